@@ -1,0 +1,37 @@
+#pragma once
+// KFData: an immutable run of bytes with a length. It carries file contents, image and
+// font data, the data values of property lists, and the storage of strings and arrays.
+// Storage always comes from the C allocator, so adopted buffers must too.
+#include "foundation/KFObject.h"
+#include "foundation/KFRange.h"
+
+class KFData : public KFObject {
+public:
+    KFData();
+    KFData(const KFData& other);
+    KFData(const void* bytes, u32 length);
+    // Adopts `bytes` without copying; frees them on destruction when asked to.
+    KFData(void* bytes, u32 length, bool freeWhenDone);
+
+    u32 length() const { return mLength; }
+    void* bytes() const { return mBytes; }
+    void getBytes(void* destination, KFRange range) const;
+
+    KFString base64String() const;
+    // A new heap data owned by the caller; characters outside the alphabet are skipped.
+    static KFData* dataWithBase64String(const KFString& string);
+
+    u32 hash() const override;
+    u32 objectType() const override;
+    KFObject* copy() const override;
+    bool isEqual(const KFObject* other) const override;
+    KFString className() const override;
+
+    ~KFData() override;
+
+protected:
+    u8* mBytes;
+    u32 mLength;
+    u32 mCapacity;
+    bool mFreeWhenDone;
+};

@@ -1,0 +1,100 @@
+#pragma once
+// KFDictionary: keys to values, both objects, in a chained hash table through the key's
+// hash and isEqual, with a second lookup path by C string. Its order follows the table:
+// buckets upwards, each chain from its head, new entries at the head; a table of n
+// buckets grows to 2n + 1 when a new key arrives at half load. Copies of a dictionary
+// value share the table.
+#include "foundation/KFObject.h"
+
+class KFPointer;
+
+class KFDictionary : public KFObject {
+public:
+    KFDictionary();
+    explicit KFDictionary(u32 capacity);
+    KFDictionary(const KFDictionary& other);
+    KFDictionary& operator=(const KFDictionary& other);
+
+    // A new heap dictionary (caller owns) that retains values and keys as asked.
+    static KFDictionary* dictionaryWithRetainPolicy(bool retainValues, bool retainKeys);
+    // (object, key, object, key, ..., null): empties this dictionary, then fills it.
+    void setObjectsAndKeys(KFObject* object, ...);
+
+    KFString description() const override;
+    u32 objectType() const override;
+    KFObject* copy() const override;
+    KFString className() const override;
+
+    virtual u32 count() const;
+    virtual KFArray allKeys() const;
+    virtual KFObject* anyObject() const;
+    virtual KFObject* randomObject() const;
+    virtual KFObject* objectForKey(const KFObject* key) const;
+    virtual KFObject* objectForKey(const char* key) const;
+    virtual KFDictionary* deepCopy() const;
+    virtual void addEntriesFromDictionary(const KFDictionary* other, bool merge);
+    virtual void setObjectForKey(KFObject* object, KFObject* key);
+    virtual void removeAllObjects();
+    virtual void removeEmptyObjects();
+    virtual void removeObjectForKey(const KFObject* key);
+    virtual KFObject* enumerationFirstKey();
+    virtual KFObject* enumerationNextKey();
+
+    KFObject* objectForKey(const KFString& key) const;
+    void removeObjectForKey(const KFString& key);
+
+    bool boolForKey(const KFString& key) const;
+    bool boolForKey(const KFObject* key) const;
+    bool boolForKey(const char* key) const;
+    s32 intForKey(const KFString& key) const;
+    s32 intForKey(const KFObject* key) const;
+    s32 intForKey(const char* key) const;
+    float floatForKey(const KFString& key) const;
+    float floatForKey(const char* key) const;
+    double doubleForKey(const char* key) const;
+    u64 unsignedLongLongForKey(const char* key) const;
+
+    // Setters take the value first and the key second.
+    void setObjectForKey(KFObject* object, const KFString& key);
+    void setStringForKey(const KFString& value, const KFString& key);
+    void setStringForKey(const KFString& value, KFObject* key);
+    void setBoolForKey(bool value, const KFString& key);
+    void setBoolForKey(bool value, KFObject* key);
+    void setIntForKey(int value, const KFString& key);
+    void setIntForKey(int value, KFObject* key);
+    void setFloatForKey(float value, const KFString& key);
+    void setDoubleForKey(double value, const KFString& key);
+    void setUnsignedLongLongForKey(u64 value, const KFString& key);
+
+    ~KFDictionary() override;
+
+protected:
+    struct Entry {
+        u32 hash;
+        KFObject* key;
+        KFObject* value;
+        Entry* next;
+    };
+    struct Table {
+        Entry** buckets;
+        u32 bucketCount;
+        u32 count;
+        u32 threshold;
+        bool retainsValues;
+        bool retainsKeys;
+    };
+
+    Table* table() const;
+    Entry* findEntry(const KFObject* key, u32 hash) const;
+    void rehash();
+    void freeEntries();
+    void makeTable(u32 bucketCount, bool retainValues, bool retainKeys);
+    void dropTable();
+
+    KFPointer* mHolder;
+    s32 mCursorBucket;
+    Entry* mCursorEntry;
+};
+
+// A new heap dictionary (caller owns) from (object, key, ..., null).
+KFDictionary* dictionaryWithObjectsAndKeys(KFObject* object, ...);

@@ -1,0 +1,17 @@
+#pragma once
+// KFNull: the one object that stands for "nothing" inside property lists.
+#include "foundation/KFObject.h"
+
+class KFNull : public KFObject {
+public:
+    // The shared instance, made on first use and never released.
+    static KFNull* null();
+
+    KFString description() const override;
+    u32 objectType() const override;
+    KFString className() const override;
+
+private:
+    KFNull();
+    ~KFNull() override;
+};

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs, with apt-get, every Debian package the project builds, tests or runs with,
+# but only those that are missing, so a machine that has them all is left untouched.
+set -euo pipefail
+
+packages=(
+  # build tools and test frameworks
+  build-essential cmake ninja-build pkg-config git python3
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  # platform layer, scripting, data formats
+  libsdl2-dev liblua5.1-0-dev libtinyxml-dev libcjson-dev libb64-dev libstb-dev
+  # images, compression, fonts
+  libpng-dev libjpeg62-turbo-dev zlib1g-dev libfreetype-dev fonts-noto-core
+  # OpenGL ES 2.0 and EGL through Mesa (llvmpipe serves the offscreen driver)
+  libgles-dev libegl-dev libgl1-mesa-dri
+  # reference tool the property-list benchmark compares against
+  libplist-utils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing missing packages: ${missing[*]}"
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the engine with AddressSanitizer and UndefinedBehaviorSanitizer,
+# and runs every test through CTest. Drawing tests use Mesa's offscreen driver; no display needed.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/install-deps.sh
+
+build=build/test
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+  -DKVX_SANITIZE=ON -DKVX_TESTS=ON -DKVX_BENCH=ON >/dev/null
+cmake --build "$build" --parallel "$(nproc)"
+
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
+status=0
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" || status=$?
+
+# Each fuzz target, if any, runs briefly; a crash fails the run.
+if [ -x scripts/run-fuzzers.sh ]; then
+  scripts/run-fuzzers.sh || status=1
+fi
+exit $status
