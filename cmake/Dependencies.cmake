@@ -14,7 +14,7 @@ find_library(TINYXML_LIBRARY NAMES tinyxml REQUIRED)
 find_path(TINYXML_INCLUDE_DIR tinyxml.h REQUIRED)
 find_library(B64_LIBRARY NAMES b64 REQUIRED)
 find_path(B64_INCLUDE_DIR b64/cencode.h REQUIRED)
-find_path(STB_INCLUDE_DIR stb/stb_vorbis.c PATHS /usr/include REQUIRED)
+find_path(STB_INCLUDE_DIR stb/stb_vorbis.h PATHS /usr/include REQUIRED)
 
 add_library(kvx_deps_foundation INTERFACE)
 target_link_libraries(kvx_deps_foundation INTERFACE Threads::Threads ${TINYXML_LIBRARY} ${B64_LIBRARY} PkgConfig::CJSON)
