@@ -48,6 +48,19 @@ void quicksortRange(KFArray& array, KFCompareFunction compare, s32 low, s32 high
     }
 }
 
+// The elements of `array`, in order, that `other` contains (or, with `found` false, lacks).
+KFArray elementsFoundIn(const KFArray& array, const KFArray& other, bool found) {
+    KFArray result;
+    u32 n = array.count();
+    for (u32 i = 0; i < n; i++) {
+        KFObject* element = array.objectAtIndex(i);
+        if ((other.indexOfObject(element) != KFNotFound) == found) {
+            result.addObject(element);
+        }
+    }
+    return result;
+}
+
 } // namespace
 
 KFArray::KFArray() : KFObject(), mBuffer(nullptr), mCursor(0) {}
@@ -219,14 +232,7 @@ KFString KFArray::componentsJoinedByString(const KFString& separator) const {
 }
 
 KFArray KFArray::arrayByIntersectingWithArray(const KFArray& other) const {
-    KFArray result;
-    u32 n = count();
-    for (u32 i = 0; i < n; i++) {
-        if (other.indexOfObject(elements()[i]) != KFNotFound) {
-            result.addObject(elements()[i]);
-        }
-    }
-    return result;
+    return elementsFoundIn(*this, other, true);
 }
 
 KFArray KFArray::unionWithArray(const KFArray& other) const {
@@ -237,14 +243,7 @@ KFArray KFArray::unionWithArray(const KFArray& other) const {
 }
 
 KFArray KFArray::arrayByRemovingObjectsInArray(const KFArray& other) const {
-    KFArray result;
-    u32 n = count();
-    for (u32 i = 0; i < n; i++) {
-        if (other.indexOfObject(elements()[i]) == KFNotFound) {
-            result.addObject(elements()[i]);
-        }
-    }
-    return result;
+    return elementsFoundIn(*this, other, false);
 }
 
 void KFArray::addObject(KFObject* object) {
@@ -272,16 +271,7 @@ void KFArray::addObjectsFromArray(const KFArray& other, bool merge) {
             addObject(theirs);
             continue;
         }
-        KFObject* mine = objectAtIndex(i);
-        KFDictionary* mineDictionary = dynamic_cast<KFDictionary*>(mine);
-        KFDictionary* theirDictionary = dynamic_cast<KFDictionary*>(theirs);
-        KFArray* mineArray = dynamic_cast<KFArray*>(mine);
-        KFArray* theirArray = dynamic_cast<KFArray*>(theirs);
-        if (mineDictionary && theirDictionary) {
-            mineDictionary->addEntriesFromDictionary(theirDictionary, true);
-        } else if (mineArray && theirArray) {
-            mineArray->addObjectsFromArray(*theirArray, false);
-        } else {
+        if (!mergeContainerInto(objectAtIndex(i), theirs)) {
             replaceObjectAtIndex(i, theirs);
         }
     }
@@ -499,4 +489,20 @@ KFObject* deepCopyOfContainer(const KFObject* object) {
         return set->deepCopy();
     }
     return nullptr;
+}
+
+bool mergeContainerInto(KFObject* mine, KFObject* theirs) {
+    KFDictionary* mineDictionary = dynamic_cast<KFDictionary*>(mine);
+    KFDictionary* theirDictionary = dynamic_cast<KFDictionary*>(theirs);
+    if (mineDictionary && theirDictionary) {
+        mineDictionary->addEntriesFromDictionary(theirDictionary, true);
+        return true;
+    }
+    KFArray* mineArray = dynamic_cast<KFArray*>(mine);
+    KFArray* theirArray = dynamic_cast<KFArray*>(theirs);
+    if (mineArray && theirArray) {
+        mineArray->addObjectsFromArray(*theirArray, false);
+        return true;
+    }
+    return false;
 }

@@ -46,6 +46,12 @@ bool isEmptyValue(KFObject* value) {
     return false;
 }
 
+// Stores a value made for the call, leaving the dictionary as its only owner.
+template <typename Key> void storeNewObject(KFDictionary* dictionary, KFObject* value, const Key& key) {
+    dictionary->setObjectForKey(value, key);
+    value->release();
+}
+
 void appendBytesOf(std::string& text, const KFString& string) {
     if (string.cString()) {
         text.append(string.cString(), string.byteLength());
@@ -234,20 +240,8 @@ void KFDictionary::addEntriesFromDictionary(const KFDictionary* other, bool merg
     for (u32 i = 0; i < n; i++) {
         KFObject* key = keys.objectAtIndex(i);
         KFObject* theirs = other->objectForKey(key);
-        if (merge) {
-            KFObject* mine = objectForKey(key);
-            KFDictionary* mineDictionary = dynamic_cast<KFDictionary*>(mine);
-            KFDictionary* theirDictionary = dynamic_cast<KFDictionary*>(theirs);
-            KFArray* mineArray = dynamic_cast<KFArray*>(mine);
-            KFArray* theirArray = dynamic_cast<KFArray*>(theirs);
-            if (mineDictionary && theirDictionary) {
-                mineDictionary->addEntriesFromDictionary(theirDictionary, true);
-                continue;
-            }
-            if (mineArray && theirArray) {
-                mineArray->addObjectsFromArray(*theirArray, false);
-                continue;
-            }
+        if (merge && mergeContainerInto(objectForKey(key), theirs)) {
+            continue;
         }
         setObjectForKey(theirs, key);
     }
@@ -433,57 +427,39 @@ void KFDictionary::setObjectForKey(KFObject* object, const KFString& key) {
 }
 
 void KFDictionary::setStringForKey(const KFString& value, const KFString& key) {
-    KFString* heapValue = new KFString(value);
-    setObjectForKey(heapValue, key);
-    heapValue->release();
+    storeNewObject(this, new KFString(value), key);
 }
 
 void KFDictionary::setStringForKey(const KFString& value, KFObject* key) {
-    KFString* heapValue = new KFString(value);
-    setObjectForKey(heapValue, key);
-    heapValue->release();
+    storeNewObject(this, new KFString(value), key);
 }
 
 void KFDictionary::setBoolForKey(bool value, const KFString& key) {
-    KFNumber* number = new KFNumber(value);
-    setObjectForKey(number, key);
-    number->release();
+    storeNewObject(this, new KFNumber(value), key);
 }
 
 void KFDictionary::setBoolForKey(bool value, KFObject* key) {
-    KFNumber* number = new KFNumber(value);
-    setObjectForKey(number, key);
-    number->release();
+    storeNewObject(this, new KFNumber(value), key);
 }
 
 void KFDictionary::setIntForKey(int value, const KFString& key) {
-    KFNumber* number = new KFNumber(value);
-    setObjectForKey(number, key);
-    number->release();
+    storeNewObject(this, new KFNumber(value), key);
 }
 
 void KFDictionary::setIntForKey(int value, KFObject* key) {
-    KFNumber* number = new KFNumber(value);
-    setObjectForKey(number, key);
-    number->release();
+    storeNewObject(this, new KFNumber(value), key);
 }
 
 void KFDictionary::setFloatForKey(float value, const KFString& key) {
-    KFNumber* number = new KFNumber(value);
-    setObjectForKey(number, key);
-    number->release();
+    storeNewObject(this, new KFNumber(value), key);
 }
 
 void KFDictionary::setDoubleForKey(double value, const KFString& key) {
-    KFNumber* number = new KFNumber(value);
-    setObjectForKey(number, key);
-    number->release();
+    storeNewObject(this, new KFNumber(value), key);
 }
 
 void KFDictionary::setUnsignedLongLongForKey(u64 value, const KFString& key) {
-    KFNumber* number = new KFNumber((unsigned long long)value);
-    setObjectForKey(number, key);
-    number->release();
+    storeNewObject(this, new KFNumber((unsigned long long)value), key);
 }
 
 KFDictionary::~KFDictionary() {
