@@ -239,7 +239,7 @@ TEST_F(KFArrayTest, SubarrayWithRangeCopiesOnlyRangesInside) {
         u32 location, length;
         const char* expected;
     } cases[] = {
-        {0, 4, "a,b,c,d"}, {1, 2, "b,c"}, {4, 0, ""},     {3, 1, "d"},
+        {0, 4, "a,b,c,d"}, {1, 2, "b,c"}, {4, 0, ""},          {3, 1, "d"},
         {3, 2, ""},        {5, 0, ""},    {1, 0xffffffff, ""}, {KFNotFound, 1, ""},
     };
     for (const Case& c : cases) {
@@ -328,7 +328,14 @@ TEST_F(KFArrayTest, SortedArrayKeepsEqualKeysAsTheSameObjectsInOrder) {
 
 TEST_F(KFArrayTest, SortUsingFunctionOrdersInPlace) {
     const std::vector<std::vector<int>> inputs = {
-        {}, {1}, {2, 1}, {1, 2}, {3, 1, 2}, {5, 4, 3, 2, 1}, {1, 2, 3, 4, 5, 6}, {4, 4, 1, 4, 0, 9, 4, 2},
+        {},
+        {1},
+        {2, 1},
+        {1, 2},
+        {3, 1, 2},
+        {5, 4, 3, 2, 1},
+        {1, 2, 3, 4, 5, 6},
+        {4, 4, 1, 4, 0, 9, 4, 2},
         {10, -3, 7, 7, 0, 22, -8, 5, 1, 3, 3, 14},
     };
     srand(1234);
@@ -359,7 +366,8 @@ TEST_F(KFArrayTest, SortUsingFunctionDrawsOnePivotPerPartition) {
         for (int i = 0; i < c.count; i++) {
             array.addObject(4);
         }
-        EXPECT_EQ(randDrawsDuring(99, [&] { array.sortUsingFunction(compareIntValues); }), c.draws) << c.count;
+        EXPECT_EQ(randDrawsDuring(99, [&] { array.sortUsingFunction(compareIntValues); }), c.draws)
+            << c.count;
     }
     KFArray two;
     two.addObject(2);

@@ -121,7 +121,8 @@ TEST_F(KFDictionaryTest, CapacityGivesTheFirstTableSize) {
         u32 capacity;
         u32 keys;
         u32 buckets;
-    } cases[] = {{0, 0, 1}, {0, 1, 3}, {0, 2, 7}, {0, 4, 15}, {4, 2, 4}, {4, 3, 9}, {100, 50, 100}, {100, 51, 201}};
+    } cases[] = {{0, 0, 1}, {0, 1, 3}, {0, 2, 7},      {0, 4, 15},
+                 {4, 2, 4}, {4, 3, 9}, {100, 50, 100}, {100, 51, 201}};
     for (const Case& c : cases) {
         ProbedDictionary dictionary(c.capacity);
         for (u32 i = 0; i < c.keys; i++) {
@@ -150,7 +151,8 @@ TEST_F(KFDictionaryTest, SettingAnExistingKeyKeepsTheKeyAndReplacesTheValue) {
     EXPECT_EQ(secondKey->retainCount(), 1);
     dictionary.setObjectForKey(newValue, firstKey);
     EXPECT_EQ(newValue->retainCount(), 2);
-    for (KFObject* o : {(KFObject*)firstKey, (KFObject*)secondKey, (KFObject*)oldValue, (KFObject*)newValue}) {
+    for (KFObject* o :
+         {(KFObject*)firstKey, (KFObject*)secondKey, (KFObject*)oldValue, (KFObject*)newValue}) {
         o->release();
     }
 }

@@ -179,11 +179,8 @@ TEST_F(KFSetTest, AlgebraCombinesMembers) {
         const char* minus;
         const char* plus;
     } cases[] = {
-        {"ab", "b", "a", "b,a"},
-        {"a", "c", "a", "c,a"},
-        {"abc", "abc", "", "c,b,a"},
-        {"", "ab", "", "b,a"},
-        {"ab", "", "b,a", "b,a"},
+        {"ab", "b", "a", "b,a"}, {"a", "c", "a", "c,a"},   {"abc", "abc", "", "c,b,a"},
+        {"", "ab", "", "b,a"},   {"ab", "", "b,a", "b,a"},
     };
     for (const Case& c : cases) {
         KFSet left = setOfLetters(c.left);

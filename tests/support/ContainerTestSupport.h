@@ -11,7 +11,8 @@
 
 // The bytes of a string, or "<null string>" when it has none.
 inline std::string textOf(const KFString& string) {
-    return string.cString() ? std::string(string.cString(), string.byteLength()) : std::string("<null string>");
+    return string.cString() ? std::string(string.cString(), string.byteLength())
+                            : std::string("<null string>");
 }
 
 inline std::string describe(const KFObject& object) {
