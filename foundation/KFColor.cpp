@@ -1,26 +1,15 @@
 #include "foundation/KFColor.h"
 
-#include "foundation/KFDictionary.h"
-#include "foundation/KFString.h"
+#include "foundation/KFFloatFields.h"
 
 KFColor colorFromDictionary(const KFDictionary* dictionary) {
     KFColor color;
-    if (dictionary) {
-        color.r = dictionary->floatForKey("r");
-        color.g = dictionary->floatForKey("g");
-        color.b = dictionary->floatForKey("b");
-        color.a = dictionary->floatForKey("a");
-    }
+    readFloatFields(dictionary, {{"r", &color.r}, {"g", &color.g}, {"b", &color.b}, {"a", &color.a}});
     return color;
 }
 
 KFDictionary* dictionaryWithColor(KFColor color) {
-    KFDictionary* dictionary = new KFDictionary();
-    dictionary->setFloatForKey(color.r, KFString("r"));
-    dictionary->setFloatForKey(color.g, KFString("g"));
-    dictionary->setFloatForKey(color.b, KFString("b"));
-    dictionary->setFloatForKey(color.a, KFString("a"));
-    return dictionary;
+    return dictionaryWithFloatEntries({{"r", color.r}, {"g", color.g}, {"b", color.b}, {"a", color.a}});
 }
 
 KFColor interpolateColor(KFEasingFunction easing, KFColor from, KFColor to, float t) {

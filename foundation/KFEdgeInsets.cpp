@@ -1,24 +1,16 @@
 #include "foundation/KFEdgeInsets.h"
 
-#include "foundation/KFDictionary.h"
-#include "foundation/KFString.h"
+#include "foundation/KFFloatFields.h"
 
 KFEdgeInsets edgeInsetsFromDictionary(const KFDictionary* dictionary) {
     KFEdgeInsets insets;
-    if (dictionary) {
-        insets.top = dictionary->floatForKey("top");
-        insets.left = dictionary->floatForKey("left");
-        insets.right = dictionary->floatForKey("right");
-        insets.bottom = dictionary->floatForKey("bottom");
-    }
+    readFloatFields(
+        dictionary,
+        {{"top", &insets.top}, {"left", &insets.left}, {"right", &insets.right}, {"bottom", &insets.bottom}});
     return insets;
 }
 
 KFDictionary* dictionaryWithEdgeInsets(KFEdgeInsets insets) {
-    KFDictionary* dictionary = new KFDictionary();
-    dictionary->setFloatForKey(insets.top, KFString("top"));
-    dictionary->setFloatForKey(insets.left, KFString("left"));
-    dictionary->setFloatForKey(insets.right, KFString("right"));
-    dictionary->setFloatForKey(insets.bottom, KFString("bottom"));
-    return dictionary;
+    return dictionaryWithFloatEntries(
+        {{"top", insets.top}, {"left", insets.left}, {"right", insets.right}, {"bottom", insets.bottom}});
 }

@@ -1,7 +1,6 @@
 #include "foundation/KFMatrix.h"
 
-#include "foundation/KFDictionary.h"
-#include "foundation/KFString.h"
+#include "foundation/KFFloatFields.h"
 
 #include <cmath>
 #include <cstddef>
@@ -66,22 +65,22 @@ float gimbalSign(float r02) {
 } // namespace
 
 KFMatrix matrixFromDictionary(const KFDictionary* dictionary) {
-    Elements elements = {};
-    if (dictionary) {
-        for (int i = 0; i < 16; ++i) {
-            elements.e[i] = dictionary->floatForKey(kElementKeys[i]);
-        }
+    Elements elements;
+    KFFloatField fields[16];
+    for (int i = 0; i < 16; ++i) {
+        fields[i] = KFFloatField{kElementKeys[i], &elements.e[i]};
     }
+    readFloatFields(dictionary, fields, 16);
     return matrixWithElements(elements);
 }
 
 KFDictionary* dictionaryWithMatrix(const KFMatrix& matrix) {
     const Elements elements = elementsOf(matrix);
-    KFDictionary* dictionary = new KFDictionary();
+    KFFloatEntry entries[16];
     for (int i = 0; i < 16; ++i) {
-        dictionary->setFloatForKey(elements.e[i], KFString(kElementKeys[i]));
+        entries[i] = KFFloatEntry{kElementKeys[i], elements.e[i]};
     }
-    return dictionary;
+    return dictionaryWithFloatEntries(entries, 16);
 }
 
 KFPoint transformPoint(KFPoint point, const KFMatrix& m) {

@@ -1,22 +1,15 @@
 #include "foundation/KFPoint.h"
 
-#include "foundation/KFDictionary.h"
-#include "foundation/KFString.h"
+#include "foundation/KFFloatFields.h"
 
 KFPoint pointFromDictionary(const KFDictionary* dictionary) {
     KFPoint point;
-    if (dictionary) {
-        point.x = dictionary->floatForKey("x");
-        point.y = dictionary->floatForKey("y");
-    }
+    readFloatFields(dictionary, {{"x", &point.x}, {"y", &point.y}});
     return point;
 }
 
 KFDictionary* dictionaryWithPoint(KFPoint point) {
-    KFDictionary* dictionary = new KFDictionary();
-    dictionary->setFloatForKey(point.x, KFString("x"));
-    dictionary->setFloatForKey(point.y, KFString("y"));
-    return dictionary;
+    return dictionaryWithFloatEntries({{"x", point.x}, {"y", point.y}});
 }
 
 KFPoint interpolatePoint(KFEasingFunction easing, KFPoint from, KFPoint to, float t) {

@@ -1,7 +1,6 @@
 #include "foundation/KFRect.h"
 
-#include "foundation/KFDictionary.h"
-#include "foundation/KFString.h"
+#include "foundation/KFFloatFields.h"
 
 KFRect rectFromDictionary(const KFDictionary* dictionary) {
     KFRect rect;
@@ -11,12 +10,10 @@ KFRect rectFromDictionary(const KFDictionary* dictionary) {
 }
 
 KFDictionary* dictionaryWithRect(KFRect rect) {
-    KFDictionary* dictionary = new KFDictionary();
-    dictionary->setFloatForKey(rect.origin.x, KFString("x"));
-    dictionary->setFloatForKey(rect.origin.y, KFString("y"));
-    dictionary->setFloatForKey(rect.size.width, KFString("width"));
-    dictionary->setFloatForKey(rect.size.height, KFString("height"));
-    return dictionary;
+    return dictionaryWithFloatEntries({{"x", rect.origin.x},
+                                       {"y", rect.origin.y},
+                                       {"width", rect.size.width},
+                                       {"height", rect.size.height}});
 }
 
 KFRect interpolateRect(KFEasingFunction easing, KFRect from, KFRect to, float t) {

@@ -1,22 +1,15 @@
 #include "foundation/KFSize.h"
 
-#include "foundation/KFDictionary.h"
-#include "foundation/KFString.h"
+#include "foundation/KFFloatFields.h"
 
 KFSize sizeFromDictionary(const KFDictionary* dictionary) {
     KFSize size;
-    if (dictionary) {
-        size.width = dictionary->floatForKey("width");
-        size.height = dictionary->floatForKey("height");
-    }
+    readFloatFields(dictionary, {{"width", &size.width}, {"height", &size.height}});
     return size;
 }
 
 KFDictionary* dictionaryWithSize(KFSize size) {
-    KFDictionary* dictionary = new KFDictionary();
-    dictionary->setFloatForKey(size.width, KFString("width"));
-    dictionary->setFloatForKey(size.height, KFString("height"));
-    return dictionary;
+    return dictionaryWithFloatEntries({{"width", size.width}, {"height", size.height}});
 }
 
 KFSize interpolateSize(KFEasingFunction easing, KFSize from, KFSize to, float t) {

@@ -1,24 +1,15 @@
 #include "foundation/KFVector3.h"
 
-#include "foundation/KFDictionary.h"
-#include "foundation/KFString.h"
+#include "foundation/KFFloatFields.h"
 
 KFVector3 vector3FromDictionary(const KFDictionary* dictionary) {
     KFVector3 vector;
-    if (dictionary) {
-        vector.x = dictionary->floatForKey("x");
-        vector.y = dictionary->floatForKey("y");
-        vector.z = dictionary->floatForKey("z");
-    }
+    readFloatFields(dictionary, {{"x", &vector.x}, {"y", &vector.y}, {"z", &vector.z}});
     return vector;
 }
 
 KFDictionary* dictionaryWithVector3(KFVector3 vector) {
-    KFDictionary* dictionary = new KFDictionary();
-    dictionary->setFloatForKey(vector.x, KFString("x"));
-    dictionary->setFloatForKey(vector.y, KFString("y"));
-    dictionary->setFloatForKey(vector.z, KFString("z"));
-    return dictionary;
+    return dictionaryWithFloatEntries({{"x", vector.x}, {"y", vector.y}, {"z", vector.z}});
 }
 
 KFVector3 interpolateVector3(KFEasingFunction easing, KFVector3 from, KFVector3 to, float t) {
