@@ -176,17 +176,21 @@ KFString::KFString(const KFString& other)
 }
 
 KFString& KFString::operator=(const KFString& other) {
-    // Retain first, so assigning a string to itself or to a copy of itself is safe.
-    if (other.mBytes) {
-        other.mBytes->retain();
+    // Take and retain the other's buffers first, so assigning a string to itself or to a
+    // copy of itself is safe.
+    KFMutableData* bytes = other.mBytes;
+    KFMutableData* units = other.mUTF16;
+    u32 encoding = other.mEncoding;
+    if (bytes) {
+        bytes->retain();
     }
-    if (other.mUTF16) {
-        other.mUTF16->retain();
+    if (units) {
+        units->retain();
     }
     releaseBuffers();
-    mBytes = other.mBytes;
-    mUTF16 = other.mUTF16;
-    mEncoding = other.mEncoding;
+    mBytes = bytes;
+    mUTF16 = units;
+    mEncoding = encoding;
     return *this;
 }
 
