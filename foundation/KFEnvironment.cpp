@@ -66,8 +66,11 @@ bool isInsideFolder(const KFString& path, const KFString& folder) {
 // Below a "**" search path: the name directly in the folder first, then each visible
 // subfolder depth first, in the platform's listing order. Existence here is the plain
 // platform test, without the file system's extensions or its letter-case rule.
-KFString searchRecursively(const KFString& directory, const KFString& name) {
-    if (directory.byteLength() == 0 || name.byteLength() == 0) {
+// A folder linked into itself would otherwise be walked until the stack runs out.
+const u32 kMaximumSearchDepth = 32;
+
+KFString searchRecursively(const KFString& directory, const KFString& name, u32 depth) {
+    if (directory.byteLength() == 0 || name.byteLength() == 0 || depth > kMaximumSearchDepth) {
         return KFString();
     }
     KFPlatform* platform = KFPlatform::sharedPlatform();
@@ -75,19 +78,15 @@ KFString searchRecursively(const KFString& directory, const KFString& name) {
     if (platform->itemExists(candidate, nullptr)) {
         return candidate;
     }
-    KFArray entries = platform->contentsOfDirectory(directory);
-    for (u32 i = 0; i < entries.count(); i++) {
-        KFString* entry = (KFString*)entries.objectAtIndex(i);
+    KFArray subdirectories = platform->subdirectoriesOfDirectory(directory);
+    for (u32 i = 0; i < subdirectories.count(); i++) {
+        KFString* entry = (KFString*)subdirectories.objectAtIndex(i);
         if (entry->byteLength() == 0 || entry->cString()[0] == '.') {
             continue;
         }
-        KFString subdirectory = directory.stringByAppendingPathComponent(*entry);
-        bool isDirectory = false;
-        if (platform->itemExists(subdirectory, &isDirectory) && isDirectory) {
-            KFString found = searchRecursively(subdirectory, name);
-            if (found.byteLength() > 0) {
-                return found;
-            }
+        KFString found = searchRecursively(directory.stringByAppendingPathComponent(*entry), name, depth + 1);
+        if (found.byteLength() > 0) {
+            return found;
         }
     }
     return KFString();
@@ -205,7 +204,7 @@ KFString KFEnvironment::resolveUncached(const KFString& key) {
             return candidate;
         }
         if (recursive) {
-            KFString found = searchRecursively(directory, key);
+            KFString found = searchRecursively(directory, key, 0);
             if (found.byteLength() > 0) {
                 return found;
             }

@@ -185,7 +185,9 @@ double KFPlatform::modificationTime(const KFString& path) {
     return (double)info.st_mtim.tv_sec + (double)info.st_mtim.tv_nsec / 1e9;
 }
 
-KFArray KFPlatform::contentsOfDirectory(const KFString& path) {
+namespace {
+
+KFArray sortedListing(const KFString& path, bool foldersOnly) {
     KFArray result;
     DIR* folder = path.byteLength() > 0 ? opendir(path.cString()) : nullptr;
     if (!folder) {
@@ -193,9 +195,19 @@ KFArray KFPlatform::contentsOfDirectory(const KFString& path) {
     }
     std::vector<std::string> names;
     while (struct dirent* entry = readdir(folder)) {
-        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) {
-            names.push_back(entry->d_name);
+        if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) {
+            continue;
         }
+        if (foldersOnly && entry->d_type != DT_DIR) {
+            struct stat info;
+            // Some file systems leave the kind out of the listing (and a link may point at a folder).
+            bool mayBeFolder = entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK;
+            std::string full = std::string(path.cString()) + "/" + entry->d_name;
+            if (!mayBeFolder || stat(full.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+                continue;
+            }
+        }
+        names.push_back(entry->d_name);
     }
     closedir(folder);
     std::sort(names.begin(), names.end());
@@ -203,6 +215,16 @@ KFArray KFPlatform::contentsOfDirectory(const KFString& path) {
         result.addObject(toString(name));
     }
     return result;
+}
+
+} // namespace
+
+KFArray KFPlatform::contentsOfDirectory(const KFString& path) {
+    return sortedListing(path, false);
+}
+
+KFArray KFPlatform::subdirectoriesOfDirectory(const KFString& path) {
+    return sortedListing(path, true);
 }
 
 bool KFPlatform::createDirectory(const KFString& path, bool withIntermediateDirectories) {

@@ -42,6 +42,9 @@ public:
     virtual double modificationTime(const KFString& path);
     // Entry names without "." and "..", sorted by bytes so every machine walks them alike.
     virtual KFArray contentsOfDirectory(const KFString& path);
+    // Only the entries that are folders, in the same order; cheaper than testing each entry
+    // of a large folder, since the listing itself usually tells the kind.
+    virtual KFArray subdirectoriesOfDirectory(const KFString& path);
     virtual bool createDirectory(const KFString& path, bool withIntermediateDirectories);
     // Removes a file or a whole folder. Sets errno on failure.
     virtual bool removeItem(const KFString& path);

@@ -1,6 +1,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "foundation/KFEnvironment.h"
@@ -72,6 +73,15 @@ TEST_F(KFEnvironmentTest, HiddenFoldersAreNeverSearched) {
     environment()->addSearchPath((root + "**").c_str());
     EXPECT_EQ(resolve("secret.txt"), "secret.txt");
     EXPECT_EQ(resolve("also.txt"), "also.txt");
+}
+
+TEST_F(KFEnvironmentTest, AFolderLinkedIntoItselfEndsTheSearch) {
+    std::string root = folder.makeFolder("R");
+    ASSERT_EQ(symlink(root.c_str(), (root + "/loop").c_str()), 0);
+    folder.write("R/z/found.txt", "f");
+    environment()->addSearchPath((root + "**").c_str());
+    EXPECT_EQ(resolve("nowhere.txt"), "nowhere.txt");
+    EXPECT_EQ(resolve("found.txt").substr(0, root.size()), root);
 }
 
 TEST_F(KFEnvironmentTest, LeadingDotSlashSharesTheCacheEntry) {

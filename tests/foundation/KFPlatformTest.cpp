@@ -109,6 +109,21 @@ TEST(KFPlatform, ListingIsSortedAndLeavesOutDotEntries) {
     EXPECT_EQ(KFPlatform::sharedPlatform()->contentsOfDirectory(folder.file("missing").c_str()).count(), 0u);
 }
 
+TEST(KFPlatform, SubfolderListingKeepsOnlyFoldersAndLinksToThem) {
+    TemporaryFolder folder;
+    folder.makeFolder("b-folder");
+    folder.makeFolder("a-folder");
+    folder.write("c-file", "x");
+    ASSERT_EQ(symlink(folder.file("a-folder").c_str(), folder.file("d-link").c_str()), 0);
+    ASSERT_EQ(symlink(folder.file("c-file").c_str(), folder.file("e-link").c_str()), 0);
+    KFArray names = KFPlatform::sharedPlatform()->subdirectoriesOfDirectory(folder.path().c_str());
+    ASSERT_EQ(names.count(), 3u);
+    const char* expected[] = {"a-folder", "b-folder", "d-link"};
+    for (u32 i = 0; i < 3; i++) {
+        EXPECT_EQ(text(*(KFString*)names.objectAtIndex(i)), expected[i]);
+    }
+}
+
 TEST(KFPlatform, ExistenceTellsFilesFromFolders) {
     TemporaryFolder folder;
     std::string file = folder.write("f.bin", "x");
@@ -130,6 +145,15 @@ TEST(KFPlatform, FolderListingMatchesNamesExactlyWithCase) {
     EXPECT_FALSE(KFPlatform::directoryListsName(folder.path(), "save1.plist"));
     EXPECT_FALSE(KFPlatform::directoryListsName(folder.path(), "SAVE1.PLIST"));
     EXPECT_FALSE(KFPlatform::directoryListsName(folder.file("missing"), "Save1.plist"));
+}
+
+TEST(KFPlatform, ExactNameIsCheckedAgainstTheListingWhereCaseMayNotCount) {
+    // The process file system is not among those known to tell case apart, so the name
+    // is looked up in the folder's listing.
+    KFPlatform* platform = KFPlatform::sharedPlatform();
+    EXPECT_TRUE(platform->hasExactName("/proc/self/status"));
+    EXPECT_FALSE(platform->hasExactName("/proc/self/Status"));
+    EXPECT_FALSE(platform->hasExactName(KFString()));
 }
 
 TEST(KFPlatform, MakesNestedFoldersAndRemovesWholeTrees) {
