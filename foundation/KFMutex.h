@@ -2,6 +2,9 @@
 // KFMutex: the engine's named lock, plain or recursive. It guards the thread-safe containers,
 // the thread registry and the file system's extension list. The name shows in its description
 // so a lock seen in a debugger or a log says whose it is.
+#include <type_traits>
+#include <utility>
+
 #include "foundation/KFString.h"
 
 class KFMutexCore;
@@ -26,3 +29,18 @@ private:
     KFMutexCore* mCore;
     KFString mName;
 };
+
+// Runs the work with the mutex held and returns its result; a result returned by value is
+// built under the lock and handed out after the unlock.
+template <typename Work>
+auto withLock(KFMutex& mutex, Work&& work) -> decltype(work()) {
+    mutex.lock();
+    if constexpr (std::is_void_v<decltype(work())>) {
+        std::forward<Work>(work)();
+        mutex.unlock();
+    } else {
+        auto result = std::forward<Work>(work)();
+        mutex.unlock();
+        return result;
+    }
+}

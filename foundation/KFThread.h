@@ -27,6 +27,8 @@ public:
     virtual void yield();
     // True from start until run has returned.
     virtual bool isRunning() const;
+    // In the registry: started and not yet reaped.
+    virtual bool isRegistered() const;
 
     // Joins and drops every registered thread whose run has returned.
     static void reapThreads();

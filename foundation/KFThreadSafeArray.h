@@ -48,6 +48,9 @@ public:
     // Null when the index is not below the count.
     virtual KFObject* retainedObjectAtIndex(u32 index) const;
 
+    // The description of the container's own mutex, for logs and debugging.
+    KFString mutexDescription() const;
+
     ~KFThreadSafeArray() override;
 
 private:

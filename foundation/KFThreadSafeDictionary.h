@@ -38,6 +38,9 @@ public:
     virtual KFObject* retainedObjectForKey(const char* key) const;
     KFObject* retainedObjectForKey(const KFString& key) const;
 
+    // The description of the container's own mutex, for logs and debugging.
+    KFString mutexDescription() const;
+
     ~KFThreadSafeDictionary() override;
 
 private:

@@ -52,4 +52,7 @@ private:
     bool mRepeats;
     KFObject* mUserInfo;
     KFTimerDelegate* mDelegate;
+    // The tick during which the timer was last scheduled: that tick does not count down a
+    // timer that joined (or joined again) in the middle of it.
+    u64 mScheduledInTick;
 };
