@@ -80,6 +80,12 @@ void KFTimer::updateTimers(float seconds) {
             if (timer->mDelegate) {
                 timer->mDelegate->timerFired(timer);
             }
+            // A delegate that scheduled the timer again in its firing has set a new course
+            // that the end of this firing must not undo.
+            // Likewise one that it invalidated keeps its stopped state.
+            if (timer->mScheduledInTick == gTickSerial || !timer->mActive) {
+                continue;
+            }
             if (timer->mRepeats) {
                 timer->mRemaining += timer->mInterval;
             } else {
