@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <cstdio>
+#include <string>
 #include <system_error>
 
 #include "foundation/KFThread.h"
@@ -12,7 +13,9 @@ namespace {
 
 // The worker's whole life. The registry keeps the thread object (and so this core) alive
 // until the running flag is clear, so clearing it must be the worker's last touch of either.
-void runWorker(KFThreadCore* core) {
+void runWorker(KFThreadCore* core, std::string osName) {
+    // Named by the worker itself before any work, so the work always runs under its name.
+    pthread_setname_np(pthread_self(), osName.c_str());
     KFThread* thread = core->thread();
     thread->run();
     core->setRunning(false);
@@ -31,11 +34,10 @@ bool KFThreadCore_CPP11::start() {
         snprintf(osName, sizeof(osName), "%s", name.cString());
     }
     try {
-        mStdThread = std::thread(runWorker, this);
+        mStdThread = std::thread(runWorker, this, std::string(osName));
     } catch (const std::system_error&) {
         return false;
     }
-    pthread_setname_np(mStdThread.native_handle(), osName);
     mStdThread.detach();
     return true;
 }
