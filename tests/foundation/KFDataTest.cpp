@@ -145,7 +145,7 @@ TEST_F(KFDataTest, Base64TextBreaksLinesAfter72Characters) {
         {"ab", "YWI="},
         {"a", "YQ=="},
         {std::string("\0\xff", 2), "AP8="},
-        {std::string(54, 'x'), std::string(72, '?')},  // exactly one full line, no inner break
+        {std::string(54, 'x'), std::string(72, '?')}, // exactly one full line, no inner break
     };
     for (const Row& row : rows) {
         KFData data(row.bytes.data(), static_cast<u32>(row.bytes.size()));
@@ -172,9 +172,13 @@ TEST_F(KFDataTest, Base64DecodingSkipsCharactersOutsideTheAlphabet) {
         std::string bytes;
     };
     const Row rows[] = {
-        {"YWJj", "abc"},   {"YW Jj", "abc"},    {"YW\nJj\r\n", "abc"},
-        {"YWI=", "ab"},    {"AP8=", std::string("\0\xff", 2)},
-        {"", ""},          {"!!", ""},
+        {"YWJj", "abc"},
+        {"YW Jj", "abc"},
+        {"YW\nJj\r\n", "abc"},
+        {"YWI=", "ab"},
+        {"AP8=", std::string("\0\xff", 2)},
+        {"", ""},
+        {"!!", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -238,12 +242,12 @@ TEST_F(KFDataTest, AdoptedStorageIsFreedOnlyWhenAsked) {
     {
         KFData data(owned, 3, true);
         EXPECT_EQ(data.bytes(), owned);
-    }  // the address checker reports a leak if this is not freed
+    } // the address checker reports a leak if this is not freed
 
     char borrowed[3] = {'x', 'y', 'z'};
     {
         KFMutableData data(borrowed, 3, false);
-        data.appendBytes("!", 0, 1);  // growth moves to storage of its own
+        data.appendBytes("!", 0, 1); // growth moves to storage of its own
         EXPECT_EQ(bytesOf(data), "xyz!");
         EXPECT_NE(data.bytes(), static_cast<void*>(borrowed));
     }

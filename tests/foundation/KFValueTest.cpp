@@ -166,7 +166,7 @@ TEST_F(KFValueTest, NumberEqualityIsSymmetricAndAgreesWithTheHash) {
     EXPECT_TRUE(nan1.isEqual(&nan1));
     EXPECT_FALSE(nan1.isEqual(&nan2));
     KFString five("5");
-    EXPECT_FALSE(KFNumber(5).isEqual(&five));  // a number only equals numbers
+    EXPECT_FALSE(KFNumber(5).isEqual(&five)); // a number only equals numbers
     EXPECT_FALSE(KFNumber(5).isEqual(nullptr));
 }
 
@@ -184,10 +184,21 @@ TEST_F(KFValueTest, SmallestTypeCodeNamesTheNarrowestIntegerType) {
         const char* code;
     };
     const Row rows[] = {
-        {Int, 200, "C"},    {Int, 255, "S"},     {Int, 0, "C"},           {Int, 254, "C"},
-        {Int, 65534, "S"},  {Int, 65535, "L"},   {Int, -5, "c"},          {Int, -128, "c"},
-        {Int, -129, "l"},   {Int, -200, "l"},    {Double, 0.5, "d"},      {Double, 3.0, "C"},
-        {Bool, 1, "b"},     {LongLong, 1099511627776.0, "q"},             {UInt, 4000000000.0, "I"},
+        {Int, 200, "C"},
+        {Int, 255, "S"},
+        {Int, 0, "C"},
+        {Int, 254, "C"},
+        {Int, 65534, "S"},
+        {Int, 65535, "L"},
+        {Int, -5, "c"},
+        {Int, -128, "c"},
+        {Int, -129, "l"},
+        {Int, -200, "l"},
+        {Double, 0.5, "d"},
+        {Double, 3.0, "C"},
+        {Bool, 1, "b"},
+        {LongLong, 1099511627776.0, "q"},
+        {UInt, 4000000000.0, "I"},
         {Float, -70000, "l"},
     };
     for (const Row& row : rows) {
@@ -206,11 +217,10 @@ TEST_F(KFValueTest, IntegerAndSignQueries) {
         bool nonNegative;
     };
     const Row rows[] = {
-        {Int, -3, true, false},          {Int, 0, true, true},
-        {LongLong, 4294967296.0, false, true}, {LongLong, -4, true, false},
-        {UInt, 7, true, true},           {ULongLong, 7, true, true},
-        {Double, 2.0, true, true},       {Double, -0.5, false, false},
-        {Float, 0.0, true, true},        {Bool, 1, true, true},
+        {Int, -3, true, false},      {Int, 0, true, true},         {LongLong, 4294967296.0, false, true},
+        {LongLong, -4, true, false}, {UInt, 7, true, true},        {ULongLong, 7, true, true},
+        {Double, 2.0, true, true},   {Double, -0.5, false, false}, {Float, 0.0, true, true},
+        {Bool, 1, true, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.value));
@@ -253,11 +263,12 @@ TEST_F(KFValueTest, ValuesCompareSizeEncodingAndBytes) {
     EXPECT_FALSE(a.isEqual(&shorter));
     EXPECT_EQ(a.hash(), ((4u * 31u + 3u) * 31u + 2u) * 31u + 1u);
     EXPECT_EQ(a.hash(), c.hash());
-    EXPECT_EQ(textOf(a.description()), textOf(KFString::stringWithFormat("KFValue(%p)", static_cast<void*>(&a))));
+    EXPECT_EQ(textOf(a.description()),
+              textOf(KFString::stringWithFormat("KFValue(%p)", static_cast<void*>(&a))));
     EXPECT_EQ(textOf(a.className()), "KFValue");
     EXPECT_EQ(a.objectType(), KFObjectTypeObject);
     KFNumber number(0x01020304);
-    EXPECT_FALSE(a.isEqual(&number));  // equality stays symmetric with numbers
+    EXPECT_FALSE(a.isEqual(&number)); // equality stays symmetric with numbers
     EXPECT_FALSE(number.isEqual(&a));
     KFValue copy(a);
     EXPECT_TRUE(copy.isEqual(&a));
@@ -273,7 +284,7 @@ TEST_F(KFValueTest, PointersHoldAndOptionallyFreeTheirTarget) {
     EXPECT_STREQ(pointer->typeEncoding(), "p");
     EXPECT_EQ(pointer->size(), sizeof(void*));
     EXPECT_EQ(textOf(pointer->className()), "KFValue");
-    pointer->release();  // frees `owned`; the leak checker would report it otherwise
+    pointer->release(); // frees `owned`; the leak checker would report it otherwise
 
     int local = 3;
     KFPointer borrowed(&local, false);
