@@ -210,7 +210,9 @@ void KFString::adoptUTF16(const u16* units, u32 count) {
         return;
     }
     u16* cached = static_cast<u16*>(cache->bytes());
-    memcpy(cached, units, count * sizeof(u16));
+    if (count > 0) {
+        memcpy(cached, units, count * sizeof(u16));
+    }
     cached[count] = 0;
     u32 byteCount = countUTF8BytesOfUTF16(cached, count);
     mBytes = newByteBuffer(nullptr, byteCount);
@@ -361,6 +363,10 @@ static KFStringUnits unitsOf(const KFString& string, bool wide) {
     }
     units.wide = string.utf16Units();
     units.count = units.wide ? string.length() : 0;
+    if (units.wide && string.encoding() == KFStringEncodingASCII) {
+        // The units of ASCII text stop at an embedded zero byte; the bytes may go on.
+        units.count = static_cast<u32>(strnlen(string.cString(), string.byteLength()));
+    }
     if (!units.wide) {
         units.bytes = reinterpret_cast<const u8*>("");
     }
