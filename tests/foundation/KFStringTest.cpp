@@ -347,12 +347,12 @@ TEST_F(KFStringTest, SearchesHonourTheWindowDirectionAndEscapes) {
 }
 
 TEST_F(KFStringTest, EmbeddedZeroBytesNeverLeadASearchPastTheUnits) {
-    KFString text("ab\0\xC3\xA9xyz", 8, KFStringEncodingASCII);  // UTF-8 after a zero byte
+    KFString text("ab\0\xC3\xA9xyz", 8, KFStringEncodingASCII); // UTF-8 after a zero byte
     EXPECT_EQ(text.byteLength(), 8u);
     EXPECT_EQ(text.rangeOfString("\xC3\xA9").location, KFNotFound);
     KFString ascii("a\0bcdef", 7, KFStringEncodingDetect);
     EXPECT_EQ(ascii.rangeOfString("\xC3\xA9").location, KFNotFound);
-    EXPECT_EQ(ascii.rangeOfString("b").location, 2u);  // byte search sees the whole text
+    EXPECT_EQ(ascii.rangeOfString("b").location, 2u); // byte search sees the whole text
 }
 
 TEST_F(KFStringTest, PrefixesAndSuffixes) {
