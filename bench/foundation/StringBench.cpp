@@ -12,10 +12,7 @@ namespace {
 // A 1,000-character label mixing ASCII, Latin-1 and a character above U+FFFF.
 std::string label1000() {
     std::string text;
-    const char* pieces[] = {"Potion ", "\xC3\xA9",
-                            "p\xC3\xA9"
-                            "e ",
-                            "\xF0\x9F\x97\xA1"};
+    const char* pieces[] = {"Potion ", "\xC3\xA9", "p\xC3\xA9\x65 ", "\xF0\x9F\x97\xA1"};
     u32 characters = 0;
     for (u32 i = 0; characters < 1000; ++i) {
         const char* piece = pieces[i % 4];

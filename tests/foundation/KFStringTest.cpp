@@ -202,7 +202,8 @@ TEST_F(KFStringTest, ValueCopiesShareTheirBytes) {
     assigned = original;
     EXPECT_EQ(copy.cString(), original.cString());
     EXPECT_EQ(assigned.cString(), original.cString());
-    assigned = assigned; // self-assignment keeps the text alive
+    KFString& alias = assigned;
+    assigned = alias; // self-assignment keeps the text alive
     EXPECT_STREQ(assigned.cString(), "shared 1");
     KFString described = original.description();
     EXPECT_EQ(described.cString(), original.cString());
