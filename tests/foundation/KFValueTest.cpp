@@ -126,40 +126,41 @@ TEST_F(KFValueTest, RealsOutsideTheIntegerRangeSaturateAndNaNReadsZero) {
 TEST_F(KFValueTest, NumberEqualityIsSymmetricAndAgreesWithTheHash) {
     struct Row {
         const char* name;
-        Maker a;
-        double aValue;
-        Maker b;
-        double bValue;
+        KFNumber* a;
+        KFNumber* b;
         bool equal;
     };
-    const Row rows[] = {
-        {"int 5, double 5.5", Int, 5, Double, 5.5, false},
-        {"int 5, double 5.0", Int, 5, Double, 5.0, true},
-        {"int -5, long long -5", Int, -5, LongLong, -5, true},
-        {"int -5, double -5.0", Int, -5, Double, -5.0, true},
-        {"bool true, int 1", Bool, 1, Int, 1, true},
-        {"unsigned 3e9, long long 3e9", UInt, 3e9, LongLong, 3e9, true},
-        {"unsigned 3e9, int", UInt, 3e9, Int, -1294967296.0, false},
-        {"float 0.5, double 0.5", Float, 0.5, Double, 0.5, true},
-        {"float 0.1, double 0.1", Float, 0.1, Double, 0.1, false},
-        {"long long 2^40, double 2^40", LongLong, 1099511627776.0, Double, 1099511627776.0, true},
-        {"long long -1, unsigned long long max", LongLong, -1, ULongLong, 18446744073709551615.0, false},
-        {"double -0.0, int 0", Double, -0.0, Int, 0, true},
-        {"int 0, bool false", Int, 0, Bool, 0, true},
-        {"int 7, int 8", Int, 7, Int, 8, false},
-        {"double 2.5, float 2.5", Double, 2.5, Float, 2.5, true},
+    Row rows[] = {
+        {"int 5, double 5.5", new KFNumber(5), new KFNumber(5.5), false},
+        {"int 5, double 5.0", new KFNumber(5), new KFNumber(5.0), true},
+        {"int -5, long long -5", new KFNumber(-5), new KFNumber(-5ll), true},
+        {"int -5, double -5.0", new KFNumber(-5), new KFNumber(-5.0), true},
+        {"bool true, int 1", new KFNumber(true), new KFNumber(1), true},
+        {"unsigned 3e9, long long 3e9", new KFNumber(3000000000u), new KFNumber(3000000000ll), true},
+        {"unsigned 3e9, int with the same bits", new KFNumber(3000000000u), new KFNumber(-1294967296), false},
+        {"float 0.5, double 0.5", new KFNumber(0.5f), new KFNumber(0.5), true},
+        {"float 0.1, double 0.1", new KFNumber(0.1f), new KFNumber(0.1), false},
+        {"long long 2^40, double 2^40", new KFNumber(1099511627776ll), new KFNumber(1099511627776.0), true},
+        {"long long -1, unsigned long long max", new KFNumber(-1ll), new KFNumber(18446744073709551615ull),
+         false},
+        {"unsigned long long max, double 2^64", new KFNumber(18446744073709551615ull),
+         new KFNumber(18446744073709551616.0), false},
+        {"unsigned long long 2^63, double 2^63", new KFNumber(9223372036854775808ull),
+         new KFNumber(9223372036854775808.0), true},
+        {"double -0.0, int 0", new KFNumber(-0.0), new KFNumber(0), true},
+        {"int 0, bool false", new KFNumber(0), new KFNumber(false), true},
+        {"int 7, int 8", new KFNumber(7), new KFNumber(8), false},
+        {"double 2.5, float 2.5", new KFNumber(2.5), new KFNumber(2.5f), true},
     };
-    for (const Row& row : rows) {
+    for (Row& row : rows) {
         SCOPED_TRACE(row.name);
-        KFNumber* a = make(row.a, row.aValue);
-        KFNumber* b = make(row.b, row.bValue);
-        EXPECT_EQ(a->isEqual(b), row.equal);
-        EXPECT_EQ(b->isEqual(a), row.equal);
+        EXPECT_EQ(row.a->isEqual(row.b), row.equal);
+        EXPECT_EQ(row.b->isEqual(row.a), row.equal);
         if (row.equal) {
-            EXPECT_EQ(a->hash(), b->hash());
+            EXPECT_EQ(row.a->hash(), row.b->hash());
         }
-        a->release();
-        b->release();
+        row.a->release();
+        row.b->release();
     }
     KFNumber nan1(std::nan(""));
     KFNumber nan2(std::nan(""));
