@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 
 #include "support/RuntimeTestSupport.h"
@@ -111,6 +112,32 @@ TEST_F(KFThreadTest, RegistryKeepsAReleasedThreadAliveUntilItIsReaped) {
         KFThread::reapThreads();
         return destroyed;
     }));
+}
+
+// Keeps using the process-wide thread state until the process ends around it.
+class BusyThread : public KFThread {
+public:
+    void run() override {
+        for (;;) {
+            KFThread::registeredThreadCount();
+            mBusy.store(true);
+            std::this_thread::yield();
+        }
+    }
+    std::atomic<bool> mBusy{false};
+};
+
+TEST(KFThreadExitTest, WorkerStillRunningAtExitFindsTheProcessWideStateIntact) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            BusyThread* thread = new BusyThread();
+            thread->start();
+            waitUntil([&] { return thread->mBusy.load(); });
+            // Static destruction runs while the worker still takes the registry lock.
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
