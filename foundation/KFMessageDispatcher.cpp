@@ -48,7 +48,8 @@ void KFMessageDispatcher::addObserver(KFObject* observer, s32 tag, KFObject* sen
     senders->addObject(key);
 }
 
-void KFMessageDispatcher::removeObserver(KFObject* observer, s32 tag, KFObject* sender, const KFString& name) {
+void KFMessageDispatcher::removeObserver(KFObject* observer, s32 tag, KFObject* sender,
+                                         const KFString& name) {
     if (!observer) {
         return;
     }

@@ -32,8 +32,7 @@ private:
 
 // Runs the work with the mutex held and returns its result; a result returned by value is
 // built under the lock and handed out after the unlock.
-template <typename Work>
-auto withLock(KFMutex& mutex, Work&& work) -> decltype(work()) {
+template <typename Work> auto withLock(KFMutex& mutex, Work&& work) -> decltype(work()) {
     mutex.lock();
     if constexpr (std::is_void_v<decltype(work())>) {
         std::forward<Work>(work)();

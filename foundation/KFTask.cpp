@@ -155,8 +155,8 @@ void KFTask::finish(bool success) {
         return;
     }
     u8 expected = CompletionNone;
-    mCompletion.compare_exchange_strong(expected, success ? CompletionPendingSuccess : CompletionPendingFailure,
-                                        std::memory_order_acq_rel);
+    mCompletion.compare_exchange_strong(
+        expected, success ? CompletionPendingSuccess : CompletionPendingFailure, std::memory_order_acq_rel);
 }
 
 void KFTask::waitUntilFinished() {

@@ -40,11 +40,13 @@ KFTimer::KFTimer(bool repeats, KFTimerDelegate* delegate, KFObject* userInfo, fl
     }
 }
 
-KFTimer* KFTimer::timerWithInterval(bool repeats, KFTimerDelegate* delegate, KFObject* userInfo, float interval) {
+KFTimer* KFTimer::timerWithInterval(bool repeats, KFTimerDelegate* delegate, KFObject* userInfo,
+                                    float interval) {
     return new KFTimer(repeats, delegate, userInfo, interval);
 }
 
-KFTimer* KFTimer::scheduledTimer(bool repeats, KFTimerDelegate* delegate, KFObject* userInfo, float interval) {
+KFTimer* KFTimer::scheduledTimer(bool repeats, KFTimerDelegate* delegate, KFObject* userInfo,
+                                 float interval) {
     KFTimer* timer = new KFTimer(repeats, delegate, userInfo, interval);
     timer->schedule();
     return timer;
@@ -68,7 +70,8 @@ void KFTimer::updateTimers(float seconds) {
     gTicking = true;
     ++gTickSerial;
     std::vector<KFTimer*>& timers = tickTimers();
-    for (KFObject* object = active.enumerationFirstObject(); object; object = active.enumerationNextObject()) {
+    for (KFObject* object = active.enumerationFirstObject(); object;
+         object = active.enumerationNextObject()) {
         timers.push_back(static_cast<KFTimer*>(object));
     }
     // Nothing leaves the active set before the tick ends, so the walked timers stay alive.
@@ -100,7 +103,8 @@ void KFTimer::updateTimers(float seconds) {
 
     KFSet& removed = removedTimers();
     if (removed.count() > 0) {
-        for (KFObject* object = removed.enumerationFirstObject(); object; object = removed.enumerationNextObject()) {
+        for (KFObject* object = removed.enumerationFirstObject(); object;
+             object = removed.enumerationNextObject()) {
             active.removeObject(object);
         }
         removed.removeAllObjects();

@@ -17,7 +17,8 @@ public:
     static KFTimer* timerWithInterval(bool repeats, KFTimerDelegate* delegate, KFObject* userInfo,
                                       float interval);
     // A new timer, scheduled; the caller owns one reference.
-    static KFTimer* scheduledTimer(bool repeats, KFTimerDelegate* delegate, KFObject* userInfo, float interval);
+    static KFTimer* scheduledTimer(bool repeats, KFTimerDelegate* delegate, KFObject* userInfo,
+                                   float interval);
     // As scheduledTimer, with a heap copy of the string as user information.
     static KFTimer* scheduledTimerWithString(bool repeats, KFTimerDelegate* delegate, const KFString& string,
                                              float interval);

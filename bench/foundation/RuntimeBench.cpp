@@ -17,7 +17,16 @@
 #include "foundation/KFUpdateLoop.h"
 
 // Every allocation of this program is counted: operator new always, and the C allocator too
-// when no sanitizer owns it (ASan replaces malloc itself, so there the C count stays 0).
+// when no sanitizer owns it (a sanitizer replaces malloc itself, so there the C count stays 0).
+// A sanitizer brings its own allocator; the C allocator is then left to it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KVX_SANITIZED_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define KVX_SANITIZED_ALLOCATOR 1
+#endif
+#endif
+
 // The replaced operators below free what they allocate themselves; the compiler cannot see that.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
@@ -26,7 +35,7 @@ std::atomic<unsigned long> gAllocations{0};
 
 // Counted once: by the replaced malloc where there is one, here otherwise.
 void* allocate(std::size_t size) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KVX_SANITIZED_ALLOCATOR)
     gAllocations.fetch_add(1, std::memory_order_relaxed);
 #endif
     return std::malloc(size ? size : 1);
@@ -61,7 +70,7 @@ void operator delete[](void* p, std::size_t) noexcept {
     std::free(p);
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(KVX_SANITIZED_ALLOCATOR)
 extern "C" {
 void* __libc_malloc(std::size_t);
 void* __libc_calloc(std::size_t, std::size_t);
@@ -173,7 +182,8 @@ void BusyStep(benchmark::State& state) {
         clock->step(kStep);
     }
     reportAllocations(state, gAllocations.load() - before);
-    state.counters["timerFiringsPerStep"] = benchmark::Counter(double(delegate.fired) / double(state.iterations() + 1));
+    state.counters["timerFiringsPerStep"] =
+        benchmark::Counter(double(delegate.fired) / double(state.iterations() + 1));
 
     KFUpdateLoop::sharedUpdateLoop()->removeUpdatableObject(&poster);
     for (Listener* listener : listeners) {

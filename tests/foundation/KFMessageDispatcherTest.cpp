@@ -78,7 +78,9 @@ TEST_F(KFMessageDispatcherFixture, WhoHearsAPost) {
         Log expected;
     };
     const Row rows[] = {
-        {"a post from s reaches both, with the actual sender", true, {"o2:0:KFMessageX:s", "o1:0:KFMessageX:s"}},
+        {"a post from s reaches both, with the actual sender",
+         true,
+         {"o2:0:KFMessageX:s", "o1:0:KFMessageX:s"}},
         {"a post without sender reaches only the any-sender observer", false, {"o1:0:KFMessageX:null"}},
     };
     mDispatcher.addObserver(o(1), 0, nullptr, "KFMessageX");
@@ -245,7 +247,8 @@ TEST_F(KFMessageDispatcherFixture, RemovingAnObserverTakesAllItsRegistrations) {
 TEST_F(KFMessageDispatcherTest, DescribesItselfWithItsAddressAndIsShared) {
     KFMessageDispatcher* shared = KFMessageDispatcher::sharedDispatcher();
     EXPECT_EQ(shared, KFMessageDispatcher::sharedDispatcher());
-    EXPECT_EQ(describe(*shared), textOf(KFString::stringWithFormat("KFMessageDispatcher(%p)", (void*)shared)));
+    EXPECT_EQ(describe(*shared),
+              textOf(KFString::stringWithFormat("KFMessageDispatcher(%p)", (void*)shared)));
 }
 
 } // namespace

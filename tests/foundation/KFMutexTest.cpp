@@ -86,9 +86,7 @@ TEST_F(KFMutexTest, WithLockReturnsTheWorkResultAndReleasesTheLock) {
     EXPECT_EQ(value, 42);
     // A plain mutex left locked would block this second use for ever.
     std::atomic<bool> done{false};
-    std::thread other([&] {
-        withLock(mutex, [&] { done = true; });
-    });
+    std::thread other([&] { withLock(mutex, [&] { done = true; }); });
     bool finished = waitUntil([&] { return done.load(); }, 5.0);
     if (!finished) {
         other.detach();

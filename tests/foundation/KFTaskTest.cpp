@@ -73,7 +73,8 @@ class RecordingListener : public KFTaskListener {
 public:
     explicit RecordingListener(Log* log) : mLog(log) {}
     void taskDidFinish(KFTask* task, bool success) override {
-        mLog->push_back("listener " + static_cast<RecordingTask*>(task)->mName + (success ? " ok" : " failed"));
+        mLog->push_back("listener " + static_cast<RecordingTask*>(task)->mName +
+                        (success ? " ok" : " failed"));
     }
 
 private:
@@ -140,7 +141,8 @@ TEST_F(KFTaskTest, TwoFinishCallsFromTheWorkerKeepTheFirstValue) {
         bool second;
         const char* expected;
     };
-    const Row rows[] = {{false, true, "didFail W"}, {true, false, "didSucceed W"}, {true, true, "didSucceed W"}};
+    const Row rows[] = {
+        {false, true, "didFail W"}, {true, false, "didSucceed W"}, {true, true, "didSucceed W"}};
     for (const Row& row : rows) {
         Log log;
         RecordingTask* task = new RecordingTask("W", &log, [row](RecordingTask* t) {
@@ -251,9 +253,9 @@ TEST_F(KFTaskTest, RootWithTwoPrerequisitesRunsThemInTurnAndItselfLast) {
     EXPECT_EQ(root->mRuns, 1);
     EXPECT_TRUE(root->isFinished());
     const std::string a = first->mName, b = second->mName;
-    EXPECT_EQ(log, (Log{"willRun " + a, "run " + a, "listener " + a + " ok", "didSucceed " + a, "willRun " + b,
-                        "run " + b, "listener " + b + " ok", "didSucceed " + b, "willRun R", "run R",
-                        "listener R ok", "didSucceed R"}));
+    EXPECT_EQ(log, (Log{"willRun " + a, "run " + a, "listener " + a + " ok", "didSucceed " + a,
+                        "willRun " + b, "run " + b, "listener " + b + " ok", "didSucceed " + b, "willRun R",
+                        "run R", "listener R ok", "didSucceed R"}));
     EXPECT_EQ(root->prerequisiteCount(), 0u);
     for (RecordingTask* task : {root, p, q}) {
         EXPECT_EQ(task->mRuns, 1);

@@ -36,13 +36,20 @@ const LockedOperation kLockedOperations[] = {
     {"containsObject", [](KFThreadSafeArray& a, KFObject* x) { a.containsObject(x); }},
     {"randomObject", [](KFThreadSafeArray& a, KFObject*) { a.randomObject(); }},
     {"objectAtIndex", [](KFThreadSafeArray& a, KFObject*) { a.objectAtIndex(1); }},
-    {"sortedArrayUsingFunction", [](KFThreadSafeArray& a, KFObject*) { a.sortedArrayUsingFunction(compareObjectDescriptions); }},
-    {"sortUsingFunction", [](KFThreadSafeArray& a, KFObject*) { a.sortUsingFunction(compareObjectDescriptions); }},
-    {"subarrayWithRange", [](KFThreadSafeArray& a, KFObject*) { a.subarrayWithRange(KFRange{1, 1}); }},
+    {"sortedArrayUsingFunction",
+     [](KFThreadSafeArray& a, KFObject*) { a.sortedArrayUsingFunction(compareObjectDescriptions); }},
+    {"sortUsingFunction",
+     [](KFThreadSafeArray& a, KFObject*) { a.sortUsingFunction(compareObjectDescriptions); }},
+    {"subarrayWithRange",
+     [](KFThreadSafeArray& a, KFObject*) {
+         a.subarrayWithRange(KFRange{1, 1});
+     }},
     {"componentsJoinedByString", [](KFThreadSafeArray& a, KFObject*) { a.componentsJoinedByString(","); }},
-    {"arrayByIntersectingWithArray", [](KFThreadSafeArray& a, KFObject*) { a.arrayByIntersectingWithArray(KFArray()); }},
+    {"arrayByIntersectingWithArray",
+     [](KFThreadSafeArray& a, KFObject*) { a.arrayByIntersectingWithArray(KFArray()); }},
     {"unionWithArray", [](KFThreadSafeArray& a, KFObject*) { a.unionWithArray(KFArray()); }},
-    {"arrayByRemovingObjectsInArray", [](KFThreadSafeArray& a, KFObject*) { a.arrayByRemovingObjectsInArray(KFArray()); }},
+    {"arrayByRemovingObjectsInArray",
+     [](KFThreadSafeArray& a, KFObject*) { a.arrayByRemovingObjectsInArray(KFArray()); }},
     {"addObject", [](KFThreadSafeArray& a, KFObject* x) { a.addObject(x); }},
     {"addObjectsFromArray", [](KFThreadSafeArray& a, KFObject*) { a.addObjectsFromArray(KFArray(), false); }},
     {"exchangeObjectAtIndex", [](KFThreadSafeArray& a, KFObject*) { a.exchangeObjectAtIndex(0, 1); }},
@@ -53,7 +60,8 @@ const LockedOperation kLockedOperations[] = {
     {"removeObjectsInArray", [](KFThreadSafeArray& a, KFObject*) { a.removeObjectsInArray(KFArray()); }},
     {"removeLastObject", [](KFThreadSafeArray& a, KFObject*) { a.removeLastObject(); }},
     {"replaceObjectAtIndex", [](KFThreadSafeArray& a, KFObject* x) { a.replaceObjectAtIndex(1, x); }},
-    {"retainedObjectAtIndex", [](KFThreadSafeArray& a, KFObject*) { releaseObject(a.retainedObjectAtIndex(1)); }},
+    {"retainedObjectAtIndex",
+     [](KFThreadSafeArray& a, KFObject*) { releaseObject(a.retainedObjectAtIndex(1)); }},
 };
 
 TEST_F(KFThreadSafeArrayTest, EveryOperationWaitsWhileAnotherThreadHoldsTheLock) {

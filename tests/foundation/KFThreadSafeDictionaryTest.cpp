@@ -38,7 +38,8 @@ const LockedOperation kLockedOperations[] = {
     {"objectForKey string", [](KFThreadSafeDictionary& d, KFObject*) { d.objectForKey(KFString("n")); }},
     {"intForKey", [](KFThreadSafeDictionary& d, KFObject*) { d.intForKey("n"); }},
     {"deepCopy", [](KFThreadSafeDictionary& d, KFObject*) { releaseObject(d.deepCopy()); }},
-    {"addEntriesFromDictionary", [](KFThreadSafeDictionary& d, KFObject*) {
+    {"addEntriesFromDictionary",
+     [](KFThreadSafeDictionary& d, KFObject*) {
          KFDictionary other;
          d.addEntriesFromDictionary(&other, true);
      }},
@@ -47,8 +48,10 @@ const LockedOperation kLockedOperations[] = {
     {"removeAllObjects", [](KFThreadSafeDictionary& d, KFObject*) { d.removeAllObjects(); }},
     {"removeEmptyObjects", [](KFThreadSafeDictionary& d, KFObject*) { d.removeEmptyObjects(); }},
     {"removeObjectForKey", [](KFThreadSafeDictionary& d, KFObject* k) { d.removeObjectForKey(k); }},
-    {"retainedObjectForKey object", [](KFThreadSafeDictionary& d, KFObject* k) { releaseObject(d.retainedObjectForKey(k)); }},
-    {"retainedObjectForKey text", [](KFThreadSafeDictionary& d, KFObject*) { releaseObject(d.retainedObjectForKey("n")); }},
+    {"retainedObjectForKey object",
+     [](KFThreadSafeDictionary& d, KFObject* k) { releaseObject(d.retainedObjectForKey(k)); }},
+    {"retainedObjectForKey text",
+     [](KFThreadSafeDictionary& d, KFObject*) { releaseObject(d.retainedObjectForKey("n")); }},
 };
 
 TEST_F(KFThreadSafeDictionaryTest, EveryOperationWaitsWhileAnotherThreadHoldsTheLock) {

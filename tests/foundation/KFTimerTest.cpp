@@ -124,7 +124,8 @@ TEST_F(KFTimerTest, TimerInvalidatedAndScheduledAgainInOneTickStaysActiveAndFire
     for (const Row& row : rows) {
         RecordingDelegate delegate;
         KFTimer* subject = KFTimer::scheduledTimer(false, &delegate, nullptr, row.subjectInterval);
-        KFTimer* other = row.byItsOwnDelegate ? nullptr : KFTimer::scheduledTimer(false, &delegate, nullptr, 0.5f);
+        KFTimer* other =
+            row.byItsOwnDelegate ? nullptr : KFTimer::scheduledTimer(false, &delegate, nullptr, 0.5f);
         KFTimer* actor = row.byItsOwnDelegate ? subject : other;
         delegate.action = [&](KFTimer* timer) {
             if (delegate.step == 1 && timer == actor) {

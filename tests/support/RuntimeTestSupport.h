@@ -20,8 +20,7 @@
 
 // Spins (yielding) until the condition holds; false when another thread failed to get there
 // within the bound, which only a hung or broken worker reaches.
-template <typename Condition>
-bool waitUntil(Condition condition, double seconds = 10.0) {
+template <typename Condition> bool waitUntil(Condition condition, double seconds = 10.0) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) {
