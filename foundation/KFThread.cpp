@@ -9,8 +9,15 @@
 
 namespace {
 
-// Recorded while the program loads, before main runs, so it is the thread that runs main.
-const std::thread::id gMainThreadID = std::this_thread::get_id();
+// The first thread to ask. It is asked once while the program loads (below), before main
+// runs and before any worker exists, so the thread recorded is the one that runs main, even
+// when another file's load-time code asks first.
+const std::thread::id& mainThreadID() {
+    static const std::thread::id identity = std::this_thread::get_id();
+    return identity;
+}
+
+[[maybe_unused]] const bool gMainThreadRecorded = (mainThreadID(), true);
 
 // The registry and its lock are never destroyed: a worker still running at exit must not
 // find them gone.
@@ -27,7 +34,7 @@ KFSet& registry() {
 } // namespace
 
 bool isMainThread() {
-    return std::this_thread::get_id() == gMainThreadID;
+    return std::this_thread::get_id() == mainThreadID();
 }
 
 KFThread::KFThread() : mCore(nullptr), mName("kvxThread"), mCoreParameter(16) {}
