@@ -222,7 +222,9 @@ u32 KFTask::workerCount() {
 
 void KFTask::runNextTask() {
     KFTask* task = findRunnableTask(this);
-    if (!task) {
+    // A task already picked is at work; picking it again would run its work twice (a sibling
+    // finished from outside the tree asks for the next task while this one still runs).
+    if (!task || task->mRunning) {
         return;
     }
     task->mStarted = true;

@@ -314,6 +314,28 @@ TEST_F(KFTaskTest, RootRunningInBackgroundRunsItsPrerequisitesOnWorkers) {
     p->release();
 }
 
+TEST_F(KFTaskTest, SiblingFinishedFromOutsideDoesNotRunTheRunningPrerequisiteAgain) {
+    Log log;
+    RecordingTask* root = new RecordingTask("R", &log, finishing(true));
+    RecordingTask* p = new RecordingTask("P", &log);
+    RecordingTask* q = new RecordingTask("Q", &log);
+    root->addPrerequisite(p);
+    root->addPrerequisite(q);
+    root->start();
+    RecordingTask* running = p->mRuns ? p : q;
+    RecordingTask* waiting = running == p ? q : p;
+    waiting->finish(true);
+    EXPECT_EQ(running->mRuns, 1);
+    EXPECT_EQ(waiting->mRuns, 0);
+    EXPECT_EQ(root->mRuns, 0);
+    running->finish(true);
+    EXPECT_EQ(root->mRuns, 1);
+    EXPECT_TRUE(root->isFinished());
+    for (RecordingTask* task : {root, p, q}) {
+        task->release();
+    }
+}
+
 TEST_F(KFTaskTest, StartingTwiceRunsOnce) {
     Log log;
     RecordingTask* task = new RecordingTask("A", &log);
