@@ -92,6 +92,16 @@ bool stepAfterWork(KFTask* task) {
     return returned;
 }
 
+// Starts a background root "R" with one prerequisite "P"; both succeed in their work.
+RecordingTask* startBackgroundTree(Log* log, RecordingTask** prerequisite) {
+    RecordingTask* root = new RecordingTask("R", log, finishing(true));
+    *prerequisite = new RecordingTask("P", log, finishing(true));
+    root->setRunsInBackground(true);
+    root->addPrerequisite(*prerequisite);
+    root->start();
+    return root;
+}
+
 // Steps until the task has finished (its worker may still be busy when the test asks).
 bool stepUntilFinished(KFTask* task) {
     return waitUntil([&] {
@@ -298,11 +308,8 @@ TEST_F(KFTaskTest, FailedPrerequisiteStopsTheRestAndFailsTheRootWithoutRunningIt
 
 TEST_F(KFTaskTest, RootRunningInBackgroundRunsItsPrerequisitesOnWorkers) {
     Log log;
-    RecordingTask* root = new RecordingTask("R", &log, finishing(true));
-    RecordingTask* p = new RecordingTask("P", &log, finishing(true));
-    root->setRunsInBackground(true);
-    root->addPrerequisite(p);
-    root->start();
+    RecordingTask* p = nullptr;
+    RecordingTask* root = startBackgroundTree(&log, &p);
     ASSERT_TRUE(stepAfterWork(p));
     EXPECT_TRUE(p->isFinished());
     ASSERT_TRUE(stepAfterWork(root));
@@ -368,11 +375,8 @@ TEST_F(KFTaskTest, TaskStartedDuringTheUpdateIsFirstTickedAtTheNextStep) {
 
 TEST_F(KFTaskTest, WaitUntilFinishedCompletesABackgroundTaskOnTheCallingThread) {
     Log log;
-    RecordingTask* root = new RecordingTask("R", &log, finishing(true));
-    RecordingTask* p = new RecordingTask("P", &log, finishing(true));
-    root->setRunsInBackground(true);
-    root->addPrerequisite(p);
-    root->start();
+    RecordingTask* p = nullptr;
+    RecordingTask* root = startBackgroundTree(&log, &p);
     // No step is taken: the wait drives the tree itself, prerequisite first.
     root->waitUntilFinished();
     EXPECT_TRUE(root->isFinished());
