@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFFileSystem.h"
+#include "foundation/KFFileSystemExtension.h"
 #include "foundation/platform/KFPlatform.h"
 #include "support/FileTestSupport.h"
 
@@ -45,6 +47,29 @@ TEST_F(KFEnvironmentTest, ResolvesThroughPlainAndRecursiveSearchPaths) {
     for (const auto& row : cases) {
         EXPECT_EQ(resolve(row.name), row.expected) << row.name;
     }
+}
+
+// Serves one file below a folder that holds nothing on disk, as a mounted bundle does.
+class OneFileExtension : public KFFileSystemExtension {
+public:
+    explicit OneFileExtension(const std::string& path) : mPath(path) {}
+    bool handlesPath(const KFString& path) override { return text(path) == mPath; }
+    bool fileExists(const KFString& path) override { return text(path) == mPath; }
+
+private:
+    std::string mPath;
+};
+
+TEST_F(KFEnvironmentTest, FilesServedByAnExtensionAreFound) {
+    std::string bundle = folder.makeFolder("Bundle");
+    OneFileExtension* extension = new OneFileExtension(bundle + "/packed.png");
+    // The shared file system keeps its extensions for the whole run; this one serves only a
+    // path inside this test's own temporary folder.
+    KFFileSystem::sharedFileSystem()->addExtension(extension);
+    extension->release();
+    environment()->addSearchPath(bundle.c_str());
+    EXPECT_EQ(resolve("packed.png"), bundle + "/packed.png");
+    EXPECT_EQ(resolve("loose.png"), "loose.png");
 }
 
 TEST_F(KFEnvironmentTest, PlainSearchPathDoesNotLookIntoSubfolders) {
