@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
+#include <ftw.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -15,19 +16,40 @@ namespace {
 const int kNameCount = 1000;
 const int kFolderCount = 10;
 
-// A throwaway resource tree, and private data folders so the benchmark never touches the
-// user's own.
+std::string makeTemporaryFolder() {
+    char pattern[] = "/tmp/kvx-bench-XXXXXX";
+    return mkdtemp(pattern) ? std::string(pattern) : std::string();
+}
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
+    return remove(path);
+}
+
+void removeTree(const std::string& path) {
+    if (!path.empty()) {
+        nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    }
+}
+
+// Private data folders, set before anything asks the platform for them, so the benchmark
+// never touches the user's own.
+struct PrivateDataFolders {
+    std::string root = makeTemporaryFolder();
+    PrivateDataFolders() {
+        setenv("KVX_LIBRARY_DIR", (root + "/Library").c_str(), 1);
+        setenv("KVX_DOCUMENTS_DIR", (root + "/Documents").c_str(), 1);
+    }
+    ~PrivateDataFolders() { removeTree(root); }
+} gPrivateDataFolders;
+
+// A throwaway resource tree, made when a resolution benchmark first runs.
 struct ResourceTree {
     std::string root;
     std::string flat;
     std::string nested;
     std::vector<KFString> names;
 
-    ResourceTree() {
-        char pattern[] = "/tmp/kvx-bench-XXXXXX";
-        root = mkdtemp(pattern) ? pattern : "/tmp";
-        setenv("KVX_LIBRARY_DIR", (root + "/Library").c_str(), 1);
-        setenv("KVX_DOCUMENTS_DIR", (root + "/Documents").c_str(), 1);
+    ResourceTree() : root(makeTemporaryFolder()) {
         flat = root + "/flat";
         nested = root + "/nested";
         mkdir(flat.c_str(), 0755);
@@ -43,12 +65,7 @@ struct ResourceTree {
             names.push_back(name);
         }
     }
-    ~ResourceTree() {
-        std::string command = "rm -rf '" + root + "'";
-        if (system(command.c_str()) != 0) {
-            fprintf(stderr, "could not remove %s\n", root.c_str());
-        }
-    }
+    ~ResourceTree() { removeTree(root); }
     static void touch(const std::string& path) {
         if (FILE* file = fopen(path.c_str(), "wb")) {
             fclose(file);
@@ -56,7 +73,10 @@ struct ResourceTree {
     }
 };
 
-ResourceTree gTree;
+ResourceTree& tree() {
+    static ResourceTree resources;
+    return resources;
+}
 
 void mount(const std::string& searchPath) {
     KFEnvironment* environment = KFEnvironment::sharedEnvironment();
@@ -66,14 +86,14 @@ void mount(const std::string& searchPath) {
 
 void resolveAll() {
     KFEnvironment* environment = KFEnvironment::sharedEnvironment();
-    for (const KFString& name : gTree.names) {
+    for (const KFString& name : tree().names) {
         KFString path = environment->pathForResource(name);
         benchmark::DoNotOptimize(path.cString());
     }
 }
 
 void ResolveResourceNamesWarmCache(benchmark::State& state) {
-    mount(gTree.flat);
+    mount(tree().flat);
     resolveAll();
     for (auto _ : state) {
         resolveAll();
@@ -85,7 +105,7 @@ BENCHMARK(ResolveResourceNamesWarmCache)->Unit(benchmark::kMicrosecond);
 void ResolveResourceNamesColdCache(benchmark::State& state) {
     for (auto _ : state) {
         // Adding a search path empties the cache, as mounting the bundles does.
-        mount(gTree.flat);
+        mount(tree().flat);
         resolveAll();
     }
     state.SetItemsProcessed(state.iterations() * kNameCount);
@@ -94,7 +114,7 @@ BENCHMARK(ResolveResourceNamesColdCache)->Unit(benchmark::kMicrosecond);
 
 void ResolveResourceNamesColdCacheRecursive(benchmark::State& state) {
     for (auto _ : state) {
-        mount(gTree.nested + "**");
+        mount(tree().nested + "**");
         resolveAll();
     }
     state.SetItemsProcessed(state.iterations() * kNameCount);
