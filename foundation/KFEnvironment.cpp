@@ -63,11 +63,12 @@ bool isInsideFolder(const KFString& path, const KFString& folder) {
     return next == 0 || isSeparator(next) || isSeparator(folder.cString()[folderLength - 1]);
 }
 
+// A folder linked into itself would otherwise be walked until the stack runs out.
+const u32 kMaximumSearchDepth = 32;
+
 // Below a "**" search path: the name directly in the folder first, then each visible
 // subfolder depth first, in the platform's listing order. Existence here is the plain
 // platform test, without the file system's extensions or its letter-case rule.
-// A folder linked into itself would otherwise be walked until the stack runs out.
-const u32 kMaximumSearchDepth = 32;
 
 KFString searchRecursively(const KFString& directory, const KFString& name, u32 depth) {
     if (directory.byteLength() == 0 || name.byteLength() == 0 || depth > kMaximumSearchDepth) {
