@@ -77,7 +77,7 @@ public:
     }
 
 private:
-    enum SlotState : u8 { kUnread, kReading, kRead };
+    enum SlotState : u8 { kUnread, kReading, kInCycle, kRead };
 
     bool seek(u64 offset) {
         if (offset > mLength) {
@@ -160,12 +160,22 @@ private:
 
     // The object of that number with one more reference for the caller, or null.
     KFObject* readReference(u64 number, u32 depth) {
-        if (number >= mObjectCount || mStates[number] == kReading) {
+        if (number >= mObjectCount) {
+            return nullptr;
+        }
+        if (mStates[number] == kReading || mStates[number] == kInCycle) {
+            // The container being read contains itself: it reads as null.
+            mStates[number] = kInCycle;
             return nullptr;
         }
         if (mStates[number] == kUnread) {
             mStates[number] = kReading;
-            mObjects[number] = readObject(mOffsets[number], depth);
+            KFObject* object = readObject(mOffsets[number], depth);
+            if (mStates[number] == kInCycle && object) {
+                object->release();
+                object = nullptr;
+            }
+            mObjects[number] = object;
             mStates[number] = kRead;
         }
         KFObject* object = mObjects[number];
@@ -277,10 +287,12 @@ private:
         }
         if (mIndexMode) {
             KFDictionary* place = new KFDictionary(2);
-            KFNumber size((int)count);
-            KFNumber offset((int)mStream->position());
-            place->setObjectForKey(&size, KFString("size"));
-            place->setObjectForKey(&offset, KFString("offset"));
+            KFNumber* size = new KFNumber((int)count);
+            KFNumber* offset = new KFNumber((int)mStream->position());
+            place->setObjectForKey(size, KFString("size"));
+            place->setObjectForKey(offset, KFString("offset"));
+            size->release();
+            offset->release();
             return place;
         }
         return mStream->readData(u32(count));

@@ -49,7 +49,7 @@ TEST(KFBinaryPropertyList, StringRootIsWrittenWithRootFieldZero) {
 TEST(KFBinaryPropertyList, DictionaryIsWrittenAfterItsKeyAndValue) {
     Ref<KFObject> root(dict({{"a", new KFNumber(1)}}));
     std::string objects = std::string("\x51" "a") + "\x12" + be(1, 4) + "\xD1" + be(0, 4) + be(1, 4);
-    std::string expected = "bplist00" + objects + be(8, 4) + be(10, 4) + be(15, 4) + trailer(3, 7, 20);
+    std::string expected = "bplist00" + objects + be(8, 4) + be(10, 4) + be(15, 4) + trailer(3, 7, 24);
     EXPECT_EQ(binaryBytes(root.get()), expected);
 }
 

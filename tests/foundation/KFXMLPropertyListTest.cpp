@@ -2,7 +2,12 @@
 // value, documents refused whole, and files written by Python's plistlib.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 #include "foundation/KFPointer.h"
 #include "foundation/KFXMLPropertyList.h"
@@ -80,7 +85,7 @@ TEST(KFXMLPropertyList, RealsAreWrittenWithTheShortestTextThatKeepsTheirValue) {
         {KFNumber(0.1 + 0.2), "0.30000000000000004"},
         {KFNumber(1.0), "1"},
         {KFNumber(-2.5e-8), "-2.5e-08"},
-        {KFNumber(3.4028234663852886e38f), "3.40282347e+38"},
+        {KFNumber(3.4028234663852886e38f), "3.4028235e+38"},
     };
     for (const Case& row : cases) {
         EXPECT_EQ(xmlText(&row.number), document(std::string("\t<real>") + row.text + "</real>\n")) << row.text;
@@ -234,4 +239,20 @@ TEST(KFXMLPropertyList, WrittenTreeReadsBackEqual) {
     Ref<KFData> data(xmlDataWithPropertyList(tree.get()));
     Ref<KFObject> read(xmlPropertyListWithData(data.get()));
     EXPECT_TRUE(sameTree(tree.get(), read.get()));
+}
+
+TEST(KFXMLPropertyList, WrittenDocumentLoadsInPlistlibEqualToTheTree) {
+    Ref<KFObject> tree(interopTree());
+    Ref<KFData> data(xmlDataWithPropertyList(tree.get()));
+    char folder[] = "/tmp/kvx-plist-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    std::string path = std::string(folder) + "/written.plist";
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << content(data.get());
+    }
+    std::string command = "python3 '" + fixturePath("check_plist.py") + "' '" + path + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << content(data.get());
+    std::remove(path.c_str());
+    rmdir(folder);
 }

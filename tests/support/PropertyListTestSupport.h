@@ -188,8 +188,9 @@ inline KFObject* interopTree() {
     for (int i = 0; i < 20; i++) {
         char key[8];
         snprintf(key, sizeof key, "k%02d", i);
-        KFNumber value((long long)i);
-        manyKeys->setObjectForKey(&value, KFString(key));
+        KFNumber* value = new KFNumber((long long)i);
+        manyKeys->setObjectForKey(value, KFString(key));
+        value->release();
     }
     return dict({
         {"string", str("hello")},
