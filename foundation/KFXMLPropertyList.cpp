@@ -15,6 +15,7 @@
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFString.h"
+#include "foundation/KFUnicode.h"
 
 namespace {
 
@@ -177,9 +178,57 @@ KFObject* objectWithXMLElement(const TiXmlElement* element, u32 depth) {
 
 // --- Writing -----------------------------------------------------------------------
 
+void appendUTF8(std::string* out, u32 codePoint) {
+    if (codePoint < 0x80) {
+        *out += char(codePoint);
+    } else if (codePoint < 0x800) {
+        *out += char(0xC0 | (codePoint >> 6));
+        *out += char(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        *out += char(0xE0 | (codePoint >> 12));
+        *out += char(0x80 | ((codePoint >> 6) & 0x3F));
+        *out += char(0x80 | (codePoint & 0x3F));
+    } else {
+        *out += char(0xF0 | (codePoint >> 18));
+        *out += char(0x80 | ((codePoint >> 12) & 0x3F));
+        *out += char(0x80 | ((codePoint >> 6) & 0x3F));
+        *out += char(0x80 | (codePoint & 0x3F));
+    }
+}
+
+// The document declares no encoding, which XML readers take as UTF-8; bytes that are not
+// UTF-8 (a string read from a legacy-encoded file) become U+FFFD so the document we write
+// always reads back.
+std::string utf8Text(const char* text, size_t length) {
+    std::string result;
+    if (!text) {
+        return result;
+    }
+    const u8* bytes = reinterpret_cast<const u8*>(text);
+    const u8* end = bytes + length;
+    bool ascii = true;
+    for (const u8* p = bytes; p < end && ascii; p++) {
+        ascii = *p < 0x80;
+    }
+    if (ascii) {
+        return std::string(text, length);
+    }
+    result.reserve(length);
+    while (bytes < end) {
+        u32 used = 0;
+        u32 codePoint = decodeUTF8Character(bytes, end, &used);
+        if (used == 0) {
+            break;
+        }
+        appendUTF8(&result, codePoint);
+        bytes += used;
+    }
+    return result;
+}
+
 TiXmlElement* elementWithText(const char* name, const char* text, size_t length) {
     TiXmlElement* element = new TiXmlElement(name);
-    element->LinkEndChild(new TiXmlText(std::string(text ? text : "", text ? length : 0)));
+    element->LinkEndChild(new TiXmlText(utf8Text(text, length)));
     return element;
 }
 

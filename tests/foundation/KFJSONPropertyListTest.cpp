@@ -128,3 +128,47 @@ TEST(KFJSONPropertyList, ItemConversionsAreUsableOnTheirOwn) {
     EXPECT_TRUE(cJSON_IsNull(cJSON_GetObjectItem(cJSON_GetArrayItem(back, 2), "k")));
     cJSON_Delete(back);
 }
+
+namespace {
+
+// What the JSON form keeps of a tree: numbers as reals, booleans as booleans, no data.
+KFObject* asJSONSees(const KFObject* object) {
+    if (auto dictionary = dynamic_cast<const KFDictionary*>(object)) {
+        KFDictionary* result = new KFDictionary();
+        KFArray keys = dictionary->allKeys();
+        for (u32 i = 0; i < keys.count(); i++) {
+            if (KFObject* value = asJSONSees(dictionary->objectForKey(keys.objectAtIndex(i)))) {
+                result->setObjectForKey(value, keys.objectAtIndex(i));
+                value->release();
+            }
+        }
+        return result;
+    }
+    if (auto array = dynamic_cast<const KFArray*>(object)) {
+        KFArray* result = new KFArray();
+        for (u32 i = 0; i < array->count(); i++) {
+            if (KFObject* value = asJSONSees(array->objectAtIndex(i))) {
+                result->addObject(value);
+                value->release();
+            }
+        }
+        return result;
+    }
+    if (dynamic_cast<const KFData*>(object)) {
+        return nullptr;
+    }
+    if (typeCode(object) && typeCode(object) != 'b') {
+        return real(object->doubleValue());
+    }
+    return object->copy();
+}
+
+} // namespace
+
+TEST(KFJSONPropertyList, ReadsWhatPythonsJSONModuleWrote) {
+    Ref<KFData> data(fixtureData("interop.json"));
+    Ref<KFObject> read(jsonPropertyListWithData(data.get()));
+    Ref<KFObject> tree(interopTree());
+    Ref<KFObject> expected(asJSONSees(tree.get()));
+    EXPECT_TRUE(sameTree(expected.get(), read.get()));
+}

@@ -256,3 +256,12 @@ TEST(KFXMLPropertyList, WrittenDocumentLoadsInPlistlibEqualToTheTree) {
     std::remove(path.c_str());
     rmdir(folder);
 }
+
+TEST(KFXMLPropertyList, BytesThatAreNotUTF8AreWrittenAsReplacementCharacters) {
+    KFString legacy("caf\xE9 \xF4", 6, KFStringEncodingASCII);
+    Ref<KFObject> tree(dict({{"k\xFF", (legacy.retain(), &legacy)}}));
+    Ref<KFObject> read(readXML(xmlText(tree.get())));
+    KFDictionary* dictionary = dynamic_cast<KFDictionary*>(read.get());
+    ASSERT_TRUE(dictionary);
+    EXPECT_EQ(text(dictionary->objectForKey(KFString(u8"k\uFFFD"))), u8"caf\uFFFD \uFFFD");
+}
