@@ -32,7 +32,7 @@ u32 referenceHash(const std::string& bytes) {
     for (unsigned char byte : bytes) {
         h = h * 31u + byte;
     }
-    return h * 31u;  // the terminating zero byte
+    return h * 31u; // the terminating zero byte
 }
 
 TEST_F(KFStringTest, NullAndEmptyStringsAreDifferent) {
@@ -70,7 +70,8 @@ TEST_F(KFStringTest, UTF8TextIsIndexedInUTF16Units) {
 }
 
 TEST_F(KFStringTest, CharactersAboveTheBasicPlaneCountAsTwoUnits) {
-    KFString text("a\xF0\x9F\x98\x80" "b");
+    KFString text("a\xF0\x9F\x98\x80"
+                  "b");
     EXPECT_EQ(text.length(), 4u);
     EXPECT_EQ(unitsOf(text), (std::vector<u16>{0x61, 0xD83D, 0xDE00, 0x62}));
     KFString middle = text.substringWithRange(KFMakeRange(1, 2));
@@ -79,7 +80,8 @@ TEST_F(KFStringTest, CharactersAboveTheBasicPlaneCountAsTwoUnits) {
 }
 
 TEST_F(KFStringTest, InvalidBytesBecomeReplacementsWithoutCuttingTheText) {
-    KFString text("a\x80" "b\xE2\x82");
+    KFString text("a\x80"
+                  "b\xE2\x82");
     EXPECT_EQ(unitsOf(text), (std::vector<u16>{0x61, 0xFFFD, 0x62, 0xFFFD}));
 }
 
@@ -109,7 +111,7 @@ TEST_F(KFStringTest, AdoptedBuffersAreTerminatedAndFreed) {
 
     char local[8] = "h\xC3\xA9!";
     KFString borrowed(local, 4, KFStringEncodingASCII, false);
-    EXPECT_EQ(borrowed.encoding(), KFStringEncodingUTF8);  // the bytes decide, not the claim
+    EXPECT_EQ(borrowed.encoding(), KFStringEncodingUTF8); // the bytes decide, not the claim
     EXPECT_EQ(borrowed.length(), 3u);
 }
 
@@ -126,7 +128,7 @@ TEST_F(KFStringTest, SubstringsAreClippedToTheText) {
     struct Row {
         const char* text;
         KFRange range;
-        const char* expected;  // null: the null string
+        const char* expected; // null: the null string
         u32 encoding;
     };
     const Row rows[] = {
@@ -173,7 +175,7 @@ TEST_F(KFStringTest, CompareOrdersBytesWithPrefixesFirst) {
         s32 expected;
     };
     const Row rows[] = {
-        {"abc", "abd", -1}, {"ab", "abc", -1}, {"b", "abc", 1}, {"abc", "abc", 0},
+        {"abc", "abd", -1}, {"ab", "abc", -1},  {"b", "abc", 1},      {"abc", "abc", 0},
         {nullptr, "", 0},   {nullptr, "a", -1}, {"\xC3\xA9", "z", 1}, {"a", nullptr, 1},
     };
     for (const Row& row : rows) {
@@ -200,7 +202,8 @@ TEST_F(KFStringTest, ValueCopiesShareTheirBytes) {
     assigned = original;
     EXPECT_EQ(copy.cString(), original.cString());
     EXPECT_EQ(assigned.cString(), original.cString());
-    assigned = assigned;  // self-assignment keeps the text alive
+    KFString& alias = assigned;
+    assigned = alias; // self-assignment keeps the text alive
     EXPECT_STREQ(assigned.cString(), "shared 1");
     KFString described = original.description();
     EXPECT_EQ(described.cString(), original.cString());
@@ -225,8 +228,9 @@ TEST_F(KFStringTest, ReplacementIsLeftToRightAndNeverRescansInsertedText) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
-        EXPECT_EQ(textOf(KFString(row.text).stringByReplacingOccurrencesOfString(row.target, row.replacement)),
-                  row.expected);
+        EXPECT_EQ(
+            textOf(KFString(row.text).stringByReplacingOccurrencesOfString(row.target, row.replacement)),
+            row.expected);
     }
     KFString raised = KFString("x").stringByReplacingOccurrencesOfString("x", "\xC3\xA9");
     EXPECT_EQ(raised.encoding(), KFStringEncodingUTF8);
@@ -240,7 +244,7 @@ TEST_F(KFStringTest, SplittingKeepsInnerEmptyComponentsAndDropsATrailingOne) {
     struct Row {
         const char* text;
         const char* separator;
-        const char* expected;  // components joined by "|", null ones shown as "<null string>"
+        const char* expected; // components joined by "|", null ones shown as "<null string>"
         u32 count;
     };
     const Row rows[] = {
@@ -248,7 +252,9 @@ TEST_F(KFStringTest, SplittingKeepsInnerEmptyComponentsAndDropsATrailingOne) {
         {"abc", "/", "abc", 1},
         {"a, b, c", ", ", "a|b|c", 3},
         {"\xC3\xA9/\xC3\xBC", "/", "\xC3\xA9|\xC3\xBC", 2},
-        {"a\xE2\x82\xAC" "b", "\xE2\x82\xAC", "a|b", 2},
+        {"a\xE2\x82\xAC"
+         "b",
+         "\xE2\x82\xAC", "a|b", 2},
         {"", "/", "", 0},
         {"abc", "", "abc", 1},
     };
@@ -259,7 +265,7 @@ TEST_F(KFStringTest, SplittingKeepsInnerEmptyComponentsAndDropsATrailingOne) {
         std::string text;
         for (u32 i = 0; i < parts.count(); ++i) {
             text += (i ? "|" : "") + textOf(*static_cast<KFString*>(parts.objectAtIndex(i)));
-            EXPECT_EQ(parts.objectAtIndex(i)->retainCount(), 1);  // held only by the array
+            EXPECT_EQ(parts.objectAtIndex(i)->retainCount(), 1); // held only by the array
         }
         EXPECT_EQ(text, row.expected);
     }
@@ -283,15 +289,15 @@ TEST_F(KFStringTest, CaseMappingCoversLatinAndLeavesTheSignsAlone) {
     };
     const Row rows[] = {
         {"Hello, World 9", "hello, world 9", "HELLO, WORLD 9"},
-        {"\xC3\x97\xC3\xB7", "\xC3\x97\xC3\xB7", "\xC3\x97\xC3\xB7"},            // × ÷
-        {"\xC3\xA0\xC3\x89", "\xC3\xA0\xC3\xA9", "\xC3\x80\xC3\x89"},            // àÉ
-        {"\xC3\xBF", "\xC3\xBF", "\xC5\xB8"},                                      // ÿ Ÿ
-        {"\xC5\xB8", "\xC3\xBF", "\xC5\xB8"},                                      // Ÿ
-        {"\xC4\x80\xC4\x81", "\xC4\x81\xC4\x81", "\xC4\x80\xC4\x80"},            // Āā
-        {"\xC4\xB9\xC4\xBA", "\xC4\xBA\xC4\xBA", "\xC4\xB9\xC4\xB9"},            // Ĺĺ
-        {"\xC5\xB9\xC5\xBE", "\xC5\xBA\xC5\xBE", "\xC5\xB9\xC5\xBD"},            // Źž
-        {"\xC5\x89", "\xC5\x89", "\xC5\x89"},                                      // ŉ has no case
-        {"\xC3\x9F", "\xC3\x9F", "\xC3\x9F"},                                      // ß
+        {"\xC3\x97\xC3\xB7", "\xC3\x97\xC3\xB7", "\xC3\x97\xC3\xB7"}, // × ÷
+        {"\xC3\xA0\xC3\x89", "\xC3\xA0\xC3\xA9", "\xC3\x80\xC3\x89"}, // àÉ
+        {"\xC3\xBF", "\xC3\xBF", "\xC5\xB8"},                         // ÿ Ÿ
+        {"\xC5\xB8", "\xC3\xBF", "\xC5\xB8"},                         // Ÿ
+        {"\xC4\x80\xC4\x81", "\xC4\x81\xC4\x81", "\xC4\x80\xC4\x80"}, // Āā
+        {"\xC4\xB9\xC4\xBA", "\xC4\xBA\xC4\xBA", "\xC4\xB9\xC4\xB9"}, // Ĺĺ
+        {"\xC5\xB9\xC5\xBE", "\xC5\xBA\xC5\xBE", "\xC5\xB9\xC5\xBD"}, // Źž
+        {"\xC5\x89", "\xC5\x89", "\xC5\x89"},                         // ŉ has no case
+        {"\xC3\x9F", "\xC3\x9F", "\xC3\x9F"},                         // ß
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -325,7 +331,7 @@ TEST_F(KFStringTest, SearchesHonourTheWindowDirectionAndEscapes) {
         {"a\\\"b\"", "\"", 0, {0, 5}, 2},
         {"a\\\"b\"", "\"", skip | back, {0, 5}, 4},
         {"\\\"x\"", "\"", skip | back, {1, 3}, 3},
-        {"\\\"x", "\"", skip, {1, 2}, 1},  // the window's first position is not checked
+        {"\\\"x", "\"", skip, {1, 2}, 1}, // the window's first position is not checked
         {"h\xC3\xA9llo", "llo", 0, {0, 5}, 2},
         {"h\xC3\xA9llo", "\xC3\xA9", back, {0, 5}, 1},
         {"hello", "\xC3\xA9", 0, {0, 5}, KFNotFound},
@@ -341,6 +347,15 @@ TEST_F(KFStringTest, SearchesHonourTheWindowDirectionAndEscapes) {
     EXPECT_FALSE(KFString("abc").containsString("cb"));
 }
 
+TEST_F(KFStringTest, EmbeddedZeroBytesNeverLeadASearchPastTheUnits) {
+    KFString text("ab\0\xC3\xA9xyz", 8, KFStringEncodingASCII); // UTF-8 after a zero byte
+    EXPECT_EQ(text.byteLength(), 8u);
+    EXPECT_EQ(text.rangeOfString("\xC3\xA9").location, KFNotFound);
+    KFString ascii("a\0bcdef", 7, KFStringEncodingDetect);
+    EXPECT_EQ(ascii.rangeOfString("\xC3\xA9").location, KFNotFound);
+    EXPECT_EQ(ascii.rangeOfString("b").location, 2u); // byte search sees the whole text
+}
+
 TEST_F(KFStringTest, PrefixesAndSuffixes) {
     struct Row {
         const char* text;
@@ -349,8 +364,12 @@ TEST_F(KFStringTest, PrefixesAndSuffixes) {
         bool suffix;
     };
     const Row rows[] = {
-        {"a.png.png", ".png", false, true}, {"ab", "abc", false, false}, {"abc", "ab", true, false},
-        {"abc", "", true, true},           {"", "", true, true},        {"h\xC3\xA9", "\xC3\xA9", false, true},
+        {"a.png.png", ".png", false, true},
+        {"ab", "abc", false, false},
+        {"abc", "ab", true, false},
+        {"abc", "", true, true},
+        {"", "", true, true},
+        {"h\xC3\xA9", "\xC3\xA9", false, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.text) + " / " + row.other);
@@ -379,8 +398,8 @@ TEST_F(KFStringTest, TextConvertsToBooleansAndNumbers) {
         double doubleValue;
     };
     const Row rows[] = {
-        {"YES", true, 0, 0, 0.0},    {"true", true, 0, 0, 0.0},  {"7", true, 7, 7, 7.0},
-        {"0", false, 0, 0, 0.0},     {"no", false, 0, 0, 0.0},   {"", false, 0, 0, 0.0},
+        {"YES", true, 0, 0, 0.0},    {"true", true, 0, 0, 0.0},     {"7", true, 7, 7, 7.0},
+        {"0", false, 0, 0, 0.0},     {"no", false, 0, 0, 0.0},      {"", false, 0, 0, 0.0},
         {"-1", false, -1, -1, -1.0}, {"12abc", true, 12, 12, 12.0}, {"300", true, 300, 44, 300.0},
         {"2.5", true, 2, 2, 2.5},    {nullptr, false, 0, 0, 0.0},
     };
@@ -421,7 +440,7 @@ TEST_F(KFStringTest, EqualityToCStrings) {
     };
     const Row rows[] = {
         {nullptr, nullptr, true}, {nullptr, "", false}, {"", nullptr, false}, {"", "", true},
-        {"ab", "ab", true},       {"ab", "abc", false}, {"abc", "ab", false},  {"\xC3\xA9", "\xC3\xA9", true},
+        {"ab", "ab", true},       {"ab", "abc", false}, {"abc", "ab", false}, {"\xC3\xA9", "\xC3\xA9", true},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(KFString(row.text).isEqualToCString(row.other), row.equal);
@@ -485,7 +504,7 @@ struct PathRow {
     const char* operation;
     const char* text;
     const char* argument;
-    const char* expected;  // null: the null string
+    const char* expected; // null: the null string
 };
 
 KFString applyPath(const PathRow& row) {
@@ -564,7 +583,7 @@ TEST_F(KFStringTest, PathHelpers) {
     KFString component = KFString("").stringByAppendingPathComponent("\xC3\xA9t\xC3\xA9");
     EXPECT_EQ(textOf(component), "\xC3\xA9t\xC3\xA9");
     EXPECT_EQ(component.encoding(), KFStringEncodingUTF8);
-    EXPECT_TRUE(KFString("/a").firstComponentSeparatedByString("/").isNull());  // the empty first component
+    EXPECT_TRUE(KFString("/a").firstComponentSeparatedByString("/").isNull()); // the empty first component
 }
 
 void testRoots(KFString* resourcePath, KFString* libraryPath) {
@@ -579,8 +598,8 @@ TEST_F(KFStringTest, AbsolutePathsStartWithTheSeparatorOrAKnownRoot) {
         bool absolute;
     };
     const Row rows[] = {
-        {"/a", "/", true},  {"\\a", "/", true}, {"a/b", "/", false}, {"", "/", false},
-        {":x", ":", true},  {"\\a", ":", false}, {"res:/a", "/", false},
+        {"/a", "/", true}, {"\\a", "/", true},  {"a/b", "/", false},    {"", "/", false},
+        {":x", ":", true}, {"\\a", ":", false}, {"res:/a", "/", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -607,7 +626,7 @@ TEST_F(KFStringTest, RangesTravelAsDictionaries) {
     EXPECT_EQ(rangeFromDictionary(&partial).location, 4u);
     EXPECT_EQ(rangeFromDictionary(&partial).length, 0u);
     partial.setIntForKey(-3, "length");
-    EXPECT_EQ(rangeFromDictionary(&partial).length, 0u);  // negative numbers read as 0
+    EXPECT_EQ(rangeFromDictionary(&partial).length, 0u); // negative numbers read as 0
     EXPECT_EQ(rangeFromDictionary(nullptr).location, 0u);
 }
 
@@ -615,7 +634,7 @@ TEST_F(KFStringTest, ObjectsOrderByTheirDescriptions) {
     KFString a("apple");
     KFNumber ten(10);
     KFNumber two(2);
-    EXPECT_LT(compareObjectDescriptions(&ten, &two), 0);  // text order, "10" before "2"
+    EXPECT_LT(compareObjectDescriptions(&ten, &two), 0); // text order, "10" before "2"
     EXPECT_GT(compareObjectDescriptions(&a, &ten), 0);
     EXPECT_EQ(compareObjectDescriptions(&a, &a), 0);
 }
