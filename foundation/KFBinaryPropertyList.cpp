@@ -2,7 +2,7 @@
 
 #include <cstring>
 #include <string>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/KFArray.h"
@@ -422,55 +422,59 @@ void writeBinaryMarker(std::vector<u8>* bytes, u8 kind, u32 count) {
 // types (true, 1 and 1.0) stay distinct objects.
 class BinaryWriter {
 public:
+    BinaryWriter() : mUnique(1024, ObjectHash{this}, ObjectEqual{this}) {}
+
     bool writeObject(const KFObject* object, u32 depth, u32* number) {
         if (!object || depth > KFPropertyListMaximumDepth) {
             return false;
         }
-        std::vector<u8> bytes;
+        // The object's bytes are appended as a candidate; when an equal object was already
+        // written they are taken back and its number is used instead.
+        u32 start = u32(mBytes.size());
         char tag = 0;
         if (const KFDictionary* dictionary = dynamic_cast<const KFDictionary*>(object)) {
             tag = 'D';
-            if (!encodeDictionary(dictionary, depth, &bytes)) {
+            if (!encodeDictionary(dictionary, depth, &start)) {
                 return false;
             }
         } else if (const KFArray* array = dynamic_cast<const KFArray*>(object)) {
             tag = 'A';
-            if (!encodeArray(array, depth, &bytes)) {
+            if (!encodeArray(array, depth, &start)) {
                 return false;
             }
         } else if (const KFData* data = dynamic_cast<const KFData*>(object)) {
             tag = 'd';
-            writeBinaryMarker(&bytes, kKindData, data->length());
-            const u8* start = static_cast<const u8*>(data->bytes());
-            if (start) {
-                bytes.insert(bytes.end(), start, start + data->length());
+            writeBinaryMarker(&mBytes, kKindData, data->length());
+            const u8* bytes = static_cast<const u8*>(data->bytes());
+            if (bytes) {
+                mBytes.insert(mBytes.end(), bytes, bytes + data->length());
             }
         } else if (const KFString* string = dynamic_cast<const KFString*>(object)) {
             tag = 's';
             u32 length = string->byteLength();
-            writeBinaryMarker(&bytes, kKindString, length);
-            const u8* start = reinterpret_cast<const u8*>(string->cString());
-            if (start) {
-                bytes.insert(bytes.end(), start, start + length);
+            writeBinaryMarker(&mBytes, kKindString, length);
+            const u8* bytes = reinterpret_cast<const u8*>(string->cString());
+            if (bytes) {
+                mBytes.insert(mBytes.end(), bytes, bytes + length);
             }
         } else if (const KFNumber* value = dynamic_cast<const KFNumber*>(object)) {
             tag = value->typeEncoding()[0];
-            if (!encodeNumber(value, &bytes)) {
+            if (!encodeNumber(value, &mBytes)) {
                 return false;
             }
         } else if (dynamic_cast<const KFNull*>(object)) {
             tag = 'z';
-            bytes.push_back(0x00);
+            mBytes.push_back(0x00);
         } else {
             return false;
         }
-        *number = store(tag, bytes);
+        *number = store(tag, start);
         return true;
     }
 
     // The finished document: header, objects, offset table and trailer.
     KFData* documentWithRoot(u32 root) {
-        KFDataOutputStream stream(65536);
+        KFDataOutputStream stream(u32(mBytes.size() + mOffsets.size() * 4 + 64));
         stream.setGrowth(KFDataGrowthDoubling, 0);
         stream.setByteSwap(true);
         stream.write("bplist00", 0, 8);
@@ -492,21 +496,55 @@ public:
     }
 
 private:
-    u32 store(char tag, const std::vector<u8>& bytes) {
-        std::string key(1, tag);
-        key.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        auto found = mUnique.find(key);
-        if (found != mUnique.end()) {
-            return found->second;
+    // Objects are looked up by number; the candidate being stored has the next number.
+    struct ObjectHash {
+        const BinaryWriter* writer;
+        size_t operator()(u32 number) const {
+            u64 hash = 1469598103934665603ULL ^ u8(writer->mTags[number]);
+            u32 start = writer->mOffsets[number];
+            u32 end = writer->endOf(number);
+            for (u32 i = start; i < end; i++) {
+                hash = (hash ^ writer->mBytes[i]) * 1099511628211ULL;
+            }
+            return size_t(hash);
         }
-        u32 number = u32(mOffsets.size());
-        mOffsets.push_back(u32(mBytes.size()));
-        mBytes.insert(mBytes.end(), bytes.begin(), bytes.end());
-        mUnique.emplace(std::move(key), number);
-        return number;
+    };
+    struct ObjectEqual {
+        const BinaryWriter* writer;
+        bool operator()(u32 a, u32 b) const {
+            u32 length = writer->endOf(a) - writer->mOffsets[a];
+            return writer->mTags[a] == writer->mTags[b] && length == writer->endOf(b) - writer->mOffsets[b] &&
+                   memcmp(writer->mBytes.data() + writer->mOffsets[a], writer->mBytes.data() + writer->mOffsets[b],
+                          length) == 0;
+        }
+    };
+
+    u32 endOf(u32 number) const {
+        return number + 1 < mOffsets.size() ? mOffsets[number + 1] : u32(mBytes.size());
     }
 
-    bool encodeDictionary(const KFDictionary* dictionary, u32 depth, std::vector<u8>* bytes) {
+    u32 store(char tag, u32 start) {
+        u32 number = u32(mOffsets.size());
+        mOffsets.push_back(start);
+        mTags.push_back(tag);
+        auto inserted = mUnique.insert(number);
+        if (inserted.second) {
+            return number;
+        }
+        mOffsets.pop_back();
+        mTags.pop_back();
+        mBytes.resize(start);
+        return *inserted.first;
+    }
+
+    void appendReferences(const std::vector<u32>& references) {
+        for (u32 reference : references) {
+            appendBigEndian(&mBytes, reference, 4);
+        }
+    }
+
+    // Children are written first; the container's own bytes start where they end.
+    bool encodeDictionary(const KFDictionary* dictionary, u32 depth, u32* start) {
         KFArray keys = dictionary->allKeys();
         u32 count = keys.count();
         std::vector<u32> references(count * 2);
@@ -521,14 +559,13 @@ private:
                 return false;
             }
         }
-        writeBinaryMarker(bytes, kKindDictionary, count);
-        for (u32 reference : references) {
-            appendBigEndian(bytes, reference, 4);
-        }
+        *start = u32(mBytes.size());
+        writeBinaryMarker(&mBytes, kKindDictionary, count);
+        appendReferences(references);
         return true;
     }
 
-    bool encodeArray(const KFArray* array, u32 depth, std::vector<u8>* bytes) {
+    bool encodeArray(const KFArray* array, u32 depth, u32* start) {
         u32 count = array->count();
         std::vector<u32> references(count);
         for (u32 i = 0; i < count; i++) {
@@ -536,10 +573,9 @@ private:
                 return false;
             }
         }
-        writeBinaryMarker(bytes, kKindArray, count);
-        for (u32 reference : references) {
-            appendBigEndian(bytes, reference, 4);
-        }
+        *start = u32(mBytes.size());
+        writeBinaryMarker(&mBytes, kKindArray, count);
+        appendReferences(references);
         return true;
     }
 
@@ -601,7 +637,8 @@ private:
 
     std::vector<u8> mBytes;
     std::vector<u32> mOffsets;
-    std::unordered_map<std::string, u32> mUnique;
+    std::vector<char> mTags;
+    std::unordered_set<u32, ObjectHash, ObjectEqual> mUnique;
 };
 
 } // namespace
