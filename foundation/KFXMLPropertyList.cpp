@@ -19,6 +19,8 @@
 
 namespace {
 
+const size_t kTextPadding = 8;
+
 // --- Reading -----------------------------------------------------------------------
 
 // tinyxml recurses once per nesting level while it parses, so a document nested deeper
@@ -358,6 +360,10 @@ KFObject* xmlPropertyListWithData(const KFData* data) {
     }
     keepWhiteSpace();
     std::string text(static_cast<const char*>(data->bytes()), data->length());
+    // tinyxml steps over multi-byte UTF-8 sequences by the length their lead byte
+    // announces, which can carry it past the terminating zero of a text cut short inside a
+    // sequence; zeros behind the text stop it there instead of outside the buffer.
+    text.append(kTextPadding, '\0');
     if (elementNestingDepth(text.c_str(), KFPropertyListMaximumDepth) > KFPropertyListMaximumDepth) {
         return nullptr;
     }
