@@ -514,8 +514,8 @@ private:
         bool operator()(u32 a, u32 b) const {
             u32 length = writer->endOf(a) - writer->mOffsets[a];
             return writer->mTags[a] == writer->mTags[b] && length == writer->endOf(b) - writer->mOffsets[b] &&
-                   memcmp(writer->mBytes.data() + writer->mOffsets[a], writer->mBytes.data() + writer->mOffsets[b],
-                          length) == 0;
+                   memcmp(writer->mBytes.data() + writer->mOffsets[a],
+                          writer->mBytes.data() + writer->mOffsets[b], length) == 0;
         }
     };
 

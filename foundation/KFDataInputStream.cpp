@@ -10,13 +10,21 @@ KFDataInputStream::KFDataInputStream(KFData* data) : mData(data), mPosition(0) {
     }
 }
 
-u32 KFDataInputStream::position() const { return mPosition; }
+u32 KFDataInputStream::position() const {
+    return mPosition;
+}
 
-void KFDataInputStream::reset() { mPosition = 0; }
+void KFDataInputStream::reset() {
+    mPosition = 0;
+}
 
-void KFDataInputStream::skip(u32 count) { mPosition += count; }
+void KFDataInputStream::skip(u32 count) {
+    mPosition += count;
+}
 
-u32 KFDataInputStream::length() const { return mData ? mData->length() : 0; }
+u32 KFDataInputStream::length() const {
+    return mData ? mData->length() : 0;
+}
 
 u32 KFDataInputStream::read(void* buffer, u32 offset, u32 count) {
     if (!buffer || count == 0) {

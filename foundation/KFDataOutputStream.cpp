@@ -4,9 +4,13 @@
 
 KFDataOutputStream::KFDataOutputStream(u32 capacity) : mData(new KFMutableData(capacity)), mPosition(0) {}
 
-u32 KFDataOutputStream::position() const { return mPosition; }
+u32 KFDataOutputStream::position() const {
+    return mPosition;
+}
 
-u32 KFDataOutputStream::length() const { return mPosition; }
+u32 KFDataOutputStream::length() const {
+    return mPosition;
+}
 
 void KFDataOutputStream::write(const void* buffer, u32 offset, u32 count) {
     if (!buffer || count == 0) {
@@ -16,6 +20,10 @@ void KFDataOutputStream::write(const void* buffer, u32 offset, u32 count) {
     mPosition += count;
 }
 
-void KFDataOutputStream::setGrowth(u32 mode, u32 increment) { mData->setGrowth(mode, increment); }
+void KFDataOutputStream::setGrowth(u32 mode, u32 increment) {
+    mData->setGrowth(mode, increment);
+}
 
-KFDataOutputStream::~KFDataOutputStream() { mData->release(); }
+KFDataOutputStream::~KFDataOutputStream() {
+    mData->release();
+}

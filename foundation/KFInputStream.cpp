@@ -7,7 +7,9 @@
 
 KFInputStream::KFInputStream() : mByteSwap(false) {}
 
-KFString KFInputStream::className() const { return "KFInputStream"; }
+KFString KFInputStream::className() const {
+    return "KFInputStream";
+}
 
 u8 KFInputStream::readUInt8() {
     u8 value = 0;

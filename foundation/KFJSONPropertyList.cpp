@@ -143,9 +143,13 @@ bool isJSONPropertyListData(const KFData* data) {
     return first == '{' || first == '[';
 }
 
-KFObject* objectWithJSONItem(const cJSON* item) { return objectWithItem(item, 0); }
+KFObject* objectWithJSONItem(const cJSON* item) {
+    return objectWithItem(item, 0);
+}
 
-cJSON* jsonItemWithObject(const KFObject* object) { return itemWithObject(object, 0); }
+cJSON* jsonItemWithObject(const KFObject* object) {
+    return itemWithObject(object, 0);
+}
 
 KFObject* jsonPropertyListWithData(const KFData* data) {
     if (!data || !data->bytes()) {

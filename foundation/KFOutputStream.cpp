@@ -5,9 +5,13 @@
 
 KFOutputStream::KFOutputStream() : mByteSwap(false) {}
 
-bool KFOutputStream::isWritable() const { return true; }
+bool KFOutputStream::isWritable() const {
+    return true;
+}
 
-KFString KFOutputStream::className() const { return "KFOutputStream"; }
+KFString KFOutputStream::className() const {
+    return "KFOutputStream";
+}
 
 void KFOutputStream::writeValue(const void* value, u32 size) {
     const u8* bytes = static_cast<const u8*>(value);
@@ -22,12 +26,24 @@ void KFOutputStream::writeValue(const void* value, u32 size) {
     write(reversed, 0, size);
 }
 
-void KFOutputStream::writeUInt8(u8 value) { write(&value, 0, 1); }
-void KFOutputStream::writeUInt16(u16 value) { writeValue(&value, sizeof value); }
-void KFOutputStream::writeUInt32(u32 value) { writeValue(&value, sizeof value); }
-void KFOutputStream::writeUInt64(u64 value) { writeValue(&value, sizeof value); }
-void KFOutputStream::writeFloat(float value) { writeValue(&value, sizeof value); }
-void KFOutputStream::writeDouble(double value) { writeValue(&value, sizeof value); }
+void KFOutputStream::writeUInt8(u8 value) {
+    write(&value, 0, 1);
+}
+void KFOutputStream::writeUInt16(u16 value) {
+    writeValue(&value, sizeof value);
+}
+void KFOutputStream::writeUInt32(u32 value) {
+    writeValue(&value, sizeof value);
+}
+void KFOutputStream::writeUInt64(u64 value) {
+    writeValue(&value, sizeof value);
+}
+void KFOutputStream::writeFloat(float value) {
+    writeValue(&value, sizeof value);
+}
+void KFOutputStream::writeDouble(double value) {
+    writeValue(&value, sizeof value);
+}
 
 void KFOutputStream::writeString(const KFString& string, bool withLength) {
     u32 count = string.byteLength();

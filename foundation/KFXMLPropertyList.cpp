@@ -114,7 +114,8 @@ KFObject* dictionaryWithXMLElement(const TiXmlElement* element, u32 depth) {
 
 KFObject* arrayWithXMLElement(const TiXmlElement* element, u32 depth) {
     KFArray* array = new KFArray(16);
-    for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
+    for (const TiXmlElement* child = element->FirstChildElement(); child;
+         child = child->NextSiblingElement()) {
         KFObject* value = objectWithXMLElement(child, depth + 1);
         if (value) {
             array->addObject(value);

@@ -27,11 +27,12 @@ void setValue(KFDictionary* dictionary, KFObject* value, const char* key) {
 KFDictionary* itemRecord(int i) {
     KFDictionary* item = new KFDictionary();
     setValue(item, new KFString(KFString::stringWithFormat("Item %d", i)), "name");
-    setValue(item,
-             new KFString(KFString::stringWithFormat("A sturdy piece of equipment number %d, found in the caves "
-                                                     "below the old castle & sold by travelling merchants.",
-                                                     i)),
-             "description");
+    setValue(
+        item,
+        new KFString(KFString::stringWithFormat("A sturdy piece of equipment number %d, found in the caves "
+                                                "below the old castle & sold by travelling merchants.",
+                                                i)),
+        "description");
     setValue(item, new KFNumber(i), "id");
     setValue(item, new KFNumber(i * 1.25), "price");
     setValue(item, new KFNumber(float(i % 17) / 3.0f), "weight");
@@ -73,7 +74,8 @@ struct Documents {
     KFArray* tree;
     KFData* xml;
     KFData* binary;
-    Documents() : tree(benchTree()), xml(xmlDataWithPropertyList(tree)), binary(binaryDataWithPropertyList(tree)) {
+    Documents()
+        : tree(benchTree()), xml(xmlDataWithPropertyList(tree)), binary(binaryDataWithPropertyList(tree)) {
         if (const char* folder = getenv("KVX_PLIST_BENCH_DIR")) {
             write(std::string(folder) + "/bench.xml", xml);
             write(std::string(folder) + "/bench.bplist", binary);

@@ -95,6 +95,10 @@ KFObject* engineObject(const KFPlatformValue& value, u32 depth) {
 
 } // namespace
 
-KFPlatformValue foundationObjectWithObject(const KFObject* object) { return platformValue(object, 0); }
+KFPlatformValue foundationObjectWithObject(const KFObject* object) {
+    return platformValue(object, 0);
+}
 
-KFObject* objectWithFoundationObject(const KFPlatformValue& value) { return engineObject(value, 0); }
+KFObject* objectWithFoundationObject(const KFPlatformValue& value) {
+    return engineObject(value, 0);
+}

@@ -21,7 +21,9 @@ KFPlatformValue& KFPlatformValue::operator=(const KFPlatformValue& other) {
     return *this;
 }
 
-KFPlatformValue KFPlatformValue::nullValue() { return KFPlatformValue(KindNull); }
+KFPlatformValue KFPlatformValue::nullValue() {
+    return KFPlatformValue(KindNull);
+}
 
 KFPlatformValue KFPlatformValue::boolValueOf(bool value) {
     KFPlatformValue result(KindBool);
@@ -49,9 +51,13 @@ KFPlatformValue KFPlatformValue::bytesValue(const void* bytes, size_t length) {
     return result;
 }
 
-KFPlatformValue KFPlatformValue::arrayValue() { return KFPlatformValue(KindArray); }
+KFPlatformValue KFPlatformValue::arrayValue() {
+    return KFPlatformValue(KindArray);
+}
 
-KFPlatformValue KFPlatformValue::mapValue() { return KFPlatformValue(KindMap); }
+KFPlatformValue KFPlatformValue::mapValue() {
+    return KFPlatformValue(KindMap);
+}
 
 void KFPlatformValue::addElement(const KFPlatformValue& value) {
     if (mKind == KindArray) {
@@ -100,6 +106,8 @@ bool KFPlatformValue::operator==(const KFPlatformValue& other) const {
     return true;
 }
 
-KFString KFPlatformValue::className() const { return "KFPlatformValue"; }
+KFString KFPlatformValue::className() const {
+    return "KFPlatformValue";
+}
 
 KFPlatformValue::~KFPlatformValue() {}

@@ -40,7 +40,10 @@ std::string trailer(u64 count, u64 rootField, u64 tableOffset) {
 
 TEST(KFBinaryPropertyList, StringRootIsWrittenWithRootFieldZero) {
     KFString root("a");
-    std::string expected = std::string("bplist00") + "\x51" "a" + be(8, 4) + trailer(1, 0, 10);
+    std::string expected = std::string("bplist00") +
+                           "\x51"
+                           "a" +
+                           be(8, 4) + trailer(1, 0, 10);
     EXPECT_EQ(binaryBytes(&root), expected);
     Ref<KFObject> read(readBinary(expected));
     EXPECT_EQ(text(read.get()), "a");
@@ -48,7 +51,9 @@ TEST(KFBinaryPropertyList, StringRootIsWrittenWithRootFieldZero) {
 
 TEST(KFBinaryPropertyList, DictionaryIsWrittenAfterItsKeyAndValue) {
     Ref<KFObject> root(dict({{"a", new KFNumber(1)}}));
-    std::string objects = std::string("\x51" "a") + "\x12" + be(1, 4) + "\xD1" + be(0, 4) + be(1, 4);
+    std::string objects = std::string("\x51"
+                                      "a") +
+                          "\x12" + be(1, 4) + "\xD1" + be(0, 4) + be(1, 4);
     std::string expected = "bplist00" + objects + be(8, 4) + be(10, 4) + be(15, 4) + trailer(3, 7, 24);
     EXPECT_EQ(binaryBytes(root.get()), expected);
 }
@@ -143,7 +148,8 @@ TEST(KFBinaryPropertyList, ReadsFilesWrittenByPlistlib) {
 }
 
 TEST(KFBinaryPropertyList, ReadsThePublishedLayoutAtEveryOffsetAndReferenceWidth) {
-    Ref<KFObject> expected(dict({{"name", str("width")}, {"list", arr({integer(1), integer(2), str("three")})},
+    Ref<KFObject> expected(dict({{"name", str("width")},
+                                 {"list", arr({integer(1), integer(2), str("three")})},
                                  {"flag", boolean(true)}}));
     for (int width : {1, 2, 4, 8}) {
         Ref<KFData> data(fixtureData("published_width" + std::to_string(width) + ".plist"));
@@ -202,7 +208,9 @@ TEST(KFBinaryPropertyList, ShortOrForeignDataReadsAsNull) {
 
 TEST(KFBinaryPropertyList, DatesAndUnknownKindsAreLeftOut) {
     // An array of a date (0x33 + 8 bytes), an unknown kind (0x70) and a string.
-    std::string objects = std::string("\xA3\x01\x02\x03", 4) + "\x33" + be(0, 8) + "\x70" + "\x51" "z";
+    std::string objects = std::string("\xA3\x01\x02\x03", 4) + "\x33" + be(0, 8) + "\x70" +
+                          "\x51"
+                          "z";
     std::string file = "bplist00" + objects + std::string(1, 8) + std::string(1, 12) + std::string(1, 21) +
                        std::string(1, 22) + std::string("\0\0\0\0\0\0\x01\x01", 8) + be(4, 8) + be(0, 8) +
                        be(24, 8);

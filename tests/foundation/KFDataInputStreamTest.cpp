@@ -9,8 +9,8 @@
 #include "foundation/KFMutableData.h"
 #include "support/PropertyListTestSupport.h"
 
-using plisttest::Ref;
 using plisttest::content;
+using plisttest::Ref;
 
 TEST(KFDataInputStream, ReadsBackWhatAnOutputStreamWroteInMachineOrder) {
     KFDataOutputStream out(0);

@@ -27,8 +27,8 @@ const TypedWriteCase kTypedWrites[] = {
      "\x08\x07\x06\x05\x04\x03\x02\x01", "\x01\x02\x03\x04\x05\x06\x07\x08"},
     {"float", [](KFOutputStream* s) { s->writeFloat(1.0f); }, std::string("\x00\x00\x80\x3F", 4),
      std::string("\x3F\x80\x00\x00", 4)},
-    {"double", [](KFOutputStream* s) { s->writeDouble(-2.0); }, std::string("\x00\x00\x00\x00\x00\x00\x00\xC0", 8),
-     std::string("\xC0\x00\x00\x00\x00\x00\x00\x00", 8)},
+    {"double", [](KFOutputStream* s) { s->writeDouble(-2.0); },
+     std::string("\x00\x00\x00\x00\x00\x00\x00\xC0", 8), std::string("\xC0\x00\x00\x00\x00\x00\x00\x00", 8)},
 };
 
 } // namespace
@@ -56,7 +56,9 @@ TEST(KFDataOutputStream, EmptyStringWithLengthWritesFourZeroBytesOnly) {
 TEST(KFDataOutputStream, StringCountsItsUTF8BytesNotItsCharacters) {
     KFDataOutputStream withLength(16);
     withLength.writeString(KFString(u8"a\u00e9"), true);
-    EXPECT_EQ(content(withLength.data()), std::string("\x03\x00\x00\x00" u8"a\u00e9", 7));
+    EXPECT_EQ(content(withLength.data()), std::string("\x03\x00\x00\x00"
+                                                      u8"a\u00e9",
+                                                      7));
 
     KFDataOutputStream withoutLength(16);
     withoutLength.writeString(KFString(u8"a\u00e9"), false);

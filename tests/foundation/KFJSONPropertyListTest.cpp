@@ -108,7 +108,8 @@ TEST(KFJSONPropertyList, RecognisesOnlyABraceOrBracketAsFirstByte) {
     struct Case {
         const char* text;
         bool recognised;
-    } cases[] = {{"{}", true}, {"[]", true}, {" {}", false}, {"\n[]", false}, {"\xEF\xBB\xBF{}", false}, {"", false}};
+    } cases[] = {{"{}", true}, {"[]", true}, {" {}", false}, {"\n[]", false}, {"\xEF\xBB\xBF{}", false},
+                 {"", false}};
     for (const Case& row : cases) {
         Ref<KFData> data(dataWithText(row.text));
         EXPECT_EQ(isJSONPropertyListData(data.get()), row.recognised) << row.text;

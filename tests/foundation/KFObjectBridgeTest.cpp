@@ -31,7 +31,8 @@ TEST(KFObjectBridge, EachEngineKindBecomesItsPlatformCounterpart) {
 }
 
 TEST(KFObjectBridge, ContainersLeaveOutWhatHasNoCounterpart) {
-    Ref<KFObject> tree(dict({{"list", arr({integer(1), null(), str("x")})}, {"gone", null()}, {"n", real(2)}}));
+    Ref<KFObject> tree(
+        dict({{"list", arr({integer(1), null(), str("x")})}, {"gone", null()}, {"n", real(2)}}));
     KFPlatformValue value = foundationObjectWithObject(tree.get());
 
     KFPlatformValue list = KFPlatformValue::arrayValue();

@@ -88,7 +88,8 @@ TEST(KFXMLPropertyList, RealsAreWrittenWithTheShortestTextThatKeepsTheirValue) {
         {KFNumber(3.4028234663852886e38f), "3.4028235e+38"},
     };
     for (const Case& row : cases) {
-        EXPECT_EQ(xmlText(&row.number), document(std::string("\t<real>") + row.text + "</real>\n")) << row.text;
+        EXPECT_EQ(xmlText(&row.number), document(std::string("\t<real>") + row.text + "</real>\n"))
+            << row.text;
         Ref<KFObject> read(readXML(xmlText(&row.number)));
         ASSERT_TRUE(read) << row.text;
         EXPECT_EQ(typeCode(read.get()), 'd') << row.text;
@@ -106,11 +107,16 @@ TEST(KFXMLPropertyList, ReadsEachScalarElementAsItsNumberType) {
         char type;
         double value;
     } cases[] = {
-        {"<real>3</real>", 'd', 3.0},        {"<real>3.5</real>", 'd', 3.5},
-        {"<real>1e+20</real>", 'd', 1e20},   {"<real>1e5</real>", 'd', 1e5},
-        {"<real> -0.25</real>", 'd', -0.25}, {"<real/>", 'd', 0.0},
-        {"<integer>-5</integer>", 'q', -5},  {"<integer>42abc</integer>", 'q', 42},
-        {"<integer/>", 'q', 0},              {"<true/>", 'b', 1},
+        {"<real>3</real>", 'd', 3.0},
+        {"<real>3.5</real>", 'd', 3.5},
+        {"<real>1e+20</real>", 'd', 1e20},
+        {"<real>1e5</real>", 'd', 1e5},
+        {"<real> -0.25</real>", 'd', -0.25},
+        {"<real/>", 'd', 0.0},
+        {"<integer>-5</integer>", 'q', -5},
+        {"<integer>42abc</integer>", 'q', 42},
+        {"<integer/>", 'q', 0},
+        {"<true/>", 'b', 1},
         {"<false/>", 'b', 0},
     };
     for (const Case& row : cases) {
@@ -145,8 +151,8 @@ TEST(KFXMLPropertyList, DictionaryReadingRules) {
         {"value without key ignored", "<string>lost</string><key>k</key><string>v</string>", "k", "v", 1},
         {"comment between key and value", "<key>k</key><!-- note --><string>v</string>", "k", "v", 1},
         {"key as last child", "<key>k</key><string>v</string><key>dangling</key>", "k", "v", 1},
-        {"unknown value element left out", "<key>d</key><date>2020-01-01T00:00:00Z</date><key>k</key><string>v</string>",
-         "k", "v", 1},
+        {"unknown value element left out",
+         "<key>d</key><date>2020-01-01T00:00:00Z</date><key>k</key><string>v</string>", "k", "v", 1},
     };
     for (const Case& row : cases) {
         Ref<KFObject> read(readXML(document(std::string("<dict>") + row.body + "</dict>")));
@@ -168,7 +174,8 @@ TEST(KFXMLPropertyList, UnsupportedValuesAreLeftOutWithTheirKeys) {
 }
 
 TEST(KFXMLPropertyList, TextKeepsSpacesLineBreaksAndReservedCharacters) {
-    const char* texts[] = {"  two  spaces ", "line\nbreak\ttab", "&#x41; is not A", "<&>\"'", u8"\u00e9\U0001F3AE"};
+    const char* texts[] = {"  two  spaces ", "line\nbreak\ttab", "&#x41; is not A", "<&>\"'",
+                           u8"\u00e9\U0001F3AE"};
     for (const char* value : texts) {
         KFString string(value);
         Ref<KFObject> read(readXML(xmlText(&string)));

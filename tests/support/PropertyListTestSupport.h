@@ -22,8 +22,7 @@
 namespace plisttest {
 
 // Owns one reference and releases it at the end of the scope.
-template <class T>
-class Ref {
+template <class T> class Ref {
 public:
     explicit Ref(T* object = nullptr) : mObject(object) {}
     Ref(const Ref&) = delete;
@@ -42,10 +41,18 @@ private:
 };
 
 // Builders: each returns a new object the caller owns; containers adopt their children.
-inline KFObject* str(const char* text) { return new KFString(text); }
-inline KFObject* integer(long long value) { return new KFNumber(value); }
-inline KFObject* real(double value) { return new KFNumber(value); }
-inline KFObject* boolean(bool value) { return new KFNumber(value); }
+inline KFObject* str(const char* text) {
+    return new KFString(text);
+}
+inline KFObject* integer(long long value) {
+    return new KFNumber(value);
+}
+inline KFObject* real(double value) {
+    return new KFNumber(value);
+}
+inline KFObject* boolean(bool value) {
+    return new KFNumber(value);
+}
 inline KFObject* null() {
     KFNull::null()->retain();
     return KFNull::null();
@@ -103,7 +110,8 @@ inline ::testing::AssertionResult sameTree(const KFObject* expected, const KFObj
     if (auto e = dynamic_cast<const KFDictionary*>(expected)) {
         auto a = dynamic_cast<const KFDictionary*>(actual);
         if (!a || a->count() != e->count()) {
-            return ::testing::AssertionFailure() << path << ": not a dictionary of " << e->count() << " entries";
+            return ::testing::AssertionFailure()
+                   << path << ": not a dictionary of " << e->count() << " entries";
         }
         KFArray keys = e->allKeys();
         for (u32 i = 0; i < keys.count(); i++) {
@@ -121,7 +129,8 @@ inline ::testing::AssertionResult sameTree(const KFObject* expected, const KFObj
             return ::testing::AssertionFailure() << path << ": not an array of " << e->count() << " elements";
         }
         for (u32 i = 0; i < e->count(); i++) {
-            auto result = sameTree(e->objectAtIndex(i), a->objectAtIndex(i), path + "[" + std::to_string(i) + "]");
+            auto result =
+                sameTree(e->objectAtIndex(i), a->objectAtIndex(i), path + "[" + std::to_string(i) + "]");
             if (!result) {
                 return result;
             }
@@ -137,8 +146,8 @@ inline ::testing::AssertionResult sameTree(const KFObject* expected, const KFObj
     }
     if (dynamic_cast<const KFString*>(expected)) {
         if (!dynamic_cast<const KFString*>(actual) || text(actual) != text(expected)) {
-            return ::testing::AssertionFailure() << path << ": expected string '" << text(expected) << "', got '"
-                                                 << text(actual) << "'";
+            return ::testing::AssertionFailure()
+                   << path << ": expected string '" << text(expected) << "', got '" << text(actual) << "'";
         }
         return ::testing::AssertionSuccess();
     }
@@ -152,8 +161,8 @@ inline ::testing::AssertionResult sameTree(const KFObject* expected, const KFObj
         bool equal = realValue ? a->doubleValue() == e->doubleValue()
                                : a->unsignedLongLongValue() == e->unsignedLongLongValue();
         if (!equal) {
-            return ::testing::AssertionFailure() << path << ": expected " << e->doubleValue() << ", got "
-                                                 << a->doubleValue();
+            return ::testing::AssertionFailure()
+                   << path << ": expected " << e->doubleValue() << ", got " << a->doubleValue();
         }
         return ::testing::AssertionSuccess();
     }
@@ -180,7 +189,9 @@ inline KFData* fixtureData(const std::string& name) {
     return new KFData(content.data(), u32(content.size()));
 }
 
-inline KFData* dataWithText(const std::string& content) { return new KFData(content.data(), u32(content.size())); }
+inline KFData* dataWithText(const std::string& content) {
+    return new KFData(content.data(), u32(content.size()));
+}
 
 // The tree that make_plists.py writes as interop.xml.plist and interop.binary.plist.
 inline KFObject* interopTree() {
@@ -198,17 +209,18 @@ inline KFObject* interopTree() {
         {"whitespace", str("  two  spaces\nnext line\ttab ")},
         {"escapes", str("<a & b> \"q\" 'a' &#x41;")},
         {"empty", str("")},
-        {"integers", arr({integer(0), integer(1), integer(-1), integer(255), integer(256), integer(-129),
-                          integer(65536), integer(2147483647LL), integer(-2147483648LL), integer(4294967296LL),
-                          integer(9223372036854775807LL), integer(-9223372036854775807LL - 1)})},
+        {"integers",
+         arr({integer(0), integer(1), integer(-1), integer(255), integer(256), integer(-129), integer(65536),
+              integer(2147483647LL), integer(-2147483648LL), integer(4294967296LL),
+              integer(9223372036854775807LL), integer(-9223372036854775807LL - 1)})},
         {"reals", arr({real(0.5), real(-2.25), real(3.141592653589793), real(1e20), real(1e-7), real(1.0)})},
         {"bools", arr({boolean(true), boolean(false)})},
-        {"data", bytes(std::string("\x00\x01\x02\xff binary bytes that run past one line of base64 text, to wrap it",
-                                   67))},
+        {"data", bytes(std::string(
+                     "\x00\x01\x02\xff binary bytes that run past one line of base64 text, to wrap it", 67))},
         {"emptyData", bytes("")},
-        {"nested", dict({{"array", arr({arr({integer(1), arr({integer(2), dict({{"deep", str("yes")}})})}),
-                                        dict({})})},
-                         {"dict", dict({{"a", dict({{"b", dict({{"c", str("d")}})}})}})}})},
+        {"nested",
+         dict({{"array", arr({arr({integer(1), arr({integer(2), dict({{"deep", str("yes")}})})}), dict({})})},
+               {"dict", dict({{"a", dict({{"b", dict({{"c", str("d")}})}})}})}})},
         {"emptyArray", arr({})},
         {"emptyDict", dict({})},
         {"long", str(std::string(40, 'x').c_str())},
