@@ -13,7 +13,9 @@
 
 namespace {
 
-TEST(KGFontTest, TheCacheHoldsOneFontPerNameAndSize) {
+class KGFontTest : public FontTest {};
+
+TEST_F(KGFontTest, TheCacheHoldsOneFontPerNameAndSize) {
     KGFont* font = KGFont::fontNamed(KFString("Noto Sans"), 16);
     EXPECT_EQ(KGFont::fontNamed(KFString("Noto Sans"), 16.0f), font);
     EXPECT_EQ(KGFont::defaultFont(), font);
@@ -26,7 +28,7 @@ TEST(KGFontTest, TheCacheHoldsOneFontPerNameAndSize) {
     EXPECT_EQ(font->pointSize(), 16.0f);
 }
 
-TEST(KGFontTest, AnUnknownNameFallsBackToNotoSansUnderItsOwnKey) {
+TEST_F(KGFontTest, AnUnknownNameFallsBackToNotoSansUnderItsOwnKey) {
     KGFont* font = KGFont::fontNamed(KFString("No Such Family"), 16);
     EXPECT_EQ(utf8(font->name()), "Noto Sans");
     EXPECT_NE(utf8(font->description()).find("'Noto Sans'-16"), std::string::npos);
@@ -35,7 +37,7 @@ TEST(KGFontTest, AnUnknownNameFallsBackToNotoSansUnderItsOwnKey) {
     EXPECT_EQ(utf8(font->className()), "KGFont");
 }
 
-TEST(KGFontTest, ImageFontsAreFoundBeforeVectorFontsInBothForms) {
+TEST_F(KGFontTest, ImageFontsAreFoundBeforeVectorFontsInBothForms) {
     KGFont* small = KGFont::fontNamed(KFString("Pixel"), 8);
     KGFont* large = KGFont::fontNamed(KFString("Pixel"), 16);
     EXPECT_FALSE(small->isVectorFont());
@@ -48,7 +50,7 @@ TEST(KGFontTest, ImageFontsAreFoundBeforeVectorFontsInBothForms) {
     EXPECT_TRUE(KGFont::fontNamed(KFString("Pixel"), 12)->isVectorFont());
 }
 
-TEST(KGFontTest, TwoThreadsAskingForTheSameFontGetOneObject) {
+TEST_F(KGFontTest, TwoThreadsAskingForTheSameFontGetOneObject) {
     const int sizes = 12;
     std::vector<KGFont*> first(sizes), second(sizes);
     std::atomic<int> ready(0);
@@ -69,7 +71,7 @@ TEST(KGFontTest, TwoThreadsAskingForTheSameFontGetOneObject) {
     }
 }
 
-TEST(KGFontTest, WidthOfStringMeasuresLinesSeparatedByLineFeeds) {
+TEST_F(KGFontTest, WidthOfStringMeasuresLinesSeparatedByLineFeeds) {
     GridFont* font = permanentGridFont();
     struct Case {
         const char* text;
@@ -89,7 +91,7 @@ TEST(KGFontTest, WidthOfStringMeasuresLinesSeparatedByLineFeeds) {
     }
 }
 
-TEST(KGFontTest, SizeOfStringIsTheLayoutsUsedSize) {
+TEST_F(KGFontTest, SizeOfStringIsTheLayoutsUsedSize) {
     GridFont* font = permanentGridFont();
     KFSize size = font->sizeOfString(KFString("aaa bbb ccc"), KFMakeSize(35, 1000), false);
     EXPECT_EQ(size.width, 40.0f);
@@ -101,7 +103,7 @@ TEST(KGFontTest, SizeOfStringIsTheLayoutsUsedSize) {
     EXPECT_EQ(character.height, 20.0f);
 }
 
-TEST(KGFontTest, MeasuredLineHeightIsMeasuredOnce) {
+TEST_F(KGFontTest, MeasuredLineHeightIsMeasuredOnce) {
     GridFont* font = permanentGridFont();
     font->mLineHeight = 0.0f;
     EXPECT_EQ(font->measuredLineHeight(), 0.0f);
@@ -111,7 +113,7 @@ TEST(KGFontTest, MeasuredLineHeightIsMeasuredOnce) {
     EXPECT_EQ(other->measuredLineHeight(), 20.0f);
 }
 
-TEST(KGFontTest, PackingAColourTruncatesEachChannel) {
+TEST_F(KGFontTest, PackingAColourTruncatesEachChannel) {
     EXPECT_EQ(KGFont::packColor(KFMakeColor(1, 0.5f, 0, 1)), 0xFF007FFFu);
     EXPECT_EQ(KGFont::packColor(KFMakeColor(1, 1, 1, 1)), 0xFFFFFFFFu);
     EXPECT_EQ(KGFont::packColor(KFMakeColor(0.2f, 0, 0.999f, 0.5f)), 0x7FFE0033u);
@@ -132,7 +134,7 @@ std::string charactersOf(const std::vector<GridFont::Call>& calls) {
     return text;
 }
 
-TEST(KGFontTest, DrawStringWithANotFoundRangeDrawsEveryCharacter) {
+TEST_F(KGFontTest, DrawStringWithANotFoundRangeDrawsEveryCharacter) {
     GridFont* font = permanentGridFont();
     auto calls = draw(font, "abc", KFMakeRect(500, 500, 100, 100), KFMakeRange(KFNotFound, KFNotFound), false);
     ASSERT_EQ(charactersOf(calls), "abc");
@@ -142,7 +144,7 @@ TEST(KGFontTest, DrawStringWithANotFoundRangeDrawsEveryCharacter) {
     EXPECT_EQ(calls[0].lineHeight, 20.0f);
 }
 
-TEST(KGFontTest, DrawStringDrawsOnlyItsRangeAtTheLaidOutPlaces) {
+TEST_F(KGFontTest, DrawStringDrawsOnlyItsRangeAtTheLaidOutPlaces) {
     GridFont* font = permanentGridFont();
     auto calls = draw(font, "ab cd", KFMakeRect(0, 0, 45, 100), KFMakeRange(3, 2), false, KGFontLayoutAlignRight);
     ASSERT_EQ(charactersOf(calls), "cd");
@@ -150,21 +152,21 @@ TEST(KGFontTest, DrawStringDrawsOnlyItsRangeAtTheLaidOutPlaces) {
     EXPECT_EQ(calls[0].y, 20);
 }
 
-TEST(KGFontTest, LineFeedsAreNotDrawn) {
+TEST_F(KGFontTest, LineFeedsAreNotDrawn) {
     GridFont* font = permanentGridFont();
     auto calls = draw(font, "ab\ncd", KFMakeRect(0, 0, 100, 100), KFMakeRange(KFNotFound, 0), false);
     ASSERT_EQ(charactersOf(calls), "abcd");
     EXPECT_EQ(calls[2].y, 20);
 }
 
-TEST(KGFontTest, CharactersCutOffByTruncationAreNotDrawn) {
+TEST_F(KGFontTest, CharactersCutOffByTruncationAreNotDrawn) {
     GridFont* font = permanentGridFont();
     auto calls = draw(font, "aaa bbb ccc", KFMakeRect(0, 0, 35, 40), KFMakeRange(0, 11), true);
     EXPECT_EQ(charactersOf(calls), "aaa bb...");
     for (const auto& call : calls) EXPECT_NE(call.character, 0);
 }
 
-TEST(KGFontTest, DrawingResetsTheOriginThatAnotherUserOfTheLayoutSet) {
+TEST_F(KGFontTest, DrawingResetsTheOriginThatAnotherUserOfTheLayoutSet) {
     GridFont* font = permanentGridFont();
     KGFontLayout* shared = KGFontLayout::layoutForString(font, KFString("abc"));
     shared->setOrigin(KFMakePoint(50, 70));
@@ -175,7 +177,7 @@ TEST(KGFontTest, DrawingResetsTheOriginThatAnotherUserOfTheLayoutSet) {
 }
 
 // "Hi" in the shipped pixel font at 8 points, white on clear, "#" marking opaque pixels.
-TEST(KGFontTest, AWordRendersAtItsLaidOutPlaceInTheBuffer) {
+TEST_F(KGFontTest, AWordRendersAtItsLaidOutPlaceInTheBuffer) {
     KGFont* font = KGFont::fontNamed(KFString("Pixel"), 8);
     const s32 width = 14, height = 10;
     std::vector<u32> pixels(width * height, 0);
@@ -205,7 +207,7 @@ TEST(KGFontTest, AWordRendersAtItsLaidOutPlaceInTheBuffer) {
     }
 }
 
-TEST(KGFontTest, ATintedWordMultipliesThePagePixelsByTheColour) {
+TEST_F(KGFontTest, ATintedWordMultipliesThePagePixelsByTheColour) {
     KGFont* font = KGFont::fontNamed(KFString("Pixel"), 8);
     std::vector<u32> pixels(8 * 8, 0);
     font->drawString(KFString("I"), pixels.data(), 8, 8, KFMakeRect(0, 0, 8, 8), 0, KFMakeColor(1, 0, 0, 1),

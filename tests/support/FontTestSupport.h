@@ -1,6 +1,8 @@
 #pragma once
 // Helpers shared by the font tests: a font with simple, known metrics that records what it
 // is asked to draw, and the fixture folder of the image and vector font files.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -54,12 +56,21 @@ inline std::string fontFixturePath(const char* name = "") {
     return std::string(KVX_FIXTURE_DIR) + "/graphics/fonts/" + name;
 }
 
-// Makes the fixture fonts findable by name, once per test program.
-inline void addFontFixtureSearchPath() {
+// Makes the fixture fonts and the shipped ones findable by name, once per test program,
+// whatever the working folder and environment of the test.
+inline void useFontSearchPaths() {
     static bool added = false;
-    if (!added) KGFontResources::addSearchPath(KFString(fontFixturePath().c_str()));
+    if (added) return;
+    KGFontResources::addSearchPath(KFString(fontFixturePath().c_str()));
+    KGFontResources::addSearchPath(KFString((std::string(KVX_SOURCE_DIR) + "/resources").c_str()));
     added = true;
 }
+
+// Every font test starts with the search paths in place.
+class FontTest : public ::testing::Test {
+protected:
+    void SetUp() override { useFontSearchPaths(); }
+};
 
 inline std::string utf8(const KFString& string) {
     return string.cString() ? std::string(string.cString(), string.byteLength()) : std::string();
