@@ -1,5 +1,10 @@
 #include "graphics/KGFont_FreeTypeFont.h"
 
+#include <cstdlib>
+
+#include FT_MODULE_H
+#include FT_SYSTEM_H
+
 #include "graphics/KGFontResources.h"
 
 namespace {
@@ -11,6 +16,23 @@ const float KGMissingAdvance = 8.0f;
 const float KGMissingLineHeight = 8.0f;
 
 KGFont_FreeTypeFont::SharedCache* gSharedCache = nullptr;
+
+// FreeType takes its memory from calloc rather than malloc. The cache manager of the FreeType
+// that Debian ships leaves its count of cached bytes uninitialised; with garbage there, every
+// lookup empties the cache and each glyph is rendered again on every use.
+void* zeroedAlloc(FT_Memory, long size) {
+    return calloc(1, size_t(size));
+}
+
+void zeroedFree(FT_Memory, void* block) {
+    free(block);
+}
+
+void* zeroedRealloc(FT_Memory, long, long newSize, void* block) {
+    return realloc(block, size_t(newSize));
+}
+
+FT_MemoryRec_ gZeroedMemory = {nullptr, zeroedAlloc, zeroedFree, zeroedRealloc};
 
 u32 coverageAt(const FTC_SBitRec* bitmap, s32 row, s32 column) {
     const u8* line = bitmap->buffer + row * bitmap->pitch;
@@ -51,16 +73,18 @@ KGFont_FreeTypeFont::SharedCache* KGFont_FreeTypeFont::setupSharedFontCache() {
     KGFont::Lock lock;
     if (gSharedCache) return gSharedCache;
     SharedCache* cache = new SharedCache();
-    if (FT_Init_FreeType(&cache->library) != 0) {
+    if (FT_New_Library(&gZeroedMemory, &cache->library) != 0) {
         delete cache;
         return nullptr;
     }
+    FT_Add_Default_Modules(cache->library);
+    FT_Set_Default_Properties(cache->library);
     // Room for 32 faces, 32 sizes and 64 MiB of glyphs: a screen rarely shows more than a few
     // fonts, and evicted faces are simply requested again.
     if (FTC_Manager_New(cache->library, 32, 32, 64 * 1024 * 1024, requestFace, nullptr, &cache->manager) != 0 ||
         FTC_CMapCache_New(cache->manager, &cache->characterMaps) != 0 ||
         FTC_SBitCache_New(cache->manager, &cache->bitmaps) != 0) {
-        FT_Done_FreeType(cache->library);
+        FT_Done_Library(cache->library);
         delete cache;
         return nullptr;
     }
