@@ -8,6 +8,8 @@
 bool KCRenderDevice_OpenGL::sBlendingEnabled = false;
 u32 KCRenderDevice_OpenGL::sCurrentProgram = 0xFFFFFFFF;
 bool KCRenderDevice_OpenGL::sAttributeArrayEnabled[9] = {};
+const KCTexture* KCRenderDevice_OpenGL::sUnitTextures[8] = {};
+bool KCRenderDevice_OpenGL::sUnitZeroUnknown = true;
 
 // How a draw describes each vertex attribute; bits 3 and 8 have no description.
 struct KCVertexAttributeLayout {
@@ -75,6 +77,17 @@ void KCRenderDevice_OpenGL::draw(KCVertexBuffer* buffer, u32 primitive, s32 firs
 
     if (primitive < 5)
         kcglDrawArrays(KCPrimitiveModes[primitive], first, count);
+}
+
+void KCRenderDevice_OpenGL::textureBoundOutsideDraw() {
+    sUnitZeroUnknown = true;
+}
+
+void KCRenderDevice_OpenGL::textureDeleted(const KCTexture* texture) {
+    for (const KCTexture*& unitTexture : sUnitTextures) {
+        if (unitTexture == texture)
+            unitTexture = nullptr;
+    }
 }
 
 KCRenderDevice_OpenGL::~KCRenderDevice_OpenGL() {}

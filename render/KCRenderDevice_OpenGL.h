@@ -5,6 +5,7 @@
 #include "render/KCRenderDevice.h"
 
 class KCShader;
+class KCTexture;
 
 class KCRenderDevice_OpenGL : public KCRenderDevice {
 public:
@@ -18,6 +19,12 @@ public:
     // The framebuffer the platform bound for the window; 0x7FFFFFFF until a target is bound.
     u32 defaultFramebuffer() const { return mDefaultFramebuffer; }
 
+    // A texture was bound outside a draw's texture block, on the active unit, which is unit 0
+    // there: that unit's binding is no longer the one the device last pushed.
+    static void textureBoundOutsideDraw();
+    // A texture name was deleted, which leaves every unit that held it empty.
+    static void textureDeleted(const KCTexture* texture);
+
     ~KCRenderDevice_OpenGL() override;
 
 protected:
@@ -25,6 +32,10 @@ protected:
     static bool sBlendingEnabled;
     static u32 sCurrentProgram;
     static bool sAttributeArrayEnabled[9];
+    // The texture each unit holds as the device last bound it; unit 0 may have been rebound
+    // since, as the flag says.
+    static const KCTexture* sUnitTextures[8];
+    static bool sUnitZeroUnknown;
 
     u32 mDefaultFramebuffer;
 };

@@ -115,16 +115,32 @@ void KCRenderDevice_OpenGLES2::applyScissor() {
                 (GLsizei)(height * scale));
 }
 
-void KCRenderDevice_OpenGLES2::applyTextureUnits() {
+// A unit is bound again only when it may differ from what the device last bound there, or its
+// texture has an upload or parameters waiting: switching one view's texture costs one bind,
+// not sixteen calls.
+void KCRenderDevice_OpenGLES2::applyTextureUnits(bool full) {
+    bool unitZeroUnknown = sUnitZeroUnknown;
+    bool activeMoved = false;
     for (u32 unit = 0; unit < KCRenderStateTextureUnits; unit++) {
-        kcglActiveTexture(GL_TEXTURE0 + unit);
         KCTexture* texture = mRenderState->texture(unit);
+        bool unchanged = !full && !(unit == 0 && unitZeroUnknown) && sUnitTextures[unit] == texture &&
+                         (!texture || (!texture->hasPendingImage() && texture->parameterDirtyBits() == 0));
+        if (unchanged)
+            continue;
+        // Outside this block the active unit is always unit 0.
+        if (unit > 0 || activeMoved) {
+            kcglActiveTexture(GL_TEXTURE0 + unit);
+            activeMoved = true;
+        }
         if (texture)
             texture->bindForDraw();
         else
             kcglBindTexture(GL_TEXTURE_2D, 0);
+        sUnitTextures[unit] = texture;
     }
-    kcglActiveTexture(GL_TEXTURE0);
+    if (activeMoved)
+        kcglActiveTexture(GL_TEXTURE0);
+    sUnitZeroUnknown = false;
 }
 
 void KCRenderDevice_OpenGLES2::applyMatrices(KCShader* shader, u32 dirty, bool full) {
@@ -177,9 +193,8 @@ void KCRenderDevice_OpenGLES2::applyState(KCShader* shader) {
             kcglUniform4f(location, color[0] / 255.0f, color[1] / 255.0f, color[2] / 255.0f,
                           color[3] / 255.0f);
     }
-    // The active unit is only ever moved by this block, which leaves unit 0 active.
     if ((dirty & KCRenderStateDirtyTextures) || full)
-        applyTextureUnits();
+        applyTextureUnits(full);
     if (shader)
         applyMatrices(shader, dirty, full);
 

@@ -17,7 +17,7 @@ private:
     void applyBlend();
     void applyDepthAndStencil();
     void applyScissor();
-    void applyTextureUnits();
+    void applyTextureUnits(bool full);
     void applyMatrices(KCShader* shader, u32 dirty, bool full);
     static void dropErrors();
 };

@@ -1,7 +1,7 @@
 #include "render/KCTexture_OpenGL.h"
 
 #include "render/KCGL.h"
-#include "render/KCRenderDevice.h"
+#include "render/KCRenderDevice_OpenGL.h"
 #include "render/KCRenderState.h"
 
 // Upload pairs of the formats that can be sent, from RGB 5-6-5 (4) to RGBA 8-8-8-8 (8).
@@ -18,6 +18,7 @@ static const KCTextureUploadFormat KCTextureUploadFormats[5] = {
 // The texture units' bindings changed behind the render state's back.
 static void markTextureUnitsDirty() {
     KCRenderDevice::sharedDevice()->renderState()->markDirty(KCRenderStateDirtyTextures);
+    KCRenderDevice_OpenGL::textureBoundOutsideDraw();
 }
 
 KCTexture_OpenGL::KCTexture_OpenGL() : mTextureName(0) {}
@@ -76,6 +77,8 @@ void KCTexture_OpenGL::upload(u32 width, u32 height, u32 format, const void* pix
 }
 
 KCTexture_OpenGL::~KCTexture_OpenGL() {
-    if (mTextureName != 0)
+    if (mTextureName != 0) {
         kcglDeleteTextures(1, &mTextureName);
+        KCRenderDevice_OpenGL::textureDeleted(this);
+    }
 }

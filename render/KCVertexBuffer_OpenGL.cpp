@@ -13,15 +13,17 @@ void KCVertexBuffer_OpenGL::makeCopy() {
         mData = (u8*)calloc(byteSize() ? byteSize() : 1, 1);
 }
 
-void KCVertexBuffer_OpenGL::makeOrBindBuffer() {
+bool KCVertexBuffer_OpenGL::makeOrBindBuffer() {
     makeCopy();
-    if (mBufferName == 0) {
-        kcglGenBuffers(1, &mBufferName);
+    if (mBufferName != 0) {
         kcglBindBuffer(GL_ARRAY_BUFFER, mBufferName);
-        kcglBufferData(GL_ARRAY_BUFFER, byteSize(), mData, GL_STREAM_DRAW);
-    } else {
-        kcglBindBuffer(GL_ARRAY_BUFFER, mBufferName);
+        return false;
     }
+    // Made from the copy, so that it never holds uninitialised bytes.
+    kcglGenBuffers(1, &mBufferName);
+    kcglBindBuffer(GL_ARRAY_BUFFER, mBufferName);
+    kcglBufferData(GL_ARRAY_BUFFER, byteSize(), mData, GL_STREAM_DRAW);
+    return true;
 }
 
 void KCVertexBuffer_OpenGL::lock() {
@@ -33,9 +35,8 @@ void KCVertexBuffer_OpenGL::unlock() {
     if (mLockCount == 0)
         return;
     mLockCount--;
-    if (mLockCount > 0)
+    if (mLockCount > 0 || makeOrBindBuffer())
         return;
-    makeOrBindBuffer();
     kcglBufferData(GL_ARRAY_BUFFER, byteSize(), mData, GL_STREAM_DRAW);
 }
 
@@ -47,14 +48,16 @@ void KCVertexBuffer_OpenGL::setData(s32 attribute, const void* data, s32 count) 
     s32 n = (count == -1 || count > mCapacity) ? mCapacity : count;
     if (!data || n <= 0)
         return;
+    // While locked, writes only reach the copy: the outermost unlock sends it whole.
+    makeCopy();
+    if (!mData)
+        return;
     if (attribute == -1) {
-        makeOrBindBuffer();
         memcpy(mData, data, (size_t)n * mStride);
-        if (mLockCount == 0)
+        if (mLockCount == 0 && !makeOrBindBuffer())
             kcglBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)n * mStride, data);
         return;
     }
-    makeOrBindBuffer();
     lock();
     u32 size = attributeSize((u32)attribute);
     const u8* source = (const u8*)data;
@@ -97,7 +100,9 @@ void KCVertexBuffer_OpenGL::setVertexAttribute(s32 vertexIndex, s32 attribute, f
         // The 20-byte attribute of bit 8 has no value that four floats could give.
         return;
     }
-    makeOrBindBuffer();
+    makeCopy();
+    if (!mData)
+        return;
     u32 offset = (u32)mOffsets[attribute] + (u32)vertexIndex * mStride;
     u8* destination = mData + offset;
     if (attribute == 2) {
@@ -109,7 +114,7 @@ void KCVertexBuffer_OpenGL::setVertexAttribute(s32 vertexIndex, s32 attribute, f
         const float values[4] = {a, b, c, d};
         memcpy(destination, values, size);
     }
-    if (mLockCount == 0)
+    if (mLockCount == 0 && !makeOrBindBuffer())
         kcglBufferSubData(GL_ARRAY_BUFFER, offset, size, destination);
 }
 

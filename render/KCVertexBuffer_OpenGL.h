@@ -24,8 +24,9 @@ public:
 protected:
     u32 byteSize() const { return mStride * (u32)mCapacity; }
     void makeCopy();
-    // Makes the buffer object from the copy when there is none; leaves it bound either way.
-    void makeOrBindBuffer();
+    // Makes the buffer object from the copy when there is none (true then: it already holds
+    // the copy); leaves it bound either way.
+    bool makeOrBindBuffer();
 
     u32 mBufferName;
 };

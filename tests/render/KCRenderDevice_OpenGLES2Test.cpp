@@ -311,13 +311,50 @@ TEST_F(DeviceDrawing, ProgramSwitchPushesEveryBlock) {
     EXPECT_EQ(1u, kcglCallCount(KCGLCallClearColor));
     EXPECT_EQ(1u, kcglCallCount(KCGLCallUniform4f));
     EXPECT_EQ(3u, kcglCallCount(KCGLCallUniformMatrix4fv));
-    EXPECT_EQ(9u, kcglCallCount(KCGLCallActiveTexture));
+    // Units 1 to 7 are bound again (empty), then unit 0 is made active again.
+    EXPECT_EQ(8u, kcglCallCount(KCGLCallActiveTexture));
     EXPECT_EQ(0u, kcglCallCount(KCGLCallGetUniformLocation));
 
     kcglResetCallCounts();
     drawQuad(plain);
     EXPECT_EQ(1u, kcglCallCount(KCGLCallUseProgram));
     EXPECT_EQ(3u, kcglCallCount(KCGLCallUniformMatrix4fv));
+}
+
+TEST_F(DeviceDrawing, SwitchingTexturesBindsOnlyTheChangedUnit) {
+    const u32 red = packRgba(kRed);
+    const u32 blue = packRgba(kBlue);
+    KCTexture* first = makeTexture(1, 1, &red);
+    KCTexture* second = makeTexture(1, 1, &blue);
+    KCVertexBuffer* quad = textured(0, 0, 10, 10);
+    bindTexture(first, 0);
+    drawQuad(quad);
+    kcglResetCallCounts();
+    bindTexture(second, 0);
+    drawQuad(quad);
+    EXPECT_EQ(1u, kcglCallCount(KCGLCallBindTexture));
+    EXPECT_EQ(0u, kcglCallCount(KCGLCallActiveTexture));
+    EXPECT_TRUE(rectIs(0, 0, 10, 10, kBlue));
+    bindTexture(nullptr, 0);
+    first->release();
+    second->release();
+}
+
+// An upload outside a draw binds its texture on unit 0 behind the device's back; the next
+// draw must bind the unit's own texture again.
+TEST_F(DeviceDrawing, UploadBetweenDrawsDoesNotLeaveItsTextureInUnitZero) {
+    const u32 red = packRgba(kRed);
+    const u32 blue = packRgba(kBlue);
+    KCTexture* shown = makeTexture(1, 1, &red);
+    KCVertexBuffer* quad = textured(0, 0, 10, 10);
+    bindTexture(shown, 0);
+    drawQuad(quad);
+    KCTexture* loaded = makeTexture(1, 1, &blue);
+    drawQuad(quad);
+    EXPECT_TRUE(rectIs(0, 0, 10, 10, kRed));
+    bindTexture(nullptr, 0);
+    shown->release();
+    loaded->release();
 }
 
 TEST_F(DeviceDrawing, ClearPushesNoUniformsAndTheNextDrawStillUploadsThem) {

@@ -66,7 +66,9 @@ TEST_F(VertexBufferGL, WholeBlockDataWritesAtMostTheCapacityAndRaisesTheUsedCoun
         kcglResetCallCounts();
         setVertexBufferData(buffer, -1, block, row.count);
         EXPECT_EQ(row.usedAfter, buffer->vertexCount()) << "count " << row.count;
-        EXPECT_EQ(1u, kcglCallCount(KCGLCallBufferSubData)) << "count " << row.count;
+        // The first write makes the buffer object from the copy; later ones update it.
+        EXPECT_EQ(1u, kcglCallCount(KCGLCallBufferSubData) + kcglCallCount(KCGLCallBufferData))
+            << "count " << row.count;
         EXPECT_EQ(0, memcmp(block, buffer->vertexData(), row.bytesSent)) << "count " << row.count;
     }
 }
@@ -161,7 +163,7 @@ TEST_F(VertexBufferGL, WritingOneAttributeKeepsTheOthersAlreadyWritten) {
     const float corners[4][2] = {{10, 10}, {30, 10}, {10, 30}, {30, 30}};
     for (int vertex = 0; vertex < 4; vertex++)
         setVertexAttribute(buffer, vertex, 0, corners[vertex][0], corners[vertex][1], 0, 0);
-    EXPECT_EQ(4u, kcglCallCount(KCGLCallBufferSubData));
+    EXPECT_EQ(4u, kcglCallCount(KCGLCallBufferSubData) + kcglCallCount(KCGLCallBufferData));
     const float coordinates[8] = {0, 0, 1, 0, 0, 1, 1, 1};
     setVertexBufferData(buffer, 4, coordinates, 4);
     bindTexture(texture, 0);
@@ -188,6 +190,8 @@ TEST_F(VertexBufferGL, LockedRewriteOfEveryVertexCostsOneUploadAndNoAllocation) 
     }
     EXPECT_EQ(3u, kcglCallCount(KCGLCallBufferData));
     EXPECT_EQ(0u, kcglCallCount(KCGLCallBufferSubData));
+    // Writes inside a lock reach only the copy: binding waits for the upload.
+    EXPECT_EQ(3u, kcglCallCount(KCGLCallBindBuffer));
     EXPECT_EQ(copy, buffer->vertexData());
 }
 
