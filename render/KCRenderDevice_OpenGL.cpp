@@ -75,6 +75,12 @@ void KCRenderDevice_OpenGL::draw(KCVertexBuffer* buffer, u32 primitive, s32 firs
         }
     }
 
+    // Vertices past the buffer's end would be read from outside its storage.
+    s32 capacity = buffer->capacity();
+    if (first < 0 || first >= capacity || count <= 0)
+        return;
+    if (count > capacity - first)
+        count = capacity - first;
     if (primitive < 5)
         kcglDrawArrays(KCPrimitiveModes[primitive], first, count);
 }

@@ -225,6 +225,24 @@ TEST_F(DeviceDrawing, PrimitiveCodesAboveFourDrawNothing) {
     EXPECT_EQ(1u, kcglCallCount(KCGLCallDrawArrays));
 }
 
+struct RangeCase {
+    s32 first, count;
+    bool draws;
+};
+
+// A range reaching past the buffer is cut at its end rather than read from outside it.
+TEST_F(DeviceDrawing, DrawRangeIsKeptInsideTheBuffer) {
+    const RangeCase cases[] = {{0, 100, true}, {0, 4, true}, {-1, 4, false}, {4, 1, false}, {0, 0, false}};
+    KCVertexBuffer* quad = solid(0, 0, 10, 10);
+    for (const RangeCase& row : cases) {
+        clearBuffers(KCClearColor);
+        kcglResetCallCounts();
+        drawVertexBuffer(quad, KCPrimitiveTriangleStrip, row.first, row.count);
+        EXPECT_EQ(row.draws ? 1u : 0u, kcglCallCount(KCGLCallDrawArrays)) << row.first << ", " << row.count;
+        EXPECT_EQ(row.draws ? 100 : 0, countPixels(kWhite)) << row.first << ", " << row.count;
+    }
+}
+
 // Redundant state
 
 TEST_F(DeviceDrawing, SecondDrawWithTheSameProgramAndNoChangePushesNoState) {
