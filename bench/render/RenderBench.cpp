@@ -6,9 +6,11 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <vector>
 
+#include "foundation/KFMatrix.h"
 #include "render/KCDrawingFunctions.h"
 #include "render/KCGL.h"
 #include "render/KCRenderDevice.h"
@@ -89,26 +91,11 @@ static bool makeContext() {
     return context && SDL_GL_MakeCurrent(window, context) == 0;
 }
 
-// The main loop's screen projection: translated by (−w/2, −h/2, −256), scaled by (256, 256, 1),
-// then a frustum from z = 1 to 10000, so that z = 0 lands one to one on the pixels.
+// The main loop's screen projection: z = 0 lands one to one on the pixels, origin top left.
 static void screenProjection(float width, float height, float out[16]) {
-    const float nearZ = 1, farZ = 10000;
-    float frustum[16] = {};
-    frustum[0] = 2 * nearZ / width;
-    frustum[5] = 2 * nearZ / -height;
-    frustum[10] = -(farZ + nearZ) / (farZ - nearZ);
-    frustum[11] = -1;
-    frustum[14] = -2 * farZ * nearZ / (farZ - nearZ);
-    const float before[16] = {256,  0, 0, 0, 0, 256, 0, 0, 0, 0, 1, 0, -width / 2 * 256, -height / 2 * 256,
-                              -256, 1};
-    for (int i = 0; i < 4; i++) {
-        for (int j = 0; j < 4; j++) {
-            float sum = 0;
-            for (int k = 0; k < 4; k++)
-                sum += before[i * 4 + k] * frustum[k * 4 + j];
-            out[i * 4 + j] = sum;
-        }
-    }
+    KFMatrix frustum = matrixWithFrustum(-width / 2, width / 2, height / 2, -height / 2, 1, 10000);
+    KFMatrix matrix = matrixTranslate(matrixScale(frustum, 256, 256, 1), -width / 2, -height / 2, -256);
+    memcpy(out, matrix.elements(), sizeof(float) * 16);
 }
 
 struct Scene {

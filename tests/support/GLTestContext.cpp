@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/KFMatrix.h"
 #include "render/KCDrawingFunctions.h"
 #include "render/KCRenderDevice.h"
 #include "render/KCRenderState.h"
@@ -70,33 +71,12 @@ void identityMatrix(float out[16]) {
     memcpy(out, identity, sizeof(identity));
 }
 
-// Rows of four for row vectors: translate first, then scale, then the frustum.
+// Points are translated first, then scaled, then go through the frustum.
 static void projection(float width, float height, float yScale, float out[16]) {
-    float left = -width / 2, right = width / 2, bottom = height / 2, top = -height / 2;
-    float nearZ = 1, farZ = 10000;
-    float frustum[16] = {};
-    frustum[0] = 2 * nearZ / (right - left);
-    frustum[5] = 2 * nearZ / (top - bottom);
-    frustum[8] = (right + left) / (right - left);
-    frustum[9] = (top + bottom) / (top - bottom);
-    frustum[10] = -(farZ + nearZ) / (farZ - nearZ);
-    frustum[11] = -1;
-    frustum[14] = -2 * farZ * nearZ / (farZ - nearZ);
-    float before[16];
-    identityMatrix(before);
-    before[0] = 256;
-    before[5] = 256 * yScale;
-    before[12] = -width / 2 * 256;
-    before[13] = -height / 2 * 256 * yScale;
-    before[14] = -256;
-    for (int i = 0; i < 4; i++) {
-        for (int j = 0; j < 4; j++) {
-            float sum = 0;
-            for (int k = 0; k < 4; k++)
-                sum += before[i * 4 + k] * frustum[k * 4 + j];
-            out[i * 4 + j] = sum;
-        }
-    }
+    KFMatrix frustum = matrixWithFrustum(-width / 2, width / 2, height / 2, -height / 2, 1, 10000);
+    KFMatrix matrix =
+        matrixTranslate(matrixScale(frustum, 256, 256 * yScale, 1), -width / 2, -height / 2, -256);
+    memcpy(out, matrix.elements(), sizeof(float) * 16);
 }
 
 void screenProjection(float width, float height, float out[16]) {
