@@ -96,8 +96,13 @@ void KCTexture::setImage(u32 width, u32 height, u32 format, const void* pixels) 
         upload(width, height, format, pixels);
         return;
     }
+    // A size whose bytes do not fit 32 bits would make a short copy that the upload reads
+    // past: such an image is refused.
+    u64 byteCount = (u64)width * (u64)height * bytesPerPixel(format);
+    if (byteCount > 0xffffffffu)
+        return;
     // The copy is made before taking the lock, so the main thread never waits on a memcpy.
-    KFData* copy = pixels ? new KFData(pixels, width * height * bytesPerPixel(format)) : nullptr;
+    KFData* copy = pixels ? new KFData(pixels, (u32)byteCount) : nullptr;
     KFData* replaced;
     {
         std::lock_guard<std::mutex> guard(mPendingLock);

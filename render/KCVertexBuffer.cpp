@@ -19,6 +19,9 @@ KCVertexBuffer::KCVertexBuffer(s32 vertexCount, u32 format)
             mOffsets[bit] = -1;
         }
     }
+    // The buffer's byte size must fit the graphics interface's signed sizes.
+    if ((u64)mStride * (u64)mCapacity > 0x7fffffffu)
+        mCapacity = 0;
 }
 
 void KCVertexBuffer::lock() {

@@ -146,6 +146,16 @@ TEST_F(DeviceTexture, UnsupportedFormatsRecordTheirSizeButUploadNothing) {
     texture->release();
 }
 
+TEST_F(DeviceTexture, WorkerImageWhoseByteCountOverflowsIsRefused) {
+    KCTexture* texture = createTexture();
+    const u8 pixels[16] = {};
+    std::thread worker([&] { texture->setImage(0x10000, 0x10000, KCPixelFormatRGBA8888, pixels); });
+    worker.join();
+    EXPECT_FALSE(texture->hasPendingImage());
+    EXPECT_EQ(0u, texture->pendingByteCount());
+    texture->release();
+}
+
 TEST_F(DeviceTexture, RowsOfThreeByteRgbAreReadTightlyPacked) {
     // One pixel wide: each row is 3 bytes, which a 4-byte row alignment would misread.
     const u8 pixels[6] = {255, 0, 0, 0, 255, 0};

@@ -32,6 +32,15 @@ TEST(VertexBuffer, InterleavedLayoutFollowsTheFormatBits) {
     }
 }
 
+TEST(VertexBuffer, CapacityWhoseBytesOverflowIsRefused) {
+    KCVertexBuffer* huge = KCVertexBuffer::create(0x7ffffff0, 0x1ff);
+    EXPECT_EQ(0, huge->capacity());
+    huge->release();
+    KCVertexBuffer* negative = KCVertexBuffer::create(-4, 0x11);
+    EXPECT_EQ(0, negative->capacity());
+    negative->release();
+}
+
 class VertexBufferGL : public GLTest {
 protected:
     void TearDown() override {
