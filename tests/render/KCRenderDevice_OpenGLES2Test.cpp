@@ -133,6 +133,30 @@ TEST_F(DeviceDrawing, TextureFirstRowShowsAtTheTop) {
     texture->release();
 }
 
+// Particles: texture × vertex colour × primary colour.
+TEST_F(DeviceDrawing, VertexColourTextureAndPrimaryColourMultiply) {
+    const u32 texel = packRgba(Rgba{255, 255, 128, 255});
+    KCTexture* texture = makeTexture(1, 1, &texel);
+    KCVertexBuffer* particle = KCVertexBuffer::create(4, 0x15);
+    buffers.push_back(particle);
+    const float corners[4][2] = {{20, 20}, {30, 20}, {20, 30}, {30, 30}};
+    lockVertexBuffer(particle);
+    for (int vertex = 0; vertex < 4; vertex++) {
+        setVertexAttribute(particle, vertex, 0, corners[vertex][0], corners[vertex][1], 0, 0);
+        setVertexAttribute(particle, vertex, 2, 1, 0.5f, 1, 1);
+        setVertexAttribute(particle, vertex, 4, 0, 0, 0, 0);
+    }
+    unlockVertexBuffer(particle);
+    bindTexture(texture, 0);
+    setPrimaryColor(1, 1, 0.5f, 1);
+    drawQuad(particle);
+    // Red 1 × 1 × 1, green 1 × 127/255 × 1, blue 128/255 × 1 × 127/255.
+    EXPECT_TRUE(pixelNear(25, 25, Rgba{255, 127, 64, 255}));
+    EXPECT_EQ(100, countPixels(readPixel(25, 25)));
+    bindTexture(nullptr, 0);
+    texture->release();
+}
+
 TEST_F(DeviceDrawing, DrawingIntoARenderTargetAndShowingItsTextureKeepsThePictureUpright) {
     KCRenderTarget* target = createRenderTarget(64, 32, KCPixelFormatRGBA8888);
     setRenderTarget(target);
