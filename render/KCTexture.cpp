@@ -1,45 +1,27 @@
 #include "render/KCTexture.h"
 
-#include <thread>
-
-#include "foundation/KFArray.h"
 #include "foundation/KFData.h"
+#include "foundation/KFThread.h"
+#include "foundation/KFThreadSafeArray.h"
 #include "render/KCRenderDevice.h"
 #include "render/KCRenderState.h"
 #include "render/KCTexture_OpenGLES2.h"
 
 static KCTexture::FactoryHook sTextureFactoryHook = nullptr;
 
-// The thread that runs static initialisation is the main thread.
-static const std::thread::id sMainThreadId = std::this_thread::get_id();
-
-static bool isMainThread() {
-    return std::this_thread::get_id() == sMainThreadId;
-}
-
-// The global texture list. Textures may be created on any thread, so it is locked. It lives
-// for the whole run: releasing it at exit would delete texture names after the graphics
-// context is gone.
-static std::mutex& textureListLock() {
-    static std::mutex* lock = new std::mutex();
-    return *lock;
-}
-
-static KFArray* textureList() {
-    static KFArray* list = new KFArray();
+// The global texture list; textures may be created on any thread. It lives for the whole
+// run: releasing it at exit would delete texture names after the graphics context is gone.
+static KFThreadSafeArray* textureList() {
+    static KFThreadSafeArray* list = new KFThreadSafeArray();
     return list;
 }
 
-static void addToTextureList(KCTexture* texture) {
-    std::lock_guard<std::mutex> guard(textureListLock());
-    textureList()->addObject(texture);
-}
-
 // Destroys the textures that only the list still holds; `keep` is never swept, so that a
-// texture handing over its own pixels cannot be destroyed under its own call.
+// texture handing over its own pixels cannot be destroyed under its own call. Only the main
+// thread removes entries, and workers only append, so walking down from the end stays valid
+// while a worker adds a texture.
 static void sweepTextureList(KCTexture* keep) {
-    std::lock_guard<std::mutex> guard(textureListLock());
-    KFArray* list = textureList();
+    KFThreadSafeArray* list = textureList();
     for (u32 i = list->count(); i-- > 0;) {
         KFObject* texture = list->objectAtIndex(i);
         if (texture != keep && texture->retainCount() == 1)
@@ -72,7 +54,7 @@ void KCTexture::setFilter(u32 filter) {
 KCTexture* KCTexture::create() {
     KCTexture* texture = sTextureFactoryHook ? sTextureFactoryHook() : new KCTexture_OpenGLES2();
     if (texture)
-        addToTextureList(texture);
+        textureList()->addObject(texture);
     return texture;
 }
 
@@ -86,7 +68,6 @@ u32 KCTexture::bytesPerPixel(u32 format) {
 }
 
 u32 KCTexture::listedTextureCount() {
-    std::lock_guard<std::mutex> guard(textureListLock());
     return textureList()->count();
 }
 
