@@ -49,27 +49,31 @@ void trimPropertyListCache() {
     if (cache->count() <= KFPropertyListCacheLimit) {
         return;
     }
+    // Access times are copied before sorting: another thread may touch an item meanwhile,
+    // and a sort whose keys change under it has no defined order.
+    struct Entry {
+        KFPropertyListCacheItem* item;
+        double lastAccess;
+        u64 accessOrder;
+    };
     KFArray keys = cache->allKeys();
-    std::vector<KFPropertyListCacheItem*> items;
+    std::vector<Entry> entries;
     for (u32 i = 0; i < keys.count(); i++) {
-        KFObject* item = cache->retainedObjectForKey(keys.objectAtIndex(i));
-        if (item) {
-            items.push_back(static_cast<KFPropertyListCacheItem*>(item));
+        KFObject* object = cache->retainedObjectForKey(keys.objectAtIndex(i));
+        if (KFPropertyListCacheItem* item = static_cast<KFPropertyListCacheItem*>(object)) {
+            entries.push_back({item, item->lastAccess(), item->accessOrder()});
         }
     }
-    std::sort(items.begin(), items.end(), [](KFPropertyListCacheItem* a, KFPropertyListCacheItem* b) {
-        if (a->lastAccess() != b->lastAccess()) {
-            return a->lastAccess() < b->lastAccess();
-        }
-        return a->accessOrder() < b->accessOrder();
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.lastAccess != b.lastAccess ? a.lastAccess < b.lastAccess : a.accessOrder < b.accessOrder;
     });
     size_t keep = KFPropertyListCacheLimit / 2;
-    size_t removeCount = items.size() > keep ? items.size() - keep : 0;
-    for (size_t i = 0; i < items.size(); i++) {
+    size_t removeCount = entries.size() > keep ? entries.size() - keep : 0;
+    for (size_t i = 0; i < entries.size(); i++) {
         if (i < removeCount) {
-            cache->removeObjectForKey(items[i]->path());
+            cache->removeObjectForKey(entries[i].item->path());
         }
-        items[i]->release();
+        entries[i].item->release();
     }
 }
 

@@ -22,8 +22,8 @@ KFPropertyListCacheItem::KFPropertyListCacheItem(const KFString& path, KFObject*
 }
 
 void KFPropertyListCacheItem::touch() {
-    mLastAccess = KFEnvironment::sharedEnvironment()->currentTime();
-    mAccessOrder = nextAccessOrder();
+    mLastAccess.store(KFEnvironment::sharedEnvironment()->currentTime(), std::memory_order_relaxed);
+    mAccessOrder.store(nextAccessOrder(), std::memory_order_relaxed);
 }
 
 KFPropertyListCacheItem::~KFPropertyListCacheItem() {

@@ -1,6 +1,8 @@
 #pragma once
 // KFPropertyListCacheItem: one loaded property-list tree in the process-wide cache, with
 // the time it was last handed out, which decides what a trim keeps.
+#include <atomic>
+
 #include "foundation/KFString.h"
 
 class KFPropertyListCacheItem : public KFObject {
@@ -10,8 +12,8 @@ public:
 
     const KFString& path() const { return mPath; }
     KFObject* object() const { return mObject; }
-    double lastAccess() const { return mLastAccess; }
-    u64 accessOrder() const { return mAccessOrder; }
+    double lastAccess() const { return mLastAccess.load(std::memory_order_relaxed); }
+    u64 accessOrder() const { return mAccessOrder.load(std::memory_order_relaxed); }
     void touch();
 
     ~KFPropertyListCacheItem() override;
@@ -19,8 +21,9 @@ public:
 private:
     KFString mPath;
     KFObject* mObject;
-    double mLastAccess;
+    // Touched by whichever thread hits the cache while another may be trimming it.
+    std::atomic<double> mLastAccess;
     // Breaks ties between accesses within the clock's resolution, so the most recently
     // used item always sorts last.
-    u64 mAccessOrder;
+    std::atomic<u64> mAccessOrder;
 };
