@@ -14,6 +14,8 @@
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFPointer.h"
 #include "foundation/KFPropertyList.h"
+#include "foundation/KFThreadSafeArray.h"
+#include "foundation/KFThreadSafeDictionary.h"
 #include "support/PropertyListTestSupport.h"
 
 using namespace plisttest;
@@ -234,4 +236,28 @@ TEST(KFPropertyList, ContainersWriteThemselves) {
     std::string arrayPath = folder.file("array.json");
     EXPECT_TRUE(asArray->writeToFile(KFString(arrayPath.c_str()), KFPropertyListFormatJSON));
     EXPECT_EQ(readFileBytes(arrayPath).substr(0, 1), "[");
+}
+
+TEST(KFPropertyList, ThreadSafeContainersWriteTheSameBytesAsPlainOnes) {
+    KFThreadSafeDictionary safe;
+    KFDictionary plain;
+    KFThreadSafeArray safeArray;
+    KFArray plainArray;
+    for (int i = 0; i < 5; i++) {
+        KFNumber* value = new KFNumber(i);
+        KFString key = KFString::stringWithFormat("k%d", i);
+        safe.setObjectForKey(value, key);
+        plain.setObjectForKey(value, key);
+        safeArray.addObject(value);
+        plainArray.addObject(value);
+        value->release();
+    }
+    for (u32 format : {1u, 2u, 3u}) {
+        Ref<KFData> fromSafe(safe.dataWithFormat(format));
+        Ref<KFData> fromPlain(plain.dataWithFormat(format));
+        EXPECT_EQ(content(fromSafe.get()), content(fromPlain.get())) << format;
+        Ref<KFData> fromSafeArray(safeArray.dataWithFormat(format));
+        Ref<KFData> fromPlainArray(plainArray.dataWithFormat(format));
+        EXPECT_EQ(content(fromSafeArray.get()), content(fromPlainArray.get())) << format;
+    }
 }
