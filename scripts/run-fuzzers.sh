@@ -19,8 +19,9 @@ declare -A seeds=(
   [fuzzBinaryPropertyList]="$fixtures/*.plist $fixtures/*.kbundle"
   [fuzzJSONPropertyList]="$fixtures/*.json"
   [fuzzBundleIndex]="$fixtures/*.kbundle $fixtures/published_*.plist"
+  [fuzzStringsTable]="tests/fixtures/foundation/locale/*.strings"
 )
-targets=(fuzzXMLPropertyList fuzzBinaryPropertyList fuzzJSONPropertyList fuzzBundleIndex)
+targets=(fuzzXMLPropertyList fuzzBinaryPropertyList fuzzJSONPropertyList fuzzBundleIndex fuzzStringsTable)
 cmake --build "$build" --target "${targets[@]}"
 
 status=0

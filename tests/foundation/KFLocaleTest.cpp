@@ -123,6 +123,35 @@ TEST_F(KFLocaleTest, CommentsBlankLinesAndLineEndsBetweenEntries) {
     locale->release();
 }
 
+TEST_F(KFLocaleTest, TheFixtureTablesReadAsTheirEntriesSay) {
+    std::string folder = std::string(KVX_FIXTURE_DIR) + "/foundation/locale/";
+    KFLocale* french = KFLocale::parseStringsFile((folder + "Localization-fr.strings").c_str(), "fr");
+    ASSERT_NE(french, nullptr);
+    EXPECT_EQ(textOf(french->languageCode()), "fr");
+    struct Row {
+        const char* key;
+        const char* value;
+    } rows[] = {
+        {"New Game", "Nouvelle partie"},
+        {"Continue", "Continuer"},
+        {"say", "Il dit \"salut\"\net s'en va"},
+        {"it", "c'est"},
+    };
+    EXPECT_EQ(french->strings().count(), 4u);
+    for (const Row& row : rows) {
+        KFObject* value = french->strings().objectForKey(row.key);
+        ASSERT_NE(value, nullptr) << row.key;
+        EXPECT_EQ(describe(*value), row.value);
+    }
+    french->release();
+
+    // Every line of this one is malformed or inside a comment that never closes.
+    KFLocale* broken = KFLocale::parseStringsFile((folder + "Localization-broken.strings").c_str(), "xx");
+    ASSERT_NE(broken, nullptr);
+    EXPECT_EQ(broken->strings().count(), 0u);
+    broken->release();
+}
+
 TEST_F(KFLocaleTest, AMissingOrEmptyFileGivesNoTable) {
     writeTable("empty", "");
     EXPECT_EQ(KFLocale::parseStringsFile(mResources.file("Localization-none.strings").c_str(), "none"),
