@@ -203,6 +203,8 @@ void GLTest::resetDevice() {
         bindTexture(nullptr, unit);
     state->setShader(nullptr);
     setClearColor(0, 0, 0, 0);
+    // Every block is pushed again, whatever a test did to GL directly.
+    state->markDirty(0x7fff);
     clearBuffers(KCClearColor | KCClearDepth | KCClearStencil);
 }
 
