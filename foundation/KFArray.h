@@ -75,3 +75,12 @@ protected:
 };
 
 KFObject* randomObjectInArray(const KFArray& array);
+// The object's description with a tab after every line feed: how nested container text
+// is indented one level inside its parent's.
+KFString indentedDescription(const KFObject* object);
+// A new deep copy (caller owns) of an array, dictionary or set; null for any other object,
+// which deep copies share instead.
+KFObject* deepCopyOfContainer(const KFObject* object);
+// Merges `theirs` into `mine` when both are dictionaries (recursively) or both arrays
+// (appending); false, with nothing changed, for any other pair.
+bool mergeContainerInto(KFObject* mine, KFObject* theirs);

@@ -3,6 +3,7 @@
 // byte buffer; a UTF-16 copy is built on first need for character-based work. Copies
 // share both buffers, so strings are cheap to pass and return by value. Lengths,
 // indexes and ranges count bytes for ASCII text and UTF-16 units for UTF-8 text.
+#include <cstdarg>
 #include <cwchar>
 
 #include "foundation/KFObject.h"
@@ -43,6 +44,8 @@ public:
         __attribute__((format(printf, 1, 2)))
 #endif
         ;
+    // The same formatting over an argument list, for other variadic formatters.
+    static KFString stringWithFormatArguments(const char* format, va_list arguments);
 
     u32 length() const;
     u16 characterAtIndex(u32 index) const;
@@ -113,6 +116,9 @@ protected:
     // Builds the UTF-16 cache when it is missing.
     void buildUTF16Cache() const;
     void releaseBuffers();
+    // Keeps `units` (up to a zero unit) as the UTF-16 cache and their UTF-8 form as the bytes.
+    void adoptUTF16(const u16* units, u32 count);
+    KFString mapCase(bool upper) const;
 
     mutable KFMutableData* mUTF16;
     KFMutableData* mBytes;
@@ -123,3 +129,9 @@ protected:
 u32 hashCString(const char* cString);
 // Orders two objects by the byte order of their descriptions. Both must be non-null.
 s32 compareObjectDescriptions(KFObject* a, KFObject* b);
+
+// Besides a leading separator, a path is absolute when it starts with the resource path or
+// the library path. Those belong to the environment, which installs this provider; until
+// then (or when it answers null strings) only the separator rule applies.
+typedef void (*KFAbsolutePathRootsFunction)(KFString* resourcePath, KFString* libraryPath);
+void setAbsolutePathRootsFunction(KFAbsolutePathRootsFunction function);

@@ -1,0 +1,4 @@
+// The foundation benchmark program: every bench/foundation file adds its cases.
+#include <benchmark/benchmark.h>
+
+BENCHMARK_MAIN();

@@ -1,0 +1,149 @@
+#include "foundation/KFData.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/KFString.h"
+
+extern "C" {
+#include <b64/cdecode.h>
+#include <b64/cencode.h>
+}
+
+// Storage is always calloc'ed so the bytes a data starts with are defined, and so that
+// adopted buffers and our own can both be handed to free and realloc.
+static u8* allocateZeroed(u32 length) {
+    if (length == 0) {
+        return nullptr;
+    }
+    return static_cast<u8*>(calloc(length, 1));
+}
+
+KFData::KFData() : mBytes(nullptr), mLength(0), mCapacity(0), mFreeWhenDone(true) {}
+
+KFData::KFData(const KFData& other) : KFObject(other), mBytes(nullptr), mLength(0), mCapacity(0), mFreeWhenDone(true) {
+    mBytes = allocateZeroed(other.mLength);
+    if (mBytes) {
+        memcpy(mBytes, other.mBytes, other.mLength);
+        mLength = mCapacity = other.mLength;
+    }
+}
+
+KFData::KFData(const void* bytes, u32 length) : mBytes(nullptr), mLength(0), mCapacity(0), mFreeWhenDone(true) {
+    mBytes = allocateZeroed(length);
+    if (mBytes) {
+        if (bytes) {
+            memcpy(mBytes, bytes, length);
+        }
+        mLength = mCapacity = length;
+    }
+}
+
+KFData::KFData(void* bytes, u32 length, bool freeWhenDone)
+    : mBytes(static_cast<u8*>(bytes)), mLength(bytes ? length : 0), mCapacity(bytes ? length : 0),
+      mFreeWhenDone(freeWhenDone) {}
+
+// Out-of-range parts of the range are clipped away rather than read.
+void KFData::getBytes(void* destination, KFRange range) const {
+    if (!destination || !mBytes || range.location >= mLength) {
+        return;
+    }
+    u32 count = range.length;
+    if (count > mLength - range.location) {
+        count = mLength - range.location;
+    }
+    memcpy(destination, mBytes + range.location, count);
+}
+
+KFString KFData::base64String() const {
+    if (!mBytes || mLength == 0) {
+        return KFString();
+    }
+    // Four characters per three bytes, a line feed per 72 characters and the closing one.
+    size_t characters = (static_cast<size_t>(mLength) + 2) / 3 * 4;
+    size_t size = characters + characters / 72 + 4;
+    char* text = static_cast<char*>(malloc(size));
+    if (!text) {
+        return KFString();
+    }
+    base64_encodestate state;
+    base64_init_encodestate(&state);
+    size_t written = 0;
+    // The encoder takes int lengths, so very large data goes through in slices of whole
+    // three-byte groups, which keeps its line counting continuous.
+    const u32 slice = 3u * 1024u * 1024u;
+    for (u32 offset = 0; offset < mLength; offset += slice) {
+        u32 count = mLength - offset < slice ? mLength - offset : slice;
+        written += base64_encode_block(reinterpret_cast<const char*>(mBytes + offset), static_cast<int>(count),
+                                       text + written, &state);
+    }
+    written += base64_encode_blockend(text + written, &state);
+    KFString encoded(text, static_cast<u32>(written), KFStringEncodingASCII, true);
+    return encoded.stringByTrimmingWhitespace();
+}
+
+KFData* KFData::dataWithBase64String(const KFString& string) {
+    const char* text = string.cString();
+    u32 length = string.byteLength();
+    if (!text || length == 0) {
+        return new KFData();
+    }
+    // The decoder parks a partial byte one past what it reports, so one spare byte is kept.
+    u8* bytes = static_cast<u8*>(calloc(static_cast<size_t>(length) / 4 * 3 + 4, 1));
+    if (!bytes) {
+        return new KFData();
+    }
+    base64_decodestate state;
+    base64_init_decodestate(&state);
+    size_t written = 0;
+    const u32 slice = 1u << 30;
+    for (u32 offset = 0; offset < length; offset += slice) {
+        u32 count = length - offset < slice ? length - offset : slice;
+        written += base64_decode_block(text + offset, static_cast<int>(count),
+                                       reinterpret_cast<char*>(bytes) + written, &state);
+    }
+    if (written == 0) {
+        free(bytes);
+        return new KFData();
+    }
+    return new KFData(bytes, static_cast<u32>(written), true);
+}
+
+u32 KFData::hash() const {
+    u32 h = 0;
+    if (mBytes) {
+        for (u32 i = 0; i < mLength; ++i) {
+            h = h * 31u + mBytes[i];
+        }
+    }
+    return h;
+}
+
+u32 KFData::objectType() const {
+    return KFObjectTypeData;
+}
+
+KFObject* KFData::copy() const {
+    return new KFData(mBytes, mLength);
+}
+
+bool KFData::isEqual(const KFObject* other) const {
+    if (other == this) {
+        return true;
+    }
+    const KFData* data = dynamic_cast<const KFData*>(other);
+    if (!data || data->mLength != mLength) {
+        return false;
+    }
+    return mLength == 0 || memcmp(mBytes, data->mBytes, mLength) == 0;
+}
+
+KFString KFData::className() const {
+    return "KFData";
+}
+
+KFData::~KFData() {
+    if (mFreeWhenDone) {
+        free(mBytes);
+    }
+}
