@@ -180,6 +180,13 @@ bool decodeJPEGFrames(JPEGRead* read, const u8* bytes, u32 length) {
 
 }  // namespace
 
+u32 KGImageDecoder::decodeImageData(const KFData* data, Image* image) {
+    if (!data) {
+        clearImage(image);
+        return 0;
+    }
+    return decodeImageBytes(static_cast<const u8*>(data->bytes()), data->length(), image);
+}
 
 u32 KGImageDecoder::decodeImageBytes(const u8* bytes, u32 length, Image* image) {
     clearImage(image);

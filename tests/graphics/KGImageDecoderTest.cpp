@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/KFData.h"
 #include "graphics/KGImageDecoder.h"
 
 namespace {
@@ -130,6 +131,18 @@ TEST(KGImageDecoder, UnknownOrTooShortInputFails) {
         EXPECT_EQ(KGImageDecoder::decodeImageBytes(input.data(), u32(input.size()), &image), 0u);
         expectClean(image);
     }
+    KGImageDecoder::Image image;
+    EXPECT_EQ(KGImageDecoder::decodeImageData(nullptr, &image), 0u);
+    expectClean(image);
+}
+
+TEST(KGImageDecoder, DecodesTheBytesOfADataObject) {
+    std::vector<u8> bytes = fixtureBytes("rgba_half_orange.png");
+    KFData data(bytes.data(), u32(bytes.size()));
+    KGImageDecoder::Image image;
+    ASSERT_EQ(KGImageDecoder::decodeImageData(&data, &image), 8u);
+    EXPECT_EQ(std::vector<u8>(image.pixels, image.pixels + 4), (std::vector<u8>{128, 64, 0, 128}));
+    free(image.pixels);
 }
 
 // Cutting a good file anywhere must never crash or leak; the container and JPEG readers
