@@ -21,7 +21,8 @@ static u8* allocateZeroed(u32 length) {
 
 KFData::KFData() : mBytes(nullptr), mLength(0), mCapacity(0), mFreeWhenDone(true) {}
 
-KFData::KFData(const KFData& other) : KFObject(other), mBytes(nullptr), mLength(0), mCapacity(0), mFreeWhenDone(true) {
+KFData::KFData(const KFData& other)
+    : KFObject(other), mBytes(nullptr), mLength(0), mCapacity(0), mFreeWhenDone(true) {
     mBytes = allocateZeroed(other.mLength);
     if (mBytes) {
         memcpy(mBytes, other.mBytes, other.mLength);
@@ -29,7 +30,8 @@ KFData::KFData(const KFData& other) : KFObject(other), mBytes(nullptr), mLength(
     }
 }
 
-KFData::KFData(const void* bytes, u32 length) : mBytes(nullptr), mLength(0), mCapacity(0), mFreeWhenDone(true) {
+KFData::KFData(const void* bytes, u32 length)
+    : mBytes(nullptr), mLength(0), mCapacity(0), mFreeWhenDone(true) {
     mBytes = allocateZeroed(length);
     if (mBytes) {
         if (bytes) {
@@ -74,8 +76,8 @@ KFString KFData::base64String() const {
     const u32 slice = 3u * 1024u * 1024u;
     for (u32 offset = 0; offset < mLength; offset += slice) {
         u32 count = mLength - offset < slice ? mLength - offset : slice;
-        written += base64_encode_block(reinterpret_cast<const char*>(mBytes + offset), static_cast<int>(count),
-                                       text + written, &state);
+        written += base64_encode_block(reinterpret_cast<const char*>(mBytes + offset),
+                                       static_cast<int>(count), text + written, &state);
     }
     written += base64_encode_blockend(text + written, &state);
     KFString encoded(text, static_cast<u32>(written), KFStringEncodingASCII, true);

@@ -19,7 +19,8 @@ KFMutableData::KFMutableData(void* bytes, u32 length, bool freeWhenDone)
     : KFData(bytes, length, freeWhenDone), mGrowthMode(KFDataGrowthExact), mGrowthIncrement(0) {}
 
 KFMutableData::KFMutableData(const KFMutableData& other)
-    : KFData(other.mBytes, other.mLength), mGrowthMode(other.mGrowthMode), mGrowthIncrement(other.mGrowthIncrement) {}
+    : KFData(other.mBytes, other.mLength), mGrowthMode(other.mGrowthMode),
+      mGrowthIncrement(other.mGrowthIncrement) {}
 
 // The capacity that the growth mode picks for `needed` bytes; 64-bit arithmetic so that
 // doubling or stepping near the top of the range falls back to the exact size.

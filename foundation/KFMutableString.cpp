@@ -27,7 +27,8 @@ KFMutableString::KFMutableString(const KFString& other) : KFString() {
     }
 }
 
-KFMutableString::KFMutableString(const KFMutableString& other) : KFMutableString(static_cast<const KFString&>(other)) {}
+KFMutableString::KFMutableString(const KFMutableString& other)
+    : KFMutableString(static_cast<const KFString&>(other)) {}
 
 void KFMutableString::appendString(const KFString& other) {
     if (mUTF16) {

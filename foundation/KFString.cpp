@@ -111,7 +111,8 @@ KFString::KFString(const char* cString) : mUTF16(nullptr), mBytes(nullptr), mEnc
     }
 }
 
-KFString::KFString(const wchar_t* wideString) : mUTF16(nullptr), mBytes(nullptr), mEncoding(KFStringEncodingASCII) {
+KFString::KFString(const wchar_t* wideString)
+    : mUTF16(nullptr), mBytes(nullptr), mEncoding(KFStringEncodingASCII) {
     if (!wideString) {
         return;
     }
@@ -176,17 +177,21 @@ KFString::KFString(const KFString& other)
 }
 
 KFString& KFString::operator=(const KFString& other) {
-    // Retain first, so assigning a string to itself or to a copy of itself is safe.
-    if (other.mBytes) {
-        other.mBytes->retain();
+    // Take and retain the other's buffers first, so assigning a string to itself or to a
+    // copy of itself is safe.
+    KFMutableData* bytes = other.mBytes;
+    KFMutableData* units = other.mUTF16;
+    u32 encoding = other.mEncoding;
+    if (bytes) {
+        bytes->retain();
     }
-    if (other.mUTF16) {
-        other.mUTF16->retain();
+    if (units) {
+        units->retain();
     }
     releaseBuffers();
-    mBytes = other.mBytes;
-    mUTF16 = other.mUTF16;
-    mEncoding = other.mEncoding;
+    mBytes = bytes;
+    mUTF16 = units;
+    mEncoding = encoding;
     return *this;
 }
 
@@ -205,7 +210,9 @@ void KFString::adoptUTF16(const u16* units, u32 count) {
         return;
     }
     u16* cached = static_cast<u16*>(cache->bytes());
-    memcpy(cached, units, count * sizeof(u16));
+    if (count > 0) {
+        memcpy(cached, units, count * sizeof(u16));
+    }
     cached[count] = 0;
     u32 byteCount = countUTF8BytesOfUTF16(cached, count);
     mBytes = newByteBuffer(nullptr, byteCount);
@@ -356,6 +363,10 @@ static KFStringUnits unitsOf(const KFString& string, bool wide) {
     }
     units.wide = string.utf16Units();
     units.count = units.wide ? string.length() : 0;
+    if (units.wide && string.encoding() == KFStringEncodingASCII) {
+        // The units of ASCII text stop at an embedded zero byte; the bytes may go on.
+        units.count = static_cast<u32>(strnlen(string.cString(), string.byteLength()));
+    }
     if (!units.wide) {
         units.bytes = reinterpret_cast<const u8*>("");
     }
@@ -543,7 +554,8 @@ KFString KFString::stringByAppendingString(const KFString& other) const {
 
 // Byte-wise and left to right: every non-overlapping occurrence is replaced, and text that
 // a replacement inserted is never searched again.
-KFString KFString::stringByReplacingOccurrencesOfString(const KFString& target, const KFString& replacement) const {
+KFString KFString::stringByReplacingOccurrencesOfString(const KFString& target,
+                                                        const KFString& replacement) const {
     u32 encoding = mEncoding;
     if (encoding == KFStringEncodingASCII && replacement.mEncoding == KFStringEncodingUTF8) {
         encoding = KFStringEncodingUTF8;
@@ -763,7 +775,8 @@ KFString KFString::pathExtension(const KFString& separator) const {
     return static_cast<KFString*>(parts.objectAtIndex(parts.count() - 1))->description();
 }
 
-KFString KFString::stringByAppendingPathComponent(const KFString& component, const KFString& separator) const {
+KFString KFString::stringByAppendingPathComponent(const KFString& component,
+                                                  const KFString& separator) const {
     KFString path = slashed(*this);
     u32 count = path.length();
     if (count == 0) {
@@ -778,7 +791,8 @@ KFString KFString::stringByAppendingPathComponent(const KFString& component, con
     return path.stringByAppendingString(component);
 }
 
-KFString KFString::stringByAppendingPathExtension(const KFString& extension, const KFString& separator) const {
+KFString KFString::stringByAppendingPathExtension(const KFString& extension,
+                                                  const KFString& separator) const {
     KFString path = slashed(*this);
     if (path.length() == 0) {
         return extension;
@@ -805,7 +819,8 @@ KFString KFString::stringByDeletingFirstComponent(const KFString& separator) con
 
 KFString KFString::stringByDeletingLastPathComponent(const KFString& separator) const {
     KFString path = slashed(*this);
-    KFRange found = path.rangeOfStringWithOptions(separator, KFStringSearchBackwards, KFMakeRange(0, path.length()));
+    KFRange found =
+        path.rangeOfStringWithOptions(separator, KFStringSearchBackwards, KFMakeRange(0, path.length()));
     if (found.location == KFNotFound || separator.length() == 0) {
         return KFString("");
     }
@@ -816,7 +831,8 @@ KFString KFString::stringByDeletingPathExtension(const KFString& pathSeparator,
                                                  const KFString& extensionSeparator) const {
     KFString path = slashed(*this);
     u32 count = path.length();
-    KFRange slash = path.rangeOfStringWithOptions(pathSeparator, KFStringSearchBackwards, KFMakeRange(0, count));
+    KFRange slash =
+        path.rangeOfStringWithOptions(pathSeparator, KFStringSearchBackwards, KFMakeRange(0, count));
     u32 from = slash.location == KFNotFound ? 0 : slash.location;
     KFRange dot = path.rangeOfStringWithOptions(extensionSeparator, KFStringSearchBackwards,
                                                 KFMakeRange(from, count - from));

@@ -91,6 +91,18 @@ static u32 walkUTF8(const u8* bytes, u32 byteCount, u16* units, u32 capacity) {
     // One unit stays reserved for the terminator.
     u32 room = units ? (capacity > 0 ? capacity - 1 : 0) : 0xFFFFFFFFu;
     while (cursor < end && *cursor != 0) {
+        if (*cursor < 0x80) {
+            // Labels are mostly ASCII: those bytes skip the decoder.
+            if (written == room) {
+                break;
+            }
+            if (units) {
+                units[written] = *cursor;
+            }
+            ++written;
+            ++cursor;
+            continue;
+        }
         u32 used = 0;
         u32 codePoint = decodeUTF8Character(cursor, end, &used);
         if (used == 0) {

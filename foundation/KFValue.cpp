@@ -25,7 +25,8 @@ KFValue::KFValue(const void* bytes, u32 size, const char* typeEncoding)
 }
 
 KFValue::KFValue(const KFValue& other)
-    : KFObject(other), mBytes(copyBytes(other.mBytes, other.mSize)), mSize(0), mTypeEncoding(other.mTypeEncoding) {
+    : KFObject(other), mBytes(copyBytes(other.mBytes, other.mSize)), mSize(0),
+      mTypeEncoding(other.mTypeEncoding) {
     mSize = mBytes ? other.mSize : 0;
 }
 

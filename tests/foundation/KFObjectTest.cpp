@@ -190,8 +190,8 @@ TEST_F(KFObjectTest, TagSearchIsDepthFirstAndTheFirstMatchWins) {
     Node* second = root.add(3, "second");
     second->add(1, "inner");
 
-    EXPECT_EQ(root.objectWithTag(1), &root);  // the root itself before its grandchild
-    EXPECT_EQ(root.objectWithTag(3), deep);   // the earlier child's subtree before a later child
+    EXPECT_EQ(root.objectWithTag(1), &root); // the root itself before its grandchild
+    EXPECT_EQ(root.objectWithTag(3), deep);  // the earlier child's subtree before a later child
     EXPECT_EQ(root.objectWithTag(2), first);
     EXPECT_EQ(root.objectWithTag(9), nullptr);
     EXPECT_EQ(second->objectWithTag(1)->name().isEqualToCString("inner"), true);

@@ -44,14 +44,26 @@ TEST(KFUnicode, DecodesUTF8WithOneReplacementPerMaximalInvalidSubpart) {
         {"four-byte becomes a pair", "\xF0\x9F\x98\x80", {0xD83D, 0xDE00}},
         {"highest character", "\xF4\x8F\xBF\xBF", {0xDBFF, 0xDFFF}},
         {"overlong lead C0", "\xC0\x80", {0xFFFD, 0xFFFD}},
-        {"truncated three-byte before ascii", "\xE2\x82" "A", {0xFFFD, 0x41}},
+        {"truncated three-byte before ascii",
+         "\xE2\x82"
+         "A",
+         {0xFFFD, 0x41}},
         {"encoded surrogate", "\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},
         {"above U+10FFFF", "\xF4\x90\x80\x80", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},
         {"overlong three-byte", "\xE0\x80\x80", {0xFFFD, 0xFFFD, 0xFFFD}},
-        {"stray continuation keeps the rest", "a\x80" "b", {0x61, 0xFFFD, 0x62}},
-        {"never a lead byte", "\xF8" "A\xFF", {0xFFFD, 0x41, 0xFFFD}},
+        {"stray continuation keeps the rest",
+         "a\x80"
+         "b",
+         {0x61, 0xFFFD, 0x62}},
+        {"never a lead byte",
+         "\xF8"
+         "A\xFF",
+         {0xFFFD, 0x41, 0xFFFD}},
         {"four-byte cut at the end", "x\xF0\x9F\x98", {0x78, 0xFFFD}},
-        {"bad third byte", "\xE2\x82" "\xC3\xA9", {0xFFFD, 0xE9}},
+        {"bad third byte",
+         "\xE2\x82"
+         "\xC3\xA9",
+         {0xFFFD, 0xE9}},
         {"zero byte ends the text", std::string("ab\0c", 4), {0x61, 0x62}},
     };
     for (const Row& row : rows) {
@@ -73,7 +85,10 @@ TEST(KFUnicode, EncodesUTF16WithPairsJoinedAndLoneSurrogatesReplaced) {
         {"pair", {0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},
         {"lone high", {0xD83D}, "\xEF\xBF\xBD"},
         {"lone low", {0xDE00}, "\xEF\xBF\xBD"},
-        {"high then ascii", {0xD83D, 0x41}, "\xEF\xBF\xBD" "A"},
+        {"high then ascii",
+         {0xD83D, 0x41},
+         "\xEF\xBF\xBD"
+         "A"},
         {"reversed pair", {0xDE00, 0xD83D}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"zero unit ends", {0x61, 0, 0x62}, "a"},
     };
@@ -109,7 +124,7 @@ TEST(KFUnicode, DecoderNeverReadsPastTheGivenEnd) {
 TEST(KFUnicode, ShortBuffersStopAtWholeCharactersAndStayTerminated) {
     const u8* pair = reinterpret_cast<const u8*>("\xF0\x9F\x98\x80");
     u16 units[2] = {0xAAAA, 0xAAAA};
-    EXPECT_EQ(convertUTF8ToUTF16(pair, 4, units, 2), 0u);  // a pair never splits
+    EXPECT_EQ(convertUTF8ToUTF16(pair, 4, units, 2), 0u); // a pair never splits
     EXPECT_EQ(units[0], 0);
     EXPECT_EQ(convertUTF8ToUTF16(pair, 4, units, 1), 0u);
     EXPECT_EQ(units[0], 0);
@@ -119,7 +134,7 @@ TEST(KFUnicode, ShortBuffersStopAtWholeCharactersAndStayTerminated) {
     EXPECT_EQ(convertUTF16ToUTF8(text, 2, bytes, 3), 2u);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes)), "\xC3\xA9");
     u8 tiny[2] = {0xAA, 0xAA};
-    EXPECT_EQ(convertUTF16ToUTF8(text, 2, tiny, 2), 0u);  // é does not fit, nothing after it may
+    EXPECT_EQ(convertUTF16ToUTF8(text, 2, tiny, 2), 0u); // é does not fit, nothing after it may
     EXPECT_EQ(tiny[0], 0);
 }
 

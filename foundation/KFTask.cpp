@@ -1,0 +1,401 @@
+#include "foundation/KFTask.h"
+
+#include <thread>
+#include <vector>
+
+#include "foundation/KFArray.h"
+#include "foundation/KFPointer.h"
+#include "foundation/KFTaskListener.h"
+
+namespace {
+
+// Process-wide, main-thread state; never destroyed, so nothing here dies under a worker that
+// is still running at exit.
+KFSet& liveTasks() {
+    static KFSet* tasks = new KFSet();
+    return *tasks;
+}
+
+// Workers whose task reference has not been given back yet.
+std::vector<KFTask::KFTaskThread*>& workers() {
+    static std::vector<KFTask::KFTaskThread*>* list = new std::vector<KFTask::KFTaskThread*>();
+    return *list;
+}
+
+// The tasks of one update pass, kept between steps so a steady pass allocates nothing.
+std::vector<KFTask*>& passTasks() {
+    static std::vector<KFTask*>* list = new std::vector<KFTask*>();
+    return *list;
+}
+
+bool gUpdatingTasks = false;
+
+} // namespace
+
+// MARK: KFTask::KFTaskThread
+
+KFTask::KFTaskThread::KFTaskThread(KFTask* task) : KFThread(), mTask(task), mRunReturned(false) {
+    mTask->retain();
+}
+
+void KFTask::KFTaskThread::run() {
+    mTask->run();
+    mTask->mDidRunPending.store(true, std::memory_order_release);
+    mRunReturned.store(true, std::memory_order_release);
+}
+
+void KFTask::KFTaskThread::releaseTask() {
+    KFTask* task = mTask;
+    mTask = nullptr;
+    if (task) {
+        task->release();
+    }
+}
+
+KFTask::KFTaskThread::~KFTaskThread() {
+    releaseTask();
+}
+
+// MARK: KFTask
+
+KFTask::KFTask()
+    : mCompletion(CompletionNone), mDidRunPending(false), mThread(nullptr), mTimeout(0.0f),
+      mRunsInBackground(false), mStarted(false), mRunning(false), mFinished(false), mTimedOut(false),
+      mLive(false) {}
+
+KFString KFTask::className() const {
+    return "KFTask";
+}
+
+void KFTask::run() {}
+
+void KFTask::update(float) {}
+
+void KFTask::prerequisiteDidFinish(KFTask*, bool success) {
+    if (!success) {
+        finish(false);
+    }
+}
+
+void KFTask::willRun() {}
+
+void KFTask::didRun() {}
+
+void KFTask::didSucceed() {}
+
+void KFTask::didTimeOut() {}
+
+void KFTask::didFail() {}
+
+void KFTask::setRunsInBackground(bool runsInBackground) {
+    mRunsInBackground = runsInBackground;
+}
+
+bool KFTask::runsInBackground() const {
+    return mRunsInBackground;
+}
+
+void KFTask::setTimeout(float seconds) {
+    mTimeout = seconds;
+}
+
+float KFTask::timeout() const {
+    return mTimeout;
+}
+
+void KFTask::addPrerequisite(KFTask* task) {
+    // A task that waits on itself, directly or through others, would never run and would
+    // keep the whole loop alive.
+    if (!task || isFinished() || task->isInTree(this)) {
+        return;
+    }
+    mPrerequisites.addObject(task);
+    task->mDependents.addObject(this);
+}
+
+u32 KFTask::prerequisiteCount() const {
+    return mPrerequisites.count();
+}
+
+u32 KFTask::dependentCount() const {
+    return mDependents.count();
+}
+
+void KFTask::addListener(KFTaskListener* listener) {
+    if (!listener) {
+        return;
+    }
+    KFPointer* pointer = new KFPointer(static_cast<void*>(listener), false);
+    mListeners.addObject(pointer);
+    pointer->release();
+}
+
+void KFTask::removeListener(KFTaskListener* listener) {
+    KFPointer pointer(static_cast<void*>(listener), false);
+    mListeners.removeObject(&pointer);
+}
+
+void KFTask::start() {
+    if (mStarted) {
+        return;
+    }
+    mStarted = true;
+    runNextTask();
+}
+
+void KFTask::finish(bool success) {
+    if (isFinished()) {
+        return;
+    }
+    // A task that is not in the live set is never ticked, so a completion left pending for
+    // it would never be seen: on the main thread such a task completes at once.
+    if (isMainThread() && (!mRunsInBackground || !mLive)) {
+        mFinished.store(true, std::memory_order_release);
+        complete(success);
+        return;
+    }
+    u8 expected = CompletionNone;
+    mCompletion.compare_exchange_strong(
+        expected, success ? CompletionPendingSuccess : CompletionPendingFailure, std::memory_order_acq_rel);
+}
+
+void KFTask::waitUntilFinished() {
+    retain();
+    while (!isFinished()) {
+        // The task itself when it runs, else the task of its tree that is running now.
+        KFTask* task = mRunning ? this : findRunnableTask(rootTask());
+        if (!task || !task->mRunning) {
+            break;
+        }
+        task->tick(0.0f);
+        if (!isFinished()) {
+            std::this_thread::yield();
+        }
+    }
+    release();
+}
+
+void KFTask::yield() {
+    if (mRunsInBackground && mThread) {
+        mThread->yield();
+    }
+}
+
+bool KFTask::completionPending() const {
+    return mCompletion.load(std::memory_order_acquire) != CompletionNone;
+}
+
+void KFTask::updateTasks(float seconds) {
+    reapWorkers();
+    // A step inside a step has no meaning; it would also reuse the pass list under its walk.
+    if (gUpdatingTasks || liveTasks().count() == 0) {
+        return;
+    }
+    gUpdatingTasks = true;
+    // Taken before ticking: tasks that complete stay valid (retained) and tasks that join
+    // during the pass wait for the next step.
+    std::vector<KFTask*>& pass = passTasks();
+    KFSet& live = liveTasks();
+    for (KFObject* object = live.enumerationFirstObject(); object; object = live.enumerationNextObject()) {
+        object->retain();
+        pass.push_back(static_cast<KFTask*>(object));
+    }
+    for (KFTask* task : pass) {
+        if (task->mRunning) {
+            task->tick(seconds);
+        }
+    }
+    for (KFTask* task : pass) {
+        task->release();
+    }
+    pass.clear();
+    gUpdatingTasks = false;
+}
+
+u32 KFTask::liveTaskCount() {
+    return liveTasks().count();
+}
+
+u32 KFTask::workerCount() {
+    return static_cast<u32>(workers().size());
+}
+
+void KFTask::runNextTask() {
+    KFTask* task = findRunnableTask(this);
+    // A task already picked is at work; picking it again would run its work twice (a sibling
+    // finished from outside the tree asks for the next task while this one still runs).
+    if (!task || task->mRunning) {
+        return;
+    }
+    task->mStarted = true;
+    task->mRunning = true;
+    task->retain();
+    task->willRun();
+    if (!task->isFinished() && !task->completionPending()) {
+        liveTasks().addObject(task);
+        task->mLive = true;
+        if (mRunsInBackground) {
+            KFTaskThread* thread = new KFTaskThread(task);
+            if (mThread) {
+                mThread->release();
+            }
+            mThread = thread;
+            if (thread->start()) {
+                thread->retain();
+                workers().push_back(thread);
+            } else {
+                // No worker could be made: the work cannot run, so the task fails at the
+                // next step like any other failed background task.
+                thread->releaseTask();
+                task->finish(false);
+            }
+        } else {
+            task->run();
+        }
+    }
+    task->release();
+}
+
+KFTask* KFTask::findRunnableTask(KFTask* task) {
+    if (task->isFinished()) {
+        return nullptr;
+    }
+    if (task->mPrerequisites.count() == 0) {
+        return task;
+    }
+    KFArray prerequisites = task->mPrerequisites.allObjects();
+    u32 count = prerequisites.count();
+    for (u32 i = 0; i < count; ++i) {
+        KFTask* found = findRunnableTask(static_cast<KFTask*>(prerequisites.objectAtIndex(i)));
+        if (found) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+void KFTask::tick(float seconds) {
+    update(seconds);
+    if (mTimeout > 0.0f) {
+        mTimeout -= seconds;
+        if (mTimeout <= 0.0f) {
+            expire();
+        }
+    }
+    if (mDidRunPending.exchange(false, std::memory_order_acq_rel)) {
+        didRun();
+    }
+    u8 completion = mCompletion.exchange(CompletionNone, std::memory_order_acq_rel);
+    // A late report from a worker for a task already completed on the main thread is dropped.
+    if (completion != CompletionNone && !isFinished()) {
+        mFinished.store(true, std::memory_order_release);
+        complete(completion == CompletionPendingSuccess);
+    }
+}
+
+void KFTask::expire() {
+    if (mTimedOut) {
+        return;
+    }
+    mTimedOut = true;
+    didTimeOut();
+    finish(false);
+}
+
+void KFTask::complete(bool success) {
+    retain();
+    KFTask* root = rootTask();
+
+    KFArray dependents = mDependents.allObjects();
+    u32 dependentTotal = dependents.count();
+    for (u32 i = 0; i < dependentTotal; ++i) {
+        KFTask* dependent = static_cast<KFTask*>(dependents.objectAtIndex(i));
+        dependent->mPrerequisites.removeObject(this);
+        dependent->prerequisiteDidFinish(this, success);
+    }
+
+    removeAllPrerequisites();
+
+    if (mRunning) {
+        mRunning = false;
+        KFArray listeners = root->mListeners.allObjects();
+        u32 listenerTotal = listeners.count();
+        for (u32 i = 0; i < listenerTotal; ++i) {
+            KFPointer* pointer = static_cast<KFPointer*>(listeners.objectAtIndex(i));
+            static_cast<KFTaskListener*>(pointer->pointerValue())->taskDidFinish(this, success);
+        }
+        if (success) {
+            didSucceed();
+        } else {
+            didFail();
+            // One failed task fails its whole tree.
+            if (root != this) {
+                root->finish(false);
+            }
+        }
+        if (mLive) {
+            mLive = false;
+            liveTasks().removeObject(this);
+        }
+    }
+
+    if (success && root != this) {
+        root->runNextTask();
+    }
+    release();
+}
+
+void KFTask::removeAllPrerequisites() {
+    KFArray prerequisites = mPrerequisites.allObjects();
+    u32 count = prerequisites.count();
+    for (u32 i = 0; i < count; ++i) {
+        static_cast<KFTask*>(prerequisites.objectAtIndex(i))->mDependents.removeObject(this);
+    }
+    mPrerequisites.removeAllObjects();
+}
+
+KFTask* KFTask::rootTask() {
+    KFTask* task = this;
+    while (task->mDependents.count() > 0) {
+        task = static_cast<KFTask*>(task->mDependents.enumerationFirstObject());
+    }
+    return task;
+}
+
+bool KFTask::isInTree(const KFTask* task) {
+    if (task == this) {
+        return true;
+    }
+    KFArray prerequisites = mPrerequisites.allObjects();
+    u32 count = prerequisites.count();
+    for (u32 i = 0; i < count; ++i) {
+        if (static_cast<KFTask*>(prerequisites.objectAtIndex(i))->isInTree(task)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void KFTask::reapWorkers() {
+    std::vector<KFTaskThread*>& list = workers();
+    size_t kept = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        KFTaskThread* thread = list[i];
+        if (thread->runReturned()) {
+            // The worker has let go of the task: the reference it held comes back here, on
+            // the main thread, where every reference count changes.
+            thread->releaseTask();
+            thread->release();
+        } else {
+            list[kept++] = thread;
+        }
+    }
+    list.resize(kept);
+}
+
+KFTask::~KFTask() {
+    if (mThread) {
+        mThread->release();
+        mThread = nullptr;
+    }
+}
