@@ -5,6 +5,8 @@
 #include "foundation/KFObject.h"
 #include "foundation/KFRange.h"
 
+class KFFileSystemListener;
+
 class KFData : public KFObject {
 public:
     KFData();
@@ -20,6 +22,14 @@ public:
     KFString base64String() const;
     // A new heap data owned by the caller; characters outside the alphabet are skipped.
     static KFData* dataWithBase64String(const KFString& string);
+
+    // The whole file through the shared file system: a new data the caller owns, or null.
+    // With the cache, the first read of a path is kept for the rest of the run and later
+    // reads return that same object, retained once more.
+    static KFData* dataWithContentsOfFile(const KFString& path, bool useCache = false);
+    // Hands the bytes to the shared file system's write (see KFFileSystem::writeFile).
+    bool writeToFile(const KFString& path, bool inBackground = false,
+                     KFFileSystemListener* listener = nullptr) const;
 
     u32 hash() const override;
     u32 objectType() const override;

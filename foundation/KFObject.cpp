@@ -1,20 +1,23 @@
 #include "foundation/KFObject.h"
 
+#include <atomic>
+
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFString.h"
 
-// Plain integers on purpose: objects change hands between threads only whole, and nothing
-// decides anything from these counters; they exist so tests and tools can spot leaks.
-static u32 sLiveObjectCount = 0;
-static u32 sOverReleaseCount = 0;
+// Nothing decides anything from these counters; they exist so tests and tools can spot
+// leaks. Worker threads create objects too (a file read's data), so they are relaxed
+// atomics: exactness across threads is not needed, but a plain integer would be a data race.
+static std::atomic<u32> sLiveObjectCount{0};
+static std::atomic<u32> sOverReleaseCount{0};
 
 KFObject::KFObject() : mRetainCount(1) {
-    ++sLiveObjectCount;
+    sLiveObjectCount.fetch_add(1, std::memory_order_relaxed);
 }
 
 KFObject::KFObject(const KFObject&) : mRetainCount(1) {
-    ++sLiveObjectCount;
+    sLiveObjectCount.fetch_add(1, std::memory_order_relaxed);
 }
 
 KFObject& KFObject::operator=(const KFObject&) {
@@ -190,7 +193,7 @@ void KFObject::release() {
     s32 old = mRetainCount;
     mRetainCount = static_cast<s32>(static_cast<u32>(old) - 1);
     if (old <= 0) {
-        ++sOverReleaseCount;
+        sOverReleaseCount.fetch_add(1, std::memory_order_relaxed);
         return;
     }
     if (old == 1) {
@@ -209,13 +212,13 @@ KFString KFObject::className() const {
 }
 
 KFObject::~KFObject() {
-    --sLiveObjectCount;
+    sLiveObjectCount.fetch_sub(1, std::memory_order_relaxed);
 }
 
 u32 KFObject::liveObjectCount() {
-    return sLiveObjectCount;
+    return sLiveObjectCount.load(std::memory_order_relaxed);
 }
 
 u32 KFObject::overReleaseCount() {
-    return sOverReleaseCount;
+    return sOverReleaseCount.load(std::memory_order_relaxed);
 }

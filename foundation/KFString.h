@@ -107,6 +107,12 @@ public:
     bool isEqual(const KFObject* other) const override;
     KFString className() const override;
 
+    // A new heap string (caller owns) with the file's text up to its first zero byte and
+    // the encoding detected; null when the file cannot be read.
+    static KFString* stringWithContentsOfFile(const KFString& path, bool useCache = false);
+    // The bytes without the terminating zero, written through the file system; false for
+    // the null string.
+    virtual bool writeToFile(const KFString& path) const;
     virtual bool isEqualToString(const KFString& other) const;
     virtual bool isEqualToCString(const char* cString) const;
 

@@ -1,7 +1,96 @@
 #include "graphics/KGFont.h"
 
+#include "foundation/KFDictionary.h"
+#include "graphics/KGFontLayout.h"
+#include "graphics/KGFontResources.h"
+#include "graphics/KGFont_FreeTypeFont.h"
+#include "graphics/KGFont_ImageFont.h"
+
+namespace {
+
+std::recursive_mutex& fontMutex() {
+    static std::recursive_mutex* mutex = new std::recursive_mutex();
+    return *mutex;
+}
+
+// Created on first use and never emptied: a font lives until the program ends, so callers may
+// keep the pointers that the cache hands out without a reference of their own.
+KFDictionary* fontCache() {
+    static KFDictionary* cache = new KFDictionary(8);
+    return cache;
+}
+
+KGFont* gDefaultFont = nullptr;
+
+const char* const KGFallbackFamily = "Noto Sans";
+const float KGFallbackSize = 16.0f;
+
+// Fonts are shared between threads and string reference counts are not atomic, so a font
+// keeps a copy of its name that shares nothing with the caller's string.
+KFString privateCopy(const KFString& string) {
+    if (string.isNull()) return KFString();
+    return KFString(string.cString(), string.byteLength(), string.encoding());
+}
+
+u32 packChannel(float value) {
+    float scaled = value * 255.0f;
+    if (!(scaled > 0.0f)) return 0;
+    return scaled >= 255.0f ? 255u : u32(scaled);
+}
+
+KGFont* makeFont(const KFString& name, float pointSize) {
+    if (KGFont_ImageFont::filesExist(name, pointSize)) return new KGFont_ImageFont(name, pointSize);
+    if (KGFont_FreeTypeFont::fileExists(name, pointSize)) return new KGFont_FreeTypeFont(name, pointSize);
+    KFString fallback(KGFallbackFamily);
+    float imageSize = KGFallbackSize * float(KGFontResources::contentScale());
+    if (KGFont_ImageFont::filesExist(fallback, imageSize)) return new KGFont_ImageFont(fallback, imageSize);
+    return new KGFont_FreeTypeFont(fallback, pointSize);
+}
+
+} // namespace
+
+KGFont::Lock::Lock() {
+    fontMutex().lock();
+}
+
+KGFont::Lock::~Lock() {
+    fontMutex().unlock();
+}
+
 KGFont::KGFont(const KFString& name, float pointSize)
-    : mMeasuredLineHeight(-1.0f), mName(name), mPointSize(pointSize) {}
+    : mMeasuredLineHeight(-1.0f), mName(privateCopy(name)), mPointSize(pointSize) {}
+
+KGFont* KGFont::fontNamed(const KFString& name, float pointSize) {
+    Lock lock;
+    KFString key = cacheKey(name, pointSize);
+    KGFont* font = static_cast<KGFont*>(fontCache()->objectForKey(key));
+    if (font) return font;
+    font = makeFont(name, pointSize);
+    // Stored under the name asked for, so the next request for it skips the file tests even
+    // when it fell back to another family.
+    fontCache()->setObjectForKey(font, key);
+    font->release();
+    return font;
+}
+
+KGFont* KGFont::defaultFont() {
+    Lock lock;
+    if (!gDefaultFont) gDefaultFont = fontNamed(KFString(KGFallbackFamily), KGFallbackSize);
+    return gDefaultFont;
+}
+
+KFString KGFont::cacheKey(const KFString& name, float pointSize) {
+    return KFString::stringWithFormat("%s_%g", name.isNull() ? "" : name.cString(), double(pointSize));
+}
+
+u32 KGFont::packColor(KFColor color) {
+    return packChannel(color.r) | packChannel(color.g) << 8 | packChannel(color.b) << 16 |
+           packChannel(color.a) << 24;
+}
+
+KGFont* KGFont::fontWithSize(float pointSize) {
+    return fontNamed(mName, pointSize);
+}
 
 KFString KGFont::name() const {
     return KFString(mName);
@@ -11,9 +100,18 @@ float KGFont::pointSize() const {
     return mPointSize;
 }
 
+float KGFont::measuredLineHeight() {
+    Lock lock;
+    if (mMeasuredLineHeight == -1.0f) {
+        const float unlimited = 4294967296.0f;
+        mMeasuredLineHeight = sizeOfString(KFString("W"), KFMakeSize(unlimited, unlimited), false).height;
+    }
+    return mMeasuredLineHeight;
+}
+
 KFString KGFont::description() const {
-    return KFString::stringWithFormat("KGFont(%p)-'%s'-%g", static_cast<const void*>(this), mName.cString(),
-                                      double(mPointSize));
+    return KFString::stringWithFormat("KGFont(%p)-'%s'-%g", static_cast<const void*>(this),
+                                      mName.isNull() ? "" : mName.cString(), double(mPointSize));
 }
 
 KFString KGFont::className() const {
@@ -25,11 +123,14 @@ float KGFont::kerningForCharacters(u16, u16) {
 }
 
 float KGFont::widthOfString(const KFString& string, KFRange range, bool firstLineOnly) {
+    Lock lock;
+    u32 length = string.length();
+    u32 end = range.location + range.length;
+    if (range.location > length) return 0.0f;
+    if (end > length || end < range.location) end = length;
     float current = 0.0f;
     float widest = 0.0f;
     u16 previous = 0;
-    u32 end = range.location + range.length;
-    if (end > string.length() || end < range.location) end = string.length();
     for (u32 i = range.location; i < end; i++) {
         u16 character = string.characterAtIndex(i);
         if (character == 10) {
@@ -50,6 +151,50 @@ float KGFont::kerning(u16 previous, u16 next) {
 
 KFSize KGFont::sizeOfCharacter(u16 character) {
     return KFMakeSize(advanceForCharacter(character), lineHeight());
+}
+
+KFSize KGFont::sizeOfString(const KFString& string, KFSize constraint, bool truncates) {
+    Lock lock;
+    KGFontLayout* layout = KGFontLayout::layoutForString(this, string);
+    layout->retain();
+    layout->setSize(constraint);
+    layout->setAlignment(0);
+    layout->setRange(KFMakeRange(0, string.length()));
+    layout->setTruncates(truncates);
+    KFSize size = layout->usedSize();
+    layout->release();
+    return size;
+}
+
+void KGFont::drawString(const KFString& string, u32* pixels, s32 width, s32 height, KFRect box, u32 alignment,
+                        KFColor color, KFRange range, bool truncates) {
+    if (!pixels || width <= 0 || height <= 0) return;
+    Lock lock;
+    u32 length = string.length();
+    if (range.location == KFNotFound || range.length == KFNotFound) range = KFMakeRange(0, length);
+    KGFontLayout* layout = KGFontLayout::layoutForString(this, string);
+    layout->retain();
+    // The layout is shared with every other user of this font and string; one that moved it
+    // must not shift this picture, nor the next one.
+    layout->setOrigin(KFMakePoint(0.0f, 0.0f));
+    layout->setSize(box.size);
+    layout->setAlignment(alignment);
+    layout->setRange(KFMakeRange(0, length));
+    layout->setTruncates(truncates);
+    u32 packed = packColor(color);
+    float lineHeightForGlyphs = lineHeight();
+    u32 end = range.location + range.length;
+    if (end > length || end < range.location) end = length;
+    for (u32 index = range.location; index < end; index++) {
+        // Characters that truncation cut off have no place, and a line feed has no picture.
+        if (!layout->isCharacterLaidOut(index)) continue;
+        u16 character = layout->characterAtIndex(index);
+        if (character == 10) continue;
+        KFRect rect = layout->rectForCharacterAtIndex(index);
+        drawCharacter(pixels, width, height, character, s32(rect.origin.x), s32(rect.origin.y), packed,
+                      lineHeightForGlyphs);
+    }
+    layout->release();
 }
 
 KGFont::~KGFont() {}

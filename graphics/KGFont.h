@@ -1,8 +1,10 @@
 #pragma once
 // KGFont: the abstract font, a family name at a point size that measures strings and draws
-// them into 32-bit RGBA pixel buffers (red in the low byte, rows from the top). Text
-// textures ask it for a string's size, allocate that buffer and have it draw the string.
-// Image fonts and vector fonts derive from it and supply the glyph operations.
+// them into 32-bit RGBA pixel buffers (red in the low byte, rows from the top). Text textures,
+// labels, buttons and menus get their fonts by name and size from the one process-wide cache;
+// image fonts and vector fonts derive from it and supply the glyph operations.
+#include <mutex>
+
 #include "foundation/KFColor.h"
 #include "foundation/KFRange.h"
 #include "foundation/KFRect.h"
@@ -10,10 +12,34 @@
 
 class KGFont : public KFObject {
 public:
+    // Holds the one lock that guards the font cache, the layout cache, the shared FreeType
+    // caches and the layouts themselves. It is recursive: measuring lays text out, which asks
+    // fonts for glyphs, which may ask the cache for the fallback family.
+    class Lock {
+    public:
+        Lock();
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+        ~Lock();
+    };
+
     KGFont(const KFString& name, float pointSize);
 
+    // The cached font for the name and size, made on first request; never null, since names
+    // without font files fall back to "Noto Sans". The cache owns the font.
+    static KGFont* fontNamed(const KFString& name, float pointSize);
+    // "Noto Sans" at 16, found on the first call.
+    static KGFont* defaultFont();
+    // The cache's key for a name and size: "name_size" with the size in its shortest form.
+    static KFString cacheKey(const KFString& name, float pointSize);
+    // Each channel × 255, truncated, red in the low byte and alpha in the high byte.
+    static u32 packColor(KFColor color);
+
+    KGFont* fontWithSize(float pointSize);
     KFString name() const override;
     float pointSize() const;
+    // The height of "W" laid out without limits, measured once.
+    float measuredLineHeight();
 
     KFString description() const override;
     KFString className() const override;
@@ -30,11 +56,11 @@ public:
     virtual float descender() = 0;
     virtual float kerning(u16 previous, u16 next);
     virtual KFSize sizeOfCharacter(u16 character);
-    // Measuring and drawing whole strings lay the text out in lines; they belong to the
-    // text layout and are supplied with it.
-    virtual KFSize sizeOfString(const KFString& string, KFSize constraint, bool truncates) = 0;
+    virtual KFSize sizeOfString(const KFString& string, KFSize constraint, bool truncates);
+    // Lays the string out in the box's size (its origin is not used) and draws the characters
+    // of `range` (all of them when either field is KFNotFound) into the buffer.
     virtual void drawString(const KFString& string, u32* pixels, s32 width, s32 height, KFRect box, u32 alignment,
-                            KFColor color, KFRange range, bool truncates) = 0;
+                            KFColor color, KFRange range, bool truncates);
 
     ~KGFont() override;
 

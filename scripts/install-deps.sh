@@ -12,6 +12,8 @@ packages=(
   libsdl2-dev liblua5.1-0-dev libtinyxml-dev libcjson-dev libb64-dev libstb-dev
   # images, compression, fonts
   libpng-dev libjpeg62-turbo-dev zlib1g-dev libfreetype-dev fonts-noto-core
+  # a font with a kerning table, for the vector-font tests
+  fonts-dejavu-core
   # cjpeg, which writes the JPEG fixtures of the graphics tests
   libjpeg-turbo-progs
   # OpenGL ES 2.0 and EGL through Mesa (llvmpipe serves the offscreen driver)

@@ -1,3 +1,4 @@
+// The graphics benchmark program's main.
 #include <benchmark/benchmark.h>
 
 BENCHMARK_MAIN();

@@ -1,0 +1,85 @@
+#pragma once
+// KFEnvironment: the engine's view of the device and of where resources live. Loaders ask
+// it to turn a resource name into a full path through the search paths; it also gives the
+// application name, the clock, the device idiom and platform, the data folders and the
+// length of the current step. It is the one class that talks to the platform layer.
+#include <mutex>
+
+#include "foundation/KFArray.h"
+#include "foundation/KFDictionary.h"
+#include "foundation/KFString.h"
+
+class KFEnvironment : public KFObject {
+public:
+    KFEnvironment();
+    KFEnvironment(const KFEnvironment&) = delete;
+    KFEnvironment& operator=(const KFEnvironment&) = delete;
+
+    // The one environment, made on first use and never destroyed.
+    static KFEnvironment* sharedEnvironment();
+
+    // A path ending in "**" is searched in and, when the name is not directly in it, in
+    // every folder below it (hidden folders excepted). Both empty the resolved-path cache.
+    void addSearchPath(const KFString& path);
+    void removeAllSearchPaths();
+    KFArray searchPaths() const;
+
+    // The full path of a resource: the first search path that holds the name, else the
+    // name itself. Results are cached per name until the search paths change. A name that
+    // climbs out with a ".." component, or an absolute path outside the resource and
+    // Library folders, is refused: the result is the null string.
+    KFString pathForResource(const KFString& name);
+    // Whether a name that came from data (a save, a script, a bundle) stays inside the
+    // folders the game may read.
+    static bool isContainedResourceName(const KFString& name);
+
+    void setApplicationName(const KFString& name);
+    KFString applicationName() const;
+
+    double currentTime() const;
+    void setDeltaTime(float seconds);
+    float deltaTime() const;
+    u32 contentScale();
+
+    // 2 for a tablet, else 1; asked of the device once.
+    u32 deviceIdiom();
+    float minimumControlHeight();
+    u32 platform() const;
+    KFString platformName() const;
+    static KFString platformNameForCode(u32 code);
+
+    KFString resourcePath() const;
+    KFString libraryPath() const;
+    // The player's own files (exported saves, screenshots), beside the Library folder.
+    KFString documentsPath() const;
+
+    bool fileExists(const KFString& path, bool* isDirectory);
+    bool removeFile(const KFString& path);
+
+    // Names looked up since the cache was last emptied (found or not).
+    u32 cachedPathCount() const;
+
+    ~KFEnvironment() override;
+
+private:
+    KFString resolveUncached(const KFString& key);
+    KFArray searchPathSnapshot() const;
+
+    KFArray mSearchPaths;
+    u32 mScale;
+    KFString mApplicationName;
+    float mDeltaTime;
+
+    // Worker threads resolve names while the main thread does too. Both the cache and the
+    // search paths are read and changed under this lock, and every string that crosses it
+    // is a private copy: string reference counts are not atomic.
+    mutable std::mutex mLock;
+    KFDictionary mResolvedPaths;
+    // Bumped whenever the cache is emptied, so a resolution that started with the old
+    // search paths does not store its result in the new cache.
+    u32 mCacheGeneration;
+    u32 mDeviceIdiom;
+};
+
+// The name itself for scale 1, else "name@<scale>x.ext".
+KFString scaledResourceName(const KFString& name, u32 scale);

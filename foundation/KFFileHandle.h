@@ -1,0 +1,20 @@
+#pragma once
+// KFFileHandle: an open file read piece by piece — from a stream on disk, or from bytes an
+// extension already holds in memory. Made by KFFileSystem::openFile and given back to
+// KFFileSystem::closeHandle; one thread uses a handle at a time.
+#include <cstdio>
+
+#include "foundation/KFString.h"
+
+class KFData;
+
+struct KFFileHandle {
+    // The path it was opened with.
+    KFString path;
+    // The stream of a handle on disk, or null.
+    FILE* file;
+    // The bytes of an in-memory handle (owned), or null.
+    KFData* data;
+    // The read position in bytes.
+    u32 position;
+};

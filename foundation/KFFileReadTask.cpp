@@ -1,0 +1,48 @@
+#include "foundation/KFFileReadTask.h"
+
+#include "foundation/KFData.h"
+#include "foundation/KFFileSystem.h"
+
+namespace {
+
+// The worker must not share a string buffer with the main thread: reference counts are
+// not atomic.
+KFString privateCopy(const KFString& string) {
+    return KFString(string.cString(), string.byteLength(), string.encoding());
+}
+
+} // namespace
+
+KFFileReadTask::KFFileReadTask(KFFileSystem* fileSystem, const KFString& path, KFFileSystemListener* listener)
+    : mFileSystem(fileSystem), mPath(privateCopy(path)), mData(nullptr), mListener(listener),
+      mErrorCode(KFFileSystemErrorNone) {
+    setRunsInBackground(true);
+}
+
+void KFFileReadTask::run() {
+    mData = mFileSystem->performRead(mPath, &mErrorCode);
+    finish(mData != nullptr);
+}
+
+void KFFileReadTask::didSucceed() {
+    if (mListener) {
+        mListener->fileSystemDidRead(mFileSystem, mPath, mData);
+    }
+}
+
+void KFFileReadTask::didFail() {
+    // On the main thread: the registered listeners hear a real failure here, once, and the
+    // caller's listener hears every failure, a missing file included, so it is never left
+    // waiting.
+    mFileSystem->reportFailure(mPath, mErrorCode, false, 0, mListener, true);
+}
+
+KFString KFFileReadTask::className() const {
+    return "KFFileReadTask";
+}
+
+KFFileReadTask::~KFFileReadTask() {
+    if (mData) {
+        mData->release();
+    }
+}

@@ -1,0 +1,606 @@
+#include "foundation/KFFileSystem.h"
+
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "foundation/KFData.h"
+#include "foundation/KFDictionary.h"
+#include "foundation/KFEnvironment.h"
+#include "foundation/KFFileReadTask.h"
+#include "foundation/KFFileSystemExtension.h"
+#include "foundation/KFFileSystem_Standard.h"
+#include "foundation/KFFileWriteTask.h"
+#include "foundation/KFMutex.h"
+#include "foundation/KFNumber.h"
+#include "foundation/KFPointer.h"
+
+namespace {
+
+// Made by the first file system and never destroyed: worker threads may still write
+// while the program exits.
+KFMutex* gFileSystemMutex = nullptr;
+std::once_flag gFileSystemMutexMade;
+
+// Turns of the writes to each path. A ticket is served once every earlier ticket of the
+// same path has finished.
+struct PathTurns {
+    u64 nextTicket = 0;
+    u64 servedUpTo = 0;
+    std::set<u64> finishedEarly;
+};
+
+struct WriteQueue {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::map<std::string, PathTurns> paths;
+    u32 outstanding = 0;
+};
+
+WriteQueue& writeQueue() {
+    // Never destroyed, like the lock: writes may still finish during exit.
+    static WriteQueue* queue = new WriteQueue();
+    return *queue;
+}
+
+std::string queueKey(const KFString& path) {
+    return path.cString() ? path.cString() : "";
+}
+
+void finishPendingWritesAtExit() {
+    KFFileSystem::waitForPendingWrites();
+}
+
+} // namespace
+
+// --- Write order -------------------------------------------------------------------------
+
+u64 KFFileSystem::WriteOrder::takeTicket(const KFString& path) {
+    WriteQueue& queue = writeQueue();
+    std::lock_guard<std::mutex> guard(queue.lock);
+    queue.outstanding++;
+    return queue.paths[queueKey(path)].nextTicket++;
+}
+
+void KFFileSystem::WriteOrder::waitForTurn(const KFString& path, u64 ticket) {
+    WriteQueue& queue = writeQueue();
+    std::unique_lock<std::mutex> guard(queue.lock);
+    std::string key = queueKey(path);
+    queue.changed.wait(guard, [&]() { return queue.paths[key].servedUpTo == ticket; });
+}
+
+void KFFileSystem::WriteOrder::finishTicket(const KFString& path, u64 ticket) {
+    WriteQueue& queue = writeQueue();
+    {
+        std::lock_guard<std::mutex> guard(queue.lock);
+        std::string key = queueKey(path);
+        PathTurns& turns = queue.paths[key];
+        turns.finishedEarly.insert(ticket);
+        while (turns.finishedEarly.erase(turns.servedUpTo) > 0) {
+            turns.servedUpTo++;
+        }
+        if (turns.servedUpTo == turns.nextTicket) {
+            queue.paths.erase(key);
+        }
+        queue.outstanding--;
+    }
+    queue.changed.notify_all();
+}
+
+void KFFileSystem::WriteOrder::waitUntilIdle() {
+    WriteQueue& queue = writeQueue();
+    std::unique_lock<std::mutex> guard(queue.lock);
+    queue.changed.wait(guard, [&]() { return queue.outstanding == 0; });
+}
+
+u32 KFFileSystem::WriteOrder::outstandingCount() {
+    WriteQueue& queue = writeQueue();
+    std::lock_guard<std::mutex> guard(queue.lock);
+    return queue.outstanding;
+}
+
+void KFFileSystem::waitForPendingWrites() {
+    WriteOrder::waitUntilIdle();
+}
+
+u32 KFFileSystem::pendingWriteCount() {
+    return WriteOrder::outstandingCount();
+}
+
+// --- Construction ------------------------------------------------------------------------
+
+KFFileSystem::KFFileSystem() : mAccessDepth(0), mExtensionsEnabled(true) {
+    std::call_once(gFileSystemMutexMade, []() {
+        gFileSystemMutex = new KFMutex("KFFileSystemMutex", true);
+        // A background write still under way when main returns lands before the exit.
+        std::atexit(finishPendingWritesAtExit);
+    });
+}
+
+KFFileSystem* KFFileSystem::sharedFileSystem() {
+    static KFFileSystem* fileSystem = new KFFileSystem_Standard();
+    return fileSystem;
+}
+
+// --- Base back end -----------------------------------------------------------------------
+
+u32 KFFileSystem::beginLibraryAccess(u32) {
+    return KFFileSystemErrorNone;
+}
+
+u32 KFFileSystem::endLibraryAccess(u32) {
+    return KFFileSystemErrorNone;
+}
+
+u32 KFFileSystem::fileSystemKind() {
+    return 3;
+}
+
+bool KFFileSystem::backendFileExists(const KFString& path, bool* isDirectory) {
+    if (isDirectory) {
+        *isDirectory = false;
+    }
+    FILE* file = path.byteLength() > 0 ? fopen(path.cString(), "rb") : nullptr;
+    if (!file) {
+        return false;
+    }
+    fclose(file);
+    return true;
+}
+
+double KFFileSystem::backendLastModifiedTime(const KFString&) {
+    return 0.0;
+}
+
+KFArray KFFileSystem::backendContentsOfDirectory(const KFString&) {
+    return KFArray();
+}
+
+bool KFFileSystem::backendCreateDirectory(const KFString&, bool) {
+    return false;
+}
+
+KFData* KFFileSystem::backendReadFile(const KFString& path, u32* errorCode) {
+    FILE* file = path.byteLength() > 0 ? fopen(path.cString(), "rb") : nullptr;
+    if (!file) {
+        return nullptr;
+    }
+    long size = -1;
+    if (fseek(file, 0, SEEK_END) == 0) {
+        size = ftell(file);
+    }
+    if (size < 0 || (unsigned long)size >= 0xffffffffUL || fseek(file, 0, SEEK_SET) != 0) {
+        fclose(file);
+        *errorCode = KFFileSystemErrorReadFailed;
+        return nullptr;
+    }
+    void* bytes = malloc(size > 0 ? (size_t)size : 1);
+    size_t read = bytes ? fread(bytes, 1, (size_t)size, file) : 0;
+    fclose(file);
+    if (!bytes || read != (size_t)size) {
+        free(bytes);
+        *errorCode = KFFileSystemErrorReadFailed;
+        return nullptr;
+    }
+    return new KFData(bytes, (u32)size, true);
+}
+
+bool KFFileSystem::backendWriteFile(KFData* data, const KFString& path, u32* errorCode) {
+    FILE* file = path.byteLength() > 0 ? fopen(path.cString(), "wb") : nullptr;
+    if (!file) {
+        *errorCode = KFFileSystemErrorWriteFailed;
+        return false;
+    }
+    bool written = data->length() == 0 || fwrite(data->bytes(), 1, data->length(), file) == data->length();
+    written = fflush(file) == 0 && written;
+    written = fclose(file) == 0 && written;
+    if (!written) {
+        *errorCode = KFFileSystemErrorWriteFailed;
+    }
+    return written;
+}
+
+bool KFFileSystem::backendRemoveFile(const KFString&, u32*) {
+    return false;
+}
+
+KFFileHandle* KFFileSystem::backendOpenFile(const KFString&) {
+    return nullptr;
+}
+
+u32 KFFileSystem::backendReadHandle(KFFileHandle*, void*, u32) {
+    return 0;
+}
+
+u32 KFFileSystem::backendSeekHandle(KFFileHandle* handle, u32) {
+    return handle->position;
+}
+
+u32 KFFileSystem::backendHandleLength(KFFileHandle*) {
+    return 0;
+}
+
+void KFFileSystem::backendCloseHandle(KFFileHandle*) {}
+
+void KFFileSystem::lock() {
+    gFileSystemMutex->lock();
+}
+
+void KFFileSystem::unlock() {
+    gFileSystemMutex->unlock();
+}
+
+KFString KFFileSystem::resolvedPath(const KFString& path) {
+    return path;
+}
+
+// --- The common frame ----------------------------------------------------------------------
+
+bool KFFileSystem::isLibraryPath(const KFString& path) {
+    KFString library = KFEnvironment::sharedEnvironment()->libraryPath();
+    return library.byteLength() > 0 && path.hasPrefix(library);
+}
+
+bool KFFileSystem::openLibraryAccess(bool library, u32 mode, u32* errorCode) {
+    if (!library) {
+        return true;
+    }
+    if (mAccessDepth == 0) {
+        u32 code = beginLibraryAccess(mode);
+        if (code != KFFileSystemErrorNone) {
+            *errorCode = code;
+            return false;
+        }
+    }
+    mAccessDepth++;
+    return true;
+}
+
+// False when closing the bracket failed and the operation must count as failed.
+bool KFFileSystem::closeLibraryAccess(bool library, u32 mode, u32* errorCode) {
+    if (!library) {
+        return true;
+    }
+    if (mAccessDepth > 1) {
+        mAccessDepth--;
+        return true;
+    }
+    u32 code = endLibraryAccess(mode);
+    if (code == KFFileSystemErrorNone) {
+        mAccessDepth = 0;
+        return true;
+    }
+    // The bracket stays open; the next operation will not ask to begin again.
+    if (*errorCode == KFFileSystemErrorNone) {
+        *errorCode = code;
+    }
+    return false;
+}
+
+bool KFFileSystem::usesExtension(KFFileSystemExtension* extension, const KFString& path) const {
+    return mExtensionsEnabled && extension->isEnabled() && extension->handlesPath(path);
+}
+
+bool KFFileSystem::existsProper(const KFString& path, bool* isDirectory) {
+    for (u32 i = 0; i < mExtensions.count(); i++) {
+        KFFileSystemExtension* extension = (KFFileSystemExtension*)mExtensions.objectAtIndex(i);
+        if (usesExtension(extension, path) && extension->fileExists(path)) {
+            if (isDirectory) {
+                *isDirectory = false;
+            }
+            return true;
+        }
+    }
+    return backendFileExists(path, isDirectory);
+}
+
+KFData* KFFileSystem::readProper(const KFString& path, u32* errorCode) {
+    for (u32 i = 0; i < mExtensions.count(); i++) {
+        KFFileSystemExtension* extension = (KFFileSystemExtension*)mExtensions.objectAtIndex(i);
+        if (usesExtension(extension, path)) {
+            KFData* data = extension->readFile(path);
+            if (data) {
+                return data;
+            }
+        }
+    }
+    return backendReadFile(path, errorCode);
+}
+
+bool KFFileSystem::writeProper(KFData* data, const KFString& path, u32* errorCode) {
+    for (u32 i = 0; i < mExtensions.count(); i++) {
+        KFFileSystemExtension* extension = (KFFileSystemExtension*)mExtensions.objectAtIndex(i);
+        if (usesExtension(extension, path) && extension->writeFile(data, path)) {
+            return true;
+        }
+    }
+    return backendWriteFile(data, path, errorCode);
+}
+
+// --- Front end -----------------------------------------------------------------------------
+
+bool KFFileSystem::fileExists(const KFString& path, bool* isDirectory) {
+    KFString resolved = resolvedPath(path);
+    bool library = isLibraryPath(resolved);
+    u32 code = KFFileSystemErrorNone;
+    bool exists = false;
+    lock();
+    if (openLibraryAccess(library, KFFileSystemAccessRead, &code)) {
+        exists = existsProper(resolved, isDirectory);
+        closeLibraryAccess(library, KFFileSystemAccessRead, &code);
+    }
+    unlock();
+    return exists;
+}
+
+KFData* KFFileSystem::performRead(const KFString& resolved, u32* errorCode) {
+    bool library = isLibraryPath(resolved);
+    u32 code = KFFileSystemErrorNone;
+    KFData* data = nullptr;
+    lock();
+    if (openLibraryAccess(library, KFFileSystemAccessRead, &code)) {
+        data = readProper(resolved, &code);
+        if (!data && code == KFFileSystemErrorNone) {
+            // Whatever failed without saying why: a missing file is not worth an alert,
+            // any other failure is a failed read.
+            code =
+                existsProper(resolved, nullptr) ? KFFileSystemErrorReadFailed : KFFileSystemErrorFileNotFound;
+        }
+        closeLibraryAccess(library, KFFileSystemAccessRead, &code);
+    }
+    unlock();
+    *errorCode = code;
+    return data;
+}
+
+KFData* KFFileSystem::readFile(const KFString& path, bool asynchronous, KFFileSystemListener* listener) {
+    KFString resolved = resolvedPath(path);
+    if (asynchronous) {
+        KFFileReadTask* task = new KFFileReadTask(this, resolved, listener);
+        task->start();
+        task->release();
+        return nullptr;
+    }
+    u32 code = KFFileSystemErrorNone;
+    KFData* data = performRead(resolved, &code);
+    if (code != KFFileSystemErrorNone && code != KFFileSystemErrorFileNotFound) {
+        reportFailure(resolved, code, false, 0, listener, false);
+    }
+    return data;
+}
+
+bool KFFileSystem::performWrite(KFData* data, const KFString& resolved, u32* errorCode) {
+    bool library = isLibraryPath(resolved);
+    u32 code = KFFileSystemErrorNone;
+    bool written = false;
+    lock();
+    if (openLibraryAccess(library, KFFileSystemAccessWrite, &code)) {
+        written = data && writeProper(data, resolved, &code);
+        written = closeLibraryAccess(library, KFFileSystemAccessWrite, &code) && written;
+    }
+    unlock();
+    if (!written && code == KFFileSystemErrorNone) {
+        // Every failed write reaches the listeners, even one whose store gave no reason.
+        code = KFFileSystemErrorWriteFailed;
+    }
+    *errorCode = code;
+    return written;
+}
+
+bool KFFileSystem::writeFile(KFData* data, const KFString& path, bool asynchronous,
+                             KFFileSystemListener* listener) {
+    KFString resolved = resolvedPath(path);
+    u64 ticket = WriteOrder::takeTicket(resolved);
+    if (asynchronous) {
+        KFFileWriteTask* task = new KFFileWriteTask(this, resolved, data, listener, ticket);
+        task->start();
+        task->release();
+        return true;
+    }
+    // Earlier background writes to this path land first, so this newer image is the last.
+    WriteOrder::waitForTurn(resolved, ticket);
+    u32 code = KFFileSystemErrorNone;
+    bool written = performWrite(data, resolved, &code);
+    WriteOrder::finishTicket(resolved, ticket);
+    if (!written) {
+        reportFailure(resolved, code, true, data ? data->length() : 0, listener, false);
+    }
+    return written;
+}
+
+bool KFFileSystem::removeFile(const KFString& path) {
+    KFString resolved = resolvedPath(path);
+    bool library = isLibraryPath(resolved);
+    u32 code = KFFileSystemErrorNone;
+    bool removed = false;
+    lock();
+    if (openLibraryAccess(library, KFFileSystemAccessWrite, &code)) {
+        bool decided = false;
+        for (u32 i = 0; i < mExtensions.count() && !decided; i++) {
+            KFFileSystemExtension* extension = (KFFileSystemExtension*)mExtensions.objectAtIndex(i);
+            if (usesExtension(extension, resolved)) {
+                // The serving store decides alone, even when it refuses.
+                removed = extension->removeFile(resolved);
+                decided = true;
+            }
+        }
+        if (!decided) {
+            removed = backendRemoveFile(resolved, &code);
+        }
+        removed = closeLibraryAccess(library, KFFileSystemAccessWrite, &code) && removed;
+    }
+    unlock();
+    if (!removed && code != KFFileSystemErrorNone) {
+        reportFailure(resolved, code, true, 0, nullptr, false);
+    }
+    return removed;
+}
+
+void KFFileSystem::reportFailure(const KFString& path, u32 errorCode, bool write, u32 requiredSpace,
+                                 KFFileSystemListener* callerListener, bool alwaysTellCaller) {
+    // Listeners run outside the lock: one that touches files from another thread, or waits
+    // for a worker that needs the lock, cannot deadlock.
+    std::vector<KFFileSystemListener*> listeners;
+    lock();
+    KFArray registered = mListeners.allObjects();
+    for (u32 i = 0; i < registered.count(); i++) {
+        listeners.push_back((KFFileSystemListener*)((KFPointer*)registered.objectAtIndex(i))->pointerValue());
+    }
+    unlock();
+    bool reportable = errorCode != KFFileSystemErrorNone && errorCode != KFFileSystemErrorFileNotFound;
+    KFDictionary information;
+    if (write) {
+        KFNumber* space = new KFNumber((int)requiredSpace);
+        information.setObjectForKey(space, "requiredSpace");
+        space->release();
+    }
+    bool callerRegistered = false;
+    for (KFFileSystemListener* listener : listeners) {
+        callerRegistered = callerRegistered || listener == callerListener;
+        if (reportable) {
+            listener->fileSystemError(this, path, errorCode, write, &information);
+        }
+    }
+    if (callerListener && !callerRegistered && (reportable || alwaysTellCaller)) {
+        callerListener->fileSystemError(this, path, errorCode, write, &information);
+    }
+}
+
+// --- Handles -------------------------------------------------------------------------------
+
+KFFileHandle* KFFileSystem::openFile(const KFString& path, bool askExtensions) {
+    if (askExtensions && mExtensionsEnabled) {
+        for (u32 i = 0; i < mExtensions.count(); i++) {
+            KFFileSystemExtension* extension = (KFFileSystemExtension*)mExtensions.objectAtIndex(i);
+            if (usesExtension(extension, path)) {
+                KFFileHandle* handle = extension->openFile(path);
+                if (handle) {
+                    return handle;
+                }
+            }
+        }
+    }
+    return backendOpenFile(path);
+}
+
+u32 KFFileSystem::readHandle(KFFileHandle* handle, void* buffer, u32 count) {
+    u32 read = 0;
+    if (handle->data) {
+        u32 length = handle->data->length();
+        u32 left = handle->position < length ? length - handle->position : 0;
+        read = count < left ? count : left;
+        if (read > 0) {
+            memcpy(buffer, (const u8*)handle->data->bytes() + handle->position, read);
+        }
+    } else if (handle->file) {
+        read = backendReadHandle(handle, buffer, count);
+    }
+    handle->position += read;
+    return read;
+}
+
+u32 KFFileSystem::handleLength(KFFileHandle* handle) {
+    if (handle->data) {
+        return handle->data->length();
+    }
+    return handle->file ? backendHandleLength(handle) : 0;
+}
+
+void KFFileSystem::seekHandle(KFFileHandle* handle, u32 offset) {
+    if (handle->data) {
+        handle->position = offset;
+    } else if (handle->file) {
+        backendSeekHandle(handle, offset);
+    }
+}
+
+void KFFileSystem::closeHandle(KFFileHandle* handle) {
+    if (!handle) {
+        return;
+    }
+    if (handle->data) {
+        handle->data->release();
+    } else if (handle->file) {
+        backendCloseHandle(handle);
+    }
+    delete handle;
+}
+
+// --- Listeners and extensions ----------------------------------------------------------------
+
+void KFFileSystem::addListener(KFFileSystemListener* listener) {
+    if (!listener) {
+        return;
+    }
+    lock();
+    KFPointer* holder = new KFPointer(listener, false);
+    mListeners.addObject(holder);
+    holder->release();
+    unlock();
+}
+
+void KFFileSystem::addExtension(KFFileSystemExtension* extension) {
+    if (!extension) {
+        return;
+    }
+    lock();
+    mExtensions.addObject(extension);
+    unlock();
+}
+
+KFArray KFFileSystem::extensions() const {
+    return mExtensions;
+}
+
+void KFFileSystem::setExtensionsEnabled(bool enabled) {
+    mExtensionsEnabled = enabled;
+}
+
+bool KFFileSystem::extensionsEnabled() const {
+    return mExtensionsEnabled;
+}
+
+KFFileSystem::~KFFileSystem() {}
+
+// --- Script hooks ----------------------------------------------------------------------------
+
+namespace {
+
+// The path a script name stands for; null when the name would leave the game's folders.
+KFString scriptPath(const char* name) {
+    KFString text(name);
+    if (text.byteLength() == 0 || !KFEnvironment::isContainedResourceName(text)) {
+        return KFString();
+    }
+    if (text.isAbsolutePath("/")) {
+        return text;
+    }
+    return KFEnvironment::sharedEnvironment()->pathForResource(text);
+}
+
+} // namespace
+
+bool scriptFileExists(const char* name) {
+    KFString path = scriptPath(name);
+    return path.byteLength() > 0 && KFEnvironment::sharedEnvironment()->fileExists(path, nullptr);
+}
+
+const char* scriptFileText(const char* name) {
+    // One holder for the last text, as the script loader copies it before asking again.
+    static KFString* lastText = nullptr;
+    if (lastText) {
+        lastText->release();
+        lastText = nullptr;
+    }
+    KFString path = scriptPath(name);
+    if (path.byteLength() == 0) {
+        return nullptr;
+    }
+    lastText = KFString::stringWithContentsOfFile(path, false);
+    return lastText ? lastText->cString() : nullptr;
+}

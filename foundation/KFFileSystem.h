@@ -1,0 +1,136 @@
+#pragma once
+// KFFileSystem: the one door to files. It answers existence, whole-file reads and writes,
+// removal and reading by handle; it asks its extensions first, then its back end
+// (KFFileSystem_Standard on this platform). Reads and writes may run as background tasks.
+// Failures go to the registered listeners and to a listener passed with the call.
+#include "foundation/KFArray.h"
+#include "foundation/KFFileHandle.h"
+#include "foundation/KFFileSystemListener.h"
+#include "foundation/KFSet.h"
+
+class KFData;
+class KFDictionary;
+class KFFileSystemExtension;
+
+// The codes listeners receive. The application turns 1, 2 and 6 into alerts.
+enum KFFileSystemErrorCode : u32 {
+    KFFileSystemErrorNone = 0,
+    KFFileSystemErrorWriteFailed = 1,
+    KFFileSystemErrorReadFailed = 2,
+    // Never reported: a missing file is an answer, not a failure.
+    KFFileSystemErrorFileNotFound = 4,
+    KFFileSystemErrorInsufficientSpace = 6,
+    KFFileSystemErrorCorruptFile = 7,
+};
+
+enum KFFileSystemAccessMode : u32 {
+    KFFileSystemAccessRead = 0,
+    KFFileSystemAccessWrite = 1,
+};
+
+class KFFileSystem : public KFObject {
+public:
+    KFFileSystem();
+    KFFileSystem(const KFFileSystem&) = delete;
+    KFFileSystem& operator=(const KFFileSystem&) = delete;
+
+    // The shared file system (a KFFileSystem_Standard), made on first use, kept for the run.
+    static KFFileSystem* sharedFileSystem();
+
+    // Hooks around operations on paths in the Library folder; a code other than 0 fails
+    // the operation with that code.
+    virtual u32 beginLibraryAccess(u32 mode);
+    virtual u32 endLibraryAccess(u32 mode);
+    virtual u32 fileSystemKind();
+
+    // The back end, asked after the extensions.
+    virtual bool backendFileExists(const KFString& path, bool* isDirectory);
+    virtual double backendLastModifiedTime(const KFString& path);
+    virtual KFArray backendContentsOfDirectory(const KFString& path);
+    virtual bool backendCreateDirectory(const KFString& path, bool withIntermediateDirectories);
+    // A new data the caller owns, or null with the error code set.
+    virtual KFData* backendReadFile(const KFString& path, u32* errorCode);
+    virtual bool backendWriteFile(KFData* data, const KFString& path, u32* errorCode);
+    virtual bool backendRemoveFile(const KFString& path, u32* errorCode);
+    virtual KFFileHandle* backendOpenFile(const KFString& path);
+    virtual u32 backendReadHandle(KFFileHandle* handle, void* buffer, u32 count);
+    virtual u32 backendSeekHandle(KFFileHandle* handle, u32 offset);
+    virtual u32 backendHandleLength(KFFileHandle* handle);
+    virtual void backendCloseHandle(KFFileHandle* handle);
+
+    // The process-wide recursive lock "KFFileSystemMutex".
+    virtual void lock();
+    virtual void unlock();
+    virtual KFString resolvedPath(const KFString& path);
+
+    bool fileExists(const KFString& path, bool* isDirectory);
+    // A new data the caller owns, or null. Asynchronous: null at once, the outcome goes to
+    // the listener on the main thread.
+    KFData* readFile(const KFString& path, bool asynchronous, KFFileSystemListener* listener);
+    // The file is replaced whole or not at all. Writes to one path land in the order they
+    // were asked for. Asynchronous: true at once, the outcome goes to the listener on the
+    // main thread.
+    bool writeFile(KFData* data, const KFString& path, bool asynchronous, KFFileSystemListener* listener);
+    bool removeFile(const KFString& path);
+
+    KFFileHandle* openFile(const KFString& path, bool askExtensions);
+    u32 readHandle(KFFileHandle* handle, void* buffer, u32 count);
+    u32 handleLength(KFFileHandle* handle);
+    void seekHandle(KFFileHandle* handle, u32 offset);
+    void closeHandle(KFFileHandle* handle);
+
+    // Listeners are not retained and never removed.
+    void addListener(KFFileSystemListener* listener);
+    void addExtension(KFFileSystemExtension* extension);
+    KFArray extensions() const;
+    void setExtensionsEnabled(bool enabled);
+    bool extensionsEnabled() const;
+
+    // Blocks until every write asked for so far has landed or failed. Runs by itself when
+    // the program exits.
+    static void waitForPendingWrites();
+    static u32 pendingWriteCount();
+
+    // The work of a read or a write on an already resolved path, without its reports; the
+    // file tasks run these on their worker and report on the main thread.
+    KFData* performRead(const KFString& resolvedPath, u32* errorCode);
+    bool performWrite(KFData* data, const KFString& resolvedPath, u32* errorCode);
+    // Tells every registered listener, then the caller's listener when it is not one of
+    // them. Codes 0 and 4 reach only the caller's listener, and only when told to.
+    void reportFailure(const KFString& path, u32 errorCode, bool write, u32 requiredSpace,
+                       KFFileSystemListener* callerListener, bool alwaysTellCaller);
+
+    // Keeps writes to one path in the order they were asked for, across worker threads.
+    class WriteOrder {
+    public:
+        // Taken on the thread that asks for the write, at the moment it asks.
+        static u64 takeTicket(const KFString& path);
+        static void waitForTurn(const KFString& path, u64 ticket);
+        // Also for a ticket whose write never ran, so later writes are not held up.
+        static void finishTicket(const KFString& path, u64 ticket);
+        static void waitUntilIdle();
+        static u32 outstandingCount();
+    };
+
+    ~KFFileSystem() override;
+
+protected:
+    bool isLibraryPath(const KFString& path);
+    bool openLibraryAccess(bool library, u32 mode, u32* errorCode);
+    bool closeLibraryAccess(bool library, u32 mode, u32* errorCode);
+    bool usesExtension(KFFileSystemExtension* extension, const KFString& path) const;
+    bool existsProper(const KFString& path, bool* isDirectory);
+    KFData* readProper(const KFString& path, u32* errorCode);
+    bool writeProper(KFData* data, const KFString& path, u32* errorCode);
+
+    u32 mAccessDepth;
+    KFSet mListeners;
+    KFArray mExtensions;
+    bool mExtensionsEnabled;
+};
+
+// For the script library's module search and loader: names are resolved as resources;
+// names that leave the game's folders are refused.
+bool scriptFileExists(const char* name);
+// The file's text, valid until the next call; null when it cannot be read.
+const char* scriptFileText(const char* name);

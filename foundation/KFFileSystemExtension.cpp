@@ -1,0 +1,33 @@
+#include "foundation/KFFileSystemExtension.h"
+
+KFFileSystemExtension::KFFileSystemExtension() : mEnabled(true) {}
+
+bool KFFileSystemExtension::handlesPath(const KFString&) {
+    return false;
+}
+
+bool KFFileSystemExtension::fileExists(const KFString&) {
+    return false;
+}
+
+bool KFFileSystemExtension::removeFile(const KFString&) {
+    return false;
+}
+
+double KFFileSystemExtension::lastModifiedTime(const KFString&) {
+    return 0.0;
+}
+
+KFData* KFFileSystemExtension::readFile(const KFString&) {
+    return nullptr;
+}
+
+bool KFFileSystemExtension::writeFile(KFData*, const KFString&) {
+    return false;
+}
+
+KFFileHandle* KFFileSystemExtension::openFile(const KFString&) {
+    return nullptr;
+}
+
+KFFileSystemExtension::~KFFileSystemExtension() {}

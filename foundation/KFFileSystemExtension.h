@@ -1,0 +1,30 @@
+#pragma once
+// KFFileSystemExtension: a store that serves some paths itself (a mounted resource bundle,
+// the cloud key-value store). The file system asks its extensions, in the order they were
+// added, before its own back end. The base class serves nothing.
+#include "foundation/KFFileHandle.h"
+
+class KFData;
+
+class KFFileSystemExtension : public KFObject {
+public:
+    KFFileSystemExtension();
+
+    void setEnabled(bool enabled) { mEnabled = enabled; }
+    bool isEnabled() const { return mEnabled; }
+
+    virtual bool handlesPath(const KFString& path);
+    virtual bool fileExists(const KFString& path);
+    virtual bool removeFile(const KFString& path);
+    virtual double lastModifiedTime(const KFString& path);
+    // A new data the caller owns, or null.
+    virtual KFData* readFile(const KFString& path);
+    virtual bool writeFile(KFData* data, const KFString& path);
+    virtual KFFileHandle* openFile(const KFString& path);
+
+    ~KFFileSystemExtension() override;
+
+private:
+    // A disabled extension is passed over.
+    bool mEnabled;
+};

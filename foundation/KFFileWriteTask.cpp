@@ -1,0 +1,52 @@
+#include "foundation/KFFileWriteTask.h"
+
+#include "foundation/KFData.h"
+#include "foundation/KFFileSystem.h"
+
+namespace {
+
+KFString privateCopy(const KFString& string) {
+    return KFString(string.cString(), string.byteLength(), string.encoding());
+}
+
+} // namespace
+
+KFFileWriteTask::KFFileWriteTask(KFFileSystem* fileSystem, const KFString& path, KFData* data,
+                                 KFFileSystemListener* listener, u64 ticket)
+    : mFileSystem(fileSystem), mPath(privateCopy(path)),
+      // A copy: the caller may change or release its data while the worker writes.
+      mData(data ? new KFData(data->bytes(), data->length()) : nullptr), mListener(listener), mTicket(ticket),
+      mTicketFinished(false), mErrorCode(KFFileSystemErrorNone), mByteCount(data ? data->length() : 0) {
+    setRunsInBackground(true);
+}
+
+void KFFileWriteTask::run() {
+    KFFileSystem::WriteOrder::waitForTurn(mPath, mTicket);
+    bool written = mFileSystem->performWrite(mData, mPath, &mErrorCode);
+    mTicketFinished = true;
+    KFFileSystem::WriteOrder::finishTicket(mPath, mTicket);
+    finish(written);
+}
+
+void KFFileWriteTask::didSucceed() {
+    if (mListener) {
+        mListener->fileSystemDidWrite(mFileSystem, mPath);
+    }
+}
+
+void KFFileWriteTask::didFail() {
+    mFileSystem->reportFailure(mPath, mErrorCode, true, mByteCount, mListener, true);
+}
+
+KFString KFFileWriteTask::className() const {
+    return "KFFileWriteTask";
+}
+
+KFFileWriteTask::~KFFileWriteTask() {
+    if (!mTicketFinished) {
+        KFFileSystem::WriteOrder::finishTicket(mPath, mTicket);
+    }
+    if (mData) {
+        mData->release();
+    }
+}

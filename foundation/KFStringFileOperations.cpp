@@ -1,0 +1,28 @@
+// The file operations of KFString: reading a whole file as text and writing text to a
+// file, both through KFData and so through the shared file system.
+#include <cstring>
+
+#include "foundation/KFData.h"
+#include "foundation/KFString.h"
+
+KFString* KFString::stringWithContentsOfFile(const KFString& path, bool useCache) {
+    KFData* data = KFData::dataWithContentsOfFile(path, useCache);
+    if (!data) {
+        return nullptr;
+    }
+    const char* bytes = (const char*)data->bytes();
+    u32 length = bytes ? (u32)strnlen(bytes, data->length()) : 0;
+    KFString* text = new KFString(bytes, length, KFStringEncodingDetect);
+    data->release();
+    return text;
+}
+
+bool KFString::writeToFile(const KFString& path) const {
+    if (isNull()) {
+        return false;
+    }
+    KFData* data = new KFData(cString(), byteLength());
+    bool written = data->writeToFile(path, false, nullptr);
+    data->release();
+    return written;
+}

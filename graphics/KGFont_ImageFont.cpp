@@ -1,0 +1,378 @@
+#include "graphics/KGFont_ImageFont.h"
+
+#include <tinyxml.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "foundation/KFArray.h"
+#include "foundation/KFData.h"
+#include "graphics/KGFontResources.h"
+
+namespace {
+
+// Glyphs stand in the table under their code in decimal; a stack buffer keeps lookups free of
+// allocation.
+struct CodeKey {
+    explicit CodeKey(u32 code) { snprintf(text, sizeof(text), "%u", code); }
+    char text[12];
+};
+
+KFString fileName(const KFString& name, char separator, float size, const char* extension) {
+    return KFString::stringWithFormat("%s%c%g.%s", name.isNull() ? "" : name.cString(), separator, double(size),
+                                      extension);
+}
+
+bool isLetterOrDigit(u32 code) {
+    return (code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z');
+}
+
+s32 truncatedNumber(const KFDictionary* dictionary, const char* key) {
+    KFObject* value = dictionary->objectForKey(key);
+    return value ? s32(value->floatValue()) : 0;
+}
+
+s32 intAttribute(const TiXmlElement* element, const char* name) {
+    int value = 0;
+    element->Attribute(name, &value);
+    return value;
+}
+
+// The first bytes of the three property-list forms: XML, JSON array or object, binary.
+bool looksLikePropertyList(const KFData* data) {
+    if (data->length() == 0) return false;
+    u8 first = static_cast<const u8*>(data->bytes())[0];
+    return first == '<' || first == '[' || first == '{' || first == 'b';
+}
+
+} // namespace
+
+KGFont_ImageFont::GlyphMetrics::GlyphMetrics() : x1(0), y1(0), x2(0), y2(0), xOffset(0), yOffset(0), advance(0) {}
+
+KGFont_ImageFont::KGFont_ImageFont(const KFString& name, float pointSize)
+    : KGFont(name, pointSize), mScale(1.0f), mPagePixels(nullptr), mPageWidth(0), mPageHeight(0),
+      mLineHeight(s32(pointSize) + 4), mWhiteSpaceHeight(0), mLetterSpacing(0), mAscend(0), mDescend(0) {
+    float scale = float(KGFontResources::contentScale());
+    if (scale < 1.0f) scale = 1.0f;
+    bool loaded = loadAtSize(scale * pointSize);
+    // A display with no pages at its own scale takes the next smaller scale that has them.
+    while (!loaded && scale > 1.0f) {
+        scale = std::round(scale - 1.0f);
+        if (scale < 1.0f) scale = 1.0f;
+        loaded = loadAtSize(scale * pointSize);
+    }
+    mScale = scale;
+}
+
+bool KGFont_ImageFont::filesExist(const KFString& name, float pointSize) {
+    static const char separators[2] = {'-', '_'};
+    static const char* const extensions[2] = {"kfi", "xml"};
+    for (int pair = 0; pair < 2; pair++) {
+        KFString metrics = KGFontResources::pathForResource(fileName(name, separators[pair], pointSize, extensions[pair]));
+        KFString page = KGFontResources::pathForResource(fileName(name, separators[pair], pointSize, "png"));
+        if (KGFontResources::fileExists(metrics) && KGFontResources::fileExists(page)) return true;
+    }
+    return false;
+}
+
+bool KGFont_ImageFont::loadAtSize(float size) {
+    bool loaded = false;
+    KFString metrics = KGFontResources::pathForResource(fileName(mName, '-', size, "kfi"));
+    if (KGFontResources::fileExists(metrics)) {
+        // A metrics file decides the form even when its page is missing.
+        loaded = readMetricsFile(metrics, KGFontResources::pathForResource(fileName(mName, '-', size, "png")));
+    } else {
+        KFString glyphs = KGFontResources::pathForResource(fileName(mName, '_', size, "xml"));
+        if (KGFontResources::fileExists(glyphs)) {
+            loaded = readGlyphFile(glyphs, KGFontResources::pathForResource(fileName(mName, '_', size, "png")));
+        }
+    }
+    foldQuotes();
+    return loaded;
+}
+
+bool KGFont_ImageFont::readPage(const KFString& pagePath) {
+    free(mPagePixels);
+    mPagePixels = KGFontResources::decodeImageFile(pagePath, &mPageWidth, &mPageHeight);
+    if (!mPagePixels) {
+        mPageWidth = 0;
+        mPageHeight = 0;
+    }
+    return true;
+}
+
+bool KGFont_ImageFont::readMetricsFile(const KFString& metricsPath, const KFString& pagePath) {
+    if (!KGFontResources::fileExists(metricsPath) || !KGFontResources::fileExists(pagePath)) return false;
+    readPage(pagePath);
+    KFData* data = KGFontResources::dataWithContentsOfFile(metricsPath, false);
+    if (!data) return false;
+    bool loaded = true;
+    if (looksLikePropertyList(data)) {
+        KFObject* root = KGFontResources::propertyListWithData(data);
+        if (root && root->objectType() == KFObjectTypeDictionary) {
+            loadMetricsDictionary(static_cast<KFDictionary*>(root));
+        } else {
+            loaded = false;
+        }
+        if (root) root->release();
+    } else {
+        loadTextMetrics(data);
+    }
+    data->release();
+    return loaded;
+}
+
+bool KGFont_ImageFont::readGlyphFile(const KFString& glyphPath, const KFString& pagePath) {
+    if (!KGFontResources::fileExists(glyphPath) || !KGFontResources::fileExists(pagePath)) return false;
+    readPage(pagePath);
+    KFData* data = KGFontResources::dataWithContentsOfFile(glyphPath, false);
+    if (!data) return false;
+    loadGlyphTable(data);
+    data->release();
+    return true;
+}
+
+void KGFont_ImageFont::setGlyph(u32 code, GlyphMetrics* glyph) {
+    CodeKey key(code);
+    mGlyphs.setObjectForKey(glyph, KFString(key.text));
+}
+
+bool KGFont_ImageFont::loadMetricsDictionary(const KFDictionary* metrics) {
+    if (!metrics) return false;
+    mGlyphs.removeAllObjects();
+    mLineHeight = truncatedNumber(metrics, "lineHeight");
+    mWhiteSpaceHeight = truncatedNumber(metrics, "whiteSpaceHeight");
+    mLetterSpacing = truncatedNumber(metrics, "letterSpacing");
+    mAscend = truncatedNumber(metrics, "ascend");
+    mDescend = truncatedNumber(metrics, "descend");
+    KFObject* glyphs = metrics->objectForKey("glyphs");
+    if (!glyphs || glyphs->objectType() != KFObjectTypeDictionary) return true;
+    KFDictionary* table = static_cast<KFDictionary*>(glyphs);
+    KFArray keys = table->allKeys();
+    for (u32 i = 0; i < keys.count(); i++) {
+        KFObject* key = keys.objectAtIndex(i);
+        KFObject* value = table->objectForKey(key);
+        if (!value || value->objectType() != KFObjectTypeDictionary) continue;
+        KFDictionary* entry = static_cast<KFDictionary*>(value);
+        KFString text = key->description();
+        u32 code = text.length() > 0 ? text.characterAtIndex(0) : 32;
+        GlyphMetrics* glyph = new GlyphMetrics();
+        glyph->x1 = entry->intForKey("x1");
+        glyph->y1 = entry->intForKey("y1");
+        glyph->x2 = entry->intForKey("x2");
+        glyph->y2 = entry->intForKey("y2");
+        glyph->xOffset = entry->intForKey("xOffset");
+        glyph->yOffset = entry->intForKey("yOffset");
+        if (entry->objectForKey("advance")) {
+            glyph->advance = entry->intForKey("advance");
+        } else {
+            glyph->advance = glyph->x2 - glyph->x1 + (code < 256 ? mLetterSpacing : 0);
+        }
+        setGlyph(code, glyph);
+        glyph->release();
+    }
+    return true;
+}
+
+void KGFont_ImageFont::loadTextMetrics(const KFData* data) {
+    mGlyphs.removeAllObjects();
+    std::string text(static_cast<const char*>(data->bytes()), data->length());
+    // Lines split at line feeds; a run of them separates like one.
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    int lineHeight = 0, whiteSpaceHeight = 0;
+    if (!lines.empty()) sscanf(lines[0].c_str(), "%d,%d", &lineHeight, &whiteSpaceHeight);
+    mLineHeight = lineHeight;
+    mWhiteSpaceHeight = whiteSpaceHeight;
+    for (u32 code = 32; code <= 126; code++) {
+        size_t line = code - 32 + 1;
+        int numbers[6] = {0, 0, 0, 0, 0, 0};
+        int count = 0;
+        if (line < lines.size()) {
+            count = sscanf(lines[line].c_str(), "%d,%d,%d,%d,%d,%d", &numbers[0], &numbers[1], &numbers[2],
+                           &numbers[3], &numbers[4], &numbers[5]);
+        }
+        GlyphMetrics* glyph = new GlyphMetrics();
+        glyph->x1 = numbers[0];
+        glyph->y1 = numbers[1];
+        glyph->x2 = numbers[2];
+        glyph->y2 = numbers[3];
+        glyph->yOffset = numbers[4];
+        glyph->advance = count >= 6 ? numbers[5] : glyph->x2 - glyph->x1;
+        setGlyph(code, glyph);
+        glyph->release();
+    }
+}
+
+void KGFont_ImageFont::loadGlyphTable(const KFData* data) {
+    mGlyphs.removeAllObjects();
+    mLineHeight = 0;
+    mWhiteSpaceHeight = 0;
+    mAscend = 0;
+    mDescend = 0;
+    std::string text(static_cast<const char*>(data->bytes()), data->length());
+    TiXmlDocument document;
+    document.Parse(text.c_str());
+    const TiXmlElement* font = document.FirstChildElement("font");
+    if (!font) return;
+    mLetterSpacing = intAttribute(font, "pad");
+    for (const TiXmlElement* character = font->FirstChildElement("character"); character;
+         character = character->NextSiblingElement("character")) {
+        u32 code = u32(intAttribute(character, "unicode")) & 0xffff;
+        s32 x = intAttribute(character, "x"), y = intAttribute(character, "y");
+        s32 width = intAttribute(character, "width"), height = intAttribute(character, "height");
+        s32 offsetX = intAttribute(character, "offset_x"), advance = intAttribute(character, "advance");
+        GlyphMetrics* glyph = new GlyphMetrics();
+        glyph->x1 = x;
+        glyph->y1 = y;
+        glyph->x2 = x + width;
+        glyph->y2 = y + height;
+        glyph->xOffset = offsetX > 0 ? offsetX : 0;
+        glyph->yOffset = intAttribute(character, "offset_y");
+        glyph->advance = width > advance ? width : advance;
+        // The tallest letter or digit sets the line, which places every glyph on one baseline.
+        if (isLetterOrDigit(code) && height > mLineHeight) mLineHeight = height;
+        setGlyph(code, glyph);
+        glyph->release();
+    }
+    KFArray keys = mGlyphs.allKeys();
+    for (u32 i = 0; i < keys.count(); i++) {
+        GlyphMetrics* glyph = static_cast<GlyphMetrics*>(mGlyphs.objectForKey(keys.objectAtIndex(i)));
+        s32 bottom = glyph->y2 - glyph->y1 + glyph->yOffset;
+        if (bottom > mDescend) mDescend = bottom;
+        glyph->yOffset += mLineHeight;
+    }
+    mLineHeight += mLetterSpacing;
+}
+
+void KGFont_ImageFont::foldQuotes() {
+    static const u32 folds[4][2] = {{8216, 39}, {8217, 39}, {8220, 34}, {8221, 34}};
+    for (const auto& fold : folds) {
+        if (glyphForCharacter(u16(fold[0]))) continue;
+        GlyphMetrics* straight = glyphForCharacter(u16(fold[1]));
+        if (straight) setGlyph(fold[0], straight);
+    }
+}
+
+KGFont_ImageFont::GlyphMetrics* KGFont_ImageFont::glyphForCharacter(u16 character) const {
+    CodeKey key(character);
+    return static_cast<GlyphMetrics*>(mGlyphs.objectForKey(key.text));
+}
+
+float KGFont_ImageFont::advanceForCharacter(u16 character) {
+    GlyphMetrics* glyph = glyphForCharacter(character);
+    return glyph ? float(glyph->advance) : 0.0f;
+}
+
+float KGFont_ImageFont::lineHeight() {
+    return float(mLineHeight);
+}
+
+void KGFont_ImageFont::drawCharacter(u32* pixels, s32 width, s32 height, u16 character, s32 x, s32 y,
+                                     u32 packedColor, float) {
+    GlyphMetrics* glyph = glyphForCharacter(character);
+    if (!mPagePixels || !pixels || !glyph || glyph->y1 >= glyph->y2) return;
+    const u32* page = reinterpret_cast<const u32*>(mPagePixels);
+    for (s32 row = glyph->y1; row < glyph->y2; row++) {
+        s32 targetY = y + (row - glyph->y1) + glyph->yOffset;
+        if (row < 0 || row >= mPageHeight || targetY < 0 || targetY >= height) continue;
+        for (s32 column = glyph->x1; column < glyph->x2; column++) {
+            s32 targetX = x + (column - glyph->x1) + glyph->xOffset;
+            if (column < 0 || column >= mPageWidth || targetX < 0 || targetX >= width) continue;
+            u32 source = page[size_t(row) * size_t(mPageWidth) + size_t(column)];
+            u32& target = pixels[size_t(targetY) * size_t(width) + size_t(targetX)];
+            // A more opaque pixel already there (an earlier glyph's) stays.
+            if ((source >> 24) < (target >> 24)) continue;
+            if (packedColor == 0xFFFFFFFFu) {
+                target = source;
+                continue;
+            }
+            u32 tinted = 0;
+            for (u32 shift = 0; shift < 32; shift += 8) {
+                tinted |= ((((source >> shift) & 0xff) * ((packedColor >> shift) & 0xff)) >> 8) << shift;
+            }
+            target = tinted;
+        }
+    }
+}
+
+bool KGFont_ImageFont::isVectorFont() const {
+    return false;
+}
+
+float KGFont_ImageFont::ascender() {
+    return float(mAscend);
+}
+
+float KGFont_ImageFont::descender() {
+    return float(mDescend);
+}
+
+KFDictionary* KGFont_ImageFont::metricsDictionary() const {
+    KFDictionary* metrics = new KFDictionary();
+    metrics->setFloatForKey(float(mLineHeight), "lineHeight");
+    metrics->setFloatForKey(float(mWhiteSpaceHeight), "whiteSpaceHeight");
+    metrics->setFloatForKey(float(mLetterSpacing), "letterSpacing");
+    KFDictionary* glyphs = new KFDictionary();
+    KFArray keys = mGlyphs.allKeys();
+    for (u32 i = 0; i < keys.count(); i++) {
+        KFObject* key = keys.objectAtIndex(i);
+        s32 code = key->intValue();
+        // Keys are written as one byte: a larger code would make a byte that is not text.
+        if (code < 0 || code >= 128) continue;
+        GlyphMetrics* glyph = static_cast<GlyphMetrics*>(mGlyphs.objectForKey(key));
+        KFDictionary* entry = new KFDictionary();
+        entry->setIntForKey(glyph->x1, "x1");
+        entry->setIntForKey(glyph->x2, "x2");
+        entry->setIntForKey(glyph->y1, "y1");
+        entry->setIntForKey(glyph->y2, "y2");
+        if (glyph->xOffset != 0) entry->setIntForKey(glyph->xOffset, "xOffset");
+        if (glyph->yOffset != 0) entry->setIntForKey(glyph->yOffset, "yOffset");
+        if (glyph->advance != glyph->x2 - glyph->x1 + mLetterSpacing) entry->setIntForKey(glyph->advance, "advance");
+        glyphs->setObjectForKey(entry, KFString::stringWithFormat("%c", char(code)));
+        entry->release();
+    }
+    metrics->setObjectForKey(glyphs, "glyphs");
+    glyphs->release();
+    return metrics;
+}
+
+bool KGFont_ImageFont::writeMetricsToFile(const KFString& path) {
+    KFDictionary* metrics = metricsDictionary();
+    bool written = KGFontResources::writePropertyList(metrics, path);
+    metrics->release();
+    return written;
+}
+
+float KGFont_ImageFont::scale() const {
+    return mScale;
+}
+
+s32 KGFont_ImageFont::whiteSpaceHeight() const {
+    return mWhiteSpaceHeight;
+}
+
+s32 KGFont_ImageFont::letterSpacing() const {
+    return mLetterSpacing;
+}
+
+bool KGFont_ImageFont::hasPage() const {
+    return mPagePixels != nullptr;
+}
+
+u32 KGFont_ImageFont::glyphCount() const {
+    return mGlyphs.count();
+}
+
+KGFont_ImageFont::~KGFont_ImageFont() {
+    free(mPagePixels);
+}
