@@ -11,6 +11,8 @@
 #include <zlib.h>
 
 #include "foundation/KFData.h"
+#include "foundation/KFFileSystem.h"
+#include "foundation/KFString.h"
 
 namespace {
 
@@ -179,6 +181,17 @@ bool decodeJPEGFrames(JPEGRead* read, const u8* bytes, u32 length) {
 }
 
 }  // namespace
+
+u32 KGImageDecoder::loadImageFile(const KFString& path, Image* image) {
+    clearImage(image);
+    bool isDirectory = false;
+    if (path.isNull() || !KFFileSystem::sharedFileSystem()->fileExists(path, &isDirectory) || isDirectory) return 0;
+    KFData* data = KFData::dataWithContentsOfFile(path, false);
+    if (!data) return 0;
+    u32 format = decodeImageData(data, image);
+    data->release();
+    return format;
+}
 
 u32 KGImageDecoder::decodeImageData(const KFData* data, Image* image) {
     if (!data) {

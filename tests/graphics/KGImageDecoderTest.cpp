@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/KFData.h"
+#include "foundation/KFString.h"
 #include "graphics/KGImageDecoder.h"
 
 namespace {
@@ -143,6 +144,28 @@ TEST(KGImageDecoder, DecodesTheBytesOfADataObject) {
     ASSERT_EQ(KGImageDecoder::decodeImageData(&data, &image), 8u);
     EXPECT_EQ(std::vector<u8>(image.pixels, image.pixels + 4), (std::vector<u8>{128, 64, 0, 128}));
     free(image.pixels);
+}
+
+TEST(KGImageDecoder, LoadsFilesThroughTheFileSystem) {
+    std::string directory = std::string(KVX_FIXTURE_DIR) + "/graphics/images";
+    struct Case {
+        std::string path;
+        u32 format;
+    } cases[] = {
+        {directory + "/rgba_half_orange.png", 8},
+        {directory + "/rgb565_100x60_in_128x64.kvx", 4},
+        {directory + "/does_not_exist.png", 0},
+        {directory, 0},  // a folder is not an image
+        {directory + "/broken_truncated.jpg", 0},
+    };
+    for (const Case& c : cases) {
+        KGImageDecoder::Image image;
+        EXPECT_EQ(KGImageDecoder::loadImageFile(c.path.c_str(), &image), c.format) << c.path;
+        EXPECT_EQ(image.pixels == nullptr, c.format == 0);
+        free(image.pixels);
+    }
+    KGImageDecoder::Image image;
+    EXPECT_EQ(KGImageDecoder::loadImageFile(KFString(), &image), 0u);
 }
 
 // Cutting a good file anywhere must never crash or leak; the container and JPEG readers
