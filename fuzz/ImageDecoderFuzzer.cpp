@@ -4,12 +4,7 @@
 #include <cstdlib>
 
 #include "graphics/KGImageDecoder.h"
-
-namespace {
-
-const u32 kBytesPerPixel[12] = {0, 1, 1, 1, 2, 2, 2, 3, 4, 8, 0, 0};
-
-}  // namespace
+#include "render/KCTexture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     if (size > 0xFFFFFFFFu) return 0;
@@ -22,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     if (!image.pixels || format >= 12 || image.imageWidth > image.bufferWidth ||
         image.imageHeight > image.bufferHeight)
         abort();
-    size_t bytes = size_t(image.bufferWidth) * image.bufferHeight * kBytesPerPixel[format];
+    size_t bytes = size_t(image.bufferWidth) * image.bufferHeight * KCTexture::bytesPerPixel(format);
     if (bytes > 0) {
         volatile u8 last = image.pixels[bytes - 1];
         (void)last;

@@ -13,6 +13,7 @@
 #include "foundation/KFData.h"
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFString.h"
+#include "render/KCTexture.h"
 
 namespace {
 
@@ -27,9 +28,8 @@ u32 readLittleEndian32(const u8* p) {
     return u32(p[0]) | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24);
 }
 
-// Bytes per pixel of the device's format codes; 10 and 11 are compressed and carry no
-// per-pixel size, and codes from 12 up are unknown.
-const u32 kBytesPerPixel[12] = {0, 1, 1, 1, 2, 2, 2, 3, 4, 8, 0, 0};
+// The device knows codes 1 to 11; 10 and 11 are compressed and carry no per-pixel size.
+const u32 kHighestFormat = 11;
 
 bool dimensionsAreSane(u32 width, u32 height) {
     return width > 0 && height > 0 && width <= KGImageDecoder::maximumDimension &&
@@ -85,10 +85,10 @@ ContainerHeader readContainerHeader(const u8* bytes) {
 bool containerHeaderIsSound(const ContainerHeader& h, u32 length) {
     if (h.flag == 0 || h.compressedSize == 0) return false;
     if (h.compressedSize > length - kContainerHeaderBytes) return false;
-    if (h.format == 0 || h.format >= sizeof(kBytesPerPixel) / sizeof(kBytesPerPixel[0])) return false;
+    if (h.format == 0 || h.format > kHighestFormat) return false;
     if (!dimensionsAreSane(h.bufferWidth, h.bufferHeight)) return false;
     if (h.imageWidth > h.bufferWidth || h.imageHeight > h.bufferHeight) return false;
-    u64 needed = u64(h.bufferWidth) * u64(h.bufferHeight) * kBytesPerPixel[h.format];
+    u64 needed = u64(h.bufferWidth) * u64(h.bufferHeight) * KCTexture::bytesPerPixel(h.format);
     return h.pixelDataSize > 0 && h.pixelDataSize >= needed &&
            h.pixelDataSize <= KGImageDecoder::maximumPixelBytes;
 }
