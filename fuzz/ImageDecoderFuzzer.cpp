@@ -7,11 +7,13 @@
 #include "render/KCTexture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
-    if (size > 0xFFFFFFFFu) return 0;
+    if (size > 0xFFFFFFFFu)
+        return 0;
     KGImageDecoder::Image image;
     u32 format = KGImageDecoder::decodeImageBytes(data, u32(size), &image);
     if (format == 0) {
-        if (image.pixels || image.bufferWidth || image.bufferHeight) abort();
+        if (image.pixels || image.bufferWidth || image.bufferHeight)
+            abort();
         return 0;
     }
     if (!image.pixels || format >= 12 || image.imageWidth > image.bufferWidth ||

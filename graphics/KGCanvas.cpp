@@ -32,24 +32,20 @@ std::vector<float>& scratchCoordinates() {
     return *coordinates;
 }
 
-}  // namespace
+} // namespace
 
 KGCanvas::KGCanvas(KFSize size)
-    : mPreviousRenderTarget(nullptr),
-      mDrawing(false),
-      mRenderTarget(nullptr),
-      mTexture(nullptr),
-      mVertexBuffer(nullptr),
-      mClearPending(true),
-      mPolylineStart(KFMakePoint(2147483648.0f, 2147483648.0f)),
-      mLineWidth(1.0f),
-      mStrokeColor{0.0f, 0.0f, 0.0f, 1.0f} {
-    for (int i = 0; i < 16; i++) mSavedProjection[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    : mPreviousRenderTarget(nullptr), mDrawing(false), mRenderTarget(nullptr), mTexture(nullptr),
+      mVertexBuffer(nullptr), mClearPending(true), mPolylineStart(KFMakePoint(2147483648.0f, 2147483648.0f)),
+      mLineWidth(1.0f), mStrokeColor{0.0f, 0.0f, 0.0f, 1.0f} {
+    for (int i = 0; i < 16; i++)
+        mSavedProjection[i] = (i % 5 == 0) ? 1.0f : 0.0f;
     setSize(size);
 }
 
 void KGCanvas::setSize(KFSize size) {
-    if (mRenderTarget && size.width == mSize.width && size.height == mSize.height) return;
+    if (mRenderTarget && size.width == mSize.width && size.height == mSize.height)
+        return;
     mSize = size;
     releaseSurface();
     mRenderTarget = createRenderTarget(u32(size.width), u32(size.height), kRGBA8888);
@@ -59,9 +55,12 @@ void KGCanvas::setSize(KFSize size) {
 }
 
 void KGCanvas::releaseSurface() {
-    if (mRenderTarget) mRenderTarget->release();
-    if (mTexture) mTexture->release();
-    if (mVertexBuffer) mVertexBuffer->release();
+    if (mRenderTarget)
+        mRenderTarget->release();
+    if (mTexture)
+        mTexture->release();
+    if (mVertexBuffer)
+        mVertexBuffer->release();
     mRenderTarget = nullptr;
     mTexture = nullptr;
     mVertexBuffer = nullptr;
@@ -72,7 +71,8 @@ void KGCanvas::setTransform(const KFMatrix& matrix) {
 }
 
 void KGCanvas::beginDrawing() {
-    if (mDrawing) return;
+    if (mDrawing)
+        return;
     mDrawing = true;
     pushWorldMatrix();
     mPreviousRenderTarget = currentRenderTarget();
@@ -92,7 +92,8 @@ void KGCanvas::beginDrawing() {
 }
 
 void KGCanvas::endDrawing() {
-    if (!mDrawing) return;
+    if (!mDrawing)
+        return;
     popWorldMatrix();
     setRenderTarget(mPreviousRenderTarget);
     setProjectionMatrix(mSavedProjection);
@@ -125,7 +126,8 @@ void KGCanvas::addArc(KFPoint centre, float radius, float startAngle, float swee
 }
 
 u32 KGCanvas::fillStrokeVertices(const KFPoint* points, u32 count, float lineWidth, float* out) {
-    if (count < 2) return 0;
+    if (count < 2)
+        return 0;
     for (u32 i = 0; i + 1 < count; i++) {
         KFPoint p = points[i];
         KFPoint q = points[i + 1];
@@ -141,7 +143,8 @@ u32 KGCanvas::fillStrokeVertices(const KFPoint* points, u32 count, float lineWid
         // The offset is the half-width turned a quarter: (-h.y, h.x).
         float ox = -hy;
         float oy = hx;
-        const float corners[4][2] = {{p.x + ox, p.y + oy}, {q.x + ox, q.y + oy}, {p.x - ox, p.y - oy}, {q.x - ox, q.y - oy}};
+        const float corners[4][2] = {
+            {p.x + ox, p.y + oy}, {q.x + ox, q.y + oy}, {p.x - ox, p.y - oy}, {q.x - ox, q.y - oy}};
         for (const auto& corner : corners) {
             *out++ = corner[0];
             *out++ = corner[1];
@@ -157,7 +160,8 @@ void KGCanvas::strokePaths() {
     std::vector<float> positions;
     for (const std::vector<KFPoint>& polyline : mPaths) {
         u32 n = u32(polyline.size());
-        if (n < 2) continue;
+        if (n < 2)
+            continue;
         u32 vertices = 4 * (n - 1);
         positions.resize(size_t(vertices) * 3);
         fillStrokeVertices(polyline.data(), n, mLineWidth, positions.data());
@@ -176,17 +180,20 @@ void KGCanvas::strokePaths() {
 }
 
 void KGCanvas::drawTexture(KGTexture* texture, KFRect destination, KFRect source) {
-    if (!texture || !mVertexBuffer) return;
+    if (!texture || !mVertexBuffer)
+        return;
     texture->bind();
     u32 n = texture->vertexCount();
     std::vector<float>& positions = scratchPositions();
     std::vector<float>& coordinates = scratchCoordinates();
-    if (positions.size() < size_t(n) * 3) positions.resize(size_t(n) * 3);
-    if (coordinates.size() < size_t(n) * 2) coordinates.resize(size_t(n) * 2);
+    if (positions.size() < size_t(n) * 3)
+        positions.resize(size_t(n) * 3);
+    if (coordinates.size() < size_t(n) * 2)
+        coordinates.resize(size_t(n) * 2);
     texture->fillVertexPositions(positions.data(), false, destination.origin.x, destination.origin.y,
                                  destination.size.width, destination.size.height);
-    texture->fillTextureCoordinates(coordinates.data(), false, source.origin.x, source.origin.y, source.size.width,
-                                    source.size.height);
+    texture->fillTextureCoordinates(coordinates.data(), false, source.origin.x, source.origin.y,
+                                    source.size.width, source.size.height);
 
     lockVertexBuffer(mVertexBuffer);
     setVertexBufferData(mVertexBuffer, kPositionAttribute, positions.data(), 4);
@@ -203,13 +210,16 @@ void KGCanvas::clear() {
 }
 
 void KGCanvas::draw() {
-    if (!mTexture) return;
-    if (mClearPending) clear();
+    if (!mTexture)
+        return;
+    if (mClearPending)
+        clear();
     KFRect whole = KFMakeRect(0.0f, 0.0f, mSize.width, mSize.height);
     drawTexture(mTexture, whole, whole);
 }
 
 KGCanvas::~KGCanvas() {
-    if (mDrawing) endDrawing();
+    if (mDrawing)
+        endDrawing();
     releaseSurface();
 }

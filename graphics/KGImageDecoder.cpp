@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -46,7 +46,8 @@ void premultiply(u8* pixels, u64 pixelCount) {
     for (u64 i = 0; i < pixelCount; i++) {
         u8* p = pixels + i * 4;
         u32 alpha = p[3];
-        if (alpha == 255) continue;
+        if (alpha == 255)
+            continue;
         p[0] = u8(p[0] * alpha / 255);
         p[1] = u8(p[1] * alpha / 255);
         p[2] = u8(p[2] * alpha / 255);
@@ -83,11 +84,16 @@ ContainerHeader readContainerHeader(const u8* bytes) {
 // `compressedSize` input bytes, so both must be backed by the file before anything is
 // allocated.
 bool containerHeaderIsSound(const ContainerHeader& h, u32 length) {
-    if (h.flag == 0 || h.compressedSize == 0) return false;
-    if (h.compressedSize > length - kContainerHeaderBytes) return false;
-    if (h.format == 0 || h.format > kHighestFormat) return false;
-    if (!dimensionsAreSane(h.bufferWidth, h.bufferHeight)) return false;
-    if (h.imageWidth > h.bufferWidth || h.imageHeight > h.bufferHeight) return false;
+    if (h.flag == 0 || h.compressedSize == 0)
+        return false;
+    if (h.compressedSize > length - kContainerHeaderBytes)
+        return false;
+    if (h.format == 0 || h.format > kHighestFormat)
+        return false;
+    if (!dimensionsAreSane(h.bufferWidth, h.bufferHeight))
+        return false;
+    if (h.imageWidth > h.bufferWidth || h.imageHeight > h.bufferHeight)
+        return false;
     u64 needed = u64(h.bufferWidth) * u64(h.bufferHeight) * KCTexture::bytesPerPixel(h.format);
     return h.pixelDataSize > 0 && h.pixelDataSize >= needed &&
            h.pixelDataSize <= KGImageDecoder::maximumPixelBytes;
@@ -102,7 +108,8 @@ bool inflateExactly(const u8* input, u32 inputLength, u8* output, u32 outputLeng
     stream.avail_in = inputLength;
     stream.next_out = output;
     stream.avail_out = outputLength;
-    if (inflateInit2(&stream, 15) != Z_OK) return false;
+    if (inflateInit2(&stream, 15) != Z_OK)
+        return false;
     int result = inflate(&stream, Z_FINISH);
     bool complete = result == Z_STREAM_END && stream.total_out == outputLength;
     inflateEnd(&stream);
@@ -129,7 +136,8 @@ void exitThroughJump(j_common_ptr info) {
 // give a half-grey picture; a file that ends early is treated as broken instead.
 void emitMessageFailingOnTruncation(j_common_ptr info, int level) {
     JPEGErrorManager* manager = reinterpret_cast<JPEGErrorManager*>(info->err);
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) exitThroughJump(info);
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+        exitThroughJump(info);
     manager->defaultEmitMessage(info, level);
 }
 
@@ -152,12 +160,14 @@ void expandRowToRGBA(const u8* rgb, u8* rgba, u32 width) {
 // allocated, for the caller to free. Only plain data lives in this frame.
 bool decodeJPEGFrames(JPEGRead* read, const u8* bytes, u32 length) {
     jpeg_decompress_struct* info = &read->info;
-    if (setjmp(read->error.jump)) return false;
+    if (setjmp(read->error.jump))
+        return false;
 
     jpeg_create_decompress(info);
     jpeg_mem_src(info, bytes, length);
     jpeg_read_header(info, TRUE);
-    if (!dimensionsAreSane(info->image_width, info->image_height)) return false;
+    if (!dimensionsAreSane(info->image_width, info->image_height))
+        return false;
     info->out_color_space = JCS_RGB;
     jpeg_start_decompress(info);
 
@@ -167,27 +177,31 @@ bool decodeJPEGFrames(JPEGRead* read, const u8* bytes, u32 length) {
         rgbaBytes(width, height) > KGImageDecoder::maximumPixelBytes)
         return false;
     read->pixels = static_cast<u8*>(malloc(size_t(rgbaBytes(width, height))));
-    if (!read->pixels) return false;
+    if (!read->pixels)
+        return false;
 
     JSAMPARRAY row = (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE,
                                                 width * info->output_components, 1);
     while (info->output_scanline < height) {
         u32 y = info->output_scanline;
-        if (jpeg_read_scanlines(info, row, 1) != 1) return false;
+        if (jpeg_read_scanlines(info, row, 1) != 1)
+            return false;
         expandRowToRGBA(row[0], read->pixels + size_t(y) * width * 4, width);
     }
     jpeg_finish_decompress(info);
     return true;
 }
 
-}  // namespace
+} // namespace
 
 u32 KGImageDecoder::loadImageFile(const KFString& path, Image* image) {
     clearImage(image);
     bool isDirectory = false;
-    if (path.isNull() || !KFFileSystem::sharedFileSystem()->fileExists(path, &isDirectory) || isDirectory) return 0;
+    if (path.isNull() || !KFFileSystem::sharedFileSystem()->fileExists(path, &isDirectory) || isDirectory)
+        return 0;
     KFData* data = KFData::dataWithContentsOfFile(path, false);
-    if (!data) return 0;
+    if (!data)
+        return 0;
     u32 format = decodeImageData(data, image);
     data->release();
     return format;
@@ -203,22 +217,28 @@ u32 KGImageDecoder::decodeImageData(const KFData* data, Image* image) {
 
 u32 KGImageDecoder::decodeImageBytes(const u8* bytes, u32 length, Image* image) {
     clearImage(image);
-    if (!bytes || length < 9) return 0;
-    if (bytes[0] == 'K' && bytes[1] == 'V' && bytes[2] == 'X') return decodeKVX(bytes, length, image);
+    if (!bytes || length < 9)
+        return 0;
+    if (bytes[0] == 'K' && bytes[1] == 'V' && bytes[2] == 'X')
+        return decodeKVX(bytes, length, image);
     if (bytes[0] == 0x89 && bytes[1] == 'P' && bytes[2] == 'N')
         return decodePNG(bytes, length, image) ? kRGBA8888 : 0;
-    if (bytes[0] == 0xFF && bytes[1] == 0xD8) return decodeJPEG(bytes, length, image) ? kRGBA8888 : 0;
+    if (bytes[0] == 0xFF && bytes[1] == 0xD8)
+        return decodeJPEG(bytes, length, image) ? kRGBA8888 : 0;
     return 0;
 }
 
 u32 KGImageDecoder::decodeKVX(const u8* bytes, u32 length, Image* image) {
     clearImage(image);
-    if (!bytes || length < kContainerHeaderBytes) return 0;
+    if (!bytes || length < kContainerHeaderBytes)
+        return 0;
     ContainerHeader header = readContainerHeader(bytes);
-    if (!containerHeaderIsSound(header, length)) return 0;
+    if (!containerHeaderIsSound(header, length))
+        return 0;
 
     u8* pixels = static_cast<u8*>(malloc(header.pixelDataSize));
-    if (!pixels) return 0;
+    if (!pixels)
+        return 0;
     if (!inflateExactly(bytes + kContainerHeaderBytes, header.compressedSize, pixels, header.pixelDataSize)) {
         free(pixels);
         return 0;
@@ -265,7 +285,8 @@ bool KGImageDecoder::decodePNG(const u8* bytes, u32 length, Image* image) {
 bool KGImageDecoder::decodeJPEG(const u8* bytes, u32 length, Image* image) {
     clearImage(image);
     JPEGRead* read = static_cast<JPEGRead*>(calloc(1, sizeof(JPEGRead)));
-    if (!read) return false;
+    if (!read)
+        return false;
     read->info.err = jpeg_std_error(&read->error.base);
     read->error.base.error_exit = exitThroughJump;
     read->error.defaultEmitMessage = read->error.base.emit_message;

@@ -6,15 +6,16 @@
 namespace {
 
 // Indices into the render state's source and destination factor tables.
-const char* const kSourceNames[] = {"zero",           "one",    "dColor",        "oneMinusDColor", "sAlphaSaturation",
-                                    "sAlpha",         "oneMinusSAlpha", "dAlpha", "oneMinusDAlpha"};
-const char* const kDestinationNames[] = {"zero",   "one",           "sColor", "oneMinusSColor",
-                                         "sAlpha", "oneMinusSAlpha", "dAlpha", "oneMinusDAlpha"};
+const char* const kSourceNames[] = {
+    "zero",           "one",    "dColor",        "oneMinusDColor", "sAlphaSaturation", "sAlpha",
+    "oneMinusSAlpha", "dAlpha", "oneMinusDAlpha"};
+const char* const kDestinationNames[] = {
+    "zero", "one", "sColor", "oneMinusSColor", "sAlpha", "oneMinusSAlpha", "dAlpha", "oneMinusDAlpha"};
 const u32 kSourceCount = sizeof(kSourceNames) / sizeof(kSourceNames[0]);
 const u32 kDestinationCount = sizeof(kDestinationNames) / sizeof(kDestinationNames[0]);
 
-const u32 kDefaultSource = 1;       // one
-const u32 kDefaultDestination = 5;  // one minus source alpha: premultiplied blending
+const u32 kDefaultSource = 1;      // one
+const u32 kDefaultDestination = 5; // one minus source alpha: premultiplied blending
 
 KFDictionary* materialCache() {
     static KFDictionary* cache = new KFDictionary();
@@ -22,14 +23,16 @@ KFDictionary* materialCache() {
 }
 
 KFString modeName(const char* const* names, u32 count, u32 mode) {
-    if (mode < count) return KFString(names[mode]);
+    if (mode < count)
+        return KFString(names[mode]);
     return KFString::stringWithFormat("%u", mode);
 }
 
 // An unknown name leaves the mode as it was.
 void findMode(KFDictionary* dictionary, const char* key, const char* const* names, u32 count, u32* mode) {
     KFObject* value = dictionary->objectForKey(key);
-    if (!value) return;
+    if (!value)
+        return;
     KFString name = value->description();
     for (u32 i = 0; i < count; i++) {
         if (name.isEqualToCString(names[i])) {
@@ -53,10 +56,11 @@ KGMaterial* cachedOrAdded(KGMaterial* made) {
     return made;
 }
 
-}  // namespace
+} // namespace
 
 KGMaterial::KGMaterial()
-    : mTexture(nullptr), mSourceBlendMode(kDefaultSource), mDestinationBlendMode(kDefaultDestination), mKey("") {}
+    : mTexture(nullptr), mSourceBlendMode(kDefaultSource), mDestinationBlendMode(kDefaultDestination),
+      mKey("") {}
 
 KFString KGMaterial::keyFor(const KFString& textureName, u32 sourceMode, u32 destinationMode) {
     KFString name = (textureName.isNull() || textureName.length() == 0) ? KFString("NULL") : textureName;
@@ -75,7 +79,8 @@ KFString KGMaterial::destinationBlendModeName(u32 mode) {
 KGMaterial* KGMaterial::materialWithBlendModes(KGTexture* texture, u32 sourceMode, u32 destinationMode) {
     KFString key = keyFor(texture ? texture->name() : KFString(), sourceMode, destinationMode);
     KGMaterial* material = static_cast<KGMaterial*>(materialCache()->objectForKey(key));
-    if (material) return material;
+    if (material)
+        return material;
 
     material = new KGMaterial();
     material->setTexture(texture);
@@ -96,10 +101,12 @@ KGMaterial* KGMaterial::materialForDictionary(KFDictionary* dictionary) {
     }
     KFString key = keyFor(textureNameIn(dictionary), source, destination);
     KGMaterial* material = static_cast<KGMaterial*>(materialCache()->objectForKey(key));
-    if (material) return material;
+    if (material)
+        return material;
 
     material = new KGMaterial();
-    if (dictionary) material->restoreState(dictionary);
+    if (dictionary)
+        material->restoreState(dictionary);
     material->mKey = key;
     return cachedOrAdded(material);
 }
@@ -118,16 +125,19 @@ bool KGMaterial::isEqual(const KFObject* other) const {
 }
 
 void KGMaterial::restoreState(KFDictionary* state) {
-    if (!state) return;
+    if (!state)
+        return;
     KFString name = textureNameIn(state);
-    if (!name.isNull() && name.length() > 0) setTexture(KGTexture::textureNamed(name));
+    if (!name.isNull() && name.length() > 0)
+        setTexture(KGTexture::textureNamed(name));
     findMode(state, "sourceBlendMode", kSourceNames, kSourceCount, &mSourceBlendMode);
     findMode(state, "destinationBlendMode", kDestinationNames, kDestinationCount, &mDestinationBlendMode);
 }
 
 KFDictionary KGMaterial::stateDictionary() const {
     KFDictionary state = KFObject::stateDictionary();
-    if (mTexture) state.setStringForKey(mTexture->name(), "textureName");
+    if (mTexture)
+        state.setStringForKey(mTexture->name(), "textureName");
     state.setStringForKey(sourceBlendModeName(mSourceBlendMode), "sourceBlendMode");
     state.setStringForKey(destinationBlendModeName(mDestinationBlendMode), "destinationBlendMode");
     return state;
@@ -138,8 +148,10 @@ KFString KGMaterial::className() const {
 }
 
 void KGMaterial::setTexture(KGTexture* texture) {
-    if (texture) texture->retain();
-    if (mTexture) mTexture->release();
+    if (texture)
+        texture->retain();
+    if (mTexture)
+        mTexture->release();
     mTexture = texture;
 }
 
@@ -164,5 +176,6 @@ u32 KGMaterial::destinationBlendMode() const {
 }
 
 KGMaterial::~KGMaterial() {
-    if (mTexture) mTexture->release();
+    if (mTexture)
+        mTexture->release();
 }

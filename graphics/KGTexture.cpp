@@ -51,16 +51,19 @@ TextureRegistry& registry() {
 }
 
 bool isZeroRect(KFRect rect) {
-    return rect.origin.x == 0.0f && rect.origin.y == 0.0f && rect.size.width == 0.0f && rect.size.height == 0.0f;
+    return rect.origin.x == 0.0f && rect.origin.y == 0.0f && rect.size.width == 0.0f &&
+           rect.size.height == 0.0f;
 }
 
 // "name@2x.png" has scale 2; anything that does not end in a positive number and "x" is 1.
 float scaleOfFileName(const KFString& path) {
     KFString base = path.lastComponentSeparatedByString("/").stringByDeletingPathExtension();
     KFArray parts = base.componentsSeparatedByString("@");
-    if (parts.count() < 2) return 1.0f;
+    if (parts.count() < 2)
+        return 1.0f;
     KFString last(*static_cast<KFString*>(parts.lastObject()));
-    if (!last.hasSuffix("x")) return 1.0f;
+    if (!last.hasSuffix("x"))
+        return 1.0f;
     float scale = last.floatValue();
     return (std::isfinite(scale) && scale > 0.0f) ? scale : 1.0f;
 }
@@ -78,8 +81,7 @@ void writeVertex3(float*& out, float a, float b) {
 
 // The strip order shared by positions and texture coordinates: three bands, the middle one
 // running backwards, each joined to the next through a repeated vertex.
-template <typename Write>
-void writeNinePatch(float* out, const float xs[4], const float ys[4], Write write) {
+template <typename Write> void writeNinePatch(float* out, const float xs[4], const float ys[4], Write write) {
     for (int c = 0; c < 4; c++) {
         write(out, xs[c], ys[0]);
         write(out, xs[c], ys[1]);
@@ -94,86 +96,84 @@ void writeNinePatch(float* out, const float xs[4], const float ys[4], Write writ
     }
 }
 
-template <typename Write>
-void writeQuad(float* out, const float xs[4], const float ys[4], Write write) {
+template <typename Write> void writeQuad(float* out, const float xs[4], const float ys[4], Write write) {
     write(out, xs[0], ys[0]);
     write(out, xs[0], ys[3]);
     write(out, xs[3], ys[0]);
     write(out, xs[3], ys[3]);
 }
 
-}  // namespace
+// Finding or making a cached texture is one step under the registry's lock, so that threads
+// asking for one key at once get one texture. The cache takes the maker's reference.
+template <typename Make> KGTexture* cachedTexture(const KFString& key, Make make) {
+    TextureRegistry& r = registry();
+    std::lock_guard<std::recursive_mutex> guard(r.lock);
+    KGTexture* texture = static_cast<KGTexture*>(r.cache->objectForKey(key));
+    if (texture)
+        return texture;
+    texture = make();
+    r.cache->setObjectForKey(texture, key);
+    texture->release();
+    return texture;
+}
+
+} // namespace
 
 KGTexture::KGTexture()
-    : mDefaultPositions(nullptr),
-      mDefaultTextureCoordinates(nullptr),
-      mCompressedWidth(0),
-      mCompressedHeight(0),
-      mCompressedBitsPerPixel(0),
-      mCompressed(false),
-      mFilter(true),
-      mDeviceTexture(nullptr),
-      mFont(nullptr),
-      mTextAlignment(0),
-      mTextTruncates(false),
-      mResizeMode(0),
-      mLastUse(registry().clock()),
-      mScale(1.0f),
-      mAccountedBytes(0) {}
+    : mDefaultPositions(nullptr), mDefaultTextureCoordinates(nullptr), mCompressedWidth(0),
+      mCompressedHeight(0), mCompressedBitsPerPixel(0), mCompressed(false), mFilter(true),
+      mDeviceTexture(nullptr), mFont(nullptr), mTextAlignment(0), mTextTruncates(false), mResizeMode(0),
+      mLastUse(registry().clock()), mScale(1.0f), mAccountedBytes(0) {}
 
 // ---- creation ----
 
 KGTexture* KGTexture::textureNamed(const KFString& name) {
-    if (name.isNull() || name.length() == 0) return nullptr;
-    if (name.containsString("pvrtc")) return compressedTextureNamed(name, 1024, 1024, 4);
+    if (name.isNull() || name.length() == 0)
+        return nullptr;
+    if (name.containsString("pvrtc"))
+        return compressedTextureNamed(name, 1024, 1024, 4);
     return textureNamedWithRegion(name, true, 0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 KGTexture* KGTexture::textureNamedWithRegion(const KFString& name, bool load, float x, float y, float width,
                                              float height) {
-    if (name.isNull() || name.length() == 0) return nullptr;
+    if (name.isNull() || name.length() == 0)
+        return nullptr;
     KFString key = KFString::stringWithFormat("%s:%g,%g,%g,%g", name.cString(), double(x), double(y),
                                               double(width), double(height));
-    TextureRegistry& r = registry();
-    std::lock_guard<std::recursive_mutex> guard(r.lock);
-    KGTexture* texture = static_cast<KGTexture*>(r.cache->objectForKey(key));
-    if (texture) return texture;
-
-    texture = new KGTexture();
-    texture->mName = name;
-    texture->mRequestedRegion = KFMakeRect(x, y, width, height);
-    texture->setCacheKey(key);
-    if (load) texture->loadNamedTexture();
-    r.cache->setObjectForKey(texture, key);
-    texture->release();
-    return texture;
+    return cachedTexture(key, [&]() {
+        KGTexture* texture = new KGTexture();
+        texture->mName = name;
+        texture->mRequestedRegion = KFMakeRect(x, y, width, height);
+        texture->mCacheKey = key;
+        if (load)
+            texture->loadNamedTexture();
+        return texture;
+    });
 }
 
 KGTexture* KGTexture::compressedTextureNamed(const KFString& name, u32 width, u32 height, u32 bitsPerPixel) {
-    if (name.isNull() || name.length() == 0) return nullptr;
+    if (name.isNull() || name.length() == 0)
+        return nullptr;
     KFString key = KFString::stringWithFormat("%s:compressed", name.cString());
-    TextureRegistry& r = registry();
-    std::lock_guard<std::recursive_mutex> guard(r.lock);
-    KGTexture* texture = static_cast<KGTexture*>(r.cache->objectForKey(key));
-    if (texture) return texture;
-
-    texture = new KGTexture();
-    texture->mName = name;
-    texture->setCacheKey(key);
-    texture->mRegion = KFMakeRect(0.0f, 0.0f, float(width), float(height));
-    texture->mPixelSize = KFMakeSize(float(width), float(height));
-    texture->mCompressedWidth = width;
-    texture->mCompressedHeight = height;
-    texture->mCompressedBitsPerPixel = bitsPerPixel;
-    texture->mCompressed = true;
-    texture->loadNamedTexture();
-    r.cache->setObjectForKey(texture, key);
-    texture->release();
-    return texture;
+    return cachedTexture(key, [&]() {
+        KGTexture* texture = new KGTexture();
+        texture->mName = name;
+        texture->mCacheKey = key;
+        texture->mRegion = KFMakeRect(0.0f, 0.0f, float(width), float(height));
+        texture->mPixelSize = KFMakeSize(float(width), float(height));
+        texture->mCompressedWidth = width;
+        texture->mCompressedHeight = height;
+        texture->mCompressedBitsPerPixel = bitsPerPixel;
+        texture->mCompressed = true;
+        texture->loadNamedTexture();
+        return texture;
+    });
 }
 
-KGTexture* KGTexture::textureWithText(const KFString& text, KGFont* font, u32 alignment, bool truncates, float r,
-                                      float g, float b, float a, float x, float y, float width, float height) {
+KGTexture* KGTexture::textureWithText(const KFString& text, KGFont* font, u32 alignment, bool truncates,
+                                      float r, float g, float b, float a, float x, float y, float width,
+                                      float height) {
     KGTexture* texture = new KGTexture();
     texture->mScale = float(KFEnvironment::sharedEnvironment()->contentScale());
     float s = texture->mScale;
@@ -216,13 +216,16 @@ KGTexture* KGTexture::textureWithDeviceTexture(KCTexture* deviceTexture) {
 // not a path, the resources are searched for it.
 bool KGTexture::loadNamedTexture() {
     KFString name = mName;
-    if (name.hasPrefix("/") && loadImageAtPath(name)) return true;
+    if (name.hasPrefix("/") && loadImageAtPath(name))
+        return true;
     return loadImageNamed(name);
 }
 
 void KGTexture::load() {
-    if (mDeviceTexture) return;
-    if (mName.isNull() || mName.length() == 0) return;
+    if (mDeviceTexture)
+        return;
+    if (mName.isNull() || mName.length() == 0)
+        return;
     if (mFont) {
         renderText();
         return;
@@ -231,7 +234,8 @@ void KGTexture::load() {
 }
 
 KCTexture* KGTexture::deviceTexture() {
-    if (!mDeviceTexture) load();
+    if (!mDeviceTexture)
+        load();
     return mDeviceTexture;
 }
 
@@ -241,7 +245,8 @@ bool KGTexture::isLoaded() const {
 
 bool KGTexture::loadImageNamed(const KFString& name) {
     KFString path = KFEnvironment::sharedEnvironment()->pathForResource(name);
-    if (path.isNull() || !loadImageAtPath(path)) return false;
+    if (path.isNull() || !loadImageAtPath(path))
+        return false;
     mResolvedPath = path;
     mName = name;
     return true;
@@ -251,7 +256,8 @@ bool KGTexture::loadImageAtPath(const KFString& path) {
     float scale = scaleOfFileName(path);
     KGImageDecoder::Image image;
     u32 format = KGImageDecoder::loadImageFile(path, &image);
-    if (format == 0) return false;
+    if (format == 0)
+        return false;
 
     mScale = scale;
     if (isZeroRect(mRequestedRegion)) {
@@ -269,7 +275,8 @@ bool KGTexture::loadImageAtPath(const KFString& path) {
 }
 
 void KGTexture::setPixels(const void* pixels, u32 width, u32 height, u32 format, KFRect region) {
-    if (!isZeroRect(region)) mRegion = region;
+    if (!isZeroRect(region))
+        mRegion = region;
     mPixelSize = KFMakeSize(float(width), float(height));
     accountBytes(u64(width) * height * KCTexture::bytesPerPixel(format));
 
@@ -285,8 +292,10 @@ void KGTexture::setPixels(const void* pixels, u32 width, u32 height, u32 format,
             }
         }
     }
-    if (!mDeviceTexture) mDeviceTexture = KCTexture::create();
-    if (!mDeviceTexture) return;
+    if (!mDeviceTexture)
+        mDeviceTexture = KCTexture::create();
+    if (!mDeviceTexture)
+        return;
     mDeviceTexture->setImage(width, height, format, pixels);
     {
         std::lock_guard<std::recursive_mutex> guard(r.lock);
@@ -341,11 +350,13 @@ void KGTexture::renderText() {
     u32 w = u32(width);
     u32 h = u32(height);
     u32* pixels = static_cast<u32*>(calloc(size_t(w) * h, 4));
-    if (!pixels) return;
+    if (!pixels)
+        return;
     mFont->drawString(mName, pixels, s32(w), s32(h), KFMakeRect(0.0f, 0.0f, exactWidth, exactHeight),
                       mTextAlignment, mTextColor, KFMakeRange(0x7FFFFFFF, 0x7FFFFFFF), mTextTruncates);
     setPixels(pixels, w, h, kRGBA8888, KFMakeRect(0, 0, 0, 0));
-    if (mDeviceTexture) mDeviceTexture->setWrap(false, false);
+    if (mDeviceTexture)
+        mDeviceTexture->setWrap(false, false);
     free(pixels);
     rebuildGeometry();
 }
@@ -355,12 +366,9 @@ void KGTexture::uploadTransparentPlaceholder() {
     u32 pixels[8 * 8];
     memset(pixels, 0, sizeof(pixels));
     setPixels(pixels, 8, 8, kRGBA8888, KFMakeRect(0, 0, 0, 0));
-    if (mDeviceTexture) mDeviceTexture->setWrap(false, false);
+    if (mDeviceTexture)
+        mDeviceTexture->setWrap(false, false);
     rebuildGeometry();
-}
-
-void KGTexture::setCacheKey(const KFString& key) {
-    mCacheKey = key;
 }
 
 void KGTexture::removeFromCache() {
@@ -368,7 +376,8 @@ void KGTexture::removeFromCache() {
     if (!mCacheKey.isNull()) {
         TextureRegistry& r = registry();
         std::lock_guard<std::recursive_mutex> guard(r.lock);
-        if (r.cache->objectForKey(mCacheKey) == this) r.cache->removeObjectForKey(mCacheKey);
+        if (r.cache->objectForKey(mCacheKey) == this)
+            r.cache->removeObjectForKey(mCacheKey);
     }
     unload();
     release();
@@ -380,7 +389,8 @@ void KGTexture::setMemoryLimit(u32 bytes) {
     TextureRegistry& r = registry();
     std::lock_guard<std::recursive_mutex> guard(r.lock);
     r.limit = bytes;
-    if (r.limit != 0 && r.total > r.limit) purgeUnusedTextures();
+    if (r.limit != 0 && r.total > r.limit)
+        purgeUnusedTextures();
 }
 
 u32 KGTexture::memoryLimit() {
@@ -407,7 +417,8 @@ void KGTexture::purgeUnusedTexturesExcept(KGTexture* keep) {
     KFArray snapshot = r.live->allObjects();
     for (u32 i = 0; i < snapshot.count(); i++) {
         KGTexture* texture = static_cast<KGTexture*>(snapshot.objectAtIndex(i));
-        if (texture != keep && texture->mLastUse <= cutoff && texture->canReload()) texture->unload();
+        if (texture != keep && texture->mLastUse <= cutoff && texture->canReload())
+            texture->unload();
     }
 }
 
@@ -417,7 +428,8 @@ void KGTexture::unloadAllTextures() {
     KFArray snapshot = r.live->allObjects();
     for (u32 i = 0; i < snapshot.count(); i++) {
         KGTexture* texture = static_cast<KGTexture*>(snapshot.objectAtIndex(i));
-        if (texture->canReload()) texture->unload();
+        if (texture->canReload())
+            texture->unload();
     }
 }
 
@@ -427,7 +439,8 @@ void KGTexture::unloadTextTextures() {
     KFArray snapshot = r.live->allObjects();
     for (u32 i = 0; i < snapshot.count(); i++) {
         KGTexture* texture = static_cast<KGTexture*>(snapshot.objectAtIndex(i));
-        if (texture->mFont) texture->unload();
+        if (texture->mFont)
+            texture->unload();
     }
 }
 
@@ -438,7 +451,8 @@ void KGTexture::removeUnusedTexturesFromCache() {
     for (u32 i = 0; i < keys.count(); i++) {
         KFObject* key = keys.objectAtIndex(i);
         KFObject* texture = r.cache->objectForKey(key);
-        if (texture && texture->retainCount() == 1) r.cache->removeObjectForKey(key);
+        if (texture && texture->retainCount() == 1)
+            r.cache->removeObjectForKey(key);
     }
 }
 
@@ -469,7 +483,8 @@ void KGTexture::setFilteringEnabled(bool enabled) {
     KFArray snapshot = r.live->allObjects();
     for (u32 i = 0; i < snapshot.count(); i++) {
         KGTexture* texture = static_cast<KGTexture*>(snapshot.objectAtIndex(i));
-        if (texture->mDeviceTexture) texture->mDeviceTexture->setFilter((texture->mFilter && enabled) ? 1 : 0);
+        if (texture->mDeviceTexture)
+            texture->mDeviceTexture->setFilter((texture->mFilter && enabled) ? 1 : 0);
     }
 }
 
@@ -479,7 +494,8 @@ bool KGTexture::isFilteringEnabled() {
 
 void KGTexture::setFilter(bool filter) {
     mFilter = filter;
-    if (mDeviceTexture) mDeviceTexture->setFilter((mFilter && registry().smoothing) ? 1 : 0);
+    if (mDeviceTexture)
+        mDeviceTexture->setFilter((mFilter && registry().smoothing) ? 1 : 0);
 }
 
 bool KGTexture::filter() const {
@@ -489,7 +505,8 @@ bool KGTexture::filter() const {
 // ---- geometry ----
 
 KFSize KGTexture::size() {
-    if (!mDeviceTexture) load();
+    if (!mDeviceTexture)
+        load();
     return KFMakeSize(mRegion.size.width / mScale, mRegion.size.height / mScale);
 }
 
@@ -525,12 +542,14 @@ u32 KGTexture::quadVertexCount() const {
     return kQuadVertices;
 }
 
-u32 KGTexture::fillVertexPositions(float* out, bool ninePatch, float x, float y, float width, float height) const {
+u32 KGTexture::fillVertexPositions(float* out, bool ninePatch, float x, float y, float width,
+                                   float height) const {
     float s = mScale;
     const float xs[4] = {x, x + mInsets.left * s, x + width - mInsets.right * s, x + width};
     const float ys[4] = {y, y + mInsets.top * s, y + height - mInsets.bottom * s, y + height};
     if (ninePatch && hasInsets()) {
-        if (mResizeMode != 0) return 0;
+        if (mResizeMode != 0)
+            return 0;
         writeNinePatch(out, xs, ys, writeVertex3);
         return kNinePatchVertices;
     }
@@ -552,7 +571,8 @@ u32 KGTexture::fillTextureCoordinates(float* out, bool ninePatch, float x, float
     const float us[4] = {u0, u0 + mInsets.left * s / pw, u3 - mInsets.right * s / pw, u3};
     const float ts[4] = {t0, t0 + mInsets.top * s / ph, t3 - mInsets.bottom * s / ph, t3};
     if (ninePatch && hasInsets()) {
-        if (mResizeMode != 0) return 0;
+        if (mResizeMode != 0)
+            return 0;
         writeNinePatch(out, us, ts, writeVertex2);
         return kNinePatchVertices;
     }
@@ -572,12 +592,14 @@ void KGTexture::rebuildGeometry() {
 }
 
 const float* KGTexture::vertexPositions() {
-    if (!mDefaultPositions) rebuildGeometry();
+    if (!mDefaultPositions)
+        rebuildGeometry();
     return mDefaultPositions;
 }
 
 const float* KGTexture::textureCoordinates() {
-    if (!mDefaultTextureCoordinates) rebuildGeometry();
+    if (!mDefaultTextureCoordinates)
+        rebuildGeometry();
     return mDefaultTextureCoordinates;
 }
 
@@ -594,8 +616,10 @@ KFRect KGTexture::pointInSourceImage(KFRect rect) const {
 
 void KGTexture::bind() {
     TextureRegistry& r = registry();
-    if (r.purgePending) purgeUnusedTexturesExcept(this);
-    if (!mDeviceTexture) load();
+    if (r.purgePending)
+        purgeUnusedTexturesExcept(this);
+    if (!mDeviceTexture)
+        load();
     mLastUse = r.clock();
     bindTexture(mDeviceTexture, 0);
 }
@@ -603,13 +627,15 @@ void KGTexture::bind() {
 void KGTexture::readPixels(u32* destination, u32 destinationStart, u32 rowOffset, u32 width, u32 height,
                            u32 sourceX, u32 sourceY, u32 limitWidth, u32 limitHeight, u32 format) {
     bind();
-    if (!mDeviceTexture) return;
+    if (!mDeviceTexture)
+        return;
     u32 pixelWidth = u32(mPixelSize.width);
     u32 pixelHeight = u32(mPixelSize.height);
     u64 pixelCount = u64(pixelWidth) * pixelHeight;
     // The device may read nothing back; a zeroed buffer then hands the caller zeros.
     u32* scratch = static_cast<u32*>(calloc(size_t(pixelCount > 0 ? pixelCount : 1), sizeof(u32)));
-    if (!scratch) return;
+    if (!scratch)
+        return;
     mDeviceTexture->readPixels(scratch, pixelWidth, pixelHeight, format);
 
     u32 rowLimit = limitHeight ? limitHeight : pixelHeight;
@@ -633,7 +659,8 @@ KFString KGTexture::name() const {
 }
 
 KFString KGTexture::imageFileName() const {
-    if (mName.isNull() || mName.length() == 0) return KFString("");
+    if (mName.isNull() || mName.length() == 0)
+        return KFString("");
     return mName.stringByDeletingPathExtension().stringByAppendingPathExtension("png");
 }
 

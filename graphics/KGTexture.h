@@ -23,8 +23,9 @@ public:
     static KGTexture* textureNamedWithRegion(const KFString& name, bool load, float x, float y, float width,
                                              float height);
     static KGTexture* compressedTextureNamed(const KFString& name, u32 width, u32 height, u32 bitsPerPixel);
-    static KGTexture* textureWithText(const KFString& text, KGFont* font, u32 alignment, bool truncates, float r,
-                                      float g, float b, float a, float x, float y, float width, float height);
+    static KGTexture* textureWithText(const KFString& text, KGFont* font, u32 alignment, bool truncates,
+                                      float r, float g, float b, float a, float x, float y, float width,
+                                      float height);
     static KGTexture* textureWithPixels(const void* pixels, float width, float height, float scale);
     static KGTexture* textureWithDeviceTexture(KCTexture* deviceTexture);
 
@@ -105,7 +106,6 @@ private:
     bool hasInsets() const;
     bool canReload() const;
     bool loadNamedTexture();
-    void setCacheKey(const KFString& key);
     void accountBytes(u64 bytes);
     void releaseDeviceTexture();
     static void purgeUnusedTexturesExcept(KGTexture* keep);

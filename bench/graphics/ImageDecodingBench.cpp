@@ -12,7 +12,8 @@
 namespace {
 
 std::vector<u8> fixture(const char* name) {
-    std::ifstream in(std::string(KVX_SOURCE_DIR) + "/tests/fixtures/graphics/images/" + name, std::ios::binary);
+    std::ifstream in(std::string(KVX_SOURCE_DIR) + "/tests/fixtures/graphics/images/" + name,
+                     std::ios::binary);
     return std::vector<u8>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -44,7 +45,7 @@ void InflateKVX128x64RGB565(benchmark::State& state) {
     decode(state, "rgb565_100x60_in_128x64.kvx");
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(DecodePNG512x512RGBA);
 BENCHMARK(DecodeJPEGBaseline16x8);

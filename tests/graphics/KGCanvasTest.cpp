@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "support/GLTestContext.h"
 #include "graphics/KGCanvas.h"
 #include "graphics/KGTexture.h"
 #include "render/KCDrawingFunctions.h"
 #include "render/KCRenderDevice.h"
 #include "render/KCRenderTarget.h"
 #include "render/KCTexture.h"
+#include "support/GLTestContext.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ Rgba canvasPixel(KGCanvas* canvas, int x, int y) {
     return pixel;
 }
 
-}  // namespace
+} // namespace
 
 TEST(KGCanvasStroke, SegmentsBecomeQuadsOfTheLineWidth) {
     struct Case {
@@ -98,7 +98,7 @@ TEST_F(KGCanvasTest, ArcsDrawTheirPartOfTheCircle) {
         float start, sweep;
         bool lowerRight, lowerLeft, upperLeft, upperRight;
     } cases[] = {
-        {0, 7, true, true, true, true},  // more than a turn: the whole circle
+        {0, 7, true, true, true, true}, // more than a turn: the whole circle
         {0, float(M_PI), true, true, false, false},
         {float(M_PI), float(M_PI) / 2, false, false, true, false},
         {0, 0.5f, true, false, false, false},
@@ -113,9 +113,10 @@ TEST_F(KGCanvasTest, ArcsDrawTheirPartOfTheCircle) {
         for (int q = 0; q < 4; q++) {
             int ink = 0;
             for (int y = ys[q]; y < ys[q] + 21; y++)
-                for (int x = xs[q]; x < xs[q] + 21; x++) ink += canvasPixel(canvas, x, y) == kInk;
-            EXPECT_EQ(ink > 0, expected[q]) << "quarter " << q << " has " << ink << " for " << c.start << "+"
-                                            << c.sweep;
+                for (int x = xs[q]; x < xs[q] + 21; x++)
+                    ink += canvasPixel(canvas, x, y) == kInk;
+            EXPECT_EQ(ink > 0, expected[q])
+                << "quarter " << q << " has " << ink << " for " << c.start << "+" << c.sweep;
         }
         EXPECT_EQ(canvasPixel(canvas, 50, 50), kClear);
         canvas->release();
@@ -166,14 +167,15 @@ TEST_F(KGCanvasTest, DrawingRestoresTheTargetProjectionAndWorldMatrix) {
     canvas->beginDrawing();
     EXPECT_TRUE(canvas->isDrawing());
     EXPECT_EQ(currentRenderTarget(), canvas->renderTarget());
-    canvas->beginDrawing();  // a second begin changes nothing
+    canvas->beginDrawing(); // a second begin changes nothing
     EXPECT_EQ(device->worldMatrixStackCount(), depth + 1);
     canvas->endDrawing();
     canvas->endDrawing();
 
     float after[16];
     getProjectionMatrix(after);
-    for (int i = 0; i < 16; i++) EXPECT_FLOAT_EQ(after[i], projection[i]);
+    for (int i = 0; i < 16; i++)
+        EXPECT_FLOAT_EQ(after[i], projection[i]);
     EXPECT_EQ(currentRenderTarget(), nullptr);
     EXPECT_EQ(device->worldMatrixStackCount(), depth);
     EXPECT_FALSE(canvas->isDrawing());

@@ -28,7 +28,7 @@ struct GoodImage {
     u32 format;
     u32 imageWidth, imageHeight, bufferWidth, bufferHeight;
     std::vector<Sample> samples;
-    int tolerance;  // JPEG is lossy; everything else must match exactly
+    int tolerance; // JPEG is lossy; everything else must match exactly
 };
 
 void expectClean(const KGImageDecoder::Image& image) {
@@ -39,7 +39,7 @@ void expectClean(const KGImageDecoder::Image& image) {
     EXPECT_EQ(image.bufferHeight, 0u);
 }
 
-}  // namespace
+} // namespace
 
 TEST(KGImageDecoder, DecodesEveryKindToItsPixels) {
     const GoodImage cases[] = {
@@ -47,8 +47,14 @@ TEST(KGImageDecoder, DecodesEveryKindToItsPixels) {
         {"rgb_red_blue.png", 8, 2, 1, 2, 1, {{0, 0, 255, 0, 0, 255}, {1, 0, 0, 0, 255, 255}}, 0},
         {"gray_black_200.png", 8, 2, 1, 2, 1, {{0, 0, 0, 0, 0, 255}, {1, 0, 200, 200, 200, 255}}, 0},
         {"gray_alpha.png", 8, 1, 1, 1, 1, {{0, 0, 40, 40, 40, 51}}, 0},
-        {"palette_alpha.png", 8, 3, 1, 3, 1,
-         {{0, 0, 255, 0, 0, 255}, {1, 0, 0, 0, 0, 0}, {2, 0, 0, 0, 128, 128}}, 0},
+        {"palette_alpha.png",
+         8,
+         3,
+         1,
+         3,
+         1,
+         {{0, 0, 255, 0, 0, 255}, {1, 0, 0, 0, 0, 0}, {2, 0, 0, 0, 128, 128}},
+         0},
         {"rgba16.png", 8, 2, 1, 2, 1, {{0, 0, 255, 0, 0, 255}, {1, 0, 0, 255, 255, 255}}, 0},
         {"baseline.jpg", 8, 16, 8, 16, 8, {{0, 0, 200, 40, 40, 255}, {15, 7, 40, 40, 200, 255}}, 3},
         {"progressive.jpg", 8, 16, 8, 16, 8, {{7, 7, 200, 40, 40, 255}, {8, 0, 40, 40, 200, 255}}, 3},
@@ -100,13 +106,13 @@ TEST(KGImageDecoder, ContainerPassesOtherFormatsThroughUnchanged) {
 
 TEST(KGImageDecoder, MalformedFilesFailWithNothingAllocated) {
     const char* broken[] = {
-        "broken_signature_only.png",     "broken_truncated.png",
-        "broken_huge_dimensions.png",    "broken_truncated.jpg",
-        "broken_header_only.jpg",        "broken_flag_zero.kvx",
+        "broken_signature_only.png",        "broken_truncated.png",
+        "broken_huge_dimensions.png",       "broken_truncated.jpg",
+        "broken_header_only.jpg",           "broken_flag_zero.kvx",
         "broken_stream_one_byte_short.kvx", "broken_compressed_size_beyond_data.kvx",
         "broken_compressed_size_zero.kvx",  "broken_pixel_data_short.kvx",
-        "broken_inflates_short.kvx",     "broken_huge_dimensions.kvx",
-        "broken_unknown_format.kvx",     "broken_picture_outside_buffer.kvx",
+        "broken_inflates_short.kvx",        "broken_huge_dimensions.kvx",
+        "broken_unknown_format.kvx",        "broken_picture_outside_buffer.kvx",
         "broken_header_only.kvx",
     };
     for (const char* file : broken) {
@@ -122,9 +128,9 @@ TEST(KGImageDecoder, MalformedFilesFailWithNothingAllocated) {
 TEST(KGImageDecoder, UnknownOrTooShortInputFails) {
     const std::vector<u8> inputs[] = {
         {},
-        {'K', 'V', 'X', 1, 0, 0, 0, 0},        // the dispatcher wants at least 9 bytes
+        {'K', 'V', 'X', 1, 0, 0, 0, 0}, // the dispatcher wants at least 9 bytes
         {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0},
-        {0xFF, 0xD8, 0xFF, 0, 0, 0, 0, 0, 0, 0},  // JPEG start, then nothing a header can hold
+        {0xFF, 0xD8, 0xFF, 0, 0, 0, 0, 0, 0, 0}, // JPEG start, then nothing a header can hold
         {0x89, 'P', 'N', 'G', 0, 0, 0, 0, 0, 0},
     };
     for (const std::vector<u8>& input : inputs) {
@@ -152,10 +158,8 @@ TEST(KGImageDecoder, LoadsFilesThroughTheFileSystem) {
         std::string path;
         u32 format;
     } cases[] = {
-        {directory + "/rgba_half_orange.png", 8},
-        {directory + "/rgb565_100x60_in_128x64.kvx", 4},
-        {directory + "/does_not_exist.png", 0},
-        {directory, 0},  // a folder is not an image
+        {directory + "/rgba_half_orange.png", 8}, {directory + "/rgb565_100x60_in_128x64.kvx", 4},
+        {directory + "/does_not_exist.png", 0},   {directory, 0}, // a folder is not an image
         {directory + "/broken_truncated.jpg", 0},
     };
     for (const Case& c : cases) {
@@ -171,8 +175,8 @@ TEST(KGImageDecoder, LoadsFilesThroughTheFileSystem) {
 // Cutting a good file anywhere must never crash or leak; the container and JPEG readers
 // must refuse every cut, the PNG reader every cut before its end chunk.
 TEST(KGImageDecoder, EveryTruncationOfAGoodFileFailsCleanly) {
-    const char* files[] = {"rgba8_2x2.kvx", "rgb565_100x60_in_128x64.kvx", "baseline.jpg", "progressive.jpg",
-                           "palette_alpha.png", "rgba16.png"};
+    const char* files[] = {"rgba8_2x2.kvx",   "rgb565_100x60_in_128x64.kvx", "baseline.jpg",
+                           "progressive.jpg", "palette_alpha.png",           "rgba16.png"};
     for (const char* file : files) {
         SCOPED_TRACE(file);
         std::vector<u8> bytes = fixtureBytes(file);

@@ -9,7 +9,7 @@
 
 TEST(KGMaterial, KeyJoinsTextureNameAndBothBlendModeNames) {
     struct Case {
-        const char* textureName;  // null: no texture
+        const char* textureName; // null: no texture
         u32 source, destination;
         const char* key;
     } cases[] = {
@@ -115,8 +115,8 @@ TEST(KGMaterial, StateDictionaryRestoresTheSameMaterial) {
     KFDictionary state = original->stateDictionary();
     EXPECT_TRUE(static_cast<KFString*>(state.objectForKey("textureName"))->isEqualToCString("glow.png"));
     EXPECT_TRUE(static_cast<KFString*>(state.objectForKey("sourceBlendMode"))->isEqualToCString("dAlpha"));
-    EXPECT_TRUE(
-        static_cast<KFString*>(state.objectForKey("destinationBlendMode"))->isEqualToCString("oneMinusSColor"));
+    EXPECT_TRUE(static_cast<KFString*>(state.objectForKey("destinationBlendMode"))
+                    ->isEqualToCString("oneMinusSColor"));
     EXPECT_EQ(KGMaterial::materialForDictionary(&state), original);
 
     KGMaterial* restored = new KGMaterial();

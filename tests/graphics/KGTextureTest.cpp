@@ -8,16 +8,16 @@
 #include <thread>
 #include <vector>
 
-#include "support/GLTestContext.h"
 #include "foundation/KFString.h"
 #include "graphics/KGFont.h"
-#include "support/FontTestSupport.h"
 #include "graphics/KGTexture.h"
 #include "render/KCDrawingFunctions.h"
 #include "render/KCRenderDevice.h"
 #include "render/KCRenderState.h"
 #include "render/KCTexture.h"
 #include "render/KCVertexBuffer.h"
+#include "support/FontTestSupport.h"
+#include "support/GLTestContext.h"
 
 namespace {
 
@@ -36,7 +36,8 @@ double steppedClock() {
 u64 loadedBytes(const std::vector<KGTexture*>& textures) {
     u64 bytes = 0;
     for (KGTexture* t : textures) {
-        if (t->isLoaded()) bytes += u64(t->pixelSize().width) * u64(t->pixelSize().height) * 4;
+        if (t->isLoaded())
+            bytes += u64(t->pixelSize().width) * u64(t->pixelSize().height) * 4;
     }
     return bytes;
 }
@@ -68,7 +69,8 @@ public:
     std::string copy(const char* fixture, const std::string& name) {
         std::filesystem::path target = mPath / name;
         std::filesystem::create_directories(target.parent_path());
-        std::filesystem::copy_file(imagePath(fixture), target, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(imagePath(fixture), target,
+                                   std::filesystem::copy_options::overwrite_existing);
         return target.string();
     }
     std::string path(const std::string& name) const { return (mPath / name).string(); }
@@ -111,15 +113,17 @@ public:
         lastConstraint = constraint;
         return KFMakeSize(10.5f, 7.2f);
     }
-    void drawString(const KFString&, u32* pixels, s32 width, s32 height, KFRect box, u32 alignment, KFColor color,
-                    KFRange range, bool truncates) override {
+    void drawString(const KFString&, u32* pixels, s32 width, s32 height, KFRect box, u32 alignment,
+                    KFColor color, KFRange range, bool truncates) override {
         draws++;
         lastBox = box;
         lastAlignment = alignment;
         lastRange = range;
         lastTruncates = truncates;
-        u32 packed = u32(color.r * 255) | u32(color.g * 255) << 8 | u32(color.b * 255) << 16 | u32(color.a * 255) << 24;
-        for (s32 i = 0; i < width * height; i++) pixels[i] = packed;
+        u32 packed = u32(color.r * 255) | u32(color.g * 255) << 8 | u32(color.b * 255) << 16 |
+                     u32(color.a * 255) << 24;
+        for (s32 i = 0; i < width * height; i++)
+            pixels[i] = packed;
     }
     int draws = 0;
     KFSize lastConstraint;
@@ -129,7 +133,7 @@ public:
     bool lastTruncates = false;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(KGTextureTest, SameNameGivesOneTextureThatTheCacheAloneHolds) {
     std::string path = imagePath("quadrants.png");
@@ -161,11 +165,11 @@ TEST_F(KGTextureTest, ScaleSuffixOfTheFileNameSetsPointsPerPixel) {
     struct Case {
         const char* name;
         float scale;
-        float width, height;  // points; the image is 4 x 4 pixels
+        float width, height; // points; the image is 4 x 4 pixels
     } cases[] = {
-        {"plain.png", 1, 4, 4},      {"hero@2x.png", 2, 2, 2},   {"hero@4x.png", 4, 1, 1},
-        {"a@b@2x.png", 2, 2, 2},     {"odd@x.png", 1, 4, 4},     {"odd@2.png", 1, 4, 4},
-        {"odd@0x.png", 1, 4, 4},     {"dir@2x/plain.png", 1, 4, 4},
+        {"plain.png", 1, 4, 4},  {"hero@2x.png", 2, 2, 2},      {"hero@4x.png", 4, 1, 1},
+        {"a@b@2x.png", 2, 2, 2}, {"odd@x.png", 1, 4, 4},        {"odd@2.png", 1, 4, 4},
+        {"odd@0x.png", 1, 4, 4}, {"dir@2x/plain.png", 1, 4, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,8 +192,10 @@ TEST_F(KGTextureTest, SubRectangleShowsOnlyItsPartOfTheImage) {
     struct Case {
         float x, y;
         Rgba colour;
-    } cases[] = {
-        {0, 0, {255, 0, 0, 255}}, {2, 0, {0, 255, 0, 255}}, {0, 2, {0, 0, 255, 255}}, {2, 2, {255, 255, 255, 255}}};
+    } cases[] = {{0, 0, {255, 0, 0, 255}},
+                 {2, 0, {0, 255, 0, 255}},
+                 {0, 2, {0, 0, 255, 255}},
+                 {2, 2, {255, 255, 255, 255}}};
     for (const Case& c : cases) {
         KGTexture* part = KGTexture::textureNamedWithRegion(path.c_str(), true, c.x, c.y, 2, 2);
         EXPECT_FLOAT_EQ(part->size().width, 2.0f);
@@ -209,7 +215,8 @@ TEST_F(KGTextureTest, PvrtcNamesAskForCompressedTextures) {
     KGTexture* absent = KGTexture::textureNamed(missing.c_str());
     ASSERT_NE(absent, nullptr);
     EXPECT_TRUE(absent->isCompressed());
-    EXPECT_TRUE(absent->cacheKey().isEqualToString(KFString::stringWithFormat("%s:compressed", missing.c_str())));
+    EXPECT_TRUE(
+        absent->cacheKey().isEqualToString(KFString::stringWithFormat("%s:compressed", missing.c_str())));
     EXPECT_FALSE(absent->isLoaded());
     EXPECT_FLOAT_EQ(absent->size().width, 1024.0f);
     EXPECT_FLOAT_EQ(absent->size().height, 1024.0f);
@@ -259,7 +266,7 @@ TEST_F(KGTextureTest, OverBudgetLoadUnloadsTexturesNotDrawnForASecond) {
     EXPECT_EQ(KGTexture::memoryUsage(), 3 * kMiB + kMiB / 2);
 
     gNow += 2.0;
-    a->bind();  // drawn this frame: it stays
+    a->bind(); // drawn this frame: it stays
     KGTexture* e = KGTexture::textureNamedWithRegion(big.c_str(), true, 0, 0, 128, 128);
     all.push_back(e);
     EXPECT_TRUE(a->isLoaded());
@@ -300,7 +307,7 @@ TEST_F(KGTextureTest, TextureReloadingAtItsBindIsNotPurgedByItsOwnLoad) {
 TEST_F(KGTextureTest, PixelsHandedToALoadedTextureOverBudgetNeverPurgeThatTexture) {
     KGTexture::setMemoryLimit(0x100000);
     KGTexture* texture = KGTexture::textureNamed(imagePath("large_512.png").c_str());
-    gNow += 10.0;  // not drawn for long: the purge would take it
+    gNow += 10.0; // not drawn for long: the purge would take it
     std::vector<u32> pixels(600 * 512, 0xff00ff00);
     texture->setPixels(pixels.data(), 600, 512, KCPixelFormatRGBA8888, KFMakeRect(0, 0, 0, 0));
     EXPECT_TRUE(texture->isLoaded());
@@ -325,7 +332,7 @@ TEST_F(KGTextureTest, PurgedTextureReloadsAtItsNextBindWithItsRegionAndScale) {
     std::string path = imagePath("sprite@2x.png");
     KGTexture* part = KGTexture::textureNamedWithRegion(path.c_str(), true, 8, 4, 16, 8);
     KGTexture* whole = KGTexture::textureNamed(path.c_str());
-    gNow += 1.0;  // exactly one second: old enough
+    gNow += 1.0; // exactly one second: old enough
     KGTexture::purgeUnusedTextures();
     EXPECT_FALSE(part->isLoaded());
     EXPECT_FALSE(whole->isLoaded());
@@ -431,9 +438,9 @@ TEST_F(KGTextureTest, NinePatchVerticesFollowTheInsetGrid) {
     ASSERT_EQ(texture->fillVertexPositions(out, true, 10, 20, 100, 50), 24u);
     // Column edges 10, 14, 106, 110; row edges 20, 24, 66, 70; the middle band runs backwards.
     const float expected[24][2] = {
-        {10, 20},  {10, 24},  {14, 20},  {14, 24}, {106, 20}, {106, 24}, {110, 20}, {110, 24},
+        {10, 20},  {10, 24},  {14, 20},  {14, 24},  {106, 20}, {106, 24}, {110, 20}, {110, 24},
         {110, 24}, {110, 66}, {106, 24}, {106, 66}, {14, 24},  {14, 66},  {10, 24},  {10, 66},
-        {10, 66},  {10, 70},  {14, 66},  {14, 70}, {106, 66}, {106, 70}, {110, 66}, {110, 70},
+        {10, 66},  {10, 70},  {14, 66},  {14, 70},  {106, 66}, {106, 70}, {110, 66}, {110, 70},
     };
     for (int i = 0; i < 24; i++) {
         EXPECT_FLOAT_EQ(out[i * 3], expected[i][0]) << "vertex " << i;
@@ -457,8 +464,11 @@ TEST_F(KGTextureTest, ResizeModeAndInsetsDecideWhatANinePatchRequestWrites) {
         u32 vertexCount;
         u32 written;
     } cases[] = {
-        {4, 4, 4, 4, 0, 24, 24}, {4, 4, 4, 4, 1, 4, 0}, {0, 0, 0, 0, 0, 4, 4},
-        {0, 0, 3, 0, 0, 24, 24}, {0, 0, 0, 0, 1, 4, 4},
+        {4, 4, 4, 4, 0, 24, 24},
+        {4, 4, 4, 4, 1, 4, 0},
+        {0, 0, 0, 0, 0, 4, 4},
+        {0, 0, 3, 0, 0, 24, 24},
+        {0, 0, 0, 0, 1, 4, 4},
         // Negative insets count as none, for the count and the fill alike.
         {-2, 0, 0, 0, 0, 4, 4},
     };
@@ -467,10 +477,12 @@ TEST_F(KGTextureTest, ResizeModeAndInsetsDecideWhatANinePatchRequestWrites) {
         texture->setResizeRegion(c.left, c.top, c.right, c.bottom);
         texture->setResizeMode(c.mode);
         float out[24 * 3];
-        for (float& f : out) f = -99.0f;
+        for (float& f : out)
+            f = -99.0f;
         EXPECT_EQ(texture->vertexCount(), c.vertexCount);
         EXPECT_EQ(texture->fillVertexPositions(out, true, 0, 0, 50, 50), c.written);
-        if (c.written < 24) EXPECT_EQ(out[c.written * 3], -99.0f) << "wrote past its vertices";
+        if (c.written < 24)
+            EXPECT_EQ(out[c.written * 3], -99.0f) << "wrote past its vertices";
         float coordinates[24 * 2];
         EXPECT_EQ(texture->fillTextureCoordinates(coordinates, true, 0, 0, 50, 50), c.written);
         texture->release();
@@ -485,7 +497,8 @@ TEST_F(KGTextureTest, NinePatchTextureCoordinatesStepInByTheInsets) {
     ASSERT_EQ(texture->fillTextureCoordinates(out, true, 0, 0, 32, 32), 24u);
     const float expected[][3] = {
         // vertex, u, t
-        {0, 0.0f, 0.0f}, {3, 0.125f, 0.25f}, {6, 1.0f, 0.0f}, {8, 1.0f, 0.25f}, {15, 0.0f, 0.75f}, {23, 1.0f, 1.0f},
+        {0, 0.0f, 0.0f},  {3, 0.125f, 0.25f}, {6, 1.0f, 0.0f},
+        {8, 1.0f, 0.25f}, {15, 0.0f, 0.75f},  {23, 1.0f, 1.0f},
     };
     for (const auto& e : expected) {
         int v = int(e[0]);
@@ -495,7 +508,8 @@ TEST_F(KGTextureTest, NinePatchTextureCoordinatesStepInByTheInsets) {
     // The default quad covers the texture, t growing downward.
     const float* quad = texture->textureCoordinates();
     const float corners[8] = {0, 0, 0, 1, 1, 0, 1, 1};
-    for (int i = 0; i < 8; i++) EXPECT_FLOAT_EQ(quad[i], corners[i]);
+    for (int i = 0; i < 8; i++)
+        EXPECT_FLOAT_EQ(quad[i], corners[i]);
     texture->release();
 }
 
@@ -503,7 +517,8 @@ TEST_F(KGTextureTest, ReadPixelsWritesZeroWhereTheDeviceGivesNothingAndStaysInIt
     u32 pixels[4] = {1, 2, 3, 4};
     KGTexture* texture = KGTexture::textureWithPixels(pixels, 2, 2, 1.0f);
     u32 destination[16];
-    for (u32& p : destination) p = 0xDEADBEEF;
+    for (u32& p : destination)
+        p = 0xDEADBEEF;
     // Rows start at 1 + 4 x 1 and advance by 4; two rows of two columns (the pixel width).
     texture->readPixels(destination, 1, 1, 4, 2, 5, 5, 0, 0, 8);
     for (int i = 0; i < 16; i++) {
@@ -573,8 +588,10 @@ TEST_F(KGTextureTest, ThreadsAskingForOneNameAtOnceShareOneTexture) {
             results[i] = KGTexture::textureNamed(path.c_str());
         });
     }
-    for (std::thread& t : threads) t.join();
-    for (int i = 1; i < kThreads; i++) EXPECT_EQ(results[i], results[0]);
+    for (std::thread& t : threads)
+        t.join();
+    for (int i = 1; i < kThreads; i++)
+        EXPECT_EQ(results[i], results[0]);
 
     // Pixels handed over off the main thread reach the screen at the next draw.
     drawTexture(results[0], 0, 0, 20, 10);
