@@ -82,6 +82,49 @@ TEST(KGImageDecoder, DecodesEveryKindToItsPixels) {
     }
 }
 
+// Straight colour must never outweigh its coverage once premultiplied.
+TEST(KGImageDecoder, EveryDecodedPNGPixelIsPremultiplied) {
+    const char* files[] = {"rgba_half_orange.png", "gray_alpha.png", "palette_alpha.png", "rgba16.png",
+                           "real_git_favicon.png"};
+    for (const char* file : files) {
+        std::vector<u8> bytes = fixtureBytes(file);
+        KGImageDecoder::Image image;
+        ASSERT_EQ(KGImageDecoder::decodeImageBytes(bytes.data(), u32(bytes.size()), &image), 8u) << file;
+        for (u32 i = 0; i < image.bufferWidth * image.bufferHeight; i++) {
+            const u8* p = image.pixels + i * 4;
+            ASSERT_TRUE(p[0] <= p[3] && p[1] <= p[3] && p[2] <= p[3]) << file << " pixel " << i;
+        }
+        free(image.pixels);
+    }
+}
+
+TEST(KGImageDecoder, RealWorldImagesDecodeLikeTheReferenceTools) {
+    std::vector<u8> favicon = fixtureBytes("real_git_favicon.png");
+    KGImageDecoder::Image image;
+    ASSERT_EQ(KGImageDecoder::decodeImageBytes(favicon.data(), u32(favicon.size()), &image), 8u);
+    EXPECT_EQ(image.imageWidth, 16u);
+    EXPECT_EQ(image.imageHeight, 16u);
+    free(image.pixels);
+
+    // A progressive, subsampled JPEG of odd width against djpeg's decoding of it.
+    std::vector<u8> jpeg = fixtureBytes("real_thin_white_stripe.jpg");
+    std::vector<u8> reference = fixtureBytes("real_thin_white_stripe.ppm");
+    const char header[] = "P6\n493 58\n255\n";
+    ASSERT_EQ(std::string(reference.begin(), reference.begin() + sizeof(header) - 1), header);
+    const u8* expected = reference.data() + sizeof(header) - 1;
+    ASSERT_EQ(KGImageDecoder::decodeImageBytes(jpeg.data(), u32(jpeg.size()), &image), 8u);
+    ASSERT_EQ(image.imageWidth, 493u);
+    ASSERT_EQ(image.imageHeight, 58u);
+    u32 mismatches = 0;
+    for (u32 i = 0; i < 493u * 58u; i++) {
+        const u8* p = image.pixels + i * 4;
+        const u8* q = expected + i * 3;
+        mismatches += p[0] != q[0] || p[1] != q[1] || p[2] != q[2] || p[3] != 255;
+    }
+    EXPECT_EQ(mismatches, 0u);
+    free(image.pixels);
+}
+
 TEST(KGImageDecoder, ContainerPassesOtherFormatsThroughUnchanged) {
     std::vector<u8> bytes = fixtureBytes("rgb565_100x60_in_128x64.kvx");
     KGImageDecoder::Image image;
