@@ -50,6 +50,14 @@ TextureRegistry& registry() {
     return *shared;
 }
 
+// String copies share one buffer whose count is not atomic. A cached texture is reached
+// from several threads, so what it keeps, and the cache's key, are copies of their own.
+KFString privateCopy(const KFString& string) {
+    if (string.isNull())
+        return KFString();
+    return KFString(string.cString(), string.byteLength(), string.encoding());
+}
+
 bool isZeroRect(KFRect rect) {
     return rect.origin.x == 0.0f && rect.origin.y == 0.0f && rect.size.width == 0.0f &&
            rect.size.height == 0.0f;
@@ -112,7 +120,9 @@ template <typename Make> KGTexture* cachedTexture(const KFString& key, Make make
     if (texture)
         return texture;
     texture = make();
-    r.cache->setObjectForKey(texture, key);
+    KFString* cacheKey = new KFString(privateCopy(key));
+    r.cache->setObjectForKey(texture, cacheKey);
+    cacheKey->release();
     texture->release();
     return texture;
 }
@@ -143,9 +153,9 @@ KGTexture* KGTexture::textureNamedWithRegion(const KFString& name, bool load, fl
                                               double(width), double(height));
     return cachedTexture(key, [&]() {
         KGTexture* texture = new KGTexture();
-        texture->mName = name;
+        texture->mName = privateCopy(name);
         texture->mRequestedRegion = KFMakeRect(x, y, width, height);
-        texture->mCacheKey = key;
+        texture->mCacheKey = privateCopy(key);
         if (load)
             texture->loadNamedTexture();
         return texture;
@@ -158,8 +168,8 @@ KGTexture* KGTexture::compressedTextureNamed(const KFString& name, u32 width, u3
     KFString key = KFString::stringWithFormat("%s:compressed", name.cString());
     return cachedTexture(key, [&]() {
         KGTexture* texture = new KGTexture();
-        texture->mName = name;
-        texture->mCacheKey = key;
+        texture->mName = privateCopy(name);
+        texture->mCacheKey = privateCopy(key);
         texture->mRegion = KFMakeRect(0.0f, 0.0f, float(width), float(height));
         texture->mPixelSize = KFMakeSize(float(width), float(height));
         texture->mCompressedWidth = width;
