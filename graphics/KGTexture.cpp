@@ -127,6 +127,19 @@ template <typename Make> KGTexture* cachedTexture(const KFString& key, Make make
     return texture;
 }
 
+// Unloads the loaded textures that the test picks, from a snapshot, since unloading
+// changes the live set.
+template <typename Pick> void unloadLiveTextures(Pick pick) {
+    TextureRegistry& r = registry();
+    std::lock_guard<std::recursive_mutex> guard(r.lock);
+    KFArray snapshot = r.live->allObjects();
+    for (u32 i = 0; i < snapshot.count(); i++) {
+        KGTexture* texture = static_cast<KGTexture*>(snapshot.objectAtIndex(i));
+        if (pick(texture))
+            texture->unload();
+    }
+}
+
 } // namespace
 
 KGTexture::KGTexture()
@@ -420,38 +433,19 @@ void KGTexture::purgeUnusedTextures() {
 // Only textures that can make their pixels again are unloaded: pixels handed over or a
 // wrapped device texture would be lost for good.
 void KGTexture::purgeUnusedTexturesExcept(KGTexture* keep) {
-    TextureRegistry& r = registry();
-    std::lock_guard<std::recursive_mutex> guard(r.lock);
-    r.purgePending = false;
-    double cutoff = r.clock() - kPurgeAge;
-    KFArray snapshot = r.live->allObjects();
-    for (u32 i = 0; i < snapshot.count(); i++) {
-        KGTexture* texture = static_cast<KGTexture*>(snapshot.objectAtIndex(i));
-        if (texture != keep && texture->mLastUse <= cutoff && texture->canReload())
-            texture->unload();
-    }
+    registry().purgePending = false;
+    double cutoff = registry().clock() - kPurgeAge;
+    unloadLiveTextures([&](KGTexture* texture) {
+        return texture != keep && texture->mLastUse <= cutoff && texture->canReload();
+    });
 }
 
 void KGTexture::unloadAllTextures() {
-    TextureRegistry& r = registry();
-    std::lock_guard<std::recursive_mutex> guard(r.lock);
-    KFArray snapshot = r.live->allObjects();
-    for (u32 i = 0; i < snapshot.count(); i++) {
-        KGTexture* texture = static_cast<KGTexture*>(snapshot.objectAtIndex(i));
-        if (texture->canReload())
-            texture->unload();
-    }
+    unloadLiveTextures([](KGTexture* texture) { return texture->canReload(); });
 }
 
 void KGTexture::unloadTextTextures() {
-    TextureRegistry& r = registry();
-    std::lock_guard<std::recursive_mutex> guard(r.lock);
-    KFArray snapshot = r.live->allObjects();
-    for (u32 i = 0; i < snapshot.count(); i++) {
-        KGTexture* texture = static_cast<KGTexture*>(snapshot.objectAtIndex(i));
-        if (texture->mFont)
-            texture->unload();
-    }
+    unloadLiveTextures([](KGTexture* texture) { return texture->mFont != nullptr; });
 }
 
 void KGTexture::removeUnusedTexturesFromCache() {
