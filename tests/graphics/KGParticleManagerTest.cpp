@@ -13,6 +13,7 @@
 #include "graphics/KGParticleEffect.h"
 #include "graphics/KGParticleEmitter.h"
 #include "graphics/KGParticleManager.h"
+#include "graphics/KGTexture.h"
 #include "render/KCDrawingFunctions.h"
 #include "render/KCGL.h"
 #include "render/KCRenderDevice.h"
@@ -642,4 +643,64 @@ TEST_F(KGParticleManagerDrawing, BuffersHoldTheWholePoolEvenAfterTheCapacityWasL
         static_cast<KGParticleManagerDisplayBuffer*>(rig.manager.displayBuffers()->anyObject());
     ASSERT_NE(buffer, nullptr);
     EXPECT_GE(buffer->capacity, 200 * 6);
+}
+
+namespace {
+
+// A material of its own (outside the material cache) for a texture made from pixels, with
+// smoothing off so that cells show their exact colours.
+KGMaterial* materialWithPixels(const u32* pixels, int width, int height) {
+    KGTexture* texture = KGTexture::textureWithPixels(pixels, (float)width, (float)height, 1.0f);
+    texture->setFilter(false);
+    KGMaterial* material = new KGMaterial();
+    material->setTexture(texture);
+    texture->release();
+    return material;
+}
+
+} // namespace
+
+TEST_F(KGParticleManagerDrawing, ATexturedParticleTakesItsTexturesSizeAndPixels) {
+    std::vector<u32> green(4 * 4, packRgba(Rgba{0, 255, 0, 255}));
+    KGMaterial* material = materialWithPixels(green.data(), 4, 4);
+    MotionRig rig;
+    rig.keyFrames({{10, 0}});
+    rig.emitter->setPosition(KFMakeVector3(50, 50, 0));
+    rig.emitter->setMaterial(material);
+    rig.start();
+    rig.manager.draw();
+    EXPECT_TRUE(rectIs(48, 48, 4, 4, Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(countPixels(Rgba{0, 255, 0, 255}), 16);
+    material->release();
+}
+
+TEST_F(KGParticleManagerDrawing, AnAnimatedParticleShowsOneCellOfItsTexture) {
+    // Two 2 × 2 cells side by side: red on the left, blue on the right.
+    const u32 red = packRgba(kRed);
+    const u32 blue = packRgba(Rgba{0, 0, 255, 255});
+    const u32 pixels[4 * 2] = {red, red, blue, blue, red, red, blue, blue};
+    KGMaterial* material = materialWithPixels(pixels, 4, 2);
+    struct Row {
+        u32 cell;
+        Rgba colour;
+    } rows[] = {{0, kRed}, {1, Rgba{0, 0, 255, 255}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.cell);
+        clearBuffers(KCClearColor);
+        MotionRig rig;
+        rig.keyFrames({{10, 0}});
+        rig.emitter->setKeyFrameScale(0, KFMakeVector3(5, 5, 1));
+        rig.emitter->setKeyFrameAnimationFrameRange(0, KFMakeRange(row.cell, 1));
+        rig.emitter->setAnimationCellSize(KFMakeSize(2, 2));
+        rig.emitter->setAnimationCellXCount(2);
+        rig.emitter->setAnimationCellYCount(1);
+        rig.emitter->setPosition(KFMakeVector3(60, 40, 0));
+        rig.emitter->setMaterial(material);
+        rig.start();
+        rig.manager.draw();
+        // The cell's 2 × 2 units, scaled by 5, around (60, 40).
+        EXPECT_TRUE(rectIs(55, 35, 10, 10, row.colour));
+        EXPECT_EQ(countPixels(row.colour), 100);
+    }
+    material->release();
 }
