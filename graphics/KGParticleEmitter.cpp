@@ -324,21 +324,26 @@ KFDictionary KGParticleEmitter::stateDictionary() const {
     return state;
 }
 
-void KGParticleEmitter::setPosition(KFVector3 position) {
-    mSettings.position = position;
-}
+// The plain settings: stored and read back, nothing else.
+#define KG_SETTING_ACCESSORS(Setter, Getter, Type, field)                                                    \
+    void KGParticleEmitter::Setter(Type value) {                                                             \
+        mSettings.field = value;                                                                             \
+    }                                                                                                        \
+    Type KGParticleEmitter::Getter() const {                                                                 \
+        return mSettings.field;                                                                              \
+    }
 
-KFVector3 KGParticleEmitter::position() const {
-    return mSettings.position;
-}
+KG_SETTING_ACCESSORS(setPosition, position, KFVector3, position)
+KG_SETTING_ACCESSORS(setType, type, u32, type)
+KG_SETTING_ACCESSORS(setAnimationCellSize, animationCellSize, KFSize, animationCellSize)
+KG_SETTING_ACCESSORS(setAnimationCellXCount, animationCellXCount, s32, animationCellXCount)
+KG_SETTING_ACCESSORS(setAnimationCellYCount, animationCellYCount, s32, animationCellYCount)
+KG_SETTING_ACCESSORS(setSize, size, KFVector3, size)
+KG_SETTING_ACCESSORS(setDirection, direction, KFVector3, direction)
+KG_SETTING_ACCESSORS(setDirectionVariation, directionVariation, KFVector3, directionVariation)
+KG_SETTING_ACCESSORS(setGravity, gravity, float, gravity)
 
-void KGParticleEmitter::setType(u32 type) {
-    mSettings.type = type;
-}
-
-u32 KGParticleEmitter::type() const {
-    return mSettings.type;
-}
+#undef KG_SETTING_ACCESSORS
 
 void KGParticleEmitter::setMaterial(KGMaterial* material) {
     if (material) {
@@ -352,30 +357,6 @@ void KGParticleEmitter::setMaterial(KGMaterial* material) {
 
 KGMaterial* KGParticleEmitter::material() const {
     return mSettings.material;
-}
-
-void KGParticleEmitter::setAnimationCellSize(KFSize size) {
-    mSettings.animationCellSize = size;
-}
-
-KFSize KGParticleEmitter::animationCellSize() const {
-    return mSettings.animationCellSize;
-}
-
-void KGParticleEmitter::setAnimationCellXCount(s32 count) {
-    mSettings.animationCellXCount = count;
-}
-
-s32 KGParticleEmitter::animationCellXCount() const {
-    return mSettings.animationCellXCount;
-}
-
-void KGParticleEmitter::setAnimationCellYCount(s32 count) {
-    mSettings.animationCellYCount = count;
-}
-
-s32 KGParticleEmitter::animationCellYCount() const {
-    return mSettings.animationCellYCount;
 }
 
 // The emission settings share one shape: every setter restarts the timing, so a change
@@ -401,38 +382,6 @@ KG_EMISSION_ACCESSORS(setEmissionBurst, emissionBurst, s32, emissionBurst)
 KG_EMISSION_ACCESSORS(setEmissionBurstVariation, emissionBurstVariation, s32, emissionBurstVariation)
 
 #undef KG_EMISSION_ACCESSORS
-
-void KGParticleEmitter::setSize(KFVector3 size) {
-    mSettings.size = size;
-}
-
-KFVector3 KGParticleEmitter::size() const {
-    return mSettings.size;
-}
-
-void KGParticleEmitter::setDirection(KFVector3 direction) {
-    mSettings.direction = direction;
-}
-
-KFVector3 KGParticleEmitter::direction() const {
-    return mSettings.direction;
-}
-
-void KGParticleEmitter::setDirectionVariation(KFVector3 variation) {
-    mSettings.directionVariation = variation;
-}
-
-KFVector3 KGParticleEmitter::directionVariation() const {
-    return mSettings.directionVariation;
-}
-
-void KGParticleEmitter::setGravity(float gravity) {
-    mSettings.gravity = gravity;
-}
-
-float KGParticleEmitter::gravity() const {
-    return mSettings.gravity;
-}
 
 void KGParticleEmitter::resizeKeyFrames(u32 count) {
     if (count == mSettings.keyFrameCount) {
