@@ -7,10 +7,12 @@
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFNumber.h"
+#include "foundation/KFPropertyList.h"
 #include "graphics/KGMaterial.h"
 #include "graphics/KGParticleEffect.h"
 #include "graphics/KGParticleEmitter.h"
 #include "graphics/KGParticleManager.h"
+#include "support/FileTestSupport.h"
 
 namespace {
 
@@ -564,8 +566,8 @@ static void expectSameSettings(const KGParticleEmitter& a, const KGParticleEmitt
     }
 }
 
-TEST(KGParticleEmitter, SettingsSurviveAWriteAndARead) {
-    KGParticleEmitter original;
+// Every setting and every key-frame field away from its default.
+static void setEveryField(KGParticleEmitter& original) {
     original.setType(KGParticleEmitterTypeRegion);
     original.setMaterial(KGMaterial::materialWithBlendModes(nullptr, 5, 1));
     original.setAnimationCellSize(KFMakeSize(16, 8));
@@ -598,6 +600,11 @@ TEST(KGParticleEmitter, SettingsSurviveAWriteAndARead) {
     original.setKeyFrameDurationVariation(0, 0.125f);
     original.setKeyFrameAnimationFrameRange(1, KFMakeRange(2, 6));
     original.setKeyFrameAnimationRepeatCount(1, 3);
+}
+
+TEST(KGParticleEmitter, SettingsSurviveAWriteAndARead) {
+    KGParticleEmitter original;
+    setEveryField(original);
 
     KFDictionary written = original.stateDictionary();
     KGParticleEmitter copy(&written);
@@ -623,4 +630,33 @@ TEST(KGParticleEmitter, AnEmitterWithoutAMaterialWritesNone) {
     EXPECT_EQ(state.objectForKey("material"), nullptr);
     KGParticleEmitter copy(&state);
     EXPECT_EQ(copy.material(), KGMaterial::materialWithBlendModes(nullptr, 1, 5));
+}
+
+// Through real files, whose writers change number types (unsigned and float numbers may come
+// back as plain integers or doubles).
+TEST(KGParticleEmitter, SettingsSurviveAFileInEachForm) {
+    KGParticleEffect effect;
+    KGParticleEmitter* original = new KGParticleEmitter();
+    setEveryField(*original);
+    effect.addEmitter(original);
+    original->release();
+    KFDictionary state = effect.stateDictionary();
+    struct Row {
+        const char* name;
+        KFPropertyListFormat format;
+    } rows[] = {{"xml", KFPropertyListFormatXML},
+                {"binary", KFPropertyListFormatBinary},
+                {"json", KFPropertyListFormatJSON}};
+    TemporaryFolder folder;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string path = folder.file(std::string("effect-") + row.name + ".kparticles");
+        ASSERT_TRUE(writePropertyList(&state, path.c_str(), row.format, false, nullptr));
+        KGParticleEffect loaded(KFString(path.c_str()));
+        ASSERT_NE(loaded.emitters(), nullptr);
+        ASSERT_EQ(loaded.emitters()->count(), 1u);
+        const KGParticleEmitter* copy = static_cast<KGParticleEmitter*>(loaded.emitters()->objectAtIndex(0));
+        expectSameSettings(*original, *copy);
+        EXPECT_TRUE(copy->settings().hasRotation);
+    }
 }
