@@ -49,8 +49,8 @@ public:
     virtual float widthOfString(const KFString& string, KFRange range, bool firstLineOnly);
     virtual float advanceForCharacter(u16 character) = 0;
     virtual float lineHeight() = 0;
-    virtual void drawCharacter(u32* pixels, s32 width, s32 height, u16 character, s32 x, s32 y, u32 packedColor,
-                               float lineHeight) = 0;
+    virtual void drawCharacter(u32* pixels, s32 width, s32 height, u16 character, s32 x, s32 y,
+                               u32 packedColor, float lineHeight) = 0;
     virtual bool isVectorFont() const = 0;
     virtual float ascender() = 0;
     virtual float descender() = 0;
@@ -59,8 +59,8 @@ public:
     virtual KFSize sizeOfString(const KFString& string, KFSize constraint, bool truncates);
     // Lays the string out in the box's size (its origin is not used) and draws the characters
     // of `range` (all of them when either field is KFNotFound) into the buffer.
-    virtual void drawString(const KFString& string, u32* pixels, s32 width, s32 height, KFRect box, u32 alignment,
-                            KFColor color, KFRange range, bool truncates);
+    virtual void drawString(const KFString& string, u32* pixels, s32 width, s32 height, KFRect box,
+                            u32 alignment, KFColor color, KFRange range, bool truncates);
 
     ~KGFont() override;
 
