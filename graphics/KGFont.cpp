@@ -2,14 +2,15 @@
 
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFMutex.h"
 #include "graphics/KGFontLayout.h"
 #include "graphics/KGFont_FreeTypeFont.h"
 #include "graphics/KGFont_ImageFont.h"
 
 namespace {
 
-std::recursive_mutex& fontMutex() {
-    static std::recursive_mutex* mutex = new std::recursive_mutex();
+KFMutex& fontMutex() {
+    static KFMutex* mutex = new KFMutex(KFString("KGFontLock"), true);
     return *mutex;
 }
 
@@ -100,7 +101,8 @@ KGFont* KGFont::fontWithSize(float pointSize) {
 }
 
 KFString KGFont::name() const {
-    return KFString(mName);
+    // A copy that shares nothing: fonts are used from several threads.
+    return privateCopy(mName);
 }
 
 float KGFont::pointSize() const {

@@ -3,8 +3,6 @@
 // them into 32-bit RGBA pixel buffers (red in the low byte, rows from the top). Text textures,
 // labels, buttons and menus get their fonts by name and size from the one process-wide cache;
 // image fonts and vector fonts derive from it and supply the glyph operations.
-#include <mutex>
-
 #include "foundation/KFColor.h"
 #include "foundation/KFRange.h"
 #include "foundation/KFRect.h"

@@ -119,6 +119,11 @@ FT_UInt KGFont_FreeTypeFont::glyphIndex(u16 character) {
 FT_Size KGFont_FreeTypeFont::lookupSize() {
     if (!gSharedCache)
         return nullptr;
+    // A size is only asked for once the face is there. When the cache reuses its oldest size
+    // for a face that then fails to load, the FreeType that Debian ships frees that size twice.
+    FT_Face face = nullptr;
+    if (FTC_Manager_LookupFace(gSharedCache->manager, this, &face) != 0)
+        return nullptr;
     FTC_ScalerRec scaler;
     scaler.face_id = this;
     scaler.width = FT_UInt(mPointSize * 64.0f);

@@ -179,6 +179,16 @@ TEST_F(KGFont_FreeTypeFontTest, AFileFreeTypeCannotReadBehavesAsNoFile) {
     EXPECT_EQ(drawn.pixels, expected.pixels);
 }
 
+TEST_F(KGFont_FreeTypeFontTest, AnUnreadableFileAskedForWhenTheSizeCacheIsFullStillAnswers) {
+    // Two sizes a font: twenty fonts fill the shared cache's 32 sizes.
+    for (int size = 100; size < 120; size++)
+        KGFont::fontNamed(KFString("Noto Sans"), float(size))->lineHeight();
+    KGFont* broken = KGFont::fontNamed(KFString("Broken"), 17);
+    EXPECT_EQ(broken->lineHeight(), 8.0f);
+    EXPECT_EQ(broken->descender(), 0.0f);
+    EXPECT_EQ(KGFont::fontNamed(KFString("Noto Sans"), 100)->lineHeight(), 136.0f);
+}
+
 TEST_F(KGFont_FreeTypeFontTest, AFontWithoutAFileTakesEveryCharacterFromTheDefaultFamily) {
     KGFont_FreeTypeFont* font = new KGFont_FreeTypeFont(KFString("Nowhere"), 16);
     EXPECT_FALSE(font->hasFace());
