@@ -44,7 +44,8 @@ u32 coverageAt(const FTC_SBitRec* bitmap, s32 row, s32 column) {
 } // namespace
 
 KGFont_FreeTypeFont::KGFont_FreeTypeFont(const KFString& name, float pointSize)
-    : KGFont(name, pointSize), mFontData(nullptr), mFace(nullptr), mResolution(72.0f), mHasKerning(false) {
+    : KGFont(name, pointSize), mFontData(nullptr), mFace(nullptr), mResolution(72.0f), mHasKerning(false),
+      mHasMetrics(false), mLineHeightValue(0.0f), mAscenderValue(0.0f), mDescenderValue(0.0f) {
     KGFont::Lock lock;
     SharedCache* cache = setupSharedFontCache();
     if (cache && FTC_Manager_LookupFace(cache->manager, this, &mFace) == 0) {
@@ -186,25 +187,35 @@ float KGFont_FreeTypeFont::advanceForCharacter(u16 character) {
     return fallbackFont()->advanceForCharacter(character);
 }
 
+bool KGFont_FreeTypeFont::loadMetrics() {
+    if (mHasMetrics)
+        return true;
+    FT_Size size = lookupSize();
+    if (!size)
+        return false;
+    // A size's metrics depend only on the file and the point size, so they outlive the size
+    // object in the cache; layout asks for the line height once per character.
+    const FT_Size_Metrics& metrics = size->metrics;
+    mLineHeightValue = float(metrics.height) / 64.0f;
+    mAscenderValue = float(metrics.ascender < 0 ? -metrics.ascender : metrics.ascender) / 64.0f;
+    mDescenderValue = float(metrics.descender < 0 ? -metrics.descender : metrics.descender) / 64.0f;
+    mHasMetrics = true;
+    return true;
+}
+
 float KGFont_FreeTypeFont::lineHeight() {
     KGFont::Lock lock;
-    FT_Size size = lookupSize();
-    return size ? float(size->metrics.height) / 64.0f : KGMissingLineHeight;
+    return loadMetrics() ? mLineHeightValue : KGMissingLineHeight;
 }
 
 float KGFont_FreeTypeFont::ascender() {
     KGFont::Lock lock;
-    FT_Size size = lookupSize();
-    return size ? float(size->metrics.ascender < 0 ? -size->metrics.ascender : size->metrics.ascender) / 64.0f
-                : 0.0f;
+    return loadMetrics() ? mAscenderValue : 0.0f;
 }
 
 float KGFont_FreeTypeFont::descender() {
     KGFont::Lock lock;
-    FT_Size size = lookupSize();
-    return size ? float(size->metrics.descender < 0 ? -size->metrics.descender : size->metrics.descender) /
-                      64.0f
-                : 0.0f;
+    return loadMetrics() ? mDescenderValue : 0.0f;
 }
 
 void KGFont_FreeTypeFont::drawCharacter(u32* pixels, s32 width, s32 height, u16 character, s32 x, s32 y,
