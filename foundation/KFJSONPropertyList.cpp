@@ -1,0 +1,181 @@
+#include "foundation/KFJSONPropertyList.h"
+
+#include <cjson/cJSON.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/KFArray.h"
+#include "foundation/KFData.h"
+#include "foundation/KFDictionary.h"
+#include "foundation/KFNull.h"
+#include "foundation/KFNumber.h"
+#include "foundation/KFPropertyList.h"
+#include "foundation/KFString.h"
+
+namespace {
+
+KFObject* objectWithItem(const cJSON* item, u32 depth);
+
+KFObject* arrayWithItem(const cJSON* item, u32 depth) {
+    KFArray* array = new KFArray(u32(cJSON_GetArraySize(item)));
+    for (const cJSON* child = item->child; child; child = child->next) {
+        KFObject* value = objectWithItem(child, depth + 1);
+        if (value) {
+            array->addObject(value);
+            value->release();
+        }
+    }
+    return array;
+}
+
+KFObject* dictionaryWithItem(const cJSON* item, u32 depth) {
+    KFDictionary* dictionary = new KFDictionary(u32(cJSON_GetArraySize(item)));
+    for (const cJSON* child = item->child; child; child = child->next) {
+        if (!child->string) {
+            continue;
+        }
+        KFObject* value = objectWithItem(child, depth + 1);
+        if (value) {
+            dictionary->setObjectForKey(value, KFString(child->string));
+            value->release();
+        }
+    }
+    return dictionary;
+}
+
+KFObject* objectWithItem(const cJSON* item, u32 depth) {
+    if (!item || depth > KFPropertyListMaximumDepth) {
+        return nullptr;
+    }
+    if (cJSON_IsFalse(item)) {
+        return new KFNumber(false);
+    }
+    if (cJSON_IsTrue(item)) {
+        return new KFNumber(true);
+    }
+    if (cJSON_IsNull(item)) {
+        KFNull* null = KFNull::null();
+        null->retain();
+        return null;
+    }
+    if (cJSON_IsNumber(item)) {
+        return new KFNumber(item->valuedouble);
+    }
+    if (cJSON_IsString(item)) {
+        return new KFString(item->valuestring);
+    }
+    if (cJSON_IsArray(item)) {
+        return arrayWithItem(item, depth);
+    }
+    if (cJSON_IsObject(item)) {
+        return dictionaryWithItem(item, depth);
+    }
+    return nullptr;
+}
+
+cJSON* itemWithObject(const KFObject* object, u32 depth);
+
+cJSON* dictionaryItem(const KFDictionary* dictionary, u32 depth) {
+    cJSON* item = cJSON_CreateObject();
+    KFArray keys = dictionary->allKeys().sortedArrayUsingFunction(compareObjectDescriptions);
+    for (u32 i = 0; i < keys.count(); i++) {
+        const KFString* key = dynamic_cast<const KFString*>(keys.objectAtIndex(i));
+        if (!key) {
+            continue;
+        }
+        cJSON* value = itemWithObject(dictionary->objectForKey(key), depth + 1);
+        if (value) {
+            cJSON_AddItemToObject(item, key->cString() ? key->cString() : "", value);
+        }
+    }
+    return item;
+}
+
+cJSON* arrayItem(const KFArray* array, u32 depth) {
+    cJSON* item = cJSON_CreateArray();
+    u32 count = array->count();
+    for (u32 i = 0; i < count; i++) {
+        cJSON* value = itemWithObject(array->objectAtIndex(i), depth + 1);
+        if (value) {
+            cJSON_AddItemToArray(item, value);
+        }
+    }
+    return item;
+}
+
+cJSON* itemWithObject(const KFObject* object, u32 depth) {
+    if (!object || depth > KFPropertyListMaximumDepth) {
+        return nullptr;
+    }
+    if (const KFDictionary* dictionary = dynamic_cast<const KFDictionary*>(object)) {
+        return dictionaryItem(dictionary, depth);
+    }
+    if (const KFArray* array = dynamic_cast<const KFArray*>(object)) {
+        return arrayItem(array, depth);
+    }
+    if (const KFData* data = dynamic_cast<const KFData*>(object)) {
+        KFString text = data->base64String();
+        return cJSON_CreateString(text.cString() ? text.cString() : "");
+    }
+    if (const KFString* string = dynamic_cast<const KFString*>(object)) {
+        return cJSON_CreateString(string->cString() ? string->cString() : "");
+    }
+    if (const KFNumber* number = dynamic_cast<const KFNumber*>(object)) {
+        if (number->typeEncoding()[0] == 'b') {
+            return cJSON_CreateBool(number->intValue() != 0);
+        }
+        return cJSON_CreateNumber(number->doubleValue());
+    }
+    if (dynamic_cast<const KFNull*>(object)) {
+        return cJSON_CreateNull();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool isJSONPropertyListData(const KFData* data) {
+    if (!data || !data->bytes() || data->length() < 1) {
+        return false;
+    }
+    char first = *static_cast<const char*>(data->bytes());
+    return first == '{' || first == '[';
+}
+
+KFObject* objectWithJSONItem(const cJSON* item) {
+    return objectWithItem(item, 0);
+}
+
+cJSON* jsonItemWithObject(const KFObject* object) {
+    return itemWithObject(object, 0);
+}
+
+KFObject* jsonPropertyListWithData(const KFData* data) {
+    if (!data || !data->bytes()) {
+        return nullptr;
+    }
+    cJSON* tree = cJSON_ParseWithLength(static_cast<const char*>(data->bytes()), data->length());
+    if (!tree) {
+        return nullptr;
+    }
+    KFObject* object = objectWithJSONItem(tree);
+    cJSON_Delete(tree);
+    return object;
+}
+
+KFData* jsonDataWithPropertyList(const KFObject* root) {
+    cJSON* tree = jsonItemWithObject(root);
+    if (!tree) {
+        return nullptr;
+    }
+    char* text = cJSON_Print(tree);
+    cJSON_Delete(tree);
+    if (!text) {
+        return nullptr;
+    }
+    // The terminating zero travels with the text, so the bytes can be used as C text.
+    KFData* data = new KFData(text, u32(strlen(text) + 1));
+    cJSON_free(text);
+    return data;
+}

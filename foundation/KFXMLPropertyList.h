@@ -1,0 +1,16 @@
+#pragma once
+// The XML property-list form: the default form every settings, array and dictionary file
+// is written in, and the one most resource property lists are read in. tinyxml parses and
+// prints the text; this maps the "plist" element vocabulary to objects and back.
+#include "foundation/KFObject.h"
+
+class KFData;
+class KFFileSystemListener;
+class KFString;
+
+// An owned tree, or null when the text does not parse or has no "plist" element.
+KFObject* xmlPropertyListWithData(const KFData* data);
+// An owned data object holding the printed document (never null).
+KFData* xmlDataWithPropertyList(const KFObject* root);
+bool writeXMLPropertyList(const KFObject* root, const KFString& path, bool asynchronous,
+                          KFFileSystemListener* listener);

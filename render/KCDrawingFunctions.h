@@ -1,0 +1,62 @@
+#pragma once
+// The flat set of drawing functions through which the engine and the game draw: each one
+// reaches the shared render device, its render state, or the object it is given. Main
+// thread only.
+#include "foundation/KFTypes.h"
+
+class KCRenderTarget;
+class KCTexture;
+class KCVertexBuffer;
+
+void initializeRenderer();
+void setRenderWidth(u32 width);
+void setRenderHeight(u32 height);
+u32 renderWidth();
+u32 renderHeight();
+
+void setClearColor(float r, float g, float b, float a);
+// Flags: 1 colour, 2 depth, 4 stencil.
+void clearBuffers(u32 flags);
+
+void beginStencilMask();
+void endStencilMask();
+void setStencilTestEnabled(bool enabled);
+void setDepthTest(bool enabled, u32 functionIndex);
+void setBlendFunction(u32 sourceIndex, u32 destinationIndex);
+u32 blendSourceFactor();
+u32 blendDestinationFactor();
+// Colours are premultiplied by alpha.
+void setPrimaryColor(float r, float g, float b, float a);
+void setPrimaryColorBytes(u8 r, u8 g, u8 b, u8 a);
+void setScissorRect(bool enabled, s32 x, s32 y, s32 width, s32 height);
+
+void pushWorldMatrix();
+void popWorldMatrix();
+void translateWorldMatrix(float x, float y, float z);
+void multiplyWorldMatrix(const float* matrix);
+void setWorldMatrix(const float* matrix);
+void setViewMatrix(const float* matrix);
+void setProjectionMatrix(const float* matrix);
+void getProjectionMatrix(float* matrix);
+
+KCTexture* createTexture();
+void setTextureImage(KCTexture* texture, u32 width, u32 height, u32 format, const void* pixels);
+void setTextureWrap(KCTexture* texture, bool repeatHorizontally, bool repeatVertically);
+void setTextureFilter(KCTexture* texture, u32 filter);
+void bindTexture(KCTexture* texture, u32 unit);
+void readTexturePixels(KCTexture* texture, void* buffer, u32 width, u32 height, u32 format);
+
+KCRenderTarget* createRenderTarget(u32 width, u32 height, u32 format);
+void setRenderTarget(KCRenderTarget* target);
+KCRenderTarget* currentRenderTarget();
+
+KCVertexBuffer* createVertexBuffer(s32 vertexCount, u32 format);
+void lockVertexBuffer(KCVertexBuffer* buffer);
+void unlockVertexBuffer(KCVertexBuffer* buffer);
+void setVertexBufferData(KCVertexBuffer* buffer, s32 attribute, const void* data, s32 count);
+void setVertexAttribute(KCVertexBuffer* buffer, s32 vertexIndex, s32 attribute, float a, float b, float c,
+                        float d);
+void drawVertexBuffer(KCVertexBuffer* buffer, u32 primitive, s32 first, s32 count);
+
+void suspendRenderer();
+void resumeRenderer();

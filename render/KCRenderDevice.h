@@ -1,0 +1,74 @@
+#pragma once
+// KCRenderDevice: the one object through which the engine draws. It holds the render size,
+// the render state, the current render target and the stack of saved world matrices, and
+// declares what a graphics back end supplies (bind a target, clear, draw). The engine calls
+// it through the free drawing functions (render/KCDrawingFunctions.h), never directly.
+#include "foundation/KFObject.h"
+
+class KCRenderState;
+class KCRenderTarget;
+class KCVertexBuffer;
+
+// Primitive codes of a draw; any other code draws nothing.
+enum KCPrimitive : u32 {
+    KCPrimitiveTriangles = 0,
+    KCPrimitiveTriangleFan = 1,
+    KCPrimitiveTriangleStrip = 2,
+    KCPrimitiveLines = 3,
+    KCPrimitiveLineStrip = 4,
+};
+
+// Flags of a clear.
+enum KCClearFlags : u32 {
+    KCClearColor = 1,
+    KCClearDepth = 2,
+    KCClearStencil = 4,
+};
+
+class KCRenderDevice : public KFObject {
+public:
+    // A platform may build its own device; unset, the OpenGL ES 2.0 device is built.
+    typedef KCRenderDevice* (*FactoryHook)();
+
+    KCRenderDevice();
+
+    virtual void setRenderTarget(KCRenderTarget* target) = 0;
+    virtual KCRenderTarget* currentRenderTarget() const;
+    virtual void clear(u32 flags) = 0;
+    virtual void draw(KCVertexBuffer* buffer, u32 primitive, s32 first, s32 count) = 0;
+    virtual void suspend();
+    virtual void resume();
+
+    KCRenderState* renderState() const { return mRenderState; }
+    u32 width() const { return mWidth; }
+    u32 height() const { return mHeight; }
+    void setWidth(u32 width) { mWidth = width; }
+    void setHeight(u32 height) { mHeight = height; }
+
+    // The world matrix lives in the render state; the stack keeps saved copies.
+    void pushWorldMatrix();
+    void popWorldMatrix();
+    void translateWorldMatrix(float x, float y, float z);
+    // The new world matrix is M × W: with row vectors, M acts first.
+    void multiplyWorldMatrix(const float* matrix);
+    s32 worldMatrixStackCount() const { return mStackCount; }
+    s32 worldMatrixStackCapacity() const { return mStackCapacity; }
+
+    // Made on first use and never destroyed.
+    static KCRenderDevice* sharedDevice();
+    // The shared device when it exists already, without making it.
+    static KCRenderDevice* existingSharedDevice();
+    static void setFactoryHook(FactoryHook hook);
+
+    ~KCRenderDevice() override;
+
+protected:
+    u32 mWidth;
+    u32 mHeight;
+    KCRenderState* mRenderState;
+    KCRenderTarget* mCurrentRenderTarget;
+    // Each slot owns its matrix; slots stay allocated and are reused after a pop.
+    float** mStack;
+    s32 mStackCount;
+    s32 mStackCapacity;
+};

@@ -1,0 +1,41 @@
+#pragma once
+// KCRenderDevice_OpenGL: the clear and the draw that desktop OpenGL and OpenGL ES share.
+// Before each it applies the render state through applyState, which the ES 2.0 device
+// supplies.
+#include "render/KCRenderDevice.h"
+
+class KCShader;
+class KCTexture;
+
+class KCRenderDevice_OpenGL : public KCRenderDevice {
+public:
+    KCRenderDevice_OpenGL();
+
+    void clear(u32 flags) override;
+    void draw(KCVertexBuffer* buffer, u32 primitive, s32 first, s32 count) override;
+    // Pushes the raised blocks of the render state; with a shader, also its uniforms.
+    virtual void applyState(KCShader* shader) = 0;
+
+    // The framebuffer the platform bound for the window; 0x7FFFFFFF until a target is bound.
+    u32 defaultFramebuffer() const { return mDefaultFramebuffer; }
+
+    // A texture was bound outside a draw's texture block, on the active unit, which is unit 0
+    // there: that unit's binding is no longer the one the device last pushed.
+    static void textureBoundOutsideDraw();
+    // A texture name was deleted, which leaves every unit that held it empty.
+    static void textureDeleted(const KCTexture* texture);
+
+    ~KCRenderDevice_OpenGL() override;
+
+protected:
+    // Mirrors of the one graphics context, shared by every device object.
+    static bool sBlendingEnabled;
+    static u32 sCurrentProgram;
+    static bool sAttributeArrayEnabled[9];
+    // The texture each unit holds as the device last bound it; unit 0 may have been rebound
+    // since, as the flag says.
+    static const KCTexture* sUnitTextures[8];
+    static bool sUnitZeroUnknown;
+
+    u32 mDefaultFramebuffer;
+};

@@ -1,0 +1,209 @@
+#include "render/KCRenderDevice_OpenGLES2.h"
+
+#include "render/KCGL.h"
+#include "render/KCRenderState.h"
+#include "render/KCRenderTarget_OpenGLES2.h"
+#include "render/KCShader.h"
+#include "render/KCTexture.h"
+
+static const GLenum KCBlendSourceFactors[9] = {GL_ZERO,
+                                               GL_ONE,
+                                               GL_DST_COLOR,
+                                               GL_ONE_MINUS_DST_COLOR,
+                                               GL_SRC_ALPHA_SATURATE,
+                                               GL_SRC_ALPHA,
+                                               GL_ONE_MINUS_SRC_ALPHA,
+                                               GL_DST_ALPHA,
+                                               GL_ONE_MINUS_DST_ALPHA};
+static const GLenum KCBlendDestinationFactors[8] = {GL_ZERO,      GL_ONE,
+                                                    GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR,
+                                                    GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA,
+                                                    GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA};
+static const GLenum KCDepthFunctions[8] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
+                                           GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+
+// Pixels per point of the default framebuffer; 1 on this platform.
+static float contentScale() {
+    return 1.0f;
+}
+
+KCRenderDevice_OpenGLES2::KCRenderDevice_OpenGLES2() {}
+
+void KCRenderDevice_OpenGLES2::dropErrors() {
+    // Bounded: a lost context may report an error on every read.
+    for (int i = 0; i < 32 && kcglGetError() != GL_NO_ERROR; i++) {
+    }
+}
+
+void KCRenderDevice_OpenGLES2::setRenderTarget(KCRenderTarget* target) {
+    mCurrentRenderTarget = target;
+    if (target) {
+        if (mDefaultFramebuffer == 0x7FFFFFFF) {
+            GLint framebuffer = 0;
+            kcglGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+            mDefaultFramebuffer = (u32)framebuffer;
+        }
+        KCRenderTarget_OpenGLES2* glTarget = dynamic_cast<KCRenderTarget_OpenGLES2*>(target);
+        dropErrors();
+        kcglBindFramebuffer(GL_FRAMEBUFFER, glTarget ? glTarget->framebufferName() : 0);
+        kcglViewport(0, 0, target->width(), target->height());
+        kcglScissor(0, 0, target->width(), target->height());
+        dropErrors();
+        return;
+    }
+    // Nothing was ever redirected, so the platform's framebuffer is still bound.
+    if (mDefaultFramebuffer == 0x7FFFFFFF)
+        return;
+    kcglBindFramebuffer(GL_FRAMEBUFFER, mDefaultFramebuffer);
+    GLsizei width = (GLsizei)(mWidth * contentScale());
+    GLsizei height = (GLsizei)(mHeight * contentScale());
+    kcglViewport(0, 0, width, height);
+    kcglScissor(0, 0, width, height);
+}
+
+void KCRenderDevice_OpenGLES2::applyBlend() {
+    u32 source = mRenderState->blendSourceFactor();
+    u32 destination = mRenderState->blendDestinationFactor();
+    kcglBlendFunc(KCBlendSourceFactors[source < 9 ? source : 1],
+                  KCBlendDestinationFactors[destination < 8 ? destination : 0]);
+}
+
+void KCRenderDevice_OpenGLES2::applyDepthAndStencil() {
+    if (mRenderState->isDepthTestEnabled())
+        kcglEnable(GL_DEPTH_TEST);
+    else
+        kcglDisable(GL_DEPTH_TEST);
+    u32 function = mRenderState->depthFunction();
+    kcglDepthFunc(KCDepthFunctions[function < 8 ? function : 7]);
+
+    if (mRenderState->isWritingStencilMask()) {
+        // Whatever is drawn now writes 1 into the stencil buffer and nothing into colour.
+        kcglColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        kcglStencilFunc(GL_ALWAYS, 1, 1);
+        kcglStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+        kcglEnable(GL_STENCIL_TEST);
+        return;
+    }
+    kcglColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (mRenderState->isStencilTestEnabled()) {
+        kcglEnable(GL_STENCIL_TEST);
+        kcglStencilFunc(GL_EQUAL, 1, 1);
+    } else {
+        kcglDisable(GL_STENCIL_TEST);
+        kcglStencilFunc(GL_ALWAYS, 1, 1);
+    }
+    kcglStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+}
+
+void KCRenderDevice_OpenGLES2::applyScissor() {
+    if (!mRenderState->isScissorEnabled()) {
+        kcglDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    kcglEnable(GL_SCISSOR_TEST);
+    s32 x = mRenderState->scissorX();
+    s32 y = mRenderState->scissorY();
+    s32 width = mRenderState->scissorWidth();
+    s32 height = mRenderState->scissorHeight();
+    if (mCurrentRenderTarget) {
+        kcglScissor(x, y, width, height);
+        return;
+    }
+    // The views' rectangle runs downward from the top; the framebuffer's runs upward.
+    float scale = contentScale();
+    kcglScissor((GLint)(x * scale), (GLint)(((s32)mHeight - (y + height)) * scale), (GLsizei)(width * scale),
+                (GLsizei)(height * scale));
+}
+
+// A unit is bound again only when it may differ from what the device last bound there, or its
+// texture has an upload or parameters waiting: switching one view's texture costs one bind,
+// not sixteen calls.
+void KCRenderDevice_OpenGLES2::applyTextureUnits(bool full) {
+    bool unitZeroUnknown = sUnitZeroUnknown;
+    bool activeMoved = false;
+    for (u32 unit = 0; unit < KCRenderStateTextureUnits; unit++) {
+        KCTexture* texture = mRenderState->texture(unit);
+        bool unchanged = !full && !(unit == 0 && unitZeroUnknown) && sUnitTextures[unit] == texture &&
+                         (!texture || (!texture->hasPendingImage() && texture->parameterDirtyBits() == 0));
+        if (unchanged)
+            continue;
+        // Outside this block the active unit is always unit 0.
+        if (unit > 0 || activeMoved) {
+            kcglActiveTexture(GL_TEXTURE0 + unit);
+            activeMoved = true;
+        }
+        if (texture)
+            texture->bindForDraw();
+        else
+            kcglBindTexture(GL_TEXTURE_2D, 0);
+        sUnitTextures[unit] = texture;
+    }
+    if (activeMoved)
+        kcglActiveTexture(GL_TEXTURE0);
+    sUnitZeroUnknown = false;
+}
+
+void KCRenderDevice_OpenGLES2::applyMatrices(KCShader* shader, u32 dirty, bool full) {
+    static const struct {
+        u32 bit;
+        KCShaderUniform uniform;
+    } matrices[3] = {{KCRenderStateDirtyWorldMatrix, KCShaderUniformWorldMatrix},
+                     {KCRenderStateDirtyViewMatrix, KCShaderUniformViewMatrix},
+                     {KCRenderStateDirtyProjectionMatrix, KCShaderUniformProjectionMatrix}};
+    const float* elements[3] = {mRenderState->worldMatrixElements(), mRenderState->viewMatrixElements(),
+                                mRenderState->projectionMatrixElements()};
+    for (int i = 0; i < 3; i++) {
+        if (!(dirty & matrices[i].bit) && !full)
+            continue;
+        s32 location = shader->uniformLocation(matrices[i].uniform);
+        if (location >= 0)
+            kcglUniformMatrix4fv(location, 1, GL_FALSE, elements[i]);
+    }
+}
+
+void KCRenderDevice_OpenGLES2::applyState(KCShader* shader) {
+    if (!sBlendingEnabled) {
+        // Blending stays on for the whole run; transparency is left to the blend factors.
+        kcglEnable(GL_BLEND);
+        sBlendingEnabled = true;
+    }
+    bool full = false;
+    if (shader && shader->programName() != sCurrentProgram) {
+        kcglUseProgram(shader->programName());
+        sCurrentProgram = shader->programName();
+        full = true;
+    }
+    u32 dirty = mRenderState->dirtyBits();
+    if ((dirty & KCRenderStateDirtyBlend) || full)
+        applyBlend();
+    if ((dirty & KCRenderStateDirtyDepthStencil) || full)
+        applyDepthAndStencil();
+    if ((dirty & KCRenderStateDirtyScissor) || full)
+        applyScissor();
+    if ((dirty & KCRenderStateDirtyLineWidth) || full)
+        kcglLineWidth(mRenderState->lineWidth());
+    if ((dirty & KCRenderStateDirtyClearColor) || full) {
+        const u8* color = mRenderState->clearColor();
+        kcglClearColor(color[0] / 255.0f, color[1] / 255.0f, color[2] / 255.0f, color[3] / 255.0f);
+    }
+    if (shader && ((dirty & KCRenderStateDirtyPrimaryColor) || full)) {
+        s32 location = shader->uniformLocation(KCShaderUniformPrimaryColor);
+        const u8* color = mRenderState->primaryColor();
+        if (location >= 0)
+            kcglUniform4f(location, color[0] / 255.0f, color[1] / 255.0f, color[2] / 255.0f,
+                          color[3] / 255.0f);
+    }
+    if ((dirty & KCRenderStateDirtyTextures) || full)
+        applyTextureUnits(full);
+    if (shader)
+        applyMatrices(shader, dirty, full);
+
+    // Without a shader the uniforms could not be pushed: they wait for the next draw.
+    const u32 uniformBits = KCRenderStateDirtyPrimaryColor | KCRenderStateDirtyWorldMatrix |
+                            KCRenderStateDirtyViewMatrix | KCRenderStateDirtyProjectionMatrix;
+    mRenderState->clearDirty();
+    if (!shader)
+        mRenderState->markDirty(dirty & uniformBits);
+}
+
+KCRenderDevice_OpenGLES2::~KCRenderDevice_OpenGLES2() {}

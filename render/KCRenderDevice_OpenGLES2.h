@@ -1,0 +1,23 @@
+#pragma once
+// KCRenderDevice_OpenGLES2: the render device built on this platform. It binds render
+// targets and pushes the render state to OpenGL ES 2.0, only the raised blocks, except
+// after a program switch, which pushes everything.
+#include "render/KCRenderDevice_OpenGL.h"
+
+class KCRenderDevice_OpenGLES2 : public KCRenderDevice_OpenGL {
+public:
+    KCRenderDevice_OpenGLES2();
+
+    void setRenderTarget(KCRenderTarget* target) override;
+    void applyState(KCShader* shader) override;
+
+    ~KCRenderDevice_OpenGLES2() override;
+
+private:
+    void applyBlend();
+    void applyDepthAndStencil();
+    void applyScissor();
+    void applyTextureUnits(bool full);
+    void applyMatrices(KCShader* shader, u32 dirty, bool full);
+    static void dropErrors();
+};

@@ -1,0 +1,105 @@
+#include "render/KCShader.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "foundation/KFDictionary.h"
+#include "render/KCGL.h"
+#include "render/KCShader_OpenGLES2.h"
+
+static KCShader::FactoryHook sShaderFactoryHook = nullptr;
+
+// Every vertex-format mask fits in nine bits; formats are looked up per draw, so this table
+// spares the draw from formatting a name and hashing it.
+static const u32 KCShaderFormatSlots = 0x200;
+static KCShader* sShadersByFormat[KCShaderFormatSlots];
+
+// The shader cache holds the only reference to each shader. It lives for the whole run:
+// programs belong to the one graphics context, which outlives every shader.
+static KFDictionary* shaderCache() {
+    static KFDictionary* cache = new KFDictionary();
+    return cache;
+}
+
+// The whole text of a resource file, or the null string when it cannot be read.
+static KFString readResourceText(const KFString& fileName) {
+    const char* directory = getenv("KVX_RESOURCE_DIR");
+    KFString path = KFString(directory ? directory : "resources").stringByAppendingPathComponent(fileName);
+    FILE* file = fopen(path.cString(), "rb");
+    if (!file)
+        return KFString();
+    KFString text;
+    if (fseek(file, 0, SEEK_END) == 0) {
+        long size = ftell(file);
+        if (size >= 0 && fseek(file, 0, SEEK_SET) == 0) {
+            char* bytes = (char*)malloc((size_t)size + 1);
+            if (bytes && fread(bytes, 1, (size_t)size, file) == (size_t)size) {
+                bytes[size] = 0;
+                text = KFString(bytes, (u32)size, KFStringEncodingUTF8, true);
+                bytes = nullptr;
+            }
+            free(bytes);
+        }
+    }
+    fclose(file);
+    return text;
+}
+
+KCShader::KCShader(u32 format) : mFormat(format), mProgram(0) {
+    for (s32& location : mUniformLocations)
+        location = KCShaderLocationUnknown;
+}
+
+s32 KCShader::uniformLocation(KCShaderUniform uniform) const {
+    if (uniform >= KCShaderUniformCount)
+        return -1;
+    s32 location = mUniformLocations[uniform];
+    if (location == KCShaderLocationUnknown)
+        location = kcglGetUniformLocation(mProgram, uniformName(uniform));
+    return location;
+}
+
+const char* KCShader::uniformName(KCShaderUniform uniform) {
+    static const char* const names[KCShaderUniformCount] = {"kvxPrimaryColor", "kvxWorldMatrix",
+                                                            "kvxViewMatrix", "kvxProjMatrix"};
+    return uniform < KCShaderUniformCount ? names[uniform] : nullptr;
+}
+
+KFString KCShader::nameForFormat(u32 format) {
+    return KFString::stringWithFormat("kvx_%04x", format);
+}
+
+KCShader* KCShader::shaderForFormat(u32 format) {
+    if (format < KCShaderFormatSlots && sShadersByFormat[format])
+        return sShadersByFormat[format];
+    KFString name = nameForFormat(format);
+    KCShader* shader = (KCShader*)shaderCache()->objectForKey(name);
+    if (!shader)
+        shader = createNamed(name, format);
+    if (shader && format < KCShaderFormatSlots)
+        sShadersByFormat[format] = shader;
+    return shader;
+}
+
+KCShader* KCShader::createNamed(const KFString& name, u32 format) {
+    KCShader* shader = sShaderFactoryHook ? sShaderFactoryHook(name, format) : loadShader(name, format);
+    if (!shader)
+        return nullptr;
+    shaderCache()->setObjectForKey(shader, name);
+    shader->release();
+    return shader;
+}
+
+KCShader* KCShader::loadShader(const KFString& name, u32 format) {
+    KFString vertexSource = readResourceText(KFString::stringWithFormat("%s_v.shader", name.cString()));
+    KFString fragmentSource = readResourceText(KFString::stringWithFormat("%s_f.shader", name.cString()));
+    if (vertexSource.isNull() || fragmentSource.isNull())
+        return nullptr;
+    return new KCShader_OpenGLES2(format, vertexSource.cString(), fragmentSource.cString());
+}
+
+void KCShader::setFactoryHook(FactoryHook hook) {
+    sShaderFactoryHook = hook;
+}
+
+KCShader::~KCShader() {}

@@ -1,0 +1,51 @@
+#pragma once
+// KCShader: one linked program that draws vertices of one vertex format. Callers never pick
+// one: a draw asks shaderForFormat, which loads "kvx_%04x_v.shader" and "kvx_%04x_f.shader"
+// from the resources on first use and keeps the program for the rest of the run.
+#include "foundation/KFObject.h"
+#include "foundation/KFString.h"
+
+// The uniforms that the device sets, in the order of their cached locations.
+enum KCShaderUniform : u32 {
+    KCShaderUniformPrimaryColor = 0,
+    KCShaderUniformWorldMatrix = 1,
+    KCShaderUniformViewMatrix = 2,
+    KCShaderUniformProjectionMatrix = 3,
+    KCShaderUniformCount = 4,
+};
+
+class KCShader : public KFObject {
+public:
+    // A platform may build shaders of its own; null means none for that name.
+    typedef KCShader* (*FactoryHook)(const KFString& name, u32 format);
+
+    explicit KCShader(u32 format);
+
+    u32 vertexFormat() const { return mFormat; }
+    u32 programName() const { return mProgram; }
+    // The uniform's location in the program: cached when the program was linked, otherwise
+    // looked up by name each time.
+    s32 uniformLocation(KCShaderUniform uniform) const;
+    static const char* uniformName(KCShaderUniform uniform);
+
+    // The cached shader of the format, made on first use; null when its files cannot be read
+    // (they are looked for again at the next request).
+    static KCShader* shaderForFormat(u32 format);
+    // Through the factory hook when set, else loadShader; a result is cached under the name.
+    static KCShader* createNamed(const KFString& name, u32 format);
+    // Reads both source files and builds the program; null when either file is missing.
+    static KCShader* loadShader(const KFString& name, u32 format);
+    static void setFactoryHook(FactoryHook hook);
+    // "kvx_%04x" of the format mask.
+    static KFString nameForFormat(u32 format);
+
+    ~KCShader() override;
+
+protected:
+    // Marks a location as not looked up yet.
+    static const s32 KCShaderLocationUnknown = -2;
+
+    u32 mFormat;
+    u32 mProgram;
+    s32 mUniformLocations[KCShaderUniformCount];
+};

@@ -1,0 +1,137 @@
+#include "render/KCTexture.h"
+
+#include "foundation/KFData.h"
+#include "foundation/KFThread.h"
+#include "foundation/KFThreadSafeArray.h"
+#include "render/KCRenderDevice.h"
+#include "render/KCRenderState.h"
+#include "render/KCTexture_OpenGLES2.h"
+
+static KCTexture::FactoryHook sTextureFactoryHook = nullptr;
+
+// The global texture list; textures may be created on any thread. It lives for the whole
+// run: releasing it at exit would delete texture names after the graphics context is gone.
+static KFThreadSafeArray* textureList() {
+    static KFThreadSafeArray* list = new KFThreadSafeArray();
+    return list;
+}
+
+// Destroys the textures that only the list still holds; `keep` is never swept, so that a
+// texture handing over its own pixels cannot be destroyed under its own call. Only the main
+// thread removes entries, and workers only append, so walking down from the end stays valid
+// while a worker adds a texture.
+static void sweepTextureList(KCTexture* keep) {
+    KFThreadSafeArray* list = textureList();
+    for (u32 i = list->count(); i-- > 0;) {
+        KFObject* texture = list->objectAtIndex(i);
+        if (texture != keep && texture->retainCount() == 1)
+            list->removeObjectAtIndex(i);
+    }
+}
+
+KCTexture::KCTexture()
+    : mWidth(0), mHeight(0), mPixelFormat(0), mRepeatHorizontally(false), mRepeatVertically(false),
+      mFilter(1), mPendingPixels(nullptr), mPendingWidth(0), mPendingHeight(0), mPendingFormat(0),
+      mPending(false), mParameterDirty(0xffffffff) {}
+
+void KCTexture::readPixels(void*, u32, u32, u32) {}
+
+void KCTexture::setWrap(bool repeatHorizontally, bool repeatVertically) {
+    if (repeatHorizontally == mRepeatHorizontally && repeatVertically == mRepeatVertically)
+        return;
+    mRepeatHorizontally = repeatHorizontally;
+    mRepeatVertically = repeatVertically;
+    mParameterDirty |= KCTextureParameterWrap;
+}
+
+void KCTexture::setFilter(u32 filter) {
+    if ((u8)filter == mFilter)
+        return;
+    mFilter = (u8)filter;
+    mParameterDirty |= KCTextureParameterFilter;
+}
+
+KCTexture* KCTexture::create() {
+    KCTexture* texture = sTextureFactoryHook ? sTextureFactoryHook() : new KCTexture_OpenGLES2();
+    if (texture)
+        textureList()->addObject(texture);
+    return texture;
+}
+
+void KCTexture::setFactoryHook(FactoryHook hook) {
+    sTextureFactoryHook = hook;
+}
+
+u32 KCTexture::bytesPerPixel(u32 format) {
+    static const u32 sizes[12] = {0, 1, 1, 1, 2, 2, 2, 3, 4, 8, 0, 0};
+    return format < 12 ? sizes[format] : 0;
+}
+
+u32 KCTexture::listedTextureCount() {
+    return textureList()->count();
+}
+
+void KCTexture::setImage(u32 width, u32 height, u32 format, const void* pixels) {
+    if (isMainThread()) {
+        sweepTextureList(this);
+        upload(width, height, format, pixels);
+        return;
+    }
+    // A size whose bytes do not fit 32 bits would make a short copy that the upload reads
+    // past: such an image is refused.
+    u64 byteCount = (u64)width * (u64)height * bytesPerPixel(format);
+    if (byteCount > 0xffffffffu)
+        return;
+    // The copy is made before taking the lock, so the main thread never waits on a memcpy.
+    KFData* copy = pixels ? new KFData(pixels, (u32)byteCount) : nullptr;
+    KFData* replaced;
+    {
+        std::lock_guard<std::mutex> guard(mPendingLock);
+        replaced = mPendingPixels;
+        mPendingPixels = copy;
+        mPendingWidth = width;
+        mPendingHeight = height;
+        mPendingFormat = format;
+        mPending.store(true, std::memory_order_release);
+    }
+    if (replaced)
+        replaced->release();
+}
+
+u32 KCTexture::pendingByteCount() {
+    std::lock_guard<std::mutex> guard(mPendingLock);
+    return mPendingPixels ? mPendingPixels->length() : 0;
+}
+
+void KCTexture::bindForDraw() {
+    bind();
+    if (!mPending.load(std::memory_order_acquire))
+        return;
+    KFData* pixels;
+    u32 width, height, format;
+    {
+        std::lock_guard<std::mutex> guard(mPendingLock);
+        pixels = mPendingPixels;
+        width = mPendingWidth;
+        height = mPendingHeight;
+        format = mPendingFormat;
+        mPendingPixels = nullptr;
+        mPending.store(false, std::memory_order_release);
+    }
+    upload(width, height, format, pixels ? pixels->bytes() : nullptr);
+    if (pixels)
+        pixels->release();
+}
+
+KCTexture::~KCTexture() {
+    KCRenderDevice* device = KCRenderDevice::existingSharedDevice();
+    if (device) {
+        KCRenderState* state = device->renderState();
+        for (u32 unit = 0; unit < KCRenderStateTextureUnits; unit++) {
+            if (state->texture(unit) == this)
+                state->setTexture(nullptr, unit);
+        }
+    }
+    if (mPendingPixels)
+        mPendingPixels->release();
+}

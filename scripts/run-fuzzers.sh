@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang in build/fuzz (the libraries instrumented too),
+# replays the committed regression inputs, then runs each target for a fixed time seeded
+# from the property-list fixtures. Any crash, leak or failed check fails the run; the
+# input that caused it is left in build/fuzz/crashes/<target>/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${KVX_FUZZ_SECONDS:-30}
+build=build/fuzz
+flags="-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer -g"
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DKVX_FUZZ=ON -DKVX_TESTS=OFF -DKVX_BENCH=OFF \
+  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+
+fixtures=tests/fixtures/foundation/plists
+declare -A seeds=(
+  [fuzzXMLPropertyList]="$fixtures/*.xml.plist"
+  [fuzzBinaryPropertyList]="$fixtures/*.plist $fixtures/*.kbundle"
+  [fuzzJSONPropertyList]="$fixtures/*.json"
+  [fuzzBundleIndex]="$fixtures/*.kbundle $fixtures/published_*.plist"
+)
+targets=(fuzzXMLPropertyList fuzzBinaryPropertyList fuzzJSONPropertyList fuzzBundleIndex)
+cmake --build "$build" --target "${targets[@]}"
+
+status=0
+for target in "${targets[@]}"; do
+  program="$build/fuzz/$target"
+  corpus="$build/corpus/$target"
+  crashes="$build/crashes/$target"
+  mkdir -p "$corpus" "$crashes"
+  # shellcheck disable=SC2086
+  cp ${seeds[$target]} "$corpus"/ 2>/dev/null || true
+
+  regressions="$fixtures/regressions/$target"
+  if [ -d "$regressions" ] && [ -n "$(ls -A "$regressions")" ]; then
+    echo "== $target: replaying $(ls "$regressions" | wc -l) regression inputs"
+    if ! "$program" "$regressions"/* >"$crashes/replay.log" 2>&1; then
+      echo "!! $target failed on a regression input; see $crashes/replay.log"
+      status=1
+      continue
+    fi
+  fi
+
+  echo "== $target: fuzzing for ${seconds}s"
+  if ! "$program" -max_total_time="$seconds" -artifact_prefix="$crashes/" -print_final_stats=1 \
+      "$corpus" >"$crashes/fuzz.log" 2>&1; then
+    echo "!! $target crashed; input and log in $crashes/"
+    tail -40 "$crashes/fuzz.log"
+    status=1
+  else
+    grep -E '^stat::number_of_executed_units' "$crashes/fuzz.log" || true
+  fi
+done
+exit $status

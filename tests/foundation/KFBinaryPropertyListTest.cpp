@@ -1,0 +1,220 @@
+// The binary form: the writer's exact layout, number widths and uniquing, the reader on
+// files of the published layout, index mode, and hostile files that must read as null
+// without reading outside their bytes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/KFBinaryPropertyList.h"
+#include "foundation/KFDataInputStream.h"
+#include "foundation/KFPointer.h"
+#include "support/PropertyListTestSupport.h"
+
+using namespace plisttest;
+
+namespace {
+
+std::string binaryBytes(const KFObject* root) {
+    Ref<KFData> data(binaryDataWithPropertyList(root));
+    return content(data.get());
+}
+
+KFObject* readBinary(const std::string& bytes) {
+    Ref<KFData> data(dataWithText(bytes));
+    return binaryPropertyListWithData(data.get());
+}
+
+std::string be(u64 value, int width) {
+    std::string out;
+    for (int i = width - 1; i >= 0; i--) {
+        out += char((value >> (8 * i)) & 0xFF);
+    }
+    return out;
+}
+
+std::string trailer(u64 count, u64 rootField, u64 tableOffset) {
+    return std::string("\x04\x04", 2) + be(count, 8) + be(rootField, 8) + be(tableOffset, 8);
+}
+
+} // namespace
+
+TEST(KFBinaryPropertyList, StringRootIsWrittenWithRootFieldZero) {
+    KFString root("a");
+    std::string expected = std::string("bplist00") +
+                           "\x51"
+                           "a" +
+                           be(8, 4) + trailer(1, 0, 10);
+    EXPECT_EQ(binaryBytes(&root), expected);
+    Ref<KFObject> read(readBinary(expected));
+    EXPECT_EQ(text(read.get()), "a");
+}
+
+TEST(KFBinaryPropertyList, DictionaryIsWrittenAfterItsKeyAndValue) {
+    Ref<KFObject> root(dict({{"a", new KFNumber(1)}}));
+    std::string objects = std::string("\x51"
+                                      "a") +
+                          "\x12" + be(1, 4) + "\xD1" + be(0, 4) + be(1, 4);
+    std::string expected = "bplist00" + objects + be(8, 4) + be(10, 4) + be(15, 4) + trailer(3, 7, 24);
+    EXPECT_EQ(binaryBytes(root.get()), expected);
+}
+
+TEST(KFBinaryPropertyList, NumbersReadBackWithTheirValue) {
+    struct Case {
+        const char* name;
+        KFNumber number;
+        std::string marker;
+        char readType;
+    } cases[] = {
+        {"int -1", KFNumber(-1), "\x13" + be(u64(-1), 8), 'q'},
+        {"int 7", KFNumber(7), "\x12" + be(7, 4), 'q'},
+        {"long long -1", KFNumber(-1LL), "\x13" + be(u64(-1), 8), 'q'},
+        {"unsigned 4000000000", KFNumber(4000000000u), "\x12" + be(4000000000u, 4), 'q'},
+        {"max unsigned 64", KFNumber(18446744073709551615ULL), "\x13" + be(u64(-1), 8), 'q'},
+        {"true", KFNumber(true), "\x09", 'b'},
+        {"false", KFNumber(false), "\x08", 'b'},
+        {"float", KFNumber(0.5f), "\x22" + be(0x3F000000, 4), 'd'},
+        {"double", KFNumber(-2.0), "\x23" + be(0xC000000000000000ULL, 8), 'd'},
+    };
+    for (const Case& row : cases) {
+        std::string written = binaryBytes(&row.number);
+        EXPECT_EQ(written.substr(8, row.marker.size()), row.marker) << row.name;
+        Ref<KFObject> read(readBinary(written));
+        ASSERT_TRUE(read) << row.name;
+        EXPECT_EQ(typeCode(read.get()), row.readType) << row.name;
+        if (row.readType == 'd') {
+            EXPECT_EQ(read->doubleValue(), row.number.doubleValue()) << row.name;
+        } else {
+            EXPECT_EQ(read->unsignedLongLongValue(), row.number.unsignedLongLongValue()) << row.name;
+        }
+    }
+}
+
+TEST(KFBinaryPropertyList, LongCountsUseAFollowingIntegerObject) {
+    KFString twenty("abcdefghijklmnopqrst");
+    std::string written = binaryBytes(&twenty);
+    EXPECT_EQ(written.substr(8, 6), std::string("\x5F\x12", 2) + be(20, 4));
+    EXPECT_EQ(text(Ref<KFObject>(readBinary(written)).get()), "abcdefghijklmnopqrst");
+}
+
+TEST(KFBinaryPropertyList, EqualObjectsOfTheSameTypeAreWrittenOnce) {
+    Ref<KFObject> root(arr({str("same"), str("same"), integer(5), integer(5)}));
+    std::string written = binaryBytes(root.get());
+    // "same", 5 and the array.
+    EXPECT_EQ(written.substr(written.size() - 24, 8), be(3, 8));
+    Ref<KFObject> read(readBinary(written));
+    EXPECT_TRUE(sameTree(root.get(), read.get()));
+}
+
+TEST(KFBinaryPropertyList, TrueOneAndOnePointZeroStayDistinct) {
+    Ref<KFObject> root(arr({boolean(true), integer(1), real(1.0), new KFNumber(1)}));
+    std::string written = binaryBytes(root.get());
+    // true, 1 (q), 1.0, 1 (i) and the array.
+    EXPECT_EQ(written.substr(written.size() - 24, 8), be(5, 8));
+    Ref<KFObject> read(readBinary(written));
+    Ref<KFObject> expected(arr({boolean(true), integer(1), real(1.0), integer(1)}));
+    EXPECT_TRUE(sameTree(expected.get(), read.get()));
+}
+
+TEST(KFBinaryPropertyList, UnsupportedObjectsFailTheWholeWrite) {
+    KFValue value("\x01", 1, "c");
+    KFPointer pointer(nullptr);
+    Ref<KFObject> withValue(arr({str("ok"), (value.retain(), &value)}));
+    Ref<KFObject> withPointer(dict({{"p", (pointer.retain(), &pointer)}}));
+    EXPECT_EQ(binaryDataWithPropertyList(withValue.get()), nullptr);
+    EXPECT_EQ(binaryDataWithPropertyList(withPointer.get()), nullptr);
+    EXPECT_EQ(binaryDataWithPropertyList(nullptr), nullptr);
+}
+
+TEST(KFBinaryPropertyList, WrittenTreeReadsBackEqual) {
+    Ref<KFObject> tree(interopTree());
+    Ref<KFData> data(binaryDataWithPropertyList(tree.get()));
+    ASSERT_TRUE(data);
+    EXPECT_TRUE(isBinaryPropertyListData(data.get()));
+    Ref<KFObject> read(binaryPropertyListWithData(data.get()));
+    EXPECT_TRUE(sameTree(tree.get(), read.get()));
+}
+
+TEST(KFBinaryPropertyList, ReadsFilesWrittenByPlistlib) {
+    Ref<KFData> data(fixtureData("interop.binary.plist"));
+    Ref<KFObject> read(binaryPropertyListWithData(data.get()));
+    Ref<KFObject> expected(interopTree());
+    EXPECT_TRUE(sameTree(expected.get(), read.get()));
+
+    Ref<KFData> big(fixtureData("max_unsigned.binary.plist"));
+    Ref<KFObject> readBig(binaryPropertyListWithData(big.get()));
+    ASSERT_TRUE(readBig);
+    EXPECT_EQ(static_cast<KFDictionary*>(readBig.get())->objectForKey("max")->unsignedLongLongValue(),
+              18446744073709551615ULL);
+}
+
+TEST(KFBinaryPropertyList, ReadsThePublishedLayoutAtEveryOffsetAndReferenceWidth) {
+    Ref<KFObject> expected(dict({{"name", str("width")},
+                                 {"list", arr({integer(1), integer(2), str("three")})},
+                                 {"flag", boolean(true)}}));
+    for (int width : {1, 2, 4, 8}) {
+        Ref<KFData> data(fixtureData("published_width" + std::to_string(width) + ".plist"));
+        Ref<KFObject> read(binaryPropertyListWithData(data.get()));
+        EXPECT_TRUE(sameTree(expected.get(), read.get())) << "width " << width;
+    }
+}
+
+TEST(KFBinaryPropertyList, IndexModeGivesThePlaceOfEachDataObject) {
+    Ref<KFObject> root(arr({str(std::string(105, 's').c_str()), bytes("0123456789")}));
+    Ref<KFData> data(binaryDataWithPropertyList(root.get()));
+    KFDataInputStream stream(data.get());
+    Ref<KFObject> index(binaryPropertyListWithStream(&stream, true));
+    KFArray* array = dynamic_cast<KFArray*>(index.get());
+    ASSERT_TRUE(array);
+    KFDictionary* place = dynamic_cast<KFDictionary*>(array->objectAtIndex(1));
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->intForKey("offset"), 120);
+    EXPECT_EQ(place->intForKey("size"), 10);
+    EXPECT_EQ(typeCode(place->objectForKey("offset")), 'i');
+    EXPECT_EQ(content(data.get()).substr(120, 10), "0123456789");
+}
+
+TEST(KFBinaryPropertyList, HostileFilesReadAsNullOrLeaveTheBadObjectOut) {
+    struct Case {
+        const char* fixture;
+        KFObject* expected;
+    } cases[] = {
+        {"broken_truncated.plist", nullptr},
+        {"broken_reference_beyond_count.plist", arr({str("kept")})},
+        {"broken_offset_beyond_end.plist", arr({str("kept")})},
+        {"broken_count_beyond_end.plist", arr({str("kept")})},
+        {"broken_self_containing.plist", nullptr},
+        {"broken_cycle_through_child.plist", nullptr},
+        {"broken_object_count_huge.plist", nullptr},
+        {"broken_root_beyond_end.plist", nullptr},
+        {"broken_table_beyond_end.plist", nullptr},
+        {"broken_offset_size_zero.plist", nullptr},
+    };
+    for (const Case& row : cases) {
+        Ref<KFObject> expected(row.expected);
+        Ref<KFData> data(fixtureData(row.fixture));
+        Ref<KFObject> read(binaryPropertyListWithData(data.get()));
+        EXPECT_TRUE(sameTree(expected.get(), read.get())) << row.fixture;
+    }
+}
+
+TEST(KFBinaryPropertyList, ShortOrForeignDataReadsAsNull) {
+    std::string valid = binaryBytes(Ref<KFObject>(str("a")).get());
+    EXPECT_EQ(Ref<KFObject>(readBinary(valid.substr(0, 33))).get(), nullptr);
+    EXPECT_EQ(Ref<KFObject>(readBinary("")).get(), nullptr);
+    EXPECT_EQ(binaryPropertyListWithData(nullptr), nullptr);
+    Ref<KFData> foreign(dataWithText("bplist01" + valid.substr(8)));
+    EXPECT_FALSE(isBinaryPropertyListData(foreign.get()));
+}
+
+TEST(KFBinaryPropertyList, DatesAndUnknownKindsAreLeftOut) {
+    // An array of a date (0x33 + 8 bytes), an unknown kind (0x70) and a string.
+    std::string objects = std::string("\xA3\x01\x02\x03", 4) + "\x33" + be(0, 8) + "\x70" +
+                          "\x51"
+                          "z";
+    std::string file = "bplist00" + objects + std::string(1, 8) + std::string(1, 12) + std::string(1, 21) +
+                       std::string(1, 22) + std::string("\0\0\0\0\0\0\x01\x01", 8) + be(4, 8) + be(0, 8) +
+                       be(24, 8);
+    Ref<KFObject> read(readBinary(file));
+    Ref<KFObject> expected(arr({str("z")}));
+    EXPECT_TRUE(sameTree(expected.get(), read.get()));
+}

@@ -1,0 +1,175 @@
+// The JSON form through cJSON: its conversions both ways and what it refuses.
+#include <gtest/gtest.h>
+
+#include <cjson/cJSON.h>
+
+#include <string>
+
+#include "foundation/KFJSONPropertyList.h"
+#include "foundation/KFPointer.h"
+#include "support/PropertyListTestSupport.h"
+
+using namespace plisttest;
+
+namespace {
+
+KFObject* readJSON(const std::string& text) {
+    Ref<KFData> data(dataWithText(text));
+    return jsonPropertyListWithData(data.get());
+}
+
+KFObject* roundTrip(const KFObject* tree) {
+    Ref<KFData> data(jsonDataWithPropertyList(tree));
+    return data ? jsonPropertyListWithData(data.get()) : nullptr;
+}
+
+} // namespace
+
+TEST(KFJSONPropertyList, ValuesComeBackAsTheirJSONKinds) {
+    KFPointer pointer(nullptr);
+    Ref<KFObject> tree(dict({
+        {"int", new KFNumber(3)},
+        {"bool", boolean(true)},
+        {"real", real(0.25)},
+        {"data", bytes("abc")},
+        {"null", null()},
+        {"list", arr({str("x"), (pointer.retain(), &pointer), boolean(false)})},
+    }));
+    Ref<KFObject> read(roundTrip(tree.get()));
+    Ref<KFObject> expected(dict({
+        {"int", real(3.0)},
+        {"bool", boolean(true)},
+        {"real", real(0.25)},
+        {"data", str("YWJj")},
+        {"null", null()},
+        {"list", arr({str("x"), boolean(false)})},
+    }));
+    EXPECT_TRUE(sameTree(expected.get(), read.get()));
+}
+
+TEST(KFJSONPropertyList, OnlyStringKeysAreWritten) {
+    KFDictionary* tree = new KFDictionary();
+    KFNumber numberKey(7);
+    KFString value("v");
+    tree->setObjectForKey(&value, &numberKey);
+    tree->setObjectForKey(&value, KFString("name"));
+    Ref<KFObject> owner(tree);
+    Ref<KFObject> read(roundTrip(tree));
+    Ref<KFObject> expected(dict({{"name", str("v")}}));
+    EXPECT_TRUE(sameTree(expected.get(), read.get()));
+}
+
+TEST(KFJSONPropertyList, DataEndsInAZeroByteAndHoldsSortedKeysInCJSONLayout) {
+    Ref<KFObject> tree(dict({{"b", integer(2)}, {"a", str("x")}, {"ab", arr({})}}));
+    Ref<KFData> data(jsonDataWithPropertyList(tree.get()));
+    ASSERT_TRUE(data);
+    std::string bytes = content(data.get());
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.back(), '\0');
+    EXPECT_EQ(bytes, std::string("{\n\t\"a\":\t\"x\",\n\t\"ab\":\t[],\n\t\"b\":\t2\n}") + '\0');
+    Ref<KFObject> read(jsonPropertyListWithData(data.get()));
+    Ref<KFObject> expected(dict({{"b", real(2)}, {"a", str("x")}, {"ab", arr({})}}));
+    EXPECT_TRUE(sameTree(expected.get(), read.get()));
+}
+
+TEST(KFJSONPropertyList, RootWithoutAJSONFormGivesNoData) {
+    KFPointer pointer(nullptr);
+    EXPECT_EQ(jsonDataWithPropertyList(&pointer), nullptr);
+    EXPECT_EQ(jsonDataWithPropertyList(nullptr), nullptr);
+}
+
+TEST(KFJSONPropertyList, TextCJSONRejectsGivesNull) {
+    const char* texts[] = {"{", "[1,]", "{\"a\" 1}", "[\"unterminated]", "{} trailing"};
+    for (const char* text : texts) {
+        Ref<KFObject> read(readJSON(text));
+        if (std::string(text) == "{} trailing") {
+            // cJSON stops after the first value; what follows is ignored.
+            EXPECT_TRUE(read) << text;
+        } else {
+            EXPECT_FALSE(read) << text;
+        }
+    }
+    EXPECT_EQ(jsonPropertyListWithData(nullptr), nullptr);
+}
+
+TEST(KFJSONPropertyList, LaterDuplicateMembersReplaceEarlierOnes) {
+    Ref<KFObject> read(readJSON("{\"k\": 1, \"k\": \"two\"}"));
+    Ref<KFObject> expected(dict({{"k", str("two")}}));
+    EXPECT_TRUE(sameTree(expected.get(), read.get()));
+}
+
+TEST(KFJSONPropertyList, NestingBeyondTheParserLimitIsRefused) {
+    std::string deep(5000, '[');
+    deep += std::string(5000, ']');
+    EXPECT_EQ(Ref<KFObject>(readJSON(deep)).get(), nullptr);
+}
+
+TEST(KFJSONPropertyList, RecognisesOnlyABraceOrBracketAsFirstByte) {
+    struct Case {
+        const char* text;
+        bool recognised;
+    } cases[] = {{"{}", true}, {"[]", true}, {" {}", false}, {"\n[]", false}, {"\xEF\xBB\xBF{}", false},
+                 {"", false}};
+    for (const Case& row : cases) {
+        Ref<KFData> data(dataWithText(row.text));
+        EXPECT_EQ(isJSONPropertyListData(data.get()), row.recognised) << row.text;
+    }
+}
+
+TEST(KFJSONPropertyList, ItemConversionsAreUsableOnTheirOwn) {
+    cJSON* item = cJSON_Parse("[1.5, \"s\", {\"k\": null}]");
+    Ref<KFObject> object(objectWithJSONItem(item));
+    cJSON_Delete(item);
+    Ref<KFObject> expected(arr({real(1.5), str("s"), dict({{"k", null()}})}));
+    EXPECT_TRUE(sameTree(expected.get(), object.get()));
+
+    cJSON* back = jsonItemWithObject(object.get());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(cJSON_GetArraySize(back), 3);
+    EXPECT_TRUE(cJSON_IsNull(cJSON_GetObjectItem(cJSON_GetArrayItem(back, 2), "k")));
+    cJSON_Delete(back);
+}
+
+namespace {
+
+// What the JSON form keeps of a tree: numbers as reals, booleans as booleans, no data.
+KFObject* asJSONSees(const KFObject* object) {
+    if (auto dictionary = dynamic_cast<const KFDictionary*>(object)) {
+        KFDictionary* result = new KFDictionary();
+        KFArray keys = dictionary->allKeys();
+        for (u32 i = 0; i < keys.count(); i++) {
+            if (KFObject* value = asJSONSees(dictionary->objectForKey(keys.objectAtIndex(i)))) {
+                result->setObjectForKey(value, keys.objectAtIndex(i));
+                value->release();
+            }
+        }
+        return result;
+    }
+    if (auto array = dynamic_cast<const KFArray*>(object)) {
+        KFArray* result = new KFArray();
+        for (u32 i = 0; i < array->count(); i++) {
+            if (KFObject* value = asJSONSees(array->objectAtIndex(i))) {
+                result->addObject(value);
+                value->release();
+            }
+        }
+        return result;
+    }
+    if (dynamic_cast<const KFData*>(object)) {
+        return nullptr;
+    }
+    if (typeCode(object) && typeCode(object) != 'b') {
+        return real(object->doubleValue());
+    }
+    return object->copy();
+}
+
+} // namespace
+
+TEST(KFJSONPropertyList, ReadsWhatPythonsJSONModuleWrote) {
+    Ref<KFData> data(fixtureData("interop.json"));
+    Ref<KFObject> read(jsonPropertyListWithData(data.get()));
+    Ref<KFObject> tree(interopTree());
+    Ref<KFObject> expected(asJSONSees(tree.get()));
+    EXPECT_TRUE(sameTree(expected.get(), read.get()));
+}

@@ -1,0 +1,274 @@
+// The XML form: the exact layout written, every element kind read, reals that keep their
+// value, documents refused whole, and files written by Python's plistlib.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "foundation/KFPointer.h"
+#include "foundation/KFXMLPropertyList.h"
+#include "support/PropertyListTestSupport.h"
+
+using namespace plisttest;
+
+namespace {
+
+std::string xmlText(const KFObject* root) {
+    Ref<KFData> data(xmlDataWithPropertyList(root));
+    return content(data.get());
+}
+
+KFObject* readXML(const std::string& text) {
+    Ref<KFData> data(dataWithText(text));
+    return xmlPropertyListWithData(data.get());
+}
+
+std::string document(const std::string& body) {
+    return "<?xml version=\"1.0\" ?>\n<plist version=\"1.0\">\n" + body + "</plist>\n";
+}
+
+} // namespace
+
+TEST(KFXMLPropertyList, WritesTabIndentedSortedDocumentWithEveryElementKind) {
+    KFValue point("\x01\x02", 2, "S");
+    Ref<KFObject> tree(dict({
+        {"b", integer(1)},
+        {"a", str("x & <y>")},
+        {"ab", arr({boolean(true), boolean(false), null(), bytes("abc"), real(0.5)})},
+        {"skipped", (point.retain(), &point)},
+        {"u", new KFNumber(4000000000u)},
+    }));
+    EXPECT_EQ(xmlText(tree.get()), document("\t<dict>\n"
+                                            "\t\t<key>a</key>\n"
+                                            "\t\t<string>x &amp; &lt;y&gt;</string>\n"
+                                            "\t\t<key>ab</key>\n"
+                                            "\t\t<array>\n"
+                                            "\t\t\t<true />\n"
+                                            "\t\t\t<false />\n"
+                                            "\t\t\t<null />\n"
+                                            "\t\t\t<data>YWJj</data>\n"
+                                            "\t\t\t<real>0.5</real>\n"
+                                            "\t\t</array>\n"
+                                            "\t\t<key>b</key>\n"
+                                            "\t\t<integer>1</integer>\n"
+                                            "\t\t<key>u</key>\n"
+                                            "\t\t<integer>4000000000</integer>\n"
+                                            "\t</dict>\n"));
+}
+
+TEST(KFXMLPropertyList, UnsupportedRootLeavesThePlistElementEmpty) {
+    KFPointer pointer(nullptr);
+    EXPECT_EQ(xmlText(&pointer), "<?xml version=\"1.0\" ?>\n<plist version=\"1.0\" />\n");
+}
+
+TEST(KFXMLPropertyList, NullStringIsWrittenAsEmptyStringAndReadsBackEmpty) {
+    KFString nullString;
+    EXPECT_EQ(xmlText(&nullString), document("\t<string></string>\n"));
+    Ref<KFObject> read(readXML(document("<string/>")));
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(dynamic_cast<KFString*>(read.get()));
+    EXPECT_EQ(text(read.get()), "");
+}
+
+TEST(KFXMLPropertyList, RealsAreWrittenWithTheShortestTextThatKeepsTheirValue) {
+    struct Case {
+        KFNumber number;
+        const char* text;
+    } cases[] = {
+        {KFNumber(0.1f), "0.1"},
+        {KFNumber(1e20), "1e+20"},
+        {KFNumber(1234567.0), "1234567"},
+        {KFNumber(0.1 + 0.2), "0.30000000000000004"},
+        {KFNumber(1.0), "1"},
+        {KFNumber(-2.5e-8), "-2.5e-08"},
+        {KFNumber(3.4028234663852886e38f), "3.4028235e+38"},
+    };
+    for (const Case& row : cases) {
+        EXPECT_EQ(xmlText(&row.number), document(std::string("\t<real>") + row.text + "</real>\n"))
+            << row.text;
+        Ref<KFObject> read(readXML(xmlText(&row.number)));
+        ASSERT_TRUE(read) << row.text;
+        EXPECT_EQ(typeCode(read.get()), 'd') << row.text;
+        if (typeCode(&row.number) == 'f') {
+            EXPECT_EQ(float(read->doubleValue()), row.number.floatValue()) << row.text;
+        } else {
+            EXPECT_EQ(read->doubleValue(), row.number.doubleValue()) << row.text;
+        }
+    }
+}
+
+TEST(KFXMLPropertyList, ReadsEachScalarElementAsItsNumberType) {
+    struct Case {
+        const char* element;
+        char type;
+        double value;
+    } cases[] = {
+        {"<real>3</real>", 'd', 3.0},
+        {"<real>3.5</real>", 'd', 3.5},
+        {"<real>1e+20</real>", 'd', 1e20},
+        {"<real>1e5</real>", 'd', 1e5},
+        {"<real> -0.25</real>", 'd', -0.25},
+        {"<real/>", 'd', 0.0},
+        {"<integer>-5</integer>", 'q', -5},
+        {"<integer>42abc</integer>", 'q', 42},
+        {"<integer/>", 'q', 0},
+        {"<true/>", 'b', 1},
+        {"<false/>", 'b', 0},
+    };
+    for (const Case& row : cases) {
+        Ref<KFObject> read(readXML(document(row.element)));
+        ASSERT_TRUE(read) << row.element;
+        EXPECT_EQ(typeCode(read.get()), row.type) << row.element;
+        EXPECT_EQ(read->doubleValue(), row.value) << row.element;
+    }
+}
+
+TEST(KFXMLPropertyList, IntegersBeyondTheSignedRangeKeepTheirUnsignedValue) {
+    Ref<KFObject> read(readXML(document("<integer>18446744073709551615</integer>")));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->unsignedLongLongValue(), 18446744073709551615ULL);
+}
+
+TEST(KFXMLPropertyList, ReadsNullDataAndNestedContainers) {
+    Ref<KFObject> read(readXML(document("<array><null/><data>YW\n Jj</data><data/><dict/><array/></array>")));
+    Ref<KFObject> expected(arr({null(), bytes("abc"), bytes(""), dict({}), arr({})}));
+    EXPECT_TRUE(sameTree(expected.get(), read.get()));
+}
+
+TEST(KFXMLPropertyList, DictionaryReadingRules) {
+    struct Case {
+        const char* name;
+        const char* body;
+        const char* expectedKey;
+        const char* expectedValue;
+        u32 count;
+    } cases[] = {
+        {"later duplicate wins", "<key>k</key><string>1</string><key>k</key><string>2</string>", "k", "2", 1},
+        {"value without key ignored", "<string>lost</string><key>k</key><string>v</string>", "k", "v", 1},
+        {"comment between key and value", "<key>k</key><!-- note --><string>v</string>", "k", "v", 1},
+        {"key as last child", "<key>k</key><string>v</string><key>dangling</key>", "k", "v", 1},
+        {"unknown value element left out",
+         "<key>d</key><date>2020-01-01T00:00:00Z</date><key>k</key><string>v</string>", "k", "v", 1},
+    };
+    for (const Case& row : cases) {
+        Ref<KFObject> read(readXML(document(std::string("<dict>") + row.body + "</dict>")));
+        KFDictionary* dictionary = dynamic_cast<KFDictionary*>(read.get());
+        ASSERT_TRUE(dictionary) << row.name;
+        EXPECT_EQ(dictionary->count(), row.count) << row.name;
+        EXPECT_EQ(text(dictionary->objectForKey(KFString(row.expectedKey))), row.expectedValue) << row.name;
+    }
+}
+
+TEST(KFXMLPropertyList, UnsupportedValuesAreLeftOutWithTheirKeys) {
+    KFPointer pointer(nullptr);
+    Ref<KFObject> tree(dict({{"keep", str("v")}, {"drop", (pointer.retain(), &pointer)}}));
+    std::string written = xmlText(tree.get());
+    EXPECT_EQ(written.find("drop"), std::string::npos);
+    Ref<KFObject> read(readXML(written));
+    Ref<KFObject> expected(dict({{"keep", str("v")}}));
+    EXPECT_TRUE(sameTree(expected.get(), read.get()));
+}
+
+TEST(KFXMLPropertyList, TextKeepsSpacesLineBreaksAndReservedCharacters) {
+    const char* texts[] = {"  two  spaces ", "line\nbreak\ttab", "&#x41; is not A", "<&>\"'",
+                           u8"\u00e9\U0001F3AE"};
+    for (const char* value : texts) {
+        KFString string(value);
+        Ref<KFObject> read(readXML(xmlText(&string)));
+        EXPECT_EQ(text(read.get()), value);
+    }
+}
+
+TEST(KFXMLPropertyList, DocumentsThatDoNotParseOrHaveNoPlistAreRefused) {
+    const char* documents[] = {
+        "<?xml version=\"1.0\"?><plist><dict><key>a</key><string>b</string></plist>",
+        "<?xml version=\"1.0\"?><dict><key>a</key><string>b</string></dict>",
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"></plist>",
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><string>a</string>",
+        "<?xml version=\"1.0\"?>",
+        "",
+    };
+    for (const char* text : documents) {
+        Ref<KFObject> read(readXML(text));
+        EXPECT_FALSE(read) << text;
+    }
+    EXPECT_EQ(xmlPropertyListWithData(nullptr), nullptr);
+}
+
+TEST(KFXMLPropertyList, AnyPlistVersionIsAccepted) {
+    Ref<KFObject> read(readXML("<?xml version=\"1.0\"?><plist version=\"9\"><string>a</string></plist>"));
+    EXPECT_EQ(text(read.get()), "a");
+}
+
+TEST(KFXMLPropertyList, DeepNestingIsRefusedInsteadOfExhaustingTheStack) {
+    std::string deep;
+    for (int i = 0; i < 100000; i++) {
+        deep += "<array>";
+    }
+    EXPECT_EQ(Ref<KFObject>(readXML(document(deep))).get(), nullptr);
+
+    std::string fine;
+    for (int i = 0; i < 100; i++) {
+        fine += "<array>";
+    }
+    for (int i = 0; i < 100; i++) {
+        fine += "</array>";
+    }
+    EXPECT_TRUE(Ref<KFObject>(readXML(document(fine))).get());
+}
+
+TEST(KFXMLPropertyList, BrokenFixturesReadAsNull) {
+    for (const char* name : {"broken_unclosed.xml.plist", "broken_no_plist.xml.plist"}) {
+        Ref<KFData> data(fixtureData(name));
+        EXPECT_EQ(Ref<KFObject>(xmlPropertyListWithData(data.get())).get(), nullptr) << name;
+    }
+}
+
+TEST(KFXMLPropertyList, ReadsFilesWrittenByPlistlib) {
+    Ref<KFData> data(fixtureData("interop.xml.plist"));
+    Ref<KFObject> read(xmlPropertyListWithData(data.get()));
+    Ref<KFObject> expected(interopTree());
+    EXPECT_TRUE(sameTree(expected.get(), read.get()));
+
+    Ref<KFData> big(fixtureData("max_unsigned.xml.plist"));
+    Ref<KFObject> readBig(xmlPropertyListWithData(big.get()));
+    ASSERT_TRUE(readBig);
+    EXPECT_EQ(static_cast<KFDictionary*>(readBig.get())->objectForKey("max")->unsignedLongLongValue(),
+              18446744073709551615ULL);
+}
+
+TEST(KFXMLPropertyList, WrittenTreeReadsBackEqual) {
+    Ref<KFObject> tree(interopTree());
+    Ref<KFData> data(xmlDataWithPropertyList(tree.get()));
+    Ref<KFObject> read(xmlPropertyListWithData(data.get()));
+    EXPECT_TRUE(sameTree(tree.get(), read.get()));
+}
+
+TEST(KFXMLPropertyList, WrittenDocumentLoadsInPlistlibEqualToTheTree) {
+    Ref<KFObject> tree(interopTree());
+    Ref<KFData> data(xmlDataWithPropertyList(tree.get()));
+    char folder[] = "/tmp/kvx-plist-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    std::string path = std::string(folder) + "/written.plist";
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << content(data.get());
+    }
+    std::string command = "python3 '" + fixturePath("check_plist.py") + "' '" + path + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << content(data.get());
+    std::remove(path.c_str());
+    rmdir(folder);
+}
+
+TEST(KFXMLPropertyList, BytesThatAreNotUTF8AreWrittenAsReplacementCharacters) {
+    KFString legacy("caf\xE9 \xF4", 6, KFStringEncodingASCII);
+    Ref<KFObject> tree(dict({{"k\xFF", (legacy.retain(), &legacy)}}));
+    Ref<KFObject> read(readXML(xmlText(tree.get())));
+    KFDictionary* dictionary = dynamic_cast<KFDictionary*>(read.get());
+    ASSERT_TRUE(dictionary);
+    EXPECT_EQ(text(dictionary->objectForKey(KFString(u8"k\uFFFD"))), u8"caf\uFFFD \uFFFD");
+}
