@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "foundation/KFArray.h"
+#include "foundation/KFBinaryPropertyList.h"
 #include "foundation/KFData.h"
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFJSONPropertyList.h"
+#include "foundation/KFXMLPropertyList.h"
 #include "graphics/KGFontResources.h"
 
 namespace {
@@ -54,6 +57,15 @@ bool looksLikePropertyList(const KFData* data) {
         return false;
     u8 first = static_cast<const u8*>(data->bytes())[0];
     return first == '<' || first == '[' || first == '{' || first == 'b';
+}
+
+// The metrics as a property list in whichever of the three forms the bytes hold (caller owns).
+KFObject* metricsPropertyList(const KFData* data) {
+    if (isBinaryPropertyListData(data))
+        return binaryPropertyListWithData(data);
+    if (isJSONPropertyListData(data))
+        return jsonPropertyListWithData(data);
+    return xmlPropertyListWithData(data);
 }
 
 } // namespace
@@ -125,7 +137,7 @@ bool KGFont_ImageFont::readMetricsFile(const KFString& metricsPath, const KFStri
         return false;
     bool loaded = true;
     if (looksLikePropertyList(data)) {
-        KFObject* root = KGFontResources::propertyListWithData(data);
+        KFObject* root = metricsPropertyList(data);
         if (root && root->objectType() == KFObjectTypeDictionary) {
             loadMetricsDictionary(static_cast<KFDictionary*>(root));
         } else {
@@ -384,7 +396,9 @@ KFDictionary* KGFont_ImageFont::metricsDictionary() const {
 
 bool KGFont_ImageFont::writeMetricsToFile(const KFString& path) {
     KFDictionary* metrics = metricsDictionary();
-    bool written = KGFontResources::writePropertyList(metrics, path);
+    KFData* data = xmlDataWithPropertyList(metrics);
+    bool written = data->writeToFile(path, false, nullptr);
+    data->release();
     metrics->release();
     return written;
 }

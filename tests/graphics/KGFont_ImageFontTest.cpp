@@ -7,7 +7,7 @@
 
 #include "foundation/KFData.h"
 #include "foundation/KFNumber.h"
-#include "graphics/KGFontResources.h"
+#include "foundation/KFXMLPropertyList.h"
 #include "graphics/KGFont_ImageFont.h"
 #include "support/FontTestSupport.h"
 
@@ -106,6 +106,13 @@ TEST_F(KGFont_ImageFontTest, PropertyListMetricsDefaultTheAdvanceByCode) {
     expectGlyph(font, {' ', 0, 0, 0, 0, 0, 0, 4});     // the empty key
     expectGlyph(font, {'B', 0, 0, 5, 0, 0, 2, 3});
     EXPECT_EQ(font->glyphForCharacter('C'), nullptr); // not a dictionary
+}
+
+TEST_F(KGFont_ImageFontTest, MetricsInTheJSONFormAreAPropertyListToo) {
+    KGFont_ImageFont* font = load("Json", 8);
+    EXPECT_EQ(font->lineHeight(), 11.0f);
+    expectGlyph(font, {'A', 1, 0, 4, 6, 0, 0, 5});
+    EXPECT_EQ(font->glyphCount(), 1u);
 }
 
 TEST_F(KGFont_ImageFontTest, APropertyListWhoseRootIsNoDictionaryFailsToLoad) {
@@ -229,7 +236,7 @@ TEST_F(KGFont_ImageFontTest, WrittenMetricsReadBackForSingleByteCodes) {
     ASSERT_TRUE(font->writeMetricsToFile(KFString(path.c_str())));
     KFData* data = KFData::dataWithContentsOfFile(KFString(path.c_str()), false);
     ASSERT_NE(data, nullptr);
-    KFObject* root = KGFontResources::propertyListWithData(data);
+    KFObject* root = xmlPropertyListWithData(data);
     ASSERT_NE(root, nullptr);
     ASSERT_EQ(root->objectType(), u32(KFObjectTypeDictionary));
     KFDictionary* metrics = static_cast<KFDictionary*>(root);
