@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -34,6 +35,22 @@ KFString resourceFile(const KFString& name, char separator, float size, const ch
 
 bool fileExists(const KFString& path) {
     return KFEnvironment::sharedEnvironment()->fileExists(path, nullptr);
+}
+
+// Metrics files are data: sums of their numbers saturate instead of overflowing.
+s32 saturated(s64 value) {
+    if (value > INT32_MAX)
+        return INT32_MAX;
+    return value < INT32_MIN ? INT32_MIN : s32(value);
+}
+
+// Each byte of the page pixel times the same byte of the colour, over 256.
+u32 tint(u32 source, u32 color) {
+    u32 tinted = 0;
+    for (u32 shift = 0; shift < 32; shift += 8) {
+        tinted |= ((((source >> shift) & 0xff) * ((color >> shift) & 0xff)) >> 8) << shift;
+    }
+    return tinted;
 }
 
 bool isLetterOrDigit(u32 code) {
@@ -201,7 +218,7 @@ bool KGFont_ImageFont::loadMetricsDictionary(const KFDictionary* metrics) {
         if (entry->objectForKey("advance")) {
             glyph->advance = entry->intForKey("advance");
         } else {
-            glyph->advance = glyph->x2 - glyph->x1 + (code < 256 ? mLetterSpacing : 0);
+            glyph->advance = saturated(s64(glyph->x2) - glyph->x1 + (code < 256 ? mLetterSpacing : 0));
         }
         setGlyph(code, glyph);
         glyph->release();
@@ -242,7 +259,7 @@ void KGFont_ImageFont::loadTextMetrics(const KFData* data) {
         glyph->x2 = numbers[2];
         glyph->y2 = numbers[3];
         glyph->yOffset = numbers[4];
-        glyph->advance = count >= 6 ? numbers[5] : glyph->x2 - glyph->x1;
+        glyph->advance = count >= 6 ? numbers[5] : saturated(s64(glyph->x2) - glyph->x1);
         setGlyph(code, glyph);
         glyph->release();
     }
@@ -270,8 +287,8 @@ void KGFont_ImageFont::loadGlyphTable(const KFData* data) {
         GlyphMetrics* glyph = new GlyphMetrics();
         glyph->x1 = x;
         glyph->y1 = y;
-        glyph->x2 = x + width;
-        glyph->y2 = y + height;
+        glyph->x2 = saturated(s64(x) + width);
+        glyph->y2 = saturated(s64(y) + height);
         glyph->xOffset = offsetX > 0 ? offsetX : 0;
         glyph->yOffset = intAttribute(character, "offset_y");
         glyph->advance = width > advance ? width : advance;
@@ -284,12 +301,12 @@ void KGFont_ImageFont::loadGlyphTable(const KFData* data) {
     KFArray keys = mGlyphs.allKeys();
     for (u32 i = 0; i < keys.count(); i++) {
         GlyphMetrics* glyph = static_cast<GlyphMetrics*>(mGlyphs.objectForKey(keys.objectAtIndex(i)));
-        s32 bottom = glyph->y2 - glyph->y1 + glyph->yOffset;
+        s32 bottom = saturated(s64(glyph->y2) - glyph->y1 + glyph->yOffset);
         if (bottom > mDescend)
             mDescend = bottom;
-        glyph->yOffset += mLineHeight;
+        glyph->yOffset = saturated(s64(glyph->yOffset) + mLineHeight);
     }
-    mLineHeight += mLetterSpacing;
+    mLineHeight = saturated(s64(mLineHeight) + mLetterSpacing);
 }
 
 void KGFont_ImageFont::foldQuotes() {
@@ -323,28 +340,24 @@ void KGFont_ImageFont::drawCharacter(u32* pixels, s32 width, s32 height, u16 cha
     if (!mPagePixels || !pixels || !glyph || glyph->y1 >= glyph->y2)
         return;
     const u32* page = reinterpret_cast<const u32*>(mPagePixels);
-    for (s32 row = glyph->y1; row < glyph->y2; row++) {
-        s32 targetY = y + (row - glyph->y1) + glyph->yOffset;
-        if (row < 0 || row >= mPageHeight || targetY < 0 || targetY >= height)
+    // Only the part of the glyph's rectangle that lies on the page has pixels to copy.
+    s32 firstRow = glyph->y1 > 0 ? glyph->y1 : 0, endRow = glyph->y2 < mPageHeight ? glyph->y2 : mPageHeight;
+    s32 firstColumn = glyph->x1 > 0 ? glyph->x1 : 0,
+        endColumn = glyph->x2 < mPageWidth ? glyph->x2 : mPageWidth;
+    for (s32 row = firstRow; row < endRow; row++) {
+        s64 targetY = s64(y) + (s64(row) - glyph->y1) + glyph->yOffset;
+        if (targetY < 0 || targetY >= height)
             continue;
-        for (s32 column = glyph->x1; column < glyph->x2; column++) {
-            s32 targetX = x + (column - glyph->x1) + glyph->xOffset;
-            if (column < 0 || column >= mPageWidth || targetX < 0 || targetX >= width)
+        for (s32 column = firstColumn; column < endColumn; column++) {
+            s64 targetX = s64(x) + (s64(column) - glyph->x1) + glyph->xOffset;
+            if (targetX < 0 || targetX >= width)
                 continue;
             u32 source = page[size_t(row) * size_t(mPageWidth) + size_t(column)];
             u32& target = pixels[size_t(targetY) * size_t(width) + size_t(targetX)];
             // A more opaque pixel already there (an earlier glyph's) stays.
             if ((source >> 24) < (target >> 24))
                 continue;
-            if (packedColor == 0xFFFFFFFFu) {
-                target = source;
-                continue;
-            }
-            u32 tinted = 0;
-            for (u32 shift = 0; shift < 32; shift += 8) {
-                tinted |= ((((source >> shift) & 0xff) * ((packedColor >> shift) & 0xff)) >> 8) << shift;
-            }
-            target = tinted;
+            target = packedColor == 0xFFFFFFFFu ? source : tint(source, packedColor);
         }
     }
 }
@@ -384,7 +397,7 @@ KFDictionary* KGFont_ImageFont::metricsDictionary() const {
             entry->setIntForKey(glyph->xOffset, "xOffset");
         if (glyph->yOffset != 0)
             entry->setIntForKey(glyph->yOffset, "yOffset");
-        if (glyph->advance != glyph->x2 - glyph->x1 + mLetterSpacing)
+        if (s64(glyph->advance) != s64(glyph->x2) - glyph->x1 + mLetterSpacing)
             entry->setIntForKey(glyph->advance, "advance");
         glyphs->setObjectForKey(entry, KFString::stringWithFormat("%c", char(code)));
         entry->release();

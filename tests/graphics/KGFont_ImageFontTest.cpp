@@ -158,6 +158,22 @@ TEST_F(KGFont_ImageFontTest, CurlyQuotesBorrowTheStraightOnesUnlessTheFontHasThe
     EXPECT_EQ(font->advanceForCharacter(8221), 6.0f);
 }
 
+TEST_F(KGFont_ImageFontTest, NumbersThatOverflowWhenAddedSaturate) {
+    KGFont_ImageFont* font = load("Huge", 8);
+    KGFont_ImageFont::GlyphMetrics* a = font->glyphForCharacter('A');
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->x2, INT32_MAX);
+    EXPECT_EQ(font->lineHeight(), float(INT32_MAX));
+    u32 pixels[16] = {};
+    // "B" covers the whole 4 x 4 page, placed far below the buffer.
+    font->drawCharacter(pixels, 4, 4, 'B', 0, 0, 0xFFFFFFFFu, 0);
+    font->drawCharacter(pixels, 4, 4, 'A', 0, 0, 0xFFFFFFFFu, 0);
+    for (u32 pixel : pixels)
+        EXPECT_EQ(pixel, 0u);
+    font->drawCharacter(pixels, 4, 4, 'B', 0, -2147483647, 0xFFFFFFFFu, 0); // lands at row 0
+    EXPECT_EQ(pixels[0], 0xFFFFFFFFu);
+}
+
 TEST_F(KGFont_ImageFontTest, AGlyphFileWithoutAFontElementLoadsEmpty) {
     KGFont_ImageFont* font = load("NoFontElement", 8);
     EXPECT_EQ(font->glyphCount(), 0u);
