@@ -41,6 +41,10 @@ u32 packChannel(float value) {
     return scaled >= 255.0f ? 255u : u32(scaled);
 }
 
+bool isPixelCoordinate(float value) {
+    return value > -2147483520.0f && value < 2147483520.0f;
+}
+
 KGFont* makeFont(const KFString& name, float pointSize) {
     if (KGFont_ImageFont::filesExist(name, pointSize))
         return new KGFont_ImageFont(name, pointSize);
@@ -209,6 +213,9 @@ void KGFont::drawString(const KFString& string, u32* pixels, s32 width, s32 heig
         if (character == 10)
             continue;
         KFRect rect = layout->rectForCharacterAtIndex(index);
+        // A place beyond the integers lies far outside any buffer.
+        if (!isPixelCoordinate(rect.origin.x) || !isPixelCoordinate(rect.origin.y))
+            continue;
         drawCharacter(pixels, width, height, character, s32(rect.origin.x), s32(rect.origin.y), packed,
                       lineHeightForGlyphs);
     }
