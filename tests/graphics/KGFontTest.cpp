@@ -72,6 +72,31 @@ TEST_F(KGFontTest, TwoThreadsAskingForTheSameFontGetOneObject) {
     }
 }
 
+TEST_F(KGFontTest, ThreadsMeasuringTheSameTextsShareLayoutsSafely) {
+    KGFont* font = KGFont::fontNamed(KFString("Noto Sans"), 16);
+    const char* texts[4] = {"Open the gate", "Close the gate", "A longer line that wraps in a narrow box",
+                            "Open the gate"};
+    float expected[4];
+    for (int i = 0; i < 4; i++)
+        expected[i] = font->sizeOfString(KFString(texts[i]), KFMakeSize(120, 1000), false).height;
+    std::atomic<int> mismatches(0);
+    auto measure = [&](int offset) {
+        for (int round = 0; round < 1000; round++) {
+            int i = (round + offset) % 4;
+            // Each thread asks for its own box width too, so the shared layouts keep changing.
+            KFSize wide = font->sizeOfString(KFString(texts[i]), KFMakeSize(10000, 1000), false);
+            KFSize narrow = font->sizeOfString(KFString(texts[i]), KFMakeSize(120, 1000), false);
+            if (narrow.height != expected[i] || wide.height != 22.0f)
+                mismatches++;
+        }
+    };
+    std::thread a(measure, 0), b(measure, 1);
+    a.join();
+    b.join();
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(expected[2], 22.0f);
+}
+
 TEST_F(KGFontTest, WidthOfStringMeasuresLinesSeparatedByLineFeeds) {
     GridFont* font = permanentGridFont();
     struct Case {
