@@ -5,6 +5,8 @@
 #include "foundation/KFObject.h"
 #include "foundation/KFRange.h"
 
+class KFData;
+class KFFileSystemListener;
 class KFMutableData;
 
 // Negative when `a` sorts before `b`.
@@ -33,6 +35,12 @@ public:
     virtual KFObject* objectAtIndex(u32 index) const;
     virtual KFArray sortedArrayUsingFunction(KFCompareFunction compare) const;
     virtual void sortUsingFunction(KFCompareFunction compare);
+    // Writes the array as a property list in the given form (0 and 1 XML, 2 binary, 3 JSON);
+    // false when nothing was written.
+    virtual bool writeToFile(const KFString& path, u32 format = 0, bool inBackground = false,
+                             KFFileSystemListener* listener = nullptr) const;
+    // The array as property-list bytes in the given form (caller owns), or null.
+    virtual KFData* dataWithFormat(u32 format) const;
     virtual KFArray subarrayWithRange(KFRange range) const;
     virtual KFString componentsJoinedByString(const KFString& separator) const;
     virtual KFArray arrayByIntersectingWithArray(const KFArray& other) const;

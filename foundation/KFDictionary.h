@@ -6,6 +6,8 @@
 // value share the table.
 #include "foundation/KFObject.h"
 
+class KFData;
+class KFFileSystemListener;
 class KFPointer;
 
 class KFDictionary : public KFObject {
@@ -19,6 +21,10 @@ public:
     static KFDictionary* dictionaryWithRetainPolicy(bool retainValues, bool retainKeys);
     // (object, key, object, key, ..., null): empties this dictionary, then fills it.
     void setObjectsAndKeys(KFObject* object, ...);
+    // A property-list file or data whose root is a dictionary: a new heap dictionary the
+    // caller owns, or null.
+    static KFDictionary* dictionaryWithContentsOfFile(const KFString& path, bool useCache = false);
+    static KFDictionary* dictionaryWithData(const KFData* data);
 
     KFString description() const override;
     u32 objectType() const override;
@@ -31,6 +37,12 @@ public:
     virtual KFObject* randomObject() const;
     virtual KFObject* objectForKey(const KFObject* key) const;
     virtual KFObject* objectForKey(const char* key) const;
+    // Writes the dictionary as a property list in the given form (0 and 1 XML, 2 binary,
+    // 3 JSON); false when nothing was written.
+    virtual bool writeToFile(const KFString& path, u32 format = 0, bool inBackground = false,
+                             KFFileSystemListener* listener = nullptr) const;
+    // The dictionary as property-list bytes in the given form (caller owns), or null.
+    virtual KFData* dataWithFormat(u32 format) const;
     virtual KFDictionary* deepCopy() const;
     virtual void addEntriesFromDictionary(const KFDictionary* other, bool merge);
     virtual void setObjectForKey(KFObject* object, KFObject* key);

@@ -24,6 +24,9 @@ public:
     KFObject* objectAtIndex(u32 index) const override;
     KFArray sortedArrayUsingFunction(KFCompareFunction compare) const override;
     void sortUsingFunction(KFCompareFunction compare) override;
+    bool writeToFile(const KFString& path, u32 format = 0, bool inBackground = false,
+                     KFFileSystemListener* listener = nullptr) const override;
+    KFData* dataWithFormat(u32 format) const override;
     KFArray subarrayWithRange(KFRange range) const override;
     KFString componentsJoinedByString(const KFString& separator) const override;
     KFArray arrayByIntersectingWithArray(const KFArray& other) const override;

@@ -23,6 +23,9 @@ public:
     KFObject* objectForKey(const char* key) const override;
     using KFDictionary::objectForKey;
     KFDictionary* deepCopy() const override;
+    bool writeToFile(const KFString& path, u32 format = 0, bool inBackground = false,
+                     KFFileSystemListener* listener = nullptr) const override;
+    KFData* dataWithFormat(u32 format) const override;
     void addEntriesFromDictionary(const KFDictionary* other, bool merge) override;
     void setObjectForKey(KFObject* object, KFObject* key) override;
     using KFDictionary::setObjectForKey;

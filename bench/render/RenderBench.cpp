@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "foundation/KFEnvironment.h"
 #include "foundation/KFMatrix.h"
 #include "render/KCDrawingFunctions.h"
 #include "render/KCGL.h"
@@ -75,8 +76,9 @@ static const int kHeight = 540;
 
 static bool makeContext() {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    // The shaders come from the source tree's resources unless told otherwise.
-    setenv("KVX_RESOURCE_DIR", KVX_SOURCE_DIR "/resources", 0);
+    // The shaders come from the source tree's resources, as the application's search paths
+    // would give them.
+    KFEnvironment::sharedEnvironment()->addSearchPath(KVX_SOURCE_DIR "/resources");
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         return false;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);

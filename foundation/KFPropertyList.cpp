@@ -1,0 +1,205 @@
+#include "foundation/KFPropertyList.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "foundation/KFArray.h"
+#include "foundation/KFBinaryPropertyList.h"
+#include "foundation/KFData.h"
+#include "foundation/KFDictionary.h"
+#include "foundation/KFFileInputStream.h"
+#include "foundation/KFFileSystem.h"
+#include "foundation/KFJSONPropertyList.h"
+#include "foundation/KFPropertyListCacheItem.h"
+#include "foundation/KFString.h"
+#include "foundation/KFThreadSafeDictionary.h"
+#include "foundation/KFXMLPropertyList.h"
+
+namespace {
+
+// Made on first use and never destroyed: trees handed out from it may outlive any owner.
+KFThreadSafeDictionary* propertyListCache() {
+    static KFThreadSafeDictionary* cache = new KFThreadSafeDictionary();
+    return cache;
+}
+
+bool hasPrefix(const KFData* data, const char* prefix) {
+    size_t length = strlen(prefix);
+    return data->length() >= length && memcmp(data->bytes(), prefix, length) == 0;
+}
+
+// The cached tree with one more reference for the caller, or null. The item is held while
+// the tree is retained so that a trim on another thread cannot free it in between.
+KFObject* retainedCachedPropertyList(const KFString& path) {
+    KFPropertyListCacheItem* item =
+        static_cast<KFPropertyListCacheItem*>(propertyListCache()->retainedObjectForKey(path));
+    if (!item) {
+        return nullptr;
+    }
+    item->touch();
+    KFObject* object = item->object();
+    object->retain();
+    item->release();
+    return object;
+}
+
+void trimPropertyListCache() {
+    KFThreadSafeDictionary* cache = propertyListCache();
+    if (cache->count() <= KFPropertyListCacheLimit) {
+        return;
+    }
+    // Access times are copied before sorting: another thread may touch an item meanwhile,
+    // and a sort whose keys change under it has no defined order.
+    struct Entry {
+        KFPropertyListCacheItem* item;
+        double lastAccess;
+        u64 accessOrder;
+    };
+    KFArray keys = cache->allKeys();
+    std::vector<Entry> entries;
+    for (u32 i = 0; i < keys.count(); i++) {
+        KFObject* object = cache->retainedObjectForKey(keys.objectAtIndex(i));
+        if (KFPropertyListCacheItem* item = static_cast<KFPropertyListCacheItem*>(object)) {
+            entries.push_back({item, item->lastAccess(), item->accessOrder()});
+        }
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.lastAccess != b.lastAccess ? a.lastAccess < b.lastAccess : a.accessOrder < b.accessOrder;
+    });
+    size_t keep = KFPropertyListCacheLimit / 2;
+    size_t removeCount = entries.size() > keep ? entries.size() - keep : 0;
+    for (size_t i = 0; i < entries.size(); i++) {
+        if (i < removeCount) {
+            cache->removeObjectForKey(entries[i].item->path());
+        }
+        entries[i].item->release();
+    }
+}
+
+} // namespace
+
+KFObject* propertyListWithData(const KFData* data) {
+    if (!data || !data->bytes()) {
+        return nullptr;
+    }
+    if (hasPrefix(data, "<?xml")) {
+        return xmlPropertyListWithData(data);
+    }
+    if (hasPrefix(data, "bplist00")) {
+        return binaryPropertyListWithData(data);
+    }
+    if (isJSONPropertyListData(data)) {
+        return jsonPropertyListWithData(data);
+    }
+    return nullptr;
+}
+
+KFObject* propertyListWithFile(const KFString& path, bool useCache) {
+    if (useCache) {
+        if (KFObject* cached = retainedCachedPropertyList(path)) {
+            return cached;
+        }
+    }
+    KFData* data = KFData::dataWithContentsOfFile(path, false);
+    if (!data) {
+        return nullptr;
+    }
+    KFObject* object = propertyListWithData(data);
+    data->release();
+    if (object && useCache) {
+        cachePropertyList(path, object);
+    }
+    return object;
+}
+
+KFDictionary* dictionaryWithPropertyListData(const KFData* data) {
+    KFObject* object = propertyListWithData(data);
+    KFDictionary* dictionary = dynamic_cast<KFDictionary*>(object);
+    if (!dictionary && object) {
+        object->release();
+    }
+    return dictionary;
+}
+
+KFDictionary* dictionaryWithPropertyListFile(const KFString& path, bool useCache) {
+    KFObject* object = propertyListWithFile(path, useCache);
+    KFDictionary* dictionary = dynamic_cast<KFDictionary*>(object);
+    if (!dictionary && object) {
+        object->release();
+    }
+    return dictionary;
+}
+
+KFData* dataWithPropertyList(const KFObject* root, KFPropertyListFormat format) {
+    switch (format) {
+    case KFPropertyListFormatDefault:
+    case KFPropertyListFormatXML:
+        return xmlDataWithPropertyList(root);
+    case KFPropertyListFormatBinary:
+        return binaryDataWithPropertyList(root);
+    case KFPropertyListFormatJSON:
+        return jsonDataWithPropertyList(root);
+    default:
+        return nullptr;
+    }
+}
+
+bool writePropertyList(const KFObject* root, const KFString& path, KFPropertyListFormat format,
+                       bool asynchronous, KFFileSystemListener* listener) {
+    KFData* data = dataWithPropertyList(root, format);
+    if (!data) {
+        return false;
+    }
+    bool written = data->writeToFile(path, asynchronous, listener);
+    data->release();
+    return written;
+}
+
+bool writeXMLPropertyList(const KFObject* root, const KFString& path, bool asynchronous,
+                          KFFileSystemListener* listener) {
+    return writePropertyList(root, path, KFPropertyListFormatXML, asynchronous, listener);
+}
+
+bool writeBinaryPropertyList(const KFObject* root, const KFString& path, bool asynchronous,
+                             KFFileSystemListener* listener) {
+    return writePropertyList(root, path, KFPropertyListFormatBinary, asynchronous, listener);
+}
+
+bool writeJSONPropertyList(const KFObject* root, const KFString& path, bool asynchronous,
+                           KFFileSystemListener* listener) {
+    return writePropertyList(root, path, KFPropertyListFormatJSON, asynchronous, listener);
+}
+
+KFObject* binaryPropertyListWithFile(const KFString& path, bool indexMode) {
+    KFFileHandle* handle = KFFileSystem::sharedFileSystem()->openFile(path, true);
+    if (!handle) {
+        return nullptr;
+    }
+    // The stream owns the handle and closes it.
+    KFFileInputStream stream(handle);
+    return binaryPropertyListWithStream(&stream, indexMode);
+}
+
+KFObject* cachedPropertyList(const KFString& path) {
+    KFObject* object = retainedCachedPropertyList(path);
+    if (object) {
+        // The cache still holds its own reference.
+        object->release();
+    }
+    return object;
+}
+
+void cachePropertyList(const KFString& path, KFObject* object) {
+    if (!object) {
+        return;
+    }
+    KFPropertyListCacheItem* item = new KFPropertyListCacheItem(path, object);
+    propertyListCache()->setObjectForKey(item, path);
+    item->release();
+    trimPropertyListCache();
+}
+
+u32 propertyListCacheCount() {
+    return propertyListCache()->count();
+}
