@@ -10,11 +10,9 @@
 #include <vector>
 
 #include "foundation/KFArray.h"
-#include "foundation/KFBinaryPropertyList.h"
 #include "foundation/KFData.h"
 #include "foundation/KFEnvironment.h"
-#include "foundation/KFJSONPropertyList.h"
-#include "foundation/KFXMLPropertyList.h"
+#include "foundation/KFPropertyList.h"
 #include "graphics/KGFontResources.h"
 
 namespace {
@@ -74,15 +72,6 @@ bool looksLikePropertyList(const KFData* data) {
         return false;
     u8 first = static_cast<const u8*>(data->bytes())[0];
     return first == '<' || first == '[' || first == '{' || first == 'b';
-}
-
-// The metrics as a property list in whichever of the three forms the bytes hold (caller owns).
-KFObject* metricsPropertyList(const KFData* data) {
-    if (isBinaryPropertyListData(data))
-        return binaryPropertyListWithData(data);
-    if (isJSONPropertyListData(data))
-        return jsonPropertyListWithData(data);
-    return xmlPropertyListWithData(data);
 }
 
 } // namespace
@@ -154,7 +143,7 @@ bool KGFont_ImageFont::readMetricsFile(const KFString& metricsPath, const KFStri
         return false;
     bool loaded = true;
     if (looksLikePropertyList(data)) {
-        KFObject* root = metricsPropertyList(data);
+        KFObject* root = propertyListWithData(data);
         if (root && root->objectType() == KFObjectTypeDictionary) {
             loadMetricsDictionary(static_cast<KFDictionary*>(root));
         } else {
@@ -409,9 +398,7 @@ KFDictionary* KGFont_ImageFont::metricsDictionary() const {
 
 bool KGFont_ImageFont::writeMetricsToFile(const KFString& path) {
     KFDictionary* metrics = metricsDictionary();
-    KFData* data = xmlDataWithPropertyList(metrics);
-    bool written = data->writeToFile(path, false, nullptr);
-    data->release();
+    bool written = writePropertyList(metrics, path, KFPropertyListFormatDefault, false, nullptr);
     metrics->release();
     return written;
 }

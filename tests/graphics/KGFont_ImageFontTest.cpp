@@ -7,7 +7,7 @@
 
 #include "foundation/KFData.h"
 #include "foundation/KFNumber.h"
-#include "foundation/KFXMLPropertyList.h"
+#include "foundation/KFPropertyList.h"
 #include "graphics/KGFont_ImageFont.h"
 #include "support/FontTestSupport.h"
 
@@ -252,7 +252,7 @@ TEST_F(KGFont_ImageFontTest, WrittenMetricsReadBackForSingleByteCodes) {
     ASSERT_TRUE(font->writeMetricsToFile(KFString(path.c_str())));
     KFData* data = KFData::dataWithContentsOfFile(KFString(path.c_str()), false);
     ASSERT_NE(data, nullptr);
-    KFObject* root = xmlPropertyListWithData(data);
+    KFObject* root = propertyListWithData(data);
     ASSERT_NE(root, nullptr);
     ASSERT_EQ(root->objectType(), u32(KFObjectTypeDictionary));
     KFDictionary* metrics = static_cast<KFDictionary*>(root);
