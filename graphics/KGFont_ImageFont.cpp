@@ -13,7 +13,8 @@
 #include "foundation/KFData.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFPropertyList.h"
-#include "graphics/KGFontResources.h"
+#include "graphics/KGImageDecoder.h"
+#include "render/KCTexture.h"
 
 namespace {
 
@@ -124,14 +125,23 @@ bool KGFont_ImageFont::loadAtSize(float size) {
     return loaded;
 }
 
-bool KGFont_ImageFont::readPage(const KFString& pagePath) {
+void KGFont_ImageFont::readPage(const KFString& pagePath) {
     free(mPagePixels);
-    mPagePixels = KGFontResources::decodeImageFile(pagePath, &mPageWidth, &mPageHeight);
-    if (!mPagePixels) {
-        mPageWidth = 0;
-        mPageHeight = 0;
+    mPagePixels = nullptr;
+    mPageWidth = 0;
+    mPageHeight = 0;
+    KGImageDecoder::Image image;
+    u32 format = KGImageDecoder::loadImageFile(pagePath, &image);
+    // Glyphs are copied as 32-bit RGBA pixels; a page stored in any other pixel format (a
+    // container's 16-bit page) has none to copy.
+    if (format != KCPixelFormatRGBA8888 || image.bufferWidth > 0x7fffffff ||
+        image.bufferHeight > 0x7fffffff) {
+        free(image.pixels);
+        return;
     }
-    return true;
+    mPagePixels = image.pixels;
+    mPageWidth = s32(image.bufferWidth);
+    mPageHeight = s32(image.bufferHeight);
 }
 
 bool KGFont_ImageFont::readMetricsFile(const KFString& metricsPath, const KFString& pagePath) {

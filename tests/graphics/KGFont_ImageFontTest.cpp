@@ -180,8 +180,9 @@ TEST_F(KGFont_ImageFontTest, AGlyphFileWithoutAFontElementLoadsEmpty) {
     EXPECT_EQ(font->lineHeight(), 0.0f);
 }
 
-// The "Ink" page: "A" is the 2 x 2 block red, half-transparent green / blue, clear.
-const u32 kRed = 0xFF0000FFu, kHalfGreen = 0x8000FF00u, kBlue = 0xFFFF0000u;
+// The "Ink" page: "A" is the 2 x 2 block red, half-transparent green / blue, clear. The image
+// decoder premultiplies, so the green of the half-transparent pixel reads 128.
+const u32 kRed = 0xFF0000FFu, kHalfGreen = 0x80008000u, kBlue = 0xFFFF0000u;
 
 TEST_F(KGFont_ImageFontTest, DrawingCopiesThePagePixelsAtThePenPlusTheOffsets) {
     KGFont_ImageFont* font = load("Ink", 8);
@@ -203,7 +204,7 @@ TEST_F(KGFont_ImageFontTest, ATintMultipliesEachChannelByTheColour) {
     u32 pixels[2 * 2] = {};
     font->drawCharacter(pixels, 2, 2, 'A', 0, 0, 0xFF808080u, 0); // half grey, opaque
     EXPECT_EQ(pixels[0], 0xFE00007Fu); // 255 * 128 / 256 = 127; alpha 255 * 255 / 256 = 254
-    EXPECT_EQ(pixels[1], 0x7F007F00u);
+    EXPECT_EQ(pixels[1], 0x7F004000u); // 128 * 128 / 256 = 64
     EXPECT_EQ(pixels[2], 0xFE7F0000u);
     EXPECT_EQ(pixels[3], 0u);
 }
