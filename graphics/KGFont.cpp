@@ -1,15 +1,16 @@
 #include "graphics/KGFont.h"
 
 #include "foundation/KFDictionary.h"
+#include "foundation/KFEnvironment.h"
+#include "foundation/KFMutex.h"
 #include "graphics/KGFontLayout.h"
-#include "graphics/KGFontResources.h"
 #include "graphics/KGFont_FreeTypeFont.h"
 #include "graphics/KGFont_ImageFont.h"
 
 namespace {
 
-std::recursive_mutex& fontMutex() {
-    static std::recursive_mutex* mutex = new std::recursive_mutex();
+KFMutex& fontMutex() {
+    static KFMutex* mutex = new KFMutex(KFString("KGFontLock"), true);
     return *mutex;
 }
 
@@ -28,22 +29,31 @@ const float KGFallbackSize = 16.0f;
 // Fonts are shared between threads and string reference counts are not atomic, so a font
 // keeps a copy of its name that shares nothing with the caller's string.
 KFString privateCopy(const KFString& string) {
-    if (string.isNull()) return KFString();
+    if (string.isNull())
+        return KFString();
     return KFString(string.cString(), string.byteLength(), string.encoding());
 }
 
 u32 packChannel(float value) {
     float scaled = value * 255.0f;
-    if (!(scaled > 0.0f)) return 0;
+    if (!(scaled > 0.0f))
+        return 0;
     return scaled >= 255.0f ? 255u : u32(scaled);
 }
 
+bool isPixelCoordinate(float value) {
+    return value > -2147483520.0f && value < 2147483520.0f;
+}
+
 KGFont* makeFont(const KFString& name, float pointSize) {
-    if (KGFont_ImageFont::filesExist(name, pointSize)) return new KGFont_ImageFont(name, pointSize);
-    if (KGFont_FreeTypeFont::fileExists(name, pointSize)) return new KGFont_FreeTypeFont(name, pointSize);
+    if (KGFont_ImageFont::filesExist(name, pointSize))
+        return new KGFont_ImageFont(name, pointSize);
+    if (KGFont_FreeTypeFont::fileExists(name, pointSize))
+        return new KGFont_FreeTypeFont(name, pointSize);
     KFString fallback(KGFallbackFamily);
-    float imageSize = KGFallbackSize * float(KGFontResources::contentScale());
-    if (KGFont_ImageFont::filesExist(fallback, imageSize)) return new KGFont_ImageFont(fallback, imageSize);
+    float imageSize = KGFallbackSize * float(KFEnvironment::sharedEnvironment()->contentScale());
+    if (KGFont_ImageFont::filesExist(fallback, imageSize))
+        return new KGFont_ImageFont(fallback, imageSize);
     return new KGFont_FreeTypeFont(fallback, pointSize);
 }
 
@@ -64,7 +74,8 @@ KGFont* KGFont::fontNamed(const KFString& name, float pointSize) {
     Lock lock;
     KFString key = cacheKey(name, pointSize);
     KGFont* font = static_cast<KGFont*>(fontCache()->objectForKey(key));
-    if (font) return font;
+    if (font)
+        return font;
     font = makeFont(name, pointSize);
     // Stored under the name asked for, so the next request for it skips the file tests even
     // when it fell back to another family.
@@ -75,7 +86,8 @@ KGFont* KGFont::fontNamed(const KFString& name, float pointSize) {
 
 KGFont* KGFont::defaultFont() {
     Lock lock;
-    if (!gDefaultFont) gDefaultFont = fontNamed(KFString(KGFallbackFamily), KGFallbackSize);
+    if (!gDefaultFont)
+        gDefaultFont = fontNamed(KFString(KGFallbackFamily), KGFallbackSize);
     return gDefaultFont;
 }
 
@@ -93,7 +105,8 @@ KGFont* KGFont::fontWithSize(float pointSize) {
 }
 
 KFString KGFont::name() const {
-    return KFString(mName);
+    // A copy that shares nothing: fonts are used from several threads.
+    return privateCopy(mName);
 }
 
 float KGFont::pointSize() const {
@@ -126,16 +139,20 @@ float KGFont::widthOfString(const KFString& string, KFRange range, bool firstLin
     Lock lock;
     u32 length = string.length();
     u32 end = range.location + range.length;
-    if (range.location > length) return 0.0f;
-    if (end > length || end < range.location) end = length;
+    if (range.location > length)
+        return 0.0f;
+    if (end > length || end < range.location)
+        end = length;
     float current = 0.0f;
     float widest = 0.0f;
     u16 previous = 0;
     for (u32 i = range.location; i < end; i++) {
         u16 character = string.characterAtIndex(i);
         if (character == 10) {
-            if (firstLineOnly) break;
-            if (current > widest) widest = current;
+            if (firstLineOnly)
+                break;
+            if (current > widest)
+                widest = current;
             current = 0.0f;
         } else {
             current += kerningForCharacters(previous, character) + advanceForCharacter(character);
@@ -168,10 +185,12 @@ KFSize KGFont::sizeOfString(const KFString& string, KFSize constraint, bool trun
 
 void KGFont::drawString(const KFString& string, u32* pixels, s32 width, s32 height, KFRect box, u32 alignment,
                         KFColor color, KFRange range, bool truncates) {
-    if (!pixels || width <= 0 || height <= 0) return;
+    if (!pixels || width <= 0 || height <= 0)
+        return;
     Lock lock;
     u32 length = string.length();
-    if (range.location == KFNotFound || range.length == KFNotFound) range = KFMakeRange(0, length);
+    if (range.location == KFNotFound || range.length == KFNotFound)
+        range = KFMakeRange(0, length);
     KGFontLayout* layout = KGFontLayout::layoutForString(this, string);
     layout->retain();
     // The layout is shared with every other user of this font and string; one that moved it
@@ -184,13 +203,19 @@ void KGFont::drawString(const KFString& string, u32* pixels, s32 width, s32 heig
     u32 packed = packColor(color);
     float lineHeightForGlyphs = lineHeight();
     u32 end = range.location + range.length;
-    if (end > length || end < range.location) end = length;
+    if (end > length || end < range.location)
+        end = length;
     for (u32 index = range.location; index < end; index++) {
         // Characters that truncation cut off have no place, and a line feed has no picture.
-        if (!layout->isCharacterLaidOut(index)) continue;
+        if (!layout->isCharacterLaidOut(index))
+            continue;
         u16 character = layout->characterAtIndex(index);
-        if (character == 10) continue;
+        if (character == 10)
+            continue;
         KFRect rect = layout->rectForCharacterAtIndex(index);
+        // A place beyond the integers lies far outside any buffer.
+        if (!isPixelCoordinate(rect.origin.x) || !isPixelCoordinate(rect.origin.y))
+            continue;
         drawCharacter(pixels, width, height, character, s32(rect.origin.x), s32(rect.origin.y), packed,
                       lineHeightForGlyphs);
     }

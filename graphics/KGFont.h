@@ -3,8 +3,6 @@
 // them into 32-bit RGBA pixel buffers (red in the low byte, rows from the top). Text textures,
 // labels, buttons and menus get their fonts by name and size from the one process-wide cache;
 // image fonts and vector fonts derive from it and supply the glyph operations.
-#include <mutex>
-
 #include "foundation/KFColor.h"
 #include "foundation/KFRange.h"
 #include "foundation/KFRect.h"
@@ -49,8 +47,8 @@ public:
     virtual float widthOfString(const KFString& string, KFRange range, bool firstLineOnly);
     virtual float advanceForCharacter(u16 character) = 0;
     virtual float lineHeight() = 0;
-    virtual void drawCharacter(u32* pixels, s32 width, s32 height, u16 character, s32 x, s32 y, u32 packedColor,
-                               float lineHeight) = 0;
+    virtual void drawCharacter(u32* pixels, s32 width, s32 height, u16 character, s32 x, s32 y,
+                               u32 packedColor, float lineHeight) = 0;
     virtual bool isVectorFont() const = 0;
     virtual float ascender() = 0;
     virtual float descender() = 0;
@@ -59,8 +57,8 @@ public:
     virtual KFSize sizeOfString(const KFString& string, KFSize constraint, bool truncates);
     // Lays the string out in the box's size (its origin is not used) and draws the characters
     // of `range` (all of them when either field is KFNotFound) into the buffer.
-    virtual void drawString(const KFString& string, u32* pixels, s32 width, s32 height, KFRect box, u32 alignment,
-                            KFColor color, KFRange range, bool truncates);
+    virtual void drawString(const KFString& string, u32* pixels, s32 width, s32 height, KFRect box,
+                            u32 alignment, KFColor color, KFRange range, bool truncates);
 
     ~KGFont() override;
 

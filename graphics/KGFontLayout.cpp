@@ -16,7 +16,8 @@ KFArray* layoutCache() {
 // Layouts are shared between threads; their string must share no reference count with the
 // caller's.
 KFString privateCopy(const KFString& string) {
-    if (string.isNull()) return KFString();
+    if (string.isNull())
+        return KFString();
     return KFString(string.cString(), string.byteLength(), string.encoding());
 }
 
@@ -52,7 +53,8 @@ KFRect unionRect(const KFRect& a, const KFRect& b) {
 
 KGFontLayout::Line::Line(KGFont* font, const KFString& string, KFRange lineRange, float top)
     : range(lineRange), x(0.0f), y(top), width(0.0f), height(0.0f), glyphs(nullptr) {
-    if (range.length == 0) return;
+    if (range.length == 0)
+        return;
     glyphs = static_cast<Glyph*>(malloc(sizeof(Glyph) * range.length));
     u16 previous = 0;
     for (u32 i = 0; i < range.length; i++) {
@@ -63,19 +65,22 @@ KGFontLayout::Line::Line(KGFont* font, const KFString& string, KFRange lineRange
         glyphs[i].advance = size.width;
         glyphs[i].character = character;
         width = glyphs[i].x + size.width;
-        if (size.height > height) height = size.height;
+        if (size.height > height)
+            height = size.height;
         previous = character;
     }
 }
 
 const KGFontLayout::Line::Glyph* KGFontLayout::Line::glyphForIndex(u32 index) const {
-    if (index < range.location || index - range.location >= range.length) return nullptr;
+    if (index < range.location || index - range.location >= range.length)
+        return nullptr;
     return &glyphs[index - range.location];
 }
 
 void KGFontLayout::Line::endWithEllipsis(u32 first, float dotWidth) {
     Glyph* grown = static_cast<Glyph*>(realloc(glyphs, sizeof(Glyph) * (first + 3)));
-    if (!grown) return;
+    if (!grown)
+        return;
     glyphs = grown;
     float pen = glyphs[first].x;
     for (u32 i = first; i < first + 3; i++) {
@@ -102,9 +107,11 @@ KGFontLayout* KGFontLayout::layoutForString(KGFont* font, const KFString& string
     KFArray* cache = layoutCache();
     for (u32 i = 0; i < cache->count(); i++) {
         KGFontLayout* layout = static_cast<KGFontLayout*>(cache->objectAtIndex(i));
-        if (layout->mFont == font && layout->mString.isEqualToString(string)) return layout;
+        if (layout->mFont == font && layout->mString.isEqualToString(string))
+            return layout;
     }
-    if (cache->count() >= cacheCapacity) cache->removeObjectAtIndex(0);
+    if (cache->count() >= cacheCapacity)
+        cache->removeObjectAtIndex(0);
     KGFontLayout* layout = new KGFontLayout(font, string);
     cache->addObject(layout);
     // The cache holds the only reference, so a layout pushed out is freed unless a user
@@ -122,7 +129,8 @@ u32 KGFontLayout::skipWhitespace(const KFString& string, KFRange range, u32 inde
     s64 position = index;
     s64 start = range.location;
     s64 end = s64(range.location) + range.length;
-    while (position >= start && position < end && isWhitespaceOrLineFeed(string.characterAtIndex(u32(position)))) {
+    while (position >= start && position < end &&
+           isWhitespaceOrLineFeed(string.characterAtIndex(u32(position)))) {
         position += step;
     }
     return position >= start && position < end ? u32(position) : KFNotFound;
@@ -131,19 +139,23 @@ u32 KGFontLayout::skipWhitespace(const KFString& string, KFRange range, u32 inde
 bool KGFontLayout::canBreakBefore(const KFString& string, u32 j) {
     u32 length = string.length();
     // Never at the start, and never before the last character.
-    if (j == 0 || j + 1 >= length) return false;
+    if (j == 0 || j + 1 >= length)
+        return false;
     u16 previousUnit = string.characterAtIndex(j - 1);
     u16 unit = string.characterAtIndex(j);
     u64 p = characterClass(previousUnit);
     u64 c = characterClass(unit);
     u64 n = characterClass(string.characterAtIndex(j + 1));
     // A space before "!" and the like stays with the word before it.
-    if (isWhitespace(c) && (n & KFCharacterClassNoLineStart)) return false;
+    if (isWhitespace(c) && (n & KFCharacterClassNoLineStart))
+        return false;
     // A straight quote between a word and a space closes the word.
-    if (!isWhitespace(p) && unit == 34 && isWhitespace(n)) return false;
-    bool possible = (p & KFCharacterClassIdeographic) || (c & KFCharacterClassIdeographic) || isWhitespace(c) ||
-                    previousUnit == 45;
-    if ((c & KFCharacterClassNoLineStart) || (p & KFCharacterClassNoLineEnd)) possible = false;
+    if (!isWhitespace(p) && unit == 34 && isWhitespace(n))
+        return false;
+    bool possible = (p & KFCharacterClassIdeographic) || (c & KFCharacterClassIdeographic) ||
+                    isWhitespace(c) || previousUnit == 45;
+    if ((c & KFCharacterClassNoLineStart) || (p & KFCharacterClassNoLineEnd))
+        possible = false;
     // A straight quote after a space opens the word that follows it.
     if (possible && previousUnit == 34 && j >= 2 && !isWhitespace(c) &&
         isWhitespace(characterClass(string.characterAtIndex(j - 2)))) {
@@ -153,7 +165,8 @@ bool KGFontLayout::canBreakBefore(const KFString& string, u32 j) {
 }
 
 u32 KGFontLayout::lineBreakIndex(KGFont* font, const KFString& string, KFRange range, float maximumWidth) {
-    if (range.length < 2) return KFNotFound;
+    if (range.length < 2)
+        return KFNotFound;
     u32 start = range.location;
     u32 end = range.location + range.length;
     // Step 1: the first character that does not fit, or the line feed that ends the line.
@@ -168,13 +181,17 @@ u32 KGFontLayout::lineBreakIndex(KGFont* font, const KFString& string, KFRange r
             break;
         }
         sum += font->kerning(previous, character) + font->sizeOfCharacter(character).width;
-        if (sum > maximumWidth) break;
+        if (sum > maximumWidth)
+            break;
         previous = character;
     }
     // Every line holds at least one character.
-    if (i == start) return start + 1;
-    if (atLineFeed) return i + 1;
-    if (i == end) return KFNotFound;
+    if (i == start)
+        return start + 1;
+    if (atLineFeed)
+        return i + 1;
+    if (i == end)
+        return KFNotFound;
     // Step 2: back from the character that did not fit to a place where a line may break.
     u32 j = i;
     for (;;) {
@@ -186,41 +203,49 @@ u32 KGFontLayout::lineBreakIndex(KGFont* font, const KFString& string, KFRange r
             }
             j = before + 1;
         }
-        if (canBreakBefore(string, j)) break;
+        if (canBreakBefore(string, j))
+            break;
         j--;
-        if (j <= start) break;
+        if (j <= start)
+            break;
     }
-    if (j == KFNotFound || j <= start) return i;
+    if (j == KFNotFound || j <= start)
+        return i;
     // The line keeps its trailing white space; the next one starts after it.
     return skipWhitespace(string, range, j, +1);
 }
 
 void KGFontLayout::setOrigin(KFPoint origin) {
-    if (origin.x == mOrigin.x && origin.y == mOrigin.y) return;
+    if (origin.x == mOrigin.x && origin.y == mOrigin.y)
+        return;
     mOrigin = origin;
     mDirty = true;
 }
 
 void KGFontLayout::setSize(KFSize size) {
-    if (size.width == mSize.width && size.height == mSize.height) return;
+    if (size.width == mSize.width && size.height == mSize.height)
+        return;
     mSize = size;
     mDirty = true;
 }
 
 void KGFontLayout::setAlignment(u32 alignment) {
-    if (alignment == mAlignment) return;
+    if (alignment == mAlignment)
+        return;
     mAlignment = alignment;
     mDirty = true;
 }
 
 void KGFontLayout::setRange(KFRange range) {
-    if (range.location == mRange.location && range.length == mRange.length) return;
+    if (range.location == mRange.location && range.length == mRange.length)
+        return;
     mRange = range;
     mDirty = true;
 }
 
 void KGFontLayout::setTruncates(bool truncates) {
-    if (truncates == mTruncates) return;
+    if (truncates == mTruncates)
+        return;
     mTruncates = truncates;
     mDirty = true;
 }
@@ -258,7 +283,8 @@ KGFontLayout::Line* KGFontLayout::placeLine(u32 start, u32 end) {
 }
 
 void KGFontLayout::update() {
-    if (!mDirty) return;
+    if (!mDirty)
+        return;
     KGFont::Lock lock;
     mUsedSize = KFMakeSize(0.0f, 0.0f);
     mLines.removeAllObjects();
@@ -282,17 +308,21 @@ void KGFontLayout::update() {
         mLines.addObject(line);
         line->release();
         mUsedSize.height += line->height;
-        if (line->width > mUsedSize.width) mUsedSize.width = line->width;
-        if (truncated) break;
+        if (line->width > mUsedSize.width)
+            mUsedSize.width = line->width;
+        if (truncated)
+            break;
     }
-    if (truncated) applyEllipsis();
+    if (truncated)
+        applyEllipsis();
     mVerticalOffset = alignmentFactor(mAlignment >> 4) * (mSize.height - mUsedSize.height);
     mDirty = false;
 }
 
 void KGFontLayout::applyEllipsis() {
     Line* line = static_cast<Line*>(mLines.lastObject());
-    if (!line || line->range.length == 0) return;
+    if (!line || line->range.length == 0)
+        return;
     float dotWidth = mFont->sizeOfCharacter(46).width;
     float sum = 0.0f;
     u32 walked = 0;
@@ -322,7 +352,8 @@ u32 KGFontLayout::lineCount() {
 
 KFRange KGFontLayout::rangeOfLine(u32 lineIndex) {
     update();
-    if (lineIndex >= mLines.count()) return KFNotFoundRange();
+    if (lineIndex >= mLines.count())
+        return KFNotFoundRange();
     return static_cast<Line*>(mLines.objectAtIndex(lineIndex))->range;
 }
 
@@ -330,7 +361,8 @@ KGFontLayout::Line* KGFontLayout::lineForIndex(u32 index) {
     update();
     for (u32 i = 0; i < mLines.count(); i++) {
         Line* line = static_cast<Line*>(mLines.objectAtIndex(i));
-        if (line->glyphForIndex(index)) return line;
+        if (line->glyphForIndex(index))
+            return line;
     }
     return nullptr;
 }
@@ -346,7 +378,8 @@ u16 KGFontLayout::characterAtIndex(u32 index) {
 
 KFRect KGFontLayout::rectForCharacterAtIndex(u32 index) {
     Line* line = lineForIndex(index);
-    if (!line) return KFMakeRect(0.0f, 0.0f, 0.0f, 0.0f);
+    if (!line)
+        return KFMakeRect(0.0f, 0.0f, 0.0f, 0.0f);
     const Line::Glyph* glyph = line->glyphForIndex(index);
     return KFMakeRect(mOrigin.x + line->x + glyph->x, mOrigin.y + mVerticalOffset + line->y, glyph->advance,
                       line->height);
@@ -356,10 +389,12 @@ bool KGFontLayout::isPointInText(KFPoint point) {
     update();
     float yRel = point.y - mOrigin.y - mVerticalOffset;
     float xRel = point.x - mOrigin.x;
-    if (yRel < 0.0f || yRel >= mUsedSize.height) return false;
+    if (yRel < 0.0f || yRel >= mUsedSize.height)
+        return false;
     for (u32 i = 0; i < mLines.count(); i++) {
         Line* line = static_cast<Line*>(mLines.objectAtIndex(i));
-        if (yRel >= line->y && yRel < line->y + line->height && xRel >= line->x && xRel < line->x + line->width) {
+        if (yRel >= line->y && yRel < line->y + line->height && xRel >= line->x &&
+            xRel < line->x + line->width) {
             return true;
         }
     }
@@ -370,16 +405,22 @@ u32 KGFontLayout::characterIndexAtPoint(KFPoint point) {
     update();
     float yRel = point.y - mOrigin.y - mVerticalOffset;
     float xRel = point.x - mOrigin.x;
-    if (yRel < 0.0f) return mRange.location;
-    if (yRel >= mUsedSize.height) return mRange.location + mRange.length;
+    if (yRel < 0.0f)
+        return mRange.location;
+    if (yRel >= mUsedSize.height)
+        return mRange.location + mRange.length;
     Line* line = nullptr;
     for (u32 i = 0; i < mLines.count() && !line; i++) {
         Line* candidate = static_cast<Line*>(mLines.objectAtIndex(i));
-        if (yRel >= candidate->y && yRel < candidate->y + candidate->height) line = candidate;
+        if (yRel >= candidate->y && yRel < candidate->y + candidate->height)
+            line = candidate;
     }
-    if (!line) return KFNotFound;
-    if (xRel < line->x) return line->range.location;
-    if (xRel >= line->x + line->width) return line->range.location + line->range.length;
+    if (!line)
+        return KFNotFound;
+    if (xRel < line->x)
+        return line->range.location;
+    if (xRel >= line->x + line->width)
+        return line->range.location + line->range.length;
     for (u32 k = 0; k < line->range.length; k++) {
         const Line::Glyph& glyph = line->glyphs[k];
         float start = line->x + glyph.x;
@@ -395,7 +436,8 @@ KFRect KGFontLayout::rectForRange(KFRange range) {
     update();
     KFRect result = KFMakeRect(0.0f, 0.0f, 0.0f, 0.0f);
     u32 end = range.location + range.length;
-    if (end < range.location) end = 0xffffffffu;
+    if (end < range.location)
+        end = 0xffffffffu;
     for (u32 i = 0; i < mLines.count(); i++) {
         Line* line = static_cast<Line*>(mLines.objectAtIndex(i));
         u32 first = line->range.location > range.location ? line->range.location : range.location;

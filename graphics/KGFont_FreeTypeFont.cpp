@@ -5,7 +5,7 @@
 #include FT_MODULE_H
 #include FT_SYSTEM_H
 
-#include "graphics/KGFontResources.h"
+#include "foundation/KFEnvironment.h"
 
 namespace {
 
@@ -36,14 +36,16 @@ FT_MemoryRec_ gZeroedMemory = {nullptr, zeroedAlloc, zeroedFree, zeroedRealloc};
 
 u32 coverageAt(const FTC_SBitRec* bitmap, s32 row, s32 column) {
     const u8* line = bitmap->buffer + row * bitmap->pitch;
-    if (bitmap->format == FT_PIXEL_MODE_MONO) return (line[column >> 3] & (0x80 >> (column & 7))) ? 255u : 0u;
+    if (bitmap->format == FT_PIXEL_MODE_MONO)
+        return (line[column >> 3] & (0x80 >> (column & 7))) ? 255u : 0u;
     return line[column];
 }
 
 } // namespace
 
 KGFont_FreeTypeFont::KGFont_FreeTypeFont(const KFString& name, float pointSize)
-    : KGFont(name, pointSize), mFontData(nullptr), mFace(nullptr), mResolution(72.0f), mHasKerning(false) {
+    : KGFont(name, pointSize), mFontData(nullptr), mFace(nullptr), mResolution(72.0f), mHasKerning(false),
+      mHasMetrics(false), mLineHeightValue(0.0f), mAscenderValue(0.0f), mDescenderValue(0.0f) {
     KGFont::Lock lock;
     SharedCache* cache = setupSharedFontCache();
     if (cache && FTC_Manager_LookupFace(cache->manager, this, &mFace) == 0) {
@@ -58,9 +60,10 @@ KGFont_FreeTypeFont::KGFont_FreeTypeFont(const KFString& name, float pointSize)
 KFString KGFont_FreeTypeFont::resolveFontFile(const KFString& name) {
     static const char* const extensions[3] = {"ttc", "ttf", "otf"};
     for (const char* extension : extensions) {
-        KFString path = KGFontResources::pathForResource(
+        KFString path = KFEnvironment::sharedEnvironment()->pathForResource(
             KFString::stringWithFormat("%s.%s", name.isNull() ? "" : name.cString(), extension));
-        if (KGFontResources::fileExists(path)) return path;
+        if (KFEnvironment::sharedEnvironment()->fileExists(path, nullptr))
+            return path;
     }
     return KFString("");
 }
@@ -71,7 +74,8 @@ bool KGFont_FreeTypeFont::fileExists(const KFString& name, float) {
 
 KGFont_FreeTypeFont::SharedCache* KGFont_FreeTypeFont::setupSharedFontCache() {
     KGFont::Lock lock;
-    if (gSharedCache) return gSharedCache;
+    if (gSharedCache)
+        return gSharedCache;
     SharedCache* cache = new SharedCache();
     if (FT_New_Library(&gZeroedMemory, &cache->library) != 0) {
         delete cache;
@@ -81,7 +85,8 @@ KGFont_FreeTypeFont::SharedCache* KGFont_FreeTypeFont::setupSharedFontCache() {
     FT_Set_Default_Properties(cache->library);
     // Room for 32 faces, 32 sizes and 64 MiB of glyphs: a screen rarely shows more than a few
     // fonts, and evicted faces are simply requested again.
-    if (FTC_Manager_New(cache->library, 32, 32, 64 * 1024 * 1024, requestFace, nullptr, &cache->manager) != 0 ||
+    if (FTC_Manager_New(cache->library, 32, 32, 64 * 1024 * 1024, requestFace, nullptr, &cache->manager) !=
+            0 ||
         FTC_CMapCache_New(cache->manager, &cache->characterMaps) != 0 ||
         FTC_SBitCache_New(cache->manager, &cache->bitmaps) != 0) {
         FT_Done_Library(cache->library);
@@ -95,21 +100,31 @@ KGFont_FreeTypeFont::SharedCache* KGFont_FreeTypeFont::setupSharedFontCache() {
 FT_Error KGFont_FreeTypeFont::requestFace(FTC_FaceID faceID, FT_Library library, FT_Pointer, FT_Face* face) {
     KGFont_FreeTypeFont* font = static_cast<KGFont_FreeTypeFont*>(faceID);
     KFString path = resolveFontFile(font->mName);
-    KFData* data = path.length() > 0 ? KGFontResources::dataWithContentsOfFile(path, true) : nullptr;
+    KFData* data = path.length() > 0 ? KFData::dataWithContentsOfFile(path, true) : nullptr;
     // FreeType reads the face from this memory for as long as the face lives.
-    if (font->mFontData) font->mFontData->release();
+    if (font->mFontData)
+        font->mFontData->release();
     font->mFontData = data;
-    if (!data) return 1;
-    return FT_New_Memory_Face(library, static_cast<const FT_Byte*>(data->bytes()), FT_Long(data->length()), 0, face);
+    if (!data)
+        return 1;
+    return FT_New_Memory_Face(library, static_cast<const FT_Byte*>(data->bytes()), FT_Long(data->length()), 0,
+                              face);
 }
 
 FT_UInt KGFont_FreeTypeFont::glyphIndex(u16 character) {
-    if (!gSharedCache) return 0;
+    if (!gSharedCache)
+        return 0;
     return FTC_CMapCache_Lookup(gSharedCache->characterMaps, this, -1, character);
 }
 
 FT_Size KGFont_FreeTypeFont::lookupSize() {
-    if (!gSharedCache) return nullptr;
+    if (!gSharedCache)
+        return nullptr;
+    // A size is only asked for once the face is there. When the cache reuses its oldest size
+    // for a face that then fails to load, the FreeType that Debian ships frees that size twice.
+    FT_Face face = nullptr;
+    if (FTC_Manager_LookupFace(gSharedCache->manager, this, &face) != 0)
+        return nullptr;
     FTC_ScalerRec scaler;
     scaler.face_id = this;
     scaler.width = FT_UInt(mPointSize * 64.0f);
@@ -118,7 +133,8 @@ FT_Size KGFont_FreeTypeFont::lookupSize() {
     scaler.x_res = FT_UInt(mResolution);
     scaler.y_res = FT_UInt(mResolution);
     FT_Size size = nullptr;
-    if (FTC_Manager_LookupSize(gSharedCache->manager, &scaler, &size) != 0) return nullptr;
+    if (FTC_Manager_LookupSize(gSharedCache->manager, &scaler, &size) != 0)
+        return nullptr;
     return size;
 }
 
@@ -133,15 +149,19 @@ KGFont* KGFont_FreeTypeFont::fallbackFont() {
 }
 
 float KGFont_FreeTypeFont::kerningForCharacters(u16 previous, u16 next) {
-    if (!mHasKerning || previous == 0 || next == 0) return 0.0f;
+    if (!mHasKerning || previous == 0 || next == 0)
+        return 0.0f;
     KGFont::Lock lock;
     FT_Face face = nullptr;
-    if (!gSharedCache || FTC_Manager_LookupFace(gSharedCache->manager, this, &face) != 0) return 0.0f;
-    if (!face || !face->driver || !face->size) return 0.0f;
+    if (!gSharedCache || FTC_Manager_LookupFace(gSharedCache->manager, this, &face) != 0)
+        return 0.0f;
+    if (!face || !face->driver || !face->size)
+        return 0.0f;
     FT_UInt left = glyphIndex(previous);
     FT_UInt right = glyphIndex(next);
     FT_Vector vector;
-    if (FT_Get_Kerning(face, left, right, FT_KERNING_DEFAULT, &vector) != 0) return 0.0f;
+    if (FT_Get_Kerning(face, left, right, FT_KERNING_DEFAULT, &vector) != 0)
+        return 0.0f;
     return float(vector.x) / 64.0f;
 }
 
@@ -156,38 +176,52 @@ float KGFont_FreeTypeFont::advanceForCharacter(u16 character) {
         type.flags = 0;
         FTC_SBit bitmap = nullptr;
         FTC_Node node = nullptr;
-        if (FTC_SBitCache_Lookup(gSharedCache->bitmaps, &type, index, &bitmap, &node) != 0) return KGMissingAdvance;
+        if (FTC_SBitCache_Lookup(gSharedCache->bitmaps, &type, index, &bitmap, &node) != 0)
+            return KGMissingAdvance;
         float advance = float(bitmap->xadvance);
         FTC_Node_Unref(node, gSharedCache->manager);
         return advance;
     }
-    if (isDefaultFamily()) return KGMissingAdvance;
+    if (isDefaultFamily())
+        return KGMissingAdvance;
     return fallbackFont()->advanceForCharacter(character);
+}
+
+bool KGFont_FreeTypeFont::loadMetrics() {
+    if (mHasMetrics)
+        return true;
+    FT_Size size = lookupSize();
+    if (!size)
+        return false;
+    // A size's metrics depend only on the file and the point size, so they outlive the size
+    // object in the cache; layout asks for the line height once per character.
+    const FT_Size_Metrics& metrics = size->metrics;
+    mLineHeightValue = float(metrics.height) / 64.0f;
+    mAscenderValue = float(metrics.ascender < 0 ? -metrics.ascender : metrics.ascender) / 64.0f;
+    mDescenderValue = float(metrics.descender < 0 ? -metrics.descender : metrics.descender) / 64.0f;
+    mHasMetrics = true;
+    return true;
 }
 
 float KGFont_FreeTypeFont::lineHeight() {
     KGFont::Lock lock;
-    FT_Size size = lookupSize();
-    return size ? float(size->metrics.height) / 64.0f : KGMissingLineHeight;
+    return loadMetrics() ? mLineHeightValue : KGMissingLineHeight;
 }
 
 float KGFont_FreeTypeFont::ascender() {
     KGFont::Lock lock;
-    FT_Size size = lookupSize();
-    return size ? float(size->metrics.ascender < 0 ? -size->metrics.ascender : size->metrics.ascender) / 64.0f
-                : 0.0f;
+    return loadMetrics() ? mAscenderValue : 0.0f;
 }
 
 float KGFont_FreeTypeFont::descender() {
     KGFont::Lock lock;
-    FT_Size size = lookupSize();
-    return size ? float(size->metrics.descender < 0 ? -size->metrics.descender : size->metrics.descender) / 64.0f
-                : 0.0f;
+    return loadMetrics() ? mDescenderValue : 0.0f;
 }
 
 void KGFont_FreeTypeFont::drawCharacter(u32* pixels, s32 width, s32 height, u16 character, s32 x, s32 y,
                                         u32 packedColor, float lineHeight) {
-    if (!pixels) return;
+    if (!pixels)
+        return;
     KGFont::Lock lock;
     FT_UInt index = glyphIndex(character);
     if (index == 0) {
@@ -205,20 +239,24 @@ void KGFont_FreeTypeFont::drawCharacter(u32* pixels, s32 width, s32 height, u16 
     type.flags = FT_LOAD_RENDER;
     FTC_SBit bitmap = nullptr;
     FTC_Node node = nullptr;
-    if (FTC_SBitCache_Lookup(gSharedCache->bitmaps, &type, index, &bitmap, &node) != 0) return;
+    if (FTC_SBitCache_Lookup(gSharedCache->bitmaps, &type, index, &bitmap, &node) != 0)
+        return;
     float baseline = float(y) + lineHeight - descender();
     u32 alpha = packedColor >> 24;
     u32 red = packedColor & 0xff, green = (packedColor >> 8) & 0xff, blue = (packedColor >> 16) & 0xff;
     for (s32 row = 0; row < bitmap->height; row++) {
         s32 targetY = s32(baseline + float(row) - float(bitmap->top));
-        if (targetY < 0 || targetY >= height) continue;
+        if (targetY < 0 || targetY >= height)
+            continue;
         for (s32 column = 0; column < bitmap->width; column++) {
             s32 targetX = x + column + bitmap->left;
-            if (targetX < 0 || targetX >= width) continue;
+            if (targetX < 0 || targetX >= width)
+                continue;
             u32& target = pixels[size_t(targetY) * size_t(width) + size_t(targetX)];
             u32 coverage = coverageAt(bitmap, row, column);
             // Where glyphs overlap, the stronger coverage wins.
-            if (coverage <= (target >> 24)) continue;
+            if (coverage <= (target >> 24))
+                continue;
             u32 a = coverage * alpha / 256;
             target = (a * red / 256) | (a * green / 256) << 8 | (a * blue / 256) << 16 | a << 24;
         }
@@ -235,7 +273,8 @@ void KGFont_FreeTypeFont::drawMissingBox(u32* pixels, s32 width, s32 height, u16
         for (s32 column = 0; column <= boxWidth; column++) {
             bool outline = row == 0 || row == boxHeight || column == 0 || column == boxWidth;
             s32 targetX = x + column, targetY = top + row;
-            if (!outline || targetX < 0 || targetX >= width || targetY < 0 || targetY >= height) continue;
+            if (!outline || targetX < 0 || targetX >= width || targetY < 0 || targetY >= height)
+                continue;
             pixels[size_t(targetY) * size_t(width) + size_t(targetX)] = packedColor;
         }
     }
@@ -259,6 +298,8 @@ KGFont_FreeTypeFont::~KGFont_FreeTypeFont() {
     KGFont::Lock lock;
     // The cache would otherwise keep a face over the data released below, under an
     // identifier that a later font may reuse.
-    if (gSharedCache) FTC_Manager_RemoveFaceID(gSharedCache->manager, this);
-    if (mFontData) mFontData->release();
+    if (gSharedCache)
+        FTC_Manager_RemoveFaceID(gSharedCache->manager, this);
+    if (mFontData)
+        mFontData->release();
 }

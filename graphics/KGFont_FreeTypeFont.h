@@ -48,6 +48,8 @@ public:
 private:
     FT_UInt glyphIndex(u16 character);
     FT_Size lookupSize();
+    // Fills the line height, ascender and descender from the face's size; false without a face.
+    bool loadMetrics();
     bool isDefaultFamily() const;
     // The default family at this font's size, which supplies the characters this face lacks.
     KGFont* fallbackFont();
@@ -58,4 +60,8 @@ private:
     FT_Face mFace;
     float mResolution;
     bool mHasKerning;
+    bool mHasMetrics;
+    float mLineHeightValue;
+    float mAscenderValue;
+    float mDescenderValue;
 };

@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,7 +11,10 @@
 
 #include "foundation/KFArray.h"
 #include "foundation/KFData.h"
-#include "graphics/KGFontResources.h"
+#include "foundation/KFEnvironment.h"
+#include "foundation/KFPropertyList.h"
+#include "graphics/KGImageDecoder.h"
+#include "render/KCTexture.h"
 
 namespace {
 
@@ -21,9 +25,31 @@ struct CodeKey {
     char text[12];
 };
 
-KFString fileName(const KFString& name, char separator, float size, const char* extension) {
-    return KFString::stringWithFormat("%s%c%g.%s", name.isNull() ? "" : name.cString(), separator, double(size),
-                                      extension);
+// The resolved path of the resource "<name><separator><size>.<extension>".
+KFString resourceFile(const KFString& name, char separator, float size, const char* extension) {
+    KFString file = KFString::stringWithFormat("%s%c%g.%s", name.isNull() ? "" : name.cString(), separator,
+                                               double(size), extension);
+    return KFEnvironment::sharedEnvironment()->pathForResource(file);
+}
+
+bool fileExists(const KFString& path) {
+    return KFEnvironment::sharedEnvironment()->fileExists(path, nullptr);
+}
+
+// Metrics files are data: sums of their numbers saturate instead of overflowing.
+s32 saturated(s64 value) {
+    if (value > INT32_MAX)
+        return INT32_MAX;
+    return value < INT32_MIN ? INT32_MIN : s32(value);
+}
+
+// Each byte of the page pixel times the same byte of the colour, over 256.
+u32 tint(u32 source, u32 color) {
+    u32 tinted = 0;
+    for (u32 shift = 0; shift < 32; shift += 8) {
+        tinted |= ((((source >> shift) & 0xff) * ((color >> shift) & 0xff)) >> 8) << shift;
+    }
+    return tinted;
 }
 
 bool isLetterOrDigit(u32 code) {
@@ -43,25 +69,29 @@ s32 intAttribute(const TiXmlElement* element, const char* name) {
 
 // The first bytes of the three property-list forms: XML, JSON array or object, binary.
 bool looksLikePropertyList(const KFData* data) {
-    if (data->length() == 0) return false;
+    if (data->length() == 0)
+        return false;
     u8 first = static_cast<const u8*>(data->bytes())[0];
     return first == '<' || first == '[' || first == '{' || first == 'b';
 }
 
 } // namespace
 
-KGFont_ImageFont::GlyphMetrics::GlyphMetrics() : x1(0), y1(0), x2(0), y2(0), xOffset(0), yOffset(0), advance(0) {}
+KGFont_ImageFont::GlyphMetrics::GlyphMetrics()
+    : x1(0), y1(0), x2(0), y2(0), xOffset(0), yOffset(0), advance(0) {}
 
 KGFont_ImageFont::KGFont_ImageFont(const KFString& name, float pointSize)
     : KGFont(name, pointSize), mScale(1.0f), mPagePixels(nullptr), mPageWidth(0), mPageHeight(0),
       mLineHeight(s32(pointSize) + 4), mWhiteSpaceHeight(0), mLetterSpacing(0), mAscend(0), mDescend(0) {
-    float scale = float(KGFontResources::contentScale());
-    if (scale < 1.0f) scale = 1.0f;
+    float scale = float(KFEnvironment::sharedEnvironment()->contentScale());
+    if (scale < 1.0f)
+        scale = 1.0f;
     bool loaded = loadAtSize(scale * pointSize);
     // A display with no pages at its own scale takes the next smaller scale that has them.
     while (!loaded && scale > 1.0f) {
         scale = std::round(scale - 1.0f);
-        if (scale < 1.0f) scale = 1.0f;
+        if (scale < 1.0f)
+            scale = 1.0f;
         loaded = loadAtSize(scale * pointSize);
     }
     mScale = scale;
@@ -71,53 +101,66 @@ bool KGFont_ImageFont::filesExist(const KFString& name, float pointSize) {
     static const char separators[2] = {'-', '_'};
     static const char* const extensions[2] = {"kfi", "xml"};
     for (int pair = 0; pair < 2; pair++) {
-        KFString metrics = KGFontResources::pathForResource(fileName(name, separators[pair], pointSize, extensions[pair]));
-        KFString page = KGFontResources::pathForResource(fileName(name, separators[pair], pointSize, "png"));
-        if (KGFontResources::fileExists(metrics) && KGFontResources::fileExists(page)) return true;
+        KFString metrics = resourceFile(name, separators[pair], pointSize, extensions[pair]);
+        KFString page = resourceFile(name, separators[pair], pointSize, "png");
+        if (fileExists(metrics) && fileExists(page))
+            return true;
     }
     return false;
 }
 
 bool KGFont_ImageFont::loadAtSize(float size) {
     bool loaded = false;
-    KFString metrics = KGFontResources::pathForResource(fileName(mName, '-', size, "kfi"));
-    if (KGFontResources::fileExists(metrics)) {
+    KFString metrics = resourceFile(mName, '-', size, "kfi");
+    if (fileExists(metrics)) {
         // A metrics file decides the form even when its page is missing.
-        loaded = readMetricsFile(metrics, KGFontResources::pathForResource(fileName(mName, '-', size, "png")));
+        loaded = readMetricsFile(metrics, resourceFile(mName, '-', size, "png"));
     } else {
-        KFString glyphs = KGFontResources::pathForResource(fileName(mName, '_', size, "xml"));
-        if (KGFontResources::fileExists(glyphs)) {
-            loaded = readGlyphFile(glyphs, KGFontResources::pathForResource(fileName(mName, '_', size, "png")));
+        KFString glyphs = resourceFile(mName, '_', size, "xml");
+        if (fileExists(glyphs)) {
+            loaded = readGlyphFile(glyphs, resourceFile(mName, '_', size, "png"));
         }
     }
     foldQuotes();
     return loaded;
 }
 
-bool KGFont_ImageFont::readPage(const KFString& pagePath) {
+void KGFont_ImageFont::readPage(const KFString& pagePath) {
     free(mPagePixels);
-    mPagePixels = KGFontResources::decodeImageFile(pagePath, &mPageWidth, &mPageHeight);
-    if (!mPagePixels) {
-        mPageWidth = 0;
-        mPageHeight = 0;
+    mPagePixels = nullptr;
+    mPageWidth = 0;
+    mPageHeight = 0;
+    KGImageDecoder::Image image;
+    u32 format = KGImageDecoder::loadImageFile(pagePath, &image);
+    // Glyphs are copied as 32-bit RGBA pixels; a page stored in any other pixel format (a
+    // container's 16-bit page) has none to copy.
+    if (format != KCPixelFormatRGBA8888 || image.bufferWidth > 0x7fffffff ||
+        image.bufferHeight > 0x7fffffff) {
+        free(image.pixels);
+        return;
     }
-    return true;
+    mPagePixels = image.pixels;
+    mPageWidth = s32(image.bufferWidth);
+    mPageHeight = s32(image.bufferHeight);
 }
 
 bool KGFont_ImageFont::readMetricsFile(const KFString& metricsPath, const KFString& pagePath) {
-    if (!KGFontResources::fileExists(metricsPath) || !KGFontResources::fileExists(pagePath)) return false;
+    if (!fileExists(metricsPath) || !fileExists(pagePath))
+        return false;
     readPage(pagePath);
-    KFData* data = KGFontResources::dataWithContentsOfFile(metricsPath, false);
-    if (!data) return false;
+    KFData* data = KFData::dataWithContentsOfFile(metricsPath, false);
+    if (!data)
+        return false;
     bool loaded = true;
     if (looksLikePropertyList(data)) {
-        KFObject* root = KGFontResources::propertyListWithData(data);
+        KFObject* root = propertyListWithData(data);
         if (root && root->objectType() == KFObjectTypeDictionary) {
             loadMetricsDictionary(static_cast<KFDictionary*>(root));
         } else {
             loaded = false;
         }
-        if (root) root->release();
+        if (root)
+            root->release();
     } else {
         loadTextMetrics(data);
     }
@@ -126,10 +169,12 @@ bool KGFont_ImageFont::readMetricsFile(const KFString& metricsPath, const KFStri
 }
 
 bool KGFont_ImageFont::readGlyphFile(const KFString& glyphPath, const KFString& pagePath) {
-    if (!KGFontResources::fileExists(glyphPath) || !KGFontResources::fileExists(pagePath)) return false;
+    if (!fileExists(glyphPath) || !fileExists(pagePath))
+        return false;
     readPage(pagePath);
-    KFData* data = KGFontResources::dataWithContentsOfFile(glyphPath, false);
-    if (!data) return false;
+    KFData* data = KFData::dataWithContentsOfFile(glyphPath, false);
+    if (!data)
+        return false;
     loadGlyphTable(data);
     data->release();
     return true;
@@ -141,7 +186,8 @@ void KGFont_ImageFont::setGlyph(u32 code, GlyphMetrics* glyph) {
 }
 
 bool KGFont_ImageFont::loadMetricsDictionary(const KFDictionary* metrics) {
-    if (!metrics) return false;
+    if (!metrics)
+        return false;
     mGlyphs.removeAllObjects();
     mLineHeight = truncatedNumber(metrics, "lineHeight");
     mWhiteSpaceHeight = truncatedNumber(metrics, "whiteSpaceHeight");
@@ -149,13 +195,15 @@ bool KGFont_ImageFont::loadMetricsDictionary(const KFDictionary* metrics) {
     mAscend = truncatedNumber(metrics, "ascend");
     mDescend = truncatedNumber(metrics, "descend");
     KFObject* glyphs = metrics->objectForKey("glyphs");
-    if (!glyphs || glyphs->objectType() != KFObjectTypeDictionary) return true;
+    if (!glyphs || glyphs->objectType() != KFObjectTypeDictionary)
+        return true;
     KFDictionary* table = static_cast<KFDictionary*>(glyphs);
     KFArray keys = table->allKeys();
     for (u32 i = 0; i < keys.count(); i++) {
         KFObject* key = keys.objectAtIndex(i);
         KFObject* value = table->objectForKey(key);
-        if (!value || value->objectType() != KFObjectTypeDictionary) continue;
+        if (!value || value->objectType() != KFObjectTypeDictionary)
+            continue;
         KFDictionary* entry = static_cast<KFDictionary*>(value);
         KFString text = key->description();
         u32 code = text.length() > 0 ? text.characterAtIndex(0) : 32;
@@ -169,7 +217,7 @@ bool KGFont_ImageFont::loadMetricsDictionary(const KFDictionary* metrics) {
         if (entry->objectForKey("advance")) {
             glyph->advance = entry->intForKey("advance");
         } else {
-            glyph->advance = glyph->x2 - glyph->x1 + (code < 256 ? mLetterSpacing : 0);
+            glyph->advance = saturated(s64(glyph->x2) - glyph->x1 + (code < 256 ? mLetterSpacing : 0));
         }
         setGlyph(code, glyph);
         glyph->release();
@@ -185,12 +233,15 @@ void KGFont_ImageFont::loadTextMetrics(const KFData* data) {
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        if (end > start) lines.push_back(text.substr(start, end - start));
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start)
+            lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
     int lineHeight = 0, whiteSpaceHeight = 0;
-    if (!lines.empty()) sscanf(lines[0].c_str(), "%d,%d", &lineHeight, &whiteSpaceHeight);
+    if (!lines.empty())
+        sscanf(lines[0].c_str(), "%d,%d", &lineHeight, &whiteSpaceHeight);
     mLineHeight = lineHeight;
     mWhiteSpaceHeight = whiteSpaceHeight;
     for (u32 code = 32; code <= 126; code++) {
@@ -207,7 +258,7 @@ void KGFont_ImageFont::loadTextMetrics(const KFData* data) {
         glyph->x2 = numbers[2];
         glyph->y2 = numbers[3];
         glyph->yOffset = numbers[4];
-        glyph->advance = count >= 6 ? numbers[5] : glyph->x2 - glyph->x1;
+        glyph->advance = count >= 6 ? numbers[5] : saturated(s64(glyph->x2) - glyph->x1);
         setGlyph(code, glyph);
         glyph->release();
     }
@@ -223,7 +274,8 @@ void KGFont_ImageFont::loadGlyphTable(const KFData* data) {
     TiXmlDocument document;
     document.Parse(text.c_str());
     const TiXmlElement* font = document.FirstChildElement("font");
-    if (!font) return;
+    if (!font)
+        return;
     mLetterSpacing = intAttribute(font, "pad");
     for (const TiXmlElement* character = font->FirstChildElement("character"); character;
          character = character->NextSiblingElement("character")) {
@@ -234,32 +286,36 @@ void KGFont_ImageFont::loadGlyphTable(const KFData* data) {
         GlyphMetrics* glyph = new GlyphMetrics();
         glyph->x1 = x;
         glyph->y1 = y;
-        glyph->x2 = x + width;
-        glyph->y2 = y + height;
+        glyph->x2 = saturated(s64(x) + width);
+        glyph->y2 = saturated(s64(y) + height);
         glyph->xOffset = offsetX > 0 ? offsetX : 0;
         glyph->yOffset = intAttribute(character, "offset_y");
         glyph->advance = width > advance ? width : advance;
         // The tallest letter or digit sets the line, which places every glyph on one baseline.
-        if (isLetterOrDigit(code) && height > mLineHeight) mLineHeight = height;
+        if (isLetterOrDigit(code) && height > mLineHeight)
+            mLineHeight = height;
         setGlyph(code, glyph);
         glyph->release();
     }
     KFArray keys = mGlyphs.allKeys();
     for (u32 i = 0; i < keys.count(); i++) {
         GlyphMetrics* glyph = static_cast<GlyphMetrics*>(mGlyphs.objectForKey(keys.objectAtIndex(i)));
-        s32 bottom = glyph->y2 - glyph->y1 + glyph->yOffset;
-        if (bottom > mDescend) mDescend = bottom;
-        glyph->yOffset += mLineHeight;
+        s32 bottom = saturated(s64(glyph->y2) - glyph->y1 + glyph->yOffset);
+        if (bottom > mDescend)
+            mDescend = bottom;
+        glyph->yOffset = saturated(s64(glyph->yOffset) + mLineHeight);
     }
-    mLineHeight += mLetterSpacing;
+    mLineHeight = saturated(s64(mLineHeight) + mLetterSpacing);
 }
 
 void KGFont_ImageFont::foldQuotes() {
     static const u32 folds[4][2] = {{8216, 39}, {8217, 39}, {8220, 34}, {8221, 34}};
     for (const auto& fold : folds) {
-        if (glyphForCharacter(u16(fold[0]))) continue;
+        if (glyphForCharacter(u16(fold[0])))
+            continue;
         GlyphMetrics* straight = glyphForCharacter(u16(fold[1]));
-        if (straight) setGlyph(fold[0], straight);
+        if (straight)
+            setGlyph(fold[0], straight);
     }
 }
 
@@ -280,27 +336,27 @@ float KGFont_ImageFont::lineHeight() {
 void KGFont_ImageFont::drawCharacter(u32* pixels, s32 width, s32 height, u16 character, s32 x, s32 y,
                                      u32 packedColor, float) {
     GlyphMetrics* glyph = glyphForCharacter(character);
-    if (!mPagePixels || !pixels || !glyph || glyph->y1 >= glyph->y2) return;
+    if (!mPagePixels || !pixels || !glyph || glyph->y1 >= glyph->y2)
+        return;
     const u32* page = reinterpret_cast<const u32*>(mPagePixels);
-    for (s32 row = glyph->y1; row < glyph->y2; row++) {
-        s32 targetY = y + (row - glyph->y1) + glyph->yOffset;
-        if (row < 0 || row >= mPageHeight || targetY < 0 || targetY >= height) continue;
-        for (s32 column = glyph->x1; column < glyph->x2; column++) {
-            s32 targetX = x + (column - glyph->x1) + glyph->xOffset;
-            if (column < 0 || column >= mPageWidth || targetX < 0 || targetX >= width) continue;
+    // Only the part of the glyph's rectangle that lies on the page has pixels to copy.
+    s32 firstRow = glyph->y1 > 0 ? glyph->y1 : 0, endRow = glyph->y2 < mPageHeight ? glyph->y2 : mPageHeight;
+    s32 firstColumn = glyph->x1 > 0 ? glyph->x1 : 0,
+        endColumn = glyph->x2 < mPageWidth ? glyph->x2 : mPageWidth;
+    for (s32 row = firstRow; row < endRow; row++) {
+        s64 targetY = s64(y) + (s64(row) - glyph->y1) + glyph->yOffset;
+        if (targetY < 0 || targetY >= height)
+            continue;
+        for (s32 column = firstColumn; column < endColumn; column++) {
+            s64 targetX = s64(x) + (s64(column) - glyph->x1) + glyph->xOffset;
+            if (targetX < 0 || targetX >= width)
+                continue;
             u32 source = page[size_t(row) * size_t(mPageWidth) + size_t(column)];
             u32& target = pixels[size_t(targetY) * size_t(width) + size_t(targetX)];
             // A more opaque pixel already there (an earlier glyph's) stays.
-            if ((source >> 24) < (target >> 24)) continue;
-            if (packedColor == 0xFFFFFFFFu) {
-                target = source;
+            if ((source >> 24) < (target >> 24))
                 continue;
-            }
-            u32 tinted = 0;
-            for (u32 shift = 0; shift < 32; shift += 8) {
-                tinted |= ((((source >> shift) & 0xff) * ((packedColor >> shift) & 0xff)) >> 8) << shift;
-            }
-            target = tinted;
+            target = packedColor == 0xFFFFFFFFu ? source : tint(source, packedColor);
         }
     }
 }
@@ -328,16 +384,20 @@ KFDictionary* KGFont_ImageFont::metricsDictionary() const {
         KFObject* key = keys.objectAtIndex(i);
         s32 code = key->intValue();
         // Keys are written as one byte: a larger code would make a byte that is not text.
-        if (code < 0 || code >= 128) continue;
+        if (code < 0 || code >= 128)
+            continue;
         GlyphMetrics* glyph = static_cast<GlyphMetrics*>(mGlyphs.objectForKey(key));
         KFDictionary* entry = new KFDictionary();
         entry->setIntForKey(glyph->x1, "x1");
         entry->setIntForKey(glyph->x2, "x2");
         entry->setIntForKey(glyph->y1, "y1");
         entry->setIntForKey(glyph->y2, "y2");
-        if (glyph->xOffset != 0) entry->setIntForKey(glyph->xOffset, "xOffset");
-        if (glyph->yOffset != 0) entry->setIntForKey(glyph->yOffset, "yOffset");
-        if (glyph->advance != glyph->x2 - glyph->x1 + mLetterSpacing) entry->setIntForKey(glyph->advance, "advance");
+        if (glyph->xOffset != 0)
+            entry->setIntForKey(glyph->xOffset, "xOffset");
+        if (glyph->yOffset != 0)
+            entry->setIntForKey(glyph->yOffset, "yOffset");
+        if (s64(glyph->advance) != s64(glyph->x2) - glyph->x1 + mLetterSpacing)
+            entry->setIntForKey(glyph->advance, "advance");
         glyphs->setObjectForKey(entry, KFString::stringWithFormat("%c", char(code)));
         entry->release();
     }
@@ -348,7 +408,7 @@ KFDictionary* KGFont_ImageFont::metricsDictionary() const {
 
 bool KGFont_ImageFont::writeMetricsToFile(const KFString& path) {
     KFDictionary* metrics = metricsDictionary();
-    bool written = KGFontResources::writePropertyList(metrics, path);
+    bool written = writePropertyList(metrics, path, KFPropertyListFormatDefault, false, nullptr);
     metrics->release();
     return written;
 }

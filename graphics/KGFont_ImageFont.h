@@ -59,7 +59,7 @@ private:
     bool loadAtSize(float size);
     bool readMetricsFile(const KFString& metricsPath, const KFString& pagePath);
     bool readGlyphFile(const KFString& glyphPath, const KFString& pagePath);
-    bool readPage(const KFString& pagePath);
+    void readPage(const KFString& pagePath);
     void setGlyph(u32 code, GlyphMetrics* glyph);
     // Curly quotes fall back to the straight ones when the font lacks them.
     void foldQuotes();

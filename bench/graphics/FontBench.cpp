@@ -6,16 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "foundation/KFEnvironment.h"
 #include "graphics/KGFont.h"
 #include "graphics/KGFontLayout.h"
-#include "graphics/KGFontResources.h"
 
 namespace {
 
 KGFont* benchFont(const char* name, float size) {
     static bool searchPathAdded = false;
     if (!searchPathAdded) {
-        KGFontResources::addSearchPath(KFString((std::string(KVX_SOURCE_DIR) + "/resources").c_str()));
+        KFEnvironment::sharedEnvironment()->addSearchPath(
+            KFString((std::string(KVX_SOURCE_DIR) + "/resources").c_str()));
         searchPathAdded = true;
     }
     return KGFont::fontNamed(KFString(name), size);
@@ -25,7 +26,8 @@ KFString paragraph() {
     const char* sentence = "The lantern swung over the ferry as the river widened, and the old map, folded "
                            "twice, showed a well-worn path to the shrine. ";
     std::string text;
-    while (text.size() < 1024) text += sentence;
+    while (text.size() < 1024)
+        text += sentence;
     text.resize(1024);
     return KFString(text.c_str());
 }
@@ -48,14 +50,14 @@ void LayOutParagraph1KB(benchmark::State& state) {
 BENCHMARK(LayOutParagraph1KB);
 
 void renderLabel(benchmark::State& state, KGFont* font) {
-    KFString label("Continue from the last save?  ");  // 30 characters
+    KFString label("Continue from the last save?  "); // 30 characters
     KFSize size = font->sizeOfString(label, KFMakeSize(1000, 1000), false);
     s32 width = s32(size.width) + 1, height = s32(size.height) + 1;
     std::vector<u32> pixels(size_t(width * height));
     for (auto _ : state) {
         memset(pixels.data(), 0, pixels.size() * sizeof(u32));
-        font->drawString(label, pixels.data(), width, height, KFMakeRect(0, 0, float(width), float(height)), 0,
-                         KFMakeColor(1, 1, 1, 1), KFMakeRange(KFNotFound, KFNotFound), false);
+        font->drawString(label, pixels.data(), width, height, KFMakeRect(0, 0, float(width), float(height)),
+                         0, KFMakeColor(1, 1, 1, 1), KFMakeRange(KFNotFound, KFNotFound), false);
         benchmark::DoNotOptimize(pixels.data());
     }
 }

@@ -13,7 +13,8 @@ GridFont* grid() {
     return font;
 }
 
-KGFontLayout* layoutFor(const char* text, float width, float height, u32 alignment = 0, bool truncates = false) {
+KGFontLayout* layoutFor(const char* text, float width, float height, u32 alignment = 0,
+                        bool truncates = false) {
     KFString string(text);
     KGFontLayout* layout = KGFontLayout::layoutForString(grid(), string);
     layout->setOrigin(KFMakePoint(0, 0));
@@ -28,7 +29,8 @@ KGFontLayout* layoutFor(const char* text, float width, float height, u32 alignme
 std::string linesOf(KGFontLayout* layout) {
     std::string text;
     for (u32 i = 0; i < layout->lineCount(); i++) {
-        if (i > 0) text += "|";
+        if (i > 0)
+            text += "|";
         KFRange range = layout->rangeOfLine(i);
         for (u32 k = range.location; k < range.location + range.length; k++) {
             u16 unit = layout->characterAtIndex(k);
@@ -46,19 +48,19 @@ struct BreakCase {
 
 const BreakCase kBreakCases[] = {
     {"abcde", 100, "abcde"},
-    {"ab cd", 45, "ab |cd"},                  // the line keeps its space
-    {"abcdefgh", 35, "abc|def|gh"},           // a word wider than the box breaks where it overflows
-    {"abc", 5, "a|b|c"},                      // a box narrower than one character
-    {"ab\ncd", 100, "ab\n|cd"},               // the first line holds its line feed
-    {"\nab", 100, "\n|ab"},                   // a leading line feed is a line of its own
-    {"well-known", 65, "well-|known"},        // after the hyphen
-    {"abc   def", 45, "abc   |def"},          // a run of spaces stays on the line
-    {"ab   ", 25, "ab   "},                   // only white space left over: it overflows
-    {"xy ab !c", 65, "xy |ab !c"},            // never at a space before "!"
-    {"一二三四五", 35, "一二三|四五"},        // between ideographs
-    {"一二。三四", 25, "一|二。|三四"},       // never before an ideographic full stop
-    {"一二、三四", 25, "一|二、|三四"},       // nor before an ideographic comma
-    {"一「二三四", 25, "一|「二|三四"},       // nor after an opening corner bracket
+    {"ab cd", 45, "ab |cd"},            // the line keeps its space
+    {"abcdefgh", 35, "abc|def|gh"},     // a word wider than the box breaks where it overflows
+    {"abc", 5, "a|b|c"},                // a box narrower than one character
+    {"ab\ncd", 100, "ab\n|cd"},         // the first line holds its line feed
+    {"\nab", 100, "\n|ab"},             // a leading line feed is a line of its own
+    {"well-known", 65, "well-|known"},  // after the hyphen
+    {"abc   def", 45, "abc   |def"},    // a run of spaces stays on the line
+    {"ab   ", 25, "ab   "},             // only white space left over: it overflows
+    {"xy ab !c", 65, "xy |ab !c"},      // never at a space before "!"
+    {"一二三四五", 35, "一二三|四五"},  // between ideographs
+    {"一二。三四", 25, "一|二。|三四"}, // never before an ideographic full stop
+    {"一二、三四", 25, "一|二、|三四"}, // nor before an ideographic comma
+    {"一「二三四", 25, "一|「二|三四"}, // nor after an opening corner bracket
 };
 
 class LineBreakTest : public ::testing::TestWithParam<BreakCase> {};
@@ -78,21 +80,22 @@ struct CanBreakCase {
 
 TEST(KGFontLayoutTest, CanBreakBeforeFollowsTheCharacterClasses) {
     const CanBreakCase cases[] = {
-        {"ab cd", 0, false},       // never at the start
-        {"ab cd", 2, true},        // at a space
-        {"ab cd", 3, false},       // not inside Latin text
-        {"ab cd", 4, false},       // never before the last character
-        {"ab !c", 2, false},       // a space before "!"
-        {"a-bc", 2, true},         // after a hyphen
-        {"一二三", 1, true},       // between ideographs
-        {"一。三", 1, false},      // before an ideographic full stop
-        {"「二三", 1, false},      // after an opening corner bracket
-        {"一\" c", 1, false},      // before a closing straight quote
-        {"a \"一二", 3, false},    // after an opening straight quote
-        {"a b一二", 3, true},      // the same without the quote
+        {"ab cd", 0, false},    // never at the start
+        {"ab cd", 2, true},     // at a space
+        {"ab cd", 3, false},    // not inside Latin text
+        {"ab cd", 4, false},    // never before the last character
+        {"ab !c", 2, false},    // a space before "!"
+        {"a-bc", 2, true},      // after a hyphen
+        {"一二三", 1, true},    // between ideographs
+        {"一。三", 1, false},   // before an ideographic full stop
+        {"「二三", 1, false},   // after an opening corner bracket
+        {"一\" c", 1, false},   // before a closing straight quote
+        {"a \"一二", 3, false}, // after an opening straight quote
+        {"a b一二", 3, true},   // the same without the quote
     };
     for (const CanBreakCase& c : cases) {
-        EXPECT_EQ(KGFontLayout::canBreakBefore(KFString(c.text), c.index), c.expected) << c.text << " @" << c.index;
+        EXPECT_EQ(KGFontLayout::canBreakBefore(KFString(c.text), c.index), c.expected)
+            << c.text << " @" << c.index;
     }
 }
 
@@ -103,12 +106,13 @@ TEST(KGFontLayoutTest, SkipWhitespaceStopsAtTheFirstOtherCharacterInTheRange) {
         s32 step;
         u32 expected;
     } cases[] = {
-        {"ab  cd", 2, +1, 4}, {"ab  cd", 3, -1, 1}, {"a \nb", 1, +1, 3},
+        {"ab  cd", 2, +1, 4},       {"ab  cd", 3, -1, 1},       {"a \nb", 1, +1, 3},
         {"   ", 0, +1, KFNotFound}, {"  a", 1, -1, KFNotFound}, {"abc", 1, +1, 1},
     };
     for (const Case& c : cases) {
         KFString string(c.text);
-        EXPECT_EQ(KGFontLayout::skipWhitespace(string, KFMakeRange(0, string.length()), c.index, c.step), c.expected)
+        EXPECT_EQ(KGFontLayout::skipWhitespace(string, KFMakeRange(0, string.length()), c.index, c.step),
+                  c.expected)
             << c.text << " from " << c.index;
     }
 }
@@ -192,11 +196,11 @@ TEST(KGFontLayoutTest, EllipsisCases) {
         float height;
         const char* lines;
     } cases[] = {
-        {"ab", 100, 10, "..."},         // lower than one line: the first line stays and ends in dots
-        {"aM", 100, 10, "a..."},        // one glyph wider than three dots is replaced alone
-        {"...", 100, 10, "..."},        // three glyphs no wider than three dots stay
-        {"ab cd", 100, 40, "ab cd"},    // a text that fits is not truncated
-        {"ab cd", 25, 40, "ab |cd"},    // nor one whose lines all fit
+        {"ab", 100, 10, "..."},      // lower than one line: the first line stays and ends in dots
+        {"aM", 100, 10, "a..."},     // one glyph wider than three dots is replaced alone
+        {"...", 100, 10, "..."},     // three glyphs no wider than three dots stay
+        {"ab cd", 100, 40, "ab cd"}, // a text that fits is not truncated
+        {"ab cd", 25, 40, "ab |cd"}, // nor one whose lines all fit
     };
     for (const auto& c : cases) {
         EXPECT_EQ(linesOf(layoutFor(c.text, c.width, c.height, 0, true)), c.lines) << c.text;
@@ -218,13 +222,13 @@ TEST(KGFontLayoutTest, CharacterIndexAtPointPutsTheCaretByGlyphHalves) {
         float y;
         u32 expected;
     } cases[] = {
-        {27, 5, 3},   // right half of the third glyph
-        {22, 5, 2},   // its left half
-        {0, 5, 0},    // the first glyph's left edge
-        {59, 5, 6},   // right half of the last glyph
-        {75, 5, 6},   // right of the line: after its last character
-        {5, -3, 1},   // above the text: the range's start
-        {5, 25, 4},   // below it: the range's end
+        {27, 5, 3}, // right half of the third glyph
+        {22, 5, 2}, // its left half
+        {0, 5, 0},  // the first glyph's left edge
+        {59, 5, 6}, // right half of the last glyph
+        {75, 5, 6}, // right of the line: after its last character
+        {5, -3, 1}, // above the text: the range's start
+        {5, 25, 4}, // below it: the range's end
     };
     for (const auto& c : cases) {
         EXPECT_EQ(layout->characterIndexAtPoint(KFMakePoint(c.x, c.y)), c.expected) << c.x << "," << c.y;

@@ -42,8 +42,8 @@ TEST_F(KGFontTest, ImageFontsAreFoundBeforeVectorFontsInBothForms) {
     KGFont* large = KGFont::fontNamed(KFString("Pixel"), 16);
     EXPECT_FALSE(small->isVectorFont());
     EXPECT_FALSE(large->isVectorFont());
-    EXPECT_EQ(small->lineHeight(), 9.0f);   // the text metrics
-    EXPECT_EQ(large->lineHeight(), 18.0f);  // the XML table: 16-high "j" plus a pad of 2
+    EXPECT_EQ(small->lineHeight(), 9.0f);  // the text metrics
+    EXPECT_EQ(large->lineHeight(), 18.0f); // the XML table: 16-high "j" plus a pad of 2
     EXPECT_EQ(small->advanceForCharacter('H'), 6.0f);
     EXPECT_EQ(large->advanceForCharacter('H'), 12.0f);
     // Pixel has no vector file, so other sizes fall back to the vector family.
@@ -59,7 +59,8 @@ TEST_F(KGFontTest, TwoThreadsAskingForTheSameFontGetOneObject) {
         ready++;
         while (ready < 2) {
         }
-        for (int i = 0; i < sizes; i++) (*out)[i] = KGFont::fontNamed(name, 30.0f + float(i));
+        for (int i = 0; i < sizes; i++)
+            (*out)[i] = KGFont::fontNamed(name, 30.0f + float(i));
     };
     std::thread a(ask, &first);
     std::thread b(ask, &second);
@@ -71,6 +72,31 @@ TEST_F(KGFontTest, TwoThreadsAskingForTheSameFontGetOneObject) {
     }
 }
 
+TEST_F(KGFontTest, ThreadsMeasuringTheSameTextsShareLayoutsSafely) {
+    KGFont* font = KGFont::fontNamed(KFString("Noto Sans"), 16);
+    const char* texts[4] = {"Open the gate", "Close the gate", "A longer line that wraps in a narrow box",
+                            "Open the gate"};
+    float expected[4];
+    for (int i = 0; i < 4; i++)
+        expected[i] = font->sizeOfString(KFString(texts[i]), KFMakeSize(120, 1000), false).height;
+    std::atomic<int> mismatches(0);
+    auto measure = [&](int offset) {
+        for (int round = 0; round < 1000; round++) {
+            int i = (round + offset) % 4;
+            // Each thread asks for its own box width too, so the shared layouts keep changing.
+            KFSize wide = font->sizeOfString(KFString(texts[i]), KFMakeSize(10000, 1000), false);
+            KFSize narrow = font->sizeOfString(KFString(texts[i]), KFMakeSize(120, 1000), false);
+            if (narrow.height != expected[i] || wide.height != 22.0f)
+                mismatches++;
+        }
+    };
+    std::thread a(measure, 0), b(measure, 1);
+    a.join();
+    b.join();
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(expected[2], 22.0f);
+}
+
 TEST_F(KGFontTest, WidthOfStringMeasuresLinesSeparatedByLineFeeds) {
     GridFont* font = permanentGridFont();
     struct Case {
@@ -79,12 +105,12 @@ TEST_F(KGFontTest, WidthOfStringMeasuresLinesSeparatedByLineFeeds) {
         bool firstLineOnly;
         float expected;
     } cases[] = {
-        {"ab\ncde", KFMakeRange(0, 6), false, 30},  // the wider second line
-        {"ab\ncde", KFMakeRange(0, 6), true, 20},   // the first line only
-        {"abc\nd", KFMakeRange(0, 5), false, 30},   // the wider first line
-        {"AV", KFMakeRange(0, 2), false, 17},       // kerning counts
-        {"abc", KFMakeRange(1, 0), false, 0},       // an empty range
-        {"abc", KFMakeRange(1, 100), false, 20},    // a range past the end stops at the end
+        {"ab\ncde", KFMakeRange(0, 6), false, 30}, // the wider second line
+        {"ab\ncde", KFMakeRange(0, 6), true, 20},  // the first line only
+        {"abc\nd", KFMakeRange(0, 5), false, 30},  // the wider first line
+        {"AV", KFMakeRange(0, 2), false, 17},      // kerning counts
+        {"abc", KFMakeRange(1, 0), false, 0},      // an empty range
+        {"abc", KFMakeRange(1, 100), false, 20},   // a range past the end stops at the end
     };
     for (const auto& c : cases) {
         EXPECT_EQ(font->widthOfString(KFString(c.text), c.range, c.firstLineOnly), c.expected) << c.text;
@@ -117,36 +143,40 @@ TEST_F(KGFontTest, PackingAColourTruncatesEachChannel) {
     EXPECT_EQ(KGFont::packColor(KFMakeColor(1, 0.5f, 0, 1)), 0xFF007FFFu);
     EXPECT_EQ(KGFont::packColor(KFMakeColor(1, 1, 1, 1)), 0xFFFFFFFFu);
     EXPECT_EQ(KGFont::packColor(KFMakeColor(0.2f, 0, 0.999f, 0.5f)), 0x7FFE0033u);
-    EXPECT_EQ(KGFont::packColor(KFMakeColor(2, -1, 0, 0)), 0x000000FFu);  // out of range clamps
+    EXPECT_EQ(KGFont::packColor(KFMakeColor(2, -1, 0, 0)), 0x000000FFu); // out of range clamps
 }
 
 std::vector<GridFont::Call> draw(GridFont* font, const char* text, KFRect box, KFRange range, bool truncates,
                                  u32 alignment = 0) {
     u32 pixels[4] = {0, 0, 0, 0};
     font->calls.clear();
-    font->drawString(KFString(text), pixels, 2, 2, box, alignment, KFMakeColor(1, 0.5f, 0, 1), range, truncates);
+    font->drawString(KFString(text), pixels, 2, 2, box, alignment, KFMakeColor(1, 0.5f, 0, 1), range,
+                     truncates);
     return font->calls;
 }
 
 std::string charactersOf(const std::vector<GridFont::Call>& calls) {
     std::string text;
-    for (const auto& call : calls) text += char(call.character);
+    for (const auto& call : calls)
+        text += char(call.character);
     return text;
 }
 
 TEST_F(KGFontTest, DrawStringWithANotFoundRangeDrawsEveryCharacter) {
     GridFont* font = permanentGridFont();
-    auto calls = draw(font, "abc", KFMakeRect(500, 500, 100, 100), KFMakeRange(KFNotFound, KFNotFound), false);
+    auto calls =
+        draw(font, "abc", KFMakeRect(500, 500, 100, 100), KFMakeRange(KFNotFound, KFNotFound), false);
     ASSERT_EQ(charactersOf(calls), "abc");
     EXPECT_EQ(calls[2].x, 20);
-    EXPECT_EQ(calls[2].y, 0);  // the box's origin plays no part
+    EXPECT_EQ(calls[2].y, 0); // the box's origin plays no part
     EXPECT_EQ(calls[0].color, 0xFF007FFFu);
     EXPECT_EQ(calls[0].lineHeight, 20.0f);
 }
 
 TEST_F(KGFontTest, DrawStringDrawsOnlyItsRangeAtTheLaidOutPlaces) {
     GridFont* font = permanentGridFont();
-    auto calls = draw(font, "ab cd", KFMakeRect(0, 0, 45, 100), KFMakeRange(3, 2), false, KGFontLayoutAlignRight);
+    auto calls =
+        draw(font, "ab cd", KFMakeRect(0, 0, 45, 100), KFMakeRange(3, 2), false, KGFontLayoutAlignRight);
     ASSERT_EQ(charactersOf(calls), "cd");
     EXPECT_EQ(calls[0].x, 25);
     EXPECT_EQ(calls[0].y, 20);
@@ -163,7 +193,8 @@ TEST_F(KGFontTest, CharactersCutOffByTruncationAreNotDrawn) {
     GridFont* font = permanentGridFont();
     auto calls = draw(font, "aaa bbb ccc", KFMakeRect(0, 0, 35, 40), KFMakeRange(0, 11), true);
     EXPECT_EQ(charactersOf(calls), "aaa bb...");
-    for (const auto& call : calls) EXPECT_NE(call.character, 0);
+    for (const auto& call : calls)
+        EXPECT_NE(call.character, 0);
 }
 
 TEST_F(KGFontTest, DrawingResetsTheOriginThatAnotherUserOfTheLayoutSet) {
@@ -182,19 +213,12 @@ TEST_F(KGFontTest, AWordRendersAtItsLaidOutPlaceInTheBuffer) {
     const s32 width = 14, height = 10;
     std::vector<u32> pixels(width * height, 0);
     // Right-aligned in a 14-wide box: "Hi" is 10 wide (advances 6 and 4), so it starts at x 4.
-    font->drawString(KFString("Hi"), pixels.data(), width, height, KFMakeRect(0, 0, 14, 10), KGFontLayoutAlignRight,
-                     KFMakeColor(1, 1, 1, 1), KFMakeRange(KFNotFound, KFNotFound), false);
+    font->drawString(KFString("Hi"), pixels.data(), width, height, KFMakeRect(0, 0, 14, 10),
+                     KGFontLayoutAlignRight, KFMakeColor(1, 1, 1, 1), KFMakeRange(KFNotFound, KFNotFound),
+                     false);
     const char* expected[height] = {
-        "....#...#..#..",
-        "....#...#.....",
-        "....#...#.##..",
-        "....#####..#..",
-        "....#...#..#..",
-        "....#...#..#..",
-        "....#...#.###.",
-        "..............",
-        "..............",
-        "..............",
+        "....#...#..#..", "....#...#.....", "....#...#.##..", "....#####..#..", "....#...#..#..",
+        "....#...#..#..", "....#...#.###.", "..............", "..............", "..............",
     };
     for (s32 y = 0; y < height; y++) {
         std::string row;
@@ -213,7 +237,7 @@ TEST_F(KGFontTest, ATintedWordMultipliesThePagePixelsByTheColour) {
     font->drawString(KFString("I"), pixels.data(), 8, 8, KFMakeRect(0, 0, 8, 8), 0, KFMakeColor(1, 0, 0, 1),
                      KFMakeRange(KFNotFound, KFNotFound), false);
     // "I" is ".###." on its first row: tight-cropped, its first column is x 0.
-    EXPECT_EQ(pixels[0], 0xFE0000FEu);  // 255 * 255 / 256 in red and alpha
+    EXPECT_EQ(pixels[0], 0xFE0000FEu); // 255 * 255 / 256 in red and alpha
     EXPECT_EQ(pixels[3], 0u);
 }
 

@@ -27,7 +27,8 @@ struct Buffer {
 };
 
 void drawInto(KGFont* font, Buffer& buffer, u16 character, s32 x, s32 y, u32 color = 0xFFFFFFFFu) {
-    font->drawCharacter(buffer.pixels.data(), buffer.width, buffer.height, character, x, y, color, font->lineHeight());
+    font->drawCharacter(buffer.pixels.data(), buffer.width, buffer.height, character, x, y, color,
+                        font->lineHeight());
 }
 
 TEST_F(KGFont_FreeTypeFontTest, FontFilesAreFoundAsTtcThenTtfThenOtf) {
@@ -47,7 +48,7 @@ TEST_F(KGFont_FreeTypeFontTest, FontFilesAreFoundAsTtcThenTtfThenOtf) {
 
 TEST_F(KGFont_FreeTypeFontTest, MetricsComeFromTheFaceAtOnePixelPerPoint) {
     KGFont* font = noto();
-    EXPECT_EQ(font->lineHeight(), 22.0f);  // (1069 + 293) / 1000 em, rounded by FreeType
+    EXPECT_EQ(font->lineHeight(), 22.0f); // (1069 + 293) / 1000 em, rounded by FreeType
     EXPECT_EQ(font->ascender(), 18.0f);
     EXPECT_EQ(font->descender(), 5.0f);
     EXPECT_GT(font->advanceForCharacter('W'), font->advanceForCharacter('i'));
@@ -55,12 +56,12 @@ TEST_F(KGFont_FreeTypeFontTest, MetricsComeFromTheFaceAtOnePixelPerPoint) {
 }
 
 TEST_F(KGFont_FreeTypeFontTest, KerningComesFromTheFaceKerningTable) {
-    KGFontResources::addSearchPath(KFString("/usr/share/fonts/truetype/dejavu"));
+    KFEnvironment::sharedEnvironment()->addSearchPath(KFString("/usr/share/fonts/truetype/dejavu"));
     KGFont* dejaVu = KGFont::fontNamed(KFString("DejaVuSans"), 16);
     ASSERT_TRUE(dejaVu->isVectorFont());
     ASSERT_TRUE(static_cast<KGFont_FreeTypeFont*>(dejaVu)->hasKerning());
     EXPECT_EQ(dejaVu->kerning('A', 'V'), -1.0f);
-    EXPECT_EQ(dejaVu->kerning(0, 'V'), 0.0f);  // the first character of a line
+    EXPECT_EQ(dejaVu->kerning(0, 'V'), 0.0f); // the first character of a line
     EXPECT_EQ(dejaVu->kerning('A', 0), 0.0f);
     float apart = dejaVu->advanceForCharacter('A') + dejaVu->advanceForCharacter('V');
     EXPECT_EQ(dejaVu->widthOfString(KFString("AV"), KFMakeRange(0, 2), false), apart - 1.0f);
@@ -76,7 +77,8 @@ TEST_F(KGFont_FreeTypeFontTest, AGlyphIsDrawnOnTheBaselineWithItsCoverageAsAlpha
     s32 top = buffer.height, bottom = -1, left = buffer.width, right = -1;
     for (s32 y = 0; y < buffer.height; y++) {
         for (s32 x = 0; x < buffer.width; x++) {
-            if (!buffer.at(x, y)) continue;
+            if (!buffer.at(x, y))
+                continue;
             top = std::min(top, y), bottom = std::max(bottom, y);
             left = std::min(left, x), right = std::max(right, x);
             u32 alpha = buffer.alphaAt(x, y);
@@ -85,10 +87,10 @@ TEST_F(KGFont_FreeTypeFontTest, AGlyphIsDrawnOnTheBaselineWithItsCoverageAsAlpha
             EXPECT_EQ(buffer.at(x, y), channel | channel << 8 | channel << 16 | alpha << 24);
         }
     }
-    EXPECT_EQ(bottom, 16);             // the last row above the baseline
-    EXPECT_GE(top, 4);                 // cap height about 11.4 pixels
+    EXPECT_EQ(bottom, 16); // the last row above the baseline
+    EXPECT_GE(top, 4);     // cap height about 11.4 pixels
     EXPECT_LE(top, 6);
-    EXPECT_LE(left, 2);                // a narrow stroke near the pen
+    EXPECT_LE(left, 2); // a narrow stroke near the pen
     EXPECT_LE(right, 5);
     EXPECT_GE(buffer.alphaAt((left + right) / 2, 10), 200u);
 }
@@ -96,10 +98,11 @@ TEST_F(KGFont_FreeTypeFontTest, AGlyphIsDrawnOnTheBaselineWithItsCoverageAsAlpha
 TEST_F(KGFont_FreeTypeFontTest, TheTextColourIsPremultipliedByTheCoverage) {
     Buffer white(10, 24), red(10, 24);
     drawInto(noto(), white, 'I', 0, 0);
-    drawInto(noto(), red, 'I', 0, 0, 0x800000FFu);  // red at half alpha
+    drawInto(noto(), red, 'I', 0, 0, 0x800000FFu); // red at half alpha
     for (size_t i = 0; i < white.pixels.size(); i++) {
-        u32 coverage = white.pixels[i] >> 24;  // coverage × 255 / 256
-        if (!coverage) continue;
+        u32 coverage = white.pixels[i] >> 24; // coverage × 255 / 256
+        if (!coverage)
+            continue;
         u32 pixel = red.pixels[i];
         u32 a = pixel >> 24;
         EXPECT_EQ(pixel, (a * 255 / 256) | a << 24) << i;
@@ -142,7 +145,7 @@ TEST_F(KGFont_FreeTypeFontTest, CharactersAFaceLacksComeFromTheDefaultFamily) {
     ogham->drawCharacter(borrowed.pixels.data(), 16, 24, eAcute, 2, 0, 0xFFFFFFFFu, 22);
     EXPECT_FALSE(original.isBlank());
     EXPECT_EQ(borrowed.pixels, original.pixels);
-    KFString word("A\xC3\xA9");  // "Aé"
+    KFString word("A\xC3\xA9"); // "Aé"
     EXPECT_EQ(ogham->widthOfString(word, KFMakeRange(0, 2), false),
               noto()->widthOfString(word, KFMakeRange(0, 2), false));
 }
@@ -176,6 +179,16 @@ TEST_F(KGFont_FreeTypeFontTest, AFileFreeTypeCannotReadBehavesAsNoFile) {
     EXPECT_EQ(drawn.pixels, expected.pixels);
 }
 
+TEST_F(KGFont_FreeTypeFontTest, AnUnreadableFileAskedForWhenTheSizeCacheIsFullStillAnswers) {
+    // Two sizes a font: twenty fonts fill the shared cache's 32 sizes.
+    for (int size = 100; size < 120; size++)
+        KGFont::fontNamed(KFString("Noto Sans"), float(size))->lineHeight();
+    KGFont* broken = KGFont::fontNamed(KFString("Broken"), 17);
+    EXPECT_EQ(broken->lineHeight(), 8.0f);
+    EXPECT_EQ(broken->descender(), 0.0f);
+    EXPECT_EQ(KGFont::fontNamed(KFString("Noto Sans"), 100)->lineHeight(), 136.0f);
+}
+
 TEST_F(KGFont_FreeTypeFontTest, AFontWithoutAFileTakesEveryCharacterFromTheDefaultFamily) {
     KGFont_FreeTypeFont* font = new KGFont_FreeTypeFont(KFString("Nowhere"), 16);
     EXPECT_FALSE(font->hasFace());
@@ -190,7 +203,8 @@ TEST_F(KGFont_FreeTypeFontTest, FacesPushedOutOfTheSharedCacheAreLoadedAgain) {
     float advance = first->advanceForCharacter('W');
     float height = first->lineHeight();
     // More sizes than the cache keeps faces for.
-    for (int size = 41; size < 80; size++) KGFont::fontNamed(KFString("Noto Sans"), float(size))->lineHeight();
+    for (int size = 41; size < 80; size++)
+        KGFont::fontNamed(KFString("Noto Sans"), float(size))->lineHeight();
     EXPECT_EQ(first->advanceForCharacter('W'), advance);
     EXPECT_EQ(first->lineHeight(), height);
     Buffer buffer(48, 60);

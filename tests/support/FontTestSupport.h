@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/KFEnvironment.h"
 #include "foundation/KFString.h"
 #include "graphics/KGFont.h"
-#include "graphics/KGFontResources.h"
 
 // Every character is 10 wide and 20 high except "." (4) and "M" (25); "A" followed by "V"
 // kerns by -3. Drawing records each call instead of touching pixels.
@@ -28,8 +28,10 @@ public:
         return previous == 'A' && next == 'V' ? -3.0f : 0.0f;
     }
     float advanceForCharacter(u16 character) override {
-        if (character == '.') return 4.0f;
-        if (character == 'M') return 25.0f;
+        if (character == '.')
+            return 4.0f;
+        if (character == 'M')
+            return 25.0f;
         return 10.0f;
     }
     float lineHeight() override { return mLineHeight; }
@@ -60,9 +62,11 @@ inline std::string fontFixturePath(const char* name = "") {
 // whatever the working folder and environment of the test.
 inline void useFontSearchPaths() {
     static bool added = false;
-    if (added) return;
-    KGFontResources::addSearchPath(KFString(fontFixturePath().c_str()));
-    KGFontResources::addSearchPath(KFString((std::string(KVX_SOURCE_DIR) + "/resources").c_str()));
+    if (added)
+        return;
+    KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+    environment->addSearchPath(KFString(fontFixturePath().c_str()));
+    environment->addSearchPath(KFString((std::string(KVX_SOURCE_DIR) + "/resources").c_str()));
     added = true;
 }
 
