@@ -1,6 +1,6 @@
 #pragma once
 // KFColor: red, green, blue and alpha from 0 to 1, copied by value; not premultiplied here
-// (the render device premultiplies what it is handed). Views, text and particles store it as
+// (callers premultiply a colour by its alpha before handing it to the render device). Views, text and particles store it as
 // {"r", "g", "b", "a"}; a stored colour without "a" is fully transparent.
 #include "foundation/KFEasingFunction.h"
 

@@ -1,5 +1,6 @@
 #include "render/KCRenderDevice_OpenGLES2.h"
 
+#include "foundation/KFEnvironment.h"
 #include "render/KCGL.h"
 #include "render/KCRenderState.h"
 #include "render/KCRenderTarget_OpenGLES2.h"
@@ -22,9 +23,9 @@ static const GLenum KCBlendDestinationFactors[8] = {GL_ZERO,      GL_ONE,
 static const GLenum KCDepthFunctions[8] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
                                            GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
 
-// Pixels per point of the default framebuffer; 1 on this platform.
+// Pixels per point of the default framebuffer.
 static float contentScale() {
-    return 1.0f;
+    return (float)KFEnvironment::sharedEnvironment()->contentScale();
 }
 
 KCRenderDevice_OpenGLES2::KCRenderDevice_OpenGLES2() {}

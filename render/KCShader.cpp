@@ -1,9 +1,7 @@
 #include "render/KCShader.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "foundation/KFDictionary.h"
+#include "foundation/KFEnvironment.h"
 #include "render/KCGL.h"
 #include "render/KCShader_OpenGLES2.h"
 
@@ -23,26 +21,15 @@ static KFDictionary* shaderCache() {
 
 // The whole text of a resource file, or the null string when it cannot be read.
 static KFString readResourceText(const KFString& fileName) {
-    const char* directory = getenv("KVX_RESOURCE_DIR");
-    KFString path = KFString(directory ? directory : "resources").stringByAppendingPathComponent(fileName);
-    FILE* file = fopen(path.cString(), "rb");
-    if (!file)
+    KFString path = KFEnvironment::sharedEnvironment()->pathForResource(fileName);
+    if (path.isNull())
         return KFString();
-    KFString text;
-    if (fseek(file, 0, SEEK_END) == 0) {
-        long size = ftell(file);
-        if (size >= 0 && fseek(file, 0, SEEK_SET) == 0) {
-            char* bytes = (char*)malloc((size_t)size + 1);
-            if (bytes && fread(bytes, 1, (size_t)size, file) == (size_t)size) {
-                bytes[size] = 0;
-                text = KFString(bytes, (u32)size, KFStringEncodingUTF8, true);
-                bytes = nullptr;
-            }
-            free(bytes);
-        }
-    }
-    fclose(file);
-    return text;
+    KFString* text = KFString::stringWithContentsOfFile(path);
+    if (!text)
+        return KFString();
+    KFString result = *text;
+    text->release();
+    return result;
 }
 
 KCShader::KCShader(u32 format) : mFormat(format), mProgram(0) {

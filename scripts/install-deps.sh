@@ -14,6 +14,8 @@ packages=(
   libpng-dev libjpeg62-turbo-dev zlib1g-dev libfreetype-dev fonts-noto-core
   # a font with a kerning table, for the vector-font tests
   fonts-dejavu-core
+  # cjpeg, which writes the JPEG fixtures of the graphics tests
+  libjpeg-turbo-progs
   # OpenGL ES 2.0 and EGL through Mesa (llvmpipe serves the offscreen driver)
   libgles-dev libegl-dev libgl1-mesa-dri
   # reference tool the property-list benchmark compares against

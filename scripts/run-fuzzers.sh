@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build/fuzz (the libraries instrumented too),
 # replays the committed regression inputs, then runs each target for a fixed time seeded
-# from the property-list fixtures. Any crash, leak or failed check fails the run; the
+# from the property-list and image fixtures. Any crash, leak or failed check fails the run; the
 # input that caused it is left in build/fuzz/crashes/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,8 +19,10 @@ declare -A seeds=(
   [fuzzBinaryPropertyList]="$fixtures/*.plist $fixtures/*.kbundle"
   [fuzzJSONPropertyList]="$fixtures/*.json"
   [fuzzBundleIndex]="$fixtures/*.kbundle $fixtures/published_*.plist"
+  [fuzzStringsTable]="tests/fixtures/foundation/locale/*.strings"
+  [fuzzImageDecoder]="tests/fixtures/graphics/images/*.png tests/fixtures/graphics/images/*.jpg tests/fixtures/graphics/images/*.kvx"
 )
-targets=(fuzzXMLPropertyList fuzzBinaryPropertyList fuzzJSONPropertyList fuzzBundleIndex)
+targets=(fuzzXMLPropertyList fuzzBinaryPropertyList fuzzJSONPropertyList fuzzBundleIndex fuzzStringsTable fuzzImageDecoder)
 cmake --build "$build" --target "${targets[@]}"
 
 status=0

@@ -2,101 +2,18 @@
 // and heap allocations per frame. Runs on the offscreen OpenGL ES context (Mesa's llvmpipe).
 #include <benchmark/benchmark.h>
 
-#include <SDL2/SDL.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <cstring>
-#include <new>
 #include <vector>
 
-#include "foundation/KFMatrix.h"
 #include "render/KCDrawingFunctions.h"
 #include "render/KCGL.h"
 #include "render/KCRenderDevice.h"
 #include "render/KCTexture.h"
 #include "render/KCVertexBuffer.h"
-
-// Heap allocations, told apart by who asked: the engine (code linked into this program) or
-// the graphics driver (Mesa's shared library), which allocates inside some draws on its own.
-// Under AddressSanitizer, which owns the allocator, nothing is counted.
-static std::atomic<u64> sAllocations{0};
-static std::atomic<u64> sEngineAllocations{0};
-
-#if !defined(__SANITIZE_ADDRESS__)
-extern "C" char __executable_start;
-extern "C" char etext;
-extern "C" void* __libc_malloc(size_t size);
-extern "C" void* __libc_calloc(size_t count, size_t size);
-extern "C" void* __libc_realloc(void* pointer, size_t size);
-extern "C" void __libc_free(void* pointer);
-
-static void countAllocation(void* caller) {
-    sAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (caller >= (void*)&__executable_start && caller < (void*)&etext)
-        sEngineAllocations.fetch_add(1, std::memory_order_relaxed);
-}
-
-extern "C" void* malloc(size_t size) {
-    countAllocation(__builtin_return_address(0));
-    return __libc_malloc(size);
-}
-
-extern "C" void* calloc(size_t count, size_t size) {
-    countAllocation(__builtin_return_address(0));
-    return __libc_calloc(count, size);
-}
-
-extern "C" void* realloc(void* pointer, size_t size) {
-    countAllocation(__builtin_return_address(0));
-    return __libc_realloc(pointer, size);
-}
-
-void* operator new(size_t size) {
-    countAllocation(__builtin_return_address(0));
-    void* pointer = __libc_malloc(size ? size : 1);
-    if (!pointer)
-        throw std::bad_alloc();
-    return pointer;
-}
-
-void operator delete(void* pointer) noexcept {
-    __libc_free(pointer);
-}
-
-void operator delete(void* pointer, size_t) noexcept {
-    __libc_free(pointer);
-}
-#endif
+#include "support/GLBenchSupport.h"
 
 static const int kQuads = 2000;
 static const int kWidth = 960;
 static const int kHeight = 540;
-
-static bool makeContext() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    // The shaders come from the source tree's resources unless told otherwise.
-    setenv("KVX_RESOURCE_DIR", KVX_SOURCE_DIR "/resources", 0);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
-        return false;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    SDL_Window* window =
-        SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!window)
-        return false;
-    SDL_GLContext context = SDL_GL_CreateContext(window);
-    return context && SDL_GL_MakeCurrent(window, context) == 0;
-}
-
-// The main loop's screen projection: z = 0 lands one to one on the pixels, origin top left.
-static void screenProjection(float width, float height, float out[16]) {
-    KFMatrix frustum = matrixWithFrustum(-width / 2, width / 2, height / 2, -height / 2, 1, 10000);
-    KFMatrix matrix = matrixTranslate(matrixScale(frustum, 256, 256, 1), -width / 2, -height / 2, -256);
-    memcpy(out, matrix.elements(), sizeof(float) * 16);
-}
 
 struct Scene {
     std::vector<KCVertexBuffer*> quads;
@@ -114,17 +31,12 @@ static Scene* scene() {
     static Scene* made = nullptr;
     if (made)
         return made;
-    if (!makeContext())
+    if (!makeBenchContext(kWidth, kHeight))
         return nullptr;
     made = new Scene();
     setRenderWidth(kWidth);
     setRenderHeight(kHeight);
-    float matrix[16];
-    screenProjection(kWidth, kHeight, matrix);
-    setProjectionMatrix(matrix);
-    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    setViewMatrix(identity);
-    setWorldMatrix(identity);
+    setBenchScreenProjection(kWidth, kHeight);
     setBlendFunction(1, 5);
     setDepthTest(false, 7);
     setPrimaryColor(1, 1, 1, 1);

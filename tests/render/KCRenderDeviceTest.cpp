@@ -57,6 +57,38 @@ TEST(RenderDevice, RenderSizeFunctionsReachTheSharedDevice) {
     setRenderHeight(320);
 }
 
+TEST(DrawingFunctions, StateFunctionsReachTheSharedRenderState) {
+    KCRenderState* state = KCRenderDevice::sharedDevice()->renderState();
+    u32 source = blendSourceFactor();
+    u32 destination = blendDestinationFactor();
+    setBlendFunction(2, 0);
+    EXPECT_EQ(2u, blendSourceFactor());
+    EXPECT_EQ(0u, blendDestinationFactor());
+    EXPECT_EQ(2u, state->blendSourceFactor());
+    setBlendFunction(source, destination);
+
+    float saved[16];
+    getProjectionMatrix(saved);
+    float projection[16];
+    translation(1, 2, 3, projection);
+    setProjectionMatrix(projection);
+    float read[16];
+    getProjectionMatrix(read);
+    EXPECT_EQ(0, memcmp(projection, read, sizeof(read)));
+    setProjectionMatrix(saved);
+
+    setPrimaryColorBytes(1, 2, 3, 4);
+    EXPECT_EQ(3, state->primaryColor()[2]);
+    beginStencilMask();
+    EXPECT_TRUE(state->isWritingStencilMask());
+    endStencilMask();
+    EXPECT_FALSE(state->isWritingStencilMask());
+    suspendRenderer();
+    resumeRenderer();
+    initializeRenderer();
+    EXPECT_FALSE(state->isWritingStencilMask());
+}
+
 TEST_F(WorldMatrixStack, PopOnAnEmptyStackLeavesTheIdentityAndThePairStillWorks) {
     float moved[16];
     translation(3, 4, 0, moved);

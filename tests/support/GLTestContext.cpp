@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/KFEnvironment.h"
 #include "foundation/KFMatrix.h"
 #include "render/KCDrawingFunctions.h"
 #include "render/KCRenderDevice.h"
@@ -19,6 +20,21 @@ std::ostream& operator<<(std::ostream& stream, const Rgba& colour) {
 }
 
 static char sContextError[256] = "";
+
+// The shaders are found through the environment's search paths, as the application sets
+// them at start-up: the configured resource folder, then the source tree's.
+static void addResourceSearchPaths() {
+    KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+    const KFString candidates[2] = {environment->resourcePath(), KFString(KVX_SOURCE_DIR "/resources")};
+    for (const KFString& path : candidates) {
+        KFArray paths = environment->searchPaths();
+        bool present = false;
+        for (u32 i = 0; i < paths.count() && !present; i++)
+            present = ((KFString*)paths.objectAtIndex(i))->isEqualToString(path);
+        if (!present && !path.isNull())
+            environment->addSearchPath(path);
+    }
+}
 
 static bool makeContext() {
     if (!getenv("SDL_VIDEODRIVER"))
@@ -54,6 +70,7 @@ static bool makeContext() {
         return false;
     }
     // Window and context stay for the whole process on purpose: see the header.
+    addResourceSearchPaths();
     return true;
 }
 
@@ -186,6 +203,8 @@ void GLTest::resetDevice() {
         bindTexture(nullptr, unit);
     state->setShader(nullptr);
     setClearColor(0, 0, 0, 0);
+    // Every block is pushed again, whatever a test did to GL directly.
+    state->markDirty(0x7fff);
     clearBuffers(KCClearColor | KCClearDepth | KCClearStencil);
 }
 

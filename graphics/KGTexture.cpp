@@ -1,0 +1,680 @@
+#include "graphics/KGTexture.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "foundation/KFArray.h"
+#include "foundation/KFEnvironment.h"
+#include "foundation/KFSet.h"
+#include "foundation/KFThread.h"
+#include "foundation/KFThreadSafeDictionary.h"
+#include "graphics/KGFont.h"
+#include "graphics/KGImageDecoder.h"
+#include "render/KCDrawingFunctions.h"
+#include "render/KCTexture.h"
+
+namespace {
+
+const u32 kRGBA8888 = 8;
+const u32 kNinePatchVertices = 24;
+const u32 kQuadVertices = 4;
+// Textures drawn within this many seconds survive a purge: the current frame's stay.
+const double kPurgeAge = 1.0;
+
+double environmentClock() {
+    return KFEnvironment::sharedEnvironment()->currentTime();
+}
+
+// The shared state of every texture. Named textures may be requested, and so loaded, from
+// worker threads while interface files load, so the live set and the memory total are kept
+// under one lock, and finding-or-making a cached texture is one step under it.
+struct TextureRegistry {
+    std::recursive_mutex lock;
+    KFThreadSafeDictionary* cache = new KFThreadSafeDictionary();
+    // Does not retain: a texture leaves it when it unloads, at the latest in its destructor.
+    KFSet* live = KFSet::setWithRetainPolicy(false);
+    u64 total = 0;
+    u32 limit = 0;
+    bool smoothing = true;
+    // A budget overrun seen off the main thread; the purge unloads device textures, which
+    // only the main thread may do, so it waits for the next bind.
+    std::atomic<bool> purgePending{false};
+    KGTexture::Clock clock = environmentClock;
+};
+
+TextureRegistry& registry() {
+    static TextureRegistry* shared = new TextureRegistry();
+    return *shared;
+}
+
+// String copies share one buffer whose count is not atomic. A cached texture is reached
+// from several threads, so what it keeps, and the cache's key, are copies of their own.
+KFString privateCopy(const KFString& string) {
+    if (string.isNull())
+        return KFString();
+    return KFString(string.cString(), string.byteLength(), string.encoding());
+}
+
+bool isZeroRect(KFRect rect) {
+    return rect.origin.x == 0.0f && rect.origin.y == 0.0f && rect.size.width == 0.0f &&
+           rect.size.height == 0.0f;
+}
+
+// "name@2x.png" has scale 2; anything that does not end in a positive number and "x" is 1.
+float scaleOfFileName(const KFString& path) {
+    KFString base = path.lastComponentSeparatedByString("/").stringByDeletingPathExtension();
+    KFArray parts = base.componentsSeparatedByString("@");
+    if (parts.count() < 2)
+        return 1.0f;
+    KFString last(*static_cast<KFString*>(parts.lastObject()));
+    if (!last.hasSuffix("x"))
+        return 1.0f;
+    float scale = last.floatValue();
+    return (std::isfinite(scale) && scale > 0.0f) ? scale : 1.0f;
+}
+
+void writeVertex2(float*& out, float a, float b) {
+    *out++ = a;
+    *out++ = b;
+}
+
+void writeVertex3(float*& out, float a, float b) {
+    *out++ = a;
+    *out++ = b;
+    *out++ = 0.0f;
+}
+
+// The strip order shared by positions and texture coordinates: three bands, the middle one
+// running backwards, each joined to the next through a repeated vertex.
+template <typename Write> void writeNinePatch(float* out, const float xs[4], const float ys[4], Write write) {
+    for (int c = 0; c < 4; c++) {
+        write(out, xs[c], ys[0]);
+        write(out, xs[c], ys[1]);
+    }
+    for (int c = 3; c >= 0; c--) {
+        write(out, xs[c], ys[1]);
+        write(out, xs[c], ys[2]);
+    }
+    for (int c = 0; c < 4; c++) {
+        write(out, xs[c], ys[2]);
+        write(out, xs[c], ys[3]);
+    }
+}
+
+template <typename Write> void writeQuad(float* out, const float xs[4], const float ys[4], Write write) {
+    write(out, xs[0], ys[0]);
+    write(out, xs[0], ys[3]);
+    write(out, xs[3], ys[0]);
+    write(out, xs[3], ys[3]);
+}
+
+// Finding or making a cached texture is one step under the registry's lock, so that threads
+// asking for one key at once get one texture. The cache takes the maker's reference.
+template <typename Make> KGTexture* cachedTexture(const KFString& key, Make make) {
+    TextureRegistry& r = registry();
+    std::lock_guard<std::recursive_mutex> guard(r.lock);
+    KGTexture* texture = static_cast<KGTexture*>(r.cache->objectForKey(key));
+    if (texture)
+        return texture;
+    texture = make();
+    KFString* cacheKey = new KFString(privateCopy(key));
+    r.cache->setObjectForKey(texture, cacheKey);
+    cacheKey->release();
+    texture->release();
+    return texture;
+}
+
+// Unloads the loaded textures that the test picks, from a snapshot, since unloading
+// changes the live set.
+template <typename Pick> void unloadLiveTextures(Pick pick) {
+    TextureRegistry& r = registry();
+    std::lock_guard<std::recursive_mutex> guard(r.lock);
+    KFArray snapshot = r.live->allObjects();
+    for (u32 i = 0; i < snapshot.count(); i++) {
+        KGTexture* texture = static_cast<KGTexture*>(snapshot.objectAtIndex(i));
+        if (pick(texture))
+            texture->unload();
+    }
+}
+
+} // namespace
+
+KGTexture::KGTexture()
+    : mDefaultPositions(nullptr), mDefaultTextureCoordinates(nullptr), mCompressedWidth(0),
+      mCompressedHeight(0), mCompressedBitsPerPixel(0), mCompressed(false), mFilter(true),
+      mDeviceTexture(nullptr), mFont(nullptr), mTextAlignment(0), mTextTruncates(false), mResizeMode(0),
+      mLastUse(registry().clock()), mScale(1.0f), mAccountedBytes(0) {}
+
+// ---- creation ----
+
+KGTexture* KGTexture::textureNamed(const KFString& name) {
+    if (name.isNull() || name.length() == 0)
+        return nullptr;
+    if (name.containsString("pvrtc"))
+        return compressedTextureNamed(name, 1024, 1024, 4);
+    return textureNamedWithRegion(name, true, 0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+KGTexture* KGTexture::textureNamedWithRegion(const KFString& name, bool load, float x, float y, float width,
+                                             float height) {
+    if (name.isNull() || name.length() == 0)
+        return nullptr;
+    KFString key = KFString::stringWithFormat("%s:%g,%g,%g,%g", name.cString(), double(x), double(y),
+                                              double(width), double(height));
+    return cachedTexture(key, [&]() {
+        KGTexture* texture = new KGTexture();
+        texture->mName = privateCopy(name);
+        texture->mRequestedRegion = KFMakeRect(x, y, width, height);
+        texture->mCacheKey = privateCopy(key);
+        if (load)
+            texture->loadNamedTexture();
+        return texture;
+    });
+}
+
+KGTexture* KGTexture::compressedTextureNamed(const KFString& name, u32 width, u32 height, u32 bitsPerPixel) {
+    if (name.isNull() || name.length() == 0)
+        return nullptr;
+    KFString key = KFString::stringWithFormat("%s:compressed", name.cString());
+    return cachedTexture(key, [&]() {
+        KGTexture* texture = new KGTexture();
+        texture->mName = privateCopy(name);
+        texture->mCacheKey = privateCopy(key);
+        texture->mRegion = KFMakeRect(0.0f, 0.0f, float(width), float(height));
+        texture->mPixelSize = KFMakeSize(float(width), float(height));
+        texture->mCompressedWidth = width;
+        texture->mCompressedHeight = height;
+        texture->mCompressedBitsPerPixel = bitsPerPixel;
+        texture->mCompressed = true;
+        texture->loadNamedTexture();
+        return texture;
+    });
+}
+
+KGTexture* KGTexture::textureWithText(const KFString& text, KGFont* font, u32 alignment, bool truncates,
+                                      float r, float g, float b, float a, float x, float y, float width,
+                                      float height) {
+    KGTexture* texture = new KGTexture();
+    texture->mScale = float(KFEnvironment::sharedEnvironment()->contentScale());
+    float s = texture->mScale;
+    texture->mRegion = KFMakeRect(x * s, y * s, width * s, height * s);
+    texture->mName = text;
+    texture->mFont = font;
+    texture->mTextAlignment = alignment;
+    texture->mTextTruncates = truncates;
+    texture->mTextColor = KFMakeColor(r, g, b, a);
+    texture->renderText();
+    return texture;
+}
+
+KGTexture* KGTexture::textureWithPixels(const void* pixels, float width, float height, float scale) {
+    KGTexture* texture = new KGTexture();
+    texture->mRegion = KFMakeRect(0.0f, 0.0f, width, height);
+    texture->mScale = scale;
+    texture->setPixels(pixels, u32(width), u32(height), kRGBA8888, KFMakeRect(0, 0, 0, 0));
+    texture->rebuildGeometry();
+    return texture;
+}
+
+KGTexture* KGTexture::textureWithDeviceTexture(KCTexture* deviceTexture) {
+    KGTexture* texture = new KGTexture();
+    if (deviceTexture) {
+        deviceTexture->retain();
+        texture->mDeviceTexture = deviceTexture;
+        float w = float(deviceTexture->width());
+        float h = float(deviceTexture->height());
+        texture->mRegion = KFMakeRect(0.0f, 0.0f, w, h);
+        texture->mPixelSize = KFMakeSize(w, h);
+    }
+    texture->rebuildGeometry();
+    return texture;
+}
+
+// ---- loading ----
+
+// A name that begins with "/" is a path; when it cannot be read there, or the name is
+// not a path, the resources are searched for it.
+bool KGTexture::loadNamedTexture() {
+    KFString name = mName;
+    if (name.hasPrefix("/") && loadImageAtPath(name))
+        return true;
+    return loadImageNamed(name);
+}
+
+void KGTexture::load() {
+    if (mDeviceTexture)
+        return;
+    if (mName.isNull() || mName.length() == 0)
+        return;
+    if (mFont) {
+        renderText();
+        return;
+    }
+    loadNamedTexture();
+}
+
+KCTexture* KGTexture::deviceTexture() {
+    if (!mDeviceTexture)
+        load();
+    return mDeviceTexture;
+}
+
+bool KGTexture::isLoaded() const {
+    return mDeviceTexture != nullptr;
+}
+
+bool KGTexture::loadImageNamed(const KFString& name) {
+    KFString path = KFEnvironment::sharedEnvironment()->pathForResource(name);
+    if (path.isNull() || !loadImageAtPath(path))
+        return false;
+    mResolvedPath = path;
+    mName = name;
+    return true;
+}
+
+bool KGTexture::loadImageAtPath(const KFString& path) {
+    float scale = scaleOfFileName(path);
+    KGImageDecoder::Image image;
+    u32 format = KGImageDecoder::loadImageFile(path, &image);
+    if (format == 0)
+        return false;
+
+    mScale = scale;
+    if (isZeroRect(mRequestedRegion)) {
+        mRegion = KFMakeRect(0.0f, 0.0f, float(image.imageWidth), float(image.imageHeight));
+    } else {
+        mRegion = mRequestedRegion;
+    }
+    mPixelSize = KFMakeSize(float(image.bufferWidth), float(image.bufferHeight));
+    // The old device texture's bytes leave the total with it.
+    releaseDeviceTexture();
+    setPixels(image.pixels, image.bufferWidth, image.bufferHeight, format, KFMakeRect(0, 0, 0, 0));
+    free(image.pixels);
+    rebuildGeometry();
+    return true;
+}
+
+void KGTexture::setPixels(const void* pixels, u32 width, u32 height, u32 format, KFRect region) {
+    if (!isZeroRect(region))
+        mRegion = region;
+    mPixelSize = KFMakeSize(float(width), float(height));
+    accountBytes(u64(width) * height * KCTexture::bytesPerPixel(format));
+
+    TextureRegistry& r = registry();
+    {
+        std::lock_guard<std::recursive_mutex> guard(r.lock);
+        if (r.limit != 0 && r.total > r.limit) {
+            if (isMainThread()) {
+                // The texture being loaded is the one about to be drawn: never its own victim.
+                purgeUnusedTexturesExcept(this);
+            } else {
+                r.purgePending = true;
+            }
+        }
+    }
+    if (!mDeviceTexture)
+        mDeviceTexture = KCTexture::create();
+    if (!mDeviceTexture)
+        return;
+    mDeviceTexture->setImage(width, height, format, pixels);
+    {
+        std::lock_guard<std::recursive_mutex> guard(r.lock);
+        r.live->addObject(this);
+    }
+    mDeviceTexture->setFilter((mFilter && r.smoothing) ? 1 : 0);
+}
+
+void KGTexture::accountBytes(u64 bytes) {
+    TextureRegistry& r = registry();
+    std::lock_guard<std::recursive_mutex> guard(r.lock);
+    r.total -= mAccountedBytes;
+    mAccountedBytes = bytes;
+    r.total += mAccountedBytes;
+}
+
+void KGTexture::releaseDeviceTexture() {
+    TextureRegistry& r = registry();
+    std::lock_guard<std::recursive_mutex> guard(r.lock);
+    if (mDeviceTexture) {
+        mDeviceTexture->release();
+        mDeviceTexture = nullptr;
+    }
+    r.total -= mAccountedBytes;
+    mAccountedBytes = 0;
+    r.live->removeObject(this);
+}
+
+void KGTexture::unload() {
+    releaseDeviceTexture();
+}
+
+void KGTexture::renderText() {
+    mPixelSize = KFMakeSize(0.0f, 0.0f);
+    if (!mFont || mName.isNull() || mName.length() == 0) {
+        uploadTransparentPlaceholder();
+        return;
+    }
+    KFSize box = KFMakeSize(mRegion.size.width / mScale, mRegion.size.height / mScale);
+    KFSize measured = mFont->sizeOfString(mName, box, mTextTruncates);
+    float exactWidth = measured.width * mScale;
+    float exactHeight = measured.height * mScale;
+    float width = std::ceil(exactWidth);
+    float height = std::ceil(exactHeight);
+    // A measurement no buffer could hold is treated like no text at all.
+    if (!(width > 0.0f && height > 0.0f) || width > float(KGImageDecoder::maximumDimension) ||
+        height > float(KGImageDecoder::maximumDimension)) {
+        uploadTransparentPlaceholder();
+        return;
+    }
+    mRegion.size = KFMakeSize(width, height);
+    u32 w = u32(width);
+    u32 h = u32(height);
+    u32* pixels = static_cast<u32*>(calloc(size_t(w) * h, 4));
+    if (!pixels)
+        return;
+    mFont->drawString(mName, pixels, s32(w), s32(h), KFMakeRect(0.0f, 0.0f, exactWidth, exactHeight),
+                      mTextAlignment, mTextColor, KFMakeRange(0x7FFFFFFF, 0x7FFFFFFF), mTextTruncates);
+    setPixels(pixels, w, h, kRGBA8888, KFMakeRect(0, 0, 0, 0));
+    if (mDeviceTexture)
+        mDeviceTexture->setWrap(false, false);
+    free(pixels);
+    rebuildGeometry();
+}
+
+void KGTexture::uploadTransparentPlaceholder() {
+    mRegion.size = KFMakeSize(8.0f, 8.0f);
+    u32 pixels[8 * 8];
+    memset(pixels, 0, sizeof(pixels));
+    setPixels(pixels, 8, 8, kRGBA8888, KFMakeRect(0, 0, 0, 0));
+    if (mDeviceTexture)
+        mDeviceTexture->setWrap(false, false);
+    rebuildGeometry();
+}
+
+void KGTexture::removeFromCache() {
+    retain();
+    if (!mCacheKey.isNull()) {
+        TextureRegistry& r = registry();
+        std::lock_guard<std::recursive_mutex> guard(r.lock);
+        if (r.cache->objectForKey(mCacheKey) == this)
+            r.cache->removeObjectForKey(mCacheKey);
+    }
+    unload();
+    release();
+}
+
+// ---- memory ----
+
+void KGTexture::setMemoryLimit(u32 bytes) {
+    TextureRegistry& r = registry();
+    std::lock_guard<std::recursive_mutex> guard(r.lock);
+    r.limit = bytes;
+    if (r.limit != 0 && r.total > r.limit)
+        purgeUnusedTextures();
+}
+
+u32 KGTexture::memoryLimit() {
+    return registry().limit;
+}
+
+u64 KGTexture::memoryUsage() {
+    TextureRegistry& r = registry();
+    std::lock_guard<std::recursive_mutex> guard(r.lock);
+    return r.total;
+}
+
+void KGTexture::purgeUnusedTextures() {
+    purgeUnusedTexturesExcept(nullptr);
+}
+
+// Only textures that can make their pixels again are unloaded: pixels handed over or a
+// wrapped device texture would be lost for good.
+void KGTexture::purgeUnusedTexturesExcept(KGTexture* keep) {
+    registry().purgePending = false;
+    double cutoff = registry().clock() - kPurgeAge;
+    unloadLiveTextures([&](KGTexture* texture) {
+        return texture != keep && texture->mLastUse <= cutoff && texture->canReload();
+    });
+}
+
+void KGTexture::unloadAllTextures() {
+    unloadLiveTextures([](KGTexture* texture) { return texture->canReload(); });
+}
+
+void KGTexture::unloadTextTextures() {
+    unloadLiveTextures([](KGTexture* texture) { return texture->mFont != nullptr; });
+}
+
+void KGTexture::removeUnusedTexturesFromCache() {
+    TextureRegistry& r = registry();
+    std::lock_guard<std::recursive_mutex> guard(r.lock);
+    KFArray keys = r.cache->allKeys();
+    for (u32 i = 0; i < keys.count(); i++) {
+        KFObject* key = keys.objectAtIndex(i);
+        KFObject* texture = r.cache->objectForKey(key);
+        if (texture && texture->retainCount() == 1)
+            r.cache->removeObjectForKey(key);
+    }
+}
+
+u32 KGTexture::cachedTextureCount() {
+    return registry().cache->count();
+}
+
+u32 KGTexture::loadedTextureCount() {
+    TextureRegistry& r = registry();
+    std::lock_guard<std::recursive_mutex> guard(r.lock);
+    return r.live->count();
+}
+
+void KGTexture::setClock(Clock clock) {
+    registry().clock = clock ? clock : environmentClock;
+}
+
+bool KGTexture::canReload() const {
+    return !mName.isNull() && mName.length() > 0;
+}
+
+// ---- filtering ----
+
+void KGTexture::setFilteringEnabled(bool enabled) {
+    TextureRegistry& r = registry();
+    std::lock_guard<std::recursive_mutex> guard(r.lock);
+    r.smoothing = enabled;
+    KFArray snapshot = r.live->allObjects();
+    for (u32 i = 0; i < snapshot.count(); i++) {
+        KGTexture* texture = static_cast<KGTexture*>(snapshot.objectAtIndex(i));
+        if (texture->mDeviceTexture)
+            texture->mDeviceTexture->setFilter((texture->mFilter && enabled) ? 1 : 0);
+    }
+}
+
+bool KGTexture::isFilteringEnabled() {
+    return registry().smoothing;
+}
+
+void KGTexture::setFilter(bool filter) {
+    mFilter = filter;
+    if (mDeviceTexture)
+        mDeviceTexture->setFilter((mFilter && registry().smoothing) ? 1 : 0);
+}
+
+bool KGTexture::filter() const {
+    return mFilter;
+}
+
+// ---- geometry ----
+
+KFSize KGTexture::size() {
+    if (!mDeviceTexture)
+        load();
+    return KFMakeSize(mRegion.size.width / mScale, mRegion.size.height / mScale);
+}
+
+void KGTexture::setResizeRegion(float left, float top, float right, float bottom) {
+    mInsets = KFMakeEdgeInsets(left, top, right, bottom);
+    rebuildGeometry();
+}
+
+KFEdgeInsets KGTexture::resizeRegion() const {
+    return mInsets;
+}
+
+void KGTexture::setResizeMode(u32 mode) {
+    mResizeMode = mode;
+    rebuildGeometry();
+}
+
+u32 KGTexture::resizeMode() const {
+    return mResizeMode;
+}
+
+// One test for both the vertex count and the fill, so that a caller sizing its buffer by
+// vertexCount is never written past.
+bool KGTexture::hasInsets() const {
+    return mInsets.left > 0.0f || mInsets.top > 0.0f || mInsets.right > 0.0f || mInsets.bottom > 0.0f;
+}
+
+u32 KGTexture::vertexCount() const {
+    return (hasInsets() && mResizeMode == 0) ? kNinePatchVertices : kQuadVertices;
+}
+
+u32 KGTexture::quadVertexCount() const {
+    return kQuadVertices;
+}
+
+u32 KGTexture::fillVertexPositions(float* out, bool ninePatch, float x, float y, float width,
+                                   float height) const {
+    float s = mScale;
+    const float xs[4] = {x, x + mInsets.left * s, x + width - mInsets.right * s, x + width};
+    const float ys[4] = {y, y + mInsets.top * s, y + height - mInsets.bottom * s, y + height};
+    if (ninePatch && hasInsets()) {
+        if (mResizeMode != 0)
+            return 0;
+        writeNinePatch(out, xs, ys, writeVertex3);
+        return kNinePatchVertices;
+    }
+    writeQuad(out, xs, ys, writeVertex3);
+    return kQuadVertices;
+}
+
+u32 KGTexture::fillTextureCoordinates(float* out, bool ninePatch, float x, float y, float width,
+                                      float height) const {
+    float s = mScale;
+    // An unloaded texture has no pixels to address; its coordinates stay at 0 rather than
+    // becoming infinities.
+    float pw = mPixelSize.width > 0.0f ? mPixelSize.width : INFINITY;
+    float ph = mPixelSize.height > 0.0f ? mPixelSize.height : INFINITY;
+    float u0 = (mRegion.origin.x + x * s) / pw;
+    float u3 = (mRegion.origin.x + x * s + width * s) / pw;
+    float t0 = (mRegion.origin.y + y * s) / ph;
+    float t3 = (mRegion.origin.y + y * s + height * s) / ph;
+    const float us[4] = {u0, u0 + mInsets.left * s / pw, u3 - mInsets.right * s / pw, u3};
+    const float ts[4] = {t0, t0 + mInsets.top * s / ph, t3 - mInsets.bottom * s / ph, t3};
+    if (ninePatch && hasInsets()) {
+        if (mResizeMode != 0)
+            return 0;
+        writeNinePatch(out, us, ts, writeVertex2);
+        return kNinePatchVertices;
+    }
+    writeQuad(out, us, ts, writeVertex2);
+    return kQuadVertices;
+}
+
+void KGTexture::rebuildGeometry() {
+    free(mDefaultPositions);
+    free(mDefaultTextureCoordinates);
+    mDefaultPositions = static_cast<float*>(malloc(sizeof(float) * 3 * kQuadVertices));
+    mDefaultTextureCoordinates = static_cast<float*>(malloc(sizeof(float) * 2 * kQuadVertices));
+    float w = mRegion.size.width / mScale;
+    float h = mRegion.size.height / mScale;
+    fillVertexPositions(mDefaultPositions, false, 0.0f, 0.0f, w, h);
+    fillTextureCoordinates(mDefaultTextureCoordinates, false, 0.0f, 0.0f, w, h);
+}
+
+const float* KGTexture::vertexPositions() {
+    if (!mDefaultPositions)
+        rebuildGeometry();
+    return mDefaultPositions;
+}
+
+const float* KGTexture::textureCoordinates() {
+    if (!mDefaultTextureCoordinates)
+        rebuildGeometry();
+    return mDefaultTextureCoordinates;
+}
+
+KFPoint KGTexture::pointInSourceImage(KFPoint point) const {
+    return KFMakePoint(point.x + mRegion.origin.x / mScale, point.y + mRegion.origin.y / mScale);
+}
+
+KFRect KGTexture::pointInSourceImage(KFRect rect) const {
+    rect.origin = pointInSourceImage(rect.origin);
+    return rect;
+}
+
+// ---- drawing and reading ----
+
+void KGTexture::bind() {
+    TextureRegistry& r = registry();
+    if (r.purgePending)
+        purgeUnusedTexturesExcept(this);
+    if (!mDeviceTexture)
+        load();
+    mLastUse = r.clock();
+    bindTexture(mDeviceTexture, 0);
+}
+
+void KGTexture::readPixels(u32* destination, u32 destinationStart, u32 rowOffset, u32 width, u32 height,
+                           u32 sourceX, u32 sourceY, u32 limitWidth, u32 limitHeight, u32 format) {
+    bind();
+    if (!mDeviceTexture)
+        return;
+    u32 pixelWidth = u32(mPixelSize.width);
+    u32 pixelHeight = u32(mPixelSize.height);
+    u64 pixelCount = u64(pixelWidth) * pixelHeight;
+    // The device may read nothing back; a zeroed buffer then hands the caller zeros.
+    u32* scratch = static_cast<u32*>(calloc(size_t(pixelCount > 0 ? pixelCount : 1), sizeof(u32)));
+    if (!scratch)
+        return;
+    mDeviceTexture->readPixels(scratch, pixelWidth, pixelHeight, format);
+
+    u32 rowLimit = limitHeight ? limitHeight : pixelHeight;
+    u32 columnLimit = limitWidth ? limitWidth : pixelWidth;
+    u32 rows = height < rowLimit ? height : rowLimit;
+    u32 columns = width < columnLimit ? width : columnLimit;
+    u64 index = u64(destinationStart) + u64(width) * rowOffset;
+    for (u32 row = 0; row < rows; row++, index += width) {
+        for (u32 column = 0; column < columns; column++) {
+            u64 source = u64(sourceX) + column + (u64(sourceY) + row) * pixelWidth;
+            destination[index + column] = source < pixelCount ? scratch[source] : 0;
+        }
+    }
+    free(scratch);
+}
+
+// ---- naming ----
+
+KFString KGTexture::name() const {
+    return KFString(mName);
+}
+
+KFString KGTexture::imageFileName() const {
+    if (mName.isNull() || mName.length() == 0)
+        return KFString("");
+    return mName.stringByDeletingPathExtension().stringByAppendingPathExtension("png");
+}
+
+KFString KGTexture::description() const {
+    KFString device = mDeviceTexture ? mDeviceTexture->description() : KFString("NULL");
+    return KFString::stringWithFormat("%s(%s)", "unnamed", device.cString());
+}
+
+KGTexture::~KGTexture() {
+    releaseDeviceTexture();
+    free(mDefaultPositions);
+    free(mDefaultTextureCoordinates);
+}

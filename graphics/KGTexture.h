@@ -1,0 +1,140 @@
+#pragma once
+// KGTexture: the graphics layer's texture. An image known by name (or text drawn with a font,
+// pixels handed over, or a device texture wrapped), the rectangle of it that is shown, its
+// scale, nine-patch stretch insets, and the device texture that holds its pixels while it is
+// loaded. Named textures are shared through one process-wide cache; a memory budget and a
+// purge of textures not drawn for a second keep the loaded total small. Views, labels, the
+// canvas, materials and particles all draw through it.
+#include "foundation/KFColor.h"
+#include "foundation/KFEdgeInsets.h"
+#include "foundation/KFRect.h"
+#include "foundation/KFString.h"
+
+class KCTexture;
+class KGFont;
+
+class KGTexture : public KFObject {
+public:
+    KGTexture();
+
+    // Creation. Named textures belong to the cache (not retained for the caller; a holder
+    // retains them); the others belong to the caller.
+    static KGTexture* textureNamed(const KFString& name);
+    static KGTexture* textureNamedWithRegion(const KFString& name, bool load, float x, float y, float width,
+                                             float height);
+    static KGTexture* compressedTextureNamed(const KFString& name, u32 width, u32 height, u32 bitsPerPixel);
+    static KGTexture* textureWithText(const KFString& text, KGFont* font, u32 alignment, bool truncates,
+                                      float r, float g, float b, float a, float x, float y, float width,
+                                      float height);
+    static KGTexture* textureWithPixels(const void* pixels, float width, float height, float scale);
+    static KGTexture* textureWithDeviceTexture(KCTexture* deviceTexture);
+
+    // Loading and memory.
+    void load();
+    KCTexture* deviceTexture();
+    bool isLoaded() const;
+    bool loadImageNamed(const KFString& name);
+    bool loadImageAtPath(const KFString& path);
+    // A region that is not all zeros replaces the shown region.
+    void setPixels(const void* pixels, u32 width, u32 height, u32 format, KFRect region);
+    void unload();
+    void renderText();
+    void removeFromCache();
+
+    static void setMemoryLimit(u32 bytes);
+    static u32 memoryLimit();
+    // Pixel bytes of every loaded texture, as uploaded.
+    static u64 memoryUsage();
+    static void purgeUnusedTextures();
+    static void unloadAllTextures();
+    static void unloadTextTextures();
+    static void removeUnusedTexturesFromCache();
+    static u32 cachedTextureCount();
+    static u32 loadedTextureCount();
+
+    // The clock that stamps each bind and that the purge compares against; the
+    // environment's wall clock unless a test steps its own.
+    typedef double (*Clock)();
+    static void setClock(Clock clock);
+
+    // Filtering: the texture's own wish, ANDed with the process-wide smoothing flag.
+    static void setFilteringEnabled(bool enabled);
+    static bool isFilteringEnabled();
+    void setFilter(bool filter);
+    bool filter() const;
+
+    // Geometry, in points unless said otherwise.
+    KFSize size();
+    KFRect region() const { return mRegion; }
+    KFSize pixelSize() const { return mPixelSize; }
+    float scale() const { return mScale; }
+    double lastUse() const { return mLastUse; }
+    bool isCompressed() const { return mCompressed; }
+    KGFont* font() const { return mFont; }
+    void setResizeRegion(float left, float top, float right, float bottom);
+    KFEdgeInsets resizeRegion() const;
+    void setResizeMode(u32 mode);
+    u32 resizeMode() const;
+    u32 vertexCount() const;
+    u32 quadVertexCount() const;
+    // Write 3 floats (x, y, 0) or 2 floats (u, v) per vertex, as one triangle strip, and
+    // return how many vertices they wrote: 24 for a nine-patch, 4 for a quad, 0 when a
+    // nine-patch is asked of a texture whose resize mode draws plain quads.
+    u32 fillVertexPositions(float* out, bool ninePatch, float x, float y, float width, float height) const;
+    u32 fillTextureCoordinates(float* out, bool ninePatch, float x, float y, float width, float height) const;
+    const float* vertexPositions();
+    const float* textureCoordinates();
+    void rebuildGeometry();
+    KFPoint pointInSourceImage(KFPoint point) const;
+    KFRect pointInSourceImage(KFRect rect) const;
+
+    // Drawing and reading.
+    void bind();
+    void readPixels(u32* destination, u32 destinationStart, u32 rowOffset, u32 width, u32 height, u32 sourceX,
+                    u32 sourceY, u32 limitWidth, u32 limitHeight, u32 format);
+
+    // Naming.
+    KFString name() const override;
+    virtual KFString imageFileName() const;
+    KFString resolvedPath() const { return mResolvedPath; }
+    KFString cacheKey() const { return mCacheKey; }
+    KFString description() const override;
+
+    ~KGTexture() override;
+
+private:
+    bool hasInsets() const;
+    bool canReload() const;
+    bool loadNamedTexture();
+    void accountBytes(u64 bytes);
+    void releaseDeviceTexture();
+    static void purgeUnusedTexturesExcept(KGTexture* keep);
+    void uploadTransparentPlaceholder();
+
+    float* mDefaultPositions;
+    float* mDefaultTextureCoordinates;
+    KFString mCacheKey;
+    KFString mResolvedPath;
+    KFString mName;
+    u32 mCompressedWidth;
+    u32 mCompressedHeight;
+    u32 mCompressedBitsPerPixel;
+    bool mCompressed;
+    bool mFilter;
+    KCTexture* mDeviceTexture;
+    KFRect mRegion;
+    // A sub-rectangle asked for by name; kept so that a reload shows the same part.
+    KFRect mRequestedRegion;
+    KFSize mPixelSize;
+    KGFont* mFont;
+    u32 mTextAlignment;
+    bool mTextTruncates;
+    KFColor mTextColor;
+    KFEdgeInsets mInsets;
+    u32 mResizeMode;
+    double mLastUse;
+    float mScale;
+    // What this texture adds to the process-wide total now; subtracting exactly this on
+    // every replacement and unload keeps the total equal to the loaded bytes.
+    u64 mAccountedBytes;
+};
