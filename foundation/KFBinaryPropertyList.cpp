@@ -208,10 +208,8 @@ private:
         switch (kind) {
         case kKindSimple:
             return readSimple(info);
-        case kKindInteger: {
-            u64 value = 0;
-            return readUnsigned(u64(1) << info, &value) ? new KFNumber((long long)value) : nullptr;
-        }
+        case kKindInteger:
+            return readInteger(info);
         case kKindReal:
             return readReal(info);
         case kKindData:
@@ -229,6 +227,26 @@ private:
             // Dates and unknown kinds have no object here.
             return nullptr;
         }
+    }
+
+    // Up to 8 bytes, a signed 64-bit value as the bits say. Other tools write an unsigned
+    // value above the signed range as 16 bytes whose upper half is zero; it keeps its value
+    // as an unsigned number instead of turning negative.
+    KFObject* readInteger(u8 info) {
+        u64 width = u64(1) << info;
+        if (width != 16) {
+            u64 value = 0;
+            return readUnsigned(width, &value) ? new KFNumber((long long)value) : nullptr;
+        }
+        u64 high = 0;
+        u64 low = 0;
+        if (!readUnsigned(8, &high) || !readUnsigned(8, &low)) {
+            return nullptr;
+        }
+        if (high == 0 && low > u64(INT64_MAX)) {
+            return new KFNumber((unsigned long long)low);
+        }
+        return new KFNumber((long long)low);
     }
 
     KFObject* readSimple(u8 info) {

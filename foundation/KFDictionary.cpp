@@ -254,12 +254,16 @@ void KFDictionary::setObjectForKey(KFObject* object, KFObject* key) {
     u32 h = key->hash();
     Table* t = table();
     if (Entry* entry = findEntry(key, h)) {
-        // The first key object stays; only the value changes.
+        // The first key object stays; only the value changes. The new value is in place
+        // before the old one goes, so the old one's destructor never finds itself here.
+        KFObject* old = entry->value;
         if (t->retainsValues) {
             object->retain();
-            entry->value->release();
         }
         entry->value = object;
+        if (t->retainsValues) {
+            old->release();
+        }
         return;
     }
     if (t->count >= t->threshold) {

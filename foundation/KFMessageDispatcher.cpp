@@ -116,10 +116,16 @@ void KFMessageDispatcher::removeAllObservers() {
 }
 
 void KFMessageDispatcher::postMessage(const KFString& name, KFObject* sender) {
+    // A handler may let go of the sender (a closing view drops its last owner) while later
+    // observers are still due: the sender keys the lookups and reaches them as the argument.
     if (sender) {
+        sender->retain();
         deliver(sender, name, sender);
     }
     deliver(this, name, sender);
+    if (sender) {
+        sender->release();
+    }
 }
 
 u32 KFMessageDispatcher::registrationCount(KFObject* observer) const {

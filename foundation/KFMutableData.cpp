@@ -82,15 +82,26 @@ void KFMutableData::setGrowth(u32 mode, u32 increment) {
     mGrowthIncrement = increment;
 }
 
+// Whether a source lies in our own storage, which growing can move or free.
+static bool isInside(const u8* source, const u8* bytes, u32 capacity) {
+    return source && bytes && source >= bytes && source < bytes + capacity;
+}
+
 void KFMutableData::appendBytes(const void* source, u32 offset, u32 count) {
     if (!source || count == 0 || count > 0xFFFFFFFFu - mLength) {
         return;
     }
+    const u8* from = static_cast<const u8*>(source) + offset;
     u32 start = mLength;
+    if (start + count > mCapacity && isInside(from, mBytes, mCapacity)) {
+        KFData snapshot(from, count);
+        appendBytes(snapshot.bytes(), 0, snapshot.bytes() ? count : 0);
+        return;
+    }
     if (!reserve(&mBytes, &mCapacity, &mFreeWhenDone, start + count, mGrowthMode, mGrowthIncrement)) {
         return;
     }
-    memmove(mBytes + start, static_cast<const u8*>(source) + offset, count);
+    memmove(mBytes + start, from, count);
     mLength = start + count;
 }
 
@@ -112,6 +123,13 @@ void KFMutableData::replaceBytes(const void* source, KFRange range) {
         return;
     }
     u32 end = range.location + range.length;
+    if (end > mCapacity && isInside(static_cast<const u8*>(source), mBytes, mCapacity)) {
+        KFData snapshot(source, range.length);
+        if (snapshot.bytes()) {
+            replaceBytes(snapshot.bytes(), range);
+        }
+        return;
+    }
     if (end > mLength && !setLength(end)) {
         return;
     }

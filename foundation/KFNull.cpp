@@ -23,4 +23,8 @@ KFString KFNull::className() const {
     return "KFNull";
 }
 
+void KFNull::retain() {}
+
+void KFNull::release() {}
+
 KFNull::~KFNull() {}

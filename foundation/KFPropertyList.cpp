@@ -195,7 +195,10 @@ void cachePropertyList(const KFString& path, KFObject* object) {
         return;
     }
     KFPropertyListCacheItem* item = new KFPropertyListCacheItem(path, object);
-    propertyListCache()->setObjectForKey(item, path);
+    // Keyed by the item's own copy of the path, never by a buffer the caller still shares.
+    KFString* key = new KFString(item->path());
+    propertyListCache()->setObjectForKey(item, key);
+    key->release();
     item->release();
     trimPropertyListCache();
 }

@@ -145,6 +145,38 @@ TEST(KFBinaryPropertyList, ReadsFilesWrittenByPlistlib) {
     ASSERT_TRUE(readBig);
     EXPECT_EQ(static_cast<KFDictionary*>(readBig.get())->objectForKey("max")->unsignedLongLongValue(),
               18446744073709551615ULL);
+    // The same value as the XML reader gives it: unsigned, not the -1 its low bits spell.
+    KFObject* max = static_cast<KFDictionary*>(readBig.get())->objectForKey("max");
+    KFNumber expectedMax(18446744073709551615ULL);
+    EXPECT_TRUE(expectedMax.isEqual(max));
+    EXPECT_EQ(max->description().cString(), std::string("18446744073709551615"));
+}
+
+// Other tools write integers above the signed 64-bit range as 16 bytes.
+TEST(KFBinaryPropertyList, SixteenByteIntegersKeepTheirValue) {
+    struct Row {
+        const char* name;
+        u64 high;
+        u64 low;
+        char type;
+        const char* description;
+    };
+    const Row rows[] = {
+        {"above the signed range", 0, 0x8000000000000000ULL, 'Q', "9223372036854775808"},
+        {"largest unsigned", 0, ~0ULL, 'Q', "18446744073709551615"},
+        {"small value", 0, 42, 'q', "42"},
+        {"negative, sign-extended", ~0ULL, u64(-5), 'q', "-5"},
+        {"beyond 64 bits keeps the low bits", 1, 7, 'q', "7"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string document = std::string("bplist00") + "\x14" + be(row.high, 8) + be(row.low, 8) +
+                               be(8, 4) + trailer(1, 0, 25);
+        Ref<KFObject> read(readBinary(document));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(typeCode(read.get()), row.type);
+        EXPECT_EQ(read->description().cString(), std::string(row.description));
+    }
 }
 
 TEST(KFBinaryPropertyList, ReadsThePublishedLayoutAtEveryOffsetAndReferenceWidth) {

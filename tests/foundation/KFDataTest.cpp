@@ -117,6 +117,38 @@ TEST_F(KFDataTest, ReplacingBytesExtendsTheDataWhenNeeded) {
     EXPECT_EQ(bytesOf(data), std::string("aX12345\0\0ZZ", 11));
 }
 
+// A data's own bytes as the source of an edit that grows it: the storage moves under the
+// source, so the bytes must be taken before it does.
+TEST_F(KFDataTest, EditsThatGrowTheDataMayReadItsOwnBytes) {
+    struct Row {
+        const char* name;
+        u32 growth;
+        bool append;
+        u32 sourceOffset;
+        KFRange range;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"append all of itself", KFDataGrowthExact, true, 0, {0, 4}, "abcdabcd"},
+        {"append its tail", KFDataGrowthExact, true, 2, {0, 2}, "abcdcd"},
+        {"append past the doubled capacity", KFDataGrowthDoubling, true, 0, {0, 4}, "abcdabcd"},
+        {"replace past the end", KFDataGrowthExact, false, 0, {2, 4}, "ababcd"},
+        {"replace inside", KFDataGrowthExact, false, 2, {0, 2}, "cdcd"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        KFMutableData data("abcd", 4);
+        data.setGrowth(row.growth, 0);
+        const u8* own = static_cast<const u8*>(data.bytes());
+        if (row.append) {
+            data.appendBytes(own, row.sourceOffset, row.range.length);
+        } else {
+            data.replaceBytes(own + row.sourceOffset, row.range);
+        }
+        EXPECT_EQ(bytesOf(data), row.expected);
+    }
+}
+
 TEST_F(KFDataTest, GetBytesCopiesOnlyWhatLiesInTheData) {
     KFData data("abcdef", 6);
     char out[8];

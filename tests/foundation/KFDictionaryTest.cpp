@@ -157,6 +157,30 @@ TEST_F(KFDictionaryTest, SettingAnExistingKeyKeepsTheKeyAndReplacesTheValue) {
     }
 }
 
+// A value that, while it dies, looks up the key it was stored under.
+class ValueThatLooksBack : public KFObject {
+public:
+    ValueThatLooksBack(KFDictionary* dictionary, KFObject** seen) : mDictionary(dictionary), mSeen(seen) {}
+    ~ValueThatLooksBack() override { *mSeen = mDictionary->objectForKey("key"); }
+
+private:
+    KFDictionary* mDictionary;
+    KFObject** mSeen;
+};
+
+TEST_F(KFDictionaryTest, AReplacedValueDiesAfterTheNewOneIsInPlace) {
+    KFDictionary dictionary;
+    KFObject* seen = nullptr;
+    ValueThatLooksBack* old = new ValueThatLooksBack(&dictionary, &seen);
+    dictionary.setObjectForKey(old, KFString("key"));
+    old->release();
+    KFString* replacement = new KFString("new");
+    dictionary.setObjectForKey(replacement, KFString("key"));
+    EXPECT_EQ(seen, replacement);
+    EXPECT_EQ(replacement->retainCount(), 2);
+    replacement->release();
+}
+
 TEST_F(KFDictionaryTest, NullKeysAndObjectsAreIgnored) {
     KFDictionary dictionary;
     dictionary.setIntForKey(1, KFString("k"));

@@ -200,6 +200,30 @@ TEST_F(KFMessageDispatcherFixture, ObserverRemovedByItsOwnHandlerSurvivesTheCall
     EXPECT_EQ(mLog.size(), 2u);
 }
 
+TEST_F(KFMessageDispatcherFixture, SenderReleasedByAHandlerStaysValidForTheRestOfThePost) {
+    // A closing window: the first observer to hear it drops every registration for it and
+    // its owner lets go of it, while another observer and an any-sender observer are still due.
+    Observer* closing = new Observer("w", &mLog);
+    mDispatcher.addObserver(o(1), 0, closing, "KFMessageClosed");
+    mDispatcher.addObserver(o(2), 0, closing, "KFMessageClosed");
+    mDispatcher.addObserver(o(3), 0, nullptr, "KFMessageClosed");
+    bool released = false;
+    auto closeOnce = [&](s32, const KFString&) {
+        if (released) {
+            return;
+        }
+        released = true;
+        mDispatcher.removeObserver(o(1));
+        mDispatcher.removeObserver(o(2));
+        closing->release();
+    };
+    o(1)->mReaction = closeOnce;
+    o(2)->mReaction = closeOnce;
+    mDispatcher.postMessage("KFMessageClosed", closing);
+    ASSERT_EQ(mLog.size(), 2u);
+    EXPECT_EQ(mLog[1], "o3:0:KFMessageClosed:w");
+}
+
 TEST_F(KFMessageDispatcherFixture, ObserversAndNamedSendersAreRetainedUntilRemoved) {
     mDispatcher.addObserver(o(1), 1, mSender, "KFMessageX");
     mDispatcher.addObserver(o(1), 2, nullptr, "KFMessageX");

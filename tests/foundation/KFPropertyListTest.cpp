@@ -14,6 +14,7 @@
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFPointer.h"
 #include "foundation/KFPropertyList.h"
+#include "foundation/KFPropertyListCacheItem.h"
 #include "foundation/KFThreadSafeArray.h"
 #include "foundation/KFThreadSafeDictionary.h"
 #include "support/PropertyListTestSupport.h"
@@ -212,6 +213,17 @@ TEST(KFPropertyList, CacheTrimsToTheThirtyTwoMostRecentlyUsedPastSixtyFour) {
     EXPECT_EQ(cachedPropertyList(oldest), tree.get());
     EXPECT_EQ(cachedPropertyList(KFString("/trim/sixty-fifth")), tree.get());
     EXPECT_EQ(cachedPropertyList(untouched), nullptr);
+}
+
+// Cache items are reached from worker threads, so they must not share a byte buffer (and
+// its plain reference count) with the caller's path string.
+TEST(KFPropertyList, CacheItemsHoldTheirOwnCopyOfThePath) {
+    KFString path("/cache/private.plist");
+    Ref<KFObject> tree(str("t"));
+    KFPropertyListCacheItem* item = new KFPropertyListCacheItem(path, tree.get());
+    EXPECT_TRUE(item->path().isEqualToString(path));
+    EXPECT_NE(item->path().cString(), path.cString());
+    item->release();
 }
 
 TEST(KFPropertyList, ContainersWriteThemselves) {

@@ -7,7 +7,10 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "foundation/KFArray.h"
 #include "foundation/KFNull.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPointer.h"
@@ -301,6 +304,37 @@ TEST_F(KFValueTest, NullIsOneSharedObject) {
     EXPECT_EQ(null->objectType(), KFObjectTypeNull);
     EXPECT_EQ(textOf(null->className()), "KFNull");
     EXPECT_TRUE(null->isEqual(KFNull::null()));
+}
+
+// Parsers on worker threads hand out the shared null while the main thread releases trees
+// that hold it; its plain count must never be what decides its life.
+TEST_F(KFValueTest, SharedNullOutlivesEveryReleaseFromAnyThread) {
+    KFNull* null = KFNull::null();
+    s32 count = null->retainCount();
+    u32 overReleases = KFObject::overReleaseCount();
+    null->release();
+    null->release();
+    EXPECT_EQ(KFNull::null(), null);
+    EXPECT_EQ(textOf(null->description()), "<null>");
+
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; t++) {
+        threads.emplace_back([null] {
+            for (int i = 0; i < 10000; i++) {
+                null->retain();
+                null->release();
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(null->retainCount(), count);
+    EXPECT_EQ(KFObject::overReleaseCount(), overReleases);
+    KFArray holder;
+    holder.addObject(null);
+    holder.removeAllObjects();
+    EXPECT_EQ(textOf(KFNull::null()->description()), "<null>");
 }
 
 } // namespace
