@@ -166,7 +166,10 @@ bool decodeJPEGFrames(JPEGRead* read, const u8* bytes, u32 length) {
     jpeg_create_decompress(info);
     jpeg_mem_src(info, bytes, length);
     jpeg_read_header(info, TRUE);
-    if (!dimensionsAreSane(info->image_width, info->image_height))
+    // Checked before decompression starts: a progressive stream makes the library size a
+    // store for every coefficient of the picture from these header fields alone.
+    if (!dimensionsAreSane(info->image_width, info->image_height) ||
+        rgbaBytes(info->image_width, info->image_height) > KGImageDecoder::maximumPixelBytes)
         return false;
     info->out_color_space = JCS_RGB;
     jpeg_start_decompress(info);

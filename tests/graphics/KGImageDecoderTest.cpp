@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -166,6 +167,25 @@ TEST(KGImageDecoder, MalformedFilesFailWithNothingAllocated) {
         EXPECT_EQ(KGImageDecoder::decodeImageBytes(bytes.data(), u32(bytes.size()), &image), 0u);
         expectClean(image);
     }
+}
+
+// The largest resident size the process has reached so far, in bytes.
+u64 peakResidentBytes() {
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return u64(usage.ru_maxrss) * 1024;
+}
+
+// A few hundred bytes claiming 16000 x 16000 pixels: the sizes are refused from the header,
+// before the JPEG library sizes its whole-picture coefficient store (1.5 GB here) for them.
+TEST(KGImageDecoder, OversizedJPEGIsRefusedBeforeTheLibrarySizesBuffersForIt) {
+    std::vector<u8> bytes = fixtureBytes("broken_huge_progressive.jpg");
+    ASSERT_LT(bytes.size(), 4096u);
+    u64 peakBefore = peakResidentBytes();
+    KGImageDecoder::Image image;
+    EXPECT_EQ(KGImageDecoder::decodeImageBytes(bytes.data(), u32(bytes.size()), &image), 0u);
+    expectClean(image);
+    EXPECT_LT(peakResidentBytes() - peakBefore, u64(KGImageDecoder::maximumPixelBytes));
 }
 
 TEST(KGImageDecoder, UnknownOrTooShortInputFails) {
