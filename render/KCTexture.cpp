@@ -74,6 +74,7 @@ u32 KCTexture::listedTextureCount() {
 void KCTexture::setImage(u32 width, u32 height, u32 format, const void* pixels) {
     if (isMainThread()) {
         sweepTextureList(this);
+        dropPendingImage();
         upload(width, height, format, pixels);
         return;
     }
@@ -96,6 +97,22 @@ void KCTexture::setImage(u32 width, u32 height, u32 format, const void* pixels) 
     }
     if (replaced)
         replaced->release();
+}
+
+// A worker's copy that has not reached the graphics interface yet is older than pixels the
+// main thread hands over now; uploaded at the next bind, it would put the old picture back.
+void KCTexture::dropPendingImage() {
+    if (!mPending.load(std::memory_order_acquire))
+        return;
+    KFData* dropped;
+    {
+        std::lock_guard<std::mutex> guard(mPendingLock);
+        dropped = mPendingPixels;
+        mPendingPixels = nullptr;
+        mPending.store(false, std::memory_order_release);
+    }
+    if (dropped)
+        dropped->release();
 }
 
 u32 KCTexture::pendingByteCount() {

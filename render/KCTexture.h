@@ -87,4 +87,7 @@ protected:
     u32 mPendingFormat;
     std::atomic<bool> mPending;
     u32 mParameterDirty;
+
+private:
+    void dropPendingImage();
 };

@@ -128,6 +128,28 @@ TEST_F(DeviceTexture, WorkerAndMainThreadHandOverPixelsWhileDrawing) {
     texture->release();
 }
 
+// The worker's pixels were handed over first: the main thread's later image is the one to
+// keep, and the next draw must not put the older copy back over it.
+TEST_F(DeviceTexture, MainThreadImageSupersedesAWorkerImageStillWaiting) {
+    KCTexture* texture = solidTexture(kBlue);
+    const u32 red[4] = {packRgba(kRed), packRgba(kRed), packRgba(kRed), packRgba(kRed)};
+    std::thread worker([&] { texture->setImage(2, 2, KCPixelFormatRGBA8888, red); });
+    worker.join();
+    ASSERT_TRUE(texture->hasPendingImage());
+
+    const u32 green = packRgba(kGreen);
+    kcglResetCallCounts();
+    setTextureImage(texture, 1, 1, KCPixelFormatRGBA8888, &green);
+    EXPECT_FALSE(texture->hasPendingImage());
+    EXPECT_EQ(0u, texture->pendingByteCount());
+    KCRenderDevice::sharedDevice()->renderState()->markDirty(KCRenderStateDirtyTextures);
+    drawWith(texture);
+    EXPECT_EQ(1u, kcglCallCount(KCGLCallTexImage2D));
+    EXPECT_EQ(1u, texture->width());
+    EXPECT_TRUE(rectIs(0, 0, 20, 20, kGreen));
+    texture->release();
+}
+
 TEST_F(DeviceTexture, UnsupportedFormatsRecordTheirSizeButUploadNothing) {
     KCTexture* texture = createTexture();
     const u8 pixels[16] = {};
