@@ -317,8 +317,11 @@ void KGTexture::setPixels(const void* pixels, u32 width, u32 height, u32 format,
     }
     if (!mDeviceTexture)
         mDeviceTexture = KCTexture::create();
-    if (!mDeviceTexture)
+    if (!mDeviceTexture) {
+        // Nothing holds the pixels, so nothing of them is loaded to count.
+        accountBytes(0);
         return;
+    }
     mDeviceTexture->setImage(width, height, format, pixels);
     {
         std::lock_guard<std::recursive_mutex> guard(r.lock);

@@ -316,6 +316,26 @@ TEST_F(KGTextureTest, PixelsHandedToALoadedTextureOverBudgetNeverPurgeThatTextur
     EXPECT_EQ(texture->deviceTexture()->width(), 600u);
 }
 
+// A platform whose texture factory makes nothing leaves the texture unloaded: its bytes
+// must not stay in the total, where nothing would ever purge them.
+TEST_F(KGTextureTest, PixelsWithoutADeviceTextureAddNothingToTheTotal) {
+    KCTexture::setFactoryHook([]() -> KCTexture* { return nullptr; });
+    u32 pixels[4] = {0xff0000ff, 0xff00ff00, 0xffff0000, 0xffffffff};
+    KGTexture* handed = KGTexture::textureWithPixels(pixels, 2, 2, 1.0f);
+    KGTexture* named = KGTexture::textureNamed(imagePath("large_512.png").c_str());
+    KCTexture::setFactoryHook(nullptr);
+    EXPECT_FALSE(handed->isLoaded());
+    EXPECT_FALSE(named->isLoaded());
+    EXPECT_EQ(KGTexture::memoryUsage(), 0u);
+    EXPECT_EQ(KGTexture::memoryUsage(), loadedBytes({handed, named}));
+
+    named->bind(); // the factory makes textures again: it loads and counts
+    EXPECT_TRUE(named->isLoaded());
+    EXPECT_EQ(KGTexture::memoryUsage(), kMiB);
+    handed->release();
+    EXPECT_EQ(KGTexture::memoryUsage(), kMiB);
+}
+
 TEST_F(KGTextureTest, ReloadingOverALoadedTextureReplacesItsBytesInTheTotal) {
     KGTexture* texture = KGTexture::textureNamed(imagePath("large_512.png").c_str());
     EXPECT_EQ(KGTexture::memoryUsage(), kMiB);
