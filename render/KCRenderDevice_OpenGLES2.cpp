@@ -144,6 +144,18 @@ void KCRenderDevice_OpenGLES2::applyTextureUnits(bool full) {
     sUnitZeroUnknown = false;
 }
 
+// A texture that stays in its unit raises no bit when a worker hands it pixels or its filter
+// or wrap changes; without this look the change would wait for another texture to take the
+// unit, which on a screen showing one picture is never.
+bool KCRenderDevice_OpenGLES2::unitTextureHasWorkWaiting() const {
+    for (u32 unit = 0; unit < KCRenderStateTextureUnits; unit++) {
+        KCTexture* texture = mRenderState->texture(unit);
+        if (texture && (texture->hasPendingImage() || texture->parameterDirtyBits() != 0))
+            return true;
+    }
+    return false;
+}
+
 void KCRenderDevice_OpenGLES2::applyMatrices(KCShader* shader, u32 dirty, bool full) {
     static const struct {
         u32 bit;
@@ -194,7 +206,7 @@ void KCRenderDevice_OpenGLES2::applyState(KCShader* shader) {
             kcglUniform4f(location, color[0] / 255.0f, color[1] / 255.0f, color[2] / 255.0f,
                           color[3] / 255.0f);
     }
-    if ((dirty & KCRenderStateDirtyTextures) || full)
+    if ((dirty & KCRenderStateDirtyTextures) || full || unitTextureHasWorkWaiting())
         applyTextureUnits(full);
     if (shader)
         applyMatrices(shader, dirty, full);

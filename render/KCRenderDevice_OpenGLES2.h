@@ -18,6 +18,7 @@ private:
     void applyDepthAndStencil();
     void applyScissor();
     void applyTextureUnits(bool full);
+    bool unitTextureHasWorkWaiting() const;
     void applyMatrices(KCShader* shader, u32 dirty, bool full);
     static void dropErrors();
 };

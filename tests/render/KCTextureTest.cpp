@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "render/KCDrawingFunctions.h"
@@ -229,6 +230,40 @@ TEST_F(DeviceTexture, WrapChangesReachGLAtTheNextDraw) {
     EXPECT_EQ(GL_REPEAT, boundParameter(GL_TEXTURE_WRAP_S));
     EXPECT_EQ(GL_CLAMP_TO_EDGE, boundParameter(GL_TEXTURE_WRAP_T));
     texture->release();
+}
+
+// A texture that stays in its unit from one draw to the next, as on a screen that shows one
+// picture, still gets what changed about it since: nothing else marks its unit for a bind.
+TEST_F(DeviceTexture, ChangesToATextureThatStaysBoundReachGLAtTheNextDraw) {
+    const u32 green = packRgba(kGreen);
+    struct Case {
+        const char* change;
+        std::function<void(KCTexture*)> apply;
+        GLenum parameter;
+        GLint expected;
+    } cases[] = {
+        {"worker image",
+         [&](KCTexture* t) { std::thread([&] { t->setImage(1, 1, KCPixelFormatRGBA8888, &green); }).join(); },
+         GL_TEXTURE_MIN_FILTER, GL_NEAREST},
+        {"filter", [](KCTexture* t) { setTextureFilter(t, KCTextureFilterLinear); }, GL_TEXTURE_MAG_FILTER,
+         GL_LINEAR},
+        {"wrap", [](KCTexture* t) { setTextureWrap(t, true, true); }, GL_TEXTURE_WRAP_T, GL_REPEAT},
+    };
+    for (const Case& c : cases) {
+        KCTexture* texture = solidTexture(kRed);
+        drawWith(texture);
+        drawWith(texture);
+        c.apply(texture);
+        drawWith(texture);
+        EXPECT_EQ(c.expected, boundParameter(c.parameter)) << c.change;
+        EXPECT_FALSE(texture->hasPendingImage()) << c.change;
+        EXPECT_EQ(0u, texture->parameterDirtyBits()) << c.change;
+        if (c.parameter == GL_TEXTURE_MIN_FILTER) {
+            EXPECT_TRUE(rectIs(0, 0, 20, 20, kGreen)) << c.change;
+        }
+        bindTexture(nullptr, 0);
+        texture->release();
+    }
 }
 
 TEST_F(DeviceTexture, TextureReleasedByItsOwnerGoesAtTheNextMainThreadImage) {
