@@ -244,7 +244,10 @@ bool KGTexture::loadNamedTexture() {
     return loadImageNamed(name);
 }
 
+// Views made in tasks ask cached textures for their size, which loads them, while the main
+// thread may be binding the same texture: one thread loads it, the others find its result.
 void KGTexture::load() {
+    std::lock_guard<std::recursive_mutex> guard(registry().lock);
     if (mDeviceTexture)
         return;
     if (mName.isNull() || mName.length() == 0)

@@ -15,6 +15,7 @@
 #include "render/KCRenderDevice.h"
 #include "render/KCRenderState.h"
 #include "render/KCTexture.h"
+#include "render/KCTexture_OpenGLES2.h"
 #include "render/KCVertexBuffer.h"
 #include "support/FontTestSupport.h"
 #include "support/GLTestContext.h"
@@ -617,4 +618,46 @@ TEST_F(KGTextureTest, ThreadsAskingForOneNameAtOnceShareOneTexture) {
     drawTexture(results[0], 0, 0, 20, 10);
     EXPECT_TRUE(rectIs(0, 0, 10, 10, Rgba{255, 0, 0, 255}));
     EXPECT_TRUE(rectIs(10, 0, 10, 10, Rgba{0, 0, 255, 255}));
+}
+
+// Views made in tasks ask a cached texture for its size, which reloads it when a purge took
+// it; threads doing so at once must make one device texture between them, not one each that
+// all but one would drop without releasing.
+std::atomic<int> gDeviceTexturesMade{0};
+
+TEST_F(KGTextureTest, ThreadsReloadingOneTextureAtOnceMakeOneDeviceTexture) {
+    KGTexture* texture = KGTexture::textureNamed(imagePath("quadrants.png").c_str());
+    ASSERT_TRUE(texture->isLoaded());
+    const u32 listed = KCTexture::listedTextureCount();
+    KCTexture::setFactoryHook([]() -> KCTexture* {
+        gDeviceTexturesMade++;
+        return new KCTexture_OpenGLES2();
+    });
+    gDeviceTexturesMade = 0;
+    const int kRounds = 40;
+    const int kThreads = 4;
+    for (int round = 0; round < kRounds; round++) {
+        texture->unload();
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; i++) {
+            threads.emplace_back([&] {
+                ready++;
+                while (ready < kThreads) {
+                }
+                texture->size();
+            });
+        }
+        for (std::thread& t : threads)
+            t.join();
+    }
+    KCTexture::setFactoryHook(nullptr);
+    EXPECT_EQ(gDeviceTexturesMade, kRounds);
+    EXPECT_TRUE(texture->isLoaded());
+    EXPECT_EQ(KGTexture::memoryUsage(), loadedBytes({texture}));
+
+    // A main-thread hand-over sweeps the dropped device textures: only this one's is left.
+    KGTexture* sweeper = KGTexture::textureWithPixels(&listed, 1, 1, 1.0f);
+    EXPECT_EQ(KCTexture::listedTextureCount(), listed + 1);
+    sweeper->release();
 }
