@@ -50,6 +50,7 @@ void KCRenderDevice_OpenGLES2::setRenderTarget(KCRenderTarget* target) {
         kcglViewport(0, 0, target->width(), target->height());
         kcglScissor(0, 0, target->width(), target->height());
         dropErrors();
+        scissorBoxReset();
         return;
     }
     // Nothing was ever redirected, so the platform's framebuffer is still bound.
@@ -60,6 +61,15 @@ void KCRenderDevice_OpenGLES2::setRenderTarget(KCRenderTarget* target) {
     GLsizei height = (GLsizei)(mHeight * contentScale());
     kcglViewport(0, 0, width, height);
     kcglScissor(0, 0, width, height);
+    scissorBoxReset();
+}
+
+// The box just set is the whole framebuffer, whatever the render state holds: while a
+// scissor is in force the next draw must push the state's rectangle again, or it and every
+// draw after it would escape the clipping. With the test off the box does not matter.
+void KCRenderDevice_OpenGLES2::scissorBoxReset() {
+    if (mRenderState->isScissorEnabled())
+        mRenderState->markDirty(KCRenderStateDirtyScissor);
 }
 
 void KCRenderDevice_OpenGLES2::applyBlend() {

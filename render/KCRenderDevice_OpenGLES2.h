@@ -20,5 +20,6 @@ private:
     void applyTextureUnits(bool full);
     bool unitTextureHasWorkWaiting() const;
     void applyMatrices(KCShader* shader, u32 dirty, bool full);
+    void scissorBoxReset();
     static void dropErrors();
 };

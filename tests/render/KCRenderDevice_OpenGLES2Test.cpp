@@ -104,6 +104,35 @@ TEST_F(DeviceDrawing, ScissorReachesGLTurnedOverOnTheScreenAndUnchangedInATarget
     target->release();
 }
 
+// A clipping view may draw into a target part-way through (its canvas, a view rendered to a
+// texture): binding a target sets GL's scissor box behind the state's back, and the clipping
+// in force must hold again for every draw after the switch, in the target and on the screen.
+TEST_F(DeviceDrawing, ScissorInForceHoldsInATargetAndAfterReturningToTheScreen) {
+    KCRenderTarget* target = createRenderTarget(64, 64, KCPixelFormatRGBA8888);
+    setRenderTarget(target);
+    clearBuffers(KCClearColor);
+    setRenderTarget(nullptr);
+    setScissorRect(true, 10, 20, 30, 40);
+    drawQuad(solid(0, 0, 1, 1));
+
+    setRenderTarget(target);
+    float projection[16];
+    renderTargetProjection(64, 64, projection);
+    setProjectionMatrix(projection);
+    drawQuad(solid(0, 0, 64, 64));
+    EXPECT_TRUE(rectIs(10, 20, 30, 40, kWhite));
+    EXPECT_TRUE(rectIs(0, 0, 64, 20, kClear));
+    EXPECT_TRUE(rectIs(0, 0, 10, 64, kClear));
+
+    setRenderTarget(nullptr);
+    screenProjection(480, 320, projection);
+    setProjectionMatrix(projection);
+    drawQuad(solid(0, 0, 480, 320));
+    EXPECT_TRUE(rectIs(10, 20, 30, 40, kWhite));
+    EXPECT_EQ(30 * 40, countPixels(kWhite));
+    target->release();
+}
+
 TEST_F(DeviceDrawing, StencilMaskLimitsLaterDrawingAndIsItselfInvisible) {
     setPrimaryColor(1, 0, 0, 1);
     beginStencilMask();
