@@ -19,7 +19,8 @@ const u32 kTriangleStrip = 2;
 const u32 kClearAll = 7;
 const float kTwoPi = 6.28318530717958647692f;
 // A full circle is drawn with 2048 segments.
-const float kArcStep = kTwoPi / 2048.0f;
+const u32 kArcSteps = 2048;
+const float kArcStep = kTwoPi / float(kArcSteps);
 
 // Scratch storage for drawTexture, grown to the largest vertex count asked for.
 std::vector<float>& scratchPositions() {
@@ -118,7 +119,13 @@ void KGCanvas::addLineToPoint(KFPoint point) {
 void KGCanvas::addArc(KFPoint centre, float radius, float startAngle, float sweep) {
     mPen = KFMakePoint(centre.x + radius * std::cos(startAngle), centre.y + radius * std::sin(startAngle));
     float end = startAngle + (sweep < kTwoPi ? sweep : kTwoPi);
-    for (float a = startAngle + kArcStep; a < end; a += kArcStep) {
+    // Each angle is worked out from the start rather than added up, and a turn has at most
+    // kArcSteps of them: far from zero a step added to the angle rounds back to it, and the
+    // arc would never end.
+    for (u32 i = 1; i <= kArcSteps; i++) {
+        float a = startAngle + float(i) * kArcStep;
+        if (!(a < end))
+            break;
         addLineToPoint(KFMakePoint(centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)));
     }
     addLineToPoint(KFMakePoint(centre.x + radius * std::cos(end), centre.y + radius * std::sin(end)));

@@ -103,6 +103,9 @@ TEST_F(KGCanvasTest, ArcsDrawTheirPartOfTheCircle) {
         {float(M_PI), float(M_PI) / 2, false, false, true, false},
         {0, 0.5f, true, false, false, false},
         {-float(M_PI) / 2, float(M_PI) / 2, false, false, false, true},
+        // So far from zero that one step added to the angle rounds back to it: the arc must
+        // still advance and end after one turn.
+        {131072.0f, 7, true, true, true, true},
     };
     for (const Case& c : cases) {
         KGCanvas* canvas = new KGCanvas(KFMakeSize(100, 100));
