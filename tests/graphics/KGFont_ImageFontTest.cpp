@@ -177,16 +177,11 @@ TEST_F(KGFont_ImageFontTest, NumbersThatOverflowWhenAddedSaturate) {
 
 TEST_F(KGFont_ImageFontTest, MetricNumbersBeyondTheIntegersSaturate) {
     struct Case {
-        double stored;
+        double stored; // 1e300 reads as an infinite float
         s32 expected;
     } cases[] = {
-        {15.7, 15},
-        {-3.9, -3},
-        {1e20, INT32_MAX},
-        {-1e20, INT32_MIN},
-        {1e300, INT32_MAX}, // infinite as a float
-        {3e9, INT32_MAX},
-        {std::nan(""), 0},
+        {15.7, 15},         {-3.9, -3},       {1e20, INT32_MAX}, {-1e20, INT32_MIN},
+        {1e300, INT32_MAX}, {3e9, INT32_MAX}, {std::nan(""), 0},
     };
     KGFont_ImageFont* font = load("Missing", 8);
     for (const Case& c : cases) {
