@@ -88,8 +88,11 @@ static const KFAbsolutePathRootsFunction* absolutePathRoots() {
     return &function;
 }
 
-void setAbsolutePathRootsFunction(KFAbsolutePathRootsFunction function) {
-    *const_cast<KFAbsolutePathRootsFunction*>(absolutePathRoots()) = function;
+KFAbsolutePathRootsFunction setAbsolutePathRootsFunction(KFAbsolutePathRootsFunction function) {
+    KFAbsolutePathRootsFunction* slot = const_cast<KFAbsolutePathRootsFunction*>(absolutePathRoots());
+    KFAbsolutePathRootsFunction previous = *slot;
+    *slot = function;
+    return previous;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -140,4 +140,5 @@ s32 compareObjectDescriptions(KFObject* a, KFObject* b);
 // the library path. Those belong to the environment, which installs this provider; until
 // then (or when it answers null strings) only the separator rule applies.
 typedef void (*KFAbsolutePathRootsFunction)(KFString* resourcePath, KFString* libraryPath);
-void setAbsolutePathRootsFunction(KFAbsolutePathRootsFunction function);
+// Returns the provider it replaces, so a caller can put it back.
+KFAbsolutePathRootsFunction setAbsolutePathRootsFunction(KFAbsolutePathRootsFunction function);

@@ -57,8 +57,10 @@ public:
 
     // The cached layout for this font object and an equal string, else a new one that pushes
     // the oldest of 9 out. The cache owns it: the pointer stays valid until 9 newer layouts
-    // have been asked for, so a caller that keeps it retains it. It keeps whatever size,
-    // alignment, range, truncation and origin its last user set.
+    // have been asked for, so a caller that keeps it retains it. While other threads may
+    // measure text they can ask for those 9 in between, so such a caller holds KGFont::Lock
+    // from this call until it has retained the layout (as the fonts themselves do). It keeps
+    // whatever size, alignment, range, truncation and origin its last user set.
     static KGFontLayout* layoutForString(KGFont* font, const KFString& string);
     static const u32 cacheCapacity = 9;
     // Layouts in the cache now (for tests and memory checks).

@@ -56,9 +56,18 @@ bool isLetterOrDigit(u32 code) {
     return (code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z');
 }
 
+// A float beyond the integers (or not a number) saturates rather than being converted with
+// undefined behaviour, which gave a huge line height from a metrics file as a negative one.
 s32 truncatedNumber(const KFDictionary* dictionary, const char* key) {
     KFObject* value = dictionary->objectForKey(key);
-    return value ? s32(value->floatValue()) : 0;
+    float number = value ? value->floatValue() : 0.0f;
+    if (!(number == number))
+        return 0;
+    if (number >= 2147483648.0f)
+        return INT32_MAX;
+    if (number <= -2147483648.0f)
+        return INT32_MIN;
+    return s32(number);
 }
 
 s32 intAttribute(const TiXmlElement* element, const char* name) {

@@ -245,12 +245,14 @@ TEST_F(KFEnvironmentTest, WorkerThreadsResolveAlongsideTheMainThread) {
 
 TEST(KFEnvironment, DeviceIdiomIsAskedOnceAndIsATablet) {
     KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+    // Other tests may ask the platform directly, so count only what the environment adds.
+    u32 before = KFPlatform::idiomQueryCount();
     u32 first = environment->deviceIdiom();
     u32 queries = KFPlatform::idiomQueryCount();
     EXPECT_EQ(environment->deviceIdiom(), first);
     EXPECT_EQ(environment->deviceIdiom(), first);
     EXPECT_EQ(KFPlatform::idiomQueryCount(), queries);
-    EXPECT_LE(queries, 1u);
+    EXPECT_LE(queries - before, 1u);
     EXPECT_EQ(first, 2u);
     EXPECT_EQ(environment->minimumControlHeight(), 44.0f);
 }

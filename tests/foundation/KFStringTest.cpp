@@ -605,11 +605,13 @@ TEST_F(KFStringTest, AbsolutePathsStartWithTheSeparatorOrAKnownRoot) {
         SCOPED_TRACE(row.text);
         EXPECT_EQ(KFString(row.text).isAbsolutePath(row.separator), row.absolute);
     }
-    setAbsolutePathRootsFunction(testRoots);
+    KFAbsolutePathRootsFunction installed = setAbsolutePathRootsFunction(testRoots);
     EXPECT_TRUE(KFString("res:/a").isAbsolutePath());
     EXPECT_FALSE(KFString("lib/a").isAbsolutePath());
     setAbsolutePathRootsFunction(nullptr);
     EXPECT_FALSE(KFString("res:/a").isAbsolutePath());
+    // The environment's provider goes back, for the tests that run after this one.
+    EXPECT_EQ(setAbsolutePathRootsFunction(installed), nullptr);
 }
 
 TEST_F(KFStringTest, RangesTravelAsDictionaries) {

@@ -2,6 +2,7 @@
 // of glyph pixels, over the small fixtures in tests/fixtures/graphics/fonts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -172,6 +173,25 @@ TEST_F(KGFont_ImageFontTest, NumbersThatOverflowWhenAddedSaturate) {
         EXPECT_EQ(pixel, 0u);
     font->drawCharacter(pixels, 4, 4, 'B', 0, -2147483647, 0xFFFFFFFFu, 0); // lands at row 0
     EXPECT_EQ(pixels[0], 0xFFFFFFFFu);
+}
+
+TEST_F(KGFont_ImageFontTest, MetricNumbersBeyondTheIntegersSaturate) {
+    struct Case {
+        double stored; // 1e300 reads as an infinite float
+        s32 expected;
+    } cases[] = {
+        {15.7, 15},         {-3.9, -3},       {1e20, INT32_MAX}, {-1e20, INT32_MIN},
+        {1e300, INT32_MAX}, {3e9, INT32_MAX}, {std::nan(""), 0},
+    };
+    KGFont_ImageFont* font = load("Missing", 8);
+    for (const Case& c : cases) {
+        KFDictionary metrics;
+        metrics.setDoubleForKey(c.stored, "lineHeight");
+        metrics.setDoubleForKey(c.stored, "letterSpacing");
+        ASSERT_TRUE(font->loadMetricsDictionary(&metrics));
+        EXPECT_EQ(font->lineHeight(), float(c.expected)) << c.stored;
+        EXPECT_EQ(font->letterSpacing(), c.expected) << c.stored;
+    }
 }
 
 TEST_F(KGFont_ImageFontTest, AGlyphFileWithoutAFontElementLoadsEmpty) {

@@ -286,6 +286,8 @@ TEST(KGParticleEffect, LoadsAnAbsolutePathWithItsExtensionUnchanged) {
 
 TEST(KGParticleEffect, AddsTheExtensionAndLooksTheNameUpAmongTheResources) {
     KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+    // Other tests of this program find their fixtures through the paths already there.
+    KFArray before = environment->searchPaths();
     environment->addSearchPath(kParticleFixtures.c_str());
     {
         KGParticleEffect effect(KFString("spark"));
@@ -293,6 +295,9 @@ TEST(KGParticleEffect, AddsTheExtensionAndLooksTheNameUpAmongTheResources) {
         expectSparkEffect(effect);
     }
     environment->removeAllSearchPaths();
+    for (u32 i = 0; i < before.count(); i++) {
+        environment->addSearchPath(*static_cast<KFString*>(before.objectAtIndex(i)));
+    }
 }
 
 TEST(KGParticleEffect, FilesThatGiveNoEmittersLeaveTheEffectEmpty) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/KFArray.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFString.h"
 #include "graphics/KGFont.h"
@@ -58,16 +59,23 @@ inline std::string fontFixturePath(const char* name = "") {
     return std::string(KVX_FIXTURE_DIR) + "/graphics/fonts/" + name;
 }
 
-// Makes the fixture fonts and the shipped ones findable by name, once per test program,
-// whatever the working folder and environment of the test.
-inline void useFontSearchPaths() {
-    static bool added = false;
-    if (added)
-        return;
+// Makes the fixture fonts and the shipped ones findable by name before every font test,
+// whatever the working folder and environment of the test, and whatever search paths an
+// earlier test of the program left behind.
+inline void addSearchPathIfMissing(const std::string& path) {
     KFEnvironment* environment = KFEnvironment::sharedEnvironment();
-    environment->addSearchPath(KFString(fontFixturePath().c_str()));
-    environment->addSearchPath(KFString((std::string(KVX_SOURCE_DIR) + "/resources").c_str()));
-    added = true;
+    KFArray paths = environment->searchPaths();
+    for (u32 i = 0; i < paths.count(); i++) {
+        const KFString* present = dynamic_cast<const KFString*>(paths.objectAtIndex(i));
+        if (present && present->isEqualToCString(path.c_str()))
+            return;
+    }
+    environment->addSearchPath(KFString(path.c_str()));
+}
+
+inline void useFontSearchPaths() {
+    addSearchPathIfMissing(fontFixturePath());
+    addSearchPathIfMissing(std::string(KVX_SOURCE_DIR) + "/resources");
 }
 
 // Every font test starts with the search paths in place.
