@@ -623,7 +623,7 @@ TEST_F(KGTextureTest, ThreadsAskingForOneNameAtOnceShareOneTexture) {
 // Views made in tasks ask a cached texture for its size, which reloads it when a purge took
 // it; threads doing so at once must make one device texture between them, not one each that
 // all but one would drop without releasing.
-std::atomic<int> gDeviceTexturesMade{0};
+static std::atomic<int> gDeviceTexturesMade{0};
 
 TEST_F(KGTextureTest, ThreadsReloadingOneTextureAtOnceMakeOneDeviceTexture) {
     KGTexture* texture = KGTexture::textureNamed(imagePath("quadrants.png").c_str());
