@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "foundation/KFArray.h"
 #include "foundation/KFEnvironment.h"
@@ -246,7 +247,12 @@ bool KGTexture::loadNamedTexture() {
 
 // Views made in tasks ask cached textures for their size, which loads them, while the main
 // thread may be binding the same texture: one thread loads it, the others find its result.
+// A text texture draws with its font, whose lock is taken first: text textures made while
+// that lock is held reach this lock in the same order.
 void KGTexture::load() {
+    std::optional<KGFont::Lock> fontLock;
+    if (mFont)
+        fontLock.emplace();
     std::lock_guard<std::recursive_mutex> guard(registry().lock);
     if (mDeviceTexture)
         return;
