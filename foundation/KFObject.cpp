@@ -77,20 +77,18 @@ void KFObject::removeAllChildren() {}
 
 void KFObject::replaceChild(KFObject*, KFObject*) {}
 
-// Depth first, the object before its children and earlier children before later ones,
-// so the first match in that order wins.
-KFObject* KFObject::objectWithTag(s32 tag) const {
-    if (this->tag() == tag) {
-        return const_cast<KFObject*>(this);
-    }
-    KFArray* list = children();
+// Asks each child in index order through the same search and returns the first answer, so
+// a subclass's own override of the search is used at every level.
+template <typename Key>
+static KFObject* searchChildren(const KFObject* object, KFObject* (KFObject::*search)(Key) const, Key key) {
+    KFArray* list = object->children();
     if (!list) {
         return nullptr;
     }
     u32 count = list->count();
     for (u32 i = 0; i < count; ++i) {
         KFObject* child = list->objectAtIndex(i);
-        KFObject* found = child ? child->objectWithTag(tag) : nullptr;
+        KFObject* found = child ? (child->*search)(key) : nullptr;
         if (found) {
             return found;
         }
@@ -98,23 +96,20 @@ KFObject* KFObject::objectWithTag(s32 tag) const {
     return nullptr;
 }
 
+// Depth first, the object before its children and earlier children before later ones,
+// so the first match in that order wins.
+KFObject* KFObject::objectWithTag(s32 tag) const {
+    if (this->tag() == tag) {
+        return const_cast<KFObject*>(this);
+    }
+    return searchChildren<s32>(this, &KFObject::objectWithTag, tag);
+}
+
 KFObject* KFObject::objectWithName(const KFString& name) const {
     if (this->name().isEqualToString(name)) {
         return const_cast<KFObject*>(this);
     }
-    KFArray* list = children();
-    if (!list) {
-        return nullptr;
-    }
-    u32 count = list->count();
-    for (u32 i = 0; i < count; ++i) {
-        KFObject* child = list->objectAtIndex(i);
-        KFObject* found = child ? child->objectWithName(name) : nullptr;
-        if (found) {
-            return found;
-        }
-    }
-    return nullptr;
+    return searchChildren<const KFString&>(this, &KFObject::objectWithName, name);
 }
 
 // The conversions all funnel into intValue, doubleValue and longLongValue, so a class
