@@ -15,10 +15,15 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 status=0
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" || status=$?
+log="$build/ctest-summary.log"
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" | tee "$log" || status=$?
 
-# Each fuzz target, if any, runs briefly; a crash fails the run.
+# Each fuzz target runs briefly; a crash fails the run.
 if [ -x scripts/run-fuzzers.sh ]; then
   scripts/run-fuzzers.sh || status=1
 fi
+
+# CTest's summary again, last, so it closes the output whatever the fuzzers printed.
+echo
+sed -n '/tests passed\|tests failed/,$p' "$log"
 exit $status
