@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build/fuzz (the libraries instrumented too),
-# replays the committed regression inputs, then runs each target for a fixed time seeded
-# from the property-list and image fixtures. Any crash, leak or failed check fails the run; the
+# replays the committed regression inputs, then runs the targets seeded from the fixtures,
+# sharing one fixed budget of time among them so the run stays as long however many there are. Any crash, leak or failed check fails the run; the
 # input that caused it is left in build/fuzz/crashes/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${KVX_FUZZ_SECONDS:-30}
+# KVX_FUZZ_BUDGET: seconds for all targets together; each gets an equal share, at least 10 s.
+budget=${KVX_FUZZ_BUDGET:-210}
 build=build/fuzz
 flags="-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer -g"
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -24,6 +25,8 @@ declare -A seeds=(
 )
 targets=(fuzzXMLPropertyList fuzzBinaryPropertyList fuzzJSONPropertyList fuzzBundleIndex fuzzStringsTable fuzzImageDecoder)
 cmake --build "$build" --target "${targets[@]}"
+seconds=$(( budget / ${#targets[@]} ))
+[ "$seconds" -ge 10 ] || seconds=10
 
 status=0
 for target in "${targets[@]}"; do
@@ -34,10 +37,11 @@ for target in "${targets[@]}"; do
   # shellcheck disable=SC2086
   cp ${seeds[$target]} "$corpus"/ 2>/dev/null || true
 
-  regressions="$fixtures/regressions/$target"
-  if [ -d "$regressions" ] && [ -n "$(ls -A "$regressions")" ]; then
-    echo "== $target: replaying $(ls "$regressions" | wc -l) regression inputs"
-    if ! "$program" "$regressions"/* >"$crashes/replay.log" 2>&1; then
+  # Minimised crashes live under any fixture folder, in regressions/<target>/.
+  mapfile -t regressions < <(find tests/fixtures -path "*/regressions/$target/*" -type f | sort)
+  if [ "${#regressions[@]}" -gt 0 ]; then
+    echo "== $target: replaying ${#regressions[@]} regression inputs"
+    if ! "$program" "${regressions[@]}" >"$crashes/replay.log" 2>&1; then
       echo "!! $target failed on a regression input; see $crashes/replay.log"
       status=1
       continue
