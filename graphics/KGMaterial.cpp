@@ -76,8 +76,21 @@ KFString KGMaterial::destinationBlendModeName(u32 mode) {
     return modeName(kDestinationNames, kDestinationCount, mode);
 }
 
+// A texture made from pixels has no name, yet it is not the absence of a texture: keyed as
+// "NULL" it would take over the textureless material (or be handed that one). Its address
+// tells it apart; the cached material retains it, so the address is not reused while the key
+// lives. The angle brackets keep the key apart from any file name a texture is loaded by.
+KFString KGMaterial::textureKeyName(KGTexture* texture) {
+    if (!texture)
+        return KFString();
+    KFString name = texture->name();
+    if (!name.isNull() && name.length() > 0)
+        return name;
+    return KFString::stringWithFormat("<unnamed %p>", (void*)texture);
+}
+
 KGMaterial* KGMaterial::materialWithBlendModes(KGTexture* texture, u32 sourceMode, u32 destinationMode) {
-    KFString key = keyFor(texture ? texture->name() : KFString(), sourceMode, destinationMode);
+    KFString key = keyFor(textureKeyName(texture), sourceMode, destinationMode);
     KGMaterial* material = static_cast<KGMaterial*>(materialCache()->objectForKey(key));
     if (material)
         return material;

@@ -20,6 +20,9 @@ public:
     static KGMaterial* materialForDictionary(KFDictionary* dictionary);
     // "%s_%s_%s" of the texture's name (or "NULL") and the two blend-mode names.
     static KFString keyFor(const KFString& textureName, u32 sourceMode, u32 destinationMode);
+    // What stands for the texture in a key: its name, for a texture without one a name made
+    // from its identity, and empty without a texture.
+    static KFString textureKeyName(KGTexture* texture);
     // The names archives and keys use; an index outside the table gets its number.
     static KFString sourceBlendModeName(u32 mode);
     static KFString destinationBlendModeName(u32 mode);

@@ -28,7 +28,7 @@ static float contentScale() {
     return (float)KFEnvironment::sharedEnvironment()->contentScale();
 }
 
-KCRenderDevice_OpenGLES2::KCRenderDevice_OpenGLES2() {}
+KCRenderDevice_OpenGLES2::KCRenderDevice_OpenGLES2() : mScissorTarget(nullptr) {}
 
 void KCRenderDevice_OpenGLES2::dropErrors() {
     // Bounded: a lost context may report an error on every read.
@@ -37,6 +37,7 @@ void KCRenderDevice_OpenGLES2::dropErrors() {
 }
 
 void KCRenderDevice_OpenGLES2::setRenderTarget(KCRenderTarget* target) {
+    KCRenderTarget* previous = mCurrentRenderTarget;
     mCurrentRenderTarget = target;
     if (target) {
         if (mDefaultFramebuffer == 0x7FFFFFFF) {
@@ -50,7 +51,7 @@ void KCRenderDevice_OpenGLES2::setRenderTarget(KCRenderTarget* target) {
         kcglViewport(0, 0, target->width(), target->height());
         kcglScissor(0, 0, target->width(), target->height());
         dropErrors();
-        scissorBoxReset();
+        scissorBoxReset(previous);
         return;
     }
     // Nothing was ever redirected, so the platform's framebuffer is still bound.
@@ -61,15 +62,26 @@ void KCRenderDevice_OpenGLES2::setRenderTarget(KCRenderTarget* target) {
     GLsizei height = (GLsizei)(mHeight * contentScale());
     kcglViewport(0, 0, width, height);
     kcglScissor(0, 0, width, height);
-    scissorBoxReset();
+    scissorBoxReset(previous);
 }
 
-// The box just set is the whole framebuffer, whatever the render state holds: while a
-// scissor is in force the next draw must push the state's rectangle again, or it and every
-// draw after it would escape the clipping. With the test off the box does not matter.
-void KCRenderDevice_OpenGLES2::scissorBoxReset() {
-    if (mRenderState->isScissorEnabled())
-        mRenderState->markDirty(KCRenderStateDirtyScissor);
+// The box just set is the whole of what is now bound. The state's rectangle is in the
+// coordinates of the framebuffer it was set for, so it holds only there: a clipping view's
+// screen rectangle pushed into a canvas would cut the canvas's lines and clears. Back where it
+// was set, while the scissor is in force, the next draw must push it again, or that draw and
+// every one after it would escape the clipping. Elsewhere a change not yet pushed is dropped,
+// and the whole-box scissor leaves the new framebuffer unclipped until it sets its own.
+void KCRenderDevice_OpenGLES2::scissorBoxReset(KCRenderTarget* previous) {
+    u32 dirty = mRenderState->dirtyBits();
+    if (dirty & KCRenderStateDirtyScissor)
+        mScissorTarget = previous;
+    if (mScissorTarget == mCurrentRenderTarget) {
+        if (mRenderState->isScissorEnabled())
+            mRenderState->markDirty(KCRenderStateDirtyScissor);
+        return;
+    }
+    mRenderState->clearDirty();
+    mRenderState->markDirty(dirty & ~(u32)KCRenderStateDirtyScissor);
 }
 
 void KCRenderDevice_OpenGLES2::applyBlend() {
@@ -201,7 +213,11 @@ void KCRenderDevice_OpenGLES2::applyState(KCShader* shader) {
         applyBlend();
     if ((dirty & KCRenderStateDirtyDepthStencil) || full)
         applyDepthAndStencil();
-    if ((dirty & KCRenderStateDirtyScissor) || full)
+    // A rectangle pushed now belongs to what is bound; a program switch pushes it again only
+    // there, never into another target.
+    if (dirty & KCRenderStateDirtyScissor)
+        mScissorTarget = mCurrentRenderTarget;
+    if ((dirty & KCRenderStateDirtyScissor) || (full && mScissorTarget == mCurrentRenderTarget))
         applyScissor();
     if ((dirty & KCRenderStateDirtyLineWidth) || full)
         kcglLineWidth(mRenderState->lineWidth());

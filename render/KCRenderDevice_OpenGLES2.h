@@ -20,6 +20,10 @@ private:
     void applyTextureUnits(bool full);
     bool unitTextureHasWorkWaiting() const;
     void applyMatrices(KCShader* shader, u32 dirty, bool full);
-    void scissorBoxReset();
+    void scissorBoxReset(KCRenderTarget* previous);
     static void dropErrors();
+
+    // Where the render state's scissor was set: a render target, or null for the screen.
+    // Compared, never dereferenced.
+    KCRenderTarget* mScissorTarget;
 };

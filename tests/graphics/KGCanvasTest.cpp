@@ -8,6 +8,7 @@
 #include "render/KCRenderDevice.h"
 #include "render/KCRenderTarget.h"
 #include "render/KCTexture.h"
+#include "render/KCVertexBuffer.h"
 #include "support/GLTestContext.h"
 
 namespace {
@@ -221,4 +222,42 @@ TEST_F(KGCanvasTest, DrawTextureCopiesATexturePartIntoTheCanvas) {
     texture->release();
     canvas->release();
     KGTexture::setFilteringEnabled(true);
+}
+
+// A view that clips its children may own a canvas: the screen's clipping rectangle must not
+// cut the canvas's clear or its lines, and it clips the screen again once the canvas is done.
+TEST_F(KGCanvasTest, AClippingViewsRectangleCutsNeitherClearNorLinesAndClipsTheScreenAfter) {
+    const Rgba white = {255, 255, 255, 255};
+    KGCanvas* canvas = new KGCanvas(KFMakeSize(100, 60));
+    canvas->moveToPoint(KFMakePoint(0, 50.5f));
+    canvas->addLineToPoint(KFMakePoint(100, 50.5f));
+    canvas->strokePaths();
+
+    setScissorRect(true, 10, 20, 30, 40);
+    KCVertexBuffer* dot = makeSolidQuad(0, 0, 1, 1);
+    drawQuad(dot); // the view's own content pushes the rectangle
+    canvas->clear();
+    canvas->moveToPoint(KFMakePoint(0, 5.5f));
+    canvas->addLineToPoint(KFMakePoint(100, 5.5f));
+    canvas->moveToPoint(KFMakePoint(0, 30.5f));
+    canvas->addLineToPoint(KFMakePoint(100, 30.5f));
+    canvas->strokePaths();
+    setRenderTarget(canvas->renderTarget());
+    EXPECT_TRUE(rectIs(0, 5, 100, 1, kInk)) << "a line outside the rectangle was cut";
+    EXPECT_TRUE(rectIs(0, 30, 100, 1, kInk));
+    EXPECT_TRUE(rectIs(0, 50, 100, 1, kClear)) << "the clear was cut";
+    setRenderTarget(nullptr);
+
+    canvas->draw();
+    EXPECT_TRUE(rectIs(10, 30, 30, 1, kInk));
+    EXPECT_EQ(readPixel(9, 30), kClear);
+    EXPECT_EQ(readPixel(40, 30), kClear);
+    EXPECT_EQ(readPixel(20, 5), kClear);
+    KCVertexBuffer* screen = makeSolidQuad(0, 0, GLTestContext::width, GLTestContext::height);
+    drawQuad(screen);
+    EXPECT_TRUE(rectIs(10, 20, 30, 40, white));
+    EXPECT_EQ(countPixels(white), 30 * 40);
+    screen->release();
+    dot->release();
+    canvas->release();
 }

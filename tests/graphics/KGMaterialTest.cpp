@@ -32,6 +32,35 @@ TEST(KGMaterial, KeyJoinsTextureNameAndBothBlendModeNames) {
     }
 }
 
+// Textures made from pixels or from a render target have no name; each is still a texture
+// of its own and must not take over, or be handed, the material without a texture.
+TEST(KGMaterial, UnnamedTexturesAreKeyedByIdentityApartFromTheTexturelessMaterial) {
+    KGTexture* first = new KGTexture();
+    KGTexture* second = KGTexture::textureWithDeviceTexture(nullptr);
+    KGMaterial* ofFirst = KGMaterial::materialWithBlendModes(first, 1, 5);
+    KGMaterial* textureless = KGMaterial::materialWithBlendModes(nullptr, 1, 5);
+    KGMaterial* ofSecond = KGMaterial::materialWithBlendModes(second, 1, 5);
+    EXPECT_EQ(textureless->texture(), nullptr);
+    EXPECT_TRUE(textureless->key().isEqualToCString("NULL_one_oneMinusSAlpha"));
+    EXPECT_EQ(ofFirst->texture(), first);
+    EXPECT_EQ(ofSecond->texture(), second);
+    EXPECT_NE(ofFirst, textureless);
+    EXPECT_NE(ofSecond, textureless);
+    EXPECT_NE(ofFirst, ofSecond);
+    EXPECT_FALSE(ofFirst->isEqual(ofSecond));
+    EXPECT_FALSE(ofFirst->key().hasPrefix(KFString("NULL"))) << ofFirst->key().cString();
+    EXPECT_TRUE(ofFirst->key().hasSuffix(KFString("_one_oneMinusSAlpha"))) << ofFirst->key().cString();
+
+    EXPECT_EQ(KGMaterial::materialWithBlendModes(first, 1, 5), ofFirst);
+    KGMaterial* additive = KGMaterial::materialWithBlendModes(first, 1, 1);
+    EXPECT_NE(additive, ofFirst);
+    EXPECT_EQ(additive->texture(), first);
+    // The cache keeps the textures alive, so their addresses stay theirs.
+    EXPECT_EQ(first->retainCount(), 3);
+    first->release();
+    second->release();
+}
+
 TEST(KGMaterial, OtherBlendModesGetTheirOwnMaterialFromEitherFactory) {
     KGTexture* texture = KGTexture::textureNamed("flame.png");
     KGMaterial* additive = KGMaterial::materialWithBlendModes(texture, 1, 1);

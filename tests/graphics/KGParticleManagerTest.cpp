@@ -704,3 +704,40 @@ TEST_F(KGParticleManagerDrawing, AnAnimatedParticleShowsOneCellOfItsTexture) {
     }
     material->release();
 }
+
+// A texture made from pixels has no name: its cached material must stay its own, and every
+// emitter's default material must keep drawing untextured.
+TEST_F(KGParticleManagerDrawing, AnUnnamedTexturesMaterialLeavesTheDefaultMaterialUntextured) {
+    const Rgba white = {255, 255, 255, 255};
+    std::vector<u32> red(4 * 4, packRgba(kRed));
+    KGTexture* texture = KGTexture::textureWithPixels(red.data(), 4, 4, 1.0f);
+    texture->setFilter(false);
+    KGMaterial* pictured = KGMaterial::materialWithBlendModes(texture, 1, 5);
+    texture->release();
+
+    KGParticleManager manager(200);
+    KGParticleEffect* effect = new KGParticleEffect();
+    KGParticleEmitter* plain = squareEmitter(20.5f, 20.5f, 1, KFMakeColor(1, 1, 1, 1));
+    KGParticleEmitter* textured = squareEmitter(50, 50, 1, KFMakeColor(1, 1, 1, 1));
+    textured->setMaterial(pictured);
+    effect->addEmitter(plain);
+    effect->addEmitter(textured);
+    manager.acquireParticle()->setEmitter(plain);
+    manager.acquireParticle()->setEmitter(textured);
+    manager.draw();
+    EXPECT_EQ(plain->material()->texture(), nullptr);
+    EXPECT_EQ(textured->material()->texture(), texture);
+    EXPECT_EQ(readPixel(20, 20), white);
+    EXPECT_EQ(countPixels(white), 1);
+    EXPECT_TRUE(rectIs(48, 48, 4, 4, kRed));
+    EXPECT_EQ(countPixels(kRed), 16);
+    while (KGParticle* particle = manager.liveList().first()) {
+        manager.releaseParticle(particle);
+    }
+    plain->release();
+    textured->release();
+    effect->release();
+    // The cache keeps the material, and with it the texture, for the rest of the run: its
+    // pixels go, so that the texture memory other tests count is what they made.
+    texture->unload();
+}

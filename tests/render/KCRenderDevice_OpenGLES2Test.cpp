@@ -81,56 +81,121 @@ TEST_F(DeviceDrawing, ScissorLimitsDrawingToItsRectangleCountedFromTheTop) {
     EXPECT_EQ(30 * 40, countPixels(kWhite));
 }
 
+namespace {
+
+::testing::AssertionResult scissorBoxIs(GLint x, GLint y, GLint width, GLint height) {
+    GLint box[4];
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    if (box[0] == x && box[1] == y && box[2] == width && box[3] == height)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "scissor box (" << box[0] << ", " << box[1] << ", " << box[2] << ", " << box[3] << ")";
+}
+
+void useProjection(float width, float height, bool target) {
+    float projection[16];
+    if (target)
+        renderTargetProjection(width, height, projection);
+    else
+        screenProjection(width, height, projection);
+    setProjectionMatrix(projection);
+}
+
+} // namespace
+
 TEST_F(DeviceDrawing, ScissorReachesGLTurnedOverOnTheScreenAndUnchangedInATarget) {
     setScissorRect(true, 10, 20, 30, 40);
     drawQuad(solid(0, 0, 1, 1));
-    GLint box[4];
-    glGetIntegerv(GL_SCISSOR_BOX, box);
-    EXPECT_EQ(10, box[0]);
-    EXPECT_EQ(260, box[1]);
-    EXPECT_EQ(30, box[2]);
-    EXPECT_EQ(40, box[3]);
+    EXPECT_TRUE(scissorBoxIs(10, 260, 30, 40));
 
     KCRenderTarget* target = createRenderTarget(64, 64, KCPixelFormatRGBA8888);
     setRenderTarget(target);
-    KCRenderDevice::sharedDevice()->renderState()->markDirty(KCRenderStateDirtyScissor);
     drawQuad(solid(0, 0, 1, 1));
-    glGetIntegerv(GL_SCISSOR_BOX, box);
-    EXPECT_EQ(10, box[0]);
-    EXPECT_EQ(20, box[1]);
-    EXPECT_EQ(30, box[2]);
-    EXPECT_EQ(40, box[3]);
+    EXPECT_TRUE(scissorBoxIs(0, 0, 64, 64)) << "the screen's rectangle reached the target";
+    setScissorRect(true, 5, 6, 7, 8);
+    drawQuad(solid(0, 0, 1, 1));
+    EXPECT_TRUE(scissorBoxIs(5, 6, 7, 8));
     setRenderTarget(nullptr);
     target->release();
 }
 
 // A clipping view may draw into a target part-way through (its canvas, a view rendered to a
-// texture): binding a target sets GL's scissor box behind the state's back, and the clipping
-// in force must hold again for every draw after the switch, in the target and on the screen.
-TEST_F(DeviceDrawing, ScissorInForceHoldsInATargetAndAfterReturningToTheScreen) {
+// texture). The target is filled whole whatever clips the screen, and the screen's clipping
+// holds again for every draw after the return. Each way of filling runs with the screen's
+// rectangle already pushed and with it still waiting for its first draw.
+TEST_F(DeviceDrawing, ScreenScissorStaysOutOfATargetAndHoldsAgainOnTheScreen) {
+    const u32 white = packRgba(kWhite);
+    KCTexture* texture = makeTexture(1, 1, &white);
+    struct Fill {
+        const char* name;
+        std::function<void()> fill;
+    } fills[] = {
+        {"clear", [] { setClearColor(1, 1, 1, 1); clearBuffers(KCClearColor); }},
+        {"quad", [&] { drawQuad(solid(0, 0, 64, 64)); }},
+        // Another program pushes every block of the state.
+        {"textured quad", [&] { bindTexture(texture, 0); drawQuad(textured(0, 0, 64, 64)); }},
+    };
     KCRenderTarget* target = createRenderTarget(64, 64, KCPixelFormatRGBA8888);
-    setRenderTarget(target);
-    clearBuffers(KCClearColor);
-    setRenderTarget(nullptr);
-    setScissorRect(true, 10, 20, 30, 40);
-    drawQuad(solid(0, 0, 1, 1));
+    for (const Fill& row : fills) {
+        for (bool pushedFirst : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << row.name << (pushedFirst ? ", pushed" : ", waiting"));
+            resetDevice();
+            setRenderTarget(target);
+            clearBuffers(KCClearColor);
+            setRenderTarget(nullptr);
+            setScissorRect(true, 10, 20, 30, 40);
+            if (pushedFirst)
+                drawQuad(solid(0, 0, 1, 1));
 
-    setRenderTarget(target);
-    float projection[16];
-    renderTargetProjection(64, 64, projection);
-    setProjectionMatrix(projection);
-    drawQuad(solid(0, 0, 64, 64));
-    EXPECT_TRUE(rectIs(10, 20, 30, 40, kWhite));
-    EXPECT_TRUE(rectIs(0, 0, 64, 20, kClear));
-    EXPECT_TRUE(rectIs(0, 0, 10, 64, kClear));
+            setRenderTarget(target);
+            useProjection(64, 64, true);
+            row.fill();
+            EXPECT_TRUE(rectIs(0, 0, 64, 64, kWhite));
 
-    setRenderTarget(nullptr);
-    screenProjection(480, 320, projection);
-    setProjectionMatrix(projection);
-    drawQuad(solid(0, 0, 480, 320));
-    EXPECT_TRUE(rectIs(10, 20, 30, 40, kWhite));
-    EXPECT_EQ(30 * 40, countPixels(kWhite));
+            setRenderTarget(nullptr);
+            useProjection(480, 320, false);
+            bindTexture(nullptr, 0);
+            drawQuad(solid(0, 0, 480, 320));
+            EXPECT_TRUE(rectIs(10, 20, 30, 40, kWhite));
+            EXPECT_EQ(30 * 40, countPixels(kWhite));
+        }
+    }
     target->release();
+    texture->release();
+}
+
+// A view drawing through a target (a scaled window) clips its children in the target's
+// coordinates; a canvas drawn part-way through is not cut by that rectangle, and the
+// rectangle holds again in the first target after the canvas is done.
+TEST_F(DeviceDrawing, ScissorSetInATargetClipsThereAndHoldsAgainAfterAnotherTarget) {
+    KCRenderTarget* window = createRenderTarget(64, 64, KCPixelFormatRGBA8888);
+    KCRenderTarget* canvas = createRenderTarget(32, 32, KCPixelFormatRGBA8888);
+    setRenderTarget(window);
+    useProjection(64, 64, true);
+    clearBuffers(KCClearColor);
+    setScissorRect(true, 5, 6, 7, 8);
+    drawQuad(solid(0, 0, 64, 64));
+    EXPECT_TRUE(rectIs(5, 6, 7, 8, kWhite));
+    EXPECT_TRUE(rectIs(0, 0, 64, 6, kClear));
+    EXPECT_TRUE(rectIs(12, 6, 52, 58, kClear));
+
+    setRenderTarget(canvas);
+    useProjection(32, 32, true);
+    setClearColor(0, 0, 1, 1);
+    clearBuffers(KCClearColor);
+    EXPECT_TRUE(rectIs(0, 0, 32, 32, kBlue));
+
+    setRenderTarget(window);
+    useProjection(64, 64, true);
+    setPrimaryColor(1, 0, 0, 1);
+    drawQuad(solid(0, 0, 64, 64));
+    EXPECT_TRUE(rectIs(5, 6, 7, 8, kRed));
+    EXPECT_TRUE(rectIs(0, 0, 64, 6, kClear));
+    EXPECT_TRUE(rectIs(12, 6, 52, 58, kClear));
+    setScissorRect(false, 0, 0, 0, 0);
+    setRenderTarget(nullptr);
+    canvas->release();
+    window->release();
 }
 
 TEST_F(DeviceDrawing, StencilMaskLimitsLaterDrawingAndIsItselfInvisible) {
