@@ -63,6 +63,16 @@ inline Combatant* combatantFromText(const std::string& text) {
     return combatant;
 }
 
+// A new combatant (caller owns) restored from one JSON text and then another; keys the
+// second lacks keep what the first gave (hit points excepted, which become the maximum).
+inline Combatant* combatantFromTexts(const std::string& first, const std::string& second) {
+    Combatant* combatant = combatantFromText(first);
+    KFDictionary* state = dictionaryFromText(second);
+    combatant->restoreState(state);
+    state->release();
+    return combatant;
+}
+
 inline std::string text(const KFString& string) {
     return string.cString() ? std::string(string.cString(), string.byteLength()) : std::string("<null>");
 }
