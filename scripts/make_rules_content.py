@@ -12,9 +12,11 @@ same bytes. Run from the repository root: python3 scripts/make_rules_content.py
 """
 import os
 import plistlib
-import struct
 import sys
-import zlib
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_pixel_font import write_png  # noqa: E402
 
 HARLO = ["Harlo"]
 
@@ -165,17 +167,11 @@ def write_plist(path, root):
         plistlib.dump(root, f, fmt=plistlib.FMT_XML, sort_keys=True)
 
 
-def write_png(path, width, height, pixels):
-    raw = b''.join(b'\x00' + bytes(pixels[y * width * 4:(y + 1) * width * 4]) for y in range(height))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body) & 0xffffffff)
-
-    header = struct.pack('>IIBBBBB', width, height, 8, 6, 0, 0, 0)
-    with open(path, 'wb') as f:
-        f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'IDAT', zlib.compress(raw, 9)) +
-                chunk(b'IEND', b''))
+def write_image(path, width, height, pixels):
+    """pixels: flat RGBA values, row by row."""
+    rows = [[tuple(pixels[(y * width + x) * 4:(y * width + x + 1) * 4]) for x in range(width)]
+            for y in range(height)]
+    write_png(path, width, height, rows)
 
 
 def panel(width, height, palette):
@@ -212,13 +208,13 @@ def arrow(width, height, palette, pointing_right):
 def write_images(root):
     for mood, palette in PALETTES.items():
         for name, pointing_right in (("NextButton", True), ("PreviousButton", False)):
-            write_png(os.path.join(root, "%s%s.png" % (name, mood)), BUTTON_SIZE[0], BUTTON_SIZE[1],
+            write_image(os.path.join(root, "%s%s.png" % (name, mood)), BUTTON_SIZE[0], BUTTON_SIZE[1],
                       arrow(BUTTON_SIZE[0], BUTTON_SIZE[1], palette, pointing_right))
         if mood == "Normal":
             continue  # The plain text box and header belong to the user interface's own images.
-        write_png(os.path.join(root, "Textbox%s.png" % mood), TEXTBOX_SIZE[0], TEXTBOX_SIZE[1],
+        write_image(os.path.join(root, "Textbox%s.png" % mood), TEXTBOX_SIZE[0], TEXTBOX_SIZE[1],
                   panel(TEXTBOX_SIZE[0], TEXTBOX_SIZE[1], palette))
-        write_png(os.path.join(root, "Header%s.png" % mood), HEADER_SIZE[0], HEADER_SIZE[1],
+        write_image(os.path.join(root, "Header%s.png" % mood), HEADER_SIZE[0], HEADER_SIZE[1],
                   panel(HEADER_SIZE[0], HEADER_SIZE[1], palette))
 
 
