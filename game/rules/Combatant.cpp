@@ -1,6 +1,6 @@
 #include "game/rules/Combatant.h"
 
-#include <vector>
+#include <initializer_list>
 
 #include "foundation/KFLocale.h"
 #include "foundation/KFPointer.h"

@@ -26,7 +26,7 @@ public:
     // Identity and texts.
     KFString identifier() const;
     KFString combatantID() const { return mCombatantID; }
-    KFString name() const { return mName; }
+    KFString name() const override { return mName; }
     KFString displayName() const;
     KFString className() const override;
     KFString actor() const { return mActor; }

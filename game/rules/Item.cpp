@@ -1,5 +1,7 @@
 #include "game/rules/Item.h"
 
+#include <initializer_list>
+
 #include "game/rules/RuleTables.h"
 #include "game/rules/RuleValues.h"
 #include "game/rules/Spell.h"

@@ -28,7 +28,7 @@ public:
     Item& operator=(const Item&) = delete;
 
     KFString key() const { return mKey; }
-    KFString name() const { return mName; }
+    KFString name() const override { return mName; }
     KFString itemDescription() const { return mDescription; }
     s32 type() const { return mType; }
     bool isWeapon() const { return mType == ItemTypeWeapon; }

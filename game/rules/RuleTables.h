@@ -4,6 +4,7 @@
 // rule objects hold. The map tables translate old map file names into map keys and map
 // keys into the names the player sees; the chapter table titles the stories. Each table is
 // built on first use and kept until the program ends.
+#include <initializer_list>
 #include <string>
 #include <unordered_map>
 

@@ -33,7 +33,7 @@ public:
     Spell& operator=(const Spell&) = delete;
 
     KFString key() const { return mKey; }
-    KFString name() const { return mName; }
+    KFString name() const override { return mName; }
     KFString spellDescription() const { return mDescription; }
     KFString battleText() const { return mBattleText; }
     KFString animation() const { return mAnimation; }
