@@ -161,8 +161,12 @@ std::string bytesOf(const KFString& string) {
     return string.cString() ? std::string(string.cString(), string.byteLength()) : std::string();
 }
 
+// Blanks after a name are passed over ("poison | blind" still names poison), blanks before one
+// are not (" blind" names nothing), as data files have always been read.
 u32 flagsOfName(const KFString& name, const RuleNameTable& table) {
-    auto found = table.find(bytesOf(name.lowercaseString()));
+    std::string text = bytesOf(name.lowercaseString());
+    text.erase(text.find_last_not_of(' ') + 1);
+    auto found = table.find(text);
     return found == table.end() ? 0 : found->second;
 }
 

@@ -47,8 +47,8 @@ enum AffinityFlag : u32 {
 };
 
 // A value of a data file read as bits through a table: a null value gives 0; a string is
-// split at every "|" and each piece lower-cased and looked up (untrimmed; unknown names give
-// 0), the results ORed; a list is read one name per element; any other value gives its own
+// split at every "|" and each piece lower-cased and looked up (leading blanks kept, so
+// " fire" finds nothing; trailing blanks passed over; unknown names give 0), the results ORed; a list is read one name per element; any other value gives its own
 // integer value, the form saved records write.
 u32 flagsFromNames(const KFObject* value, const RuleNameTable& table);
 u32 statusFlagsFromName(const KFObject* value);
