@@ -2,11 +2,13 @@
 // key an item may carry appears in the item library.
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
 
 #include "foundation/KFPropertyList.h"
+#include "graphics/KGImageDecoder.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/Inventory.h"
 #include "game/rules/Item.h"
@@ -134,26 +136,31 @@ TEST_F(RulesContentTest, EveryEnemyLoadsWithItsLootSpellsAndCommands) {
     EXPECT_TRUE(boss->isInescapable());
 }
 
-TEST_F(RulesContentTest, TextboxImagesOfEveryHealthExist) {
+TEST_F(RulesContentTest, TextboxImagesOfEveryHealthDecodeInTheirColours) {
+    // The colour that dominates the middle of each image: the poison set is green, the danger
+    // set red, the plain buttons blue.
+    enum Dominant { Red, Green, Blue };
     struct {
         const char* name;
         u32 width;
         u32 height;
+        Dominant dominant;
     } rows[] = {
-        {"TextboxPoison.png", 224, 48}, {"TextboxDanger.png", 224, 48}, {"HeaderPoison.png", 80, 16},
-        {"HeaderDanger.png", 80, 16}, {"NextButtonNormal.png", 12, 12}, {"NextButtonPoison.png", 12, 12},
-        {"NextButtonDanger.png", 12, 12}, {"PreviousButtonNormal.png", 12, 12},
-        {"PreviousButtonPoison.png", 12, 12}, {"PreviousButtonDanger.png", 12, 12},
+        {"TextboxPoison.png", 224, 48, Green}, {"TextboxDanger.png", 224, 48, Red},
+        {"HeaderPoison.png", 80, 16, Green}, {"HeaderDanger.png", 80, 16, Red},
+        {"NextButtonNormal.png", 12, 12, Blue}, {"NextButtonPoison.png", 12, 12, Green},
+        {"NextButtonDanger.png", 12, 12, Red}, {"PreviousButtonNormal.png", 12, 12, Blue},
+        {"PreviousButtonPoison.png", 12, 12, Green}, {"PreviousButtonDanger.png", 12, 12, Red},
     };
     for (const auto& row : rows) {
-        std::ifstream file(resourcePath(row.name), std::ios::binary);
-        unsigned char header[24] = {};
-        file.read(reinterpret_cast<char*>(header), sizeof(header));
-        ASSERT_TRUE(file.good()) << row.name;
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(header) + 1, 3), "PNG") << row.name;
-        u32 width = (header[16] << 24) | (header[17] << 16) | (header[18] << 8) | header[19];
-        u32 height = (header[20] << 24) | (header[21] << 16) | (header[22] << 8) | header[23];
-        EXPECT_EQ(width, row.width) << row.name;
-        EXPECT_EQ(height, row.height) << row.name;
+        KGImageDecoder::Image image = {};
+        ASSERT_NE(KGImageDecoder::loadImageFile(resourcePath(row.name).c_str(), &image), 0u) << row.name;
+        EXPECT_EQ(image.imageWidth, row.width) << row.name;
+        EXPECT_EQ(image.imageHeight, row.height) << row.name;
+        const u8* middle = image.pixels + ((row.height / 2) * image.bufferWidth + row.width / 2) * 4;
+        EXPECT_GT(middle[3], 200) << row.name;
+        int strongest = std::max_element(middle, middle + 3) - middle;
+        EXPECT_EQ(strongest, (int)row.dominant) << row.name;
+        free(image.pixels);
     }
 }
