@@ -1,0 +1,192 @@
+#pragma once
+// Combatant: the one record of everybody who fights, heroes and enemies alike. Enemies are
+// read from "Enemy<Name>.plist"; party members are saved in the same dictionary form. It
+// holds the statistics, the points, the status bits, the four equipment slots, the items
+// (a member's are the party's, an enemy's are its loot) and the listeners told of changes.
+#include "foundation/KFArray.h"
+#include "foundation/KFDictionary.h"
+#include "foundation/KFSet.h"
+#include "foundation/KFString.h"
+
+class CombatantListener;
+class Inventory;
+class Item;
+class Party;
+class Spell;
+
+class Combatant : public KFObject {
+public:
+    Combatant();
+    // The identifier is the file's base name (backslashes count as slashes); a missing or
+    // unreadable file leaves every field at its default.
+    explicit Combatant(const KFString& path);
+    Combatant(const Combatant&) = delete;
+    Combatant& operator=(const Combatant&) = delete;
+
+    // Identity and texts.
+    KFString identifier() const;
+    KFString combatantID() const { return mCombatantID; }
+    KFString name() const override { return mName; }
+    KFString displayName() const;
+    KFString className() const override;
+    KFString actor() const { return mActor; }
+    KFString introductionText() const { return mIntroductionText; }
+    KFString defeatText() const { return mDefeatText; }
+    KFString battleMusic() const { return mBattleMusic; }
+    KFString portrait() const { return mPortrait; }
+    KFString magicMenuTitle() const { return mMagicMenuTitle; }
+    KFString criticalEffectName() const { return mCriticalEffectName; }
+    const KFArray& captureNames() const { return mCaptureNames; }
+
+    // Plain fields.
+    s32 level() const { return mLevel; }
+    s32 experience() const { return mExperience; }
+    s32 maximumHitPoints() const { return mMaximumHitPoints; }
+    s32 hitPoints() const { return mHitPoints; }
+    s32 maximumMagicPoints() const { return mMaximumMagicPoints; }
+    s32 magicPoints() const { return mMagicPoints; }
+    s32 experienceReward() const { return mExperienceReward; }
+    s32 goldReward() const { return mGoldReward; }
+    s32 focus() const { return mFocus; }
+    u32 status() const { return mStatus; }
+    Item* weapon() const { return mWeapon; }
+    Item* helmet() const { return mHelmet; }
+    Item* shield() const { return mShield; }
+    Item* armor() const { return mArmor; }
+    Inventory* items() const { return mItems; }
+    KFArray* spells() const { return mSpells; }
+    KFObject* battleCommand() const { return mBattleCommand; }
+    KFArray* battleCommands() const { return mBattleCommands; }
+    bool isInescapable() const { return mInescapable; }
+    bool hasMagicImmunity() const { return mMagicImmunity; }
+    Party* party() const { return mParty; }
+
+    // Base statistics, without equipment or status.
+    s32 baseStrength() const { return mStrength; }
+    s32 baseAgility() const { return mAgility; }
+    s32 baseIntelligence() const { return mIntelligence; }
+    s32 baseVitality() const { return mVitality; }
+    s32 baseLuck() const { return mLuck; }
+
+    // Derived statistics: the base plus what the worn pieces add.
+    s32 strength() const;
+    // Doubled by agilityup, then halved by agilitydown.
+    s32 agility() const;
+    s32 intelligence() const;
+    s32 vitality() const;
+    s32 luck() const;
+    s32 attackPower() const;
+    s32 defense() const;
+    s32 magicDefense() const;
+    float hitChance() const;
+    float evadeChance() const;
+    // The combatant's own bits and those of the worn armor, shield and helmet (not the weapon).
+    u32 strongVersus() const;
+    u32 weakVersus() const;
+    bool isInDanger() const;
+    bool isAlive() const;
+    bool canAct() const;
+
+    // Points are clamped to 0 and their maximum; listeners hear of every change asked for.
+    void setHitPoints(s32 value, bool silent = false);
+    void setMagicPoints(s32 value);
+    void setStatus(u32 bits);
+    // Returns the bits newly set: those neither present nor blocked by a worn piece.
+    u32 addStatus(u32 bits);
+    void removeStatus(u32 bits);
+    void clearStatus();
+    // Stored capped at 3.
+    void setFocus(s32 focus);
+
+    // Equipment.
+    bool canEquip(const Item* item) const;
+    bool equip(Item* item);
+    bool unequipItemOfType(s32 type);
+    bool unequipItem(Item* item);
+    void setWeapon(Item* item);
+    void setHelmet(Item* item);
+    void setShield(Item* item);
+    void setArmor(Item* item);
+
+    // The party is not retained; a party makes its inventory the combatant's items.
+    void setParty(Party* party);
+    void addItem(Item* item);
+    void removeItem(Item* item);
+    void setBattleCommand(KFObject* command);
+
+    // Held once however often registered; never retained.
+    void addListener(CombatantListener* listener);
+    void removeListener(CombatantListener* listener);
+
+    // One roll, drawn even when there is nothing to steal; the rarest item whose steal rate
+    // times the multiplier the roll stays below, or null. Nothing is removed.
+    Item* itemToSteal(float multiplier) const;
+
+    void restoreState(KFDictionary* state) override;
+    KFDictionary stateDictionary() const override;
+
+    ~Combatant() override;
+
+private:
+    // Sum of the base value and the same statistic of each worn piece, saturated.
+    s32 statisticWithEquipment(s32 base, s32 (Item::*statistic)() const) const;
+    s32 wornDefenceSum(s32 (Item::*statistic)() const) const;
+    u32 wornProtectionBits(u32 (Item::*bits)() const) const;
+    // The slot's setter: refuses an item of another type or one the combatant cannot wear.
+    void setSlot(Item** slot, s32 type, Item* item);
+    Item** slotForType(s32 type);
+    template <typename Notify> void notifyListeners(Notify notify);
+
+    void restoreStrings(KFDictionary* state);
+    void restoreNumbers(KFDictionary* state);
+    void restoreBits(KFDictionary* state);
+    void restoreEquipment(KFDictionary* state);
+    void restoreItems(KFDictionary* state);
+    void restoreSpells(KFDictionary* state);
+    void restoreLists(KFDictionary* state);
+    void writeStrings(KFDictionary& state) const;
+    void writeNumbers(KFDictionary& state) const;
+    void writeEquipmentAndItems(KFDictionary& state) const;
+
+    Party* mParty = nullptr;
+    KFString mCombatantID;
+    KFString mName;
+    KFString mDisplayName;
+    KFString mClass;
+    KFString mActor;
+    KFString mIntroductionText;
+    KFString mDefeatText;
+    KFString mBattleMusic;
+    KFString mPortrait;
+    KFString mMagicMenuTitle;
+    KFArray mCaptureNames;
+    KFString mCriticalEffectName;
+    s32 mLevel = 1;
+    s32 mExperience = 0;
+    s32 mMaximumHitPoints = 0;
+    s32 mHitPoints = 0;
+    s32 mMaximumMagicPoints = 0;
+    s32 mMagicPoints = 0;
+    s32 mStrength = 0;
+    s32 mAgility = 0;
+    s32 mIntelligence = 0;
+    s32 mVitality = 0;
+    s32 mLuck = 0;
+    s32 mExperienceReward = 0;
+    s32 mGoldReward = 0;
+    u32 mStrongVersus = 0;
+    u32 mWeakVersus = 0;
+    s32 mFocus = 0;
+    u32 mStatus = 0;
+    Item* mWeapon = nullptr;
+    Item* mHelmet = nullptr;
+    Item* mShield = nullptr;
+    Item* mArmor = nullptr;
+    Inventory* mItems = nullptr;
+    KFArray* mSpells = nullptr;
+    bool mMagicImmunity = false;
+    bool mInescapable = false;
+    KFObject* mBattleCommand = nullptr;
+    KFArray* mBattleCommands = nullptr;
+    KFSet* mListeners = nullptr;
+};

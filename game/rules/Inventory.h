@@ -1,0 +1,69 @@
+#pragma once
+// Inventory: a counted collection of items with a steal rate and a drop rate per item. The
+// party's inventory is shared by its members, every enemy holds one for its loot and shops
+// hold one for their stock. Saved as {"items": [{"item", "count", "stealRate", "dropRate"}]}.
+#include "foundation/KFArray.h"
+#include "foundation/KFDictionary.h"
+
+class Combatant;
+class InventoryDelegate;
+class Item;
+
+class Inventory : public KFObject {
+public:
+    Inventory();
+    Inventory(const Inventory&) = delete;
+    Inventory& operator=(const Inventory&) = delete;
+
+    void addItem(Item* item);
+    void removeItem(Item* item);
+    void removeAllItems();
+    // Empties the inventory, then adds one of each element: an item, or an item key.
+    void setItems(const KFArray& list);
+
+    // Each item held, once, in the order first added (or sorted).
+    const KFArray& items() const { return mItems; }
+    // The number of items held.
+    u32 count() const { return mTotal; }
+    s32 countOfItem(const Item* item) const;
+    bool containsItem(const Item* item) const;
+
+    // Rates live with the item's entry: setting one for an item not held does nothing, and
+    // reading gives 0 when the item or the rate is absent.
+    void setStealRate(Item* item, float rate);
+    float stealRate(const Item* item) const;
+    void setDropRate(Item* item, float rate);
+    float dropRate(const Item* item) const;
+
+    // Not retained.
+    void setDelegate(InventoryDelegate* delegate) { mDelegate = delegate; }
+
+    Item* bestWeaponFor(Combatant* combatant) const;
+    Item* bestArmorFor(Combatant* combatant) const;
+    Item* bestShieldFor(Combatant* combatant) const;
+    Item* bestHelmetFor(Combatant* combatant) const;
+    // The wearable item of the type with the highest power (attack for weapons, defense
+    // otherwise) above 0, the first in the entries' order of equals; null when none.
+    Item* bestItemOfTypeFor(Combatant* combatant, s32 type) const;
+
+    // Cheap items are the easiest to steal; items selling for 1000 or more cannot be stolen.
+    void assignStealRatesFromPrices();
+    // Orders the items by their description texts, byte by byte.
+    void sortItems();
+
+    void restoreState(KFDictionary* state) override;
+    KFDictionary stateDictionary() const override;
+
+    ~Inventory() override;
+
+private:
+    KFDictionary* entryFor(const Item* item) const;
+    void setRate(Item* item, const char* rateKey, float rate);
+    float rate(const Item* item, const char* rateKey) const;
+    void restoreEntry(KFDictionary* saved);
+
+    KFDictionary mEntries;
+    KFArray mItems;
+    u32 mTotal = 0;
+    InventoryDelegate* mDelegate = nullptr;
+};

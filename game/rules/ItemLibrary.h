@@ -1,0 +1,30 @@
+#pragma once
+// ItemLibrary: every item of the game, made once from "ItemLibrary.plist" and shared by
+// reference; saves, scripts and other data name items by key.
+#include "foundation/KFDictionary.h"
+#include "foundation/KFString.h"
+
+class Item;
+
+class ItemLibrary : public KFObject {
+public:
+    // Reads the file at the path; a missing or unreadable file gives an empty library.
+    explicit ItemLibrary(const KFString& path);
+    ItemLibrary(const ItemLibrary&) = delete;
+    ItemLibrary& operator=(const ItemLibrary&) = delete;
+
+    // The library of the resource "ItemLibrary.plist", made on first use.
+    static ItemLibrary* sharedLibrary();
+    // Puts another library in place of the shared one (retained; the old one released);
+    // null makes the resource's library again on the next use.
+    static void setSharedLibrary(ItemLibrary* library);
+
+    // The item under the key, or null.
+    Item* itemForKey(const KFString& key) const;
+    u32 count() const;
+
+    ~ItemLibrary() override;
+
+private:
+    KFDictionary* mItems;
+};

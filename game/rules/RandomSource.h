@@ -1,0 +1,28 @@
+#pragma once
+// RandomSource: the one source of chance for the rules. Every draw of an attack, a spell,
+// a steal or a level-up comes through the shared source, in the order the rule gives, as
+// a roll (value / 2^31, a float in [0, 1)) or a pick (value mod n). The default source is
+// the C library's generator, seeded at start; tests install a source of their own.
+#include "foundation/KFObject.h"
+
+class RandomSource : public KFObject {
+public:
+    RandomSource();
+
+    // The shared source, made on first use (the C library's `rand`).
+    static RandomSource* sharedSource();
+    // Retains the new source and releases the old one; null puts the default back on the
+    // next use.
+    static void setSharedSource(RandomSource* source);
+
+    // One raw value in [0, 2^31).
+    virtual u32 nextValue();
+
+    // One value as a chance roll: value × 2^-31, kept below 1 even where a float would
+    // round the largest values up to 1.0.
+    static float roll();
+    // One value modulo n; 0 for n = 0 (which still draws, so the order of draws holds).
+    static u32 pick(u32 n);
+
+    ~RandomSource() override;
+};

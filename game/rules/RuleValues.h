@@ -1,0 +1,38 @@
+#pragma once
+// RuleValues: how the rule objects read the values of their data files. A wrong type in a
+// file (a number where a text belongs, a text where a list belongs) reads as absent.
+#include "foundation/KFArray.h"
+#include "foundation/KFDictionary.h"
+#include "foundation/KFPropertyList.h"
+#include "foundation/KFString.h"
+
+// The string under the key, or the fallback when the value is missing or not a string.
+KFString stringValueForKey(const KFDictionary* dictionary, const char* key, const KFString& fallback);
+// The list under the key, or null when the value is missing or not a list.
+KFArray* arrayValueForKey(const KFDictionary* dictionary, const char* key);
+// The value's integer conversion, or the fallback when the key is missing.
+s32 intValueForKey(const KFDictionary* dictionary, const char* key, s32 fallback);
+// The value's float conversion, or the fallback when the key is missing.
+float floatValueForKey(const KFDictionary* dictionary, const char* key, float fallback);
+
+// Reads a library file (through the property-list cache) and stores one new T, made from
+// (key, entry dictionary), per root key whose entry is a dictionary. A missing or unreadable
+// file stores nothing. `make` is called as make(key, entry) and returns a new object.
+template <typename Make> void loadLibraryEntries(const KFString& path, KFDictionary** into, Make make) {
+    KFDictionary* root = path.length() > 0 ? dictionaryWithPropertyListFile(path, true) : nullptr;
+    *into = new KFDictionary(root ? root->count() : 0);
+    if (!root) {
+        return;
+    }
+    KFArray keys = root->allKeys();
+    for (u32 i = 0; i < keys.count(); i++) {
+        const KFString* key = dynamic_cast<const KFString*>(keys.objectAtIndex(i));
+        const KFDictionary* entry = dynamic_cast<const KFDictionary*>(root->objectForKey(keys.objectAtIndex(i)));
+        if (key && entry) {
+            KFObject* object = make(*key, entry);
+            (*into)->setObjectForKey(object, *key);
+            object->release();
+        }
+    }
+    root->release();
+}

@@ -1,0 +1,30 @@
+#pragma once
+// SpellLibrary: every spell of the game, made once from "SpellLibrary.plist" and shared by
+// reference; saves, scripts and other data name spells by key.
+#include "foundation/KFDictionary.h"
+#include "foundation/KFString.h"
+
+class Spell;
+
+class SpellLibrary : public KFObject {
+public:
+    // Reads the file at the path; a missing or unreadable file gives an empty library.
+    explicit SpellLibrary(const KFString& path);
+    SpellLibrary(const SpellLibrary&) = delete;
+    SpellLibrary& operator=(const SpellLibrary&) = delete;
+
+    // The library of the resource "SpellLibrary.plist", made on first use.
+    static SpellLibrary* sharedLibrary();
+    // Puts another library in place of the shared one (retained; the old one released);
+    // null makes the resource's library again on the next use.
+    static void setSharedLibrary(SpellLibrary* library);
+
+    // The spell under the key, or null.
+    Spell* spellForKey(const KFString& key) const;
+    u32 count() const;
+
+    ~SpellLibrary() override;
+
+private:
+    KFDictionary* mSpells;
+};
