@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "graphics/KGImageDecoder.h"
 #include "graphics/KGTexture.h"
 #include "render/KCTexture.h"
 
@@ -28,6 +29,9 @@ void Tile::setLayout(s32 index, const KFString& imageName, s32 x, s32 y, s32 wid
     mHashValid = false;
 }
 
+// The device cannot hand a texture's pixels back under OpenGL ES 2.0, so the picture is
+// read from the image file the texture was loaded from: the same premultiplied RGBA the
+// texture holds. Pixels outside the image read as 0.
 const u32* Tile::pixels() const {
     if (mPixels || !mTexture || mWidth < 1 || mHeight < 1 || mX < 0 || mY < 0)
         return mPixels;
@@ -35,9 +39,20 @@ const u32* Tile::pixels() const {
     if (count > kTileMaximumPixels)
         return nullptr;
     mPixels = static_cast<u32*>(calloc(size_t(count), sizeof(u32)));
-    if (mPixels)
-        mTexture->readPixels(mPixels, 0, 0, u32(mWidth), u32(mHeight), u32(mX), u32(mY), 0, 0,
-                             KCPixelFormatRGBA8888);
+    // A texture named by a full path keeps no separate resolved path.
+    KFString path = mTexture->resolvedPath().length() ? mTexture->resolvedPath() : mTexture->name();
+    KGImageDecoder::Image image = {};
+    if (!mPixels || KGImageDecoder::loadImageFile(path, &image) != KCPixelFormatRGBA8888) {
+        free(image.pixels);
+        return mPixels;
+    }
+    for (u32 row = 0; row < u32(mHeight) && u64(mY) + row < image.imageHeight; row++) {
+        u64 columns = u64(mX) < image.imageWidth ? image.imageWidth - u64(mX) : 0;
+        columns = columns < u64(mWidth) ? columns : u64(mWidth);
+        const u8* source = image.pixels + ((u64(mY) + row) * image.bufferWidth + u64(mX)) * 4;
+        memcpy(mPixels + u64(row) * u32(mWidth), source, size_t(columns) * 4);
+    }
+    free(image.pixels);
     return mPixels;
 }
 

@@ -234,18 +234,25 @@ void TileSet::readTMX(TiXmlElement* element) {
 void TileSet::setImage(const KFString& name) {
     mImage = name;
     KGTexture* image = texture();
+    KFSize size = image ? image->size() : KFMakeSize(0, 0);
+    releaseTiles();
     if (mTileWidth < 1 || mTileHeight < 1) {
         mColumns = 0;
         mRows = 0;
+        setRange(mFirstGid, 0);
+        return;
     }
     if (s64(mColumns) * mRows <= 0) {
-        KFSize size = image ? image->size() : KFMakeSize(0, 0);
         setGrid(s64(size.width), s64(size.height));
         setRange(mFirstGid, s64(mColumns) * mRows);
     }
-    releaseTiles();
+    // Never more records than ids, than the grid has places, or than the image really
+    // holds: a grid claimed by a file for an image that is smaller, or missing, must not
+    // make thousands of records for nothing.
+    s64 held = s64(size.width) / mTileWidth * (s64(size.height) / mTileHeight);
     s64 gridTiles = mColumns > 0 && mRows > 0 ? s64(mColumns) * mRows : 0;
     s64 records = s64(gidCount()) < gridTiles ? s64(gidCount()) : gridTiles;
+    records = held < records ? held : records;
     if (records <= 0)
         return;
     mTiles = new KFArray(u32(records));
@@ -253,7 +260,8 @@ void TileSet::setImage(const KFString& name) {
         s32 column = s32(i % mColumns);
         s32 row = s32(i / mColumns);
         Tile* tile = new Tile();
-        tile->setLayout(s32(i), mImage, column * mTileWidth, row * mTileHeight, mTileWidth, mTileHeight, image);
+        tile->setLayout(s32(i), mImage, clampedInt(s64(column) * mTileWidth), clampedInt(s64(row) * mTileHeight),
+                        mTileWidth, mTileHeight, image);
         mTiles->addObject(tile);
         tile->release();
     }
