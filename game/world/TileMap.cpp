@@ -2,6 +2,7 @@
 
 #include <tinyxml.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "foundation/KFData.h"
@@ -212,9 +213,11 @@ u32 TileMap::collisionFlagsForProperties(const KFObject* properties) {
     return 0;
 }
 
+// Movement asks this for every step of every actor: the key is formed on the stack.
 u32 TileMap::collisionFlagsForGid(u32 gid) const {
-    return collisionFlagsForProperties(
-        mTileProperties.objectForKey(KFString::stringWithFormat("tile-%u", gid)));
+    char key[24];
+    snprintf(key, sizeof(key), "tile-%u", gid);
+    return collisionFlagsForProperties(mTileProperties.objectForKey(key));
 }
 
 u32 TileMap::collisionFlagsAt(int x, int y) {
