@@ -359,19 +359,9 @@ KFObject* xmlPropertyListWithData(const KFData* data) {
     if (!data || !data->bytes()) {
         return nullptr;
     }
-    keepWhiteSpace();
-    std::string text(static_cast<const char*>(data->bytes()), data->length());
-    // tinyxml steps over multi-byte UTF-8 sequences by the length their lead byte
-    // announces, which can carry it past the terminating zero of a text cut short inside a
-    // sequence; zeros behind the text stop it there instead of outside the buffer.
-    text.append(kTextPadding, '\0');
-    if (elementNestingDepth(text.c_str(), KFPropertyListMaximumDepth) > KFPropertyListMaximumDepth) {
-        return nullptr;
-    }
     TiXmlDocument document;
-    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
     // A document that does not parse is refused whole rather than read in part.
-    if (document.Error()) {
+    if (!parseXMLDocument(data, &document)) {
         return nullptr;
     }
     const TiXmlElement* plist = document.FirstChildElement("plist");
@@ -389,4 +379,21 @@ KFData* xmlDataWithPropertyList(const KFObject* root) {
     printer.SetIndent("\t");
     document.Accept(&printer);
     return new KFData(printer.CStr(), u32(printer.Size()));
+}
+
+bool parseXMLDocument(const KFData* data, TiXmlDocument* document) {
+    if (!data || !data->bytes() || !document) {
+        return false;
+    }
+    keepWhiteSpace();
+    std::string text(static_cast<const char*>(data->bytes()), data->length());
+    // tinyxml steps over multi-byte UTF-8 sequences by the length their lead byte
+    // announces, which can carry it past the terminating zero of a text cut short inside a
+    // sequence; zeros behind the text stop it there instead of outside the buffer.
+    text.append(kTextPadding, '\0');
+    if (elementNestingDepth(text.c_str(), KFPropertyListMaximumDepth) > KFPropertyListMaximumDepth) {
+        return false;
+    }
+    document->Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    return !document->Error();
 }

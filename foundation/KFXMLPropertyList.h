@@ -7,6 +7,7 @@
 class KFData;
 class KFFileSystemListener;
 class KFString;
+class TiXmlDocument;
 
 // An owned tree, or null when the text does not parse or has no "plist" element.
 KFObject* xmlPropertyListWithData(const KFData* data);
@@ -14,3 +15,8 @@ KFObject* xmlPropertyListWithData(const KFData* data);
 KFData* xmlDataWithPropertyList(const KFObject* root);
 bool writeXMLPropertyList(const KFObject* root, const KFString& path, bool asynchronous,
                           KFFileSystemListener* listener);
+// Parses XML bytes from outside into the document with the same guards as the property-list
+// reader: text nested deeper than KFPropertyListMaximumDepth is refused before tinyxml
+// recurses into it, and a text cut short inside a UTF-8 sequence stops at its end. False
+// when the text is refused or does not parse.
+bool parseXMLDocument(const KFData* data, TiXmlDocument* document);

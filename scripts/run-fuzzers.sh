@@ -23,9 +23,13 @@ declare -A seeds=(
   [fuzzStringsTable]="tests/fixtures/foundation/locale/*.strings"
   [fuzzImageDecoder]="tests/fixtures/graphics/images/*.png tests/fixtures/graphics/images/*.jpg tests/fixtures/graphics/images/*.kvx"
   [fuzzCombatantRecord]="resources/Enemy*.plist tests/fixtures/rules/*.plist"
+  [fuzzTMXMap]="tests/fixtures/world/*.tmx"
+  [fuzzTMXTileSet]="tests/fixtures/world/*.tsx"
+  [fuzzKtilemap]="tests/fixtures/world/*.ktilemap resources/*.ktilemap"
 )
-targets=(fuzzXMLPropertyList fuzzBinaryPropertyList fuzzJSONPropertyList fuzzBundleIndex fuzzStringsTable fuzzImageDecoder
-  fuzzCombatantRecord)
+# Every target named above runs, in name order.
+mapfile -t targets < <(printf '%s
+' "${!seeds[@]}" | sort)
 cmake --build "$build" --target "${targets[@]}"
 seconds=$(( budget / ${#targets[@]} ))
 [ "$seconds" -ge 10 ] || seconds=10

@@ -1,3 +1,4 @@
+// The game benchmark program's main.
 #include <benchmark/benchmark.h>
 
 BENCHMARK_MAIN();

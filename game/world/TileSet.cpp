@@ -1,0 +1,438 @@
+#include "game/world/TileSet.h"
+
+#include <cstdlib>
+
+#include "foundation/KFData.h"
+#include "foundation/KFEnvironment.h"
+#include "foundation/KFNumber.h"
+#include "foundation/KFPropertyList.h"
+#include "foundation/KFXMLPropertyList.h"
+#include "game/world/Tile.h"
+#include "graphics/KGTexture.h"
+#include "render/KCDrawingFunctions.h"
+
+namespace {
+
+const char* kTilePrefix = "tile-";
+
+KFString tileKey(s64 number) {
+    return KFString::stringWithFormat("tile-%lld", static_cast<long long>(number));
+}
+
+// The number of a "tile-<n>" key; false for any other key.
+bool tileNumber(KFObject* key, s64* number) {
+    KFString text = key->description();
+    if (!text.hasPrefix(kTilePrefix))
+        return false;
+    *number = text.substringFromIndex(5).intValue();
+    return true;
+}
+
+KFObject* valueOfType(const KFDictionary* state, const char* key, u32 type) {
+    KFObject* value = state->objectForKey(key);
+    return value && value->objectType() == type ? value : nullptr;
+}
+
+s32 clampedInt(s64 value) {
+    return value < -0x7fffffff ? -0x7fffffff : value > 0x7fffffff ? 0x7fffffff : s32(value);
+}
+
+// `into` receives every entry of `from`, dictionaries merging key by key. A deep copy goes
+// in, so that later merges never change a dictionary that another holder shares.
+void mergeDeepCopy(KFDictionary* into, const KFDictionary* from) {
+    KFDictionary* copy = from->deepCopy();
+    into->addEntriesFromDictionary(copy, true);
+    copy->release();
+}
+
+// The entries under "tile-<g>" for g in [oldFirst, oldLast] renamed to g − oldFirst + newFirst,
+// all at once, so that no entry replaces one that has yet to move.
+KFDictionary movedTileKeys(const KFDictionary& properties, s64 oldFirst, s64 oldLast, s64 newFirst) {
+    KFDictionary moved(properties.count() + 1);
+    KFArray keys = properties.allKeys();
+    for (u32 i = 0; i < keys.count(); i++) {
+        KFObject* key = keys.objectAtIndex(i);
+        s64 gid = 0;
+        if (tileNumber(key, &gid) && gid >= oldFirst && gid <= oldLast) {
+            moved.setObjectForKey(properties.objectForKey(key), tileKey(gid - oldFirst + newFirst));
+        } else if (!moved.objectForKey(key)) {
+            moved.setObjectForKey(properties.objectForKey(key), key);
+        }
+    }
+    return moved;
+}
+
+} // namespace
+
+TileSet::TileSet()
+    : mImage(""), mName("Untitled"), mFirstGid(1), mLastGid(1), mTileWidth(16), mTileHeight(16), mColumns(0),
+      mRows(0), mTiles(nullptr), mScrolls(false), mVerticalScrollSpeed(0.0f), mHorizontalScrollSpeed(0.0f) {}
+
+TileSet::TileSet(const KFDictionary& state, const KFString& path) : TileSet() {
+    mMapPath = path;
+    restoreState(const_cast<KFDictionary*>(&state));
+}
+
+TileSet::TileSet(TiXmlElement* element, const KFString& path) : TileSet() {
+    mMapPath = path;
+    if (!element)
+        return;
+    const char* name = element->Attribute("name");
+    mName = name ? name : "";
+    int firstGid = 0;
+    element->QueryIntAttribute("firstgid", &firstGid);
+    setRange(firstGid, 0);
+    const char* source = element->Attribute("source");
+    mSource = source ? source : "";
+    if (mSource.length() == 0) {
+        readTMX(element);
+        return;
+    }
+    if (mName.length() == 0)
+        mName = mSource.stringByDeletingPathExtension();
+    TiXmlDocument external = loadExternalDocument(mSource);
+    TiXmlElement* tileset = external.FirstChildElement("tileset");
+    if (tileset)
+        readTMX(tileset);
+}
+
+KFString TileSet::name() const {
+    return mName;
+}
+
+u32 TileSet::gidCount() const {
+    return mLastGid >= mFirstGid ? u32(mLastGid) - mFirstGid + 1 : 0;
+}
+
+bool TileSet::containsGid(u32 gid) const {
+    return gid >= mFirstGid && gid <= mLastGid;
+}
+
+Tile* TileSet::tileForGid(u32 gid) const {
+    if (!containsGid(gid) || !mTiles)
+        return nullptr;
+    return static_cast<Tile*>(mTiles->objectAtIndex(gid - mFirstGid));
+}
+
+KGTexture* TileSet::texture() const {
+    return KGTexture::textureNamed(mImage);
+}
+
+KFSize TileSet::textureSize() const {
+    KGTexture* image = texture();
+    return image ? image->size() : KFMakeSize(0, 0);
+}
+
+KFDictionary TileSet::tileProperties() const {
+    return mTileProperties;
+}
+
+// The first id is kept within 1 to 65535 and the last within the first − 1 (an empty
+// range) to 65535, computed in 64 bits so that no grid wraps it.
+void TileSet::setRange(s64 firstGid, s64 tileCount) {
+    s64 first = firstGid < 1 ? 1 : firstGid > s64(kMaximumGid) ? s64(kMaximumGid) : firstGid;
+    s64 last = first + (tileCount > 0 ? tileCount : 0) - 1;
+    mFirstGid = u16(first);
+    mLastGid = u16(last > s64(kMaximumGid) ? s64(kMaximumGid) : last);
+}
+
+// No tile size below 1 divides an image: such a set has no grid.
+void TileSet::setGrid(s64 imageWidth, s64 imageHeight) {
+    bool divisible = mTileWidth >= 1 && mTileHeight >= 1 && imageWidth > 0 && imageHeight > 0;
+    s64 columns = divisible ? imageWidth / mTileWidth : 0;
+    s64 rows = divisible ? imageHeight / mTileHeight : 0;
+    mColumns = s32(columns > s64(kMaximumGid) ? s64(kMaximumGid) : columns);
+    mRows = s32(rows > s64(kMaximumGid) ? s64(kMaximumGid) : rows);
+}
+
+bool TileSet::setFirstGid(u16 newFirst) {
+    KFSize size = textureSize();
+    s32 oldColumns = mColumns;
+    s32 oldRows = mRows;
+    setGrid(s64(size.width), s64(size.height));
+    s32 columns = mColumns;
+    s32 rows = mRows;
+    if (mFirstGid == newFirst && columns == oldColumns && rows == oldRows)
+        return false;
+    s64 oldFirst = mFirstGid;
+    s64 oldLast = mLastGid;
+    releaseTiles();
+    setRange(newFirst, s64(columns) * rows);
+    mStoredTileProperties = movedTileKeys(mStoredTileProperties, oldFirst, oldLast, mFirstGid);
+    mPlistTileProperties = movedTileKeys(mPlistTileProperties, oldFirst, oldLast, mFirstGid);
+    rebuildTileProperties();
+    setImage(mImage);
+    return true;
+}
+
+bool TileSet::readXMLDocument(const KFString& path, TiXmlDocument* document) {
+    if (path.isNull() || path.length() == 0)
+        return false;
+    KFData* bytes = KFData::dataWithContentsOfFile(path);
+    if (!bytes)
+        return false;
+    bool parsed = parseXMLDocument(bytes, document);
+    bytes->release();
+    return parsed;
+}
+
+TiXmlDocument TileSet::loadExternalDocument(const KFString& source) {
+    KFString path;
+    if (mMapPath.length() == 0) {
+        path = KFEnvironment::sharedEnvironment()->pathForResource(source);
+    } else {
+        path = mMapPath.stringByDeletingLastPathComponent().stringByAppendingPathComponent(source);
+    }
+    TiXmlDocument document;
+    if (!readXMLDocument(path, &document))
+        return TiXmlDocument();
+    return document;
+}
+
+void TileSet::readTMX(TiXmlElement* element) {
+    if (!element)
+        return;
+    element->QueryIntAttribute("tilewidth", &mTileWidth);
+    element->QueryIntAttribute("tileheight", &mTileHeight);
+    for (TiXmlElement* tile = element->FirstChildElement("tile"); tile; tile = tile->NextSiblingElement("tile")) {
+        int id = -1;
+        tile->QueryIntAttribute("id", &id);
+        TiXmlElement* properties = tile->FirstChildElement("properties");
+        if (!properties)
+            continue;
+        KFDictionary* values = new KFDictionary(4);
+        for (TiXmlElement* property = properties->FirstChildElement("property"); property;
+             property = property->NextSiblingElement("property")) {
+            const char* name = property->Attribute("name");
+            const char* text = property->Attribute("value");
+            if (!name)
+                continue;
+            KFNumber* number = new KFNumber(text ? strtod(text, nullptr) : 0.0);
+            values->setObjectForKey(number, KFString(name));
+            number->release();
+        }
+        mStoredTileProperties.setObjectForKey(values, tileKey(s64(mFirstGid) + id));
+        values->release();
+    }
+    TiXmlElement* image = element->FirstChildElement("image");
+    int width = 0;
+    int height = 0;
+    const char* source = nullptr;
+    if (image) {
+        image->QueryIntAttribute("width", &width);
+        image->QueryIntAttribute("height", &height);
+        source = image->Attribute("source");
+    }
+    setGrid(width, height);
+    setRange(mFirstGid, s64(mColumns) * mRows);
+    setImage(source ? source : "");
+    if (source && source[0])
+        loadTileSetPlist(source);
+    rebuildTileProperties();
+}
+
+void TileSet::setImage(const KFString& name) {
+    mImage = name;
+    KGTexture* image = texture();
+    KFSize size = image ? image->size() : KFMakeSize(0, 0);
+    releaseTiles();
+    if (mTileWidth < 1 || mTileHeight < 1) {
+        mColumns = 0;
+        mRows = 0;
+        setRange(mFirstGid, 0);
+        return;
+    }
+    if (s64(mColumns) * mRows <= 0) {
+        setGrid(s64(size.width), s64(size.height));
+        setRange(mFirstGid, s64(mColumns) * mRows);
+    }
+    // Never more records than ids, than the grid has places, or than the image really
+    // holds: a grid claimed by a file for an image that is smaller, or missing, must not
+    // make thousands of records for nothing.
+    s64 held = s64(size.width) / mTileWidth * (s64(size.height) / mTileHeight);
+    s64 gridTiles = mColumns > 0 && mRows > 0 ? s64(mColumns) * mRows : 0;
+    s64 records = s64(gidCount()) < gridTiles ? s64(gidCount()) : gridTiles;
+    records = held < records ? held : records;
+    if (records <= 0)
+        return;
+    mTiles = new KFArray(u32(records));
+    for (s64 i = 0; i < records; i++) {
+        s32 column = s32(i % mColumns);
+        s32 row = s32(i / mColumns);
+        Tile* tile = new Tile();
+        tile->setLayout(s32(i), mImage, clampedInt(s64(column) * mTileWidth), clampedInt(s64(row) * mTileHeight),
+                        mTileWidth, mTileHeight, image);
+        mTiles->addObject(tile);
+        tile->release();
+    }
+}
+
+void TileSet::loadTileSetPlist(const KFString& imageName) {
+    KFString file = imageName.stringByDeletingPathExtension().stringByAppendingPathExtension("plist");
+    KFString path = KFEnvironment::sharedEnvironment()->pathForResource(file);
+    if (path.isNull())
+        return;
+    KFDictionary* plist = dictionaryWithPropertyListFile(path, true);
+    if (!plist)
+        return;
+    KFObject* vertical = valueOfType(plist, "verticalScrollSpeed", KFObjectTypeNumber);
+    KFObject* horizontal = valueOfType(plist, "horizontalScrollSpeed", KFObjectTypeNumber);
+    mVerticalScrollSpeed = vertical ? vertical->floatValue() : 0.0f;
+    mHorizontalScrollSpeed = horizontal ? horizontal->floatValue() : 0.0f;
+    mScrolls = mVerticalScrollSpeed != 0.0f || mHorizontalScrollSpeed != 0.0f;
+    KGTexture* image = texture();
+    if (image)
+        setTextureWrap(image->deviceTexture(), true, true);
+
+    KFObject* entries = valueOfType(plist, "tileProperties", KFObjectTypeDictionary);
+    KFDictionary* list = static_cast<KFDictionary*>(entries);
+    KFArray keys = list ? list->allKeys() : KFArray();
+    for (u32 i = 0; i < keys.count(); i++) {
+        KFObject* key = keys.objectAtIndex(i);
+        KFObject* value = list->objectForKey(key);
+        if (!value || value->objectType() != KFObjectTypeDictionary)
+            continue;
+        s64 number = 0;
+        KFString stored = tileNumber(key, &number) ? tileKey(number + mFirstGid - 1) : key->description();
+        KFDictionary* entry = static_cast<KFDictionary*>(value)->deepCopy();
+        KFObject* earlier = valueOfType(&mPlistTileProperties, stored.cString(), KFObjectTypeDictionary);
+        if (earlier)
+            entry->addEntriesFromDictionary(static_cast<KFDictionary*>(earlier), false);
+        mPlistTileProperties.setObjectForKey(entry, stored);
+        entry->release();
+    }
+    plist->release();
+}
+
+void TileSet::releaseTiles() {
+    if (mTiles)
+        mTiles->release();
+    mTiles = nullptr;
+}
+
+void TileSet::rebuildTileProperties() {
+    KFDictionary merged(mStoredTileProperties.count() + mPlistTileProperties.count() + 1);
+    mergeDeepCopy(&merged, &mStoredTileProperties);
+    mergeDeepCopy(&merged, &mPlistTileProperties);
+    mTileProperties = merged;
+}
+
+void TileSet::writeTMX(TiXmlElement* mapElement) const {
+    TiXmlElement tileset("tileset");
+    tileset.SetAttribute("firstgid", mFirstGid);
+    if (mSource.length() > 0) {
+        tileset.SetAttribute("source", mSource.cString());
+        mapElement->InsertEndChild(tileset);
+        return;
+    }
+    tileset.SetAttribute("name", mName.cString() ? mName.cString() : "");
+    tileset.SetAttribute("tilewidth", mTileWidth);
+    tileset.SetAttribute("tileheight", mTileHeight);
+    KFArray keys = mStoredTileProperties.allKeys();
+    for (u32 i = 0; i < keys.count(); i++) {
+        s64 gid = 0;
+        KFObject* values = mStoredTileProperties.objectForKey(keys.objectAtIndex(i));
+        if (!tileNumber(keys.objectAtIndex(i), &gid) || values->objectType() != KFObjectTypeDictionary)
+            continue;
+        TiXmlElement tile("tile");
+        tile.SetAttribute("id", clampedInt(gid - mFirstGid));
+        TiXmlElement properties("properties");
+        KFDictionary* dictionary = static_cast<KFDictionary*>(values);
+        KFArray names = dictionary->allKeys();
+        for (u32 k = 0; k < names.count(); k++) {
+            TiXmlElement property("property");
+            property.SetAttribute("name", names.objectAtIndex(k)->description().cString());
+            property.SetAttribute("value", dictionary->objectForKey(names.objectAtIndex(k))->description().cString());
+            properties.InsertEndChild(property);
+        }
+        tile.InsertEndChild(properties);
+        tileset.InsertEndChild(tile);
+    }
+    KFSize size = textureSize();
+    TiXmlElement image("image");
+    image.SetAttribute("source", mImage.cString() ? mImage.cString() : "");
+    image.SetAttribute("width", int(size.width));
+    image.SetAttribute("height", int(size.height));
+    tileset.InsertEndChild(image);
+    mapElement->InsertEndChild(tileset);
+}
+
+void TileSet::restoreState(KFDictionary* state) {
+    if (!state)
+        return;
+    if (KFObject* name = valueOfType(state, "name", KFObjectTypeString))
+        mName = *static_cast<KFString*>(name);
+    if (KFObject* first = valueOfType(state, "firstGID", KFObjectTypeNumber)) {
+        s64 gid = first->longLongValue();
+        mFirstGid = u16(gid < 1 ? 1 : gid > s64(kMaximumGid) ? s64(kMaximumGid) : gid);
+    }
+    if (KFObject* source = valueOfType(state, "source", KFObjectTypeString)) {
+        mSource = *static_cast<KFString*>(source);
+        TiXmlDocument external = loadExternalDocument(mSource);
+        readTMX(external.FirstChildElement("tileset"));
+        return;
+    }
+    if (KFObject* width = valueOfType(state, "tileWidth", KFObjectTypeNumber))
+        mTileWidth = clampedInt(width->longLongValue()) < 1 ? 1 : clampedInt(width->longLongValue());
+    if (KFObject* height = valueOfType(state, "tileHeight", KFObjectTypeNumber))
+        mTileHeight = clampedInt(height->longLongValue()) < 1 ? 1 : clampedInt(height->longLongValue());
+    if (KFObject* tiles = valueOfType(state, "tiles", KFObjectTypeDictionary)) {
+        mStoredTileProperties.removeAllObjects();
+        KFDictionary* list = static_cast<KFDictionary*>(tiles);
+        KFArray keys = list->allKeys();
+        for (u32 i = 0; i < keys.count(); i++) {
+            KFObject* key = keys.objectAtIndex(i);
+            s64 number = key->description().substringFromIndex(5).intValue();
+            mStoredTileProperties.setObjectForKey(list->objectForKey(key), tileKey(s64(mFirstGid) + number));
+        }
+    }
+    if (KFObject* image = valueOfType(state, "image", KFObjectTypeDictionary)) {
+        KFDictionary* description = static_cast<KFDictionary*>(image);
+        KFObject* width = valueOfType(description, "width", KFObjectTypeNumber);
+        KFObject* height = valueOfType(description, "height", KFObjectTypeNumber);
+        setGrid(width ? width->longLongValue() : 0, height ? height->longLongValue() : 0);
+        setRange(mFirstGid, s64(mColumns) * mRows);
+        if (KFObject* source = valueOfType(description, "source", KFObjectTypeString)) {
+            setImage(*static_cast<KFString*>(source));
+            loadTileSetPlist(*static_cast<KFString*>(source));
+        }
+    }
+    rebuildTileProperties();
+}
+
+KFDictionary TileSet::stateDictionary() const {
+    KFDictionary state = KFObject::stateDictionary();
+    state.setStringForKey(mName, KFString("name"));
+    state.setIntForKey(mFirstGid, KFString("firstGID"));
+    if (mSource.length() > 0) {
+        state.setStringForKey(mSource, KFString("source"));
+        return state;
+    }
+    state.setIntForKey(mTileWidth, KFString("tileWidth"));
+    state.setIntForKey(mTileHeight, KFString("tileHeight"));
+    KFDictionary* tiles = new KFDictionary(mStoredTileProperties.count() + 1);
+    KFArray keys = mStoredTileProperties.allKeys();
+    for (u32 i = 0; i < keys.count(); i++) {
+        s64 gid = 0;
+        if (tileNumber(keys.objectAtIndex(i), &gid))
+            tiles->setObjectForKey(mStoredTileProperties.objectForKey(keys.objectAtIndex(i)), tileKey(gid - mFirstGid));
+    }
+    state.setObjectForKey(tiles, KFString("tiles"));
+    tiles->release();
+    KFSize size = textureSize();
+    KFDictionary* image = new KFDictionary(4);
+    image->setStringForKey(mImage, KFString("source"));
+    image->setIntForKey(int(size.width), KFString("width"));
+    image->setIntForKey(int(size.height), KFString("height"));
+    state.setObjectForKey(image, KFString("image"));
+    image->release();
+    return state;
+}
+
+KFString TileSet::className() const {
+    return "TileSet";
+}
+
+TileSet::~TileSet() {
+    releaseTiles();
+}
