@@ -28,8 +28,7 @@ declare -A seeds=(
   [fuzzKtilemap]="tests/fixtures/world/*.ktilemap resources/*.ktilemap"
 )
 # Every target named above runs, in name order.
-mapfile -t targets < <(printf '%s
-' "${!seeds[@]}" | sort)
+mapfile -t targets < <(printf '%s\n' "${!seeds[@]}" | sort)
 cmake --build "$build" --target "${targets[@]}"
 seconds=$(( budget / ${#targets[@]} ))
 [ "$seconds" -ge 10 ] || seconds=10
