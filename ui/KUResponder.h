@@ -84,9 +84,10 @@ public:
     virtual void mouseMoved(KUTouch* touch);
     virtual void scrollWheel(KFPoint* delta);
 
-    // The chain. Nothing here is retained.
+    // The chain. Nothing here is retained. The responder parent is also the object tree's
+    // parent (KFObject::parent), for views as for controllers.
     virtual void setParent(KUResponder* parent);
-    virtual KUResponder* parent() const;
+    KUResponder* parent() const override;
     virtual KUResponder* nextResponder() const;
     virtual KUResponder* rootResponder() const;
 

@@ -45,6 +45,7 @@ public:
     std::vector<std::string> actions;
     std::vector<std::string> sequences;
     std::function<void(u32, u32)> onKeyDown;
+    std::function<void(u32, u32)> onKeyUp;
     std::function<bool()> onBecome;
 
     bool becomeFirstResponder() override { return onBecome ? onBecome() : becomeAnswer; }
@@ -55,7 +56,12 @@ public:
             onKeyDown(code, flags);
         }
     }
-    void keyUp(u32 code, u32 flags) override { ups.push_back({code, flags}); }
+    void keyUp(u32 code, u32 flags) override {
+        ups.push_back({code, flags});
+        if (onKeyUp) {
+            onKeyUp(code, flags);
+        }
+    }
     void keySequenceTyped(KFObject*, const KFArray& sequence) override { sequences.push_back(joined(sequence)); }
     void insertText(KFObject* origin, const KFString& text) override {
         if (handlesText) {

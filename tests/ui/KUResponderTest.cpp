@@ -84,6 +84,23 @@ TEST_F(KUResponderTest, ARefusedResignKeepsTheStatusAfterTheHeldKeysWereReleased
     changes.stop();
 }
 
+// The held keys are walked over a copy: a release that turns key input off (which clears the
+// held keys) does not cut the walk short.
+TEST_F(KUResponderTest, TheOldFirstResponderHearsTheReleaseOfEveryKeyHeldWhenTheChangeBegan) {
+    RecordingResponder holder, other;
+    holder.setAcceptsFirstResponder(true);
+    other.setAcceptsFirstResponder(true);
+    ASSERT_TRUE(makeFirstResponder(&holder));
+    press(0x00);
+    press(0x0B);
+    press(0x01);
+    holder.onKeyUp = [](u32, u32) { setKeyInputEnabled(false); };
+    EXPECT_TRUE(makeFirstResponder(&other));
+    EXPECT_EQ(holder.ups.size(), 3u);
+    EXPECT_EQ(pressedKeys().count(), 0u);
+    setKeyInputEnabled(true);
+}
+
 TEST_F(KUResponderTest, ARefusedBecomeLeavesNoFirstResponder) {
     RecordingResponder holder, refuser;
     holder.setAcceptsFirstResponder(true);
