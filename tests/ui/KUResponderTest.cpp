@@ -10,6 +10,20 @@ namespace {
 
 class KUResponderTest : public UITest {
 protected:
+    void SetUp() override {
+        UITest::SetUp();
+        holder.setAcceptsFirstResponder(true);
+        other.setAcceptsFirstResponder(true);
+    }
+    // The holder becomes first responder and holds the keys down.
+    void holdKeys(std::initializer_list<u32> codes) {
+        ASSERT_TRUE(makeFirstResponder(&holder));
+        for (u32 code : codes) {
+            press(code);
+        }
+    }
+    RecordingResponder holder, other;
+
     // A main screen holding one window, which accepts first-responder status when asked.
     KUWindow* makeMainWindow(bool accepts) {
         KUWindow* window = new Recording<KUWindow>();
@@ -45,9 +59,7 @@ TEST_F(KUResponderTest, EveryChangePostsTheMessageOnce) {
 
 TEST_F(KUResponderTest, NullFallsBackToTheMainScreensWindow) {
     KUWindow* window = makeMainWindow(true);
-    RecordingResponder holder;
-    holder.setAcceptsFirstResponder(true);
-    ASSERT_TRUE(makeFirstResponder(&holder));
+    holdKeys({});
     MessageCounter changes(KFMessageResponderChanged);
     EXPECT_TRUE(makeFirstResponder(nullptr));
     EXPECT_EQ(firstResponder(), window);
@@ -57,9 +69,7 @@ TEST_F(KUResponderTest, NullFallsBackToTheMainScreensWindow) {
 
 TEST_F(KUResponderTest, ARefusedFallbackDoesNotStopTheNextNullFromFallingBack) {
     KUWindow* window = makeMainWindow(false);
-    RecordingResponder holder;
-    holder.setAcceptsFirstResponder(true);
-    ASSERT_TRUE(makeFirstResponder(&holder));
+    holdKeys({});
     EXPECT_FALSE(makeFirstResponder(nullptr));
     EXPECT_EQ(firstResponder(), &holder);
     window->setAcceptsFirstResponder(true);
@@ -68,12 +78,7 @@ TEST_F(KUResponderTest, ARefusedFallbackDoesNotStopTheNextNullFromFallingBack) {
 }
 
 TEST_F(KUResponderTest, ARefusedResignKeepsTheStatusAfterTheHeldKeysWereReleased) {
-    RecordingResponder holder, other;
-    holder.setAcceptsFirstResponder(true);
-    other.setAcceptsFirstResponder(true);
-    ASSERT_TRUE(makeFirstResponder(&holder));
-    press(0x00);
-    press(0x0B);
+    holdKeys({0x00, 0x0B});
     holder.resignAnswer = false;
     MessageCounter changes(KFMessageResponderChanged);
     EXPECT_FALSE(makeFirstResponder(&other));
@@ -87,13 +92,7 @@ TEST_F(KUResponderTest, ARefusedResignKeepsTheStatusAfterTheHeldKeysWereReleased
 // The held keys are walked over a copy: a release that turns key input off (which clears the
 // held keys) does not cut the walk short.
 TEST_F(KUResponderTest, TheOldFirstResponderHearsTheReleaseOfEveryKeyHeldWhenTheChangeBegan) {
-    RecordingResponder holder, other;
-    holder.setAcceptsFirstResponder(true);
-    other.setAcceptsFirstResponder(true);
-    ASSERT_TRUE(makeFirstResponder(&holder));
-    press(0x00);
-    press(0x0B);
-    press(0x01);
+    holdKeys({0x00, 0x0B, 0x01});
     holder.onKeyUp = [](u32, u32) { setKeyInputEnabled(false); };
     EXPECT_TRUE(makeFirstResponder(&other));
     EXPECT_EQ(holder.ups.size(), 3u);
@@ -102,20 +101,16 @@ TEST_F(KUResponderTest, TheOldFirstResponderHearsTheReleaseOfEveryKeyHeldWhenThe
 }
 
 TEST_F(KUResponderTest, ARefusedBecomeLeavesNoFirstResponder) {
-    RecordingResponder holder, refuser;
-    holder.setAcceptsFirstResponder(true);
-    refuser.setAcceptsFirstResponder(true);
-    refuser.becomeAnswer = false;
-    ASSERT_TRUE(makeFirstResponder(&holder));
-    EXPECT_FALSE(makeFirstResponder(&refuser));
+    holdKeys({});
+    other.becomeAnswer = false;
+    EXPECT_FALSE(makeFirstResponder(&other));
     EXPECT_EQ(firstResponder(), nullptr);
 }
 
 TEST_F(KUResponderTest, AResponderThatDoesNotAcceptChangesNothing) {
-    RecordingResponder holder, refuser;
-    holder.setAcceptsFirstResponder(true);
-    ASSERT_TRUE(makeFirstResponder(&holder));
-    EXPECT_FALSE(makeFirstResponder(&refuser));
+    holdKeys({});
+    other.setAcceptsFirstResponder(false);
+    EXPECT_FALSE(makeFirstResponder(&other));
     EXPECT_EQ(firstResponder(), &holder);
 }
 
