@@ -142,22 +142,27 @@ TEST_F(KUInputActionsTest, KeyObserversHearPressesAndReleasesBesideTheFirstRespo
     removeKeyObserver(&first);
 }
 
+// Each of two observers destroys the other when it hears a key, so whichever is told first, the
+// other must not be called afterwards.
 TEST_F(KUInputActionsTest, AnObserverDestroyedByAnotherDuringAPressIsNotCalled) {
-    RecordingResponder* doomed = new RecordingResponder();
-    RecordingResponder killer;
-    killer.onKeyDown = [&](u32, u32) {
-        if (doomed) {
-            doomed->release();
-            doomed = nullptr;
-        }
-    };
-    addKeyObserver(&killer);
-    addKeyObserver(doomed);
+    RecordingResponder* pair[2] = {new RecordingResponder(), new RecordingResponder()};
+    for (int i = 0; i < 2; i++) {
+        RecordingResponder*& victim = pair[1 - i];
+        pair[i]->onKeyDown = [&victim](u32, u32) {
+            if (victim) {
+                victim->release();
+                victim = nullptr;
+            }
+        };
+        addKeyObserver(pair[i]);
+    }
     tap(kB);
-    EXPECT_EQ(doomed, nullptr);
     EXPECT_EQ(first.downs.size(), 1u);
-    tap(kA);
-    removeKeyObserver(&killer);
+    RecordingResponder* survivor = pair[0] ? pair[0] : pair[1];
+    ASSERT_TRUE((pair[0] == nullptr) != (pair[1] == nullptr));
+    EXPECT_EQ(survivor->downs.size(), 1u);
+    removeKeyObserver(survivor);
+    survivor->release();
 }
 
 TEST_F(KUInputActionsTest, HeldKeysRepeatAfterTheDelayThenEveryInterval) {
