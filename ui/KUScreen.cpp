@@ -22,10 +22,6 @@ KUScreen::KUScreen(const KFString& name) {
     setBackgroundColor(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
-KFString KUScreen::className() const {
-    return "KUScreen";
-}
-
 KUScreen::~KUScreen() {}
 
 KUScreen* screenNamed(const KFString& name) {

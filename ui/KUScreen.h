@@ -8,10 +8,9 @@ class KUWindow;
 
 class KUScreen : public KUView {
 public:
-    // Named, transparent; screenNamed sizes it to the render size.
+    // Named, transparent; screenNamed sizes it to the render size. It archives and names its
+    // class as a plain view does.
     explicit KUScreen(const KFString& name);
-
-    KFString className() const override;
 
     ~KUScreen() override;
 };

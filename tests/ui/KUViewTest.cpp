@@ -330,7 +330,15 @@ TEST_F(KUViewTest, SearchesFindTheViewItselfOrTheFirstMatchDepthFirst) {
 
 TEST_F(KUViewTest, ScreensAndWindowsAreFoundAmongTheSuperviews) {
     EXPECT_EQ(screenCount(), 0u);
+    u32 width = renderWidth(), height = renderHeight();
+    setRenderWidth(960);
+    setRenderHeight(540);
     KUScreen* screen = screenNamed("mainScreen");
+    setRenderWidth(width);
+    setRenderHeight(height);
+    EXPECT_EQ(screen->size().width, 960.0f);
+    EXPECT_EQ(screen->size().height, 540.0f);
+    EXPECT_EQ(screen->backgroundColor().a, 0.0f);
     EXPECT_EQ(screenNamed("mainScreen"), screen);
     EXPECT_EQ(screenCount(), 1u);
     KUWindow* window = new KUWindow(0, 0, 100, 100);
