@@ -4,7 +4,11 @@
 // warm, and a case that allocates in steady state fails.
 #include <benchmark/benchmark.h>
 
+// Only the allocation counters are used here, not the drawing set-up.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
 #include "support/GLBenchSupport.h"
+#pragma GCC diagnostic pop
 #include "ui/KUView.h"
 
 namespace {
