@@ -16,15 +16,16 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release 
 
 fixtures=tests/fixtures/foundation/plists
 declare -A seeds=(
+  [fuzzInterfaceFile]="tests/fixtures/ui/interfaces/*.kinterface"
   [fuzzXMLPropertyList]="$fixtures/*.xml.plist"
   [fuzzBinaryPropertyList]="$fixtures/*.plist $fixtures/*.kbundle"
   [fuzzJSONPropertyList]="$fixtures/*.json"
   [fuzzBundleIndex]="$fixtures/*.kbundle $fixtures/published_*.plist"
   [fuzzStringsTable]="tests/fixtures/foundation/locale/*.strings"
   [fuzzImageDecoder]="tests/fixtures/graphics/images/*.png tests/fixtures/graphics/images/*.jpg tests/fixtures/graphics/images/*.kvx"
-  [fuzzInterfaceFile]="tests/fixtures/ui/interfaces/*.kinterface"
 )
-targets=(fuzzXMLPropertyList fuzzBinaryPropertyList fuzzJSONPropertyList fuzzBundleIndex fuzzStringsTable fuzzImageDecoder fuzzInterfaceFile)
+# Every target named above runs, in name order.
+mapfile -t targets < <(printf '%s\n' "${!seeds[@]}" | sort)
 cmake --build "$build" --target "${targets[@]}"
 seconds=$(( budget / ${#targets[@]} ))
 [ "$seconds" -ge 10 ] || seconds=10
