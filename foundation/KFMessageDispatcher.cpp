@@ -118,9 +118,13 @@ void KFMessageDispatcher::removeAllObservers() {
 void KFMessageDispatcher::postMessage(const KFString& name, KFObject* sender) {
     // A handler may let go of the sender (a closing view drops its last owner) while later
     // observers are still due: the sender keys the lookups and reaches them as the argument.
+    // The any-sender registrations are keyed by the dispatcher itself, so a post that names
+    // the dispatcher as its sender reaches them once, not twice.
     if (sender) {
         sender->retain();
-        deliver(sender, name, sender);
+        if (sender != this) {
+            deliver(sender, name, sender);
+        }
     }
     deliver(this, name, sender);
     if (sender) {

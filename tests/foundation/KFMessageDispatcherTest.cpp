@@ -96,6 +96,19 @@ TEST_F(KFMessageDispatcherFixture, WhoHearsAPost) {
     EXPECT_EQ(mLog, (Log{"o1:0:KFMessageX:t"}));
 }
 
+// Senders that announce shared-state changes name the dispatcher itself as the sender.
+TEST_F(KFMessageDispatcherFixture, APostFromTheDispatcherItselfReachesAnySenderObserversOnce) {
+    class Counter : public KFObject {
+    public:
+        void handleMessage(s32, KFObject* sender, const KFString&) override { senders.push_back(sender); }
+        std::vector<KFObject*> senders;
+    } counter;
+    mDispatcher.addObserver(&counter, 0, nullptr, "KFMessageX");
+    mDispatcher.postMessage("KFMessageX", &mDispatcher);
+    EXPECT_EQ(counter.senders, (std::vector<KFObject*>{&mDispatcher}));
+    mDispatcher.removeObserver(&counter);
+}
+
 TEST_F(KFMessageDispatcherFixture, TagsOfOneRegistrationEachMakeACallAndRepeatsAreKeptOnce) {
     mDispatcher.addObserver(o(1), 1, nullptr, "KFMessageX");
     mDispatcher.addObserver(o(1), 2, nullptr, "KFMessageX");

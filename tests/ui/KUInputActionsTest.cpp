@@ -1,0 +1,399 @@
+#include "ui/KUInputActions.h"
+
+#include "foundation/KFDictionary.h"
+#include "foundation/KFNumber.h"
+#include "support/UITestSupport.h"
+
+namespace {
+
+const u32 kA = 0x00;
+const u32 kB = 0x0B;
+const u32 kSpace = 0x31;
+const u32 kSilent = 0x41; // typed text is the empty string in the fixture table
+const u32 kControllerA = 0x100001;
+const u32 kControllerB = 0x100000;
+
+class KUInputActionsTest : public UITest {
+protected:
+    void warm() override {
+        // Copying the tables grows storage that stays.
+        useSearchPaths({fixturePath("keys")});
+        loadActionKeyMappings();
+        resetActionKeyMappings();
+        settle();
+    }
+    void SetUp() override {
+        UITest::SetUp();
+        first.setAcceptsFirstResponder(true);
+        ASSERT_TRUE(makeFirstResponder(&first));
+    }
+    void TearDown() override {
+        settle();
+        UITest::TearDown();
+    }
+    RecordingResponder first;
+};
+
+// One press each, from a fresh state: what the first responder hears.
+TEST_F(KUInputActionsTest, KeyPressesBecomeTextActionsOrPlainKeyEvents) {
+    struct Row {
+        const char* what;
+        bool conversion;
+        bool handlesText;
+        u32 code;
+        u32 bits;
+        std::vector<KeyEvent> downs;
+        std::vector<std::string> texts;
+        std::vector<std::string> actions;
+    };
+    const Row rows[] = {
+        {"Return answered", true, true, KUKeyReturn, 0, {}, {}, {"insertNewLine"}},
+        {"Return unanswered arrives as a key", true, false, KUKeyReturn, 0, {{KUKeyReturn, 0}}, {}, {}},
+        {"Return without the table", false, true, KUKeyReturn, 0, {{KUKeyReturn, 0}}, {}, {}},
+        {"keypad Enter", true, true, KUKeyKeypadEnter, 0, {}, {}, {"insertNewLine"}},
+        {"a", true, true, kA, 0, {}, {"a"}, {}},
+        {"shift a", true, true, kA, KUModifierShift, {}, {"A"}, {}},
+        {"shift b without a shift text", true, true, kB, KUModifierShift, {}, {"b"}, {}},
+        {"control a types nothing", true, true, kA, KUModifierControl, {{kA, KUModifierControl}}, {}, {}},
+        {"space", true, true, kSpace, 0, {}, {" "}, {}},
+        {"empty text swallows the key", true, true, kSilent, 0, {}, {}, {}},
+        {"empty text swallows unanswered too", true, false, kSilent, 0, {}, {}, {}},
+        {"a unanswered arrives as a key", true, false, kA, 0, {{kA, 0}}, {}, {}},
+        {"up arrow with shift extends", true, true, KUKeyUpArrow, KUModifierShift, {}, {}, {"moveUp+extend"}},
+        {"a controller button", true, true, kControllerA, 0, {{kControllerA, 0}}, {}, {}},
+        {"delete", true, true, KUKeyDelete, 0, {}, {}, {"deleteBackward"}},
+        {"fn delete", true, true, KUKeyDelete, KUModifierFunction, {}, {}, {"deleteForward"}},
+        {"forward delete", true, true, KUKeyForwardDelete, 0, {}, {}, {"deleteForward"}},
+        {"left", true, true, KUKeyLeftArrow, 0, {}, {}, {"moveLeft"}},
+        {"alt left", true, true, KUKeyLeftArrow, KUModifierAlternate, {}, {}, {"moveWordLeft"}},
+        {"control right", true, true, KUKeyRightArrow, KUModifierControl, {}, {}, {"moveToEndOfLine"}},
+        {"alt control right", true, true, KUKeyRightArrow, KUModifierAlternate | KUModifierControl, {}, {},
+         {"moveWordRight"}},
+        {"alt down", true, true, KUKeyDownArrow, KUModifierAlternate, {}, {}, {"moveDown"}},
+        {"control up", true, true, KUKeyUpArrow, KUModifierControl, {}, {}, {"moveToBeginningOfDocument"}},
+        {"arrow unanswered arrives as a key", true, false, KUKeyDownArrow, 0, {{KUKeyDownArrow, 0}}, {}, {}},
+        {"arrow with mapping off", false, true, KUKeyDownArrow, 0, {{KUKeyDownArrow, 0}}, {}, {}},
+    };
+    for (const Row& row : rows) {
+        settle();
+        setKeyCodeConversionEnabled(row.conversion);
+        RecordingResponder responder;
+        responder.setAcceptsFirstResponder(true);
+        responder.handlesText = row.handlesText;
+        ASSERT_TRUE(makeFirstResponder(&responder));
+        handleKeyDown(row.code, row.bits, 0);
+        EXPECT_EQ(responder.downs, row.downs) << row.what;
+        EXPECT_EQ(responder.texts, row.texts) << row.what;
+        EXPECT_EQ(responder.actions, row.actions) << row.what;
+        settle();
+    }
+}
+
+TEST_F(KUInputActionsTest, ModifierKeysSetAndClearTheirFlags) {
+    press(KUKeyShift);
+    EXPECT_EQ(currentModifierFlags(), u32(KUModifierShift));
+    press(KUKeyCommand);
+    EXPECT_EQ(currentModifierFlags(), u32(KUModifierShift | KUModifierControl));
+    handleKeyUp(KUKeyShift, 0);
+    EXPECT_EQ(currentModifierFlags(), u32(KUModifierControl));
+    // Releasing any other key while Command is held clears control.
+    handleKeyUp(kB, 0);
+    EXPECT_EQ(currentModifierFlags(), 0u);
+    handleKeyDown(0x80000000u, KUModifierAlternate, 0);
+    EXPECT_EQ(currentModifierFlags(), u32(KUModifierAlternate));
+    EXPECT_EQ(first.downs.size(), 2u) << "a modifier-only event reaches nobody";
+}
+
+TEST_F(KUInputActionsTest, ASecondPressOfAHeldKeyOnlyAddsItsModifiers) {
+    press(kB);
+    press(kB, KUModifierAlternate);
+    EXPECT_EQ(first.downs, (std::vector<KeyEvent>{{kB, 0}}));
+    EXPECT_EQ(currentModifierFlags(), u32(KUModifierAlternate));
+}
+
+TEST_F(KUInputActionsTest, APressUnderAnInputDisabledViewOnlyUpdatesModifiers) {
+    KUView outer;
+    RecordingView* inner = new RecordingView();
+    outer.addSubview(inner);
+    inner->release();
+    inner->setAcceptsFirstResponder(true);
+    ASSERT_TRUE(makeFirstResponder(inner));
+    RecordingResponder observer;
+    addKeyObserver(&observer);
+    outer.setUserInputEnabled(false);
+    press(kB, KUModifierShift);
+    EXPECT_TRUE(inner->downs.empty());
+    EXPECT_TRUE(observer.downs.empty());
+    EXPECT_EQ(currentModifierFlags(), u32(KUModifierShift));
+    EXPECT_EQ(pressedKeys().count(), 0u);
+    removeKeyObserver(&observer);
+}
+
+TEST_F(KUInputActionsTest, KeyObserversHearPressesAndReleasesBesideTheFirstResponder) {
+    RecordingResponder observer;
+    addKeyObserver(&observer);
+    addKeyObserver(&first); // the first responder hears each event once
+    tap(kB);
+    EXPECT_EQ(observer.downs, (std::vector<KeyEvent>{{kB, 0}}));
+    EXPECT_EQ(observer.ups, (std::vector<KeyEvent>{{kB, 0}}));
+    EXPECT_EQ(first.downs.size(), 1u);
+    EXPECT_EQ(first.ups.size(), 1u);
+    removeKeyObserver(&observer);
+    removeKeyObserver(&first);
+}
+
+// Each of two observers destroys the other when it hears a key, so whichever is told first, the
+// other must not be called afterwards.
+TEST_F(KUInputActionsTest, AnObserverDestroyedByAnotherDuringAPressIsNotCalled) {
+    RecordingResponder* pair[2] = {new RecordingResponder(), new RecordingResponder()};
+    for (int i = 0; i < 2; i++) {
+        RecordingResponder*& victim = pair[1 - i];
+        pair[i]->onKeyDown = [&victim](u32, u32) {
+            if (victim) {
+                victim->release();
+                victim = nullptr;
+            }
+        };
+        addKeyObserver(pair[i]);
+    }
+    tap(kB);
+    EXPECT_EQ(first.downs.size(), 1u);
+    RecordingResponder* survivor = pair[0] ? pair[0] : pair[1];
+    ASSERT_TRUE((pair[0] == nullptr) != (pair[1] == nullptr));
+    EXPECT_EQ(survivor->downs.size(), 1u);
+    removeKeyObserver(survivor);
+    survivor->release();
+}
+
+TEST_F(KUInputActionsTest, HeldKeysRepeatAfterTheDelayThenEveryInterval) {
+    press(kA);
+    press(kB);
+    first.downs.clear();
+    for (int step = 0; step < 4; step++) {
+        updateKeyRepeat(0.1f);
+    }
+    EXPECT_TRUE(first.downs.empty()) << "repeated before 0.5 s";
+    updateKeyRepeat(0.1f);
+    ASSERT_EQ(first.downs.size(), 2u);
+    updateKeyRepeat(0.05f);
+    EXPECT_EQ(first.downs.size(), 2u) << "repeated before the interval";
+    updateKeyRepeat(0.05f);
+    updateKeyRepeat(0.1f);
+    ASSERT_EQ(first.downs.size(), 6u);
+    for (const KeyEvent& event : first.downs) {
+        EXPECT_EQ(event.flags, u32(KUModifierRepeat));
+        EXPECT_TRUE(event.code == kA || event.code == kB);
+    }
+}
+
+TEST_F(KUInputActionsTest, RepeatWithoutAPositiveIntervalNeverRuns) {
+    setKeyRepeatInterval(0.5, 0.0);
+    press(kA);
+    for (int step = 0; step < 20; step++) {
+        updateKeyRepeat(0.1f);
+    }
+    EXPECT_EQ(first.downs.size(), 1u);
+}
+
+TEST_F(KUInputActionsTest, ARepeatThatTurnsKeyInputOffEndsTheRepeatWalk) {
+    press(kA);
+    press(kB);
+    first.onKeyDown = [](u32, u32 flags) {
+        if (flags & KUModifierRepeat) {
+            setKeyInputEnabled(false);
+        }
+    };
+    updateKeyRepeat(0.6f);
+    EXPECT_EQ(first.downs.size(), 3u);
+    EXPECT_EQ(pressedKeys().count(), 0u);
+    setKeyInputEnabled(true);
+}
+
+TEST_F(KUInputActionsTest, ASequenceCompletesAndAFailedAttemptStartsNothing) {
+    KFArray* sequence = new KFArray();
+    sequence->addObject(KFString("up"));
+    sequence->addObject(KFString("up"));
+    sequence->addObject(KFString("down"));
+    addKeySequence(sequence);
+    RecordingResponder observer;
+    addKeyObserver(&observer);
+    for (u32 code : {0x7Eu, 0x7Eu, 0x7Du}) {
+        tap(code);
+    }
+    EXPECT_EQ(first.sequences, (std::vector<std::string>{"up,up,down"}));
+    EXPECT_EQ(observer.sequences.size(), 1u);
+    first.sequences.clear();
+    // The third up ends the attempt without starting one, so up, down cannot complete it.
+    for (u32 code : {0x7Eu, 0x7Eu, 0x7Eu, 0x7Eu, 0x7Du}) {
+        tap(code);
+    }
+    EXPECT_TRUE(first.sequences.empty());
+    removeKeyObserver(&observer);
+    removeKeySequence(sequence);
+    sequence->release();
+}
+
+TEST_F(KUInputActionsTest, ASequenceReceiverMayRemoveTheSequence) {
+    KFArray* sequence = new KFArray();
+    sequence->addObject(int(kA));
+    addKeySequence(sequence);
+    first.onKeyDown = [&](u32, u32) {};
+    RecordingResponder remover;
+    addKeyObserver(&remover);
+    struct Remover : public RecordingResponder {
+        KFArray* sequence = nullptr;
+        void keySequenceTyped(KFObject*, const KFArray&) override { removeKeySequence(sequence); }
+    } removing;
+    removing.sequence = sequence;
+    addKeyObserver(&removing);
+    tap(kA);
+    tap(kA);
+    EXPECT_EQ(first.sequences.size(), 1u);
+    removeKeyObserver(&remover);
+    removeKeyObserver(&removing);
+    sequence->release();
+}
+
+TEST_F(KUInputActionsTest, ControllerButtonsAreNamedWithTheirGamepad) {
+    setKeyCodeConversionEnabled(true);
+    struct Row {
+        u32 code;
+        u32 flags;
+        const char* text;
+    };
+    const Row rows[] = {
+        {kControllerA, 0, "A Button"},
+        {0x01000000 | kControllerA, 0, "A Button (Gamepad 2)"},
+        {0x02000000 | kControllerA, 0, "A Button (Gamepad 3)"},
+        {0x03000000 | kControllerA, 0, "A Button (Gamepad 4)"},
+        {kControllerB, 0, ""},          // a description of the wrong type describes nothing
+        {kA, KUModifierControl | KUModifierShift, "control + shift + a"},
+        {kA, KUModifierAlternate | KUModifierFunction, "alt + fn + a"},
+        {KUKeyReturn, KUModifierShift, "Return"}, // a described key takes no prefixes
+        {0x77, 0, ""},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(textOf(describeKeyBinding(row.code, row.flags)), row.text) << std::hex << row.code;
+    }
+}
+
+TEST_F(KUInputActionsTest, ActionsMatchTheirBoundKeysOnly) {
+    struct Row {
+        u32 code;
+        const char* action;
+        bool bound;
+    };
+    const Row rows[] = {
+        {KUKeyUpArrow, "up", true},
+        {0x100023, "up", true},
+        {0x01100023, "up", false}, // the controller number is part of the code
+        {KUKeyDownArrow, "up", false},
+        {0x30, "tab", true},       // beside an element of the wrong type
+        {0x30, "run", false},      // the action's value is no array
+        {0x30, "nothing", false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(isKeyForAction(row.code, row.action), row.bound) << row.action << " " << std::hex << row.code;
+    }
+    EXPECT_TRUE(isPositiveAction(KUKeyReturn));
+    EXPECT_TRUE(isNegativeAction(0x35, false));
+    EXPECT_FALSE(isNegativeAction(0x73, false));
+    EXPECT_TRUE(isNegativeAction(0x73, true));
+    EXPECT_EQ(keysForAction("run").count(), 0u);
+    EXPECT_EQ(keyForAction("menu", true, false), KFNotFound);
+    EXPECT_EQ(keyForAction("menu", true, true), 0x100009u);
+    EXPECT_EQ(keyForAction("up", false, true), 0x100023u);
+    EXPECT_EQ(keyForAction("tab", true, true), 0x30u);
+    setActionMappingEnabled(false);
+    EXPECT_FALSE(isKeyForAction(KUKeyUpArrow, "up"));
+}
+
+TEST_F(KUInputActionsTest, KeysForActionIsACopy) {
+    KFArray keys = keysForAction("up");
+    keys.removeAllObjects();
+    EXPECT_EQ(keysForAction("up").count(), 2u);
+}
+
+TEST_F(KUInputActionsTest, DefaultsFillOnlyTheMissingActions) {
+    KFDictionary* mine = new KFDictionary();
+    KFArray* upKeys = new KFArray();
+    upKeys->addObject(0x0D);
+    mine->setObjectForKey(upKeys, KFString("up"));
+    upKeys->release();
+    saveActionKeyMappings(mine);
+    mine->release();
+    EXPECT_TRUE(isKeyForAction(0x0D, "up"));
+    EXPECT_FALSE(isKeyForAction(KUKeyUpArrow, "up"));
+    EXPECT_TRUE(isKeyForAction(KUKeyDownArrow, "down"));
+}
+
+TEST_F(KUInputActionsTest, StoredMappingsThatAreNoDictionaryCountAsMissing) {
+    struct Row {
+        const char* what;
+        KFObject* stored;
+    };
+    KFString text("up=126");
+    KFArray array;
+    array.addObject(126);
+    KFDictionary empty;
+    const Row rows[] = {{"a string", &text}, {"an array", &array}, {"an empty dictionary", &empty}};
+    for (const Row& row : rows) {
+        KFSettings::sharedSettings()->setObjectForKey(row.stored, "actionKeyMappings");
+        EXPECT_TRUE(isKeyForAction(KUKeyUpArrow, "up")) << row.what;
+        KFObject* now = KFSettings::sharedSettings()->objectForKey("actionKeyMappings");
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(now->objectType(), u32(KFObjectTypeDictionary)) << row.what;
+    }
+}
+
+TEST_F(KUInputActionsTest, ResettingStoresACopyOfTheDefaults) {
+    loadActionKeyMappings();
+    resetActionKeyMappings();
+    KFDictionary* stored = static_cast<KFDictionary*>(KFSettings::sharedSettings()->objectForKey("actionKeyMappings"));
+    ASSERT_NE(stored, nullptr);
+    static_cast<KFArray*>(stored->objectForKey("up"))->removeAllObjects();
+    KFSettings::sharedSettings()->removeObjectForKey("actionKeyMappings");
+    EXPECT_TRUE(isKeyForAction(KUKeyUpArrow, "up")) << "the defaults were changed through the copy";
+}
+
+TEST_F(KUInputActionsTest, TurningConversionOffAndOnLoadsTheTableAgain) {
+    setKeyCodeConversionEnabled(true);
+    EXPECT_EQ(textOf(describeKeyBinding(KUKeyReturn, 0)), "Return");
+    setKeyCodeConversionEnabled(false);
+    EXPECT_EQ(textOf(describeKeyBinding(KUKeyReturn, 0)), "");
+    useSearchPaths({fixturePath("keys-alternate"), fixturePath("keys")});
+    setKeyCodeConversionEnabled(true);
+    EXPECT_EQ(textOf(describeKeyBinding(KUKeyReturn, 0)), "Enter");
+}
+
+TEST_F(KUInputActionsTest, ControllerGlyphsUseTheControllerName) {
+    EXPECT_EQ(textOf(controllerName()), "Controller");
+    setControllerName("Pad");
+    EXPECT_EQ(textOf(glyphTextureNameForKey(0x02000000 | kControllerA)), "PadButtonA.png");
+    EXPECT_EQ(textOf(glyphTextureNameForKey(0x100030)), "PadUnknown.png");
+    setControllerName("");
+    EXPECT_EQ(textOf(controllerName()), "Controller");
+    EXPECT_EQ(textOf(glyphTextureNameForKey(0x100023)), "ControllerDPadUp.png");
+    EXPECT_TRUE(glyphTextureNameForKey(0x200001).isNull()) << "device kind 2 has no glyphs";
+    EXPECT_EQ(glyphTextureForKey(0x200001), nullptr);
+    EXPECT_EQ(glyphTextureForAction("menu", true, false), nullptr);
+}
+
+TEST_F(KUInputActionsTest, KeyboardGlyphsAreNamedAfterTheKeysDescription) {
+    setKeyCodeConversionEnabled(true);
+    EXPECT_EQ(textOf(glyphTextureNameForKey(KUKeyUpArrow)), "Keyboard_Up_Arrow.png");
+    EXPECT_EQ(textOf(glyphTextureNameForKey(kA)), "Keyboard_A.png");
+    EXPECT_TRUE(glyphTextureNameForKey(0x77).isNull());
+    setKeyCodeConversionEnabled(false);
+    EXPECT_TRUE(glyphTextureNameForKey(kA).isNull()) << "no table, no keyboard glyphs";
+}
+
+TEST_F(KUInputActionsTest, TheLastDeviceKindFollowsFreshPresses) {
+    tap(kControllerA);
+    EXPECT_EQ(lastInputDeviceKind(), 1u);
+    tap(kB);
+    EXPECT_EQ(lastInputDeviceKind(), 0u);
+    EXPECT_EQ(inputDeviceKindOfKey(0x03300000), 3u);
+}
+
+} // namespace

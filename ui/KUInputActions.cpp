@@ -1,0 +1,691 @@
+#include "ui/KUInputActions.h"
+
+#include "foundation/KFDictionary.h"
+#include "foundation/KFEnvironment.h"
+#include "foundation/KFMutableString.h"
+#include "foundation/KFNumber.h"
+#include "foundation/KFPointer.h"
+#include "foundation/KFPropertyList.h"
+#include "foundation/KFSettings.h"
+#include "graphics/KGTexture.h"
+#include "ui/KUResponder.h"
+#include "ui/KUResponderEventOrigin.h"
+#include "ui/KUView.h"
+
+namespace {
+const char* const kActionKeyMappingsKey = "actionKeyMappings";
+const char* const kDefaultMappingsFile = "KUResponderDefaultActionKeyMappings.plist";
+const char* const kConversionFile = "KUKeyCodeConversion.plist";
+
+struct InputState {
+    bool keyInputEnabled = true;
+    bool touchInputEnabled = true;
+    bool actionMappingEnabled = true;
+    KFSet pressedKeys;
+    u32 modifierFlags = 0;
+    u32 lastDeviceKind = 0;
+    bool repeatEnabled = true;
+    double repeatDelay = 0.5;
+    double repeatInterval = 0.1;
+    double repeatCountdown = 0.0;
+    KFSet* sequences = nullptr;
+    KFSet* candidates = nullptr;
+    u32 matchIndex = 0;
+    KFString controllerName = "Controller";
+    KFDictionary* defaultMappings = nullptr;
+    KFDictionary* conversion = nullptr;
+};
+
+// Made on first use and kept for the whole run.
+InputState& input() {
+    static InputState* state = new InputState();
+    return *state;
+}
+
+template <typename T> void releaseAndClear(T*& object) {
+    if (object) {
+        object->release();
+        object = nullptr;
+    }
+}
+
+bool isDictionary(const KFObject* object) {
+    return object && object->objectType() == KFObjectTypeDictionary;
+}
+
+bool isArray(const KFObject* object) {
+    return object && object->objectType() == KFObjectTypeArray;
+}
+
+bool isNumber(const KFObject* object) {
+    return object && object->objectType() == KFObjectTypeNumber;
+}
+
+// The string stored under the key, or null when there is none (an empty string counts).
+const KFString* stringIn(const KFDictionary* dictionary, const char* key) {
+    KFObject* value = dictionary ? dictionary->objectForKey(key) : nullptr;
+    return value && value->objectType() == KFObjectTypeString ? static_cast<const KFString*>(value) : nullptr;
+}
+
+KFDictionary* dictionaryIn(const KFDictionary* dictionary, const char* key) {
+    KFObject* value = dictionary ? dictionary->objectForKey(key) : nullptr;
+    return isDictionary(value) ? static_cast<KFDictionary*>(value) : nullptr;
+}
+
+KFDictionary* loadResourceTable(const char* name) {
+    KFString path = KFEnvironment::sharedEnvironment()->pathForResource(name);
+    return path.isNull() ? nullptr : dictionaryWithPropertyListFile(path, false);
+}
+
+// The conversion table's entry for a code, when it is a dictionary.
+KFDictionary* conversionEntry(u32 keyCode) {
+    KFString key = KFString::stringWithFormat("0x%02X", keyCode);
+    return dictionaryIn(input().conversion, key.cString());
+}
+
+bool isKeyObserver(KUResponder* responder) {
+    KFArray observers = keyObservers();
+    for (u32 i = 0; i < observers.count(); i++) {
+        if (static_cast<KFPointer*>(observers.objectAtIndex(i))->pointerValue() == responder) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Calls `deliver` on every key observer other than `skip`. The walk goes over a snapshot, and
+// an observer that left (or was destroyed) after the snapshot is passed over.
+template <typename Deliver> void tellKeyObservers(KUResponder* skip, Deliver deliver) {
+    KFArray observers = keyObservers();
+    for (u32 i = 0; i < observers.count(); i++) {
+        KUResponder* observer =
+            static_cast<KUResponder*>(static_cast<KFPointer*>(observers.objectAtIndex(i))->pointerValue());
+        if (observer != skip && isKeyObserver(observer)) {
+            deliver(observer);
+        }
+    }
+}
+
+bool elementMatches(KFObject* element, u32 keyCode) {
+    if (!element) {
+        return false;
+    }
+    if (element->objectType() == KFObjectTypeString) {
+        return isKeyForAction(keyCode, *static_cast<KFString*>(element));
+    }
+    return isNumber(element) && element->longLongValue() == s64(keyCode);
+}
+
+void sequenceCompleted(KFArray* sequence) {
+    KUResponder* first = firstResponder();
+    tellKeyObservers(first, [&](KUResponder* observer) { observer->keySequenceTyped(nullptr, *sequence); });
+    if (first) {
+        first->keySequenceTyped(nullptr, *sequence);
+    }
+}
+
+// One fresh press against the registered sequences. The candidates are walked over a snapshot:
+// a completed sequence's receiver may add or remove sequences.
+void sequenceStep(u32 keyCode) {
+    InputState& state = input();
+    if (!state.candidates) {
+        state.matchIndex = 0;
+        state.candidates = new KFSet(state.sequences->allObjects());
+    }
+    u32 index = state.matchIndex;
+    KFArray candidates = state.candidates->allObjects();
+    KFArray dropped;
+    for (u32 i = 0; i < candidates.count(); i++) {
+        KFArray* sequence = static_cast<KFArray*>(candidates.objectAtIndex(i));
+        if (index < sequence->count() && elementMatches(sequence->objectAtIndex(index), keyCode)) {
+            if (sequence->count() == index + 1) {
+                sequenceCompleted(sequence);
+            }
+        } else {
+            dropped.addObject(sequence);
+        }
+    }
+    if (!state.candidates) {
+        return; // a receiver removed the last sequence and so ended the attempt
+    }
+    state.matchIndex = index + 1;
+    for (u32 i = 0; i < dropped.count(); i++) {
+        state.candidates->removeObject(dropped.objectAtIndex(i));
+    }
+    if (state.candidates->count() == 0) {
+        releaseAndClear(state.candidates);
+        state.matchIndex = 0;
+    }
+}
+
+struct EditAction {
+    const char* name;
+    void (KUResponder::*send)(KFObject* origin);
+};
+
+struct MoveAction {
+    const char* name;
+    void (KUResponder::*send)(KFObject* origin, bool extendSelection);
+};
+
+// The editing action of a key that is not a move: Return, Enter and the two deletes.
+const EditAction* editActionForKey(u32 keyCode, bool function) {
+    static const EditAction newLine = {"insertNewLine", &KUResponder::insertNewLine};
+    static const EditAction backward = {"deleteBackward", &KUResponder::deleteBackward};
+    static const EditAction forward = {"deleteForward", &KUResponder::deleteForward};
+    switch (keyCode) {
+    case KUKeyReturn:
+    case KUKeyKeypadEnter: return &newLine;
+    case KUKeyDelete: return function ? &forward : &backward;
+    case KUKeyForwardDelete: return &forward;
+    default: return nullptr;
+    }
+}
+
+// The move of an arrow key: by word with alternate, to the line's or document's end with
+// control, else by one.
+const MoveAction* moveActionForKey(u32 keyCode, bool control, bool alternate) {
+    static const MoveAction moves[4][3] = {
+        {{"moveLeft", &KUResponder::moveLeft},
+         {"moveToBeginningOfLine", &KUResponder::moveToBeginningOfLine},
+         {"moveWordLeft", &KUResponder::moveWordLeft}},
+        {{"moveRight", &KUResponder::moveRight},
+         {"moveToEndOfLine", &KUResponder::moveToEndOfLine},
+         {"moveWordRight", &KUResponder::moveWordRight}},
+        {{"moveDown", &KUResponder::moveDown},
+         {"moveToEndOfDocument", &KUResponder::moveToEndOfDocument},
+         {"moveToEndOfDocument", &KUResponder::moveToEndOfDocument}},
+        {{"moveUp", &KUResponder::moveUp},
+         {"moveToBeginningOfDocument", &KUResponder::moveToBeginningOfDocument},
+         {"moveToBeginningOfDocument", &KUResponder::moveToBeginningOfDocument}},
+    };
+    if (keyCode < KUKeyLeftArrow || keyCode > KUKeyUpArrow) {
+        return nullptr;
+    }
+    const MoveAction* row = moves[keyCode - KUKeyLeftArrow];
+    // Up and down know no word moves: alternate counts only with control.
+    bool vertical = keyCode == KUKeyDownArrow || keyCode == KUKeyUpArrow;
+    if (alternate && !vertical) {
+        return &row[2];
+    }
+    return control ? &row[1] : &row[0];
+}
+
+// Chooses the text action of an editing key and sends it to the responder; the origin keeps
+// the names of the actions sent.
+void translateKey(KUResponder* responder, KUResponderEventOrigin* origin, u32 keyCode) {
+    u32 flags = input().modifierFlags;
+    bool shift = flags & KUModifierShift;
+    bool control = flags & KUModifierControl;
+    bool alternate = flags & KUModifierAlternate;
+    bool function = flags & KUModifierFunction;
+    KFSet& actions = origin->actions();
+    if (const EditAction* edit = editActionForKey(keyCode, function)) {
+        actions.addObject(KFString(edit->name));
+        (responder->*edit->send)(origin);
+        return;
+    }
+    if (const MoveAction* move = moveActionForKey(keyCode, control, alternate)) {
+        actions.addObject(KFString(move->name));
+        (responder->*move->send)(origin, shift);
+        return;
+    }
+    if (control || alternate || function) {
+        return;
+    }
+    KFDictionary* text = dictionaryIn(conversionEntry(keyCode), "text");
+    const KFString* typed = shift ? stringIn(text, "shift") : nullptr;
+    if (!typed) {
+        typed = stringIn(text, "none");
+    }
+    if (!typed) {
+        return;
+    }
+    actions.addObject(KFString("insertText"));
+    // An empty text marks the press as typed without typing anything.
+    if (typed->byteLength() > 0) {
+        responder->insertText(origin, typed->isEqualToCString("&space;") ? KFString(" ") : *typed);
+    }
+}
+
+// The table's array for an action, when it is an array.
+KFArray* keyArrayForAction(const KFString& action) {
+    KFDictionary* mappings = loadActionKeyMappings();
+    KFObject* keys = mappings ? mappings->objectForKey(action) : nullptr;
+    return isArray(keys) ? static_cast<KFArray*>(keys) : nullptr;
+}
+
+void mergeDefaults(KFDictionary* mappings) {
+    KFDictionary* defaults = input().defaultMappings;
+    if (!defaults) {
+        return;
+    }
+    KFArray actions = defaults->allKeys();
+    for (u32 i = 0; i < actions.count(); i++) {
+        KFObject* action = actions.objectAtIndex(i);
+        if (!mappings->objectForKey(action)) {
+            mappings->setObjectForKey(defaults->objectForKey(action), action);
+        }
+    }
+}
+
+const char* controllerButtonName(u32 button) {
+    switch (button) {
+    case 0x00: return "ButtonB";
+    case 0x01: return "ButtonA";
+    case 0x02: return "ButtonX";
+    case 0x03: return "ButtonY";
+    case 0x08: return "ButtonL1";
+    case 0x09: return "ButtonR1";
+    case 0x0A: return "ButtonL2";
+    case 0x0B: return "ButtonR2";
+    case 0x0C: return "ButtonL3";
+    case 0x0D: return "ButtonR3";
+    case 0x0E: return "ButtonSelect";
+    case 0x0F: return "ButtonStart";
+    case 0x20: return "DPadLeft";
+    case 0x21: return "DPadRight";
+    case 0x22: return "DPadDown";
+    case 0x23: return "DPadUp";
+    default: return "Unknown";
+    }
+}
+
+// The press proper, once it is known to reach `responder`.
+void deliverKeyDown(KUResponder* responder, u32 keyCode, u32 modifierBits, u32 options) {
+    InputState& state = input();
+    KUResponderEventOrigin* origin = new KUResponderEventOrigin();
+    state.pressedKeys.addObject(int(keyCode));
+    state.modifierFlags = modifierFlagForKey(keyCode) | modifierBits | state.modifierFlags;
+    if (state.conversion && state.actionMappingEnabled) {
+        translateKey(responder, origin, keyCode);
+    }
+    if (origin->actions().count() == 0) {
+        u32 flags = state.modifierFlags | (options ? u32(KUModifierRepeat) : 0u);
+        tellKeyObservers(responder, [&](KUResponder* observer) { observer->keyDown(keyCode, flags); });
+        responder->keyDown(keyCode, flags);
+    }
+    origin->release();
+}
+} // namespace
+
+void handleKeyDown(u32 keyCode, u32 modifierBits, u32 options) {
+    InputState& state = input();
+    if (!state.keyInputEnabled) {
+        return;
+    }
+    KUResponder* responder = firstResponder();
+    if (s32(keyCode) < 0 || !responder || !acceptsKeyInput(responder)) {
+        state.modifierFlags |= modifierBits;
+        return;
+    }
+    responder->retain();
+    if (!(options & 1)) {
+        if (state.pressedKeys.containsObject(int(keyCode))) {
+            responder->release();
+            state.modifierFlags |= modifierBits;
+            return;
+        }
+        state.lastDeviceKind = inputDeviceKindOfKey(keyCode);
+        state.repeatCountdown = state.repeatDelay;
+        if (state.sequences) {
+            sequenceStep(keyCode);
+        }
+    }
+    deliverKeyDown(responder, keyCode, modifierBits, options);
+    responder->release();
+    state.modifierFlags |= modifierBits;
+}
+
+void handleKeyUp(u32 keyCode, u32 modifierBits) {
+    InputState& state = input();
+    if (!state.keyInputEnabled) {
+        return;
+    }
+    if (s32(keyCode) >= 0) {
+        KUResponder* responder = firstResponder();
+        tellKeyObservers(responder,
+                         [&](KUResponder* observer) { observer->keyUp(keyCode, state.modifierFlags); });
+        responder = firstResponder();
+        if (responder && acceptsKeyInput(responder)) {
+            responder->retain();
+            responder->keyUp(keyCode, state.modifierFlags);
+            responder->release();
+        }
+        state.pressedKeys.removeObject(int(keyCode));
+    }
+    state.modifierFlags &= ~(modifierFlagForKey(keyCode) | modifierBits);
+}
+
+void updateKeyRepeat(float elapsed) {
+    InputState& state = input();
+    if (isInputShutDown() || !state.repeatEnabled || state.repeatDelay <= 0.0 || state.repeatInterval <= 0.0 ||
+        state.repeatCountdown <= 0.0) {
+        return;
+    }
+    if (state.pressedKeys.count() > 0) {
+        state.repeatCountdown -= elapsed;
+        if (state.repeatCountdown > 0.0) {
+            return;
+        }
+        // Over a snapshot: a repeated press may change the held keys (turning key input off
+        // clears them, a new first responder hears their release).
+        KFArray held = state.pressedKeys.allObjects();
+        for (u32 i = 0; i < held.count(); i++) {
+            handleKeyDown(held.objectAtIndex(i)->unsignedIntValue(), state.modifierFlags, 1);
+        }
+    }
+    state.repeatCountdown = state.repeatInterval;
+}
+
+void setKeyInputEnabled(bool enabled) {
+    InputState& state = input();
+    if (isInputShutDown() || state.keyInputEnabled == enabled) {
+        return;
+    }
+    state.keyInputEnabled = enabled;
+    state.pressedKeys.removeAllObjects();
+    state.modifierFlags = 0;
+}
+
+bool isKeyInputEnabled() {
+    return input().keyInputEnabled;
+}
+
+void setTouchInputEnabled(bool enabled) {
+    if (!isInputShutDown()) {
+        input().touchInputEnabled = enabled;
+    }
+}
+
+bool isTouchInputEnabled() {
+    return input().touchInputEnabled;
+}
+
+void setActionMappingEnabled(bool enabled) {
+    if (!isInputShutDown()) {
+        input().actionMappingEnabled = enabled;
+    }
+}
+
+bool isActionMappingEnabled() {
+    return input().actionMappingEnabled;
+}
+
+void setKeyRepeatInterval(double initialDelay, double interval) {
+    InputState& state = input();
+    state.repeatDelay = initialDelay;
+    state.repeatInterval = interval;
+    state.repeatEnabled = true;
+}
+
+void resetKeyRepeatDelay() {
+    input().repeatCountdown = input().repeatDelay;
+}
+
+u32 currentModifierFlags() {
+    return input().modifierFlags;
+}
+
+KFSet pressedKeys() {
+    return KFSet(input().pressedKeys.allObjects());
+}
+
+u32 lastInputDeviceKind() {
+    return input().lastDeviceKind;
+}
+
+u32 inputDeviceKindOfKey(u32 keyCode) {
+    return (keyCode >> 20) & 3;
+}
+
+u32 modifierFlagForKey(u32 keyCode) {
+    switch (keyCode) {
+    case KUKeyShift:
+    case KUKeyRightShift:
+        return KUModifierShift;
+    case KUKeyCommand:
+    case KUKeyControl:
+    case KUKeyRightControl:
+        return KUModifierControl;
+    case KUKeyOption:
+    case KUKeyRightOption:
+        return KUModifierAlternate;
+    default:
+        break;
+    }
+    const KFSet& held = input().pressedKeys;
+    if (held.containsObject(int(KUKeyCommand))) {
+        return KUModifierControl;
+    }
+    if (keyCode == KUKeyFunction || held.containsObject(int(KUKeyFunction))) {
+        return KUModifierFunction;
+    }
+    return 0;
+}
+
+bool acceptsKeyInput(KUResponder* responder) {
+    // A view controller answers through its view once view controllers exist.
+    for (KUView* view = dynamic_cast<KUView*>(responder); view; view = view->superview()) {
+        if (!view->isUserInputEnabled()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void addKeySequence(KFArray* sequence) {
+    InputState& state = input();
+    if (!sequence) {
+        return;
+    }
+    if (!state.sequences) {
+        state.sequences = new KFSet(1);
+    }
+    state.sequences->addObject(sequence);
+}
+
+void removeKeySequence(KFArray* sequence) {
+    InputState& state = input();
+    if (!sequence || !state.sequences) {
+        return;
+    }
+    state.sequences->removeObject(sequence);
+    if (state.sequences->count() == 0) {
+        releaseAndClear(state.sequences);
+    }
+    if (state.candidates) {
+        state.candidates->removeObject(sequence);
+        if (state.candidates->count() == 0) {
+            releaseAndClear(state.candidates);
+            state.matchIndex = 0;
+        }
+    }
+}
+
+void setControllerName(const KFString& name) {
+    input().controllerName = name;
+}
+
+KFString controllerName() {
+    const KFString& name = input().controllerName;
+    return name.byteLength() > 0 ? name : defaultControllerName();
+}
+
+KFString defaultControllerName() {
+    return "Controller";
+}
+
+void setKeyCodeConversionEnabled(bool enabled) {
+    InputState& state = input();
+    if (enabled && !state.conversion) {
+        state.conversion = loadResourceTable(kConversionFile);
+    } else if (!enabled) {
+        releaseAndClear(state.conversion);
+    }
+}
+
+bool isKeyCodeConversionEnabled() {
+    return input().conversion != nullptr;
+}
+
+KFDictionary* loadActionKeyMappings() {
+    InputState& state = input();
+    KFSettings* settings = KFSettings::sharedSettings();
+    KFObject* stored = settings->objectForKey(kActionKeyMappingsKey);
+    // A value of any other type (a damaged or hand-edited settings file) counts as missing.
+    KFDictionary* mappings = isDictionary(stored) ? static_cast<KFDictionary*>(stored) : nullptr;
+    bool created = false;
+    if (!mappings || mappings->count() == 0) {
+        mappings = new KFDictionary();
+        settings->setObjectForKey(mappings, kActionKeyMappingsKey);
+        mappings->release();
+        created = true;
+    }
+    if (!state.defaultMappings) {
+        state.defaultMappings = loadResourceTable(kDefaultMappingsFile);
+        mergeDefaults(mappings);
+    } else if (created) {
+        mergeDefaults(mappings);
+    }
+    return mappings;
+}
+
+void saveActionKeyMappings(KFDictionary* mappings) {
+    KFSettings::sharedSettings()->setObjectForKey(mappings, kActionKeyMappingsKey);
+}
+
+void resetActionKeyMappings() {
+    KFDictionary* defaults = input().defaultMappings;
+    if (defaults) {
+        KFDictionary* copy = defaults->deepCopy();
+        KFSettings::sharedSettings()->setObjectForKey(copy, kActionKeyMappingsKey);
+        copy->release();
+    }
+}
+
+bool isKeyForAction(u32 keyCode, const KFString& action) {
+    if (!input().actionMappingEnabled) {
+        return false;
+    }
+    KFArray* keys = keyArrayForAction(action);
+    u32 n = keys ? keys->count() : 0;
+    for (u32 i = 0; i < n; i++) {
+        KFObject* key = keys->objectAtIndex(i);
+        if (isNumber(key) && key->longLongValue() == s64(keyCode)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+KFArray keysForAction(const KFString& action) {
+    KFArray copy;
+    if (KFArray* keys = keyArrayForAction(action)) {
+        copy.addObjectsFromArray(*keys, false);
+    }
+    return copy;
+}
+
+u32 keyForAction(const KFString& action, bool wantKeyboard, bool wantController) {
+    KFArray* keys = keyArrayForAction(action);
+    u32 n = keys ? keys->count() : 0;
+    for (u32 i = 0; i < n; i++) {
+        KFObject* key = keys->objectAtIndex(i);
+        if (!isNumber(key)) {
+            continue;
+        }
+        u32 code = key->unsignedIntValue();
+        u32 kind = inputDeviceKindOfKey(code);
+        if ((kind == 0 && wantKeyboard) || (kind == 1 && wantController)) {
+            return code;
+        }
+    }
+    return KFNotFound;
+}
+
+bool isPositiveAction(u32 keyCode) {
+    static const KFString* positive = new KFString("positive");
+    return isKeyForAction(keyCode, *positive);
+}
+
+bool isNegativeAction(u32 keyCode, bool includeHome) {
+    static const KFString* negative = new KFString("negative");
+    static const KFString* home = new KFString("home");
+    return isKeyForAction(keyCode, *negative) || (includeHome && isKeyForAction(keyCode, *home));
+}
+
+KFString describeKeyBinding(u32 keyCode, u32 modifierFlags) {
+    KFMutableString text("");
+    u32 code = keyCode & ~u32(KUKeyControllerNumberMask);
+    KFDictionary* entry = input().conversion ? conversionEntry(code) : nullptr;
+    if (!entry) {
+        return text;
+    }
+    const KFString* description = stringIn(entry, "description");
+    const KFString* none = stringIn(dictionaryIn(entry, "text"), "none");
+    if (description) {
+        text.appendString(*description);
+    } else if (none) {
+        if (modifierFlags & KUModifierControl) text.appendString("control + ");
+        if (modifierFlags & KUModifierShift) text.appendString("shift + ");
+        if (modifierFlags & KUModifierAlternate) text.appendString("alt + ");
+        if (modifierFlags & KUModifierFunction) text.appendString("fn + ");
+        text.appendString(*none);
+    }
+    u32 controller = (keyCode & KUKeyControllerNumberMask) >> 24;
+    if (code != 0 && controller >= 1 && controller <= 3) {
+        text.appendFormat(" (Gamepad %u)", controller + 1);
+    }
+    return text;
+}
+
+KGTexture* glyphTextureForKey(u32 keyCode) {
+    KFString name = glyphTextureNameForKey(keyCode);
+    return name.isNull() ? nullptr : KGTexture::textureNamed(name);
+}
+
+KFString glyphTextureNameForKey(u32 keyCode) {
+    u32 code = keyCode & ~u32(KUKeyControllerNumberMask);
+    u32 kind = inputDeviceKindOfKey(code);
+    if (kind == 1) {
+        return KFString::stringWithFormat("%s%s.png", controllerName().cString(),
+                                          controllerButtonName(code & 0xFFFFF));
+    }
+    if (kind != 0) {
+        return KFString();
+    }
+    KFString description = describeKeyBinding(code, 0);
+    if (description.length() == 0) {
+        return KFString();
+    }
+    KFString first = description.substringToIndex(1).uppercaseString();
+    KFString rest = description.substringFromIndex(1).stringByReplacingOccurrencesOfString(" ", "_");
+    return KFString::stringWithFormat("Keyboard_%s%s.png", first.cString(), rest.cString());
+}
+
+KGTexture* glyphTextureForAction(const KFString& action, bool wantKeyboard, bool wantController) {
+    u32 code = keyForAction(action, wantKeyboard, wantController);
+    return code == KFNotFound ? nullptr : glyphTextureForKey(code);
+}
+
+void resetInputState() {
+    InputState& state = input();
+    state.keyInputEnabled = !isInputShutDown();
+    state.touchInputEnabled = !isInputShutDown();
+    state.actionMappingEnabled = !isInputShutDown();
+    // A fresh set gives back the storage the old one grew.
+    state.pressedKeys = KFSet();
+    state.modifierFlags = 0;
+    state.lastDeviceKind = 0;
+    state.repeatEnabled = true;
+    state.repeatDelay = 0.5;
+    state.repeatInterval = 0.1;
+    state.repeatCountdown = 0.0;
+    releaseAndClear(state.sequences);
+    releaseAndClear(state.candidates);
+    state.matchIndex = 0;
+    state.controllerName = "Controller";
+    releaseAndClear(state.defaultMappings);
+    releaseAndClear(state.conversion);
+}

@@ -1,0 +1,114 @@
+#pragma once
+// Key input of the user interface: the entry points the application's input handler calls for
+// every key press and release (keyboard keys and game-controller buttons alike, as 32-bit key
+// codes), the held keys and modifier flags, key repeat, key sequences, the translation of
+// editing keys into the responder chain's text actions, and the player's action-to-key table
+// ("positive", "up", ...) that every menu asks. Main thread only.
+//
+// A key code: bits 0-19 the key (the Apple keyboard numbering, or a controller's button
+// number), bits 20-21 the device kind (0 keyboard, 1 game controller), bits 24-27 the
+// controller number, bit 31 a change of modifiers only.
+#include "foundation/KFArray.h"
+#include "foundation/KFSet.h"
+#include "foundation/KFString.h"
+
+class KFDictionary;
+class KGTexture;
+class KUResponder;
+
+enum KUModifierFlags : u32 {
+    KUModifierShift = 0x20000,
+    KUModifierControl = 0x40000,
+    KUModifierAlternate = 0x80000,
+    KUModifierFunction = 0x800000,
+    // Added to the flags of a key press that repeats a held key.
+    KUModifierRepeat = 0x2000000,
+};
+
+enum KUKeyCode : u32 {
+    KUKeyReturn = 0x24,
+    KUKeyTab = 0x30,
+    KUKeySpace = 0x31,
+    KUKeyDelete = 0x33,
+    KUKeyEscape = 0x35,
+    KUKeyCommand = 0x37,
+    KUKeyShift = 0x38,
+    KUKeyOption = 0x3A,
+    KUKeyControl = 0x3B,
+    KUKeyRightShift = 0x3C,
+    KUKeyRightOption = 0x3D,
+    KUKeyRightControl = 0x3E,
+    KUKeyFunction = 0x3F,
+    KUKeyKeypadEnter = 0x4C,
+    KUKeyForwardDelete = 0x75,
+    KUKeyLeftArrow = 0x7B,
+    KUKeyRightArrow = 0x7C,
+    KUKeyDownArrow = 0x7D,
+    KUKeyUpArrow = 0x7E,
+    // A controller button is this plus its number (controller 0).
+    KUKeyControllerButton = 0x100000,
+    KUKeyControllerNumberMask = 0x0F000000,
+};
+
+// Entry points.
+void handleKeyDown(u32 keyCode, u32 modifierBits, u32 options);
+void handleKeyUp(u32 keyCode, u32 modifierBits);
+void updateKeyRepeat(float elapsed);
+
+// Switches. Ignored once input is shut down.
+void setKeyInputEnabled(bool enabled);
+bool isKeyInputEnabled();
+void setTouchInputEnabled(bool enabled);
+bool isTouchInputEnabled();
+void setActionMappingEnabled(bool enabled);
+bool isActionMappingEnabled();
+void setKeyRepeatInterval(double initialDelay, double interval);
+void resetKeyRepeatDelay();
+
+// State.
+u32 currentModifierFlags();
+// A copy of the held keys (KFNumber codes).
+KFSet pressedKeys();
+u32 lastInputDeviceKind();
+u32 inputDeviceKindOfKey(u32 keyCode);
+// The modifier flag a key stands for, given the keys held now.
+u32 modifierFlagForKey(u32 keyCode);
+// Whether a key press may reach the responder: not inside a view with user input off.
+bool acceptsKeyInput(KUResponder* responder);
+
+// Key sequences: arrays of KFNumber key codes and KFString action names. Retained while
+// registered.
+void addKeySequence(KFArray* sequence);
+void removeKeySequence(KFArray* sequence);
+
+// The controller glyph set's name; empty reads as the default.
+void setControllerName(const KFString& name);
+KFString controllerName();
+KFString defaultControllerName();
+// Loads "KUKeyCodeConversion.plist" (when not loaded) or drops it.
+void setKeyCodeConversionEnabled(bool enabled);
+bool isKeyCodeConversionEnabled();
+
+// The action table in the settings ("actionKeyMappings"), seeded from
+// "KUResponderDefaultActionKeyMappings.plist" for missing actions. Owned by the settings.
+KFDictionary* loadActionKeyMappings();
+void saveActionKeyMappings(KFDictionary* mappings);
+void resetActionKeyMappings();
+bool isKeyForAction(u32 keyCode, const KFString& action);
+KFArray keysForAction(const KFString& action);
+// The first key of the action on a wanted device kind; KFNotFound when none.
+u32 keyForAction(const KFString& action, bool wantKeyboard, bool wantController);
+bool isPositiveAction(u32 keyCode);
+bool isNegativeAction(u32 keyCode, bool includeHome);
+
+// Display: a key's name ("Return", "a (Gamepad 2)") and its glyph image, or null.
+KFString describeKeyBinding(u32 keyCode, u32 modifierFlags);
+KGTexture* glyphTextureForKey(u32 keyCode);
+// The image name glyphTextureForKey loads ("Keyboard_Up_Arrow.png", "ControllerButtonA.png"),
+// or the null string when the key has none.
+KFString glyphTextureNameForKey(u32 keyCode);
+KGTexture* glyphTextureForAction(const KFString& action, bool wantKeyboard, bool wantController);
+
+// Back to the state at start (tables unloaded, nothing held, repeat 0.5 s then 0.1 s). The
+// tests use it; shut-down input stays shut down.
+void resetInputState();

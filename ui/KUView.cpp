@@ -1,0 +1,1446 @@
+#include "ui/KUView.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "foundation/KFDictionary.h"
+#include "foundation/KFEnvironment.h"
+#include "foundation/KFNumber.h"
+#include "foundation/KFPropertyList.h"
+#include "graphics/KGCanvas.h"
+#include "graphics/KGTexture.h"
+#include "render/KCShader.h"
+#include "render/KCVertexBuffer.h"
+#include "ui/KUScreen.h"
+#include "ui/KUViewClassRegistry.h"
+#include "ui/KUWindow.h"
+
+namespace {
+// Views are also built on a view controller's load thread, so the counter is atomic.
+std::atomic<u32> gNextViewNumber{1};
+
+// The vertex format of an image quad: positions and texture coordinates.
+const u32 kImageVertexFormat = 0x11;
+const s32 kQuadVertexCount = 4;
+
+bool isDictionary(const KFObject* object) {
+    return object && object->objectType() == KFObjectTypeDictionary;
+}
+
+KFDictionary* dictionaryValue(KFDictionary* state, const char* key) {
+    KFObject* value = state->objectForKey(key);
+    return isDictionary(value) ? static_cast<KFDictionary*>(value) : nullptr;
+}
+
+// Stores a new dictionary the caller owned.
+void setOwnedObject(KFDictionary& dictionary, KFObject* object, const char* key) {
+    dictionary.setObjectForKey(object, KFString(key));
+    object->release();
+}
+
+// The rows of the autoresizing table for one axis: the new low edge and the new extent.
+void resizeAxis(double lo, double hi, bool flexibleLow, bool flexibleSize, bool flexibleHigh, double oldExtent,
+                double newExtent, double* newLo, double* newHi) {
+    if (flexibleSize) {
+        double ratio = newExtent / oldExtent;
+        *newLo = flexibleLow ? ratio * lo : lo;
+        *newHi = flexibleHigh ? ratio * hi : newExtent - (oldExtent - hi);
+        return;
+    }
+    double growth = newExtent - oldExtent;
+    if (flexibleLow && flexibleHigh) {
+        *newLo = lo + growth * 0.5;
+    } else if (flexibleLow) {
+        *newLo = lo + growth;
+    } else {
+        *newLo = lo;
+    }
+    *newHi = *newLo + (hi - lo);
+}
+} // namespace
+
+// The subviews as they were when a walk began, each retained until the walk ends, so that a
+// callee may add, remove or release views without the walk losing its place. The pointer
+// lists come from a per-thread pool and keep their storage, so a walk in steady state makes
+// no allocation.
+class KUView::SubviewSnapshot {
+public:
+    explicit SubviewSnapshot(const KFArray* subviews) : mViews(acquire()) {
+        u32 n = subviews->count();
+        for (u32 i = 0; i < n; i++) {
+            KUView* view = static_cast<KUView*>(subviews->objectAtIndex(i));
+            view->retain();
+            mViews->push_back(view);
+        }
+    }
+    SubviewSnapshot(const SubviewSnapshot&) = delete;
+    SubviewSnapshot& operator=(const SubviewSnapshot&) = delete;
+
+    u32 count() const { return u32(mViews->size()); }
+    KUView* at(u32 index) const { return (*mViews)[index]; }
+
+    ~SubviewSnapshot() {
+        for (KUView* view : *mViews) {
+            view->release();
+        }
+        mViews->clear();
+        pool().push_back(mViews);
+    }
+
+private:
+    typedef std::vector<KUView*> List;
+    static std::vector<List*>& pool() {
+        thread_local std::vector<std::unique_ptr<List>> owned;
+        thread_local std::vector<List*> free;
+        if (free.empty()) {
+            owned.push_back(std::unique_ptr<List>(new List()));
+            free.push_back(owned.back().get());
+        }
+        return free;
+    }
+    static List* acquire() {
+        std::vector<List*>& free = pool();
+        List* list = free.back();
+        free.pop_back();
+        return list;
+    }
+    List* mViews;
+};
+
+// Construction.
+
+KUView::KUView() {
+    initializeView();
+}
+
+KUView::KUView(float x, float y, float width, float height) {
+    initializeView();
+    mOrigin = KFMakePoint(x, y);
+    mSize = KFMakeSize(width, height);
+}
+
+KUView::KUView(KFDictionary* dictionary) {
+    initializeView();
+    if (dictionary) {
+        restoreState(dictionary);
+    }
+}
+
+KUView::KUView(const KFString& interfaceFile) {
+    initializeView();
+    loadInterfaceFile(interfaceFile);
+}
+
+void KUView::initializeView() {
+    mAnimators = nullptr;
+    mFinishedAnimators = nullptr;
+    mContentSize = KFSize();
+    mContentTransform = KFMatrixIdentity;
+    mDisplaying = false;
+    mCanvas = nullptr;
+    mCanvasLayer = 0;
+    mBackgroundVertexBuffer = nullptr;
+    mObjectID = KFString::stringWithFormat("view-%u", gNextViewNumber.fetch_add(1));
+    mTag = 0;
+    mAuxiliaryValue = 0;
+    mAnchor = KFPoint();
+    mContentOffset = KFPoint();
+    mOrigin = KFPoint();
+    mSize = KFSize();
+    mTransform = KFMatrixIdentity;
+    mAutoresizingMask = 0;
+    mHidden = false;
+    mAlpha = 1.0f;
+    mBackgroundColor = KFMakeColor(1.0f, 1.0f, 1.0f, 1.0f);
+    mForegroundColor = KFMakeColor(1.0f, 1.0f, 1.0f, 1.0f);
+    mClipsToBounds = false;
+    mClipsToShape = false;
+    mUserInputEnabled = true;
+    mSuperview = nullptr;
+    mSubviews = new KFArray(1);
+    mImages = nullptr;
+    mImageVertexBuffers = nullptr;
+    mImageShaders = nullptr;
+    mMaskImage = nullptr;
+    mMaskVertexBuffer = nullptr;
+    mBlendMode = 0;
+    mNeedsDisplay = true;
+    mNeedsLayout = true;
+    mNeedsGeometryUpdate = false;
+    mFocusNavigationEnabled = false;
+    mNavigationDirections = 15;
+    mTabStop = false;
+    for (KUView*& neighbor : mNavigationNeighbors) {
+        neighbor = nullptr;
+    }
+    mContentMode = KUContentModeNone;
+}
+
+bool KUView::loadInterfaceFile(const KFString& interfaceFile) {
+    if (interfaceFile.isNull() || interfaceFile.length() == 0) {
+        return false;
+    }
+    KFString name = interfaceFile;
+    if (name.pathExtension().length() == 0) {
+        name = name.stringByAppendingPathExtension("kinterface");
+    }
+    KFString path = name.hasPrefix("/") ? name : KFEnvironment::sharedEnvironment()->pathForResource(name);
+    if (path.isNull()) {
+        return false;
+    }
+    KFDictionary* root = dictionaryWithPropertyListFile(path, true);
+    if (!root) {
+        return false;
+    }
+    // The view being built takes the file's state whatever class the file names.
+    KFDictionary* view = dictionaryValue(root, "view");
+    if (view) {
+        restoreState(view);
+    }
+    root->release();
+    return view != nullptr;
+}
+
+// KFObject.
+
+void KUView::setName(const KFString& name) {
+    mObjectID = name;
+}
+
+KFString KUView::name() const {
+    return mObjectID;
+}
+
+void KUView::setTag(s32 tag) {
+    mTag = tag;
+}
+
+s32 KUView::tag() const {
+    return mTag;
+}
+
+KFArray* KUView::children() const {
+    return mSubviews;
+}
+
+KFString KUView::description() const {
+    return KFString::stringWithFormat("%s(%p)", className().cString(), static_cast<const void*>(this));
+}
+
+void KUView::addChild(KFObject* child) {
+    addSubview(dynamic_cast<KUView*>(child));
+}
+
+u32 KUView::indexOfChild(KFObject* child) const {
+    return indexOfSubview(dynamic_cast<KUView*>(child));
+}
+
+void KUView::insertChildAbove(KFObject* child, KFObject* sibling) {
+    insertSubviewAbove(dynamic_cast<KUView*>(child), dynamic_cast<KUView*>(sibling));
+}
+
+void KUView::insertChildAtIndex(KFObject* child, u32 index) {
+    insertSubviewAtIndex(dynamic_cast<KUView*>(child), index);
+}
+
+void KUView::insertChildBelow(KFObject* child, KFObject* sibling) {
+    insertSubviewBelow(dynamic_cast<KUView*>(child), dynamic_cast<KUView*>(sibling));
+}
+
+void KUView::removeFromParent() {
+    removeFromSuperview();
+}
+
+void KUView::removeAllChildren() {
+    removeAllSubviews();
+}
+
+void KUView::replaceChild(KFObject* oldChild, KFObject* newChild) {
+    replaceSubview(dynamic_cast<KUView*>(oldChild), dynamic_cast<KUView*>(newChild));
+}
+
+KFObject* KUView::objectWithTag(s32 tag) const {
+    return viewWithTag(tag);
+}
+
+KFObject* KUView::objectWithName(const KFString& name) const {
+    return viewWithObjectID(name);
+}
+
+KFObject* KUView::copy() const {
+    KFDictionary state = stateDictionary();
+    return new KUView(&state);
+}
+
+KFString KUView::className() const {
+    return "KUView";
+}
+
+// Archiving.
+
+void KUView::restoreState(KFDictionary* state) {
+    if (!state) {
+        return;
+    }
+    KFObject* objectID = state->objectForKey("objectID");
+    if (objectID && objectID->objectType() == KFObjectTypeString) {
+        setName(*static_cast<KFString*>(objectID));
+    }
+    if (KFObject* tag = state->objectForKey("tag")) {
+        setTag(tag->intValue());
+    }
+    restoreGeometry(state);
+    restoreAppearance(state);
+    if (KFObject* subviews = state->objectForKey("subviews")) {
+        restoreSubviews(subviews);
+    }
+}
+
+// "anchor" before "origin", so the file's origin is the one that stays.
+void KUView::restoreGeometry(KFDictionary* state) {
+    if (KFDictionary* anchor = dictionaryValue(state, "anchor")) {
+        KFPoint point = pointFromDictionary(anchor);
+        setAnchor(point.x, point.y);
+    }
+    if (KFDictionary* offset = dictionaryValue(state, "contentOffset")) {
+        KFPoint point = pointFromDictionary(offset);
+        setContentOffset(point.x, point.y);
+    }
+    if (KFObject* mode = state->objectForKey("contentMode")) {
+        setContentMode(mode->unsignedIntValue());
+    }
+    if (KFObject* blend = state->objectForKey("blendMode")) {
+        setBlendMode(blend->unsignedIntValue());
+    }
+    if (KFDictionary* origin = dictionaryValue(state, "origin")) {
+        KFPoint point = pointFromDictionary(origin);
+        setOrigin(point.x, point.y);
+    }
+    if (KFDictionary* size = dictionaryValue(state, "size")) {
+        KFSize value = sizeFromDictionary(size);
+        setSize(value.width, value.height);
+    }
+    if (KFDictionary* transform = dictionaryValue(state, "transform")) {
+        setTransform(matrixFromDictionary(transform));
+    }
+    if (KFObject* mask = state->objectForKey("autoresizingMask")) {
+        setAutoresizingMask(mask->unsignedIntValue());
+    }
+}
+
+void KUView::restoreAppearance(KFDictionary* state) {
+    if (KFObject* hidden = state->objectForKey("hidden")) {
+        setHidden(hidden->boolValue());
+    }
+    if (KFObject* alpha = state->objectForKey("alpha")) {
+        setAlpha(alpha->floatValue());
+    }
+    if (KFDictionary* background = dictionaryValue(state, "backgroundColor")) {
+        KFColor color = colorFromDictionary(background);
+        setBackgroundColor(color.r, color.g, color.b, color.a);
+    }
+    if (KFDictionary* foreground = dictionaryValue(state, "foregroundColor")) {
+        KFColor color = colorFromDictionary(foreground);
+        setForegroundColor(color.r, color.g, color.b, color.a);
+    }
+    if (KFObject* enabled = state->objectForKey("isUserInputEnabled")) {
+        setUserInputEnabled(enabled->boolValue());
+    }
+}
+
+// Each element makes its subview through the registry; one it cannot make is skipped and its
+// siblings are still made.
+void KUView::restoreSubviews(KFObject* subviews) {
+    removeAllSubviews();
+    if (subviews->objectType() != KFObjectTypeArray) {
+        return;
+    }
+    KFArray* elements = static_cast<KFArray*>(subviews);
+    for (u32 i = 0; i < elements->count(); i++) {
+        KFObject* element = elements->objectAtIndex(i);
+        if (!isDictionary(element)) {
+            continue;
+        }
+        if (KUView* view = createViewFromDictionary(static_cast<KFDictionary*>(element))) {
+            addSubview(view);
+            view->release();
+        }
+    }
+}
+
+KFDictionary KUView::stateDictionary() const {
+    KFDictionary state(8);
+    state.setStringForKey(className(), "class");
+    state.setStringForKey(mObjectID, "objectID");
+    state.setIntForKey(mTag, "tag");
+    setOwnedObject(state, dictionaryWithPoint(mAnchor), "anchor");
+    setOwnedObject(state, dictionaryWithPoint(mContentOffset), "contentOffset");
+    state.setIntForKey(int(mContentMode), "contentMode");
+    state.setIntForKey(int(mBlendMode), "blendMode");
+    setOwnedObject(state, dictionaryWithPoint(mOrigin), "origin");
+    setOwnedObject(state, dictionaryWithSize(mSize), "size");
+    setOwnedObject(state, dictionaryWithMatrix(mTransform), "transform");
+    setOwnedObject(state, new KFNumber((unsigned int)mAutoresizingMask), "autoresizingMask");
+    state.setBoolForKey(mHidden, "hidden");
+    state.setFloatForKey(mAlpha, "alpha");
+    setOwnedObject(state, dictionaryWithColor(mBackgroundColor), "backgroundColor");
+    setOwnedObject(state, dictionaryWithColor(mForegroundColor), "foregroundColor");
+    state.setBoolForKey(mUserInputEnabled, "isUserInputEnabled");
+    return state;
+}
+
+KFDictionary KUView::archiveDictionary() const {
+    KFDictionary archive = stateDictionary();
+    KFArray* archived = nullptr;
+    for (u32 i = 0; i < mSubviews->count(); i++) {
+        KUView* view = static_cast<KUView*>(mSubviews->objectAtIndex(i));
+        if (isInternalSubview(view)) {
+            continue;
+        }
+        if (!archived) {
+            archived = new KFArray(mSubviews->count());
+        }
+        KFDictionary* subview = new KFDictionary(view->archiveDictionary());
+        archived->addObject(subview);
+        subview->release();
+    }
+    if (archived) {
+        setOwnedObject(archive, archived, "subviews");
+    }
+    return archive;
+}
+
+// Responder behaviour.
+
+bool KUView::acceptsFirstResponder() const {
+    if (!KUResponder::acceptsFirstResponder() || !mUserInputEnabled) {
+        return false;
+    }
+    // The window's own flag, not its answer for itself.
+    KUWindow* enclosing = window();
+    return !enclosing || enclosing->KUResponder::acceptsFirstResponder();
+}
+
+// Focus movement by direction keys takes these over; until then keys go up the chain.
+void KUView::keyDown(u32 keyCode, u32 modifierFlags) {
+    KUResponder::keyDown(keyCode, modifierFlags);
+}
+
+void KUView::keyUp(u32 keyCode, u32 modifierFlags) {
+    KUResponder::keyUp(keyCode, modifierFlags);
+}
+
+// 1. Resizing and image frames.
+
+void KUView::autoresize(float oldWidth, float oldHeight, float newWidth, float newHeight) {
+    u32 m = mAutoresizingMask;
+    if (m == 0) {
+        return;
+    }
+    KFRect f = frame();
+    double x, right, y, bottom;
+    resizeAxis(f.origin.x, double(f.origin.x) + f.size.width, m & KUAutoresizingFlexibleLeftMargin,
+               m & KUAutoresizingFlexibleWidth, m & KUAutoresizingFlexibleRightMargin, oldWidth, newWidth, &x, &right);
+    resizeAxis(f.origin.y, double(f.origin.y) + f.size.height, m & KUAutoresizingFlexibleTopMargin,
+               m & KUAutoresizingFlexibleHeight, m & KUAutoresizingFlexibleBottomMargin, oldHeight, newHeight, &y,
+               &bottom);
+    float width = (m & KUAutoresizingFlexibleWidth) ? float(right - x) : f.size.width;
+    float height = (m & KUAutoresizingFlexibleHeight) ? float(bottom - y) : f.size.height;
+    setSize(width, height);
+    setOrigin(float(x + mAnchor.x * width), float(y + mAnchor.y * height));
+}
+
+bool KUView::scalesContentOnResize() const {
+    return true;
+}
+
+bool KUView::usesImageFrames() const {
+    return false;
+}
+
+KFRect KUView::frameForImageAtIndex(u32) const {
+    return KFRect();
+}
+
+KFRect KUView::textureRectForImageAtIndex(u32) const {
+    return KFRect();
+}
+
+// 2. Drawing: the view's pass over the render device comes with the drawing code; a view does
+// not draw yet.
+void KUView::drawContents(u32) {}
+
+void KUView::drawContentsDefault() {
+    drawContents(0);
+}
+
+void KUView::drawImages() {}
+
+void KUView::drawImagesWithColor(const KFColor&) {}
+
+void KUView::drawSubviews() {
+    SubviewSnapshot views(mSubviews);
+    for (u32 i = 0; i < views.count(); i++) {
+        views.at(i)->draw();
+    }
+}
+
+// 3. Notices.
+
+void KUView::animatorDidFinishState(KUAnimator*, const KFString&, bool, KFObject*) {}
+
+void KUView::didReceiveFocus(u32) {}
+
+// 4. Geometry.
+
+void KUView::setAnchor(float x, float y) {
+    float left = mOrigin.x - mSize.width * mAnchor.x;
+    float top = mOrigin.y - mSize.height * mAnchor.y;
+    mOrigin = KFMakePoint(left + mSize.width * x, top + mSize.height * y);
+    mAnchor = KFMakePoint(x, y);
+}
+
+KFPoint KUView::anchor() const {
+    return mAnchor;
+}
+
+void KUView::setContentOffset(float x, float y) {
+    mContentOffset = KFMakePoint(x, y);
+}
+
+KFPoint KUView::contentOffset() const {
+    return mContentOffset;
+}
+
+void KUView::setOrigin(float x, float y) {
+    mOrigin = KFMakePoint(x, y);
+}
+
+KFPoint KUView::origin() const {
+    return mOrigin;
+}
+
+void KUView::setSize(float width, float height) {
+    if (width == mSize.width && height == mSize.height) {
+        return;
+    }
+    KUResponder* responderParent = parent();
+    if (responderParent) {
+        responderParent->performAction(this, KUViewWillResizeEvent);
+    }
+    mSize = KFMakeSize(width, height);
+    bool scaled = mContentMode >= KUContentModeScaleToFill && mContentMode <= KUContentModeAspectFill;
+    if (scaled && scalesContentOnResize() && mContentSize.width * mContentSize.height != 0.0f) {
+        updateContentTransform();
+    } else {
+        setContentSize(width, height);
+    }
+    if (responderParent) {
+        responderParent->performAction(this, KUViewDidResizeEvent);
+    }
+}
+
+KFSize KUView::size() const {
+    return mSize;
+}
+
+void KUView::setTransform(const KFMatrix& transform) {
+    mTransform = transform;
+}
+
+KFMatrix KUView::transform() const {
+    return mTransform;
+}
+
+KFMatrix KUView::localMatrix() const {
+    KFMatrix m = matrixWithTranslation(mOrigin.x, mOrigin.y, 0.0f);
+    m = matrixMultiply(m, mTransform);
+    m = matrixTranslate(m, -mAnchor.x * mSize.width, -mAnchor.y * mSize.height, 0.0f);
+    m = matrixMultiply(m, mContentTransform);
+    return matrixTranslate(m, -mContentOffset.x, -mContentOffset.y, 0.0f);
+}
+
+KFMatrix KUView::chainToView(const KUView* stop) const {
+    KFMatrix chain = localMatrix();
+    for (const KUView* view = mSuperview; view && view != stop; view = view->mSuperview) {
+        chain = matrixMultiply(view->localMatrix(), chain);
+    }
+    return chain;
+}
+
+KFMatrix KUView::transformToRoot() const {
+    return chainToView(nullptr);
+}
+
+KFMatrix KUView::transformFromViewToView(const KUView* a, const KUView* b) const {
+    KFMatrix fromA = a ? a->chainToView(nullptr) : KFMatrixIdentity;
+    KFMatrix toB = b ? matrixInverse(b->chainToView(nullptr)) : KFMatrixIdentity;
+    return matrixMultiply(toB, fromA);
+}
+
+KFPoint KUView::center() const {
+    KFRect f = frame();
+    return KFMakePoint(f.origin.x + 0.5f * f.size.width, f.origin.y + 0.5f * f.size.height);
+}
+
+KFPoint KUView::navigationPoint() const {
+    return center();
+}
+
+KFRect KUView::frame() const {
+    return KFMakeRect(mOrigin.x - mAnchor.x * mSize.width, mOrigin.y - mAnchor.y * mSize.height, mSize.width,
+                      mSize.height);
+}
+
+void KUView::setAutoresizingMask(u32 mask) {
+    mAutoresizingMask = mask;
+}
+
+u32 KUView::autoresizingMask() const {
+    return mAutoresizingMask;
+}
+
+void KUView::setContentMode(u32 mode) {
+    mContentMode = mode;
+    setNeedsLayout();
+}
+
+u32 KUView::contentMode() const {
+    return mContentMode;
+}
+
+KFMatrix KUView::contentTransform() const {
+    return mContentTransform;
+}
+
+void KUView::setContentSize(float width, float height) {
+    if (width == mContentSize.width && height == mContentSize.height) {
+        return;
+    }
+    float oldWidth = mContentSize.width;
+    float oldHeight = mContentSize.height;
+    if (oldWidth * oldHeight != 0.0f) {
+        SubviewSnapshot views(mSubviews);
+        for (u32 i = 0; i < views.count(); i++) {
+            views.at(i)->autoresize(oldWidth, oldHeight, width, height);
+        }
+    }
+    if (mCanvas) {
+        mCanvas->setSize(KFMakeSize(width, height));
+    }
+    setNeedsDisplay();
+    setNeedsLayout();
+    mContentSize = KFMakeSize(width, height);
+    updateContentTransform();
+}
+
+KFSize KUView::contentSize() const {
+    return mContentSize;
+}
+
+void KUView::updateContentTransform() {
+    if (mContentMode < KUContentModeScaleToFill || mContentMode > KUContentModeAspectFill) {
+        return;
+    }
+    float cw = mContentSize.width;
+    float ch = mContentSize.height;
+    // Content without area has nothing to fit; dividing by it would fill the matrix with
+    // infinities.
+    if (cw == 0.0f || ch == 0.0f) {
+        mContentTransform = KFMatrixIdentity;
+        return;
+    }
+    float sx = mSize.width / cw;
+    float sy = mSize.height / ch;
+    if (mContentMode == KUContentModeScaleToFill) {
+        mContentTransform = matrixWithScale(sx, sy, 1.0f);
+        return;
+    }
+    float s = mContentMode == KUContentModeAspectFit ? std::fmin(sx, sy) : std::fmax(sx, sy);
+    KFMatrix centre = matrixWithTranslation((mSize.width - s * cw) / 2, (mSize.height - s * ch) / 2, 0.0f);
+    mContentTransform = matrixMultiply(centre, matrixWithScale(s, s, 1.0f));
+}
+
+// 5. Appearance and flags.
+
+void KUView::setHidden(bool hidden) {
+    mHidden = hidden;
+}
+
+bool KUView::isHidden() const {
+    return mHidden;
+}
+
+void KUView::setAlpha(float alpha) {
+    mAlpha = alpha;
+}
+
+float KUView::alpha() const {
+    return mAlpha;
+}
+
+void KUView::setBackgroundColor(float r, float g, float b, float a) {
+    mBackgroundColor = KFMakeColor(r, g, b, a);
+}
+
+KFColor KUView::backgroundColor() const {
+    return mBackgroundColor;
+}
+
+void KUView::setForegroundColor(float r, float g, float b, float a) {
+    mForegroundColor = KFMakeColor(r, g, b, a);
+}
+
+KFColor KUView::foregroundColor() const {
+    return mForegroundColor;
+}
+
+void KUView::setClipsToBounds(bool clips) {
+    mClipsToBounds = clips;
+}
+
+bool KUView::clipsToBounds() const {
+    return mClipsToBounds;
+}
+
+void KUView::setClipsToShape(bool clips) {
+    mClipsToShape = clips;
+}
+
+bool KUView::clipsToShape() const {
+    return mClipsToShape;
+}
+
+void KUView::setUserInputEnabled(bool enabled) {
+    mUserInputEnabled = enabled;
+}
+
+bool KUView::isUserInputEnabled() const {
+    return mUserInputEnabled;
+}
+
+void KUView::setAuxiliaryValue(u32 value) {
+    mAuxiliaryValue = value;
+}
+
+u32 KUView::auxiliaryValue() const {
+    return mAuxiliaryValue;
+}
+
+void KUView::setFocusNavigationEnabled(bool enabled, u32 directions) {
+    mFocusNavigationEnabled = enabled;
+    mNavigationDirections = directions;
+}
+
+bool KUView::isFocusNavigationEnabled() const {
+    return mFocusNavigationEnabled;
+}
+
+void KUView::setNavigationNeighbor(KUView* view, u32 directions) {
+    for (u32 i = 0; i < 4; i++) {
+        if (directions & (1u << i)) {
+            mNavigationNeighbors[i] = view;
+        }
+    }
+}
+
+KUView* KUView::navigationNeighbor(u32 direction) const {
+    switch (direction) {
+    case 1: return mNavigationNeighbors[0];
+    case 2: return mNavigationNeighbors[1];
+    case 4: return mNavigationNeighbors[2];
+    case 8: return mNavigationNeighbors[3];
+    default: return nullptr;
+    }
+}
+
+void KUView::setTabStop(bool tabStop) {
+    mTabStop = tabStop;
+}
+
+bool KUView::isTabStop() const {
+    return mTabStop;
+}
+
+void KUView::setBlendMode(u32 mode) {
+    mBlendMode = mode;
+}
+
+u32 KUView::blendMode() const {
+    return mBlendMode;
+}
+
+// 6. The tree around the view.
+
+bool KUView::isWindow() const {
+    return false;
+}
+
+KGCanvas* KUView::canvas(s32 layer) {
+    if (!mCanvas) {
+        mCanvas = new KGCanvas(mSize);
+    }
+    mCanvasLayer = layer;
+    return mCanvas;
+}
+
+KUScreen* KUView::screen() const {
+    for (KUView* view = mSuperview; view; view = view->mSuperview) {
+        if (KUScreen* found = dynamic_cast<KUScreen*>(view)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+KUWindow* KUView::window() const {
+    for (KUView* view = mSuperview; view; view = view->mSuperview) {
+        if (KUWindow* found = dynamic_cast<KUWindow*>(view)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+KUView* KUView::rootView() const {
+    const KUView* view = this;
+    while (view->mSuperview) {
+        view = view->mSuperview;
+    }
+    return const_cast<KUView*>(view);
+}
+
+KUView* KUView::enclosingWindowBase() const {
+    for (const KUView* view = this; view; view = view->mSuperview) {
+        if (view->isWindow()) {
+            return const_cast<KUView*>(view);
+        }
+    }
+    return nullptr;
+}
+
+KUView* KUView::superview() const {
+    return mSuperview;
+}
+
+const KFArray& KUView::subviews() const {
+    return *mSubviews;
+}
+
+bool KUView::isDescendantOfView(const KUView* view) const {
+    if (!view) {
+        return false;
+    }
+    for (const KUView* above = mSuperview; above; above = above->mSuperview) {
+        if (above == view) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// 7. Mask and images.
+
+void KUView::setMaskImage(KGTexture* texture) {
+    if (texture) {
+        texture->retain();
+    }
+    if (mMaskImage) {
+        mMaskImage->release();
+    }
+    if (mMaskVertexBuffer) {
+        mMaskVertexBuffer->release();
+        mMaskVertexBuffer = nullptr;
+    }
+    mMaskImage = texture;
+    if (texture) {
+        mMaskVertexBuffer = KCVertexBuffer::create(kQuadVertexCount, kImageVertexFormat);
+    }
+}
+
+KGTexture* KUView::maskImage() const {
+    return mMaskImage;
+}
+
+KFArray* KUView::images() const {
+    return mImages;
+}
+
+// 8. Animated setters. The private animators arrive with the animator; until then every
+// change takes effect at once and no listener is told.
+
+void KUView::animateAnchor(float x, float y, float, float, KFEasingFunction, KUAnimatorListener*) {
+    setAnchor(x, y);
+}
+
+void KUView::animateContentOffset(float x, float y, float, float, KFEasingFunction, KUAnimatorListener*) {
+    setContentOffset(x, y);
+}
+
+void KUView::animateOrigin(float x, float y, float, float, KFEasingFunction, KUAnimatorListener*) {
+    setOrigin(x, y);
+}
+
+void KUView::animateSize(float width, float height, float, float, KFEasingFunction, KUAnimatorListener*) {
+    setSize(width, height);
+}
+
+void KUView::animateTransform(const KFMatrix& transform, float, float, KFEasingFunction, KUAnimatorListener*) {
+    setTransform(transform);
+}
+
+void KUView::animateAlpha(float alpha, float, float, KFEasingFunction, KUAnimatorListener*) {
+    setAlpha(alpha);
+}
+
+void KUView::animateBackgroundColor(const KFColor& color, float, float, KFEasingFunction, KUAnimatorListener*) {
+    setBackgroundColor(color.r, color.g, color.b, color.a);
+}
+
+void KUView::animateForegroundColor(const KFColor& color, float, float, KFEasingFunction, KUAnimatorListener*) {
+    setForegroundColor(color.r, color.g, color.b, color.a);
+}
+
+// 9. Subviews.
+
+void KUView::addSubview(KUView* view) {
+    insertSubviewAtIndex(view, mSubviews->count());
+}
+
+u32 KUView::indexOfSubview(const KUView* view) const {
+    if (!view) {
+        return KFNotFound;
+    }
+    u32 n = mSubviews->count();
+    for (u32 i = 0; i < n; i++) {
+        if (mSubviews->objectAtIndex(i) == view) {
+            return i;
+        }
+    }
+    return KFNotFound;
+}
+
+void KUView::insertSubviewAbove(KUView* view, KUView* sibling) {
+    u32 index = indexOfSubview(sibling);
+    insertSubviewAtIndex(view, index == KFNotFound ? 0 : index + 1);
+}
+
+void KUView::insertSubviewAtIndex(KUView* view, u32 index) {
+    // A view inside itself would make the tree a loop that every walk follows for ever.
+    if (!view || view == this || isDescendantOfView(view)) {
+        return;
+    }
+    if (view->mSuperview == this && indexOfSubview(view) < index) {
+        index--;
+    }
+    view->retain();
+    view->removeFromSuperview();
+    if (!view->parent()) {
+        view->setParent(this);
+    }
+    view->mSuperview = this;
+    u32 count = mSubviews->count();
+    if (index >= count) {
+        mSubviews->addObject(view);
+    } else {
+        mSubviews->insertObjectAtIndex(view, index);
+    }
+    setNeedsLayout();
+    view->release();
+}
+
+void KUView::insertSubviewBelow(KUView* view, KUView* sibling) {
+    u32 index = indexOfSubview(sibling);
+    insertSubviewAtIndex(view, index == KFNotFound ? mSubviews->count() : index);
+}
+
+void KUView::removeFromSuperview() {
+    if (parent() == mSuperview) {
+        setParent(nullptr);
+    }
+    KUView* superview = mSuperview;
+    if (!superview) {
+        return;
+    }
+    mSuperview = nullptr;
+    u32 index = superview->indexOfSubview(this);
+    if (index != KFNotFound) {
+        superview->mSubviews->removeObjectAtIndex(index);
+    }
+    superview->setNeedsLayout();
+}
+
+void KUView::removeAllSubviews() {
+    for (u32 i = mSubviews->count(); i > 0; i--) {
+        if (i > mSubviews->count()) {
+            continue; // a leaving view took others with it
+        }
+        KUView* view = static_cast<KUView*>(mSubviews->objectAtIndex(i - 1));
+        if (!isInternalSubview(view)) {
+            view->removeFromSuperview();
+        }
+    }
+}
+
+void KUView::replaceSubview(KUView* oldView, KUView* newView) {
+    u32 index = indexOfSubview(oldView);
+    if (index == KFNotFound) {
+        return;
+    }
+    oldView->removeFromSuperview();
+    insertSubviewAtIndex(newView, index);
+}
+
+void KUView::sortSubviewsUsingFunction(KFCompareFunction compare) {
+    if (compare) {
+        mSubviews->sortUsingFunction(compare);
+    }
+}
+
+// 10. Images: each texture has its own quad buffer at the same index.
+
+void KUView::addImage(KGTexture* texture) {
+    insertImageAtIndex(texture, mImages ? mImages->count() : 0);
+}
+
+void KUView::insertImageAbove(KGTexture* texture, KGTexture* other) {
+    u32 index = mImages ? mImages->indexOfObject(other) : KFNotFound;
+    if (index != KFNotFound) {
+        insertImageAtIndex(texture, index + 1);
+    }
+}
+
+void KUView::insertImageAtIndex(KGTexture* texture, u32 index) {
+    if (!texture) {
+        return;
+    }
+    if (!mImages) {
+        mImages = new KFArray(1);
+        mImageVertexBuffers = new KFArray(1);
+    }
+    if (index > mImages->count()) {
+        return;
+    }
+    KCVertexBuffer* quad = KCVertexBuffer::create(kQuadVertexCount, kImageVertexFormat);
+    if (!quad) {
+        return;
+    }
+    mImages->insertObjectAtIndex(texture, index);
+    mImageVertexBuffers->insertObjectAtIndex(quad, index);
+    quad->release();
+}
+
+void KUView::insertImageBelow(KGTexture* texture, KGTexture* other) {
+    u32 index = mImages ? mImages->indexOfObject(other) : KFNotFound;
+    if (index != KFNotFound) {
+        insertImageAtIndex(texture, index);
+    }
+}
+
+void KUView::removeImage(KGTexture* texture) {
+    u32 index = mImages && texture ? mImages->indexOfObject(texture) : KFNotFound;
+    if (index != KFNotFound) {
+        mImages->removeObjectAtIndex(index);
+        mImageVertexBuffers->removeObjectAtIndex(index);
+    }
+}
+
+void KUView::removeAllImages() {
+    if (mImages) {
+        mImages->removeAllObjects();
+        mImageVertexBuffers->removeAllObjects();
+    }
+}
+
+void KUView::replaceImage(KGTexture* oldTexture, KGTexture* newTexture) {
+    u32 index = mImages && oldTexture ? mImages->indexOfObject(oldTexture) : KFNotFound;
+    if (index == KFNotFound) {
+        return;
+    }
+    mImages->removeObjectAtIndex(index);
+    mImageVertexBuffers->removeObjectAtIndex(index);
+    insertImageAtIndex(newTexture, index);
+}
+
+void KUView::setShaderForImage(KCShader* shader, KGTexture* texture) {
+    if (!texture) {
+        return;
+    }
+    if (shader) {
+        if (!mImageShaders) {
+            mImageShaders = new KFDictionary();
+        }
+        mImageShaders->setObjectForKey(shader, texture);
+    } else if (mImageShaders) {
+        mImageShaders->removeObjectForKey(texture);
+        if (mImageShaders->count() == 0) {
+            mImageShaders->release();
+            mImageShaders = nullptr;
+        }
+    }
+}
+
+KCShader* KUView::shaderForImage(KGTexture* texture) const {
+    if (!mImageShaders || !texture) {
+        return nullptr;
+    }
+    return static_cast<KCShader*>(mImageShaders->objectForKey(texture));
+}
+
+// 11. Order among siblings.
+
+void KUView::bringToFront() {
+    if (mSuperview && !isFrontmost()) {
+        mSuperview->insertSubviewAtIndex(this, mSuperview->mSubviews->count());
+    }
+}
+
+void KUView::sendToBack() {
+    if (mSuperview && !isBackmost()) {
+        mSuperview->insertSubviewAtIndex(this, 0);
+    }
+}
+
+bool KUView::isFrontmost() const {
+    return mSuperview && mSuperview->mSubviews->lastObject() == this;
+}
+
+bool KUView::isBackmost() const {
+    return mSuperview && mSuperview->mSubviews->firstObject() == this;
+}
+
+// 12. Conversion.
+
+KFPoint KUView::convertPointFromView(KFPoint point, const KUView* view) const {
+    if (view) {
+        point = transformPoint(point, view->chainToView(nullptr));
+    }
+    return transformPoint(point, matrixInverse(chainToView(nullptr)));
+}
+
+KFPoint KUView::convertPointToView(KFPoint point, const KUView* view) const {
+    point = transformPoint(point, chainToView(nullptr));
+    return view ? transformPoint(point, matrixInverse(view->chainToView(nullptr))) : point;
+}
+
+KFRect KUView::convertRectFromView(KFRect rect, const KUView* view) const {
+    if (view) {
+        rect = transformRect(rect, view->chainToView(nullptr));
+    }
+    return transformRect(rect, matrixInverse(chainToView(nullptr)));
+}
+
+KFRect KUView::convertRectToView(KFRect rect, const KUView* view) const {
+    rect = transformRect(rect, chainToView(nullptr));
+    return view ? transformRect(rect, matrixInverse(view->chainToView(nullptr))) : rect;
+}
+
+// 13. Display and layout.
+
+void KUView::displayRect(KFRect) {}
+
+void KUView::setNeedsDisplay() {
+    mNeedsDisplay = true;
+    mNeedsGeometryUpdate = true;
+}
+
+void KUView::setNeedsDisplayIncludingSubviews(bool includingSubviews) {
+    setNeedsDisplay();
+    if (!includingSubviews) {
+        return;
+    }
+    SubviewSnapshot views(mSubviews);
+    for (u32 i = views.count(); i > 0; i--) {
+        views.at(i - 1)->setNeedsDisplayIncludingSubviews(true);
+    }
+}
+
+void KUView::displayIfNeeded() {
+    if (!mNeedsDisplay) {
+        return;
+    }
+    mDisplaying = true;
+    displayRect(KFMakeRect(mOrigin.x, mOrigin.y, mSize.width, mSize.height));
+    mDisplaying = false;
+    mNeedsDisplay = false;
+}
+
+void KUView::layoutSubviews() {}
+
+void KUView::setNeedsLayout() {
+    mNeedsLayout = true;
+    mNeedsGeometryUpdate = true;
+}
+
+void KUView::layoutIfNeeded() {
+    if (mNeedsLayout) {
+        layoutSubviews();
+        mNeedsLayout = false;
+    }
+    SubviewSnapshot views(mSubviews);
+    for (u32 i = 0; i < views.count(); i++) {
+        KUView* view = views.at(i);
+        if (!isInternalSubview(view)) {
+            view->layoutIfNeeded();
+        }
+    }
+}
+
+KFSize KUView::sizeThatFits(KFSize size) const {
+    return size;
+}
+
+KFSize KUView::subviewsSize() const {
+    return subviewsFrame().size;
+}
+
+KFRect KUView::subviewsFrame() const {
+    KFRect result;
+    bool empty = true;
+    for (u32 i = 0; i < mSubviews->count(); i++) {
+        KFRect f = static_cast<KUView*>(mSubviews->objectAtIndex(i))->frame();
+        if (empty) {
+            result = f;
+            empty = f.size.width * f.size.height == 0.0f;
+            continue;
+        }
+        if (f.size.width * f.size.height == 0.0f) {
+            continue;
+        }
+        float left = std::fmin(result.origin.x, f.origin.x);
+        float top = std::fmin(result.origin.y, f.origin.y);
+        float right = std::fmax(result.origin.x + result.size.width, f.origin.x + f.size.width);
+        float bottom = std::fmax(result.origin.y + result.size.height, f.origin.y + f.size.height);
+        result = KFMakeRect(left, top, right - left, bottom - top);
+    }
+    return result;
+}
+
+void KUView::sizeToFit() {}
+
+// 14. Hit testing.
+
+bool KUView::pointInside(float x, float y) const {
+    float fx = x - mContentOffset.x;
+    float fy = y - mContentOffset.y;
+    return fx >= 0.0f && fx < mSize.width && fy >= 0.0f && fy < mSize.height;
+}
+
+KUView* KUView::hitTestWithOptions(const KFPoint* point, bool includeInputDisabled, bool includeHidden,
+                                   bool searchOutside) {
+    if (!point || (!includeInputDisabled && !mUserInputEnabled)) {
+        return nullptr;
+    }
+    if (!includeHidden && (!(double(mAlpha) > 0.1) || mHidden)) {
+        return nullptr;
+    }
+    bool inside = pointInside(point->x, point->y);
+    if (!inside && !searchOutside) {
+        return nullptr;
+    }
+    KFPoint content = transformPoint(*point, matrixInverse(mContentTransform));
+    for (u32 i = mSubviews->count(); i > 0; i--) {
+        KUView* view = static_cast<KUView*>(mSubviews->objectAtIndex(i - 1));
+        if (isInternalSubview(view)) {
+            continue;
+        }
+        KFPoint q = transformPoint(KFMakePoint(content.x - view->mOrigin.x, content.y - view->mOrigin.y),
+                                   matrixInverse(view->mTransform));
+        q.x += view->mAnchor.x * view->mSize.width + view->mContentOffset.x;
+        q.y += view->mAnchor.y * view->mSize.height + view->mContentOffset.y;
+        KUView* hit = searchOutside ? view->hitTestWithOptions(&q, includeInputDisabled, includeHidden, true)
+                                    : view->hitTest(q, includeInputDisabled, includeHidden);
+        if (hit) {
+            return hit;
+        }
+    }
+    return inside ? this : nullptr;
+}
+
+KUView* KUView::hitTest(KFPoint point, bool includeInputDisabled, bool includeHidden) {
+    return hitTestWithOptions(&point, includeInputDisabled, includeHidden, false);
+}
+
+KUView* KUView::hitTest(KFPoint point) {
+    return hitTest(point, false, false);
+}
+
+// 15. Search.
+
+KUView* KUView::viewWithTag(s32 tag) const {
+    if (mTag == tag) {
+        return const_cast<KUView*>(this);
+    }
+    for (u32 i = 0; i < mSubviews->count(); i++) {
+        if (KUView* found = static_cast<KUView*>(mSubviews->objectAtIndex(i))->viewWithTag(tag)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+KUView* KUView::viewWithObjectID(const char* objectID) const {
+    if (!objectID) {
+        return nullptr;
+    }
+    const char* own = mObjectID.cString();
+    if (own && std::strcmp(own, objectID) == 0) {
+        return const_cast<KUView*>(this);
+    }
+    for (u32 i = 0; i < mSubviews->count(); i++) {
+        if (KUView* found = static_cast<KUView*>(mSubviews->objectAtIndex(i))->viewWithObjectID(objectID)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+KUView* KUView::viewWithObjectID(const KFString& objectID) const {
+    return viewWithObjectID(objectID.cString());
+}
+
+KFArray KUView::viewsWithClassName(const KFString& name, bool includeInternal) const {
+    KFArray found;
+    if (className().isEqualToString(name)) {
+        found.addObject(const_cast<KUView*>(this));
+    }
+    for (u32 i = 0; i < mSubviews->count(); i++) {
+        KUView* view = static_cast<KUView*>(mSubviews->objectAtIndex(i));
+        if (includeInternal || !isInternalSubview(view)) {
+            found.addObjectsFromArray(view->viewsWithClassName(name, includeInternal), false);
+        }
+    }
+    return found;
+}
+
+// 16. The frame's work.
+
+u32 KUView::updateIfNeeded(bool recursive) {
+    u32 displayed = 0;
+    if (mNeedsLayout) {
+        layoutSubviews();
+        mNeedsLayout = false;
+    }
+    if (mNeedsDisplay) {
+        displayIfNeeded();
+        displayed = 1;
+    }
+    if (recursive) {
+        SubviewSnapshot views(mSubviews);
+        for (u32 i = 0; i < views.count(); i++) {
+            displayed += views.at(i)->updateIfNeeded(true);
+        }
+    }
+    return displayed;
+}
+
+KGTexture* KUView::renderToTexture(KCRenderTarget*, KGTexture*, const KFSize*, bool, const KFColor*) {
+    return nullptr;
+}
+
+KGTexture* KUView::renderToTextureScaled(KCRenderTarget*, KGTexture*, const KFSize*, bool, const KFColor*, float) {
+    return nullptr;
+}
+
+void KUView::draw() {
+    updateIfNeeded(false);
+}
+
+void KUView::update(float elapsed) {
+    retain();
+    SubviewSnapshot views(mSubviews);
+    for (u32 i = views.count(); i > 0; i--) {
+        views.at(i - 1)->update(elapsed);
+    }
+    release();
+}
+
+// 17. Focus.
+
+KUView* KUView::firstFocusableView() {
+    bool visible = !mHidden;
+    for (const KUView* view = this; view && visible; view = view->mSuperview) {
+        visible = view->mAlpha >= 0.5f && (view == this || !view->mHidden);
+    }
+    if (visible && acceptsFirstResponder()) {
+        return this;
+    }
+    for (u32 i = 0; i < mSubviews->count(); i++) {
+        if (KUView* found = static_cast<KUView*>(mSubviews->objectAtIndex(i))->firstFocusableView()) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+KUView* KUView::focusGroup() const {
+    for (KUView* view = mSuperview; view; view = view->mSuperview) {
+        if (view->mObjectID.lowercaseString().containsString("group")) {
+            return view;
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+// The first tab stop in `view`'s subviews after `after` (from the first when it is not one of
+// them), each subview's own subtree searched in turn.
+KUView* nextTabStopInside(const KUView* view, const KUView* after) {
+    const KFArray& subviews = view->subviews();
+    u32 start = after ? view->indexOfSubview(after) : KFNotFound;
+    start = start == KFNotFound ? 0 : start + 1;
+    for (u32 i = start; i < subviews.count(); i++) {
+        KUView* candidate = static_cast<KUView*>(subviews.objectAtIndex(i));
+        if (candidate->isTabStop()) {
+            return candidate;
+        }
+        if (KUView* found = nextTabStopInside(candidate, nullptr)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+} // namespace
+
+KUView* KUView::nextTabStop() {
+    const KUView* current = this;
+    for (KUView* above = mSuperview; above; current = above, above = above->mSuperview) {
+        if (KUView* found = nextTabStopInside(above, current)) {
+            return found;
+        }
+    }
+    KUWindow* enclosing = window();
+    return enclosing ? nextTabStopInside(enclosing, nullptr) : nullptr;
+}
+
+// 18.
+
+bool KUView::isInternalSubview(const KUView*) const {
+    return false;
+}
+
+// Destruction.
+
+KUView::~KUView() {
+    if (mAnimators) mAnimators->release();
+    if (mFinishedAnimators) mFinishedAnimators->release();
+    if (mImages) mImages->release();
+    if (mImageVertexBuffers) mImageVertexBuffers->release();
+    if (mImageShaders) mImageShaders->release();
+    if (mCanvas) mCanvas->release();
+    if (mBackgroundVertexBuffer) mBackgroundVertexBuffer->release();
+    if (mMaskImage) mMaskImage->release();
+    if (mMaskVertexBuffer) mMaskVertexBuffer->release();
+    while (mSubviews->count() > 0) {
+        KUView* view = static_cast<KUView*>(mSubviews->lastObject());
+        if (view->mSuperview == this) {
+            view->removeFromSuperview();
+        } else {
+            mSubviews->removeLastObject();
+        }
+    }
+    mSubviews->release();
+}

@@ -1,0 +1,61 @@
+#include "ui/KUViewClassRegistry.h"
+
+#include <cstdlib>
+
+#include "foundation/KFDictionary.h"
+#include "foundation/KFPointer.h"
+#include "ui/KUView.h"
+
+namespace {
+struct CreatorCell {
+    KUViewCreator creator;
+};
+
+void storeCreator(KFDictionary* registry, const KFString& name, KUViewCreator creator) {
+    CreatorCell* cell = static_cast<CreatorCell*>(std::malloc(sizeof(CreatorCell)));
+    if (!cell) {
+        return;
+    }
+    cell->creator = creator;
+    KFPointer* holder = new KFPointer(cell, true);
+    registry->setObjectForKey(holder, name);
+    holder->release();
+}
+} // namespace
+
+KFDictionary* viewClassRegistry() {
+    static KFDictionary* registry = [] {
+        KFDictionary* classes = new KFDictionary(15);
+        storeCreator(classes, "KUView", viewClassCreator<KUView>);
+        return classes;
+    }();
+    return registry;
+}
+
+void registerViewClass(const KFString& name, KUViewCreator creator) {
+    if (!name.isNull() && creator) {
+        storeCreator(viewClassRegistry(), name, creator);
+    }
+}
+
+KUView* createViewOfClass(const KFString& name, KFDictionary* dictionary) {
+    if (name.isNull()) {
+        return nullptr;
+    }
+    KFPointer* holder = static_cast<KFPointer*>(viewClassRegistry()->objectForKey(name));
+    if (!holder) {
+        return nullptr;
+    }
+    return static_cast<CreatorCell*>(holder->pointerValue())->creator(dictionary);
+}
+
+KUView* createViewFromDictionary(KFDictionary* dictionary) {
+    if (!dictionary) {
+        return nullptr;
+    }
+    KFObject* name = dictionary->objectForKey("class");
+    if (!name || name->objectType() != KFObjectTypeString) {
+        return nullptr;
+    }
+    return createViewOfClass(*static_cast<KFString*>(name), dictionary);
+}

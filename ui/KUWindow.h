@@ -1,0 +1,28 @@
+#pragma once
+// KUWindow: the top view of a screen's view tree, a subview of its KUScreen. Views inside a
+// window take first-responder status only while the window's own flag allows it. This is the
+// least the view tree needs; title bar, root view controller and frame autosave come with the
+// window base.
+#include "ui/KUView.h"
+
+class KUScreen;
+
+class KUWindow : public KUView {
+public:
+    KUWindow();
+    KUWindow(float x, float y, float width, float height);
+    explicit KUWindow(KFDictionary* dictionary);
+
+    KFString className() const override;
+    // The window's own flag alone (asking window() would ask itself again).
+    bool acceptsFirstResponder() const override;
+    KUWindow* window() const override;
+
+    ~KUWindow() override;
+};
+
+// The top window of the screen; null means the screen named "mainScreen". Null when the screen
+// has no window (or, for null, when no main screen exists yet).
+KUWindow* windowForScreen(KUScreen* screen);
+// The window shown on the secondary screen; none until the window base manages it.
+KUWindow* secondaryWindow();
