@@ -141,6 +141,10 @@ private:
     KFArray mSaved;
 };
 
+inline std::string text(const KFString& string) {
+    return string.cString() ? std::string(string.cString(), string.byteLength()) : std::string();
+}
+
 // Globals of the one script state, read back after scripts ran.
 inline double luaNumber(const char* name) {
     lua_State* state = ScriptHandler::luaState();

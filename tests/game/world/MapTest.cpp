@@ -18,9 +18,7 @@ using plisttest::str;
 
 namespace {
 
-std::string text(const KFString& string) {
-    return worldtest::text(string);
-}
+using maptest::text;
 
 std::string text(const KFObject* object) {
     return object ? text(object->description()) : "<null>";
