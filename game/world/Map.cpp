@@ -1,5 +1,6 @@
 #include "game/world/Map.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "game/rules/GameVariables.h"
 #include "game/world/TileMap.h"
 #include "game/world/TileMapPath.h"
+#include "game/world/TileSet.h"
 
 namespace {
 
@@ -281,11 +283,32 @@ u32 Map::collisionFlagsAt(int x, int y) const {
     return mTileMap->collisionFlagsAt(x, y);
 }
 
+u32 Map::searchFlagsForGid(u16 gid) {
+    if (mSearchGidStamps[gid] != mSearchStamp) {
+        mSearchGidFlags[gid] = mTileMap->collisionFlagsForGid(gid);
+        mSearchGidStamps[gid] = mSearchStamp;
+    }
+    return mSearchGidFlags[gid];
+}
+
+// The tile map's rule of collisionFlagsAt: the collision layer's flags when there is one,
+// else the first non-zero flags of the layers bottom up.
+u32 Map::searchFlagsAt(int x, int y) {
+    s32 collisionLayer = mTileMap->collisionLayerIndex();
+    if (collisionLayer >= 0)
+        return searchFlagsForGid(mTileMap->tileAt(x, y, u32(collisionLayer)));
+    for (u32 l = 0; l < mTileMap->layerCount(); l++) {
+        if (u32 flags = searchFlagsForGid(mTileMap->tileAt(x, y, l)))
+            return flags;
+    }
+    return 0;
+}
+
 // Flags 1, 2, 4 and 8 are walls along a tile's top, left, right and bottom edges; anything
 // above 15 blocks every move in or out. A diagonal move needs either of its two parts open.
-bool Map::moveAllowed(int fromX, int fromY, int dx, int dy) const {
-    u32 a = collisionFlagsAt(fromX, fromY);
-    u32 b = collisionFlagsAt(fromX + dx, fromY + dy);
+bool Map::moveAllowed(int fromX, int fromY, int dx, int dy) {
+    u32 a = searchFlagsAt(fromX, fromY);
+    u32 b = searchFlagsAt(fromX + dx, fromY + dy);
     if (a > 15 || b > 15)
         return false;
     bool horizontal = dx == 1 ? !(b & 2) && !(a & 4) : dx == -1 ? !(a & 2) && !(b & 4) : false;
@@ -355,6 +378,15 @@ TileMapPath* Map::findPath(bool allowDiagonals, const KFVector3& start, const KF
         bounds.bottom = firstWholeTile(limit.origin.y + limit.size.height, 1000000000);
     }
     resetSearchNodes(bounds);
+    if (mSearchGidStamps.empty()) {
+        mSearchGidFlags.assign(size_t(TileSet::kMaximumGid) + 1, 0);
+        mSearchGidStamps.assign(size_t(TileSet::kMaximumGid) + 1, 0);
+    }
+    // Stamp 0 marks ids never looked up; on wrapping round every stamp starts over.
+    if (++mSearchStamp == 0) {
+        std::fill(mSearchGidStamps.begin(), mSearchGidStamps.end(), 0);
+        mSearchStamp = 1;
+    }
     // A goal outside the limit can still be reached with acceptBlockedGoal: its node must not
     // keep an earlier search's state.
     resetSearchNodes({goalX, goalY, goalX + 1, goalY + 1});

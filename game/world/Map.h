@@ -106,7 +106,9 @@ private:
     KFString scriptName(const KFString& name) const;
     u32 tileIndex(int x, int y) const { return u32(x) + u32(y) * width(); }
 
-    bool moveAllowed(int fromX, int fromY, int dx, int dy) const;
+    u32 searchFlagsForGid(u16 gid);
+    u32 searchFlagsAt(int x, int y);
+    bool moveAllowed(int fromX, int fromY, int dx, int dy);
     void resetSearchNodes(const SearchBounds& bounds);
     bool evaluateNeighbour(SearchNode* node, int dx, int dy, int goalX, int goalY, bool acceptBlockedGoal,
                            const SearchBounds& limit, SearchNode** openList);
@@ -115,6 +117,11 @@ private:
     KFString mPath;
     TileMap* mTileMap;
     std::vector<SearchNode> mSearchNodes;
+    // Collision flags by tile id, each looked up once per search (a stamp per id tells
+    // which search filled it in): the tile map's lookup goes through a property name.
+    std::vector<u32> mSearchGidFlags;
+    std::vector<u32> mSearchGidStamps;
+    u32 mSearchStamp = 0;
     KFArray mAudioBanks;
     KFString mBackgroundMusic;
     KFString mCameraMode;

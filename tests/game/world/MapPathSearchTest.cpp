@@ -158,6 +158,52 @@ TEST_F(MapPathSearch, AnEmptyMapHasNoRoutes) {
     EXPECT_EQ(map.findPath(false, KFMakeVector3(0, 0, 0), KFMakeVector3(1, 0, 0), true, wholeMap()), nullptr);
 }
 
+// The search reads the flags of a cell as the tile map gives them: the collision layer's
+// alone when there is one, else the first non-zero flags of the layers from the bottom.
+TEST_F(MapPathSearch, ReadsTheFlagsOfTheLayersAsTheTileMapDoes) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> layers;
+        bool found;
+    } cases[] = {
+        {"a higher layer where the lower has none", {{"Ground", "..."}, {"Roof", ".X."}}, false},
+        {"the lowest layer with flags", {{"Ground", ".1."}, {"Roof", ".X."}}, true},
+        {"the collision layer alone", {{"Ground", ".X."}, {"Collision", "..."}}, true},
+        {"the collision layer blocking", {{"Ground", "..."}, {"Collision", ".X."}, {"Roof", "..."}}, false},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KFDictionary* description = maptest::mapDescription(3, 1, 16, maptest::gidsOfPicture({"..."}), nullptr);
+        KFArray* layers = static_cast<KFArray*>(
+            static_cast<KFDictionary*>(description->objectForKey("tileMap"))->objectForKey("tileLayers"));
+        layers->removeAllObjects();
+        for (const auto& l : c.layers) {
+            KFDictionary* layer = new KFDictionary();
+            layer->setStringForKey(l.first, KFString("name"));
+            layer->setIntForKey(3, KFString("width"));
+            layer->setIntForKey(1, KFString("height"));
+            std::vector<u8> gids = maptest::gidsOfPicture({l.second});
+            KFData* data = new KFData(gids.data(), u32(gids.size()));
+            layer->setObjectForKey(data, KFString("data"));
+            data->release();
+            layers->addObject(layer);
+            layer->release();
+        }
+        std::string path = mFolder.file("Layers" + std::to_string(index++) + ".ktilemap");
+        ASSERT_TRUE(description->writeToFile(KFString(path.c_str()), 2));
+        description->release();
+        Map* map = new Map(KFString(path.c_str()));
+        mMaps.push_back(map);
+        maptest::useFlagTiles(map);
+        TileMapPath* route = search(map, {0, 0}, {2, 0});
+        EXPECT_EQ(route != nullptr, c.found);
+        EXPECT_EQ(route != nullptr, map->collisionFlagsAt(1, 0) < 16);
+        if (route)
+            route->release();
+    }
+}
+
 // A goal outside the limit is let in by acceptBlockedGoal; its node must be fresh, not
 // closed by the search before.
 TEST_F(MapPathSearch, AGoalOutsideTheLimitIsReachedAfterAnEarlierSearchClosedIt) {
