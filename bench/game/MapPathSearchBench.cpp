@@ -1,56 +1,20 @@
 // Route search over a 256 × 256 map: time per search and heap allocations per search, with
-// those that build the returned path counted apart (the node grid belongs to the map and is
-// reused, so the search itself should need none).
+// those that build the returned path counted apart. The node grid belongs to the map and is
+// reused: besides the path, a search only looks up each tile id's flags once.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 #include <random>
 #include <string>
 #include <unistd.h>
 
 #include "tests/support/MapTestSupport.h"
 
-static std::atomic<u64> sAllocations{0};
-
-#if !defined(__SANITIZE_ADDRESS__)
-extern "C" void* __libc_malloc(size_t size);
-extern "C" void* __libc_calloc(size_t count, size_t size);
-extern "C" void* __libc_realloc(void* pointer, size_t size);
-extern "C" void __libc_free(void* pointer);
-
-extern "C" void* malloc(size_t size) {
-    sAllocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-
-extern "C" void* calloc(size_t count, size_t size) {
-    sAllocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
-}
-
-extern "C" void* realloc(void* pointer, size_t size) {
-    sAllocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(pointer, size);
-}
-
-void* operator new(size_t size) {
-    sAllocations.fetch_add(1, std::memory_order_relaxed);
-    void* pointer = __libc_malloc(size ? size : 1);
-    if (!pointer)
-        throw std::bad_alloc();
-    return pointer;
-}
-
-void operator delete(void* pointer) noexcept {
-    __libc_free(pointer);
-}
-
-void operator delete(void* pointer, size_t) noexcept {
-    __libc_free(pointer);
-}
-#endif
+// Only its allocation counter is used here, not its drawing context.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#include "support/GLBenchSupport.h"
+#pragma GCC diagnostic pop
 
 namespace {
 

@@ -215,8 +215,13 @@ KFObject* Map::enemySetAt(int x, int y) const {
     if (regions && isValidTile(x, y)) {
         KFObject* xCount = mEnemies->objectForKey("regionXCount");
         KFObject* yCount = mEnemies->objectForKey("regionYCount");
+        // Counts past the map's size only make regions of no size; capped, the region
+        // index below cannot overflow.
+        const s64 most = s64(1) << 31;
         s64 cx = xCount ? xCount->longLongValue() : 1;
         s64 cy = yCount ? yCount->longLongValue() : 1;
+        cx = cx < most ? cx : most;
+        cy = cy < most ? cy : most;
         if (cx >= 1 && cy >= 1) {
             s64 regionWidth = s64(width()) / cx;
             s64 regionHeight = s64(height()) / cy;

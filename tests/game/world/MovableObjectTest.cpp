@@ -458,3 +458,14 @@ TEST_F(MovableObjectTest, ACompletionCueThatRequeuesInPlaceFiresOncePerUpdate) {
     mWalker->update(0.25f);
     EXPECT_EQ(maptest::luaNumber("completions"), 4.0);
 }
+
+TEST_F(MovableObjectTest, SkippingAStepReportsItReachedWhereItStandsAndBeginsTheNext) {
+    mWalker->addPathNode(1, 0, 0, 16, 0, 0, nullptr);
+    mWalker->addPathNode(0, 1, 0, 16, 0, 0, nullptr);
+    mWalker->skipToNextNode();
+    EXPECT_EQ(mWalker->arrivals, std::vector<Point>({{0, 0}}));
+    walk(0.25f);
+    EXPECT_EQ(mWalker->arrivals, std::vector<Point>({{0, 0}, {0, 1}}));
+    mWalker->skipToNextNode();
+    EXPECT_EQ(mWalker->pathNodes(), nullptr);
+}
