@@ -22,8 +22,12 @@ declare -A seeds=(
   [fuzzBundleIndex]="$fixtures/*.kbundle $fixtures/published_*.plist"
   [fuzzStringsTable]="tests/fixtures/foundation/locale/*.strings"
   [fuzzImageDecoder]="tests/fixtures/graphics/images/*.png tests/fixtures/graphics/images/*.jpg tests/fixtures/graphics/images/*.kvx"
+  [fuzzTMXMap]="tests/fixtures/world/*.tmx"
+  [fuzzTMXTileSet]="tests/fixtures/world/*.tsx"
+  [fuzzKtilemap]="tests/fixtures/world/*.ktilemap resources/*.ktilemap"
 )
-targets=(fuzzXMLPropertyList fuzzBinaryPropertyList fuzzJSONPropertyList fuzzBundleIndex fuzzStringsTable fuzzImageDecoder)
+targets=(fuzzXMLPropertyList fuzzBinaryPropertyList fuzzJSONPropertyList fuzzBundleIndex fuzzStringsTable fuzzImageDecoder
+  fuzzTMXMap fuzzTMXTileSet fuzzKtilemap)
 cmake --build "$build" --target "${targets[@]}"
 seconds=$(( budget / ${#targets[@]} ))
 [ "$seconds" -ge 10 ] || seconds=10

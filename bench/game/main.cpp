@@ -1,4 +1,4 @@
-// The game benchmark program: every bench/game file adds its cases.
+// The game benchmark program's main.
 #include <benchmark/benchmark.h>
 
 BENCHMARK_MAIN();

@@ -243,15 +243,13 @@ void TileLayer::restoreState(KFDictionary* state) {
     value = state->objectForKey("opacity");
     if (value && value->objectType() == KFObjectTypeNumber)
         mOpacity = value->floatValue();
+    // A size of another type counts as missing: the other side keeps the layer's own.
     KFObject* width = state->objectForKey("width");
     KFObject* height = state->objectForKey("height");
-    if (width || height) {
-        bool numbers = (!width || width->objectType() == KFObjectTypeNumber) &&
-                       (!height || height->objectType() == KFObjectTypeNumber);
-        s64 w = width && numbers ? width->longLongValue() : 0;
-        s64 h = height && numbers ? height->longLongValue() : 0;
-        setSize(w, h);
-    }
+    width = width && width->objectType() == KFObjectTypeNumber ? width : nullptr;
+    height = height && height->objectType() == KFObjectTypeNumber ? height : nullptr;
+    if (width || height)
+        setSize(width ? width->longLongValue() : mWidth, height ? height->longLongValue() : mHeight);
     value = state->objectForKey("data");
     if (value && value->objectType() == KFObjectTypeData) {
         KFData* data = static_cast<KFData*>(value);

@@ -2,6 +2,7 @@
 
 #include <tinyxml.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "foundation/KFData.h"
@@ -22,6 +23,11 @@ KFObject* valueOfType(const KFDictionary* state, const char* key, u32 type) {
 
 KFDictionary* dictionaryValue(const KFDictionary* state, const char* key) {
     return static_cast<KFDictionary*>(valueOfType(state, key, KFObjectTypeDictionary));
+}
+
+// A tile size in pixels from a file: 0 for one that is not positive or not a 32-bit int.
+u32 pixelSize(s64 value) {
+    return value > 0 && value <= 0x7fffffff ? u32(value) : 0;
 }
 
 template <class T> void replaceRetained(T*& field, T* value) {
@@ -212,9 +218,11 @@ u32 TileMap::collisionFlagsForProperties(const KFObject* properties) {
     return 0;
 }
 
+// Movement asks this for every step of every actor: the key is formed on the stack.
 u32 TileMap::collisionFlagsForGid(u32 gid) const {
-    return collisionFlagsForProperties(
-        mTileProperties.objectForKey(KFString::stringWithFormat("tile-%u", gid)));
+    char key[24];
+    snprintf(key, sizeof(key), "tile-%u", gid);
+    return collisionFlagsForProperties(mTileProperties.objectForKey(key));
 }
 
 u32 TileMap::collisionFlagsAt(int x, int y) {
@@ -255,8 +263,8 @@ void TileMap::readTMX(TiXmlDocument* document, const KFString& mapPath) {
     map->QueryIntAttribute("tileheight", &tileHeight);
     if (!setSize(width, height))
         return;
-    mTileWidth = tileWidth > 0 ? u32(tileWidth) : 0;
-    mTileHeight = tileHeight > 0 ? u32(tileHeight) : 0;
+    mTileWidth = pixelSize(tileWidth);
+    mTileHeight = pixelSize(tileHeight);
     for (TiXmlElement* element = map->FirstChildElement("tileset"); element;
          element = element->NextSiblingElement("tileset")) {
         TileSet* tileSet = new TileSet(element, mapPath);
@@ -353,9 +361,9 @@ void TileMap::readTileMapEntry(KFDictionary* tileMap) {
     if (!setSize(width ? width->longLongValue() : s64(mWidth), height ? height->longLongValue() : s64(mHeight)))
         return;
     if (KFObject* tileWidth = valueOfType(tileMap, "tileWidth", KFObjectTypeNumber))
-        mTileWidth = tileWidth->longLongValue() > 0 ? u32(tileWidth->intValue()) : 0;
+        mTileWidth = pixelSize(tileWidth->longLongValue());
     if (KFObject* tileHeight = valueOfType(tileMap, "tileHeight", KFObjectTypeNumber))
-        mTileHeight = tileHeight->longLongValue() > 0 ? u32(tileHeight->intValue()) : 0;
+        mTileHeight = pixelSize(tileHeight->longLongValue());
     KFArray* sets = static_cast<KFArray*>(valueOfType(tileMap, "tileSets", KFObjectTypeArray));
     if (sets) {
         removeAllTileSets(true);

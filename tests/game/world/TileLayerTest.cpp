@@ -129,6 +129,16 @@ TEST(TileLayer, SetTileAtOutsideChangesNothingAndTellsNobody) {
     EXPECT_EQ(delegate.changes[0], std::make_pair(2, 1));
 }
 
+TEST(TileLayer, ASizeGivenOnOneSideKeepsTheOtherAndClearsTheCells) {
+    Owned<TileLayer> layer(layerOfSize(3, 2));
+    layer->setTileAt(5, 0, 0);
+    Owned<KFDictionary> taller(static_cast<KFDictionary*>(dict({{"height", integer(4)}, {"width", str("9")}})));
+    layer->restoreState(taller.get());
+    EXPECT_EQ(layer->width(), 3);
+    EXPECT_EQ(layer->height(), 4);
+    EXPECT_EQ(cells(*layer.get()), std::vector<int>(12, 0));
+}
+
 TEST(TileLayer, SizeOutOfBoundsGivesAnEmptyLayer) {
     const std::pair<long long, long long> sizes[] = {
         {-4, 3}, {4, -3}, {65536, 65536}, {2048, 1024}, {1LL << 40, 1}, {1, 1LL << 33},

@@ -1,0 +1,416 @@
+#!/usr/bin/env python3
+"""Writes the world's content into resources/: the 16 x 16 tile sets of the overworld (with
+its scrolling water), the town and the cave, drawn here as flat shapes with a few details,
+their tile-set ".plist" files, and the maps the game opens by name:
+
+  WorldMap.ktilemap        the overworld, with the village and the cave on it
+  DerwentVillage.ktilemap  the village, layers Background, Ground, Overlay, Roof, Collision
+  LanternCavern.ktilemap   the cave
+
+Every name the maps use (tile sets, entrances, exits, paths) is kept in the tables below.
+Deterministic: run twice, same bytes. Run from anywhere: python3 scripts/make_world_content.py
+"""
+import os
+import plistlib
+import struct
+import zlib
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources")
+TILE = 16
+
+# --- names -------------------------------------------------------------------------------
+
+MAPS = {
+    "world": "WorldMap.ktilemap",
+    "village": "DerwentVillage.ktilemap",
+    "cave": "LanternCavern.ktilemap",
+}
+TILESETS = {
+    "overworld": "Overworld",
+    "water": "OverworldWater",
+    "town": "Town",
+    "cave": "Cave",
+}
+# The edges of a map and the exit spell: the game looks these names up.
+EXIT_NAMES = ("north", "south", "east", "west", "default")
+ENTRANCES = {
+    "world": {"default": (11, 14), "village": (11, 14), "cave": (30, 9)},
+    "village": {"default": (14, 17), "south": (14, 18)},
+    "cave": {"default": (3, 15), "entry": (3, 16)},
+}
+# Where each map's exits lead: (map key, entrance name).
+EXIT_TARGETS = {
+    "world": ("world", "village"),
+    "village": ("world", "village"),
+    "cave": ("world", "cave"),
+}
+PATHS = {
+    "world": "merchantRoad",
+    "village": "villagerStroll",
+    "cave": "batPatrol",
+}
+
+
+def write(name, data):
+    with open(os.path.join(ROOT, name), "wb") as f:
+        f.write(data)
+
+
+# --- drawing -----------------------------------------------------------------------------
+
+class Canvas:
+    """RGBA pixels of a tile sheet, drawn tile by tile."""
+
+    def __init__(self, columns, rows):
+        self.width = columns * TILE
+        self.height = rows * TILE
+        self.columns = columns
+        self.pixels = [[(0, 0, 0, 0)] * self.width for _ in range(self.height)]
+
+    def tile(self, number):
+        """The painter of tile `number` (counted from 1)."""
+        index = number - 1
+        return Painter(self, (index % self.columns) * TILE, (index // self.columns) * TILE)
+
+    def png(self):
+        raw = b"".join(b"\x00" + b"".join(bytes(p) for p in row) for row in self.pixels)
+        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 6, 0, 0, 0)
+
+        def chunk(kind, body):
+            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+        return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) +
+                chunk(b"IEND", b""))
+
+
+class Painter:
+    def __init__(self, canvas, x, y):
+        self.canvas, self.x, self.y = canvas, x, y
+
+    def dot(self, x, y, colour):
+        if 0 <= x < TILE and 0 <= y < TILE:
+            self.canvas.pixels[self.y + y][self.x + x] = colour + (255,) if len(colour) == 3 else colour
+
+    def fill(self, colour):
+        self.rect(0, 0, TILE, TILE, colour)
+
+    def rect(self, x, y, w, h, colour):
+        for yy in range(y, y + h):
+            for xx in range(x, x + w):
+                self.dot(xx, yy, colour)
+
+    def disc(self, cx, cy, r, colour):
+        for yy in range(TILE):
+            for xx in range(TILE):
+                if (xx - cx + 0.5) ** 2 + (yy - cy + 0.5) ** 2 <= r * r:
+                    self.dot(xx, yy, colour)
+
+    def speckle(self, colour, seed, count):
+        """A few deterministic dots: grass blades, pebbles, sparkles."""
+        state = seed * 2654435761 % 4294967296
+        for _ in range(count):
+            state = (state * 1103515245 + 12345) % 2147483648
+            self.dot((state >> 8) % TILE, (state >> 16) % TILE, colour)
+
+    def triangle(self, colour, top, base_y):
+        """A peak from (8, top) widening to the full tile at base_y."""
+        for yy in range(top, base_y + 1):
+            half = (yy - top) * 8 // max(1, base_y - top)
+            self.rect(8 - half, yy, 2 * half, 1, colour)
+
+
+# --- tile sets ---------------------------------------------------------------------------
+
+GRASS = (86, 160, 72)
+GRASS_DARK = (60, 124, 52)
+WATER = (48, 96, 196)
+FOAM = (150, 190, 240)
+
+
+def overworld():
+    c = Canvas(8, 2)
+    c.tile(1).fill(GRASS); c.tile(1).speckle(GRASS_DARK, 1, 10)
+    t = c.tile(2); t.fill(GRASS); t.speckle((230, 220, 90), 2, 6); t.speckle((220, 90, 120), 3, 4)
+    t = c.tile(3); t.fill(GRASS_DARK); t.disc(8, 7, 6, (34, 96, 40)); t.rect(7, 12, 2, 4, (96, 64, 32))
+    t = c.tile(4); t.fill((84, 100, 60)); t.rect(2, 5, 6, 2, (60, 70, 48)); t.rect(9, 11, 5, 2, (60, 70, 48))
+    t = c.tile(5); t.fill(GRASS); t.triangle((128, 116, 104), 2, 15); t.triangle((236, 236, 240), 2, 5)
+    t = c.tile(6); t.fill((214, 196, 140)); t.speckle((180, 160, 110), 6, 8)
+    t = c.tile(7); t.fill((200, 228, 244)); t.rect(3, 4, 8, 1, (255, 255, 255)); t.rect(6, 10, 7, 1, (255, 255, 255))
+    t = c.tile(8); t.fill((120, 40, 24)); t.disc(5, 5, 3, (240, 120, 32)); t.disc(11, 11, 3, (250, 170, 40))
+    t = c.tile(9); t.fill(GRASS); t.rect(3, 7, 10, 8, (220, 200, 160)); t.triangle((180, 60, 48), 1, 7)
+    t.rect(7, 11, 2, 4, (96, 64, 32))
+    t = c.tile(10); t.fill(GRASS); t.triangle((110, 100, 90), 1, 15); t.disc(8, 13, 3, (20, 16, 20))
+    t = c.tile(11); t.fill(WATER); t.rect(0, 4, 16, 8, (150, 110, 64)); t.rect(0, 6, 16, 1, (110, 80, 48))
+    t = c.tile(12); t.fill(GRASS); t.disc(8, 11, 7, (110, 170, 80)); t.speckle(GRASS_DARK, 12, 5)
+    # Two frames of a blossom that opens and closes.
+    t = c.tile(13); t.fill(GRASS); t.disc(8, 8, 2, (240, 220, 80))
+    t = c.tile(14); t.fill(GRASS); t.disc(8, 8, 4, (240, 120, 160)); t.disc(8, 8, 2, (240, 220, 80))
+    plist = {
+        "tileProperties": {
+            "default": {"battleBackground": "Grass"},
+            "tile-3": {"forest": 1, "battleBackground": "Forest"},
+            "tile-4": {"swamp": 1},
+            "tile-5": {"collision": True},
+            "tile-7": {"ice": 1},
+            "tile-8": {"damage": 1},
+            "tile-13": {"animation": {"frames": [13, 14], "duration": 1.2}},
+        },
+    }
+    return c, plist
+
+
+def water():
+    c = Canvas(2, 1)
+    t = c.tile(1); t.fill(WATER); t.rect(2, 4, 5, 1, FOAM); t.rect(9, 11, 5, 1, FOAM)
+    t = c.tile(2); t.fill((40, 80, 170)); t.rect(1, 7, 6, 1, FOAM); t.rect(8, 2, 4, 1, FOAM)
+    plist = {
+        "horizontalScrollSpeed": 4.0,
+        "tileProperties": {"tile-1": {"collision": True}, "tile-2": {"collision": True}},
+    }
+    return c, plist
+
+
+WALL = (196, 160, 120)
+COBBLE = (170, 160, 150)
+
+
+def town():
+    c = Canvas(8, 3)
+    t = c.tile(1); t.fill(COBBLE); t.speckle((140, 130, 124), 21, 12)
+    t = c.tile(2); t.fill((110, 176, 84)); t.speckle((84, 140, 64), 22, 10)
+    t = c.tile(3); t.fill(WALL); [t.rect(0, y, 16, 1, (160, 124, 92)) for y in (3, 7, 11, 15)]
+    t = c.tile(4); t.fill((184, 64, 52)); [t.rect(0, y, 16, 1, (140, 44, 36)) for y in (4, 9, 14)]
+    t = c.tile(5); t.fill((184, 64, 52)); t.rect(0, 12, 16, 4, (120, 40, 32))
+    t = c.tile(6); t.fill(WALL); t.rect(4, 3, 8, 13, (110, 70, 40)); t.dot(10, 10, (230, 200, 80))
+    t = c.tile(7); t.fill(WALL); t.rect(4, 4, 8, 7, (120, 170, 220)); t.rect(7, 4, 1, 7, (90, 60, 40))
+    t = c.tile(8); t.fill((110, 176, 84)); t.rect(0, 5, 16, 2, (150, 110, 70)); t.rect(2, 3, 2, 10, (150, 110, 70))
+    t.rect(12, 3, 2, 10, (150, 110, 70))
+    t = c.tile(9); t.fill((176, 130, 84)); [t.rect(0, y, 16, 1, (150, 108, 68)) for y in (5, 11)]
+    t = c.tile(10); t.fill((176, 130, 84)); t.rect(0, 4, 16, 9, (120, 80, 48))
+    t = c.tile(11); t.fill((110, 176, 84)); t.disc(5, 6, 2, (230, 80, 90)); t.disc(11, 10, 2, (250, 220, 90))
+    t = c.tile(12); t.fill(COBBLE); t.disc(8, 8, 6, (120, 120, 128)); t.disc(8, 8, 4, (48, 90, 180))
+    t = c.tile(13); t.fill((206, 186, 140)); t.speckle((180, 160, 120), 23, 6)
+    t = c.tile(14); t.fill((110, 176, 84)); t.disc(8, 7, 6, (40, 110, 50)); t.rect(7, 12, 2, 4, (96, 64, 32))
+    # The fountain's water in two frames.
+    t = c.tile(15); t.fill(COBBLE); t.disc(8, 8, 7, (130, 130, 140)); t.disc(8, 8, 5, (70, 120, 210))
+    t.disc(8, 8, 1, (220, 240, 255))
+    t = c.tile(16); t.fill(COBBLE); t.disc(8, 8, 7, (130, 130, 140)); t.disc(8, 8, 5, (70, 120, 210))
+    t.disc(8, 8, 3, (220, 240, 255))
+    t = c.tile(17); t.fill((90, 70, 60)); t.rect(2, 2, 12, 12, (70, 56, 48))
+    plist = {
+        "tileProperties": {
+            "default": {"battleBackground": "Town"},
+            "tile-3": {"collision": True},
+            "tile-6": {"collision": True},
+            "tile-7": {"collision": True},
+            "tile-8": {"collisionFlags": 1},
+            "tile-10": {"collision": True},
+            "tile-12": {"collision": True},
+            "tile-14": {"collision": True},
+            "tile-15": {"collision": True, "animation": {"frames": [15, 16], "duration": 0.8}},
+            "tile-17": {"collision": True},
+        },
+    }
+    return c, plist
+
+
+ROCK = (70, 64, 80)
+FLOOR = (52, 46, 58)
+
+
+def cave():
+    c = Canvas(8, 2)
+    t = c.tile(1); t.fill(FLOOR); t.speckle((72, 64, 80), 31, 8)
+    t = c.tile(2); t.fill(ROCK); t.rect(0, 13, 16, 3, (44, 40, 52)); t.speckle((100, 92, 110), 32, 9)
+    t = c.tile(3); t.fill((60, 24, 20)); t.disc(8, 8, 5, (200, 80, 30)); t.disc(8, 8, 2, (250, 200, 60))
+    t = c.tile(4); t.fill((150, 190, 220)); t.rect(2, 5, 9, 1, (230, 245, 255)); t.rect(5, 11, 8, 1, (230, 245, 255))
+    t = c.tile(5); t.fill(FLOOR); t.triangle((110, 100, 120), 1, 15)
+    t = c.tile(6); t.fill(FLOOR); t.rect(4, 0, 2, 16, (150, 110, 60)); t.rect(10, 0, 2, 16, (150, 110, 60))
+    [t.rect(4, y, 8, 1, (150, 110, 60)) for y in (3, 8, 13)]
+    # A lantern crystal that glows in two frames.
+    t = c.tile(7); t.fill(FLOOR); t.disc(8, 9, 4, (90, 200, 190))
+    t = c.tile(8); t.fill(FLOOR); t.disc(8, 9, 6, (60, 130, 130)); t.disc(8, 9, 4, (160, 250, 240))
+    t = c.tile(9); t.fill((40, 50, 40)); t.speckle((70, 90, 60), 39, 10)
+    t = c.tile(10); t.fill(FLOOR); t.rect(2, 3, 12, 13, (100, 70, 40)); t.rect(7, 3, 2, 13, (70, 48, 28))
+    plist = {
+        "tileProperties": {
+            "default": {"battleBackground": "Cave"},
+            "tile-2": {"collision": True},
+            "tile-3": {"damage": 1},
+            "tile-4": {"ice": 1},
+            "tile-5": {"collision": True},
+            "tile-7": {"collision": True, "animation": {"frames": [7, 8], "duration": 1.0}},
+            "tile-9": {"swamp": 1},
+            "tile-10": {"collision": True},
+        },
+    }
+    return c, plist
+
+
+# --- maps --------------------------------------------------------------------------------
+
+class Grid:
+    def __init__(self, width, height, value=0):
+        self.width, self.height = width, height
+        self.cells = [value] * (width * height)
+
+    def set(self, x, y, gid):
+        if 0 <= x < self.width and 0 <= y < self.height:
+            self.cells[x + y * self.width] = gid
+
+    def rect(self, x, y, w, h, gid):
+        for yy in range(y, y + h):
+            for xx in range(x, x + w):
+                self.set(xx, yy, gid)
+
+    def data(self):
+        largest = max(self.cells)
+        if largest < 256:
+            return bytes(self.cells)
+        return b"".join(struct.pack("<H", c) for c in self.cells)
+
+
+def layer(name, grid, visible=True):
+    return {"name": name, "isVisible": visible, "opacity": 1.0, "width": grid.width, "height": grid.height,
+            "data": grid.data()}
+
+
+def tileset_entry(key, first_gid, canvas):
+    name = TILESETS[key]
+    return {"name": name, "firstGID": first_gid, "tileWidth": TILE, "tileHeight": TILE, "tiles": {},
+            "image": {"source": name + ".png", "width": canvas.width, "height": canvas.height}}
+
+
+def map_entry(key, nodes, loop_count=-1):
+    target_map, target_entrance = EXIT_TARGETS[key]
+    script = 'openMap("%s", "%s")' % (MAPS[target_map], target_entrance)
+    return {
+        "exits": {name: {"script": script} for name in EXIT_NAMES},
+        "entrances": {name: {"x": x, "y": y, "z": 0} for name, (x, y) in ENTRANCES[key].items()},
+        "paths": {PATHS[key]: {"loopCount": loop_count,
+                               "nodes": [{"x": x, "y": y, "delay": d} for x, y, d in nodes]}},
+    }
+
+
+def ktilemap(key, width, height, tilesets, layers, nodes):
+    return plistlib.dumps({
+        "map": map_entry(key, nodes),
+        "tileMap": {"mapWidth": width, "mapHeight": height, "tileWidth": TILE, "tileHeight": TILE,
+                    "tileSets": tilesets, "tileLayers": layers},
+    }, sort_keys=True)
+
+
+def world_map(overworld_canvas, water_canvas):
+    w, h = 40, 30
+    water_first = 17  # after the overworld's 16 tiles
+    background = Grid(w, h, water_first)
+    background.rect(3, 3, w - 6, h - 6, 1)
+    for x in range(3, w - 3, 2):
+        background.set(x, 2, water_first + 1)
+    ground = Grid(w, h)
+    ground.rect(4, 4, 10, 2, 5)            # mountains along the north
+    ground.rect(22, 5, 12, 2, 5)
+    ground.rect(5, 18, 6, 5, 3)            # a forest south-west
+    ground.rect(24, 17, 6, 4, 4)           # a swamp south-east
+    ground.rect(15, 4, 5, 2, 7)            # an ice field
+    ground.rect(32, 9, 2, 2, 8)            # lava before the cave
+    ground.rect(11, 15, 19, 1, 6)          # the road from the village to the cave
+    ground.rect(29, 10, 1, 6, 6)
+    ground.set(11, 13, 9)                  # the village
+    ground.set(30, 8, 10)                  # the cave mouth
+    for x, y in ((8, 12), (14, 20), (20, 10), (18, 22)):
+        ground.set(x, y, 13)               # blossoms
+    ground.rect(14, 24, 4, 1, 2)
+    background.rect(20, 18, 1, 9, water_first)   # a river to the south coast
+    ground.set(20, 18, 0)
+    # The bridge where the road crosses it: no water under the planks, since the lowest
+    # layer with flags decides what blocks.
+    ground.set(20, 15, 11)
+    background.set(20, 15, 1)
+    background.rect(20, 16, 1, 2, water_first)
+    sets = [tileset_entry("overworld", 1, overworld_canvas), tileset_entry("water", water_first, water_canvas)]
+    nodes = [(12, 15, 2.0), (28, 15, 0.0), (29, 15, 0.0), (29, 10, 2.0)]
+    return ktilemap("world", w, h, sets, [layer("Background", background), layer("Ground", ground)], nodes)
+
+
+def village_map(canvas):
+    w, h = 30, 20
+    background = Grid(w, h, 2)
+    ground = Grid(w, h)
+    overlay = Grid(w, h)
+    roof = Grid(w, h)
+    collision = Grid(w, h)
+    ground.rect(13, 2, 3, 18, 1)           # the main street, north to south
+    ground.rect(3, 9, 24, 2, 1)            # the cross street
+    ground.rect(12, 8, 5, 5, 1)            # the square
+    ground.set(14, 10, 15)                 # its fountain
+    collision.set(14, 10, 15)
+    # Houses: walls with a door and a window, roofs over them, walls solid.
+    for x, y, width in ((3, 3, 6), (19, 3, 7), (3, 13, 6), (19, 13, 6)):
+        ground.rect(x, y + 2, width, 2, 3)
+        ground.set(x + 1, y + 3, 7)
+        ground.set(x + width - 2, y + 3, 6)
+        collision.rect(x, y + 2, width, 2, 3)
+        roof.rect(x, y, width, 2, 4)
+        roof.rect(x, y + 1, width, 1, 5)
+    ground.rect(0, 0, w, 1, 8)             # fences along the north
+    collision.rect(0, 0, w, 1, 8)
+    for x, y in ((1, 17), (27, 17), (27, 7), (1, 7), (10, 16)):
+        ground.set(x, y, 14)               # trees
+        collision.set(x, y, 14)
+    ground.set(22, 10, 12)                 # the well
+    collision.set(22, 10, 12)
+    for x, y in ((10, 6), (18, 6), (10, 12), (18, 12)):
+        overlay.set(x, y, 11)              # flower beds
+    ground.rect(13, 19, 3, 1, 13)          # the road out
+    nodes = [(5, 11, 0.0), (9, 11, 2.0), (9, 12, 0.0), (5, 12, 2.0)]
+    layers = [layer("Background", background), layer("Ground", ground), layer("Overlay", overlay),
+              layer("Roof", roof), layer("Collision", collision, visible=False)]
+    return ktilemap("village", w, h, [tileset_entry("town", 1, canvas)], layers, nodes)
+
+
+def cave_map(canvas):
+    w, h = 24, 18
+    background = Grid(w, h, 2)
+    collision = Grid(w, h, 2)
+    ground = Grid(w, h)
+    overlay = Grid(w, h)
+
+    def dig(x, y, width, height):
+        background.rect(x, y, width, height, 1)
+        collision.rect(x, y, width, height, 0)
+
+    dig(2, 12, 4, 5)                       # the entry hall
+    dig(4, 9, 14, 3)                       # the long tunnel
+    dig(15, 2, 6, 8)                       # the lantern chamber
+    dig(7, 3, 5, 6)                        # the side chamber
+    dig(9, 8, 2, 1)
+    ground.rect(8, 9, 4, 3, 4)             # an ice sheet
+    ground.rect(16, 9, 2, 2, 3)            # a burning floor
+    ground.rect(8, 4, 2, 2, 9)             # mud
+    ground.set(3, 16, 6)                   # the ladder out
+    for x, y in ((16, 3), (19, 3), (16, 7), (19, 7)):
+        overlay.set(x, y, 7)               # lantern crystals
+        collision.set(x, y, 7)
+    ground.set(11, 4, 5)                   # a stalagmite
+    collision.set(11, 4, 5)
+    ground.set(17, 2, 10)                  # the locked door
+    collision.set(17, 2, 10)
+    nodes = [(16, 5, 0.0), (19, 5, 0.5), (19, 6, 0.0), (16, 6, 0.5)]
+    layers = [layer("Background", background), layer("Ground", ground), layer("Overlay", overlay),
+              layer("Collision", collision, visible=False)]
+    return ktilemap("cave", w, h, [tileset_entry("cave", 1, canvas)], layers, nodes)
+
+
+def main():
+    sets = {"overworld": overworld(), "water": water(), "town": town(), "cave": cave()}
+    for key, (canvas, plist) in sets.items():
+        write(TILESETS[key] + ".png", canvas.png())
+        write(TILESETS[key] + ".plist", plistlib.dumps(plist, sort_keys=True))
+    write(MAPS["world"], world_map(sets["overworld"][0], sets["water"][0]))
+    write(MAPS["village"], village_map(sets["town"][0]))
+    write(MAPS["cave"], cave_map(sets["cave"][0]))
+
+
+if __name__ == "__main__":
+    main()

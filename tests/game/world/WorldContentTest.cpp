@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "foundation/KFNumber.h"
+#include "game/world/Tile.h"
+#include "game/world/TileLayer.h"
+#include "game/world/TileMap.h"
+#include "game/world/TileMapPath.h"
+#include "game/world/TileSet.h"
+#include "graphics/KGTexture.h"
+#include "support/WorldTestSupport.h"
+
+using namespace worldtest;
+
+namespace {
+
+struct MapContent {
+    const char* file;
+    std::vector<std::string> layers;
+    const char* pathName;
+};
+
+// The maps the game opens by name, as scripts/make_world_content.py writes them.
+const MapContent kMaps[] = {
+    {"WorldMap.ktilemap", {"Background", "Ground"}, "merchantRoad"},
+    {"DerwentVillage.ktilemap", {"Background", "Ground", "Overlay", "Roof", "Collision"}, "villagerStroll"},
+    {"LanternCavern.ktilemap", {"Background", "Ground", "Overlay", "Collision"}, "batPatrol"},
+};
+
+// The map file and entrance of an exit script 'openMap("<map>", "<entrance>")'; empty when
+// the script is of another form.
+std::vector<std::string> openMapArguments(const std::string& script) {
+    const std::string call = "openMap(\"";
+    size_t start = script.find(call);
+    if (start == std::string::npos)
+        return {};
+    std::vector<std::string> quoted;
+    size_t open = start + call.size() - 1;
+    while (quoted.size() < 2 && open != std::string::npos) {
+        size_t close = script.find('"', open + 1);
+        if (close == std::string::npos)
+            return {};
+        quoted.push_back(script.substr(open + 1, close - open - 1));
+        open = script.find('"', close + 1);
+    }
+    return quoted.size() == 2 ? quoted : std::vector<std::string>();
+}
+
+bool insideAndFree(TileMap& map, float x, float y) {
+    return x >= 0 && y >= 0 && x < float(map.width()) && y < float(map.height()) &&
+           map.collisionFlagsAt(int(x), int(y)) == 0;
+}
+
+} // namespace
+
+class WorldContentTest : public WorldTest {};
+
+TEST_F(WorldContentTest, EveryMapLoadsWithItsLayersAndEveryCellHasATile) {
+    for (const MapContent& content : kMaps) {
+        TileMap map{KFString(content.file)};
+        ASSERT_GT(map.width(), 0u) << content.file;
+        EXPECT_EQ(map.tileWidth(), 16u) << content.file;
+        ASSERT_EQ(map.layerCount(), content.layers.size()) << content.file;
+        for (u32 l = 0; l < map.layerCount(); l++) {
+            EXPECT_EQ(text(map.layerAtIndex(l)->name()), content.layers[l]) << content.file;
+            for (u32 y = 0; y < map.height(); y++) {
+                for (u32 x = 0; x < map.width(); x++) {
+                    u16 gid = map.tileAt(int(x), int(y), l);
+                    ASSERT_TRUE(gid == 0 || map.tileForGid(gid))
+                        << content.file << " layer " << l << " cell " << x << ", " << y << " gid " << gid;
+                }
+            }
+        }
+        KFArray sets = map.tileSets();
+        for (u32 i = 0; i < sets.count(); i++) {
+            TileSet* tileSet = static_cast<TileSet*>(sets.objectAtIndex(i));
+            EXPECT_GT(tileSet->textureSize().width, 0.0f) << text(tileSet->image());
+            // Each set's ".plist" gives its tiles properties ("default" at least).
+            EXPECT_TRUE(tileSet->plistTileProperties().objectForKey("default") ||
+                        tileSet->plistTileProperties().count() > 0)
+                << text(tileSet->image());
+        }
+    }
+}
+
+TEST_F(WorldContentTest, ExitsLeadToEntrancesThatExistAndEntrancesAndPathsStandOnFreeTiles) {
+    const char* exits[] = {"north", "south", "east", "west", "default"};
+    for (const MapContent& content : kMaps) {
+        TileMap map{KFString(content.file)};
+        ASSERT_TRUE(map.exits()) << content.file;
+        for (const char* exit : exits) {
+            KFDictionary* description = static_cast<KFDictionary*>(map.exits()->objectForKey(exit));
+            ASSERT_TRUE(description) << content.file << " " << exit;
+            std::string script = text(description->objectForKey("script")->description());
+            std::vector<std::string> arguments = openMapArguments(script);
+            ASSERT_EQ(arguments.size(), 2u) << script;
+            TileMap target{KFString(arguments[0].c_str())};
+            ASSERT_TRUE(target.entrances()) << script;
+            EXPECT_TRUE(target.entrances()->objectForKey(arguments[1].c_str())) << script;
+        }
+        ASSERT_TRUE(map.entrances()) << content.file;
+        KFArray names = map.entrances()->allKeys();
+        EXPECT_TRUE(map.entrances()->objectForKey("default")) << content.file;
+        for (u32 i = 0; i < names.count(); i++) {
+            KFDictionary* place = static_cast<KFDictionary*>(map.entrances()->objectForKey(names.objectAtIndex(i)));
+            EXPECT_TRUE(insideAndFree(map, place->floatForKey("x"), place->floatForKey("y")))
+                << content.file << " entrance " << text(names.objectAtIndex(i)->description());
+        }
+        ASSERT_TRUE(map.paths()) << content.file;
+        TileMapPath* path = dynamic_cast<TileMapPath*>(map.paths()->objectForKey(content.pathName));
+        ASSERT_TRUE(path) << content.file;
+        EXPECT_GE(path->nodeCount(), 2u);
+        for (u32 n = 0; n < path->nodeCount(); n++)
+            EXPECT_TRUE(insideAndFree(map, path->nodeLocation(n).x, path->nodeLocation(n).y))
+                << content.file << " node " << n;
+    }
+}
+
+TEST_F(WorldContentTest, TileSetsCarryTheTerrainPropertiesTheGameReads) {
+    std::set<std::string> found;
+    bool waterScrolls = false;
+    for (const MapContent& content : kMaps) {
+        TileMap map{KFString(content.file)};
+        KFArray keys = map.tileProperties()->allKeys();
+        for (u32 i = 0; i < keys.count(); i++) {
+            KFObject* values = map.tileProperties()->objectForKey(keys.objectAtIndex(i));
+            if (values->objectType() != KFObjectTypeDictionary)
+                continue;
+            KFArray names = static_cast<KFDictionary*>(values)->allKeys();
+            for (u32 k = 0; k < names.count(); k++)
+                found.insert(text(names.objectAtIndex(k)->description()));
+        }
+        KFArray sets = map.tileSets();
+        for (u32 i = 0; i < sets.count(); i++) {
+            TileSet* tileSet = static_cast<TileSet*>(sets.objectAtIndex(i));
+            waterScrolls = waterScrolls || (tileSet->scrolls() && tileSet->horizontalScrollSpeed() != 0.0f);
+        }
+    }
+    for (const char* name : {"collision", "collisionFlags", "forest", "swamp", "ice", "damage", "animation",
+                             "battleBackground"})
+        EXPECT_TRUE(found.count(name)) << name;
+    EXPECT_TRUE(waterScrolls);
+}
