@@ -12,6 +12,7 @@
 #include "support/FileTestSupport.h"
 #include "support/MapTestSupport.h"
 #include "support/PropertyListTestSupport.h"
+#include "support/WorldTestSupport.h"
 
 namespace {
 
@@ -468,4 +469,46 @@ TEST_F(MovableObjectTest, SkippingAStepReportsItReachedWhereItStandsAndBeginsThe
     EXPECT_EQ(mWalker->arrivals, std::vector<Point>({{0, 0}, {0, 1}}));
     mWalker->skipToNextNode();
     EXPECT_EQ(mWalker->pathNodes(), nullptr);
+}
+
+// The game's own maps: a walker takes each map's named path round once, and walks the routes
+// the map finds from the default entrance to every node of that path.
+class MovableObjectOnGameMaps : public worldtest::WorldTest {};
+
+TEST_F(MovableObjectOnGameMaps, WalksTheNamedPathsAndTheFoundRoutes) {
+    const struct {
+        const char* map;
+        const char* path;
+    } cases[] = {{"WorldMap", "merchantRoad"}, {"DerwentVillage", "villagerStroll"}, {"LanternCavern", "batPatrol"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.map);
+        Map map(c.map);
+        ASSERT_GT(map.width(), 0u);
+        TileMapPath* path = static_cast<TileMapPath*>(map.paths()->objectForKey(c.path));
+        ASSERT_NE(path, nullptr);
+        std::vector<Point> nodes;
+        for (u32 i = 0; i < path->nodeCount(); i++)
+            nodes.push_back(pointOf(path->nodeLocation(i)));
+
+        Walker* walker = new Walker();
+        walker->setMap(&map);
+        walker->setLocation(nodes[0].x, nodes[0].y, 0);
+        ASSERT_TRUE(walker->addPathNamed(c.path, 0, -1));
+        for (int frame = 0; frame < 2000 && walker->arrivals.size() <= nodes.size(); frame++)
+            walker->update(0.25f);
+        ASSERT_GT(walker->arrivals.size(), nodes.size());
+        EXPECT_EQ(std::vector<Point>(walker->arrivals.begin(), walker->arrivals.begin() + long(nodes.size())), nodes);
+
+        KFVector3 entrance = map.locationForEntrance("default");
+        for (const Point& node : nodes) {
+            walker->clearPath();
+            walker->setLocation(entrance.x, entrance.y, 0);
+            ASSERT_TRUE(walker->findPathToLocation(node.x, node.y, 0)) << "to " << node;
+            for (int frame = 0; frame < 4000 && walker->pathNodes(); frame++)
+                walker->update(0.25f);
+            EXPECT_EQ(pointOf(walker->location()), node);
+        }
+        walker->setMap(nullptr);
+        walker->release();
+    }
 }
