@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <random>
@@ -67,6 +68,91 @@ bool allowedMove(u32 a, u32 b, int dx, int dy) {
 }
 
 const std::vector<std::string> kOpen10(10, std::string(10, '.'));
+
+// The search written plainly, open list as a sorted linked list, over a flag grid: the
+// routes of the map's search must stay exactly these, whatever keeps its open nodes.
+struct ReferenceNode {
+    int state = 0;
+    float g = 0, h = 0;
+    int x = 0, y = 0, parentX = 0, parentY = 0;
+    ReferenceNode* parent = nullptr;
+    ReferenceNode* next = nullptr;
+};
+
+struct Bounds {
+    int left, top, right, bottom;
+};
+
+Route referenceRoute(const std::vector<u32>& flags, int size, Cell start, Cell goal, bool diagonals, bool accept,
+                     Bounds limit) {
+    std::vector<ReferenceNode> nodes(size_t(size * size));
+    auto estimate = [&](int x, int y) {
+        float d = float(std::abs(goal.x - x) + std::abs(goal.y - y));
+        return d * d;
+    };
+    ReferenceNode* open = &nodes[size_t(start.x + start.y * size)];
+    *open = ReferenceNode();
+    open->state = 1;
+    open->x = start.x;
+    open->y = start.y;
+    open->h = estimate(start.x, start.y);
+    auto evaluate = [&](ReferenceNode* n, int dx, int dy) {
+        int nx = n->x + dx, ny = n->y + dy;
+        if (!(nx == goal.x && ny == goal.y && accept)) {
+            if (nx < 0 || ny < 0 || nx >= size || ny >= size || nx < limit.left || ny < limit.top ||
+                nx >= limit.right || ny >= limit.bottom ||
+                !allowedMove(flags[size_t(n->x + n->y * size)], flags[size_t(nx + ny * size)], dx, dy))
+                return false;
+        }
+        ReferenceNode* m = &nodes[size_t(nx + ny * size)];
+        if (m->state == 2)
+            return false;
+        m->x = nx;
+        m->y = ny;
+        m->g = n->g + float(dx * dx + dy * dy);
+        m->h = estimate(nx, ny);
+        m->parent = n;
+        m->parentX = n->x;
+        m->parentY = n->y;
+        if (m->state != 0)
+            return false;
+        m->state = 1;
+        float f = std::trunc(m->g + m->h);
+        ReferenceNode** link = &open;
+        while (*link && !((*link)->g + (*link)->h > f))
+            link = &(*link)->next;
+        m->next = *link;
+        *link = m;
+        return true;
+    };
+    while (open) {
+        ReferenceNode* current = open;
+        open = current->next;
+        current->state = 2;
+        if (current->x == goal.x && current->y == goal.y) {
+            Route route;
+            for (ReferenceNode* n = current; n; n = n->parent) {
+                route.insert(route.begin(), {n->x, n->y});
+                if (n->parentX == start.x && n->parentY == start.y)
+                    break;
+            }
+            return route;
+        }
+        bool right = evaluate(current, 1, 0), left = evaluate(current, -1, 0);
+        bool down = evaluate(current, 0, 1), up = evaluate(current, 0, -1);
+        if (!diagonals)
+            continue;
+        if (down && right)
+            evaluate(current, 1, 1);
+        if (down && left)
+            evaluate(current, -1, 1);
+        if (up && right)
+            evaluate(current, 1, -1);
+        if (up && left)
+            evaluate(current, -1, -1);
+    }
+    return {};
+}
 
 } // namespace
 
@@ -287,6 +373,49 @@ TEST_F(MapPathSearch, FindsARouteExactlyWhenOneExistsOnRandomGrids) {
     }
     // Enough of the rounds had routes for the checks above to mean something.
     EXPECT_GT(found, 60);
+}
+
+TEST_F(MapPathSearch, FindsExactlyTheRoutesOfThePlainSearchOnRandomGrids) {
+    const int size = 24;
+    Map* map = mapOf(std::vector<std::string>(size, std::string(size, '.')));
+    std::mt19937 random(99);
+    int found = 0;
+    for (int round = 0; round < 400; round++) {
+        std::vector<u32> flags(size * size);
+        int walls = int(random() % 40);
+        for (u32& f : flags) {
+            int roll = int(random() % 100);
+            f = roll < walls ? 15 : roll < walls + 5 ? u32(1 + random() % 15) : roll < walls + 7 ? 16 : 0;
+        }
+        for (int y = 0; y < size; y++) {
+            for (int x = 0; x < size; x++)
+                maptest::setFlags(map, x, y, flags[x + y * size]);
+        }
+        Cell start = {int(random() % size), int(random() % size)};
+        Cell goal = {int(random() % size), int(random() % size)};
+        bool diagonals = random() % 2;
+        bool accept = random() % 2;
+        Bounds limit = {0, 0, size, size};
+        KFRect rect = wholeMap();
+        if (random() % 4 == 0) {
+            limit = {int(random() % 8), int(random() % 8), 0, 0};
+            limit.right = limit.left + 8 + int(random() % 16);
+            limit.bottom = limit.top + 8 + int(random() % 16);
+            rect = KFMakeRect(float(limit.left), float(limit.top), float(limit.right - limit.left),
+                              float(limit.bottom - limit.top));
+        }
+        if (start == goal)
+            continue;
+        SCOPED_TRACE(::testing::Message() << "round " << round << " from " << start << " to " << goal);
+        Route expected = referenceRoute(flags, size, start, goal, diagonals, accept, limit);
+        TileMapPath* path = search(map, start, goal, diagonals, accept, rect);
+        EXPECT_EQ(stepsOf(path, start), expected);
+        if (path) {
+            found++;
+            path->release();
+        }
+    }
+    EXPECT_GT(found, 150);
 }
 
 TEST_F(MapPathSearch, RoutesOnAnOpenGridAreAsLongAsTheManhattanDistance) {
