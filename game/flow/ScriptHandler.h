@@ -1,0 +1,61 @@
+#pragma once
+// ScriptHandler: every script of the game runs in one Lua 5.1 state shared by the whole
+// program. The class's static side owns that state and switches it to a map's script file;
+// each instance is a small table of cues belonging to one game object (a map, a movable
+// object), binding a cue name to a global script function that is called with the owner
+// first when the owner fires the cue. Scripts never wait: they name a function for a cue.
+// It adds no virtual operations and keeps the base class name.
+#include "foundation/KFDictionary.h"
+#include "foundation/KFString.h"
+
+class KFArray;
+struct lua_State;
+
+class ScriptHandler : public KFObject {
+public:
+    // The owner is not retained; it is handed to every cue call as the first argument.
+    explicit ScriptHandler(KFObject* owner);
+    ScriptHandler(const ScriptHandler&) = delete;
+    ScriptHandler& operator=(const ScriptHandler&) = delete;
+
+    // Makes the current state when there is none.
+    static void createLuaState();
+    // Switches the current state to a fresh one running the named script file (the
+    // chapter's variant "<story>_<name>" when one exists, else the file, else "Common.lua").
+    // The replaced state stays open until the next switch, so code still running in it
+    // (a script function that opened the new map) finishes in a live state.
+    static void loadScript(const KFString& fileName);
+    // The state every script call uses; null before the first map or after a failed switch.
+    static lua_State* luaState();
+    // The name the current state was built from.
+    static KFString currentScriptPath();
+
+    KFObject* owner() const { return mOwner; }
+
+    // Calls a global script function with the arguments in order. The result slot may be
+    // null; when given, a boolean, number or string result arrives in it as a new object
+    // the caller owns. True when the function existed and ran without error; script errors
+    // are caught and dropped.
+    bool callFunction(const KFString& functionName, KFArray* arguments, KFObject** result,
+                              bool resultAsArray);
+    // Replaces any earlier record of the cue; the arguments (may be null) are retained and
+    // follow the owner and the firing's own arguments in every call.
+    void setFunctionForCue(const KFString& functionName, const KFString& cue, KFArray* arguments);
+    void removeFunctionForCue(const KFString& cue);
+    void removeAllFunctions();
+    // With removeCue the record goes before the call, so the function may set the cue again.
+    // False when the cue has no record or the call failed.
+    bool callFunctionForCueWithArguments(const KFString& cue, KFArray* arguments, bool removeCue,
+                                                 KFObject** result, bool resultAsArray);
+    bool callFunctionForCue(const KFString& cue, bool removeCue, KFObject** result, bool resultAsArray);
+    bool callFunctionForCueWithArgument(const KFString& cue, KFObject* argument, bool removeCue,
+                                                KFObject** result, bool resultAsArray);
+    // The record of a cue ({"function", "arguments"}), or null.
+    KFDictionary* recordForCue(const KFString& cue) const;
+
+    ~ScriptHandler() override;
+
+private:
+    KFDictionary mCues;
+    KFObject* mOwner;
+};

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "foundation/KFNumber.h"
+#include "game/flow/ScriptHandler.h"
+#include "game/rules/GameVariables.h"
+#include "support/FileTestSupport.h"
+#include "support/MapTestSupport.h"
+#include "support/PropertyListTestSupport.h"
+
+using maptest::luaNumber;
+using maptest::luaString;
+using maptest::runLua;
+using maptest::text;
+using plisttest::arr;
+using plisttest::dict;
+using plisttest::integer;
+using plisttest::str;
+
+namespace {
+
+// Writes each argument it gets: a handle as "handle", a table by its "k" or first entry.
+const char* kRecorder =
+    "calls = 0\n"
+    "function record(...)\n"
+    "  calls = calls + 1\n"
+    "  firstArgument = select(1, ...)\n"
+    "  local parts = {}\n"
+    "  for i = 1, select('#', ...) do\n"
+    "    local v = select(i, ...)\n"
+    "    if type(v) == 'userdata' then parts[i] = 'handle'\n"
+    "    elseif type(v) == 'table' then parts[i] = '{' .. tostring(v.k or v[1]) .. '}'\n"
+    "    else parts[i] = tostring(v) end\n"
+    "  end\n"
+    "  seen = table.concat(parts, ',')\n"
+    "end\n"
+    "function fail() error('broken on purpose') end\n"
+    "function answer(kind) if kind == 'number' then return 42 elseif kind == 'text' then return 'hi' end end\n"
+    "function again(owner) calls = calls + 1; setCueAgain() end\n";
+
+ScriptHandler* sHandlerToSet = nullptr;
+
+int setCueAgain(lua_State*) {
+    sHandlerToSet->setFunctionForCue("record", "onTouch", nullptr);
+    return 0;
+}
+
+} // namespace
+
+class ScriptHandlerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mSearchPath = new maptest::ScopedSearchPath(mFolder.path());
+        mFolder.write("Common.lua", "loaded = 'common'");
+        mFolder.write("Recorder.lua", kRecorder);
+    }
+    void TearDown() override {
+        delete mSearchPath;
+        GameVariables::sharedGameVariables()->setStory("Harlo1");
+    }
+    // A fresh state running the recorder script.
+    void useRecorder() {
+        ScriptHandler::loadScript("Unused.lua");
+        ScriptHandler::loadScript("Recorder.lua");
+        ASSERT_EQ(luaNumber("calls"), 0);
+        lua_register(ScriptHandler::luaState(), "setCueAgain", setCueAgain);
+    }
+
+    TemporaryFolder mFolder;
+    maptest::ScopedSearchPath* mSearchPath = nullptr;
+};
+
+TEST_F(ScriptHandlerTest, LoadingTheSameScriptAgainKeepsTheStateAndAnotherReplacesIt) {
+    mFolder.write("Shared.lua", "runs = (runs or 0) + 1");
+    mFolder.write("Elsewhere.lua", "loaded = 'elsewhere'");
+    ScriptHandler::loadScript("Unused.lua");
+    ScriptHandler::loadScript("Shared.lua");
+    ASSERT_TRUE(runLua("keptGlobal = 'kept'"));
+    ScriptHandler::loadScript("Shared.lua");
+    EXPECT_EQ(luaString("keptGlobal"), "kept");
+    EXPECT_EQ(luaNumber("runs"), 1);
+    ScriptHandler::loadScript("Elsewhere.lua");
+    EXPECT_EQ(luaString("keptGlobal"), "<nil>");
+    EXPECT_EQ(luaString("loaded"), "elsewhere");
+}
+
+TEST_F(ScriptHandlerTest, ChoosesTheStoryVariantThenTheFileThenCommon) {
+    mFolder.write("Tale2_Town.lua", "loaded = 'variant'");
+    mFolder.write("Town.lua", "loaded = 'plain'");
+    mFolder.write("Broken.lua", "loaded = 'broken' +");
+    mFolder.write("Helper.lua", "return { name = 'helper' }");
+    mFolder.write("Importer.lua", "loaded = require('Helper').name");
+    const struct {
+        const char* story;
+        const char* script;
+        const char* loaded;
+        const char* chosen;
+    } cases[] = {
+        {"Tale2", "Town.lua", "variant", "Tale2_Town.lua"},
+        {"Harlo1", "Town.lua", "plain", "Town.lua"},
+        {"Harlo1", "Nowhere.lua", "common", "Common.lua"},
+        {"Harlo1", "Broken.lua", "<nil>", "Broken.lua"},
+        {"Harlo1", "Importer.lua", "helper", "Importer.lua"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        GameVariables::sharedGameVariables()->setStory(c.story);
+        ScriptHandler::loadScript("Unused.lua");
+        ScriptHandler::loadScript(c.script);
+        EXPECT_EQ(luaString("loaded"), c.loaded);
+        EXPECT_EQ(text(ScriptHandler::currentScriptPath()), c.chosen);
+        // The state works whatever the file did.
+        EXPECT_TRUE(runLua("working = math.floor(2.5)"));
+        EXPECT_EQ(luaNumber("working"), 2);
+    }
+}
+
+TEST_F(ScriptHandlerTest, AChosenVariantIsBuiltAgainOnTheNextLoad) {
+    mFolder.write("Tale2_Town.lua", "loaded = 'variant'");
+    GameVariables::sharedGameVariables()->setStory("Tale2");
+    ScriptHandler::loadScript("Unused.lua");
+    ScriptHandler::loadScript("Town.lua");
+    ASSERT_TRUE(runLua("keptGlobal = 'kept'"));
+    ScriptHandler::loadScript("Town.lua");
+    EXPECT_EQ(luaString("keptGlobal"), "<nil>");
+    EXPECT_EQ(luaString("loaded"), "variant");
+}
+
+TEST_F(ScriptHandlerTest, FiringACueCallsItsFunctionWithTheOwnerTheCallsArgumentsAndTheStoredOnes) {
+    useRecorder();
+    KFString owner("the owner");
+    ScriptHandler handler(&owner);
+    ScriptHandler ownerless(nullptr);
+    KFObject* stored = arr({str("a"), integer(2), dict({{"k", str("v")}})});
+    handler.setFunctionForCue("record", "onTouch", static_cast<KFArray*>(stored));
+    ownerless.setFunctionForCue("record", "onTouch", static_cast<KFArray*>(stored));
+    stored->release();
+    KFString argument("x");
+    KFArray arguments;
+    arguments.addObject(&argument);
+    arguments.addObject(new KFNumber(true));
+    arguments.lastObject()->release();
+
+    const struct {
+        const char* name;
+        std::function<bool()> fire;
+        const char* seen;
+    } cases[] = {
+        {"no arguments", [&] { return handler.callFunctionForCue("onTouch", false, nullptr, false); },
+         "the owner,a,2,{v}"},
+        {"arguments", [&] {
+             return handler.callFunctionForCueWithArguments("onTouch", &arguments, false, nullptr, false);
+         },
+         "the owner,x,true,a,2,{v}"},
+        {"one argument",
+         [&] { return handler.callFunctionForCueWithArgument("onTouch", &argument, false, nullptr, false); },
+         "the owner,x,a,2,{v}"},
+        {"no owner", [&] { return ownerless.callFunctionForCue("onTouch", false, nullptr, false); }, "a,2,{v}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(c.fire());
+        EXPECT_EQ(luaString("seen"), c.seen);
+    }
+    EXPECT_EQ(luaNumber("calls"), 4);
+}
+
+TEST_F(ScriptHandlerTest, AnOwnerThatIsNoValueArrivesAsAHandleToItself) {
+    useRecorder();
+    ScriptHandler owner(nullptr);
+    ScriptHandler handler(&owner);
+    handler.setFunctionForCue("record", "onTouch", nullptr);
+    ASSERT_TRUE(handler.callFunctionForCue("onTouch", false, nullptr, false));
+    EXPECT_EQ(luaString("seen"), "handle");
+    lua_State* state = ScriptHandler::luaState();
+    lua_getglobal(state, "firstArgument");
+    EXPECT_EQ(lua_touserdata(state, -1), static_cast<KFObject*>(&owner));
+    lua_pop(state, 1);
+}
+
+TEST_F(ScriptHandlerTest, FiringFailsQuietlyWithoutARecordAFunctionOrWhenTheFunctionFails) {
+    useRecorder();
+    ScriptHandler handler(nullptr);
+    handler.setFunctionForCue("nowhere", "onMissing", nullptr);
+    handler.setFunctionForCue("fail", "onFail", nullptr);
+    EXPECT_FALSE(handler.callFunctionForCue("onNothing", true, nullptr, false));
+    EXPECT_FALSE(handler.callFunctionForCue("onMissing", false, nullptr, false));
+    EXPECT_FALSE(handler.callFunctionForCue("onFail", false, nullptr, false));
+    EXPECT_EQ(lua_gettop(ScriptHandler::luaState()), 0);
+    handler.setFunctionForCue("record", "onTouch", nullptr);
+    EXPECT_TRUE(handler.callFunctionForCue("onTouch", false, nullptr, false));
+    EXPECT_EQ(luaNumber("calls"), 1);
+}
+
+TEST_F(ScriptHandlerTest, RemovingTheCueFirstLetsTheFunctionSetItAgain) {
+    useRecorder();
+    ScriptHandler handler(nullptr);
+    sHandlerToSet = &handler;
+    const struct {
+        const char* function;
+        bool removeCue;
+        const char* after;
+    } cases[] = {
+        {"record", false, "record"},
+        {"record", true, "<none>"},
+        {"again", true, "record"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.function);
+        handler.setFunctionForCue(c.function, "onTouch", nullptr);
+        EXPECT_TRUE(handler.callFunctionForCue("onTouch", c.removeCue, nullptr, false));
+        KFDictionary* record = handler.recordForCue("onTouch");
+        EXPECT_EQ(record ? text(record->objectForKey("function")->description()) : "<none>", c.after);
+    }
+    sHandlerToSet = nullptr;
+}
+
+TEST_F(ScriptHandlerTest, ACueHoldsOneRecordUntilRemoved) {
+    ScriptHandler handler(nullptr);
+    handler.setFunctionForCue("first", "onTouch", nullptr);
+    handler.setFunctionForCue("second", "onTouch", nullptr);
+    EXPECT_EQ(text(handler.recordForCue("onTouch")->objectForKey("function")->description()), "second");
+    EXPECT_EQ(handler.recordForCue("onTouch")->objectForKey("arguments"), nullptr);
+    handler.setFunctionForCue("first", "onDismiss", nullptr);
+    handler.removeFunctionForCue("onTouch");
+    handler.removeFunctionForCue("onTouch");
+    EXPECT_EQ(handler.recordForCue("onTouch"), nullptr);
+    EXPECT_NE(handler.recordForCue("onDismiss"), nullptr);
+    handler.removeAllFunctions();
+    EXPECT_EQ(handler.recordForCue("onDismiss"), nullptr);
+}
+
+TEST_F(ScriptHandlerTest, AResultArrivesInTheSlotWhenThereIsOne) {
+    useRecorder();
+    ScriptHandler handler(nullptr);
+    const struct {
+        const char* kind;
+        const char* result;
+    } cases[] = {{"number", "42"}, {"text", "hi"}, {"nothing", "<none>"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        KFString kind(c.kind);
+        KFArray arguments;
+        arguments.addObject(&kind);
+        KFObject* result = nullptr;
+        EXPECT_TRUE(handler.callFunction("answer", &arguments, &result, false));
+        EXPECT_EQ(result ? text(result->description()) : "<none>", c.result);
+        if (result)
+            result->release();
+    }
+}
