@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -47,7 +48,11 @@ u64 bigEndianValue(const u8* bytes, u32 width) {
 // Reads one document. Every read is checked against the input's length, every object is
 // read at most once (a table of objects already read, which holds its own reference to
 // each), and a container met again while it is still being read is a cycle and reads as
-// null, so a hostile file can neither read outside its input nor loop.
+// null, so a hostile file can neither read outside its input nor loop. References let a
+// few hundred bytes stand for a tree of billions of objects (each level of [child, child]
+// doubles it), which a later copy, description or save would expand in full; the reader
+// counts the objects the tree would have with every reference copied and refuses the
+// document beyond KFPropertyListMaximumExpandedCount.
 class BinaryReader {
 public:
     BinaryReader(KFInputStream* stream, bool indexMode)
@@ -68,12 +73,18 @@ public:
         u64 rootOffset = kHeaderSize + mRootField;
         // A root that other objects may reference goes through the table, so a reference
         // back to it is seen as the cycle it is.
-        for (u64 number = 0; number < mObjectCount; number++) {
-            if (mOffsets[number] == rootOffset) {
-                return readReference(number, 0);
-            }
+        u64 number = 0;
+        while (number < mObjectCount && mOffsets[number] != rootOffset) {
+            number++;
         }
-        return readObject(rootOffset, 0);
+        u64 expanded = 0;
+        KFObject* root = number < mObjectCount ? readReference(number, 0, &expanded)
+                                               : readObject(rootOffset, 0, &expanded);
+        if (root && mTooLarge) {
+            root->release();
+            root = nullptr;
+        }
+        return root;
     }
 
 private:
@@ -154,13 +165,16 @@ private:
             mOffsets[i] = bigEndianValue(table.data() + i * mOffsetSize, mOffsetSize);
         }
         mObjects.assign(mObjectCount, nullptr);
+        mExpanded.assign(mObjectCount, 0);
         mStates.assign(mObjectCount, kUnread);
         return true;
     }
 
-    // The object of that number with one more reference for the caller, or null.
-    KFObject* readReference(u64 number, u32 depth) {
-        if (number >= mObjectCount) {
+    // The object of that number with one more reference for the caller, or null; expanded
+    // receives the size of its tree with every reference copied.
+    KFObject* readReference(u64 number, u32 depth, u64* expanded) {
+        *expanded = 0;
+        if (number >= mObjectCount || mTooLarge) {
             return nullptr;
         }
         if (mStates[number] == kReading || mStates[number] == kInCycle) {
@@ -170,10 +184,11 @@ private:
         }
         if (mStates[number] == kUnread) {
             mStates[number] = kReading;
-            KFObject* object = readObject(mOffsets[number], depth);
+            KFObject* object = readObject(mOffsets[number], depth, &mExpanded[number]);
             if (mStates[number] == kInCycle && object) {
                 object->release();
                 object = nullptr;
+                mExpanded[number] = 0;
             }
             mObjects[number] = object;
             mStates[number] = kRead;
@@ -181,8 +196,18 @@ private:
         KFObject* object = mObjects[number];
         if (object) {
             object->retain();
+            *expanded = mExpanded[number];
         }
         return object;
+    }
+
+    // Adds a child's expanded size to its container's, marking the document too large once
+    // the sum passes the limit; every sum stays far below overflow because it stops there.
+    void addExpanded(u64* total, u64 child) {
+        *total += child;
+        if (*total > KFPropertyListMaximumExpandedCount) {
+            mTooLarge = true;
+        }
     }
 
     // A count in the low four bits, or, at 15, the integer object that follows.
@@ -198,7 +223,8 @@ private:
         return readUnsigned(u64(1) << (marker & 0xF), count);
     }
 
-    KFObject* readObject(u64 offset, u32 depth) {
+    KFObject* readObject(u64 offset, u32 depth, u64* expanded) {
+        *expanded = 1;
         u8 marker = 0;
         if (depth > KFPropertyListMaximumDepth || !seek(offset) || !readBytes(&marker, 1)) {
             return nullptr;
@@ -221,7 +247,7 @@ private:
             if (!readCount(info, &count)) {
                 return nullptr;
             }
-            return readCounted(kind, count, depth);
+            return readCounted(kind, count, depth, expanded);
         }
         default:
             // Dates and unknown kinds have no object here.
@@ -284,7 +310,7 @@ private:
         return new KFNumber(0.0);
     }
 
-    KFObject* readCounted(u8 kind, u64 count, u32 depth) {
+    KFObject* readCounted(u8 kind, u64 count, u32 depth, u64* expanded) {
         switch (kind) {
         case kKindData:
             return readData(count);
@@ -293,9 +319,9 @@ private:
         case kKindUTF16String:
             return readUTF16String(count);
         case kKindArray:
-            return readArray(count, depth);
+            return readArray(count, depth, expanded);
         default:
-            return readDictionary(count, depth);
+            return readDictionary(count, depth, expanded);
         }
     }
 
@@ -366,14 +392,16 @@ private:
         return true;
     }
 
-    KFObject* readArray(u64 count, u32 depth) {
+    KFObject* readArray(u64 count, u32 depth, u64* expanded) {
         std::vector<u64> references;
         if (!readReferences(count, &references)) {
             return nullptr;
         }
         KFArray* array = new KFArray(u32(count));
         for (u64 reference : references) {
-            KFObject* element = readReference(reference, depth + 1);
+            u64 size = 0;
+            KFObject* element = readReference(reference, depth + 1, &size);
+            addExpanded(expanded, size);
             if (element) {
                 array->addObject(element);
                 element->release();
@@ -382,15 +410,19 @@ private:
         return array;
     }
 
-    KFObject* readDictionary(u64 count, u32 depth) {
+    KFObject* readDictionary(u64 count, u32 depth, u64* expanded) {
         std::vector<u64> references;
         if (count > remaining() / 2 || !readReferences(count * 2, &references)) {
             return nullptr;
         }
         KFDictionary* dictionary = new KFDictionary(u32(count));
         for (u64 i = 0; i < count; i++) {
-            KFObject* key = readReference(references[i], depth + 1);
-            KFObject* value = readReference(references[count + i], depth + 1);
+            u64 keySize = 0;
+            u64 valueSize = 0;
+            KFObject* key = readReference(references[i], depth + 1, &keySize);
+            KFObject* value = readReference(references[count + i], depth + 1, &valueSize);
+            addExpanded(expanded, keySize);
+            addExpanded(expanded, valueSize);
             if (key && value) {
                 dictionary->setObjectForKey(value, key);
             }
@@ -414,7 +446,9 @@ private:
     u64 mTableOffset = 0;
     std::vector<u64> mOffsets;
     std::vector<KFObject*> mObjects;
+    std::vector<u64> mExpanded;
     std::vector<u8> mStates;
+    bool mTooLarge = false;
 };
 
 // --- Writing -----------------------------------------------------------------------
@@ -435,9 +469,13 @@ void writeBinaryMarker(std::vector<u8>* bytes, u8 kind, u32 count) {
     appendBigEndian(bytes, count, 4);
 }
 
-// Serialises a tree with children numbered before their container. Objects that encode
-// to the same bytes as the same class and type are written once; numbers of different
-// types (true, 1 and 1.0) stay distinct objects.
+// Serialises a tree with children numbered before their container. Leaves that compare
+// by value (strings, data, numbers, the null) and encode to the same bytes as the same
+// class and type are written once; numbers of different types (true, 1 and 1.0) stay
+// distinct objects. Arrays and dictionaries compare by identity: two equal but separate
+// containers are two objects, or a reader would hand back one container for both and a
+// change through one key would show through the other. One container met twice keeps
+// its one number.
 class BinaryWriter {
 public:
     BinaryWriter() : mUnique(1024, ObjectHash{this}, ObjectEqual{this}) {}
@@ -445,6 +483,11 @@ public:
     bool writeObject(const KFObject* object, u32 depth, u32* number) {
         if (!object || depth > KFPropertyListMaximumDepth) {
             return false;
+        }
+        auto written = mContainers.find(object);
+        if (written != mContainers.end()) {
+            *number = written->second;
+            return true;
         }
         // The object's bytes are appended as a candidate; when an equal object was already
         // written they are taken back and its number is used instead.
@@ -486,7 +529,11 @@ public:
         } else {
             return false;
         }
-        *number = store(tag, start);
+        if (tag == 'D' || tag == 'A') {
+            *number = storeContainer(object, tag, start);
+        } else {
+            *number = store(tag, start);
+        }
         return true;
     }
 
@@ -553,6 +600,14 @@ private:
         mTags.pop_back();
         mBytes.resize(start);
         return *inserted.first;
+    }
+
+    u32 storeContainer(const KFObject* container, char tag, u32 start) {
+        u32 number = u32(mOffsets.size());
+        mOffsets.push_back(start);
+        mTags.push_back(tag);
+        mContainers.emplace(container, number);
+        return number;
     }
 
     void appendReferences(const std::vector<u32>& references) {
@@ -657,6 +712,7 @@ private:
     std::vector<u32> mOffsets;
     std::vector<char> mTags;
     std::unordered_set<u32, ObjectHash, ObjectEqual> mUnique;
+    std::unordered_map<const KFObject*, u32> mContainers;
 };
 
 } // namespace
