@@ -2,11 +2,13 @@
 
 #include <tinyxml.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/KFArray.h"
 #include "foundation/KFData.h"
@@ -23,55 +25,171 @@ const size_t kTextPadding = 8;
 
 // --- Reading -----------------------------------------------------------------------
 
-// tinyxml recurses once per nesting level while it parses, so a document nested deeper
-// than the readers accept is refused before tinyxml sees it. The scan over-counts rather
-// than under-counts: anything that could open an element counts as one.
-u32 elementNestingDepth(const char* text, u32 limit) {
-    u32 depth = 0;
-    u32 deepest = 0;
-    const char* p = text;
-    while (*p) {
-        if (*p != '<') {
-            p++;
-            continue;
-        }
-        const char* close = nullptr;
-        if (strncmp(p, "<!--", 4) == 0) {
-            close = strstr(p + 4, "-->");
-        } else if (strncmp(p, "<![CDATA[", 9) == 0) {
-            close = strstr(p + 9, "]]>");
-        } else if (p[1] == '?' || p[1] == '!' || p[1] == '/') {
-            if (p[1] == '/' && depth > 0) {
-                depth--;
-            }
-            close = strchr(p + 1, '>');
-        } else {
-            // A start tag: quoted attribute values may hold '>' and '/'.
-            const char* q = p + 1;
-            char quote = 0;
-            while (*q && (quote || *q != '>')) {
-                if (quote) {
-                    quote = *q == quote ? 0 : quote;
-                } else if (*q == '"' || *q == '\'') {
-                    quote = *q;
-                }
-                q++;
-            }
-            bool selfClosing = *q == '>' && q[-1] == '/';
-            if (!selfClosing && ++depth > deepest) {
-                deepest = depth;
-                if (deepest > limit) {
-                    return deepest;
-                }
-            }
-            close = *q ? q : nullptr;
-        }
-        if (!close) {
-            break;
-        }
-        p = close + 1;
+bool isBlankCharacter(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// A character reference to a white-space character ("&#x0A;", "&#9;", the form tinyxml
+// writes control characters in): its length, with the character it stands for; else 0.
+size_t blankReference(const char* p, char* character) {
+    if (p[0] != '&' || p[1] != '#') {
+        return 0;
     }
-    return deepest;
+    bool hex = p[2] == 'x';
+    const char* q = p + (hex ? 3 : 2);
+    const char* digits = q;
+    unsigned value = 0;
+    while (value < 256 && (hex ? isxdigit((unsigned char)*q) : isdigit((unsigned char)*q))) {
+        value = value * (hex ? 16 : 10) + unsigned(isdigit((unsigned char)*q) ? *q - '0' : (*q | 0x20) - 'a' + 10);
+        q++;
+    }
+    if (q == digits || *q != ';' || value >= 256 || !isBlankCharacter(char(value))) {
+        return 0;
+    }
+    *character = char(value);
+    return size_t(q + 1 - p);
+}
+
+// The end of the white space and white-space references from p on.
+const char* skipBlankText(const char* p) {
+    char character = 0;
+    while (true) {
+        if (isBlankCharacter(*p)) {
+            p++;
+        } else if (size_t length = blankReference(p, &character)) {
+            p += length;
+        } else {
+            return p;
+        }
+    }
+}
+
+bool startTagNamed(const char* p, const char* close, const char* name) {
+    size_t length = strlen(name);
+    if (strncmp(p + 1, name, length) != 0) {
+        return false;
+    }
+    for (const char* q = p + 1 + length; q < close; q++) {
+        if (!isBlankCharacter(*q)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One pass over the text before tinyxml parses it. tinyxml recurses once per nesting
+// level while it parses, so a document nested deeper than the readers accept is refused
+// before tinyxml sees it; the count over-counts rather than under-counts: anything that
+// could open an element counts as one. tinyxml also drops text that is only white space,
+// even with condensing off, so a "string" or "key" of spaces or line breaks would read as
+// the null string; the scan finds such text, and the text tinyxml parses carries it as a
+// CDATA section instead, which tinyxml keeps as it is.
+class XMLTextScan {
+public:
+    struct Range {
+        size_t start;
+        size_t end;
+    };
+
+    XMLTextScan(const char* text, u32 depthLimit) : mText(text), mDepthLimit(depthLimit) { scan(); }
+
+    u32 deepest() const { return mDeepest; }
+    const std::vector<Range>& blankTexts() const { return mBlankTexts; }
+
+private:
+    void scan() {
+        u32 depth = 0;
+        const char* p = mText;
+        while (*p) {
+            if (*p != '<') {
+                p++;
+                continue;
+            }
+            const char* close = nullptr;
+            if (strncmp(p, "<!--", 4) == 0) {
+                close = strstr(p + 4, "-->");
+                close = close ? close + 2 : nullptr;
+            } else if (strncmp(p, "<![CDATA[", 9) == 0) {
+                close = strstr(p + 9, "]]>");
+                close = close ? close + 2 : nullptr;
+            } else if (p[1] == '?' || p[1] == '!' || p[1] == '/') {
+                if (p[1] == '/' && depth > 0) {
+                    depth--;
+                }
+                close = strchr(p + 1, '>');
+            } else {
+                close = startTagEnd(p);
+                bool selfClosing = *close == '>' && close[-1] == '/';
+                if (!selfClosing && ++depth > mDeepest) {
+                    mDeepest = depth;
+                    if (mDeepest > mDepthLimit) {
+                        return;
+                    }
+                }
+                if (*close == '>' && !selfClosing) {
+                    noteBlankText(p, close);
+                }
+                close = *close ? close : nullptr;
+            }
+            if (!close) {
+                return;
+            }
+            p = close + 1;
+        }
+    }
+
+    // The '>' that ends a start tag, or the terminating zero: quoted attribute values may
+    // hold '>' and '/'.
+    static const char* startTagEnd(const char* p) {
+        const char* q = p + 1;
+        char quote = 0;
+        while (*q && (quote || *q != '>')) {
+            if (quote) {
+                quote = *q == quote ? 0 : quote;
+            } else if (*q == '"' || *q == '\'') {
+                quote = *q;
+            }
+            q++;
+        }
+        return q;
+    }
+
+    void noteBlankText(const char* tag, const char* close) {
+        if (!startTagNamed(tag, close, "string") && !startTagNamed(tag, close, "key")) {
+            return;
+        }
+        const char* end = skipBlankText(close + 1);
+        if (end > close + 1 && end[0] == '<' && end[1] == '/') {
+            mBlankTexts.push_back({size_t(close + 1 - mText), size_t(end - mText)});
+        }
+    }
+
+    const char* mText;
+    u32 mDepthLimit;
+    u32 mDeepest = 0;
+    std::vector<Range> mBlankTexts;
+};
+
+// The text with each blank element text replaced by a CDATA section of the characters it
+// stands for. White space holds no "]]>", so the section always ends where it should.
+std::string textKeepingBlankTexts(const std::string& text, const std::vector<XMLTextScan::Range>& blanks) {
+    std::string kept;
+    kept.reserve(text.size() + blanks.size() * 12);
+    size_t copied = 0;
+    for (const XMLTextScan::Range& blank : blanks) {
+        kept.append(text, copied, blank.start - copied);
+        kept += "<![CDATA[";
+        for (size_t i = blank.start; i < blank.end;) {
+            char character = text[i];
+            size_t length = blankReference(text.c_str() + i, &character);
+            kept += character;
+            i += length ? length : 1;
+        }
+        kept += "]]>";
+        copied = blank.end;
+    }
+    kept.append(text, copied, std::string::npos);
+    return kept;
 }
 
 // Element text keeps its spaces and line breaks: condensing them would change strings
@@ -360,13 +478,19 @@ KFObject* xmlPropertyListWithData(const KFData* data) {
         return nullptr;
     }
     keepWhiteSpace();
-    std::string text(static_cast<const char*>(data->bytes()), data->length());
     // tinyxml steps over multi-byte UTF-8 sequences by the length their lead byte
     // announces, which can carry it past the terminating zero of a text cut short inside a
     // sequence; zeros behind the text stop it there instead of outside the buffer.
+    std::string text;
+    text.reserve(data->length() + kTextPadding);
+    text.append(static_cast<const char*>(data->bytes()), data->length());
     text.append(kTextPadding, '\0');
-    if (elementNestingDepth(text.c_str(), KFPropertyListMaximumDepth) > KFPropertyListMaximumDepth) {
+    XMLTextScan scan(text.c_str(), KFPropertyListMaximumDepth);
+    if (scan.deepest() > KFPropertyListMaximumDepth) {
         return nullptr;
+    }
+    if (!scan.blankTexts().empty()) {
+        text = textKeepingBlankTexts(text, scan.blankTexts());
     }
     TiXmlDocument document;
     document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);

@@ -272,3 +272,109 @@ TEST(KFXMLPropertyList, BytesThatAreNotUTF8AreWrittenAsReplacementCharacters) {
     ASSERT_TRUE(dictionary);
     EXPECT_EQ(text(dictionary->objectForKey(KFString(u8"k\uFFFD"))), u8"caf\uFFFD \uFFFD");
 }
+
+namespace {
+
+// JSON text of a string of control and plain characters.
+std::string jsonString(const std::string& value) {
+    std::string out = "\"";
+    for (char c : value) {
+        char escaped[8];
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if ((unsigned char)c < 0x20) {
+            snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream file(path, std::ios::binary);
+    file << bytes;
+}
+
+} // namespace
+
+// tinyxml drops element text that is only white space; such strings and keys must still
+// come back as themselves, and agree with plistlib both ways.
+TEST(KFXMLPropertyList, BlankStringsAndKeysSurviveBothWaysWithPlistlib) {
+    struct Row {
+        const char* text;
+        const char* plistlibReads; // plistlib writes every line ending as "\n"
+    } rows[] = {
+        {" ", " "}, {"   ", "   "}, {"\n", "\n"}, {"\t", "\t"}, {"\r\n", "\n"},
+        {"\r", "\n"}, {" \t\n ", " \t\n "}, {"", ""},
+    };
+    // Each text is a key mapped to itself and an element of "values".
+    KFDictionary* written = new KFDictionary();
+    KFDictionary* plistlibTree = new KFDictionary();
+    KFArray* values = new KFArray();
+    KFArray* plistlibValues = new KFArray();
+    std::string json = "{";
+    for (const Row& row : rows) {
+        Ref<KFString> text(new KFString(row.text));
+        Ref<KFString> read(new KFString(row.plistlibReads));
+        written->setObjectForKey(text.get(), *text.get());
+        plistlibTree->setObjectForKey(read.get(), *read.get());
+        values->addObject(text.get());
+        plistlibValues->addObject(read.get());
+        json += jsonString(row.text) + ": " + jsonString(row.text) + ", ";
+    }
+    json += "\"values\": [";
+    for (const Row& row : rows) {
+        json += jsonString(row.text) + (&row == &rows[std::size(rows) - 1] ? "]}" : ", ");
+    }
+    written->setObjectForKey(values, KFString("values"));
+    plistlibTree->setObjectForKey(plistlibValues, KFString("values"));
+    values->release();
+    plistlibValues->release();
+    Ref<KFObject> tree(written);
+    Ref<KFObject> expectedFromPlistlib(plistlibTree);
+
+    std::string document = xmlText(tree.get());
+    EXPECT_TRUE(sameTree(tree.get(), Ref<KFObject>(readXML(document)).get()));
+
+    char folder[] = "/tmp/kvx-plist-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    std::string base = folder;
+    writeFile(base + "/expected.json", json);
+    writeFile(base + "/engine.plist", document);
+    std::string command = "python3 '" + fixturePath("plistlib_both_ways.py") + "' '" + base + "/expected.json' '" +
+                          base + "/engine.plist' '" + base + "/plistlib.plist'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << document;
+    Ref<KFObject> fromPlistlib(readXML(readFileBytes(base + "/plistlib.plist")));
+    EXPECT_TRUE(sameTree(expectedFromPlistlib.get(), fromPlistlib.get()));
+    for (const char* name : {"/expected.json", "/engine.plist", "/plistlib.plist"}) {
+        std::remove((base + name).c_str());
+    }
+    rmdir(folder);
+}
+
+TEST(KFXMLPropertyList, BlankTextIsKeptOnlyInStringAndKeyElements) {
+    struct Case {
+        const char* body;
+        const char* expected;
+    } cases[] = {
+        {"<string>&#x20;&#x09;&#10;</string>", " \t\n"},
+        {"<string >  </string>", "  "},
+        {"<string><![CDATA[ ]]></string>", " "},
+        {"<string>&#x41; </string>", "A "},
+        {"<string/>", ""},
+        {"<string></string>", ""},
+        {"<!-- <string> </string> --><string>x</string>", "x"},
+    };
+    for (const Case& row : cases) {
+        Ref<KFObject> read(readXML(document(row.body)));
+        ASSERT_TRUE(read) << row.body;
+        EXPECT_EQ(text(read.get()), row.expected) << row.body;
+    }
+    Ref<KFObject> read(readXML(document("<dict><key> </key><integer>1</integer><key></key><integer>2</integer>"
+                                        "<key>n</key><integer> </integer></dict>")));
+    Ref<KFObject> expected(dict({{" ", integer(1)}, {"", integer(2)}, {"n", integer(0)}}));
+    EXPECT_TRUE(sameTree(expected.get(), read.get()));
+}
