@@ -2,11 +2,13 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,11 @@ namespace {
 const size_t kTextPadding = 8;
 
 // --- Reading -----------------------------------------------------------------------
+
+// Documents longer than this are parsed a piece at a time (see XMLSkeleton): tinyxml's
+// document tree takes about ten times the bytes of its text, which for a large file would
+// dwarf the tree of objects read from it.
+const u32 kPieceLimit = 64 * 1024;
 
 bool isBlankCharacter(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -64,6 +71,7 @@ const char* skipBlankText(const char* p) {
     }
 }
 
+// True when the start tag at p, whose '>' is at close, has that name and no attributes.
 bool startTagNamed(const char* p, const char* close, const char* name) {
     size_t length = strlen(name);
     if (strncmp(p + 1, name, length) != 0) {
@@ -77,81 +85,144 @@ bool startTagNamed(const char* p, const char* close, const char* name) {
     return true;
 }
 
-// One pass over the text before tinyxml parses it. tinyxml recurses once per nesting
-// level while it parses, so a document nested deeper than the readers accept is refused
-// before tinyxml sees it; the count over-counts rather than under-counts: anything that
-// could open an element counts as one. tinyxml also drops text that is only white space,
-// even with condensing off, so a "string" or "key" of spaces or line breaks would read as
-// the null string; the scan finds such text, and the text tinyxml parses carries it as a
-// CDATA section instead, which tinyxml keeps as it is.
+bool isContainerTag(const char* p) {
+    for (const char* name : {"plist", "dict", "array"}) {
+        size_t length = strlen(name);
+        if (strncmp(p + 1, name, length) == 0 &&
+            (p[1 + length] == '>' || p[1 + length] == '/' || isBlankCharacter(p[1 + length]))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// One piece of markup as the scans see it: the kinds tinyxml tells apart at a '<'.
+struct Markup {
+    enum Kind : u8 { kStartTag, kEmptyTag, kEndTag, kOther };
+    Kind kind;
+    const char* end; // one past the markup, or null when the text ends inside it
+};
+
+// The markup that begins at the '<' at p. Quoted attribute values may hold '>' and '/'.
+Markup markupAt(const char* p) {
+    const char* close = nullptr;
+    if (strncmp(p, "<!--", 4) == 0) {
+        close = strstr(p + 4, "-->");
+        return {Markup::kOther, close ? close + 3 : nullptr};
+    }
+    if (strncmp(p, "<![CDATA[", 9) == 0) {
+        close = strstr(p + 9, "]]>");
+        return {Markup::kOther, close ? close + 3 : nullptr};
+    }
+    if (p[1] == '?' || p[1] == '!' || p[1] == '/') {
+        close = strchr(p + 1, '>');
+        return {p[1] == '/' ? Markup::kEndTag : Markup::kOther, close ? close + 1 : nullptr};
+    }
+    const char* q = p + 1;
+    char quote = 0;
+    while (*q && (quote || *q != '>')) {
+        if (quote) {
+            quote = *q == quote ? 0 : quote;
+        } else if (*q == '"' || *q == '\'') {
+            quote = *q;
+        }
+        q++;
+    }
+    if (!*q) {
+        return {Markup::kStartTag, nullptr};
+    }
+    return {q[-1] == '/' ? Markup::kEmptyTag : Markup::kStartTag, q + 1};
+}
+
+// One pass over the text before tinyxml parses it.
+// - tinyxml recurses once per nesting level while it parses, so a document nested deeper
+//   than the readers accept is refused before tinyxml sees it; the count over-counts
+//   rather than under-counts: anything that could open an element counts as one.
+// - tinyxml drops text that is only white space, even with condensing off, so a "string"
+//   or "key" of spaces or line breaks would read as the null string; the scan finds such
+//   text, and the text tinyxml parses carries it as a CDATA section instead, which tinyxml
+//   keeps as it is.
+// - It notes the "plist", "dict" and "array" elements longer than the piece limit, which
+//   the skeleton keeps while everything else in them is parsed piece by piece.
 class XMLTextScan {
 public:
     struct Range {
         size_t start;
         size_t end;
     };
+    struct Container {
+        size_t start;
+        size_t closeStart; // the '<' of its end tag
+        size_t end;
+    };
 
-    XMLTextScan(const char* text, u32 depthLimit) : mText(text), mDepthLimit(depthLimit) { scan(); }
+    XMLTextScan(const char* text, u32 depthLimit, u32 pieceLimit)
+        : mText(text), mDepthLimit(depthLimit), mPieceLimit(pieceLimit) {
+        scan();
+        std::sort(mContainers.begin(), mContainers.end(),
+                  [](const Container& a, const Container& b) { return a.start < b.start; });
+    }
 
     u32 deepest() const { return mDeepest; }
     const std::vector<Range>& blankTexts() const { return mBlankTexts; }
+    // By start; an element inside another comes after it.
+    const std::vector<Container>& longContainers() const { return mContainers; }
+    size_t firstTopLevelElement() const { return mFirstTopLevel; }
 
 private:
+    struct Open {
+        size_t start;
+        bool container;
+    };
+
     void scan() {
-        u32 depth = 0;
         const char* p = mText;
-        while (*p) {
-            if (*p != '<') {
-                p++;
-                continue;
+        while ((p = strchr(p, '<'))) {
+            Markup markup = markupAt(p);
+            if (markup.kind == Markup::kEndTag) {
+                closeElement(p, markup.end);
+            } else if (markup.kind != Markup::kOther) {
+                if (!openElement(p, markup)) {
+                    return;
+                }
             }
-            const char* close = nullptr;
-            if (strncmp(p, "<!--", 4) == 0) {
-                close = strstr(p + 4, "-->");
-                close = close ? close + 2 : nullptr;
-            } else if (strncmp(p, "<![CDATA[", 9) == 0) {
-                close = strstr(p + 9, "]]>");
-                close = close ? close + 2 : nullptr;
-            } else if (p[1] == '?' || p[1] == '!' || p[1] == '/') {
-                if (p[1] == '/' && depth > 0) {
-                    depth--;
-                }
-                close = strchr(p + 1, '>');
-            } else {
-                close = startTagEnd(p);
-                bool selfClosing = *close == '>' && close[-1] == '/';
-                if (!selfClosing && ++depth > mDeepest) {
-                    mDeepest = depth;
-                    if (mDeepest > mDepthLimit) {
-                        return;
-                    }
-                }
-                if (*close == '>' && !selfClosing) {
-                    noteBlankText(p, close);
-                }
-                close = *close ? close : nullptr;
-            }
-            if (!close) {
+            if (!markup.end) {
                 return;
             }
-            p = close + 1;
+            p = markup.end;
         }
     }
 
-    // The '>' that ends a start tag, or the terminating zero: quoted attribute values may
-    // hold '>' and '/'.
-    static const char* startTagEnd(const char* p) {
-        const char* q = p + 1;
-        char quote = 0;
-        while (*q && (quote || *q != '>')) {
-            if (quote) {
-                quote = *q == quote ? 0 : quote;
-            } else if (*q == '"' || *q == '\'') {
-                quote = *q;
-            }
-            q++;
+    bool openElement(const char* p, const Markup& markup) {
+        if (mOpen.empty() && mFirstTopLevel == std::string::npos) {
+            mFirstTopLevel = size_t(p - mText);
         }
-        return q;
+        if (markup.kind == Markup::kEmptyTag) {
+            return true;
+        }
+        mOpen.push_back({size_t(p - mText), isContainerTag(p)});
+        if (mOpen.size() > mDeepest) {
+            mDeepest = u32(mOpen.size());
+            if (mDeepest > mDepthLimit) {
+                return false;
+            }
+        }
+        if (markup.end) {
+            noteBlankText(p, markup.end - 1);
+        }
+        return true;
+    }
+
+    void closeElement(const char* p, const char* end) {
+        if (mOpen.empty()) {
+            return;
+        }
+        Open open = mOpen.back();
+        mOpen.pop_back();
+        size_t closeStart = size_t(p - mText);
+        if (end && open.container && size_t(end - mText) - open.start > mPieceLimit) {
+            mContainers.push_back({open.start, closeStart, size_t(end - mText)});
+        }
     }
 
     void noteBlankText(const char* tag, const char* close) {
@@ -166,8 +237,12 @@ private:
 
     const char* mText;
     u32 mDepthLimit;
+    u32 mPieceLimit;
     u32 mDeepest = 0;
+    size_t mFirstTopLevel = std::string::npos;
+    std::vector<Open> mOpen;
     std::vector<Range> mBlankTexts;
+    std::vector<Container> mContainers;
 };
 
 // The text with each blank element text replaced by a CDATA section of the characters it
@@ -192,6 +267,134 @@ std::string textKeepingBlankTexts(const std::string& text, const std::vector<XML
     return kept;
 }
 
+// A large document parsed a piece at a time. The skeleton is the document's text with
+// every child element of a long "plist", "dict" or "array" replaced by a placeholder
+// element "_N", N the number of the piece it stands for, except the children that are
+// long containers themselves, whose children are replaced in turn. tinyxml parses the
+// skeleton, and each piece on its own when the tree reader reaches its placeholder, so
+// only one piece's elements exist at a time. Each piece must end where the scan says; the
+// reader falls back to parsing the whole document at once whenever the pieces and tinyxml
+// disagree, so the result is always what a parse of the whole document gives.
+class XMLSkeleton {
+public:
+    struct Piece {
+        size_t start;
+        size_t end;
+    };
+    // The outline of the long containers: opened, a piece's number, closed.
+    enum : s32 { kOpen = -1, kClose = -2 };
+
+    // False when the document has no long "plist" as its first element; it is then parsed
+    // whole.
+    bool build(const std::string& text, const XMLTextScan& scan) {
+        mSource = text.c_str();
+        mContainers = &scan.longContainers();
+        if (mContainers->empty() || (*mContainers)[0].start != scan.firstTopLevelElement() ||
+            strncmp(mSource + (*mContainers)[0].start, "<plist", 6) != 0) {
+            return false;
+        }
+        const XMLTextScan::Container& plist = (*mContainers)[0];
+        mText.reserve(plist.start + (text.size() - plist.end) + 4096);
+        mText.append(mSource, plist.start);
+        if (!appendContainer(0)) {
+            return false;
+        }
+        mText.append(text, plist.end, std::string::npos);
+        return true;
+    }
+
+    const std::string& text() const { return mText; }
+    const std::vector<Piece>& pieces() const { return mPieces; }
+    const std::vector<s32>& outline() const { return mOutline; }
+
+private:
+    size_t containerAt(size_t start) const {
+        auto found = std::lower_bound(mContainers->begin(), mContainers->end(), start,
+                                      [](const XMLTextScan::Container& c, size_t s) { return c.start < s; });
+        return found != mContainers->end() && found->start == start ? size_t(found - mContainers->begin())
+                                                                     : std::string::npos;
+    }
+
+    // One past the end tag that closes the start tag at p, or null.
+    static const char* elementEnd(const char* p, const char* afterTag) {
+        u32 depth = 1;
+        for (p = strchr(afterTag, '<'); p; p = strchr(p, '<')) {
+            Markup markup = markupAt(p);
+            if (!markup.end) {
+                return nullptr;
+            }
+            depth += markup.kind == Markup::kStartTag ? 1 : 0;
+            depth -= markup.kind == Markup::kEndTag ? 1 : 0;
+            if (depth == 0) {
+                return markup.end;
+            }
+            p = markup.end;
+        }
+        return nullptr;
+    }
+
+    bool appendContainer(size_t index) {
+        if (mOutline.size() > 2 * KFPropertyListMaximumDepth * (mPieces.size() + 1)) {
+            return false;
+        }
+        const XMLTextScan::Container& container = (*mContainers)[index];
+        const char* p = mSource + container.start;
+        const char* close = mSource + container.closeStart;
+        Markup tag = markupAt(p);
+        if (tag.kind != Markup::kStartTag || !tag.end || tag.end > close) {
+            return false;
+        }
+        mText.append(p, tag.end);
+        mOutline.push_back(kOpen);
+        for (p = tag.end; p < close;) {
+            if (*p != '<') {
+                const char* next = static_cast<const char*>(memchr(p, '<', size_t(close - p)));
+                next = next ? next : close;
+                mText.append(p, next);
+                p = next;
+                continue;
+            }
+            Markup markup = markupAt(p);
+            if (!markup.end || markup.end > close || markup.kind == Markup::kEndTag) {
+                return false;
+            }
+            if (markup.kind == Markup::kOther) {
+                mText.append(p, markup.end);
+                p = markup.end;
+            } else if (!appendChild(&p, markup)) {
+                return false;
+            }
+        }
+        mText.append(close, mSource + container.end);
+        mOutline.push_back(kClose);
+        return true;
+    }
+
+    bool appendChild(const char** p, const Markup& markup) {
+        size_t start = size_t(*p - mSource);
+        size_t container = markup.kind == Markup::kStartTag ? containerAt(start) : std::string::npos;
+        if (container != std::string::npos) {
+            *p = mSource + (*mContainers)[container].end;
+            return appendContainer(container);
+        }
+        const char* end = markup.kind == Markup::kEmptyTag ? markup.end : elementEnd(*p, markup.end);
+        if (!end) {
+            return false;
+        }
+        mOutline.push_back(s32(mPieces.size()));
+        mText += "<_" + std::to_string(mPieces.size()) + "/>";
+        mPieces.push_back({start, size_t(end - mSource)});
+        *p = end;
+        return true;
+    }
+
+    const char* mSource = nullptr;
+    const std::vector<XMLTextScan::Container>* mContainers = nullptr;
+    std::string mText;
+    std::vector<Piece> mPieces;
+    std::vector<s32> mOutline;
+};
+
 // Element text keeps its spaces and line breaks: condensing them would change strings
 // (dialogue lines, file names) between writing and reading. tinyxml keeps this setting
 // process-wide, so it is made once.
@@ -201,46 +404,6 @@ void keepWhiteSpace() {
         return true;
     }();
     (void)kept;
-}
-
-KFObject* objectWithXMLElement(const TiXmlElement* element, u32 depth);
-
-KFObject* dictionaryWithXMLElement(const TiXmlElement* element, u32 depth) {
-    KFDictionary* dictionary = new KFDictionary(16);
-    const TiXmlElement* child = element->FirstChildElement();
-    while (child) {
-        if (strcmp(child->Value(), "key") != 0) {
-            // A value without a key before it is ignored.
-            child = child->NextSiblingElement();
-            continue;
-        }
-        const char* keyText = child->GetText();
-        const TiXmlElement* valueElement = child->NextSiblingElement();
-        if (!valueElement) {
-            break;
-        }
-        KFObject* value = objectWithXMLElement(valueElement, depth + 1);
-        if (value) {
-            KFString key(keyText ? keyText : "");
-            dictionary->setObjectForKey(value, key);
-            value->release();
-        }
-        child = valueElement->NextSiblingElement();
-    }
-    return dictionary;
-}
-
-KFObject* arrayWithXMLElement(const TiXmlElement* element, u32 depth) {
-    KFArray* array = new KFArray(16);
-    for (const TiXmlElement* child = element->FirstChildElement(); child;
-         child = child->NextSiblingElement()) {
-        KFObject* value = objectWithXMLElement(child, depth + 1);
-        if (value) {
-            array->addObject(value);
-            value->release();
-        }
-    }
-    return array;
 }
 
 KFNumber* integerWithText(const char* text) {
@@ -258,43 +421,294 @@ KFNumber* integerWithText(const char* text) {
     return new KFNumber(value);
 }
 
-KFObject* objectWithXMLElement(const TiXmlElement* element, u32 depth) {
-    if (depth > KFPropertyListMaximumDepth) {
+// The number of the piece a placeholder element "_N" stands for, or -1.
+s32 placeholderNumber(const TiXmlElement* element) {
+    const char* name = element->Value();
+    if (name[0] != '_' || !isdigit((unsigned char)name[1])) {
+        return -1;
+    }
+    char* end = nullptr;
+    unsigned long number = strtoul(name + 1, &end, 10);
+    return *end == 0 && number < 0x7fffffff ? s32(number) : -1;
+}
+
+// Maps elements to objects. With a skeleton, the children of its long containers are
+// placeholders whose pieces it parses as it meets them ("hollow" marks such containers);
+// without one, every element is the document's own.
+class XMLTreeReader {
+public:
+    XMLTreeReader(const char* text, const XMLSkeleton* skeleton, TiXmlEncoding encoding)
+        : mText(text), mSkeleton(skeleton), mEncoding(encoding) {
+        mParsed.assign(skeleton ? skeleton->pieces().size() : 0, false);
+    }
+
+    // An owned object, or null for an element that stands for none.
+    KFObject* objectWithElement(const TiXmlElement* element, u32 depth, bool hollow) {
+        if (depth > KFPropertyListMaximumDepth || mDisagrees) {
+            return nullptr;
+        }
+        if (hollow && placeholderNumber(element) >= 0) {
+            TiXmlElement* piece = parsePiece(element);
+            KFObject* object = piece ? objectWithElement(piece, depth, false) : nullptr;
+            releasePiece(piece);
+            return object;
+        }
+        return objectWithOwnElement(element, depth, hollow);
+    }
+
+    // The pieces the tree did not need (values without keys, elements after the root) must
+    // parse too, as they would in the whole document.
+    void parseRemainingPieces() {
+        for (size_t i = 0; i < mParsed.size() && !mDisagrees; i++) {
+            if (!mParsed[i]) {
+                releasePiece(parsePiece(s32(i)));
+            }
+        }
+    }
+
+    // True when a piece did not parse, or did not end where the scan said.
+    bool disagrees() const { return mDisagrees; }
+    u32 piecesParsed() const { return mPiecesParsed; }
+
+private:
+    TiXmlElement* parsePiece(const TiXmlElement* placeholder) { return parsePiece(placeholderNumber(placeholder)); }
+
+    TiXmlElement* parsePiece(s32 number) {
+        if (number < 0 || size_t(number) >= mParsed.size()) {
+            mDisagrees = true;
+            return nullptr;
+        }
+        const XMLSkeleton::Piece& piece = mSkeleton->pieces()[size_t(number)];
+        mParsed[size_t(number)] = true;
+        mPiecesParsed++;
+        // Linked into a document of its own so that tinyxml has somewhere to report errors.
+        TiXmlElement* element = new TiXmlElement("");
+        mPieceDocument.LinkEndChild(element);
+        const char* end = element->Parse(mText + piece.start, nullptr, mEncoding);
+        if (!end || end != mText + piece.end || mPieceDocument.Error()) {
+            mDisagrees = true;
+            releasePiece(element);
+            return nullptr;
+        }
+        return element;
+    }
+
+    void releasePiece(TiXmlElement* piece) {
+        if (piece) {
+            mPieceDocument.RemoveChild(piece);
+        }
+    }
+
+    KFObject* objectWithOwnElement(const TiXmlElement* element, u32 depth, bool hollow) {
+        const char* name = element->Value();
+        const char* text = element->GetText();
+        if (strcmp(name, "dict") == 0) {
+            return dictionaryWithElement(element, depth, hollow);
+        }
+        if (strcmp(name, "array") == 0) {
+            return arrayWithElement(element, depth, hollow);
+        }
+        if (strcmp(name, "string") == 0) {
+            return text ? new KFString(text) : new KFString();
+        }
+        if (strcmp(name, "data") == 0) {
+            return KFData::dataWithBase64String(KFString(text));
+        }
+        if (strcmp(name, "real") == 0) {
+            // Always a real: a whole-valued real or an exponent form is still a real.
+            return new KFNumber(text ? strtod(text, nullptr) : 0.0);
+        }
+        if (strcmp(name, "integer") == 0) {
+            return integerWithText(text);
+        }
+        if (strcmp(name, "true") == 0) {
+            return new KFNumber(true);
+        }
+        if (strcmp(name, "false") == 0) {
+            return new KFNumber(false);
+        }
+        if (strcmp(name, "null") == 0) {
+            KFNull* null = KFNull::null();
+            null->retain();
+            return null;
+        }
         return nullptr;
     }
-    const char* name = element->Value();
-    const char* text = element->GetText();
-    if (strcmp(name, "dict") == 0) {
-        return dictionaryWithXMLElement(element, depth);
+
+    // Whether the child is a "key" element, with its text when it is.
+    bool readKey(const TiXmlElement* child, bool hollow, std::string* key) {
+        TiXmlElement* piece = hollow && placeholderNumber(child) >= 0 ? parsePiece(child) : nullptr;
+        const TiXmlElement* element = piece ? piece : child;
+        bool isKey = !mDisagrees && strcmp(element->Value(), "key") == 0;
+        if (isKey) {
+            const char* text = element->GetText();
+            key->assign(text ? text : "");
+        }
+        releasePiece(piece);
+        return isKey;
     }
-    if (strcmp(name, "array") == 0) {
-        return arrayWithXMLElement(element, depth);
+
+    KFObject* dictionaryWithElement(const TiXmlElement* element, u32 depth, bool hollow) {
+        KFDictionary* dictionary = new KFDictionary(16);
+        std::string key;
+        const TiXmlElement* child = element->FirstChildElement();
+        while (child && !mDisagrees) {
+            if (!readKey(child, hollow, &key)) {
+                // A value without a key before it is ignored.
+                child = child->NextSiblingElement();
+                continue;
+            }
+            const TiXmlElement* valueElement = child->NextSiblingElement();
+            if (!valueElement) {
+                break;
+            }
+            KFObject* value = objectWithElement(valueElement, depth + 1, hollow);
+            if (value) {
+                dictionary->setObjectForKey(value, KFString(key.c_str()));
+                value->release();
+            }
+            child = valueElement->NextSiblingElement();
+        }
+        return dictionary;
     }
-    if (strcmp(name, "string") == 0) {
-        return text ? new KFString(text) : new KFString();
+
+    KFObject* arrayWithElement(const TiXmlElement* element, u32 depth, bool hollow) {
+        KFArray* array = new KFArray(16);
+        for (const TiXmlElement* child = element->FirstChildElement(); child && !mDisagrees;
+             child = child->NextSiblingElement()) {
+            KFObject* value = objectWithElement(child, depth + 1, hollow);
+            if (value) {
+                array->addObject(value);
+                value->release();
+            }
+        }
+        return array;
     }
-    if (strcmp(name, "data") == 0) {
-        return KFData::dataWithBase64String(KFString(text));
+
+    const char* mText;
+    const XMLSkeleton* mSkeleton;
+    TiXmlEncoding mEncoding;
+    TiXmlDocument mPieceDocument;
+    std::vector<bool> mParsed;
+    u32 mPiecesParsed = 0;
+    bool mDisagrees = false;
+};
+
+// True when the skeleton tinyxml built has the long containers and placeholders where the
+// scan put them.
+bool matchesOutline(const TiXmlElement* container, const std::vector<s32>& outline, size_t* next) {
+    if (*next >= outline.size() || outline[(*next)++] != XMLSkeleton::kOpen) {
+        return false;
     }
-    if (strcmp(name, "real") == 0) {
-        // Always a real: a whole-valued real or an exponent form is still a real.
-        return new KFNumber(text ? strtod(text, nullptr) : 0.0);
+    for (const TiXmlElement* child = container->FirstChildElement(); child; child = child->NextSiblingElement()) {
+        s32 number = placeholderNumber(child);
+        if (number >= 0) {
+            if (*next >= outline.size() || outline[(*next)++] != number) {
+                return false;
+            }
+        } else if (!matchesOutline(child, outline, next)) {
+            return false;
+        }
     }
-    if (strcmp(name, "integer") == 0) {
-        return integerWithText(text);
+    return *next < outline.size() && outline[(*next)++] == XMLSkeleton::kClose;
+}
+
+// The encoding tinyxml settles on for the elements of a document: UTF-8 after a byte-order
+// mark or a declaration naming UTF-8 or none, the legacy single-byte form after any other;
+// false when no declaration comes before the first element.
+bool documentEncoding(const TiXmlDocument& document, const char* text, TiXmlEncoding* encoding) {
+    if ((u8)text[0] == 0xEF && (u8)text[1] == 0xBB && (u8)text[2] == 0xBF) {
+        *encoding = TIXML_ENCODING_UTF8;
+        return true;
     }
-    if (strcmp(name, "true") == 0) {
-        return new KFNumber(true);
+    for (const TiXmlNode* node = document.FirstChild(); node; node = node->NextSibling()) {
+        if (node->ToElement()) {
+            return false;
+        }
+        if (const TiXmlDeclaration* declaration = node->ToDeclaration()) {
+            const char* name = declaration->Encoding();
+            bool utf8 = !*name || strcasecmp(name, "UTF-8") == 0 || strcasecmp(name, "UTF8") == 0;
+            *encoding = utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
+            return true;
+        }
     }
-    if (strcmp(name, "false") == 0) {
-        return new KFNumber(false);
+    return false;
+}
+
+KFObject* rootOfDocument(const TiXmlDocument& document, XMLTreeReader* reader, bool hollow) {
+    const TiXmlElement* plist = document.FirstChildElement("plist");
+    const TiXmlElement* root = plist ? plist->FirstChildElement() : nullptr;
+    return root ? reader->objectWithElement(root, 1, hollow) : nullptr;
+}
+
+// The tree of a document parsed in pieces; *whole is set when it must be parsed whole
+// instead.
+KFObject* readInPieces(const std::string& text, const XMLSkeleton& skeleton, u32* pieceCount, bool* whole) {
+    *whole = true;
+    TiXmlDocument document;
+    // Locations are only for error messages, which nothing reads, and cost a pass over
+    // every byte.
+    document.SetTabSize(0);
+    document.Parse(skeleton.text().c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    TiXmlEncoding encoding = TIXML_ENCODING_UNKNOWN;
+    const TiXmlElement* plist = document.FirstChildElement("plist");
+    size_t next = 0;
+    if (document.Error() || !documentEncoding(document, text.c_str(), &encoding) || !plist ||
+        !matchesOutline(plist, skeleton.outline(), &next) || next != skeleton.outline().size()) {
+        return nullptr;
     }
-    if (strcmp(name, "null") == 0) {
-        KFNull* null = KFNull::null();
-        null->retain();
-        return null;
+    XMLTreeReader reader(text.c_str(), &skeleton, encoding);
+    KFObject* tree = rootOfDocument(document, &reader, true);
+    reader.parseRemainingPieces();
+    *pieceCount = reader.piecesParsed();
+    if (reader.disagrees()) {
+        if (tree) {
+            tree->release();
+        }
+        return nullptr;
     }
-    return nullptr;
+    *whole = false;
+    return tree;
+}
+
+KFObject* readWhole(const std::string& text) {
+    TiXmlDocument document;
+    document.SetTabSize(0);
+    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    // A document that does not parse is refused whole rather than read in part.
+    if (document.Error()) {
+        return nullptr;
+    }
+    XMLTreeReader reader(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    return rootOfDocument(document, &reader, false);
+}
+
+KFObject* readText(const std::string& text, const XMLTextScan& scan, u32* pieceCount) {
+    XMLSkeleton skeleton;
+    if (skeleton.build(text, scan)) {
+        bool whole = false;
+        u32 pieces = 0;
+        KFObject* tree = readInPieces(text, skeleton, &pieces, &whole);
+        if (!whole) {
+            if (pieceCount) {
+                *pieceCount = pieces;
+            }
+            return tree;
+        }
+    }
+    return readWhole(text);
+}
+
+// The text tinyxml parses, with zeros behind it: tinyxml steps over multi-byte UTF-8
+// sequences by the length their lead byte announces, which can carry it past the
+// terminating zero of a text cut short inside a sequence; the zeros stop it there instead
+// of outside the buffer.
+std::string parseText(const KFData* data) {
+    std::string text;
+    text.reserve(data->length() + kTextPadding);
+    text.append(static_cast<const char*>(data->bytes()), data->length());
+    text.append(kTextPadding, '\0');
+    return text;
 }
 
 // --- Writing -----------------------------------------------------------------------
@@ -347,12 +761,6 @@ std::string utf8Text(const char* text, size_t length) {
     return result;
 }
 
-TiXmlElement* elementWithText(const char* name, const char* text, size_t length) {
-    TiXmlElement* element = new TiXmlElement(name);
-    element->LinkEndChild(new TiXmlText(utf8Text(text, length)));
-    return element;
-}
-
 // The shortest text that reads back as exactly the same value.
 std::string realText(const KFNumber* number) {
     char buffer[40];
@@ -377,17 +785,16 @@ std::string realText(const KFNumber* number) {
     return buffer;
 }
 
-TiXmlElement* numberElement(const KFNumber* number) {
-    char code = number->typeEncoding()[0];
+// The element name of a number, with its text (none for "true" and "false").
+const char* numberElement(const KFNumber* number, std::string* text) {
     char buffer[32];
-    switch (code) {
+    switch (number->typeEncoding()[0]) {
     case 'b':
-        return new TiXmlElement(number->boolValue() ? "true" : "false");
+        return number->boolValue() ? "true" : "false";
     case 'f':
-    case 'd': {
-        std::string text = realText(number);
-        return elementWithText("real", text.c_str(), text.size());
-    }
+    case 'd':
+        *text = realText(number);
+        return "real";
     case 'C':
     case 'S':
     case 'I':
@@ -399,118 +806,227 @@ TiXmlElement* numberElement(const KFNumber* number) {
         snprintf(buffer, sizeof buffer, "%lld", (long long)number->longLongValue());
         break;
     }
-    return elementWithText("integer", buffer, strlen(buffer));
+    *text = buffer;
+    return "integer";
 }
 
-TiXmlElement* xmlElementWithObject(const KFObject* object);
+bool isWritable(const KFObject* object) {
+    return dynamic_cast<const KFDictionary*>(object) || dynamic_cast<const KFArray*>(object) ||
+           dynamic_cast<const KFData*>(object) || dynamic_cast<const KFString*>(object) ||
+           dynamic_cast<const KFNumber*>(object) || dynamic_cast<const KFNull*>(object);
+}
 
-TiXmlElement* dictionaryElement(const KFDictionary* dictionary) {
-    TiXmlElement* element = new TiXmlElement("dict");
-    KFArray keys = dictionary->allKeys().sortedArrayUsingFunction(compareObjectDescriptions);
-    for (u32 i = 0; i < keys.count(); i++) {
-        const KFString* key = dynamic_cast<const KFString*>(keys.objectAtIndex(i));
-        if (!key) {
-            continue;
+// Prints a document one element at a time: tinyxml's printer lays out each element (its
+// escapes, its self-closing form, text on the element's line) from a few reused elements,
+// and the writer adds the tabs of its depth, which is what the printer gives a document
+// tree. No tree of the whole document is built, and the printed bytes go straight into
+// the buffer the data object adopts.
+class XMLWriter {
+public:
+    XMLWriter() : mLeaf("string"), mEmpty("true"), mContainer("dict"), mPlist("plist"), mEmptyPlist("plist") {
+        mLeafText = new TiXmlText("");
+        mLeaf.LinkEndChild(mLeafText);
+        mContainer.LinkEndChild(new TiXmlElement("child"));
+        mPlist.SetAttribute("version", "1.0");
+        mPlist.LinkEndChild(new TiXmlElement("child"));
+        mEmptyPlist.SetAttribute("version", "1.0");
+    }
+
+    ~XMLWriter() { free(mBytes); }
+
+    KFData* documentWithRoot(const KFObject* root) {
+        TiXmlDeclaration declaration("1.0", "", "");
+        print(declaration);
+        if (!root || !isWritable(root)) {
+            print(mEmptyPlist);
+            return takeData();
         }
-        TiXmlElement* value = xmlElementWithObject(dictionary->objectForKey(key));
-        if (!value) {
-            continue;
+        printEnter(mPlist);
+        writeObject(root, 1);
+        printExit(mPlist);
+        return takeData();
+    }
+
+private:
+    void writeObject(const KFObject* object, u32 depth) {
+        if (const KFDictionary* dictionary = dynamic_cast<const KFDictionary*>(object)) {
+            writeDictionary(dictionary, depth);
+        } else if (const KFArray* array = dynamic_cast<const KFArray*>(object)) {
+            writeArray(array, depth);
+        } else if (const KFData* data = dynamic_cast<const KFData*>(object)) {
+            KFString text = data->base64String();
+            writeLeaf("data", text.cString(), text.byteLength(), depth);
+        } else if (const KFString* string = dynamic_cast<const KFString*>(object)) {
+            writeLeaf("string", string->cString(), string->byteLength(), depth);
+        } else if (const KFNumber* number = dynamic_cast<const KFNumber*>(object)) {
+            std::string text;
+            const char* name = numberElement(number, &text);
+            if (text.empty()) {
+                writeEmpty(name, depth);
+            } else {
+                writeLeaf(name, text.c_str(), text.size(), depth);
+            }
+        } else if (dynamic_cast<const KFNull*>(object)) {
+            writeEmpty("null", depth);
         }
-        element->LinkEndChild(elementWithText("key", key->cString(), key->byteLength()));
-        element->LinkEndChild(value);
     }
-    return element;
-}
 
-TiXmlElement* arrayElement(const KFArray* array) {
-    TiXmlElement* element = new TiXmlElement("array");
-    u32 count = array->count();
-    for (u32 i = 0; i < count; i++) {
-        TiXmlElement* value = xmlElementWithObject(array->objectAtIndex(i));
-        if (value) {
-            element->LinkEndChild(value);
+    void writeDictionary(const KFDictionary* dictionary, u32 depth) {
+        KFArray keys = dictionary->allKeys().sortedArrayUsingFunction(compareObjectDescriptions);
+        std::vector<const KFString*> written;
+        written.reserve(keys.count());
+        for (u32 i = 0; i < keys.count(); i++) {
+            const KFString* key = dynamic_cast<const KFString*>(keys.objectAtIndex(i));
+            if (key && isWritable(dictionary->objectForKey(key))) {
+                written.push_back(key);
+            }
+        }
+        if (written.empty()) {
+            writeEmpty("dict", depth);
+            return;
+        }
+        writeContainerEnter("dict", depth);
+        for (const KFString* key : written) {
+            writeLeaf("key", key->cString(), key->byteLength(), depth + 1);
+            writeObject(dictionary->objectForKey(key), depth + 1);
+        }
+        writeContainerExit("dict", depth);
+    }
+
+    void writeArray(const KFArray* array, u32 depth) {
+        u32 count = array->count();
+        bool any = false;
+        for (u32 i = 0; i < count && !any; i++) {
+            any = isWritable(array->objectAtIndex(i));
+        }
+        if (!any) {
+            writeEmpty("array", depth);
+            return;
+        }
+        writeContainerEnter("array", depth);
+        for (u32 i = 0; i < count; i++) {
+            writeObject(array->objectAtIndex(i), depth + 1);
+        }
+        writeContainerExit("array", depth);
+    }
+
+    void writeLeaf(const char* name, const char* text, size_t length, u32 depth) {
+        mLeaf.SetValue(name);
+        mLeafText->SetValue(utf8Text(text, length));
+        indent(depth);
+        print(mLeaf);
+    }
+
+    void writeEmpty(const char* name, u32 depth) {
+        mEmpty.SetValue(name);
+        indent(depth);
+        print(mEmpty);
+    }
+
+    void writeContainerEnter(const char* name, u32 depth) {
+        mContainer.SetValue(name);
+        indent(depth);
+        printEnter(mContainer);
+    }
+
+    void writeContainerExit(const char* name, u32 depth) {
+        mContainer.SetValue(name);
+        indent(depth);
+        printExit(mContainer);
+    }
+
+    // Each printer starts at depth 0, so it adds no indent of its own.
+    void print(const TiXmlNode& node) {
+        TiXmlPrinter printer;
+        node.Accept(&printer);
+        append(printer.CStr(), printer.Size());
+    }
+
+    void printEnter(const TiXmlElement& element) {
+        TiXmlPrinter printer;
+        printer.VisitEnter(element, element.FirstAttribute());
+        append(printer.CStr(), printer.Size());
+    }
+
+    // A fresh printer at depth 0 prints the end tag alone, as the printer that printed the
+    // element's children would after its own indent.
+    void printExit(const TiXmlElement& element) {
+        TiXmlPrinter printer;
+        printer.VisitExit(element);
+        append(printer.CStr(), printer.Size());
+    }
+
+    void indent(u32 depth) {
+        for (u32 i = 0; i < depth; i++) {
+            append("\t", 1);
         }
     }
-    return element;
-}
 
-TiXmlElement* xmlElementWithObject(const KFObject* object) {
-    if (!object) {
-        return nullptr;
+    void append(const char* bytes, size_t length) {
+        if (mLength + length > mCapacity) {
+            size_t capacity = std::max(mCapacity * 2, mLength + length + 4096);
+            char* grown = static_cast<char*>(realloc(mBytes, capacity));
+            if (!grown) {
+                mFailed = true;
+                return;
+            }
+            mBytes = grown;
+            mCapacity = capacity;
+        }
+        memcpy(mBytes + mLength, bytes, length);
+        mLength += length;
     }
-    if (const KFDictionary* dictionary = dynamic_cast<const KFDictionary*>(object)) {
-        return dictionaryElement(dictionary);
-    }
-    if (const KFArray* array = dynamic_cast<const KFArray*>(object)) {
-        return arrayElement(array);
-    }
-    if (const KFData* data = dynamic_cast<const KFData*>(object)) {
-        KFString text = data->base64String();
-        return elementWithText("data", text.cString(), text.byteLength());
-    }
-    if (const KFString* string = dynamic_cast<const KFString*>(object)) {
-        return elementWithText("string", string->cString(), string->byteLength());
-    }
-    if (const KFNumber* number = dynamic_cast<const KFNumber*>(object)) {
-        return numberElement(number);
-    }
-    if (dynamic_cast<const KFNull*>(object)) {
-        return new TiXmlElement("null");
-    }
-    return nullptr;
-}
 
-void xmlDocumentWithPropertyList(TiXmlDocument* document, const KFObject* root) {
-    document->LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
-    TiXmlElement* plist = new TiXmlElement("plist");
-    plist->SetAttribute("version", "1.0");
-    document->LinkEndChild(plist);
-    TiXmlElement* element = xmlElementWithObject(root);
-    if (element) {
-        plist->LinkEndChild(element);
+    KFData* takeData() {
+        if (mFailed || mLength > 0xFFFFFFF0u) {
+            return new KFData();
+        }
+        char* bytes = mBytes;
+        mBytes = nullptr;
+        return new KFData(bytes, u32(mLength), true);
     }
-}
+
+    TiXmlElement mLeaf;
+    TiXmlText* mLeafText;
+    TiXmlElement mEmpty;
+    TiXmlElement mContainer;
+    TiXmlElement mPlist;
+    TiXmlElement mEmptyPlist;
+    char* mBytes = nullptr;
+    size_t mLength = 0;
+    size_t mCapacity = 0;
+    bool mFailed = false;
+};
 
 } // namespace
 
 KFObject* xmlPropertyListWithData(const KFData* data) {
+    return xmlPropertyListWithDataInPieces(data, kPieceLimit, nullptr);
+}
+
+KFObject* xmlPropertyListWithDataInPieces(const KFData* data, u32 pieceLimit, u32* pieceCount) {
+    if (pieceCount) {
+        *pieceCount = 0;
+    }
     if (!data || !data->bytes()) {
         return nullptr;
     }
     keepWhiteSpace();
-    // tinyxml steps over multi-byte UTF-8 sequences by the length their lead byte
-    // announces, which can carry it past the terminating zero of a text cut short inside a
-    // sequence; zeros behind the text stop it there instead of outside the buffer.
-    std::string text;
-    text.reserve(data->length() + kTextPadding);
-    text.append(static_cast<const char*>(data->bytes()), data->length());
-    text.append(kTextPadding, '\0');
-    XMLTextScan scan(text.c_str(), KFPropertyListMaximumDepth);
+    std::string text = parseText(data);
+    XMLTextScan scan(text.c_str(), KFPropertyListMaximumDepth, pieceLimit);
     if (scan.deepest() > KFPropertyListMaximumDepth) {
         return nullptr;
     }
-    if (!scan.blankTexts().empty()) {
-        text = textKeepingBlankTexts(text, scan.blankTexts());
+    if (scan.blankTexts().empty()) {
+        return readText(text, scan, pieceCount);
     }
-    TiXmlDocument document;
-    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
-    // A document that does not parse is refused whole rather than read in part.
-    if (document.Error()) {
-        return nullptr;
-    }
-    const TiXmlElement* plist = document.FirstChildElement("plist");
-    if (!plist) {
-        return nullptr;
-    }
-    const TiXmlElement* root = plist->FirstChildElement();
-    return root ? objectWithXMLElement(root, 1) : nullptr;
+    // The CDATA sections move everything after them, so the new text is scanned again.
+    text = textKeepingBlankTexts(text, scan.blankTexts());
+    XMLTextScan kept(text.c_str(), KFPropertyListMaximumDepth, pieceLimit);
+    return readText(text, kept, pieceCount);
 }
 
 KFData* xmlDataWithPropertyList(const KFObject* root) {
-    TiXmlDocument document;
-    xmlDocumentWithPropertyList(&document, root);
-    TiXmlPrinter printer;
-    printer.SetIndent("\t");
-    document.Accept(&printer);
-    return new KFData(printer.CStr(), u32(printer.Size()));
+    XMLWriter writer;
+    return writer.documentWithRoot(root);
 }
