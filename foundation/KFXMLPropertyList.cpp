@@ -10,6 +10,7 @@
 #include <cstring>
 #include <strings.h>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/KFArray.h"
@@ -442,6 +443,12 @@ public:
         mParsed.assign(skeleton ? skeleton->pieces().size() : 0, false);
     }
 
+    ~XMLTreeReader() {
+        for (auto& key : mKeys) {
+            key.second->release();
+        }
+    }
+
     // An owned object, or null for an element that stands for none.
     KFObject* objectWithElement(const TiXmlElement* element, u32 depth, bool hollow) {
         if (depth > KFPropertyListMaximumDepth || mDisagrees) {
@@ -564,7 +571,9 @@ private:
             }
             KFObject* value = objectWithElement(valueElement, depth + 1, hollow);
             if (value) {
-                dictionary->setObjectForKey(value, KFString(key.c_str()));
+                KFString* keyString = keyWithText(key);
+                dictionary->setObjectForKey(value, keyString);
+                keyString->release();
                 value->release();
             }
             child = valueElement->NextSiblingElement();
@@ -585,9 +594,30 @@ private:
         return array;
     }
 
+    // A key string with one reference for the caller. Records of one kind repeat the same
+    // keys thousands of times, so the first few thousand distinct keys are made once and
+    // shared by every dictionary that uses them (strings never change, and dictionaries
+    // only retain their keys).
+    KFString* keyWithText(const std::string& text) {
+        auto found = mKeys.find(text);
+        if (found != mKeys.end()) {
+            found->second->retain();
+            return found->second;
+        }
+        KFString* key = new KFString(text.c_str());
+        if (mKeys.size() < kSharedKeyLimit) {
+            key->retain();
+            mKeys.emplace(text, key);
+        }
+        return key;
+    }
+
+    static const size_t kSharedKeyLimit = 4096;
+
     const char* mText;
     const XMLSkeleton* mSkeleton;
     TiXmlEncoding mEncoding;
+    std::unordered_map<std::string, KFString*> mKeys;
     TiXmlDocument mPieceDocument;
     std::vector<bool> mParsed;
     u32 mPiecesParsed = 0;
