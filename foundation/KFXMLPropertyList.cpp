@@ -764,10 +764,11 @@ void appendUTF8(std::string* out, u32 codePoint) {
 // The document declares no encoding, which XML readers take as UTF-8; bytes that are not
 // UTF-8 (a string read from a legacy-encoded file) become U+FFFD so the document we write
 // always reads back.
-std::string utf8Text(const char* text, size_t length) {
-    std::string result;
+// The result goes into a string the caller reuses.
+void utf8Text(const char* text, size_t length, std::string* result) {
+    result->clear();
     if (!text) {
-        return result;
+        return;
     }
     const u8* bytes = reinterpret_cast<const u8*>(text);
     const u8* end = bytes + length;
@@ -776,19 +777,18 @@ std::string utf8Text(const char* text, size_t length) {
         ascii = *p < 0x80;
     }
     if (ascii) {
-        return std::string(text, length);
+        result->assign(text, length);
+        return;
     }
-    result.reserve(length);
     while (bytes < end) {
         u32 used = 0;
         u32 codePoint = decodeUTF8Character(bytes, end, &used);
         if (used == 0) {
             break;
         }
-        appendUTF8(&result, codePoint);
+        appendUTF8(result, codePoint);
         bytes += used;
     }
-    return result;
 }
 
 // The shortest text that reads back as exactly the same value.
@@ -840,17 +840,19 @@ const char* numberElement(const KFNumber* number, std::string* text) {
     return "integer";
 }
 
+// Leaves first: they are most of any tree.
 bool isWritable(const KFObject* object) {
-    return dynamic_cast<const KFDictionary*>(object) || dynamic_cast<const KFArray*>(object) ||
-           dynamic_cast<const KFData*>(object) || dynamic_cast<const KFString*>(object) ||
-           dynamic_cast<const KFNumber*>(object) || dynamic_cast<const KFNull*>(object);
+    return dynamic_cast<const KFString*>(object) || dynamic_cast<const KFNumber*>(object) ||
+           dynamic_cast<const KFDictionary*>(object) || dynamic_cast<const KFArray*>(object) ||
+           dynamic_cast<const KFData*>(object) || dynamic_cast<const KFNull*>(object);
 }
 
 // Prints a document one element at a time: tinyxml's printer lays out each element (its
-// escapes, its self-closing form, text on the element's line) from a few reused elements,
-// and the writer adds the tabs of its depth, which is what the printer gives a document
-// tree. No tree of the whole document is built, and the printed bytes go straight into
-// the buffer the data object adopts.
+// indent, escapes, self-closing form, text on the element's line) from a few reused
+// elements, entered and left as a document tree's elements would be. No tree of the whole
+// document is built. The printer's text is moved into the buffer the data object adopts
+// every few kilobytes; the printer that takes over is first brought to the same depth by
+// entering a container that many times, whose text is not kept.
 class XMLWriter {
 public:
     XMLWriter() : mLeaf("string"), mEmpty("true"), mContainer("dict"), mPlist("plist"), mEmptyPlist("plist") {
@@ -862,46 +864,51 @@ public:
         mEmptyPlist.SetAttribute("version", "1.0");
     }
 
-    ~XMLWriter() { free(mBytes); }
+    ~XMLWriter() {
+        delete mPrinter;
+        free(mBytes);
+    }
 
     KFData* documentWithRoot(const KFObject* root) {
+        startPrinter();
         TiXmlDeclaration declaration("1.0", "", "");
-        print(declaration);
+        declaration.Accept(mPrinter);
         if (!root || !isWritable(root)) {
-            print(mEmptyPlist);
-            return takeData();
+            mEmptyPlist.Accept(mPrinter);
+        } else {
+            enter(mPlist);
+            writeObject(root);
+            leave(mPlist);
         }
-        printEnter(mPlist);
-        writeObject(root, 1);
-        printExit(mPlist);
+        drain();
         return takeData();
     }
 
 private:
-    void writeObject(const KFObject* object, u32 depth) {
+    void writeObject(const KFObject* object) {
         if (const KFDictionary* dictionary = dynamic_cast<const KFDictionary*>(object)) {
-            writeDictionary(dictionary, depth);
+            writeDictionary(dictionary);
         } else if (const KFArray* array = dynamic_cast<const KFArray*>(object)) {
-            writeArray(array, depth);
+            writeArray(array);
         } else if (const KFData* data = dynamic_cast<const KFData*>(object)) {
             KFString text = data->base64String();
-            writeLeaf("data", text.cString(), text.byteLength(), depth);
+            writeLeaf("data", text.cString(), text.byteLength());
         } else if (const KFString* string = dynamic_cast<const KFString*>(object)) {
-            writeLeaf("string", string->cString(), string->byteLength(), depth);
+            writeLeaf("string", string->cString(), string->byteLength());
         } else if (const KFNumber* number = dynamic_cast<const KFNumber*>(object)) {
-            std::string text;
-            const char* name = numberElement(number, &text);
-            if (text.empty()) {
-                writeEmpty(name, depth);
+            mNumberText.clear();
+            const char* name = numberElement(number, &mNumberText);
+            if (mNumberText.empty()) {
+                writeEmpty(name);
             } else {
-                writeLeaf(name, text.c_str(), text.size(), depth);
+                writeLeaf(name, mNumberText.c_str(), mNumberText.size());
             }
         } else if (dynamic_cast<const KFNull*>(object)) {
-            writeEmpty("null", depth);
+            writeEmpty("null");
         }
     }
 
-    void writeDictionary(const KFDictionary* dictionary, u32 depth) {
+    void writeDictionary(const KFDictionary* dictionary) {
         KFArray keys = dictionary->allKeys().sortedArrayUsingFunction(compareObjectDescriptions);
         std::vector<const KFString*> written;
         written.reserve(keys.count());
@@ -912,83 +919,83 @@ private:
             }
         }
         if (written.empty()) {
-            writeEmpty("dict", depth);
+            writeEmpty("dict");
             return;
         }
-        writeContainerEnter("dict", depth);
+        mContainer.SetValue("dict");
+        enter(mContainer);
         for (const KFString* key : written) {
-            writeLeaf("key", key->cString(), key->byteLength(), depth + 1);
-            writeObject(dictionary->objectForKey(key), depth + 1);
+            writeLeaf("key", key->cString(), key->byteLength());
+            writeObject(dictionary->objectForKey(key));
         }
-        writeContainerExit("dict", depth);
+        mContainer.SetValue("dict");
+        leave(mContainer);
     }
 
-    void writeArray(const KFArray* array, u32 depth) {
+    void writeArray(const KFArray* array) {
         u32 count = array->count();
         bool any = false;
         for (u32 i = 0; i < count && !any; i++) {
             any = isWritable(array->objectAtIndex(i));
         }
         if (!any) {
-            writeEmpty("array", depth);
+            writeEmpty("array");
             return;
         }
-        writeContainerEnter("array", depth);
+        mContainer.SetValue("array");
+        enter(mContainer);
         for (u32 i = 0; i < count; i++) {
-            writeObject(array->objectAtIndex(i), depth + 1);
+            writeObject(array->objectAtIndex(i));
         }
-        writeContainerExit("array", depth);
+        mContainer.SetValue("array");
+        leave(mContainer);
     }
 
-    void writeLeaf(const char* name, const char* text, size_t length, u32 depth) {
+    void writeLeaf(const char* name, const char* text, size_t length) {
         mLeaf.SetValue(name);
-        mLeafText->SetValue(utf8Text(text, length));
-        indent(depth);
-        print(mLeaf);
+        utf8Text(text, length, &mText);
+        mLeafText->SetValue(mText);
+        mLeaf.Accept(mPrinter);
+        drainWhenLong();
     }
 
-    void writeEmpty(const char* name, u32 depth) {
+    void writeEmpty(const char* name) {
         mEmpty.SetValue(name);
-        indent(depth);
-        print(mEmpty);
+        mEmpty.Accept(mPrinter);
+        drainWhenLong();
     }
 
-    void writeContainerEnter(const char* name, u32 depth) {
-        mContainer.SetValue(name);
-        indent(depth);
-        printEnter(mContainer);
+    void enter(const TiXmlElement& element) {
+        mPrinter->VisitEnter(element, element.FirstAttribute());
+        mDepth++;
     }
 
-    void writeContainerExit(const char* name, u32 depth) {
-        mContainer.SetValue(name);
-        indent(depth);
-        printExit(mContainer);
+    void leave(const TiXmlElement& element) {
+        mPrinter->VisitExit(element);
+        mDepth--;
+        drainWhenLong();
     }
 
-    // Each printer starts at depth 0, so it adds no indent of its own.
-    void print(const TiXmlNode& node) {
-        TiXmlPrinter printer;
-        node.Accept(&printer);
-        append(printer.CStr(), printer.Size());
+    void startPrinter() {
+        delete mPrinter;
+        mPrinter = new TiXmlPrinter();
+        mPrinter->SetIndent("\t");
+        mContainer.SetValue("dict");
+        for (u32 i = 0; i < mDepth; i++) {
+            mPrinter->VisitEnter(mContainer, nullptr);
+        }
+        mSkipped = mPrinter->Size();
     }
 
-    void printEnter(const TiXmlElement& element) {
-        TiXmlPrinter printer;
-        printer.VisitEnter(element, element.FirstAttribute());
-        append(printer.CStr(), printer.Size());
+    void drain() {
+        append(mPrinter->CStr() + mSkipped, mPrinter->Size() - mSkipped);
     }
 
-    // A fresh printer at depth 0 prints the end tag alone, as the printer that printed the
-    // element's children would after its own indent.
-    void printExit(const TiXmlElement& element) {
-        TiXmlPrinter printer;
-        printer.VisitExit(element);
-        append(printer.CStr(), printer.Size());
-    }
-
-    void indent(u32 depth) {
-        for (u32 i = 0; i < depth; i++) {
-            append("\t", 1);
+    // Called only between elements, where a new printer can take over.
+    void drainWhenLong() {
+        if (mPrinter->Size() >= kDrainSize) {
+            drain();
+            startPrinter();
         }
     }
 
@@ -1016,6 +1023,13 @@ private:
         return new KFData(bytes, u32(mLength), true);
     }
 
+    static const size_t kDrainSize = 64 * 1024;
+
+    TiXmlPrinter* mPrinter = nullptr;
+    size_t mSkipped = 0;
+    u32 mDepth = 0;
+    std::string mText;
+    std::string mNumberText;
     TiXmlElement mLeaf;
     TiXmlText* mLeafText;
     TiXmlElement mEmpty;
