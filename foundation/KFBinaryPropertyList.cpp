@@ -120,12 +120,16 @@ private:
         if (width > remaining()) {
             return false;
         }
-        std::vector<u8> bytes(width);
-        if (!readBytes(bytes.data(), width)) {
+        // Up to 2^15 bytes: the leading ones beyond the last 8 are skipped unread.
+        u32 kept = width > 8 ? 8 : u32(width);
+        u8 bytes[8];
+        if (width > kept) {
+            mStream->skip(u32(width - kept));
+        }
+        if (!readBytes(bytes, kept)) {
             return false;
         }
-        u32 kept = width > 8 ? 8 : u32(width);
-        *value = bigEndianValue(bytes.data() + (width - kept), kept);
+        *value = bigEndianValue(bytes, kept);
         return true;
     }
 
@@ -343,15 +347,18 @@ private:
         if (count > remaining()) {
             return nullptr;
         }
-        std::vector<u8> bytes(count + 1);
-        if (!readBytes(bytes.data(), count)) {
+        // Short strings, most of any tree, are read without a buffer from the heap.
+        u8 shortBytes[256];
+        std::vector<u8> longBytes(count < sizeof shortBytes ? 0 : count + 1);
+        u8* bytes = count < sizeof shortBytes ? shortBytes : longBytes.data();
+        if (!readBytes(bytes, count)) {
             return nullptr;
         }
         bool ascii = true;
         for (u64 i = 0; i < count && ascii; i++) {
             ascii = bytes[i] < 0x80;
         }
-        return new KFString(bytes.data(), u32(count), ascii ? KFStringEncodingASCII : KFStringEncodingUTF8);
+        return new KFString(bytes, u32(count), ascii ? KFStringEncodingASCII : KFStringEncodingUTF8);
     }
 
     KFObject* readUTF16String(u64 count) {
@@ -373,51 +380,56 @@ private:
     }
 
     // The references of a container, read whole before any referenced object moves the
-    // stream's position.
-    bool readReferences(u64 count, std::vector<u64>* references) {
+    // stream's position, onto the end of one stack that every container shares: the
+    // caller reads them from `base` on and drops them when done.
+    bool readReferences(u64 count, size_t* base) {
+        *base = mReferences.size();
         if (count > remaining() / mReferenceSize) {
             return false;
         }
-        std::vector<u8> bytes(count * mReferenceSize);
-        if (!readBytes(bytes.data(), bytes.size())) {
+        size_t size = size_t(count * mReferenceSize);
+        if (mReferenceBytes.size() < size) {
+            mReferenceBytes.resize(size);
+        }
+        if (!readBytes(mReferenceBytes.data(), size)) {
             return false;
         }
-        references->resize(count);
         for (u64 i = 0; i < count; i++) {
-            (*references)[i] = bigEndianValue(bytes.data() + i * mReferenceSize, mReferenceSize);
+            mReferences.push_back(bigEndianValue(mReferenceBytes.data() + i * mReferenceSize, mReferenceSize));
         }
         return true;
     }
 
     KFObject* readArray(u64 count, u32 depth, u64* expanded) {
-        std::vector<u64> references;
-        if (!readReferences(count, &references)) {
+        size_t base = 0;
+        if (!readReferences(count, &base)) {
             return nullptr;
         }
         KFArray* array = new KFArray(u32(count));
-        for (u64 reference : references) {
+        for (u64 i = 0; i < count; i++) {
             u64 size = 0;
-            KFObject* element = readReference(reference, depth + 1, &size);
+            KFObject* element = readReference(mReferences[base + i], depth + 1, &size);
             addExpanded(expanded, size);
             if (element) {
                 array->addObject(element);
                 element->release();
             }
         }
+        mReferences.resize(base);
         return array;
     }
 
     KFObject* readDictionary(u64 count, u32 depth, u64* expanded) {
-        std::vector<u64> references;
-        if (count > remaining() / 2 || !readReferences(count * 2, &references)) {
+        size_t base = 0;
+        if (count > remaining() / 2 || !readReferences(count * 2, &base)) {
             return nullptr;
         }
         KFDictionary* dictionary = new KFDictionary(u32(count));
         for (u64 i = 0; i < count; i++) {
             u64 keySize = 0;
             u64 valueSize = 0;
-            KFObject* key = readReference(references[i], depth + 1, &keySize);
-            KFObject* value = readReference(references[count + i], depth + 1, &valueSize);
+            KFObject* key = readReference(mReferences[base + i], depth + 1, &keySize);
+            KFObject* value = readReference(mReferences[base + count + i], depth + 1, &valueSize);
             addExpanded(expanded, keySize);
             addExpanded(expanded, valueSize);
             if (key && value) {
@@ -430,6 +442,7 @@ private:
                 value->release();
             }
         }
+        mReferences.resize(base);
         return dictionary;
     }
 
@@ -444,6 +457,8 @@ private:
     std::vector<u64> mOffsets;
     std::vector<KFObject*> mObjects;
     std::vector<u64> mExpanded;
+    std::vector<u64> mReferences;
+    std::vector<u8> mReferenceBytes;
     std::vector<u8> mStates;
     bool mTooLarge = false;
 };
