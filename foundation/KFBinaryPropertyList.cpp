@@ -556,22 +556,23 @@ public:
         if (!object || depth > KFPropertyListMaximumDepth) {
             return false;
         }
-        auto written = mContainers.find(object);
-        if (written != mContainers.end()) {
-            *number = written->second;
-            return true;
-        }
         // The object's bytes are appended as a candidate; when an equal object was already
         // written they are taken back and its number is used instead.
         u32 start = mBytes.size();
         char tag = 0;
         if (const KFDictionary* dictionary = dynamic_cast<const KFDictionary*>(object)) {
             tag = 'D';
+            if (writtenContainer(object, number)) {
+                return true;
+            }
             if (!encodeDictionary(dictionary, depth, &start)) {
                 return false;
             }
         } else if (const KFArray* array = dynamic_cast<const KFArray*>(object)) {
             tag = 'A';
+            if (writtenContainer(object, number)) {
+                return true;
+            }
             if (!encodeArray(array, depth, &start)) {
                 return false;
             }
@@ -674,6 +675,15 @@ private:
             }
         }
         mSlots.swap(slots);
+    }
+
+    bool writtenContainer(const KFObject* container, u32* number) const {
+        auto written = mContainers.find(container);
+        if (written == mContainers.end()) {
+            return false;
+        }
+        *number = written->second;
+        return true;
     }
 
     u32 storeContainer(const KFObject* container, char tag, u32 start) {

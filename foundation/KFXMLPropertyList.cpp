@@ -556,7 +556,12 @@ private:
     }
 
     KFObject* dictionaryWithElement(const TiXmlElement* element, u32 depth, bool hollow) {
-        KFDictionary* dictionary = new KFDictionary(16);
+        // Room for 16 entries, or for every pair without growing on the way.
+        u32 children = 0;
+        for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
+            children++;
+        }
+        KFDictionary* dictionary = new KFDictionary(children > 16 ? children : 16);
         std::string key;
         const TiXmlElement* child = element->FirstChildElement();
         while (child && !mDisagrees) {
