@@ -335,9 +335,6 @@ private:
     }
 
     bool appendContainer(size_t index) {
-        if (mOutline.size() > 2 * KFPropertyListMaximumDepth * (mPieces.size() + 1)) {
-            return false;
-        }
         const XMLTextScan::Container& container = (*mContainers)[index];
         const char* p = mSource + container.start;
         const char* close = mSource + container.closeStart;

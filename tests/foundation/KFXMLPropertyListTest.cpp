@@ -378,3 +378,88 @@ TEST(KFXMLPropertyList, BlankTextIsKeptOnlyInStringAndKeyElements) {
     Ref<KFObject> expected(dict({{" ", integer(1)}, {"", integer(2)}, {"n", integer(0)}}));
     EXPECT_TRUE(sameTree(expected.get(), read.get()));
 }
+
+namespace {
+
+const u32 kWholeDocument = 0xFFFFFFFFu;
+
+KFObject* readXMLInPieces(const std::string& text, u32 pieceLimit, u32* pieceCount) {
+    Ref<KFData> data(dataWithText(text));
+    return xmlPropertyListWithDataInPieces(data.get(), pieceLimit, pieceCount);
+}
+
+} // namespace
+
+// Large documents are parsed a child at a time; whatever the pieces, the tree (or the
+// refusal) must be the one a parse of the whole document gives.
+TEST(KFXMLPropertyList, ReadingInPiecesGivesWhatTheWholeDocumentGives) {
+    const std::string prolog = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC "
+                               "\"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool reads;
+    } cases[] = {
+        {"nested containers", document("<dict><key>a</key><array><integer>1</integer><string>x</string></array>"
+                                       "<key>b</key><dict><key>c</key><true/></dict><key>e</key><array/></dict>"),
+         true},
+        {"comments, text and CDATA between children",
+         document("<array> text <!-- <dict> --> <integer>1</integer><![CDATA[<zz>]]>\n<string>y</string> </array>"),
+         true},
+        {"stray values, unknown elements, a dangling key",
+         document("<dict><string>lost</string><key>k</key><foo><dict><key>x</key><string>y</string></dict></foo>"
+                  "<key>v</key><array><real>2.5</real></array><key>d</key></dict>"),
+         true},
+        {"blank texts", document("<array><string> </string><dict><key>\t</key><string>&#x0A;</string></dict></array>"),
+         true},
+        {"doctype and attributes holding '>'",
+         prolog + "<plist version=\"1.0\"><array><string a=\"x>y\" b='/>'>v</string><dict/></array></plist>\n",
+         true},
+        {"elements after the root", prolog + "<plist version=\"1.0\"><array><integer>1</integer></array>"
+                                             "<string>extra</string><dict><key>z</key></dict></plist>",
+         true},
+        {"an element named like a placeholder", document("<array><_0/><integer>2</integer><_1>x</_1></array>"), true},
+        {"a single-byte encoding",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><plist><array><string>caf\xE9</string><key>k\xE9</key>"
+         "</array></plist>",
+         true},
+        {"an error inside a child", document("<array><integer>1</integer><string>x</strin></array>"), false},
+        {"an error after the root", prolog + "<plist><array><true/></array><dict><key>a</key><string>b</str></dict>"
+                                             "</plist>",
+         false},
+        {"a mismatched end tag", document("<array><integer>1</integer></dict>"), false},
+        {"a document cut short", document("<array><integer>1</integer><dict><key>a</key>").substr(0, 80), false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Ref<KFObject> whole(readXMLInPieces(row.text, kWholeDocument, nullptr));
+        EXPECT_EQ(bool(whole), row.reads);
+        for (u32 limit : {1u, 24u, 60u}) {
+            u32 pieces = 0;
+            Ref<KFObject> inPieces(readXMLInPieces(row.text, limit, &pieces));
+            EXPECT_TRUE(sameTree(whole.get(), inPieces.get())) << "limit " << limit;
+            if (row.reads && limit == 1) {
+                EXPECT_GT(pieces, 0u);
+            }
+        }
+    }
+}
+
+TEST(KFXMLPropertyList, LargeDocumentsReadBackEqualAndInPieces) {
+    KFArray* records = new KFArray();
+    for (int i = 0; i < 1500; i++) {
+        Ref<KFObject> record(dict({{"name", str("A record of the large document")},
+                                   {"id", integer(i)},
+                                   {"tags", arr({str("one"), str(" "), real(i * 0.5)})},
+                                   {"flags", dict({{"on", boolean(i % 2 == 0)}, {"none", null()}})}}));
+        records->addObject(record.get());
+    }
+    Ref<KFObject> tree(records);
+    Ref<KFData> data(xmlDataWithPropertyList(tree.get()));
+    ASSERT_GT(data->length(), 64u * 1024);
+    u32 pieces = 0;
+    Ref<KFObject> read(xmlPropertyListWithDataInPieces(data.get(), 64 * 1024, &pieces));
+    EXPECT_TRUE(sameTree(tree.get(), read.get()));
+    EXPECT_EQ(pieces, 1500u);
+    EXPECT_TRUE(sameTree(tree.get(), Ref<KFObject>(xmlPropertyListWithData(data.get())).get()));
+}
