@@ -115,7 +115,10 @@ Markup markupAt(const char* p) {
         close = strstr(p + 9, "]]>");
         return {Markup::kOther, close ? close + 3 : nullptr};
     }
-    if (p[1] == '?' || p[1] == '!' || p[1] == '/') {
+    // tinyxml starts an element only at a letter, an underscore or a byte above ASCII;
+    // anything else after '<' is markup it reads up to the next '>'.
+    u8 next = u8(p[1]);
+    if (p[1] == '/' || !(next == '_' || next >= 127 || isalpha(next))) {
         close = strchr(p + 1, '>');
         return {p[1] == '/' ? Markup::kEndTag : Markup::kOther, close ? close + 1 : nullptr};
     }

@@ -428,6 +428,7 @@ TEST(KFXMLPropertyList, ReadingInPiecesGivesWhatTheWholeDocumentGives) {
                                              "</plist>",
          false},
         {"a mismatched end tag", document("<array><integer>1</integer></dict>"), false},
+        {"markup that is not an element before a name", document("<dict>\n\t<\nkey>a</key></dict>"), false},
         {"a document cut short", document("<array><integer>1</integer><dict><key>a</key>").substr(0, 80), false},
     };
     for (const Case& row : cases) {
