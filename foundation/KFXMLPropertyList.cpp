@@ -662,7 +662,8 @@ bool documentEncoding(const TiXmlDocument& document, const char* text, TiXmlEnco
         }
         if (const TiXmlDeclaration* declaration = node->ToDeclaration()) {
             const char* name = declaration->Encoding();
-            bool utf8 = !*name || strcasecmp(name, "UTF-8") == 0 || strcasecmp(name, "UTF8") == 0;
+            // tinyxml compares only the start of the name.
+            bool utf8 = !*name || strncasecmp(name, "UTF-8", 5) == 0 || strncasecmp(name, "UTF8", 4) == 0;
             *encoding = utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
             return true;
         }

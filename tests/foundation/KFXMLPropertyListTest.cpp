@@ -423,6 +423,9 @@ TEST(KFXMLPropertyList, ReadingInPiecesGivesWhatTheWholeDocumentGives) {
          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><plist><array><string>caf\xE9</string><key>k\xE9</key>"
          "</array></plist>",
          true},
+        {"an encoding name that only starts with UTF-8",
+         "<?xml version=\"1.0\" encoding=\"UTF-8x\"?><plist><array><string>\xE2\x9C&amp;</string></array></plist>",
+         true},
         {"an error inside a child", document("<array><integer>1</integer><string>x</strin></array>"), false},
         {"an error after the root", prolog + "<plist><array><true/></array><dict><key>a</key><string>b</str></dict>"
                                              "</plist>",
