@@ -38,20 +38,21 @@ bool isBlankCharacter(char c) {
 }
 
 // A character reference to a white-space character ("&#x0A;", "&#9;", the form tinyxml
-// writes control characters in): its length, with the character it stands for; else 0.
-size_t blankReference(const char* p, char* character) {
-    if (p[0] != '&' || p[1] != '#') {
+// writes control characters in) at p, before end: its length, with the character it
+// stands for; else 0.
+size_t blankReference(const char* p, const char* end, char* character) {
+    if (end - p < 4 || p[0] != '&' || p[1] != '#') {
         return 0;
     }
     bool hex = p[2] == 'x';
     const char* q = p + (hex ? 3 : 2);
     const char* digits = q;
     unsigned value = 0;
-    while (value < 256 && (hex ? isxdigit((unsigned char)*q) : isdigit((unsigned char)*q))) {
+    while (q < end && value < 256 && (hex ? isxdigit((unsigned char)*q) : isdigit((unsigned char)*q))) {
         value = value * (hex ? 16 : 10) + unsigned(isdigit((unsigned char)*q) ? *q - '0' : (*q | 0x20) - 'a' + 10);
         q++;
     }
-    if (q == digits || *q != ';' || value >= 256 || !isBlankCharacter(char(value))) {
+    if (q == digits || q == end || *q != ';' || value >= 256 || !isBlankCharacter(char(value))) {
         return 0;
     }
     *character = char(value);
@@ -59,26 +60,31 @@ size_t blankReference(const char* p, char* character) {
 }
 
 // The end of the white space and white-space references from p on.
-const char* skipBlankText(const char* p) {
+const char* skipBlankText(const char* p, const char* end) {
     char character = 0;
-    while (true) {
+    while (p < end) {
         if (isBlankCharacter(*p)) {
             p++;
-        } else if (size_t length = blankReference(p, &character)) {
+        } else if (size_t length = blankReference(p, end, &character)) {
             p += length;
         } else {
-            return p;
+            break;
         }
     }
+    return p;
+}
+
+bool startsWith(const char* p, const char* end, const char* literal) {
+    size_t length = strlen(literal);
+    return size_t(end - p) >= length && memcmp(p, literal, length) == 0;
 }
 
 // True when the start tag at p, whose '>' is at close, has that name and no attributes.
 bool startTagNamed(const char* p, const char* close, const char* name) {
-    size_t length = strlen(name);
-    if (strncmp(p + 1, name, length) != 0) {
+    if (!startsWith(p + 1, close, name)) {
         return false;
     }
-    for (const char* q = p + 1 + length; q < close; q++) {
+    for (const char* q = p + 1 + strlen(name); q < close; q++) {
         if (!isBlankCharacter(*q)) {
             return false;
         }
@@ -86,11 +92,11 @@ bool startTagNamed(const char* p, const char* close, const char* name) {
     return true;
 }
 
-bool isContainerTag(const char* p) {
+bool isContainerTag(const char* p, const char* end) {
     for (const char* name : {"plist", "dict", "array"}) {
-        size_t length = strlen(name);
-        if (strncmp(p + 1, name, length) == 0 &&
-            (p[1 + length] == '>' || p[1 + length] == '/' || isBlankCharacter(p[1 + length]))) {
+        const char* after = p + 1 + strlen(name);
+        if (startsWith(p + 1, end, name) && after < end &&
+            (*after == '>' || *after == '/' || isBlankCharacter(*after))) {
             return true;
         }
     }
@@ -104,27 +110,32 @@ struct Markup {
     const char* end; // one past the markup, or null when the text ends inside it
 };
 
-// The markup that begins at the '<' at p. Quoted attribute values may hold '>' and '/'.
-Markup markupAt(const char* p) {
-    const char* close = nullptr;
-    if (strncmp(p, "<!--", 4) == 0) {
-        close = strstr(p + 4, "-->");
-        return {Markup::kOther, close ? close + 3 : nullptr};
+// The markup that begins at the '<' at p, in a text that ends at end. Quoted attribute
+// values may hold '>' and '/'.
+Markup markupAt(const char* p, const char* end) {
+    const void* close = nullptr;
+    if (startsWith(p, end, "<!--")) {
+        close = memmem(p + 4, size_t(end - p - 4), "-->", 3);
+        return {Markup::kOther, close ? static_cast<const char*>(close) + 3 : nullptr};
     }
-    if (strncmp(p, "<![CDATA[", 9) == 0) {
-        close = strstr(p + 9, "]]>");
-        return {Markup::kOther, close ? close + 3 : nullptr};
+    if (startsWith(p, end, "<![CDATA[")) {
+        close = memmem(p + 9, size_t(end - p - 9), "]]>", 3);
+        return {Markup::kOther, close ? static_cast<const char*>(close) + 3 : nullptr};
+    }
+    if (end - p < 2) {
+        return {Markup::kOther, nullptr};
     }
     // tinyxml starts an element only at a letter, an underscore or a byte above ASCII;
     // anything else after '<' is markup it reads up to the next '>'.
     u8 next = u8(p[1]);
     if (p[1] == '/' || !(next == '_' || next >= 127 || isalpha(next))) {
-        close = strchr(p + 1, '>');
-        return {p[1] == '/' ? Markup::kEndTag : Markup::kOther, close ? close + 1 : nullptr};
+        close = memchr(p + 1, '>', size_t(end - p - 1));
+        return {p[1] == '/' ? Markup::kEndTag : Markup::kOther,
+                close ? static_cast<const char*>(close) + 1 : nullptr};
     }
     const char* q = p + 1;
     char quote = 0;
-    while (*q && (quote || *q != '>')) {
+    while (q < end && (quote || *q != '>')) {
         if (quote) {
             quote = *q == quote ? 0 : quote;
         } else if (*q == '"' || *q == '\'') {
@@ -132,7 +143,7 @@ Markup markupAt(const char* p) {
         }
         q++;
     }
-    if (!*q) {
+    if (q == end) {
         return {Markup::kStartTag, nullptr};
     }
     return {q[-1] == '/' ? Markup::kEmptyTag : Markup::kStartTag, q + 1};
@@ -160,8 +171,8 @@ public:
         size_t end;
     };
 
-    XMLTextScan(const char* text, u32 depthLimit, u32 pieceLimit)
-        : mText(text), mDepthLimit(depthLimit), mPieceLimit(pieceLimit) {
+    XMLTextScan(const char* text, size_t length, u32 depthLimit, u32 pieceLimit)
+        : mText(text), mEnd(text + length), mDepthLimit(depthLimit), mPieceLimit(pieceLimit) {
         scan();
         std::sort(mContainers.begin(), mContainers.end(),
                   [](const Container& a, const Container& b) { return a.start < b.start; });
@@ -181,8 +192,8 @@ private:
 
     void scan() {
         const char* p = mText;
-        while ((p = strchr(p, '<'))) {
-            Markup markup = markupAt(p);
+        while ((p = static_cast<const char*>(memchr(p, '<', size_t(mEnd - p))))) {
+            Markup markup = markupAt(p, mEnd);
             if (markup.kind == Markup::kEndTag) {
                 closeElement(p, markup.end);
             } else if (markup.kind != Markup::kOther) {
@@ -204,7 +215,7 @@ private:
         if (markup.kind == Markup::kEmptyTag) {
             return true;
         }
-        mOpen.push_back({size_t(p - mText), isContainerTag(p)});
+        mOpen.push_back({size_t(p - mText), isContainerTag(p, mEnd)});
         if (mOpen.size() > mDeepest) {
             mDeepest = u32(mOpen.size());
             if (mDeepest > mDepthLimit) {
@@ -233,13 +244,14 @@ private:
         if (!startTagNamed(tag, close, "string") && !startTagNamed(tag, close, "key")) {
             return;
         }
-        const char* end = skipBlankText(close + 1);
-        if (end > close + 1 && end[0] == '<' && end[1] == '/') {
+        const char* end = skipBlankText(close + 1, mEnd);
+        if (end > close + 1 && startsWith(end, mEnd, "</")) {
             mBlankTexts.push_back({size_t(close + 1 - mText), size_t(end - mText)});
         }
     }
 
     const char* mText;
+    const char* mEnd;
     u32 mDepthLimit;
     u32 mPieceLimit;
     u32 mDeepest = 0;
@@ -250,24 +262,26 @@ private:
 };
 
 // The text with each blank element text replaced by a CDATA section of the characters it
-// stands for. White space holds no "]]>", so the section always ends where it should.
-std::string textKeepingBlankTexts(const std::string& text, const std::vector<XMLTextScan::Range>& blanks) {
+// stands for, and zeros behind it (see paddedText). White space holds no "]]>", so the
+// section always ends where it should.
+std::string textKeepingBlankTexts(const char* text, size_t length, const std::vector<XMLTextScan::Range>& blanks) {
     std::string kept;
-    kept.reserve(text.size() + blanks.size() * 12);
+    kept.reserve(length + blanks.size() * 12 + kTextPadding);
     size_t copied = 0;
     for (const XMLTextScan::Range& blank : blanks) {
-        kept.append(text, copied, blank.start - copied);
+        kept.append(text + copied, blank.start - copied);
         kept += "<![CDATA[";
         for (size_t i = blank.start; i < blank.end;) {
             char character = text[i];
-            size_t length = blankReference(text.c_str() + i, &character);
+            size_t used = blankReference(text + i, text + blank.end, &character);
             kept += character;
-            i += length ? length : 1;
+            i += used ? used : 1;
         }
         kept += "]]>";
         copied = blank.end;
     }
-    kept.append(text, copied, std::string::npos);
+    kept.append(text + copied, length - copied);
+    kept.append(kTextPadding, '\0');
     return kept;
 }
 
@@ -290,22 +304,26 @@ public:
 
     // False when the document has no long "plist" as its first element; it is then parsed
     // whole.
-    bool build(const std::string& text, const XMLTextScan& scan) {
-        mSource = text.c_str();
+    bool build(const char* source, size_t length, const XMLTextScan& scan) {
+        mSource = source;
+        mEnd = source + length;
         mContainers = &scan.longContainers();
         if (mContainers->empty() || (*mContainers)[0].start != scan.firstTopLevelElement() ||
-            strncmp(mSource + (*mContainers)[0].start, "<plist", 6) != 0) {
+            !startsWith(mSource + (*mContainers)[0].start, mEnd, "<plist")) {
             return false;
         }
         const XMLTextScan::Container& plist = (*mContainers)[0];
-        mText.reserve(plist.start + (text.size() - plist.end) + 4096);
+        mText.reserve(plist.start + (length - plist.end) + 4096);
         mText.append(mSource, plist.start);
         if (!appendContainer(0)) {
             return false;
         }
-        mText.append(text, plist.end, std::string::npos);
+        mText.append(mSource + plist.end, length - plist.end);
+        mText.append(kTextPadding, '\0');
         return true;
     }
+
+    const char* source() const { return mSource; }
 
     const std::string& text() const { return mText; }
     const std::vector<Piece>& pieces() const { return mPieces; }
@@ -320,10 +338,11 @@ private:
     }
 
     // One past the end tag that closes the start tag at p, or null.
-    static const char* elementEnd(const char* p, const char* afterTag) {
+    const char* elementEnd(const char* afterTag) const {
         u32 depth = 1;
-        for (p = strchr(afterTag, '<'); p; p = strchr(p, '<')) {
-            Markup markup = markupAt(p);
+        const char* p = afterTag;
+        while ((p = static_cast<const char*>(memchr(p, '<', size_t(mEnd - p))))) {
+            Markup markup = markupAt(p, mEnd);
             if (!markup.end) {
                 return nullptr;
             }
@@ -341,7 +360,7 @@ private:
         const XMLTextScan::Container& container = (*mContainers)[index];
         const char* p = mSource + container.start;
         const char* close = mSource + container.closeStart;
-        Markup tag = markupAt(p);
+        Markup tag = markupAt(p, mEnd);
         if (tag.kind != Markup::kStartTag || !tag.end || tag.end > close) {
             return false;
         }
@@ -355,7 +374,7 @@ private:
                 p = next;
                 continue;
             }
-            Markup markup = markupAt(p);
+            Markup markup = markupAt(p, mEnd);
             if (!markup.end || markup.end > close || markup.kind == Markup::kEndTag) {
                 return false;
             }
@@ -378,7 +397,7 @@ private:
             *p = mSource + (*mContainers)[container].end;
             return appendContainer(container);
         }
-        const char* end = markup.kind == Markup::kEmptyTag ? markup.end : elementEnd(*p, markup.end);
+        const char* end = markup.kind == Markup::kEmptyTag ? markup.end : elementEnd(markup.end);
         if (!end) {
             return false;
         }
@@ -390,6 +409,7 @@ private:
     }
 
     const char* mSource = nullptr;
+    const char* mEnd = nullptr;
     const std::vector<XMLTextScan::Container>* mContainers = nullptr;
     std::string mText;
     std::vector<Piece> mPieces;
@@ -438,8 +458,7 @@ s32 placeholderNumber(const TiXmlElement* element) {
 // without one, every element is the document's own.
 class XMLTreeReader {
 public:
-    XMLTreeReader(const char* text, const XMLSkeleton* skeleton, TiXmlEncoding encoding)
-        : mText(text), mSkeleton(skeleton), mEncoding(encoding) {
+    XMLTreeReader(const XMLSkeleton* skeleton, TiXmlEncoding encoding) : mSkeleton(skeleton), mEncoding(encoding) {
         mParsed.assign(skeleton ? skeleton->pieces().size() : 0, false);
     }
 
@@ -488,11 +507,15 @@ private:
         const XMLSkeleton::Piece& piece = mSkeleton->pieces()[size_t(number)];
         mParsed[size_t(number)] = true;
         mPiecesParsed++;
+        // The piece is parsed from a copy with zeros behind it (see paddedText), in one
+        // buffer that every piece reuses.
+        mPiece.assign(mSkeleton->source() + piece.start, piece.end - piece.start);
+        mPiece.append(kTextPadding, '\0');
         // Linked into a document of its own so that tinyxml has somewhere to report errors.
         TiXmlElement* element = new TiXmlElement("");
         mPieceDocument.LinkEndChild(element);
-        const char* end = element->Parse(mText + piece.start, nullptr, mEncoding);
-        if (!end || end != mText + piece.end || mPieceDocument.Error()) {
+        const char* end = element->Parse(mPiece.c_str(), nullptr, mEncoding);
+        if (!end || end != mPiece.c_str() + (piece.end - piece.start) || mPieceDocument.Error()) {
             mDisagrees = true;
             releasePiece(element);
             return nullptr;
@@ -619,8 +642,8 @@ private:
 
     static const size_t kSharedKeyLimit = 4096;
 
-    const char* mText;
     const XMLSkeleton* mSkeleton;
+    std::string mPiece;
     TiXmlEncoding mEncoding;
     std::unordered_map<std::string, KFString*> mKeys;
     TiXmlDocument mPieceDocument;
@@ -651,8 +674,8 @@ bool matchesOutline(const TiXmlElement* container, const std::vector<s32>& outli
 // The encoding tinyxml settles on for the elements of a document: UTF-8 after a byte-order
 // mark or a declaration naming UTF-8 or none, the legacy single-byte form after any other;
 // false when no declaration comes before the first element.
-bool documentEncoding(const TiXmlDocument& document, const char* text, TiXmlEncoding* encoding) {
-    if ((u8)text[0] == 0xEF && (u8)text[1] == 0xBB && (u8)text[2] == 0xBF) {
+bool documentEncoding(const TiXmlDocument& document, const char* text, size_t length, TiXmlEncoding* encoding) {
+    if (length >= 3 && (u8)text[0] == 0xEF && (u8)text[1] == 0xBB && (u8)text[2] == 0xBF) {
         *encoding = TIXML_ENCODING_UTF8;
         return true;
     }
@@ -679,7 +702,7 @@ KFObject* rootOfDocument(const TiXmlDocument& document, XMLTreeReader* reader, b
 
 // The tree of a document parsed in pieces; *whole is set when it must be parsed whole
 // instead.
-KFObject* readInPieces(const std::string& text, const XMLSkeleton& skeleton, u32* pieceCount, bool* whole) {
+KFObject* readInPieces(const char* text, size_t length, const XMLSkeleton& skeleton, u32* pieceCount, bool* whole) {
     *whole = true;
     TiXmlDocument document;
     // Locations are only for error messages, which nothing reads, and cost a pass over
@@ -689,11 +712,11 @@ KFObject* readInPieces(const std::string& text, const XMLSkeleton& skeleton, u32
     TiXmlEncoding encoding = TIXML_ENCODING_UNKNOWN;
     const TiXmlElement* plist = document.FirstChildElement("plist");
     size_t next = 0;
-    if (document.Error() || !documentEncoding(document, text.c_str(), &encoding) || !plist ||
+    if (document.Error() || !documentEncoding(document, text, length, &encoding) || !plist ||
         !matchesOutline(plist, skeleton.outline(), &next) || next != skeleton.outline().size()) {
         return nullptr;
     }
-    XMLTreeReader reader(text.c_str(), &skeleton, encoding);
+    XMLTreeReader reader(&skeleton, encoding);
     KFObject* tree = rootOfDocument(document, &reader, true);
     reader.parseRemainingPieces();
     *pieceCount = reader.piecesParsed();
@@ -707,7 +730,20 @@ KFObject* readInPieces(const std::string& text, const XMLSkeleton& skeleton, u32
     return tree;
 }
 
-KFObject* readWhole(const std::string& text) {
+// The text tinyxml parses, with zeros behind it: tinyxml steps over multi-byte UTF-8
+// sequences by the length their lead byte announces, which can carry it past the
+// terminating zero of a text cut short inside a sequence; the zeros stop it there instead
+// of outside the buffer.
+std::string paddedText(const char* text, size_t length) {
+    std::string padded;
+    padded.reserve(length + kTextPadding);
+    padded.append(text, length);
+    padded.append(kTextPadding, '\0');
+    return padded;
+}
+
+KFObject* readWhole(const char* source, size_t length) {
+    std::string text = paddedText(source, length);
     TiXmlDocument document;
     document.SetTabSize(0);
     document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
@@ -715,16 +751,18 @@ KFObject* readWhole(const std::string& text) {
     if (document.Error()) {
         return nullptr;
     }
-    XMLTreeReader reader(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    XMLTreeReader reader(nullptr, TIXML_ENCODING_UNKNOWN);
     return rootOfDocument(document, &reader, false);
 }
 
-KFObject* readText(const std::string& text, const XMLTextScan& scan, u32* pieceCount) {
+// A large document is read in pieces straight from its bytes, each piece copied with the
+// zeros behind it; a small one, or one the pieces do not fit, from one padded copy.
+KFObject* readText(const char* source, size_t length, const XMLTextScan& scan, u32* pieceCount) {
     XMLSkeleton skeleton;
-    if (skeleton.build(text, scan)) {
+    if (skeleton.build(source, length, scan)) {
         bool whole = false;
         u32 pieces = 0;
-        KFObject* tree = readInPieces(text, skeleton, &pieces, &whole);
+        KFObject* tree = readInPieces(source, length, skeleton, &pieces, &whole);
         if (!whole) {
             if (pieceCount) {
                 *pieceCount = pieces;
@@ -732,19 +770,7 @@ KFObject* readText(const std::string& text, const XMLTextScan& scan, u32* pieceC
             return tree;
         }
     }
-    return readWhole(text);
-}
-
-// The text tinyxml parses, with zeros behind it: tinyxml steps over multi-byte UTF-8
-// sequences by the length their lead byte announces, which can carry it past the
-// terminating zero of a text cut short inside a sequence; the zeros stop it there instead
-// of outside the buffer.
-std::string parseText(const KFData* data) {
-    std::string text;
-    text.reserve(data->length() + kTextPadding);
-    text.append(static_cast<const char*>(data->bytes()), data->length());
-    text.append(kTextPadding, '\0');
-    return text;
+    return readWhole(source, length);
 }
 
 // --- Writing -----------------------------------------------------------------------
@@ -1062,18 +1088,22 @@ KFObject* xmlPropertyListWithDataInPieces(const KFData* data, u32 pieceLimit, u3
         return nullptr;
     }
     keepWhiteSpace();
-    std::string text = parseText(data);
-    XMLTextScan scan(text.c_str(), KFPropertyListMaximumDepth, pieceLimit);
+    const char* bytes = static_cast<const char*>(data->bytes());
+    // tinyxml stops at the first zero byte, and so does everything here.
+    const void* zero = memchr(bytes, 0, data->length());
+    size_t length = zero ? size_t(static_cast<const char*>(zero) - bytes) : data->length();
+    XMLTextScan scan(bytes, length, KFPropertyListMaximumDepth, pieceLimit);
     if (scan.deepest() > KFPropertyListMaximumDepth) {
         return nullptr;
     }
     if (scan.blankTexts().empty()) {
-        return readText(text, scan, pieceCount);
+        return readText(bytes, length, scan, pieceCount);
     }
     // The CDATA sections move everything after them, so the new text is scanned again.
-    text = textKeepingBlankTexts(text, scan.blankTexts());
-    XMLTextScan kept(text.c_str(), KFPropertyListMaximumDepth, pieceLimit);
-    return readText(text, kept, pieceCount);
+    std::string kept = textKeepingBlankTexts(bytes, length, scan.blankTexts());
+    size_t keptLength = kept.size() - kTextPadding;
+    XMLTextScan keptScan(kept.c_str(), keptLength, KFPropertyListMaximumDepth, pieceLimit);
+    return readText(kept.c_str(), keptLength, keptScan, pieceCount);
 }
 
 KFData* xmlDataWithPropertyList(const KFObject* root) {
