@@ -324,7 +324,6 @@ public:
     }
 
     const char* source() const { return mSource; }
-
     const std::string& text() const { return mText; }
     const std::vector<Piece>& pieces() const { return mPieces; }
     const std::vector<s32>& outline() const { return mOutline; }
@@ -381,7 +380,7 @@ private:
             if (markup.kind == Markup::kOther) {
                 mText.append(p, markup.end);
                 p = markup.end;
-            } else if (!appendChild(&p, markup)) {
+            } else if (!appendChild(&p, markup, close)) {
                 return false;
             }
         }
@@ -390,15 +389,16 @@ private:
         return true;
     }
 
-    bool appendChild(const char** p, const Markup& markup) {
+    // A child must end before its parent's end tag at close.
+    bool appendChild(const char** p, const Markup& markup, const char* close) {
         size_t start = size_t(*p - mSource);
         size_t container = markup.kind == Markup::kStartTag ? containerAt(start) : std::string::npos;
         if (container != std::string::npos) {
             *p = mSource + (*mContainers)[container].end;
-            return appendContainer(container);
+            return *p <= close && appendContainer(container);
         }
         const char* end = markup.kind == Markup::kEmptyTag ? markup.end : elementEnd(markup.end);
-        if (!end) {
+        if (!end || end > close) {
             return false;
         }
         mOutline.push_back(s32(mPieces.size()));
