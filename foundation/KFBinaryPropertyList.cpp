@@ -556,44 +556,55 @@ public:
         if (!object || depth > KFPropertyListMaximumDepth) {
             return false;
         }
-        // The object's bytes are appended as a candidate; when an equal object was already
+        u32 kind = propertyListKindOf(object);
+        if ((kind == KFObjectTypeDictionary || kind == KFObjectTypeArray) && writtenContainer(object, number)) {
+            return true;
+        }
+        // The object's bytes are appended as a candidate; when an equal leaf was already
         // written they are taken back and its number is used instead.
         u32 start = mBytes.size();
         char tag = 0;
-        if (const KFDictionary* dictionary = dynamic_cast<const KFDictionary*>(object)) {
+        switch (kind) {
+        case KFObjectTypeDictionary:
             tag = 'D';
-            if (writtenContainer(object, number)) {
-                return true;
-            }
-            if (!encodeDictionary(dictionary, depth, &start)) {
+            if (!encodeDictionary(static_cast<const KFDictionary*>(object), depth, &start)) {
                 return false;
             }
-        } else if (const KFArray* array = dynamic_cast<const KFArray*>(object)) {
+            break;
+        case KFObjectTypeArray:
             tag = 'A';
-            if (writtenContainer(object, number)) {
-                return true;
-            }
-            if (!encodeArray(array, depth, &start)) {
+            if (!encodeArray(static_cast<const KFArray*>(object), depth, &start)) {
                 return false;
             }
-        } else if (const KFData* data = dynamic_cast<const KFData*>(object)) {
+            break;
+        case KFObjectTypeData: {
+            const KFData* data = static_cast<const KFData*>(object);
             tag = 'd';
             writeBinaryMarker(&mBytes, kKindData, data->length());
             mBytes.append(data->bytes(), data->bytes() ? data->length() : 0);
-        } else if (const KFString* string = dynamic_cast<const KFString*>(object)) {
+            break;
+        }
+        case KFObjectTypeString: {
+            const KFString* string = static_cast<const KFString*>(object);
             tag = 's';
             u32 length = string->byteLength();
             writeBinaryMarker(&mBytes, kKindString, length);
             mBytes.append(string->cString(), string->cString() ? length : 0);
-        } else if (const KFNumber* value = dynamic_cast<const KFNumber*>(object)) {
+            break;
+        }
+        case KFObjectTypeNumber: {
+            const KFNumber* value = static_cast<const KFNumber*>(object);
             tag = value->typeEncoding()[0];
             if (!encodeNumber(value, &mBytes)) {
                 return false;
             }
-        } else if (dynamic_cast<const KFNull*>(object)) {
+            break;
+        }
+        case KFObjectTypeNull:
             tag = 'z';
             mBytes.push(0x00);
-        } else {
+            break;
+        default:
             return false;
         }
         if (mBytes.failed()) {

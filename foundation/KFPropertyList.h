@@ -26,6 +26,12 @@ static const u32 KFPropertyListMaximumDepth = 512;
 // any real file, and far below what would exhaust memory.
 static const u64 KFPropertyListMaximumExpandedCount = 10000000;
 
+// The kind a writer takes an object for (KFObjectTypeDictionary, Array, Data, String,
+// Number or Null), testing the classes in that order; KFObjectTypeObject for any other.
+// The object's own objectType names the one class to test first, so a tree's objects
+// cost one type test each.
+u32 propertyListKindOf(const KFObject* object);
+
 KFObject* propertyListWithData(const KFData* data);
 KFObject* propertyListWithFile(const KFString& path, bool useCache);
 KFDictionary* dictionaryWithPropertyListData(const KFData* data);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -442,6 +443,28 @@ KFNumber* integerWithText(const char* text) {
     return new KFNumber(value);
 }
 
+enum ElementKind { kUnknownElement, kDictElement, kArrayElement, kStringElement, kDataElement, kRealElement,
+                   kIntegerElement, kTrueElement, kFalseElement, kNullElement };
+
+// The element names by their first letter, which tells all but two pairs apart.
+ElementKind elementKind(const char* name) {
+    struct Name {
+        const char* text;
+        ElementKind kind;
+    };
+    static const Name kNames[] = {
+        {"dict", kDictElement},     {"data", kDataElement},       {"array", kArrayElement},
+        {"string", kStringElement}, {"real", kRealElement},       {"integer", kIntegerElement},
+        {"true", kTrueElement},     {"false", kFalseElement},     {"null", kNullElement},
+    };
+    for (const Name& candidate : kNames) {
+        if (candidate.text[0] == name[0] && strcmp(candidate.text, name) == 0) {
+            return candidate.kind;
+        }
+    }
+    return kUnknownElement;
+}
+
 // The number of the piece a placeholder element "_N" stands for, or -1.
 s32 placeholderNumber(const TiXmlElement* element) {
     const char* name = element->Value();
@@ -530,39 +553,33 @@ private:
     }
 
     KFObject* objectWithOwnElement(const TiXmlElement* element, u32 depth, bool hollow) {
-        const char* name = element->Value();
         const char* text = element->GetText();
-        if (strcmp(name, "dict") == 0) {
+        switch (elementKind(element->Value())) {
+        case kDictElement:
             return dictionaryWithElement(element, depth, hollow);
-        }
-        if (strcmp(name, "array") == 0) {
+        case kArrayElement:
             return arrayWithElement(element, depth, hollow);
-        }
-        if (strcmp(name, "string") == 0) {
+        case kStringElement:
             return text ? new KFString(text) : new KFString();
-        }
-        if (strcmp(name, "data") == 0) {
+        case kDataElement:
             return KFData::dataWithBase64String(KFString(text));
-        }
-        if (strcmp(name, "real") == 0) {
+        case kRealElement:
             // Always a real: a whole-valued real or an exponent form is still a real.
             return new KFNumber(text ? strtod(text, nullptr) : 0.0);
-        }
-        if (strcmp(name, "integer") == 0) {
+        case kIntegerElement:
             return integerWithText(text);
-        }
-        if (strcmp(name, "true") == 0) {
+        case kTrueElement:
             return new KFNumber(true);
-        }
-        if (strcmp(name, "false") == 0) {
+        case kFalseElement:
             return new KFNumber(false);
-        }
-        if (strcmp(name, "null") == 0) {
+        case kNullElement: {
             KFNull* null = KFNull::null();
             null->retain();
             return null;
         }
-        return nullptr;
+        default:
+            return nullptr;
+        }
     }
 
     // Whether the child is a "key" element, with its text when it is.
@@ -823,28 +840,28 @@ void utf8Text(const char* text, size_t length, std::string* result) {
     }
 }
 
-// The shortest text that reads back as exactly the same value.
-std::string realText(const KFNumber* number) {
-    char buffer[40];
-    bool single = number->typeEncoding()[0] == 'f';
-    if (single) {
-        float value = number->floatValue();
-        for (int precision = 6; precision <= 9; precision++) {
-            snprintf(buffer, sizeof buffer, "%.*g", precision, double(value));
-            if (strtof(buffer, nullptr) == value) {
-                break;
-            }
-        }
-    } else {
-        double value = number->doubleValue();
-        for (int precision = 15; precision <= 17; precision++) {
-            snprintf(buffer, sizeof buffer, "%.*g", precision, value);
-            if (strtod(buffer, nullptr) == value) {
-                break;
-            }
+// The shortest "%g" text, at six to nine significant digits for a float and fifteen to
+// seventeen for a double, that reads back as exactly the same value. std::to_chars prints
+// as printf's "%.*g" does, without its locale and format parsing.
+template <typename Real> std::string shortestRealText(Real value, int fewest, int most) {
+    char buffer[48];
+    std::to_chars_result printed{buffer, std::errc()};
+    for (int precision = fewest; precision <= most; precision++) {
+        printed = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
+        Real read = 0;
+        std::from_chars(buffer, printed.ptr, read);
+        if (read == value) {
+            break;
         }
     }
-    return buffer;
+    return std::string(buffer, printed.ptr);
+}
+
+std::string realText(const KFNumber* number) {
+    if (number->typeEncoding()[0] == 'f') {
+        return shortestRealText(number->floatValue(), 6, 9);
+    }
+    return shortestRealText(number->doubleValue(), 15, 17);
 }
 
 // The element name of a number, with its text (none for "true" and "false").
@@ -872,11 +889,8 @@ const char* numberElement(const KFNumber* number, std::string* text) {
     return "integer";
 }
 
-// Leaves first: they are most of any tree.
 bool isWritable(const KFObject* object) {
-    return dynamic_cast<const KFString*>(object) || dynamic_cast<const KFNumber*>(object) ||
-           dynamic_cast<const KFDictionary*>(object) || dynamic_cast<const KFArray*>(object) ||
-           dynamic_cast<const KFData*>(object) || dynamic_cast<const KFNull*>(object);
+    return propertyListKindOf(object) != KFObjectTypeObject;
 }
 
 // Prints a document one element at a time: tinyxml's printer lays out each element (its
@@ -918,30 +932,45 @@ public:
 
 private:
     void writeObject(const KFObject* object) {
-        if (const KFDictionary* dictionary = dynamic_cast<const KFDictionary*>(object)) {
-            writeDictionary(dictionary);
-        } else if (const KFArray* array = dynamic_cast<const KFArray*>(object)) {
-            writeArray(array);
-        } else if (const KFData* data = dynamic_cast<const KFData*>(object)) {
-            KFString text = data->base64String();
+        switch (propertyListKindOf(object)) {
+        case KFObjectTypeDictionary:
+            writeDictionary(static_cast<const KFDictionary*>(object));
+            break;
+        case KFObjectTypeArray:
+            writeArray(static_cast<const KFArray*>(object));
+            break;
+        case KFObjectTypeData: {
+            KFString text = static_cast<const KFData*>(object)->base64String();
             writeLeaf("data", text.cString(), text.byteLength());
-        } else if (const KFString* string = dynamic_cast<const KFString*>(object)) {
+            break;
+        }
+        case KFObjectTypeString: {
+            const KFString* string = static_cast<const KFString*>(object);
             writeLeaf("string", string->cString(), string->byteLength());
-        } else if (const KFNumber* number = dynamic_cast<const KFNumber*>(object)) {
+            break;
+        }
+        case KFObjectTypeNumber: {
             mNumberText.clear();
-            const char* name = numberElement(number, &mNumberText);
+            const char* name = numberElement(static_cast<const KFNumber*>(object), &mNumberText);
             if (mNumberText.empty()) {
                 writeEmpty(name);
             } else {
                 writeLeaf(name, mNumberText.c_str(), mNumberText.size());
             }
-        } else if (dynamic_cast<const KFNull*>(object)) {
+            break;
+        }
+        case KFObjectTypeNull:
             writeEmpty("null");
+            break;
+        default:
+            break;
         }
     }
 
     void writeDictionary(const KFDictionary* dictionary) {
-        KFArray keys = dictionary->allKeys().sortedArrayUsingFunction(compareObjectDescriptions);
+        // Only string keys are written, and a string's description is itself, so sorting
+        // them by their bytes gives the order of their descriptions without making any.
+        KFArray keys = dictionary->allKeys();
         std::vector<const KFString*> written;
         written.reserve(keys.count());
         for (u32 i = 0; i < keys.count(); i++) {
@@ -950,6 +979,8 @@ private:
                 written.push_back(key);
             }
         }
+        std::sort(written.begin(), written.end(),
+                  [](const KFString* a, const KFString* b) { return a->compare(*b) < 0; });
         if (written.empty()) {
             writeEmpty("dict");
             return;
