@@ -867,6 +867,7 @@ std::string realText(const KFNumber* number) {
 // The element name of a number, with its text (none for "true" and "false").
 const char* numberElement(const KFNumber* number, std::string* text) {
     char buffer[32];
+    std::to_chars_result printed{buffer, std::errc()};
     switch (number->typeEncoding()[0]) {
     case 'b':
         return number->boolValue() ? "true" : "false";
@@ -879,13 +880,13 @@ const char* numberElement(const KFNumber* number, std::string* text) {
     case 'I':
     case 'L':
     case 'Q':
-        snprintf(buffer, sizeof buffer, "%llu", (unsigned long long)number->unsignedLongLongValue());
+        printed = std::to_chars(buffer, buffer + sizeof buffer, (unsigned long long)number->unsignedLongLongValue());
         break;
     default:
-        snprintf(buffer, sizeof buffer, "%lld", (long long)number->longLongValue());
+        printed = std::to_chars(buffer, buffer + sizeof buffer, (long long)number->longLongValue());
         break;
     }
-    *text = buffer;
+    text->assign(buffer, printed.ptr);
     return "integer";
 }
 
@@ -971,25 +972,26 @@ private:
         // Only string keys are written, and a string's description is itself, so sorting
         // them by their bytes gives the order of their descriptions without making any.
         KFArray keys = dictionary->allKeys();
-        std::vector<const KFString*> written;
+        std::vector<std::pair<const KFString*, const KFObject*>> written;
         written.reserve(keys.count());
         for (u32 i = 0; i < keys.count(); i++) {
-            const KFString* key = dynamic_cast<const KFString*>(keys.objectAtIndex(i));
-            if (key && isWritable(dictionary->objectForKey(key))) {
-                written.push_back(key);
+            const KFObject* key = keys.objectAtIndex(i);
+            const KFObject* value = dictionary->objectForKey(key);
+            if (propertyListKindOf(key) == KFObjectTypeString && isWritable(value)) {
+                written.emplace_back(static_cast<const KFString*>(key), value);
             }
         }
         std::sort(written.begin(), written.end(),
-                  [](const KFString* a, const KFString* b) { return a->compare(*b) < 0; });
+                  [](const auto& a, const auto& b) { return a.first->compare(*b.first) < 0; });
         if (written.empty()) {
             writeEmpty("dict");
             return;
         }
         mContainer.SetValue("dict");
         enter(mContainer);
-        for (const KFString* key : written) {
-            writeLeaf("key", key->cString(), key->byteLength());
-            writeObject(dictionary->objectForKey(key));
+        for (const auto& entry : written) {
+            writeLeaf("key", entry.first->cString(), entry.first->byteLength());
+            writeObject(entry.second);
         }
         mContainer.SetValue("dict");
         leave(mContainer);
