@@ -2,15 +2,13 @@
 
 #include <cstring>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/KFArray.h"
 #include "foundation/KFData.h"
 #include "foundation/KFDataInputStream.h"
-#include "foundation/KFDataOutputStream.h"
 #include "foundation/KFDictionary.h"
-#include "foundation/KFMutableData.h"
 #include "foundation/KFNull.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
@@ -47,7 +45,11 @@ u64 bigEndianValue(const u8* bytes, u32 width) {
 // Reads one document. Every read is checked against the input's length, every object is
 // read at most once (a table of objects already read, which holds its own reference to
 // each), and a container met again while it is still being read is a cycle and reads as
-// null, so a hostile file can neither read outside its input nor loop.
+// null, so a hostile file can neither read outside its input nor loop. References let a
+// few hundred bytes stand for a tree of billions of objects (each level of [child, child]
+// doubles it), which a later copy, description or save would expand in full; the reader
+// counts the objects the tree would have with every reference copied and refuses the
+// document beyond KFPropertyListMaximumExpandedCount.
 class BinaryReader {
 public:
     BinaryReader(KFInputStream* stream, bool indexMode)
@@ -68,12 +70,18 @@ public:
         u64 rootOffset = kHeaderSize + mRootField;
         // A root that other objects may reference goes through the table, so a reference
         // back to it is seen as the cycle it is.
-        for (u64 number = 0; number < mObjectCount; number++) {
-            if (mOffsets[number] == rootOffset) {
-                return readReference(number, 0);
-            }
+        u64 number = 0;
+        while (number < mObjectCount && mOffsets[number] != rootOffset) {
+            number++;
         }
-        return readObject(rootOffset, 0);
+        u64 expanded = 0;
+        KFObject* root = number < mObjectCount ? readReference(number, 0, &expanded)
+                                               : readObject(rootOffset, 0, &expanded);
+        if (root && mTooLarge) {
+            root->release();
+            root = nullptr;
+        }
+        return root;
     }
 
 private:
@@ -112,12 +120,16 @@ private:
         if (width > remaining()) {
             return false;
         }
-        std::vector<u8> bytes(width);
-        if (!readBytes(bytes.data(), width)) {
+        // Up to 2^15 bytes: the leading ones beyond the last 8 are skipped unread.
+        u32 kept = width > 8 ? 8 : u32(width);
+        u8 bytes[8];
+        if (width > kept) {
+            mStream->skip(u32(width - kept));
+        }
+        if (!readBytes(bytes, kept)) {
             return false;
         }
-        u32 kept = width > 8 ? 8 : u32(width);
-        *value = bigEndianValue(bytes.data() + (width - kept), kept);
+        *value = bigEndianValue(bytes, kept);
         return true;
     }
 
@@ -154,13 +166,16 @@ private:
             mOffsets[i] = bigEndianValue(table.data() + i * mOffsetSize, mOffsetSize);
         }
         mObjects.assign(mObjectCount, nullptr);
+        mExpanded.assign(mObjectCount, 0);
         mStates.assign(mObjectCount, kUnread);
         return true;
     }
 
-    // The object of that number with one more reference for the caller, or null.
-    KFObject* readReference(u64 number, u32 depth) {
-        if (number >= mObjectCount) {
+    // The object of that number with one more reference for the caller, or null; expanded
+    // receives the size of its tree with every reference copied.
+    KFObject* readReference(u64 number, u32 depth, u64* expanded) {
+        *expanded = 0;
+        if (number >= mObjectCount || mTooLarge) {
             return nullptr;
         }
         if (mStates[number] == kReading || mStates[number] == kInCycle) {
@@ -170,10 +185,11 @@ private:
         }
         if (mStates[number] == kUnread) {
             mStates[number] = kReading;
-            KFObject* object = readObject(mOffsets[number], depth);
+            KFObject* object = readObject(mOffsets[number], depth, &mExpanded[number]);
             if (mStates[number] == kInCycle && object) {
                 object->release();
                 object = nullptr;
+                mExpanded[number] = 0;
             }
             mObjects[number] = object;
             mStates[number] = kRead;
@@ -181,8 +197,18 @@ private:
         KFObject* object = mObjects[number];
         if (object) {
             object->retain();
+            *expanded = mExpanded[number];
         }
         return object;
+    }
+
+    // Adds a child's expanded size to its container's, marking the document too large once
+    // the sum passes the limit; every sum stays far below overflow because it stops there.
+    void addExpanded(u64* total, u64 child) {
+        *total += child;
+        if (*total > KFPropertyListMaximumExpandedCount) {
+            mTooLarge = true;
+        }
     }
 
     // A count in the low four bits, or, at 15, the integer object that follows.
@@ -198,7 +224,8 @@ private:
         return readUnsigned(u64(1) << (marker & 0xF), count);
     }
 
-    KFObject* readObject(u64 offset, u32 depth) {
+    KFObject* readObject(u64 offset, u32 depth, u64* expanded) {
+        *expanded = 1;
         u8 marker = 0;
         if (depth > KFPropertyListMaximumDepth || !seek(offset) || !readBytes(&marker, 1)) {
             return nullptr;
@@ -221,7 +248,7 @@ private:
             if (!readCount(info, &count)) {
                 return nullptr;
             }
-            return readCounted(kind, count, depth);
+            return readCounted(kind, count, depth, expanded);
         }
         default:
             // Dates and unknown kinds have no object here.
@@ -284,7 +311,7 @@ private:
         return new KFNumber(0.0);
     }
 
-    KFObject* readCounted(u8 kind, u64 count, u32 depth) {
+    KFObject* readCounted(u8 kind, u64 count, u32 depth, u64* expanded) {
         switch (kind) {
         case kKindData:
             return readData(count);
@@ -293,9 +320,9 @@ private:
         case kKindUTF16String:
             return readUTF16String(count);
         case kKindArray:
-            return readArray(count, depth);
+            return readArray(count, depth, expanded);
         default:
-            return readDictionary(count, depth);
+            return readDictionary(count, depth, expanded);
         }
     }
 
@@ -320,15 +347,18 @@ private:
         if (count > remaining()) {
             return nullptr;
         }
-        std::vector<u8> bytes(count + 1);
-        if (!readBytes(bytes.data(), count)) {
+        // Short strings, most of any tree, are read without a buffer from the heap.
+        u8 shortBytes[256];
+        std::vector<u8> longBytes(count < sizeof shortBytes ? 0 : count + 1);
+        u8* bytes = count < sizeof shortBytes ? shortBytes : longBytes.data();
+        if (!readBytes(bytes, count)) {
             return nullptr;
         }
         bool ascii = true;
         for (u64 i = 0; i < count && ascii; i++) {
             ascii = bytes[i] < 0x80;
         }
-        return new KFString(bytes.data(), u32(count), ascii ? KFStringEncodingASCII : KFStringEncodingUTF8);
+        return new KFString(bytes, u32(count), ascii ? KFStringEncodingASCII : KFStringEncodingUTF8);
     }
 
     KFObject* readUTF16String(u64 count) {
@@ -350,47 +380,58 @@ private:
     }
 
     // The references of a container, read whole before any referenced object moves the
-    // stream's position.
-    bool readReferences(u64 count, std::vector<u64>* references) {
+    // stream's position, onto the end of one stack that every container shares: the
+    // caller reads them from `base` on and drops them when done.
+    bool readReferences(u64 count, size_t* base) {
+        *base = mReferences.size();
         if (count > remaining() / mReferenceSize) {
             return false;
         }
-        std::vector<u8> bytes(count * mReferenceSize);
-        if (!readBytes(bytes.data(), bytes.size())) {
+        size_t size = size_t(count * mReferenceSize);
+        if (mReferenceBytes.size() < size) {
+            mReferenceBytes.resize(size);
+        }
+        if (!readBytes(mReferenceBytes.data(), size)) {
             return false;
         }
-        references->resize(count);
         for (u64 i = 0; i < count; i++) {
-            (*references)[i] = bigEndianValue(bytes.data() + i * mReferenceSize, mReferenceSize);
+            mReferences.push_back(bigEndianValue(mReferenceBytes.data() + i * mReferenceSize, mReferenceSize));
         }
         return true;
     }
 
-    KFObject* readArray(u64 count, u32 depth) {
-        std::vector<u64> references;
-        if (!readReferences(count, &references)) {
+    KFObject* readArray(u64 count, u32 depth, u64* expanded) {
+        size_t base = 0;
+        if (!readReferences(count, &base)) {
             return nullptr;
         }
         KFArray* array = new KFArray(u32(count));
-        for (u64 reference : references) {
-            KFObject* element = readReference(reference, depth + 1);
+        for (u64 i = 0; i < count; i++) {
+            u64 size = 0;
+            KFObject* element = readReference(mReferences[base + i], depth + 1, &size);
+            addExpanded(expanded, size);
             if (element) {
                 array->addObject(element);
                 element->release();
             }
         }
+        mReferences.resize(base);
         return array;
     }
 
-    KFObject* readDictionary(u64 count, u32 depth) {
-        std::vector<u64> references;
-        if (count > remaining() / 2 || !readReferences(count * 2, &references)) {
+    KFObject* readDictionary(u64 count, u32 depth, u64* expanded) {
+        size_t base = 0;
+        if (count > remaining() / 2 || !readReferences(count * 2, &base)) {
             return nullptr;
         }
         KFDictionary* dictionary = new KFDictionary(u32(count));
         for (u64 i = 0; i < count; i++) {
-            KFObject* key = readReference(references[i], depth + 1);
-            KFObject* value = readReference(references[count + i], depth + 1);
+            u64 keySize = 0;
+            u64 valueSize = 0;
+            KFObject* key = readReference(mReferences[base + i], depth + 1, &keySize);
+            KFObject* value = readReference(mReferences[base + count + i], depth + 1, &valueSize);
+            addExpanded(expanded, keySize);
+            addExpanded(expanded, valueSize);
             if (key && value) {
                 dictionary->setObjectForKey(value, key);
             }
@@ -401,6 +442,7 @@ private:
                 value->release();
             }
         }
+        mReferences.resize(base);
         return dictionary;
     }
 
@@ -414,238 +456,358 @@ private:
     u64 mTableOffset = 0;
     std::vector<u64> mOffsets;
     std::vector<KFObject*> mObjects;
+    std::vector<u64> mExpanded;
+    std::vector<u64> mReferences;
+    std::vector<u8> mReferenceBytes;
     std::vector<u8> mStates;
+    bool mTooLarge = false;
 };
 
 // --- Writing -----------------------------------------------------------------------
 
-void appendBigEndian(std::vector<u8>* bytes, u64 value, u32 width) {
-    for (u32 i = width; i > 0; i--) {
-        bytes->push_back(u8(value >> (8 * (i - 1))));
-    }
-}
+// A growing run of bytes in memory from the C allocator, so the finished document can be
+// adopted by its data object without a copy.
+class ByteBuffer {
+public:
+    ~ByteBuffer() { free(mBytes); }
 
-void writeBinaryMarker(std::vector<u8>* bytes, u8 kind, u32 count) {
+    u32 size() const { return u32(mSize); }
+    const u8* bytes() const { return mBytes; }
+    bool failed() const { return mFailed; }
+
+    void push(u8 byte) { append(&byte, 1); }
+
+    void append(const void* bytes, size_t count) {
+        if (count == 0 || !reserve(count)) {
+            return;
+        }
+        memcpy(mBytes + mSize, bytes, count);
+        mSize += count;
+    }
+
+    void appendBigEndian(u64 value, u32 width) {
+        u8 bytes[8];
+        for (u32 i = 0; i < width; i++) {
+            bytes[i] = u8(value >> (8 * (width - 1 - i)));
+        }
+        append(bytes, width);
+    }
+
+    void truncate(u32 size) { mSize = size < mSize ? size : mSize; }
+
+    // A data object that adopts the bytes; the buffer is empty afterwards.
+    KFData* takeData() {
+        KFData* data = new KFData(mBytes, u32(mSize), true);
+        mBytes = nullptr;
+        mSize = 0;
+        mCapacity = 0;
+        return data;
+    }
+
+private:
+    // Offsets in the form are 32-bit: a document that would pass 4 GB fails instead.
+    bool reserve(size_t count) {
+        if (mFailed || mSize + count > 0xFFFFFF00u) {
+            mFailed = true;
+            return false;
+        }
+        if (mSize + count <= mCapacity) {
+            return true;
+        }
+        size_t capacity = mCapacity * 2 > mSize + count ? mCapacity * 2 : mSize + count + 65536;
+        u8* grown = static_cast<u8*>(realloc(mBytes, capacity));
+        if (!grown) {
+            mFailed = true;
+            return false;
+        }
+        mBytes = grown;
+        mCapacity = capacity;
+        return true;
+    }
+
+    u8* mBytes = nullptr;
+    size_t mSize = 0;
+    size_t mCapacity = 0;
+    bool mFailed = false;
+};
+
+void writeBinaryMarker(ByteBuffer* bytes, u8 kind, u32 count) {
     if (count < 15) {
-        bytes->push_back(u8((kind << 4) | count));
+        bytes->push(u8((kind << 4) | count));
         return;
     }
-    bytes->push_back(u8((kind << 4) | 0xF));
-    bytes->push_back(0x12);
-    appendBigEndian(bytes, count, 4);
+    bytes->push(u8((kind << 4) | 0xF));
+    bytes->push(0x12);
+    bytes->appendBigEndian(count, 4);
 }
 
-// Serialises a tree with children numbered before their container. Objects that encode
-// to the same bytes as the same class and type are written once; numbers of different
-// types (true, 1 and 1.0) stay distinct objects.
+// Serialises a tree with children numbered before their container. Leaves that compare
+// by value (strings, data, numbers, the null) and encode to the same bytes as the same
+// class and type are written once; numbers of different types (true, 1 and 1.0) stay
+// distinct objects. Arrays and dictionaries compare by identity: two equal but separate
+// containers are two objects, or a reader would hand back one container for both and a
+// change through one key would show through the other. One container met twice keeps
+// its one number. The objects go straight into the buffer that becomes the document.
 class BinaryWriter {
 public:
-    BinaryWriter() : mUnique(1024, ObjectHash{this}, ObjectEqual{this}) {}
+    BinaryWriter() : mSlots(1024, 0) { mBytes.append("bplist00", kHeaderSize); }
 
     bool writeObject(const KFObject* object, u32 depth, u32* number) {
         if (!object || depth > KFPropertyListMaximumDepth) {
             return false;
         }
-        // The object's bytes are appended as a candidate; when an equal object was already
+        u32 kind = propertyListKindOf(object);
+        if ((kind == KFObjectTypeDictionary || kind == KFObjectTypeArray) && writtenContainer(object, number)) {
+            return true;
+        }
+        // The object's bytes are appended as a candidate; when an equal leaf was already
         // written they are taken back and its number is used instead.
-        u32 start = u32(mBytes.size());
+        u32 start = mBytes.size();
         char tag = 0;
-        if (const KFDictionary* dictionary = dynamic_cast<const KFDictionary*>(object)) {
+        switch (kind) {
+        case KFObjectTypeDictionary:
             tag = 'D';
-            if (!encodeDictionary(dictionary, depth, &start)) {
+            if (!encodeDictionary(static_cast<const KFDictionary*>(object), depth, &start)) {
                 return false;
             }
-        } else if (const KFArray* array = dynamic_cast<const KFArray*>(object)) {
+            break;
+        case KFObjectTypeArray:
             tag = 'A';
-            if (!encodeArray(array, depth, &start)) {
+            if (!encodeArray(static_cast<const KFArray*>(object), depth, &start)) {
                 return false;
             }
-        } else if (const KFData* data = dynamic_cast<const KFData*>(object)) {
+            break;
+        case KFObjectTypeData: {
+            const KFData* data = static_cast<const KFData*>(object);
             tag = 'd';
             writeBinaryMarker(&mBytes, kKindData, data->length());
-            const u8* bytes = static_cast<const u8*>(data->bytes());
-            if (bytes) {
-                mBytes.insert(mBytes.end(), bytes, bytes + data->length());
-            }
-        } else if (const KFString* string = dynamic_cast<const KFString*>(object)) {
+            mBytes.append(data->bytes(), data->bytes() ? data->length() : 0);
+            break;
+        }
+        case KFObjectTypeString: {
+            const KFString* string = static_cast<const KFString*>(object);
             tag = 's';
             u32 length = string->byteLength();
             writeBinaryMarker(&mBytes, kKindString, length);
-            const u8* bytes = reinterpret_cast<const u8*>(string->cString());
-            if (bytes) {
-                mBytes.insert(mBytes.end(), bytes, bytes + length);
-            }
-        } else if (const KFNumber* value = dynamic_cast<const KFNumber*>(object)) {
+            mBytes.append(string->cString(), string->cString() ? length : 0);
+            break;
+        }
+        case KFObjectTypeNumber: {
+            const KFNumber* value = static_cast<const KFNumber*>(object);
             tag = value->typeEncoding()[0];
             if (!encodeNumber(value, &mBytes)) {
                 return false;
             }
-        } else if (dynamic_cast<const KFNull*>(object)) {
+            break;
+        }
+        case KFObjectTypeNull:
             tag = 'z';
-            mBytes.push_back(0x00);
-        } else {
+            mBytes.push(0x00);
+            break;
+        default:
             return false;
         }
-        *number = store(tag, start);
+        if (mBytes.failed()) {
+            return false;
+        }
+        *number = tag == 'D' || tag == 'A' ? storeContainer(object, tag, start) : store(tag, start);
         return true;
     }
 
-    // The finished document: header, objects, offset table and trailer.
+    // The finished document: header, objects, offset table and trailer; null when it
+    // would not fit the form's 32-bit offsets.
     KFData* documentWithRoot(u32 root) {
-        KFDataOutputStream stream(u32(mBytes.size() + mOffsets.size() * 4 + 64));
-        stream.setGrowth(KFDataGrowthDoubling, 0);
-        stream.setByteSwap(true);
-        stream.write("bplist00", 0, 8);
-        if (!mBytes.empty()) {
-            stream.write(mBytes.data(), 0, u32(mBytes.size()));
-        }
-        u32 tableOffset = stream.position();
+        u32 tableOffset = mBytes.size();
         for (u32 offset : mOffsets) {
-            stream.writeUInt32(kHeaderSize + offset);
+            mBytes.appendBigEndian(offset, 4);
         }
-        stream.writeUInt8(4);
-        stream.writeUInt8(4);
-        stream.writeUInt64(mOffsets.size());
-        stream.writeUInt64(mOffsets[root]);
-        stream.writeUInt64(tableOffset);
-        KFMutableData* data = stream.data();
-        data->retain();
-        return data;
+        mBytes.push(4);
+        mBytes.push(4);
+        mBytes.appendBigEndian(mOffsets.size(), 8);
+        mBytes.appendBigEndian(mOffsets[root] - kHeaderSize, 8);
+        mBytes.appendBigEndian(tableOffset, 8);
+        return mBytes.failed() ? nullptr : mBytes.takeData();
     }
 
 private:
-    // Objects are looked up by number; the candidate being stored has the next number.
-    struct ObjectHash {
-        const BinaryWriter* writer;
-        size_t operator()(u32 number) const {
-            u64 hash = 1469598103934665603ULL ^ u8(writer->mTags[number]);
-            u32 start = writer->mOffsets[number];
-            u32 end = writer->endOf(number);
-            for (u32 i = start; i < end; i++) {
-                hash = (hash ^ writer->mBytes[i]) * 1099511628211ULL;
-            }
-            return size_t(hash);
+    // FNV-1a over the object's tag and bytes.
+    u32 hashOf(char tag, u32 start, u32 end) const {
+        u32 hash = 2166136261u ^ u8(tag);
+        const u8* bytes = mBytes.bytes();
+        for (u32 i = start; i < end; i++) {
+            hash = (hash ^ bytes[i]) * 16777619u;
         }
-    };
-    struct ObjectEqual {
-        const BinaryWriter* writer;
-        bool operator()(u32 a, u32 b) const {
-            u32 length = writer->endOf(a) - writer->mOffsets[a];
-            return writer->mTags[a] == writer->mTags[b] && length == writer->endOf(b) - writer->mOffsets[b] &&
-                   memcmp(writer->mBytes.data() + writer->mOffsets[a],
-                          writer->mBytes.data() + writer->mOffsets[b], length) == 0;
-        }
-    };
-
-    u32 endOf(u32 number) const {
-        return number + 1 < mOffsets.size() ? mOffsets[number + 1] : u32(mBytes.size());
+        return hash;
     }
 
+    // The candidate at start has no number yet, so the last numbered object ends there.
+    bool sameObject(u32 number, char tag, u32 start, u32 end) const {
+        u32 otherStart = mOffsets[number];
+        u32 otherEnd = number + 1 < mOffsets.size() ? mOffsets[number + 1] : start;
+        return mTags[number] == tag && otherEnd - otherStart == end - start &&
+               memcmp(mBytes.bytes() + otherStart, mBytes.bytes() + start, end - start) == 0;
+    }
+
+    // The number of an equal leaf already written, its bytes taken back; else the new
+    // leaf's number. The uniquing table is open-addressed: slots hold numbers plus one.
     u32 store(char tag, u32 start) {
+        u32 end = mBytes.size();
+        u32 hash = hashOf(tag, start, end);
+        size_t mask = mSlots.size() - 1;
+        size_t slot = hash & mask;
+        for (; mSlots[slot] != 0; slot = (slot + 1) & mask) {
+            u32 number = mSlots[slot] - 1;
+            if (mHashes[number] == hash && sameObject(number, tag, start, end)) {
+                mBytes.truncate(start);
+                return number;
+            }
+        }
         u32 number = u32(mOffsets.size());
         mOffsets.push_back(start);
         mTags.push_back(tag);
-        auto inserted = mUnique.insert(number);
-        if (inserted.second) {
-            return number;
+        mHashes.push_back(hash);
+        mSlots[slot] = number + 1;
+        if (++mLeafCount * 2 > mSlots.size()) {
+            growSlots();
         }
-        mOffsets.pop_back();
-        mTags.pop_back();
-        mBytes.resize(start);
-        return *inserted.first;
+        return number;
     }
 
-    void appendReferences(const std::vector<u32>& references) {
-        for (u32 reference : references) {
-            appendBigEndian(&mBytes, reference, 4);
+    void growSlots() {
+        std::vector<u32> slots(mSlots.size() * 2, 0);
+        size_t mask = slots.size() - 1;
+        for (u32 entry : mSlots) {
+            if (entry != 0) {
+                size_t slot = mHashes[entry - 1] & mask;
+                while (slots[slot] != 0) {
+                    slot = (slot + 1) & mask;
+                }
+                slots[slot] = entry;
+            }
         }
+        mSlots.swap(slots);
+    }
+
+    bool writtenContainer(const KFObject* container, u32* number) const {
+        auto written = mContainers.find(container);
+        if (written == mContainers.end()) {
+            return false;
+        }
+        *number = written->second;
+        return true;
+    }
+
+    u32 storeContainer(const KFObject* container, char tag, u32 start) {
+        u32 number = u32(mOffsets.size());
+        mOffsets.push_back(start);
+        mTags.push_back(tag);
+        mHashes.push_back(0);
+        mContainers.emplace(container, number);
+        return number;
+    }
+
+    // The references gathered since `base` on the shared stack, written after the marker
+    // and then dropped from the stack.
+    void appendReferences(size_t base) {
+        for (size_t i = base; i < mReferences.size(); i++) {
+            mBytes.appendBigEndian(mReferences[i], 4);
+        }
+        mReferences.resize(base);
+    }
+
+    bool writeReference(const KFObject* object, u32 depth) {
+        u32 number = 0;
+        if (!writeObject(object, depth, &number)) {
+            return false;
+        }
+        mReferences.push_back(number);
+        return true;
     }
 
     // Children are written first; the container's own bytes start where they end.
     bool encodeDictionary(const KFDictionary* dictionary, u32 depth, u32* start) {
         KFArray keys = dictionary->allKeys();
         u32 count = keys.count();
-        std::vector<u32> references(count * 2);
+        size_t base = mReferences.size();
         for (u32 i = 0; i < count; i++) {
-            if (!writeObject(keys.objectAtIndex(i), depth + 1, &references[i])) {
+            if (!writeReference(keys.objectAtIndex(i), depth + 1)) {
                 return false;
             }
         }
         for (u32 i = 0; i < count; i++) {
-            const KFObject* value = dictionary->objectForKey(keys.objectAtIndex(i));
-            if (!writeObject(value, depth + 1, &references[count + i])) {
+            if (!writeReference(dictionary->objectForKey(keys.objectAtIndex(i)), depth + 1)) {
                 return false;
             }
         }
-        *start = u32(mBytes.size());
+        *start = mBytes.size();
         writeBinaryMarker(&mBytes, kKindDictionary, count);
-        appendReferences(references);
+        appendReferences(base);
         return true;
     }
 
     bool encodeArray(const KFArray* array, u32 depth, u32* start) {
         u32 count = array->count();
-        std::vector<u32> references(count);
+        size_t base = mReferences.size();
         for (u32 i = 0; i < count; i++) {
-            if (!writeObject(array->objectAtIndex(i), depth + 1, &references[i])) {
+            if (!writeReference(array->objectAtIndex(i), depth + 1)) {
                 return false;
             }
         }
-        *start = u32(mBytes.size());
+        *start = mBytes.size();
         writeBinaryMarker(&mBytes, kKindArray, count);
-        appendReferences(references);
+        appendReferences(base);
         return true;
     }
 
-    bool encodeNumber(const KFNumber* number, std::vector<u8>* bytes) {
+    bool encodeNumber(const KFNumber* number, ByteBuffer* bytes) {
         char code = number->typeEncoding()[0];
         bool isSigned = code == 'c' || code == 's' || code == 'i' || code == 'l';
         if (isSigned && number->longLongValue() < 0) {
             // A negative value in a narrow field would read back as a large unsigned one.
-            bytes->push_back(0x13);
-            appendBigEndian(bytes, u64(number->longLongValue()), 8);
+            bytes->push(0x13);
+            bytes->appendBigEndian(u64(number->longLongValue()), 8);
             return true;
         }
         switch (code) {
         case 'b':
-            bytes->push_back(number->boolValue() ? 0x09 : 0x08);
+            bytes->push(number->boolValue() ? 0x09 : 0x08);
             return true;
         case 'c':
         case 'C':
-            bytes->push_back(0x10);
-            appendBigEndian(bytes, number->unsignedCharValue(), 1);
+            bytes->push(0x10);
+            bytes->appendBigEndian(number->unsignedCharValue(), 1);
             return true;
         case 's':
         case 'S':
-            bytes->push_back(0x11);
-            appendBigEndian(bytes, number->unsignedShortValue(), 2);
+            bytes->push(0x11);
+            bytes->appendBigEndian(number->unsignedShortValue(), 2);
             return true;
         case 'i':
         case 'I':
         case 'l':
         case 'L':
-            bytes->push_back(0x12);
-            appendBigEndian(bytes, number->unsignedIntValue(), 4);
+            bytes->push(0x12);
+            bytes->appendBigEndian(number->unsignedIntValue(), 4);
             return true;
         case 'q':
         case 'Q':
-            bytes->push_back(0x13);
-            appendBigEndian(bytes, number->unsignedLongLongValue(), 8);
+            bytes->push(0x13);
+            bytes->appendBigEndian(number->unsignedLongLongValue(), 8);
             return true;
         case 'f': {
             float value = number->floatValue();
             u32 bits;
             memcpy(&bits, &value, 4);
-            bytes->push_back(0x22);
-            appendBigEndian(bytes, bits, 4);
+            bytes->push(0x22);
+            bytes->appendBigEndian(bits, 4);
             return true;
         }
         case 'd': {
             double value = number->doubleValue();
             u64 bits;
             memcpy(&bits, &value, 8);
-            bytes->push_back(0x23);
-            appendBigEndian(bytes, bits, 8);
+            bytes->push(0x23);
+            bytes->appendBigEndian(bits, 8);
             return true;
         }
         default:
@@ -653,10 +815,14 @@ private:
         }
     }
 
-    std::vector<u8> mBytes;
+    ByteBuffer mBytes;
     std::vector<u32> mOffsets;
     std::vector<char> mTags;
-    std::unordered_set<u32, ObjectHash, ObjectEqual> mUnique;
+    std::vector<u32> mHashes;
+    std::vector<u32> mSlots;
+    u32 mLeafCount = 0;
+    std::vector<u32> mReferences;
+    std::unordered_map<const KFObject*, u32> mContainers;
 };
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "foundation/KFFileInputStream.h"
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFJSONPropertyList.h"
+#include "foundation/KFNull.h"
+#include "foundation/KFNumber.h"
 #include "foundation/KFPropertyListCacheItem.h"
 #include "foundation/KFString.h"
 #include "foundation/KFThreadSafeDictionary.h"
@@ -78,6 +80,46 @@ void trimPropertyListCache() {
 }
 
 } // namespace
+
+namespace {
+
+bool isOfKind(const KFObject* object, u32 kind) {
+    switch (kind) {
+    case KFObjectTypeDictionary:
+        return dynamic_cast<const KFDictionary*>(object);
+    case KFObjectTypeArray:
+        return dynamic_cast<const KFArray*>(object);
+    case KFObjectTypeData:
+        return dynamic_cast<const KFData*>(object);
+    case KFObjectTypeString:
+        return dynamic_cast<const KFString*>(object);
+    case KFObjectTypeNumber:
+        return dynamic_cast<const KFNumber*>(object);
+    case KFObjectTypeNull:
+        return dynamic_cast<const KFNull*>(object);
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+u32 propertyListKindOf(const KFObject* object) {
+    if (!object) {
+        return KFObjectTypeObject;
+    }
+    u32 hint = object->objectType();
+    if (isOfKind(object, hint)) {
+        return hint;
+    }
+    for (u32 kind : {KFObjectTypeDictionary, KFObjectTypeArray, KFObjectTypeData, KFObjectTypeString,
+                     KFObjectTypeNumber, KFObjectTypeNull}) {
+        if (isOfKind(object, kind)) {
+            return kind;
+        }
+    }
+    return KFObjectTypeObject;
+}
 
 KFObject* propertyListWithData(const KFData* data) {
     if (!data || !data->bytes()) {

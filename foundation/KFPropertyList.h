@@ -20,6 +20,17 @@ enum : u32 {
 
 // Readers refuse trees nested deeper than this, so hostile files cannot exhaust the stack.
 static const u32 KFPropertyListMaximumDepth = 512;
+// The binary form lets one object be referenced from many places. Its reader refuses a
+// document whose tree, with every shared object copied where it is referenced (as a
+// re-save, a description or a deep copy would), has more objects than this: far beyond
+// any real file, and far below what would exhaust memory.
+static const u64 KFPropertyListMaximumExpandedCount = 10000000;
+
+// The kind a writer takes an object for (KFObjectTypeDictionary, Array, Data, String,
+// Number or Null), testing the classes in that order; KFObjectTypeObject for any other.
+// The object's own objectType names the one class to test first, so a tree's objects
+// cost one type test each.
+u32 propertyListKindOf(const KFObject* object);
 
 KFObject* propertyListWithData(const KFData* data);
 KFObject* propertyListWithFile(const KFString& path, bool useCache);

@@ -2,11 +2,17 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "foundation/KFArray.h"
 #include "foundation/KFData.h"
@@ -23,56 +29,393 @@ const size_t kTextPadding = 8;
 
 // --- Reading -----------------------------------------------------------------------
 
-// tinyxml recurses once per nesting level while it parses, so a document nested deeper
-// than the readers accept is refused before tinyxml sees it. The scan over-counts rather
-// than under-counts: anything that could open an element counts as one.
-u32 elementNestingDepth(const char* text, u32 limit) {
-    u32 depth = 0;
-    u32 deepest = 0;
-    const char* p = text;
-    while (*p) {
-        if (*p != '<') {
+// Documents longer than this are parsed a piece at a time (see XMLSkeleton): tinyxml's
+// document tree takes about ten times the bytes of its text, which for a large file would
+// dwarf the tree of objects read from it.
+const u32 kPieceLimit = 64 * 1024;
+
+bool isBlankCharacter(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// A character reference to a white-space character ("&#x0A;", "&#9;", the form tinyxml
+// writes control characters in) at p, before end: its length, with the character it
+// stands for; else 0.
+size_t blankReference(const char* p, const char* end, char* character) {
+    if (end - p < 4 || p[0] != '&' || p[1] != '#') {
+        return 0;
+    }
+    bool hex = p[2] == 'x';
+    const char* q = p + (hex ? 3 : 2);
+    const char* digits = q;
+    unsigned value = 0;
+    while (q < end && value < 256 && (hex ? isxdigit((unsigned char)*q) : isdigit((unsigned char)*q))) {
+        value = value * (hex ? 16 : 10) + unsigned(isdigit((unsigned char)*q) ? *q - '0' : (*q | 0x20) - 'a' + 10);
+        q++;
+    }
+    if (q == digits || q == end || *q != ';' || value >= 256 || !isBlankCharacter(char(value))) {
+        return 0;
+    }
+    *character = char(value);
+    return size_t(q + 1 - p);
+}
+
+// The end of the white space and white-space references from p on.
+const char* skipBlankText(const char* p, const char* end) {
+    char character = 0;
+    while (p < end) {
+        if (isBlankCharacter(*p)) {
             p++;
-            continue;
-        }
-        const char* close = nullptr;
-        if (strncmp(p, "<!--", 4) == 0) {
-            close = strstr(p + 4, "-->");
-        } else if (strncmp(p, "<![CDATA[", 9) == 0) {
-            close = strstr(p + 9, "]]>");
-        } else if (p[1] == '?' || p[1] == '!' || p[1] == '/') {
-            if (p[1] == '/' && depth > 0) {
-                depth--;
-            }
-            close = strchr(p + 1, '>');
+        } else if (size_t length = blankReference(p, end, &character)) {
+            p += length;
         } else {
-            // A start tag: quoted attribute values may hold '>' and '/'.
-            const char* q = p + 1;
-            char quote = 0;
-            while (*q && (quote || *q != '>')) {
-                if (quote) {
-                    quote = *q == quote ? 0 : quote;
-                } else if (*q == '"' || *q == '\'') {
-                    quote = *q;
-                }
-                q++;
-            }
-            bool selfClosing = *q == '>' && q[-1] == '/';
-            if (!selfClosing && ++depth > deepest) {
-                deepest = depth;
-                if (deepest > limit) {
-                    return deepest;
-                }
-            }
-            close = *q ? q : nullptr;
-        }
-        if (!close) {
             break;
         }
-        p = close + 1;
     }
-    return deepest;
+    return p;
 }
+
+bool startsWith(const char* p, const char* end, const char* literal) {
+    size_t length = strlen(literal);
+    return size_t(end - p) >= length && memcmp(p, literal, length) == 0;
+}
+
+// True when the start tag at p, whose '>' is at close, has that name and no attributes.
+bool startTagNamed(const char* p, const char* close, const char* name) {
+    if (!startsWith(p + 1, close, name)) {
+        return false;
+    }
+    for (const char* q = p + 1 + strlen(name); q < close; q++) {
+        if (!isBlankCharacter(*q)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isContainerTag(const char* p, const char* end) {
+    for (const char* name : {"plist", "dict", "array"}) {
+        const char* after = p + 1 + strlen(name);
+        if (startsWith(p + 1, end, name) && after < end &&
+            (*after == '>' || *after == '/' || isBlankCharacter(*after))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// One piece of markup as the scans see it: the kinds tinyxml tells apart at a '<'.
+struct Markup {
+    enum Kind : u8 { kStartTag, kEmptyTag, kEndTag, kOther };
+    Kind kind;
+    const char* end; // one past the markup, or null when the text ends inside it
+};
+
+// The markup that begins at the '<' at p, in a text that ends at end. Quoted attribute
+// values may hold '>' and '/'.
+Markup markupAt(const char* p, const char* end) {
+    const void* close = nullptr;
+    if (startsWith(p, end, "<!--")) {
+        close = memmem(p + 4, size_t(end - p - 4), "-->", 3);
+        return {Markup::kOther, close ? static_cast<const char*>(close) + 3 : nullptr};
+    }
+    if (startsWith(p, end, "<![CDATA[")) {
+        close = memmem(p + 9, size_t(end - p - 9), "]]>", 3);
+        return {Markup::kOther, close ? static_cast<const char*>(close) + 3 : nullptr};
+    }
+    if (end - p < 2) {
+        return {Markup::kOther, nullptr};
+    }
+    // tinyxml starts an element only at a letter, an underscore or a byte above ASCII;
+    // anything else after '<' is markup it reads up to the next '>'.
+    u8 next = u8(p[1]);
+    if (p[1] == '/' || !(next == '_' || next >= 127 || isalpha(next))) {
+        close = memchr(p + 1, '>', size_t(end - p - 1));
+        return {p[1] == '/' ? Markup::kEndTag : Markup::kOther,
+                close ? static_cast<const char*>(close) + 1 : nullptr};
+    }
+    const char* q = p + 1;
+    char quote = 0;
+    while (q < end && (quote || *q != '>')) {
+        if (quote) {
+            quote = *q == quote ? 0 : quote;
+        } else if (*q == '"' || *q == '\'') {
+            quote = *q;
+        }
+        q++;
+    }
+    if (q == end) {
+        return {Markup::kStartTag, nullptr};
+    }
+    return {q[-1] == '/' ? Markup::kEmptyTag : Markup::kStartTag, q + 1};
+}
+
+// One pass over the text before tinyxml parses it.
+// - tinyxml recurses once per nesting level while it parses, so a document nested deeper
+//   than the readers accept is refused before tinyxml sees it; the count over-counts
+//   rather than under-counts: anything that could open an element counts as one.
+// - tinyxml drops text that is only white space, even with condensing off, so a "string"
+//   or "key" of spaces or line breaks would read as the null string; the scan finds such
+//   text, and the text tinyxml parses carries it as a CDATA section instead, which tinyxml
+//   keeps as it is.
+// - It notes the "plist", "dict" and "array" elements longer than the piece limit, which
+//   the skeleton keeps while everything else in them is parsed piece by piece.
+class XMLTextScan {
+public:
+    struct Range {
+        size_t start;
+        size_t end;
+    };
+    struct Container {
+        size_t start;
+        size_t closeStart; // the '<' of its end tag
+        size_t end;
+    };
+
+    XMLTextScan(const char* text, size_t length, u32 depthLimit, u32 pieceLimit)
+        : mText(text), mEnd(text + length), mDepthLimit(depthLimit), mPieceLimit(pieceLimit) {
+        scan();
+        std::sort(mContainers.begin(), mContainers.end(),
+                  [](const Container& a, const Container& b) { return a.start < b.start; });
+    }
+
+    u32 deepest() const { return mDeepest; }
+    const std::vector<Range>& blankTexts() const { return mBlankTexts; }
+    // By start; an element inside another comes after it.
+    const std::vector<Container>& longContainers() const { return mContainers; }
+    size_t firstTopLevelElement() const { return mFirstTopLevel; }
+
+private:
+    struct Open {
+        size_t start;
+        bool container;
+    };
+
+    void scan() {
+        const char* p = mText;
+        while ((p = static_cast<const char*>(memchr(p, '<', size_t(mEnd - p))))) {
+            Markup markup = markupAt(p, mEnd);
+            if (markup.kind == Markup::kEndTag) {
+                closeElement(p, markup.end);
+            } else if (markup.kind != Markup::kOther) {
+                if (!openElement(p, markup)) {
+                    return;
+                }
+            }
+            if (!markup.end) {
+                return;
+            }
+            p = markup.end;
+        }
+    }
+
+    bool openElement(const char* p, const Markup& markup) {
+        if (mOpen.empty() && mFirstTopLevel == std::string::npos) {
+            mFirstTopLevel = size_t(p - mText);
+        }
+        if (markup.kind == Markup::kEmptyTag) {
+            return true;
+        }
+        mOpen.push_back({size_t(p - mText), isContainerTag(p, mEnd)});
+        if (mOpen.size() > mDeepest) {
+            mDeepest = u32(mOpen.size());
+            if (mDeepest > mDepthLimit) {
+                return false;
+            }
+        }
+        if (markup.end) {
+            noteBlankText(p, markup.end - 1);
+        }
+        return true;
+    }
+
+    void closeElement(const char* p, const char* end) {
+        if (mOpen.empty()) {
+            return;
+        }
+        Open open = mOpen.back();
+        mOpen.pop_back();
+        size_t closeStart = size_t(p - mText);
+        if (end && open.container && size_t(end - mText) - open.start > mPieceLimit) {
+            mContainers.push_back({open.start, closeStart, size_t(end - mText)});
+        }
+    }
+
+    void noteBlankText(const char* tag, const char* close) {
+        if (!startTagNamed(tag, close, "string") && !startTagNamed(tag, close, "key")) {
+            return;
+        }
+        const char* end = skipBlankText(close + 1, mEnd);
+        if (end > close + 1 && startsWith(end, mEnd, "</")) {
+            mBlankTexts.push_back({size_t(close + 1 - mText), size_t(end - mText)});
+        }
+    }
+
+    const char* mText;
+    const char* mEnd;
+    u32 mDepthLimit;
+    u32 mPieceLimit;
+    u32 mDeepest = 0;
+    size_t mFirstTopLevel = std::string::npos;
+    std::vector<Open> mOpen;
+    std::vector<Range> mBlankTexts;
+    std::vector<Container> mContainers;
+};
+
+// The text with each blank element text replaced by a CDATA section of the characters it
+// stands for, and zeros behind it (see paddedText). White space holds no "]]>", so the
+// section always ends where it should.
+std::string textKeepingBlankTexts(const char* text, size_t length, const std::vector<XMLTextScan::Range>& blanks) {
+    std::string kept;
+    kept.reserve(length + blanks.size() * 12 + kTextPadding);
+    size_t copied = 0;
+    for (const XMLTextScan::Range& blank : blanks) {
+        kept.append(text + copied, blank.start - copied);
+        kept += "<![CDATA[";
+        for (size_t i = blank.start; i < blank.end;) {
+            char character = text[i];
+            size_t used = blankReference(text + i, text + blank.end, &character);
+            kept += character;
+            i += used ? used : 1;
+        }
+        kept += "]]>";
+        copied = blank.end;
+    }
+    kept.append(text + copied, length - copied);
+    kept.append(kTextPadding, '\0');
+    return kept;
+}
+
+// A large document parsed a piece at a time. The skeleton is the document's text with
+// every child element of a long "plist", "dict" or "array" replaced by a placeholder
+// element "_N", N the number of the piece it stands for, except the children that are
+// long containers themselves, whose children are replaced in turn. tinyxml parses the
+// skeleton, and each piece on its own when the tree reader reaches its placeholder, so
+// only one piece's elements exist at a time. Each piece must end where the scan says; the
+// reader falls back to parsing the whole document at once whenever the pieces and tinyxml
+// disagree, so the result is always what a parse of the whole document gives.
+class XMLSkeleton {
+public:
+    struct Piece {
+        size_t start;
+        size_t end;
+    };
+    // The outline of the long containers: opened, a piece's number, closed.
+    enum : s32 { kOpen = -1, kClose = -2 };
+
+    // False when the document has no long "plist" as its first element; it is then parsed
+    // whole.
+    bool build(const char* source, size_t length, const XMLTextScan& scan) {
+        mSource = source;
+        mEnd = source + length;
+        mContainers = &scan.longContainers();
+        if (mContainers->empty() || (*mContainers)[0].start != scan.firstTopLevelElement() ||
+            !startsWith(mSource + (*mContainers)[0].start, mEnd, "<plist")) {
+            return false;
+        }
+        const XMLTextScan::Container& plist = (*mContainers)[0];
+        mText.reserve(plist.start + (length - plist.end) + 4096);
+        mText.append(mSource, plist.start);
+        if (!appendContainer(0)) {
+            return false;
+        }
+        mText.append(mSource + plist.end, length - plist.end);
+        mText.append(kTextPadding, '\0');
+        return true;
+    }
+
+    const char* source() const { return mSource; }
+    const std::string& text() const { return mText; }
+    const std::vector<Piece>& pieces() const { return mPieces; }
+    const std::vector<s32>& outline() const { return mOutline; }
+
+private:
+    size_t containerAt(size_t start) const {
+        auto found = std::lower_bound(mContainers->begin(), mContainers->end(), start,
+                                      [](const XMLTextScan::Container& c, size_t s) { return c.start < s; });
+        return found != mContainers->end() && found->start == start ? size_t(found - mContainers->begin())
+                                                                     : std::string::npos;
+    }
+
+    // One past the end tag that closes the start tag at p, or null.
+    const char* elementEnd(const char* afterTag) const {
+        u32 depth = 1;
+        const char* p = afterTag;
+        while ((p = static_cast<const char*>(memchr(p, '<', size_t(mEnd - p))))) {
+            Markup markup = markupAt(p, mEnd);
+            if (!markup.end) {
+                return nullptr;
+            }
+            depth += markup.kind == Markup::kStartTag ? 1 : 0;
+            depth -= markup.kind == Markup::kEndTag ? 1 : 0;
+            if (depth == 0) {
+                return markup.end;
+            }
+            p = markup.end;
+        }
+        return nullptr;
+    }
+
+    bool appendContainer(size_t index) {
+        const XMLTextScan::Container& container = (*mContainers)[index];
+        const char* p = mSource + container.start;
+        const char* close = mSource + container.closeStart;
+        Markup tag = markupAt(p, mEnd);
+        if (tag.kind != Markup::kStartTag || !tag.end || tag.end > close) {
+            return false;
+        }
+        mText.append(p, tag.end);
+        mOutline.push_back(kOpen);
+        for (p = tag.end; p < close;) {
+            if (*p != '<') {
+                const char* next = static_cast<const char*>(memchr(p, '<', size_t(close - p)));
+                next = next ? next : close;
+                mText.append(p, next);
+                p = next;
+                continue;
+            }
+            Markup markup = markupAt(p, mEnd);
+            if (!markup.end || markup.end > close || markup.kind == Markup::kEndTag) {
+                return false;
+            }
+            if (markup.kind == Markup::kOther) {
+                mText.append(p, markup.end);
+                p = markup.end;
+            } else if (!appendChild(&p, markup, close)) {
+                return false;
+            }
+        }
+        mText.append(close, mSource + container.end);
+        mOutline.push_back(kClose);
+        return true;
+    }
+
+    // A child must end before its parent's end tag at close.
+    bool appendChild(const char** p, const Markup& markup, const char* close) {
+        size_t start = size_t(*p - mSource);
+        size_t container = markup.kind == Markup::kStartTag ? containerAt(start) : std::string::npos;
+        if (container != std::string::npos) {
+            *p = mSource + (*mContainers)[container].end;
+            return *p <= close && appendContainer(container);
+        }
+        const char* end = markup.kind == Markup::kEmptyTag ? markup.end : elementEnd(markup.end);
+        if (!end || end > close) {
+            return false;
+        }
+        mOutline.push_back(s32(mPieces.size()));
+        mText += "<_" + std::to_string(mPieces.size()) + "/>";
+        mPieces.push_back({start, size_t(end - mSource)});
+        *p = end;
+        return true;
+    }
+
+    const char* mSource = nullptr;
+    const char* mEnd = nullptr;
+    const std::vector<XMLTextScan::Container>* mContainers = nullptr;
+    std::string mText;
+    std::vector<Piece> mPieces;
+    std::vector<s32> mOutline;
+};
 
 // Element text keeps its spaces and line breaks: condensing them would change strings
 // (dialogue lines, file names) between writing and reading. tinyxml keeps this setting
@@ -83,46 +426,6 @@ void keepWhiteSpace() {
         return true;
     }();
     (void)kept;
-}
-
-KFObject* objectWithXMLElement(const TiXmlElement* element, u32 depth);
-
-KFObject* dictionaryWithXMLElement(const TiXmlElement* element, u32 depth) {
-    KFDictionary* dictionary = new KFDictionary(16);
-    const TiXmlElement* child = element->FirstChildElement();
-    while (child) {
-        if (strcmp(child->Value(), "key") != 0) {
-            // A value without a key before it is ignored.
-            child = child->NextSiblingElement();
-            continue;
-        }
-        const char* keyText = child->GetText();
-        const TiXmlElement* valueElement = child->NextSiblingElement();
-        if (!valueElement) {
-            break;
-        }
-        KFObject* value = objectWithXMLElement(valueElement, depth + 1);
-        if (value) {
-            KFString key(keyText ? keyText : "");
-            dictionary->setObjectForKey(value, key);
-            value->release();
-        }
-        child = valueElement->NextSiblingElement();
-    }
-    return dictionary;
-}
-
-KFObject* arrayWithXMLElement(const TiXmlElement* element, u32 depth) {
-    KFArray* array = new KFArray(16);
-    for (const TiXmlElement* child = element->FirstChildElement(); child;
-         child = child->NextSiblingElement()) {
-        KFObject* value = objectWithXMLElement(child, depth + 1);
-        if (value) {
-            array->addObject(value);
-            value->release();
-        }
-    }
-    return array;
 }
 
 KFNumber* integerWithText(const char* text) {
@@ -140,43 +443,351 @@ KFNumber* integerWithText(const char* text) {
     return new KFNumber(value);
 }
 
-KFObject* objectWithXMLElement(const TiXmlElement* element, u32 depth) {
-    if (depth > KFPropertyListMaximumDepth) {
+enum ElementKind { kUnknownElement, kDictElement, kArrayElement, kStringElement, kDataElement, kRealElement,
+                   kIntegerElement, kTrueElement, kFalseElement, kNullElement };
+
+// The element names by their first letter, which tells all but two pairs apart.
+ElementKind elementKind(const char* name) {
+    struct Name {
+        const char* text;
+        ElementKind kind;
+    };
+    static const Name kNames[] = {
+        {"dict", kDictElement},     {"data", kDataElement},       {"array", kArrayElement},
+        {"string", kStringElement}, {"real", kRealElement},       {"integer", kIntegerElement},
+        {"true", kTrueElement},     {"false", kFalseElement},     {"null", kNullElement},
+    };
+    for (const Name& candidate : kNames) {
+        if (candidate.text[0] == name[0] && strcmp(candidate.text, name) == 0) {
+            return candidate.kind;
+        }
+    }
+    return kUnknownElement;
+}
+
+// The number of the piece a placeholder element "_N" stands for, or -1.
+s32 placeholderNumber(const TiXmlElement* element) {
+    const char* name = element->Value();
+    if (name[0] != '_' || !isdigit((unsigned char)name[1])) {
+        return -1;
+    }
+    char* end = nullptr;
+    unsigned long number = strtoul(name + 1, &end, 10);
+    return *end == 0 && number < 0x7fffffff ? s32(number) : -1;
+}
+
+// Maps elements to objects. With a skeleton, the children of its long containers are
+// placeholders whose pieces it parses as it meets them ("hollow" marks such containers);
+// without one, every element is the document's own.
+class XMLTreeReader {
+public:
+    XMLTreeReader(const XMLSkeleton* skeleton, TiXmlEncoding encoding) : mSkeleton(skeleton), mEncoding(encoding) {
+        mParsed.assign(skeleton ? skeleton->pieces().size() : 0, false);
+    }
+
+    ~XMLTreeReader() {
+        for (auto& key : mKeys) {
+            key.second->release();
+        }
+    }
+
+    // An owned object, or null for an element that stands for none.
+    KFObject* objectWithElement(const TiXmlElement* element, u32 depth, bool hollow) {
+        if (depth > KFPropertyListMaximumDepth || mDisagrees) {
+            return nullptr;
+        }
+        if (hollow && placeholderNumber(element) >= 0) {
+            TiXmlElement* piece = parsePiece(element);
+            KFObject* object = piece ? objectWithElement(piece, depth, false) : nullptr;
+            releasePiece(piece);
+            return object;
+        }
+        return objectWithOwnElement(element, depth, hollow);
+    }
+
+    // The pieces the tree did not need (values without keys, elements after the root) must
+    // parse too, as they would in the whole document.
+    void parseRemainingPieces() {
+        for (size_t i = 0; i < mParsed.size() && !mDisagrees; i++) {
+            if (!mParsed[i]) {
+                releasePiece(parsePiece(s32(i)));
+            }
+        }
+    }
+
+    // True when a piece did not parse, or did not end where the scan said.
+    bool disagrees() const { return mDisagrees; }
+    u32 piecesParsed() const { return mPiecesParsed; }
+
+private:
+    TiXmlElement* parsePiece(const TiXmlElement* placeholder) { return parsePiece(placeholderNumber(placeholder)); }
+
+    TiXmlElement* parsePiece(s32 number) {
+        if (number < 0 || size_t(number) >= mParsed.size()) {
+            mDisagrees = true;
+            return nullptr;
+        }
+        const XMLSkeleton::Piece& piece = mSkeleton->pieces()[size_t(number)];
+        mParsed[size_t(number)] = true;
+        mPiecesParsed++;
+        // The piece is parsed from a copy with zeros behind it (see paddedText), in one
+        // buffer that every piece reuses.
+        mPiece.assign(mSkeleton->source() + piece.start, piece.end - piece.start);
+        mPiece.append(kTextPadding, '\0');
+        // Linked into a document of its own so that tinyxml has somewhere to report errors.
+        TiXmlElement* element = new TiXmlElement("");
+        mPieceDocument.LinkEndChild(element);
+        const char* end = element->Parse(mPiece.c_str(), nullptr, mEncoding);
+        if (!end || end != mPiece.c_str() + (piece.end - piece.start) || mPieceDocument.Error()) {
+            mDisagrees = true;
+            releasePiece(element);
+            return nullptr;
+        }
+        return element;
+    }
+
+    void releasePiece(TiXmlElement* piece) {
+        if (piece) {
+            mPieceDocument.RemoveChild(piece);
+        }
+    }
+
+    KFObject* objectWithOwnElement(const TiXmlElement* element, u32 depth, bool hollow) {
+        const char* text = element->GetText();
+        switch (elementKind(element->Value())) {
+        case kDictElement:
+            return dictionaryWithElement(element, depth, hollow);
+        case kArrayElement:
+            return arrayWithElement(element, depth, hollow);
+        case kStringElement:
+            return text ? new KFString(text) : new KFString();
+        case kDataElement:
+            return KFData::dataWithBase64String(KFString(text));
+        case kRealElement:
+            // Always a real: a whole-valued real or an exponent form is still a real.
+            return new KFNumber(text ? strtod(text, nullptr) : 0.0);
+        case kIntegerElement:
+            return integerWithText(text);
+        case kTrueElement:
+            return new KFNumber(true);
+        case kFalseElement:
+            return new KFNumber(false);
+        case kNullElement: {
+            KFNull* null = KFNull::null();
+            null->retain();
+            return null;
+        }
+        default:
+            return nullptr;
+        }
+    }
+
+    // Whether the child is a "key" element, with its text when it is.
+    bool readKey(const TiXmlElement* child, bool hollow, std::string* key) {
+        TiXmlElement* piece = hollow && placeholderNumber(child) >= 0 ? parsePiece(child) : nullptr;
+        const TiXmlElement* element = piece ? piece : child;
+        bool isKey = !mDisagrees && strcmp(element->Value(), "key") == 0;
+        if (isKey) {
+            const char* text = element->GetText();
+            key->assign(text ? text : "");
+        }
+        releasePiece(piece);
+        return isKey;
+    }
+
+    KFObject* dictionaryWithElement(const TiXmlElement* element, u32 depth, bool hollow) {
+        // Room for 16 entries, or for every pair without growing on the way.
+        u32 children = 0;
+        for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
+            children++;
+        }
+        KFDictionary* dictionary = new KFDictionary(children > 16 ? children : 16);
+        std::string key;
+        const TiXmlElement* child = element->FirstChildElement();
+        while (child && !mDisagrees) {
+            if (!readKey(child, hollow, &key)) {
+                // A value without a key before it is ignored.
+                child = child->NextSiblingElement();
+                continue;
+            }
+            const TiXmlElement* valueElement = child->NextSiblingElement();
+            if (!valueElement) {
+                break;
+            }
+            KFObject* value = objectWithElement(valueElement, depth + 1, hollow);
+            if (value) {
+                KFString* keyString = keyWithText(key);
+                dictionary->setObjectForKey(value, keyString);
+                keyString->release();
+                value->release();
+            }
+            child = valueElement->NextSiblingElement();
+        }
+        return dictionary;
+    }
+
+    KFObject* arrayWithElement(const TiXmlElement* element, u32 depth, bool hollow) {
+        KFArray* array = new KFArray(16);
+        for (const TiXmlElement* child = element->FirstChildElement(); child && !mDisagrees;
+             child = child->NextSiblingElement()) {
+            KFObject* value = objectWithElement(child, depth + 1, hollow);
+            if (value) {
+                array->addObject(value);
+                value->release();
+            }
+        }
+        return array;
+    }
+
+    // A key string with one reference for the caller. Records of one kind repeat the same
+    // keys thousands of times, so the first few thousand distinct keys are made once and
+    // shared by every dictionary that uses them (strings never change, and dictionaries
+    // only retain their keys).
+    KFString* keyWithText(const std::string& text) {
+        auto found = mKeys.find(text);
+        if (found != mKeys.end()) {
+            found->second->retain();
+            return found->second;
+        }
+        KFString* key = new KFString(text.c_str());
+        if (mKeys.size() < kSharedKeyLimit) {
+            key->retain();
+            mKeys.emplace(text, key);
+        }
+        return key;
+    }
+
+    static const size_t kSharedKeyLimit = 4096;
+
+    const XMLSkeleton* mSkeleton;
+    std::string mPiece;
+    TiXmlEncoding mEncoding;
+    std::unordered_map<std::string, KFString*> mKeys;
+    TiXmlDocument mPieceDocument;
+    std::vector<bool> mParsed;
+    u32 mPiecesParsed = 0;
+    bool mDisagrees = false;
+};
+
+// True when the skeleton tinyxml built has the long containers and placeholders where the
+// scan put them.
+bool matchesOutline(const TiXmlElement* container, const std::vector<s32>& outline, size_t* next) {
+    if (*next >= outline.size() || outline[(*next)++] != XMLSkeleton::kOpen) {
+        return false;
+    }
+    for (const TiXmlElement* child = container->FirstChildElement(); child; child = child->NextSiblingElement()) {
+        s32 number = placeholderNumber(child);
+        if (number >= 0) {
+            if (*next >= outline.size() || outline[(*next)++] != number) {
+                return false;
+            }
+        } else if (!matchesOutline(child, outline, next)) {
+            return false;
+        }
+    }
+    return *next < outline.size() && outline[(*next)++] == XMLSkeleton::kClose;
+}
+
+// The encoding tinyxml settles on for the elements of a document: UTF-8 after a byte-order
+// mark or a declaration naming UTF-8 or none, the legacy single-byte form after any other;
+// false when no declaration comes before the first element.
+bool documentEncoding(const TiXmlDocument& document, const char* text, size_t length, TiXmlEncoding* encoding) {
+    if (length >= 3 && (u8)text[0] == 0xEF && (u8)text[1] == 0xBB && (u8)text[2] == 0xBF) {
+        *encoding = TIXML_ENCODING_UTF8;
+        return true;
+    }
+    for (const TiXmlNode* node = document.FirstChild(); node; node = node->NextSibling()) {
+        if (node->ToElement()) {
+            return false;
+        }
+        if (const TiXmlDeclaration* declaration = node->ToDeclaration()) {
+            const char* name = declaration->Encoding();
+            // tinyxml compares only the start of the name.
+            bool utf8 = !*name || strncasecmp(name, "UTF-8", 5) == 0 || strncasecmp(name, "UTF8", 4) == 0;
+            *encoding = utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
+            return true;
+        }
+    }
+    return false;
+}
+
+KFObject* rootOfDocument(const TiXmlDocument& document, XMLTreeReader* reader, bool hollow) {
+    const TiXmlElement* plist = document.FirstChildElement("plist");
+    const TiXmlElement* root = plist ? plist->FirstChildElement() : nullptr;
+    return root ? reader->objectWithElement(root, 1, hollow) : nullptr;
+}
+
+// The tree of a document parsed in pieces; *whole is set when it must be parsed whole
+// instead.
+KFObject* readInPieces(const char* text, size_t length, const XMLSkeleton& skeleton, u32* pieceCount, bool* whole) {
+    *whole = true;
+    TiXmlDocument document;
+    // Locations are only for error messages, which nothing reads, and cost a pass over
+    // every byte.
+    document.SetTabSize(0);
+    document.Parse(skeleton.text().c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    TiXmlEncoding encoding = TIXML_ENCODING_UNKNOWN;
+    const TiXmlElement* plist = document.FirstChildElement("plist");
+    size_t next = 0;
+    if (document.Error() || !documentEncoding(document, text, length, &encoding) || !plist ||
+        !matchesOutline(plist, skeleton.outline(), &next) || next != skeleton.outline().size()) {
         return nullptr;
     }
-    const char* name = element->Value();
-    const char* text = element->GetText();
-    if (strcmp(name, "dict") == 0) {
-        return dictionaryWithXMLElement(element, depth);
+    XMLTreeReader reader(&skeleton, encoding);
+    KFObject* tree = rootOfDocument(document, &reader, true);
+    reader.parseRemainingPieces();
+    *pieceCount = reader.piecesParsed();
+    if (reader.disagrees()) {
+        if (tree) {
+            tree->release();
+        }
+        return nullptr;
     }
-    if (strcmp(name, "array") == 0) {
-        return arrayWithXMLElement(element, depth);
+    *whole = false;
+    return tree;
+}
+
+// The text tinyxml parses, with zeros behind it: tinyxml steps over multi-byte UTF-8
+// sequences by the length their lead byte announces, which can carry it past the
+// terminating zero of a text cut short inside a sequence; the zeros stop it there instead
+// of outside the buffer.
+std::string paddedText(const char* text, size_t length) {
+    std::string padded;
+    padded.reserve(length + kTextPadding);
+    padded.append(text, length);
+    padded.append(kTextPadding, '\0');
+    return padded;
+}
+
+KFObject* readWhole(const char* source, size_t length) {
+    std::string text = paddedText(source, length);
+    TiXmlDocument document;
+    document.SetTabSize(0);
+    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    // A document that does not parse is refused whole rather than read in part.
+    if (document.Error()) {
+        return nullptr;
     }
-    if (strcmp(name, "string") == 0) {
-        return text ? new KFString(text) : new KFString();
+    XMLTreeReader reader(nullptr, TIXML_ENCODING_UNKNOWN);
+    return rootOfDocument(document, &reader, false);
+}
+
+// A large document is read in pieces straight from its bytes, each piece copied with the
+// zeros behind it; a small one, or one the pieces do not fit, from one padded copy.
+KFObject* readText(const char* source, size_t length, const XMLTextScan& scan, u32* pieceCount) {
+    XMLSkeleton skeleton;
+    if (skeleton.build(source, length, scan)) {
+        bool whole = false;
+        u32 pieces = 0;
+        KFObject* tree = readInPieces(source, length, skeleton, &pieces, &whole);
+        if (!whole) {
+            if (pieceCount) {
+                *pieceCount = pieces;
+            }
+            return tree;
+        }
     }
-    if (strcmp(name, "data") == 0) {
-        return KFData::dataWithBase64String(KFString(text));
-    }
-    if (strcmp(name, "real") == 0) {
-        // Always a real: a whole-valued real or an exponent form is still a real.
-        return new KFNumber(text ? strtod(text, nullptr) : 0.0);
-    }
-    if (strcmp(name, "integer") == 0) {
-        return integerWithText(text);
-    }
-    if (strcmp(name, "true") == 0) {
-        return new KFNumber(true);
-    }
-    if (strcmp(name, "false") == 0) {
-        return new KFNumber(false);
-    }
-    if (strcmp(name, "null") == 0) {
-        KFNull* null = KFNull::null();
-        null->retain();
-        return null;
-    }
-    return nullptr;
+    return readWhole(source, length);
 }
 
 // --- Writing -----------------------------------------------------------------------
@@ -202,10 +813,11 @@ void appendUTF8(std::string* out, u32 codePoint) {
 // The document declares no encoding, which XML readers take as UTF-8; bytes that are not
 // UTF-8 (a string read from a legacy-encoded file) become U+FFFD so the document we write
 // always reads back.
-std::string utf8Text(const char* text, size_t length) {
-    std::string result;
+// The result goes into a string the caller reuses.
+void utf8Text(const char* text, size_t length, std::string* result) {
+    result->clear();
     if (!text) {
-        return result;
+        return;
     }
     const u8* bytes = reinterpret_cast<const u8*>(text);
     const u8* end = bytes + length;
@@ -214,171 +826,322 @@ std::string utf8Text(const char* text, size_t length) {
         ascii = *p < 0x80;
     }
     if (ascii) {
-        return std::string(text, length);
+        result->assign(text, length);
+        return;
     }
-    result.reserve(length);
     while (bytes < end) {
         u32 used = 0;
         u32 codePoint = decodeUTF8Character(bytes, end, &used);
         if (used == 0) {
             break;
         }
-        appendUTF8(&result, codePoint);
+        appendUTF8(result, codePoint);
         bytes += used;
     }
-    return result;
 }
 
-TiXmlElement* elementWithText(const char* name, const char* text, size_t length) {
-    TiXmlElement* element = new TiXmlElement(name);
-    element->LinkEndChild(new TiXmlText(utf8Text(text, length)));
-    return element;
+// The shortest "%g" text, at six to nine significant digits for a float and fifteen to
+// seventeen for a double, that reads back as exactly the same value. std::to_chars prints
+// as printf's "%.*g" does, without its locale and format parsing.
+template <typename Real> std::string shortestRealText(Real value, int fewest, int most) {
+    char buffer[48];
+    std::to_chars_result printed{buffer, std::errc()};
+    for (int precision = fewest; precision <= most; precision++) {
+        printed = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
+        Real read = 0;
+        std::from_chars(buffer, printed.ptr, read);
+        if (read == value) {
+            break;
+        }
+    }
+    return std::string(buffer, printed.ptr);
 }
 
-// The shortest text that reads back as exactly the same value.
 std::string realText(const KFNumber* number) {
-    char buffer[40];
-    bool single = number->typeEncoding()[0] == 'f';
-    if (single) {
-        float value = number->floatValue();
-        for (int precision = 6; precision <= 9; precision++) {
-            snprintf(buffer, sizeof buffer, "%.*g", precision, double(value));
-            if (strtof(buffer, nullptr) == value) {
-                break;
-            }
-        }
-    } else {
-        double value = number->doubleValue();
-        for (int precision = 15; precision <= 17; precision++) {
-            snprintf(buffer, sizeof buffer, "%.*g", precision, value);
-            if (strtod(buffer, nullptr) == value) {
-                break;
-            }
-        }
+    if (number->typeEncoding()[0] == 'f') {
+        return shortestRealText(number->floatValue(), 6, 9);
     }
-    return buffer;
+    return shortestRealText(number->doubleValue(), 15, 17);
 }
 
-TiXmlElement* numberElement(const KFNumber* number) {
-    char code = number->typeEncoding()[0];
+// The element name of a number, with its text (none for "true" and "false").
+const char* numberElement(const KFNumber* number, std::string* text) {
     char buffer[32];
-    switch (code) {
+    std::to_chars_result printed{buffer, std::errc()};
+    switch (number->typeEncoding()[0]) {
     case 'b':
-        return new TiXmlElement(number->boolValue() ? "true" : "false");
+        return number->boolValue() ? "true" : "false";
     case 'f':
-    case 'd': {
-        std::string text = realText(number);
-        return elementWithText("real", text.c_str(), text.size());
-    }
+    case 'd':
+        *text = realText(number);
+        return "real";
     case 'C':
     case 'S':
     case 'I':
     case 'L':
     case 'Q':
-        snprintf(buffer, sizeof buffer, "%llu", (unsigned long long)number->unsignedLongLongValue());
+        printed = std::to_chars(buffer, buffer + sizeof buffer, (unsigned long long)number->unsignedLongLongValue());
         break;
     default:
-        snprintf(buffer, sizeof buffer, "%lld", (long long)number->longLongValue());
+        printed = std::to_chars(buffer, buffer + sizeof buffer, (long long)number->longLongValue());
         break;
     }
-    return elementWithText("integer", buffer, strlen(buffer));
+    text->assign(buffer, printed.ptr);
+    return "integer";
 }
 
-TiXmlElement* xmlElementWithObject(const KFObject* object);
+bool isWritable(const KFObject* object) {
+    return propertyListKindOf(object) != KFObjectTypeObject;
+}
 
-TiXmlElement* dictionaryElement(const KFDictionary* dictionary) {
-    TiXmlElement* element = new TiXmlElement("dict");
-    KFArray keys = dictionary->allKeys().sortedArrayUsingFunction(compareObjectDescriptions);
-    for (u32 i = 0; i < keys.count(); i++) {
-        const KFString* key = dynamic_cast<const KFString*>(keys.objectAtIndex(i));
-        if (!key) {
-            continue;
+// Prints a document one element at a time: tinyxml's printer lays out each element (its
+// indent, escapes, self-closing form, text on the element's line) from a few reused
+// elements, entered and left as a document tree's elements would be. No tree of the whole
+// document is built. The printer's text is moved into the buffer the data object adopts
+// every few kilobytes; the printer that takes over is first brought to the same depth by
+// entering a container that many times, whose text is not kept.
+class XMLWriter {
+public:
+    XMLWriter() : mLeaf("string"), mEmpty("true"), mContainer("dict"), mPlist("plist"), mEmptyPlist("plist") {
+        mLeafText = new TiXmlText("");
+        mLeaf.LinkEndChild(mLeafText);
+        mContainer.LinkEndChild(new TiXmlElement("child"));
+        mPlist.SetAttribute("version", "1.0");
+        mPlist.LinkEndChild(new TiXmlElement("child"));
+        mEmptyPlist.SetAttribute("version", "1.0");
+    }
+
+    ~XMLWriter() {
+        delete mPrinter;
+        free(mBytes);
+    }
+
+    KFData* documentWithRoot(const KFObject* root) {
+        startPrinter();
+        TiXmlDeclaration declaration("1.0", "", "");
+        declaration.Accept(mPrinter);
+        if (!root || !isWritable(root)) {
+            mEmptyPlist.Accept(mPrinter);
+        } else {
+            enter(mPlist);
+            writeObject(root);
+            leave(mPlist);
         }
-        TiXmlElement* value = xmlElementWithObject(dictionary->objectForKey(key));
-        if (!value) {
-            continue;
+        drain();
+        return takeData();
+    }
+
+private:
+    void writeObject(const KFObject* object) {
+        switch (propertyListKindOf(object)) {
+        case KFObjectTypeDictionary:
+            writeDictionary(static_cast<const KFDictionary*>(object));
+            break;
+        case KFObjectTypeArray:
+            writeArray(static_cast<const KFArray*>(object));
+            break;
+        case KFObjectTypeData: {
+            KFString text = static_cast<const KFData*>(object)->base64String();
+            writeLeaf("data", text.cString(), text.byteLength());
+            break;
         }
-        element->LinkEndChild(elementWithText("key", key->cString(), key->byteLength()));
-        element->LinkEndChild(value);
-    }
-    return element;
-}
-
-TiXmlElement* arrayElement(const KFArray* array) {
-    TiXmlElement* element = new TiXmlElement("array");
-    u32 count = array->count();
-    for (u32 i = 0; i < count; i++) {
-        TiXmlElement* value = xmlElementWithObject(array->objectAtIndex(i));
-        if (value) {
-            element->LinkEndChild(value);
+        case KFObjectTypeString: {
+            const KFString* string = static_cast<const KFString*>(object);
+            writeLeaf("string", string->cString(), string->byteLength());
+            break;
+        }
+        case KFObjectTypeNumber: {
+            mNumberText.clear();
+            const char* name = numberElement(static_cast<const KFNumber*>(object), &mNumberText);
+            if (mNumberText.empty()) {
+                writeEmpty(name);
+            } else {
+                writeLeaf(name, mNumberText.c_str(), mNumberText.size());
+            }
+            break;
+        }
+        case KFObjectTypeNull:
+            writeEmpty("null");
+            break;
+        default:
+            break;
         }
     }
-    return element;
-}
 
-TiXmlElement* xmlElementWithObject(const KFObject* object) {
-    if (!object) {
-        return nullptr;
+    void writeDictionary(const KFDictionary* dictionary) {
+        // Only string keys are written, and a string's description is itself, so sorting
+        // them by their bytes gives the order of their descriptions without making any.
+        KFArray keys = dictionary->allKeys();
+        std::vector<std::pair<const KFString*, const KFObject*>> written;
+        written.reserve(keys.count());
+        for (u32 i = 0; i < keys.count(); i++) {
+            const KFObject* key = keys.objectAtIndex(i);
+            const KFObject* value = dictionary->objectForKey(key);
+            if (propertyListKindOf(key) == KFObjectTypeString && isWritable(value)) {
+                written.emplace_back(static_cast<const KFString*>(key), value);
+            }
+        }
+        std::sort(written.begin(), written.end(),
+                  [](const auto& a, const auto& b) { return a.first->compare(*b.first) < 0; });
+        if (written.empty()) {
+            writeEmpty("dict");
+            return;
+        }
+        mContainer.SetValue("dict");
+        enter(mContainer);
+        for (const auto& entry : written) {
+            writeLeaf("key", entry.first->cString(), entry.first->byteLength());
+            writeObject(entry.second);
+        }
+        mContainer.SetValue("dict");
+        leave(mContainer);
     }
-    if (const KFDictionary* dictionary = dynamic_cast<const KFDictionary*>(object)) {
-        return dictionaryElement(dictionary);
-    }
-    if (const KFArray* array = dynamic_cast<const KFArray*>(object)) {
-        return arrayElement(array);
-    }
-    if (const KFData* data = dynamic_cast<const KFData*>(object)) {
-        KFString text = data->base64String();
-        return elementWithText("data", text.cString(), text.byteLength());
-    }
-    if (const KFString* string = dynamic_cast<const KFString*>(object)) {
-        return elementWithText("string", string->cString(), string->byteLength());
-    }
-    if (const KFNumber* number = dynamic_cast<const KFNumber*>(object)) {
-        return numberElement(number);
-    }
-    if (dynamic_cast<const KFNull*>(object)) {
-        return new TiXmlElement("null");
-    }
-    return nullptr;
-}
 
-void xmlDocumentWithPropertyList(TiXmlDocument* document, const KFObject* root) {
-    document->LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
-    TiXmlElement* plist = new TiXmlElement("plist");
-    plist->SetAttribute("version", "1.0");
-    document->LinkEndChild(plist);
-    TiXmlElement* element = xmlElementWithObject(root);
-    if (element) {
-        plist->LinkEndChild(element);
+    void writeArray(const KFArray* array) {
+        u32 count = array->count();
+        bool any = false;
+        for (u32 i = 0; i < count && !any; i++) {
+            any = isWritable(array->objectAtIndex(i));
+        }
+        if (!any) {
+            writeEmpty("array");
+            return;
+        }
+        mContainer.SetValue("array");
+        enter(mContainer);
+        for (u32 i = 0; i < count; i++) {
+            writeObject(array->objectAtIndex(i));
+        }
+        mContainer.SetValue("array");
+        leave(mContainer);
     }
-}
+
+    void writeLeaf(const char* name, const char* text, size_t length) {
+        mLeaf.SetValue(name);
+        utf8Text(text, length, &mText);
+        mLeafText->SetValue(mText);
+        mLeaf.Accept(mPrinter);
+        drainWhenLong();
+    }
+
+    void writeEmpty(const char* name) {
+        mEmpty.SetValue(name);
+        mEmpty.Accept(mPrinter);
+        drainWhenLong();
+    }
+
+    void enter(const TiXmlElement& element) {
+        mPrinter->VisitEnter(element, element.FirstAttribute());
+        mDepth++;
+    }
+
+    void leave(const TiXmlElement& element) {
+        mPrinter->VisitExit(element);
+        mDepth--;
+        drainWhenLong();
+    }
+
+    void startPrinter() {
+        delete mPrinter;
+        mPrinter = new TiXmlPrinter();
+        mPrinter->SetIndent("\t");
+        mContainer.SetValue("dict");
+        for (u32 i = 0; i < mDepth; i++) {
+            mPrinter->VisitEnter(mContainer, nullptr);
+        }
+        mSkipped = mPrinter->Size();
+    }
+
+    void drain() {
+        append(mPrinter->CStr() + mSkipped, mPrinter->Size() - mSkipped);
+    }
+
+    // Called only between elements, where a new printer can take over.
+    void drainWhenLong() {
+        if (mPrinter->Size() >= kDrainSize) {
+            drain();
+            startPrinter();
+        }
+    }
+
+    void append(const char* bytes, size_t length) {
+        if (mLength + length > mCapacity) {
+            size_t capacity = std::max(mCapacity * 2, mLength + length + 4096);
+            char* grown = static_cast<char*>(realloc(mBytes, capacity));
+            if (!grown) {
+                mFailed = true;
+                return;
+            }
+            mBytes = grown;
+            mCapacity = capacity;
+        }
+        memcpy(mBytes + mLength, bytes, length);
+        mLength += length;
+    }
+
+    KFData* takeData() {
+        if (mFailed || mLength > 0xFFFFFFF0u) {
+            return new KFData();
+        }
+        char* bytes = mBytes;
+        mBytes = nullptr;
+        return new KFData(bytes, u32(mLength), true);
+    }
+
+    static const size_t kDrainSize = 64 * 1024;
+
+    TiXmlPrinter* mPrinter = nullptr;
+    size_t mSkipped = 0;
+    u32 mDepth = 0;
+    std::string mText;
+    std::string mNumberText;
+    TiXmlElement mLeaf;
+    TiXmlText* mLeafText;
+    TiXmlElement mEmpty;
+    TiXmlElement mContainer;
+    TiXmlElement mPlist;
+    TiXmlElement mEmptyPlist;
+    char* mBytes = nullptr;
+    size_t mLength = 0;
+    size_t mCapacity = 0;
+    bool mFailed = false;
+};
 
 } // namespace
 
 KFObject* xmlPropertyListWithData(const KFData* data) {
+    return xmlPropertyListWithDataInPieces(data, kPieceLimit, nullptr);
+}
+
+KFObject* xmlPropertyListWithDataInPieces(const KFData* data, u32 pieceLimit, u32* pieceCount) {
+    if (pieceCount) {
+        *pieceCount = 0;
+    }
     if (!data || !data->bytes()) {
         return nullptr;
     }
-    TiXmlDocument document;
-    // A document that does not parse is refused whole rather than read in part.
-    if (!parseXMLDocument(data, &document)) {
+    keepWhiteSpace();
+    const char* bytes = static_cast<const char*>(data->bytes());
+    // tinyxml stops at the first zero byte, and so does everything here.
+    const void* zero = memchr(bytes, 0, data->length());
+    size_t length = zero ? size_t(static_cast<const char*>(zero) - bytes) : data->length();
+    XMLTextScan scan(bytes, length, KFPropertyListMaximumDepth, pieceLimit);
+    if (scan.deepest() > KFPropertyListMaximumDepth) {
         return nullptr;
     }
-    const TiXmlElement* plist = document.FirstChildElement("plist");
-    if (!plist) {
-        return nullptr;
+    if (scan.blankTexts().empty()) {
+        return readText(bytes, length, scan, pieceCount);
     }
-    const TiXmlElement* root = plist->FirstChildElement();
-    return root ? objectWithXMLElement(root, 1) : nullptr;
+    // The CDATA sections move everything after them, so the new text is scanned again.
+    std::string kept = textKeepingBlankTexts(bytes, length, scan.blankTexts());
+    size_t keptLength = kept.size() - kTextPadding;
+    XMLTextScan keptScan(kept.c_str(), keptLength, KFPropertyListMaximumDepth, pieceLimit);
+    return readText(kept.c_str(), keptLength, keptScan, pieceCount);
 }
 
 KFData* xmlDataWithPropertyList(const KFObject* root) {
-    TiXmlDocument document;
-    xmlDocumentWithPropertyList(&document, root);
-    TiXmlPrinter printer;
-    printer.SetIndent("\t");
-    document.Accept(&printer);
-    return new KFData(printer.CStr(), u32(printer.Size()));
+    XMLWriter writer;
+    return writer.documentWithRoot(root);
 }
 
 bool parseXMLDocument(const KFData* data, TiXmlDocument* document) {
@@ -386,14 +1149,13 @@ bool parseXMLDocument(const KFData* data, TiXmlDocument* document) {
         return false;
     }
     keepWhiteSpace();
-    std::string text(static_cast<const char*>(data->bytes()), data->length());
-    // tinyxml steps over multi-byte UTF-8 sequences by the length their lead byte
-    // announces, which can carry it past the terminating zero of a text cut short inside a
-    // sequence; zeros behind the text stop it there instead of outside the buffer.
-    text.append(kTextPadding, '\0');
-    if (elementNestingDepth(text.c_str(), KFPropertyListMaximumDepth) > KFPropertyListMaximumDepth) {
+    const char* bytes = static_cast<const char*>(data->bytes());
+    // tinyxml recurses once per level, so the nesting is counted before it parses.
+    XMLTextScan scan(bytes, data->length(), KFPropertyListMaximumDepth, kPieceLimit);
+    if (scan.deepest() > KFPropertyListMaximumDepth) {
         return false;
     }
+    std::string text = paddedText(bytes, data->length());
     document->Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
     return !document->Error();
 }

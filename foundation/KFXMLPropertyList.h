@@ -11,6 +11,11 @@ class TiXmlDocument;
 
 // An owned tree, or null when the text does not parse or has no "plist" element.
 KFObject* xmlPropertyListWithData(const KFData* data);
+// The same tree, with every "plist", "dict" and "array" element longer than pieceLimit
+// bytes parsed a child at a time so that tinyxml never holds the whole document (reading
+// uses 64 KB); pieceCount receives the number of children parsed on their own, 0 when the
+// document was parsed at once. For tests and fuzzers, which pass small limits.
+KFObject* xmlPropertyListWithDataInPieces(const KFData* data, u32 pieceLimit, u32* pieceCount);
 // An owned data object holding the printed document (never null).
 KFData* xmlDataWithPropertyList(const KFObject* root);
 bool writeXMLPropertyList(const KFObject* root, const KFString& path, bool asynchronous,

@@ -250,3 +250,92 @@ TEST(KFBinaryPropertyList, DatesAndUnknownKindsAreLeftOut) {
     Ref<KFObject> expected(arr({str("z")}));
     EXPECT_TRUE(sameTree(expected.get(), read.get()));
 }
+
+namespace {
+
+// The two children of a root: the elements of a two-element array, or the values of the
+// keys "a" and "b".
+KFObject* childOf(KFObject* root, u32 which) {
+    if (KFArray* array = dynamic_cast<KFArray*>(root)) {
+        return array->objectAtIndex(which);
+    }
+    return static_cast<KFDictionary*>(root)->objectForKey(KFString(which == 0 ? "a" : "b"));
+}
+
+void addEntry(KFObject* container) {
+    KFString* added = new KFString("added");
+    if (KFArray* array = dynamic_cast<KFArray*>(container)) {
+        array->addObject(added);
+    } else {
+        static_cast<KFDictionary*>(container)->setObjectForKey(added, KFString("added"));
+    }
+    added->release();
+}
+
+// A document of `levels` arrays, each holding the one below twice, over one string: a few
+// hundred bytes whose tree has 2^(levels + 1) - 1 objects with every reference copied.
+std::string doublingDocument(int levels) {
+    std::string objects = "\x51x";
+    std::string table = be(8, 4);
+    for (int level = 1; level <= levels; level++) {
+        table += be(8 + objects.size(), 4);
+        objects += "\xA2" + be(level - 1, 4) + be(level - 1, 4);
+    }
+    u64 rootOffset = 8 + objects.size() - 9;
+    return "bplist00" + objects + table + trailer(levels + 1, rootOffset - 8, 8 + objects.size());
+}
+
+} // namespace
+
+TEST(KFBinaryPropertyList, EqualSiblingContainersReadBackAsSeparateObjects) {
+    struct Case {
+        const char* name;
+        KFObject* tree;
+    } cases[] = {
+        {"two empty arrays in a dictionary", dict({{"a", arr({})}, {"b", arr({})}})},
+        {"two equal records", dict({{"a", dict({{"hp", integer(10)}, {"name", str("Ann")}})},
+                                    {"b", dict({{"hp", integer(10)}, {"name", str("Ann")}})}})},
+        {"two empty dictionaries in an array", arr({dict({}), dict({})})},
+        {"two equal nested arrays", arr({arr({arr({integer(1)})}), arr({arr({integer(1)})})})},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Ref<KFObject> tree(row.tree);
+        Ref<KFObject> read(readBinary(binaryBytes(tree.get())));
+        ASSERT_TRUE(sameTree(tree.get(), read.get()));
+        KFObject* first = childOf(read.get(), 0);
+        KFObject* second = childOf(read.get(), 1);
+        ASSERT_NE(first, second);
+        addEntry(first);
+        EXPECT_TRUE(sameTree(childOf(tree.get(), 1), second));
+    }
+}
+
+TEST(KFBinaryPropertyList, TwoSeparateEmptyArraysAreThreeObjectsAndOneSharedArrayIsTwo) {
+    Ref<KFObject> separate(arr({arr({}), arr({})}));
+    std::string written = binaryBytes(separate.get());
+    EXPECT_EQ(written.substr(written.size() - 24, 8), be(3, 8));
+
+    Ref<KFArray> shared(new KFArray());
+    Ref<KFArray> twice(new KFArray());
+    twice->addObject(shared.get());
+    twice->addObject(shared.get());
+    written = binaryBytes(twice.get());
+    EXPECT_EQ(written.substr(written.size() - 24, 8), be(2, 8));
+    Ref<KFObject> read(readBinary(written));
+    KFArray* array = dynamic_cast<KFArray*>(read.get());
+    ASSERT_TRUE(array);
+    EXPECT_EQ(array->objectAtIndex(0), array->objectAtIndex(1));
+}
+
+TEST(KFBinaryPropertyList, SharedReferencesExpandingPastTheLimitAreRefused) {
+    // 2^23 - 1 objects once expanded: within the limit.
+    Ref<KFObject> within(readBinary(doublingDocument(22)));
+    ASSERT_TRUE(within);
+    EXPECT_EQ(static_cast<KFArray*>(within.get())->count(), 2u);
+    // 2^24 - 1 objects: beyond it.
+    EXPECT_FALSE(Ref<KFObject>(readBinary(doublingDocument(23))));
+    // 40 levels in a 274-byte file would expand to 2^41 objects.
+    Ref<KFData> hostile(fixtureData("broken_shared_expansion.plist"));
+    EXPECT_FALSE(Ref<KFObject>(binaryPropertyListWithData(hostile.get())));
+}

@@ -272,3 +272,198 @@ TEST(KFXMLPropertyList, BytesThatAreNotUTF8AreWrittenAsReplacementCharacters) {
     ASSERT_TRUE(dictionary);
     EXPECT_EQ(text(dictionary->objectForKey(KFString(u8"k\uFFFD"))), u8"caf\uFFFD \uFFFD");
 }
+
+namespace {
+
+// JSON text of a string of control and plain characters.
+std::string jsonString(const std::string& value) {
+    std::string out = "\"";
+    for (char c : value) {
+        char escaped[8];
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if ((unsigned char)c < 0x20) {
+            snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream file(path, std::ios::binary);
+    file << bytes;
+}
+
+} // namespace
+
+// tinyxml drops element text that is only white space; such strings and keys must still
+// come back as themselves, and agree with plistlib both ways.
+TEST(KFXMLPropertyList, BlankStringsAndKeysSurviveBothWaysWithPlistlib) {
+    struct Row {
+        const char* text;
+        const char* plistlibReads; // plistlib writes every line ending as "\n"
+    } rows[] = {
+        {" ", " "}, {"   ", "   "}, {"\n", "\n"}, {"\t", "\t"}, {"\r\n", "\n"},
+        {"\r", "\n"}, {" \t\n ", " \t\n "}, {"", ""},
+    };
+    // Each text is a key mapped to itself and an element of "values".
+    KFDictionary* written = new KFDictionary();
+    KFDictionary* plistlibTree = new KFDictionary();
+    KFArray* values = new KFArray();
+    KFArray* plistlibValues = new KFArray();
+    std::string json = "{";
+    for (const Row& row : rows) {
+        Ref<KFString> text(new KFString(row.text));
+        Ref<KFString> read(new KFString(row.plistlibReads));
+        written->setObjectForKey(text.get(), *text.get());
+        plistlibTree->setObjectForKey(read.get(), *read.get());
+        values->addObject(text.get());
+        plistlibValues->addObject(read.get());
+        json += jsonString(row.text) + ": " + jsonString(row.text) + ", ";
+    }
+    json += "\"values\": [";
+    for (const Row& row : rows) {
+        json += jsonString(row.text) + (&row == &rows[std::size(rows) - 1] ? "]}" : ", ");
+    }
+    written->setObjectForKey(values, KFString("values"));
+    plistlibTree->setObjectForKey(plistlibValues, KFString("values"));
+    values->release();
+    plistlibValues->release();
+    Ref<KFObject> tree(written);
+    Ref<KFObject> expectedFromPlistlib(plistlibTree);
+
+    std::string document = xmlText(tree.get());
+    EXPECT_TRUE(sameTree(tree.get(), Ref<KFObject>(readXML(document)).get()));
+
+    char folder[] = "/tmp/kvx-plist-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    std::string base = folder;
+    writeFile(base + "/expected.json", json);
+    writeFile(base + "/engine.plist", document);
+    std::string command = "python3 '" + fixturePath("plistlib_both_ways.py") + "' '" + base + "/expected.json' '" +
+                          base + "/engine.plist' '" + base + "/plistlib.plist'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << document;
+    Ref<KFObject> fromPlistlib(readXML(readFileBytes(base + "/plistlib.plist")));
+    EXPECT_TRUE(sameTree(expectedFromPlistlib.get(), fromPlistlib.get()));
+    for (const char* name : {"/expected.json", "/engine.plist", "/plistlib.plist"}) {
+        std::remove((base + name).c_str());
+    }
+    rmdir(folder);
+}
+
+TEST(KFXMLPropertyList, BlankTextIsKeptOnlyInStringAndKeyElements) {
+    struct Case {
+        const char* body;
+        const char* expected;
+    } cases[] = {
+        {"<string>&#x20;&#x09;&#10;</string>", " \t\n"},
+        {"<string >  </string>", "  "},
+        {"<string><![CDATA[ ]]></string>", " "},
+        {"<string>&#x41; </string>", "A "},
+        {"<string/>", ""},
+        {"<string></string>", ""},
+        {"<!-- <string> </string> --><string>x</string>", "x"},
+    };
+    for (const Case& row : cases) {
+        Ref<KFObject> read(readXML(document(row.body)));
+        ASSERT_TRUE(read) << row.body;
+        EXPECT_EQ(text(read.get()), row.expected) << row.body;
+    }
+    Ref<KFObject> read(readXML(document("<dict><key> </key><integer>1</integer><key></key><integer>2</integer>"
+                                        "<key>n</key><integer> </integer></dict>")));
+    Ref<KFObject> expected(dict({{" ", integer(1)}, {"", integer(2)}, {"n", integer(0)}}));
+    EXPECT_TRUE(sameTree(expected.get(), read.get()));
+}
+
+namespace {
+
+const u32 kWholeDocument = 0xFFFFFFFFu;
+
+KFObject* readXMLInPieces(const std::string& text, u32 pieceLimit, u32* pieceCount) {
+    Ref<KFData> data(dataWithText(text));
+    return xmlPropertyListWithDataInPieces(data.get(), pieceLimit, pieceCount);
+}
+
+} // namespace
+
+// Large documents are parsed a child at a time; whatever the pieces, the tree (or the
+// refusal) must be the one a parse of the whole document gives.
+TEST(KFXMLPropertyList, ReadingInPiecesGivesWhatTheWholeDocumentGives) {
+    const std::string prolog = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC "
+                               "\"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool reads;
+    } cases[] = {
+        {"nested containers", document("<dict><key>a</key><array><integer>1</integer><string>x</string></array>"
+                                       "<key>b</key><dict><key>c</key><true/></dict><key>e</key><array/></dict>"),
+         true},
+        {"comments, text and CDATA between children",
+         document("<array> text <!-- <dict> --> <integer>1</integer><![CDATA[<zz>]]>\n<string>y</string> </array>"),
+         true},
+        {"stray values, unknown elements, a dangling key",
+         document("<dict><string>lost</string><key>k</key><foo><dict><key>x</key><string>y</string></dict></foo>"
+                  "<key>v</key><array><real>2.5</real></array><key>d</key></dict>"),
+         true},
+        {"blank texts", document("<array><string> </string><dict><key>\t</key><string>&#x0A;</string></dict></array>"),
+         true},
+        {"doctype and attributes holding '>'",
+         prolog + "<plist version=\"1.0\"><array><string a=\"x>y\" b='/>'>v</string><dict/></array></plist>\n",
+         true},
+        {"elements after the root", prolog + "<plist version=\"1.0\"><array><integer>1</integer></array>"
+                                             "<string>extra</string><dict><key>z</key></dict></plist>",
+         true},
+        {"an element named like a placeholder", document("<array><_0/><integer>2</integer><_1>x</_1></array>"), true},
+        {"a single-byte encoding",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><plist><array><string>caf\xE9</string><key>k\xE9</key>"
+         "</array></plist>",
+         true},
+        {"an encoding name that only starts with UTF-8",
+         "<?xml version=\"1.0\" encoding=\"UTF-8x\"?><plist><array><string>\xE2\x9C&amp;</string></array></plist>",
+         true},
+        {"an error inside a child", document("<array><integer>1</integer><string>x</strin></array>"), false},
+        {"an error after the root", prolog + "<plist><array><true/></array><dict><key>a</key><string>b</str></dict>"
+                                             "</plist>",
+         false},
+        {"a mismatched end tag", document("<array><integer>1</integer></dict>"), false},
+        {"markup that is not an element before a name", document("<dict>\n\t<\nkey>a</key></dict>"), false},
+        {"a document cut short", document("<array><integer>1</integer><dict><key>a</key>").substr(0, 80), false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Ref<KFObject> whole(readXMLInPieces(row.text, kWholeDocument, nullptr));
+        EXPECT_EQ(bool(whole), row.reads);
+        for (u32 limit : {1u, 24u, 60u}) {
+            u32 pieces = 0;
+            Ref<KFObject> inPieces(readXMLInPieces(row.text, limit, &pieces));
+            EXPECT_TRUE(sameTree(whole.get(), inPieces.get())) << "limit " << limit;
+            if (row.reads && limit == 1) {
+                EXPECT_GT(pieces, 0u);
+            }
+        }
+    }
+}
+
+TEST(KFXMLPropertyList, LargeDocumentsReadBackEqualAndInPieces) {
+    KFArray* records = new KFArray();
+    for (int i = 0; i < 1500; i++) {
+        Ref<KFObject> record(dict({{"name", str("A record of the large document")},
+                                   {"id", integer(i)},
+                                   {"tags", arr({str("one"), str(" "), real(i * 0.5)})},
+                                   {"flags", dict({{"on", boolean(i % 2 == 0)}, {"none", null()}})}}));
+        records->addObject(record.get());
+    }
+    Ref<KFObject> tree(records);
+    Ref<KFData> data(xmlDataWithPropertyList(tree.get()));
+    ASSERT_GT(data->length(), 64u * 1024);
+    u32 pieces = 0;
+    Ref<KFObject> read(xmlPropertyListWithDataInPieces(data.get(), 64 * 1024, &pieces));
+    EXPECT_TRUE(sameTree(tree.get(), read.get()));
+    EXPECT_EQ(pieces, 1500u);
+    EXPECT_TRUE(sameTree(tree.get(), Ref<KFObject>(xmlPropertyListWithData(data.get())).get()));
+}

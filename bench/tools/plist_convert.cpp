@@ -1,0 +1,123 @@
+// Converts a property-list file from whichever form it holds into the form asked for, the
+// way a user runs plistutil: scripts/plist-compare.sh times the two whole process against
+// whole process. It maps the input file and writes through the C library, so that the
+// figures are the engine's reading and writing, not the file system's search paths; as a
+// one-shot tool it leaves the tree and the written bytes to the operating system at exit
+// instead of freeing them object by object (builds with AddressSanitizer free them, so
+// leak checking stays meaningful).
+//
+//   plist_convert -i INPUT -o OUTPUT -f xml|bin|json
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "foundation/KFData.h"
+#include "foundation/KFPropertyList.h"
+
+namespace {
+
+int usage() {
+    fprintf(stderr, "usage: plist_convert -i INPUT -o OUTPUT -f xml|bin|json\n");
+    return 2;
+}
+
+bool formatNamed(const char* name, KFPropertyListFormat* format) {
+    if (strcmp(name, "xml") == 0) {
+        *format = KFPropertyListFormatXML;
+    } else if (strcmp(name, "bin") == 0) {
+        *format = KFPropertyListFormatBinary;
+    } else if (strcmp(name, "json") == 0) {
+        *format = KFPropertyListFormatJSON;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The whole file, mapped; the data object only points at the mapping, which the caller
+// unmaps once the data is released. Null when the file cannot be read.
+KFData* mapWholeFile(const char* path) {
+    int file = open(path, O_RDONLY);
+    if (file < 0) {
+        return nullptr;
+    }
+    struct stat status;
+    KFData* data = nullptr;
+    if (fstat(file, &status) == 0 && status.st_size > 0 && status.st_size < 0x7fffffff) {
+        void* bytes = mmap(nullptr, size_t(status.st_size), PROT_READ, MAP_PRIVATE, file, 0);
+        if (bytes != MAP_FAILED) {
+            data = new KFData(bytes, u32(status.st_size), false);
+        }
+    }
+    close(file);
+    return data;
+}
+
+void finish(KFObject* object) {
+#if defined(__SANITIZE_ADDRESS__)
+    object->release();
+#else
+    (void)object;
+#endif
+}
+
+bool writeWholeFile(const char* path, const KFData* data) {
+    FILE* file = fopen(path, "wb");
+    if (!file) {
+        return false;
+    }
+    bool written = fwrite(data->bytes(), 1, data->length(), file) == data->length();
+    return fclose(file) == 0 && written;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const char* input = nullptr;
+    const char* output = nullptr;
+    KFPropertyListFormat format = KFPropertyListFormatXML;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (strcmp(argv[i], "-i") == 0) {
+            input = argv[i + 1];
+        } else if (strcmp(argv[i], "-o") == 0) {
+            output = argv[i + 1];
+        } else if (strcmp(argv[i], "-f") != 0 || !formatNamed(argv[i + 1], &format)) {
+            return usage();
+        }
+    }
+    if (!input || !output || argc % 2 == 0) {
+        return usage();
+    }
+    KFData* data = mapWholeFile(input);
+    if (!data) {
+        fprintf(stderr, "plist_convert: cannot read %s\n", input);
+        return 1;
+    }
+    KFObject* tree = propertyListWithData(data);
+    void* mapped = data->bytes();
+    size_t mappedLength = data->length();
+    data->release();
+    munmap(mapped, mappedLength);
+    if (!tree) {
+        fprintf(stderr, "plist_convert: %s holds no property list\n", input);
+        return 1;
+    }
+    KFData* converted = dataWithPropertyList(tree, format);
+    finish(tree);
+    if (!converted) {
+        fprintf(stderr, "plist_convert: the tree cannot be written in that form\n");
+        return 1;
+    }
+    bool written = writeWholeFile(output, converted);
+    finish(converted);
+    if (!written) {
+        fprintf(stderr, "plist_convert: cannot write %s\n", output);
+        return 1;
+    }
+    return 0;
+}
