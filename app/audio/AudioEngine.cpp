@@ -115,7 +115,7 @@ void AudioEngine::loadSound(const KFString& name) {
         return;
     }
     unloadSound(name);
-    KFPointer* holder = new KFPointer(wav);
+    KFPointer* holder = new KFPointer(wav, false);
     mSoundCache.setObjectForKey(holder, path);
     holder->release();
 }

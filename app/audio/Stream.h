@@ -20,7 +20,8 @@ public:
 
     struct State {
         AudioRingBuffer ring;
-        // Set by the mixing side on an underrun, cleared by the producer once enough waits.
+        // Set by the mixing side on an underrun; cleared once enough waits, by the producer
+        // after its commit or by the mixing side when it finds that a commit came meanwhile.
         std::atomic<bool> starved{true};
         std::atomic<bool> paused{false};
         s16 storage[RING_SAMPLES];

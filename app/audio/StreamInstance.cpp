@@ -12,9 +12,19 @@ static void silence(float* buffer, u32 frames, u32 stride) {
 }
 
 u32 StreamInstance::getAudio(float* buffer, u32 frames, u32 stride) {
-    if (mState->starved.load(std::memory_order_acquire) || mState->paused.load(std::memory_order_acquire)) {
+    if (mState->paused.load(std::memory_order_acquire)) {
         silence(buffer, frames, stride);
         return frames;
+    }
+    if (mState->starved.load(std::memory_order_acquire)) {
+        // The producer ends the starved state when its commit leaves enough waiting, but a
+        // commit that lands between this side's underrun check and its setting the flag sees
+        // no starved state to end: this side looks too, so such a stream does not stay silent.
+        if (mState->ring.readAvailable() < Stream::RESUME_SAMPLES) {
+            silence(buffer, frames, stride);
+            return frames;
+        }
+        mState->starved.store(false, std::memory_order_release);
     }
     void* regions[2] = {nullptr, nullptr};
     s32 sizes[2] = {0, 0};

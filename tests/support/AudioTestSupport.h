@@ -14,7 +14,8 @@
 #include "app/audio/mixer/AudioSourceInstance.h"
 #include "app/audio/mixer/Mixer.h"
 
-// RIFF WAVE bytes of PCM frames made by `sample` (frame, channel) → −1..1.
+// RIFF WAVE bytes of PCM frames made by `sample` (frame, channel) → −1..1. Values that are
+// multiples of 1/32768 (16-bit) or 1/128 (8-bit) come back exactly.
 inline std::string makeWavBytes(u32 rate, u32 channels, u32 bits, u32 frames,
                                 const std::function<float(u32, u32)>& sample) {
     std::string data;
@@ -24,7 +25,7 @@ inline std::string makeWavBytes(u32 rate, u32 channels, u32 bits, u32 frames,
             if (bits == 8) {
                 data += static_cast<char>(std::min(255L, std::max(0L, std::lround(128 + value * 128))));
             } else {
-                s16 v = static_cast<s16>(std::lround(value * 32767));
+                s16 v = static_cast<s16>(std::min(32767L, std::max(-32768L, std::lround(value * 32768))));
                 data += static_cast<char>(v & 0xff);
                 data += static_cast<char>((v >> 8) & 0xff);
             }

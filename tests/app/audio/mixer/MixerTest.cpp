@@ -238,8 +238,8 @@ TEST(MixerTest, LoopsJoinWithoutAGapAtAndBelowTheOutputRate) {
         for (u32 j = 0; j < left.size(); j++) {
             double position = j * step;
             u32 index = static_cast<u32>(position);
-            float a = std::lround(ramp(index % frames, 0) * 32767) / 32768.0f;
-            float b = std::lround(ramp((index + 1) % frames, 0) * 32767) / 32768.0f;
+            float a = std::lround(ramp(index % frames, 0) * 32768) / 32768.0f;
+            float b = std::lround(ramp((index + 1) % frames, 0) * 32768) / 32768.0f;
             ASSERT_NEAR(left[j], a + (b - a) * static_cast<float>(position - index), 1e-6) << "frame " << j;
         }
     }
