@@ -26,16 +26,16 @@ s32 AudioRingBuffer::writeAvailable() const {
     return mBufferSize - readAvailable();
 }
 
-s32 AudioRingBuffer::regions(s32 index, s32 count, void** data1, s32* size1, void** data2, s32* size2) const {
+s32 AudioRingBuffer::regions(s32 index, s32 count, s32 available, void** data1, s32* size1, void** data2,
+                             s32* size2) const {
+    count = count < 0 ? 0 : (count > available ? available : count);
     index &= mSmallMask;
+    *data1 = mBuffer + index * mElementSizeBytes;
     if (index + count > mBufferSize) {
-        s32 first = mBufferSize - index;
-        *data1 = mBuffer + index * mElementSizeBytes;
-        *size1 = first;
+        *size1 = mBufferSize - index;
         *data2 = mBuffer;
-        *size2 = count - first;
+        *size2 = count - *size1;
     } else {
-        *data1 = mBuffer + index * mElementSizeBytes;
         *size1 = count;
         *data2 = nullptr;
         *size2 = 0;
@@ -45,39 +45,27 @@ s32 AudioRingBuffer::regions(s32 index, s32 count, void** data1, s32* size1, voi
 
 s32 AudioRingBuffer::getWriteRegions(s32 count, void** data1, s32* size1, void** data2, s32* size2) {
     // writeAvailable acquires readIndex: the reader is done with the elements it gave back.
-    s32 available = writeAvailable();
-    if (count > available) {
-        count = available;
-    }
-    if (count < 0) {
-        count = 0;
-    }
-    return regions(mWriteIndex.load(std::memory_order_relaxed), count, data1, size1, data2, size2);
+    return regions(mWriteIndex.load(std::memory_order_relaxed), count, writeAvailable(), data1, size1, data2, size2);
+}
+
+s32 AudioRingBuffer::advance(std::atomic<s32>& index, s32 count) {
+    s32 next = (index.load(std::memory_order_relaxed) + count) & mBigMask;
+    // Release: the elements written (or read) are done before the other side sees the index.
+    index.store(next, std::memory_order_release);
+    return next;
 }
 
 s32 AudioRingBuffer::advanceWriteIndex(s32 count) {
-    s32 index = (mWriteIndex.load(std::memory_order_relaxed) + count) & mBigMask;
-    // Release: the elements written are visible before the reader sees them counted.
-    mWriteIndex.store(index, std::memory_order_release);
-    return index;
+    return advance(mWriteIndex, count);
 }
 
 s32 AudioRingBuffer::getReadRegions(s32 count, void** data1, s32* size1, void** data2, s32* size2) {
     // readAvailable acquires writeIndex: the elements counted are there to read.
-    s32 available = readAvailable();
-    if (count > available) {
-        count = available;
-    }
-    if (count < 0) {
-        count = 0;
-    }
-    return regions(mReadIndex.load(std::memory_order_relaxed), count, data1, size1, data2, size2);
+    return regions(mReadIndex.load(std::memory_order_relaxed), count, readAvailable(), data1, size1, data2, size2);
 }
 
 s32 AudioRingBuffer::advanceReadIndex(s32 count) {
-    s32 index = (mReadIndex.load(std::memory_order_relaxed) + count) & mBigMask;
-    mReadIndex.store(index, std::memory_order_release);
-    return index;
+    return advance(mReadIndex, count);
 }
 
 AudioRingBuffer::~AudioRingBuffer() = default;

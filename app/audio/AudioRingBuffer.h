@@ -32,7 +32,9 @@ public:
     ~AudioRingBuffer() override;
 
 private:
-    s32 regions(s32 index, s32 count, void** data1, s32* size1, void** data2, s32* size2) const;
+    s32 advance(std::atomic<s32>& index, s32 count);
+    // The regions of up to `count` (at most `available`) elements from `index` on.
+    s32 regions(s32 index, s32 count, s32 available, void** data1, s32* size1, void** data2, s32* size2) const;
 
     s32 mBufferSize;
     std::atomic<s32> mWriteIndex;
