@@ -22,8 +22,9 @@ declare -A seeds=(
   [fuzzBundleIndex]="$fixtures/*.kbundle $fixtures/published_*.plist"
   [fuzzStringsTable]="tests/fixtures/foundation/locale/*.strings"
   [fuzzImageDecoder]="tests/fixtures/graphics/images/*.png tests/fixtures/graphics/images/*.jpg tests/fixtures/graphics/images/*.kvx"
+  [fuzzAudioDecoder]="tests/fixtures/app/audio/*.ogg tests/fixtures/app/audio/*.wav"
 )
-targets=(fuzzXMLPropertyList fuzzBinaryPropertyList fuzzJSONPropertyList fuzzBundleIndex fuzzStringsTable fuzzImageDecoder)
+targets=(fuzzXMLPropertyList fuzzBinaryPropertyList fuzzJSONPropertyList fuzzBundleIndex fuzzStringsTable fuzzImageDecoder fuzzAudioDecoder)
 cmake --build "$build" --target "${targets[@]}"
 seconds=$(( budget / ${#targets[@]} ))
 [ "$seconds" -ge 10 ] || seconds=10

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #define STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
@@ -14,6 +15,75 @@ namespace kmix {
 // this is refused rather than trusted.
 static const u32 MAX_DECODER_MEMORY = 16u << 20;
 
+static u32 readU32(const u8* at) {
+    return static_cast<u32>(at[0]) | (static_cast<u32>(at[1]) << 8) | (static_cast<u32>(at[2]) << 16) |
+           (static_cast<u32>(at[3]) << 24);
+}
+
+// Whether every length in a comment packet stays inside the packet.
+static bool commentLengthsFit(const std::vector<u8>& packet) {
+    u64 size = packet.size();
+    if (size < 11 || packet[0] != 3 || memcmp(&packet[1], "vorbis", 6) != 0) {
+        return false;
+    }
+    u64 at = 7;
+    u32 vendor = readU32(&packet[at]);
+    at += 4;
+    if (vendor > size - at) {
+        return false;
+    }
+    at += vendor;
+    if (at + 4 > size) {
+        return false;
+    }
+    u32 count = readU32(&packet[at]);
+    at += 4;
+    for (u32 i = 0; i < count; i++) {
+        if (at + 4 > size) {
+            return false;
+        }
+        u32 entry = readU32(&packet[at]);
+        at += 4;
+        if (entry > size - at) {
+            return false;
+        }
+        at += entry;
+    }
+    return true;
+}
+
+// The decoder sizes the vendor text and the comment list from the lengths in the comment
+// header, unchecked: a small file could make it allocate gigabytes, or (near 2³¹) compute a
+// negative size. The second packet is gathered from the pages and its lengths checked first.
+static bool commentHeaderFits(const u8* bytes, u32 length) {
+    std::vector<u8> packet;
+    u32 packetIndex = 0;
+    u64 offset = 0;
+    while (offset + 27 <= length && memcmp(bytes + offset, "OggS", 4) == 0) {
+        u32 segments = bytes[offset + 26];
+        u64 data = offset + 27 + segments;
+        if (data > length) {
+            return false;
+        }
+        for (u32 s = 0; s < segments; s++) {
+            u32 lacing = bytes[offset + 27 + s];
+            if (data + lacing > length) {
+                return false;
+            }
+            if (packetIndex == 1) {
+                packet.insert(packet.end(), bytes + data, bytes + data + lacing);
+            }
+            data += lacing;
+            // A lacing value below 255 ends a packet.
+            if (lacing < 255 && ++packetIndex == 2) {
+                return commentLengthsFit(packet);
+            }
+        }
+        offset = data;
+    }
+    return false;
+}
+
 VorbisDecoder::VorbisDecoder() : mVorbis(nullptr), mBuffer(nullptr), mChannels(0), mSampleRate(0), mEnded(true) {}
 
 bool VorbisDecoder::looksLikeOgg(const u8* bytes, u32 length) {
@@ -22,7 +92,7 @@ bool VorbisDecoder::looksLikeOgg(const u8* bytes, u32 length) {
 
 bool VorbisDecoder::open(const u8* bytes, u32 length, bool preallocate) {
     close();
-    if (!looksLikeOgg(bytes, length) || length > 0x7fffffffu) {
+    if (!looksLikeOgg(bytes, length) || length > 0x7fffffffu || !commentHeaderFits(bytes, length)) {
         return false;
     }
     int error = 0;
