@@ -4,7 +4,7 @@
 
 namespace kmix {
 
-Stream::Stream() : mState(new State()) {
+Stream::Stream() : mState(new State) {
     mBaseSampleRate = 48000.0f;
     mChannels = 2;
     mFlags |= SHOULD_LOOP | SINGLE_INSTANCE;

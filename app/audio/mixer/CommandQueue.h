@@ -36,7 +36,7 @@ public:
     };
 
     // Enough for every voice to be started, faded and stopped several times within one block.
-    static constexpr u32 CAPACITY = 1024;
+    static constexpr u32 CAPACITY = 4096;
 
     CommandQueue();
     CommandQueue(const CommandQueue&) = delete;

@@ -173,12 +173,14 @@ TEST_F(StreamTest, ProducerAndMixingThreadsPassTheSequenceInOrder) {
     std::thread consumer([&] {
         std::vector<float> block(2 * 1024);
         while (received < total) {
-            // Once the producer is done, a tail shorter than a block is never served.
-            if (produced.load() && stream->stream().ring().readAvailable() < 2 * 1024) {
-                break;
-            }
+            bool producerDone = produced.load();
             mMixer->mix(block.data(), 1024);
             if (std::all_of(block.begin(), block.end(), [](float s) { return s == 0.0f; })) {
+                // With nothing more coming, a silent block stays silent: the tail is shorter
+                // than a block, or than what a starved stream waits for.
+                if (producerDone) {
+                    break;
+                }
                 std::this_thread::yield();
                 continue;
             }
@@ -194,6 +196,6 @@ TEST_F(StreamTest, ProducerAndMixingThreadsPassTheSequenceInOrder) {
     consumer.join();
     EXPECT_TRUE(produced.load());
     EXPECT_TRUE(inOrder);
-    // The tail that does not fill a whole block, or the last 4800 samples, may wait in the ring.
+    // A tail shorter than a block, or than the 4800 samples a starved stream waits for, stays.
     EXPECT_GE(received + stream->stream().ring().readAvailable(), total);
 }

@@ -264,7 +264,7 @@ TEST(MixerTest, ChangesBeyondTheQueueSizeAreAllKeptWithoutADevice) {
     PulledMixer mixer;
     ConstantSource source(0.5f, 0);
     handle voice = mixer->play(source);
-    for (u32 i = 0; i < 5000; i++) {
+    for (u32 i = 0; i < 3 * kmix::CommandQueue::CAPACITY; i++) {
         mixer->setVolume(voice, (i % 7) / 7.0f);
     }
     mixer->setVolume(voice, 0.5f);
