@@ -69,6 +69,23 @@ TEST_F(StreamTest, BlockTheRingCannotServeWholeIsSilentConsumesNothingAndStarves
     EXPECT_EQ(mMixer.pull(1)[0], 3801 / 32768.0f) << "playing resumes where it stopped";
 }
 
+// A commit that lands between the mixing side's underrun check and its setting the starved
+// flag finds no starved state to end; the mixing side then ends it when it sees enough waiting.
+TEST_F(StreamTest, StarvedStreamWithEnoughWaitingPlaysWithoutAnotherCommit) {
+    AudioStream* stream = mEngine->createStream("radio");
+    AudioRingBuffer& ring = stream->stream().ring();
+    void* regions[2];
+    s32 sizes[2];
+    ASSERT_EQ(ring.getWriteRegions(4800, &regions[0], &sizes[0], &regions[1], &sizes[1]), 4800);
+    for (s32 i = 0; i < 4800; i++) {
+        static_cast<s16*>(regions[0])[i] = static_cast<s16>(i + 1);
+    }
+    ring.advanceWriteIndex(4800);
+    ASSERT_TRUE(stream->stream().isStarved());
+    EXPECT_EQ(mMixer.pull(1)[0], 1 / 32768.0f);
+    EXPECT_FALSE(stream->stream().isStarved());
+}
+
 TEST_F(StreamTest, WriteThatWouldWrapStopsAtTheEndOfTheStorage) {
     AudioStream* stream = mEngine->createStream("radio");
     AudioRingBuffer& ring = stream->stream().ring();
