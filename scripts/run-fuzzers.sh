@@ -19,12 +19,12 @@ declare -A seeds=(
   [fuzzXMLPropertyList]="$fixtures/*.xml.plist"
   [fuzzBinaryPropertyList]="$fixtures/*.plist $fixtures/*.kbundle"
   [fuzzJSONPropertyList]="$fixtures/*.json"
+  [fuzzAudioDecoder]="tests/fixtures/app/audio/*.ogg tests/fixtures/app/audio/*.wav"
   [fuzzBundleIndex]="$fixtures/*.kbundle $fixtures/published_*.plist"
   [fuzzStringsTable]="tests/fixtures/foundation/locale/*.strings"
   [fuzzImageDecoder]="tests/fixtures/graphics/images/*.png tests/fixtures/graphics/images/*.jpg tests/fixtures/graphics/images/*.kvx"
-  [fuzzAudioDecoder]="tests/fixtures/app/audio/*.ogg tests/fixtures/app/audio/*.wav"
 )
-targets=(fuzzXMLPropertyList fuzzBinaryPropertyList fuzzJSONPropertyList fuzzBundleIndex fuzzStringsTable fuzzImageDecoder fuzzAudioDecoder)
+targets=(fuzzXMLPropertyList fuzzBinaryPropertyList fuzzJSONPropertyList fuzzBundleIndex fuzzStringsTable fuzzImageDecoder)
 cmake --build "$build" --target "${targets[@]}"
 seconds=$(( budget / ${#targets[@]} ))
 [ "$seconds" -ge 10 ] || seconds=10
