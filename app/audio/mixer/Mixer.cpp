@@ -15,7 +15,7 @@ static const u32 GROUP_BIT = 0x80000000u;
 static const u32 GENERATION_MASK = 0x7fffffu;
 
 Mixer::Mixer()
-    : mDevice(0), mFlags(CLIP_ROUNDOFF), mPlayOrder(0), mGlobalVolume(1.0f), mMixing(false),
+    : mDevice(0), mFlags(CLIP_ROUNDOFF), mPlayOrder(0), mMixing(false),
       mGlobalGain(1.0f), mGlobalTarget(1.0f), mGlobalStep(0.0f), mGlobalRampLeft(0) {
     for (u32 i = 0; i < GROUP_COUNT; i++) {
         mGroupUsed[i] = false;
@@ -248,21 +248,11 @@ void Mixer::stopAudioSource(AudioSource& source) {
     }
 }
 
-void Mixer::stopAll() {
-    collect();
-    for (u32 slot = 0; slot < VOICE_COUNT; slot++) {
-        if (mRecords[slot].alive) {
-            retireVoice(slot);
-        }
-    }
-}
-
 void Mixer::setGlobalVolume(float volume) {
     collect();
-    mGlobalVolume = sanitizeVolume(volume);
     CommandQueue::Command command;
     command.type = CommandQueue::SetGlobalVolume;
-    command.value = mGlobalVolume;
+    command.value = sanitizeVolume(volume);
     push(command);
 }
 

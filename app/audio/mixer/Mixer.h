@@ -82,9 +82,7 @@ public:
     void scheduleStop(handle voice, double seconds);
     void stop(handle voice);
     void stopAudioSource(AudioSource& source);
-    void stopAll();
     void setGlobalVolume(float volume);
-    float globalVolume() const { return mGlobalVolume; }
 
     // Mixes `frames` stereo frames, interleaved, into `out`. Changes made before the call
     // apply at its start. The one call that runs on the mixing thread.
@@ -145,7 +143,6 @@ private:
     bool mGroupUsed[GROUP_COUNT];
     u64 mGroupMembers[GROUP_COUNT];
     u64 mPlayOrder;
-    float mGlobalVolume;
     std::vector<Retired> mRetired;
     std::vector<AudioSource*> mSources;
 

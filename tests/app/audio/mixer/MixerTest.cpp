@@ -304,3 +304,24 @@ TEST(MixerTest, WithoutRoundOffSamplesAreCutAtOne) {
     mixer->play(source);
     EXPECT_EQ(leftOf(mixer, 10).back(), 1.0f);
 }
+
+// A source frees its memory through the one mixer that plays it, so a second mixer refuses it.
+TEST(MixerTest, SourceBoundToOneMixerIsRefusedByAnother) {
+    PulledMixer first;
+    PulledMixer second;
+    ConstantSource source(0.125f, 0);
+    EXPECT_NE(first->play(source), 0u);
+    EXPECT_EQ(second->play(source), 0u);
+    EXPECT_EQ(source.mixer(), first.get());
+}
+
+TEST(MixerTest, SourceOutlivingItsMixerIsLetGo) {
+    ConstantSource* source = new ConstantSource(0.125f, 0);
+    {
+        PulledMixer mixer;
+        mixer->play(*source);
+        mixer.pull(10);
+    }
+    EXPECT_EQ(source->mixer(), nullptr);
+    source->release();
+}
