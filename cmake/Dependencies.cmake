@@ -15,6 +15,8 @@ find_path(TINYXML_INCLUDE_DIR tinyxml.h REQUIRED)
 find_library(B64_LIBRARY NAMES b64 REQUIRED)
 find_path(B64_INCLUDE_DIR b64/cencode.h REQUIRED)
 find_path(STB_INCLUDE_DIR stb/stb_vorbis.h PATHS /usr/include REQUIRED)
+# Debian builds the stb implementations into one library; the headers are then used as headers.
+find_library(STB_LIBRARY NAMES stb REQUIRED)
 
 add_library(kvx_deps_foundation INTERFACE)
 target_link_libraries(kvx_deps_foundation INTERFACE Threads::Threads ${TINYXML_LIBRARY} ${B64_LIBRARY} PkgConfig::CJSON)
@@ -32,7 +34,7 @@ target_link_libraries(kvx_deps_graphics INTERFACE PNG::PNG JPEG::JPEG ZLIB::ZLIB
 add_library(kvx::deps_graphics ALIAS kvx_deps_graphics)
 
 add_library(kvx_deps_app INTERFACE)
-target_link_libraries(kvx_deps_app INTERFACE PkgConfig::SDL2)
+target_link_libraries(kvx_deps_app INTERFACE PkgConfig::SDL2 ${STB_LIBRARY})
 target_include_directories(kvx_deps_app INTERFACE ${STB_INCLUDE_DIR})
 add_library(kvx::deps_app ALIAS kvx_deps_app)
 

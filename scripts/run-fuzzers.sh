@@ -20,6 +20,7 @@ declare -A seeds=(
   [fuzzXMLPropertyList]="$fixtures/*.xml.plist"
   [fuzzBinaryPropertyList]="$fixtures/*.plist $fixtures/*.kbundle"
   [fuzzJSONPropertyList]="$fixtures/*.json"
+  [fuzzAudioDecoder]="tests/fixtures/app/audio/*.ogg tests/fixtures/app/audio/*.wav"
   [fuzzBundleIndex]="$fixtures/*.kbundle $fixtures/published_*.plist"
   [fuzzStringsTable]="tests/fixtures/foundation/locale/*.strings"
   [fuzzImageDecoder]="tests/fixtures/graphics/images/*.png tests/fixtures/graphics/images/*.jpg tests/fixtures/graphics/images/*.kvx"

@@ -5,67 +5,12 @@
 // a benchmark program includes this header.
 #include <SDL2/SDL.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFMatrix.h"
 #include "render/KCDrawingFunctions.h"
-
-// Heap allocations, told apart by who asked: the engine (code linked into this program) or
-// the graphics driver (Mesa's shared library), which allocates inside some calls on its own.
-// Under AddressSanitizer, which owns the allocator, nothing is counted.
-static std::atomic<u64> sAllocations{0};
-static std::atomic<u64> sEngineAllocations{0};
-
-#if !defined(__SANITIZE_ADDRESS__)
-extern "C" char __executable_start;
-extern "C" char etext;
-extern "C" void* __libc_malloc(size_t size);
-extern "C" void* __libc_calloc(size_t count, size_t size);
-extern "C" void* __libc_realloc(void* pointer, size_t size);
-extern "C" void __libc_free(void* pointer);
-
-static void countAllocation(void* caller) {
-    sAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (caller >= (void*)&__executable_start && caller < (void*)&etext) {
-        sEngineAllocations.fetch_add(1, std::memory_order_relaxed);
-    }
-}
-
-extern "C" void* malloc(size_t size) {
-    countAllocation(__builtin_return_address(0));
-    return __libc_malloc(size);
-}
-
-extern "C" void* calloc(size_t count, size_t size) {
-    countAllocation(__builtin_return_address(0));
-    return __libc_calloc(count, size);
-}
-
-extern "C" void* realloc(void* pointer, size_t size) {
-    countAllocation(__builtin_return_address(0));
-    return __libc_realloc(pointer, size);
-}
-
-void* operator new(size_t size) {
-    countAllocation(__builtin_return_address(0));
-    void* pointer = __libc_malloc(size ? size : 1);
-    if (!pointer) {
-        throw std::bad_alloc();
-    }
-    return pointer;
-}
-
-void operator delete(void* pointer) noexcept {
-    __libc_free(pointer);
-}
-
-void operator delete(void* pointer, size_t) noexcept {
-    __libc_free(pointer);
-}
-#endif
+#include "support/AllocationCounting.h"
 
 // A hidden offscreen window with an OpenGL ES 2.0 context made current; false without one.
 static bool makeBenchContext(int width, int height) {

@@ -1,0 +1,5 @@
+#include "app/audio/AudioStream.h"
+
+AudioStream::AudioStream() : mVoice(0) {}
+
+AudioStream::~AudioStream() = default;

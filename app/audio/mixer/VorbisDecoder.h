@@ -1,0 +1,43 @@
+#pragma once
+// kmix::VorbisDecoder: Ogg Vorbis bytes decoded by stb_vorbis into float channel blocks
+// (at most two channels: further ones are dropped). Opened with preallocation, the decoder
+// takes all the memory it will ever need when it opens, so decoding, even on the mixing
+// thread, allocates nothing. The bytes are not copied and must outlive the decoder.
+#include "foundation/KFObject.h"
+
+struct stb_vorbis;
+
+namespace kmix {
+
+class VorbisDecoder : public KFObject {
+public:
+    VorbisDecoder();
+    VorbisDecoder(const VorbisDecoder&) = delete;
+    VorbisDecoder& operator=(const VorbisDecoder&) = delete;
+
+    static bool looksLikeOgg(const u8* bytes, u32 length);
+    bool open(const u8* bytes, u32 length, bool preallocate);
+    void close();
+    bool isOpen() const { return mVorbis != nullptr; }
+
+    u32 channels() const { return mChannels; }
+    u32 sampleRate() const { return mSampleRate; }
+
+    // Up to `frames` frames, channel c at out + c × stride; 0 at the end of the stream.
+    u32 read(float* out, u32 frames, u32 stride);
+    bool ended() const { return mEnded; }
+    bool rewind();
+
+    ~VorbisDecoder() override;
+
+private:
+    stb_vorbis* openWithBuffer(const u8* bytes, u32 length, u32 size);
+
+    stb_vorbis* mVorbis;
+    char* mBuffer;
+    u32 mChannels;
+    u32 mSampleRate;
+    bool mEnded;
+};
+
+} // namespace kmix
