@@ -10,6 +10,7 @@
 
 #include "graphics/KGFont.h"
 #include "graphics/KGTexture.h"
+#include "render/KCDrawingFunctions.h"
 #include "support/FontTestSupport.h"
 #include "support/GLTestContext.h"
 #include "ui/KULabel.h"
