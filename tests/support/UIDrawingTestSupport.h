@@ -81,7 +81,7 @@ inline void chunk(std::vector<u8>& out, const char* kind, const std::vector<u8>&
 }
 } // namespace framedump
 
-// The default framebuffer as an RGBA PNG with stored (uncompressed) deflate blocks.
+// The default framebuffer as an opaque RGBA PNG with stored (uncompressed) deflate blocks.
 inline void writeFrame(const char* name) {
     const char* folder = getenv("KVX_FRAME_DIR");
     if (!folder)
@@ -91,8 +91,10 @@ inline void writeFrame(const char* name) {
     for (int y = 0; y < h; y++) {
         raw.push_back(0);
         for (int x = 0; x < w; x++) {
+            // Premultiplied pixels over dark grey, so that transparent areas stand out.
             Rgba p = readPixel(x, y);
-            raw.insert(raw.end(), {p.r, p.g, p.b, p.a});
+            auto over = [&](u8 c) { return u8(c + (255 - p.a) * 48 / 255); };
+            raw.insert(raw.end(), {over(p.r), over(p.g), over(p.b), 255});
         }
     }
     std::vector<u8> z = {0x78, 0x01};
