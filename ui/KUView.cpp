@@ -1449,14 +1449,17 @@ KUView* KUView::hitTestWithOptions(const KFPoint* point, bool includeInputDisabl
     if (!inside && !searchOutside) {
         return nullptr;
     }
-    KFPoint content = transformPoint(*point, matrixInverse(mContentTransform));
+    // Most views are neither turned nor fitted: their inverses are skipped.
+    KFPoint content = mContentTransform.isIdentity ? *point : transformPoint(*point, matrixInverse(mContentTransform));
     for (u32 i = mSubviews->count(); i > 0; i--) {
         KUView* view = static_cast<KUView*>(mSubviews->objectAtIndex(i - 1));
         if (isInternalSubview(view)) {
             continue;
         }
-        KFPoint q = transformPoint(KFMakePoint(content.x - view->mOrigin.x, content.y - view->mOrigin.y),
-                                   matrixInverse(view->mTransform));
+        KFPoint q = KFMakePoint(content.x - view->mOrigin.x, content.y - view->mOrigin.y);
+        if (!view->mTransform.isIdentity) {
+            q = transformPoint(q, matrixInverse(view->mTransform));
+        }
         q.x += view->mAnchor.x * view->mSize.width + view->mContentOffset.x;
         q.y += view->mAnchor.y * view->mSize.height + view->mContentOffset.y;
         KUView* hit = searchOutside ? view->hitTestWithOptions(&q, includeInputDisabled, includeHidden, true)
