@@ -4,6 +4,7 @@
 
 #include "graphics/KGTexture.h"
 #include "support/UIDrawingTestSupport.h"
+#include "ui/KUImageView.h"
 
 namespace {
 
@@ -204,6 +205,41 @@ TEST_F(KULabelTest, ShrinkingLostTexturesAndTheSameTextAgain) {
     fitting->setText("");
     EXPECT_EQ(fitting->sizeThatFits(KFMakeSize(100, 100)).width, 0.0f);
     fitting->release();
+}
+
+// A dialogue box from an interface file: a nine-patch frame, an animated portrait and a label
+// revealing yellow text over a shadow, each made by its registered class.
+TEST_F(KULabelTest, InterfaceFilesMakeLabelsAndImageViewsByClassName) {
+    KUView* box = new KUView(KFString((std::string(KVX_FIXTURE_DIR) + "/ui/interfaces/Dialogue.kinterface").c_str()));
+    KULabel* line = dynamic_cast<KULabel*>(box->viewWithObjectID("line"));
+    KUImageView* portrait = dynamic_cast<KUImageView*>(box->viewWithObjectID("portrait"));
+    KUImageView* frame = dynamic_cast<KUImageView*>(box->viewWithObjectID("frame"));
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(portrait, nullptr);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(line->className().isEqualToString("KULabel"));
+    EXPECT_EQ(line->font(), pixelFont());
+    EXPECT_EQ(line->letterDuration(), 0.05f);
+    EXPECT_TRUE(line->hasShadow());
+    EXPECT_EQ(frame->image()->resizeRegion().left, 4.0f);
+    EXPECT_EQ(portrait->imageRect().origin.y, 16.0f); // cell 4 starts the second row
+
+    box->update(0.26f); // five letters, and the portrait half way through its frames
+    box->draw();
+    writeFrame("label-dialogue");
+    EXPECT_EQ(line->revealedRange().length, 5u);
+    EXPECT_NEAR(portrait->currentFrame(), 6.08f, 1e-3);
+    EXPECT_TRUE(rectIs(0, 0, 4, 4, Rgba{255, 0, 0, 255}));
+    EXPECT_GT(countPixels(Rgba{255, 255, 0, 255}), 10);
+
+    KFDictionary archived = line->stateDictionary();
+    KULabel* again = static_cast<KULabel*>(line->copy());
+    EXPECT_TRUE(again->text().isEqualToString("Welcome, traveller."));
+    EXPECT_EQ(again->shadowOffset().width, 1.0f);
+    EXPECT_EQ(again->overflowMode(), 1u);
+    EXPECT_FALSE(again->isLocalizationEnabled());
+    again->release();
+    box->release();
 }
 
 } // namespace
