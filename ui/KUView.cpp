@@ -1058,6 +1058,13 @@ void KUView::setMaskImage(KGTexture* texture) {
     if (texture) {
         mMaskVertexBuffer = KCVertexBuffer::create(kQuadVertexCount, kImageVertexFormat);
     }
+    // Filled now, without marking the view: a view drawn before would otherwise clip to an
+    // empty quad, hiding all of itself, until something else marked it.
+    if (mMaskVertexBuffer) {
+        float quad[12];
+        fillQuad(quad, std::floor(mSize.width), std::floor(mSize.height));
+        writeVertices(mMaskVertexBuffer, quad, texture->textureCoordinates(), kQuadVertexCount);
+    }
 }
 
 KGTexture* KUView::maskImage() const {

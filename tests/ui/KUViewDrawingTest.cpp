@@ -83,11 +83,14 @@ TEST_F(KUViewDrawingTest, ClipsIntersectAndMasksLimitDrawingWithoutShowing) {
     solidView(outer, -30, 60, 60, 100, kYellow); // after the inner view: the outer rectangle
     solidView(screen, 0, 250, 480, 70, kMagenta); // after the outermost: no scissor
 
-    // The mask's quad limits the subviews and is not seen itself.
+    // The mask's quad limits the subviews and is not seen itself, also when it is set after
+    // the view was drawn.
     KGTexture* sheet = KGTexture::textureNamed("sheet64x32.png");
     KUView* masked = solidView(screen, 300, 20, 40, 40, kClear);
-    masked->setMaskImage(sheet);
     solidView(masked, -100, -100, 300, 300, kRed);
+    screen->draw();
+    clearFrame();
+    masked->setMaskImage(sheet);
     solidView(screen, 360, 20, 40, 40, kClear)->setMaskImage(sheet);
     // The own layer (a centred 16 × 16 image on a clear background) is the shape.
     KUImageView* shaped = new KUImageView(KGTexture::textureNamed("ninepatch.png"));
