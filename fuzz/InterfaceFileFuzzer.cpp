@@ -7,6 +7,8 @@
 #include "foundation/KFData.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFPropertyList.h"
+#include "ui/KUImageView.h"
+#include "ui/KULabel.h"
 #include "ui/KUView.h"
 #include "ui/KUViewClassRegistry.h"
 #include "ui/KUWindow.h"
@@ -28,6 +30,8 @@ void registerClasses() {
     if (!registered) {
         registered = true;
         registerViewClass("KUWindow", viewClassCreator<KUWindow>);
+        registerViewClass("KUImageView", viewClassCreator<KUImageView>);
+        registerViewClass("KULabel", viewClassCreator<KULabel>);
     }
 }
 } // namespace

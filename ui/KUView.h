@@ -291,9 +291,20 @@ protected:
     // This view's chain up to (not including) `stop`, or to the top with null.
     KFMatrix chainToView(const KUView* stop) const;
     void updateContentTransform();
+    // Draws one image with its buffer, as many vertices as the buffer was filled with.
+    void drawImageAtIndex(u32 index);
+    // The vertex data are rebuilt at the next update (the shown part of an image moved).
+    void setNeedsGeometryUpdate() { mNeedsGeometryUpdate = true; }
 
 private:
     class SubviewSnapshot;
+
+    bool beginShapeClip();
+    bool clipToBounds();
+    void drawLayers(u32 flags, float alpha);
+    void rebuildVertexData();
+    void rebuildImageFrameAtIndex(u32 index);
+    void renderPass(KCRenderTarget* target, KFSize size, bool clear, const KFColor* clearColor);
 
     bool loadInterfaceFile(const KFString& interfaceFile);
     void restoreSubviews(KFObject* subviews);

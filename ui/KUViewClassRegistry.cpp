@@ -4,6 +4,8 @@
 
 #include "foundation/KFDictionary.h"
 #include "foundation/KFPointer.h"
+#include "ui/KUImageView.h"
+#include "ui/KULabel.h"
 #include "ui/KUView.h"
 
 namespace {
@@ -27,6 +29,8 @@ KFDictionary* viewClassRegistry() {
     static KFDictionary* registry = [] {
         KFDictionary* classes = new KFDictionary(15);
         storeCreator(classes, "KUView", viewClassCreator<KUView>);
+        storeCreator(classes, "KUImageView", viewClassCreator<KUImageView>);
+        storeCreator(classes, "KULabel", viewClassCreator<KULabel>);
         return classes;
     }();
     return registry;

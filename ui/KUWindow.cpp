@@ -5,9 +5,9 @@
 
 KUWindow::KUWindow() {}
 
-KUWindow::KUWindow(float x, float y, float width, float height) : KUView(x, y, width, height) {}
+KUWindow::KUWindow(float x, float y, float width, float height) : KUWindowBase(x, y, width, height) {}
 
-KUWindow::KUWindow(KFDictionary* dictionary) : KUView(dictionary) {}
+KUWindow::KUWindow(KFDictionary* dictionary) : KUWindowBase(dictionary) {}
 
 KFString KUWindow::className() const {
     return "KUWindow";

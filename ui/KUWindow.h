@@ -1,13 +1,13 @@
 #pragma once
-// KUWindow: the top view of a screen's view tree, a subview of its KUScreen. Views inside a
-// window take first-responder status only while the window's own flag allows it. This is the
-// least the view tree needs; title bar, root view controller and frame autosave come with the
-// window base.
-#include "ui/KUView.h"
+// KUWindow: the top view of a screen's view tree, a subview of its KUScreen, scaled to the
+// screen by its window base. Views inside a window take first-responder status only while the
+// window's own flag allows it. Title bar, root view controller and frame autosave are still
+// to come.
+#include "ui/KUWindowBase.h"
 
 class KUScreen;
 
-class KUWindow : public KUView {
+class KUWindow : public KUWindowBase {
 public:
     KUWindow();
     KUWindow(float x, float y, float width, float height);

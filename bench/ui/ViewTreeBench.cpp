@@ -4,11 +4,7 @@
 // warm, and a case that allocates in steady state fails.
 #include <benchmark/benchmark.h>
 
-// Only the allocation counters are used here, not the drawing set-up.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include "support/GLBenchSupport.h"
-#pragma GCC diagnostic pop
+#include "UIBenchSupport.h"
 #include "ui/KUView.h"
 
 namespace {
@@ -39,13 +35,13 @@ template <typename Frame> void measure(benchmark::State& state, Frame frame) {
     for (int i = 0; i < 3; i++) {
         frame();
     }
-    u64 before = sEngineAllocations.load();
+    u64 before = engineAllocationCount();
     u64 frames = 0;
     for (auto _ : state) {
         frame();
         frames++;
     }
-    u64 allocations = sEngineAllocations.load() - before;
+    u64 allocations = engineAllocationCount() - before;
     state.counters["allocations"] = frames ? double(allocations) / double(frames) : 0.0;
     if (allocations > 0) {
         state.SkipWithError("the frame allocates in steady state");

@@ -360,6 +360,8 @@ TEST_F(KUViewTest, ScreensAndWindowsAreFoundAmongTheSuperviews) {
 
 TEST_F(KUViewTest, AViewInsideAWindowAcceptsOnlyWhileTheWindowsFlagIsSet) {
     KUWindow window(0, 0, 100, 100);
+    EXPECT_TRUE(window.KUResponder::acceptsFirstResponder()); // a window base accepts from the start
+    window.setAcceptsFirstResponder(false);
     KUView* view = namedSubview(&window, "field");
     view->setAcceptsFirstResponder(true);
     EXPECT_FALSE(view->acceptsFirstResponder());

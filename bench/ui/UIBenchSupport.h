@@ -1,0 +1,12 @@
+#pragma once
+// What the user-interface benchmarks share from bench/support/GLBenchSupport.h, which only one
+// file of a program may include (it replaces the allocator): the engine's allocation count,
+// the offscreen context and the screen projection.
+#include "foundation/KFTypes.h"
+
+// Heap allocations made by engine code so far (0 under AddressSanitizer).
+u64 engineAllocationCount();
+// A hidden offscreen window with an OpenGL ES 2.0 context; false without one.
+bool makeUIBenchContext(int width, int height);
+// The main loop's screen set-up for a drawing size.
+void setUIBenchScreenProjection(float width, float height);

@@ -1,0 +1,245 @@
+#include "ui/KULabel.h"
+
+#include <cmath>
+
+#include "graphics/KGTexture.h"
+#include "support/UIDrawingTestSupport.h"
+#include "ui/KUImageView.h"
+
+namespace {
+
+class KULabelTest : public UIDrawingTest {
+protected:
+    // A 100 × 30 label in the 8-pixel font; the caller owns it.
+    KULabel* makeLabel(const char* text, float y = 0, float duration = 0) {
+        KULabel* label = new KULabel(0, y, 100, 30);
+        label->setFont(pixelFont());
+        label->setText(KFString(text));
+        label->setLetterDuration(duration);
+        return label;
+    }
+};
+
+const Rgba kClear{0, 0, 0, 0};
+const Rgba kWhite{255, 255, 255, 255};
+
+// Whether the 100 × 30 areas at rows `top` and `other` hold the same pixels.
+::testing::AssertionResult sameArea(int top, int other) {
+    for (int y = 0; y < 30; y++) {
+        for (int x = 0; x < 100; x++) {
+            if (readPixel(x, top + y) != readPixel(x, other + y))
+                return ::testing::AssertionFailure() << "differs at (" << x << ", " << y << ")";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// "H" begins "#...#": its top-left pixel is set and the one right of it is not.
+TEST_F(KULabelTest, TextDrawsAtItsFrameForEveryAlignmentWithShadowAndTint) {
+    int firstWhite = -1;
+    for (u32 horizontal = 0; horizontal < 3; horizontal++) {
+        for (u32 vertical = 0; vertical < 3; vertical++) {
+            clearFrame();
+            KULabel* label = makeLabel("Hi");
+            label->setTextAlignment(horizontal | vertical << 4);
+            label->draw();
+            ASSERT_NE(label->textTexture(), nullptr);
+            KFSize text = label->textTexture()->size();
+            KFRect frame = label->textFrame();
+            EXPECT_EQ(frame.origin.x, std::floor(horizontal * (100 - text.width) / 2)) << horizontal;
+            EXPECT_EQ(frame.origin.y, std::floor(vertical * (30 - text.height) / 2)) << vertical;
+            int x = int(frame.origin.x), y = int(frame.origin.y);
+            EXPECT_EQ(readPixel(x, y), kWhite) << horizontal << vertical;
+            EXPECT_EQ(readPixel(x + 1, y), kClear) << horizontal << vertical;
+            // The same glyphs wherever they are placed.
+            int white = countPixels(kWhite);
+            if (firstWhite < 0)
+                firstWhite = white;
+            EXPECT_EQ(white, firstWhite);
+            label->release();
+        }
+    }
+    writeFrame("label-alignment");
+
+    struct Shadow {
+        float alpha, dx, dy;
+        bool shown;
+    };
+    const Shadow shadows[] = {{1, 1, 1, true}, {0, 1, 1, false}, {1, 0, 0, false}};
+    for (const Shadow& shadow : shadows) {
+        clearFrame();
+        KULabel* label = makeLabel("Hi");
+        label->setTextAlignment(0);
+        label->setShadowColor(1, 0, 0, shadow.alpha);
+        label->setShadowOffset(shadow.dx, shadow.dy);
+        label->draw();
+        EXPECT_EQ(label->shadowTexture() != nullptr, shadow.shown);
+        EXPECT_EQ(readPixel(0, 0), kWhite); // the text covers its shadow
+        const Rgba red{255, 0, 0, 255};
+        EXPECT_EQ(readPixel(1, 1), shadow.shown ? red : kClear);
+        label->release();
+    }
+
+    // Tinted green; with the white-only rule a yellow label keeps its colour.
+    KULabel::setTintColor(0, 1, 0, 1);
+    struct Tint {
+        bool onlyWhite;
+        float blue;
+        Rgba expected;
+    };
+    const Tint tints[] = {{false, 1, Rgba{0, 255, 0, 255}}, {true, 1, Rgba{0, 255, 0, 255}},
+                          {true, 0, Rgba{255, 255, 0, 255}}, {false, 0, Rgba{0, 255, 0, 255}}};
+    for (const Tint& tint : tints) {
+        clearFrame();
+        KULabel::setTintsOnlyWhiteLabels(tint.onlyWhite);
+        KULabel* label = makeLabel("Hi");
+        label->setTextAlignment(0);
+        label->setTextColor(1, 1, tint.blue, 1);
+        label->draw();
+        EXPECT_EQ(readPixel(0, 0), tint.expected) << tint.onlyWhite << tint.blue;
+        label->release();
+    }
+}
+
+TEST_F(KULabelTest, LettersAreRevealedOnePerDurationIntoAPowerOfTwoBuffer) {
+    KULabel* revealing = makeLabel("Hello", 0, 0.1f);
+    KULabel* whole = makeLabel("Hello", 40);
+    revealing->draw();
+    whole->draw();
+    EXPECT_EQ(revealing->revealBufferSize().width, 128.0f);
+    EXPECT_EQ(revealing->revealBufferSize().height, 32.0f);
+    EXPECT_TRUE(rectIs(0, 0, 100, 30, kClear));
+
+    revealing->update(0.06f);
+    EXPECT_EQ(revealing->revealedRange().length, 0u);
+    revealing->update(0.06f); // past one letter duration: the first letter
+    EXPECT_EQ(revealing->revealedRange().length, 1u);
+    EXPECT_EQ(revealing->updateIfNeeded(false), 1u);
+    revealing->update(0.35f); // three more letters in one step, drawn in one rendering
+    EXPECT_EQ(revealing->revealedRange().length, 4u);
+    EXPECT_EQ(revealing->updateIfNeeded(false), 1u);
+    EXPECT_FALSE(revealing->isRevealComplete());
+    revealing->update(0.2f);
+    clearFrame();
+    revealing->draw();
+    whole->draw();
+    writeFrame("label-reveal");
+    EXPECT_TRUE(revealing->isRevealComplete());
+    EXPECT_TRUE(sameArea(0, 40));
+    EXPECT_GT(countPixels(kWhite), 20);
+
+    // A colour change starts again from the first letter.
+    revealing->setTextColor(1, 0, 0, 1);
+    EXPECT_EQ(revealing->revealedRange().length, 0u);
+    clearFrame();
+    revealing->draw();
+    EXPECT_TRUE(rectIs(0, 0, 100, 30, kClear));
+
+    // No duration above 0 shows the whole text; any step of a tiny one ends.
+    revealing->setTextColor(1, 1, 1, 1);
+    revealing->setLetterDuration(-1.0f);
+    revealing->update(1.0f);
+    EXPECT_TRUE(revealing->isRevealComplete());
+    clearFrame();
+    revealing->draw();
+    whole->draw();
+    EXPECT_TRUE(sameArea(0, 40));
+    revealing->setLetterDuration(1e-30f);
+    revealing->update(1.0f);
+    EXPECT_EQ(revealing->revealedRange().length, 5u);
+    revealing->release();
+    whole->release();
+
+    // Buffers: at least 8 on a side, at most 2048.
+    struct Size {
+        float width, height, bufferWidth, bufferHeight;
+    };
+    const Size sizes[] = {{4, 4, 8, 8}, {100, 30, 128, 32}, {5000, 9, 2048, 16}, {70000, 70000, 2048, 2048}};
+    for (const Size& size : sizes) {
+        KULabel label(0, 0, size.width, size.height);
+        label.setFont(pixelFont());
+        label.setText("Hi");
+        label.setLetterDuration(0.1f);
+        label.update(0.15f);
+        label.updateIfNeeded(false);
+        EXPECT_EQ(label.revealBufferSize().width, size.bufferWidth) << size.width;
+        EXPECT_EQ(label.revealBufferSize().height, size.bufferHeight) << size.height;
+    }
+}
+
+TEST_F(KULabelTest, ShrinkingLostTexturesAndTheSameTextAgain) {
+    // "Hello" is wider than 20 points: laid out at least that wide and drawn scaled down.
+    KULabel* narrow = new KULabel(0, 0, 20, 8);
+    narrow->setFont(pixelFont());
+    narrow->setText("Hello");
+    narrow->setOverflowMode(KULabelOverflowShrink);
+    narrow->draw();
+    KFSize laidOut = narrow->textTexture()->size();
+    KFSize word = pixelFont()->sizeOfString(KFString("Hello"), KFMakeSize(1e6f, 1e6f), false);
+    EXPECT_GE(laidOut.width, word.width);
+    EXPECT_LE(narrow->textFrame().size.width, 20.0f);
+    EXPECT_LT(narrow->textFrame().size.width, laidOut.width);
+    narrow->release();
+
+    KULabel* fitting = makeLabel("Hi");
+    fitting->setOverflowMode(KULabelOverflowShrink);
+    fitting->draw();
+    EXPECT_EQ(fitting->textFrame().size.width, fitting->textTexture()->size().width);
+    EXPECT_EQ(fitting->textFrame().size.height, fitting->textTexture()->size().height);
+
+    // Unloaded text textures are rendered again at the next step.
+    KGTexture::unloadTextTextures();
+    EXPECT_FALSE(fitting->textTexture()->isLoaded());
+    EXPECT_FALSE(fitting->needsDisplay());
+    fitting->update(0.0f);
+    EXPECT_TRUE(fitting->needsDisplay());
+    clearFrame();
+    fitting->draw();
+    EXPECT_TRUE(fitting->textTexture()->isLoaded());
+    EXPECT_GT(countPixels(kWhite), 10);
+
+    KGTexture* before = fitting->textTexture();
+    fitting->setText("Hi");
+    EXPECT_FALSE(fitting->needsDisplay());
+    EXPECT_EQ(fitting->textTexture(), before);
+    fitting->setText("");
+    EXPECT_EQ(fitting->sizeThatFits(KFMakeSize(100, 100)).width, 0.0f);
+    fitting->release();
+}
+
+// A dialogue box from an interface file: a nine-patch frame, an animated portrait and a label
+// revealing yellow text over a shadow, each made by its registered class.
+TEST_F(KULabelTest, InterfaceFilesMakeLabelsAndImageViewsByClassName) {
+    KUView* box = new KUView(KFString((std::string(KVX_FIXTURE_DIR) + "/ui/interfaces/Dialogue.kinterface").c_str()));
+    KULabel* line = dynamic_cast<KULabel*>(box->viewWithObjectID("line"));
+    KUImageView* portrait = dynamic_cast<KUImageView*>(box->viewWithObjectID("portrait"));
+    KUImageView* frame = dynamic_cast<KUImageView*>(box->viewWithObjectID("frame"));
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(portrait, nullptr);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(line->className().isEqualToString("KULabel"));
+    EXPECT_EQ(line->font(), pixelFont());
+    EXPECT_EQ(line->letterDuration(), 0.05f);
+    EXPECT_TRUE(line->hasShadow());
+    EXPECT_EQ(frame->image()->resizeRegion().left, 4.0f);
+    EXPECT_EQ(portrait->imageRect().origin.y, 16.0f); // cell 4 starts the second row
+
+    box->update(0.26f); // five letters, and the portrait half way through its frames
+    box->draw();
+    writeFrame("label-dialogue");
+    EXPECT_EQ(line->revealedRange().length, 5u);
+    EXPECT_NEAR(portrait->currentFrame(), 6.08f, 1e-3);
+    EXPECT_TRUE(rectIs(0, 0, 4, 4, Rgba{255, 0, 0, 255}));
+    EXPECT_GT(countPixels(Rgba{255, 255, 0, 255}), 10);
+
+    KFDictionary archived = line->stateDictionary();
+    KULabel* again = static_cast<KULabel*>(line->copy());
+    EXPECT_TRUE(again->text().isEqualToString("Welcome, traveller."));
+    EXPECT_EQ(again->shadowOffset().width, 1.0f);
+    EXPECT_EQ(again->overflowMode(), 1u);
+    EXPECT_FALSE(again->isLocalizationEnabled());
+    again->release();
+    box->release();
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+#include "ui/KUWindowBase.h"
+
+#include "graphics/KGTexture.h"
+#include "render/KCRenderDevice.h"
+#include "render/KCRenderState.h"
+#include "render/KCRenderTarget.h"
+#include "render/KCTexture.h"
+#include "support/UIDrawingTestSupport.h"
+
+namespace {
+
+class KUWindowBaseTest : public UIDrawingTest {};
+
+const Rgba kBlack{0, 0, 0, 255};
+const Rgba kRed{255, 0, 0, 255};
+const Rgba kGreen{0, 255, 0, 255};
+const Rgba kBlue{0, 0, 255, 255};
+
+TEST_F(KUWindowBaseTest, TheScaleFitsTheLogicalSizeIntoTheWindow) {
+    struct Row {
+        float windowWidth, windowHeight, logicalWidth, logicalHeight;
+        bool whole;
+        float scale, contentWidth, contentHeight;
+        u32 factor, upscaleWidth, upscaleHeight;
+    };
+    const Row rows[] = {
+        {1920, 1080, 640, 480, true, 2.0f, 960, 540, 2, 0, 0},
+        {1920, 1080, 640, 480, false, 2.25f, 854, 480, 3, 2562, 1440},
+        {480, 320, 640, 480, true, 1.0f, 480, 320, 0, 0, 0},
+        {480, 320, 0, 0, true, 1.0f, 480, 320, 0, 0, 0},
+    };
+    for (const Row& row : rows) {
+        KUWindowBase window(0, 0, row.windowWidth, row.windowHeight);
+        window.setLogicalSize(KFMakeSize(row.logicalWidth, row.logicalHeight));
+        window.setWholeNumberScaling(row.whole);
+        window.draw();
+        EXPECT_EQ(window.scale(), row.scale) << row.logicalWidth << " whole " << row.whole;
+        EXPECT_EQ(window.logicalContentSize().width, row.contentWidth);
+        EXPECT_EQ(window.logicalContentSize().height, row.contentHeight);
+        EXPECT_EQ(window.size().width, row.contentWidth);
+        EXPECT_EQ(window.windowSize().width, row.windowWidth);
+        EXPECT_EQ(window.isWindow(), row.factor != 0);
+        if (row.factor == 0) {
+            EXPECT_EQ(window.renderTarget(), nullptr);
+            continue;
+        }
+        ASSERT_NE(window.renderTarget(), nullptr);
+        EXPECT_EQ(window.renderTarget()->width(), u32(row.contentWidth));
+        EXPECT_EQ(window.renderTarget()->height(), u32(row.contentHeight));
+        EXPECT_EQ(window.upscaleFactor(), row.factor);
+        if (row.upscaleWidth == 0) {
+            EXPECT_EQ(window.upscaleTarget(), nullptr);
+            EXPECT_EQ(window.renderTexture()->deviceTexture()->filter(), u32(KCTextureFilterNearest));
+        } else {
+            ASSERT_NE(window.upscaleTarget(), nullptr);
+            EXPECT_EQ(window.upscaleTarget()->width(), row.upscaleWidth);
+            EXPECT_EQ(window.upscaleTarget()->height(), row.upscaleHeight);
+            EXPECT_EQ(window.upscaleTexture()->deviceTexture()->filter(), u32(KCTextureFilterLinear));
+        }
+    }
+
+    KUWindowBase bordered(0, 0, 200, 100);
+    bordered.setBorder(KFMakeSize(10, 20));
+    bordered.updateIfNeeded(false);
+    EXPECT_EQ(bordered.logicalContentSize().width, 180.0f);
+    EXPECT_EQ(bordered.logicalContentSize().height, 60.0f);
+    EXPECT_TRUE(bordered.clipsToBounds());
+    EXPECT_EQ(bordered.origin().x, 10.0f);
+
+    KUWindowBase window(0, 0, 480, 320);
+    window.setLogicalSize(KFMakeSize(240, 160));
+    window.updateIfNeeded(false);
+    KCRenderTarget* target = window.renderTarget();
+    ASSERT_NE(target, nullptr);
+    window.setSize(480, 320); // the same size again
+    window.updateIfNeeded(false);
+    EXPECT_EQ(window.renderTarget(), target);
+    EXPECT_EQ(window.scale(), 2.0f);
+    // Settings that would divide by nothing are not taken.
+    window.setLogicalSize(KFMakeSize(0, 100));
+    window.setLogicalSize(KFMakeSize(-240, 160));
+    window.setMinimumScale(0);
+    window.setMaximumScale(-1);
+    EXPECT_EQ(window.logicalSize().width, 240.0f);
+    EXPECT_EQ(window.minimumScale(), 1.0f);
+    EXPECT_EQ(window.maximumScale(), 2147483648.0f);
+    window.updateIfNeeded(false);
+    EXPECT_EQ(window.renderTarget(), target);
+    window.setNeverUsesRenderTarget(true);
+    EXPECT_FALSE(window.isWindow());
+    EXPECT_EQ(window.renderTarget(), nullptr);
+    EXPECT_EQ(window.scale(), 2.0f);
+}
+
+// 240 × 160 in 480 × 320: every logical pixel is an exact 2 × 2 block, the right way up, and
+// clipping works in logical coordinates, through the render target or straight.
+TEST_F(KUWindowBaseTest, LogicalPixelsBecomeExactBlocksAndClipsFollowTheScale) {
+    for (bool straight : {false, true}) {
+        clearFrame();
+        KUWindowBase* window = new KUWindowBase(0, 0, 480, 320);
+        window->setLogicalSize(KFMakeSize(240, 160));
+        window->setNeverUsesRenderTarget(straight);
+        window->setBackgroundColor(0, 0, 0, 1);
+        const float points[][2] = {{0, 0}, {10, 5}, {239, 159}, {100, 30}};
+        for (const auto& p : points) {
+            solidView(window, p[0], p[1], 1, 1, kRed);
+        }
+        KUView* outer = solidView(window, 50, 50, 20, 10, kBlue);
+        outer->setClipsToBounds(true);
+        KUView* inner = solidView(outer, 5, 5, 100, 100, kBlue);
+        inner->setClipsToBounds(true);
+        solidView(inner, -100, -100, 1000, 1000, kGreen);
+        solidView(outer, -100, -2, 1000, 4, kRed); // after the inner view: the outer rectangle
+        window->draw();
+        writeFrame(straight ? "window-base-straight" : "window-base-target");
+        EXPECT_EQ(window->isWindow(), !straight);
+        for (const auto& p : points) {
+            int x = int(p[0]) * 2, y = int(p[1]) * 2;
+            EXPECT_TRUE(rectIs(x, y, 2, 2, kRed)) << straight;
+            if (x > 0) {
+                EXPECT_EQ(readPixel(x - 1, y), kBlack) << straight;
+            }
+        }
+        EXPECT_TRUE(rectIs(110, 110, 30, 10, kGreen)) << straight;
+        EXPECT_TRUE(rectIs(100, 104, 10, 6, kBlue)) << straight;
+        EXPECT_TRUE(rectIs(100, 100, 40, 4, kRed)) << straight;
+        EXPECT_TRUE(rectIs(90, 100, 10, 20, kBlack)) << straight;
+        EXPECT_TRUE(rectIs(140, 100, 10, 30, kBlack)) << straight;
+        EXPECT_FALSE(KCRenderDevice::sharedDevice()->renderState()->isScissorEnabled());
+        window->release();
+    }
+}
+
+} // namespace

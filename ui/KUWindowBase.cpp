@@ -1,0 +1,387 @@
+#include "ui/KUWindowBase.h"
+
+#include <cmath>
+
+#include "foundation/KFEnvironment.h"
+#include "graphics/KGTexture.h"
+#include "render/KCDrawingFunctions.h"
+#include "render/KCRenderDevice.h"
+#include "render/KCRenderTarget.h"
+#include "render/KCTexture.h"
+#include "render/KCVertexBuffer.h"
+#include "ui/KUImageView.h"
+
+namespace {
+const u32 kQuadVertices = 6;
+const u32 kQuadFormat = 0x11;
+// Without an alpha channel there is nothing to clear to transparent first.
+const u32 kOpaqueFormat = 7;
+// Targets larger than this on a side are not made.
+const float kMaximumTargetSide = 8192.0f;
+
+float contentScale() {
+    u32 scale = KFEnvironment::sharedEnvironment()->contentScale();
+    return scale > 0 ? float(scale) : 1.0f;
+}
+
+// The scale along one side: at least 1 and a whole number, or a multiple of the step, then
+// held between the limits.
+float sideScale(float scale, bool whole, float step, float minimum, float maximum, float c) {
+    if (whole) {
+        scale = std::fmax(scale, 1.0f);
+        scale -= std::fmod(scale, 1.0f / c);
+    }
+    if (step > 0.0f) {
+        scale = std::fmax(scale, step);
+        scale -= std::fmod(scale, step / c);
+    }
+    return std::fmin(std::fmax(scale, minimum / c), maximum / c);
+}
+
+bool makeableTarget(float width, float height) {
+    return width >= 1.0f && height >= 1.0f && width <= kMaximumTargetSide && height <= kMaximumTargetSide;
+}
+
+template <typename Object> void releaseAndClear(Object*& object) {
+    if (object) {
+        object->release();
+        object = nullptr;
+    }
+}
+} // namespace
+
+KUWindowBase::KUWindowBase() : KUView(0.0f, 0.0f, float(renderWidth()), float(renderHeight())) {
+    initializeWindowBase();
+}
+
+KUWindowBase::KUWindowBase(float x, float y, float width, float height) : KUView(x, y, width, height) {
+    initializeWindowBase();
+}
+
+KUWindowBase::KUWindowBase(KFDictionary* dictionary) : KUView(dictionary) {
+    initializeWindowBase();
+}
+
+void KUWindowBase::initializeWindowBase() {
+    mApplying = false;
+    mUpscaleTarget = nullptr;
+    mUpscaleTexture = nullptr;
+    mRenderTarget = nullptr;
+    mQuad = nullptr;
+    mRenderTexture = nullptr;
+    mMaximumScale = 2147483648.0f;
+    mMinimumScale = 1.0f;
+    mLogicalSize = KFMakeSize(0.0f, 0.0f);
+    mWindowSize = size();
+    mContentSize = KFMakeSize(0.0f, 0.0f);
+    mScale = 1.0f;
+    mScaleStep = 0.0f;
+    mWholeNumberScaling = true;
+    mAlwaysUsesRenderTarget = false;
+    mNeverUsesRenderTarget = false;
+    mRenderTargetFormat = kOpaqueFormat;
+    mBorder = KFMakeSize(0.0f, 0.0f);
+    mNeedsUpdate = true;
+    mQuadSize = KFMakeSize(-1.0f, -1.0f);
+    mUpscaleFactor = 0;
+    setAcceptsFirstResponder(true);
+    setClipsToBounds(false);
+    if (!firstResponder()) {
+        makeFirstResponder(this);
+    }
+}
+
+KFString KUWindowBase::className() const {
+    return "KUWindowBase";
+}
+
+// The size.
+
+void KUWindowBase::setSize(float width, float height) {
+    if (width == mWindowSize.width && height == mWindowSize.height) {
+        return;
+    }
+    KUView::setSize(width, height);
+    if (mApplying) {
+        return;
+    }
+    mWindowSize = KFMakeSize(width, height);
+    mNeedsUpdate = true;
+    setTransform(KFMatrixIdentity);
+    updateScaleIfNeeded();
+}
+
+void KUWindowBase::updateScaleIfNeeded() {
+    if (mNeedsUpdate) {
+        mNeedsUpdate = false;
+        updateScale();
+    }
+}
+
+// An available size without area on either side leaves everything as it is: dividing by it,
+// or a render target of its size, has no meaning.
+void KUWindowBase::updateScale() {
+    if (mApplying) {
+        return;
+    }
+    float c = contentScale();
+    KFSize available = KFMakeSize(mWindowSize.width - 2 * mBorder.width, mWindowSize.height - 2 * mBorder.height);
+    if (!(available.width > 0.0f) || !(available.height > 0.0f)) {
+        return;
+    }
+    mApplying = true;
+    mScale = 1.0f;
+    mContentSize = available;
+    if (mLogicalSize.width > 0.0f && mLogicalSize.height > 0.0f) {
+        float sx = sideScale(available.width / mLogicalSize.width, mWholeNumberScaling, mScaleStep, mMinimumScale,
+                             mMaximumScale, c);
+        float sy = sideScale(available.height / mLogicalSize.height, mWholeNumberScaling, mScaleStep,
+                             mMinimumScale, mMaximumScale, c);
+        mScale = std::fmin(sx, sy);
+        mContentSize = KFMakeSize(std::ceil(available.width / mScale), std::ceil(available.height / mScale));
+    }
+    releaseRenderTarget();
+    bool scaled = mAlwaysUsesRenderTarget || mScale != 1.0f / c;
+    if (!mNeverUsesRenderTarget && scaled && makeableTarget(mContentSize.width, mContentSize.height)) {
+        mRenderTarget = KCRenderTarget::create(u32(mContentSize.width), u32(mContentSize.height), mRenderTargetFormat);
+    }
+    if (mRenderTarget) {
+        mRenderTexture = KGTexture::textureWithDeviceTexture(mRenderTarget->colorTexture());
+        if (!mQuad) {
+            mQuad = KCVertexBuffer::create(kQuadVertices, kQuadFormat);
+            mQuadSize = KFMakeSize(-1.0f, -1.0f);
+        }
+    } else {
+        releaseAndClear(mQuad);
+    }
+    KUView::setSize(mContentSize.width, mContentSize.height);
+    setTransform(matrixWithScale(mScale, mScale, 1.0f));
+    mApplying = false;
+}
+
+void KUWindowBase::releaseRenderTarget() {
+    releaseAndClear(mRenderTexture);
+    releaseAndClear(mRenderTarget);
+}
+
+bool KUWindowBase::isWindow() const {
+    return mQuad != nullptr;
+}
+
+u32 KUWindowBase::updateIfNeeded(bool recursive) {
+    updateScaleIfNeeded();
+    return KUView::updateIfNeeded(recursive);
+}
+
+// Drawing: the tree at the logical size into the render target, then that texture over the
+// window, by a whole factor with nearest filtering and, for a fraction left over, through an
+// enlarged copy drawn with linear filtering.
+
+void KUWindowBase::drawContentsDefault() {
+    if (!mRenderTarget) {
+        drawContents(0);
+        return;
+    }
+    KFColor transparent = KFMakeColor(0.0f, 0.0f, 0.0f, 0.0f);
+    renderToTexture(mRenderTarget, mRenderTexture, &mContentSize, mRenderTargetFormat != kOpaqueFormat,
+                    &transparent);
+    mRenderTexture->deviceTexture()->setFilter(KCTextureFilterNearest);
+    float c = contentScale();
+    u32 factor = u32(std::fmax(mScale * c, 1.0f));
+    while (factor * mContentSize.width < c * mWindowSize.width && factor * mContentSize.height < c * mWindowSize.height) {
+        factor++;
+    }
+    mUpscaleFactor = factor;
+    if (float(factor) == mScale) {
+        drawQuad(mRenderTexture);
+        return;
+    }
+    KGTexture* enlarged = upscaled(factor);
+    if (enlarged) {
+        enlarged->deviceTexture()->setFilter(KCTextureFilterLinear);
+        drawQuad(enlarged);
+    }
+}
+
+// The target of the enlarged copy is kept while its size fits this window.
+KGTexture* KUWindowBase::upscaled(u32 factor) {
+    float width = std::floor(factor * mContentSize.width);
+    float height = std::floor(factor * mContentSize.height);
+    if (!mUpscaleTarget || mUpscaleTarget->width() != u32(width) || mUpscaleTarget->height() != u32(height)) {
+        releaseAndClear(mUpscaleTexture);
+        releaseAndClear(mUpscaleTarget);
+        if (!makeableTarget(width, height)) {
+            return nullptr;
+        }
+        mUpscaleTarget = KCRenderTarget::create(u32(width), u32(height), mRenderTargetFormat);
+        if (!mUpscaleTarget) {
+            return nullptr;
+        }
+        mUpscaleTexture = KGTexture::textureWithDeviceTexture(mUpscaleTarget->colorTexture());
+    }
+    KUImageView* copy = new KUImageView(mRenderTexture);
+    KFSize natural = mRenderTexture->size();
+    copy->setSize(natural.width * factor, natural.height * factor);
+    KFColor transparent = KFMakeColor(0.0f, 0.0f, 0.0f, 0.0f);
+    copy->renderToTexture(mUpscaleTarget, mUpscaleTexture, nullptr, mRenderTargetFormat != kOpaqueFormat,
+                          &transparent);
+    copy->release();
+    return mUpscaleTexture;
+}
+
+// Two triangles over the content size; the view's scale maps them onto the window.
+void KUWindowBase::drawQuad(KGTexture* texture) {
+    setPrimaryColor(1.0f, 1.0f, 1.0f, 1.0f);
+    texture->bind();
+    if (mQuadSize.width != mContentSize.width || mQuadSize.height != mContentSize.height) {
+        float w = mContentSize.width;
+        float h = mContentSize.height;
+        const float positions[18] = {0, 0, 0, 0, h, 0, w, 0, 0, 0, h, 0, w, 0, 0, w, h, 0};
+        const float coordinates[12] = {0, 0, 0, 1, 1, 0, 0, 1, 1, 0, 1, 1};
+        mQuad->lock();
+        mQuad->setData(0, positions, kQuadVertices);
+        mQuad->setData(4, coordinates, kQuadVertices);
+        mQuad->unlock();
+        mQuadSize = mContentSize;
+    }
+    drawVertexBuffer(mQuad, KCPrimitiveTriangles, 0, kQuadVertices);
+}
+
+// Settings.
+
+void KUWindowBase::markForUpdate() {
+    mNeedsUpdate = true;
+}
+
+// Limits not above 0 would divide the scale by nothing; they are never taken.
+void KUWindowBase::setMaximumScale(float scale) {
+    if (!(scale > 0.0f) || (mRenderTarget && scale == mMaximumScale)) {
+        return;
+    }
+    mMaximumScale = scale;
+    markForUpdate();
+}
+
+float KUWindowBase::maximumScale() const {
+    return mMaximumScale;
+}
+
+void KUWindowBase::setMinimumScale(float scale) {
+    if (!(scale > 0.0f) || (mRenderTarget && scale == mMinimumScale)) {
+        return;
+    }
+    mMinimumScale = scale;
+    markForUpdate();
+}
+
+float KUWindowBase::minimumScale() const {
+    return mMinimumScale;
+}
+
+void KUWindowBase::setLogicalSize(KFSize size) {
+    bool none = size.width == 0.0f && size.height == 0.0f;
+    bool valid = none || (size.width > 0.0f && size.height > 0.0f);
+    if (!valid || (mRenderTarget && size.width == mLogicalSize.width && size.height == mLogicalSize.height)) {
+        return;
+    }
+    mLogicalSize = size;
+    markForUpdate();
+}
+
+KFSize KUWindowBase::logicalSize() const {
+    return mLogicalSize;
+}
+
+void KUWindowBase::setRenderTargetFormat(u32 format) {
+    mRenderTargetFormat = format;
+    markForUpdate();
+    updateScaleIfNeeded();
+}
+
+u32 KUWindowBase::renderTargetFormat() const {
+    return mRenderTargetFormat;
+}
+
+void KUWindowBase::setBorder(KFSize border) {
+    mApplying = true;
+    setOrigin(border.width, border.height);
+    KFSize inside = KFMakeSize(mWindowSize.width - 2 * border.width, mWindowSize.height - 2 * border.height);
+    KFSize mapped = transformSize(inside, matrixInverse(transform()));
+    KUView::setSize(mapped.width, mapped.height);
+    setClipsToBounds(border.width != 0.0f || border.height != 0.0f);
+    mBorder = border;
+    markForUpdate();
+    mApplying = false;
+}
+
+KFSize KUWindowBase::border() const {
+    return mBorder;
+}
+
+void KUWindowBase::setScaleStep(float step) {
+    if (step == mScaleStep) {
+        return;
+    }
+    mWholeNumberScaling = false;
+    mScaleStep = step;
+    markForUpdate();
+    updateScaleIfNeeded();
+}
+
+float KUWindowBase::scaleStep() const {
+    return mScaleStep;
+}
+
+void KUWindowBase::setWholeNumberScaling(bool whole) {
+    mWholeNumberScaling = whole;
+    markForUpdate();
+    updateScaleIfNeeded();
+}
+
+bool KUWindowBase::wholeNumberScaling() const {
+    return mWholeNumberScaling;
+}
+
+void KUWindowBase::setAlwaysUsesRenderTarget(bool always) {
+    mAlwaysUsesRenderTarget = always;
+    mNeverUsesRenderTarget = false;
+    markForUpdate();
+    updateScaleIfNeeded();
+}
+
+bool KUWindowBase::alwaysUsesRenderTarget() const {
+    return mAlwaysUsesRenderTarget;
+}
+
+void KUWindowBase::setNeverUsesRenderTarget(bool never) {
+    if (never == mNeverUsesRenderTarget) {
+        return;
+    }
+    mNeverUsesRenderTarget = never;
+    mAlwaysUsesRenderTarget = false;
+    markForUpdate();
+    updateScaleIfNeeded();
+}
+
+bool KUWindowBase::neverUsesRenderTarget() const {
+    return mNeverUsesRenderTarget;
+}
+
+KFSize KUWindowBase::windowSize() const {
+    return mWindowSize;
+}
+
+KFSize KUWindowBase::logicalContentSize() const {
+    return mContentSize;
+}
+
+float KUWindowBase::scale() const {
+    return mScale;
+}
+
+KUWindowBase::~KUWindowBase() {
+    releaseAndClear(mUpscaleTexture);
+    releaseAndClear(mUpscaleTarget);
+    releaseRenderTarget();
+    releaseAndClear(mQuad);
+}
