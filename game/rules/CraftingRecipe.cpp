@@ -52,7 +52,8 @@ KFString CraftingRecipe::ingredientsDescription() const {
             continue;
         }
         s32 held = party ? party->inventory()->countOfItem(ingredient) : 0;
-        text.appendFormat("%s%s: %d of %d", i > 0 ? ", " : "", ingredient->name().cString(),
+        // Entries are separated, not preceded: an unknown first ingredient leaves no leading ", ".
+        text.appendFormat("%s%s: %d of %d", text.length() > 0 ? ", " : "", ingredient->name().cString(),
                           countOfIngredient(*key), held);
     }
     return text;
