@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "foundation/KFLocale.h"
 #include "foundation/KFPropertyList.h"
 #include "game/rules/Combatant.h"
+#include "game/rules/CombatantListener.h"
 #include "game/rules/CraftingLibrary.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/ItemLibrary.h"
@@ -148,6 +150,25 @@ protected:
 
 private:
     u32 mBaseline = 0;
+};
+
+// Writes down what it hears as "hp:<change>", "mp:<change>" or "status:<previous>".
+class RecordingListener : public KFObject, public CombatantListener {
+public:
+    void combatantStatusDidChange(Combatant*, u32 previous) override {
+        calls.push_back("status:" + std::to_string(previous));
+    }
+    void combatantHitPointsDidChange(Combatant* combatant, s32 change) override {
+        calls.push_back("hp:" + std::to_string(change));
+        if (onHitPoints) {
+            onHitPoints(combatant);
+        }
+    }
+    void combatantMagicPointsDidChange(Combatant*, s32 change) override {
+        calls.push_back("mp:" + std::to_string(change));
+    }
+    std::vector<std::string> calls;
+    std::function<void(Combatant*)> onHitPoints;
 };
 
 // Owns one reference for the scope.
