@@ -23,9 +23,10 @@ declare -A seeds=(
   [fuzzStringsTable]="tests/fixtures/foundation/locale/*.strings"
   [fuzzImageDecoder]="tests/fixtures/graphics/images/*.png tests/fixtures/graphics/images/*.jpg tests/fixtures/graphics/images/*.kvx"
   [fuzzCombatantRecord]="resources/Enemy*.plist tests/fixtures/rules/*.plist"
+  [fuzzPartySave]="tests/fixtures/rules/party/*.json"
 )
 targets=(fuzzXMLPropertyList fuzzBinaryPropertyList fuzzJSONPropertyList fuzzBundleIndex fuzzStringsTable fuzzImageDecoder
-  fuzzCombatantRecord)
+  fuzzCombatantRecord fuzzPartySave)
 cmake --build "$build" --target "${targets[@]}"
 seconds=$(( budget / ${#targets[@]} ))
 [ "$seconds" -ge 10 ] || seconds=10
