@@ -186,7 +186,10 @@ private:
     s32 dealtByOneHit(Combatant* target, s32 power, bool critical) const;
     Levels* levels() const;
     void levelUp(const LevelRecord& record, LevelUpResult& result);
-    void learnSpellsUpToLevel(Levels* levels);
+    // The spells of every level of the table up to the current one, in level order.
+    KFArray spellsUpToLevel(Levels* levels) const;
+    // Appends each spell not yet known (the list is made when missing).
+    void learnSpells(const KFArray& spells);
     void incrementBestiaryCounter(const char* key);
     s32 bestiaryCounter(const char* key) const;
     // The entry when it exists as a dictionary, without making one.

@@ -92,6 +92,7 @@ LevelUpResult Combatant::addExperience(s32 amount) {
     }
     // Ends at the first level the table lacks: saturated experience reaches 0x7fffffff, the
     // mark of a missing level, and must not climb past it.
+    bool caughtUp = false;
     while (mLevel < 0x7fffffff) {
         LevelRecord next = table->levelRecord(mLevel + 1);
         if (next.experienceNeeded == kNoSuchLevel || (s64)mExperience < (s64)next.experienceNeeded) {
@@ -99,7 +100,10 @@ LevelUpResult Combatant::addExperience(s32 amount) {
         }
         mLevel++;
         levelUp(next, result);
-        learnSpellsUpToLevel(table);
+        // Every level up to the new one teaches what is not yet known. Once the earlier levels
+        // have been gone through, only the newest level can add anything.
+        learnSpells(caughtUp ? next.spellsLearned : spellsUpToLevel(table));
+        caughtUp = true;
         result.learnedSpells.addObjectsFromArray(next.spellsLearned, false);
     }
     return result;
@@ -137,16 +141,21 @@ void Combatant::levelUp(const LevelRecord& record, LevelUpResult& result) {
     }
 }
 
-void Combatant::learnSpellsUpToLevel(Levels* table) {
+KFArray Combatant::spellsUpToLevel(Levels* table) const {
+    KFArray spells;
+    for (s32 level : table->levelsUpTo(mLevel)) {
+        spells.addObjectsFromArray(table->levelRecord(level).spellsLearned, false);
+    }
+    return spells;
+}
+
+void Combatant::learnSpells(const KFArray& spells) {
     if (!mSpells) {
         mSpells = new KFArray();
     }
-    for (s32 level : table->levelsUpTo(mLevel)) {
-        LevelRecord record = table->levelRecord(level);
-        for (u32 i = 0; i < record.spellsLearned.count(); i++) {
-            if (!mSpells->containsObject(record.spellsLearned.objectAtIndex(i))) {
-                mSpells->addObject(record.spellsLearned.objectAtIndex(i));
-            }
+    for (u32 i = 0; i < spells.count(); i++) {
+        if (!mSpells->containsObject(spells.objectAtIndex(i))) {
+            mSpells->addObject(spells.objectAtIndex(i));
         }
     }
 }

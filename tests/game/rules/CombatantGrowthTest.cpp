@@ -120,6 +120,15 @@ TEST_F(CombatantGrowthTest, TwoLevelsFromOneGainAreSummedAndEachSpellLearnedOnce
     EXPECT_EQ(spellKeys(harlo->spells()), "revive,heal1");
     EXPECT_EQ(result.experienceForNextLevel, 10u);
     EXPECT_FALSE(harlo->hasNextLevel());
+
+    // A level passed without its spells (an older save) teaches them at the next level-up, in level order.
+    Owned<Combatant> late(combatantFromText("{\"name\": \"Harlo\", \"level\": 2, \"experience\": 10, \"spells\": []}"));
+    for (int i = 0; i < 7; i++) {
+        mRandom->push(0);
+    }
+    LevelUpResult lateResult = late->addExperience(15);
+    EXPECT_EQ(spellKeys(late->spells()), "heal1,revive");
+    EXPECT_EQ(spellKeys(&lateResult.learnedSpells), "revive,heal1");
     EXPECT_EQ(harlo->experienceForNextLevel(), 0x7fffffff);
 }
 
