@@ -4,6 +4,9 @@
   resources/ItemLibrary.plist     every item, one table below
   resources/SpellLibrary.plist    every spell
   resources/Enemy<Name>.plist     one file per enemy (the world map's sets and the cave's)
+  resources/Levels.plist          the level table of every hero's class
+  resources/CraftingLibrary.plist the recipes, each taught by an item's "recipes"
+  resources/DefaultSaves.plist    the stories offered and each story's starting party and variables
   resources/TextboxPoison.png, TextboxDanger.png, HeaderPoison.png, HeaderDanger.png,
   resources/NextButton{Normal,Poison,Danger}.png, PreviousButton{Normal,Poison,Danger}.png
 
@@ -19,11 +22,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_pixel_font import write_png  # noqa: E402
 
 HARLO = ["Harlo"]
+HEROES = ["Harlo", "Pelkins"]
 
 # Item key -> entry. Every key an item may carry is used at least once.
 ITEMS = {
     "potion": {"name": "Potion", "description": "Restores about 40 hit points.", "type": "consumable",
-               "castSpellWhenUsed": "heal1", "buyPrice": 20, "sellPrice": 10},
+               "castSpellWhenUsed": "heal1", "buyPrice": 20, "sellPrice": 10, "recipes": ["hiPotion"]},
     "hiPotion": {"name": "Hi-Potion", "description": "Restores about 120 hit points.", "type": "consumable",
                  "castSpellWhenUsed": "heal2", "buyPrice": 80, "sellPrice": 40},
     "ether": {"name": "Ether", "description": "Restores about 20 magic points.", "type": "consumable",
@@ -43,7 +47,7 @@ ITEMS = {
                             "buyPrice": 0, "sellPrice": 100},
     "jailKey": {"name": "Jail Key", "description": "Opens the locked door of Lantern Cavern.", "type": 1},
     "stick": {"name": "Stick", "description": "A sturdy stick.", "type": "weapon", "attackPower": 2,
-              "equippableBy": HARLO, "attackSoundEffectNames": ["sfxStaffHit1", "sfxStaffHit2"],
+              "equippableBy": HEROES, "attackSoundEffectNames": ["sfxStaffHit1", "sfxStaffHit2"],
               "buyPrice": 5, "sellPrice": 1},
     "sword": {"name": "Bronze Sword", "description": "A plain bronze blade.", "type": "weapon", "attackPower": 8,
               "criticalRate": 0.05, "equippableBy": HARLO,
@@ -105,6 +109,73 @@ SPELLS = {
               "animation": "Lightning"},
     "quake": {"name": "Quake", "description": "Shakes every enemy.", "type": "attacking|battle", "power": 14,
               "magicCost": 9, "affinity": "earth", "attackAll": True, "animation": "Quake"},
+}
+
+# Recipe key (the product's item key) -> ingredients, one entry per item used up.
+RECIPES = {
+    "emberTonic": ["antidote", "antidote", "potion"],
+    "hiPotion": ["potion", "potion", "potion"],
+}
+
+# The heroes' classes: an experience factor, the boosts of every level after the first and the
+# healing spells taught by level. Level n needs factor * (n - 1) * n / 2 experience in all, so
+# each level asks more than the one before.
+LEVEL_COUNT = 20
+CLASSES = {
+    "Harlo": {"factor": 10, "boosts": {"strengthBoost": 2, "agilityBoost": 1, "intelligenceBoost": 1,
+                                       "vitalityBoost": 2, "luckBoost": 1, "hitPointsBoost": 3,
+                                       "magicPointsBoost": 1},
+              "spells": {3: ["heal1"], 8: ["heal2"], 14: ["heal3"]}},
+    "Pelkins": {"factor": 12, "boosts": {"strengthBoost": 1, "agilityBoost": 2, "intelligenceBoost": 2,
+                                         "vitalityBoost": 1, "luckBoost": 2, "hitPointsBoost": 2,
+                                         "magicPointsBoost": 2},
+                "spells": {2: ["ninja_heal"], 5: ["heal1"], 11: ["heal2"]}},
+}
+
+
+def level_table(klass):
+    table = {}
+    for level in range(1, LEVEL_COUNT + 1):
+        record = {"experienceNeeded": klass["factor"] * (level - 1) * level // 2}
+        if level > 1:
+            record.update(klass["boosts"])
+        if level in klass["spells"]:
+            record["spellsLearned"] = klass["spells"][level]
+        table["level-%d" % level] = record
+    return table
+
+
+def hero(name, weapon, spells, statistics):
+    """A hero's starting record: level 1 without "experience", which the level table supplies."""
+    record = {"combatantID": name, "name": name, "displayName": name, "class": name, "actor": name,
+              "portrait": name, "level": 1, "weapon": weapon, "spells": spells}
+    record.update(statistics)
+    return record
+
+
+def starting_save(member, items, gold):
+    return {
+        "party": {"gold": gold, "inventory": {"items": [{"item": key, "count": count} for key, count in items]},
+                  "knownCraftingRecipes": [], "allCombatants": {member["combatantID"]: member},
+                  "activeCombatants": [member["combatantID"]]},
+        "gameVariables": {"bestiary": {}},
+    }
+
+
+STORIES = ["Harlo1", "Pelkins1"]
+DEFAULT_SAVES = {
+    "availableStories": STORIES,
+    "availableStories_debug": STORIES,
+    "Harlo1": starting_save(hero("Harlo", "stick", [], {"maximumHitPoints": 30, "maximumMagicPoints": 6,
+                                                        "strength": 8, "agility": 6, "intelligence": 4,
+                                                        "vitality": 8, "luck": 5}),
+                            [("potion", 2)], 100),
+    "Pelkins1": starting_save(hero("Pelkins", "stick", ["ninja_heal"], {"maximumHitPoints": 26,
+                                                                          "maximumMagicPoints": 10,
+                                                                          "strength": 7, "agility": 9,
+                                                                          "intelligence": 7, "vitality": 6,
+                                                                          "luck": 8}),
+                              [("potion", 1), ("antidote", 1)], 60),
 }
 
 BATTLE_COMMANDS_FIGHT = [{"action": "fight", "description": "$sourceName attacks $targetName!"}]
@@ -224,6 +295,10 @@ def main():
     write_plist(os.path.join(root, "SpellLibrary.plist"), SPELLS)
     for name, entry in ENEMIES.items():
         write_plist(os.path.join(root, "Enemy%s.plist" % name), entry)
+    write_plist(os.path.join(root, "Levels.plist"), {name: level_table(klass) for name, klass in CLASSES.items()})
+    write_plist(os.path.join(root, "CraftingLibrary.plist"),
+                {key: {"recipeItemKeys": keys} for key, keys in RECIPES.items()})
+    write_plist(os.path.join(root, "DefaultSaves.plist"), DEFAULT_SAVES)
     write_images(root)
 
 

@@ -28,6 +28,7 @@ declare -A seeds=(
   [fuzzTMXMap]="tests/fixtures/world/*.tmx"
   [fuzzTMXTileSet]="tests/fixtures/world/*.tsx"
   [fuzzKtilemap]="tests/fixtures/world/*.ktilemap resources/*.ktilemap"
+  [fuzzPartySave]="tests/fixtures/rules/party/*.json"
 )
 # Every target named above runs, in name order.
 mapfile -t targets < <(printf '%s\n' "${!seeds[@]}" | sort)

@@ -9,6 +9,7 @@
 #include "game/rules/Inventory.h"
 #include "game/rules/Item.h"
 #include "game/rules/ItemLibrary.h"
+#include "game/rules/Levels.h"
 #include "game/rules/Party.h"
 #include "game/rules/RandomSource.h"
 #include "game/rules/RuleArithmetic.h"
@@ -469,9 +470,16 @@ void Combatant::restoreStrings(KFDictionary* state) {
 
 void Combatant::restoreNumbers(KFDictionary* state) {
     mLevel = intValueForKey(state, "level", mLevel);
-    // Without "experience", a member with a level table starts with what its level needed;
-    // the level tables arrive with the party's own rules, until then the field stays.
-    mExperience = intValueForKey(state, "experience", mExperience);
+    if (state->objectForKey("experience")) {
+        mExperience = intValueForKey(state, "experience", mExperience);
+    } else {
+        // A member written without experience (a starting save) begins with what its level needed.
+        Levels* table = levels();
+        u32 needed = table ? table->levelRecord(mLevel).experienceNeeded : 0x7fffffff;
+        if (needed != 0x7fffffff) {
+            addExperience((s32)needed);
+        }
+    }
     mMaximumHitPoints = intValueForKey(state, "maximumHitPoints", mMaximumHitPoints);
     mHitPoints = intValueForKey(state, "hitPoints", mMaximumHitPoints);
     mMaximumMagicPoints = intValueForKey(state, "maximumMagicPoints", mMaximumMagicPoints);

@@ -7,8 +7,12 @@
 #include "foundation/KFDictionary.h"
 #include "foundation/KFSet.h"
 #include "foundation/KFString.h"
+#include "game/rules/BattleResult.h"
+#include "game/rules/LevelUpResult.h"
 
 class CombatantListener;
+class LevelRecord;
+class Levels;
 class Inventory;
 class Item;
 class Party;
@@ -118,9 +122,50 @@ public:
     void addListener(CombatantListener* listener);
     void removeListener(CombatantListener* listener);
 
+    // Actions. Each begins a fresh result (succeeded, physical); a cast or use that cannot take
+    // place returns it unchanged, so callers ask canCastSpell and canUseItem first.
+    // A weapon attack: rolls to hit, for a critical and for the damage, in that order; the
+    // target's listeners hear the whole damage as one change.
+    BattleResult attack(Combatant* target);
+    // False while mute; a party member also needs the magic points and must know the spell.
+    bool canCastSpell(Spell* spell) const;
+    // The cost is paid only when asked and only when the spell succeeded, over whatever the
+    // spell did to the caster's own magic points.
+    BattleResult castSpell(Spell* spell, Combatant* target, bool payCost);
+    // A party member needs one in the party's inventory; anybody else may use any item.
+    bool canUseItem(Item* item) const;
+    // Casts the item's spell; one is used up from the party's inventory when it succeeded.
+    BattleResult useItem(Item* item, Combatant* target);
+
+    // Growth. Levels come from the level table of the class name; the loop ends at the first
+    // level the table lacks, and experience saturates instead of wrapping.
+    LevelUpResult addExperience(s32 amount);
+    bool hasNextLevel() const;
+    // What the next level needs; 0 without a level table, 0x7fffffff when there is no next level.
+    s32 experienceForNextLevel() const;
+
     // One roll, drawn even when there is nothing to steal; the rarest item whose steal rate
     // times the multiplier the roll stays below, or null. Nothing is removed.
     Item* itemToSteal(float multiplier) const;
+    // One roll; the item with the smallest drop rate that the roll stays below, or null.
+    Item* itemToDrop() const;
+    // A monster about to join: at most 400 hit points, and one of its capture names.
+    void prepareCapturedMonster();
+    // A punch, or one of the worn weapon's own sounds (a second draw).
+    KFString attackSoundEffectName() const;
+
+    // The bestiary: counters kept in the game variable "bestiary" under the identifier, so they
+    // are saved with the game. The entry (not retained for the caller) is made when missing, and
+    // a value that is not a dictionary counts as missing.
+    KFDictionary* bestiaryEntry() const;
+    void incrementEncounterCount();
+    s32 encounterCount() const;
+    void incrementDefeatCount();
+    s32 defeatCount() const;
+    // Appended unless an equal location is already listed.
+    void addEncounterLocation(const KFString& location);
+    void setBackgroundImageName(const KFString& name);
+    KFString backgroundImageName() const;
 
     void restoreState(KFDictionary* state) override;
     KFDictionary stateDictionary() const override;
@@ -136,6 +181,19 @@ private:
     void setSlot(Item** slot, s32 type, Item* item);
     Item** slotForType(s32 type);
     template <typename Notify> void notifyListeners(Notify notify);
+
+    bool knowsSpell(const Spell* spell) const;
+    s32 dealtByOneHit(Combatant* target, s32 power, bool critical) const;
+    Levels* levels() const;
+    void levelUp(const LevelRecord& record, LevelUpResult& result);
+    // The spells of every level of the table up to the current one, in level order.
+    KFArray spellsUpToLevel(Levels* levels) const;
+    // Appends each spell not yet known (the list is made when missing).
+    void learnSpells(const KFArray& spells);
+    void incrementBestiaryCounter(const char* key);
+    s32 bestiaryCounter(const char* key) const;
+    // The entry when it exists as a dictionary, without making one.
+    KFDictionary* existingBestiaryEntry() const;
 
     void restoreStrings(KFDictionary* state);
     void restoreNumbers(KFDictionary* state);

@@ -1,12 +1,18 @@
 #pragma once
-// GameVariables: the one store of game-wide state that outlives maps and scripts. So far it
-// holds the story key of the chapter being played, which maps read for their per-chapter
-// overrides and the script handler for a chapter's own variant of a map script.
+// GameVariables: the one store of game-wide state that outlives maps and scripts: the story
+// key of the chapter being played (maps and scripts pick their chapter's variants by it), the
+// variables that scripts set and read and the bestiary keeps its counters in, all saved with
+// the game, and the starting data of every chapter from "DefaultSaves.plist".
+#include "foundation/KFArray.h"
+#include "foundation/KFDictionary.h"
 #include "foundation/KFString.h"
 
 class GameVariables : public KFObject {
 public:
+    // Story "Harlo1", no variables, the default saves of the resource "DefaultSaves.plist".
     GameVariables();
+    // The same with the default saves read from the given file (none when it is missing).
+    explicit GameVariables(const KFString& defaultSavesPath);
     GameVariables(const GameVariables&) = delete;
     GameVariables& operator=(const GameVariables&) = delete;
 
@@ -16,10 +22,32 @@ public:
     virtual void setStory(const KFString& story);
     virtual KFString story() const;
 
+    // A new list of the stories offered on the title screen ("availableStories_debug" while the
+    // setting "cheatMenuEnabled" is on); empty without the file or the list.
+    virtual KFArray availableStories() const;
+    // The starting save of the current story, or null.
+    virtual KFDictionary* defaultSaveForStory() const;
+
+    // Stores the value (retained) under the key and answers true. A number that is not finite,
+    // alone or anywhere inside a list or dictionary, is refused (false, nothing stored): the
+    // save's text form could not bring it back. A null value removes the key.
+    virtual bool setVariableForKey(KFObject* value, const KFString& key);
+    virtual void removeVariableForKey(const KFString& key);
+    virtual void removeAllVariables();
+    // The value, or null.
+    virtual KFObject* variableForKey(const KFString& key) const;
+    virtual KFObject* valueForKey(const KFObject* key) const;
+
+    // Every entry becomes a variable; a string "story" also becomes the story key.
+    void restoreState(KFDictionary* state) override;
+    // Every variable, then "story", which wins over a variable of that name.
+    KFDictionary stateDictionary() const override;
     KFString className() const override;
 
     ~GameVariables() override;
 
 private:
+    KFDictionary* mDefaultSaves;
     KFString mStory;
+    KFDictionary mVariables;
 };

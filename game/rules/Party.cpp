@@ -1,12 +1,326 @@
 #include "game/rules/Party.h"
 
-#include "game/rules/Inventory.h"
+#include <cmath>
 
-Party::Party() : mInventory(new Inventory()) {
+#include "game/rules/Combatant.h"
+#include "game/rules/CraftingLibrary.h"
+#include "game/rules/CraftingRecipe.h"
+#include "game/rules/Inventory.h"
+#include "game/rules/Item.h"
+#include "game/rules/ItemLibrary.h"
+#include "game/rules/RuleValues.h"
+#include "game/rules/TextboxImageSet.h"
+
+namespace {
+
+Party* gSharedParty = nullptr;
+
+u32 clampedGold(s64 gold) {
+    return gold < 0 ? 0 : (gold > (s64)Party::kMaximumGold ? Party::kMaximumGold : (u32)gold);
+}
+
+// Stores a new object under the key and gives up the creator's reference.
+void storeNew(KFDictionary& state, KFObject* object, const char* key) {
+    state.setObjectForKey(object, key);
+    object->release();
+}
+
+Item* itemForKeyObject(const KFObject* key) {
+    const KFString* string = dynamic_cast<const KFString*>(key);
+    return string ? ItemLibrary::sharedLibrary()->itemForKey(*string) : nullptr;
+}
+
+} // namespace
+
+Party::Party() : mAllCombatants(8), mActiveCombatants(), mReserveCombatants(), mKnownCraftingRecipes(),
+                 mInventory(new Inventory()) {
     mInventory->setDelegate(this);
 }
 
+void Party::setSharedParty(Party* party) {
+    if (party) {
+        party->retain();
+    }
+    if (gSharedParty) {
+        gSharedParty->release();
+    }
+    gSharedParty = party;
+}
+
+Party* Party::sharedParty() {
+    return gSharedParty;
+}
+
+// Gold.
+
+void Party::setGold(s64 gold) {
+    mGold = clampedGold(gold);
+}
+
+void Party::addGold(s64 amount) {
+    // An amount beyond the whole range of gold saturates just the same, and the sum of two
+    // figures that small cannot overflow 64 bits.
+    const s64 reach = (s64)kMaximumGold + 1;
+    s64 bounded = amount > reach ? reach : (amount < -reach ? -reach : amount);
+    setGold((s64)mGold + bounded);
+}
+
+// Members.
+
+bool Party::canAddCombatant(Combatant* combatant, u32* reason) const {
+    bool known = combatant && mAllCombatants.objectForKey(combatant->identifier());
+    if (reason) {
+        *reason = known ? AddAlreadyMember : AddAllowed;
+    }
+    return !known;
+}
+
+void Party::addCombatant(Combatant* combatant, bool active) {
+    if (!combatant) {
+        return;
+    }
+    KFString identifier = combatant->identifier();
+    // A replaced member must not stay listed beside its successor.
+    if (Combatant* replaced = dynamic_cast<Combatant*>(mAllCombatants.objectForKey(identifier))) {
+        if (replaced != combatant) {
+            mActiveCombatants.removeObject(replaced);
+            mReserveCombatants.removeObject(replaced);
+        }
+    }
+    mAllCombatants.setObjectForKey(combatant, identifier);
+    setCombatantActive(combatant, active);
+}
+
+void Party::setCombatantActive(Combatant* combatant, bool active) {
+    if (!combatant || !mAllCombatants.objectForKey(combatant->identifier())) {
+        return;
+    }
+    KFArray& joining = active ? mActiveCombatants : mReserveCombatants;
+    KFArray& leaving = active ? mReserveCombatants : mActiveCombatants;
+    if (!joining.containsObject(combatant)) {
+        joining.addObject(combatant);
+    }
+    leaving.removeObject(combatant);
+    updateTextboxImageSet();
+}
+
+Combatant* Party::combatantIn(const KFArray& list, const KFString& identifier) {
+    for (u32 i = 0; i < list.count(); i++) {
+        Combatant* member = static_cast<Combatant*>(list.objectAtIndex(i));
+        if (member->identifier().isEqual(&identifier)) {
+            return member;
+        }
+    }
+    return nullptr;
+}
+
+Combatant* Party::combatantWithIdentifier(const KFString& identifier) const {
+    Combatant* active = activeCombatantWithIdentifier(identifier);
+    return active ? active : reserveCombatantWithIdentifier(identifier);
+}
+
+Combatant* Party::activeCombatantWithIdentifier(const KFString& identifier) const {
+    return combatantIn(mActiveCombatants, identifier);
+}
+
+Combatant* Party::reserveCombatantWithIdentifier(const KFString& identifier) const {
+    return combatantIn(mReserveCombatants, identifier);
+}
+
+Combatant* Party::bestCasterForSpell(Spell* spell) const {
+    Combatant* best = nullptr;
+    s32 mostMagicPoints = 0;
+    for (u32 i = 0; spell && i < mActiveCombatants.count(); i++) {
+        Combatant* member = static_cast<Combatant*>(mActiveCombatants.objectAtIndex(i));
+        if (member->canCastSpell(spell) && member->magicPoints() > mostMagicPoints) {
+            best = member;
+            mostMagicPoints = member->magicPoints();
+        }
+    }
+    return best;
+}
+
+// Crafting.
+
+void Party::addKnownCraftingRecipe(CraftingRecipe* recipe) {
+    if (recipe && !mKnownCraftingRecipes.containsObject(recipe)) {
+        mKnownCraftingRecipes.addObject(recipe);
+    }
+}
+
+void Party::removeKnownCraftingRecipe(CraftingRecipe* recipe) {
+    if (recipe) {
+        mKnownCraftingRecipes.removeObject(recipe);
+    }
+}
+
+bool Party::canCraft(CraftingRecipe* recipe) const {
+    if (!recipe || !mKnownCraftingRecipes.containsObject(recipe) || !recipe->ingredientKeys()) {
+        return false;
+    }
+    KFArray* keys = recipe->ingredientKeys();
+    for (u32 i = 0; i < keys->count(); i++) {
+        // An ingredient the item library lacks is neither listed nor used up, so it is not asked for.
+        Item* ingredient = itemForKeyObject(keys->objectAtIndex(i));
+        if (ingredient && mInventory->countOfItem(ingredient) <
+                              recipe->countOfIngredient(*static_cast<KFString*>(keys->objectAtIndex(i)))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Item* Party::craft(CraftingRecipe* recipe) {
+    Item* product = recipe ? recipe->item() : nullptr;
+    if (!product || !canCraft(recipe)) {
+        return nullptr;
+    }
+    KFArray* keys = recipe->recipeItemKeys();
+    for (u32 i = 0; i < keys->count(); i++) {
+        if (Item* ingredient = itemForKeyObject(keys->objectAtIndex(i))) {
+            mInventory->removeItem(ingredient);
+        }
+    }
+    return product;
+}
+
+void Party::inventoryDidAddItem(Inventory*, Item* item) {
+    KFArray* keys = item ? item->recipes() : nullptr;
+    for (u32 i = 0; keys && i < keys->count(); i++) {
+        if (const KFString* key = dynamic_cast<const KFString*>(keys->objectAtIndex(i))) {
+            addKnownCraftingRecipe(CraftingLibrary::sharedLibrary()->recipeForKey(*key));
+        }
+    }
+}
+
+// Saved form.
+
+void Party::restoreState(KFDictionary* state) {
+    if (!state) {
+        return;
+    }
+    if (KFObject* gold = state->objectForKey("gold")) {
+        // A save written before gold had bounds may hold a negative or wrapped figure.
+        double value = gold->doubleValue();
+        setGold(std::isnan(value) || value < 0.0 ? 0 : (value > (double)kMaximumGold ? (s64)kMaximumGold : (s64)value));
+    }
+    if (KFArray* keys = arrayValueForKey(state, "items")) {
+        mInventory->removeAllItems();
+        for (u32 i = 0; i < keys->count(); i++) {
+            if (Item* item = itemForKeyObject(keys->objectAtIndex(i))) {
+                mInventory->addItem(item);
+            }
+        }
+    }
+    if (KFDictionary* inventory = dynamic_cast<KFDictionary*>(state->objectForKey("inventory"))) {
+        mInventory->restoreState(inventory);
+        mInventory->assignStealRatesFromPrices();
+    }
+    if (KFArray* keys = arrayValueForKey(state, "knownCraftingRecipes")) {
+        restoreRecipes(keys);
+    }
+    restoreCombatants(state);
+    fillReserveList();
+}
+
+void Party::restoreRecipes(KFArray* keys) {
+    mKnownCraftingRecipes.removeAllObjects();
+    for (u32 i = 0; i < keys->count(); i++) {
+        if (const KFString* key = dynamic_cast<const KFString*>(keys->objectAtIndex(i))) {
+            addKnownCraftingRecipe(CraftingLibrary::sharedLibrary()->recipeForKey(*key));
+        }
+    }
+}
+
+void Party::dropAllCombatants() {
+    KFArray keys = mAllCombatants.allKeys();
+    for (u32 i = 0; i < keys.count(); i++) {
+        static_cast<Combatant*>(mAllCombatants.objectForKey(keys.objectAtIndex(i)))->setParty(nullptr);
+    }
+    mAllCombatants.removeAllObjects();
+    mActiveCombatants.removeAllObjects();
+    mReserveCombatants.removeAllObjects();
+}
+
+void Party::restoreCombatants(KFDictionary* state) {
+    KFDictionary* saved = dynamic_cast<KFDictionary*>(state->objectForKey("allCombatants"));
+    KFDictionary* older = dynamic_cast<KFDictionary*>(state->objectForKey("combatant"));
+    if (!saved && !older) {
+        return;
+    }
+    dropAllCombatants();
+    if (!saved) {
+        Combatant* member = new Combatant();
+        member->restoreState(older);
+        member->setParty(this);
+        mAllCombatants.setObjectForKey(member, member->identifier());
+        mActiveCombatants.addObject(member);
+        member->release();
+        return;
+    }
+    KFArray keys = saved->allKeys();
+    for (u32 i = 0; i < keys.count(); i++) {
+        KFDictionary* entry = dynamic_cast<KFDictionary*>(saved->objectForKey(keys.objectAtIndex(i)));
+        if (!entry || !dynamic_cast<KFString*>(keys.objectAtIndex(i))) {
+            continue;
+        }
+        Combatant* member = new Combatant();
+        member->restoreState(entry);
+        member->setParty(this);
+        mAllCombatants.setObjectForKey(member, keys.objectAtIndex(i));
+        member->release();
+    }
+    KFArray* active = arrayValueForKey(state, "activeCombatants");
+    for (u32 i = 0; active && i < active->count(); i++) {
+        Combatant* member = dynamic_cast<Combatant*>(mAllCombatants.objectForKey(active->objectAtIndex(i)));
+        // A damaged save may name a member twice; the marching order lists each once.
+        if (member && !mActiveCombatants.containsObject(member)) {
+            mActiveCombatants.addObject(member);
+        }
+    }
+}
+
+void Party::fillReserveList() {
+    mReserveCombatants.removeAllObjects();
+    KFArray keys = mAllCombatants.allKeys();
+    for (u32 i = 0; i < keys.count(); i++) {
+        KFObject* member = mAllCombatants.objectForKey(keys.objectAtIndex(i));
+        if (!mActiveCombatants.containsObject(member)) {
+            mReserveCombatants.addObject(member);
+        }
+    }
+}
+
+KFDictionary Party::stateDictionary() const {
+    KFDictionary state(8);
+    state.setIntForKey((s32)mGold, "gold");
+    storeNew(state, new KFDictionary(mInventory->stateDictionary()), "inventory");
+    KFArray* recipes = new KFArray(mKnownCraftingRecipes.count());
+    for (u32 i = 0; i < mKnownCraftingRecipes.count(); i++) {
+        recipes->addObject(static_cast<CraftingRecipe*>(mKnownCraftingRecipes.objectAtIndex(i))->key());
+    }
+    storeNew(state, recipes, "knownCraftingRecipes");
+    KFDictionary* members = new KFDictionary(mAllCombatants.count());
+    KFArray keys = mAllCombatants.allKeys();
+    for (u32 i = 0; i < keys.count(); i++) {
+        Combatant* member = static_cast<Combatant*>(mAllCombatants.objectForKey(keys.objectAtIndex(i)));
+        KFDictionary* saved = new KFDictionary(member->stateDictionary());
+        members->setObjectForKey(saved, keys.objectAtIndex(i));
+        saved->release();
+    }
+    storeNew(state, members, "allCombatants");
+    KFArray* active = new KFArray(mActiveCombatants.count());
+    for (u32 i = 0; i < mActiveCombatants.count(); i++) {
+        active->addObject(static_cast<Combatant*>(mActiveCombatants.objectAtIndex(i))->identifier());
+    }
+    storeNew(state, active, "activeCombatants");
+    return state;
+}
+
 Party::~Party() {
+    // Members may outlive the party (a battle or a script holds them): their link must not dangle.
+    dropAllCombatants();
+    mKnownCraftingRecipes.removeAllObjects();
     mInventory->setDelegate(nullptr);
     mInventory->release();
 }

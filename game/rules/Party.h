@@ -1,23 +1,90 @@
 #pragma once
-// Party: the player's side. This is the least form the combatant needs: the shared
-// inventory that members carry and equipment moves through. Members, gold, crafting and the
-// saved form join it with the party's own rules.
-#include "foundation/KFObject.h"
+// Party: the player's side. Every recruited combatant, split into the active list (the
+// marching and fighting order, leader first) and the reserve; the inventory its members
+// share; the gold; and the crafting recipes it knows. One party is current at a time, and
+// most game code reaches it through sharedParty. Saved as a dictionary inside the game's save.
+#include "foundation/KFArray.h"
+#include "foundation/KFDictionary.h"
+#include "foundation/KFString.h"
 #include "game/rules/InventoryDelegate.h"
 
+class Combatant;
+class CraftingRecipe;
 class Inventory;
+class Item;
+class Spell;
 
 class Party : public KFObject, public InventoryDelegate {
 public:
-    // An empty inventory whose delegate is the party.
+    // Why canAddCombatant refused.
+    enum AddRefusal : u32 { AddAllowed = 0, AddAlreadyMember = 2 };
+    // The most gold the party holds: what the save's signed 32-bit number keeps.
+    static const u32 kMaximumGold = 0x7fffffff;
+
+    // No members, 100 gold, an empty inventory whose delegate is the party.
     Party();
     Party(const Party&) = delete;
     Party& operator=(const Party&) = delete;
 
+    // Retains the new party and releases the old one; null before the first set.
+    static void setSharedParty(Party* party);
+    static Party* sharedParty();
+
     Inventory* inventory() const { return mInventory; }
+
+    // Gold stays within 0 and kMaximumGold. setGold clamps; addGold is the one way every reward,
+    // price and penalty changes it (negative amounts take), saturating at both ends.
+    u32 gold() const { return mGold; }
+    void setGold(s64 gold);
+    void addGold(s64 amount);
+
+    // False, with reason AddAlreadyMember, when a member has the same identifier.
+    bool canAddCombatant(Combatant* combatant, u32* reason = nullptr) const;
+    // Stores the combatant under its identifier (a member of that identifier leaves both lists)
+    // and makes it active or reserve. The caller links it with Combatant::setParty.
+    void addCombatant(Combatant* combatant, bool active);
+    // Moves a member between the active and reserve lists; nothing for a non-member.
+    void setCombatantActive(Combatant* combatant, bool active);
+    const KFArray& activeCombatants() const { return mActiveCombatants; }
+    const KFArray& reserveCombatants() const { return mReserveCombatants; }
+    const KFDictionary& allCombatants() const { return mAllCombatants; }
+    // Active members first, then the reserve; null when none has the identifier.
+    Combatant* combatantWithIdentifier(const KFString& identifier) const;
+    Combatant* activeCombatantWithIdentifier(const KFString& identifier) const;
+    Combatant* reserveCombatantWithIdentifier(const KFString& identifier) const;
+
+    // The active member with the most magic points who can cast the spell; never one with none.
+    Combatant* bestCasterForSpell(Spell* spell) const;
+
+    // Recipes already known are not added twice.
+    void addKnownCraftingRecipe(CraftingRecipe* recipe);
+    void removeKnownCraftingRecipe(CraftingRecipe* recipe);
+    const KFArray& knownCraftingRecipes() const { return mKnownCraftingRecipes; }
+    // A known recipe whose known ingredients the inventory holds, each as often as the recipe
+    // names it; a recipe without ingredient keys never.
+    bool canCraft(CraftingRecipe* recipe) const;
+    // Uses the ingredients up and returns the product, or null; the caller adds the product.
+    Item* craft(CraftingRecipe* recipe);
+
+    // A new item teaches the recipes it names.
+    void inventoryDidAddItem(Inventory* inventory, Item* item) override;
+
+    void restoreState(KFDictionary* state) override;
+    KFDictionary stateDictionary() const override;
 
     ~Party() override;
 
 private:
+    static Combatant* combatantIn(const KFArray& list, const KFString& identifier);
+    void dropAllCombatants();
+    void restoreCombatants(KFDictionary* state);
+    void restoreRecipes(KFArray* keys);
+    void fillReserveList();
+
+    KFDictionary mAllCombatants;
+    KFArray mActiveCombatants;
+    KFArray mReserveCombatants;
+    KFArray mKnownCraftingRecipes;
     Inventory* mInventory;
+    u32 mGold = 100;
 };

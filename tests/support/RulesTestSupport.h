@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,15 @@
 #include "foundation/KFLocale.h"
 #include "foundation/KFPropertyList.h"
 #include "game/rules/Combatant.h"
+#include "game/rules/CombatantListener.h"
+#include "game/rules/CraftingLibrary.h"
+#include "game/rules/GameVariables.h"
 #include "game/rules/ItemLibrary.h"
+#include "game/rules/Levels.h"
+#include "game/rules/Party.h"
 #include "game/rules/RandomSource.h"
 #include "game/rules/SpellLibrary.h"
+#include "game/rules/TextboxImageSet.h"
 
 namespace rulestest {
 
@@ -77,7 +84,8 @@ inline std::string text(const KFString& string) {
     return string.cString() ? std::string(string.cString(), string.byteLength()) : std::string("<null>");
 }
 
-// Installs the fixture libraries and a scripted random source; each test must draw exactly
+// Installs the fixture libraries (items, spells, recipes, level tables) and a scripted random
+// source, with no current party and no game variables; each test must draw exactly
 // the values it scripted (checked at the end unless the test says otherwise) and leave no
 // object of its own alive.
 class RulesTest : public ::testing::Test {
@@ -89,6 +97,15 @@ protected:
         ItemLibrary* items = new ItemLibrary(fixturePath("ItemLibrary.plist").c_str());
         ItemLibrary::setSharedLibrary(items);
         items->release();
+        CraftingLibrary* recipes = new CraftingLibrary(fixturePath("CraftingLibrary.plist").c_str());
+        CraftingLibrary::setSharedLibrary(recipes);
+        recipes->release();
+        Levels::setLevelsFile(fixturePath("Levels.plist").c_str());
+        Levels::levelsForKey("Harlo");
+        GameVariables::sharedGameVariables()->removeAllVariables();
+        // The text box's look is remembered per program: every test starts from the plain set.
+        TextboxImageSet::setSharedImageSet(nullptr);
+        TextboxImageSet::sharedImageSet();
         // Tables that load once per program (the fixture enemy in the property-list cache,
         // the language table) are made before the count starts.
         if (KFDictionary* warm = dictionaryWithPropertyListFile(fixturePath("EnemyBat.plist").c_str(), true)) {
@@ -102,11 +119,17 @@ protected:
     }
 
     void TearDown() override {
+        Party::setSharedParty(nullptr);
+        GameVariables::sharedGameVariables()->removeAllVariables();
+        TextboxImageSet::setSharedImageSet(nullptr);
+        TextboxImageSet::sharedImageSet();
         EXPECT_EQ(KFObject::liveObjectCount(), mBaseline) << "objects left alive";
         if (mChecksDraws) {
             EXPECT_EQ(mRandom->drawn(), mRandom->scripted()) << "values drawn differ from the rule's";
         }
         RandomSource::setSharedSource(nullptr);
+        Levels::setLevelsFile("");
+        CraftingLibrary::setSharedLibrary(nullptr);
         ItemLibrary::setSharedLibrary(nullptr);
         SpellLibrary::setSharedLibrary(nullptr);
     }
@@ -127,6 +150,25 @@ protected:
 
 private:
     u32 mBaseline = 0;
+};
+
+// Writes down what it hears as "hp:<change>", "mp:<change>" or "status:<previous>".
+class RecordingListener : public KFObject, public CombatantListener {
+public:
+    void combatantStatusDidChange(Combatant*, u32 previous) override {
+        calls.push_back("status:" + std::to_string(previous));
+    }
+    void combatantHitPointsDidChange(Combatant* combatant, s32 change) override {
+        calls.push_back("hp:" + std::to_string(change));
+        if (onHitPoints) {
+            onHitPoints(combatant);
+        }
+    }
+    void combatantMagicPointsDidChange(Combatant*, s32 change) override {
+        calls.push_back("mp:" + std::to_string(change));
+    }
+    std::vector<std::string> calls;
+    std::function<void(Combatant*)> onHitPoints;
 };
 
 // Owns one reference for the scope.

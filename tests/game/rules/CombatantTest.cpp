@@ -21,31 +21,13 @@ using rulestest::dictionaryFromText;
 using rulestest::fixturePath;
 using rulestest::Owned;
 using rulestest::RulesTest;
+using rulestest::RecordingListener;
 using rulestest::text;
 
 namespace {
 
 const s32 kMaxInt = std::numeric_limits<s32>::max();
 const s32 kMinInt = std::numeric_limits<s32>::min();
-
-// Writes down what it hears as "hp:<change>", "mp:<change>" or "status:<previous>".
-class RecordingListener : public KFObject, public CombatantListener {
-public:
-    void combatantStatusDidChange(Combatant*, u32 previous) override {
-        calls.push_back("status:" + std::to_string(previous));
-    }
-    void combatantHitPointsDidChange(Combatant* combatant, s32 change) override {
-        calls.push_back("hp:" + std::to_string(change));
-        if (onHitPoints) {
-            onHitPoints(combatant);
-        }
-    }
-    void combatantMagicPointsDidChange(Combatant*, s32 change) override {
-        calls.push_back("mp:" + std::to_string(change));
-    }
-    std::vector<std::string> calls;
-    std::function<void(Combatant*)> onHitPoints;
-};
 
 typedef std::vector<std::string> Calls;
 

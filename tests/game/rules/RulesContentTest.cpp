@@ -10,9 +10,14 @@
 #include "foundation/KFPropertyList.h"
 #include "graphics/KGImageDecoder.h"
 #include "game/rules/Combatant.h"
+#include "game/rules/CraftingLibrary.h"
+#include "game/rules/CraftingRecipe.h"
+#include "game/rules/GameVariables.h"
 #include "game/rules/Inventory.h"
 #include "game/rules/Item.h"
 #include "game/rules/ItemLibrary.h"
+#include "game/rules/Levels.h"
+#include "game/rules/Party.h"
 #include "game/rules/Spell.h"
 #include "game/rules/SpellLibrary.h"
 #include "support/ContainerTestSupport.h"
@@ -27,6 +32,8 @@ std::string resourcePath(const std::string& name) {
     return std::string(KVX_SOURCE_DIR) + "/resources/" + name;
 }
 
+const char* const kStories[] = {"Harlo1", "Pelkins1"};
+
 const char* const kEnemies[] = {"Slime", "Bat", "Wolf", "Skeleton", "LanternWraith"};
 
 class RulesContentTest : public ::testing::Test {
@@ -38,8 +45,14 @@ protected:
         ItemLibrary* items = new ItemLibrary(resourcePath("ItemLibrary.plist").c_str());
         ItemLibrary::setSharedLibrary(items);
         items->release();
+        CraftingLibrary* recipes = new CraftingLibrary(resourcePath("CraftingLibrary.plist").c_str());
+        CraftingLibrary::setSharedLibrary(recipes);
+        recipes->release();
+        Levels::setLevelsFile(resourcePath("Levels.plist").c_str());
     }
     void TearDown() override {
+        Levels::setLevelsFile("");
+        CraftingLibrary::setSharedLibrary(nullptr);
         ItemLibrary::setSharedLibrary(nullptr);
         SpellLibrary::setSharedLibrary(nullptr);
     }
@@ -162,5 +175,91 @@ TEST_F(RulesContentTest, TextboxImagesOfEveryHealthDecodeInTheirColours) {
         int strongest = std::max_element(middle, middle + 3) - middle;
         EXPECT_EQ(strongest, (int)row.dominant) << row.name;
         free(image.pixels);
+    }
+}
+
+TEST_F(RulesContentTest, EveryHeroClassHasTwentyRisingLevelsTeachingHealing) {
+    for (const char* hero : {"Harlo", "Pelkins"}) {
+        Levels* levels = Levels::levelsForKey(hero);
+        ASSERT_NE(levels, nullptr) << hero;
+        u32 previous = 0;
+        bool teaches = false;
+        for (s32 level = 1; level <= 20; level++) {
+            LevelRecord record = levels->levelRecord(level);
+            EXPECT_NE(record.experienceNeeded, 0x7fffffffu) << hero << " " << level;
+            if (level > 1) {
+                EXPECT_GT(record.experienceNeeded, previous) << hero << " " << level;
+                EXPECT_GT(record.hitPointsBoost, 0) << hero << " " << level;
+            }
+            previous = record.experienceNeeded;
+            for (u32 i = 0; i < record.spellsLearned.count(); i++) {
+                Spell* taught = static_cast<Spell*>(record.spellsLearned.objectAtIndex(i));
+                EXPECT_TRUE(taught->type() & SpellTypeHealing) << hero << " " << level;
+                teaches = true;
+            }
+        }
+        EXPECT_TRUE(teaches) << hero;
+        EXPECT_EQ(levels->levelRecord(21).experienceNeeded, 0x7fffffffu) << hero;
+    }
+}
+
+TEST_F(RulesContentTest, EveryRecipeMakesAnItemFromItemsAndAnItemTeachesIt) {
+    Owned<KFDictionary> file(dictionaryWithPropertyListFile(resourcePath("CraftingLibrary.plist").c_str(), false));
+    ASSERT_NE(file.get(), nullptr);
+    EXPECT_EQ(CraftingLibrary::sharedLibrary()->count(), file->count());
+    std::set<std::string> taught;
+    Owned<KFDictionary> items(dictionaryWithPropertyListFile(resourcePath("ItemLibrary.plist").c_str(), false));
+    KFArray itemKeys = items->allKeys();
+    for (u32 i = 0; i < itemKeys.count(); i++) {
+        KFArray* recipes = item(text(itemKeys.objectAtIndex(i)->description()).c_str())->recipes();
+        for (u32 r = 0; recipes && r < recipes->count(); r++) {
+            taught.insert(text(recipes->objectAtIndex(r)->description()));
+        }
+    }
+    bool repeated = false;
+    KFArray keys = file->allKeys();
+    for (u32 i = 0; i < keys.count(); i++) {
+        std::string key = text(keys.objectAtIndex(i)->description());
+        CraftingRecipe* recipe = CraftingLibrary::sharedLibrary()->recipeForKey(key.c_str());
+        ASSERT_NE(recipe, nullptr) << key;
+        EXPECT_NE(recipe->item(), nullptr) << key;
+        ASSERT_NE(recipe->recipeItemKeys(), nullptr) << key;
+        for (u32 k = 0; k < recipe->recipeItemKeys()->count(); k++) {
+            EXPECT_NE(item(text(recipe->recipeItemKeys()->objectAtIndex(k)->description()).c_str()), nullptr) << key;
+        }
+        repeated |= recipe->ingredientKeys()->count() < recipe->recipeItemKeys()->count();
+        EXPECT_EQ(taught.count(key), 1u) << key << " is taught by no item";
+    }
+    EXPECT_TRUE(repeated);
+    EXPECT_EQ(taught.count("emberTonic"), 1u);
+}
+
+TEST_F(RulesContentTest, EveryStoryStartsWithALeaderWhoIsArmedAndHasAPotion) {
+    Owned<GameVariables> variables(new GameVariables(resourcePath("DefaultSaves.plist").c_str()));
+    for (const char* list : {"availableStories", "availableStories_debug"}) {
+        Owned<KFDictionary> file(dictionaryWithPropertyListFile(resourcePath("DefaultSaves.plist").c_str(), false));
+        KFArray* stories = dynamic_cast<KFArray*>(file->objectForKey(list));
+        ASSERT_NE(stories, nullptr) << list;
+        EXPECT_EQ(joined(*stories), "Harlo1,Pelkins1") << list;
+    }
+    for (const char* story : kStories) {
+        variables->setStory(story);
+        KFDictionary* save = variables->defaultSaveForStory();
+        ASSERT_NE(save, nullptr) << story;
+        EXPECT_NE(dynamic_cast<KFDictionary*>(save->objectForKey("gameVariables")), nullptr) << story;
+        KFDictionary* saved = dynamic_cast<KFDictionary*>(save->objectForKey("party"));
+        ASSERT_NE(saved, nullptr) << story;
+        Owned<Party> party(new Party());
+        party->restoreState(saved);
+        ASSERT_EQ(party->activeCombatants().count(), 1u) << story;
+        Combatant* leader = static_cast<Combatant*>(party->activeCombatants().objectAtIndex(0));
+        EXPECT_NE(leader->weapon(), nullptr) << story;
+        EXPECT_TRUE(leader->canEquip(leader->weapon())) << story;
+        EXPECT_GT(leader->maximumHitPoints(), 0) << story;
+        EXPECT_EQ(leader->hitPoints(), leader->maximumHitPoints()) << story;
+        EXPECT_NE(Levels::levelsForKey(leader->className()), nullptr) << story;
+        EXPECT_TRUE(leader->hasNextLevel()) << story;
+        EXPECT_GT(party->inventory()->countOfItem(item("potion")), 0) << story;
+        EXPECT_GT(party->gold(), 0u) << story;
     }
 }

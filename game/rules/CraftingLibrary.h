@@ -1,0 +1,30 @@
+#pragma once
+// CraftingLibrary: every crafting recipe of the game, made once from "CraftingLibrary.plist"
+// and shared by reference; items, saves and scripts name recipes by key.
+#include "foundation/KFDictionary.h"
+#include "foundation/KFString.h"
+
+class CraftingRecipe;
+
+class CraftingLibrary : public KFObject {
+public:
+    // Reads the file at the path; a missing or unreadable file gives an empty library.
+    explicit CraftingLibrary(const KFString& path);
+    CraftingLibrary(const CraftingLibrary&) = delete;
+    CraftingLibrary& operator=(const CraftingLibrary&) = delete;
+
+    // The library of the resource "CraftingLibrary.plist", made on first use.
+    static CraftingLibrary* sharedLibrary();
+    // Puts another library in place of the shared one (retained; the old one released);
+    // null makes the resource's library again on the next use.
+    static void setSharedLibrary(CraftingLibrary* library);
+
+    // The recipe under the key, or null.
+    CraftingRecipe* recipeForKey(const KFString& key) const;
+    u32 count() const;
+
+    ~CraftingLibrary() override;
+
+private:
+    KFDictionary* mRecipes;
+};

@@ -1,0 +1,3 @@
+#include "game/rules/LevelRecord.h"
+
+LevelRecord::LevelRecord() {}

@@ -1,0 +1,3 @@
+#include "game/rules/LevelUpResult.h"
+
+LevelUpResult::LevelUpResult() {}

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "foundation/KFData.h"
+#include "foundation/KFNumber.h"
+#include "foundation/KFPropertyList.h"
+#include "foundation/KFSettings.h"
+#include "game/rules/GameVariables.h"
+#include "support/ContainerTestSupport.h"
+#include "support/RulesTestSupport.h"
+
+using rulestest::dictionaryFromText;
+using rulestest::fixturePath;
+using rulestest::Owned;
+using rulestest::RulesTest;
+using rulestest::text;
+
+namespace {
+
+const double kInfinity = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Turns "cheatMenuEnabled" on or off for one scope, without writing the settings file.
+class CheatMenuSetting {
+public:
+    explicit CheatMenuSetting(bool on) : mSettings(KFSettings::sharedSettings()) {
+        mAutoSave = mSettings->autoSave();
+        mWasOn = mSettings->boolForKey("cheatMenuEnabled");
+        mSettings->setAutoSave(false);
+        mSettings->setBoolForKey(on, "cheatMenuEnabled");
+    }
+    ~CheatMenuSetting() {
+        mSettings->setBoolForKey(mWasOn, "cheatMenuEnabled");
+        mSettings->setAutoSave(mAutoSave);
+    }
+
+private:
+    KFSettings* mSettings;
+    bool mAutoSave;
+    bool mWasOn;
+};
+
+KFArray* listOf(KFObject* a, KFObject* b) {
+    KFArray* list = new KFArray();
+    list->addObject(a);
+    list->addObject(b);
+    a->release();
+    b->release();
+    return list;
+}
+
+KFDictionary* dictionaryWith(KFObject* value, const char* key) {
+    KFDictionary* dictionary = new KFDictionary();
+    dictionary->setObjectForKey(value, key);
+    value->release();
+    return dictionary;
+}
+
+class GameVariablesTest : public RulesTest {
+protected:
+    void SetUp() override {
+        // The settings, their entry for the cheat menu and the cached default saves are made
+        // before the test counts its objects.
+        KFSettings* settings = KFSettings::sharedSettings();
+        bool autoSave = settings->autoSave();
+        settings->setAutoSave(false);
+        settings->setBoolForKey(settings->boolForKey("cheatMenuEnabled"), "cheatMenuEnabled");
+        settings->setAutoSave(autoSave);
+        if (KFDictionary* saves = dictionaryWithPropertyListFile(fixturePath("DefaultSaves.plist").c_str(), true)) {
+            saves->release();
+        }
+        RulesTest::SetUp();
+    }
+};
+
+} // namespace
+
+TEST_F(GameVariablesTest, TheStoryPicksItsDefaultSave) {
+    Owned<GameVariables> variables(new GameVariables(fixturePath("DefaultSaves.plist").c_str()));
+    EXPECT_EQ(text(variables->story()), "Harlo1");
+    struct {
+        const char* story;
+        s32 gold;
+    } rows[] = {{"Harlo1", 50}, {"Pelkins1", 80}, {"Nobody1", -1}};
+    for (const auto& row : rows) {
+        variables->setStory(row.story);
+        KFDictionary* save = variables->defaultSaveForStory();
+        if (row.gold < 0) {
+            EXPECT_EQ(save, nullptr) << row.story;
+            continue;
+        }
+        ASSERT_NE(save, nullptr) << row.story;
+        EXPECT_EQ(dynamic_cast<KFDictionary*>(save->objectForKey("party"))->intForKey("gold"), row.gold);
+    }
+}
+
+TEST_F(GameVariablesTest, AvailableStoriesAreACopyOfTheListTheSettingPicks) {
+    Owned<GameVariables> variables(new GameVariables(fixturePath("DefaultSaves.plist").c_str()));
+    {
+        CheatMenuSetting off(false);
+        KFArray stories = variables->availableStories();
+        EXPECT_EQ(joined(stories), "Harlo1,Pelkins1");
+        stories.addObject(KFString("Extra1"));
+        stories.removeObjectAtIndex(0);
+        EXPECT_EQ(joined(variables->availableStories()), "Harlo1,Pelkins1");
+    }
+    {
+        CheatMenuSetting on(true);
+        EXPECT_EQ(joined(variables->availableStories()), "Harlo1,Pelkins1,Trial1");
+    }
+    Owned<GameVariables> without(new GameVariables(fixturePath("NoSuchSaves.plist").c_str()));
+    EXPECT_EQ(without->availableStories().count(), 0u);
+    EXPECT_EQ(without->defaultSaveForStory(), nullptr);
+}
+
+TEST_F(GameVariablesTest, NumbersThatAreNotFiniteAreRefusedAtAnyDepth) {
+    GameVariables* variables = GameVariables::sharedGameVariables();
+    struct {
+        const char* name;
+        KFObject* value;
+        bool stored;
+    } rows[] = {
+        {"whole number", new KFNumber(12), true},
+        {"fraction", new KFNumber(0.25), true},
+        {"text", new KFString("inf"), true},
+        {"NaN", new KFNumber(kNaN), false},
+        {"infinity", new KFNumber(kInfinity), false},
+        {"minus infinity float", new KFNumber(-std::numeric_limits<float>::infinity()), false},
+        {"finite list", listOf(new KFNumber(1), new KFString("two")), true},
+        {"NaN in a list", listOf(new KFNumber(1), new KFNumber(kNaN)), false},
+        {"infinity deep in a dictionary",
+         dictionaryWith(dictionaryWith(listOf(new KFNumber(2), new KFNumber(-kInfinity)), "b"), "a"), false},
+        {"finite nested dictionary", dictionaryWith(dictionaryWith(new KFNumber(3.5), "b"), "a"), true},
+    };
+    for (const auto& row : rows) {
+        KFNumber* before = new KFNumber(7);
+        variables->setVariableForKey(before, "value");
+        before->release();
+        EXPECT_EQ(variables->setVariableForKey(row.value, "value"), row.stored) << row.name;
+        EXPECT_EQ(variables->variableForKey("value"), row.stored ? row.value : before) << row.name;
+        row.value->release();
+    }
+}
+
+TEST_F(GameVariablesTest, VariablesAreSetReadAndRemoved) {
+    GameVariables* variables = GameVariables::sharedGameVariables();
+    Owned<KFString> key(new KFString("door"));
+    Owned<KFNumber> open(new KFNumber(true));
+    EXPECT_TRUE(variables->setVariableForKey(open, "door"));
+    EXPECT_TRUE(variables->setVariableForKey(open, "gate"));
+    EXPECT_EQ(variables->valueForKey(key), open.get());
+    EXPECT_EQ(variables->valueForKey(nullptr), nullptr);
+    variables->removeVariableForKey("door");
+    EXPECT_EQ(variables->variableForKey("door"), nullptr);
+    EXPECT_TRUE(variables->setVariableForKey(nullptr, "gate"));
+    EXPECT_EQ(variables->variableForKey("gate"), nullptr);
+    variables->setVariableForKey(open, "gate");
+    variables->removeAllVariables();
+    EXPECT_EQ(variables->variableForKey("gate"), nullptr);
+}
+
+TEST_F(GameVariablesTest, TheSavedStoryKeyWinsOverAVariableOfThatName) {
+    Owned<GameVariables> variables(new GameVariables(""));
+    variables->setStory("Pelkins1");
+    Owned<KFString> impostor(new KFString("Impostor9"));
+    variables->setVariableForKey(impostor, "story");
+    KFDictionary saved = variables->stateDictionary();
+    EXPECT_EQ(text(saved.objectForKey("story")->description()), "Pelkins1");
+    EXPECT_EQ(saved.count(), 1u);
+}
+
+TEST_F(GameVariablesTest, RestoringTakesEveryEntryAndOnlyATextStory) {
+    struct {
+        const char* json;
+        const char* story;
+        bool storyVariable;
+    } rows[] = {
+        {"{\"story\": \"Pelkins1\", \"coins\": 3}", "Pelkins1", true},
+        {"{\"story\": 5, \"coins\": 3}", "Harlo1", true},
+        {"{\"story\": [\"Pelkins1\"], \"coins\": 3}", "Harlo1", true},
+        {"{\"coins\": 3}", "Harlo1", false},
+    };
+    for (const auto& row : rows) {
+        Owned<GameVariables> variables(new GameVariables(""));
+        Owned<KFDictionary> state(dictionaryFromText(row.json));
+        variables->restoreState(state);
+        EXPECT_EQ(text(variables->story()), row.story) << row.json;
+        EXPECT_EQ(variables->variableForKey("coins")->intValue(), 3) << row.json;
+        EXPECT_EQ(variables->variableForKey("story") != nullptr, row.storyVariable) << row.json;
+    }
+}
+
+TEST_F(GameVariablesTest, ARestoredStateIsNotChangedThroughTheVariables) {
+    Owned<KFDictionary> state(dictionaryFromText("{\"bestiary\": {\"Bat\": {\"defeatCount\": 1}}, \"count\": 2}"));
+    Owned<GameVariables> variables(new GameVariables(""));
+    variables->restoreState(state);
+    KFDictionary* bestiary = dynamic_cast<KFDictionary*>(variables->variableForKey("bestiary"));
+    ASSERT_NE(bestiary, nullptr);
+    dynamic_cast<KFDictionary*>(bestiary->objectForKey("Bat"))->setIntForKey(9, "defeatCount");
+    KFDictionary* saved = dynamic_cast<KFDictionary*>(state->objectForKey("bestiary"));
+    EXPECT_EQ(dynamic_cast<KFDictionary*>(saved->objectForKey("Bat"))->intForKey("defeatCount"), 1);
+}
+
+TEST_F(GameVariablesTest, TheSavedFormComesBackThroughItsTextForm) {
+    GameVariables* variables = GameVariables::sharedGameVariables();
+    Owned<KFDictionary> state(
+        dictionaryFromText("{\"story\": \"Pelkins1\", \"bestiary\": {\"Bat\": {\"encounterLocations\": [\"Cave\"]}},"
+                           " \"playTime\": 12.5}"));
+    variables->restoreState(state);
+    KFDictionary saved = variables->stateDictionary();
+    Owned<KFData> json(saved.dataWithFormat(3));
+    ASSERT_NE(json.get(), nullptr);
+    Owned<KFDictionary> reread(dictionaryWithPropertyListData(json));
+    ASSERT_NE(reread.get(), nullptr);
+    variables->setStory("Harlo1");
+    variables->restoreState(reread);
+    EXPECT_EQ(text(variables->story()), "Pelkins1");
+    EXPECT_EQ(variables->variableForKey("playTime")->doubleValue(), 12.5);
+    KFDictionary* bestiary = dynamic_cast<KFDictionary*>(variables->variableForKey("bestiary"));
+    ASSERT_NE(bestiary, nullptr);
+    KFDictionary* bat = dynamic_cast<KFDictionary*>(bestiary->objectForKey("Bat"));
+    ASSERT_NE(bat, nullptr);
+    KFArray* locations = dynamic_cast<KFArray*>(bat->objectForKey("encounterLocations"));
+    ASSERT_NE(locations, nullptr);
+    EXPECT_EQ(joined(*locations), "Cave");
+    variables->setStory("Harlo1");
+}
