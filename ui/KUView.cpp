@@ -14,6 +14,8 @@
 #include "graphics/KGTexture.h"
 #include "render/KCShader.h"
 #include "render/KCVertexBuffer.h"
+#include "ui/KUAnimator.h"
+#include "ui/KUObjectSnapshot.h"
 #include "ui/KUScreen.h"
 #include "ui/KUViewClassRegistry.h"
 #include "ui/KUWindow.h"
@@ -490,7 +492,22 @@ void KUView::drawSubviews() {
 
 // 3. Notices.
 
-void KUView::animatorDidFinishState(KUAnimator*, const KFString&, bool, KFObject*) {}
+namespace {
+// The keys of the private animators of the animated setters begin with it, as do the names of
+// their states.
+const char* const kPrivateKeyPrefix = "_KUView_";
+} // namespace
+
+void KUView::animatorDidFinishState(KUAnimator* animator, const KFString& stateName, bool, KFObject* userInfo) {
+    const char* name = stateName.cString();
+    if (userInfo != this || !name || std::strncmp(name, kPrivateKeyPrefix, std::strlen(kPrivateKeyPrefix)) != 0) {
+        return;
+    }
+    if (!mFinishedAnimators) {
+        mFinishedAnimators = new KFSet(1);
+    }
+    mFinishedAnimators->addObject(animator);
+}
 
 void KUView::didReceiveFocus(u32) {}
 
@@ -869,39 +886,156 @@ KFArray* KUView::images() const {
     return mImages;
 }
 
-// 8. Animated setters. The private animators arrive with the animator; until then every
-// change takes effect at once and no listener is told.
+// 8. Animated setters. Each property has its own private animator, stored under a key that
+// begins with "_KUView_", and its state of the same name addresses this view alone.
 
-void KUView::animateAnchor(float x, float y, float, float, KFEasingFunction, KUAnimatorListener*) {
-    setAnchor(x, y);
+namespace {
+bool isImmediate(float duration, float delay) {
+    return duration <= 0.0f && delay <= 0.0f;
+}
+} // namespace
+
+KUAnimator* KUView::animatorForKey(const KFString& key) {
+    KUAnimator* animator = new KUAnimator(this);
+    animator->addListener(this);
+    if (!mAnimators) {
+        mAnimators = new KFDictionary(4);
+    }
+    mAnimators->setObjectForKey(animator, key);
+    animator->release();
+    return animator;
 }
 
-void KUView::animateContentOffset(float x, float y, float, float, KFEasingFunction, KUAnimatorListener*) {
-    setContentOffset(x, y);
+KUAnimator* KUView::beginAnimation(const char* key, float duration, float delay, KFEasingFunction curve,
+                                   KUAnimatorListener* listener) {
+    KFString state(key);
+    KUAnimator* animator = animatorForKey(state);
+    animator->addListener(listener);
+    animator->setDelay(state, delay);
+    animator->setDuration(state, duration);
+    animator->setCurve(curve, state, this);
+    return animator;
 }
 
-void KUView::animateOrigin(float x, float y, float, float, KFEasingFunction, KUAnimatorListener*) {
-    setOrigin(x, y);
+void KUView::animateAnchor(float x, float y, float duration, float delay, KFEasingFunction curve,
+                           KUAnimatorListener* listener) {
+    if (isImmediate(duration, delay)) {
+        setAnchor(x, y);
+        return;
+    }
+    KUAnimator* animator = beginAnimation("_KUView_anchorPoint", duration, delay, curve, listener);
+    animator->setAnchor("_KUView_anchorPoint", this, x, y);
+    animator->playStateWithUserInfo("_KUView_anchorPoint", true, this);
 }
 
-void KUView::animateSize(float width, float height, float, float, KFEasingFunction, KUAnimatorListener*) {
-    setSize(width, height);
+void KUView::animateContentOffset(float x, float y, float duration, float delay, KFEasingFunction curve,
+                                  KUAnimatorListener* listener) {
+    if (isImmediate(duration, delay)) {
+        setContentOffset(x, y);
+        return;
+    }
+    KUAnimator* animator = beginAnimation("_KUView_contentOffset", duration, delay, curve, listener);
+    animator->setContentOffset("_KUView_contentOffset", this, x, y);
+    animator->playStateWithUserInfo("_KUView_contentOffset", true, this);
 }
 
-void KUView::animateTransform(const KFMatrix& transform, float, float, KFEasingFunction, KUAnimatorListener*) {
-    setTransform(transform);
+void KUView::animateOrigin(float x, float y, float duration, float delay, KFEasingFunction curve,
+                           KUAnimatorListener* listener) {
+    if (isImmediate(duration, delay)) {
+        setOrigin(x, y);
+        return;
+    }
+    KUAnimator* animator = beginAnimation("_KUView_origin", duration, delay, curve, listener);
+    animator->setOrigin("_KUView_origin", this, x, y);
+    animator->playStateWithUserInfo("_KUView_origin", true, this);
 }
 
-void KUView::animateAlpha(float alpha, float, float, KFEasingFunction, KUAnimatorListener*) {
-    setAlpha(alpha);
+void KUView::animateSize(float width, float height, float duration, float delay, KFEasingFunction curve,
+                         KUAnimatorListener* listener) {
+    if (isImmediate(duration, delay)) {
+        setSize(width, height);
+        return;
+    }
+    KUAnimator* animator = beginAnimation("_KUView_size", duration, delay, curve, listener);
+    animator->setSize("_KUView_size", this, width, height);
+    animator->playStateWithUserInfo("_KUView_size", true, this);
 }
 
-void KUView::animateBackgroundColor(const KFColor& color, float, float, KFEasingFunction, KUAnimatorListener*) {
-    setBackgroundColor(color.r, color.g, color.b, color.a);
+void KUView::animateTransform(const KFMatrix& transform, float duration, float delay, KFEasingFunction curve,
+                              KUAnimatorListener* listener) {
+    if (isImmediate(duration, delay)) {
+        setTransform(transform);
+        return;
+    }
+    KUAnimator* animator = beginAnimation("_KUView_transform", duration, delay, curve, listener);
+    animator->setTransform("_KUView_transform", this, transform);
+    animator->playStateWithUserInfo("_KUView_transform", true, this);
 }
 
-void KUView::animateForegroundColor(const KFColor& color, float, float, KFEasingFunction, KUAnimatorListener*) {
-    setForegroundColor(color.r, color.g, color.b, color.a);
+void KUView::animateAlpha(float alpha, float duration, float delay, KFEasingFunction curve,
+                          KUAnimatorListener* listener) {
+    if (isImmediate(duration, delay)) {
+        setAlpha(alpha);
+        return;
+    }
+    KUAnimator* animator = beginAnimation("_KUView_alpha", duration, delay, curve, listener);
+    animator->setAlpha("_KUView_alpha", this, alpha);
+    animator->playStateWithUserInfo("_KUView_alpha", true, this);
+}
+
+void KUView::animateBackgroundColor(const KFColor& color, float duration, float delay, KFEasingFunction curve,
+                                    KUAnimatorListener* listener) {
+    if (isImmediate(duration, delay)) {
+        setBackgroundColor(color.r, color.g, color.b, color.a);
+        return;
+    }
+    KUAnimator* animator = beginAnimation("_KUView_backgroundColor", duration, delay, curve, listener);
+    animator->setBackgroundColor("_KUView_backgroundColor", this, color.r, color.g, color.b, color.a);
+    animator->playStateWithUserInfo("_KUView_backgroundColor", true, this);
+}
+
+void KUView::animateForegroundColor(const KFColor& color, float duration, float delay, KFEasingFunction curve,
+                                    KUAnimatorListener* listener) {
+    if (isImmediate(duration, delay)) {
+        setForegroundColor(color.r, color.g, color.b, color.a);
+        return;
+    }
+    KUAnimator* animator = beginAnimation("_KUView_foregroundColor", duration, delay, curve, listener);
+    animator->setForegroundColor("_KUView_foregroundColor", this, color.r, color.g, color.b, color.a);
+    animator->playStateWithUserInfo("_KUView_foregroundColor", true, this);
+}
+
+// Steps a copy of the animators: a listener told inside a step may start a new animation of
+// the same property, replacing the entry being walked. One replaced meanwhile is not stepped.
+void KUView::updateAnimators(float elapsed) {
+    if (!mAnimators) {
+        return;
+    }
+    {
+        KUObjectSnapshot animators(mAnimators);
+        for (u32 i = 0; i < animators.count(); i++) {
+            KUAnimator* animator = static_cast<KUAnimator*>(animators.at(i));
+            if (mAnimators && mAnimators->objectForKey(animator->currentStateName()) == animator) {
+                animator->update(elapsed);
+            }
+        }
+    }
+    if (mFinishedAnimators) {
+        KUObjectSnapshot finished(mFinishedAnimators);
+        for (u32 i = 0; i < finished.count() && mAnimators; i++) {
+            KUAnimator* animator = static_cast<KUAnimator*>(finished.at(i));
+            KFString key = animator->currentStateName();
+            if (mAnimators->objectForKey(key) == animator) {
+                mAnimators->removeObjectForKey(key);
+            }
+        }
+        mFinishedAnimators->release();
+        mFinishedAnimators = nullptr;
+    }
+    if (mAnimators && mAnimators->count() == 0) {
+        mAnimators->release();
+        mAnimators = nullptr;
+    }
 }
 
 // 9. Subviews.
@@ -1351,6 +1485,7 @@ void KUView::draw() {
 
 void KUView::update(float elapsed) {
     retain();
+    updateAnimators(elapsed);
     SubviewSnapshot views(mSubviews);
     for (u32 i = views.count(); i > 0; i--) {
         views.at(i - 1)->update(elapsed);

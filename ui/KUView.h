@@ -176,7 +176,11 @@ public:
     virtual KFArray* images() const;
 
     // 8. Animated setters: with a duration or a delay above 0 the change runs on a private
-    // animator; otherwise the plain setter runs at once.
+    // animator, which tells the listener (not retained) when it ends; otherwise the plain
+    // setter runs at once and nobody is told.
+    // A new private animator for this view, stored under the key (replacing and releasing any
+    // earlier one, which stops where it is), with this view as its listener.
+    virtual KUAnimator* animatorForKey(const KFString& key);
     virtual void animateAnchor(float x, float y, float duration, float delay, KFEasingFunction curve,
                                KUAnimatorListener* listener);
     virtual void animateContentOffset(float x, float y, float duration, float delay, KFEasingFunction curve,
@@ -296,6 +300,9 @@ private:
     class SubviewSnapshot;
 
     bool loadInterfaceFile(const KFString& interfaceFile);
+    KUAnimator* beginAnimation(const char* key, float duration, float delay, KFEasingFunction curve,
+                               KUAnimatorListener* listener);
+    void updateAnimators(float elapsed);
     void restoreSubviews(KFObject* subviews);
     void restoreGeometry(KFDictionary* state);
     void restoreAppearance(KFDictionary* state);
