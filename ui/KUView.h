@@ -181,6 +181,8 @@ public:
     // A new private animator for this view, stored under the key (replacing and releasing any
     // earlier one, which stops where it is), with this view as its listener.
     virtual KUAnimator* animatorForKey(const KFString& key);
+    // The private animators by key; null while no animated setter runs.
+    KFDictionary* animators() const { return mAnimators; }
     virtual void animateAnchor(float x, float y, float duration, float delay, KFEasingFunction curve,
                                KUAnimatorListener* listener);
     virtual void animateContentOffset(float x, float y, float duration, float delay, KFEasingFunction curve,

@@ -153,6 +153,7 @@ void KUViewController::initialize() {
     mPopoverController = nullptr;
     mPresentationView = nullptr;
     mChildViewControllers = nullptr;
+    mAppearingChildren = nullptr;
     mInheritedOptionA = false;
     mInheritedOptionB = false;
     mLoadTask = nullptr;
@@ -502,6 +503,10 @@ void KUViewController::presentViewController(KUViewController* child, bool anima
     // Without an animator there is nothing to wait for: the overlay appears at once.
     bool animate = animated && child->mAnimator;
     if (animate) {
+        if (!mAppearingChildren) {
+            mAppearingChildren = new KFSet(1);
+        }
+        mAppearingChildren->addObject(child);
         child->mAnimator->addListener(this);
         playOnChild(child, "disappearPop", "disappear", false);
         playOnChild(child, "appearPush", "appear", true);
@@ -532,6 +537,9 @@ void KUViewController::playOnChild(KUViewController* child, const char* state, c
 }
 
 void KUViewController::finishPresentation(KUViewController* child, bool animated) {
+    if (mAppearingChildren) {
+        mAppearingChildren->removeObject(child);
+    }
     if (KUView* container = child->mView ? child->mView->superview() : nullptr) {
         container->setUserInputEnabled(true);
     }
@@ -543,6 +551,10 @@ void KUViewController::finishPresentation(KUViewController* child, bool animated
 void KUViewController::dismissViewController(KUViewController* child, bool animated) {
     if (!child || child->mParentViewController != this) {
         return;
+    }
+    // An overlay still appearing has appeared before it starts to leave.
+    if (mAppearingChildren && mAppearingChildren->containsObject(child)) {
+        finishPresentation(child, animated);
     }
     if (KUView* container = child->mView ? child->mView->superview() : nullptr) {
         container->setUserInputEnabled(false);
@@ -568,6 +580,9 @@ void KUViewController::finishDismissal(KUViewController* child, bool animated) {
     // Whenever the overlay leaves, so that its animator never tells a presenter that is gone.
     if (child->mAnimator) {
         child->mAnimator->removeListener(this);
+    }
+    if (mAppearingChildren) {
+        mAppearingChildren->removeObject(child);
     }
     if (KUView* childView = child->mView) {
         if (KUView* container = childView->superview()) {
@@ -600,7 +615,8 @@ void KUViewController::dismiss(bool animated) {
 
 // Only a notice about one of this controller's overlays counts; it is recognised by address
 // alone, without touching the object. The presenter goes on listening until the overlay
-// leaves, so that a dismissal begun while the overlay still appears is heard too.
+// leaves, so that a dismissal begun while the overlay still appears is heard too; an appear
+// state that ends after that dismissal began finishes nothing.
 void KUViewController::animatorDidFinishState(KUAnimator*, const KFString& stateName, bool, KFObject* userInfo) {
     KUViewController* child = nullptr;
     for (u32 i = 0; mChildViewControllers && i < mChildViewControllers->count(); i++) {
@@ -612,7 +628,9 @@ void KUViewController::animatorDidFinishState(KUAnimator*, const KFString& state
         return;
     }
     if (stateName.hasPrefix("appear")) {
-        finishPresentation(child, true);
+        if (mAppearingChildren && mAppearingChildren->containsObject(child)) {
+            finishPresentation(child, true);
+        }
     } else if (stateName.hasPrefix("disappear")) {
         finishDismissal(child, true);
     }
@@ -764,5 +782,8 @@ KUViewController::~KUViewController() {
     }
     if (mChildViewControllers) {
         mChildViewControllers->release();
+    }
+    if (mAppearingChildren) {
+        mAppearingChildren->release();
     }
 }

@@ -178,6 +178,8 @@ private:
     KUPopoverController* mPopoverController;
     KUView* mPresentationView;
     KFArray* mChildViewControllers;
+    // The overlays whose appear state still runs; a dismissal completes their appearing first.
+    KFSet* mAppearingChildren;
     bool mInheritedOptionA;
     bool mInheritedOptionB;
     LoadTask* mLoadTask;
