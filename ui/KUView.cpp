@@ -889,12 +889,6 @@ KFArray* KUView::images() const {
 // 8. Animated setters. Each property has its own private animator, stored under a key that
 // begins with "_KUView_", and its state of the same name addresses this view alone.
 
-namespace {
-bool isImmediate(float duration, float delay) {
-    return duration <= 0.0f && delay <= 0.0f;
-}
-} // namespace
-
 KUAnimator* KUView::animatorForKey(const KFString& key) {
     KUAnimator* animator = new KUAnimator(this);
     animator->addListener(this);
@@ -906,103 +900,79 @@ KUAnimator* KUView::animatorForKey(const KFString& key) {
     return animator;
 }
 
-KUAnimator* KUView::beginAnimation(const char* key, float duration, float delay, KFEasingFunction curve,
-                                   KUAnimatorListener* listener) {
+namespace {
+// With neither duration nor delay the plain setter runs at once; otherwise the key's private
+// animator gets a one-state animation to the target and plays it with the view as user info.
+template <typename SetNow, typename SetTarget>
+void animateProperty(KUView* view, const char* key, float duration, float delay, KFEasingFunction curve,
+                     KUAnimatorListener* listener, SetNow setNow, SetTarget setTarget) {
+    if (duration <= 0.0f && delay <= 0.0f) {
+        setNow();
+        return;
+    }
     KFString state(key);
-    KUAnimator* animator = animatorForKey(state);
+    KUAnimator* animator = view->animatorForKey(state);
     animator->addListener(listener);
     animator->setDelay(state, delay);
     animator->setDuration(state, duration);
-    animator->setCurve(curve, state, this);
-    return animator;
+    animator->setCurve(curve, state, view);
+    setTarget(animator, state);
+    animator->playStateWithUserInfo(state, true, view);
 }
+} // namespace
 
 void KUView::animateAnchor(float x, float y, float duration, float delay, KFEasingFunction curve,
                            KUAnimatorListener* listener) {
-    if (isImmediate(duration, delay)) {
-        setAnchor(x, y);
-        return;
-    }
-    KUAnimator* animator = beginAnimation("_KUView_anchorPoint", duration, delay, curve, listener);
-    animator->setAnchor("_KUView_anchorPoint", this, x, y);
-    animator->playStateWithUserInfo("_KUView_anchorPoint", true, this);
+    animateProperty(this, "_KUView_anchorPoint", duration, delay, curve, listener, [&] { setAnchor(x, y); },
+                    [&](KUAnimator* a, const KFString& s) { a->setAnchor(s, this, x, y); });
 }
 
 void KUView::animateContentOffset(float x, float y, float duration, float delay, KFEasingFunction curve,
                                   KUAnimatorListener* listener) {
-    if (isImmediate(duration, delay)) {
-        setContentOffset(x, y);
-        return;
-    }
-    KUAnimator* animator = beginAnimation("_KUView_contentOffset", duration, delay, curve, listener);
-    animator->setContentOffset("_KUView_contentOffset", this, x, y);
-    animator->playStateWithUserInfo("_KUView_contentOffset", true, this);
+    animateProperty(this, "_KUView_contentOffset", duration, delay, curve, listener, [&] { setContentOffset(x, y); },
+                    [&](KUAnimator* a, const KFString& s) { a->setContentOffset(s, this, x, y); });
 }
 
 void KUView::animateOrigin(float x, float y, float duration, float delay, KFEasingFunction curve,
                            KUAnimatorListener* listener) {
-    if (isImmediate(duration, delay)) {
-        setOrigin(x, y);
-        return;
-    }
-    KUAnimator* animator = beginAnimation("_KUView_origin", duration, delay, curve, listener);
-    animator->setOrigin("_KUView_origin", this, x, y);
-    animator->playStateWithUserInfo("_KUView_origin", true, this);
+    animateProperty(this, "_KUView_origin", duration, delay, curve, listener, [&] { setOrigin(x, y); },
+                    [&](KUAnimator* a, const KFString& s) { a->setOrigin(s, this, x, y); });
 }
 
 void KUView::animateSize(float width, float height, float duration, float delay, KFEasingFunction curve,
                          KUAnimatorListener* listener) {
-    if (isImmediate(duration, delay)) {
-        setSize(width, height);
-        return;
-    }
-    KUAnimator* animator = beginAnimation("_KUView_size", duration, delay, curve, listener);
-    animator->setSize("_KUView_size", this, width, height);
-    animator->playStateWithUserInfo("_KUView_size", true, this);
+    animateProperty(this, "_KUView_size", duration, delay, curve, listener, [&] { setSize(width, height); },
+                    [&](KUAnimator* a, const KFString& s) { a->setSize(s, this, width, height); });
 }
 
 void KUView::animateTransform(const KFMatrix& transform, float duration, float delay, KFEasingFunction curve,
                               KUAnimatorListener* listener) {
-    if (isImmediate(duration, delay)) {
-        setTransform(transform);
-        return;
-    }
-    KUAnimator* animator = beginAnimation("_KUView_transform", duration, delay, curve, listener);
-    animator->setTransform("_KUView_transform", this, transform);
-    animator->playStateWithUserInfo("_KUView_transform", true, this);
+    animateProperty(this, "_KUView_transform", duration, delay, curve, listener, [&] { setTransform(transform); },
+                    [&](KUAnimator* a, const KFString& s) { a->setTransform(s, this, transform); });
 }
 
 void KUView::animateAlpha(float alpha, float duration, float delay, KFEasingFunction curve,
                           KUAnimatorListener* listener) {
-    if (isImmediate(duration, delay)) {
-        setAlpha(alpha);
-        return;
-    }
-    KUAnimator* animator = beginAnimation("_KUView_alpha", duration, delay, curve, listener);
-    animator->setAlpha("_KUView_alpha", this, alpha);
-    animator->playStateWithUserInfo("_KUView_alpha", true, this);
+    animateProperty(this, "_KUView_alpha", duration, delay, curve, listener, [&] { setAlpha(alpha); },
+                    [&](KUAnimator* a, const KFString& s) { a->setAlpha(s, this, alpha); });
 }
 
 void KUView::animateBackgroundColor(const KFColor& color, float duration, float delay, KFEasingFunction curve,
                                     KUAnimatorListener* listener) {
-    if (isImmediate(duration, delay)) {
-        setBackgroundColor(color.r, color.g, color.b, color.a);
-        return;
-    }
-    KUAnimator* animator = beginAnimation("_KUView_backgroundColor", duration, delay, curve, listener);
-    animator->setBackgroundColor("_KUView_backgroundColor", this, color.r, color.g, color.b, color.a);
-    animator->playStateWithUserInfo("_KUView_backgroundColor", true, this);
+    animateProperty(this, "_KUView_backgroundColor", duration, delay, curve, listener,
+                    [&] { setBackgroundColor(color.r, color.g, color.b, color.a); },
+                    [&](KUAnimator* a, const KFString& s) {
+                        a->setBackgroundColor(s, this, color.r, color.g, color.b, color.a);
+                    });
 }
 
 void KUView::animateForegroundColor(const KFColor& color, float duration, float delay, KFEasingFunction curve,
                                     KUAnimatorListener* listener) {
-    if (isImmediate(duration, delay)) {
-        setForegroundColor(color.r, color.g, color.b, color.a);
-        return;
-    }
-    KUAnimator* animator = beginAnimation("_KUView_foregroundColor", duration, delay, curve, listener);
-    animator->setForegroundColor("_KUView_foregroundColor", this, color.r, color.g, color.b, color.a);
-    animator->playStateWithUserInfo("_KUView_foregroundColor", true, this);
+    animateProperty(this, "_KUView_foregroundColor", duration, delay, curve, listener,
+                    [&] { setForegroundColor(color.r, color.g, color.b, color.a); },
+                    [&](KUAnimator* a, const KFString& s) {
+                        a->setForegroundColor(s, this, color.r, color.g, color.b, color.a);
+                    });
 }
 
 // Steps a copy of the animators: a listener told inside a step may start a new animation of

@@ -302,8 +302,6 @@ private:
     class SubviewSnapshot;
 
     bool loadInterfaceFile(const KFString& interfaceFile);
-    KUAnimator* beginAnimation(const char* key, float duration, float delay, KFEasingFunction curve,
-                               KUAnimatorListener* listener);
     void updateAnimators(float elapsed);
     void restoreSubviews(KFObject* subviews);
     void restoreGeometry(KFDictionary* state);
