@@ -245,4 +245,46 @@ TEST_F(KUViewControllerPresentationTest, NothingIsPresentedWithoutAPresentationV
     presenter->release();
 }
 
+// The overlays take a screen change first and play their pose for it at once; the controller
+// that hears the change plays none itself.
+TEST_F(KUViewControllerPresentationTest, ScreenChangesPlayTheOverlaysPoses) {
+    LoggingController* presenter = make("P");
+    LoggingController* child = make("C");
+    addState(presenter, "dualScreen", 0.25f);
+    addState(child, "dualScreen", 0.5f);
+    addState(child, "singleScreen", 0.75f);
+    addState(child, "secondaryWindowAppear", 0.0f, 0.0f);
+    presenter->presentViewController(child, false);
+    KUScreen* screen = screenNamed("secondaryScreen");
+    presenter->willEnterDualScreen(screen);
+    presenter->didEnterDualScreen(screen);
+    EXPECT_EQ(child->view()->alpha(), 0.0f) << "\"dualScreen\", then the secondary-window pose";
+    EXPECT_EQ(presenter->view()->alpha(), 1.0f);
+    presenter->willEnterSingleScreen(screen);
+    presenter->didEnterSingleScreen(screen);
+    EXPECT_EQ(child->view()->alpha(), 0.75f);
+    EXPECT_EQ(presenter->view()->alpha(), 1.0f);
+    presenter->dismissAllViewControllers(false);
+    child->release();
+    presenter->release();
+}
+
+class LockedController : public LoggingController {
+public:
+    using LoggingController::LoggingController;
+    bool canToggleSecondaryScreen() override { return false; }
+};
+
+TEST_F(KUViewControllerPresentationTest, AnOverlayMayForbidTogglingTheSecondScreen) {
+    LoggingController* presenter = make("P");
+    LockedController* locked = new LockedController("L", &log);
+    EXPECT_TRUE(presenter->canToggleSecondaryScreen());
+    presenter->presentViewController(locked, false);
+    EXPECT_FALSE(presenter->canToggleSecondaryScreen());
+    presenter->dismissViewController(locked, false);
+    EXPECT_TRUE(presenter->canToggleSecondaryScreen());
+    locked->release();
+    presenter->release();
+}
+
 } // namespace
