@@ -15,14 +15,22 @@ const u32 kMaxStatesAtOnce = 65;
 // The start values: the view's present value of each property the target moves.
 KUAnimationProperties* recordStart(const KUView* view, const KUAnimationProperties* to) {
     KUAnimationProperties* from = new KUAnimationProperties();
-    if (to->hasAlpha()) from->setAlpha(view->alpha());
-    if (to->hasAnchor()) from->setAnchor(view->anchor());
-    if (to->hasBackgroundColor()) from->setBackgroundColor(view->backgroundColor());
-    if (to->hasContentOffset()) from->setContentOffset(view->contentOffset());
-    if (to->hasForegroundColor()) from->setForegroundColor(view->foregroundColor());
-    if (to->hasOrigin()) from->setOrigin(view->origin());
-    if (to->hasSize()) from->setSize(view->size());
-    if (to->hasTransform()) from->setTransform(view->transform());
+    if (to->hasAlpha())
+        from->setAlpha(view->alpha());
+    if (to->hasAnchor())
+        from->setAnchor(view->anchor());
+    if (to->hasBackgroundColor())
+        from->setBackgroundColor(view->backgroundColor());
+    if (to->hasContentOffset())
+        from->setContentOffset(view->contentOffset());
+    if (to->hasForegroundColor())
+        from->setForegroundColor(view->foregroundColor());
+    if (to->hasOrigin())
+        from->setOrigin(view->origin());
+    if (to->hasSize())
+        from->setSize(view->size());
+    if (to->hasTransform())
+        from->setTransform(view->transform());
     return from;
 }
 } // namespace
@@ -92,8 +100,8 @@ KUAnimation::AnimationPath::~AnimationPath() {
 
 // MARK: KUAnimation
 
-KUAnimation::KUAnimation(KFDictionary* states, const KFString& stateName, KUView* targetView, bool followsNextState,
-                         KFObject* userInfo)
+KUAnimation::KUAnimation(KFDictionary* states, const KFString& stateName, KUView* targetView,
+                         bool followsNextState, KFObject* userInfo)
     : mStates(states), mState(nullptr), mPaths(new KFArray(1)), mStateName(stateName), mNextStateName(""),
       mDuration(-1.0f), mDelay(0.0f), mElapsed(0.0f), mUserInfo(userInfo), mTargetView(targetView),
       mFollowsNextState(followsNextState) {
@@ -122,7 +130,8 @@ void KUAnimation::loadState(KFString name) {
 
 bool KUAnimation::prepareState(const KFString& name) {
     mPaths->removeAllObjects();
-    mState = mStates && !name.isNull() ? static_cast<KUAnimationState*>(mStates->objectForKey(name)) : nullptr;
+    mState =
+        mStates && !name.isNull() ? static_cast<KUAnimationState*>(mStates->objectForKey(name)) : nullptr;
     if (!mState) {
         mDuration = -1.0f;
         return false;

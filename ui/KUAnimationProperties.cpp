@@ -7,7 +7,8 @@
 namespace {
 KFDictionary* dictionaryValue(KFDictionary* state, const char* key) {
     KFObject* value = state->objectForKey(key);
-    return value && value->objectType() == KFObjectTypeDictionary ? static_cast<KFDictionary*>(value) : nullptr;
+    return value && value->objectType() == KFObjectTypeDictionary ? static_cast<KFDictionary*>(value)
+                                                                  : nullptr;
 }
 
 KFObject* numberValue(KFDictionary* state, const char* key) {
@@ -99,7 +100,8 @@ void KUAnimationProperties::readCurve(KFDictionary* state) {
     if (!marker) {
         return;
     }
-    KFDictionary* source = marker->objectType() == KFObjectTypeDictionary ? static_cast<KFDictionary*>(marker) : state;
+    KFDictionary* source =
+        marker->objectType() == KFObjectTypeDictionary ? static_cast<KFDictionary*>(marker) : state;
     Curve* record = curve(true);
     KFObject* transition = source->objectForKey("transition");
     bool named = transition && transition->objectType() == KFObjectTypeString;
@@ -154,15 +156,24 @@ KFDictionary KUAnimationProperties::stateDictionary() const {
         curve->setFloatForKey(mCurve->end, KFString("end"));
         setOwnedObject(state, curve, "curve");
     }
-    if (mHasAlpha) state.setFloatForKey(mAlpha, KFString("alpha"));
-    if (mHasAnchor) setOwnedObject(state, dictionaryWithPoint(mAnchor), "anchor");
-    if (mHasBackgroundColor) setOwnedObject(state, dictionaryWithColor(mBackgroundColor), "backgroundColor");
-    if (mHasContentOffset) setOwnedObject(state, dictionaryWithPoint(mContentOffset), "contentOffset");
-    if (mHasForegroundColor) setOwnedObject(state, dictionaryWithColor(mForegroundColor), "foregroundColor");
-    if (mHasOrigin) setOwnedObject(state, dictionaryWithPoint(mOrigin), "origin");
-    if (mHasSize) setOwnedObject(state, dictionaryWithSize(mSize), "size");
-    if (mHasTransform) setOwnedObject(state, dictionaryWithMatrix(mTransform), "transform");
-    if (mHasUserInputEnabled) state.setBoolForKey(mUserInputEnabled, KFString("userInputEnabled"));
+    if (mHasAlpha)
+        state.setFloatForKey(mAlpha, KFString("alpha"));
+    if (mHasAnchor)
+        setOwnedObject(state, dictionaryWithPoint(mAnchor), "anchor");
+    if (mHasBackgroundColor)
+        setOwnedObject(state, dictionaryWithColor(mBackgroundColor), "backgroundColor");
+    if (mHasContentOffset)
+        setOwnedObject(state, dictionaryWithPoint(mContentOffset), "contentOffset");
+    if (mHasForegroundColor)
+        setOwnedObject(state, dictionaryWithColor(mForegroundColor), "foregroundColor");
+    if (mHasOrigin)
+        setOwnedObject(state, dictionaryWithPoint(mOrigin), "origin");
+    if (mHasSize)
+        setOwnedObject(state, dictionaryWithSize(mSize), "size");
+    if (mHasTransform)
+        setOwnedObject(state, dictionaryWithMatrix(mTransform), "transform");
+    if (mHasUserInputEnabled)
+        state.setBoolForKey(mUserInputEnabled, KFString("userInputEnabled"));
     return state;
 }
 

@@ -9,7 +9,8 @@ KUAnimationState::KUAnimationState(const KFString& name, KFDictionary* dictionar
     }
 }
 
-KUAnimationState::KUAnimationState(const KFString& name, float duration, float delay, const KFString& nextState)
+KUAnimationState::KUAnimationState(const KFString& name, float duration, float delay,
+                                   const KFString& nextState)
     : mName(name), mDuration(duration), mDelay(delay), mNextState(nextState), mEntries(new KFDictionary(1)) {}
 
 KFString KUAnimationState::name() const {
@@ -29,7 +30,8 @@ void KUAnimationState::restoreState(KFDictionary* state) {
         mDelay = delay->floatValue();
     }
     KFObject* next = state->objectForKey("nextState");
-    mNextState = next && next->objectType() == KFObjectTypeString ? *static_cast<KFString*>(next) : KFString("");
+    mNextState =
+        next && next->objectType() == KFObjectTypeString ? *static_cast<KFString*>(next) : KFString("");
     KFObject* entries = state->objectForKey("entries");
     if (entries && entries->objectType() == KFObjectTypeDictionary) {
         readEntries(static_cast<KFDictionary*>(entries));
@@ -41,7 +43,8 @@ void KUAnimationState::readEntries(KFDictionary* entries) {
     for (u32 i = 0; i < keys.count(); i++) {
         KFObject* key = keys.objectAtIndex(i);
         KFObject* value = entries->objectForKey(key);
-        if (key->objectType() != KFObjectTypeString || !value || value->objectType() != KFObjectTypeDictionary) {
+        if (key->objectType() != KFObjectTypeString || !value ||
+            value->objectType() != KFObjectTypeDictionary) {
             continue;
         }
         KUAnimationProperties* properties = new KUAnimationProperties(static_cast<KFDictionary*>(value));

@@ -66,8 +66,8 @@ void KUAnimator::restoreState(KFDictionary* state) {
     for (u32 i = 0; i < names.count(); i++) {
         KFObject* name = names.objectAtIndex(i);
         KFObject* value = table->objectForKey(name);
-        if (name->objectType() != KFObjectTypeString || static_cast<KFString*>(name)->length() == 0 || !value ||
-            value->objectType() != KFObjectTypeDictionary) {
+        if (name->objectType() != KFObjectTypeString || static_cast<KFString*>(name)->length() == 0 ||
+            !value || value->objectType() != KFObjectTypeDictionary) {
             continue;
         }
         KFString stateName = *static_cast<KFString*>(name);
@@ -158,7 +158,8 @@ bool KUAnimator::hasState(const KFString& name) const {
 }
 
 KUAnimationState* KUAnimator::stateNamed(const KFString& name, bool create) {
-    KUAnimationState* state = name.isNull() ? nullptr : static_cast<KUAnimationState*>(mStates->objectForKey(name));
+    KUAnimationState* state =
+        name.isNull() ? nullptr : static_cast<KUAnimationState*>(mStates->objectForKey(name));
     return state || !create ? state : addState(name);
 }
 
@@ -190,7 +191,8 @@ void KUAnimator::setNextState(const KFString& stateName, const KFString& nextSta
     }
 }
 
-KUAnimationProperties* KUAnimator::propertiesForView(const KFString& stateName, const KUView* view, bool create) {
+KUAnimationProperties* KUAnimator::propertiesForView(const KFString& stateName, const KUView* view,
+                                                     bool create) {
     if (!view) {
         return nullptr;
     }
@@ -248,7 +250,8 @@ void KUAnimator::setTransform(const KFString& stateName, const KUView* view, con
     }
 }
 
-KUAnimationProperties::Curve* KUAnimator::curveForView(const KFString& stateName, const KUView* view, bool create) {
+KUAnimationProperties::Curve* KUAnimator::curveForView(const KFString& stateName, const KUView* view,
+                                                       bool create) {
     KUAnimationProperties* properties = propertiesForView(stateName, view, create);
     return properties ? properties->curve(create) : nullptr;
 }

@@ -54,7 +54,8 @@ public:
     virtual void setDuration(const KFString& stateName, float seconds);
     virtual void setDelay(const KFString& stateName, float seconds);
     virtual void setNextState(const KFString& stateName, const KFString& nextState);
-    virtual KUAnimationProperties* propertiesForView(const KFString& stateName, const KUView* view, bool create);
+    virtual KUAnimationProperties* propertiesForView(const KFString& stateName, const KUView* view,
+                                                     bool create);
     virtual void setAlpha(const KFString& stateName, const KUView* view, float alpha);
     virtual void setAnchor(const KFString& stateName, const KUView* view, float x, float y);
     virtual void setBackgroundColor(const KFString& stateName, const KUView* view, float r, float g, float b,
@@ -65,7 +66,8 @@ public:
     virtual void setOrigin(const KFString& stateName, const KUView* view, float x, float y);
     virtual void setSize(const KFString& stateName, const KUView* view, float width, float height);
     virtual void setTransform(const KFString& stateName, const KUView* view, const KFMatrix& transform);
-    virtual KUAnimationProperties::Curve* curveForView(const KFString& stateName, const KUView* view, bool create);
+    virtual KUAnimationProperties::Curve* curveForView(const KFString& stateName, const KUView* view,
+                                                       bool create);
     // A null view gives the curve to every view the state finds; a null curve is "easeInOut".
     virtual void setCurve(KFEasingFunction curve, const KFString& stateName, const KUView* view);
     // The views of the state's entries found under the target view.

@@ -48,7 +48,8 @@ KUObjectSnapshot::KUObjectSnapshot(KFDictionary* dictionaryValues) : mObjects(ac
     if (!dictionaryValues) {
         return;
     }
-    for (KFObject* key = dictionaryValues->enumerationFirstKey(); key; key = dictionaryValues->enumerationNextKey()) {
+    for (KFObject* key = dictionaryValues->enumerationFirstKey(); key;
+         key = dictionaryValues->enumerationNextKey()) {
         take(dictionaryValues->objectForKey(key));
     }
 }

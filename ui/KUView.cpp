@@ -895,6 +895,10 @@ KUAnimator* KUView::animatorForKey(const KFString& key) {
     if (!mAnimators) {
         mAnimators = new KFDictionary(4);
     }
+    // The one replaced stops where it is, also when an update still holds it.
+    if (KUAnimator* replaced = static_cast<KUAnimator*>(mAnimators->objectForKey(key))) {
+        replaced->setView(nullptr);
+    }
     mAnimators->setObjectForKey(animator, key);
     animator->release();
     return animator;
@@ -976,7 +980,7 @@ void KUView::animateForegroundColor(const KFColor& color, float duration, float 
 }
 
 // Steps a copy of the animators: a listener told inside a step may start a new animation of
-// the same property, replacing the entry being walked. One replaced meanwhile is not stepped.
+// the same property, replacing the entry being walked (the replaced one has stopped).
 void KUView::updateAnimators(float elapsed) {
     if (!mAnimators) {
         return;
@@ -984,10 +988,7 @@ void KUView::updateAnimators(float elapsed) {
     {
         KUObjectSnapshot animators(mAnimators);
         for (u32 i = 0; i < animators.count(); i++) {
-            KUAnimator* animator = static_cast<KUAnimator*>(animators.at(i));
-            if (mAnimators && mAnimators->objectForKey(animator->currentStateName()) == animator) {
-                animator->update(elapsed);
-            }
+            static_cast<KUAnimator*>(animators.at(i))->update(elapsed);
         }
     }
     if (mFinishedAnimators) {

@@ -32,7 +32,8 @@ void post(const char* message, KFObject* sender) {
 
 KFDictionary* dictionaryValue(KFDictionary* state, const char* key) {
     KFObject* value = state->objectForKey(key);
-    return value && value->objectType() == KFObjectTypeDictionary ? static_cast<KFDictionary*>(value) : nullptr;
+    return value && value->objectType() == KFObjectTypeDictionary ? static_cast<KFDictionary*>(value)
+                                                                  : nullptr;
 }
 
 // A copy with a buffer of its own, safe to hand to another thread.
@@ -434,11 +435,13 @@ void KUViewController::viewWillAppear(bool) {
 
 void KUViewController::viewDidAppear(bool) {
     post(KFMessageViewControllerDidAppear, this);
-    KFMessageDispatcher::sharedDispatcher()->addObserver(this, 0, nullptr, KFString(KFMessageResponderChanged));
+    KFMessageDispatcher::sharedDispatcher()->addObserver(this, 0, nullptr,
+                                                         KFString(KFMessageResponderChanged));
 }
 
 void KUViewController::viewWillDisappear(bool) {
-    KFMessageDispatcher::sharedDispatcher()->removeObserver(this, 0, nullptr, KFString(KFMessageResponderChanged));
+    KFMessageDispatcher::sharedDispatcher()->removeObserver(this, 0, nullptr,
+                                                            KFString(KFMessageResponderChanged));
     post(KFMessageViewControllerWillDisappear, this);
 }
 
@@ -530,7 +533,8 @@ void KUViewController::presentViewController(KUViewController* child, bool anima
     }
 }
 
-void KUViewController::playOnChild(KUViewController* child, const char* state, const char* fallback, bool animated) {
+void KUViewController::playOnChild(KUViewController* child, const char* state, const char* fallback,
+                                   bool animated) {
     KUAnimator* animator = child->mAnimator;
     KFString name = animator->hasState(state) ? KFString(state) : KFString(fallback);
     animator->playStateWithUserInfo(name, animated, child);
@@ -617,7 +621,8 @@ void KUViewController::dismiss(bool animated) {
 // alone, without touching the object. The presenter goes on listening until the overlay
 // leaves, so that a dismissal begun while the overlay still appears is heard too; an appear
 // state that ends after that dismissal began finishes nothing.
-void KUViewController::animatorDidFinishState(KUAnimator*, const KFString& stateName, bool, KFObject* userInfo) {
+void KUViewController::animatorDidFinishState(KUAnimator*, const KFString& stateName, bool,
+                                              KFObject* userInfo) {
     KUViewController* child = nullptr;
     for (u32 i = 0; mChildViewControllers && i < mChildViewControllers->count(); i++) {
         if (mChildViewControllers->objectAtIndex(i) == userInfo) {
@@ -766,7 +771,8 @@ KFArray* KUViewController::childViewControllers() {
 }
 
 KUViewController* KUViewController::topChildViewController() const {
-    return mChildViewControllers ? static_cast<KUViewController*>(mChildViewControllers->lastObject()) : nullptr;
+    return mChildViewControllers ? static_cast<KUViewController*>(mChildViewControllers->lastObject())
+                                 : nullptr;
 }
 
 // MARK: Destruction

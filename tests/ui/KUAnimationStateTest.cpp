@@ -11,8 +11,8 @@ class KUAnimationStateTest : public UITest {};
 
 // A state read from XML property-list text (a dictionary body).
 KUAnimationState* stateFromXML(const std::string& body) {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>" + body +
-                      "</dict></plist>";
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>" + body + "</dict></plist>";
     KFData data(xml.data(), u32(xml.size()));
     KFDictionary* dictionary = dictionaryWithPropertyListData(&data);
     EXPECT_NE(dictionary, nullptr) << body;
@@ -24,8 +24,8 @@ KUAnimationState* stateFromXML(const std::string& body) {
 }
 
 TEST_F(KUAnimationStateTest, AStateWithOnlyEntriesTakesTheDefaults) {
-    KUAnimationState* state =
-        stateFromXML("<key>entries</key><dict><key>v</key><dict><key>alpha</key><real>0</real></dict></dict>");
+    KUAnimationState* state = stateFromXML(
+        "<key>entries</key><dict><key>v</key><dict><key>alpha</key><real>0</real></dict></dict>");
     EXPECT_EQ(state->duration(), 0.5f);
     EXPECT_EQ(state->delay(), 0.0f);
     EXPECT_EQ(textOf(state->nextState()), "");
@@ -76,16 +76,17 @@ TEST_F(KUAnimationStateTest, CurvesReadNestedOrFlat) {
         {"<key>curve</key><dict><key>transition</key><string>easeIn</string><key>start</key><real>0.25</real>"
          "<key>end</key><real>0.5</real></dict>",
          true, easingEaseIn, 0.25f, 0.5f},
-        {"<key>curve</key><true/><key>transition</key><string>linear</string><key>end</key><real>0.75</real>", true,
-         easingLinear, 0.0f, 0.75f},
+        {"<key>curve</key><true/><key>transition</key><string>linear</string><key>end</key><real>0.75</real>",
+         true, easingLinear, 0.0f, 0.75f},
         {"<key>curve</key><dict/>", true, easingEaseInOut, 0.0f, 1.0f},
-        {"<key>curve</key><dict><key>transition</key><string>wobble</string></dict>", true, easingEaseInOut, 0.0f,
-         1.0f},
-        {"<key>transition</key><string>linear</string><key>start</key><real>0.5</real>", false, nullptr, 0, 0},
+        {"<key>curve</key><dict><key>transition</key><string>wobble</string></dict>", true, easingEaseInOut,
+         0.0f, 1.0f},
+        {"<key>transition</key><string>linear</string><key>start</key><real>0.5</real>", false, nullptr, 0,
+         0},
     };
     for (const Row& row : rows) {
-        KUAnimationState* state =
-            stateFromXML(std::string("<key>entries</key><dict><key>v</key><dict>") + row.set + "</dict></dict>");
+        KUAnimationState* state = stateFromXML(std::string("<key>entries</key><dict><key>v</key><dict>") +
+                                               row.set + "</dict></dict>");
         KUAnimationProperties* set = state->propertiesForObjectID("v", false);
         ASSERT_NE(set, nullptr) << row.set;
         const KUAnimationProperties::Curve* curve = static_cast<const KUAnimationProperties*>(set)->curve();

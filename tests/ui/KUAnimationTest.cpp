@@ -45,8 +45,8 @@ TEST_F(KUAnimationTest, StepsUseUpTheDelayThenMoveThenReportTheEnd) {
         float x;
     };
     // Steps of 0.1 s: two for the delay, five to the end, one that reports it.
-    const Row rows[] = {{true, 0}, {true, 0}, {true, 20}, {true, 40}, {true, 60}, {true, 80}, {true, 100},
-                        {false, 100}};
+    const Row rows[] = {{true, 0},  {true, 0},  {true, 20},  {true, 40},
+                        {true, 60}, {true, 80}, {true, 100}, {false, 100}};
     for (size_t i = 0; i < sizeof(rows) / sizeof(rows[0]); i++) {
         EXPECT_EQ(animation.step(0.1f), rows[i].running) << "step " << i + 1;
         EXPECT_NEAR(view.origin().x, rows[i].x, 1e-3) << "step " << i + 1;

@@ -238,7 +238,8 @@ TEST_F(KUAnimatorTest, TheArchiveKeepsEveryState) {
     KUAnimator restored(&archive, nullptr);
     EXPECT_EQ(restored.stateNamed("a", false)->duration(), 0.75f);
     EXPECT_EQ(textOf(restored.stateNamed("a", false)->nextState()), "b");
-    KUAnimationProperties* properties = restored.stateNamed("b", false)->propertiesForObjectID("child", false);
+    KUAnimationProperties* properties =
+        restored.stateNamed("b", false)->propertiesForObjectID("child", false);
     ASSERT_NE(properties, nullptr);
     EXPECT_EQ(properties->origin().y, 4.0f);
 }

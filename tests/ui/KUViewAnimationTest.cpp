@@ -36,7 +36,9 @@ struct Setter {
 std::vector<Setter> setters() {
     return {
         {"_KUView_anchorPoint",
-         [](KUView& v, float d, float w, KUAnimatorListener* l) { v.animateAnchor(1, 0, d, w, easingLinear, l); },
+         [](KUView& v, float d, float w, KUAnimatorListener* l) {
+             v.animateAnchor(1, 0, d, w, easingLinear, l);
+         },
          [](const KUView& v) { return v.anchor().x; }, 1},
         {"_KUView_contentOffset",
          [](KUView& v, float d, float w, KUAnimatorListener* l) {
@@ -44,10 +46,14 @@ std::vector<Setter> setters() {
          },
          [](const KUView& v) { return v.contentOffset().x; }, 8},
         {"_KUView_origin",
-         [](KUView& v, float d, float w, KUAnimatorListener* l) { v.animateOrigin(8, 0, d, w, easingLinear, l); },
+         [](KUView& v, float d, float w, KUAnimatorListener* l) {
+             v.animateOrigin(8, 0, d, w, easingLinear, l);
+         },
          [](const KUView& v) { return v.origin().x; }, 8},
         {"_KUView_size",
-         [](KUView& v, float d, float w, KUAnimatorListener* l) { v.animateSize(8, 10, d, w, easingLinear, l); },
+         [](KUView& v, float d, float w, KUAnimatorListener* l) {
+             v.animateSize(8, 10, d, w, easingLinear, l);
+         },
          [](const KUView& v) { return v.size().width; }, 8},
         {"_KUView_transform",
          [](KUView& v, float d, float w, KUAnimatorListener* l) {

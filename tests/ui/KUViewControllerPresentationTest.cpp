@@ -8,9 +8,9 @@ class KUViewControllerPresentationTest : public ViewControllerTest {
 protected:
     void SetUp() override {
         ViewControllerTest::SetUp();
-        for (const char* name : {KFMessageViewControllerOverlayWillAppear, KFMessageViewControllerOverlayDidAppear,
-                                 KFMessageViewControllerOverlayWillDisappear,
-                                 KFMessageViewControllerOverlayDidDisappear}) {
+        for (const char* name :
+             {KFMessageViewControllerOverlayWillAppear, KFMessageViewControllerOverlayDidAppear,
+              KFMessageViewControllerOverlayWillDisappear, KFMessageViewControllerOverlayDidDisappear}) {
             mLoggers.push_back(new MessageLogger(name, &log));
         }
     }
@@ -32,7 +32,8 @@ protected:
     }
 
     // Gives the controller's animator a state that moves its root view's alpha.
-    static void addState(LoggingController* controller, const char* state, float alpha, float duration = 0.5f) {
+    static void addState(LoggingController* controller, const char* state, float alpha,
+                         float duration = 0.5f) {
         KUAnimator* animator = controller->animator();
         animator->setDuration(state, duration);
         animator->setAlpha(state, controller->view(), alpha);
@@ -50,9 +51,10 @@ TEST_F(KUViewControllerPresentationTest, PresentingWithoutAnimationRunsEveryStep
     LoggingController* presenter = make("P");
     LoggingController* child = make("C");
     presenter->presentViewController(child, false);
-    EXPECT_EQ(log, Log({"C.viewWillAppear", "P.willPresent", "OverlayWillAppear", "P.secondaryWindowWillDisappear",
-                        "C.secondaryWindowWillDisappear", "P.secondaryWindowDidDisappear",
-                        "C.secondaryWindowDidDisappear", "C.viewDidAppear", "P.didPresent", "OverlayDidAppear"}));
+    EXPECT_EQ(log,
+              Log({"C.viewWillAppear", "P.willPresent", "OverlayWillAppear", "P.secondaryWindowWillDisappear",
+                   "C.secondaryWindowWillDisappear", "P.secondaryWindowDidDisappear",
+                   "C.secondaryWindowDidDisappear", "C.viewDidAppear", "P.didPresent", "OverlayDidAppear"}));
     KUView* view = child->view();
     EXPECT_EQ(view->superview(), presenter->view());
     EXPECT_EQ(view->autoresizingMask(), 0x12u);
@@ -93,10 +95,14 @@ TEST_F(KUViewControllerPresentationTest, AnAnimatedPresentationRefusesInputUntil
     for (const Row& row : rows) {
         LoggingController* presenter = make("P");
         LoggingController* child = make("C");
-        if (row.appearPush) addState(child, "appearPush", 0.9f);
-        if (row.appear) addState(child, "appear", 0.2f);
-        if (row.disappearPop) addState(child, "disappearPop", 0.0f);
-        if (row.disappear) addState(child, "disappear", 0.1f);
+        if (row.appearPush)
+            addState(child, "appearPush", 0.9f);
+        if (row.appear)
+            addState(child, "appear", 0.2f);
+        if (row.disappearPop)
+            addState(child, "disappearPop", 0.0f);
+        if (row.disappear)
+            addState(child, "disappear", 0.1f);
         presenter->presentViewController(child, true);
         EXPECT_EQ(child->view()->alpha(), row.pose) << row.what;
         EXPECT_FALSE(presenter->view()->isUserInputEnabled()) << row.what;
@@ -176,8 +182,8 @@ TEST_F(KUViewControllerPresentationTest, DismissingTheFirstResponderHandsTheStat
             EXPECT_EQ(firstResponder(), children.back()) << row.what << ": a new overlay takes the status";
         }
         presenter->dismissViewController(children[row.dismissed], false);
-        KUResponder* expected = row.expectedOwner < 0 ? static_cast<KUResponder*>(presenter)
-                                                      : children[row.expectedOwner];
+        KUResponder* expected =
+            row.expectedOwner < 0 ? static_cast<KUResponder*>(presenter) : children[row.expectedOwner];
         EXPECT_EQ(firstResponder(), expected) << row.what;
         makeFirstResponder(nullptr);
         for (LoggingController* child : children) {

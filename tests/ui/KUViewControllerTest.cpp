@@ -87,6 +87,22 @@ TEST_F(KUViewControllerTest, ANewInterfaceNameUnloadsAndTheNextViewLoadsTheNewFi
     EXPECT_EQ(controller.loads, 2);
 }
 
+// The animator stays, but a state that ran on the old view stops with it: nothing writes to
+// the freed tree.
+TEST_F(KUViewControllerTest, UnloadingStopsTheStatesRunningOnTheOldView) {
+    KUViewController controller("Textbox");
+    KUAnimator* animator = controller.animator();
+    controller.view()->setOrigin(0, 300);
+    animator->animateToState("appear");
+    animator->update(0.25f);
+    EXPECT_TRUE(animator->isAnimating());
+    controller.setInterfaceName("Menu");
+    EXPECT_EQ(controller.animator(), animator) << "until the next load";
+    EXPECT_FALSE(animator->isAnimating());
+    EXPECT_EQ(animator->view(), nullptr);
+    animator->update(0.25f);
+}
+
 TEST_F(KUViewControllerTest, FocusReturnsToTheViewThatHadItLastTime) {
     KUViewController* controller = new KUViewController("Textbox");
     KUView* text = controller->view()->viewWithObjectID("textboxText");
