@@ -1,12 +1,16 @@
 // Reads arbitrary bytes as an interface file into a view tree, as the interface-file constructor
 // does, then archives the tree and builds it again from the archive: the second tree must have
 // the same classes and names in the same places. The address sanitizer catches any bad read or
-// leak on the way. Every view class registers itself below as it joins the framework.
+// leak on the way. Every view class registers itself below as it joins the framework. The
+// "animator" goes the same way: read, played on the tree without animation, written and read
+// again, it must keep the same states.
 #include <string>
 
 #include "foundation/KFData.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFPropertyList.h"
+#include "ui/KUAnimationState.h"
+#include "ui/KUAnimator.h"
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"
 #include "ui/KUView.h"
@@ -34,6 +38,42 @@ void registerClasses() {
         registerViewClass("KULabel", viewClassCreator<KULabel>);
     }
 }
+// State names and their durations, next states and objectIDs, in name order.
+std::string statesOf(KUAnimator* animator) {
+    KFDictionary archive = animator->stateDictionary();
+    KFDictionary* states = static_cast<KFDictionary*>(archive.objectForKey("states"));
+    KFArray names = states->allKeys().sortedArrayUsingFunction(compareObjectDescriptions);
+    std::string text;
+    for (u32 i = 0; i < names.count(); i++) {
+        KFString name = *static_cast<KFString*>(names.objectAtIndex(i));
+        KUAnimationState* state = animator->stateNamed(name, false);
+        text += std::string(name.cString()) + "/" + std::to_string(state->duration()) + "/" +
+                (state->nextState().cString() ? state->nextState().cString() : "") + "/" +
+                std::to_string(state->objectIDs().count()) + ";";
+    }
+    return text;
+}
+
+void checkAnimator(KFDictionary* state, KFDictionary* viewState) {
+    KUView* view = new KUView(viewState);
+    KUAnimator* animator = new KUAnimator(state, nullptr);
+    animator->setView(view);
+    KFDictionary archive = animator->stateDictionary();
+    KFDictionary* states = static_cast<KFDictionary*>(archive.objectForKey("states"));
+    KFArray names = states->allKeys();
+    for (u32 i = 0; i < names.count(); i++) {
+        animator->playState(*static_cast<KFString*>(names.objectAtIndex(i)), false);
+        animator->playState(*static_cast<KFString*>(names.objectAtIndex(i)), true);
+        animator->update(0.25f);
+    }
+    KUAnimator* again = new KUAnimator(&archive, nullptr);
+    if (statesOf(again) != statesOf(animator)) {
+        __builtin_trap();
+    }
+    again->release();
+    animator->release();
+    view->release();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
@@ -57,6 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
             named->release();
         }
         view->release();
+    }
+    KFObject* animatorState = root->objectForKey("animator");
+    if (animatorState && animatorState->objectType() == KFObjectTypeDictionary) {
+        checkAnimator(static_cast<KFDictionary*>(animatorState),
+                      viewState && viewState->objectType() == KFObjectTypeDictionary
+                          ? static_cast<KFDictionary*>(viewState)
+                          : nullptr);
     }
     root->release();
     return 0;

@@ -19,6 +19,8 @@
 #include "render/KCShader.h"
 #include "render/KCVertexBuffer.h"
 #include "ui/KUImageView.h"
+#include "ui/KUAnimator.h"
+#include "ui/KUObjectSnapshot.h"
 #include "ui/KUScreen.h"
 #include "ui/KUViewClassRegistry.h"
 #include "ui/KUWindow.h"
@@ -689,7 +691,22 @@ void KUView::drawSubviews() {
 
 // 3. Notices.
 
-void KUView::animatorDidFinishState(KUAnimator*, const KFString&, bool, KFObject*) {}
+namespace {
+// The keys of the private animators of the animated setters begin with it, as do the names of
+// their states.
+const char* const kPrivateKeyPrefix = "_KUView_";
+} // namespace
+
+void KUView::animatorDidFinishState(KUAnimator* animator, const KFString& stateName, bool, KFObject* userInfo) {
+    const char* name = stateName.cString();
+    if (userInfo != this || !name || std::strncmp(name, kPrivateKeyPrefix, std::strlen(kPrivateKeyPrefix)) != 0) {
+        return;
+    }
+    if (!mFinishedAnimators) {
+        mFinishedAnimators = new KFSet(1);
+    }
+    mFinishedAnimators->addObject(animator);
+}
 
 void KUView::didReceiveFocus(u32) {}
 
@@ -1075,39 +1092,127 @@ KFArray* KUView::images() const {
     return mImages;
 }
 
-// 8. Animated setters. The private animators arrive with the animator; until then every
-// change takes effect at once and no listener is told.
+// 8. Animated setters. Each property has its own private animator, stored under a key that
+// begins with "_KUView_", and its state of the same name addresses this view alone.
 
-void KUView::animateAnchor(float x, float y, float, float, KFEasingFunction, KUAnimatorListener*) {
-    setAnchor(x, y);
+KUAnimator* KUView::animatorForKey(const KFString& key) {
+    KUAnimator* animator = new KUAnimator(this);
+    animator->addListener(this);
+    if (!mAnimators) {
+        mAnimators = new KFDictionary(4);
+    }
+    // The one replaced stops where it is, also when an update still holds it.
+    if (KUAnimator* replaced = static_cast<KUAnimator*>(mAnimators->objectForKey(key))) {
+        replaced->setView(nullptr);
+    }
+    mAnimators->setObjectForKey(animator, key);
+    animator->release();
+    return animator;
 }
 
-void KUView::animateContentOffset(float x, float y, float, float, KFEasingFunction, KUAnimatorListener*) {
-    setContentOffset(x, y);
+namespace {
+// With neither duration nor delay the plain setter runs at once; otherwise the key's private
+// animator gets a one-state animation to the target and plays it with the view as user info.
+template <typename SetNow, typename SetTarget>
+void animateProperty(KUView* view, const char* key, float duration, float delay, KFEasingFunction curve,
+                     KUAnimatorListener* listener, SetNow setNow, SetTarget setTarget) {
+    if (duration <= 0.0f && delay <= 0.0f) {
+        setNow();
+        return;
+    }
+    KFString state(key);
+    KUAnimator* animator = view->animatorForKey(state);
+    animator->addListener(listener);
+    animator->setDelay(state, delay);
+    animator->setDuration(state, duration);
+    animator->setCurve(curve, state, view);
+    setTarget(animator, state);
+    animator->playStateWithUserInfo(state, true, view);
+}
+} // namespace
+
+void KUView::animateAnchor(float x, float y, float duration, float delay, KFEasingFunction curve,
+                           KUAnimatorListener* listener) {
+    animateProperty(this, "_KUView_anchorPoint", duration, delay, curve, listener, [&] { setAnchor(x, y); },
+                    [&](KUAnimator* a, const KFString& s) { a->setAnchor(s, this, x, y); });
 }
 
-void KUView::animateOrigin(float x, float y, float, float, KFEasingFunction, KUAnimatorListener*) {
-    setOrigin(x, y);
+void KUView::animateContentOffset(float x, float y, float duration, float delay, KFEasingFunction curve,
+                                  KUAnimatorListener* listener) {
+    animateProperty(this, "_KUView_contentOffset", duration, delay, curve, listener, [&] { setContentOffset(x, y); },
+                    [&](KUAnimator* a, const KFString& s) { a->setContentOffset(s, this, x, y); });
 }
 
-void KUView::animateSize(float width, float height, float, float, KFEasingFunction, KUAnimatorListener*) {
-    setSize(width, height);
+void KUView::animateOrigin(float x, float y, float duration, float delay, KFEasingFunction curve,
+                           KUAnimatorListener* listener) {
+    animateProperty(this, "_KUView_origin", duration, delay, curve, listener, [&] { setOrigin(x, y); },
+                    [&](KUAnimator* a, const KFString& s) { a->setOrigin(s, this, x, y); });
 }
 
-void KUView::animateTransform(const KFMatrix& transform, float, float, KFEasingFunction, KUAnimatorListener*) {
-    setTransform(transform);
+void KUView::animateSize(float width, float height, float duration, float delay, KFEasingFunction curve,
+                         KUAnimatorListener* listener) {
+    animateProperty(this, "_KUView_size", duration, delay, curve, listener, [&] { setSize(width, height); },
+                    [&](KUAnimator* a, const KFString& s) { a->setSize(s, this, width, height); });
 }
 
-void KUView::animateAlpha(float alpha, float, float, KFEasingFunction, KUAnimatorListener*) {
-    setAlpha(alpha);
+void KUView::animateTransform(const KFMatrix& transform, float duration, float delay, KFEasingFunction curve,
+                              KUAnimatorListener* listener) {
+    animateProperty(this, "_KUView_transform", duration, delay, curve, listener, [&] { setTransform(transform); },
+                    [&](KUAnimator* a, const KFString& s) { a->setTransform(s, this, transform); });
 }
 
-void KUView::animateBackgroundColor(const KFColor& color, float, float, KFEasingFunction, KUAnimatorListener*) {
-    setBackgroundColor(color.r, color.g, color.b, color.a);
+void KUView::animateAlpha(float alpha, float duration, float delay, KFEasingFunction curve,
+                          KUAnimatorListener* listener) {
+    animateProperty(this, "_KUView_alpha", duration, delay, curve, listener, [&] { setAlpha(alpha); },
+                    [&](KUAnimator* a, const KFString& s) { a->setAlpha(s, this, alpha); });
 }
 
-void KUView::animateForegroundColor(const KFColor& color, float, float, KFEasingFunction, KUAnimatorListener*) {
-    setForegroundColor(color.r, color.g, color.b, color.a);
+void KUView::animateBackgroundColor(const KFColor& color, float duration, float delay, KFEasingFunction curve,
+                                    KUAnimatorListener* listener) {
+    animateProperty(this, "_KUView_backgroundColor", duration, delay, curve, listener,
+                    [&] { setBackgroundColor(color.r, color.g, color.b, color.a); },
+                    [&](KUAnimator* a, const KFString& s) {
+                        a->setBackgroundColor(s, this, color.r, color.g, color.b, color.a);
+                    });
+}
+
+void KUView::animateForegroundColor(const KFColor& color, float duration, float delay, KFEasingFunction curve,
+                                    KUAnimatorListener* listener) {
+    animateProperty(this, "_KUView_foregroundColor", duration, delay, curve, listener,
+                    [&] { setForegroundColor(color.r, color.g, color.b, color.a); },
+                    [&](KUAnimator* a, const KFString& s) {
+                        a->setForegroundColor(s, this, color.r, color.g, color.b, color.a);
+                    });
+}
+
+// Steps a copy of the animators: a listener told inside a step may start a new animation of
+// the same property, replacing the entry being walked (the replaced one has stopped).
+void KUView::updateAnimators(float elapsed) {
+    if (!mAnimators) {
+        return;
+    }
+    {
+        KUObjectSnapshot animators(mAnimators);
+        for (u32 i = 0; i < animators.count(); i++) {
+            static_cast<KUAnimator*>(animators.at(i))->update(elapsed);
+        }
+    }
+    if (mFinishedAnimators) {
+        KUObjectSnapshot finished(mFinishedAnimators);
+        for (u32 i = 0; i < finished.count() && mAnimators; i++) {
+            KUAnimator* animator = static_cast<KUAnimator*>(finished.at(i));
+            KFString key = animator->currentStateName();
+            if (mAnimators->objectForKey(key) == animator) {
+                mAnimators->removeObjectForKey(key);
+            }
+        }
+        mFinishedAnimators->release();
+        mFinishedAnimators = nullptr;
+    }
+    if (mAnimators && mAnimators->count() == 0) {
+        mAnimators->release();
+        mAnimators = nullptr;
+    }
 }
 
 // 9. Subviews.
@@ -1702,6 +1807,7 @@ void KUView::draw() {
 
 void KUView::update(float elapsed) {
     retain();
+    updateAnimators(elapsed);
     SubviewSnapshot views(mSubviews);
     for (u32 i = views.count(); i > 0; i--) {
         views.at(i - 1)->update(elapsed);

@@ -176,7 +176,13 @@ public:
     virtual KFArray* images() const;
 
     // 8. Animated setters: with a duration or a delay above 0 the change runs on a private
-    // animator; otherwise the plain setter runs at once.
+    // animator, which tells the listener (not retained) when it ends; otherwise the plain
+    // setter runs at once and nobody is told.
+    // A new private animator for this view, stored under the key (replacing and releasing any
+    // earlier one, which stops where it is), with this view as its listener.
+    virtual KUAnimator* animatorForKey(const KFString& key);
+    // The private animators by key; null while no animated setter runs.
+    KFDictionary* animators() const { return mAnimators; }
     virtual void animateAnchor(float x, float y, float duration, float delay, KFEasingFunction curve,
                                KUAnimatorListener* listener);
     virtual void animateContentOffset(float x, float y, float duration, float delay, KFEasingFunction curve,
@@ -307,6 +313,7 @@ private:
     void renderPass(KCRenderTarget* target, KFSize size, bool clear, const KFColor* clearColor);
 
     bool loadInterfaceFile(const KFString& interfaceFile);
+    void updateAnimators(float elapsed);
     void restoreSubviews(KFObject* subviews);
     void restoreGeometry(KFDictionary* state);
     void restoreAppearance(KFDictionary* state);

@@ -5,7 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include "UIBenchSupport.h"
+#include "ui/KUAnimator.h"
 #include "ui/KUView.h"
+#include "ui/KUViewController.h"
 
 namespace {
 
@@ -47,6 +49,45 @@ template <typename Frame> void measure(benchmark::State& state, Frame frame) {
         state.SkipWithError("the frame allocates in steady state");
     }
 }
+
+// Animation per frame: 100 views each moving their origin and fading their alpha on their
+// private animators, stepped by one update of their superview; and a controller's animator
+// stepping a state of 20 entries. The animations last far longer than the measurement, so
+// every frame steps and none ends; playing may allocate, stepping must not.
+const float kEndlessSeconds = 1.0e6f;
+
+void UpdateAnimated100Views(benchmark::State& state) {
+    KUView* root = new KUView(0, 0, 960, 540);
+    for (int i = 0; i < 100; i++) {
+        KUView* view = new KUView(float(i % 10) * 96, float(i / 10) * 54, 90, 50);
+        view->animateOrigin(480, 270, kEndlessSeconds, 0, easingEaseInOut, nullptr);
+        view->animateAlpha(0, kEndlessSeconds, 0, easingLinear, nullptr);
+        root->addSubview(view);
+        view->release();
+    }
+    measure(state, [&] { root->update(1.0f / 60.0f); });
+    root->release();
+}
+BENCHMARK(UpdateAnimated100Views)->Unit(benchmark::kMicrosecond);
+
+void StepControllerState20Entries(benchmark::State& state) {
+    KUViewController* controller = new KUViewController();
+    KUView* root = controller->view();
+    KUAnimator* animator = controller->animator();
+    animator->setDuration("appear", kEndlessSeconds);
+    for (int i = 0; i < 20; i++) {
+        KUView* view = new KUView(0, float(i) * 10, 100, 10);
+        view->setName(KFString::stringWithFormat("entry%d", i));
+        root->addSubview(view);
+        view->release();
+        animator->setOrigin("appear", view, 200, float(i) * 10);
+        animator->setAlpha("appear", view, 0.5f);
+    }
+    animator->animateToState("appear");
+    measure(state, [&] { controller->update(1.0f / 60.0f); });
+    controller->release();
+}
+BENCHMARK(StepControllerState20Entries)->Unit(benchmark::kMicrosecond);
 
 void UpdateViewTree1000Views(benchmark::State& state) {
     KUView* root = makeTree();

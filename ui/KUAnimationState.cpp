@@ -1,0 +1,142 @@
+#include "ui/KUAnimationState.h"
+
+#include "ui/KUAnimationProperties.h"
+
+KUAnimationState::KUAnimationState(const KFString& name, KFDictionary* dictionary)
+    : mName(name), mDuration(0.5f), mDelay(0.0f), mNextState(""), mEntries(new KFDictionary(1)) {
+    if (dictionary) {
+        restoreState(dictionary);
+    }
+}
+
+KUAnimationState::KUAnimationState(const KFString& name, float duration, float delay,
+                                   const KFString& nextState)
+    : mName(name), mDuration(duration), mDelay(delay), mNextState(nextState), mEntries(new KFDictionary(1)) {}
+
+KFString KUAnimationState::name() const {
+    return mName;
+}
+
+void KUAnimationState::restoreState(KFDictionary* state) {
+    if (!state) {
+        return;
+    }
+    KFObject* duration = state->objectForKey("duration");
+    if (duration && duration->objectType() == KFObjectTypeNumber) {
+        mDuration = duration->floatValue();
+    }
+    KFObject* delay = state->objectForKey("delay");
+    if (delay && delay->objectType() == KFObjectTypeNumber) {
+        mDelay = delay->floatValue();
+    }
+    KFObject* next = state->objectForKey("nextState");
+    mNextState =
+        next && next->objectType() == KFObjectTypeString ? *static_cast<KFString*>(next) : KFString("");
+    KFObject* entries = state->objectForKey("entries");
+    if (entries && entries->objectType() == KFObjectTypeDictionary) {
+        readEntries(static_cast<KFDictionary*>(entries));
+    }
+}
+
+void KUAnimationState::readEntries(KFDictionary* entries) {
+    KFArray keys = entries->allKeys();
+    for (u32 i = 0; i < keys.count(); i++) {
+        KFObject* key = keys.objectAtIndex(i);
+        KFObject* value = entries->objectForKey(key);
+        if (key->objectType() != KFObjectTypeString || !value ||
+            value->objectType() != KFObjectTypeDictionary) {
+            continue;
+        }
+        KUAnimationProperties* properties = new KUAnimationProperties(static_cast<KFDictionary*>(value));
+        mEntries->setObjectForKey(properties, key);
+        properties->release();
+    }
+}
+
+KFDictionary KUAnimationState::stateDictionary() const {
+    KFDictionary state(4);
+    state.setFloatForKey(mDuration, KFString("duration"));
+    state.setFloatForKey(mDelay, KFString("delay"));
+    state.setStringForKey(mNextState, KFString("nextState"));
+    KFDictionary* entries = new KFDictionary(mEntries->count());
+    KFArray keys = mEntries->allKeys();
+    for (u32 i = 0; i < keys.count(); i++) {
+        KFObject* key = keys.objectAtIndex(i);
+        KFDictionary* entry = new KFDictionary(mEntries->objectForKey(key)->stateDictionary());
+        entries->setObjectForKey(entry, key);
+        entry->release();
+    }
+    state.setObjectForKey(entries, KFString("entries"));
+    entries->release();
+    return state;
+}
+
+KFString KUAnimationState::className() const {
+    return "KUAnimationState";
+}
+
+void KUAnimationState::setDuration(float seconds) {
+    mDuration = seconds;
+}
+
+void KUAnimationState::setDelay(float seconds) {
+    mDelay = seconds;
+}
+
+void KUAnimationState::setNextState(const KFString& name) {
+    mNextState = name.isNull() ? KFString("") : name;
+}
+
+float KUAnimationState::duration() const {
+    return mDuration;
+}
+
+float KUAnimationState::delay() const {
+    return mDelay;
+}
+
+KFString KUAnimationState::nextState() const {
+    return mNextState;
+}
+
+bool KUAnimationState::hasNextState() const {
+    return mNextState.length() > 0;
+}
+
+KFArray KUAnimationState::objectIDs() const {
+    return mEntries->allKeys();
+}
+
+KUAnimationProperties* KUAnimationState::propertiesForObjectID(const KFString& objectID, bool create) {
+    if (objectID.isNull()) {
+        return nullptr;
+    }
+    KUAnimationProperties* properties = static_cast<KUAnimationProperties*>(mEntries->objectForKey(objectID));
+    if (!properties && create) {
+        properties = new KUAnimationProperties();
+        mEntries->setObjectForKey(properties, objectID);
+        properties->release();
+    }
+    return properties;
+}
+
+void KUAnimationState::copyFrom(const KUAnimationState* other) {
+    if (!other || other == this) {
+        return;
+    }
+    mDuration = other->mDuration;
+    mDelay = other->mDelay;
+    mNextState = other->mNextState;
+    mEntries->removeAllObjects();
+    KFArray keys = other->mEntries->allKeys();
+    for (u32 i = 0; i < keys.count(); i++) {
+        KFObject* key = keys.objectAtIndex(i);
+        KFObject* entry = other->mEntries->objectForKey(key)->copy();
+        mEntries->setObjectForKey(entry, key);
+        entry->release();
+    }
+}
+
+KUAnimationState::~KUAnimationState() {
+    mEntries->release();
+}

@@ -1,0 +1,795 @@
+#include "ui/KUViewController.h"
+
+#include "foundation/KFDictionary.h"
+#include "foundation/KFEnvironment.h"
+#include "foundation/KFMessageDispatcher.h"
+#include "foundation/KFPropertyList.h"
+#include "ui/KUAnimator.h"
+#include "ui/KUObjectSnapshot.h"
+#include "ui/KUScreen.h"
+#include "ui/KUView.h"
+#include "ui/KUViewClassRegistry.h"
+#include "ui/KUWindow.h"
+
+const char* const KFMessageViewControllerWillAppear = "KFMessageViewControllerWillAppear";
+const char* const KFMessageViewControllerDidAppear = "KFMessageViewControllerDidAppear";
+const char* const KFMessageViewControllerWillDisappear = "KFMessageViewControllerWillDisappear";
+const char* const KFMessageViewControllerDidDisappear = "KFMessageViewControllerDidDisappear";
+const char* const KFMessageViewControllerOverlayWillAppear = "KFMessageViewControllerOverlayWillAppear";
+const char* const KFMessageViewControllerOverlayDidAppear = "KFMessageViewControllerOverlayDidAppear";
+const char* const KFMessageViewControllerOverlayWillDisappear = "KFMessageViewControllerOverlayWillDisappear";
+const char* const KFMessageViewControllerOverlayDidDisappear = "KFMessageViewControllerOverlayDidDisappear";
+
+namespace {
+// A view of this size stands in when nothing else gives the controller one.
+const float kPlainViewSide = 32.0f;
+// Flexible width and height: an overlay follows its presentation view's size.
+const u32 kOverlayAutoresizing = 0x12;
+
+void post(const char* message, KFObject* sender) {
+    KFMessageDispatcher::sharedDispatcher()->postMessage(KFString(message), sender);
+}
+
+KFDictionary* dictionaryValue(KFDictionary* state, const char* key) {
+    KFObject* value = state->objectForKey(key);
+    return value && value->objectType() == KFObjectTypeDictionary ? static_cast<KFDictionary*>(value)
+                                                                  : nullptr;
+}
+
+// A copy with a buffer of its own, safe to hand to another thread.
+KFString privateCopy(const KFString& string) {
+    return string.isNull() ? KFString() : KFString(string.cString());
+}
+} // namespace
+
+// MARK: KUViewController::LoadTask
+
+KUViewController::LoadTask::LoadTask(KUViewController* viewController)
+    : mViewController(viewController), mView(nullptr), mAnimator(nullptr), mUsesInterfaceCache(true) {
+    mViewController->retain();
+}
+
+KFString KUViewController::LoadTask::className() const {
+    return "KUViewController::LoadTask";
+}
+
+void KUViewController::LoadTask::willRun() {
+    mViewController->viewWillLoad();
+    mViewController->interfaceWillLoad();
+    // The hooks may still change the name.
+    mInterfaceName = privateCopy(mViewController->mInterfaceName);
+    mUsesInterfaceCache = mViewController->mUsesInterfaceCache;
+}
+
+void KUViewController::LoadTask::run() {
+    readInterfaceFile();
+    if (mView) {
+        mViewController->interfaceDidLoad(mView);
+    }
+    finish(true);
+}
+
+void KUViewController::LoadTask::readInterfaceFile() {
+    if (mInterfaceName.length() == 0) {
+        return;
+    }
+    KFString name = mInterfaceName;
+    if (name.pathExtension().length() == 0) {
+        name = name.stringByAppendingPathExtension("kinterface");
+    }
+    KFString path = name.isAbsolutePath() ? name : KFEnvironment::sharedEnvironment()->pathForResource(name);
+    KFDictionary* root = path.isNull() ? nullptr : dictionaryWithPropertyListFile(path, mUsesInterfaceCache);
+    if (!root) {
+        return;
+    }
+    if (KFDictionary* view = dictionaryValue(root, "view")) {
+        mView = createViewFromDictionary(view);
+    }
+    if (KFDictionary* animator = dictionaryValue(root, "animator")) {
+        mAnimator = new KUAnimator(animator, nullptr);
+    }
+    root->release();
+}
+
+void KUViewController::LoadTask::didSucceed() {
+    install();
+}
+
+// A load that could not run still leaves the controller with a view and an animator.
+void KUViewController::LoadTask::didFail() {
+    install();
+}
+
+void KUViewController::LoadTask::install() {
+    KUViewController* controller = mViewController;
+    if (!mView) {
+        controller->loadView();
+        mView = controller->mView;
+        if (mView) {
+            mView->retain();
+        } else {
+            mView = new KUView(0.0f, 0.0f, kPlainViewSide, kPlainViewSide);
+        }
+    }
+    controller->setView(mView);
+    if (!mAnimator) {
+        mAnimator = new KUAnimator();
+    }
+    controller->setAnimator(mAnimator);
+    // An interface file may adjust its layout per platform.
+    mAnimator->playState(KFEnvironment::sharedEnvironment()->platformName(), false);
+    controller->viewDidLoad();
+    controller->mLoadTask = nullptr;
+}
+
+KUViewController::LoadTask::~LoadTask() {
+    if (mView) {
+        mView->release();
+    }
+    if (mAnimator) {
+        mAnimator->release();
+    }
+    mViewController->release();
+}
+
+// MARK: Construction and identity
+
+KUViewController::KUViewController() {
+    initialize();
+}
+
+KUViewController::KUViewController(const KFString& interfaceFile) {
+    initialize();
+    mInterfaceName = interfaceFile;
+}
+
+void KUViewController::initialize() {
+    mInterfaceName = "";
+    mUsesInterfaceCache = true;
+    mView = nullptr;
+    mTitle = "";
+    mAnimator = nullptr;
+    mParentViewController = nullptr;
+    mNavigationController = nullptr;
+    mPopoverController = nullptr;
+    mPresentationView = nullptr;
+    mChildViewControllers = nullptr;
+    mAppearingChildren = nullptr;
+    mInheritedOptionA = false;
+    mInheritedOptionB = false;
+    mLoadTask = nullptr;
+    mLastFocusedObjectID = "";
+    mTag = 0;
+    mTearingDown = false;
+    setAcceptsFirstResponder(true);
+}
+
+KFString KUViewController::name() const {
+    return KFString::stringWithFormat("KUViewController(%p)->%s", static_cast<const void*>(this),
+                                      mView && mView->name().cString() ? mView->name().cString() : "null");
+}
+
+void KUViewController::setTag(s32 tag) {
+    mTag = u32(tag);
+}
+
+s32 KUViewController::tag() const {
+    return s32(mTag);
+}
+
+KFString KUViewController::className() const {
+    return "KUViewController";
+}
+
+// MARK: Archive
+
+void KUViewController::restoreState(KFDictionary* state) {
+    if (!state) {
+        return;
+    }
+    if (KFObject* viewState = state->objectForKey("view")) {
+        KUView* view = viewState->objectType() == KFObjectTypeDictionary
+                           ? createViewFromDictionary(static_cast<KFDictionary*>(viewState))
+                           : nullptr;
+        if (!view) {
+            view = new KUView(0.0f, 0.0f, kPlainViewSide, kPlainViewSide);
+        }
+        setView(view);
+        view->release();
+    }
+    if (KFObject* animatorState = state->objectForKey("animator")) {
+        KFDictionary* dictionary = animatorState->objectType() == KFObjectTypeDictionary
+                                       ? static_cast<KFDictionary*>(animatorState)
+                                       : nullptr;
+        KUAnimator* animator = new KUAnimator(dictionary, this);
+        setAnimator(animator);
+        animator->release();
+    }
+}
+
+KFDictionary KUViewController::stateDictionary() const {
+    KFDictionary state = KFObject::stateDictionary();
+    if (mView) {
+        KFDictionary* view = new KFDictionary(mView->archiveDictionary());
+        state.setObjectForKey(view, KFString("view"));
+        view->release();
+    }
+    if (mAnimator) {
+        KFDictionary* animator = new KFDictionary(mAnimator->stateDictionary());
+        state.setObjectForKey(animator, KFString("animator"));
+        animator->release();
+    }
+    return state;
+}
+
+// MARK: The interface file and the view
+
+void KUViewController::setInterfaceName(const KFString& name) {
+    if (name.isEqualToString(mInterfaceName)) {
+        return;
+    }
+    setView(nullptr);
+    mInterfaceName = name;
+}
+
+KFString KUViewController::interfaceName() const {
+    return mInterfaceName;
+}
+
+void KUViewController::setUsesInterfaceCache(bool uses) {
+    mUsesInterfaceCache = uses;
+}
+
+KFString KUViewController::title() const {
+    return mTitle;
+}
+
+KUView* KUViewController::view() {
+    if (!mView) {
+        loadViewAsync(false);
+    }
+    // A load still running (one started in the background) is stepped here until it ends.
+    if (!mView && mLoadTask) {
+        mLoadTask->waitUntilFinished();
+    }
+    return mView;
+}
+
+bool KUViewController::isViewLoaded() const {
+    return mView != nullptr;
+}
+
+void KUViewController::loadViewAsync(bool inBackground) {
+    if (mView || mLoadTask) {
+        return;
+    }
+    LoadTask* task = new LoadTask(this);
+    mLoadTask = task;
+    task->setRunsInBackground(inBackground);
+    task->start();
+    // The task system holds the task while it runs.
+    task->release();
+}
+
+void KUViewController::setView(KUView* view) {
+    if (view == mView) {
+        return;
+    }
+    if (view) {
+        view->retain();
+        KUResponder* above = view->parent();
+        if (above && above != this) {
+            setParent(above);
+        }
+        view->setParent(this);
+    } else {
+        viewWillUnload();
+    }
+    KUView* old = mView;
+    mView = view;
+    // The animator's target is this view: running states on the old tree stop here.
+    if (mAnimator) {
+        mAnimator->setView(view);
+    }
+    if (old) {
+        if (old->parent() == this) {
+            old->setParent(old->superview());
+        }
+        old->release();
+    }
+    if (!view) {
+        viewDidUnload();
+    }
+}
+
+KUAnimator* KUViewController::animator() {
+    if (!mAnimator) {
+        view();
+    }
+    return mAnimator;
+}
+
+void KUViewController::setAnimator(KUAnimator* animator) {
+    if (animator == mAnimator) {
+        return;
+    }
+    if (animator) {
+        animator->retain();
+        animator->setViewController(this);
+    }
+    KUAnimator* old = mAnimator;
+    mAnimator = animator;
+    if (old) {
+        old->setViewController(nullptr);
+        old->release();
+    }
+}
+
+// MARK: 1. Hooks and options
+
+void KUViewController::loadView() {}
+
+void KUViewController::setInheritedOptionA(bool option) {
+    mInheritedOptionA = option;
+}
+
+void KUViewController::setInheritedOptionB(bool option) {
+    mInheritedOptionB = option;
+}
+
+bool KUViewController::inheritedOptionA() const {
+    return mInheritedOptionA;
+}
+
+bool KUViewController::inheritedOptionB() const {
+    return mInheritedOptionB;
+}
+
+bool KUViewController::canToggleSecondaryScreen() {
+    KUObjectSnapshot children(mChildViewControllers);
+    for (u32 i = 0; i < children.count(); i++) {
+        if (!static_cast<KUViewController*>(children.at(i))->canToggleSecondaryScreen()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+KUResponder* KUViewController::initialFirstResponder() {
+    return mView ? mView->firstFocusableView() : nullptr;
+}
+
+// MARK: Responder behaviour
+
+bool KUViewController::acceptsFirstResponder() const {
+    if (!KUResponder::acceptsFirstResponder()) {
+        return false;
+    }
+    KUView* root = const_cast<KUViewController*>(this)->view();
+    if (!root->isUserInputEnabled()) {
+        return false;
+    }
+    KUWindow* window = root->window();
+    return !window || window->KUResponder::acceptsFirstResponder();
+}
+
+// Each candidate in turn until one took the status (while this call runs nobody holds it, so
+// a holder afterwards means the hand-over worked).
+bool KUViewController::becomeFirstResponder() {
+    bool handed = false;
+    KUViewController* top = topChildViewController();
+    if (top && top->acceptsFirstResponder()) {
+        makeFirstResponder(top);
+        handed = firstResponder() != nullptr;
+    }
+    if (!handed && mView && mLastFocusedObjectID.length() > 0) {
+        KUView* last = mView->viewWithObjectID(mLastFocusedObjectID);
+        if (last && last->isUserInputEnabled()) {
+            makeFirstResponder(last);
+            handed = firstResponder() != nullptr;
+        }
+    }
+    if (!handed) {
+        KUResponder* initial = initialFirstResponder();
+        if (initial && initial != this) {
+            makeFirstResponder(initial);
+            handed = firstResponder() != nullptr;
+        }
+    }
+    rememberFocusedView();
+    return !handed;
+}
+
+void KUViewController::rememberFocusedView() {
+    KUView* focused = dynamic_cast<KUView*>(firstResponder());
+    if (focused && mView && focused->isDescendantOfView(mView)) {
+        mLastFocusedObjectID = focused->name();
+    }
+}
+
+void KUViewController::handleMessage(s32 tag, KFObject* sender, const KFString& name) {
+    if (name.isEqualToCString(KFMessageResponderChanged)) {
+        rememberFocusedView();
+        return;
+    }
+    KUResponder::handleMessage(tag, sender, name);
+}
+
+// MARK: 3. Loading and appearing hooks
+
+void KUViewController::interfaceWillLoad() {}
+
+void KUViewController::interfaceDidLoad(KUView*) {}
+
+void KUViewController::viewWillLoad() {}
+
+void KUViewController::viewDidLoad() {}
+
+void KUViewController::viewWillUnload() {}
+
+void KUViewController::viewDidUnload() {}
+
+void KUViewController::viewWillAppear(bool) {
+    post(KFMessageViewControllerWillAppear, this);
+}
+
+void KUViewController::viewDidAppear(bool) {
+    post(KFMessageViewControllerDidAppear, this);
+    KFMessageDispatcher::sharedDispatcher()->addObserver(this, 0, nullptr,
+                                                         KFString(KFMessageResponderChanged));
+}
+
+void KUViewController::viewWillDisappear(bool) {
+    KFMessageDispatcher::sharedDispatcher()->removeObserver(this, 0, nullptr,
+                                                            KFString(KFMessageResponderChanged));
+    post(KFMessageViewControllerWillDisappear, this);
+}
+
+void KUViewController::viewDidDisappear(bool) {
+    post(KFMessageViewControllerDidDisappear, this);
+}
+
+void KUViewController::willPresentViewController(KUViewController*, bool) {}
+
+void KUViewController::didPresentViewController(KUViewController*, bool) {}
+
+void KUViewController::willDismissViewController(KUViewController*, bool) {}
+
+void KUViewController::didDismissViewController(KUViewController*, bool) {}
+
+// MARK: 2. Presenting overlays
+
+void KUViewController::setPresentationView(KUView* view) {
+    mPresentationView = view;
+}
+
+// Up the presenters to the first that names a presentation view; else the topmost one's
+// window, or the top of its view's tree.
+KUView* KUViewController::presentationView() const {
+    const KUViewController* controller = this;
+    while (!controller->mPresentationView && controller->mParentViewController) {
+        controller = controller->mParentViewController;
+    }
+    if (controller->mPresentationView) {
+        return controller->mPresentationView;
+    }
+    if (!controller->mView) {
+        return nullptr;
+    }
+    KUWindow* window = controller->mView->window();
+    return window ? window : controller->mView->rootView();
+}
+
+void KUViewController::presentViewController(KUViewController* child, bool animated) {
+    KUView* container = presentationView();
+    // A controller shown by another presenter, or this one, cannot be shown here too.
+    if (!child || child == this || !container ||
+        (child->mParentViewController && child->mParentViewController != this)) {
+        return;
+    }
+    KUView* childView = child->view();
+    if (childView->superview() == container) {
+        return;
+    }
+    child->mParentViewController = this;
+    child->setParent(this);
+    childView->setAutoresizingMask(kOverlayAutoresizing);
+    childView->setOrigin(0.0f, 0.0f);
+    KFSize size = container->contentSize();
+    childView->setSize(size.width, size.height);
+    container->addSubview(childView);
+    childViewControllers()->addObject(child);
+    if (containsFirstResponder() || !firstResponder()) {
+        makeFirstResponder(child);
+    }
+    container->setUserInputEnabled(false);
+    // Without an animator there is nothing to wait for: the overlay appears at once.
+    bool animate = animated && child->mAnimator;
+    if (animate) {
+        if (!mAppearingChildren) {
+            mAppearingChildren = new KFSet(1);
+        }
+        mAppearingChildren->addObject(child);
+        child->mAnimator->addListener(this);
+        playOnChild(child, "disappearPop", "disappear", false);
+        playOnChild(child, "appearPush", "appear", true);
+    }
+    child->viewWillAppear(animate);
+    willPresentViewController(child, animate);
+    post(KFMessageViewControllerOverlayWillAppear, child);
+    // The new overlay learns at once whether the second screen is up.
+    if (KUWindow* secondary = secondaryWindow()) {
+        secondaryWindowWillAppear(secondary, false);
+        secondaryWindowDidAppear(secondary, false);
+    } else {
+        secondaryWindowWillDisappear(nullptr, false);
+        secondaryWindowDidDisappear(nullptr, false);
+    }
+    if (!animate) {
+        finishPresentation(child, false);
+    }
+    if (child->mView) {
+        child->mView->setParent(child);
+    }
+}
+
+void KUViewController::playOnChild(KUViewController* child, const char* state, const char* fallback,
+                                   bool animated) {
+    KUAnimator* animator = child->mAnimator;
+    KFString name = animator->hasState(state) ? KFString(state) : KFString(fallback);
+    animator->playStateWithUserInfo(name, animated, child);
+}
+
+void KUViewController::finishPresentation(KUViewController* child, bool animated) {
+    if (mAppearingChildren) {
+        mAppearingChildren->removeObject(child);
+    }
+    if (KUView* container = child->mView ? child->mView->superview() : nullptr) {
+        container->setUserInputEnabled(true);
+    }
+    child->viewDidAppear(animated);
+    didPresentViewController(child, animated);
+    post(KFMessageViewControllerOverlayDidAppear, child);
+}
+
+void KUViewController::dismissViewController(KUViewController* child, bool animated) {
+    if (!child || child->mParentViewController != this) {
+        return;
+    }
+    // An overlay still appearing has appeared before it starts to leave.
+    if (mAppearingChildren && mAppearingChildren->containsObject(child)) {
+        finishPresentation(child, animated);
+    }
+    if (KUView* container = child->mView ? child->mView->superview() : nullptr) {
+        container->setUserInputEnabled(false);
+    }
+    bool animate = animated && child->mAnimator;
+    if (animate) {
+        child->mAnimator->addListener(this);
+        playOnChild(child, "disappearPush", "disappear", true);
+    }
+    child->viewWillDisappear(animate);
+    willDismissViewController(child, animate);
+    post(KFMessageViewControllerOverlayWillDisappear, child);
+    if (!animate) {
+        finishDismissal(child, false);
+    }
+}
+
+void KUViewController::finishDismissal(KUViewController* child, bool animated) {
+    child->retain();
+    childViewControllers()->removeObject(child);
+    child->mParentViewController = nullptr;
+    child->setParent(nullptr);
+    // Whenever the overlay leaves, so that its animator never tells a presenter that is gone.
+    if (child->mAnimator) {
+        child->mAnimator->removeListener(this);
+    }
+    if (mAppearingChildren) {
+        mAppearingChildren->removeObject(child);
+    }
+    if (KUView* childView = child->mView) {
+        if (KUView* container = childView->superview()) {
+            container->setUserInputEnabled(true);
+        }
+        childView->removeFromSuperview();
+    }
+    if (!mTearingDown && (child->containsFirstResponder() || !firstResponder())) {
+        KUViewController* top = topChildViewController();
+        makeFirstResponder(top ? top : this);
+    }
+    child->viewDidDisappear(animated);
+    didDismissViewController(child, animated);
+    post(KFMessageViewControllerOverlayDidDisappear, child);
+    child->release();
+}
+
+void KUViewController::dismissAllViewControllers(bool animated) {
+    KUObjectSnapshot children(mChildViewControllers);
+    for (u32 i = 0; i < children.count(); i++) {
+        dismissViewController(static_cast<KUViewController*>(children.at(i)), animated);
+    }
+}
+
+void KUViewController::dismiss(bool animated) {
+    if (mParentViewController) {
+        mParentViewController->dismissViewController(this, animated);
+    }
+}
+
+// Only a notice about one of this controller's overlays counts; it is recognised by address
+// alone, without touching the object. The presenter goes on listening until the overlay
+// leaves, so that a dismissal begun while the overlay still appears is heard too; an appear
+// state that ends after that dismissal began finishes nothing.
+void KUViewController::animatorDidFinishState(KUAnimator*, const KFString& stateName, bool,
+                                              KFObject* userInfo) {
+    KUViewController* child = nullptr;
+    for (u32 i = 0; mChildViewControllers && i < mChildViewControllers->count(); i++) {
+        if (mChildViewControllers->objectAtIndex(i) == userInfo) {
+            child = static_cast<KUViewController*>(userInfo);
+        }
+    }
+    if (!child || child->mParentViewController != this) {
+        return;
+    }
+    if (stateName.hasPrefix("appear")) {
+        if (mAppearingChildren && mAppearingChildren->containsObject(child)) {
+            finishPresentation(child, true);
+        }
+    } else if (stateName.hasPrefix("disappear")) {
+        finishDismissal(child, true);
+    }
+}
+
+// MARK: 4. The second screen
+
+void KUViewController::secondaryWindowWillAppear(KUWindow* window, bool animated) {
+    {
+        KUObjectSnapshot children(mChildViewControllers);
+        for (u32 i = 0; i < children.count(); i++) {
+            static_cast<KUViewController*>(children.at(i))->secondaryWindowWillAppear(window, animated);
+        }
+    }
+    if (KUAnimator* own = animator()) {
+        own->playState("secondaryWindowAppear", animated);
+    }
+}
+
+void KUViewController::secondaryWindowDidAppear(KUWindow* window, bool animated) {
+    KUObjectSnapshot children(mChildViewControllers);
+    for (u32 i = 0; i < children.count(); i++) {
+        static_cast<KUViewController*>(children.at(i))->secondaryWindowDidAppear(window, animated);
+    }
+}
+
+void KUViewController::secondaryWindowWillDisappear(KUWindow* window, bool animated) {
+    {
+        KUObjectSnapshot children(mChildViewControllers);
+        for (u32 i = 0; i < children.count(); i++) {
+            static_cast<KUViewController*>(children.at(i))->secondaryWindowWillDisappear(window, animated);
+        }
+    }
+    if (KUAnimator* own = animator()) {
+        own->playState("secondaryWindowDisappear", animated);
+    }
+}
+
+void KUViewController::secondaryWindowDidDisappear(KUWindow* window, bool animated) {
+    KUObjectSnapshot children(mChildViewControllers);
+    for (u32 i = 0; i < children.count(); i++) {
+        static_cast<KUViewController*>(children.at(i))->secondaryWindowDidDisappear(window, animated);
+    }
+}
+
+// The overlays take the screen change first and play their "dualScreen" pose; this controller
+// then hears that the second window appears.
+void KUViewController::willEnterDualScreen(KUScreen* screen) {
+    {
+        KUObjectSnapshot children(mChildViewControllers);
+        for (u32 i = 0; i < children.count(); i++) {
+            KUViewController* child = static_cast<KUViewController*>(children.at(i));
+            child->willEnterDualScreen(screen);
+            if (KUAnimator* childAnimator = child->animator()) {
+                childAnimator->playState("dualScreen", false);
+            }
+        }
+    }
+    secondaryWindowWillAppear(topWindowOfScreen(screen), false);
+}
+
+void KUViewController::didEnterDualScreen(KUScreen* screen) {
+    {
+        KUObjectSnapshot children(mChildViewControllers);
+        for (u32 i = 0; i < children.count(); i++) {
+            static_cast<KUViewController*>(children.at(i))->didEnterDualScreen(screen);
+        }
+    }
+    secondaryWindowDidAppear(topWindowOfScreen(screen), false);
+}
+
+void KUViewController::willEnterSingleScreen(KUScreen* screen) {
+    {
+        KUObjectSnapshot children(mChildViewControllers);
+        for (u32 i = 0; i < children.count(); i++) {
+            KUViewController* child = static_cast<KUViewController*>(children.at(i));
+            child->willEnterSingleScreen(screen);
+            if (KUAnimator* childAnimator = child->animator()) {
+                childAnimator->playState("singleScreen", false);
+            }
+        }
+    }
+    secondaryWindowWillDisappear(topWindowOfScreen(screen), false);
+}
+
+void KUViewController::didEnterSingleScreen(KUScreen* screen) {
+    {
+        KUObjectSnapshot children(mChildViewControllers);
+        for (u32 i = 0; i < children.count(); i++) {
+            static_cast<KUViewController*>(children.at(i))->didEnterSingleScreen(screen);
+        }
+    }
+    secondaryWindowDidDisappear(topWindowOfScreen(screen), false);
+}
+
+// MARK: 5. The frame's work
+
+void KUViewController::update(float elapsed) {
+    if (mAnimator) {
+        mAnimator->update(elapsed);
+    }
+    KUObjectSnapshot children(mChildViewControllers);
+    for (u32 i = 0; i < children.count(); i++) {
+        static_cast<KUViewController*>(children.at(i))->update(elapsed);
+    }
+}
+
+void KUViewController::draw() {
+    if (mView) {
+        mView->draw();
+    }
+}
+
+// MARK: Relatives
+
+KUViewController* KUViewController::parentViewController() const {
+    return mParentViewController;
+}
+
+KUNavigationController* KUViewController::navigationController() const {
+    return mNavigationController;
+}
+
+KUPopoverController* KUViewController::popoverController() const {
+    return mPopoverController;
+}
+
+KFArray* KUViewController::childViewControllers() {
+    if (!mChildViewControllers) {
+        mChildViewControllers = new KFArray(1);
+    }
+    return mChildViewControllers;
+}
+
+KUViewController* KUViewController::topChildViewController() const {
+    return mChildViewControllers ? static_cast<KUViewController*>(mChildViewControllers->lastObject())
+                                 : nullptr;
+}
+
+// MARK: Destruction
+
+KUViewController::~KUViewController() {
+    KFMessageDispatcher::sharedDispatcher()->removeObserver(this);
+    mTearingDown = true;
+    dismissAllViewControllers(false);
+    setView(nullptr);
+    if (mAnimator) {
+        mAnimator->setViewController(nullptr);
+        mAnimator->release();
+    }
+    if (mChildViewControllers) {
+        mChildViewControllers->release();
+    }
+    if (mAppearingChildren) {
+        mAppearingChildren->release();
+    }
+}
