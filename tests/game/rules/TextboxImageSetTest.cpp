@@ -8,11 +8,13 @@
 #include "game/rules/Party.h"
 #include "game/rules/RuleTables.h"
 #include "game/rules/TextboxImageSet.h"
+#include "graphics/KGFont.h"
 #include "graphics/KGImageDecoder.h"
 #include "graphics/KGTexture.h"
 #include "render/KCDrawingFunctions.h"
 #include "render/KCRenderDevice.h"
 #include "render/KCVertexBuffer.h"
+#include "ui/KULabel.h"
 #include "support/GLTestContext.h"
 #include "support/RulesTestSupport.h"
 
@@ -124,6 +126,8 @@ protected:
         KGTexture::setFilteringEnabled(false);
     }
     void TearDown() override {
+        KULabel::setTintColor(1, 1, 1, 1);
+        KULabel::setTintsOnlyWhiteLabels(false);
         TextboxImageSet::setSharedImageSet(nullptr);
         KGTexture::unloadAllTextures();
         KGTexture::removeUnusedTexturesFromCache();
@@ -160,7 +164,23 @@ protected:
         return result;
     }
 
+    // The top-left pixel of an "H" in the 8-pixel font drawn in the given colour.
+    static Rgba letterPixel(float red, float green, float blue) {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        KULabel* label = new KULabel(0, 0, 100, 30);
+        label->setFont(KGFont::fontNamed(KFString("Pixel"), 8));
+        label->setText(KFString("H"));
+        label->setTextAlignment(0);
+        label->setTextColor(red, green, blue, 1);
+        label->draw();
+        label->release();
+        return readPixel(0, 0);
+    }
+
     static void drawTexture(KGTexture* texture, float width, float height) {
+        // A label drawn before leaves its own colour in force.
+        setPrimaryColor(1, 1, 1, 1);
         texture->bind();
         float positions[4 * 3];
         float coordinates[4 * 2];
@@ -197,5 +217,10 @@ TEST_F(TextboxImageSetTextureTest, EachSharedTextureHoldsTheImageOfTheRating) {
             std::string image = rulestest::text(TextboxImageSet::imageName(texture, row.rating));
             EXPECT_TRUE(textureShowsImage(shared, image)) << "rating " << row.rating;
         }
+        // White text takes the rating's colour; yellow text keeps its own.
+        KFColor tint = TextboxImageSet::labelTint(row.rating);
+        Rgba tinted = {u8(tint.r * 255 + 0.5f), u8(tint.g * 255 + 0.5f), u8(tint.b * 255 + 0.5f), 255};
+        EXPECT_EQ(letterPixel(1, 1, 1), tinted) << "rating " << row.rating;
+        EXPECT_EQ(letterPixel(1, 1, 0), (Rgba{255, 255, 0, 255})) << "rating " << row.rating;
     }
 }
