@@ -293,10 +293,16 @@ void TileMapPath::subdivide(float step) {
         }
         longest = step > longest ? step : longest;
         KFVector3 unit = unitOf(offset);
-        for (u32 k = 1; divided.count() < kMaximumSubdividedNodes; k++) {
+        for (u32 k = 1;; k++) {
             float t = float(k) * step;
             if (t > length)
                 break;
+            if (divided.count() >= kMaximumSubdividedNodes) {
+                // No more points; the node itself still follows, whole.
+                divided.addObject(node);
+                longest = length > longest ? length : longest;
+                break;
+            }
             KFDictionary* point =
                 pointDescription(KFMakeVector3(from.x + unit.x * t, from.y + unit.y * t, from.z + unit.z * t));
             if (k == 1) {

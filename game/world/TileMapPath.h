@@ -19,7 +19,8 @@ public:
     TileMapPath& operator=(const TileMapPath&) = delete;
 
     // Subdividing stops making points once the new list holds this many nodes, so a huge
-    // segment from a file cannot fill memory; the nodes after it are still kept.
+    // segment from a file cannot fill memory; every node of the path is still kept, whole
+    // where its points were cut short.
     static const u32 kMaximumSubdividedNodes = 65536;
 
     float longestSegment() const { return mLongestSegment; }

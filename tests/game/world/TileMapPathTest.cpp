@@ -160,12 +160,29 @@ TEST(TileMapPath, SubdividingMovesTheReplacedNodesWaitAndPropertiesToItsFirstPoi
     properties->release();
 }
 
-TEST(TileMapPath, HugeSegmentStopsMakingPointsAtTheLimitAndKeepsTheNodesAfterIt) {
+// Past the limit no more points are made, but no node is lost: the node whose segment was
+// cut short, and every later one, long segment or not, with its wait and properties.
+TEST(TileMapPath, HugeSegmentStopsMakingPointsAtTheLimitAndKeepsEveryNode) {
+    KFDictionary* properties = static_cast<KFDictionary*>(dict({{"rotation", real(90)}}));
     TileMapPath path;
     addAll(path, {{0, 0}, {1e9f, 0}, {1e9f, 1}}, false);
+    path.addNode(1e9f, 100, 0, 2.0f, 0.5f, properties, false);
     path.subdivide(1.0f);
-    EXPECT_EQ(path.nodeCount(), TileMapPath::kMaximumSubdividedNodes + 1);
-    EXPECT_EQ(path.nodeLocation(path.nodeCount() - 1).y, 1.0f);
+    const u32 limit = TileMapPath::kMaximumSubdividedNodes;
+    ASSERT_EQ(path.nodeCount(), limit + 3);
+    EXPECT_EQ(path.nodeLocation(limit - 1).x, float(limit - 1));
+    const struct {
+        u32 index;
+        float x, y, delay;
+        KFDictionary* properties;
+    } kept[] = {{limit, 1e9f, 0, 0, nullptr}, {limit + 1, 1e9f, 1, 0, nullptr}, {limit + 2, 1e9f, 100, 2.0f, properties}};
+    for (const auto& k : kept) {
+        EXPECT_EQ(path.nodeLocation(k.index).x, k.x) << k.index;
+        EXPECT_EQ(path.nodeLocation(k.index).y, k.y) << k.index;
+        EXPECT_EQ(path.nodeDelay(k.index), k.delay) << k.index;
+        EXPECT_EQ(path.nodeProperties(k.index), k.properties) << k.index;
+    }
+    properties->release();
 }
 
 TEST(TileMapPath, DescriptionGivesLoopCountAndSkipsNodesThatAreNoDictionaries) {
