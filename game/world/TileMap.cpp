@@ -42,7 +42,8 @@ template <class T> void replaceRetained(T*& field, T* value) {
 
 TileMap::TileMap()
     : mTileCache(nullptr), mWidth(0), mHeight(0), mTileWidth(0), mTileHeight(0), mGidCount(1),
-      mCollisionLayerIndex(-1), mAssets(nullptr), mPaths(nullptr), mExits(nullptr), mEntrances(nullptr) {}
+      mCollisionLayerIndex(-1), mAssets(nullptr), mPaths(nullptr), mExits(nullptr), mEntrances(nullptr),
+      mTileRecordsStale(false) {}
 
 TileMap::TileMap(const KFString& path) : TileMap() {
     KFString resolved = path;
@@ -93,9 +94,12 @@ void TileMap::addTileSet(TileSet* tileSet, u32 index, bool quiet) {
     mTileSets.insertObjectAtIndex(tileSet, index < mTileSets.count() ? index : mTileSets.count());
     u32 end = u32(tileSet->lastGid()) + 1;
     mGidCount = end > mGidCount ? end : mGidCount;
-    if (quiet)
+    if (quiet) {
+        mTileRecordsStale = true;
         return;
+    }
     addTileProperties(tileSet->tileProperties());
+    cacheCollisionFlagsOfSet(tileSet);
     invalidateTileForGidTable();
 }
 
@@ -103,6 +107,7 @@ void TileMap::removeAllTileSets(bool quiet) {
     mTileSets.removeAllObjects();
     mTileProperties.removeAllObjects();
     mGidCount = 1;
+    mTileRecordsStale = true;
     if (!quiet)
         invalidateTileForGidTable();
 }
@@ -112,16 +117,41 @@ void TileMap::addTileProperties(const KFDictionary& properties) {
     KFDictionary* copy = properties.deepCopy();
     mTileProperties.addEntriesFromDictionary(copy, true);
     copy->release();
-    KFArray keys = mTileProperties.allKeys();
+    // Only the merged entries changed, unless records were made since the last whole pass: a
+    // whole pass for every set of a map read set by set would take time cubic in the sets.
+    if (mTileRecordsStale) {
+        mTileRecordsStale = false;
+        cacheCollisionFlags(mTileProperties.allKeys());
+    } else {
+        cacheCollisionFlags(properties.allKeys());
+    }
+}
+
+// Each "tile-<gid>" entry's flags go to the record of its gid in the first set holding it.
+void TileMap::cacheCollisionFlags(const KFArray& keys) {
     for (u32 i = 0; i < keys.count(); i++) {
         KFString key = keys.objectAtIndex(i)->description();
         KFObject* values = mTileProperties.objectForKey(keys.objectAtIndex(i));
-        if (!key.hasPrefix("tile-") || values->objectType() != KFObjectTypeDictionary)
+        if (!key.hasPrefix("tile-") || !values || values->objectType() != KFObjectTypeDictionary)
             continue;
         s64 gid = key.substringFromIndex(5).intValue();
         TileSet* tileSet = gid > 0 ? tileSetForGid(u32(gid)) : nullptr;
         Tile* tile = tileSet ? tileSet->tileForGid(u32(gid)) : nullptr;
         if (tile)
+            tile->setCollisionFlags(collisionFlagsForProperties(values));
+    }
+}
+
+// A set just added: its records are new, and entries merged before it may name them.
+void TileMap::cacheCollisionFlagsOfSet(TileSet* tileSet) {
+    u32 records = tileSet->tiles() ? tileSet->tiles()->count() : 0;
+    for (u32 gid = tileSet->firstGid(); gid < u32(tileSet->firstGid()) + records; gid++) {
+        char key[24];
+        snprintf(key, sizeof(key), "tile-%u", gid);
+        KFObject* values = mTileProperties.objectForKey(key);
+        if (!values || values->objectType() != KFObjectTypeDictionary || tileSetForGid(gid) != tileSet)
+            continue;
+        if (Tile* tile = tileSet->tileForGid(gid))
             tile->setCollisionFlags(collisionFlagsForProperties(values));
     }
 }
@@ -139,6 +169,7 @@ void TileMap::updateTileSets() {
         bool unchanged = shift == 0 && tileSet->columns() == columns && tileSet->rows() == rows &&
                          u32(tileSet->firstGid()) == u32(previousLast) + 1;
         if (!unchanged) {
+            mTileRecordsStale = true;
             u16 oldFirst = tileSet->firstGid();
             u16 oldLast = tileSet->lastGid();
             u16 oldColumns = u16(tileSet->columns());

@@ -98,6 +98,8 @@ private:
     void invalidateTileForGidTable();
     void buildTileCache();
     void clearStoredObjects();
+    void cacheCollisionFlags(const KFArray& keys);
+    void cacheCollisionFlagsOfSet(TileSet* tileSet);
 
     std::vector<Tile*> mTileForGidTable;
     u16* mTileCache;
@@ -116,4 +118,7 @@ private:
     KFDictionary* mPaths;
     KFDictionary* mExits;
     KFDictionary* mEntrances;
+    // Tile records were made or re-laid since the collision flags were last cached for
+    // every entry: the next merge caches them all, not just the merged entries.
+    bool mTileRecordsStale;
 };
