@@ -302,12 +302,25 @@ void TileMap::readTMX(TiXmlDocument* document, const KFString& mapPath) {
         addTileSet(tileSet, mTileSets.count(), false);
         tileSet->release();
     }
+    u64 cells = 0;
     for (TiXmlElement* element = map->FirstChildElement("layer"); element;
          element = element->NextSiblingElement("layer")) {
         TileLayer* layer = new TileLayer(element);
-        addLayer(layer, false);
+        bool added = addLayerRead(layer, false, &cells);
         layer->release();
+        if (!added)
+            return;
     }
+}
+
+// A layer read from a file joins the map only while all the layers read stay within the
+// limit; the caller stops reading at the first that does not.
+bool TileMap::addLayerRead(TileLayer* layer, bool quiet, u64* cells) {
+    *cells += u64(layer->width()) * u64(layer->height());
+    if (*cells > kMaximumLayerCells)
+        return false;
+    addLayer(layer, quiet);
+    return true;
 }
 
 void TileMap::invalidateTileCache() {
@@ -414,13 +427,16 @@ void TileMap::readTileMapEntry(KFDictionary* tileMap) {
         mLayers.removeAllObjects();
         mLayerIndex.removeAllObjects();
         mCollisionLayerIndex = -1;
+        u64 cells = 0;
         for (u32 i = 0; i < layers->count(); i++) {
             KFObject* entry = layers->objectAtIndex(i);
             if (entry->objectType() != KFObjectTypeDictionary)
                 continue;
             TileLayer* layer = new TileLayer(*static_cast<KFDictionary*>(entry));
-            addLayer(layer, true);
+            bool added = addLayerRead(layer, true, &cells);
             layer->release();
+            if (!added)
+                break;
         }
     }
     updateTileSets();

@@ -31,6 +31,9 @@ public:
     static const u32 kMaximumCells = 1024 * 1024;
     // The lookup cache copies every layer; beyond this many cells lookups read the layers.
     static const u32 kMaximumCacheCells = 16 * 1024 * 1024;
+    // A file's layers together hold at most this many cells: the layers past it are not
+    // read, so that a small file of many large layers cannot claim gigabytes.
+    static const u32 kMaximumLayerCells = 16 * 1024 * 1024;
 
     u32 width() const { return mWidth; }
     u32 height() const { return mHeight; }
@@ -99,6 +102,7 @@ private:
     void buildTileCache();
     void clearStoredObjects();
     void cacheCollisionFlags(const KFArray& keys);
+    bool addLayerRead(TileLayer* layer, bool quiet, u64* cells);
     void cacheCollisionFlagsOfSet(TileSet* tileSet);
 
     std::vector<Tile*> mTileForGidTable;

@@ -215,3 +215,36 @@ TEST_F(TileMapTest, WronglyTypedValuesAreIgnoredLikeMissingOnes) {
     EXPECT_EQ(text(map.layerAtIndex(0)->name()), "Untitled");
     EXPECT_EQ(map.layerAtIndex(0)->width(), 0);
 }
+
+// Twenty layers of a million cells each, from a few hundred bytes: the layers stop where
+// their cells together would pass the limit, in either form of the file.
+TEST_F(TileMapTest, LayersOfAFileStopAtTheLimitOfCellsTogether) {
+    const int side = 1024;
+    const u32 fitting = TileMap::kMaximumLayerCells / (side * side);
+    TemporaryFolder folder;
+    std::string tmx = "<map width=\"" + std::to_string(side) + "\" height=\"" + std::to_string(side) +
+                      "\" tilewidth=\"16\" tileheight=\"16\">";
+    KFArray* layers = new KFArray();
+    for (u32 i = 0; i < fitting + 4; i++) {
+        tmx += "<layer name=\"L" + std::to_string(i) + "\" width=\"" + std::to_string(side) + "\" height=\"" +
+               std::to_string(side) + "\"/>";
+        KFObject* layer = dict({{"name", str(("L" + std::to_string(i)).c_str())}, {"width", integer(side)},
+                                {"height", integer(side)}});
+        layers->addObject(layer);
+        layer->release();
+    }
+    tmx += "</map>";
+    KFObject* tileMap = dict({{"mapWidth", integer(side)}, {"mapHeight", integer(side)}});
+    static_cast<KFDictionary*>(tileMap)->setObjectForKey(layers, KFString("tileLayers"));
+    layers->release();
+    Owned<KFDictionary> state(static_cast<KFDictionary*>(dict({{"tileMap", tileMap}})));
+    std::string ktilemap = folder.file("Layers.ktilemap");
+    ASSERT_TRUE(state->writeToFile(KFString(ktilemap.c_str()), 2));
+    for (const std::string& path : {folder.write("Layers.tmx", tmx), ktilemap}) {
+        TileMap map(KFString(path.c_str()));
+        EXPECT_EQ(map.width(), u32(side)) << path;
+        ASSERT_EQ(map.layerCount(), fitting) << path;
+        EXPECT_EQ(text(map.layerAtIndex(fitting - 1)->name()), "L" + std::to_string(fitting - 1)) << path;
+        EXPECT_EQ(map.layerIndexNamed(("L" + std::to_string(fitting)).c_str()), 0u) << path;
+    }
+}
