@@ -157,6 +157,10 @@ void TileMap::cacheCollisionFlagsOfSet(TileSet* tileSet) {
 }
 
 void TileMap::updateTileSets() {
+    // Every moved set renumbers every cell; the renumberings are gathered and each id the
+    // layers hold is taken through all of them once, so that many moved sets over large
+    // layers cost no more than their ids.
+    std::vector<Renumbering> renumberings;
     u16 shift = 0;
     u16 previousLast = 0;
     for (u32 i = 0; i < mTileSets.count(); i++) {
@@ -177,14 +181,36 @@ void TileMap::updateTileSets() {
             u16 newFirst = tileSet->firstGid();
             u16 newLast = tileSet->lastGid();
             u16 newColumns = u16(tileSet->columns());
-            for (u32 l = 0; l < mLayers.count(); l++)
-                layerAtIndex(l)->remapTiles(newFirst, newLast, newColumns, u16(oldFirst + shift), u16(oldLast + shift),
-                                            oldColumns);
+            renumberings.push_back(
+                {newFirst, newLast, newColumns, u16(oldFirst + shift), u16(oldLast + shift), oldColumns});
             shift = u16(newLast - oldLast);
         }
         previousLast = tileSet->lastGid();
     }
     mGidCount = u32(previousLast) + 1;
+    renumberCells(renumberings);
+}
+
+// The layers' cells taken through the renumberings in order, as each layer's remapTiles
+// with each would, through a table of the ids that occur.
+void TileMap::renumberCells(const std::vector<Renumbering>& renumberings) {
+    if (renumberings.empty() || mLayers.count() == 0)
+        return;
+    std::vector<bool> present(size_t(TileSet::kMaximumGid) + 1, false);
+    for (u32 l = 0; l < mLayers.count(); l++)
+        layerAtIndex(l)->markTiles(&present);
+    std::vector<u16> table(present.size(), 0);
+    for (size_t v = 0; v < present.size(); v++) {
+        u16 gid = u16(v);
+        for (size_t r = 0; present[v] && r < renumberings.size(); r++) {
+            const Renumbering& n = renumberings[r];
+            gid = TileLayer::remappedGid(gid, n.newFirst, n.newLast, n.newColumns, n.oldFirst, n.oldLast,
+                                         n.oldColumns);
+        }
+        table[v] = gid;
+    }
+    for (u32 l = 0; l < mLayers.count(); l++)
+        layerAtIndex(l)->replaceTiles(table);
 }
 
 u16 TileMap::tileAt(int x, int y, u32 layerIndex) {

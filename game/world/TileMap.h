@@ -101,6 +101,10 @@ private:
     void invalidateTileForGidTable();
     void buildTileCache();
     void clearStoredObjects();
+    struct Renumbering {
+        u16 newFirst, newLast, newColumns, oldFirst, oldLast, oldColumns;
+    };
+    void renumberCells(const std::vector<Renumbering>& renumberings);
     void cacheCollisionFlags(const KFArray& keys);
     bool addLayerRead(TileLayer* layer, bool quiet, u64* cells);
     void cacheCollisionFlagsOfSet(TileSet* tileSet);

@@ -248,3 +248,51 @@ TEST_F(TileMapTest, LayersOfAFileStopAtTheLimitOfCellsTogether) {
         EXPECT_EQ(map.layerIndexNamed(("L" + std::to_string(fitting)).c_str()), 0u) << path;
     }
 }
+
+// Thousands of tile sets, each stored at a first id other than where the sets before it end,
+// over four layers of a million cells: every set moves and renumbers the cells, which must
+// cost no more than the ids the cells hold. The first move (range 7 to 1 to the empty range
+// from 1) takes every id above 1 down by one; each later one, its old range shifted by the
+// first, leaves them.
+TEST_F(TileMapTest, ManyMovedTileSetsRenumberLargeLayersOnce) {
+    const int side = 1024;
+    const int sets = 4000;
+    KFArray* tileSets = new KFArray();
+    for (int i = 0; i < sets; i++) {
+        KFObject* entry = dict({{"firstGID", integer(7)}});
+        tileSets->addObject(entry);
+        entry->release();
+    }
+    std::vector<u8> bytes(size_t(side) * side * 2, 0);
+    for (size_t i = 0; i < bytes.size(); i += 4) {
+        bytes[i] = 5000 & 0xFF;
+        bytes[i + 1] = 5000 >> 8;
+    }
+    KFData* data = new KFData(bytes.data(), u32(bytes.size()));
+    KFArray* layers = new KFArray();
+    for (int i = 0; i < 4; i++) {
+        KFObject* layer = dict({{"width", integer(side)}, {"height", integer(side)}});
+        static_cast<KFDictionary*>(layer)->setObjectForKey(data, KFString("data"));
+        layers->addObject(layer);
+        layer->release();
+    }
+    data->release();
+    KFDictionary* tileMap = static_cast<KFDictionary*>(dict({{"mapWidth", integer(side)}, {"mapHeight", integer(side)}}));
+    tileMap->setObjectForKey(tileSets, KFString("tileSets"));
+    tileMap->setObjectForKey(layers, KFString("tileLayers"));
+    tileSets->release();
+    layers->release();
+    Owned<KFDictionary> state(static_cast<KFDictionary*>(dict({{"tileMap", tileMap}})));
+    TemporaryFolder folder;
+    std::string path = folder.file("Sets.ktilemap");
+    ASSERT_TRUE(state->writeToFile(KFString(path.c_str()), 2));
+    TileMap map(KFString(path.c_str()));
+    ASSERT_EQ(map.layerCount(), 4u);
+    EXPECT_EQ(map.tileSets().count(), u32(sets));
+    EXPECT_EQ(map.gidCount(), 1u);
+    for (u32 l = 0; l < 4; l++) {
+        EXPECT_EQ(map.tileAt(0, 0, l), 4999) << l;
+        EXPECT_EQ(map.tileAt(1, 0, l), 0) << l;
+        EXPECT_EQ(map.tileAt(side - 2, side - 1, l), 4999) << l;
+    }
+}
