@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "tests/support/MapTestSupport.h"
@@ -69,7 +70,8 @@ int sign(float value) {
 }
 
 // Builds the returned path again the way the search does (every route tile from the goal
-// back, merged, then reversed) and counts what that allocates.
+// back, gathered, added together with merging, then reversed) and counts what that
+// allocates.
 u64 pathAllocations(const TileMapPath* path, const KFVector3& start) {
     std::vector<std::pair<int, int>> steps;
     int x = int(start.x);
@@ -83,9 +85,12 @@ u64 pathAllocations(const TileMapPath* path, const KFVector3& start) {
         }
     }
     u64 before = sAllocations.load();
-    TileMapPath* again = new TileMapPath();
+    std::vector<KFVector3> fromGoal;
+    fromGoal.reserve(steps.size());
     for (auto step = steps.rbegin(); step != steps.rend(); ++step)
-        again->addNode(float(step->first), float(step->second), 0, 0, 0, nullptr, true);
+        fromGoal.push_back(KFMakeVector3(float(step->first), float(step->second), 0));
+    TileMapPath* again = new TileMapPath();
+    again->addPoints(fromGoal, true);
     again->reverse();
     again->release();
     return sAllocations.load() - before;

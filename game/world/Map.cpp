@@ -434,13 +434,21 @@ TileMapPath* Map::findPath(bool allowDiagonals, const KFVector3& start, const KF
 // The route from the goal back to the first step after the start, straight runs merged,
 // then turned round to run from the start.
 TileMapPath* Map::buildPath(SearchNode* goal, int startX, int startY) const {
-    TileMapPath* path = new TileMapPath();
-    size_t remaining = mSearchNodes.size();
-    for (SearchNode* node = goal; node && remaining > 0; node = node->parent, remaining--) {
-        path->addNode(float(node->x), float(node->y), 0, 0, 0, nullptr, true);
-        if (node->parentX == startX && node->parentY == startY)
-            break;
+    std::vector<KFVector3> steps;
+    for (int pass = 0; pass < 2; pass++) {
+        // The first pass only counts, so that the steps are gathered into one allocation.
+        size_t remaining = mSearchNodes.size();
+        for (SearchNode* node = goal; node && remaining > 0; node = node->parent, remaining--) {
+            if (pass == 1)
+                steps.push_back(KFMakeVector3(float(node->x), float(node->y), 0));
+            if (node->parentX == startX && node->parentY == startY)
+                break;
+        }
+        if (pass == 0)
+            steps.reserve(mSearchNodes.size() - remaining + 1);
     }
+    TileMapPath* path = new TileMapPath();
+    path->addPoints(steps, true);
     path->reverse();
     return path;
 }

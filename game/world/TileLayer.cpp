@@ -176,17 +176,32 @@ void TileLayer::setTileData(const void* bytes, u32 count) {
 void TileLayer::remapTiles(u16 newFirst, u16 newLast, u16 newColumns, u16 oldFirst, u16 oldLast,
                            u16 oldColumns) {
     u32 cells = u32(mWidth) * u32(mHeight);
-    for (u32 i = 0; i < cells; i++) {
-        u16 v = mTiles[i];
-        if (v > oldLast) {
-            mTiles[i] = u16(v + u16(newLast - oldLast));
-        } else if (v >= oldFirst) {
-            u16 local = u16(v - oldFirst);
-            u16 row = oldColumns ? u16(local / oldColumns) : 0;
-            u16 column = u16(local - row * oldColumns);
-            mTiles[i] = u16(newFirst + row * newColumns + column);
-        }
-    }
+    for (u32 i = 0; i < cells; i++)
+        mTiles[i] = remappedGid(mTiles[i], newFirst, newLast, newColumns, oldFirst, oldLast, oldColumns);
+}
+
+u16 TileLayer::remappedGid(u16 v, u16 newFirst, u16 newLast, u16 newColumns, u16 oldFirst, u16 oldLast,
+                           u16 oldColumns) {
+    if (v > oldLast)
+        return u16(v + u16(newLast - oldLast));
+    if (v < oldFirst)
+        return v;
+    u16 local = u16(v - oldFirst);
+    u16 row = oldColumns ? u16(local / oldColumns) : 0;
+    u16 column = u16(local - row * oldColumns);
+    return u16(newFirst + row * newColumns + column);
+}
+
+void TileLayer::replaceTiles(const std::vector<u16>& table) {
+    u32 cells = u32(mWidth) * u32(mHeight);
+    for (u32 i = 0; table.size() > 0xFFFF && i < cells; i++)
+        mTiles[i] = table[mTiles[i]];
+}
+
+void TileLayer::markTiles(std::vector<bool>* present) const {
+    u32 cells = u32(mWidth) * u32(mHeight);
+    for (u32 i = 0; present->size() > 0xFFFF && i < cells; i++)
+        (*present)[mTiles[i]] = true;
 }
 
 void TileLayer::setTileAt(u16 gid, int x, int y) {

@@ -5,6 +5,8 @@
 // sets' ranges move. Cells are row by row; 0 is an empty cell.
 #include "foundation/KFString.h"
 
+#include <vector>
+
 class KFData;
 class KFDictionary;
 class TileLayerDelegate;
@@ -45,6 +47,13 @@ public:
     // oldColumns to [newFirst, newLast] in newColumns; ids above the old range shift with
     // its end. The delegate is not told.
     void remapTiles(u16 newFirst, u16 newLast, u16 newColumns, u16 oldFirst, u16 oldLast, u16 oldColumns);
+    // What remapTiles makes of one id.
+    static u16 remappedGid(u16 v, u16 newFirst, u16 newLast, u16 newColumns, u16 oldFirst, u16 oldLast,
+                           u16 oldColumns);
+    // Every cell v becomes table[v] (65536 entries); the delegate is not told.
+    void replaceTiles(const std::vector<u16>& table);
+    // Marks present[v] for every id v that some cell holds (65536 entries).
+    void markTiles(std::vector<bool>* present) const;
 
     virtual void setTileAt(u16 gid, int x, int y);
     virtual u16 tileAt(int x, int y) const;

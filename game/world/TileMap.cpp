@@ -42,7 +42,8 @@ template <class T> void replaceRetained(T*& field, T* value) {
 
 TileMap::TileMap()
     : mTileCache(nullptr), mWidth(0), mHeight(0), mTileWidth(0), mTileHeight(0), mGidCount(1),
-      mCollisionLayerIndex(-1), mAssets(nullptr), mPaths(nullptr), mExits(nullptr), mEntrances(nullptr) {}
+      mCollisionLayerIndex(-1), mAssets(nullptr), mPaths(nullptr), mExits(nullptr), mEntrances(nullptr),
+      mTileRecordsStale(false) {}
 
 TileMap::TileMap(const KFString& path) : TileMap() {
     KFString resolved = path;
@@ -93,9 +94,12 @@ void TileMap::addTileSet(TileSet* tileSet, u32 index, bool quiet) {
     mTileSets.insertObjectAtIndex(tileSet, index < mTileSets.count() ? index : mTileSets.count());
     u32 end = u32(tileSet->lastGid()) + 1;
     mGidCount = end > mGidCount ? end : mGidCount;
-    if (quiet)
+    if (quiet) {
+        mTileRecordsStale = true;
         return;
+    }
     addTileProperties(tileSet->tileProperties());
+    cacheCollisionFlagsOfSet(tileSet);
     invalidateTileForGidTable();
 }
 
@@ -103,6 +107,7 @@ void TileMap::removeAllTileSets(bool quiet) {
     mTileSets.removeAllObjects();
     mTileProperties.removeAllObjects();
     mGidCount = 1;
+    mTileRecordsStale = true;
     if (!quiet)
         invalidateTileForGidTable();
 }
@@ -112,11 +117,22 @@ void TileMap::addTileProperties(const KFDictionary& properties) {
     KFDictionary* copy = properties.deepCopy();
     mTileProperties.addEntriesFromDictionary(copy, true);
     copy->release();
-    KFArray keys = mTileProperties.allKeys();
+    // Only the merged entries changed, unless records were made since the last whole pass: a
+    // whole pass for every set of a map read set by set would take time cubic in the sets.
+    if (mTileRecordsStale) {
+        mTileRecordsStale = false;
+        cacheCollisionFlags(mTileProperties.allKeys());
+    } else {
+        cacheCollisionFlags(properties.allKeys());
+    }
+}
+
+// Each "tile-<gid>" entry's flags go to the record of its gid in the first set holding it.
+void TileMap::cacheCollisionFlags(const KFArray& keys) {
     for (u32 i = 0; i < keys.count(); i++) {
         KFString key = keys.objectAtIndex(i)->description();
         KFObject* values = mTileProperties.objectForKey(keys.objectAtIndex(i));
-        if (!key.hasPrefix("tile-") || values->objectType() != KFObjectTypeDictionary)
+        if (!key.hasPrefix("tile-") || !values || values->objectType() != KFObjectTypeDictionary)
             continue;
         s64 gid = key.substringFromIndex(5).intValue();
         TileSet* tileSet = gid > 0 ? tileSetForGid(u32(gid)) : nullptr;
@@ -126,7 +142,25 @@ void TileMap::addTileProperties(const KFDictionary& properties) {
     }
 }
 
+// A set just added: its records are new, and entries merged before it may name them.
+void TileMap::cacheCollisionFlagsOfSet(TileSet* tileSet) {
+    u32 records = tileSet->tiles() ? tileSet->tiles()->count() : 0;
+    for (u32 gid = tileSet->firstGid(); gid < u32(tileSet->firstGid()) + records; gid++) {
+        char key[24];
+        snprintf(key, sizeof(key), "tile-%u", gid);
+        KFObject* values = mTileProperties.objectForKey(key);
+        if (!values || values->objectType() != KFObjectTypeDictionary || tileSetForGid(gid) != tileSet)
+            continue;
+        if (Tile* tile = tileSet->tileForGid(gid))
+            tile->setCollisionFlags(collisionFlagsForProperties(values));
+    }
+}
+
 void TileMap::updateTileSets() {
+    // Every moved set renumbers every cell; the renumberings are gathered and each id the
+    // layers hold is taken through all of them once, so that many moved sets over large
+    // layers cost no more than their ids.
+    std::vector<Renumbering> renumberings;
     u16 shift = 0;
     u16 previousLast = 0;
     for (u32 i = 0; i < mTileSets.count(); i++) {
@@ -139,6 +173,7 @@ void TileMap::updateTileSets() {
         bool unchanged = shift == 0 && tileSet->columns() == columns && tileSet->rows() == rows &&
                          u32(tileSet->firstGid()) == u32(previousLast) + 1;
         if (!unchanged) {
+            mTileRecordsStale = true;
             u16 oldFirst = tileSet->firstGid();
             u16 oldLast = tileSet->lastGid();
             u16 oldColumns = u16(tileSet->columns());
@@ -146,14 +181,36 @@ void TileMap::updateTileSets() {
             u16 newFirst = tileSet->firstGid();
             u16 newLast = tileSet->lastGid();
             u16 newColumns = u16(tileSet->columns());
-            for (u32 l = 0; l < mLayers.count(); l++)
-                layerAtIndex(l)->remapTiles(newFirst, newLast, newColumns, u16(oldFirst + shift), u16(oldLast + shift),
-                                            oldColumns);
+            renumberings.push_back(
+                {newFirst, newLast, newColumns, u16(oldFirst + shift), u16(oldLast + shift), oldColumns});
             shift = u16(newLast - oldLast);
         }
         previousLast = tileSet->lastGid();
     }
     mGidCount = u32(previousLast) + 1;
+    renumberCells(renumberings);
+}
+
+// The layers' cells taken through the renumberings in order, as each layer's remapTiles
+// with each would, through a table of the ids that occur.
+void TileMap::renumberCells(const std::vector<Renumbering>& renumberings) {
+    if (renumberings.empty() || mLayers.count() == 0)
+        return;
+    std::vector<bool> present(size_t(TileSet::kMaximumGid) + 1, false);
+    for (u32 l = 0; l < mLayers.count(); l++)
+        layerAtIndex(l)->markTiles(&present);
+    std::vector<u16> table(present.size(), 0);
+    for (size_t v = 0; v < present.size(); v++) {
+        u16 gid = u16(v);
+        for (size_t r = 0; present[v] && r < renumberings.size(); r++) {
+            const Renumbering& n = renumberings[r];
+            gid = TileLayer::remappedGid(gid, n.newFirst, n.newLast, n.newColumns, n.oldFirst, n.oldLast,
+                                         n.oldColumns);
+        }
+        table[v] = gid;
+    }
+    for (u32 l = 0; l < mLayers.count(); l++)
+        layerAtIndex(l)->replaceTiles(table);
 }
 
 u16 TileMap::tileAt(int x, int y, u32 layerIndex) {
@@ -271,12 +328,25 @@ void TileMap::readTMX(TiXmlDocument* document, const KFString& mapPath) {
         addTileSet(tileSet, mTileSets.count(), false);
         tileSet->release();
     }
+    u64 cells = 0;
     for (TiXmlElement* element = map->FirstChildElement("layer"); element;
          element = element->NextSiblingElement("layer")) {
         TileLayer* layer = new TileLayer(element);
-        addLayer(layer, false);
+        bool added = addLayerRead(layer, false, &cells);
         layer->release();
+        if (!added)
+            return;
     }
+}
+
+// A layer read from a file joins the map only while all the layers read stay within the
+// limit; the caller stops reading at the first that does not.
+bool TileMap::addLayerRead(TileLayer* layer, bool quiet, u64* cells) {
+    *cells += u64(layer->width()) * u64(layer->height());
+    if (*cells > kMaximumLayerCells)
+        return false;
+    addLayer(layer, quiet);
+    return true;
 }
 
 void TileMap::invalidateTileCache() {
@@ -383,13 +453,16 @@ void TileMap::readTileMapEntry(KFDictionary* tileMap) {
         mLayers.removeAllObjects();
         mLayerIndex.removeAllObjects();
         mCollisionLayerIndex = -1;
+        u64 cells = 0;
         for (u32 i = 0; i < layers->count(); i++) {
             KFObject* entry = layers->objectAtIndex(i);
             if (entry->objectType() != KFObjectTypeDictionary)
                 continue;
             TileLayer* layer = new TileLayer(*static_cast<KFDictionary*>(entry));
-            addLayer(layer, true);
+            bool added = addLayerRead(layer, true, &cells);
             layer->release();
+            if (!added)
+                break;
         }
     }
     updateTileSets();

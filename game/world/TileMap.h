@@ -31,6 +31,9 @@ public:
     static const u32 kMaximumCells = 1024 * 1024;
     // The lookup cache copies every layer; beyond this many cells lookups read the layers.
     static const u32 kMaximumCacheCells = 16 * 1024 * 1024;
+    // A file's layers together hold at most this many cells: the layers past it are not
+    // read, so that a small file of many large layers cannot claim gigabytes.
+    static const u32 kMaximumLayerCells = 16 * 1024 * 1024;
 
     u32 width() const { return mWidth; }
     u32 height() const { return mHeight; }
@@ -98,6 +101,13 @@ private:
     void invalidateTileForGidTable();
     void buildTileCache();
     void clearStoredObjects();
+    struct Renumbering {
+        u16 newFirst, newLast, newColumns, oldFirst, oldLast, oldColumns;
+    };
+    void renumberCells(const std::vector<Renumbering>& renumberings);
+    void cacheCollisionFlags(const KFArray& keys);
+    bool addLayerRead(TileLayer* layer, bool quiet, u64* cells);
+    void cacheCollisionFlagsOfSet(TileSet* tileSet);
 
     std::vector<Tile*> mTileForGidTable;
     u16* mTileCache;
@@ -116,4 +126,7 @@ private:
     KFDictionary* mPaths;
     KFDictionary* mExits;
     KFDictionary* mEntrances;
+    // Tile records were made or re-laid since the collision flags were last cached for
+    // every entry: the next merge caches them all, not just the merged entries.
+    bool mTileRecordsStale;
 };

@@ -40,12 +40,45 @@ bool isFiniteVector(KFVector3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+// The keys of the descriptions this class makes, one shared object each: a found route
+// makes a description per corner, and a key made per entry would cost more than the rest.
+KFString* describedKey(int which) {
+    static KFString* const keys[] = {new KFString("x"), new KFString("y"), new KFString("z"),
+                                     new KFString("delay"), new KFString("delayRange")};
+    return keys[which];
+}
+
+enum DescribedKey { KeyX, KeyY, KeyZ, KeyDelay, KeyDelayRange };
+
+// Numbers never change once made, so the zero that most entries hold (depth, wait, random
+// wait) is one shared object too.
+void setNumber(KFDictionary* node, float value, DescribedKey key) {
+    static KFNumber* const zero = new KFNumber(0.0f);
+    if (value == 0.0f && !std::signbit(value)) {
+        node->setObjectForKey(zero, describedKey(key));
+        return;
+    }
+    KFNumber* number = new KFNumber(value);
+    node->setObjectForKey(number, describedKey(key));
+    number->release();
+}
+
 KFDictionary* pointDescription(KFVector3 location) {
     KFDictionary* point = new KFDictionary(4);
-    point->setFloatForKey(location.x, "x");
-    point->setFloatForKey(location.y, "y");
-    point->setFloatForKey(location.z, "z");
+    setNumber(point, location.x, KeyX);
+    setNumber(point, location.y, KeyY);
+    setNumber(point, location.z, KeyZ);
     return point;
+}
+
+// A node description as addNode(x, y, z, delay, delayRange, properties, ...) makes it.
+KFDictionary* nodeDescription(KFVector3 location, float delay, float delayRange, KFDictionary* properties) {
+    KFDictionary* node = pointDescription(location);
+    setNumber(node, delay, KeyDelay);
+    setNumber(node, delayRange, KeyDelayRange);
+    if (properties)
+        node->setObjectForKey(properties, KFString("properties"));
+    return node;
 }
 
 } // namespace
@@ -114,13 +147,56 @@ u32 TileMapPath::nodeCount() const {
 
 void TileMapPath::addNode(float x, float y, float z, float delay, float delayRange, KFDictionary* properties,
                           bool mergeStraight) {
-    KFDictionary* node = pointDescription(KFMakeVector3(x, y, z));
-    node->setFloatForKey(delay, "delay");
-    node->setFloatForKey(delayRange, "delayRange");
-    if (properties)
-        node->setObjectForKey(properties, KFString("properties"));
+    KFDictionary* node = nodeDescription(KFMakeVector3(x, y, z), delay, delayRange, properties);
     addNode(node, mergeStraight);
     node->release();
+}
+
+// Follows addNode(node, mergeStraight) step by step on the locations alone: the last node's
+// direction is its explicit one when it has one (only a node already in the path can), none
+// for the first node, else the unit vector from the node before it.
+void TileMapPath::addPoints(const std::vector<KFVector3>& points, bool mergeStraight) {
+    u32 count = mNodes.count();
+    KFVector3 last = count ? nodeLocation(count - 1) : KFMakeVector3(0, 0, 0);
+    KFVector3 beforeLast = count > 1 ? nodeLocation(count - 2) : KFMakeVector3(0, 0, 0);
+    KFVector3 lastDirection = count ? nodeDirection(count - 1) : KFMakeVector3(0, 0, 0);
+    std::vector<KFVector3> kept;
+    kept.reserve(points.size());
+    bool dropsLastNode = false;
+    for (const KFVector3& point : points) {
+        if (count == 0) {
+            kept.push_back(point);
+            count = 1;
+            last = point;
+            continue;
+        }
+        KFVector3 step = difference(last, point);
+        float segment = lengthOf(step);
+        bool replace = mergeStraight && sameVector(unitOf(step), lastDirection);
+        if (replace) {
+            if (count > 1)
+                segment = lengthOf(difference(beforeLast, point));
+            if (kept.empty())
+                dropsLastNode = true;
+            else
+                kept.pop_back();
+        } else {
+            beforeLast = last;
+            count++;
+        }
+        if (segment > mLongestSegment)
+            mLongestSegment = segment;
+        kept.push_back(point);
+        last = point;
+        lastDirection = count > 1 ? unitOf(difference(beforeLast, last)) : KFMakeVector3(0, 0, 0);
+    }
+    if (dropsLastNode)
+        mNodes.removeLastObject();
+    for (const KFVector3& point : kept) {
+        KFDictionary* node = nodeDescription(point, 0, 0, nullptr);
+        mNodes.addObject(node);
+        node->release();
+    }
 }
 
 void TileMapPath::addNodeInDirection(float dx, float dy, float dz, float distance, float delay, float delayRange,
@@ -217,10 +293,16 @@ void TileMapPath::subdivide(float step) {
         }
         longest = step > longest ? step : longest;
         KFVector3 unit = unitOf(offset);
-        for (u32 k = 1; divided.count() < kMaximumSubdividedNodes; k++) {
+        for (u32 k = 1;; k++) {
             float t = float(k) * step;
             if (t > length)
                 break;
+            if (divided.count() >= kMaximumSubdividedNodes) {
+                // No more points; the node itself still follows, whole.
+                divided.addObject(node);
+                longest = length > longest ? length : longest;
+                break;
+            }
             KFDictionary* point =
                 pointDescription(KFMakeVector3(from.x + unit.x * t, from.y + unit.y * t, from.z + unit.z * t));
             if (k == 1) {

@@ -6,6 +6,8 @@
 #include "foundation/KFArray.h"
 #include "foundation/KFVector3.h"
 
+#include <vector>
+
 class KFDictionary;
 
 class TileMapPath : public KFObject {
@@ -17,7 +19,8 @@ public:
     TileMapPath& operator=(const TileMapPath&) = delete;
 
     // Subdividing stops making points once the new list holds this many nodes, so a huge
-    // segment from a file cannot fill memory; the nodes after it are still kept.
+    // segment from a file cannot fill memory; every node of the path is still kept, whole
+    // where its points were cut short.
     static const u32 kMaximumSubdividedNodes = 65536;
 
     float longestSegment() const { return mLongestSegment; }
@@ -31,6 +34,11 @@ public:
     virtual u32 nodeCount() const;
     virtual void addNode(float x, float y, float z, float delay, float delayRange, KFDictionary* properties,
                          bool mergeStraight);
+    // The same as addNode(x, y, z, 0, 0, null, mergeStraight) for each point in turn, but a
+    // description is made only for each node that stays: a route of many straight steps
+    // keeps only its corners, and building the steps that merge away would cost more than
+    // the whole search.
+    void addPoints(const std::vector<KFVector3>& points, bool mergeStraight);
     virtual void addNodeInDirection(float dx, float dy, float dz, float distance, float delay, float delayRange,
                                     KFDictionary* properties, bool mergeStraight);
     // (2147483648, 2147483648, 2147483648) outside the list.

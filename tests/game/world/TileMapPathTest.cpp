@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -159,12 +160,29 @@ TEST(TileMapPath, SubdividingMovesTheReplacedNodesWaitAndPropertiesToItsFirstPoi
     properties->release();
 }
 
-TEST(TileMapPath, HugeSegmentStopsMakingPointsAtTheLimitAndKeepsTheNodesAfterIt) {
+// Past the limit no more points are made, but no node is lost: the node whose segment was
+// cut short, and every later one, long segment or not, with its wait and properties.
+TEST(TileMapPath, HugeSegmentStopsMakingPointsAtTheLimitAndKeepsEveryNode) {
+    KFDictionary* properties = static_cast<KFDictionary*>(dict({{"rotation", real(90)}}));
     TileMapPath path;
     addAll(path, {{0, 0}, {1e9f, 0}, {1e9f, 1}}, false);
+    path.addNode(1e9f, 100, 0, 2.0f, 0.5f, properties, false);
     path.subdivide(1.0f);
-    EXPECT_EQ(path.nodeCount(), TileMapPath::kMaximumSubdividedNodes + 1);
-    EXPECT_EQ(path.nodeLocation(path.nodeCount() - 1).y, 1.0f);
+    const u32 limit = TileMapPath::kMaximumSubdividedNodes;
+    ASSERT_EQ(path.nodeCount(), limit + 3);
+    EXPECT_EQ(path.nodeLocation(limit - 1).x, float(limit - 1));
+    const struct {
+        u32 index;
+        float x, y, delay;
+        KFDictionary* properties;
+    } kept[] = {{limit, 1e9f, 0, 0, nullptr}, {limit + 1, 1e9f, 1, 0, nullptr}, {limit + 2, 1e9f, 100, 2.0f, properties}};
+    for (const auto& k : kept) {
+        EXPECT_EQ(path.nodeLocation(k.index).x, k.x) << k.index;
+        EXPECT_EQ(path.nodeLocation(k.index).y, k.y) << k.index;
+        EXPECT_EQ(path.nodeDelay(k.index), k.delay) << k.index;
+        EXPECT_EQ(path.nodeProperties(k.index), k.properties) << k.index;
+    }
+    properties->release();
 }
 
 TEST(TileMapPath, DescriptionGivesLoopCountAndSkipsNodesThatAreNoDictionaries) {
@@ -198,4 +216,52 @@ TEST(PathNode, KeepsItsStepAndRetainsItsProperties) {
     }
     EXPECT_EQ(properties->retainCount(), before);
     properties->release();
+}
+
+// The route search adds its steps all at once; the nodes, their descriptions and the
+// longest segment must be those of adding each step in turn, on any walk: straight runs,
+// turns, diagonals, steps back, repeated points, after nodes already in the path (one with
+// an explicit direction).
+TEST(TileMapPath, AddingPointsTogetherBuildsWhatAddingEachInTurnBuilds) {
+    std::mt19937 random(5);
+    const int moves[][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}, {0, 0}, {2, 1}};
+    for (int round = 0; round < 300; round++) {
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+        bool merge = round % 3 != 0;
+        TileMapPath oneByOne;
+        TileMapPath together;
+        int already = round % 4;
+        for (int i = 0; i < already; i++) {
+            KFDictionary* node = static_cast<KFDictionary*>(dict({{"x", real(float(i))}, {"y", real(0)}}));
+            // Across the row the last node's own direction would be (1, 0) or none.
+            if (i == already - 1 && round % 8 >= 4)
+                node->setFloatForKey(1, KFString("directionY"));
+            oneByOne.addNode(node, false);
+            together.addNode(node, false);
+            node->release();
+        }
+        std::vector<KFVector3> points;
+        int x = already, y = 0;
+        // Often the walk starts down, along the explicit direction.
+        int runLeft = round % 2 == 0 ? int(random() % 4) + 1 : 0;
+        const int* move = moves[2];
+        for (int i = int(random() % 40); i > 0; i--) {
+            if (runLeft-- <= 0) {
+                move = moves[random() % 10];
+                runLeft = int(random() % 5);
+            }
+            x += move[0];
+            y += move[1];
+            points.push_back(KFMakeVector3(float(x), float(y) * 0.5f, 0));
+        }
+        for (const KFVector3& p : points)
+            oneByOne.addNode(p.x, p.y, p.z, 0, 0, nullptr, merge);
+        together.addPoints(points, merge);
+        ASSERT_EQ(together.nodeCount(), oneByOne.nodeCount());
+        for (u32 i = 0; i < oneByOne.nodeCount(); i++) {
+            KFString made = together.nodeAtIndex(i)->description();
+            EXPECT_STREQ(made.cString(), oneByOne.nodeAtIndex(i)->description().cString()) << "node " << i;
+        }
+        EXPECT_EQ(together.longestSegment(), oneByOne.longestSegment());
+    }
 }

@@ -220,3 +220,32 @@ TEST_F(TileMapTMXTest, BrokenTileSetsGiveNoRecordsAndNoWrappedRange) {
         EXPECT_FALSE(map.tileSetForGid(500)) << c.file;
     }
 }
+
+// A map of many tile sets, read set by set, caches each record's flags from the merged
+// properties, also for an entry merged before the set whose record it names; and it reads
+// in time that grows with the sets, not with their cube.
+TEST_F(TileMapTMXTest, ManyTileSetsCacheEveryRecordsFlags) {
+    const int sets = 1200;
+    std::string text = "<?xml version=\"1.0\"?>\n<map width=\"2\" height=\"2\" tilewidth=\"16\" tileheight=\"16\">\n";
+    for (int i = 0; i < sets; i++) {
+        // Every fifth set names a tile of the next set, one that no ".plist" entry names.
+        int next = (i + 1) % 8;
+        int id = i % 5 == 0 ? 8 + (next == 2 ? 3 : 2) : i % 8;
+        text += "<tileset firstgid=\"" + std::to_string(1 + 8 * i) + "\" name=\"s" + std::to_string(i) +
+                "\" tilewidth=\"16\" tileheight=\"16\"><tile id=\"" + std::to_string(id) +
+                "\"><properties><property name=\"collisionFlags\" value=\"" + std::to_string(16 + i) +
+                "\"/></properties></tile><image source=\"tiles64x32.png\" width=\"64\" height=\"32\"/></tileset>\n";
+    }
+    text += "</map>\n";
+    TemporaryFolder folder;
+    TileMap map(KFString(folder.write("Many.tmx", text).c_str()));
+    ASSERT_EQ(map.tileSets().count(), u32(sets));
+    for (u32 gid = 1; gid <= u32(8 * sets); gid++) {
+        Tile* tile = map.tileForGid(gid);
+        ASSERT_NE(tile, nullptr) << gid;
+        EXPECT_EQ(tile->collisionFlags(), map.collisionFlagsForGid(gid)) << gid;
+    }
+    // Set 0 names gid 11 of set 1, set 1 its own gid 10.
+    EXPECT_EQ(map.tileForGid(11)->collisionFlags(), 16u);
+    EXPECT_EQ(map.tileForGid(10)->collisionFlags(), 17u);
+}

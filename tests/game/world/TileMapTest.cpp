@@ -215,3 +215,84 @@ TEST_F(TileMapTest, WronglyTypedValuesAreIgnoredLikeMissingOnes) {
     EXPECT_EQ(text(map.layerAtIndex(0)->name()), "Untitled");
     EXPECT_EQ(map.layerAtIndex(0)->width(), 0);
 }
+
+// Twenty layers of a million cells each, from a few hundred bytes: the layers stop where
+// their cells together would pass the limit, in either form of the file.
+TEST_F(TileMapTest, LayersOfAFileStopAtTheLimitOfCellsTogether) {
+    const int side = 1024;
+    const u32 fitting = TileMap::kMaximumLayerCells / (side * side);
+    TemporaryFolder folder;
+    std::string tmx = "<map width=\"" + std::to_string(side) + "\" height=\"" + std::to_string(side) +
+                      "\" tilewidth=\"16\" tileheight=\"16\">";
+    KFArray* layers = new KFArray();
+    for (u32 i = 0; i < fitting + 4; i++) {
+        tmx += "<layer name=\"L" + std::to_string(i) + "\" width=\"" + std::to_string(side) + "\" height=\"" +
+               std::to_string(side) + "\"/>";
+        KFObject* layer = dict({{"name", str(("L" + std::to_string(i)).c_str())}, {"width", integer(side)},
+                                {"height", integer(side)}});
+        layers->addObject(layer);
+        layer->release();
+    }
+    tmx += "</map>";
+    KFObject* tileMap = dict({{"mapWidth", integer(side)}, {"mapHeight", integer(side)}});
+    static_cast<KFDictionary*>(tileMap)->setObjectForKey(layers, KFString("tileLayers"));
+    layers->release();
+    Owned<KFDictionary> state(static_cast<KFDictionary*>(dict({{"tileMap", tileMap}})));
+    std::string ktilemap = folder.file("Layers.ktilemap");
+    ASSERT_TRUE(state->writeToFile(KFString(ktilemap.c_str()), 2));
+    for (const std::string& path : {folder.write("Layers.tmx", tmx), ktilemap}) {
+        TileMap map(KFString(path.c_str()));
+        EXPECT_EQ(map.width(), u32(side)) << path;
+        ASSERT_EQ(map.layerCount(), fitting) << path;
+        EXPECT_EQ(text(map.layerAtIndex(fitting - 1)->name()), "L" + std::to_string(fitting - 1)) << path;
+        EXPECT_EQ(map.layerIndexNamed(("L" + std::to_string(fitting)).c_str()), 0u) << path;
+    }
+}
+
+// Thousands of tile sets, each stored at a first id other than where the sets before it end,
+// over four layers of a million cells: every set moves and renumbers the cells, which must
+// cost no more than the ids the cells hold. The first move (range 7 to 1 to the empty range
+// from 1) takes every id above 1 down by one; each later one, its old range shifted by the
+// first, leaves them.
+TEST_F(TileMapTest, ManyMovedTileSetsRenumberLargeLayersOnce) {
+    const int side = 1024;
+    const int sets = 4000;
+    KFArray* tileSets = new KFArray();
+    for (int i = 0; i < sets; i++) {
+        KFObject* entry = dict({{"firstGID", integer(7)}});
+        tileSets->addObject(entry);
+        entry->release();
+    }
+    std::vector<u8> bytes(size_t(side) * side * 2, 0);
+    for (size_t i = 0; i < bytes.size(); i += 4) {
+        bytes[i] = 5000 & 0xFF;
+        bytes[i + 1] = 5000 >> 8;
+    }
+    KFData* data = new KFData(bytes.data(), u32(bytes.size()));
+    KFArray* layers = new KFArray();
+    for (int i = 0; i < 4; i++) {
+        KFObject* layer = dict({{"width", integer(side)}, {"height", integer(side)}});
+        static_cast<KFDictionary*>(layer)->setObjectForKey(data, KFString("data"));
+        layers->addObject(layer);
+        layer->release();
+    }
+    data->release();
+    KFDictionary* tileMap = static_cast<KFDictionary*>(dict({{"mapWidth", integer(side)}, {"mapHeight", integer(side)}}));
+    tileMap->setObjectForKey(tileSets, KFString("tileSets"));
+    tileMap->setObjectForKey(layers, KFString("tileLayers"));
+    tileSets->release();
+    layers->release();
+    Owned<KFDictionary> state(static_cast<KFDictionary*>(dict({{"tileMap", tileMap}})));
+    TemporaryFolder folder;
+    std::string path = folder.file("Sets.ktilemap");
+    ASSERT_TRUE(state->writeToFile(KFString(path.c_str()), 2));
+    TileMap map(KFString(path.c_str()));
+    ASSERT_EQ(map.layerCount(), 4u);
+    EXPECT_EQ(map.tileSets().count(), u32(sets));
+    EXPECT_EQ(map.gidCount(), 1u);
+    for (u32 l = 0; l < 4; l++) {
+        EXPECT_EQ(map.tileAt(0, 0, l), 4999) << l;
+        EXPECT_EQ(map.tileAt(1, 0, l), 0) << l;
+        EXPECT_EQ(map.tileAt(side - 2, side - 1, l), 4999) << l;
+    }
+}
