@@ -170,8 +170,10 @@ void ScriptHandler::loadScript(const KFString& fileName) {
 
     KFString chosen = "Common.lua";
     KFString resolved;
-    KFString variant =
-        KFString::stringWithFormat("%s_%s", GameVariables::sharedGameVariables()->story().cString(), fileName.cString());
+    // A null string has no bytes; "%s" must never be handed a null pointer.
+    KFString story = GameVariables::sharedGameVariables()->story();
+    KFString variant = KFString::stringWithFormat("%s_%s", story.cString() ? story.cString() : "",
+                                                  fileName.cString() ? fileName.cString() : "");
     if (resourceExists(variant, &resolved))
         chosen = variant;
     else if (resourceExists(fileName, &resolved))
