@@ -85,6 +85,10 @@ void Party::addCombatant(Combatant* combatant, bool active) {
         if (replaced != combatant) {
             mActiveCombatants.removeObject(replaced);
             mReserveCombatants.removeObject(replaced);
+            // It may live on elsewhere (a battle, a script); its link must not outlast the party.
+            if (replaced->party() == this) {
+                replaced->setParty(nullptr);
+            }
         }
     }
     mAllCombatants.setObjectForKey(combatant, identifier);

@@ -161,7 +161,10 @@ TEST_F(PartyTest, MembersMoveBetweenTheActiveAndReserveLists) {
 
 TEST_F(PartyTest, AnIdentifierJoinsOnceAndAReplacedMemberLeavesTheLists) {
     Owned<Party> party(new Party());
-    addMember(party, "{\"name\": \"Harlo\"}", true);
+    // Held beyond its replacement, as a battle or a script may hold it.
+    Combatant* member = addMember(party, "{\"name\": \"Harlo\"}", true);
+    member->retain();
+    Owned<Combatant> first(member);
     Owned<Combatant> twin(combatantFromText("{\"combatantID\": \"Harlo\", \"name\": \"Twin\"}"));
     u32 reason = 99;
     EXPECT_FALSE(party->canAddCombatant(twin, &reason));
@@ -174,6 +177,8 @@ TEST_F(PartyTest, AnIdentifierJoinsOnceAndAReplacedMemberLeavesTheLists) {
     EXPECT_EQ(party->activeCombatants().count(), 0u);
     EXPECT_EQ(party->reserveCombatants().count(), 1u);
     EXPECT_EQ(party->combatantWithIdentifier("Harlo"), twin.get());
+    // The replaced member no longer belongs to the party, so its link cannot dangle.
+    EXPECT_EQ(first->party(), nullptr);
 }
 
 TEST_F(PartyTest, SetPartySharesTheInventoryAndAFallenPartyLeavesNoLink) {
