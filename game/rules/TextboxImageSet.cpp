@@ -4,6 +4,7 @@
 #include "game/rules/Party.h"
 #include "game/rules/RuleTables.h"
 #include "graphics/KGTexture.h"
+#include "ui/KULabel.h"
 
 namespace {
 
@@ -80,12 +81,15 @@ bool TextboxImageSet::isGameRunning() const {
 }
 
 void TextboxImageSet::showRating(s32 rating) {
+    // Coloured labels keep their colour; only the white text of the text boxes takes the tint.
+    KULabel::setTintsOnlyWhiteLabels(true);
     for (u32 texture = 0; texture < kTextureCount; texture++) {
         if (KGTexture* shared = KGTexture::textureNamed(textureName(texture))) {
             shared->loadImageNamed(imageName(texture, rating));
         }
     }
-    // The label tint (white labels only) joins when the user interface's labels exist.
+    KFColor tint = labelTint(rating);
+    KULabel::setTintColor(tint.r, tint.g, tint.b, tint.a);
 }
 
 void TextboxImageSet::update() {
