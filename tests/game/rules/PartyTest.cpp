@@ -326,6 +326,18 @@ TEST_F(PartyTest, WithoutAnActiveListEveryMemberIsInReserve) {
     EXPECT_EQ(sortedIdentifiers(party->reserveCombatants()), "A,B");
 }
 
+TEST_F(PartyTest, MembersSavedUnderKeysOtherThanTheirIdentifiersStayActiveThroughASave) {
+    // A hand-made or older save may key a member by anything; the active list names the keys.
+    Owned<Party> party(restoredParty("{\"allCombatants\": {\"hero\": {\"name\": \"Harlo\"},"
+                                     " \"friend\": {\"name\": \"Mira\"}}, \"activeCombatants\": [\"hero\"]}"));
+    ASSERT_EQ(identifiers(party->activeCombatants()), "Harlo");
+    Owned<KFDictionary> saved(new KFDictionary(party->stateDictionary()));
+    Owned<Party> copy(new Party());
+    copy->restoreState(saved);
+    EXPECT_EQ(identifiers(copy->activeCombatants()), "Harlo");
+    EXPECT_EQ(identifiers(copy->reserveCombatants()), "Mira");
+}
+
 TEST_F(PartyTest, APartyComesBackFromItsSavedForm) {
     Owned<Party> party(new Party());
     party->setGold(777);
