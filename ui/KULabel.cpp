@@ -329,14 +329,6 @@ void KULabel::setTintsOnlyWhiteLabels(bool onlyWhite) {
     tint().onlyWhite = onlyWhite;
 }
 
-KFColor KULabel::tintColor() {
-    return tint().color;
-}
-
-bool KULabel::tintsOnlyWhiteLabels() {
-    return tint().onlyWhite;
-}
-
 // Sizing.
 
 void KULabel::setSize(float width, float height) {

@@ -81,8 +81,6 @@ public:
     // white labels take it.
     static void setTintColor(float r, float g, float b, float a);
     static void setTintsOnlyWhiteLabels(bool onlyWhite);
-    static KFColor tintColor();
-    static bool tintsOnlyWhiteLabels();
 
     KFString displayedText() const { return mDisplayedText; }
     KGTexture* textTexture() const { return mTextTexture; }

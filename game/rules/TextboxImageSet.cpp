@@ -4,7 +4,6 @@
 #include "game/rules/Party.h"
 #include "game/rules/RuleTables.h"
 #include "graphics/KGTexture.h"
-#include "ui/KULabel.h"
 
 namespace {
 
@@ -81,15 +80,12 @@ bool TextboxImageSet::isGameRunning() const {
 }
 
 void TextboxImageSet::showRating(s32 rating) {
-    // Coloured labels keep their colour; only the white text of the text boxes takes the tint.
-    KULabel::setTintsOnlyWhiteLabels(true);
     for (u32 texture = 0; texture < kTextureCount; texture++) {
         if (KGTexture* shared = KGTexture::textureNamed(textureName(texture))) {
             shared->loadImageNamed(imageName(texture, rating));
         }
     }
-    KFColor tint = labelTint(rating);
-    KULabel::setTintColor(tint.r, tint.g, tint.b, tint.a);
+    // The label tint (white labels only) joins when the user interface's labels exist.
 }
 
 void TextboxImageSet::update() {

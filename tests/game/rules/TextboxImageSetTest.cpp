@@ -15,7 +15,6 @@
 #include "render/KCVertexBuffer.h"
 #include "support/GLTestContext.h"
 #include "support/RulesTestSupport.h"
-#include "ui/KULabel.h"
 
 using rulestest::combatantFromText;
 using rulestest::Owned;
@@ -129,8 +128,6 @@ protected:
         KGTexture::unloadAllTextures();
         KGTexture::removeUnusedTexturesFromCache();
         KGTexture::setFilteringEnabled(true);
-        KULabel::setTintColor(1, 1, 1, 1);
-        KULabel::setTintsOnlyWhiteLabels(false);
     }
 
     // Draws the texture at the top left of a cleared screen: every opaque pixel of the image
@@ -182,7 +179,7 @@ protected:
 
 } // namespace
 
-TEST_F(TextboxImageSetTextureTest, EachSharedTextureHoldsTheImageOfTheRatingAndLabelsTakeItsTint) {
+TEST_F(TextboxImageSetTextureTest, EachSharedTextureHoldsTheImageOfTheRating) {
     if (!GLTestContext::ensure()) {
         GTEST_SKIP() << GLTestContext::error();
     }
@@ -191,18 +188,9 @@ TEST_F(TextboxImageSetTextureTest, EachSharedTextureHoldsTheImageOfTheRatingAndL
     struct {
         s32 rating;
         u32 firstTexture;
-        float tint[4];
-    } rows[] = {{2, 0, {255, 110, 144, 255}}, {1, 0, {157, 223, 0, 255}}, {0, 2, {255, 255, 255, 255}},
-                {2, 0, {255, 110, 144, 255}}};
+    } rows[] = {{2, 0}, {1, 0}, {0, 2}, {2, 0}};
     for (const auto& row : rows) {
-        KULabel::setTintsOnlyWhiteLabels(false);
         imageSet->showRating(row.rating);
-        KFColor tint = KULabel::tintColor();
-        EXPECT_TRUE(KULabel::tintsOnlyWhiteLabels()) << "rating " << row.rating;
-        EXPECT_FLOAT_EQ(tint.r * 255, row.tint[0]) << "rating " << row.rating;
-        EXPECT_FLOAT_EQ(tint.g * 255, row.tint[1]) << "rating " << row.rating;
-        EXPECT_FLOAT_EQ(tint.b * 255, row.tint[2]) << "rating " << row.rating;
-        EXPECT_FLOAT_EQ(tint.a * 255, row.tint[3]) << "rating " << row.rating;
         for (u32 texture = row.firstTexture; texture < TextboxImageSet::kTextureCount; texture++) {
             KGTexture* shared = KGTexture::textureNamed(TextboxImageSet::textureName(texture));
             ASSERT_NE(shared, nullptr);
