@@ -85,6 +85,10 @@ void Party::addCombatant(Combatant* combatant, bool active) {
         if (replaced != combatant) {
             mActiveCombatants.removeObject(replaced);
             mReserveCombatants.removeObject(replaced);
+            // It may live on elsewhere (a battle, a script); its link must not outlast the party.
+            if (replaced->party() == this) {
+                replaced->setParty(nullptr);
+            }
         }
     }
     mAllCombatants.setObjectForKey(combatant, identifier);
@@ -309,12 +313,29 @@ KFDictionary Party::stateDictionary() const {
         saved->release();
     }
     storeNew(state, members, "allCombatants");
+    // The active list names members by the keys they are saved under, which the restore looks
+    // up: the identifier, unless an older or hand-made save keyed a member otherwise.
     KFArray* active = new KFArray(mActiveCombatants.count());
     for (u32 i = 0; i < mActiveCombatants.count(); i++) {
-        active->addObject(static_cast<Combatant*>(mActiveCombatants.objectAtIndex(i))->identifier());
+        Combatant* member = static_cast<Combatant*>(mActiveCombatants.objectAtIndex(i));
+        KFObject* key = memberKey(keys, member);
+        if (key) {
+            active->addObject(key);
+        } else {
+            active->addObject(member->identifier());
+        }
     }
     storeNew(state, active, "activeCombatants");
     return state;
+}
+
+KFObject* Party::memberKey(const KFArray& keys, KFObject* member) const {
+    for (u32 i = 0; i < keys.count(); i++) {
+        if (mAllCombatants.objectForKey(keys.objectAtIndex(i)) == member) {
+            return keys.objectAtIndex(i);
+        }
+    }
+    return nullptr;
 }
 
 Party::~Party() {

@@ -80,6 +80,8 @@ private:
     void restoreCombatants(KFDictionary* state);
     void restoreRecipes(KFArray* keys);
     void fillReserveList();
+    // The key of allCombatants under which the member is stored; null when it is none of them.
+    KFObject* memberKey(const KFArray& keys, KFObject* member) const;
 
     KFDictionary mAllCombatants;
     KFArray mActiveCombatants;

@@ -198,7 +198,7 @@ TEST_F(CombatantActionsTest, ACastPaysItsCostOnlyWhenAskedAndOnlyOnSuccess) {
         {"enemy pays down to nothing", false, "heal1", 2, true, false, 0, 45},
         // The caster's own restored points give way to the price: 5 - 3, not 5 + 10 - 3.
         {"own points overridden", true, "mend", 5, true, false, 2, 5},
-        // An exit that cannot be taken fails: nothing is paid.
+        // An exit that cannot be taken fails: its price of 6 is not paid.
         {"failed spell", false, "exit", 20, true, false, 20, 5},
     };
     for (const auto& row : rows) {

@@ -176,7 +176,9 @@ TEST_F(InventoryTest, SaveAndRestoreKeepCountsRatesAndOrder) {
     KFDictionary again = restored->stateDictionary();
     KFArray* entries = dynamic_cast<KFArray*>(again.objectForKey("items"));
     ASSERT_NE(entries, nullptr);
+    ASSERT_EQ(entries->count(), 2u);
     KFDictionary* potion = dynamic_cast<KFDictionary*>(entries->objectAtIndex(1));
+    ASSERT_NE(potion, nullptr);
     EXPECT_EQ(text(potion->objectForKey("item")->description()), "potion");
     EXPECT_EQ(potion->intForKey("count"), 2);
     EXPECT_EQ(potion->objectForKey("dropRate"), nullptr);

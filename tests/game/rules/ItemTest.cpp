@@ -16,7 +16,7 @@ typedef RulesTest ItemTest;
 TEST_F(ItemTest, LibraryMakesOneItemPerDictionaryEntry) {
     ItemLibrary* library = ItemLibrary::sharedLibrary();
     // "broken" is a string, not an entry.
-    EXPECT_EQ(library->count(), 20u);
+    EXPECT_EQ(library->count(), 21u);
     EXPECT_EQ(library->itemForKey("broken"), nullptr);
     EXPECT_EQ(library->itemForKey("Sword"), nullptr);
     EXPECT_EQ(library->itemForKey("sword"), library->itemForKey("sword"));
@@ -87,6 +87,8 @@ TEST_F(ItemTest, SpellsComeFromTheSpellLibraryAndAnUnknownKeyLeavesNone) {
 TEST_F(ItemTest, DescriptionGroupsByTypeSpellAndPowerText) {
     const char* rows[][2] = {
         {"potion", "ItemType:0 Spell:AAA(heal) Power:0 Key:Potion"},
+        // Every healing spell sorts first, not only the first of them.
+        {"tonic", "ItemType:0 Spell:AAA(heal) Power:0 Key:Tonic"},
         {"herb", "ItemType:0 Spell:ether Power:0 Key:Herb"},
         {"stick", "ItemType:1 Spell:none Power:0 Key:Stick"},
         {"sword", "ItemType:2 Spell:none Power:10 Key:Sword"},

@@ -161,7 +161,10 @@ TEST_F(PartyTest, MembersMoveBetweenTheActiveAndReserveLists) {
 
 TEST_F(PartyTest, AnIdentifierJoinsOnceAndAReplacedMemberLeavesTheLists) {
     Owned<Party> party(new Party());
-    addMember(party, "{\"name\": \"Harlo\"}", true);
+    // Held beyond its replacement, as a battle or a script may hold it.
+    Combatant* member = addMember(party, "{\"name\": \"Harlo\"}", true);
+    member->retain();
+    Owned<Combatant> first(member);
     Owned<Combatant> twin(combatantFromText("{\"combatantID\": \"Harlo\", \"name\": \"Twin\"}"));
     u32 reason = 99;
     EXPECT_FALSE(party->canAddCombatant(twin, &reason));
@@ -174,6 +177,8 @@ TEST_F(PartyTest, AnIdentifierJoinsOnceAndAReplacedMemberLeavesTheLists) {
     EXPECT_EQ(party->activeCombatants().count(), 0u);
     EXPECT_EQ(party->reserveCombatants().count(), 1u);
     EXPECT_EQ(party->combatantWithIdentifier("Harlo"), twin.get());
+    // The replaced member no longer belongs to the party, so its link cannot dangle.
+    EXPECT_EQ(first->party(), nullptr);
 }
 
 TEST_F(PartyTest, SetPartySharesTheInventoryAndAFallenPartyLeavesNoLink) {
@@ -319,6 +324,18 @@ TEST_F(PartyTest, WithoutAnActiveListEveryMemberIsInReserve) {
     Owned<Party> party(restoredParty("{\"allCombatants\": {\"A\": {\"name\": \"A\"}, \"B\": {\"name\": \"B\"}}}"));
     EXPECT_EQ(party->activeCombatants().count(), 0u);
     EXPECT_EQ(sortedIdentifiers(party->reserveCombatants()), "A,B");
+}
+
+TEST_F(PartyTest, MembersSavedUnderKeysOtherThanTheirIdentifiersStayActiveThroughASave) {
+    // A hand-made or older save may key a member by anything; the active list names the keys.
+    Owned<Party> party(restoredParty("{\"allCombatants\": {\"hero\": {\"name\": \"Harlo\"},"
+                                     " \"friend\": {\"name\": \"Mira\"}}, \"activeCombatants\": [\"hero\"]}"));
+    ASSERT_EQ(identifiers(party->activeCombatants()), "Harlo");
+    Owned<KFDictionary> saved(new KFDictionary(party->stateDictionary()));
+    Owned<Party> copy(new Party());
+    copy->restoreState(saved);
+    EXPECT_EQ(identifiers(copy->activeCombatants()), "Harlo");
+    EXPECT_EQ(identifiers(copy->reserveCombatants()), "Mira");
 }
 
 TEST_F(PartyTest, APartyComesBackFromItsSavedForm) {
