@@ -9,6 +9,7 @@
 #include "foundation/KFPropertyList.h"
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"
+#include "ui/KUParticleView.h"
 #include "ui/KUView.h"
 #include "ui/KUViewClassRegistry.h"
 #include "ui/KUWindow.h"
@@ -32,6 +33,7 @@ void registerClasses() {
         registerViewClass("KUWindow", viewClassCreator<KUWindow>);
         registerViewClass("KUImageView", viewClassCreator<KUImageView>);
         registerViewClass("KULabel", viewClassCreator<KULabel>);
+        registerViewClass("KUParticleView", viewClassCreator<KUParticleView>);
     }
 }
 } // namespace
