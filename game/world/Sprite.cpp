@@ -139,13 +139,13 @@ bool Sprite::isHidden() const {
 // Observers.
 
 void Sprite::addObserver(SpriteObserver* observer) {
-    KFPointer* entry = new KFPointer(observer);
+    KFPointer* entry = new KFPointer(observer, false);
     mObservers->addObject(entry);
     entry->release();
 }
 
 void Sprite::removeObserver(SpriteObserver* observer) {
-    KFPointer entry(observer);
+    KFPointer entry(observer, false);
     mObservers->removeObject(&entry);
 }
 
