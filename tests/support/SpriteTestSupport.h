@@ -2,6 +2,7 @@
 // Helpers for the sprite tests: a fixture that finds the sprite fixtures (tests/fixtures/world/
 // sprites, made by the script beside them) as resources, trees built in code, an observer that
 // writes down what it is told and a sprite manager whose answers the test sets.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,11 @@ protected:
     }
 };
 
-// A frame of the cells sheet (16 x 16 cells, four to a row); a duration below 0 sets none.
-inline SpriteFrame* addCellFrame(SpritePart* part, u32 cell, float duration = -1.0f) {
+// A frame of the cells sheet (16 x 16 cells, four to a row); a NaN duration sets none.
+inline SpriteFrame* addCellFrame(SpritePart* part, u32 cell, float duration = std::nanf("")) {
     SpriteFrame* frame = new SpriteFrame(part->sprite());
     frame->setCellFrame(KFMakeRect(float(cell % 4) * 16, float(cell / 4) * 16, 16, 16));
-    if (duration >= 0.0f) {
+    if (!std::isnan(duration)) {
         frame->setDuration(duration);
     }
     part->addFrame(frame, true);
