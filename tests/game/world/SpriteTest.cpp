@@ -321,3 +321,43 @@ TEST_F(SpriteViewTest, DrawsCellsClipsShapesMirrorsReflectionsAndHidesOnThePixel
     EXPECT_TRUE(figure->transform().isIdentity);
     figure->release();
 }
+
+TEST_F(SpriteViewTest, ShippedSpritesLoadWithTheirAnimationsAndCellsInsideTheirSheets) {
+    addSearchPathIfMissing(std::string(KVX_SOURCE_DIR) + "/resources");
+    struct Row {
+        const char* name;
+        std::vector<std::string> animations;
+        const char* starts;
+    };
+    const std::vector<std::string> doorStates = {"closed", "open"};
+    std::vector<std::string> hero;
+    for (const char* motion : {"walk", "run"})
+        for (const char* facing : {"South", "North", "East", "West"})
+            hero.push_back(std::string(motion) + facing);
+    const Row rows[] = {
+        {"Harlo", hero, "walkSouth"},     {"Treasure", doorStates, nullptr}, {"WoodDoor", doorStates, nullptr},
+        {"IronDoor", doorStates, nullptr}, {"JailDoor", doorStates, nullptr}, {"SecretDoor", doorStates, nullptr},
+        {"MegaDoor", doorStates, nullptr},
+    };
+    for (const Row& row : rows) {
+        Sprite sprite(row.name);
+        EXPECT_EQ(sprite.animationNames(false)->count(), row.animations.size()) << row.name;
+        for (const std::string& name : row.animations)
+            EXPECT_TRUE(sprite.hasAnimationNamed(name.c_str())) << row.name << " " << name;
+        if (row.starts)
+            EXPECT_EQ(text(sprite.animationName()), row.starts);
+        KGTexture* sheet = sprite.rootNode()->texture();
+        ASSERT_NE(sheet, nullptr) << row.name;
+        KFSize size = sheet->size();
+        KFSet* frames = sprite.rootNode()->allFrames();
+        EXPECT_GE(frames->count(), row.animations.size()) << row.name;
+        KFArray all = frames->allObjects();
+        for (u32 i = 0; i < all.count(); i++) {
+            KFRect cell = static_cast<SpriteNode*>(all.objectAtIndex(i))->cellFrame();
+            EXPECT_TRUE(cell.size.width == 16 && (cell.size.height == 16 || cell.size.height == 24)) << row.name;
+            EXPECT_LE(cell.origin.x + cell.size.width, size.width) << row.name;
+            EXPECT_LE(cell.origin.y + cell.size.height, size.height) << row.name;
+        }
+        frames->release();
+    }
+}
