@@ -141,6 +141,7 @@ TEST_F(SpriteViewTest, OldFormsWithoutCellsOrWithHugeCountsStayBounded) {
         {"cells.png", 1e9, Sprite::maximumOldFormFrames},
         {"cells.png", -5, 0},
         {nullptr, 6, 0},
+        {"no_such_sheet.png", 6, 0},
     };
     for (const Row& row : rows) {
         KFDictionary* description = oldForm(row.texture, row.frameCount);
@@ -148,6 +149,10 @@ TEST_F(SpriteViewTest, OldFormsWithoutCellsOrWithHugeCountsStayBounded) {
         description->release();
         ASSERT_NE(sprite.animation(), nullptr);
         EXPECT_EQ(bodyOf(&sprite)->frames()->count(), row.frames) << row.frameCount;
+        if (row.texture && std::string(row.texture) == "no_such_sheet.png") {
+            ASSERT_NE(sprite.rootNode()->texture(), nullptr);
+            EXPECT_EQ(sprite.rootNode()->texture()->size().width, 0.0f);
+        }
         run(&sprite, 3, 0.5f);
     }
 }
