@@ -590,6 +590,10 @@ void SpriteNode::removeAllNodes(bool notify) {
     removeAllMembers(mNodes, notify);
 }
 
+void SpriteNode::removeAllChildren() {
+    removeAllChildren(true);
+}
+
 void SpriteNode::removeAllChildren(bool notify) {
     removeAllAnimations(notify);
     removeAllParts(notify);

@@ -121,6 +121,8 @@ public:
     s32 tag() const override;
     KFObject* parent() const override;
     KFArray* children() const override;
+    // The generic form empties the four lists with notices.
+    void removeAllChildren() override;
     void restoreState(KFDictionary* state) override;
     KFDictionary stateDictionary() const override;
     KFString className() const override;

@@ -94,8 +94,9 @@ TEST_F(KUParticleViewTest, LeavesItsSuperviewOnlyOnceNothingIsAliveWhenAsked) {
                                          view->particleManager()->isActive());
         }
         EXPECT_EQ(view->superview() == nullptr, row.removedInTheEnd) << row.withEffect << row.removes;
-        if (row.withEffect && row.removes)
+        if (row.withEffect && row.removes) {
             EXPECT_TRUE(sawParticlesAfterEmitters);
+        }
         view->release();
     }
 }

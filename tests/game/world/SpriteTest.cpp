@@ -349,8 +349,9 @@ TEST_F(SpriteViewTest, ShippedSpritesLoadWithTheirAnimationsAndCellsInsideTheirS
         EXPECT_EQ(sprite.animationNames(false)->count(), row.animations.size()) << row.name;
         for (const std::string& name : row.animations)
             EXPECT_TRUE(sprite.hasAnimationNamed(name.c_str())) << row.name << " " << name;
-        if (row.starts)
+        if (row.starts) {
             EXPECT_EQ(text(sprite.animationName()), row.starts);
+        }
         KGTexture* sheet = sprite.rootNode()->texture();
         ASSERT_NE(sheet, nullptr) << row.name;
         KFSize size = sheet->size();
