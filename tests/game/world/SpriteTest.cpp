@@ -365,5 +365,9 @@ TEST_F(SpriteViewTest, ShippedSpritesLoadWithTheirAnimationsAndCellsInsideTheirS
             EXPECT_LE(cell.origin.y + cell.size.height, size.height) << row.name;
         }
         frames->release();
+        KFSet* textures = sprite.rootNode()->allTextures();
+        EXPECT_EQ(textures->count(), 1u) << row.name;
+        EXPECT_TRUE(textures->containsObject(sheet)) << row.name;
+        textures->release();
     }
 }
