@@ -298,6 +298,8 @@ TEST_F(SpriteViewTest, DrawsCellsClipsShapesMirrorsReflectionsAndHidesOnThePixel
     writeFrame("sprite-clip");
     EXPECT_TRUE(rectIs(48, 48, 8, 8, red));
     EXPECT_EQ(countPixels(red), 64);
+    EXPECT_TRUE(rectIs(56, 48, 8, 16, clear));
+    EXPECT_TRUE(rectIs(48, 56, 8, 8, clear));
     clip->release();
 
     // The reflection draws its sprite upside down below the anchor, tinted dark blue: as the
