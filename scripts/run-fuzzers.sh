@@ -29,6 +29,7 @@ declare -A seeds=(
   [fuzzTMXTileSet]="tests/fixtures/world/*.tsx"
   [fuzzKtilemap]="tests/fixtures/world/*.ktilemap resources/*.ktilemap"
   [fuzzPartySave]="tests/fixtures/rules/party/*.json"
+  [fuzzSpriteFile]="tests/fixtures/world/sprites/*.ksprite"
 )
 # Every target named above runs, in name order.
 mapfile -t targets < <(printf '%s\n' "${!seeds[@]}" | sort)

@@ -1,0 +1,595 @@
+#include "game/world/Sprite.h"
+
+#include <cmath>
+
+#include "foundation/KFEnvironment.h"
+#include "foundation/KFNumber.h"
+#include "foundation/KFPropertyList.h"
+#include "game/world/SpriteAnimation.h"
+#include "game/world/SpriteFrame.h"
+#include "game/world/SpritePart.h"
+#include "graphics/KGTexture.h"
+#include "ui/KUImageView.h"
+
+namespace {
+
+bool gReflectionsEnabled = true;
+
+KFDictionary* dictionaryAt(KFDictionary* dictionary, const char* key) {
+    KFObject* value = dictionary ? dictionary->objectForKey(key) : nullptr;
+    return value && value->objectType() == KFObjectTypeDictionary ? static_cast<KFDictionary*>(value) : nullptr;
+}
+
+KFSize sizeAt(KFDictionary* dictionary, const char* key) {
+    KFDictionary* size = dictionaryAt(dictionary, key);
+    return size ? KFMakeSize(size->floatForKey("width"), size->floatForKey("height")) : KFMakeSize(0, 0);
+}
+
+KFPoint pointAt(KFDictionary* dictionary, const char* key) {
+    KFDictionary* point = dictionaryAt(dictionary, key);
+    return point ? pointFromDictionary(point) : KFMakePoint(0, 0);
+}
+
+// Every part of the list and their sub-parts, depth first.
+template <class Call> void forEachPart(KFArray* parts, Call call) {
+    for (u32 i = 0; i < parts->count(); i++) {
+        SpritePart* part = static_cast<SpritePart*>(parts->objectAtIndex(i));
+        call(part);
+        forEachPart(part->parts(), call);
+    }
+}
+
+// An integer count from a file, within [0, limit].
+u32 boundedCount(const KFObject* value, u32 limit) {
+    double count = value->doubleValue();
+    return count > 0.0 ? (count < double(limit) ? u32(count) : limit) : 0;
+}
+
+} // namespace
+
+void setSpriteReflectionsEnabled(bool enabled) {
+    gReflectionsEnabled = enabled;
+}
+
+bool spriteReflectionsEnabled() {
+    return gReflectionsEnabled;
+}
+
+Sprite::Sprite() : KUView() {
+    initializeSprite();
+}
+
+Sprite::Sprite(const KFString& name) : KUView() {
+    initializeSprite();
+    resolvePath(name);
+    KFDictionary* description = dictionaryWithPropertyListFile(mFilePath, true);
+    if (description) {
+        loadSpriteDictionary(description);
+        description->release();
+    }
+}
+
+Sprite::Sprite(const KFString& name, KFDictionary* description) : KUView() {
+    initializeSprite();
+    resolvePath(name);
+    if (description) {
+        loadSpriteDictionary(description);
+    }
+}
+
+void Sprite::initializeSprite() {
+    mAnimationsByName = nullptr;
+    mAnimationNames = nullptr;
+    mRootNode = new SpriteNode(this);
+    mPartViewParts = new KFArray();
+    mPartViewViews = new KFArray();
+    mAnimation = nullptr;
+    mLoops = 0;
+    mPaused = false;
+    mSpriteHidden = false;
+    mVisible = false;
+    mDepthBias = 0;
+    mLayer = 2;
+    mReflectionsEnabled = gReflectionsEnabled;
+    mReflection = nullptr;
+    mReflectedSprite = nullptr;
+    mObservers = new KFSet();
+    mSpriteManager = nullptr;
+    setBackgroundColor(0, 0, 0, 0);
+}
+
+Sprite::~Sprite() {
+    if (mReflection) {
+        // Whoever else holds the reflection keeps an empty sprite, not a dangling one.
+        mReflection->mReflectedSprite = nullptr;
+        mReflection->release();
+    }
+    removePartViews(mAnimation);
+    mAnimation = nullptr;
+    mRootNode->release();
+    dropCaches();
+    mObservers->release();
+    mPartViewParts->release();
+    mPartViewViews->release();
+}
+
+void Sprite::resolvePath(const KFString& name) {
+    KFString path = name.pathExtension().length() == 0 ? name.stringByAppendingPathExtension("ksprite") : name;
+    mFilePath = path.hasPrefix("/") ? path : KFEnvironment::sharedEnvironment()->pathForResource(path);
+}
+
+KFString Sprite::className() const {
+    return "Sprite";
+}
+
+void Sprite::setParent(KUResponder*) {}
+
+KUResponder* Sprite::parent() const {
+    return nullptr;
+}
+
+void Sprite::setHidden(bool hidden) {
+    mSpriteHidden = hidden;
+}
+
+bool Sprite::isHidden() const {
+    return mSpriteHidden;
+}
+
+// Observers.
+
+void Sprite::addObserver(SpriteObserver* observer) {
+    KFPointer* entry = new KFPointer(observer, false);
+    mObservers->addObject(entry);
+    entry->release();
+}
+
+void Sprite::removeObserver(SpriteObserver* observer) {
+    KFPointer entry(observer, false);
+    mObservers->removeObject(&entry);
+}
+
+// The part-view registry.
+
+void Sprite::registerPartView(KUImageView* view, SpritePart* part) {
+    if (!view || !part) {
+        return;
+    }
+    u32 index = mPartViewParts->indexOfObject(part);
+    if (index < mPartViewParts->count()) {
+        mPartViewViews->replaceObjectAtIndex(index, view);
+        return;
+    }
+    mPartViewParts->addObject(part);
+    mPartViewViews->addObject(view);
+}
+
+void Sprite::unregisterPartView(SpritePart* part) {
+    u32 index = mPartViewParts->indexOfObject(part);
+    if (index < mPartViewParts->count()) {
+        mPartViewParts->removeObjectAtIndex(index);
+        mPartViewViews->removeObjectAtIndex(index);
+    }
+}
+
+KUImageView* Sprite::viewForPart(SpritePart* part) const {
+    u32 index = mPartViewParts->indexOfObject(part);
+    return index < mPartViewParts->count() ? static_cast<KUImageView*>(mPartViewViews->objectAtIndex(index)) : nullptr;
+}
+
+KUImageView* Sprite::viewForPartNamed(const KFString& name) const {
+    for (u32 i = 0; i < mPartViewParts->count(); i++) {
+        if (mPartViewParts->objectAtIndex(i)->name().isEqual(&name)) {
+            return static_cast<KUImageView*>(mPartViewViews->objectAtIndex(i));
+        }
+    }
+    return nullptr;
+}
+
+SpritePart* Sprite::partForView(KUImageView* view) const {
+    u32 index = mPartViewViews->indexOfObject(view);
+    return index < mPartViewViews->count() ? static_cast<SpritePart*>(mPartViewParts->objectAtIndex(index)) : nullptr;
+}
+
+// Animations.
+
+void Sprite::dropCaches() {
+    if (mAnimationsByName) {
+        mAnimationsByName->release();
+        mAnimationsByName = nullptr;
+    }
+    if (mAnimationNames) {
+        mAnimationNames->release();
+        mAnimationNames = nullptr;
+    }
+}
+
+KFArray* Sprite::animationNames(bool rebuild) {
+    if (rebuild && mAnimationNames) {
+        mAnimationNames->release();
+        mAnimationNames = nullptr;
+    }
+    if (!mAnimationNames) {
+        KFArray* list = mRootNode->animations();
+        mAnimationNames = new KFArray(list->count());
+        for (u32 i = 0; i < list->count(); i++) {
+            mAnimationNames->addObject(list->objectAtIndex(i)->name());
+        }
+    }
+    return mAnimationNames;
+}
+
+KFDictionary* Sprite::animationsByName(bool rebuild) {
+    if (rebuild && mAnimationsByName) {
+        mAnimationsByName->release();
+        mAnimationsByName = nullptr;
+    }
+    if (!mAnimationsByName) {
+        KFArray* list = mRootNode->animations();
+        mAnimationsByName = new KFDictionary(list->count());
+        for (u32 i = 0; i < list->count(); i++) {
+            mAnimationsByName->setObjectForKey(list->objectAtIndex(i), list->objectAtIndex(i)->name());
+        }
+    }
+    return mAnimationsByName;
+}
+
+SpriteAnimation* Sprite::animationNamed(const KFString& name) {
+    return static_cast<SpriteAnimation*>(animationsByName(false)->objectForKey(name));
+}
+
+SpriteAnimation* Sprite::animationNamed(const char* name) {
+    return animationNamed(KFString(name));
+}
+
+bool Sprite::hasAnimationNamed(const KFString& name) {
+    return animationNamed(name) != nullptr;
+}
+
+bool Sprite::hasAnimationNamed(const char* name) {
+    return hasAnimationNamed(KFString(name));
+}
+
+KFString Sprite::animationName() const {
+    return mAnimation ? mAnimation->name() : KFString("");
+}
+
+void Sprite::addAnimation(SpriteAnimation* animation) {
+    mRootNode->addAnimation(animation, true);
+}
+
+void Sprite::removeAnimation(SpriteAnimation* animation) {
+    mRootNode->removeAnimation(animation, true);
+}
+
+void Sprite::animationsDidChange() {
+    dropCaches();
+    if (mAnimation && mRootNode->animations()->indexOfObject(mAnimation) >= mRootNode->animations()->count()) {
+        setAnimation(nullptr, -1, false);
+    }
+    forEachObserver([&](SpriteObserver* o) { o->spriteAnimationsDidChange(this); });
+}
+
+void Sprite::addPartViews(SpriteAnimation* animation) {
+    KFArray* parts = animation->parts();
+    for (u32 i = 0; i < parts->count(); i++) {
+        addSubview(static_cast<SpritePart*>(parts->objectAtIndex(i))->imageView());
+    }
+}
+
+void Sprite::removePartViews(SpriteAnimation* animation) {
+    if (!animation) {
+        return;
+    }
+    KFArray* parts = animation->parts();
+    for (u32 i = 0; i < parts->count(); i++) {
+        static_cast<SpritePart*>(parts->objectAtIndex(i))->imageView()->removeFromSuperview();
+    }
+}
+
+void Sprite::setAnimationNamed(const KFString& name, s32 loops, bool keepTime) {
+    setAnimation(animationNamed(name), loops, keepTime);
+}
+
+void Sprite::setAnimationNamed(const char* name, s32 loops, bool keepTime) {
+    setAnimationNamed(KFString(name), loops, keepTime);
+}
+
+void Sprite::setAnimation(SpriteAnimation* animation, s32 loops, bool keepTime) {
+    if (animation && animation == mAnimation) {
+        if (loops != keepLoopCount) {
+            mLoops = loops;
+        }
+        return;
+    }
+    SpriteAnimation* old = mAnimation;
+    forEachObserver([&](SpriteObserver* o) { o->spriteWillChangeAnimation(this, animation, old); });
+    removePartViews(old);
+    mAnimation = animation;
+    if (!animation) {
+        return;
+    }
+    if (!keepTime) {
+        animation->reset();
+    }
+    if (loops != keepLoopCount) {
+        mLoops = loops;
+    }
+    addPartViews(animation);
+    forEachObserver([&](SpriteObserver* o) { o->spriteDidChangeAnimation(this, animation, old); });
+}
+
+void Sprite::restartAnimation(bool reattachViews) {
+    if (!mAnimation) {
+        return;
+    }
+    if (!reattachViews) {
+        mAnimation->reset();
+        return;
+    }
+    removePartViews(mAnimation);
+    mAnimation->reset();
+    addPartViews(mAnimation);
+}
+
+// State.
+
+void Sprite::setPaused(bool paused) {
+    update(0.0f);
+    mPaused = paused;
+}
+
+void Sprite::setLayer(s32 layer) {
+    if (layer == mLayer) {
+        return;
+    }
+    mLayer = layer;
+    if (mSpriteManager) {
+        mSpriteManager->spriteLayerDidChange(this);
+    }
+}
+
+Sprite* Sprite::reflection() {
+    if (mReflectionsEnabled && !mReflection) {
+        mReflection = new Sprite();
+        mReflection->mReflectedSprite = this;
+    }
+    return mReflection;
+}
+
+void Sprite::setForegroundColor(float r, float g, float b, float a) {
+    KUView::setForegroundColor(r, g, b, a);
+    if (!mAnimation) {
+        return;
+    }
+    KFColor tint = KFMakeColor(r, g, b, a);
+    forEachPart(mAnimation->parts(), [&](SpritePart* part) {
+        KFColor color = applySpriteColor(part, tint);
+        part->imageView()->setForegroundColor(color.r, color.g, color.b, color.a);
+    });
+}
+
+KUView* Sprite::hitTest(KFPoint point, bool includeInputDisabled, bool includeHidden) {
+    return hitTestWithOptions(&point, includeInputDisabled, includeHidden, true);
+}
+
+KFObject* Sprite::copy() const {
+    Sprite* sprite = new Sprite();
+    KFDictionary state = KUView::stateDictionary();
+    sprite->KUView::restoreState(&state);
+    KFDictionary description = spriteDictionary();
+    sprite->loadSpriteDictionary(&description);
+    sprite->mFilePath = mFilePath;
+    sprite->mPaused = mPaused;
+    sprite->mSpriteHidden = mSpriteHidden;
+    sprite->mDepthBias = mDepthBias;
+    if (mAnimation) {
+        sprite->setAnimationNamed(mAnimation->name(), mLoops, false);
+        if (sprite->mAnimation) {
+            sprite->mAnimation->setTime(mAnimation->time());
+        }
+    }
+    return sprite;
+}
+
+// Playback.
+
+void Sprite::update(float elapsed) {
+    mVisible = mSpriteManager ? mSpriteManager->isSpriteVisible(this) : true;
+    if (!mVisible || mPaused || mReflectedSprite) {
+        return;
+    }
+    retain();
+    KUView::update(elapsed);
+    if (mAnimation && !mAnimation->isFinished() && !mAnimation->step(elapsed)) {
+        finishAnimation();
+    }
+    release();
+}
+
+// A count below 0 repeats without end, so it never shrinks.
+void Sprite::finishAnimation() {
+    if (mLoops != 0) {
+        if (mLoops > 0) {
+            mLoops--;
+        }
+        mAnimation->reset();
+        return;
+    }
+    SpriteAnimation* finished = mAnimation;
+    finished->retain();
+    forEachObserver([&](SpriteObserver* o) {
+        o->spriteAnimationDidFinish(this, finished);
+        o->spriteAnimationDidStop(this, finished, false);
+    });
+    KFString next = finished->nextAnimationName();
+    if (next.length() > 0) {
+        setAnimationNamed(next, -1, false);
+    }
+    finished->release();
+}
+
+void Sprite::draw() {
+    if (!mVisible || mSpriteHidden) {
+        return;
+    }
+    if (mReflectedSprite) {
+        drawReflected();
+        return;
+    }
+    KUView::draw();
+}
+
+void Sprite::drawReflected() {
+    Sprite* source = mReflectedSprite;
+    KFColor color = source->foregroundColor();
+    KFMatrix transform = source->transform();
+    source->setForegroundColor(0.0f, 0.0f, 0.5f, 0.75f);
+    source->setTransform(matrixWithScale(1.0f, -1.0f, 1.0f));
+    source->draw();
+    source->setForegroundColor(color.r, color.g, color.b, color.a);
+    source->setTransform(transform);
+}
+
+// The description.
+
+bool Sprite::loadSpriteDictionary(KFDictionary* description) {
+    if (mAnimation) {
+        setAnimation(nullptr, -1, false);
+    }
+    dropCaches();
+    mRootNode->release();
+    mRootNode = new SpriteNode(this);
+    mPartViewParts->removeAllObjects();
+    mPartViewViews->removeAllObjects();
+    if (!description) {
+        return false;
+    }
+    KFObject* version = description->objectForKey("version");
+    bool newForm = version && version->objectType() == KFObjectTypeNumber && version->doubleValue() >= 2.0;
+    KFDictionary* source = newForm ? dictionaryAt(description, "sprite") : description;
+    if (!source) {
+        return false;
+    }
+    KFObject* textureName = source->objectForKey("textureName");
+    if (textureName && textureName->objectType() == KFObjectTypeString) {
+        mRootNode->setTexture(KGTexture::textureNamed(*static_cast<KFString*>(textureName)));
+    }
+    if (newForm) {
+        if (KFDictionary* cell = dictionaryAt(source, "cellFrame")) {
+            mRootNode->setCellFrame(rectFromDictionary(cell));
+        }
+    } else {
+        KFSize size = sizeAt(source, "cellSize");
+        KFPoint origin = pointAt(source, "origin");
+        mRootNode->setCellFrame(KFMakeRect(origin.x, origin.y, size.width, size.height));
+    }
+    KFRect cell = mRootNode->cellFrame();
+    if (KFDictionary* point = dictionaryAt(source, "anchorPoint")) {
+        mRootNode->setAnchorPoint(pointFromDictionary(point));
+    }
+    if (KFDictionary* animations = dictionaryAt(source, "animations")) {
+        KFArray keys = animations->allKeys();
+        for (u32 i = 0; i < keys.count() && i < SpriteNode::maximumListCount; i++) {
+            KFObject* key = keys.objectAtIndex(i);
+            KFObject* value = animations->objectForKey(key);
+            KFDictionary* entry = value && value->objectType() == KFObjectTypeDictionary ? static_cast<KFDictionary*>(value) : nullptr;
+            if (!entry) {
+                continue;
+            }
+            SpriteAnimation* animation;
+            if (newForm) {
+                animation = new SpriteAnimation(this);
+                animation->restoreState(entry);
+            } else {
+                animation = makeOldFormAnimation(key->objectType() == KFObjectTypeString ? *static_cast<KFString*>(key)
+                                                                                          : key->description(),
+                                                 entry, KFMakeRect(cell.origin.x, cell.origin.y, cell.size.width,
+                                                                   cell.size.height));
+            }
+            mRootNode->addAnimation(animation, true);
+            animation->release();
+        }
+    }
+    KFArray* names = animationNames(true);
+    if (hasAnimationNamed("walkSouth")) {
+        setAnimationNamed("walkSouth", -1, false);
+    } else if (names->count() > 0) {
+        setAnimationNamed(*static_cast<KFString*>(names->objectAtIndex(0)), -1, false);
+    }
+    return true;
+}
+
+SpriteAnimation* Sprite::makeOldFormAnimation(const KFString& name, KFDictionary* entry, KFRect rootCell) {
+    SpriteAnimation* animation = new SpriteAnimation(this);
+    animation->setName(name);
+    if (KFDictionary* point = dictionaryAt(entry, "anchorPoint")) {
+        animation->setAnchorPoint(pointFromDictionary(point));
+    }
+    KFObject* duration = entry->objectForKey("duration");
+    if (duration && duration->objectType() == KFObjectTypeNumber) {
+        animation->setDuration(duration->floatValue());
+    }
+    KFSize cellSize = sizeAt(entry, "cellSize");
+    KFPoint start = pointAt(entry, "origin");
+    SpritePart* body = new SpritePart(this);
+    body->setName("body");
+    KGTexture* texture = mRootNode->texture();
+    float width = texture ? texture->size().width : 0.0f;
+    // A texture of width 0 has no cells to cut: no frames, as without a texture.
+    if (width > 0.0f) {
+        KFObject* frameCount = entry->objectForKey("frameCount");
+        KFDictionary* range = dictionaryAt(entry, "frames");
+        if (frameCount && frameCount->objectType() == KFObjectTypeNumber) {
+            u32 count = boundedCount(frameCount, maximumOldFormFrames);
+            for (u32 i = 0; i < count; i++) {
+                float run = start.x + float(i) * cellSize.width;
+                SpriteFrame* frame = new SpriteFrame(this);
+                frame->setCellFrame(KFMakeRect(std::fmod(run, width), start.y + cellSize.height * std::floor(run / width),
+                                               cellSize.width, cellSize.height));
+                body->addFrame(frame, true);
+                frame->release();
+            }
+        } else {
+            body->setAnchorPoint(mRootNode->isPropertySet(SpriteNodeAnchorPoint)
+                                     ? mRootNode->anchorPoint()
+                                     : KFMakePoint(rootCell.size.width * 0.5f, rootCell.size.height * 0.5f));
+            KFObject* length = range ? range->objectForKey("length") : nullptr;
+            KFObject* location = range ? range->objectForKey("location") : nullptr;
+            u32 count = length && length->objectType() == KFObjectTypeNumber ? boundedCount(length, maximumOldFormFrames) : 0;
+            s64 first = location && location->objectType() == KFObjectTypeNumber ? location->longLongValue() : 0;
+            float cw = rootCell.size.width, ch = rootCell.size.height;
+            s64 perRow = cw > 0.0f ? s64(std::floor(width / cw)) : 0;
+            for (u32 j = 0; j < count; j++) {
+                s64 k = first + s64(j);
+                float x = perRow > 0 ? float(k % perRow) * cw : float(k) * cw;
+                float y = perRow > 0 ? float(k / perRow) * ch : 0.0f;
+                SpriteFrame* frame = new SpriteFrame(this);
+                frame->setCellFrame(KFMakeRect(x, y, cw, ch));
+                body->addFrame(frame, true);
+                frame->release();
+            }
+        }
+    }
+    animation->addPart(body, true);
+    body->release();
+    return animation;
+}
+
+KFDictionary Sprite::spriteDictionary() const {
+    KFDictionary* root = new KFDictionary(mRootNode->stateDictionary());
+    KFDictionary* animations = new KFDictionary();
+    KFArray* list = mRootNode->animations();
+    for (u32 i = 0; i < list->count(); i++) {
+        KFDictionary* entry = new KFDictionary(list->objectAtIndex(i)->stateDictionary());
+        animations->setObjectForKey(entry, list->objectAtIndex(i)->name());
+        entry->release();
+    }
+    root->setObjectForKey(animations, KFString("animations"));
+    animations->release();
+    KFDictionary description;
+    description.setFloatForKey(2.0f, "version");
+    description.setObjectForKey(root, KFString("sprite"));
+    root->release();
+    return description;
+}

@@ -1,0 +1,131 @@
+#include "ui/KUParticleView.h"
+
+#include "foundation/KFArray.h"
+#include "foundation/KFDictionary.h"
+#include "foundation/KFSet.h"
+#include "graphics/KGParticleEffect.h"
+#include "graphics/KGParticleManager.h"
+
+KUParticleView::KUParticleView() : KUView() {
+    initializeParticleView();
+}
+
+KUParticleView::KUParticleView(KFDictionary* dictionary) : KUView() {
+    initializeParticleView();
+    if (dictionary) {
+        restoreState(dictionary);
+    }
+}
+
+void KUParticleView::initializeParticleView() {
+    mParticleEffects = new KFSet(4);
+    mParticleManager = new KGParticleManager(particleCapacity);
+    mRemovesWhenFinished = false;
+    mEffectsFollowView = true;
+    setBackgroundColor(0, 0, 0, 0);
+}
+
+KUParticleView::~KUParticleView() {
+    removeAllParticleEffects();
+    mParticleManager->release();
+    mParticleEffects->release();
+}
+
+KFString KUParticleView::className() const {
+    return "KUParticleView";
+}
+
+KGParticleManager* KUParticleView::particleManager() const {
+    return mParticleManager;
+}
+
+void KUParticleView::addParticleEffect(KGParticleEffect* effect) {
+    if (!effect || mParticleEffects->containsObject(effect)) {
+        return;
+    }
+    mParticleEffects->addObject(effect);
+    mParticleManager->addEffect(effect);
+    setNeedsLayout();
+}
+
+void KUParticleView::removeAllParticleEffects() {
+    KFArray effects = mParticleEffects->allObjects();
+    for (u32 i = 0; i < effects.count(); i++) {
+        mParticleManager->removeEffect(static_cast<KGParticleEffect*>(effects.objectAtIndex(i)));
+    }
+    mParticleEffects->removeAllObjects();
+}
+
+// The manager drops an effect once its update finds it dead; until then it is alive.
+bool KUParticleView::isEffectAlive(KGParticleEffect* effect) const {
+    return mParticleManager->effects() && mParticleManager->effects()->containsObject(effect);
+}
+
+void KUParticleView::update(float elapsed) {
+    retain();
+    KUView::update(elapsed);
+    KFSize own = size();
+    KFArray effects = mParticleEffects->allObjects();
+    bool anyAlive = false;
+    for (u32 i = 0; i < effects.count(); i++) {
+        KGParticleEffect* effect = static_cast<KGParticleEffect*>(effects.objectAtIndex(i));
+        if (!isEffectAlive(effect)) {
+            continue;
+        }
+        if (mEffectsFollowView) {
+            effect->setPosition(KFVector3{own.width * 0.5f, own.height * 0.5f, 0.0f});
+        }
+        anyAlive = true;
+    }
+    mParticleManager->update(elapsed);
+    if (!anyAlive && !mParticleManager->isActive() && mRemovesWhenFinished && superview()) {
+        removeFromSuperview();
+    }
+    release();
+}
+
+void KUParticleView::drawImagesWithColor(const KFColor& color) {
+    KUView::drawImagesWithColor(color);
+    mParticleManager->draw();
+}
+
+void KUParticleView::restoreState(KFDictionary* state) {
+    KUView::restoreState(state);
+    if (!state) {
+        return;
+    }
+    KFObject* list = state->objectForKey("particleEffects");
+    if (!list || list->objectType() != KFObjectTypeArray) {
+        return;
+    }
+    removeAllParticleEffects();
+    KFArray* entries = static_cast<KFArray*>(list);
+    for (u32 i = 0; i < entries->count(); i++) {
+        KFObject* entry = entries->objectAtIndex(i);
+        KGParticleEffect* effect = nullptr;
+        if (entry->objectType() == KFObjectTypeString) {
+            effect = new KGParticleEffect(*static_cast<KFString*>(entry));
+        } else if (entry->objectType() == KFObjectTypeDictionary) {
+            // The form this view writes, so that a written view reads back.
+            effect = new KGParticleEffect(static_cast<KFDictionary*>(entry));
+        }
+        if (effect) {
+            addParticleEffect(effect);
+            effect->release();
+        }
+    }
+}
+
+KFDictionary KUParticleView::stateDictionary() const {
+    KFDictionary state = KUView::stateDictionary();
+    KFArray* effects = new KFArray();
+    KFArray members = mParticleEffects->allObjects();
+    for (u32 i = 0; i < members.count(); i++) {
+        KFDictionary* effectState = new KFDictionary(members.objectAtIndex(i)->stateDictionary());
+        effects->addObject(effectState);
+        effectState->release();
+    }
+    state.setObjectForKey(effects, KFString("particleEffects"));
+    effects->release();
+    return state;
+}
