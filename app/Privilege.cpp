@@ -1,0 +1,79 @@
+#include "app/Privilege.h"
+
+#include <set>
+
+#include "app/PrivilegeCheckTask.h"
+#include "app/PrivilegeListener.h"
+#include "app/ScorePlatform.h"
+#include "foundation/KFDictionary.h"
+#include "foundation/KFNumber.h"
+#include "foundation/KFString.h"
+
+namespace {
+
+KFDictionary& privileges() {
+    static KFDictionary* registry = new KFDictionary();
+    return *registry;
+}
+
+std::set<PrivilegeListener*>& listeners() {
+    static std::set<PrivilegeListener*>* set = new std::set<PrivilegeListener*>();
+    return *set;
+}
+
+} // namespace
+
+Privilege::Privilege(u32 identifier) : mIdentifier(identifier), mEnabled(false) {}
+
+void Privilege::loadPrivileges(KFDictionary* configuration) {
+    KFNumber key(0u);
+    if (privileges().objectForKey(&key) == nullptr) {
+        Privilege* privilege = new Privilege(0);
+        privileges().setObjectForKey(privilege, &key);
+        privilege->release();
+    }
+    KFObject* multiplayer = configuration != nullptr ? configuration->objectForKey("multiplayer") : nullptr;
+    multiplayer = ScorePlatform::platformValue(multiplayer);
+    if (multiplayer == nullptr || multiplayer->objectType() != KFObjectTypeDictionary) {
+        return;
+    }
+    KFObject* enabled = ScorePlatform::platformValue(static_cast<KFDictionary*>(multiplayer)->objectForKey("enabled"));
+    privilegeWithIdentifier(0)->setEnabled(enabled != nullptr && enabled->boolValue());
+}
+
+Privilege* Privilege::privilegeWithIdentifier(u32 identifier) {
+    KFNumber key(identifier);
+    return static_cast<Privilege*>(privileges().objectForKey(&key));
+}
+
+void Privilege::addPrivilegeListener(PrivilegeListener* listener) {
+    if (listener != nullptr) {
+        listeners().insert(listener);
+    }
+}
+
+void Privilege::removePrivilegeListener(PrivilegeListener* listener) { listeners().erase(listener); }
+
+// A copy, so a listener may remove itself while it is told.
+void Privilege::notifyListeners(bool granted) {
+    std::set<PrivilegeListener*> current = listeners();
+    for (PrivilegeListener* listener : current) {
+        listener->privilegeChecked(this, granted);
+    }
+}
+
+u32 Privilege::identifier() const { return mIdentifier; }
+bool Privilege::isEnabled() const { return mEnabled; }
+
+void Privilege::check() {
+    if (!mEnabled) {
+        notifyListeners(true);
+        return;
+    }
+    PrivilegeCheckTask* task = PrivilegeCheckTask::checkTaskWithPrivilege(this);
+    task->start();
+    task->release();
+}
+
+KFString Privilege::className() const { return "Privilege"; }
+Privilege::~Privilege() {}
