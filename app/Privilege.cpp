@@ -32,8 +32,8 @@ void Privilege::loadPrivileges(KFDictionary* configuration) {
         privileges().setObjectForKey(privilege, &key);
         privilege->release();
     }
+    // The entry itself is the privilege's dictionary; only the values inside it are keyed by platform.
     KFObject* multiplayer = configuration != nullptr ? configuration->objectForKey("multiplayer") : nullptr;
-    multiplayer = ScorePlatform::platformValue(multiplayer);
     if (multiplayer == nullptr || multiplayer->objectType() != KFObjectTypeDictionary) {
         return;
     }
