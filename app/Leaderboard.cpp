@@ -118,7 +118,13 @@ s32 Leaderboard::listIndex(u32 kind, s32 scope) {
 
 KFArray Leaderboard::scores(u32 kind, s32 scope) const {
     s32 index = listIndex(kind, scope);
-    return index < 0 ? KFArray() : KFArray(*mLists[index]);
+    // Element by element: a copied array would share this list's storage, and callers change
+    // what they get (placeForScore adds to it).
+    KFArray copy;
+    for (u32 i = 0; index >= 0 && i < mLists[index]->count(); ++i) {
+        copy.addObject(mLists[index]->objectAtIndex(i));
+    }
+    return copy;
 }
 
 bool Leaderboard::isAvailableWithoutSignIn() const {

@@ -29,6 +29,14 @@ void LeaderboardDownloadTask::didFail() {
     }
 }
 
+void LeaderboardDownloadTask::prerequisiteDidFinish(KFTask* task, bool success) {
+    bool ranBefore = isRunning() || isFinished();
+    KFTask::prerequisiteDidFinish(task, success);
+    if (!success && !ranBefore && isFinished()) {
+        didFail();
+    }
+}
+
 KFString LeaderboardDownloadTask::className() const { return "LeaderboardDownloadTask"; }
 
 LeaderboardDownloadTask::~LeaderboardDownloadTask() {

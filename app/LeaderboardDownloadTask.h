@@ -17,6 +17,9 @@ public:
     u32 errorCode() const { return mErrorCode; }
     void didSucceed() override;
     void didFail() override;
+    // A task failed by its prerequisite before it ran gets no failure hook from the task
+    // system; the leaderboard must still hear of it, so that failure is told here.
+    void prerequisiteDidFinish(KFTask* task, bool success) override;
     KFString className() const override;
     ~LeaderboardDownloadTask() override;
 protected:

@@ -34,6 +34,14 @@ void LeaderboardUploadTask::didFail() {
     }
 }
 
+void LeaderboardUploadTask::prerequisiteDidFinish(KFTask* task, bool success) {
+    bool ranBefore = isRunning() || isFinished();
+    KFTask::prerequisiteDidFinish(task, success);
+    if (!success && !ranBefore && isFinished()) {
+        didFail();
+    }
+}
+
 KFString LeaderboardUploadTask::className() const { return "LeaderboardUploadTask"; }
 
 LeaderboardUploadTask::~LeaderboardUploadTask() {

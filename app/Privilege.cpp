@@ -26,11 +26,13 @@ std::set<PrivilegeListener*>& listeners() {
 Privilege::Privilege(u32 identifier) : mIdentifier(identifier), mEnabled(false) {}
 
 void Privilege::loadPrivileges(KFDictionary* configuration) {
-    KFNumber key(0u);
-    if (privileges().objectForKey(&key) == nullptr) {
+    if (privilegeWithIdentifier(0) == nullptr) {
+        // The registry keeps its key, so the key lives on the heap.
+        KFNumber* key = new KFNumber(0u);
         Privilege* privilege = new Privilege(0);
-        privileges().setObjectForKey(privilege, &key);
+        privileges().setObjectForKey(privilege, key);
         privilege->release();
+        key->release();
     }
     // The entry itself is the privilege's dictionary; only the values inside it are keyed by platform.
     KFObject* multiplayer = configuration != nullptr ? configuration->objectForKey("multiplayer") : nullptr;

@@ -137,13 +137,15 @@ TEST_F(ScorePlatformTest, PlainAndServiceVariantsAnswer) {
 
 TEST_F(ScorePlatformTest, SettingsOfTheWrongKindCountAsMissingAndAreReplaced) {
     KFSettings* settings = KFSettings::sharedSettings();
-    KFString notADictionary("broken");
-    settings->setObjectForKey(&notADictionary, "ScorePlatform");
+    KFString* notADictionary = new KFString("broken");
+    settings->setObjectForKey(notADictionary, "ScorePlatform");
+    notADictionary->release();
     EXPECT_EQ(nullptr, ScorePlatform::settingsSection("achievements", false));
     KFDictionary* section = ScorePlatform::settingsSection("achievements", true);
     ASSERT_NE(nullptr, section);
-    KFNumber wrong(3);
-    section->setObjectForKey(&wrong, "unlockedAchievements");
+    KFNumber* wrong = new KFNumber(3);
+    section->setObjectForKey(wrong, "unlockedAchievements");
+    wrong->release();
     EXPECT_EQ(nullptr, ScorePlatform::childOfKind(section, "unlockedAchievements", KFObjectTypeArray, false));
     KFObject* array = ScorePlatform::childOfKind(section, "unlockedAchievements", KFObjectTypeArray, true);
     ASSERT_NE(nullptr, array);
