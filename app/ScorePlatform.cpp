@@ -53,7 +53,7 @@ ScorePlatform* ScorePlatform::sharedPlatform() {
     ScorePlatform* platform = new ScorePlatform_GameCenter();
     sharedSlot() = platform;
     KFString path = KFEnvironment::sharedEnvironment()->pathForResource("ScorePlatform.plist");
-    KFDictionary* configuration = path.length() > 0 ? dictionaryWithPropertyListFile(path, false) : nullptr;
+    KFDictionary* configuration = !path.isNull() ? dictionaryWithPropertyListFile(path, false) : nullptr;
     loadConfiguration(configuration);
     if (configuration != nullptr) {
         configuration->release();

@@ -8,6 +8,7 @@
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFNumber.h"
+#include "support/FontTestSupport.h"
 #include "support/ScorePlatformTestSupport.h"
 
 namespace {
@@ -151,6 +152,33 @@ TEST_F(ScorePlatformTest, SettingsOfTheWrongKindCountAsMissingAndAreReplaced) {
     ASSERT_NE(nullptr, array);
     EXPECT_EQ(u32(KFObjectTypeArray), array->objectType());
     EXPECT_EQ(array, section->objectForKey("unlockedAchievements"));
+}
+
+TEST_F(ScorePlatformTest, SharedPlatformReadsTheDemoConfiguration) {
+    EXPECT_EQ(nullptr, Achievement::achievementNamed("game.complete")) << "nothing before the platform exists";
+    addSearchPathIfMissing(std::string(KVX_SOURCE_DIR) + "/resources");
+    ScorePlatform* platform = ScorePlatform::sharedPlatform();
+    ASSERT_NE(nullptr, platform);
+    EXPECT_STREQ("Game Center", platform->serviceName().cString());
+    const char* const identifiers[] = {"chapter1.stick", "chapter1.complete", "chapter2.complete",
+                                       "chapter3.complete", "game.complete", "1craft",
+                                       "20crafts", "50crafts", "100crafts"};
+    for (const char* identifier : identifiers) {
+        Achievement* achievement = Achievement::achievementNamed(identifier);
+        ASSERT_NE(nullptr, achievement) << identifier;
+        EXPECT_GT(achievement->remoteIdentifier().length(), 0u) << identifier;
+        EXPECT_GT(achievement->title().length(), 0u) << identifier;
+    }
+    EXPECT_EQ(9u, Achievement::allAchievementIdentifiers().count());
+    EXPECT_TRUE(Achievement::achievementNamed("game.complete")->isHidden());
+    EXPECT_STREQ("Saw the story to its end.", Achievement::achievementNamed("game.complete")->text().cString());
+    EXPECT_STREQ("Chapter 1", Achievement::achievementNamed("chapter1.complete")->title().cString());
+    ASSERT_EQ(1u, Leaderboard::allLeaderboardIdentifiers().count());
+    Leaderboard* board = Leaderboard::leaderboardNamed("playtime");
+    ASSERT_NE(nullptr, board);
+    EXPECT_DOUBLE_EQ(10.0, board->valueMultiplier());
+    ASSERT_NE(nullptr, Privilege::privilegeWithIdentifier(0));
+    EXPECT_FALSE(Privilege::privilegeWithIdentifier(0)->isEnabled());
 }
 
 } // namespace
