@@ -1,10 +1,9 @@
 #include "app/Achievement.h"
 
-#include <set>
-
 #include "app/AchievementDownloadTask.h"
 #include "app/AchievementListener.h"
 #include "app/AchievementUploadTask.h"
+#include "app/ListenerSet.h"
 #include "app/ScorePlatform.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFSettings.h"
@@ -16,8 +15,8 @@ KFDictionary& registry() {
     return *achievements;
 }
 
-std::set<AchievementListener*>& listeners() {
-    static std::set<AchievementListener*>* set = new std::set<AchievementListener*>();
+ListenerSet<AchievementListener>& listeners() {
+    static ListenerSet<AchievementListener>* set = new ListenerSet<AchievementListener>();
     return *set;
 }
 
@@ -26,14 +25,6 @@ KFArray* unlockedAchievements() {
     KFDictionary* section = ScorePlatform::settingsSection("achievements", true);
     return static_cast<KFArray*>(
         ScorePlatform::childOfKind(section, "unlockedAchievements", KFObjectTypeArray, true));
-}
-
-// Listeners may come and go while they are told.
-template <typename Call> void tellListeners(Call call) {
-    std::set<AchievementListener*> current = listeners();
-    for (AchievementListener* listener : current) {
-        call(listener);
-    }
 }
 
 KFString textValue(KFDictionary* state, const char* key) {
@@ -75,12 +66,10 @@ KFArray Achievement::allAchievementIdentifiers() { return registry().allKeys(); 
 void Achievement::removeAllAchievements() { registry().removeAllObjects(); }
 
 void Achievement::addAchievementListener(AchievementListener* listener) {
-    if (listener != nullptr) {
-        listeners().insert(listener);
-    }
+    listeners().add(listener);
 }
 
-void Achievement::removeAchievementListener(AchievementListener* listener) { listeners().erase(listener); }
+void Achievement::removeAchievementListener(AchievementListener* listener) { listeners().remove(listener); }
 
 void Achievement::unlockAchievementsWithRemoteIdentifier(const KFString& remoteIdentifier) {
     KFArray all = registry().allKeys();
@@ -107,10 +96,10 @@ void Achievement::setUnlocked(bool unlocked) {
         KFString* copy = new KFString(mIdentifier);
         unlockedIdentifiers->addObject(copy);
         copy->release();
-        tellListeners([this](AchievementListener* listener) { listener->achievementUnlocked(this); });
+        listeners().tell([this](AchievementListener* listener) { listener->achievementUnlocked(this); });
     } else {
         unlockedIdentifiers->removeObjectAtIndex(unlockedIdentifiers->indexOfObject(&mIdentifier));
-        tellListeners([this](AchievementListener* listener) { listener->achievementLocked(this); });
+        listeners().tell([this](AchievementListener* listener) { listener->achievementLocked(this); });
     }
     report();
 }

@@ -1,11 +1,11 @@
 #include "app/Leaderboard.h"
 
 #include <cmath>
-#include <set>
 
 #include "app/LeaderboardDownloadTask.h"
 #include "app/LeaderboardListener.h"
 #include "app/LeaderboardUploadTask.h"
+#include "app/ListenerSet.h"
 #include "app/Score.h"
 #include "app/ScorePlatform.h"
 #include "foundation/KFDictionary.h"
@@ -23,8 +23,8 @@ KFDictionary& registry() {
     return *leaderboards;
 }
 
-std::set<LeaderboardListener*>& listeners() {
-    static std::set<LeaderboardListener*>* set = new std::set<LeaderboardListener*>();
+ListenerSet<LeaderboardListener>& listeners() {
+    static ListenerSet<LeaderboardListener>* set = new ListenerSet<LeaderboardListener>();
     return *set;
 }
 
@@ -34,13 +34,6 @@ std::function<double()>& loadClock() {
 }
 
 double now() { return loadClock() ? loadClock()() : KFEnvironment::sharedEnvironment()->currentTime(); }
-
-template <typename Call> void tellListeners(Call call) {
-    std::set<LeaderboardListener*> current = listeners();
-    for (LeaderboardListener* listener : current) {
-        call(listener);
-    }
-}
 
 // A configuration value of the given kind, resolved for this platform, or null.
 KFObject* configured(KFDictionary* entry, const char* key, u32 type) {
@@ -90,12 +83,10 @@ KFArray Leaderboard::allLeaderboardIdentifiers() { return registry().allKeys(); 
 void Leaderboard::removeAllLeaderboards() { registry().removeAllObjects(); }
 
 void Leaderboard::addLeaderboardListener(LeaderboardListener* listener) {
-    if (listener != nullptr) {
-        listeners().insert(listener);
-    }
+    listeners().add(listener);
 }
 
-void Leaderboard::removeLeaderboardListener(LeaderboardListener* listener) { listeners().erase(listener); }
+void Leaderboard::removeLeaderboardListener(LeaderboardListener* listener) { listeners().remove(listener); }
 void Leaderboard::setClock(std::function<double()> newClock) { loadClock() = std::move(newClock); }
 
 KFString Leaderboard::identifier() const { return mIdentifier; }
@@ -167,11 +158,11 @@ void Leaderboard::loadScores(s32 scope) {
 }
 
 void Leaderboard::scoresDidLoad(s32 scope, u32 error) {
-    tellListeners([&](LeaderboardListener* listener) { listener->scoresDidLoad(this, scope, error); });
+    listeners().tell([&](LeaderboardListener* listener) { listener->scoresDidLoad(this, scope, error); });
 }
 
 void Leaderboard::scoreDidUpload(Score* score, u32 error) {
-    tellListeners([&](LeaderboardListener* listener) { listener->scoreDidUpload(this, score, error); });
+    listeners().tell([&](LeaderboardListener* listener) { listener->scoreDidUpload(this, score, error); });
 }
 
 void Leaderboard::addScore(Score* score) {

@@ -1,7 +1,6 @@
 #include "app/Privilege.h"
 
-#include <set>
-
+#include "app/ListenerSet.h"
 #include "app/PrivilegeCheckTask.h"
 #include "app/PrivilegeListener.h"
 #include "app/ScorePlatform.h"
@@ -16,8 +15,8 @@ KFDictionary& privileges() {
     return *registry;
 }
 
-std::set<PrivilegeListener*>& listeners() {
-    static std::set<PrivilegeListener*>* set = new std::set<PrivilegeListener*>();
+ListenerSet<PrivilegeListener>& listeners() {
+    static ListenerSet<PrivilegeListener>* set = new ListenerSet<PrivilegeListener>();
     return *set;
 }
 
@@ -49,19 +48,13 @@ Privilege* Privilege::privilegeWithIdentifier(u32 identifier) {
 }
 
 void Privilege::addPrivilegeListener(PrivilegeListener* listener) {
-    if (listener != nullptr) {
-        listeners().insert(listener);
-    }
+    listeners().add(listener);
 }
 
-void Privilege::removePrivilegeListener(PrivilegeListener* listener) { listeners().erase(listener); }
+void Privilege::removePrivilegeListener(PrivilegeListener* listener) { listeners().remove(listener); }
 
-// A copy, so a listener may remove itself while it is told.
 void Privilege::notifyListeners(bool granted) {
-    std::set<PrivilegeListener*> current = listeners();
-    for (PrivilegeListener* listener : current) {
-        listener->privilegeChecked(this, granted);
-    }
+    listeners().tell([&](PrivilegeListener* listener) { listener->privilegeChecked(this, granted); });
 }
 
 u32 Privilege::identifier() const { return mIdentifier; }
