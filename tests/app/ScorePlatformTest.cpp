@@ -128,12 +128,14 @@ TEST_F(ScorePlatformTest, PlainAndServiceVariantsAnswer) {
     EXPECT_FALSE(plain.isSignedIn());
     plain.setSignedIn(true);
     EXPECT_FALSE(plain.isSignedIn()) << "the local user of the plain variant never signs in";
-    ScorePlatform* service = makePlatform();
-    EXPECT_STREQ("Game Center", service->serviceName().cString());
-    EXPECT_FALSE(service->isAvailableWithoutSignIn());
-    EXPECT_FALSE(service->isUserSignedIn(nullptr));
+    service()->setHoldsAnswers(true);
+    ScorePlatform* gameCenter = makePlatform();
+    EXPECT_STREQ("Game Center", gameCenter->serviceName().cString());
+    EXPECT_FALSE(gameCenter->isAvailableWithoutSignIn());
+    EXPECT_FALSE(gameCenter->isUserSignedIn(nullptr)) << "not before the service has answered";
+    service()->releaseAnswers();
     ASSERT_TRUE(stepUntil([] { return ScorePlatform_GameCenter::isOutcomeKnown(); }));
-    EXPECT_TRUE(service->isUserSignedIn(nullptr));
+    EXPECT_TRUE(gameCenter->isUserSignedIn(nullptr));
 }
 
 TEST_F(ScorePlatformTest, SettingsOfTheWrongKindCountAsMissingAndAreReplaced) {
