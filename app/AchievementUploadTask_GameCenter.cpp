@@ -17,7 +17,7 @@ void AchievementUploadTask_GameCenter::run() {
         return;
     }
     LocalGameService::sharedService()->reportAchievement(
-        mAchievement->remoteIdentifier().cString(), [this](const std::string& error) { finish(error.empty()); });
+        LocalGameService::plainText(mAchievement->remoteIdentifier()), [this](const std::string& error) { finish(error.empty()); });
 }
 
 AchievementUploadTask_GameCenter::~AchievementUploadTask_GameCenter() {}

@@ -35,7 +35,7 @@ void LeaderboardUploadTask_GameCenter::run() {
         return;
     }
     double value = mScore != nullptr ? mScore->doubleValue() : 0.0;
-    LocalGameService::sharedService()->reportScore(mLeaderboard->remoteIdentifier().cString(),
+    LocalGameService::sharedService()->reportScore(LocalGameService::plainText(mLeaderboard->remoteIdentifier()),
                                                    remoteValue(value, mLeaderboard->valueMultiplier()),
                                                    [this](const std::string& error) { finish(error.empty()); });
 }

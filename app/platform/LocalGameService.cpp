@@ -35,6 +35,7 @@ private:
 namespace {
 
 const char* const NotAuthenticatedError = "The local player is not authenticated.";
+const char* const NoIdentifierError = "The report names no achievement or leaderboard.";
 const char* const WriteFailedError = "The game service could not store the report.";
 
 LocalGameService*& sharedSlot() {
@@ -54,7 +55,7 @@ std::string textOf(KFObject* object) {
     if (object == nullptr || object->objectType() != KFObjectTypeString) {
         return std::string();
     }
-    return static_cast<KFString*>(object)->cString();
+    return LocalGameService::plainText(*static_cast<KFString*>(object));
 }
 
 bool isNumber(KFObject* object) { return object != nullptr && object->objectType() == KFObjectTypeNumber; }
@@ -70,7 +71,7 @@ bool isKind(KFObject* object, u32 type) { return object != nullptr && object->ob
 } // namespace
 
 LocalGameService::LocalGameService(const KFString& filePath)
-    : mFilePath(filePath.cString()), mSignedIn(true), mAlias(loginAlias()), mAuthenticated(false), mHolds(false),
+    : mFilePath(plainText(filePath)), mSignedIn(true), mAlias(loginAlias()), mAuthenticated(false), mHolds(false),
       mInFlight(0) {
     readFile();
 }
@@ -78,6 +79,11 @@ LocalGameService::LocalGameService(const KFString& filePath)
 KFString LocalGameService::defaultFilePath() {
     return KFString::stringWithFormat("%s/LocalGameService.plist",
                                       KFEnvironment::sharedEnvironment()->libraryPath().cString());
+}
+
+std::string LocalGameService::plainText(const KFString& text) {
+    const char* bytes = text.cString();
+    return bytes != nullptr ? std::string(bytes) : std::string();
 }
 
 LocalGameService* LocalGameService::sharedService() {
@@ -259,6 +265,8 @@ void LocalGameService::reportAchievement(const std::string& identifier, Completi
             std::lock_guard<std::mutex> lock(mMutex);
             if (!isAuthenticated()) {
                 error = NotAuthenticatedError;
+            } else if (identifier.empty()) {
+                error = NoIdentifierError;
             } else if (mAchievements.count(identifier) == 0) {
                 std::map<std::string, double> achievements = mAchievements;
                 achievements[identifier] = now();
@@ -297,6 +305,8 @@ void LocalGameService::reportScore(const std::string& category, s64 value, Compl
             std::lock_guard<std::mutex> lock(mMutex);
             if (!isAuthenticated()) {
                 error = NotAuthenticatedError;
+            } else if (category.empty()) {
+                error = NoIdentifierError;
             } else {
                 std::map<std::string, std::vector<ScoreEntry>> scores = mScores;
                 std::vector<ScoreEntry>& list = scores[category];

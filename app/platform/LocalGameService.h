@@ -36,6 +36,9 @@ public:
     LocalGameService& operator=(const LocalGameService&) = delete;
     // The Library folder's "LocalGameService.plist".
     static KFString defaultFilePath();
+    // The text of an engine string for the service; an empty engine string has no bytes at
+    // all, which a plain string must not be built from.
+    static std::string plainText(const KFString& text);
     // Made on first use over the default file; replaceable (retained) so tests use their own.
     static LocalGameService* sharedService();
     static void setSharedService(LocalGameService* service);

@@ -104,6 +104,21 @@ TEST_F(AchievementTest, UnlockReachesTheServiceFile) {
     EXPECT_EQ(std::vector<std::string>{"second"}, mRecorder.unlocked);
 }
 
+TEST_F(AchievementTest, AchievementWithoutRemoteIdentifierStaysUnlockedLocally) {
+    makePlatform();
+    KFDictionary* achievements = new KFDictionary();
+    KFDictionary* entry = new KFDictionary();
+    entry->setStringForKey("Nameless", "name");
+    achievements->setObjectForKey(entry, "local.only");
+    Achievement::loadAchievements(achievements);
+    Achievement::achievementNamed("local.only")->setUnlocked(true);
+    settle();
+    EXPECT_TRUE(Achievement::achievementNamed("local.only")->isUnlocked());
+    EXPECT_TRUE(service()->reportedAchievements().empty());
+    entry->release();
+    achievements->release();
+}
+
 TEST_F(AchievementTest, CreatingThePlatformRestoresTheServicesUnlocks) {
     writeWholeFile(mServicePath, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                                  "<key>achievements</key><dict><key>remote.first</key><real>5</real></dict>"

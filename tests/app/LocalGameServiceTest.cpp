@@ -115,6 +115,33 @@ TEST_F(LocalGameServiceTest, ReportedAchievementsAndScoresSurviveInTheFile) {
     reread->release();
 }
 
+TEST_F(LocalGameServiceTest, DamagedEntriesOfTheFileCostOnlyThemselves) {
+    writeWholeFile(mServicePath,
+                   plist("<key>achievements</key><dict><key>good</key><real>3</real><key>bad</key><string>x</string></dict>"
+                         "<key>scores</key><dict>"
+                         "<key>board</key><array><dict><key>value</key><integer>8</integer></dict>"
+                         "<string>not a score</string><dict><key>alias</key><string>no value</string></dict></array>"
+                         "<key>other</key><string>not a list</string></dict>"));
+    LocalGameService* service = useService();
+    authenticate(service);
+    EXPECT_EQ(std::vector<std::string>{"good"}, service->reportedAchievements());
+    std::vector<LocalGameService::ScoreEntry> scores = service->scores("board");
+    ASSERT_EQ(1u, scores.size());
+    EXPECT_EQ(8, scores[0].value);
+    EXPECT_TRUE(service->scores("other").empty());
+    ASSERT_EQ("", reportScore(service, "other", 1));
+    EXPECT_EQ(1u, service->scores("other").size()) << "the damaged category is replaced at the next write";
+}
+
+TEST_F(LocalGameServiceTest, ReportsWithoutAnIdentifierFail) {
+    LocalGameService* service = useService();
+    authenticate(service);
+    EXPECT_NE("", reportAchievement(service, ""));
+    EXPECT_NE("", reportScore(service, "", 5));
+    EXPECT_TRUE(service->reportedAchievements().empty());
+    EXPECT_FALSE(pathExists(mServicePath));
+}
+
 TEST_F(LocalGameServiceTest, EachCategoryKeepsItsFiftyHighestScores) {
     LocalGameService* service = useService();
     authenticate(service);
