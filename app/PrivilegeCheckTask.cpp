@@ -1,0 +1,42 @@
+#include "app/PrivilegeCheckTask.h"
+
+#include "app/Privilege.h"
+#include "app/ScorePlatformUser.h"
+
+PrivilegeCheckTask::PrivilegeCheckTask(Privilege* privilege, ScorePlatformUser* user)
+    : mPrivilege(privilege), mUser(user), mResult(true) {
+    if (mPrivilege != nullptr) {
+        mPrivilege->retain();
+    }
+    if (mUser != nullptr) {
+        mUser->retain();
+    }
+}
+
+PrivilegeCheckTask* PrivilegeCheckTask::checkTaskWithPrivilege(Privilege* privilege) {
+    return new PrivilegeCheckTask(privilege, ScorePlatformUser::localUser());
+}
+
+void PrivilegeCheckTask::run() {
+    mResult = mUser != nullptr;
+    finish(mResult);
+}
+
+void PrivilegeCheckTask::didSucceed() {
+    if (mPrivilege != nullptr) {
+        mPrivilege->notifyListeners(mResult);
+    }
+}
+
+void PrivilegeCheckTask::didFail() { didSucceed(); }
+
+KFString PrivilegeCheckTask::className() const { return "PrivilegeCheckTask"; }
+
+PrivilegeCheckTask::~PrivilegeCheckTask() {
+    if (mPrivilege != nullptr) {
+        mPrivilege->release();
+    }
+    if (mUser != nullptr) {
+        mUser->release();
+    }
+}
