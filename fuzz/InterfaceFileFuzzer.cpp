@@ -11,6 +11,7 @@
 #include "foundation/KFPropertyList.h"
 #include "ui/KUAnimationState.h"
 #include "ui/KUAnimator.h"
+#include "ui/KUButton.h"
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"
 #include "ui/KUView.h"
@@ -36,6 +37,7 @@ void registerClasses() {
         registerViewClass("KUWindow", viewClassCreator<KUWindow>);
         registerViewClass("KUImageView", viewClassCreator<KUImageView>);
         registerViewClass("KULabel", viewClassCreator<KULabel>);
+        registerViewClass("KUButton", viewClassCreator<KUButton>);
     }
 }
 // State names and their durations, next states and objectIDs, in name order.

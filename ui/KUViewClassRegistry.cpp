@@ -4,6 +4,7 @@
 
 #include "foundation/KFDictionary.h"
 #include "foundation/KFPointer.h"
+#include "ui/KUButton.h"
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"
 #include "ui/KUView.h"
@@ -31,6 +32,7 @@ KFDictionary* viewClassRegistry() {
         storeCreator(classes, "KUView", viewClassCreator<KUView>);
         storeCreator(classes, "KUImageView", viewClassCreator<KUImageView>);
         storeCreator(classes, "KULabel", viewClassCreator<KULabel>);
+        storeCreator(classes, "KUButton", viewClassCreator<KUButton>);
         return classes;
     }();
     return registry;
