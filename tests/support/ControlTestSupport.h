@@ -3,6 +3,7 @@
 // touches made by hand (the application's input handler is not part of these tests).
 #include <vector>
 
+#include "support/UITestSupport.h"
 #include "ui/KUControl.h"
 #include "ui/KUTouch.h"
 
@@ -43,3 +44,15 @@ inline void endTouch(KUTouch* touch) {
     touch->view()->touchEnded(touch);
     touch->release();
 }
+
+// The shipped key table on the search path: the arrows for "up" ... "right", tab for "tab",
+// return for "positive".
+class KeyBoundTest : public UITest {
+protected:
+    void warm() override {
+        useSearchPaths({std::string(KVX_SOURCE_DIR) + "/resources"});
+        loadActionKeyMappings();
+        resetActionKeyMappings();
+        settle();
+    }
+};
