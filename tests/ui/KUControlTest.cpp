@@ -34,7 +34,7 @@ TEST_F(KUControlTest, DisabledExcludesEveryOtherFlagAndSendsOnlyItsOwnChange) {
     control.setEnabled(true);
     EXPECT_EQ(control.state(), 0u);
     EXPECT_EQ(target.events, std::vector<u32>({KUControlEventEnabledChanged}));
-    EXPECT_FALSE(control.acceptsFirstResponder() != true);
+    EXPECT_TRUE(control.acceptsFirstResponder());
     control.setEnabled(false);
     EXPECT_FALSE(control.acceptsFirstResponder());
     EXPECT_FALSE(control.isFocusNavigationEnabled());
