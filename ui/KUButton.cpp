@@ -139,7 +139,7 @@ KFString KUButton::className() const {
 // Performing the action. A target that closes its screen may free the button: it holds
 // itself until the walk is over.
 
-void KUButton::performAction() {
+void KUButton::performButtonAction() {
     KFMessageDispatcher::sharedDispatcher()->postMessage(KFMessageButtonPerformAction, this);
     sendActionsForControlEvents(KUControlEventPerformAction);
 }
@@ -147,7 +147,7 @@ void KUButton::performAction() {
 void KUButton::keyDown(u32 keyCode, u32 modifierFlags) {
     retain();
     if (isKeyForAction(keyCode, mAction)) {
-        performAction();
+        performButtonAction();
     } else {
         KURadioControl::keyDown(keyCode, modifierFlags);
     }
@@ -163,7 +163,7 @@ void KUButton::keyUp(u32 keyCode, u32 modifierFlags) {
 void KUButton::touchEnded(KUTouch* touch) {
     retain();
     if (isTouchInside(touch, false) && touch->isPrimaryButton()) {
-        performAction();
+        performButtonAction();
     }
     KURadioControl::touchEnded(touch);
     release();

@@ -97,7 +97,7 @@ public:
 
 private:
     void commonInit();
-    void performAction();
+    void performButtonAction();
     void applyLabelStyle(KULabel* label, u32 state);
     void applyDimming(u32 state);
 
