@@ -1,11 +1,13 @@
 #include <string>
 
 #include "foundation/KFDictionary.h"
+#include "foundation/KFPropertyList.h"
 #include "graphics/KGFont.h"
 #include "graphics/KGTexture.h"
 #include "support/UIDrawingTestSupport.h"
 #include "ui/KUButton.h"
 #include "ui/KULabel.h"
+#include "ui/KUViewClassRegistry.h"
 
 namespace {
 
@@ -190,6 +192,29 @@ TEST_F(KUButtonArchiveTest, AButtonReadBackKeepsEveryValueOfItsOwn) {
     EXPECT_FALSE(copy->isLocalizationEnabled());
     EXPECT_EQ(copy->subviews().count(), 3u) << "the parts are rebuilt, not archived";
     copy->release();
+}
+
+TEST_F(KUButtonArchiveTest, AnInterfaceFileBuildsButtonsWithTheirLooksAndGroup) {
+    std::string path = std::string(KVX_FIXTURE_DIR) + "/ui/interfaces/ButtonBar.kinterface";
+    KFDictionary* file = dictionaryWithPropertyListFile(KFString(path.c_str()), false);
+    ASSERT_NE(file, nullptr);
+    KUView* bar = createViewFromDictionary(static_cast<KFDictionary*>(file->objectForKey("view")));
+    file->release();
+    ASSERT_NE(bar, nullptr);
+    KUButton* left = static_cast<KUButton*>(bar->viewWithObjectID("left"));
+    KUButton* right = static_cast<KUButton*>(bar->viewWithObjectID("right"));
+    ASSERT_TRUE(left && right);
+    EXPECT_STREQ(left->titleLabel()->text().cString(), "LEFT") << "restored Selected";
+    EXPECT_EQ(left->backgroundImage(0), KGTexture::textureNamed("white16.png")) << "Pressed reads as Normal";
+    EXPECT_EQ(left->valueForState("titleColor", KUControlStateDisabled, false, nullptr), nullptr);
+    EXPECT_EQ(left->shadowOffset(0).width, 1.0f) << "a size-form offset";
+    EXPECT_EQ(left->layoutOffset(KUControlStateHighlighted).height, 2.0f) << "a point-form offset";
+    EXPECT_EQ(right->titleFont(0), KGFont::fontNamed("Pixel", 8));
+    left->setSelected(true);
+    right->setSelected(true);
+    EXPECT_FALSE(left->isSelected()) << "one group";
+    right->setSelected(false);
+    bar->release();
 }
 
 } // namespace
