@@ -11,6 +11,7 @@
 #include "foundation/KFPropertyList.h"
 #include "ui/KUAnimationState.h"
 #include "ui/KUAnimator.h"
+#include "ui/KUButton.h"
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"
 #include "ui/KUParticleView.h"
@@ -19,13 +20,17 @@
 #include "ui/KUWindow.h"
 
 namespace {
-// Class and name of every view, depth first.
+// Class and name of every archived view, depth first. A view's own parts (a button's title
+// and images) are rebuilt by its constructor with new objectIDs, so they are left out.
 std::string treeOf(const KUView* view) {
     std::string text = std::string(view->className().cString()) + ":" +
                        (view->name().cString() ? view->name().cString() : "") + "(";
     const KFArray& subviews = view->subviews();
     for (u32 i = 0; i < subviews.count(); i++) {
-        text += treeOf(static_cast<KUView*>(subviews.objectAtIndex(i))) + ",";
+        const KUView* subview = static_cast<KUView*>(subviews.objectAtIndex(i));
+        if (!view->isInternalSubview(subview)) {
+            text += treeOf(subview) + ",";
+        }
     }
     return text + ")";
 }
@@ -38,6 +43,7 @@ void registerClasses() {
         registerViewClass("KUImageView", viewClassCreator<KUImageView>);
         registerViewClass("KULabel", viewClassCreator<KULabel>);
         registerViewClass("KUParticleView", viewClassCreator<KUParticleView>);
+        registerViewClass("KUButton", viewClassCreator<KUButton>);
     }
 }
 // State names and their durations, next states and objectIDs, in name order.

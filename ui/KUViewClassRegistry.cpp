@@ -4,6 +4,7 @@
 
 #include "foundation/KFDictionary.h"
 #include "foundation/KFPointer.h"
+#include "ui/KUButton.h"
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"
 #include "ui/KUParticleView.h"
@@ -33,6 +34,7 @@ KFDictionary* viewClassRegistry() {
         storeCreator(classes, "KUImageView", viewClassCreator<KUImageView>);
         storeCreator(classes, "KULabel", viewClassCreator<KULabel>);
         storeCreator(classes, "KUParticleView", viewClassCreator<KUParticleView>);
+        storeCreator(classes, "KUButton", viewClassCreator<KUButton>);
         return classes;
     }();
     return registry;

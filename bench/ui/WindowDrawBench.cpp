@@ -1,7 +1,8 @@
 // One frame of a scaled window: a window base at scale 2 (240 × 160 in 480 × 320) holding
 // about 500 views — 300 coloured views, 100 image views sharing one texture, 50 labels, two
 // clipping containers and one masked view — updated, laid out where marked and drawn through
-// its render target; and hit testing through the same tree. Each case reports the GL calls
+// its render target; the same window with 50 titled buttons on top; and hit testing through
+// the same tree. Each case reports the GL calls
 // and draws of one frame and the engine's heap allocations per frame, which must be none
 // once warm.
 #include <benchmark/benchmark.h>
@@ -11,6 +12,7 @@
 #include "graphics/KGTexture.h"
 #include "render/KCDrawingFunctions.h"
 #include "render/KCGL.h"
+#include "ui/KUButton.h"
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"
 #include "ui/KUWindowBase.h"
@@ -39,7 +41,21 @@ void fillContainer(KUView* container, KGTexture* texture, int first) {
     }
 }
 
-KUWindowBase* makeWindow() {
+// 50 buttons with a background image and a title, 10 across and 5 down.
+void addButtons(KUView* window, KGTexture* texture, KGFont* font) {
+    for (int i = 0; i < 50; i++) {
+        KUButton* button = new KUButton(float(i % 10) * 24, float(i / 10) * 14, 22, 12);
+        button->setBackgroundImage(texture, KUControlStateNormal);
+        button->setTitleFont(font, KUControlStateNormal);
+        button->setTitle(KFString::stringWithFormat("B%d", i), KUControlStateNormal);
+        if (i % 7 == 0) {
+            button->setSelected(true); // some dimmed
+        }
+        addView(window, button);
+    }
+}
+
+KUWindowBase* makeWindow(bool withButtons = false) {
     KUWindowBase* window = new KUWindowBase(0, 0, kWidth, kHeight);
     window->setLogicalSize(KFMakeSize(240, 160));
     window->setBackgroundColor(0.1f, 0.1f, 0.2f, 1);
@@ -59,6 +75,9 @@ KUWindowBase* makeWindow() {
     KUView* masked = addView(window, new KUView(200, 120, 30, 30));
     masked->setMaskImage(texture);
     masked->setBackgroundColor(0, 0, 0, 0);
+    if (withButtons) {
+        addButtons(window, texture, font);
+    }
     return window;
 }
 
@@ -71,7 +90,7 @@ struct Frame {
     }
 };
 
-void WindowBase500ViewsFrame(benchmark::State& state) {
+void measureFrames(benchmark::State& state, bool withButtons) {
     if (!makeUIBenchContext(kWidth, kHeight)) {
         state.SkipWithError("no OpenGL ES context");
         return;
@@ -79,7 +98,7 @@ void WindowBase500ViewsFrame(benchmark::State& state) {
     setRenderWidth(kWidth);
     setRenderHeight(kHeight);
     setUIBenchScreenProjection(kWidth, kHeight);
-    KUWindowBase* window = makeWindow();
+    KUWindowBase* window = makeWindow(withButtons);
     Frame frame{window};
     for (int i = 0; i < 3; i++) {
         frame();
@@ -103,7 +122,15 @@ void WindowBase500ViewsFrame(benchmark::State& state) {
     }
     window->release();
 }
+void WindowBase500ViewsFrame(benchmark::State& state) {
+    measureFrames(state, false);
+}
 BENCHMARK(WindowBase500ViewsFrame)->Unit(benchmark::kMicrosecond);
+
+void WindowBase500ViewsAnd50ButtonsFrame(benchmark::State& state) {
+    measureFrames(state, true);
+}
+BENCHMARK(WindowBase500ViewsAnd50ButtonsFrame)->Unit(benchmark::kMicrosecond);
 
 // 64 points spread over the window, each hit-tested from the window base down.
 void HitTest500Views64Points(benchmark::State& state) {
