@@ -13,6 +13,8 @@
 #include "ui/KUAnimator.h"
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"
+#include "ui/KUProgressBar.h"
+#include "ui/KUSplitView.h"
 #include "ui/KUView.h"
 #include "ui/KUViewClassRegistry.h"
 #include "ui/KUWindow.h"
@@ -36,6 +38,8 @@ void registerClasses() {
         registerViewClass("KUWindow", viewClassCreator<KUWindow>);
         registerViewClass("KUImageView", viewClassCreator<KUImageView>);
         registerViewClass("KULabel", viewClassCreator<KULabel>);
+        registerViewClass("KUProgressBar", viewClassCreator<KUProgressBar>);
+        registerViewClass("KUSplitView", viewClassCreator<KUSplitView>);
     }
 }
 // State names and their durations, next states and objectIDs, in name order.

@@ -6,6 +6,8 @@
 #include "foundation/KFPointer.h"
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"
+#include "ui/KUProgressBar.h"
+#include "ui/KUSplitView.h"
 #include "ui/KUView.h"
 
 namespace {
@@ -31,6 +33,8 @@ KFDictionary* viewClassRegistry() {
         storeCreator(classes, "KUView", viewClassCreator<KUView>);
         storeCreator(classes, "KUImageView", viewClassCreator<KUImageView>);
         storeCreator(classes, "KULabel", viewClassCreator<KULabel>);
+        storeCreator(classes, "KUProgressBar", viewClassCreator<KUProgressBar>);
+        storeCreator(classes, "KUSplitView", viewClassCreator<KUSplitView>);
         return classes;
     }();
     return registry;
