@@ -11,6 +11,7 @@
 #include "foundation/KFPropertyList.h"
 #include "ui/KUAnimationState.h"
 #include "ui/KUAnimator.h"
+#include "ui/KUButton.h"
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"
 #include "ui/KUProgressBar.h"
@@ -40,6 +41,7 @@ void registerClasses() {
         registerViewClass("KULabel", viewClassCreator<KULabel>);
         registerViewClass("KUProgressBar", viewClassCreator<KUProgressBar>);
         registerViewClass("KUSplitView", viewClassCreator<KUSplitView>);
+        registerViewClass("KUButton", viewClassCreator<KUButton>);
     }
 }
 // State names and their durations, next states and objectIDs, in name order.

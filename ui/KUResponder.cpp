@@ -8,6 +8,7 @@
 #include "foundation/KFUndoManager.h"
 #include "ui/KUInputActions.h"
 #include "ui/KUResponderEventOrigin.h"
+#include "ui/KUTouch.h"
 #include "ui/KUWindow.h"
 
 const char* const KFMessageResponderChanged = "KFMessageResponderChanged";
@@ -286,7 +287,19 @@ void KUResponder::removeTouch(KUTouch* touch) {
     }
 }
 
+void KUResponder::detachTouches() {
+    if (!mTouches) {
+        return;
+    }
+    // Each touch unregisters itself while the walk goes on: walk a snapshot.
+    KFArray held = mTouches->allObjects();
+    for (u32 i = 0; i < held.count(); i++) {
+        static_cast<KUTouch*>(static_cast<KFPointer*>(held.objectAtIndex(i))->pointerValue())->detachFromView();
+    }
+}
+
 KUResponder::~KUResponder() {
+    detachTouches();
     if (gFirstResponder == this) {
         gFirstResponder = mParent;
     }
@@ -298,7 +311,6 @@ KUResponder::~KUResponder() {
         static_cast<KUResponder*>(static_cast<KFPointer*>(children.objectAtIndex(i))->pointerValue())->mParent =
             nullptr;
     }
-    // Touches are not owned: the touch code keeps them and unregisters them from views.
     if (mTouches) {
         mTouches->release();
     }

@@ -99,6 +99,11 @@ public:
     // When this responder is the first responder, its parent takes the status silently.
     ~KUResponder() override;
 
+protected:
+    // Every touch still registered leaves this responder (KUTouch::detachFromView). Views call
+    // it first thing in their destructor, while they are still whole views.
+    void detachTouches();
+
 private:
     KUResponder* mParent;
     KFSet mChildren;

@@ -8,6 +8,7 @@
 
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFMessageDispatcher.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
 #include "graphics/KGCanvas.h"
@@ -19,6 +20,7 @@
 #include "render/KCShader.h"
 #include "render/KCVertexBuffer.h"
 #include "ui/KUImageView.h"
+#include "ui/KUInputActions.h"
 #include "ui/KUAnimator.h"
 #include "ui/KUObjectSnapshot.h"
 #include "ui/KUScreen.h"
@@ -504,11 +506,53 @@ bool KUView::acceptsFirstResponder() const {
 }
 
 // Focus movement by direction keys takes these over; until then keys go up the chain.
+namespace {
+// The direction bit of a key: the last of up, down, left, right that the key is bound to.
+u32 directionOfKey(u32 keyCode) {
+    static const char* const names[4] = {"up", "down", "left", "right"};
+    u32 direction = 0;
+    for (u32 i = 0; i < 4; i++) {
+        if (isKeyForAction(keyCode, KFString(names[i]))) {
+            direction = 1u << i;
+        }
+    }
+    return direction;
+}
+} // namespace
+
 void KUView::keyDown(u32 keyCode, u32 modifierFlags) {
-    KUResponder::keyDown(keyCode, modifierFlags);
+    KUView* target = nullptr;
+    u32 direction = 0;
+    if (isFocusNavigationEnabled()) {
+        target = findFocusTarget(keyCode);
+        if (target == this) {
+            target = nullptr;
+        }
+        if (target) {
+            direction = directionOfKey(keyCode);
+        }
+    }
+    if (isTabStop() && isKeyForAction(keyCode, KFString("tab"))) {
+        target = nextTabStop();
+    }
+    if (!target) {
+        KUResponder::keyDown(keyCode, modifierFlags);
+        return;
+    }
+    // The target may refuse; the move is announced all the same.
+    retain();
+    makeFirstResponder(target);
+    if (direction != 0) {
+        target->didReceiveFocus(direction);
+    }
+    KFMessageDispatcher::sharedDispatcher()->postMessage(KFMessageViewNavigation, this);
+    release();
 }
 
 void KUView::keyUp(u32 keyCode, u32 modifierFlags) {
+    if (isFocusNavigationEnabled() && findFocusTarget(keyCode)) {
+        return;
+    }
     KUResponder::keyUp(keyCode, modifierFlags);
 }
 
@@ -1833,6 +1877,104 @@ KUView* KUView::firstFocusableView() {
     return nullptr;
 }
 
+namespace {
+const u32 kFocusUp = 1;
+const u32 kFocusDown = 2;
+const u32 kFocusLeft = 4;
+const u32 kFocusRight = 8;
+// The off-axis distance counts this many times the on-axis one.
+const float kOffAxisWeight = 2.0f;
+
+bool isVisibleForFocus(const KUView* view) {
+    for (; view; view = view->superview()) {
+        if (!view->isUserInputEnabled() || view->isHidden() || view->alpha() == 0.0f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A view that navigates (and can be seen) stands for its whole subtree.
+void collectFocusCandidates(KUView* view, std::vector<KUView*>& out) {
+    if (view->isFocusNavigationEnabled() && isVisibleForFocus(view)) {
+        out.push_back(view);
+        return;
+    }
+    const KFArray& subviews = view->subviews();
+    for (u32 i = 0; i < subviews.count(); i++) {
+        collectFocusCandidates(static_cast<KUView*>(subviews.objectAtIndex(i)), out);
+    }
+}
+
+// Where a point of `view`'s superview lies at the top of the tree.
+KFPoint pointAtTop(const KUView* view, KFPoint point) {
+    const KUView* above = view->superview();
+    return above ? above->convertPointToView(point, nullptr) : point;
+}
+
+// The requested directions of a key, limited to the view's allowed ones.
+u32 requestedDirections(u32 keyCode, u32 allowed) {
+    static const char* const names[4] = {"up", "down", "left", "right"};
+    u32 requested = 0;
+    for (u32 i = 0; i < 4; i++) {
+        if ((allowed & (1u << i)) && isKeyForAction(keyCode, KFString(names[i]))) {
+            requested |= 1u << i;
+        }
+    }
+    return requested;
+}
+
+// The weighted distance to a candidate at (dx, dy) from the mover (dy > 0: above), or a
+// negative value when it lies in none of the requested directions.
+float focusDistance(u32 requested, float dx, float dy) {
+    if (((requested & kFocusUp) && dy > 0.0f) || ((requested & kFocusDown) && dy < 0.0f)) {
+        float off = kOffAxisWeight * dx;
+        return dy * dy + off * off;
+    }
+    if (((requested & kFocusLeft) && dx > 0.0f) || ((requested & kFocusRight) && dx < 0.0f)) {
+        float off = kOffAxisWeight * dy;
+        return dx * dx + off * off;
+    }
+    return -1.0f;
+}
+} // namespace
+
+KUView* KUView::findFocusTarget(u32 keyCode) {
+    KUView* scope = focusGroup();
+    if (!scope) {
+        scope = mSuperview;
+    }
+    if (!scope) {
+        return nullptr;
+    }
+    u32 requested = requestedDirections(keyCode, mNavigationDirections);
+    if (requested == 0) {
+        return nullptr;
+    }
+    for (u32 i = 0; i < 4; i++) {
+        if ((requested & (1u << i)) && mNavigationNeighbors[i]) {
+            return mNavigationNeighbors[i];
+        }
+    }
+    KFPoint p = pointAtTop(this, navigationPoint());
+    std::vector<KUView*> candidates;
+    collectFocusCandidates(scope, candidates);
+    KUView* best = nullptr;
+    float bestDistance = 2147483648.0f;
+    for (KUView* candidate : candidates) {
+        if (candidate == this) {
+            continue;
+        }
+        KFPoint q = pointAtTop(candidate, candidate->center());
+        float d = focusDistance(requested, p.x - q.x, p.y - q.y);
+        if (d >= 0.0f && d < bestDistance) {
+            best = candidate;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
 KUView* KUView::focusGroup() const {
     for (KUView* view = mSuperview; view; view = view->mSuperview) {
         if (view->mObjectID.lowercaseString().containsString("group")) {
@@ -1881,7 +2023,10 @@ bool KUView::isInternalSubview(const KUView*) const {
 
 // Destruction.
 
+const char* const KFMessageViewNavigation = "KFMessageViewNavigation";
+
 KUView::~KUView() {
+    detachTouches();
     if (mAnimators) mAnimators->release();
     if (mFinishedAnimators) mFinishedAnimators->release();
     if (mImages) mImages->release();

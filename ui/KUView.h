@@ -41,6 +41,9 @@ enum KUContentMode : u32 {
     KUContentModeAspectFill = 3,
 };
 
+// Posted by a view that moved focus away with a direction or tab key (the view is the sender).
+extern const char* const KFMessageViewNavigation;
+
 // The control events a view sends its responder parent around a change of size.
 enum : u32 {
     KUViewWillResizeEvent = 0x10000000,
@@ -275,6 +278,8 @@ public:
     virtual KUView* firstFocusableView();
     virtual KUView* focusGroup() const;
     virtual KUView* nextTabStop();
+    // The neighbour a direction key moves focus to from this view, or null.
+    virtual KUView* findFocusTarget(u32 keyCode);
 
     // 18. Subviews that make up a view's own parts (a control's label): not archived, not hit,
     // not laid out from outside, not removed with the others.

@@ -4,6 +4,7 @@
 
 #include "foundation/KFDictionary.h"
 #include "foundation/KFPointer.h"
+#include "ui/KUButton.h"
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"
 #include "ui/KUProgressBar.h"
@@ -35,6 +36,7 @@ KFDictionary* viewClassRegistry() {
         storeCreator(classes, "KULabel", viewClassCreator<KULabel>);
         storeCreator(classes, "KUProgressBar", viewClassCreator<KUProgressBar>);
         storeCreator(classes, "KUSplitView", viewClassCreator<KUSplitView>);
+        storeCreator(classes, "KUButton", viewClassCreator<KUButton>);
         return classes;
     }();
     return registry;
