@@ -15,6 +15,7 @@
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"
 #include "ui/KUProgressBar.h"
+#include "ui/KUSlider.h"
 #include "ui/KUSplitView.h"
 #include "ui/KUView.h"
 #include "ui/KUViewClassRegistry.h"
@@ -41,6 +42,7 @@ void registerClasses() {
         registerViewClass("KULabel", viewClassCreator<KULabel>);
         registerViewClass("KUProgressBar", viewClassCreator<KUProgressBar>);
         registerViewClass("KUSplitView", viewClassCreator<KUSplitView>);
+        registerViewClass("KUSlider", viewClassCreator<KUSlider>);
         registerViewClass("KUButton", viewClassCreator<KUButton>);
     }
 }

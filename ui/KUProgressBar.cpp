@@ -110,6 +110,7 @@ void KUProgressBar::replaceTexture(KGTexture** slot, KGTexture* texture, KUImage
 
 KUImageView* KUProgressBar::makePartView(KGTexture* texture) {
     KUImageView* view = new KUImageView();
+    view->setBackgroundColor(0, 0, 0, 0);
     view->setImage(texture);
     addSubview(view);
     return view;

@@ -8,6 +8,7 @@
 #include "foundation/KFNumber.h"
 #include "foundation/KFSettings.h"
 #include "graphics/KGTexture.h"
+#include "ui/KUTouch.h"
 
 namespace {
 KFArray* arrayValue(KFObject* value) {
@@ -327,6 +328,41 @@ void KUSplitView::beginDividerDrag(float c) {
 void KUSplitView::dragDividerTo(float c) {
     if (mDraggedDivider >= 0) {
         setDividerPosition(u32(mDraggedDivider), c);
+    }
+}
+
+float KUSplitView::axisLocation(KUTouch* touch) const {
+    KFPoint location = touch->locationInView(this);
+    return mVertical ? location.y : location.x;
+}
+
+void KUSplitView::touchBegan(KUTouch* touch) {
+    mDraggedDivider = -1;
+    if (touch->view() != this) {
+        KUView::touchBegan(touch);
+        return;
+    }
+    beginDividerDrag(axisLocation(touch));
+}
+
+void KUSplitView::touchMoved(KUTouch* touch) {
+    if (touch->view() != this) {
+        KUView::touchMoved(touch);
+        return;
+    }
+    dragDividerTo(axisLocation(touch));
+}
+
+// The dragged divider is let go at the next touch-began.
+void KUSplitView::touchEnded(KUTouch* touch) {
+    if (touch->view() != this) {
+        KUView::touchEnded(touch);
+    }
+}
+
+void KUSplitView::touchCancelled(KUTouch* touch) {
+    if (touch->view() != this) {
+        KUView::touchCancelled(touch);
     }
 }
 

@@ -36,6 +36,12 @@ public:
     void layoutSubviews() override;
     bool usesImageFrames() const override;
     KFRect frameForImageAtIndex(u32 index) const override;
+    // Touches on the split view itself pick up and move dividers; touches on the panes go on
+    // up the chain.
+    void touchBegan(KUTouch* touch) override;
+    void touchMoved(KUTouch* touch) override;
+    void touchEnded(KUTouch* touch) override;
+    void touchCancelled(KUTouch* touch) override;
 
     // The settings key that holds every split view's saved positions, by autosave name.
     static const char* autosaveSettingsKey() { return "_KUSplitView_autosaveSettings"; }
@@ -73,6 +79,7 @@ public:
 private:
     KUSplitDivider* divider(u32 index) const;
     float length() const;
+    float axisLocation(KUTouch* touch) const;
     // Room for the dividers to move in; 0 or less when the view is thinner than a divider.
     float room() const { return length() - mDividerThickness; }
     void replaceDividers(KFArray* dividers);

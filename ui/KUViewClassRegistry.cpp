@@ -8,6 +8,7 @@
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"
 #include "ui/KUProgressBar.h"
+#include "ui/KUSlider.h"
 #include "ui/KUSplitView.h"
 #include "ui/KUView.h"
 
@@ -36,6 +37,7 @@ KFDictionary* viewClassRegistry() {
         storeCreator(classes, "KULabel", viewClassCreator<KULabel>);
         storeCreator(classes, "KUProgressBar", viewClassCreator<KUProgressBar>);
         storeCreator(classes, "KUSplitView", viewClassCreator<KUSplitView>);
+        storeCreator(classes, "KUSlider", viewClassCreator<KUSlider>);
         storeCreator(classes, "KUButton", viewClassCreator<KUButton>);
         return classes;
     }();

@@ -133,6 +133,8 @@ TEST_F(KUProgressBarTest, TheTwoImagesMeetAtTheSplitOnThePixels) {
     EXPECT_TRUE(rectIs(13, 14, 26, 16, kProgressInside));
     EXPECT_TRUE(rectIs(43, 14, 90, 16, kTrackInside));
     EXPECT_TRUE(rectIs(140, 10, 20, 24, Rgba{0, 0, 0, 0}));
+    // The images' cut corners show what lies behind the bar.
+    EXPECT_TRUE(rectIs(10, 10, 1, 1, Rgba{0, 0, 0, 0}));
     screen->release();
 }
 

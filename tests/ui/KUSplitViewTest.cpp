@@ -7,6 +7,7 @@
 #include "foundation/KFNumber.h"
 #include "foundation/KFSettings.h"
 #include "support/UIDrawingTestSupport.h"
+#include "ui/KUTouch.h"
 #include "ui/KUViewClassRegistry.h"
 
 namespace {
@@ -148,6 +149,45 @@ TEST_F(KUSplitViewTest, DragsStartWithinTheThicknessAndStopAtTheLimits) {
     view->dragDividerTo(50);
     EXPECT_FLOAT_EQ(view->dividerPosition(0), 200);
     view->release();
+}
+
+// Counts the touch events that reach it up the chain.
+class TouchCounter : public KUResponder {
+public:
+    int began = 0, moved = 0, ended = 0;
+    void touchBegan(KUTouch*) override { began++; }
+    void touchMoved(KUTouch*) override { moved++; }
+    void touchEnded(KUTouch*) override { ended++; }
+};
+
+TEST_F(KUSplitViewTest, TouchesOnTheSplitViewMoveDividersAndTouchesOnPanesGoUpTheChain) {
+    for (bool vertical : {false, true}) {
+        KUSplitView* view = splitView(620, 620, 3, vertical);
+        TouchCounter above;
+        view->setParent(&above);
+        KUTouch* touch = new KUTouch(view, 0, 405, 405);
+        view->touchBegan(touch);
+        EXPECT_EQ(view->draggedDivider(), 1) << vertical;
+        touch->setLocation(true, 450, 450);
+        view->touchMoved(touch);
+        EXPECT_FLOAT_EQ(view->dividerPosition(1), 450) << vertical;
+        view->touchEnded(touch);
+        touch->release();
+
+        // A touch on a pane clears the drag and is passed on; the divider stays.
+        touch = new KUTouch(pane(view, 0), 0, 450, 450);
+        view->touchBegan(touch);
+        EXPECT_EQ(view->draggedDivider(), -1);
+        view->touchMoved(touch);
+        view->touchEnded(touch);
+        EXPECT_FLOAT_EQ(view->dividerPosition(1), 450) << vertical;
+        EXPECT_EQ(above.began, 1);
+        EXPECT_EQ(above.moved, 1);
+        EXPECT_EQ(above.ended, 1);
+        touch->release();
+        view->setParent(nullptr);
+        view->release();
+    }
 }
 
 TEST_F(KUSplitViewTest, ArchiveKeysReplaceTheDividersInTheirOrderAndRoundTrip) {
