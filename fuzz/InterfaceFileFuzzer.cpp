@@ -17,6 +17,7 @@
 #include "ui/KUProgressBar.h"
 #include "ui/KUSlider.h"
 #include "ui/KUSplitView.h"
+#include "ui/KUSwitch.h"
 #include "ui/KUView.h"
 #include "ui/KUViewClassRegistry.h"
 #include "ui/KUWindow.h"
@@ -43,6 +44,7 @@ void registerClasses() {
         registerViewClass("KUProgressBar", viewClassCreator<KUProgressBar>);
         registerViewClass("KUSplitView", viewClassCreator<KUSplitView>);
         registerViewClass("KUSlider", viewClassCreator<KUSlider>);
+        registerViewClass("KUSwitch", viewClassCreator<KUSwitch>);
         registerViewClass("KUButton", viewClassCreator<KUButton>);
     }
 }

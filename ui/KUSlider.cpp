@@ -3,23 +3,12 @@
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
 #include "graphics/KGTexture.h"
+#include "ui/KUControlImages.h"
 #include "ui/KUImageView.h"
 #include "ui/KUInputActions.h"
 #include "ui/KUTouch.h"
 
 namespace {
-// The first of the names that the resources hold, else the fallback.
-KGTexture* firstExistingTexture(std::initializer_list<const char*> names, KGTexture* fallback) {
-    KFEnvironment* environment = KFEnvironment::sharedEnvironment();
-    for (const char* name : names) {
-        KFString path = environment->pathForResource(name);
-        if (!path.isNull() && path.length() > 0 && environment->fileExists(path, nullptr)) {
-            return KGTexture::textureNamed(name);
-        }
-    }
-    return fallback;
-}
-
 float objectFloat(KFDictionary* state, const char* key, float fallback) {
     KFObject* value = state->objectForKey(key);
     return value ? value->floatValue() : fallback;

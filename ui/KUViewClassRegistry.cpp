@@ -10,6 +10,7 @@
 #include "ui/KUProgressBar.h"
 #include "ui/KUSlider.h"
 #include "ui/KUSplitView.h"
+#include "ui/KUSwitch.h"
 #include "ui/KUView.h"
 
 namespace {
@@ -38,6 +39,7 @@ KFDictionary* viewClassRegistry() {
         storeCreator(classes, "KUProgressBar", viewClassCreator<KUProgressBar>);
         storeCreator(classes, "KUSplitView", viewClassCreator<KUSplitView>);
         storeCreator(classes, "KUSlider", viewClassCreator<KUSlider>);
+        storeCreator(classes, "KUSwitch", viewClassCreator<KUSwitch>);
         storeCreator(classes, "KUButton", viewClassCreator<KUButton>);
         return classes;
     }();
