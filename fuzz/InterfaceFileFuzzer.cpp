@@ -15,6 +15,7 @@
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"
 #include "ui/KUProgressBar.h"
+#include "ui/KURotaryView.h"
 #include "ui/KUSlider.h"
 #include "ui/KUSplitView.h"
 #include "ui/KUSwitch.h"
@@ -45,6 +46,7 @@ void registerClasses() {
         registerViewClass("KUSplitView", viewClassCreator<KUSplitView>);
         registerViewClass("KUSlider", viewClassCreator<KUSlider>);
         registerViewClass("KUSwitch", viewClassCreator<KUSwitch>);
+        registerViewClass("KURotaryView", viewClassCreator<KURotaryView>);
         registerViewClass("KUButton", viewClassCreator<KUButton>);
     }
 }

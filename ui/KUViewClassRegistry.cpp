@@ -8,6 +8,7 @@
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"
 #include "ui/KUProgressBar.h"
+#include "ui/KURotaryView.h"
 #include "ui/KUSlider.h"
 #include "ui/KUSplitView.h"
 #include "ui/KUSwitch.h"
@@ -40,6 +41,7 @@ KFDictionary* viewClassRegistry() {
         storeCreator(classes, "KUSplitView", viewClassCreator<KUSplitView>);
         storeCreator(classes, "KUSlider", viewClassCreator<KUSlider>);
         storeCreator(classes, "KUSwitch", viewClassCreator<KUSwitch>);
+        storeCreator(classes, "KURotaryView", viewClassCreator<KURotaryView>);
         storeCreator(classes, "KUButton", viewClassCreator<KUButton>);
         return classes;
     }();
