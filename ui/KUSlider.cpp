@@ -188,7 +188,10 @@ void KUSlider::touchEnded(KUTouch* touch) {
     KUControl::touchEnded(touch);
 }
 
+// A cancelled touch ends the drag too, so that a later touch beside the nub cannot move the
+// value by a finger that is no longer on the nub.
 void KUSlider::touchCancelled(KUTouch* touch) {
+    mDragging = false;
     KUControl::touchCancelled(touch);
 }
 

@@ -85,6 +85,17 @@ TEST_F(KUSliderTest, DraggingTheNubMovesTheValueByTheDistanceOverTheTravel) {
     EXPECT_EQ(view->value(), 0.5f);
     endTouch(touch);
     EXPECT_EQ(valueEvents(recorder), 1);
+
+    // A cancelled drag ends: a later touch beside the nub moves nothing.
+    touch = beginTouch(view, 110, 10);
+    EXPECT_TRUE(view->isDragging());
+    view->touchCancelled(touch);
+    touch->release();
+    EXPECT_FALSE(view->isDragging());
+    touch = beginTouch(view, 30, 10);
+    moveTouch(touch, 60, 10);
+    EXPECT_EQ(view->value(), 0.5f);
+    endTouch(touch);
     view->release();
 }
 
