@@ -15,6 +15,11 @@
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"
 #include "ui/KUParticleView.h"
+#include "ui/KUProgressBar.h"
+#include "ui/KURotaryView.h"
+#include "ui/KUSlider.h"
+#include "ui/KUSplitView.h"
+#include "ui/KUSwitch.h"
 #include "ui/KUView.h"
 #include "ui/KUViewClassRegistry.h"
 #include "ui/KUWindow.h"
@@ -43,6 +48,11 @@ void registerClasses() {
         registerViewClass("KUImageView", viewClassCreator<KUImageView>);
         registerViewClass("KULabel", viewClassCreator<KULabel>);
         registerViewClass("KUParticleView", viewClassCreator<KUParticleView>);
+        registerViewClass("KUProgressBar", viewClassCreator<KUProgressBar>);
+        registerViewClass("KUSplitView", viewClassCreator<KUSplitView>);
+        registerViewClass("KUSlider", viewClassCreator<KUSlider>);
+        registerViewClass("KUSwitch", viewClassCreator<KUSwitch>);
+        registerViewClass("KURotaryView", viewClassCreator<KURotaryView>);
         registerViewClass("KUButton", viewClassCreator<KUButton>);
     }
 }

@@ -8,6 +8,11 @@
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"
 #include "ui/KUParticleView.h"
+#include "ui/KUProgressBar.h"
+#include "ui/KURotaryView.h"
+#include "ui/KUSlider.h"
+#include "ui/KUSplitView.h"
+#include "ui/KUSwitch.h"
 #include "ui/KUView.h"
 
 namespace {
@@ -34,6 +39,11 @@ KFDictionary* viewClassRegistry() {
         storeCreator(classes, "KUImageView", viewClassCreator<KUImageView>);
         storeCreator(classes, "KULabel", viewClassCreator<KULabel>);
         storeCreator(classes, "KUParticleView", viewClassCreator<KUParticleView>);
+        storeCreator(classes, "KUProgressBar", viewClassCreator<KUProgressBar>);
+        storeCreator(classes, "KUSplitView", viewClassCreator<KUSplitView>);
+        storeCreator(classes, "KUSlider", viewClassCreator<KUSlider>);
+        storeCreator(classes, "KUSwitch", viewClassCreator<KUSwitch>);
+        storeCreator(classes, "KURotaryView", viewClassCreator<KURotaryView>);
         storeCreator(classes, "KUButton", viewClassCreator<KUButton>);
         return classes;
     }();

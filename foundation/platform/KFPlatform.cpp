@@ -117,7 +117,18 @@ KFString KFPlatform::createdDirectory(const std::string& path, std::once_flag* o
     return toString(path);
 }
 
+namespace {
+double gTimeOverride = -1.0;
+} // namespace
+
+void KFPlatform::setTimeOverride(double seconds) {
+    gTimeOverride = seconds;
+}
+
 double KFPlatform::currentTime() {
+    if (gTimeOverride >= 0.0) {
+        return gTimeOverride;
+    }
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     return (double)now.tv_sec + (double)now.tv_nsec / 1e9;

@@ -25,8 +25,11 @@ public:
     virtual KFString libraryDirectory();
     virtual KFString documentsDirectory();
 
-    // Seconds since 1 January 1970.
+    // Seconds since 1 January 1970, or the time set by setTimeOverride.
     virtual double currentTime();
+    // Tests step the wall clock by hand: while the override is not negative, currentTime
+    // answers it. −1 gives the real clock back.
+    static void setTimeOverride(double seconds);
 
     // The device this build presents itself as: a tablet (idiom 1 in the platform's own
     // numbering, device family 2). Interface files are laid out for phones and tablets;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/KFEnvironment.h"
 #include "foundation/platform/KFPlatform.h"
 #include "support/FileTestSupport.h"
 
@@ -86,6 +87,17 @@ TEST(KFPlatform, ClockGivesSecondsSince1970) {
     double after = (double)time(nullptr);
     EXPECT_GE(now, before);
     EXPECT_LE(now, after + 1.0);
+}
+
+TEST(KFPlatform, AnOverriddenClockAnswersUntilTheRealOneIsGivenBack) {
+    KFPlatform* platform = KFPlatform::sharedPlatform();
+    KFPlatform::setTimeOverride(1000.5);
+    EXPECT_EQ(platform->currentTime(), 1000.5);
+    EXPECT_EQ(KFEnvironment::sharedEnvironment()->currentTime(), 1000.5);
+    KFPlatform::setTimeOverride(0.0);
+    EXPECT_EQ(platform->currentTime(), 0.0);
+    KFPlatform::setTimeOverride(-1.0);
+    EXPECT_GT(platform->currentTime(), 1.7e9);
 }
 
 TEST(KFPlatform, DevicePresentsItselfAsATablet) {

@@ -1,0 +1,61 @@
+#!/usr/bin/env python3
+"""Draws the images of the user interface's controls into resources/:
+
+  KUSwitchBackgroundOn.png, KUSwitchBackgroundOff.png    the switch's track, lit and dark
+  KUSwitchNub.png, KUSwitchNubHighlighted.png            the switch's nub, plain and touched
+  KUSliderBackground.png                                 the slider's track
+  KUSliderNub.png, KUSliderNubHighlighted.png            the slider's nub, plain and touched
+  KUProgressBarProgress.png, KUProgressBarTrack.png      the filled and the empty part of a bar
+  KUSplitViewHorizontalDivider.png                       the bar between panes side by side
+  KUSplitViewVerticalDivider.png                         the bar between stacked panes
+
+Each image has a one-pixel outline and a flat inside, so that a stretched image keeps a crisp
+edge through its stretch insets and a test can tell the images apart by their inside colour.
+The output depends on nothing but this file and make_pixel_font.py: running it twice gives the
+same bytes. Run from anywhere: python3 scripts/make_control_images.py [output folder]
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_input_tables import CLEAR, OUTLINE, disc  # noqa: E402
+from make_pixel_font import write_png  # noqa: E402
+
+
+def box(width, height, fill):
+    """A flat box with a one-pixel outline and cut corners."""
+    picture = [[CLEAR] * width for _ in range(height)]
+    for y in range(height):
+        for x in range(width):
+            if x in (0, width - 1) and y in (0, height - 1):
+                continue
+            edge = x in (0, width - 1) or y in (0, height - 1)
+            picture[y][x] = OUTLINE if edge else fill
+    return picture
+
+
+IMAGES = {
+    'KUSwitchBackgroundOn.png': lambda: box(52, 32, (64, 176, 88, 255)),
+    'KUSwitchBackgroundOff.png': lambda: box(52, 32, (96, 96, 108, 255)),
+    'KUSwitchNub.png': lambda: disc(28, (236, 236, 240, 255)),
+    'KUSwitchNubHighlighted.png': lambda: disc(28, (176, 208, 255, 255)),
+    'KUSliderBackground.png': lambda: box(64, 10, (96, 96, 108, 255)),
+    'KUSliderNub.png': lambda: disc(20, (236, 236, 240, 255)),
+    'KUSliderNubHighlighted.png': lambda: disc(20, (176, 208, 255, 255)),
+    'KUProgressBarProgress.png': lambda: box(64, 12, (64, 176, 88, 255)),
+    'KUProgressBarTrack.png': lambda: box(64, 12, (48, 48, 60, 255)),
+    'KUSplitViewHorizontalDivider.png': lambda: box(8, 8, (150, 150, 168, 255)),
+    'KUSplitViewVerticalDivider.png': lambda: box(8, 8, (168, 150, 150, 255)),
+}
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, '..', 'resources')
+    for name in sorted(IMAGES):
+        picture = IMAGES[name]()
+        write_png(os.path.join(root, name), len(picture[0]), len(picture), picture)
+
+
+if __name__ == '__main__':
+    main()
