@@ -54,6 +54,9 @@ void applySpriteNodeToImageView(KUImageView* view, SpriteNode* node) {
 
 SpritePart::SpritePart(Sprite* sprite)
     : SpriteNode(sprite), mLoopsDone(0), mFrameIndex(0), mFrameTime(0.0f), mImageView(new KUImageView()) {
+    // A view made in code starts with an opaque white background, which would show through
+    // every transparent texel of the cell as a white box around the figure.
+    mImageView->setBackgroundColor(0, 0, 0, 0);
     if (sprite) {
         sprite->registerPartView(mImageView, this);
     }

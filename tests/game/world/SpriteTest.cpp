@@ -300,6 +300,10 @@ TEST_F(SpriteViewTest, DrawsCellsClipsShapesMirrorsReflectionsAndHidesOnThePixel
     EXPECT_EQ(countPixels(red), 64);
     EXPECT_TRUE(rectIs(56, 48, 8, 16, clear));
     EXPECT_TRUE(rectIs(48, 56, 8, 8, clear));
+    // The part's cell: grey on the left, transparent on the right, where nothing may show.
+    EXPECT_TRUE(rectIs(40, 40, 8, 16, readPixel(40, 40)));
+    EXPECT_NE(readPixel(40, 40), clear);
+    EXPECT_TRUE(rectIs(48, 40, 8, 8, clear));
     clip->release();
 
     // The reflection draws its sprite upside down below the anchor, tinted dark blue: as the
