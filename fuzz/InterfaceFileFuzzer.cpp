@@ -13,6 +13,7 @@
 #include "ui/KUAnimator.h"
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"
+#include "ui/KUScrollView.h"
 #include "ui/KUView.h"
 #include "ui/KUViewClassRegistry.h"
 #include "ui/KUWindow.h"
@@ -36,6 +37,7 @@ void registerClasses() {
         registerViewClass("KUWindow", viewClassCreator<KUWindow>);
         registerViewClass("KUImageView", viewClassCreator<KUImageView>);
         registerViewClass("KULabel", viewClassCreator<KULabel>);
+        registerViewClass("KUScrollView", viewClassCreator<KUScrollView>);
     }
 }
 // State names and their durations, next states and objectIDs, in name order.

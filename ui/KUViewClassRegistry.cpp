@@ -6,6 +6,7 @@
 #include "foundation/KFPointer.h"
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"
+#include "ui/KUScrollView.h"
 #include "ui/KUView.h"
 
 namespace {
@@ -31,6 +32,7 @@ KFDictionary* viewClassRegistry() {
         storeCreator(classes, "KUView", viewClassCreator<KUView>);
         storeCreator(classes, "KUImageView", viewClassCreator<KUImageView>);
         storeCreator(classes, "KULabel", viewClassCreator<KULabel>);
+        storeCreator(classes, "KUScrollView", viewClassCreator<KUScrollView>);
         return classes;
     }();
     return registry;
