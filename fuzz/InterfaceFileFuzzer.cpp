@@ -14,6 +14,8 @@
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"
 #include "ui/KUScrollView.h"
+#include "ui/KUTableCell.h"
+#include "ui/KUTableView.h"
 #include "ui/KUView.h"
 #include "ui/KUViewClassRegistry.h"
 #include "ui/KUWindow.h"
@@ -38,6 +40,8 @@ void registerClasses() {
         registerViewClass("KUImageView", viewClassCreator<KUImageView>);
         registerViewClass("KULabel", viewClassCreator<KULabel>);
         registerViewClass("KUScrollView", viewClassCreator<KUScrollView>);
+        registerViewClass("KUTableCell", viewClassCreator<KUTableCell>);
+        registerViewClass("KUTableView", viewClassCreator<KUTableView>);
     }
 }
 // State names and their durations, next states and objectIDs, in name order.

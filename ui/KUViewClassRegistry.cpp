@@ -7,6 +7,8 @@
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"
 #include "ui/KUScrollView.h"
+#include "ui/KUTableCell.h"
+#include "ui/KUTableView.h"
 #include "ui/KUView.h"
 
 namespace {
@@ -33,6 +35,8 @@ KFDictionary* viewClassRegistry() {
         storeCreator(classes, "KUImageView", viewClassCreator<KUImageView>);
         storeCreator(classes, "KULabel", viewClassCreator<KULabel>);
         storeCreator(classes, "KUScrollView", viewClassCreator<KUScrollView>);
+        storeCreator(classes, "KUTableCell", viewClassCreator<KUTableCell>);
+        storeCreator(classes, "KUTableView", viewClassCreator<KUTableView>);
         return classes;
     }();
     return registry;

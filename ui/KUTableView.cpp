@@ -1,0 +1,377 @@
+#include "ui/KUTableView.h"
+
+#include <algorithm>
+
+#include "foundation/KFDictionary.h"
+
+namespace {
+
+const s32 kNotFound = 0x7fffffff;
+
+template <typename Record> Record* recordAt(const KFArray& records, s32 index) {
+    if (index < 0 || u32(index) >= records.count()) {
+        return nullptr;
+    }
+    return static_cast<Record*>(records.objectAtIndex(u32(index)));
+}
+
+// Records are reused by index from layout to layout; only a reload removes them.
+template <typename Record> Record* recordForIndex(KFArray& records, s32 index) {
+    if (Record* record = recordAt<Record>(records, index)) {
+        return record;
+    }
+    Record* record = new Record();
+    records.addObject(record);
+    record->release();
+    return record;
+}
+
+bool inRange(KFRange range, s32 index) {
+    return index >= s32(range.location) && index < s32(range.location + range.length);
+}
+
+struct Span {
+    float origin;
+    float extent;
+};
+
+template <typename Record> Span spanOf(const Record* record);
+
+template <> Span spanOf(const KUTableView::KUTableViewRow* row) {
+    return {row->origin, row->height};
+}
+
+template <> Span spanOf(const KUTableView::KUTableViewColumn* column) {
+    return {column->origin, column->width};
+}
+
+// The records meeting [start, start + extent]: from the first whose far edge reaches the start
+// (a row whose bottom touches the top stays) to the last that begins before the end.
+template <typename Record> KFRange rangeMeeting(const KFArray& records, s32 count, float start, float extent) {
+    s32 low = 0;
+    s32 high = count;
+    while (low < high) {
+        s32 middle = low + (high - low) / 2;
+        Span span = spanOf(recordAt<Record>(records, middle));
+        if (span.origin + span.extent < start) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    s32 first = low;
+    s32 end = first;
+    while (end < count && spanOf(recordAt<Record>(records, end)).origin < start + extent) {
+        end++;
+    }
+    return KFMakeRange(u32(first), u32(end - first));
+}
+
+template <typename Record> s32 indexHolding(const KFArray& records, KFRange range, float position) {
+    for (u32 i = range.location; i < range.location + range.length; i++) {
+        Span span = spanOf(recordAt<Record>(records, s32(i)));
+        if (position >= span.origin && position < span.origin + span.extent) {
+            return s32(i);
+        }
+    }
+    return kNotFound;
+}
+
+} // namespace
+
+KUTableView::KUTableView() {
+    initializeTableView();
+}
+
+KUTableView::KUTableView(KFDictionary* dictionary) {
+    initializeTableView();
+    if (dictionary) {
+        restoreState(dictionary);
+    }
+}
+
+void KUTableView::initializeTableView() {
+    mVisibleCells = new KFArray();
+    mReusableCells = new KFArray();
+    mNumberOfRows = 0;
+    mNumberOfColumns = 0;
+    mRows = new KFArray();
+    mColumns = new KFArray();
+    mVisibleRows = KFMakeRange(0, 0);
+    mVisibleColumns = KFMakeRange(0, 0);
+    mEmptyView = nullptr;
+    mDataSource = nullptr;
+    mNeedsReload = true;
+    setAcceptsFirstResponder(true);
+}
+
+KUTableView::~KUTableView() {
+    if (mEmptyView) {
+        mEmptyView->release();
+    }
+    mRows->release();
+    mColumns->release();
+    // The cells leave the tree before their sets let them go.
+    removeAllSubviews();
+    mVisibleCells->release();
+    mReusableCells->release();
+}
+
+KFObject* KUTableView::copy() const {
+    KFDictionary state = stateDictionary();
+    return new KUTableView(&state);
+}
+
+KFString KUTableView::className() const {
+    return "KUTableView";
+}
+
+void KUTableView::setDataSource(KUTableViewDataSource* dataSource) {
+    mDataSource = dataSource;
+    mNeedsReload = true;
+    setNeedsLayout();
+}
+
+void KUTableView::setEmptyView(KUView* view) {
+    if (view) {
+        view->retain();
+    }
+    if (mEmptyView) {
+        if (mEmptyView != view) {
+            mEmptyView->removeFromSuperview();
+        }
+        mEmptyView->release();
+    }
+    mEmptyView = view;
+}
+
+void KUTableView::reloadData(bool layoutNow) {
+    mNeedsReload = true;
+    setNeedsLayout();
+    if (layoutNow) {
+        layoutIfNeeded();
+    }
+}
+
+s32 KUTableView::numberOfRows() const {
+    return mNumberOfRows;
+}
+
+s32 KUTableView::numberOfColumns() const {
+    return mNumberOfColumns;
+}
+
+float KUTableView::heightOfRow(s32 row) const {
+    KUTableViewRow* record = recordAt<KUTableViewRow>(*mRows, row);
+    return record ? record->height : 0.0f;
+}
+
+float KUTableView::originOfRow(s32 row) const {
+    KUTableViewRow* record = recordAt<KUTableViewRow>(*mRows, row);
+    return record ? record->origin : 0.0f;
+}
+
+float KUTableView::originOfColumn(s32 column) const {
+    KUTableViewColumn* record = recordAt<KUTableViewColumn>(*mColumns, column);
+    return record ? record->origin : 0.0f;
+}
+
+KUTableCoordinate KUTableView::coordinateAtPoint(float x, float y) const {
+    return KUMakeTableCoordinate(indexHolding<KUTableViewRow>(*mRows, mVisibleRows, y),
+                                 indexHolding<KUTableViewColumn>(*mColumns, mVisibleColumns, x));
+}
+
+KUTableCoordinate KUTableView::coordinateOfCell(const KUTableCell* cell) const {
+    return cell->tableCoordinate();
+}
+
+KUTableCell* KUTableView::cellAtCoordinate(KUTableCoordinate coordinate, bool create) {
+    for (u32 i = 0; i < mVisibleCells->count(); i++) {
+        KUTableCell* cell = static_cast<KUTableCell*>(mVisibleCells->objectAtIndex(i));
+        if (cell->tableCoordinate() == coordinate) {
+            return cell;
+        }
+    }
+    if (!create || !mDataSource || coordinate.row < 0 || coordinate.column < 0 ||
+        coordinate.row >= mNumberOfRows || coordinate.column >= mNumberOfColumns) {
+        return nullptr;
+    }
+    KUTableCell* cell = mDataSource->cellForCoordinate(this, coordinate);
+    if (!cell) {
+        return nullptr;
+    }
+    if (mVisibleCells->indexOfObject(cell) == KFNotFound) {
+        mVisibleCells->addObject(cell);
+    }
+    mReusableCells->removeObject(cell);
+    cell->setCoordinate(coordinate);
+    return cell;
+}
+
+KUTableCell* KUTableView::dequeueReusableCellWithIdentifier(const KFString& identifier) {
+    for (u32 i = 0; i < mReusableCells->count(); i++) {
+        KUTableCell* cell = static_cast<KUTableCell*>(mReusableCells->objectAtIndex(i));
+        if (cell->reuseIdentifier().isEqualToString(identifier)) {
+            cell->prepareForReuse();
+            mVisibleCells->addObject(cell);
+            mReusableCells->removeObjectAtIndex(i);
+            return cell;
+        }
+    }
+    return nullptr;
+}
+
+void KUTableView::enqueueReusableCell(KUTableCell* cell) {
+    if (!cell) {
+        return;
+    }
+    cell->retain();
+    if (mReusableCells->indexOfObject(cell) == KFNotFound) {
+        mReusableCells->addObject(cell);
+    }
+    mVisibleCells->removeObject(cell);
+    cell->removeFromSuperview();
+    cell->release();
+}
+
+void KUTableView::reloadCellAtCoordinate(KUTableCoordinate coordinate) {
+    KUTableCell* old = cellAtCoordinate(coordinate, true);
+    if (!old) {
+        return;
+    }
+    KFPoint origin = old->origin();
+    enqueueReusableCell(old);
+    if (KUTableCell* cell = cellAtCoordinate(coordinate, true)) {
+        cell->setOrigin(origin.x, origin.y);
+        if (cell->superview() != this) {
+            addSubview(cell);
+        }
+    }
+}
+
+// Layout.
+
+void KUTableView::contentOffsetDidChange() {
+    setNeedsLayout();
+}
+
+void KUTableView::scrollingDidEnd() {}
+
+void KUTableView::layoutSubviews() {
+    if (mNeedsReload) {
+        clear();
+        mNeedsReload = false;
+    }
+    if (mDataSource && mDataSource->numberOfRows(this) * mDataSource->numberOfColumns(this) != 0) {
+        if (mEmptyView) {
+            mEmptyView->removeFromSuperview();
+        }
+        buildGeometry();
+        KFPoint offset = contentOffset();
+        KFSize view = size();
+        KFRange rows = rangeMeeting<KUTableViewRow>(*mRows, mNumberOfRows, offset.y, view.height);
+        KFRange columns = rangeMeeting<KUTableViewColumn>(*mColumns, mNumberOfColumns, offset.x, view.width);
+        // Only the new ranges are built; whatever lay outside them goes back to the pool, so a
+        // long jump never leaves cells behind on rows nobody sees.
+        enqueueCellsOutside(rows, columns);
+        mVisibleRows = rows;
+        mVisibleColumns = columns;
+        layOutRange(rows, columns);
+    } else {
+        showEmptyView();
+    }
+    dropDetachedCells();
+}
+
+void KUTableView::clear() {
+    while (mVisibleCells->count() > 0) {
+        enqueueReusableCell(static_cast<KUTableCell*>(mVisibleCells->objectAtIndex(0)));
+    }
+    mNumberOfRows = 0;
+    mNumberOfColumns = 0;
+    mRows->removeAllObjects();
+    mColumns->removeAllObjects();
+    mVisibleRows = KFMakeRange(0, 0);
+    mVisibleColumns = KFMakeRange(0, 0);
+    removeAllSubviews();
+    KUScrollView::setContentSize(0, 0);
+}
+
+void KUTableView::buildGeometry() {
+    // Negative counts from a faulty data source lay out nothing.
+    mNumberOfRows = std::max(mDataSource->numberOfRows(this), 0);
+    mNumberOfColumns = std::max(mDataSource->numberOfColumns(this), 0);
+    float y = 0.0f;
+    for (s32 row = 0; row < mNumberOfRows; row++) {
+        KUTableViewRow* record = recordForIndex<KUTableViewRow>(*mRows, row);
+        record->origin = y;
+        record->height = mDataSource->heightOfRow(this, row);
+        y += record->height;
+    }
+    float x = 0.0f;
+    for (s32 column = 0; column < mNumberOfColumns; column++) {
+        KUTableViewColumn* record = recordForIndex<KUTableViewColumn>(*mColumns, column);
+        record->origin = x;
+        record->width = mDataSource->widthOfColumn(this, column);
+        x += record->width;
+    }
+    KUScrollView::setContentSize(x, y);
+}
+
+void KUTableView::enqueueCellsOutside(KFRange rows, KFRange columns) {
+    for (u32 i = mVisibleCells->count(); i > 0; i--) {
+        KUTableCell* cell = static_cast<KUTableCell*>(mVisibleCells->objectAtIndex(i - 1));
+        KUTableCoordinate at = cell->tableCoordinate();
+        if (!inRange(rows, at.row) || !inRange(columns, at.column)) {
+            enqueueReusableCell(cell);
+        }
+    }
+}
+
+void KUTableView::layOutRange(KFRange rows, KFRange columns) {
+    for (u32 row = rows.location; row < rows.location + rows.length; row++) {
+        for (u32 column = columns.location; column < columns.location + columns.length; column++) {
+            KUTableCell* cell = cellAtCoordinate(KUMakeTableCoordinate(s32(row), s32(column)), true);
+            if (cell) {
+                placeCell(cell, s32(row), s32(column));
+            }
+        }
+    }
+}
+
+// The cell covers exactly its row and column, whatever its anchor.
+void KUTableView::placeCell(KUTableCell* cell, s32 row, s32 column) {
+    KUTableViewRow* rowRecord = recordAt<KUTableViewRow>(*mRows, row);
+    KUTableViewColumn* columnRecord = recordAt<KUTableViewColumn>(*mColumns, column);
+    KFPoint anchor = cell->anchor();
+    cell->setCoordinate(KUMakeTableCoordinate(row, column));
+    cell->setSize(columnRecord->width, rowRecord->height);
+    cell->setOrigin(columnRecord->origin + anchor.x * columnRecord->width,
+                    rowRecord->origin + anchor.y * rowRecord->height);
+    if (cell->superview() != this) {
+        addSubview(cell);
+    }
+}
+
+void KUTableView::showEmptyView() {
+    if (!mEmptyView) {
+        return;
+    }
+    if (mEmptyView->superview() != this) {
+        addSubview(mEmptyView);
+    }
+    KFSize view = size();
+    KFPoint offset = contentOffset();
+    KFPoint anchor = mEmptyView->anchor();
+    mEmptyView->setSize(view.width, view.height);
+    mEmptyView->setOrigin(offset.x + anchor.x * view.width, offset.y + anchor.y * view.height);
+}
+
+void KUTableView::dropDetachedCells() {
+    for (u32 i = mVisibleCells->count(); i > 0; i--) {
+        KUTableCell* cell = static_cast<KUTableCell*>(mVisibleCells->objectAtIndex(i - 1));
+        if (!cell->superview()) {
+            mVisibleCells->removeObjectAtIndex(i - 1);
+        }
+    }
+}
