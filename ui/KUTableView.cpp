@@ -1,6 +1,7 @@
 #include "ui/KUTableView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "foundation/KFDictionary.h"
 
@@ -102,6 +103,10 @@ void KUTableView::initializeTableView() {
     mEmptyView = nullptr;
     mDataSource = nullptr;
     mNeedsReload = true;
+    mDelegate = nullptr;
+    mSelection = new KFArray();
+    mSelectionEnabled = true;
+    mAllowsMultipleSelection = false;
     setAcceptsFirstResponder(true);
 }
 
@@ -111,6 +116,7 @@ KUTableView::~KUTableView() {
     }
     mRows->release();
     mColumns->release();
+    mSelection->release();
     // The cells leave the tree before their sets let them go.
     removeAllSubviews();
     mVisibleCells->release();
@@ -205,6 +211,7 @@ KUTableCell* KUTableView::cellAtCoordinate(KUTableCoordinate coordinate, bool cr
     }
     mReusableCells->removeObject(cell);
     cell->setCoordinate(coordinate);
+    cell->setSelected(isCoordinateSelected(coordinate));
     return cell;
 }
 
@@ -374,4 +381,199 @@ void KUTableView::dropDetachedCells() {
             mVisibleCells->removeObjectAtIndex(i - 1);
         }
     }
+}
+
+// Selection.
+
+void KUTableView::setSelectionEnabled(bool enabled) {
+    mSelectionEnabled = enabled;
+    if (!enabled) {
+        deselectAll();
+    }
+}
+
+bool KUTableView::isSelectionEnabled() const {
+    return mSelectionEnabled;
+}
+
+void KUTableView::setAllowsMultipleSelection(bool allows) {
+    mAllowsMultipleSelection = allows;
+}
+
+bool KUTableView::allowsMultipleSelection() const {
+    return mAllowsMultipleSelection;
+}
+
+u32 KUTableView::numberOfSelectedCoordinates() const {
+    return mSelection->count();
+}
+
+KUTableCoordinate KUTableView::selectedCoordinateAtIndex(u32 index) const {
+    if (index >= mSelection->count()) {
+        return KUMakeTableCoordinate(kNotFound, kNotFound);
+    }
+    return static_cast<KUTableViewSelection*>(mSelection->objectAtIndex(index))->coordinate;
+}
+
+KUTableCell* KUTableView::selectedCellAtIndex(u32 index) {
+    KUTableCoordinate coordinate = selectedCoordinateAtIndex(index);
+    return coordinate.row == kNotFound ? nullptr : cellAtCoordinate(coordinate, true);
+}
+
+bool KUTableView::isCoordinateSelected(KUTableCoordinate coordinate) const {
+    for (u32 i = 0; i < mSelection->count(); i++) {
+        if (static_cast<KUTableViewSelection*>(mSelection->objectAtIndex(i))->coordinate == coordinate) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool KUTableView::isCellSelected(const KUTableCell* cell) const {
+    return cell && isCoordinateSelected(cell->tableCoordinate());
+}
+
+void KUTableView::selectCell(KUTableCell* cell, u32 mode) {
+    if (cell) {
+        selectCoordinate(cell->tableCoordinate(), mode);
+    } else if (mode == KUTableSelectionReplace) {
+        deselectAll();
+    }
+}
+
+bool KUTableView::insideCounts(KUTableCoordinate coordinate) const {
+    return coordinate.row >= 0 && coordinate.column >= 0 && coordinate.row < mNumberOfRows &&
+           coordinate.column < mNumberOfColumns;
+}
+
+void KUTableView::selectCoordinate(KUTableCoordinate coordinate, u32 mode) {
+    if (!mSelectionEnabled || !insideCounts(coordinate)) {
+        return;
+    }
+    scrollToCoordinate(coordinate, 0, false);
+    KUTableCell* cell = cellAtCoordinate(coordinate, true);
+    if (!cell || !cell->isSelectionEnabled() || isCoordinateSelected(coordinate)) {
+        return;
+    }
+    if (mode == KUTableSelectionExtend && mSelection->count() > 0) {
+        extendSelection(coordinate);
+        return;
+    }
+    if (mode == KUTableSelectionReplace || !mAllowsMultipleSelection) {
+        deselectAll();
+    }
+    KUTableViewSelection* entry = new KUTableViewSelection();
+    entry->coordinate = coordinate;
+    mSelection->addObject(entry);
+    entry->release();
+    cell->setSelected(true);
+    if (mDelegate) {
+        mDelegate->tableViewDidSelectCoordinate(this, coordinate);
+    }
+}
+
+// Every coordinate of the rectangle from the last selected one, column by column.
+void KUTableView::extendSelection(KUTableCoordinate to) {
+    KUTableCoordinate from = selectedCoordinateAtIndex(mSelection->count() - 1);
+    for (s32 column = std::min(from.column, to.column); column <= std::max(from.column, to.column); column++) {
+        for (s32 row = std::min(from.row, to.row); row <= std::max(from.row, to.row); row++) {
+            selectCoordinate(KUMakeTableCoordinate(row, column), KUTableSelectionAdd);
+        }
+    }
+}
+
+void KUTableView::selectCoordinateAndScroll(KUTableCoordinate coordinate, u32 position, bool animated, u32 mode) {
+    scrollToCoordinate(coordinate, position, animated);
+    selectCoordinate(coordinate, mode);
+}
+
+void KUTableView::selectFirst(bool animated, u32 mode) {
+    scrollToStart(animated);
+    selectCoordinate(KUMakeTableCoordinate(0, 0), mode);
+}
+
+void KUTableView::selectLast(bool animated, u32 mode) {
+    scrollToEnd(animated);
+    selectCoordinate(KUMakeTableCoordinate(mNumberOfRows - 1, mNumberOfColumns - 1), mode);
+}
+
+void KUTableView::deselectCell(KUTableCell* cell) {
+    if (cell) {
+        deselectCoordinate(cell->tableCoordinate());
+    }
+}
+
+void KUTableView::deselectCoordinate(KUTableCoordinate coordinate) {
+    for (u32 i = 0; i < mSelection->count(); i++) {
+        if (static_cast<KUTableViewSelection*>(mSelection->objectAtIndex(i))->coordinate == coordinate) {
+            mSelection->removeObjectAtIndex(i);
+            markDeselected(coordinate);
+            return;
+        }
+    }
+}
+
+void KUTableView::deselectAll() {
+    // The selection is empty before the first cell hears of it.
+    KFArray* former = mSelection;
+    mSelection = new KFArray();
+    for (u32 i = 0; i < former->count(); i++) {
+        markDeselected(static_cast<KUTableViewSelection*>(former->objectAtIndex(i))->coordinate);
+    }
+    former->release();
+}
+
+void KUTableView::markDeselected(KUTableCoordinate coordinate) {
+    KUTableCell* cell = cellAtCoordinate(coordinate, true);
+    if (!cell) {
+        return;
+    }
+    cell->setSelected(false);
+    if (mDelegate) {
+        mDelegate->tableViewDidDeselectCoordinate(this, cell->tableCoordinate());
+    }
+}
+
+namespace {
+
+// The offset on one axis for an alignment (1 start, 2 middle, 3 end) or, with 0, the
+// smallest move that shows [start, start + extent]; NAN when nothing moves.
+float alignedOffset(u32 alignment, float start, float extent, float offset, float view) {
+    if (alignment == 0) {
+        if (start < offset) {
+            alignment = 1;
+        } else if (start + extent > offset + view) {
+            alignment = 3;
+        } else {
+            return NAN;
+        }
+    }
+    float f = float(alignment - 1) * 0.5f;
+    return start + f * extent - f * view;
+}
+
+} // namespace
+
+void KUTableView::scrollToCoordinate(KUTableCoordinate coordinate, u32 position, bool animated) {
+    layoutIfNeeded();
+    if (!insideCounts(coordinate)) {
+        return;
+    }
+    KUTableViewRow* row = recordAt<KUTableViewRow>(*mRows, coordinate.row);
+    KUTableViewColumn* column = recordAt<KUTableViewColumn>(*mColumns, coordinate.column);
+    KFPoint offset = contentOffset();
+    KFSize view = size();
+    u32 vertical = position & 3;
+    u32 horizontal = (position >> 4) & 3;
+    float y = alignedOffset(vertical, row->origin, row->height, offset.y, view.height);
+    float x = alignedOffset(horizontal, column->origin, column->width, offset.x, view.width);
+    if (position == 0 && std::isnan(x) && std::isnan(y)) {
+        return;
+    }
+    // An explicit position aligns only its own axes; the other stays.
+    if (position != 0) {
+        x = horizontal ? x : NAN;
+        y = vertical ? y : NAN;
+    }
+    setContentOffsetAnimated(std::isnan(x) ? offset.x : x, std::isnan(y) ? offset.y : y, animated);
 }

@@ -19,6 +19,33 @@ public:
     virtual ~KUTableViewDataSource() = default;
 };
 
+class KUTableViewDelegate {
+public:
+    // After the coordinate joined the selection and its cell shows it.
+    virtual void tableViewDidSelectCoordinate(KUTableView* table, KUTableCoordinate coordinate) = 0;
+    virtual void tableViewDidDeselectCoordinate(KUTableView* table, KUTableCoordinate coordinate) = 0;
+    virtual ~KUTableViewDelegate() = default;
+};
+
+// How a selection joins the existing one.
+enum KUTableSelectionMode : u32 {
+    KUTableSelectionReplace = 0,
+    KUTableSelectionAdd = 1,
+    // A rectangle from the last selected coordinate.
+    KUTableSelectionExtend = 2,
+};
+
+// Where a coordinate lands when scrolled into view: bits 0-1 vertical (1 top, 2 middle,
+// 3 bottom), bits 4-5 horizontal (1 left, 2 centre, 3 right); 0 the smallest move.
+enum : u32 {
+    KUTableScrollTop = 1,
+    KUTableScrollMiddle = 2,
+    KUTableScrollBottom = 3,
+    KUTableScrollLeft = 0x10,
+    KUTableScrollCentre = 0x20,
+    KUTableScrollRight = 0x30,
+};
+
 class KUTableView : public KUScrollView {
 public:
     // One record per row or column: where its edge lies in the content and how big it is.
@@ -31,6 +58,11 @@ public:
     public:
         float width = 0.0f;
         float origin = 0.0f;
+    };
+
+    class KUTableViewSelection : public KFObject {
+    public:
+        KUTableCoordinate coordinate = {0, 0};
     };
 
     KUTableView();
@@ -65,6 +97,32 @@ public:
     virtual void enqueueReusableCell(KUTableCell* cell);
     virtual void reloadCellAtCoordinate(KUTableCoordinate coordinate);
 
+    using KUScrollView::setDelegate;
+    // Not retained.
+    virtual void setDelegate(KUTableViewDelegate* delegate) { mDelegate = delegate; }
+    KUTableViewDelegate* delegate() const { return mDelegate; }
+
+    // Selection, in the order coordinates were selected.
+    virtual void setSelectionEnabled(bool enabled);
+    virtual bool isSelectionEnabled() const;
+    virtual void setAllowsMultipleSelection(bool allows);
+    virtual bool allowsMultipleSelection() const;
+    virtual u32 numberOfSelectedCoordinates() const;
+    // (0x7fffffff, 0x7fffffff) past the end.
+    virtual KUTableCoordinate selectedCoordinateAtIndex(u32 index) const;
+    virtual KUTableCell* selectedCellAtIndex(u32 index);
+    virtual bool isCoordinateSelected(KUTableCoordinate coordinate) const;
+    virtual bool isCellSelected(const KUTableCell* cell) const;
+    virtual void selectCell(KUTableCell* cell, u32 mode);
+    virtual void selectCoordinate(KUTableCoordinate coordinate, u32 mode);
+    virtual void selectCoordinateAndScroll(KUTableCoordinate coordinate, u32 position, bool animated, u32 mode);
+    virtual void selectFirst(bool animated, u32 mode);
+    virtual void selectLast(bool animated, u32 mode);
+    virtual void deselectCell(KUTableCell* cell);
+    virtual void deselectCoordinate(KUTableCoordinate coordinate);
+    virtual void deselectAll();
+    void scrollToCoordinate(KUTableCoordinate coordinate, u32 position, bool animated);
+
     // The cells in use and those waiting for reuse.
     const KFArray& visibleCells() const { return *mVisibleCells; }
     const KFArray& reusableCells() const { return *mReusableCells; }
@@ -84,6 +142,9 @@ private:
     void placeCell(KUTableCell* cell, s32 row, s32 column);
     void showEmptyView();
     void dropDetachedCells();
+    bool insideCounts(KUTableCoordinate coordinate) const;
+    void extendSelection(KUTableCoordinate to);
+    void markDeselected(KUTableCoordinate coordinate);
 
     KFArray* mVisibleCells;
     KFArray* mReusableCells;
@@ -95,5 +156,9 @@ private:
     KFRange mVisibleColumns;
     KUView* mEmptyView;
     KUTableViewDataSource* mDataSource;
+    KUTableViewDelegate* mDelegate;
+    KFArray* mSelection;
+    bool mSelectionEnabled;
+    bool mAllowsMultipleSelection;
     bool mNeedsReload;
 };
