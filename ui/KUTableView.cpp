@@ -274,20 +274,24 @@ void KUTableView::layoutSubviews() {
             mEmptyView->removeFromSuperview();
         }
         buildGeometry();
-        KFPoint offset = contentOffset();
-        KFSize view = size();
-        KFRange rows = rangeMeeting<KUTableViewRow>(*mRows, mNumberOfRows, offset.y, view.height);
-        KFRange columns = rangeMeeting<KUTableViewColumn>(*mColumns, mNumberOfColumns, offset.x, view.width);
-        // Only the new ranges are built; whatever lay outside them goes back to the pool, so a
-        // long jump never leaves cells behind on rows nobody sees.
-        enqueueCellsOutside(rows, columns);
-        mVisibleRows = rows;
-        mVisibleColumns = columns;
-        layOutRange(rows, columns);
+        layOutVisibleArea();
     } else {
         showEmptyView();
     }
     dropDetachedCells();
+}
+
+void KUTableView::layOutVisibleArea() {
+    KFPoint offset = contentOffset();
+    KFSize view = size();
+    KFRange rows = rangeMeeting<KUTableViewRow>(*mRows, mNumberOfRows, offset.y, view.height);
+    KFRange columns = rangeMeeting<KUTableViewColumn>(*mColumns, mNumberOfColumns, offset.x, view.width);
+    // Only the new ranges are built; whatever lay outside them goes back to the pool, so a
+    // long jump never leaves cells behind on rows nobody sees.
+    enqueueCellsOutside(rows, columns);
+    mVisibleRows = rows;
+    mVisibleColumns = columns;
+    layOutRange(rows, columns);
 }
 
 void KUTableView::clear() {
@@ -576,4 +580,58 @@ void KUTableView::scrollToCoordinate(KUTableCoordinate coordinate, u32 position,
         y = vertical ? y : NAN;
     }
     setContentOffsetAnimated(std::isnan(x) ? offset.x : x, std::isnan(y) ? offset.y : y, animated);
+}
+
+// Incremental changes.
+
+// Live cells and selection entries at or after the row move by the given number of rows.
+void KUTableView::shiftRowsFrom(s32 row, s32 by) {
+    for (u32 i = 0; i < mVisibleCells->count(); i++) {
+        KUTableCell* cell = static_cast<KUTableCell*>(mVisibleCells->objectAtIndex(i));
+        KUTableCoordinate at = cell->tableCoordinate();
+        if (at.row >= row) {
+            cell->setCoordinate(KUMakeTableCoordinate(at.row + by, at.column));
+        }
+    }
+    for (u32 i = 0; i < mSelection->count(); i++) {
+        KUTableViewSelection* entry = static_cast<KUTableViewSelection*>(mSelection->objectAtIndex(i));
+        if (entry->coordinate.row >= row) {
+            entry->coordinate.row += by;
+        }
+    }
+}
+
+void KUTableView::insertRows(s32 row, s32 count) {
+    if (!mDataSource || count <= 0 || row < 0 || row > mNumberOfRows) {
+        return;
+    }
+    shiftRowsFrom(row, count);
+    buildGeometry();
+    layOutVisibleArea();
+    dropDetachedCells();
+}
+
+void KUTableView::removeRows(s32 row, s32 count) {
+    if (!mDataSource || row < 0 || row >= mNumberOfRows || count <= 0) {
+        return;
+    }
+    count = std::min(count, mNumberOfRows - row);
+    for (u32 i = mVisibleCells->count(); i > 0; i--) {
+        KUTableCell* cell = static_cast<KUTableCell*>(mVisibleCells->objectAtIndex(i - 1));
+        s32 at = cell->tableCoordinate().row;
+        if (at >= row && at < row + count) {
+            cell->setSelected(false);
+            enqueueReusableCell(cell);
+        }
+    }
+    for (u32 i = mSelection->count(); i > 0; i--) {
+        s32 at = static_cast<KUTableViewSelection*>(mSelection->objectAtIndex(i - 1))->coordinate.row;
+        if (at >= row && at < row + count) {
+            mSelection->removeObjectAtIndex(i - 1);
+        }
+    }
+    shiftRowsFrom(row + count, -count);
+    buildGeometry();
+    layOutVisibleArea();
+    dropDetachedCells();
 }

@@ -96,6 +96,10 @@ public:
     virtual KUTableCell* dequeueReusableCellWithIdentifier(const KFString& identifier);
     virtual void enqueueReusableCell(KUTableCell* cell);
     virtual void reloadCellAtCoordinate(KUTableCoordinate coordinate);
+    // Incremental changes: the data source already answers with the new rows. Cells and
+    // selection entries after the block move with their rows.
+    virtual void insertRows(s32 row, s32 count);
+    virtual void removeRows(s32 row, s32 count);
 
     using KUScrollView::setDelegate;
     // Not retained.
@@ -145,6 +149,8 @@ private:
     bool insideCounts(KUTableCoordinate coordinate) const;
     void extendSelection(KUTableCoordinate to);
     void markDeselected(KUTableCoordinate coordinate);
+    void layOutVisibleArea();
+    void shiftRowsFrom(s32 row, s32 by);
 
     KFArray* mVisibleCells;
     KFArray* mReusableCells;

@@ -1,7 +1,9 @@
 #include "ui/KUTableView.h"
 
+#include <functional>
 #include <random>
 #include <set>
+#include <vector>
 
 #include "support/UITestSupport.h"
 
@@ -23,6 +25,7 @@ public:
     int asked = 0;
     int made = 0;
     bool answersNull = false;
+    std::function<void(KUTableCell*)> onCell;
 
     s32 numberOfRows(KUTableView*) override { return rows; }
     s32 numberOfColumns(KUTableView*) override { return columns; }
@@ -37,6 +40,9 @@ public:
         if (!cell) {
             made++;
             cell = new KUTableCell("row", table);
+        }
+        if (onCell) {
+            onCell(cell);
         }
         return cell;
     }
@@ -127,6 +133,64 @@ TEST_F(KUTableViewTest, AfterSeededScrollsJumpsAndReloadsTheLiveCellsAreExactlyT
         }
     }
     EXPECT_LE(table.source.made, 13);
+}
+
+// Each live cell remembers the item it was made for through its tag; an insert or a removal
+// must keep every item on its own row.
+TEST_F(KUTableViewTest, InsertsAndRemovalsKeepCellsAndSelectionWithTheirRows) {
+    Table table;
+    std::vector<s32> items;
+    for (s32 i = 0; i < 100; i++) {
+        items.push_back(i);
+    }
+    auto tagCells = [&] {
+        const KFArray& cells = table.view->visibleCells();
+        for (u32 c = 0; c < cells.count(); c++) {
+            KUTableCell* cell = static_cast<KUTableCell*>(cells.objectAtIndex(c));
+            if (cell->tag() < 0) {
+                cell->setTag(items[cell->tableCoordinate().row]);
+            }
+        }
+    };
+    table.source.onCell = [](KUTableCell* cell) { cell->setTag(-1); };
+    table.view->reloadData(true);
+    tagCells();
+    table.view->selectCoordinate(KUMakeTableCoordinate(6, 0), KUTableSelectionReplace);
+    std::mt19937 random(7);
+    for (int step = 0; step < 200; step++) {
+        s32 at = s32(random() % (items.size() + 1));
+        s32 count = 1 + s32(random() % 4);
+        if (random() % 2 && items.size() > 20) {
+            count = std::min<s32>(count, s32(items.size()) - std::min<s32>(at, s32(items.size()) - 1));
+            at = std::min<s32>(at, s32(items.size()) - 1);
+            items.erase(items.begin() + at, items.begin() + at + count);
+            table.source.rows = s32(items.size());
+            table.view->removeRows(at, count);
+        } else {
+            for (s32 i = 0; i < count; i++) {
+                items.insert(items.begin() + at, 1000 + step * 10 + i);
+            }
+            table.source.rows = s32(items.size());
+            table.view->insertRows(at, count);
+        }
+        if (step % 5 == 0) {
+            table.scrollTo(float(random() % 400) + 0.5f);
+        }
+        tagCells();
+        float top = table.view->contentOffset().y;
+        ASSERT_EQ(table.liveRows(), rowsMeeting(top, 200, 20, table.source.rows)) << "step " << step;
+        const KFArray& cells = table.view->visibleCells();
+        for (u32 c = 0; c < cells.count(); c++) {
+            KUTableCell* cell = static_cast<KUTableCell*>(cells.objectAtIndex(c));
+            s32 row = cell->tableCoordinate().row;
+            ASSERT_EQ(cell->tag(), items[row]) << "step " << step << " row " << row;
+            ASSERT_FLOAT_EQ(cell->frame().origin.y, row * 20.0f);
+            ASSERT_EQ(cell->isSelected(), table.view->isCoordinateSelected(cell->tableCoordinate()));
+        }
+        for (u32 i = 0; i < table.view->numberOfSelectedCoordinates(); i++) {
+            ASSERT_EQ(items[table.view->selectedCoordinateAtIndex(i).row], 6) << "the selection follows item 6";
+        }
+    }
 }
 
 TEST_F(KUTableViewTest, AJumpFarAwayBuildsOnlyTheNewRange) {
