@@ -13,6 +13,7 @@
 #include "ui/KUAnimator.h"
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"
+#include "ui/KUMatrixView.h"
 #include "ui/KUScrollView.h"
 #include "ui/KUTableCell.h"
 #include "ui/KUTableView.h"
@@ -39,6 +40,7 @@ void registerClasses() {
         registerViewClass("KUWindow", viewClassCreator<KUWindow>);
         registerViewClass("KUImageView", viewClassCreator<KUImageView>);
         registerViewClass("KULabel", viewClassCreator<KULabel>);
+        registerViewClass("KUMatrixView", viewClassCreator<KUMatrixView>);
         registerViewClass("KUScrollView", viewClassCreator<KUScrollView>);
         registerViewClass("KUTableCell", viewClassCreator<KUTableCell>);
         registerViewClass("KUTableView", viewClassCreator<KUTableView>);

@@ -6,6 +6,7 @@
 #include "foundation/KFPointer.h"
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"
+#include "ui/KUMatrixView.h"
 #include "ui/KUScrollView.h"
 #include "ui/KUTableCell.h"
 #include "ui/KUTableView.h"
@@ -34,6 +35,7 @@ KFDictionary* viewClassRegistry() {
         storeCreator(classes, "KUView", viewClassCreator<KUView>);
         storeCreator(classes, "KUImageView", viewClassCreator<KUImageView>);
         storeCreator(classes, "KULabel", viewClassCreator<KULabel>);
+        storeCreator(classes, "KUMatrixView", viewClassCreator<KUMatrixView>);
         storeCreator(classes, "KUScrollView", viewClassCreator<KUScrollView>);
         storeCreator(classes, "KUTableCell", viewClassCreator<KUTableCell>);
         storeCreator(classes, "KUTableView", viewClassCreator<KUTableView>);
