@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "foundation/KFDictionary.h"
+#include "foundation/KFMessageDispatcher.h"
+#include "ui/KUInputActions.h"
 
 namespace {
 
@@ -634,4 +636,99 @@ void KUTableView::removeRows(s32 row, s32 count) {
     buildGeometry();
     layOutVisibleArea();
     dropDetachedCells();
+}
+
+// Navigation.
+
+bool KUTableView::isDirectionKey(u32 keyCode) const {
+    return isKeyForAction(keyCode, "up") || isKeyForAction(keyCode, "down") || isKeyForAction(keyCode, "left") ||
+           isKeyForAction(keyCode, "right");
+}
+
+bool KUTableView::stepForKey(u32 keyCode, KUTableCoordinate from, KUTableCoordinate* to) const {
+    *to = from;
+    if (isKeyForAction(keyCode, "up")) {
+        to->row--;
+        return from.row > 0;
+    }
+    if (isKeyForAction(keyCode, "down")) {
+        to->row++;
+        return from.row < mNumberOfRows - 1;
+    }
+    if (isKeyForAction(keyCode, "left")) {
+        to->column--;
+        return from.column > 0;
+    }
+    if (isKeyForAction(keyCode, "right")) {
+        to->column++;
+        return from.column < mNumberOfColumns - 1;
+    }
+    return false;
+}
+
+void KUTableView::navigateTo(KUTableCoordinate coordinate, bool animated) {
+    selectCoordinateAndScroll(coordinate, 0, animated, KUTableSelectionReplace);
+    KFMessageDispatcher::sharedDispatcher()->postMessage(KFString("KFMessageViewNavigation"), this);
+}
+
+void KUTableView::keyDown(u32 keyCode, u32 modifierFlags) {
+    if (mSelection->count() == 0) {
+        if (isDirectionKey(keyCode) && hasCells()) {
+            navigateTo(KUMakeTableCoordinate(0, 0), true);
+            return;
+        }
+        KUScrollView::keyDown(keyCode, modifierFlags);
+        return;
+    }
+    KUTableCoordinate from = selectedCoordinateAtIndex(0);
+    KUTableCoordinate to = from;
+    if (stepForKey(keyCode, from, &to)) {
+        navigateTo(to, false);
+        return;
+    }
+    if (!isDirectionKey(keyCode) && isPositiveAction(keyCode)) {
+        if (KUTableCell* cell = cellAtCoordinate(from, true)) {
+            cell->activate();
+        }
+        return;
+    }
+    KUScrollView::keyDown(keyCode, modifierFlags);
+}
+
+// A release the table used for its own step must not also move the focus.
+void KUTableView::keyUp(u32 keyCode, u32 modifierFlags) {
+    if (mSelection->count() == 0) {
+        if (isDirectionKey(keyCode) && hasCells()) {
+            selectCoordinateAndScroll(KUMakeTableCoordinate(0, 0), 0, true, KUTableSelectionReplace);
+            return;
+        }
+        KUScrollView::keyUp(keyCode, modifierFlags);
+        return;
+    }
+    KUTableCoordinate to;
+    if (stepForKey(keyCode, selectedCoordinateAtIndex(0), &to) ||
+        (!isDirectionKey(keyCode) && isPositiveAction(keyCode))) {
+        return;
+    }
+    KUScrollView::keyUp(keyCode, modifierFlags);
+}
+
+void KUTableView::didReceiveFocus(u32 direction) {
+    KUTableCoordinate at = selectedCoordinateAtIndex(0);
+    if (at.row == kNotFound) {
+        at.row = 0;
+    }
+    if (at.column == kNotFound) {
+        at.column = 0;
+    }
+    if (direction == 1) {
+        at.row = mNumberOfRows - 1;
+    } else if (direction == 2) {
+        at.row = 0;
+    } else if (direction == 4) {
+        at.column = mNumberOfColumns - 1;
+    } else if (direction == 8) {
+        at.column = 0;
+    }
+    selectCoordinate(at, KUTableSelectionReplace);
 }

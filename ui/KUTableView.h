@@ -70,6 +70,12 @@ public:
 
     KFObject* copy() const override;
     KFString className() const override;
+    // Direction actions move the selection one step, the positive action activates it; at an
+    // edge the key leaves the table for the neighbouring view.
+    void keyDown(u32 keyCode, u32 modifierFlags) override;
+    void keyUp(u32 keyCode, u32 modifierFlags) override;
+    // Entering from below selects the last row, from above the first; likewise for columns.
+    void didReceiveFocus(u32 direction) override;
     void layoutSubviews() override;
     void contentOffsetDidChange() override;
     void scrollingDidEnd() override;
@@ -150,6 +156,12 @@ private:
     void extendSelection(KUTableCoordinate to);
     void markDeselected(KUTableCoordinate coordinate);
     void layOutVisibleArea();
+    // The coordinate one step in the direction of a key's action, or false at an edge or for
+    // another key.
+    bool stepForKey(u32 keyCode, KUTableCoordinate from, KUTableCoordinate* to) const;
+    bool hasCells() const { return mNumberOfRows > 0 && mNumberOfColumns > 0; }
+    bool isDirectionKey(u32 keyCode) const;
+    void navigateTo(KUTableCoordinate coordinate, bool animated);
     void shiftRowsFrom(s32 row, s32 by);
 
     KFArray* mVisibleCells;

@@ -9,7 +9,14 @@ namespace {
 
 class KUTableViewSelectionTest : public UITest {
 protected:
-    void warm() override { KUScrollView view; }
+    // The key tables bind the arrows to "up", "down", "left" and "right".
+    void warm() override {
+        KUScrollView view;
+        useSearchPaths({fixturePath("keys")});
+        loadActionKeyMappings();
+        resetActionKeyMappings();
+        settle();
+    }
 };
 
 // A grid of 20-point rows and 50-point columns; every cell is selectable unless its row is
@@ -157,6 +164,67 @@ TEST_F(KUTableViewSelectionTest, SelectFirstAndLastScrollToTheEnds) {
     grid.view->selectFirst(false, KUTableSelectionReplace);
     EXPECT_EQ(grid.selectedRows(), std::vector<s32>{0});
     EXPECT_EQ(grid.view->contentOffset().y, 0);
+}
+
+class ActivationCatcher : public KUView {
+public:
+    u32 events = 0;
+    void performAction(KFObject*, u32 controlEvents) override { events = controlEvents; }
+};
+
+TEST_F(KUTableViewSelectionTest, DirectionKeysMoveTheSelectionWithoutWrappingAndPassOnAtTheEdges) {
+    struct Row {
+        s32 startRow;   // -1: nothing selected
+        u32 key;
+        s32 row;        // selected row afterwards
+        bool passedOn;
+    };
+    const Row rows[] = {
+        {-1, KUKeyUpArrow, 0, false},  {-1, KUKeyDownArrow, 0, false}, {3, KUKeyUpArrow, 2, false},
+        {3, KUKeyDownArrow, 4, false}, {0, KUKeyUpArrow, 0, true},     {4, KUKeyDownArrow, 4, true},
+        {2, KUKeyLeftArrow, 2, true},  {2, KUKeyRightArrow, 2, true},
+    };
+    for (const Row& row : rows) {
+        ActivationCatcher parent;
+        Grid grid;
+        grid.source.rows = 5;
+        grid.view->reloadData(true);
+        parent.addSubview(grid.view);
+        if (row.startRow >= 0) {
+            grid.view->selectCoordinate(KUMakeTableCoordinate(row.startRow, 0), KUTableSelectionReplace);
+        }
+        MessageCounter navigation("KFMessageViewNavigation");
+        grid.view->keyDown(row.key, 0);
+        grid.view->keyUp(row.key, 0);
+        navigation.stop();
+        EXPECT_EQ(grid.selectedRows(), std::vector<s32>{row.row}) << row.startRow << " key " << row.key;
+        EXPECT_EQ(navigation.count, row.passedOn ? 0 : 1) << row.startRow << " key " << row.key;
+        grid.view->removeFromSuperview();
+    }
+}
+
+TEST_F(KUTableViewSelectionTest, ThePositiveActionActivatesTheSelectedCell) {
+    ActivationCatcher parent;
+    Grid grid;
+    parent.addSubview(grid.view);
+    grid.view->selectCoordinate(KUMakeTableCoordinate(2, 0), KUTableSelectionReplace);
+    grid.view->keyDown(KUKeyReturn, 0);
+    EXPECT_EQ(parent.events, 0x2000u);
+    grid.view->removeFromSuperview();
+}
+
+TEST_F(KUTableViewSelectionTest, FocusFromBelowSelectsTheLastRowAndFromAboveTheFirst) {
+    struct Row {
+        u32 direction;
+        s32 row;
+    };
+    const Row rows[] = {{1, 99}, {2, 0}, {4, 7}, {8, 7}};
+    for (const Row& row : rows) {
+        Grid grid;
+        grid.view->selectCoordinate(KUMakeTableCoordinate(7, 0), KUTableSelectionReplace);
+        grid.view->didReceiveFocus(row.direction);
+        EXPECT_EQ(grid.selectedRows(), std::vector<s32>{row.row}) << row.direction;
+    }
 }
 
 } // namespace
