@@ -92,6 +92,7 @@ void KUTableCell::takeViewsFromTree() {
 }
 
 void KUTableCell::joinTable(const KFString& reuseIdentifier, KUTableView* tableView) {
+    setAutoresizingMask(0x3f);
     mCoordinate = KUMakeTableCoordinate(0, 0);
     mSelected = false;
     mSelectionEnabled = true;
