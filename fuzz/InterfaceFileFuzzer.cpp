@@ -14,12 +14,16 @@
 #include "ui/KUButton.h"
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"
+#include "ui/KUMatrixView.h"
 #include "ui/KUParticleView.h"
 #include "ui/KUProgressBar.h"
 #include "ui/KURotaryView.h"
+#include "ui/KUScrollView.h"
 #include "ui/KUSlider.h"
 #include "ui/KUSplitView.h"
 #include "ui/KUSwitch.h"
+#include "ui/KUTableCell.h"
+#include "ui/KUTableView.h"
 #include "ui/KUView.h"
 #include "ui/KUViewClassRegistry.h"
 #include "ui/KUWindow.h"
@@ -54,6 +58,10 @@ void registerClasses() {
         registerViewClass("KUSwitch", viewClassCreator<KUSwitch>);
         registerViewClass("KURotaryView", viewClassCreator<KURotaryView>);
         registerViewClass("KUButton", viewClassCreator<KUButton>);
+        registerViewClass("KUMatrixView", viewClassCreator<KUMatrixView>);
+        registerViewClass("KUScrollView", viewClassCreator<KUScrollView>);
+        registerViewClass("KUTableCell", viewClassCreator<KUTableCell>);
+        registerViewClass("KUTableView", viewClassCreator<KUTableView>);
     }
 }
 // State names and their durations, next states and objectIDs, in name order.

@@ -7,12 +7,16 @@
 #include "ui/KUButton.h"
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"
+#include "ui/KUMatrixView.h"
 #include "ui/KUParticleView.h"
 #include "ui/KUProgressBar.h"
 #include "ui/KURotaryView.h"
+#include "ui/KUScrollView.h"
 #include "ui/KUSlider.h"
 #include "ui/KUSplitView.h"
 #include "ui/KUSwitch.h"
+#include "ui/KUTableCell.h"
+#include "ui/KUTableView.h"
 #include "ui/KUView.h"
 
 namespace {
@@ -45,6 +49,10 @@ KFDictionary* viewClassRegistry() {
         storeCreator(classes, "KUSwitch", viewClassCreator<KUSwitch>);
         storeCreator(classes, "KURotaryView", viewClassCreator<KURotaryView>);
         storeCreator(classes, "KUButton", viewClassCreator<KUButton>);
+        storeCreator(classes, "KUMatrixView", viewClassCreator<KUMatrixView>);
+        storeCreator(classes, "KUScrollView", viewClassCreator<KUScrollView>);
+        storeCreator(classes, "KUTableCell", viewClassCreator<KUTableCell>);
+        storeCreator(classes, "KUTableView", viewClassCreator<KUTableView>);
         return classes;
     }();
     return registry;

@@ -1,0 +1,230 @@
+#include "ui/KUTableView.h"
+
+#include <string>
+#include <vector>
+
+#include "support/UITestSupport.h"
+
+namespace {
+
+class KUTableViewSelectionTest : public UITest {
+protected:
+    // The key tables bind the arrows to "up", "down", "left" and "right".
+    void warm() override {
+        KUScrollView view;
+        useSearchPaths({fixturePath("keys")});
+        loadActionKeyMappings();
+        resetActionKeyMappings();
+        settle();
+    }
+};
+
+// A grid of 20-point rows and 50-point columns; every cell is selectable unless its row is
+// listed.
+class GridSource : public KUTableViewDataSource, public KUTableViewDelegate {
+public:
+    s32 rows = 100;
+    s32 columns = 1;
+    std::vector<s32> unselectableRows;
+    std::vector<std::string> events;
+
+    s32 numberOfRows(KUTableView*) override { return rows; }
+    s32 numberOfColumns(KUTableView*) override { return columns; }
+    float heightOfRow(KUTableView*, s32) override { return 20; }
+    float widthOfColumn(KUTableView*, s32) override { return 50; }
+    KUTableCell* cellForCoordinate(KUTableView* table, KUTableCoordinate at) override {
+        KUTableCell* cell = table->dequeueReusableCellWithIdentifier("cell");
+        if (!cell) {
+            cell = new KUTableCell("cell", table);
+        }
+        bool unselectable = false;
+        for (s32 row : unselectableRows) {
+            unselectable = unselectable || row == at.row;
+        }
+        cell->setSelectionEnabled(!unselectable);
+        return cell;
+    }
+    void tableViewDidSelectCoordinate(KUTableView*, KUTableCoordinate at) override {
+        events.push_back("select " + std::to_string(at.row) + "," + std::to_string(at.column));
+    }
+    void tableViewDidDeselectCoordinate(KUTableView*, KUTableCoordinate at) override {
+        events.push_back("deselect " + std::to_string(at.row) + "," + std::to_string(at.column));
+    }
+};
+
+struct Grid {
+    GridSource source;
+    KUTableView* view = new KUTableView();
+    Grid() {
+        view->setAnchor(0, 0);
+        view->setSize(200, 200);
+        view->setDataSource(&source);
+        view->setDelegate(&source);
+        view->layoutIfNeeded();
+    }
+    ~Grid() { view->release(); }
+    std::vector<s32> selectedRows() const {
+        std::vector<s32> rows;
+        for (u32 i = 0; i < view->numberOfSelectedCoordinates(); i++) {
+            rows.push_back(view->selectedCoordinateAtIndex(i).row);
+        }
+        return rows;
+    }
+};
+
+TEST_F(KUTableViewSelectionTest, ModesReplaceAddAndExtendTheSelection) {
+    struct Row {
+        u32 mode;
+        bool multiple;
+        std::vector<s32> rows;
+    };
+    const Row rows[] = {
+        {KUTableSelectionReplace, true, {3}},
+        {KUTableSelectionAdd, true, {1, 3}},
+        {KUTableSelectionExtend, true, {1, 2, 3}},
+        {KUTableSelectionAdd, false, {3}},
+        {KUTableSelectionExtend, false, {3}},
+        {7, true, {1, 3}},
+    };
+    for (const Row& row : rows) {
+        Grid grid;
+        grid.view->setAllowsMultipleSelection(row.multiple);
+        grid.view->selectCoordinate(KUMakeTableCoordinate(1, 0), KUTableSelectionReplace);
+        grid.view->selectCoordinate(KUMakeTableCoordinate(3, 0), row.mode);
+        EXPECT_EQ(grid.selectedRows(), row.rows) << "mode " << row.mode << " multiple " << row.multiple;
+        for (s32 r = 0; r < 5; r++) {
+            KUTableCell* cell = grid.view->cellAtCoordinate(KUMakeTableCoordinate(r, 0), false);
+            EXPECT_EQ(cell->isSelected(), grid.view->isCoordinateSelected(KUMakeTableCoordinate(r, 0))) << r;
+        }
+    }
+}
+
+TEST_F(KUTableViewSelectionTest, SelectedOrUnselectableCoordinatesCallNoDelegate) {
+    Grid grid;
+    grid.source.unselectableRows = {2};
+    grid.view->reloadData(true);
+    grid.view->selectCoordinate(KUMakeTableCoordinate(1, 0), KUTableSelectionReplace);
+    grid.view->selectCoordinate(KUMakeTableCoordinate(1, 0), KUTableSelectionReplace);
+    grid.view->selectCoordinate(KUMakeTableCoordinate(2, 0), KUTableSelectionReplace);
+    grid.view->selectCoordinate(KUMakeTableCoordinate(100, 0), KUTableSelectionReplace);
+    grid.view->selectCoordinate(KUMakeTableCoordinate(0x7fffffff, 0), KUTableSelectionReplace);
+    EXPECT_EQ(grid.source.events, std::vector<std::string>{"select 1,0"});
+    grid.view->selectCoordinate(KUMakeTableCoordinate(4, 0), KUTableSelectionReplace);
+    EXPECT_EQ(grid.source.events, (std::vector<std::string>{"select 1,0", "deselect 1,0", "select 4,0"}));
+    grid.view->setSelectionEnabled(false);
+    EXPECT_EQ(grid.view->numberOfSelectedCoordinates(), 0u);
+    EXPECT_EQ(grid.source.events.back(), "deselect 4,0");
+}
+
+TEST_F(KUTableViewSelectionTest, SelectingScrollsTheRowIntoViewByTheSmallestMove) {
+    Grid grid;
+    grid.view->selectCoordinate(KUMakeTableCoordinate(25, 0), KUTableSelectionReplace);
+    EXPECT_EQ(grid.view->contentOffset().y, 320) << "row 25 ends at the bottom";
+    grid.view->selectCoordinate(KUMakeTableCoordinate(3, 0), KUTableSelectionReplace);
+    EXPECT_EQ(grid.view->contentOffset().y, 60);
+    ASSERT_NE(grid.view->selectedCellAtIndex(0), nullptr);
+    EXPECT_TRUE(grid.view->selectedCellAtIndex(0)->isSelected());
+    EXPECT_EQ(grid.view->selectedCellAtIndex(1), nullptr);
+    EXPECT_EQ(grid.view->selectedCoordinateAtIndex(1).row, 0x7fffffff);
+}
+
+TEST_F(KUTableViewSelectionTest, ScrollPositionsAlignTheRow) {
+    struct Row {
+        u32 position;
+        float y;
+    };
+    // Row 25 at y 500, height 20, view 200.
+    const Row rows[] = {{KUTableScrollTop, 500}, {KUTableScrollMiddle, 410}, {KUTableScrollBottom, 320}};
+    for (const Row& row : rows) {
+        Grid grid;
+        grid.view->scrollToCoordinate(KUMakeTableCoordinate(25, 0), row.position, false);
+        EXPECT_EQ(grid.view->contentOffset().y, row.y) << row.position;
+        EXPECT_EQ(grid.view->contentOffset().x, 0);
+    }
+}
+
+TEST_F(KUTableViewSelectionTest, ASelectedRowStaysSelectedWhenItsCellIsReused) {
+    Grid grid;
+    grid.view->selectCoordinate(KUMakeTableCoordinate(0, 0), KUTableSelectionReplace);
+    grid.view->setContentOffset(0, 600);
+    grid.view->layoutIfNeeded();
+    for (s32 r = 30; r < 40; r++) {
+        EXPECT_FALSE(grid.view->cellAtCoordinate(KUMakeTableCoordinate(r, 0), false)->isSelected()) << r;
+    }
+    grid.view->setContentOffset(0, 0);
+    grid.view->layoutIfNeeded();
+    EXPECT_TRUE(grid.view->cellAtCoordinate(KUMakeTableCoordinate(0, 0), false)->isSelected());
+}
+
+TEST_F(KUTableViewSelectionTest, SelectFirstAndLastScrollToTheEnds) {
+    Grid grid;
+    grid.view->selectLast(false, KUTableSelectionReplace);
+    EXPECT_EQ(grid.selectedRows(), std::vector<s32>{99});
+    EXPECT_EQ(grid.view->contentOffset().y, 1800);
+    grid.view->selectFirst(false, KUTableSelectionReplace);
+    EXPECT_EQ(grid.selectedRows(), std::vector<s32>{0});
+    EXPECT_EQ(grid.view->contentOffset().y, 0);
+}
+
+class ActivationCatcher : public KUView {
+public:
+    u32 events = 0;
+    void performAction(KFObject*, u32 controlEvents) override { events = controlEvents; }
+};
+
+TEST_F(KUTableViewSelectionTest, DirectionKeysMoveTheSelectionWithoutWrappingAndPassOnAtTheEdges) {
+    struct Row {
+        s32 startRow;   // -1: nothing selected
+        u32 key;
+        s32 row;        // selected row afterwards
+        bool passedOn;
+    };
+    const Row rows[] = {
+        {-1, KUKeyUpArrow, 0, false},  {-1, KUKeyDownArrow, 0, false}, {3, KUKeyUpArrow, 2, false},
+        {3, KUKeyDownArrow, 4, false}, {0, KUKeyUpArrow, 0, true},     {4, KUKeyDownArrow, 4, true},
+        {2, KUKeyLeftArrow, 2, true},  {2, KUKeyRightArrow, 2, true},
+    };
+    for (const Row& row : rows) {
+        ActivationCatcher parent;
+        Grid grid;
+        grid.source.rows = 5;
+        grid.view->reloadData(true);
+        parent.addSubview(grid.view);
+        if (row.startRow >= 0) {
+            grid.view->selectCoordinate(KUMakeTableCoordinate(row.startRow, 0), KUTableSelectionReplace);
+        }
+        MessageCounter navigation("KFMessageViewNavigation");
+        grid.view->keyDown(row.key, 0);
+        grid.view->keyUp(row.key, 0);
+        navigation.stop();
+        EXPECT_EQ(grid.selectedRows(), std::vector<s32>{row.row}) << row.startRow << " key " << row.key;
+        EXPECT_EQ(navigation.count, row.passedOn ? 0 : 1) << row.startRow << " key " << row.key;
+        grid.view->removeFromSuperview();
+    }
+}
+
+TEST_F(KUTableViewSelectionTest, ThePositiveActionActivatesTheSelectedCell) {
+    ActivationCatcher parent;
+    Grid grid;
+    parent.addSubview(grid.view);
+    grid.view->selectCoordinate(KUMakeTableCoordinate(2, 0), KUTableSelectionReplace);
+    grid.view->keyDown(KUKeyReturn, 0);
+    EXPECT_EQ(parent.events, 0x2000u);
+    grid.view->removeFromSuperview();
+}
+
+TEST_F(KUTableViewSelectionTest, FocusFromBelowSelectsTheLastRowAndFromAboveTheFirst) {
+    struct Row {
+        u32 direction;
+        s32 row;
+    };
+    const Row rows[] = {{1, 99}, {2, 0}, {4, 7}, {8, 7}};
+    for (const Row& row : rows) {
+        Grid grid;
+        grid.view->selectCoordinate(KUMakeTableCoordinate(7, 0), KUTableSelectionReplace);
+        grid.view->didReceiveFocus(row.direction);
+        EXPECT_EQ(grid.selectedRows(), std::vector<s32>{row.row}) << row.direction;
+    }
+}
+
+} // namespace

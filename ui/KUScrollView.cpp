@@ -1,0 +1,507 @@
+#include "ui/KUScrollView.h"
+
+#include <cmath>
+
+#include "foundation/KFDictionary.h"
+#include "foundation/KFNumber.h"
+#include "foundation/KFSize.h"
+#include "graphics/KGTexture.h"
+#include "ui/KUImageView.h"
+
+namespace {
+
+const float kAnimatedScrollDuration = 0.5f;
+const float kIndicatorLifetime = 1.0f;
+const float kIndicatorFadeTime = 0.25f;
+const float kIndicatorFadeRate = 4.0f;
+const float kCoastingDecay = 0.05f;
+const float kSettlingRate = 4.0f;
+const float kSettlingStop = 1.0f;
+
+KFDictionary* dictionaryValue(KFDictionary* state, const char* key) {
+    KFObject* value = state->objectForKey(key);
+    return value && value->objectType() == KFObjectTypeDictionary ? static_cast<KFDictionary*>(value) : nullptr;
+}
+
+void setOwnedObject(KFDictionary& dictionary, KFObject* object, const char* key) {
+    dictionary.setObjectForKey(object, KFString(key));
+    object->release();
+}
+
+// An indicator of the named bar, stretched between its end caps; null when the bar is missing.
+KUImageView* makeIndicator(const char* name, float left, float top, float right, float bottom) {
+    KGTexture* texture = KGTexture::textureNamed(name);
+    if (!texture) {
+        return nullptr;
+    }
+    texture->setResizeRegion(left, top, right, bottom);
+    KUImageView* indicator = new KUImageView(texture);
+    indicator->setAlpha(0.0f);
+    indicator->setUserInputEnabled(false);
+    return indicator;
+}
+
+// One axis of a bar: where it starts and how long it is, kept inside [start, start + extent].
+void fitBar(float start, float extent, float content, float offset, float thickness, float* barStart,
+            float* length) {
+    float scale = extent / content;
+    *length = extent * scale;
+    *barStart = start + std::round(offset) * scale;
+    if (*barStart < start) {
+        *length -= start - *barStart;
+        *barStart = start;
+    }
+    if (*barStart + *length > start + extent) {
+        *length -= *barStart + *length - (start + extent);
+    }
+    *length = std::fmax(*length, thickness);
+    if (*barStart + *length > start + extent) {
+        *barStart = start + extent - *length;
+    }
+}
+
+} // namespace
+
+KUScrollView::KUScrollView() {
+    initializeScrollView();
+}
+
+KUScrollView::KUScrollView(float x, float y, float width, float height) : KUView(x, y, width, height) {
+    initializeScrollView();
+}
+
+KUScrollView::KUScrollView(KFDictionary* dictionary) {
+    initializeScrollView();
+    if (dictionary) {
+        restoreState(dictionary);
+    }
+}
+
+void KUScrollView::initializeScrollView() {
+    mScrollFlags = KUScrollDragHorizontal | KUScrollDragVertical | KUScrollWheelHorizontal | KUScrollWheelVertical;
+    mLastStep = 0.0;
+    mVerticalIndicator = nullptr;
+    mHorizontalIndicator = nullptr;
+    mIndicatorTimer = 0.0f;
+    mMotion = KUScrollMotionIdle;
+    mBounces = true;
+    mPageSize = KFSize();
+    mScrollContentSize = KFSize();
+    mAnimationStart = KFPoint();
+    mAnimationTarget = KFPoint();
+    mAnimationElapsed = 0.0f;
+    mAnimationDuration = 0.0f;
+    mVelocity = KFPoint();
+    mMinimumZoom = 1.0f;
+    mMaximumZoom = 1.0f;
+    mZoom = 1.0f;
+    mScrollsInAnyDirection = false;
+    mScrollDelegate = nullptr;
+    setBackgroundColor(0.0f, 0.0f, 0.0f, 0.0f);
+    setClipsToBounds(true);
+    setShowsHorizontalScrollIndicator(true);
+    setShowsVerticalScrollIndicator(true);
+}
+
+KUScrollView::~KUScrollView() {
+    releaseIndicator(mHorizontalIndicator);
+    releaseIndicator(mVerticalIndicator);
+}
+
+void KUScrollView::releaseIndicator(KUImageView*& indicator) {
+    if (indicator) {
+        indicator->removeFromSuperview();
+        indicator->release();
+        indicator = nullptr;
+    }
+}
+
+KFObject* KUScrollView::copy() const {
+    KFDictionary state = stateDictionary();
+    return new KUScrollView(&state);
+}
+
+KFString KUScrollView::className() const {
+    return "KUScrollView";
+}
+
+void KUScrollView::restoreState(KFDictionary* state) {
+    if (!state) {
+        return;
+    }
+    KUView::restoreState(state);
+    if (KFObject* bounce = state->objectForKey("scrollBounce")) {
+        mBounces = bounce->boolValue();
+    }
+    if (KFDictionary* page = dictionaryValue(state, "pageSize")) {
+        mPageSize = sizeFromDictionary(page);
+    }
+    if (KFDictionary* content = dictionaryValue(state, "contentSize")) {
+        mScrollContentSize = sizeFromDictionary(content);
+    }
+}
+
+KFDictionary KUScrollView::stateDictionary() const {
+    KFDictionary state = KUView::stateDictionary();
+    setOwnedObject(state, new KFNumber(mBounces), "scrollBounce");
+    setOwnedObject(state, dictionaryWithSize(mScrollContentSize), "contentSize");
+    setOwnedObject(state, dictionaryWithSize(mPageSize), "pageSize");
+    return state;
+}
+
+bool KUScrollView::isTouchScrollingEnabled() {
+    return true;
+}
+
+bool KUScrollView::isWheelScrollingEnabled() {
+    return true;
+}
+
+void KUScrollView::setShowsHorizontalScrollIndicator(bool shows) {
+    if (!shows) {
+        releaseIndicator(mHorizontalIndicator);
+    } else if (!mHorizontalIndicator) {
+        mHorizontalIndicator = makeIndicator("KUScrollViewHorizontalBar.png", 4.0f, 0.0f, 4.0f, 0.0f);
+    }
+}
+
+void KUScrollView::setShowsVerticalScrollIndicator(bool shows) {
+    if (!shows) {
+        releaseIndicator(mVerticalIndicator);
+    } else if (!mVerticalIndicator) {
+        mVerticalIndicator = makeIndicator("KUScrollViewVerticalBar.png", 0.0f, 4.0f, 0.0f, 4.0f);
+    }
+}
+
+// The content size is the scrollable extent only: unlike a plain view's, changing it must not
+// stretch the content.
+void KUScrollView::setContentSize(float width, float height) {
+    mScrollContentSize = KFMakeSize(width, height);
+}
+
+KFSize KUScrollView::contentSize() const {
+    return mScrollContentSize;
+}
+
+void KUScrollView::setPageSize(float width, float height) {
+    mPageSize = KFMakeSize(width, height);
+}
+
+// Offsets.
+
+void KUScrollView::setContentOffset(float x, float y) {
+    moveContentOffset(KFMakePoint(x, y), false, 0.0f);
+}
+
+void KUScrollView::setContentOffsetAnimated(float x, float y, bool animated) {
+    moveContentOffset(KFMakePoint(x, y), false, animated ? kAnimatedScrollDuration : 0.0f);
+}
+
+void KUScrollView::scrollToContentOffset(float x, float y, float duration) {
+    moveContentOffset(KFMakePoint(x, y), false, duration);
+}
+
+void KUScrollView::moveContentOffset(KFPoint point, bool fromAnimation, float duration) {
+    KFPoint old = contentOffset();
+    if (point.x == old.x && point.y == old.y) {
+        return;
+    }
+    bool animated = false;
+    if (!fromAnimation) {
+        mAnimationTarget = point;
+        if (duration > 0.0f) {
+            mAnimationStart = old;
+            mAnimationElapsed = 0.0f;
+            mAnimationDuration = duration;
+            mMotion = KUScrollMotionTracking;
+            animated = true;
+        } else {
+            mAnimationElapsed = 0.0f;
+            mAnimationDuration = 0.0f;
+        }
+    }
+    if (!animated) {
+        KUView::setContentOffset(point.x, point.y);
+        if (mScrollDelegate) {
+            mScrollDelegate->scrollViewDidScroll(this);
+        }
+        contentOffsetDidChange();
+    }
+    mIndicatorTimer = kIndicatorLifetime;
+    // Indicators live beside the scroll view so its clipping does not hide them; a view
+    // without a superview shows none.
+    KUView* parent = superview();
+    if (!parent) {
+        return;
+    }
+    if (point.x != old.x && mHorizontalIndicator && !mHorizontalIndicator->superview()) {
+        parent->addSubview(mHorizontalIndicator);
+    }
+    if (point.y != old.y && mVerticalIndicator && !mVerticalIndicator->superview()) {
+        parent->addSubview(mVerticalIndicator);
+    }
+}
+
+void KUScrollView::contentOffsetDidChange() {}
+
+void KUScrollView::scrollingDidEnd() {}
+
+KFPoint KUScrollView::largestOffset() const {
+    KFSize view = size();
+    return KFMakePoint(mScrollContentSize.width - view.width / mZoom, mScrollContentSize.height - view.height / mZoom);
+}
+
+bool KUScrollView::needsSettling() const {
+    KFPoint offset = contentOffset();
+    KFPoint largest = largestOffset();
+    if (offset.x < 0.0f || offset.y < 0.0f) {
+        return true;
+    }
+    if (mScrollContentSize.width > 0.0f && offset.x > std::fmax(largest.x, 0.0f)) {
+        return true;
+    }
+    if (mScrollContentSize.height > 0.0f && offset.y > std::fmax(largest.y, 0.0f)) {
+        return true;
+    }
+    return mPageSize.width > 0.0f || mPageSize.height > 0.0f;
+}
+
+void KUScrollView::scrollBy(float dx, float dy, bool animated, bool allowOverscroll) {
+    KFPoint old = contentOffset();
+    KFPoint largest = largestOffset();
+    if (needsSettling()) {
+        // Pulling further past an edge moves the content half as far as the finger.
+        if ((dx > 0.0f && old.x < 0.0f) || (dx < 0.0f && old.x > largest.x)) {
+            dx *= 0.5f;
+        }
+        if ((dy > 0.0f && old.y < 0.0f) || (dy < 0.0f && old.y > largest.y)) {
+            dy *= 0.5f;
+        }
+    }
+    KFPoint next = KFMakePoint(old.x - dx, old.y - dy);
+    if (!allowOverscroll || !mBounces) {
+        next.x = std::fmax(std::fmin(next.x, largest.x), 0.0f);
+        next.y = std::fmax(std::fmin(next.y, largest.y), 0.0f);
+    }
+    KFSize view = size();
+    if (mScrollContentSize.width <= view.width) {
+        next.x = 0.0f;
+    }
+    if (mScrollContentSize.height <= view.height) {
+        next.y = 0.0f;
+    }
+    if (animated) {
+        moveContentOffset(next, false, kAnimatedScrollDuration);
+        return;
+    }
+    mVelocity = mLastStep > 0.0 ? KFMakePoint(float((next.x - old.x) / mLastStep), float((next.y - old.y) / mLastStep))
+                                : KFPoint();
+    moveContentOffset(next, false, 0.0f);
+}
+
+void KUScrollView::scrollToStart(bool animated) {
+    KFPoint offset = contentOffset();
+    scrollBy(offset.x, offset.y, animated, true);
+}
+
+void KUScrollView::scrollToEnd(bool animated) {
+    KFPoint offset = contentOffset();
+    KFSize view = size();
+    float x = mScrollContentSize.width - view.width;
+    float y = mScrollContentSize.height - view.height;
+    scrollBy(offset.x - x, offset.y - y, animated, true);
+}
+
+void KUScrollView::setZoomScale(float zoom, float anchorX, float anchorY) {
+    if (zoom == mZoom) {
+        return;
+    }
+    zoom = std::fmax(std::fmin(zoom, mMaximumZoom), mMinimumZoom);
+    KFSize view = size();
+    KFPoint offset = contentOffset();
+    float x = offset.x + anchorX * view.width / mZoom - anchorX * view.width / zoom;
+    float y = offset.y + anchorY * view.height / mZoom - anchorY * view.height / zoom;
+    setContentOffset(x, y);
+    setTransform(matrixWithScale(zoom, zoom, 1.0f));
+    mZoom = zoom;
+}
+
+// Input.
+
+void KUScrollView::scrollWheel(KFPoint* delta) {
+    if (!delta || !isWheelScrollingEnabled() || !(mScrollFlags & (KUScrollWheelHorizontal | KUScrollWheelVertical))) {
+        KUView::scrollWheel(delta);
+        return;
+    }
+    float dx = (mScrollFlags & KUScrollWheelHorizontal) ? delta->x : 0.0f;
+    float dy = (mScrollFlags & KUScrollWheelVertical) ? delta->y : 0.0f;
+    scrollBy(dx, dy, false, true);
+    mMotion = KUScrollMotionCoasting;
+}
+
+KUView* KUScrollView::hitTest(KFPoint point, bool includeInputDisabled, bool includeHidden) {
+    if (!includeInputDisabled && !isUserInputEnabled()) {
+        return nullptr;
+    }
+    if (!isTouchScrollingEnabled() || !(mScrollFlags & (KUScrollDragHorizontal | KUScrollDragVertical))) {
+        return KUView::hitTest(point, includeInputDisabled, includeHidden);
+    }
+    if (!includeHidden && !(alpha() > 0.1f)) {
+        return nullptr;
+    }
+    return pointInside(point.x, point.y) ? this : nullptr;
+}
+
+// The frame's work.
+
+void KUScrollView::update(float elapsed) {
+    KUView::update(elapsed);
+    updateIndicators(elapsed);
+    mLastStep = elapsed;
+    serveMotion(elapsed);
+}
+
+void KUScrollView::updateIndicators(float elapsed) {
+    if (mMotion != KUScrollMotionIdle || touches().count() > 0) {
+        mIndicatorTimer = kIndicatorLifetime;
+    } else {
+        mIndicatorTimer -= elapsed;
+        if (mIndicatorTimer <= 0.0f) {
+            if (mHorizontalIndicator) {
+                mHorizontalIndicator->removeFromSuperview();
+            }
+            if (mVerticalIndicator) {
+                mVerticalIndicator->removeFromSuperview();
+            }
+        }
+    }
+    // Without content on an axis there is nothing to show the position of.
+    if (mHorizontalIndicator && mHorizontalIndicator->superview() && mScrollContentSize.width > 0.0f) {
+        layoutHorizontalIndicator();
+    }
+    if (mVerticalIndicator && mVerticalIndicator->superview() && mScrollContentSize.height > 0.0f) {
+        layoutVerticalIndicator();
+    }
+    fadeIndicator(mHorizontalIndicator, elapsed);
+    fadeIndicator(mVerticalIndicator, elapsed);
+}
+
+void KUScrollView::layoutHorizontalIndicator() {
+    KUImageView* bar = mHorizontalIndicator;
+    KFPoint origin = KUView::origin();
+    KFSize view = size();
+    float thickness = bar->image() ? bar->image()->size().height : 0.0f;
+    float start = 0.0f;
+    float length = 0.0f;
+    fitBar(origin.x, view.width, mScrollContentSize.width, contentOffset().x, thickness, &start, &length);
+    bar->setAnchor(0.0f, 0.0f);
+    bar->setSize(length, thickness);
+    bar->setOrigin(start, origin.y + view.height - thickness);
+}
+
+void KUScrollView::layoutVerticalIndicator() {
+    KUImageView* bar = mVerticalIndicator;
+    KFPoint origin = KUView::origin();
+    KFSize view = size();
+    float thickness = bar->image() ? bar->image()->size().width : 0.0f;
+    float start = 0.0f;
+    float length = 0.0f;
+    fitBar(origin.y, view.height, mScrollContentSize.height, contentOffset().y, thickness, &start, &length);
+    bar->setAnchor(0.0f, 0.0f);
+    bar->setSize(thickness, length);
+    bar->setOrigin(origin.x + view.width - thickness, start);
+}
+
+void KUScrollView::fadeIndicator(KUImageView* indicator, float elapsed) {
+    if (!indicator) {
+        return;
+    }
+    float change = kIndicatorFadeRate * elapsed;
+    float alpha = mIndicatorTimer >= kIndicatorFadeTime ? std::fmin(indicator->alpha() + change, 1.0f)
+                                                        : std::fmax(indicator->alpha() - change, 0.0f);
+    indicator->setAlpha(alpha);
+}
+
+void KUScrollView::serveMotion(float elapsed) {
+    switch (mMotion) {
+    case KUScrollMotionTracking:
+        if (mAnimationDuration > 0.0f) {
+            serveAnimation(elapsed);
+        }
+        break;
+    case KUScrollMotionCoasting:
+        serveCoasting(elapsed);
+        break;
+    case KUScrollMotionSettling:
+        scrollBy(-mVelocity.x * elapsed, -mVelocity.y * elapsed, false, true);
+        serveSettling();
+        break;
+    default:
+        break;
+    }
+}
+
+void KUScrollView::serveAnimation(float elapsed) {
+    if (mAnimationElapsed < mAnimationDuration) {
+        KFPoint point = interpolatePoint(easingEaseInOut, mAnimationStart, mAnimationTarget,
+                                         mAnimationElapsed / mAnimationDuration);
+        moveContentOffset(point, true, 0.0f);
+        mAnimationElapsed += elapsed;
+        return;
+    }
+    moveContentOffset(mAnimationTarget, true, 0.0f);
+    mAnimationElapsed = 0.0f;
+    mMotion = KUScrollMotionIdle;
+    announceEndOfScrolling();
+}
+
+void KUScrollView::serveCoasting(float elapsed) {
+    scrollBy(-mVelocity.x * elapsed, -mVelocity.y * elapsed, false, true);
+    float decay = std::pow(kCoastingDecay, elapsed);
+    mVelocity = KFMakePoint(mVelocity.x * decay, mVelocity.y * decay);
+    KFSize root = rootView()->size();
+    float threshold = std::sqrt(root.width * root.width + root.height * root.height) / 50.0f;
+    if (std::fabs(mVelocity.x) >= threshold || std::fabs(mVelocity.y) >= threshold) {
+        return;
+    }
+    if (needsSettling()) {
+        mMotion = KUScrollMotionSettling;
+        serveSettling();
+        return;
+    }
+    mMotion = KUScrollMotionIdle;
+    announceEndOfScrolling();
+}
+
+float KUScrollView::settlingDistance(float offset, float largest, float content, float page) const {
+    if (offset < 0.0f) {
+        return -offset;
+    }
+    if (offset > std::fmax(largest, 0.0f) && content > 0.0f) {
+        return largest - offset;
+    }
+    if (page > 0.0f) {
+        float rest = std::fmod(offset, page);
+        return rest >= page / 2.0f ? page - rest : -rest;
+    }
+    return 0.0f;
+}
+
+void KUScrollView::serveSettling() {
+    KFPoint offset = contentOffset();
+    KFPoint largest = largestOffset();
+    float dx = settlingDistance(offset.x, largest.x, mScrollContentSize.width, mPageSize.width);
+    float dy = settlingDistance(offset.y, largest.y, mScrollContentSize.height, mPageSize.height);
+    mVelocity = KFMakePoint(kSettlingRate * dx, kSettlingRate * dy);
+    if (std::fabs(mVelocity.x) < kSettlingStop && std::fabs(mVelocity.y) < kSettlingStop) {
+        mMotion = KUScrollMotionIdle;
+        announceEndOfScrolling();
+    }
+}
+
+void KUScrollView::announceEndOfScrolling() {
+    if (mScrollDelegate) {
+        mScrollDelegate->scrollViewDidEndScrolling(this);
+    }
+    scrollingDidEnd();
+}

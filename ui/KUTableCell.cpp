@@ -1,0 +1,245 @@
+#include "ui/KUTableCell.h"
+
+#include <cstdio>
+
+#include "foundation/KFDictionary.h"
+#include "foundation/KFEnvironment.h"
+#include "foundation/KFNumber.h"
+#include "graphics/KGTexture.h"
+#include "ui/KUImageView.h"
+#include "ui/KUTableView.h"
+
+namespace {
+
+const float kCellWidth = 320.0f;
+const float kCellHeight = 40.0f;
+const u32 kFollowsCell = KUAutoresizingFlexibleWidth | KUAutoresizingFlexibleHeight;
+const char* const kSelectedBackgroundImage = "KUTableCellSelectedBackgroundImage.png";
+
+// Looked up once: every cell of a run shows its selection the same way.
+bool hasSelectedBackgroundImage() {
+    static const bool exists = [] {
+        KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+        KFString path = environment->pathForResource(kSelectedBackgroundImage);
+        return !path.isNull() && environment->fileExists(path, nullptr);
+    }();
+    return exists;
+}
+
+KUView* cellLayer(KUView* view, float r, float g, float b, float a) {
+    view->setBackgroundColor(r, g, b, a);
+    view->setAutoresizingMask(kFollowsCell);
+    return view;
+}
+
+KUView* makeSelectedBackground() {
+    if (hasSelectedBackgroundImage()) {
+        KUImageView* image = new KUImageView(0, 0, kCellWidth, kCellHeight);
+        image->setImage(KGTexture::textureNamedWithRegion(kSelectedBackgroundImage, true, 0, 0, -1, -1));
+        return cellLayer(image, 0, 0, 0, 0);
+    }
+    return cellLayer(new KUView(0, 0, kCellWidth, kCellHeight), 0.0f, 0.4f, 1.0f, 1.0f);
+}
+
+KUView* retainedSubview(KUView* tree, const char* objectID) {
+    KUView* view = tree->viewWithObjectID(objectID);
+    if (view) {
+        view->retain();
+    }
+    return view;
+}
+
+} // namespace
+
+KUTableCell::KUTableCell(const KFString& reuseIdentifier, KUTableView* tableView)
+    : KUView(0, 0, kCellWidth, kCellHeight) {
+    buildViews();
+    joinTable(reuseIdentifier, tableView);
+}
+
+KUTableCell::KUTableCell(const KFString& reuseIdentifier, KUTableView* tableView, const KFString& interfaceFile)
+    : KUView(interfaceFile) {
+    takeViewsFromTree();
+    joinTable(reuseIdentifier, tableView);
+}
+
+KUTableCell::KUTableCell(KFDictionary* dictionary) {
+    buildViews();
+    joinTable(KFString(), nullptr);
+    if (dictionary) {
+        restoreState(dictionary);
+    }
+}
+
+void KUTableCell::buildViews() {
+    mBackgroundView = cellLayer(new KUView(0, 0, kCellWidth, kCellHeight), 0, 0, 0, 0);
+    addSubview(mBackgroundView);
+    mSelectedBackgroundView = makeSelectedBackground();
+    mSelectedBackgroundView->setAlpha(0.0f);
+    addSubview(mSelectedBackgroundView);
+    mContentView = cellLayer(new KUView(0, 0, kCellWidth, kCellHeight), 0, 0, 0, 0);
+    addSubview(mContentView);
+}
+
+// A cell from an interface file draws its background and content in one view.
+void KUTableCell::takeViewsFromTree() {
+    mBackgroundView = retainedSubview(this, "backgroundView");
+    mSelectedBackgroundView = retainedSubview(this, "selectedBackgroundView");
+    if (mSelectedBackgroundView) {
+        mSelectedBackgroundView->setAlpha(0.0f);
+    }
+    mContentView = retainedSubview(this, "backgroundView");
+}
+
+void KUTableCell::joinTable(const KFString& reuseIdentifier, KUTableView* tableView) {
+    setAutoresizingMask(0x3f);
+    mCoordinate = KUMakeTableCoordinate(0, 0);
+    mSelected = false;
+    mSelectionEnabled = true;
+    mReuseIdentifier = reuseIdentifier;
+    mTableView = tableView;
+    if (tableView) {
+        tableView->enqueueReusableCell(this);
+        release();
+    }
+}
+
+KUTableCell::~KUTableCell() {
+    releaseView(mBackgroundView);
+    releaseView(mSelectedBackgroundView);
+    releaseView(mContentView);
+}
+
+void KUTableCell::releaseView(KUView*& view) {
+    if (view) {
+        view->release();
+        view = nullptr;
+    }
+}
+
+KFString KUTableCell::description() const {
+    char text[160];
+    std::snprintf(text, sizeof text, "%s(%p) at %d,%d", className().cString(), static_cast<const void*>(this),
+                  mCoordinate.column, mCoordinate.row);
+    return KFString(text);
+}
+
+KFString KUTableCell::className() const {
+    return "KUTableCell";
+}
+
+void KUTableCell::restoreState(KFDictionary* state) {
+    if (!state) {
+        return;
+    }
+    KUView::restoreState(state);
+    if (KFObject* enabled = state->objectForKey("isSelectionEnabled")) {
+        setSelectionEnabled(enabled->boolValue());
+    }
+}
+
+KFDictionary KUTableCell::stateDictionary() const {
+    KFDictionary state = KUView::stateDictionary();
+    KFNumber* enabled = new KFNumber(mSelectionEnabled);
+    state.setObjectForKey(enabled, KFString("isSelectionEnabled"));
+    enabled->release();
+    return state;
+}
+
+// A detached cell waiting for reuse hands the focus to its table.
+bool KUTableCell::becomeFirstResponder() {
+    if (mTableView && superview() == static_cast<KUView*>(mTableView)) {
+        return true;
+    }
+    if (mTableView) {
+        makeFirstResponder(static_cast<KUView*>(mTableView));
+    }
+    return false;
+}
+
+void KUTableCell::setSelectedBackgroundView(KUView* view) {
+    if (view == mSelectedBackgroundView) {
+        return;
+    }
+    if (view) {
+        view->retain();
+        addSubview(view);
+    }
+    if (mSelectedBackgroundView) {
+        mSelectedBackgroundView->removeFromSuperview();
+        mSelectedBackgroundView->release();
+    }
+    mSelectedBackgroundView = view;
+}
+
+KUView* KUTableCell::contentView() const {
+    return mContentView;
+}
+
+KUView* KUTableCell::backgroundView() const {
+    return mBackgroundView;
+}
+
+KUView* KUTableCell::selectedBackgroundView() const {
+    return mSelectedBackgroundView;
+}
+
+KFString KUTableCell::reuseIdentifier() const {
+    return mReuseIdentifier;
+}
+
+void KUTableCell::setSelectionEnabled(bool enabled) {
+    mSelectionEnabled = enabled;
+}
+
+bool KUTableCell::isSelectionEnabled() const {
+    return mSelectionEnabled;
+}
+
+// Only alpha switches the two backgrounds, never the hidden flag.
+void KUTableCell::setSelected(bool selected) {
+    if (selected == mSelected || (selected && !mSelectionEnabled)) {
+        return;
+    }
+    if (mBackgroundView) {
+        mBackgroundView->setAlpha(selected ? 0.0f : 1.0f);
+    }
+    if (mSelectedBackgroundView) {
+        mSelectedBackgroundView->setAlpha(selected ? 1.0f : 0.0f);
+    }
+    if (!selected && isSwiped()) {
+        setSwiped(false);
+    }
+    mSelected = selected;
+}
+
+bool KUTableCell::isSelected() const {
+    return mSelected;
+}
+
+void KUTableCell::setSwiped(bool) {}
+
+bool KUTableCell::isSwiped() const {
+    return false;
+}
+
+void KUTableCell::setCoordinate(KUTableCoordinate coordinate) {
+    mCoordinate = coordinate;
+}
+
+u64 KUTableCell::coordinate() const {
+    return u64(u32(mCoordinate.row)) | (u64(u32(mCoordinate.column)) << 32);
+}
+
+void KUTableCell::activate() {
+    if (KUResponder* responder = parent()) {
+        responder->performAction(this, KUTableCellActivatedEvent);
+    }
+}
+
+void KUTableCell::prepareForReuse() {
+    KUResponder* first = firstResponder();
+    if (mTableView && first && (first == this || containsResponder(first))) {
+        makeFirstResponder(static_cast<KUView*>(mTableView));
+    }
+}

@@ -1,0 +1,79 @@
+#pragma once
+// KUTableCell: one cell of a table view — every row of every list in the game's menus. Three
+// stacked subviews (background, selected background, content), a reuse identifier by which
+// its table recycles it, the coordinate it shows and a selected flag. A cell made for a table
+// belongs to that table from its construction on.
+#include "ui/KUView.h"
+
+class KUTableView;
+
+// A place in a table: row, then column.
+struct KUTableCoordinate {
+    s32 row;
+    s32 column;
+    bool operator==(const KUTableCoordinate& other) const { return row == other.row && column == other.column; }
+    bool operator!=(const KUTableCoordinate& other) const { return !(*this == other); }
+};
+
+inline KUTableCoordinate KUMakeTableCoordinate(s32 row, s32 column) {
+    KUTableCoordinate coordinate = {row, column};
+    return coordinate;
+}
+
+// The control event a cell sends up the responder chain when it is activated.
+enum : u32 { KUTableCellActivatedEvent = 0x2000 };
+
+class KUTableCell : public KUView {
+public:
+    // With a table view the table takes the cell into its reusable set and owns it: the
+    // pointer the caller gets back is not a reference of its own.
+    KUTableCell(const KFString& reuseIdentifier, KUTableView* tableView);
+    KUTableCell(const KFString& reuseIdentifier, KUTableView* tableView, const KFString& interfaceFile);
+    // From an archive: no table and no identifier.
+    explicit KUTableCell(KFDictionary* dictionary);
+
+    KFString description() const override;
+    void restoreState(KFDictionary* state) override;
+    KFDictionary stateDictionary() const override;
+    KFString className() const override;
+    bool becomeFirstResponder() override;
+
+    virtual void setSelectedBackgroundView(KUView* view);
+    virtual KUView* contentView() const;
+    virtual KUView* backgroundView() const;
+    virtual KUView* selectedBackgroundView() const;
+    virtual KFString reuseIdentifier() const;
+    virtual void setSelectionEnabled(bool enabled);
+    virtual bool isSelectionEnabled() const;
+    virtual void setSelected(bool selected);
+    virtual bool isSelected() const;
+    // Hooks for cells that react to a sideways swipe; the base cell ignores them.
+    virtual void setSwiped(bool swiped);
+    virtual bool isSwiped() const;
+    virtual void setCoordinate(KUTableCoordinate coordinate);
+    // Sends KUTableCellActivatedEvent to the parent responder.
+    virtual void activate();
+    virtual void prepareForReuse();
+
+    // Row in the low 32 bits, column in the high 32 bits.
+    u64 coordinate() const;
+    KUTableCoordinate tableCoordinate() const { return mCoordinate; }
+    KUTableView* tableView() const { return mTableView; }
+
+    ~KUTableCell() override;
+
+private:
+    void buildViews();
+    void takeViewsFromTree();
+    void joinTable(const KFString& reuseIdentifier, KUTableView* tableView);
+    static void releaseView(KUView*& view);
+
+    KUTableCoordinate mCoordinate;
+    bool mSelected;
+    KFString mReuseIdentifier;
+    KUView* mContentView;
+    KUView* mBackgroundView;
+    KUView* mSelectedBackgroundView;
+    bool mSelectionEnabled;
+    KUTableView* mTableView;
+};
