@@ -1,6 +1,7 @@
 // The one file of the user-interface benchmarks that includes the allocation counting.
 #include "UIBenchSupport.h"
 
+#include "render/KCGL.h"
 #include "support/GLBenchSupport.h"
 
 u64 engineAllocationCount() {
@@ -13,4 +14,27 @@ bool makeUIBenchContext(int width, int height) {
 
 void setUIBenchScreenProjection(float width, float height) {
     setBenchScreenProjection(width, height);
+}
+
+void measureUIFrames(benchmark::State& state, const std::function<void()>& frame, int warmFrames) {
+    for (int i = 0; i < warmFrames; i++) {
+        frame();
+    }
+    u64 before = engineAllocationCount();
+    kcglResetCallCounts();
+    u64 frames = 0;
+    for (auto _ : state) {
+        frame();
+        frames++;
+    }
+    // Read before the counters below are stored, which allocates.
+    u64 allocations = engineAllocationCount() - before;
+    double n = frames ? double(frames) : 1.0;
+    state.counters["glCalls"] = kcglTotalCallCount() / n;
+    state.counters["draws"] = kcglDrawCallCount() / n;
+    state.counters["uploads"] = kcglUploadCallCount() / n;
+    state.counters["allocations"] = double(allocations) / n;
+    if (allocations > 0) {
+        state.SkipWithError("the frame allocates in steady state");
+    }
 }
