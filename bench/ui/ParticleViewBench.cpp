@@ -12,7 +12,6 @@
 #include "graphics/KGParticleEffect.h"
 #include "graphics/KGParticleEmitter.h"
 #include "graphics/KGParticleManager.h"
-#include "render/KCDrawingFunctions.h"
 #include "ui/KUParticleView.h"
 
 namespace {
@@ -61,26 +60,13 @@ KUView* makeParticleScreen() {
     return screen;
 }
 
-struct Frame {
-    KUView* screen;
-    void operator()() const {
-        screen->update(1.0f / 60.0f);
-        clearBuffers(1 | 2 | 4);
-        screen->draw();
-    }
-};
-
 void TwentyParticleViewsFrame(benchmark::State& state) {
-    if (!makeUIBenchContext(kWidth, kHeight)) {
-        state.SkipWithError("no OpenGL ES context");
+    if (!prepareUIBenchScreen(state, kWidth, kHeight)) {
         return;
     }
-    setRenderWidth(kWidth);
-    setRenderHeight(kHeight);
-    setUIBenchScreenProjection(kWidth, kHeight);
     KUView* screen = makeParticleScreen();
     // Two seconds, so that every pool is full and every display buffer made.
-    measureUIFrames(state, Frame{screen}, 120);
+    measureViewFrames(state, screen, 120);
     state.counters["particles"] = liveParticles(screen);
     screen->release();
 }

@@ -1,8 +1,10 @@
 // The one file of the user-interface benchmarks that includes the allocation counting.
 #include "UIBenchSupport.h"
 
+#include "render/KCDrawingFunctions.h"
 #include "render/KCGL.h"
 #include "support/GLBenchSupport.h"
+#include "ui/KUView.h"
 
 u64 engineAllocationCount() {
     return sEngineAllocations.load();
@@ -37,4 +39,26 @@ void measureUIFrames(benchmark::State& state, const std::function<void()>& frame
     if (allocations > 0) {
         state.SkipWithError("the frame allocates in steady state");
     }
+}
+
+bool prepareUIBenchScreen(benchmark::State& state, int width, int height) {
+    if (!makeUIBenchContext(width, height)) {
+        state.SkipWithError("no OpenGL ES context");
+        return false;
+    }
+    setRenderWidth(width);
+    setRenderHeight(height);
+    setUIBenchScreenProjection(float(width), float(height));
+    return true;
+}
+
+void measureViewFrames(benchmark::State& state, KUView* root, int warmFrames) {
+    measureUIFrames(
+        state,
+        [root]() {
+            root->update(1.0f / 60.0f);
+            clearBuffers(1 | 2 | 4);
+            root->draw();
+        },
+        warmFrames);
 }

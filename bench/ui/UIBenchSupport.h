@@ -8,6 +8,8 @@
 
 #include "foundation/KFTypes.h"
 
+class KUView;
+
 // Heap allocations made by engine code so far (0 under AddressSanitizer).
 u64 engineAllocationCount();
 // A hidden offscreen window with an OpenGL ES 2.0 context; false without one.
@@ -18,3 +20,8 @@ void setUIBenchScreenProjection(float width, float height);
 // draws and uploads of a frame and the engine's heap allocations per frame; a frame that still
 // allocates is reported as an error.
 void measureUIFrames(benchmark::State& state, const std::function<void()>& frame, int warmFrames);
+// The offscreen context, render size and screen projection of a drawing case; false, with the
+// case marked as an error, without a context.
+bool prepareUIBenchScreen(benchmark::State& state, int width, int height);
+// measureUIFrames over frames of a view tree: updated by 1/60 s, the screen cleared, drawn.
+void measureViewFrames(benchmark::State& state, KUView* root, int warmFrames);

@@ -10,7 +10,6 @@
 #include "UIBenchSupport.h"
 #include "graphics/KGFont.h"
 #include "graphics/KGTexture.h"
-#include "render/KCDrawingFunctions.h"
 #include "ui/KUButton.h"
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"
@@ -80,25 +79,12 @@ KUWindowBase* makeWindow(bool withButtons = false) {
     return window;
 }
 
-struct Frame {
-    KUWindowBase* window;
-    void operator()() const {
-        window->update(1.0f / 60.0f);
-        clearBuffers(1 | 2 | 4);
-        window->draw();
-    }
-};
-
 void measureFrames(benchmark::State& state, bool withButtons) {
-    if (!makeUIBenchContext(kWidth, kHeight)) {
-        state.SkipWithError("no OpenGL ES context");
+    if (!prepareUIBenchScreen(state, kWidth, kHeight)) {
         return;
     }
-    setRenderWidth(kWidth);
-    setRenderHeight(kHeight);
-    setUIBenchScreenProjection(kWidth, kHeight);
     KUWindowBase* window = makeWindow(withButtons);
-    measureUIFrames(state, Frame{window}, 3);
+    measureViewFrames(state, window, 3);
     window->release();
 }
 void WindowBase500ViewsFrame(benchmark::State& state) {
