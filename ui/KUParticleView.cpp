@@ -65,10 +65,12 @@ void KUParticleView::update(float elapsed) {
     retain();
     KUView::update(elapsed);
     KFSize own = size();
-    KFArray effects = mParticleEffects->allObjects();
+    // Walked in place: a copy of the set would allocate on every frame, and nothing below
+    // changes it.
     bool anyAlive = false;
-    for (u32 i = 0; i < effects.count(); i++) {
-        KGParticleEffect* effect = static_cast<KGParticleEffect*>(effects.objectAtIndex(i));
+    for (KFObject* member = mParticleEffects->enumerationFirstObject(); member;
+         member = mParticleEffects->enumerationNextObject()) {
+        KGParticleEffect* effect = static_cast<KGParticleEffect*>(member);
         if (!isEffectAlive(effect)) {
             continue;
         }

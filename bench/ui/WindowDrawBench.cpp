@@ -10,8 +10,6 @@
 #include "UIBenchSupport.h"
 #include "graphics/KGFont.h"
 #include "graphics/KGTexture.h"
-#include "render/KCDrawingFunctions.h"
-#include "render/KCGL.h"
 #include "ui/KUButton.h"
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"
@@ -81,45 +79,12 @@ KUWindowBase* makeWindow(bool withButtons = false) {
     return window;
 }
 
-struct Frame {
-    KUWindowBase* window;
-    void operator()() const {
-        window->update(1.0f / 60.0f);
-        clearBuffers(1 | 2 | 4);
-        window->draw();
-    }
-};
-
 void measureFrames(benchmark::State& state, bool withButtons) {
-    if (!makeUIBenchContext(kWidth, kHeight)) {
-        state.SkipWithError("no OpenGL ES context");
+    if (!prepareUIBenchScreen(state, kWidth, kHeight)) {
         return;
     }
-    setRenderWidth(kWidth);
-    setRenderHeight(kHeight);
-    setUIBenchScreenProjection(kWidth, kHeight);
     KUWindowBase* window = makeWindow(withButtons);
-    Frame frame{window};
-    for (int i = 0; i < 3; i++) {
-        frame();
-    }
-    u64 before = engineAllocationCount();
-    kcglResetCallCounts();
-    u64 frames = 0;
-    for (auto _ : state) {
-        frame();
-        frames++;
-    }
-    // Read before the counters below are stored, which allocates.
-    u64 allocations = engineAllocationCount() - before;
-    double n = frames ? double(frames) : 1.0;
-    state.counters["glCalls"] = kcglTotalCallCount() / n;
-    state.counters["draws"] = kcglDrawCallCount() / n;
-    state.counters["uploads"] = kcglUploadCallCount() / n;
-    state.counters["allocations"] = double(allocations) / n;
-    if (allocations > 0) {
-        state.SkipWithError("the frame allocates in steady state");
-    }
+    measureViewFrames(state, window, 3);
     window->release();
 }
 void WindowBase500ViewsFrame(benchmark::State& state) {

@@ -1,6 +1,7 @@
 #include "ui/KUSwitch.h"
 
 #include <algorithm>
+#include <string>
 
 #include "foundation/KFDictionary.h"
 #include "graphics/KGTexture.h"
@@ -9,6 +10,7 @@
 #include "support/UITestSupport.h"
 #include "ui/KUImageView.h"
 #include "ui/KUInputActions.h"
+#include "ui/KUSlider.h"
 #include "ui/KUViewClassRegistry.h"
 
 namespace {
@@ -196,6 +198,63 @@ TEST_F(KUSwitchTest, TheNubShowsAtEitherEndOverTheBackgroundOnThePixels) {
     EXPECT_TRUE(rectIs(34, 50, 8, 8, nub));
     EXPECT_TRUE(rectIs(6, 50, 8, 8, lit));
     screen->release();
+}
+
+// Searches only one fixture folder of nub images while alive, then puts the earlier paths back.
+class OnlySearchPath {
+public:
+    explicit OnlySearchPath(const std::string& folder) {
+        KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+        mSaved.addObjectsFromArray(environment->searchPaths(), false);
+        environment->removeAllSearchPaths();
+        environment->addSearchPath(KFString(folder.c_str()));
+    }
+    OnlySearchPath(const OnlySearchPath&) = delete;
+    OnlySearchPath& operator=(const OnlySearchPath&) = delete;
+    ~OnlySearchPath() {
+        KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+        environment->removeAllSearchPaths();
+        for (u32 i = 0; i < mSaved.count(); i++) {
+            environment->addSearchPath(*static_cast<KFString*>(mSaved.objectAtIndex(i)));
+        }
+    }
+
+private:
+    KFArray mSaved;
+};
+
+// The image a highlighted nub holds, for a new laid-out switch or slider.
+template <typename Control> KGTexture* highlightedNub(bool highlighted) {
+    Control* control = new Control();
+    control->setSize(200, 32);
+    control->layoutIfNeeded();
+    control->setHighlighted(highlighted);
+    KGTexture* image = control->nubView()->image();
+    control->release();
+    return image;
+}
+
+// A game may ship the highlighted nub, only a selected one, or neither: the nub then shows the
+// first of them that exists, and the plain nub again once the highlight goes.
+TEST_F(KUSwitchTest, TheHighlightedNubFallsBackFromHighlightedToSelectedToThePlainNub) {
+    struct Row {
+        const char* folder;
+        const char* suffix;
+    } rows[] = {
+        {"nub-highlighted", "Highlighted"},
+        {"nub-selected", "Selected"},
+        {"nub-plain", ""},
+    };
+    for (const Row& row : rows) {
+        OnlySearchPath paths(uiImagePath(row.folder));
+        std::string suffix = std::string(row.suffix) + ".png";
+        KGTexture* switchNub = KGTexture::textureNamed(KFString(("KUSwitchNub" + suffix).c_str()));
+        KGTexture* sliderNub = KGTexture::textureNamed(KFString(("KUSliderNub" + suffix).c_str()));
+        EXPECT_EQ(highlightedNub<KUSwitch>(true), switchNub) << row.folder;
+        EXPECT_EQ(highlightedNub<KUSlider>(true), sliderNub) << row.folder;
+        EXPECT_EQ(highlightedNub<KUSwitch>(false), KGTexture::textureNamed("KUSwitchNub.png")) << row.folder;
+        EXPECT_EQ(highlightedNub<KUSlider>(false), KGTexture::textureNamed("KUSliderNub.png")) << row.folder;
+    }
 }
 
 } // namespace
