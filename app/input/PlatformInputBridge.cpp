@@ -208,18 +208,19 @@ u32 addGameControllerMappingsFromFile(const KFString& path) {
     if (!text) {
         return 0;
     }
-    u32 handed = 0;
+    u32 taken = 0;
     KFArray lines = text->componentsSeparatedByString("\n");
     for (u32 i = 0; i < lines.count(); i++) {
         const KFString* line = static_cast<const KFString*>(lines.objectAtIndex(i));
         if (line->byteLength() == 0 || line->cString()[0] == '#') {
             continue;
         }
-        SDL_GameControllerAddMapping(line->cString());
-        handed++;
+        if (SDL_GameControllerAddMapping(line->cString()) >= 0) {
+            taken++;
+        }
     }
     text->release();
-    return handed;
+    return taken;
 }
 
 u32 addGameControllerMappings() {

@@ -20,7 +20,7 @@ void controllerDetached(s64 identifier);
 
 // "GameController.ini": every line that is not empty and does not begin with "#" goes whole to
 // SDL as a game-controller mapping (SDL ignores a line's carriage return, and a line it
-// rejects adds nothing). Answers how many lines were handed over; 0 for a missing file.
+// rejects adds nothing). Answers how many mappings SDL took; 0 for a missing file.
 u32 addGameControllerMappingsFromFile(const KFString& path);
 // The resource of that name, read at start before any device is opened.
 u32 addGameControllerMappings();

@@ -6,6 +6,7 @@
 // and checks that the test left no object (and no open device) behind.
 #include <SDL2/SDL.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -73,12 +74,20 @@ public:
     void button(int button, bool down) const { SDL_JoystickSetVirtualButton(handle(), button, down ? 1 : 0); }
     void axis(int axis, s16 value) const { SDL_JoystickSetVirtualAxis(handle(), axis, value); }
     void hat(u8 value) const { SDL_JoystickSetVirtualHat(handle(), 0, value); }
-    // Unplugs the device; its removal events wait in the queue.
-    void detach() {
+    // Its place in SDL's device list now (which moves as devices come and go), or -1.
+    int deviceIndex() const {
         for (int i = 0; i < SDL_NumJoysticks(); i++) {
             if (SDL_JoystickGetDeviceInstanceID(i) == mId) {
-                SDL_JoystickDetachVirtual(i);
+                return i;
             }
+        }
+        return -1;
+    }
+    // Unplugs the device; its removal events wait in the queue.
+    void detach() const {
+        int index = deviceIndex();
+        if (index >= 0) {
+            SDL_JoystickDetachVirtual(index);
         }
     }
 
@@ -93,6 +102,7 @@ protected:
     void SetUp() override {
         startJoysticks();
         drainEvents();
+        addResourceFolder();
         UITest::SetUp();
         KFSettings* settings = KFSettings::sharedSettings();
         settings->removeObjectForKey("debugMenuEnabled");
@@ -152,11 +162,17 @@ protected:
         }
     }
 
-    // A keyboard event as SDL sends it.
-    static SDL_Event keyEvent(u32 type, SDL_Keycode symbol, SDL_Scancode scancode, u16 modifiers = 0) {
+    // An event of that type with every field zero.
+    static SDL_Event blankEvent(u32 type) {
         SDL_Event event;
         SDL_zero(event);
         event.type = type;
+        return event;
+    }
+
+    // A keyboard event as SDL sends it.
+    static SDL_Event keyEvent(u32 type, SDL_Keycode symbol, SDL_Scancode scancode, u16 modifiers = 0) {
+        SDL_Event event = blankEvent(type);
         event.key.keysym.sym = symbol;
         event.key.keysym.scancode = scancode;
         event.key.keysym.mod = modifiers;
@@ -176,7 +192,8 @@ protected:
 
     RecordingResponder* mResponder = nullptr;
     RecordingInputDelegate mDelegate;
-    std::vector<VirtualPad> mPads;
+    // A deque: a test keeps references to its pads while it adds more.
+    std::deque<VirtualPad> mPads;
     std::vector<u32> seen;
     std::vector<u32> unconsumed;
 
@@ -200,6 +217,20 @@ private:
     static void startJoysticks() {
         static bool started = SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) == 0;
         ASSERT_TRUE(started) << SDL_GetError();
+    }
+
+    // The shipped bindings, glyphs and mappings are found as the game finds them. Kept for the
+    // run: the binding table is read once.
+    static void addResourceFolder() {
+        KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+        KFString folder = environment->resourcePath();
+        KFArray paths = environment->searchPaths();
+        for (u32 i = 0; i < paths.count(); i++) {
+            if (static_cast<KFString*>(paths.objectAtIndex(i))->isEqualToString(folder)) {
+                return;
+            }
+        }
+        environment->addSearchPath(folder);
     }
 
     static void drainEvents() {
