@@ -167,6 +167,18 @@ TEST_F(Controller_SDLTest, DualShockTakesThePS4GlyphsAndAnotherPadGivesThemBack)
     EXPECT_STREQ("ControllerButtonB.png", glyphTextureNameForKey(0x100000).cString());
 }
 
+TEST_F(Controller_SDLTest, EveryDefaultGlyphHasAPS4Counterpart) {
+    std::string folder = KFEnvironment::sharedEnvironment()->resourcePath().cString();
+    int glyphs = 0;
+    for (const std::string& name : folderEntries(folder)) {
+        if (name.rfind("Controller", 0) == 0 && name.rfind("ControllerPS4", 0) != 0) {
+            EXPECT_TRUE(pathExists(folder + "/ControllerPS4" + name.substr(10))) << name;
+            glyphs++;
+        }
+    }
+    EXPECT_EQ(17, glyphs) << "sixteen buttons and Unknown";
+}
+
 TEST_F(Controller_SDLTest, ConnectAndDisconnectMessages) {
     MessageCounter connected(KFMessageControllerConnected);
     MessageCounter disconnected(KFMessageControllerDisconnected);
