@@ -17,8 +17,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_input_tables import (BUTTONS, DESCRIBED, PRINTABLE, CAP, CAP_SHADE, OUTLINE, WHITE,  # noqa: E402
-                               blank, controller_glyph, disc, draw_mask, draw_text, rounded_box,
+from make_input_tables import (BUTTONS, DESCRIBED, PRINTABLE, CAP_SHADE, OUTLINE, WHITE,  # noqa: E402
+                               controller_glyph, disc, draw_mask, draw_text, rounded_box,
                                text_width, write_plist)
 from make_pixel_font import write_png  # noqa: E402
 
