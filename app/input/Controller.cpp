@@ -1,0 +1,263 @@
+#include "app/input/Controller.h"
+
+#include "app/input/PlatformInputDelegate.h"
+#include "foundation/KFArray.h"
+#include "foundation/KFDictionary.h"
+#include "foundation/KFEnvironment.h"
+#include "foundation/KFMessageDispatcher.h"
+#include "foundation/KFNumber.h"
+#include "foundation/KFPropertyList.h"
+#include "foundation/KFSettings.h"
+#include "ui/KUInputActions.h"
+
+const char* const KFMessageControllerConnected = "KFMessageControllerConnected";
+const char* const KFMessageControllerDisconnected = "KFMessageControllerDisconnected";
+
+namespace {
+// One player: at most one controller drives the game; every other sends "no player" codes.
+const s32 kPlayerSlotCount = 1;
+const u32 kKindDualShock4 = 1;
+const u32 kNoPlayerBits = 0xF000000;
+
+struct Registry {
+    KFDictionary byIdentifier;
+    KFArray inOrder;
+};
+
+// Made on first use and kept for the whole run.
+Registry& registry() {
+    static Registry* shared = new Registry();
+    return *shared;
+}
+
+void post(const char* name, Controller* sender) {
+    KFMessageDispatcher::sharedDispatcher()->postMessage(name, sender);
+}
+
+bool isValidSlot(s32 player) {
+    return player >= 0 && player < kPlayerSlotCount;
+}
+
+// The edge an axis value makes against the previous one: +1 crossing into the pressed side,
+// -1 leaving it, 0 for neither. `negative` asks about the side below -threshold.
+int crossing(float value, float previous, float threshold, bool negative) {
+    bool now = negative ? value < -threshold : value > threshold;
+    bool before = negative ? previous < -threshold : previous > threshold;
+    return now == before ? 0 : (now ? 1 : -1);
+}
+} // namespace
+
+Controller::Controller(s64 identifier, u32 kind)
+    : mPlayer(-1), mIdentifier(identifier), mAxisValue{}, mKind(kind), mRegistered(false) {}
+
+KFString Controller::className() const {
+    return "Controller";
+}
+
+KFString Controller::description() const {
+    return KFString::stringWithFormat("Controller(%p) identifier:%lld player:%d", static_cast<const void*>(this),
+                                      static_cast<long long>(mIdentifier), mPlayer);
+}
+
+void Controller::didConnect() {}
+
+void Controller::willDisconnect() {}
+
+void Controller::assignPlayerIfNeeded() {
+    if (mPlayer != -1) {
+        return;
+    }
+    s32 free = firstFreePlayer();
+    if (free != -1) {
+        setPlayer(free);
+    }
+}
+
+void Controller::setPlayer(s32 player) {
+    if (player == mPlayer) {
+        return;
+    }
+    if (mRegistered && isValidSlot(mPlayer)) {
+        post(KFMessageControllerDisconnected, this);
+    }
+    mPlayer = player;
+    if (player == 0) {
+        KFString glyphs = mKind == kKindDualShock4 ? KFString("ControllerPS4") : defaultControllerName();
+        if (!glyphs.isEqualToString(controllerName())) {
+            setControllerName(glyphs);
+        }
+    }
+    if (mRegistered) {
+        post(KFMessageControllerConnected, this);
+    }
+}
+
+void Controller::changeCode(u32 code, bool pressed) {
+    if (pressed) {
+        mPressedCodes.addObject(int(code));
+    } else {
+        mPressedCodes.removeObject(int(code));
+    }
+    assignPlayerIfNeeded();
+    dispatchControllerButton(code, pressed, mPlayer);
+}
+
+void Controller::buttonChanged(u32 code, bool pressed) {
+    changeCode(code, pressed);
+}
+
+void Controller::axisChanged(u32 axis, float value, float threshold) {
+    struct Edge {
+        u32 axis;
+        bool negative;
+        u32 code;
+    };
+    static const Edge edges[] = {
+        {0, true, ControllerButtonLeft}, {0, false, ControllerButtonRight},
+        {1, true, ControllerButtonUp},   {1, false, ControllerButtonDown},
+        {4, false, ControllerButtonLeftTrigger}, {5, false, ControllerButtonRightTrigger},
+    };
+    if (axis != 0 && axis != 1 && axis != 4 && axis != 5) {
+        return;
+    }
+    float previous = mAxisValue[axis];
+    // Releases come before presses, so a stick flicked across the centre lets go of one side
+    // before it takes the other.
+    for (int pass = -1; pass <= 1; pass += 2) {
+        for (const Edge& edge : edges) {
+            if (edge.axis == axis && crossing(value, previous, threshold, edge.negative) == pass) {
+                changeCode(edge.code, pass > 0);
+            }
+        }
+    }
+    mAxisValue[axis] = value;
+}
+
+void Controller::releaseHeldButtons() {
+    KFArray held = mPressedCodes.allObjects();
+    mPressedCodes.removeAllObjects();
+    for (u32 i = 0; i < held.count(); i++) {
+        dispatchControllerButton(held.objectAtIndex(i)->unsignedIntValue(), false, mPlayer);
+    }
+}
+
+Controller::~Controller() {
+    setPlayer(-1);
+}
+
+void addController(Controller* controller, s32 player) {
+    if (!controller) {
+        return;
+    }
+    // The registry may hold the only other reference to what it replaces, and the caller's
+    // controller may be that very one.
+    controller->retain();
+    KFNumber key(static_cast<long long>(controller->identifier()));
+    Registry& shared = registry();
+    if (Controller* previous = static_cast<Controller*>(shared.byIdentifier.objectForKey(&key))) {
+        removeController(previous);
+    }
+    controller->setPlayer(player);
+    // The dictionary keeps the key object itself, so it gets one of its own.
+    KFNumber* storedKey = new KFNumber(static_cast<long long>(controller->identifier()));
+    shared.byIdentifier.setObjectForKey(controller, storedKey);
+    storedKey->release();
+    shared.inOrder.addObject(controller);
+    controller->mRegistered = true;
+    controller->didConnect();
+    if (controller->player() != -1) {
+        post(KFMessageControllerConnected, controller);
+    }
+    controller->release();
+}
+
+void removeController(Controller* controller) {
+    if (!controller || !controller->mRegistered) {
+        return;
+    }
+    controller->retain();
+    // A key held on a controller that goes would stay held, and repeat, for good.
+    controller->releaseHeldButtons();
+    controller->willDisconnect();
+    Registry& shared = registry();
+    KFNumber key(static_cast<long long>(controller->identifier()));
+    shared.byIdentifier.removeObjectForKey(&key);
+    shared.inOrder.removeObject(controller);
+    controller->mRegistered = false;
+    post(KFMessageControllerDisconnected, controller);
+    controller->release();
+}
+
+Controller* controllerWithIdentifier(s64 identifier) {
+    KFNumber key(static_cast<long long>(identifier));
+    return static_cast<Controller*>(registry().byIdentifier.objectForKey(&key));
+}
+
+KFArray allControllers() {
+    KFArray copy;
+    copy.addObjectsFromArray(registry().inOrder, false);
+    return copy;
+}
+
+KFArray controllersForPlayer(s32 player) {
+    KFArray found;
+    const KFArray& all = registry().inOrder;
+    for (u32 i = 0; i < all.count(); i++) {
+        Controller* controller = static_cast<Controller*>(all.objectAtIndex(i));
+        if (controller->player() == player) {
+            found.addObject(controller);
+        }
+    }
+    return found;
+}
+
+s32 firstFreePlayer() {
+    for (s32 player = 0; player < kPlayerSlotCount; player++) {
+        if (controllersForPlayer(player).count() == 0) {
+            return player;
+        }
+    }
+    return -1;
+}
+
+u32 playerSlotCount() {
+    return kPlayerSlotCount;
+}
+
+u32 controllerKeyCode(u32 code, s32 player) {
+    return player >= 0 && player <= 7 ? code | (u32(player) << 24) : code | kNoPlayerBits;
+}
+
+void dispatchControllerButton(u32 code, bool pressed, s32 player) {
+    u32 key = controllerKeyCode(code, player);
+    if (code == ControllerButtonLeftTrigger && KFSettings::sharedSettings()->boolForKey("debugMenuEnabled")) {
+        if (PlatformInputDelegate* delegate = platformInputDelegate()) {
+            delegate->setTimeScale(pressed ? 4.0f : 1.0f);
+        }
+    }
+    bool held = pressedKeys().containsObject(int(key));
+    if (pressed && !held) {
+        handleKeyDown(key, 0, 0);
+    } else if (!pressed && held) {
+        handleKeyUp(key, 0);
+    }
+}
+
+KFDictionary* loadKeyBindings(const KFString& path) {
+    KFDictionary* table = path.isNull() ? nullptr : dictionaryWithPropertyListFile(path, false);
+    return table ? table : new KFDictionary();
+}
+
+KFDictionary* keyBindings() {
+    static KFDictionary* table =
+        loadKeyBindings(KFEnvironment::sharedEnvironment()->pathForResource("KeyBindings.plist"));
+    return table;
+}
+
+bool hasConnectedControllers() {
+    return controllersForPlayer(0).count() > 0;
+}
+
+bool usesControllerInterface() {
+    return hasConnectedControllers();
+}
