@@ -300,3 +300,22 @@ TEST_F(TileMapViewControllerTest, AnInterfaceWithoutTheWorldViewsBuildsNoLayers)
     EXPECT_FALSE(controller->isSpriteVisible(sprite.get()));
     controller->removeSprite(sprite.get());
 }
+
+TEST_F(TileMapViewControllerTest, TheShippedVillageFillsTheScreenWithItsLayers) {
+    Owned<TileMap> village(new TileMap(KFString("DerwentVillage.ktilemap")));
+    ASSERT_GT(village->layerCount(), 3u);
+    mController->setTileMap(village.get());
+    // Ground, overlay and roof in their views; the collision layer in none.
+    for (u32 i = 0; i < 5; i++)
+        EXPECT_EQ(mController->layerTileMapView(i)->isHidden(), i == 1) << i;
+    for (u32 i = 0; i < 5; i++)
+        mController->layerTileMapView(i)->setContentOffset(40, 24);
+    stepFrame();
+    mController->view()->draw();
+    // The background layer leaves no hole: every pixel of the screen is opaque.
+    for (int y = 0; y < 160; y += 4) {
+        for (int x = 0; x < 240; x += 4)
+            ASSERT_EQ(readPixel(x, y).a, 255) << x << ", " << y;
+    }
+    writeFrame("tile_map_view_controller_village");
+}

@@ -102,7 +102,7 @@ TEST_F(TileMapViewTest, OffsetsPickTheFirstCellAndTheMapRepeatsPastItsEdges) {
             }
         }
     }
-    // The cases of the Part by name: (20, 0) shows column 1 from x = −4, (−5, 0) column 0
+    // The two classic cases spelt out: (20, 0) shows column 1 from x = −4, (−5, 0) column 0
     // from x = 5 with the last column left of it.
     Owned<TileMapView> view(new TileMapView(0, 0, 240, 160));
     view->setTileMap(map.get());
