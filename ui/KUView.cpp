@@ -258,6 +258,7 @@ void KUView::initializeView() {
         neighbor = nullptr;
     }
     mContentMode = KUContentModeNone;
+    mDrawOrder = 0;
 }
 
 bool KUView::loadInterfaceFile(const KFString& interfaceFile) {

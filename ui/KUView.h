@@ -291,6 +291,11 @@ public:
     bool needsLayout() const { return mNeedsLayout; }
     bool needsDisplay() const { return mNeedsDisplay; }
 
+    // The key by which code that sorts siblings orders them (the map's sprite layers sort
+    // by it): larger keys in front. 0 for a new view; not archived.
+    void setDrawOrder(s32 order) { mDrawOrder = order; }
+    s32 drawOrder() const { return mDrawOrder; }
+
     // Destroys every subview link (each subview leaves through removeFromSuperview).
     ~KUView() override;
 
@@ -363,4 +368,5 @@ private:
     bool mTabStop;
     KUView* mNavigationNeighbors[4];
     u32 mContentMode;
+    s32 mDrawOrder;
 };

@@ -11,11 +11,7 @@
 
 #include "tests/support/MapTestSupport.h"
 
-// Only its allocation counter is used here, not its drawing context.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include "support/GLBenchSupport.h"
-#pragma GCC diagnostic pop
+#include "world/WorldBenchSupport.h"
 
 namespace {
 
@@ -84,7 +80,7 @@ u64 pathAllocations(const TileMapPath* path, const KFVector3& start) {
             steps.emplace_back(x, y);
         }
     }
-    u64 before = sAllocations.load();
+    u64 before = benchAllocationCount();
     std::vector<KFVector3> fromGoal;
     fromGoal.reserve(steps.size());
     for (auto step = steps.rbegin(); step != steps.rend(); ++step)
@@ -93,7 +89,7 @@ u64 pathAllocations(const TileMapPath* path, const KFVector3& start) {
     again->addPoints(fromGoal, true);
     again->reverse();
     again->release();
-    return sAllocations.load() - before;
+    return benchAllocationCount() - before;
 }
 
 void runSearches(benchmark::State& state, Scene scene) {
@@ -111,7 +107,7 @@ void runSearches(benchmark::State& state, Scene scene) {
     u64 building = pathAllocations(first, scene.start);
     state.counters["path_nodes"] = double(first->nodeCount());
     first->release();
-    u64 before = sAllocations.load();
+    u64 before = benchAllocationCount();
     u64 searches = 0;
     for (auto _ : state) {
         TileMapPath* path = scene.map->findPath(false, scene.start, scene.goal, false, whole);
@@ -119,7 +115,7 @@ void runSearches(benchmark::State& state, Scene scene) {
         path->release();
         searches++;
     }
-    double perSearch = searches ? double(sAllocations.load() - before) / double(searches) : 0;
+    double perSearch = searches ? double(benchAllocationCount() - before) / double(searches) : 0;
     state.counters["allocations"] = perSearch;
     state.counters["path_allocations"] = double(building);
     state.counters["other_allocations"] = perSearch - double(building);

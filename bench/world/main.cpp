@@ -1,5 +1,5 @@
-// The route-search benchmark program: its own, since each program counts allocations in
-// exactly one file.
+// The world's benchmark program: route search, sprites and map drawing; its allocations are
+// counted in WorldBenchSupport.cpp alone.
 #include <benchmark/benchmark.h>
 
 BENCHMARK_MAIN();

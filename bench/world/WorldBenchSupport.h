@@ -1,0 +1,12 @@
+#pragma once
+// What the world benchmarks share: the program's one allocation counter (it lives in
+// WorldBenchSupport.cpp, the one file that replaces the allocator) and the offscreen drawing
+// context with the main loop's screen projection.
+#include "foundation/KFTypes.h"
+
+// Heap allocations so far, all callers, and those made by the engine's own code.
+u64 benchAllocationCount();
+u64 benchEngineAllocationCount();
+// A hidden offscreen OpenGL ES 2.0 context of that size, made once; false without one.
+bool makeWorldBenchContext(int width, int height);
+void setWorldBenchScreenProjection(float width, float height);
