@@ -49,7 +49,8 @@ KGTexture* stretchableImage(const char* name) {
 } // namespace
 
 KUAlertView::KUAlertView(const KFString& title, const KFString& message, KUAlertViewDelegate* delegate,
-                         const KFString& cancelButtonTitle, const KFString& otherButtonTitle, bool showsTextField) {
+                         const KFString& cancelButtonTitle, const KFString& otherButtonTitle,
+                         bool showsTextField) {
     build(title, message, delegate, cancelButtonTitle, showsTextField);
     if (!otherButtonTitle.isNull() && otherButtonTitle.length() > 0) {
         KFArray titles;
@@ -161,8 +162,8 @@ void KUAlertView::findOrMakeParts() {
         mContentView->addSubview(mButtonMatrix);
         mButtonMatrix->release();
     }
-    KUView* parts[] = {mBackgroundView, mBackgroundImageView, mTitleLabel, mMessageLabel,
-                       mExtraView,      mTextField,          mButtonMatrix};
+    KUView* parts[] = {mBackgroundView, mBackgroundImageView, mTitleLabel,  mMessageLabel,
+                       mExtraView,      mTextField,           mButtonMatrix};
     for (KUView* part : parts) {
         if (part) {
             part->setAutoresizingMask(0);
@@ -237,13 +238,15 @@ void KUAlertView::rebuildButtons() {
         }
         bool isCancel = i < others;
         const KFString& title =
-            isCancel ? mCancelButtonTitle : *static_cast<KFString*>(mOtherButtonTitles.objectAtIndex(u32(i - others)));
+            isCancel ? mCancelButtonTitle
+                     : *static_cast<KFString*>(mOtherButtonTitles.objectAtIndex(u32(i - others)));
         styleButton(button, title, i, isCancel, font);
     }
 }
 
 // The cancel button shows its own image when selected; the others show the highlighted one.
-void KUAlertView::styleButton(KUButton* button, const KFString& title, int index, bool isCancel, KGFont* font) {
+void KUAlertView::styleButton(KUButton* button, const KFString& title, int index, bool isCancel,
+                              KGFont* font) {
     KGTexture* normal = stretchableImage("KUAlertViewButtonNormal.png");
     KGTexture* highlighted = stretchableImage("KUAlertViewButtonHighlighted.png");
     KGTexture* selected = isCancel ? stretchableImage("KUAlertViewButtonSelected.png") : highlighted;
@@ -386,7 +389,8 @@ void KUAlertView::show(bool animated, KUWindow* window) {
     makeFirstResponder(this);
     KFSize windowSize = window->size();
     KUView* box = mContentView->superview() ? mContentView->superview() : this;
-    KFPoint centre = box->convertPointFromView(KFMakePoint(windowSize.width / 2, windowSize.height / 2), window);
+    KFPoint centre =
+        box->convertPointFromView(KFMakePoint(windowSize.width / 2, windowSize.height / 2), window);
     if (animated) {
         setAlpha(0);
         animateAlpha(1, kFadeSeconds, 0, easingEaseInOut, this);

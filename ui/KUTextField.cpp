@@ -58,7 +58,9 @@ KGTexture* backgroundImageForState(u32 state) {
 class KUTextField::UndoTarget : public KFObject {
 public:
     explicit UndoTarget(KUTextField* field) : mField(field) {}
-    KFDictionary stateDictionary() const override { return mField ? mField->stateDictionary() : KFDictionary(); }
+    KFDictionary stateDictionary() const override {
+        return mField ? mField->stateDictionary() : KFDictionary();
+    }
     void restoreState(KFDictionary* state) override {
         if (mField) {
             mField->restoreState(state);
@@ -350,7 +352,8 @@ void KUTextField::placeCaret() {
     if (layout) {
         rect = layout->rectForRange(KFMakeRange(selected.location, std::max(selected.length, 1u)));
         u32 length = text().length();
-        bool empty = rect.origin.x == 0 && rect.origin.y == 0 && rect.size.width == 0 && rect.size.height == 0;
+        bool empty =
+            rect.origin.x == 0 && rect.origin.y == 0 && rect.size.width == 0 && rect.size.height == 0;
         if (empty && length > 0) {
             rect = layout->rectForRange(KFMakeRange(length - 1, 1));
             rect.origin.x += rect.size.width;

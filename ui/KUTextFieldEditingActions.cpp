@@ -119,7 +119,7 @@ void KUTextField::moveRight(KFObject* origin, bool extendSelection) {
         if (!isEditing()) {                                                                                  \
             KUControl::name(origin, extendSelection);                                                        \
         } else if (extendSelection) {                                                                        \
-            setSelectedRange(KFMakeRange(u32(mAnchor), text().length() - u32(mAnchor)));                    \
+            setSelectedRange(KFMakeRange(u32(mAnchor), text().length() - u32(mAnchor)));                     \
         } else {                                                                                             \
             setCaretLocation(text().length());                                                               \
         }                                                                                                    \
@@ -140,7 +140,8 @@ void KUTextField::moveWordLeft(KFObject* origin, bool extendSelection) {
         return;
     }
     u32 location = selectedRange().location;
-    KFRange space = text().rangeOfStringWithOptions(KFString(" "), KFStringSearchBackwards, KFMakeRange(0, location));
+    KFRange space =
+        text().rangeOfStringWithOptions(KFString(" "), KFStringSearchBackwards, KFMakeRange(0, location));
     setCaretLocation(space.location == KFNotFound ? 0 : space.location);
 }
 
@@ -152,9 +153,10 @@ void KUTextField::moveWordRight(KFObject* origin, bool extendSelection) {
     KFString current = text();
     u32 length = current.length();
     u32 location = selectedRange().location;
-    KFRange space = location < length ? current.rangeOfStringWithOptions(KFString(" "), 0,
-                                                                         KFMakeRange(location + 1, length - location - 1))
-                                      : KFNotFoundRange();
+    KFRange space = location < length
+                        ? current.rangeOfStringWithOptions(KFString(" "), 0,
+                                                           KFMakeRange(location + 1, length - location - 1))
+                        : KFNotFoundRange();
     setCaretLocation(space.location == KFNotFound ? length : space.location);
 }
 

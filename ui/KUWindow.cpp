@@ -48,7 +48,8 @@ KUViewController* KUWindow::rootViewController(bool create) {
         view->release();
     }
     KFString windowName = name();
-    view->setName(KFString::stringWithFormat("%s_rootViewController_view", windowName.cString() ? windowName.cString() : ""));
+    view->setName(KFString::stringWithFormat("%s_rootViewController_view",
+                                             windowName.cString() ? windowName.cString() : ""));
     view->setAutoresizingMask(KUAutoresizingFlexibleWidth | KUAutoresizingFlexibleHeight);
     view->setSize(size().width, size().height);
     addSubview(view);

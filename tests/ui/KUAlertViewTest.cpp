@@ -27,7 +27,9 @@ public:
     void didDismissWithButtonIndex(KUAlertView*, int index) override { note("didDismissWith", index); }
 
 private:
-    void note(const char* name, int index) { calls.push_back(std::string(name) + " " + std::to_string(index)); }
+    void note(const char* name, int index) {
+        calls.push_back(std::string(name) + " " + std::to_string(index));
+    }
 };
 
 KFArray* titles(std::initializer_list<const char*> names) {
@@ -56,7 +58,8 @@ protected:
     }
 
     // The caller owns the alert.
-    KUAlertView* makeAlert(const char* cancel, std::initializer_list<const char*> others, bool field = false) {
+    KUAlertView* makeAlert(const char* cancel, std::initializer_list<const char*> others,
+                           bool field = false) {
         KFArray* other = titles(others);
         KUAlertView* alert = new KUAlertView("Title", "Message", &delegate, cancel, other, field);
         other->release();
@@ -127,8 +130,8 @@ TEST_F(KUAlertViewTest, APressIsReportedThenTheAlertFadesAndReportsItsDismissal)
     EXPECT_EQ(alert->dismissedButtonIndex(), 1);
     EXPECT_EQ(window->alertView(), alert);
     step(0.35f);
-    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"click 1", "willDismissWith 1", "willDismiss", "click 0",
-                                                        "didDismiss", "didDismissWith 1"}));
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"click 1", "willDismissWith 1", "willDismiss",
+                                                        "click 0", "didDismiss", "didDismissWith 1"}));
     EXPECT_EQ(window->alertView(), nullptr);
     alert->release();
 }
@@ -147,8 +150,8 @@ TEST_F(KUAlertViewTest, NegativeAndHomeDismissWithTheCancelIndexWithoutAClick) {
         tap(row.key);
         tap(row.key);
         std::string index = std::to_string(row.index);
-        EXPECT_EQ(delegate.calls, (std::vector<std::string>{"willPresent", "didPresent", "willDismissWith " + index,
-                                                            "willDismiss"}));
+        EXPECT_EQ(delegate.calls, (std::vector<std::string>{"willPresent", "didPresent",
+                                                            "willDismissWith " + index, "willDismiss"}));
         step(0.55f);
         EXPECT_EQ(delegate.calls.back(), "didDismissWith " + index);
         alert->release();
@@ -161,7 +164,8 @@ TEST_F(KUAlertViewTest, TheFieldsValueChangeClicksTheOnlyOtherButton) {
         std::initializer_list<const char*> others;
         const char* click;
     };
-    const Row rows[] = {{"Cancel", {"OK"}, "click 1"}, {"", {"OK"}, "click 0"}, {"Cancel", {"A", "B"}, nullptr}};
+    const Row rows[] = {
+        {"Cancel", {"OK"}, "click 1"}, {"", {"OK"}, "click 0"}, {"Cancel", {"A", "B"}, nullptr}};
     for (const Row& row : rows) {
         delegate.calls.clear();
         KUAlertView* alert = makeAlert(row.cancel, row.others, true);
@@ -382,7 +386,8 @@ TEST_F(KUAlertViewTest, TheAlertDimsTheWindowAndShowsItsBoxInTheMiddle) {
     Rgba inside = readPixel(int(box.origin.x + 20), int(box.origin.y + 4));
     EXPECT_LT(inside.r, 100) << "the box is dark slate blue: " << inside;
     EXPECT_GT(inside.b, inside.r + 20) << inside;
-    EXPECT_TRUE(pixelNear(int(box.origin.x + box.size.width / 2), int(box.origin.y - 3), Rgba{191, 191, 191, 255}, 2));
+    EXPECT_TRUE(pixelNear(int(box.origin.x + box.size.width / 2), int(box.origin.y - 3),
+                          Rgba{191, 191, 191, 255}, 2));
     EXPECT_TRUE(pixelNear(int(box.origin.x + box.size.width / 2), int(box.origin.y + box.size.height + 3),
                           Rgba{191, 191, 191, 255}, 2))
         << "the background image ends with the box";
@@ -434,10 +439,11 @@ TEST_F(KUAlertViewInterfaceFileTest, WithoutTheFileTheBuiltInLookServesAndNoLate
             KUAlertView* second = makeAlert("Cancel", {});
             bool builtIn = true;
             for (KUAlertView* alert : {first, second}) {
-                builtIn = builtIn && alert->loadedContentSize().width == 0 && alert->backgroundColor().a == 0.25f &&
-                          alert->autoresizingMask() == 18 &&
-                          textOf(alert->backgroundImageView()->image()->name()) == "KUAlertViewBackground.png" &&
-                          alert->titleLabel()->font() == KGFont::fontNamed("Helvetica-Bold", 16);
+                builtIn =
+                    builtIn && alert->loadedContentSize().width == 0 && alert->backgroundColor().a == 0.25f &&
+                    alert->autoresizingMask() == 18 &&
+                    textOf(alert->backgroundImageView()->image()->name()) == "KUAlertViewBackground.png" &&
+                    alert->titleLabel()->font() == KGFont::fontNamed("Helvetica-Bold", 16);
             }
             first->release();
             second->release();

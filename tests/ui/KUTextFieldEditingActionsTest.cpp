@@ -129,9 +129,9 @@ TEST_F(KUTextFieldEditingActionsTest, OutsideAnEditTheChangingActionsGoUpTheChai
     perform(field, "insert:X back forward left right+ up down+ home end wordLeft wordRight");
     EXPECT_EQ(parent->texts, (std::vector<std::string>{"X"}));
     EXPECT_EQ(parent->actions,
-              (std::vector<std::string>{"deleteBackward", "deleteForward", "moveLeft", "moveRight+extend", "moveUp",
-                                        "moveDown+extend", "moveToBeginningOfLine", "moveToEndOfDocument",
-                                        "moveWordLeft", "moveWordRight"}));
+              (std::vector<std::string>{"deleteBackward", "deleteForward", "moveLeft", "moveRight+extend",
+                                        "moveUp", "moveDown+extend", "moveToBeginningOfLine",
+                                        "moveToEndOfDocument", "moveWordLeft", "moveWordRight"}));
     field->insertNewLine(nullptr);
     EXPECT_EQ(parent->actions.back(), "insertNewLine");
     EXPECT_EQ(textOf(field->text()), "abc");
@@ -184,7 +184,8 @@ TEST_F(KUTextFieldEditingActionsTest, CopyWithoutSelectionAndPasteOfNothingChang
     SDL_free(held);
     EXPECT_EQ(textOf(field->text()), "abc");
     SDL_SetClipboardText("");
-    KFPasteboard::generalPasteboard()->setValueForPasteboardType(KFPlatformValue(), KFPasteboardTypePlainText);
+    KFPasteboard::generalPasteboard()->setValueForPasteboardType(KFPlatformValue(),
+                                                                 KFPasteboardTypePlainText);
     field->pasteFromClipboard(nullptr);
     EXPECT_EQ(textOf(field->text()), "abc");
     EXPECT_EQ(field->undoManager()->undoGroupCount(), 0u);

@@ -94,7 +94,8 @@ TEST_F(KUTextFieldTest, ARefusedEndCommitsAndDropsTheCaretButKeepsTheEditActive)
     EXPECT_TRUE(field->isEditActive());
     EXPECT_EQ(textOf(field->committedText()), "ab");
     // Asked again by the end of the edit that removes the caret; never told that it ended.
-    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"shouldBegin", "didBegin", "shouldEnd", "shouldEnd"}));
+    EXPECT_EQ(delegate.calls,
+              (std::vector<std::string>{"shouldBegin", "didBegin", "shouldEnd", "shouldEnd"}));
     field->removeTarget(&recorder);
     field->release();
 }
@@ -139,11 +140,8 @@ TEST_F(KUTextFieldTest, TheSelectionReadsBackFromAnchorAndSignedExtentWithinTheT
         u32 readLocation, readLength, anchor;
     };
     const Row rows[] = {
-        {"abcdefgh", 5, -3, 2, 3, 5},
-        {"abcdefgh", 2, 3, 2, 3, 2},
-        {"abc", 2, 5, 2, 1, 2},
-        {"abc", 9, 0, 3, 0, 3},
-        {"abc", 1, -4, 0, 1, 1},
+        {"abcdefgh", 5, -3, 2, 3, 5}, {"abcdefgh", 2, 3, 2, 3, 2}, {"abc", 2, 5, 2, 1, 2},
+        {"abc", 9, 0, 3, 0, 3},       {"abc", 1, -4, 0, 1, 1},
     };
     for (const Row& row : rows) {
         KUTextField* field = makeField(row.text);
@@ -390,7 +388,8 @@ TEST_F(KUTextFieldDrawingTest, ThePlainCaretIsATwoPointBlackBarThatBlinks) {
     KGFontLayout* layout = field->label()->fontLayout();
     KFRect last = layout->rectForRange(KFMakeRange(2, 1));
     KFRect caret = caretFrame();
-    EXPECT_EQ(caret.origin.x, 20 + 4 + last.origin.x + last.size.width) << "at the last character's right edge";
+    EXPECT_EQ(caret.origin.x, 20 + 4 + last.origin.x + last.size.width)
+        << "at the last character's right edge";
     EXPECT_EQ(caret.size.width, 2);
     EXPECT_EQ(caret.size.height, last.size.height);
     drawAt(1000.25);
@@ -399,7 +398,8 @@ TEST_F(KUTextFieldDrawingTest, ThePlainCaretIsATwoPointBlackBarThatBlinks) {
     EXPECT_TRUE(rectIs(x, y, 2, int(caret.size.height), Rgba{0, 0, 0, 255}));
     EXPECT_EQ(readPixel(x + 2, y + 1), (Rgba{255, 255, 255, 255})) << "the label is white while editing";
     drawAt(1000.75);
-    EXPECT_TRUE(rectIs(x, y, 2, int(caret.size.height), Rgba{255, 255, 255, 255})) << "hidden after half a second";
+    EXPECT_TRUE(rectIs(x, y, 2, int(caret.size.height), Rgba{255, 255, 255, 255}))
+        << "hidden after half a second";
     drawAt(1001.5);
     EXPECT_TRUE(rectIs(x, y, 2, int(caret.size.height), Rgba{0, 0, 0, 255}));
 }
