@@ -241,6 +241,11 @@ void KUAlertView::rebuildButtons() {
             isCancel ? mCancelButtonTitle
                      : *static_cast<KFString*>(mOtherButtonTitles.objectAtIndex(u32(i - others)));
         styleButton(button, title, i, isCancel, font);
+        button->setHidden(false);
+    }
+    // The matrix keeps the cells of a longer row it once had: they must not show.
+    for (u32 i = u32(total); KUView* stale = mButtonMatrix->cellAtIndex(i); i++) {
+        stale->setHidden(true);
     }
 }
 

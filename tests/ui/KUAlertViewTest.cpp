@@ -110,6 +110,10 @@ TEST_F(KUAlertViewTest, ButtonsAreNumberedFromTheCancelButtonAndTaggedWithTheirI
     single->addButtonWithTitle("More");
     EXPECT_EQ(single->buttonCount(), 2);
     EXPECT_EQ(single->buttonAtIndex(1)->tag(), 1);
+    KUView* second = single->buttonAtIndex(1);
+    single->setOtherButtonTitles(nullptr);
+    EXPECT_EQ(single->buttonCount(), 0);
+    EXPECT_TRUE(second->isHidden()) << "a button no longer in the row does not show";
     single->release();
 }
 
