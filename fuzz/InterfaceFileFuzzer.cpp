@@ -24,6 +24,7 @@
 #include "ui/KUSwitch.h"
 #include "ui/KUTableCell.h"
 #include "ui/KUTableView.h"
+#include "ui/KUTextField.h"
 #include "ui/KUView.h"
 #include "ui/KUViewClassRegistry.h"
 #include "ui/KUWindow.h"
@@ -62,6 +63,7 @@ void registerClasses() {
         registerViewClass("KUScrollView", viewClassCreator<KUScrollView>);
         registerViewClass("KUTableCell", viewClassCreator<KUTableCell>);
         registerViewClass("KUTableView", viewClassCreator<KUTableView>);
+        registerViewClass("KUTextField", viewClassCreator<KUTextField>);
     }
 }
 // State names and their durations, next states and objectIDs, in name order.

@@ -16,7 +16,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release 
 
 fixtures=tests/fixtures/foundation/plists
 declare -A seeds=(
-  [fuzzInterfaceFile]="tests/fixtures/ui/interfaces/*.kinterface"
+  [fuzzInterfaceFile]="tests/fixtures/ui/interfaces/*.kinterface tests/fixtures/ui/alert*/*.kinterface"
   [fuzzXMLPropertyList]="$fixtures/*.xml.plist"
   [fuzzBinaryPropertyList]="$fixtures/*.plist $fixtures/*.kbundle"
   [fuzzJSONPropertyList]="$fixtures/*.json"

@@ -180,7 +180,17 @@ KFDictionary KULabel::stateDictionary() const {
 
 // Properties. Each change that alters the picture drops the rendering and asks for display.
 
+// The kept font layout describes the old text: dropped at once, so that a caret placed before
+// the next display measures the new one.
+void KULabel::dropFontLayout() {
+    if (mFontLayout) {
+        mFontLayout->release();
+        mFontLayout = nullptr;
+    }
+}
+
 void KULabel::discardAndRedisplay() {
+    dropFontLayout();
     resetTextRendering();
     setNeedsDisplay();
 }
@@ -211,6 +221,7 @@ void KULabel::setFont(KGFont* font) {
         return;
     }
     mFont = font;
+    dropFontLayout();
     setNeedsDisplay();
 }
 
@@ -376,10 +387,7 @@ void KULabel::resetTextRendering() {
 }
 
 void KULabel::displayRect(KFRect) {
-    if (mFontLayout) {
-        mFontLayout->release();
-        mFontLayout = nullptr;
-    }
+    dropFontLayout();
     removeAllImages();
     KFSize own = size();
     if (!mFont || mDisplayedText.length() == 0 || !(own.width > 0.0f) || !(own.height > 0.0f)) {

@@ -94,6 +94,7 @@ private:
     void initializeLabel();
     void updateDisplayedText();
     void discardAndRedisplay();
+    void dropFontLayout();
     void freePixelBuffer();
     KFSize layoutBox();
     bool renderRevealedLetters();

@@ -121,6 +121,12 @@ void KUResponder::keySequenceTyped(KFObject* origin, const KFArray& sequence) {
     }
 }
 
+void KUResponder::cancelOperation(KFObject* origin) {
+    if (KUResponder* next = nextResponder()) {
+        next->cancelOperation(origin);
+    }
+}
+
 void KUResponder::copyToClipboard(KFObject* origin) {
     if (KUResponder* next = nextResponder()) {
         next->copyToClipboard(origin);

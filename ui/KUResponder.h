@@ -41,6 +41,8 @@ public:
     virtual void keyDown(u32 keyCode, u32 modifierFlags);
     virtual void keyUp(u32 keyCode, u32 modifierFlags);
     virtual void keySequenceTyped(KFObject* origin, const KFArray& sequence);
+    // Ends an edit without keeping its changes (a text field puts its committed text back).
+    virtual void cancelOperation(KFObject* origin);
     virtual void copyToClipboard(KFObject* origin);
     virtual void cutToClipboard(KFObject* origin);
 

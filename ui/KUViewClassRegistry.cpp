@@ -17,6 +17,7 @@
 #include "ui/KUSwitch.h"
 #include "ui/KUTableCell.h"
 #include "ui/KUTableView.h"
+#include "ui/KUTextField.h"
 #include "ui/KUView.h"
 
 namespace {
@@ -53,6 +54,7 @@ KFDictionary* viewClassRegistry() {
         storeCreator(classes, "KUScrollView", viewClassCreator<KUScrollView>);
         storeCreator(classes, "KUTableCell", viewClassCreator<KUTableCell>);
         storeCreator(classes, "KUTableView", viewClassCreator<KUTableView>);
+        storeCreator(classes, "KUTextField", viewClassCreator<KUTextField>);
         return classes;
     }();
     return registry;

@@ -133,6 +133,18 @@ inline std::string fixturePath(const char* relative) {
     return std::string(KVX_FIXTURE_DIR) + "/ui/" + relative;
 }
 
+// No first responder, no screens, the input state as at start.
+inline void settleInterfaceState() {
+    KFSettings::sharedSettings()->removeObjectForKey("actionKeyMappings");
+    if (firstResponder()) {
+        // Falls back to the main window: with no screen registered there is none.
+        removeAllScreens();
+        makeFirstResponder(nullptr);
+    }
+    removeAllScreens();
+    resetInputState();
+}
+
 class UITest : public ::testing::Test {
 protected:
     // Search paths for the test, first match wins; the previous ones come back afterwards.
@@ -167,17 +179,7 @@ protected:
     // What a test's files keep in shared caches, loaded before the live-object baseline.
     virtual void warm() {}
 
-    // No first responder, no screens, the input state as at start.
-    static void settle() {
-        KFSettings::sharedSettings()->removeObjectForKey("actionKeyMappings");
-        if (firstResponder()) {
-            // Falls back to the main window: with no screen registered there is none.
-            removeAllScreens();
-            makeFirstResponder(nullptr);
-        }
-        removeAllScreens();
-        resetInputState();
-    }
+    static void settle() { settleInterfaceState(); }
 
     static void press(u32 code, u32 bits = 0) { handleKeyDown(code, bits, 0); }
     static void tap(u32 code, u32 bits = 0) {

@@ -1,0 +1,543 @@
+#include "ui/KUAlertView.h"
+
+#include <cmath>
+
+#include "foundation/KFDictionary.h"
+#include "foundation/KFEnvironment.h"
+#include "foundation/KFPropertyList.h"
+#include "graphics/KGFont.h"
+#include "graphics/KGTexture.h"
+#include "ui/KUAlertViewDelegate.h"
+#include "ui/KUButton.h"
+#include "ui/KUImageView.h"
+#include "ui/KUInputActions.h"
+#include "ui/KULabel.h"
+#include "ui/KUMatrixView.h"
+#include "ui/KUTextField.h"
+#include "ui/KUViewController.h"
+#include "ui/KUWindow.h"
+
+namespace {
+const float kButtonHeight = 44.0f;
+const float kFadeSeconds = 0.5f;
+// The box rises into place from this far below the centre while it fades in.
+const float kRiseDistance = 20.0f;
+const float kUnlimitedHeight = 2147483648.0f;
+const char* const kAlphaState = "_KUView_alpha";
+
+// Read once per process; a failed read is not tried again, and the dictionary serves every
+// later alert.
+KFDictionary* alertInterface() {
+    static bool tried = false;
+    static KFDictionary* interface = nullptr;
+    if (!tried) {
+        tried = true;
+        KFString path = KFEnvironment::sharedEnvironment()->pathForResource("KUAlertView.kinterface");
+        interface = path.isNull() ? nullptr : dictionaryWithPropertyListFile(path, true);
+    }
+    return interface;
+}
+
+// The alert's images are drawn for stretch insets of 8.
+KGTexture* stretchableImage(const char* name) {
+    KGTexture* texture = KGTexture::textureNamed(name);
+    if (texture) {
+        texture->setResizeRegion(8, 8, 8, 8);
+    }
+    return texture;
+}
+} // namespace
+
+KUAlertView::KUAlertView(const KFString& title, const KFString& message, KUAlertViewDelegate* delegate,
+                         const KFString& cancelButtonTitle, const KFString& otherButtonTitle,
+                         bool showsTextField) {
+    build(title, message, delegate, cancelButtonTitle, showsTextField);
+    if (!otherButtonTitle.isNull() && otherButtonTitle.length() > 0) {
+        KFArray titles;
+        KFString* copy = new KFString(otherButtonTitle);
+        titles.addObject(copy);
+        copy->release();
+        setOtherButtonTitles(&titles);
+    }
+}
+
+KUAlertView::KUAlertView(const KFString& title, const KFString& message, KUAlertViewDelegate* delegate,
+                         const KFString& cancelButtonTitle, KFArray* otherButtonTitles, bool showsTextField) {
+    build(title, message, delegate, cancelButtonTitle, showsTextField);
+    if (otherButtonTitles) {
+        setOtherButtonTitles(otherButtonTitles);
+    }
+}
+
+void KUAlertView::build(const KFString& title, const KFString& message, KUAlertViewDelegate* delegate,
+                        const KFString& cancelButtonTitle, bool showsTextField) {
+    mContentView = nullptr;
+    mBackgroundView = nullptr;
+    mBackgroundImageView = nullptr;
+    mTitleLabel = nullptr;
+    mMessageLabel = nullptr;
+    mExtraView = nullptr;
+    mTextField = nullptr;
+    mButtonMatrix = nullptr;
+    mShowsTextField = showsTextField;
+    mContentSize = KFMakeSize(0, 0);
+    mButtonFont = nullptr;
+    mHighlightedTitleColor = KFMakeColor(1, 1, 1, 1);
+    mNormalTitleColor = KFMakeColor(1, 1, 1, 1);
+    mSelectedTitleColor = KFMakeColor(0.976f, 0.686f, 0.078f, 1);
+    mHorizontalMargin = 8;
+    mTopMargin = 8;
+    mButtonSpacing = 8;
+    mVerticalSpacing = 8;
+    mDelegate = nullptr;
+    mDismissed = false;
+    mButtonIndex = -1;
+    KFDictionary* interface = alertInterface();
+    KFObject* viewState = interface ? interface->objectForKey("view") : nullptr;
+    if (viewState && viewState->objectType() == KFObjectTypeDictionary) {
+        restoreState(static_cast<KFDictionary*>(viewState));
+    }
+    // Built in code: the alert itself is the dimming layer over the whole window.
+    if (subviews().count() == 0) {
+        setAutoresizingMask(KUAutoresizingFlexibleWidth | KUAutoresizingFlexibleHeight);
+        setBackgroundColor(0, 0, 0, 0.25f);
+    }
+    findOrMakeParts();
+    mButtonMatrix->setNumberOfColumns(1);
+    mButtonMatrix->setNumberOfRows(1);
+    mButtonMatrix->setCellClassName("KUButton");
+    if (KUWindow* mainWindow = windowForScreen(nullptr)) {
+        setSize(mainWindow->size().width, mainWindow->size().height);
+    }
+    setUserInputEnabled(false);
+    mTitleLabel->setText(title);
+    setMessage(message);
+    mDelegate = delegate;
+    mCancelButtonTitle = cancelButtonTitle.isNull() ? KFString("") : cancelButtonTitle;
+    rebuildButtons();
+}
+
+KFString KUAlertView::className() const {
+    return "KUAlertView";
+}
+
+// The parts. A view of the file with the right objectID but of another class does not count:
+// the part is made in code beside it.
+
+template <typename View> View* KUAlertView::findPart(const char* objectID) {
+    View* found = dynamic_cast<View*>(viewWithObjectID(objectID));
+    return found == static_cast<KUView*>(this) ? nullptr : found;
+}
+
+void KUAlertView::findOrMakeParts() {
+    mContentView = findPart<KUView>("contentView");
+    if (mContentView) {
+        mContentSize = mContentView->size();
+    } else {
+        mContentView = new KUView();
+        mContentView->setName("contentView");
+        mContentView->setBackgroundColor(0, 0, 0, 1);
+        mContentView->setAnchor(0.5f, 0.5f);
+        addSubview(mContentView);
+        mContentView->release();
+    }
+    findOrMakeBackground();
+    mTitleLabel = findOrMakeLabel("titleLabel", "Helvetica-Bold", 16);
+    mMessageLabel = findOrMakeLabel("messageLabel", "Helvetica", 14);
+    mExtraView = findPart<KUView>("extraView");
+    if (!mExtraView) {
+        mExtraView = new KUView();
+        mContentView->addSubview(mExtraView);
+        mExtraView->release();
+    }
+    mTextField = findPart<KUTextField>("inputTextField");
+    if (!mTextField) {
+        mTextField = new KUTextField();
+        mContentView->addSubview(mTextField);
+        mTextField->release();
+    }
+    mButtonMatrix = findPart<KUMatrixView>("buttonMatrixView");
+    if (!mButtonMatrix) {
+        mButtonMatrix = new KUMatrixView();
+        mContentView->addSubview(mButtonMatrix);
+        mButtonMatrix->release();
+    }
+    KUView* parts[] = {mBackgroundView, mBackgroundImageView, mTitleLabel,  mMessageLabel,
+                       mExtraView,      mTextField,           mButtonMatrix};
+    for (KUView* part : parts) {
+        if (part) {
+            part->setAutoresizingMask(0);
+        }
+    }
+    if (mBackgroundImageView && mBackgroundImageView != mBackgroundView) {
+        mBackgroundImageView->setAutoresizingMask(KUAutoresizingFlexibleWidth | KUAutoresizingFlexibleHeight);
+    }
+}
+
+void KUAlertView::findOrMakeBackground() {
+    mBackgroundView = findPart<KUView>("backgroundView");
+    mBackgroundImageView = findPart<KUImageView>("backgroundImageView");
+    if (mBackgroundView || mBackgroundImageView) {
+        if (!mBackgroundView) {
+            mBackgroundView = mBackgroundImageView;
+        }
+        return;
+    }
+    // Sized after construction, so that its content size is set and the image inside follows
+    // its later sizes.
+    mBackgroundView = new KUView();
+    mBackgroundView->setSize(320, 320);
+    mBackgroundView->setBackgroundColor(0, 0, 0, 0);
+    mContentView->addSubview(mBackgroundView);
+    mBackgroundView->release();
+    mBackgroundImageView = new KUImageView(0, 0, 320, 320);
+    mBackgroundImageView->setImage(stretchableImage("KUAlertViewBackground.png"));
+    mBackgroundView->addSubview(mBackgroundImageView);
+    mBackgroundImageView->release();
+}
+
+KULabel* KUAlertView::findOrMakeLabel(const char* objectID, const char* fontName, float fontSize) {
+    if (KULabel* found = findPart<KULabel>(objectID)) {
+        return found;
+    }
+    KULabel* label = new KULabel();
+    label->setFont(KGFont::fontNamed(fontName, fontSize));
+    label->setTextColor(1, 1, 1, 1);
+    label->setTextAlignment(0x11);
+    label->setShadowColor(0, 0, 0, 0.5f);
+    label->setShadowOffset(0, 1);
+    mContentView->addSubview(label);
+    label->release();
+    return label;
+}
+
+// Buttons.
+
+int KUAlertView::buttonCount() const {
+    return int(mOtherButtonTitles.count()) + (hasCancelButton() ? 1 : 0);
+}
+
+KUButton* KUAlertView::buttonAtIndex(int index) {
+    if (index < 0 || index >= buttonCount()) {
+        return nullptr;
+    }
+    return dynamic_cast<KUButton*>(mButtonMatrix->cellAtIndex(u32(index)));
+}
+
+void KUAlertView::rebuildButtons() {
+    int total = buttonCount();
+    mButtonMatrix->setNumberOfColumns(total);
+    mButtonMatrix->setNumberOfRows(total > 0 ? 1 : 0);
+    mButtonMatrix->setCellSpacing(8, 8);
+    KGFont* font = mButtonFont ? mButtonFont : mMessageLabel->font();
+    int others = hasCancelButton() ? 1 : 0;
+    for (int i = 0; i < total; i++) {
+        KUButton* button = buttonAtIndex(i);
+        if (!button) {
+            continue;
+        }
+        bool isCancel = i < others;
+        const KFString& title =
+            isCancel ? mCancelButtonTitle
+                     : *static_cast<KFString*>(mOtherButtonTitles.objectAtIndex(u32(i - others)));
+        styleButton(button, title, i, isCancel, font);
+        button->setHidden(false);
+    }
+    // The matrix keeps the cells of a longer row it once had: they must not show.
+    for (u32 i = u32(total); KUView* stale = mButtonMatrix->cellAtIndex(i); i++) {
+        stale->setHidden(true);
+    }
+}
+
+// The cancel button shows its own image when selected; the others show the highlighted one.
+void KUAlertView::styleButton(KUButton* button, const KFString& title, int index, bool isCancel,
+                              KGFont* font) {
+    KGTexture* normal = stretchableImage("KUAlertViewButtonNormal.png");
+    KGTexture* highlighted = stretchableImage("KUAlertViewButtonHighlighted.png");
+    KGTexture* selected = isCancel ? stretchableImage("KUAlertViewButtonSelected.png") : highlighted;
+    button->setTitle(title, KUControlStateNormal);
+    button->setBackgroundImage(normal, KUControlStateNormal);
+    button->setBackgroundImage(highlighted, KUControlStateHighlighted);
+    button->setBackgroundImage(selected, KUControlStateSelected);
+    button->setTitleFont(font, KUControlStateNormal);
+    button->setTitleColor(mNormalTitleColor, KUControlStateNormal);
+    button->setTitleColor(mHighlightedTitleColor, KUControlStateHighlighted);
+    button->setTitleColor(mSelectedTitleColor, KUControlStateSelected);
+    button->setShadowColor(KFMakeColor(0, 0, 0, 0.5f), KUControlStateNormal);
+    button->setShadowOffset(KFMakeSize(0, 1), KUControlStateNormal);
+    button->setTag(index);
+}
+
+void KUAlertView::setMessage(const KFString& message) {
+    mMessageLabel->setText(message);
+    KFSize current = mMessageLabel->size();
+    KFSize fits = mMessageLabel->sizeThatFits(KFMakeSize(current.width, kUnlimitedHeight));
+    if (fits.height != current.height) {
+        setNeedsLayout();
+    }
+}
+
+void KUAlertView::setOtherButtonTitles(KFArray* titles) {
+    mOtherButtonTitles.removeAllObjects();
+    for (u32 i = 0; titles && i < titles->count(); i++) {
+        KFObject* title = titles->objectAtIndex(i);
+        if (title && title->objectType() == KFObjectTypeString) {
+            mOtherButtonTitles.addObject(title);
+        }
+    }
+    rebuildButtons();
+    setNeedsLayout();
+}
+
+void KUAlertView::addButtonWithTitle(const KFString& title) {
+    KFString* copy = new KFString(title);
+    mOtherButtonTitles.addObject(copy);
+    copy->release();
+    rebuildButtons();
+}
+
+int KUAlertView::cancelButtonIndex() const {
+    return hasCancelButton() ? 0 : -1;
+}
+
+bool KUAlertView::hasCancelButton() const {
+    return mCancelButtonTitle.length() > 0;
+}
+
+void KUAlertView::setSelectedButtonIndex(int index) {
+    for (int i = 0; i < buttonCount(); i++) {
+        if (KUButton* button = buttonAtIndex(i)) {
+            button->setSelected(button->tag() == index);
+        }
+    }
+}
+
+int KUAlertView::selectedButtonIndex() {
+    for (int i = 0; i < buttonCount(); i++) {
+        KUButton* button = buttonAtIndex(i);
+        if (button && button->isSelected()) {
+            return button->tag();
+        }
+    }
+    return -1;
+}
+
+// Layout, in the content view's coordinates.
+
+void KUAlertView::placeBelow(KUView* view, float innerWidth, float& y) {
+    KFSize own = view->size();
+    view->setAnchor(0, 0);
+    view->setOrigin(mHorizontalMargin + std::floor((innerWidth - own.width) / 2), y);
+    if (own.height != 0) {
+        y += own.height + mVerticalSpacing;
+    }
+}
+
+// Without buttons the matrix takes no room (a row count of 0 would give it a negative height
+// and cells of infinite width).
+void KUAlertView::layoutButtonMatrix(float innerWidth, float& y) {
+    s32 rows = mButtonMatrix->numberOfRows();
+    s32 columns = mButtonMatrix->numberOfColumns();
+    if (rows <= 0 || columns <= 0) {
+        mButtonMatrix->setSize(innerWidth, 0);
+        mButtonMatrix->setHidden(true);
+        placeBelow(mButtonMatrix, innerWidth, y);
+        return;
+    }
+    KFPoint spacing = mButtonMatrix->cellSpacing();
+    float height = float(rows) * kButtonHeight + float(rows - 1) * spacing.y;
+    mButtonMatrix->setCellSize((innerWidth - float(columns - 1) * spacing.x) / float(columns), kButtonHeight);
+    mButtonMatrix->setSize(innerWidth, height);
+    mButtonMatrix->setHidden(false);
+    placeBelow(mButtonMatrix, innerWidth, y);
+}
+
+void KUAlertView::layoutSubviews() {
+    KUView::layoutSubviews();
+    KFSize box = mContentSize.width != 0 ? mContentSize : size();
+    float w = box.width - 2 * mHorizontalMargin;
+    float y = mTopMargin;
+    for (KULabel* label : {mTitleLabel, mMessageLabel}) {
+        KFSize fits = label->sizeThatFits(KFMakeSize(w, kUnlimitedHeight));
+        label->setSize(fits.width, fits.height);
+        placeBelow(label, w, y);
+    }
+    placeBelow(mExtraView, w, y);
+    mTextField->setHidden(!mShowsTextField);
+    if (mShowsTextField) {
+        mTextField->setSize(w, mTextField->size().height);
+        placeBelow(mTextField, w, y);
+    }
+    layoutButtonMatrix(w, y);
+    mContentView->setOrigin(box.width / 2, box.height / 2);
+    mContentView->setSize(box.width, mTopMargin + y);
+    mBackgroundView->setSize(box.width, mTopMargin + y);
+}
+
+// Showing.
+
+void KUAlertView::show(bool animated, KUWindow* window) {
+    if (!window) {
+        window = focusWindow();
+    }
+    if (!window) {
+        return;
+    }
+    retain();
+    window->addSubview(this);
+    setSize(window->size().width, window->size().height);
+    setNeedsLayout();
+    layoutIfNeeded();
+    if (mDelegate) {
+        mDelegate->willPresentAlertView(this, animated);
+    }
+    makeFirstResponder(this);
+    KFSize windowSize = window->size();
+    KUView* box = mContentView->superview() ? mContentView->superview() : this;
+    KFPoint centre =
+        box->convertPointFromView(KFMakePoint(windowSize.width / 2, windowSize.height / 2), window);
+    if (animated) {
+        setAlpha(0);
+        animateAlpha(1, kFadeSeconds, 0, easingEaseInOut, this);
+        mContentView->setOrigin(centre.x, centre.y + kRiseDistance);
+        mContentView->animateOrigin(centre.x, centre.y, kFadeSeconds, 0, easingEaseInOut, nullptr);
+    } else {
+        setAlpha(1);
+        setUserInputEnabled(true);
+        mContentView->setOrigin(centre.x, centre.y);
+        if (mDelegate) {
+            mDelegate->didPresentAlertView(this, false);
+        }
+    }
+    release();
+}
+
+void KUAlertView::animatorDidFinishState(KUAnimator* animator, const KFString& stateName, bool finished,
+                                         KFObject* userInfo) {
+    KUView::animatorDidFinishState(animator, stateName, finished, userInfo);
+    if (userInfo != this || !stateName.isEqualToString(KFString(kAlphaState))) {
+        return;
+    }
+    if (alpha() >= 1.0f && !mDismissed) {
+        setUserInputEnabled(true);
+        if (mDelegate) {
+            mDelegate->didPresentAlertView(this, true);
+        }
+    } else if (alpha() <= 0.0f && mDismissed) {
+        finishDismissal(true);
+    }
+}
+
+// Focus and input.
+
+bool KUAlertView::acceptsFirstResponder() const {
+    return true;
+}
+
+bool KUAlertView::becomeFirstResponder() {
+    int selected = selectedButtonIndex();
+    KUButton* button = buttonAtIndex(selected >= 0 ? selected : 0);
+    if (!button) {
+        return true;
+    }
+    makeFirstResponder(button);
+    return false;
+}
+
+void KUAlertView::performAction(KFObject* sender, u32 controlEvents) {
+    KUButton* button = dynamic_cast<KUButton*>(sender);
+    if (controlEvents == KUControlEventPerformAction && button && button->superview() == mButtonMatrix) {
+        chooseButton(button->tag());
+    } else if (controlEvents == KUControlEventValueChanged && sender == mTextField &&
+               mOtherButtonTitles.count() == 1) {
+        chooseButton(hasCancelButton() ? 1 : 0);
+    }
+}
+
+void KUAlertView::keyDown(u32 keyCode, u32) {
+    if (isNegativeAction(keyCode, true)) {
+        retain();
+        beginAnimatedDismissal(cancelButtonIndex());
+        release();
+    }
+}
+
+void KUAlertView::keyUp(u32, u32) {}
+
+void KUAlertView::update(float elapsed) {
+    retain();
+    KUView::update(elapsed);
+    KUWindow* own = window();
+    if (!mDismissed && own && own->alertView() == this && !containsFirstResponder()) {
+        makeFirstResponder(this);
+    }
+    release();
+}
+
+// Dismissal.
+
+// A press while the alert already fades out is still reported, but changes nothing else.
+void KUAlertView::chooseButton(int index) {
+    retain();
+    if (mDelegate) {
+        mDelegate->clickedButtonAtIndex(this, index);
+    }
+    beginAnimatedDismissal(index);
+    release();
+}
+
+void KUAlertView::beginAnimatedDismissal(int index) {
+    if (mDismissed) {
+        return;
+    }
+    mDismissed = true;
+    mButtonIndex = index;
+    if (mDelegate) {
+        mDelegate->willDismissWithButtonIndex(this, index);
+        mDelegate->willDismissAlertView(this, true);
+    }
+    animateAlpha(0, kFadeSeconds, 0, easingEaseInOut, this);
+}
+
+// An animated dismissal without duration or delay would set the alpha at once and tell no
+// listener, leaving the alert up for ever: it finishes at once instead.
+void KUAlertView::dismissWithButtonIndex(int index, bool animated, float duration, float delay) {
+    if (mDismissed) {
+        return;
+    }
+    retain();
+    mDismissed = true;
+    mButtonIndex = index;
+    if (mDelegate) {
+        mDelegate->willDismissWithButtonIndex(this, index);
+        mDelegate->willDismissAlertView(this, animated);
+    }
+    if (animated && (duration > 0 || delay > 0)) {
+        animateAlpha(0, duration, delay, easingEaseInOut, this);
+    } else {
+        setAlpha(0);
+        finishDismissal(animated);
+    }
+    release();
+}
+
+void KUAlertView::finishDismissal(bool animated) {
+    retain();
+    KUWindow* own = window();
+    if (mDelegate) {
+        mDelegate->didDismissAlertView(this, animated);
+        mDelegate->didDismissWithButtonIndex(this, mButtonIndex);
+    }
+    removeFromSuperview();
+    // The chain from a button up to the alert outlives the alert's removal.
+    if (own && containsFirstResponder()) {
+        if (KUAlertView* next = own->alertView()) {
+            makeFirstResponder(next);
+        } else if (KUViewController* root = own->rootViewController(true)) {
+            makeFirstResponder(root);
+        }
+    }
+    release();
+}
+
+KUAlertView::~KUAlertView() {}
