@@ -54,6 +54,7 @@ class KUNavigationControllerTest : public ViewControllerTest {
 protected:
     void warm() override {
         ViewControllerTest::warm();
+        useSearchPaths({fixturePath("interfaces"), std::string(KVX_SOURCE_DIR) + "/resources"});
         // The bar's images and fonts live in shared caches.
         KUNavigationController* navigation = new KUNavigationController();
         navigation->setNavigationBarVisible(true, false);
