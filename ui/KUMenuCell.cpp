@@ -218,7 +218,13 @@ KFSize KUMenuCell::sizeForItem(bool checkMarkHidden, KUView* itemView, u32 keyCo
     if (isSeparator(itemView)) {
         return KFMakeSize(itemView->size().width, kSeparatorHeight);
     }
-    KFSize fitted = itemView->sizeThatFits(KFMakeSize(kUnlimited, kUnlimited));
+    KFSize box = KFMakeSize(kUnlimited, kUnlimited);
+    KFSize fitted = itemView->sizeThatFits(box);
+    // A view that does not size itself to its content answers the box it was given: its own
+    // size is what it needs.
+    if (fitted.width == box.width && fitted.height == box.height) {
+        fitted = itemView->size();
+    }
     float width = fitted.width + 2 * kContentIndent;
     float height = std::max(fitted.height, 0.0f);
     if (hasShortcut(keyCode, modifierFlags)) {
