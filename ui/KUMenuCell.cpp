@@ -30,6 +30,8 @@ KUMenuCell::KUMenuCell(const KFString& reuseIdentifier, KUTableView* tableView)
     setBackgroundColor(0, 0, 0, 0);
     KFSize size = KUView::size();
     mMenuContentView = new KUView(0, 0, size.width, size.height);
+    // With a content size the item view follows the content view's size.
+    mMenuContentView->setContentSize(size.width, size.height);
     mMenuContentView->setBackgroundColor(0, 0, 0, 0);
     addSubview(mMenuContentView);
     mMenuContentView->release();

@@ -62,12 +62,18 @@ void KUNavigationController::viewDidLoad() {
     KUView* root = view();
     root->setName(KFString::stringWithFormat("KUNavigationView(%p)", static_cast<void*>(root)));
     root->setBackgroundColor(0, 0, 0, 0);
+    KFSize size = root->size();
+    // A view made with a frame has no content size yet, and without one its subviews would not
+    // follow it when it is resized.
+    if (root->contentSize().width * root->contentSize().height == 0) {
+        root->setContentSize(size.width, size.height);
+    }
     mContentView = root->viewWithObjectID(kContentViewID);
     if (mContentView && mContentView != root) {
         return;
     }
-    KFSize size = root->size();
     mContentView = new KUView(0, 0, size.width, size.height);
+    mContentView->setContentSize(size.width, size.height);
     mContentView->setName("KUNavigationViewContentView");
     mContentView->setBackgroundColor(0, 0, 0, 0);
     mContentView->setAutoresizingMask(kFillsSuperview);

@@ -103,6 +103,8 @@ KUPopoverController::KUPopoverController(KUViewController* contentViewController
 
     KUView* root = view();
     mBackgroundView = new KUView(0, 0, float(renderWidth()), float(renderHeight()));
+    // With a content size the shadow and the border follow the panel's size.
+    mBackgroundView->setContentSize(float(renderWidth()), float(renderHeight()));
     mBackgroundView->setBackgroundColor(0, 0, 0, 0);
     mBackgroundView->setUserInputEnabled(true);
     root->addSubview(mBackgroundView);
@@ -134,6 +136,7 @@ KFString KUPopoverController::className() const {
 
 void KUPopoverController::loadView() {
     KUView* root = new KUView(0, 0, float(renderWidth()), float(renderHeight()));
+    root->setContentSize(float(renderWidth()), float(renderHeight()));
     root->setBackgroundColor(0, 0, 0, 0);
     setView(root);
     root->release();
