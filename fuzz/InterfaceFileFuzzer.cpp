@@ -12,6 +12,7 @@
 #include "ui/KUAnimationState.h"
 #include "ui/KUAnimator.h"
 #include "ui/KUButton.h"
+#include "ui/KUDropDown.h"
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"
 #include "ui/KUMatrixView.h"
@@ -59,6 +60,7 @@ void registerClasses() {
         registerViewClass("KUSwitch", viewClassCreator<KUSwitch>);
         registerViewClass("KURotaryView", viewClassCreator<KURotaryView>);
         registerViewClass("KUButton", viewClassCreator<KUButton>);
+        registerViewClass("KUDropDown", viewClassCreator<KUDropDown>);
         registerViewClass("KUMatrixView", viewClassCreator<KUMatrixView>);
         registerViewClass("KUScrollView", viewClassCreator<KUScrollView>);
         registerViewClass("KUTableCell", viewClassCreator<KUTableCell>);

@@ -8,6 +8,16 @@
   KUAlertViewBackground.png      24 x 24, the alert's dark translucent box with a light frame
   KUAlertViewButton{Normal,Highlighted,Selected}.png
                                  24 x 24 rounded buttons: slate, lighter slate, dark red
+  KUNavigationBar.png            8 x 40, the navigation bar, stretched sideways
+  KUNavigationBarBackButton*.png 64 x 40, the back button, plain and touched
+  KUPopoverBorder.png            32 x 32, the popover panel: a 10-point frame around a pale,
+                                 see-through middle (the panel's insets are 10 on each side)
+  KUPopoverShadow.png            64 x 64, a soft shadow fading over its 24-point edges
+  KUPopoverArrow*.png            24 x 12 (up, down) and 12 x 24 (left, right), the tip on the
+                                 edge that points at the anchor
+  KUMenu.png                     16 x 16, the background of a menu laid out in a row
+  KUMenuItemChecked.png          16 x 16, a check mark
+  KUMenuItemUnchecked.png        16 x 16, nothing to show: clear
 
 The bars are stretched between their 4-point end caps, so only the caps carry shape; the
 boxes are drawn for stretch insets of 4 (text fields) and 8 (alert parts), so only their
@@ -58,6 +68,43 @@ def rounded_box(size, radius, frame, frame_width, fill_top, fill_bottom):
     return rows
 
 
+NAVIGATION_BAR = (40, 60, 110, 255)
+NAVIGATION_BAR_EDGE = (20, 30, 60, 255)
+BACK_BUTTON = (70, 96, 160, 255)
+BACK_BUTTON_TOUCHED = (120, 150, 220, 255)
+PANEL_FRAME = (236, 236, 240, 255)
+PANEL_OUTLINE = (60, 60, 70, 255)
+PANEL_MIDDLE = (255, 255, 255, 64)
+PANEL_INSET = 10
+SHADOW_SIZE = 64
+SHADOW_INSET = 24
+SHADOW_ALPHA = 96
+CHECK_MARK = (20, 110, 40, 255)
+CLEAR = (0, 0, 0, 0)
+
+
+def navigation_bar():
+    """Flat blue with a darker last row, so the bar's lower edge shows."""
+    return [[NAVIGATION_BAR_EDGE if y == 39 else NAVIGATION_BAR for _ in range(8)] for y in range(40)]
+
+
+def back_button(fill):
+    """A box whose left side narrows to a point, like a step back."""
+    rows = []
+    for y in range(40):
+        row = []
+        for x in range(64):
+            taper = abs(y - 19.5) // 2  # 0 in the middle, 9 at the top and bottom rows
+            if y < 4 or y > 35 or x < 2 + taper or x > 61:
+                row.append(CLEAR)
+            elif x < 4 + taper or x > 59 or y < 6 or y > 33:
+                row.append(NAVIGATION_BAR_EDGE)
+            else:
+                row.append(fill)
+        rows.append(row)
+    return rows
+
+
 BOXES = [
     ('KUTextFieldNormal.png', 16, 3, (120, 120, 128, 255), 1, (236, 236, 240, 255), (255, 255, 255, 255)),
     ('KUTextFieldHighlighted.png', 16, 3, (249, 175, 20, 255), 2, (236, 236, 240, 255), (255, 255, 255, 255)),
@@ -68,9 +115,101 @@ BOXES = [
     ('KUAlertViewButtonSelected.png', 24, 6, (230, 150, 140, 255), 2, (130, 50, 48, 255), (84, 28, 28, 255)),
 ]
 
+def popover_border():
+    """The 10-point frame, outlined outside, around a pale middle that lets the backdrop show."""
+    size = 32
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            edge = min(x, y, size - 1 - x, size - 1 - y)
+            if edge == 0 and min(x, size - 1 - x) == 0 and min(y, size - 1 - y) == 0:
+                row.append(CLEAR)
+            elif edge == 0:
+                row.append(PANEL_OUTLINE)
+            elif edge < PANEL_INSET:
+                row.append(PANEL_FRAME)
+            else:
+                row.append(PANEL_MIDDLE)
+        rows.append(row)
+    return rows
+
+
+def popover_shadow():
+    """Black whose alpha rises from nothing at the edge to its full value 24 points in."""
+    rows = []
+    for y in range(SHADOW_SIZE):
+        row = []
+        for x in range(SHADOW_SIZE):
+            edge = min(x, y, SHADOW_SIZE - 1 - x, SHADOW_SIZE - 1 - y)
+            row.append((0, 0, 0, SHADOW_ALPHA * min(edge, SHADOW_INSET) // SHADOW_INSET))
+        rows.append(row)
+    return rows
+
+
+def arrow_up():
+    """A triangle with its tip in the middle of the top row, outlined on its slanted sides."""
+    width, height = 24, 12
+    rows = []
+    for y in range(height):
+        half = y + 1  # the triangle widens by one point on each side per row
+        row = []
+        for x in range(width):
+            offset = abs(x - (width - 1) / 2)
+            if offset > half:
+                row.append(CLEAR)
+            elif offset > half - 1.5:
+                row.append(PANEL_OUTLINE)
+            else:
+                row.append(PANEL_FRAME)
+        rows.append(row)
+    return rows
+
+
+def turned(rows):
+    """The picture turned a quarter clockwise."""
+    return [list(column) for column in zip(*rows[::-1])]
+
+
+def menu_background():
+    return [[PANEL_OUTLINE if y in (0, 15) else PANEL_FRAME for _ in range(16)] for y in range(16)]
+
+
+def check_mark():
+    """A tick: a short stroke down to the right, then a long one up to the right."""
+    rows = [[CLEAR] * 16 for _ in range(16)]
+    stroke = [(x, 8 + x - 2) for x in range(2, 7)] + [(x, 12 - (x - 6)) for x in range(6, 14)]
+    for x, y in stroke:
+        for dy in (0, 1):
+            rows[y + dy][x] = CHECK_MARK
+    return rows
+
+
+def unchecked_mark():
+    return [[CLEAR] * 16 for _ in range(16)]
+
+
+PICTURES = {
+    'KUNavigationBar.png': navigation_bar,
+    'KUNavigationBarBackButtonNormal.png': lambda: back_button(BACK_BUTTON),
+    'KUNavigationBarBackButtonHighlighted.png': lambda: back_button(BACK_BUTTON_TOUCHED),
+    'KUPopoverBorder.png': popover_border,
+    'KUPopoverShadow.png': popover_shadow,
+    'KUPopoverArrowUp.png': arrow_up,
+    'KUPopoverArrowRight.png': lambda: turned(arrow_up()),
+    'KUPopoverArrowDown.png': lambda: turned(turned(arrow_up())),
+    'KUPopoverArrowLeft.png': lambda: turned(turned(turned(arrow_up()))),
+    'KUMenu.png': menu_background,
+    'KUMenuItemChecked.png': check_mark,
+    'KUMenuItemUnchecked.png': unchecked_mark,
+}
+
 
 def main():
     out = 'resources'
+    for name in sorted(PICTURES):
+        picture = PICTURES[name]()
+        write_png(os.path.join(out, name), len(picture[0]), len(picture), picture)
     horizontal = [[BAR_COLOUR + (bar_alpha(x, y),) for x in range(BAR_LENGTH)] for y in range(BAR_THICKNESS)]
     vertical = [[BAR_COLOUR + (bar_alpha(y, x),) for x in range(BAR_THICKNESS)] for y in range(BAR_LENGTH)]
     write_png(os.path.join(out, 'KUScrollViewHorizontalBar.png'), BAR_LENGTH, BAR_THICKNESS, horizontal)

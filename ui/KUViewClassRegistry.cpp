@@ -5,6 +5,7 @@
 #include "foundation/KFDictionary.h"
 #include "foundation/KFPointer.h"
 #include "ui/KUButton.h"
+#include "ui/KUDropDown.h"
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"
 #include "ui/KUMatrixView.h"
@@ -50,6 +51,7 @@ KFDictionary* viewClassRegistry() {
         storeCreator(classes, "KUSwitch", viewClassCreator<KUSwitch>);
         storeCreator(classes, "KURotaryView", viewClassCreator<KURotaryView>);
         storeCreator(classes, "KUButton", viewClassCreator<KUButton>);
+        storeCreator(classes, "KUDropDown", viewClassCreator<KUDropDown>);
         storeCreator(classes, "KUMatrixView", viewClassCreator<KUMatrixView>);
         storeCreator(classes, "KUScrollView", viewClassCreator<KUScrollView>);
         storeCreator(classes, "KUTableCell", viewClassCreator<KUTableCell>);

@@ -5,7 +5,9 @@
 #include "foundation/KFMessageDispatcher.h"
 #include "foundation/KFPropertyList.h"
 #include "ui/KUAnimator.h"
+#include "ui/KUNavigationController.h"
 #include "ui/KUObjectSnapshot.h"
+#include "ui/KUPopoverController.h"
 #include "ui/KUScreen.h"
 #include "ui/KUView.h"
 #include "ui/KUViewClassRegistry.h"
@@ -463,12 +465,22 @@ void KUViewController::setPresentationView(KUView* view) {
     mPresentationView = view;
 }
 
-// Up the presenters to the first that names a presentation view; else the topmost one's
-// window, or the top of its view's tree.
+// Up the presenters, navigation controllers and popovers to the first that names a
+// presentation view; else the topmost one's window, or the top of its view's tree.
 KUView* KUViewController::presentationView() const {
     const KUViewController* controller = this;
-    while (!controller->mPresentationView && controller->mParentViewController) {
-        controller = controller->mParentViewController;
+    while (!controller->mPresentationView) {
+        const KUViewController* above = controller->mParentViewController;
+        if (!above) {
+            above = controller->mNavigationController;
+        }
+        if (!above) {
+            above = controller->mPopoverController;
+        }
+        if (!above) {
+            break;
+        }
+        controller = above;
     }
     if (controller->mPresentationView) {
         return controller->mPresentationView;
@@ -614,6 +626,10 @@ void KUViewController::dismissAllViewControllers(bool animated) {
 void KUViewController::dismiss(bool animated) {
     if (mParentViewController) {
         mParentViewController->dismissViewController(this, animated);
+    } else if (mPopoverController) {
+        mPopoverController->dismiss(animated);
+    } else if (mNavigationController && mNavigationController->topViewController() == this) {
+        mNavigationController->popViewController(animated, nullptr);
     }
 }
 
@@ -761,6 +777,14 @@ KUNavigationController* KUViewController::navigationController() const {
 
 KUPopoverController* KUViewController::popoverController() const {
     return mPopoverController;
+}
+
+void KUViewController::setNavigationController(KUNavigationController* navigationController) {
+    mNavigationController = navigationController;
+}
+
+void KUViewController::setPopoverController(KUPopoverController* popoverController) {
+    mPopoverController = popoverController;
 }
 
 KFArray* KUViewController::childViewControllers() {

@@ -107,7 +107,8 @@ public:
     virtual void presentViewController(KUViewController* child, bool animated);
     virtual void dismissViewController(KUViewController* child, bool animated);
     virtual void dismissAllViewControllers(bool animated);
-    // Leaves whatever shows this controller.
+    // Leaves whatever shows this controller: its presenter, its popover, or the navigation
+    // stack it tops (a controller below the top stays).
     virtual void dismiss(bool animated);
     // Completes a presentation or dismissal when the overlay's state has ended.
     void animatorDidFinishState(KUAnimator* animator, const KFString& stateName, bool finished,
@@ -149,11 +150,16 @@ public:
     virtual KUViewController* parentViewController() const;
     virtual KUNavigationController* navigationController() const;
     virtual KUPopoverController* popoverController() const;
+    // Set by the navigation controller whose stack holds this controller and by the popover that
+    // shows it; neither is retained.
+    void setNavigationController(KUNavigationController* navigationController);
+    void setPopoverController(KUPopoverController* popoverController);
     // Created empty on first use; presentation order.
     virtual KFArray* childViewControllers();
     virtual KUViewController* topChildViewController() const;
-    // The view the overlays go into: set here, else a presenter's up the chain, else the
-    // topmost presenter's window or root view. Not retained.
+    // The view the overlays go into: set here, else one set up the chain of presenters,
+    // navigation controllers and popovers, else the topmost one's window or root view. Not
+    // retained.
     virtual void setPresentationView(KUView* view);
     virtual KUView* presentationView() const;
 
