@@ -120,7 +120,7 @@ int tracebackHandler(lua_State* state) {
         if (frame.name)
             lua_pushfstring(state, " in %s '%s'", *frame.namewhat ? frame.namewhat : "function", frame.name);
         else
-            lua_pushliteral(state, " in main chunk or function");
+            lua_pushliteral(state, " in ?");
         luaL_addvalue(&buffer);
     }
     luaL_pushresult(&buffer);
