@@ -46,7 +46,10 @@ void QuestLog::markQuestComplete(const KFString& title) {
 }
 
 KFArray QuestLog::quests() const {
-    return mQuests;
+    // A copy of an array value would share its storage, and with it every later change.
+    KFArray quests(mQuests.count());
+    quests.addObjectsFromArray(mQuests, false);
+    return quests;
 }
 
 QuestLog::~QuestLog() {}

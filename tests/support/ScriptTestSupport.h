@@ -27,8 +27,8 @@ private:
 
 class RecordingErrorSink : public ScriptErrorSink {
 public:
-    RecordingErrorSink() { ScriptErrorSink::setSharedSink(this); }
-    ~RecordingErrorSink() override { ScriptErrorSink::setSharedSink(nullptr); }
+    RecordingErrorSink() : mPrevious(ScriptErrorSink::sharedSink()) { ScriptErrorSink::setSharedSink(this); }
+    ~RecordingErrorSink() override { ScriptErrorSink::setSharedSink(mPrevious); }
 
     void scriptErrorOccurred(const KFString& report) override {
         reports.push_back(report.cString() ? std::string(report.cString(), report.byteLength()) : std::string());
@@ -42,6 +42,9 @@ public:
     }
 
     std::vector<std::string> reports;
+
+private:
+    ScriptErrorSink* mPrevious;
 };
 
 class RecordingGame : public ScriptGame {
