@@ -110,13 +110,21 @@ int runCodeWork(lua_State* state) {
 
 // --- Calling a function --------------------------------------------------------------------
 
+// The arguments of a call in three parts (a cue's owner, the firing's and the stored ones),
+// pushed in order without gathering them into one list first.
 struct FunctionCall {
     const KFString* name;
+    KFObject* first;
     KFArray* arguments;
+    KFArray* moreArguments;
     KFObject** result;
     bool resultAsArray;
     bool succeeded;
 };
+
+u32 countOf(KFArray* array) {
+    return array ? array->count() : 0;
+}
 
 int callFunctionWork(lua_State* state) {
     FunctionCall* call = static_cast<FunctionCall*>(lua_touserdata(state, 1));
@@ -124,16 +132,33 @@ int callFunctionWork(lua_State* state) {
     lua_getglobal(state, bytesOf(*call->name));
     if (!lua_isfunction(state, -1))
         return 0;
-    u32 count = call->arguments ? call->arguments->count() : 0;
+    u32 count = (call->first ? 1 : 0) + countOf(call->arguments) + countOf(call->moreArguments);
     luaL_checkstack(state, int(count) + 2, "too many arguments");
-    for (u32 i = 0; i < count; i++)
-        pushScriptValue(state, call->arguments->objectAtIndex(i));
+    if (call->first)
+        pushScriptValue(state, call->first);
+    for (KFArray* part : {call->arguments, call->moreArguments}) {
+        for (u32 i = 0; i < countOf(part); i++)
+            pushScriptValue(state, part->objectAtIndex(i));
+    }
     if (!ScriptSandbox::callWithTraceback(state, int(count), 1, *call->name))
         return 0;
     call->succeeded = true;
     if (call->result && !lua_isnil(state, -1))
         *call->result = scriptValueAt(state, -1, call->resultAsArray);
     return 0;
+}
+
+bool callGlobal(FunctionCall* work) {
+    lua_State* state = sCurrentState;
+    if (!state)
+        return false;
+    EngineCall call(*work->name);
+    if (!call.entered)
+        return false;
+    int base = lua_gettop(state);
+    ScriptSandbox::runProtected(state, callFunctionWork, work, *work->name);
+    lua_settop(state, base);
+    return work->succeeded;
 }
 
 // The chosen script of a map: the chapter's variant, the file itself, else "Common.lua".
@@ -200,28 +225,21 @@ bool ScriptHandler::runScript(const KFString& code, KFDictionary* temporaryGloba
     lua_State* state = sCurrentState;
     if (!state)
         return false;
+    int base = lua_gettop(state);
     CodeRun run{&code, temporaryGlobals, false};
     bool ready = !temporaryGlobals || ScriptSandbox::runProtected(state, setGlobalsWork, &run, "code");
     if (ready)
         ScriptSandbox::runProtected(state, runCodeWork, &run, "code");
     if (temporaryGlobals)
         ScriptSandbox::runProtected(state, clearGlobalsWork, &run, "code");
-    lua_settop(state, 0);
+    lua_settop(state, base);
     return run.succeeded;
 }
 
 bool ScriptHandler::callFunction(const KFString& functionName, KFArray* arguments, KFObject** result,
                                  bool resultAsArray) {
-    lua_State* state = sCurrentState;
-    if (!state)
-        return false;
-    EngineCall call(functionName);
-    if (!call.entered)
-        return false;
-    FunctionCall work{&functionName, arguments, result, resultAsArray, false};
-    ScriptSandbox::runProtected(state, callFunctionWork, &work, functionName);
-    lua_settop(state, 0);
-    return work.succeeded;
+    FunctionCall work{&functionName, nullptr, arguments, nullptr, result, resultAsArray, false};
+    return callGlobal(&work);
 }
 
 void ScriptHandler::setFunctionForCue(const KFString& functionName, const KFString& cue, KFArray* arguments) {
@@ -251,23 +269,28 @@ bool ScriptHandler::callFunctionForCueWithArguments(const KFString& cue, KFArray
     KFDictionary* record = recordForCue(cue);
     if (!record)
         return false;
-    // The called code may replace or remove the cue, and the record with it; the list holds
-    // the owner for the length of the call.
+    static const KFString kFunctionKey("function");
+    static const KFString kArgumentsKey("arguments");
+    // The called code may replace or remove the cue, and the record with it, or end the
+    // owner: both are held for the length of the call.
+    KFObject* owner = mOwner;
     record->retain();
-    KFArray list;
-    if (mOwner)
-        list.addObject(mOwner);
-    if (arguments)
-        list.addObjectsFromArray(*arguments, false);
-    KFObject* stored = record->objectForKey("arguments");
-    if (stored && stored->objectType() == KFObjectTypeArray)
-        list.addObjectsFromArray(*static_cast<KFArray*>(stored), false);
+    if (owner)
+        owner->retain();
+    KFObject* stored = record->objectForKey(kArgumentsKey);
+    KFObject* function = record->objectForKey(kFunctionKey);
     if (removeCue)
         removeFunctionForCue(cue);
-    KFObject* function = record->objectForKey("function");
-    KFString functionName = function ? function->description() : KFString("");
-    bool succeeded = callFunction(functionName, &list, result, resultAsArray);
+    bool succeeded = false;
+    if (function && function->objectType() == KFObjectTypeString) {
+        FunctionCall work{static_cast<KFString*>(function), owner, arguments,
+                          stored && stored->objectType() == KFObjectTypeArray ? static_cast<KFArray*>(stored) : nullptr,
+                          result, resultAsArray, false};
+        succeeded = callGlobal(&work);
+    }
     record->release();
+    if (owner)
+        owner->release();
     return succeeded;
 }
 

@@ -24,6 +24,7 @@ struct StateMemory {
 // The running engine call: how deep calls nest, what the outermost one has used, and the
 // states replaced while it ran.
 u32 sDepth = 0;
+double sBudget = ScriptSandbox::kInstructionBudget;
 double sWork = 0;
 bool sOverrun = false;
 bool sOverrunReported = false;
@@ -90,7 +91,7 @@ void countInstructions(lua_State* state, lua_Debug*) {
     if (sDepth == 0)
         return;
     sWork += lua_gethookcount(state);
-    if (sWork > ScriptSandbox::kInstructionBudget)
+    if (sWork > sBudget)
         raiseOverrun(state, "script ran past its instruction budget");
     if (threadCPUSeconds() - sCallStartedCPU > kCPUSecondsPerCall)
         raiseOverrun(state, "script ran past its time budget");
@@ -441,7 +442,19 @@ int buildState(lua_State* state) {
     lua_setfield(state, -2, "collectgarbage");
     lua_pop(state, 1);
     buildPackage(state);
+    lua_pushlightuserdata(state, reinterpret_cast<void*>(tracebackHandler));
+    lua_pushcfunction(state, tracebackHandler);
+    lua_rawset(state, LUA_REGISTRYINDEX);
     lua_settop(state, 0);
+    return 0;
+}
+
+// Keeps a work function (the light userdata at 1) in the registry under its own address.
+int keepWork(lua_State* state) {
+    lua_CFunction work = reinterpret_cast<lua_CFunction>(lua_touserdata(state, 1));
+    lua_pushlightuserdata(state, reinterpret_cast<void*>(work));
+    lua_pushcfunction(state, work);
+    lua_rawset(state, LUA_REGISTRYINDEX);
     return 0;
 }
 
@@ -451,6 +464,10 @@ int panic(lua_State* state) {
 }
 
 } // namespace
+
+void ScriptSandbox::setInstructionBudget(u32 instructions) {
+    sBudget = instructions;
+}
 
 lua_State* ScriptSandbox::newState() {
     StateMemory* memory = new StateMemory{0};
@@ -514,7 +531,24 @@ u32 ScriptSandbox::callDepth() {
 
 bool ScriptSandbox::runProtected(lua_State* state, lua_CFunction work, void* context, const KFString& source) {
     int base = lua_gettop(state);
-    if (lua_cpcall(state, work, context) == 0)
+    // lua_cpcall makes a new closure each time; a work function that ran once is kept in the
+    // registry and called protected from there, so steady calls allocate nothing. The stack
+    // has room for the two slots at the top level, and inside a script call growing it is
+    // itself protected.
+    lua_checkstack(state, 2);
+    lua_pushlightuserdata(state, reinterpret_cast<void*>(work));
+    lua_rawget(state, LUA_REGISTRYINDEX);
+    int status;
+    if (lua_isfunction(state, -1)) {
+        lua_pushlightuserdata(state, context);
+        status = lua_pcall(state, 1, 0, 0);
+    } else {
+        lua_pop(state, 1);
+        status = lua_cpcall(state, work, context);
+        if (status == 0)
+            lua_cpcall(state, keepWork, reinterpret_cast<void*>(work));
+    }
+    if (status == 0)
         return true;
     report(source, lua_tostring(state, -1));
     lua_settop(state, base);
@@ -523,7 +557,13 @@ bool ScriptSandbox::runProtected(lua_State* state, lua_CFunction work, void* con
 
 bool ScriptSandbox::callWithTraceback(lua_State* state, int arguments, int results, const KFString& source) {
     int function = lua_gettop(state) - arguments;
-    lua_pushcfunction(state, tracebackHandler);
+    luaL_checkstack(state, 1, "no room for the message handler");
+    lua_pushlightuserdata(state, reinterpret_cast<void*>(tracebackHandler));
+    lua_rawget(state, LUA_REGISTRYINDEX);
+    if (!lua_isfunction(state, -1)) {
+        lua_pop(state, 1);
+        lua_pushcfunction(state, tracebackHandler);
+    }
     lua_insert(state, function);
     int status = lua_pcall(state, arguments, results, function);
     if (status != 0) {
@@ -576,6 +616,6 @@ void ScriptSandbox::chargeWork(lua_State* state, double units) {
     if (sDepth == 0)
         return;
     sWork += units * kLibraryStepWeight;
-    if (sWork > kInstructionBudget || !std::isfinite(sWork))
+    if (sWork > sBudget || !std::isfinite(sWork))
         raiseOverrun(state, "script work past its instruction budget");
 }

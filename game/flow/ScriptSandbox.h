@@ -22,11 +22,14 @@ typedef int (*lua_CFunction)(lua_State*);
 
 class ScriptSandbox : public KFObject {
 public:
-    static const u32 kInstructionBudget = 10000000;
-    static const u32 kHookInterval = 1000;
-    static const u32 kMemoryCap = 64u << 20;
-    static const u32 kNestingCap = 32;
-    static const u32 kPatternDepthCap = 200;
+    static constexpr u32 kInstructionBudget = 10000000;
+    static constexpr u32 kHookInterval = 1000;
+    static constexpr u32 kMemoryCap = 64u << 20;
+    static constexpr u32 kNestingCap = 32;
+    static constexpr u32 kPatternDepthCap = 200;
+
+    // The instruction budget of the calls that start from now (kInstructionBudget unless set).
+    static void setInstructionBudget(u32 instructions);
 
     // A new state with the game's libraries and budgets, or null when it cannot be made.
     static lua_State* newState();

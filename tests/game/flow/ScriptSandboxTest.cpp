@@ -23,8 +23,13 @@ protected:
         mFolder.write("Recorder.lua", "function record(...) got = select('#', ...) .. ':' .. tostring((...)) end\n");
         ScriptHandler::loadScript("Unused.lua");
         ScriptHandler::loadScript("Recorder.lua");
+        // A fifth of the game's budget ends the endless cases sooner; the rules are the same.
+        ScriptSandbox::setInstructionBudget(ScriptSandbox::kInstructionBudget / 5);
     }
-    void TearDown() override { delete mSearchPath; }
+    void TearDown() override {
+        ScriptSandbox::setInstructionBudget(ScriptSandbox::kInstructionBudget);
+        delete mSearchPath;
+    }
 
     // Runs the code as tile code does; the state must stay usable afterwards.
     void expectContained(const std::string& code, size_t reports) {
@@ -157,4 +162,34 @@ TEST_F(ScriptSandboxTest, AHandleKeptPastItsActorsEndIsNoObject) {
     expectContained("performFunctionAfterDelay('record', 0, kept)", 0);
     KFTimer::updateTimers(0.1f);
     EXPECT_EQ(luaString("got"), "1:nil");
+}
+
+namespace {
+
+int sNestings = 0;
+
+// Calls back into the scripts from a script function, as a cue fired by a script does.
+int nest(lua_State*) {
+    sNestings++;
+    ScriptHandler handler(nullptr);
+    handler.callFunction("recurse", nullptr, nullptr, false);
+    return 0;
+}
+
+} // namespace
+
+TEST_F(ScriptSandboxTest, EngineCallsNestOnlySoDeep) {
+    lua_register(ScriptHandler::luaState(), "nest", nest);
+    ASSERT_TRUE(maptest::runLua("function recurse() nest() end"));
+    sNestings = 0;
+    expectContained("recurse()", 1);
+    EXPECT_EQ(sNestings, int(ScriptSandbox::kNestingCap));
+    EXPECT_NE(mSink.reports.back().find("nested too deeply"), std::string::npos) << mSink.joined();
+}
+
+TEST_F(ScriptSandboxTest, AStateHoldsNoMoreThanItsMemoryCap) {
+    ScriptSandbox::setInstructionBudget(4000000000u);
+    expectContained("local t = {} for i = 1, 100 do t[i] = ('x'):rep(1e7) .. i end", 1);
+    EXPECT_NE(mSink.reports.back().find("not enough memory"), std::string::npos) << mSink.joined();
+    EXPECT_LE(ScriptSandbox::memoryInUse(ScriptHandler::luaState()), ScriptSandbox::kMemoryCap);
 }
