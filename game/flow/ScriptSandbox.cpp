@@ -28,7 +28,7 @@ double sBudget = ScriptSandbox::kInstructionBudget;
 double sWork = 0;
 bool sOverrun = false;
 bool sOverrunReported = false;
-double sCallStartedCPU = 0;
+double sCallStartedCPU = -1;
 std::vector<lua_State*> sRetiredStates;
 
 // Scripts allocate in place of looping; a byte weighs this fraction of an instruction.
@@ -93,7 +93,11 @@ void countInstructions(lua_State* state, lua_Debug*) {
     sWork += lua_gethookcount(state);
     if (sWork > sBudget)
         raiseOverrun(state, "script ran past its instruction budget");
-    if (threadCPUSeconds() - sCallStartedCPU > kCPUSecondsPerCall)
+    // The clock is read from the first hook of a call on, so short calls never pay for it.
+    double now = threadCPUSeconds();
+    if (sCallStartedCPU < 0)
+        sCallStartedCPU = now;
+    else if (now - sCallStartedCPU > kCPUSecondsPerCall)
         raiseOverrun(state, "script ran past its time budget");
     if (lua_gethookcount(state) != int(ScriptSandbox::kHookInterval))
         lua_sethook(state, countInstructions, LUA_MASKCOUNT, ScriptSandbox::kHookInterval);
@@ -508,7 +512,7 @@ bool ScriptSandbox::enterCall(const KFString& source) {
         sWork = 0;
         sOverrun = false;
         sOverrunReported = false;
-        sCallStartedCPU = threadCPUSeconds();
+        sCallStartedCPU = -1;
     }
     sDepth++;
     return true;
