@@ -6,6 +6,7 @@
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFData.h"
 #include "game/flow/ScriptGame.h"
+#include "game/flow/ScriptRuleFunctions.h"
 #include "game/flow/ScriptSandbox.h"
 #include "game/flow/ScriptValueConversion.h"
 #include "game/rules/GameVariables.h"
@@ -273,21 +274,21 @@ const ScriptFunctionLibrary::Entry kEntries[] = {
     {"dismissTransition", nullptr},
     {"setTransitionFunctionForCue", nullptr},
     {"removeTransitionFunctionForCue", nullptr},
-    {"sleep", nullptr},
-    {"giveItem", nullptr},
-    {"takeItem", nullptr},
-    {"hasItem", nullptr},
-    {"itemName", nullptr},
-    {"giveGold", nullptr},
-    {"takeGold", nullptr},
-    {"hasGold", nullptr},
-    {"gold", nullptr},
-    {"learnCraftingRecipe", nullptr},
-    {"forgetCraftingRecipe", nullptr},
-    {"knowsCraftingRecipe", nullptr},
-    {"setValueForKey", nullptr},
-    {"removeValueForKey", nullptr},
-    {"valueForKey", nullptr},
+    {"sleep", ScriptRuleFunctions::sleep},
+    {"giveItem", ScriptRuleFunctions::giveItem},
+    {"takeItem", ScriptRuleFunctions::takeItem},
+    {"hasItem", ScriptRuleFunctions::hasItem},
+    {"itemName", ScriptRuleFunctions::itemName},
+    {"giveGold", ScriptRuleFunctions::giveGold},
+    {"takeGold", ScriptRuleFunctions::takeGold},
+    {"hasGold", ScriptRuleFunctions::hasGold},
+    {"gold", ScriptRuleFunctions::gold},
+    {"learnCraftingRecipe", ScriptRuleFunctions::learnCraftingRecipe},
+    {"forgetCraftingRecipe", ScriptRuleFunctions::forgetCraftingRecipe},
+    {"knowsCraftingRecipe", ScriptRuleFunctions::knowsCraftingRecipe},
+    {"setValueForKey", ScriptRuleFunctions::setValueForKey},
+    {"removeValueForKey", ScriptRuleFunctions::removeValueForKey},
+    {"valueForKey", ScriptRuleFunctions::valueForKey},
     {"die", nullptr},
     {"updateSaveData", nullptr},
     {"commitSaveData", nullptr},
