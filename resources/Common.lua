@@ -1,6 +1,6 @@
 -- Common.lua: what every map script of the demo game shares, and the script of any map
 -- without one of its own. Written by hand for Kolvex's demo game; later steps of the game
--- add to it (text boxes, actors, items).
+-- add to it (text boxes, actors).
 
 -- The game calls these on every map; a map script defines its own after importing this.
 function onInitialize(map)
@@ -33,14 +33,13 @@ Quests = {
   },
 }
 
--- Adds a quest step once per script state; lasting flags move to the game variables when
--- the scripts can set them.
-noted = {}
+-- Adds a quest step once in a whole game: the game variables, unlike script globals,
+-- outlive the map's script state and go into the save.
 function noteQuestStep(quest, step)
-  local key = quest .. "." .. step
-  if noted[key] then
+  local key = "quest." .. quest .. "." .. step
+  if valueForKey(key) then
     return
   end
-  noted[key] = true
+  setValueForKey(true, key)
   addQuestStep(Quests[quest].title, Quests[quest][step])
 end

@@ -44,8 +44,12 @@ std::string questTitles(RecordingGame& game) {
 
 class ScriptContentTest : public ::testing::Test {
 protected:
-    void SetUp() override { mSearchPath = new maptest::ScopedSearchPath(resourceFolder()); }
+    void SetUp() override {
+        mSearchPath = new maptest::ScopedSearchPath(resourceFolder());
+        GameVariables::sharedGameVariables()->removeAllVariables();
+    }
     void TearDown() override {
+        GameVariables::sharedGameVariables()->removeAllVariables();
         delete mSearchPath;
         GameVariables::sharedGameVariables()->setStory("Harlo1");
     }
@@ -83,24 +87,26 @@ TEST_F(ScriptContentTest, EveryScriptLoadsAndEntersWithoutAReport) {
     }
 }
 
-TEST_F(ScriptContentTest, TheSecondChapterHasItsOwnVillageAndReentryRebuildsIt) {
+TEST_F(ScriptContentTest, TheSecondChapterHasItsOwnVillageAndAQuestStepComesOnce) {
     const struct {
         const char* story;
         const char* chosen;
         const char* quests;
     } cases[] = {
-        // The plain file keeps its state between visits; the variant is built again.
         {"Harlo1", "DerwentVillage.lua", "The Lantern Cavern:1"},
-        {"Pelkins1", "Pelkins1_DerwentVillage.lua", "Pelkins' Errand:2"},
+        {"Pelkins1", "Pelkins1_DerwentVillage.lua", "Pelkins' Errand:1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.story);
         RecordingGame game;
         GameVariables::sharedGameVariables()->setStory(c.story);
         ScriptHandler::loadScript("Unused.lua");
+        // The variant's state is built again on the second visit; the step stays single.
         for (int visit = 0; visit < 2; visit++) {
             ScriptHandler::loadScript("DerwentVillage.lua");
             EXPECT_EQ(text(ScriptHandler::currentScriptPath()), c.chosen);
+            ASSERT_TRUE(maptest::runLua("visited = (visited or 0) + 1"));
+            EXPECT_EQ(maptest::luaNumber("visited"), c.chosen == std::string("DerwentVillage.lua") ? visit + 1 : 1);
             ScriptHandler handler(nullptr);
             handler.callFunction("onEntrance", nullptr, nullptr, false);
         }
