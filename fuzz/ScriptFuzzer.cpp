@@ -14,6 +14,7 @@
 #include "foundation/KFEnvironment.h"
 #include "game/flow/ScriptErrorSink.h"
 #include "game/flow/ScriptHandler.h"
+#include "game/flow/ScriptSandbox.h"
 
 namespace {
 
@@ -45,6 +46,8 @@ void prepare() {
     static const bool prepared = [] {
         KFEnvironment::sharedEnvironment()->addSearchPath(KFString(resourceFolder()));
         ScriptErrorSink::setSharedSink(new CountingSink());
+        // A tenth of the game's instruction budget: the same rules, more inputs a second.
+        ScriptSandbox::setInstructionBudget(ScriptSandbox::kInstructionBudget / 10);
         sResources = folderEntries(resourceFolder());
         sWorkingFolder = folderEntries(".");
         return true;
