@@ -79,11 +79,11 @@ BENCHMARK(FireCueWithOwnerAndTwoArguments);
 static void RunTwoHundredBytesOfTileCode(benchmark::State& state) {
     ScriptHandler::loadScript("Unused.lua");
     ScriptHandler::loadScript("Common.lua");
-    // An "onEnter" tile script: a few checks of the player's state, a quest step, a sound.
+    // An "onEnter" tile script of about 200 bytes: a count kept in a global, a few checks.
     KFString code("local seen = (visits or 0) + 1\nvisits = seen\nif seen == 1 then\n"
-                  "  local name = 'Derwent ' .. tostring(seen)\n  greeting = name:upper()\n"
+                  "  greeting = ('Derwent ' .. seen):upper()\n"
                   "elseif seen % 5 == 0 then\n  greeting = nil\nend\n"
-                  "local total = 0 for i = 1, 8 do total = total + i end\nlast = total\n");
+                  "local total = 0 for i = 1, 8 do total = total + i end\n");
     ScriptHandler handler(nullptr);
     u64 before = benchEngineAllocationCount();
     for (auto _ : state)

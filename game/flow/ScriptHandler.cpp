@@ -99,12 +99,47 @@ int clearGlobalsWork(lua_State* state) {
     return 0;
 }
 
+const KFString& codeSource() {
+    static const KFString source("code");
+    return source;
+}
+
+// Tile code runs every step with the same text: each state keeps the compiled chunks by
+// their text in a table whose values the collector may take back.
+const char* const kCompiledChunksKey = "kvx.chunks";
+
+void pushCompiledChunks(lua_State* state) {
+    lua_getfield(state, LUA_REGISTRYINDEX, kCompiledChunksKey);
+    if (lua_istable(state, -1))
+        return;
+    lua_pop(state, 1);
+    lua_newtable(state);
+    lua_createtable(state, 0, 1);
+    lua_pushliteral(state, "v");
+    lua_setfield(state, -2, "__mode");
+    lua_setmetatable(state, -2);
+    lua_pushvalue(state, -1);
+    lua_setfield(state, LUA_REGISTRYINDEX, kCompiledChunksKey);
+}
+
 int runCodeWork(lua_State* state) {
     CodeRun* run = static_cast<CodeRun*>(lua_touserdata(state, 1));
     lua_settop(state, 0);
-    if (ScriptSandbox::loadText(state, bytesOf(*run->code), run->code->byteLength(), bytesOf(*run->code)) != 0)
-        return lua_error(state);
-    run->succeeded = ScriptSandbox::callWithTraceback(state, 0, 0, "code");
+    pushCompiledChunks(state);
+    lua_pushlstring(state, bytesOf(*run->code), run->code->byteLength());
+    lua_rawget(state, 1);
+    if (!lua_isfunction(state, -1)) {
+        lua_pop(state, 1);
+        if (ScriptSandbox::loadText(state, bytesOf(*run->code), run->code->byteLength(), bytesOf(*run->code)) != 0)
+            return lua_error(state);
+        lua_pushlstring(state, bytesOf(*run->code), run->code->byteLength());
+        lua_pushvalue(state, -2);
+        lua_rawset(state, 1);
+    }
+    // A run may have given its chunk other globals (setfenv); the next starts as a fresh load.
+    lua_pushvalue(state, LUA_GLOBALSINDEX);
+    lua_setfenv(state, -2);
+    run->succeeded = ScriptSandbox::callWithTraceback(state, 0, 0, codeSource());
     return 0;
 }
 
@@ -218,7 +253,7 @@ KFString ScriptHandler::currentScriptPath() {
 }
 
 bool ScriptHandler::runScript(const KFString& code, KFDictionary* temporaryGlobals) {
-    EngineCall call("code");
+    EngineCall call(codeSource());
     if (!call.entered)
         return false;
     createLuaState();
@@ -227,11 +262,11 @@ bool ScriptHandler::runScript(const KFString& code, KFDictionary* temporaryGloba
         return false;
     int base = lua_gettop(state);
     CodeRun run{&code, temporaryGlobals, false};
-    bool ready = !temporaryGlobals || ScriptSandbox::runProtected(state, setGlobalsWork, &run, "code");
+    bool ready = !temporaryGlobals || ScriptSandbox::runProtected(state, setGlobalsWork, &run, codeSource());
     if (ready)
-        ScriptSandbox::runProtected(state, runCodeWork, &run, "code");
+        ScriptSandbox::runProtected(state, runCodeWork, &run, codeSource());
     if (temporaryGlobals)
-        ScriptSandbox::runProtected(state, clearGlobalsWork, &run, "code");
+        ScriptSandbox::runProtected(state, clearGlobalsWork, &run, codeSource());
     lua_settop(state, base);
     return run.succeeded;
 }

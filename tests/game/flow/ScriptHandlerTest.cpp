@@ -357,3 +357,11 @@ TEST_F(ScriptHandlerTest, AnOwnerMayEndInsideItsOwnCue) {
     lua_pop(state, 1);
     sOwnerToEnd = nullptr;
 }
+
+TEST_F(ScriptHandlerTest, RunningTheSameCodeAgainStartsAfresh) {
+    ScriptHandler handler(nullptr);
+    const char* code = "runs = (runs or 0) + 1 setfenv(1, {})";
+    EXPECT_TRUE(handler.runScript(code, nullptr));
+    EXPECT_TRUE(handler.runScript(code, nullptr));
+    EXPECT_EQ(luaNumber("runs"), 2) << "the second run sees the globals again";
+}
