@@ -539,7 +539,10 @@ bool ScriptSandbox::runProtected(lua_State* state, lua_CFunction work, void* con
     // registry and called protected from there, so steady calls allocate nothing. The stack
     // has room for the two slots at the top level, and inside a script call growing it is
     // itself protected.
-    lua_checkstack(state, 2);
+    if (!lua_checkstack(state, 2)) {
+        report(source, "no room on the script stack");
+        return false;
+    }
     lua_pushlightuserdata(state, reinterpret_cast<void*>(work));
     lua_rawget(state, LUA_REGISTRYINDEX);
     int status;
