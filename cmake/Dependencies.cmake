@@ -6,7 +6,8 @@ find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(Freetype REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
-pkg_check_modules(LUA51 REQUIRED IMPORTED_TARGET lua5.1)
+# The C++ build of Lua: a script error unwinds the C++ frames it passes instead of jumping over them.
+pkg_check_modules(LUA51 REQUIRED IMPORTED_TARGET lua5.1-c++)
 pkg_check_modules(GLES2 REQUIRED IMPORTED_TARGET glesv2)
 pkg_check_modules(CJSON REQUIRED IMPORTED_TARGET libcjson)
 

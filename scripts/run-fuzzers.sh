@@ -30,6 +30,11 @@ declare -A seeds=(
   [fuzzKtilemap]="tests/fixtures/world/*.ktilemap resources/*.ktilemap"
   [fuzzPartySave]="tests/fixtures/rules/party/*.json"
   [fuzzSpriteFile]="tests/fixtures/world/sprites/*.ksprite"
+  [fuzzScript]="resources/*.lua tests/fixtures/flow/scripts/*.lua"
+)
+# Targets that read a language get its words as a dictionary.
+declare -A dictionaries=(
+  [fuzzScript]="fuzz/Script.dict"
 )
 # Every target named above runs, in name order.
 mapfile -t targets < <(printf '%s\n' "${!seeds[@]}" | sort)
@@ -58,8 +63,9 @@ for target in "${targets[@]}"; do
   fi
 
   echo "== $target: fuzzing for ${seconds}s"
+  dictionary=${dictionaries[$target]:-}
   if ! "$program" -max_total_time="$seconds" -artifact_prefix="$crashes/" -print_final_stats=1 \
-      "$corpus" >"$crashes/fuzz.log" 2>&1; then
+      ${dictionary:+-dict="$dictionary"} "$corpus" >"$crashes/fuzz.log" 2>&1; then
     echo "!! $target crashed; input and log in $crashes/"
     tail -40 "$crashes/fuzz.log"
     status=1

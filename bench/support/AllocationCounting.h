@@ -60,3 +60,8 @@ void operator delete(void* pointer, size_t) noexcept {
     __libc_free(pointer);
 }
 #endif
+
+// For the other source files of the program (bench/support/AllocationCount.h).
+u64 benchEngineAllocationCount() {
+    return sEngineAllocations.load();
+}

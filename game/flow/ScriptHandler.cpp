@@ -2,187 +2,246 @@
 
 #include <lua.hpp>
 
+#include <initializer_list>
+
 #include "foundation/KFArray.h"
-#include "foundation/KFEnvironment.h"
-#include "foundation/KFNumber.h"
-#include "foundation/KFValue.h"
+#include "foundation/KFData.h"
+#include "game/flow/ScriptFunctionLibrary.h"
+#include "game/flow/ScriptObjectRegistry.h"
+#include "game/flow/ScriptSandbox.h"
+#include "game/flow/ScriptValueConversion.h"
 #include "game/rules/GameVariables.h"
 
 namespace {
 
-// The process-wide script state: the name it was built from, the state every call uses, and
-// the one it replaced, kept open until the next switch.
+// The process-wide script state and the name it was built from.
 KFString sCurrentScriptPath;
 lua_State* sCurrentState = nullptr;
-lua_State* sPreviousState = nullptr;
 
-void pushValue(lua_State* state, KFObject* value);
+const char* bytesOf(const KFString& string) {
+    return string.cString() ? string.cString() : "";
+}
 
-void pushTable(lua_State* state, KFDictionary* dictionary) {
-    lua_newtable(state);
-    KFArray keys = dictionary->allKeys();
+// Closes the outermost engine call when the scope ends, however the call went.
+struct EngineCall {
+    bool entered;
+    explicit EngineCall(const KFString& source) : entered(ScriptSandbox::enterCall(source)) {}
+    ~EngineCall() {
+        if (entered)
+            ScriptSandbox::leaveCall();
+    }
+};
+
+// --- Running a file ------------------------------------------------------------------------
+
+struct FileRun {
+    KFData* text;
+    const char* chunkName;
+};
+
+int runFileWork(lua_State* state) {
+    FileRun* run = static_cast<FileRun*>(lua_touserdata(state, 1));
+    lua_settop(state, 0);
+    if (ScriptSandbox::loadText(state, static_cast<const char*>(run->text->bytes()), run->text->length(),
+                                run->chunkName) != 0)
+        return lua_error(state);
+    ScriptSandbox::callWithTraceback(state, 0, 0, run->chunkName + 1);
+    return 0;
+}
+
+void runFile(lua_State* state, const KFString& name, const KFString& path) {
+    KFData* text = ScriptSandbox::readScriptFile(path);
+    if (!text)
+        return;
+    EngineCall call(name);
+    KFString chunkName = KFString::stringWithFormat("@%s", bytesOf(name));
+    FileRun run{text, chunkName.cString()};
+    if (call.entered)
+        ScriptSandbox::runProtected(state, runFileWork, &run, name);
+    lua_settop(state, 0);
+    text->release();
+}
+
+int registerWork(lua_State* state) {
+    ScriptFunctionLibrary::registerFunctions(state);
+    return 0;
+}
+
+// --- Running code --------------------------------------------------------------------------
+
+struct CodeRun {
+    const KFString* code;
+    KFDictionary* globals;
+    bool succeeded;
+};
+
+int setGlobalsWork(lua_State* state) {
+    CodeRun* run = static_cast<CodeRun*>(lua_touserdata(state, 1));
+    KFArray keys = run->globals->allKeys();
     for (u32 i = 0; i < keys.count(); i++) {
-        pushValue(state, keys.objectAtIndex(i));
-        pushValue(state, dictionary->objectForKey(keys.objectAtIndex(i)));
-        if (lua_isnil(state, -2))
-            lua_pop(state, 2);
-        else
-            lua_rawset(state, -3);
+        KFString name = keys.objectAtIndex(i)->description();
+        lua_pushlstring(state, bytesOf(name), name.byteLength());
+        pushScriptValue(state, run->globals->objectForKey(keys.objectAtIndex(i)));
+        lua_rawset(state, LUA_GLOBALSINDEX);
     }
+    return 0;
 }
 
-void pushList(lua_State* state, KFArray* array) {
+int clearGlobalsWork(lua_State* state) {
+    CodeRun* run = static_cast<CodeRun*>(lua_touserdata(state, 1));
+    KFArray keys = run->globals->allKeys();
+    for (u32 i = 0; i < keys.count(); i++) {
+        KFString name = keys.objectAtIndex(i)->description();
+        lua_pushlstring(state, bytesOf(name), name.byteLength());
+        lua_pushnil(state);
+        lua_rawset(state, LUA_GLOBALSINDEX);
+    }
+    return 0;
+}
+
+const KFString& codeSource() {
+    static const KFString source("code");
+    return source;
+}
+
+// Tile code runs every step with the same text: each state keeps the compiled chunks by
+// their text in a table whose values the collector may take back.
+const char* const kCompiledChunksKey = "kvx.chunks";
+
+void pushCompiledChunks(lua_State* state) {
+    lua_getfield(state, LUA_REGISTRYINDEX, kCompiledChunksKey);
+    if (lua_istable(state, -1))
+        return;
+    lua_pop(state, 1);
     lua_newtable(state);
-    for (u32 i = 0; i < array->count(); i++) {
-        pushValue(state, array->objectAtIndex(i));
-        lua_rawseti(state, -2, int(i + 1));
-    }
+    lua_createtable(state, 0, 1);
+    lua_pushliteral(state, "v");
+    lua_setfield(state, -2, "__mode");
+    lua_setmetatable(state, -2);
+    lua_pushvalue(state, -1);
+    lua_setfield(state, LUA_REGISTRYINDEX, kCompiledChunksKey);
 }
 
-// Value objects become Lua values; every other engine object travels as a handle (a light
-// userdata of its address) that scripts hand back to the engine unchanged.
-void pushValue(lua_State* state, KFObject* value) {
-    if (!value) {
-        lua_pushnil(state);
-        return;
-    }
-    switch (value->objectType()) {
-    case KFObjectTypeArray:
-        pushList(state, static_cast<KFArray*>(value));
-        return;
-    case KFObjectTypeDictionary:
-        pushTable(state, static_cast<KFDictionary*>(value));
-        return;
-    case KFObjectTypeNull:
-        lua_pushnil(state);
-        return;
-    case KFObjectTypeNumber: {
-        const KFValue* number = dynamic_cast<const KFValue*>(value);
-        const char* code = number ? number->typeEncoding() : nullptr;
-        s64 integer = value->longLongValue();
-        if (code && code[0] == 'b' && (integer == 0 || integer == 1))
-            lua_pushboolean(state, int(integer));
-        else
-            lua_pushnumber(state, value->doubleValue());
-        return;
-    }
-    case KFObjectTypeString: {
-        KFString text = value->description();
-        lua_pushlstring(state, text.cString() ? text.cString() : "", text.byteLength());
-        return;
-    }
-    default:
-        lua_pushlightuserdata(state, value);
-        return;
-    }
-}
-
-// A boolean, number or string result as a new engine object; other results have none yet.
-KFObject* scalarValueAt(lua_State* state, int index) {
-    switch (lua_type(state, index)) {
-    case LUA_TBOOLEAN:
-        return new KFNumber(lua_toboolean(state, index) != 0);
-    case LUA_TNUMBER:
-        return new KFNumber(double(lua_tonumber(state, index)));
-    case LUA_TSTRING: {
-        size_t length = 0;
-        const char* bytes = lua_tolstring(state, index, &length);
-        return new KFString(bytes, u32(length), KFStringEncodingDetect);
-    }
-    default:
-        return nullptr;
-    }
-}
-
-// Errors of called functions come back with the call stack that led to them.
-int tracebackHandler(lua_State* state) {
-    lua_getglobal(state, "debug");
-    if (!lua_istable(state, -1)) {
-        lua_pop(state, 1);
-        return 1;
-    }
-    lua_getfield(state, -1, "traceback");
+int runCodeWork(lua_State* state) {
+    CodeRun* run = static_cast<CodeRun*>(lua_touserdata(state, 1));
+    lua_settop(state, 0);
+    pushCompiledChunks(state);
+    lua_pushlstring(state, bytesOf(*run->code), run->code->byteLength());
+    lua_rawget(state, 1);
     if (!lua_isfunction(state, -1)) {
-        lua_pop(state, 2);
-        return 1;
+        lua_pop(state, 1);
+        if (ScriptSandbox::loadText(state, bytesOf(*run->code), run->code->byteLength(), bytesOf(*run->code)) != 0)
+            return lua_error(state);
+        lua_pushlstring(state, bytesOf(*run->code), run->code->byteLength());
+        lua_pushvalue(state, -2);
+        lua_rawset(state, 1);
     }
-    lua_pushvalue(state, 1);
-    lua_pushinteger(state, 2);
-    if (lua_pcall(state, 2, 1, 0) != 0) {
-        lua_pop(state, 2);
-        return 1;
-    }
-    return 1;
+    // A run may have given its chunk other globals (setfenv); the next starts as a fresh load.
+    lua_pushvalue(state, LUA_GLOBALSINDEX);
+    lua_setfenv(state, -2);
+    run->succeeded = ScriptSandbox::callWithTraceback(state, 0, 0, codeSource());
+    return 0;
 }
 
-bool resourceExists(const KFString& name, KFString* resolved) {
-    KFEnvironment* environment = KFEnvironment::sharedEnvironment();
-    *resolved = environment->pathForResource(name);
-    return !resolved->isNull() && environment->fileExists(*resolved, nullptr);
+// --- Calling a function --------------------------------------------------------------------
+
+// The arguments of a call in three parts (a cue's owner, the firing's and the stored ones),
+// pushed in order without gathering them into one list first.
+struct FunctionCall {
+    const KFString* name;
+    KFObject* first;
+    KFArray* arguments;
+    KFArray* moreArguments;
+    KFObject** result;
+    bool resultAsArray;
+    bool succeeded;
+};
+
+u32 countOf(KFArray* array) {
+    return array ? array->count() : 0;
 }
 
-void runFile(const KFString& path) {
-    KFString* code = KFString::stringWithContentsOfFile(path);
-    if (!code)
-        return;
-    if (luaL_loadstring(sCurrentState, code->cString() ? code->cString() : "") != 0 ||
-        lua_pcall(sCurrentState, 0, LUA_MULTRET, 0) != 0)
-        lua_settop(sCurrentState, 0);
-    code->release();
+int callFunctionWork(lua_State* state) {
+    FunctionCall* call = static_cast<FunctionCall*>(lua_touserdata(state, 1));
+    lua_settop(state, 0);
+    lua_getglobal(state, bytesOf(*call->name));
+    if (!lua_isfunction(state, -1))
+        return 0;
+    u32 count = (call->first ? 1 : 0) + countOf(call->arguments) + countOf(call->moreArguments);
+    luaL_checkstack(state, int(count) + 2, "too many arguments");
+    if (call->first)
+        pushScriptValue(state, call->first);
+    for (KFArray* part : {call->arguments, call->moreArguments}) {
+        for (u32 i = 0; i < countOf(part); i++)
+            pushScriptValue(state, part->objectAtIndex(i));
+    }
+    if (!ScriptSandbox::callWithTraceback(state, int(count), 1, *call->name))
+        return 0;
+    call->succeeded = true;
+    if (call->result && !lua_isnil(state, -1))
+        *call->result = scriptValueAt(state, -1, call->resultAsArray);
+    return 0;
+}
+
+bool callGlobal(FunctionCall* work) {
+    lua_State* state = sCurrentState;
+    if (!state)
+        return false;
+    EngineCall call(*work->name);
+    if (!call.entered)
+        return false;
+    int base = lua_gettop(state);
+    ScriptSandbox::runProtected(state, callFunctionWork, work, *work->name);
+    lua_settop(state, base);
+    return work->succeeded;
+}
+
+// The chosen script of a map: the chapter's variant, the file itself, else "Common.lua".
+KFString chooseScript(const KFString& fileName, KFString* path) {
+    KFString story = GameVariables::sharedGameVariables()->story();
+    KFString variant = KFString::stringWithFormat("%s_%s", bytesOf(story), bytesOf(fileName));
+    for (const KFString& candidate : {variant, fileName}) {
+        *path = ScriptSandbox::resolveScriptResource(candidate);
+        if (!path->isNull())
+            return candidate;
+    }
+    *path = ScriptSandbox::resolveScriptResource("Common.lua");
+    return "Common.lua";
 }
 
 } // namespace
 
-ScriptHandler::ScriptHandler(KFObject* owner) : mOwner(owner) {}
+ScriptHandler::ScriptHandler(KFObject* owner) : mOwner(owner) {
+    ScriptObjectRegistry::addObject(owner);
+}
 
 void ScriptHandler::createLuaState() {
     if (sCurrentState)
         return;
-    sCurrentState = luaL_newstate();
-    if (!sCurrentState)
+    lua_State* state = ScriptSandbox::newState();
+    if (!state)
         return;
-    luaL_openlibs(sCurrentState);
-    // Scripts import modules from the same folders as every other resource.
-    lua_getglobal(sCurrentState, "package");
-    lua_getfield(sCurrentState, -1, "path");
-    KFString path = lua_tostring(sCurrentState, -1) ? KFString(lua_tostring(sCurrentState, -1)) : KFString("");
-    lua_pop(sCurrentState, 1);
-    KFArray folders = KFEnvironment::sharedEnvironment()->searchPaths();
-    for (u32 i = 0; i < folders.count(); i++)
-        path = path.stringByAppendingString(
-            KFString::stringWithFormat(";%s/?.lua", folders.objectAtIndex(i)->description().cString()));
-    lua_pushstring(sCurrentState, path.cString() ? path.cString() : "");
-    lua_setfield(sCurrentState, -2, "path");
-    lua_pop(sCurrentState, 1);
+    if (!ScriptSandbox::runProtected(state, registerWork, nullptr, "script functions")) {
+        ScriptSandbox::retireState(state);
+        return;
+    }
+    sCurrentState = state;
 }
 
 void ScriptHandler::loadScript(const KFString& fileName) {
     if (!sCurrentScriptPath.isNull() && sCurrentScriptPath.isEqualToString(fileName))
         return;
     sCurrentScriptPath = fileName;
-    if (sPreviousState)
-        lua_close(sPreviousState);
-    sPreviousState = sCurrentState;
+    ScriptSandbox::retireState(sCurrentState);
     sCurrentState = nullptr;
     createLuaState();
     if (!sCurrentState)
         return;
-
-    KFString chosen = "Common.lua";
-    KFString resolved;
-    // A null string has no bytes; "%s" must never be handed a null pointer.
-    KFString story = GameVariables::sharedGameVariables()->story();
-    KFString variant = KFString::stringWithFormat("%s_%s", story.cString() ? story.cString() : "",
-                                                  fileName.cString() ? fileName.cString() : "");
-    if (resourceExists(variant, &resolved))
-        chosen = variant;
-    else if (resourceExists(fileName, &resolved))
-        chosen = fileName;
-    else
-        resolved = KFEnvironment::sharedEnvironment()->pathForResource(chosen);
+    KFString path;
+    KFString chosen = chooseScript(fileName, &path);
     sCurrentScriptPath = chosen;
-    if (!resolved.isNull())
-        runFile(resolved);
+    if (!path.isNull())
+        runFile(sCurrentState, chosen, path);
 }
 
 lua_State* ScriptHandler::luaState() {
@@ -193,30 +252,29 @@ KFString ScriptHandler::currentScriptPath() {
     return sCurrentScriptPath;
 }
 
-bool ScriptHandler::callFunction(const KFString& functionName, KFArray* arguments, KFObject** result, bool) {
-    // The called code may destroy the handler's owner, and with it the handler.
-    retain();
-    bool succeeded = false;
+bool ScriptHandler::runScript(const KFString& code, KFDictionary* temporaryGlobals) {
+    EngineCall call(codeSource());
+    if (!call.entered)
+        return false;
+    createLuaState();
     lua_State* state = sCurrentState;
-    if (state) {
-        lua_getglobal(state, functionName.cString() ? functionName.cString() : "");
-        if (!lua_isfunction(state, -1)) {
-            lua_pop(state, 1);
-        } else {
-            u32 count = arguments ? arguments->count() : 0;
-            for (u32 i = 0; i < count; i++)
-                pushValue(state, arguments->objectAtIndex(i));
-            int base = lua_gettop(state) - int(count);
-            lua_pushcfunction(state, tracebackHandler);
-            lua_insert(state, base);
-            succeeded = lua_pcall(state, int(count), 1, base) == 0;
-            if (succeeded && result && !lua_isnil(state, -1))
-                *result = scalarValueAt(state, -1);
-            lua_pop(state, 2);
-        }
-    }
-    release();
-    return succeeded;
+    if (!state)
+        return false;
+    int base = lua_gettop(state);
+    CodeRun run{&code, temporaryGlobals, false};
+    bool ready = !temporaryGlobals || ScriptSandbox::runProtected(state, setGlobalsWork, &run, codeSource());
+    if (ready)
+        ScriptSandbox::runProtected(state, runCodeWork, &run, codeSource());
+    if (temporaryGlobals)
+        ScriptSandbox::runProtected(state, clearGlobalsWork, &run, codeSource());
+    lua_settop(state, base);
+    return run.succeeded;
+}
+
+bool ScriptHandler::callFunction(const KFString& functionName, KFArray* arguments, KFObject** result,
+                                 bool resultAsArray) {
+    FunctionCall work{&functionName, nullptr, arguments, nullptr, result, resultAsArray, false};
+    return callGlobal(&work);
 }
 
 void ScriptHandler::setFunctionForCue(const KFString& functionName, const KFString& cue, KFArray* arguments) {
@@ -246,21 +304,28 @@ bool ScriptHandler::callFunctionForCueWithArguments(const KFString& cue, KFArray
     KFDictionary* record = recordForCue(cue);
     if (!record)
         return false;
-    // The called code may replace or remove the cue, and the record with it.
+    static const KFString kFunctionKey("function");
+    static const KFString kArgumentsKey("arguments");
+    // The called code may replace or remove the cue, and the record with it, or end the
+    // owner: both are held for the length of the call.
+    KFObject* owner = mOwner;
     record->retain();
-    KFArray list;
-    if (mOwner)
-        list.addObject(mOwner);
-    if (arguments)
-        list.addObjectsFromArray(*arguments, false);
-    KFObject* stored = record->objectForKey("arguments");
-    if (stored && stored->objectType() == KFObjectTypeArray)
-        list.addObjectsFromArray(*static_cast<KFArray*>(stored), false);
+    if (owner)
+        owner->retain();
+    KFObject* stored = record->objectForKey(kArgumentsKey);
+    KFObject* function = record->objectForKey(kFunctionKey);
     if (removeCue)
         removeFunctionForCue(cue);
-    KFString functionName = record->objectForKey("function")->description();
-    bool succeeded = callFunction(functionName, &list, result, resultAsArray);
+    bool succeeded = false;
+    if (function && function->objectType() == KFObjectTypeString) {
+        FunctionCall work{static_cast<KFString*>(function), owner, arguments,
+                          stored && stored->objectType() == KFObjectTypeArray ? static_cast<KFArray*>(stored) : nullptr,
+                          result, resultAsArray, false};
+        succeeded = callGlobal(&work);
+    }
     record->release();
+    if (owner)
+        owner->release();
     return succeeded;
 }
 
@@ -276,4 +341,6 @@ bool ScriptHandler::callFunctionForCueWithArgument(const KFString& cue, KFObject
     return callFunctionForCueWithArguments(cue, &arguments, removeCue, result, resultAsArray);
 }
 
-ScriptHandler::~ScriptHandler() {}
+ScriptHandler::~ScriptHandler() {
+    ScriptObjectRegistry::removeObject(mOwner);
+}

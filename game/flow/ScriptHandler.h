@@ -4,7 +4,8 @@
 // each instance is a small table of cues belonging to one game object (a map, a movable
 // object), binding a cue name to a global script function that is called with the owner
 // first when the owner fires the cue. Scripts never wait: they name a function for a cue.
-// It adds no virtual operations and keeps the base class name.
+// It adds no virtual operations and keeps the base class name. States are made and bounded
+// by ScriptSandbox; errors of scripts go to the ScriptErrorSink and change no outcome.
 #include "foundation/KFDictionary.h"
 #include "foundation/KFString.h"
 
@@ -13,7 +14,8 @@ struct lua_State;
 
 class ScriptHandler : public KFObject {
 public:
-    // The owner is not retained; it is handed to every cue call as the first argument.
+    // The owner is not retained; it is handed to every cue call as the first argument, and
+    // scripts may hold it as a handle while the handler lives.
     explicit ScriptHandler(KFObject* owner);
     ScriptHandler(const ScriptHandler&) = delete;
     ScriptHandler& operator=(const ScriptHandler&) = delete;
@@ -22,8 +24,8 @@ public:
     static void createLuaState();
     // Switches the current state to a fresh one running the named script file (the
     // chapter's variant "<story>_<name>" when one exists, else the file, else "Common.lua").
-    // The replaced state stays open until the next switch, so code still running in it
-    // (a script function that opened the new map) finishes in a live state.
+    // The replaced state is closed once no script call runs, so code still running in it (a
+    // script function that opened the new map) finishes in a live state.
     static void loadScript(const KFString& fileName);
     // The state every script call uses; null before the first map or after a failed switch.
     static lua_State* luaState();
@@ -32,10 +34,16 @@ public:
 
     KFObject* owner() const { return mOwner; }
 
-    // Calls a global script function with the arguments in order. The result slot may be
-    // null; when given, a boolean, number or string result arrives in it as a new object
-    // the caller owns. True when the function existed and ran without error; script errors
-    // are caught and dropped.
+    // Runs a string of code in the current state (made when missing), with the dictionary's
+    // entries set as globals for the length of the run and cleared after it, also after an
+    // error. True when the code loaded and ran without error.
+    bool runScript(const KFString& code, KFDictionary* temporaryGlobals);
+
+    // Calls a global script function with the arguments in order, on the state current when
+    // the call begins. The result slot may be null; when given, a result other than nil
+    // arrives in it as a new object the caller owns (a list table as an array when asked).
+    // True when the function existed and ran without error. Nothing of the handler is
+    // touched once the script ran, so the called code may end the handler's owner.
     bool callFunction(const KFString& functionName, KFArray* arguments, KFObject** result,
                               bool resultAsArray);
     // Replaces any earlier record of the cue; the arguments (may be null) are retained and

@@ -9,8 +9,11 @@
 #include "support/FileTestSupport.h"
 #include "support/MapTestSupport.h"
 #include "support/PropertyListTestSupport.h"
+#include "support/ScriptTestSupport.h"
+#include "game/flow/ScriptValueConversion.h"
 
 using maptest::luaNumber;
+using maptest::ScopedSearchPath;
 using maptest::luaString;
 using maptest::runLua;
 using maptest::text;
@@ -250,4 +253,115 @@ TEST_F(ScriptHandlerTest, AResultArrivesInTheSlotWhenThereIsOne) {
         if (result)
             result->release();
     }
+}
+
+namespace {
+
+// Script functions for the switching tests: open another map's script from inside a call.
+int switchTwice(lua_State*) {
+    ScriptHandler::loadScript("First.lua");
+    ScriptHandler::loadScript("Second.lua");
+    return 0;
+}
+
+KFObject* sOwnerToEnd = nullptr;
+
+int endOwner(lua_State*) {
+    sOwnerToEnd->release();
+    return 0;
+}
+
+} // namespace
+
+TEST_F(ScriptHandlerTest, ThePackagePathHoldsOnlyTheResourceFolders) {
+    TemporaryFolder second;
+    maptest::ScopedSearchPath more(second.path());
+    ScriptHandler::loadScript("Unused.lua");
+    ScriptHandler::loadScript("Common.lua");
+    KFArray folders = KFEnvironment::sharedEnvironment()->searchPaths();
+    std::string expected;
+    for (u32 i = 0; i < folders.count(); i++)
+        expected += ";" + text(folders.objectAtIndex(i)->description()) + "/?.lua";
+    ASSERT_TRUE(runLua("path = package.path"));
+    EXPECT_EQ(luaString("path"), expected);
+}
+
+TEST_F(ScriptHandlerTest, ASyntaxErrorLeavesTheFunctionsNoGlobalsAndOneReport) {
+    RecordingErrorSink sink;
+    mFolder.write("Broken.lua", "early = 1\nfunction broken(\n");
+    ScriptHandler::loadScript("Unused.lua");
+    ScriptHandler::loadScript("Broken.lua");
+    ASSERT_EQ(sink.reports.size(), 1u);
+    EXPECT_NE(sink.reports[0].find("Broken.lua:3:"), std::string::npos) << sink.reports[0];
+    EXPECT_EQ(luaString("early"), "<nil>");
+    ASSERT_TRUE(runLua("kinds = type(story) .. type(import)"));
+    EXPECT_EQ(luaString("kinds"), "functionfunction");
+}
+
+TEST_F(ScriptHandlerTest, TemporaryGlobalsAreSeenDuringTheRunOnly) {
+    RecordingErrorSink sink;
+    StandingActor* actor = new StandingActor();
+    KFDictionary globals;
+    globals.setObjectForKey(actor, KFString("actor"));
+    globals.setStringForKey("north", KFString("exit"));
+    ScriptHandler handler(nullptr);
+    EXPECT_TRUE(handler.runScript("seen = type(actor) .. ' ' .. exit", &globals));
+    EXPECT_EQ(luaString("seen"), "userdata north");
+    EXPECT_FALSE(handler.runScript("seenBeforeError = type(actor) error('on purpose')", &globals));
+    EXPECT_EQ(luaString("seenBeforeError"), "userdata");
+    EXPECT_FALSE(handler.runScript("syntax error here", &globals));
+    ASSERT_TRUE(runLua("after = type(actor) .. type(exit)"));
+    EXPECT_EQ(luaString("after"), "nilnil");
+    EXPECT_EQ(sink.reports.size(), 2u);
+    globals.removeAllObjects();
+    actor->release();
+}
+
+TEST_F(ScriptHandlerTest, ACallKeepsTheStateItBeganInThroughTwoSwitches) {
+    RecordingErrorSink sink;
+    mFolder.write("First.lua", "loaded = 'first'");
+    mFolder.write("Second.lua", "loaded = 'second'");
+    mFolder.write("Switcher.lua", "function go()\n"
+                                  "  local kept = {}\n"
+                                  "  for i = 1, 1000 do kept[i] = tostring(i) end\n"
+                                  "  switchTwice()\n"
+                                  "  collectgarbage()\n"
+                                  "  return kept[1000] .. ' ' .. tostring(loaded)\n"
+                                  "end\n"
+                                  "loaded = 'switcher'\n");
+    ScriptHandler::loadScript("Unused.lua");
+    ScriptHandler::loadScript("Switcher.lua");
+    lua_register(ScriptHandler::luaState(), "switchTwice", switchTwice);
+    ScriptHandler handler(nullptr);
+    KFObject* result = nullptr;
+    ASSERT_TRUE(handler.callFunction("go", nullptr, &result, false));
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(text(result->description()), "1000 switcher");
+    result->release();
+    EXPECT_EQ(luaString("loaded"), "second");
+    EXPECT_TRUE(sink.reports.empty()) << sink.joined();
+}
+
+TEST_F(ScriptHandlerTest, AnOwnerMayEndInsideItsOwnCue) {
+    useRecorder();
+    lua_register(ScriptHandler::luaState(), "endOwner", endOwner);
+    ASSERT_TRUE(runLua("function onTouch(owner) endOwner() kept = owner record(owner) end"));
+    StandingActor* actor = new StandingActor();
+    sOwnerToEnd = actor;
+    actor->scriptHandler()->setFunctionForCue("onTouch", "onTouch", nullptr);
+    EXPECT_TRUE(actor->scriptHandler()->callFunctionForCue("onTouch", true, nullptr, false));
+    EXPECT_EQ(luaString("seen"), "handle");
+    lua_State* state = ScriptHandler::luaState();
+    lua_getglobal(state, "kept");
+    EXPECT_EQ(scriptObjectAt(state, -1), nullptr) << "the actor ended with the firing";
+    lua_pop(state, 1);
+    sOwnerToEnd = nullptr;
+}
+
+TEST_F(ScriptHandlerTest, RunningTheSameCodeAgainStartsAfresh) {
+    ScriptHandler handler(nullptr);
+    const char* code = "runs = (runs or 0) + 1 setfenv(1, {})";
+    EXPECT_TRUE(handler.runScript(code, nullptr));
+    EXPECT_TRUE(handler.runScript(code, nullptr));
+    EXPECT_EQ(luaNumber("runs"), 2) << "the second run sees the globals again";
 }

@@ -1,0 +1,107 @@
+// What the script engine costs the game: a cue fired with its owner and two arguments into a
+// small function (as actors' cues fire every frame), 200 bytes of tile code run with
+// runScript, and the switch to a map's script (a new state, the registrations, a 20 KB file).
+// Each case reports the engine's heap allocations per call; a steady cue firing makes none.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "foundation/KFEnvironment.h"
+#include "foundation/KFNumber.h"
+#include "game/flow/ScriptHandler.h"
+#include "support/AllocationCount.h"
+
+namespace {
+
+std::string benchFolder() {
+    static std::string folder = [] {
+        char pattern[] = "/tmp/kvx-script-bench-XXXXXX";
+        std::string made = mkdtemp(pattern) ? pattern : "/tmp";
+        KFEnvironment::sharedEnvironment()->addSearchPath(KFString(made.c_str()));
+        return made;
+    }();
+    return folder;
+}
+
+void writeFile(const std::string& name, const std::string& contents) {
+    FILE* file = std::fopen((benchFolder() + "/" + name).c_str(), "wb");
+    std::fwrite(contents.data(), 1, contents.size(), file);
+    std::fclose(file);
+}
+
+// About 20 KB of map script: functions, tables and the calls a map makes when it opens.
+std::string mapScript(const char* name) {
+    std::string code = "-- " + std::string(name) + "\nhits = 0\nfunction onTouch(owner, a, b) hits = hits + a end\n";
+    for (int i = 0; code.size() < 20000; i++) {
+        code += "function villager" + std::to_string(i) + "(actor, step)\n"
+                "  local lines = {'Good day.', 'The cave is east of here.', 'Mind the bats.'}\n"
+                "  local count = 0\n"
+                "  for index, line in ipairs(lines) do count = count + #line + index end\n"
+                "  if step == nil then step = 1 end\n"
+                "  return count + step\n"
+                "end\n"
+                "Quest" + std::to_string(i) + " = {title = 'Errand " + std::to_string(i) + "', steps = {}}\n";
+    }
+    return code;
+}
+
+void reportAllocations(benchmark::State& state, u64 before) {
+    u64 iterations = state.iterations();
+    state.counters["allocations"] = iterations ? double(benchEngineAllocationCount() - before) / double(iterations) : 0;
+}
+
+class Owner : public KFObject {};
+
+} // namespace
+
+static void FireCueWithOwnerAndTwoArguments(benchmark::State& state) {
+    writeFile("BenchCues.lua", mapScript("BenchCues"));
+    ScriptHandler::loadScript("Unused.lua");
+    ScriptHandler::loadScript("BenchCues.lua");
+    Owner* owner = new Owner();
+    ScriptHandler* handler = new ScriptHandler(owner);
+    handler->setFunctionForCue("onTouch", "onTouch", nullptr);
+    KFArray arguments;
+    arguments.addObject(1);
+    arguments.addObject(KFString("south"));
+    KFString cue("onTouch");
+    handler->callFunctionForCueWithArguments(cue, &arguments, false, nullptr, false);
+    u64 before = benchEngineAllocationCount();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(handler->callFunctionForCueWithArguments(cue, &arguments, false, nullptr, false));
+    reportAllocations(state, before);
+    handler->release();
+    owner->release();
+}
+BENCHMARK(FireCueWithOwnerAndTwoArguments);
+
+static void RunTwoHundredBytesOfTileCode(benchmark::State& state) {
+    ScriptHandler::loadScript("Unused.lua");
+    ScriptHandler::loadScript("Common.lua");
+    // An "onEnter" tile script of about 200 bytes: a count kept in a global, a few checks.
+    KFString code("local seen = (visits or 0) + 1\nvisits = seen\nif seen == 1 then\n"
+                  "  greeting = ('Derwent ' .. seen):upper()\n"
+                  "elseif seen % 5 == 0 then\n  greeting = nil\nend\n"
+                  "local total = 0 for i = 1, 8 do total = total + i end\n");
+    ScriptHandler handler(nullptr);
+    u64 before = benchEngineAllocationCount();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(handler.runScript(code, nullptr));
+    reportAllocations(state, before);
+    state.counters["bytes"] = double(code.byteLength());
+}
+BENCHMARK(RunTwoHundredBytesOfTileCode);
+
+static void SwitchToAMapScript(benchmark::State& state) {
+    writeFile("BenchTown.lua", mapScript("BenchTown"));
+    writeFile("BenchCave.lua", mapScript("BenchCave"));
+    bool town = false;
+    u64 before = benchEngineAllocationCount();
+    for (auto _ : state) {
+        town = !town;
+        ScriptHandler::loadScript(town ? "BenchTown.lua" : "BenchCave.lua");
+    }
+    reportAllocations(state, before);
+}
+BENCHMARK(SwitchToAMapScript);

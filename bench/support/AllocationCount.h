@@ -1,0 +1,6 @@
+#pragma once
+// The engine's heap allocations so far, for the source files of a benchmark program other
+// than the one that includes AllocationCounting.h (which counts them).
+#include "foundation/KFTypes.h"
+
+u64 benchEngineAllocationCount();

@@ -1,0 +1,55 @@
+#include "game/flow/QuestLog.h"
+
+#include "foundation/KFDictionary.h"
+#include "foundation/KFString.h"
+
+QuestLog::QuestLog() {}
+
+u32 QuestLog::indexOfQuest(const KFString& title) const {
+    for (u32 i = 0; i < mQuests.count(); i++) {
+        KFObject* quest = mQuests.objectAtIndex(i);
+        if (quest->objectType() != KFObjectTypeDictionary)
+            continue;
+        KFObject* questTitle = static_cast<KFDictionary*>(quest)->objectForKey("title");
+        if (questTitle && questTitle->isEqual(&title))
+            return i;
+    }
+    return mQuests.count();
+}
+
+void QuestLog::addQuestStep(const KFString& title, const KFString& step) {
+    u32 index = indexOfQuest(title);
+    KFDictionary* quest = nullptr;
+    if (index < mQuests.count()) {
+        quest = static_cast<KFDictionary*>(mQuests.objectAtIndex(index));
+        quest->retain();
+        mQuests.removeObjectAtIndex(index);
+    } else {
+        quest = new KFDictionary();
+        quest->setStringForKey(title, KFString("title"));
+    }
+    KFObject* steps = quest->objectForKey("steps");
+    if (!steps || steps->objectType() != KFObjectTypeArray) {
+        steps = new KFArray();
+        quest->setObjectForKey(steps, KFString("steps"));
+        steps->release();
+    }
+    static_cast<KFArray*>(steps)->addObject(step);
+    mQuests.insertObjectAtIndex(quest, 0);
+    quest->release();
+}
+
+void QuestLog::markQuestComplete(const KFString& title) {
+    u32 index = indexOfQuest(title);
+    if (index < mQuests.count())
+        static_cast<KFDictionary*>(mQuests.objectAtIndex(index))->setBoolForKey(true, KFString("complete"));
+}
+
+KFArray QuestLog::quests() const {
+    // A copy of an array value would share its storage, and with it every later change.
+    KFArray quests(mQuests.count());
+    quests.addObjectsFromArray(mQuests, false);
+    return quests;
+}
+
+QuestLog::~QuestLog() {}

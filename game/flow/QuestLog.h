@@ -1,0 +1,27 @@
+#pragma once
+// QuestLog: the quests that scripts fill step by step, kept by the game view controller and
+// shown by the quest log screen. Each quest is a dictionary {"title", "steps", "complete"};
+// the list is ordered by last change, the quest that got a step most recently first.
+#include "foundation/KFArray.h"
+
+class QuestLog : public KFObject {
+public:
+    QuestLog();
+    QuestLog(const QuestLog&) = delete;
+    QuestLog& operator=(const QuestLog&) = delete;
+
+    // Appends the step (a step added twice stands twice) and moves the quest to the front,
+    // making the quest when no quest has the title.
+    virtual void addQuestStep(const KFString& title, const KFString& step);
+    // The first quest with the title gets "complete" = true and keeps its place.
+    virtual void markQuestComplete(const KFString& title);
+    // A new array holding the quest dictionaries themselves.
+    virtual KFArray quests() const;
+
+    ~QuestLog() override;
+
+private:
+    u32 indexOfQuest(const KFString& title) const;
+
+    KFArray mQuests;
+};

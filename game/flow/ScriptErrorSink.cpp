@@ -1,0 +1,30 @@
+#include "game/flow/ScriptErrorSink.h"
+
+#include <cstdio>
+
+namespace {
+
+ScriptErrorSink* sReplacement = nullptr;
+
+} // namespace
+
+ScriptErrorSink::ScriptErrorSink() {}
+
+ScriptErrorSink* ScriptErrorSink::sharedSink() {
+    static ScriptErrorSink* standardError = new ScriptErrorSink();
+    return sReplacement ? sReplacement : standardError;
+}
+
+void ScriptErrorSink::setSharedSink(ScriptErrorSink* sink) {
+    sReplacement = sink;
+}
+
+void ScriptErrorSink::report(const KFString& report) {
+    sharedSink()->scriptErrorOccurred(report);
+}
+
+void ScriptErrorSink::scriptErrorOccurred(const KFString& report) {
+    std::fprintf(stderr, "script error: %.*s\n", int(report.byteLength()), report.cString() ? report.cString() : "");
+}
+
+ScriptErrorSink::~ScriptErrorSink() {}

@@ -1,0 +1,341 @@
+#include "game/flow/ScriptFunctionLibrary.h"
+
+#include <lua.hpp>
+
+#include "app/Achievement.h"
+#include "app/audio/AudioEngine.h"
+#include "foundation/KFData.h"
+#include "game/flow/ScriptGame.h"
+#include "game/flow/ScriptRuleFunctions.h"
+#include "game/flow/ScriptSandbox.h"
+#include "game/flow/ScriptValueConversion.h"
+#include "game/rules/GameVariables.h"
+#include "game/world/Map.h"
+
+namespace {
+
+// --- Reading arguments ---------------------------------------------------------------------
+
+KFString stringArgument(lua_State* state, int index) {
+    size_t length = 0;
+    const char* bytes = lua_tolstring(state, index, &length);
+    return bytes ? KFString(bytes, u32(length), KFStringEncodingDetect) : KFString("");
+}
+
+float floatArgument(lua_State* state, int index) {
+    return float(lua_tonumber(state, index));
+}
+
+bool passed(lua_State* state, int index) {
+    return lua_gettop(state) >= index;
+}
+
+// --- Modules, delays, the map and the story ------------------------------------------------
+
+struct ModuleRun {
+    KFData* text;
+    const char* chunkName;
+};
+
+int import(lua_State* state) {
+    KFString name = stringArgument(state, 1);
+    lua_settop(state, 0);
+    KFString path = ScriptSandbox::resolveScriptResource(name);
+    KFData* text = path.isNull() ? nullptr : ScriptSandbox::readScriptFile(path);
+    if (!text) {
+        ScriptSandbox::report(KFString::stringWithFormat("import \"%s\"", name.cString()),
+                              "not a script in the resource folders");
+        return 0;
+    }
+    KFString chunkName = KFString::stringWithFormat("@%s", name.cString());
+    if (ScriptSandbox::enterCall(name)) {
+        if (ScriptSandbox::loadText(state, static_cast<const char*>(text->bytes()), text->length(),
+                                    chunkName.cString()) == 0)
+            ScriptSandbox::callWithTraceback(state, 0, 0, name);
+        else
+            ScriptSandbox::report(name, lua_tostring(state, -1));
+        ScriptSandbox::leaveCall();
+    }
+    text->release();
+    lua_settop(state, 0);
+    return 0;
+}
+
+int performFunctionAfterDelay(lua_State* state) {
+    KFString name = stringArgument(state, 1);
+    float delay = floatArgument(state, 2);
+    KFArray* arguments = lua_gettop(state) > 2 ? scriptArgumentArray(state, 3, lua_gettop(state)) : nullptr;
+    lua_settop(state, 0);
+    if (ScriptGame* game = ScriptGame::currentGame())
+        game->performFunctionAfterDelay(name, arguments, delay);
+    if (arguments)
+        arguments->release();
+    return 0;
+}
+
+int mapName(lua_State* state) {
+    lua_settop(state, 0);
+    ScriptGame* game = ScriptGame::currentGame();
+    Map* map = game ? game->map() : nullptr;
+    if (!map) {
+        lua_pushnil(state);
+        return 1;
+    }
+    KFString name = map->path().lastComponentSeparatedByString("/").stringByDeletingPathExtension();
+    lua_pushlstring(state, name.cString() ? name.cString() : "", name.byteLength());
+    return 1;
+}
+
+int story(lua_State* state) {
+    lua_settop(state, 0);
+    KFString key = GameVariables::sharedGameVariables()->story();
+    lua_pushlstring(state, key.cString() ? key.cString() : "", key.byteLength());
+    return 1;
+}
+
+int print(lua_State* state) {
+    // Script output is not shown anywhere; the argument is still read as a string.
+    lua_tolstring(state, 1, nullptr);
+    lua_settop(state, 0);
+    return 0;
+}
+
+// --- Music and sound -----------------------------------------------------------------------
+
+int setBackgroundMusic(lua_State* state) {
+    KFString name = passed(state, 1) ? stringArgument(state, 1) : KFString("");
+    lua_settop(state, 0);
+    ScriptGame* game = ScriptGame::currentGame();
+    if (Map* map = game ? game->map() : nullptr)
+        map->setBackgroundMusic(name);
+    if (name.byteLength() > 0)
+        AudioEngine::sharedEngine()->playMusic(name);
+    else
+        AudioEngine::sharedEngine()->stopMusic();
+    return 0;
+}
+
+int playSoundEffect(lua_State* state) {
+    KFString name = stringArgument(state, 1);
+    s32 loop = passed(state, 2) ? s32(lua_tointeger(state, 2)) : 0;
+    float volume = passed(state, 3) ? floatArgument(state, 3) : 1.0f;
+    lua_settop(state, 0);
+    ScriptGame* game = ScriptGame::currentGame();
+    if (game && game->hasNoSaveData())
+        return 0;
+    AudioEngine::sharedEngine()->playSound(name, loop, volume);
+    return 0;
+}
+
+int setBackgroundMusicLocked(lua_State* state) {
+    bool locked = lua_toboolean(state, 1) != 0;
+    lua_settop(state, 0);
+    if (ScriptGame* game = ScriptGame::currentGame())
+        game->setBackgroundMusicLocked(locked);
+    return 0;
+}
+
+// --- The game as a whole -------------------------------------------------------------------
+
+int quit(lua_State* state) {
+    lua_settop(state, 0);
+    ScriptFunctionLibrary::quitGame(false);
+    return 0;
+}
+
+int setShakeMagnitude(lua_State* state) {
+    float x = floatArgument(state, 1);
+    float y = floatArgument(state, 2);
+    lua_settop(state, 0);
+    if (ScriptGame* game = ScriptGame::currentGame())
+        game->setShakeMagnitude(x, y);
+    return 0;
+}
+
+int setOverlayLayerHidden(lua_State* state) {
+    bool hidden = lua_toboolean(state, 1) != 0;
+    lua_settop(state, 0);
+    if (ScriptGame* game = ScriptGame::currentGame())
+        game->setOverlayLayerHidden(hidden);
+    return 0;
+}
+
+int addQuestStep(lua_State* state) {
+    KFString title = stringArgument(state, 1);
+    KFString step = stringArgument(state, 2);
+    lua_settop(state, 0);
+    if (ScriptGame* game = ScriptGame::currentGame())
+        game->addQuestStep(title, step);
+    return 0;
+}
+
+int markQuestComplete(lua_State* state) {
+    KFString title = stringArgument(state, 1);
+    lua_settop(state, 0);
+    if (ScriptGame* game = ScriptGame::currentGame())
+        game->markQuestComplete(title);
+    return 0;
+}
+
+int reportAchievement(lua_State* state) {
+    KFString name = stringArgument(state, 1);
+    lua_settop(state, 0);
+    ScriptFunctionLibrary::reportAchievementNamed(name);
+    return 0;
+}
+
+bool isUnlocked(const char* name) {
+    Achievement* achievement = Achievement::achievementNamed(name);
+    return achievement && achievement->isUnlocked();
+}
+
+// --- The registration table ----------------------------------------------------------------
+
+const ScriptFunctionLibrary::Entry kEntries[] = {
+    {"import", import},
+    {"performFunctionAfterDelay", performFunctionAfterDelay},
+    {"openMap", nullptr},
+    {"mapName", mapName},
+    {"setPlayerActor", nullptr},
+    {"playerActor", nullptr},
+    {"addCombatant", nullptr},
+    {"removeCombatant", nullptr},
+    {"addCompanionActor", nullptr},
+    {"activeCombatantIDs", nullptr},
+    {"availableInactiveCombatantIDs", nullptr},
+    {"inactiveCombatantIDs", nullptr},
+    {"combatantPropertiesForID", nullptr},
+    {"combatantNameForID", nullptr},
+    {"removeCompanionActor", nullptr},
+    {"removeAllCompanionActors", nullptr},
+    {"actorsWithCombatantID", nullptr},
+    {"setCameraFollowingActor", nullptr},
+    {"setBackgroundMusic", setBackgroundMusic},
+    {"playSoundEffect", playSoundEffect},
+    {"setBackgroundMusicLocked", setBackgroundMusicLocked},
+    {"startLocationForPath", nullptr},
+    {"addMovableObjectPath", nullptr},
+    {"addMovableObjectSubpath", nullptr},
+    {"movableObjectPathNamed", nullptr},
+    {"setCameraFollowingActor", nullptr},
+    {"moveCameraToPosition", nullptr},
+    {"moveCameraToLocation", nullptr},
+    {"moveCameraToActor", nullptr},
+    {"setCameraPathLoopCount", nullptr},
+    {"addCameraPath", nullptr},
+    {"addCameraSubpath", nullptr},
+    {"cameraPathNamed", nullptr},
+    {"spawnActor", nullptr},
+    {"actorWithID", nullptr},
+    {"destroyActor", nullptr},
+    {"setActorID", nullptr},
+    {"actorID", nullptr},
+    {"setActorLocation", nullptr},
+    {"actorLocation", nullptr},
+    {"setActorPosition", nullptr},
+    {"actorPosition", nullptr},
+    {"setActorSpeed", nullptr},
+    {"actorSpeed", nullptr},
+    {"setActorSolid", nullptr},
+    {"setActorHidden", nullptr},
+    {"setActorAnimation", nullptr},
+    {"actorAnimation", nullptr},
+    {"setActorAnimationLocked", nullptr},
+    {"setActorDirection", nullptr},
+    {"actorDirection", nullptr},
+    {"setActorDirectionLocked", nullptr},
+    {"isActorMoving", nullptr},
+    {"setActorValueForKey", nullptr},
+    {"removeActorValueForKey", nullptr},
+    {"actorValueForKey", nullptr},
+    {"setActorFunctionForCue", nullptr},
+    {"removeActorFunctionForCue", nullptr},
+    {"setActorPathLoopCount", nullptr},
+    {"addActorPath", nullptr},
+    {"addActorSubpath", nullptr},
+    {"actorPathNamed", nullptr},
+    {"addActorPathNode", nullptr},
+    {"spawnTreasure", nullptr},
+    {"spawnDoor", nullptr},
+    {"showTextbox", nullptr},
+    {"showShop", nullptr},
+    {"setShopPriceMultiplier", nullptr},
+    {"setShopAmountLimit", nullptr},
+    {"showInn", nullptr},
+    {"showPriest", nullptr},
+    {"showBattle", nullptr},
+    {"showCrafting", nullptr},
+    {"showCredits", nullptr},
+    {"showList", nullptr},
+    {"isOverlayVisible", nullptr},
+    {"setOverlayFunctionForCue", nullptr},
+    {"removeOverlayFunctionForCue", nullptr},
+    {"showTransition", nullptr},
+    {"dismissTransition", nullptr},
+    {"setTransitionFunctionForCue", nullptr},
+    {"removeTransitionFunctionForCue", nullptr},
+    {"sleep", ScriptRuleFunctions::sleep},
+    {"giveItem", ScriptRuleFunctions::giveItem},
+    {"takeItem", ScriptRuleFunctions::takeItem},
+    {"hasItem", ScriptRuleFunctions::hasItem},
+    {"itemName", ScriptRuleFunctions::itemName},
+    {"giveGold", ScriptRuleFunctions::giveGold},
+    {"takeGold", ScriptRuleFunctions::takeGold},
+    {"hasGold", ScriptRuleFunctions::hasGold},
+    {"gold", ScriptRuleFunctions::gold},
+    {"learnCraftingRecipe", ScriptRuleFunctions::learnCraftingRecipe},
+    {"forgetCraftingRecipe", ScriptRuleFunctions::forgetCraftingRecipe},
+    {"knowsCraftingRecipe", ScriptRuleFunctions::knowsCraftingRecipe},
+    {"setValueForKey", ScriptRuleFunctions::setValueForKey},
+    {"removeValueForKey", ScriptRuleFunctions::removeValueForKey},
+    {"valueForKey", ScriptRuleFunctions::valueForKey},
+    {"die", nullptr},
+    {"updateSaveData", nullptr},
+    {"commitSaveData", nullptr},
+    {"load", nullptr},
+    {"quit", quit},
+    {"setShakeMagnitude", setShakeMagnitude},
+    {"print", print},
+    {"story", story},
+    {"addQuestStep", addQuestStep},
+    {"markQuestComplete", markQuestComplete},
+    {"reportAchievement", reportAchievement},
+    {"setOverlayLayerHidden", setOverlayLayerHidden},
+};
+
+} // namespace
+
+void ScriptFunctionLibrary::registerFunctions(lua_State* state) {
+    for (const Entry& entry : kEntries) {
+        if (entry.function)
+            lua_register(state, entry.name, entry.function);
+    }
+}
+
+const ScriptFunctionLibrary::Entry* ScriptFunctionLibrary::entries(u32* count) {
+    *count = u32(sizeof(kEntries) / sizeof(kEntries[0]));
+    return kEntries;
+}
+
+KFArray ScriptFunctionLibrary::waitingNames() {
+    KFArray names;
+    for (const Entry& entry : kEntries) {
+        if (!entry.function)
+            names.addObject(KFString(entry.name));
+    }
+    return names;
+}
+
+void ScriptFunctionLibrary::reportAchievementNamed(const KFString& name) {
+    if (Achievement* achievement = Achievement::achievementNamed(name))
+        achievement->setUnlocked(true);
+    if (isUnlocked("chapter1.complete") && isUnlocked("chapter2.complete") && isUnlocked("chapter3.complete")) {
+        if (Achievement* complete = Achievement::achievementNamed("game.complete"))
+            complete->setUnlocked(true);
+    }
+}
+
+void ScriptFunctionLibrary::quitGame(bool saveFirst) {
+    if (ScriptGame* game = ScriptGame::currentGame())
+        game->requestQuit(saveFirst);
+}

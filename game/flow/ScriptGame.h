@@ -1,0 +1,33 @@
+#pragma once
+// ScriptGame: what the script functions ask of the running game, under the game view
+// controller's own operation names. The game view controller implements it and makes itself
+// the current game while it lives; without one, the functions that need the game do
+// nothing ("no game, nothing done"). Not an engine object: the controller implements it
+// beside its own base.
+#include "foundation/KFString.h"
+
+class KFArray;
+class Map;
+
+class ScriptGame {
+public:
+    // The running game, or null.
+    static ScriptGame* currentGame();
+    // Null when the game ends.
+    static void setCurrentGame(ScriptGame* game);
+
+    // The map being played, or null.
+    virtual Map* map() = 0;
+    virtual bool hasNoSaveData() = 0;
+    // Schedules a call of a global script function; arguments may be null.
+    virtual void performFunctionAfterDelay(const KFString& functionName, KFArray* arguments, float delay) = 0;
+    virtual void addQuestStep(const KFString& title, const KFString& step) = 0;
+    virtual void markQuestComplete(const KFString& title) = 0;
+    virtual void setBackgroundMusicLocked(bool locked) = 0;
+    virtual void requestQuit(bool saveFirst) = 0;
+    virtual void setOverlayLayerHidden(bool hidden) = 0;
+    // The map view's screen shake, per axis.
+    virtual void setShakeMagnitude(float x, float y) = 0;
+
+    virtual ~ScriptGame() = default;
+};

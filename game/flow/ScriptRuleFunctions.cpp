@@ -1,0 +1,208 @@
+#include "game/flow/ScriptRuleFunctions.h"
+
+#include <lua.hpp>
+
+#include <cmath>
+
+#include "game/flow/ScriptFunctionLibrary.h"
+#include "game/flow/ScriptValueConversion.h"
+#include "game/rules/Combatant.h"
+#include "game/rules/CraftingLibrary.h"
+#include "game/rules/CraftingRecipe.h"
+#include "game/rules/GameVariables.h"
+#include "game/rules/Inventory.h"
+#include "game/rules/ItemLibrary.h"
+#include "game/rules/Item.h"
+#include "game/rules/Party.h"
+#include "game/rules/TextboxImageSet.h"
+
+namespace {
+
+KFString keyArgument(lua_State* state, int index) {
+    size_t length = 0;
+    const char* bytes = lua_tolstring(state, index, &length);
+    return bytes ? KFString(bytes, u32(length), KFStringEncodingDetect) : KFString("");
+}
+
+// An amount of gold truncated toward zero; a script's number may be anything, so it is held
+// within what the party can count before it becomes an integer.
+s64 goldArgument(lua_State* state, int index) {
+    double amount = double(lua_tonumber(state, index));
+    if (std::isnan(amount))
+        return 0;
+    const double limit = 4.0 * Party::kMaximumGold;
+    return s64(std::trunc(std::fmax(-limit, std::fmin(limit, amount))));
+}
+
+Item* libraryItem(const KFString& key) {
+    ItemLibrary* library = ItemLibrary::sharedLibrary();
+    return library ? library->itemForKey(key) : nullptr;
+}
+
+CraftingRecipe* libraryRecipe(const KFString& key) {
+    CraftingLibrary* library = CraftingLibrary::sharedLibrary();
+    return library ? library->recipeForKey(key) : nullptr;
+}
+
+int pushBoolean(lua_State* state, bool value) {
+    lua_pushboolean(state, value ? 1 : 0);
+    return 1;
+}
+
+} // namespace
+
+namespace ScriptRuleFunctions {
+
+int giveItem(lua_State* state) {
+    KFString key = keyArgument(state, 1);
+    lua_settop(state, 0);
+    if (key.isEqualToCString("stick"))
+        ScriptFunctionLibrary::reportAchievementNamed("chapter1.stick");
+    Item* item = libraryItem(key);
+    if (item && Party::sharedParty())
+        Party::sharedParty()->inventory()->addItem(item);
+    return 0;
+}
+
+int takeItem(lua_State* state) {
+    KFString key = keyArgument(state, 1);
+    lua_settop(state, 0);
+    Item* item = libraryItem(key);
+    if (item && Party::sharedParty())
+        Party::sharedParty()->inventory()->removeItem(item);
+    return 0;
+}
+
+int hasItem(lua_State* state) {
+    KFString key = keyArgument(state, 1);
+    lua_settop(state, 0);
+    return pushBoolean(state, partyHasItem(key));
+}
+
+int itemName(lua_State* state) {
+    KFString key = keyArgument(state, 1);
+    lua_settop(state, 0);
+    Item* item = libraryItem(key);
+    if (!item) {
+        lua_pushnil(state);
+        return 1;
+    }
+    KFString name = item->name();
+    lua_pushlstring(state, name.cString() ? name.cString() : "", name.byteLength());
+    return 1;
+}
+
+int giveGold(lua_State* state) {
+    s64 amount = goldArgument(state, 1);
+    lua_settop(state, 0);
+    if (Party* party = Party::sharedParty())
+        party->setGold(s64(party->gold()) + amount);
+    return 0;
+}
+
+int takeGold(lua_State* state) {
+    s64 amount = goldArgument(state, 1);
+    lua_settop(state, 0);
+    if (Party* party = Party::sharedParty())
+        party->setGold(s64(party->gold()) - amount);
+    return 0;
+}
+
+int hasGold(lua_State* state) {
+    s64 amount = goldArgument(state, 1);
+    lua_settop(state, 0);
+    Party* party = Party::sharedParty();
+    return pushBoolean(state, party && s64(party->gold()) >= amount);
+}
+
+int gold(lua_State* state) {
+    lua_settop(state, 0);
+    if (Party* party = Party::sharedParty())
+        lua_pushnumber(state, lua_Number(party->gold()));
+    else
+        lua_pushnil(state);
+    return 1;
+}
+
+int learnCraftingRecipe(lua_State* state) {
+    KFString key = keyArgument(state, 1);
+    lua_settop(state, 0);
+    CraftingRecipe* recipe = libraryRecipe(key);
+    if (recipe && Party::sharedParty())
+        Party::sharedParty()->addKnownCraftingRecipe(recipe);
+    return 0;
+}
+
+int forgetCraftingRecipe(lua_State* state) {
+    KFString key = keyArgument(state, 1);
+    lua_settop(state, 0);
+    CraftingRecipe* recipe = libraryRecipe(key);
+    if (recipe && Party::sharedParty())
+        Party::sharedParty()->removeKnownCraftingRecipe(recipe);
+    return 0;
+}
+
+int knowsCraftingRecipe(lua_State* state) {
+    KFString key = keyArgument(state, 1);
+    lua_settop(state, 0);
+    CraftingRecipe* recipe = libraryRecipe(key);
+    Party* party = Party::sharedParty();
+    return pushBoolean(state, recipe && party && party->knownCraftingRecipes().containsObject(recipe));
+}
+
+// The value comes first, the key second.
+int setValueForKey(lua_State* state) {
+    bool hasKey = lua_gettop(state) >= 2;
+    KFObject* value = scriptValueAt(state, 1, true);
+    KFString key = hasKey ? keyArgument(state, 2) : KFString();
+    lua_settop(state, 0);
+    if (value && hasKey)
+        GameVariables::sharedGameVariables()->setVariableForKey(value, key);
+    if (value)
+        value->release();
+    return 0;
+}
+
+int removeValueForKey(lua_State* state) {
+    bool hasKey = lua_gettop(state) >= 1;
+    KFString key = keyArgument(state, 1);
+    lua_settop(state, 0);
+    if (hasKey)
+        GameVariables::sharedGameVariables()->removeVariableForKey(key);
+    return 0;
+}
+
+int valueForKey(lua_State* state) {
+    KFString key = keyArgument(state, 1);
+    lua_settop(state, 0);
+    pushScriptValue(state, GameVariables::sharedGameVariables()->valueForKey(&key));
+    return 1;
+}
+
+int sleep(lua_State* state) {
+    lua_settop(state, 0);
+    restParty();
+    return 0;
+}
+
+} // namespace ScriptRuleFunctions
+
+bool partyHasItem(const KFString& key) {
+    Item* item = libraryItem(key);
+    Party* party = Party::sharedParty();
+    return item && party && party->inventory()->items().containsObject(item);
+}
+
+void restParty() {
+    Party* party = Party::sharedParty();
+    if (!party)
+        return;
+    const KFArray& members = party->activeCombatants();
+    for (u32 i = 0; i < members.count(); i++) {
+        Combatant* member = static_cast<Combatant*>(members.objectAtIndex(i));
+        member->setHitPoints(member->maximumHitPoints());
+        member->setMagicPoints(member->maximumMagicPoints());
+        member->clearStatus();
+    }
+    updateTextboxImageSet();
+}

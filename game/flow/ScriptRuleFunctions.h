@@ -1,0 +1,33 @@
+#pragma once
+// The script functions on the party's rules: items, gold, crafting recipes, game variables
+// and resting. They need no running game, only the current party and the libraries; without
+// a party they give nothing and answer nil. Registered by ScriptFunctionLibrary.
+#include "foundation/KFString.h"
+
+struct lua_State;
+
+namespace ScriptRuleFunctions {
+
+int giveItem(lua_State* state);
+int takeItem(lua_State* state);
+int hasItem(lua_State* state);
+int itemName(lua_State* state);
+int giveGold(lua_State* state);
+int takeGold(lua_State* state);
+int hasGold(lua_State* state);
+int gold(lua_State* state);
+int learnCraftingRecipe(lua_State* state);
+int forgetCraftingRecipe(lua_State* state);
+int knowsCraftingRecipe(lua_State* state);
+int setValueForKey(lua_State* state);
+int removeValueForKey(lua_State* state);
+int valueForKey(lua_State* state);
+int sleep(lua_State* state);
+
+} // namespace ScriptRuleFunctions
+
+// Whether the library knows the key and the party's inventory holds that item.
+bool partyHasItem(const KFString& key);
+// Every active member back to full hit and magic points with no status; the text boxes then
+// show the party's condition.
+void restParty();

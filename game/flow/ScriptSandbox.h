@@ -1,0 +1,68 @@
+#pragma once
+// ScriptSandbox: how a Lua state of the game is made and kept in bounds. Scripts come from
+// data (map scripts, tile code, saves), so a state gets only the base library (with
+// coroutines), string, table and math; modules load only from the resource folders through
+// the shared file system, and only as text. Every engine call into scripts is bounded:
+//  - instructions: 10^7 per outermost engine call, counted by a hook every 1000
+//    instructions; the library's hidden loops (pattern matching, string.rep, shifting
+//    table.insert/remove, full garbage collections) and the bytes scripts allocate are
+//    charged to the same count, and a second of thread CPU time ends the call as well;
+//  - memory: 64 MiB per state, through the state's own allocator;
+//  - nesting: 32 engine→script calls (and imports) inside one another;
+//  - patterns: at most 200 recursive pattern items (Lua 5.1's matcher recurses per item).
+// An overrun raises a script error, which ends the call and is reported once. Work that
+// allocates on a state from the engine side runs through `runProtected`, so a full memory
+// cap ends that call instead of reaching Lua's panic. Used by ScriptHandler and the script
+// function library.
+#include "foundation/KFString.h"
+
+class KFData;
+struct lua_State;
+typedef int (*lua_CFunction)(lua_State*);
+
+class ScriptSandbox : public KFObject {
+public:
+    static constexpr u32 kInstructionBudget = 10000000;
+    static constexpr u32 kHookInterval = 1000;
+    static constexpr u32 kMemoryCap = 64u << 20;
+    static constexpr u32 kNestingCap = 32;
+    static constexpr u32 kPatternDepthCap = 200;
+
+    // The instruction budget of the calls that start from now (kInstructionBudget unless set).
+    static void setInstructionBudget(u32 instructions);
+
+    // A new state with the game's libraries and budgets, or null when it cannot be made.
+    static lua_State* newState();
+    // Closes the state now when no script call runs, else once the outermost call has ended
+    // (code of the state may still be running).
+    static void retireState(lua_State* state);
+    // Bytes the state holds now.
+    static u32 memoryInUse(lua_State* state);
+
+    // Brackets one engine→script call (or an import). enterCall is false, with one report,
+    // when the nesting cap is reached; then leaveCall must not be called. The outermost
+    // call starts a fresh instruction budget.
+    static bool enterCall(const KFString& source);
+    static void leaveCall();
+    static u32 callDepth();
+
+    // Runs `work` under lua_cpcall (its first stack slot holds `context` as light userdata);
+    // an error it raises is reported under `source`. True when it ended without error.
+    static bool runProtected(lua_State* state, lua_CFunction work, void* context, const KFString& source);
+    // Calls the function below its `arguments` with the traceback handler; on an error the
+    // message is reported under `source` and popped. The results (or nothing) stay.
+    static bool callWithTraceback(lua_State* state, int arguments, int results, const KFString& source);
+    // Loads a chunk of text; a precompiled chunk is refused. 0 or Lua's error code, with the
+    // function or the message on the stack.
+    static int loadText(lua_State* state, const char* bytes, size_t length, const char* chunkName);
+    // The full path of a script resource inside the resource folders, or the null string:
+    // absolute names, names climbing out with "..", and names no search path holds are refused.
+    static KFString resolveScriptResource(const KFString& name);
+    // The bytes of a resolved script file read through the shared file system (caller owns),
+    // or null.
+    static KFData* readScriptFile(const KFString& path);
+    // Hands a report to the error sink, unless this call's budget overrun was reported already.
+    static void report(const KFString& source, const char* message);
+    // Adds library work to the running call's count; raises a script error past the budget.
+    static void chargeWork(lua_State* state, double units);
+};

@@ -1,0 +1,269 @@
+#include "game/flow/ScriptValueConversion.h"
+
+#include <lua.hpp>
+
+#include <cmath>
+
+#include "foundation/KFNull.h"
+#include "foundation/KFNumber.h"
+#include "foundation/KFString.h"
+#include "foundation/KFValue.h"
+#include "game/flow/ScriptObjectRegistry.h"
+
+using ScriptValueConversion::kDepthCap;
+using ScriptValueConversion::kEntryCap;
+
+namespace {
+
+// Releases what it holds when a Lua error unwinds past it.
+struct Held {
+    KFObject* object;
+    ~Held() {
+        if (object)
+            object->release();
+    }
+    KFObject* take() {
+        KFObject* taken = object;
+        object = nullptr;
+        return taken;
+    }
+};
+
+struct Walk {
+    u32 depth;
+    u32 entries;
+};
+
+void push(lua_State* state, KFObject* value, Walk& walk);
+
+bool isUsableKey(lua_State* state) {
+    if (lua_isnil(state, -1))
+        return false;
+    return lua_type(state, -1) != LUA_TNUMBER || !std::isnan(lua_tonumber(state, -1));
+}
+
+void pushDictionary(lua_State* state, KFDictionary* dictionary, Walk& walk) {
+    lua_createtable(state, 0, int(dictionary->count()));
+    if (walk.depth >= kDepthCap)
+        return;
+    walk.depth++;
+    KFArray keys = dictionary->allKeys();
+    for (u32 i = 0; i < keys.count() && walk.entries < kEntryCap; i++, walk.entries++) {
+        push(state, keys.objectAtIndex(i), walk);
+        if (!isUsableKey(state)) {
+            lua_pop(state, 1);
+            continue;
+        }
+        push(state, dictionary->objectForKey(keys.objectAtIndex(i)), walk);
+        lua_rawset(state, -3);
+    }
+    walk.depth--;
+}
+
+void pushArray(lua_State* state, KFArray* array, Walk& walk) {
+    lua_createtable(state, int(array->count()), 0);
+    if (walk.depth >= kDepthCap)
+        return;
+    walk.depth++;
+    for (u32 i = 0; i < array->count() && walk.entries < kEntryCap; i++, walk.entries++) {
+        push(state, array->objectAtIndex(i), walk);
+        lua_rawseti(state, -2, int(i + 1));
+    }
+    walk.depth--;
+}
+
+void pushNumber(lua_State* state, KFObject* value) {
+    const KFValue* number = dynamic_cast<const KFValue*>(value);
+    const char* code = number ? number->typeEncoding() : nullptr;
+    s64 integer = value->longLongValue();
+    if (code && code[0] == 'b' && (integer == 0 || integer == 1))
+        lua_pushboolean(state, int(integer));
+    else if (code && code[0] == 'b')
+        lua_pushnumber(state, lua_Number(integer));
+    else
+        lua_pushnumber(state, value->doubleValue());
+}
+
+void push(lua_State* state, KFObject* value, Walk& walk) {
+    // A table level takes the table, a key and a value.
+    luaL_checkstack(state, 3, "script value nested too deeply");
+    if (!value) {
+        lua_pushnil(state);
+        return;
+    }
+    switch (value->objectType()) {
+    case KFObjectTypeArray:
+        pushArray(state, static_cast<KFArray*>(value), walk);
+        return;
+    case KFObjectTypeDictionary:
+        pushDictionary(state, static_cast<KFDictionary*>(value), walk);
+        return;
+    case KFObjectTypeNull:
+        lua_pushnil(state);
+        return;
+    case KFObjectTypeNumber:
+        pushNumber(state, value);
+        return;
+    case KFObjectTypeString: {
+        const KFString* text = static_cast<const KFString*>(value);
+        lua_pushlstring(state, text->cString() ? text->cString() : "", text->byteLength());
+        return;
+    }
+    default:
+        lua_pushlightuserdata(state, value);
+        return;
+    }
+}
+
+KFObject* valueAt(lua_State* state, int index, bool asArray, Walk& walk);
+
+KFObject* arrayOfSequence(KFDictionary* dictionary, u32 count) {
+    KFArray* array = new KFArray(count);
+    for (u32 i = 1; i <= count; i++) {
+        KFNumber key{double(i)};
+        KFObject* element = dictionary->objectForKey(&key);
+        if (element)
+            array->addObject(element);
+    }
+    return array;
+}
+
+KFObject* tableAt(lua_State* state, int index, bool asArray, Walk& walk) {
+    if (walk.depth >= kDepthCap)
+        return nullptr;
+    // The table copy, the walk's key and value, and a key copy.
+    luaL_checkstack(state, 4, "script value nested too deeply");
+    walk.depth++;
+    Held dictionary{new KFDictionary()};
+    KFDictionary* entries = static_cast<KFDictionary*>(dictionary.object);
+    bool sequence = asArray;
+    u32 count = 0;
+    lua_pushvalue(state, index);
+    lua_pushnil(state);
+    while (lua_next(state, -2)) {
+        if (walk.entries >= kEntryCap) {
+            lua_pop(state, 2);
+            break;
+        }
+        walk.entries++;
+        count++;
+        // Converting the key must not disturb the walk, which needs it unchanged.
+        lua_pushvalue(state, -2);
+        if (sequence && !(lua_type(state, -1) == LUA_TNUMBER && lua_tonumber(state, -1) == double(count)))
+            sequence = false;
+        Held key{valueAt(state, -1, false, walk)};
+        Held value{valueAt(state, -2, false, walk)};
+        if (key.object && value.object)
+            entries->setObjectForKey(value.object, key.object);
+        lua_pop(state, 2);
+    }
+    lua_pop(state, 1);
+    walk.depth--;
+    if (sequence && entries->count() > 0)
+        return arrayOfSequence(entries, count);
+    return dictionary.take();
+}
+
+KFObject* valueAt(lua_State* state, int index, bool asArray, Walk& walk) {
+    index = index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(state) + index + 1 : index;
+    switch (lua_type(state, index)) {
+    case LUA_TBOOLEAN:
+        return new KFNumber(lua_toboolean(state, index) != 0);
+    case LUA_TNUMBER:
+        return new KFNumber(double(lua_tonumber(state, index)));
+    case LUA_TSTRING: {
+        size_t length = 0;
+        const char* bytes = lua_tolstring(state, index, &length);
+        return new KFString(bytes, u32(length), KFStringEncodingDetect);
+    }
+    case LUA_TTABLE:
+        return tableAt(state, index, asArray, walk);
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+bool pushScriptValue(lua_State* state, KFObject* value) {
+    Walk walk{0, 0};
+    push(state, value, walk);
+    return true;
+}
+
+void pushScriptDictionary(lua_State* state, KFDictionary* dictionary) {
+    Walk walk{0, 0};
+    luaL_checkstack(state, 3, "script value nested too deeply");
+    pushDictionary(state, dictionary, walk);
+}
+
+void pushScriptArray(lua_State* state, KFArray* array) {
+    Walk walk{0, 0};
+    luaL_checkstack(state, 3, "script value nested too deeply");
+    pushArray(state, array, walk);
+}
+
+KFObject* scriptValueAt(lua_State* state, int index, bool asArray) {
+    Walk walk{0, 0};
+    return valueAt(state, index, asArray, walk);
+}
+
+KFArray* scriptArgumentArray(lua_State* state, int first, int last) {
+    Held array{new KFArray()};
+    KFArray* values = static_cast<KFArray*>(array.object);
+    for (int index = first; index <= last; index++) {
+        KFObject* value = nullptr;
+        if (lua_type(state, index) == LUA_TLIGHTUSERDATA) {
+            value = scriptObjectAt(state, index);
+            if (value)
+                value->retain();
+        } else if (lua_type(state, index) != LUA_TUSERDATA) {
+            value = scriptValueAt(state, index, false);
+        }
+        values->addObject(value ? value : KFNull::null());
+        if (value)
+            value->release();
+    }
+    return static_cast<KFArray*>(array.take());
+}
+
+KFDictionary scriptDictionaryAt(lua_State* state, int index) {
+    KFDictionary result;
+    if (!lua_istable(state, index))
+        return result;
+    KFObject* converted = scriptValueAt(state, index, false);
+    if (converted && converted->objectType() == KFObjectTypeDictionary)
+        result = *static_cast<KFDictionary*>(converted);
+    if (converted)
+        converted->release();
+    return result;
+}
+
+KFArray scriptArrayAt(lua_State* state, int index) {
+    KFArray result;
+    if (!lua_istable(state, index))
+        return result;
+    index = index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(state) + index + 1 : index;
+    luaL_checkstack(state, 1, "script value nested too deeply");
+    size_t length = lua_objlen(state, index);
+    for (size_t key = 1; key <= length && key <= kEntryCap; key++) {
+        lua_rawgeti(state, index, int(key));
+        if (lua_isnil(state, -1)) {
+            lua_pop(state, 1);
+            break;
+        }
+        KFObject* value = scriptValueAt(state, -1, false);
+        lua_pop(state, 1);
+        if (!value)
+            break;
+        result.addObject(value);
+        value->release();
+    }
+    return result;
+}
+
+KFObject* scriptObjectAt(lua_State* state, int index) {
+    if (lua_type(state, index) != LUA_TLIGHTUSERDATA)
+        return nullptr;
+    return ScriptObjectRegistry::objectAtAddress(lua_touserdata(state, index));
+}

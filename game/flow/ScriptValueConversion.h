@@ -1,0 +1,42 @@
+#pragma once
+// Script value conversion: engine value objects (numbers, strings, arrays, dictionaries, the
+// null object) become Lua values and back; every other engine object travels as a handle, a
+// light userdata of its address, which comes back as the object only while the object is
+// live in the ScriptObjectRegistry. Conversions stop at a nesting depth of 32 (a table that
+// holds itself ends there) and after 65536 entries, check the Lua stack before each level
+// and leave out entries without a form on the other side. Pushing may raise a Lua memory or
+// stack error, so the engine pushes from inside a protected call (ScriptSandbox).
+#include "foundation/KFArray.h"
+#include "foundation/KFDictionary.h"
+
+struct lua_State;
+
+namespace ScriptValueConversion {
+const u32 kDepthCap = 32;
+const u32 kEntryCap = 65536;
+} // namespace ScriptValueConversion
+
+// Pushes exactly one value; always true.
+bool pushScriptValue(lua_State* state, KFObject* value);
+void pushScriptDictionary(lua_State* state, KFDictionary* dictionary);
+void pushScriptArray(lua_State* state, KFArray* array);
+
+// A new object the caller owns, or null for nil and values without an engine form. With
+// asArray a table whose keys are exactly 1..n becomes an array; nested tables always become
+// dictionaries. The stack is left as it was.
+KFObject* scriptValueAt(lua_State* state, int index, bool asArray);
+// The values at first..last: a handle as its live object (retained), a value converted
+// without the array test; anything else (nil, a function, a dead handle, a full userdata)
+// as the null object, so later values keep their places. Caller owns the array.
+KFArray* scriptArgumentArray(lua_State* state, int first, int last);
+KFDictionary scriptDictionaryAt(lua_State* state, int index);
+// The values under 1, 2, 3 ... up to the first missing key.
+KFArray scriptArrayAt(lua_State* state, int index);
+
+// The live engine object a handle stands for, or null.
+KFObject* scriptObjectAt(lua_State* state, int index);
+// The same, only when the object is of the class the caller expects.
+template <class T>
+T* scriptObjectAt(lua_State* state, int index) {
+    return dynamic_cast<T*>(scriptObjectAt(state, index));
+}

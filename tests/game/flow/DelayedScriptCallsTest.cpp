@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "foundation/KFTimer.h"
+#include "game/flow/DelayedScriptCalls.h"
+#include "game/flow/ScriptHandler.h"
+#include "game/world/Map.h"
+#include "support/FileTestSupport.h"
+#include "support/MapTestSupport.h"
+#include "support/ScriptTestSupport.h"
+
+using maptest::luaNumber;
+using maptest::luaString;
+
+class DelayedScriptCallsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mSearchPath = new maptest::ScopedSearchPath(mFolder.path());
+        mFolder.write("Common.lua", "");
+        mFolder.write("Delays.lua", "calls = 0\n"
+                                    "function later(...)\n"
+                                    "  calls = calls + 1\n"
+                                    "  local parts = {}\n"
+                                    "  for i = 1, select('#', ...) do\n"
+                                    "    local v = select(i, ...)\n"
+                                    "    parts[i] = type(v) == 'userdata' and 'handle' or tostring(v)\n"
+                                    "  end\n"
+                                    "  seen = table.concat(parts, ',')\n"
+                                    "end\n");
+        ScriptHandler::loadScript("Unused.lua");
+        ScriptHandler::loadScript("Delays.lua");
+    }
+    void TearDown() override { delete mSearchPath; }
+    bool run(const char* code, KFDictionary* globals = nullptr) {
+        ScriptHandler handler(nullptr);
+        return handler.runScript(code, globals);
+    }
+    // Steps the timers by sixtieths of a second; the number of steps until the first call.
+    int stepsUntilCalled(int limit) {
+        for (int step = 1; step <= limit; step++) {
+            KFTimer::updateTimers(1.0f / 60.0f);
+            if (luaNumber("calls") > 0)
+                return step;
+        }
+        return -1;
+    }
+
+    TemporaryFolder mFolder;
+    maptest::ScopedSearchPath* mSearchPath = nullptr;
+    RecordingErrorSink mSink;
+};
+
+TEST_F(DelayedScriptCallsTest, HalfASecondFiresAfterAboutThirtySteps) {
+    RecordingGame game;
+    ASSERT_TRUE(run("performFunctionAfterDelay('later', 0.5)"));
+    int steps = stepsUntilCalled(40);
+    EXPECT_GE(steps, 29);
+    EXPECT_LE(steps, 31);
+    EXPECT_EQ(luaString("seen"), "");
+    EXPECT_EQ(game.calls->pendingCount(), 0u);
+}
+
+TEST_F(DelayedScriptCallsTest, StoredValuesArriveInOrder) {
+    RecordingGame game;
+    StandingActor* actor = new StandingActor();
+    KFDictionary globals;
+    globals.setObjectForKey(actor, KFString("actor"));
+    ASSERT_TRUE(run("performFunctionAfterDelay('later', 0.1, actor, 3, 's')", &globals));
+    globals.removeAllObjects();
+    EXPECT_EQ(actor->retainCount(), 2) << "the pending call holds the actor";
+    EXPECT_NEAR(stepsUntilCalled(10), 6, 1);
+    EXPECT_EQ(luaString("seen"), "handle,3,s");
+    actor->release();
+}
+
+TEST_F(DelayedScriptCallsTest, BadDelaysFireAtTheNextStep) {
+    RecordingGame game;
+    const float delays[] = {-1.0f, std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::infinity()};
+    for (float delay : delays) {
+        SCOPED_TRACE(delay);
+        ASSERT_TRUE(run("calls = 0"));
+        game.performFunctionAfterDelay("later", nullptr, delay);
+        EXPECT_EQ(stepsUntilCalled(1), 1);
+    }
+}
+
+TEST_F(DelayedScriptCallsTest, ACallMadeBeforeAMapChangeRunsInTheNewState) {
+    RecordingGame game;
+    mFolder.write("Next.lua", "calls = 0\nfunction later() calls = calls + 1 seen = 'next map' end\n");
+    ASSERT_TRUE(run("performFunctionAfterDelay('later', 0.1)"));
+    Map* map = maptest::mapOfPicture(mFolder.path(), {".."}, "Next.ktilemap");
+    game.currentMap = map;
+    EXPECT_NEAR(stepsUntilCalled(10), 6, 1);
+    EXPECT_EQ(luaString("seen"), "next map");
+    game.currentMap = nullptr;
+    map->release();
+}
+
+TEST_F(DelayedScriptCallsTest, AnEndedGameCancelsItsCalls) {
+    {
+        RecordingGame game;
+        ASSERT_TRUE(run("performFunctionAfterDelay('later', 0.1) performFunctionAfterDelay('later', 0.2)"));
+        EXPECT_EQ(game.calls->pendingCount(), 2u);
+    }
+    EXPECT_EQ(stepsUntilCalled(30), -1);
+}
+
+TEST_F(DelayedScriptCallsTest, AMissingFunctionIsNothing) {
+    RecordingGame game;
+    ASSERT_TRUE(run("performFunctionAfterDelay('nowhere', 0)"));
+    KFTimer::updateTimers(1.0f / 60.0f);
+    EXPECT_EQ(game.calls->pendingCount(), 0u);
+    EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
+}

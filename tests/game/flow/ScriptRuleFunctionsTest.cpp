@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/Achievement.h"
+#include "game/flow/ScriptHandler.h"
+#include "game/flow/ScriptRuleFunctions.h"
+#include "game/rules/Combatant.h"
+#include "game/rules/CraftingLibrary.h"
+#include "game/rules/GameVariables.h"
+#include "game/rules/Inventory.h"
+#include "game/rules/Item.h"
+#include "game/rules/ItemLibrary.h"
+#include "game/rules/Party.h"
+#include "support/FileTestSupport.h"
+#include "support/MapTestSupport.h"
+#include "support/PropertyListTestSupport.h"
+#include "support/RulesTestSupport.h"
+#include "support/ScriptTestSupport.h"
+
+using maptest::luaNumber;
+using maptest::luaString;
+
+namespace {
+
+std::string resource(const char* name) {
+    return std::string(KVX_SOURCE_DIR) + "/resources/" + name;
+}
+
+} // namespace
+
+class ScriptRuleFunctionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mSearchPath = new maptest::ScopedSearchPath(mFolder.path());
+        mFolder.write("Common.lua", "");
+        ScriptHandler::loadScript("Unused.lua");
+        ScriptHandler::loadScript("Common.lua");
+        ItemLibrary* items = new ItemLibrary(resource("ItemLibrary.plist").c_str());
+        ItemLibrary::setSharedLibrary(items);
+        items->release();
+        CraftingLibrary* recipes = new CraftingLibrary(resource("CraftingLibrary.plist").c_str());
+        CraftingLibrary::setSharedLibrary(recipes);
+        recipes->release();
+        mParty = new Party();
+        Party::setSharedParty(mParty);
+        GameVariables::sharedGameVariables()->removeAllVariables();
+    }
+    void TearDown() override {
+        Party::setSharedParty(nullptr);
+        mParty->release();
+        CraftingLibrary::setSharedLibrary(nullptr);
+        ItemLibrary::setSharedLibrary(nullptr);
+        GameVariables::sharedGameVariables()->removeAllVariables();
+        delete mSearchPath;
+    }
+    bool run(const char* code) {
+        ScriptHandler handler(nullptr);
+        return handler.runScript(code, nullptr);
+    }
+
+    TemporaryFolder mFolder;
+    maptest::ScopedSearchPath* mSearchPath = nullptr;
+    RecordingErrorSink mSink;
+    Party* mParty = nullptr;
+};
+
+TEST_F(ScriptRuleFunctionsTest, ItemsAreGivenTakenAndNamedByTheirKeys) {
+    KFObject* configuration = plisttest::dict({{"chapter1.stick", plisttest::dict({{"name", plisttest::str("Stick")}})}});
+    Achievement::loadAchievements(static_cast<KFDictionary*>(configuration));
+    ASSERT_TRUE(run("giveItem('stick') giveItem('stick') giveItem('no such item')\n"
+                    "hasStick = hasItem('stick') hasNothing = hasItem('no such item')\n"
+                    "name = itemName('stick') unknown = itemName('no such item')"));
+    EXPECT_TRUE(Achievement::achievementNamed("chapter1.stick")->isUnlocked());
+    EXPECT_EQ(mParty->inventory()->count(), 2u);
+    EXPECT_EQ(luaString("hasStick"), "<nil>") << "booleans are not strings";
+    ASSERT_TRUE(run("facts = tostring(hasStick) .. ' ' .. tostring(hasNothing) .. ' ' .. tostring(unknown)"));
+    EXPECT_EQ(luaString("facts"), "true false nil");
+    EXPECT_EQ(luaString("name"), maptest::text(ItemLibrary::sharedLibrary()->itemForKey("stick")->name()));
+    ASSERT_TRUE(run("takeItem('stick') takeItem('stick') left = tostring(hasItem('stick'))"));
+    EXPECT_EQ(luaString("left"), "false");
+    Achievement::removeAllAchievements();
+    configuration->release();
+}
+
+TEST_F(ScriptRuleFunctionsTest, GoldIsTruncatedAndHeldInRange) {
+    const struct {
+        const char* code;
+        u32 gold;
+        const char* has;
+    } cases[] = {
+        {"giveGold(10.9)", 110, "true"},
+        {"takeGold(10)", 100, "true"},
+        {"takeGold(0.99)", 100, "true"},
+        {"takeGold(1)", 99, "false"},
+        {"giveGold(1e300)", Party::kMaximumGold, "true"},
+        {"giveGold(0/0)", Party::kMaximumGold, "true"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_TRUE(run(c.code));
+        EXPECT_EQ(mParty->gold(), c.gold);
+        ASSERT_TRUE(run("has = tostring(hasGold(100)) amount = gold()"));
+        EXPECT_EQ(luaString("has"), c.has);
+        EXPECT_EQ(luaNumber("amount"), double(c.gold));
+    }
+    Party::setSharedParty(nullptr);
+    ASSERT_TRUE(run("giveGold(5) none = tostring(gold()) .. tostring(hasGold(0))"));
+    EXPECT_EQ(luaString("none"), "nilfalse");
+}
+
+TEST_F(ScriptRuleFunctionsTest, RecipesAreLearnedOnlyWhenTheLibraryKnowsThem) {
+    ASSERT_TRUE(run("learnCraftingRecipe('hiPotion') learnCraftingRecipe('no such recipe')\n"
+                    "known = tostring(knowsCraftingRecipe('hiPotion')) .. tostring(knowsCraftingRecipe('no such recipe'))"));
+    EXPECT_EQ(luaString("known"), "truefalse");
+    EXPECT_EQ(mParty->knownCraftingRecipes().count(), 1u);
+    ASSERT_TRUE(run("forgetCraftingRecipe('hiPotion') known = tostring(knowsCraftingRecipe('hiPotion'))"));
+    EXPECT_EQ(luaString("known"), "false");
+}
+
+TEST_F(ScriptRuleFunctionsTest, GameVariablesTakeValuesAndGiveThemBack) {
+    const struct {
+        const char* store;
+        const char* check;
+    } cases[] = {
+        {"setValueForKey({'a', 'b'}, 'list')", "local v = valueForKey('list') return v[1] == 'a' and v[2] == 'b' and #v == 2"},
+        {"setValueForKey({x = 1}, 'table')", "return valueForKey('table').x == 1"},
+        {"setValueForKey(true, 'flag')", "return valueForKey('flag') == true"},
+        {"setValueForKey(print, 'function')", "return valueForKey('function') == nil"},
+        {"setValueForKey(3)", "return valueForKey('') == nil"},
+        {"setValueForKey(4, 'gone') removeValueForKey('gone')", "return valueForKey('gone') == nil"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.store);
+        ASSERT_TRUE(run(c.store));
+        ASSERT_TRUE(run((std::string("ok = (function() ") + c.check + " end)()").c_str()));
+        ASSERT_TRUE(run("ok = tostring(ok)"));
+        EXPECT_EQ(luaString("ok"), "true");
+    }
+    KFObject* list = GameVariables::sharedGameVariables()->valueForKey(&static_cast<const KFString&>(KFString("list")));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->objectType(), u32(KFObjectTypeArray));
+}
+
+TEST_F(ScriptRuleFunctionsTest, SleepRestoresEveryActiveMember) {
+    Combatant* member = rulestest::combatantFromText("{\"name\": \"Harlo\", \"maximumHitPoints\": 50, \"hitPoints\": 20,"
+                                          " \"maximumMagicPoints\": 10, \"magicPoints\": 2}");
+    member->setStatus(1);
+    mParty->addCombatant(member, true);
+    ASSERT_TRUE(run("sleep()"));
+    EXPECT_EQ(member->hitPoints(), 50);
+    EXPECT_EQ(member->magicPoints(), 10);
+    EXPECT_EQ(member->status(), 0u);
+    member->release();
+}

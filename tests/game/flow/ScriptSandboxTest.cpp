@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/KFTimer.h"
+#include "game/flow/ScriptHandler.h"
+#include "game/flow/ScriptSandbox.h"
+#include "game/world/MovableObject.h"
+#include "support/FileTestSupport.h"
+#include "support/MapTestSupport.h"
+#include "support/ScriptTestSupport.h"
+
+using maptest::luaString;
+using maptest::text;
+
+class ScriptSandboxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mSearchPath = new maptest::ScopedSearchPath(mFolder.path());
+        mFolder.write("Common.lua", "");
+        mFolder.write("Self.lua", "selfRuns = (selfRuns or 0) + 1\nimport('Self.lua')\n");
+        mFolder.write("Binary.lua", std::string("\x1bLuaQ\0\1\4\x08\4\x08\0", 12));
+        mFolder.write("Recorder.lua", "function record(...) got = select('#', ...) .. ':' .. tostring((...)) end\n");
+        ScriptHandler::loadScript("Unused.lua");
+        ScriptHandler::loadScript("Recorder.lua");
+        // A fifth of the game's budget ends the endless cases sooner; the rules are the same.
+        ScriptSandbox::setInstructionBudget(ScriptSandbox::kInstructionBudget / 5);
+    }
+    void TearDown() override {
+        ScriptSandbox::setInstructionBudget(ScriptSandbox::kInstructionBudget);
+        delete mSearchPath;
+    }
+
+    // Runs the code as tile code does; the state must stay usable afterwards.
+    void expectContained(const std::string& code, size_t reports) {
+        SCOPED_TRACE(code.substr(0, 80));
+        size_t before = mSink.reports.size();
+        ScriptHandler handler(nullptr);
+        handler.runScript(KFString(code.c_str()), nullptr);
+        EXPECT_EQ(mSink.reports.size() - before, reports) << mSink.joined();
+        EXPECT_TRUE(handler.runScript("alive = 'yes'", nullptr));
+        EXPECT_EQ(luaString("alive"), "yes");
+        EXPECT_EQ(lua_gettop(ScriptHandler::luaState()), 0);
+        EXPECT_EQ(ScriptSandbox::callDepth(), 0u);
+    }
+
+    TemporaryFolder mFolder;
+    maptest::ScopedSearchPath* mSearchPath = nullptr;
+    RecordingErrorSink mSink;
+};
+
+TEST_F(ScriptSandboxTest, RemovedLibrariesAndFunctionsAreAbsent) {
+    const char* cases[] = {
+        "io.open('made-by-a-script', 'w')",
+        "os.execute('touch made-by-a-script')",
+        "debug.getinfo(1)",
+        "dofile('Recorder.lua')",
+        "loadfile('Recorder.lua')",
+        "string.dump(print)",
+        "package.loadlib('libc.so.6', 'system')",
+        "require('socket.core')",
+        "newproxy(true)",
+        "table.maxn({})",
+    };
+    for (const char* code : cases)
+        expectContained(code, 1);
+    EXPECT_FALSE(pathExists("made-by-a-script"));
+    EXPECT_FALSE(pathExists(mFolder.file("made-by-a-script")));
+}
+
+TEST_F(ScriptSandboxTest, PrecompiledChunksAreRefusedEverywhere) {
+    const std::string binary = "'\\27LuaQ\\0\\1\\4\\8\\4\\8\\0'";
+    expectContained("assert(loadstring(" + binary + "))", 1);
+    expectContained("local sent = false\n"
+                    "assert(load(function() if sent then return nil end sent = true return " + binary + " end))",
+                    1);
+    expectContained("import('Binary.lua')", 1);
+    expectContained("require('Binary')", 1);
+    size_t before = mSink.reports.size();
+    ScriptHandler::loadScript("Binary.lua");
+    EXPECT_EQ(mSink.reports.size() - before, 1u);
+    EXPECT_TRUE(maptest::runLua("working = 1"));
+}
+
+TEST_F(ScriptSandboxTest, ImportStaysInsideTheResourceFolders) {
+    mFolder.write("Inside/Module.lua", "imported = (imported or 0) + 1");
+    const std::string absolute = mFolder.file("Inside/Module.lua");
+    const struct {
+        std::string code;
+        size_t reports;
+    } cases[] = {
+        {"import('../x.lua')", 1},
+        {"import('Inside/../../x.lua')", 1},
+        {"import('" + absolute + "')", 1},
+        {"import('/etc/hostname')", 1},
+        {"import('Self.lua')", 1},
+        {"require('Self')", 1},
+    };
+    for (const auto& c : cases)
+        expectContained(c.code, c.reports);
+    // A module inside the folders runs each time it is imported.
+    expectContained("import('Inside/Module.lua') import('Inside/Module.lua')", 0);
+    EXPECT_EQ(maptest::luaNumber("imported"), 2);
+}
+
+TEST_F(ScriptSandboxTest, EndlessWorkEndsWithOneReport) {
+    const char* cases[] = {
+        "while true do end",
+        "while true do pcall(function() while true do end end) end",
+        "local co = coroutine.create(function() while true do end end)\n"
+        "while true do coroutine.resume(co) end",
+        "coroutine.wrap(function() while true do end end)()",
+        "while true do pcall(error) end",
+        "local t = {} for i = 1, 1e9 do t[i] = i end",
+        "local function f() return 1 + f() end f()",
+        "while true do collectgarbage() end",
+        "local t = {} while true do table.insert(t, 1, 0) end",
+        "x = string.rep('x', 1e9)",
+        "x = ('x'):rep(2^40)",
+        "x = ('a'):rep(1e6):find(('a?'):rep(1e6))",
+        "x = ('a'):rep(1e4):find(('.-'):rep(20) .. 'b')",
+        "for m in ('a'):rep(1e4):gmatch(('.-'):rep(20) .. 'b') do end",
+        "x = ('a'):rep(1e4):gsub(('.-'):rep(20) .. 'b', '')",
+        "local s = ('a'):rep(1e5) .. 'b' for i = 1, 1e6 do s:find(('a'):rep(5e4) .. 'c', 1, true) end",
+    };
+    for (const char* code : cases)
+        expectContained(code, 1);
+}
+
+TEST_F(ScriptSandboxTest, OrdinaryStringWorkIsNotRefused) {
+    expectContained("assert(('x'):rep(3) == 'xxx')", 0);
+    expectContained("assert(('x'):rep(0) == '')", 0);
+    expectContained("assert((''):rep(1e12) == '')", 0);
+    expectContained("trimmed = ('  padded  '):match('^%s*(.-)%s*$')\n"
+                    "words = 0 for w in ('one two three'):gmatch('%a+') do words = words + 1 end\n"
+                    "spaced = (('a  b'):rep(1000)):gsub('%s+', ' ')\n"
+                    "assert(trimmed == 'padded' and words == 3 and #spaced == 3000)\n"
+                    "assert(('x'):rep(3) == 'xxx' and ('x'):rep(0) == '' and (''):rep(1e12) == '')\n"
+                    "assert(select(2, ('a.b'):find('.', 1, true)) == 2)",
+                    0);
+}
+
+TEST_F(ScriptSandboxTest, ValuesThatCannotBeConvertedWholeAreBounded) {
+    RecordingGame game;
+    expectContained("local t = {} t.self = t performFunctionAfterDelay('record', 1, t)", 0);
+    expectContained("local t = {} for i = 1, 1e5 do t = {t} end performFunctionAfterDelay('record', 1, t)", 0);
+    EXPECT_EQ(game.calls->pendingCount(), 2u);
+    KFTimer::updateTimers(1.5f);
+    EXPECT_EQ(game.calls->pendingCount(), 0u);
+    EXPECT_EQ(luaString("got").substr(0, 8), "1:table:");
+}
+
+TEST_F(ScriptSandboxTest, AHandleKeptPastItsActorsEndIsNoObject) {
+    RecordingGame game;
+    MovableObject* actor = new StandingActor();
+    KFDictionary globals;
+    globals.setObjectForKey(actor, KFString("actor"));
+    ScriptHandler handler(nullptr);
+    ASSERT_TRUE(handler.runScript("kept = actor", &globals));
+    globals.removeAllObjects();
+    actor->release();
+    expectContained("performFunctionAfterDelay('record', 0, kept)", 0);
+    KFTimer::updateTimers(0.1f);
+    EXPECT_EQ(luaString("got"), "1:nil");
+}
+
+namespace {
+
+int sNestings = 0;
+
+// Calls back into the scripts from a script function, as a cue fired by a script does.
+int nest(lua_State*) {
+    sNestings++;
+    ScriptHandler handler(nullptr);
+    handler.callFunction("recurse", nullptr, nullptr, false);
+    return 0;
+}
+
+} // namespace
+
+TEST_F(ScriptSandboxTest, EngineCallsNestOnlySoDeep) {
+    lua_register(ScriptHandler::luaState(), "nest", nest);
+    ASSERT_TRUE(maptest::runLua("function recurse() nest() end"));
+    sNestings = 0;
+    expectContained("recurse()", 1);
+    EXPECT_EQ(sNestings, int(ScriptSandbox::kNestingCap));
+    EXPECT_NE(mSink.reports.back().find("nested too deeply"), std::string::npos) << mSink.joined();
+}
+
+TEST_F(ScriptSandboxTest, AStateHoldsNoMoreThanItsMemoryCap) {
+    ScriptSandbox::setInstructionBudget(4000000000u);
+    expectContained("local t = {} for i = 1, 100 do t[i] = ('x'):rep(1e7) .. i end", 1);
+    EXPECT_NE(mSink.reports.back().find("not enough memory"), std::string::npos) << mSink.joined();
+    EXPECT_LE(ScriptSandbox::memoryInUse(ScriptHandler::luaState()), ScriptSandbox::kMemoryCap);
+}
