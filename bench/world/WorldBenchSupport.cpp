@@ -6,10 +6,6 @@ u64 benchAllocationCount() {
     return sAllocations.load();
 }
 
-u64 benchEngineAllocationCount() {
-    return sEngineAllocations.load();
-}
-
 bool makeWorldBenchContext(int width, int height) {
     static bool made = makeBenchContext(width, height);
     return made;
