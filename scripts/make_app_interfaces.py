@@ -6,6 +6,12 @@ logical screen of 240 x 160:
                                          "backButton", "alertContainerView"
   resources/SaveManagerCell.kinterface   one slot row: "slotIconImageView", "slotTitleLabel",
                                          "slotSubtitleLabel", "slotDescriptionLabel"
+  resources/KeyConfiguration.kinterface  the key-configuration screen: the three tables, the
+                                         binding label, five buttons and the animator states
+                                         "remapBegin" (the buttons dim) and "remapEnd"
+  resources/KeyConfiguration*Cell.kinterface  its four cells ("label", "selectedLabel", ...)
+  resources/FocusView.kinterface         one focus indicator: "bodyView" over "shadowView"
+  resources/FocusIndicator.png           the indicator's image: a gold arrow pointing left
 
 The output depends on nothing but this file: running it twice gives the same bytes.
 Run from anywhere: python3 scripts/make_app_interfaces.py [output folder]
@@ -13,6 +19,9 @@ Run from anywhere: python3 scripts/make_app_interfaces.py [output folder]
 import os
 import plistlib
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_pixel_font import write_png  # noqa: E402
 
 FONT = 'Pixel'
 FONT_SIZE = 8.0
@@ -71,9 +80,94 @@ def save_manager_cell():
     ])}
 
 
+BUTTONS = [('mapKeyboardButton', 'Keys'), ('mapControllerButton', 'Pad'), ('defaultButton', 'Default'),
+           ('okayButton', 'OK'), ('dismissButton', 'Back')]
+
+
+def dimming(alpha, duration):
+    return {'duration': duration,
+            'entries': {name: {'alpha': alpha} for name, _ in BUTTONS if name != 'okayButton'}}
+
+
+def key_configuration():
+    buttons = [button(name, (8 + 45 * i, 140, 41, 16), title) for i, (name, title) in enumerate(BUTTONS)]
+    return {
+        'view': view('KUView', 'keyConfigurationView', (0, 0, 240, 160), PANEL, [
+            view('KUTableView', 'categoryTableView', (8, 4, 224, 16)),
+            view('KUTableView', 'actionTableView', (8, 24, 108, 96)),
+            view('KUTableView', 'bindingTableView', (124, 24, 108, 96)),
+            label('bindingLabel', (8, 124, 224, 12)),
+        ] + buttons),
+        'animator': {'states': {'remapBegin': dimming(0.4, 0.25), 'remapEnd': dimming(1.0, 0.25)}},
+    }
+
+
+def cell(object_id, width, parts, selected_parts=()):
+    return {'view': view('KUView', object_id, (0, 0, width, 16), CLEAR, [
+        view('KUView', 'backgroundView', (0, 0, width, 16), CLEAR),
+        view('KUView', 'selectedBackgroundView', (0, 0, width, 16), SELECTED, list(selected_parts)),
+    ] + parts)}
+
+
+def category_cell():
+    return cell('categoryCell', 224, [label('label', (4, 2, 216, 12))], [label('selectedLabel', (4, 2, 216, 12))])
+
+
+def action_cell():
+    editing = (0.976, 0.686, 0.078, 1.0)
+    return cell('actionCell', 108, [
+        label('label', (4, 2, 60, 12)),
+        view('KUView', 'keyboardBindingEditingView', (66, 0, 20, 16), editing),
+        view('KUImageView', 'keyboardBindingImageView', (68, 0, 16, 16)),
+        view('KUView', 'gamepadBindingEditingView', (88, 0, 20, 16), editing),
+        view('KUImageView', 'gamepadBindingImageView', (90, 0, 16, 16)),
+    ], [label('selectedLabel', (4, 2, 60, 12))])
+
+
+def binding_cell():
+    return cell('bindingCell', 108, [
+        view('KUImageView', 'imageView', (2, 0, 16, 16)),
+        label('label', (22, 2, 84, 12)),
+    ], [label('selectedLabel', (22, 2, 84, 12))])
+
+
+def new_binding_cell():
+    return cell('addNewBindingCell', 108, [label('label', (4, 2, 100, 12), 'Add binding')],
+                [label('selectedLabel', (4, 2, 100, 12), 'Add binding')])
+
+
+def focus_view():
+    image = {'imageName': 'FocusIndicator.png'}
+    return {'view': view('KUView', 'focusIndicator', (0, 0, 16, 16), CLEAR, [
+        view('KUImageView', 'shadowView', (1, 1, 16, 16), CLEAR, alpha=0.35, **image),
+        view('KUImageView', 'bodyView', (0, 0, 16, 16), CLEAR, **image),
+    ])}
+
+
+# A left-pointing arrow: the right indicator points back at what it frames.
+def focus_indicator_pixels():
+    gold, edge, clear = (249, 175, 20, 255), (60, 30, 0, 255), (0, 0, 0, 0)
+    rows = []
+    for y in range(16):
+        row = []
+        for x in range(16):
+            reach = 2 + abs(y - 7.5) * 1.6
+            inside = x >= reach and x <= 13 and 2 <= y <= 13
+            border = inside and (x < reach + 1.5 or x > 12 or y in (2, 13))
+            row.append(edge if border else gold if inside else clear)
+        rows.append(row)
+    return rows
+
+
 FILES = {
     'SaveManagerView.kinterface': save_manager_view,
     'SaveManagerCell.kinterface': save_manager_cell,
+    'KeyConfiguration.kinterface': key_configuration,
+    'KeyConfigurationCategoryCell.kinterface': category_cell,
+    'KeyConfigurationActionCell.kinterface': action_cell,
+    'KeyConfigurationBindingCell.kinterface': binding_cell,
+    'KeyConfigurationNewBindingCell.kinterface': new_binding_cell,
+    'FocusView.kinterface': focus_view,
 }
 
 
@@ -83,6 +177,7 @@ def main():
     for name, make in sorted(FILES.items()):
         with open(os.path.join(out, name), 'wb') as f:
             plistlib.dump(make(), f, fmt=plistlib.FMT_XML, sort_keys=True)
+    write_png(os.path.join(out, 'FocusIndicator.png'), 16, 16, focus_indicator_pixels())
 
 
 if __name__ == '__main__':

@@ -30,6 +30,7 @@ declare -A seeds=(
   [fuzzKtilemap]="tests/fixtures/world/*.ktilemap resources/*.ktilemap"
   [fuzzPartySave]="tests/fixtures/rules/party/*.json"
   [fuzzSpriteFile]="tests/fixtures/world/sprites/*.ksprite"
+  [fuzzCloudStoreEntry]="tests/fixtures/app/save/*.plist"
 )
 # Every target named above runs, in name order.
 mapfile -t targets < <(printf '%s\n' "${!seeds[@]}" | sort)
