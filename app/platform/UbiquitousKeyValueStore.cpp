@@ -42,7 +42,7 @@ long long fileSize(const KFString& path) {
 
 } // namespace
 
-UbiquitousKeyValueStore::UbiquitousKeyValueStore(const KFString& folder) : mFolder(toString(plainText(folder))) {}
+UbiquitousKeyValueStore::UbiquitousKeyValueStore(const KFString& folder) : mFolder(plainText(folder)) {}
 
 KFString UbiquitousKeyValueStore::defaultFolder() {
     return toString(
@@ -86,10 +86,10 @@ KFString UbiquitousKeyValueStore::fileNameForKey(const KFString& key) {
 
 KFString UbiquitousKeyValueStore::pathForKey(const KFString& key) const {
     KFString name = fileNameForKey(key);
-    if (name.byteLength() == 0 || mFolder.byteLength() == 0) {
+    if (name.byteLength() == 0 || mFolder.empty()) {
         return KFString();
     }
-    return mFolder.stringByAppendingPathComponent(name);
+    return toString(mFolder + "/" + plainText(name));
 }
 
 KFObject* UbiquitousKeyValueStore::objectForKey(const KFString& key, u32* errorCode) {
@@ -134,7 +134,7 @@ bool UbiquitousKeyValueStore::setObjectForKey(KFObject* value, const KFString& k
         *errorCode = KFFileSystemErrorInsufficientSpace;
         return false;
     }
-    KFPlatform::makeDirectories(plainText(mFolder));
+    KFPlatform::makeDirectories(mFolder);
     u32 code = KFFileSystemErrorNone;
     bool written = KFFileSystem::sharedFileSystem()->performWrite(data, path, &code);
     data->release();
@@ -161,7 +161,7 @@ bool UbiquitousKeyValueStore::synchronize() {
 }
 
 KFString UbiquitousKeyValueStore::folder() const {
-    return mFolder;
+    return toString(mFolder);
 }
 
 KFString UbiquitousKeyValueStore::className() const {

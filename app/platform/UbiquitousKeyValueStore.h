@@ -5,6 +5,8 @@
 // Reads go to the folder afresh each time, so a change another process made shows at the next
 // access; a write replaces its file whole through the file system's atomic write, or fails
 // and leaves the old value. The cloud store of the Library files and the cloud save use it.
+#include <string>
+
 #include "foundation/KFString.h"
 
 class UbiquitousKeyValueStore : public KFObject {
@@ -50,5 +52,7 @@ public:
     static const u32 MaximumEntrySize = 16u * 1024u * 1024u;
 
 private:
-    KFString mFolder;
+    // A plain string: the file system's workers reach the store too, and engine strings share
+    // their storage through counts that are not atomic; each call builds strings of its own.
+    std::string mFolder;
 };

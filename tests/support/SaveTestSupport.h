@@ -20,6 +20,7 @@
 #include "foundation/KFUpdateLoop.h"
 #include "foundation/platform/KFPlatform.h"
 #include "support/FileTestSupport.h"
+#include "support/RuntimeTestSupport.h"
 #include "support/UITestSupport.h"
 
 // Shows alerts by recording them; the test ends fade-ins and fade-outs and presses buttons.
@@ -119,7 +120,10 @@ protected:
         useSearchPaths({std::string(KVX_SOURCE_DIR) + "/resources"});
         AudioEngine::sharedEngine();
         KFUpdateLoop::sharedUpdateLoop();
+        runtime_test_detail::warmRuntime();
         warmScreens();
+        // Workers other tests left finish and go before the count, not during this test.
+        runtime_test_detail::settleWorkers();
         static bool added = false;
         if (!added) {
             added = true;
@@ -153,6 +157,14 @@ protected:
         host->release();
         manager->release();
         settle();
+        // A background write once: the file tasks' storage stays.
+        TemporaryFolder folder;
+        KFData* data = newData("warm");
+        KFFileSystem::sharedFileSystem()->writeFile(data, folder.file("warm").c_str(), true, nullptr);
+        data->release();
+        KFFileSystem::waitForPendingWrites();
+        pumpTasksUntil([] { return KFTask::liveTaskCount() == 0; });
+        runtime_test_detail::settleWorkers();
     }
 
     void SetUp() override {

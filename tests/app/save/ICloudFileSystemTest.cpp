@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "foundation/KFSettings.h"
+#include "foundation/KFTask.h"
+#include "support/RuntimeTestSupport.h"
 #include "support/SaveTestSupport.h"
 
 namespace {
@@ -85,6 +87,18 @@ TEST_F(ICloudFileSystemTest, SlotWriteMakesAStoreEntryAndNoDeviceFile) {
     EXPECT_TRUE(files()->fileExists(library("save3.plist"), nullptr));
     EXPECT_EQ(read("save3.plist"), "slot three");
     EXPECT_DOUBLE_EQ(ICloudFileSystem::sharedFileSystem()->lastModifiedTime(library("save3.plist")), Now);
+}
+
+// The settings' delayed save writes from a worker thread.
+TEST_F(ICloudFileSystemTest, BackgroundWriteLandsInTheStore) {
+    KFData* data = newData("from a worker");
+    ASSERT_TRUE(files()->writeFile(data, library("save5.plist"), true, nullptr));
+    data->release();
+    KFFileSystem::waitForPendingWrites();
+    ASSERT_TRUE(pumpTasksUntil([] { return KFTask::liveTaskCount() == 0; }));
+    runtime_test_detail::settleWorkers();
+    EXPECT_EQ(storedBytes("save5.plist"), "from a worker");
+    EXPECT_FALSE(pathExists(libraryFile("save5.plist")));
 }
 
 TEST_F(ICloudFileSystemTest, TimeWithoutAnEntryIsZero) {
