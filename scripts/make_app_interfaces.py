@@ -12,6 +12,8 @@ logical screen of 240 x 160:
   resources/KeyConfiguration*Cell.kinterface  its four cells ("label", "selectedLabel", ...)
   resources/FocusView.kinterface         one focus indicator: "bodyView" over "shadowView"
   resources/FocusIndicator.png           the indicator's image: a gold arrow pointing left
+  resources/AppButtonNormal.png, AppButtonSelected.png   the buttons' backgrounds (a blue plate,
+                                         its edge gold when selected or highlighted)
 
 The output depends on nothing but this file: running it twice gives the same bytes.
 Run from anywhere: python3 scripts/make_app_interfaces.py [output folder]
@@ -56,8 +58,14 @@ def label(object_id, frame, text='', colour_rgba=WHITE):
 
 
 def button(object_id, frame, title):
-    return view('KUButton', object_id, frame, background=SELECTED, font=FONT, fontSize=FONT_SIZE,
-                stateTitles={'Normal': title})
+    return view('KUButton', object_id, frame, font=FONT, fontSize=FONT_SIZE, stateTitles={'Normal': title},
+                stateBackgroundImages={'Normal': 'AppButtonNormal.png', 'Selected': 'AppButtonSelected.png',
+                                       'Highlighted': 'AppButtonSelected.png'})
+
+
+def button_pixels(edge):
+    plate = (51, 71, 140, 255)
+    return [[edge if x in (0, 15) or y in (0, 15) else plate for x in range(16)] for y in range(16)]
 
 
 def save_manager_view():
@@ -178,6 +186,8 @@ def main():
         with open(os.path.join(out, name), 'wb') as f:
             plistlib.dump(make(), f, fmt=plistlib.FMT_XML, sort_keys=True)
     write_png(os.path.join(out, 'FocusIndicator.png'), 16, 16, focus_indicator_pixels())
+    write_png(os.path.join(out, 'AppButtonNormal.png'), 16, 16, button_pixels((110, 130, 200, 255)))
+    write_png(os.path.join(out, 'AppButtonSelected.png'), 16, 16, button_pixels((249, 175, 20, 255)))
 
 
 if __name__ == '__main__':

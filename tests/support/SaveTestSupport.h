@@ -132,13 +132,9 @@ protected:
         }
     }
 
-    // The fonts and images of the screens go into shared caches at their first use.
+    // The fonts and images of the screens go into shared caches at their first use; a drawing
+    // test may have emptied the texture cache since, so each test warms them again.
     virtual void warmScreens() {
-        static bool warmed = false;
-        if (warmed) {
-            return;
-        }
-        warmed = true;
         SaveManager_iCloud* manager = new SaveManager_iCloud();
         KUViewController* host = new KUViewController();
         KUView* root = new KUView(0, 0, 240, 160);
@@ -157,6 +153,11 @@ protected:
         host->release();
         manager->release();
         settle();
+        static bool wroteOnce = false;
+        if (wroteOnce) {
+            return;
+        }
+        wroteOnce = true;
         // A background write once: the file tasks' storage stays.
         TemporaryFolder folder;
         KFData* data = newData("warm");

@@ -43,12 +43,8 @@ std::string text(const KFString& string) {
 class KeyConfigurationTest : public UITest {
 protected:
     void warm() override {
+        // Every test: a drawing test may have emptied the texture cache since the last.
         useSearchPaths({std::string(KVX_SOURCE_DIR) + "/resources"});
-        static bool warmed = false;
-        if (warmed) {
-            return;
-        }
-        warmed = true;
         FocusView::sharedFocusView();
         open();
         pressBinding(0);
