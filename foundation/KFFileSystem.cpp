@@ -303,8 +303,10 @@ KFData* KFFileSystem::readProper(const KFString& path, u32* errorCode) {
     for (u32 i = 0; i < mExtensions.count(); i++) {
         KFFileSystemExtension* extension = (KFFileSystemExtension*)mExtensions.objectAtIndex(i);
         if (usesExtension(extension, path)) {
-            KFData* data = extension->readFile(path);
-            if (data) {
+            u32 code = KFFileSystemErrorNone;
+            KFData* data = extension->readServedFile(path, &code);
+            if (data || code != KFFileSystemErrorNone) {
+                *errorCode = code;
                 return data;
             }
         }
@@ -315,8 +317,15 @@ KFData* KFFileSystem::readProper(const KFString& path, u32* errorCode) {
 bool KFFileSystem::writeProper(KFData* data, const KFString& path, u32* errorCode) {
     for (u32 i = 0; i < mExtensions.count(); i++) {
         KFFileSystemExtension* extension = (KFFileSystemExtension*)mExtensions.objectAtIndex(i);
-        if (usesExtension(extension, path) && extension->writeFile(data, path)) {
-            return true;
+        if (usesExtension(extension, path)) {
+            u32 code = KFFileSystemErrorNone;
+            if (extension->writeServedFile(data, path, &code)) {
+                return true;
+            }
+            if (code != KFFileSystemErrorNone) {
+                *errorCode = code;
+                return false;
+            }
         }
     }
     return backendWriteFile(data, path, errorCode);

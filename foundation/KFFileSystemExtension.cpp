@@ -26,6 +26,14 @@ bool KFFileSystemExtension::writeFile(KFData*, const KFString&) {
     return false;
 }
 
+KFData* KFFileSystemExtension::readServedFile(const KFString& path, u32*) {
+    return readFile(path);
+}
+
+bool KFFileSystemExtension::writeServedFile(KFData* data, const KFString& path, u32*) {
+    return writeFile(data, path);
+}
+
 KFFileHandle* KFFileSystemExtension::openFile(const KFString&) {
     return nullptr;
 }

@@ -20,6 +20,13 @@ public:
     // A new data the caller owns, or null.
     virtual KFData* readFile(const KFString& path);
     virtual bool writeFile(KFData* data, const KFString& path);
+    // For a store that can fail on a path it serves (the cloud store): a failure with a code
+    // other than 0 (see KFFileSystemErrorCode) ends the operation with that code, so the file
+    // system neither asks the next store nor falls back to the device's file, which the
+    // store's newer copy would otherwise have hidden. Code 0 means "not here" and the search
+    // goes on. By default they call readFile and writeFile and never fail.
+    virtual KFData* readServedFile(const KFString& path, u32* errorCode);
+    virtual bool writeServedFile(KFData* data, const KFString& path, u32* errorCode);
     virtual KFFileHandle* openFile(const KFString& path);
 
     ~KFFileSystemExtension() override;

@@ -31,6 +31,7 @@ declare -A seeds=(
   [fuzzPartySave]="tests/fixtures/rules/party/*.json"
   [fuzzSpriteFile]="tests/fixtures/world/sprites/*.ksprite"
   [fuzzScript]="resources/*.lua tests/fixtures/flow/scripts/*.lua"
+  [fuzzCloudStoreEntry]="tests/fixtures/app/save/*.plist"
 )
 # Targets that read a language get its words as a dictionary.
 declare -A dictionaries=(

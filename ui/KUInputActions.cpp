@@ -263,8 +263,13 @@ void mergeDefaults(KFDictionary* mappings) {
     KFArray actions = defaults->allKeys();
     for (u32 i = 0; i < actions.count(); i++) {
         KFObject* action = actions.objectAtIndex(i);
-        if (!mappings->objectForKey(action)) {
-            mappings->setObjectForKey(defaults->objectForKey(action), action);
+        // A copy: the key-configuration screen edits the live lists in place, which must
+        // never change the defaults that "reset" goes back to.
+        KFObject* keys = defaults->objectForKey(action);
+        if (!mappings->objectForKey(action) && keys) {
+            KFObject* copy = isArray(keys) ? static_cast<KFArray*>(keys)->deepCopy() : keys->copy();
+            mappings->setObjectForKey(copy, action);
+            copy->release();
         }
     }
 }

@@ -212,6 +212,52 @@ TEST_F(KFFileSystemTest, WritesGoToTheFirstExtensionThatTakesThem) {
     taking->release();
 }
 
+// A store that serves its paths and fails on them with a code of its own.
+class FailingExtension : public MemoryExtension {
+public:
+    using MemoryExtension::MemoryExtension;
+    KFData* readServedFile(const KFString& path, u32* errorCode) override {
+        *errorCode = readCode;
+        return readCode ? nullptr : MemoryExtension::readFile(path);
+    }
+    bool writeServedFile(KFData* data, const KFString& path, u32* errorCode) override {
+        *errorCode = writeCode;
+        return writeCode ? false : MemoryExtension::writeFile(data, path);
+    }
+    u32 readCode = 0;
+    u32 writeCode = 0;
+};
+
+// A store that holds the newer copy and fails must not let the device's older copy answer.
+TEST_F(KFFileSystemTest, ServedFailureEndsTheOperationWithItsCodeAndNeverReachesTheDisk) {
+    FailingExtension* extension = new FailingExtension(folder.path());
+    fileSystem->addExtension(extension);
+    RecordingListener listener;
+    fileSystem->addListener(&listener);
+    std::string path = folder.write("slot", "older device copy");
+
+    extension->readCode = KFFileSystemErrorCorruptFile;
+    EXPECT_EQ(fileSystem->readFile(path.c_str(), false, nullptr), nullptr);
+    extension->writeCode = KFFileSystemErrorInsufficientSpace;
+    KFData* data = dataWith("newer");
+    EXPECT_FALSE(fileSystem->writeFile(data, path.c_str(), false, nullptr));
+    EXPECT_EQ(readWholeFile(path), "older device copy") << "a refused write falls through to no device file";
+
+    ASSERT_EQ(listener.errors.size(), 2u);
+    EXPECT_EQ(listener.errors[0].code, (u32)KFFileSystemErrorCorruptFile);
+    EXPECT_FALSE(listener.errors[0].write);
+    EXPECT_EQ(listener.errors[1].code, (u32)KFFileSystemErrorInsufficientSpace);
+    EXPECT_EQ(listener.errors[1].requiredSpace, 5);
+
+    // Code 0 is "not here": the device answers as before.
+    extension->readCode = 0;
+    KFData* read = fileSystem->readFile(path.c_str(), false, nullptr);
+    EXPECT_EQ(bytesOf(read), "older device copy");
+    read->release();
+    data->release();
+    extension->release();
+}
+
 TEST_F(KFFileSystemTest, RemovalRefusedByTheServingExtensionNeverReachesTheDisk) {
     MemoryExtension* extension = new MemoryExtension(folder.path());
     extension->refusesRemoval = true;

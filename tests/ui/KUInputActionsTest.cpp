@@ -356,6 +356,15 @@ TEST_F(KUInputActionsTest, ResettingStoresACopyOfTheDefaults) {
     EXPECT_TRUE(isKeyForAction(KUKeyUpArrow, "up")) << "the defaults were changed through the copy";
 }
 
+// The key-configuration screen edits the live lists in place: the first table, seeded from the
+// defaults, must not share their lists.
+TEST_F(KUInputActionsTest, EditingTheSeededTableLeavesTheDefaultsWhole) {
+    KFDictionary* live = loadActionKeyMappings();
+    static_cast<KFArray*>(live->objectForKey("up"))->removeAllObjects();
+    resetActionKeyMappings();
+    EXPECT_TRUE(isKeyForAction(KUKeyUpArrow, "up")) << "reset went back to an edited default";
+}
+
 TEST_F(KUInputActionsTest, TurningConversionOffAndOnLoadsTheTableAgain) {
     setKeyCodeConversionEnabled(true);
     EXPECT_EQ(textOf(describeKeyBinding(KUKeyReturn, 0)), "Return");

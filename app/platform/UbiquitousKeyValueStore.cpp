@@ -1,0 +1,171 @@
+#include "app/platform/UbiquitousKeyValueStore.h"
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+
+#include "foundation/KFData.h"
+#include "foundation/KFFileSystem.h"
+#include "foundation/KFPropertyList.h"
+#include "foundation/platform/KFPlatform.h"
+
+namespace {
+
+UbiquitousKeyValueStore*& defaultSlot() {
+    static UbiquitousKeyValueStore* store = nullptr;
+    return store;
+}
+
+bool isPlainByte(unsigned char byte, bool first) {
+    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')) {
+        return true;
+    }
+    return byte == '-' || byte == '_' || (byte == '.' && !first);
+}
+
+std::string plainText(const KFString& text) {
+    return text.cString() ? std::string(text.cString(), text.byteLength()) : std::string();
+}
+
+KFString toString(const std::string& text) {
+    return KFString(text.data(), (u32)text.size(), KFStringEncodingDetect);
+}
+
+// -1 when the file is missing or cannot be asked.
+long long fileSize(const KFString& path) {
+    struct stat info;
+    if (path.byteLength() == 0 || stat(path.cString(), &info) != 0) {
+        return -1;
+    }
+    return (long long)info.st_size;
+}
+
+} // namespace
+
+UbiquitousKeyValueStore::UbiquitousKeyValueStore(const KFString& folder) : mFolder(plainText(folder)) {}
+
+KFString UbiquitousKeyValueStore::defaultFolder() {
+    return toString(
+        KFPlatform::dataDirectoryFrom(getenv("KVX_CLOUD_DIR"), getenv("XDG_DATA_HOME"), getenv("HOME"), "CloudStore"));
+}
+
+UbiquitousKeyValueStore* UbiquitousKeyValueStore::defaultStore() {
+    if (!defaultSlot()) {
+        defaultSlot() = new UbiquitousKeyValueStore(defaultFolder());
+    }
+    return defaultSlot();
+}
+
+void UbiquitousKeyValueStore::setDefaultStore(UbiquitousKeyValueStore* store) {
+    if (store) {
+        store->retain();
+    }
+    if (defaultSlot()) {
+        defaultSlot()->release();
+    }
+    defaultSlot() = store;
+}
+
+KFString UbiquitousKeyValueStore::fileNameForKey(const KFString& key) {
+    static const char* const digits = "0123456789ABCDEF";
+    std::string bytes = plainText(key);
+    std::string name;
+    name.reserve(bytes.size() * 3);
+    for (size_t i = 0; i < bytes.size(); i++) {
+        unsigned char byte = (unsigned char)bytes[i];
+        if (isPlainByte(byte, i == 0)) {
+            name.push_back((char)byte);
+        } else {
+            name.push_back('%');
+            name.push_back(digits[byte >> 4]);
+            name.push_back(digits[byte & 15]);
+        }
+    }
+    return toString(name);
+}
+
+KFString UbiquitousKeyValueStore::pathForKey(const KFString& key) const {
+    KFString name = fileNameForKey(key);
+    if (name.byteLength() == 0 || mFolder.empty()) {
+        return KFString();
+    }
+    return toString(mFolder + "/" + plainText(name));
+}
+
+KFObject* UbiquitousKeyValueStore::objectForKey(const KFString& key, u32* errorCode) {
+    *errorCode = KFFileSystemErrorNone;
+    KFString path = pathForKey(key);
+    long long size = fileSize(path);
+    if (size < 0) {
+        return nullptr;
+    }
+    if (size > (long long)MaximumEntrySize) {
+        *errorCode = KFFileSystemErrorCorruptFile;
+        return nullptr;
+    }
+    u32 code = KFFileSystemErrorNone;
+    KFData* data = KFFileSystem::sharedFileSystem()->performRead(path, &code);
+    if (!data) {
+        // Gone between the two looks: another process removed it.
+        *errorCode = code == KFFileSystemErrorFileNotFound ? KFFileSystemErrorNone : code;
+        return nullptr;
+    }
+    KFObject* value = propertyListWithData(data);
+    data->release();
+    if (!value) {
+        *errorCode = KFFileSystemErrorCorruptFile;
+    }
+    return value;
+}
+
+bool UbiquitousKeyValueStore::hasObjectForKey(const KFString& key) {
+    return fileSize(pathForKey(key)) >= 0;
+}
+
+bool UbiquitousKeyValueStore::setObjectForKey(KFObject* value, const KFString& key, u32* errorCode) {
+    KFString path = pathForKey(key);
+    KFData* data = value && path.byteLength() > 0 ? dataWithPropertyList(value, KFPropertyListFormatXML) : nullptr;
+    if (!data) {
+        *errorCode = KFFileSystemErrorWriteFailed;
+        return false;
+    }
+    if (data->length() > MaximumEntrySize) {
+        data->release();
+        *errorCode = KFFileSystemErrorInsufficientSpace;
+        return false;
+    }
+    KFPlatform::makeDirectories(mFolder);
+    u32 code = KFFileSystemErrorNone;
+    bool written = KFFileSystem::sharedFileSystem()->performWrite(data, path, &code);
+    data->release();
+    *errorCode = written ? KFFileSystemErrorNone : code;
+    return written;
+}
+
+bool UbiquitousKeyValueStore::removeObjectForKey(const KFString& key, u32* errorCode) {
+    *errorCode = KFFileSystemErrorNone;
+    KFString path = pathForKey(key);
+    if (path.byteLength() == 0 || !hasObjectForKey(key)) {
+        return true;
+    }
+    u32 code = KFFileSystemErrorNone;
+    if (KFFileSystem::sharedFileSystem()->backendRemoveFile(path, &code) || !hasObjectForKey(key)) {
+        return true;
+    }
+    *errorCode = code != KFFileSystemErrorNone ? code : (u32)KFFileSystemErrorWriteFailed;
+    return false;
+}
+
+bool UbiquitousKeyValueStore::synchronize() {
+    return true;
+}
+
+KFString UbiquitousKeyValueStore::folder() const {
+    return toString(mFolder);
+}
+
+KFString UbiquitousKeyValueStore::className() const {
+    return "UbiquitousKeyValueStore";
+}
+
+UbiquitousKeyValueStore::~UbiquitousKeyValueStore() {}

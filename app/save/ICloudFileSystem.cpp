@@ -1,0 +1,153 @@
+#include "app/save/ICloudFileSystem.h"
+
+#include "app/platform/UbiquitousKeyValueStore.h"
+#include "foundation/KFData.h"
+#include "foundation/KFDictionary.h"
+#include "foundation/KFEnvironment.h"
+#include "foundation/KFFileSystem.h"
+
+namespace {
+
+bool isDictionary(KFObject* object) {
+    return object && object->objectType() == KFObjectTypeDictionary;
+}
+
+// "", "." and ".." would name the Library folder itself or leave it.
+bool hasOnlyPlainComponents(const char* relative, u32 length) {
+    u32 start = 0;
+    for (u32 i = 0; i <= length; i++) {
+        if (i < length && relative[i] != '/') {
+            continue;
+        }
+        u32 size = i - start;
+        bool dots = size <= 2 && (size == 0 || (relative[start] == '.' && (size == 1 || relative[start + 1] == '.')));
+        if (dots) {
+            return false;
+        }
+        start = i + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+ICloudFileSystem::ICloudFileSystem() : ICloudFileSystem(UbiquitousKeyValueStore::defaultStore()) {}
+
+ICloudFileSystem::ICloudFileSystem(UbiquitousKeyValueStore* store) : mStore(store) {
+    mStore->retain();
+    setEnabled(true);
+}
+
+ICloudFileSystem* ICloudFileSystem::sharedFileSystem() {
+    static ICloudFileSystem* shared = new ICloudFileSystem();
+    return shared;
+}
+
+KFString ICloudFileSystem::keyForPath(const KFString& path) {
+    KFString library = KFEnvironment::sharedEnvironment()->libraryPath();
+    u32 prefix = library.byteLength();
+    if (prefix == 0 || path.byteLength() <= prefix + 1 || !path.hasPrefix(library) || path.cString()[prefix] != '/') {
+        return KFString();
+    }
+    const char* relative = path.cString() + prefix + 1;
+    u32 length = path.byteLength() - prefix - 1;
+    if (!hasOnlyPlainComponents(relative, length)) {
+        return KFString();
+    }
+    return KFString(relative, length, KFStringEncodingDetect);
+}
+
+bool ICloudFileSystem::handlesPath(const KFString& path) {
+    return keyForPath(path).byteLength() > 0;
+}
+
+bool ICloudFileSystem::fileExists(const KFString& path) {
+    KFString key = keyForPath(path);
+    return key.byteLength() > 0 && mStore->hasObjectForKey(key);
+}
+
+bool ICloudFileSystem::removeFile(const KFString& path) {
+    KFString key = keyForPath(path);
+    if (key.byteLength() == 0) {
+        return false;
+    }
+    u32 code = KFFileSystemErrorNone;
+    bool entryGone = mStore->removeObjectForKey(key, &code);
+    code = KFFileSystemErrorNone;
+    // Removing what is not there fails with code 0: then nothing is left either.
+    bool deviceGone = KFFileSystem::sharedFileSystem()->backendRemoveFile(path, &code) ||
+                      code == KFFileSystemErrorNone;
+    return entryGone && deviceGone;
+}
+
+double ICloudFileSystem::lastModifiedTime(const KFString& path) {
+    KFString key = keyForPath(path);
+    if (key.byteLength() == 0) {
+        return 0.0;
+    }
+    u32 code = KFFileSystemErrorNone;
+    KFObject* entry = mStore->objectForKey(key, &code);
+    double time = isDictionary(entry) ? static_cast<KFDictionary*>(entry)->doubleForKey("timestamp") : 0.0;
+    if (entry) {
+        entry->release();
+    }
+    return time;
+}
+
+KFData* ICloudFileSystem::readFile(const KFString& path) {
+    u32 code = KFFileSystemErrorNone;
+    return readServedFile(path, &code);
+}
+
+bool ICloudFileSystem::writeFile(KFData* data, const KFString& path) {
+    u32 code = KFFileSystemErrorNone;
+    return writeServedFile(data, path, &code);
+}
+
+KFData* ICloudFileSystem::readServedFile(const KFString& path, u32* errorCode) {
+    *errorCode = KFFileSystemErrorNone;
+    KFString key = keyForPath(path);
+    return key.byteLength() > 0 ? readEntryData(key, errorCode) : nullptr;
+}
+
+KFData* ICloudFileSystem::readEntryData(const KFString& key, u32* errorCode) {
+    KFObject* entry = mStore->objectForKey(key, errorCode);
+    if (!entry) {
+        return nullptr;
+    }
+    KFObject* data = isDictionary(entry) ? static_cast<KFDictionary*>(entry)->objectForKey("data") : nullptr;
+    if (!data || data->objectType() != KFObjectTypeData) {
+        entry->release();
+        *errorCode = KFFileSystemErrorCorruptFile;
+        return nullptr;
+    }
+    data->retain();
+    entry->release();
+    return static_cast<KFData*>(data);
+}
+
+bool ICloudFileSystem::writeServedFile(KFData* data, const KFString& path, u32* errorCode) {
+    *errorCode = KFFileSystemErrorNone;
+    KFString key = keyForPath(path);
+    if (key.byteLength() == 0) {
+        return false;
+    }
+    if (!data) {
+        *errorCode = KFFileSystemErrorWriteFailed;
+        return false;
+    }
+    KFDictionary* entry = new KFDictionary(2);
+    entry->setDoubleForKey(KFEnvironment::sharedEnvironment()->currentTime(), "timestamp");
+    entry->setObjectForKey(data, "data");
+    bool written = mStore->setObjectForKey(entry, key, errorCode);
+    entry->release();
+    return written;
+}
+
+KFString ICloudFileSystem::className() const {
+    return "ICloudFileSystem";
+}
+
+ICloudFileSystem::~ICloudFileSystem() {
+    mStore->release();
+}

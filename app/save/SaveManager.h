@@ -1,0 +1,59 @@
+#pragma once
+// SaveManager: the one door through which the game keeps its saved games: numbered slots the
+// player picks on the save-manager screen, one automatic save, and one cloud save. Save data is
+// the game's save dictionary as a JSON property list; the manager stores and returns the bytes
+// unchanged and looks inside only through the game's slot metadata function. This base holds
+// the two callbacks; SaveManager_Standard keeps the slots and the screen over files in the
+// Library folder, SaveManager_iCloud adds the cloud save.
+#include "foundation/KFString.h"
+#include "foundation/KFUpdatableObject.h"
+
+class KFData;
+class KFDictionary;
+class KUViewController;
+class SaveManagerDelegate;
+
+// Given the bytes of one slot file, a new dictionary ("title", "subtitle", "description",
+// "iconName", "cleared") the caller releases, or null.
+typedef KFDictionary* (*SaveSlotMetadataFunction)(KFData* saveData);
+
+class SaveManager : public KFObject, public KFUpdatableObject {
+public:
+    SaveManager();
+    SaveManager(const SaveManager&) = delete;
+    SaveManager& operator=(const SaveManager&) = delete;
+
+    // Made on first use (a SaveManager_iCloud) and added to the shared update loop.
+    static SaveManager* sharedManager();
+    // "save%d.plist" for a slot, "save-1.plist" for the automatic save (slot -1).
+    static KFString fileNameForSlot(s32 slot);
+    // The Library folder's file of that name.
+    static KFString pathForFileName(const KFString& name);
+
+    virtual void setSaveSlotMetadataFunction(SaveSlotMetadataFunction function);
+    virtual SaveSlotMetadataFunction saveSlotMetadataFunction() const;
+    // Not retained.
+    virtual void setDelegate(SaveManagerDelegate* delegate);
+    virtual SaveManagerDelegate* delegate() const;
+    virtual u32 numberOfSaveSlots() = 0;
+    // False in every variant: the game's cloud-save options stay hidden.
+    virtual bool isCloudSaveAvailable();
+    virtual KFString cloudServiceName();
+    virtual bool hasAutosave() = 0;
+    virtual void setAutosave(KFData* data) = 0;
+    // Not owned by the caller.
+    virtual KFData* autosave() = 0;
+    virtual bool hasSavedGames() = 0;
+    virtual void showLoadScreen(KUViewController* presenter) = 0;
+    virtual void showSaveScreen(KUViewController* presenter, KFData* saveData, KFDictionary* metadata) = 0;
+    virtual void loadCloudSave();
+    virtual void storeCloudSave(KFData* data);
+    virtual void cloudSaveHook();
+    void update(float seconds) override = 0;
+
+    ~SaveManager() override;
+
+private:
+    SaveSlotMetadataFunction mSaveSlotMetadataFunction;
+    SaveManagerDelegate* mDelegate;
+};

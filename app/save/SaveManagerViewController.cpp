@@ -1,0 +1,470 @@
+#include "app/save/SaveManagerViewController.h"
+
+#include "app/audio/AudioEngine.h"
+#include "app/save/SaveManager.h"
+#include "app/save/SaveManagerCell.h"
+#include "app/save/SaveManagerViewControllerDelegate.h"
+#include "foundation/KFData.h"
+#include "foundation/KFFileSystem.h"
+#include "foundation/KFPropertyList.h"
+#include "ui/KUButton.h"
+#include "ui/KUInputActions.h"
+#include "ui/KULabel.h"
+
+namespace {
+
+const char* const MetadataFileName = "saveMetadata.plist";
+const char* const SelectSound = "sfxMenuSelect";
+const float RowHeight = 40.0f;
+const s32 YesButtonIndex = 1;
+
+bool (*gControllerInterfaceQuery)() = nullptr;
+
+// One prompt of the table of prompts: what the player is asked for a mode and a slot.
+struct Prompt {
+    const char* title;
+    const char* cancelTitle;
+    const char* otherTitle;
+    s32 tag;
+    s32 selectedButton;
+};
+
+const Prompt& promptFor(u32 mode, bool slotExists) {
+    static const Prompt prompts[2][2] = {
+        {{"This save slot is empty.", "Cancel", "", SaveManagerViewController::LoadPromptTag, 0},
+         {"Do you want to load this saved data?", "No", "Yes", SaveManagerViewController::LoadPromptTag, 1}},
+        {{"Do you want to save the data?", "No", "Yes", SaveManagerViewController::SavePromptTag, 1},
+         {"Do you want to overwrite this saved data?", "No", "Yes", SaveManagerViewController::SavePromptTag, 0}},
+    };
+    return prompts[mode == SaveManagerViewController::ModeSave ? 1 : 0][slotExists ? 1 : 0];
+}
+
+void copyEntries(const KFDictionary& from, KFDictionary* to) {
+    KFArray keys = from.allKeys();
+    for (u32 i = 0; i < keys.count(); i++) {
+        to->setObjectForKey(from.objectForKey(keys.objectAtIndex(i)), keys.objectAtIndex(i));
+    }
+}
+
+void playSelectSound() {
+    AudioEngine::sharedEngine()->playSound(SelectSound);
+}
+
+} // namespace
+
+SaveManagerViewController::SaveManagerViewController(SaveManager* owner)
+    : KUViewController("SaveManagerView"), mOwner(owner), mMode(ModeLoad), mSelectedSlot(0), mSavedMetadata(nullptr),
+      mSaveData(nullptr), mDelegate(nullptr), mHeaderLabel(nullptr), mSlotTableView(nullptr), mBackButton(nullptr),
+      mAlertContainerView(nullptr), mSlotWritten(false) {
+    // Every visit reads the interface file again.
+    setUsesInterfaceCache(false);
+    resetMetadata();
+}
+
+void SaveManagerViewController::setControllerInterfaceQuery(bool (*query)()) {
+    gControllerInterfaceQuery = query;
+}
+
+bool SaveManagerViewController::usesControllerInterface() {
+    return gControllerInterfaceQuery && gControllerInterfaceQuery();
+}
+
+// --- Mode, data and metadata ------------------------------------------------------------------
+
+void SaveManagerViewController::setMode(u32 mode) {
+    mMode = mode;
+    if (mode == ModeLoad) {
+        setSaveData(nullptr);
+        mMetadata.removeAllObjects();
+    }
+    refreshHeader();
+}
+
+u32 SaveManagerViewController::mode() const {
+    return mMode;
+}
+
+void SaveManagerViewController::setSaveData(KFData* data) {
+    if (data) {
+        data->retain();
+    }
+    if (mSaveData) {
+        mSaveData->release();
+    }
+    mSaveData = data;
+}
+
+KFData* SaveManagerViewController::saveData() const {
+    return mSaveData;
+}
+
+void SaveManagerViewController::setMetadataString(const char* key, const KFString& value) {
+    mMetadata.setStringForKey(value, key);
+}
+
+KFString SaveManagerViewController::metadataString(const char* key) const {
+    KFObject* value = mMetadata.objectForKey(key);
+    return value && value->objectType() == KFObjectTypeString ? *static_cast<KFString*>(value) : KFString();
+}
+
+void SaveManagerViewController::setSaveTitle(const KFString& title) {
+    setMetadataString("title", title);
+}
+
+KFString SaveManagerViewController::saveTitle() const {
+    return metadataString("title");
+}
+
+void SaveManagerViewController::setSaveSubtitle(const KFString& subtitle) {
+    setMetadataString("subtitle", subtitle);
+}
+
+KFString SaveManagerViewController::saveSubtitle() const {
+    return metadataString("subtitle");
+}
+
+void SaveManagerViewController::setSaveDescription(const KFString& description) {
+    setMetadataString("description", description);
+}
+
+KFString SaveManagerViewController::saveDescription() const {
+    return metadataString("description");
+}
+
+void SaveManagerViewController::setSaveIconName(const KFString& name) {
+    setMetadataString("iconName", name);
+}
+
+KFString SaveManagerViewController::saveIconName() const {
+    return metadataString("iconName");
+}
+
+void SaveManagerViewController::setMetadata(KFDictionary* metadata) {
+    mMetadata.removeAllObjects();
+    if (metadata) {
+        copyEntries(*metadata, &mMetadata);
+    }
+}
+
+KFDictionary SaveManagerViewController::metadata() const {
+    return mMetadata;
+}
+
+void SaveManagerViewController::resetMetadata() {
+    mMetadata.removeAllObjects();
+    setSaveTitle("Untitled");
+    setSaveSubtitle("$DATE");
+    setSaveDescription("Untitled");
+    setSaveIconName("");
+}
+
+void SaveManagerViewController::setBackgroundColor(const KFColor& color) {
+    view()->setBackgroundColor(color.r, color.g, color.b, color.a);
+}
+
+KFColor SaveManagerViewController::backgroundColor() {
+    return view()->backgroundColor();
+}
+
+void SaveManagerViewController::setDelegate(SaveManagerViewControllerDelegate* delegate) {
+    mDelegate = delegate;
+}
+
+SaveManagerViewControllerDelegate* SaveManagerViewController::delegate() const {
+    return mDelegate;
+}
+
+KFString SaveManagerViewController::selectedSlotPath() const {
+    return SaveManager::pathForFileName(SaveManager::fileNameForSlot((s32)mSelectedSlot));
+}
+
+// --- Loading and appearing ------------------------------------------------------------------------
+
+void SaveManagerViewController::refreshHeader() {
+    if (!isViewLoaded() || !mHeaderLabel || mMode == ModeClosed) {
+        return;
+    }
+    mHeaderLabel->setText(mMode == ModeSave ? "Save" : "Load");
+}
+
+void SaveManagerViewController::viewDidLoad() {
+    KUViewController::viewDidLoad();
+    KUView* root = view();
+    mHeaderLabel = dynamic_cast<KULabel*>(root->viewWithObjectID("headerLabel"));
+    mSlotTableView = dynamic_cast<KUTableView*>(root->viewWithObjectID("slotTableView"));
+    mBackButton = dynamic_cast<KUButton*>(root->viewWithObjectID("backButton"));
+    mAlertContainerView = root->viewWithObjectID("alertContainerView");
+    if (mSlotTableView) {
+        mSlotTableView->setDataSource(this);
+        mSlotTableView->setDelegate(static_cast<KUTableViewDelegate*>(this));
+    }
+    refreshHeader();
+}
+
+void SaveManagerViewController::viewWillAppear(bool animated) {
+    KUViewController::viewWillAppear(animated);
+    readSavedMetadata();
+    if (mSlotTableView) {
+        mSlotTableView->reloadData(true);
+        if (usesControllerInterface()) {
+            mSlotTableView->selectCoordinate(KUMakeTableCoordinate(0, 0), KUTableSelectionReplace);
+            mSlotTableView->setUserInputEnabled(true);
+        }
+    }
+}
+
+void SaveManagerViewController::readSavedMetadata() {
+    if (mSavedMetadata) {
+        mSavedMetadata->release();
+    }
+    mSavedMetadata = dictionaryWithPropertyListFile(SaveManager::pathForFileName(MetadataFileName), false);
+    if (!mSavedMetadata) {
+        rebuildSavedMetadata();
+    }
+}
+
+// The rebuilt table stays in memory until the next successful slot write stores it.
+void SaveManagerViewController::rebuildSavedMetadata() {
+    u32 count = mOwner ? mOwner->numberOfSaveSlots() : 0;
+    mSavedMetadata = new KFDictionary(count);
+    SaveSlotMetadataFunction function = mOwner ? mOwner->saveSlotMetadataFunction() : nullptr;
+    for (u32 slot = 1; function && slot <= count; slot++) {
+        KFString name = SaveManager::fileNameForSlot((s32)slot);
+        KFData* data = KFData::dataWithContentsOfFile(SaveManager::pathForFileName(name), false);
+        if (!data) {
+            continue;
+        }
+        if (KFDictionary* entry = function(data)) {
+            mSavedMetadata->setObjectForKey(entry, name);
+            entry->release();
+        }
+        data->release();
+    }
+}
+
+// The view is dropped so that the next visit reads the interface file again.
+void SaveManagerViewController::viewDidDisappear(bool animated) {
+    KUViewController::viewDidDisappear(animated);
+    mMode = ModeLoad;
+    setSaveData(nullptr);
+    mHeaderLabel = nullptr;
+    mSlotTableView = nullptr;
+    mBackButton = nullptr;
+    mAlertContainerView = nullptr;
+    setView(nullptr);
+    resetMetadata();
+}
+
+// --- The table --------------------------------------------------------------------------------------
+
+s32 SaveManagerViewController::numberOfRows(KUTableView*) {
+    return mMode == ModeClosed || !mOwner ? 0 : (s32)mOwner->numberOfSaveSlots();
+}
+
+s32 SaveManagerViewController::numberOfColumns(KUTableView*) {
+    return 1;
+}
+
+float SaveManagerViewController::heightOfRow(KUTableView*, s32) {
+    return RowHeight;
+}
+
+float SaveManagerViewController::widthOfColumn(KUTableView* table, s32) {
+    return table ? table->size().width : 0.0f;
+}
+
+KUTableCell* SaveManagerViewController::cellForCoordinate(KUTableView* table, KUTableCoordinate coordinate) {
+    SaveManagerCell* cell = dynamic_cast<SaveManagerCell*>(
+        table->dequeueReusableCellWithIdentifier(SaveManagerCell::ReuseIdentifier));
+    if (!cell) {
+        cell = new SaveManagerCell(table);
+    }
+    KFObject* entry = mSavedMetadata
+                          ? mSavedMetadata->objectForKey(SaveManager::fileNameForSlot(coordinate.row + 1))
+                          : nullptr;
+    // A damaged entry shows as an untitled slot.
+    cell->setMetadata(entry && entry->objectType() == KFObjectTypeDictionary ? static_cast<KFDictionary*>(entry)
+                                                                             : nullptr);
+    cell->setTag(coordinate.row);
+    return cell;
+}
+
+// With touch a selection is the choice itself; with keys it only moves the focus.
+void SaveManagerViewController::tableViewDidSelectCoordinate(KUTableView* table, KUTableCoordinate) {
+    if (usesControllerInterface()) {
+        return;
+    }
+    if (KUTableCell* cell = table->selectedCellAtIndex(0)) {
+        cell->activate();
+    }
+}
+
+void SaveManagerViewController::tableViewDidDeselectCoordinate(KUTableView*, KUTableCoordinate) {}
+
+// --- Choosing -----------------------------------------------------------------------------------------
+
+// The sender stays alive through the handling: ending the visit drops the view that holds it.
+void SaveManagerViewController::performAction(KFObject* sender, u32 controlEvents) {
+    KUTableCell* cell = dynamic_cast<KUTableCell*>(sender);
+    bool fromSlot = cell && mSlotTableView && cell->superview() == mSlotTableView;
+    bool fromBack = sender && sender == static_cast<KFObject*>(mBackButton);
+    if (controlEvents != KUControlEventPerformAction || (!fromSlot && !fromBack)) {
+        KUViewController::performAction(sender, controlEvents);
+        return;
+    }
+    sender->retain();
+    if (fromSlot) {
+        playSelectSound();
+        chooseSlot((u32)(cell->tag() + 1));
+    } else {
+        cancel();
+    }
+    sender->release();
+}
+
+void SaveManagerViewController::chooseSlot(u32 slot) {
+    mSelectedSlot = slot;
+    bool exists = KFFileSystem::sharedFileSystem()->fileExists(selectedSlotPath(), nullptr);
+    if (mMode != ModeClosed) {
+        showPrompt(exists);
+    }
+}
+
+void SaveManagerViewController::showPrompt(bool slotExists) {
+    const Prompt& prompt = promptFor(mMode, slotExists);
+    SaveManagerAlert* alert = new SaveManagerAlert(prompt.title, "", this, prompt.cancelTitle, prompt.otherTitle);
+    alert->setTag(prompt.tag);
+    alert->setSelectedButtonIndex(prompt.selectedButton);
+    alert->show(true);
+    alert->release();
+}
+
+void SaveManagerViewController::showSavingNotice() {
+    SaveManagerAlert* alert = new SaveManagerAlert("", "Now Saving...", this, "", "");
+    alert->setTag(SavingNoticeTag);
+    alert->show(true);
+    alert->release();
+}
+
+void SaveManagerViewController::cancel() {
+    if (mDelegate) {
+        mDelegate->saveCancelled(this);
+    }
+    close();
+}
+
+void SaveManagerViewController::close() {
+    KUViewController* presenter = parentViewController();
+    if (!presenter || mMode == ModeClosed) {
+        return;
+    }
+    mMode = ModeClosed;
+    presenter->dismissViewController(this, true);
+}
+
+// --- Keys ---------------------------------------------------------------------------------------------
+
+void SaveManagerViewController::keyDown(u32 keyCode, u32) {
+    if (isNegativeAction(keyCode, true)) {
+        cancel();
+    }
+}
+
+void SaveManagerViewController::keyUp(u32, u32) {}
+
+bool SaveManagerViewController::becomeFirstResponder() {
+    if (mSlotTableView) {
+        makeFirstResponder(mSlotTableView);
+    }
+    return false;
+}
+
+// --- The prompts and the notice ---------------------------------------------------------------------
+
+void SaveManagerViewController::clickedButtonAtIndex(SaveManagerAlert*, s32) {
+    playSelectSound();
+}
+
+void SaveManagerViewController::didDismissWithButtonIndex(SaveManagerAlert* alert, s32 index) {
+    if (index != YesButtonIndex) {
+        return;
+    }
+    if (alert->tag() == LoadPromptTag) {
+        finishLoad();
+    } else if (alert->tag() == SavePromptTag) {
+        showSavingNotice();
+    }
+}
+
+void SaveManagerViewController::didPresentAlertView(SaveManagerAlert* alert, bool) {
+    if (alert->tag() != SavingNoticeTag) {
+        return;
+    }
+    mSlotWritten = writeSelectedSlot();
+    alert->dismissWithButtonIndex(-1, true, 0.5f, 1.0f);
+}
+
+// A save that could not be written ends the visit as cancelled: the file system's alert has
+// told the player, and the game must not think the slot holds this save.
+void SaveManagerViewController::didDismissAlertView(SaveManagerAlert* alert, bool) {
+    if (alert->tag() != SavingNoticeTag) {
+        return;
+    }
+    retain();
+    KFData* data = mSaveData;
+    if (data) {
+        data->retain();
+    }
+    if (mDelegate && mSlotWritten) {
+        mDelegate->saveFinished(this, data);
+    } else if (mDelegate) {
+        mDelegate->saveCancelled(this);
+    }
+    setSaveData(nullptr);
+    if (data) {
+        data->release();
+    }
+    close();
+    release();
+}
+
+void SaveManagerViewController::finishLoad() {
+    retain();
+    KFData* data = KFData::dataWithContentsOfFile(selectedSlotPath(), false);
+    if (mDelegate) {
+        mDelegate->loadFinished(this, data);
+    }
+    close();
+    if (data) {
+        data->release();
+    }
+    release();
+}
+
+bool SaveManagerViewController::writeSelectedSlot() {
+    if (!mSaveData || !mSaveData->writeToFile(selectedSlotPath())) {
+        return false;
+    }
+    if (!mSavedMetadata) {
+        mSavedMetadata = new KFDictionary();
+    }
+    KFDictionary* entry = new KFDictionary(4);
+    copyEntries(mMetadata, entry);
+    mSavedMetadata->setObjectForKey(entry, SaveManager::fileNameForSlot((s32)mSelectedSlot));
+    entry->release();
+    mMetadata.removeAllObjects();
+    writePropertyList(mSavedMetadata, SaveManager::pathForFileName(MetadataFileName), KFPropertyListFormatDefault,
+                      false, nullptr);
+    return true;
+}
+
+KFString SaveManagerViewController::className() const {
+    return "SaveManagerViewController";
+}
+
+SaveManagerViewController::~SaveManagerViewController() {
+    if (mSavedMetadata) {
+        mSavedMetadata->release();
+    }
+    setSaveData(nullptr);
+}

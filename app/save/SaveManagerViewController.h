@@ -1,0 +1,124 @@
+#pragma once
+// SaveManagerViewController: the screen on which the player picks a save slot, to load a game
+// (load mode) or to save the one handed over (save mode). One row per slot shows the slot's
+// metadata; a prompt confirms the choice; the slot file is read or written, "saveMetadata.plist"
+// kept up to date, and the outcome goes to the delegate, the save manager that made the screen
+// and reuses it for every visit.
+#include "app/save/SaveManagerAlert.h"
+#include "foundation/KFColor.h"
+#include "foundation/KFDictionary.h"
+#include "ui/KUTableView.h"
+#include "ui/KUViewController.h"
+
+class KFData;
+class KUButton;
+class KULabel;
+class SaveManager;
+class SaveManagerViewControllerDelegate;
+
+class SaveManagerViewController : public KUViewController,
+                                  public KUTableViewDataSource,
+                                  public KUTableViewDelegate,
+                                  public SaveManagerAlertDelegate {
+public:
+    enum Mode : u32 { ModeLoad = 0, ModeSave = 1, ModeClosed = 2 };
+    // The tags of the prompts and of the saving notice.
+    enum AlertTag : s32 { LoadPromptTag = 1000, SavePromptTag = 1001, SavingNoticeTag = 1002 };
+
+    // The owner (not retained) is asked for the slot count and the metadata function.
+    explicit SaveManagerViewController(SaveManager* owner);
+
+    // Whether screens are driven by focus and keys rather than touch. Until the game
+    // controllers answer it, a query installed here does (null: touch).
+    static void setControllerInterfaceQuery(bool (*query)());
+    static bool usesControllerInterface();
+
+    // Load mode also drops the save data and the metadata; the header follows the mode.
+    virtual void setMode(u32 mode);
+    virtual u32 mode() const;
+    // Retained.
+    virtual void setSaveData(KFData* data);
+    virtual KFData* saveData() const;
+    virtual void setSaveTitle(const KFString& title);
+    virtual KFString saveTitle() const;
+    virtual void setSaveSubtitle(const KFString& subtitle);
+    virtual KFString saveSubtitle() const;
+    virtual void setSaveDescription(const KFString& description);
+    virtual KFString saveDescription() const;
+    virtual void setSaveIconName(const KFString& name);
+    virtual KFString saveIconName() const;
+    // Replaces the metadata with a copy of the dictionary's entries (null empties it).
+    virtual void setMetadata(KFDictionary* metadata);
+    virtual KFDictionary metadata() const;
+    // The root view's (loaded when needed).
+    virtual void setBackgroundColor(const KFColor& color);
+    virtual KFColor backgroundColor();
+    // Not retained.
+    virtual void setDelegate(SaveManagerViewControllerDelegate* delegate);
+    virtual SaveManagerViewControllerDelegate* delegate() const;
+
+    // The last slot chosen (1-based), and the slot metadata read or rebuilt at the last appearance.
+    u32 selectedSlot() const { return mSelectedSlot; }
+    KFDictionary* savedMetadata() const { return mSavedMetadata; }
+    KUTableView* slotTableView() const { return mSlotTableView; }
+    KULabel* headerLabel() const { return mHeaderLabel; }
+    KUButton* backButton() const { return mBackButton; }
+    // Leaves the presenter (mode 2); nothing without one.
+    virtual void close();
+
+    // KUResponder.
+    bool becomeFirstResponder() override;
+    void performAction(KFObject* sender, u32 controlEvents) override;
+    void keyDown(u32 keyCode, u32 modifierFlags) override;
+    void keyUp(u32 keyCode, u32 modifierFlags) override;
+    // KUViewController.
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    // The table.
+    s32 numberOfRows(KUTableView* table) override;
+    s32 numberOfColumns(KUTableView* table) override;
+    float heightOfRow(KUTableView* table, s32 row) override;
+    float widthOfColumn(KUTableView* table, s32 column) override;
+    KUTableCell* cellForCoordinate(KUTableView* table, KUTableCoordinate coordinate) override;
+    void tableViewDidSelectCoordinate(KUTableView* table, KUTableCoordinate coordinate) override;
+    void tableViewDidDeselectCoordinate(KUTableView* table, KUTableCoordinate coordinate) override;
+    // The prompts and the notice.
+    void clickedButtonAtIndex(SaveManagerAlert* alert, s32 index) override;
+    void didPresentAlertView(SaveManagerAlert* alert, bool animated) override;
+    void didDismissAlertView(SaveManagerAlert* alert, bool animated) override;
+    void didDismissWithButtonIndex(SaveManagerAlert* alert, s32 index) override;
+
+    KFString className() const override;
+    ~SaveManagerViewController() override;
+
+private:
+    void refreshHeader();
+    void readSavedMetadata();
+    void rebuildSavedMetadata();
+    void chooseSlot(u32 slot);
+    void showPrompt(bool slotExists);
+    void showSavingNotice();
+    // True when the slot file was written (the metadata then follows).
+    bool writeSelectedSlot();
+    void finishLoad();
+    void cancel();
+    void setMetadataString(const char* key, const KFString& value);
+    KFString metadataString(const char* key) const;
+    void resetMetadata();
+    KFString selectedSlotPath() const;
+
+    SaveManager* mOwner;
+    u32 mMode;
+    u32 mSelectedSlot;
+    KFDictionary* mSavedMetadata;
+    KFData* mSaveData;
+    KFDictionary mMetadata;
+    SaveManagerViewControllerDelegate* mDelegate;
+    KULabel* mHeaderLabel;
+    KUTableView* mSlotTableView;
+    KUButton* mBackButton;
+    KUView* mAlertContainerView;
+    // Whether the last slot write succeeded: a failed one ends the visit as cancelled.
+    bool mSlotWritten;
+};

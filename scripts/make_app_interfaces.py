@@ -1,0 +1,194 @@
+#!/usr/bin/env python3
+"""Writes the interface files of the application frame's own screens, laid out for the game's
+logical screen of 240 x 160:
+
+  resources/SaveManagerView.kinterface   the save-manager screen: "headerLabel", "slotTableView",
+                                         "backButton", "alertContainerView"
+  resources/SaveManagerCell.kinterface   one slot row: "slotIconImageView", "slotTitleLabel",
+                                         "slotSubtitleLabel", "slotDescriptionLabel"
+  resources/KeyConfiguration.kinterface  the key-configuration screen: the three tables, the
+                                         binding label, five buttons and the animator states
+                                         "remapBegin" (the buttons dim) and "remapEnd"
+  resources/KeyConfiguration*Cell.kinterface  its four cells ("label", "selectedLabel", ...)
+  resources/FocusView.kinterface         one focus indicator: "bodyView" over "shadowView"
+  resources/FocusIndicator.png           the indicator's image: a gold arrow pointing left
+  resources/AppButtonNormal.png, AppButtonSelected.png   the buttons' backgrounds (a blue plate,
+                                         its edge gold when selected or highlighted)
+
+The output depends on nothing but this file: running it twice gives the same bytes.
+Run from anywhere: python3 scripts/make_app_interfaces.py [output folder]
+"""
+import os
+import plistlib
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_pixel_font import write_png  # noqa: E402
+
+FONT = 'Pixel'
+FONT_SIZE = 8.0
+WHITE = (1.0, 1.0, 1.0, 1.0)
+CLEAR = (0.0, 0.0, 0.0, 0.0)
+PANEL = (0.06, 0.07, 0.16, 1.0)
+SELECTED = (0.2, 0.28, 0.55, 1.0)
+
+
+def colour(rgba):
+    return dict(zip(('r', 'g', 'b', 'a'), (float(v) for v in rgba)))
+
+
+def view(cls, object_id, frame, background=CLEAR, subviews=None, **extra):
+    x, y, w, h = frame
+    entry = {
+        'class': cls,
+        'objectID': object_id,
+        'origin': {'x': float(x), 'y': float(y)},
+        'size': {'width': float(w), 'height': float(h)},
+        'backgroundColor': colour(background),
+    }
+    if subviews:
+        entry['subviews'] = subviews
+    entry.update(extra)
+    return entry
+
+
+def label(object_id, frame, text='', colour_rgba=WHITE):
+    return view('KULabel', object_id, frame, text=text, font=FONT, fontSize=FONT_SIZE,
+                textColor=colour(colour_rgba))
+
+
+def button(object_id, frame, title):
+    return view('KUButton', object_id, frame, font=FONT, fontSize=FONT_SIZE, stateTitles={'Normal': title},
+                stateBackgroundImages={'Normal': 'AppButtonNormal.png', 'Selected': 'AppButtonSelected.png',
+                                       'Highlighted': 'AppButtonSelected.png'})
+
+
+def button_pixels(edge):
+    plate = (51, 71, 140, 255)
+    return [[edge if x in (0, 15) or y in (0, 15) else plate for x in range(16)] for y in range(16)]
+
+
+def save_manager_view():
+    return {'view': view('KUView', 'saveManagerView', (0, 0, 240, 160), PANEL, [
+        label('headerLabel', (8, 4, 224, 14), 'Load'),
+        view('KUTableView', 'slotTableView', (8, 20, 224, 116)),
+        button('backButton', (8, 140, 64, 16), 'Back'),
+        view('KUView', 'alertContainerView', (0, 0, 240, 160), hidden=True),
+    ])}
+
+
+def save_manager_cell():
+    return {'view': view('KUView', 'saveManagerCell', (0, 0, 224, 40), CLEAR, [
+        view('KUView', 'backgroundView', (0, 0, 224, 40), CLEAR),
+        view('KUView', 'selectedBackgroundView', (0, 0, 224, 40), SELECTED),
+        view('KUImageView', 'slotIconImageView', (4, 4, 32, 32)),
+        label('slotTitleLabel', (40, 2, 180, 12)),
+        label('slotSubtitleLabel', (40, 14, 180, 12)),
+        label('slotDescriptionLabel', (40, 26, 180, 12)),
+    ])}
+
+
+BUTTONS = [('mapKeyboardButton', 'Keys'), ('mapControllerButton', 'Pad'), ('defaultButton', 'Default'),
+           ('okayButton', 'OK'), ('dismissButton', 'Back')]
+
+
+def dimming(alpha, duration):
+    return {'duration': duration,
+            'entries': {name: {'alpha': alpha} for name, _ in BUTTONS if name != 'okayButton'}}
+
+
+def key_configuration():
+    buttons = [button(name, (8 + 45 * i, 140, 41, 16), title) for i, (name, title) in enumerate(BUTTONS)]
+    return {
+        'view': view('KUView', 'keyConfigurationView', (0, 0, 240, 160), PANEL, [
+            view('KUTableView', 'categoryTableView', (8, 4, 224, 16)),
+            view('KUTableView', 'actionTableView', (8, 24, 108, 96)),
+            view('KUTableView', 'bindingTableView', (124, 24, 108, 96)),
+            label('bindingLabel', (8, 124, 224, 12)),
+        ] + buttons),
+        'animator': {'states': {'remapBegin': dimming(0.4, 0.25), 'remapEnd': dimming(1.0, 0.25)}},
+    }
+
+
+def cell(object_id, width, parts, selected_parts=()):
+    return {'view': view('KUView', object_id, (0, 0, width, 16), CLEAR, [
+        view('KUView', 'backgroundView', (0, 0, width, 16), CLEAR),
+        view('KUView', 'selectedBackgroundView', (0, 0, width, 16), SELECTED, list(selected_parts)),
+    ] + parts)}
+
+
+def category_cell():
+    return cell('categoryCell', 224, [label('label', (4, 2, 216, 12))], [label('selectedLabel', (4, 2, 216, 12))])
+
+
+def action_cell():
+    editing = (0.976, 0.686, 0.078, 1.0)
+    return cell('actionCell', 108, [
+        label('label', (4, 2, 60, 12)),
+        view('KUView', 'keyboardBindingEditingView', (66, 0, 20, 16), editing),
+        view('KUImageView', 'keyboardBindingImageView', (68, 0, 16, 16)),
+        view('KUView', 'gamepadBindingEditingView', (88, 0, 20, 16), editing),
+        view('KUImageView', 'gamepadBindingImageView', (90, 0, 16, 16)),
+    ], [label('selectedLabel', (4, 2, 60, 12))])
+
+
+def binding_cell():
+    return cell('bindingCell', 108, [
+        view('KUImageView', 'imageView', (2, 0, 16, 16)),
+        label('label', (22, 2, 84, 12)),
+    ], [label('selectedLabel', (22, 2, 84, 12))])
+
+
+def new_binding_cell():
+    return cell('addNewBindingCell', 108, [label('label', (4, 2, 100, 12), 'Add binding')],
+                [label('selectedLabel', (4, 2, 100, 12), 'Add binding')])
+
+
+def focus_view():
+    image = {'imageName': 'FocusIndicator.png'}
+    return {'view': view('KUView', 'focusIndicator', (0, 0, 16, 16), CLEAR, [
+        view('KUImageView', 'shadowView', (1, 1, 16, 16), CLEAR, alpha=0.35, **image),
+        view('KUImageView', 'bodyView', (0, 0, 16, 16), CLEAR, **image),
+    ])}
+
+
+# A left-pointing arrow: the right indicator points back at what it frames.
+def focus_indicator_pixels():
+    gold, edge, clear = (249, 175, 20, 255), (60, 30, 0, 255), (0, 0, 0, 0)
+    rows = []
+    for y in range(16):
+        row = []
+        for x in range(16):
+            reach = 2 + abs(y - 7.5) * 1.6
+            inside = x >= reach and x <= 13 and 2 <= y <= 13
+            border = inside and (x < reach + 1.5 or x > 12 or y in (2, 13))
+            row.append(edge if border else gold if inside else clear)
+        rows.append(row)
+    return rows
+
+
+FILES = {
+    'SaveManagerView.kinterface': save_manager_view,
+    'SaveManagerCell.kinterface': save_manager_cell,
+    'KeyConfiguration.kinterface': key_configuration,
+    'KeyConfigurationCategoryCell.kinterface': category_cell,
+    'KeyConfigurationActionCell.kinterface': action_cell,
+    'KeyConfigurationBindingCell.kinterface': binding_cell,
+    'KeyConfigurationNewBindingCell.kinterface': new_binding_cell,
+    'FocusView.kinterface': focus_view,
+}
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, '..', 'resources')
+    for name, make in sorted(FILES.items()):
+        with open(os.path.join(out, name), 'wb') as f:
+            plistlib.dump(make(), f, fmt=plistlib.FMT_XML, sort_keys=True)
+    write_png(os.path.join(out, 'FocusIndicator.png'), 16, 16, focus_indicator_pixels())
+    write_png(os.path.join(out, 'AppButtonNormal.png'), 16, 16, button_pixels((110, 130, 200, 255)))
+    write_png(os.path.join(out, 'AppButtonSelected.png'), 16, 16, button_pixels((249, 175, 20, 255)))
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,379 @@
+// The key-configuration screen over the real action table from the settings: categories,
+// walks through the actions taking one key each, the swap with the action that held a key,
+// bindings added and removed, closing with and without the changes, and the focus indicator.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/input/FocusView.h"
+#include "app/input/KeyConfigurationActionCell.h"
+#include "app/input/KeyConfigurationNewBindingCell.h"
+#include "app/input/KeyConfigurationViewController.h"
+#include "foundation/KFNumber.h"
+#include "support/ViewControllerTestSupport.h"
+#include "ui/KUButton.h"
+#include "ui/KULabel.h"
+
+namespace {
+
+const u32 GamepadA = 0x100000;
+const u32 GamepadB = 0x100001;
+const u32 Start = 0x10000f;
+const u32 KeyA = 0;
+const u32 KeyM = 46;
+const u32 KeyShift = 56;
+
+std::vector<long long> keysOf(const char* action) {
+    std::vector<long long> keys;
+    KFObject* list = loadActionKeyMappings()->objectForKey(action);
+    if (!list || list->objectType() != KFObjectTypeArray) {
+        return {-99};
+    }
+    KFArray* array = static_cast<KFArray*>(list);
+    for (u32 i = 0; i < array->count(); i++) {
+        keys.push_back(array->objectAtIndex(i)->longLongValue());
+    }
+    return keys;
+}
+
+std::string text(const KFString& string) {
+    return string.cString() ? std::string(string.cString(), string.byteLength()) : "<null>";
+}
+
+class KeyConfigurationTest : public UITest {
+protected:
+    void warm() override {
+        // Every test: a drawing test may have emptied the texture cache since the last.
+        useSearchPaths({std::string(KVX_SOURCE_DIR) + "/resources"});
+        FocusView::sharedFocusView();
+        open();
+        pressBinding(0);
+        screen->keyDown(KeyA, 0);
+        screen->remapBegin(KeyConfigurationViewController::RemapKeyboard);
+        screen->remapEnd();
+        // Every glyph and name the tests show goes into the shared caches now.
+        screen->remapBegin(KeyConfigurationViewController::RemapController);
+        for (u32 i = 0; i < 8; i++) {
+            screen->keyDown(GamepadA + 0x10 + i, 0);
+        }
+        closeScreen(screen);
+        open(false);
+        for (s32 row = 0; row < 10; row++) {
+            screen->reloadActions(row);
+        }
+        closeScreen(screen);
+        settle();
+    }
+
+    // The options screen's configuration, presented over a host.
+    KeyConfigurationViewController* open(bool options = true) {
+        host = new LoggingController("host", nullptr, 240, 160);
+        host->view();
+        screen = new KeyConfigurationViewController();
+        if (options) {
+            const char* actions[][2] = {{"positive", "Action"}, {"negative", "Cancel"}, {"menu", "Menu"},
+                                        {"run", "Run"},         {"up", "Up"},             {"down", "Down"},
+                                        {"left", "Left"},       {"right", "Right"}};
+            for (auto& action : actions) {
+                screen->addAction("-", action[0], action[1]);
+            }
+        }
+        host->presentViewController(screen, false);
+        return screen;
+    }
+
+    void closeScreen(KeyConfigurationViewController* which) {
+        host->dismissAllViewControllers(false);
+        which->release();
+        host->release();
+        screen = nullptr;
+        host = nullptr;
+    }
+
+    void TearDown() override {
+        if (screen) {
+            closeScreen(screen);
+        }
+        UITest::TearDown();
+    }
+
+    void selectAction(const char* name) {
+        KFArray* actions = screen->selectedCategoryActions();
+        for (u32 i = 0; i < actions->count(); i++) {
+            if (text(*static_cast<KFString*>(actions->objectAtIndex(i))) == name) {
+                screen->actionTableView()->selectCoordinate(KUMakeTableCoordinate((s32)i, 0), KUTableSelectionReplace);
+            }
+        }
+        ASSERT_EQ(text(screen->selectedActionName(false)), name);
+    }
+
+    // Activates a row of the binding table, as a tap or the positive key does.
+    void pressBinding(s32 row) {
+        KUTableView* table = screen->bindingTableView();
+        KUTableCell* cell = table->cellAtCoordinate(KUMakeTableCoordinate(row, 0), true);
+        ASSERT_NE(cell, nullptr);
+        screen->performAction(cell, KUControlEventPerformAction);
+    }
+
+    s32 selectedRow(KUTableView* table) {
+        return table->numberOfSelectedCoordinates() ? table->selectedCoordinateAtIndex(0).row : -1;
+    }
+
+    static bool inputMappingOn() { return isActionMappingEnabled() && isTouchInputEnabled(); }
+
+    LoggingController* host = nullptr;
+    KeyConfigurationViewController* screen = nullptr;
+};
+
+TEST_F(KeyConfigurationTest, WithoutCategoriesAllListsEveryActionSorted) {
+    open(false);
+    ASSERT_EQ(screen->categoryOrder().count(), 1u);
+    EXPECT_EQ(text(screen->selectedCategoryName()), "All");
+    KFArray* actions = screen->selectedCategoryActions();
+    std::vector<std::string> names;
+    for (u32 i = 0; i < actions->count(); i++) {
+        names.push_back(text(*static_cast<KFString*>(actions->objectAtIndex(i))));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"down", "home", "left", "menu", "negative", "positive", "right", "run",
+                                               "tab", "up"}));
+}
+
+TEST_F(KeyConfigurationTest, TablesFollowTheSelection) {
+    open();
+    EXPECT_EQ(screen->numberOfRows(screen->categoryTableView()), 1);
+    EXPECT_EQ(screen->numberOfColumns(screen->categoryTableView()), 1);
+    EXPECT_EQ(screen->numberOfRows(screen->actionTableView()), 8);
+    EXPECT_EQ(text(screen->bindingLabel()->text()), "- positive");
+    EXPECT_EQ(screen->numberOfRows(screen->bindingTableView()), 5) << "four keys and the add row";
+    EXPECT_EQ(text(screen->selectedActionName(true)), "Action");
+    selectAction("negative");
+    EXPECT_EQ(text(screen->bindingLabel()->text()), "- negative");
+    EXPECT_FLOAT_EQ(screen->actionCellSize().height, 16.0f);
+    EXPECT_FLOAT_EQ(screen->categoryCellSize().width, screen->categoryTableView()->size().width);
+}
+
+TEST_F(KeyConfigurationTest, EveryBindingsReloadAnnouncesTheChange) {
+    open();
+    MessageCounter changes(KFMessageKeyConfigurationChanged);
+    screen->reloadBindings(-1);
+    screen->reloadBindings(0);
+    EXPECT_EQ(changes.count, 2);
+    changes.stop();
+}
+
+TEST_F(KeyConfigurationTest, KeyboardWalkTakesKeyboardKeysOnlyAndEndsOnACancelKey) {
+    const u32 cancels[] = {53, Start, Start | 0x3000000};
+    for (u32 cancel : cancels) {
+        resetActionKeyMappings();
+        open();
+        screen->remapBegin(KeyConfigurationViewController::RemapKeyboard);
+        EXPECT_FALSE(inputMappingOn());
+        screen->keyDown(GamepadB, 0);
+        EXPECT_EQ(selectedRow(screen->actionTableView()), 0) << "a gamepad button is ignored";
+        screen->keyDown(KeyA, 0);
+        EXPECT_EQ(keysOf("positive"), (std::vector<long long>{KeyA, 49, 6, 1048577}));
+        EXPECT_EQ(selectedRow(screen->actionTableView()), 1) << "the walk moves on";
+        auto* cell = dynamic_cast<KeyConfigurationActionCell*>(screen->actionTableView()->selectedCellAtIndex(0));
+        ASSERT_NE(cell, nullptr);
+        EXPECT_TRUE(cell->isKeyboardEditing());
+        EXPECT_FALSE(cell->isGamepadEditing());
+        screen->keyDown(cancel, 0);
+        EXPECT_EQ(screen->remapMode(), 0u) << std::hex << cancel;
+        EXPECT_TRUE(inputMappingOn());
+        EXPECT_EQ(keysOf("positive")[0], KeyA) << "what was assigned stays";
+        closeScreen(screen);
+    }
+}
+
+TEST_F(KeyConfigurationTest, TakenKeySwapsWithTheActionThatHeldIt) {
+    struct Case {
+        const char* label;
+        std::vector<long long> runBefore;
+        std::vector<long long> menuAfter;
+    };
+    const Case cases[] = {
+        {"run had a keyboard key", {KeyShift, 1048578}, {1048591, KeyShift}},
+        {"run had none", {1048578}, {1048591}},
+    };
+    for (const Case& c : cases) {
+        resetActionKeyMappings();
+        KFArray* run = static_cast<KFArray*>(loadActionKeyMappings()->objectForKey("run"));
+        run->removeAllObjects();
+        for (long long key : c.runBefore) {
+            KFNumber* number = new KFNumber(key);
+            run->addObject(number);
+            number->release();
+        }
+        open();
+        selectAction("run");
+        screen->remapBegin(KeyConfigurationViewController::RemapAction);
+        screen->keyDown(KeyM, 0);
+        EXPECT_EQ(keysOf("menu"), c.menuAfter) << c.label;
+        EXPECT_EQ(keysOf("run")[0], KeyM) << c.label;
+        EXPECT_EQ(screen->remapMode(), 0u) << "one action takes one key";
+        closeScreen(screen);
+    }
+}
+
+TEST_F(KeyConfigurationTest, PressingTheKeyAnActionHasChangesNothing) {
+    open();
+    screen->remapBegin(KeyConfigurationViewController::RemapKeyboard);
+    screen->keyDown(36, 0);
+    EXPECT_EQ(keysOf("positive"), (std::vector<long long>{36, 49, 6, 1048577}));
+    EXPECT_EQ(selectedRow(screen->actionTableView()), 1);
+}
+
+TEST_F(KeyConfigurationTest, GamepadKeyTakesTheCategorysControllerNumber) {
+    open();
+    screen->setControllerForCategory("-", 1);
+    EXPECT_EQ(screen->controllerForCategory("-"), 1);
+    EXPECT_EQ(screen->controllerForCategory("other"), -1);
+    screen->remapBegin(KeyConfigurationViewController::RemapController);
+    screen->keyDown(KeyA, 0);
+    EXPECT_EQ(selectedRow(screen->actionTableView()), 0) << "a keyboard key is ignored in a controller walk";
+    screen->keyDown(GamepadB | 0x2000000, 0);
+    EXPECT_EQ(keysOf("positive")[0], (long long)(GamepadB | 0x1000000));
+}
+
+TEST_F(KeyConfigurationTest, WalkEndsAfterTheLastAction) {
+    open();
+    screen->remapBegin(KeyConfigurationViewController::RemapController);
+    for (u32 i = 0; i < 8; i++) {
+        EXPECT_EQ(screen->remapMode(), (u32)KeyConfigurationViewController::RemapController) << i;
+        screen->keyDown(GamepadA + 0x10 + i, 0);
+    }
+    EXPECT_EQ(screen->remapMode(), 0u);
+    EXPECT_EQ(keysOf("right")[0], (long long)(GamepadA + 0x17));
+}
+
+TEST_F(KeyConfigurationTest, ActionWithoutABindingListGetsOneFromAWalk) {
+    open();
+    screen->addAction("-", "dash", "Dash");
+    screen->reloadActions(8);
+    EXPECT_EQ(text(screen->selectedActionName(false)), "dash");
+    EXPECT_EQ(screen->numberOfRows(screen->bindingTableView()), 1);
+    screen->remapBegin(KeyConfigurationViewController::RemapAction);
+    EXPECT_EQ(screen->remapMode(), (u32)KeyConfigurationViewController::RemapAction);
+    screen->remapKey(KeyA);
+    EXPECT_EQ(keysOf("dash"), std::vector<long long>{KeyA});
+}
+
+TEST_F(KeyConfigurationTest, RemovingBindingsSelectsTheNextAndTheLastLeavesAPlaceholder) {
+    open();
+    selectAction("negative");
+    pressBinding(2);
+    EXPECT_EQ(keysOf("negative"), (std::vector<long long>{53, 1048576}));
+    EXPECT_EQ(selectedRow(screen->bindingTableView()), 2) << "the row that now holds the next binding";
+    EXPECT_TRUE(inputMappingOn());
+
+    pressBinding(1);
+    pressBinding(1);
+    EXPECT_EQ(keysOf("negative"), std::vector<long long>{-1});
+    EXPECT_FALSE(inputMappingOn()) << "the placeholder waits for a raw key";
+    auto* waiting = dynamic_cast<KeyConfigurationNewBindingCell*>(screen->bindingTableView()->selectedCellAtIndex(0));
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_TRUE(waiting->isWaiting());
+    EXPECT_EQ(text(waiting->label()->text()), "Press new key...");
+
+    screen->keyDown(GamepadB, 0);
+    EXPECT_EQ(keysOf("negative"), std::vector<long long>{GamepadB});
+    EXPECT_TRUE(inputMappingOn());
+    EXPECT_EQ(selectedRow(screen->bindingTableView()), 1);
+}
+
+TEST_F(KeyConfigurationTest, AddRowWaitsForAKey) {
+    open();
+    selectAction("run");
+    pressBinding(0);
+    EXPECT_EQ(keysOf("run"), (std::vector<long long>{-1, KeyShift, 1048578}));
+    EXPECT_EQ(selectedRow(screen->bindingTableView()), 1);
+    EXPECT_FALSE(inputMappingOn());
+    screen->keyDown(KeyA, 0);
+    EXPECT_EQ(keysOf("run"), (std::vector<long long>{KeyA, KeyShift, 1048578}));
+    EXPECT_TRUE(inputMappingOn());
+}
+
+TEST_F(KeyConfigurationTest, GoingAwayEndsAWaitingPlaceholder) {
+    open();
+    selectAction("run");
+    pressBinding(0);
+    ASSERT_FALSE(inputMappingOn());
+    closeScreen(screen);
+    EXPECT_EQ(keysOf("run"), (std::vector<long long>{KeyShift, 1048578}));
+    EXPECT_TRUE(inputMappingOn());
+}
+
+TEST_F(KeyConfigurationTest, CloseWithoutChangesRestoresTheTable) {
+    const bool keeps[] = {false, true};
+    for (bool keep : keeps) {
+        resetActionKeyMappings();
+        open();
+        screen->remapBegin(KeyConfigurationViewController::RemapKeyboard);
+        screen->keyDown(KeyA, 0);
+        screen->remapEnd();
+        screen->close(keep);
+        EXPECT_EQ(keysOf("positive")[0], keep ? (long long)KeyA : 36) << keep;
+        host->update(0.1f);
+        EXPECT_EQ(screen->parentViewController(), nullptr);
+        closeScreen(screen);
+    }
+}
+
+TEST_F(KeyConfigurationTest, IsKeyBoundAsksEveryAction) {
+    open();
+    EXPECT_TRUE(screen->isKeyBound(53));
+    EXPECT_TRUE(screen->isKeyBound(1048591));
+    EXPECT_FALSE(screen->isKeyBound(KeyA));
+}
+
+TEST_F(KeyConfigurationTest, RemovingActionsAndCategories) {
+    open();
+    screen->addAction("Pad", "up", "Up");
+    EXPECT_EQ(screen->categoryOrder().count(), 2u);
+    screen->removeAction("Pad", "up");
+    EXPECT_EQ(screen->categoryOrder().count(), 1u) << "an emptied category goes";
+    screen->removeCategory("-");
+    EXPECT_EQ(screen->categoryOrder().count(), 0u);
+    EXPECT_FLOAT_EQ(screen->categoryCellSize().width, screen->categoryTableView()->size().width)
+        << "no division by zero without categories";
+}
+
+class StubFocusDelegate : public FocusViewDelegate {
+public:
+    KUView* focusTargetView(FocusView*) override { return target; }
+    KUView* target = nullptr;
+};
+
+TEST_F(KeyConfigurationTest, FocusIndicatorStandsBesideTheTargetAndTurns) {
+    KUView* root = new KUView(0, 0, 240, 160);
+    KUView* target = new KUView(40, 30, 20, 10);
+    root->addSubview(target);
+    FocusView* focus = FocusView::sharedFocusView();
+    root->addSubview(focus);
+    StubFocusDelegate delegate;
+    delegate.target = target;
+    focus->setDelegate(&delegate);
+    float before = focus->elapsed();
+    focus->update(0.5f);
+
+    EXPECT_FALSE(focus->isHidden());
+    EXPECT_TRUE(focus->leftIndicator()->isHidden());
+    KUView* right = focus->rightIndicator();
+    KFPoint point = right->convertPointToView(KFMakePoint(right->size().width / 2, right->size().height / 2), root);
+    EXPECT_NEAR(point.x, 50.0f + 10.0f + 64.0f, 0.01f);
+    EXPECT_NEAR(point.y, 35.0f, 0.01f);
+    KFPoint turned = transformPoint(KFMakePoint(1, 0), right->viewWithObjectID("bodyView")->transform());
+    float angle = 2.0f * (before + 0.5f);
+    EXPECT_NEAR(turned.x, std::cos(angle), 1e-4);
+    EXPECT_NEAR(turned.y, std::sin(angle), 1e-4);
+
+    delegate.target = nullptr;
+    focus->update(0.0f);
+    EXPECT_TRUE(focus->isHidden());
+    focus->setDelegate(nullptr);
+    focus->removeFromSuperview();
+    target->release();
+    root->release();
+}
+
+} // namespace

@@ -1,0 +1,180 @@
+// The cloud file system in force over the shared file system: Library files live in the store
+// as {"timestamp", "data"} entries; device files answer only where the store has no entry; a
+// damaged entry or a refused write fails with its code instead of reaching the device.
+#include <gtest/gtest.h>
+
+#include "foundation/KFSettings.h"
+#include "foundation/KFTask.h"
+#include "support/RuntimeTestSupport.h"
+#include "support/SaveTestSupport.h"
+
+namespace {
+
+struct ListenerReport {
+    u32 code;
+    bool write;
+    int requiredSpace;
+};
+
+class RecordingFileListener : public KFFileSystemListener {
+public:
+    void fileSystemDidWrite(KFFileSystem*, const KFString&) override {}
+    void fileSystemDidRead(KFFileSystem*, const KFString&, KFData*) override {}
+    void fileSystemError(KFFileSystem*, const KFString&, u32 code, bool write, KFDictionary* information) override {
+        KFObject* space = information ? information->objectForKey("requiredSpace") : nullptr;
+        reports.push_back({code, write, space ? space->intValue() : -1});
+    }
+    std::vector<ListenerReport> reports;
+};
+
+class ICloudFileSystemTest : public SaveTest {
+protected:
+    static KFFileSystem* files() { return KFFileSystem::sharedFileSystem(); }
+    static KFString library(const std::string& name) { return libraryFile(name).c_str(); }
+
+    std::string read(const std::string& name) {
+        KFData* data = files()->readFile(library(name), false, &listener);
+        std::string bytes = bytesOf(data);
+        if (data) {
+            data->release();
+        }
+        return bytes;
+    }
+    bool write(const std::string& name, const std::string& bytes) {
+        KFData* data = newData(bytes);
+        bool written = files()->writeFile(data, library(name), false, &listener);
+        data->release();
+        return written;
+    }
+
+    RecordingFileListener listener;
+};
+
+TEST_F(ICloudFileSystemTest, KeyIsThePathInsideTheLibraryFolder) {
+    std::string root = plainText(KFEnvironment::sharedEnvironment()->libraryPath());
+    struct Case {
+        std::string path;
+        const char* key; // null: not handled
+    };
+    const Case cases[] = {
+        {root + "/save3.plist", "save3.plist"},
+        {root + "/sub/save3.plist", "sub/save3.plist"},
+        {root, nullptr},
+        {root + "/", nullptr},
+        {root + "Other/save3.plist", nullptr},
+        {root + "/../save3.plist", nullptr},
+        {root + "/a//b", nullptr},
+        {root + "/./b", nullptr},
+        {std::string(KVX_SOURCE_DIR) + "/resources/save3.plist", nullptr},
+    };
+    for (const Case& c : cases) {
+        KFString key = ICloudFileSystem::keyForPath(c.path.c_str());
+        EXPECT_EQ(key.isNull() || key.byteLength() == 0 ? std::string("<none>") : plainText(key),
+                  c.key ? c.key : "<none>")
+            << c.path;
+        EXPECT_EQ(ICloudFileSystem::sharedFileSystem()->handlesPath(c.path.c_str()), c.key != nullptr);
+    }
+}
+
+TEST_F(ICloudFileSystemTest, SlotWriteMakesAStoreEntryAndNoDeviceFile) {
+    ASSERT_TRUE(write("save3.plist", "slot three"));
+    KFDictionary* entry = storeEntry("save3.plist");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_DOUBLE_EQ(entry->doubleForKey("timestamp"), Now);
+    EXPECT_EQ(storedBytes("save3.plist"), "slot three");
+    entry->release();
+    EXPECT_FALSE(pathExists(libraryFile("save3.plist")));
+    EXPECT_TRUE(files()->fileExists(library("save3.plist"), nullptr));
+    EXPECT_EQ(read("save3.plist"), "slot three");
+    EXPECT_DOUBLE_EQ(ICloudFileSystem::sharedFileSystem()->lastModifiedTime(library("save3.plist")), Now);
+}
+
+// The settings' delayed save writes from a worker thread.
+TEST_F(ICloudFileSystemTest, BackgroundWriteLandsInTheStore) {
+    KFData* data = newData("from a worker");
+    ASSERT_TRUE(files()->writeFile(data, library("save5.plist"), true, nullptr));
+    data->release();
+    KFFileSystem::waitForPendingWrites();
+    ASSERT_TRUE(pumpTasksUntil([] { return KFTask::liveTaskCount() == 0; }));
+    runtime_test_detail::settleWorkers();
+    EXPECT_EQ(storedBytes("save5.plist"), "from a worker");
+    EXPECT_FALSE(pathExists(libraryFile("save5.plist")));
+}
+
+TEST_F(ICloudFileSystemTest, TimeWithoutAnEntryIsZero) {
+    EXPECT_EQ(ICloudFileSystem::sharedFileSystem()->lastModifiedTime(library("save9.plist")), 0.0);
+}
+
+TEST_F(ICloudFileSystemTest, DeviceSettingsAnswerUntilTheFirstSettingsSave) {
+    writeWholeFile(libraryFile("Settings.plist"),
+                   "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>useVSync</key><true/></dict></plist>");
+    KFSettings* settings = new KFSettings();
+    settings->setAutoSave(false);
+    settings->load();
+    EXPECT_TRUE(settings->boolForKey("useVSync")) << "the device's file is read while the store has none";
+    settings->setBoolForKey(false, "useVSync");
+    settings->save(false);
+    EXPECT_NE(storedBytes("Settings.plist"), "<none>");
+
+    KFSettings* again = new KFSettings();
+    again->load();
+    EXPECT_FALSE(again->boolForKey("useVSync")) << "the store's entry wins from the first save on";
+    settings->release();
+    again->release();
+}
+
+TEST_F(ICloudFileSystemTest, RemovalRemovesTheEntryAndTheDeviceFile) {
+    writeWholeFile(libraryFile("save-1.plist"), "old device autosave");
+    ASSERT_TRUE(write("save-1.plist", "store autosave"));
+    EXPECT_TRUE(files()->removeFile(library("save-1.plist")));
+    EXPECT_FALSE(files()->fileExists(library("save-1.plist"), nullptr)) << "no old autosave comes back";
+    EXPECT_FALSE(pathExists(libraryFile("save-1.plist")));
+}
+
+TEST_F(ICloudFileSystemTest, PathOutsideTheLibraryIsNotServed) {
+    TemporaryFolder outside;
+    std::string path = outside.write("save3.plist", "resource");
+    ASSERT_TRUE(write("save3.plist", "store copy"));
+    KFData* data = files()->readFile(path.c_str(), false, nullptr);
+    EXPECT_EQ(bytesOf(data), "resource");
+    data->release();
+}
+
+TEST_F(ICloudFileSystemTest, DamagedEntryReadsAsCorruptNeverAsTheOlderDeviceFile) {
+    writeWholeFile(libraryFile("save2.plist"), "older device copy");
+    const char* damaged[] = {
+        "not a property list",
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><string>no dictionary</string></plist>",
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>timestamp</key><real>1</real></dict></plist>",
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>data</key><string>text</string></dict></plist>",
+    };
+    KFPlatform::makeDirectories(storeFolder());
+    for (const char* contents : damaged) {
+        listener.reports.clear();
+        writeWholeFile(storeFile("save2.plist"), contents);
+        EXPECT_EQ(read("save2.plist"), "<null>") << contents;
+        ASSERT_EQ(listener.reports.size(), 1u) << contents;
+        EXPECT_EQ(listener.reports[0].code, (u32)KFFileSystemErrorCorruptFile);
+        EXPECT_FALSE(listener.reports[0].write);
+    }
+}
+
+TEST_F(ICloudFileSystemTest, RefusedWriteFailsWithItsCodeAndNeverFallsToTheDevice) {
+    ASSERT_TRUE(write("save4.plist", "first"));
+    std::string folder = storeFolder();
+    ASSERT_EQ(rename(folder.c_str(), (folder + ".kept").c_str()), 0);
+    writeWholeFile(folder, "no folder");
+
+    EXPECT_FALSE(write("save4.plist", "second"));
+    ASSERT_EQ(listener.reports.size(), 1u);
+    EXPECT_EQ(listener.reports[0].code, (u32)KFFileSystemErrorWriteFailed);
+    EXPECT_TRUE(listener.reports[0].write);
+    EXPECT_EQ(listener.reports[0].requiredSpace, 6);
+    EXPECT_FALSE(pathExists(libraryFile("save4.plist"))) << "no device file the entry would hide";
+
+    removeTree(folder);
+    ASSERT_EQ(rename((folder + ".kept").c_str(), folder.c_str()), 0);
+    EXPECT_EQ(read("save4.plist"), "first");
+}
+
+} // namespace

@@ -1,0 +1,354 @@
+// The save-manager screen presented over a host by the save manager: prompts by mode and slot,
+// the slot write and its metadata, the metadata rebuild, the rows, the ways out, and a failed
+// write that loses nothing.
+#include <gtest/gtest.h>
+
+#include "app/save/SaveManagerCell.h"
+#include "app/save/SaveManagerDelegate.h"
+#include "app/save/SaveManagerViewController.h"
+#include "app/save/SaveManager_iCloud.h"
+#include "foundation/KFDictionary.h"
+#include "support/SaveTestSupport.h"
+#include "support/ViewControllerTestSupport.h"
+#include "ui/KUButton.h"
+#include "ui/KULabel.h"
+
+namespace {
+
+// The game's metadata function in small: the title is the save's bytes; "none" gives nothing.
+KFDictionary* titleFromBytes(KFData* data) {
+    std::string bytes = bytesOf(data);
+    if (bytes == "none") {
+        return nullptr;
+    }
+    KFDictionary* metadata = new KFDictionary();
+    metadata->setStringForKey(bytes.c_str(), "title");
+    return metadata;
+}
+
+bool gControllerInterface = false;
+bool controllerInterface() {
+    return gControllerInterface;
+}
+
+class SaveManagerViewControllerTest : public SaveTest {
+protected:
+    void SetUp() override {
+        SaveTest::SetUp();
+        gControllerInterface = false;
+        SaveManagerViewController::setControllerInterfaceQuery(controllerInterface);
+        manager = new SaveManager_iCloud();
+        manager->setDelegate(&delegate);
+        manager->setSaveSlotMetadataFunction(titleFromBytes);
+        host = new LoggingController("host", nullptr, 240, 160);
+        host->view();
+    }
+    void TearDown() override {
+        host->dismissAllViewControllers(false);
+        host->release();
+        manager->release();
+        SaveManagerViewController::setControllerInterfaceQuery(nullptr);
+        SaveTest::TearDown();
+    }
+
+    SaveManagerViewController* screen() const { return manager->viewController(); }
+
+    void showSave(const std::string& bytes, KFDictionary* metadata = nullptr) {
+        KFData* data = newData(bytes);
+        manager->showSaveScreen(host, data, metadata);
+        data->release();
+        step();
+    }
+    void showLoad() {
+        manager->showLoadScreen(host);
+        step();
+    }
+    void step() { host->update(0.1f); }
+
+    // A tap on the slot's row.
+    void chooseSlot(u32 slot) {
+        KUTableView* table = screen()->slotTableView();
+        ASSERT_NE(table, nullptr);
+        table->layoutIfNeeded();
+        table->scrollToCoordinate(KUMakeTableCoordinate((s32)slot - 1, 0), 0, false);
+        table->layoutIfNeeded();
+        KUTableCell* cell = table->cellAtCoordinate(KUMakeTableCoordinate((s32)slot - 1, 0), true);
+        ASSERT_NE(cell, nullptr);
+        screen()->performAction(cell, KUControlEventPerformAction);
+    }
+
+    static void writeSlot(s32 slot, const std::string& bytes) {
+        KFData* data = newData(bytes);
+        ASSERT_TRUE(data->writeToFile(SaveManager::pathForFileName(SaveManager::fileNameForSlot(slot))));
+        data->release();
+    }
+
+    static KFDictionary* metadataWithTitle(const char* title, bool cleared) {
+        KFDictionary* metadata = new KFDictionary();
+        metadata->setStringForKey(title, "title");
+        metadata->setStringForKey("Village", "subtitle");
+        metadata->setBoolForKey(cleared, "cleared");
+        return metadata;
+    }
+
+    // The title stored for a slot in "saveMetadata.plist"; "<none>" without an entry.
+    static std::string storedTitle(const std::string& slotName) {
+        std::string bytes = storedBytes("saveMetadata.plist");
+        KFData* data = newData(bytes);
+        KFDictionary* root = dictionaryWithPropertyListData(data);
+        data->release();
+        KFObject* entry = root ? root->objectForKey(slotName.c_str()) : nullptr;
+        std::string title = entry && entry->objectType() == KFObjectTypeDictionary
+                                ? plainText(*static_cast<KFString*>(static_cast<KFDictionary*>(entry)->objectForKey("title")))
+                                : std::string("<none>");
+        if (root) {
+            root->release();
+        }
+        return title;
+    }
+
+    SaveManager_iCloud* manager = nullptr;
+    LoggingController* host = nullptr;
+    RecordingSaveDelegate delegate;
+};
+
+TEST_F(SaveManagerViewControllerTest, PromptsFollowTheModeAndTheSlot) {
+    struct Case {
+        bool save;
+        bool exists;
+        const char* title;
+        const char* cancel;
+        const char* other;
+        s32 tag;
+        s32 selected;
+    };
+    const Case cases[] = {
+        {false, true, "Do you want to load this saved data?", "No", "Yes", 1000, 1},
+        {false, false, "This save slot is empty.", "Cancel", "", 1000, 0},
+        {true, true, "Do you want to overwrite this saved data?", "No", "Yes", 1001, 0},
+        {true, false, "Do you want to save the data?", "No", "Yes", 1001, 1},
+    };
+    writeSlot(2, "two");
+    for (const Case& c : cases) {
+        alerts.clear();
+        if (c.save) {
+            showSave("game");
+        } else {
+            showLoad();
+        }
+        EXPECT_EQ(plainText(screen()->headerLabel()->text()), c.save ? "Save" : "Load");
+        chooseSlot(c.exists ? 2 : 5);
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        SaveManagerAlert* alert = alerts.shown[0];
+        EXPECT_EQ(plainText(alert->title()), c.title);
+        EXPECT_EQ(plainText(alert->message()), "");
+        EXPECT_EQ(plainText(alert->cancelButtonTitle()), c.cancel);
+        EXPECT_EQ(alert->otherButtonTitle().byteLength() ? plainText(alert->otherButtonTitle()) : "", c.other);
+        EXPECT_EQ(alert->tag(), c.tag);
+        EXPECT_EQ(alert->selectedButtonIndex(), c.selected);
+        EXPECT_EQ(screen()->selectedSlot(), c.exists ? 2u : 5u);
+        alerts.press(0);
+        EXPECT_EQ(delegate.log, std::vector<std::string>()) << "a No or Cancel loads and saves nothing";
+        screen()->keyDown(keyForAction("negative", true, false), 0);
+        step();
+        delegate.log.clear();
+    }
+}
+
+TEST_F(SaveManagerViewControllerTest, SavingOverASlotWritesItThenItsMetadata) {
+    writeSlot(3, "old three");
+    KFDictionary* metadata = metadataWithTitle("Harlo", false);
+    showSave("new three", metadata);
+    metadata->release();
+    chooseSlot(3);
+    alerts.press(1);
+
+    ASSERT_EQ(alerts.shown.size(), 2u);
+    SaveManagerAlert* notice = alerts.shown[1];
+    EXPECT_EQ(plainText(notice->message()), "Now Saving...");
+    EXPECT_EQ(notice->tag(), 1002);
+    EXPECT_EQ(notice->numberOfButtons(), 0);
+    ASSERT_EQ(alerts.dismissals.size(), 2u);
+    EXPECT_EQ(alerts.dismissals[1].index, -1);
+    EXPECT_FLOAT_EQ(alerts.dismissals[1].duration, 0.5f);
+    EXPECT_FLOAT_EQ(alerts.dismissals[1].delay, 1.0f);
+
+    EXPECT_EQ(storedBytes("save3.plist"), "new three");
+    EXPECT_EQ(storedTitle("save3.plist"), "Harlo");
+    EXPECT_EQ(delegate.log, std::vector<std::string>{"saved:new three"});
+    EXPECT_EQ(screen()->mode(), (u32)SaveManagerViewController::ModeClosed);
+    step();
+    EXPECT_EQ(screen()->parentViewController(), nullptr);
+    EXPECT_EQ(screen()->saveData(), nullptr);
+}
+
+TEST_F(SaveManagerViewControllerTest, FailedSlotWriteLosesNothingAndCancels) {
+    writeSlot(3, "old three");
+    KFDictionary* metadata = metadataWithTitle("Kept", false);
+    showSave("first", metadata);
+    chooseSlot(3);
+    alerts.press(1);
+    step();
+    std::string metadataBefore = storedBytes("saveMetadata.plist");
+    delegate.log.clear();
+    alerts.clear();
+
+    // The store's folder can take no file now.
+    std::string folder = storeFolder();
+    ASSERT_EQ(rename(folder.c_str(), (folder + ".kept").c_str()), 0);
+    writeWholeFile(folder, "no folder");
+    showSave("second", metadata);
+    metadata->release();
+    chooseSlot(3);
+    alerts.press(1);
+    removeTree(folder);
+    ASSERT_EQ(rename((folder + ".kept").c_str(), folder.c_str()), 0);
+
+    EXPECT_EQ(delegate.log, std::vector<std::string>{"cancelled"});
+    EXPECT_EQ(storedBytes("save3.plist"), "first");
+    EXPECT_EQ(storedBytes("saveMetadata.plist"), metadataBefore);
+    EXPECT_FALSE(pathExists(libraryFile("save3.plist")));
+}
+
+TEST_F(SaveManagerViewControllerTest, LoadingReadsTheSlotAndAnEmptySlotLoadsNothing) {
+    writeSlot(7, "seven");
+    showLoad();
+    chooseSlot(7);
+    alerts.press(1);
+    EXPECT_EQ(delegate.log, std::vector<std::string>{"loaded:seven"});
+    step();
+    delegate.log.clear();
+
+    showLoad();
+    chooseSlot(8);
+    alerts.press(0);
+    EXPECT_TRUE(delegate.log.empty());
+}
+
+TEST_F(SaveManagerViewControllerTest, MissingOrDamagedMetadataIsRebuiltFromTheSlotFilesOnly) {
+    writeSlot(1, "one");
+    writeSlot(15, "fifteen");
+    writeSlot(4, "none");
+    for (const char* metadataFile : {"", "damaged"}) {
+        removeTree(storeFile("saveMetadata.plist"));
+        if (*metadataFile) {
+            writeWholeFile(storeFile("saveMetadata.plist"), metadataFile);
+        }
+        showLoad();
+        KFDictionary* rebuilt = screen()->savedMetadata();
+        ASSERT_NE(rebuilt, nullptr);
+        KFArray keys = rebuilt->allKeys();
+        std::vector<std::string> names;
+        for (u32 i = 0; i < keys.count(); i++) {
+            names.push_back(plainText(*static_cast<KFString*>(keys.objectAtIndex(i))));
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"save1.plist", "save15.plist"})) << metadataFile;
+        EXPECT_EQ(storedBytes("saveMetadata.plist"), *metadataFile ? "<none>" : "<none>")
+            << "the rebuilt table stays in memory";
+        screen()->keyDown(keyForAction("negative", true, false), 0);
+        step();
+    }
+}
+
+TEST_F(SaveManagerViewControllerTest, RowsShowTheirMetadata) {
+    KFDictionary* table = new KFDictionary();
+    KFDictionary* cleared = metadataWithTitle("Harlo", true);
+    table->setObjectForKey(cleared, "save1.plist");
+    KFDictionary* plain = metadataWithTitle("Pelkins", false);
+    table->setObjectForKey(plain, "save2.plist");
+    table->setStringForKey("not a dictionary", "save3.plist");
+    writePropertyList(table, SaveManager::pathForFileName("saveMetadata.plist"), KFPropertyListFormatDefault, false,
+                      nullptr);
+    cleared->release();
+    plain->release();
+    table->release();
+    showLoad();
+
+    struct Row {
+        u32 slot;
+        const char* title;
+        KFColor colour;
+        const char* subtitle;
+    };
+    const Row rows[] = {
+        {1, "Harlo *", KFMakeColor(1.0f, 0.75f, 0.0f, 1.0f), "Village"},
+        {2, "Pelkins", KFMakeColor(1.0f, 1.0f, 1.0f, 1.0f), "Village"},
+        {3, "Untitled", KFMakeColor(1.0f, 1.0f, 1.0f, 1.0f), ""},
+        {4, "Untitled", KFMakeColor(1.0f, 1.0f, 1.0f, 1.0f), ""},
+    };
+    KUTableView* slots = screen()->slotTableView();
+    slots->layoutIfNeeded();
+    EXPECT_EQ(slots->numberOfRows(), 15);
+    for (const Row& row : rows) {
+        SaveManagerCell* cell = dynamic_cast<SaveManagerCell*>(
+            slots->cellAtCoordinate(KUMakeTableCoordinate((s32)row.slot - 1, 0), true));
+        ASSERT_NE(cell, nullptr);
+        cell->layoutIfNeeded();
+        EXPECT_EQ(plainText(cell->titleLabel()->text()), row.title);
+        KFColor colour = cell->titleLabel()->textColor();
+        EXPECT_FLOAT_EQ(colour.g, row.colour.g) << row.slot;
+        EXPECT_FLOAT_EQ(colour.b, row.colour.b) << row.slot;
+        EXPECT_EQ(plainText(cell->subtitleLabel()->text()), row.subtitle);
+        EXPECT_EQ(cell->tag(), (s32)row.slot - 1);
+    }
+}
+
+TEST_F(SaveManagerViewControllerTest, ClosedScreenHasNoRows) {
+    showLoad();
+    screen()->setMode(SaveManagerViewController::ModeClosed);
+    EXPECT_EQ(screen()->numberOfRows(screen()->slotTableView()), 0);
+}
+
+TEST_F(SaveManagerViewControllerTest, BackButtonNegativeAndHomeKeysCancel) {
+    const char* ways[] = {"back", "negative", "home"};
+    for (const char* way : ways) {
+        delegate.log.clear();
+        showSave("game");
+        std::string which = way;
+        if (which == "back") {
+            screen()->performAction(screen()->backButton(), KUControlEventPerformAction);
+        } else {
+            screen()->keyDown(keyForAction(way, true, false), 0);
+        }
+        EXPECT_EQ(delegate.log, std::vector<std::string>{"cancelled"}) << way;
+        step();
+        EXPECT_EQ(screen()->parentViewController(), nullptr) << way;
+    }
+}
+
+TEST_F(SaveManagerViewControllerTest, NextVisitReadsTheInterfaceFileAgain) {
+    showSave("game");
+    KUView* first = screen()->view();
+    EXPECT_TRUE(screen()->isViewLoaded());
+    screen()->keyDown(keyForAction("negative", true, false), 0);
+    step();
+    EXPECT_FALSE(screen()->isViewLoaded()) << "the view goes with the visit";
+    EXPECT_EQ(screen()->mode(), (u32)SaveManagerViewController::ModeLoad);
+    EXPECT_EQ(plainText(screen()->saveTitle()), "Untitled");
+    EXPECT_EQ(plainText(screen()->saveSubtitle()), "$DATE");
+    showLoad();
+    EXPECT_TRUE(screen()->isViewLoaded());
+    EXPECT_EQ(plainText(screen()->headerLabel()->text()), "Load");
+    (void)first;
+}
+
+TEST_F(SaveManagerViewControllerTest, ControllerInterfaceSelectsTheFirstRowAndTouchChoosesAtOnce) {
+    gControllerInterface = true;
+    showLoad();
+    KUTableView* slots = screen()->slotTableView();
+    EXPECT_TRUE(slots->isCoordinateSelected(KUMakeTableCoordinate(0, 0)));
+    EXPECT_TRUE(alerts.shown.empty()) << "with keys a selection only moves the focus";
+    screen()->keyDown(keyForAction("negative", true, false), 0);
+    step();
+
+    gControllerInterface = false;
+    showLoad();
+    slots = screen()->slotTableView();
+    slots->layoutIfNeeded();
+    slots->selectCoordinate(KUMakeTableCoordinate(1, 0), KUTableSelectionReplace);
+    ASSERT_EQ(alerts.shown.size(), 1u) << "a tap on a row is the choice";
+    EXPECT_EQ(screen()->selectedSlot(), 2u);
+}
+
+} // namespace
