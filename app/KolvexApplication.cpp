@@ -539,7 +539,8 @@ void KolvexApplication::drawDebugInformation() {
     bar.container->draw();
 }
 
-// Listeners.
+// Listeners. Failures and unlocks are shown by the alert queue and the achievement popup,
+// which come with the alert view; until then they are heard and dropped.
 
 void KolvexApplication::fileSystemDidWrite(KFFileSystem*, const KFString&) {}
 

@@ -108,12 +108,13 @@ public:
     virtual KUView* frameRateLabel(const KFString& name, const KFString& title, const KFColor& colour, float height);
     virtual void drawDebugInformation();
 
-    // KFFileSystemListener: errors become alerts in the alert queue.
+    // KFFileSystemListener: the application hears every file-system failure (the alert queue
+    // turns them into alerts).
     void fileSystemDidWrite(KFFileSystem* fileSystem, const KFString& path) override;
     void fileSystemDidRead(KFFileSystem* fileSystem, const KFString& path, KFData* data) override;
     void fileSystemError(KFFileSystem* fileSystem, const KFString& path, u32 errorCode, bool write,
                          KFDictionary* information) override;
-    // AchievementListener: an unlock shows the achievement popup.
+    // AchievementListener: every unlock and lock (the achievement popup shows unlocks).
     void achievementUnlocked(Achievement* achievement) override;
     void achievementLocked(Achievement* achievement) override;
 

@@ -12,6 +12,7 @@
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFFileSystemExtension.h"
+#include "foundation/KFPointer.h"
 #include "foundation/KFStepClock.h"
 #include "foundation/KFTask.h"
 #include "foundation/KFTimer.h"
@@ -264,6 +265,13 @@ TEST_F(KolvexApplicationTest, TheMainWindowIsMadeOnceOnTheMainScreenUnderTheAppl
     EXPECT_EQ(textOf(application->rootViewController()->view()->name()), "mainWindow_rootViewController_view");
     EXPECT_EQ(application->rootViewController(), window->rootViewController(false));
     EXPECT_EQ(textOf(application->className()), "KolvexApplication");
+    KFArray observers = keyObservers();
+    bool observing = false;
+    for (u32 i = 0; i < observers.count(); i++) {
+        observing = observing || static_cast<KFPointer*>(observers.objectAtIndex(i))->pointerValue() ==
+                                     static_cast<KUResponder*>(application);
+    }
+    EXPECT_TRUE(observing) << "the application sees every key";
     EXPECT_EQ(textOf(application->title()), "Kolvex Application");
     setRenderWidth(width);
     setRenderHeight(height);

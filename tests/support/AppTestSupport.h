@@ -6,8 +6,13 @@
 #include <vector>
 
 #include "app/KolvexApplication.h"
+#include "app/platform/MainQueue.h"
+#include "foundation/KFFileSystem.h"
+#include "foundation/KFTask.h"
 #include "foundation/platform/KFPlatform.h"
+#include "support/FileTestSupport.h"
 #include "support/UITestSupport.h"
+#include "ui/KULabel.h"
 #include "ui/KUWindow.h"
 
 class RecordingApplication : public KolvexApplication {
@@ -58,12 +63,35 @@ private:
 
 class AppTest : public UITest {
 protected:
-    // What an application's first window, steps and bundle search keep in shared caches.
+    // What an application's first window, label, fade, setting, steps and bundle search keep
+    // in shared caches.
     void warm() override {
+        // Work that earlier tests left running in the background ends before the count, not
+        // in the middle of a test's own steps.
+        KFFileSystem::waitForPendingWrites();
+        pumpTasksUntil([]() { return KFTask::liveTaskCount() == 0 && KFTask::workerCount() == 0; });
+        while (MainQueue::sharedQueue()->runPending() > 0) {
+        }
         RecordingApplication* application = startedApplication();
         application->mainWindow();
         application->rootViewController();
+        KULabel* label = new KULabel();
+        label->setText("Hello");
+        application->mainWindow()->addSubview(label);
+        label->release();
+        KFMessageDispatcher::sharedDispatcher()->postMessage("KFLocaleChanged", nullptr);
+        KUView* indicator = new KUView(0, 0, 1, 1);
+        application->setSaveIndicator(indicator);
+        application->showSaveIndicator(false);
+        application->setDebugInformationEnabled(true);
+        application->isDebugInformationEnabled();
+        application->setDebugInformationEnabled(false);
         application->tick(1000.5, false);
+        for (int i = 0; i < 8; i++) {
+            application->update(0.25f);
+        }
+        application->setSaveIndicator(nullptr);
+        indicator->release();
         application->folder = std::string(KVX_FIXTURE_DIR) + "/app/bundles/Nowhere";
         application->mountBundles();
         application->dispose();
