@@ -553,12 +553,27 @@ void KFFileSystem::addListener(KFFileSystemListener* listener) {
     unlock();
 }
 
+void KFFileSystem::removeListener(KFFileSystemListener* listener) {
+    lock();
+    KFPointer holder(listener, false);
+    mListeners.removeObject(&holder);
+    unlock();
+}
+
 void KFFileSystem::addExtension(KFFileSystemExtension* extension) {
     if (!extension) {
         return;
     }
     lock();
     mExtensions.addObject(extension);
+    unlock();
+}
+
+void KFFileSystem::removeExtension(KFFileSystemExtension* extension) {
+    lock();
+    while (mExtensions.indexOfObject(extension) != KFNotFound) {
+        mExtensions.removeObjectAtIndex(mExtensions.indexOfObject(extension));
+    }
     unlock();
 }
 

@@ -79,9 +79,12 @@ public:
     void seekHandle(KFFileHandle* handle, u32 offset);
     void closeHandle(KFFileHandle* handle);
 
-    // Listeners are not retained and never removed.
+    // Listeners are not retained; one that goes away removes itself first.
     void addListener(KFFileSystemListener* listener);
+    void removeListener(KFFileSystemListener* listener);
     void addExtension(KFFileSystemExtension* extension);
+    // Every entry of that extension; the others keep their order.
+    void removeExtension(KFFileSystemExtension* extension);
     KFArray extensions() const;
     void setExtensionsEnabled(bool enabled);
     bool extensionsEnabled() const;

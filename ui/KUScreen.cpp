@@ -2,6 +2,7 @@
 
 #include "foundation/KFDictionary.h"
 #include "render/KCDrawingFunctions.h"
+#include "ui/KUViewController.h"
 #include "ui/KUWindow.h"
 
 namespace {
@@ -14,6 +15,28 @@ struct ScreenRegistry {
 ScreenRegistry& registry() {
     static ScreenRegistry* screens = new ScreenRegistry();
     return *screens;
+}
+
+// The root view controllers that already exist on every window of every screen, retained so
+// that a hook closing a window cannot take one away in the middle of the notices.
+KFArray screenListeners() {
+    KFArray listeners;
+    KFArray screens = allScreens();
+    for (u32 i = 0; i < screens.count(); i++) {
+        KFArray windows = windowsOfScreen(static_cast<KUScreen*>(screens.objectAtIndex(i)));
+        for (u32 j = 0; j < windows.count(); j++) {
+            if (KUViewController* root = static_cast<KUWindow*>(windows.objectAtIndex(j))->rootViewController(false)) {
+                listeners.addObject(root);
+            }
+        }
+    }
+    return listeners;
+}
+
+void tellListeners(const KFArray& listeners, void (KUViewController::*hook)(KUScreen*), KUScreen* screen) {
+    for (u32 i = 0; i < listeners.count(); i++) {
+        (static_cast<KUViewController*>(listeners.objectAtIndex(i))->*hook)(screen);
+    }
 }
 } // namespace
 
@@ -29,11 +52,14 @@ KUScreen* screenNamed(const KFString& name) {
     if (KFObject* found = screens.byName.objectForKey(name)) {
         return static_cast<KUScreen*>(found);
     }
+    KFArray listeners = screenListeners();
     KUScreen* screen = new KUScreen(name);
     screen->setSize(float(renderWidth()), float(renderHeight()));
+    tellListeners(listeners, &KUViewController::willEnterDualScreen, screen);
     screens.screens.addObject(screen);
     screens.byName.setObjectForKey(screen, name);
     screen->release();
+    tellListeners(listeners, &KUViewController::didEnterDualScreen, screen);
     return screen;
 }
 
@@ -47,14 +73,22 @@ KFArray allScreens() {
     return snapshot;
 }
 
+KUScreen* screenAtIndex(u32 index) {
+    KFArray& screens = registry().screens;
+    return index < screens.count() ? static_cast<KUScreen*>(screens.objectAtIndex(index)) : nullptr;
+}
+
 void removeScreen(KUScreen* screen) {
     ScreenRegistry& screens = registry();
     if (!screen || screens.screens.indexOfObject(screen) == KFNotFound) {
         return;
     }
     screen->retain();
+    KFArray listeners = screenListeners();
+    tellListeners(listeners, &KUViewController::willEnterSingleScreen, screen);
     screens.screens.removeObject(screen);
     screens.byName.removeObjectForKey(screen->name());
+    tellListeners(listeners, &KUViewController::didEnterSingleScreen, screen);
     screen->release();
 }
 

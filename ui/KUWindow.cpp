@@ -1,32 +1,407 @@
 #include "ui/KUWindow.h"
 
+#include <algorithm>
+
 #include "foundation/KFDictionary.h"
+#include "foundation/KFMessageDispatcher.h"
+#include "foundation/KFPoint.h"
+#include "foundation/KFSettings.h"
 #include "ui/KUAlertView.h"
+#include "ui/KUButton.h"
+#include "ui/KULabel.h"
+#include "ui/KUNavigationController.h"
 #include "ui/KUScreen.h"
+#include "ui/KUTouch.h"
 #include "ui/KUViewController.h"
 
-KUWindow::KUWindow() : mRootViewController(nullptr) {}
 
-KUWindow::KUWindow(float x, float y, float width, float height)
-    : KUWindowBase(x, y, width, height), mRootViewController(nullptr) {}
+const char* const KFMessageWindowWillOpen = "KFMessageWindowWillOpen";
+const char* const KFMessageWindowDidOpen = "KFMessageWindowDidOpen";
+const char* const KFMessageWindowWillClose = "KFMessageWindowWillClose";
+const char* const KFMessageWindowDidClose = "KFMessageWindowDidClose";
+const char* const KFMessageWindowDidBecomeTopWindow = "KFMessageWindowDidBecomeTopWindow";
+const char* const KFMessageWindowDidResignTopWindow = "KFMessageWindowDidResignTopWindow";
+const char* const KFMessageWindowDidBecomeFocusWindow = "KFMessageWindowDidBecomeFocusWindow";
+const char* const KFMessageWindowDidResignFocusWindow = "KFMessageWindowDidResignFocusWindow";
 
-KUWindow::KUWindow(KFDictionary* dictionary) : KUWindowBase(dictionary), mRootViewController(nullptr) {}
+namespace {
+const char* const kAutosaveKey = "_KUWindow_autosaveSettings";
+const float kCascadeStep = 16.0f;
+const float kSlideBackDuration = 0.1f;
+
+enum : u32 {
+    kEdgeTop = 1,
+    kEdgeBottom = 2,
+    kEdgeLeft = 4,
+    kEdgeRight = 8,
+};
+
+KUWindow* gSecondaryWindow = nullptr;
+
+KFDictionary* dictionaryOrNull(KFObject* object) {
+    return object && object->objectType() == KFObjectTypeDictionary ? static_cast<KFDictionary*>(object) : nullptr;
+}
+
+// The dictionary under the key, made and stored there when missing or of another kind.
+KFDictionary* childDictionary(KFDictionary* parent, const KFString& key) {
+    if (KFDictionary* found = dictionaryOrNull(parent->objectForKey(key))) {
+        return found;
+    }
+    KFDictionary* made = new KFDictionary();
+    parent->setObjectForKey(made, key);
+    made->release();
+    return made;
+}
+
+void storeObject(KFDictionary* dictionary, KFObject* object, const char* key) {
+    dictionary->setObjectForKey(object, key);
+    object->release();
+}
+
+// The platform's system cursors for the grabbed edges.
+u32 cursorForEdges(u32 edges) {
+    bool horizontal = edges & (kEdgeLeft | kEdgeRight);
+    bool vertical = edges & (kEdgeTop | kEdgeBottom);
+    if (horizontal && vertical) {
+        bool falling = (edges & kEdgeTop) ? (edges & kEdgeLeft) : (edges & kEdgeRight);
+        return falling ? 5 : 6;
+    }
+    return horizontal ? 7 : vertical ? 8 : 0;
+}
+} // namespace
+
+KUWindow::KUWindow() {
+    initializeWindow();
+}
+
+KUWindow::KUWindow(float x, float y, float width, float height) : KUWindowBase(x, y, width, height) {
+    initializeWindow();
+}
+
+// An archived window keeps its archived background.
+KUWindow::KUWindow(KFDictionary* dictionary) : KUWindowBase(dictionary) {
+    KFColor archived = backgroundColor();
+    initializeWindow();
+    if (dictionary && dictionary->objectForKey("backgroundColor")) {
+        setBackgroundColor(archived.r, archived.g, archived.b, archived.a);
+    }
+}
+
+void KUWindow::initializeWindow() {
+    setBackgroundColor(0.0f, 0.0f, 0.0f, 0.0f);
+    mResizeEdges = 0;
+    mIsTopWindow = false;
+    mIsFocusWindow = false;
+    mScreen = nullptr;
+    mBodyView = viewWithObjectID("bodyView");
+    mResizeView = viewWithObjectID("resizeView");
+    mTitleLabel = dynamic_cast<KULabel*>(viewWithObjectID("titleLabel"));
+    mContentView = viewWithObjectID("contentView");
+    mCloseButton = dynamic_cast<KUButton*>(viewWithObjectID("closeButton"));
+    mMinimizeButton = dynamic_cast<KUButton*>(viewWithObjectID("minimizeButton"));
+    mMaximizeButton = dynamic_cast<KUButton*>(viewWithObjectID("maximizeButton"));
+    mShadowImageView = viewWithObjectID("shadowImageView");
+    mSelectedShadowImageView = viewWithObjectID("selectedShadowImageView");
+    mToolbarView = nullptr;
+    mRootViewController = nullptr;
+    mIsMovable = false;
+    mIsResizable = false;
+    mIsClosable = false;
+    mIsMaximizable = false;
+    mIsMinimizable = false;
+    mIsMaximized = true;
+    mIsMinimized = false;
+    mMinimumSize = KFMakeSize(0.0f, 0.0f);
+    mRestoreOrigin = KFMakePoint(0.0f, 0.0f);
+    mRestoreSize = KFMakeSize(0.0f, 0.0f);
+    (mBodyView ? mBodyView : this)->setClipsToBounds(true);
+    for (KUButton* button : {mCloseButton, mMaximizeButton, mMinimizeButton}) {
+        if (button) {
+            button->setEnabled(false);
+        }
+    }
+    if (mShadowImageView) {
+        mShadowImageView->setHidden(false);
+    }
+    if (mSelectedShadowImageView) {
+        mSelectedShadowImageView->setHidden(true);
+    }
+}
 
 KFString KUWindow::className() const {
     return "KUWindow";
+}
+
+// The responder.
+
+void KUWindow::setAcceptsFirstResponder(bool accepts) {
+    KUResponder::setAcceptsFirstResponder(accepts);
+}
+
+bool KUWindow::becomeFirstResponder() {
+    if (mRootViewController && mRootViewController->acceptsFirstResponder()) {
+        makeFirstResponder(mRootViewController);
+        return false;
+    }
+    return true;
 }
 
 bool KUWindow::acceptsFirstResponder() const {
     return KUResponder::acceptsFirstResponder();
 }
 
+void KUWindow::performAction(KFObject* sender, u32 controlEvents) {
+    if (controlEvents == KUControlEventPerformAction && sender) {
+        if (sender == mCloseButton) {
+            close();
+            return;
+        }
+        if (sender == mMaximizeButton) {
+            setMaximized(!isMaximized());
+            return;
+        }
+        if (sender == mMinimizeButton) {
+            setMinimized(!isMinimized());
+            return;
+        }
+    }
+    KUWindowBase::performAction(sender, controlEvents);
+}
+
+// The grabbed edges: the touch's place against the body's frame, in the resize margin's
+// coordinates.
+u32 KUWindow::edgesAtLocation(KUTouch* touch) const {
+    KFRect body = mResizeView->convertRectFromView(mBodyView->frame(), mBodyView->superview());
+    KFPoint at = touch->locationInView(mResizeView);
+    u32 edges = 0;
+    if (at.x < body.origin.x) {
+        edges |= kEdgeLeft;
+    } else if (at.x >= body.origin.x + body.size.width) {
+        edges |= kEdgeRight;
+    }
+    if (at.y < body.origin.y) {
+        edges |= kEdgeTop;
+    } else if (at.y >= body.origin.y + body.size.height) {
+        edges |= kEdgeBottom;
+    }
+    return edges;
+}
+
+u32 KUWindow::cursorForTouch(KUTouch* touch) {
+    if (!touch || !mBodyView || !mIsResizable || mIsMaximized || touch->view() != mResizeView) {
+        return 0;
+    }
+    // A press under way keeps the edges it grabbed; a hovering pointer shows what it would grab.
+    return cursorForEdges(touch->tapCount() ? mResizeEdges : edgesAtLocation(touch));
+}
+
+void KUWindow::touchBegan(KUTouch* touch) {
+    mResizeEdges = 0;
+    if (!mBodyView || !touch) {
+        return;
+    }
+    bringToFront();
+    if (mIsResizable && !mIsMaximized && touch->view() == mResizeView) {
+        mResizeEdges = edgesAtLocation(touch);
+    }
+}
+
+void KUWindow::touchMoved(KUTouch* touch) {
+    if (!mBodyView || !touch) {
+        return;
+    }
+    KUView* touched = touch->view();
+    bool onBody = touched && (touched == mBodyView || touched->isDescendantOfView(mBodyView));
+    if (mIsMovable && !mIsMaximized && onBody) {
+        KFPoint now = touch->locationInView(nullptr);
+        KFPoint before = touch->previousLocationInView(nullptr);
+        KFPoint at = origin();
+        setOrigin(at.x + now.x - before.x, at.y + now.y - before.y);
+    }
+    if (!mIsResizable || mIsMaximized || touched != mResizeView) {
+        return;
+    }
+    KFPoint now = touch->locationInView(mResizeView);
+    KFPoint before = touch->previousLocationInView(mResizeView);
+    float dx = now.x - before.x;
+    float dy = now.y - before.y;
+    KFPoint at = origin();
+    KFSize size = windowSize();
+    if (mResizeEdges & kEdgeRight) {
+        size.width += dx;
+    } else if (mResizeEdges & kEdgeLeft) {
+        at.x += dx;
+        size.width -= dx;
+    }
+    if (mResizeEdges & kEdgeBottom) {
+        size.height += dy;
+    } else if (mResizeEdges & kEdgeTop) {
+        at.y += dy;
+        size.height -= dy;
+    }
+    setOrigin(at.x, at.y);
+    setSize(size.width, size.height);
+}
+
+void KUWindow::touchEnded(KUTouch*) {
+    KUView* holder = superview();
+    if (!holder) {
+        return;
+    }
+    KFRect body = mBodyView ? convertRectToView(bodyFrameInWindow(), holder) : frame();
+    KFSize area = holder->size();
+    float x = std::max(std::min(body.origin.x, area.width - body.size.width), 0.0f);
+    float y = std::max(std::min(body.origin.y, area.height - body.size.height), 0.0f);
+    if (x == body.origin.x && y == body.origin.y) {
+        return;
+    }
+    KFPoint at = origin();
+    animateOrigin(at.x + x - body.origin.x, at.y + y - body.origin.y, kSlideBackDuration, 0.0f, easingEaseInOut,
+                  nullptr);
+}
+
+void KUWindow::touchCancelled(KUTouch*) {}
+
+// The view.
+
+void KUWindow::setSize(float width, float height) {
+    KFSize last = windowSize();
+    if (width == last.width && height == last.height) {
+        return;
+    }
+    KUWindowBase::setSize(std::max(width, mMinimumSize.width), std::max(height, mMinimumSize.height));
+    saveAutosaveSettings();
+}
+
+KUScreen* KUWindow::screen() const {
+    return mScreen;
+}
+
 KUWindow* KUWindow::window() const {
     return const_cast<KUWindow*>(this);
 }
 
-// ---- Alerts and the root view controller ----
+void KUWindow::update(float elapsed) {
+    updateTopWindow();
+    updateFocusWindow();
+    if (mRootViewController) {
+        mRootViewController->update(elapsed);
+    }
+    if (mIsMaximized) {
+        fitToScreen();
+    }
+    KUWindowBase::update(elapsed);
+}
 
-KUAlertView* KUWindow::alertView() {
+void KUWindow::updateTopWindow() {
+    bool top = superview() && topWindowOfScreen(dynamic_cast<KUScreen*>(superview())) == this;
+    if (top == mIsTopWindow) {
+        return;
+    }
+    mIsTopWindow = top;
+    if (mShadowImageView) {
+        mShadowImageView->setHidden(top);
+    }
+    if (mSelectedShadowImageView) {
+        mSelectedShadowImageView->setHidden(!top);
+    }
+    post(top ? KFMessageWindowDidBecomeTopWindow : KFMessageWindowDidResignTopWindow);
+}
+
+void KUWindow::updateFocusWindow() {
+    bool focus = focusWindow() == this;
+    if (focus == mIsFocusWindow) {
+        return;
+    }
+    mIsFocusWindow = focus;
+    post(focus ? KFMessageWindowDidBecomeFocusWindow : KFMessageWindowDidResignFocusWindow);
+}
+
+void KUWindow::post(const char* message) {
+    KFMessageDispatcher::sharedDispatcher()->postMessage(message, this);
+}
+
+// The body's frame in the window's coordinates; the window's own bounds without a body.
+KFRect KUWindow::bodyFrameInWindow() const {
+    if (!mBodyView) {
+        KFSize size = windowSize();
+        return KFMakeRect(0.0f, 0.0f, size.width, size.height);
+    }
+    return convertRectFromView(mBodyView->frame(), mBodyView->superview());
+}
+
+// The body covers the screen exactly; shadows and margins lie outside it.
+void KUWindow::fitToScreen() {
+    if (!mScreen) {
+        return;
+    }
+    KFRect body = bodyFrameInWindow();
+    KFSize size = windowSize();
+    KFSize area = mScreen->size();
+    setOrigin(-body.origin.x, -body.origin.y);
+    setSize(area.width + size.width - body.size.width, area.height + size.height - body.size.height);
+}
+
+// Autosave.
+
+void KUWindow::restoreAutosaveSettings() {
+    if (mAutosaveName.length() == 0) {
+        return;
+    }
+    KFDictionary* all = dictionaryOrNull(KFSettings::sharedSettings()->objectForKey(kAutosaveKey));
+    KFDictionary* entry = all ? dictionaryOrNull(all->objectForKey(mAutosaveName)) : nullptr;
+    if (!entry) {
+        return;
+    }
+    // The setters below save nothing while the name is empty; the entry stays ours meanwhile.
+    entry->retain();
+    KFString name = mAutosaveName;
+    mAutosaveName = KFString("");
+    setMaximized(entry->boolForKey("isMaximized"));
+    setMinimized(entry->boolForKey("isMinimized"));
+    if (KFDictionary* at = dictionaryOrNull(entry->objectForKey("origin"))) {
+        KFPoint point = pointFromDictionary(at);
+        setOrigin(point.x, point.y);
+    }
+    if (KFDictionary* size = dictionaryOrNull(entry->objectForKey("size"))) {
+        KFSize saved = sizeFromDictionary(size);
+        setSize(saved.width, saved.height);
+    }
+    mAutosaveName = name;
+    entry->release();
+}
+
+// A window that is not on a screen has no frame worth keeping: its save writes and removes
+// nothing, so a closing window keeps every saved frame.
+void KUWindow::saveAutosaveSettings() {
+    if (mAutosaveName.length() == 0 || !mScreen || !superview()) {
+        return;
+    }
+    KFSettings* settings = KFSettings::sharedSettings();
+    KFDictionary* all = dictionaryOrNull(settings->objectForKey(kAutosaveKey));
+    if (!all) {
+        all = new KFDictionary();
+        settings->setObjectForKey(all, kAutosaveKey);
+        all->release();
+    }
+    all->retain();
+    KFDictionary* entry = childDictionary(all, mAutosaveName);
+    entry->setBoolForKey(mIsMaximized, "isMaximized");
+    entry->setBoolForKey(mIsMinimized, "isMinimized");
+    storeObject(entry, dictionaryWithPoint(origin()), "origin");
+    storeObject(entry, dictionaryWithSize(windowSize()), "size");
+    // Stored again so that the settings schedule their delayed save.
+    settings->setObjectForKey(all, kAutosaveKey);
+    all->release();
+}
+
+// Operations.
+
+bool KUWindow::isOpen() const {
+    return mScreen != nullptr;
+}
+
+KUAlertView* KUWindow::alertView() const {
     const KFArray& views = subviews();
     for (u32 i = views.count(); i > 0; i--) {
         if (KUAlertView* alert = dynamic_cast<KUAlertView*>(views.objectAtIndex(i - 1))) {
@@ -36,55 +411,284 @@ KUAlertView* KUWindow::alertView() {
     return nullptr;
 }
 
-KUViewController* KUWindow::rootViewController(bool create) {
-    if (mRootViewController || !create) {
-        return mRootViewController;
+void KUWindow::setRootViewController(KUViewController* viewController) {
+    if (viewController == mRootViewController) {
+        return;
     }
-    KUViewController* controller = new KUViewController();
-    KUView* view = controller->view();
-    if (!view) {
-        view = new KUView();
-        controller->setView(view);
-        view->release();
+    bool movesFocus = containsFirstResponder() || !firstResponder();
+    KUView* container = mContentView ? mContentView : this;
+    if (viewController) {
+        viewController->retain();
+        KUView* view = viewController->view();
+        view->setAutoresizingMask(KUAutoresizingFlexibleWidth | KUAutoresizingFlexibleHeight);
+        KFSize size = container->size();
+        view->setSize(size.width, size.height);
+        container->addSubview(view);
+        viewController->setParent(this);
     }
-    KFString windowName = name();
-    view->setName(KFString::stringWithFormat("%s_rootViewController_view",
-                                             windowName.cString() ? windowName.cString() : ""));
-    view->setAutoresizingMask(KUAutoresizingFlexibleWidth | KUAutoresizingFlexibleHeight);
-    view->setSize(size().width, size().height);
-    addSubview(view);
-    controller->setParent(this);
-    mRootViewController = controller;
-    return controller;
+    if (KUViewController* previous = mRootViewController) {
+        if (previous->isViewLoaded()) {
+            previous->view()->removeFromSuperview();
+        }
+        if (previous->parent() == this) {
+            previous->setParent(nullptr);
+        }
+        previous->release();
+    }
+    mRootViewController = viewController;
+    if (movesFocus) {
+        makeFirstResponder(viewController);
+    }
 }
 
-// ---- end ----
+KUViewController* KUWindow::rootViewController(bool create) {
+    if (!mRootViewController && create) {
+        KUViewController* root = new KUNavigationController();
+        root->view()->setName(KFString::stringWithFormat("%s_rootViewController_view", name().cString()));
+        setRootViewController(root);
+        root->release();
+    }
+    return mRootViewController;
+}
+
+void KUWindow::setToolbarView(KUView* view) {
+    if (view == mToolbarView || !mContentView || (view && !mBodyView)) {
+        return;
+    }
+    KFPoint at = mContentView->origin();
+    KFSize size = mContentView->size();
+    if (KUView* old = mToolbarView) {
+        float height = old->size().height;
+        at.y -= height;
+        size.height += height;
+        removeKeyObserver(old);
+        mToolbarView = nullptr;
+        old->removeFromSuperview();
+    }
+    if (view) {
+        float height = view->size().height;
+        addKeyObserver(view);
+        mBodyView->addSubview(view);
+        view->setOrigin(at.x, at.y);
+        view->setSize(mBodyView->size().width, height);
+        view->setAutoresizingMask(KUAutoresizingFlexibleWidth);
+        at.y += height;
+        size.height -= height;
+    }
+    mToolbarView = view;
+    mContentView->setOrigin(at.x, at.y);
+    mContentView->setSize(size.width, size.height);
+}
+
+KUView* KUWindow::toolbarView() const {
+    return mToolbarView;
+}
+
+void KUWindow::setAutosaveName(const KFString& name) {
+    mAutosaveName = name;
+    restoreAutosaveSettings();
+}
+
+KFString KUWindow::autosaveName() const {
+    return mAutosaveName;
+}
+
+void KUWindow::setTitle(const KFString& title) {
+    if (mTitleLabel) {
+        mTitleLabel->setText(title);
+    }
+}
+
+KFString KUWindow::title() const {
+    return mTitleLabel ? mTitleLabel->text() : KFString("");
+}
+
+void KUWindow::setMovable(bool movable) {
+    mIsMovable = movable;
+}
+
+bool KUWindow::isMovable() const {
+    return mIsMovable;
+}
+
+void KUWindow::setResizable(bool resizable) {
+    mIsResizable = resizable;
+}
+
+bool KUWindow::isResizable() const {
+    return mIsResizable;
+}
+
+void KUWindow::setMaximized(bool maximized) {
+    if (maximized == mIsMaximized) {
+        return;
+    }
+    if (maximized) {
+        mRestoreOrigin = origin();
+        mRestoreSize = windowSize();
+        mIsMaximized = true;
+        fitToScreen();
+    } else {
+        mIsMaximized = false;
+        setOrigin(mRestoreOrigin.x, mRestoreOrigin.y);
+        setSize(mRestoreSize.width, mRestoreSize.height);
+    }
+    saveAutosaveSettings();
+}
+
+bool KUWindow::isMaximized() const {
+    return mIsMaximized;
+}
+
+void KUWindow::setMinimized(bool minimized) {
+    if (minimized == mIsMinimized) {
+        return;
+    }
+    mIsMinimized = minimized;
+    setHidden(minimized);
+    saveAutosaveSettings();
+}
+
+bool KUWindow::isMinimized() const {
+    return mIsMinimized;
+}
+
+void KUWindow::setClosable(bool closable) {
+    mIsClosable = closable;
+    if (mCloseButton) {
+        mCloseButton->setEnabled(closable);
+    }
+}
+
+bool KUWindow::isClosable() const {
+    return mIsClosable;
+}
+
+void KUWindow::setMaximizable(bool maximizable) {
+    mIsMaximizable = maximizable;
+    if (mMaximizeButton) {
+        mMaximizeButton->setEnabled(maximizable);
+    }
+}
+
+bool KUWindow::isMaximizable() const {
+    return mIsMaximizable;
+}
+
+void KUWindow::setMinimizable(bool minimizable) {
+    mIsMinimizable = minimizable;
+    if (mMinimizeButton) {
+        mMinimizeButton->setEnabled(minimizable);
+    }
+}
+
+void KUWindow::setMinimumSize(const KFSize& size) {
+    if (size.width == mMinimumSize.width && size.height == mMinimumSize.height) {
+        return;
+    }
+    mMinimumSize = size;
+    KFSize last = windowSize();
+    setSize(std::max(last.width, size.width), std::max(last.height, size.height));
+}
+
+KFSize KUWindow::minimumSize() const {
+    return mMinimumSize;
+}
+
+bool KUWindow::isMinimizable() const {
+    return mIsMinimizable;
+}
+
+void KUWindow::close() {
+    retain();
+    post(KFMessageWindowWillClose);
+    removeFromSuperview();
+    saveAutosaveSettings();
+    post(KFMessageWindowDidClose);
+    release();
+}
+
+void KUWindow::openInScreen(KUScreen* screen) {
+    post(KFMessageWindowWillOpen);
+    if (!screen) {
+        screen = screenNamed("mainScreen");
+    }
+    restoreAutosaveSettings();
+    KUWindow* front = topWindowOfScreen(screen);
+    mScreen = screen;
+    if (mIsMaximized) {
+        fitToScreen();
+    } else {
+        // Cascading from the front window; an axis that would reach the screen's edge starts over.
+        KFSize area = screen->size();
+        KFPoint at = front && front != this ? front->origin() : KFMakePoint(-kCascadeStep, -kCascadeStep);
+        float x = at.x + kCascadeStep;
+        float y = at.y + kCascadeStep;
+        setOrigin(x < area.width ? x : 0.0f, y < area.height ? y : 0.0f);
+    }
+    screen->addSubview(this);
+    post(KFMessageWindowDidOpen);
+}
 
 KUWindow::~KUWindow() {
+    if (mToolbarView) {
+        removeKeyObserver(mToolbarView);
+    }
+    if (gSecondaryWindow == this) {
+        gSecondaryWindow = nullptr;
+    }
     if (mRootViewController) {
+        mRootViewController->setParent(nullptr);
         mRootViewController->release();
     }
 }
+
+// The window registry over the screens.
 
 KUWindow* windowForScreen(KUScreen* screen) {
     return topWindowOfScreen(screen ? screen : screenNamed("mainScreen"));
 }
 
-// ---- Focus window ----
-
 KUWindow* focusWindow() {
     KUResponder* responder = firstResponder();
-    KUWindow* window = nullptr;
+    KUView* view = dynamic_cast<KUView*>(responder);
     if (KUViewController* controller = dynamic_cast<KUViewController*>(responder)) {
-        window = controller->isViewLoaded() ? controller->view()->window() : nullptr;
-    } else if (KUView* view = dynamic_cast<KUView*>(responder)) {
-        window = view->window();
+        view = controller->isViewLoaded() ? controller->view() : nullptr;
     }
+    KUWindow* window = view ? view->window() : nullptr;
     return window ? window : windowForScreen(nullptr);
 }
 
-// ---- end ----
+KFArray allWindows() {
+    KFArray windows;
+    KFArray screens = allScreens();
+    for (u32 i = 0; i < screens.count(); i++) {
+        windows.addObjectsFromArray(windowsOfScreen(static_cast<KUScreen*>(screens.objectAtIndex(i))), false);
+    }
+    return windows;
+}
+
+void setSecondaryWindow(KUWindow* window) {
+    if (window == gSecondaryWindow) {
+        return;
+    }
+    if (KUWindow* previous = gSecondaryWindow) {
+        gSecondaryWindow = nullptr;
+        previous->close();
+        KFArray screens = allScreens();
+        for (u32 i = 0; i < screens.count(); i++) {
+            KUScreen* screen = static_cast<KUScreen*>(screens.objectAtIndex(i));
+            if (screen->name().isEqualToString("secondaryScreen")) {
+                removeScreen(screen);
+            }
+        }
+    }
+    if (window) {
+        window->openInScreen(screenNamed("secondaryScreen"));
+    }
+    gSecondaryWindow = window;
+}
 
 KUWindow* secondaryWindow() {
-    return nullptr;
+    return gSecondaryWindow;
 }

@@ -14,7 +14,7 @@
 #include "app/audio/mixer/Mixer.h"
 #include "app/audio/mixer/Wav.h"
 #include "app/audio/mixer/WavStream.h"
-#include "support/AllocationCounting.h"
+#include "AppBenchSupport.h"
 
 namespace {
 
@@ -82,10 +82,10 @@ struct Scene {
 
 // False when this build does not count (under a sanitizer, which owns the allocator).
 bool allocationsAreCounted() {
-    u64 before = sAllocations.load();
+    u64 before = allocationCount();
     std::vector<char> probe(64);
     benchmark::DoNotOptimize(probe.data());
-    return sAllocations.load() != before;
+    return allocationCount() != before;
 }
 
 void reportAllocations(benchmark::State& state, u64 allocations) {
@@ -112,12 +112,12 @@ void Mix32Voices(benchmark::State& state) {
     for (int i = 0; i < 60; i++) {
         scene.mixer->mix(out.data(), kBlock);
     }
-    u64 before = sAllocations.load();
+    u64 before = allocationCount();
     for (auto _ : state) {
         scene.mixer->mix(out.data(), kBlock);
         benchmark::DoNotOptimize(out.data());
     }
-    reportAllocations(state, sAllocations.load() - before);
+    reportAllocations(state, allocationCount() - before);
 }
 BENCHMARK(Mix32Voices)->Unit(benchmark::kMicrosecond);
 
@@ -132,7 +132,7 @@ void Mix32VoicesWithVolumeChanges(benchmark::State& state) {
     for (int i = 0; i < 60; i++) {
         scene.mixer->mix(out.data(), kBlock);
     }
-    u64 before = sAllocations.load();
+    u64 before = allocationCount();
     u32 block = 0;
     for (auto _ : state) {
         for (kmix::handle voice : scene.voices) {
@@ -142,7 +142,7 @@ void Mix32VoicesWithVolumeChanges(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
         block++;
     }
-    reportAllocations(state, sAllocations.load() - before);
+    reportAllocations(state, allocationCount() - before);
 }
 BENCHMARK(Mix32VoicesWithVolumeChanges)->Unit(benchmark::kMicrosecond);
 

@@ -196,6 +196,40 @@ TEST_F(KFFileSystemTest, ExtensionsAreAskedInTheOrderAddedThenTheDisk) {
     second->release();
 }
 
+TEST_F(KFFileSystemTest, ARemovedExtensionIsNoLongerAskedAndTheOthersKeepTheirOrder) {
+    MemoryExtension* first = new MemoryExtension(folder.path());
+    MemoryExtension* second = new MemoryExtension(folder.path());
+    fileSystem->addExtension(first);
+    fileSystem->addExtension(second);
+    fileSystem->addExtension(first);
+    std::string path = folder.file("f");
+    first->files[path] = "first";
+    second->files[path] = "second";
+    fileSystem->removeExtension(first);
+    fileSystem->removeExtension(nullptr);
+    ASSERT_EQ(fileSystem->extensions().count(), 1u);
+    KFData* data = fileSystem->readFile(path.c_str(), false, nullptr);
+    EXPECT_EQ(bytesOf(data), "second");
+    data->release();
+    EXPECT_EQ(first->reads, 0);
+    EXPECT_EQ(first->retainCount(), 1);
+    first->release();
+    second->release();
+}
+
+TEST_F(KFFileSystemTest, ARemovedListenerHearsNoMoreFailures) {
+    RecordingListener kept;
+    RecordingListener removed;
+    fileSystem->addListener(&kept);
+    fileSystem->addListener(&removed);
+    fileSystem->removeListener(&removed);
+    fileSystem->removeListener(nullptr);
+    std::string sub = folder.makeFolder("sub");
+    EXPECT_EQ(fileSystem->readFile(sub.c_str(), false, nullptr), nullptr);
+    EXPECT_EQ(kept.errors.size(), 1u);
+    EXPECT_EQ(removed.outcomes(), 0u);
+}
+
 TEST_F(KFFileSystemTest, WritesGoToTheFirstExtensionThatTakesThem) {
     MemoryExtension* refusing = new MemoryExtension(folder.path());
     refusing->acceptsWrites = false;

@@ -1,0 +1,564 @@
+#include "app/KolvexApplication.h"
+
+#include <algorithm>
+
+#include "app/Achievement.h"
+#include "app/KolvexEngineApplication.h"
+#include "app/ScorePlatform.h"
+#include "app/audio/AudioEngine.h"
+#include "foundation/BundleFileSystem.h"
+#include "foundation/CachedBundleFileSystem.h"
+#include "foundation/KFColor.h"
+#include "foundation/KFEnvironment.h"
+#include "foundation/KFFileSystem.h"
+#include "foundation/KFMessageDispatcher.h"
+#include "foundation/KFSettings.h"
+#include "foundation/KFStepClock.h"
+#include "foundation/KFTask.h"
+#include "foundation/KFTimer.h"
+#include "foundation/KFUpdateLoop.h"
+#include "graphics/KGParticleManager.h"
+#include "graphics/KGTexture.h"
+#include "render/KCDrawingFunctions.h"
+#include "ui/KUInputActions.h"
+#include "ui/KULabel.h"
+#include "ui/KUScreen.h"
+#include "ui/KUViewController.h"
+#include "ui/KUWindow.h"
+
+namespace {
+const char* const kDebugInformationKey = "debugInformationEnabled";
+const char* const kLocaleChanged = "KFLocaleChanged";
+const u32 kToggleKey = 9;
+const u32 kControllerBackButton = 0x10000e;
+const double kToggleInterval = 1.0;
+const float kSaveIndicatorFadeDelay = 1.0f;
+const float kSaveIndicatorFadeDuration = 0.25f;
+
+KolvexApplicationFactory gFactory = nullptr;
+// The last accepted toggle of the secondary window, process-wide.
+double gLastToggleTime = 0.0;
+
+// The frame-rate overlay: made when first drawn, kept for the run.
+struct FrameRateOverlay {
+    KUView* container = nullptr;
+    double previousDrawTime = 0.0;
+    bool measured = false;
+};
+
+FrameRateOverlay& overlay() {
+    static FrameRateOverlay* made = new FrameRateOverlay();
+    return *made;
+}
+
+KFEnvironment* environment() {
+    return KFEnvironment::sharedEnvironment();
+}
+} // namespace
+
+KolvexApplication* KolvexApplication::sharedApplication() {
+    static KolvexApplication* application = createApplication();
+    return application;
+}
+
+void setApplicationFactory(KolvexApplicationFactory factory) {
+    gFactory = factory;
+}
+
+KolvexApplication* createApplication() {
+    return gFactory ? gFactory() : new KolvexEngineApplication();
+}
+
+KFString buildStamp() {
+    return KFString::stringWithFormat("%s-%s", __DATE__, __TIME__);
+}
+
+KolvexApplication::KolvexApplication()
+    : mMainWindow(nullptr), mDualScreenEnabled(false), mSecondaryScreenToggleAllowed(true),
+      mAllowsSuspending(true), mSaveIndicator(nullptr), mAlertQueueEnabled(true), mTimeScale(1.0f),
+      mPaused(false), mLastTickTime(environment()->currentTime()), mAccumulator(0.0), mMinimumStep(0.001f),
+      mMaximumStep(0.1f), mMinimumFrameRate(10.0f), mCacheMainBundle(true), mMainBundle(nullptr),
+      mCursorType(0), mQuitRequested(false) {
+    KFFileSystem::sharedFileSystem()->addListener(this);
+    Achievement::addAchievementListener(this);
+    addKeyObserver(this);
+    KFMessageDispatcher::sharedDispatcher()->addObserver(this, 0, nullptr, kLocaleChanged);
+}
+
+KFString KolvexApplication::className() const {
+    return "KolvexApplication";
+}
+
+void KolvexApplication::handleMessage(s32, KFObject*, const KFString& name) {
+    if (name.isEqualToString(kLocaleChanged)) {
+        refreshLabels();
+    }
+}
+
+void KolvexApplication::keyDown(u32 keyCode, u32) {
+    if ((keyCode == kToggleKey || keyCode == kControllerBackButton) && isDualScreenEnabled() &&
+        canToggleSecondaryScreen()) {
+        toggleSecondaryWindow();
+    }
+}
+
+// Windows.
+
+KUWindow* KolvexApplication::mainWindow() {
+    if (!mMainWindow) {
+        mMainWindow = new KUWindow();
+        mMainWindow->setName("mainWindow");
+        mMainWindow->setParent(this);
+        mMainWindow->openInScreen(nullptr);
+        windowCreated();
+    }
+    return mMainWindow;
+}
+
+KUViewController* KolvexApplication::rootViewController() {
+    return mainWindow()->rootViewController(true);
+}
+
+void KolvexApplication::secondaryWindowWillOpen(KUWindow*) {}
+
+void KolvexApplication::secondaryWindowDidOpen(KUWindow*) {}
+
+void KolvexApplication::secondaryWindowWillClose(KUWindow*) {}
+
+void KolvexApplication::secondaryWindowDidClose(KUWindow*) {}
+
+void KolvexApplication::toggleSecondaryWindow() {
+    double now = environment()->currentTime();
+    if (now - gLastToggleTime <= kToggleInterval) {
+        return;
+    }
+    gLastToggleTime = now;
+    if (secondaryWindow()) {
+        closeSecondaryWindow();
+    } else {
+        openSecondaryWindow();
+    }
+}
+
+void KolvexApplication::openSecondaryWindow() {
+    KUWindow* window = new KUWindow();
+    window->setName("secondaryWindow");
+    secondaryWindowWillOpen(window);
+    setSecondaryWindow(window);
+    secondaryWindowDidOpen(window);
+    window->release();
+}
+
+void KolvexApplication::closeSecondaryWindow() {
+    KUWindow* window = secondaryWindow();
+    if (!window) {
+        return;
+    }
+    window->retain();
+    secondaryWindowWillClose(window);
+    setSecondaryWindow(nullptr);
+    secondaryWindowDidClose(window);
+    window->release();
+}
+
+void KolvexApplication::shutdown() {
+    mQuitRequested = true;
+    KFSettings::sharedSettings()->save(false);
+    KFMessageDispatcher::sharedDispatcher()->removeAllObservers();
+    Achievement::removeAchievementListener(this);
+    shutDownInput();
+    applicationWillTerminate();
+    removeAllScreens();
+    if (mMainWindow) {
+        mMainWindow->release();
+        mMainWindow = nullptr;
+    }
+    KGTexture::removeUnusedTexturesFromCache();
+    KGTexture::unloadTextTextures();
+}
+
+KFString KolvexApplication::title() const {
+    return "Kolvex Application";
+}
+
+void KolvexApplication::setTimeScale(float scale) {
+    mTimeScale = scale;
+}
+
+float KolvexApplication::timeScale() const {
+    return mTimeScale;
+}
+
+void KolvexApplication::allowSuspending() {
+    mAllowsSuspending = true;
+}
+
+bool KolvexApplication::allowsSuspending() const {
+    return mAllowsSuspending;
+}
+
+void KolvexApplication::setPaused(bool paused) {
+    mPaused = paused;
+}
+
+bool KolvexApplication::isPaused() const {
+    return mPaused;
+}
+
+void KolvexApplication::setDualScreenEnabled(bool enabled, bool openNow) {
+    if (enabled == mDualScreenEnabled) {
+        return;
+    }
+    mDualScreenEnabled = enabled;
+    if (enabled && openNow) {
+        openSecondaryWindow();
+    } else if (secondaryWindow()) {
+        closeSecondaryWindow();
+    }
+}
+
+bool KolvexApplication::isDualScreenEnabled() const {
+    return mDualScreenEnabled;
+}
+
+void KolvexApplication::setSecondaryScreenToggleAllowed(bool allowed) {
+    mSecondaryScreenToggleAllowed = allowed;
+}
+
+// The alert view is known by its class name, so that a view inside one is found without the
+// application depending on the alert's own header.
+bool KolvexApplication::canToggleSecondaryScreen() {
+    if (!mMainWindow || !mSecondaryScreenToggleAllowed) {
+        return mSecondaryScreenToggleAllowed;
+    }
+    KUViewController* root = mMainWindow->rootViewController(false);
+    if (root && !root->canToggleSecondaryScreen()) {
+        return false;
+    }
+    for (KUResponder* responder = firstResponder(); responder; responder = responder->parent()) {
+        if (responder->className().isEqualToString("KUAlertView")) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void KolvexApplication::setDebugInformationEnabled(bool enabled) {
+    KFSettings* settings = KFSettings::sharedSettings();
+    if (enabled) {
+        settings->setBoolForKey(true, kDebugInformationKey);
+    } else {
+        settings->removeObjectForKey(kDebugInformationKey);
+    }
+}
+
+bool KolvexApplication::isDebugInformationEnabled() const {
+    static const KFString key(kDebugInformationKey);
+    return KFSettings::sharedSettings()->boolForKey(key);
+}
+
+bool KolvexApplication::showsCursor() const {
+    return true;
+}
+
+u32 KolvexApplication::cursorType() const {
+    return mCursorType;
+}
+
+bool KolvexApplication::quitRequested() const {
+    return mQuitRequested;
+}
+
+void KolvexApplication::requestQuit() {
+    mQuitRequested = true;
+}
+
+// Bundles.
+
+KFString KolvexApplication::resourceFolder() const {
+    return environment()->resourcePath();
+}
+
+void KolvexApplication::mountBundles() {
+    KFString resources = resourceFolder();
+    KFArray components = resources.componentsSeparatedByString("/");
+    KFObject* last = components.count() ? components.objectAtIndex(components.count() - 1) : nullptr;
+    bool isBundleFolder = last && static_cast<KFString*>(last)->isEqualToString("Bundle");
+    KFString bundleFolder = isBundleFolder ? resources : resources.stringByAppendingPathComponent("Bundle");
+    environment()->removeAllSearchPaths();
+    environment()->addSearchPath(resources);
+    environment()->addSearchPath(bundleFolder);
+
+    KFFileSystem* fileSystem = KFFileSystem::sharedFileSystem();
+    KFString manifestPath = environment()->pathForResource("Manifest.plist");
+    KFDictionary* manifest = manifestPath.isNull() ? nullptr : KFDictionary::dictionaryWithContentsOfFile(manifestPath);
+    KFObject* bundles = manifest ? manifest->objectForKey("bundles") : nullptr;
+    if (bundles && bundles->objectType() == KFObjectTypeDictionary) {
+        KFDictionary* entries = static_cast<KFDictionary*>(bundles);
+        KFArray names = entries->allKeys();
+        for (u32 i = 0; i < names.count(); i++) {
+            KFString* name = static_cast<KFString*>(names.objectAtIndex(i));
+            KFObject* entry = entries->objectForKey(name);
+            if (!entry || entry->objectType() != KFObjectTypeDictionary) {
+                continue;
+            }
+            // Without a table of contents the bundle reads its own.
+            KFObject* files = static_cast<KFDictionary*>(entry)->objectForKey("files");
+            KFDictionary* index =
+                files && files->objectType() == KFObjectTypeDictionary ? static_cast<KFDictionary*>(files) : nullptr;
+            KFString path = environment()->pathForResource(*name);
+            if (path.isNull()) {
+                continue;
+            }
+            if (BundleFileSystem* bundle = BundleFileSystem::fileSystemWithPath(path, index)) {
+                fileSystem->addExtension(bundle);
+                bundle->release();
+                if (path.containsString("bundleMain.kbundle")) {
+                    mMainBundle = bundle;
+                }
+            }
+        }
+    } else if (!mMainBundle) {
+        KFString path = environment()->pathForResource("bundleMain.kbundle");
+        KFFileSystemExtension* bundle = nullptr;
+        if (!path.isNull()) {
+            bundle = mCacheMainBundle ? static_cast<KFFileSystemExtension*>(CachedBundleFileSystem::fileSystemWithPath(path))
+                                      : BundleFileSystem::fileSystemWithPath(path, nullptr);
+        }
+        if (bundle) {
+            mMainBundle = bundle;
+            fileSystem->addExtension(bundle);
+            bundle->release();
+        }
+    }
+    if (manifest) {
+        manifest->release();
+    }
+    KGTexture::unloadAllTextures();
+}
+
+void KolvexApplication::didFinishLaunching(const KFArray&) {}
+
+void KolvexApplication::applicationWillTerminate() {}
+
+void KolvexApplication::resume() {
+    AudioEngine::sharedEngine()->resumeAll();
+    resumeRenderer();
+    ScorePlatform::sharedPlatform()->resume();
+}
+
+void KolvexApplication::suspend() {
+    AudioEngine::sharedEngine()->pauseAll();
+    suspendRenderer();
+    ScorePlatform::sharedPlatform()->suspend();
+}
+
+KFSize KolvexApplication::fitWindowSize(KFSize size) {
+    float ratio = size.width / size.height;
+    if (ratio < 1.3333334f && !canToggleSecondaryScreen()) {
+        size.height = size.width * 3.0f * 0.25f;
+    } else if (ratio > 1.7777778f) {
+        size.height = size.width * 9.0f * 0.0625f;
+    }
+    return size;
+}
+
+// The save indicator.
+
+void KolvexApplication::setSaveIndicator(KUView* view) {
+    if (view == mSaveIndicator) {
+        return;
+    }
+    if (mSaveIndicator) {
+        mSaveIndicator->removeFromSuperview();
+    }
+    mSaveIndicator = view;
+    KUWindow* window = windowForScreen(nullptr);
+    if (!view || !window) {
+        return;
+    }
+    view->setAlpha(0.0f);
+    view->setAutoresizingMask(KUAutoresizingFlexibleLeftMargin | KUAutoresizingFlexibleTopMargin);
+    view->setAnchor(1.0f, 1.0f);
+    KFSize size = window->size();
+    view->setOrigin(size.width, size.height);
+    window->addSubview(view);
+}
+
+void KolvexApplication::showSaveIndicator(bool show) {
+    if (!mSaveIndicator) {
+        return;
+    }
+    if (show) {
+        mSaveIndicator->bringToFront();
+        mSaveIndicator->setAlpha(1.0f);
+    } else {
+        mSaveIndicator->animateAlpha(0.0f, kSaveIndicatorFadeDuration, kSaveIndicatorFadeDelay, easingEaseInOut,
+                                     nullptr);
+    }
+}
+
+// The frame.
+
+bool KolvexApplication::tick(double now, bool drawAfterUpdate) {
+    double dt = std::min(now - mLastTickTime, 1.0 / double(mMinimumFrameRate)) * double(mTimeScale);
+    mLastTickTime = now;
+    if (mPaused) {
+        return false;
+    }
+    float left = float(mAccumulator + dt);
+    // A remainder of 0 is never a step, whatever the limits say.
+    if (left < mMinimumStep || !(left > 0.0f)) {
+        mAccumulator = std::max(left, 0.0f);
+        return false;
+    }
+    do {
+        float step = mMaximumStep > 0.0f ? std::min(left, mMaximumStep) : left;
+        update(step);
+        left -= step;
+    } while (left >= mMinimumStep && left > 0.0f);
+    mAccumulator = std::max(left, 0.0f);
+    if (drawAfterUpdate) {
+        draw();
+    }
+    return true;
+}
+
+void KolvexApplication::tickAndDraw(double now) {
+    tick(now, true);
+}
+
+void KolvexApplication::update(float dt) {
+    environment()->setDeltaTime(dt);
+    KFStepClock::sharedClock()->advance(dt);
+    KFTask::updateTasks(dt);
+    KFTimer::updateTimers(dt);
+    updateKeyRepeat(dt);
+    KFUpdateLoop::sharedUpdateLoop()->update(dt);
+    for (u32 i = 0; i < screenCount(); i++) {
+        screenAtIndex(i)->update(dt);
+    }
+    updateAlertQueue(dt);
+    updateScrollDecay(dt);
+}
+
+// The alert queue and the scroll wheel arrive with the alert view and the pointer input.
+void KolvexApplication::updateAlertQueue(float) {}
+
+void KolvexApplication::updateScrollDecay(float) {}
+
+void KolvexApplication::drawScreen(u32 index) {
+    KUScreen* screen = screenAtIndex(index);
+    if (!screen) {
+        return;
+    }
+    screen->updateIfNeeded(true);
+    screen->draw();
+    if (index == 0) {
+        KGParticleManager::sharedManager()->draw();
+        if (!secondaryWindow()) {
+            drawDebugInformation();
+        }
+    } else if (secondaryWindow()) {
+        drawDebugInformation();
+    }
+}
+
+void KolvexApplication::draw() {
+    drawScreen(0);
+}
+
+void KolvexApplication::refreshLabels() {
+    KFArray windows = allWindows();
+    for (u32 i = 0; i < windows.count(); i++) {
+        KFArray labels = static_cast<KUView*>(windows.objectAtIndex(i))->viewsWithClassName("KULabel", true);
+        for (u32 j = 0; j < labels.count(); j++) {
+            KULabel* label = static_cast<KULabel*>(labels.objectAtIndex(j));
+            KFString text = label->text();
+            label->setText("");
+            label->setText(text);
+        }
+    }
+}
+
+// The frame-rate overlay.
+
+KUView* KolvexApplication::frameRateLabel(const KFString& name, const KFString& title, const KFColor& colour,
+                                          float height) {
+    KUView* container = overlay().container;
+    if (!container) {
+        return nullptr;
+    }
+    const KFArray& rows = container->subviews();
+    for (u32 i = 0; i < rows.count(); i++) {
+        KUView* row = static_cast<KUView*>(rows.objectAtIndex(i));
+        if (row->name().isEqualToString(name)) {
+            return row;
+        }
+    }
+    KFSize size = container->size();
+    KUView* row = new KUView(0.0f, size.height, size.width, height);
+    row->setName(name);
+    row->setBackgroundColor(colour.r, colour.g, colour.b, colour.a);
+    container->addSubview(row);
+    row->release();
+    KULabel* label = new KULabel();
+    label->setSize(size.width, height);
+    label->setTextColor(1.0f, 1.0f, 1.0f, 1.0f);
+    label->setTextAlignment(0x20);
+    label->setText(title);
+    row->addSubview(label);
+    label->release();
+    container->setSize(float(renderWidth()), size.height + height);
+    return row;
+}
+
+void KolvexApplication::drawDebugInformation() {
+    if (!isDebugInformationEnabled()) {
+        return;
+    }
+    FrameRateOverlay& bar = overlay();
+    if (!bar.container) {
+        bar.container = new KUView(0.0f, 0.0f, 0.0f, 0.0f);
+        bar.container->setBackgroundColor(0.0f, 0.0f, 0.0f, 0.0f);
+        bar.container->setAlpha(0.3f);
+    }
+    static const KFString rowName("fps");
+    static const KFString rowTitle("FPS");
+    KUView* row = frameRateLabel(rowName, rowTitle, KFMakeColor(1.0f, 0.0f, 0.0f, 1.0f), 16.0f);
+    if (row) {
+        double now = environment()->currentTime();
+        double elapsed = bar.measured ? now - bar.previousDrawTime : 0.0;
+        bar.previousDrawTime = now;
+        bar.measured = true;
+        if (elapsed > 0.0) {
+            row->setSize(float(bar.container->size().width * (1.0 / elapsed) / 60.0), 16.0f);
+        }
+    }
+    bar.container->updateIfNeeded(true);
+    bar.container->draw();
+}
+
+// Listeners. Failures and unlocks are shown by the alert queue and the achievement popup,
+// which come with the alert view; until then they are heard and dropped.
+
+void KolvexApplication::fileSystemDidWrite(KFFileSystem*, const KFString&) {}
+
+void KolvexApplication::fileSystemDidRead(KFFileSystem*, const KFString&, KFData*) {}
+
+void KolvexApplication::fileSystemError(KFFileSystem*, const KFString&, u32, bool, KFDictionary*) {}
+
+void KolvexApplication::achievementUnlocked(Achievement*) {}
+
+void KolvexApplication::achievementLocked(Achievement*) {}
+
+KolvexApplication::~KolvexApplication() {
+    KFMessageDispatcher::sharedDispatcher()->removeObserver(this);
+    Achievement::removeAchievementListener(this);
+    KFFileSystem::sharedFileSystem()->removeListener(this);
+    if (mMainWindow) {
+        mMainWindow->removeFromSuperview();
+        mMainWindow->setParent(nullptr);
+        mMainWindow->release();
+    }
+}

@@ -1,0 +1,164 @@
+#pragma once
+// KolvexApplication: the engine's application, one per process, reached through
+// sharedApplication. It owns the main window and opens and closes the secondary one, mounts
+// the resource bundles, turns wall-clock time into fixed update steps (tick) and runs one step
+// of every time-driven service in a fixed order (update), draws the screens with the particle
+// overlay and the frame-rate bar, suspends and resumes the services, and shuts the engine
+// down. It is the root of the responder chain (the main window's parent), a key observer, a
+// file-system listener and an achievement listener. The game derives its own application and
+// installs it through the factory (createApplication); every hook below says when it is called.
+#include "app/AchievementListener.h"
+#include "foundation/KFArray.h"
+#include "foundation/KFFileSystemListener.h"
+#include "foundation/KFSize.h"
+#include "foundation/KFString.h"
+#include "ui/KUResponder.h"
+
+class KFColor;
+class KFFileSystemExtension;
+class KUScreen;
+class KUView;
+class KUViewController;
+class KUWindow;
+
+class KolvexApplication : public KUResponder, public KFFileSystemListener, public AchievementListener {
+public:
+    // Made by the first call through createApplication; never destroyed.
+    static KolvexApplication* sharedApplication();
+
+    // Registers as file-system listener, achievement listener, key observer and observer of
+    // "KFLocaleChanged"; the previous tick's time is the current time.
+    KolvexApplication();
+    KolvexApplication(const KolvexApplication&) = delete;
+    KolvexApplication& operator=(const KolvexApplication&) = delete;
+
+    KFString className() const override;
+    // "KFLocaleChanged" lays every label out again.
+    void handleMessage(s32 tag, KFObject* sender, const KFString& name) override;
+    // Key 9 and the controller's back button toggle the secondary window while dual screen is
+    // on and allowed; every other key is ignored here.
+    void keyDown(u32 keyCode, u32 modifierFlags) override;
+
+    // The main window "mainWindow" on "mainScreen", made on first use (then windowCreated).
+    virtual KUWindow* mainWindow();
+    // The main window's root view controller, made on demand.
+    virtual KUViewController* rootViewController();
+
+    // Hooks. windowCreated is called once, right after the main window exists.
+    virtual void windowCreated() = 0;
+    virtual void secondaryWindowWillOpen(KUWindow* window);
+    virtual void secondaryWindowDidOpen(KUWindow* window);
+    virtual void secondaryWindowWillClose(KUWindow* window);
+    virtual void secondaryWindowDidClose(KUWindow* window);
+    // At most one toggle a second.
+    virtual void toggleSecondaryWindow();
+    virtual void openSecondaryWindow();
+    virtual void closeSecondaryWindow();
+    // Quit flag, settings saved, observers removed, input off, applicationWillTerminate, the
+    // screens and the main window dropped, unused textures unloaded.
+    virtual void shutdown();
+    virtual KFString title() const;
+    virtual void setTimeScale(float scale);
+    virtual float timeScale() const;
+    virtual void allowSuspending();
+    virtual bool allowsSuspending() const;
+    virtual void setPaused(bool paused);
+    virtual bool isPaused() const;
+    // Stores the flag; on with openNow opens the secondary window, otherwise an open one closes.
+    virtual void setDualScreenEnabled(bool enabled, bool openNow);
+    virtual bool isDualScreenEnabled() const;
+    virtual void setSecondaryScreenToggleAllowed(bool allowed);
+    // Allowed by the application and by the main window's root view controller, and no alert
+    // view (or a view inside one) holds first-responder status.
+    virtual bool canToggleSecondaryScreen();
+    // The setting "debugInformationEnabled": true stores it, false removes it.
+    virtual void setDebugInformationEnabled(bool enabled);
+    virtual bool isDebugInformationEnabled() const;
+    virtual bool showsCursor() const;
+    virtual u32 cursorType() const;
+    virtual bool quitRequested() const;
+    // Replaces the search paths by the resource folder and its "Bundle" folder, mounts the
+    // bundles "Manifest.plist" lists (else "bundleMain.kbundle") and unloads the textures.
+    virtual void mountBundles();
+    // Called by main with the command-line arguments.
+    virtual void didFinishLaunching(const KFArray& arguments);
+    // Called on the platform's terminating event and by shutdown.
+    virtual void applicationWillTerminate();
+    virtual void resume();
+    virtual void suspend();
+    // The height fitted to an aspect between 4:3 (only when the secondary screen cannot be
+    // toggled) and 16:9; the width stays.
+    virtual KFSize fitWindowSize(KFSize size);
+    // Shown at the main window's bottom-right corner; null clears it.
+    virtual void setSaveIndicator(KUView* view);
+    // Shows it at once, or fades it out over 0.25 s after a second.
+    virtual void showSaveIndicator(bool show);
+    // Runs update once per whole step the elapsed time holds; true when a step ran.
+    virtual bool tick(double now, bool drawAfterUpdate);
+    virtual void tickAndDraw(double now);
+    // One step of every time-driven service; the game adds its own work and calls this.
+    virtual void update(float dt);
+    // One screen's views; the particles on the first; the frame-rate bar on the last.
+    virtual void drawScreen(u32 index);
+    virtual void draw();
+    // Every label of every window lays its text out again.
+    virtual void refreshLabels();
+    virtual void requestQuit();
+    // The overlay's row of that name, made on first use; null before the overlay exists.
+    virtual KUView* frameRateLabel(const KFString& name, const KFString& title, const KFColor& colour, float height);
+    virtual void drawDebugInformation();
+
+    // KFFileSystemListener: the application hears every file-system failure (the alert queue
+    // turns them into alerts).
+    void fileSystemDidWrite(KFFileSystem* fileSystem, const KFString& path) override;
+    void fileSystemDidRead(KFFileSystem* fileSystem, const KFString& path, KFData* data) override;
+    void fileSystemError(KFFileSystem* fileSystem, const KFString& path, u32 errorCode, bool write,
+                         KFDictionary* information) override;
+    // AchievementListener: every unlock and lock (the achievement popup shows unlocks).
+    void achievementUnlocked(Achievement* achievement) override;
+    void achievementLocked(Achievement* achievement) override;
+
+    KFFileSystemExtension* mainBundle() const { return mMainBundle; }
+    KUView* saveIndicator() const { return mSaveIndicator; }
+    double accumulator() const { return mAccumulator; }
+    double lastTickTime() const { return mLastTickTime; }
+
+    // Removes this from the dispatcher and its listener registrations.
+    ~KolvexApplication() override;
+
+protected:
+    // Steps 7 and 8 of update: the alert queue and the scroll-wheel decay.
+    virtual void updateAlertQueue(float dt);
+    virtual void updateScrollDecay(float dt);
+    // The folder mountBundles starts from: the environment's resource path.
+    virtual KFString resourceFolder() const;
+
+    KUWindow* mMainWindow;
+    bool mDualScreenEnabled;
+    bool mSecondaryScreenToggleAllowed;
+    bool mAllowsSuspending;
+    KUView* mSaveIndicator;
+    bool mAlertQueueEnabled;
+    float mTimeScale;
+    bool mPaused;
+    double mLastTickTime;
+    double mAccumulator;
+    // The game's constructor writes the step limits directly (both 1/60 s).
+    float mMinimumStep;
+    float mMaximumStep;
+    float mMinimumFrameRate;
+    // Mount "bundleMain.kbundle" whole in memory when no manifest lists it.
+    bool mCacheMainBundle;
+    KFFileSystemExtension* mMainBundle;
+    u32 mCursorType;
+    bool mQuitRequested;
+};
+
+// The factory sharedApplication calls once: the installed factory's application, else the
+// engine's own (KolvexEngineApplication). The game installs its factory before the first call.
+typedef KolvexApplication* (*KolvexApplicationFactory)();
+void setApplicationFactory(KolvexApplicationFactory factory);
+KolvexApplication* createApplication();
+
+// The build's compile date and time, "Mmm dd yyyy-hh:mm:ss".
+KFString buildStamp();
