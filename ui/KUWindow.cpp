@@ -274,7 +274,8 @@ void KUWindow::setSize(float width, float height) {
 }
 
 KUScreen* KUWindow::screen() const {
-    return mScreen;
+    // A window placed straight into a screen as a subview, never opened, is still in it.
+    return mScreen ? mScreen : KUWindowBase::screen();
 }
 
 KUWindow* KUWindow::window() const {
