@@ -122,10 +122,6 @@ def button(object_id, rect, title):
                 stateBackgroundImages={'Normal': 'ScorePlatformButton.png'})
 
 
-def backdrop(size):
-    """The opaque black behind a whole screen, as its first subview."""
-    return view('backdropView', (0, 0) + size, background=(0, 0, 0, 1), autoresizingMask=FLEXIBLE)
-
 
 def image(object_id, rect, name=None):
     entry = view(object_id, rect, cls='KUImageView')
@@ -155,7 +151,6 @@ def achievement_popup_interface():
 def score_platform_interface():
     return interface(view('scorePlatform', (0, 0, 480, 320), background=(0, 0, 0, 1),
                           autoresizingMask=FLEXIBLE, subviews=[
-        backdrop((480, 320)),
         label('leaderboardNameLabel', (16, 12, 448, 12), text_colour=GOLD, alignment=1),
         button('leaderboardButton', (16, 32, 144, 24), ''),
         button('leaderboardMaskButton', (168, 32, 144, 24), 'Global'),
@@ -169,7 +164,6 @@ def score_platform_interface():
 def achievements_interface():
     return interface(view('achievements', (0, 0, 480, 320), background=(0, 0, 0, 1),
                           autoresizingMask=FLEXIBLE, subviews=[
-        backdrop((480, 320)),
         label('achievementsLabel', (16, 12, 448, 12), 'Achievements', GOLD, 1),
         view('achievementsTableView', (124, 32, 232, 256), background=(0.05, 0.05, 0.1, 1.0),
              cls='KUTableView'),

@@ -4,6 +4,8 @@
 // context; frames go to KVX_FRAME_DIR when it is set.
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+
 #include <algorithm>
 
 #include "app/AchievementCell.h"
@@ -57,6 +59,9 @@ protected:
     void SetUp() override {
         ScorePlatformTestBase::SetUp();
         ASSERT_TRUE(GLTestContext::ensure()) << GLTestContext::error();
+        // With a window and none of them focused, SDL drops pad events; the controller tests
+        // of this program run after these in the same process.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         DrawingDevice::resetDevice();
         addSearchPathIfMissing(std::string(KVX_SOURCE_DIR) + "/resources");
         loadActionKeyMappings();
@@ -68,6 +73,8 @@ protected:
         configuration->release();
         settle();
         window = new KUWindow(0, 0, GLTestContext::width, GLTestContext::height);
+        // Overlays take the size of the content they go into.
+        window->setContentSize(GLTestContext::width, GLTestContext::height);
         screenNamed("mainScreen")->addSubview(window);
         window->release();
         root = window->rootViewController(true);
@@ -249,7 +256,10 @@ TEST_F(ScorePlatformScreensTest, LeaderboardScreenListsTheRemoteScoresWithPlaces
     EXPECT_EQ(labelText(top, "scoreLabel"), "300");
     EXPECT_EQ(table->selectedCoordinateAtIndex(0), KUMakeTableCoordinate(0, 0));
     drawFrame("ScorePlatformLeaderboard");
-    EXPECT_NE(countPixels({0, 0, 0, 255}), GLTestContext::width * GLTestContext::height) << "something drawn";
+    // The screen's opaque black, the list's own colour, the selected first row's.
+    EXPECT_TRUE(pixelNear(8, 8, {0, 0, 0, 255}, 0));
+    EXPECT_TRUE(pixelNear(200, 200, {13, 13, 26, 255}, 2));
+    EXPECT_TRUE(pixelNear(200, 96, {64, 77, 140, 255}, 2));
 }
 
 TEST_F(ScorePlatformScreensTest, ScopeButtonThreeTimesReturnsToGlobal) {
