@@ -10,10 +10,18 @@ AchievementCell::AchievementCell(const KFString& reuseIdentifier, KUTableView* t
     setBackgroundColor(0, 0, 0, 0);
 }
 
-void AchievementCell::setAchievement(Achievement* achievement) { mAchievementView->setAchievement(achievement); }
+void AchievementCell::setAchievement(Achievement* achievement) {
+    mAchievementView->setAchievement(achievement);
+}
 
-AchievementView* AchievementCell::achievementView() const { return mAchievementView; }
+AchievementView* AchievementCell::achievementView() const {
+    return mAchievementView;
+}
 
-KFString AchievementCell::className() const { return "AchievementCell"; }
+KFString AchievementCell::className() const {
+    return "AchievementCell";
+}
 
-AchievementCell::~AchievementCell() { mAchievementView->release(); }
+AchievementCell::~AchievementCell() {
+    mAchievementView->release();
+}

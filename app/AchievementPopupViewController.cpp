@@ -9,9 +9,13 @@ AchievementPopupViewController::AchievementPopupViewController(Achievement* achi
     mAchievementView->setAchievement(achievement);
 }
 
-AchievementView* AchievementPopupViewController::achievementView() const { return mAchievementView; }
+AchievementView* AchievementPopupViewController::achievementView() const {
+    return mAchievementView;
+}
 
-float AchievementPopupViewController::elapsedTime() const { return mElapsedTime; }
+float AchievementPopupViewController::elapsedTime() const {
+    return mElapsedTime;
+}
 
 void AchievementPopupViewController::viewDidLoad() {
     KUViewController::viewDidLoad();
@@ -38,7 +42,9 @@ void AchievementPopupViewController::update(float elapsed) {
     release();
 }
 
-KFString AchievementPopupViewController::className() const { return "AchievementPopupViewController"; }
+KFString AchievementPopupViewController::className() const {
+    return "AchievementPopupViewController";
+}
 
 AchievementPopupViewController::~AchievementPopupViewController() {
     mAchievementView->removeFromSuperview();

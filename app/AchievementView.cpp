@@ -38,9 +38,13 @@ void AchievementView::setAchievement(Achievement* achievement) {
     }
 }
 
-Achievement* AchievementView::achievement() const { return mAchievement; }
+Achievement* AchievementView::achievement() const {
+    return mAchievement;
+}
 
-KFString AchievementView::className() const { return "AchievementView"; }
+KFString AchievementView::className() const {
+    return "AchievementView";
+}
 
 AchievementView::~AchievementView() {
     if (mAchievement) {

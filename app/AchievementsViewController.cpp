@@ -47,16 +47,25 @@ void AchievementsViewController::reloadAchievements() {
 
 // MARK: Table
 
-s32 AchievementsViewController::numberOfRows(KUTableView*) { return s32(mShownAchievements.count()); }
+s32 AchievementsViewController::numberOfRows(KUTableView*) {
+    return s32(mShownAchievements.count());
+}
 
-s32 AchievementsViewController::numberOfColumns(KUTableView*) { return 1; }
+s32 AchievementsViewController::numberOfColumns(KUTableView*) {
+    return 1;
+}
 
-float AchievementsViewController::heightOfRow(KUTableView*, s32) { return RowHeight; }
+float AchievementsViewController::heightOfRow(KUTableView*, s32) {
+    return RowHeight;
+}
 
-float AchievementsViewController::widthOfColumn(KUTableView* table, s32) { return table->size().width; }
+float AchievementsViewController::widthOfColumn(KUTableView* table, s32) {
+    return table->size().width;
+}
 
 KUTableCell* AchievementsViewController::cellForCoordinate(KUTableView* table, KUTableCoordinate coordinate) {
-    AchievementCell* cell = dynamic_cast<AchievementCell*>(table->dequeueReusableCellWithIdentifier(kCellIdentifier));
+    AchievementCell* cell =
+        dynamic_cast<AchievementCell*>(table->dequeueReusableCellWithIdentifier(kCellIdentifier));
     if (!cell) {
         cell = new AchievementCell(kCellIdentifier, table);
     }
@@ -122,7 +131,9 @@ void AchievementsViewController::leave() {
     release();
 }
 
-KFString AchievementsViewController::className() const { return "AchievementsViewController"; }
+KFString AchievementsViewController::className() const {
+    return "AchievementsViewController";
+}
 
 AchievementsViewController::~AchievementsViewController() {
     mPlatform->removeListener(this);

@@ -32,14 +32,18 @@ void ScoreCell::setScore(Score* score) {
     markForUpdate();
 }
 
-Score* ScoreCell::score() const { return mScore; }
+Score* ScoreCell::score() const {
+    return mScore;
+}
 
 void ScoreCell::setPlace(u32 place) {
     mPlace = place;
     markForUpdate();
 }
 
-u32 ScoreCell::place() const { return mPlace; }
+u32 ScoreCell::place() const {
+    return mPlace;
+}
 
 void ScoreCell::markForUpdate() {
     mNeedsUpdate = true;
@@ -67,7 +71,9 @@ void ScoreCell::layoutSubviews() {
     }
 }
 
-KFString ScoreCell::className() const { return "ScoreCell"; }
+KFString ScoreCell::className() const {
+    return "ScoreCell";
+}
 
 ScoreCell::~ScoreCell() {
     if (mScore) {

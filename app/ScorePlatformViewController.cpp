@@ -16,4 +16,6 @@ void ScorePlatformViewController::loadView() {
     view->release();
 }
 
-KFString ScorePlatformViewController::className() const { return "ScorePlatformViewController"; }
+KFString ScorePlatformViewController::className() const {
+    return "ScorePlatformViewController";
+}

@@ -43,9 +43,8 @@ int arrowOfKey(u32 keyCode) {
 ScorePlatformViewController_Standard::ScorePlatformViewController_Standard()
     : ScorePlatformViewController(KFString("ScorePlatform")), mLeaderboardNameLabel(nullptr),
       mLeaderboardTable(nullptr), mLeaderboardButton(nullptr), mScopeButton(nullptr),
-      mAchievementsButton(nullptr), mBackButton(nullptr), mMoreScoresImageView(nullptr), mLeaderboard(nullptr),
-      mListenedPlatform(nullptr),
-      mScope(0) {
+      mAchievementsButton(nullptr), mBackButton(nullptr), mMoreScoresImageView(nullptr),
+      mLeaderboard(nullptr), mListenedPlatform(nullptr), mScope(0) {
     for (const char* name : {"Global", "Friends", "User"}) {
         mScopeNames.addObject(KFString(name));
     }
@@ -75,9 +74,13 @@ void ScorePlatformViewController_Standard::reloadScores() {
     }
 }
 
-void ScorePlatformViewController_Standard::scoreDidUpload(Leaderboard*, Score*, u32) { reloadScores(); }
+void ScorePlatformViewController_Standard::scoreDidUpload(Leaderboard*, Score*, u32) {
+    reloadScores();
+}
 
-void ScorePlatformViewController_Standard::scoresDidLoad(Leaderboard*, s32, u32) { reloadScores(); }
+void ScorePlatformViewController_Standard::scoresDidLoad(Leaderboard*, s32, u32) {
+    reloadScores();
+}
 
 void ScorePlatformViewController_Standard::achievementUnlocked(Achievement*) {}
 
@@ -107,7 +110,9 @@ void ScorePlatformViewController_Standard::setLeaderboard(Leaderboard* leaderboa
     }
 }
 
-Leaderboard* ScorePlatformViewController_Standard::leaderboard() const { return mLeaderboard; }
+Leaderboard* ScorePlatformViewController_Standard::leaderboard() const {
+    return mLeaderboard;
+}
 
 void ScorePlatformViewController_Standard::setScope(u32 scope, bool force) {
     if (!force && scope == mScope) {
@@ -120,7 +125,9 @@ void ScorePlatformViewController_Standard::setScope(u32 scope, bool force) {
     }
 }
 
-u32 ScorePlatformViewController_Standard::scope() const { return mScope; }
+u32 ScorePlatformViewController_Standard::scope() const {
+    return mScope;
+}
 
 KFString ScorePlatformViewController_Standard::scopeName(u32 scope) const {
     KFObject* name = scope < mScopeNames.count() ? mScopeNames.objectAtIndex(scope) : nullptr;
@@ -157,17 +164,27 @@ void ScorePlatformViewController_Standard::goBack() {
     release();
 }
 
-void ScorePlatformViewController_Standard::scorePlatformNotification2() { goBack(); }
+void ScorePlatformViewController_Standard::scorePlatformNotification2() {
+    goBack();
+}
 
 // MARK: Table
 
-s32 ScorePlatformViewController_Standard::numberOfRows(KUTableView*) { return s32(scores().count()); }
+s32 ScorePlatformViewController_Standard::numberOfRows(KUTableView*) {
+    return s32(scores().count());
+}
 
-s32 ScorePlatformViewController_Standard::numberOfColumns(KUTableView*) { return 1; }
+s32 ScorePlatformViewController_Standard::numberOfColumns(KUTableView*) {
+    return 1;
+}
 
-float ScorePlatformViewController_Standard::heightOfRow(KUTableView*, s32) { return RowHeight; }
+float ScorePlatformViewController_Standard::heightOfRow(KUTableView*, s32) {
+    return RowHeight;
+}
 
-float ScorePlatformViewController_Standard::widthOfColumn(KUTableView* table, s32) { return table->size().width; }
+float ScorePlatformViewController_Standard::widthOfColumn(KUTableView* table, s32) {
+    return table->size().width;
+}
 
 KUTableCell* ScorePlatformViewController_Standard::cellForCoordinate(KUTableView* table,
                                                                      KUTableCoordinate coordinate) {
@@ -204,7 +221,8 @@ void ScorePlatformViewController_Standard::viewDidLoad() {
         mLeaderboardTable->setPageSize(mLeaderboardTable->size().width, PageHeight);
     }
     KFArray identifiers = Leaderboard::allLeaderboardIdentifiers();
-    KFString* first = identifiers.count() > 0 ? static_cast<KFString*>(identifiers.objectAtIndex(0)) : nullptr;
+    KFString* first =
+        identifiers.count() > 0 ? static_cast<KFString*>(identifiers.objectAtIndex(0)) : nullptr;
     setLeaderboard(first ? Leaderboard::leaderboardNamed(*first) : nullptr, false);
     setScope(0, true);
 }
@@ -306,7 +324,9 @@ void ScorePlatformViewController_Standard::update(float elapsed) {
     release();
 }
 
-KFString ScorePlatformViewController_Standard::className() const { return "ScorePlatformViewController_Standard"; }
+KFString ScorePlatformViewController_Standard::className() const {
+    return "ScorePlatformViewController_Standard";
+}
 
 ScorePlatformViewController_Standard::~ScorePlatformViewController_Standard() {
     stopListening();

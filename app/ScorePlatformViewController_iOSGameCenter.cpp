@@ -5,7 +5,8 @@
 ScorePlatformViewController_iOSGameCenter::ScorePlatformViewController_iOSGameCenter() {}
 
 ScorePlatformViewController_iOSGameCenter* ScorePlatformViewController_iOSGameCenter::sharedController() {
-    static ScorePlatformViewController_iOSGameCenter* shared = new ScorePlatformViewController_iOSGameCenter();
+    static ScorePlatformViewController_iOSGameCenter* shared =
+        new ScorePlatformViewController_iOSGameCenter();
     return shared;
 }
 

@@ -25,14 +25,17 @@ void replace(KUViewController*& slot, KUViewController* controller) {
 
 } // namespace
 
-GameCenterDelegate::GameCenterDelegate() : mServiceScreen(nullptr), mPresenter(nullptr), mOwnScreen(nullptr) {}
+GameCenterDelegate::GameCenterDelegate()
+    : mServiceScreen(nullptr), mPresenter(nullptr), mOwnScreen(nullptr) {}
 
 GameCenterDelegate* GameCenterDelegate::sharedGameCenterDelegate() {
     static GameCenterDelegate* shared = new GameCenterDelegate();
     return shared;
 }
 
-void GameCenterDelegate::setServiceScreenMaker(ServiceScreenMaker maker) { serviceScreenMaker() = std::move(maker); }
+void GameCenterDelegate::setServiceScreenMaker(ServiceScreenMaker maker) {
+    serviceScreenMaker() = std::move(maker);
+}
 
 KUViewController* GameCenterDelegate::rootViewController() const {
     KUWindow* window = windowForScreen(nullptr);
@@ -82,7 +85,9 @@ void GameCenterDelegate::dismissServiceScreen() {
     screen->release();
 }
 
-KUViewController* GameCenterDelegate::serviceScreen() const { return mServiceScreen; }
+KUViewController* GameCenterDelegate::serviceScreen() const {
+    return mServiceScreen;
+}
 
 void GameCenterDelegate::serviceScreenDidLeave(KUViewController* screen) {
     if (!screen || screen != mServiceScreen) {
@@ -103,7 +108,9 @@ void GameCenterDelegate::forgetServiceScreen() {
     replace(mPresenter, nullptr);
 }
 
-KFString GameCenterDelegate::className() const { return "GameCenterDelegate"; }
+KFString GameCenterDelegate::className() const {
+    return "GameCenterDelegate";
+}
 
 GameCenterDelegate::~GameCenterDelegate() {
     forgetServiceScreen();

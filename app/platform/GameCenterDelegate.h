@@ -4,8 +4,8 @@
 // it closes as well. On this platform the root view controller is the main window's, which
 // presents above every engine screen, and the service's screen is the engine's leaderboard
 // screen, which the application makes (installed with setServiceScreenMaker).
-#include <functional>
 #include "foundation/KFObject.h"
+#include <functional>
 
 class KUViewController;
 

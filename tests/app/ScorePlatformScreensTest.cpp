@@ -174,7 +174,8 @@ TEST_F(ScorePlatformScreensTest, PopupDismissesItselfThreeSecondsAfterItAppeared
     EXPECT_LT(popup->elapsedTime(), 0.0f);
     root->presentViewController(popup, true);
     step(0.05f);
-    EXPECT_EQ(popup->achievementView()->superview(), popup->view()->viewWithObjectID("achievementParentView"));
+    EXPECT_EQ(popup->achievementView()->superview(),
+              popup->view()->viewWithObjectID("achievementParentView"));
     drawFrame("AchievementPopup");
     step(2.85f);
     EXPECT_EQ(popup->parentViewController(), root) << "still shown before 3.0 s";
@@ -358,6 +359,43 @@ TEST_F(ScorePlatformScreensTest, BackButtonAndNegativeKeyLeaveThePresenter) {
     }
 }
 
+TEST_F(ScorePlatformScreensTest, DamagedInterfaceFilesGiveEmptyScreensWithoutCrashing) {
+    addScores(2);
+    TemporaryFolder broken;
+    for (const char* name : {"ScorePlatform.kinterface", "ScoreCell.kinterface", "Achievements.kinterface",
+                             "Achievement.kinterface"}) {
+        broken.write(name, "<plist><dict><key>view</key><array>");
+    }
+    KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+    KFArray saved;
+    saved.addObjectsFromArray(environment->searchPaths(), false);
+    environment->removeAllSearchPaths();
+    environment->addSearchPath(KFString(broken.path().c_str()));
+    for (u32 i = 0; i < saved.count(); i++) {
+        environment->addSearchPath(*static_cast<KFString*>(saved.objectAtIndex(i)));
+    }
+    ScorePlatformViewController_Standard* screen = showLeaderboardScreen();
+    EXPECT_EQ(screen->view()->backgroundColor().a, 1.0f) << "the plain black view";
+    EXPECT_EQ(screen->view()->backgroundColor().r, 0.0f);
+    EXPECT_EQ(screen->scores().count(), 2u);
+    screen->nextScope();
+    screen->keyDown(KUKeyDownArrow, 0);
+    screen->showAchievements();
+    step(0.5f);
+    KUTableView table;
+    ScoreCell* cell = new ScoreCell("cell", &table);
+    cell->setPlace(1);
+    cell->layoutSubviews();
+    AchievementView* view = new AchievementView();
+    view->setAchievement(Achievement::achievementNamed("1craft"));
+    view->release();
+    root->dismissAllViewControllers(false);
+    environment->removeAllSearchPaths();
+    for (u32 i = 0; i < saved.count(); i++) {
+        environment->addSearchPath(*static_cast<KFString*>(saved.objectAtIndex(i)));
+    }
+}
+
 // MARK: The achievements list
 
 TEST_F(ScorePlatformScreensTest, HiddenLockedAchievementsAreNotListedUntilUnlocked) {
@@ -372,7 +410,8 @@ TEST_F(ScorePlatformScreensTest, HiddenLockedAchievementsAreNotListedUntilUnlock
         std::vector<std::string> names;
         KFArray identifiers = Achievement::allAchievementIdentifiers();
         for (u32 i = 0; i < identifiers.count(); i++) {
-            Achievement* achievement = Achievement::achievementNamed(*static_cast<KFString*>(identifiers.objectAtIndex(i)));
+            Achievement* achievement =
+                Achievement::achievementNamed(*static_cast<KFString*>(identifiers.objectAtIndex(i)));
             if (achievement->isUnlocked() || !achievement->isHidden()) {
                 names.push_back(textOf(achievement->identifier()));
             }
@@ -382,7 +421,8 @@ TEST_F(ScorePlatformScreensTest, HiddenLockedAchievementsAreNotListedUntilUnlock
     auto listed = [&] {
         std::vector<std::string> names;
         for (u32 i = 0; i < list->shownAchievements().count(); i++) {
-            names.push_back(textOf(static_cast<Achievement*>(list->shownAchievements().objectAtIndex(i))->identifier()));
+            names.push_back(
+                textOf(static_cast<Achievement*>(list->shownAchievements().objectAtIndex(i))->identifier()));
         }
         return names;
     };
@@ -416,7 +456,8 @@ TEST_F(ScorePlatformScreensTest, ServiceScreenOpensTheLeaderboardScreenOnTopAndB
     root->presentViewController(options, false);
     step(0.1f);
     makeFirstResponder(options);
-    ScorePlatformViewController_iOSGameCenter* service = ScorePlatformViewController_iOSGameCenter::sharedController();
+    ScorePlatformViewController_iOSGameCenter* service =
+        ScorePlatformViewController_iOSGameCenter::sharedController();
     options->presentViewController(service, true);
     step(0.5f);
     EXPECT_EQ(service->parentViewController(), options);
@@ -442,7 +483,8 @@ TEST_F(ScorePlatformScreensTest, ServiceScreenWithoutAMainWindowLogsAndPresentsN
     removeAllScreens();
     LoggingController* options = new LoggingController("options", nullptr, 480, 320);
     options->view();
-    ScorePlatformViewController_iOSGameCenter* service = ScorePlatformViewController_iOSGameCenter::sharedController();
+    ScorePlatformViewController_iOSGameCenter* service =
+        ScorePlatformViewController_iOSGameCenter::sharedController();
     options->setPresentationView(options->view());
     options->presentViewController(service, false);
     EXPECT_EQ(leaderboardScreen->parentViewController(), nullptr);
@@ -453,7 +495,8 @@ TEST_F(ScorePlatformScreensTest, ServiceScreenWithoutAMainWindowLogsAndPresentsN
 }
 
 TEST_F(ScorePlatformScreensTest, ServiceScreenIsSharedAndOpaqueBlack) {
-    ScorePlatformViewController_iOSGameCenter* service = ScorePlatformViewController_iOSGameCenter::sharedController();
+    ScorePlatformViewController_iOSGameCenter* service =
+        ScorePlatformViewController_iOSGameCenter::sharedController();
     EXPECT_EQ(service, ScorePlatformViewController_iOSGameCenter::sharedController());
     KFColor colour = service->view()->backgroundColor();
     EXPECT_EQ(colour.r, 0.0f);
