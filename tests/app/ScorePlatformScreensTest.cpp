@@ -478,6 +478,24 @@ TEST_F(ScorePlatformScreensTest, ServiceScreenOpensTheLeaderboardScreenOnTopAndB
     options->release();
 }
 
+TEST_F(ScorePlatformScreensTest, ClosingTheServiceScreenTakesTheLeaderboardScreenAway) {
+    leaderboardScreen = new ScorePlatformViewController_Standard();
+    LoggingController* options = new LoggingController("options", nullptr, 480, 320);
+    root->presentViewController(options, false);
+    ScorePlatformViewController_iOSGameCenter* service =
+        ScorePlatformViewController_iOSGameCenter::sharedController();
+    options->presentViewController(service, false);
+    step(0.1f);
+    ASSERT_EQ(leaderboardScreen->parentViewController(), root);
+    options->dismissViewController(service, false);
+    step(1.0f);
+    EXPECT_EQ(leaderboardScreen->parentViewController(), nullptr);
+    EXPECT_EQ(root->topChildViewController(), options);
+    EXPECT_EQ(GameCenterDelegate::sharedGameCenterDelegate()->serviceScreen(), nullptr);
+    root->dismissViewController(options, false);
+    options->release();
+}
+
 TEST_F(ScorePlatformScreensTest, ServiceScreenWithoutAMainWindowLogsAndPresentsNothing) {
     leaderboardScreen = new ScorePlatformViewController_Standard();
     removeAllScreens();
