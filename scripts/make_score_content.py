@@ -1,17 +1,27 @@
 #!/usr/bin/env python3
-"""Writes the score platform's configuration:
+"""Writes the score platform's configuration, its screens and its icons:
 
-  resources/ScorePlatform.plist   "achievements", "leaderboards" and "privileges"
+  resources/ScorePlatform.plist           "achievements", "leaderboards" and "privileges"
+  resources/Achievement.kinterface        one achievement (icon, title, text)
+  resources/AchievementPopup.kinterface   the banner shown when one is unlocked
+  resources/ScorePlatform.kinterface      the leaderboard screen
+  resources/Achievements.kinterface       the list of achievements
+  resources/ScoreCell.kinterface          one row of the leaderboard
+  resources/Achievement_*.png, LeaderboardPlaytime.png, ScorePlatformMoreScores.png,
+                                          ScorePlatformButton.png
 
 Every achievement carries each key the game reads ("name", "remoteIdentifier", "icon", "title",
 "text", "isHidden"); some values are keyed by platform ({"common", "gamecenter"}) to show that the
-service's own wording wins where it differs. Icons are named here; their images come later.
+service's own wording wins where it differs. Screens are laid out for the 480 x 320 logical window
+in the pixel font; icons are 24 x 24 emblems drawn from each identifier's colour.
 The output depends on nothing but this file: running it twice gives the same bytes.
 Run from anywhere: python3 scripts/make_score_content.py [output folder]
 """
 import os
 import plistlib
 import sys
+
+from make_pixel_font import write_png
 
 REMOTE_PREFIX = 'com.kolvex.demo.'
 
@@ -38,7 +48,7 @@ LEADERBOARDS = {
     'playtime': {
         'name': 'Fastest Finish',
         'remoteIdentifier': REMOTE_PREFIX + 'leaderboard.playtime',
-        'icon': 'LeaderboardPlaytime',
+        'icon': 'LeaderboardPlaytime.png',
         'title': '',
         'text': 'Shortest time to finish the game, in tenths of a second.',
         'remoteValueMultiplier': 10.0,
@@ -51,7 +61,7 @@ def achievement_entry(identifier):
     entry = {
         'name': name,
         'remoteIdentifier': REMOTE_PREFIX + identifier,
-        'icon': 'Achievement_' + identifier.replace('.', '_'),
+        'icon': 'Achievement_' + identifier.replace('.', '_') + '.png',
         'title': title,
         'text': text,
         'isHidden': hidden,
@@ -69,12 +79,176 @@ def configuration():
     }
 
 
+# ---- Interface files ----
+
+FONT = 'Pixel'
+WHITE = (1.0, 1.0, 1.0, 1.0)
+GOLD = (1.0, 0.84, 0.35, 1.0)
+GREY = (0.7, 0.7, 0.75, 1.0)
+# Flexible width and height (the window's size changes the screen's, not its layout).
+FLEXIBLE = 0x12
+
+
+def colour(rgba):
+    return dict(zip('rgba', (float(c) for c in rgba)))
+
+
+def frame(x, y, width, height):
+    return {'origin': {'x': float(x), 'y': float(y)},
+            'size': {'width': float(width), 'height': float(height)}}
+
+
+CLEAR = (0, 0, 0, 0)
+
+
+def view(object_id, rect, subviews=None, background=CLEAR, cls='KUView', **extra):
+    """A view; views are white unless told otherwise, so every one here says its colour."""
+    entry = {'class': cls, 'objectID': object_id, 'backgroundColor': colour(background)}
+    entry.update(frame(*rect))
+    if subviews:
+        entry['subviews'] = subviews
+    entry.update(extra)
+    return entry
+
+
+def label(object_id, rect, text='', text_colour=WHITE, alignment=0):
+    return view(object_id, rect, cls='KULabel', font=FONT, fontSize=8.0, text=text,
+                textColor=colour(text_colour), textAlignment=alignment)
+
+
+def button(object_id, rect, title):
+    return view(object_id, rect, cls='KUButton', font=FONT, fontSize=8.0, stateTitles={'Normal': title},
+                stateTitleColors={'Normal': colour(WHITE)},
+                stateBackgroundImages={'Normal': 'ScorePlatformButton.png'})
+
+
+
+def image(object_id, rect, name=None):
+    entry = view(object_id, rect, cls='KUImageView')
+    if name:
+        entry['imageName'] = name
+    return entry
+
+
+def interface(root):
+    return {'view': root, 'animator': {}}
+
+
+def achievement_interface():
+    return interface(view('achievementView', (0, 0, 232, 56), background=(0.08, 0.08, 0.16, 0.9), subviews=[
+        image('iconImageView', (8, 8, 40, 40)),
+        label('titleLabel', (56, 10, 168, 12), text_colour=GOLD),
+        label('textLabel', (56, 28, 168, 20), text_colour=WHITE),
+    ]))
+
+
+def achievement_popup_interface():
+    return interface(view('achievementPopup', (0, 0, 480, 320), autoresizingMask=FLEXIBLE, subviews=[
+        view('achievementParentView', (124, 8, 232, 56), isUserInputEnabled=False),
+    ]))
+
+
+def score_platform_interface():
+    return interface(view('scorePlatform', (0, 0, 480, 320), background=(0, 0, 0, 1),
+                          autoresizingMask=FLEXIBLE, subviews=[
+        label('leaderboardNameLabel', (16, 12, 448, 12), text_colour=GOLD, alignment=1),
+        button('leaderboardButton', (16, 32, 144, 24), ''),
+        button('leaderboardMaskButton', (168, 32, 144, 24), 'Global'),
+        button('achievementsButton', (320, 32, 144, 24), 'Achievements'),
+        view('leaderboardTable', (16, 64, 448, 216), background=(0.05, 0.05, 0.1, 1.0), cls='KUTableView'),
+        image('moreScoresImageView', (232, 282, 16, 8), 'ScorePlatformMoreScores.png'),
+        button('backButton', (16, 292, 96, 20), 'Back'),
+    ]))
+
+
+def achievements_interface():
+    return interface(view('achievements', (0, 0, 480, 320), background=(0, 0, 0, 1),
+                          autoresizingMask=FLEXIBLE, subviews=[
+        label('achievementsLabel', (16, 12, 448, 12), 'Achievements', GOLD, 1),
+        view('achievementsTableView', (124, 32, 232, 256), background=(0.05, 0.05, 0.1, 1.0),
+             cls='KUTableView'),
+        button('backButton', (16, 292, 96, 20), 'Back'),
+    ]))
+
+
+def score_cell_interface():
+    return interface(view('scoreCell', (0, 0, 448, 36), subviews=[
+        view('backgroundView', (0, 0, 448, 36), background=(0, 0, 0, 0)),
+        view('selectedBackgroundView', (0, 0, 448, 36), background=(0.25, 0.3, 0.55, 1.0)),
+        label('rankLabel', (8, 4, 40, 12), text_colour=GOLD),
+        label('nameLabel', (56, 4, 240, 12)),
+        label('userNameLabel', (56, 20, 240, 12), text_colour=GREY),
+        label('scoreLabel', (304, 4, 136, 12), alignment=2),
+    ]))
+
+
+INTERFACES = {
+    'Achievement.kinterface': achievement_interface,
+    'AchievementPopup.kinterface': achievement_popup_interface,
+    'ScorePlatform.kinterface': score_platform_interface,
+    'Achievements.kinterface': achievements_interface,
+    'ScoreCell.kinterface': score_cell_interface,
+}
+
+# ---- Icons ----
+
+ICON_SIZE = 24
+
+
+def icon_colour(identifier):
+    """A steady colour per identifier (no hash randomisation: a sum of the bytes)."""
+    seed = sum((i + 1) * b for i, b in enumerate(identifier.encode()))
+    return (96 + seed * 37 % 160, 96 + seed * 59 % 160, 96 + seed * 83 % 160, 255)
+
+
+def emblem(fill):
+    """A round medal: a dark rim, the fill, a light spot up left."""
+    rim, spot, clear = (40, 32, 24, 255), (255, 255, 230, 255), (0, 0, 0, 0)
+    centre, rows = (ICON_SIZE - 1) / 2.0, []
+    for y in range(ICON_SIZE):
+        row = []
+        for x in range(ICON_SIZE):
+            d = ((x - centre) ** 2 + (y - centre) ** 2) ** 0.5
+            s = ((x - centre + 4) ** 2 + (y - centre + 4) ** 2) ** 0.5
+            row.append(clear if d > 11.5 else rim if d > 9.5 else spot if s < 2.5 else fill)
+        rows.append(row)
+    return rows
+
+
+def more_scores_arrow():
+    ink, clear = (255, 215, 90, 255), (0, 0, 0, 0)
+    return [[ink if abs(x - 7.5) <= 7.5 - 2 * y else clear for x in range(16)] for y in range(8)]
+
+
+def button_face():
+    """A flat blue face with a lighter top edge and a darker bottom edge."""
+    top, face, bottom = (90, 110, 180, 255), (42, 52, 92, 255), (20, 24, 48, 255)
+    return [[top if y == 0 else bottom if y == 15 else face for _ in range(16)] for y in range(16)]
+
+
+def icons():
+    images = {}
+    for identifier in ACHIEVEMENTS:
+        name = achievement_entry(identifier)['icon']
+        images[name] = emblem(icon_colour(identifier))
+    for identifier, entry in LEADERBOARDS.items():
+        images[entry['icon']] = emblem(icon_colour(identifier))
+    images['ScorePlatformMoreScores.png'] = more_scores_arrow()
+    images['ScorePlatformButton.png'] = button_face()
+    return images
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     output = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, '..', 'resources')
     os.makedirs(output, exist_ok=True)
     with open(os.path.join(output, 'ScorePlatform.plist'), 'wb') as handle:
         plistlib.dump(configuration(), handle, fmt=plistlib.FMT_XML, sort_keys=True)
+    for name, make in INTERFACES.items():
+        with open(os.path.join(output, name), 'wb') as handle:
+            plistlib.dump(make(), handle, fmt=plistlib.FMT_XML, sort_keys=True)
+    for name, rows in icons().items():
+        write_png(os.path.join(output, name), len(rows[0]), len(rows), rows)
 
 
 if __name__ == '__main__':

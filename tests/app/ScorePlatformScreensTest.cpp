@@ -1,0 +1,524 @@
+// The score-platform screens over the demo's configuration and the local service: the
+// achievement view and popup, the score and achievement cells, the leaderboard screen, the
+// achievements list and the service screen's flow on the main window. Drawn in the offscreen
+// context; frames go to KVX_FRAME_DIR when it is set.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+
+#include "app/AchievementCell.h"
+#include "app/AchievementPopupViewController.h"
+#include "app/AchievementView.h"
+#include "app/AchievementsViewController.h"
+#include "app/Score.h"
+#include "app/ScoreCell.h"
+#include "app/ScorePlatformViewController_Standard.h"
+#include "app/ScorePlatformViewController_iOSGameCenter.h"
+#include "app/platform/GameCenterDelegate.h"
+#include "foundation/KFPropertyList.h"
+#include "support/ScorePlatformTestSupport.h"
+#include "support/UIDrawingTestSupport.h"
+#include "support/ViewControllerTestSupport.h"
+#include "ui/KUButton.h"
+#include "ui/KUImageView.h"
+#include "ui/KUInputActions.h"
+#include "ui/KULabel.h"
+#include "ui/KUScreen.h"
+#include "ui/KUWindow.h"
+
+namespace {
+
+std::string labelText(KUView* root, const char* objectID) {
+    KULabel* label = dynamic_cast<KULabel*>(root->viewWithObjectID(objectID));
+    return label ? textOf(label->text()) : std::string("<no label>");
+}
+
+std::string buttonTitle(KUView* root, const char* objectID) {
+    KUButton* button = dynamic_cast<KUButton*>(root->viewWithObjectID(objectID));
+    KFString* title = button ? button->title(KUControlStateNormal) : nullptr;
+    return title && title->length() > 0 ? textOf(*title) : std::string();
+}
+
+void press(KUView* root, const char* objectID) {
+    KUButton* button = dynamic_cast<KUButton*>(root->viewWithObjectID(objectID));
+    ASSERT_NE(button, nullptr) << objectID;
+    button->sendActionsForControlEvents(KUControlEventPerformAction);
+}
+
+// The drawing tests' device set-up, reached from a fixture of another base.
+struct DrawingDevice : GLTest {
+    using GLTest::resetDevice;
+};
+
+// The demo's configuration on a fresh service platform, a 480 x 320 main window, the shipped
+// key table ("negative" Escape, "up" and "down" the arrows).
+class ScorePlatformScreensTest : public ScorePlatformTestBase {
+protected:
+    void SetUp() override {
+        ScorePlatformTestBase::SetUp();
+        ASSERT_TRUE(GLTestContext::ensure()) << GLTestContext::error();
+        // With a window and none of them focused, SDL drops pad events; the controller tests
+        // of this program run after these in the same process.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        DrawingDevice::resetDevice();
+        addSearchPathIfMissing(std::string(KVX_SOURCE_DIR) + "/resources");
+        loadActionKeyMappings();
+        makePlatform();
+        KFString path = KFEnvironment::sharedEnvironment()->pathForResource("ScorePlatform.plist");
+        KFDictionary* configuration = dictionaryWithPropertyListFile(path, false);
+        ASSERT_NE(configuration, nullptr);
+        ScorePlatform::loadConfiguration(configuration);
+        configuration->release();
+        settle();
+        window = new KUWindow(0, 0, GLTestContext::width, GLTestContext::height);
+        // Overlays take the size of the content they go into.
+        window->setContentSize(GLTestContext::width, GLTestContext::height);
+        screenNamed("mainScreen")->addSubview(window);
+        window->release();
+        root = window->rootViewController(true);
+        GameCenterDelegate::setServiceScreenMaker([this] { return leaderboardScreen; });
+    }
+
+    void TearDown() override {
+        GameCenterDelegate::setServiceScreenMaker(nullptr);
+        makeFirstResponder(nullptr);
+        removeAllScreens();
+        if (leaderboardScreen) {
+            leaderboardScreen->release();
+        }
+        KGTexture::unloadAllTextures();
+        KGTexture::removeUnusedTexturesFromCache();
+        ScorePlatformTestBase::TearDown();
+    }
+
+    Leaderboard* board() { return Leaderboard::leaderboardNamed("playtime"); }
+
+    // Scores 100, 200, ... with names "p1", "p2", ... (remote lists too).
+    void addScores(int count) {
+        for (int i = 1; i <= count; i++) {
+            Score* score = new Score();
+            score->setValue(u64(i) * 100);
+            score->setName(KFString::stringWithFormat("p%d", i));
+            score->setUserName(KFString::stringWithFormat("Player %d", i));
+            board()->addScore(score);
+            score->release();
+        }
+        settle();
+    }
+
+    // The application's leaderboard screen, presented over the root view controller.
+    ScorePlatformViewController_Standard* showLeaderboardScreen() {
+        leaderboardScreen = new ScorePlatformViewController_Standard();
+        root->presentViewController(leaderboardScreen, false);
+        step(0.1f);
+        return leaderboardScreen;
+    }
+
+    void step(float seconds) {
+        for (float done = 0; done < seconds - 1e-4f; done += 0.05f) {
+            root->update(0.05f);
+            window->update(0.05f);
+        }
+        window->updateIfNeeded(true);
+    }
+
+    void drawFrame(const char* name) {
+        setClearColor(0, 0, 0, 0);
+        clearBuffers(1 | 2 | 4);
+        KUScreen* screen = screenNamed("mainScreen");
+        screen->updateIfNeeded(true);
+        screen->draw();
+        writeFrame(name);
+    }
+
+    KUWindow* window = nullptr;
+    KUViewController* root = nullptr;
+    ScorePlatformViewController_Standard* leaderboardScreen = nullptr;
+};
+
+// MARK: AchievementView and the popup
+
+TEST_F(ScorePlatformScreensTest, AchievementViewDimsLockedAndHidesTheirIcon) {
+    Achievement::achievementNamed("chapter1.stick")->setUnlocked(true);
+    struct Case {
+        const char* identifier;
+        float alpha;
+        bool icon;
+        const char* title;
+    } cases[] = {
+        {"chapter1.stick", 1.0f, true, "A Trusty Stick"},
+        {"1craft", 0.5f, false, "First Craft"},
+        // The empty title shows the name.
+        {"chapter1.complete", 0.5f, false, "Chapter 1"},
+        {nullptr, 0.5f, false, ""},
+    };
+    AchievementView* view = new AchievementView();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.identifier ? c.identifier : "null");
+        view->setAchievement(c.identifier ? Achievement::achievementNamed(c.identifier) : nullptr);
+        EXPECT_FLOAT_EQ(view->alpha(), c.alpha);
+        KUImageView* icon = dynamic_cast<KUImageView*>(view->viewWithObjectID("iconImageView"));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->image() != nullptr, c.icon);
+        EXPECT_EQ(labelText(view, "titleLabel"), c.title);
+    }
+    view->release();
+}
+
+TEST_F(ScorePlatformScreensTest, PopupDismissesItselfThreeSecondsAfterItAppeared) {
+    Achievement* stick = Achievement::achievementNamed("chapter1.stick");
+    stick->setUnlocked(true);
+    AchievementPopupViewController* popup = new AchievementPopupViewController(stick);
+    EXPECT_LT(popup->elapsedTime(), 0.0f);
+    root->presentViewController(popup, true);
+    step(0.05f);
+    EXPECT_EQ(popup->achievementView()->superview(),
+              popup->view()->viewWithObjectID("achievementParentView"));
+    drawFrame("AchievementPopup");
+    step(2.85f);
+    EXPECT_EQ(popup->parentViewController(), root) << "still shown before 3.0 s";
+    step(0.2f);
+    step(1.0f);
+    EXPECT_EQ(popup->parentViewController(), nullptr);
+    EXPECT_EQ(root->childViewControllers()->count(), 0u);
+    EXPECT_LT(popup->elapsedTime(), 0.0f);
+    popup->release();
+}
+
+// MARK: Cells
+
+TEST_F(ScorePlatformScreensTest, ScoreCellShowsPlaceNameAndValue) {
+    KUTableView* table = new KUTableView();
+    ScoreCell* cell = new ScoreCell("cell", table);
+    Score* score = new Score();
+    score->setValue(124);
+    score->setName("p1");
+    score->setUserName("Player One");
+    struct Case {
+        Score* score;
+        u32 place;
+        const char* rank;
+        const char* name;
+        const char* value;
+    } cases[] = {
+        {score, 3, "3.", "p1", "124"},
+        {score, 0, "", "p1", "124"},
+        {nullptr, 12, "12.", "", ""},
+    };
+    for (const Case& c : cases) {
+        cell->setScore(c.score);
+        cell->setPlace(c.place);
+        cell->layoutSubviews();
+        EXPECT_EQ(labelText(cell, "rankLabel"), c.rank);
+        EXPECT_EQ(labelText(cell, "nameLabel"), c.name);
+        EXPECT_EQ(labelText(cell, "scoreLabel"), c.value);
+    }
+    cell->setScore(score);
+    cell->layoutSubviews();
+    EXPECT_EQ(labelText(cell, "userNameLabel"), "Player One");
+    score->release();
+    table->release();
+}
+
+TEST_F(ScorePlatformScreensTest, AchievementCellIsTransparentAndSizedByItsView) {
+    KUTableView* table = new KUTableView();
+    AchievementCell* cell = new AchievementCell("cell", table);
+    EXPECT_EQ(cell->size().width, cell->achievementView()->size().width);
+    EXPECT_EQ(cell->size().height, cell->achievementView()->size().height);
+    EXPECT_EQ(cell->backgroundColor().a, 0.0f);
+    cell->setAchievement(Achievement::achievementNamed("1craft"));
+    EXPECT_EQ(cell->achievementView()->achievement(), Achievement::achievementNamed("1craft"));
+    table->release();
+}
+
+// MARK: The leaderboard screen
+
+TEST_F(ScorePlatformScreensTest, LeaderboardScreenListsTheRemoteScoresWithPlaces) {
+    addScores(3);
+    board()->setPlaceOffset(10, Leaderboard::ScopeGlobal);
+    ScorePlatformViewController_Standard* screen = showLeaderboardScreen();
+    KUView* view = screen->view();
+    EXPECT_EQ(screen->leaderboard(), board());
+    EXPECT_EQ(labelText(view, "leaderboardNameLabel"), "Fastest Finish");
+    EXPECT_EQ(buttonTitle(view, "leaderboardButton"), "Fastest Finish");
+    EXPECT_EQ(buttonTitle(view, "leaderboardMaskButton"), "Global");
+    KUTableView* table = dynamic_cast<KUTableView*>(view->viewWithObjectID("leaderboardTable"));
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->numberOfRows(), 3);
+    EXPECT_EQ(table->heightOfRow(0), 36.0f);
+    EXPECT_EQ(table->pageSize().height, 32.0f);
+    ScoreCell* top = dynamic_cast<ScoreCell*>(table->cellAtCoordinate(KUMakeTableCoordinate(0, 0), true));
+    ASSERT_NE(top, nullptr);
+    top->layoutSubviews();
+    EXPECT_EQ(labelText(top, "rankLabel"), "11.");
+    EXPECT_EQ(labelText(top, "nameLabel"), "p3");
+    EXPECT_EQ(labelText(top, "scoreLabel"), "300");
+    EXPECT_EQ(table->selectedCoordinateAtIndex(0), KUMakeTableCoordinate(0, 0));
+    drawFrame("ScorePlatformLeaderboard");
+    // The screen's opaque black, the list's own colour, the selected first row's.
+    EXPECT_TRUE(pixelNear(8, 8, {0, 0, 0, 255}, 0));
+    EXPECT_TRUE(pixelNear(200, 200, {13, 13, 26, 255}, 2));
+    EXPECT_TRUE(pixelNear(200, 96, {64, 77, 140, 255}, 2));
+}
+
+TEST_F(ScorePlatformScreensTest, ScopeButtonThreeTimesReturnsToGlobal) {
+    ScorePlatformViewController_Standard* screen = showLeaderboardScreen();
+    const char* expected[] = {"Friends", "User", "Global"};
+    for (u32 i = 0; i < 3; i++) {
+        press(screen->view(), "leaderboardMaskButton");
+        EXPECT_EQ(screen->scope(), (i + 1) % 3);
+        EXPECT_EQ(buttonTitle(screen->view(), "leaderboardMaskButton"), expected[i]);
+    }
+}
+
+TEST_F(ScorePlatformScreensTest, NoLeaderboardShowsAnEmptyTableAndEmptyTitles) {
+    Leaderboard::removeAllLeaderboards();
+    ScorePlatformViewController_Standard* screen = showLeaderboardScreen();
+    EXPECT_EQ(screen->leaderboard(), nullptr);
+    EXPECT_EQ(screen->scores().count(), 0u);
+    EXPECT_EQ(labelText(screen->view(), "leaderboardNameLabel"), "");
+    EXPECT_EQ(buttonTitle(screen->view(), "leaderboardButton"), "");
+    KUTableView* table = dynamic_cast<KUTableView*>(screen->view()->viewWithObjectID("leaderboardTable"));
+    EXPECT_EQ(table->numberOfRows(), 0);
+}
+
+TEST_F(ScorePlatformScreensTest, ArrowKeysScrollByARowWithinTheListAndSidewaysIsSwallowed) {
+    addScores(12);
+    ScorePlatformViewController_Standard* screen = showLeaderboardScreen();
+    KUTableView* table = dynamic_cast<KUTableView*>(screen->view()->viewWithObjectID("leaderboardTable"));
+    KUView* more = screen->view()->viewWithObjectID("moreScoresImageView");
+    float end = 12 * 36.0f - table->size().height;
+    EXPECT_FALSE(more->isHidden()) << "more scores below";
+    screen->keyUp(KUKeyUpArrow, 0);
+    screen->keyDown(KUKeyUpArrow, 0);
+    step(2.0f);
+    EXPECT_EQ(table->contentOffset().y, 0.0f) << "not past the top";
+    for (int i = 0; i < 12; i++) {
+        screen->keyDown(KUKeyDownArrow, 0);
+        step(2.0f);
+        EXPECT_FLOAT_EQ(table->contentOffset().y, std::min(end, 36.0f * float(i + 1)));
+    }
+    EXPECT_TRUE(more->isHidden()) << "the end reached";
+    // A controller's arrow is the same key without its controller number.
+    screen->keyDown(KUKeyUpArrow | 0x03000000, 0);
+    step(2.0f);
+    EXPECT_FLOAT_EQ(table->contentOffset().y, end - 36.0f);
+    RecordingResponder above;
+    root->setParent(&above);
+    screen->keyDown(KUKeyLeftArrow, 0);
+    screen->keyUp(KUKeyRightArrow, 0);
+    screen->keyDown(KUKeySpace, 0);
+    root->setParent(window);
+    ASSERT_EQ(above.downs.size(), 1u) << "only the other key goes on";
+    EXPECT_EQ(above.downs[0].code, u32(KUKeySpace));
+    EXPECT_TRUE(above.ups.empty());
+}
+
+TEST_F(ScorePlatformScreensTest, ListensWhileShownAndReloadsOnLoads) {
+    ScorePlatformViewController_Standard* screen = showLeaderboardScreen();
+    EXPECT_EQ(ScorePlatform::sharedPlatform()->listenerCount(), 1u);
+    KUTableView* table = dynamic_cast<KUTableView*>(screen->view()->viewWithObjectID("leaderboardTable"));
+    EXPECT_EQ(table->numberOfRows(), 0);
+    addScores(2);
+    step(0.1f);
+    EXPECT_EQ(table->numberOfRows(), 2) << "the upload's end reloads the list";
+    root->dismissViewController(screen, false);
+    step(0.1f);
+    EXPECT_EQ(ScorePlatform::sharedPlatform()->listenerCount(), 0u);
+}
+
+TEST_F(ScorePlatformScreensTest, TappedScoreShowsTheGamercardAndGivesKeysBack) {
+    addScores(2);
+    std::vector<bool> turns;
+    ScorePlatform::setKeyInputSwitch([&](bool enabled) { turns.push_back(enabled); });
+    ScorePlatformViewController_Standard* screen = showLeaderboardScreen();
+    KUTableView* table = dynamic_cast<KUTableView*>(screen->view()->viewWithObjectID("leaderboardTable"));
+    KUTableCell* cell = table->cellAtCoordinate(KUMakeTableCoordinate(0, 0), true);
+    cell->activate();
+    EXPECT_EQ(turns, (std::vector<bool>{false, true}));
+    settle();
+    EXPECT_TRUE(ScorePlatform::isKeyInputEnabled());
+}
+
+TEST_F(ScorePlatformScreensTest, BackButtonAndNegativeKeyLeaveThePresenter) {
+    for (int way = 0; way < 2; way++) {
+        ScorePlatformViewController_Standard* screen = showLeaderboardScreen();
+        EXPECT_TRUE(screen->isShown());
+        if (way == 0) {
+            press(screen->view(), "backButton");
+        } else {
+            screen->keyDown(KUKeyEscape, 0);
+        }
+        step(1.0f);
+        EXPECT_FALSE(screen->isShown()) << way;
+        EXPECT_EQ(root->childViewControllers()->count(), 0u);
+        leaderboardScreen->release();
+        leaderboardScreen = nullptr;
+    }
+}
+
+TEST_F(ScorePlatformScreensTest, DamagedInterfaceFilesGiveEmptyScreensWithoutCrashing) {
+    addScores(2);
+    TemporaryFolder broken;
+    for (const char* name : {"ScorePlatform.kinterface", "ScoreCell.kinterface", "Achievements.kinterface",
+                             "Achievement.kinterface"}) {
+        broken.write(name, "<plist><dict><key>view</key><array>");
+    }
+    KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+    KFArray saved;
+    saved.addObjectsFromArray(environment->searchPaths(), false);
+    environment->removeAllSearchPaths();
+    environment->addSearchPath(KFString(broken.path().c_str()));
+    for (u32 i = 0; i < saved.count(); i++) {
+        environment->addSearchPath(*static_cast<KFString*>(saved.objectAtIndex(i)));
+    }
+    ScorePlatformViewController_Standard* screen = showLeaderboardScreen();
+    EXPECT_EQ(screen->view()->backgroundColor().a, 1.0f) << "the plain black view";
+    EXPECT_EQ(screen->view()->backgroundColor().r, 0.0f);
+    EXPECT_EQ(screen->scores().count(), 2u);
+    screen->nextScope();
+    screen->keyDown(KUKeyDownArrow, 0);
+    screen->showAchievements();
+    step(0.5f);
+    KUTableView table;
+    ScoreCell* cell = new ScoreCell("cell", &table);
+    cell->setPlace(1);
+    cell->layoutSubviews();
+    AchievementView* view = new AchievementView();
+    view->setAchievement(Achievement::achievementNamed("1craft"));
+    view->release();
+    root->dismissAllViewControllers(false);
+    environment->removeAllSearchPaths();
+    for (u32 i = 0; i < saved.count(); i++) {
+        environment->addSearchPath(*static_cast<KFString*>(saved.objectAtIndex(i)));
+    }
+}
+
+// MARK: The achievements list
+
+TEST_F(ScorePlatformScreensTest, HiddenLockedAchievementsAreNotListedUntilUnlocked) {
+    ScorePlatformViewController_Standard* screen = showLeaderboardScreen();
+    press(screen->view(), "achievementsButton");
+    step(0.1f);
+    AchievementsViewController* list =
+        dynamic_cast<AchievementsViewController*>(screen->topChildViewController());
+    ASSERT_NE(list, nullptr);
+    // Every achievement unlocked or not hidden, in the registry's key order.
+    auto expected = [] {
+        std::vector<std::string> names;
+        KFArray identifiers = Achievement::allAchievementIdentifiers();
+        for (u32 i = 0; i < identifiers.count(); i++) {
+            Achievement* achievement =
+                Achievement::achievementNamed(*static_cast<KFString*>(identifiers.objectAtIndex(i)));
+            if (achievement->isUnlocked() || !achievement->isHidden()) {
+                names.push_back(textOf(achievement->identifier()));
+            }
+        }
+        return names;
+    };
+    auto listed = [&] {
+        std::vector<std::string> names;
+        for (u32 i = 0; i < list->shownAchievements().count(); i++) {
+            names.push_back(
+                textOf(static_cast<Achievement*>(list->shownAchievements().objectAtIndex(i))->identifier()));
+        }
+        return names;
+    };
+    // The four hidden ones missing.
+    EXPECT_EQ(listed().size(), 5u);
+    EXPECT_EQ(listed(), expected());
+    KUTableView* table = dynamic_cast<KUTableView*>(list->view()->viewWithObjectID("achievementsTableView"));
+    EXPECT_EQ(table->numberOfRows(), 5);
+    EXPECT_EQ(table->heightOfRow(0), 64.0f);
+    Achievement::achievementNamed("chapter1.stick")->setUnlocked(true);
+    Achievement::achievementNamed("game.complete")->setUnlocked(true);
+    drawFrame("Achievements-before-reload");
+    list->reloadAchievements();
+    EXPECT_EQ(listed().size(), 6u);
+    EXPECT_EQ(listed(), expected());
+    EXPECT_NE(std::find(listed().begin(), listed().end(), "game.complete"), listed().end());
+    step(0.1f);
+    drawFrame("Achievements");
+    list->keyDown(KUKeyEscape, 0);
+    step(1.0f);
+    EXPECT_EQ(screen->topChildViewController(), nullptr);
+    EXPECT_TRUE(screen->isShown()) << "the leaderboard screen stays";
+}
+
+// MARK: The service screen
+
+TEST_F(ScorePlatformScreensTest, ServiceScreenOpensTheLeaderboardScreenOnTopAndBackClosesBoth) {
+    leaderboardScreen = new ScorePlatformViewController_Standard();
+    std::vector<std::string> log;
+    LoggingController* options = new LoggingController("options", &log, 480, 320);
+    root->presentViewController(options, false);
+    step(0.1f);
+    makeFirstResponder(options);
+    ScorePlatformViewController_iOSGameCenter* service =
+        ScorePlatformViewController_iOSGameCenter::sharedController();
+    options->presentViewController(service, true);
+    step(0.5f);
+    EXPECT_EQ(service->parentViewController(), options);
+    EXPECT_EQ(leaderboardScreen->parentViewController(), root);
+    EXPECT_EQ(root->topChildViewController(), leaderboardScreen) << "above every engine screen";
+    EXPECT_TRUE(leaderboardScreen->containsFirstResponder()) << "it takes the keys";
+    EXPECT_EQ(GameCenterDelegate::sharedGameCenterDelegate()->serviceScreen(), leaderboardScreen);
+    drawFrame("ScorePlatformService");
+    handleKeyDown(KUKeyEscape, 0, 0);
+    handleKeyUp(KUKeyEscape, 0);
+    step(1.0f);
+    EXPECT_EQ(leaderboardScreen->parentViewController(), nullptr);
+    EXPECT_EQ(service->parentViewController(), nullptr);
+    EXPECT_EQ(options->childViewControllers()->count(), 0u);
+    EXPECT_EQ(root->topChildViewController(), options) << "back where it was opened";
+    EXPECT_EQ(GameCenterDelegate::sharedGameCenterDelegate()->serviceScreen(), nullptr);
+    root->dismissViewController(options, false);
+    options->release();
+}
+
+TEST_F(ScorePlatformScreensTest, ClosingTheServiceScreenTakesTheLeaderboardScreenAway) {
+    leaderboardScreen = new ScorePlatformViewController_Standard();
+    LoggingController* options = new LoggingController("options", nullptr, 480, 320);
+    root->presentViewController(options, false);
+    ScorePlatformViewController_iOSGameCenter* service =
+        ScorePlatformViewController_iOSGameCenter::sharedController();
+    options->presentViewController(service, false);
+    step(0.1f);
+    ASSERT_EQ(leaderboardScreen->parentViewController(), root);
+    options->dismissViewController(service, false);
+    step(1.0f);
+    EXPECT_EQ(leaderboardScreen->parentViewController(), nullptr);
+    EXPECT_EQ(root->topChildViewController(), options);
+    EXPECT_EQ(GameCenterDelegate::sharedGameCenterDelegate()->serviceScreen(), nullptr);
+    root->dismissViewController(options, false);
+    options->release();
+}
+
+TEST_F(ScorePlatformScreensTest, ServiceScreenWithoutAMainWindowLogsAndPresentsNothing) {
+    leaderboardScreen = new ScorePlatformViewController_Standard();
+    removeAllScreens();
+    LoggingController* options = new LoggingController("options", nullptr, 480, 320);
+    options->view();
+    ScorePlatformViewController_iOSGameCenter* service =
+        ScorePlatformViewController_iOSGameCenter::sharedController();
+    options->setPresentationView(options->view());
+    options->presentViewController(service, false);
+    EXPECT_EQ(leaderboardScreen->parentViewController(), nullptr);
+    ASSERT_FALSE(log().empty());
+    EXPECT_EQ(log().back(), "GetSDLViewController error");
+    options->dismissViewController(service, false);
+    options->release();
+}
+
+TEST_F(ScorePlatformScreensTest, ServiceScreenIsSharedAndOpaqueBlack) {
+    ScorePlatformViewController_iOSGameCenter* service =
+        ScorePlatformViewController_iOSGameCenter::sharedController();
+    EXPECT_EQ(service, ScorePlatformViewController_iOSGameCenter::sharedController());
+    KFColor colour = service->view()->backgroundColor();
+    EXPECT_EQ(colour.r, 0.0f);
+    EXPECT_EQ(colour.a, 1.0f);
+}
+
+} // namespace
