@@ -117,8 +117,8 @@ protected:
     }
 
     void step(float seconds) {
+        // The window updates its root view controller.
         for (float done = 0; done < seconds - 1e-4f; done += 0.05f) {
-            root->update(0.05f);
             window->update(0.05f);
         }
         window->updateIfNeeded(true);

@@ -215,6 +215,9 @@ private:
 
     // Started once and never quit, like the GL context.
     static void startJoysticks() {
+        // A test program that has made a GL window, none of them focused, would otherwise
+        // lose every pad event.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         static bool started = SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) == 0;
         ASSERT_TRUE(started) << SDL_GetError();
     }
