@@ -55,8 +55,7 @@ KUImageView* makeIndicator(const char* name, float left, float top, float right,
 }
 
 // One axis of a bar: where it starts and how long it is, kept inside [start, start + extent].
-void fitBar(float start, float extent, float content, float offset, float thickness, float* barStart,
-            float* length) {
+void fitBar(float start, float extent, float content, float offset, float thickness, float* barStart, float* length) {
     float scale = extent / content;
     *length = extent * scale;
     *barStart = start + std::round(offset) * scale;
@@ -422,8 +421,8 @@ void KUScrollView::pinch(const KUTouch* touch) {
     KFArray both = held.allObjects();
     const KUTouch* other = nullptr;
     for (u32 i = 0; i < both.count(); i++) {
-        const KUTouch* candidate = static_cast<const KUTouch*>(
-            static_cast<KFPointer*>(both.objectAtIndex(i))->pointerValue());
+        const KUTouch* candidate =
+            static_cast<const KUTouch*>(static_cast<KFPointer*>(both.objectAtIndex(i))->pointerValue());
         if (candidate != touch) {
             other = candidate;
         }
@@ -613,8 +612,7 @@ void KUScrollView::update(float elapsed) {
 
 // A press held for a second without a decision goes to the content while the finger is down.
 void KUScrollView::serveLongPress() {
-    if (mForwardedTouch || mTouchDownTime == 0.0 || now() - mTouchDownTime < kLongPressTime ||
-        touches().count() == 0) {
+    if (mForwardedTouch || mTouchDownTime == 0.0 || now() - mTouchDownTime < kLongPressTime || touches().count() == 0) {
         return;
     }
     mTouchDownTime = 0.0;

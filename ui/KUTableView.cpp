@@ -184,6 +184,25 @@ float KUTableView::originOfColumn(s32 column) const {
     return record ? record->origin : 0.0f;
 }
 
+KFPoint KUTableView::navigationPoint() const {
+    if (numberOfSelectedCoordinates() == 0) {
+        return center();
+    }
+    KUTableCoordinate selected = selectedCoordinateAtIndex(0);
+    KUTableViewRow* row = recordAt<KUTableViewRow>(*mRows, selected.row);
+    KUTableViewColumn* column = recordAt<KUTableViewColumn>(*mColumns, selected.column);
+    if (!row || !column) {
+        return center();
+    }
+    KFPoint point = KFMakePoint(column->origin + 0.5f * column->width, row->origin + 0.5f * row->height);
+    if (superview()) {
+        return convertPointToView(point, superview());
+    }
+    KFRect frame = KUView::frame();
+    KFPoint offset = contentOffset();
+    return KFMakePoint(frame.origin.x + point.x - offset.x, frame.origin.y + point.y - offset.y);
+}
+
 KUTableCoordinate KUTableView::coordinateAtPoint(float x, float y) const {
     return KUMakeTableCoordinate(indexHolding<KUTableViewRow>(*mRows, mVisibleRows, y),
                                  indexHolding<KUTableViewColumn>(*mColumns, mVisibleColumns, x));
@@ -200,8 +219,8 @@ KUTableCell* KUTableView::cellAtCoordinate(KUTableCoordinate coordinate, bool cr
             return cell;
         }
     }
-    if (!create || !mDataSource || coordinate.row < 0 || coordinate.column < 0 ||
-        coordinate.row >= mNumberOfRows || coordinate.column >= mNumberOfColumns) {
+    if (!create || !mDataSource || coordinate.row < 0 || coordinate.column < 0 || coordinate.row >= mNumberOfRows ||
+        coordinate.column >= mNumberOfColumns) {
         return nullptr;
     }
     KUTableCell* cell = mDataSource->cellForCoordinate(this, coordinate);

@@ -76,6 +76,9 @@ public:
     void keyUp(u32 keyCode, u32 modifierFlags) override;
     // Entering from below selects the last row, from above the first; likewise for columns.
     void didReceiveFocus(u32 direction) override;
+    // The centre of the first selected cell in the superview, so that focus moving away from
+    // the table starts from the highlighted entry; the table's centre without a selection.
+    KFPoint navigationPoint() const override;
     void layoutSubviews() override;
     void contentOffsetDidChange() override;
     void scrollingDidEnd() override;
