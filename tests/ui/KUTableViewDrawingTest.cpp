@@ -3,6 +3,7 @@
 // while it moves and is gone once it has faded.
 #include "ui/KUTableView.h"
 
+#include "foundation/KFEnvironment.h"
 #include "render/KCDrawingFunctions.h"
 #include "support/UIDrawingTestSupport.h"
 #include "ui/KUImageView.h"
@@ -72,6 +73,42 @@ TEST_F(KUTableViewDrawingTest, TheSelectedRowAndTheIndicatorShowAndTheIndicatorF
     EXPECT_TRUE(rectIs(190, 0, 10, 10, kWhite));
     EXPECT_TRUE(rectIs(194, 40, 6, 60, kWhite));
     screen->release();
+}
+
+// A game that ships "KUTableCellSelectedBackgroundImage.png" shows its selected rows with that
+// image instead of the blue fill; the lookup is made again for this test and after it.
+TEST_F(KUTableViewDrawingTest, ASelectedBackgroundImageReplacesTheFill) {
+    KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+    KFArray saved;
+    saved.addObjectsFromArray(environment->searchPaths(), false);
+    environment->addSearchPath(KFString(uiImagePath("selected-background").c_str()));
+    KUTableCell::forgetSelectedBackgroundLookup();
+    KUView* screen = new KUView(0, 0, GLTestContext::width, GLTestContext::height);
+    RowSource source;
+    KUTableView* table = new KUTableView();
+    table->setAnchor(0, 0);
+    table->setSize(200, 100);
+    table->setDataSource(&source);
+    screen->addSubview(table);
+    table->release();
+    table->layoutIfNeeded();
+    table->selectCoordinate(KUMakeTableCoordinate(2, 0), KUTableSelectionReplace);
+    KUTableCell* cell = table->cellAtCoordinate(KUMakeTableCoordinate(2, 0), false);
+    ASSERT_NE(dynamic_cast<KUImageView*>(cell->selectedBackgroundView()), nullptr);
+
+    clearFrame();
+    screen->updateIfNeeded(true);
+    screen->draw();
+    writeFrame("table-selected-image");
+    EXPECT_TRUE(rectIs(0, 40, 200, 20, Rgba{255, 128, 0, 255}));
+    EXPECT_TRUE(rectIs(0, 20, 200, 20, kWhite));
+    screen->release();
+
+    environment->removeAllSearchPaths();
+    for (u32 i = 0; i < saved.count(); i++) {
+        environment->addSearchPath(*static_cast<KFString*>(saved.objectAtIndex(i)));
+    }
+    KUTableCell::forgetSelectedBackgroundLookup();
 }
 
 } // namespace
