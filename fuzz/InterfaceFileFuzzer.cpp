@@ -15,6 +15,7 @@
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"
 #include "ui/KUMatrixView.h"
+#include "ui/KUOutlineView.h"
 #include "ui/KUParticleView.h"
 #include "ui/KUProgressBar.h"
 #include "ui/KURotaryView.h"
@@ -59,6 +60,7 @@ void registerClasses() {
         registerViewClass("KURotaryView", viewClassCreator<KURotaryView>);
         registerViewClass("KUButton", viewClassCreator<KUButton>);
         registerViewClass("KUMatrixView", viewClassCreator<KUMatrixView>);
+        registerViewClass("KUOutlineView", viewClassCreator<KUOutlineView>);
         registerViewClass("KUScrollView", viewClassCreator<KUScrollView>);
         registerViewClass("KUTableCell", viewClassCreator<KUTableCell>);
         registerViewClass("KUTableView", viewClassCreator<KUTableView>);
