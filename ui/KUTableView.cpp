@@ -3,11 +3,25 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/KFClipboard.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFMessageDispatcher.h"
+#include "foundation/KFNumber.h"
 #include "ui/KUInputActions.h"
+#include "ui/KUTouch.h"
+
+const char* const KUTableViewCellCoordinatesType = "com.kolvex.tableViewCellCoordinates";
 
 namespace {
+
+// Where the drop marker's point rests while no drag is over the table.
+const float kHiddenMarker = 2147483648.0f;
+const float kDropMarkerThickness = 2.0f;
+
+void setOwnedValue(KFDictionary& dictionary, KFObject* value, const char* key) {
+    dictionary.setObjectForKey(value, KFString(key));
+    value->release();
+}
 
 const s32 kNotFound = 0x7fffffff;
 
@@ -106,6 +120,10 @@ void KUTableView::initializeTableView() {
     mDataSource = nullptr;
     mNeedsReload = true;
     mDelegate = nullptr;
+    mEditingDelegate = nullptr;
+    mDropMarkerShown = false;
+    mDropMarkerPoint = KFMakePoint(kHiddenMarker, kHiddenMarker);
+    mDropMarkerView = nullptr;
     mSelection = new KFArray();
     mSelectionEnabled = true;
     mAllowsMultipleSelection = false;
@@ -121,6 +139,9 @@ KUTableView::~KUTableView() {
     mSelection->release();
     // The cells leave the tree before their sets let them go.
     removeAllSubviews();
+    if (mDropMarkerView) {
+        mDropMarkerView->release();
+    }
     mVisibleCells->release();
     mReusableCells->release();
 }
@@ -750,4 +771,114 @@ void KUTableView::didReceiveFocus(u32 direction) {
         at.column = 0;
     }
     selectCoordinate(at, KUTableSelectionReplace);
+}
+
+// Dragging cells.
+
+void KUTableView::touchDidPassDragThreshold(KUTouch* touch) {
+    if (!touch || !touch->isDraggingEnabled() || firstResponder() != this || touch->view() != this) {
+        KUScrollView::touchDidPassDragThreshold(touch);
+        return;
+    }
+    KUTableCoordinate coordinate;
+    if (numberOfSelectedCoordinates() > 0) {
+        coordinate = selectedCoordinateAtIndex(0);
+    } else {
+        KFPoint point = touch->locationInView(this);
+        coordinate = coordinateAtPoint(point.x, point.y);
+    }
+    KUTableCell* cell = cellAtCoordinate(coordinate, true);
+    if (!cell) {
+        return;
+    }
+    KFDictionary* payload = new KFDictionary();
+    payload->setObjectForKey(this, KFString("tableView"));
+    setOwnedValue(*payload, new KFNumber(int(coordinate.row)), "row");
+    setOwnedValue(*payload, new KFNumber(int(coordinate.column)), "column");
+    KFClipboard* clipboard = new KFClipboard();
+    clipboard->setObjectForType(payload, KUTableViewCellCoordinatesType);
+    payload->release();
+    touch->beginDragging(clipboard, cell, nullptr);
+    clipboard->release();
+}
+
+void KUTableView::draggingEntered(KUTouch* touch) {
+    showDropMarker(touch);
+}
+
+void KUTableView::draggingUpdated(KUTouch* touch) {
+    showDropMarker(touch);
+}
+
+void KUTableView::draggingExited(KUTouch*) {
+    hideDropMarker();
+}
+
+void KUTableView::showDropMarker(KUTouch* touch) {
+    if (!touch) {
+        return;
+    }
+    mDropMarkerShown = true;
+    mDropMarkerPoint = touch->locationInView(this);
+    drawDropMarker(mDropMarkerPoint);
+    setNeedsDisplay();
+}
+
+void KUTableView::hideDropMarker() {
+    mDropMarkerShown = false;
+    mDropMarkerPoint = KFMakePoint(kHiddenMarker, kHiddenMarker);
+    if (mDropMarkerView) {
+        mDropMarkerView->removeFromSuperview();
+    }
+    setNeedsDisplay();
+}
+
+void KUTableView::drawDropMarker(KFPoint point) {
+    if (mColumns->count() != 1 || mRows->count() == 0) {
+        return;
+    }
+    s32 row = coordinateAtPoint(point.x, point.y).row;
+    float y = recordAt<KUTableViewRow>(*mRows, row) ? originOfRow(row)
+                                                     : originOfRow(s32(mRows->count()) - 1) +
+                                                           heightOfRow(s32(mRows->count()) - 1);
+    if (!mDropMarkerView) {
+        mDropMarkerView = new KUView();
+        mDropMarkerView->setBackgroundColor(0.0f, 0.0f, 0.0f, 1.0f);
+        mDropMarkerView->setUserInputEnabled(false);
+        mDropMarkerView->setAnchor(0.0f, 0.0f);
+    }
+    mDropMarkerView->setSize(size().width, kDropMarkerThickness);
+    mDropMarkerView->setOrigin(0.0f, y - kDropMarkerThickness / 2.0f);
+    if (mDropMarkerView->superview() != this) {
+        addSubview(mDropMarkerView);
+    } else {
+        mDropMarkerView->bringToFront();
+    }
+}
+
+void KUTableView::performDrop(KUTouch* touch) {
+    hideDropMarker();
+    KFClipboard* clipboard = touch ? dynamic_cast<KFClipboard*>(touch->draggedObject()) : nullptr;
+    if (!mEditingDelegate || !clipboard) {
+        return;
+    }
+    KFDictionary* payload = dynamic_cast<KFDictionary*>(clipboard->objectForType(KUTableViewCellCoordinatesType));
+    if (!payload || payload->objectForKey("tableView") != this) {
+        return;
+    }
+    KFObject* row = payload->objectForKey("row");
+    KFObject* column = payload->objectForKey("column");
+    if (!row || !column) {
+        return;
+    }
+    KUTableCoordinate from = KUMakeTableCoordinate(s32(row->longLongValue()), s32(column->longLongValue()));
+    KFPoint point = touch->locationInView(this);
+    KUTableCoordinate to = coordinateAtPoint(point.x, point.y);
+    KUTableCell* cell = from != to ? cellAtCoordinate(from, true) : nullptr;
+    if (!cell) {
+        return;
+    }
+    mEditingDelegate->tableViewMoveCell(this, cell, from, to);
+    reloadData(false);
+    touch->endDragging(true);
 }

@@ -3,10 +3,16 @@
 // while it moves and is gone once it has faded.
 #include "ui/KUTableView.h"
 
+#include <utility>
+#include <vector>
+
+#include "foundation/KFClipboard.h"
 #include "foundation/KFEnvironment.h"
 #include "render/KCDrawingFunctions.h"
 #include "support/UIDrawingTestSupport.h"
 #include "ui/KUImageView.h"
+#include "ui/KUTouch.h"
+#include "ui/KUWindow.h"
 
 namespace {
 
@@ -109,6 +115,65 @@ TEST_F(KUTableViewDrawingTest, ASelectedBackgroundImageReplacesTheFill) {
         environment->addSearchPath(*static_cast<KFString*>(saved.objectAtIndex(i)));
     }
     KUTableCell::forgetSelectedBackgroundLookup();
+}
+
+class MoveRecorder : public KUTableViewEditingDelegate {
+public:
+    std::vector<std::pair<s32, s32>> moves;
+    void tableViewMoveCell(KUTableView*, KUTableCell*, KUTableCoordinate from, KUTableCoordinate to) override {
+        moves.push_back({from.row, to.row});
+    }
+};
+
+// A selected row dragged over the table shows a line at the top of the row under the finger;
+// the drop asks the editing delegate to move the row there and the drag ends accepted.
+TEST_F(KUTableViewDrawingTest, ADraggedRowShowsTheMarkerLineAndItsDropAsksTheEditingDelegate) {
+    KUWindow* window = new KUWindow(0, 0, GLTestContext::width, GLTestContext::height);
+    window->setBackgroundColor(0, 0, 0, 0);
+    RowSource source;
+    MoveRecorder editing;
+    KUTableView* table = new KUTableView();
+    table->setAnchor(0, 0);
+    table->setSize(200, 100);
+    table->setDataSource(&source);
+    table->setEditingDelegate(&editing);
+    window->addSubview(table);
+    table->release();
+    table->layoutIfNeeded();
+    table->selectCoordinate(KUMakeTableCoordinate(1, 0), KUTableSelectionReplace);
+    ASSERT_TRUE(makeFirstResponder(table));
+
+    KUTouch* touch = new KUTouch(table, 0, 50, 30);
+    touch->setDraggingEnabled(true);
+    touch->setLocation(true, 50, 40);
+    ASSERT_TRUE(touch->isDragging());
+    KFClipboard* clipboard = dynamic_cast<KFClipboard*>(touch->draggedObject());
+    ASSERT_NE(clipboard, nullptr);
+    KFDictionary* payload =
+        dynamic_cast<KFDictionary*>(clipboard->objectForType("com.kolvex.tableViewCellCoordinates"));
+    ASSERT_NE(payload, nullptr);
+    EXPECT_EQ(payload->objectForKey("tableView"), table);
+    EXPECT_EQ(payload->objectForKey("row")->intValue(), 1);
+
+    touch->setLocation(true, 50, 85);
+    table->draggingEntered(touch);
+    EXPECT_TRUE(table->isDropMarkerShown());
+    clearFrame();
+    window->updateIfNeeded(true);
+    window->draw();
+    writeFrame("table-drop-marker");
+    EXPECT_TRUE(rectIs(0, 79, 200, 2, Rgba{0, 0, 0, 255})) << "the line at the top of row 4";
+    EXPECT_TRUE(rectIs(0, 82, 200, 10, kWhite));
+
+    table->performDrop(touch);
+    EXPECT_EQ(editing.moves, (std::vector<std::pair<s32, s32>>{{1, 4}}));
+    EXPECT_FALSE(touch->isDragging()) << "accepted";
+    EXPECT_FALSE(table->isDropMarkerShown());
+    EXPECT_EQ(table->dropMarkerView()->superview(), nullptr);
+
+    touch->release();
+    makeFirstResponder(nullptr);
+    window->release();
 }
 
 } // namespace
