@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/KFClipboard.h"
 #include "ui/KUInputActions.h"
 #include "ui/KUOutlineItemDescriptor.h"
 #include "ui/KUTouch.h"
 
+const char* const KUOutlineViewItemsType = "com.kolvex.outlineViewItems";
+
 namespace {
+
+// How far each level of the tree is indented, and so how far a drop moves sideways per level.
+const float kIndentPerLevel = 16.0f;
 
 const float kDefaultRowHeight = 20.0f;
 const s32 kNoRow = 0x7fffffff;
@@ -29,12 +35,14 @@ KUOutlineView::KUOutlineView(KFDictionary* dictionary) {
 void KUOutlineView::initializeOutlineView() {
     mOutlineDataSource = nullptr;
     mOutlineDelegate = nullptr;
+    mOutlineEditingDelegate = nullptr;
     mAllowsMultipleItems = false;
     mHandledKey = kNoKey;
     mDescriptors = new KFDictionary();
     mRowDescriptors = new KFArray();
     mRoot = new KUOutlineItemDescriptor(this, nullptr, nullptr);
     setDataSource(this);
+    setEditingDelegate(this);
 }
 
 KUOutlineView::~KUOutlineView() {
@@ -414,4 +422,155 @@ void KUOutlineView::touchEnded(KUTouch* touch) {
     } else {
         expandItem(item, (touch->modifierFlags() & KUModifierAlternate) != 0, true);
     }
+}
+
+// Dragging rows.
+
+s32 KUOutlineView::indexOfItem(KFObject* item) const {
+    KUOutlineItemDescriptor* descriptor = knownDescriptorForItem(item);
+    KUOutlineItemDescriptor* parent = descriptor ? descriptor->parentDescriptor() : nullptr;
+    if (!parent) {
+        return -1;
+    }
+    u32 index = parent->childDescriptors().indexOfObject(descriptor);
+    return index == KFNotFound ? -1 : s32(index);
+}
+
+bool KUOutlineView::isItemInSubtree(KFObject* other, KFObject* item) const {
+    for (KFObject* at = other; at; at = parentItem(at)) {
+        if (at == item) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool KUOutlineView::isLastChild(KFObject* item) const {
+    KUOutlineItemDescriptor* descriptor = knownDescriptorForItem(item);
+    KUOutlineItemDescriptor* parent = descriptor ? descriptor->parentDescriptor() : nullptr;
+    return parent && parent->childDescriptors().count() > 0 &&
+           parent->childDescriptors().objectAtIndex(parent->childDescriptors().count() - 1) == descriptor;
+}
+
+bool KUOutlineView::dropTargetForPoint(KFPoint point, KUOutlineDropTarget* target) const {
+    s32 under = coordinateAtPoint(point.x, point.y).row;
+    float half = 0.5f * (descriptorAtRow(under) ? KUTableView::heightOfRow(under) : kDefaultRowHeight);
+    s32 row = coordinateAtPoint(point.x, std::fmax(point.y - half, 0.0f)).row;
+    KUOutlineItemDescriptor* descriptor = descriptorAtRow(row);
+    if (!descriptor || !target) {
+        return false;
+    }
+    KFObject* item = descriptor->item();
+    float x = originOfColumn(0) + kIndentPerLevel * float(descriptor->depth());
+    float y = originOfRow(row) + KUTableView::heightOfRow(row);
+    if (descriptor->isExpandable() && point.x > x + kIndentPerLevel) {
+        KUOutlineViewDataSource* source = mOutlineDataSource;
+        s32 known = source ? source->numberOfChildrenOfItem(const_cast<KUOutlineView*>(this), item) : 0;
+        *target = {item, descriptor->isExpanded() ? 0 : known, KFMakePoint(x + kIndentPerLevel, y)};
+        return true;
+    }
+    // Left of the indentation below a last child, each level further left climbs one parent.
+    while (point.x <= x - kIndentPerLevel && isLastChild(item) && parentItem(item)) {
+        item = parentItem(item);
+        x -= kIndentPerLevel;
+    }
+    *target = {parentItem(item), indexOfItem(item) + 1, KFMakePoint(x, y)};
+    return true;
+}
+
+void KUOutlineView::drawDropMarker(KFPoint point) {
+    KUOutlineDropTarget target;
+    if (dropTargetForPoint(point, &target)) {
+        placeDropMarker(target.marker.x, target.marker.y);
+    }
+}
+
+void KUOutlineView::touchDidPassDragThreshold(KUTouch* touch) {
+    if (!touch || !touch->isDraggingEnabled() || firstResponder() != this || touch->view() != this) {
+        KUTableView::touchDidPassDragThreshold(touch);
+        return;
+    }
+    KFArray* items = new KFArray(selectedItems());
+    if (items->count() == 0) {
+        KFPoint point = touch->locationInView(this);
+        if (KFObject* item = itemAtRow(coordinateAtPoint(point.x, point.y).row)) {
+            items->addObject(item);
+        }
+    }
+    if (items->count() == 0) {
+        items->release();
+        return;
+    }
+    KFDictionary* payload = new KFDictionary();
+    payload->setObjectForKey(this, KFString("outlineView"));
+    payload->setObjectForKey(items, KFString("items"));
+    items->release();
+    KFClipboard* clipboard = new KFClipboard();
+    clipboard->setObjectForType(payload, KUOutlineViewItemsType);
+    payload->release();
+    KUTableCell* cell = numberOfSelectedCoordinates() > 0 ? selectedCellAtIndex(0) : nullptr;
+    touch->beginDragging(clipboard, cell, nullptr);
+    clipboard->release();
+}
+
+// One item to its new place, unless it is there already or the place lies inside the item
+// itself: a tree holding itself would never end expanding.
+bool KUOutlineView::moveItemTo(KFObject* item, KFObject* parent, s32 index) {
+    if (item == parent || isItemInSubtree(parent, item)) {
+        return false;
+    }
+    KFObject* oldParent = parentItem(item);
+    s32 oldIndex = indexOfItem(item);
+    if (oldParent == parent && oldIndex == index) {
+        return false;
+    }
+    mOutlineEditingDelegate->moveItem(this, item, oldParent, oldIndex, parent, index);
+    return true;
+}
+
+void KUOutlineView::performDrop(KUTouch* touch) {
+    KFClipboard* clipboard = touch ? dynamic_cast<KFClipboard*>(touch->draggedObject()) : nullptr;
+    KFDictionary* payload =
+        clipboard ? dynamic_cast<KFDictionary*>(clipboard->objectForType(KUOutlineViewItemsType)) : nullptr;
+    KUOutlineDropTarget target;
+    if (!mOutlineEditingDelegate || !payload || payload->objectForKey("outlineView") != this ||
+        !dropTargetForPoint(touch->locationInView(this), &target)) {
+        KUTableView::performDrop(touch);
+        return;
+    }
+    KFArray* items = dynamic_cast<KFArray*>(payload->objectForKey("items"));
+    bool moved = false;
+    s32 index = target.index;
+    for (u32 i = 0; items && i < items->count(); i++) {
+        moved = moveItemTo(items->objectAtIndex(i), target.parent, index++) || moved;
+    }
+    KUTableView::performDrop(nullptr);
+    if (moved) {
+        reloadData(false);
+        touch->endDragging(true);
+    }
+}
+
+void KUOutlineView::tableViewMoveCell(KUTableView*, KUTableCell*, KUTableCoordinate from, KUTableCoordinate to) {
+    moveRow(from.row, to.row);
+}
+
+void KUOutlineView::moveRow(s32 from, s32 to) {
+    KFObject* item = itemAtRow(from);
+    s32 last = s32(mRowDescriptors->count()) - 1;
+    if (!item || !mOutlineEditingDelegate || last < 0) {
+        return;
+    }
+    bool pastEnd = to > last;
+    KFObject* target = itemAtRow(std::min(std::max(to, 0), last));
+    KFObject* parent = nullptr;
+    s32 index = 0;
+    if (isItemExpanded(target)) {
+        parent = target;
+        index = mOutlineDataSource ? mOutlineDataSource->numberOfChildrenOfItem(this, target) : 0;
+    } else {
+        parent = parentItem(target);
+        index = indexOfItem(target) + (pastEnd ? 1 : 0);
+    }
+    moveItemTo(item, parent, index);
 }

@@ -32,7 +32,27 @@ public:
     virtual ~KUOutlineViewDelegate() = default;
 };
 
-class KUOutlineView : public KUTableView, public KUTableViewDataSource {
+class KUOutlineViewEditingDelegate {
+public:
+    // A row moved by dragging: the owner moves the item in its model and reloads. A null
+    // parent is the top level.
+    virtual void moveItem(KUOutlineView* outline, KFObject* item, KFObject* oldParent, s32 oldIndex,
+                          KFObject* newParent, s32 newIndex) = 0;
+    virtual ~KUOutlineViewEditingDelegate() = default;
+};
+
+// The clipboard type dragged rows travel as: {"outlineView", "items"}.
+extern const char* const KUOutlineViewItemsType;
+
+// Where dragged rows would land: under a parent item (null: the top level) at an index, with
+// the marker line starting at a point.
+struct KUOutlineDropTarget {
+    KFObject* parent;
+    s32 index;
+    KFPoint marker;
+};
+
+class KUOutlineView : public KUTableView, public KUTableViewDataSource, public KUTableViewEditingDelegate {
 public:
     KUOutlineView();
     explicit KUOutlineView(KFDictionary* dictionary);
@@ -47,6 +67,17 @@ public:
     void moveRight(KFObject* origin, bool extendSelection) override;
     // A double tap toggles an expandable item and activates any other.
     void touchEnded(KUTouch* touch) override;
+    // Dragging rows (while the outline is first responder) carries their items; a drop moves
+    // them through the editing delegate.
+    void touchDidPassDragThreshold(KUTouch* touch) override;
+    void performDrop(KUTouch* touch) override;
+    void drawDropMarker(KFPoint point) override;
+    // The table's editing: a row moved from one place to another.
+    void tableViewMoveCell(KUTableView* table, KUTableCell* cell, KUTableCoordinate from,
+                           KUTableCoordinate to) override;
+    virtual void moveRow(s32 from, s32 to);
+    // False when no row lies under the point.
+    bool dropTargetForPoint(KFPoint point, KUOutlineDropTarget* target) const;
 
     // The table's questions, answered from the shown descriptors.
     s32 numberOfRows(KUTableView* table) override;
@@ -72,6 +103,8 @@ public:
     void setOutlineDataSource(KUOutlineViewDataSource* dataSource);
     KUOutlineViewDataSource* outlineDataSource() const { return mOutlineDataSource; }
     void setOutlineDelegate(KUOutlineViewDelegate* delegate) { mOutlineDelegate = delegate; }
+    // Not retained; without one rows cannot be moved.
+    void setOutlineEditingDelegate(KUOutlineViewEditingDelegate* delegate) { mOutlineEditingDelegate = delegate; }
     KUOutlineViewDelegate* outlineDelegate() const { return mOutlineDelegate; }
 
     // 0x7fffffff when the item is not shown; null asks for the root, which has no row.
@@ -82,6 +115,10 @@ public:
     KUOutlineItemDescriptor* knownDescriptorForItem(KFObject* item) const;
     KUOutlineItemDescriptor* descriptorAtRow(s32 row) const;
     KFObject* parentItem(KFObject* item) const;
+    // The item's place among its parent's children; −1 when not known.
+    s32 indexOfItem(KFObject* item) const;
+    // The item itself or one of its descendants is the other.
+    bool isItemInSubtree(KFObject* other, KFObject* item) const;
     bool isItemExpandable(KFObject* item) const;
     bool isItemExpanded(KFObject* item) const;
     void expandItem(KFObject* item, bool recursive, bool animated);
@@ -110,9 +147,12 @@ private:
     bool handleLeft();
     bool handleRight(bool recursive);
     void reselect(KFObject* item, KFObject* parent);
+    bool isLastChild(KFObject* item) const;
+    bool moveItemTo(KFObject* item, KFObject* parent, s32 index);
 
     KUOutlineViewDataSource* mOutlineDataSource;
     KUOutlineViewDelegate* mOutlineDelegate;
+    KUOutlineViewEditingDelegate* mOutlineEditingDelegate;
     KUOutlineItemDescriptor* mRoot;
     KFDictionary* mDescriptors;
     KFArray* mRowDescriptors;

@@ -841,14 +841,18 @@ void KUTableView::drawDropMarker(KFPoint point) {
     float y = recordAt<KUTableViewRow>(*mRows, row) ? originOfRow(row)
                                                      : originOfRow(s32(mRows->count()) - 1) +
                                                            heightOfRow(s32(mRows->count()) - 1);
+    placeDropMarker(0.0f, y);
+}
+
+void KUTableView::placeDropMarker(float x, float y) {
     if (!mDropMarkerView) {
         mDropMarkerView = new KUView();
         mDropMarkerView->setBackgroundColor(0.0f, 0.0f, 0.0f, 1.0f);
         mDropMarkerView->setUserInputEnabled(false);
         mDropMarkerView->setAnchor(0.0f, 0.0f);
     }
-    mDropMarkerView->setSize(size().width, kDropMarkerThickness);
-    mDropMarkerView->setOrigin(0.0f, y - kDropMarkerThickness / 2.0f);
+    mDropMarkerView->setSize(std::fmax(size().width - x, 0.0f), kDropMarkerThickness);
+    mDropMarkerView->setOrigin(x, y - kDropMarkerThickness / 2.0f);
     if (mDropMarkerView->superview() != this) {
         addSubview(mDropMarkerView);
     } else {

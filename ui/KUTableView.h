@@ -171,6 +171,10 @@ public:
 
     ~KUTableView() override;
 
+protected:
+    // Lays the drop line across the table from x to the right edge at y (content coordinates).
+    void placeDropMarker(float x, float y);
+
 private:
     void initializeTableView();
     void clear();

@@ -237,6 +237,61 @@ TEST_F(KUOutlineViewTest, AReusedDescriptorTakesItsNewParent) {
     EXPECT_EQ(outline.view->parentItem(outline.item("a2")), outline.item("b"));
 }
 
+class MoveLog : public KUOutlineViewEditingDelegate {
+public:
+    std::vector<std::string> moves;
+    void moveItem(KUOutlineView*, KFObject* item, KFObject* oldParent, s32 oldIndex, KFObject* newParent,
+                  s32 newIndex) override {
+        moves.push_back(TreeSource::nameOf(item) + " " + TreeSource::nameOf(oldParent) + "#" +
+                        std::to_string(oldIndex) + " -> " + TreeSource::nameOf(newParent) + "#" +
+                        std::to_string(newIndex));
+    }
+};
+
+// Rows of 20: a:0 a1:1 a1x:2 a2:1 b:0 c:0, indented 16 points a level.
+TEST_F(KUOutlineViewTest, DropTargetsFollowTheRowAboveAndClimbALevelPer16Points) {
+    Outline outline;
+    outline.view->expandItem(outline.item("a"), false, false);
+    outline.view->expandItem(outline.item("a1"), false, false);
+    struct Row {
+        float x;
+        float y;
+        const char* parent;
+        s32 index;
+        float markerX;
+        float markerY;
+    };
+    const Row rows[] = {
+        {40, 52, "a1", 1, 32, 60}, // after a1x among its siblings
+        {5, 52, "a", 1, 16, 60},   // left of a last child: one level up, after a1
+        {50, 32, "a1", 0, 32, 40}, // right of an expanded item's indentation: into it
+        {5, 112, "", 3, 0, 120},   // after the last top-level item
+    };
+    for (const Row& row : rows) {
+        KUOutlineDropTarget target;
+        ASSERT_TRUE(outline.view->dropTargetForPoint(KFMakePoint(row.x, row.y), &target)) << row.x << "," << row.y;
+        EXPECT_EQ(TreeSource::nameOf(target.parent), row.parent) << row.x << "," << row.y;
+        EXPECT_EQ(target.index, row.index) << row.x << "," << row.y;
+        EXPECT_EQ(target.marker.x, row.markerX) << row.x << "," << row.y;
+        EXPECT_EQ(target.marker.y, row.markerY) << row.x << "," << row.y;
+    }
+    KUOutlineDropTarget none;
+    EXPECT_FALSE(outline.view->dropTargetForPoint(KFMakePoint(5, 500), &none));
+}
+
+TEST_F(KUOutlineViewTest, MovingARowAsksTheEditingDelegateButNeverIntoItsOwnSubtree) {
+    Outline outline;
+    MoveLog log;
+    outline.view->setOutlineEditingDelegate(&log);
+    outline.view->expandItem(outline.item("a"), false, false);
+    outline.view->expandItem(outline.item("a1"), false, false);
+    outline.view->moveRow(4, 1);  // b onto the expanded a1: its last child
+    outline.view->moveRow(5, 99); // c past the end: after itself among the top level
+    outline.view->moveRow(0, 2);  // a under its own grandchild's parent: refused
+    outline.view->moveRow(3, 4);  // a2 onto b: where b stands
+    EXPECT_EQ(log.moves, (std::vector<std::string>{"b #1 -> a1#1", "c #2 -> #3", "a2 a#1 -> #1"}));
+}
+
 TEST_F(KUOutlineViewTest, InterfaceFilesAndCopiesMakeOutlineViews) {
     KUView* view = createViewOfClass("KUOutlineView", nullptr);
     ASSERT_NE(view, nullptr);
