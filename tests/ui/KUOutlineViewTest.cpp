@@ -6,7 +6,10 @@
 
 #include "foundation/KFString.h"
 #include "support/ControlTestSupport.h"
+#include "support/UIDrawingTestSupport.h"
 #include "ui/KUOutlineItemDescriptor.h"
+#include "ui/KUTouch.h"
+#include "ui/KUWindow.h"
 
 namespace {
 
@@ -292,6 +295,25 @@ TEST_F(KUOutlineViewTest, MovingARowAsksTheEditingDelegateButNeverIntoItsOwnSubt
     EXPECT_EQ(log.moves, (std::vector<std::string>{"b #1 -> a1#1", "c #2 -> #3", "a2 a#1 -> #1"}));
 }
 
+TEST_F(KUOutlineViewTest, ADoubleTapTogglesAnExpandableItemAndActivatesAnyOther) {
+    Outline outline;
+    ASSERT_TRUE(makeFirstResponder(outline.view));
+    auto doubleTap = [&outline](float y, u32 flags) {
+        KUTouch* touch = new KUTouch(outline.view, flags, 10, y);
+        touch->setTapCount(2);
+        outline.view->touchBegan(touch);
+        outline.view->touchEnded(touch);
+        touch->release();
+    };
+    doubleTap(10, 0x80000);
+    EXPECT_EQ(outline.rows(), "a:0 a1:1 a1x:2 a2:1 b:0 c:0") << "the option key expands recursively";
+    doubleTap(10, 0);
+    EXPECT_EQ(outline.rows(), "a:0 b:0 c:0");
+    doubleTap(50, 0);
+    EXPECT_EQ(outline.source.activations, std::vector<std::string>{"c"});
+    makeFirstResponder(nullptr);
+}
+
 TEST_F(KUOutlineViewTest, InterfaceFilesAndCopiesMakeOutlineViews) {
     KUView* view = createViewOfClass("KUOutlineView", nullptr);
     ASSERT_NE(view, nullptr);
@@ -300,6 +322,48 @@ TEST_F(KUOutlineViewTest, InterfaceFilesAndCopiesMakeOutlineViews) {
     EXPECT_STREQ(copy->className().cString(), "KUOutlineView");
     copy->release();
     view->release();
+}
+
+class KUOutlineViewDragTest : public UIDrawingTest {};
+
+// Dragged rows travel as their items; a drop right of an item's indentation goes into it, and
+// one into the dragged item's own subtree is refused.
+TEST_F(KUOutlineViewDragTest, ADropMovesTheDraggedItemsThroughTheEditingDelegate) {
+    struct Row {
+        const char* dragged;
+        float x;
+        float y;
+        std::vector<std::string> moves;
+    };
+    const Row rows[] = {
+        {"b", 30, 15, {"b #1 -> a#0"}}, // into the expanded a, first
+        {"a", 40, 35, {}},              // into a1, inside a itself
+    };
+    for (const Row& row : rows) {
+        KUWindow* window = new KUWindow(0, 0, GLTestContext::width, GLTestContext::height);
+        Outline outline;
+        MoveLog log;
+        outline.view->setOutlineEditingDelegate(&log);
+        window->addSubview(outline.view);
+        outline.view->expandItem(outline.item("a"), false, false);
+        outline.view->selectItem(outline.item(row.dragged), false);
+        ASSERT_TRUE(makeFirstResponder(outline.view));
+        KUTouch* touch = new KUTouch(outline.view, 0, 100, 5);
+        touch->setDraggingEnabled(true);
+        touch->setLocation(true, 100, 15);
+        ASSERT_TRUE(touch->isDragging()) << row.dragged;
+        touch->setLocation(true, row.x, row.y);
+        outline.view->draggingUpdated(touch);
+        EXPECT_TRUE(outline.view->isDropMarkerShown());
+        outline.view->performDrop(touch);
+        EXPECT_EQ(log.moves, row.moves) << row.dragged;
+        EXPECT_EQ(touch->isDragging(), row.moves.empty()) << "accepted only when something moved";
+        touch->endDragging(false);
+        touch->release();
+        makeFirstResponder(nullptr);
+        outline.view->removeFromSuperview();
+        window->release();
+    }
 }
 
 } // namespace
