@@ -413,6 +413,9 @@ void KUOutlineView::touchEnded(KUTouch* touch) {
         KUTableView::touchEnded(touch);
         return;
     }
+    // The press the scroll view may have handed to a cell ends here as cancelled, so the cell
+    // does not take the second tap for an activation of its own.
+    KUTableView::touchCancelled(touch);
     if (!isItemExpandable(item)) {
         if (mOutlineDelegate) {
             mOutlineDelegate->itemActivated(this, item);

@@ -303,6 +303,7 @@ TEST_F(KUOutlineViewTest, ADoubleTapTogglesAnExpandableItemAndActivatesAnyOther)
         touch->setTapCount(2);
         outline.view->touchBegan(touch);
         outline.view->touchEnded(touch);
+        EXPECT_EQ(outline.view->forwardedTouch(), nullptr) << "the cell's press ends with the double tap";
         touch->release();
     };
     doubleTap(10, 0x80000);
