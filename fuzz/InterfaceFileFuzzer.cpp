@@ -16,6 +16,7 @@
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"
 #include "ui/KUMatrixView.h"
+#include "ui/KUOutlineView.h"
 #include "ui/KUParticleView.h"
 #include "ui/KUProgressBar.h"
 #include "ui/KURotaryView.h"
@@ -62,6 +63,7 @@ void registerClasses() {
         registerViewClass("KUButton", viewClassCreator<KUButton>);
         registerViewClass("KUDropDown", viewClassCreator<KUDropDown>);
         registerViewClass("KUMatrixView", viewClassCreator<KUMatrixView>);
+        registerViewClass("KUOutlineView", viewClassCreator<KUOutlineView>);
         registerViewClass("KUScrollView", viewClassCreator<KUScrollView>);
         registerViewClass("KUTableCell", viewClassCreator<KUTableCell>);
         registerViewClass("KUTableView", viewClassCreator<KUTableView>);

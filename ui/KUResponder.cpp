@@ -43,7 +43,9 @@ void dropAction(KFObject* origin, const char* name) {
 }
 } // namespace
 
-KUResponder::KUResponder() : mParent(nullptr), mChildren(1), mTouches(nullptr), mAcceptsFirstResponder(false) {}
+KUResponder::KUResponder()
+    : mParent(nullptr), mFirstChild(nullptr), mNextSibling(nullptr), mPreviousSibling(nullptr), mTouches(nullptr),
+      mAcceptsFirstResponder(false) {}
 
 KFString KUResponder::className() const {
     return "KUResponder";
@@ -250,13 +252,44 @@ void KUResponder::scrollWheel(KFPoint* delta) {
 }
 
 void KUResponder::setParent(KUResponder* parent) {
-    if (mParent) {
-        removePointer(mParent->mChildren, this);
-    }
-    if (parent) {
-        addPointer(parent->mChildren, this);
-    }
+    unlinkFromParent();
     mParent = parent;
+    linkToParent();
+}
+
+void KUResponder::linkToParent() {
+    if (!mParent) {
+        return;
+    }
+    mNextSibling = mParent->mFirstChild;
+    if (mNextSibling) {
+        mNextSibling->mPreviousSibling = this;
+    }
+    mParent->mFirstChild = this;
+}
+
+void KUResponder::unlinkFromParent() {
+    if (!mParent) {
+        return;
+    }
+    if (mPreviousSibling) {
+        mPreviousSibling->mNextSibling = mNextSibling;
+    } else {
+        mParent->mFirstChild = mNextSibling;
+    }
+    if (mNextSibling) {
+        mNextSibling->mPreviousSibling = mPreviousSibling;
+    }
+    mNextSibling = nullptr;
+    mPreviousSibling = nullptr;
+}
+
+KFSet KUResponder::childResponders() const {
+    KFSet children;
+    for (KUResponder* child = mFirstChild; child; child = child->mNextSibling) {
+        addPointer(children, child);
+    }
+    return children;
 }
 
 KUResponder* KUResponder::parent() const {
@@ -312,10 +345,9 @@ KUResponder::~KUResponder() {
     // An observer left behind would be called at the next key press.
     removeKeyObserver(this);
     setParent(nullptr);
-    KFArray children = mChildren.allObjects();
-    for (u32 i = 0; i < children.count(); i++) {
-        static_cast<KUResponder*>(static_cast<KFPointer*>(children.objectAtIndex(i))->pointerValue())->mParent =
-            nullptr;
+    while (KUResponder* child = mFirstChild) {
+        child->unlinkFromParent();
+        child->mParent = nullptr;
     }
     if (mTouches) {
         mTouches->release();

@@ -95,8 +95,8 @@ public:
 
     void addTouch(KUTouch* touch);
     void removeTouch(KUTouch* touch);
-    // The responders whose parent is this one (pointers in KFPointer values).
-    const KFSet& childResponders() const { return mChildren; }
+    // A new set of the responders whose parent is this one (pointers in KFPointer values).
+    KFSet childResponders() const;
 
     // When this responder is the first responder, its parent takes the status silently.
     ~KUResponder() override;
@@ -107,8 +107,15 @@ protected:
     void detachTouches();
 
 private:
+    void linkToParent();
+    void unlinkFromParent();
+
     KUResponder* mParent;
-    KFSet mChildren;
+    // The children, linked through the children themselves: a cell that leaves its table and
+    // joins it again on every reuse moves without any allocation.
+    KUResponder* mFirstChild;
+    KUResponder* mNextSibling;
+    KUResponder* mPreviousSibling;
     KFSet* mTouches;
     bool mAcceptsFirstResponder;
 };

@@ -3,10 +3,13 @@
 #include <cmath>
 
 #include "foundation/KFDictionary.h"
+#include "foundation/KFEnvironment.h"
 #include "foundation/KFNumber.h"
+#include "foundation/KFPointer.h"
 #include "foundation/KFSize.h"
 #include "graphics/KGTexture.h"
 #include "ui/KUImageView.h"
+#include "ui/KUTouch.h"
 
 namespace {
 
@@ -17,6 +20,16 @@ const float kIndicatorFadeRate = 4.0f;
 const float kCoastingDecay = 0.05f;
 const float kSettlingRate = 4.0f;
 const float kSettlingStop = 1.0f;
+// A press held this still for this long is meant for the content, not for scrolling.
+const double kScrollDecisionTime = 0.16666667;
+const double kLongPressTime = 1.0;
+
+double now() {
+    return KFEnvironment::sharedEnvironment()->currentTime();
+}
+
+// Offering a drag to the content may come back up the responder chain to this scroll view.
+bool gOfferingDrag = false;
 
 KFDictionary* dictionaryValue(KFDictionary* state, const char* key) {
     KFObject* value = state->objectForKey(key);
@@ -42,8 +55,7 @@ KUImageView* makeIndicator(const char* name, float left, float top, float right,
 }
 
 // One axis of a bar: where it starts and how long it is, kept inside [start, start + extent].
-void fitBar(float start, float extent, float content, float offset, float thickness, float* barStart,
-            float* length) {
+void fitBar(float start, float extent, float content, float offset, float thickness, float* barStart, float* length) {
     float scale = extent / content;
     *length = extent * scale;
     *barStart = start + std::round(offset) * scale;
@@ -79,6 +91,9 @@ KUScrollView::KUScrollView(KFDictionary* dictionary) {
 
 void KUScrollView::initializeScrollView() {
     mScrollFlags = KUScrollDragHorizontal | KUScrollDragVertical | KUScrollWheelHorizontal | KUScrollWheelVertical;
+    mForwardedTouch = nullptr;
+    mTouchDownLocation = KFPoint();
+    mTouchDownTime = 0.0;
     mLastStep = 0.0;
     mVerticalIndicator = nullptr;
     mHorizontalIndicator = nullptr;
@@ -104,6 +119,7 @@ void KUScrollView::initializeScrollView() {
 }
 
 KUScrollView::~KUScrollView() {
+    releaseForwardedTouch();
     releaseIndicator(mHorizontalIndicator);
     releaseIndicator(mVerticalIndicator);
 }
@@ -339,6 +355,235 @@ void KUScrollView::scrollWheel(KFPoint* delta) {
     mMotion = KUScrollMotionCoasting;
 }
 
+bool KUScrollView::isOwnTouch(const KUTouch* touch) const {
+    return touch && touch->view() == this && isTouchScrollingEnabled() &&
+           (mScrollFlags & (KUScrollDragHorizontal | KUScrollDragVertical));
+}
+
+void KUScrollView::touchBegan(KUTouch* touch) {
+    if (!isOwnTouch(touch)) {
+        KUView::touchBegan(touch);
+        return;
+    }
+    mVelocity = KFPoint();
+    mAnimationDuration = 0.0f;
+    if (mForwardedTouch) {
+        releaseForwardedTouch();
+        mTouchDownTime = 0.0;
+        return;
+    }
+    mTouchDownLocation = touch->locationInView(nullptr);
+    mTouchDownTime = now();
+    forwardsTouch(touch, false);
+}
+
+void KUScrollView::touchMoved(KUTouch* touch) {
+    if (!isOwnTouch(touch)) {
+        KUView::touchMoved(touch);
+        return;
+    }
+    u32 count = touches().count();
+    if (count == 2) {
+        pinch(touch);
+        return;
+    }
+    if (count != 1) {
+        return;
+    }
+    if (forwardsTouch(touch, false)) {
+        KFPoint location = touch->locationInView(nullptr);
+        mForwardedTouch->setLocation(true, location.x, location.y);
+        if (KUView* view = mForwardedTouch->view()) {
+            view->touchMoved(mForwardedTouch);
+        }
+        return;
+    }
+    followFinger(touch);
+}
+
+void KUScrollView::followFinger(KUTouch* touch) {
+    if (mScrollContentSize.width == 0.0f && mScrollContentSize.height == 0.0f) {
+        return;
+    }
+    KFPoint location = touch->locationInView(this);
+    KFPoint previous = touch->previousLocationInView(this);
+    float dx = (mScrollFlags & KUScrollDragHorizontal) ? location.x - previous.x : 0.0f;
+    float dy = (mScrollFlags & KUScrollDragVertical) ? location.y - previous.y : 0.0f;
+    scrollBy(dx, dy, false, true);
+    if (mMotion == KUScrollMotionIdle) {
+        mMotion = KUScrollMotionTracking;
+    }
+}
+
+// Two fingers scale the content about the view's centre by how far they moved apart.
+void KUScrollView::pinch(const KUTouch* touch) {
+    KFSet held = touches();
+    KFArray both = held.allObjects();
+    const KUTouch* other = nullptr;
+    for (u32 i = 0; i < both.count(); i++) {
+        const KUTouch* candidate =
+            static_cast<const KUTouch*>(static_cast<KFPointer*>(both.objectAtIndex(i))->pointerValue());
+        if (candidate != touch) {
+            other = candidate;
+        }
+    }
+    if (!other) {
+        return;
+    }
+    KFPoint a = touch->locationInView(nullptr);
+    KFPoint b = other->locationInView(nullptr);
+    KFPoint pa = touch->previousLocationInView(nullptr);
+    KFPoint pb = other->previousLocationInView(nullptr);
+    float distance = std::hypot(a.x - b.x, a.y - b.y);
+    float previous = std::hypot(pa.x - pb.x, pa.y - pb.y);
+    if (previous > 0.0f) {
+        setZoomScale(mZoom * distance / previous, 0.5f, 0.5f);
+    }
+}
+
+void KUScrollView::touchEnded(KUTouch* touch) {
+    if (!isOwnTouch(touch)) {
+        KUView::touchEnded(touch);
+        return;
+    }
+    if (mMotion == KUScrollMotionIdle) {
+        if (needsSettling()) {
+            mMotion = KUScrollMotionSettling;
+        }
+    } else {
+        mMotion = KUScrollMotionCoasting;
+    }
+    if (forwardsTouch(touch, true)) {
+        finishForwardedTouch(false);
+    }
+}
+
+// The forwarded touch leaves before its view hears the end, so that whatever the view does
+// then (even closing the screen) finds no press pending here.
+void KUScrollView::finishForwardedTouch(bool cancelled) {
+    KUTouch* forwarded = mForwardedTouch;
+    forwarded->retain();
+    releaseForwardedTouch();
+    if (KUView* view = forwarded->view()) {
+        if (cancelled) {
+            view->touchCancelled(forwarded);
+        } else {
+            view->touchEnded(forwarded);
+        }
+    }
+    forwarded->release();
+}
+
+// The content hears the end of its press; the forwarded touch goes with it, so the next press
+// starts a decision of its own rather than only clearing the leftover.
+void KUScrollView::touchCancelled(KUTouch* touch) {
+    if (!isOwnTouch(touch)) {
+        KUView::touchCancelled(touch);
+        return;
+    }
+    mTouchDownTime = 0.0;
+    if (mForwardedTouch) {
+        finishForwardedTouch(true);
+    }
+}
+
+void KUScrollView::touchDidPassDragThreshold(KUTouch* touch) {
+    if (!isOwnTouch(touch) || gOfferingDrag) {
+        KUView::touchDidPassDragThreshold(touch);
+        return;
+    }
+    if (!forwardsTouch(touch, false)) {
+        return;
+    }
+    releaseForwardedTouch();
+    KUView* content = contentViewAt(touch->locationInView(this));
+    if (!content) {
+        return;
+    }
+    gOfferingDrag = true;
+    content->touchDidPassDragThreshold(touch);
+    gOfferingDrag = false;
+    if (touch->isDragging()) {
+        touch->setView(content);
+    }
+}
+
+void KUScrollView::performDrop(KUTouch* touch) {
+    if (!touch || touch->view() != this) {
+        return;
+    }
+    KUView* content = contentViewAt(touch->locationInView(this));
+    if (content) {
+        touch->setView(content);
+        content->performDrop(touch);
+    }
+}
+
+bool KUScrollView::forwardsTouch(KUTouch* touch, bool ending) {
+    if (mForwardedTouch) {
+        return true;
+    }
+    if (isScrollCandidate(touch, ending) && scrollsInDirectionOf(touch)) {
+        return false;
+    }
+    forwardPress(touch->locationInView(nullptr), touch->modifierFlags(), touch->tapCount());
+    return mForwardedTouch != nullptr;
+}
+
+// Early in a press every move may still become a scroll; after 1/6 s, or at the lift, only a
+// move of at least a point does.
+bool KUScrollView::isScrollCandidate(const KUTouch* touch, bool ending) {
+    if (mTouchDownTime == 0.0 || (now() - mTouchDownTime < kScrollDecisionTime && !ending)) {
+        return true;
+    }
+    mTouchDownTime = 0.0;
+    KFPoint location = touch->locationInView(nullptr);
+    float dx = location.x - mTouchDownLocation.x;
+    float dy = location.y - mTouchDownLocation.y;
+    return dx * dx + dy * dy >= 1.0f;
+}
+
+// With content larger than the view on one axis only, a move mainly across that axis is not
+// a scroll.
+bool KUScrollView::scrollsInDirectionOf(const KUTouch* touch) const {
+    KFSize view = size();
+    bool wide = mScrollContentSize.width > view.width;
+    bool tall = mScrollContentSize.height > view.height;
+    if (mScrollsInAnyDirection) {
+        return wide || tall;
+    }
+    if (wide == tall) {
+        return wide;
+    }
+    KFPoint location = touch->locationInView(nullptr);
+    float dx = std::fabs(location.x - mTouchDownLocation.x);
+    float dy = std::fabs(location.y - mTouchDownLocation.y);
+    return wide ? !(dy > 2.0f * dx) : !(dx > 2.0f * dy);
+}
+
+KUView* KUScrollView::contentViewAt(KFPoint point) {
+    KUView* view = KUView::hitTest(transformPoint(point, transform()), false, false);
+    return view && view != this && view->isUserInputEnabled() ? view : nullptr;
+}
+
+void KUScrollView::forwardPress(KFPoint screenPoint, u32 modifierFlags, u32 tapCount) {
+    KUView* content = contentViewAt(convertPointFromView(screenPoint, nullptr));
+    if (!content) {
+        return;
+    }
+    mForwardedTouch = new KUTouch(content, modifierFlags, screenPoint.x, screenPoint.y);
+    mForwardedTouch->setTapCount(tapCount);
+    content->touchBegan(mForwardedTouch);
+}
+
+void KUScrollView::releaseForwardedTouch() {
+    if (mForwardedTouch) {
+        KUTouch* touch = mForwardedTouch;
+        mForwardedTouch = nullptr;
+        touch->release();
+    }
+}
+
 KUView* KUScrollView::hitTest(KFPoint point, bool includeInputDisabled, bool includeHidden) {
     if (!includeInputDisabled && !isUserInputEnabled()) {
         return nullptr;
@@ -357,8 +602,21 @@ KUView* KUScrollView::hitTest(KFPoint point, bool includeInputDisabled, bool inc
 void KUScrollView::update(float elapsed) {
     KUView::update(elapsed);
     updateIndicators(elapsed);
+    serveLongPress();
+    if (mForwardedTouch) {
+        return;
+    }
     mLastStep = elapsed;
     serveMotion(elapsed);
+}
+
+// A press held for a second without a decision goes to the content while the finger is down.
+void KUScrollView::serveLongPress() {
+    if (mForwardedTouch || mTouchDownTime == 0.0 || now() - mTouchDownTime < kLongPressTime || touches().count() == 0) {
+        return;
+    }
+    mTouchDownTime = 0.0;
+    forwardPress(mTouchDownLocation, 0, 1);
 }
 
 void KUScrollView::updateIndicators(float elapsed) {

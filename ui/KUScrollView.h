@@ -6,6 +6,8 @@
 // lies while the content moves. Table views and the game's scrolling texts build on it.
 #include "ui/KUView.h"
 
+class KUTouch;
+
 class KUImageView;
 class KUScrollView;
 
@@ -45,6 +47,14 @@ public:
     KFDictionary stateDictionary() const override;
     KFString className() const override;
 
+    // A press that turns out not to be a scroll goes on to the content under the finger as a
+    // touch of its own: a tap at once, a press held still after 1/6 s (at the next move) or 1 s.
+    void touchDidPassDragThreshold(KUTouch* touch) override;
+    void performDrop(KUTouch* touch) override;
+    void touchBegan(KUTouch* touch) override;
+    void touchMoved(KUTouch* touch) override;
+    void touchEnded(KUTouch* touch) override;
+    void touchCancelled(KUTouch* touch) override;
     void scrollWheel(KFPoint* delta) override;
     // Sets the offset at once.
     void setContentOffset(float x, float y) override;
@@ -92,6 +102,8 @@ public:
     u32 motionState() const { return mMotion; }
     KFPoint velocity() const { return mVelocity; }
     float indicatorTimer() const { return mIndicatorTimer; }
+    // The touch the press was handed on with; null while the scroll view keeps it.
+    KUTouch* forwardedTouch() const { return mForwardedTouch; }
 
     ~KUScrollView() override;
 
@@ -106,6 +118,20 @@ protected:
 
 private:
     void initializeScrollView();
+    bool isOwnTouch(const KUTouch* touch) const;
+    // Whether the press now belongs to the content (a forwarded touch exists), deciding it
+    // when it is still open.
+    bool forwardsTouch(KUTouch* touch, bool ending);
+    bool isScrollCandidate(const KUTouch* touch, bool ending);
+    bool scrollsInDirectionOf(const KUTouch* touch) const;
+    // The content view under a point in this view's coordinates, never this view itself.
+    KUView* contentViewAt(KFPoint point);
+    void forwardPress(KFPoint screenPoint, u32 modifierFlags, u32 tapCount);
+    void releaseForwardedTouch();
+    void finishForwardedTouch(bool cancelled);
+    void followFinger(KUTouch* touch);
+    void pinch(const KUTouch* touch);
+    void serveLongPress();
     void releaseIndicator(KUImageView*& indicator);
     void updateIndicators(float elapsed);
     void layoutHorizontalIndicator();
@@ -118,6 +144,10 @@ private:
     float settlingDistance(float offset, float largest, float content, float page) const;
 
     u32 mScrollFlags;
+    KUTouch* mForwardedTouch;
+    KFPoint mTouchDownLocation;
+    // 0 when no decision is pending.
+    double mTouchDownTime;
     double mLastStep;
     KUImageView* mVerticalIndicator;
     KUImageView* mHorizontalIndicator;

@@ -1,5 +1,6 @@
 #include "ui/KUTableCell.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "foundation/KFDictionary.h"
@@ -7,7 +8,9 @@
 #include "foundation/KFNumber.h"
 #include "graphics/KGTexture.h"
 #include "ui/KUImageView.h"
+#include "ui/KUInputActions.h"
 #include "ui/KUTableView.h"
+#include "ui/KUTouch.h"
 
 namespace {
 
@@ -16,14 +19,21 @@ const float kCellHeight = 40.0f;
 const u32 kFollowsCell = KUAutoresizingFlexibleWidth | KUAutoresizingFlexibleHeight;
 const char* const kSelectedBackgroundImage = "KUTableCellSelectedBackgroundImage.png";
 
+// How far a touch moves sideways, and at most how far up or down, to count as a swipe.
+const float kSwipeWidth = 25.0f;
+const float kSwipeHeight = 20.0f;
+
+// 0 not looked up yet, 1 missing, 2 present.
+int gSelectedBackgroundLookup = 0;
+
 // Looked up once: every cell of a run shows its selection the same way.
 bool hasSelectedBackgroundImage() {
-    static const bool exists = [] {
+    if (gSelectedBackgroundLookup == 0) {
         KFEnvironment* environment = KFEnvironment::sharedEnvironment();
         KFString path = environment->pathForResource(kSelectedBackgroundImage);
-        return !path.isNull() && environment->fileExists(path, nullptr);
-    }();
-    return exists;
+        gSelectedBackgroundLookup = !path.isNull() && environment->fileExists(path, nullptr) ? 2 : 1;
+    }
+    return gSelectedBackgroundLookup == 2;
 }
 
 KUView* cellLayer(KUView* view, float r, float g, float b, float a) {
@@ -243,3 +253,48 @@ void KUTableCell::prepareForReuse() {
         makeFirstResponder(static_cast<KUView*>(mTableView));
     }
 }
+
+void KUTableCell::forgetSelectedBackgroundLookup() {
+    gSelectedBackgroundLookup = 0;
+}
+
+// Touches.
+
+void KUTableCell::touchMoved(KUTouch* touch) {
+    if (!mTableView) {
+        KUView::touchMoved(touch);
+        return;
+    }
+    KFPoint location = touch->locationInView(this);
+    KFPoint start = touch->startLocationInView(this);
+    if (std::fabs(location.x - start.x) > kSwipeWidth && std::fabs(location.y - start.y) < kSwipeHeight) {
+        setSwiped(true);
+    }
+}
+
+u32 KUTableCell::selectionModeForFlags(u32 modifierFlags) {
+    if (modifierFlags & KUModifierControl) {
+        return KUTableSelectionAdd;
+    }
+    return (modifierFlags & KUModifierShift) ? KUTableSelectionExtend : KUTableSelectionReplace;
+}
+
+void KUTableCell::touchEnded(KUTouch* touch) {
+    if (!mTableView) {
+        KUView::touchEnded(touch);
+        return;
+    }
+    if (!touch->isPrimaryButton()) {
+        return;
+    }
+    u32 mode = selectionModeForFlags(touch->modifierFlags());
+    if (!mSelected) {
+        mTableView->selectCell(this, mode);
+    } else if (mode == KUTableSelectionAdd) {
+        mTableView->deselectCell(this);
+    } else {
+        activate();
+    }
+}
+
+void KUTableCell::touchCancelled(KUTouch*) {}

@@ -37,6 +37,12 @@ public:
     KFDictionary stateDictionary() const override;
     KFString className() const override;
     bool becomeFirstResponder() override;
+    // In a table a tap selects the cell and a tap on the selected cell activates it (control
+    // toggles, shift extends); a sideways move reports a swipe. Without a table, touches go on
+    // up the chain.
+    void touchMoved(KUTouch* touch) override;
+    void touchEnded(KUTouch* touch) override;
+    void touchCancelled(KUTouch* touch) override;
 
     virtual void setSelectedBackgroundView(KUView* view);
     virtual KUView* contentView() const;
@@ -55,6 +61,10 @@ public:
     virtual void activate();
     virtual void prepareForReuse();
 
+    // Whether "KUTableCellSelectedBackgroundImage.png" exists is looked up once per run; tests
+    // that mount or unmount it forget the answer.
+    static void forgetSelectedBackgroundLookup();
+
     // Row in the low 32 bits, column in the high 32 bits.
     u64 coordinate() const;
     KUTableCoordinate tableCoordinate() const { return mCoordinate; }
@@ -67,6 +77,8 @@ private:
     void takeViewsFromTree();
     void joinTable(const KFString& reuseIdentifier, KUTableView* tableView);
     static void releaseView(KUView*& view);
+    // The selection mode a tap's modifier keys ask for.
+    static u32 selectionModeForFlags(u32 modifierFlags);
 
     KUTableCoordinate mCoordinate;
     bool mSelected;

@@ -3,11 +3,25 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/KFClipboard.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFMessageDispatcher.h"
+#include "foundation/KFNumber.h"
 #include "ui/KUInputActions.h"
+#include "ui/KUTouch.h"
+
+const char* const KUTableViewCellCoordinatesType = "com.kolvex.tableViewCellCoordinates";
 
 namespace {
+
+// Where the drop marker's point rests while no drag is over the table.
+const float kHiddenMarker = 2147483648.0f;
+const float kDropMarkerThickness = 2.0f;
+
+void setOwnedValue(KFDictionary& dictionary, KFObject* value, const char* key) {
+    dictionary.setObjectForKey(value, KFString(key));
+    value->release();
+}
 
 const s32 kNotFound = 0x7fffffff;
 
@@ -106,6 +120,10 @@ void KUTableView::initializeTableView() {
     mDataSource = nullptr;
     mNeedsReload = true;
     mDelegate = nullptr;
+    mEditingDelegate = nullptr;
+    mDropMarkerShown = false;
+    mDropMarkerPoint = KFMakePoint(kHiddenMarker, kHiddenMarker);
+    mDropMarkerView = nullptr;
     mSelection = new KFArray();
     mSelectionEnabled = true;
     mAllowsMultipleSelection = false;
@@ -121,6 +139,9 @@ KUTableView::~KUTableView() {
     mSelection->release();
     // The cells leave the tree before their sets let them go.
     removeAllSubviews();
+    if (mDropMarkerView) {
+        mDropMarkerView->release();
+    }
     mVisibleCells->release();
     mReusableCells->release();
 }
@@ -184,6 +205,25 @@ float KUTableView::originOfColumn(s32 column) const {
     return record ? record->origin : 0.0f;
 }
 
+KFPoint KUTableView::navigationPoint() const {
+    if (numberOfSelectedCoordinates() == 0) {
+        return center();
+    }
+    KUTableCoordinate selected = selectedCoordinateAtIndex(0);
+    KUTableViewRow* row = recordAt<KUTableViewRow>(*mRows, selected.row);
+    KUTableViewColumn* column = recordAt<KUTableViewColumn>(*mColumns, selected.column);
+    if (!row || !column) {
+        return center();
+    }
+    KFPoint point = KFMakePoint(column->origin + 0.5f * column->width, row->origin + 0.5f * row->height);
+    if (superview()) {
+        return convertPointToView(point, superview());
+    }
+    KFRect frame = KUView::frame();
+    KFPoint offset = contentOffset();
+    return KFMakePoint(frame.origin.x + point.x - offset.x, frame.origin.y + point.y - offset.y);
+}
+
 KUTableCoordinate KUTableView::coordinateAtPoint(float x, float y) const {
     return KUMakeTableCoordinate(indexHolding<KUTableViewRow>(*mRows, mVisibleRows, y),
                                  indexHolding<KUTableViewColumn>(*mColumns, mVisibleColumns, x));
@@ -200,8 +240,8 @@ KUTableCell* KUTableView::cellAtCoordinate(KUTableCoordinate coordinate, bool cr
             return cell;
         }
     }
-    if (!create || !mDataSource || coordinate.row < 0 || coordinate.column < 0 ||
-        coordinate.row >= mNumberOfRows || coordinate.column >= mNumberOfColumns) {
+    if (!create || !mDataSource || coordinate.row < 0 || coordinate.column < 0 || coordinate.row >= mNumberOfRows ||
+        coordinate.column >= mNumberOfColumns) {
         return nullptr;
     }
     KUTableCell* cell = mDataSource->cellForCoordinate(this, coordinate);
@@ -731,4 +771,118 @@ void KUTableView::didReceiveFocus(u32 direction) {
         at.column = 0;
     }
     selectCoordinate(at, KUTableSelectionReplace);
+}
+
+// Dragging cells.
+
+void KUTableView::touchDidPassDragThreshold(KUTouch* touch) {
+    if (!touch || !touch->isDraggingEnabled() || firstResponder() != this || touch->view() != this) {
+        KUScrollView::touchDidPassDragThreshold(touch);
+        return;
+    }
+    KUTableCoordinate coordinate;
+    if (numberOfSelectedCoordinates() > 0) {
+        coordinate = selectedCoordinateAtIndex(0);
+    } else {
+        KFPoint point = touch->locationInView(this);
+        coordinate = coordinateAtPoint(point.x, point.y);
+    }
+    KUTableCell* cell = cellAtCoordinate(coordinate, true);
+    if (!cell) {
+        return;
+    }
+    KFDictionary* payload = new KFDictionary();
+    payload->setObjectForKey(this, KFString("tableView"));
+    setOwnedValue(*payload, new KFNumber(int(coordinate.row)), "row");
+    setOwnedValue(*payload, new KFNumber(int(coordinate.column)), "column");
+    KFClipboard* clipboard = new KFClipboard();
+    clipboard->setObjectForType(payload, KUTableViewCellCoordinatesType);
+    payload->release();
+    touch->beginDragging(clipboard, cell, nullptr);
+    clipboard->release();
+}
+
+void KUTableView::draggingEntered(KUTouch* touch) {
+    showDropMarker(touch);
+}
+
+void KUTableView::draggingUpdated(KUTouch* touch) {
+    showDropMarker(touch);
+}
+
+void KUTableView::draggingExited(KUTouch*) {
+    hideDropMarker();
+}
+
+void KUTableView::showDropMarker(KUTouch* touch) {
+    if (!touch) {
+        return;
+    }
+    mDropMarkerShown = true;
+    mDropMarkerPoint = touch->locationInView(this);
+    drawDropMarker(mDropMarkerPoint);
+    setNeedsDisplay();
+}
+
+void KUTableView::hideDropMarker() {
+    mDropMarkerShown = false;
+    mDropMarkerPoint = KFMakePoint(kHiddenMarker, kHiddenMarker);
+    if (mDropMarkerView) {
+        mDropMarkerView->removeFromSuperview();
+    }
+    setNeedsDisplay();
+}
+
+void KUTableView::drawDropMarker(KFPoint point) {
+    if (mColumns->count() != 1 || mRows->count() == 0) {
+        return;
+    }
+    s32 row = coordinateAtPoint(point.x, point.y).row;
+    float y = recordAt<KUTableViewRow>(*mRows, row) ? originOfRow(row)
+                                                     : originOfRow(s32(mRows->count()) - 1) +
+                                                           heightOfRow(s32(mRows->count()) - 1);
+    placeDropMarker(0.0f, y);
+}
+
+void KUTableView::placeDropMarker(float x, float y) {
+    if (!mDropMarkerView) {
+        mDropMarkerView = new KUView();
+        mDropMarkerView->setBackgroundColor(0.0f, 0.0f, 0.0f, 1.0f);
+        mDropMarkerView->setUserInputEnabled(false);
+        mDropMarkerView->setAnchor(0.0f, 0.0f);
+    }
+    mDropMarkerView->setSize(std::fmax(size().width - x, 0.0f), kDropMarkerThickness);
+    mDropMarkerView->setOrigin(x, y - kDropMarkerThickness / 2.0f);
+    if (mDropMarkerView->superview() != this) {
+        addSubview(mDropMarkerView);
+    } else {
+        mDropMarkerView->bringToFront();
+    }
+}
+
+void KUTableView::performDrop(KUTouch* touch) {
+    hideDropMarker();
+    KFClipboard* clipboard = touch ? dynamic_cast<KFClipboard*>(touch->draggedObject()) : nullptr;
+    if (!mEditingDelegate || !clipboard) {
+        return;
+    }
+    KFDictionary* payload = dynamic_cast<KFDictionary*>(clipboard->objectForType(KUTableViewCellCoordinatesType));
+    if (!payload || payload->objectForKey("tableView") != this) {
+        return;
+    }
+    KFObject* row = payload->objectForKey("row");
+    KFObject* column = payload->objectForKey("column");
+    if (!row || !column) {
+        return;
+    }
+    KUTableCoordinate from = KUMakeTableCoordinate(s32(row->longLongValue()), s32(column->longLongValue()));
+    KFPoint point = touch->locationInView(this);
+    KUTableCoordinate to = coordinateAtPoint(point.x, point.y);
+    KUTableCell* cell = from != to ? cellAtCoordinate(from, true) : nullptr;
+    if (!cell) {
+        return;
+    }
+    mEditingDelegate->tableViewMoveCell(this, cell, from, to);
+    reloadData(false);
+    touch->endDragging(true);
 }

@@ -27,6 +27,17 @@ public:
     virtual ~KUTableViewDelegate() = default;
 };
 
+class KUTableViewEditingDelegate {
+public:
+    // A dragged cell was dropped on another coordinate of the same table.
+    virtual void tableViewMoveCell(KUTableView* table, KUTableCell* cell, KUTableCoordinate from,
+                                   KUTableCoordinate to) = 0;
+    virtual ~KUTableViewEditingDelegate() = default;
+};
+
+// The clipboard type a dragged cell travels as: {"tableView", "row", "column"}.
+extern const char* const KUTableViewCellCoordinatesType;
+
 // How a selection joins the existing one.
 enum KUTableSelectionMode : u32 {
     KUTableSelectionReplace = 0,
@@ -76,8 +87,18 @@ public:
     void keyUp(u32 keyCode, u32 modifierFlags) override;
     // Entering from below selects the last row, from above the first; likewise for columns.
     void didReceiveFocus(u32 direction) override;
+    // The centre of the first selected cell in the superview, so that focus moving away from
+    // the table starts from the highlighted entry; the table's centre without a selection.
+    KFPoint navigationPoint() const override;
     void layoutSubviews() override;
     void contentOffsetDidChange() override;
+    // Dragging a cell (only while the table is the first responder) carries its coordinate;
+    // a drop on another row asks the editing delegate to move it there.
+    void touchDidPassDragThreshold(KUTouch* touch) override;
+    void draggingEntered(KUTouch* touch) override;
+    void draggingUpdated(KUTouch* touch) override;
+    void draggingExited(KUTouch* touch) override;
+    void performDrop(KUTouch* touch) override;
     void scrollingDidEnd() override;
 
     // Not retained.
@@ -110,6 +131,14 @@ public:
     using KUScrollView::setDelegate;
     // Not retained.
     virtual void setDelegate(KUTableViewDelegate* delegate) { mDelegate = delegate; }
+    // Not retained; without one no drop is taken.
+    void setEditingDelegate(KUTableViewEditingDelegate* delegate) { mEditingDelegate = delegate; }
+    KUTableViewEditingDelegate* editingDelegate() const { return mEditingDelegate; }
+    // A line across the table at the top edge of the row under the point (content
+    // coordinates), or under the last row; only for a table of one column.
+    virtual void drawDropMarker(KFPoint point);
+    bool isDropMarkerShown() const { return mDropMarkerShown; }
+    KUView* dropMarkerView() const { return mDropMarkerView; }
     KUTableViewDelegate* delegate() const { return mDelegate; }
 
     // Selection, in the order coordinates were selected.
@@ -142,6 +171,10 @@ public:
 
     ~KUTableView() override;
 
+protected:
+    // Lays the drop line across the table from x to the right edge at y (content coordinates).
+    void placeDropMarker(float x, float y);
+
 private:
     void initializeTableView();
     void clear();
@@ -163,6 +196,8 @@ private:
     bool isDirectionKey(u32 keyCode) const;
     void navigateTo(KUTableCoordinate coordinate, bool animated);
     void shiftRowsFrom(s32 row, s32 by);
+    void showDropMarker(KUTouch* touch);
+    void hideDropMarker();
 
     KFArray* mVisibleCells;
     KFArray* mReusableCells;
@@ -175,6 +210,11 @@ private:
     KUView* mEmptyView;
     KUTableViewDataSource* mDataSource;
     KUTableViewDelegate* mDelegate;
+    KUTableViewEditingDelegate* mEditingDelegate;
+    bool mDropMarkerShown;
+    KFPoint mDropMarkerPoint;
+    // The line itself: a thin view among the cells, made on first use.
+    KUView* mDropMarkerView;
     KFArray* mSelection;
     bool mSelectionEnabled;
     bool mAllowsMultipleSelection;

@@ -9,6 +9,7 @@
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"
 #include "ui/KUMatrixView.h"
+#include "ui/KUOutlineView.h"
 #include "ui/KUParticleView.h"
 #include "ui/KUProgressBar.h"
 #include "ui/KURotaryView.h"
@@ -53,6 +54,7 @@ KFDictionary* viewClassRegistry() {
         storeCreator(classes, "KUButton", viewClassCreator<KUButton>);
         storeCreator(classes, "KUDropDown", viewClassCreator<KUDropDown>);
         storeCreator(classes, "KUMatrixView", viewClassCreator<KUMatrixView>);
+        storeCreator(classes, "KUOutlineView", viewClassCreator<KUOutlineView>);
         storeCreator(classes, "KUScrollView", viewClassCreator<KUScrollView>);
         storeCreator(classes, "KUTableCell", viewClassCreator<KUTableCell>);
         storeCreator(classes, "KUTableView", viewClassCreator<KUTableView>);

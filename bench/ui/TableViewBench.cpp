@@ -98,8 +98,8 @@ void Table10000RowsCoastingFrame(benchmark::State& state) {
     state.counters["allocations"] = double(allocations) / n;
     state.counters["cellsMadeAfterWarmUp"] = double(list.source.made - made);
     state.counters["liveCells"] = double(list.table->visibleCells().count());
-    // Each cell that changes rows leaves the table and joins it again, and every new
-    // responder link costs the parent a set entry: about 1.6 allocations per frame remain.
+    // Each cell that changes rows leaves the table and joins it again; the responder link
+    // lives in the cell itself, so that move allocates nothing.
 }
 BENCHMARK(Table10000RowsCoastingFrame)->Unit(benchmark::kMicrosecond);
 

@@ -34,6 +34,34 @@ protected:
     }
 };
 
+// Children are linked through themselves; moving one must leave both parents' lists whole,
+// and a parent that goes first leaves its children without a parent.
+TEST_F(KUResponderTest, ChildrenMoveBetweenParentsAndOutliveTheirParent) {
+    KUResponder second;
+    KUResponder a;
+    KUResponder b;
+    KUResponder c;
+    {
+        KUResponder first;
+        a.setParent(&first);
+        b.setParent(&first);
+        c.setParent(&first);
+        b.setParent(&second);
+        EXPECT_EQ(first.childResponders().count(), 2u);
+        EXPECT_EQ(second.childResponders().count(), 1u);
+        c.setParent(&second);
+        c.setParent(&second);
+        EXPECT_EQ(first.childResponders().count(), 1u);
+        EXPECT_EQ(second.childResponders().count(), 2u);
+        b.setParent(&first);
+        EXPECT_EQ(first.childResponders().count(), 2u);
+    }
+    EXPECT_EQ(a.parent(), nullptr);
+    EXPECT_EQ(b.parent(), nullptr);
+    EXPECT_EQ(c.nextResponder(), &second);
+    EXPECT_EQ(second.childResponders().count(), 1u);
+}
+
 TEST_F(KUResponderTest, MakingTheCurrentFirstResponderAgainGivesFalseAndPostsNothing) {
     RecordingResponder responder;
     responder.setAcceptsFirstResponder(true);

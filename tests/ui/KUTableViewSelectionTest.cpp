@@ -213,6 +213,26 @@ TEST_F(KUTableViewSelectionTest, ThePositiveActionActivatesTheSelectedCell) {
     grid.view->removeFromSuperview();
 }
 
+TEST_F(KUTableViewSelectionTest, TheNavigationPointIsTheFirstSelectedCellsCentreInTheSuperview) {
+    KUView parent(0, 0, 480, 320);
+    Grid grid;
+    grid.source.columns = 3;
+    grid.view->reloadData(true);
+    grid.view->setOrigin(100, 40);
+    parent.addSubview(grid.view);
+    KFPoint centre = grid.view->navigationPoint();
+    EXPECT_EQ(centre.x, 200);
+    EXPECT_EQ(centre.y, 140);
+    grid.view->setContentOffset(0, 60);
+    grid.view->setAllowsMultipleSelection(true);
+    grid.view->selectCoordinate(KUMakeTableCoordinate(4, 1), KUTableSelectionReplace);
+    grid.view->selectCoordinate(KUMakeTableCoordinate(9, 2), KUTableSelectionAdd);
+    KFPoint point = grid.view->navigationPoint();
+    EXPECT_EQ(point.x, 100 + 75);
+    EXPECT_EQ(point.y, 40 + 90 - 60);
+    grid.view->removeFromSuperview();
+}
+
 TEST_F(KUTableViewSelectionTest, FocusFromBelowSelectsTheLastRowAndFromAboveTheFirst) {
     struct Row {
         u32 direction;
