@@ -13,6 +13,9 @@
 #include "support/ViewControllerTestSupport.h"
 #include "ui/KUButton.h"
 #include "ui/KULabel.h"
+#include "ui/KUNavigationController.h"
+#include "ui/KUPopoverController.h"
+#include "ui/KUWindow.h"
 
 namespace {
 
@@ -46,6 +49,10 @@ protected:
         // Every test: a drawing test may have emptied the texture cache since the last.
         useSearchPaths({std::string(KVX_SOURCE_DIR) + "/resources"});
         FocusView::sharedFocusView();
+        // The popover's border, shadow and arrow images live in the texture cache.
+        KUViewController content;
+        KUPopoverController* popover = new KUPopoverController(&content);
+        popover->release();
         open();
         pressBinding(0);
         screen->keyDown(KeyA, 0);
@@ -317,6 +324,59 @@ TEST_F(KeyConfigurationTest, CloseWithoutChangesRestoresTheTable) {
         EXPECT_EQ(screen->parentViewController(), nullptr);
         closeScreen(screen);
     }
+}
+
+// The screen's own OK button, as a tap sends it.
+void pressOkay(KeyConfigurationViewController* which) {
+    KUButton* okay = dynamic_cast<KUButton*>(which->view()->viewWithObjectID("okayButton"));
+    ASSERT_NE(okay, nullptr);
+    which->performAction(okay, KUControlEventPerformAction);
+}
+
+// Topping the stack, the screen pops itself and the controller below comes back; under
+// another controller it stays where it is.
+TEST_F(KeyConfigurationTest, OkayPopsTheScreenWhenItTopsItsNavigationStack) {
+    for (bool onTop : {true, false}) {
+        KUNavigationController* navigation = new KUNavigationController();
+        navigation->view()->setSize(240, 160);
+        LoggingController* below = new LoggingController("below", nullptr, 240, 160);
+        LoggingController* above = new LoggingController("above", nullptr, 240, 160);
+        KeyConfigurationViewController* stacked = new KeyConfigurationViewController();
+        navigation->pushViewController(below, false, nullptr);
+        navigation->pushViewController(stacked, false, nullptr);
+        if (!onTop) {
+            navigation->pushViewController(above, false, nullptr);
+        }
+        pressOkay(stacked);
+        for (int i = 0; i < 40; i++) {
+            navigation->update(0.05f);
+        }
+        EXPECT_EQ(navigation->topViewController(), onTop ? static_cast<KUViewController*>(below) : above) << onTop;
+        EXPECT_EQ(navigation->viewControllers().count(), onTop ? 1u : 3u) << onTop;
+        EXPECT_EQ(stacked->navigationController(), onTop ? nullptr : navigation) << onTop;
+        navigation->release();
+        stacked->release();
+        above->release();
+        below->release();
+    }
+}
+
+TEST_F(KeyConfigurationTest, OkayDismissesThePopoverThatShowsTheScreen) {
+    KUWindow* window = new KUWindow(0, 0, 480, 320);
+    KeyConfigurationViewController* shown = new KeyConfigurationViewController();
+    KUPopoverController* popover = new KUPopoverController(shown);
+    popover->presentFromView(window, KUPopoverArrowDirectionAny, false);
+    ASSERT_TRUE(popover->isPresented());
+    ASSERT_EQ(shown->popoverController(), popover);
+    pressOkay(shown);
+    for (int i = 0; i < 30; i++) {
+        window->update(1.0f / 60.0f);
+    }
+    EXPECT_FALSE(popover->isPresented());
+    EXPECT_EQ(popover->view()->superview(), nullptr);
+    popover->release();
+    shown->release();
+    window->release();
 }
 
 TEST_F(KeyConfigurationTest, IsKeyBoundAsksEveryAction) {
