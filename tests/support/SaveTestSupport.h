@@ -200,14 +200,25 @@ protected:
         runtime_test_detail::settleWorkers();
     }
 
-    // The alert's interface file, fonts and images, read at the first alert.
+    // The alert's interface file, fonts and images, read at the first alert, and the glyphs
+    // of every text the save alerts show.
     static void warmAlerts() {
+        const char* const texts[][4] = {
+            {"This save slot is empty.", "", "Cancel", ""},
+            {"Do you want to load this saved data?", "", "No", "Yes"},
+            {"Do you want to overwrite this saved data?", "", "No", "Yes"},
+            {"Do you want to save the data?", "", "No", "Yes"},
+            {"", "Now Saving...", "", ""},
+            {"Error", "There was an error accessing your networked save data.", "OK", ""},
+        };
         AlertWindow window;
         window.open();
-        KUAlertView* alert = new KUAlertView("Error", "Now Saving...", nullptr, "No", "Yes", false);
-        alert->show(true, window.window);
-        window.press(1);
-        alert->release();
+        for (const auto& text : texts) {
+            KUAlertView* alert = new KUAlertView(text[0], text[1], nullptr, text[2], text[3], false);
+            alert->show(true, window.window);
+            window.press(0);
+            alert->release();
+        }
         window.close();
     }
 

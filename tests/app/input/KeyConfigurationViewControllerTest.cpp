@@ -1,6 +1,7 @@
 // The key-configuration screen over the real action table from the settings: categories,
 // walks through the actions taking one key each, the swap with the action that held a key,
-// bindings added and removed, closing with and without the changes, and the focus indicator.
+// bindings added and removed, closing with and without the changes (through a presenter, a
+// navigation stack or a popover), the focus indicator, and keys and pads fed by the bridge.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "app/input/KeyConfigurationNewBindingCell.h"
 #include "app/input/KeyConfigurationViewController.h"
 #include "foundation/KFNumber.h"
+#include "support/ControllerTestSupport.h"
 #include "support/ViewControllerTestSupport.h"
 #include "ui/KUButton.h"
 #include "ui/KULabel.h"
@@ -434,6 +436,93 @@ TEST_F(KeyConfigurationTest, FocusIndicatorStandsBesideTheTargetAndTurns) {
     focus->removeFromSuperview();
     target->release();
     root->release();
+}
+
+} // namespace
+
+namespace {
+
+// The screen fed by the platform bridge, as the main loop feeds it: keyboard keys through the
+// shipped "KeyBindings.plist" and buttons of real (virtual SDL) pads.
+class KeyConfigurationInputTest : public ControllerInputTest {
+protected:
+    // The offscreen window a drawing test may have made never has the focus, and SDL drops
+    // the pads of an unfocused window unless told otherwise.
+    void SetUp() override {
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        ControllerInputTest::SetUp();
+    }
+    void warm() override {
+        ControllerInputTest::warm();
+        FocusView::sharedFocusView();
+        for (int round = 0; round < 2; round++) {
+            open();
+            screen->remapBegin(KeyConfigurationViewController::RemapKeyboard);
+            screen->keyDown(KeyA, 0);
+            screen->keyDown(53, 0);
+            close();
+        }
+        settle();
+    }
+    void TearDown() override {
+        if (screen) {
+            close();
+        }
+        ControllerInputTest::TearDown();
+    }
+
+    // The options screen's first actions, shown over a host and holding the focus.
+    void open() {
+        host = new LoggingController("host", nullptr, 240, 160);
+        host->view();
+        screen = new KeyConfigurationViewController();
+        screen->addAction("-", "positive", "Action");
+        screen->addAction("-", "negative", "Cancel");
+        host->presentViewController(screen, false);
+        makeFirstResponder(screen);
+    }
+    void close() {
+        makeFirstResponder(nullptr);
+        host->dismissAllViewControllers(false);
+        screen->release();
+        host->release();
+        screen = nullptr;
+        host = nullptr;
+    }
+
+    LoggingController* host = nullptr;
+    KeyConfigurationViewController* screen = nullptr;
+};
+
+// Escape is bound to the screen's cancel key, and a pad's Start reaches it with its player's
+// bits: either ends a keyboard walk and keeps what it assigned.
+TEST_F(KeyConfigurationInputTest, EscapeOnTheKeyboardOrStartOnAPadEndsAWalk) {
+    KFObject* escape = keyBindings()->objectForKey(KFString::stringWithFormat("%d", int(SDLK_ESCAPE)));
+    ASSERT_NE(escape, nullptr) << "Escape has no binding";
+    EXPECT_EQ(escape->unsignedIntValue(), 53u);
+    for (bool fromPad : {false, true}) {
+        resetActionKeyMappings();
+        std::vector<long long> negative = keysOf("negative");
+        open();
+        screen->remapBegin(KeyConfigurationViewController::RemapKeyboard);
+        handlePlatformInputEvent(keyEvent(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A));
+        handlePlatformInputEvent(keyEvent(SDL_KEYUP, SDLK_a, SDL_SCANCODE_A));
+        EXPECT_EQ(keysOf("positive")[0], KeyA) << "the bridge's A took the first action";
+        if (fromPad) {
+            VirtualPad& pad = add(VirtualPad::gamepad("Kolvex Test Pad"));
+            pad.button(SDL_CONTROLLER_BUTTON_START, true);
+            pump();
+            pad.button(SDL_CONTROLLER_BUTTON_START, false);
+            pump();
+        } else {
+            handlePlatformInputEvent(keyEvent(SDL_KEYDOWN, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE));
+            handlePlatformInputEvent(keyEvent(SDL_KEYUP, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE));
+        }
+        EXPECT_EQ(screen->remapMode(), 0u) << fromPad;
+        EXPECT_EQ(keysOf("positive")[0], KeyA) << fromPad;
+        EXPECT_EQ(keysOf("negative"), negative) << "the cancel key is no binding of the next action";
+        close();
+    }
 }
 
 } // namespace
