@@ -254,6 +254,33 @@ TEST_F(SaveManagerViewControllerTest, LoadingReadsTheSlotAndAnEmptySlotLoadsNoth
     EXPECT_TRUE(delegate.log.empty());
 }
 
+// With keys the prompt holds the focus on its selected button: the positive key takes it, the
+// negative key cancels without a click.
+TEST_F(SaveManagerViewControllerTest, KeysAnswerThePromptOnTheWindow) {
+    writeSlot(7, "seven");
+    loadActionKeyMappings();
+    struct Case {
+        const char* action;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {{"positive", {"loaded:seven"}}, {"negative", {}}};
+    for (const Case& c : cases) {
+        delegate.log.clear();
+        showLoad();
+        chooseSlot(7);
+        alerts.step(0.6f);
+        ASSERT_NE(alerts.front(), nullptr);
+        tap(keyForAction(c.action, true, false));
+        alerts.settle();
+        EXPECT_EQ(delegate.log, c.log) << c.action;
+        step();
+        if (screen()->parentViewController()) {
+            screen()->keyDown(keyForAction("negative", true, false), 0);
+            step();
+        }
+    }
+}
+
 TEST_F(SaveManagerViewControllerTest, MissingOrDamagedMetadataIsRebuiltFromTheSlotFilesOnly) {
     writeSlot(1, "one");
     writeSlot(15, "fifteen");
