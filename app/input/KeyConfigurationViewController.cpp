@@ -18,6 +18,8 @@
 #include "ui/KUButton.h"
 #include "ui/KUInputActions.h"
 #include "ui/KULabel.h"
+#include "ui/KUNavigationController.h"
+#include "ui/KUPopoverController.h"
 
 const char* const KFMessageKeyConfigurationChanged = "KFMessageKeyConfigurationChanged";
 
@@ -598,7 +600,14 @@ void KeyConfigurationViewController::close(bool keepChanges) {
     }
 }
 
-void KeyConfigurationViewController::leaveContainer(bool) {}
+void KeyConfigurationViewController::leaveContainer(bool animated) {
+    KUNavigationController* navigation = navigationController();
+    if (navigation && navigation->topViewController() == this) {
+        navigation->popViewController(animated, nullptr);
+    } else if (KUPopoverController* popover = popoverController()) {
+        popover->dismiss(animated);
+    }
+}
 
 KUView* KeyConfigurationViewController::focusTargetView(FocusView*) {
     KUResponder* first = firstResponder();

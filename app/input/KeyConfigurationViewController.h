@@ -90,8 +90,8 @@ public:
     ~KeyConfigurationViewController() override;
 
 protected:
-    // Leaving through a container other than a presenter: the navigation controller's pop or
-    // the popover's dismissal connects here. Nothing yet.
+    // Leaving a container other than a presenter: a pop when this screen tops its navigation
+    // stack, else the dismissal of the popover that shows it; nothing outside both.
     virtual void leaveContainer(bool animated);
 
 private:

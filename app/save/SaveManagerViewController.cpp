@@ -1,12 +1,14 @@
 #include "app/save/SaveManagerViewController.h"
 
 #include "app/audio/AudioEngine.h"
+#include "app/input/Controller.h"
 #include "app/save/SaveManager.h"
 #include "app/save/SaveManagerCell.h"
 #include "app/save/SaveManagerViewControllerDelegate.h"
 #include "foundation/KFData.h"
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFPropertyList.h"
+#include "ui/KUAlertView.h"
 #include "ui/KUButton.h"
 #include "ui/KUInputActions.h"
 #include "ui/KULabel.h"
@@ -17,8 +19,6 @@ const char* const MetadataFileName = "saveMetadata.plist";
 const char* const SelectSound = "sfxMenuSelect";
 const float RowHeight = 40.0f;
 const s32 YesButtonIndex = 1;
-
-bool (*gControllerInterfaceQuery)() = nullptr;
 
 // One prompt of the table of prompts: what the player is asked for a mode and a slot.
 struct Prompt {
@@ -55,18 +55,10 @@ void playSelectSound() {
 SaveManagerViewController::SaveManagerViewController(SaveManager* owner)
     : KUViewController("SaveManagerView"), mOwner(owner), mMode(ModeLoad), mSelectedSlot(0), mSavedMetadata(nullptr),
       mSaveData(nullptr), mDelegate(nullptr), mHeaderLabel(nullptr), mSlotTableView(nullptr), mBackButton(nullptr),
-      mAlertContainerView(nullptr), mSlotWritten(false) {
+      mAlertContainerView(nullptr), mAlert(nullptr), mSlotWritten(false), mDropping(false) {
     // Every visit reads the interface file again.
     setUsesInterfaceCache(false);
     resetMetadata();
-}
-
-void SaveManagerViewController::setControllerInterfaceQuery(bool (*query)()) {
-    gControllerInterfaceQuery = query;
-}
-
-bool SaveManagerViewController::usesControllerInterface() {
-    return gControllerInterfaceQuery && gControllerInterfaceQuery();
 }
 
 // --- Mode, data and metadata ------------------------------------------------------------------
@@ -332,17 +324,19 @@ void SaveManagerViewController::chooseSlot(u32 slot) {
 
 void SaveManagerViewController::showPrompt(bool slotExists) {
     const Prompt& prompt = promptFor(mMode, slotExists);
-    SaveManagerAlert* alert = new SaveManagerAlert(prompt.title, "", this, prompt.cancelTitle, prompt.otherTitle);
+    KUAlertView* alert = new KUAlertView(prompt.title, "", this, prompt.cancelTitle, prompt.otherTitle, false);
     alert->setTag(prompt.tag);
     alert->setSelectedButtonIndex(prompt.selectedButton);
-    alert->show(true);
+    holdAlert(alert);
+    alert->show(true, nullptr);
     alert->release();
 }
 
 void SaveManagerViewController::showSavingNotice() {
-    SaveManagerAlert* alert = new SaveManagerAlert("", "Now Saving...", this, "", "");
+    KUAlertView* alert = new KUAlertView("", "Now Saving...", this, "", "", false);
     alert->setTag(SavingNoticeTag);
-    alert->show(true);
+    holdAlert(alert);
+    alert->show(true, nullptr);
     alert->release();
 }
 
@@ -381,12 +375,33 @@ bool SaveManagerViewController::becomeFirstResponder() {
 
 // --- The prompts and the notice ---------------------------------------------------------------------
 
-void SaveManagerViewController::clickedButtonAtIndex(SaveManagerAlert*, s32) {
+void SaveManagerViewController::holdAlert(KUAlertView* alert) {
+    alert->retain();
+    if (mAlert) {
+        mAlert->release();
+    }
+    mAlert = alert;
+}
+
+// The alert may outlive the screen (its window holds it), and it does not hold its delegate.
+void SaveManagerViewController::dropAlert() {
+    if (!mAlert) {
+        return;
+    }
+    mDropping = true;
+    KUAlertView* alert = mAlert;
+    mAlert = nullptr;
+    alert->dismissWithButtonIndex(alert->cancelButtonIndex(), false, 0, 0);
+    alert->removeFromSuperview();
+    alert->release();
+}
+
+void SaveManagerViewController::clickedButtonAtIndex(KUAlertView*, int) {
     playSelectSound();
 }
 
-void SaveManagerViewController::didDismissWithButtonIndex(SaveManagerAlert* alert, s32 index) {
-    if (index != YesButtonIndex) {
+void SaveManagerViewController::didDismissWithButtonIndex(KUAlertView* alert, int index) {
+    if (index != YesButtonIndex || mDropping) {
         return;
     }
     if (alert->tag() == LoadPromptTag) {
@@ -396,7 +411,7 @@ void SaveManagerViewController::didDismissWithButtonIndex(SaveManagerAlert* aler
     }
 }
 
-void SaveManagerViewController::didPresentAlertView(SaveManagerAlert* alert, bool) {
+void SaveManagerViewController::didPresentAlertView(KUAlertView* alert, bool) {
     if (alert->tag() != SavingNoticeTag) {
         return;
     }
@@ -406,8 +421,12 @@ void SaveManagerViewController::didPresentAlertView(SaveManagerAlert* alert, boo
 
 // A save that could not be written ends the visit as cancelled: the file system's alert has
 // told the player, and the game must not think the slot holds this save.
-void SaveManagerViewController::didDismissAlertView(SaveManagerAlert* alert, bool) {
-    if (alert->tag() != SavingNoticeTag) {
+void SaveManagerViewController::didDismissAlertView(KUAlertView* alert, bool) {
+    if (alert == mAlert) {
+        mAlert->release();
+        mAlert = nullptr;
+    }
+    if (alert->tag() != SavingNoticeTag || mDropping) {
         return;
     }
     retain();
@@ -463,6 +482,7 @@ KFString SaveManagerViewController::className() const {
 }
 
 SaveManagerViewController::~SaveManagerViewController() {
+    dropAlert();
     if (mSavedMetadata) {
         mSavedMetadata->release();
     }

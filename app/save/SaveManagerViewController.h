@@ -4,9 +4,9 @@
 // metadata; a prompt confirms the choice; the slot file is read or written, "saveMetadata.plist"
 // kept up to date, and the outcome goes to the delegate, the save manager that made the screen
 // and reuses it for every visit.
-#include "app/save/SaveManagerAlert.h"
 #include "foundation/KFColor.h"
 #include "foundation/KFDictionary.h"
+#include "ui/KUAlertViewDelegate.h"
 #include "ui/KUTableView.h"
 #include "ui/KUViewController.h"
 
@@ -19,7 +19,7 @@ class SaveManagerViewControllerDelegate;
 class SaveManagerViewController : public KUViewController,
                                   public KUTableViewDataSource,
                                   public KUTableViewDelegate,
-                                  public SaveManagerAlertDelegate {
+                                  public KUAlertViewDelegate {
 public:
     enum Mode : u32 { ModeLoad = 0, ModeSave = 1, ModeClosed = 2 };
     // The tags of the prompts and of the saving notice.
@@ -27,11 +27,6 @@ public:
 
     // The owner (not retained) is asked for the slot count and the metadata function.
     explicit SaveManagerViewController(SaveManager* owner);
-
-    // Whether screens are driven by focus and keys rather than touch. Until the game
-    // controllers answer it, a query installed here does (null: touch).
-    static void setControllerInterfaceQuery(bool (*query)());
-    static bool usesControllerInterface();
 
     // Load mode also drops the save data and the metadata; the header follows the mode.
     virtual void setMode(u32 mode);
@@ -84,10 +79,10 @@ public:
     void tableViewDidSelectCoordinate(KUTableView* table, KUTableCoordinate coordinate) override;
     void tableViewDidDeselectCoordinate(KUTableView* table, KUTableCoordinate coordinate) override;
     // The prompts and the notice.
-    void clickedButtonAtIndex(SaveManagerAlert* alert, s32 index) override;
-    void didPresentAlertView(SaveManagerAlert* alert, bool animated) override;
-    void didDismissAlertView(SaveManagerAlert* alert, bool animated) override;
-    void didDismissWithButtonIndex(SaveManagerAlert* alert, s32 index) override;
+    void clickedButtonAtIndex(KUAlertView* alert, int index) override;
+    void didPresentAlertView(KUAlertView* alert, bool animated) override;
+    void didDismissAlertView(KUAlertView* alert, bool animated) override;
+    void didDismissWithButtonIndex(KUAlertView* alert, int index) override;
 
     KFString className() const override;
     ~SaveManagerViewController() override;
@@ -107,6 +102,10 @@ private:
     KFString metadataString(const char* key) const;
     void resetMetadata();
     KFString selectedSlotPath() const;
+    // Holds the alert this screen has up; the one before is let go.
+    void holdAlert(KUAlertView* alert);
+    // Takes an alert still up or fading off its window without a call back here.
+    void dropAlert();
 
     SaveManager* mOwner;
     u32 mMode;
@@ -119,6 +118,10 @@ private:
     KUTableView* mSlotTableView;
     KUButton* mBackButton;
     KUView* mAlertContainerView;
+    // The prompt or notice up now (retained), or null.
+    KUAlertView* mAlert;
     // Whether the last slot write succeeded: a failed one ends the visit as cancelled.
     bool mSlotWritten;
+    // Set while the screen goes: its alert's last calls change nothing.
+    bool mDropping;
 };

@@ -3,6 +3,7 @@
 #include "app/platform/UbiquitousKeyValueStore.h"
 #include "app/save/SaveManagerDelegate.h"
 #include "foundation/KFData.h"
+#include "ui/KUAlertView.h"
 
 namespace {
 
@@ -50,11 +51,11 @@ void SaveManager_iCloud::storeCloudSave(KFData* data) {
 void SaveManager_iCloud::cloudSaveHook() {}
 
 void SaveManager_iCloud::showSaveDataErrorNotice() {
-    SaveManagerAlert* alert = new SaveManagerAlert(
-        "Error", "There was an error accessing your networked save data.", nullptr, "OK", KFString());
+    KUAlertView* alert = new KUAlertView("Error", "There was an error accessing your networked save data.", nullptr,
+                                         "OK", KFString(), false);
     alert->setName("SaveDataErrorNotice");
     alert->setSelectedButtonIndex(alert->cancelButtonIndex());
-    alert->show(true);
+    alert->show(true, nullptr);
     alert->release();
 }
 

@@ -2,7 +2,6 @@
 // SaveManager_iCloud: the save manager of this program: the standard slots and automatic save,
 // plus one cloud save kept directly in the cloud key-value store under "cloudSave" (beside the
 // Library files the cloud file system keeps there).
-#include "app/save/SaveManagerAlert.h"
 #include "app/save/SaveManager_Standard.h"
 
 class SaveManager_iCloud : public SaveManager_Standard {

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers for the save tests: an alert presenter that stands where the player sees alerts and
-// presses their buttons, save-data bytes, and a fixture that gives every test an empty cloud
+// Helpers for the save tests: the window on which the player sees alerts and presses their
+// buttons, save-data bytes, and a fixture that gives every test an empty cloud
 // store and Library save files, the cloud file system in force, and the wall clock held still.
 #include <algorithm>
 #include <string>
@@ -10,7 +10,6 @@
 #include "app/platform/UbiquitousKeyValueStore.h"
 #include "app/save/ICloudFileSystem.h"
 #include "app/save/SaveManager.h"
-#include "app/save/SaveManagerAlert.h"
 #include "app/save/SaveManagerDelegate.h"
 #include "app/save/SaveManagerViewController.h"
 #include "app/save/SaveManager_iCloud.h"
@@ -20,72 +19,104 @@
 #include "foundation/KFUpdateLoop.h"
 #include "foundation/platform/KFPlatform.h"
 #include "support/FileTestSupport.h"
+#include "support/GLTestContext.h"
 #include "support/RuntimeTestSupport.h"
 #include "support/UITestSupport.h"
+#include "ui/KUAlertView.h"
+#include "ui/KUButton.h"
+#include "ui/KULabel.h"
+#include "ui/KUScreen.h"
+#include "ui/KUWindow.h"
 
-// Shows alerts by recording them; the test ends fade-ins and fade-outs and presses buttons.
-class RecordingAlertPresenter : public SaveManagerAlertPresenter {
+// The window the player sees alerts on: a window on the main screen, which is the focus
+// window while no first responder sits in another. The test steps its time by hand, and every
+// alert that comes up on it is noted (and held) in the order it came, so that an alert that
+// has come and gone between two looks is still seen.
+class AlertWindow {
 public:
-    struct Dismissal {
-        s32 tag;
-        s32 index;
-        float duration;
-        float delay;
-    };
-
-    void presentAlert(SaveManagerAlert* alert, bool) override {
-        alert->retain();
-        shown.push_back(alert);
-        waitingToPresent.push_back(alert);
-        up.push_back(alert);
+    void open() {
+        window = new KUWindow(0, 0, GLTestContext::width, GLTestContext::height);
+        screenNamed("mainScreen")->addSubview(window);
+        window->release();
     }
-    void dismissAlert(SaveManagerAlert* alert, s32 index, bool, float duration, float delay) override {
-        dismissals.push_back({alert->tag(), index, duration, delay});
-        leaving.push_back(alert);
-    }
-
-    // Ends every running fade, and those the ends start, until nothing moves.
-    void settle() {
-        while (!waitingToPresent.empty() || !leaving.empty()) {
-            if (!waitingToPresent.empty()) {
-                SaveManagerAlert* alert = waitingToPresent.front();
-                waitingToPresent.erase(waitingToPresent.begin());
-                alert->presented(true);
-                continue;
-            }
-            SaveManagerAlert* alert = leaving.front();
-            leaving.erase(leaving.begin());
-            up.erase(std::remove(up.begin(), up.end(), alert), up.end());
-            alert->dismissed(true);
+    void close() {
+        clear();
+        makeFirstResponder(nullptr);
+        if (window) {
+            window->removeFromSuperview();
+            window = nullptr;
         }
     }
-    SaveManagerAlert* front() const { return up.empty() ? nullptr : up.back(); }
-    // Presses a button of the front alert once it is in, then lets everything settle.
-    void press(s32 index) {
-        settle();
-        if (SaveManagerAlert* alert = front()) {
-            alert->pressButton(index);
+
+    // The front-most alert on the window, or null.
+    KUAlertView* front() const { return window ? window->alertView() : nullptr; }
+    // Every alert that has come up since the last clear.
+    const std::vector<KUAlertView*>& shown() {
+        look();
+        return mShown;
+    }
+    // Time passes on the window in frames of 1/20 s.
+    void step(float seconds) {
+        look();
+        for (float done = 0; done < seconds - 1e-4f; done += Frame) {
+            window->update(Frame);
+            look();
+        }
+    }
+    // Until no alert is left (fades, the saving notice's pause and what their ends start).
+    void settle() {
+        for (int frame = 0; frame < 200 && front(); frame++) {
+            step(Frame);
+        }
+    }
+    // Once the front alert has faded in, presses its button as a tap does, then settles.
+    void press(int index) {
+        step(0.6f);
+        KUAlertView* alert = front();
+        KUButton* button = alert ? alert->buttonAtIndex(index) : nullptr;
+        if (button) {
+            button->sendActionsForControlEvents(KUControlEventPerformAction);
         }
         settle();
     }
     void clear() {
-        for (SaveManagerAlert* alert : shown) {
+        for (KUAlertView* alert : mShown) {
+            if (!alert->isDismissed()) {
+                alert->dismissWithButtonIndex(-1, false, 0, 0);
+            }
             alert->release();
         }
-        shown.clear();
-        up.clear();
-        waitingToPresent.clear();
-        leaving.clear();
-        dismissals.clear();
+        mShown.clear();
     }
-    ~RecordingAlertPresenter() override { clear(); }
 
-    std::vector<SaveManagerAlert*> shown;
-    std::vector<SaveManagerAlert*> up;
-    std::vector<SaveManagerAlert*> waitingToPresent;
-    std::vector<SaveManagerAlert*> leaving;
-    std::vector<Dismissal> dismissals;
+    KUWindow* window = nullptr;
+
+private:
+    static constexpr float Frame = 0.05f;
+
+    void look() {
+        if (!window) {
+            return;
+        }
+        const KFArray& views = window->subviews();
+        for (u32 i = 0; i < views.count(); i++) {
+            KUAlertView* alert = dynamic_cast<KUAlertView*>(views.objectAtIndex(i));
+            if (alert && std::find(mShown.begin(), mShown.end(), alert) == mShown.end()) {
+                alert->retain();
+                mShown.push_back(alert);
+            }
+        }
+    }
+
+    std::vector<KUAlertView*> mShown;
 };
+
+// A button's title on an alert; "<none>" past its buttons.
+inline std::string buttonTitle(KUAlertView* alert, int index) {
+    KUButton* button = alert->buttonAtIndex(index);
+    KFString* title = button ? button->title(KUControlStateNormal) : nullptr;
+    return title && title->cString() ? std::string(title->cString(), title->byteLength()) : std::string("<none>");
+}
 
 inline std::string plainText(const KFString& text) {
     return text.cString() ? std::string(text.cString(), text.byteLength()) : std::string("<null>");
@@ -152,6 +183,7 @@ protected:
         host->update(0.1f);
         host->release();
         manager->release();
+        warmAlerts();
         settle();
         static bool wroteOnce = false;
         if (wroteOnce) {
@@ -168,17 +200,39 @@ protected:
         runtime_test_detail::settleWorkers();
     }
 
+    // The alert's interface file, fonts and images, read at the first alert, and the glyphs
+    // of every text the save alerts show.
+    static void warmAlerts() {
+        const char* const texts[][4] = {
+            {"This save slot is empty.", "", "Cancel", ""},
+            {"Do you want to load this saved data?", "", "No", "Yes"},
+            {"Do you want to overwrite this saved data?", "", "No", "Yes"},
+            {"Do you want to save the data?", "", "No", "Yes"},
+            {"", "Now Saving...", "", ""},
+            {"Error", "There was an error accessing your networked save data.", "OK", ""},
+        };
+        AlertWindow window;
+        window.open();
+        for (const auto& text : texts) {
+            KUAlertView* alert = new KUAlertView(text[0], text[1], nullptr, text[2], text[3], false);
+            alert->show(true, window.window);
+            window.press(0);
+            alert->release();
+        }
+        window.close();
+    }
+
     void SetUp() override {
+        ASSERT_TRUE(GLTestContext::ensure()) << GLTestContext::error();
         UITest::SetUp();
         clearFiles();
         KFPlatform::setTimeOverride(Now);
         ICloudFileSystem::sharedFileSystem()->setEnabled(true);
-        SaveManagerAlert::setPresenter(&alerts);
+        alerts.open();
     }
 
     void TearDown() override {
-        alerts.clear();
-        SaveManagerAlert::setPresenter(nullptr);
+        alerts.close();
         ICloudFileSystem::sharedFileSystem()->setEnabled(false);
         KFPlatform::setTimeOverride(-1.0);
         clearFiles();
@@ -222,5 +276,5 @@ protected:
         }
     }
 
-    RecordingAlertPresenter alerts;
+    AlertWindow alerts;
 };

@@ -1,6 +1,7 @@
 // The key-configuration screen over the real action table from the settings: categories,
 // walks through the actions taking one key each, the swap with the action that held a key,
-// bindings added and removed, closing with and without the changes, and the focus indicator.
+// bindings added and removed, closing with and without the changes (through a presenter, a
+// navigation stack or a popover), the focus indicator, and keys and pads fed by the bridge.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,9 +11,13 @@
 #include "app/input/KeyConfigurationNewBindingCell.h"
 #include "app/input/KeyConfigurationViewController.h"
 #include "foundation/KFNumber.h"
+#include "support/ControllerTestSupport.h"
 #include "support/ViewControllerTestSupport.h"
 #include "ui/KUButton.h"
 #include "ui/KULabel.h"
+#include "ui/KUNavigationController.h"
+#include "ui/KUPopoverController.h"
+#include "ui/KUWindow.h"
 
 namespace {
 
@@ -46,6 +51,10 @@ protected:
         // Every test: a drawing test may have emptied the texture cache since the last.
         useSearchPaths({std::string(KVX_SOURCE_DIR) + "/resources"});
         FocusView::sharedFocusView();
+        // The popover's border, shadow and arrow images live in the texture cache.
+        KUViewController content;
+        KUPopoverController* popover = new KUPopoverController(&content);
+        popover->release();
         open();
         pressBinding(0);
         screen->keyDown(KeyA, 0);
@@ -319,6 +328,59 @@ TEST_F(KeyConfigurationTest, CloseWithoutChangesRestoresTheTable) {
     }
 }
 
+// The screen's own OK button, as a tap sends it.
+void pressOkay(KeyConfigurationViewController* which) {
+    KUButton* okay = dynamic_cast<KUButton*>(which->view()->viewWithObjectID("okayButton"));
+    ASSERT_NE(okay, nullptr);
+    which->performAction(okay, KUControlEventPerformAction);
+}
+
+// Topping the stack, the screen pops itself and the controller below comes back; under
+// another controller it stays where it is.
+TEST_F(KeyConfigurationTest, OkayPopsTheScreenWhenItTopsItsNavigationStack) {
+    for (bool onTop : {true, false}) {
+        KUNavigationController* navigation = new KUNavigationController();
+        navigation->view()->setSize(240, 160);
+        LoggingController* below = new LoggingController("below", nullptr, 240, 160);
+        LoggingController* above = new LoggingController("above", nullptr, 240, 160);
+        KeyConfigurationViewController* stacked = new KeyConfigurationViewController();
+        navigation->pushViewController(below, false, nullptr);
+        navigation->pushViewController(stacked, false, nullptr);
+        if (!onTop) {
+            navigation->pushViewController(above, false, nullptr);
+        }
+        pressOkay(stacked);
+        for (int i = 0; i < 40; i++) {
+            navigation->update(0.05f);
+        }
+        EXPECT_EQ(navigation->topViewController(), onTop ? static_cast<KUViewController*>(below) : above) << onTop;
+        EXPECT_EQ(navigation->viewControllers().count(), onTop ? 1u : 3u) << onTop;
+        EXPECT_EQ(stacked->navigationController(), onTop ? nullptr : navigation) << onTop;
+        navigation->release();
+        stacked->release();
+        above->release();
+        below->release();
+    }
+}
+
+TEST_F(KeyConfigurationTest, OkayDismissesThePopoverThatShowsTheScreen) {
+    KUWindow* window = new KUWindow(0, 0, 480, 320);
+    KeyConfigurationViewController* shown = new KeyConfigurationViewController();
+    KUPopoverController* popover = new KUPopoverController(shown);
+    popover->presentFromView(window, KUPopoverArrowDirectionAny, false);
+    ASSERT_TRUE(popover->isPresented());
+    ASSERT_EQ(shown->popoverController(), popover);
+    pressOkay(shown);
+    for (int i = 0; i < 30; i++) {
+        window->update(1.0f / 60.0f);
+    }
+    EXPECT_FALSE(popover->isPresented());
+    EXPECT_EQ(popover->view()->superview(), nullptr);
+    popover->release();
+    shown->release();
+    window->release();
+}
+
 TEST_F(KeyConfigurationTest, IsKeyBoundAsksEveryAction) {
     open();
     EXPECT_TRUE(screen->isKeyBound(53));
@@ -374,6 +436,93 @@ TEST_F(KeyConfigurationTest, FocusIndicatorStandsBesideTheTargetAndTurns) {
     focus->removeFromSuperview();
     target->release();
     root->release();
+}
+
+} // namespace
+
+namespace {
+
+// The screen fed by the platform bridge, as the main loop feeds it: keyboard keys through the
+// shipped "KeyBindings.plist" and buttons of real (virtual SDL) pads.
+class KeyConfigurationInputTest : public ControllerInputTest {
+protected:
+    // The offscreen window a drawing test may have made never has the focus, and SDL drops
+    // the pads of an unfocused window unless told otherwise.
+    void SetUp() override {
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        ControllerInputTest::SetUp();
+    }
+    void warm() override {
+        ControllerInputTest::warm();
+        FocusView::sharedFocusView();
+        for (int round = 0; round < 2; round++) {
+            open();
+            screen->remapBegin(KeyConfigurationViewController::RemapKeyboard);
+            screen->keyDown(KeyA, 0);
+            screen->keyDown(53, 0);
+            close();
+        }
+        settle();
+    }
+    void TearDown() override {
+        if (screen) {
+            close();
+        }
+        ControllerInputTest::TearDown();
+    }
+
+    // The options screen's first actions, shown over a host and holding the focus.
+    void open() {
+        host = new LoggingController("host", nullptr, 240, 160);
+        host->view();
+        screen = new KeyConfigurationViewController();
+        screen->addAction("-", "positive", "Action");
+        screen->addAction("-", "negative", "Cancel");
+        host->presentViewController(screen, false);
+        makeFirstResponder(screen);
+    }
+    void close() {
+        makeFirstResponder(nullptr);
+        host->dismissAllViewControllers(false);
+        screen->release();
+        host->release();
+        screen = nullptr;
+        host = nullptr;
+    }
+
+    LoggingController* host = nullptr;
+    KeyConfigurationViewController* screen = nullptr;
+};
+
+// Escape is bound to the screen's cancel key, and a pad's Start reaches it with its player's
+// bits: either ends a keyboard walk and keeps what it assigned.
+TEST_F(KeyConfigurationInputTest, EscapeOnTheKeyboardOrStartOnAPadEndsAWalk) {
+    KFObject* escape = keyBindings()->objectForKey(KFString::stringWithFormat("%d", int(SDLK_ESCAPE)));
+    ASSERT_NE(escape, nullptr) << "Escape has no binding";
+    EXPECT_EQ(escape->unsignedIntValue(), 53u);
+    for (bool fromPad : {false, true}) {
+        resetActionKeyMappings();
+        std::vector<long long> negative = keysOf("negative");
+        open();
+        screen->remapBegin(KeyConfigurationViewController::RemapKeyboard);
+        handlePlatformInputEvent(keyEvent(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A));
+        handlePlatformInputEvent(keyEvent(SDL_KEYUP, SDLK_a, SDL_SCANCODE_A));
+        EXPECT_EQ(keysOf("positive")[0], KeyA) << "the bridge's A took the first action";
+        if (fromPad) {
+            VirtualPad& pad = add(VirtualPad::gamepad("Kolvex Test Pad"));
+            pad.button(SDL_CONTROLLER_BUTTON_START, true);
+            pump();
+            pad.button(SDL_CONTROLLER_BUTTON_START, false);
+            pump();
+        } else {
+            handlePlatformInputEvent(keyEvent(SDL_KEYDOWN, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE));
+            handlePlatformInputEvent(keyEvent(SDL_KEYUP, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE));
+        }
+        EXPECT_EQ(screen->remapMode(), 0u) << fromPad;
+        EXPECT_EQ(keysOf("positive")[0], KeyA) << fromPad;
+        EXPECT_EQ(keysOf("negative"), negative) << "the cancel key is no binding of the next action";
+        close();
+    }
 }
 
 } // namespace

@@ -84,7 +84,7 @@ TEST_F(SaveManagerTest, CloudSaveIsStoredAndLoaded) {
     manager->storeCloudSave(data);
     manager->loadCloudSave();
     EXPECT_EQ(delegate.log, (std::vector<std::string>{"saved:cloud bytes", "loaded:cloud bytes"}));
-    EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_TRUE(alerts.shown().empty());
     EXPECT_FALSE(manager->isCloudSaveAvailable());
     EXPECT_EQ(plainText(manager->cloudServiceName()), "iCloud");
     data->release();
@@ -99,16 +99,20 @@ TEST_F(SaveManagerTest, MissingOrDamagedCloudSaveShowsOneNoticeAndTellsNobody) {
             writeWholeFile(storeFile("cloudSave"), contents);
         }
         manager->loadCloudSave();
-        ASSERT_EQ(alerts.shown.size(), 1u) << contents;
-        SaveManagerAlert* alert = alerts.shown[0];
-        EXPECT_EQ(plainText(alert->title()), "Error");
-        EXPECT_EQ(plainText(alert->message()), "There was an error accessing your networked save data.");
-        EXPECT_EQ(alert->numberOfButtons(), 1);
-        EXPECT_EQ(plainText(alert->buttonTitleAtIndex(0)), "OK");
+        ASSERT_EQ(alerts.shown().size(), 1u) << contents;
+        KUAlertView* alert = alerts.shown()[0];
+        EXPECT_EQ(alerts.front(), alert) << "on the window, in front";
+        EXPECT_EQ(plainText(alert->titleLabel()->text()), "Error");
+        EXPECT_EQ(plainText(alert->messageLabel()->text()), "There was an error accessing your networked save data.");
+        EXPECT_EQ(alert->buttonCount(), 1);
+        EXPECT_EQ(buttonTitle(alert, 0), "OK");
+        EXPECT_EQ(alert->cancelButtonIndex(), 0);
         EXPECT_EQ(plainText(alert->name()), "SaveDataErrorNotice");
         EXPECT_EQ(alert->selectedButtonIndex(), 0);
         EXPECT_EQ(alert->delegate(), nullptr);
         alerts.press(0);
+        EXPECT_EQ(alerts.front(), nullptr) << "OK takes the notice away";
+        EXPECT_EQ(alert->dismissedButtonIndex(), 0);
     }
     EXPECT_TRUE(delegate.log.empty());
 }
@@ -119,8 +123,9 @@ TEST_F(SaveManagerTest, RefusedCloudStoreShowsTheNoticeAndCancels) {
     writeWholeFile(folder, "no folder");
     KFData* data = newData("cloud bytes");
     manager->storeCloudSave(data);
-    ASSERT_EQ(alerts.shown.size(), 1u);
-    EXPECT_EQ(plainText(alerts.shown[0]->name()), "SaveDataErrorNotice");
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    EXPECT_EQ(alerts.front(), alerts.shown()[0]);
+    EXPECT_EQ(plainText(alerts.shown()[0]->name()), "SaveDataErrorNotice");
     EXPECT_EQ(delegate.log, std::vector<std::string>{"cancelled"});
     removeTree(folder);
     data->release();

@@ -9,6 +9,8 @@
 #include "support/SaveTestSupport.h"
 #include "support/AppDrawingTestSupport.h"
 #include "ui/KUButton.h"
+#include "ui/KUScreen.h"
+#include "ui/KUWindow.h"
 
 namespace {
 
@@ -55,6 +57,52 @@ TEST_F(SaveManagerDrawingTest, PanelHeaderRowsBackButtonAndAClearedTitleInGold) 
     host->release();
     manager->release();
     removeTree(libraryFile("saveMetadata.plist"));
+}
+
+// A prompt comes up on the window in front of the screen, which it dims, with its title and
+// its one button.
+TEST_F(SaveManagerDrawingTest, APromptStandsOnTheWindowInFrontOfTheScreen) {
+    KUWindow* window = new KUWindow(0, 0, GLTestContext::width, GLTestContext::height);
+    screenNamed("mainScreen")->addSubview(window);
+    window->release();
+    SaveManager_iCloud* manager = new SaveManager_iCloud();
+    KUViewController* host = new KUViewController();
+    KUView* root = new KUView(0, 0, GLTestContext::width, GLTestContext::height);
+    root->setBackgroundColor(0, 0, 0, 1);
+    root->setContentSize(GLTestContext::width, GLTestContext::height);
+    host->setView(root);
+    window->addSubview(root);
+    root->release();
+    manager->showLoadScreen(host);
+    host->update(0.1f);
+    KUTableView* slots = manager->viewController()->slotTableView();
+    slots->layoutIfNeeded();
+    manager->viewController()->performAction(slots->cellAtCoordinate(KUMakeTableCoordinate(0, 0), true),
+                                             KUControlEventPerformAction);
+    for (int frame = 0; frame < 12; frame++) {
+        window->update(0.05f);
+    }
+    KUAlertView* prompt = window->alertView();
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(textOf(prompt->titleLabel()->text()), "This save slot is empty.");
+
+    clearFrame();
+    window->updateIfNeeded(true);
+    window->draw();
+    writeFrame("save-manager-prompt");
+    Rgba box = {46, 53, 79, 255};
+    EXPECT_GT(countPixelsNear(20, 120, 100, 12, box, 3), 1000) << "the alert's box across the middle";
+    EXPECT_GT(countPixelsNear(20, 160, 100, 20, {110, 40, 40, 255}, 8), 1000) << "its one button's plate";
+    EXPECT_EQ(countPixelsNear(0, 230, 480, 90, box, 3), 0) << "the box ends above the bottom";
+    EXPECT_LT(countPixelsNear(0, 0, 120, 100, {0, 0, 0, 255}, 8), 120 * 100) << "the screen's rows show through";
+    EXPECT_EQ(countPixelsNear(0, 0, 120, 100, {255, 255, 255, 255}, 8), 0) << "dimmed behind the alert";
+
+
+    host->dismissAllViewControllers(false);
+    host->release();
+    manager->release();
+    makeFirstResponder(nullptr);
+    removeAllScreens();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // write that loses nothing.
 #include <gtest/gtest.h>
 
+#include "app/input/Controller.h"
 #include "app/save/SaveManagerCell.h"
 #include "app/save/SaveManagerDelegate.h"
 #include "app/save/SaveManagerViewController.h"
@@ -26,17 +27,23 @@ KFDictionary* titleFromBytes(KFData* data) {
     return metadata;
 }
 
-bool gControllerInterface = false;
-bool controllerInterface() {
-    return gControllerInterface;
-}
+// A pad in player 0's hands while it lives: the screens go by focus and keys.
+class PadInHand {
+public:
+    PadInHand() : mPad(new Controller(-28, 0)) {
+        addController(mPad, 0);
+        mPad->release();
+    }
+    ~PadInHand() { removeController(mPad); }
+
+private:
+    Controller* mPad;
+};
 
 class SaveManagerViewControllerTest : public SaveTest {
 protected:
     void SetUp() override {
         SaveTest::SetUp();
-        gControllerInterface = false;
-        SaveManagerViewController::setControllerInterfaceQuery(controllerInterface);
         manager = new SaveManager_iCloud();
         manager->setDelegate(&delegate);
         manager->setSaveSlotMetadataFunction(titleFromBytes);
@@ -46,9 +53,17 @@ protected:
     void TearDown() override {
         host->dismissAllViewControllers(false);
         host->release();
-        manager->release();
-        SaveManagerViewController::setControllerInterfaceQuery(nullptr);
+        if (manager) {
+            manager->release();
+        }
         SaveTest::TearDown();
+    }
+
+    // The registry's storage and player 0's glyph set, made before the count.
+    void warm() override {
+        SaveTest::warm();
+        keyBindings();
+        PadInHand pad;
     }
 
     SaveManagerViewController* screen() const { return manager->viewController(); }
@@ -138,16 +153,19 @@ TEST_F(SaveManagerViewControllerTest, PromptsFollowTheModeAndTheSlot) {
         }
         EXPECT_EQ(plainText(screen()->headerLabel()->text()), c.save ? "Save" : "Load");
         chooseSlot(c.exists ? 2 : 5);
-        ASSERT_EQ(alerts.shown.size(), 1u);
-        SaveManagerAlert* alert = alerts.shown[0];
-        EXPECT_EQ(plainText(alert->title()), c.title);
-        EXPECT_EQ(plainText(alert->message()), "");
-        EXPECT_EQ(plainText(alert->cancelButtonTitle()), c.cancel);
-        EXPECT_EQ(alert->otherButtonTitle().byteLength() ? plainText(alert->otherButtonTitle()) : "", c.other);
+        ASSERT_EQ(alerts.shown().size(), 1u);
+        KUAlertView* alert = alerts.shown()[0];
+        EXPECT_EQ(alerts.front(), alert) << "the prompt is up on the window";
+        EXPECT_EQ(alert->delegate(), static_cast<KUAlertViewDelegate*>(screen()));
+        EXPECT_EQ(plainText(alert->titleLabel()->text()), c.title);
+        EXPECT_EQ(plainText(alert->messageLabel()->text()), "");
+        EXPECT_EQ(buttonTitle(alert, 0), c.cancel);
+        EXPECT_EQ(buttonTitle(alert, 1), *c.other ? c.other : "<none>");
         EXPECT_EQ(alert->tag(), c.tag);
         EXPECT_EQ(alert->selectedButtonIndex(), c.selected);
         EXPECT_EQ(screen()->selectedSlot(), c.exists ? 2u : 5u);
         alerts.press(0);
+        EXPECT_EQ(alerts.front(), nullptr);
         EXPECT_EQ(delegate.log, std::vector<std::string>()) << "a No or Cancel loads and saves nothing";
         screen()->keyDown(keyForAction("negative", true, false), 0);
         step();
@@ -161,17 +179,28 @@ TEST_F(SaveManagerViewControllerTest, SavingOverASlotWritesItThenItsMetadata) {
     showSave("new three", metadata);
     metadata->release();
     chooseSlot(3);
-    alerts.press(1);
-
-    ASSERT_EQ(alerts.shown.size(), 2u);
-    SaveManagerAlert* notice = alerts.shown[1];
-    EXPECT_EQ(plainText(notice->message()), "Now Saving...");
+    alerts.step(0.6f);
+    alerts.front()->buttonAtIndex(1)->sendActionsForControlEvents(KUControlEventPerformAction);
+    // The prompt fades out (0.5 s); the notice then fades in (0.5 s), and at its end the slot
+    // is written; the notice stays a second and fades out (0.5 s).
+    alerts.step(0.6f);
+    ASSERT_EQ(alerts.shown().size(), 2u);
+    KUAlertView* notice = alerts.shown()[1];
+    EXPECT_EQ(alerts.front(), notice);
+    EXPECT_EQ(plainText(notice->messageLabel()->text()), "Now Saving...");
     EXPECT_EQ(notice->tag(), 1002);
-    EXPECT_EQ(notice->numberOfButtons(), 0);
-    ASSERT_EQ(alerts.dismissals.size(), 2u);
-    EXPECT_EQ(alerts.dismissals[1].index, -1);
-    EXPECT_FLOAT_EQ(alerts.dismissals[1].duration, 0.5f);
-    EXPECT_FLOAT_EQ(alerts.dismissals[1].delay, 1.0f);
+    EXPECT_EQ(notice->buttonCount(), 0);
+    EXPECT_EQ(storedBytes("save3.plist"), "old three") << "written once the notice is in";
+    alerts.step(0.5f);
+    EXPECT_EQ(storedBytes("save3.plist"), "new three");
+    EXPECT_TRUE(notice->isDismissed());
+    EXPECT_EQ(notice->dismissedButtonIndex(), -1);
+    alerts.step(0.9f);
+    EXPECT_EQ(alerts.front(), notice) << "the notice stays a second before it fades";
+    EXPECT_FLOAT_EQ(notice->alpha(), 1.0f);
+    EXPECT_TRUE(delegate.log.empty());
+    alerts.settle();
+    EXPECT_EQ(alerts.front(), nullptr);
 
     EXPECT_EQ(storedBytes("save3.plist"), "new three");
     EXPECT_EQ(storedTitle("save3.plist"), "Harlo");
@@ -223,6 +252,33 @@ TEST_F(SaveManagerViewControllerTest, LoadingReadsTheSlotAndAnEmptySlotLoadsNoth
     chooseSlot(8);
     alerts.press(0);
     EXPECT_TRUE(delegate.log.empty());
+}
+
+// With keys the prompt holds the focus on its selected button: the positive key takes it, the
+// negative key cancels without a click.
+TEST_F(SaveManagerViewControllerTest, KeysAnswerThePromptOnTheWindow) {
+    writeSlot(7, "seven");
+    loadActionKeyMappings();
+    struct Case {
+        const char* action;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {{"positive", {"loaded:seven"}}, {"negative", {}}};
+    for (const Case& c : cases) {
+        delegate.log.clear();
+        showLoad();
+        chooseSlot(7);
+        alerts.step(0.6f);
+        ASSERT_NE(alerts.front(), nullptr);
+        tap(keyForAction(c.action, true, false));
+        alerts.settle();
+        EXPECT_EQ(delegate.log, c.log) << c.action;
+        step();
+        if (screen()->parentViewController()) {
+            screen()->keyDown(keyForAction("negative", true, false), 0);
+            step();
+        }
+    }
 }
 
 TEST_F(SaveManagerViewControllerTest, MissingOrDamagedMetadataIsRebuiltFromTheSlotFilesOnly) {
@@ -333,21 +389,50 @@ TEST_F(SaveManagerViewControllerTest, NextVisitReadsTheInterfaceFileAgain) {
     (void)first;
 }
 
+// The alert does not hold its delegate: a screen that goes first takes its prompt with it, up
+// or fading, and nothing calls back into it afterwards.
+TEST_F(SaveManagerViewControllerTest, APromptLeavesWithTheScreen) {
+    writeSlot(2, "two");
+    for (bool fading : {false, true}) {
+        if (!manager) {
+            manager = new SaveManager_iCloud();
+            manager->setDelegate(&delegate);
+        }
+        showLoad();
+        chooseSlot(2);
+        alerts.step(0.6f);
+        ASSERT_NE(alerts.front(), nullptr);
+        if (fading) {
+            alerts.front()->buttonAtIndex(1)->sendActionsForControlEvents(KUControlEventPerformAction);
+            alerts.step(0.2f);
+        }
+        host->dismissAllViewControllers(false);
+        manager->release();
+        manager = nullptr;
+        EXPECT_EQ(alerts.front(), nullptr) << fading;
+        alerts.step(1.0f);
+        alerts.clear();
+        EXPECT_TRUE(delegate.log.empty()) << fading;
+    }
+}
+
 TEST_F(SaveManagerViewControllerTest, ControllerInterfaceSelectsTheFirstRowAndTouchChoosesAtOnce) {
-    gControllerInterface = true;
+    {
+        PadInHand pad;
+        showLoad();
+        KUTableView* slots = screen()->slotTableView();
+        EXPECT_TRUE(slots->isCoordinateSelected(KUMakeTableCoordinate(0, 0)));
+        slots->selectCoordinate(KUMakeTableCoordinate(1, 0), KUTableSelectionReplace);
+        EXPECT_TRUE(alerts.shown().empty()) << "with keys a selection only moves the focus";
+        screen()->keyDown(keyForAction("negative", true, false), 0);
+        step();
+    }
     showLoad();
     KUTableView* slots = screen()->slotTableView();
-    EXPECT_TRUE(slots->isCoordinateSelected(KUMakeTableCoordinate(0, 0)));
-    EXPECT_TRUE(alerts.shown.empty()) << "with keys a selection only moves the focus";
-    screen()->keyDown(keyForAction("negative", true, false), 0);
-    step();
-
-    gControllerInterface = false;
-    showLoad();
-    slots = screen()->slotTableView();
     slots->layoutIfNeeded();
     slots->selectCoordinate(KUMakeTableCoordinate(1, 0), KUTableSelectionReplace);
-    ASSERT_EQ(alerts.shown.size(), 1u) << "a tap on a row is the choice";
+    ASSERT_EQ(alerts.shown().size(), 1u) << "a tap on a row is the choice";
+    EXPECT_EQ(alerts.front(), alerts.shown()[0]);
     EXPECT_EQ(screen()->selectedSlot(), 2u);
 }
 
