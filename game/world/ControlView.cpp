@@ -209,6 +209,7 @@ void ControlView::beginDrag(KUTouch* touch) {
     }
     if (!mArrowView) {
         mArrowView = new KUImageView(KGTexture::textureNamed(KFString("Arrow.png")));
+        mArrowView->setBackgroundColor(0, 0, 0, 0);
     }
     if (mArrowView->superview() != this) {
         addSubview(mArrowView);

@@ -15,6 +15,7 @@
 #include "graphics/KGTexture.h"
 #include "support/AudioTestSupport.h"
 #include "support/FileTestSupport.h"
+#include "support/UIDrawingTestSupport.h"
 #include "support/UITestSupport.h"
 #include "support/WorldTestSupport.h"
 #include "ui/KUControl.h"
@@ -439,4 +440,34 @@ TEST_F(ControlViewTest, AnInterfaceWithoutTheSubviewsWorks) {
     for (u32 i = 0; i < saved.count(); i++)
         environment->addSearchPath(*static_cast<const KFString*>(saved.objectAtIndex(i)));
     EXPECT_TRUE(mDelegate.calls.empty());
+}
+
+TEST_F(ControlViewTest, ThePanelDrawsThePressedArmLitAndTheArrowAlongTheDrag) {
+    bool filtering = KGTexture::isFilteringEnabled();
+    KGTexture::setFilteringEnabled(false);
+    mView->setVirtualControllerVisible(true, false);
+    touchDown(pad(), kPadCentreX + 25, kPadCentreY);
+    mView->update(0.0f);
+    setClearColor(0, 0, 0, 0);
+    clearBuffers(1 | 2 | 4);
+    mView->draw();
+    // The pad at (16, 68) in the panel: its right arm spans x 40..63 and y 24..39 of the image.
+    const Rgba lit = {250, 210, 90, 255}, dim = {150, 150, 165, 255};
+    EXPECT_TRUE(pixelNear(16 + 56, 68 + 32, lit, 2));
+    EXPECT_TRUE(pixelNear(16 + 8, 68 + 32, dim, 2));
+    EXPECT_TRUE(pixelNear(16 + 32, 68 + 8, dim, 2));
+    touchUp();
+
+    touchDown(mView, 120, 60);
+    touchMove(120, 150);
+    mView->update(0.0f);
+    clearBuffers(1 | 2 | 4);
+    mView->draw();
+    writeFrame("control_pad");
+    const Rgba panel = readPixel(120, 55);
+    EXPECT_FALSE(readPixel(120, 100) == panel) << "the shaft runs down from the touch";
+    EXPECT_TRUE(readPixel(108, 100) == panel) << "beside the shaft the panel shows";
+    EXPECT_TRUE(readPixel(120, 160) == readPixel(110, 160)) << "and stops at the finger";
+    touchUp();
+    KGTexture::setFilteringEnabled(filtering);
 }
