@@ -623,12 +623,15 @@ def interface(root):
 
 def control_interface():
     """The second screen's panel, 240 x 160: the status strip on top, the pad below."""
-    status_button = view("KUButton", "statusButton", 200, 4, 36, 24, colour(0.85, 0.7, 0.25))
+    status_button = view("KUButton", "statusButton", 200, 4, 36, 24,
+                         stateBackgroundImages={"Normal": "VirtualPadStatusButton.png"})
     status_view = view("KUView", "statusView", 0, 0, 240, 32, colour(0.18, 0.2, 0.3), [status_button])
     status = view("KUView", "statusContainer", 0, 0, 240, 40, subviews=[status_view], clipsToBounds=True)
     pad = view("KUImageView", "dpadImageView", 16, 28, 64, 64, imageName="VirtualPadNeutral.png")
-    secondary = view("KUButton", "secondaryButton", 150, 52, 32, 32, colour(0.3, 0.45, 0.85))
-    primary = view("KUButton", "primaryButton", 194, 40, 32, 32, colour(0.85, 0.3, 0.3))
+    secondary = view("KUButton", "secondaryButton", 150, 52, 32, 32,
+                     stateBackgroundImages={"Normal": "VirtualPadSecondaryButton.png"})
+    primary = view("KUButton", "primaryButton", 194, 40, 32, 32,
+                   stateBackgroundImages={"Normal": "VirtualPadPrimaryButton.png"})
     controller = view("KUView", "virtualControllerView", 0, 40, 240, 120, subviews=[pad, secondary, primary])
     return interface(view("KUView", "controlView", 0, 0, 240, 160, colour(0.08, 0.08, 0.12),
                           [status, controller]))
@@ -656,6 +659,26 @@ def pad_picture(lit):
     return picture(PAD, PAD, shade)
 
 
+def button_picture(width, height, fill):
+    """A round-cornered button face with a darker rim."""
+    rim = tuple(c * 2 // 3 for c in fill) + (255,)
+    radius = min(width, height) // 2
+
+    def shade(x, y):
+        cx = min(max(x + 0.5, radius), width - radius)
+        cy = min(max(y + 0.5, radius), height - radius)
+        d = math.hypot(x + 0.5 - cx, y + 0.5 - cy)
+        return CLEAR if d > radius else rim if d > radius - 2 else fill + (255,)
+    return picture(width, height, shade)
+
+
+PAD_BUTTONS = {
+    "VirtualPadPrimaryButton.png": (32, 32, (220, 80, 80)),
+    "VirtualPadSecondaryButton.png": (32, 32, (80, 120, 220)),
+    "VirtualPadStatusButton.png": (36, 24, (220, 180, 70)),
+}
+
+
 def arrow_picture():
     """32 x 256, pointing down from the middle of its top edge: a shaft and a head."""
     def shade(x, y):
@@ -670,6 +693,8 @@ def write_pad_and_effects():
     save_picture("Arrow.png", arrow_picture())
     for lit in ("Up", "Down", "Left", "Right", "Neutral"):
         save_picture("VirtualPad%s.png" % lit, pad_picture(lit))
+    for name, (width, height, fill) in sorted(PAD_BUTTONS.items()):
+        save_picture(name, button_picture(width, height, fill))
     write("Control.kinterface", control_interface())
     write_overlays()
     for name, make in sorted(TILED_PICTURES.items()):
