@@ -13,7 +13,6 @@
 #include "game/world/ControlView.h"
 #include "game/world/ControlViewDelegate.h"
 #include "graphics/KGTexture.h"
-#include "support/AudioTestSupport.h"
 #include "support/FileTestSupport.h"
 #include "support/UIDrawingTestSupport.h"
 #include "support/UITestSupport.h"
@@ -353,10 +352,8 @@ TEST_F(ControlViewTest, APrimaryButtonWithoutABindingPressesItsOwnCode) {
 }
 
 TEST_F(ControlViewTest, TheStatusButtonPlaysItsSoundEvenWhenTheStatusCannotShow) {
-    TemporaryFolder folder;
-    std::string sound = folder.write("MenuSelect.wav", makeWavBytes(22050, 1, 16, 22050, [](u32, u32) { return 0.25f; }));
     AudioEngine* audio = AudioEngine::sharedEngine();
-    audio->aliases()->setStringForKey(KFString(sound.c_str()), KFString("sfxMenuSelect"));
+    audio->aliases()->setStringForKey(fixture("MenuSelect.wav"), KFString("sfxMenuSelect"));
     KUControl* status = dynamic_cast<KUControl*>(mView->viewWithObjectID("statusButton"));
     ASSERT_NE(status, nullptr);
     for (bool canShow : {false, true}) {
