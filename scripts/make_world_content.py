@@ -7,13 +7,27 @@ their tile-set ".plist" files, and the maps the game opens by name:
   DerwentVillage.ktilemap  the village, layers Background, Ground, Overlay, Roof, Collision
   LanternCavern.ktilemap   the cave
 
+and the second screen's control pad and the effects maps may name:
+
+  Control.kinterface       the pad panel: status area, pad image, two buttons
+  Arrow.png, VirtualPad*.png
+  EffectRainOverlay1-3.tmx, EffectFogOverlay1.tmx, EffectDenseFogOverlay1.tmx,
+  EffectFogOverlay2.tmx    overlay maps (TMX, tile sets inside) with their sheets
+  Blizzard*, SnowFlakes*, SnowWinds, MainMenuBackground, DreamHaze (.png)
+  NexusEffect.kinterface   the nexus's five layered pictures, with their images
+
 Every name the maps use (tile sets, entrances, exits, paths) is kept in the tables below.
 Deterministic: run twice, same bytes. Run from anywhere: python3 scripts/make_world_content.py
 """
+import math
 import os
 import plistlib
 import struct
+import sys
 import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_pixel_font import write_png  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources")
 TILE = 16
@@ -402,6 +416,295 @@ def cave_map(canvas):
     return ktilemap("cave", w, h, [tileset_entry("cave", 1, canvas)], layers, nodes)
 
 
+# --- pictures of any size ----------------------------------------------------------------
+
+CLEAR = (0, 0, 0, 0)
+
+
+def picture(width, height, shade):
+    """Rows of RGBA tuples, shade(x, y) giving each pixel."""
+    return [[shade(x, y) for x in range(width)] for y in range(height)]
+
+
+def save_picture(name, rows):
+    write_png(os.path.join(ROOT, name), len(rows[0]), len(rows), rows)
+
+
+def scatter(seed, count, width, height):
+    """Deterministic positions: flakes, drops, stars."""
+    state = seed
+    points = []
+    for _ in range(count):
+        state = (state * 1103515245 + 12345) % 2147483648
+        x = (state >> 8) % width
+        state = (state * 1103515245 + 12345) % 2147483648
+        points.append((x, (state >> 8) % height))
+    return points
+
+
+def dots(width, height, seed, count, radius, colour):
+    """Round dots that wrap at the edges, so the picture tiles without seams."""
+    rows = [[CLEAR] * width for _ in range(height)]
+    for cx, cy in scatter(seed, count, width, height):
+        for dy in range(-radius, radius + 1):
+            for dx in range(-radius, radius + 1):
+                if dx * dx + dy * dy <= radius * radius:
+                    rows[(cy + dy) % height][(cx + dx) % width] = colour
+    return rows
+
+
+def streaks(width, height, seed, count, length, colour):
+    """Slanted lines of rain (down and to the left), wrapping at the edges."""
+    rows = [[CLEAR] * width for _ in range(height)]
+    for cx, cy in scatter(seed, count, width, height):
+        for i in range(length):
+            rows[(cy + i) % height][(cx - i // 2) % width] = colour
+    return rows
+
+
+def soft_blobs(width, height, seed, count, radius, alpha):
+    """White clouds of falling opacity: fog, wind and cloud banks."""
+    centres = scatter(seed, count, width, height)
+
+    def shade(x, y):
+        best = 0.0
+        for cx, cy in centres:
+            dx = min(abs(x - cx), width - abs(x - cx))
+            dy = min(abs(y - cy), height - abs(y - cy))
+            best = max(best, 1.0 - math.sqrt(dx * dx + dy * dy) / radius)
+        return (255, 255, 255, int(alpha * best)) if best > 0 else CLEAR
+    return picture(width, height, shade)
+
+
+# --- effect overlays (TMX) ---------------------------------------------------------------
+
+# name: (map pixel size, tile size, sheet, sheet picture maker)
+OVERLAYS = {
+    "EffectRainOverlay1.tmx": (120, 80, 40, "EffectRain.png",
+                               lambda: streaks(120, 80, 11, 40, 9, (200, 220, 255, 170))),
+    "EffectRainOverlay2.tmx": (256, 256, 64, "EffectRainGusts.png",
+                               lambda: streaks(128, 128, 23, 18, 14, (210, 225, 255, 110))),
+    "EffectRainOverlay3.tmx": (256, 256, 64, "EffectRainWinds.png",
+                               lambda: soft_blobs(128, 128, 37, 3, 40, 60)),
+    "EffectFogOverlay1.tmx": (256, 256, 64, "EffectFog.png", lambda: soft_blobs(128, 128, 41, 4, 48, 160)),
+    "EffectDenseFogOverlay1.tmx": (256, 256, 64, "EffectDenseFog.png",
+                                   lambda: soft_blobs(128, 128, 43, 7, 56, 230)),
+    "EffectFogOverlay2.tmx": (256, 256, 64, "EffectFog2.png", lambda: soft_blobs(128, 128, 47, 3, 60, 140)),
+}
+
+
+def overlay_tmx(map_width, map_height, tile, sheet, sheet_width, sheet_height):
+    """A map of one layer that walks the sheet's tiles in order, as the map reader reads TMX."""
+    columns, rows = map_width // tile, map_height // tile
+    sheet_tiles = (sheet_width // tile) * (sheet_height // tile)
+    cells = [str(1 + (x + y * columns) % sheet_tiles) for y in range(rows) for x in range(columns)]
+    data = ",\n".join(",".join(cells[y * columns:(y + 1) * columns]) for y in range(rows))
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<map version="1.0" orientation="orthogonal" width="%d" height="%d" tilewidth="%d" tileheight="%d">\n'
+            ' <tileset firstgid="1" name="%s" tilewidth="%d" tileheight="%d">\n'
+            '  <image source="%s" width="%d" height="%d"/>\n'
+            ' </tileset>\n'
+            ' <layer name="Effect" width="%d" height="%d">\n'
+            '  <data encoding="csv">\n%s\n</data>\n'
+            ' </layer>\n'
+            '</map>\n') % (columns, rows, tile, tile, sheet[:-4], tile, tile, sheet, sheet_width, sheet_height,
+                           columns, rows, data)
+
+
+def write_overlays():
+    for name, (width, height, tile, sheet, make) in sorted(OVERLAYS.items()):
+        rows = make()
+        save_picture(sheet, rows)
+        write(name, overlay_tmx(width, height, tile, sheet, len(rows[0]), len(rows)).encode("utf-8"))
+
+
+# --- tiled effect pictures ---------------------------------------------------------------
+
+def sky(width, height):
+    """The main menu's sky: a blue gradient with soft cloud banks."""
+    clouds = soft_blobs(width, height, 53, 6, 50, 200)
+
+    def shade(x, y):
+        base = (70 + 60 * y // height, 120 + 70 * y // height, 210, 255)
+        a = clouds[y][x][3] / 255.0
+        return tuple(int(base[i] * (1 - a) + 255 * a) for i in range(3)) + (255,)
+    return picture(width, height, shade)
+
+
+def haze(size):
+    """A pale ring that thickens toward the edge: dreams are hazy at the borders."""
+    def shade(x, y):
+        r = math.hypot(x - size / 2 + 0.5, y - size / 2 + 0.5) / (size / 2)
+        return (235, 220, 255, int(220 * min(1.0, r) ** 2))
+    return picture(size, size, shade)
+
+
+TILED_PICTURES = {
+    "BlizzardSnow1.png": lambda: dots(128, 128, 61, 40, 1, (255, 255, 255, 230)),
+    "BlizzardSnow2.png": lambda: dots(128, 128, 67, 18, 2, (240, 245, 255, 200)),
+    "BlizzardClouds.png": lambda: soft_blobs(128, 128, 71, 3, 50, 120),
+    "SnowFlakes1.png": lambda: dots(128, 128, 73, 16, 1, (255, 255, 255, 220)),
+    "SnowFlakes2.png": lambda: dots(128, 128, 79, 8, 2, (255, 255, 255, 200)),
+    "SnowWinds.png": lambda: soft_blobs(128, 128, 83, 2, 40, 70),
+    "MainMenuBackground.png": lambda: sky(256, 256),
+    "DreamHaze.png": lambda: haze(128),
+}
+
+
+# --- the nexus -----------------------------------------------------------------------------
+
+NEXUS_SIZE = 128
+
+
+def hue(angle):
+    """A bright colour around the wheel, angle in turns."""
+    sector = (angle % 1.0) * 6
+    i, f = int(sector), sector - int(sector)
+    q, t = int(255 * (1 - f)), int(255 * f)
+    return [(255, t, 0), (q, 255, 0), (0, 255, t), (0, q, 255), (t, 0, 255), (255, 0, q)][i] + (255,)
+
+
+def in_disc(x, y, size=NEXUS_SIZE):
+    return math.hypot(x - size / 2 + 0.5, y - size / 2 + 0.5) <= size / 2
+
+
+def polar(x, y):
+    dx, dy = x - NEXUS_SIZE / 2 + 0.5, y - NEXUS_SIZE / 2 + 0.5
+    return math.hypot(dx, dy), math.atan2(dy, dx) / (2 * math.pi)
+
+
+def spiral(offset):
+    def shade(x, y):
+        r, a = polar(x, y)
+        if not in_disc(x, y):
+            return CLEAR
+        band = int(r / 8 + a * 4 + offset) % 2
+        return (255, 255, 255, 160) if band else (40, 0, 80, 120)
+    return shade
+
+
+def starburst(x, y):
+    r, a = polar(x, y)
+    reach = NEXUS_SIZE / 2 * (0.55 + 0.45 * abs(math.cos(a * 8 * math.pi)))
+    return CLEAR if r < reach else (0, 0, 0, 255)
+
+
+NEXUS_IMAGES = {
+    "colorBarsImageView": ("NexusColorBars.png", lambda x, y: hue(x / NEXUS_SIZE)[:3] + (200,)),
+    "colorWheelImageView": ("NexusColorWheel.png",
+                            lambda x, y: hue(polar(x, y)[1]) if in_disc(x, y) else CLEAR),
+    "hypnoWheel1ImageView": ("NexusHypnoWheel1.png", spiral(0)),
+    "hypnoWheel2ImageView": ("NexusHypnoWheel2.png", spiral(1)),
+    "starburstMaskImageView": ("NexusStarburstMask.png", starburst),
+}
+NEXUS_ORDER = ["colorBarsImageView", "colorWheelImageView", "hypnoWheel1ImageView", "hypnoWheel2ImageView",
+               "starburstMaskImageView"]
+
+
+# --- interface files -----------------------------------------------------------------------
+
+def colour(r, g, b, a=1.0):
+    return {"r": float(r), "g": float(g), "b": float(b), "a": float(a)}
+
+
+def view(cls, object_id, x, y, width, height, background=None, subviews=None, **extra):
+    entry = {"class": cls, "objectID": object_id, "origin": {"x": float(x), "y": float(y)},
+             "size": {"width": float(width), "height": float(height)},
+             "backgroundColor": background or colour(0, 0, 0, 0)}
+    if subviews:
+        entry["subviews"] = subviews
+    entry.update(extra)
+    return entry
+
+
+def interface(root):
+    return plistlib.dumps({"view": root}, sort_keys=True)
+
+
+def control_interface():
+    """The second screen's panel, 240 x 160: the status strip on top, the pad below."""
+    status_button = view("KUButton", "statusButton", 200, 4, 36, 24,
+                         stateBackgroundImages={"Normal": "VirtualPadStatusButton.png"})
+    status_view = view("KUView", "statusView", 0, 0, 240, 32, colour(0.18, 0.2, 0.3), [status_button])
+    status = view("KUView", "statusContainer", 0, 0, 240, 40, subviews=[status_view], clipsToBounds=True)
+    pad = view("KUImageView", "dpadImageView", 16, 28, 64, 64, imageName="VirtualPadNeutral.png")
+    secondary = view("KUButton", "secondaryButton", 150, 52, 32, 32,
+                     stateBackgroundImages={"Normal": "VirtualPadSecondaryButton.png"})
+    primary = view("KUButton", "primaryButton", 194, 40, 32, 32,
+                   stateBackgroundImages={"Normal": "VirtualPadPrimaryButton.png"})
+    controller = view("KUView", "virtualControllerView", 0, 40, 240, 120, subviews=[pad, secondary, primary])
+    return interface(view("KUView", "controlView", 0, 0, 240, 160, colour(0.08, 0.08, 0.12),
+                          [status, controller]))
+
+
+def nexus_interface():
+    layers = [view("KUImageView", key, 120, 80, 256, 256, anchor={"x": 0.5, "y": 0.5},
+                   imageName=NEXUS_IMAGES[key][0]) for key in NEXUS_ORDER]
+    return interface(view("KUView", "nexusView", 0, 0, 240, 160, subviews=layers, clipsToBounds=True))
+
+
+# --- the pad's pictures ----------------------------------------------------------------------
+
+PAD = 64
+PAD_ARMS = {"Up": (24, 0, 16, 24), "Down": (24, 40, 16, 24), "Left": (0, 24, 24, 16), "Right": (40, 24, 24, 16)}
+
+
+def pad_picture(lit):
+    """A cross of four arms round a hub; the pressed arm is lit."""
+    def shade(x, y):
+        for arm, (ax, ay, aw, ah) in PAD_ARMS.items():
+            if ax <= x < ax + aw and ay <= y < ay + ah:
+                return (250, 210, 90, 255) if arm == lit else (150, 150, 165, 255)
+        return (110, 110, 125, 255) if 24 <= x < 40 and 24 <= y < 40 else CLEAR
+    return picture(PAD, PAD, shade)
+
+
+def button_picture(width, height, fill):
+    """A round-cornered button face with a darker rim."""
+    rim = tuple(c * 2 // 3 for c in fill) + (255,)
+    radius = min(width, height) // 2
+
+    def shade(x, y):
+        cx = min(max(x + 0.5, radius), width - radius)
+        cy = min(max(y + 0.5, radius), height - radius)
+        d = math.hypot(x + 0.5 - cx, y + 0.5 - cy)
+        return CLEAR if d > radius else rim if d > radius - 2 else fill + (255,)
+    return picture(width, height, shade)
+
+
+PAD_BUTTONS = {
+    "VirtualPadPrimaryButton.png": (32, 32, (220, 80, 80)),
+    "VirtualPadSecondaryButton.png": (32, 32, (80, 120, 220)),
+    "VirtualPadStatusButton.png": (36, 24, (220, 180, 70)),
+}
+
+
+def arrow_picture():
+    """32 x 256, pointing down from the middle of its top edge: a shaft and a head."""
+    def shade(x, y):
+        if y >= 224:
+            half = (255 - y) * 16 // 32
+            return (255, 240, 120, 230) if abs(x - 15.5) <= half else CLEAR
+        return (255, 240, 120, 200) if 12 <= x < 20 else CLEAR
+    return picture(32, 256, shade)
+
+
+def write_pad_and_effects():
+    save_picture("Arrow.png", arrow_picture())
+    for lit in ("Up", "Down", "Left", "Right", "Neutral"):
+        save_picture("VirtualPad%s.png" % lit, pad_picture(lit))
+    for name, (width, height, fill) in sorted(PAD_BUTTONS.items()):
+        save_picture(name, button_picture(width, height, fill))
+    write("Control.kinterface", control_interface())
+    write_overlays()
+    for name, make in sorted(TILED_PICTURES.items()):
+        save_picture(name, make())
+    for key in NEXUS_ORDER:
+        image, shade = NEXUS_IMAGES[key]
+        save_picture(image, picture(NEXUS_SIZE, NEXUS_SIZE, shade))
+    write("NexusEffect.kinterface", nexus_interface())
+
+
 def main():
     sets = {"overworld": overworld(), "water": water(), "town": town(), "cave": cave()}
     for key, (canvas, plist) in sets.items():
@@ -410,6 +713,7 @@ def main():
     write(MAPS["world"], world_map(sets["overworld"][0], sets["water"][0]))
     write(MAPS["village"], village_map(sets["town"][0]))
     write(MAPS["cave"], cave_map(sets["cave"][0]))
+    write_pad_and_effects()
 
 
 if __name__ == "__main__":
