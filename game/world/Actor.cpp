@@ -306,16 +306,21 @@ void Actor::removeFromTile(const KFVector3& location) {
 }
 
 // The tile lists retain the actor: while it moves between them it holds itself, so that
-// leaving the last list cannot end it halfway through.
+// leaving the last list cannot end it halfway through. Within one tile the lists are left
+// alone (beyond making sure it is listed): taking it out and back in every frame would free
+// and remake the tile's list each time.
 void Actor::setPosition(float x, float y, float) {
     bool listed = mSolid && map();
     retain();
-    if (listed)
-        removeFromTile(location());
+    KFVector3 from = location();
     mSprite->setOrigin(x, y);
     mSprite->setDrawOrder(s32(y + float(mSprite->depthBias()) * 16777216.0f));
-    if (listed)
-        addToTile(location());
+    if (listed) {
+        KFVector3 to = location();
+        if (!sameTile(from, to))
+            removeFromTile(from);
+        addToTile(to);
+    }
     release();
 }
 
@@ -360,9 +365,12 @@ bool Actor::occupiesTiles() {
     return mSolid;
 }
 
+// A tile keeps one entry per object: the reservation of the tile the actor stands on is
+// its standing entry too, which stays until the actor has left that tile.
 void Actor::reserveLocation(const KFVector3& location) {
     retain();
-    removeFromTile(mReservedLocation);
+    if (!sameTile(mReservedLocation, this->location()))
+        removeFromTile(mReservedLocation);
     mReservedLocation = location;
     addToTile(location);
     release();

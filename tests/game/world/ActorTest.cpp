@@ -311,8 +311,9 @@ TEST_F(ActorTest, AReservedTileRefusesASecondActorAndANonSolidActorIgnoresEveryt
 TEST_F(ActorTest, TileListsFollowMovesMapsSolidityAndDestruction) {
     Actor* actor = make("four", 2, 2);
     EXPECT_EQ(tilesOf(mMap, actor), std::vector<Cell>({{2, 2}}));
-    // Mid-step it stands in both tiles.
+    // From the step's beginning until it has left the first tile it stands in both.
     actor->addPathNode(1, 0, 0, 16, 0, 0, nullptr);
+    EXPECT_EQ(tilesOf(mMap, actor), std::vector<Cell>({{2, 2}, {3, 2}}));
     actor->update(4.0f / 60);
     EXPECT_EQ(tilesOf(mMap, actor), std::vector<Cell>({{2, 2}, {3, 2}}));
     for (int i = 0; i < 20; i++)
