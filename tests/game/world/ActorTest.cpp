@@ -15,7 +15,9 @@
 #include "support/PropertyListTestSupport.h"
 #include "support/SpriteTestSupport.h"
 #include "support/UIDrawingTestSupport.h"
+#include "ui/KUScreen.h"
 #include "ui/KUScrollView.h"
+#include "ui/KUWindow.h"
 
 using namespace worldtest;
 
@@ -388,4 +390,26 @@ TEST_F(ActorTest, SlidingHoldsTheNewFacingsFirstFrame) {
     EXPECT_TRUE(actor->sprite()->isPaused());
     actor->setSliding(false);
     EXPECT_FALSE(actor->sprite()->isPaused());
+}
+
+TEST_F(ActorTest, IsOnScreenWhenItsSpriteLiesInsideTheMainScreensWindow) {
+    Actor* actor = make("four");
+    EXPECT_FALSE(actor->isOnScreen()) << "no window";
+    KUWindow* window = new KUWindow(0, 0, 240, 160);
+    screenNamed("mainScreen")->addSubview(window);
+    KUView* map = new KUView(0, 0, 240, 160);
+    window->addSubview(map);
+    map->addSubview(actor->sprite());
+    const struct {
+        float x, y;
+        bool inside;
+    } cases[] = {{40, 40, true}, {239, 159, true}, {250, 40, false}, {40, -2, false}};
+    for (const auto& c : cases) {
+        actor->setPosition(c.x, c.y, 0);
+        EXPECT_EQ(actor->isOnScreen(), c.inside) << c.x << "," << c.y;
+    }
+    actor->sprite()->removeFromSuperview();
+    map->release();
+    window->removeFromSuperview();
+    window->release();
 }
