@@ -30,15 +30,6 @@ bool mapsReady() {
     return ready;
 }
 
-void reportPerFrame(benchmark::State& state, u64 allAllocations, u64 engineAllocations, u64 drawCalls) {
-    double frames = double(state.iterations());
-    if (frames > 0) {
-        state.counters["allocations"] = double(allAllocations) / frames;
-        state.counters["engine_allocations"] = double(engineAllocations) / frames;
-        state.counters["draw_calls"] = double(drawCalls) / frames;
-    }
-}
-
 // One view over every layer of the map, the camera walking one pixel a frame.
 void drawMapView(benchmark::State& state, const char* mapName) {
     if (!mapsReady()) {

@@ -2,6 +2,8 @@
 // What the world benchmarks share: the program's one allocation counter (it lives in
 // WorldBenchSupport.cpp, the one file that replaces the allocator) and the offscreen drawing
 // context with the main loop's screen projection.
+#include <benchmark/benchmark.h>
+
 #include "foundation/KFTypes.h"
 
 // Heap allocations so far, all callers, and those made by the engine's own code.
@@ -10,3 +12,6 @@ u64 benchEngineAllocationCount();
 // A hidden offscreen OpenGL ES 2.0 context of that size, made once; false without one.
 bool makeWorldBenchContext(int width, int height);
 void setWorldBenchScreenProjection(float width, float height);
+// The counters of a drawing benchmark, each divided by the frames run: heap allocations
+// (all, and the engine's own) and draw calls.
+void reportPerFrame(benchmark::State& state, u64 allAllocations, u64 engineAllocations, u64 drawCalls);

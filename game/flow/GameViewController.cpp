@@ -1,11 +1,16 @@
 #include "game/flow/GameViewController.h"
 
-#include "game/world/MovableObject.h"
+#include "game/world/Actor.h"
+#include "game/world/Camera.h"
+#include "game/world/TileMapView.h"
 #include "game/world/TransitionViewController.h"
+#include "ui/KUScrollView.h"
 #include "ui/KUView.h"
 
 namespace {
 GameViewController* gSharedController = nullptr;
+// The far background scrolls at half the map's pace.
+const float kBackgroundScrollFactor = 0.5f;
 } // namespace
 
 GameViewController::GameViewController() : TileMapViewController(KFString("Game")) {
@@ -17,7 +22,7 @@ GameViewController::GameViewController(const KFString& interfaceFile) : TileMapV
 }
 
 void GameViewController::initializeGame() {
-    mCamera = nullptr;
+    mCamera = new Camera();
     mPlayerActor = nullptr;
     mTransition = nullptr;
     mTransitionContainerView = nullptr;
@@ -39,7 +44,7 @@ Camera* GameViewController::camera() const {
     return mCamera;
 }
 
-void GameViewController::setPlayerActor(MovableObject* actor) {
+void GameViewController::setPlayerActor(Actor* actor) {
     if (actor) {
         actor->retain();
     }
@@ -49,7 +54,7 @@ void GameViewController::setPlayerActor(MovableObject* actor) {
     mPlayerActor = actor;
 }
 
-MovableObject* GameViewController::playerActor() const {
+Actor* GameViewController::playerActor() const {
     return mPlayerActor;
 }
 
@@ -69,9 +74,22 @@ void GameViewController::viewDidLoad() {
     if (mTransition) {
         mTransitionContainerView->addSubview(mTransition->view());
     }
+    registerLayerViewsWithCamera();
+}
+
+void GameViewController::registerLayerViewsWithCamera() {
+    mCamera->removeAllScrollingViews();
+    mCamera->setView(worldRotationView());
+    for (u32 i = 0; i < kLayerGroupCount; i++) {
+        float factor = i == 0 ? kBackgroundScrollFactor : 1.0f;
+        mCamera->addScrollingView(layerTileMapView(i), factor);
+        mCamera->addScrollingView(layerSpriteView(i), factor);
+    }
 }
 
 void GameViewController::viewWillUnload() {
+    mCamera->removeAllScrollingViews();
+    mCamera->setView(nullptr);
     mTransitionContainerView = nullptr;
     TileMapViewController::viewWillUnload();
 }
@@ -86,6 +104,11 @@ void GameViewController::viewDidDisappear(bool animated) {
     if (gSharedController == this) {
         setSharedController(nullptr);
     }
+}
+
+void GameViewController::update(float elapsed) {
+    TileMapViewController::update(elapsed);
+    mCamera->update(elapsed);
 }
 
 // Transitions.
@@ -133,6 +156,8 @@ bool GameViewController::acceptsPlayerInput() {
 }
 
 GameViewController::~GameViewController() {
+    // Before the animator goes: the camera may still listen to it.
+    mCamera->release();
     setTransition(nullptr);
     setPlayerActor(nullptr);
     if (gSharedController == this) {

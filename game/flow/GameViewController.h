@@ -2,13 +2,14 @@
 // GameViewController: the screen on which the game is played, one map at a time, in the
 // layered map view it inherits. At most one is current; game code reaches it through its
 // shared instance. So far it holds the transition on screen (as the transition's delegate it
-// drops it once uncovered), the player actor, a slot for the camera, and answers whether the
-// player's input is taken; its view's animator plays the camera modes.
+// drops it once uncovered), the player actor and the camera, which scrolls its layer views and
+// turns its world, and answers whether the player's input is taken; its view's animator plays
+// the camera modes.
 #include "game/world/TileMapViewController.h"
 #include "game/world/TransitionViewControllerDelegate.h"
 
+class Actor;
 class Camera;
-class MovableObject;
 class TransitionViewController;
 
 class GameViewController : public TileMapViewController, public TransitionViewControllerDelegate {
@@ -23,11 +24,12 @@ public:
     static GameViewController* sharedController();
     static void setSharedController(GameViewController* controller);
 
-    // The map camera; null until the game has one.
+    // The map camera, made with the controller; once the view is loaded it scrolls the layer
+    // views (the far background at half speed) and turns the world rotation view.
     virtual Camera* camera() const;
     // Retained; the actor under the player's control.
-    virtual void setPlayerActor(MovableObject* actor);
-    virtual MovableObject* playerActor() const;
+    virtual void setPlayerActor(Actor* actor);
+    virtual Actor* playerActor() const;
     // Retained; its view goes over the map and it gets this controller as its delegate.
     virtual void setTransition(TransitionViewController* transition);
     virtual TransitionViewController* transition() const;
@@ -43,15 +45,18 @@ public:
     void viewWillUnload() override;
     void viewWillAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    // The camera moves after everything else has.
+    void update(float elapsed) override;
     KFString className() const override;
 
     ~GameViewController() override;
 
 private:
     void initializeGame();
+    void registerLayerViewsWithCamera();
 
     Camera* mCamera;
-    MovableObject* mPlayerActor;
+    Actor* mPlayerActor;
     TransitionViewController* mTransition;
     KUView* mTransitionContainerView;
 };

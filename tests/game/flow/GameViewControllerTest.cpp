@@ -2,31 +2,18 @@
 
 #include "game/flow/GameViewController.h"
 #include "game/flow/ScriptHandler.h"
-#include "game/world/MovableObject.h"
+#include "game/world/Actor.h"
+#include "game/world/Camera.h"
 #include "game/world/TileMapView.h"
 #include "game/world/TransitionViewController.h"
 #include "support/MapTestSupport.h"
 #include "support/WorldTestSupport.h"
 #include "ui/KUAnimator.h"
+#include "ui/KUScrollView.h"
 #include "ui/KUView.h"
 
 using namespace worldtest;
 
-namespace {
-
-// The least player: it stands where it is.
-class Standing : public MovableObject {
-public:
-    float moveInDirection(float, float, float, float) override { return 0.0f; }
-    void willReachNode() override {}
-    void setPosition(float x, float y, float z) override { mAt = KFMakeVector3(x, y, z); }
-    KFVector3 position() override { return mAt; }
-
-private:
-    KFVector3 mAt = KFMakeVector3(0, 0, 0);
-};
-
-} // namespace
 
 class GameViewControllerTest : public WorldTest {
 protected:
@@ -55,12 +42,11 @@ TEST_F(GameViewControllerTest, IsTheSharedControllerWhileItShows) {
     EXPECT_EQ(GameViewController::sharedController(), other);
     other->release();
     EXPECT_EQ(GameViewController::sharedController(), nullptr);
-    EXPECT_EQ(mGame->camera(), nullptr);
 }
 
 TEST_F(GameViewControllerTest, AcceptsPlayerInputOnlyWithAPlayerAndNoTransitionOrOverlay) {
     EXPECT_FALSE(mGame->acceptsPlayerInput());
-    Owned<Standing> player(new Standing());
+    Owned<Actor> player(new Actor(KFString("Harlo")));
     mGame->setPlayerActor(player.get());
     EXPECT_TRUE(mGame->acceptsPlayerInput());
 
@@ -128,5 +114,50 @@ TEST_F(GameViewControllerTest, CameraModeStatesTurnTheWorldOrPutItBack) {
         mGame->update(0.1f);
     EXPECT_TRUE(mGame->isWorldUnrotated());
     EXPECT_EQ(mGame->worldView()->size().width, 240.0f);
+    mGame->viewDidDisappear(false);
+}
+
+TEST_F(GameViewControllerTest, TheCameraScrollsTheLayerViewsTheFarBackgroundAtHalfPace) {
+    Camera* camera = mGame->camera();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->view(), mGame->worldRotationView());
+    ASSERT_EQ(camera->scrollingViews()->count(), 2 * TileMapViewController::kLayerGroupCount);
+    Map* map = new Map(KFString("DerwentVillage"));
+    ASSERT_GE(map->width(), 28u);
+    ASSERT_GE(map->height(), 18u);
+    camera->setMap(map);
+    mGame->viewWillAppear(false);
+    camera->setPosition(320, 200, 0);
+    mGame->update(1.0f / 60);
+    EXPECT_EQ(mGame->layerTileMapView(0)->contentOffset().x, 100.0f);
+    EXPECT_EQ(mGame->layerSpriteView(0)->contentOffset().y, 60.0f);
+    for (u32 i = 1; i < TileMapViewController::kLayerGroupCount; i++) {
+        EXPECT_EQ(mGame->layerTileMapView(i)->contentOffset().x, 200.0f);
+        EXPECT_EQ(mGame->layerSpriteView(i)->contentOffset().y, 120.0f);
+    }
+    mGame->viewDidDisappear(false);
+    camera->setMap(nullptr);
+    map->release();
+}
+
+TEST_F(GameViewControllerTest, ActorsRunTheirUpdateCueOnlyWhileTheGameTakesInput) {
+    ASSERT_TRUE(maptest::runLua("updates = 0 function countUpdate(actor) updates = updates + 1 end"));
+    Owned<Actor> actor(new Actor(KFString("Harlo")));
+    actor->scriptHandler()->setFunctionForCue(KFString("countUpdate"), KFString("onUpdate"), nullptr);
+    actor->update(1.0f / 60);
+    EXPECT_EQ(maptest::luaNumber("updates"), 0) << "no game";
+    mGame->viewWillAppear(false);
+    actor->update(1.0f / 60);
+    EXPECT_EQ(maptest::luaNumber("updates"), 0) << "no player";
+    mGame->setPlayerActor(actor.get());
+    actor->update(1.0f / 60);
+    actor->update(1.0f / 60);
+    EXPECT_EQ(maptest::luaNumber("updates"), 2) << "the cue stays for the next frame";
+    Owned<TransitionViewController> transition(transitionNamed(KFString("fade")));
+    mGame->setTransition(transition.get());
+    actor->update(1.0f / 60);
+    EXPECT_EQ(maptest::luaNumber("updates"), 2) << "a transition runs";
+    mGame->setTransition(nullptr);
+    mGame->setPlayerActor(nullptr);
     mGame->viewDidDisappear(false);
 }

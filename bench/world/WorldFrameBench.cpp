@@ -1,0 +1,234 @@
+// One whole frame of the world at the game's 240 × 160: the game view controller over a map
+// of five tile layers (one per layer view) of 16 × 16 tiles, with an animated tile set (the
+// town's flickering tile) and a scrolling one, twenty actors whose sprites animate, and the
+// camera panning a pixel a frame. A frame is the controller's update (which moves the
+// camera and scrolls the layer views), the view tree's update and its draw. Measured: time,
+// draw calls and heap allocations per frame, standing and while the twenty actors walk
+// looping paths.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+#include "foundation/KFData.h"
+#include "foundation/KFEnvironment.h"
+#include "game/flow/GameViewController.h"
+#include "game/world/Actor.h"
+#include "game/world/Camera.h"
+#include "game/world/Map.h"
+#include "game/world/Sprite.h"
+#include "game/world/TileMap.h"
+#include "render/KCGL.h"
+#include "render/KCTexture.h"
+#include "ui/KUView.h"
+#include "world/WorldBenchSupport.h"
+
+namespace {
+
+const u32 kMapSide = 64;
+const u32 kActorCount = 20;
+const char* const kLayerNames[] = {"background", "underwater", "ground", "overlay", "roof"};
+// The town set from 1 (its tile 15, gid 15, flickers); the scrolling strip after its 24 tiles.
+const u16 kAnimatedGid = 15;
+const u16 kStripFirstGid = 25;
+
+bool worldReady() {
+    static bool ready = [] {
+        KCTexture::setFactoryHook(nullptr);
+        KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+        environment->addSearchPath(KVX_SOURCE_DIR "/resources");
+        environment->addSearchPath(KVX_SOURCE_DIR "/tests/fixtures/world");
+        return makeWorldBenchContext(480, 320);
+    }();
+    return ready;
+}
+
+KFDictionary* tileSetEntry(const char* name, int firstGid, const char* image, int width, int height) {
+    KFDictionary* entry = new KFDictionary();
+    entry->setStringForKey(name, "name");
+    entry->setIntForKey(firstGid, "firstGID");
+    entry->setIntForKey(16, "tileWidth");
+    entry->setIntForKey(16, "tileHeight");
+    KFDictionary* source = new KFDictionary();
+    source->setStringForKey(image, "source");
+    source->setIntForKey(width, "width");
+    source->setIntForKey(height, "height");
+    entry->setObjectForKey(source, "image");
+    source->release();
+    return entry;
+}
+
+// Layer i: the background of scrolling water, then town tiles with the flickering tile
+// sprinkled in, the upper layers sparser.
+std::string layerCells(u32 layer) {
+    std::string bytes;
+    for (u32 y = 0; y < kMapSide; y++) {
+        for (u32 x = 0; x < kMapSide; x++) {
+            u32 cell = x + y * kMapSide;
+            u16 gid = 0;
+            if (layer == 0)
+                gid = u16(kStripFirstGid + cell % 4);
+            else if (layer == 2)
+                gid = cell % 7 == 0 ? kAnimatedGid : u16(1 + cell % 12);
+            else if ((cell + layer) % (layer + 2) == 0)
+                gid = u16(1 + (cell + layer) % 24);
+            bytes.push_back(char(gid & 0xFF));
+            bytes.push_back(char(gid >> 8));
+        }
+    }
+    return bytes;
+}
+
+// The map written as a ".ktilemap" into a temporary folder and read back.
+Map* makeMap() {
+    KFArray* layers = new KFArray();
+    for (u32 i = 0; i < 5; i++) {
+        KFDictionary* layer = new KFDictionary();
+        layer->setStringForKey(kLayerNames[i], "name");
+        layer->setIntForKey(int(kMapSide), "width");
+        layer->setIntForKey(int(kMapSide), "height");
+        std::string bytes = layerCells(i);
+        KFData* data = new KFData(bytes.data(), u32(bytes.size()));
+        layer->setObjectForKey(data, "data");
+        data->release();
+        layers->addObject(layer);
+        layer->release();
+    }
+    KFArray* sets = new KFArray();
+    KFDictionary* town = tileSetEntry("Town", 1, "Town.png", 128, 48);
+    KFDictionary* strip = tileSetEntry("Strip", kStripFirstGid, "scroll64x16.png", 64, 16);
+    sets->addObject(town);
+    sets->addObject(strip);
+    town->release();
+    strip->release();
+    KFDictionary* tileMap = new KFDictionary();
+    tileMap->setIntForKey(int(kMapSide), "mapWidth");
+    tileMap->setIntForKey(int(kMapSide), "mapHeight");
+    tileMap->setIntForKey(16, "tileWidth");
+    tileMap->setIntForKey(16, "tileHeight");
+    tileMap->setObjectForKey(sets, "tileSets");
+    tileMap->setObjectForKey(layers, "tileLayers");
+    sets->release();
+    layers->release();
+    KFDictionary* description = new KFDictionary();
+    description->setObjectForKey(tileMap, "tileMap");
+    tileMap->release();
+    KFDictionary* properties = new KFDictionary();
+    description->setObjectForKey(properties, "map");
+    properties->release();
+
+    char folder[] = "/tmp/kvx-bench-XXXXXX";
+    Map* map = nullptr;
+    if (mkdtemp(folder)) {
+        std::string path = std::string(folder) + "/Frame.ktilemap";
+        if (description->writeToFile(KFString(path.c_str()), 2))
+            map = new Map(KFString(path.c_str()));
+        unlink(path.c_str());
+        rmdir(folder);
+    }
+    description->release();
+    return map;
+}
+
+struct World {
+    Map* map = nullptr;
+    GameViewController* game = nullptr;
+    std::vector<Actor*> actors;
+    float x = 200;
+
+    bool make(bool walking) {
+        map = makeMap();
+        if (!map)
+            return false;
+        game = new GameViewController(KFString(KVX_SOURCE_DIR "/tests/fixtures/world/MapScreen.kinterface"));
+        game->view();
+        game->viewWillAppear(false);
+        game->setTileMap(map->tileMap());
+        game->camera()->setMap(map);
+        for (u32 i = 0; i < kActorCount; i++) {
+            Actor* actor = new Actor(KFString("Harlo"));
+            actor->setMap(map);
+            actor->setLocation(float(10 + (i % 5) * 3), float(8 + (i / 5) * 3), 0);
+            if (walking) {
+                // A square of two tiles a side, walked for ever.
+                actor->addPathNode(1, 0, 0, 32, 0, 0, nullptr);
+                actor->addPathNode(0, 1, 0, 32, 0, 0, nullptr);
+                actor->addPathNode(-1, 0, 0, 32, 0, 0, nullptr);
+                actor->addPathNode(0, -1, 0, 32, 0, 0, nullptr);
+                actor->setPathLoopCount(-1);
+            }
+            game->addSprite(actor->sprite());
+            actors.push_back(actor);
+        }
+        game->setPlayerActor(actors[0]);
+        setWorldBenchScreenProjection(480, 320);
+        return true;
+    }
+
+    void frame() {
+        const float dt = 1.0f / 60;
+        for (Actor* actor : actors)
+            actor->update(dt);
+        game->camera()->moveToPosition(x, 180, 0, -1, false);
+        x += 1.0f;
+        if (x > 700)
+            x = 200;
+        game->update(dt);
+        game->sortSprites();
+        game->view()->update(dt);
+        // The rain effect goes here, over the map, once the effect views exist: made and
+        // added to the game view in make(), updated and drawn with the view tree.
+        game->view()->draw();
+    }
+
+    ~World() {
+        if (game) {
+            game->setPlayerActor(nullptr);
+            game->removeAllSprites();
+            game->viewDidDisappear(false);
+            game->release();
+        }
+        for (Actor* actor : actors) {
+            actor->setMap(nullptr);
+            actor->release();
+        }
+        if (map)
+            map->release();
+    }
+};
+
+void worldFrame(benchmark::State& state, bool walking) {
+    if (!worldReady()) {
+        state.SkipWithError("no drawing context");
+        return;
+    }
+    World world;
+    if (!world.make(walking)) {
+        state.SkipWithError("no map");
+        return;
+    }
+    // Warm up: textures upload, caches fill, every facing's animation is met once.
+    for (int i = 0; i < 300; i++)
+        world.frame();
+    u64 allocations = benchAllocationCount();
+    u64 engine = benchEngineAllocationCount();
+    kcglResetCallCounts();
+    for (auto _ : state)
+        world.frame();
+    reportPerFrame(state, benchAllocationCount() - allocations, benchEngineAllocationCount() - engine,
+           kcglCallCount(KCGLCallDrawArrays));
+}
+
+void WorldFrameActorsStanding(benchmark::State& state) {
+    worldFrame(state, false);
+}
+
+void WorldFrameActorsWalking(benchmark::State& state) {
+    worldFrame(state, true);
+}
+
+} // namespace
+
+BENCHMARK(WorldFrameActorsStanding)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WorldFrameActorsWalking)->Unit(benchmark::kMicrosecond);
