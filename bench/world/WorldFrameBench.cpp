@@ -1,12 +1,13 @@
 // One whole frame of the world at the game's 240 × 160: the game view controller over a map
 // of five tile layers (one per layer view) of 16 × 16 tiles, with an animated tile set (the
 // town's flickering tile) and a scrolling one, twenty actors whose sprites animate, and the
-// camera panning a pixel a frame. A frame is the controller's update (which moves the
+// camera panning a pixel a frame, and the rain effect over it all. A frame is the controller's update (which moves the
 // camera and scrolls the layer views), the view tree's update and its draw. Measured: time,
 // draw calls and heap allocations per frame, standing and while the twenty actors walk
 // looping paths.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -16,12 +17,15 @@
 #include "game/flow/GameViewController.h"
 #include "game/world/Actor.h"
 #include "game/world/Camera.h"
+#include "game/world/EffectViewController.h"
 #include "game/world/Map.h"
 #include "game/world/Sprite.h"
 #include "game/world/TileMap.h"
 #include "render/KCGL.h"
 #include "render/KCTexture.h"
+#include "ui/KUScreen.h"
 #include "ui/KUView.h"
+#include "ui/KUWindow.h"
 #include "world/WorldBenchSupport.h"
 
 namespace {
@@ -134,6 +138,7 @@ Map* makeMap() {
 struct World {
     Map* map = nullptr;
     GameViewController* game = nullptr;
+    EffectViewController* rain = nullptr;
     std::vector<Actor*> actors;
     float x = 200;
 
@@ -162,8 +167,21 @@ struct World {
             actors.push_back(actor);
         }
         game->setPlayerActor(actors[0]);
+        addRain();
         setWorldBenchScreenProjection(480, 320);
         return true;
+    }
+
+    // The effect takes the main window's size, as in the game; lightning is drawn from rand.
+    void addRain() {
+        std::srand(1);
+        KUWindow* window = new KUWindow(0, 0, 240, 160);
+        screenNamed(KFString("mainScreen"))->addSubview(window);
+        window->release();
+        rain = EffectViewController::effectNamed(KFString("Rain"));
+        removeAllScreens();
+        if (rain)
+            game->view()->addSubview(rain);
     }
 
     void frame() {
@@ -177,12 +195,14 @@ struct World {
         game->update(dt);
         game->sortSprites();
         game->view()->update(dt);
-        // The rain effect goes here, over the map, once the effect views exist: made and
-        // added to the game view in make(), updated and drawn with the view tree.
         game->view()->draw();
     }
 
     ~World() {
+        if (rain) {
+            rain->removeFromSuperview();
+            rain->release();
+        }
         if (game) {
             game->setPlayerActor(nullptr);
             game->removeAllSprites();

@@ -4,7 +4,9 @@
 
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
+#include "game/flow/GameViewController.h"
 #include "game/world/BlizzardEffectViewController.h"
+#include "game/world/Camera.h"
 #include "game/world/CloudsEffectViewController.h"
 #include "game/world/FogEffectViewController.h"
 #include "game/world/NexusEffectViewController.h"
@@ -140,11 +142,12 @@ KFPoint EffectViewController::swayOffsetOverMap(TileMapView* mapView, KFPoint am
     return swayOffset(wrap, amplitude, period);
 }
 
-// ---- Camera hook ----
+// The game's camera; without a game view controller or its camera the origin.
 KFRect EffectViewController::cameraVisibleRect() {
-    return KFMakeRect(0, 0, 0, 0);
+    GameViewController* game = GameViewController::sharedController();
+    Camera* camera = game ? game->camera() : nullptr;
+    return camera ? camera->visibleRect() : KFMakeRect(0, 0, 0, 0);
 }
-// ---- end ----
 
 // Layers.
 

@@ -43,11 +43,9 @@ public:
     // `value` wrapped into [0, wrap); 0 when the wrap is not positive or the value not finite.
     static float wrapOffset(double value, float wrap);
 
-    // ---- Camera hook ----
-    // The visible rectangle of the current game's camera, which the offsets follow. Answers a
-    // rectangle of size 0 at (0, 0) until the game's camera is connected here.
+    // The visible rectangle of the current game's camera, which the offsets follow; a
+    // rectangle of size 0 at (0, 0) without a game or its camera.
     static KFRect cameraVisibleRect();
-    // ---- end ----
 
 protected:
     // Alpha 0, then up to 1 over 2 s.

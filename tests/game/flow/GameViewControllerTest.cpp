@@ -4,6 +4,7 @@
 #include "game/flow/ScriptHandler.h"
 #include "game/world/Actor.h"
 #include "game/world/Camera.h"
+#include "game/world/EffectViewController.h"
 #include "game/world/TileMapView.h"
 #include "game/world/TransitionViewController.h"
 #include "support/MapTestSupport.h"
@@ -160,4 +161,24 @@ TEST_F(GameViewControllerTest, ActorsRunTheirUpdateCueOnlyWhileTheGameTakesInput
     mGame->setTransition(nullptr);
     mGame->setPlayerActor(nullptr);
     mGame->viewDidDisappear(false);
+}
+
+TEST_F(GameViewControllerTest, EffectsFollowTheVisibleRectOfTheShownGamesCamera) {
+    Camera* camera = mGame->camera();
+    ASSERT_NE(camera, nullptr);
+    Map* map = new Map(KFString("DerwentVillage"));
+    camera->setMap(map);
+    camera->setPosition(320, 200, 0);
+    mGame->update(1.0f / 60);
+    EXPECT_EQ(EffectViewController::cameraVisibleRect().size.width, 0.0f) << "not shown: no game";
+    mGame->viewWillAppear(false);
+    KFRect expected = camera->visibleRect();
+    KFRect seen = EffectViewController::cameraVisibleRect();
+    EXPECT_GT(expected.size.width, 0.0f);
+    EXPECT_EQ(seen.origin.x, expected.origin.x);
+    EXPECT_EQ(seen.origin.y, expected.origin.y);
+    EXPECT_EQ(seen.size.width, expected.size.width);
+    mGame->viewDidDisappear(false);
+    camera->setMap(nullptr);
+    map->release();
 }
