@@ -5,6 +5,7 @@
 
 #include "foundation/KFClipboard.h"
 #include "ui/KUInputActions.h"
+#include "ui/KUMenu.h"
 #include "ui/KUOutlineItemDescriptor.h"
 #include "ui/KUTouch.h"
 
@@ -38,6 +39,8 @@ void KUOutlineView::initializeOutlineView() {
     mOutlineEditingDelegate = nullptr;
     mAllowsMultipleItems = false;
     mHandledKey = kNoKey;
+    mContextMenu = nullptr;
+    mFindingContextMenu = false;
     mDescriptors = new KFDictionary();
     mRowDescriptors = new KFArray();
     mRoot = new KUOutlineItemDescriptor(this, nullptr, nullptr);
@@ -46,6 +49,9 @@ void KUOutlineView::initializeOutlineView() {
 }
 
 KUOutlineView::~KUOutlineView() {
+    if (mContextMenu) {
+        mContextMenu->release();
+    }
     forgetDescriptors();
     mRoot->detachFromOutlineView();
     mRoot->release();
@@ -425,6 +431,38 @@ void KUOutlineView::touchEnded(KUTouch* touch) {
     } else {
         expandItem(item, (touch->modifierFlags() & KUModifierAlternate) != 0, true);
     }
+}
+
+// The context menu.
+
+KFObject* KUOutlineView::contextMenuForTouch(KUTouch* touch) {
+    if (!touch || mFindingContextMenu) {
+        return nullptr;
+    }
+    mFindingContextMenu = true;
+    KFPoint point = touch->locationInView(this);
+    KFObject* item = itemAtRow(coordinateAtPoint(point.x, point.y).row);
+    if (item && !selectedItems().containsObject(item)) {
+        selectItem(item, false);
+    }
+    KFObject* menu = nullptr;
+    // The scroll view keeps touches itself; the view under one is found as a press is handed on.
+    KUView* under = contentViewAt(point);
+    if (under) {
+        menu = under->contextMenuForTouch(touch);
+    }
+    if (!menu) {
+        if (!mContextMenu) {
+            mContextMenu = new KUMenu();
+        }
+        mContextMenu->removeAllItems();
+        if (mOutlineDelegate) {
+            mOutlineDelegate->prepareMenu(this, mContextMenu, item);
+        }
+        menu = mContextMenu->numberOfItems() > 0 ? mContextMenu : nullptr;
+    }
+    mFindingContextMenu = false;
+    return menu;
 }
 
 // Dragging rows.

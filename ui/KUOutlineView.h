@@ -6,6 +6,7 @@
 #include "foundation/KFDictionary.h"
 #include "ui/KUTableView.h"
 
+class KUMenu;
 class KUOutlineItemDescriptor;
 class KUOutlineView;
 
@@ -29,6 +30,9 @@ public:
     virtual void itemActivated(KUOutlineView* outline, KFObject* item) = 0;
     // −1.0 asks for the table's width shared evenly between the columns.
     virtual float columnWidth(KUOutlineView* outline) = 0;
+    // Fills the outline's context menu (emptied before) for the item under a touch, which may
+    // be null; a menu left empty is not shown.
+    virtual void prepareMenu(KUOutlineView* outline, KUMenu* menu, KFObject* item) {}
     virtual ~KUOutlineViewDelegate() = default;
 };
 
@@ -67,6 +71,11 @@ public:
     void moveRight(KFObject* origin, bool extendSelection) override;
     // A double tap toggles an expandable item and activates any other.
     void touchEnded(KUTouch* touch) override;
+    // Selects the row under the touch unless it is selected already; the view under the touch
+    // offers its own menu first, else the outline's menu as the delegate fills it.
+    KFObject* contextMenuForTouch(KUTouch* touch) override;
+    // Made on first use and reused; null before.
+    KUMenu* contextMenu() const { return mContextMenu; }
     // Dragging rows (while the outline is first responder) carries their items; a drop moves
     // them through the editing delegate.
     void touchDidPassDragThreshold(KUTouch* touch) override;
@@ -159,4 +168,7 @@ private:
     bool mAllowsMultipleItems;
     // The "left" or "right" key whose press the outline handled, until its release.
     u32 mHandledKey;
+    KUMenu* mContextMenu;
+    // The view under a touch hands a menu request up its chain, back to the outline.
+    bool mFindingContextMenu;
 };

@@ -115,6 +115,8 @@ protected:
     void announceEndOfScrolling();
     void setMotionState(u32 state) { mMotion = state; }
     void setLastStep(double step) { mLastStep = step; }
+    // The content view under a point in this view's coordinates, never this view itself.
+    KUView* contentViewAt(KFPoint point);
 
 private:
     void initializeScrollView();
@@ -124,8 +126,6 @@ private:
     bool forwardsTouch(KUTouch* touch, bool ending);
     bool isScrollCandidate(const KUTouch* touch, bool ending);
     bool scrollsInDirectionOf(const KUTouch* touch) const;
-    // The content view under a point in this view's coordinates, never this view itself.
-    KUView* contentViewAt(KFPoint point);
     void forwardPress(KFPoint screenPoint, u32 modifierFlags, u32 tapCount);
     void releaseForwardedTouch();
     void finishForwardedTouch(bool cancelled);

@@ -7,6 +7,7 @@
 #include "foundation/KFString.h"
 #include "support/ControlTestSupport.h"
 #include "support/UIDrawingTestSupport.h"
+#include "ui/KUMenu.h"
 #include "ui/KUOutlineItemDescriptor.h"
 #include "ui/KUTouch.h"
 #include "ui/KUWindow.h"
@@ -19,6 +20,11 @@ protected:
     void warm() override {
         KeyBoundTest::warm();
         KUScrollView view;
+        // A menu's first use makes the shared default font, and its titles' text is cached.
+        KUMenu* menu = new KUMenu();
+        menu->addItemWithTitle(KFString("Rename a"), KFString("warm"), nullptr, nullptr, nullptr);
+        menu->addItemWithTitle(KFString("Rename b"), KFString("warm"), nullptr, nullptr, nullptr);
+        menu->release();
     }
 };
 
@@ -313,6 +319,79 @@ TEST_F(KUOutlineViewTest, ADoubleTapTogglesAnExpandableItemAndActivatesAnyOther)
     doubleTap(50, 0);
     EXPECT_EQ(outline.source.activations, std::vector<std::string>{"c"});
     makeFirstResponder(nullptr);
+}
+
+// Offers one entry for an item, none for empty space.
+class MenuTree : public TreeSource {
+public:
+    std::vector<std::string> prepared;
+    void prepareMenu(KUOutlineView*, KUMenu* menu, KFObject* item) override {
+        prepared.push_back(nameOf(item));
+        if (item) {
+            menu->addItemWithTitle(KFString(("Rename " + nameOf(item)).c_str()), KFString("rename"), nullptr, nullptr, nullptr);
+        }
+    }
+};
+
+// A row cell with a menu of its own.
+class MenuCell : public KUTableCell {
+public:
+    MenuCell(KUTableView* table, KFObject* menu) : KUTableCell("menuItem", table), mMenu(menu) {}
+    KFObject* contextMenuForTouch(KUTouch*) override { return mMenu; }
+
+private:
+    KFObject* mMenu;
+};
+
+class CellMenuTree : public MenuTree {
+public:
+    KFString own{"own"};
+    KUTableCell* cellForItem(KUOutlineView* outline, s32, KFObject*) override {
+        KUTableCell* cell = outline->dequeueReusableCellWithIdentifier("menuItem");
+        return cell ? cell : new MenuCell(outline, &own);
+    }
+};
+
+TEST_F(KUOutlineViewTest, AContextMenuSelectsTheRowAndIsFilledForItsItem) {
+    MenuTree source;
+    Outline outline;
+    outline.view->setOutlineDelegate(&source);
+    outline.view->setOutlineDataSource(&source);
+    KUView* holder = new KUView(0, 0, 300, 200);
+    holder->addSubview(outline.view);
+    auto menuAt = [&outline](float y) {
+        KUTouch* touch = new KUTouch(outline.view, 0, 10, y);
+        KFObject* menu = outline.view->contextMenuForTouch(touch);
+        touch->release();
+        return menu;
+    };
+    KFObject* menu = menuAt(30);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu, outline.view->contextMenu());
+    EXPECT_EQ(TreeSource::nameOf(outline.view->selectedItem()), "b") << "the row under the touch is selected";
+    EXPECT_EQ(outline.view->contextMenu()->numberOfItems(), 1u);
+    EXPECT_EQ(menuAt(10), outline.view->contextMenu()) << "made once and reused";
+    EXPECT_EQ(outline.view->contextMenu()->numberOfItems(), 1u) << "emptied before it is filled again";
+    EXPECT_EQ(menuAt(150), nullptr) << "below the rows the delegate adds nothing: no menu";
+    EXPECT_EQ(source.prepared, (std::vector<std::string>{"b", "a", ""}));
+    outline.view->setOutlineDelegate(nullptr);
+    holder->release();
+}
+
+TEST_F(KUOutlineViewTest, AViewUnderTheTouchOffersItsOwnMenuFirst) {
+    CellMenuTree source;
+    Outline outline;
+    outline.view->setOutlineDelegate(&source);
+    outline.view->setOutlineDataSource(&source);
+    KUView* holder = new KUView(0, 0, 300, 200);
+    holder->addSubview(outline.view);
+    outline.view->updateIfNeeded(true);
+    KUTouch* touch = new KUTouch(outline.view, 0, 10, 10);
+    EXPECT_EQ(outline.view->contextMenuForTouch(touch), &source.own) << "the row's cell answers first";
+    EXPECT_TRUE(source.prepared.empty());
+    touch->release();
+    outline.view->setOutlineDelegate(nullptr);
+    holder->release();
 }
 
 TEST_F(KUOutlineViewTest, InterfaceFilesAndCopiesMakeOutlineViews) {
