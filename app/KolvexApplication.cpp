@@ -1,25 +1,31 @@
 #include "app/KolvexApplication.h"
 
 #include <algorithm>
+#include <string>
 
 #include "app/Achievement.h"
+#include "app/AchievementPopupViewController.h"
 #include "app/KolvexEngineApplication.h"
 #include "app/ScorePlatform.h"
 #include "app/audio/AudioEngine.h"
+#include "app/platform/MainQueue.h"
 #include "foundation/BundleFileSystem.h"
 #include "foundation/CachedBundleFileSystem.h"
 #include "foundation/KFColor.h"
+#include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFMessageDispatcher.h"
 #include "foundation/KFSettings.h"
 #include "foundation/KFStepClock.h"
 #include "foundation/KFTask.h"
+#include "foundation/KFThread.h"
 #include "foundation/KFTimer.h"
 #include "foundation/KFUpdateLoop.h"
 #include "graphics/KGParticleManager.h"
 #include "graphics/KGTexture.h"
 #include "render/KCDrawingFunctions.h"
+#include "ui/KUAlertView.h"
 #include "ui/KUInputActions.h"
 #include "ui/KULabel.h"
 #include "ui/KUScreen.h"
@@ -34,6 +40,24 @@ const u32 kControllerBackButton = 0x10000e;
 const double kToggleInterval = 1.0;
 const float kSaveIndicatorFadeDelay = 1.0f;
 const float kSaveIndicatorFadeDuration = 0.25f;
+const float kAlertInterval = 1.0f;
+const char* const kSignInAlertName = "signInAlertView";
+const float kAchievementLogicalWidth = 640.0f;
+const float kAchievementLogicalHeight = 480.0f;
+const u32 kAchievementRenderTargetFormat = 8;
+
+struct ErrorAlertText {
+    const char* name;
+    const char* message;
+};
+
+// Score-platform codes 0 to 3.
+const ErrorAlertText kScorePlatformAlerts[] = {
+    {"ScorePlatformErrorNotLoggedIn", "You must be signed in to use online features."},
+    {"ScorePlatformErrorApplicationUpdateRequired", "An application update is required to access online features."},
+    {"ScorePlatformErrorUserUnderage", "This content is age restricted."},
+    {"ScorePlatformErrorUserGeneratedContentRestricted", "This content is restricted."},
+};
 
 KolvexApplicationFactory gFactory = nullptr;
 // The last accepted toggle of the secondary window, process-wide.
@@ -78,7 +102,7 @@ KolvexApplication::KolvexApplication()
       mAllowsSuspending(true), mSaveIndicator(nullptr), mAlertQueueEnabled(true), mTimeScale(1.0f),
       mPaused(false), mLastTickTime(environment()->currentTime()), mAccumulator(0.0), mMinimumStep(0.001f),
       mMaximumStep(0.1f), mMinimumFrameRate(10.0f), mCacheMainBundle(true), mMainBundle(nullptr),
-      mCursorType(0), mQuitRequested(false) {
+      mCursorType(0), mQuitRequested(false), mAlertCountdown(1.0f), mAchievementWindow(nullptr) {
     KFFileSystem::sharedFileSystem()->addListener(this);
     Achievement::addAchievementListener(this);
     addKeyObserver(this);
@@ -442,8 +466,7 @@ void KolvexApplication::update(float dt) {
     updateScrollDecay(dt);
 }
 
-// The alert queue and the scroll wheel arrive with the alert view and the pointer input.
-void KolvexApplication::updateAlertQueue(float) {}
+// The scroll wheel arrives with the pointer input.
 
 void KolvexApplication::updateScrollDecay(float) {}
 
@@ -539,20 +562,149 @@ void KolvexApplication::drawDebugInformation() {
     bar.container->draw();
 }
 
-// Listeners. Failures and unlocks are shown by the alert queue and the achievement popup,
-// which come with the alert view; until then they are heard and dropped.
+// The alert queue.
+
+KUAlertView* KolvexApplication::queueAlert(const KFString& name, const KFString& message) {
+    KUAlertView* alert = new KUAlertView(title(), message, this, KFString("OK"), KFString(), false);
+    alert->setName(name);
+    mAlertQueue.addObject(alert);
+    alert->release();
+    return alert;
+}
+
+KUAlertView* KolvexApplication::fileSystemErrorAlert(const KFString&, u32 errorCode, bool write, s64 requiredSpace) {
+    switch (errorCode) {
+    case KFFileSystemErrorWriteFailed:
+        return queueAlert("KFFileSystemErrorWriting", "File write error.");
+    case KFFileSystemErrorReadFailed:
+        return write ? queueAlert("KFFileSystemErrorWriting", "File write error.")
+                     : queueAlert("KFFileSystemErrorReading", "File read error.");
+    case KFFileSystemErrorInsufficientSpace: {
+        // The file system counts the missing space in bytes; the message speaks of KiB.
+        s64 kibibytes = requiredSpace > 0 ? (requiredSpace + 1023) / 1024 : 0;
+        return queueAlert("KFFileSystemErrorInsufficientFreeSpace",
+                          KFString::stringWithFormat(
+                              "Not enough free storage space.  You need %lld KiB more free space to be able to save.  "
+                              "Storage functionality may not function properly despite showing the auto-save icon.",
+                              (long long)kibibytes));
+    }
+    case KFFileSystemErrorCorruptFile:
+        return queueAlert("KFFileSystemErrorCorruptFile", "File is corrupted.");
+    default:
+        return nullptr;
+    }
+}
+
+KUAlertView* KolvexApplication::scorePlatformError(ScorePlatform* platform, u32 code) {
+    if (code >= sizeof(kScorePlatformAlerts) / sizeof(kScorePlatformAlerts[0])) {
+        return nullptr;
+    }
+    KUAlertView* alert = queueAlert(kScorePlatformAlerts[code].name, kScorePlatformAlerts[code].message);
+    if (code == 0) {
+        alert->setName(kSignInAlertName);
+        if (platform && platform->canSignIn()) {
+            alert->addButtonWithTitle("Sign In");
+        }
+    }
+    return alert;
+}
+
+KUAlertView* KolvexApplication::scorePlatformNotSignedIn(ScorePlatform* platform) {
+    return scorePlatformError(platform, 0);
+}
+
+void KolvexApplication::setAlertQueueEnabled(bool enabled) {
+    mAlertQueueEnabled = enabled;
+}
+
+bool KolvexApplication::isAlertQueueEnabled() const {
+    return mAlertQueueEnabled;
+}
+
+void KolvexApplication::updateAlertQueue(float dt) {
+    if (mAlertCountdown <= dt) {
+        // Shown in the main window, whichever window has the focus: the queue is emptied by
+        // what that window shows, so an alert elsewhere would never leave it.
+        if (mAlertQueueEnabled && mMainWindow && !mMainWindow->alertView() && mAlertQueue.count() > 0) {
+            static_cast<KUAlertView*>(mAlertQueue.objectAtIndex(0))->show(true, mMainWindow);
+            mAlertCountdown = kAlertInterval;
+        }
+    } else {
+        mAlertCountdown -= dt;
+    }
+    KUAlertView* shown = mMainWindow ? mMainWindow->alertView() : nullptr;
+    if (!shown) {
+        return;
+    }
+    KFString shownName = shown->name();
+    for (u32 i = mAlertQueue.count(); i > 0; i--) {
+        if (mAlertQueue.objectAtIndex(i - 1)->name().isEqualToString(shownName)) {
+            mAlertQueue.removeObjectAtIndex(i - 1);
+        }
+    }
+}
+
+void KolvexApplication::didDismissWithButtonIndex(KUAlertView* alert, int index) {
+    int signInIndex = alert->hasCancelButton() ? 1 : 0;
+    if (alert->name().isEqualToString(kSignInAlertName) && index == signInIndex) {
+        ScorePlatform::sharedPlatform()->signIn();
+    }
+}
+
+// The achievement window.
+
+void KolvexApplication::makeAchievementWindow() {
+    mAchievementWindow = new KUWindow();
+    mAchievementWindow->openInScreen(nullptr);
+    KFSize size = mainWindow()->windowSize();
+    mAchievementWindow->setSize(size.width, size.height);
+    mAchievementWindow->setLogicalSize(KFMakeSize(kAchievementLogicalWidth, kAchievementLogicalHeight));
+    mAchievementWindow->setWholeNumberScaling(true);
+    mAchievementWindow->setBackgroundColor(0.0f, 0.0f, 0.0f, 0.0f);
+    mAchievementWindow->setRenderTargetFormat(kAchievementRenderTargetFormat);
+}
+
+void KolvexApplication::turnOffAchievementWindowInput() {
+    if (mAchievementWindow) {
+        mAchievementWindow->setUserInputEnabled(false);
+    }
+}
+
+// Listeners. Unlocks show the achievement popup; failures become queued alerts.
 
 void KolvexApplication::fileSystemDidWrite(KFFileSystem*, const KFString&) {}
 
 void KolvexApplication::fileSystemDidRead(KFFileSystem*, const KFString&, KFData*) {}
 
-void KolvexApplication::fileSystemError(KFFileSystem*, const KFString&, u32, bool, KFDictionary*) {}
+void KolvexApplication::fileSystemError(KFFileSystem*, const KFString& path, u32 errorCode, bool write,
+                                        KFDictionary* information) {
+    s64 requiredSpace = information ? s64(information->intForKey(KFString("requiredSpace"))) : 0;
+    if (isMainThread()) {
+        fileSystemErrorAlert(path, errorCode, write, requiredSpace);
+        return;
+    }
+    // A synchronous write made on a worker reports there. The queue belongs to the main
+    // thread, and engine strings and dictionaries count their references without locks, so
+    // only plain bytes and numbers cross over.
+    std::string pathBytes(path.cString());
+    MainQueue::sharedQueue()->post([this, pathBytes, errorCode, write, requiredSpace]() {
+        fileSystemErrorAlert(KFString(pathBytes.c_str()), errorCode, write, requiredSpace);
+    });
+}
 
-void KolvexApplication::achievementUnlocked(Achievement*) {}
+void KolvexApplication::achievementUnlocked(Achievement* achievement) {
+    if (!mAchievementWindow) {
+        makeAchievementWindow();
+    }
+    AchievementPopupViewController* popup = new AchievementPopupViewController(achievement);
+    mAchievementWindow->rootViewController(true)->presentViewController(popup, true);
+    popup->release();
+}
 
 void KolvexApplication::achievementLocked(Achievement*) {}
 
 KolvexApplication::~KolvexApplication() {
+    mAlertQueue.removeAllObjects();
     KFMessageDispatcher::sharedDispatcher()->removeObserver(this);
     Achievement::removeAchievementListener(this);
     KFFileSystem::sharedFileSystem()->removeListener(this);
@@ -560,5 +712,9 @@ KolvexApplication::~KolvexApplication() {
         mMainWindow->removeFromSuperview();
         mMainWindow->setParent(nullptr);
         mMainWindow->release();
+    }
+    if (mAchievementWindow) {
+        mAchievementWindow->removeFromSuperview();
+        mAchievementWindow->release();
     }
 }

@@ -12,16 +12,22 @@
 #include "foundation/KFFileSystemListener.h"
 #include "foundation/KFSize.h"
 #include "foundation/KFString.h"
+#include "ui/KUAlertViewDelegate.h"
 #include "ui/KUResponder.h"
 
 class KFColor;
 class KFFileSystemExtension;
+class KUAlertView;
 class KUScreen;
 class KUView;
 class KUViewController;
 class KUWindow;
+class ScorePlatform;
 
-class KolvexApplication : public KUResponder, public KFFileSystemListener, public AchievementListener {
+class KolvexApplication : public KUResponder,
+                          public KFFileSystemListener,
+                          public AchievementListener,
+                          public KUAlertViewDelegate {
 public:
     // Made by the first call through createApplication; never destroyed.
     static KolvexApplication* sharedApplication();
@@ -118,6 +124,29 @@ public:
     void achievementUnlocked(Achievement* achievement) override;
     void achievementLocked(Achievement* achievement) override;
 
+    // The alert queue. Alerts wait here, oldest first, and the update shows them in the main
+    // window one at a time, at most one a second, only while that window shows no alert; an
+    // alert on screen takes every queued alert of its name with it.
+    // A new alert (title, the message, the one button "OK") appended to the queue; the queue
+    // owns it, the caller may rename it or add buttons.
+    virtual KUAlertView* queueAlert(const KFString& name, const KFString& message);
+    // The alert a file-system failure queues, or null for codes that show none. Main thread;
+    // the listener entry hands failures from other threads over first.
+    virtual KUAlertView* fileSystemErrorAlert(const KFString& path, u32 errorCode, bool write, s64 requiredSpace);
+    // The alert a score-platform failure queues (codes 0 to 3), or null.
+    virtual KUAlertView* scorePlatformError(ScorePlatform* platform, u32 code);
+    virtual KUAlertView* scorePlatformNotSignedIn(ScorePlatform* platform);
+    virtual void setAlertQueueEnabled(bool enabled);
+    virtual bool isAlertQueueEnabled() const;
+    const KFArray& alertQueue() const { return mAlertQueue; }
+    float alertCountdown() const { return mAlertCountdown; }
+    // "Sign In" on "signInAlertView" signs in; every other dismissal is ignored.
+    void didDismissWithButtonIndex(KUAlertView* alert, int index) override;
+    // The transparent window the achievement popups show in, made by the first unlock; null
+    // before. A touch that begins turns its user input off (turnOffAchievementWindowInput).
+    KUWindow* achievementWindow() const { return mAchievementWindow; }
+    virtual void turnOffAchievementWindowInput();
+
     KFFileSystemExtension* mainBundle() const { return mMainBundle; }
     KUView* saveIndicator() const { return mSaveIndicator; }
     double accumulator() const { return mAccumulator; }
@@ -152,6 +181,14 @@ protected:
     KFFileSystemExtension* mMainBundle;
     u32 mCursorType;
     bool mQuitRequested;
+
+private:
+    virtual void makeAchievementWindow();
+
+    // The alert queue and the achievement window.
+    KFArray mAlertQueue;
+    float mAlertCountdown;
+    KUWindow* mAchievementWindow;
 };
 
 // The factory sharedApplication calls once: the installed factory's application, else the
