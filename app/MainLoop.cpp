@@ -560,6 +560,24 @@ KFSize MainLoop::drawableSize() {
     return KFMakeSize(static_cast<float>(width), static_cast<float>(height));
 }
 
+void MainLoop::touchBegan(s64 finger, float x, float y) {
+    if (mApplication) {
+        mApplication->touchBegan(finger, 0, 1, nullptr, x, y);
+    }
+}
+
+void MainLoop::touchMoved(s64 finger, float x, float y) {
+    if (mApplication) {
+        mApplication->touchMoved(finger, 0, x, y);
+    }
+}
+
+void MainLoop::touchEnded(s64 finger, float x, float y) {
+    if (mApplication) {
+        mApplication->touchEnded(finger, 0, x, y);
+    }
+}
+
 MainLoop::~MainLoop() {
     detach();
 }

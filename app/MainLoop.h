@@ -55,6 +55,10 @@ public:
     void setTimeScale(float scale) override;
     void applyWindowMode(bool fullScreen) override;
     KFSize drawableSize() override;
+    // Fingers go to the application's touches on any screen.
+    void touchBegan(s64 finger, float x, float y) override;
+    void touchMoved(s64 finger, float x, float y) override;
+    void touchEnded(s64 finger, float x, float y) override;
 
     // The window's frame under "sdlWindow".
     virtual void saveWindowFrame();

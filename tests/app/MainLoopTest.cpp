@@ -68,6 +68,7 @@ protected:
         removeAllScreens();
         KFPlatform::setTimeOverride(-1);
         KFSettings::sharedSettings()->setObjectForKey(nullptr, "sdlWindow");
+        KFSettings::sharedSettings()->setObjectForKey(nullptr, "useFullScreen");
         UIDrawingTest::TearDown();
     }
 
