@@ -1,6 +1,7 @@
 #include "app/KolvexApplication.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/Achievement.h"
 #include "app/KolvexEngineApplication.h"
@@ -35,6 +36,9 @@ const u32 kControllerBackButton = 0x10000e;
 const double kToggleInterval = 1.0;
 const float kSaveIndicatorFadeDelay = 1.0f;
 const float kSaveIndicatorFadeDuration = 0.25f;
+const float kScrollFadeTime = 0.3f;
+const float kScrollSpeed = 50.0f;
+const float kScrollLimit = 100.0f;
 
 KolvexApplicationFactory gFactory = nullptr;
 // The last accepted toggle of the secondary window, process-wide.
@@ -446,7 +450,24 @@ void KolvexApplication::update(float dt) {
 // The alert queue and the scroll wheel arrive with the alert view and the pointer input.
 void KolvexApplication::updateAlertQueue(float) {}
 
-void KolvexApplication::updateScrollDecay(float) {}
+void KolvexApplication::updateScrollDecay(float dt) {
+    if (!isTouchInputEnabled() || mScrollTimeLeft <= 0.0f) {
+        mScrollVelocity = KFMakePoint(0, 0);
+        return;
+    }
+    mScrollTimeLeft = std::max(mScrollTimeLeft - dt, 0.0f);
+    float share = mScrollTimeLeft / kScrollFadeTime;
+    KFPoint delta = KFMakePoint(mScrollVelocity.x * share, mScrollVelocity.y * share);
+    // A screen removed since the turn takes the scroll with it.
+    bool screenKept = !mScrollScreen;
+    for (u32 i = 0; i < screenCount() && !screenKept; i++) {
+        screenKept = screenAtIndex(i) == mScrollScreen;
+    }
+    KUView* view = screenKept ? viewUnderPoint(mScrollScreen, mScrollPoint.x, mScrollPoint.y) : nullptr;
+    if (view) {
+        view->scrollWheel(&delta);
+    }
+}
 
 void KolvexApplication::drawScreen(u32 index) {
     KUScreen* screen = screenAtIndex(index);
@@ -631,13 +652,7 @@ bool KolvexApplication::touchEnded(s64 key, u32 modifierFlags, float x, float y)
     }
     if (!isTouchInputEnabled()) {
         // Input went off while the finger was down: the touch ends as cancelled.
-        KUTouch* touch = found->second;
-        touch->setModifierFlags(modifierFlags);
-        if (touch->view()) {
-            touch->view()->touchCancelled(touch);
-        }
-        dropTouch(key);
-        return true;
+        return cancelStoredTouch(key, modifierFlags);
     }
     KUTouch* touch = found->second;
     touch->setModifierFlags(modifierFlags);
@@ -653,8 +668,12 @@ bool KolvexApplication::touchEnded(s64 key, u32 modifierFlags, float x, float y)
 }
 
 bool KolvexApplication::touchCancelled(s64 key, u32 modifierFlags) {
+    return isTouchInputEnabled() && cancelStoredTouch(key, modifierFlags);
+}
+
+bool KolvexApplication::cancelStoredTouch(s64 key, u32 modifierFlags) {
     auto found = mTouches.find(key);
-    if (!isTouchInputEnabled() || found == mTouches.end()) {
+    if (found == mTouches.end()) {
         return false;
     }
     KUTouch* touch = found->second;
@@ -692,4 +711,18 @@ void KolvexApplication::dropTouch(s64 key) {
     KUTouch* touch = found->second;
     mTouches.erase(found);
     touch->release();
+}
+
+void KolvexApplication::scrollWheel(KUScreen* screen, float x, float y, float dx, float dy) {
+    mScrollScreen = screen;
+    mScrollPoint = KFMakePoint(x, y);
+    float length = std::sqrt(dx * dx + dy * dy);
+    if (length > 0.0f) {
+        dx /= length;
+        dy /= length;
+    }
+    float step = environment()->deltaTime() * kScrollSpeed;
+    mScrollVelocity.x = std::min(std::max(mScrollVelocity.x + dx * step, -kScrollLimit), kScrollLimit);
+    mScrollVelocity.y = std::min(std::max(mScrollVelocity.y + dy * step, -kScrollLimit), kScrollLimit);
+    mScrollTimeLeft = kScrollFadeTime;
 }

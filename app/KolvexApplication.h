@@ -12,6 +12,7 @@
 #include "app/AchievementListener.h"
 #include "foundation/KFArray.h"
 #include "foundation/KFFileSystemListener.h"
+#include "foundation/KFPoint.h"
 #include "foundation/KFSize.h"
 #include "foundation/KFString.h"
 #include "ui/KUResponder.h"
@@ -145,6 +146,13 @@ public:
     // count), on the screen given or the first screen with one.
     static KUView* viewUnderPoint(KUScreen* screen, float x, float y);
 
+    // A wheel turn at a point in drawable pixels: its unit direction × the frame time × 50
+    // adds to the scroll velocity (each component within ±100); every update step then hands
+    // the view under the point the velocity's share of the 0.3 s left since the last turn.
+    using KUResponder::scrollWheel;
+    virtual void scrollWheel(KUScreen* screen, float x, float y, float dx, float dy);
+    KFPoint scrollVelocity() const { return mScrollVelocity; }
+
     // Removes this from the dispatcher and its listener registrations.
     ~KolvexApplication() override;
 
@@ -176,9 +184,15 @@ protected:
     bool mQuitRequested;
     // The live touches, retained, by finger.
     std::map<s64, KUTouch*> mTouches;
+    // The last wheel turn: its screen (null for all), point, velocity and time left.
+    KUScreen* mScrollScreen = nullptr;
+    KFPoint mScrollPoint = {0, 0};
+    KFPoint mScrollVelocity = {0, 0};
+    float mScrollTimeLeft = 0.0f;
 
 private:
     void moveFocusAtTapEnd(KUView* view, KUTouch* touch, float x, float y);
+    bool cancelStoredTouch(s64 key, u32 modifierFlags);
     void dropTouch(s64 key);
 };
 

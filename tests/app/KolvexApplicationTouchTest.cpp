@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/MainLoop.h"
+#include "foundation/KFEnvironment.h"
 #include "support/AppTestSupport.h"
 #include "ui/KUInputActions.h"
 #include "ui/KUScreen.h"
@@ -140,6 +141,81 @@ TEST_F(KolvexApplicationTouchTest, TheMainLoopHandsFingersOnAsTouches) {
     loop.touchEnded(11, 52, 50);
     loop.detach();
     EXPECT_EQ((std::vector<std::string>{"left began", "left moved", "left ended"}), mLog);
+}
+
+} // namespace
+
+namespace {
+
+// Exposes the scroll decay the recording application only counts.
+class ScrollApplication : public RecordingApplication {
+public:
+    void decay(float dt) { KolvexApplication::updateScrollDecay(dt); }
+};
+
+// Notes the deltas it is scrolled by.
+class ScrollView : public KUView {
+public:
+    ScrollView() : KUView(0, 0, 100, 100) {}
+    void scrollWheel(KFPoint* delta) override { deltas.push_back(*delta); }
+    std::vector<KFPoint> deltas;
+};
+
+class KolvexApplicationScrollTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        mApplication = new ScrollApplication();
+        mView = new ScrollView();
+        mApplication->mainWindow()->addSubview(mView);
+        mView->release();
+        KFEnvironment::sharedEnvironment()->setDeltaTime(0.1f);
+    }
+    void TearDown() override {
+        setTouchInputEnabled(true);
+        KFEnvironment::sharedEnvironment()->setDeltaTime(0.0f);
+        mView->removeFromSuperview();
+        mApplication->dispose();
+        removeAllScreens();
+        AppTest::TearDown();
+    }
+    ScrollApplication* mApplication = nullptr;
+    ScrollView* mView = nullptr;
+};
+
+TEST_F(KolvexApplicationScrollTest, TwoTurnsInOneStepEachAddTheUnitTimesStepTimesFifty) {
+    mApplication->scrollWheel(nullptr, 50, 50, 0, -3);
+    mApplication->scrollWheel(nullptr, 50, 50, 0, -0.5f);
+    EXPECT_FLOAT_EQ(-10.0f, mApplication->scrollVelocity().y);
+    EXPECT_FLOAT_EQ(0.0f, mApplication->scrollVelocity().x);
+}
+
+TEST_F(KolvexApplicationScrollTest, TheVelocityStaysWithinAHundred) {
+    KFEnvironment::sharedEnvironment()->setDeltaTime(1.5f);
+    for (int i = 0; i < 3; i++) {
+        mApplication->scrollWheel(nullptr, 50, 50, 4, 0);
+    }
+    EXPECT_FLOAT_EQ(100.0f, mApplication->scrollVelocity().x);
+}
+
+TEST_F(KolvexApplicationScrollTest, TheViewUnderThePointGetsHalfTheVelocityAfterFifteenHundredths) {
+    mApplication->scrollWheel(nullptr, 50, 50, 0, 1);
+    mApplication->decay(0.15f);
+    ASSERT_EQ(1u, mView->deltas.size());
+    EXPECT_NEAR(2.5f, mView->deltas[0].y, 1e-4);
+    mApplication->decay(0.15f);
+    mApplication->decay(0.15f);
+    EXPECT_EQ(2u, mView->deltas.size());
+    EXPECT_NEAR(0.0f, mView->deltas[1].y, 1e-4);
+    EXPECT_FLOAT_EQ(0.0f, mApplication->scrollVelocity().y);
+}
+
+TEST_F(KolvexApplicationScrollTest, WithTouchInputOffTheScrollStops) {
+    mApplication->scrollWheel(nullptr, 50, 50, 1, 0);
+    setTouchInputEnabled(false);
+    mApplication->decay(0.1f);
+    EXPECT_TRUE(mView->deltas.empty());
+    EXPECT_FLOAT_EQ(0.0f, mApplication->scrollVelocity().x);
 }
 
 } // namespace
