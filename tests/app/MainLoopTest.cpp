@@ -25,16 +25,12 @@ std::vector<float> numbers(KFSize size) {
     return {size.width, size.height};
 }
 
+// Suspending is only noted: the services' own suspension is the application's tests' matter,
+// and a score platform suspended here would hold later tests' background work.
 class LoopApplication : public RecordingApplication {
 public:
-    void suspend() override {
-        log.push_back("suspend");
-        RecordingApplication::suspend();
-    }
-    void resume() override {
-        log.push_back("resume");
-        RecordingApplication::resume();
-    }
+    void suspend() override { log.push_back("suspend"); }
+    void resume() override { log.push_back("resume"); }
     void applicationWillTerminate() override { log.push_back("applicationWillTerminate"); }
     bool allowsSuspendingAnswer = true;
     bool allowsSuspending() const override { return allowsSuspendingAnswer; }
