@@ -1,6 +1,7 @@
 #include "app/KolvexApplication.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "app/Achievement.h"
@@ -29,6 +30,7 @@
 #include "ui/KUInputActions.h"
 #include "ui/KULabel.h"
 #include "ui/KUScreen.h"
+#include "ui/KUTouch.h"
 #include "ui/KUViewController.h"
 #include "ui/KUWindow.h"
 
@@ -58,6 +60,9 @@ const ErrorAlertText kScorePlatformAlerts[] = {
     {"ScorePlatformErrorUserUnderage", "This content is age restricted."},
     {"ScorePlatformErrorUserGeneratedContentRestricted", "This content is restricted."},
 };
+const float kScrollFadeTime = 0.3f;
+const float kScrollSpeed = 50.0f;
+const float kScrollLimit = 100.0f;
 
 KolvexApplicationFactory gFactory = nullptr;
 // The last accepted toggle of the secondary window, process-wide.
@@ -466,9 +471,24 @@ void KolvexApplication::update(float dt) {
     updateScrollDecay(dt);
 }
 
-// The scroll wheel arrives with the pointer input.
-
-void KolvexApplication::updateScrollDecay(float) {}
+void KolvexApplication::updateScrollDecay(float dt) {
+    if (!isTouchInputEnabled() || mScrollTimeLeft <= 0.0f) {
+        mScrollVelocity = KFMakePoint(0, 0);
+        return;
+    }
+    mScrollTimeLeft = std::max(mScrollTimeLeft - dt, 0.0f);
+    float share = mScrollTimeLeft / kScrollFadeTime;
+    KFPoint delta = KFMakePoint(mScrollVelocity.x * share, mScrollVelocity.y * share);
+    // A screen removed since the turn takes the scroll with it.
+    bool screenKept = !mScrollScreen;
+    for (u32 i = 0; i < screenCount() && !screenKept; i++) {
+        screenKept = screenAtIndex(i) == mScrollScreen;
+    }
+    KUView* view = screenKept ? viewUnderPoint(mScrollScreen, mScrollPoint.x, mScrollPoint.y) : nullptr;
+    if (view) {
+        view->scrollWheel(&delta);
+    }
+}
 
 void KolvexApplication::drawScreen(u32 index) {
     KUScreen* screen = screenAtIndex(index);
@@ -708,6 +728,9 @@ KolvexApplication::~KolvexApplication() {
     KFMessageDispatcher::sharedDispatcher()->removeObserver(this);
     Achievement::removeAchievementListener(this);
     KFFileSystem::sharedFileSystem()->removeListener(this);
+    for (auto& entry : mTouches) {
+        entry.second->release();
+    }
     if (mMainWindow) {
         mMainWindow->removeFromSuperview();
         mMainWindow->setParent(nullptr);
@@ -717,4 +740,143 @@ KolvexApplication::~KolvexApplication() {
         mAchievementWindow->removeFromSuperview();
         mAchievementWindow->release();
     }
+}
+
+// Touches.
+
+namespace {
+const u32 kTouchKey = 0x300000;
+} // namespace
+
+KUView* KolvexApplication::viewUnderPoint(KUScreen* screen, float x, float y) {
+    const u32 count = screen ? 1 : screenCount();
+    for (u32 i = 0; i < count; i++) {
+        KUScreen* candidate = screen ? screen : screenAtIndex(i);
+        KUView* view = candidate ? candidate->hitTest(candidate->convertPointFromView(KFMakePoint(x, y), nullptr))
+                                 : nullptr;
+        if (view && view->superview()) {
+            return view;
+        }
+    }
+    return nullptr;
+}
+
+KUTouch* KolvexApplication::touchBegan(s64 key, u32 modifierFlags, u32 tapCount, KUScreen* screen, float x,
+                                       float y) {
+    if (!isTouchInputEnabled()) {
+        return nullptr;
+    }
+    KUTouch* touch = nullptr;
+    KUView* view = viewUnderPoint(screen, x, y);
+    if (view) {
+        // A finger that begins again without its end replaces the touch it left.
+        dropTouch(key);
+        touch = new KUTouch(view, 0, x, y);
+        touch->setTapCount(tapCount);
+        touch->setModifierFlags(modifierFlags);
+        mTouches[key] = touch;
+        view->touchBegan(touch);
+    }
+    handleKeyDown(kTouchKey, 0, 0);
+    return touch;
+}
+
+KUTouch* KolvexApplication::touchMoved(s64 key, u32 modifierFlags, float x, float y) {
+    auto found = mTouches.find(key);
+    if (!isTouchInputEnabled() || found == mTouches.end()) {
+        return nullptr;
+    }
+    KUTouch* touch = found->second;
+    KUView* view = touch->view();
+    touch->setModifierFlags(modifierFlags);
+    touch->setLocation(true, x, y);
+    if (view) {
+        mCursorType = view->cursorForTouch(touch);
+        view->touchMoved(touch);
+    }
+    return touch;
+}
+
+bool KolvexApplication::touchEnded(s64 key, u32 modifierFlags, float x, float y) {
+    // Every finger-up releases the touch key, so key repeat never keeps pressing it.
+    handleKeyUp(kTouchKey, 0);
+    auto found = mTouches.find(key);
+    if (found == mTouches.end()) {
+        return false;
+    }
+    if (!isTouchInputEnabled()) {
+        // Input went off while the finger was down: the touch ends as cancelled.
+        return cancelStoredTouch(key, modifierFlags);
+    }
+    KUTouch* touch = found->second;
+    touch->setModifierFlags(modifierFlags);
+    KUView* view = touch->view();
+    if (view) {
+        if (touch->isPrimaryButton()) {
+            moveFocusAtTapEnd(view, touch, x, y);
+        }
+        view->touchEnded(touch);
+    }
+    dropTouch(key);
+    return true;
+}
+
+bool KolvexApplication::touchCancelled(s64 key, u32 modifierFlags) {
+    return isTouchInputEnabled() && cancelStoredTouch(key, modifierFlags);
+}
+
+bool KolvexApplication::cancelStoredTouch(s64 key, u32 modifierFlags) {
+    auto found = mTouches.find(key);
+    if (found == mTouches.end()) {
+        return false;
+    }
+    KUTouch* touch = found->second;
+    touch->setModifierFlags(modifierFlags);
+    if (touch->view()) {
+        touch->view()->touchCancelled(touch);
+    }
+    dropTouch(key);
+    return true;
+}
+
+void KolvexApplication::moveFocusAtTapEnd(KUView* view, KUTouch* touch, float x, float y) {
+    KFPoint location = touch->locationInView(view);
+    KUResponder* responder = view->hitTestWithOptions(&location, false, false, false);
+    while (responder && !dynamic_cast<KUViewController*>(responder)) {
+        if (responder->acceptsFirstResponder()) {
+            // A tap inside the view that already has the focus leaves it there.
+            KUView* focused = dynamic_cast<KUView*>(firstResponder());
+            KFPoint end = focused ? focused->convertPointFromView(KFMakePoint(x, y), nullptr) : KFMakePoint(0, 0);
+            bool within = focused && (focused == view || focused->isDescendantOfView(view));
+            if (!within || !focused->pointInside(end.x, end.y)) {
+                makeFirstResponder(responder);
+                return;
+            }
+        }
+        responder = responder->parent();
+    }
+}
+
+void KolvexApplication::dropTouch(s64 key) {
+    auto found = mTouches.find(key);
+    if (found == mTouches.end()) {
+        return;
+    }
+    KUTouch* touch = found->second;
+    mTouches.erase(found);
+    touch->release();
+}
+
+void KolvexApplication::scrollWheel(KUScreen* screen, float x, float y, float dx, float dy) {
+    mScrollScreen = screen;
+    mScrollPoint = KFMakePoint(x, y);
+    float length = std::sqrt(dx * dx + dy * dy);
+    if (length > 0.0f) {
+        dx /= length;
+        dy /= length;
+    }
+    float step = environment()->deltaTime() * kScrollSpeed;
+    mScrollVelocity.x = std::min(std::max(mScrollVelocity.x + dx * step, -kScrollLimit), kScrollLimit);
+    mScrollVelocity.y = std::min(std::max(mScrollVelocity.y + dy * step, -kScrollLimit), kScrollLimit);
+    mScrollTimeLeft = kScrollFadeTime;
 }

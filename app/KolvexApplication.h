@@ -7,9 +7,12 @@
 // down. It is the root of the responder chain (the main window's parent), a key observer, a
 // file-system listener and an achievement listener. The game derives its own application and
 // installs it through the factory (createApplication); every hook below says when it is called.
+#include <map>
+
 #include "app/AchievementListener.h"
 #include "foundation/KFArray.h"
 #include "foundation/KFFileSystemListener.h"
+#include "foundation/KFPoint.h"
 #include "foundation/KFSize.h"
 #include "foundation/KFString.h"
 #include "ui/KUAlertViewDelegate.h"
@@ -19,6 +22,7 @@ class KFColor;
 class KFFileSystemExtension;
 class KUAlertView;
 class KUScreen;
+class KUTouch;
 class KUView;
 class KUViewController;
 class KUWindow;
@@ -152,6 +156,32 @@ public:
     double accumulator() const { return mAccumulator; }
     double lastTickTime() const { return mLastTickTime; }
 
+    // Touches, positions in drawable pixels on the screens; the key is the platform's finger.
+    // A touch belongs to the view under its start (on the given screen, else the first screen
+    // with one) and is handed to that view's responder operations; every begin presses the
+    // touch key 0x300000 and every end releases it. A tap's end moves the focus to the first
+    // responder up from the view under it that accepts it, unless the tap lies inside the
+    // view that already holds it. A touch that ends while touch input is off is cancelled.
+    using KUResponder::touchBegan;
+    using KUResponder::touchMoved;
+    using KUResponder::touchEnded;
+    using KUResponder::touchCancelled;
+    virtual KUTouch* touchBegan(s64 key, u32 modifierFlags, u32 tapCount, KUScreen* screen, float x, float y);
+    virtual KUTouch* touchMoved(s64 key, u32 modifierFlags, float x, float y);
+    virtual bool touchEnded(s64 key, u32 modifierFlags, float x, float y);
+    virtual bool touchCancelled(s64 key, u32 modifierFlags);
+    u32 touchCount() const { return static_cast<u32>(mTouches.size()); }
+    // The view under a point in drawable pixels that has a superview (a screen itself does not
+    // count), on the screen given or the first screen with one.
+    static KUView* viewUnderPoint(KUScreen* screen, float x, float y);
+
+    // A wheel turn at a point in drawable pixels: its unit direction × the frame time × 50
+    // adds to the scroll velocity (each component within ±100); every update step then hands
+    // the view under the point the velocity's share of the 0.3 s left since the last turn.
+    using KUResponder::scrollWheel;
+    virtual void scrollWheel(KUScreen* screen, float x, float y, float dx, float dy);
+    KFPoint scrollVelocity() const { return mScrollVelocity; }
+
     // Removes this from the dispatcher and its listener registrations.
     ~KolvexApplication() override;
 
@@ -181,8 +211,18 @@ protected:
     KFFileSystemExtension* mMainBundle;
     u32 mCursorType;
     bool mQuitRequested;
+    // The live touches, retained, by finger.
+    std::map<s64, KUTouch*> mTouches;
+    // The last wheel turn: its screen (null for all), point, velocity and time left.
+    KUScreen* mScrollScreen = nullptr;
+    KFPoint mScrollPoint = {0, 0};
+    KFPoint mScrollVelocity = {0, 0};
+    float mScrollTimeLeft = 0.0f;
 
 private:
+    void moveFocusAtTapEnd(KUView* view, KUTouch* touch, float x, float y);
+    bool cancelStoredTouch(s64 key, u32 modifierFlags);
+    void dropTouch(s64 key);
     virtual void makeAchievementWindow();
 
     // The alert queue and the achievement window.

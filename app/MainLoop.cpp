@@ -1,0 +1,583 @@
+#include "app/MainLoop.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <png.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "app/KolvexApplication.h"
+#include "app/audio/AudioEngine.h"
+#include "app/input/PlatformInputBridge.h"
+#include "app/platform/SystemClipboard.h"
+#include "app/save/ICloudFileSystem.h"
+#include "foundation/KFArray.h"
+#include "foundation/KFDictionary.h"
+#include "foundation/KFEnvironment.h"
+#include "foundation/KFFileSystem.h"
+#include "foundation/KFLocale.h"
+#include "foundation/KFMatrix.h"
+#include "foundation/KFMessageDispatcher.h"
+#include "foundation/KFNumber.h"
+#include "foundation/KFSettings.h"
+#include "graphics/KGTexture.h"
+#include "render/KCDrawingFunctions.h"
+#include "render/KCGL.h"
+#include "ui/KUScreen.h"
+#include "ui/KUWindow.h"
+
+namespace {
+const u32 kWindowFlags = 0x2033;
+const u32 kDesktopFullScreenMode = 0x1001;
+const u32 kSuspendedSleep = 100;
+const u32 kIdleSleep = 1;
+const u32 kClearAll = 7;
+const u32 kRenderWidth = 960;
+const u32 kRenderHeight = 540;
+const float kMinimumWidth = 480.0f;
+const float kMinimumHeight = 320.0f;
+const float kDividerHeight = 24.0f;
+const char* const kWindowFrameKey = "sdlWindow";
+const char* const kFullScreenKey = "useFullScreen";
+
+KFSettings* settings() {
+    return KFSettings::sharedSettings();
+}
+
+// SDL_Quit unloads the GL driver, whose allocations would then look like leaks: every loaded
+// GL, EGL, DRI and LLVM module stays for the rest of the process.
+int pinModule(struct dl_phdr_info* info, size_t, void*) {
+    const char* name = info->dlpi_name;
+    if (name && *name &&
+        (strstr(name, "GL") || strstr(name, "dri") || strstr(name, "LLVM") || strstr(name, "gallium"))) {
+        // Only a reference to a module that is already loaded; it is kept on purpose.
+        dlopen(name, RTLD_NOLOAD | RTLD_NODELETE | RTLD_LAZY);
+    }
+    return 0;
+}
+
+void releaseSDL(SDL_Window* window, SDL_GLContext context) {
+    dl_iterate_phdr(pinModule, nullptr);
+    if (context) {
+        SDL_GL_DeleteContext(context);
+    }
+    if (window) {
+        SDL_DestroyWindow(window);
+    }
+    SDL_Quit();
+}
+
+float numberIn(KFDictionary* dictionary, const char* key, float fallback) {
+    KFNumber* number = dictionary ? dynamic_cast<KFNumber*>(dictionary->objectForKey(key)) : nullptr;
+    return number ? number->floatValue() : fallback;
+}
+
+KFDictionary* dictionaryIn(KFDictionary* dictionary, const char* key) {
+    return dictionary ? dynamic_cast<KFDictionary*>(dictionary->objectForKey(key)) : nullptr;
+}
+
+// A retained pair of numbers under two keys, as the settings store points and sizes.
+KFDictionary* pairDictionary(const char* firstKey, float first, const char* secondKey, float second) {
+    KFDictionary* pair = new KFDictionary();
+    KFNumber* a = new KFNumber(first);
+    KFNumber* b = new KFNumber(second);
+    pair->setObjectForKey(a, KFString(firstKey));
+    pair->setObjectForKey(b, KFString(secondKey));
+    a->release();
+    b->release();
+    return pair;
+}
+
+// The back buffer as a PNG, top row first (GL reads it bottom row first).
+bool writeScreenshot(const char* path, u32 width, u32 height) {
+    std::vector<u8> pixels(static_cast<size_t>(width) * height * 4);
+    glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA, GL_UNSIGNED_BYTE,
+                 pixels.data());
+    png_image image;
+    memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_RGBA;
+    png_int_32 stride = -static_cast<png_int_32>(width * 4);
+    return png_image_write_to_file(&image, path, 0, pixels.data(), stride, nullptr) != 0;
+}
+} // namespace
+
+void mainLoopProjection(float width, float height, float out[16]) {
+    // Points are translated first, then scaled, then go through the frustum.
+    KFMatrix frustum = matrixWithFrustum(-width / 2, width / 2, height / 2, -height / 2, 1, 10000);
+    KFMatrix matrix = matrixTranslate(matrixScale(frustum, 256, 256, 1), -width / 2, -height / 2, -256);
+    memcpy(out, matrix.elements(), sizeof(float) * 16);
+}
+
+bool parseWindowSize(const char* text, s32* width, s32* height) {
+    if (!text) {
+        return false;
+    }
+    int w = 0;
+    int h = 0;
+    char rest = 0;
+    if (sscanf(text, "%dx%d%c", &w, &h, &rest) != 2 || w <= 0 || h <= 0 || w > 16384 || h > 16384) {
+        return false;
+    }
+    *width = w;
+    *height = h;
+    return true;
+}
+
+MainLoop* MainLoop::sharedMainLoop() {
+    static MainLoop* loop = new MainLoop();
+    return loop;
+}
+
+MainLoop::MainLoop()
+    : mWindow(nullptr), mContext(nullptr), mOwnsWindow(false), mApplication(nullptr), mQuit(false),
+      mSuspended(false), mFullScreen(false), mMaximised(false), mCursor(nullptr), mCursorType(0),
+      mDrawnFrames(0), mQuitAfterFrames(0), mTopScreenIndex(1), mBottomScreenIndex(0) {
+    const char* frames = getenv("KVX_QUIT_AFTER_FRAMES");
+    if (frames) {
+        mQuitAfterFrames = static_cast<u32>(strtoul(frames, nullptr, 10));
+    }
+}
+
+KFString MainLoop::className() const {
+    return "MainLoop";
+}
+
+// Start-up.
+
+int MainLoop::startUp(int argc, char** argv) {
+    KFFileSystem::sharedFileSystem()->addExtension(ICloudFileSystem::sharedFileSystem());
+    SDL_SetHint("SDL_ACCELEROMETER_AS_JOYSTICK", "0");
+    // A mouse acts as a finger, so windows move by touch or mouse alike.
+    SDL_SetHint("SDL_MOUSE_TOUCH_EVENTS", "1");
+    const u32 parts = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK |
+                      SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS;
+    if (SDL_Init(parts) != 0) {
+        SDL_Quit();
+        return 1;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    // Full screen at size 0 × 0 takes the desktop's size; an offscreen driver gives 1 × 1, so the
+    // window is made at the desktop mode's size, or at the size the test hook asks for.
+    s32 width = 0;
+    s32 height = 0;
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+        width = mode.w;
+        height = mode.h;
+    }
+    u32 flags = kWindowFlags;
+    if (parseWindowSize(getenv("KVX_WINDOW_SIZE"), &width, &height)) {
+        flags &= ~static_cast<u32>(SDL_WINDOW_FULLSCREEN);
+    }
+    SDL_Window* window = SDL_CreateWindow("", 0, 0, width, height, flags);
+    if (!window) {
+        releaseSDL(nullptr, nullptr);
+        return 1;
+    }
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (!context) {
+        releaseSDL(window, nullptr);
+        return 1;
+    }
+    mWindow = window;
+    mContext = context;
+    mOwnsWindow = true;
+    SystemClipboard::install();
+    KFLocale::setLanguage("en-US");
+    clearBuffers(kClearAll);
+    setPlatformInputDelegate(this);
+    startApplication(argc, argv);
+    return 0;
+}
+
+void MainLoop::startApplication(int argc, char** argv) {
+    mApplication = KolvexApplication::sharedApplication();
+    if (!mApplication) {
+        return;
+    }
+    KFArray arguments;
+    for (int i = 0; i < argc; i++) {
+        KFString* argument = new KFString(argv[i]);
+        arguments.addObject(argument);
+        argument->release();
+    }
+    srand(static_cast<unsigned>(time(nullptr)));
+    initializeRenderer();
+    setRenderWidth(kRenderWidth);
+    setRenderHeight(kRenderHeight);
+    mApplication->mainWindow();
+    mApplication->didFinishLaunching(arguments);
+    SDL_SetWindowTitle(mWindow, mApplication->title().cString());
+    addGameControllerMappings();
+}
+
+void MainLoop::attach(SDL_Window* window, KolvexApplication* application) {
+    mWindow = window;
+    mContext = nullptr;
+    mOwnsWindow = false;
+    mApplication = application;
+    mQuit = false;
+    mSuspended = false;
+    mFullScreen = false;
+    mMaximised = false;
+    mDrawnFrames = 0;
+}
+
+void MainLoop::detach() {
+    if (platformInputDelegate() == this) {
+        setPlatformInputDelegate(nullptr);
+    }
+    mWindow = nullptr;
+    mApplication = nullptr;
+}
+
+int MainLoop::shutDown() {
+    settings()->save(false);
+    if (mApplication) {
+        mApplication->shutdown();
+    }
+    if (mCursor) {
+        SDL_FreeCursor(mCursor);
+        mCursor = nullptr;
+    }
+    setPlatformInputDelegate(nullptr);
+    SystemClipboard::uninstall();
+    if (mOwnsWindow) {
+        releaseSDL(mWindow, mContext);
+    }
+    mWindow = nullptr;
+    mContext = nullptr;
+    return 0;
+}
+
+// The pass.
+
+MainLoopPass MainLoop::pass() {
+    MainLoopPass done;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (!handlePlatformInputEvent(event)) {
+            routeEvent(event);
+        }
+    }
+    if (mSuspended) {
+        sleepFor(kSuspendedSleep);
+        done.sleptMilliseconds = kSuspendedSleep;
+        return done;
+    }
+    if (!mApplication) {
+        return done;
+    }
+    KFSize size = drawableSize();
+    u32 width = static_cast<u32>(size.width);
+    u32 height = static_cast<u32>(size.height);
+    chooseScreenCount(width, height);
+    if (!mApplication->tick(KFEnvironment::sharedEnvironment()->currentTime(), false)) {
+        sleepFor(kIdleSleep);
+        done.sleptMilliseconds = kIdleSleep;
+    } else {
+        done.drew = drawFrame(width, height);
+        updateCursor();
+        frameDrawn(width & ~1u, height & ~1u);
+        SDL_GL_SetSwapInterval(settings()->boolForKey("useVSync") ? 1 : 0);
+        if (mWindow) {
+            SDL_GL_SwapWindow(mWindow);
+            done.swapped = true;
+        }
+    }
+    mQuit = mQuit || mApplication->quitRequested();
+    return done;
+}
+
+void MainLoop::chooseScreenCount(u32 width, u32 height) {
+    u32 wanted = height > width ? 2 : 1;
+    if (wanted == screenCount()) {
+        return;
+    }
+    mApplication->setDualScreenEnabled(wanted == 2 && height >= 32, true);
+}
+
+bool MainLoop::drawFrame(u32 width, u32 height) {
+    // A zero drawing size has no frustum (left and right meet): draw and lay out nothing.
+    u32 w = width & ~1u;
+    u32 h = height & ~1u;
+    if (w == 0 || h == 0) {
+        return false;
+    }
+    clearBuffers(kClearAll);
+    float projection[16];
+    mainLoopProjection(static_cast<float>(w), static_cast<float>(h), projection);
+    static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (u32 i = 0; i < screenCount(); i++) {
+        glViewport(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
+        setRenderWidth(w);
+        setRenderHeight(h);
+        setDepthTest(false, 7);
+        setBlendFunction(1, 5);
+        setProjectionMatrix(projection);
+        setViewMatrix(identity);
+        setWorldMatrix(identity);
+        mApplication->drawScreen(i);
+    }
+    layOutScreens(w, h);
+    return true;
+}
+
+void MainLoop::layOutScreens(u32 width, u32 height) {
+    float w = static_cast<float>(width);
+    float h = static_cast<float>(height);
+    if (screenCount() < 2) {
+        KUScreen* main = screenNamed("mainScreen");
+        main->setOrigin(0, 0);
+        main->setSize(w, h);
+        return;
+    }
+    KUScreen* screens[2] = {screenNamed("mainScreen"), screenNamed("secondaryScreen")};
+    float divider = std::min(kDividerHeight, h);
+    float share = std::floor((h - divider) / 2);
+    float y = 0;
+    for (u32 i : {mTopScreenIndex, mBottomScreenIndex}) {
+        screens[i]->setOrigin(0, y);
+        screens[i]->setSize(w, share);
+        y += share + divider;
+    }
+}
+
+void MainLoop::updateCursor() {
+    SDL_ShowCursor(mApplication->showsCursor() ? SDL_ENABLE : SDL_DISABLE);
+    u32 type = mApplication->cursorType();
+    if (type != mCursorType) {
+        if (mCursor) {
+            SDL_FreeCursor(mCursor);
+        }
+        mCursor = SDL_CreateSystemCursor(static_cast<SDL_SystemCursor>(type));
+        mCursorType = type;
+    }
+    if (type != 0 && mCursor) {
+        SDL_SetCursor(mCursor);
+    }
+}
+
+void MainLoop::frameDrawn(u32 width, u32 height) {
+    mDrawnFrames++;
+    if (mQuitAfterFrames == 0 || mDrawnFrames < mQuitAfterFrames) {
+        return;
+    }
+    // The last frame is read before its swap, while the back buffer still holds it.
+    const char* screenshot = getenv("KVX_SCREENSHOT");
+    if (screenshot && *screenshot && width > 0 && height > 0) {
+        writeScreenshot(screenshot, width, height);
+    }
+    mQuit = true;
+}
+
+void MainLoop::sleepFor(u32 milliseconds) {
+    SDL_Delay(milliseconds);
+}
+
+// Event routing.
+
+void MainLoop::routeEvent(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        mQuit = true;
+        return;
+    case SDL_APP_TERMINATING:
+        if (mApplication) {
+            mApplication->applicationWillTerminate();
+        }
+        return;
+    case SDL_APP_LOWMEMORY:
+        KGTexture::purgeUnusedTextures();
+        return;
+    case SDL_APP_DIDENTERBACKGROUND:
+        if (!mSuspended && mApplication) {
+            mApplication->suspend();
+            mSuspended = true;
+        }
+        return;
+    case SDL_APP_DIDENTERFOREGROUND:
+        if (mSuspended && mApplication && mApplication->allowsSuspending()) {
+            mApplication->resume();
+            mSuspended = false;
+        }
+        return;
+    case SDL_WINDOWEVENT:
+        routeWindowEvent(event.window);
+        return;
+    default:
+        return;
+    }
+}
+
+void MainLoop::routeWindowEvent(const SDL_WindowEvent& event) {
+    switch (event.event) {
+    case SDL_WINDOWEVENT_MOVED:
+        saveWindowedFrame();
+        return;
+    case SDL_WINDOWEVENT_RESIZED:
+        resized(event.data1, event.data2);
+        return;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        mMaximised = true;
+        return;
+    case SDL_WINDOWEVENT_RESTORED:
+        mMaximised = false;
+        return;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        focusGained();
+        return;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        focusLost();
+        return;
+    default:
+        return;
+    }
+}
+
+void MainLoop::resized(s32 width, s32 height) {
+    KFSize size = KFMakeSize(std::max(static_cast<float>(width), kMinimumWidth),
+                             std::max(static_cast<float>(height), kMinimumHeight));
+    if ((mFullScreen || mMaximised) && mApplication) {
+        size = mApplication->fitWindowSize(size);
+    }
+    if (mWindow) {
+        SDL_SetWindowSize(mWindow, static_cast<int>(std::floor(size.width)), static_cast<int>(std::floor(size.height)));
+    }
+    saveWindowedFrame();
+}
+
+void MainLoop::saveWindowedFrame() {
+    if (!mFullScreen && !mMaximised) {
+        saveWindowFrame();
+    }
+}
+
+void MainLoop::focusGained() {
+    if (mSuspended) {
+        if (mApplication) {
+            mApplication->resume();
+        }
+        mSuspended = false;
+        return;
+    }
+    AudioEngine::sharedEngine()->setMasterVolume(1.0f);
+}
+
+void MainLoop::focusLost() {
+    if (mSuspended) {
+        return;
+    }
+    if (mApplication && mApplication->allowsSuspending()) {
+        mApplication->suspend();
+        mSuspended = true;
+        return;
+    }
+    AudioEngine::sharedEngine()->setMasterVolume(0.0f);
+}
+
+// Window mode.
+
+void MainLoop::saveWindowFrame() {
+    if (!mWindow) {
+        return;
+    }
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowPosition(mWindow, &x, &y);
+    SDL_GetWindowSize(mWindow, &width, &height);
+    KFDictionary* frame = new KFDictionary();
+    KFDictionary* origin = pairDictionary("x", static_cast<float>(x), "y", static_cast<float>(y));
+    KFDictionary* size = pairDictionary("width", static_cast<float>(width), "height", static_cast<float>(height));
+    frame->setObjectForKey(origin, KFString("origin"));
+    frame->setObjectForKey(size, KFString("size"));
+    origin->release();
+    size->release();
+    settings()->setObjectForKey(frame, kWindowFrameKey);
+    frame->release();
+}
+
+void MainLoop::applyWindowMode(bool fullScreen) {
+    KFMessageDispatcher* dispatcher = KFMessageDispatcher::sharedDispatcher();
+    KUWindow* sender = windowForScreen(nullptr);
+    if (fullScreen) {
+        saveWindowFrame();
+        mFullScreen = true;
+        settings()->setBoolForKey(true, kFullScreenKey);
+        if (mWindow) {
+            SDL_SetWindowFullscreen(mWindow, kDesktopFullScreenMode);
+        }
+        dispatcher->postMessage("KFMessageApplicationFullScreen", sender);
+        return;
+    }
+    mFullScreen = false;
+    settings()->setBoolForKey(false, kFullScreenKey);
+    KFDictionary* frame = dynamic_cast<KFDictionary*>(settings()->objectForKey(kWindowFrameKey));
+    KFDictionary* origin = dictionaryIn(frame, "origin");
+    KFDictionary* size = dictionaryIn(frame, "size");
+    int x = SDL_WINDOWPOS_CENTERED;
+    int y = SDL_WINDOWPOS_CENTERED;
+    if (origin) {
+        x = std::max(0, static_cast<int>(numberIn(origin, "x", 0)));
+        y = std::max(0, static_cast<int>(numberIn(origin, "y", 0)));
+    }
+    if (mWindow) {
+        SDL_SetWindowFullscreen(mWindow, 0);
+        SDL_SetWindowSize(mWindow, static_cast<int>(numberIn(size, "width", 960)),
+                          static_cast<int>(numberIn(size, "height", 540)));
+        SDL_SetWindowPosition(mWindow, x, y);
+    }
+    dispatcher->postMessage("KFMessageApplicationWindowed", sender);
+}
+
+// PlatformInputDelegate.
+
+void MainLoop::setTimeScale(float scale) {
+    if (mApplication) {
+        mApplication->setTimeScale(scale);
+    }
+}
+
+KFSize MainLoop::drawableSize() {
+    int width = 0;
+    int height = 0;
+    if (mWindow) {
+        SDL_GL_GetDrawableSize(mWindow, &width, &height);
+    }
+    return KFMakeSize(static_cast<float>(width), static_cast<float>(height));
+}
+
+void MainLoop::touchBegan(s64 finger, float x, float y) {
+    if (mApplication) {
+        mApplication->touchBegan(finger, 0, 1, nullptr, x, y);
+    }
+}
+
+void MainLoop::touchMoved(s64 finger, float x, float y) {
+    if (mApplication) {
+        mApplication->touchMoved(finger, 0, x, y);
+    }
+}
+
+void MainLoop::touchEnded(s64 finger, float x, float y) {
+    if (mApplication) {
+        mApplication->touchEnded(finger, 0, x, y);
+    }
+}
+
+MainLoop::~MainLoop() {
+    detach();
+}

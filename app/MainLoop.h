@@ -1,0 +1,108 @@
+#pragma once
+// MainLoop: the program's start-up, its per-frame pass and the routing of the platform events
+// the input bridge leaves. main only calls startUp, pass until quitRequested, and shutDown, so
+// tests drive the very same code in-process with events pushed through SDL. It is also the
+// application's PlatformInputDelegate (drawable size, full-screen toggle, time scale, fingers).
+#include <SDL2/SDL.h>
+
+#include "app/input/PlatformInputDelegate.h"
+
+class KolvexApplication;
+
+// What one pass did; tests read it instead of timing anything.
+struct MainLoopPass {
+    u32 sleptMilliseconds = 0;
+    bool drew = false;
+    bool swapped = false;
+};
+
+class MainLoop : public PlatformInputDelegate {
+public:
+    static MainLoop* sharedMainLoop();
+
+    MainLoop();
+    MainLoop(const MainLoop&) = delete;
+    MainLoop& operator=(const MainLoop&) = delete;
+
+    KFString className() const override;
+
+    // SDL, the window and its GL context, the application; 1 when SDL, the window or the
+    // context cannot be made (what was made is released again), else 0.
+    virtual int startUp(int argc, char** argv);
+    // Settings saved synchronously, the application shut down, the context, window and SDL
+    // released; 0.
+    virtual int shutDown();
+    // One frame: events, tick, draw, layout, cursor, swap.
+    virtual MainLoopPass pass();
+    // The events handlePlatformInputEvent leaves.
+    virtual void routeEvent(const SDL_Event& event);
+    // Lays the screens out for a drawing size and draws them, as a pass does after its tick;
+    // false (nothing drawn or laid out) for a zero size.
+    virtual bool drawFrame(u32 width, u32 height);
+
+    // Uses a window (and its current context) made elsewhere, which stays the caller's.
+    void attach(SDL_Window* window, KolvexApplication* application);
+    void detach();
+
+    bool quitRequested() const { return mQuit; }
+    bool isSuspended() const { return mSuspended; }
+    bool isFullScreen() const { return mFullScreen; }
+    bool isMaximised() const { return mMaximised; }
+    SDL_Window* platformWindow() const { return mWindow; }
+    u32 drawnFrames() const { return mDrawnFrames; }
+
+    // PlatformInputDelegate.
+    void setTimeScale(float scale) override;
+    void applyWindowMode(bool fullScreen) override;
+    KFSize drawableSize() override;
+    // Fingers go to the application's touches on any screen.
+    void touchBegan(s64 finger, float x, float y) override;
+    void touchMoved(s64 finger, float x, float y) override;
+    void touchEnded(s64 finger, float x, float y) override;
+
+    // The window's frame under "sdlWindow".
+    virtual void saveWindowFrame();
+    // Which of "mainScreen" (0) and "secondaryScreen" (1) is drawn on top in portrait.
+    void setScreenOrder(u32 top, u32 bottom) {
+        mTopScreenIndex = top & 1;
+        mBottomScreenIndex = bottom & 1;
+    }
+
+    ~MainLoop() override;
+
+protected:
+    virtual void sleepFor(u32 milliseconds);
+    virtual void layOutScreens(u32 width, u32 height);
+    virtual void updateCursor();
+    // The test hooks: "KVX_QUIT_AFTER_FRAMES" and "KVX_SCREENSHOT".
+    virtual void frameDrawn(u32 width, u32 height);
+    void startApplication(int argc, char** argv);
+    void chooseScreenCount(u32 width, u32 height);
+    void routeWindowEvent(const SDL_WindowEvent& event);
+    void resized(s32 width, s32 height);
+    // The frame is kept only while the window is neither full screen nor maximised.
+    void saveWindowedFrame();
+    void focusGained();
+    void focusLost();
+
+    SDL_Window* mWindow;
+    SDL_GLContext mContext;
+    bool mOwnsWindow;
+    KolvexApplication* mApplication;
+    bool mQuit;
+    bool mSuspended;
+    bool mFullScreen;
+    bool mMaximised;
+    SDL_Cursor* mCursor;
+    u32 mCursorType;
+    u32 mDrawnFrames;
+    u32 mQuitAfterFrames;
+    u32 mTopScreenIndex;
+    u32 mBottomScreenIndex;
+};
+
+// The screen projection for a w × h drawing size: a point at z = 0 lands on the pixel of the
+// same coordinates, origin top left, y downward; views with depth get perspective.
+void mainLoopProjection(float width, float height, float out[16]);
+// "WxH" with both parts positive; false otherwise.
+bool parseWindowSize(const char* text, s32* width, s32* height);

@@ -1,0 +1,284 @@
+// The main loop: what a pass does (told by its report, never timed), the drawing size, the
+// screen layout, and the routing of window and life-cycle events.
+#include <SDL2/SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "app/MainLoop.h"
+#include "foundation/KFDictionary.h"
+#include "foundation/KFNumber.h"
+#include "foundation/platform/KFPlatform.h"
+#include "render/KCDrawingFunctions.h"
+#include "support/AppTestSupport.h"
+#include "support/UIDrawingTestSupport.h"
+
+namespace {
+
+const Rgba kClear = {0, 0, 0, 0};
+const Rgba kGreen = {0, 255, 0, 255};
+
+std::vector<float> numbers(KFRect rect) {
+    return {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height};
+}
+std::vector<float> numbers(KFSize size) {
+    return {size.width, size.height};
+}
+
+// Suspending is only noted: the services' own suspension is the application's tests' matter,
+// and a score platform suspended here would hold later tests' background work.
+class LoopApplication : public RecordingApplication {
+public:
+    void suspend() override { log.push_back("suspend"); }
+    void resume() override { log.push_back("resume"); }
+    void applicationWillTerminate() override { log.push_back("applicationWillTerminate"); }
+    bool allowsSuspendingAnswer = true;
+    bool allowsSuspending() const override { return allowsSuspendingAnswer; }
+};
+
+// Records its sleeps instead of sleeping.
+class TestLoop : public MainLoop {
+public:
+    std::vector<u32> sleeps;
+
+protected:
+    void sleepFor(u32 milliseconds) override { sleeps.push_back(milliseconds); }
+};
+
+class MainLoopTest : public UIDrawingTest {
+protected:
+    void SetUp() override {
+        UIDrawingTest::SetUp();
+        KFSettings::sharedSettings()->setAutoSave(false);
+        mApplication = new LoopApplication();
+        mApplication->setStepLimits(1.0f / 60.0f, 1.0f / 60.0f);
+        mApplication->stepsOnly = true;
+        mApplication->mainWindow();
+        mLoop.attach(SDL_GL_GetCurrentWindow(), mApplication);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    void TearDown() override {
+        mLoop.detach();
+        mApplication->setDualScreenEnabled(false, true);
+        mApplication->dispose();
+        removeAllScreens();
+        KFPlatform::setTimeOverride(-1);
+        KFSettings::sharedSettings()->setObjectForKey(nullptr, "sdlWindow");
+        KFSettings::sharedSettings()->setObjectForKey(nullptr, "useFullScreen");
+        UIDrawingTest::TearDown();
+    }
+
+    static SDL_Event windowEvent(u8 kind, s32 data1 = 0, s32 data2 = 0) {
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = kind;
+        event.window.data1 = data1;
+        event.window.data2 = data2;
+        return event;
+    }
+    static SDL_Event appEvent(u32 type) {
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = type;
+        return event;
+    }
+
+    LoopApplication* mApplication = nullptr;
+    TestLoop mLoop;
+};
+
+TEST_F(MainLoopTest, APassWithNoStepDueSleepsOneMillisecondAndNeitherDrawsNorSwaps) {
+    KFPlatform::setTimeOverride(mApplication->lastTickTime());
+    MainLoopPass done = mLoop.pass();
+    EXPECT_EQ(1u, done.sleptMilliseconds);
+    EXPECT_FALSE(done.drew);
+    EXPECT_FALSE(done.swapped);
+    EXPECT_EQ(std::vector<u32>{1}, mLoop.sleeps);
+}
+
+TEST_F(MainLoopTest, APassWithAStepDueDrawsAndSwapsWithoutSleeping) {
+    KFPlatform::setTimeOverride(mApplication->lastTickTime() + 1.0 / 60.0 + 0.001);
+    MainLoopPass done = mLoop.pass();
+    EXPECT_EQ(0u, done.sleptMilliseconds);
+    EXPECT_TRUE(done.drew);
+    EXPECT_TRUE(done.swapped);
+    EXPECT_EQ(1u, mApplication->steps.size());
+    EXPECT_EQ(1u, mLoop.drawnFrames());
+}
+
+TEST_F(MainLoopTest, ASuspendedPassReadsEventsSleepsAHundredMillisecondsAndTicksNothing) {
+    SDL_Event background = appEvent(SDL_APP_DIDENTERBACKGROUND);
+    SDL_PushEvent(&background);
+    KFPlatform::setTimeOverride(mApplication->lastTickTime() + 1.0);
+    MainLoopPass done = mLoop.pass();
+    EXPECT_TRUE(mLoop.isSuspended());
+    EXPECT_EQ(100u, done.sleptMilliseconds);
+    EXPECT_FALSE(done.drew);
+    EXPECT_FALSE(done.swapped);
+    EXPECT_TRUE(mApplication->steps.empty());
+}
+
+TEST_F(MainLoopTest, AQuitEventPushedThroughSDLEndsTheLoop) {
+    SDL_Event quit = appEvent(SDL_QUIT);
+    SDL_PushEvent(&quit);
+    KFPlatform::setTimeOverride(mApplication->lastTickTime());
+    mLoop.pass();
+    EXPECT_TRUE(mLoop.quitRequested());
+}
+
+TEST_F(MainLoopTest, AnOddDrawableUsesTheEvenSizeBelowForViewportAndRenderSize) {
+    ASSERT_TRUE(mLoop.drawFrame(1001, 751));
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(1000, viewport[2]);
+    EXPECT_EQ(750, viewport[3]);
+    EXPECT_EQ(1000u, renderWidth());
+    EXPECT_EQ(750u, renderHeight());
+}
+
+TEST_F(MainLoopTest, AZeroDrawingSizeDrawsAndLaysOutNothing) {
+    setRenderWidth(480);
+    setRenderHeight(320);
+    for (u32 height : {0u, 1u}) {
+        EXPECT_FALSE(mLoop.drawFrame(640, height)) << height;
+        EXPECT_FALSE(mLoop.drawFrame(height, 640)) << height;
+    }
+    EXPECT_EQ(480u, renderWidth());
+    EXPECT_EQ(320u, renderHeight());
+}
+
+TEST_F(MainLoopTest, AViewAtTenTwentyLandsOnPixelTenTwenty) {
+    clearFrame();
+    solidView(mApplication->mainWindow(), 10, 20, 4, 4, kGreen);
+    ASSERT_TRUE(mLoop.drawFrame(GLTestContext::width, GLTestContext::height));
+    writeFrame("main-loop-projection");
+    EXPECT_TRUE(rectIs(10, 20, 4, 4, kGreen));
+    EXPECT_EQ(kClear, readPixel(9, 20));
+    EXPECT_EQ(kClear, readPixel(10, 19));
+    EXPECT_EQ(kClear, readPixel(14, 24));
+}
+
+TEST_F(MainLoopTest, APortraitDrawableSplitsIntoTwoScreensWithTheDividerBetween) {
+    mApplication->setDualScreenEnabled(true, true);
+    ASSERT_EQ(2u, screenCount());
+    ASSERT_TRUE(mLoop.drawFrame(800, 1000));
+    KUScreen* main = screenNamed("mainScreen");
+    KUScreen* secondary = screenNamed("secondaryScreen");
+    EXPECT_EQ(numbers(KFMakeRect(0, 0, 800, 488)), numbers(secondary->frame()));
+    EXPECT_EQ(numbers(KFMakeRect(0, 512, 800, 488)), numbers(main->frame()));
+    mLoop.setScreenOrder(0, 1);
+    mLoop.drawFrame(800, 1000);
+    EXPECT_EQ(numbers(KFMakeRect(0, 0, 800, 488)), numbers(main->frame()));
+    mLoop.setScreenOrder(1, 0);
+}
+
+TEST_F(MainLoopTest, ALandscapeDrawableGivesTheMainScreenTheWholeSize) {
+    ASSERT_TRUE(mLoop.drawFrame(1000, 800));
+    EXPECT_EQ(numbers(KFMakeRect(0, 0, 1000, 800)), numbers(screenNamed("mainScreen")->frame()));
+}
+
+TEST_F(MainLoopTest, FocusAndBackgroundEventsSuspendOnceAndResumeOnce) {
+    mApplication->log.clear();
+    for (u32 type : {0u, (u32)SDL_APP_DIDENTERBACKGROUND}) {
+        SDL_Event event = type ? appEvent(type) : windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+        mLoop.routeEvent(event);
+    }
+    EXPECT_TRUE(mLoop.isSuspended());
+    mLoop.routeEvent(appEvent(SDL_APP_DIDENTERFOREGROUND));
+    mLoop.routeEvent(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+    EXPECT_FALSE(mLoop.isSuspended());
+    EXPECT_EQ((std::vector<std::string>{"suspend", "resume"}), mApplication->log);
+}
+
+TEST_F(MainLoopTest, WithoutSuspendingAllowedTheForegroundLeavesItSuspendedUntilFocusReturns) {
+    mApplication->allowsSuspendingAnswer = false;
+    mLoop.routeEvent(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    EXPECT_FALSE(mLoop.isSuspended());
+    mLoop.routeEvent(appEvent(SDL_APP_DIDENTERBACKGROUND));
+    EXPECT_TRUE(mLoop.isSuspended());
+    mLoop.routeEvent(appEvent(SDL_APP_DIDENTERFOREGROUND));
+    EXPECT_TRUE(mLoop.isSuspended());
+    mLoop.routeEvent(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+    EXPECT_FALSE(mLoop.isSuspended());
+}
+
+// Routing that resizes a window of its own, so the drawing context keeps its size.
+class MainLoopWindowTest : public MainLoopTest {
+protected:
+    void SetUp() override {
+        MainLoopTest::SetUp();
+        mWindow = SDL_CreateWindow("routing", 0, 0, 640, 480, SDL_WINDOW_RESIZABLE);
+        ASSERT_NE(nullptr, mWindow) << SDL_GetError();
+        mLoop.attach(mWindow, mApplication);
+    }
+    void TearDown() override {
+        mLoop.detach();
+        if (mWindow) {
+            SDL_DestroyWindow(mWindow);
+        }
+        MainLoopTest::TearDown();
+    }
+    KFSize windowSize() {
+        int width = 0;
+        int height = 0;
+        SDL_GetWindowSize(mWindow, &width, &height);
+        return KFMakeSize(width, height);
+    }
+    static float frameNumber(const char* part, const char* key) {
+        KFDictionary* frame = dynamic_cast<KFDictionary*>(KFSettings::sharedSettings()->objectForKey("sdlWindow"));
+        KFDictionary* inner = frame ? dynamic_cast<KFDictionary*>(frame->objectForKey(part)) : nullptr;
+        KFNumber* number = inner ? dynamic_cast<KFNumber*>(inner->objectForKey(key)) : nullptr;
+        return number ? number->floatValue() : -1.0f;
+    }
+
+    SDL_Window* mWindow = nullptr;
+};
+
+TEST_F(MainLoopWindowTest, ResizesBelowTheSmallestWindowGrowToIt) {
+    mLoop.routeEvent(windowEvent(SDL_WINDOWEVENT_RESIZED, 300, 200));
+    EXPECT_EQ(numbers(KFMakeSize(480, 320)), numbers(windowSize()));
+    EXPECT_EQ(480.0f, frameNumber("size", "width"));
+    EXPECT_EQ(320.0f, frameNumber("size", "height"));
+}
+
+TEST_F(MainLoopWindowTest, AMaximisedWindowIsFittedToTheWidestAspectAndItsFrameNotKept) {
+    mLoop.routeEvent(windowEvent(SDL_WINDOWEVENT_MAXIMIZED));
+    mLoop.routeEvent(windowEvent(SDL_WINDOWEVENT_RESIZED, 2000, 900));
+    EXPECT_EQ(numbers(KFMakeSize(2000, 1125)), numbers(windowSize()));
+    EXPECT_EQ(nullptr, KFSettings::sharedSettings()->objectForKey("sdlWindow"));
+    mLoop.routeEvent(windowEvent(SDL_WINDOWEVENT_RESTORED));
+    mLoop.routeEvent(windowEvent(SDL_WINDOWEVENT_MOVED));
+    EXPECT_EQ(2000.0f, frameNumber("size", "width"));
+}
+
+TEST_F(MainLoopWindowTest, FullScreenAndBackKeepTheWindowedFrameAndSayBoth) {
+    SDL_SetWindowSize(mWindow, 700, 500);
+    mLoop.applyWindowMode(true);
+    EXPECT_TRUE(mLoop.isFullScreen());
+    EXPECT_TRUE(KFSettings::sharedSettings()->boolForKey("useFullScreen"));
+    EXPECT_EQ(700.0f, frameNumber("size", "width"));
+    mLoop.applyWindowMode(false);
+    EXPECT_FALSE(mLoop.isFullScreen());
+    EXPECT_FALSE(KFSettings::sharedSettings()->boolForKey("useFullScreen"));
+    EXPECT_EQ(numbers(KFMakeSize(700, 500)), numbers(windowSize()));
+}
+
+TEST_F(MainLoopWindowTest, WindowedWithNoKeptFrameIsNineSixtyByFiveFortyByDefault) {
+    mLoop.applyWindowMode(false);
+    EXPECT_EQ(numbers(KFMakeSize(960, 540)), numbers(windowSize()));
+}
+
+TEST(MainLoopWindowSize, ParsesOnlyTwoPositiveSizes) {
+    s32 width = 0;
+    s32 height = 0;
+    EXPECT_TRUE(parseWindowSize("320x240", &width, &height));
+    EXPECT_EQ(320, width);
+    EXPECT_EQ(240, height);
+    for (const char* bad : {"", "320", "0x240", "320x-1", "320x240x2", "ax b", "99999x10"}) {
+        EXPECT_FALSE(parseWindowSize(bad, &width, &height)) << bad;
+    }
+    EXPECT_FALSE(parseWindowSize(nullptr, &width, &height));
+}
+
+} // namespace
