@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/MainLoop.h"
+#include "app/audio/AudioEngine.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFNumber.h"
 #include "foundation/platform/KFPlatform.h"
@@ -193,8 +194,13 @@ TEST_F(MainLoopTest, FocusAndBackgroundEventsSuspendOnceAndResumeOnce) {
 
 TEST_F(MainLoopTest, WithoutSuspendingAllowedTheForegroundLeavesItSuspendedUntilFocusReturns) {
     mApplication->allowsSuspendingAnswer = false;
+    AudioEngine* audio = AudioEngine::sharedEngine();
     mLoop.routeEvent(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
     EXPECT_FALSE(mLoop.isSuspended());
+    EXPECT_EQ(audio->masterVolume(), 0.0f) << "unfocused and running: silent";
+    mLoop.routeEvent(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+    EXPECT_EQ(audio->masterVolume(), 1.0f);
+    mLoop.routeEvent(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
     mLoop.routeEvent(appEvent(SDL_APP_DIDENTERBACKGROUND));
     EXPECT_TRUE(mLoop.isSuspended());
     mLoop.routeEvent(appEvent(SDL_APP_DIDENTERFOREGROUND));
