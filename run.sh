@@ -12,5 +12,5 @@ cmake --build "$build" --parallel "$(nproc)"
 if [ -x "$build/kolvex" ]; then
   exec "$build/kolvex" "$@"
 fi
-echo "The engine libraries, tests aside, are built in $build."
-echo "The game itself does not exist yet: the application frame comes in a later step."
+echo "The build made no kolvex executable in $build." >&2
+exit 1
