@@ -352,46 +352,43 @@ public:
     }
 };
 
-TEST_F(KUOutlineViewTest, AContextMenuSelectsTheRowAndIsFilledForItsItem) {
-    MenuTree source;
+// An outline over a menu-offering source, and the menu a touch at a height asks for.
+struct MenuOutline {
     Outline outline;
-    outline.view->setOutlineDelegate(&source);
-    outline.view->setOutlineDataSource(&source);
-    KUView* holder = new KUView(0, 0, 300, 200);
-    holder->addSubview(outline.view);
-    auto menuAt = [&outline](float y) {
+    explicit MenuOutline(TreeSource* source) {
+        outline.view->setOutlineDelegate(source);
+        outline.view->setOutlineDataSource(source);
+        outline.view->updateIfNeeded(true);
+    }
+    ~MenuOutline() { outline.view->setOutlineDelegate(nullptr); }
+    KFObject* menuAt(float y) {
         KUTouch* touch = new KUTouch(outline.view, 0, 10, y);
         KFObject* menu = outline.view->contextMenuForTouch(touch);
         touch->release();
         return menu;
-    };
-    KFObject* menu = menuAt(30);
+    }
+};
+
+TEST_F(KUOutlineViewTest, AContextMenuSelectsTheRowAndIsFilledForItsItem) {
+    MenuTree source;
+    MenuOutline shown(&source);
+    KUOutlineView* view = shown.outline.view;
+    KFObject* menu = shown.menuAt(30);
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu, outline.view->contextMenu());
-    EXPECT_EQ(TreeSource::nameOf(outline.view->selectedItem()), "b") << "the row under the touch is selected";
-    EXPECT_EQ(outline.view->contextMenu()->numberOfItems(), 1u);
-    EXPECT_EQ(menuAt(10), outline.view->contextMenu()) << "made once and reused";
-    EXPECT_EQ(outline.view->contextMenu()->numberOfItems(), 1u) << "emptied before it is filled again";
-    EXPECT_EQ(menuAt(150), nullptr) << "below the rows the delegate adds nothing: no menu";
+    EXPECT_EQ(menu, view->contextMenu());
+    EXPECT_EQ(TreeSource::nameOf(view->selectedItem()), "b") << "the row under the touch is selected";
+    EXPECT_EQ(view->contextMenu()->numberOfItems(), 1u);
+    EXPECT_EQ(shown.menuAt(10), view->contextMenu()) << "made once and reused";
+    EXPECT_EQ(view->contextMenu()->numberOfItems(), 1u) << "emptied before it is filled again";
+    EXPECT_EQ(shown.menuAt(150), nullptr) << "below the rows the delegate adds nothing: no menu";
     EXPECT_EQ(source.prepared, (std::vector<std::string>{"b", "a", ""}));
-    outline.view->setOutlineDelegate(nullptr);
-    holder->release();
 }
 
 TEST_F(KUOutlineViewTest, AViewUnderTheTouchOffersItsOwnMenuFirst) {
     CellMenuTree source;
-    Outline outline;
-    outline.view->setOutlineDelegate(&source);
-    outline.view->setOutlineDataSource(&source);
-    KUView* holder = new KUView(0, 0, 300, 200);
-    holder->addSubview(outline.view);
-    outline.view->updateIfNeeded(true);
-    KUTouch* touch = new KUTouch(outline.view, 0, 10, 10);
-    EXPECT_EQ(outline.view->contextMenuForTouch(touch), &source.own) << "the row's cell answers first";
+    MenuOutline shown(&source);
+    EXPECT_EQ(shown.menuAt(10), &source.own) << "the row's cell answers first";
     EXPECT_TRUE(source.prepared.empty());
-    touch->release();
-    outline.view->setOutlineDelegate(nullptr);
-    holder->release();
 }
 
 TEST_F(KUOutlineViewTest, InterfaceFilesAndCopiesMakeOutlineViews) {
