@@ -5,10 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include "foundation/KFTypes.h"
+#include "support/AllocationCount.h"
 
-// Heap allocations so far, all callers, and those made by the engine's own code.
+// Heap allocations so far, all callers (the engine's own: benchEngineAllocationCount).
 u64 benchAllocationCount();
-u64 benchEngineAllocationCount();
 // A hidden offscreen OpenGL ES 2.0 context of that size, made once; false without one.
 bool makeWorldBenchContext(int width, int height);
 void setWorldBenchScreenProjection(float width, float height);
