@@ -26,7 +26,7 @@ SCREEN_WIDTH, SCREEN_HEIGHT = 240, 160
 LOGO_WIDTH, LOGO_HEIGHT = 112, 56
 CLEAR = (0, 0, 0, 0)
 LETTER_SCALE = 3
-LETTER_GAP = 3
+LETTER_GAP = 2
 
 # 5 x 7 block letters of the word, '#' inked.
 LETTERS = {
