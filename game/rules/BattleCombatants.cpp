@@ -73,15 +73,20 @@ void BattleCombatants::removeCombatant(Combatant* combatant) {
     if (!combatant || !mAllCombatants.containsObject(combatant)) {
         return;
     }
-    // The lists may hold the last reference.
-    combatant->retain();
+    // Kept here, not freed: the run command's own finish and commands aimed at it read it.
+    if (!mFledCombatants.containsObject(combatant)) {
+        mFledCombatants.addObject(combatant);
+    }
     forget(combatant);
     mEnemies.removeObject(combatant);
     mTurnList.removeObject(combatant);
     mAllCombatants.removeObject(combatant);
     mSleepTurns.removeObjectForKey(combatant);
-    combatant->release();
     notifyListsChanged();
+}
+
+bool BattleCombatants::hasFled(Combatant* combatant) const {
+    return combatant && mFledCombatants.containsObject(combatant);
 }
 
 void BattleCombatants::removeAllCombatants() {
@@ -101,6 +106,7 @@ void BattleCombatants::removeAllCombatants() {
     mAllCombatants.removeAllObjects();
     mTurnList.removeAllObjects();
     mSleepTurns.removeAllObjects();
+    mFledCombatants.removeAllObjects();
     notifyListsChanged();
 }
 

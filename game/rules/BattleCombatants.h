@@ -26,8 +26,10 @@ public:
     // False for null, while locked, or when the combatant is already on that side.
     bool addPartyMember(Combatant* combatant, Actor* actor);
     bool addEnemy(Combatant* combatant, Actor* actor);
-    // An enemy that ran away; the party's side is not touched.
+    // An enemy that ran away; the party's side is not touched. The roster keeps it alive
+    // until it is emptied, since commands may still name it.
     void removeCombatant(Combatant* combatant);
+    bool hasFled(Combatant* combatant) const;
     // The end of the battle: fallen members get 1 hit point, the battle's status bits go.
     void removeAllCombatants();
     void setLocked(bool locked) { mLocked = locked; }
@@ -91,6 +93,7 @@ private:
     KFArray mEnemies;
     KFArray mTurnList;
     KFArray mCapturedEnemies;
+    KFArray mFledCombatants;
     KFDictionary mSleepTurns;
     std::vector<BattleCombatantsListener*> mListeners;
     KFDictionary mActors;

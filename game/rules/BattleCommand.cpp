@@ -96,8 +96,9 @@ void BattleCommand::retargetIfNeeded(bool allowDead) {
     if (!mTargetCombatant || !roster) {
         return;
     }
-    bool captured = roster->hasCaptured(mTargetCombatant);
-    if ((mTargetCombatant->isAlive() || allowDead) && !captured) {
+    // A target that fled counts as gone from the field, like a captured one.
+    bool gone = roster->hasCaptured(mTargetCombatant) || roster->hasFled(mTargetCombatant);
+    if ((mTargetCombatant->isAlive() || allowDead) && !gone) {
         return;
     }
     mTargetCombatant = replacementTarget();
@@ -108,7 +109,8 @@ Combatant* BattleCommand::replacementTarget() {
     KFArray living;
     if (roster->isPartyMember(mTargetCombatant)) {
         living = roster->livingPartyMembers();
-    } else if (roster->isEnemy(mTargetCombatant) || roster->hasCaptured(mTargetCombatant)) {
+    } else if (roster->isEnemy(mTargetCombatant) || roster->hasCaptured(mTargetCombatant) ||
+               roster->hasFled(mTargetCombatant)) {
         living = roster->livingEnemies();
     }
     if (living.count() == 0) {

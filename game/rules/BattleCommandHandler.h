@@ -38,7 +38,7 @@ public:
     void removeAllCommands();
     void update(float dt);
 
-    u32 queuedCommandCount() const { return mQueue.count(); }
+    const KFArray& queue() const { return mQueue; }
     bool isWaitingForTextbox() const { return mWaitingForTextbox; }
     float startDelay() const { return mStartDelay; }
 
