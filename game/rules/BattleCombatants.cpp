@@ -236,8 +236,9 @@ void BattleCombatants::setSleepTurns(s32 turns, Combatant* combatant) {
         return;
     }
     if (turns > 0) {
-        KFNumber count(turns);
-        mSleepTurns.setObjectForKey(&count, combatant);
+        KFNumber* count = new KFNumber(turns);
+        mSleepTurns.setObjectForKey(count, combatant);
+        count->release();
     } else {
         mSleepTurns.removeObjectForKey(combatant);
     }

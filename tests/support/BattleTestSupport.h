@@ -15,7 +15,9 @@
 #include "game/rules/BattleTextCommand.h"
 #include "game/rules/BattleTextListener.h"
 #include "game/rules/BattleViewController.h"
+#include "game/world/Actor.h"
 #include "support/RulesTestSupport.h"
+#include "support/ScriptTestSupport.h"
 
 namespace battletest {
 
@@ -99,6 +101,9 @@ protected:
         for (const char* name : kNames) {
             localizedString(name);
         }
+        // And the script state and the sprite lookup of an actor.
+        ScriptHandler::createLuaState();
+        warmUpScriptCalls();
         KFTimer::scheduledTimer(false, nullptr, nullptr, 0)->release();
         KFTimer::updateTimers(0);
         KFTimer::updateTimers(0);
@@ -114,6 +119,28 @@ protected:
             }
         }
         rulestest::RulesTest::TearDown();
+    }
+
+    // An actor's cue called once with a list, as an enemy's choice is.
+    static void warmUpScriptCalls() {
+        Actor* actor = new Actor(KFString("Missing"));
+        actor->scriptHandler()->runScript("function kvxWarmUp(owner, list) return list[1] end", nullptr);
+        actor->scriptHandler()->setFunctionForCue("kvxWarmUp", "onWarmUp", nullptr);
+        KFDictionary* entry = rulestest::dictionaryFromText(R"({"action": "text"})");
+        KFArray* list = new KFArray();
+        list->addObject(entry);
+        KFObject* result = nullptr;
+        actor->scriptHandler()->callFunctionForCueWithArgument("onWarmUp", list, false, &result, false);
+        if (result) {
+            result->release();
+        }
+        list->release();
+        entry->release();
+        {
+            RecordingErrorSink quiet;
+            actor->scriptHandler()->runScript("error('warm up')", nullptr);
+        }
+        actor->release();
     }
 
     // A new battle (the test owns it) with the log listening to its queue.
