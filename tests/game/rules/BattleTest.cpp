@@ -335,3 +335,245 @@ TEST_F(BattleRoundTest, AFightHitsMissesAndFellsWithTheRulesNumbers) {
         TearDownBattle();
     }
 }
+
+namespace {
+
+class BattleScreenTest : public BattleRoundTest {
+protected:
+    void SetUp() override {
+        // The first view controller of a program makes shared state of its own.
+        (new RecordingBattleScreen())->release();
+        BattleRoundTest::SetUp();
+        mScreen = new RecordingBattleScreen();
+    }
+    void TearDown() override {
+        mScreen->viewDidDisappear(false);
+        mScreen->release();
+        BattleRoundTest::TearDown();
+    }
+    // As begin, with the battle on the screen from the start.
+    void beginOnScreen(const std::vector<std::string>& members, const std::vector<std::string>& enemies) {
+        mBattle = newBattle();
+        mScreen->setBattle(mBattle);
+        for (const std::string& json : members) {
+            mBattle->combatants()->addPartyMember(add(json), nullptr);
+        }
+        for (const std::string& json : enemies) {
+            mBattle->combatants()->addEnemy(add(json), nullptr);
+        }
+        mBattle->start();
+        mBattle->showIntroduction();
+        press(mBattle);
+        mLog.entries.clear();
+        mScreen->calls.clear();
+    }
+
+    RecordingBattleScreen* mScreen = nullptr;
+};
+
+} // namespace
+
+TEST_F(BattleScreenTest, TheIntroductionShowsTheFirstEnemysTextForFourSecondsBeforeThePartysInput) {
+    mBattle = newBattle();
+    mScreen->setBattle(mBattle);
+    mBattle->combatants()->addPartyMember(add(unit("Harlo", 0)), nullptr);
+    mBattle->combatants()->addEnemy(add(unit("Bat", 0, 30, R"("introductionText": "$sourceName swoops in!")")), nullptr);
+    mBattle->combatants()->addEnemy(add(unit("Slime", 0, 30, R"("introductionText": "Ooze.")")), nullptr);
+    mBattle->start();
+    mBattle->showIntroduction();
+    EXPECT_EQ(mLog.lines(), Lines{"Bat swoops in!"});
+    step(2.0f);
+    step(1.5f);
+    EXPECT_EQ(mBattle->state(), BattleStateRoundPending);
+    EXPECT_EQ(std::count(mScreen->calls.begin(), mScreen->calls.end(), "beginNextMemberInput"), 0);
+    step(0.5f);
+    EXPECT_EQ(mBattle->state(), BattleStatePartyInput);
+    EXPECT_EQ(std::count(mScreen->calls.begin(), mScreen->calls.end(), "beginNextMemberInput"), 1);
+}
+
+TEST_F(BattleScreenTest, ARoundThatGoesOnClearsEveryDefendingBitAndAsksForInputAgain) {
+    beginOnScreen({unit("Harlo", 0)}, {unit("Bat", 10)});
+    named("Harlo")->addStatus(StatusDefend);
+    named("Bat")->addStatus(StatusDefend);
+    push({0, 0});
+    playRound();
+    EXPECT_EQ(mScreen->calls, (Lines{"endPartyInput", "highlight:none", "beginNextMemberInput"}));
+    EXPECT_EQ(named("Harlo")->status() & StatusDefend, 0u);
+    EXPECT_EQ(named("Bat")->status() & StatusDefend, 0u);
+    EXPECT_GT(mScreen->skipModes, 0);
+}
+
+TEST_F(BattleScreenTest, AScreenWithoutMemberInputStartsTheRoundAtOnce) {
+    mScreen->memberInputAnswer = false;
+    push({0, 0});
+    beginOnScreen({unit("Harlo", 0)}, {unit("Bat", 10)});
+    EXPECT_EQ(mBattle->state(), BattleStatePartyInput);
+    auto* line = dynamic_cast<BattleTextCommand*>(mBattle->commandHandler()->currentCommand());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(text(line->text()), foolish("Bat"));
+}
+
+TEST_F(BattleScreenTest, ADefeatedPartyWithAnOnDefeatFunctionCallsItAndGoesIdle) {
+    struct {
+        const char* name;
+        bool onScreen;
+        bool withFunction;
+        Lines calls;
+        bool stillLive;
+    } rows[] = {
+        {"the function takes the defeat over", true, true, {"hp:Harlo:-18", "endPartyInput"}, true},
+        {"the screen queues the end", true, false, {"hp:Harlo:-18", "endPartyInput", "finishBattle"}, true},
+        {"off screen the battle ends at once", false, false, {}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(mScreen->scriptHandler()->runScript("defeatCalls = 0 function lost(owner) defeatCalls = defeatCalls + 1 end",
+                                                        nullptr));
+        if (row.withFunction) {
+            mScreen->scriptHandler()->setFunctionForCue("lost", "onDefeat", nullptr);
+        }
+        std::vector<std::string> members = {unit("Harlo", 0, 10, R"("defeatText": "$sourceName falls.")")};
+        std::vector<std::string> enemies = {unit("Bat", 99, 30, R"("strength": 20, "battleCommands": [{"action": "fight"}])")};
+        if (row.onScreen) {
+            beginOnScreen(members, enemies);
+        } else {
+            begin(members, enemies);
+        }
+        push({0, 0, 0, 0, valueForRoll(0.99), 0, 0});
+        playRound();
+        EXPECT_EQ(mLog.lines(), (Lines{"Harlo is hit for 18 damage!", "Harlo falls.", "The party was defeated."}));
+        EXPECT_EQ(mBattle->state(), BattleStateIdle);
+        EXPECT_EQ(mScreen->calls, row.calls);
+        EXPECT_TRUE(mScreen->scriptHandler()->runScript(row.withFunction ? "assert(defeatCalls == 1)"
+                                                                         : "assert(defeatCalls == 0)",
+                                                        nullptr));
+        EXPECT_EQ(Battle::allBattles().containsObject(mBattle), row.stillLive);
+        // The screen's disappearance ends the battle and brings the fallen back to 1 point.
+        mScreen->viewDidDisappear(false);
+        EXPECT_FALSE(Battle::allBattles().containsObject(mBattle));
+        EXPECT_EQ(named("Harlo")->hitPoints(), row.onScreen ? 1 : 0);
+        EXPECT_EQ(mScreen->battle(), nullptr);
+        EXPECT_EQ(mScreen->scriptHandler()->recordForCue("onDefeat"), nullptr);
+        TearDownBattle();
+        mScreen->calls.clear();
+    }
+}
+
+TEST_F(BattleScreenTest, TheScreensDisappearanceEmptiesAndUnlocksTheRosterAndEndsTheBattle) {
+    beginOnScreen({unit("Harlo", 0)}, {unit("Bat", 10)});
+    BattleCombatants* roster = mBattle->combatants();
+    roster->setLocked(true);
+    EXPECT_TRUE(roster->hasListener(mScreen));
+    EXPECT_EQ(mBattle->commandHandler()->viewController(), mScreen);
+    mScreen->viewDidDisappear(false);
+    EXPECT_EQ(roster->allCombatants().count(), 0u);
+    EXPECT_FALSE(roster->isLocked());
+    EXPECT_FALSE(roster->hasListener(mScreen));
+    EXPECT_EQ(mBattle->viewController(), nullptr);
+    EXPECT_EQ(mBattle->commandHandler()->viewController(), nullptr);
+    EXPECT_FALSE(Battle::allBattles().containsObject(mBattle));
+}
+
+TEST_F(BattleScreenTest, AnotherBattleOnTheScreenDetachesTheFirst) {
+    Owned<Battle> first(newBattle());
+    Owned<Battle> second(newBattle());
+    mScreen->setBattle(first);
+    mScreen->setBattle(second);
+    EXPECT_EQ(first->viewController(), nullptr);
+    EXPECT_FALSE(first->combatants()->hasListener(mScreen));
+    EXPECT_EQ(second->viewController(), mScreen);
+    EXPECT_EQ(mScreen->battleCombatants(), second->combatants());
+    EXPECT_EQ(mScreen->commandHandler(), second->commandHandler());
+    mScreen->setBattle(nullptr);
+    EXPECT_EQ(second->viewController(), nullptr);
+}
+
+TEST_F(BattleScreenTest, ABattleDestroyedOnTheScreenLeavesTheScreenWithout) {
+    Battle* battle = newBattle();
+    mScreen->setBattle(battle);
+    battle->release();
+    EXPECT_EQ(mScreen->battle(), nullptr);
+}
+
+TEST_F(BattleTest, EachStartTakesTheNextBattleIDAndASecondStartKeepsTheFirst) {
+    Owned<Battle> first(newBattle());
+    Owned<Battle> second(newBattle());
+    u32 next = Battle::nextBattleID();
+    EXPECT_FALSE(first->hasStarted());
+    first->start();
+    first->start();
+    second->start();
+    EXPECT_EQ(first->battleID(), next);
+    EXPECT_EQ(second->battleID(), next + 1);
+    EXPECT_EQ(Battle::nextBattleID(), next + 2);
+    EXPECT_TRUE(first->hasStarted());
+    EXPECT_EQ(Battle::allBattles().count(), 2u);
+    first->end();
+    first->end();
+    second->end();
+}
+
+TEST_F(BattleTest, TheFirstBattleOfAProcessIsNumberOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Battle* battle = new Battle();
+            battle->start();
+            u32 id = battle->battleID();
+            battle->end();
+            battle->release();
+            std::exit(id == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(BattleTest, AWalkOfTheLiveListOutlivesABattleThatEndsDuringIt) {
+    Battle* battle = newBattle();
+    battle->start();
+    battle->release();
+    KFArray walk = Battle::allBattles();
+    battle->end();
+    EXPECT_EQ(Battle::allBattles().count(), 0u);
+    ASSERT_EQ(walk.count(), 1u);
+    // Still alive: the walk holds it.
+    EXPECT_EQ(static_cast<Battle*>(walk.objectAtIndex(0))->state(), BattleStateRoundPending);
+    static_cast<Battle*>(walk.objectAtIndex(0))->update(0);
+}
+
+TEST_F(BattleTest, ABattleIsInescapableByItsFlagOrByAnyEnemy) {
+    Owned<Battle> battle(newBattle());
+    EXPECT_FALSE(battle->isInescapable());
+    battle->setInescapable(true);
+    EXPECT_TRUE(battle->isInescapable());
+    battle->setInescapable(false);
+    Owned<Combatant> bat(combatant(R"({"name": "Bat", "maximumHitPoints": 5})"));
+    Owned<Combatant> boss(combatant(R"({"name": "Imp", "maximumHitPoints": 5, "inescapable": true})"));
+    battle->combatants()->addEnemy(bat, nullptr);
+    EXPECT_FALSE(battle->isInescapable());
+    battle->combatants()->addEnemy(boss, nullptr);
+    EXPECT_TRUE(battle->isInescapable());
+}
+
+TEST_F(BattleTest, RewardsSumUpAndTheItemListIsHandedOutAsACopy) {
+    Owned<Battle> battle(newBattle());
+    battle->addExperience(30);
+    battle->addExperience(12);
+    battle->addGold(5);
+    battle->addGold(7);
+    EXPECT_EQ(battle->experience(), 42);
+    EXPECT_EQ(battle->gold(), 12);
+    battle->setExperience(3);
+    battle->setGold(4);
+    EXPECT_EQ(battle->experience(), 3);
+    EXPECT_EQ(battle->gold(), 4);
+    battle->addItem(item("herb"));
+    battle->addItem(nullptr);
+    battle->addItem(item("potion"));
+    KFArray items = battle->items();
+    ASSERT_EQ(items.count(), 2u);
+    items.removeAllObjects();
+    EXPECT_EQ(battle->items().count(), 2u);
+    EXPECT_EQ(battle->items().objectAtIndex(1), item("potion"));
+    battle->removeAllItems();
+    EXPECT_EQ(battle->items().count(), 0u);
+}
