@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 
 #include "game/rules/BattleFightCommand.h"
 #include "game/rules/Item.h"
@@ -576,4 +578,154 @@ TEST_F(BattleTest, RewardsSumUpAndTheItemListIsHandedOutAsACopy) {
     EXPECT_EQ(battle->items().objectAtIndex(1), item("potion"));
     battle->removeAllItems();
     EXPECT_EQ(battle->items().count(), 0u);
+}
+
+namespace {
+
+// Notes any change that leaves a combatant's points outside 0 and its maximum.
+class PointsWatcher : public CombatantListener {
+public:
+    void combatantStatusDidChange(Combatant*, u32) override {}
+    void combatantHitPointsDidChange(Combatant* c, s32) override {
+        if (c->hitPoints() < 0 || c->hitPoints() > c->maximumHitPoints()) {
+            outOfRange++;
+        }
+    }
+    void combatantMagicPointsDidChange(Combatant*, s32) override {}
+    int outOfRange = 0;
+};
+
+const char* const kMemberNames[] = {"Harlo", "Mira", "Oskar", "Tam"};
+const char* const kEnemyNames[] = {"Bat", "Slime", "Wolf", "Crab", "Imp", "Ghoul", "Rat", "Newt"};
+
+class RandomBattleTest : public BattleTest {
+protected:
+    struct Outcome {
+        std::string log;
+        int rounds = 0;
+        bool ended = false;
+        int outOfRange = 0;
+    };
+
+    // One battle of the seed, fought off screen with every line skipped.
+    Outcome fight(u32 seed) {
+        std::mt19937 pick(seed);
+        auto below = [&pick](u32 n) { return (u32)(pick() % n); };
+        battletest::SeededRandomSource* rolls = new battletest::SeededRandomSource(seed);
+        RandomSource::setSharedSource(rolls);
+        rolls->release();
+        mLog.entries.clear();
+
+        std::vector<Combatant*> members;
+        std::vector<Combatant*> enemies;
+        auto make = [&](const char* name, bool enemy) {
+            std::string status = below(5) == 0 ? "asleep" : below(5) == 0 ? "poison" : "normal";
+            std::string json = unit(name, (int)below(100), 1 + (int)below(100),
+                                    "\"strength\": " + std::to_string(below(40)) + ", \"vitality\": " +
+                                        std::to_string(below(40)) + ", \"status\": \"" + status + "\"" +
+                                        (enemy ? R"(, "battleCommands": [{"action": "fight"},
+                                                   {"action": "text", "text": "$sourceName hisses."},
+                                                   {"action": "dance"}])"
+                                               : ""));
+            return combatant(json);
+        };
+        u32 memberCount = 1 + below(4);
+        u32 enemyCount = 1 + below(8);
+        for (u32 i = 0; i < memberCount; i++) {
+            members.push_back(make(kMemberNames[i], false));
+        }
+        for (u32 i = 0; i < enemyCount; i++) {
+            enemies.push_back(make(kEnemyNames[i], true));
+        }
+        PointsWatcher watcher;
+        Battle* battle = newBattle();
+        for (Combatant* c : members) {
+            battle->combatants()->addPartyMember(c, nullptr);
+            c->addListener(&watcher);
+        }
+        for (Combatant* c : enemies) {
+            battle->combatants()->addEnemy(c, nullptr);
+            c->addListener(&watcher);
+        }
+        battle->start();
+        battle->showIntroduction();
+
+        Outcome outcome;
+        for (int presses = 0; presses < 200000 && outcome.rounds <= 2000; presses++) {
+            if (!Battle::allBattles().containsObject(battle)) {
+                outcome.ended = true;
+                break;
+            }
+            if (battle->state() == BattleStatePartyInput) {
+                chooseCommands(battle, members, below);
+                battle->partyInputDone();
+                outcome.rounds++;
+            }
+            press(battle);
+        }
+        battle->end();
+        battle->release();
+        for (Combatant* c : members) {
+            outcome.log += text(c->name()) + "=" + std::to_string(c->hitPoints()) + " ";
+        }
+        for (Combatant* c : enemies) {
+            outcome.log += text(c->name()) + "=" + std::to_string(c->hitPoints()) + " ";
+        }
+        for (const std::string& entry : mLog.entries) {
+            outcome.log += entry + "\n";
+        }
+        // The roster is gone: a change now reaches only the watcher.
+        for (Combatant* c : members) {
+            c->setHitPoints(c->hitPoints() + 1);
+            c->removeListener(&watcher);
+            c->release();
+        }
+        for (Combatant* c : enemies) {
+            c->setHitPoints(c->hitPoints() + 1);
+            c->removeListener(&watcher);
+            c->release();
+        }
+        outcome.outOfRange = watcher.outOfRange;
+        return outcome;
+    }
+
+    template <class Below>
+    void chooseCommands(Battle* battle, const std::vector<Combatant*>& members, Below& below) {
+        for (Combatant* member : members) {
+            KFArray living = battle->combatants()->livingEnemies();
+            if (!member->isAlive() || living.count() == 0 || below(3) == 0) {
+                continue;
+            }
+            Owned<BattleFightCommand> fight(new BattleFightCommand(battle->commandHandler(), KFString("")));
+            fight->setSourceCombatant(member);
+            fight->setTargetCombatant(static_cast<Combatant*>(living.objectAtIndex(below(living.count()))));
+            member->setBattleCommand(fight);
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(RandomBattleTest, EveryRandomBattleEndsKeepsPointsInRangeAndReplaysTheSame) {
+    mChecksDraws = false;
+    mRandom->retain();
+    int longest = 0;
+    int withHits = 0;
+    for (u32 seed = 1; seed <= 300; seed++) {
+        SCOPED_TRACE(seed);
+        Outcome first = fight(seed);
+        EXPECT_TRUE(first.ended);
+        EXPECT_LE(first.rounds, 2000);
+        EXPECT_EQ(first.outOfRange, 0);
+        EXPECT_EQ(Battle::allBattles().count(), 0u);
+        longest = std::max(longest, first.rounds);
+        withHits += first.log.find(" is hit ") != std::string::npos ? 1 : 0;
+        if (seed % 10 == 0) {
+            EXPECT_EQ(fight(seed).log, first.log);
+        }
+    }
+    // The battles are real fights, not lines only.
+    EXPECT_GT(withHits, 250);
+    RandomSource::setSharedSource(mRandom);
+    mRandom->release();
 }
