@@ -2,6 +2,7 @@
 
 #include "game/rules/RuleTables.h"
 #include "game/world/Actor.h"
+#include "game/world/Map.h"
 #include "support/BattleTestSupport.h"
 #include "ui/KUView.h"
 
@@ -35,6 +36,8 @@ protected:
     void SetUp() override {
         // The fixture sound is decoded and cached on its first play.
         AudioEngine::sharedEngine()->loadSound(kSoundFixture);
+        // So are a map's settings tables.
+        (new Map(KFString("/nowhere/Caves/DeepCave.tmx")))->release();
         BattleTest::SetUp();
         mBattle = newBattle();
         mHarlo = combatant(R"({"name": "Harlo", "maximumHitPoints": 20, "maximumMagicPoints": 10})");
@@ -245,4 +248,17 @@ TEST_F(BattleCombatantsTest, ARosterThatGoesTellsNobodyAndLetsGoOfItsCombatants)
     EXPECT_TRUE(mListener.calls.empty());
     mHarlo->setHitPoints(0);
     EXPECT_EQ(mHarlo->hitPoints(), 0);
+}
+
+TEST_F(BattleCombatantsTest, AnEnemyMetOnAMapRecordsTheMapsNameAsAnEncounterLocation) {
+    Owned<Map> map(new Map(KFString("/nowhere/Caves/DeepCave.tmx")));
+    {
+        RecordingGame game;
+        game.currentMap = map;
+        roster()->addEnemy(mBat, nullptr);
+    }
+    KFArray* locations = dynamic_cast<KFArray*>(mBat->bestiaryEntry()->objectForKey("encounterLocations"));
+    ASSERT_NE(locations, nullptr);
+    ASSERT_EQ(locations->count(), 1u);
+    EXPECT_EQ(text(locations->objectAtIndex(0)->description()), "DeepCave");
 }
