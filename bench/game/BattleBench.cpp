@@ -55,8 +55,8 @@ public:
             mBattle->combatants()->addPartyMember(mMembers.back(), nullptr);
         }
         for (int i = 0; i < 8; i++) {
-            mEnemies.push_back(combatantFromText(
-                record("Enemy" + std::to_string(i), 5 + i * 10, ", \"battleCommands\": [{\"action\": \"fight\"}]")));
+            mEnemies.push_back(combatantFromText(record("Enemy" + std::to_string(i), 5 + i * 10,
+                                                        ", \"battleCommands\": [{\"action\": \"fight\"}]")));
             mBattle->combatants()->addEnemy(mEnemies.back(), nullptr);
         }
         mBattle->start();
@@ -78,7 +78,8 @@ public:
     int playRound() {
         for (size_t i = 0; i < mMembers.size(); i++) {
             mMembers[i]->setHitPoints(30000, true);
-            BattleFightCommand* fight = new BattleFightCommand(mBattle->commandHandler(), KFString("$sourceName attacks."));
+            BattleFightCommand* fight =
+                new BattleFightCommand(mBattle->commandHandler(), KFString("$sourceName attacks."));
             fight->setSourceCombatant(mMembers[i]);
             fight->setTargetCombatant(mEnemies[i * 2]);
             mMembers[i]->setBattleCommand(fight);
@@ -140,7 +141,8 @@ static void BattleUpdateWhileALineWaits(benchmark::State& state) {
     quietAudio();
     Battle* battle = new Battle();
     battle->start();
-    BattleTextCommand* line = new BattleTextCommand(battle->commandHandler(), KFString("Waiting for the player."), 0);
+    BattleTextCommand* line =
+        new BattleTextCommand(battle->commandHandler(), KFString("Waiting for the player."), 0);
     battle->commandHandler()->addCommand(line);
     line->release();
     battle->update(kStep);

@@ -58,9 +58,9 @@ KFArray copyOf(const KFArray& array) {
 
 Battle::Battle()
     : mStageTarget(0), mStageCount(0), mCombatants(new BattleCombatants(this)),
-      mCommandHandler(new BattleCommandHandler(this, nullptr)), mFieldController(new BattleFieldController(this)),
-      mViewController(nullptr), mBattleID(0), mState(BattleStateIdle), mInescapable(false), mExperience(0),
-      mGold(0) {}
+      mCommandHandler(new BattleCommandHandler(this, nullptr)),
+      mFieldController(new BattleFieldController(this)), mViewController(nullptr), mBattleID(0),
+      mState(BattleStateIdle), mInescapable(false), mExperience(0), mGold(0) {}
 
 KFArray Battle::allBattles() {
     return liveBattles();
@@ -164,7 +164,8 @@ void Battle::showIntroduction() {
         return;
     }
     Combatant* first = static_cast<Combatant*>(enemies.objectAtIndex(0));
-    KFString text = first->introductionText().stringByReplacingOccurrencesOfString("$sourceName", first->displayName());
+    KFString text =
+        first->introductionText().stringByReplacingOccurrencesOfString("$sourceName", first->displayName());
     BattleTextCommand* command = new BattleTextCommand(mCommandHandler, text, kIntroductionSeconds);
     mCommandHandler->addCommand(command);
     command->release();
@@ -354,7 +355,8 @@ bool Battle::nextTurn() {
         sleep->setSourceCombatant(actor);
         actor->setBattleCommand(sleep);
         sleep->release();
-    } else if (mCombatants->isEnemy(actor) && actor->battleCommands() && actor->battleCommands()->count() > 0) {
+    } else if (mCombatants->isEnemy(actor) && actor->battleCommands() &&
+               actor->battleCommands()->count() > 0) {
         // An empty list counts as none: there is no entry to draw.
         BattleCommand* chosen = chosenEnemyCommand(actor);
         if (chosen) {
@@ -372,9 +374,11 @@ bool Battle::nextTurn() {
     if (command) {
         command->retain();
     } else {
-        command = new BattleTextCommand(
-            mCommandHandler, KFString::stringWithFormat("%s sat around looking foolish!", BattleCommand::textOf(actor->displayName())),
-            kShortLineSeconds);
+        command =
+            new BattleTextCommand(mCommandHandler,
+                                  KFString::stringWithFormat("%s sat around looking foolish!",
+                                                             BattleCommand::textOf(actor->displayName())),
+                                  kShortLineSeconds);
     }
     aimCommand(command, actor);
     if (!command->sourceCombatant()) {
@@ -425,7 +429,8 @@ void Battle::aimCommand(BattleCommand* command, Combatant* actor) {
     }
     KFArray living = mCombatants->livingPartyMembers();
     if (living.count() > 0) {
-        command->setTargetCombatant(static_cast<Combatant*>(living.objectAtIndex(RandomSource::pick(living.count()))));
+        command->setTargetCombatant(
+            static_cast<Combatant*>(living.objectAtIndex(RandomSource::pick(living.count()))));
     }
 }
 

@@ -21,7 +21,8 @@ const u32 kBattleOnlyStatus = 0x130F16;
 // The map's name for the bestiary: the last path component without its extension.
 KFString encounterLocationOfMap(Map* map) {
     KFString path = map->path();
-    KFRange slash = path.rangeOfStringWithOptions("/", KFStringSearchBackwards, KFMakeRange(0, path.length()));
+    KFRange slash =
+        path.rangeOfStringWithOptions("/", KFStringSearchBackwards, KFMakeRange(0, path.length()));
     KFString name = slash.location == KFNotFound ? path : path.substringFromIndex(slash.location + 1);
     return name.stringByDeletingPathExtension();
 }

@@ -85,7 +85,8 @@ private:
 };
 
 // The names the battle tests give their combatants.
-const char* const kNames[] = {"Harlo", "Mira", "Oskar", "Tam", "Bat", "Slime", "Wolf", "Crab", "Imp", "Ghoul", "Rat", "Newt"};
+const char* const kNames[] = {"Harlo", "Mira", "Oskar", "Tam",   "Bat", "Slime",
+                              "Wolf",  "Crab", "Imp",   "Ghoul", "Rat", "Newt"};
 
 class BattleTest : public rulestest::RulesTest {
 protected:
@@ -93,8 +94,9 @@ protected:
         // Made once per program, before the fixture counts live objects.
         Battle::allBattles();
         // Each sound name and the timer set keep lookups of their own from first use.
-        for (const char* sound : {"sfxMiss1", "sfxMiss2", "sfxMiss3", "sfxMiss4", "sfxPunch1", "sfxPunch2",
-                                  "sfxPunch3", "sfxEnemyDeath", "sfxPlayerDeath", "sfxPoisonDamage", "sfxRegenerate"}) {
+        for (const char* sound :
+             {"sfxMiss1", "sfxMiss2", "sfxMiss3", "sfxMiss4", "sfxPunch1", "sfxPunch2", "sfxPunch3",
+              "sfxEnemyDeath", "sfxPlayerDeath", "sfxPoisonDamage", "sfxRegenerate"}) {
             AudioEngine::sharedEngine()->playSound(sound);
         }
         // So does the language table, for each name shown.

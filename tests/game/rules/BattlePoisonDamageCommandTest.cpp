@@ -19,7 +19,8 @@ TEST_F(BattleTest, APoisonOrRegenerationTickFollowsTheHundredthsOfTheMaximum) {
         const char* line;
     } rows[] = {
         {"150: always 5", -1.0f, 150, 100, 0.0, true, 95, "Harlo takes 5 damage from the poison!"},
-        {"150: always 5, high roll", -1.0f, 150, 100, 0.99, true, 95, "Harlo takes 5 damage from the poison!"},
+        {"150: always 5, high roll", -1.0f, 150, 100, 0.99, true, 95,
+         "Harlo takes 5 damage from the poison!"},
         {"250: 6", -1.0f, 250, 100, 0.0, true, 94, "Harlo takes 6 damage from the poison!"},
         {"250: 7", -1.0f, 250, 100, 0.99, true, 93, "Harlo takes 7 damage from the poison!"},
         {"regeneration of 250", 1.0f, 250, 100, 0.5, true, 107, "Harlo regenerated 7 hit points!"},

@@ -17,12 +17,9 @@ TEST_F(BattleTest, ASleeperSleepsItsFirstTurnWakesByChanceOnTheNextTwoAndSurelyO
         const char* line;
         s32 turnsAfter;
     } rows[] = {
-        {0, 0.0, true, "Harlo is still asleep!", 1},
-        {1, 0.24, true, "Harlo woke up!", 0},
-        {1, 0.25, true, "Harlo is still asleep!", 2},
-        {2, 0.1, true, "Harlo woke up!", 0},
-        {2, 0.9, true, "Harlo is still asleep!", 3},
-        {3, 0.0, false, "Harlo woke up!", 0},
+        {0, 0.0, true, "Harlo is still asleep!", 1},  {1, 0.24, true, "Harlo woke up!", 0},
+        {1, 0.25, true, "Harlo is still asleep!", 2}, {2, 0.1, true, "Harlo woke up!", 0},
+        {2, 0.9, true, "Harlo is still asleep!", 3},  {3, 0.0, false, "Harlo woke up!", 0},
     };
     Owned<Battle> battle(newBattle());
     Owned<Combatant> harlo(combatant(R"({"name": "Harlo", "maximumHitPoints": 150})"));
@@ -41,12 +38,14 @@ TEST_F(BattleTest, ASleeperSleepsItsFirstTurnWakesByChanceOnTheNextTwoAndSurelyO
         Owned<BattleSleepCommand> sleep(new BattleSleepCommand(battle->commandHandler()));
         sleep->setSourceCombatant(harlo);
         sleep->execute();
-        EXPECT_EQ(mLog.entries, (std::vector<std::string>{"show:hold", "line:hold", std::string("show:") + row.line}));
+        EXPECT_EQ(mLog.entries,
+                  (std::vector<std::string>{"show:hold", "line:hold", std::string("show:") + row.line}));
         EXPECT_EQ(battle->combatants()->sleepTurns(harlo), row.turnsAfter);
         EXPECT_EQ((harlo->status() & StatusAsleep) != 0, row.turnsAfter > 0);
         EXPECT_TRUE(sleep->isFinished());
         ASSERT_EQ(battle->commandHandler()->queue().count(), 1u);
-        EXPECT_EQ(text(battle->commandHandler()->queue().objectAtIndex(0)->className()), "BattlePoisonDamageCommand");
+        EXPECT_EQ(text(battle->commandHandler()->queue().objectAtIndex(0)->className()),
+                  "BattlePoisonDamageCommand");
         battle->commandHandler()->removeAllCommands();
     }
 }

@@ -85,7 +85,7 @@ public:
         mBattle->partyInputDone();
         step(0);
         for (int presses = 0; presses < 200 && (mBattle->state() == BattleStateRoundRunning ||
-                                                  mBattle->state() == BattleStateRoundOver);
+                                                mBattle->state() == BattleStateRoundOver);
              presses++) {
             press(mBattle);
         }
@@ -111,7 +111,8 @@ public:
     }
 
     void chooseFight(Combatant* source, Combatant* target, const char* description = "") {
-        Owned<BattleFightCommand> fight(new BattleFightCommand(mBattle->commandHandler(), KFString(description)));
+        Owned<BattleFightCommand> fight(
+            new BattleFightCommand(mBattle->commandHandler(), KFString(description)));
         fight->setSourceCombatant(source);
         fight->setTargetCombatant(target);
         source->setBattleCommand(fight);
@@ -147,28 +148,47 @@ TEST_F(BattleRoundTest, TurnsGoByAgilityWithTiesToTheEarlierAndAtMostThePartyPlu
         std::vector<u32> draws;
         Lines lines;
     } rows[] = {
-        {"ties: party order, then enemies", {unit("Harlo", 10), unit("Mira", 10)}, {unit("Bat", 10)}, nullptr, {0, 0},
+        {"ties: party order, then enemies",
+         {unit("Harlo", 10), unit("Mira", 10)},
+         {unit("Bat", 10)},
+         nullptr,
+         {0, 0},
          {foolish("Harlo"), foolish("Mira"), foolish("Bat")}},
-        {"agilityup acts earlier", {unit("Harlo", 10), unit("Mira", 10, 30, "\"status\": \"agilityup\"")},
-         {unit("Bat", 15)}, nullptr, {0, 0}, {foolish("Mira"), foolish("Bat"), foolish("Harlo")}},
+        {"agilityup acts earlier",
+         {unit("Harlo", 10), unit("Mira", 10, 30, "\"status\": \"agilityup\"")},
+         {unit("Bat", 15)},
+         nullptr,
+         {0, 0},
+         {foolish("Mira"), foolish("Bat"), foolish("Harlo")}},
         // The shuffle draws mod 6, 5, 4, 3, 2, 1: Rat, Bat, Imp, Wolf, Slime, Crab; four of them act.
-        {"one member against six", {unit("Harlo", 0)},
+        {"one member against six",
+         {unit("Harlo", 0)},
          {unit("Bat", 0), unit("Slime", 0), unit("Wolf", 0), unit("Crab", 0), unit("Imp", 0), unit("Rat", 0)},
-         nullptr, {11, 5, 7, 4, 2, 9, 0, 0, 0, 0},
+         nullptr,
+         {11, 5, 7, 4, 2, 9, 0, 0, 0, 0},
          {foolish("Harlo"), foolish("Rat"), foolish("Bat"), foolish("Imp"), foolish("Wolf")}},
-        {"two members, one fallen: five enemies", {unit("Harlo", 0), unit("Mira", 0)},
+        {"two members, one fallen: five enemies",
+         {unit("Harlo", 0), unit("Mira", 0)},
          {unit("Bat", 0), unit("Slime", 0), unit("Wolf", 0), unit("Crab", 0), unit("Imp", 0), unit("Rat", 0)},
-         [](BattleRoundTest* t) { t->named("Mira")->setHitPoints(0); }, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-         {foolish("Harlo"), foolish("Bat"), foolish("Slime"), foolish("Wolf"), foolish("Crab"), foolish("Imp")}},
-        {"the fallen and the captured are skipped", {unit("Harlo", 0)}, {unit("Bat", 9), unit("Slime", 9), unit("Wolf", 0)},
+         [](BattleRoundTest* t) { t->named("Mira")->setHitPoints(0); },
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         {foolish("Harlo"), foolish("Bat"), foolish("Slime"), foolish("Wolf"), foolish("Crab"),
+          foolish("Imp")}},
+        {"the fallen and the captured are skipped",
+         {unit("Harlo", 0)},
+         {unit("Bat", 9), unit("Slime", 9), unit("Wolf", 0)},
          [](BattleRoundTest* t) {
              t->named("Bat")->setHitPoints(0);
              t->mBattle->combatants()->captureEnemy(t->named("Slime"), true);
          },
-         {1, 0, 0}, {foolish("Harlo"), foolish("Wolf")}},
-        {"a sleeper sleeps whatever it chose", {unit("Harlo", 50, 30, "\"status\": \"asleep\", \"strength\": 20")},
-         {unit("Bat", 0)}, [](BattleRoundTest* t) { t->chooseFight(t->named("Harlo"), t->named("Bat"), "Swing!"); },
-         {0, valueForRoll(0.01), 0}, {"Harlo is still asleep!", foolish("Bat")}},
+         {1, 0, 0},
+         {foolish("Harlo"), foolish("Wolf")}},
+        {"a sleeper sleeps whatever it chose",
+         {unit("Harlo", 50, 30, "\"status\": \"asleep\", \"strength\": 20")},
+         {unit("Bat", 0)},
+         [](BattleRoundTest* t) { t->chooseFight(t->named("Harlo"), t->named("Bat"), "Swing!"); },
+         {0, valueForRoll(0.01), 0},
+         {"Harlo is still asleep!", foolish("Bat")}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -190,7 +210,8 @@ TEST_F(BattleRoundTest, TurnsGoByAgilityWithTiesToTheEarlierAndAtMostThePartyPlu
 }
 
 TEST_F(BattleRoundTest, AnEnemyDrawsFromItsListAndSitsAroundWithoutAUsableCommand) {
-    const char* const three = R"("battleCommands": [{"action": "text", "text": "one"}, {"action": "text", "text": "two"},
+    const char* const three =
+        R"("battleCommands": [{"action": "text", "text": "one"}, {"action": "text", "text": "two"},
                                                     {"action": "text", "text": "three"}])";
     struct {
         const char* name;
@@ -242,7 +263,9 @@ TEST_F(BattleRoundTest, AnEnemysActorCueChoosesItsCommandWhenItReturnsADictionar
         const char* line;
     } rows[] = {
         {"the list's second entry", "function choose(owner, list) return list[2] end", {0, 0}, "two"},
-        {"a table of its own", "function choose(owner, list) return {action = 'text', text = 'scripted'} end", {0, 0},
+        {"a table of its own",
+         "function choose(owner, list) return {action = 'text', text = 'scripted'} end",
+         {0, 0},
          "scripted"},
         {"a number falls back", "function choose(owner, list) return 42 end", {0, 5, 0}, "two"},
         {"nothing falls back", "function choose(owner, list) end", {0, 5, 0}, "two"},
@@ -297,32 +320,68 @@ TEST_F(BattleRoundTest, AFightHitsMissesAndFellsWithTheRulesNumbers) {
         BattleState after;
     } rows[] = {
         // The shuffle's two draws; hit, critical, damage and sound; each enemy's aim.
-        {"18 damage", "", "", nullptr, {0, 0, 0, noCritical, 0, 0, 0, 0},
-         {"Harlo swings.", "Bat is hit for 18 damage!", foolish("Bat"), foolish("Slime")}, "Bat", 32,
+        {"18 damage",
+         "",
+         "",
+         nullptr,
+         {0, 0, 0, noCritical, 0, 0, 0, 0},
+         {"Harlo swings.", "Bat is hit for 18 damage!", foolish("Bat"), foolish("Slime")},
+         "Bat",
+         32,
          BattleStatePartyInput},
-        {"1 against defense 40", "", R"("vitality": 80)", nullptr, {0, 0, 0, noCritical, 0, 0, 0, 0},
-         {"Harlo swings.", "Bat is hit for 1 damage!", foolish("Bat"), foolish("Slime")}, "Bat", 49,
+        {"1 against defense 40",
+         "",
+         R"("vitality": 80)",
+         nullptr,
+         {0, 0, 0, noCritical, 0, 0, 0, 0},
+         {"Harlo swings.", "Bat is hit for 1 damage!", foolish("Bat"), foolish("Slime")},
+         "Bat",
+         49,
          BattleStatePartyInput},
-        {"a critical 6 against defense 30", R"("luck": 99)", R"("vitality": 60)", nullptr, {0, 0, 0, 0, 0, 0, 0, 0},
-         {"Harlo swings.", "Bat is hit for 6 damage!", foolish("Bat"), foolish("Slime")}, "Bat", 44,
+        {"a critical 6 against defense 30",
+         R"("luck": 99)",
+         R"("vitality": 60)",
+         nullptr,
+         {0, 0, 0, 0, 0, 0, 0, 0},
+         {"Harlo swings.", "Bat is hit for 6 damage!", foolish("Bat"), foolish("Slime")},
+         "Bat",
+         44,
          BattleStatePartyInput},
-        {"a miss", "", "", nullptr, {0, 0, valueForRoll(0.99), 2, 0, 0},
-         {"Harlo swings.", "Harlo completely misses!", foolish("Bat"), foolish("Slime")}, "Bat", 50,
+        {"a miss",
+         "",
+         "",
+         nullptr,
+         {0, 0, valueForRoll(0.99), 2, 0, 0},
+         {"Harlo swings.", "Harlo completely misses!", foolish("Bat"), foolish("Slime")},
+         "Bat",
+         50,
          BattleStatePartyInput},
-        {"a defeat ends the battle", "", R"("defeatText": "$sourceName falls out of the sky.")",
+        {"a defeat ends the battle",
+         "",
+         R"("defeatText": "$sourceName falls out of the sky.")",
          [](BattleRoundTest* t) {
              t->named("Bat")->setHitPoints(18);
              t->named("Slime")->setHitPoints(0);
          },
-         {0, 0, 0, noCritical, 0, 0}, {"Harlo swings.", "Bat is hit for 18 damage!", "Bat falls out of the sky."}, "Bat",
-         0, BattleStateIdle},
-        {"a dead target is replaced", "", "", [](BattleRoundTest* t) { t->named("Bat")->setHitPoints(0); },
-         {0, 0, 0, 0, noCritical, 0, 0, 0}, {"Harlo swings.", "Slime is hit for 18 damage!", foolish("Slime")}, "Slime",
-         32, BattleStatePartyInput},
+         {0, 0, 0, noCritical, 0, 0},
+         {"Harlo swings.", "Bat is hit for 18 damage!", "Bat falls out of the sky."},
+         "Bat",
+         0,
+         BattleStateIdle},
+        {"a dead target is replaced",
+         "",
+         "",
+         [](BattleRoundTest* t) { t->named("Bat")->setHitPoints(0); },
+         {0, 0, 0, 0, noCritical, 0, 0, 0},
+         {"Harlo swings.", "Slime is hit for 18 damage!", foolish("Slime")},
+         "Slime",
+         32,
+         BattleStatePartyInput},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        std::string harloMore = std::string(R"("strength": 20)") + (row.harlo.empty() ? "" : ", " + row.harlo);
+        std::string harloMore =
+            std::string(R"("strength": 20)") + (row.harlo.empty() ? "" : ", " + row.harlo);
         begin({unit("Harlo", 50, 30, harloMore)}, {unit("Bat", 0, 50, row.bat), unit("Slime", 0, 50)});
         if (row.setUp) {
             row.setUp(this);
@@ -379,7 +438,8 @@ TEST_F(BattleScreenTest, TheIntroductionShowsTheFirstEnemysTextForFourSecondsBef
     mBattle = newBattle();
     mScreen->setBattle(mBattle);
     mBattle->combatants()->addPartyMember(add(unit("Harlo", 0)), nullptr);
-    mBattle->combatants()->addEnemy(add(unit("Bat", 0, 30, R"("introductionText": "$sourceName swoops in!")")), nullptr);
+    mBattle->combatants()->addEnemy(
+        add(unit("Bat", 0, 30, R"("introductionText": "$sourceName swoops in!")")), nullptr);
     mBattle->combatants()->addEnemy(add(unit("Slime", 0, 30, R"("introductionText": "Ooze.")")), nullptr);
     mBattle->start();
     mBattle->showIntroduction();
@@ -429,13 +489,14 @@ TEST_F(BattleScreenTest, ADefeatedPartyWithAnOnDefeatFunctionCallsItAndGoesIdle)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        ASSERT_TRUE(mScreen->scriptHandler()->runScript("defeatCalls = 0 function lost(owner) defeatCalls = defeatCalls + 1 end",
-                                                        nullptr));
+        ASSERT_TRUE(mScreen->scriptHandler()->runScript(
+            "defeatCalls = 0 function lost(owner) defeatCalls = defeatCalls + 1 end", nullptr));
         if (row.withFunction) {
             mScreen->scriptHandler()->setFunctionForCue("lost", "onDefeat", nullptr);
         }
         std::vector<std::string> members = {unit("Harlo", 0, 10, R"("defeatText": "$sourceName falls.")")};
-        std::vector<std::string> enemies = {unit("Bat", 99, 30, R"("strength": 20, "battleCommands": [{"action": "fight"}])")};
+        std::vector<std::string> enemies = {
+            unit("Bat", 99, 30, R"("strength": 20, "battleCommands": [{"action": "fight"}])")};
         if (row.onScreen) {
             beginOnScreen(members, enemies);
         } else {
@@ -443,12 +504,12 @@ TEST_F(BattleScreenTest, ADefeatedPartyWithAnOnDefeatFunctionCallsItAndGoesIdle)
         }
         push({0, 0, 0, 0, valueForRoll(0.99), 0, 0});
         playRound();
-        EXPECT_EQ(mLog.lines(), (Lines{"Harlo is hit for 18 damage!", "Harlo falls.", "The party was defeated."}));
+        EXPECT_EQ(mLog.lines(),
+                  (Lines{"Harlo is hit for 18 damage!", "Harlo falls.", "The party was defeated."}));
         EXPECT_EQ(mBattle->state(), BattleStateIdle);
         EXPECT_EQ(mScreen->calls, row.calls);
-        EXPECT_TRUE(mScreen->scriptHandler()->runScript(row.withFunction ? "assert(defeatCalls == 1)"
-                                                                         : "assert(defeatCalls == 0)",
-                                                        nullptr));
+        EXPECT_TRUE(mScreen->scriptHandler()->runScript(
+            row.withFunction ? "assert(defeatCalls == 1)" : "assert(defeatCalls == 0)", nullptr));
         EXPECT_EQ(Battle::allBattles().containsObject(mBattle), row.stillLive);
         // The screen's disappearance ends the battle and brings the fallen back to 1 point.
         mScreen->viewDidDisappear(false);
