@@ -56,8 +56,7 @@ struct ErrorAlertText {
 // Score-platform codes 0 to 3.
 const ErrorAlertText kScorePlatformAlerts[] = {
     {"ScorePlatformErrorNotLoggedIn", "You must be signed in to use online features."},
-    {"ScorePlatformErrorApplicationUpdateRequired",
-     "An application update is required to access online features."},
+    {"ScorePlatformErrorApplicationUpdateRequired", "An application update is required to access online features."},
     {"ScorePlatformErrorUserUnderage", "This content is age restricted."},
     {"ScorePlatformErrorUserGeneratedContentRestricted", "This content is restricted."},
 };
@@ -321,8 +320,7 @@ void KolvexApplication::mountBundles() {
 
     KFFileSystem* fileSystem = KFFileSystem::sharedFileSystem();
     KFString manifestPath = environment()->pathForResource("Manifest.plist");
-    KFDictionary* manifest =
-        manifestPath.isNull() ? nullptr : KFDictionary::dictionaryWithContentsOfFile(manifestPath);
+    KFDictionary* manifest = manifestPath.isNull() ? nullptr : KFDictionary::dictionaryWithContentsOfFile(manifestPath);
     KFObject* bundles = manifest ? manifest->objectForKey("bundles") : nullptr;
     if (bundles && bundles->objectType() == KFObjectTypeDictionary) {
         KFDictionary* entries = static_cast<KFDictionary*>(bundles);
@@ -335,9 +333,8 @@ void KolvexApplication::mountBundles() {
             }
             // Without a table of contents the bundle reads its own.
             KFObject* files = static_cast<KFDictionary*>(entry)->objectForKey("files");
-            KFDictionary* index = files && files->objectType() == KFObjectTypeDictionary
-                                      ? static_cast<KFDictionary*>(files)
-                                      : nullptr;
+            KFDictionary* index =
+                files && files->objectType() == KFObjectTypeDictionary ? static_cast<KFDictionary*>(files) : nullptr;
             KFString path = environment()->pathForResource(*name);
             if (path.isNull()) {
                 continue;
@@ -354,10 +351,8 @@ void KolvexApplication::mountBundles() {
         KFString path = environment()->pathForResource("bundleMain.kbundle");
         KFFileSystemExtension* bundle = nullptr;
         if (!path.isNull()) {
-            bundle =
-                mCacheMainBundle
-                    ? static_cast<KFFileSystemExtension*>(CachedBundleFileSystem::fileSystemWithPath(path))
-                    : BundleFileSystem::fileSystemWithPath(path, nullptr);
+            bundle = mCacheMainBundle ? static_cast<KFFileSystemExtension*>(CachedBundleFileSystem::fileSystemWithPath(path))
+                                      : BundleFileSystem::fileSystemWithPath(path, nullptr);
         }
         if (bundle) {
             mMainBundle = bundle;
@@ -427,8 +422,8 @@ void KolvexApplication::showSaveIndicator(bool show) {
         mSaveIndicator->bringToFront();
         mSaveIndicator->setAlpha(1.0f);
     } else {
-        mSaveIndicator->animateAlpha(0.0f, kSaveIndicatorFadeDuration, kSaveIndicatorFadeDelay,
-                                     easingEaseInOut, nullptr);
+        mSaveIndicator->animateAlpha(0.0f, kSaveIndicatorFadeDuration, kSaveIndicatorFadeDelay, easingEaseInOut,
+                                     nullptr);
     }
 }
 
@@ -597,8 +592,7 @@ KUAlertView* KolvexApplication::queueAlert(const KFString& name, const KFString&
     return alert;
 }
 
-KUAlertView* KolvexApplication::fileSystemErrorAlert(const KFString&, u32 errorCode, bool write,
-                                                     s64 requiredSpace) {
+KUAlertView* KolvexApplication::fileSystemErrorAlert(const KFString&, u32 errorCode, bool write, s64 requiredSpace) {
     switch (errorCode) {
     case KFFileSystemErrorWriteFailed:
         return queueAlert("KFFileSystemErrorWriting", "File write error.");
@@ -608,12 +602,11 @@ KUAlertView* KolvexApplication::fileSystemErrorAlert(const KFString&, u32 errorC
     case KFFileSystemErrorInsufficientSpace: {
         // The file system counts the missing space in bytes; the message speaks of KiB.
         s64 kibibytes = requiredSpace > 0 ? (requiredSpace + 1023) / 1024 : 0;
-        return queueAlert(
-            "KFFileSystemErrorInsufficientFreeSpace",
-            KFString::stringWithFormat(
-                "Not enough free storage space.  You need %lld KiB more free space to be able to save.  "
-                "Storage functionality may not function properly despite showing the auto-save icon.",
-                (long long)kibibytes));
+        return queueAlert("KFFileSystemErrorInsufficientFreeSpace",
+                          KFString::stringWithFormat(
+                              "Not enough free storage space.  You need %lld KiB more free space to be able to save.  "
+                              "Storage functionality may not function properly despite showing the auto-save icon.",
+                              (long long)kibibytes));
     }
     case KFFileSystemErrorCorruptFile:
         return queueAlert("KFFileSystemErrorCorruptFile", "File is corrupted.");
@@ -759,9 +752,8 @@ KUView* KolvexApplication::viewUnderPoint(KUScreen* screen, float x, float y) {
     const u32 count = screen ? 1 : screenCount();
     for (u32 i = 0; i < count; i++) {
         KUScreen* candidate = screen ? screen : screenAtIndex(i);
-        KUView* view = candidate
-                           ? candidate->hitTest(candidate->convertPointFromView(KFMakePoint(x, y), nullptr))
-                           : nullptr;
+        KUView* view = candidate ? candidate->hitTest(candidate->convertPointFromView(KFMakePoint(x, y), nullptr))
+                                 : nullptr;
         if (view && view->superview()) {
             return view;
         }
@@ -854,8 +846,7 @@ void KolvexApplication::moveFocusAtTapEnd(KUView* view, KUTouch* touch, float x,
         if (responder->acceptsFirstResponder()) {
             // A tap inside the view that already has the focus leaves it there.
             KUView* focused = dynamic_cast<KUView*>(firstResponder());
-            KFPoint end =
-                focused ? focused->convertPointFromView(KFMakePoint(x, y), nullptr) : KFMakePoint(0, 0);
+            KFPoint end = focused ? focused->convertPointFromView(KFMakePoint(x, y), nullptr) : KFMakePoint(0, 0);
             bool within = focused && (focused == view || focused->isDescendantOfView(view));
             if (!within || !focused->pointInside(end.x, end.y)) {
                 makeFirstResponder(responder);

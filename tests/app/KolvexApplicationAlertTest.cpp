@@ -26,8 +26,7 @@ namespace {
 
 const u32 kEscape = 0x35;
 // Missing bytes and the KiB the message shows.
-const std::pair<s32, const char*> kSpaceRows[] = {
-    {1, "1"}, {1024, "1"}, {1025, "2"}, {5000000, "4883"}, {-3, "0"}};
+const std::pair<s32, const char*> kSpaceRows[] = {{1, "1"}, {1024, "1"}, {1025, "2"}, {5000000, "4883"}, {-3, "0"}};
 
 // The information a file system sends with code 6; the caller owns it.
 KFDictionary* spaceInformation(s32 bytes) {
@@ -213,8 +212,7 @@ TEST_F(KolvexApplicationAlertTest, DISABLED_MissingSpaceArrivesInBytesAndShowsIn
         fail(6, true, info);
         info->release();
         KUAlertView* alert = static_cast<KUAlertView*>(app->alertQueue().lastObject());
-        EXPECT_NE(messageOf(alert).find(std::string("You need ") + row.second + " KiB more"),
-                  std::string::npos)
+        EXPECT_NE(messageOf(alert).find(std::string("You need ") + row.second + " KiB more"), std::string::npos)
             << row.first << ": " << messageOf(alert);
         drainQueue();
     }
@@ -222,8 +220,7 @@ TEST_F(KolvexApplicationAlertTest, DISABLED_MissingSpaceArrivesInBytesAndShowsIn
 
 TEST_F(KolvexApplicationAlertTest, ScorePlatformCodesZeroToThreeGiveAlertsAndSignInRenamesCodeZero) {
     const char* const names[] = {"signInAlertView", "ScorePlatformErrorApplicationUpdateRequired",
-                                 "ScorePlatformErrorUserUnderage",
-                                 "ScorePlatformErrorUserGeneratedContentRestricted"};
+                                 "ScorePlatformErrorUserUnderage", "ScorePlatformErrorUserGeneratedContentRestricted"};
     const char* const messages[] = {"You must be signed in to use online features.",
                                     "An application update is required to access online features.",
                                     "This content is age restricted.", "This content is restricted."};
