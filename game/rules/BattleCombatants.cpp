@@ -301,8 +301,5 @@ KFString BattleCombatants::className() const {
 BattleCombatants::~BattleCombatants() {
     // Nobody is told of the emptying at the end.
     mListeners.clear();
-    for (u32 i = 0; i < mCapturedEnemies.count(); i++) {
-        static_cast<Combatant*>(mCapturedEnemies.objectAtIndex(i))->removeListener(this);
-    }
     removeAllCombatants();
 }
