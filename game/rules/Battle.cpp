@@ -23,27 +23,17 @@ const u32 kExtraEnemyTurns = 3;
 
 u32 gNextBattleID = 1;
 
-// The live battles. The list is never changed in place: every change builds a new buffer,
-// so the value copies that walkers hold keep the battles of the list they were given.
+// The live battles, and the copy handed to walkers. The copy is rebuilt whenever the list
+// changes, never changed in place, so a walker's value copy keeps the battles it was given;
+// a walker that changes its own copy changes the count, and the next walker gets a fresh one.
 KFArray& liveBattles() {
     static KFArray list;
     return list;
 }
 
-void replaceLiveBattles(Battle* adding, Battle* removing) {
-    KFArray& live = liveBattles();
-    KFArray next(live.count() + 1);
-    for (u32 i = 0; i < live.count(); i++) {
-        KFObject* battle = live.objectAtIndex(i);
-        if (battle != removing) {
-            next.addObject(battle);
-        }
-    }
-    if (adding) {
-        next.addObject(adding);
-    }
-    // An empty list keeps no storage at all.
-    live = next.count() > 0 ? next : KFArray();
+KFArray& publishedBattles() {
+    static KFArray published;
+    return published;
 }
 
 KFArray copyOf(const KFArray& array) {
@@ -52,6 +42,11 @@ KFArray copyOf(const KFArray& array) {
         copy.addObject(array.objectAtIndex(i));
     }
     return copy;
+}
+
+void publishLiveBattles() {
+    const KFArray& live = liveBattles();
+    publishedBattles() = live.count() > 0 ? copyOf(live) : KFArray();
 }
 
 } // namespace
@@ -63,7 +58,10 @@ Battle::Battle()
       mState(BattleStateIdle), mInescapable(false), mExperience(0), mGold(0) {}
 
 KFArray Battle::allBattles() {
-    return liveBattles();
+    if (publishedBattles().count() != liveBattles().count()) {
+        publishLiveBattles();
+    }
+    return publishedBattles();
 }
 
 u32 Battle::nextBattleID() {
@@ -151,7 +149,8 @@ void Battle::start() {
         return;
     }
     mBattleID = gNextBattleID++;
-    replaceLiveBattles(this, nullptr);
+    liveBattles().addObject(this);
+    publishLiveBattles();
     mState = BattleStateRoundPending;
     // The first party input waits for the end of the introduction.
     mStageTarget = 1;
@@ -201,10 +200,18 @@ void Battle::update(float dt) {
 
 void Battle::end() {
     mFieldController->removeEnemyViews();
-    // Last: leaving the list may destroy this battle.
-    if (liveBattles().containsObject(this)) {
-        replaceLiveBattles(nullptr, this);
+    if (!liveBattles().containsObject(this)) {
+        return;
     }
+    // Leaving the lists may drop the last reference: nothing of this battle is touched after.
+    retain();
+    liveBattles().removeObject(this);
+    if (liveBattles().count() == 0) {
+        // An empty list keeps no storage.
+        liveBattles() = KFArray();
+    }
+    publishLiveBattles();
+    release();
 }
 
 bool Battle::isOnScreen() const {

@@ -603,6 +603,24 @@ TEST_F(BattleTest, AWalkOfTheLiveListOutlivesABattleThatEndsDuringIt) {
     static_cast<Battle*>(walk.objectAtIndex(0))->update(0);
 }
 
+TEST_F(BattleTest, AWalkerThatChangesItsCopyLeavesTheLiveListAsItWas) {
+    Owned<Battle> first(newBattle());
+    Owned<Battle> second(newBattle());
+    first->start();
+    second->start();
+    {
+        KFArray walk = Battle::allBattles();
+        walk.removeObject(first.get());
+    }
+    KFArray live = Battle::allBattles();
+    ASSERT_EQ(live.count(), 2u);
+    EXPECT_EQ(live.objectAtIndex(0), first.get());
+    first->end();
+    second->end();
+    EXPECT_EQ(live.count(), 2u);
+    EXPECT_EQ(Battle::allBattles().count(), 0u);
+}
+
 TEST_F(BattleTest, ABattleIsInescapableByItsFlagOrByAnyEnemy) {
     Owned<Battle> battle(newBattle());
     EXPECT_FALSE(battle->isInescapable());
