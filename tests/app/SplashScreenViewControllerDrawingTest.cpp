@@ -49,6 +49,21 @@ protected:
         clearFrame();
         mApplication->drawScreen(0);
     }
+    // The same width of black left of the K as right of the X on a row through the letters.
+    static ::testing::AssertionResult lettersCentredOnRow(int y) {
+        const int width = GLTestContext::width;
+        int left = 0, right = 0;
+        for (int x = 0; x < width / 2 && readPixel(x, y) == kBlack; x++) {
+            left++;
+        }
+        for (int x = width - 1; x >= width / 2 && readPixel(x, y) == kBlack; x--) {
+            right++;
+        }
+        if (left == right && left < width / 2) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "black left " << left << ", right " << right << " on row " << y;
+    }
 
     RecordingApplication* mApplication = nullptr;
     SplashScreenViewController* mSplash = nullptr;
@@ -66,15 +81,19 @@ TEST_F(SplashScreenViewControllerDrawingTest, TheLogoStandsCentredOnBlackOnceFad
     EXPECT_TRUE(pixelNear(kGemX, kGemY, kGemLight, 2));
     EXPECT_TRUE(pixelNear(kLetterX, kLetterTopY, kGoldTop, 2));
     EXPECT_TRUE(pixelNear(kLetterX, kLetterBottomY, kGoldBottom, 2));
-    // The logo is centred: the same distance of black left of the K as right of the X.
-    int left = 0, right = 0;
-    for (int x = 0; x < 240 && readPixel(x, kLetterTopY) == kBlack; x++) {
-        left++;
-    }
-    for (int x = 479; x >= 240 && readPixel(x, kLetterTopY) == kBlack; x--) {
-        right++;
-    }
-    EXPECT_EQ(left, right);
+    EXPECT_TRUE(lettersCentredOnRow(kLetterTopY));
+}
+
+TEST_F(SplashScreenViewControllerDrawingTest, TheLogoStaysCentredInAWindowOfAnotherSize) {
+    KUWindow* window = mApplication->mainWindow();
+    window->setMinimumScale(1.0f);
+    window->setLogicalSize(KFMakeSize(480, 320));
+    step(0.75f);
+    draw();
+    writeFrame("maker-splash-480");
+    // One to one now, the 112 × 56 logo's top-left corner at (184, 132).
+    EXPECT_TRUE(pixelNear(184 + 52, 132 + 9, kGemLight, 2));
+    EXPECT_TRUE(lettersCentredOnRow(132 + 29));
 }
 
 TEST_F(SplashScreenViewControllerDrawingTest, TheLogoFadesInAndOutOverTheBlack) {
