@@ -8,7 +8,9 @@
 #include "app/AchievementPopupViewController.h"
 #include "app/KolvexEngineApplication.h"
 #include "app/ScorePlatform.h"
+#include "app/ScorePlatformViewController_Standard.h"
 #include "app/audio/AudioEngine.h"
+#include "app/platform/GameCenterDelegate.h"
 #include "app/platform/MainQueue.h"
 #include "foundation/BundleFileSystem.h"
 #include "foundation/CachedBundleFileSystem.h"
@@ -112,6 +114,10 @@ KolvexApplication::KolvexApplication()
     Achievement::addAchievementListener(this);
     addKeyObserver(this);
     KFMessageDispatcher::sharedDispatcher()->addObserver(this, 0, nullptr, kLocaleChanged);
+    // The game service's screen shows the engine's leaderboard screen, and the score platform
+    // switches the framework's key input while the service has the player.
+    GameCenterDelegate::setServiceScreenMaker([this]() { return scorePlatformViewController(); });
+    ScorePlatform::setKeyInputSwitch([](bool enabled) { setKeyInputEnabled(enabled); });
 }
 
 KFString KolvexApplication::className() const {
@@ -512,6 +518,17 @@ void KolvexApplication::draw() {
 }
 
 void KolvexApplication::refreshLabels() {
+    relayAllLabels();
+}
+
+KUViewController* KolvexApplication::scorePlatformViewController() {
+    if (!mScorePlatformViewController) {
+        mScorePlatformViewController = new ScorePlatformViewController_Standard();
+    }
+    return mScorePlatformViewController;
+}
+
+void relayAllLabels() {
     KFArray windows = allWindows();
     for (u32 i = 0; i < windows.count(); i++) {
         KFArray labels = static_cast<KUView*>(windows.objectAtIndex(i))->viewsWithClassName("KULabel", true);
@@ -724,6 +741,11 @@ void KolvexApplication::achievementUnlocked(Achievement* achievement) {
 void KolvexApplication::achievementLocked(Achievement*) {}
 
 KolvexApplication::~KolvexApplication() {
+    GameCenterDelegate::setServiceScreenMaker(nullptr);
+    ScorePlatform::setKeyInputSwitch(nullptr);
+    if (mScorePlatformViewController) {
+        mScorePlatformViewController->release();
+    }
     mAlertQueue.removeAllObjects();
     KFMessageDispatcher::sharedDispatcher()->removeObserver(this);
     Achievement::removeAchievementListener(this);

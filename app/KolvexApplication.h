@@ -113,6 +113,9 @@ public:
     virtual void draw();
     // Every label of every window lays its text out again.
     virtual void refreshLabels();
+    // The engine's leaderboard screen ("ScorePlatform.kinterface"), made on first use and kept;
+    // the game service's screen shows it.
+    virtual KUViewController* scorePlatformViewController();
     virtual void requestQuit();
     // The overlay's row of that name, made on first use; null before the overlay exists.
     virtual KUView* frameRateLabel(const KFString& name, const KFString& title, const KFColor& colour, float height);
@@ -229,7 +232,11 @@ private:
     KFArray mAlertQueue;
     float mAlertCountdown;
     KUWindow* mAchievementWindow;
+    KUViewController* mScorePlatformViewController = nullptr;
 };
+
+// Every label of every window lays its text out again in the current language.
+void relayAllLabels();
 
 // The factory sharedApplication calls once: the installed factory's application, else the
 // engine's own (KolvexEngineApplication). The game installs its factory before the first call.

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/KolvexEngineApplication.h"
+#include "app/ScorePlatform.h"
+#include "app/platform/GameCenterDelegate.h"
 #include "foundation/BundleFileSystem.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
@@ -19,6 +21,7 @@
 #include "foundation/KFTimerDelegate.h"
 #include "foundation/KFUpdateLoop.h"
 #include "support/AppTestSupport.h"
+#include "ui/KUInputActions.h"
 #include "ui/KULabel.h"
 #include "ui/KUViewController.h"
 
@@ -612,4 +615,27 @@ TEST_F(KolvexApplicationTest, ShutdownStopsEverythingInOrder) {
             _exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(KolvexApplicationTest, TheScorePlatformShowsTheApplicationsLeaderboardScreenAndSwitchesItsKeys) {
+    RecordingApplication* application = startedApplication();
+    KUViewController* screen = application->scorePlatformViewController();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(application->scorePlatformViewController(), screen) << "made once and kept";
+    CountingLabel* label = new CountingLabel();
+    label->setText("Hello");
+    application->mainWindow()->addSubview(label);
+    label->texts.clear();
+    GameCenterDelegate* service = GameCenterDelegate::sharedGameCenterDelegate();
+    ASSERT_TRUE(service->presentServiceScreen());
+    EXPECT_EQ(service->serviceScreen(), screen);
+    EXPECT_EQ(label->texts, (std::vector<std::string>{"", "Hello"})) << "labels relaid before it appears";
+    service->dismissServiceScreen();
+    service->serviceScreenDidLeave(screen);
+    ScorePlatform::setKeyInputEnabled(false);
+    EXPECT_FALSE(isKeyInputEnabled());
+    ScorePlatform::setKeyInputEnabled(true);
+    EXPECT_TRUE(isKeyInputEnabled());
+    label->release();
+    application->dispose();
 }
