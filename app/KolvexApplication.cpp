@@ -751,6 +751,7 @@ KolvexApplication::~KolvexApplication() {
     Achievement::removeAchievementListener(this);
     KFFileSystem::sharedFileSystem()->removeListener(this);
     for (auto& entry : mTouches) {
+        holdDropTarget(entry.second, nullptr);
         entry.second->release();
     }
     if (mMainWindow) {
@@ -814,9 +815,54 @@ KUTouch* KolvexApplication::touchMoved(s64 key, u32 modifierFlags, float x, floa
     touch->setLocation(true, x, y);
     if (view) {
         mCursorType = view->cursorForTouch(touch);
+    }
+    if (touch->isDragging()) {
+        dragMoved(touch, x, y);
+    } else if (view) {
         view->touchMoved(touch);
     }
     return touch;
+}
+
+// The view under the finger on any screen is the drop target; a second screen without a view
+// there does not take the target away again.
+void KolvexApplication::dragMoved(KUTouch* touch, float x, float y) {
+    KUView* target = viewUnderPoint(nullptr, x, y);
+    if (target != touch->dropTarget()) {
+        if (touch->dropTarget()) {
+            touch->dropTarget()->draggingExited(touch);
+        }
+        if (target) {
+            target->draggingEntered(touch);
+        }
+        holdDropTarget(touch, target);
+    }
+    if (target) {
+        target->draggingUpdated(touch);
+    }
+}
+
+void KolvexApplication::dropAt(KUTouch* touch, float x, float y) {
+    KUView* target = viewUnderPoint(nullptr, x, y);
+    if (target && target != touch->draggingData()) {
+        touch->setView(target);
+        target->draggingExited(touch);
+        target->performDrop(touch);
+    }
+    // A drop that took the drag has ended it already; anything else slides back.
+    touch->endDragging(false);
+}
+
+bool KolvexApplication::pointerMoved(u32 modifierFlags, KUScreen* screen, float x, float y) {
+    KUView* view = isTouchInputEnabled() ? viewUnderPoint(screen, x, y) : nullptr;
+    if (!view) {
+        return false;
+    }
+    KUTouch* touch = new KUTouch(view, modifierFlags, x, y);
+    touch->setTapCount(0);
+    view->mouseMoved(touch);
+    touch->release();
+    return true;
 }
 
 bool KolvexApplication::touchEnded(s64 key, u32 modifierFlags, float x, float y) {
@@ -833,7 +879,9 @@ bool KolvexApplication::touchEnded(s64 key, u32 modifierFlags, float x, float y)
     KUTouch* touch = found->second;
     touch->setModifierFlags(modifierFlags);
     KUView* view = touch->view();
-    if (view) {
+    if (touch->isDragging()) {
+        dropAt(touch, x, y);
+    } else if (view) {
         if (touch->isPrimaryButton()) {
             moveFocusAtTapEnd(view, touch, x, y);
         }
@@ -886,7 +934,21 @@ void KolvexApplication::dropTouch(s64 key) {
     }
     KUTouch* touch = found->second;
     mTouches.erase(found);
+    holdDropTarget(touch, nullptr);
     touch->release();
+}
+
+// The touch does not keep its drop target; the application does, so that a view leaving the
+// window in the middle of a drag is never told about it after it has gone.
+void KolvexApplication::holdDropTarget(KUTouch* touch, KUView* target) {
+    KUResponder* old = touch->dropTarget();
+    if (target) {
+        target->retain();
+    }
+    touch->setDropTarget(target);
+    if (old) {
+        old->release();
+    }
 }
 
 void KolvexApplication::scrollWheel(KUScreen* screen, float x, float y, float dx, float dy) {

@@ -27,6 +27,7 @@
 #include "graphics/KGTexture.h"
 #include "render/KCDrawingFunctions.h"
 #include "render/KCGL.h"
+#include "ui/KUImageView.h"
 #include "ui/KUScreen.h"
 #include "ui/KUWindow.h"
 
@@ -40,7 +41,7 @@ const u32 kRenderWidth = 960;
 const u32 kRenderHeight = 540;
 const float kMinimumWidth = 480.0f;
 const float kMinimumHeight = 320.0f;
-const float kDividerHeight = 24.0f;
+const float kBorderInset = 16.0f;
 const char* const kWindowFrameKey = "sdlWindow";
 const char* const kFullScreenKey = "useFullScreen";
 
@@ -92,8 +93,17 @@ KFDictionary* pairDictionary(const char* firstKey, float first, const char* seco
     return pair;
 }
 
+// Laid over what the screens drew, in drawable pixels.
+void drawOver(KUView* view, float x, float y, float width, float height) {
+    view->setOrigin(x, y);
+    view->setSize(width, height);
+    view->updateIfNeeded(true);
+    view->draw();
+}
+} // namespace
+
 // The back buffer as a PNG, top row first (GL reads it bottom row first).
-bool writeScreenshot(const char* path, u32 width, u32 height) {
+bool writeDrawableToPNG(const char* path, u32 width, u32 height) {
     std::vector<u8> pixels(static_cast<size_t>(width) * height * 4);
     glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA, GL_UNSIGNED_BYTE,
                  pixels.data());
@@ -106,7 +116,6 @@ bool writeScreenshot(const char* path, u32 width, u32 height) {
     png_int_32 stride = -static_cast<png_int_32>(width * 4);
     return png_image_write_to_file(&image, path, 0, pixels.data(), stride, nullptr) != 0;
 }
-} // namespace
 
 void mainLoopProjection(float width, float height, float out[16]) {
     // Points are translated first, then scaled, then go through the frustum.
@@ -344,14 +353,49 @@ void MainLoop::layOutScreens(u32 width, u32 height) {
         return;
     }
     KUScreen* screens[2] = {screenNamed("mainScreen"), screenNamed("secondaryScreen")};
-    float divider = std::min(kDividerHeight, h);
+    float divider = screenDividerHeight(h);
     float share = std::floor((h - divider) / 2);
     float y = 0;
     for (u32 i : {mTopScreenIndex, mBottomScreenIndex}) {
         screens[i]->setOrigin(0, y);
         screens[i]->setSize(w, share);
+        drawOver(screenBorderView(), 0, y, w, share);
         y += share + divider;
     }
+    KUImageView* bar = screenDividerView();
+    KFSize image = bar->size();
+    if (divider >= image.height) {
+        drawOver(bar, std::round((w - image.width) / 2), std::round(share + (divider - image.height) / 2),
+                 image.width, image.height);
+    }
+}
+
+KUImageView* MainLoop::screenBorderView() {
+    static KUImageView* border = [] {
+        KGTexture* texture = KGTexture::textureNamed("ScreenBorder.png");
+        if (texture) {
+            texture->setResizeRegion(kBorderInset, kBorderInset, kBorderInset, kBorderInset);
+        }
+        KUImageView* view = new KUImageView(0, 0, 0, 0);
+        view->setImage(texture);
+        // Only the frame covers the screen: its middle shows what the screen drew.
+        view->setBackgroundColor(0, 0, 0, 0);
+        return view;
+    }();
+    return border;
+}
+
+KUImageView* MainLoop::screenDividerView() {
+    static KUImageView* divider = [] {
+        KUImageView* view = new KUImageView(KGTexture::textureNamed("ScreenDivider.png"));
+        view->setBackgroundColor(0, 0, 0, 0);
+        return view;
+    }();
+    return divider;
+}
+
+float MainLoop::screenDividerHeight(float drawingHeight) {
+    return std::min(screenDividerView()->size().height, drawingHeight);
 }
 
 void MainLoop::updateCursor() {
@@ -361,12 +405,20 @@ void MainLoop::updateCursor() {
         if (mCursor) {
             SDL_FreeCursor(mCursor);
         }
-        mCursor = SDL_CreateSystemCursor(static_cast<SDL_SystemCursor>(type));
+        mCursor = createSystemCursor(type);
         mCursorType = type;
     }
     if (type != 0 && mCursor) {
         SDL_SetCursor(mCursor);
     }
+}
+
+SDL_Cursor* MainLoop::createSystemCursor(u32 type) {
+    // A kind the platform does not know has no cursor, rather than a cast out of range.
+    if (type >= SDL_NUM_SYSTEM_CURSORS) {
+        return nullptr;
+    }
+    return SDL_CreateSystemCursor(static_cast<SDL_SystemCursor>(type));
 }
 
 void MainLoop::frameDrawn(u32 width, u32 height) {
@@ -377,7 +429,7 @@ void MainLoop::frameDrawn(u32 width, u32 height) {
     // The last frame is read before its swap, while the back buffer still holds it.
     const char* screenshot = getenv("KVX_SCREENSHOT");
     if (screenshot && *screenshot && width > 0 && height > 0) {
-        writeScreenshot(screenshot, width, height);
+        writeDrawableToPNG(screenshot, width, height);
     }
     mQuit = true;
 }
@@ -560,21 +612,21 @@ KFSize MainLoop::drawableSize() {
     return KFMakeSize(static_cast<float>(width), static_cast<float>(height));
 }
 
-void MainLoop::touchBegan(s64 finger, float x, float y) {
+void MainLoop::touchBegan(s64 finger, u32 modifierFlags, u32 tapCount, float x, float y) {
     if (mApplication) {
-        mApplication->touchBegan(finger, 0, 1, nullptr, x, y);
+        mApplication->touchBegan(finger, modifierFlags, tapCount, nullptr, x, y);
     }
 }
 
-void MainLoop::touchMoved(s64 finger, float x, float y) {
+void MainLoop::touchMoved(s64 finger, u32 modifierFlags, float x, float y) {
     if (mApplication) {
-        mApplication->touchMoved(finger, 0, x, y);
+        mApplication->touchMoved(finger, modifierFlags, x, y);
     }
 }
 
-void MainLoop::touchEnded(s64 finger, float x, float y) {
+void MainLoop::touchEnded(s64 finger, u32 modifierFlags, float x, float y) {
     if (mApplication) {
-        mApplication->touchEnded(finger, 0, x, y);
+        mApplication->touchEnded(finger, modifierFlags, x, y);
     }
 }
 

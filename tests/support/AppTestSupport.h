@@ -15,6 +15,20 @@
 #include "ui/KULabel.h"
 #include "ui/KUWindow.h"
 
+// Until every task has finished and its worker has gone. The game service answers through the
+// main queue, which the game runs at each update step: a task waiting for the service (the
+// score platform's sign-in, started by the first suspend or by the first screen that asks for
+// the platform) finishes only while the queue runs as well.
+inline bool settleTasks() {
+    bool settled = pumpTasksUntil([]() {
+        MainQueue::sharedQueue()->runPending();
+        return KFTask::liveTaskCount() == 0 && KFTask::workerCount() == 0;
+    });
+    while (MainQueue::sharedQueue()->runPending() > 0) {
+    }
+    return settled;
+}
+
 class RecordingApplication : public KolvexApplication {
 public:
     std::vector<std::string> log;
@@ -69,9 +83,7 @@ protected:
         // Work that earlier tests left running in the background ends before the count, not
         // in the middle of a test's own steps.
         KFFileSystem::waitForPendingWrites();
-        pumpTasksUntil([]() { return KFTask::liveTaskCount() == 0 && KFTask::workerCount() == 0; });
-        while (MainQueue::sharedQueue()->runPending() > 0) {
-        }
+        settleTasks();
         RecordingApplication* application = startedApplication();
         application->mainWindow();
         application->rootViewController();
