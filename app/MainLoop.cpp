@@ -49,6 +49,12 @@ KFSettings* settings() {
     return KFSettings::sharedSettings();
 }
 
+// Names the pass looks up every frame, made once.
+const KFString& mainScreenName() {
+    static const KFString name("mainScreen");
+    return name;
+}
+
 // SDL_Quit unloads the GL driver, whose allocations would then look like leaks: every loaded
 // GL, EGL, DRI and LLVM module stays for the rest of the process.
 int pinModule(struct dl_phdr_info* info, size_t, void*) {
@@ -299,7 +305,8 @@ MainLoopPass MainLoop::pass() {
         done.drew = drawFrame(width, height);
         updateCursor();
         frameDrawn(width & ~1u, height & ~1u);
-        SDL_GL_SetSwapInterval(settings()->boolForKey("useVSync") ? 1 : 0);
+        static const KFString vSyncKey("useVSync");
+        SDL_GL_SetSwapInterval(settings()->boolForKey(vSyncKey) ? 1 : 0);
         if (mWindow) {
             SDL_GL_SwapWindow(mWindow);
             done.swapped = true;
@@ -347,12 +354,13 @@ void MainLoop::layOutScreens(u32 width, u32 height) {
     float w = static_cast<float>(width);
     float h = static_cast<float>(height);
     if (screenCount() < 2) {
-        KUScreen* main = screenNamed("mainScreen");
+        KUScreen* main = screenNamed(mainScreenName());
         main->setOrigin(0, 0);
         main->setSize(w, h);
         return;
     }
-    KUScreen* screens[2] = {screenNamed("mainScreen"), screenNamed("secondaryScreen")};
+    static const KFString secondaryScreenName("secondaryScreen");
+    KUScreen* screens[2] = {screenNamed(mainScreenName()), screenNamed(secondaryScreenName)};
     float divider = screenDividerHeight(h);
     float share = std::floor((h - divider) / 2);
     float y = 0;
