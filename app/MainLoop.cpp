@@ -153,7 +153,7 @@ MainLoop* MainLoop::sharedMainLoop() {
 MainLoop::MainLoop()
     : mWindow(nullptr), mContext(nullptr), mOwnsWindow(false), mApplication(nullptr), mQuit(false),
       mSuspended(false), mFullScreen(false), mMaximised(false), mCursor(nullptr), mCursorType(0),
-      mDrawnFrames(0), mQuitAfterFrames(0), mTopScreenIndex(1), mBottomScreenIndex(0) {
+      mDrawnFrames(0), mQuitAfterFrames(0), mTopScreenIndex(1), mBottomScreenIndex(0), mLayout(0) {
     const char* frames = getenv("KVX_QUIT_AFTER_FRAMES");
     if (frames) {
         mQuitAfterFrames = static_cast<u32>(strtoul(frames, nullptr, 10));
@@ -247,6 +247,7 @@ void MainLoop::attach(SDL_Window* window, KolvexApplication* application) {
     mFullScreen = false;
     mMaximised = false;
     mDrawnFrames = 0;
+    mLayout = 0;
 }
 
 void MainLoop::detach() {
@@ -297,7 +298,7 @@ MainLoopPass MainLoop::pass() {
     KFSize size = drawableSize();
     u32 width = static_cast<u32>(size.width);
     u32 height = static_cast<u32>(size.height);
-    chooseScreenCount(width, height);
+    chooseLayout(width, height);
     if (!mApplication->tick(KFEnvironment::sharedEnvironment()->currentTime(), false)) {
         sleepFor(kIdleSleep);
         done.sleptMilliseconds = kIdleSleep;
@@ -316,12 +317,19 @@ MainLoopPass MainLoop::pass() {
     return done;
 }
 
-void MainLoop::chooseScreenCount(u32 width, u32 height) {
+void MainLoop::chooseLayout(u32 width, u32 height) {
     u32 wanted = height > width ? 2 : 1;
     if (wanted == screenCount()) {
+        mLayout = wanted;
         return;
     }
-    mApplication->setDualScreenEnabled(wanted == 2 && height >= 32, true);
+    if (wanted == 2 && height >= 32) {
+        mApplication->setDualScreenEnabled(true, true);
+        mLayout = mApplication->isDualScreenEnabled() ? 2 : screenCount();
+        return;
+    }
+    mApplication->setDualScreenEnabled(false, true);
+    mLayout = mApplication->isDualScreenEnabled() ? screenCount() : 1;
 }
 
 bool MainLoop::drawFrame(u32 width, u32 height) {
@@ -353,13 +361,14 @@ bool MainLoop::drawFrame(u32 width, u32 height) {
 void MainLoop::layOutScreens(u32 width, u32 height) {
     float w = static_cast<float>(width);
     float h = static_cast<float>(height);
-    if (screenCount() < 2) {
+    if ((mLayout ? mLayout : screenCount()) < 2) {
         KUScreen* main = screenNamed(mainScreenName());
         main->setOrigin(0, 0);
         main->setSize(w, h);
         return;
     }
     static const KFString secondaryScreenName("secondaryScreen");
+    // Both exist from here on: a missing one is made, and drawn from the next frame.
     KUScreen* screens[2] = {screenNamed(mainScreenName()), screenNamed(secondaryScreenName)};
     float divider = screenDividerHeight(h);
     float share = std::floor((h - divider) / 2);

@@ -87,7 +87,9 @@ protected:
     // The test hooks: "KVX_QUIT_AFTER_FRAMES" and "KVX_SCREENSHOT".
     virtual void frameDrawn(u32 width, u32 height);
     void startApplication(int argc, char** argv);
-    void chooseScreenCount(u32 width, u32 height);
+    // Portrait asks for two screens, landscape for one; the layout is what the application
+    // granted (two while its dual screen is on, even with the secondary window closed).
+    void chooseLayout(u32 width, u32 height);
     void routeWindowEvent(const SDL_WindowEvent& event);
     void resized(s32 width, s32 height);
     // The frame is kept only while the window is neither full screen nor maximised.
@@ -109,6 +111,8 @@ protected:
     u32 mQuitAfterFrames;
     u32 mTopScreenIndex;
     u32 mBottomScreenIndex;
+    // The screens the next layout arranges; 0 before a pass chose: as many as there are.
+    u32 mLayout;
 };
 
 // The screen projection for a w × h drawing size: a point at z = 0 lands on the pixel of the

@@ -283,6 +283,24 @@ TEST_F(MainLoopTest, RotatingToPortraitSplitsTheScreensFromTheNextFrameFramedWit
     EXPECT_TRUE(near(portrait.pixel(560, 495), Rgba{0, 0, 0, 0}));
 }
 
+TEST_F(MainLoopTest, PortraitKeepsTwoScreensWhileDualScreenIsOnThoughTheSecondaryWindowWasClosed) {
+    mApplication->setDualScreenEnabled(true, true);
+    mApplication->closeSecondaryWindow();
+    ASSERT_EQ(1u, screenCount());
+    OtherSizeWindow portrait(800, 1000);
+    ASSERT_NE(nullptr, portrait.window()) << SDL_GetError();
+    mLoop.attach(portrait.window(), mApplication);
+    double now = mApplication->lastTickTime();
+    for (int frame = 0; frame < 2; frame++) {
+        now += 1.0 / 60.0 + 0.001;
+        KFPlatform::setTimeOverride(now);
+        ASSERT_TRUE(mLoop.pass().drew);
+    }
+    EXPECT_EQ(2u, screenCount()) << "the empty secondary screen is made again";
+    EXPECT_EQ(nullptr, secondaryWindow());
+    EXPECT_EQ(numbers(KFMakeRect(0, 512, 800, 488)), numbers(screenNamed("mainScreen")->frame()));
+}
+
 TEST_F(MainLoopTest, ADrawingShorterThanTheDividerGivesTheWholeHeightToTheGap) {
     EXPECT_FLOAT_EQ(24.0f, MainLoop::screenDividerHeight(1000));
     EXPECT_FLOAT_EQ(10.0f, MainLoop::screenDividerHeight(10));
