@@ -154,6 +154,19 @@ protected:
         return event;
     }
 
+    // Passes a step apart, so that each draws; false when one did not.
+    bool drawPasses(int count) {
+        double now = mApplication->lastTickTime();
+        for (int i = 0; i < count; i++) {
+            now += 1.0 / 60.0 + 0.001;
+            KFPlatform::setTimeOverride(now);
+            if (!mLoop.pass().drew) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     LoopApplication* mApplication = nullptr;
     TestLoop mLoop;
 };
@@ -253,13 +266,8 @@ TEST_F(MainLoopTest, RotatingToPortraitSplitsTheScreensFromTheNextFrameFramedWit
     mLoop.attach(portrait.window(), mApplication);
     solidView(mApplication->mainWindow(), 0, 0, 2000, 2000, kGreen);
     setClearColor(0, 0, 0, 0);
-    double now = mApplication->lastTickTime();
-    for (int frame = 0; frame < 2; frame++) {
-        now += 1.0 / 60.0 + 0.001;
-        KFPlatform::setTimeOverride(now);
-        ASSERT_TRUE(mLoop.pass().drew);
-        EXPECT_EQ(2u, screenCount()) << "dual screen asked for before the first drawing";
-    }
+    ASSERT_TRUE(drawPasses(2));
+    EXPECT_EQ(2u, screenCount()) << "dual screen asked for before the first drawing";
     if (const char* folder = getenv("KVX_FRAME_DIR")) {
         writeDrawableToPNG((std::string(folder) + "/main-loop-portrait.png").c_str(), 800, 1000);
     }
@@ -290,12 +298,7 @@ TEST_F(MainLoopTest, PortraitKeepsTwoScreensWhileDualScreenIsOnThoughTheSecondar
     OtherSizeWindow portrait(800, 1000);
     ASSERT_NE(nullptr, portrait.window()) << SDL_GetError();
     mLoop.attach(portrait.window(), mApplication);
-    double now = mApplication->lastTickTime();
-    for (int frame = 0; frame < 2; frame++) {
-        now += 1.0 / 60.0 + 0.001;
-        KFPlatform::setTimeOverride(now);
-        ASSERT_TRUE(mLoop.pass().drew);
-    }
+    ASSERT_TRUE(drawPasses(2));
     EXPECT_EQ(2u, screenCount()) << "the empty secondary screen is made again";
     EXPECT_EQ(nullptr, secondaryWindow());
     EXPECT_EQ(numbers(KFMakeRect(0, 512, 800, 488)), numbers(screenNamed("mainScreen")->frame()));
