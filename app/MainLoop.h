@@ -80,6 +80,8 @@ public:
 
 protected:
     virtual void sleepFor(u32 milliseconds);
+    // Sizes and places the screens for the next frame's drawing; in the two-screen layout it
+    // also draws the frame over each screen and the divider between them over this frame.
     virtual void layOutScreens(u32 width, u32 height);
     virtual void updateCursor();
     // The platform's system cursor of a kind (null where the platform has none).
