@@ -92,7 +92,9 @@ def monologue_interface():
     line = label('monologueLabel', (16, 56, SCREEN[0] - 32, 48), text_colour=BLACK, alignment=0x11,
                  autoresizingMask=CENTRED)
     root = view('monologueView', (0, 0) + SCREEN, background=BLACK, autoresizingMask=FLEXIBLE, subviews=[line])
-    return {'view': root, 'animator': {}}
+    fade = {name: {'duration': FADE, 'entries': {'monologueView': {'alpha': alpha}}}
+            for name, alpha in (('appear', 1.0), ('disappear', 0.0))}
+    return {'view': root, 'animator': {'states': fade}}
 
 
 def write_plist(path, root):

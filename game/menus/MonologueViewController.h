@@ -13,7 +13,7 @@ class MonologueViewControllerDelegate;
 class MonologueViewController : public KUViewController {
 public:
     enum Phase : s32 { PhaseWaiting = 0, PhaseFadingIn = 1, PhaseHolding = 2, PhaseFadingOut = 3 };
-    static const s32 kTopLevel = 6;
+    static constexpr s32 kTopLevel = 6;
 
     // "Monologue.kinterface" from the resources.
     MonologueViewController();
