@@ -77,6 +77,7 @@ void TextboxOverlayViewController::initializeTextbox() {
     mAutoAdvanceTime = 0.0f;
     mLetterDuration = letterDurationSetting();
     mAutoSizeEnabled = false;
+    mTextAlignment = 0;
     mHeaderMargin = KFMakeSize(0.0f, 0.0f);
 }
 
@@ -102,6 +103,13 @@ KULabel* TextboxOverlayViewController::textboxLabel() {
 void TextboxOverlayViewController::setAutoAdvanceTime(float seconds) {
     mAutoAdvanceTime = seconds;
     mAutoAdvanceRemaining = seconds;
+}
+
+void TextboxOverlayViewController::setTextAlignment(u32 alignment) {
+    mTextAlignment = alignment;
+    if (KULabel* label = textboxLabel()) {
+        label->setTextAlignment(alignment);
+    }
 }
 
 void TextboxOverlayViewController::setAutoSizeEnabled(bool enabled) {
@@ -154,7 +162,8 @@ void TextboxOverlayViewController::showNextPage() {
 
 void TextboxOverlayViewController::applyMarkup(const KFString& page) {
     KFString text = page;
-    u32 alignment = 0;
+    // Without a mark, the box's own alignment (a centred box's pages stay centred).
+    u32 alignment = mTextAlignment;
     if (text.hasPrefix(KFString("^"))) {
         u16 mark = text.length() > 1 ? text.characterAtIndex(1) : 0;
         alignment = mark == 'c' ? 1 : (mark == 'r' ? 2 : 0);

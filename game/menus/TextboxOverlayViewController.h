@@ -32,6 +32,8 @@ public:
     // Sets the time and restarts the countdown; 0 or less turns auto-advance off.
     void setAutoAdvanceTime(float seconds);
     float autoAdvanceTime() const { return mAutoAdvanceTime; }
+    // The alignment of pages without an alignment mark (0 left, 1 centred, 2 right).
+    void setTextAlignment(u32 alignment);
     // Fit the view "container" to each page's text.
     void setAutoSizeEnabled(bool enabled);
     // Empties the box, then queues the text.
@@ -109,6 +111,7 @@ private:
     float mAutoAdvanceTime;
     float mLetterDuration;
     bool mAutoSizeEnabled;
+    u32 mTextAlignment;
     KFSize mHeaderMargin;
     // KFPointer values, in the order added.
     KFArray mListeners;
