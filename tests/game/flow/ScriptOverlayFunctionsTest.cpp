@@ -8,6 +8,7 @@
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/ScriptOverlayFunctions.h"
 #include "game/menus/TextboxOverlayViewController.h"
+#include "game/rules/GameVariables.h"
 #include "game/world/Actor.h"
 #include "game/world/TransitionViewController.h"
 #include "support/FileTestSupport.h"
@@ -212,4 +213,25 @@ TEST_F(ScriptOverlayFunctionsTest, ATransitionRunsItsOnTransitionCueWhenTheScree
     GameViewController::setSharedController(nullptr);
     ASSERT_TRUE(run("r = showTransition('fade') == nil and 1 or 0"));
     EXPECT_EQ(maptest::luaNumber("r"), 1.0) << "no running game";
+}
+
+TEST_F(ScriptOverlayFunctionsTest, TheVillageElderWelcomesTheLeaderOnceAndTheStoryGoesOnAfterTheBox) {
+    setPartyLeader("Mira");
+    GameVariables::sharedGameVariables()->removeAllVariables();
+    addSearchPathIfMissing(std::string(KVX_SOURCE_DIR) + "/resources");
+    ScriptHandler::loadScript("DerwentVillage.lua");
+    ASSERT_TRUE(run("greetNewcomer()"));
+    TextboxOverlayViewController* box = topBox();
+    ASSERT_TRUE(box);
+    stepFor(0.5f);
+    EXPECT_EQ(text(box->textboxLabel()->text()), "Welcome, Mira!");
+    EXPECT_EQ(box->queuedPageCount(), 1u);
+    EXPECT_EQ(readAllPages(), "Elder: Welcome, $name!|Elder: Our lantern in the cavern has gone dark. Will you look into it?|");
+    stepFor(0.5f);
+    EXPECT_EQ(mGame->childViewControllers()->count(), 0u);
+    EXPECT_TRUE(GameVariables::sharedGameVariables()->variableForKey(KFString("quest.cavern.heard")));
+    ASSERT_TRUE(run("greetNewcomer()"));
+    EXPECT_EQ(mGame->childViewControllers()->count(), 0u) << "once";
+    GameVariables::sharedGameVariables()->removeAllVariables();
+    setPartyLeader(nullptr);
 }
