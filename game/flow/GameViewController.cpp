@@ -11,6 +11,7 @@ namespace {
 GameViewController* gSharedController = nullptr;
 // The far background scrolls at half the map's pace.
 const float kBackgroundScrollFactor = 0.5f;
+const float kIndicatorFadeDuration = 0.5f;
 } // namespace
 
 GameViewController::GameViewController() : TileMapViewController(KFString("Game")) {
@@ -26,6 +27,7 @@ void GameViewController::initializeGame() {
     mPlayerActor = nullptr;
     mTransition = nullptr;
     mTransitionContainerView = nullptr;
+    mSecondaryWindowIndicatorView = nullptr;
 }
 
 KFString GameViewController::className() const {
@@ -75,6 +77,7 @@ void GameViewController::viewDidLoad() {
         mTransitionContainerView->addSubview(mTransition->view());
     }
     registerLayerViewsWithCamera();
+    mSecondaryWindowIndicatorView = root->viewWithObjectID("secondaryWindowIndicatorView");
 }
 
 void GameViewController::registerLayerViewsWithCamera() {
@@ -91,6 +94,7 @@ void GameViewController::viewWillUnload() {
     mCamera->removeAllScrollingViews();
     mCamera->setView(nullptr);
     mTransitionContainerView = nullptr;
+    mSecondaryWindowIndicatorView = nullptr;
     TileMapViewController::viewWillUnload();
 }
 
@@ -109,6 +113,15 @@ void GameViewController::viewDidDisappear(bool animated) {
 void GameViewController::update(float elapsed) {
     TileMapViewController::update(elapsed);
     mCamera->update(elapsed);
+}
+
+void GameViewController::setSecondaryWindowIndicatorVisible(bool visible, bool animated) {
+    if (!mSecondaryWindowIndicatorView) {
+        return;
+    }
+    float alpha = visible ? 1.0f : 0.0f;
+    mSecondaryWindowIndicatorView->animateAlpha(alpha, animated ? kIndicatorFadeDuration : 0.0f, 0.0f,
+                                                easingLinear, nullptr);
 }
 
 // Transitions.

@@ -38,6 +38,9 @@ public:
     // No transition runs, a player actor exists and no overlay is presented.
     virtual bool acceptsPlayerInput();
     KUView* transitionContainerView() const { return mTransitionContainerView; }
+    // Fades the second-window indicator to fully shown or gone, over half a second when
+    // animated; nothing without the view.
+    virtual void setSecondaryWindowIndicatorVisible(bool visible, bool animated);
 
     void transitionDidDismiss(TransitionViewController* transition, bool animated) override;
 
@@ -59,4 +62,5 @@ private:
     Actor* mPlayerActor;
     TransitionViewController* mTransition;
     KUView* mTransitionContainerView;
+    KUView* mSecondaryWindowIndicatorView;
 };

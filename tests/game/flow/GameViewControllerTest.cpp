@@ -182,3 +182,10 @@ TEST_F(GameViewControllerTest, EffectsFollowTheVisibleRectOfTheShownGamesCamera)
     camera->setMap(nullptr);
     map->release();
 }
+
+TEST_F(GameViewControllerTest, TheSecondaryWindowIndicatorIsLeftAloneWithoutItsView) {
+    ASSERT_EQ(mGame->view()->viewWithObjectID("secondaryWindowIndicatorView"), nullptr);
+    mGame->setSecondaryWindowIndicatorVisible(true, true);
+    mGame->setSecondaryWindowIndicatorVisible(false, false);
+    EXPECT_EQ(mGame->view()->animators(), nullptr);
+}
