@@ -10,6 +10,7 @@
 #include "game/flow/GameViewController.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/ScriptValueConversion.h"
+#include "game/flow/SecondScreen.h"
 #include "game/flow/TextboxDefaultDelegate.h"
 #include "game/menus/TextboxOverlayViewController.h"
 #include "game/world/TransitionViewController.h"
@@ -126,6 +127,10 @@ bool hasPresentedChild(KUViewController* controller) {
 // --- Text-box creation ---------------------------------------------------------------------
 
 KUViewController* overlayHostController() {
+    if (SecondScreen* secondScreen = SecondScreen::current()) {
+        if (KUViewController* controller = secondScreen->secondScreenViewController())
+            return controller;
+    }
     return GameViewController::sharedController();
 }
 

@@ -64,7 +64,7 @@ void MonologueViewController::finishLines() {
         return;
     }
     // No save dictionary: the story's default save starts the chapter.
-    GameViewController* game = new GameViewController();
+    GameViewController* game = new GameViewController(nullptr, false, false);
     navigation->pushViewController(game, false, nullptr);
     game->release();
 }

@@ -7,6 +7,7 @@
 #include "foundation/KFMatrix.h"
 #include "foundation/KFPointer.h"
 #include "foundation/KFSettings.h"
+#include "game/flow/GameViewController.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/menus/TextboxOverlayViewControllerListener.h"
 #include "game/rules/GameVariables.h"
@@ -38,7 +39,8 @@ float letterDurationSetting() {
 
 // Speaker headers belong to the enhanced look.
 bool showsSpeakerHeaders() {
-    return true;
+    GameViewController* game = GameViewController::sharedController();
+    return !game || game->is16BitEnabled();
 }
 
 // The colon of "Speaker: text": something other than a space before it and a space after it.
