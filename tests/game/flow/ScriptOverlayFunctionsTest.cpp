@@ -7,6 +7,9 @@
 #include "game/flow/GameViewController.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/ScriptOverlayFunctions.h"
+#include "game/flow/SecondScreen.h"
+#include "game/world/Camera.h"
+#include "game/world/Map.h"
 #include "game/menus/TextboxOverlayViewController.h"
 #include "game/rules/GameVariables.h"
 #include "game/world/Actor.h"
@@ -30,7 +33,7 @@ protected:
         mSearchPath = new maptest::ScopedSearchPath(mFolder.path());
         mFolder.write("Common.lua", "");
         ScriptHandler::loadScript("Common.lua");
-        mGame = new GameViewController(worldtest::fixture("MapScreen.kinterface"));
+        mGame = new GameViewController(KFString("Game"), nullptr, true, false);
         openWindow(mGame);
         mGame->release();
         mGame->setPresentationView(mGame->view());
@@ -233,5 +236,85 @@ TEST_F(ScriptOverlayFunctionsTest, TheVillageElderWelcomesTheLeaderOnceAndTheSto
     ASSERT_TRUE(run("greetNewcomer()"));
     EXPECT_EQ(mGame->childViewControllers()->count(), 0u) << "once";
     GameVariables::sharedGameVariables()->removeAllVariables();
+    setPartyLeader(nullptr);
+}
+
+namespace {
+
+// A second screen of the plainest kind: a controller with a view, current while it lives.
+class PlainSecondScreen : public SecondScreen {
+public:
+    PlainSecondScreen() : controller(new KUViewController()) {
+        KUView* root = new KUView(0, 0, 240, 160);
+        controller->setView(root);
+        root->release();
+        SecondScreen::setCurrent(this);
+    }
+    PlainSecondScreen(const PlainSecondScreen&) = delete;
+    PlainSecondScreen& operator=(const PlainSecondScreen&) = delete;
+    ~PlainSecondScreen() override {
+        SecondScreen::setCurrent(nullptr);
+        controller->dismissAllViewControllers(false);
+        controller->release();
+    }
+    KUViewController* secondScreenViewController() override { return controller; }
+    ControlView* controlView() override { return nullptr; }
+    void setMiniMapImageName(const KFString&) override {}
+    void showBlinder(bool) override {}
+    void hideBlinder(bool) override {}
+    void reset() override {}
+
+    KUViewController* controller;
+};
+
+} // namespace
+
+TEST_F(ScriptOverlayFunctionsTest, IsOverlayVisibleForAMenuOnTheSecondScreen) {
+    PlainSecondScreen second;
+    EXPECT_EQ(overlayHostController(), second.controller);
+    ASSERT_TRUE(run("r = isOverlayVisible() and 1 or 0"));
+    EXPECT_EQ(maptest::luaNumber("r"), 0.0);
+    KUViewController* menu = new KUViewController();
+    second.controller->presentViewController(menu, false);
+    menu->release();
+    ASSERT_TRUE(run("r = isOverlayVisible() and 1 or 0"));
+    EXPECT_EQ(maptest::luaNumber("r"), 1.0);
+    // Text boxes of scripts stay over the map.
+    ASSERT_TRUE(run("showTextbox('Here')"));
+    EXPECT_EQ(mGame->childViewControllers()->count(), 1u);
+    EXPECT_EQ(second.controller->childViewControllers()->count(), 1u);
+}
+
+TEST_F(ScriptOverlayFunctionsTest, OverTheVillageTheHeaderShowsOnlyWith16BitGraphics) {
+    setPartyLeader("Mira");
+    addSearchPathIfMissing(std::string(KVX_SOURCE_DIR) + "/resources");
+    Map* village = new Map(KFString("DerwentVillage.ktilemap"));
+    mGame->openMap(village);
+    village->release();
+    // Over the square and its fountain.
+    mGame->camera()->setPosition(14 * 16, 10 * 16, 0);
+    TextboxOverlayViewController* box =
+        showTextboxWithInterface(KFString("Elder: Welcome, $name!"), false, false, KFString("Textbox.kinterface"));
+    ASSERT_TRUE(box);
+    box->addText(KFString("Elder: Mind the cavern."));
+    stepFor(1.0f);
+    drawFrame();
+    writeFrame("textbox_over_village_16bit");
+    // The header's panel over the box's top-left edge; the box's fill below it.
+    EXPECT_TRUE(pixelNear(2 * 16, 2 * 100, Rgba{24, 40, 104, 255}, 12));
+    EXPECT_TRUE(pixelNear(2 * 120, 2 * 150, Rgba{24, 40, 104, 255}, 12));
+    EXPECT_EQ(text(box->textboxLabel()->text()), "Welcome, Mira!");
+
+    mGame->set16BitEnabled(false);
+    press("positive");
+    // The switch shows the old picture fading out over the map: past it.
+    for (int i = 0; i < 600 && mGame->transition(); i++)
+        step();
+    stepFor(1.5f);
+    drawFrame();
+    writeFrame("textbox_over_village_8bit");
+    EXPECT_EQ(text(box->textboxLabel()->text()), "Elder: Mind the cavern.") << "the whole page";
+    EXPECT_FALSE(pixelNear(2 * 16, 2 * 100, Rgba{24, 40, 104, 255}, 12)) << "no header";
+    EXPECT_TRUE(pixelNear(2 * 120, 2 * 150, Rgba{24, 40, 104, 255}, 12));
     setPartyLeader(nullptr);
 }
