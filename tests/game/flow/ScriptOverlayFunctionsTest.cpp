@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -317,4 +318,52 @@ TEST_F(ScriptOverlayFunctionsTest, OverTheVillageTheHeaderShowsOnlyWith16BitGrap
     EXPECT_FALSE(pixelNear(2 * 16, 2 * 100, Rgba{24, 40, 104, 255}, 12)) << "no header";
     EXPECT_TRUE(pixelNear(2 * 120, 2 * 150, Rgba{24, 40, 104, 255}, 12));
     setPartyLeader(nullptr);
+}
+
+namespace {
+
+// Stands in for the player's controls on the map: a view that takes the focus and notes the
+// keys it hears.
+class ControlsView : public KUView {
+public:
+    ControlsView() : KUView(0, 0, 16, 16) { setAcceptsFirstResponder(true); }
+    void keyDown(u32 keyCode, u32) override { presses.push_back(keyCode); }
+    void keyUp(u32, u32) override {}
+    std::vector<u32> presses;
+};
+
+} // namespace
+
+TEST_F(ScriptOverlayFunctionsTest, ADirectionHeldThroughABoxReachesTheControlsAsItCloses) {
+    ControlsView* controls = new ControlsView();
+    mGame->view()->addSubview(controls);
+    controls->release();
+    for (const char* action : {"left", "right", "up", "down"}) {
+        SCOPED_TRACE(action);
+        ASSERT_TRUE(firstResponder() == controls || makeFirstResponder(controls));
+        ASSERT_TRUE(showTextboxWithInterface(KFString("Hold on."), true, false, KFString("Textbox.kinterface")));
+        u32 direction = keyForAction(KFString(action), true, false);
+        handleKeyDown(direction, 0, 0);
+        controls->presses.clear();
+        stepFor(0.5f);
+        press("positive");
+        step(30);
+        EXPECT_EQ(mGame->childViewControllers()->count(), 0u);
+        EXPECT_EQ(firstResponder(), controls) << "the box's default listener gave the focus back";
+        EXPECT_EQ(controls->presses, std::vector<u32>{direction}) << "sent again, not pressed again";
+        handleKeyUp(direction, 0);
+    }
+}
+
+TEST_F(ScriptOverlayFunctionsTest, WhileABoxIsUpActorsStandStillAndThePadIsIgnored) {
+    mGame->setPlayerActor(nullptr, false);
+    Actor* player = new Actor(KFString("Harlo"));
+    mGame->addActor(player);
+    mGame->setPlayerActor(player, false);
+    player->release();
+    ASSERT_TRUE(run("showTextbox('Wait.')"));
+    EXPECT_TRUE(mGame->hasOverlay());
+    EXPECT_FALSE(mGame->canHandleInput());
+    EXPECT_TRUE(static_cast<ScriptableViewController*>(mGame->topChildViewController())->handleContinue(nullptr))
+        << "the confirm action goes to the box";
 }
