@@ -2,10 +2,12 @@
 // Helpers for the second-screen tests: an application that hands its second-window hooks to a
 // second-screen controller as the game's application does (the window laid out at 240 × 160
 // first), a second-screen controller that lies over that application's main window and notes
-// what it tells the main screen, and an overlay that writes down the second-window notices.
+// its steps and what it tells the main screen, an overlay that writes down the second-window
+// notices, and a screen handler that may see a second display.
 #include <string>
 #include <vector>
 
+#include "game/flow/ScreenHandler.h"
 #include "game/flow/SecondaryViewController.h"
 #include "support/AppTestSupport.h"
 #include "ui/KUWindow.h"
@@ -92,4 +94,28 @@ public:
 
 private:
     std::string mClassName;
+};
+
+// A handler on a test application, seeing a second display at (1920, 0) of 320 × 240 when told
+// to; otherwise it asks the platform, which has one display offscreen.
+class TestScreenHandler : public ScreenHandler {
+public:
+    TestScreenHandler(KolvexApplication* application, bool secondDisplay)
+        : mApplication(application), mSecondDisplay(secondDisplay) {}
+    std::vector<int> askedDisplays;
+
+protected:
+    bool displayBounds(int display, SDL_Rect* bounds) override {
+        askedDisplays.push_back(display);
+        if (!mSecondDisplay) {
+            return ScreenHandler::displayBounds(display, bounds);
+        }
+        *bounds = {1920, 0, 320, 240};
+        return display == 1;
+    }
+    KolvexApplication* application() override { return mApplication; }
+
+private:
+    KolvexApplication* mApplication;
+    bool mSecondDisplay;
 };

@@ -12,33 +12,10 @@
 #include "app/platform/ScreenNotificationCenter.h"
 #include "game/flow/ScreenHandler.h"
 #include "support/AppTestSupport.h"
+#include "support/SecondScreenTestSupport.h"
 #include "support/UIDrawingTestSupport.h"
 
 namespace {
-
-// A handler on a test application, seeing a second display at (1920, 0) of 320 × 240 when told
-// to; otherwise it asks the platform, which has one display offscreen.
-class TestScreenHandler : public ScreenHandler {
-public:
-    TestScreenHandler(KolvexApplication* application, bool secondDisplay)
-        : mApplication(application), mSecondDisplay(secondDisplay) {}
-    std::vector<int> askedDisplays;
-
-protected:
-    bool displayBounds(int display, SDL_Rect* bounds) override {
-        askedDisplays.push_back(display);
-        if (!mSecondDisplay) {
-            return ScreenHandler::displayBounds(display, bounds);
-        }
-        *bounds = {1920, 0, 320, 240};
-        return display == 1;
-    }
-    KolvexApplication* application() override { return mApplication; }
-
-private:
-    KolvexApplication* mApplication;
-    bool mSecondDisplay;
-};
 
 class ScreenHandlerTest : public UIDrawingTest {
 protected:

@@ -180,6 +180,20 @@ TEST_F(SecondaryViewControllerTest, ClosingTheSecondWindowBringsThemBackOverTheM
     EXPECT_EQ(firstResponder(), shopFocus);
 }
 
+TEST_F(SecondaryViewControllerTest, ADisplayConnectedWhileAShopIsOpenTakesTheShopAndGivesItBack) {
+    Owned<TestScreenHandler> handler(new TestScreenHandler(mApplication, true));
+    Owned<NoticeRecordingOverlay> shop(new NoticeRecordingOverlay());
+    mSecondary->presentViewController(shop.get(), false);
+    handler->screenDidConnect(nullptr);
+    ASSERT_NE(secondaryWindow(), nullptr);
+    EXPECT_EQ(shop->view()->window(), secondaryWindow());
+    EXPECT_EQ(mSecondary->view()->window(), secondaryWindow());
+    handler->screenDidDisconnect(nullptr);
+    EXPECT_EQ(secondaryWindow(), nullptr);
+    EXPECT_EQ(shop->view()->window(), mApplication->mainWindow());
+    EXPECT_EQ(mSecondary->topChildViewController(), shop.get());
+}
+
 TEST_F(SecondaryViewControllerTest, OverFiveStepsItIsUpdatedOncePerStepInTheSecondWindow) {
     openSecondWindow();
     mSecondary->updates = 0;
