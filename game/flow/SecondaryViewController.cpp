@@ -85,6 +85,7 @@ void SecondaryViewController::initializeSecondaryView() {
     mMovingBetweenWindows = false;
     mControlView = new ControlView();
     mControlView->setAutoresizingMask(kControlAutoresizing);
+    SecondScreen::setCurrent(this);
 }
 
 KFString SecondaryViewController::className() const {
@@ -109,7 +110,7 @@ KFString SecondaryViewController::miniMapImageName() {
     return image ? image->name() : KFString("");
 }
 
-ControlView* SecondaryViewController::controlView() const {
+ControlView* SecondaryViewController::controlView() {
     return mControlView;
 }
 
@@ -141,6 +142,10 @@ void SecondaryViewController::setBlinderAlpha(float alpha, bool animated) {
 void SecondaryViewController::reset() {
     dismissAllViewControllers(false);
     setMiniMapImageName(KFString(""));
+}
+
+KUViewController* SecondaryViewController::secondScreenViewController() {
+    return this;
 }
 
 // Focus.
@@ -353,5 +358,8 @@ SecondaryViewController::~SecondaryViewController() {
     }
     if (gSharedController == this) {
         gSharedController = nullptr;
+    }
+    if (SecondScreen::current() == this) {
+        SecondScreen::setCurrent(nullptr);
     }
 }

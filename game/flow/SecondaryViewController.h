@@ -6,14 +6,16 @@
 // main window as a transparent layer, so the same menus appear over the game; the game's
 // application moves it through the second-window notifications. Presentation notices are
 // passed on to the game on the main screen, which freezes the map while a menu is up here.
+// While it lives it is the game's current second screen.
 #include "foundation/KFString.h"
+#include "game/flow/SecondScreen.h"
 #include "ui/KUViewController.h"
 
 class ControlView;
 class KGTexture;
 class KUImageView;
 
-class SecondaryViewController : public KUViewController {
+class SecondaryViewController : public KUViewController, public SecondScreen {
 public:
     // The shared controller; with create, made when there is none. The game's application makes
     // it at start; everybody else asks without creating.
@@ -29,17 +31,19 @@ public:
 
     // Once the view is loaded: the mini map shows the texture of that name, or no image for the
     // empty string; a shown mini map without an image is hidden (a hidden one stays hidden).
-    virtual void setMiniMapImageName(const KFString& name);
+    void setMiniMapImageName(const KFString& name) override;
     // The shown texture's name, or the empty string.
     virtual KFString miniMapImageName();
     // The pad, made with the controller; the game listens to it for input.
-    virtual ControlView* controlView() const;
+    ControlView* controlView() override;
     // The blinder covers the second screen while a map transition covers the main one: alpha 1
     // or 0, over 0.5 s when animated.
-    virtual void showBlinder(bool animated);
-    virtual void hideBlinder(bool animated);
+    void showBlinder(bool animated) override;
+    void hideBlinder(bool animated) override;
     // Every overlay dismissed at once, and no mini-map image.
-    virtual void reset();
+    void reset() override;
+    // Itself: the overlay host on the second screen.
+    KUViewController* secondScreenViewController() override;
 
     // Hands the focus to the newest overlay here, else to a text box over the map, else to the
     // pad; keeps it only with none of them.
@@ -66,7 +70,8 @@ public:
     KUView* miniMapView() const { return mMiniMapView; }
     KUImageView* miniMapImageView() const { return mMiniMapImageView; }
 
-    // Releases the pad; the shared controller's slot empties with it.
+    // Releases the pad; the shared controller's slot and the current second screen empty with
+    // it.
     ~SecondaryViewController() override;
 
 protected:
