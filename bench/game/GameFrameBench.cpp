@@ -96,7 +96,8 @@ struct VillageGame {
     }
 };
 
-void IdleGameFrameInTheVillage(benchmark::State& state) {
+// The whole frame, or only the controller's step (no view update or draw).
+void idleVillage(benchmark::State& state, bool wholeFrame) {
     if (!gameFrameContext()) {
         state.SkipWithError("no OpenGL ES context");
         return;
@@ -114,14 +115,28 @@ void IdleGameFrameInTheVillage(benchmark::State& state) {
     kcglResetCallCounts();
     u64 frames = 0;
     for (auto _ : state) {
-        village.frame();
+        if (wholeFrame)
+            village.frame();
+        else
+            village.game->update(kStep);
         frames++;
     }
+    u64 allocations = benchEngineAllocationCount() - before;
+    u64 drawCalls = kcglCallCount(KCGLCallDrawArrays);
     double count = frames ? double(frames) : 1.0;
-    state.counters["allocations"] = double(benchEngineAllocationCount() - before) / count;
-    state.counters["drawCalls"] = double(kcglCallCount(KCGLCallDrawArrays)) / count;
+    state.counters["allocations"] = double(allocations) / count;
+    state.counters["drawCalls"] = double(drawCalls) / count;
+}
+
+void IdleGameFrameInTheVillage(benchmark::State& state) {
+    idleVillage(state, true);
+}
+
+void IdleGameStepInTheVillage(benchmark::State& state) {
+    idleVillage(state, false);
 }
 
 } // namespace
 
 BENCHMARK(IdleGameFrameInTheVillage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(IdleGameStepInTheVillage)->Unit(benchmark::kMicrosecond);

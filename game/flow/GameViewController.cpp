@@ -118,6 +118,7 @@ void GameViewController::initializeGame(KFDictionary* saveData, bool skipDefault
     mMiniMapEnabled = true;
     mMapChangePending = false;
     mMap = nullptr;
+    mIsWorldMap = false;
     mRoofLayerIndex = -1;
     mIsUnderRoof = false;
     mQuitRequested = false;
@@ -418,6 +419,7 @@ void GameViewController::takeMap(Map* map) {
     mMap = map;
     mIsUnderRoof = false;
     mRoofLayerIndex = -1;
+    mIsWorldMap = map && map->path().lastComponentSeparatedByString("/").isEqualToCString("WorldMap.ktilemap");
     TileMap* tiles = map ? map->tileMap() : nullptr;
     if (!tiles)
         return;
@@ -731,12 +733,8 @@ void GameViewController::updatePlayerInput(float elapsed) {
     if (!mPlayerActor)
         return;
     ControlView* pad = secondScreenPad();
-    bool runKeyHeld = false;
-    KFArray runKeys = keysForAction(KFString("run"));
-    KFSet held = pressedKeys();
-    for (u32 i = 0; i < runKeys.count() && !runKeyHeld; i++)
-        runKeyHeld = held.containsObject(runKeys.objectAtIndex(i));
-    if (runKeyHeld || (pad && pad->dragLength() > kRunningStickDistance))
+    static const KFString runAction("run");
+    if (isActionKeyHeld(runAction) || (pad && pad->dragLength() > kRunningStickDistance))
         startRunning();
     else
         stopRunning();
@@ -777,11 +775,7 @@ bool GameViewController::miniMapShows(bool following) {
         return false;
     if (secondaryWindow())
         return true;
-    if (!following)
-        return false;
-    bool worldMap = baseNameOfMap(mMap).isEqualToCString("WorldMap") &&
-                    mMap->path().pathExtension(".").isEqualToCString("ktilemap");
-    return mIs16BitEnabled && worldMap;
+    return following && mIs16BitEnabled && mIsWorldMap;
 }
 
 void GameViewController::updateMiniMap() {

@@ -206,6 +206,8 @@ private:
     KFString mPendingMapFile;
     KFString mPendingEntrance;
     Map* mMap;
+    // The mini map shows on a single screen only over "WorldMap.ktilemap".
+    bool mIsWorldMap;
     s32 mRoofLayerIndex;
     bool mIsUnderRoof;
     bool mQuitRequested;

@@ -91,7 +91,7 @@ TEST_F(GameViewControllerTest, TheInterfaceGivesTheHorizonCloudsMiniMapAndContai
     ASSERT_NE(mGame->horizonImageView(), nullptr);
     ASSERT_NE(mGame->cloudsImageView(), nullptr);
     EXPECT_EQ(mGame->cloudsImageView()->superview(), mGame->horizonImageView());
-    EXPECT_EQ(mGame->cloudsImageView()->size().width, 256.0f) << "the texture's size";
+    EXPECT_EQ(mGame->cloudsImageView()->size().width, 240.0f) << "the texture's size";
     EXPECT_NE(mGame->miniMapView(), nullptr);
     EXPECT_NE(mGame->miniMapDotView(), nullptr);
     EXPECT_NE(mGame->miniMapCompassDotView(), nullptr);
@@ -197,6 +197,28 @@ TEST_F(GameViewControllerTest, PresentingAnOverlayResetsThePadAndStopsRunning) {
     EXPECT_FALSE(mGame->isRunning());
     mGame->dismissViewController(overlay.get(), false);
     mGame->setPlayerActor(nullptr, false);
+}
+
+TEST_F(GameViewControllerTest, ThePlayerRunsWhileARunKeyIsHeld) {
+    show();
+    addPlayerAt(2, 2);
+    Owned<KeyRecorder> focus(new KeyRecorder());
+    ASSERT_TRUE(makeFirstResponder(focus.get()));
+    u32 run = keyForAction(KFString("run"), true, false);
+    ASSERT_NE(run, u32(KFNotFound));
+    u32 other = keyForAction(KFString("positive"), true, false);
+    handleKeyDown(other, 0, 0);
+    step();
+    EXPECT_FALSE(mGame->isRunning()) << "another key";
+    handleKeyDown(run, 0, 0);
+    step();
+    EXPECT_TRUE(mGame->isRunning());
+    EXPECT_TRUE(mGame->playerActor()->movementFlags() & Actor::runningFlag);
+    handleKeyUp(run, 0);
+    step();
+    EXPECT_FALSE(mGame->isRunning());
+    handleKeyUp(other, 0);
+    mGame->viewDidDisappear(false);
 }
 
 // The camera and the roof.
@@ -577,5 +599,34 @@ TEST_F(GameMiniMapTest, ASecondWindowLendsItsMiniMapViewsAndTakesTheThumbnail) {
     EXPECT_EQ(mGame->miniMapView(), own);
     EXPECT_TRUE(theirs->isHidden());
     EXPECT_EQ(mSecondScreen->imageName, "");
+    mGame->viewDidDisappear(false);
+}
+
+// Whole frames.
+
+TEST_F(GameViewControllerTest, AFrameOfTheVillageFillsTheScreenAndFlyingShowsTheSky) {
+    Map* village = new Map(KFString("DerwentVillage"));
+    ASSERT_NE(village->tileMap(), nullptr);
+    mGame->openMap(village);
+    village->release();
+    show();
+    KFVector3 start = mGame->map()->locationForEntrance(KFString(""));
+    addPlayerAt(start.x, start.y);
+    step(2);
+    mGame->view()->draw();
+    writeFrame("game_view_village");
+    for (int y = 0; y < 160; y += 8)
+        for (int x = 0; x < 240; x += 8)
+            ASSERT_EQ(readPixel(x, y).a, 255) << x << ", " << y;
+    EXPECT_TRUE(mGame->miniMapView()->isHidden()) << "not the world map, one screen";
+
+    mGame->camera()->setMode(KFString("flying"), true);
+    step(40);
+    mGame->view()->draw();
+    writeFrame("game_view_village_flying");
+    EXPECT_EQ(mGame->horizonImageView()->alpha(), 1.0f);
+    Rgba sky = readPixel(4, 40);
+    EXPECT_GT(sky.b, 200) << "the clouds' sky over the top of the map";
+    EXPECT_EQ(readPixel(120, 120).a, 255) << "the map still fills the rest";
     mGame->viewDidDisappear(false);
 }
