@@ -9,6 +9,7 @@
 #include "foundation/KFSettings.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/ScriptHandler.h"
+#include "game/flow/SecondaryViewController.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Party.h"
@@ -629,4 +630,32 @@ TEST_F(GameViewControllerTest, AFrameOfTheVillageFillsTheScreenAndFlyingShowsThe
     EXPECT_GT(sky.b, 200) << "the clouds' sky over the top of the map";
     EXPECT_EQ(readPixel(120, 120).a, 255) << "the map still fills the rest";
     mGame->viewDidDisappear(false);
+}
+
+// The real second screen: with no stand-in, the shared second-screen controller is the game's.
+
+class GameWithSharedSecondScreenTest : public WorldTest {};
+
+TEST_F(GameWithSharedSecondScreenTest, TheSharedControllerHostsOverlaysLendsItsPadAndIsResetAtTheEnd) {
+    ASSERT_NE(countingApplication(), nullptr);
+    ASSERT_EQ(SecondaryViewController::sharedController(false), nullptr);
+    SecondaryViewController* secondary = SecondaryViewController::sharedController(true);
+    secondary->view();
+    Owned<KFDictionary> save(newSave());
+    GameViewController* game = new GameViewController(KFString("Game"), save.get(), true, false);
+    game->view();
+    EXPECT_EQ(secondary->controlView()->delegate(), static_cast<ControlViewDelegate*>(game));
+    Owned<Actor> player(new Actor(KFString("Harlo")));
+    game->setPlayerActor(player.get(), false);
+    EXPECT_TRUE(game->canHandleInput());
+    Owned<KUViewController> shop(new KUViewController());
+    secondary->presentViewController(shop.get(), false);
+    EXPECT_TRUE(game->hasOverlay());
+    EXPECT_FALSE(game->canHandleInput());
+    game->setPlayerActor(nullptr, false);
+    game->release();
+    EXPECT_EQ(secondary->childViewControllers()->count(), 0u) << "reset when the game ends";
+    EXPECT_EQ(secondary->controlView()->delegate(), nullptr);
+    secondary->release();
+    EXPECT_EQ(SecondaryViewController::sharedController(false), nullptr);
 }
