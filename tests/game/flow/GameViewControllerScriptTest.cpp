@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/audio/AudioEngine.h"
 #include "app/save/SaveManager.h"
 #include "foundation/KFTimer.h"
 #include "game/flow/DelayedScriptCalls.h"
@@ -8,6 +9,7 @@
 #include "game/flow/ScriptHandler.h"
 #include "game/world/Map.h"
 #include "game/world/TileMapView.h"
+#include "support/AudioTestSupport.h"
 #include "support/MapTestSupport.h"
 #include "support/ScriptTestSupport.h"
 
@@ -150,4 +152,20 @@ TEST_F(GameViewControllerScriptTest, ALaterMapChangeWhilePendingOnlyReplacesTheN
     for (int frame = 0; frame < 600 && mGame->transition(); frame++)
         step();
     EXPECT_EQ(text(mGame->map()->path()), second);
+}
+
+TEST_F(GameViewControllerScriptTest, SoundEffectsAreSilentInAGameWithoutSaveData) {
+    mFolder.write("Beep.wav", makeWavBytes(22050, 1, 16, 22050, [](u32, u32) { return 0.25f; }));
+    AudioEngine* audio = AudioEngine::sharedEngine();
+    audio->stopAllSounds();
+    u32 before = audio->mixer()->activeVoiceCount();
+    GameViewController* demo = new GameViewController(KFString("Game"), nullptr, true, false);
+    ASSERT_TRUE(demo->hasNoSaveData());
+    ASSERT_TRUE(run("playSoundEffect('Beep.wav')"));
+    EXPECT_EQ(audio->mixer()->activeVoiceCount(), before) << "the attract demo is silent";
+    demo->release();
+    ScriptGame::setCurrentGame(mGame);
+    ASSERT_TRUE(run("playSoundEffect('Beep.wav')"));
+    EXPECT_EQ(audio->mixer()->activeVoiceCount(), before + 1) << "a game with save data plays it";
+    audio->stopAllSounds();
 }

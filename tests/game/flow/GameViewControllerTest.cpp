@@ -222,6 +222,39 @@ TEST_F(GameViewControllerTest, ThePlayerRunsWhileARunKeyIsHeld) {
     mGame->viewDidDisappear(false);
 }
 
+TEST_F(GameViewControllerTest, FocusGivenToTheGameGoesOnToTheSecondScreen) {
+    mSecondScreen->controller->setAcceptsFirstResponder(true);
+    mGame->setAcceptsFirstResponder(true);
+    makeFirstResponder(mGame);
+    EXPECT_EQ(firstResponder(), static_cast<KUResponder*>(mSecondScreen->controller));
+}
+
+// A monologue over the map stills everything of it; any other overlay only the actors.
+class MonologueViewControllerStandIn : public KUViewController {
+public:
+    KFString className() const override { return KFString("MonologueViewController"); }
+};
+
+TEST_F(GameViewControllerTest, WhileAMonologueIsUpNeitherActorsNorTheCameraMove) {
+    ASSERT_NE(openMapFile("Still.ktilemap", 40, 30, {{"Ground", filled(40, 30, 1)}}), nullptr);
+    show();
+    Owned<CountingActor> actor(new CountingActor());
+    mGame->addActor(actor.get());
+    Owned<MonologueViewControllerStandIn> monologue(new MonologueViewControllerStandIn());
+    mGame->presentViewController(monologue.get(), false);
+    Camera* camera = mGame->camera();
+    camera->moveToPosition(400, 300, 0, 1.0f, true);
+    KFVector3 before = camera->position();
+    step(120);
+    EXPECT_EQ(actor->updates, 0);
+    EXPECT_EQ(camera->position().x, before.x);
+    mGame->dismissViewController(monologue.get(), false);
+    step(120);
+    EXPECT_GT(actor->updates, 0);
+    EXPECT_NE(camera->position().x, before.x);
+    mGame->viewDidDisappear(false);
+}
+
 // The camera and the roof.
 
 TEST_F(GameViewControllerTest, TheCameraScrollsTheLayerViewsTheFarBackgroundAtHalfPace) {
