@@ -7,6 +7,7 @@
 #include "game/flow/GameViewController.h"
 #include "game/flow/GameViewControllerTestSupport.h"
 #include "game/flow/ScriptHandler.h"
+#include "game/world/Camera.h"
 #include "game/world/Map.h"
 #include "game/world/TileMapView.h"
 #include "support/AudioTestSupport.h"
@@ -168,4 +169,36 @@ TEST_F(GameViewControllerScriptTest, SoundEffectsAreSilentInAGameWithoutSaveData
     ASSERT_TRUE(run("playSoundEffect('Beep.wav')"));
     EXPECT_EQ(audio->mixer()->activeVoiceCount(), before + 1) << "a game with save data plays it";
     audio->stopAllSounds();
+}
+
+TEST_F(GameViewControllerScriptTest, AChangeWithoutAnEntranceUsesTheOneNamedAfterTheMapLeft) {
+    KFDictionary* properties = new KFDictionary();
+    KFDictionary* entrances = new KFDictionary();
+    KFDictionary* fromField = new KFDictionary();
+    fromField->setIntForKey(20, KFString("x"));
+    fromField->setIntForKey(15, KFString("y"));
+    fromField->setIntForKey(0, KFString("z"));
+    entrances->setObjectForKey(fromField, KFString("Field"));
+    fromField->release();
+    properties->setObjectForKey(entrances, KFString("entrances"));
+    entrances->release();
+    std::string lake = mFolder.file("Lake.ktilemap");
+    bool written = writeColourMap(lake, 40, 30, {{"Ground", filled(40, 30, 2)}}, properties);
+    properties->release();
+    ASSERT_TRUE(written);
+    mFolder.write("Lake.lua", "");
+    ASSERT_TRUE(run(("openMap('" + lake + "')").c_str()));
+    for (int frame = 0; frame < 600 && mGame->transition(); frame++)
+        step();
+    ASSERT_EQ(text(mGame->map()->path()), lake);
+    KFVector3 at = mGame->camera()->location();
+    EXPECT_NEAR(at.x, 20.0f, 0.01f);
+    EXPECT_NEAR(at.y, 15.0f, 0.01f);
+}
+
+TEST_F(GameViewControllerScriptTest, AMapNameKeepsAnExtensionOfTwoOrMoreLetters) {
+    mGame->openMapNamed(KFString("Nowhere.tmx"), KFString("gate"), KFString("fade"), false);
+    for (int frame = 0; frame < 600 && mGame->transition(); frame++)
+        step();
+    EXPECT_EQ(text(mGame->map()->path()).substr(text(mGame->map()->path()).size() - 4), ".tmx");
 }

@@ -229,6 +229,36 @@ TEST_F(GameViewControllerTest, FocusGivenToTheGameGoesOnToTheSecondScreen) {
     EXPECT_EQ(firstResponder(), static_cast<KUResponder*>(mSecondScreen->controller));
 }
 
+TEST_F(GameViewControllerTest, TransitionsBlindTheSecondScreenOnlyInASecondWindowAndNotForFlashes) {
+    Owned<TransitionViewController> shutter(transitionNamed(KFString("shutter")));
+    mGame->setTransition(shutter.get());
+    shutter->present(false);
+    EXPECT_EQ(mSecondScreen->blindersShown, 0) << "the second screen lies over the main window";
+    mGame->setTransition(nullptr);
+
+    KUWindow* window = new KUWindow();
+    window->addSubview(mSecondScreen->controller->view());
+    setSecondaryWindow(window);
+    const struct {
+        const char* name;
+        int blinders;
+    } cases[] = {{"shutter", 1}, {"fade", 1}, {"flash", 0}, {"damage", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mSecondScreen->blindersShown = mSecondScreen->blindersHidden = 0;
+        Owned<TransitionViewController> transition(transitionNamed(KFString(c.name)));
+        mGame->setTransition(transition.get());
+        transition->present(false);
+        EXPECT_EQ(mSecondScreen->blindersShown, c.blinders);
+        mGame->transitionWillDismiss(transition.get(), false);
+        EXPECT_GE(mSecondScreen->blindersHidden, 1) << "uncovering always lifts the blinder";
+        mGame->setTransition(nullptr);
+    }
+    setSecondaryWindow(nullptr);
+    mSecondScreen->controller->view()->removeFromSuperview();
+    window->release();
+}
+
 // A monologue over the map stills everything of it; any other overlay only the actors.
 class MonologueViewControllerStandIn : public KUViewController {
 public:
