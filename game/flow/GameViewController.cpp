@@ -696,12 +696,12 @@ void GameViewController::updateRoof() {
 }
 
 void GameViewController::updateVirtualController() {
+    static const KFString setting("virtualControllerEnabled");
     ControlView* pad = secondScreenPad();
-    if (!pad || !KFSettings::sharedSettings()->boolForKey(KFString("virtualControllerEnabled")))
+    if (!pad || !KFSettings::sharedSettings()->boolForKey(setting))
         return;
-    bool enabled = !mTransition && !hasOverlay() && mPlayerActor;
-    if (enabled != pad->isVirtualControllerVisible())
-        pad->setVirtualControllerVisible(enabled, true);
+    // The pad starts a fade only when the wish changes.
+    pad->setVirtualControllerVisible(!mTransition && !hasOverlay() && mPlayerActor, true);
 }
 
 bool GameViewController::isMonologuePresented() {

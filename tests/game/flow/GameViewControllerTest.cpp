@@ -25,6 +25,7 @@
 #include "support/UIDrawingTestSupport.h"
 #include "support/WorldTestSupport.h"
 #include "game/flow/GameViewControllerTestSupport.h"
+#include "game/world/ControlView.h"
 #include "ui/KUAnimator.h"
 #include "ui/KUImageView.h"
 #include "ui/KUInputActions.h"
@@ -219,6 +220,56 @@ TEST_F(GameViewControllerTest, ThePlayerRunsWhileARunKeyIsHeld) {
     step();
     EXPECT_FALSE(mGame->isRunning());
     handleKeyUp(other, 0);
+    mGame->viewDidDisappear(false);
+}
+
+TEST_F(GameViewControllerTest, TheStatusBarComesBackAfterTwoIdleSecondsAndLeavesForAnOverlay) {
+    show();
+    addPlayerAt(2, 2);
+    ControlView* pad = mSecondScreen->pad;
+    KUView* status = pad->viewWithObjectID("statusView");
+    ASSERT_NE(status, nullptr);
+    auto frames = [&](int count) {
+        for (int i = 0; i < count; i++) {
+            step();
+            pad->update(kStep);
+        }
+    };
+    frames(100);
+    EXPECT_EQ(status->alpha(), 0.0f) << "under two seconds";
+    frames(60);
+    EXPECT_EQ(status->alpha(), 1.0f);
+    Owned<KUViewController> overlay(new KUViewController());
+    mGame->presentViewController(overlay.get(), false);
+    frames(60);
+    EXPECT_EQ(status->alpha(), 0.0f);
+    mGame->dismissViewController(overlay.get(), false);
+    mGame->viewDidDisappear(false);
+}
+
+TEST_F(GameViewControllerTest, TheVirtualPadFollowsWhetherThePlayerMayMoveWhenTheSettingIsOn) {
+    show();
+    addPlayerAt(2, 2);
+    ControlView* pad = mSecondScreen->pad;
+    auto frames = [&](int count) {
+        for (int i = 0; i < count; i++) {
+            step();
+            pad->update(kStep);
+        }
+    };
+    frames(60);
+    EXPECT_FALSE(pad->isVirtualControllerVisible()) << "the setting is off";
+    KFSettings::sharedSettings()->setBoolForKey(true, KFString("virtualControllerEnabled"));
+    frames(60);
+    EXPECT_TRUE(pad->isVirtualControllerVisible());
+    Owned<KUViewController> overlay(new KUViewController());
+    mGame->presentViewController(overlay.get(), false);
+    frames(60);
+    EXPECT_FALSE(pad->isVirtualControllerVisible());
+    mGame->dismissViewController(overlay.get(), false);
+    frames(60);
+    EXPECT_TRUE(pad->isVirtualControllerVisible());
+    KFSettings::sharedSettings()->removeObjectForKey(KFString("virtualControllerEnabled"));
     mGame->viewDidDisappear(false);
 }
 
