@@ -95,8 +95,8 @@ GameViewController::GameViewController(KFDictionary* saveData, bool skipDefaultS
     initializeGame(saveData, skipDefaultSave, noMapObjects);
 }
 
-GameViewController::GameViewController(const KFString& interfaceFile, KFDictionary* saveData, bool skipDefaultSave,
-                                       bool noMapObjects)
+GameViewController::GameViewController(const KFString& interfaceFile, KFDictionary* saveData,
+                                       bool skipDefaultSave, bool noMapObjects)
     : TileMapViewController(interfaceFile) {
     initializeGame(saveData, skipDefaultSave, noMapObjects);
 }
@@ -259,7 +259,8 @@ void GameViewController::setShakeMagnitude(float x, float y) {
     TileMapViewController::setShakeMagnitude(x, y);
 }
 
-void GameViewController::performFunctionAfterDelay(const KFString& functionName, KFArray* arguments, float delay) {
+void GameViewController::performFunctionAfterDelay(const KFString& functionName, KFArray* arguments,
+                                                   float delay) {
     mDelayedCalls->performFunctionAfterDelay(functionName, arguments, delay);
 }
 
@@ -276,8 +277,8 @@ void GameViewController::setSecondaryWindowIndicatorVisible(bool visible, bool a
         return;
     }
     float alpha = visible ? 1.0f : 0.0f;
-    mSecondaryWindowIndicatorView->animateAlpha(alpha, animated ? kIndicatorFadeDuration : 0.0f, 0.0f, easingLinear,
-                                                nullptr);
+    mSecondaryWindowIndicatorView->animateAlpha(alpha, animated ? kIndicatorFadeDuration : 0.0f, 0.0f,
+                                                easingLinear, nullptr);
 }
 
 // The 16-bit switch.
@@ -309,7 +310,8 @@ void GameViewController::setPlayerActor(Actor* actor, bool cameraFollows) {
             actor->retain();
             actor->setDelegate(this);
             Party* party = Party::sharedParty();
-            actor->setCombatant(party ? static_cast<Combatant*>(party->activeCombatants().firstObject()) : nullptr);
+            actor->setCombatant(party ? static_cast<Combatant*>(party->activeCombatants().firstObject())
+                                      : nullptr);
         }
         Actor* old = mPlayerActor;
         mPlayerActor = actor;
@@ -419,7 +421,8 @@ void GameViewController::takeMap(Map* map) {
     mMap = map;
     mIsUnderRoof = false;
     mRoofLayerIndex = -1;
-    mIsWorldMap = map && map->path().lastComponentSeparatedByString("/").isEqualToCString("WorldMap.ktilemap");
+    mIsWorldMap =
+        map && map->path().lastComponentSeparatedByString("/").isEqualToCString("WorldMap.ktilemap");
     TileMap* tiles = map ? map->tileMap() : nullptr;
     if (!tiles)
         return;

@@ -26,16 +26,18 @@ protected:
     void SetUp() override {
         mSearchPath = new maptest::ScopedSearchPath(mFolder.path());
         mFolder.write("Common.lua", "");
-        mFolder.write("Field.lua", "calls = 0\n"
-                                   "function later(...)\n"
-                                   "  calls = calls + 1\n"
-                                   "  local parts = {}\n"
-                                   "  for i = 1, select('#', ...) do parts[i] = tostring(select(i, ...)) end\n"
-                                   "  seen = 'Field:' .. table.concat(parts, ',')\n"
-                                   "end\n");
+        mFolder.write("Field.lua",
+                      "calls = 0\n"
+                      "function later(...)\n"
+                      "  calls = calls + 1\n"
+                      "  local parts = {}\n"
+                      "  for i = 1, select('#', ...) do parts[i] = tostring(select(i, ...)) end\n"
+                      "  seen = 'Field:' .. table.concat(parts, ',')\n"
+                      "end\n");
         mFolder.write("Meadow.lua", "function later(...) seen = 'Meadow:' .. select('#', ...) end\n");
         GameTest::SetUp();
-        ASSERT_NE(openMapFile("Field.ktilemap", 20, 12, {{"Ground", filled(20, 12, 1)}, {"Overlay", filled(20, 12, 2)}}),
+        ASSERT_NE(openMapFile("Field.ktilemap", 20, 12,
+                              {{"Ground", filled(20, 12, 1)}, {"Overlay", filled(20, 12, 2)}}),
                   nullptr);
         show();
     }

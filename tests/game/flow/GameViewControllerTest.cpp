@@ -8,6 +8,7 @@
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFSettings.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/GameViewControllerTestSupport.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/SecondaryViewController.h"
 #include "game/rules/Combatant.h"
@@ -15,6 +16,7 @@
 #include "game/rules/Party.h"
 #include "game/world/Actor.h"
 #include "game/world/Camera.h"
+#include "game/world/ControlView.h"
 #include "game/world/EffectViewController.h"
 #include "game/world/Map.h"
 #include "game/world/TileMapView.h"
@@ -24,8 +26,6 @@
 #include "support/MapViewTestSupport.h"
 #include "support/UIDrawingTestSupport.h"
 #include "support/WorldTestSupport.h"
-#include "game/flow/GameViewControllerTestSupport.h"
-#include "game/world/ControlView.h"
 #include "ui/KUAnimator.h"
 #include "ui/KUImageView.h"
 #include "ui/KUInputActions.h"
@@ -50,7 +50,8 @@ TEST_F(GameViewControllerTest, TheSaveDictionaryIsADeepCopy) {
     KFDictionary* party = static_cast<KFDictionary*>(copy->objectForKey("party"));
     ASSERT_NE(party, nullptr);
     EXPECT_NE(party, save->objectForKey("party")) << "nested dictionaries are copied";
-    EXPECT_NE(party->objectForKey("members"), static_cast<KFDictionary*>(save->objectForKey("party"))->objectForKey("members"));
+    EXPECT_NE(party->objectForKey("members"),
+              static_cast<KFDictionary*>(save->objectForKey("party"))->objectForKey("members"));
     static_cast<KFDictionary*>(save->objectForKey("party"))->removeAllObjects();
     EXPECT_EQ(party->count(), 1u) << "the caller's changes stay the caller's";
     EXPECT_FALSE(game->hasNoSaveData());
@@ -109,7 +110,9 @@ TEST_F(GameViewControllerTest, TheInterfaceGivesTheHorizonCloudsMiniMapAndContai
 TEST_F(GameViewControllerTest, AppearingClosesTheScreenAndTheShutterOpensByItself) {
     mGame->viewWillAppear(false);
     ASSERT_NE(mGame->transition(), nullptr);
-    EXPECT_TRUE(GameVariables::sharedGameVariables()->variableForKey(KFString("isMonsterCapturingEnabled"))->boolValue());
+    EXPECT_TRUE(GameVariables::sharedGameVariables()
+                    ->variableForKey(KFString("isMonsterCapturingEnabled"))
+                    ->boolValue());
     int frames = 0;
     while (mGame->transition() && frames < 600) {
         step();
@@ -395,7 +398,8 @@ TEST_F(GameViewControllerTest, TheFadedRoofShowsTheGroundBeneathItsPixels) {
     for (u32 y = 3; y < 6; y++)
         for (u32 x = 2; x < 6; x++)
             roof[y * 15 + x] = 5;
-    ASSERT_NE(openMapFile("Roofs.ktilemap", 15, 10, {{"Ground", filled(15, 10, 3)}, {"Roof", roof}}), nullptr);
+    ASSERT_NE(openMapFile("Roofs.ktilemap", 15, 10, {{"Ground", filled(15, 10, 3)}, {"Roof", roof}}),
+              nullptr);
     show();
     Actor* player = addPlayerAt(9, 8);
     step();
@@ -709,7 +713,8 @@ TEST_F(GameMiniMapTest, ASecondWindowLendsItsMiniMapViewsAndTakesTheThumbnail) {
     EXPECT_TRUE(own->isHidden());
     EXPECT_EQ(mSecondScreen->imageName, text(mGame->map()->mapThumbnail()));
     step();
-    EXPECT_NEAR(mGame->miniMapDotView()->origin().x, 60.0f, 1e-3f) << "placed in the second screen's 120 x 80";
+    EXPECT_NEAR(mGame->miniMapDotView()->origin().x, 60.0f, 1e-3f)
+        << "placed in the second screen's 120 x 80";
     mGame->secondaryWindowDidDisappear(mWindow, false);
     EXPECT_EQ(mGame->miniMapView(), own);
     EXPECT_TRUE(theirs->isHidden());
