@@ -37,8 +37,8 @@ KULabel* newAmountLabel(KFSize size) {
 } // namespace
 
 AmountView::AmountView()
-    : KUView(0.0f, 0.0f, 0.0f, kDefaultHeight), mTableView(new KUTableView()),
-      mDelegate(nullptr), mMinimum(0), mMaximum(0), mMovingStrip(false) {
+    : KUView(0.0f, 0.0f, 0.0f, kDefaultHeight), mTableView(new KUTableView()), mDelegate(nullptr),
+      mMinimum(0), mMaximum(0), mMovingStrip(false) {
     clearBackground(this);
     mTableView->setOrigin(0.0f, 0.0f);
     mTableView->setSize(0.0f, kDefaultHeight);

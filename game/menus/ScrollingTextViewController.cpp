@@ -59,8 +59,8 @@ void ScrollingTextViewController::loadView() {
 // cannot be loaded shows nothing.
 KUView* ScrollingTextViewController::imageRow(const KFString& command) const {
     KFRange space = command.rangeOfString(KFString(" "));
-    if (space.location == KFNotFound || !command.substringWithRange(KFMakeRange(1, space.location - 1))
-                                             .isEqualToString(KFString("img"))) {
+    if (space.location == KFNotFound ||
+        !command.substringWithRange(KFMakeRange(1, space.location - 1)).isEqualToString(KFString("img"))) {
         return nullptr;
     }
     KGTexture* texture = KGTexture::textureNamed(command.substringFromIndex(space.location + 1));

@@ -116,7 +116,8 @@ TEST_F(AmountViewTest, SteppingPastTheBoundsStaysAndStillTells) {
 TEST_F(AmountViewTest, BoundsAtTheEndsOfTheRangeCountTheirRowsWithoutOverflow) {
     struct Case {
         s32 minimum, maximum, rows;
-    } cases[] = {{0, 99, 100}, {5, 4, 0}, {-2147483647 - 1, 2147483647, 2147483647}, {2147483647, 2147483647, 1}};
+    } cases[] = {
+        {0, 99, 100}, {5, 4, 0}, {-2147483647 - 1, 2147483647, 2147483647}, {2147483647, 2147483647, 1}};
     for (const Case& c : cases) {
         mPicker->setMinimum(c.minimum);
         mPicker->setMaximum(c.maximum);

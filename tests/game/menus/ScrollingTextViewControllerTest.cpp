@@ -53,7 +53,9 @@ protected:
     static u32 rowCount(ScrollingTextViewController* credits) {
         return credits->rowViews() ? credits->rowViews()->count() : 0;
     }
-    bool presented(ScrollingTextViewController* credits) const { return credits->parentViewController() == mHost; }
+    bool presented(ScrollingTextViewController* credits) const {
+        return credits->parentViewController() == mHost;
+    }
     static double ended() { return maptest::luaNumber("ended"); }
 
     HostController* mHost = nullptr;
@@ -66,7 +68,8 @@ TEST_F(ScrollingTextTest, LinesEndAtLineFeedsOnlyAndAFinalOneStartsNoLine) {
     struct Case {
         const char* text;
         u32 lines;
-    } cases[] = {{"", 0}, {"\n", 1}, {"One", 1}, {"One\nTwo\n", 2}, {"One\n\nTwo", 3}, {"One\r\nTwo", 2}, {"\n\n", 2}};
+    } cases[] = {{"", 0},           {"\n", 1},         {"One", 1}, {"One\nTwo\n", 2},
+                 {"One\n\nTwo", 3}, {"One\r\nTwo", 2}, {"\n\n", 2}};
     ScrollingTextViewController credits;
     for (const Case& c : cases) {
         credits.setText(KFString(c.text));
