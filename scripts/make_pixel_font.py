@@ -200,6 +200,13 @@ def write_glyph_table(path, placed, scale):
         f.write('\n'.join(out) + '\n')
 
 
+def write_named_font(root, name):
+    """The glyphs at 1x in the text-metrics form under another font name ("NAME-8")."""
+    width, height, page, placed = draw_page(1)
+    write_png(os.path.join(root, '%s-8.png' % name), width, height, page)
+    write_text_metrics(os.path.join(root, '%s-8.kfi' % name), placed)
+
+
 def main():
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'resources')
     if len(sys.argv) > 1:

@@ -277,7 +277,7 @@ const ScriptFunctionLibrary::Entry kEntries[] = {
     {"showPriest", nullptr},
     {"showBattle", nullptr},
     {"showCrafting", nullptr},
-    {"showCredits", nullptr},
+    {"showCredits", ScriptOverlayFunctions::showCredits},
     {"showList", nullptr},
     {"isOverlayVisible", ScriptOverlayFunctions::isOverlayVisible},
     {"setOverlayFunctionForCue", ScriptOverlayFunctions::setOverlayFunctionForCue},

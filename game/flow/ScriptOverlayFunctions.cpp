@@ -12,6 +12,7 @@
 #include "game/flow/ScriptValueConversion.h"
 #include "game/flow/SecondScreen.h"
 #include "game/flow/TextboxDefaultDelegate.h"
+#include "game/menus/ScrollingTextViewController.h"
 #include "game/menus/TextboxOverlayViewController.h"
 #include "game/world/TransitionViewController.h"
 #include "ui/KULabel.h"
@@ -238,6 +239,31 @@ int ScriptOverlayFunctions::showTextbox(lua_State* state) {
         pushScriptValue(state, textbox);
     else
         lua_pushnil(state);
+    return 1;
+}
+
+// The credits go over the map on the game view controller, like the text boxes; a missing or
+// unreadable "credits.txt" gives credits without lines, which end at once.
+int ScriptOverlayFunctions::showCredits(lua_State* state) {
+    lua_settop(state, 0);
+    GameViewController* game = GameViewController::sharedController();
+    if (!game) {
+        lua_pushnil(state);
+        return 1;
+    }
+    ScrollingTextViewController* credits = new ScrollingTextViewController();
+    KFString path = KFEnvironment::sharedEnvironment()->pathForResource(KFString("credits.txt"));
+    KFString* text = path.isNull() || path.length() == 0 ? nullptr : KFString::stringWithContentsOfFile(path);
+    if (text) {
+        credits->setText(*text);
+        text->release();
+    }
+    game->presentViewController(credits, true);
+    if (credits->parentViewController() == game)
+        pushScriptValue(state, credits);
+    else
+        lua_pushnil(state);
+    credits->release();
     return 1;
 }
 

@@ -15,6 +15,7 @@ struct lua_State;
 namespace ScriptOverlayFunctions {
 
 int showTextbox(lua_State* state);
+int showCredits(lua_State* state);
 int isOverlayVisible(lua_State* state);
 int setOverlayFunctionForCue(lua_State* state);
 int removeOverlayFunctionForCue(lua_State* state);

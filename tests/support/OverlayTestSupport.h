@@ -55,6 +55,14 @@ protected:
         mWindow->updateIfNeeded(true);
         host->view()->setSize(240, 160);
     }
+    // A new host as the window's root and the place its overlays go; the window holds it.
+    HostController* openHostWindow() {
+        HostController* host = new HostController();
+        openWindow(host);
+        host->release();
+        host->setPresentationView(host->view());
+        return host;
+    }
     void closeWindow() {
         if (!mWindow)
             return;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "game/flow/SecondScreen.h"
 #include "game/world/Camera.h"
 #include "game/world/Map.h"
+#include "game/menus/ScrollingTextViewController.h"
 #include "game/menus/TextboxOverlayViewController.h"
 #include "game/rules/GameVariables.h"
 #include "game/world/Actor.h"
@@ -284,6 +286,38 @@ TEST_F(ScriptOverlayFunctionsTest, IsOverlayVisibleForAMenuOnTheSecondScreen) {
     ASSERT_TRUE(run("showTextbox('Here')"));
     EXPECT_EQ(mGame->childViewControllers()->count(), 1u);
     EXPECT_EQ(second.controller->childViewControllers()->count(), 1u);
+}
+
+// With a second screen up, the credits still go over the map; they read the whole resource
+// text, and once over they are gone and the map takes input again.
+TEST_F(ScriptOverlayFunctionsTest, ShowCreditsRisesOverTheMapAndTellsItsCueOnceAtTheEnd) {
+    PlainSecondScreen second;
+    ASSERT_TRUE(run("ended = 0\nfunction onCreditsEnd() ended = ended + 1 end\n"
+                    "credits = showCredits()\nshown = credits ~= nil and 1 or 0\n"
+                    "setOverlayFunctionForCue(credits, 'onCreditsEnd', 'onDismiss')\n"
+                    "visible = isOverlayVisible() and 1 or 0"));
+    EXPECT_EQ(maptest::luaNumber("shown"), 1.0);
+    EXPECT_EQ(maptest::luaNumber("visible"), 1.0);
+    EXPECT_EQ(second.controller->childViewControllers()->count(), 0u);
+    ScrollingTextViewController* credits = dynamic_cast<ScrollingTextViewController*>(mGame->topChildViewController());
+    ASSERT_NE(credits, nullptr);
+    std::string resource = readWholeFile(std::string(KVX_SOURCE_DIR) + "/resources/credits.txt");
+    EXPECT_EQ(text(credits->text()), resource);
+    EXPECT_EQ(credits->lineCount(), u32(std::count(resource.begin(), resource.end(), '\n')));
+    EXPECT_FALSE(mGame->view()->isUserInputEnabled());
+    credits->setText(KFString(""));
+    step(3);
+    EXPECT_EQ(mGame->childViewControllers()->count(), 0u);
+    EXPECT_EQ(maptest::luaNumber("ended"), 1.0);
+    EXPECT_TRUE(mGame->view()->isUserInputEnabled()) << "the map takes input again";
+}
+
+TEST_F(ScriptOverlayFunctionsTest, ShowCreditsWithoutAGameGivesNil) {
+    mGame->dismissAllViewControllers(false);
+    GameViewController::setSharedController(nullptr);
+    ASSERT_TRUE(run("r = showCredits() == nil and 1 or 0"));
+    EXPECT_EQ(maptest::luaNumber("r"), 1.0);
+    EXPECT_EQ(mGame->childViewControllers()->count(), 0u);
 }
 
 TEST_F(ScriptOverlayFunctionsTest, OverTheVillageTheHeaderShowsOnlyWith16BitGraphics) {
