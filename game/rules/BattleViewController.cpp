@@ -132,12 +132,53 @@ void BattleViewController::finishBattle() {
     // The finishing command that settles the battle is queued here once it exists.
 }
 
+// The next member after the one choosing who can act gets the command menu.
 bool BattleViewController::beginNextMemberInput() {
-    // No command menu yet: nobody is offered input.
+    BattleCombatants* roster = battleCombatants();
+    if (!roster) {
+        return false;
+    }
+    const KFArray& members = roster->partyMembers();
+    u32 start = mCurrentMember ? members.indexOfObject(mCurrentMember) : KFNotFound;
+    start = start == KFNotFound ? 0 : start + 1;
+    for (u32 i = start; i < members.count(); i++) {
+        Combatant* member = static_cast<Combatant*>(members.objectAtIndex(i));
+        if (member->canAct()) {
+            beginCommandInput(member);
+            return true;
+        }
+    }
     return false;
 }
 
-void BattleViewController::endPartyInput() {}
+// Command mode for one member: the commands shown, the back button when an earlier member
+// could choose again, the skip button put away.
+void BattleViewController::beginCommandInput(Combatant* member) {
+    highlightMember(member);
+    if (!isViewLoaded()) {
+        return;
+    }
+    const KFArray& members = battleCombatants()->partyMembers();
+    bool canGoBack = false;
+    u32 index = members.indexOfObject(member);
+    for (u32 i = 0; i < index && index != KFNotFound; i++) {
+        canGoBack = canGoBack || static_cast<Combatant*>(members.objectAtIndex(i))->canAct();
+    }
+    setViewShown(mBackView, canGoBack);
+    setViewShown(mSkipButton, false);
+    setViewShown(mCommandView, true);
+    if (mBattle) {
+        mBattle->fieldController()->setEnemyViewUserInputEnabled(true);
+    }
+    if (mAttackButton && mCommandView && !mCommandView->containsFirstResponder()) {
+        makeFirstResponder(mAttackButton);
+    }
+}
+
+void BattleViewController::endPartyInput() {
+    highlightMember(nullptr);
+    showSkipMode();
+}
 
 void BattleViewController::highlightMember(Combatant* member) {
     mCurrentMember = member;

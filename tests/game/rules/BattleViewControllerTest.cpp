@@ -177,3 +177,38 @@ TEST_F(BattleViewControllerTest, TheEnemyRowIsDrawnThroughItsDuplicateWhereItSta
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BattleViewControllerTest, MembersWhoCanActChooseInTurnThenMessageModeReturns) {
+    setUpBattle();
+    mCombatants[1]->setHitPoints(0);
+    KUView* commands = mScreen->view()->viewWithObjectID("commandView");
+    KUView* skip = mScreen->view()->viewWithObjectID("skipButton");
+    KUView* back = mScreen->view()->viewWithObjectID("backView");
+    mScreen->showSkipMode();
+    EXPECT_FLOAT_EQ(commands->alpha(), 0);
+
+    ASSERT_TRUE(mScreen->beginNextMemberInput());
+    EXPECT_EQ(mScreen->currentMember(), mCombatants[0]);
+    EXPECT_FLOAT_EQ(commands->alpha(), 1);
+    EXPECT_TRUE(commands->isUserInputEnabled());
+    EXPECT_FLOAT_EQ(skip->alpha(), 0);
+    EXPECT_FLOAT_EQ(back->alpha(), 0);
+    EXPECT_TRUE(mBattle->fieldController()->isEnemyViewUserInputEnabled());
+
+    // Mira has fallen: Oskar is next, and may go back to Harlo.
+    ASSERT_TRUE(mScreen->beginNextMemberInput());
+    EXPECT_EQ(mScreen->currentMember(), mCombatants[2]);
+    EXPECT_FLOAT_EQ(back->alpha(), 1);
+    EXPECT_FALSE(mScreen->beginNextMemberInput());
+    EXPECT_EQ(mScreen->currentMember(), mCombatants[2]);
+
+    mScreen->endPartyInput();
+    EXPECT_EQ(mScreen->currentMember(), nullptr);
+    EXPECT_FLOAT_EQ(commands->alpha(), 0);
+    EXPECT_FLOAT_EQ(skip->alpha(), 1);
+    EXPECT_FALSE(mBattle->fieldController()->isEnemyViewUserInputEnabled());
+}
+
+} // namespace
