@@ -18,6 +18,7 @@
 #include "ui/KUButton.h"
 #include "ui/KUInputActions.h"
 #include "ui/KUTableCell.h"
+#include "ui/KUTouch.h"
 #include "ui/KUViewController.h"
 
 namespace {
@@ -120,6 +121,15 @@ protected:
         mPresenter->presentViewController(mSelector, false);
         return mSelector;
     }
+    // A tap on the button's centre, as the input handler would deliver it.
+    static void tap(KUButton* button) {
+        KFPoint centre = button->convertPointToView(
+            KFMakePoint(button->size().width * 0.5f, button->size().height * 0.5f), nullptr);
+        KUTouch* touch = new KUTouch(button, 0, centre.x, centre.y);
+        button->touchBegan(touch);
+        button->touchEnded(touch);
+        touch->release();
+    }
     KUButton* button(u32 i) const {
         return static_cast<KUButton*>(mSelector->combatantButtons().objectForKey(mCombatants[i]));
     }
@@ -195,12 +205,13 @@ TEST_F(CombatantSelectorTest, TheFirstTapFocusesAndTheSecondChooses) {
     // The weakest living enemy has the first focus.
     EXPECT_TRUE(button(1)->isSelected());
     mDelegate.log.clear();
-    mSelector->performAction(button(2), KUControlEventPerformAction);
+    step(0.6f);
+    tap(button(2));
     EXPECT_TRUE(button(2)->isSelected());
     EXPECT_FALSE(button(1)->isSelected());
     EXPECT_EQ(mDelegate.log, (std::vector<std::string>{"highlighted:Wolf"}));
     EXPECT_EQ(mSelector->chosenCombatant(), nullptr);
-    mSelector->performAction(button(2), KUControlEventPerformAction);
+    tap(button(2));
     EXPECT_EQ(mSelector->chosenCombatant(), mCombatants[2]);
     step(0.5f);
     EXPECT_EQ(mDelegate.log.back(), "selected:Wolf");
