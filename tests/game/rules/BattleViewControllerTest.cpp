@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/flow/ScriptHandler.h"
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
 #include "game/rules/BattleCommand.h"
@@ -209,6 +210,33 @@ TEST_F(BattleViewControllerTest, MembersWhoCanActChooseInTurnThenMessageModeRetu
     EXPECT_FLOAT_EQ(commands->alpha(), 0);
     EXPECT_FLOAT_EQ(skip->alpha(), 1);
     EXPECT_FALSE(mBattle->fieldController()->isEnemyViewUserInputEnabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BattleViewControllerTest, OnceGoneTheRosterIsEmptyAndUnlockedTheBattleEndedAndTheCuesDropped) {
+    setUpBattle();
+    mBattle->start();
+    mBattle->combatants()->setLocked(true);
+    show();
+    ScriptHandler* handler = mScreen->scriptHandler();
+    ASSERT_TRUE(handler->runScript("function kvxWon() end", nullptr));
+    handler->setFunctionForCue("kvxWon", "onVictory", nullptr);
+    ASSERT_TRUE(handler->callFunctionForCue("onVictory", false, nullptr, false));
+    EXPECT_TRUE(mScreen->isInputReady());
+    EXPECT_TRUE(Battle::allBattles().containsObject(mBattle));
+
+    mHost->dismissViewController(mScreen, false);
+    mShown = false;
+    EXPECT_EQ(mBattle->combatants()->allCombatants().count(), 0u);
+    EXPECT_FALSE(mBattle->combatants()->isLocked());
+    EXPECT_EQ(mScreen->battle(), nullptr);
+    EXPECT_FALSE(Battle::allBattles().containsObject(mBattle));
+    EXPECT_FALSE(handler->callFunctionForCue("onVictory", false, nullptr, false));
+    EXPECT_FALSE(mScreen->isInputReady());
+    EXPECT_EQ(mScreen->topController()->view()->superview(), nullptr);
 }
 
 } // namespace
