@@ -95,7 +95,7 @@ def battle_interface():
     commands = [button(name, (4 + (i % 3) * 76, 4 + (i // 3) * 20, 72, 16), title)
                 for i, (name, title) in enumerate([('attackButton', 'Attack'), ('magicButton', 'Magic'),
                                                    ('itemButton', 'Item'), ('defendButton', 'Defend'),
-                                                   ('runButton', 'Run'), ('backButton', 'Back')])]
+                                                   ('runButton', 'Run')])]
     root = view('container', (0, 0, 240, 160), autoresizingMask=FLEXIBLE, subviews=[
         view('enemyViewContainer', (0, 0, 240, 64)),
         view('floatingEnemyViewContainer', (0, 0, 240, 160), isUserInputEnabled=False),
@@ -104,8 +104,12 @@ def battle_interface():
             image('textboxBackgroundImageView', (0, 0, 240, 48)),
         ], background=PANEL),
         view('commandView', (0, 112, 240, 48), commands, background=PANEL),
-        view('backContainer', (0, 0, 240, 160), [view('backView', (0, 0, 240, 160))], isHidden=True),
-        button('skipButton', (0, 112, 240, 48), ''),
+        # Back to the member before: a small button above the console's right end.
+        view('backContainer', (188, 94, 48, 16), [
+            view('backView', (0, 0, 48, 16), [button('backButton', (0, 0, 48, 16), 'Back')]),
+        ]),
+        # Over the console: a tap anywhere on the text box skips.
+        view('skipButton', (0, 112, 240, 48), cls='KUButton'),
     ])
     # A member's hurt: the status strip drops and comes back.
     damaged = state({'statusView': {'origin': {'x': 8.0, 'y': 66.0}}}, 0.05)

@@ -47,6 +47,7 @@ void BattleViewController::battleCombatantsDidChange(BattleCombatants* roster) {
     if (!isViewLoaded() || !roster) {
         return;
     }
+    nameBackgroundForEnemies();
     bool inescapable = false;
     const KFArray& enemies = roster->enemies();
     for (u32 i = 0; i < enemies.count(); i++) {
@@ -251,7 +252,20 @@ void BattleViewController::setBackgroundImage(KGTexture* texture) {
     }
     mBackgroundTexture = texture;
     if (mBackgroundView) {
+        nameBackgroundForEnemies();
         mBackgroundView->setImage(texture);
+    }
+}
+
+// The bestiary remembers where each enemy was met.
+void BattleViewController::nameBackgroundForEnemies() {
+    BattleCombatants* roster = battleCombatants();
+    if (!roster || !mBackgroundTexture) {
+        return;
+    }
+    const KFArray& enemies = roster->enemies();
+    for (u32 i = 0; i < enemies.count(); i++) {
+        static_cast<Combatant*>(enemies.objectAtIndex(i))->setBackgroundImageName(mBackgroundTexture->name());
     }
 }
 
@@ -360,6 +374,12 @@ void BattleViewController::viewWillAppear(bool animated) {
     placeBattleTop(true, animated);
     showSkipMode();
     mFinishQueued = false;
+    // On a wide window the back button stands in a corner square of its own.
+    KUView* back = lookUp("backContainer");
+    if (back && back->superview() && back->superview()->size().width > 288) {
+        back->setOrigin(0, back->superview()->size().height);
+        back->setSize(48, 48);
+    }
     refreshStatusLabels();
 }
 

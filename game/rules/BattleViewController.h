@@ -85,6 +85,7 @@ public:
 private:
     void placeBattleTop(bool attach, bool animated);
     void beginCommandInput(Combatant* member);
+    void nameBackgroundForEnemies();
     void attachFieldToView();
     KUView* lookUp(const char* objectID) const;
     bool slotLabels(u32 slot, KULabel** nameLabel, KULabel** statusLabel) const;

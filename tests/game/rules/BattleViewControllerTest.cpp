@@ -14,6 +14,7 @@
 #include "game/rules/BattleFieldController.h"
 #include "support/RulesTestSupport.h"
 #include "support/UIDrawingTestSupport.h"
+#include "graphics/KGTexture.h"
 #include "ui/KUAnimator.h"
 #include "ui/KULabel.h"
 #include "ui/KUViewController.h"
@@ -175,6 +176,23 @@ TEST_F(BattleViewControllerTest, TheEnemyRowIsDrawnThroughItsDuplicateWhereItSta
     EXPECT_TRUE(rectIs(304, 32, 64, 64, kBlue));
     EXPECT_EQ(countPixels(kRed), 64 * 64);
     EXPECT_TRUE(row->isHidden());
+}
+
+TEST_F(BattleViewControllerTest, TheBackgroundShowsAndEachEnemyRemembersIt) {
+    setUpBattle();
+    mScreen->setBackgroundImage(KGTexture::textureNamed("BattleBackground_Cave.png"));
+    EXPECT_EQ(text(mCombatants[3]->backgroundImageName()), "BattleBackground_Cave.png");
+    Combatant* late = add("Rat", 10, 0);
+    mBattle->combatants()->addEnemy(late, nullptr);
+    EXPECT_EQ(text(late->backgroundImageName()), "BattleBackground_Cave.png");
+    show();
+    clearFrame();
+    mHost->view()->draw();
+    writeFrame("battle-screen-cave");
+    // The cave's top row shade, drawn under the enemy row.
+    Rgba corner = readPixel(2, 2);
+    EXPECT_EQ(corner.a, 255);
+    EXPECT_NE(corner, (Rgba{0, 0, 0, 255}));
 }
 
 } // namespace
