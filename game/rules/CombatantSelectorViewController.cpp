@@ -29,6 +29,11 @@ void playSelectSound() {
     AudioEngine::sharedEngine()->playSound("sfxMenuSelect");
 }
 
+bool rectContains(const KFRect& region, KFPoint p) {
+    return p.x >= region.origin.x && p.y >= region.origin.y && p.x < region.origin.x + region.size.width &&
+           p.y < region.origin.y + region.size.height;
+}
+
 float hitPointRatio(Combatant* combatant) {
     s32 maximum = combatant->maximumHitPoints();
     return maximum > 0 ? (float)combatant->hitPoints() / (float)maximum : 0.0f;
@@ -42,7 +47,8 @@ CombatantSelectorViewController::CombatantSelectorViewController(const KFArray& 
       mCombatantSelectorView(nullptr), mCombatantListView(nullptr), mCombatantTableView(nullptr),
       mCurrentCombatantButton(nullptr), mDismissButton(nullptr), mHeaderLabel(nullptr), mCandidates(candidates),
       mAcceptsPartyMembers(acceptsPartyMembers), mAcceptsEnemies(acceptsEnemies), mIncludesDead(false),
-      mShowsStats(false), mListShown(false), mHeaderText("Which party member?"), mChosenCombatant(nullptr),
+      mShowsStats(false), mListShown(false), mHeaderText("Which party member?"), mHighlightRegion(), mHasHighlightRegion(false),
+      mChosenCombatant(nullptr),
       mDelegate(nullptr), mUserInfo(nullptr) {
     rebuildShownCombatants();
     if (mBattleViewController && mBattleViewController->battleCombatants()) {
@@ -121,6 +127,15 @@ bool CombatantSelectorViewController::includesDead() const {
     return mIncludesDead;
 }
 
+void CombatantSelectorViewController::setHighlightRegion(const KFRect* region) {
+    mHasHighlightRegion = region != nullptr;
+    mHighlightRegion = region ? *region : KFRect();
+}
+
+const KFRect* CombatantSelectorViewController::highlightRegion() const {
+    return mHasHighlightRegion ? &mHighlightRegion : nullptr;
+}
+
 KFArray CombatantSelectorViewController::allButtons() const {
     KFArray buttons;
     KFArray keys = mButtons.allKeys();
@@ -136,8 +151,7 @@ KFArray CombatantSelectorViewController::buttonsInRegion(KFRect region) const {
     for (u32 i = 0; i < buttons.count(); i++) {
         KUView* button = static_cast<KUView*>(buttons.objectAtIndex(i));
         KFPoint p = button->origin();
-        if (p.x >= region.origin.x && p.y >= region.origin.y && p.x < region.origin.x + region.size.width &&
-            p.y < region.origin.y + region.size.height) {
+        if (rectContains(region, p)) {
             result.addObject(button);
         }
     }
@@ -397,9 +411,18 @@ void CombatantSelectorViewController::update(float elapsed) {
         KFPoint position;
         if (button && positionForCombatant(combatant, &position)) {
             button->setOrigin(position.x, position.y);
-            button->setForegroundImageColor(KFMakeColor(1, 1, 1, 1));
+            button->setForegroundImageColor(buttonColor(button, position));
         }
     }
+}
+
+// White, or pulsing from gold to white inside the highlight region while not selected.
+KFColor CombatantSelectorViewController::buttonColor(KUButton* button, KFPoint position) const {
+    if (!mHasHighlightRegion || button->isSelected() || !rectContains(mHighlightRegion, position)) {
+        return KFMakeColor(1, 1, 1, 1);
+    }
+    float f = 0.5f * std::sin(4.0f * (float)KFEnvironment::sharedEnvironment()->currentTime()) + 0.5f;
+    return KFMakeColor((249 + 6 * f) / 255, (175 + 80 * f) / 255, (20 + 235 * f) / 255, 1);
 }
 
 void CombatantSelectorViewController::focusCombatant(Combatant* combatant) {

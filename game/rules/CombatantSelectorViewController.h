@@ -36,6 +36,10 @@ public:
     virtual void setDelegate(CombatantListOverlayDelegate* delegate);
     virtual CombatantListOverlayDelegate* delegate() const;
     virtual KFDictionary combatantButtons() const;
+    // In the button view's coordinates; unselected buttons whose place lies inside pulse
+    // between gold and white. Null clears it.
+    virtual void setHighlightRegion(const KFRect* region);
+    virtual const KFRect* highlightRegion() const;
     virtual void setHeaderText(const KFString& text);
     virtual KFString headerText() const;
     virtual void setShowsStats(bool shows);
@@ -89,6 +93,7 @@ private:
     void showList();
     void focusInitialCandidate();
     void focusCombatant(Combatant* combatant);
+    KFColor buttonColor(KUButton* button, KFPoint position) const;
     void finishWith(Combatant* combatant);
     KUButton* buttonForCombatant(Combatant* combatant) const;
     Combatant* combatantForButton(const KUButton* button) const;
@@ -111,6 +116,8 @@ private:
     bool mShowsStats;
     bool mListShown;
     KFString mHeaderText;
+    KFRect mHighlightRegion;
+    bool mHasHighlightRegion;
     Combatant* mChosenCombatant;
     CombatantListOverlayDelegate* mDelegate;
     KFObject* mUserInfo;

@@ -25,6 +25,8 @@ namespace {
 
 using rulestest::text;
 
+const float kStepOnce = 1.0f / 60;
+
 // Hears the selector; the log keeps the calls in order.
 class RecordingSelectorDelegate : public CombatantListOverlayDelegate {
 public:
@@ -197,6 +199,27 @@ TEST_F(CombatantSelectorTest, ButtonsStandOnEachEnemysCentreLineAtTheRowsBottomA
     EXPECT_FLOAT_EQ(button(2)->alpha(), 1);
     EXPECT_FLOAT_EQ(button(2)->transform().elements()[0], 1);
     EXPECT_TRUE(mSelector->combatantListView()->isHidden());
+}
+
+TEST_F(CombatantSelectorTest, UnselectedButtonsInTheHighlightRegionPulseFromGold) {
+    enemies({{"Slime", 10}, {"Bat", 4}, {"Wolf", 10}});
+    present();
+    KFRect left = KFMakeRect(0, 0, 130, 160);
+    mSelector->setHighlightRegion(&left);
+    EXPECT_EQ(mSelector->buttonsInRegion(left).count(), 2u);
+    step(kStepOnce);
+    // The Slime's button pulses; the focused Bat's and the Wolf's outside stay white.
+    KFColor slime = button(0)->foregroundImageColor();
+    EXPECT_GE(slime.r, 249 / 255.0f - 1e-5f);
+    EXPECT_LE(slime.g, 1.0f);
+    EXPECT_GE(slime.g, 175 / 255.0f - 1e-5f);
+    EXPECT_LT(slime.b * 255 - 20, (slime.g * 255 - 175) * 235 / 80 + 1);
+    EXPECT_GT(slime.b * 255 - 20, (slime.g * 255 - 175) * 235 / 80 - 1);
+    EXPECT_FLOAT_EQ(button(1)->foregroundImageColor().b, 1);
+    EXPECT_FLOAT_EQ(button(2)->foregroundImageColor().b, 1);
+    mSelector->setHighlightRegion(nullptr);
+    step(kStepOnce);
+    EXPECT_FLOAT_EQ(button(0)->foregroundImageColor().b, 1);
 }
 
 TEST_F(CombatantSelectorTest, TheFirstTapFocusesAndTheSecondChooses) {
