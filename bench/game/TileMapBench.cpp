@@ -26,6 +26,12 @@ void reportAllocations(benchmark::State& state, u64 before, u64 iterations) {
 
 } // namespace
 
+// The program's one OpenGL ES context, for the other drawing benchmarks of this program
+// (the allocation-counting header lives in this file alone).
+bool gameBenchContextReady() {
+    return prepared();
+}
+
 static void OpenDerwentVillageKtilemap(benchmark::State& state) {
     if (!prepared()) {
         state.SkipWithError("no OpenGL ES context");

@@ -1,16 +1,25 @@
 #pragma once
 // BattleViewController: the one screen on which battles are fought. It attaches a battle,
-// hears its roster and owns the script handler that takes the battle's cues. So far it is
-// the frame the battle calls into: the member input, the text box and the message mode
-// come later and keep these operations.
+// hears its roster and owns the script handler that takes the battle's cues. Its top
+// controller ("BattleTop") holds the background and the enemy row, which the screen shows
+// through a duplicate above its own views; the status strip names up to four members and
+// marks the one choosing; message mode hides the commands and offers the skip button. The
+// member input and the console's text box keep these operations.
 #include "game/menus/ScriptableViewController.h"
 #include "game/rules/BattleCombatantsListener.h"
+#include "game/rules/CombatantListOverlayDelegate.h"
 
 class Battle;
 class BattleCommandHandler;
 class Combatant;
+class KGTexture;
+class KUImageView;
+class KULabel;
+class KUView;
 
-class BattleViewController : public ScriptableViewController, public BattleCombatantsListener {
+class BattleViewController : public ScriptableViewController,
+                             public BattleCombatantsListener,
+                             public CombatantListOverlayDelegate {
 public:
     BattleViewController();
     explicit BattleViewController(const KFString& interfaceFile);
@@ -39,21 +48,60 @@ public:
     // Message mode: the commands run and the texts show.
     virtual void showSkipMode();
 
+    // The controller whose view holds the enemy field (loads the view): the top controller,
+    // or the screen itself without one.
+    virtual KUViewController* enemyController();
+    // Retained; shown by the background view once the view is loaded.
+    virtual void setBackgroundImage(KGTexture* texture);
+    KGTexture* backgroundImage() const { return mBackgroundTexture; }
+    // A skip press: the current command is skipped when it may be; a second press within
+    // 0.2 s is ignored.
+    virtual void continueOrSkip();
+    // Name and "H:%d\nM:%d" of each member in the four slots; empty slots stay empty.
+    virtual void refreshStatusLabels();
+
     // Not retained; the old battle is detached and the new one attached.
     void setBattle(Battle* battle);
     Battle* battle() const { return mBattle; }
     bool isFinishQueued() const { return mFinishQueued; }
     Combatant* currentMember() const { return mCurrentMember; }
 
+    void viewDidLoad() override;
+    void viewDidUnload() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void update(float elapsed) override;
     // Empties and unlocks the roster, detaches the battle and ends it, drops every cue.
     void viewDidDisappear(bool animated) override;
     KFString className() const override;
 
     ~BattleViewController() override;
 
+    ScriptableViewController* topController() const { return mTopController; }
+    bool isInputReady() const { return mInputReady; }
+    float skipDelay() const { return mSkipDelay; }
+
 private:
+    void placeBattleTop(bool attach, bool animated);
+    void beginCommandInput(Combatant* member);
+    void nameBackgroundForEnemies();
+    void attachFieldToView();
+    KUView* lookUp(const char* objectID) const;
+    bool slotLabels(u32 slot, KULabel** nameLabel, KULabel** statusLabel) const;
+    void setViewShown(KUView* view, bool shown);
+
     Battle* mBattle;
     Combatant* mCurrentMember;
     bool mFinishQueued;
+    bool mInputReady;
+    float mSkipDelay;
+    ScriptableViewController* mTopController;
+    KGTexture* mBackgroundTexture;
+    KUImageView* mBackgroundView;
+    KUView* mEnemyViewContainer;
+    KUView* mCommandView;
+    KUView* mSkipButton;
+    KUView* mBackView;
+    KUView* mAttackButton;
 };

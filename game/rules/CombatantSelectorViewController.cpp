@@ -1,0 +1,591 @@
+#include "game/rules/CombatantSelectorViewController.h"
+
+#include <cmath>
+
+#include "app/audio/AudioEngine.h"
+#include "foundation/KFEnvironment.h"
+#include "game/flow/ScriptHandler.h"
+#include "game/rules/BattleCombatants.h"
+#include "game/rules/BattleViewController.h"
+#include "game/rules/Combatant.h"
+#include "game/rules/CombatantListOverlayDelegate.h"
+#include "game/rules/RuleTables.h"
+#include "game/world/Actor.h"
+#include "game/world/Sprite.h"
+#include "graphics/KGTexture.h"
+#include "ui/KUButton.h"
+#include "ui/KUInputActions.h"
+#include "ui/KULabel.h"
+#include "ui/KUTableCell.h"
+
+namespace {
+const float kRowHeight = 40;
+const float kButtonFade = 0.375f;
+const float kButtonStagger = 0.075f;
+const u32 kPoisonBit = 1;
+const char* const kCellIdentifier = "CombatantCell";
+
+void playSelectSound() {
+    AudioEngine::sharedEngine()->playSound("sfxMenuSelect");
+}
+
+bool rectContains(const KFRect& region, KFPoint p) {
+    return p.x >= region.origin.x && p.y >= region.origin.y && p.x < region.origin.x + region.size.width &&
+           p.y < region.origin.y + region.size.height;
+}
+
+float hitPointRatio(Combatant* combatant) {
+    s32 maximum = combatant->maximumHitPoints();
+    return maximum > 0 ? (float)combatant->hitPoints() / (float)maximum : 0.0f;
+}
+} // namespace
+
+CombatantSelectorViewController::CombatantSelectorViewController(const KFArray& candidates,
+                                                                 BattleViewController* battleViewController,
+                                                                 bool acceptsPartyMembers, bool acceptsEnemies)
+    : ScriptableViewController("CombatantList"), mBattleViewController(battleViewController),
+      mCombatantSelectorView(nullptr), mCombatantListView(nullptr), mCombatantTableView(nullptr),
+      mCurrentCombatantButton(nullptr), mDismissButton(nullptr), mHeaderLabel(nullptr), mCandidates(candidates),
+      mAcceptsPartyMembers(acceptsPartyMembers), mAcceptsEnemies(acceptsEnemies), mIncludesDead(false),
+      mShowsStats(false), mListShown(false), mHeaderText("Which party member?"), mHighlightRegion(), mHasHighlightRegion(false),
+      mChosenCombatant(nullptr),
+      mDelegate(nullptr), mUserInfo(nullptr) {
+    rebuildShownCombatants();
+    if (mBattleViewController && mBattleViewController->battleCombatants()) {
+        mBattleViewController->battleCombatants()->addListener(this);
+    }
+}
+
+void CombatantSelectorViewController::rebuildShownCombatants() {
+    mShownCombatants.removeAllObjects();
+    for (u32 i = 0; i < mCandidates.count(); i++) {
+        Combatant* candidate = static_cast<Combatant*>(mCandidates.objectAtIndex(i));
+        if (mIncludesDead || candidate->isAlive()) {
+            mShownCombatants.addObject(candidate);
+        }
+    }
+}
+
+void CombatantSelectorViewController::battleCombatantsDidChange(BattleCombatants* roster) {
+    const KFArray& all = roster->allCombatants();
+    for (u32 i = 0; i < all.count(); i++) {
+        Combatant* combatant = static_cast<Combatant*>(all.objectAtIndex(i));
+        bool accepted = (mAcceptsPartyMembers && roster->isPartyMember(combatant)) ||
+                        (mAcceptsEnemies && roster->isEnemy(combatant));
+        if (accepted && mCandidates.indexOfObject(combatant) == KFNotFound) {
+            mCandidates.addObject(combatant);
+        }
+    }
+    if (mCombatantSelectorView) {
+        buildButtons();
+    }
+}
+
+void CombatantSelectorViewController::setDelegate(CombatantListOverlayDelegate* delegate) {
+    mDelegate = delegate;
+}
+
+CombatantListOverlayDelegate* CombatantSelectorViewController::delegate() const {
+    return mDelegate;
+}
+
+KFDictionary CombatantSelectorViewController::combatantButtons() const {
+    return mButtons;
+}
+
+void CombatantSelectorViewController::setHeaderText(const KFString& text) {
+    mHeaderText = text;
+    if (mHeaderLabel) {
+        mHeaderLabel->setText(text);
+    }
+}
+
+KFString CombatantSelectorViewController::headerText() const {
+    return mHeaderText;
+}
+
+void CombatantSelectorViewController::setShowsStats(bool shows) {
+    if (shows == mShowsStats) {
+        return;
+    }
+    mShowsStats = shows;
+    if (mCombatantTableView) {
+        mCombatantTableView->reloadData(false);
+    }
+}
+
+bool CombatantSelectorViewController::showsStats() const {
+    return mShowsStats;
+}
+
+void CombatantSelectorViewController::setIncludesDead(bool includes) {
+    mIncludesDead = includes;
+    rebuildShownCombatants();
+}
+
+bool CombatantSelectorViewController::includesDead() const {
+    return mIncludesDead;
+}
+
+void CombatantSelectorViewController::setHighlightRegion(const KFRect* region) {
+    mHasHighlightRegion = region != nullptr;
+    mHighlightRegion = region ? *region : KFRect();
+}
+
+const KFRect* CombatantSelectorViewController::highlightRegion() const {
+    return mHasHighlightRegion ? &mHighlightRegion : nullptr;
+}
+
+KFArray CombatantSelectorViewController::allButtons() const {
+    KFArray buttons;
+    KFArray keys = mButtons.allKeys();
+    for (u32 i = 0; i < keys.count(); i++) {
+        buttons.addObject(mButtons.objectForKey(keys.objectAtIndex(i)));
+    }
+    return buttons;
+}
+
+KFArray CombatantSelectorViewController::buttonsInRegion(KFRect region) const {
+    KFArray result;
+    KFArray buttons = allButtons();
+    for (u32 i = 0; i < buttons.count(); i++) {
+        KUView* button = static_cast<KUView*>(buttons.objectAtIndex(i));
+        KFPoint p = button->origin();
+        if (rectContains(region, p)) {
+            result.addObject(button);
+        }
+    }
+    return result;
+}
+
+KFString CombatantSelectorViewController::descriptionForCombatant(Combatant* combatant) const {
+    KFString name = combatant->displayName();
+    u32 sameName = 0;
+    for (u32 i = 0; i < mCandidates.count(); i++) {
+        if (static_cast<Combatant*>(mCandidates.objectAtIndex(i))->displayName().isEqualToString(name)) {
+            sameName++;
+        }
+    }
+    u32 index = mCandidates.indexOfObject(combatant);
+    if (sameName > 1 && index != KFNotFound && index < 26) {
+        name = KFString::stringWithFormat("%s %c", name.cString(), 'A' + (int)index);
+    }
+    KFArray names = statusNamesFromFlags(combatant->status());
+    if (combatant->isInDanger()) {
+        names.insertObjectAtIndex(KFString("Beat Up"), 0);
+    }
+    if (names.count() == 0) {
+        return name;
+    }
+    return KFString::stringWithFormat("%s (%s)", name.cString(), names.componentsJoinedByString(", ").cString());
+}
+
+KFString CombatantSelectorViewController::statusText(Combatant* combatant) const {
+    KFString text = KFString::stringWithFormat("HP:%d/%d\nMP:%d/%d", combatant->hitPoints(),
+                                               combatant->maximumHitPoints(), combatant->magicPoints(),
+                                               combatant->maximumMagicPoints());
+    if (combatant->status() & kPoisonBit) {
+        text = text.stringByAppendingString("\nPoisoned");
+    }
+    return text;
+}
+
+// Every shown candidate needs a place: its actor's sprite on screen, or its view on the field.
+bool CombatantSelectorViewController::canShowButtons() const {
+    BattleCombatants* roster = mBattleViewController ? mBattleViewController->battleCombatants() : nullptr;
+    if (!roster) {
+        return false;
+    }
+    for (u32 i = 0; i < mShownCombatants.count(); i++) {
+        Combatant* combatant = static_cast<Combatant*>(mShownCombatants.objectAtIndex(i));
+        if (Actor* actor = roster->actorForCombatant(combatant)) {
+            if (!actor->isOnScreen()) {
+                return false;
+            }
+        } else if (!roster->viewForCombatant(combatant)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// An actor's sprite, or the centre line of the field view at the bottom edge of the enemy row.
+bool CombatantSelectorViewController::positionForCombatant(Combatant* combatant, KFPoint* position) const {
+    BattleCombatants* roster = mBattleViewController ? mBattleViewController->battleCombatants() : nullptr;
+    if (!roster || !mCombatantSelectorView) {
+        return false;
+    }
+    if (Actor* actor = roster->actorForCombatant(combatant)) {
+        Sprite* sprite = actor->sprite();
+        if (!sprite || !sprite->superview()) {
+            return false;
+        }
+        *position = mCombatantSelectorView->convertPointFromView(sprite->origin(), sprite->superview());
+        return true;
+    }
+    KUView* view = roster->viewForCombatant(combatant);
+    if (!view || !view->superview()) {
+        return false;
+    }
+    KFPoint bottom = KFMakePoint(view->origin().x, view->superview()->size().height);
+    *position = mCombatantSelectorView->convertPointFromView(bottom, view->superview());
+    return true;
+}
+
+KUButton* CombatantSelectorViewController::buttonForCombatant(Combatant* combatant) const {
+    return static_cast<KUButton*>(mButtons.objectForKey(combatant));
+}
+
+Combatant* CombatantSelectorViewController::combatantForButton(const KUButton* button) const {
+    s32 tag = button->tag();
+    return tag >= 0 && (u32)tag < mShownCombatants.count()
+               ? static_cast<Combatant*>(mShownCombatants.objectAtIndex((u32)tag))
+               : nullptr;
+}
+
+// Buttons appear one after another, each fading and growing in.
+void CombatantSelectorViewController::buildButtons() {
+    if (!mCombatantSelectorView) {
+        return;
+    }
+    rebuildShownCombatants();
+    float delay = 0;
+    for (u32 i = 0; i < mShownCombatants.count(); i++) {
+        Combatant* combatant = static_cast<Combatant*>(mShownCombatants.objectAtIndex(i));
+        KFPoint position;
+        if (buttonForCombatant(combatant) || !positionForCombatant(combatant, &position)) {
+            continue;
+        }
+        KGTexture* normal = KGTexture::textureNamed("BattleSelectorNormal.png");
+        KUButton* button = new KUButton();
+        button->setName(KFString::stringWithFormat("Enemy%dButton", (int)i));
+        button->setForegroundImage(normal, 0);
+        button->setForegroundImage(KGTexture::textureNamed("BattleSelectorHighlighted.png"), 2);
+        button->setForegroundImage(KGTexture::textureNamed("BattleSelectorSelected.png"), 4);
+        KFSize size = normal ? normal->size() : KFMakeSize(0, 0);
+        button->setSize(size.width, size.height);
+        button->setAnchor(0.5f, 0.75f);
+        button->setOrigin(position.x, position.y);
+        button->setTag((s32)i);
+        button->setAlpha(0);
+        button->setTransform(matrixWithScale(0.5f, 0.5f, 1));
+        button->animateAlpha(1, kButtonFade, delay, easingEaseOut, nullptr);
+        button->animateTransform(KFMatrix(), kButtonFade, delay, easingEaseOut, nullptr);
+        mCombatantSelectorView->addSubview(button);
+        mButtons.setObjectForKey(button, combatant);
+        button->release();
+        delay += kButtonStagger;
+    }
+}
+
+void CombatantSelectorViewController::removeButtons() {
+    KFArray buttons = allButtons();
+    for (u32 i = 0; i < buttons.count(); i++) {
+        static_cast<KUView*>(buttons.objectAtIndex(i))->removeFromSuperview();
+    }
+    mButtons.removeAllObjects();
+}
+
+void CombatantSelectorViewController::viewDidLoad() {
+    ScriptableViewController::viewDidLoad();
+    KUView* root = view();
+    mCombatantSelectorView = root->viewWithObjectID("combatantSelectorView");
+    mCombatantListView = root->viewWithObjectID("combatantListView");
+    mCombatantTableView = dynamic_cast<KUTableView*>(root->viewWithObjectID("combatantTableView"));
+    mCurrentCombatantButton = dynamic_cast<KUButton*>(root->viewWithObjectID("currentCombatantButton"));
+    mDismissButton = dynamic_cast<KUButton*>(root->viewWithObjectID("dismissButton"));
+    mHeaderLabel = dynamic_cast<KULabel*>(root->viewWithObjectID("headerLabel"));
+    if (mHeaderLabel) {
+        mHeaderLabel->setText(mHeaderText);
+    }
+}
+
+void CombatantSelectorViewController::viewWillAppear(bool animated) {
+    ScriptableViewController::viewWillAppear(animated);
+    view()->setUserInputEnabled(false);
+    if (canShowButtons()) {
+        if (mCombatantSelectorView) {
+            mCombatantSelectorView->setHidden(false);
+        }
+        if (mDelegate) {
+            mDelegate->combatantListWillAppear(this);
+        }
+        buildButtons();
+        KUView* console = mBattleViewController && mBattleViewController->isViewLoaded()
+                              ? mBattleViewController->view()->viewWithObjectID("consoleView")
+                              : nullptr;
+        if (mCurrentCombatantButton && console && console->superview()) {
+            KFRect rect = view()->convertRectFromView(console->frame(), console->superview());
+            mCurrentCombatantButton->setAnchor(0, 0);
+            mCurrentCombatantButton->setOrigin(rect.origin.x, rect.origin.y);
+            mCurrentCombatantButton->setSize(console->size().width, console->size().height);
+        }
+        if (mCombatantListView) {
+            mCombatantListView->setHidden(true);
+        }
+    } else {
+        if (mCombatantSelectorView) {
+            mCombatantSelectorView->setHidden(true);
+        }
+        removeButtons();
+        showList();
+    }
+    focusInitialCandidate();
+}
+
+// Only whole rows: the list shrinks by rows until it fits in its superview.
+void CombatantSelectorViewController::showList() {
+    mListShown = true;
+    if (mDelegate) {
+        mDelegate->combatantListWillShowList(this);
+    }
+    if (!mCombatantListView || !mCombatantTableView) {
+        return;
+    }
+    mCombatantListView->setHidden(false);
+    mCombatantTableView->setDataSource(this);
+    mCombatantTableView->setDelegate(this);
+    mCombatantTableView->reloadData(true);
+    float chrome = mCombatantListView->size().height - mCombatantTableView->size().height;
+    float rows = kRowHeight * mShownCombatants.count();
+    float room = mCombatantListView->superview() ? mCombatantListView->superview()->size().height : chrome + rows;
+    while (rows > 0 && chrome + rows > room) {
+        rows -= kRowHeight;
+    }
+    mCombatantListView->setSize(mCombatantListView->size().width, chrome + rows);
+}
+
+// The living candidate in the worst shape first; the first wins ties.
+void CombatantSelectorViewController::focusInitialCandidate() {
+    Combatant* weakest = nullptr;
+    for (u32 i = 0; i < mShownCombatants.count(); i++) {
+        Combatant* candidate = static_cast<Combatant*>(mShownCombatants.objectAtIndex(i));
+        if (candidate->isAlive() && (!weakest || hitPointRatio(candidate) < hitPointRatio(weakest))) {
+            weakest = candidate;
+        }
+    }
+    if (!weakest) {
+        return;
+    }
+    if (KUButton* button = buttonForCombatant(weakest)) {
+        button->setSelected(true);
+        makeFirstResponder(button);
+    }
+    if (mListShown && mCombatantTableView) {
+        makeFirstResponder(mCombatantTableView);
+    }
+}
+
+void CombatantSelectorViewController::viewDidAppear(bool animated) {
+    ScriptableViewController::viewDidAppear(animated);
+    view()->setUserInputEnabled(true);
+}
+
+void CombatantSelectorViewController::viewWillDisappear(bool animated) {
+    ScriptableViewController::viewWillDisappear(animated);
+    view()->setUserInputEnabled(false);
+    KFArray buttons = allButtons();
+    for (u32 i = 0; i < buttons.count(); i++) {
+        KUView* button = static_cast<KUView*>(buttons.objectAtIndex(i));
+        button->animateAlpha(0, kButtonFade, 0, easingEaseIn, nullptr);
+        button->animateTransform(matrixWithScale(0.5f, 0.5f, 1), kButtonFade, 0, easingEaseIn, nullptr);
+    }
+}
+
+// The delegate is cleared before it hears the answer: it may release the selector.
+void CombatantSelectorViewController::viewDidDisappear(bool animated) {
+    ScriptableViewController::viewDidDisappear(animated);
+    removeButtons();
+    if (CombatantListOverlayDelegate* former = mDelegate) {
+        mDelegate = nullptr;
+        former->combatantSelected(this, mChosenCombatant);
+    }
+}
+
+// Buttons follow their candidates.
+void CombatantSelectorViewController::update(float elapsed) {
+    ScriptableViewController::update(elapsed);
+    for (u32 i = 0; i < mShownCombatants.count(); i++) {
+        Combatant* combatant = static_cast<Combatant*>(mShownCombatants.objectAtIndex(i));
+        KUButton* button = buttonForCombatant(combatant);
+        KFPoint position;
+        if (button && positionForCombatant(combatant, &position)) {
+            button->setOrigin(position.x, position.y);
+            button->setForegroundImageColor(buttonColor(button, position));
+        }
+    }
+}
+
+// White, or pulsing from gold to white inside the highlight region while not selected.
+KFColor CombatantSelectorViewController::buttonColor(KUButton* button, KFPoint position) const {
+    if (!mHasHighlightRegion || button->isSelected() || !rectContains(mHighlightRegion, position)) {
+        return KFMakeColor(1, 1, 1, 1);
+    }
+    float f = 0.5f * std::sin(4.0f * (float)KFEnvironment::sharedEnvironment()->currentTime()) + 0.5f;
+    return KFMakeColor((249 + 6 * f) / 255, (175 + 80 * f) / 255, (20 + 235 * f) / 255, 1);
+}
+
+void CombatantSelectorViewController::focusCombatant(Combatant* combatant) {
+    if (mDelegate) {
+        mDelegate->combatantHighlighted(this, combatant);
+    }
+    CombatantListOverlayDelegate* screen = mBattleViewController;
+    if (screen && screen != mDelegate) {
+        screen->combatantHighlighted(this, combatant);
+    }
+    for (u32 i = 0; i < mShownCombatants.count(); i++) {
+        Combatant* candidate = static_cast<Combatant*>(mShownCombatants.objectAtIndex(i));
+        if (KUButton* button = buttonForCombatant(candidate)) {
+            if (button->isSelected() != (candidate == combatant)) {
+                button->setSelected(candidate == combatant);
+            }
+        }
+    }
+}
+
+void CombatantSelectorViewController::finishWith(Combatant* combatant) {
+    mChosenCombatant = combatant;
+    if (!combatant) {
+        scriptHandler()->callFunctionForCue("onCancel", false, nullptr, false);
+    }
+    scriptHandler()->callFunctionForCue("onDismiss", false, nullptr, false);
+    if (mDelegate) {
+        mDelegate->combatantChosen(this, mChosenCombatant);
+    }
+    dismiss(true);
+}
+
+void CombatantSelectorViewController::deselectAllButtons() {
+    KFArray buttons = allButtons();
+    for (u32 i = 0; i < buttons.count(); i++) {
+        static_cast<KUButton*>(buttons.objectAtIndex(i))->setSelected(false);
+    }
+}
+
+void CombatantSelectorViewController::performAction(KFObject* sender, u32 controlEvents) {
+    KUView* view = dynamic_cast<KUView*>(sender);
+    KUButton* button = dynamic_cast<KUButton*>(sender);
+    bool inButtonView = view && mCombatantSelectorView && view->superview() == mCombatantSelectorView;
+    if ((controlEvents & KUControlEventSelectedChanged) && button && inButtonView && button->isSelected()) {
+        focusCombatant(combatantForButton(button));
+        return;
+    }
+    if (!(controlEvents & KUControlEventPerformAction) || !view) {
+        ScriptableViewController::performAction(sender, controlEvents);
+        return;
+    }
+    if (view == mDismissButton) {
+        finishWith(nullptr);
+    } else if (view == mCurrentCombatantButton) {
+        KFArray buttons = allButtons();
+        for (u32 i = 0; i < buttons.count(); i++) {
+            KUButton* selected = static_cast<KUButton*>(buttons.objectAtIndex(i));
+            if (selected->isSelected()) {
+                playSelectSound();
+                finishWith(combatantForButton(selected));
+                return;
+            }
+        }
+    } else if (mCombatantTableView && view->superview() == mCombatantTableView) {
+        s32 row = view->tag();
+        playSelectSound();
+        if (row >= 0 && (u32)row < mShownCombatants.count()) {
+            finishWith(static_cast<Combatant*>(mShownCombatants.objectAtIndex((u32)row)));
+        }
+    } else if (button && inButtonView) {
+        playSelectSound();
+        if (button->isSelected()) {
+            finishWith(combatantForButton(button));
+        } else {
+            deselectAllButtons();
+            button->setSelected(true);
+        }
+    } else {
+        ScriptableViewController::performAction(sender, controlEvents);
+    }
+}
+
+void CombatantSelectorViewController::keyDown(u32 keyCode, u32 modifierFlags) {
+    if (isNegativeAction(keyCode, false)) {
+        playSelectSound();
+        finishWith(nullptr);
+        return;
+    }
+    bool up = isKeyForAction(keyCode, "left");
+    bool down = isKeyForAction(keyCode, "right");
+    if ((up || down) && mCombatantTableView && mCombatantTableView->numberOfSelectedCoordinates() > 0) {
+        KUTableCoordinate at = mCombatantTableView->selectedCoordinateAtIndex(0);
+        s32 last = (s32)mShownCombatants.count() - 1;
+        at.row = up ? (at.row > 0 ? at.row - 1 : 0) : (at.row < last ? at.row + 1 : last);
+        mCombatantTableView->selectCoordinate(at, 0);
+        return;
+    }
+    ScriptableViewController::keyDown(keyCode, modifierFlags);
+}
+
+s32 CombatantSelectorViewController::numberOfRows(KUTableView*) {
+    rebuildShownCombatants();
+    return (s32)mShownCombatants.count();
+}
+
+float CombatantSelectorViewController::widthOfColumn(KUTableView* table, s32) {
+    return table->size().width;
+}
+
+KUTableCell* CombatantSelectorViewController::cellForCoordinate(KUTableView* table, KUTableCoordinate coordinate) {
+    if (coordinate.row < 0 || (u32)coordinate.row >= mShownCombatants.count()) {
+        return nullptr;
+    }
+    KUTableCell* cell = table->dequeueReusableCellWithIdentifier(kCellIdentifier);
+    if (!cell) {
+        cell = new KUTableCell(kCellIdentifier, table, "CombatantCell");
+    }
+    Combatant* combatant = static_cast<Combatant*>(mShownCombatants.objectAtIndex((u32)coordinate.row));
+    KULabel* nameLabel = dynamic_cast<KULabel*>(cell->viewWithObjectID("nameLabel"));
+    KULabel* statusLabel = dynamic_cast<KULabel*>(cell->viewWithObjectID("statusLabel"));
+    KULabel* enemyLabel = dynamic_cast<KULabel*>(cell->viewWithObjectID("enemyLabel"));
+    KFString description = descriptionForCombatant(combatant);
+    if (nameLabel) {
+        nameLabel->setText(mShowsStats ? description : KFString(""));
+    }
+    if (statusLabel) {
+        statusLabel->setTextAlignment(17);
+        statusLabel->setText(mShowsStats ? statusText(combatant) : KFString(""));
+    }
+    if (enemyLabel) {
+        enemyLabel->setText(mShowsStats ? KFString("") : description);
+    }
+    cell->setTag(coordinate.row);
+    return cell;
+}
+
+void CombatantSelectorViewController::tableViewDidSelectCoordinate(KUTableView*, KUTableCoordinate coordinate) {
+    if (coordinate.row >= 0 && (u32)coordinate.row < mShownCombatants.count()) {
+        focusCombatant(static_cast<Combatant*>(mShownCombatants.objectAtIndex((u32)coordinate.row)));
+    }
+}
+
+void CombatantSelectorViewController::setUserInfo(KFObject* userInfo) {
+    if (userInfo) {
+        userInfo->retain();
+    }
+    if (mUserInfo) {
+        mUserInfo->release();
+    }
+    mUserInfo = userInfo;
+}
+
+KFObject* CombatantSelectorViewController::userInfo() const {
+    return mUserInfo;
+}
+
+KFString CombatantSelectorViewController::className() const {
+    return KFString("CombatantSelectorViewController");
+}
+
+CombatantSelectorViewController::~CombatantSelectorViewController() {
+    if (mBattleViewController && mBattleViewController->battleCombatants()) {
+        mBattleViewController->battleCombatants()->removeListener(this);
+    }
+    setUserInfo(nullptr);
+}

@@ -1,0 +1,257 @@
+#!/usr/bin/env python3
+"""Writes the battle screen's resources, drawn by code, laid out for the 240 x 160 window:
+
+  resources/Battle.kinterface           the battle screen: background, floating enemy row, the
+                                        status strip (four members), the console, the commands
+  resources/BattleTop.kinterface        the top screen's part: the enemy row over the background
+  resources/CombatantList.kinterface    the combatant selector: buttons view and list view
+  resources/CombatantCell.kinterface    one row of the selector's list (40 points high)
+  resources/BattleSelector{Normal,Highlighted,Selected}.png   the selector button (one size)
+  resources/SwordSlash.png, resources/<animation>.png   effect strips: four 64 x 128 frames
+  resources/BattleBackground_<name>.png  "Field" and each "battleBackground" the maps name
+  resources/Enemy<portrait>.png         each demo enemy's portrait
+
+Text is in "pixChicago" 8 (the dialogue font). The output depends on nothing but this file and
+the names read from SpellLibrary.plist and the map plists: running it twice gives the same bytes.
+Run from anywhere: python3 scripts/make_battle_screen_content.py [output folder]
+"""
+import math
+import os
+import plistlib
+import sys
+
+from make_pixel_font import write_png
+
+FONT = 'pixChicago'
+WHITE = (1.0, 1.0, 1.0, 1.0)
+CLEAR = (0, 0, 0, 0)
+PANEL = (0.05, 0.05, 0.2, 0.9)
+FLEXIBLE = 0x12
+
+BACKGROUNDS = ['Field', 'Cave', 'Grass', 'Forest', 'Town']
+# The demo enemies' portraits: (width, height, colour).
+PORTRAITS = {
+    'Bat': (32, 24, (90, 60, 120)),
+    'Slime': (32, 24, (60, 180, 80)),
+    'Wolf': (48, 32, (130, 130, 140)),
+    'Skeleton': (32, 48, (220, 220, 200)),
+    'LanternWraith': (40, 48, (240, 180, 60)),
+}
+
+
+def colour(rgba):
+    return dict(zip('rgba', (float(c) for c in rgba)))
+
+
+def frame(x, y, width, height):
+    return {'origin': {'x': float(x), 'y': float(y)},
+            'size': {'width': float(width), 'height': float(height)}}
+
+
+def view(object_id, rect, subviews=None, background=CLEAR, cls='KUView', **extra):
+    entry = {'class': cls, 'objectID': object_id, 'backgroundColor': colour(background)}
+    entry.update(frame(*rect))
+    if subviews:
+        entry['subviews'] = subviews
+    entry.update(extra)
+    return entry
+
+
+def label(object_id, rect, text='', alignment=0):
+    return view(object_id, rect, cls='KULabel', font=FONT, fontSize=8.0, text=text,
+                textColor=colour(WHITE), textAlignment=alignment)
+
+
+def button(object_id, rect, title):
+    return view(object_id, rect, cls='KUButton', font=FONT, fontSize=8.0, stateTitles={'Normal': title},
+                stateTitleColors={'Normal': colour(WHITE)}, background=PANEL)
+
+
+def image(object_id, rect, name=None):
+    entry = view(object_id, rect, cls='KUImageView')
+    if name:
+        entry['imageName'] = name
+    return entry
+
+
+def state(entries, duration=0.25):
+    return {'duration': duration, 'delay': 0.0, 'entries': entries}
+
+
+def interface(root, animator=None):
+    return {'view': root, 'animator': animator or {}}
+
+
+def status_strip():
+    """Four members, 56 points each: at most 224 x 48."""
+    members = []
+    for i in range(4):
+        members.append(label('combatant%dNameLabel' % i, (i * 56 + 2, 2, 52, 10)))
+        members.append(label('combatant%dStatusLabel' % i, (i * 56 + 2, 14, 52, 30)))
+    return view('statusView', (8, 64, 224, 48), members, background=PANEL)
+
+
+def battle_interface():
+    commands = [button(name, (4 + (i % 3) * 76, 4 + (i // 3) * 20, 72, 16), title)
+                for i, (name, title) in enumerate([('attackButton', 'Attack'), ('magicButton', 'Magic'),
+                                                   ('itemButton', 'Item'), ('defendButton', 'Defend'),
+                                                   ('runButton', 'Run')])]
+    root = view('container', (0, 0, 240, 160), autoresizingMask=FLEXIBLE, subviews=[
+        view('enemyViewContainer', (0, 0, 240, 64)),
+        view('floatingEnemyViewContainer', (0, 0, 240, 160), isUserInputEnabled=False),
+        status_strip(),
+        view('consoleView', (0, 112, 240, 48), [
+            image('textboxBackgroundImageView', (0, 0, 240, 48)),
+        ], background=PANEL),
+        view('commandView', (0, 112, 240, 48), commands, background=PANEL),
+        # Back to the member before: a small button above the console's right end.
+        view('backContainer', (188, 94, 48, 16), [
+            view('backView', (0, 0, 48, 16), [button('backButton', (0, 0, 48, 16), 'Back')]),
+        ]),
+        # Over the console: a tap anywhere on the text box skips.
+        view('skipButton', (0, 112, 240, 48), cls='KUButton'),
+    ])
+    # A member's hurt: the status strip drops and comes back.
+    damaged = state({'statusView': {'origin': {'x': 8.0, 'y': 66.0}}}, 0.05)
+    damaged['nextState'] = 'playerDamaged2'
+    animator = {'states': {
+        'playerDamaged': damaged,
+        'playerDamaged2': state({'statusView': {'origin': {'x': 8.0, 'y': 64.0}}}, 0.05),
+    }}
+    return interface(root, animator)
+
+
+def battle_top_interface():
+    animator = {'states': {
+        'appear': state({'enemyContainer': {'alpha': 1.0}, 'battleView-background': {'alpha': 1.0}}),
+        'disappear': state({'enemyContainer': {'alpha': 0.0}, 'battleView-background': {'alpha': 0.0}}),
+    }}
+    return interface(view('container', (0, 0, 240, 160), autoresizingMask=FLEXIBLE, subviews=[
+        image('battleView-background', (0, 0, 240, 160)),
+        view('enemyContainer', (0, 0, 240, 64), [view('battleView-enemy', (0, 0, 240, 64))]),
+    ]), animator)
+
+
+def combatant_list_interface():
+    return interface(view('combatantSelector', (0, 0, 240, 160), autoresizingMask=FLEXIBLE, subviews=[
+        view('combatantSelectorView', (0, 0, 240, 160)),
+        view('combatantListView', (16, 8, 208, 144), [
+            label('headerLabel', (4, 2, 200, 10), 'Which party member?'),
+            view('combatantTableView', (0, 16, 208, 120), cls='KUTableView'),
+        ], background=PANEL),
+        button('currentCombatantButton', (0, 112, 240, 48), ''),
+        button('dismissButton', (200, 0, 40, 14), 'Back'),
+    ]))
+
+
+def combatant_cell_interface():
+    return interface(view('combatantCell', (0, 0, 208, 40), subviews=[
+        label('nameLabel', (4, 2, 100, 10)),
+        label('statusLabel', (108, 2, 96, 36), alignment=17),
+        label('enemyLabel', (4, 14, 200, 12)),
+    ]))
+
+
+INTERFACES = {
+    'Battle.kinterface': battle_interface,
+    'BattleTop.kinterface': battle_top_interface,
+    'CombatantList.kinterface': combatant_list_interface,
+    'CombatantCell.kinterface': combatant_cell_interface,
+}
+
+
+def filled(width, height, pixel):
+    return [[pixel(x, y) for x in range(width)] for y in range(height)]
+
+
+def selector(rim):
+    """A 16 x 12 pointer: a downward triangle with a rim of its own colour."""
+    def pixel(x, y):
+        half = 8 - y * 8 // 12
+        inside = abs(x - 7.5) <= half
+        edge = inside and (abs(x - 7.5) > half - 1.5 or y == 0)
+        return rim if edge else ((255, 255, 255, 255) if inside else (0, 0, 0, 0))
+    return filled(16, 12, pixel)
+
+
+def strip(seed):
+    """Four 64 x 128 frames: a ring that grows and fades."""
+    tint = ((seed * 53) % 200 + 55, (seed * 97) % 200 + 55, (seed * 31) % 200 + 55)
+
+    def pixel(x, y):
+        f, fx = divmod(x, 64)
+        radius = 8 + f * 7
+        d = math.hypot(fx - 31.5, y - 63.5)
+        if abs(d - radius) < 3:
+            return tint + (255 - f * 48,)
+        return (0, 0, 0, 0)
+    return filled(256, 128, pixel)
+
+
+def background(index):
+    top = (40 + index * 30 % 120, 60 + index * 50 % 120, 120 - index * 15 % 80)
+
+    def pixel(x, y):
+        shade = y * 60 // 160
+        return (min(255, top[0] + shade), min(255, top[1] + shade), min(255, top[2] + shade), 255)
+    return filled(240, 160, pixel)
+
+
+def portrait(width, height, tint):
+    def pixel(x, y):
+        inside = ((x - width / 2 + 0.5) / (width / 2)) ** 2 + ((y - height / 2 + 0.5) / (height / 2)) ** 2 <= 1
+        eye = y == height // 3 and (x == width // 3 or x == 2 * width // 3)
+        return (0, 0, 0, 255) if eye else (tint + (255,) if inside else (0, 0, 0, 0))
+    return filled(width, height, pixel)
+
+
+def animations(resources):
+    path = os.path.join(resources, 'SpellLibrary.plist')
+    names = set()
+
+    def walk(node):
+        if isinstance(node, dict):
+            for key, value in node.items():
+                if key == 'animation' and isinstance(value, str) and value:
+                    names.add(value)
+                walk(value)
+        elif isinstance(node, list):
+            for value in node:
+                walk(value)
+    if os.path.exists(path):
+        with open(path, 'rb') as handle:
+            walk(plistlib.load(handle))
+    return sorted(names)
+
+
+def images(resources):
+    result = {
+        'BattleSelectorNormal.png': selector((200, 200, 200, 255)),
+        'BattleSelectorHighlighted.png': selector((249, 175, 20, 255)),
+        'BattleSelectorSelected.png': selector((255, 60, 60, 255)),
+        'SwordSlash.png': strip(1),
+    }
+    for i, name in enumerate(animations(resources)):
+        file_name = name if name.endswith('.png') else name + '.png'
+        result[file_name] = strip(i + 2)
+    for i, name in enumerate(BACKGROUNDS):
+        result['BattleBackground_%s.png' % name] = background(i)
+    for name, (width, height, tint) in PORTRAITS.items():
+        result['Enemy%s.png' % name] = portrait(width, height, tint)
+    return result
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    resources = os.path.join(here, '..', 'resources')
+    output = sys.argv[1] if len(sys.argv) > 1 else resources
+    os.makedirs(output, exist_ok=True)
+    for name, make in INTERFACES.items():
+        with open(os.path.join(output, name), 'wb') as handle:
+            plistlib.dump(make(), handle, fmt=plistlib.FMT_XML, sort_keys=True)
+    for name, rows in sorted(images(resources).items()):
+        write_png(os.path.join(output, name), len(rows[0]), len(rows), rows)
+
+
+if __name__ == '__main__':
+    main()
