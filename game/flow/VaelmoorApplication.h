@@ -42,7 +42,7 @@ public:
     virtual void showMainMenu();
 
     // The names the audio engine resolves, and the file each stands for.
-    static const u32 kAliasCount = 56;
+    static constexpr u32 kAliasCount = 56;
 
 protected:
     virtual void setUpEngine();
