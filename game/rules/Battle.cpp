@@ -1,0 +1,445 @@
+#include "game/rules/Battle.h"
+
+#include "game/flow/ScriptHandler.h"
+#include "game/rules/BattleCombatants.h"
+#include "game/rules/BattleCommand.h"
+#include "game/rules/BattleCommandHandler.h"
+#include "game/rules/BattleFieldController.h"
+#include "game/rules/BattleSleepCommand.h"
+#include "game/rules/BattleTextCommand.h"
+#include "game/rules/BattleViewController.h"
+#include "game/rules/Combatant.h"
+#include "game/rules/Item.h"
+#include "game/rules/RandomSource.h"
+#include "game/rules/RuleTables.h"
+#include "game/world/Actor.h"
+
+namespace {
+
+const float kIntroductionSeconds = 4.0f;
+const float kShortLineSeconds = 2.0f;
+// Enemies beyond the party's count plus this many wait for a later round.
+const u32 kExtraEnemyTurns = 3;
+
+u32 gNextBattleID = 1;
+
+// The live battles. The list is never changed in place: every change builds a new buffer,
+// so the value copies that walkers hold keep the battles of the list they were given.
+KFArray& liveBattles() {
+    static KFArray list;
+    return list;
+}
+
+void replaceLiveBattles(Battle* adding, Battle* removing) {
+    KFArray& live = liveBattles();
+    KFArray next(live.count() + 1);
+    for (u32 i = 0; i < live.count(); i++) {
+        KFObject* battle = live.objectAtIndex(i);
+        if (battle != removing) {
+            next.addObject(battle);
+        }
+    }
+    if (adding) {
+        next.addObject(adding);
+    }
+    // An empty list keeps no storage at all.
+    live = next.count() > 0 ? next : KFArray();
+}
+
+KFArray copyOf(const KFArray& array) {
+    KFArray copy(array.count());
+    for (u32 i = 0; i < array.count(); i++) {
+        copy.addObject(array.objectAtIndex(i));
+    }
+    return copy;
+}
+
+} // namespace
+
+Battle::Battle()
+    : mStageTarget(0), mStageCount(0), mCombatants(new BattleCombatants(this)),
+      mCommandHandler(new BattleCommandHandler(this, nullptr)), mFieldController(new BattleFieldController(this)),
+      mViewController(nullptr), mBattleID(0), mState(BattleStateIdle), mInescapable(false), mExperience(0),
+      mGold(0) {}
+
+KFArray Battle::allBattles() {
+    return liveBattles();
+}
+
+u32 Battle::nextBattleID() {
+    return gNextBattleID;
+}
+
+void Battle::setInescapable(bool inescapable) {
+    mInescapable = inescapable;
+}
+
+bool Battle::isInescapable() const {
+    if (mInescapable) {
+        return true;
+    }
+    const KFArray& enemies = mCombatants->enemies();
+    for (u32 i = 0; i < enemies.count(); i++) {
+        if (static_cast<Combatant*>(enemies.objectAtIndex(i))->isInescapable()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Battle::hasStarted() const {
+    return mBattleID != 0;
+}
+
+void Battle::addExperience(s32 amount) {
+    mExperience += amount;
+}
+
+void Battle::setExperience(s32 amount) {
+    mExperience = amount;
+}
+
+s32 Battle::experience() const {
+    return mExperience;
+}
+
+void Battle::addGold(s32 amount) {
+    mGold += amount;
+}
+
+void Battle::setGold(s32 amount) {
+    mGold = amount;
+}
+
+s32 Battle::gold() const {
+    return mGold;
+}
+
+void Battle::addItem(Item* item) {
+    if (item) {
+        mItems.addObject(item);
+    }
+}
+
+void Battle::removeAllItems() {
+    mItems.removeAllObjects();
+}
+
+KFArray Battle::items() const {
+    // A value copy would share the list's storage; the caller gets elements of its own.
+    return copyOf(mItems);
+}
+
+void Battle::setViewController(BattleViewController* controller) {
+    if (mViewController) {
+        mCombatants->removeListener(mViewController);
+        mCommandHandler->setViewController(nullptr);
+        mFieldController->setEnemyView(nullptr);
+        mFieldController->setViewController(nullptr);
+    }
+    mViewController = controller;
+    if (controller) {
+        mCombatants->addListener(controller);
+        mCommandHandler->setViewController(controller);
+        // The enemy field shows no enemy view until the screen lays one out.
+        mFieldController->setViewController(controller);
+    }
+}
+
+void Battle::start() {
+    if (hasStarted()) {
+        return;
+    }
+    mBattleID = gNextBattleID++;
+    replaceLiveBattles(this, nullptr);
+    mState = BattleStateRoundPending;
+    // The first party input waits for the end of the introduction.
+    mStageTarget = 1;
+    mStageCount = 0;
+}
+
+void Battle::showIntroduction() {
+    const KFArray& enemies = mCombatants->enemies();
+    if (enemies.count() == 0) {
+        return;
+    }
+    Combatant* first = static_cast<Combatant*>(enemies.objectAtIndex(0));
+    KFString text = first->introductionText().stringByReplacingOccurrencesOfString("$sourceName", first->displayName());
+    BattleTextCommand* command = new BattleTextCommand(mCommandHandler, text, kIntroductionSeconds);
+    mCommandHandler->addCommand(command);
+    command->release();
+}
+
+void Battle::partyInputDone() {
+    mStageCount++;
+}
+
+void Battle::update(float dt) {
+    // The round's judgement may end the battle and drop the live list's reference.
+    retain();
+    mFieldController->update(dt);
+    mCommandHandler->update(dt);
+    switch (mState) {
+    case BattleStateRoundPending:
+        proceedFromRoundPending();
+        break;
+    case BattleStatePartyInput:
+        proceedFromPartyInput();
+        break;
+    case BattleStateRoundOver:
+        if (mStageCount >= mStageTarget) {
+            judgeRound();
+        }
+        break;
+    case BattleStateIdle:
+    case BattleStateRoundRunning:
+        break;
+    }
+    release();
+}
+
+void Battle::end() {
+    mFieldController->removeEnemyViews();
+    // Last: leaving the list may destroy this battle.
+    if (liveBattles().containsObject(this)) {
+        replaceLiveBattles(nullptr, this);
+    }
+}
+
+bool Battle::isOnScreen() const {
+    return mViewController && mViewController->battle() == this;
+}
+
+void Battle::proceedFromRoundPending() {
+    if (mStageCount < mStageTarget) {
+        return;
+    }
+    // The state comes first: a round started from here runs in it.
+    mState = BattleStatePartyInput;
+    mStageTarget = 1;
+    mStageCount = 0;
+    if (isOnScreen() && !mViewController->beginNextMemberInput()) {
+        startRound();
+    }
+}
+
+void Battle::proceedFromPartyInput() {
+    if (mStageCount < mStageTarget) {
+        return;
+    }
+    mState = BattleStateRoundRunning;
+    mStageTarget = 0;
+    mStageCount = 0;
+    startRound();
+    if (isOnScreen()) {
+        mViewController->endPartyInput();
+    }
+}
+
+void Battle::judgeRound() {
+    bool endsNow = false;
+    if (mCombatants->isPartyDefeated()) {
+        ScriptHandler* scripts = mViewController ? mViewController->scriptHandler() : nullptr;
+        if (scripts && scripts->callFunctionForCue("onDefeat", false, nullptr, false)) {
+            mViewController->dismiss(true);
+        } else if (isOnScreen()) {
+            mViewController->finishBattle();
+        } else {
+            endsNow = true;
+        }
+        mState = BattleStateIdle;
+    } else if (mCombatants->areEnemiesDefeated()) {
+        if (isOnScreen()) {
+            mViewController->finishBattle();
+        } else {
+            endsNow = true;
+        }
+        mState = BattleStateIdle;
+    } else {
+        if (isOnScreen()) {
+            mViewController->highlightMember(nullptr);
+        }
+        mState = BattleStateRoundPending;
+    }
+    mStageTarget = 0;
+    mStageCount = 0;
+    removeDefendingBits();
+    if (endsNow) {
+        end();
+    }
+}
+
+void Battle::removeDefendingBits() {
+    const KFArray& everybody = mCombatants->allCombatants();
+    for (u32 i = 0; i < everybody.count(); i++) {
+        static_cast<Combatant*>(everybody.objectAtIndex(i))->removeStatus(StatusDefend);
+    }
+}
+
+// Round start.
+
+void Battle::startRound() {
+    mCombatants->clearTurnList();
+    appendLivingPartyMembersToTurnList();
+    appendShuffledEnemiesToTurnList();
+    nextTurn();
+}
+
+void Battle::appendLivingPartyMembersToTurnList() {
+    KFArray members = copyOf(mCombatants->partyMembers());
+    for (u32 i = 0; i < members.count(); i++) {
+        Combatant* member = static_cast<Combatant*>(members.objectAtIndex(i));
+        if (member->hitPoints() <= 0) {
+            continue;
+        }
+        mCombatants->addToTurnList(member);
+        // A defend takes effect before anybody acts.
+        if (BattleCommand* command = dynamic_cast<BattleCommand*>(member->battleCommand())) {
+            command->prepare();
+        }
+    }
+}
+
+void Battle::appendShuffledEnemiesToTurnList() {
+    KFArray left = copyOf(mCombatants->enemies());
+    KFArray shuffled(left.count());
+    while (left.count() > 0) {
+        u32 index = RandomSource::pick(left.count());
+        shuffled.addObject(left.objectAtIndex(index));
+        left.removeObjectAtIndex(index);
+    }
+    u32 limit = mCombatants->partyMembers().count() + kExtraEnemyTurns;
+    if (shuffled.count() < limit) {
+        limit = shuffled.count();
+    }
+    u32 appended = 0;
+    for (u32 i = 0; i < shuffled.count() && appended < limit; i++) {
+        Combatant* enemy = static_cast<Combatant*>(shuffled.objectAtIndex(i));
+        if (enemy->isAlive()) {
+            mCombatants->addToTurnList(enemy);
+            appended++;
+        }
+    }
+}
+
+// Next turn.
+
+Combatant* Battle::nextActingCombatant() const {
+    const KFArray& turns = mCombatants->turnList();
+    Combatant* found = nullptr;
+    for (u32 i = 0; i < turns.count(); i++) {
+        Combatant* candidate = static_cast<Combatant*>(turns.objectAtIndex(i));
+        // Strictly greater: ties go to the earlier entry.
+        if (candidate->isAlive() && (!found || candidate->agility() > found->agility())) {
+            found = candidate;
+        }
+    }
+    return found;
+}
+
+bool Battle::nextTurn() {
+    Combatant* actor = nextActingCombatant();
+    if (!actor) {
+        if (mState == BattleStateRoundPending) {
+            mStageCount++;
+        } else {
+            mState = BattleStateRoundOver;
+            mStageTarget = 0;
+            mStageCount = 0;
+        }
+        return false;
+    }
+    if (actor->status() & StatusAsleep) {
+        BattleCommand* sleep = new BattleSleepCommand(mCommandHandler);
+        sleep->setSourceCombatant(actor);
+        actor->setBattleCommand(sleep);
+        sleep->release();
+    } else if (mCombatants->isEnemy(actor) && actor->battleCommands() && actor->battleCommands()->count() > 0) {
+        // An empty list counts as none: there is no entry to draw.
+        BattleCommand* chosen = chosenEnemyCommand(actor);
+        if (chosen) {
+            chosen->setSourceCombatant(actor);
+        }
+        actor->setBattleCommand(chosen);
+        if (chosen) {
+            chosen->release();
+        }
+        if (BattleCommand* command = dynamic_cast<BattleCommand*>(actor->battleCommand())) {
+            command->prepare();
+        }
+    }
+    BattleCommand* command = dynamic_cast<BattleCommand*>(actor->battleCommand());
+    if (command) {
+        command->retain();
+    } else {
+        command = new BattleTextCommand(
+            mCommandHandler, KFString::stringWithFormat("%s sat around looking foolish!", BattleCommand::textOf(actor->displayName())),
+            kShortLineSeconds);
+    }
+    aimCommand(command, actor);
+    if (!command->sourceCombatant()) {
+        command->setSourceCombatant(actor);
+    }
+    // The turn is spent before the command is queued: off screen it may run and finish at
+    // once, and the queue running dry asks for the next turn from inside addCommand.
+    actor->setBattleCommand(nullptr);
+    mCombatants->removeFromTurnList(actor);
+    mCommandHandler->addCommand(command);
+    command->release();
+    return true;
+}
+
+BattleCommand* Battle::chosenEnemyCommand(Combatant* enemy) {
+    KFArray* list = enemy->battleCommands();
+    KFObject* scripted = nullptr;
+    Actor* actor = mCombatants->actorForCombatant(enemy);
+    ScriptHandler* scripts = actor ? actor->scriptHandler() : nullptr;
+    if (scripts) {
+        scripts->callFunctionForCueWithArgument("onSelectBattleCommand", list, false, &scripted, false);
+    }
+    KFDictionary* dictionary = nullptr;
+    if (scripted && scripted->objectType() == KFObjectTypeDictionary) {
+        dictionary = static_cast<KFDictionary*>(scripted);
+    } else {
+        KFObject* entry = list->objectAtIndex(RandomSource::pick(list->count()));
+        if (entry && entry->objectType() == KFObjectTypeDictionary) {
+            dictionary = static_cast<KFDictionary*>(entry);
+        }
+    }
+    BattleCommand* command = BattleCommand::commandWithDictionary(mCommandHandler, dictionary);
+    if (scripted) {
+        scripted->release();
+    }
+    return command;
+}
+
+void Battle::aimCommand(BattleCommand* command, Combatant* actor) {
+    if (command->targetCombatant() || mCombatants->isPartyMember(actor)) {
+        return;
+    }
+    KFString kind = command->className();
+    bool spellOrItem = kind.isEqualToString("BattleCastCommand") || kind.isEqualToString("BattleUseCommand");
+    if (spellOrItem && !command->isHostile()) {
+        command->setTargetCombatant(actor);
+        return;
+    }
+    KFArray living = mCombatants->livingPartyMembers();
+    if (living.count() > 0) {
+        command->setTargetCombatant(static_cast<Combatant*>(living.objectAtIndex(RandomSource::pick(living.count()))));
+    }
+}
+
+KFString Battle::className() const {
+    return KFString("Battle");
+}
+
+Battle::~Battle() {
+    // A screen still showing this battle must not keep a dangling battle.
+    if (mViewController && mViewController->battle() == this) {
+        mViewController->setBattle(nullptr);
+    }
+    setViewController(nullptr);
+    mFieldController->release();
+    mCombatants->release();
+    mCommandHandler->release();
+}

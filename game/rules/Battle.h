@@ -1,0 +1,114 @@
+#pragma once
+// Battle: one turn-based fight. It owns its two sides, its command queue and the controller
+// of its enemy field, knows the battle screen that shows it (when one does), gathers the
+// rewards of defeated enemies and runs the round cycle: party input, every combatant acting
+// once by agility, then the judgement of the round. Every started battle sits in one
+// process-wide list of live battles, which the game application steps once per update.
+#include "foundation/KFArray.h"
+
+class BattleCombatants;
+class BattleCommand;
+class BattleCommandHandler;
+class BattleFieldController;
+class BattleViewController;
+class Combatant;
+class Item;
+class KFDictionary;
+
+enum BattleState {
+    BattleStateIdle,
+    BattleStateRoundPending,
+    BattleStatePartyInput,
+    BattleStateRoundRunning,
+    BattleStateRoundOver,
+};
+
+class Battle : public KFObject {
+public:
+    Battle();
+    Battle(const Battle&) = delete;
+    Battle& operator=(const Battle&) = delete;
+
+    // The live battles as a new array of their own, so a battle may leave the list (even be
+    // destroyed by it) while the caller walks what it was given. Allocates only after the
+    // list has changed.
+    static KFArray allBattles();
+    // The number that the next started battle takes.
+    static u32 nextBattleID();
+
+    virtual void setInescapable(bool inescapable);
+    // The flag, or any enemy of the roster that may not be escaped.
+    virtual bool isInescapable() const;
+    virtual bool hasStarted() const;
+    virtual void addExperience(s32 amount);
+    virtual void setExperience(s32 amount);
+    virtual s32 experience() const;
+    virtual void addGold(s32 amount);
+    virtual void setGold(s32 amount);
+    virtual s32 gold() const;
+    // A null item is ignored.
+    virtual void addItem(Item* item);
+    virtual void removeAllItems();
+    // A copy: the caller may keep it while the battle's own list changes.
+    virtual KFArray items() const;
+
+    BattleCombatants* combatants() const { return mCombatants; }
+    BattleCommandHandler* commandHandler() const { return mCommandHandler; }
+    BattleFieldController* fieldController() const { return mFieldController; }
+    BattleViewController* viewController() const { return mViewController; }
+    // Detaches any screen first; null leaves the battle without one.
+    void setViewController(BattleViewController* controller);
+
+    u32 battleID() const { return mBattleID; }
+    BattleState state() const { return mState; }
+    s32 stageTarget() const { return mStageTarget; }
+    s32 stageCount() const { return mStageCount; }
+
+    // Takes an ID and joins the live list; a started battle ignores a second start.
+    void start();
+    // Queues the opening line; the battle screen calls it when it has appeared.
+    void showIntroduction();
+    // The screen has no member left to choose a command for.
+    void partyInputDone();
+    void startRound();
+    // Queues the next combatant's command, or ends the round; true when a command was queued.
+    bool nextTurn();
+    // One step: the field, the queue, then the round state.
+    void update(float dt);
+    // Removes the enemy views and leaves the live list (nothing when not in it).
+    void end();
+
+    KFString className() const override;
+
+    ~Battle() override;
+
+private:
+    bool isOnScreen() const;
+    void proceedFromRoundPending();
+    void proceedFromPartyInput();
+    void judgeRound();
+    void endOnDefeat();
+    void endWithWinner();
+    void removeDefendingBits();
+
+    void appendLivingPartyMembersToTurnList();
+    void appendShuffledEnemiesToTurnList();
+    Combatant* nextActingCombatant() const;
+    // A new command of the enemy's choice from its list (the script cue first), or null.
+    BattleCommand* chosenEnemyCommand(Combatant* enemy);
+    KFDictionary* drawnCommandDictionary(Combatant* enemy);
+    void aimCommand(BattleCommand* command, Combatant* actor);
+
+    s32 mStageTarget;
+    s32 mStageCount;
+    BattleCombatants* mCombatants;
+    BattleCommandHandler* mCommandHandler;
+    BattleFieldController* mFieldController;
+    BattleViewController* mViewController;
+    u32 mBattleID;
+    BattleState mState;
+    bool mInescapable;
+    s32 mExperience;
+    s32 mGold;
+    KFArray mItems;
+};

@@ -1,0 +1,116 @@
+#include "game/rules/BattleCommandHandler.h"
+
+#include "game/rules/Battle.h"
+#include "game/rules/BattleCommand.h"
+#include "game/rules/BattleTextListener.h"
+#include "game/rules/BattleViewController.h"
+
+namespace {
+
+// The pause after the text box has shown a line that outlived its command.
+const float kDelayAfterTextbox = 2.0f;
+
+} // namespace
+
+BattleCommandHandler::BattleCommandHandler(Battle* battle, BattleViewController* viewController)
+    : mCurrentCommand(nullptr), mWaitingForTextbox(false), mStartDelay(0), mBattle(battle),
+      mViewController(viewController), mTextListener(nullptr) {}
+
+BattleCombatants* BattleCommandHandler::combatants() const {
+    return mBattle ? mBattle->combatants() : nullptr;
+}
+
+void BattleCommandHandler::showText(const KFString& text, float autoAdvanceTime) {
+    if (mTextListener) {
+        mTextListener->battleTextShown(text, autoAdvanceTime);
+    }
+    // The screen's text box takes the line once the screen has one; off screen nothing shows.
+}
+
+void BattleCommandHandler::addCommand(BattleCommand* command) {
+    if (!command) {
+        return;
+    }
+    mQueue.addObject(command);
+    if (!mCurrentCommand) {
+        startNextCommand();
+    }
+}
+
+void BattleCommandHandler::insertCommands(const KFArray& commands, u32 index) {
+    for (u32 i = 0; i < commands.count(); i++) {
+        u32 at = index + i < mQueue.count() ? index + i : mQueue.count();
+        mQueue.insertObjectAtIndex(commands.objectAtIndex(i), at);
+    }
+    if (!mCurrentCommand) {
+        startNextCommand();
+    }
+}
+
+bool BattleCommandHandler::isTextboxFinished() const {
+    // Until the screen carries its text box, every line counts as shown whole.
+    return true;
+}
+
+void BattleCommandHandler::startNextCommand() {
+    if (mViewController && !isTextboxFinished()) {
+        mWaitingForTextbox = true;
+        return;
+    }
+    startNextCommandNow();
+}
+
+void BattleCommandHandler::setCurrentCommand(BattleCommand* command) {
+    if (command) {
+        command->retain();
+    }
+    BattleCommand* previous = mCurrentCommand;
+    mCurrentCommand = command;
+    if (previous) {
+        previous->release();
+    }
+}
+
+void BattleCommandHandler::startNextCommandNow() {
+    mStartDelay = 0;
+    if (mQueue.count() == 0) {
+        setCurrentCommand(nullptr);
+        if (mBattle) {
+            mBattle->nextTurn();
+        }
+        return;
+    }
+    BattleCommand* next = static_cast<BattleCommand*>(mQueue.objectAtIndex(0));
+    setCurrentCommand(next);
+    mQueue.removeObjectAtIndex(0);
+    BattleCommand::run(next);
+    if (mViewController) {
+        mViewController->showSkipMode();
+    }
+}
+
+void BattleCommandHandler::removeAllCommands() {
+    mQueue.removeAllObjects();
+    // A command still executing holds its own reference (BattleCommand::run).
+    setCurrentCommand(nullptr);
+}
+
+void BattleCommandHandler::update(float dt) {
+    if (mCurrentCommand) {
+        mCurrentCommand->update(dt);
+    }
+    if (mWaitingForTextbox && (!mViewController || isTextboxFinished())) {
+        mWaitingForTextbox = false;
+        mStartDelay = kDelayAfterTextbox;
+    }
+    if (mStartDelay > 0) {
+        mStartDelay -= dt;
+        if (mStartDelay <= 0) {
+            startNextCommandNow();
+        }
+    }
+}
+
+BattleCommandHandler::~BattleCommandHandler() {
+    setCurrentCommand(nullptr);
+}

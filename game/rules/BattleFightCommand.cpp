@@ -1,0 +1,85 @@
+#include "game/rules/BattleFightCommand.h"
+
+#include "app/audio/AudioEngine.h"
+#include "game/rules/Battle.h"
+#include "game/rules/BattleCombatants.h"
+#include "game/rules/BattleCommandHandler.h"
+#include "game/rules/BattleFieldController.h"
+#include "game/rules/Combatant.h"
+#include "game/rules/RandomSource.h"
+
+namespace {
+
+const float kDescriptionAutoAdvance = 5.0f;
+const char* const kMissSounds[] = {"sfxMiss1", "sfxMiss2", "sfxMiss3", "sfxMiss4"};
+
+} // namespace
+
+BattleFightCommand::BattleFightCommand(BattleCommandHandler* handler, const KFString& description)
+    : BattleCommand(handler), mDescription(description.isNull() ? KFString("") : description) {}
+
+BattleFightCommand::BattleFightCommand(BattleCommandHandler* handler, KFDictionary* dictionary)
+    : BattleCommand(handler), mDescription("") {
+    KFObject* description = dictionary ? dictionary->objectForKey("description") : nullptr;
+    if (description && description->objectType() == KFObjectTypeString) {
+        mDescription = *static_cast<KFString*>(description);
+    }
+}
+
+void BattleFightCommand::execute() {
+    retargetIfNeeded(false);
+    Combatant* source = sourceCombatant();
+    Combatant* target = targetCombatant();
+    // Nobody left to hit (the whole side has fallen): the turn passes without an attack.
+    if (!source || !target || !target->isAlive()) {
+        finish(nullptr, true, false);
+        return;
+    }
+    handler()->showText(textWithNames(mDescription), kDescriptionAutoAdvance);
+    BattleResult result = source->attack(target);
+    playAnimation(result);
+    playSound(result);
+    KFArray* lines = resultCommands(result);
+    finish(lines, true, false);
+    lines->release();
+}
+
+KFArray* BattleFightCommand::resultCommands(const BattleResult& result) {
+    KFArray* lines = textCommandsForResult(result);
+    BattleCombatants* roster = combatants();
+    if (result.hitPointDamage > 0 && roster && roster->isEnemy(result.target) && handler()->battle()) {
+        handler()->battle()->fieldController()->playDamage(result.target);
+    }
+    return lines;
+}
+
+void BattleFightCommand::playAnimation(const BattleResult&) {
+    Battle* battle = handler()->battle();
+    if (!battle) {
+        return;
+    }
+    Combatant* source = sourceCombatant();
+    if (battle->combatants()->isEnemy(source)) {
+        battle->fieldController()->playAttack(source);
+    } else {
+        battle->fieldController()->playEffect("SwordSlash.png", source, targetCombatant());
+    }
+}
+
+void BattleFightCommand::playSound(const BattleResult& result) {
+    if (result.hitPointDamage < 1) {
+        AudioEngine::sharedEngine()->playSound(kMissSounds[RandomSource::pick(4)]);
+    } else {
+        AudioEngine::sharedEngine()->playSound(sourceCombatant()->attackSoundEffectName());
+    }
+}
+
+bool BattleFightCommand::isHostile() const {
+    return true;
+}
+
+KFString BattleFightCommand::className() const {
+    return KFString("BattleFightCommand");
+}
+
+BattleFightCommand::~BattleFightCommand() {}

@@ -1,0 +1,149 @@
+#pragma once
+// Helpers for the battle tests: a log of what a battle's queue shows, a battle screen that
+// records what the battle asks of it, a seeded random source for long runs, and a fixture
+// that steps timers and live battles as the game application does.
+#include <string>
+#include <vector>
+
+#include "app/audio/AudioEngine.h"
+#include "foundation/KFTimer.h"
+#include "game/flow/ScriptHandler.h"
+#include "game/rules/Battle.h"
+#include "game/rules/BattleCombatants.h"
+#include "game/rules/BattleCommand.h"
+#include "game/rules/BattleCommandHandler.h"
+#include "game/rules/BattleTextCommand.h"
+#include "game/rules/BattleTextListener.h"
+#include "game/rules/BattleViewController.h"
+#include "support/RulesTestSupport.h"
+
+namespace battletest {
+
+using rulestest::Owned;
+using rulestest::text;
+
+// Every line shown ("show:<text>") and every text command run ("line:<text>"), in order.
+class BattleLog : public BattleTextListener {
+public:
+    void battleTextShown(const KFString& line, float) override { entries.push_back("show:" + text(line)); }
+    void battleTextCommandRan(BattleTextCommand* command) override {
+        entries.push_back("line:" + text(command->text()));
+    }
+    // Only the lines of text commands, without the prefix.
+    std::vector<std::string> lines() const {
+        std::vector<std::string> result;
+        for (const std::string& entry : entries) {
+            if (entry.compare(0, 5, "line:") == 0) {
+                result.push_back(entry.substr(5));
+            }
+        }
+        return result;
+    }
+    std::vector<std::string> entries;
+};
+
+// A battle screen that writes down the battle's calls; it offers no member input.
+class RecordingBattleScreen : public BattleViewController {
+public:
+    void finishBattle() override {
+        calls.push_back("finishBattle");
+        BattleViewController::finishBattle();
+    }
+    bool beginNextMemberInput() override {
+        calls.push_back("beginNextMemberInput");
+        return memberInputAnswer;
+    }
+    void endPartyInput() override { calls.push_back("endPartyInput"); }
+    void highlightMember(Combatant* member) override {
+        calls.push_back(member ? "highlight:" + text(member->name()) : "highlight:none");
+        BattleViewController::highlightMember(member);
+    }
+    void showSkipMode() override { skipModes++; }
+    void battleCombatantsDidChange(BattleCombatants*) override { calls.push_back("rosterChanged"); }
+    void battleCombatantHitPointsDidChange(BattleCombatants*, Combatant* combatant, s32 change) override {
+        calls.push_back("hp:" + text(combatant->name()) + ":" + std::to_string(change));
+    }
+
+    std::vector<std::string> calls;
+    bool memberInputAnswer = true;
+    int skipModes = 0;
+};
+
+// A small linear congruential generator: the same seed gives the same battle.
+class SeededRandomSource : public RandomSource {
+public:
+    explicit SeededRandomSource(u32 seed) : mState(seed * 2654435761u + 1) {}
+    u32 nextValue() override {
+        mState = mState * 1103515245u + 12345u;
+        return (mState >> 1) & 0x7fffffffu;
+    }
+
+private:
+    u32 mState;
+};
+
+// The names the battle tests give their combatants.
+const char* const kNames[] = {"Harlo", "Mira", "Oskar", "Tam", "Bat", "Slime", "Wolf", "Crab", "Imp", "Ghoul", "Rat", "Newt"};
+
+class BattleTest : public rulestest::RulesTest {
+protected:
+    void SetUp() override {
+        // Made once per program, before the fixture counts live objects.
+        Battle::allBattles();
+        // Each sound name and the timer set keep lookups of their own from first use.
+        for (const char* sound : {"sfxMiss1", "sfxMiss2", "sfxMiss3", "sfxMiss4", "sfxPunch1", "sfxPunch2",
+                                  "sfxPunch3", "sfxEnemyDeath", "sfxPlayerDeath", "sfxPoisonDamage", "sfxRegenerate"}) {
+            AudioEngine::sharedEngine()->playSound(sound);
+        }
+        // So does the language table, for each name shown.
+        for (const char* name : kNames) {
+            localizedString(name);
+        }
+        KFTimer::scheduledTimer(false, nullptr, nullptr, 0)->release();
+        KFTimer::updateTimers(0);
+        KFTimer::updateTimers(0);
+        rulestest::RulesTest::SetUp();
+    }
+
+    void TearDown() override {
+        {
+            KFArray live = Battle::allBattles();
+            EXPECT_EQ(live.count(), 0u) << "battles left alive";
+            for (u32 i = 0; i < live.count(); i++) {
+                static_cast<Battle*>(live.objectAtIndex(i))->end();
+            }
+        }
+        rulestest::RulesTest::TearDown();
+    }
+
+    // A new battle (the test owns it) with the log listening to its queue.
+    Battle* newBattle() {
+        Battle* battle = new Battle();
+        battle->commandHandler()->setTextListener(&mLog);
+        return battle;
+    }
+
+    // A combatant from JSON text; the test owns it.
+    static Combatant* combatant(const std::string& json) { return rulestest::combatantFromText(json); }
+
+    // One update step of the game: the timers, then every live battle.
+    static void step(float dt) {
+        KFTimer::updateTimers(dt);
+        KFArray live = Battle::allBattles();
+        for (u32 i = 0; i < live.count(); i++) {
+            static_cast<Battle*>(live.objectAtIndex(i))->update(dt);
+        }
+    }
+
+    // A press to go on: skips the current command when it may be skipped, then one step.
+    static void press(Battle* battle) {
+        if (BattleCommand* current = battle->commandHandler()->currentCommand()) {
+            current->skip();
+        }
+        step(0);
+    }
+
+    BattleLog mLog;
+};
+
+} // namespace battletest
