@@ -8,6 +8,7 @@
 #include "foundation/KFNumber.h"
 #include "foundation/KFSettings.h"
 #include "game/flow/MainMenuViewController.h"
+#include "game/rules/Battle.h"
 #include "game/world/Sprite.h"
 #include "graphics/KGTexture.h"
 #include "ui/KUControl.h"
@@ -285,6 +286,11 @@ void VaelmoorApplication::applicationWillTerminate() {}
 
 void VaelmoorApplication::update(float dt) {
     KolvexApplication::update(dt);
+    // The list is the battles' own copy: a battle that ends here leaves it without harm.
+    KFArray battles = Battle::allBattles();
+    for (u32 i = 0; i < battles.count(); i++) {
+        static_cast<Battle*>(battles.objectAtIndex(i))->update(dt);
+    }
 }
 
 void VaelmoorApplication::keyDown(u32 keyCode, u32 modifierFlags) {

@@ -10,6 +10,7 @@
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFFileSystemExtension.h"
 #include "game/flow/MainMenuViewController.h"
+#include "support/BattleTestSupport.h"
 #include "support/FileTestSupport.h"
 #include "support/GameAppTestSupport.h"
 #include "support/UIDrawingTestSupport.h"
@@ -278,6 +279,31 @@ TEST_F(VaelmoorApplicationTest, SwitchingOrchestralMusicRestartsTheSamePieceFrom
     settings()->setBoolForKey(true, "orchestralMusicEnabled");
     mApplication->mountBundles();
     EXPECT_EQ(audio->currentMusic().length(), 0u);
+}
+
+// The update.
+
+TEST_F(VaelmoorApplicationTest, EveryStepDrivesEachLiveBattle) {
+    startApplication();
+    battletest::BattleLog log;
+    Combatant* harlo = rulestest::combatantFromText(R"({"name": "Harlo", "maximumHitPoints": 30})");
+    Combatant* bat = rulestest::combatantFromText(R"({"name": "Bat", "maximumHitPoints": 10, "introductionText": "$sourceName flaps!"})");
+    Battle* battle = new Battle();
+    battle->commandHandler()->setTextListener(&log);
+    battle->combatants()->addPartyMember(harlo, nullptr);
+    battle->combatants()->addEnemy(bat, nullptr);
+    battle->start();
+    battle->showIntroduction();
+    // The opening line holds for 4 s of steps (a step or two more, as the float steps add up),
+    // then the party chooses.
+    step(234);
+    EXPECT_EQ(battle->state(), BattleStateRoundPending);
+    step(8);
+    EXPECT_EQ(battle->state(), BattleStatePartyInput);
+    battle->end();
+    battle->release();
+    harlo->release();
+    bat->release();
 }
 
 // The debug key.
