@@ -763,6 +763,8 @@ KUView* KolvexApplication::viewUnderPoint(KUScreen* screen, float x, float y) {
 
 KUTouch* KolvexApplication::touchBegan(s64 key, u32 modifierFlags, u32 tapCount, KUScreen* screen, float x,
                                        float y) {
+    // The achievement popups never take touches, even while touch input is off.
+    turnOffAchievementWindowInput();
     if (!isTouchInputEnabled()) {
         return nullptr;
     }

@@ -374,9 +374,16 @@ TEST_F(KolvexApplicationAlertTest, TheFirstUnlockMakesTheTransparentAchievementW
     app->achievementUnlocked(second);
     EXPECT_EQ(app->achievementWindow(), window);
     EXPECT_EQ(window->rootViewController(false)->childViewControllers()->count(), 2u);
-    window->setUserInputEnabled(true);
-    app->turnOffAchievementWindowInput();
-    EXPECT_FALSE(window->isUserInputEnabled());
+    // A touch that begins turns the window's input off, wherever it lands and even while
+    // touch input is off.
+    for (bool touchInput : {true, false}) {
+        window->setUserInputEnabled(true);
+        setTouchInputEnabled(touchInput);
+        app->touchBegan(1, 0, 1, nullptr, 5000, 5000);
+        EXPECT_FALSE(window->isUserInputEnabled()) << touchInput;
+        app->touchEnded(1, 0, 5000, 5000);
+    }
+    setTouchInputEnabled(true);
     // The popups dismiss themselves.
     step(5.0f);
     EXPECT_EQ(window->rootViewController(false)->childViewControllers()->count(), 0u);

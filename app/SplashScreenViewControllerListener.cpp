@@ -1,0 +1,5 @@
+#include "app/SplashScreenViewControllerListener.h"
+
+void SplashScreenViewControllerListener::splashScreenDidAppear(SplashScreenViewController*) {}
+
+void SplashScreenViewControllerListener::splashScreenDidDisappear(SplashScreenViewController*) {}
