@@ -1,6 +1,7 @@
 #include "game/flow/VaelmoorApplication.h"
 
 #include "app/MainLoop.h"
+#include "app/SplashScreenViewController.h"
 #include "app/audio/AudioEngine.h"
 #include "foundation/BundleFileSystem.h"
 #include "foundation/KFEnvironment.h"
@@ -238,7 +239,7 @@ void VaelmoorApplication::windowCreated() {
         setSaveIndicator(indicator);
         indicator->release();
     }
-    showMainMenu();
+    showMakerSplash();
 }
 
 void VaelmoorApplication::useGameScaling(KUWindow* window) {
@@ -247,18 +248,92 @@ void VaelmoorApplication::useGameScaling(KUWindow* window) {
     window->setMaximumScale(kUnboundedScale);
 }
 
+// The splash chain.
+
+bool VaelmoorApplication::pushSplash(KUViewController* root, const char* interface, const char* rootName,
+                                     float holdTime, bool skippable) {
+    KUNavigationController* navigation = dynamic_cast<KUNavigationController*>(root);
+    if (!navigation) {
+        return false;
+    }
+    SplashScreenViewController* splash = new SplashScreenViewController(environment()->pathForResource(interface));
+    // A splash whose interface is missing has no view to name; it still leads on.
+    if (KUView* view = splash->view()) {
+        view->setName(rootName);
+    }
+    splash->setHoldTime(holdTime);
+    splash->setSkippable(skippable);
+    splash->addListener(this);
+    navigation->pushViewController(splash, true, nullptr);
+    splash->release();
+    return true;
+}
+
+// The rating and automatic-save notices may open the main window themselves; the other steps
+// run once it exists.
+void VaelmoorApplication::showRatingSplash() {
+    if (pushSplash(rootViewController(), "ESRBSplashScreenView.kinterface", "esrbSplashScreenView", 6.0f, true)) {
+        mMainWindow->setMaximumScale(1.0f);
+        KGTexture::setFilteringEnabled(true);
+    }
+}
+
+void VaelmoorApplication::showAutoSaveSplash() {
+    if (pushSplash(rootViewController(), "AutoSaveSplashScreenView.kinterface", "autoSaveSplashScreenView", 2.0f,
+                   true)) {
+        useGameScaling(mMainWindow);
+        KGTexture::setFilteringEnabled(false);
+    }
+}
+
+void VaelmoorApplication::showPublisherSplash() {
+    KUViewController* root = mMainWindow ? mMainWindow->rootViewController(true) : nullptr;
+    if (pushSplash(root, "VenlowSplashScreenView.kinterface", "publisherSplashScreenView", 2.0f, false)) {
+        mMainWindow->setMinimumScale(1.0f);
+        mMainWindow->setMaximumScale(1.0f);
+        KGTexture::setFilteringEnabled(true);
+    }
+}
+
+void VaelmoorApplication::showMakerSplash() {
+    KUViewController* root = mMainWindow ? mMainWindow->rootViewController(true) : nullptr;
+    if (pushSplash(root, "KolvexSplashScreenView.kinterface", "splashScreenView", 2.0f, false)) {
+        useGameScaling(mMainWindow);
+        KGTexture::setFilteringEnabled(false);
+    }
+}
+
 void VaelmoorApplication::showMainMenu() {
-    KUWindow* window = mMainWindow;
     KUNavigationController* navigation =
-        window ? dynamic_cast<KUNavigationController*>(window->rootViewController(true)) : nullptr;
+        mMainWindow ? dynamic_cast<KUNavigationController*>(mMainWindow->rootViewController(true)) : nullptr;
     if (!navigation) {
         return;
     }
-    useGameScaling(window);
+    useGameScaling(mMainWindow);
     KGTexture::setFilteringEnabled(false);
     MainMenuViewController* menu = new MainMenuViewController();
     navigation->pushViewController(menu, true, nullptr);
     menu->release();
+}
+
+void VaelmoorApplication::splashScreenDidFinish(SplashScreenViewController* splash) {
+    KFString name = splash->rootViewName();
+    if (name.isEqualToString("esrbSplashScreenView")) {
+        showAutoSaveSplash();
+    } else if (name.isEqualToString("autoSaveSplashScreenView")) {
+        showPublisherSplash();
+    } else if (name.isEqualToString("publisherSplashScreenView")) {
+        showMakerSplash();
+    } else {
+        showMainMenu();
+    }
+}
+
+// A splash that goes because the program is shutting its windows down leads nowhere.
+void VaelmoorApplication::splashScreenDidDisappear(SplashScreenViewController* splash) {
+    if (!quitRequested()) {
+        splashScreenDidFinish(splash);
+    }
 }
 
 void VaelmoorApplication::secondaryWindowWillOpen(KUWindow* window) {
@@ -295,4 +370,15 @@ void VaelmoorApplication::update(float dt) {
 
 void VaelmoorApplication::keyDown(u32 keyCode, u32 modifierFlags) {
     KolvexApplication::keyDown(keyCode, modifierFlags);
+}
+
+VaelmoorApplication::~VaelmoorApplication() {
+    mQuitRequested = true;
+    if (mMainWindow) {
+        KUWindow* window = mMainWindow;
+        mMainWindow = nullptr;
+        window->removeFromSuperview();
+        window->setParent(nullptr);
+        window->release();
+    }
 }

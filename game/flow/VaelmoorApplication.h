@@ -8,8 +8,9 @@
 // debug key that switches the graphics look in a running game. installVaelmoorApplication
 // (in its own file) makes the program create it.
 #include "app/KolvexApplication.h"
+#include "app/SplashScreenViewControllerListener.h"
 
-class VaelmoorApplication : public KolvexApplication {
+class VaelmoorApplication : public KolvexApplication, public SplashScreenViewControllerListener {
 public:
     VaelmoorApplication();
 
@@ -38,11 +39,24 @@ public:
     // then every live battle.
     void update(float dt) override;
 
-    // The splash chain; each step does nothing without a navigation controller.
+    // The splash chain; each step does nothing without a navigation controller. From start
+    // the chain begins at the maker's splash, which leads to the title screen.
+    virtual void showRatingSplash();
+    virtual void showAutoSaveSplash();
+    virtual void showPublisherSplash();
+    virtual void showMakerSplash();
     virtual void showMainMenu();
+    // The next step, chosen by the finished splash's root view name.
+    virtual void splashScreenDidFinish(SplashScreenViewController* splash);
+    // SplashScreenViewControllerListener: a splash that has gone is finished.
+    void splashScreenDidDisappear(SplashScreenViewController* splash) override;
 
     // The names the audio engine resolves, and the file each stands for.
     static constexpr u32 kAliasCount = 56;
+
+    // The main window goes first, while this is still whole: a splash that goes with it tells
+    // this application, which then starts nothing.
+    ~VaelmoorApplication() override;
 
 protected:
     virtual void setUpEngine();
@@ -52,6 +66,10 @@ protected:
     virtual void prepareButtonImages();
     // Logical size 240 × 160 at a whole scale of at least 2.
     virtual void useGameScaling(KUWindow* window);
+    // Pushes a splash of that interface file and root view name; false without a navigation
+    // controller.
+    virtual bool pushSplash(KUViewController* root, const char* interface, const char* rootName, float holdTime,
+                            bool skippable);
 };
 
 // The game's factory for the engine's shared application.
