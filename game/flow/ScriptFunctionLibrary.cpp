@@ -73,6 +73,17 @@ int performFunctionAfterDelay(lua_State* state) {
     return 0;
 }
 
+// A map change behind a transition: the shutter unless the script names another.
+int openMap(lua_State* state) {
+    KFString file = stringArgument(state, 1);
+    KFString entrance = stringArgument(state, 2);
+    KFString transition = passed(state, 3) ? stringArgument(state, 3) : KFString("shutter");
+    lua_settop(state, 0);
+    if (ScriptGame* game = ScriptGame::currentGame())
+        game->openMapNamed(file, entrance, transition, true);
+    return 0;
+}
+
 int mapName(lua_State* state) {
     lua_settop(state, 0);
     ScriptGame* game = ScriptGame::currentGame();
@@ -194,7 +205,7 @@ bool isUnlocked(const char* name) {
 const ScriptFunctionLibrary::Entry kEntries[] = {
     {"import", import},
     {"performFunctionAfterDelay", performFunctionAfterDelay},
-    {"openMap", nullptr},
+    {"openMap", openMap},
     {"mapName", mapName},
     {"setPlayerActor", nullptr},
     {"playerActor", nullptr},
