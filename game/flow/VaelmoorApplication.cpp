@@ -8,6 +8,7 @@
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFSettings.h"
+#include "game/flow/GameViewController.h"
 #include "game/flow/MainMenuViewController.h"
 #include "game/rules/Battle.h"
 #include "game/world/Sprite.h"
@@ -27,6 +28,8 @@ const float kUnboundedScale = 2147483648.0f;
 const char* const kGraphicsKey = "16BitEnabled";
 const char* const kMusicKey = "orchestralMusicEnabled";
 const char* const kSaveAnimation = "SaveAnimation.png";
+// The 8 key.
+const u32 kDebugKey = 28;
 
 // Each file and the names that stand for it.
 struct AliasGroup {
@@ -370,6 +373,12 @@ void VaelmoorApplication::update(float dt) {
 
 void VaelmoorApplication::keyDown(u32 keyCode, u32 modifierFlags) {
     KolvexApplication::keyDown(keyCode, modifierFlags);
+    GameViewController* game = GameViewController::sharedController();
+    if (keyCode != kDebugKey || !game || !settings()->boolForKey("cheatMenuEnabled")) {
+        return;
+    }
+    game->set16BitEnabled(!game->is16BitEnabled());
+    KGTexture::unloadTextTextures();
 }
 
 VaelmoorApplication::~VaelmoorApplication() {

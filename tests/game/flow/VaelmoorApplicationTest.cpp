@@ -9,6 +9,7 @@
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFFileSystemExtension.h"
+#include "game/flow/GameViewController.h"
 #include "game/flow/MainMenuViewController.h"
 #include "support/BattleTestSupport.h"
 #include "support/FileTestSupport.h"
@@ -307,6 +308,28 @@ TEST_F(VaelmoorApplicationTest, EveryStepDrivesEachLiveBattle) {
 }
 
 // The debug key.
+
+TEST_F(VaelmoorApplicationTest, TheDebugKeyFlipsTheLookOfARunningGameOnlyWithTheCheatSetting) {
+    startApplication();
+    GameViewController* game = new GameViewController(KFString("Game"), nullptr, true, false);
+    game->view();
+    game->viewWillAppear(false);
+    ASSERT_EQ(GameViewController::sharedController(), game);
+    bool before = game->is16BitEnabled();
+    mApplication->keyDown(28, 0);
+    EXPECT_EQ(game->is16BitEnabled(), before);
+    settings()->setBoolForKey(true, "cheatMenuEnabled");
+    mApplication->keyDown(27, 0);
+    EXPECT_EQ(game->is16BitEnabled(), before);
+    mApplication->keyDown(28, 0);
+    EXPECT_EQ(game->is16BitEnabled(), !before);
+    EXPECT_EQ(settings()->boolForKey("16BitEnabled"), !before);
+    mApplication->keyDown(28, 0);
+    EXPECT_EQ(game->is16BitEnabled(), before);
+    game->viewWillDisappear(false);
+    game->viewDidDisappear(false);
+    game->release();
+}
 
 TEST_F(VaelmoorApplicationTest, TheDebugKeyOnTheMenuChangesNothing) {
     settings()->setBoolForKey(true, "cheatMenuEnabled");
