@@ -50,11 +50,13 @@ inline void unmountBundles() {
 
 class GameAppTest : public GLTest {
 protected:
+    // The search paths come back as they were before the drawing fixture added the resource
+    // folders, so tests that put their own folders first still find theirs.
     void SetUp() override {
-        GLTest::SetUp();
-        KFSettings::sharedSettings()->setAutoSave(false);
         KFArray paths = KFEnvironment::sharedEnvironment()->searchPaths();
         mSavedPaths.addObjectsFromArray(paths, false);
+        GLTest::SetUp();
+        KFSettings::sharedSettings()->setAutoSave(false);
         clearGameSettings();
         settleInterfaceState();
     }

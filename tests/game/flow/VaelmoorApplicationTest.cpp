@@ -11,6 +11,7 @@
 #include "foundation/KFFileSystemExtension.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MainMenuViewController.h"
+#include "game/flow/GameViewControllerTestSupport.h"
 #include "support/BattleTestSupport.h"
 #include "support/FileTestSupport.h"
 #include "support/GameAppTestSupport.h"
@@ -64,7 +65,7 @@ protected:
 };
 
 // Records the length of every step.
-class CountingApplication : public VaelmoorApplication {
+class StepRecordingApplication : public VaelmoorApplication {
 public:
     std::vector<float> steps;
     void update(float dt) override {
@@ -110,7 +111,7 @@ TEST_F(VaelmoorApplicationTest, StoredValuesAreKeptAndTheVolumesApplied) {
 }
 
 TEST_F(VaelmoorApplicationTest, FixesTheStepTheTitleAndTheTextureSettings) {
-    CountingApplication* application = new CountingApplication();
+    StepRecordingApplication* application = new StepRecordingApplication();
     mApplication = application;
     EXPECT_EQ(textOf(mApplication->title()), "Vaelmoor - Marrowen Chronicle");
     EXPECT_EQ(textOf(KFEnvironment::sharedEnvironment()->applicationName()), "Vaelmoor");
@@ -310,6 +311,10 @@ TEST_F(VaelmoorApplicationTest, EveryStepDrivesEachLiveBattle) {
 // The debug key.
 
 TEST_F(VaelmoorApplicationTest, TheDebugKeyFlipsTheLookOfARunningGameOnlyWithTheCheatSetting) {
+    // The game asks the shared application to mount the bundles again: here a counting one,
+    // the same whichever of these tests makes it first.
+    gametest::CountingApplication* shared = gametest::countingApplication();
+    ASSERT_NE(shared, nullptr);
     startApplication();
     GameViewController* game = new GameViewController(KFString("Game"), nullptr, true, false);
     game->view();
@@ -321,9 +326,11 @@ TEST_F(VaelmoorApplicationTest, TheDebugKeyFlipsTheLookOfARunningGameOnlyWithThe
     settings()->setBoolForKey(true, "cheatMenuEnabled");
     mApplication->keyDown(27, 0);
     EXPECT_EQ(game->is16BitEnabled(), before);
+    int mountings = shared->mountings;
     mApplication->keyDown(28, 0);
     EXPECT_EQ(game->is16BitEnabled(), !before);
     EXPECT_EQ(settings()->boolForKey("16BitEnabled"), !before);
+    EXPECT_EQ(shared->mountings, mountings + 1);
     mApplication->keyDown(28, 0);
     EXPECT_EQ(game->is16BitEnabled(), before);
     game->viewWillDisappear(false);
@@ -333,8 +340,12 @@ TEST_F(VaelmoorApplicationTest, TheDebugKeyFlipsTheLookOfARunningGameOnlyWithThe
 
 TEST_F(VaelmoorApplicationTest, TheDebugKeyOnTheMenuChangesNothing) {
     settings()->setBoolForKey(true, "cheatMenuEnabled");
+    gametest::CountingApplication* shared = gametest::countingApplication();
+    ASSERT_NE(shared, nullptr);
+    int mountings = shared->mountings;
     startApplication();
     mApplication->keyDown(28, 0);
     EXPECT_TRUE(settings()->boolForKey("16BitEnabled"));
+    EXPECT_EQ(shared->mountings, mountings);
     EXPECT_EQ(bundleNames()[1], "bundleGraphicsEnhanced.kbundle");
 }
