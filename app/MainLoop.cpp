@@ -13,6 +13,7 @@
 #include "app/KolvexApplication.h"
 #include "app/audio/AudioEngine.h"
 #include "app/input/PlatformInputBridge.h"
+#include "app/platform/ScreenNotificationCenter.h"
 #include "app/platform/SystemClipboard.h"
 #include "app/save/ICloudFileSystem.h"
 #include "foundation/KFArray.h"
@@ -205,6 +206,8 @@ int MainLoop::startUp(int argc, char** argv) {
     mWindow = window;
     mContext = context;
     mOwnsWindow = true;
+    // The game's screen handler hears external displays from now on.
+    ScreenNotificationCenter::sharedCenter()->startUp();
     SystemClipboard::install();
     KFLocale::setLanguage("en-US");
     clearBuffers(kClearAll);
@@ -431,6 +434,9 @@ void MainLoop::routeEvent(const SDL_Event& event) {
         return;
     case SDL_WINDOWEVENT:
         routeWindowEvent(event.window);
+        return;
+    case SDL_DISPLAYEVENT:
+        ScreenNotificationCenter::sharedCenter()->handleEvent(event);
         return;
     default:
         return;

@@ -15,6 +15,7 @@
 #include "game/flow/DelayedScriptCalls.h"
 #include "game/flow/QuestLog.h"
 #include "game/flow/SecondScreen.h"
+#include "game/menus/MonologueViewController.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Party.h"
@@ -549,17 +550,45 @@ void GameViewController::viewWillAppear(bool animated) {
     KFNumber* capturing = new KFNumber(true);
     GameVariables::sharedGameVariables()->setVariableForKey(capturing, KFString("isMonsterCapturingEnabled"));
     capturing->release();
-    // The screen starts closed; the shutter opens by itself once it covers the screen.
-    TransitionViewController* shutter = transitionNamed(KFString("shutter"));
-    setTransition(shutter);
-    shutter->present(false);
-    shutter->release();
+    if (!presentIntroMonologue())
+        openWithShutter();
     hideStatus();
     mStatusIdleTime = kStatusIdleTime;
     if (!containsFirstResponder()) {
         if (KUNavigationController* navigation = navigationController())
             makeFirstResponder(navigation);
     }
+}
+
+// The screen starts closed; the shutter opens by itself once it covers the screen.
+void GameViewController::openWithShutter() {
+    TransitionViewController* shutter = transitionNamed(KFString("shutter"));
+    setTransition(shutter);
+    shutter->present(false);
+    shutter->release();
+}
+
+// The lines are the save's, taken once: the intro does not come back with a later save.
+bool GameViewController::presentIntroMonologue() {
+    KFObject* intro = mSaveData ? mSaveData->objectForKey("introText") : nullptr;
+    if (!intro || intro->objectType() != KFObjectTypeArray || static_cast<KFArray*>(intro)->count() == 0)
+        return false;
+    KFArray* lines = new KFArray();
+    lines->addObjectsFromArray(*static_cast<KFArray*>(intro), false);
+    MonologueViewController* monologue = new MonologueViewController();
+    monologue->setLines(lines);
+    lines->release();
+    monologue->setDelegate(this);
+    presentViewController(monologue, true);
+    monologue->release();
+    if (SecondScreen* secondScreen = SecondScreen::current())
+        secondScreen->showBlinder(false);
+    mSaveData->removeObjectForKey("introText");
+    return true;
+}
+
+void GameViewController::monologueDidFinish(MonologueViewController*) {
+    openWithShutter();
 }
 
 void GameViewController::viewDidDisappear(bool animated) {

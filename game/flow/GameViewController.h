@@ -11,6 +11,7 @@
 #include "foundation/KFArray.h"
 #include "foundation/KFVector3.h"
 #include "game/flow/ScriptGame.h"
+#include "game/menus/MonologueViewControllerDelegate.h"
 #include "game/world/ActorDelegate.h"
 #include "game/world/ControlViewDelegate.h"
 #include "game/world/TileMapViewController.h"
@@ -26,6 +27,7 @@ class QuestLog;
 class TransitionViewController;
 
 class GameViewController : public TileMapViewController,
+                           public MonologueViewControllerDelegate,
                            public TransitionViewControllerDelegate,
                            public ActorDelegate,
                            public ControlViewDelegate,
@@ -129,6 +131,9 @@ public:
     bool isUnderRoof() const { return mIsUnderRoof; }
     DelayedScriptCalls* delayedCalls() const { return mDelayedCalls; }
 
+    // The intro has gone: the shutter opens the map, as after appearing.
+    void monologueDidFinish(MonologueViewController* monologue) override;
+
     // TransitionViewControllerDelegate.
     void transitionDidPresent(TransitionViewController* transition, bool animated) override;
     void transitionWillPresent(TransitionViewController* transition, bool animated) override;
@@ -173,6 +178,9 @@ private:
     void updateRoof();
     void updateVirtualController();
     bool isMonologuePresented();
+    // The save's "introText" as a monologue over the map; false when it has no lines.
+    bool presentIntroMonologue();
+    void openWithShutter();
     void updateActors(float elapsed);
     void removeDestroyedActors();
     void updatePlayerInput(float elapsed);

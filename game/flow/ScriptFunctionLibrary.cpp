@@ -6,6 +6,7 @@
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFData.h"
 #include "game/flow/ScriptGame.h"
+#include "game/flow/ScriptOverlayFunctions.h"
 #include "game/flow/ScriptRuleFunctions.h"
 #include "game/flow/ScriptSandbox.h"
 #include "game/flow/ScriptValueConversion.h"
@@ -268,7 +269,7 @@ const ScriptFunctionLibrary::Entry kEntries[] = {
     {"addActorPathNode", nullptr},
     {"spawnTreasure", nullptr},
     {"spawnDoor", nullptr},
-    {"showTextbox", nullptr},
+    {"showTextbox", ScriptOverlayFunctions::showTextbox},
     {"showShop", nullptr},
     {"setShopPriceMultiplier", nullptr},
     {"setShopAmountLimit", nullptr},
@@ -278,13 +279,13 @@ const ScriptFunctionLibrary::Entry kEntries[] = {
     {"showCrafting", nullptr},
     {"showCredits", nullptr},
     {"showList", nullptr},
-    {"isOverlayVisible", nullptr},
-    {"setOverlayFunctionForCue", nullptr},
-    {"removeOverlayFunctionForCue", nullptr},
-    {"showTransition", nullptr},
-    {"dismissTransition", nullptr},
-    {"setTransitionFunctionForCue", nullptr},
-    {"removeTransitionFunctionForCue", nullptr},
+    {"isOverlayVisible", ScriptOverlayFunctions::isOverlayVisible},
+    {"setOverlayFunctionForCue", ScriptOverlayFunctions::setOverlayFunctionForCue},
+    {"removeOverlayFunctionForCue", ScriptOverlayFunctions::removeOverlayFunctionForCue},
+    {"showTransition", ScriptOverlayFunctions::showTransition},
+    {"dismissTransition", ScriptOverlayFunctions::dismissTransition},
+    {"setTransitionFunctionForCue", ScriptOverlayFunctions::setTransitionFunctionForCue},
+    {"removeTransitionFunctionForCue", ScriptOverlayFunctions::removeTransitionFunctionForCue},
     {"sleep", ScriptRuleFunctions::sleep},
     {"giveItem", ScriptRuleFunctions::giveItem},
     {"takeItem", ScriptRuleFunctions::takeItem},
