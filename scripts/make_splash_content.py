@@ -3,7 +3,9 @@
 240 x 160:
 
   resources/KolvexSplashScreenView.kinterface  root "splashScreenView" (240 x 160, black)
-                                         holding "logoImageView", the logo centred; the
+                                         holding "logoImageView", the logo centred (its
+                                         margins stretch, so it stays centred whatever size
+                                         the window gives the root view); the
                                          animator's "disappear" state hides the logo and
                                          "appear" fades it in over 0.5 s, so the navigation
                                          controller's push fades it in and its pop fades it out
@@ -26,7 +28,7 @@ SCREEN_WIDTH, SCREEN_HEIGHT = 240, 160
 LOGO_WIDTH, LOGO_HEIGHT = 112, 56
 CLEAR = (0, 0, 0, 0)
 LETTER_SCALE = 3
-LETTER_GAP = 3
+LETTER_GAP = 2
 
 # 5 x 7 block letters of the word, '#' inked.
 LETTERS = {
@@ -49,6 +51,8 @@ GEM_RADIUS = 11
 GEM_TOP = 1
 TEXT_TOP = 28
 RULE_TOP = 52
+# Left, right, top and bottom margins flexible.
+FLEXIBLE_MARGINS = 0x01 | 0x04 | 0x08 | 0x20
 
 
 def blank(width, height):
@@ -119,6 +123,7 @@ def splash_interface():
         'origin': {'x': float((SCREEN_WIDTH - LOGO_WIDTH) // 2), 'y': float((SCREEN_HEIGHT - LOGO_HEIGHT) // 2)},
         'size': {'width': float(LOGO_WIDTH), 'height': float(LOGO_HEIGHT)},
         'backgroundColor': colour(0, 0, 0, 0),
+        'autoresizingMask': FLEXIBLE_MARGINS,
     }
     root = {
         'class': 'KUView',

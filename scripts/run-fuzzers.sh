@@ -32,6 +32,7 @@ declare -A seeds=(
   [fuzzSpriteFile]="tests/fixtures/world/sprites/*.ksprite"
   [fuzzScript]="resources/*.lua tests/fixtures/flow/scripts/*.lua"
   [fuzzCloudStoreEntry]="tests/fixtures/app/save/*.plist"
+  [fuzzSplashMovieName]="tests/fixtures/app/splash/movie-names/*"
 )
 # Targets that read a language get its words as a dictionary.
 declare -A dictionaries=(

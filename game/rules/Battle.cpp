@@ -23,27 +23,17 @@ const u32 kExtraEnemyTurns = 3;
 
 u32 gNextBattleID = 1;
 
-// The live battles. The list is never changed in place: every change builds a new buffer,
-// so the value copies that walkers hold keep the battles of the list they were given.
+// The live battles, and the copy handed to walkers. The copy is rebuilt whenever the list
+// changes, never changed in place, so a walker's value copy keeps the battles it was given;
+// a walker that changes its own copy changes the count, and the next walker gets a fresh one.
 KFArray& liveBattles() {
     static KFArray list;
     return list;
 }
 
-void replaceLiveBattles(Battle* adding, Battle* removing) {
-    KFArray& live = liveBattles();
-    KFArray next(live.count() + 1);
-    for (u32 i = 0; i < live.count(); i++) {
-        KFObject* battle = live.objectAtIndex(i);
-        if (battle != removing) {
-            next.addObject(battle);
-        }
-    }
-    if (adding) {
-        next.addObject(adding);
-    }
-    // An empty list keeps no storage at all.
-    live = next.count() > 0 ? next : KFArray();
+KFArray& publishedBattles() {
+    static KFArray published;
+    return published;
 }
 
 KFArray copyOf(const KFArray& array) {
@@ -54,16 +44,24 @@ KFArray copyOf(const KFArray& array) {
     return copy;
 }
 
+void publishLiveBattles() {
+    const KFArray& live = liveBattles();
+    publishedBattles() = live.count() > 0 ? copyOf(live) : KFArray();
+}
+
 } // namespace
 
 Battle::Battle()
     : mStageTarget(0), mStageCount(0), mCombatants(new BattleCombatants(this)),
-      mCommandHandler(new BattleCommandHandler(this, nullptr)), mFieldController(new BattleFieldController(this)),
-      mViewController(nullptr), mBattleID(0), mState(BattleStateIdle), mInescapable(false), mExperience(0),
-      mGold(0) {}
+      mCommandHandler(new BattleCommandHandler(this, nullptr)),
+      mFieldController(new BattleFieldController(this)), mViewController(nullptr), mBattleID(0),
+      mState(BattleStateIdle), mInescapable(false), mExperience(0), mGold(0) {}
 
 KFArray Battle::allBattles() {
-    return liveBattles();
+    if (publishedBattles().count() != liveBattles().count()) {
+        publishLiveBattles();
+    }
+    return publishedBattles();
 }
 
 u32 Battle::nextBattleID() {
@@ -151,7 +149,8 @@ void Battle::start() {
         return;
     }
     mBattleID = gNextBattleID++;
-    replaceLiveBattles(this, nullptr);
+    liveBattles().addObject(this);
+    publishLiveBattles();
     mState = BattleStateRoundPending;
     // The first party input waits for the end of the introduction.
     mStageTarget = 1;
@@ -164,7 +163,8 @@ void Battle::showIntroduction() {
         return;
     }
     Combatant* first = static_cast<Combatant*>(enemies.objectAtIndex(0));
-    KFString text = first->introductionText().stringByReplacingOccurrencesOfString("$sourceName", first->displayName());
+    KFString text =
+        first->introductionText().stringByReplacingOccurrencesOfString("$sourceName", first->displayName());
     BattleTextCommand* command = new BattleTextCommand(mCommandHandler, text, kIntroductionSeconds);
     mCommandHandler->addCommand(command);
     command->release();
@@ -200,10 +200,18 @@ void Battle::update(float dt) {
 
 void Battle::end() {
     mFieldController->removeEnemyViews();
-    // Last: leaving the list may destroy this battle.
-    if (liveBattles().containsObject(this)) {
-        replaceLiveBattles(nullptr, this);
+    if (!liveBattles().containsObject(this)) {
+        return;
     }
+    // Leaving the lists may drop the last reference: nothing of this battle is touched after.
+    retain();
+    liveBattles().removeObject(this);
+    if (liveBattles().count() == 0) {
+        // An empty list keeps no storage.
+        liveBattles() = KFArray();
+    }
+    publishLiveBattles();
+    release();
 }
 
 bool Battle::isOnScreen() const {
@@ -354,7 +362,8 @@ bool Battle::nextTurn() {
         sleep->setSourceCombatant(actor);
         actor->setBattleCommand(sleep);
         sleep->release();
-    } else if (mCombatants->isEnemy(actor) && actor->battleCommands() && actor->battleCommands()->count() > 0) {
+    } else if (mCombatants->isEnemy(actor) && actor->battleCommands() &&
+               actor->battleCommands()->count() > 0) {
         // An empty list counts as none: there is no entry to draw.
         BattleCommand* chosen = chosenEnemyCommand(actor);
         if (chosen) {
@@ -372,9 +381,11 @@ bool Battle::nextTurn() {
     if (command) {
         command->retain();
     } else {
-        command = new BattleTextCommand(
-            mCommandHandler, KFString::stringWithFormat("%s sat around looking foolish!", BattleCommand::textOf(actor->displayName())),
-            kShortLineSeconds);
+        command =
+            new BattleTextCommand(mCommandHandler,
+                                  KFString::stringWithFormat("%s sat around looking foolish!",
+                                                             BattleCommand::textOf(actor->displayName())),
+                                  kShortLineSeconds);
     }
     aimCommand(command, actor);
     if (!command->sourceCombatant()) {
@@ -425,7 +436,8 @@ void Battle::aimCommand(BattleCommand* command, Combatant* actor) {
     }
     KFArray living = mCombatants->livingPartyMembers();
     if (living.count() > 0) {
-        command->setTargetCombatant(static_cast<Combatant*>(living.objectAtIndex(RandomSource::pick(living.count()))));
+        command->setTargetCombatant(
+            static_cast<Combatant*>(living.objectAtIndex(RandomSource::pick(living.count()))));
     }
 }
 

@@ -29,9 +29,9 @@ public:
     Battle(const Battle&) = delete;
     Battle& operator=(const Battle&) = delete;
 
-    // The live battles as a new array of their own, so a battle may leave the list (even be
-    // destroyed by it) while the caller walks what it was given. Allocates only after the
-    // list has changed.
+    // The live battles as an array of the caller's, so a battle may leave the list (even be
+    // released by it) while the caller walks what it was given. The list is never changed in
+    // place, so the copy shares its storage and costs no allocation.
     static KFArray allBattles();
     // The number that the next started battle takes.
     static u32 nextBattleID();

@@ -21,7 +21,8 @@ const u32 kBattleOnlyStatus = 0x130F16;
 // The map's name for the bestiary: the last path component without its extension.
 KFString encounterLocationOfMap(Map* map) {
     KFString path = map->path();
-    KFRange slash = path.rangeOfStringWithOptions("/", KFStringSearchBackwards, KFMakeRange(0, path.length()));
+    KFRange slash =
+        path.rangeOfStringWithOptions("/", KFStringSearchBackwards, KFMakeRange(0, path.length()));
     KFString name = slash.location == KFNotFound ? path : path.substringFromIndex(slash.location + 1);
     return name.stringByDeletingPathExtension();
 }
@@ -236,8 +237,9 @@ void BattleCombatants::setSleepTurns(s32 turns, Combatant* combatant) {
         return;
     }
     if (turns > 0) {
-        KFNumber count(turns);
-        mSleepTurns.setObjectForKey(&count, combatant);
+        KFNumber* count = new KFNumber(turns);
+        mSleepTurns.setObjectForKey(count, combatant);
+        count->release();
     } else {
         mSleepTurns.removeObjectForKey(combatant);
     }
@@ -299,8 +301,5 @@ KFString BattleCombatants::className() const {
 BattleCombatants::~BattleCombatants() {
     // Nobody is told of the emptying at the end.
     mListeners.clear();
-    for (u32 i = 0; i < mCapturedEnemies.count(); i++) {
-        static_cast<Combatant*>(mCapturedEnemies.objectAtIndex(i))->removeListener(this);
-    }
     removeAllCombatants();
 }

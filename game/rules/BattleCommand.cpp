@@ -56,7 +56,8 @@ BattleCommand* BattleCommand::commandWithDictionary(BattleCommandHandler* handle
         if (!text || text->objectType() != KFObjectTypeString) {
             return nullptr;
         }
-        return new BattleTextCommand(handler, *static_cast<KFString*>(text), textDurationForDictionary(dictionary));
+        return new BattleTextCommand(handler, *static_cast<KFString*>(text),
+                                     textDurationForDictionary(dictionary));
     }
     // "cast", "use", "run", "defend" and "callScript" are built with their commands.
     return nullptr;
@@ -235,8 +236,8 @@ KFArray* BattleCommand::textCommandsForResult(const BattleResult& result) {
     appendStatusLines(commands, result);
     Combatant* target = result.target;
     if (target && result.hitPointDamage > 0 && !target->isAlive()) {
-        appendLine(commands, target->defeatText().stringByReplacingOccurrencesOfString("$sourceName",
-                                                                                      target->displayName()));
+        appendLine(commands, target->defeatText().stringByReplacingOccurrencesOfString(
+                                 "$sourceName", target->displayName()));
     }
     appendStealAndCaptureLines(commands, result);
     return commands;
@@ -253,16 +254,18 @@ void BattleCommand::appendNumberLines(KFArray* commands, const BattleResult& res
         if (damage >= 1 && result.target) {
             appendLine(commands, result.hitCount == 1
                                      ? KFString::stringWithFormat("%s is hit for %d damage!", n, damage)
-                                     : KFString::stringWithFormat("%s is hit %d times for %d total damage!", n,
-                                                                  result.hitCount, damage));
+                                     : KFString::stringWithFormat("%s is hit %d times for %d total damage!",
+                                                                  n, result.hitCount, damage));
         } else if (damage < 1 && !statusChanged) {
-            appendLine(commands, KFString::stringWithFormat("%s completely misses!", textOf(nameOf(result.source))));
+            appendLine(commands,
+                       KFString::stringWithFormat("%s completely misses!", textOf(nameOf(result.source))));
         }
     } else if (!result.isSpecial) {
         if (damage >= 1) {
             appendLine(commands, KFString::stringWithFormat("%s takes %d %sdamage!", n, damage, word));
         } else if (damage < 0) {
-            appendLine(commands, KFString::stringWithFormat("%s recovers %d %shit points!", n, -damage, word));
+            appendLine(commands,
+                       KFString::stringWithFormat("%s recovers %d %shit points!", n, -damage, word));
         } else if (magic >= 1) {
             appendLine(commands, KFString::stringWithFormat("%s loses %d %smagic points!", n, magic, word));
         } else if (magic < 0) {
@@ -286,8 +289,9 @@ void BattleCommand::appendStatusLines(KFArray* commands, const BattleResult& res
         }
     }
     if (result.statusAdded & StatusDeath) {
-        appendLine(commands, KFString::stringWithFormat(target->hitPoints() == 0 ? "%s was taken by the reaper!"
-                                                                                 : "%s could not be taken by the reaper!",
+        appendLine(commands, KFString::stringWithFormat(target->hitPoints() == 0
+                                                            ? "%s was taken by the reaper!"
+                                                            : "%s could not be taken by the reaper!",
                                                         n));
     }
     for (const StatusLine& line : kStatusLines) {
@@ -303,14 +307,16 @@ void BattleCommand::appendStealAndCaptureLines(KFArray* commands, const BattleRe
     if (result.stealAttempted) {
         KFString item = result.stolenItem ? result.stolenItem->name() : KFString("");
         if (result.target) {
-            appendLine(commands, result.stolenItem ? KFString::stringWithFormat("%s stole a %s from %s!", textOf(thief),
-                                                                                textOf(item), textOf(target))
-                                                   : KFString::stringWithFormat("%s couldn't steal anything from %s!",
-                                                                                textOf(thief), textOf(target)));
-        } else {
             appendLine(commands, result.stolenItem
-                                     ? KFString::stringWithFormat("%s stole a %s!", textOf(thief), textOf(item))
-                                     : KFString::stringWithFormat("%s couldn't steal anything!", textOf(thief)));
+                                     ? KFString::stringWithFormat("%s stole a %s from %s!", textOf(thief),
+                                                                  textOf(item), textOf(target))
+                                     : KFString::stringWithFormat("%s couldn't steal anything from %s!",
+                                                                  textOf(thief), textOf(target)));
+        } else {
+            appendLine(commands,
+                       result.stolenItem
+                           ? KFString::stringWithFormat("%s stole a %s!", textOf(thief), textOf(item))
+                           : KFString::stringWithFormat("%s couldn't steal anything!", textOf(thief)));
         }
     }
     if (!result.captureAttempted) {
@@ -319,7 +325,8 @@ void BattleCommand::appendStealAndCaptureLines(KFArray* commands, const BattleRe
     KFString catcher = nameOf(mSourceCombatant);
     BattleCombatants* roster = combatants();
     if (!result.captured) {
-        appendLine(commands, KFString::stringWithFormat("%s couldn't capture %s!", textOf(catcher), textOf(target)));
+        appendLine(commands,
+                   KFString::stringWithFormat("%s couldn't capture %s!", textOf(catcher), textOf(target)));
     } else if (roster && roster->hasCaptured(result.target)) {
         appendLine(commands, "...but you've already got one!");
     } else {
@@ -327,7 +334,8 @@ void BattleCommand::appendStealAndCaptureLines(KFArray* commands, const BattleRe
             roster->captureEnemy(result.target, true);
             roster->removeFromTurnList(result.target);
         }
-        appendLine(commands, KFString::stringWithFormat("%s successfully captured %s!", textOf(catcher), textOf(target)));
+        appendLine(commands, KFString::stringWithFormat("%s successfully captured %s!", textOf(catcher),
+                                                        textOf(target)));
     }
 }
 
@@ -360,8 +368,8 @@ KFString BattleCommand::description() const {
     KFString source = mSourceCombatant ? mSourceCombatant->name() : KFString("none");
     KFString target = mTargetCombatant ? mTargetCombatant->name() : KFString("none");
     KFString kind = className();
-    return KFString::stringWithFormat("%s(%p) - source:%s target:%s", textOf(kind), (const void*)this, textOf(source),
-                                      textOf(target));
+    return KFString::stringWithFormat("%s(%p) - source:%s target:%s", textOf(kind), (const void*)this,
+                                      textOf(source), textOf(target));
 }
 
 KFDictionary BattleCommand::stateDictionary() const {

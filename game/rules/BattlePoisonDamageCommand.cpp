@@ -38,8 +38,9 @@ void BattlePoisonDamageCommand::execute() {
         const char* name = textOf(target->displayName());
         if (change < 0) {
             AudioEngine::sharedEngine()->playSound("sfxPoisonDamage");
-            handler()->showText(KFString::stringWithFormat("%s takes %d damage from the poison!", name, -change),
-                                kLineAutoAdvance);
+            handler()->showText(
+                KFString::stringWithFormat("%s takes %d damage from the poison!", name, -change),
+                kLineAutoAdvance);
         } else if (change > 0) {
             AudioEngine::sharedEngine()->playSound("sfxRegenerate");
             handler()->showText(KFString::stringWithFormat("%s regenerated %d hit points!", name, change),

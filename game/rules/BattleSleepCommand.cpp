@@ -45,7 +45,8 @@ KFString BattleSleepCommand::sleepingTurn(Combatant* sleeper) {
     if (roster) {
         roster->setSleepTurns(turns, sleeper);
     }
-    return KFString::stringWithFormat(wakes ? "%s woke up!" : "%s is still asleep!", textOf(sleeper->displayName()));
+    return KFString::stringWithFormat(wakes ? "%s woke up!" : "%s is still asleep!",
+                                      textOf(sleeper->displayName()));
 }
 
 KFDictionary BattleSleepCommand::stateDictionary() const {

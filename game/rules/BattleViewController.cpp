@@ -8,7 +8,8 @@ BattleViewController::BattleViewController()
     : ScriptableViewController(), mBattle(nullptr), mCurrentMember(nullptr), mFinishQueued(false) {}
 
 BattleViewController::BattleViewController(const KFString& interfaceFile)
-    : ScriptableViewController(interfaceFile), mBattle(nullptr), mCurrentMember(nullptr), mFinishQueued(false) {}
+    : ScriptableViewController(interfaceFile), mBattle(nullptr), mCurrentMember(nullptr),
+      mFinishQueued(false) {}
 
 BattleViewController* BattleViewController::sharedController() {
     static BattleViewController* shared = new BattleViewController("Battle.kinterface");

@@ -21,9 +21,12 @@ public:
     static BattleViewController* sharedController();
 
     void battleCombatantsDidChange(BattleCombatants* roster) override;
-    void battleCombatantStatusDidChange(BattleCombatants* roster, Combatant* combatant, u32 previousStatus) override;
-    void battleCombatantHitPointsDidChange(BattleCombatants* roster, Combatant* combatant, s32 change) override;
-    void battleCombatantMagicPointsDidChange(BattleCombatants* roster, Combatant* combatant, s32 change) override;
+    void battleCombatantStatusDidChange(BattleCombatants* roster, Combatant* combatant,
+                                        u32 previousStatus) override;
+    void battleCombatantHitPointsDidChange(BattleCombatants* roster, Combatant* combatant,
+                                           s32 change) override;
+    void battleCombatantMagicPointsDidChange(BattleCombatants* roster, Combatant* combatant,
+                                             s32 change) override;
 
     virtual BattleCombatants* battleCombatants() const;
     virtual BattleCommandHandler* commandHandler() const;

@@ -14,6 +14,7 @@
 #include "foundation/KFDictionary.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFUpdateLoop.h"
+#include "graphics/KGFontLayout.h"
 #include "graphics/KGTexture.h"
 #include "support/AppTestSupport.h"
 #include "ui/KUAlertView.h"
@@ -53,6 +54,16 @@ public:
     bool canSignIn() const override { return true; }
     void signIn() override { signIns++; }
 };
+
+// The font layout cache keeps the last nine texts laid out, each with as many objects as its
+// lines, so which messages a test showed last would change the live-object count. Nine new
+// layouts that are never laid out push them all out and leave the cache the same every time.
+void pushOutTextLayouts() {
+    static u32 generation = 0;
+    for (u32 i = 0; i < KGFontLayout::cacheCapacity; i++) {
+        KGFontLayout::layoutForString(nullptr, KFString::stringWithFormat("unused %u", generation++));
+    }
+}
 
 std::string messageOf(KUAlertView* alert) {
     return alert ? textOf(alert->messageLabel()->text()) : "<none>";
@@ -99,6 +110,7 @@ protected:
         removeAllScreens();
         makeFirstResponder(nullptr);
         settle();
+        pushOutTextLayouts();
     }
 
     void SetUp() override {
@@ -116,6 +128,7 @@ protected:
         removeAllScreens();
         makeFirstResponder(nullptr);
         ScorePlatform::setSharedPlatform(nullptr);
+        pushOutTextLayouts();
         AppTest::TearDown();
     }
 
@@ -204,9 +217,7 @@ TEST_F(KolvexApplicationAlertTest, FileSystemCodesGiveTheirNamedAlertsWithTheTit
     drainQueue();
 }
 
-// Disabled: the five shown alerts leave six objects behind after teardown (a per-text cache
-// not yet warmed); the rounding itself passes.
-TEST_F(KolvexApplicationAlertTest, DISABLED_MissingSpaceArrivesInBytesAndShowsInKiBRoundedUp) {
+TEST_F(KolvexApplicationAlertTest, MissingSpaceArrivesInBytesAndShowsInKiBRoundedUp) {
     for (const auto& row : kSpaceRows) {
         KFDictionary* info = spaceInformation(row.first);
         fail(6, true, info);

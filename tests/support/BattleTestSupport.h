@@ -15,7 +15,9 @@
 #include "game/rules/BattleTextCommand.h"
 #include "game/rules/BattleTextListener.h"
 #include "game/rules/BattleViewController.h"
+#include "game/world/Actor.h"
 #include "support/RulesTestSupport.h"
+#include "support/ScriptTestSupport.h"
 
 namespace battletest {
 
@@ -83,7 +85,8 @@ private:
 };
 
 // The names the battle tests give their combatants.
-const char* const kNames[] = {"Harlo", "Mira", "Oskar", "Tam", "Bat", "Slime", "Wolf", "Crab", "Imp", "Ghoul", "Rat", "Newt"};
+const char* const kNames[] = {"Harlo", "Mira", "Oskar", "Tam",   "Bat", "Slime",
+                              "Wolf",  "Crab", "Imp",   "Ghoul", "Rat", "Newt"};
 
 class BattleTest : public rulestest::RulesTest {
 protected:
@@ -91,14 +94,18 @@ protected:
         // Made once per program, before the fixture counts live objects.
         Battle::allBattles();
         // Each sound name and the timer set keep lookups of their own from first use.
-        for (const char* sound : {"sfxMiss1", "sfxMiss2", "sfxMiss3", "sfxMiss4", "sfxPunch1", "sfxPunch2",
-                                  "sfxPunch3", "sfxEnemyDeath", "sfxPlayerDeath", "sfxPoisonDamage", "sfxRegenerate"}) {
+        for (const char* sound :
+             {"sfxMiss1", "sfxMiss2", "sfxMiss3", "sfxMiss4", "sfxPunch1", "sfxPunch2", "sfxPunch3",
+              "sfxEnemyDeath", "sfxPlayerDeath", "sfxPoisonDamage", "sfxRegenerate"}) {
             AudioEngine::sharedEngine()->playSound(sound);
         }
         // So does the language table, for each name shown.
         for (const char* name : kNames) {
             localizedString(name);
         }
+        // And the script state and the sprite lookup of an actor.
+        ScriptHandler::createLuaState();
+        warmUpScriptCalls();
         KFTimer::scheduledTimer(false, nullptr, nullptr, 0)->release();
         KFTimer::updateTimers(0);
         KFTimer::updateTimers(0);
@@ -114,6 +121,28 @@ protected:
             }
         }
         rulestest::RulesTest::TearDown();
+    }
+
+    // An actor's cue called once with a list, as an enemy's choice is.
+    static void warmUpScriptCalls() {
+        Actor* actor = new Actor(KFString("Missing"));
+        actor->scriptHandler()->runScript("function kvxWarmUp(owner, list) return list[1] end", nullptr);
+        actor->scriptHandler()->setFunctionForCue("kvxWarmUp", "onWarmUp", nullptr);
+        KFDictionary* entry = rulestest::dictionaryFromText(R"({"action": "text"})");
+        KFArray* list = new KFArray();
+        list->addObject(entry);
+        KFObject* result = nullptr;
+        actor->scriptHandler()->callFunctionForCueWithArgument("onWarmUp", list, false, &result, false);
+        if (result) {
+            result->release();
+        }
+        list->release();
+        entry->release();
+        {
+            RecordingErrorSink quiet;
+            actor->scriptHandler()->runScript("error('warm up')", nullptr);
+        }
+        actor->release();
     }
 
     // A new battle (the test owns it) with the log listening to its queue.

@@ -73,53 +73,197 @@ TEST_F(BattleCommandTest, ResultTextsFollowEveryBranchInOrder) {
         s32 targetHitPoints;
         std::vector<std::string> lines;
     } rows[] = {
-        {"own text with both names", [](BattleResult& r) { r.text = "$sourceName eyes $targetName."; r.hitPointDamage = 3; r.hitCount = 1; },
-         40, {"Harlo eyes Bat.", "Bat is hit for 3 damage!"}},
-        {"one hit", [](BattleResult& r) { r.hitPointDamage = 18; r.hitCount = 1; }, 22, {"Bat is hit for 18 damage!"}},
-        {"several hits", [](BattleResult& r) { r.hitPointDamage = 30; r.hitCount = 3; }, 10,
+        {"own text with both names",
+         [](BattleResult& r) {
+             r.text = "$sourceName eyes $targetName.";
+             r.hitPointDamage = 3;
+             r.hitCount = 1;
+         },
+         40,
+         {"Harlo eyes Bat.", "Bat is hit for 3 damage!"}},
+        {"one hit",
+         [](BattleResult& r) {
+             r.hitPointDamage = 18;
+             r.hitCount = 1;
+         },
+         22,
+         {"Bat is hit for 18 damage!"}},
+        {"several hits",
+         [](BattleResult& r) {
+             r.hitPointDamage = 30;
+             r.hitCount = 3;
+         },
+         10,
          {"Bat is hit 3 times for 30 total damage!"}},
-        {"a hit without a target", [](BattleResult& r) { r.target = nullptr; r.hitPointDamage = 5; r.hitCount = 1; }, 40, {}},
-        {"a miss names the result's source", [](BattleResult& r) { r.source = nullptr; }, 40, {" completely misses!"}},
+        {"a hit without a target",
+         [](BattleResult& r) {
+             r.target = nullptr;
+             r.hitPointDamage = 5;
+             r.hitCount = 1;
+         },
+         40,
+         {}},
+        {"a miss names the result's source",
+         [](BattleResult& r) { r.source = nullptr; },
+         40,
+         {" completely misses!"}},
         {"a miss", [](BattleResult&) {}, 40, {"Harlo completely misses!"}},
-        {"no damage but asleep: no miss line", [](BattleResult& r) { r.statusAdded = StatusAsleep; }, 40, {"Bat fell asleep!"}},
-        {"spell damage", [](BattleResult& r) { r.isPhysical = false; r.hitPointDamage = 12; }, 28, {"Bat takes 12 damage!"}},
-        {"spell damage on many", [](BattleResult& r) { r.isPhysical = false; r.target = nullptr; r.hitPointDamage = 12; }, 40,
+        {"no damage but asleep: no miss line",
+         [](BattleResult& r) { r.statusAdded = StatusAsleep; },
+         40,
+         {"Bat fell asleep!"}},
+        {"spell damage",
+         [](BattleResult& r) {
+             r.isPhysical = false;
+             r.hitPointDamage = 12;
+         },
+         28,
+         {"Bat takes 12 damage!"}},
+        {"spell damage on many",
+         [](BattleResult& r) {
+             r.isPhysical = false;
+             r.target = nullptr;
+             r.hitPointDamage = 12;
+         },
+         40,
          {"The enemy takes 12 average damage!"}},
-        {"recovery of 30", [](BattleResult& r) { r.isPhysical = false; r.hitPointDamage = -30; }, 40,
+        {"recovery of 30",
+         [](BattleResult& r) {
+             r.isPhysical = false;
+             r.hitPointDamage = -30;
+         },
+         40,
          {"Bat recovers 30 hit points!"}},
-        {"recovery of many", [](BattleResult& r) { r.isPhysical = false; r.target = nullptr; r.hitPointDamage = -7; }, 40,
+        {"recovery of many",
+         [](BattleResult& r) {
+             r.isPhysical = false;
+             r.target = nullptr;
+             r.hitPointDamage = -7;
+         },
+         40,
          {"The enemy recovers 7 average hit points!"}},
-        {"magic points lost", [](BattleResult& r) { r.isPhysical = false; r.magicPointDamage = 4; }, 40,
+        {"magic points lost",
+         [](BattleResult& r) {
+             r.isPhysical = false;
+             r.magicPointDamage = 4;
+         },
+         40,
          {"Bat loses 4 magic points!"}},
-        {"magic points gained", [](BattleResult& r) { r.isPhysical = false; r.magicPointDamage = -6; }, 40,
+        {"magic points gained",
+         [](BattleResult& r) {
+             r.isPhysical = false;
+             r.magicPointDamage = -6;
+         },
+         40,
          {"Bat gains 6 magic points!"}},
         {"unaffected", [](BattleResult& r) { r.isPhysical = false; }, 40, {"Bat was unaffected!"}},
-        {"special shows no numbers", [](BattleResult& r) { r.isPhysical = false; r.isSpecial = true; r.hitPointDamage = 9; }, 31, {}},
-        {"status added in order", [=](BattleResult& r) { r.isPhysical = false; r.statusAdded = allStatus; }, 40,
+        {"special shows no numbers",
+         [](BattleResult& r) {
+             r.isPhysical = false;
+             r.isSpecial = true;
+             r.hitPointDamage = 9;
+         },
+         31,
+         {}},
+        {"status added in order",
+         [=](BattleResult& r) {
+             r.isPhysical = false;
+             r.statusAdded = allStatus;
+         },
+         40,
          {"Bat fell asleep!", "Bat was blinded!", "Bat was suddenly unable to make a sound!",
           "Bat was filled with toxic microbes!", "Bat began healing!"}},
-        {"status removed in order", [=](BattleResult& r) { r.isPhysical = false; r.statusRemoved = allStatus; }, 40,
-         {"Bat woke up!", "Bat regained vision!", "Bat regained the ability to speak!", "The toxins left Bat's body!",
-          "Bat stopped healing!"}},
-        {"added before removed", [](BattleResult& r) { r.isPhysical = false; r.statusAdded = StatusPoisoned; r.statusRemoved = StatusAsleep; }, 40,
+        {"status removed in order",
+         [=](BattleResult& r) {
+             r.isPhysical = false;
+             r.statusRemoved = allStatus;
+         },
+         40,
+         {"Bat woke up!", "Bat regained vision!", "Bat regained the ability to speak!",
+          "The toxins left Bat's body!", "Bat stopped healing!"}},
+        {"added before removed",
+         [](BattleResult& r) {
+             r.isPhysical = false;
+             r.statusAdded = StatusPoisoned;
+             r.statusRemoved = StatusAsleep;
+         },
+         40,
          {"Bat was filled with toxic microbes!", "Bat woke up!"}},
-        {"the reaper takes", [](BattleResult& r) { r.isPhysical = false; r.isSpecial = true; r.statusAdded = StatusDeath; }, 0,
+        {"the reaper takes",
+         [](BattleResult& r) {
+             r.isPhysical = false;
+             r.isSpecial = true;
+             r.statusAdded = StatusDeath;
+         },
+         0,
          {"Bat was taken by the reaper!"}},
-        {"the reaper fails", [](BattleResult& r) { r.isPhysical = false; r.isSpecial = true; r.statusAdded = StatusDeath; }, 1,
+        {"the reaper fails",
+         [](BattleResult& r) {
+             r.isPhysical = false;
+             r.isSpecial = true;
+             r.statusAdded = StatusDeath;
+         },
+         1,
          {"Bat could not be taken by the reaper!"}},
-        {"no status lines without a target", [=](BattleResult& r) { r.isPhysical = false; r.target = nullptr; r.hitPointDamage = 1; r.statusAdded = allStatus; }, 40,
+        {"no status lines without a target",
+         [=](BattleResult& r) {
+             r.isPhysical = false;
+             r.target = nullptr;
+             r.hitPointDamage = 1;
+             r.statusAdded = allStatus;
+         },
+         40,
          {"The enemy takes 1 average damage!"}},
-        {"a defeat names the fallen", [](BattleResult& r) { r.hitPointDamage = 40; r.hitCount = 1; }, 0,
+        {"a defeat names the fallen",
+         [](BattleResult& r) {
+             r.hitPointDamage = 40;
+             r.hitCount = 1;
+         },
+         0,
          {"Bat is hit for 40 damage!", "Bat drops."}},
-        {"a steal", [this](BattleResult& r) { r.isSpecial = true; r.isPhysical = false; r.stealAttempted = true; r.stolenItem = item("herb"); }, 40,
+        {"a steal",
+         [this](BattleResult& r) {
+             r.isSpecial = true;
+             r.isPhysical = false;
+             r.stealAttempted = true;
+             r.stolenItem = item("herb");
+         },
+         40,
          {"Harlo stole a Herb from Bat!"}},
-        {"a failed steal", [](BattleResult& r) { r.isSpecial = true; r.isPhysical = false; r.stealAttempted = true; }, 40,
+        {"a failed steal",
+         [](BattleResult& r) {
+             r.isSpecial = true;
+             r.isPhysical = false;
+             r.stealAttempted = true;
+         },
+         40,
          {"Harlo couldn't steal anything from Bat!"}},
-        {"a steal from many", [this](BattleResult& r) { r.isSpecial = true; r.isPhysical = false; r.target = nullptr; r.stealAttempted = true; r.stolenItem = item("herb"); }, 40,
+        {"a steal from many",
+         [this](BattleResult& r) {
+             r.isSpecial = true;
+             r.isPhysical = false;
+             r.target = nullptr;
+             r.stealAttempted = true;
+             r.stolenItem = item("herb");
+         },
+         40,
          {"Harlo stole a Herb!"}},
-        {"a failed steal from many", [](BattleResult& r) { r.isSpecial = true; r.isPhysical = false; r.target = nullptr; r.stealAttempted = true; }, 40,
+        {"a failed steal from many",
+         [](BattleResult& r) {
+             r.isSpecial = true;
+             r.isPhysical = false;
+             r.target = nullptr;
+             r.stealAttempted = true;
+         },
+         40,
          {"Harlo couldn't steal anything!"}},
-        {"a failed capture", [](BattleResult& r) { r.isSpecial = true; r.isPhysical = false; r.captureAttempted = true; }, 40,
+        {"a failed capture",
+         [](BattleResult& r) {
+             r.isSpecial = true;
+             r.isPhysical = false;
+             r.captureAttempted = true;
+         },
+         40,
          {"Harlo couldn't capture Bat!"}},
     };
     for (const Row& row : rows) {
@@ -166,7 +310,8 @@ TEST_F(BattleCommandTest, ACaptureTakesTheEnemyOffTheFieldOnceForEachName) {
         }
         commands->release();
     }
-    EXPECT_EQ(lines, (std::vector<std::string>{"Harlo successfully captured Bat!", "...but you've already got one!"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"Harlo successfully captured Bat!",
+                                               "...but you've already got one!"}));
     EXPECT_EQ(roster()->capturedEnemies().count(), 1u);
     EXPECT_FALSE(roster()->isEnemy(mBat));
     EXPECT_EQ(roster()->turnList().count(), 0u);
@@ -188,8 +333,9 @@ TEST_F(BattleCommandTest, FinishingPutsLinesFollowUpsFocusAndTicksAtTheFrontOnce
     command.finish(given, false, false);
     given->release();
     EXPECT_EQ(linesOf(&handler()->queue()),
-              (std::vector<std::string>{"Harlo completely misses!", "follow-up", "Harlo's energy level returned to normal.",
-                                        "<BattlePoisonDamageCommand>", "<BattlePoisonDamageCommand>", "earlier"}));
+              (std::vector<std::string>{
+                  "Harlo completely misses!", "follow-up", "Harlo's energy level returned to normal.",
+                  "<BattlePoisonDamageCommand>", "<BattlePoisonDamageCommand>", "earlier"}));
     auto* poison = static_cast<BattlePoisonDamageCommand*>(handler()->queue().objectAtIndex(3));
     auto* regeneration = static_cast<BattlePoisonDamageCommand*>(handler()->queue().objectAtIndex(4));
     EXPECT_EQ(poison->factor(), -1.0f);
@@ -293,7 +439,8 @@ TEST_F(BattleCommandTest, TheFactoryBuildsFightsAndTextsAndNothingElseYet) {
             EXPECT_EQ(text(line->text()), "Hello");
             EXPECT_EQ(line->duration(), row.duration);
         } else {
-            EXPECT_EQ(text(static_cast<BattleFightCommand*>(command)->descriptionText()), "$sourceName lunges.");
+            EXPECT_EQ(text(static_cast<BattleFightCommand*>(command)->descriptionText()),
+                      "$sourceName lunges.");
         }
         EXPECT_EQ(command->sourceCombatant(), nullptr);
         command->release();
@@ -329,10 +476,23 @@ TEST_F(BattleCommandTest, RetargetingReplacesADeadCapturedOrFledTargetFromItsSid
         {"living target stays", [] {}, mBat, false, {}, mBat},
         {"dead enemy, another drawn", [this] { mBat->setHitPoints(0); }, mBat, false, {3}, mSlime},
         {"dead enemy allowed", [this] { mBat->setHitPoints(0); }, mBat, true, {}, mBat},
-        {"dead member, a living member drawn", [this] { mHarlo->setHitPoints(0); }, mHarlo, false, {7}, mira.get()},
+        {"dead member, a living member drawn",
+         [this] { mHarlo->setHitPoints(0); },
+         mHarlo,
+         false,
+         {7},
+         mira.get()},
         {"captured enemy", [this] { roster()->captureEnemy(mBat, true); }, mBat, true, {0}, mSlime},
         {"fled enemy", [this] { roster()->removeCombatant(mBat); }, mBat, true, {0}, mSlime},
-        {"nobody living on the side", [this] { mBat->setHitPoints(0); mSlime->setHitPoints(0); }, mBat, false, {}, mBat},
+        {"nobody living on the side",
+         [this] {
+             mBat->setHitPoints(0);
+             mSlime->setHitPoints(0);
+         },
+         mBat,
+         false,
+         {},
+         mBat},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "game/rules/BattleFightCommand.h"
+#include "game/rules/RuleTables.h"
+#include "support/BattleTestSupport.h"
+
+using battletest::BattleTest;
+using battletest::Owned;
+
+TEST_F(BattleTest, AFightWithNoTargetLeftFinishesWithoutAnAttack) {
+    Owned<Battle> battle(newBattle());
+    Owned<Combatant> harlo(combatant(R"({"name": "Harlo", "maximumHitPoints": 30, "strength": 20})"));
+    Owned<Combatant> bat(combatant(R"({"name": "Bat", "maximumHitPoints": 30})"));
+    battle->combatants()->addPartyMember(harlo, nullptr);
+    battle->combatants()->addEnemy(bat, nullptr);
+    battle->combatants()->addToTurnList(harlo);
+    bat->setHitPoints(0);
+    // A line runs, so what the fight leaves behind stays in the queue.
+    Owned<BattleTextCommand> running(new BattleTextCommand(battle->commandHandler(), "running", 0));
+    battle->commandHandler()->addCommand(running);
+    for (Combatant* target : {bat.get(), static_cast<Combatant*>(nullptr)}) {
+        SCOPED_TRACE(target ? "a fallen side" : "no target at all");
+        mLog.entries.clear();
+        Owned<BattleFightCommand> fight(
+            new BattleFightCommand(battle->commandHandler(), KFString("$sourceName swings.")));
+        fight->setSourceCombatant(harlo);
+        fight->setTargetCombatant(target);
+        fight->execute();
+        EXPECT_TRUE(fight->isFinished());
+        EXPECT_TRUE(mLog.entries.empty());
+        EXPECT_EQ(battle->combatants()->turnList().count(), 0u);
+        EXPECT_EQ(battle->commandHandler()->queue().count(), 0u);
+    }
+    EXPECT_EQ(bat->hitPoints(), 0);
+    battle->commandHandler()->removeAllCommands();
+}
+
+TEST_F(BattleTest, AFightersPoisonTickFollowsItsResultLines) {
+    Owned<Battle> battle(newBattle());
+    Owned<Combatant> harlo(
+        combatant(R"({"name": "Harlo", "maximumHitPoints": 30, "strength": 20, "status": "poison"})"));
+    Owned<Combatant> bat(combatant(R"({"name": "Bat", "maximumHitPoints": 50})"));
+    battle->combatants()->addPartyMember(harlo, nullptr);
+    battle->combatants()->addEnemy(bat, nullptr);
+    Owned<BattleTextCommand> running(new BattleTextCommand(battle->commandHandler(), "running", 0));
+    battle->commandHandler()->addCommand(running);
+    Owned<BattleFightCommand> fight(new BattleFightCommand(battle->commandHandler(), KFString("")));
+    fight->setSourceCombatant(harlo);
+    fight->setTargetCombatant(bat);
+    mRandom->pushRoll(0);
+    mRandom->pushRoll(0.99);
+    mRandom->pushRoll(0);
+    mRandom->push(0);
+    fight->execute();
+    const KFArray& queue = battle->commandHandler()->queue();
+    ASSERT_EQ(queue.count(), 2u);
+    EXPECT_EQ(rulestest::text(static_cast<BattleTextCommand*>(queue.objectAtIndex(0))->text()),
+              "Bat is hit for 18 damage!");
+    EXPECT_EQ(rulestest::text(queue.objectAtIndex(1)->className()), "BattlePoisonDamageCommand");
+    EXPECT_TRUE(fight->resetsFocus());
+    battle->commandHandler()->removeAllCommands();
+}
