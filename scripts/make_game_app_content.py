@@ -14,10 +14,11 @@
   NewGameButton{Normal,Highlighted}.png, ContinueGameButton{Normal,Highlighted}.png
                                  the title screen's one button, 96 x 16
   SaveAnimation.png              the save indicator: eight 64 x 32 frames side by side
-  ButtonHighlighted.png, ButtonSelected.png, KUTableCellSelectedBackgroundImage.png
+  ButtonHighlighted.png, ButtonSelected.png
                                  8 x 8 plates drawn for stretch insets of 2
   Opening.ogg, Battle.ogg, Village.ogg   the normal (8-bit) arrangements of the three pieces
-  Bundle/bundleMain.kbundle      the 13 sound effects of the audio alias table
+  Bundle/bundleMain.kbundle      the 13 sound effects of the audio alias table and
+                                 "KUTableCellSelectedBackgroundImage.png" (another 8 x 8 plate)
   Bundle/bundleGraphicsEnhanced.kbundle  "Bundle/Resources_EnhancedGraphics/" variants of the
                                  sky and the clouds, and "GraphicsSet.plist" ("16-bit")
   Bundle/bundleGraphicsNormal.kbundle    "GraphicsSet.plist" ("8-bit")
@@ -380,13 +381,16 @@ def main():
     put_png('SaveAnimation.png', save_animation())
     put_png('ButtonHighlighted.png', plate((249, 175, 20, 255), (72, 96, 180, 255)))
     put_png('ButtonSelected.png', plate((255, 255, 255, 255), (200, 60, 40, 255)))
-    put_png('KUTableCellSelectedBackgroundImage.png', plate((249, 175, 20, 255), (40, 56, 120, 230)))
     put('MainMenu.kinterface', plistlib.dumps(main_menu(logo_8bit[:2]), fmt=plistlib.FMT_XML, sort_keys=True))
 
     for name in MUSIC:
         put(name + '.ogg', ogg_bytes(piece(name, False)))
 
-    effects = {name + '.wav': wav_bytes(EFFECT_MAKERS[name]()) for name in EFFECTS}
+    main_files = {name + '.wav': wav_bytes(EFFECT_MAKERS[name]()) for name in EFFECTS}
+    # The game's selected-row image lives in the main bundle: the engine's own screens and
+    # tests, which mount no bundle, keep their plain selection fill.
+    main_files['KUTableCellSelectedBackgroundImage.png'] = png_bytes(8, 8, plate((249, 175, 20, 255),
+                                                                                  (40, 56, 120, 230))[2])
     enhanced = {
         ENHANCED + 'MainMenuSky.png': png_bytes(WIDTH, HEIGHT, sky(True)),
         ENHANCED + 'MainMenuClouds.png': png_bytes(WIDTH, CLOUD_PERIOD + HEIGHT, clouds(True)),
@@ -395,7 +399,7 @@ def main():
     orchestral = {ORCHESTRAL + name + '.ogg': ogg_bytes(piece(name, True)) for name in MUSIC}
     orchestral['MusicSet.plist'] = set_marker('music', 'orchestral')
     bundles = {
-        'bundleMain.kbundle': effects,
+        'bundleMain.kbundle': main_files,
         'bundleGraphicsEnhanced.kbundle': enhanced,
         'bundleGraphicsNormal.kbundle': {'GraphicsSet.plist': set_marker('graphics', '8-bit')},
         'bundleMusicOrchestral.kbundle': orchestral,

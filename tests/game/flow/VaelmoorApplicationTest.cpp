@@ -119,10 +119,13 @@ TEST_F(VaelmoorApplicationTest, FixesTheStepTheTitleAndTheTextureSettings) {
     EXPECT_EQ(textOf(KFEnvironment::sharedEnvironment()->applicationName()), "Vaelmoor");
     EXPECT_EQ(KGTexture::memoryLimit(), 4u * 1024 * 1024);
     EXPECT_FALSE(KGTexture::isFilteringEnabled());
-    KGTexture* button = KGTexture::textureNamed("ButtonHighlighted.png");
-    ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->resizeRegion().left, 2.0f);
-    EXPECT_EQ(button->resizeRegion().bottom, 2.0f);
+    for (const char* name : {"ButtonHighlighted.png", "ButtonSelected.png", "KUTableCellSelectedBackgroundImage.png"}) {
+        KGTexture* image = KGTexture::textureNamed(name);
+        ASSERT_NE(image, nullptr) << name;
+        EXPECT_EQ(image->resizeRegion().left, 2.0f) << name;
+        EXPECT_EQ(image->resizeRegion().bottom, 2.0f) << name;
+        EXPECT_EQ(image->size().width, 8.0f) << name;
+    }
     // Every step is exactly 1/60 s: 0.05 s and a hair make three of them.
     mApplication->setPaused(true);
     mApplication->tick(500.0, false);
