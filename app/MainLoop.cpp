@@ -25,6 +25,7 @@
 #include "foundation/KFMessageDispatcher.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFSettings.h"
+#include "foundation/platform/KFPlatform.h"
 #include "graphics/KGTexture.h"
 #include "render/KCDrawingFunctions.h"
 #include "render/KCGL.h"
@@ -45,6 +46,10 @@ const float kMinimumHeight = 320.0f;
 const float kBorderInset = 16.0f;
 const char* const kWindowFrameKey = "sdlWindow";
 const char* const kFullScreenKey = "useFullScreen";
+// "KVX_STEP_CLOCK": the clock starts here and each pass moves it by a hair more than one step,
+// so every pass takes exactly one update and a run repeats frame for frame.
+const double kSteppedClockStart = 1000.0;
+const double kSteppedClockPass = 1.0 / 60.0 + 1.0e-9;
 
 KFSettings* settings() {
     return KFSettings::sharedSettings();
@@ -154,10 +159,15 @@ MainLoop* MainLoop::sharedMainLoop() {
 MainLoop::MainLoop()
     : mWindow(nullptr), mContext(nullptr), mOwnsWindow(false), mApplication(nullptr), mQuit(false),
       mSuspended(false), mFullScreen(false), mMaximised(false), mCursor(nullptr), mCursorType(0),
-      mDrawnFrames(0), mQuitAfterFrames(0), mTopScreenIndex(1), mBottomScreenIndex(0), mLayout(0) {
+      mDrawnFrames(0), mQuitAfterFrames(0), mTopScreenIndex(1), mBottomScreenIndex(0), mLayout(0),
+      mSteppedClock(-1.0) {
     const char* frames = getenv("KVX_QUIT_AFTER_FRAMES");
     if (frames) {
         mQuitAfterFrames = static_cast<u32>(strtoul(frames, nullptr, 10));
+    }
+    const char* stepped = getenv("KVX_STEP_CLOCK");
+    if (stepped && *stepped && strcmp(stepped, "0") != 0) {
+        mSteppedClock = kSteppedClockStart;
     }
 }
 
@@ -168,6 +178,9 @@ KFString MainLoop::className() const {
 // Start-up.
 
 int MainLoop::startUp(int argc, char** argv) {
+    if (mSteppedClock >= 0.0) {
+        KFPlatform::setTimeOverride(mSteppedClock);
+    }
     KFFileSystem::sharedFileSystem()->addExtension(ICloudFileSystem::sharedFileSystem());
     SDL_SetHint("SDL_ACCELEROMETER_AS_JOYSTICK", "0");
     // A mouse acts as a finger, so windows move by touch or mouse alike.
@@ -302,6 +315,10 @@ MainLoopPass MainLoop::pass() {
     u32 width = static_cast<u32>(size.width);
     u32 height = static_cast<u32>(size.height);
     chooseLayout(width, height);
+    if (mSteppedClock >= 0.0) {
+        mSteppedClock += kSteppedClockPass;
+        KFPlatform::setTimeOverride(mSteppedClock);
+    }
     if (!mApplication->tick(KFEnvironment::sharedEnvironment()->currentTime(), false)) {
         sleepFor(kIdleSleep);
         done.sleptMilliseconds = kIdleSleep;

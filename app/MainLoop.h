@@ -115,6 +115,8 @@ protected:
     u32 mBottomScreenIndex;
     // The screens the next layout arranges; 0 before a pass chose: as many as there are.
     u32 mLayout;
+    // The stepped clock's time ("KVX_STEP_CLOCK"), or −1 for the real clock.
+    double mSteppedClock;
 };
 
 // The screen projection for a w × h drawing size: a point at z = 0 lands on the pixel of the
