@@ -13,6 +13,7 @@
 #include "app/KolvexApplication.h"
 #include "app/audio/AudioEngine.h"
 #include "app/input/PlatformInputBridge.h"
+#include "app/platform/ScreenNotificationCenter.h"
 #include "app/platform/SystemClipboard.h"
 #include "app/save/ICloudFileSystem.h"
 #include "foundation/KFArray.h"
@@ -24,6 +25,7 @@
 #include "foundation/KFMessageDispatcher.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFSettings.h"
+#include "foundation/platform/KFPlatform.h"
 #include "graphics/KGTexture.h"
 #include "render/KCDrawingFunctions.h"
 #include "render/KCGL.h"
@@ -43,6 +45,10 @@ const float kMinimumHeight = 320.0f;
 const float kDividerHeight = 24.0f;
 const char* const kWindowFrameKey = "sdlWindow";
 const char* const kFullScreenKey = "useFullScreen";
+// "KVX_STEP_CLOCK": the clock starts here and each pass moves it by a hair more than one step,
+// so every pass takes exactly one update and a run repeats frame for frame.
+const double kSteppedClockStart = 1000.0;
+const double kSteppedClockPass = 1.0 / 60.0 + 1.0e-9;
 
 KFSettings* settings() {
     return KFSettings::sharedSettings();
@@ -138,10 +144,14 @@ MainLoop* MainLoop::sharedMainLoop() {
 MainLoop::MainLoop()
     : mWindow(nullptr), mContext(nullptr), mOwnsWindow(false), mApplication(nullptr), mQuit(false),
       mSuspended(false), mFullScreen(false), mMaximised(false), mCursor(nullptr), mCursorType(0),
-      mDrawnFrames(0), mQuitAfterFrames(0), mTopScreenIndex(1), mBottomScreenIndex(0) {
+      mDrawnFrames(0), mQuitAfterFrames(0), mTopScreenIndex(1), mBottomScreenIndex(0), mSteppedClock(-1.0) {
     const char* frames = getenv("KVX_QUIT_AFTER_FRAMES");
     if (frames) {
         mQuitAfterFrames = static_cast<u32>(strtoul(frames, nullptr, 10));
+    }
+    const char* stepped = getenv("KVX_STEP_CLOCK");
+    if (stepped && *stepped && strcmp(stepped, "0") != 0) {
+        mSteppedClock = kSteppedClockStart;
     }
 }
 
@@ -152,6 +162,9 @@ KFString MainLoop::className() const {
 // Start-up.
 
 int MainLoop::startUp(int argc, char** argv) {
+    if (mSteppedClock >= 0.0) {
+        KFPlatform::setTimeOverride(mSteppedClock);
+    }
     KFFileSystem::sharedFileSystem()->addExtension(ICloudFileSystem::sharedFileSystem());
     SDL_SetHint("SDL_ACCELEROMETER_AS_JOYSTICK", "0");
     // A mouse acts as a finger, so windows move by touch or mouse alike.
@@ -193,6 +206,8 @@ int MainLoop::startUp(int argc, char** argv) {
     mWindow = window;
     mContext = context;
     mOwnsWindow = true;
+    // The game's screen handler hears external displays from now on.
+    ScreenNotificationCenter::sharedCenter()->startUp();
     SystemClipboard::install();
     KFLocale::setLanguage("en-US");
     clearBuffers(kClearAll);
@@ -283,6 +298,10 @@ MainLoopPass MainLoop::pass() {
     u32 width = static_cast<u32>(size.width);
     u32 height = static_cast<u32>(size.height);
     chooseScreenCount(width, height);
+    if (mSteppedClock >= 0.0) {
+        mSteppedClock += kSteppedClockPass;
+        KFPlatform::setTimeOverride(mSteppedClock);
+    }
     if (!mApplication->tick(KFEnvironment::sharedEnvironment()->currentTime(), false)) {
         sleepFor(kIdleSleep);
         done.sleptMilliseconds = kIdleSleep;
@@ -415,6 +434,9 @@ void MainLoop::routeEvent(const SDL_Event& event) {
         return;
     case SDL_WINDOWEVENT:
         routeWindowEvent(event.window);
+        return;
+    case SDL_DISPLAYEVENT:
+        ScreenNotificationCenter::sharedCenter()->handleEvent(event);
         return;
     default:
         return;

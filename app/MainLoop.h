@@ -99,6 +99,8 @@ protected:
     u32 mQuitAfterFrames;
     u32 mTopScreenIndex;
     u32 mBottomScreenIndex;
+    // The stepped clock's time ("KVX_STEP_CLOCK"), or −1 for the real clock.
+    double mSteppedClock;
 };
 
 // The screen projection for a w × h drawing size: a point at z = 0 lands on the pixel of the

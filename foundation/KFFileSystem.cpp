@@ -484,14 +484,19 @@ void KFFileSystem::reportFailure(const KFString& path, u32 errorCode, bool write
 
 KFFileHandle* KFFileSystem::openFile(const KFString& path, bool askExtensions) {
     if (askExtensions && mExtensionsEnabled) {
-        for (u32 i = 0; i < mExtensions.count(); i++) {
+        // Like every other lookup, the walk holds the lock: an extension removed on another
+        // thread meanwhile waits until this one is done with it.
+        lock();
+        KFFileHandle* handle = nullptr;
+        for (u32 i = 0; i < mExtensions.count() && !handle; i++) {
             KFFileSystemExtension* extension = (KFFileSystemExtension*)mExtensions.objectAtIndex(i);
             if (usesExtension(extension, path)) {
-                KFFileHandle* handle = extension->openFile(path);
-                if (handle) {
-                    return handle;
-                }
+                handle = extension->openFile(path);
             }
+        }
+        unlock();
+        if (handle) {
+            return handle;
         }
     }
     return backendOpenFile(path);

@@ -5,3 +5,21 @@ import("Common.lua")
 function onEntrance(map, entrance)
   noteQuestStep("cavern", "heard")
 end
+
+-- The elder's welcome, once in a whole game, from the tile by the "Intro" entrance: two
+-- pages, and the story goes on when the box has gone.
+function greetNewcomer()
+  if valueForKey("village.elderGreeted") then
+    return
+  end
+  setValueForKey(true, "village.elderGreeted")
+  local box = showTextbox("Elder: Welcome, $name!",
+                          "Elder: Our lantern in the cavern has gone dark. Will you look into it?")
+  if box then
+    setOverlayFunctionForCue(box, "newcomerGreeted", "onDismiss")
+  end
+end
+
+function newcomerGreeted(box)
+  noteQuestStep("cavern", "heard")
+end

@@ -153,15 +153,24 @@ def hero(name, weapon, spells, statistics):
     return record
 
 
-def starting_save(member, items, gold):
-    return {
+def starting_save(member, items, gold, intro_text=None):
+    save = {
         "party": {"gold": gold, "inventory": {"items": [{"item": key, "count": count} for key, count in items]},
                   "knownCraftingRecipes": [], "allCombatants": {member["combatantID"]: member},
                   "activeCombatants": [member["combatantID"]]},
         "gameVariables": {"bestiary": {}},
     }
+    # The chapter's opening monologue; the village opens at its "Intro" entrance after it.
+    if intro_text:
+        save["introText"] = intro_text
+    return save
 
 
+INTRO_TEXT = [
+    "Derwent sleeps at the edge of the old road.",
+    "Each night a lantern burned deep in the cavern to the east.",
+    "Three nights ago, it went dark.",
+]
 STORIES = ["Harlo1", "Pelkins1"]
 DEFAULT_SAVES = {
     "availableStories": STORIES,
@@ -169,7 +178,7 @@ DEFAULT_SAVES = {
     "Harlo1": starting_save(hero("Harlo", "stick", [], {"maximumHitPoints": 30, "maximumMagicPoints": 6,
                                                         "strength": 8, "agility": 6, "intelligence": 4,
                                                         "vitality": 8, "luck": 5}),
-                            [("potion", 2)], 100),
+                            [("potion", 2)], 100, INTRO_TEXT),
     "Pelkins1": starting_save(hero("Pelkins", "stick", ["ninja_heal"], {"maximumHitPoints": 26,
                                                                           "maximumMagicPoints": 10,
                                                                           "strength": 7, "agility": 9,

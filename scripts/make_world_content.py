@@ -301,6 +301,8 @@ def map_entry(key, nodes, loop_count=-1):
     return {
         "exits": {name: {"script": script} for name in EXIT_NAMES},
         "entrances": {name: {"x": x, "y": y, "z": 0} for name, (x, y) in ENTRANCES[key].items()},
+        # The second screen's picture of the map (scripts/make_second_screen_content.py draws it).
+        "mapThumbnail": MAPS[key].replace(".ktilemap", "Thumbnail.png"),
         "paths": {PATHS[key]: {"loopCount": loop_count,
                                "nodes": [{"x": x, "y": y, "delay": d} for x, y, d in nodes]}},
     }

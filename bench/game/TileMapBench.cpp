@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "game/world/TileMap.h"
+#include "game/GameBenchSupport.h"
 #include "support/GLBenchSupport.h"
 
 namespace {
@@ -13,10 +14,7 @@ const int kScreenColumns = 240 / 16 + 1;
 const int kScreenRows = 160 / 16 + 1;
 
 bool prepared() {
-    // Nothing here draws; the shared helpers' projection is not needed.
-    (void)setBenchScreenProjection;
-    static bool ready = makeBenchContext(64, 64);
-    return ready;
+    return makeGameBenchContext();
 }
 
 void reportAllocations(benchmark::State& state, u64 before, u64 iterations) {
@@ -71,3 +69,17 @@ static void VillageScreenLookupsPerFrame(benchmark::State& state) {
     map->release();
 }
 BENCHMARK(VillageScreenLookupsPerFrame)->Unit(benchmark::kMicrosecond);
+
+// Shared with the program's other benchmarks (GameBenchSupport.h).
+u64 benchAllocationCount() {
+    return sAllocations.load();
+}
+
+bool makeGameBenchContext() {
+    static bool ready = makeBenchContext(480, 320);
+    return ready;
+}
+
+void setGameBenchScreenProjection(float width, float height) {
+    setBenchScreenProjection(width, height);
+}

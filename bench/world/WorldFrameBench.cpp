@@ -166,7 +166,7 @@ struct World {
             game->addSprite(actor->sprite());
             actors.push_back(actor);
         }
-        game->setPlayerActor(actors[0]);
+        game->setPlayerActor(actors[0], true);
         addRain();
         setWorldBenchScreenProjection(480, 320);
         return true;
@@ -204,7 +204,7 @@ struct World {
             rain->release();
         }
         if (game) {
-            game->setPlayerActor(nullptr);
+            game->setPlayerActor(nullptr, true);
             game->removeAllSprites();
             game->viewDidDisappear(false);
             game->release();

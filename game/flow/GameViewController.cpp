@@ -1,31 +1,143 @@
 #include "game/flow/GameViewController.h"
 
+#include <cmath>
+#include <cstdlib>
+
+#include "app/KolvexApplication.h"
+#include "app/audio/AudioEngine.h"
+#include "app/save/SaveManager.h"
+#include "foundation/KFData.h"
+#include "foundation/KFDictionary.h"
+#include "foundation/KFNumber.h"
+#include "foundation/KFPropertyList.h"
+#include "foundation/KFSet.h"
+#include "foundation/KFSettings.h"
+#include "game/flow/DelayedScriptCalls.h"
+#include "game/flow/QuestLog.h"
+#include "game/flow/SecondScreen.h"
+#include "game/menus/MonologueViewController.h"
+#include "game/rules/Combatant.h"
+#include "game/rules/GameVariables.h"
+#include "game/rules/Party.h"
 #include "game/world/Actor.h"
 #include "game/world/Camera.h"
+#include "game/world/ControlView.h"
+#include "game/world/Map.h"
+#include "game/world/Sprite.h"
+#include "game/world/TileLayer.h"
+#include "game/world/TileMap.h"
 #include "game/world/TileMapView.h"
 #include "game/world/TransitionViewController.h"
+#include "graphics/KGParticleManager.h"
+#include "graphics/KGTexture.h"
+#include "ui/KUAnimator.h"
+#include "ui/KUImageView.h"
+#include "ui/KUInputActions.h"
+#include "ui/KUNavigationController.h"
 #include "ui/KUScrollView.h"
 #include "ui/KUView.h"
+#include "ui/KUWindow.h"
 
 namespace {
 GameViewController* gSharedController = nullptr;
 // The far background scrolls at half the map's pace.
 const float kBackgroundScrollFactor = 0.5f;
+const float kIndicatorFadeDuration = 0.5f;
+const float kRoofFadeDuration = 0.5f;
+const float kStatusIdleTime = 2.0f;
+// A pad stick pushed further than this runs.
+const float kRunningStickDistance = 48.0f;
+const float kStressTestTimeScale = 8.0f;
+const u32 kOverlayLayer = 3;
+const u32 kRoofLayer = 4;
+const u32 kFlexibleSize = KUAutoresizingFlexibleWidth | KUAutoresizingFlexibleHeight;
+// The held keys sent again once the last overlay has gone.
+const char* const kResentActions[] = {"left", "right", "up", "down", "run"};
+
+ControlView* secondScreenPad() {
+    SecondScreen* secondScreen = SecondScreen::current();
+    return secondScreen ? secondScreen->controlView() : nullptr;
+}
+
+KUViewController* secondScreenController() {
+    SecondScreen* secondScreen = SecondScreen::current();
+    return secondScreen ? secondScreen->secondScreenViewController() : nullptr;
+}
+
+bool hasPresentedChildren(KUViewController* controller) {
+    return controller && controller->childViewControllers()->count() > 0;
+}
+
+bool isLocationMissing(const KFVector3& location) {
+    return location.x == GameViewController::kNoLocation || location.y == GameViewController::kNoLocation ||
+           location.z == GameViewController::kNoLocation;
+}
+
+// A map's name: its file name without folder and extension.
+KFString baseNameOfMap(Map* map) {
+    return map->path().lastComponentSeparatedByString("/").stringByDeletingPathExtension();
+}
+
+bool isKeyForAnyResentAction(u32 keyCode) {
+    for (const char* action : kResentActions) {
+        if (isKeyForAction(keyCode, KFString(action)))
+            return true;
+    }
+    return false;
+}
+
+KFColor opaqueWhite() {
+    return KFMakeColor(1.0f, 1.0f, 1.0f, 1.0f);
+}
 } // namespace
 
-GameViewController::GameViewController() : TileMapViewController(KFString("Game")) {
-    initializeGame();
+GameViewController::GameViewController(KFDictionary* saveData, bool skipDefaultSave, bool noMapObjects)
+    : TileMapViewController(KFString("Game")) {
+    initializeGame(saveData, skipDefaultSave, noMapObjects);
 }
 
-GameViewController::GameViewController(const KFString& interfaceFile) : TileMapViewController(interfaceFile) {
-    initializeGame();
+GameViewController::GameViewController(const KFString& interfaceFile, KFDictionary* saveData, bool skipDefaultSave,
+                                       bool noMapObjects)
+    : TileMapViewController(interfaceFile) {
+    initializeGame(saveData, skipDefaultSave, noMapObjects);
 }
 
-void GameViewController::initializeGame() {
-    mCamera = new Camera();
-    mPlayerActor = nullptr;
-    mTransition = nullptr;
+void GameViewController::initializeGame(KFDictionary* saveData, bool skipDefaultSave, bool noMapObjects) {
+    mIs16BitEnabled = true;
+    mHorizonImageView = nullptr;
+    mCloudsImageView = nullptr;
+    mEffectContainerView = nullptr;
     mTransitionContainerView = nullptr;
+    mMiniMapView = nullptr;
+    mMiniMapDotView = nullptr;
+    mMiniMapCompassDotView = nullptr;
+    mSecondaryWindowIndicatorView = nullptr;
+    mPlayerActor = nullptr;
+    mIsRunning = false;
+    mQuests = new QuestLog();
+    mDelayedCalls = new DelayedScriptCalls();
+    mMiniMapEnabled = true;
+    mMapChangePending = false;
+    mMap = nullptr;
+    mRoofLayerIndex = -1;
+    mIsUnderRoof = false;
+    mQuitRequested = false;
+    mQuitWithAutosave = false;
+    mPlayTime = 0.0;
+    mStatusIdleTime = 0.0f;
+    mTransition = nullptr;
+    mBackgroundMusicLocked = false;
+
+    Party* party = new Party();
+    Party::setSharedParty(party);
+    party->release();
+    mCamera = new Camera();
+    mNoMapObjects = noMapObjects;
+    KFDictionary* source = saveData;
+    if (!source && !skipDefaultSave)
+        source = GameVariables::sharedGameVariables()->defaultSaveForStory();
+    mSaveData = source ? source->deepCopy() : nullptr;
+    ScriptGame::setCurrentGame(this);
 }
 
 KFString GameViewController::className() const {
@@ -40,22 +152,317 @@ void GameViewController::setSharedController(GameViewController* controller) {
     gSharedController = controller;
 }
 
+// Simple state.
+
+void GameViewController::startRunning() {
+    mIsRunning = true;
+    if (mPlayerActor)
+        mPlayerActor->setRunning(true);
+    for (u32 i = 0; i < mCompanions.count(); i++)
+        static_cast<Actor*>(mCompanions.objectAtIndex(i))->setRunning(true);
+}
+
+void GameViewController::stopRunning() {
+    mIsRunning = false;
+    if (mPlayerActor)
+        mPlayerActor->setRunning(false);
+    for (u32 i = 0; i < mCompanions.count(); i++)
+        static_cast<Actor*>(mCompanions.objectAtIndex(i))->setRunning(false);
+}
+
+void GameViewController::setBackgroundMusicLocked(bool locked) {
+    mBackgroundMusicLocked = locked;
+}
+
+bool GameViewController::isBackgroundMusicLocked() {
+    return mBackgroundMusicLocked;
+}
+
+Map* GameViewController::map() {
+    return mMap;
+}
+
 Camera* GameViewController::camera() const {
     return mCamera;
 }
 
-void GameViewController::setPlayerActor(Actor* actor) {
-    if (actor) {
-        actor->retain();
+KFArray GameViewController::quests() {
+    return mQuests->quests();
+}
+
+bool GameViewController::is16BitEnabled() {
+    return mIs16BitEnabled;
+}
+
+bool GameViewController::hasNoSaveData() {
+    return mSaveData == nullptr;
+}
+
+void GameViewController::setMiniMapEnabled(bool enabled) {
+    mMiniMapEnabled = enabled;
+}
+
+bool GameViewController::isMiniMapEnabled() {
+    return mMiniMapEnabled;
+}
+
+bool GameViewController::canShowStatusMenu() {
+    Party* party = Party::sharedParty();
+    return party && party->activeCombatants().count() > 0 && mPlayerActor;
+}
+
+bool GameViewController::isPlayerActive() {
+    return !mTransition && mPlayerActor;
+}
+
+bool GameViewController::hasOverlay() {
+    return hasPresentedChildren(this) || hasPresentedChildren(secondScreenController());
+}
+
+bool GameViewController::canHandleInput() {
+    if (!mSaveData || mTransition || !mPlayerActor)
+        return false;
+    return !hasOverlay();
+}
+
+double GameViewController::playTime() {
+    return mPlayTime;
+}
+
+void GameViewController::hideStatus() {
+    if (ControlView* pad = secondScreenPad())
+        pad->hideStatus(true);
+}
+
+void GameViewController::showStatus() {
+    if (ControlView* pad = secondScreenPad())
+        pad->showStatus(true);
+}
+
+void GameViewController::requestQuit(bool withAutosave) {
+    mQuitRequested = true;
+    mQuitWithAutosave = withAutosave;
+}
+
+void GameViewController::resetControls() {
+    if (ControlView* pad = secondScreenPad())
+        pad->endTracking();
+    stopRunning();
+}
+
+void GameViewController::setOverlayLayerHidden(bool hidden) {
+    if (TileMapView* overlay = layerTileMapView(kOverlayLayer))
+        overlay->setHidden(hidden);
+}
+
+void GameViewController::setShakeMagnitude(float x, float y) {
+    TileMapViewController::setShakeMagnitude(x, y);
+}
+
+void GameViewController::performFunctionAfterDelay(const KFString& functionName, KFArray* arguments, float delay) {
+    mDelayedCalls->performFunctionAfterDelay(functionName, arguments, delay);
+}
+
+void GameViewController::addQuestStep(const KFString& title, const KFString& step) {
+    mQuests->addQuestStep(title, step);
+}
+
+void GameViewController::markQuestComplete(const KFString& title) {
+    mQuests->markQuestComplete(title);
+}
+
+void GameViewController::setSecondaryWindowIndicatorVisible(bool visible, bool animated) {
+    if (!mSecondaryWindowIndicatorView) {
+        return;
     }
-    if (mPlayerActor) {
-        mPlayerActor->release();
+    float alpha = visible ? 1.0f : 0.0f;
+    mSecondaryWindowIndicatorView->animateAlpha(alpha, animated ? kIndicatorFadeDuration : 0.0f, 0.0f, easingLinear,
+                                                nullptr);
+}
+
+// The 16-bit switch.
+
+void GameViewController::set16BitEnabled(bool enabled) {
+    mIs16BitEnabled = enabled;
+    KFSettings::sharedSettings()->setBoolForKey(enabled, KFString("16BitEnabled"));
+    // The enhanced images live in their own bundle, which the application mounts or leaves out.
+    KolvexApplication::sharedApplication()->mountBundles();
+    playCameraModeState(true);
+}
+
+void GameViewController::playCameraModeState(bool animated) {
+    KUAnimator* animator = this->animator();
+    if (!animator)
+        return;
+    if (!mIs16BitEnabled)
+        animator->playState(KFString("town"), animated);
+    else if (mMap)
+        animator->playState(mMap->cameraMode(), animated);
+}
+
+// The player actor and the actor list.
+
+void GameViewController::setPlayerActor(Actor* actor, bool cameraFollows) {
+    resetControls();
+    if (actor != mPlayerActor) {
+        if (actor) {
+            actor->retain();
+            actor->setDelegate(this);
+            Party* party = Party::sharedParty();
+            actor->setCombatant(party ? static_cast<Combatant*>(party->activeCombatants().firstObject()) : nullptr);
+        }
+        Actor* old = mPlayerActor;
+        mPlayerActor = actor;
+        if (old) {
+            old->setRunning(false);
+            old->setDelegate(nullptr);
+            old->setCombatant(nullptr);
+            old->release();
+        }
     }
-    mPlayerActor = actor;
+    if (cameraFollows && mCamera)
+        mCamera->setFollowingActor(actor);
+    resetControls();
+    if (!mPlayerActor)
+        hideStatus();
+    else
+        mStatusIdleTime = kStatusIdleTime;
 }
 
 Actor* GameViewController::playerActor() const {
     return mPlayerActor;
+}
+
+void GameViewController::addActor(Actor* actor) {
+    mActors.addObject(actor);
+    actor->setMap(mMap);
+    if (Sprite* sprite = actor->sprite())
+        addSprite(sprite);
+}
+
+void GameViewController::destroyActor(Actor* actor) {
+    mDestroyedActors.addObject(actor);
+    if (actor == mPlayerActor)
+        setPlayerActor(nullptr, true);
+    // Gone for the scripts at once, even before the next update takes it off the map.
+    actor->clearPath();
+    actor->setSolid(true);
+    actor->setActorID(KFString(""));
+    mCompanions.removeObject(actor);
+}
+
+void GameViewController::detachActor(Actor* actor) {
+    actor->setMap(nullptr);
+    if (Sprite* sprite = actor->sprite())
+        removeSprite(sprite);
+    mActors.removeObject(actor);
+}
+
+void GameViewController::removeAllActors() {
+    KFArray snapshot;
+    snapshot.addObjectsFromArray(mActors, false);
+    for (u32 i = 0; i < snapshot.count(); i++)
+        detachActor(static_cast<Actor*>(snapshot.objectAtIndex(i)));
+    setPlayerActor(nullptr, true);
+    mCompanions.removeAllObjects();
+}
+
+Actor* GameViewController::actorWithID(const KFString& actorID) {
+    for (u32 i = mActors.count(); i > 0; i--) {
+        Actor* actor = static_cast<Actor*>(mActors.objectAtIndex(i - 1));
+        if (actor->actorID().isEqualToString(actorID))
+            return actor;
+    }
+    return nullptr;
+}
+
+// Opening maps.
+
+void GameViewController::openMap(Map* map) {
+    openMap(map, KFString(""), KFMakeVector3(kNoLocation, kNoLocation, kNoLocation));
+}
+
+void GameViewController::openMap(Map* map, const KFString& entrance, KFVector3 location) {
+    setOverlayLayerHidden(false);
+    removeAllActors();
+    setShakeMagnitude(0.0f, 0.0f);
+    KGParticleManager::sharedManager()->removeAllEffects();
+    setMiniMapEnabled(true);
+    for (u32 i = 0; i < kLayerGroupCount; i++) {
+        if (TileMapView* tiles = layerTileMapView(i)) {
+            tiles->setForegroundColor(1.0f, 1.0f, 1.0f, 1.0f);
+            tiles->removeAllSubviews();
+        }
+    }
+    // The sprite views' subviews are the sprites: they leave through their manager.
+    removeAllSprites();
+    takeMap(map);
+    mCamera->setMap(map);
+    mCamera->setSpeed(1.0f);
+    mCamera->setMode(KFString("overworld"), false);
+    if (!map) {
+        setTileMap(nullptr);
+        return;
+    }
+    setTileMap(map->tileMap());
+    if (isLocationMissing(location))
+        location = map->locationForEntrance(entrance);
+    mCamera->moveToLocation(location.x, location.y, location.z, 0.0f, false);
+    playCameraModeState(false);
+}
+
+void GameViewController::takeMap(Map* map) {
+    if (map)
+        map->retain();
+    if (mMap)
+        mMap->release();
+    mMap = map;
+    mIsUnderRoof = false;
+    mRoofLayerIndex = -1;
+    TileMap* tiles = map ? map->tileMap() : nullptr;
+    if (!tiles)
+        return;
+    // The index lookup answers the first layer for a missing name: the name must match too.
+    u32 index = tiles->layerIndexNamed(KFString("Roof"));
+    TileLayer* layer = tiles->layerAtIndex(index);
+    if (layer && layer->name().lowercaseString().isEqualToCString("roof")) {
+        mRoofLayerIndex = s32(index);
+        if (TileMapView* roof = layerTileMapView(kRoofLayer))
+            roof->setForegroundColor(1.0f, 1.0f, 1.0f, 1.0f);
+    }
+}
+
+void GameViewController::openMapNamed(const KFString& mapFile, const KFString& entrance,
+                                      const KFString& transitionName, bool animated) {
+    mPendingMapFile = mapFile;
+    mPendingEntrance = entrance;
+    if (entrance.length() == 0 && mMap)
+        mPendingEntrance = baseNameOfMap(mMap);
+    if (mPendingMapFile.pathExtension(".").length() < 2)
+        mPendingMapFile = mPendingMapFile.stringByAppendingPathExtension(KFString("ktilemap"), ".");
+    if (mMapChangePending)
+        return;
+    mMapChangePending = true;
+    dismissAllViewControllers(true);
+    if (KUViewController* secondScreen = secondScreenController())
+        secondScreen->dismissAllViewControllers(true);
+    if (mTransition) {
+        openPendingMap();
+        if (mTransition)
+            mTransition->dismiss(true);
+        return;
+    }
+    TransitionViewController* transition = transitionNamed(transitionName);
+    setTransition(transition);
+    transition->present(animated);
+    transition->release();
+}
+
+void GameViewController::openPendingMap() {
+    mMapChangePending = false;
+    Map* map = new Map(mPendingMapFile);
+    openMap(map, mPendingEntrance, KFMakeVector3(kNoLocation, kNoLocation, kNoLocation));
+    map->release();
 }
 
 // Views.
@@ -63,40 +470,125 @@ Actor* GameViewController::playerActor() const {
 void GameViewController::viewDidLoad() {
     TileMapViewController::viewDidLoad();
     KUView* root = view();
-    KFSize size = root->size();
-    mTransitionContainerView = new KUView(0.0f, 0.0f, size.width, size.height);
-    mTransitionContainerView->setName(KFString("transitionContainerView"));
-    mTransitionContainerView->setUserInputEnabled(false);
-    mTransitionContainerView->setAutoresizingMask(KUAutoresizingFlexibleWidth | KUAutoresizingFlexibleHeight);
-    mTransitionContainerView->setBackgroundColor(0.0f, 0.0f, 0.0f, 0.0f);
-    root->addSubview(mTransitionContainerView);
-    mTransitionContainerView->release();
-    if (mTransition) {
-        mTransitionContainerView->addSubview(mTransition->view());
-    }
+    mHorizonImageView = root->viewWithObjectID("horizonImageView");
+    addCloudsView();
+    if (ControlView* pad = secondScreenPad())
+        pad->setDelegate(this);
+    takeMiniMapViews(root);
+    mSecondaryWindowIndicatorView = root->viewWithObjectID("secondaryWindowIndicatorView");
     registerLayerViewsWithCamera();
+    addContainerViews();
+}
+
+void GameViewController::addCloudsView() {
+    if (!mHorizonImageView)
+        return;
+    KGTexture* clouds = KGTexture::textureNamed(KFString("OverworldFarClouds.png"));
+    mCloudsImageView = clouds ? new KUImageView(clouds) : new KUImageView();
+    mCloudsImageView->setName(KFString("cloudsImageView"));
+    mHorizonImageView->addSubview(mCloudsImageView);
+    mCloudsImageView->release();
+}
+
+void GameViewController::takeMiniMapViews(KUView* root) {
+    mMiniMapView = root ? root->viewWithObjectID("miniMapView") : nullptr;
+    mMiniMapDotView = root ? root->viewWithObjectID("miniMapDotView") : nullptr;
+    mMiniMapCompassDotView = root ? root->viewWithObjectID("miniMapCompassDotView") : nullptr;
 }
 
 void GameViewController::registerLayerViewsWithCamera() {
     mCamera->removeAllScrollingViews();
-    mCamera->setView(worldRotationView());
     for (u32 i = 0; i < kLayerGroupCount; i++) {
         float factor = i == 0 ? kBackgroundScrollFactor : 1.0f;
-        mCamera->addScrollingView(layerTileMapView(i), factor);
-        mCamera->addScrollingView(layerSpriteView(i), factor);
+        KUView* pair[2] = {layerTileMapView(i), layerSpriteView(i)};
+        for (KUView* layerView : pair) {
+            if (layerView) {
+                layerView->setUserInputEnabled(false);
+                mCamera->addScrollingView(layerView, factor);
+            }
+        }
     }
+    mCamera->setView(worldRotationView());
+}
+
+// Effects go above the map, transitions above everything.
+void GameViewController::addContainerViews() {
+    KUView* root = view();
+    KFSize size = root->size();
+    KUView** containers[2] = {&mEffectContainerView, &mTransitionContainerView};
+    const char* names[2] = {"effectContainerView", "transitionContainerView"};
+    for (u32 i = 0; i < 2; i++) {
+        KUView* container = new KUView(0.0f, 0.0f, size.width, size.height);
+        container->setName(KFString(names[i]));
+        container->setUserInputEnabled(false);
+        container->setAutoresizingMask(kFlexibleSize);
+        container->setBackgroundColor(0.0f, 0.0f, 0.0f, 0.0f);
+        root->addSubview(container);
+        container->release();
+        *containers[i] = container;
+    }
+    if (mTransition)
+        mTransitionContainerView->addSubview(mTransition->view());
 }
 
 void GameViewController::viewWillUnload() {
     mCamera->removeAllScrollingViews();
     mCamera->setView(nullptr);
+    mHorizonImageView = nullptr;
+    mCloudsImageView = nullptr;
+    mEffectContainerView = nullptr;
     mTransitionContainerView = nullptr;
+    takeMiniMapViews(nullptr);
+    mSecondaryWindowIndicatorView = nullptr;
     TileMapViewController::viewWillUnload();
 }
 
 void GameViewController::viewWillAppear(bool animated) {
     TileMapViewController::viewWillAppear(animated);
     setSharedController(this);
+    ScriptGame::setCurrentGame(this);
+    KFNumber* capturing = new KFNumber(true);
+    GameVariables::sharedGameVariables()->setVariableForKey(capturing, KFString("isMonsterCapturingEnabled"));
+    capturing->release();
+    if (!presentIntroMonologue())
+        openWithShutter();
+    hideStatus();
+    mStatusIdleTime = kStatusIdleTime;
+    if (!containsFirstResponder()) {
+        if (KUNavigationController* navigation = navigationController())
+            makeFirstResponder(navigation);
+    }
+}
+
+// The screen starts closed; the shutter opens by itself once it covers the screen.
+void GameViewController::openWithShutter() {
+    TransitionViewController* shutter = transitionNamed(KFString("shutter"));
+    setTransition(shutter);
+    shutter->present(false);
+    shutter->release();
+}
+
+// The lines are the save's, taken once: the intro does not come back with a later save.
+bool GameViewController::presentIntroMonologue() {
+    KFObject* intro = mSaveData ? mSaveData->objectForKey("introText") : nullptr;
+    if (!intro || intro->objectType() != KFObjectTypeArray || static_cast<KFArray*>(intro)->count() == 0)
+        return false;
+    KFArray* lines = new KFArray();
+    lines->addObjectsFromArray(*static_cast<KFArray*>(intro), false);
+    MonologueViewController* monologue = new MonologueViewController();
+    monologue->setLines(lines);
+    lines->release();
+    monologue->setDelegate(this);
+    presentViewController(monologue, true);
+    monologue->release();
+    if (SecondScreen* secondScreen = SecondScreen::current())
+        secondScreen->showBlinder(false);
+    mSaveData->removeObjectForKey("introText");
+    return true;
+}
+
+void GameViewController::monologueDidFinish(MonologueViewController*) {
+    openWithShutter();
 }
 
 void GameViewController::viewDidDisappear(bool animated) {
@@ -106,9 +598,251 @@ void GameViewController::viewDidDisappear(bool animated) {
     }
 }
 
+// Focus goes on to the second screen, whose pad reads the player's keys.
+bool GameViewController::becomeFirstResponder() {
+    if (!TileMapViewController::becomeFirstResponder())
+        return false;
+    if (KUViewController* secondScreen = secondScreenController())
+        makeFirstResponder(secondScreen);
+    return false;
+}
+
+// Overlays.
+
+void GameViewController::willPresentViewController(KUViewController* child, bool animated) {
+    TileMapViewController::willPresentViewController(child, animated);
+    hideStatus();
+    resetControls();
+}
+
+void GameViewController::willDismissViewController(KUViewController*, bool) {}
+
+void GameViewController::didDismissViewController(KUViewController* child, bool animated) {
+    TileMapViewController::didDismissViewController(child, animated);
+    if (!hasOverlay())
+        resendHeldDirectionKeys();
+}
+
+// A direction held through the overlay moves the player at once.
+void GameViewController::resendHeldDirectionKeys() {
+    KFSet held = pressedKeys();
+    for (KFObject* key = held.enumerationFirstObject(); key; key = held.enumerationNextObject()) {
+        u32 keyCode = u32(key->intValue());
+        KUResponder* responder = firstResponder();
+        if (responder && isKeyForAnyResentAction(keyCode))
+            responder->keyDown(keyCode, currentModifierFlags());
+    }
+}
+
+// The second window.
+
+void GameViewController::secondaryWindowDidAppear(KUWindow* window, bool animated) {
+    TileMapViewController::secondaryWindowDidAppear(window, animated);
+    SecondScreen* secondScreen = SecondScreen::current();
+    if (!secondScreen)
+        return;
+    if (mMiniMapView)
+        mMiniMapView->setHidden(true);
+    takeMiniMapViews(secondScreen->secondScreenViewController()->view());
+    secondScreen->setMiniMapImageName(mMap ? mMap->mapThumbnail() : KFString(""));
+    if (mMiniMapView)
+        mMiniMapView->setHidden(false);
+}
+
+void GameViewController::secondaryWindowDidDisappear(KUWindow* window, bool animated) {
+    TileMapViewController::secondaryWindowDidDisappear(window, animated);
+    if (mMiniMapView)
+        mMiniMapView->setHidden(true);
+    takeMiniMapViews(isViewLoaded() ? view() : nullptr);
+    if (SecondScreen* secondScreen = SecondScreen::current())
+        secondScreen->setMiniMapImageName(KFString(""));
+    if (mMiniMapView)
+        mMiniMapView->setHidden(false);
+}
+
+// The frame.
+
 void GameViewController::update(float elapsed) {
+    // Leaving the game may pop this controller inside its own update.
+    retain();
+    if (GameVariables::sharedGameVariables()->story().isEqualToCString("StressTest"))
+        runStressTest();
+    mPlayTime += elapsed;
+    updateRoof();
+    updateVirtualController();
     TileMapViewController::update(elapsed);
-    mCamera->update(elapsed);
+    if (!isMonologuePresented()) {
+        if (!hasOverlay())
+            updateActors(elapsed);
+        removeDestroyedActors();
+        if (mTransition) {
+            TransitionViewController* transition = mTransition;
+            transition->retain();
+            transition->update(elapsed);
+            transition->release();
+        }
+        mCamera->update(elapsed);
+        updatePlayerInput(elapsed);
+    }
+    if (mQuitRequested)
+        performQuit();
+    if (mMiniMapView && mMiniMapDotView && mMap)
+        updateMiniMap();
+    sortSprites();
+    release();
+}
+
+// A random "positive" key each frame at eight times the speed; nothing when none is bound.
+void GameViewController::runStressTest() {
+    KolvexApplication::sharedApplication()->setTimeScale(kStressTestTimeScale);
+    KFArray keys = keysForAction(KFString("positive"));
+    if (keys.count() == 0)
+        return;
+    u32 keyCode = u32(keys.objectAtIndex(u32(std::rand()) % keys.count())->intValue());
+    handleKeyDown(keyCode, 0, 0);
+    handleKeyUp(keyCode, 0);
+}
+
+void GameViewController::updateRoof() {
+    bool under = false;
+    TileMap* tiles = mMap ? mMap->tileMap() : nullptr;
+    if (mRoofLayerIndex >= 0 && tiles) {
+        Actor* target = mCamera->followingActor();
+        KFVector3 point = target ? target->location() : mCamera->location();
+        int x = int(std::floor(point.x + 0.5f));
+        int y = int(std::floor(point.y + 0.5f));
+        under = tiles->tileAt(x, y, u32(mRoofLayerIndex)) != 0;
+    }
+    if (under == mIsUnderRoof)
+        return;
+    mIsUnderRoof = under;
+    if (TileMapView* roof = layerTileMapView(kRoofLayer)) {
+        KFColor colour = under ? KFMakeColor(0.0f, 0.0f, 0.0f, 0.0f) : opaqueWhite();
+        roof->animateForegroundColor(colour, kRoofFadeDuration, 0.0f, easingLinear, nullptr);
+    }
+}
+
+void GameViewController::updateVirtualController() {
+    ControlView* pad = secondScreenPad();
+    if (!pad || !KFSettings::sharedSettings()->boolForKey(KFString("virtualControllerEnabled")))
+        return;
+    bool enabled = !mTransition && !hasOverlay() && mPlayerActor;
+    if (enabled != pad->isVirtualControllerVisible())
+        pad->setVirtualControllerVisible(enabled, true);
+}
+
+bool GameViewController::isMonologuePresented() {
+    KFArray* children = childViewControllers();
+    for (u32 i = 0; i < children->count(); i++) {
+        if (children->objectAtIndex(i)->className().isEqualToCString("MonologueViewController"))
+            return true;
+    }
+    return false;
+}
+
+// Its own index: a walk inside an actor's update starts and ends its own.
+void GameViewController::updateActors(float elapsed) {
+    for (u32 i = 0; i < mActors.count(); i++) {
+        Actor* actor = static_cast<Actor*>(mActors.objectAtIndex(i));
+        actor->retain();
+        actor->update(elapsed);
+        actor->release();
+    }
+}
+
+void GameViewController::removeDestroyedActors() {
+    for (u32 i = 0; i < mDestroyedActors.count(); i++)
+        detachActor(static_cast<Actor*>(mDestroyedActors.objectAtIndex(i)));
+    mDestroyedActors.removeAllObjects();
+}
+
+void GameViewController::updatePlayerInput(float elapsed) {
+    if (!mPlayerActor)
+        return;
+    ControlView* pad = secondScreenPad();
+    bool runKeyHeld = false;
+    KFArray runKeys = keysForAction(KFString("run"));
+    KFSet held = pressedKeys();
+    for (u32 i = 0; i < runKeys.count() && !runKeyHeld; i++)
+        runKeyHeld = held.containsObject(runKeys.objectAtIndex(i));
+    if (runKeyHeld || (pad && pad->dragLength() > kRunningStickDistance))
+        startRunning();
+    else
+        stopRunning();
+    KFVector3 direction = pad ? pad->direction() : KFMakeVector3(0, 0, 0);
+    bool steering = direction.x != 0.0f || direction.y != 0.0f;
+    if (steering || hasOverlay())
+        return;
+    mStatusIdleTime -= elapsed;
+    if (mStatusIdleTime <= elapsed) {
+        mStatusIdleTime = 0.0f;
+        showStatus();
+    }
+}
+
+void GameViewController::performQuit() {
+    if (mSaveData) {
+        SaveManager* saves = SaveManager::sharedManager();
+        if (mQuitWithAutosave) {
+            KFData* data = dataWithPropertyList(mSaveData, 3);
+            saves->setAutosave(data);
+            if (data)
+                data->release();
+        } else {
+            saves->setAutosave(nullptr);
+        }
+        mQuitRequested = false;
+        AudioEngine::sharedEngine()->stopMusic();
+    }
+    GameVariables::sharedGameVariables()->removeAllVariables();
+    if (KUNavigationController* navigation = navigationController())
+        navigation->popToRootViewController(true, nullptr);
+}
+
+// The mini map.
+
+bool GameViewController::miniMapShows(bool following) {
+    if (!mMiniMapEnabled || !mCamera)
+        return false;
+    if (secondaryWindow())
+        return true;
+    if (!following)
+        return false;
+    bool worldMap = baseNameOfMap(mMap).isEqualToCString("WorldMap") &&
+                    mMap->path().pathExtension(".").isEqualToCString("ktilemap");
+    return mIs16BitEnabled && worldMap;
+}
+
+void GameViewController::updateMiniMap() {
+    Actor* followed = mCamera->followingActor();
+    bool shows = miniMapShows(followed != nullptr);
+    if (shows && followed)
+        shows = placeMiniMapDot(followed);
+    else if (!followed)
+        mMiniMapDotView->setHidden(true);
+    mMiniMapView->setHidden(!shows);
+}
+
+// False for a map without cells, which has nothing to scale: the mini map hides.
+bool GameViewController::placeMiniMapDot(Actor* actor) {
+    KFSize mini = mMiniMapView->size();
+    float mapWidth = float(mMap->width() * mMap->tileWidth());
+    float mapHeight = float(mMap->height() * mMap->tileHeight());
+    if (!(mapWidth > 0.0f && mapHeight > 0.0f))
+        return false;
+    float scale = std::fmin(mini.width / mapWidth, mini.height / mapHeight);
+    KFVector3 at = actor->position();
+    mMiniMapDotView->setOrigin(at.x * scale + (mini.width - mapWidth * scale) * 0.5f,
+                               at.y * scale + (mini.height - mapHeight * scale) * 0.5f);
+    if (mMiniMapCompassDotView) {
+        KFSize dot = mMiniMapDotView->size();
+        KFVector3 heading = mCamera->facing();
+        mMiniMapCompassDotView->setOrigin(dot.width * (heading.x + 1.0f) * 0.5f,
+                                          dot.height * (heading.y + 1.0f) * 0.5f);
+        mMiniMapCompassDotView->setHidden(!mCamera->isFlying());
+    }
+    mMiniMapDotView->setHidden(false);
+    return true;
 }
 
 // Transitions.
@@ -133,10 +867,36 @@ void GameViewController::setTransition(TransitionViewController* transition) {
     if (mTransitionContainerView) {
         mTransitionContainerView->addSubview(transition->view());
     }
+    if (transition->releasesControls())
+        resetControls();
 }
 
 TransitionViewController* GameViewController::transition() const {
     return mTransition;
+}
+
+void GameViewController::transitionWillPresent(TransitionViewController* transition, bool animated) {
+    SecondScreen* secondScreen = SecondScreen::current();
+    KUWindow* window = secondaryWindow();
+    if (!secondScreen || !window || !transition->coversSecondaryScreen())
+        return;
+    KUViewController* controller = secondScreen->secondScreenViewController();
+    if (controller->isViewLoaded() && controller->view()->window() == window)
+        secondScreen->showBlinder(animated);
+}
+
+void GameViewController::transitionDidPresent(TransitionViewController* transition, bool) {
+    if (!mMapChangePending)
+        return;
+    transition->retain();
+    openPendingMap();
+    transition->dismiss(true);
+    transition->release();
+}
+
+void GameViewController::transitionWillDismiss(TransitionViewController*, bool animated) {
+    if (SecondScreen* secondScreen = SecondScreen::current())
+        secondScreen->hideBlinder(animated);
 }
 
 void GameViewController::transitionDidDismiss(TransitionViewController* transition, bool) {
@@ -145,22 +905,64 @@ void GameViewController::transitionDidDismiss(TransitionViewController* transiti
     }
 }
 
-// Input.
+// The pad.
 
-bool GameViewController::hasOverlay() {
-    return childViewControllers()->count() > 0;
+bool GameViewController::controlViewAcceptsInput() {
+    return canHandleInput();
 }
 
-bool GameViewController::acceptsPlayerInput() {
-    return !mTransition && mPlayerActor && !hasOverlay();
+bool GameViewController::controlViewIsDemo() {
+    return hasNoSaveData();
+}
+
+void GameViewController::controlViewRequestsExit(bool afterSave) {
+    requestQuit(afterSave);
+}
+
+void GameViewController::controlViewRunPressed() {
+    startRunning();
+}
+
+void GameViewController::controlViewRunReleased() {
+    stopRunning();
+}
+
+bool GameViewController::controlViewPrimaryAction(KUTouch*) {
+    return false;
+}
+
+void GameViewController::controlViewMenuPressed() {}
+
+void GameViewController::controlViewShowStatus() {
+    showStatus();
+}
+
+bool GameViewController::controlViewCanShowStatus() {
+    return canShowStatusMenu();
 }
 
 GameViewController::~GameViewController() {
+    // Pending delayed calls never fire.
+    mDelayedCalls->release();
+    mDelayedCalls = nullptr;
+    removeAllActors();
+    if (SecondScreen* secondScreen = SecondScreen::current()) {
+        secondScreen->reset();
+        ControlView* pad = secondScreen->controlView();
+        if (pad && pad->delegate() == this)
+            pad->setDelegate(nullptr);
+    }
     // Before the animator goes: the camera may still listen to it.
     mCamera->release();
+    mCamera = nullptr;
     setTransition(nullptr);
-    setPlayerActor(nullptr);
+    takeMap(nullptr);
+    if (mSaveData)
+        mSaveData->release();
+    mQuests->release();
     if (gSharedController == this) {
         setSharedController(nullptr);
     }
+    if (ScriptGame::currentGame() == this)
+        ScriptGame::setCurrentGame(nullptr);
 }

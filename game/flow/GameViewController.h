@@ -1,22 +1,47 @@
 #pragma once
 // GameViewController: the screen on which the game is played, one map at a time, in the
 // layered map view it inherits. At most one is current; game code reaches it through its
-// shared instance. So far it holds the transition on screen (as the transition's delegate it
-// drops it once uncovered), the player actor and the camera, which scrolls its layer views and
-// turns its world, and answers whether the player's input is taken; its view's animator plays
-// the camera modes.
+// shared instance, the script functions through ScriptGame. It owns the camera (which scrolls
+// its layer views and turns its world), the actors on the map with the player among them, the
+// save dictionary of the running game, the play time, the quest log and the pending delayed
+// script calls. Each frame it fades the roof over the camera's target, moves the actors unless
+// an overlay (on this controller or on the second screen) is up, runs the transition and the
+// camera, leaves the game when asked and places the mini map's dot. It answers the second
+// screen's pad as its delegate, and its view's animator plays the camera modes.
+#include "foundation/KFArray.h"
+#include "foundation/KFVector3.h"
+#include "game/flow/ScriptGame.h"
+#include "game/menus/MonologueViewControllerDelegate.h"
+#include "game/world/ActorDelegate.h"
+#include "game/world/ControlViewDelegate.h"
 #include "game/world/TileMapViewController.h"
 #include "game/world/TransitionViewControllerDelegate.h"
 
 class Actor;
 class Camera;
+class DelayedScriptCalls;
+class KFDictionary;
+class KUImageView;
+class Map;
+class QuestLog;
 class TransitionViewController;
 
-class GameViewController : public TileMapViewController, public TransitionViewControllerDelegate {
+class GameViewController : public TileMapViewController,
+                           public MonologueViewControllerDelegate,
+                           public TransitionViewControllerDelegate,
+                           public ActorDelegate,
+                           public ControlViewDelegate,
+                           public ScriptGame {
 public:
-    // "Game.kinterface" from the resources.
-    GameViewController();
-    explicit GameViewController(const KFString& interfaceFile);
+    // A location with any component equal to this is no location: the entrance decides.
+    static constexpr float kNoLocation = 2147483648.0f;
+
+    // "Game.kinterface" from the resources. The save dictionary is deep-copied; without one,
+    // unless skipDefaultSave, the current story's starting save is, when there is one.
+    GameViewController(KFDictionary* saveData, bool skipDefaultSave, bool noMapObjects);
+    // The same view from another interface file; no save data unless one is given.
+    explicit GameViewController(const KFString& interfaceFile, KFDictionary* saveData = nullptr,
+                                bool skipDefaultSave = true, bool noMapObjects = false);
     GameViewController(const GameViewController&) = delete;
     GameViewController& operator=(const GameViewController&) = delete;
 
@@ -24,39 +49,180 @@ public:
     static GameViewController* sharedController();
     static void setSharedController(GameViewController* controller);
 
-    // The map camera, made with the controller; once the view is loaded it scrolls the layer
-    // views (the far background at half speed) and turns the world rotation view.
-    virtual Camera* camera() const;
-    // Retained; the actor under the player's control.
-    virtual void setPlayerActor(Actor* actor);
+    // Running: the player and the companions run.
+    virtual void startRunning();
+    virtual void stopRunning();
+    bool isRunning() const { return mIsRunning; }
+    // Opening a map does not start its music while locked.
+    void setBackgroundMusicLocked(bool locked) override;
+    virtual bool isBackgroundMusicLocked();
+    // Retained; the actor under the player's control, linked to the party's first active
+    // member. With cameraFollows the camera follows it (also when it is already the player).
+    virtual void setPlayerActor(Actor* actor, bool cameraFollows);
     virtual Actor* playerActor() const;
+    // Opens a map at once with no entrance and no location.
+    virtual void openMap(Map* map);
+    // Opens a map at once; a null map leaves an empty map view.
+    virtual void openMap(Map* map, const KFString& entrance, KFVector3 location);
+    Map* map() override;
+    virtual Camera* camera() const;
+    // A copy of the quest list (the quest dictionaries are shared).
+    virtual KFArray quests();
+    // Stores "16BitEnabled", asks the application to mount its bundles again and plays the
+    // camera mode's state (the town state in 8-bit), animated.
+    virtual void set16BitEnabled(bool enabled);
+    virtual bool is16BitEnabled();
+    bool hasNoSaveData() override;
+    virtual void setMiniMapEnabled(bool enabled);
+    virtual bool isMiniMapEnabled();
     // Retained; its view goes over the map and it gets this controller as its delegate.
     virtual void setTransition(TransitionViewController* transition);
     virtual TransitionViewController* transition() const;
-    // Whether an overlay is presented over the game.
+    // The party has an active member and there is a player actor.
+    virtual bool canShowStatusMenu();
+    // No transition is set and there is a player actor.
+    virtual bool isPlayerActive();
+    // An overlay is presented over this controller or over the second-screen controller.
     virtual bool hasOverlay();
-    // No transition runs, a player actor exists and no overlay is presented.
-    virtual bool acceptsPlayerInput();
-    KUView* transitionContainerView() const { return mTransitionContainerView; }
+    // Save data, no transition, a player actor and no overlay.
+    virtual bool canHandleInput();
+    virtual double playTime();
+    // The second screen's status bar, animated.
+    virtual void hideStatus();
+    virtual void showStatus();
+    // Leaves the game at the next update, saving automatically first when asked.
+    void requestQuit(bool withAutosave) override;
+    // The pad drops its direction, then running stops.
+    virtual void resetControls();
 
+    // Changes the map behind a transition (the shutter unless another is named); a later
+    // request while one is pending only replaces the names.
+    void openMapNamed(const KFString& mapFile, const KFString& entrance, const KFString& transitionName,
+                      bool animated) override;
+    // Hides or shows the overlay layer (layer view 3); opening a map shows it again.
+    void setOverlayLayerHidden(bool hidden) override;
+    void setShakeMagnitude(float x, float y) override;
+    void performFunctionAfterDelay(const KFString& functionName, KFArray* arguments, float delay) override;
+    void addQuestStep(const KFString& title, const KFString& step) override;
+    void markQuestComplete(const KFString& title) override;
+    // Fades the second-window indicator to fully shown or gone, over half a second when
+    // animated; nothing without the view.
+    virtual void setSecondaryWindowIndicatorVisible(bool visible, bool animated);
+
+    // The actors on the map, in update and drawing order. Each walk over them keeps its own
+    // index, so a walk inside another (a cue asking for an actor) leaves the outer one alone.
+    virtual void addActor(Actor* actor);
+    // Leaves the map at the next update; the player actor is cleared at once.
+    virtual void destroyActor(Actor* actor);
+    virtual void removeAllActors();
+    // The last actor with the ID, or null.
+    virtual Actor* actorWithID(const KFString& actorID);
+    const KFArray& actors() const { return mActors; }
+
+    KFDictionary* saveData() const { return mSaveData; }
+    KUView* transitionContainerView() const { return mTransitionContainerView; }
+    KUView* effectContainerView() const { return mEffectContainerView; }
+    KUView* horizonImageView() const { return mHorizonImageView; }
+    KUImageView* cloudsImageView() const { return mCloudsImageView; }
+    KUView* miniMapView() const { return mMiniMapView; }
+    KUView* miniMapDotView() const { return mMiniMapDotView; }
+    KUView* miniMapCompassDotView() const { return mMiniMapCompassDotView; }
+    s32 roofLayerIndex() const { return mRoofLayerIndex; }
+    bool isUnderRoof() const { return mIsUnderRoof; }
+    DelayedScriptCalls* delayedCalls() const { return mDelayedCalls; }
+
+    // The intro has gone: the shutter opens the map, as after appearing.
+    void monologueDidFinish(MonologueViewController* monologue) override;
+
+    // TransitionViewControllerDelegate.
+    void transitionDidPresent(TransitionViewController* transition, bool animated) override;
+    void transitionWillPresent(TransitionViewController* transition, bool animated) override;
+    void transitionWillDismiss(TransitionViewController* transition, bool animated) override;
     void transitionDidDismiss(TransitionViewController* transition, bool animated) override;
 
+    // ControlViewDelegate: the second screen's pad.
+    bool controlViewAcceptsInput() override;
+    bool controlViewIsDemo() override;
+    void controlViewRequestsExit(bool afterSave) override;
+    void controlViewRunPressed() override;
+    void controlViewRunReleased() override;
+    bool controlViewPrimaryAction(KUTouch* touch) override;
+    void controlViewMenuPressed() override;
+    void controlViewShowStatus() override;
+    bool controlViewCanShowStatus() override;
+
+    bool becomeFirstResponder() override;
     void viewDidLoad() override;
     void viewWillUnload() override;
     void viewWillAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
-    // The camera moves after everything else has.
+    void willPresentViewController(KUViewController* child, bool animated) override;
+    void willDismissViewController(KUViewController* child, bool animated) override;
+    void didDismissViewController(KUViewController* child, bool animated) override;
+    void secondaryWindowDidAppear(KUWindow* window, bool animated) override;
+    void secondaryWindowDidDisappear(KUWindow* window, bool animated) override;
+    // One frame of the game; see the class comment.
     void update(float elapsed) override;
     KFString className() const override;
 
     ~GameViewController() override;
 
 private:
-    void initializeGame();
+    void initializeGame(KFDictionary* saveData, bool skipDefaultSave, bool noMapObjects);
     void registerLayerViewsWithCamera();
+    void addContainerViews();
+    void addCloudsView();
+    void takeMiniMapViews(KUView* root);
+    void playCameraModeState(bool animated);
+    void runStressTest();
+    void updateRoof();
+    void updateVirtualController();
+    bool isMonologuePresented();
+    // The save's "introText" as a monologue over the map; false when it has no lines.
+    bool presentIntroMonologue();
+    void openWithShutter();
+    void updateActors(float elapsed);
+    void removeDestroyedActors();
+    void updatePlayerInput(float elapsed);
+    void performQuit();
+    void updateMiniMap();
+    bool miniMapShows(bool following);
+    bool placeMiniMapDot(Actor* actor);
+    void resendHeldDirectionKeys();
+    void detachActor(Actor* actor);
+    void takeMap(Map* map);
+    void openPendingMap();
 
-    Camera* mCamera;
-    Actor* mPlayerActor;
-    TransitionViewController* mTransition;
+    bool mIs16BitEnabled;
+    KUView* mHorizonImageView;
+    KUImageView* mCloudsImageView;
+    KUView* mEffectContainerView;
     KUView* mTransitionContainerView;
+    KUView* mMiniMapView;
+    KUView* mMiniMapDotView;
+    KUView* mMiniMapCompassDotView;
+    KUView* mSecondaryWindowIndicatorView;
+    KFArray mActors;
+    KFArray mDestroyedActors;
+    KFArray mCompanions;
+    Actor* mPlayerActor;
+    bool mIsRunning;
+    QuestLog* mQuests;
+    DelayedScriptCalls* mDelayedCalls;
+    bool mMiniMapEnabled;
+    bool mMapChangePending;
+    KFString mPendingMapFile;
+    KFString mPendingEntrance;
+    Map* mMap;
+    s32 mRoofLayerIndex;
+    bool mIsUnderRoof;
+    bool mQuitRequested;
+    bool mQuitWithAutosave;
+    double mPlayTime;
+    float mStatusIdleTime;
+    TransitionViewController* mTransition;
+    Camera* mCamera;
+    KFDictionary* mSaveData;
+    bool mBackgroundMusicLocked;
+    bool mNoMapObjects;
 };

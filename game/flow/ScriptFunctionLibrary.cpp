@@ -6,6 +6,7 @@
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFData.h"
 #include "game/flow/ScriptGame.h"
+#include "game/flow/ScriptOverlayFunctions.h"
 #include "game/flow/ScriptRuleFunctions.h"
 #include "game/flow/ScriptSandbox.h"
 #include "game/flow/ScriptValueConversion.h"
@@ -70,6 +71,17 @@ int performFunctionAfterDelay(lua_State* state) {
         game->performFunctionAfterDelay(name, arguments, delay);
     if (arguments)
         arguments->release();
+    return 0;
+}
+
+// A map change behind a transition: the shutter unless the script names another.
+int openMap(lua_State* state) {
+    KFString file = stringArgument(state, 1);
+    KFString entrance = stringArgument(state, 2);
+    KFString transition = passed(state, 3) ? stringArgument(state, 3) : KFString("shutter");
+    lua_settop(state, 0);
+    if (ScriptGame* game = ScriptGame::currentGame())
+        game->openMapNamed(file, entrance, transition, true);
     return 0;
 }
 
@@ -194,7 +206,7 @@ bool isUnlocked(const char* name) {
 const ScriptFunctionLibrary::Entry kEntries[] = {
     {"import", import},
     {"performFunctionAfterDelay", performFunctionAfterDelay},
-    {"openMap", nullptr},
+    {"openMap", openMap},
     {"mapName", mapName},
     {"setPlayerActor", nullptr},
     {"playerActor", nullptr},
@@ -257,7 +269,7 @@ const ScriptFunctionLibrary::Entry kEntries[] = {
     {"addActorPathNode", nullptr},
     {"spawnTreasure", nullptr},
     {"spawnDoor", nullptr},
-    {"showTextbox", nullptr},
+    {"showTextbox", ScriptOverlayFunctions::showTextbox},
     {"showShop", nullptr},
     {"setShopPriceMultiplier", nullptr},
     {"setShopAmountLimit", nullptr},
@@ -267,13 +279,13 @@ const ScriptFunctionLibrary::Entry kEntries[] = {
     {"showCrafting", nullptr},
     {"showCredits", nullptr},
     {"showList", nullptr},
-    {"isOverlayVisible", nullptr},
-    {"setOverlayFunctionForCue", nullptr},
-    {"removeOverlayFunctionForCue", nullptr},
-    {"showTransition", nullptr},
-    {"dismissTransition", nullptr},
-    {"setTransitionFunctionForCue", nullptr},
-    {"removeTransitionFunctionForCue", nullptr},
+    {"isOverlayVisible", ScriptOverlayFunctions::isOverlayVisible},
+    {"setOverlayFunctionForCue", ScriptOverlayFunctions::setOverlayFunctionForCue},
+    {"removeOverlayFunctionForCue", ScriptOverlayFunctions::removeOverlayFunctionForCue},
+    {"showTransition", ScriptOverlayFunctions::showTransition},
+    {"dismissTransition", ScriptOverlayFunctions::dismissTransition},
+    {"setTransitionFunctionForCue", ScriptOverlayFunctions::setTransitionFunctionForCue},
+    {"removeTransitionFunctionForCue", ScriptOverlayFunctions::removeTransitionFunctionForCue},
     {"sleep", ScriptRuleFunctions::sleep},
     {"giveItem", ScriptRuleFunctions::giveItem},
     {"takeItem", ScriptRuleFunctions::takeItem},

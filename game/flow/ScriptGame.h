@@ -20,6 +20,9 @@ public:
     virtual Map* map() = 0;
     virtual bool hasNoSaveData() = 0;
     // Schedules a call of a global script function; arguments may be null.
+    // Changes the map behind the named transition.
+    virtual void openMapNamed(const KFString& mapFile, const KFString& entrance, const KFString& transitionName,
+                              bool animated) = 0;
     virtual void performFunctionAfterDelay(const KFString& functionName, KFArray* arguments, float delay) = 0;
     virtual void addQuestStep(const KFString& title, const KFString& step) = 0;
     virtual void markQuestComplete(const KFString& title) = 0;

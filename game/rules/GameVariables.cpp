@@ -8,6 +8,8 @@
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFSettings.h"
+#include "game/rules/Combatant.h"
+#include "game/rules/Party.h"
 
 namespace {
 
@@ -160,4 +162,16 @@ GameVariables::~GameVariables() {
     if (mDefaultSaves) {
         mDefaultSaves->release();
     }
+}
+
+KFString expandNameVariable(const KFString& text) {
+    const KFString kVariable("$name");
+    if (!text.containsString(kVariable)) {
+        return text;
+    }
+    Party* party = Party::sharedParty();
+    const Combatant* leader = party && party->activeCombatants().count() > 0
+                                  ? static_cast<const Combatant*>(party->activeCombatants().objectAtIndex(0))
+                                  : nullptr;
+    return text.stringByReplacingOccurrencesOfString(kVariable, leader ? leader->displayName() : KFString(""));
 }

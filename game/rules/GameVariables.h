@@ -51,3 +51,7 @@ private:
     KFString mStory;
     KFDictionary mVariables;
 };
+
+// Every "$name" of the text becomes the display name of the first active member of the
+// shared party (the empty string without one). Text boxes run it on every page.
+KFString expandNameVariable(const KFString& text);

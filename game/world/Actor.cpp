@@ -455,7 +455,7 @@ void Actor::update(float dt) {
     MovableObject::update(dt);
     static const KFString updateCue("onUpdate");
     GameViewController* game = GameViewController::sharedController();
-    if (scriptHandler() && game && game->acceptsPlayerInput())
+    if (scriptHandler() && game && game->canHandleInput())
         scriptHandler()->callFunctionForCue(updateCue, false, nullptr, false);
 }
 

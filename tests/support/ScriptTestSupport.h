@@ -70,6 +70,11 @@ public:
         quitSaving = saveFirst;
     }
     void setOverlayLayerHidden(bool hidden) override { overlayHidden = hidden; }
+    void openMapNamed(const KFString& mapFile, const KFString& entrance, const KFString& transitionName,
+                      bool animated) override {
+        mapChanges.push_back(text(mapFile) + "|" + text(entrance) + "|" + text(transitionName) +
+                             (animated ? "|animated" : ""));
+    }
     void setShakeMagnitude(float x, float y) override {
         shakeX = x;
         shakeY = y;
@@ -85,4 +90,8 @@ public:
     bool quitSaving = false;
     float shakeX = 0;
     float shakeY = 0;
+    std::vector<std::string> mapChanges;
+
+private:
+    static std::string text(const KFString& s) { return s.cString() ? std::string(s.cString(), s.byteLength()) : ""; }
 };

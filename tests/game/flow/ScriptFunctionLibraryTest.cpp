@@ -73,7 +73,7 @@ TEST_F(ScriptFunctionLibraryTest, WithoutAGameNothingIsDone) {
     EXPECT_TRUE(run("name = mapName()\n"
                     "performFunctionAfterDelay('nowhere', 0, 1, 2)\n"
                     "setBackgroundMusicLocked(true) quit() setShakeMagnitude(1, 2) setOverlayLayerHidden(true)\n"
-                    "addQuestStep('Quest', 'Step') markQuestComplete('Quest')\n"
+                    "addQuestStep('Quest', 'Step') markQuestComplete('Quest') openMap('WorldMap')\n"
                     "storyKey = story()"));
     EXPECT_EQ(luaString("name"), "<nil>");
     EXPECT_EQ(luaString("storyKey"), "Harlo1") << "the story needs no game";
@@ -97,6 +97,15 @@ TEST_F(ScriptFunctionLibraryTest, GameFunctionsReachTheRunningGame) {
     EXPECT_EQ(game.calls->pendingCount(), 1u);
     EXPECT_TRUE(run("setBackgroundMusicLocked(nil)"));
     EXPECT_FALSE(game.musicLocked) << "an explicit nil is passed and reads as false";
+}
+
+TEST_F(ScriptFunctionLibraryTest, OpenMapAsksForAnAnimatedChangeBehindTheShutterUnlessNamed) {
+    RecordingGame game;
+    EXPECT_TRUE(run("openMap('LanternCavern') openMap('WorldMap', 'village') openMap('Town', 'gate', 'fade')"));
+    std::vector<std::string> expected = {"LanternCavern||shutter|animated", "WorldMap|village|shutter|animated",
+                                         "Town|gate|fade|animated"};
+    EXPECT_EQ(game.mapChanges, expected);
+    EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
 }
 
 TEST_F(ScriptFunctionLibraryTest, MapNameIsTheMapFilesBaseName) {

@@ -21,3 +21,27 @@ TEST(ScriptableViewController, EachOwnsAScriptHandlerThatCallsItsCuesWithTheCont
     EXPECT_NE(plain.scriptHandler(), fromFile.scriptHandler());
     EXPECT_EQ(maptest::luaNumber("fired"), 2.0);
 }
+
+TEST(ScriptableViewController, UserInfoIsRetainedBeforeTheOldOneGoesAndNullClearsIt) {
+    ScriptableViewController overlay;
+    KFString* info = new KFString("payload");
+    overlay.setUserInfo(info);
+    info->release();
+    EXPECT_EQ(info->retainCount(), 1);
+    overlay.setUserInfo(info);
+    EXPECT_EQ(overlay.userInfo(), info) << "set again, kept alive";
+    EXPECT_EQ(info->retainCount(), 1);
+    overlay.setUserInfo(nullptr);
+    EXPECT_EQ(overlay.userInfo(), nullptr);
+}
+
+TEST(ScriptableViewController, BlocksActorUpdatesUntilToldAndTakesNoContinue) {
+    ScriptableViewController plain;
+    ScriptableViewController fromFile(KFString("Nowhere.kinterface"));
+    for (ScriptableViewController* overlay : {&plain, &fromFile}) {
+        EXPECT_TRUE(overlay->blocksActorUpdates());
+        EXPECT_FALSE(overlay->handleContinue(nullptr));
+        overlay->setBlocksActorUpdates(false);
+        EXPECT_FALSE(overlay->blocksActorUpdates());
+    }
+}

@@ -1,0 +1,127 @@
+// An idle frame of the game at 240 × 160: the game view controller of the real interface on
+// the village, opened as a map opens, the player standing at its entrance with the camera
+// following, nobody moving. A frame is one step of the controller (roof, actors, camera,
+// mini map, sprite order), the view tree's update and its draw. Measured: time, draw calls and
+// the engine's heap allocations per frame, which must be none once the frame is steady.
+#include <benchmark/benchmark.h>
+
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+
+#include "foundation/KFDictionary.h"
+#include "foundation/KFEnvironment.h"
+#include "foundation/KFMatrix.h"
+#include "game/flow/GameViewController.h"
+#include "game/world/Actor.h"
+#include "game/world/Map.h"
+#include "render/KCDrawingFunctions.h"
+#include "render/KCGL.h"
+#include "support/AllocationCount.h"
+#include "ui/KUView.h"
+
+namespace {
+
+const int kWidth = 240;
+const int kHeight = 160;
+const float kStep = 1.0f / 60;
+
+// The game's own offscreen context at the game's size, made once (SDL keeps the first window
+// another benchmark of this program made, and a context of our own size is made current).
+bool gameFrameContext() {
+    static bool ready = [] {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        KFEnvironment::sharedEnvironment()->addSearchPath(KVX_SOURCE_DIR "/resources");
+        if (SDL_Init(SDL_INIT_VIDEO) != 0)
+            return false;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        SDL_Window* window = SDL_CreateWindow("game", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+        return context && SDL_GL_MakeCurrent(window, context) == 0;
+    }();
+    return ready;
+}
+
+void useScreenProjection() {
+    float width = float(kWidth), height = float(kHeight);
+    KFMatrix frustum = matrixWithFrustum(-width / 2, width / 2, height / 2, -height / 2, 1, 10000);
+    KFMatrix matrix = matrixTranslate(matrixScale(frustum, 256, 256, 1), -width / 2, -height / 2, -256);
+    setProjectionMatrix(matrix.elements());
+    setViewMatrix(KFMatrixIdentity.elements());
+    setWorldMatrix(KFMatrixIdentity.elements());
+}
+
+struct VillageGame {
+    GameViewController* game = nullptr;
+
+    bool open() {
+        KFDictionary save;
+        save.setStringForKey(KFString("DerwentVillage"), KFString("map"));
+        game = new GameViewController(KFString("Game"), &save, true, false);
+        game->view();
+        game->viewWillAppear(false);
+        Map* map = new Map(KFString("DerwentVillage"));
+        if (!map->tileMap()) {
+            map->release();
+            return false;
+        }
+        game->openMap(map);
+        map->release();
+        Actor* player = new Actor(KFString("Harlo"));
+        game->addActor(player);
+        KFVector3 start = game->map()->locationForEntrance(KFString(""));
+        player->setLocation(start.x, start.y, 0);
+        game->setPlayerActor(player, true);
+        player->release();
+        for (int i = 0; i < 600 && game->transition(); i++)
+            frame();
+        return !game->transition();
+    }
+
+    void frame() {
+        game->update(kStep);
+        game->view()->update(kStep);
+        game->view()->draw();
+    }
+
+    ~VillageGame() {
+        if (!game)
+            return;
+        game->removeAllActors();
+        game->viewDidDisappear(false);
+        game->release();
+    }
+};
+
+void IdleGameFrameInTheVillage(benchmark::State& state) {
+    if (!gameFrameContext()) {
+        state.SkipWithError("no OpenGL ES context");
+        return;
+    }
+    useScreenProjection();
+    VillageGame village;
+    if (!village.open()) {
+        state.SkipWithError("the village did not open");
+        return;
+    }
+    // Warm up: textures upload, caches fill, the roof and the status settle.
+    for (int i = 0; i < 120; i++)
+        village.frame();
+    u64 before = benchEngineAllocationCount();
+    kcglResetCallCounts();
+    u64 frames = 0;
+    for (auto _ : state) {
+        village.frame();
+        frames++;
+    }
+    double count = frames ? double(frames) : 1.0;
+    state.counters["allocations"] = double(benchEngineAllocationCount() - before) / count;
+    state.counters["drawCalls"] = double(kcglCallCount(KCGLCallDrawArrays)) / count;
+}
+
+} // namespace
+
+BENCHMARK(IdleGameFrameInTheVillage)->Unit(benchmark::kMicrosecond);

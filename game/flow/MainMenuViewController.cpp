@@ -1,0 +1,244 @@
+#include "game/flow/MainMenuViewController.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "app/audio/AudioEngine.h"
+#include "app/save/SaveManager.h"
+#include "foundation/KFDictionary.h"
+#include "foundation/KFEnvironment.h"
+#include "foundation/KFPropertyList.h"
+#include "foundation/KFSettings.h"
+#include "foundation/KFTimer.h"
+#include "game/rules/TextboxImageSet.h"
+#include "graphics/KGTexture.h"
+#include "ui/KUAnimator.h"
+#include "ui/KUButton.h"
+#include "ui/KUControl.h"
+#include "ui/KUImageView.h"
+#include "ui/KUInputActions.h"
+#include "ui/KUWindow.h"
+
+namespace {
+const char* const kInterface = "MainMenu.kinterface";
+const float kInputDelay = 1.0f;
+const float kAttractDelay = 5.0f;
+const float kCloudPeriod = 512.0f;
+const float kCloudSpeed = 96.0f;
+const u32 kControllerConfirm = 0x10000f;
+
+KFString resolvedInterface() {
+    return KFEnvironment::sharedEnvironment()->pathForResource(kInterface);
+}
+
+KGTexture* textureIfFound(const char* name) {
+    KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+    KFString path = environment->pathForResource(name);
+    return !path.isNull() && environment->fileExists(path, nullptr) ? KGTexture::textureNamed(name) : nullptr;
+}
+
+void showImage(KUView* root, const char* objectID, const char* image) {
+    KUImageView* view = dynamic_cast<KUImageView*>(root->viewWithObjectID(objectID));
+    KGTexture* texture = textureIfFound(image);
+    if (view && texture) {
+        view->setImage(texture);
+    }
+}
+} // namespace
+
+MainMenuViewController::MainMenuViewController()
+    : KUViewController(resolvedInterface()), mContinueGameButton(nullptr), mCloudImageView(nullptr),
+      mBlinder(nullptr), mAttractTimer(nullptr), mAttractModeData(nullptr), mPendingTransition(0),
+      mInputDelay(kInputDelay), mConfirmCount(0) {
+    KFString demo = KFEnvironment::sharedEnvironment()->pathForResource("AttractMode.plist");
+    if (!demo.isNull() && KFEnvironment::sharedEnvironment()->fileExists(demo, nullptr)) {
+        mAttractModeData = dictionaryWithPropertyListFile(demo, true);
+    }
+}
+
+KFString MainMenuViewController::className() const {
+    return "MainMenuViewController";
+}
+
+// Appearing.
+
+void MainMenuViewController::viewWillLoad() {
+    setInterfaceName(resolvedInterface());
+    KUViewController::viewWillLoad();
+}
+
+void MainMenuViewController::viewDidLoad() {
+    KUViewController::viewDidLoad();
+    KUView* root = view();
+    mContinueGameButton = dynamic_cast<KUButton*>(root->viewWithObjectID("continueGameButton"));
+    mCloudImageView = dynamic_cast<KUImageView*>(root->viewWithObjectID("cloudImageView"));
+    mBlinder = root->viewWithObjectID("blinder");
+    animator()->playState(KFSettings::sharedSettings()->boolForKey("16BitEnabled") ? "16bit" : "8bit", false);
+}
+
+void MainMenuViewController::viewWillAppear(bool animated) {
+    KUViewController::viewWillAppear(animated);
+    if ((rand() & 0xff) == 0) {
+        showImage(view(), "logoLeftImageView_8bit", "Logo_Rundel.png");
+        showImage(view(), "logoLeftImageView_16bit", "Logo_Rundel.png");
+        showImage(view(), "logoGlowLeftImageView_16bit", "Logo_RundelGlow.png");
+    }
+    mInputDelay = kInputDelay;
+    updateTextboxImageSet();
+    if (mContinueGameButton) {
+        mContinueGameButton->setHidden(secondaryWindow() != nullptr);
+        chooseButtonImages();
+    }
+    if (childViewControllers()->count() == 0) {
+        AudioEngine::sharedEngine()->playMusic("Opening");
+    }
+    makeFirstResponder(this);
+}
+
+void MainMenuViewController::chooseButtonImages() {
+    bool saved = SaveManager::sharedManager()->hasSavedGames();
+    KGTexture* normal = textureIfFound(saved ? "ContinueGameButtonNormal.png" : "NewGameButtonNormal.png");
+    KGTexture* highlighted =
+        textureIfFound(saved ? "ContinueGameButtonHighlighted.png" : "NewGameButtonHighlighted.png");
+    mContinueGameButton->setForegroundImage(normal, KUControlStateNormal);
+    mContinueGameButton->setForegroundImage(highlighted, KUControlStateHighlighted);
+}
+
+void MainMenuViewController::viewDidAppear(bool animated) {
+    KUViewController::viewDidAppear(animated);
+    if (secondaryWindow()) {
+        showContinueScreen();
+    }
+    if (childViewControllers()->count() == 0) {
+        AudioEngine::sharedEngine()->playMusic("Opening");
+        if (!mAttractTimer) {
+            scheduleAttractTimer();
+        }
+    }
+}
+
+void MainMenuViewController::viewWillDisappear(bool animated) {
+    KUViewController::viewWillDisappear(animated);
+    stopAttractTimer();
+}
+
+void MainMenuViewController::viewDidDisappear(bool animated) {
+    KUViewController::viewDidDisappear(animated);
+    // The title's images go with its view; they are loaded again when it comes back.
+    setView(nullptr);
+    mContinueGameButton = nullptr;
+    mCloudImageView = nullptr;
+    mBlinder = nullptr;
+}
+
+void MainMenuViewController::update(float dt) {
+    KUViewController::update(dt);
+    if (!isViewLoaded()) {
+        return;
+    }
+    mInputDelay -= dt;
+    if (mCloudImageView) {
+        KFPoint origin = mCloudImageView->origin();
+        float y = std::fmod(origin.y + kCloudPeriod + kCloudSpeed * dt, kCloudPeriod) - kCloudPeriod;
+        // fmod of a value just below 0 can round up to the period itself.
+        mCloudImageView->setOrigin(origin.x, y < 0.0f ? y : -kCloudPeriod);
+    }
+}
+
+// Input.
+
+bool MainMenuViewController::confirmsWithButton() {
+    return mContinueGameButton && mContinueGameButton->alpha() == 1.0f && !mContinueGameButton->isHidden();
+}
+
+void MainMenuViewController::performAction(KFObject* sender, u32 controlEvents) {
+    if (!(controlEvents & KUControlEventPerformAction)) {
+        KUViewController::performAction(sender, controlEvents);
+        return;
+    }
+    if (sender && sender == mContinueGameButton && confirmsWithButton()) {
+        AudioEngine::sharedEngine()->playSound("sfxMenuSelect");
+        beginTransition(0);
+    }
+}
+
+void MainMenuViewController::keyDown(u32 keyCode, u32) {
+    if ((keyCode == kControllerConfirm || isKeyForAction(keyCode, "positive")) && confirmsWithButton()) {
+        AudioEngine::sharedEngine()->playSound("sfxMenuSelect");
+        beginTransition(0);
+    }
+    // The quit question belongs to desktop computers, which this platform never reports.
+}
+
+void MainMenuViewController::keyUp(u32, u32) {}
+
+bool MainMenuViewController::canToggleSecondaryScreen() {
+    return false;
+}
+
+// Transitions.
+
+void MainMenuViewController::beginTransition(s32 kind) {
+    if (mInputDelay > 0.0f || (kind == 1 && !mAttractModeData)) {
+        return;
+    }
+    stopAttractTimer();
+    mPendingTransition = kind;
+    mConfirmCount++;
+    performPendingTransition();
+}
+
+void MainMenuViewController::performPendingTransition() {
+    if (mPendingTransition == 1) {
+        startAttractDemo();
+    } else if (mPendingTransition == 0) {
+        showContinueScreen();
+    }
+}
+
+void MainMenuViewController::animatorDidFinishState(KUAnimator* animator, const KFString& stateName, bool finished,
+                                                    KFObject* userInfo) {
+    KUViewController::animatorDidFinishState(animator, stateName, finished, userInfo);
+    if (stateName.isEqualToString("_KUView_alpha") && userInfo && userInfo == mBlinder) {
+        performPendingTransition();
+    }
+}
+
+// The continue screen and the attract demo open games; both join with the saves.
+void MainMenuViewController::showContinueScreen() {
+    stopAttractTimer();
+}
+
+void MainMenuViewController::startAttractDemo() {}
+
+void MainMenuViewController::timerFired(KFTimer*) {
+    beginTransition(1);
+}
+
+void MainMenuViewController::scheduleAttractTimer() {
+    if (mAttractModeData) {
+        mAttractTimer = KFTimer::scheduledTimer(false, this, nullptr, kAttractDelay);
+    }
+}
+
+void MainMenuViewController::stopAttractTimer() {
+    if (mAttractTimer) {
+        mAttractTimer->invalidate();
+        mAttractTimer->release();
+        mAttractTimer = nullptr;
+    }
+}
+
+void MainMenuViewController::restartAttractTimer() {
+    if (mAttractModeData && mAttractTimer) {
+        stopAttractTimer();
+        scheduleAttractTimer();
+    }
+}
+
+MainMenuViewController::~MainMenuViewController() {
+    stopAttractTimer();
+    if (mAttractModeData) {
+        mAttractModeData->release();
+    }
+}

@@ -1,0 +1,69 @@
+#pragma once
+// MainMenuViewController: the title screen. It shows the logo in the look "16BitEnabled"
+// chooses, a cloud layer drifting down, and one button with the new-game or continue images,
+// and plays "Opening". For a second after it comes on screen no confirm is taken. Confirming
+// plays "sfxMenuSelect"; the continue screen it leads to, and the attract demo the 5-second
+// timer starts (only when "AttractMode.plist" exists), join with the saves. Key releases stop
+// here, and the second screen cannot be toggled on it.
+#include "foundation/KFTimerDelegate.h"
+#include "ui/KUAnimatorListener.h"
+#include "ui/KUViewController.h"
+
+class KUButton;
+class KUImageView;
+
+class MainMenuViewController : public KUViewController, public KFTimerDelegate {
+public:
+    MainMenuViewController();
+    MainMenuViewController(const MainMenuViewController&) = delete;
+    MainMenuViewController& operator=(const MainMenuViewController&) = delete;
+
+    KFString className() const override;
+    void performAction(KFObject* sender, u32 controlEvents) override;
+    void keyDown(u32 keyCode, u32 modifierFlags) override;
+    void keyUp(u32 keyCode, u32 modifierFlags) override;
+    bool canToggleSecondaryScreen() override;
+    void animatorDidFinishState(KUAnimator* animator, const KFString& stateName, bool finished,
+                                KFObject* userInfo) override;
+    void viewWillLoad() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    // Counts the input delay down and scrolls the clouds 96 points a second, wrapping within
+    // [−512, 0).
+    void update(float dt) override;
+    void timerFired(KFTimer* timer) override;
+
+    // 0 the continue screen, 1 the attract demo; nothing while the input delay runs.
+    virtual void beginTransition(s32 kind);
+    virtual void restartAttractTimer();
+
+    KUButton* continueGameButton() const { return mContinueGameButton; }
+    KUImageView* cloudImageView() const { return mCloudImageView; }
+    float inputDelay() const { return mInputDelay; }
+    bool hasAttractTimer() const { return mAttractTimer != nullptr; }
+    u32 confirmCount() const { return mConfirmCount; }
+
+    ~MainMenuViewController() override;
+
+protected:
+    virtual void performPendingTransition();
+    virtual void showContinueScreen();
+    virtual void startAttractDemo();
+    virtual bool confirmsWithButton();
+    void stopAttractTimer();
+    void scheduleAttractTimer();
+    void chooseButtonImages();
+
+    KUButton* mContinueGameButton;
+    KUImageView* mCloudImageView;
+    KUView* mBlinder;
+    KFTimer* mAttractTimer;
+    KFDictionary* mAttractModeData;
+    s32 mPendingTransition;
+    float mInputDelay;
+    // Confirms taken (the continue screen is not built yet; tests read this).
+    u32 mConfirmCount;
+};

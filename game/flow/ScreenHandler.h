@@ -1,0 +1,48 @@
+#pragma once
+// ScreenHandler: the game's answer to external displays. When one is connected it makes a
+// window for it (full screen at that display's bounds, its GL context shared with the first
+// window's) and turns the application's two-screen mode on; when it goes, the window goes too
+// and two-screen mode is turned off. It hears the platform's notices through the screen
+// notification centre, with which the main function registers it at start-up (install).
+#include <SDL2/SDL.h>
+
+#include "app/platform/ScreenConnectionListener.h"
+#include "foundation/KFObject.h"
+
+class KolvexApplication;
+
+class ScreenHandler : public KFObject, public ScreenConnectionListener {
+public:
+    // Made on first use; lives until the process ends.
+    static ScreenHandler* sharedScreenHandler();
+    // Lets the main function register the shared handler at start-up.
+    static void install();
+    // Adds the shared handler to the screen notification centre.
+    static void registerForScreenNotifications();
+
+    ScreenHandler();
+    ScreenHandler(const ScreenHandler&) = delete;
+    ScreenHandler& operator=(const ScreenHandler&) = delete;
+
+    KFString className() const override;
+
+    // Nothing while an external window exists, or when the display's bounds cannot be read.
+    void screenDidConnect(KFObject* notice) override;
+    void screenDidDisconnect(KFObject* notice) override;
+
+    // The external display's window, null when there is none.
+    SDL_Window* externalWindow() const { return mExternalWindow; }
+
+    // Destroys the external window.
+    ~ScreenHandler() override;
+
+protected:
+    // The bounds of a display; false when the platform cannot give them.
+    virtual bool displayBounds(int display, SDL_Rect* bounds);
+    virtual KolvexApplication* application();
+
+private:
+    void destroyExternalWindow();
+
+    SDL_Window* mExternalWindow;
+};

@@ -1,0 +1,299 @@
+#include "game/flow/ScriptOverlayFunctions.h"
+
+#include <lua.hpp>
+
+#include "foundation/KFDictionary.h"
+#include "foundation/KFEnvironment.h"
+#include "foundation/KFNumber.h"
+#include "foundation/KFPoint.h"
+#include "foundation/KFSize.h"
+#include "game/flow/GameViewController.h"
+#include "game/flow/ScriptHandler.h"
+#include "game/flow/ScriptValueConversion.h"
+#include "game/flow/SecondScreen.h"
+#include "game/flow/TextboxDefaultDelegate.h"
+#include "game/menus/TextboxOverlayViewController.h"
+#include "game/world/TransitionViewController.h"
+#include "ui/KULabel.h"
+#include "ui/KUResponder.h"
+#include "ui/KUView.h"
+
+namespace {
+
+const char* const kDefaultInterface = "Textbox.kinterface";
+
+// --- Arguments and options -----------------------------------------------------------------
+
+KFString stringArgument(lua_State* state, int index) {
+    size_t length = 0;
+    const char* bytes = lua_tolstring(state, index, &length);
+    return bytes ? KFString(bytes, u32(length), KFStringEncodingDetect) : KFString("");
+}
+
+KFObject* option(KFDictionary* options, const char* key, u32 type) {
+    KFObject* value = options ? options->objectForKey(key) : nullptr;
+    return value && value->objectType() == type ? value : nullptr;
+}
+
+KFDictionary* dictionaryOption(KFDictionary* options, const char* key) {
+    return static_cast<KFDictionary*>(option(options, key, KFObjectTypeDictionary));
+}
+
+// A page as a script gave it: a string, or a number in Lua's own text form.
+bool pageText(KFObject* value, KFString* page) {
+    if (value->objectType() == KFObjectTypeString) {
+        *page = *static_cast<KFString*>(value);
+        return true;
+    }
+    if (value->objectType() == KFObjectTypeNumber) {
+        *page = KFString::stringWithFormat("%.14g", value->doubleValue());
+        return true;
+    }
+    return false;
+}
+
+void applyTextboxOptions(TextboxOverlayViewController* textbox, KFDictionary* options) {
+    if (KFObject* value = option(options, "letterDuration", KFObjectTypeNumber))
+        textbox->setLetterDuration(value->floatValue());
+    if (KFObject* value = option(options, "autoAdvanceTime", KFObjectTypeNumber))
+        textbox->setAutoAdvanceTime(value->floatValue());
+    if (KFObject* value = option(options, "autoSizeEnabled", KFObjectTypeNumber))
+        textbox->setAutoSizeEnabled(value->boolValue());
+    if (KFObject* value = option(options, "blocksActorUpdates", KFObjectTypeNumber))
+        textbox->setBlocksActorUpdates(value->boolValue());
+    KUView* root = textbox->view();
+    if (KFObject* value = option(options, "userInputEnabled", KFObjectTypeNumber))
+        root->setUserInputEnabled(value->boolValue());
+    if (KFObject* value = option(options, "textAlignment", KFObjectTypeNumber))
+        textbox->setTextAlignment(value->unsignedIntValue());
+    KUView* background = root->viewWithObjectID("textboxBackgroundImageView");
+    if (KFObject* value = option(options, "backgroundOpacity", KFObjectTypeNumber); value && background)
+        background->setAlpha(value->floatValue());
+    KUView* container = root->viewWithObjectID("container");
+    if (!container)
+        return;
+    if (KFObject* value = option(options, "autoresizingMask", KFObjectTypeNumber))
+        container->setAutoresizingMask(value->unsignedIntValue());
+    if (KFDictionary* anchor = dictionaryOption(options, "anchor")) {
+        KFPoint point = pointFromDictionary(anchor);
+        container->setAnchor(point.x, point.y);
+    }
+    if (KFDictionary* origin = dictionaryOption(options, "origin")) {
+        KFPoint point = pointFromDictionary(origin);
+        container->setOrigin(point.x, point.y);
+    }
+    if (KFDictionary* size = dictionaryOption(options, "size")) {
+        KFSize extent = sizeFromDictionary(size);
+        container->setSize(extent.width, extent.height);
+    }
+}
+
+KUViewController* textboxHost(bool onOverlayHost) {
+    return onOverlayHost ? overlayHostController() : GameViewController::sharedController();
+}
+
+// --- Cues --------------------------------------------------------------------------------
+
+template <class Overlay>
+int setFunctionForCue(lua_State* state) {
+    Overlay* overlay = scriptObjectAt<Overlay>(state, 1);
+    KFString function = stringArgument(state, 2);
+    KFString cue = stringArgument(state, 3);
+    KFArray* arguments = overlay && lua_gettop(state) > 3 ? scriptArgumentArray(state, 4, lua_gettop(state)) : nullptr;
+    lua_settop(state, 0);
+    if (overlay)
+        overlay->scriptHandler()->setFunctionForCue(function, cue, arguments);
+    if (arguments)
+        arguments->release();
+    return 0;
+}
+
+template <class Overlay>
+int removeFunctionForCue(lua_State* state) {
+    Overlay* overlay = scriptObjectAt<Overlay>(state, 1);
+    KFString cue = stringArgument(state, 2);
+    lua_settop(state, 0);
+    if (overlay)
+        overlay->scriptHandler()->removeFunctionForCue(cue);
+    return 0;
+}
+
+bool hasPresentedChild(KUViewController* controller) {
+    return controller && controller->childViewControllers()->count() > 0;
+}
+
+} // namespace
+
+// --- Text-box creation ---------------------------------------------------------------------
+
+KUViewController* overlayHostController() {
+    if (SecondScreen* secondScreen = SecondScreen::current()) {
+        if (KUViewController* controller = secondScreen->secondScreenViewController())
+            return controller;
+    }
+    return GameViewController::sharedController();
+}
+
+TextboxOverlayViewController* createTextboxWithOptions(KFDictionary* options, bool useDefaultListener,
+                                                       bool onOverlayHost) {
+    KUViewController* host = textboxHost(onOverlayHost);
+    if (!host)
+        return nullptr;
+    KFObject* named = option(options, "interface", KFObjectTypeString);
+    KFString path = KFEnvironment::sharedEnvironment()->pathForResource(
+        named ? *static_cast<KFString*>(named) : KFString(kDefaultInterface));
+    if (path.isNull() || path.length() == 0)
+        return nullptr;
+    TextboxOverlayViewController* textbox = new TextboxOverlayViewController(path);
+    // A script may name a file that is no text box: nothing is presented.
+    if (!textbox->textboxLabel()) {
+        textbox->release();
+        return nullptr;
+    }
+    if (useDefaultListener) {
+        TextboxDefaultDelegate* delegate = new TextboxDefaultDelegate();
+        delegate->setPreviousFirstResponder(firstResponder());
+        textbox->addRetainedListener(delegate, delegate);
+        delegate->release();
+    }
+    applyTextboxOptions(textbox, options);
+    host->presentViewController(textbox, true);
+    bool presented = textbox->parentViewController() == host;
+    if (presented)
+        makeFirstResponder(textbox);
+    textbox->release();
+    return presented ? textbox : nullptr;
+}
+
+TextboxOverlayViewController* showTextboxAt(const KFString& text, s32 alignment, bool useDefaultListener,
+                                            bool onOverlayHost, const KFString& interfaceFile, float x, float y,
+                                            float width, float height) {
+    KFDictionary options;
+    options.setStringForKey(interfaceFile, KFString("interface"));
+    bool placed = false;
+    if (x != 0.0f || y != 0.0f) {
+        KFDictionary* origin = dictionaryWithPoint(KFMakePoint(x, y));
+        options.setObjectForKey(origin, KFString("origin"));
+        origin->release();
+        placed = true;
+    }
+    if (width != 0.0f || height != 0.0f) {
+        KFDictionary* size = dictionaryWithSize(KFMakeSize(width, height));
+        options.setObjectForKey(size, KFString("size"));
+        size->release();
+        placed = true;
+    }
+    if (placed)
+        options.setIntForKey(0, KFString("autoresizingMask"));
+    options.setIntForKey(alignment, KFString("textAlignment"));
+    if (alignment != 0)
+        options.setFloatForKey(0.0f, KFString("letterDuration"));
+    TextboxOverlayViewController* textbox = createTextboxWithOptions(&options, useDefaultListener, onOverlayHost);
+    if (textbox)
+        textbox->addText(text);
+    return textbox;
+}
+
+TextboxOverlayViewController* showCenteredTextbox(const KFString& text, bool useDefaultListener, bool onOverlayHost,
+                                                  const KFString& interfaceFile, float width, float height) {
+    KUViewController* host = textboxHost(onOverlayHost);
+    if (!host)
+        return nullptr;
+    KFSize area = host->view()->size();
+    return showTextboxAt(text, 1, useDefaultListener, onOverlayHost, interfaceFile, (area.width - width) / 2,
+                         (area.height - height) / 2, width, height);
+}
+
+TextboxOverlayViewController* showTextboxWithInterface(const KFString& text, bool useDefaultListener,
+                                                       bool onOverlayHost, const KFString& interfaceFile) {
+    return showTextboxAt(text, 0, useDefaultListener, onOverlayHost, interfaceFile, 0, 0, 0, 0);
+}
+
+// --- The script functions ------------------------------------------------------------------
+
+int ScriptOverlayFunctions::showTextbox(lua_State* state) {
+    int count = lua_gettop(state);
+    KFArray pages;
+    int type = count > 0 ? lua_type(state, 1) : LUA_TNONE;
+    if (type == LUA_TSTRING || type == LUA_TNUMBER) {
+        for (int i = 1; i <= count; i++)
+            pages.addObject(stringArgument(state, i));
+    } else if (type == LUA_TTABLE) {
+        KFArray list = scriptArrayAt(state, 1);
+        KFString page;
+        for (u32 i = 0; i < list.count(); i++) {
+            if (pageText(list.objectAtIndex(i), &page))
+                pages.addObject(page);
+        }
+    }
+    lua_settop(state, 0);
+    TextboxOverlayViewController* textbox = nullptr;
+    if (pages.count() > 0) {
+        textbox = showTextboxAt(*static_cast<KFString*>(pages.objectAtIndex(0)), 0, false, false,
+                                KFString(kDefaultInterface), 0, 0, 0, 0);
+        for (u32 i = 1; textbox && i < pages.count(); i++)
+            textbox->addText(*static_cast<KFString*>(pages.objectAtIndex(i)));
+    }
+    if (textbox)
+        pushScriptValue(state, textbox);
+    else
+        lua_pushnil(state);
+    return 1;
+}
+
+int ScriptOverlayFunctions::isOverlayVisible(lua_State* state) {
+    lua_settop(state, 0);
+    KUViewController* host = overlayHostController();
+    KUViewController* game = GameViewController::sharedController();
+    lua_pushboolean(state, hasPresentedChild(host) || hasPresentedChild(game));
+    return 1;
+}
+
+int ScriptOverlayFunctions::setOverlayFunctionForCue(lua_State* state) {
+    return setFunctionForCue<ScriptableViewController>(state);
+}
+
+int ScriptOverlayFunctions::removeOverlayFunctionForCue(lua_State* state) {
+    return removeFunctionForCue<ScriptableViewController>(state);
+}
+
+int ScriptOverlayFunctions::setTransitionFunctionForCue(lua_State* state) {
+    return setFunctionForCue<TransitionViewController>(state);
+}
+
+int ScriptOverlayFunctions::removeTransitionFunctionForCue(lua_State* state) {
+    return removeFunctionForCue<TransitionViewController>(state);
+}
+
+// Settings that are not a table change nothing.
+int ScriptOverlayFunctions::showTransition(lua_State* state) {
+    KFString name = stringArgument(state, 1);
+    KFObject* settings = lua_gettop(state) >= 2 ? scriptValueAt(state, 2, false) : nullptr;
+    lua_settop(state, 0);
+    GameViewController* game = GameViewController::sharedController();
+    TransitionViewController* transition = nullptr;
+    if (game) {
+        transition = transitionNamed(name);
+        if (settings && settings->objectType() == KFObjectTypeDictionary)
+            transition->restoreState(static_cast<KFDictionary*>(settings));
+        game->setTransition(transition);
+        transition->present(true);
+    }
+    if (settings)
+        settings->release();
+    if (!transition) {
+        lua_pushnil(state);
+        return 1;
+    }
+    pushScriptValue(state, transition);
+    transition->release();
+    return 1;
+}
+
+int ScriptOverlayFunctions::dismissTransition(lua_State* state) {
+    TransitionViewController* transition = scriptObjectAt<TransitionViewController>(state, 1);
+    lua_settop(state, 0);
+    if (transition)
+        transition->dismiss(true);
+    return 0;
+}

@@ -1,0 +1,393 @@
+#include "game/flow/VaelmoorApplication.h"
+
+#include "app/MainLoop.h"
+#include "app/SplashScreenViewController.h"
+#include "app/audio/AudioEngine.h"
+#include "foundation/BundleFileSystem.h"
+#include "foundation/KFEnvironment.h"
+#include "foundation/KFFileSystem.h"
+#include "foundation/KFNumber.h"
+#include "foundation/KFSettings.h"
+#include "game/flow/GameViewController.h"
+#include "game/flow/MainMenuViewController.h"
+#include "game/rules/Battle.h"
+#include "game/world/Sprite.h"
+#include "graphics/KGTexture.h"
+#include "ui/KUControl.h"
+#include "ui/KUImageView.h"
+#include "ui/KUInputActions.h"
+#include "ui/KUNavigationController.h"
+#include "ui/KUWindow.h"
+
+namespace {
+const float kStep = 1.0f / 60.0f;
+const u32 kTextureBudget = 4 * 1024 * 1024;
+const float kLogicalWidth = 240.0f;
+const float kLogicalHeight = 160.0f;
+const float kUnboundedScale = 2147483648.0f;
+const char* const kGraphicsKey = "16BitEnabled";
+const char* const kMusicKey = "orchestralMusicEnabled";
+const char* const kSaveAnimation = "SaveAnimation.png";
+// The 8 key.
+const u32 kDebugKey = 28;
+
+// Each file and the names that stand for it.
+struct AliasGroup {
+    const char* file;
+    const char* names[17];
+};
+
+const AliasGroup kAliases[] = {
+    {"Opening.mp3", {"Opening", "AttractMode", "ContinueGameViewController"}},
+    {"Battle.mp3", {"Battle"}},
+    {"sfx_enter_battle.wav", {"BattleBegin"}},
+    {"sfx_win_battle.wav", {"BattleWon"}},
+    {"sfx_level_up.wav", {"BattleWonLevelUp"}},
+    {"sfx_cast.wav", {"sfxCast"}},
+    {"sfx_stairs.wav", {"sfxStairs"}},
+    {"sfx_blast1.wav",
+     {"sfxFire1", "sfxFire2", "sfxFire3", "sfxFire4", "sfxHeal1", "sfxHeal2", "sfxHeal3", "sfxHeal4", "sfxIce1",
+      "sfxIce2", "sfxIce3", "sfxIce4", "sfxLightning1", "sfxLightning2", "sfxLightning3", "sfxLightning4",
+      "sfxThunder"}},
+    {"sfx_sword.wav",
+     {"sfxKatanaHit1", "sfxKatanaHit2", "sfxMagicSwordHit1", "sfxMagicSwordHit2", "sfxSwordHit1", "sfxSwordHit2"}},
+    {"sfx_attack1.wav",
+     {"sfxKatanaHit3", "sfxMagicSwordHit3", "sfxPunch1", "sfxPunch3", "sfxSwordHit3", "sfxStaffHit1",
+      "sfxStaffHit3"}},
+    {"sfx_attack2.wav",
+     {"sfxKatanaHit4", "sfxMagicSwordHit4", "sfxPunch2", "sfxPunch4", "sfxSwordHit4", "sfxStaffHit2",
+      "sfxStaffHit4"}},
+    {"sfx_miss.wav", {"sfxMiss", "sfxMiss1", "sfxMiss2", "sfxMiss3", "sfxMiss4", "sfxMenuInvalid"}},
+    {"sfx_treasure.wav", {"sfxTreasure"}},
+    {"sfx_unlock.wav", {"sfxUnlock"}},
+    {"sfx_btn_click.wav", {"sfxMenuCancel", "sfxMenuSelect"}},
+};
+
+const char* const kButtonImages[] = {"ButtonHighlighted.png", "ButtonSelected.png",
+                                     "KUTableCellSelectedBackgroundImage.png"};
+
+KFEnvironment* environment() {
+    return KFEnvironment::sharedEnvironment();
+}
+
+KFSettings* settings() {
+    return KFSettings::sharedSettings();
+}
+
+// The flag under the key; a missing key is first stored as true.
+bool flagDefaultingToTrue(const char* key) {
+    if (!settings()->objectForKey(key)) {
+        settings()->setBoolForKey(true, key);
+    }
+    return settings()->boolForKey(key);
+}
+
+void setDefault(const char* key, KFObject* value) {
+    if (!settings()->objectForKey(key)) {
+        settings()->setObjectForKey(value, key);
+    }
+    value->release();
+}
+
+void setSearchPaths(std::initializer_list<KFString> paths) {
+    environment()->removeAllSearchPaths();
+    for (const KFString& path : paths) {
+        if (!path.isNull()) {
+            environment()->addSearchPath(path);
+        }
+    }
+}
+
+// The bundle of that name, opened; null when it is missing or unreadable.
+BundleFileSystem* openBundle(const char* name) {
+    KFString path = environment()->pathForResource(name);
+    if (path.isNull() || !environment()->fileExists(path, nullptr)) {
+        return nullptr;
+    }
+    return BundleFileSystem::fileSystemWithPath(path, nullptr);
+}
+} // namespace
+
+KolvexApplication* createVaelmoorApplication() {
+    return new VaelmoorApplication();
+}
+
+VaelmoorApplication::VaelmoorApplication() : KolvexApplication() {
+    setUpEngine();
+    fillAudioAliases();
+    applyStoredVolumes();
+    writeSettingsDefaults();
+    mountBundles();
+    prepareButtonImages();
+    setKeyCodeConversionEnabled(true);
+    setSpriteReflectionsEnabled(false);
+    mainWindow();
+}
+
+KFString VaelmoorApplication::className() const {
+    return "VaelmoorApplication";
+}
+
+void VaelmoorApplication::setUpEngine() {
+    // The game's portrait layout puts the map above the second screen.
+    MainLoop::sharedMainLoop()->setScreenOrder(0, 1);
+    KUControl::setHighlightsFocusedControls(true);
+    KGTexture::setMemoryLimit(kTextureBudget);
+    mMinimumStep = kStep;
+    mMaximumStep = kStep;
+    environment()->setApplicationName("Vaelmoor");
+    KGTexture::setFilteringEnabled(false);
+    setKeyRepeatInterval(0.5, 0.1);
+}
+
+void VaelmoorApplication::fillAudioAliases() {
+    KFDictionary* aliases = AudioEngine::sharedEngine()->aliases();
+    for (const AliasGroup& group : kAliases) {
+        KFString* file = new KFString(group.file);
+        for (const char* name : group.names) {
+            if (name) {
+                aliases->setObjectForKey(file, KFString(name));
+            }
+        }
+        file->release();
+    }
+}
+
+void VaelmoorApplication::applyStoredVolumes() {
+    AudioEngine* audio = AudioEngine::sharedEngine();
+    if (KFObject* volume = settings()->objectForKey("soundEffectVolume")) {
+        audio->setSoundVolume(volume->floatValue());
+    }
+    if (KFObject* volume = settings()->objectForKey("musicVolume")) {
+        audio->setMusicVolume(volume->floatValue());
+    }
+}
+
+void VaelmoorApplication::writeSettingsDefaults() {
+    setDefault("letterDuration", new KFNumber(0.05f));
+    setDefault("visibleMonstersEnabled", new KFNumber(true));
+    setDefault("useFullScreen", new KFNumber(true));
+}
+
+void VaelmoorApplication::prepareButtonImages() {
+    for (const char* name : kButtonImages) {
+        if (KGTexture* texture = KGTexture::textureNamed(name)) {
+            texture->setResizeRegion(2, 2, 2, 2);
+        }
+    }
+}
+
+// Bundles.
+
+void VaelmoorApplication::mountBundles() {
+    AudioEngine* audio = AudioEngine::sharedEngine();
+    KFString music = audio->currentMusic().lastComponentSeparatedByString("/");
+    audio->stopMusic();
+    bool enhanced = flagDefaultingToTrue(kGraphicsKey);
+    bool orchestral = flagDefaultingToTrue(kMusicKey);
+
+    KFString resources = resourceFolder();
+    bool isBundleFolder = resources.lastComponentSeparatedByString("/").isEqualToString("Bundle");
+    KFString bundleFolder = isBundleFolder ? resources : resources.stringByAppendingPathComponent("Bundle");
+    setSearchPaths({resources, bundleFolder});
+
+    // The new set is opened first and then swapped in under the file system's lock, so a
+    // lookup on another thread sees the old bundles or the new ones, and never a bundle
+    // being released under it.
+    BundleFileSystem* mounted[3] = {openBundle("bundleMain.kbundle"),
+                                    openBundle(enhanced ? "bundleGraphicsEnhanced.kbundle"
+                                                        : "bundleGraphicsNormal.kbundle"),
+                                    openBundle(orchestral ? "bundleMusicOrchestral.kbundle"
+                                                          : "bundleMusicNormal.kbundle")};
+    KFFileSystem* fileSystem = KFFileSystem::sharedFileSystem();
+    fileSystem->lock();
+    // The list comes back sharing its buffer with the file system's own: a private copy is
+    // walked, and the file system removes under its lock.
+    KFArray* extensions = static_cast<KFArray*>(fileSystem->extensions().copy());
+    for (u32 i = extensions->count(); i-- > 0;) {
+        if (KFFileSystemExtension* bundle = dynamic_cast<BundleFileSystem*>(extensions->objectAtIndex(i))) {
+            fileSystem->removeExtension(bundle);
+        }
+    }
+    extensions->release();
+    mMainBundle = mounted[0];
+    for (BundleFileSystem* bundle : mounted) {
+        fileSystem->addExtension(bundle);
+    }
+    fileSystem->unlock();
+    for (BundleFileSystem* bundle : mounted) {
+        if (bundle) {
+            bundle->release();
+        }
+    }
+
+    setSearchPaths({enhanced ? bundleFolder.stringByAppendingPathComponent("Resources_EnhancedGraphics") : KFString(),
+                    orchestral ? bundleFolder.stringByAppendingPathComponent("Resources_Orchestral") : KFString(),
+                    resources, bundleFolder});
+    audio->playMusic(music);
+    KGTexture::unloadAllTextures();
+}
+
+// Windows.
+
+void VaelmoorApplication::windowCreated() {
+    KFString path = environment()->pathForResource(kSaveAnimation);
+    if (!path.isNull() && environment()->fileExists(path, nullptr)) {
+        KUImageView* indicator = new KUImageView(KGTexture::textureNamed(kSaveAnimation));
+        indicator->setAnimationCellSize(64, 32);
+        indicator->setSize(64, 32);
+        indicator->setAnimationFrames(KFMakeRange(0, 8));
+        indicator->setAnimationDuration(0.5f);
+        indicator->setAnimationRepeatCount(-1);
+        setSaveIndicator(indicator);
+        indicator->release();
+    }
+    showMakerSplash();
+}
+
+void VaelmoorApplication::useGameScaling(KUWindow* window) {
+    window->setLogicalSize(KFMakeSize(kLogicalWidth, kLogicalHeight));
+    window->setMinimumScale(2.0f);
+    window->setMaximumScale(kUnboundedScale);
+}
+
+// The splash chain.
+
+bool VaelmoorApplication::pushSplash(KUViewController* root, const char* interface, const char* rootName,
+                                     float holdTime, bool skippable) {
+    KUNavigationController* navigation = dynamic_cast<KUNavigationController*>(root);
+    if (!navigation) {
+        return false;
+    }
+    SplashScreenViewController* splash = new SplashScreenViewController(environment()->pathForResource(interface));
+    // A splash whose interface is missing has no view to name; it still leads on.
+    if (KUView* view = splash->view()) {
+        view->setName(rootName);
+    }
+    splash->setHoldTime(holdTime);
+    splash->setSkippable(skippable);
+    splash->addListener(this);
+    navigation->pushViewController(splash, true, nullptr);
+    splash->release();
+    return true;
+}
+
+// The rating and automatic-save notices may open the main window themselves; the other steps
+// run once it exists.
+void VaelmoorApplication::showRatingSplash() {
+    if (pushSplash(rootViewController(), "ESRBSplashScreenView.kinterface", "esrbSplashScreenView", 6.0f, true)) {
+        mMainWindow->setMaximumScale(1.0f);
+        KGTexture::setFilteringEnabled(true);
+    }
+}
+
+void VaelmoorApplication::showAutoSaveSplash() {
+    if (pushSplash(rootViewController(), "AutoSaveSplashScreenView.kinterface", "autoSaveSplashScreenView", 2.0f,
+                   true)) {
+        useGameScaling(mMainWindow);
+        KGTexture::setFilteringEnabled(false);
+    }
+}
+
+void VaelmoorApplication::showPublisherSplash() {
+    KUViewController* root = mMainWindow ? mMainWindow->rootViewController(true) : nullptr;
+    if (pushSplash(root, "VenlowSplashScreenView.kinterface", "publisherSplashScreenView", 2.0f, false)) {
+        mMainWindow->setMinimumScale(1.0f);
+        mMainWindow->setMaximumScale(1.0f);
+        KGTexture::setFilteringEnabled(true);
+    }
+}
+
+void VaelmoorApplication::showMakerSplash() {
+    KUViewController* root = mMainWindow ? mMainWindow->rootViewController(true) : nullptr;
+    if (pushSplash(root, "KolvexSplashScreenView.kinterface", "splashScreenView", 2.0f, false)) {
+        useGameScaling(mMainWindow);
+        KGTexture::setFilteringEnabled(false);
+    }
+}
+
+void VaelmoorApplication::showMainMenu() {
+    KUNavigationController* navigation =
+        mMainWindow ? dynamic_cast<KUNavigationController*>(mMainWindow->rootViewController(true)) : nullptr;
+    if (!navigation) {
+        return;
+    }
+    useGameScaling(mMainWindow);
+    KGTexture::setFilteringEnabled(false);
+    MainMenuViewController* menu = new MainMenuViewController();
+    navigation->pushViewController(menu, true, nullptr);
+    menu->release();
+}
+
+void VaelmoorApplication::splashScreenDidFinish(SplashScreenViewController* splash) {
+    KFString name = splash->rootViewName();
+    if (name.isEqualToString("esrbSplashScreenView")) {
+        showAutoSaveSplash();
+    } else if (name.isEqualToString("autoSaveSplashScreenView")) {
+        showPublisherSplash();
+    } else if (name.isEqualToString("publisherSplashScreenView")) {
+        showMakerSplash();
+    } else {
+        showMainMenu();
+    }
+}
+
+// A splash that goes because the program is shutting its windows down leads nowhere.
+void VaelmoorApplication::splashScreenDidDisappear(SplashScreenViewController* splash) {
+    if (!quitRequested()) {
+        splashScreenDidFinish(splash);
+    }
+}
+
+void VaelmoorApplication::secondaryWindowWillOpen(KUWindow* window) {
+    window->setLogicalSize(KFMakeSize(kLogicalWidth, kLogicalHeight));
+    window->setMinimumScale(1.0f);
+    window->setMaximumScale(kUnboundedScale);
+    window->layoutIfNeeded();
+}
+
+void VaelmoorApplication::secondaryWindowDidOpen(KUWindow*) {}
+
+void VaelmoorApplication::secondaryWindowWillClose(KUWindow*) {}
+
+void VaelmoorApplication::secondaryWindowDidClose(KUWindow*) {}
+
+KFString VaelmoorApplication::title() const {
+    return "Vaelmoor - Marrowen Chronicle";
+}
+
+bool VaelmoorApplication::canToggleSecondaryScreen() {
+    return KolvexApplication::canToggleSecondaryScreen();
+}
+
+void VaelmoorApplication::applicationWillTerminate() {}
+
+void VaelmoorApplication::update(float dt) {
+    KolvexApplication::update(dt);
+    // The list is the battles' own copy: a battle that ends here leaves it without harm.
+    KFArray battles = Battle::allBattles();
+    for (u32 i = 0; i < battles.count(); i++) {
+        static_cast<Battle*>(battles.objectAtIndex(i))->update(dt);
+    }
+}
+
+void VaelmoorApplication::keyDown(u32 keyCode, u32 modifierFlags) {
+    KolvexApplication::keyDown(keyCode, modifierFlags);
+    GameViewController* game = GameViewController::sharedController();
+    if (keyCode != kDebugKey || !game || !settings()->boolForKey("cheatMenuEnabled")) {
+        return;
+    }
+    game->set16BitEnabled(!game->is16BitEnabled());
+    KGTexture::unloadTextTextures();
+}
+
+VaelmoorApplication::~VaelmoorApplication() {
+    mQuitRequested = true;
+    if (mMainWindow) {
+        KUWindow* window = mMainWindow;
+        mMainWindow = nullptr;
+        window->removeFromSuperview();
+        window->setParent(nullptr);
+        window->release();
+    }
+}

@@ -1,0 +1,76 @@
+#pragma once
+// VaelmoorApplication: the game's application. It fixes the engine settings the game needs
+// (a fixed 1/60 s step, the texture budget, key repeat, unsmoothed textures), names the sounds
+// and music through the audio engine's aliases, writes the settings defaults, mounts the
+// resource bundles the graphics and music settings choose (again whenever they change), runs
+// the splash chain that ends on the title screen, steps the second-screen controller and
+// every live battle once per step, saves when the program is terminated, and handles the
+// debug key that switches the graphics look in a running game. installVaelmoorApplication
+// (in its own file) makes the program create it.
+#include "app/KolvexApplication.h"
+#include "app/SplashScreenViewControllerListener.h"
+
+class VaelmoorApplication : public KolvexApplication, public SplashScreenViewControllerListener {
+public:
+    VaelmoorApplication();
+
+    KFString className() const override;
+    // The engine's keys first; then, with "cheatMenuEnabled", key 28 (the 8 key) flips a
+    // running game between the 16-bit and 8-bit looks.
+    void keyDown(u32 keyCode, u32 modifierFlags) override;
+    // The save indicator (when "SaveAnimation.png" exists), then the maker's splash.
+    void windowCreated() override;
+    // The second window shows the logical screen at any whole scale; every notice goes on to
+    // the second-screen controller.
+    void secondaryWindowWillOpen(KUWindow* window) override;
+    void secondaryWindowDidOpen(KUWindow* window) override;
+    void secondaryWindowWillClose(KUWindow* window) override;
+    void secondaryWindowDidClose(KUWindow* window) override;
+    KFString title() const override;
+    // The engine's test, and the second-screen controller's consent.
+    bool canToggleSecondaryScreen() override;
+    // The main bundle and the graphics and music bundles "16BitEnabled" and
+    // "orchestralMusicEnabled" choose (both default to true), with the variant folders first on
+    // the search paths; the music playing restarts from the new files.
+    void mountBundles() override;
+    // A running game saves automatically.
+    void applicationWillTerminate() override;
+    // The engine's step first, then the second-screen controller (when nothing presents it),
+    // then every live battle.
+    void update(float dt) override;
+
+    // The splash chain; each step does nothing without a navigation controller. From start
+    // the chain begins at the maker's splash, which leads to the title screen.
+    virtual void showRatingSplash();
+    virtual void showAutoSaveSplash();
+    virtual void showPublisherSplash();
+    virtual void showMakerSplash();
+    virtual void showMainMenu();
+    // The next step, chosen by the finished splash's root view name.
+    virtual void splashScreenDidFinish(SplashScreenViewController* splash);
+    // SplashScreenViewControllerListener: a splash that has gone is finished.
+    void splashScreenDidDisappear(SplashScreenViewController* splash) override;
+
+    // The names the audio engine resolves, and the file each stands for.
+    static constexpr u32 kAliasCount = 56;
+
+    // The main window goes first, while this is still whole: a splash that goes with it tells
+    // this application, which then starts nothing.
+    ~VaelmoorApplication() override;
+
+protected:
+    virtual void setUpEngine();
+    virtual void fillAudioAliases();
+    virtual void applyStoredVolumes();
+    virtual void writeSettingsDefaults();
+    virtual void prepareButtonImages();
+    // Logical size 240 × 160 at a whole scale of at least 2.
+    virtual void useGameScaling(KUWindow* window);
+    // Pushes a splash of that interface file and root view name; false without a navigation
+    // controller.
+    virtual bool pushSplash(KUViewController* root, const char* interface, const char* rootName, float holdTime,
+                            bool skippable);
+};
+
+// The game's factory for the engine's shared application.
+KolvexApplication* createVaelmoorApplication();

@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""Writes the game screen's interface and its far clouds, laid out for the game's logical
+screen of 240 x 160:
+
+  resources/Game.kinterface      the game screen "gameView": "horizonImageView" (the sky strip
+                                 behind the map, seen while flying), "worldView" holding
+                                 "worldRotationView" (the map's layer views go in there), the
+                                 mini map "miniMapView" with its dot "miniMapDotView" and the
+                                 dot's compass "miniMapCompassDotView", and the second-window
+                                 indicator "secondaryWindowIndicatorView"; one animator state per
+                                 camera mode: "overworld", "town" (the world flat, no sky) and
+                                 "flying" (the world tilted forward by scaling, the sky in)
+  resources/OverworldFarClouds.png  256 x 48 bands of pale cloud over a blue sky
+
+The output depends on nothing but this file: running it twice gives the same bytes.
+Run from anywhere: python3 scripts/make_game_view_content.py [output folder]
+"""
+import os
+import plistlib
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_app_interfaces import view  # noqa: E402
+from make_pixel_font import write_png  # noqa: E402
+
+CLEAR = (0.0, 0.0, 0.0, 0.0)
+SKY = (0.35, 0.55, 0.85, 1.0)
+MINI_MAP = (0.05, 0.08, 0.12, 0.6)
+DOT = (0.95, 0.2, 0.15, 1.0)
+COMPASS = (1.0, 1.0, 1.0, 1.0)
+INDICATOR = (0.95, 0.75, 0.2, 1.0)
+FLEXIBLE_SIZE = 0x12
+FLYING_SCALE = 1.25
+FLYING_DURATION = 0.5
+
+
+def centred(cls, object_id, frame, background=CLEAR, subviews=None, **extra):
+    """A view whose origin is its centre."""
+    x, y, w, h = frame
+    return view(cls, object_id, (x + w / 2, y + h / 2, w, h), background, subviews,
+                anchor={'x': 0.5, 'y': 0.5}, **extra)
+
+
+def scale_matrix(s):
+    m = {f'm{r}{c}': (1.0 if r == c else 0.0) for r in range(1, 5) for c in range(1, 5)}
+    m['m11'] = m['m22'] = float(s)
+    return m
+
+
+def game_view():
+    rotation = centred('KUView', 'worldRotationView', (0, 0, 240, 160), autoresizingMask=FLEXIBLE_SIZE)
+    world = centred('KUView', 'worldView', (0, 0, 240, 160), subviews=[rotation])
+    horizon = view('KUView', 'horizonImageView', (0, 0, 240, 48), SKY, alpha=0.0,
+                   isUserInputEnabled=False)
+    compass = centred('KUView', 'miniMapCompassDotView', (1, -1, 2, 2), COMPASS, hidden=True)
+    dot = centred('KUView', 'miniMapDotView', (28, 18, 4, 4), DOT, subviews=[compass])
+    mini_map = view('KUView', 'miniMapView', (176, 4, 60, 40), MINI_MAP, subviews=[dot], hidden=True,
+                    clipsToBounds=True, isUserInputEnabled=False)
+    indicator = view('KUView', 'secondaryWindowIndicatorView', (4, 140, 16, 16), INDICATOR, alpha=0.0,
+                     isUserInputEnabled=False)
+    return view('KUView', 'gameView', (0, 0, 240, 160), (0.0, 0.0, 0.0, 1.0),
+                [horizon, world, mini_map, indicator])
+
+
+def mode(scale, duration, sky_alpha):
+    return {'duration': float(duration),
+            'entries': {'worldView': {'transform': scale_matrix(scale)},
+                        'horizonImageView': {'alpha': float(sky_alpha)}}}
+
+
+def game_interface():
+    states = {
+        'overworld': mode(1.0, 0.0, 0.0),
+        'town': mode(1.0, 0.0, 0.0),
+        'flying': mode(FLYING_SCALE, FLYING_DURATION, 1.0),
+    }
+    return {'view': game_view(), 'animator': {'states': states}}
+
+
+def cloud_pixels(width=256, height=48):
+    """Three soft bands of cloud drifting over a sky that pales toward the horizon."""
+    rows = []
+    for y in range(height):
+        sky = (int(90 + y * 2), int(140 + y * 1.5), 220, 255)
+        row = []
+        for x in range(width):
+            band = (x * 3 + y * 7) % 64
+            puff = ((x // 8 + y // 4) % 5) == 0
+            if y % 16 < 6 and (band < 28 or puff):
+                row.append((235, 240, 250, 255))
+            else:
+                row.append(sky)
+        rows.append(row)
+    return rows
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, '..', 'resources')
+    with open(os.path.join(out, 'Game.kinterface'), 'wb') as f:
+        f.write(plistlib.dumps(game_interface(), fmt=plistlib.FMT_XML, sort_keys=True))
+    pixels = cloud_pixels()
+    write_png(os.path.join(out, 'OverworldFarClouds.png'), len(pixels[0]), len(pixels), pixels)
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <lua.hpp>
+
+#include "game/flow/GameViewController.h"
+#include "game/flow/ScriptHandler.h"
+#include "game/flow/ScriptOverlayFunctions.h"
+#include "game/menus/TextboxOverlayViewController.h"
+#include "game/rules/GameVariables.h"
+#include "game/world/Actor.h"
+#include "game/world/TransitionViewController.h"
+#include "support/FileTestSupport.h"
+#include "support/MapTestSupport.h"
+#include "support/OverlayTestSupport.h"
+#include "ui/KULabel.h"
+
+using namespace overlaytest;
+
+namespace {
+
+// The game view controller on the world fixtures' map screen as the window's root, current,
+// with the script state of an empty "Common.lua".
+class ScriptOverlayFunctionsTest : public OverlayTest {
+protected:
+    void SetUp() override {
+        OverlayTest::SetUp();
+        addSearchPathIfMissing(worldtest::fixtureFolder());
+        mSearchPath = new maptest::ScopedSearchPath(mFolder.path());
+        mFolder.write("Common.lua", "");
+        ScriptHandler::loadScript("Common.lua");
+        mGame = new GameViewController(worldtest::fixture("MapScreen.kinterface"));
+        openWindow(mGame);
+        mGame->release();
+        mGame->setPresentationView(mGame->view());
+        mGame->viewWillAppear(false);
+        makeFirstResponder(mGame);
+    }
+    void TearDown() override {
+        mGame->dismissAllViewControllers(false);
+        mGame->setTransition(nullptr);
+        GameViewController::setSharedController(nullptr);
+        OverlayTest::TearDown();
+        delete mSearchPath;
+    }
+    bool run(const char* code) {
+        ScriptHandler handler(nullptr);
+        return handler.runScript(KFString(code), nullptr);
+    }
+    TextboxOverlayViewController* topBox() const {
+        return dynamic_cast<TextboxOverlayViewController*>(mGame->topChildViewController());
+    }
+    // The pages of the top box in order: the one shown, then the queue as it turns.
+    std::string readAllPages() {
+        std::string pages;
+        TextboxOverlayViewController* box = topBox();
+        stepFor(0.5f);
+        for (int i = 0; i < 20 && box && !box->isClosing(); i++) {
+            std::string shown = text(box->currentText()) + "|";
+            if (pages.size() < shown.size() || pages.compare(pages.size() - shown.size(), shown.size(), shown) != 0)
+                pages += shown;
+            press("positive");
+            step(12);
+        }
+        return pages;
+    }
+
+    TemporaryFolder mFolder;
+    maptest::ScopedSearchPath* mSearchPath = nullptr;
+    GameViewController* mGame = nullptr;
+};
+
+} // namespace
+
+TEST_F(ScriptOverlayFunctionsTest, ShowTextboxTakesStringsOrAListAsThePagesOfOneBox) {
+    for (const char* call : {"box = showTextbox('One', 'Two', 'Three')", "box = showTextbox({'One', 'Two', 'Three'})"}) {
+        ASSERT_TRUE(run(call)) << call;
+        ASSERT_EQ(mGame->childViewControllers()->count(), 1u) << call;
+        ASSERT_TRUE(run("isBox = box ~= nil"));
+        EXPECT_EQ(readAllPages(), "One|Two|Three|") << call;
+        stepFor(0.5f);
+        EXPECT_EQ(mGame->childViewControllers()->count(), 0u) << call;
+    }
+}
+
+TEST_F(ScriptOverlayFunctionsTest, AnEmptyListOrNothingGivesNilAndNoBox) {
+    ASSERT_TRUE(run("a = showTextbox({}) == nil\nb = showTextbox() == nil\nc = showTextbox(nil) == nil\n"
+                    "r = (a and b and c) and 1 or 0"));
+    EXPECT_EQ(maptest::luaNumber("r"), 1.0);
+    EXPECT_EQ(mGame->childViewControllers()->count(), 0u);
+    // Without a running game there is no host.
+    GameViewController::setSharedController(nullptr);
+    ASSERT_TRUE(run("r = showTextbox('Hi') == nil and 1 or 0"));
+    EXPECT_EQ(maptest::luaNumber("r"), 1.0);
+}
+
+TEST_F(ScriptOverlayFunctionsTest, ACenteredBoxSitsInTheMiddleOfTheHostWithItsTextAtOnce) {
+    mGame->view()->setSize(480, 320);
+    TextboxOverlayViewController* box =
+        showCenteredTextbox(KFString("Centred"), false, false, KFString("Textbox.kinterface"), 200, 80);
+    ASSERT_TRUE(box);
+    KUView* container = box->view()->viewWithObjectID("container");
+    EXPECT_EQ(container->origin().x, 140.0f);
+    EXPECT_EQ(container->origin().y, 120.0f);
+    EXPECT_EQ(container->size().width, 200.0f);
+    EXPECT_EQ(box->textboxLabel()->textAlignment(), 1u);
+    EXPECT_EQ(box->textboxLabel()->letterDuration(), 0.0f) << "shown at once";
+    // Left-aligned without a place: where the interface put it, letter by letter.
+    mGame->view()->setSize(240, 160);
+    TextboxOverlayViewController* plain =
+        showTextboxWithInterface(KFString("Plain"), false, false, KFString("Textbox.kinterface"));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->view()->viewWithObjectID("container")->origin().y, 108.0f);
+    EXPECT_GT(plain->textboxLabel()->letterDuration(), 0.0f);
+}
+
+TEST_F(ScriptOverlayFunctionsTest, AnInterfaceWithoutATextLabelPresentsNothing) {
+    for (const char* name : {"Monologue.kinterface", "NoSuchFile.kinterface"}) {
+        EXPECT_EQ(showTextboxWithInterface(KFString("Hi"), true, false, KFString(name)), nullptr) << name;
+        EXPECT_EQ(mGame->childViewControllers()->count(), 0u) << name;
+    }
+}
+
+TEST_F(ScriptOverlayFunctionsTest, TheDefaultListenerGivesTheFocusBackOnceTheBoxHasGone) {
+    KUView* focused = new KUView(0, 0, 10, 10);
+    focused->setAcceptsFirstResponder(true);
+    mGame->view()->addSubview(focused);
+    focused->release();
+    ASSERT_TRUE(makeFirstResponder(focused));
+    TextboxOverlayViewController* box =
+        showTextboxWithInterface(KFString("Hello"), true, false, KFString("Textbox.kinterface"));
+    ASSERT_TRUE(box);
+    EXPECT_EQ(firstResponder(), box);
+    stepFor(0.5f);
+    press("positive");
+    stepFor(0.5f);
+    EXPECT_EQ(mGame->childViewControllers()->count(), 0u);
+    EXPECT_EQ(firstResponder(), focused);
+    // The responder it remembered has gone meanwhile: nobody is called, the box still goes.
+    KUView* doomed = new KUView(0, 0, 10, 10);
+    doomed->setAcceptsFirstResponder(true);
+    mGame->view()->addSubview(doomed);
+    doomed->release();
+    ASSERT_TRUE(makeFirstResponder(doomed));
+    ASSERT_TRUE(showTextboxWithInterface(KFString("Again"), true, false, KFString("Textbox.kinterface")));
+    doomed->removeFromSuperview();
+    stepFor(0.5f);
+    press("positive");
+    stepFor(0.5f);
+    EXPECT_EQ(mGame->childViewControllers()->count(), 0u);
+    // A box destroyed while shown frees its listener too (the leak check sees it).
+    ASSERT_TRUE(showTextboxWithInterface(KFString("Dropped"), true, false, KFString("Textbox.kinterface")));
+}
+
+TEST_F(ScriptOverlayFunctionsTest, IsOverlayVisibleWhileABoxIsOverTheMap) {
+    ASSERT_TRUE(run("before = isOverlayVisible()\nshowTextbox('Hi')\nafter = isOverlayVisible()\n"
+                    "r = ((not before) and after) and 1 or 0"));
+    EXPECT_EQ(maptest::luaNumber("r"), 1.0);
+}
+
+TEST_F(ScriptOverlayFunctionsTest, ACueFunctionSetOnAnOverlayIsCalledOnceWithItsValues) {
+    ASSERT_TRUE(run("calls = 0\n"
+                    "function f(box, n, s) calls = calls + 1; got = (box == shown and n == 3 and s == 'x') end\n"
+                    "shown = showTextbox('Bye')\n"
+                    "setOverlayFunctionForCue(shown, 'f', 'onDismiss', 3, 'x')\n"
+                    "other = showTextbox('Kept')\n"
+                    "setOverlayFunctionForCue(other, 'f', 'onDismiss')\n"
+                    "removeOverlayFunctionForCue(other, 'onDismiss')\n"));
+    stepFor(0.5f);
+    press("positive");
+    stepFor(0.5f);
+    EXPECT_EQ(maptest::luaNumber("calls"), 1.0);
+    ASSERT_TRUE(run("r = got and 1 or 0"));
+    EXPECT_EQ(maptest::luaNumber("r"), 1.0);
+    stepFor(0.5f);
+    press("positive");
+    stepFor(0.5f);
+    EXPECT_EQ(maptest::luaNumber("calls"), 1.0) << "the removed cue is not called";
+    // The first box is gone: its handle, an actor's or a number is no overlay.
+    Actor* actor = new Actor(KFString("Harlo"));
+    ASSERT_TRUE(actor->scriptHandler());
+    ScriptHandler handler(nullptr);
+    KFDictionary globals;
+    globals.setObjectForKey(actor, KFString("actor"));
+    ASSERT_TRUE(handler.runScript(KFString("setOverlayFunctionForCue(shown, 'f', 'onDismiss')\n"
+                                           "setOverlayFunctionForCue(actor, 'f', 'onDismiss')\n"
+                                           "setOverlayFunctionForCue(12, 'f', 'onDismiss')\n"
+                                           "dismissTransition(actor)\n"),
+                                  &globals));
+    EXPECT_EQ(actor->scriptHandler()->recordForCue(KFString("onDismiss")), nullptr);
+    actor->release();
+}
+
+TEST_F(ScriptOverlayFunctionsTest, ATransitionRunsItsOnTransitionCueWhenTheScreenIsCovered) {
+    ASSERT_TRUE(run("covered = 0\n"
+                    "function changed(t, v) covered = covered + v; dismissTransition(t) end\n"
+                    "t = showTransition('fade', {presentTime = 0.2})\n"
+                    "setTransitionFunctionForCue(t, 'changed', 'onTransition', 5)\n"));
+    TransitionViewController* transition = mGame->transition();
+    ASSERT_TRUE(transition);
+    EXPECT_FLOAT_EQ(transition->presentTime(), 0.2f);
+    stepFor(0.1f);
+    EXPECT_EQ(maptest::luaNumber("covered"), 0.0);
+    stepFor(0.2f);
+    EXPECT_EQ(maptest::luaNumber("covered"), 5.0);
+    stepFor(1.0f);
+    EXPECT_EQ(mGame->transition(), nullptr) << "dismissed by the cue";
+    // Settings that are no table are ignored.
+    ASSERT_TRUE(run("u = showTransition('flash', 7)\nr = u and 1 or 0"));
+    EXPECT_EQ(maptest::luaNumber("r"), 1.0);
+    EXPECT_FLOAT_EQ(mGame->transition()->presentTime(), 0.5f);
+    GameViewController::setSharedController(nullptr);
+    ASSERT_TRUE(run("r = showTransition('fade') == nil and 1 or 0"));
+    EXPECT_EQ(maptest::luaNumber("r"), 1.0) << "no running game";
+}
+
+TEST_F(ScriptOverlayFunctionsTest, TheVillageElderWelcomesTheLeaderOnceAndTheStoryGoesOnAfterTheBox) {
+    setPartyLeader("Mira");
+    GameVariables::sharedGameVariables()->removeAllVariables();
+    addSearchPathIfMissing(std::string(KVX_SOURCE_DIR) + "/resources");
+    ScriptHandler::loadScript("DerwentVillage.lua");
+    ASSERT_TRUE(run("greetNewcomer()"));
+    TextboxOverlayViewController* box = topBox();
+    ASSERT_TRUE(box);
+    stepFor(0.5f);
+    EXPECT_EQ(text(box->textboxLabel()->text()), "Welcome, Mira!");
+    EXPECT_EQ(box->queuedPageCount(), 1u);
+    EXPECT_EQ(readAllPages(), "Elder: Welcome, $name!|Elder: Our lantern in the cavern has gone dark. Will you look into it?|");
+    stepFor(0.5f);
+    EXPECT_EQ(mGame->childViewControllers()->count(), 0u);
+    EXPECT_TRUE(GameVariables::sharedGameVariables()->variableForKey(KFString("quest.cavern.heard")));
+    ASSERT_TRUE(run("greetNewcomer()"));
+    EXPECT_EQ(mGame->childViewControllers()->count(), 0u) << "once";
+    GameVariables::sharedGameVariables()->removeAllVariables();
+    setPartyLeader(nullptr);
+}

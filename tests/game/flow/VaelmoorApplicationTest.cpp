@@ -1,0 +1,351 @@
+// The game's application: the engine settings and defaults it writes at start, its audio
+// aliases, the save indicator, the bundles each graphics and music choice mounts (and the
+// files they then serve), and the debug key outside a game.
+#include <filesystem>
+#include <string>
+
+#include "app/MainLoop.h"
+#include "foundation/KFData.h"
+#include "foundation/KFNumber.h"
+#include "foundation/KFPropertyList.h"
+#include "foundation/KFFileSystemExtension.h"
+#include "game/flow/GameViewController.h"
+#include "game/flow/MainMenuViewController.h"
+#include "game/flow/GameViewControllerTestSupport.h"
+#include "support/BattleTestSupport.h"
+#include "support/FileTestSupport.h"
+#include "support/GameAppTestSupport.h"
+#include "support/UIDrawingTestSupport.h"
+#include "ui/KUImageView.h"
+
+namespace {
+
+class VaelmoorApplicationTest : public GameAppTest {};
+
+std::string resources() {
+    return textOf(KFEnvironment::sharedEnvironment()->resourcePath());
+}
+
+KFSettings* settings() {
+    return KFSettings::sharedSettings();
+}
+
+std::vector<std::string> searchPathTexts() {
+    std::vector<std::string> texts;
+    KFArray paths = KFEnvironment::sharedEnvironment()->searchPaths();
+    for (u32 i = 0; i < paths.count(); i++) {
+        texts.push_back(textOf(*static_cast<KFString*>(paths.objectAtIndex(i))));
+    }
+    return texts;
+}
+
+std::vector<std::string> bundleNames() {
+    std::vector<std::string> names;
+    KFArray bundles = mountedBundles();
+    for (u32 i = 0; i < bundles.count(); i++) {
+        KFString path = static_cast<BundleFileSystem*>(bundles.objectAtIndex(i))->bundleName();
+        names.push_back(textOf(path.lastComponentSeparatedByString("/")));
+    }
+    return names;
+}
+
+std::string resolved(const char* name) {
+    return textOf(KFEnvironment::sharedEnvironment()->pathForResource(name));
+}
+
+// A game application that mounts from a folder of the test's choosing once it is made.
+class FolderApplication : public VaelmoorApplication {
+public:
+    std::string folder;
+
+protected:
+    KFString resourceFolder() const override {
+        return folder.empty() ? VaelmoorApplication::resourceFolder() : KFString(folder.c_str());
+    }
+};
+
+// Records the length of every step.
+class StepRecordingApplication : public VaelmoorApplication {
+public:
+    std::vector<float> steps;
+    void update(float dt) override {
+        steps.push_back(dt);
+        VaelmoorApplication::update(dt);
+    }
+};
+
+} // namespace
+
+// Start-up.
+
+TEST_F(VaelmoorApplicationTest, EmptySettingsGetTheDefaultsAndNoVolumes) {
+    AudioEngine* audio = AudioEngine::sharedEngine();
+    float sound = audio->soundVolume();
+    float music = audio->musicVolume();
+    startApplication();
+    EXPECT_FLOAT_EQ(settings()->floatForKey("letterDuration"), 0.05f);
+    for (const char* key : {"visibleMonstersEnabled", "useFullScreen", "16BitEnabled", "orchestralMusicEnabled"}) {
+        ASSERT_NE(settings()->objectForKey(key), nullptr) << key;
+        EXPECT_TRUE(settings()->boolForKey(key)) << key;
+    }
+    EXPECT_EQ(settings()->objectForKey("soundEffectVolume"), nullptr);
+    EXPECT_EQ(settings()->objectForKey("musicVolume"), nullptr);
+    EXPECT_FLOAT_EQ(audio->soundVolume(), sound);
+    EXPECT_FLOAT_EQ(audio->musicVolume(), music);
+}
+
+TEST_F(VaelmoorApplicationTest, StoredValuesAreKeptAndTheVolumesApplied) {
+    settings()->setBoolForKey(false, "useFullScreen");
+    settings()->setFloatForKey(0.1f, "letterDuration");
+    settings()->setBoolForKey(false, "16BitEnabled");
+    settings()->setFloatForKey(0.25f, "soundEffectVolume");
+    settings()->setFloatForKey(0.5f, "musicVolume");
+    startApplication();
+    EXPECT_FALSE(settings()->boolForKey("useFullScreen"));
+    EXPECT_FLOAT_EQ(settings()->floatForKey("letterDuration"), 0.1f);
+    EXPECT_FALSE(settings()->boolForKey("16BitEnabled"));
+    EXPECT_FLOAT_EQ(AudioEngine::sharedEngine()->soundVolume(), 0.25f);
+    EXPECT_FLOAT_EQ(AudioEngine::sharedEngine()->musicVolume(), 0.5f);
+    AudioEngine::sharedEngine()->setSoundVolume(1.0f);
+    AudioEngine::sharedEngine()->setMusicVolume(1.0f);
+}
+
+TEST_F(VaelmoorApplicationTest, FixesTheStepTheTitleAndTheTextureSettings) {
+    StepRecordingApplication* application = new StepRecordingApplication();
+    mApplication = application;
+    EXPECT_EQ(textOf(mApplication->title()), "Vaelmoor - Marrowen Chronicle");
+    EXPECT_EQ(textOf(KFEnvironment::sharedEnvironment()->applicationName()), "Vaelmoor");
+    EXPECT_EQ(KGTexture::memoryLimit(), 4u * 1024 * 1024);
+    EXPECT_FALSE(KGTexture::isFilteringEnabled());
+    KGTexture* button = KGTexture::textureNamed("ButtonHighlighted.png");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->resizeRegion().left, 2.0f);
+    EXPECT_EQ(button->resizeRegion().bottom, 2.0f);
+    // Every step is exactly 1/60 s: 0.05 s and a hair make three of them.
+    mApplication->setPaused(true);
+    mApplication->tick(500.0, false);
+    mApplication->setPaused(false);
+    mApplication->tick(500.05 + 1e-6, false);
+    EXPECT_EQ(application->steps, (std::vector<float>{kGameStep, kGameStep, kGameStep}));
+}
+
+TEST_F(VaelmoorApplicationTest, FillsTheFiftySixAliases) {
+    KFDictionary* aliases = AudioEngine::sharedEngine()->aliases();
+    aliases->removeAllObjects();
+    startApplication();
+    EXPECT_EQ(aliases->count(), u32(VaelmoorApplication::kAliasCount));
+    struct Case {
+        const char* name;
+        const char* file;
+    } cases[] = {{"sfxMenuInvalid", "sfx_miss.wav"}, {"AttractMode", "Opening.mp3"},
+                 {"ContinueGameViewController", "Opening.mp3"}, {"sfxThunder", "sfx_blast1.wav"},
+                 {"sfxStaffHit4", "sfx_attack2.wav"}, {"sfxMenuSelect", "sfx_btn_click.wav"},
+                 {"BattleWonLevelUp", "sfx_level_up.wav"}};
+    for (const Case& c : cases) {
+        KFObject* file = aliases->objectForKey(KFString(c.name));
+        ASSERT_NE(file, nullptr) << c.name;
+        EXPECT_EQ(textOf(*static_cast<KFString*>(file)), c.file) << c.name;
+    }
+}
+
+TEST_F(VaelmoorApplicationTest, AliasedNamesPlayTheBundledAndLooseFiles) {
+    settings()->setBoolForKey(false, "orchestralMusicEnabled");
+    startApplication();
+    AudioEngine* audio = AudioEngine::sharedEngine();
+    audio->stopMusic();
+    // "Opening.mp3" is played from "Opening.ogg".
+    EXPECT_TRUE(audio->playMusic("AttractMode"));
+    EXPECT_EQ(textOf(audio->currentMusic()), resources() + "/Opening.ogg");
+    // The same file under another alias goes on playing.
+    EXPECT_FALSE(audio->playMusic("ContinueGameViewController"));
+    // The effects are in the main bundle.
+    EXPECT_EQ(resolved("sfx_miss.wav"), resources() + "/sfx_miss.wav");
+    EXPECT_TRUE(audio->playSound("sfxMenuInvalid"));
+}
+
+TEST_F(VaelmoorApplicationTest, TheSaveIndicatorIsTheEightFrameStrip) {
+    startApplication();
+    KUImageView* indicator = dynamic_cast<KUImageView*>(mApplication->saveIndicator());
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_EQ(indicator->size().width, 64.0f);
+    EXPECT_EQ(indicator->size().height, 32.0f);
+    EXPECT_EQ(indicator->animationCellSize().width, 64.0f);
+    EXPECT_EQ(indicator->animationFrames().location, 0u);
+    EXPECT_EQ(indicator->animationFrames().length, 8u);
+    EXPECT_FLOAT_EQ(indicator->animationDuration(), 0.5f);
+    EXPECT_EQ(indicator->animationRepeatCount(), -1);
+}
+
+TEST_F(VaelmoorApplicationTest, WithoutTheImageThereIsNoSaveIndicator) {
+    startApplication();
+    mApplication->setSaveIndicator(nullptr);
+    TemporaryFolder empty;
+    KFEnvironment::sharedEnvironment()->removeAllSearchPaths();
+    KFEnvironment::sharedEnvironment()->addSearchPath(KFString(empty.path().c_str()));
+    mApplication->windowCreated();
+    EXPECT_EQ(mApplication->saveIndicator(), nullptr);
+}
+
+// Bundles.
+
+TEST_F(VaelmoorApplicationTest, TwoMountsLeaveThreeBundlesAndTheOtherExtensions) {
+    KFFileSystemExtension* other = new KFFileSystemExtension();
+    KFFileSystem::sharedFileSystem()->addExtension(other);
+    startApplication();
+    mApplication->mountBundles();
+    EXPECT_EQ(bundleNames(), (std::vector<std::string>{"bundleMain.kbundle", "bundleGraphicsEnhanced.kbundle",
+                                                       "bundleMusicOrchestral.kbundle"}));
+    EXPECT_NE(KFFileSystem::sharedFileSystem()->extensions().indexOfObject(other), KFNotFound);
+    EXPECT_EQ(mApplication->mainBundle(), mountedBundles().objectAtIndex(0));
+    KFFileSystem::sharedFileSystem()->removeExtension(other);
+    other->release();
+}
+
+TEST_F(VaelmoorApplicationTest, EachChoiceMountsItsBundlesAndSearchesItsFolders) {
+    startApplication();
+    std::string bundle = resources() + "/Bundle";
+    struct Case {
+        bool enhanced;
+        bool orchestral;
+        std::vector<std::string> bundles;
+        std::vector<std::string> paths;
+    } cases[] = {
+        {true, true, {"bundleMain.kbundle", "bundleGraphicsEnhanced.kbundle", "bundleMusicOrchestral.kbundle"},
+         {bundle + "/Resources_EnhancedGraphics", bundle + "/Resources_Orchestral", resources(), bundle}},
+        {true, false, {"bundleMain.kbundle", "bundleGraphicsEnhanced.kbundle", "bundleMusicNormal.kbundle"},
+         {bundle + "/Resources_EnhancedGraphics", resources(), bundle}},
+        {false, true, {"bundleMain.kbundle", "bundleGraphicsNormal.kbundle", "bundleMusicOrchestral.kbundle"},
+         {bundle + "/Resources_Orchestral", resources(), bundle}},
+        {false, false, {"bundleMain.kbundle", "bundleGraphicsNormal.kbundle", "bundleMusicNormal.kbundle"},
+         {resources(), bundle}},
+    };
+    for (const Case& c : cases) {
+        settings()->setBoolForKey(c.enhanced, "16BitEnabled");
+        settings()->setBoolForKey(c.orchestral, "orchestralMusicEnabled");
+        mApplication->mountBundles();
+        EXPECT_EQ(bundleNames(), c.bundles) << c.enhanced << c.orchestral;
+        EXPECT_EQ(searchPathTexts(), c.paths) << c.enhanced << c.orchestral;
+        // The marker file each graphics and music bundle holds tells which one answers.
+        KFDictionary* graphics = dictionaryWithPropertyListFile(KFEnvironment::sharedEnvironment()->pathForResource("GraphicsSet.plist"), false);
+        ASSERT_NE(graphics, nullptr);
+        EXPECT_EQ(textOf(*static_cast<KFString*>(graphics->objectForKey("graphics"))), c.enhanced ? "16-bit" : "8-bit");
+        graphics->release();
+    }
+}
+
+TEST_F(VaelmoorApplicationTest, AMissingBundleIsSkippedAndAFolderNamedBundleIsTheBundleFolder) {
+    TemporaryFolder folder;
+    std::string bundleFolder = folder.makeFolder("Bundle");
+    std::filesystem::copy_file(resources() + "/Bundle/bundleMain.kbundle", bundleFolder + "/bundleMain.kbundle");
+    mApplication = new FolderApplication();
+    static_cast<FolderApplication*>(mApplication)->folder = bundleFolder;
+    mApplication->mountBundles();
+    EXPECT_EQ(bundleNames(), (std::vector<std::string>{"bundleMain.kbundle"}));
+    EXPECT_EQ(searchPathTexts(), (std::vector<std::string>{bundleFolder + "/Resources_EnhancedGraphics",
+                                                           bundleFolder + "/Resources_Orchestral", bundleFolder,
+                                                           bundleFolder}));
+}
+
+TEST_F(VaelmoorApplicationTest, SixteenBitGraphicsChangeADrawnPixel) {
+    startApplication();
+    KUImageView* sky = new KUImageView(0, 0, 240, 160);
+    sky->setImage(KGTexture::textureNamed("MainMenuSky.png"));
+    mApplication->mainWindow()->addSubview(sky);
+    sky->release();
+    auto drawnSky = [this]() {
+        setClearColor(0, 0, 0, 0);
+        clearBuffers(7);
+        mApplication->drawScreen(0);
+        return readPixel(8, 40);
+    };
+    // Logical row 20: the 8-bit sky's first flat band, and a step into the 16-bit gradient.
+    Rgba enhanced = drawnSky();
+    EXPECT_TRUE(pixelNear(8, 40, {36, 39, 95, 255}, 2));
+    settings()->setBoolForKey(false, "16BitEnabled");
+    mApplication->mountBundles();
+    Rgba normal = drawnSky();
+    EXPECT_TRUE(pixelNear(8, 40, {24, 32, 88, 255}, 2)) << testing::PrintToString(normal);
+    EXPECT_NE(enhanced, normal);
+}
+
+TEST_F(VaelmoorApplicationTest, SwitchingOrchestralMusicRestartsTheSamePieceFromTheOtherFile) {
+    startApplication();
+    AudioEngine* audio = AudioEngine::sharedEngine();
+    audio->playMusic("Opening");
+    EXPECT_EQ(textOf(audio->currentMusic()), resources() + "/Bundle/Resources_Orchestral/Opening.ogg");
+    settings()->setBoolForKey(false, "orchestralMusicEnabled");
+    mApplication->mountBundles();
+    EXPECT_EQ(textOf(audio->currentMusic()), resources() + "/Opening.ogg");
+    // Silent: nothing starts.
+    audio->stopMusic();
+    settings()->setBoolForKey(true, "orchestralMusicEnabled");
+    mApplication->mountBundles();
+    EXPECT_EQ(audio->currentMusic().length(), 0u);
+}
+
+// The update.
+
+TEST_F(VaelmoorApplicationTest, EveryStepDrivesEachLiveBattle) {
+    startApplication();
+    battletest::BattleLog log;
+    Combatant* harlo = rulestest::combatantFromText(R"({"name": "Harlo", "maximumHitPoints": 30})");
+    Combatant* bat = rulestest::combatantFromText(R"({"name": "Bat", "maximumHitPoints": 10, "introductionText": "$sourceName flaps!"})");
+    Battle* battle = new Battle();
+    battle->commandHandler()->setTextListener(&log);
+    battle->combatants()->addPartyMember(harlo, nullptr);
+    battle->combatants()->addEnemy(bat, nullptr);
+    battle->start();
+    battle->showIntroduction();
+    // The opening line holds for 4 s of steps (a step or two more, as the float steps add up),
+    // then the party chooses.
+    step(234);
+    EXPECT_EQ(battle->state(), BattleStateRoundPending);
+    step(8);
+    EXPECT_EQ(battle->state(), BattleStatePartyInput);
+    battle->end();
+    battle->release();
+    harlo->release();
+    bat->release();
+}
+
+// The debug key.
+
+TEST_F(VaelmoorApplicationTest, TheDebugKeyFlipsTheLookOfARunningGameOnlyWithTheCheatSetting) {
+    // The game asks the shared application to mount the bundles again: here a counting one,
+    // the same whichever of these tests makes it first.
+    gametest::CountingApplication* shared = gametest::countingApplication();
+    ASSERT_NE(shared, nullptr);
+    startApplication();
+    GameViewController* game = new GameViewController(KFString("Game"), nullptr, true, false);
+    game->view();
+    game->viewWillAppear(false);
+    ASSERT_EQ(GameViewController::sharedController(), game);
+    bool before = game->is16BitEnabled();
+    mApplication->keyDown(28, 0);
+    EXPECT_EQ(game->is16BitEnabled(), before);
+    settings()->setBoolForKey(true, "cheatMenuEnabled");
+    mApplication->keyDown(27, 0);
+    EXPECT_EQ(game->is16BitEnabled(), before);
+    int mountings = shared->mountings;
+    mApplication->keyDown(28, 0);
+    EXPECT_EQ(game->is16BitEnabled(), !before);
+    EXPECT_EQ(settings()->boolForKey("16BitEnabled"), !before);
+    EXPECT_EQ(shared->mountings, mountings + 1);
+    mApplication->keyDown(28, 0);
+    EXPECT_EQ(game->is16BitEnabled(), before);
+    game->viewWillDisappear(false);
+    game->viewDidDisappear(false);
+    game->release();
+}
+
+TEST_F(VaelmoorApplicationTest, TheDebugKeyOnTheMenuChangesNothing) {
+    settings()->setBoolForKey(true, "cheatMenuEnabled");
+    gametest::CountingApplication* shared = gametest::countingApplication();
+    ASSERT_NE(shared, nullptr);
+    int mountings = shared->mountings;
+    startApplication();
+    mApplication->keyDown(28, 0);
+    EXPECT_TRUE(settings()->boolForKey("16BitEnabled"));
+    EXPECT_EQ(shared->mountings, mountings);
+    EXPECT_EQ(bundleNames()[1], "bundleGraphicsEnhanced.kbundle");
+}

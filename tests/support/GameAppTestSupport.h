@@ -1,0 +1,120 @@
+#pragma once
+// Helpers for the game application's tests: a fixture on the offscreen GL context that starts
+// each test from empty game settings and no screens, makes the game's application on demand
+// and, afterwards, takes away everything the application installs process-wide (its windows,
+// its key observation, its bundles, its search paths, its music).
+#include <initializer_list>
+
+#include "app/audio/AudioEngine.h"
+#include "foundation/BundleFileSystem.h"
+#include "foundation/KFEnvironment.h"
+#include "foundation/KFFileSystem.h"
+#include "foundation/KFMessageDispatcher.h"
+#include "foundation/KFSettings.h"
+#include "game/flow/VaelmoorApplication.h"
+#include "graphics/KGTexture.h"
+#include "support/GLTestContext.h"
+#include "support/UITestSupport.h"
+#include "ui/KUInputActions.h"
+#include "ui/KUNavigationController.h"
+#include "ui/KUWindow.h"
+
+const float kGameStep = 1.0f / 60.0f;
+
+// The keys the game application reads or writes.
+inline const std::initializer_list<const char*>& gameSettingKeys() {
+    static const std::initializer_list<const char*> keys = {
+        "letterDuration", "visibleMonstersEnabled", "useFullScreen", "16BitEnabled", "orchestralMusicEnabled",
+        "soundEffectVolume", "musicVolume", "cheatMenuEnabled"};
+    return keys;
+}
+
+// The bundle extensions mounted now, in order.
+inline KFArray mountedBundles() {
+    KFArray bundles;
+    KFArray extensions = KFFileSystem::sharedFileSystem()->extensions();
+    for (u32 i = 0; i < extensions.count(); i++) {
+        if (dynamic_cast<BundleFileSystem*>(extensions.objectAtIndex(i))) {
+            bundles.addObject(extensions.objectAtIndex(i));
+        }
+    }
+    return bundles;
+}
+
+inline void unmountBundles() {
+    KFArray bundles = mountedBundles();
+    for (u32 i = 0; i < bundles.count(); i++) {
+        KFFileSystem::sharedFileSystem()->removeExtension(static_cast<KFFileSystemExtension*>(bundles.objectAtIndex(i)));
+    }
+}
+
+class GameAppTest : public GLTest {
+protected:
+    // The search paths come back as they were before the drawing fixture added the resource
+    // folders, so tests that put their own folders first still find theirs.
+    void SetUp() override {
+        KFArray paths = KFEnvironment::sharedEnvironment()->searchPaths();
+        mSavedPaths.addObjectsFromArray(paths, false);
+        GLTest::SetUp();
+        KFSettings::sharedSettings()->setAutoSave(false);
+        clearGameSettings();
+        settleInterfaceState();
+    }
+
+    void TearDown() override {
+        if (mApplication) {
+            disposeApplication(mApplication);
+            mApplication = nullptr;
+        }
+        AudioEngine::sharedEngine()->stopMusic();
+        unmountBundles();
+        clearGameSettings();
+        KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+        environment->removeAllSearchPaths();
+        for (u32 i = 0; i < mSavedPaths.count(); i++) {
+            environment->addSearchPath(*static_cast<KFString*>(mSavedPaths.objectAtIndex(i)));
+        }
+        KGTexture::unloadAllTextures();
+        KGTexture::removeUnusedTexturesFromCache();
+        KGTexture::setFilteringEnabled(true);
+    }
+
+    static void clearGameSettings() {
+        for (const char* key : gameSettingKeys()) {
+            KFSettings::sharedSettings()->removeObjectForKey(key);
+        }
+    }
+
+    VaelmoorApplication* startApplication() {
+        mApplication = new VaelmoorApplication();
+        return mApplication;
+    }
+
+    static void disposeApplication(KolvexApplication* application) {
+        removeKeyObserver(application);
+        KFMessageDispatcher::sharedDispatcher()->removeObserver(application);
+        makeFirstResponder(nullptr);
+        removeAllScreens();
+        application->release();
+        settleInterfaceState();
+    }
+
+    // Steps of 1/60 s straight through the application's update.
+    void step(u32 count) {
+        for (u32 i = 0; i < count; i++) {
+            mApplication->update(kGameStep);
+        }
+    }
+
+    KUNavigationController* navigation() const {
+        return dynamic_cast<KUNavigationController*>(mApplication->mainWindow()->rootViewController(false));
+    }
+
+    KUViewController* topController() const {
+        KUNavigationController* controller = navigation();
+        return controller ? controller->topViewController() : nullptr;
+    }
+
+    VaelmoorApplication* mApplication = nullptr;
+    KFArray mSavedPaths;
+};
