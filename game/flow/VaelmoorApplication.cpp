@@ -12,6 +12,7 @@
 #include "game/flow/GameViewController.h"
 #include "game/flow/MainMenuViewController.h"
 #include "game/flow/SaveSlotMetadata.h"
+#include "game/flow/SecondaryViewController.h"
 #include "game/rules/Battle.h"
 #include "game/world/Sprite.h"
 #include "graphics/KGTexture.h"
@@ -124,7 +125,21 @@ VaelmoorApplication::VaelmoorApplication() : KolvexApplication() {
     prepareButtonImages();
     setKeyCodeConversionEnabled(true);
     setSpriteReflectionsEnabled(false);
-    mainWindow();
+    addSecondScreen();
+}
+
+// The second-screen controller lies over the main window, transparent, until a second window
+// takes it. Asking for the main window here makes it, and windowCreated runs first.
+void VaelmoorApplication::addSecondScreen() {
+    SecondaryViewController* second = SecondaryViewController::sharedController(true);
+    KUView* view = second->view();
+    KUWindow* window = mainWindow();
+    if (!view) {
+        return;
+    }
+    view->setBackgroundColor(0, 0, 0, 0);
+    view->setSize(window->size().width, window->size().height);
+    window->addSubview(view);
 }
 
 KFString VaelmoorApplication::className() const {
@@ -347,26 +362,47 @@ void VaelmoorApplication::secondaryWindowWillOpen(KUWindow* window) {
     window->setMinimumScale(1.0f);
     window->setMaximumScale(kUnboundedScale);
     window->layoutIfNeeded();
+    if (SecondaryViewController* second = SecondaryViewController::sharedController(false)) {
+        second->secondaryWindowWillAppear(window, false);
+    }
 }
 
-void VaelmoorApplication::secondaryWindowDidOpen(KUWindow*) {}
+void VaelmoorApplication::secondaryWindowDidOpen(KUWindow* window) {
+    if (SecondaryViewController* second = SecondaryViewController::sharedController(false)) {
+        second->secondaryWindowDidAppear(window, false);
+    }
+}
 
-void VaelmoorApplication::secondaryWindowWillClose(KUWindow*) {}
+void VaelmoorApplication::secondaryWindowWillClose(KUWindow* window) {
+    if (SecondaryViewController* second = SecondaryViewController::sharedController(false)) {
+        second->secondaryWindowWillDisappear(window, false);
+    }
+}
 
-void VaelmoorApplication::secondaryWindowDidClose(KUWindow*) {}
+void VaelmoorApplication::secondaryWindowDidClose(KUWindow* window) {
+    if (SecondaryViewController* second = SecondaryViewController::sharedController(false)) {
+        second->secondaryWindowDidDisappear(window, false);
+    }
+}
 
 KFString VaelmoorApplication::title() const {
     return "Vaelmoor - Marrowen Chronicle";
 }
 
 bool VaelmoorApplication::canToggleSecondaryScreen() {
-    return KolvexApplication::canToggleSecondaryScreen();
+    SecondaryViewController* second = SecondaryViewController::sharedController(false);
+    return KolvexApplication::canToggleSecondaryScreen() && (!second || second->canToggleSecondaryScreen());
 }
 
 void VaelmoorApplication::applicationWillTerminate() {}
 
 void VaelmoorApplication::update(float dt) {
     KolvexApplication::update(dt);
+    // Lying over the main window it is nobody's child, so nothing else steps it.
+    SecondaryViewController* second = SecondaryViewController::sharedController(false);
+    if (second && !second->parentViewController()) {
+        second->update(dt);
+    }
     // The list is the battles' own copy: a battle that ends here leaves it without harm.
     KFArray battles = Battle::allBattles();
     for (u32 i = 0; i < battles.count(); i++) {

@@ -64,6 +64,7 @@ protected:
     virtual void applyStoredVolumes();
     virtual void writeSettingsDefaults();
     virtual void prepareButtonImages();
+    virtual void addSecondScreen();
     // Logical size 240 × 160 at a whole scale of at least 2.
     virtual void useGameScaling(KUWindow* window);
     // Pushes a splash of that interface file and root view name; false without a navigation

@@ -288,3 +288,25 @@ TEST(MainLoopWindowSize, ParsesOnlyTwoPositiveSizes) {
 }
 
 } // namespace
+
+// "KVX_STEP_CLOCK": the clock moves one step a pass, so every pass takes exactly one update and
+// draws, never sleeping, whatever the wall clock does.
+TEST_F(MainLoopTest, TheSteppedClockTakesOneStepEachPass) {
+    setenv("KVX_STEP_CLOCK", "1", 1);
+    TestLoop stepped;
+    unsetenv("KVX_STEP_CLOCK");
+    stepped.attach(SDL_GL_GetCurrentWindow(), mApplication);
+    // The stepped clock starts at 1000 s; the application's last tick is put there.
+    KFPlatform::setTimeOverride(1000.0);
+    mApplication->setPaused(true);
+    mApplication->tick(1000.0, false);
+    mApplication->setPaused(false);
+    for (int i = 0; i < 120; i++) {
+        MainLoopPass done = stepped.pass();
+        ASSERT_TRUE(done.drew) << i;
+    }
+    EXPECT_EQ(120u, mApplication->steps.size());
+    EXPECT_TRUE(stepped.sleeps.empty());
+    stepped.detach();
+    mLoop.attach(SDL_GL_GetCurrentWindow(), mApplication);
+}

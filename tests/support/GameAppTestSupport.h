@@ -11,6 +11,7 @@
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFMessageDispatcher.h"
 #include "foundation/KFSettings.h"
+#include "game/flow/GameViewControllerTestSupport.h"
 #include "game/flow/VaelmoorApplication.h"
 #include "graphics/KGTexture.h"
 #include "support/GLTestContext.h"
@@ -56,6 +57,10 @@ protected:
         KFArray paths = KFEnvironment::sharedEnvironment()->searchPaths();
         mSavedPaths.addObjectsFromArray(paths, false);
         GLTest::SetUp();
+        // The game's classes reach the shared application (the game view controller to mount
+        // bundles, the second screen for the main window): it is the game view controller
+        // tests' counting one, whichever test makes it first.
+        ASSERT_NE(gametest::countingApplication(), nullptr);
         KFSettings::sharedSettings()->setAutoSave(false);
         clearGameSettings();
         settleInterfaceState();

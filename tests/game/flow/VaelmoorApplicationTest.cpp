@@ -11,6 +11,7 @@
 #include "foundation/KFFileSystemExtension.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MainMenuViewController.h"
+#include "game/flow/SecondaryViewController.h"
 #include "game/flow/GameViewControllerTestSupport.h"
 #include "support/BattleTestSupport.h"
 #include "support/FileTestSupport.h"
@@ -306,6 +307,55 @@ TEST_F(VaelmoorApplicationTest, EveryStepDrivesEachLiveBattle) {
     battle->release();
     harlo->release();
     bat->release();
+}
+
+// Counts its steps.
+class SteppedController : public KUViewController {
+public:
+    int steps = 0;
+    void update(float dt) override {
+        steps++;
+        KUViewController::update(dt);
+    }
+};
+
+TEST_F(VaelmoorApplicationTest, TheSecondScreenIsSteppedOncePerStepInEitherWindow) {
+    startApplication();
+    SecondaryViewController* second = SecondaryViewController::sharedController(false);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->view()->superview(), mApplication->mainWindow());
+    SteppedController* overlay = new SteppedController();
+    second->presentViewController(overlay, false);
+    step(10);
+    EXPECT_EQ(overlay->steps, 10);
+
+    mApplication->openSecondaryWindow();
+    KUWindow* window = secondaryWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->logicalSize().width, 240.0f);
+    EXPECT_EQ(window->logicalSize().height, 160.0f);
+    EXPECT_EQ(window->minimumScale(), 1.0f);
+    EXPECT_EQ(second->view()->window(), window);
+    step(10);
+    EXPECT_EQ(overlay->steps, 20);
+
+    mApplication->closeSecondaryWindow();
+    // Back over the shared application's main window (in the program, this one's).
+    ASSERT_NE(second->view()->superview(), nullptr);
+    EXPECT_NE(second->view()->window(), window);
+    step(10);
+    EXPECT_EQ(overlay->steps, 30);
+    second->dismissViewController(overlay, false);
+    overlay->release();
+}
+
+TEST_F(VaelmoorApplicationTest, OnTheTitleScreenTheSecondScreenCannotBeToggled) {
+    startApplication();
+    mApplication->setDualScreenEnabled(true, false);
+    step(200);
+    // On the title screen: the menu refuses.
+    EXPECT_FALSE(mApplication->canToggleSecondaryScreen());
+    mApplication->setDualScreenEnabled(false, false);
 }
 
 // The debug key.
