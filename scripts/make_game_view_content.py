@@ -2,15 +2,16 @@
 """Writes the game screen's interface and its far clouds, laid out for the game's logical
 screen of 240 x 160:
 
-  resources/Game.kinterface      the game screen "gameView": "horizonImageView" (the sky strip
-                                 behind the map, seen while flying), "worldView" holding
-                                 "worldRotationView" (the map's layer views go in there), the
+  resources/Game.kinterface      the game screen "gameView": "worldView" holding
+                                 "worldRotationView" (the map's layer views go in there),
+                                 "horizonImageView" (the far sky over the top of the map, seen
+                                 only while flying), the
                                  mini map "miniMapView" with its dot "miniMapDotView" and the
                                  dot's compass "miniMapCompassDotView", and the second-window
                                  indicator "secondaryWindowIndicatorView"; one animator state per
                                  camera mode: "overworld", "town" (the world flat, no sky) and
                                  "flying" (the world tilted forward by scaling, the sky in)
-  resources/OverworldFarClouds.png  256 x 48 bands of pale cloud over a blue sky
+  resources/OverworldFarClouds.png  240 x 48: puffs of pale cloud over a blue sky
 
 The output depends on nothing but this file: running it twice gives the same bytes.
 Run from anywhere: python3 scripts/make_game_view_content.py [output folder]
@@ -59,7 +60,7 @@ def game_view():
     indicator = view('KUView', 'secondaryWindowIndicatorView', (4, 140, 16, 16), INDICATOR, alpha=0.0,
                      isUserInputEnabled=False)
     return view('KUView', 'gameView', (0, 0, 240, 160), (0.0, 0.0, 0.0, 1.0),
-                [horizon, world, mini_map, indicator])
+                [world, horizon, mini_map, indicator])
 
 
 def mode(scale, duration, sky_alpha):
@@ -77,17 +78,22 @@ def game_interface():
     return {'view': game_view(), 'animator': {'states': states}}
 
 
-def cloud_pixels(width=256, height=48):
-    """Three soft bands of cloud drifting over a sky that pales toward the horizon."""
+def cloud_pixels(width=240, height=48):
+    """Soft puffs of cloud along two rows over a sky that pales toward the horizon."""
     rows = []
     for y in range(height):
-        sky = (int(90 + y * 2), int(140 + y * 1.5), 220, 255)
+        sky = (70 + y * 2, 120 + y * 2, 215 + y // 2, 255)
         row = []
         for x in range(width):
-            band = (x * 3 + y * 7) % 64
-            puff = ((x // 8 + y // 4) % 5) == 0
-            if y % 16 < 6 and (band < 28 or puff):
-                row.append((235, 240, 250, 255))
+            # Puffs: ellipses of 24 x 8 points every 40 points, the lower row shifted by 20.
+            cloud = 0.0
+            for centre_y, shift in ((14, 0), (32, 20)):
+                dx = ((x + shift) % 40) - 20
+                dy = y - centre_y
+                cloud = max(cloud, 1.0 - (dx * dx) / 144.0 - (dy * dy) / 16.0)
+            if cloud > 0:
+                t = min(1.0, cloud * 2.0)
+                row.append(tuple(int(round(c + (w - c) * t)) for c, w in zip(sky[:3], (240, 244, 252))) + (255,))
             else:
                 row.append(sky)
         rows.append(row)

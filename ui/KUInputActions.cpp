@@ -537,7 +537,9 @@ bool isKeyCodeConversionEnabled() {
 KFDictionary* loadActionKeyMappings() {
     InputState& state = input();
     KFSettings* settings = KFSettings::sharedSettings();
-    KFObject* stored = settings->objectForKey(kActionKeyMappingsKey);
+    // Looked up on every mapped key press and every frame's held-key question: no new string.
+    static const KFString key(kActionKeyMappingsKey);
+    KFObject* stored = settings->objectForKey(key);
     // A value of any other type (a damaged or hand-edited settings file) counts as missing.
     KFDictionary* mappings = isDictionary(stored) ? static_cast<KFDictionary*>(stored) : nullptr;
     bool created = false;
@@ -578,6 +580,21 @@ bool isKeyForAction(u32 keyCode, const KFString& action) {
     for (u32 i = 0; i < n; i++) {
         KFObject* key = keys->objectAtIndex(i);
         if (isNumber(key) && key->longLongValue() == s64(keyCode)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isActionKeyHeld(const KFString& action) {
+    InputState& state = input();
+    if (!state.actionMappingEnabled) {
+        return false;
+    }
+    // By value, over the held keys: a set lookup would make a number object each time.
+    KFSet& held = state.pressedKeys;
+    for (KFObject* key = held.enumerationFirstObject(); key; key = held.enumerationNextObject()) {
+        if (isKeyForAction(u32(key->longLongValue()), action)) {
             return true;
         }
     }

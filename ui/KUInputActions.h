@@ -95,6 +95,8 @@ KFDictionary* loadActionKeyMappings();
 void saveActionKeyMappings(KFDictionary* mappings);
 void resetActionKeyMappings();
 bool isKeyForAction(u32 keyCode, const KFString& action);
+// Whether a key bound to the action is held; asked every frame, so it copies nothing.
+bool isActionKeyHeld(const KFString& action);
 KFArray keysForAction(const KFString& action);
 // The first key of the action on a wanted device kind; KFNotFound when none.
 u32 keyForAction(const KFString& action, bool wantKeyboard, bool wantController);

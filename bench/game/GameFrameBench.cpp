@@ -38,7 +38,8 @@ bool gameFrameContext() {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-        SDL_Window* window = SDL_CreateWindow("game", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        SDL_Window* window =
+            SDL_CreateWindow("game", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
         return context && SDL_GL_MakeCurrent(window, context) == 0;
     }();
@@ -96,7 +97,8 @@ struct VillageGame {
     }
 };
 
-void IdleGameFrameInTheVillage(benchmark::State& state) {
+// The whole frame, or only the controller's step (no view update or draw).
+void idleVillage(benchmark::State& state, bool wholeFrame) {
     if (!gameFrameContext()) {
         state.SkipWithError("no OpenGL ES context");
         return;
@@ -114,14 +116,28 @@ void IdleGameFrameInTheVillage(benchmark::State& state) {
     kcglResetCallCounts();
     u64 frames = 0;
     for (auto _ : state) {
-        village.frame();
+        if (wholeFrame)
+            village.frame();
+        else
+            village.game->update(kStep);
         frames++;
     }
+    u64 allocations = benchEngineAllocationCount() - before;
+    u64 drawCalls = kcglCallCount(KCGLCallDrawArrays);
     double count = frames ? double(frames) : 1.0;
-    state.counters["allocations"] = double(benchEngineAllocationCount() - before) / count;
-    state.counters["drawCalls"] = double(kcglCallCount(KCGLCallDrawArrays)) / count;
+    state.counters["allocations"] = double(allocations) / count;
+    state.counters["drawCalls"] = double(drawCalls) / count;
+}
+
+void IdleGameFrameInTheVillage(benchmark::State& state) {
+    idleVillage(state, true);
+}
+
+void IdleGameStepInTheVillage(benchmark::State& state) {
+    idleVillage(state, false);
 }
 
 } // namespace
 
 BENCHMARK(IdleGameFrameInTheVillage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(IdleGameStepInTheVillage)->Unit(benchmark::kMicrosecond);

@@ -96,8 +96,8 @@ GameViewController::GameViewController(KFDictionary* saveData, bool skipDefaultS
     initializeGame(saveData, skipDefaultSave, noMapObjects);
 }
 
-GameViewController::GameViewController(const KFString& interfaceFile, KFDictionary* saveData, bool skipDefaultSave,
-                                       bool noMapObjects)
+GameViewController::GameViewController(const KFString& interfaceFile, KFDictionary* saveData,
+                                       bool skipDefaultSave, bool noMapObjects)
     : TileMapViewController(interfaceFile) {
     initializeGame(saveData, skipDefaultSave, noMapObjects);
 }
@@ -119,6 +119,7 @@ void GameViewController::initializeGame(KFDictionary* saveData, bool skipDefault
     mMiniMapEnabled = true;
     mMapChangePending = false;
     mMap = nullptr;
+    mIsWorldMap = false;
     mRoofLayerIndex = -1;
     mIsUnderRoof = false;
     mQuitRequested = false;
@@ -259,7 +260,8 @@ void GameViewController::setShakeMagnitude(float x, float y) {
     TileMapViewController::setShakeMagnitude(x, y);
 }
 
-void GameViewController::performFunctionAfterDelay(const KFString& functionName, KFArray* arguments, float delay) {
+void GameViewController::performFunctionAfterDelay(const KFString& functionName, KFArray* arguments,
+                                                   float delay) {
     mDelayedCalls->performFunctionAfterDelay(functionName, arguments, delay);
 }
 
@@ -276,8 +278,8 @@ void GameViewController::setSecondaryWindowIndicatorVisible(bool visible, bool a
         return;
     }
     float alpha = visible ? 1.0f : 0.0f;
-    mSecondaryWindowIndicatorView->animateAlpha(alpha, animated ? kIndicatorFadeDuration : 0.0f, 0.0f, easingLinear,
-                                                nullptr);
+    mSecondaryWindowIndicatorView->animateAlpha(alpha, animated ? kIndicatorFadeDuration : 0.0f, 0.0f,
+                                                easingLinear, nullptr);
 }
 
 // The 16-bit switch.
@@ -309,7 +311,8 @@ void GameViewController::setPlayerActor(Actor* actor, bool cameraFollows) {
             actor->retain();
             actor->setDelegate(this);
             Party* party = Party::sharedParty();
-            actor->setCombatant(party ? static_cast<Combatant*>(party->activeCombatants().firstObject()) : nullptr);
+            actor->setCombatant(party ? static_cast<Combatant*>(party->activeCombatants().firstObject())
+                                      : nullptr);
         }
         Actor* old = mPlayerActor;
         mPlayerActor = actor;
@@ -419,6 +422,8 @@ void GameViewController::takeMap(Map* map) {
     mMap = map;
     mIsUnderRoof = false;
     mRoofLayerIndex = -1;
+    mIsWorldMap =
+        map && map->path().lastComponentSeparatedByString("/").isEqualToCString("WorldMap.ktilemap");
     TileMap* tiles = map ? map->tileMap() : nullptr;
     if (!tiles)
         return;
@@ -723,12 +728,12 @@ void GameViewController::updateRoof() {
 }
 
 void GameViewController::updateVirtualController() {
+    static const KFString setting("virtualControllerEnabled");
     ControlView* pad = secondScreenPad();
-    if (!pad || !KFSettings::sharedSettings()->boolForKey(KFString("virtualControllerEnabled")))
+    if (!pad || !KFSettings::sharedSettings()->boolForKey(setting))
         return;
-    bool enabled = !mTransition && !hasOverlay() && mPlayerActor;
-    if (enabled != pad->isVirtualControllerVisible())
-        pad->setVirtualControllerVisible(enabled, true);
+    // The pad starts a fade only when the wish changes.
+    pad->setVirtualControllerVisible(!mTransition && !hasOverlay() && mPlayerActor, true);
 }
 
 bool GameViewController::isMonologuePresented() {
@@ -760,12 +765,8 @@ void GameViewController::updatePlayerInput(float elapsed) {
     if (!mPlayerActor)
         return;
     ControlView* pad = secondScreenPad();
-    bool runKeyHeld = false;
-    KFArray runKeys = keysForAction(KFString("run"));
-    KFSet held = pressedKeys();
-    for (u32 i = 0; i < runKeys.count() && !runKeyHeld; i++)
-        runKeyHeld = held.containsObject(runKeys.objectAtIndex(i));
-    if (runKeyHeld || (pad && pad->dragLength() > kRunningStickDistance))
+    static const KFString runAction("run");
+    if (isActionKeyHeld(runAction) || (pad && pad->dragLength() > kRunningStickDistance))
         startRunning();
     else
         stopRunning();
@@ -806,11 +807,7 @@ bool GameViewController::miniMapShows(bool following) {
         return false;
     if (secondaryWindow())
         return true;
-    if (!following)
-        return false;
-    bool worldMap = baseNameOfMap(mMap).isEqualToCString("WorldMap") &&
-                    mMap->path().pathExtension(".").isEqualToCString("ktilemap");
-    return mIs16BitEnabled && worldMap;
+    return following && mIs16BitEnabled && mIsWorldMap;
 }
 
 void GameViewController::updateMiniMap() {

@@ -214,6 +214,8 @@ private:
     KFString mPendingMapFile;
     KFString mPendingEntrance;
     Map* mMap;
+    // The mini map shows on a single screen only over "WorldMap.ktilemap".
+    bool mIsWorldMap;
     s32 mRoofLayerIndex;
     bool mIsUnderRoof;
     bool mQuitRequested;

@@ -2,9 +2,9 @@
 // SecondScreen: what the game view controller asks of the second-screen controller, under
 // that controller's own operation names: the overlay host and the view tree it presents in,
 // the on-screen pad, the mini map's thumbnail, the blinder and the reset at the end of a game.
-// The second-screen controller implements it and makes itself the current one while it lives;
-// without one the game runs on the main screen alone. Not an engine object: the controller
-// implements it beside its own base.
+// The shared second-screen controller answers it while it exists; a stand-in set with
+// setCurrent answers instead (the tests use one). Without either the game runs on the main
+// screen alone. Not an engine object.
 #include "foundation/KFString.h"
 
 class ControlView;
@@ -12,9 +12,9 @@ class KUViewController;
 
 class SecondScreen {
 public:
-    // The second-screen controller, or null.
+    // The stand-in, else the shared second-screen controller, else null.
     static SecondScreen* current();
-    // Null when the controller ends.
+    // Null puts the shared controller back.
     static void setCurrent(SecondScreen* secondScreen);
 
     // The controller itself: overlays presented on it count as the game's overlays, and the

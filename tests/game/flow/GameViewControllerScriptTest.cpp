@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include "app/audio/AudioEngine.h"
 #include "app/save/SaveManager.h"
 #include "foundation/KFTimer.h"
 #include "game/flow/DelayedScriptCalls.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/GameViewControllerTestSupport.h"
 #include "game/flow/ScriptHandler.h"
+#include "game/world/Camera.h"
 #include "game/world/Map.h"
 #include "game/world/TileMapView.h"
+#include "support/AudioTestSupport.h"
 #include "support/MapTestSupport.h"
 #include "support/ScriptTestSupport.h"
 
@@ -23,16 +26,18 @@ protected:
     void SetUp() override {
         mSearchPath = new maptest::ScopedSearchPath(mFolder.path());
         mFolder.write("Common.lua", "");
-        mFolder.write("Field.lua", "calls = 0\n"
-                                   "function later(...)\n"
-                                   "  calls = calls + 1\n"
-                                   "  local parts = {}\n"
-                                   "  for i = 1, select('#', ...) do parts[i] = tostring(select(i, ...)) end\n"
-                                   "  seen = 'Field:' .. table.concat(parts, ',')\n"
-                                   "end\n");
+        mFolder.write("Field.lua",
+                      "calls = 0\n"
+                      "function later(...)\n"
+                      "  calls = calls + 1\n"
+                      "  local parts = {}\n"
+                      "  for i = 1, select('#', ...) do parts[i] = tostring(select(i, ...)) end\n"
+                      "  seen = 'Field:' .. table.concat(parts, ',')\n"
+                      "end\n");
         mFolder.write("Meadow.lua", "function later(...) seen = 'Meadow:' .. select('#', ...) end\n");
         GameTest::SetUp();
-        ASSERT_NE(openMapFile("Field.ktilemap", 20, 12, {{"Ground", filled(20, 12, 1)}, {"Overlay", filled(20, 12, 2)}}),
+        ASSERT_NE(openMapFile("Field.ktilemap", 20, 12,
+                              {{"Ground", filled(20, 12, 1)}, {"Overlay", filled(20, 12, 2)}}),
                   nullptr);
         show();
     }
@@ -150,4 +155,52 @@ TEST_F(GameViewControllerScriptTest, ALaterMapChangeWhilePendingOnlyReplacesTheN
     for (int frame = 0; frame < 600 && mGame->transition(); frame++)
         step();
     EXPECT_EQ(text(mGame->map()->path()), second);
+}
+
+TEST_F(GameViewControllerScriptTest, SoundEffectsAreSilentInAGameWithoutSaveData) {
+    mFolder.write("Beep.wav", makeWavBytes(22050, 1, 16, 22050, [](u32, u32) { return 0.25f; }));
+    AudioEngine* audio = AudioEngine::sharedEngine();
+    audio->stopAllSounds();
+    u32 before = audio->mixer()->activeVoiceCount();
+    GameViewController* demo = new GameViewController(KFString("Game"), nullptr, true, false);
+    ASSERT_TRUE(demo->hasNoSaveData());
+    ASSERT_TRUE(run("playSoundEffect('Beep.wav')"));
+    EXPECT_EQ(audio->mixer()->activeVoiceCount(), before) << "the attract demo is silent";
+    demo->release();
+    ScriptGame::setCurrentGame(mGame);
+    ASSERT_TRUE(run("playSoundEffect('Beep.wav')"));
+    EXPECT_EQ(audio->mixer()->activeVoiceCount(), before + 1) << "a game with save data plays it";
+    audio->stopAllSounds();
+}
+
+TEST_F(GameViewControllerScriptTest, AChangeWithoutAnEntranceUsesTheOneNamedAfterTheMapLeft) {
+    KFDictionary* properties = new KFDictionary();
+    KFDictionary* entrances = new KFDictionary();
+    KFDictionary* fromField = new KFDictionary();
+    fromField->setIntForKey(20, KFString("x"));
+    fromField->setIntForKey(15, KFString("y"));
+    fromField->setIntForKey(0, KFString("z"));
+    entrances->setObjectForKey(fromField, KFString("Field"));
+    fromField->release();
+    properties->setObjectForKey(entrances, KFString("entrances"));
+    entrances->release();
+    std::string lake = mFolder.file("Lake.ktilemap");
+    bool written = writeColourMap(lake, 40, 30, {{"Ground", filled(40, 30, 2)}}, properties);
+    properties->release();
+    ASSERT_TRUE(written);
+    mFolder.write("Lake.lua", "");
+    ASSERT_TRUE(run(("openMap('" + lake + "')").c_str()));
+    for (int frame = 0; frame < 600 && mGame->transition(); frame++)
+        step();
+    ASSERT_EQ(text(mGame->map()->path()), lake);
+    KFVector3 at = mGame->camera()->location();
+    EXPECT_NEAR(at.x, 20.0f, 0.01f);
+    EXPECT_NEAR(at.y, 15.0f, 0.01f);
+}
+
+TEST_F(GameViewControllerScriptTest, AMapNameKeepsAnExtensionOfTwoOrMoreLetters) {
+    mGame->openMapNamed(KFString("Nowhere.tmx"), KFString("gate"), KFString("fade"), false);
+    for (int frame = 0; frame < 600 && mGame->transition(); frame++)
+        step();
+    EXPECT_EQ(text(mGame->map()->path()).substr(text(mGame->map()->path()).size() - 4), ".tmx");
 }

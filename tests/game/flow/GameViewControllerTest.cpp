@@ -8,12 +8,15 @@
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFSettings.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/GameViewControllerTestSupport.h"
 #include "game/flow/ScriptHandler.h"
+#include "game/flow/SecondaryViewController.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Party.h"
 #include "game/world/Actor.h"
 #include "game/world/Camera.h"
+#include "game/world/ControlView.h"
 #include "game/world/EffectViewController.h"
 #include "game/world/Map.h"
 #include "game/world/TileMapView.h"
@@ -23,7 +26,6 @@
 #include "support/MapViewTestSupport.h"
 #include "support/UIDrawingTestSupport.h"
 #include "support/WorldTestSupport.h"
-#include "game/flow/GameViewControllerTestSupport.h"
 #include "ui/KUAnimator.h"
 #include "ui/KUImageView.h"
 #include "ui/KUInputActions.h"
@@ -48,7 +50,8 @@ TEST_F(GameViewControllerTest, TheSaveDictionaryIsADeepCopy) {
     KFDictionary* party = static_cast<KFDictionary*>(copy->objectForKey("party"));
     ASSERT_NE(party, nullptr);
     EXPECT_NE(party, save->objectForKey("party")) << "nested dictionaries are copied";
-    EXPECT_NE(party->objectForKey("members"), static_cast<KFDictionary*>(save->objectForKey("party"))->objectForKey("members"));
+    EXPECT_NE(party->objectForKey("members"),
+              static_cast<KFDictionary*>(save->objectForKey("party"))->objectForKey("members"));
     static_cast<KFDictionary*>(save->objectForKey("party"))->removeAllObjects();
     EXPECT_EQ(party->count(), 1u) << "the caller's changes stay the caller's";
     EXPECT_FALSE(game->hasNoSaveData());
@@ -91,7 +94,7 @@ TEST_F(GameViewControllerTest, TheInterfaceGivesTheHorizonCloudsMiniMapAndContai
     ASSERT_NE(mGame->horizonImageView(), nullptr);
     ASSERT_NE(mGame->cloudsImageView(), nullptr);
     EXPECT_EQ(mGame->cloudsImageView()->superview(), mGame->horizonImageView());
-    EXPECT_EQ(mGame->cloudsImageView()->size().width, 256.0f) << "the texture's size";
+    EXPECT_EQ(mGame->cloudsImageView()->size().width, 240.0f) << "the texture's size";
     EXPECT_NE(mGame->miniMapView(), nullptr);
     EXPECT_NE(mGame->miniMapDotView(), nullptr);
     EXPECT_NE(mGame->miniMapCompassDotView(), nullptr);
@@ -107,7 +110,9 @@ TEST_F(GameViewControllerTest, TheInterfaceGivesTheHorizonCloudsMiniMapAndContai
 TEST_F(GameViewControllerTest, AppearingClosesTheScreenAndTheShutterOpensByItself) {
     mGame->viewWillAppear(false);
     ASSERT_NE(mGame->transition(), nullptr);
-    EXPECT_TRUE(GameVariables::sharedGameVariables()->variableForKey(KFString("isMonsterCapturingEnabled"))->boolValue());
+    EXPECT_TRUE(GameVariables::sharedGameVariables()
+                    ->variableForKey(KFString("isMonsterCapturingEnabled"))
+                    ->boolValue());
     int frames = 0;
     while (mGame->transition() && frames < 600) {
         step();
@@ -199,6 +204,141 @@ TEST_F(GameViewControllerTest, PresentingAnOverlayResetsThePadAndStopsRunning) {
     mGame->setPlayerActor(nullptr, false);
 }
 
+TEST_F(GameViewControllerTest, ThePlayerRunsWhileARunKeyIsHeld) {
+    show();
+    addPlayerAt(2, 2);
+    Owned<KeyRecorder> focus(new KeyRecorder());
+    ASSERT_TRUE(makeFirstResponder(focus.get()));
+    u32 run = keyForAction(KFString("run"), true, false);
+    ASSERT_NE(run, u32(KFNotFound));
+    u32 other = keyForAction(KFString("positive"), true, false);
+    handleKeyDown(other, 0, 0);
+    step();
+    EXPECT_FALSE(mGame->isRunning()) << "another key";
+    handleKeyDown(run, 0, 0);
+    step();
+    EXPECT_TRUE(mGame->isRunning());
+    EXPECT_TRUE(mGame->playerActor()->movementFlags() & Actor::runningFlag);
+    handleKeyUp(run, 0);
+    step();
+    EXPECT_FALSE(mGame->isRunning());
+    handleKeyUp(other, 0);
+    mGame->viewDidDisappear(false);
+}
+
+TEST_F(GameViewControllerTest, TheStatusBarComesBackAfterTwoIdleSecondsAndLeavesForAnOverlay) {
+    show();
+    addPlayerAt(2, 2);
+    ControlView* pad = mSecondScreen->pad;
+    KUView* status = pad->viewWithObjectID("statusView");
+    ASSERT_NE(status, nullptr);
+    auto frames = [&](int count) {
+        for (int i = 0; i < count; i++) {
+            step();
+            pad->update(kStep);
+        }
+    };
+    frames(100);
+    EXPECT_EQ(status->alpha(), 0.0f) << "under two seconds";
+    frames(60);
+    EXPECT_EQ(status->alpha(), 1.0f);
+    Owned<KUViewController> overlay(new KUViewController());
+    mGame->presentViewController(overlay.get(), false);
+    frames(60);
+    EXPECT_EQ(status->alpha(), 0.0f);
+    mGame->dismissViewController(overlay.get(), false);
+    mGame->viewDidDisappear(false);
+}
+
+TEST_F(GameViewControllerTest, TheVirtualPadFollowsWhetherThePlayerMayMoveWhenTheSettingIsOn) {
+    show();
+    addPlayerAt(2, 2);
+    ControlView* pad = mSecondScreen->pad;
+    auto frames = [&](int count) {
+        for (int i = 0; i < count; i++) {
+            step();
+            pad->update(kStep);
+        }
+    };
+    frames(60);
+    EXPECT_FALSE(pad->isVirtualControllerVisible()) << "the setting is off";
+    KFSettings::sharedSettings()->setBoolForKey(true, KFString("virtualControllerEnabled"));
+    frames(60);
+    EXPECT_TRUE(pad->isVirtualControllerVisible());
+    Owned<KUViewController> overlay(new KUViewController());
+    mGame->presentViewController(overlay.get(), false);
+    frames(60);
+    EXPECT_FALSE(pad->isVirtualControllerVisible());
+    mGame->dismissViewController(overlay.get(), false);
+    frames(60);
+    EXPECT_TRUE(pad->isVirtualControllerVisible());
+    KFSettings::sharedSettings()->removeObjectForKey(KFString("virtualControllerEnabled"));
+    mGame->viewDidDisappear(false);
+}
+
+TEST_F(GameViewControllerTest, FocusGivenToTheGameGoesOnToTheSecondScreen) {
+    mSecondScreen->controller->setAcceptsFirstResponder(true);
+    mGame->setAcceptsFirstResponder(true);
+    makeFirstResponder(mGame);
+    EXPECT_EQ(firstResponder(), static_cast<KUResponder*>(mSecondScreen->controller));
+}
+
+TEST_F(GameViewControllerTest, TransitionsBlindTheSecondScreenOnlyInASecondWindowAndNotForFlashes) {
+    Owned<TransitionViewController> shutter(transitionNamed(KFString("shutter")));
+    mGame->setTransition(shutter.get());
+    shutter->present(false);
+    EXPECT_EQ(mSecondScreen->blindersShown, 0) << "the second screen lies over the main window";
+    mGame->setTransition(nullptr);
+
+    KUWindow* window = new KUWindow();
+    window->addSubview(mSecondScreen->controller->view());
+    setSecondaryWindow(window);
+    const struct {
+        const char* name;
+        int blinders;
+    } cases[] = {{"shutter", 1}, {"fade", 1}, {"flash", 0}, {"damage", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mSecondScreen->blindersShown = mSecondScreen->blindersHidden = 0;
+        Owned<TransitionViewController> transition(transitionNamed(KFString(c.name)));
+        mGame->setTransition(transition.get());
+        transition->present(false);
+        EXPECT_EQ(mSecondScreen->blindersShown, c.blinders);
+        mGame->transitionWillDismiss(transition.get(), false);
+        EXPECT_GE(mSecondScreen->blindersHidden, 1) << "uncovering always lifts the blinder";
+        mGame->setTransition(nullptr);
+    }
+    setSecondaryWindow(nullptr);
+    mSecondScreen->controller->view()->removeFromSuperview();
+    window->release();
+}
+
+// A monologue over the map stills everything of it; any other overlay only the actors.
+class MonologueViewControllerStandIn : public KUViewController {
+public:
+    KFString className() const override { return KFString("MonologueViewController"); }
+};
+
+TEST_F(GameViewControllerTest, WhileAMonologueIsUpNeitherActorsNorTheCameraMove) {
+    ASSERT_NE(openMapFile("Still.ktilemap", 40, 30, {{"Ground", filled(40, 30, 1)}}), nullptr);
+    show();
+    Owned<CountingActor> actor(new CountingActor());
+    mGame->addActor(actor.get());
+    Owned<MonologueViewControllerStandIn> monologue(new MonologueViewControllerStandIn());
+    mGame->presentViewController(monologue.get(), false);
+    Camera* camera = mGame->camera();
+    camera->moveToPosition(400, 300, 0, 1.0f, true);
+    KFVector3 before = camera->position();
+    step(120);
+    EXPECT_EQ(actor->updates, 0);
+    EXPECT_EQ(camera->position().x, before.x);
+    mGame->dismissViewController(monologue.get(), false);
+    step(120);
+    EXPECT_GT(actor->updates, 0);
+    EXPECT_NE(camera->position().x, before.x);
+    mGame->viewDidDisappear(false);
+}
+
 // The camera and the roof.
 
 TEST_F(GameViewControllerTest, TheCameraScrollsTheLayerViewsTheFarBackgroundAtHalfPace) {
@@ -258,7 +398,8 @@ TEST_F(GameViewControllerTest, TheFadedRoofShowsTheGroundBeneathItsPixels) {
     for (u32 y = 3; y < 6; y++)
         for (u32 x = 2; x < 6; x++)
             roof[y * 15 + x] = 5;
-    ASSERT_NE(openMapFile("Roofs.ktilemap", 15, 10, {{"Ground", filled(15, 10, 3)}, {"Roof", roof}}), nullptr);
+    ASSERT_NE(openMapFile("Roofs.ktilemap", 15, 10, {{"Ground", filled(15, 10, 3)}, {"Roof", roof}}),
+              nullptr);
     show();
     Actor* player = addPlayerAt(9, 8);
     step();
@@ -276,6 +417,104 @@ TEST_F(GameViewControllerTest, TheFadedRoofShowsTheGroundBeneathItsPixels) {
     EXPECT_EQ(readPixel(88, 56), groundColour);
     EXPECT_EQ(readPixel(8, 8), groundColour);
     mGame->viewDidDisappear(false);
+}
+
+// Transitions, camera modes and effects.
+
+TEST_F(GameViewControllerTest, TransitionsTakeTheGameViewsSizeAndGoOverTheMap) {
+    mGame->viewWillAppear(false);
+    Owned<TransitionViewController> transition(transitionNamed(KFString("shutter")));
+    EXPECT_EQ(transition->view()->size().width, 240.0f);
+    EXPECT_EQ(transition->view()->size().height, 160.0f);
+    mGame->setTransition(transition.get());
+    EXPECT_EQ(transition->delegate(), mGame);
+    EXPECT_EQ(transition->view()->superview(), mGame->transitionContainerView());
+    // The container lies over the map's world view.
+    const KFArray& front = mGame->view()->subviews();
+    EXPECT_EQ(front.objectAtIndex(front.count() - 1), mGame->transitionContainerView());
+    mGame->viewDidDisappear(false);
+}
+
+TEST_F(GameViewControllerTest, ATransitionDroppedByTheGameInsideItsOwnDismissalFinishesSafely) {
+    // Only the game holds the transition; its script keeps the screen covered.
+    ASSERT_TRUE(maptest::runLua("function holdCovered(t) end"));
+    TransitionViewController* transition = transitionNamed(KFString("shutter"));
+    transition->scriptHandler()->setFunctionForCue(KFString("holdCovered"), KFString("onTransition"),
+                                                   nullptr);
+    mGame->setTransition(transition);
+    transition->release();
+    transition->present(false);
+    EXPECT_EQ(mGame->transition(), transition);
+    // Uncovered at once: the game drops it in transitionDidDismiss, inside this call.
+    transition->dismiss(false);
+    EXPECT_EQ(mGame->transition(), nullptr);
+    // The same for a damage flash ended inside an update.
+    TransitionViewController* damage = transitionNamed(KFString("damage"));
+    mGame->setTransition(damage);
+    damage->release();
+    damage->present(true);
+    for (int i = 0; i < 10 && mGame->transition(); i++)
+        damage->update(1.0f / 60);
+    EXPECT_EQ(mGame->transition(), nullptr);
+}
+
+TEST_F(GameViewControllerTest, CameraModeStatesTurnTheWorldOrPutItBack) {
+    KUAnimator* animator = mGame->animator();
+    for (const char* mode : {"overworld", "town", "flying"})
+        EXPECT_TRUE(animator->hasState(KFString(mode))) << mode;
+    mGame->viewWillAppear(false);
+    animator->playState(KFString("flying"), false);
+    mGame->update(1.0f / 60);
+    EXPECT_FALSE(mGame->isWorldUnrotated());
+    EXPECT_EQ(mGame->worldView()->size().width, 1024.0f);
+    animator->playState(KFString("town"), true);
+    for (int i = 0; i < 10; i++)
+        mGame->update(0.1f);
+    EXPECT_TRUE(mGame->isWorldUnrotated());
+    EXPECT_EQ(mGame->worldView()->size().width, 240.0f);
+    mGame->viewDidDisappear(false);
+}
+
+TEST_F(GameViewControllerTest, ActorsRunTheirUpdateCueOnlyWhileTheGameTakesInput) {
+    ASSERT_TRUE(maptest::runLua("updates = 0 function countUpdate(actor) updates = updates + 1 end"));
+    Owned<Actor> actor(new Actor(KFString("Harlo")));
+    actor->scriptHandler()->setFunctionForCue(KFString("countUpdate"), KFString("onUpdate"), nullptr);
+    actor->update(1.0f / 60);
+    EXPECT_EQ(maptest::luaNumber("updates"), 0) << "no game";
+    show();
+    actor->update(1.0f / 60);
+    EXPECT_EQ(maptest::luaNumber("updates"), 0) << "no player";
+    mGame->setPlayerActor(actor.get(), false);
+    actor->update(1.0f / 60);
+    actor->update(1.0f / 60);
+    EXPECT_EQ(maptest::luaNumber("updates"), 2) << "the cue stays for the next frame";
+    Owned<TransitionViewController> transition(transitionNamed(KFString("fade")));
+    mGame->setTransition(transition.get());
+    actor->update(1.0f / 60);
+    EXPECT_EQ(maptest::luaNumber("updates"), 2) << "a transition runs";
+    mGame->setTransition(nullptr);
+    mGame->setPlayerActor(nullptr, false);
+    mGame->viewDidDisappear(false);
+}
+
+TEST_F(GameViewControllerTest, EffectsFollowTheVisibleRectOfTheShownGamesCamera) {
+    Camera* camera = mGame->camera();
+    ASSERT_NE(camera, nullptr);
+    Map* map = new Map(KFString("DerwentVillage"));
+    camera->setMap(map);
+    camera->setPosition(320, 200, 0);
+    mGame->update(1.0f / 60);
+    EXPECT_EQ(EffectViewController::cameraVisibleRect().size.width, 0.0f) << "not shown: no game";
+    mGame->viewWillAppear(false);
+    KFRect expected = camera->visibleRect();
+    KFRect seen = EffectViewController::cameraVisibleRect();
+    EXPECT_GT(expected.size.width, 0.0f);
+    EXPECT_EQ(seen.origin.x, expected.origin.x);
+    EXPECT_EQ(seen.origin.y, expected.origin.y);
+    EXPECT_EQ(seen.size.width, expected.size.width);
+    mGame->viewDidDisappear(false);
+    camera->setMap(nullptr);
+    map->release();
 }
 
 // The player actor and the actor list.
@@ -572,10 +811,68 @@ TEST_F(GameMiniMapTest, ASecondWindowLendsItsMiniMapViewsAndTakesTheThumbnail) {
     EXPECT_TRUE(own->isHidden());
     EXPECT_EQ(mSecondScreen->imageName, text(mGame->map()->mapThumbnail()));
     step();
-    EXPECT_NEAR(mGame->miniMapDotView()->origin().x, 60.0f, 1e-3f) << "placed in the second screen's 120 x 80";
+    EXPECT_NEAR(mGame->miniMapDotView()->origin().x, 60.0f, 1e-3f)
+        << "placed in the second screen's 120 x 80";
     mGame->secondaryWindowDidDisappear(mWindow, false);
     EXPECT_EQ(mGame->miniMapView(), own);
     EXPECT_TRUE(theirs->isHidden());
     EXPECT_EQ(mSecondScreen->imageName, "");
     mGame->viewDidDisappear(false);
+}
+
+// Whole frames.
+
+TEST_F(GameViewControllerTest, AFrameOfTheVillageFillsTheScreenAndFlyingShowsTheSky) {
+    Map* village = new Map(KFString("DerwentVillage"));
+    ASSERT_NE(village->tileMap(), nullptr);
+    mGame->openMap(village);
+    village->release();
+    show();
+    KFVector3 start = mGame->map()->locationForEntrance(KFString(""));
+    addPlayerAt(start.x, start.y);
+    step(2);
+    mGame->view()->draw();
+    writeFrame("game_view_village");
+    for (int y = 0; y < 160; y += 8)
+        for (int x = 0; x < 240; x += 8)
+            ASSERT_EQ(readPixel(x, y).a, 255) << x << ", " << y;
+    EXPECT_TRUE(mGame->miniMapView()->isHidden()) << "not the world map, one screen";
+
+    mGame->camera()->setMode(KFString("flying"), true);
+    step(40);
+    mGame->view()->draw();
+    writeFrame("game_view_village_flying");
+    EXPECT_EQ(mGame->horizonImageView()->alpha(), 1.0f);
+    Rgba sky = readPixel(4, 40);
+    EXPECT_GT(sky.b, 200) << "the clouds' sky over the top of the map";
+    EXPECT_EQ(readPixel(120, 120).a, 255) << "the map still fills the rest";
+    mGame->viewDidDisappear(false);
+}
+
+// The real second screen: with no stand-in, the shared second-screen controller is the game's.
+
+class GameWithSharedSecondScreenTest : public WorldTest {};
+
+TEST_F(GameWithSharedSecondScreenTest, TheSharedControllerHostsOverlaysLendsItsPadAndIsResetAtTheEnd) {
+    ASSERT_NE(countingApplication(), nullptr);
+    ASSERT_EQ(SecondaryViewController::sharedController(false), nullptr);
+    SecondaryViewController* secondary = SecondaryViewController::sharedController(true);
+    secondary->view();
+    Owned<KFDictionary> save(newSave());
+    GameViewController* game = new GameViewController(KFString("Game"), save.get(), true, false);
+    game->view();
+    EXPECT_EQ(secondary->controlView()->delegate(), static_cast<ControlViewDelegate*>(game));
+    Owned<Actor> player(new Actor(KFString("Harlo")));
+    game->setPlayerActor(player.get(), false);
+    EXPECT_TRUE(game->canHandleInput());
+    Owned<KUViewController> shop(new KUViewController());
+    secondary->presentViewController(shop.get(), false);
+    EXPECT_TRUE(game->hasOverlay());
+    EXPECT_FALSE(game->canHandleInput());
+    game->setPlayerActor(nullptr, false);
+    game->release();
+    EXPECT_EQ(secondary->childViewControllers()->count(), 0u) << "reset when the game ends";
+    EXPECT_EQ(secondary->controlView()->delegate(), nullptr);
+    secondary->release();
+    EXPECT_EQ(SecondaryViewController::sharedController(false), nullptr);
 }

@@ -12,11 +12,11 @@
 #include "foundation/KFData.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFNumber.h"
+#include "game/flow/GameViewController.h"
 #include "game/flow/SecondScreen.h"
+#include "game/rules/GameVariables.h"
 #include "game/world/Actor.h"
 #include "game/world/ControlView.h"
-#include "game/flow/GameViewController.h"
-#include "game/rules/GameVariables.h"
 #include "game/world/Map.h"
 #include "support/FileTestSupport.h"
 #include "support/WorldTestSupport.h"
@@ -73,8 +73,8 @@ public:
     void setMiniMapImageName(const KFString& name) override {
         imageName = name.cString() ? std::string(name.cString(), name.byteLength()) : "";
     }
-    void showBlinder(bool) override { blinders++; }
-    void hideBlinder(bool) override { blinders--; }
+    void showBlinder(bool) override { blindersShown++; }
+    void hideBlinder(bool) override { blindersHidden++; }
     void reset() override {
         resets++;
         controller->dismissAllViewControllers(false);
@@ -83,7 +83,8 @@ public:
     ForwardingController* controller;
     ControlView* pad;
     std::string imageName = "<unset>";
-    int blinders = 0;
+    int blindersShown = 0;
+    int blindersHidden = 0;
     int resets = 0;
 };
 
