@@ -40,7 +40,7 @@ TEST_F(GameViewControllerIntroTest, TheSavesIntroPlaysOverAStillMapAndThenTheShu
     mGame->viewWillAppear(false);
     ASSERT_TRUE(monologue());
     EXPECT_EQ(mGame->transition(), nullptr) << "no shutter under the intro";
-    EXPECT_EQ(mSecondScreen->blinders, 1);
+    EXPECT_EQ(mSecondScreen->blindersShown, 1);
     EXPECT_EQ(mGame->saveData()->objectForKey("introText"), nullptr) << "taken from the save";
 
     CountingActor* actor = new CountingActor();
