@@ -69,7 +69,7 @@ ContinueGameViewController::ContinueGameViewController()
       mBlinder(nullptr), mHeaderView(nullptr), mInstructionsLabel(nullptr), mStartView(nullptr),
       mStartButton(nullptr), mStoryTableView(nullptr), mSaveMenuView(nullptr), mContinueGameButton(nullptr),
       mNewGameButton(nullptr), mLoadGameButton(nullptr), mCrossSaveButton(nullptr), mJoinGameButton(nullptr),
-      mBackButton(nullptr), mStories(GameVariables::sharedGameVariables()->availableStories()), mIsActive(true) {}
+      mBackButton(nullptr), mIsActive(true), mStories(GameVariables::sharedGameVariables()->availableStories()) {}
 
 KFString ContinueGameViewController::className() const {
     return "ContinueGameViewController";

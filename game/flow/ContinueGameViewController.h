@@ -97,6 +97,9 @@ private:
     KUButton* mJoinGameButton;
     KUButton* mBackButton;
     KFArray mPanelStack;
-    KFArray mStories;
     bool mIsActive;
+
+protected:
+    // The story keys offered, taken once when the screen is made.
+    KFArray mStories;
 };

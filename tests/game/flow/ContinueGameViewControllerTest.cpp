@@ -9,6 +9,7 @@
 #include "foundation/KFData.h"
 #include "game/flow/ContinueGameViewController.h"
 #include "game/flow/GameViewController.h"
+#include "game/rules/GameVariables.h"
 #include "support/FileTestSupport.h"
 #include "support/GameAppTestSupport.h"
 #include "support/SaveTestSupport.h"
@@ -39,6 +40,16 @@ std::string stringAt(const KFDictionary* save, const char* key) {
     return value ? textOf(value->description()) : "<none>";
 }
 
+// The stories of the game's own "DefaultSaves.plist", whatever the shared game variables were
+// made with earlier in the process.
+class ResourceStoriesScreen : public ContinueGameViewController {
+public:
+    ResourceStoriesScreen() {
+        GameVariables variables(KFString((std::string(KVX_SOURCE_DIR) + "/resources/DefaultSaves.plist").c_str()));
+        mStories = variables.availableStories();
+    }
+};
+
 class ContinueGameViewControllerTest : public GameAppTest {
 protected:
     void SetUp() override {
@@ -63,7 +74,7 @@ protected:
 
     // Made and shown the way the title screen shows it, without a second screen.
     ContinueGameViewController* show() {
-        mScreen = new ContinueGameViewController();
+        mScreen = new ResourceStoriesScreen();
         alerts.window->addSubview(mScreen->view());
         mScreen->viewWillAppear(false);
         mScreen->viewDidAppear(false);
