@@ -95,6 +95,25 @@ public:
     // The pad drops its direction, then running stops.
     virtual void resetControls();
 
+    // The save dictionary (GameViewControllerSaves.cpp). Starts the game from a save: quests,
+    // party, variables and play time, then its map at the location, else at the entrance given,
+    // the save's own, or "Intro" before an opening text. The save is read, not kept.
+    virtual void loadSaveData(KFDictionary* save, const char* entrance);
+    // Writes the live game into the save dictionary in a write mode (0 update, 1 set the respawn
+    // point here, 2 return to it); false, nothing written, without save data, or in modes 0 and
+    // 1 without a map and a player.
+    virtual bool updateSaveData(s32 mode, const char* entrance, const KFString& respawnMessage);
+    // The same, then the save as a JSON property list (caller owns), or null.
+    virtual KFData* updatedSaveData(s32 mode, const char* entrance, const KFString& respawnMessage);
+    // Hands the updated save to the save manager as the automatic save; nothing during a battle
+    // on the second screen, and never from a game without save data (the attract demo).
+    virtual void autosave(const char* entrance);
+    // The script function "load": the save read again, then saved automatically.
+    virtual void reloadSaveData();
+    // The party was defeated: back to the respawn point behind a fade, healed, with the gold
+    // penalty, and the map enemies back.
+    virtual void playerDied();
+
     // Changes the map behind a transition (the shutter unless another is named); a later
     // request while one is pending only replaces the names.
     void openMapNamed(const KFString& mapFile, const KFString& entrance, const KFString& transitionName,

@@ -1,0 +1,133 @@
+// The game view controller's save operations: a save written from the live game and loaded
+// into a new controller, the automatic save (and a game without save data that never touches
+// it), and a death's return to the respawn point with its penalty.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/save/SaveManager.h"
+#include "foundation/KFEnvironment.h"
+#include "foundation/KFPropertyList.h"
+#include "game/flow/GameViewController.h"
+#include "game/flow/GameViewControllerTestSupport.h"
+#include "game/rules/GameVariables.h"
+#include "game/rules/Party.h"
+#include "game/world/Actor.h"
+#include "game/world/Map.h"
+#include "support/ContainerTestSupport.h"
+#include "support/FileTestSupport.h"
+#include "support/WorldTestSupport.h"
+
+using namespace worldtest;
+using namespace gametest;
+
+namespace {
+
+std::string bytesOf(KFData* data) {
+    return data ? std::string(static_cast<const char*>(data->bytes()), data->length()) : "<null>";
+}
+
+class GameViewControllerSavesTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        mAutosavePath = textOf(SaveManager::pathForFileName(SaveManager::fileNameForSlot(-1)));
+        SaveManager::sharedManager()->setAutosave(nullptr);
+        KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+        mSavedPaths.addObjectsFromArray(environment->searchPaths(), false);
+        environment->addSearchPath(KFString(mFolder.path().c_str()));
+        Party* party = new Party();
+        Party::setSharedParty(party);
+        party->release();
+    }
+    void TearDown() override {
+        KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+        environment->removeAllSearchPaths();
+        for (u32 i = 0; i < mSavedPaths.count(); i++) {
+            environment->addSearchPath(*static_cast<KFString*>(mSavedPaths.objectAtIndex(i)));
+        }
+        SaveManager::sharedManager()->setAutosave(nullptr);
+        removeTree(mAutosavePath);
+        GameTest::TearDown();
+    }
+    void setVariable(const char* key, double value) {
+        KFNumber* number = new KFNumber(value);
+        GameVariables::sharedGameVariables()->setVariableForKey(number, KFString(key));
+        number->release();
+    }
+
+    std::string mAutosavePath;
+    KFArray mSavedPaths;
+};
+
+TEST_F(GameViewControllerSavesTest, ASaveWrittenFromTheGameLoadsIntoANewController) {
+    ASSERT_NE(openMapFile("Town.ktilemap", 12, 10, {{"Ground", filled(12, 10, 1)}}), nullptr);
+    addPlayerAt(3, 4);
+    mGame->addQuestStep(KFString("Lost ring"), KFString("Ask the miller."));
+    setVariable("bridgeRepaired", 1);
+    KFData* bytes = mGame->updatedSaveData(0, nullptr, KFString(""));
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(bytesOf(bytes)[0], '{');
+    worldtest::Owned<KFDictionary> save(dictionaryWithPropertyListData(bytes));
+    bytes->release();
+    ASSERT_NE(save.get(), nullptr);
+    EXPECT_EQ(save->doubleForKey("saveVersion"), 2.1);
+
+    GameVariables::sharedGameVariables()->removeAllVariables();
+    GameViewController* loaded = new GameViewController(KFString("Game"));
+    loaded->loadSaveData(save.get(), nullptr);
+    ASSERT_NE(loaded->map(), nullptr);
+    EXPECT_EQ(textOf(loaded->map()->path().lastComponentSeparatedByString("/")), "Town.ktilemap");
+    ASSERT_EQ(loaded->quests().count(), 1u);
+    KFObject* repaired = GameVariables::sharedGameVariables()->variableForKey(KFString("bridgeRepaired"));
+    ASSERT_NE(repaired, nullptr);
+    EXPECT_EQ(repaired->intValue(), 1);
+    EXPECT_GE(loaded->playTime(), mGame->playTime());
+    loaded->release();
+}
+
+TEST_F(GameViewControllerSavesTest, TheAutomaticSaveTakesTheEntranceOfTheOpening) {
+    ASSERT_NE(openMapFile("Town.ktilemap", 12, 10, {{"Ground", filled(12, 10, 1)}}), nullptr);
+    addPlayerAt(3, 4);
+    mGame->autosave("gate");
+    std::string written = bytesOf(SaveManager::sharedManager()->autosave());
+    EXPECT_NE(written.find("\"gate\""), std::string::npos);
+    EXPECT_NE(written.find("Town.ktilemap"), std::string::npos);
+}
+
+TEST_F(GameViewControllerSavesTest, AGameWithoutSaveDataNeverTouchesTheAutomaticSave) {
+    const std::string stored = "{\"map\": \"Town.ktilemap\", \"saveVersion\": 2.1}";
+    ASSERT_TRUE(writeWholeFile(mAutosavePath, stored));
+    GameViewController* demo = new GameViewController(KFString("Game"));
+    ASSERT_TRUE(demo->hasNoSaveData());
+    demo->autosave(nullptr);
+    EXPECT_FALSE(demo->updateSaveData(0, nullptr, KFString("")));
+    demo->requestQuit(false);
+    demo->update(kStep);
+    demo->release();
+    EXPECT_EQ(readWholeFile(mAutosavePath), stored);
+}
+
+TEST_F(GameViewControllerSavesTest, WithoutAMapOnlyAReturnToTheRespawnPointIsWritten) {
+    EXPECT_FALSE(mGame->updateSaveData(0, nullptr, KFString("")));
+    EXPECT_EQ(mGame->updatedSaveData(1, nullptr, KFString("")), nullptr);
+    EXPECT_TRUE(mGame->updateSaveData(2, nullptr, KFString("")));
+}
+
+TEST_F(GameViewControllerSavesTest, DyingResetsTheSecondScreenBringsEnemiesBackAndFadesToTheRespawnPoint) {
+    ASSERT_NE(openMapFile("Town.ktilemap", 12, 10, {{"Ground", filled(12, 10, 1)}}), nullptr);
+    addPlayerAt(10.5f, 4.4f);
+    ASSERT_TRUE(mGame->updateSaveData(1, nullptr, KFString("You wake at the inn.")));
+    setVariable("defeatedEnemies", 3);
+    Party* party = Party::sharedParty();
+    party->setGold(3001);
+    int resetsBefore = mSecondScreen->resets;
+    mGame->playerDied();
+    EXPECT_EQ(mSecondScreen->resets, resetsBefore + 1);
+    EXPECT_EQ(GameVariables::sharedGameVariables()->variableForKey(KFString("defeatedEnemies")), nullptr);
+    EXPECT_EQ(party->gold(), 1500u);
+    // The fade towards the respawn point is under way.
+    EXPECT_NE(mGame->transition(), nullptr);
+}
+
+} // namespace
