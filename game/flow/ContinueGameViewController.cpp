@@ -65,11 +65,12 @@ template <typename Kind> Kind* viewIn(KUView* root, const char* objectID) {
 } // namespace
 
 ContinueGameViewController::ContinueGameViewController()
-    : KUViewController(KFEnvironment::sharedEnvironment()->pathForResource(kInterface)), mBackgroundView(nullptr),
-      mBlinder(nullptr), mHeaderView(nullptr), mInstructionsLabel(nullptr), mStartView(nullptr),
-      mStartButton(nullptr), mStoryTableView(nullptr), mSaveMenuView(nullptr), mContinueGameButton(nullptr),
-      mNewGameButton(nullptr), mLoadGameButton(nullptr), mCrossSaveButton(nullptr), mJoinGameButton(nullptr),
-      mBackButton(nullptr), mIsActive(true), mStories(GameVariables::sharedGameVariables()->availableStories()) {}
+    : KUViewController(KFEnvironment::sharedEnvironment()->pathForResource(kInterface)),
+      mBackgroundView(nullptr), mBlinder(nullptr), mHeaderView(nullptr), mInstructionsLabel(nullptr),
+      mStartView(nullptr), mStartButton(nullptr), mStoryTableView(nullptr), mSaveMenuView(nullptr),
+      mContinueGameButton(nullptr), mNewGameButton(nullptr), mLoadGameButton(nullptr),
+      mCrossSaveButton(nullptr), mJoinGameButton(nullptr), mBackButton(nullptr), mIsActive(true),
+      mStories(GameVariables::sharedGameVariables()->availableStories()) {}
 
 KFString ContinueGameViewController::className() const {
     return "ContinueGameViewController";
@@ -256,7 +257,8 @@ void ContinueGameViewController::popPanel() {
             }
             mBackButton->release();
         }
-        mBackButton->animateAlpha(mPanelStack.count() < 2 ? 0.0f : 1.0f, kPanelTime, 0.0f, easeInOut(), nullptr);
+        mBackButton->animateAlpha(mPanelStack.count() < 2 ? 0.0f : 1.0f, kPanelTime, 0.0f, easeInOut(),
+                                  nullptr);
     }
     if (mPanelStack.count() >= 2) {
         setInstructions("Back");
@@ -307,8 +309,8 @@ void ContinueGameViewController::performAction(KFObject* sender, u32 controlEven
         performSaveMenuAction(sender);
     } else if (top && top == mStoryTableView) {
         KUView* cell = dynamic_cast<KUView*>(sender);
-        if (cell && cell->superview() && (cell->superview() == mStoryTableView ||
-                                          cell->superview()->superview() == mStoryTableView)) {
+        if (cell && cell->superview() &&
+            (cell->superview() == mStoryTableView || cell->superview()->superview() == mStoryTableView)) {
             AudioEngine::sharedEngine()->playSound(KFString("sfxMenuSelect"));
             startStory(u32(std::max(0, cell->tag())));
         } else if (sender == mBackButton) {
@@ -385,7 +387,8 @@ void ContinueGameViewController::newGame() {
     if (mStoryTableView) {
         KUView* parent = mStoryTableView->superview();
         float most = parent ? parent->size().height : kStoryRowHeight * mStories.count();
-        mStoryTableView->setSize(mStoryTableView->size().width, std::min(kStoryRowHeight * mStories.count(), most));
+        mStoryTableView->setSize(mStoryTableView->size().width,
+                                 std::min(kStoryRowHeight * mStories.count(), most));
         mStoryTableView->reloadData(true);
     }
     pushPanel(mStoryTableView);
@@ -428,9 +431,10 @@ KFDictionary* ContinueGameViewController::upgradedSave(KFDictionary* save) {
 }
 
 void ContinueGameViewController::startGame(KFDictionary* save) {
-    if (!save) {
-        KUAlertView* alert = new KUAlertView(KFString("ERROR"), KFString("Your Quick Save data is corrupt."), nullptr,
-                                             KFString("Okay"), KFString(), false);
+    // A save without a map would open nothing: a black screen with no way out.
+    if (!save || !GameSaveData(save).hasMap()) {
+        KUAlertView* alert = new KUAlertView(KFString("ERROR"), KFString("Your Quick Save data is corrupt."),
+                                             nullptr, KFString("Okay"), KFString(), false);
         // On this screen's window (the second screen's when it is shown there), else the focus window.
         alert->show(true, isViewLoaded() ? view()->window() : nullptr);
         alert->release();
@@ -510,7 +514,8 @@ KUTableCell* ContinueGameViewController::cellForCoordinate(KUTableView* table, K
     return cell;
 }
 
-void ContinueGameViewController::tableViewDidSelectCoordinate(KUTableView* table, KUTableCoordinate coordinate) {
+void ContinueGameViewController::tableViewDidSelectCoordinate(KUTableView* table,
+                                                              KUTableCoordinate coordinate) {
     if (usesControllerInterface()) {
         return;
     }
@@ -534,12 +539,14 @@ void ContinueGameViewController::update(float elapsed) {
         float x = mBackgroundView->origin().x;
         float y = mBackgroundView->origin().y;
         if (w > 0.0f && h > 0.0f) {
-            mBackgroundView->setOrigin(std::fmod(x - kScrollX * f * elapsed, w), std::fmod(y - kScrollY * f * elapsed, h));
+            mBackgroundView->setOrigin(std::fmod(x - kScrollX * f * elapsed, w),
+                                       std::fmod(y - kScrollY * f * elapsed, h));
         }
         u32 idiom = KFEnvironment::sharedEnvironment()->deviceIdiom();
         if ((idiom == 1 || idiom == 2) && w > 0.0f && h > 0.0f) {
             KFSize viewSize = view()->size();
-            while (w < kBackgroundTile * 64.0f && (w < kBackgroundTile + viewSize.width || h < kBackgroundTile + viewSize.height)) {
+            while (w < kBackgroundTile * 64.0f &&
+                   (w < kBackgroundTile + viewSize.width || h < kBackgroundTile + viewSize.height)) {
                 transform = matrixScale(transform, 2.0f, 2.0f, 1.0f);
                 w *= 2.0f;
                 h *= 2.0f;

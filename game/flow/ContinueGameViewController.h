@@ -30,7 +30,8 @@ public:
     static KFDictionary* upgradedSave(KFDictionary* save);
 
     virtual void leave();
-    // Null (a file that is no dictionary) shows the "ERROR" alert and nothing else.
+    // Null (a file that is no dictionary), or a save without a string "map", shows the "ERROR"
+    // alert and nothing else.
     virtual void startGame(KFDictionary* save);
     virtual void showSaveMenu();
     virtual void showStartPanel();

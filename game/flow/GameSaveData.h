@@ -36,8 +36,9 @@ public:
     // Writes the live game: the entrance (removed when null), the quests, the place as the
     // mode says, copies of the party's and the variables' saved forms, and "saveVersion" 2.1.
     // False, and nothing changed, when modes 0 and 1 have no place.
-    virtual bool update(s32 mode, const GameSavePlace& place, const char* entrance, const KFString& respawnMessage,
-                        const KFArray& quests, const KFDictionary& party, const KFDictionary& gameVariables);
+    virtual bool update(s32 mode, const GameSavePlace& place, const char* entrance,
+                        const KFString& respawnMessage, const KFArray& quests, const KFDictionary& party,
+                        const KFDictionary& gameVariables);
 
     // Loading. The map file to open, with old map names resolved first and ".ktilemap" added to
     // a key without extension; empty when the save has no string "map".

@@ -85,8 +85,10 @@ void OverscanAdjustmentViewController::keyUp(u32 keyCode, u32) {
 void OverscanAdjustmentViewController::update(float elapsed) {
     KUViewController::update(elapsed);
     KFSize before = mOverscan;
-    mOverscan.height = stepped(mOverscan.height, mHeldDirections[kDown], mHeldDirections[kUp], kMaximumHeight);
-    mOverscan.width = stepped(mOverscan.width, mHeldDirections[kRight], mHeldDirections[kLeft], kMaximumWidth);
+    mOverscan.height =
+        stepped(mOverscan.height, mHeldDirections[kDown], mHeldDirections[kUp], kMaximumHeight);
+    mOverscan.width =
+        stepped(mOverscan.width, mHeldDirections[kRight], mHeldDirections[kLeft], kMaximumWidth);
     if (before.width != mOverscan.width || before.height != mOverscan.height) {
         applyOverscan();
     }

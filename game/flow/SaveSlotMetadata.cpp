@@ -96,7 +96,7 @@ KFDictionary* metadataWith(const KFString& title, const KFString& subtitle, cons
     return metadata;
 }
 
-}  // namespace
+} // namespace
 
 KFString saveSlotIconForStory(const KFString& story) {
     static const char* const icons[][2] = {{"Harlo1", "HarloSaveSlot.png"},
@@ -121,8 +121,8 @@ KFDictionary* saveSlotMetadata(KFData* saveData) {
     KFString story;
     bool cleared = false;
     storyOf(save, &story, &cleared);
-    KFDictionary* metadata =
-        metadataWith(titleOf(member), subtitleOf(save), descriptionOf(member), saveSlotIconForStory(story), cleared);
+    KFDictionary* metadata = metadataWith(titleOf(member), subtitleOf(save), descriptionOf(member),
+                                          saveSlotIconForStory(story), cleared);
     save->release();
     return metadata;
 }

@@ -45,7 +45,8 @@ std::string stringAt(const KFDictionary* save, const char* key) {
 class ResourceStoriesScreen : public ContinueGameViewController {
 public:
     ResourceStoriesScreen() {
-        GameVariables variables(KFString((std::string(KVX_SOURCE_DIR) + "/resources/DefaultSaves.plist").c_str()));
+        GameVariables variables(
+            KFString((std::string(KVX_SOURCE_DIR) + "/resources/DefaultSaves.plist").c_str()));
         mStories = variables.availableStories();
     }
 };
@@ -98,8 +99,8 @@ TEST_F(ContinueGameViewControllerTest, AnOlderSaveIsUpgradedIntoACopyAndACurrent
         const char* map;
         const char* respawnMap;
     } rows[] = {
-        {"{\"saveVersion\": 2.0, \"map\": \"maps/Cave.tmx\", \"respawnMap\": \"Inn.tmx\"}", "maps/Cave.ktilemap",
-         "Inn.ktilemap"},
+        {"{\"saveVersion\": 2.0, \"map\": \"maps/Cave.tmx\", \"respawnMap\": \"Inn.tmx\"}",
+         "maps/Cave.ktilemap", "Inn.ktilemap"},
         {"{\"map\": \"Town01.plist\"}", "DerwentVillage.ktilemap", "<none>"},
         {"{\"saveVersion\": 2.0}", "<none>", "<none>"},
     };
@@ -144,21 +145,27 @@ TEST_F(ContinueGameViewControllerTest, TheSaveMenuOffersContinueOnlyWithAnAutoma
 }
 
 TEST_F(ContinueGameViewControllerTest, ACorruptAutomaticSaveShowsTheErrorAlertAndLeavesTheFile) {
-    const std::string corrupt = "{\"map\": \"Cave.ktil";
-    ASSERT_TRUE(writeWholeFile(mAutosavePath, corrupt));
-    ContinueGameViewController* screen = show();
-    KUNavigationController* navigation = dynamic_cast<KUNavigationController*>(
-        KolvexApplication::sharedApplication()->mainWindow()->rootViewController(true));
-    u32 before = navigation ? navigation->viewControllers().count() : 0;
-    screen->performAction(viewNamed("continueGameButton"), kActionEvent);
-    alerts.step(0.1f);
-    ASSERT_EQ(alerts.shown().size(), 1u);
-    KUAlertView* alert = alerts.shown()[0];
-    EXPECT_EQ(plainText(alert->titleLabel()->text()), "ERROR");
-    EXPECT_EQ(plainText(alert->messageLabel()->text()), "Your Quick Save data is corrupt.");
-    EXPECT_EQ(buttonTitle(alert, 0), "Okay");
-    EXPECT_EQ(navigation ? navigation->viewControllers().count() : 0, before);
-    EXPECT_EQ(readWholeFile(mAutosavePath), corrupt);
+    for (const std::string corrupt : {"{\"map\": \"Cave.ktil", "{\"map\": 7, \"saveVersion\": 2.1}"}) {
+        SaveManager::sharedManager()->setAutosave(nullptr);
+        alerts.clear();
+        ASSERT_TRUE(writeWholeFile(mAutosavePath, corrupt));
+        ContinueGameViewController* screen = show();
+        KUNavigationController* navigation = dynamic_cast<KUNavigationController*>(
+            KolvexApplication::sharedApplication()->mainWindow()->rootViewController(true));
+        u32 before = navigation ? navigation->viewControllers().count() : 0;
+        screen->performAction(viewNamed("continueGameButton"), kActionEvent);
+        alerts.step(0.1f);
+        ASSERT_EQ(alerts.shown().size(), 1u) << corrupt;
+        KUAlertView* alert = alerts.shown()[0];
+        EXPECT_EQ(plainText(alert->titleLabel()->text()), "ERROR");
+        EXPECT_EQ(plainText(alert->messageLabel()->text()), "Your Quick Save data is corrupt.");
+        EXPECT_EQ(buttonTitle(alert, 0), "Okay");
+        EXPECT_EQ(navigation ? navigation->viewControllers().count() : 0, before);
+        EXPECT_EQ(readWholeFile(mAutosavePath), corrupt);
+        screen->view()->removeFromSuperview();
+        screen->release();
+        mScreen = nullptr;
+    }
 }
 
 TEST_F(ContinueGameViewControllerTest, NewGameOpensTheChapterListAndCancelStepsBack) {
@@ -171,7 +178,8 @@ TEST_F(ContinueGameViewControllerTest, NewGameOpensTheChapterListAndCancelStepsB
     EXPECT_EQ(list->size().height, 40.0f * screen->stories().count());
 
     KUTableCell* cell = screen->cellForCoordinate(list, KUTableCoordinate{0, 0});
-    EXPECT_EQ(textOf(static_cast<KULabel*>(cell->viewWithObjectID("nameLabel"))->text()), "Ch.1: Harlo's Story");
+    EXPECT_EQ(textOf(static_cast<KULabel*>(cell->viewWithObjectID("nameLabel"))->text()),
+              "Ch.1: Harlo's Story");
     EXPECT_EQ(textOf(static_cast<KULabel*>(cell->viewWithObjectID("storyLabel"))->text()), "Vaelmoor");
     EXPECT_EQ(cell->tag(), 0);
     cell->release();

@@ -52,7 +52,8 @@ GameSavePlace townPlace() {
 }
 
 // One write of the live game (two quests, a party and variables of one entry each).
-bool write(KFDictionary* save, s32 mode, const GameSavePlace& place, const char* entrance, const char* message) {
+bool write(KFDictionary* save, s32 mode, const GameSavePlace& place, const char* entrance,
+           const char* message) {
     KFArray quests;
     Owned quest(dictionaryFromText("{\"title\": \"Lost ring\"}"));
     quests.addObject(quest.get());
@@ -91,7 +92,8 @@ TEST(GameSaveDataTest, EachWriteModeWritesItsOwnKeys) {
         EXPECT_EQ(save->objectForKey("entrance"), nullptr) << row.mode;
         EXPECT_EQ(static_cast<KFArray*>(save->objectForKey("quests"))->count(), 2u);
         EXPECT_EQ(static_cast<KFDictionary*>(save->objectForKey("party"))->intForKey("gold"), 250);
-        EXPECT_EQ(static_cast<KFDictionary*>(save->objectForKey("gameVariables"))->doubleForKey("playTime"), 12.5);
+        EXPECT_EQ(static_cast<KFDictionary*>(save->objectForKey("gameVariables"))->doubleForKey("playTime"),
+                  12.5);
         EXPECT_EQ(save->doubleForKey("saveVersion"), 2.1);
     }
 }
@@ -184,8 +186,13 @@ TEST(GameSaveDataTest, PartsOfTheWrongTypeReadAsAbsent) {
 }
 
 TEST(GameSaveDataTest, DeathKeepsAThousandGoldOrHalf) {
-    const u32 rows[][2] = {{999, 999},   {1000, 1000}, {1001, 1000},       {1999, 1000},
-                           {2000, 1000}, {3001, 1500}, {2147483647, 1073741823}};
+    const u32 rows[][2] = {{999, 999},
+                           {1000, 1000},
+                           {1001, 1000},
+                           {1999, 1000},
+                           {2000, 1000},
+                           {3001, 1500},
+                           {2147483647, 1073741823}};
     for (const auto& row : rows) {
         EXPECT_EQ(GameSaveData::goldAfterDeath(row[0]), row[1]) << row[0];
     }
@@ -200,7 +207,8 @@ TEST(GameSaveDataTest, TheRespawnPointIsTheRespawnPairElseTheSavedPair) {
         {"{\"respawnMap\": \"Inn.ktilemap\", \"respawnLocation\": {\"x\": 10.5, \"y\": 4.4},"
          " \"map\": \"Old.ktilemap\", \"location\": {\"x\": 1, \"y\": 1}}",
          "Inn.ktilemap", "location_11_4"},
-        {"{\"map\": \"Town01.plist\", \"location\": {\"x\": 2, \"y\": 3}}", "DerwentVillage.ktilemap", "location_2_3"},
+        {"{\"map\": \"Town01.plist\", \"location\": {\"x\": 2, \"y\": 3}}", "DerwentVillage.ktilemap",
+         "location_2_3"},
         {"{\"respawnMap\": \"Inn.ktilemap\", \"map\": \"Old.ktilemap\", \"location\": {\"x\": 1, \"y\": 7}}",
          "Old.ktilemap", "location_1_7"},
         {"{\"respawnMap\": \"Inn.ktilemap\", \"map\": \"Old.ktilemap\"}", "<none>", "<none>"},
@@ -219,8 +227,8 @@ TEST(GameSaveDataTest, TheDeathPenaltyHealsTheActiveMembersAndBringsEnemiesBack)
     Combatant* fallen = combatantFromText(
         "{\"name\": \"Ash\", \"maximumHitPoints\": 40, \"hitPoints\": 0, \"maximumMagicPoints\": 9,"
         " \"magicPoints\": 1, \"status\": 7}");
-    Combatant* poisoned = combatantFromText(
-        "{\"name\": \"Mira\", \"maximumHitPoints\": 30, \"hitPoints\": 12, \"status\": 2}");
+    Combatant* poisoned =
+        combatantFromText("{\"name\": \"Mira\", \"maximumHitPoints\": 30, \"hitPoints\": 12, \"status\": 2}");
     party.addCombatant(fallen, true);
     party.addCombatant(poisoned, true);
     party.setGold(Party::kMaximumGold);

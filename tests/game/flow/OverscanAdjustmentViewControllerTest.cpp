@@ -71,13 +71,11 @@ TEST_F(OverscanAdjustmentViewControllerTest, HeldKeysMoveTheMarginEightPointsASt
         u32 steps;
         float width, height;
     } rows[] = {
-        {{kDown}, 3, 160, 56},
-        {{kUp, kDown}, 2, 160, 64},      // down is tested first
-        {{kRight}, 5, 120, 80},
-        {{kRight}, 40, 0, 80},           // stops at 0
-        {{kLeft}, 10, 160, 80},          // already at its largest
-        {{kRight, kLeft}, 1, 152, 80},   // right is tested first
-        {{kDown, kRight}, 60, 0, 0},     // one second: 480 points, held at the limits
+        {{kDown}, 3, 160, 56},         {{kUp, kDown}, 2, 160, 64}, // down is tested first
+        {{kRight}, 5, 120, 80},        {{kRight}, 40, 0, 80},      // stops at 0
+        {{kLeft}, 10, 160, 80},                                    // already at its largest
+        {{kRight, kLeft}, 1, 152, 80},                             // right is tested first
+        {{kDown, kRight}, 60, 0, 0}, // one second: 480 points, held at the limits
     };
     for (const Row& row : rows) {
         OverscanAdjustmentViewController* screen = open(mPresenter);
@@ -150,7 +148,8 @@ TEST_F(OverscanAdjustmentViewControllerTest, ConfirmOverTheMainMenuWritesTheSett
             EXPECT_FALSE(pathExists(path));
             continue;
         }
-        EXPECT_TRUE(pumpTasksUntil([&] { return readWholeFile(path).find("overscanAdjustment") != std::string::npos; }));
+        EXPECT_TRUE(pumpTasksUntil(
+            [&] { return readWholeFile(path).find("overscanAdjustment") != std::string::npos; }));
         menu->release();
     }
     removeTree(path);

@@ -99,4 +99,4 @@ TEST_F(SaveSlotMetadataTest, NoDataGivesTheDefaults) {
     metadata->release();
 }
 
-}  // namespace
+} // namespace
