@@ -8,6 +8,7 @@
 // an overlay (on this controller or on the second screen) is up, runs the transition and the
 // camera, leaves the game when asked and places the mini map's dot. It answers the second
 // screen's pad as its delegate, and its view's animator plays the camera modes.
+#include "app/save/SaveManagerDelegate.h"
 #include "foundation/KFArray.h"
 #include "foundation/KFVector3.h"
 #include "game/flow/ScriptGame.h"
@@ -31,7 +32,8 @@ class GameViewController : public TileMapViewController,
                            public TransitionViewControllerDelegate,
                            public ActorDelegate,
                            public ControlViewDelegate,
-                           public ScriptGame {
+                           public ScriptGame,
+                           public SaveManagerDelegate {
 public:
     // A location with any component equal to this is no location: the entrance decides.
     static constexpr float kNoLocation = 2147483648.0f;
@@ -110,6 +112,13 @@ public:
     virtual void autosave(const char* entrance);
     // The script function "load": the save read again, then saved automatically.
     virtual void reloadSaveData();
+    // The save screen for the dictionary as it stands (scripts update it first), on the second
+    // screen's controller, with the slot description; the delegate hears how it ended.
+    virtual void commitSaveData(SaveManagerDelegate* delegate);
+    // SaveManagerDelegate: the map script continues in "onSaveCancelled" or "onSaveCompleted".
+    void saveCancelled(SaveManager* manager) override;
+    void loadFinished(SaveManager* manager, KFData* data) override;
+    void saveFinished(SaveManager* manager, KFData* data) override;
     // The party was defeated: back to the respawn point behind a fade, healed, with the gold
     // penalty, and the map enemies back.
     virtual void playerDied();

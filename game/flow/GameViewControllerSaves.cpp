@@ -8,6 +8,8 @@
 #include "foundation/KFSettings.h"
 #include "game/flow/GameSaveData.h"
 #include "game/flow/QuestLog.h"
+#include "game/flow/SaveSlotMetadata.h"
+#include "game/flow/ScriptHandler.h"
 #include "game/flow/SecondScreen.h"
 #include "game/rules/BattleViewController.h"
 #include "game/rules/GameVariables.h"
@@ -24,6 +26,15 @@ bool battleOnSecondScreen() {
     return top && top == BattleViewController::sharedController();
 }
 
+// A global function of the map script, with no arguments.
+void callMapScript(Map* map, const char* function) {
+    if (map && map->scriptHandler()) {
+        map->scriptHandler()->callFunction(KFString(function), nullptr, nullptr, false);
+    } else {
+        ScriptHandler ownerless(nullptr);
+        ownerless.callFunction(KFString(function), nullptr, nullptr, false);
+    }
+}
 } // namespace
 
 void GameViewController::loadSaveData(KFDictionary* save, const char* entrance) {
@@ -102,6 +113,34 @@ void GameViewController::reloadSaveData() {
     loadSaveData(save, nullptr);
     save->release();
     autosave(nullptr);
+}
+
+void GameViewController::commitSaveData(SaveManagerDelegate* delegate) {
+    KFData* data = GameSaveData::serialised(mSaveData);
+    if (!data) {
+        return;
+    }
+    KFDictionary* metadata = saveSlotMetadata(data);
+    SecondScreen* second = SecondScreen::current();
+    if (second) {
+        second->hideBlinder(true);
+    }
+    KUViewController* host = second ? second->secondScreenViewController() : this;
+    SaveManager* manager = SaveManager::sharedManager();
+    manager->setDelegate(delegate);
+    manager->showSaveScreen(host, data, metadata);
+    metadata->release();
+    data->release();
+}
+
+void GameViewController::saveCancelled(SaveManager*) {
+    callMapScript(mMap, "onSaveCancelled");
+}
+
+void GameViewController::loadFinished(SaveManager*, KFData*) {}
+
+void GameViewController::saveFinished(SaveManager*, KFData*) {
+    callMapScript(mMap, "onSaveCompleted");
 }
 
 void GameViewController::playerDied() {

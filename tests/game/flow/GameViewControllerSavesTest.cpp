@@ -6,6 +6,8 @@
 #include <string>
 
 #include "app/save/SaveManager.h"
+#include "app/save/SaveManagerViewController.h"
+#include "app/save/SaveManager_Standard.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFPropertyList.h"
 #include "game/flow/GameViewController.h"
@@ -17,6 +19,7 @@
 #include "support/ContainerTestSupport.h"
 #include "support/FileTestSupport.h"
 #include "support/WorldTestSupport.h"
+#include "ui/KUInputActions.h"
 
 using namespace worldtest;
 using namespace gametest;
@@ -128,6 +131,38 @@ TEST_F(GameViewControllerSavesTest, DyingResetsTheSecondScreenBringsEnemiesBackA
     EXPECT_EQ(party->gold(), 1500u);
     // The fade towards the respawn point is under way.
     EXPECT_NE(mGame->transition(), nullptr);
+}
+
+// Tells the test how the save screen ended.
+class EndRecorder : public SaveManagerDelegate {
+public:
+    void saveCancelled(SaveManager* manager) override {
+        cancelled++;
+        manager->setDelegate(nullptr);
+    }
+    int cancelled = 0;
+};
+
+TEST_F(GameViewControllerSavesTest, CommitOpensTheSaveScreenOnTheSecondScreenForTheSaveAsItStands) {
+    ASSERT_NE(openMapFile("Town.ktilemap", 12, 10, {{"Ground", filled(12, 10, 1)}}), nullptr);
+    addPlayerAt(3, 4);
+    ASSERT_TRUE(mGame->updateSaveData(0, nullptr, KFString("")));
+    SaveManager_Standard* manager = dynamic_cast<SaveManager_Standard*>(SaveManager::sharedManager());
+    ASSERT_NE(manager, nullptr);
+    EndRecorder recorder;
+    int hiddenBefore = mSecondScreen->blindersHidden;
+    mGame->commitSaveData(&recorder);
+    EXPECT_EQ(mSecondScreen->blindersHidden, hiddenBefore + 1);
+    EXPECT_EQ(manager->delegate(), &recorder);
+    ASSERT_NE(manager->viewController(), nullptr);
+    EXPECT_EQ(mSecondScreen->controller->topChildViewController(), manager->viewController());
+    // Leaving the screen without a slot is a cancellation.
+    manager->viewController()->keyDown(keyForAction(KFString("negative"), true, false), 0);
+    for (int i = 0; i < 30; i++) {
+        mSecondScreen->controller->update(0.1f);
+    }
+    EXPECT_EQ(recorder.cancelled, 1);
+    mSecondScreen->controller->dismissAllViewControllers(false);
 }
 
 } // namespace
