@@ -115,6 +115,8 @@ public:
     // The save screen for the dictionary as it stands (scripts update it first), on the second
     // screen's controller, with the slot description; the delegate hears how it ended.
     virtual void commitSaveData(SaveManagerDelegate* delegate);
+    // True from a death until its fade has gone.
+    bool isRespawning() const { return mIsRespawning; }
     // SaveManagerDelegate: the map script continues in "onSaveCancelled" or "onSaveCompleted".
     void saveCancelled(SaveManager* manager) override;
     void loadFinished(SaveManager* manager, KFData* data) override;
@@ -255,4 +257,7 @@ private:
     KFDictionary* mSaveData;
     bool mBackgroundMusicLocked;
     bool mNoMapObjects;
+    bool mIsRespawning = false;
+    // After a death's fade: the text-box look refreshed and the save's respawn message shown.
+    void finishRespawn();
 };

@@ -10,10 +10,12 @@
 #include "game/flow/QuestLog.h"
 #include "game/flow/SaveSlotMetadata.h"
 #include "game/flow/ScriptHandler.h"
+#include "game/flow/ScriptOverlayFunctions.h"
 #include "game/flow/SecondScreen.h"
 #include "game/rules/BattleViewController.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Party.h"
+#include "game/rules/TextboxImageSet.h"
 #include "game/world/Actor.h"
 #include "game/world/Map.h"
 #include "ui/KUView.h"
@@ -143,7 +145,17 @@ void GameViewController::saveFinished(SaveManager*, KFData*) {
     callMapScript(mMap, "onSaveCompleted");
 }
 
+void GameViewController::finishRespawn() {
+    mIsRespawning = false;
+    TextboxImageSet::sharedImageSet()->update();
+    KFString message = GameSaveData(mSaveData).respawnMessage();
+    if (message.length() > 0) {
+        showTextboxAt(message, 0, true, false, KFString("Textbox.kinterface"), 0.0f, 0.0f, 0.0f, 0.0f);
+    }
+}
+
 void GameViewController::playerDied() {
+    mIsRespawning = true;
     if (SecondScreen* second = SecondScreen::current()) {
         second->reset();
     }

@@ -117,20 +117,35 @@ TEST_F(GameViewControllerSavesTest, WithoutAMapOnlyAReturnToTheRespawnPointIsWri
     EXPECT_TRUE(mGame->updateSaveData(2, nullptr, KFString("")));
 }
 
-TEST_F(GameViewControllerSavesTest, DyingResetsTheSecondScreenBringsEnemiesBackAndFadesToTheRespawnPoint) {
-    ASSERT_NE(openMapFile("Town.ktilemap", 12, 10, {{"Ground", filled(12, 10, 1)}}), nullptr);
-    addPlayerAt(10.5f, 4.4f);
-    ASSERT_TRUE(mGame->updateSaveData(1, nullptr, KFString("You wake at the inn.")));
-    setVariable("defeatedEnemies", 3);
-    Party* party = Party::sharedParty();
-    party->setGold(3001);
-    int resetsBefore = mSecondScreen->resets;
-    mGame->playerDied();
-    EXPECT_EQ(mSecondScreen->resets, resetsBefore + 1);
-    EXPECT_EQ(GameVariables::sharedGameVariables()->variableForKey(KFString("defeatedEnemies")), nullptr);
-    EXPECT_EQ(party->gold(), 1500u);
-    // The fade towards the respawn point is under way.
-    EXPECT_NE(mGame->transition(), nullptr);
+TEST_F(GameViewControllerSavesTest, DyingFadesToTheRespawnPointHealsAndThenShowsTheRespawnMessage) {
+    show();
+    for (const char* message : {"You wake at the inn.", ""}) {
+        ASSERT_NE(openMapFile("Town.ktilemap", 12, 10, {{"Ground", filled(12, 10, 1)}}), nullptr);
+        addPlayerAt(10.5f, 4.4f);
+        ASSERT_TRUE(mGame->updateSaveData(1, nullptr, KFString(message)));
+        setVariable("defeatedEnemies", 3);
+        Party* party = Party::sharedParty();
+        party->setGold(3001);
+        int resetsBefore = mSecondScreen->resets;
+        mGame->playerDied();
+        EXPECT_TRUE(mGame->isRespawning());
+        EXPECT_EQ(mSecondScreen->resets, resetsBefore + 1);
+        EXPECT_EQ(GameVariables::sharedGameVariables()->variableForKey(KFString("defeatedEnemies")), nullptr);
+        EXPECT_EQ(party->gold(), 1500u);
+        // The fade towards the respawn point is under way; nothing shows before it has gone.
+        ASSERT_NE(mGame->transition(), nullptr);
+        EXPECT_EQ(mGame->topChildViewController(), nullptr);
+        for (int i = 0; i < 600 && mGame->transition(); i++) {
+            step();
+        }
+        ASSERT_EQ(mGame->transition(), nullptr);
+        EXPECT_FALSE(mGame->isRespawning());
+        ASSERT_NE(mGame->map(), nullptr);
+        EXPECT_EQ(textOf(mGame->map()->path().lastComponentSeparatedByString("/")), "Town.ktilemap");
+        KUViewController* shown = mGame->topChildViewController();
+        EXPECT_EQ(shown != nullptr, message[0] != 0) << message;
+        mGame->dismissAllViewControllers(false);
+    }
 }
 
 // Tells the test how the save screen ended.
