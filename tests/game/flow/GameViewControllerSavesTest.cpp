@@ -12,6 +12,7 @@
 #include "foundation/KFPropertyList.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/GameViewControllerTestSupport.h"
+#include "game/flow/ScriptHandler.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Party.h"
 #include "game/world/Actor.h"
@@ -146,6 +147,30 @@ TEST_F(GameViewControllerSavesTest, DyingFadesToTheRespawnPointHealsAndThenShows
         EXPECT_EQ(shown != nullptr, message[0] != 0) << message;
         mGame->dismissAllViewControllers(false);
     }
+}
+
+TEST_F(GameViewControllerSavesTest, ScriptsSetAndReturnToTheRespawnPointAndDie) {
+    show();
+    ASSERT_NE(openMapFile("Town.ktilemap", 12, 10, {{"Ground", filled(12, 10, 1)}}), nullptr);
+    Actor* player = addPlayerAt(5, 6);
+    mFolder.write("Common.lua", "");
+    ScriptHandler::loadScript("Common.lua");
+    ScriptHandler handler(nullptr);
+    ASSERT_TRUE(handler.runScript("updateSaveData(true, 'Rest well.')", nullptr));
+    KFDictionary* save = mGame->saveData();
+    EXPECT_EQ(textOf(save->objectForKey("respawnMessage")->description()), "Rest well.");
+    EXPECT_EQ(textOf(save->objectForKey("respawnMap")->description()), "Town.ktilemap");
+    player->setLocation(9, 2, 0);
+    ASSERT_TRUE(handler.runScript("updateSaveData(true)", nullptr));
+    EXPECT_EQ(save->objectForKey("respawnMessage"), nullptr);
+    // Mode 2: the place becomes the respawn point again.
+    KFDictionary* elsewhere = dictionaryWithVector3(KFMakeVector3(1, 1, 0));
+    save->setObjectForKey(elsewhere, KFString("location"));
+    elsewhere->release();
+    ASSERT_TRUE(handler.runScript("updateSaveData()", nullptr));
+    EXPECT_EQ(vector3FromDictionary(static_cast<KFDictionary*>(save->objectForKey("location"))).x, 9.0f);
+    ASSERT_TRUE(handler.runScript("die()", nullptr));
+    EXPECT_TRUE(mGame->isRespawning());
 }
 
 // Tells the test how the save screen ended.
