@@ -13,6 +13,7 @@
 #include "game/flow/GameViewController.h"
 #include "game/flow/GameViewControllerTestSupport.h"
 #include "game/flow/ScriptHandler.h"
+#include "game/rules/BattleViewController.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Party.h"
 #include "game/world/Actor.h"
@@ -97,6 +98,21 @@ TEST_F(GameViewControllerSavesTest, TheAutomaticSaveTakesTheEntranceOfTheOpening
     std::string written = bytesOf(SaveManager::sharedManager()->autosave());
     EXPECT_NE(written.find("\"gate\""), std::string::npos);
     EXPECT_NE(written.find("Town.ktilemap"), std::string::npos);
+}
+
+TEST_F(GameViewControllerSavesTest, NoAutomaticSaveWhileTheBattleScreenTopsTheSecondScreen) {
+    ASSERT_NE(openMapFile("Town.ktilemap", 12, 10, {{"Ground", filled(12, 10, 1)}}), nullptr);
+    addPlayerAt(3, 4);
+    BattleViewController* battle = BattleViewController::sharedController();
+    ASSERT_NE(battle, nullptr);
+    mSecondScreen->controller->presentViewController(battle, false);
+    ASSERT_EQ(mSecondScreen->controller->topChildViewController(), battle);
+    mGame->autosave("gate");
+    EXPECT_EQ(SaveManager::sharedManager()->autosave(), nullptr);
+    EXPECT_FALSE(pathExists(mAutosavePath));
+    mSecondScreen->controller->dismissAllViewControllers(false);
+    mGame->autosave("gate");
+    EXPECT_NE(SaveManager::sharedManager()->autosave(), nullptr);
 }
 
 TEST_F(GameViewControllerSavesTest, AGameWithoutSaveDataNeverTouchesTheAutomaticSave) {
