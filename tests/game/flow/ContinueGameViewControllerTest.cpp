@@ -9,12 +9,14 @@
 #include "foundation/KFData.h"
 #include "game/flow/ContinueGameViewController.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/MainMenuViewController.h"
 #include "game/rules/GameVariables.h"
 #include "support/FileTestSupport.h"
 #include "support/GameAppTestSupport.h"
 #include "support/SaveTestSupport.h"
 #include "ui/KUButton.h"
 #include "ui/KULabel.h"
+#include "ui/KUNavigationController.h"
 #include "ui/KUTableCell.h"
 
 namespace {
@@ -191,6 +193,27 @@ TEST_F(ContinueGameViewControllerTest, NewGameOpensTheChapterListAndCancelStepsB
     // With one panel left, cancel leaves the screen.
     screen->keyDown(keyForAction("negative", true, false), 0);
     EXPECT_FALSE(screen->isActive());
+}
+
+TEST_F(ContinueGameViewControllerTest, TheTitleScreenPushesItOnceItTakesAConfirm) {
+    KUNavigationController* navigation = new KUNavigationController();
+    navigation->view();
+    MainMenuViewController* menu = new MainMenuViewController();
+    navigation->pushViewController(menu, false, KUSlideTransition(0));
+    menu->view();
+    menu->viewWillAppear(false);
+    menu->viewDidAppear(false);
+    for (int i = 0; i < 61; i++) {
+        menu->update(kGameStep);
+    }
+    menu->keyDown(36, 0);
+    for (int i = 0; i < 60; i++) {
+        navigation->update(kGameStep);
+    }
+    EXPECT_NE(dynamic_cast<ContinueGameViewController*>(navigation->topViewController()), nullptr);
+    menu->release();
+    makeFirstResponder(nullptr);
+    navigation->release();
 }
 
 } // namespace
