@@ -8,7 +8,9 @@
 #include "app/AchievementPopupViewController.h"
 #include "app/KolvexEngineApplication.h"
 #include "app/ScorePlatform.h"
+#include "app/ScorePlatformViewController_Standard.h"
 #include "app/audio/AudioEngine.h"
+#include "app/platform/GameCenterDelegate.h"
 #include "app/platform/MainQueue.h"
 #include "foundation/BundleFileSystem.h"
 #include "foundation/CachedBundleFileSystem.h"
@@ -112,6 +114,10 @@ KolvexApplication::KolvexApplication()
     Achievement::addAchievementListener(this);
     addKeyObserver(this);
     KFMessageDispatcher::sharedDispatcher()->addObserver(this, 0, nullptr, kLocaleChanged);
+    // The game service's screen shows the engine's leaderboard screen, and the score platform
+    // switches the framework's key input while the service has the player.
+    GameCenterDelegate::setServiceScreenMaker([this]() { return scorePlatformViewController(); });
+    ScorePlatform::setKeyInputSwitch([](bool enabled) { setKeyInputEnabled(enabled); });
 }
 
 KFString KolvexApplication::className() const {
@@ -512,6 +518,17 @@ void KolvexApplication::draw() {
 }
 
 void KolvexApplication::refreshLabels() {
+    relayAllLabels();
+}
+
+KUViewController* KolvexApplication::scorePlatformViewController() {
+    if (!mScorePlatformViewController) {
+        mScorePlatformViewController = new ScorePlatformViewController_Standard();
+    }
+    return mScorePlatformViewController;
+}
+
+void relayAllLabels() {
     KFArray windows = allWindows();
     for (u32 i = 0; i < windows.count(); i++) {
         KFArray labels = static_cast<KUView*>(windows.objectAtIndex(i))->viewsWithClassName("KULabel", true);
@@ -724,11 +741,17 @@ void KolvexApplication::achievementUnlocked(Achievement* achievement) {
 void KolvexApplication::achievementLocked(Achievement*) {}
 
 KolvexApplication::~KolvexApplication() {
+    GameCenterDelegate::setServiceScreenMaker(nullptr);
+    ScorePlatform::setKeyInputSwitch(nullptr);
+    if (mScorePlatformViewController) {
+        mScorePlatformViewController->release();
+    }
     mAlertQueue.removeAllObjects();
     KFMessageDispatcher::sharedDispatcher()->removeObserver(this);
     Achievement::removeAchievementListener(this);
     KFFileSystem::sharedFileSystem()->removeListener(this);
     for (auto& entry : mTouches) {
+        holdDropTarget(entry.second, nullptr);
         entry.second->release();
     }
     if (mMainWindow) {
@@ -794,9 +817,54 @@ KUTouch* KolvexApplication::touchMoved(s64 key, u32 modifierFlags, float x, floa
     touch->setLocation(true, x, y);
     if (view) {
         mCursorType = view->cursorForTouch(touch);
+    }
+    if (touch->isDragging()) {
+        dragMoved(touch, x, y);
+    } else if (view) {
         view->touchMoved(touch);
     }
     return touch;
+}
+
+// The view under the finger on any screen is the drop target; a second screen without a view
+// there does not take the target away again.
+void KolvexApplication::dragMoved(KUTouch* touch, float x, float y) {
+    KUView* target = viewUnderPoint(nullptr, x, y);
+    if (target != touch->dropTarget()) {
+        if (touch->dropTarget()) {
+            touch->dropTarget()->draggingExited(touch);
+        }
+        if (target) {
+            target->draggingEntered(touch);
+        }
+        holdDropTarget(touch, target);
+    }
+    if (target) {
+        target->draggingUpdated(touch);
+    }
+}
+
+void KolvexApplication::dropAt(KUTouch* touch, float x, float y) {
+    KUView* target = viewUnderPoint(nullptr, x, y);
+    if (target && target != touch->draggingData()) {
+        touch->setView(target);
+        target->draggingExited(touch);
+        target->performDrop(touch);
+    }
+    // A drop that took the drag has ended it already; anything else slides back.
+    touch->endDragging(false);
+}
+
+bool KolvexApplication::pointerMoved(u32 modifierFlags, KUScreen* screen, float x, float y) {
+    KUView* view = isTouchInputEnabled() ? viewUnderPoint(screen, x, y) : nullptr;
+    if (!view) {
+        return false;
+    }
+    KUTouch* touch = new KUTouch(view, modifierFlags, x, y);
+    touch->setTapCount(0);
+    view->mouseMoved(touch);
+    touch->release();
+    return true;
 }
 
 bool KolvexApplication::touchEnded(s64 key, u32 modifierFlags, float x, float y) {
@@ -813,7 +881,9 @@ bool KolvexApplication::touchEnded(s64 key, u32 modifierFlags, float x, float y)
     KUTouch* touch = found->second;
     touch->setModifierFlags(modifierFlags);
     KUView* view = touch->view();
-    if (view) {
+    if (touch->isDragging()) {
+        dropAt(touch, x, y);
+    } else if (view) {
         if (touch->isPrimaryButton()) {
             moveFocusAtTapEnd(view, touch, x, y);
         }
@@ -866,7 +936,21 @@ void KolvexApplication::dropTouch(s64 key) {
     }
     KUTouch* touch = found->second;
     mTouches.erase(found);
+    holdDropTarget(touch, nullptr);
     touch->release();
+}
+
+// The touch does not keep its drop target; the application does, so that a view leaving the
+// window in the middle of a drag is never told about it after it has gone.
+void KolvexApplication::holdDropTarget(KUTouch* touch, KUView* target) {
+    KUResponder* old = touch->dropTarget();
+    if (target) {
+        target->retain();
+    }
+    touch->setDropTarget(target);
+    if (old) {
+        old->release();
+    }
 }
 
 void KolvexApplication::scrollWheel(KUScreen* screen, float x, float y, float dx, float dy) {

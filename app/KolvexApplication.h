@@ -113,6 +113,9 @@ public:
     virtual void draw();
     // Every label of every window lays its text out again.
     virtual void refreshLabels();
+    // The engine's leaderboard screen ("ScorePlatform.kinterface"), made on first use and kept;
+    // the game service's screen shows it.
+    virtual KUViewController* scorePlatformViewController();
     virtual void requestQuit();
     // The overlay's row of that name, made on first use; null before the overlay exists.
     virtual KUView* frameRateLabel(const KFString& name, const KFString& title, const KFColor& colour, float height);
@@ -162,6 +165,9 @@ public:
     // touch key 0x300000 and every end releases it. A tap's end moves the focus to the first
     // responder up from the view under it that accepts it, unless the tap lies inside the
     // view that already holds it. A touch that ends while touch input is off is cancelled.
+    // While a touch drags, the view under it is its drop target: told when the drag enters,
+    // moves over and leaves it; at the end the view under the finger (other than the drag's
+    // source) gets the touch and the drop, and whatever the drop did not accept slides back.
     using KUResponder::touchBegan;
     using KUResponder::touchMoved;
     using KUResponder::touchEnded;
@@ -171,6 +177,9 @@ public:
     virtual bool touchEnded(s64 key, u32 modifierFlags, float x, float y);
     virtual bool touchCancelled(s64 key, u32 modifierFlags);
     u32 touchCount() const { return static_cast<u32>(mTouches.size()); }
+    // A pointer moving with no button down: the view under it hears a passing touch (tap count
+    // 0) through mouseMoved; false when no view is under it or touch input is off.
+    virtual bool pointerMoved(u32 modifierFlags, KUScreen* screen, float x, float y);
     // The view under a point in drawable pixels that has a superview (a screen itself does not
     // count), on the screen given or the first screen with one.
     static KUView* viewUnderPoint(KUScreen* screen, float x, float y);
@@ -221,6 +230,9 @@ protected:
 
 private:
     void moveFocusAtTapEnd(KUView* view, KUTouch* touch, float x, float y);
+    void dragMoved(KUTouch* touch, float x, float y);
+    void dropAt(KUTouch* touch, float x, float y);
+    void holdDropTarget(KUTouch* touch, KUView* target);
     bool cancelStoredTouch(s64 key, u32 modifierFlags);
     void dropTouch(s64 key);
     virtual void makeAchievementWindow();
@@ -229,7 +241,11 @@ private:
     KFArray mAlertQueue;
     float mAlertCountdown;
     KUWindow* mAchievementWindow;
+    KUViewController* mScorePlatformViewController = nullptr;
 };
+
+// Every label of every window lays its text out again in the current language.
+void relayAllLabels();
 
 // The factory sharedApplication calls once: the installed factory's application, else the
 // engine's own (KolvexEngineApplication). The game installs its factory before the first call.

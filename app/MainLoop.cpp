@@ -29,6 +29,7 @@
 #include "graphics/KGTexture.h"
 #include "render/KCDrawingFunctions.h"
 #include "render/KCGL.h"
+#include "ui/KUImageView.h"
 #include "ui/KUScreen.h"
 #include "ui/KUWindow.h"
 
@@ -42,7 +43,7 @@ const u32 kRenderWidth = 960;
 const u32 kRenderHeight = 540;
 const float kMinimumWidth = 480.0f;
 const float kMinimumHeight = 320.0f;
-const float kDividerHeight = 24.0f;
+const float kBorderInset = 16.0f;
 const char* const kWindowFrameKey = "sdlWindow";
 const char* const kFullScreenKey = "useFullScreen";
 // "KVX_STEP_CLOCK": the clock starts here and each pass moves it by a hair more than one step,
@@ -52,6 +53,12 @@ const double kSteppedClockPass = 1.0 / 60.0 + 1.0e-9;
 
 KFSettings* settings() {
     return KFSettings::sharedSettings();
+}
+
+// Names the pass looks up every frame, made once.
+const KFString& mainScreenName() {
+    static const KFString name("mainScreen");
+    return name;
 }
 
 // SDL_Quit unloads the GL driver, whose allocations would then look like leaks: every loaded
@@ -98,8 +105,17 @@ KFDictionary* pairDictionary(const char* firstKey, float first, const char* seco
     return pair;
 }
 
+// Laid over what the screens drew, in drawable pixels.
+void drawOver(KUView* view, float x, float y, float width, float height) {
+    view->setOrigin(x, y);
+    view->setSize(width, height);
+    view->updateIfNeeded(true);
+    view->draw();
+}
+} // namespace
+
 // The back buffer as a PNG, top row first (GL reads it bottom row first).
-bool writeScreenshot(const char* path, u32 width, u32 height) {
+bool writeDrawableToPNG(const char* path, u32 width, u32 height) {
     std::vector<u8> pixels(static_cast<size_t>(width) * height * 4);
     glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA, GL_UNSIGNED_BYTE,
                  pixels.data());
@@ -112,7 +128,6 @@ bool writeScreenshot(const char* path, u32 width, u32 height) {
     png_int_32 stride = -static_cast<png_int_32>(width * 4);
     return png_image_write_to_file(&image, path, 0, pixels.data(), stride, nullptr) != 0;
 }
-} // namespace
 
 void mainLoopProjection(float width, float height, float out[16]) {
     // Points are translated first, then scaled, then go through the frustum.
@@ -144,7 +159,8 @@ MainLoop* MainLoop::sharedMainLoop() {
 MainLoop::MainLoop()
     : mWindow(nullptr), mContext(nullptr), mOwnsWindow(false), mApplication(nullptr), mQuit(false),
       mSuspended(false), mFullScreen(false), mMaximised(false), mCursor(nullptr), mCursorType(0),
-      mDrawnFrames(0), mQuitAfterFrames(0), mTopScreenIndex(1), mBottomScreenIndex(0), mSteppedClock(-1.0) {
+      mDrawnFrames(0), mQuitAfterFrames(0), mTopScreenIndex(1), mBottomScreenIndex(0), mLayout(0),
+      mSteppedClock(-1.0) {
     const char* frames = getenv("KVX_QUIT_AFTER_FRAMES");
     if (frames) {
         mQuitAfterFrames = static_cast<u32>(strtoul(frames, nullptr, 10));
@@ -247,6 +263,7 @@ void MainLoop::attach(SDL_Window* window, KolvexApplication* application) {
     mFullScreen = false;
     mMaximised = false;
     mDrawnFrames = 0;
+    mLayout = 0;
 }
 
 void MainLoop::detach() {
@@ -297,7 +314,7 @@ MainLoopPass MainLoop::pass() {
     KFSize size = drawableSize();
     u32 width = static_cast<u32>(size.width);
     u32 height = static_cast<u32>(size.height);
-    chooseScreenCount(width, height);
+    chooseLayout(width, height);
     if (mSteppedClock >= 0.0) {
         mSteppedClock += kSteppedClockPass;
         KFPlatform::setTimeOverride(mSteppedClock);
@@ -309,7 +326,8 @@ MainLoopPass MainLoop::pass() {
         done.drew = drawFrame(width, height);
         updateCursor();
         frameDrawn(width & ~1u, height & ~1u);
-        SDL_GL_SetSwapInterval(settings()->boolForKey("useVSync") ? 1 : 0);
+        static const KFString vSyncKey("useVSync");
+        SDL_GL_SetSwapInterval(settings()->boolForKey(vSyncKey) ? 1 : 0);
         if (mWindow) {
             SDL_GL_SwapWindow(mWindow);
             done.swapped = true;
@@ -319,12 +337,19 @@ MainLoopPass MainLoop::pass() {
     return done;
 }
 
-void MainLoop::chooseScreenCount(u32 width, u32 height) {
+void MainLoop::chooseLayout(u32 width, u32 height) {
     u32 wanted = height > width ? 2 : 1;
     if (wanted == screenCount()) {
+        mLayout = wanted;
         return;
     }
-    mApplication->setDualScreenEnabled(wanted == 2 && height >= 32, true);
+    if (wanted == 2 && height >= 32) {
+        mApplication->setDualScreenEnabled(true, true);
+        mLayout = mApplication->isDualScreenEnabled() ? 2 : screenCount();
+        return;
+    }
+    mApplication->setDualScreenEnabled(false, true);
+    mLayout = mApplication->isDualScreenEnabled() ? screenCount() : 1;
 }
 
 bool MainLoop::drawFrame(u32 width, u32 height) {
@@ -356,21 +381,58 @@ bool MainLoop::drawFrame(u32 width, u32 height) {
 void MainLoop::layOutScreens(u32 width, u32 height) {
     float w = static_cast<float>(width);
     float h = static_cast<float>(height);
-    if (screenCount() < 2) {
-        KUScreen* main = screenNamed("mainScreen");
+    if ((mLayout ? mLayout : screenCount()) < 2) {
+        KUScreen* main = screenNamed(mainScreenName());
         main->setOrigin(0, 0);
         main->setSize(w, h);
         return;
     }
-    KUScreen* screens[2] = {screenNamed("mainScreen"), screenNamed("secondaryScreen")};
-    float divider = std::min(kDividerHeight, h);
+    static const KFString secondaryScreenName("secondaryScreen");
+    // Both exist from here on: a missing one is made, and drawn from the next frame.
+    KUScreen* screens[2] = {screenNamed(mainScreenName()), screenNamed(secondaryScreenName)};
+    float divider = screenDividerHeight(h);
     float share = std::floor((h - divider) / 2);
     float y = 0;
     for (u32 i : {mTopScreenIndex, mBottomScreenIndex}) {
         screens[i]->setOrigin(0, y);
         screens[i]->setSize(w, share);
+        drawOver(screenBorderView(), 0, y, w, share);
         y += share + divider;
     }
+    KUImageView* bar = screenDividerView();
+    KFSize image = bar->size();
+    if (divider >= image.height) {
+        drawOver(bar, std::round((w - image.width) / 2), std::round(share + (divider - image.height) / 2),
+                 image.width, image.height);
+    }
+}
+
+KUImageView* MainLoop::screenBorderView() {
+    static KUImageView* border = [] {
+        KGTexture* texture = KGTexture::textureNamed("ScreenBorder.png");
+        if (texture) {
+            texture->setResizeRegion(kBorderInset, kBorderInset, kBorderInset, kBorderInset);
+        }
+        KUImageView* view = new KUImageView(0, 0, 0, 0);
+        view->setImage(texture);
+        // Only the frame covers the screen: its middle shows what the screen drew.
+        view->setBackgroundColor(0, 0, 0, 0);
+        return view;
+    }();
+    return border;
+}
+
+KUImageView* MainLoop::screenDividerView() {
+    static KUImageView* divider = [] {
+        KUImageView* view = new KUImageView(KGTexture::textureNamed("ScreenDivider.png"));
+        view->setBackgroundColor(0, 0, 0, 0);
+        return view;
+    }();
+    return divider;
+}
+
+float MainLoop::screenDividerHeight(float drawingHeight) {
+    return std::min(screenDividerView()->size().height, drawingHeight);
 }
 
 void MainLoop::updateCursor() {
@@ -380,12 +442,20 @@ void MainLoop::updateCursor() {
         if (mCursor) {
             SDL_FreeCursor(mCursor);
         }
-        mCursor = SDL_CreateSystemCursor(static_cast<SDL_SystemCursor>(type));
+        mCursor = createSystemCursor(type);
         mCursorType = type;
     }
     if (type != 0 && mCursor) {
         SDL_SetCursor(mCursor);
     }
+}
+
+SDL_Cursor* MainLoop::createSystemCursor(u32 type) {
+    // A kind the platform does not know has no cursor, rather than a cast out of range.
+    if (type >= SDL_NUM_SYSTEM_CURSORS) {
+        return nullptr;
+    }
+    return SDL_CreateSystemCursor(static_cast<SDL_SystemCursor>(type));
 }
 
 void MainLoop::frameDrawn(u32 width, u32 height) {
@@ -396,7 +466,7 @@ void MainLoop::frameDrawn(u32 width, u32 height) {
     // The last frame is read before its swap, while the back buffer still holds it.
     const char* screenshot = getenv("KVX_SCREENSHOT");
     if (screenshot && *screenshot && width > 0 && height > 0) {
-        writeScreenshot(screenshot, width, height);
+        writeDrawableToPNG(screenshot, width, height);
     }
     mQuit = true;
 }
@@ -582,21 +652,21 @@ KFSize MainLoop::drawableSize() {
     return KFMakeSize(static_cast<float>(width), static_cast<float>(height));
 }
 
-void MainLoop::touchBegan(s64 finger, float x, float y) {
+void MainLoop::touchBegan(s64 finger, u32 modifierFlags, u32 tapCount, float x, float y) {
     if (mApplication) {
-        mApplication->touchBegan(finger, 0, 1, nullptr, x, y);
+        mApplication->touchBegan(finger, modifierFlags, tapCount, nullptr, x, y);
     }
 }
 
-void MainLoop::touchMoved(s64 finger, float x, float y) {
+void MainLoop::touchMoved(s64 finger, u32 modifierFlags, float x, float y) {
     if (mApplication) {
-        mApplication->touchMoved(finger, 0, x, y);
+        mApplication->touchMoved(finger, modifierFlags, x, y);
     }
 }
 
-void MainLoop::touchEnded(s64 finger, float x, float y) {
+void MainLoop::touchEnded(s64 finger, u32 modifierFlags, float x, float y) {
     if (mApplication) {
-        mApplication->touchEnded(finger, 0, x, y);
+        mApplication->touchEnded(finger, modifierFlags, x, y);
     }
 }
 

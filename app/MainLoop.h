@@ -8,6 +8,7 @@
 #include "app/input/PlatformInputDelegate.h"
 
 class KolvexApplication;
+class KUImageView;
 
 // What one pass did; tests read it instead of timing anything.
 struct MainLoopPass {
@@ -56,12 +57,19 @@ public:
     void applyWindowMode(bool fullScreen) override;
     KFSize drawableSize() override;
     // Fingers go to the application's touches on any screen.
-    void touchBegan(s64 finger, float x, float y) override;
-    void touchMoved(s64 finger, float x, float y) override;
-    void touchEnded(s64 finger, float x, float y) override;
+    void touchBegan(s64 finger, u32 modifierFlags, u32 tapCount, float x, float y) override;
+    void touchMoved(s64 finger, u32 modifierFlags, float x, float y) override;
+    void touchEnded(s64 finger, u32 modifierFlags, float x, float y) override;
 
     // The window's frame under "sdlWindow".
     virtual void saveWindowFrame();
+    // The frame drawn over each screen of the portrait layout ("ScreenBorder.png", its 16
+    // outer pixels on each side kept whole) and the bar between the two ("ScreenDivider.png"
+    // at its own size); made on first use and kept for the life of the process.
+    static KUImageView* screenBorderView();
+    static KUImageView* screenDividerView();
+    // The gap between the two screens: the divider image's height, at most the drawing height.
+    static float screenDividerHeight(float drawingHeight);
     // Which of "mainScreen" (0) and "secondaryScreen" (1) is drawn on top in portrait.
     void setScreenOrder(u32 top, u32 bottom) {
         mTopScreenIndex = top & 1;
@@ -72,12 +80,18 @@ public:
 
 protected:
     virtual void sleepFor(u32 milliseconds);
+    // Sizes and places the screens for the next frame's drawing; in the two-screen layout it
+    // also draws the frame over each screen and the divider between them over this frame.
     virtual void layOutScreens(u32 width, u32 height);
     virtual void updateCursor();
+    // The platform's system cursor of a kind (null where the platform has none).
+    virtual SDL_Cursor* createSystemCursor(u32 type);
     // The test hooks: "KVX_QUIT_AFTER_FRAMES" and "KVX_SCREENSHOT".
     virtual void frameDrawn(u32 width, u32 height);
     void startApplication(int argc, char** argv);
-    void chooseScreenCount(u32 width, u32 height);
+    // Portrait asks for two screens, landscape for one; the layout is what the application
+    // granted (two while its dual screen is on, even with the secondary window closed).
+    void chooseLayout(u32 width, u32 height);
     void routeWindowEvent(const SDL_WindowEvent& event);
     void resized(s32 width, s32 height);
     // The frame is kept only while the window is neither full screen nor maximised.
@@ -99,6 +113,8 @@ protected:
     u32 mQuitAfterFrames;
     u32 mTopScreenIndex;
     u32 mBottomScreenIndex;
+    // The screens the next layout arranges; 0 before a pass chose: as many as there are.
+    u32 mLayout;
     // The stepped clock's time ("KVX_STEP_CLOCK"), or −1 for the real clock.
     double mSteppedClock;
 };
@@ -106,5 +122,8 @@ protected:
 // The screen projection for a w × h drawing size: a point at z = 0 lands on the pixel of the
 // same coordinates, origin top left, y downward; views with depth get perspective.
 void mainLoopProjection(float width, float height, float out[16]);
+// The drawable's bottom-left width × height pixels as a PNG, top row first; false when the
+// file cannot be written.
+bool writeDrawableToPNG(const char* path, u32 width, u32 height);
 // "WxH" with both parts positive; false otherwise.
 bool parseWindowSize(const char* text, s32* width, s32* height);

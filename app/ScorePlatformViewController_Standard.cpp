@@ -4,6 +4,7 @@
 
 #include "app/Achievement.h"
 #include "app/AchievementsViewController.h"
+#include "app/KolvexApplication.h"
 #include "app/Leaderboard.h"
 #include "app/Score.h"
 #include "app/ScoreCell.h"
@@ -229,6 +230,7 @@ void ScorePlatformViewController_Standard::viewDidLoad() {
 
 void ScorePlatformViewController_Standard::viewWillAppear(bool animated) {
     ScorePlatformViewController::viewWillAppear(animated);
+    relayAllLabels();
     showScopeName();
 }
 

@@ -70,12 +70,14 @@ void fingerEvent(const SDL_TouchFingerEvent& finger) {
     KFSize size = delegate->drawableSize();
     float x = finger.x * size.width;
     float y = finger.y * size.height;
+    // A finger is a single tap with no button and no modifier keys.
+    const u32 flags = 0;
     if (finger.type == SDL_FINGERDOWN) {
-        delegate->touchBegan(finger.fingerId, x, y);
+        delegate->touchBegan(finger.fingerId, flags, 1, x, y);
     } else if (finger.type == SDL_FINGERMOTION) {
-        delegate->touchMoved(finger.fingerId, x, y);
+        delegate->touchMoved(finger.fingerId, flags, x, y);
     } else {
-        delegate->touchEnded(finger.fingerId, x, y);
+        delegate->touchEnded(finger.fingerId, flags, x, y);
     }
 }
 

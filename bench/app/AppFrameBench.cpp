@@ -8,36 +8,14 @@
 #include <cstdlib>
 
 #include "AppBenchSupport.h"
-#include "app/KolvexEngineApplication.h"
-#include "foundation/KFSettings.h"
+#include "app/KolvexApplication.h"
 #include "render/KCDrawingFunctions.h"
-#include "ui/KUViewController.h"
-#include "ui/KUWindow.h"
 
 namespace {
 
 const int kWidth = 480;
 const int kHeight = 320;
 const int kWarmFrames = 120;
-
-// Made once: the application is a singleton in the program it stands for.
-KolvexApplication* benchApplication() {
-    static KolvexApplication* application = [] {
-        // The benchmark keeps its settings away from the player's.
-        setenv("KVX_LIBRARY_DIR", "/tmp/kolvex-bench-library", 0);
-        KFSettings::sharedSettings()->setAutoSave(false);
-        KolvexApplication* made = new KolvexEngineApplication();
-        KUView* content = made->rootViewController()->view();
-        for (int i = 0; i < 100; i++) {
-            KUView* view = new KUView(float(i % 10) * 40, float(i / 10) * 30, 36, 26);
-            view->setBackgroundColor(float(i % 7) / 6, float(i % 5) / 4, 0.5f, 1);
-            content->addSubview(view);
-            view->release();
-        }
-        return made;
-    }();
-    return application;
-}
 
 void measureFrames(benchmark::State& state, bool frameRateRow) {
     if (!prepareAppBenchScreen(kWidth, kHeight)) {

@@ -1,5 +1,6 @@
-// A text box over the village at the game's 240 × 160: the game view controller with the
-// village's tile map, and a box presented over it revealing a page of 200 letters, at the
+// A text box over the village at the game's 240 × 160: the layered map view of the world
+// with the village's tile map (the game view controller's own frame is measured apart), and
+// a box presented over it revealing a page of 200 letters, at the
 // default 0.05 s a letter and at 0.001 s. A frame is the controller's update (which steps the
 // box), the view tree's update (the label reveals what is due) and the draw. Measured: time,
 // texture uploads and draw calls per frame, and the engine's heap allocations per frame while
@@ -9,9 +10,9 @@
 #include <string>
 
 #include "foundation/KFEnvironment.h"
-#include "game/flow/GameViewController.h"
 #include "game/menus/TextboxOverlayViewController.h"
 #include "game/world/TileMap.h"
+#include "game/world/TileMapViewController.h"
 #include "render/KCDrawingFunctions.h"
 #include "render/KCGL.h"
 #include "render/KCTexture.h"
@@ -52,7 +53,7 @@ void textboxFrame(benchmark::State& state, float letterDuration) {
     }
     setRenderWidth(240);
     setRenderHeight(160);
-    GameViewController* game = new GameViewController(KFString("MapScreen.kinterface"));
+    TileMapViewController* game = new TileMapViewController(KFString("MapScreen.kinterface"));
     game->view()->setSize(240, 160);
     game->setPresentationView(game->view());
     TileMap* village = new TileMap(KFString("DerwentVillage.ktilemap"));
@@ -85,7 +86,7 @@ void textboxFrame(benchmark::State& state, float letterDuration) {
     kcglResetCallCounts();
     u64 frames = 0;
     for (auto _ : state) {
-        if (label->isRevealComplete()) {
+        if (letterDuration > 0.0f && label->isRevealComplete()) {
             state.PauseTiming();
             restart();
             state.ResumeTiming();
@@ -110,7 +111,13 @@ void TextboxRevealAtOneMillisecondALetter(benchmark::State& state) {
     textboxFrame(state, 0.001f);
 }
 
+// The page whole at once: what the box costs without the reveal.
+void TextboxWholePage(benchmark::State& state) {
+    textboxFrame(state, 0.0f);
+}
+
 } // namespace
 
+BENCHMARK(TextboxWholePage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TextboxRevealAtDefaultLetterDuration)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TextboxRevealAtOneMillisecondALetter)->Unit(benchmark::kMicrosecond);

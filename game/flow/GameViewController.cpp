@@ -942,6 +942,12 @@ bool GameViewController::controlViewCanShowStatus() {
 }
 
 GameViewController::~GameViewController() {
+    // The base dismisses the overlays once this part is gone: an intro still up tells nobody.
+    KFArray* children = childViewControllers();
+    for (u32 i = 0; i < children->count(); i++) {
+        if (MonologueViewController* intro = dynamic_cast<MonologueViewController*>(children->objectAtIndex(i)))
+            intro->setDelegate(nullptr);
+    }
     // Pending delayed calls never fire.
     mDelayedCalls->release();
     mDelayedCalls = nullptr;

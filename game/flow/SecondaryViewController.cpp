@@ -6,6 +6,7 @@
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEasingFunction.h"
 #include "game/flow/GameViewController.h"
+#include "game/menus/TextboxOverlayViewController.h"
 #include "game/world/ControlView.h"
 #include "graphics/KGTexture.h"
 #include "ui/KUImageView.h"
@@ -175,7 +176,7 @@ KUResponder* SecondaryViewController::focusTakerOnMainScreen() {
 }
 
 bool SecondaryViewController::overlayTakesFocus(KUViewController* overlay) {
-    return overlay->className().isEqualToCString("TextboxOverlayViewController");
+    return dynamic_cast<TextboxOverlayViewController*>(overlay) != nullptr;
 }
 
 // Loading.

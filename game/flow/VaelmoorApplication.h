@@ -4,8 +4,7 @@
 // and music through the audio engine's aliases, writes the settings defaults, mounts the
 // resource bundles the graphics and music settings choose (again whenever they change), runs
 // the splash chain that ends on the title screen, steps the second-screen controller and
-// every live battle once per step, saves when the program is terminated, and handles the
-// debug key that switches the graphics look in a running game. installVaelmoorApplication
+// every live battle once per step, and handles the debug key that switches the graphics look in a running game. installVaelmoorApplication
 // (in its own file) makes the program create it.
 #include "app/KolvexApplication.h"
 #include "app/SplashScreenViewControllerListener.h"
@@ -33,7 +32,8 @@ public:
     // "orchestralMusicEnabled" choose (both default to true), with the variant folders first on
     // the search paths; the music playing restarts from the new files.
     void mountBundles() override;
-    // A running game saves automatically.
+    // Meant to have a running game save automatically; the game's automatic save is not built
+    // yet, so nothing happens here for now.
     void applicationWillTerminate() override;
     // The engine's step first, then the second-screen controller (when nothing presents it),
     // then every live battle.

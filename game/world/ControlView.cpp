@@ -311,7 +311,9 @@ KFVector3 ControlView::directionForMask(u32 mask) {
 }
 
 void ControlView::updatePadImage() {
-    if (!KFSettings::sharedSettings()->boolForKey(KFString("virtualControllerEnabled")) ||
+    // Asked every frame: the key is made once, so a standing pad costs no allocation.
+    static const KFString* key = new KFString("virtualControllerEnabled");
+    if (!KFSettings::sharedSettings()->boolForKey(*key) ||
         mPressedMask == mShownMask || !mDpadImageView) {
         return;
     }

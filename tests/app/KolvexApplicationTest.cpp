@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "app/KolvexEngineApplication.h"
+#include "app/ScorePlatform.h"
+#include "app/ScorePlatform_GameCenter.h"
+#include "app/ScorePlatformViewController_iOSGameCenter.h"
+#include "app/platform/GameCenterDelegate.h"
 #include "foundation/BundleFileSystem.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
@@ -19,6 +23,9 @@
 #include "foundation/KFTimerDelegate.h"
 #include "foundation/KFUpdateLoop.h"
 #include "support/AppTestSupport.h"
+#include "support/RuntimeTestSupport.h"
+#include "support/ScorePlatformTestSupport.h"
+#include "ui/KUInputActions.h"
 #include "ui/KULabel.h"
 #include "ui/KUViewController.h"
 
@@ -612,4 +619,95 @@ TEST_F(KolvexApplicationTest, ShutdownStopsEverythingInOrder) {
             _exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// The game service's screen on the application: the engine's leaderboard screen shown above
+// every screen and left again by the back key. Its interface file, images and fonts, the score
+// platform with its registries and the shared service screens stay made for the whole run, so
+// one visit before the count makes them.
+class KolvexApplicationServiceScreenTest : public AppTest {
+protected:
+    void warm() override {
+        AppTest::warm();
+        useSearchPaths({std::string(KVX_SOURCE_DIR) + "/resources"});
+        RecordingApplication* application = startedApplication();
+        visitServiceScreen(application);
+        application->dispose();
+        settle();
+    }
+
+    // Opens the service screen over the root view controller as the options screen does, goes
+    // back with the negative key and lets the animations, tasks and service answers end.
+    static KUViewController* visitServiceScreen(RecordingApplication* application) {
+        loadActionKeyMappings();
+        KUViewController* root = application->rootViewController();
+        ScorePlatformViewController_iOSGameCenter* service = ScorePlatformViewController_iOSGameCenter::sharedController();
+        root->presentViewController(service, true);
+        settle(application);
+        KUViewController* shown = GameCenterDelegate::sharedGameCenterDelegate()->serviceScreen();
+        handleKeyDown(KUKeyEscape, 0, 0);
+        handleKeyUp(KUKeyEscape, 0);
+        settle(application);
+        return shown;
+    }
+
+    using AppTest::settle;
+    static void settle(RecordingApplication* application) {
+        for (int i = 0; i < 60; i++) {
+            application->update(1.0f / 30.0f);
+        }
+        EXPECT_TRUE(settleTasks());
+    }
+};
+
+TEST_F(KolvexApplicationServiceScreenTest, TheServiceShowsTheApplicationsLeaderboardScreenWithFreshLabelsUntilBack) {
+    RecordingApplication* application = startedApplication();
+    KUViewController* screen = application->scorePlatformViewController();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(application->scorePlatformViewController(), screen) << "made once and kept";
+    CountingLabel* label = new CountingLabel();
+    label->setText("Hello");
+    application->mainWindow()->addSubview(label);
+    label->texts.clear();
+    EXPECT_EQ(visitServiceScreen(application), screen);
+    EXPECT_EQ(label->texts, (std::vector<std::string>{"", "Hello"})) << "labels relaid before it appears";
+    EXPECT_EQ(screen->parentViewController(), nullptr) << "back closed it";
+    EXPECT_EQ(ScorePlatformViewController_iOSGameCenter::sharedController()->parentViewController(), nullptr);
+    EXPECT_EQ(GameCenterDelegate::sharedGameCenterDelegate()->serviceScreen(), nullptr);
+    label->release();
+    application->dispose();
+}
+
+TEST_F(KolvexApplicationTest, TheScorePlatformSwitchesTheFrameworksKeyInput) {
+    RecordingApplication* application = startedApplication();
+    ScorePlatform::setKeyInputEnabled(false);
+    EXPECT_FALSE(isKeyInputEnabled());
+    ScorePlatform::setKeyInputEnabled(true);
+    EXPECT_TRUE(isKeyInputEnabled());
+    application->dispose();
+    ScorePlatform::setKeyInputEnabled(false);
+    EXPECT_TRUE(isKeyInputEnabled()) << "without an application nothing switches it";
+    ScorePlatform::setKeyInputEnabled(true);
+}
+
+// The first suspend makes the score platform when nothing has made it yet; its sign-in waits for
+// the game service's answer, which comes through the main queue the update steps run. Nothing
+// else stays held: once the queue has run, no task is left.
+class KolvexApplicationSuspendTest : public ScorePlatformTestBase {};
+
+TEST_F(KolvexApplicationSuspendTest, SuspendAndResumeLeaveNoWorkWaitingOnceTheMainQueueRuns) {
+    ASSERT_TRUE(settleTasks());
+    ASSERT_EQ(0u, KFTask::liveTaskCount());
+    RecordingApplication* application = new RecordingApplication();
+    application->suspend();
+    application->resume();
+    ASSERT_TRUE(waitUntil([]() {
+        KFTask::updateTasks(0.0f);
+        return MainQueue::sharedQueue()->pendingCount() > 0;
+    })) << "the service answers";
+    KFTask::updateTasks(0.0f);
+    EXPECT_GT(KFTask::liveTaskCount(), 0u) << "the sign-in sees the answer only when the main queue runs";
+    EXPECT_TRUE(settleTasks());
+    EXPECT_TRUE(ScorePlatform_GameCenter::isOutcomeKnown());
+    application->dispose();
 }

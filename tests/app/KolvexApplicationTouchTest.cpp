@@ -1,26 +1,64 @@
 // Touches on the application: the view under the finger gets them, one touch key for all of
-// them, focus moving at a tap's end, and fingers lifted while touch input is off.
+// them, focus moving at a tap's end, fingers lifted while touch input is off, drags and drops
+// between views, and a pointer passing over views.
 #include <string>
 #include <vector>
 
 #include "app/MainLoop.h"
+#include "app/input/PlatformInputBridge.h"
 #include "foundation/KFEnvironment.h"
+#include "graphics/KGTexture.h"
 #include "support/AppTestSupport.h"
 #include "ui/KUInputActions.h"
 #include "ui/KUScreen.h"
 #include "ui/KUTouch.h"
+#include "ui/KUTouchAnimationHandler.h"
 #include "ui/KUWindow.h"
 
 namespace {
 
 const u32 kTouchKey = 0x300000;
 
-// Notes each touch it gets, by name.
+// Notes each touch and drag it gets, by name. A dragging view starts a drag of its name once
+// the touch passes the drag threshold.
 class TouchView : public KUView {
 public:
     TouchView(const char* name, float x, float y, float width, float height, std::vector<std::string>* log)
         : KUView(x, y, width, height), mName(name), mLog(log) {}
-    void touchBegan(KUTouch*) override { mLog->push_back(mName + " began"); }
+    bool drags = false;
+    bool acceptsDrops = false;
+    u32 lastTapCount = 99;
+    u32 lastFlags = 99;
+
+    void touchBegan(KUTouch* touch) override {
+        mLog->push_back(mName + " began");
+        lastTapCount = touch->tapCount();
+        lastFlags = touch->modifierFlags();
+        touch->setDraggingEnabled(drags);
+    }
+    void touchDidPassDragThreshold(KUTouch* touch) override {
+        KGTexture* image = new KGTexture();
+        KFString* payload = new KFString(mName.c_str());
+        touch->beginDragging(payload, nullptr, image);
+        payload->release();
+        image->release();
+    }
+    void draggingEntered(KUTouch*) override { mLog->push_back(mName + " drag entered"); }
+    void draggingUpdated(KUTouch*) override { mLog->push_back(mName + " drag moved"); }
+    void draggingExited(KUTouch*) override { mLog->push_back(mName + " drag exited"); }
+    void performDrop(KUTouch* touch) override {
+        KFString* payload = dynamic_cast<KFString*>(touch->draggedObject());
+        mLog->push_back(mName + " dropped " + (payload ? textOf(*payload) : "nothing") +
+                        (touch->view() == this ? " here" : ""));
+        if (acceptsDrops) {
+            touch->endDragging(true);
+        }
+    }
+    void mouseMoved(KUTouch* touch) override {
+        mLog->push_back(mName + " hovered");
+        lastTapCount = touch->tapCount();
+        lastFlags = touch->modifierFlags();
+    }
     void touchMoved(KUTouch*) override { mLog->push_back(mName + " moved"); }
     void touchEnded(KUTouch*) override {
         mLog->push_back(mName + " ended" + (firstResponder() == this ? " focused" : ""));
@@ -34,6 +72,11 @@ private:
 
 class KolvexApplicationTouchTest : public AppTest {
 protected:
+    // A drop that is not taken slides its image back through the shared animation handler.
+    void warm() override {
+        AppTest::warm();
+        KUTouchAnimationHandler::sharedHandler();
+    }
     void SetUp() override {
         AppTest::SetUp();
         mApplication = startedApplication();
@@ -50,7 +93,9 @@ protected:
         handleKeyUp(kTouchKey, 0);
         makeFirstResponder(nullptr);
         mLeft->removeFromSuperview();
-        mRight->removeFromSuperview();
+        if (mRight) {
+            mRight->removeFromSuperview();
+        }
         mApplication->dispose();
         removeAllScreens();
         AppTest::TearDown();
@@ -133,14 +178,91 @@ TEST_F(KolvexApplicationTouchTest, NoTouchBeginsWhileTouchInputIsOff) {
     EXPECT_TRUE(mLog.empty());
 }
 
-TEST_F(KolvexApplicationTouchTest, TheMainLoopHandsFingersOnAsTouches) {
-    MainLoop loop;
+// A loop whose drawable is 1000 × 800, without a window.
+class SizedLoop : public MainLoop {
+public:
+    KFSize drawableSize() override { return KFMakeSize(1000, 800); }
+};
+
+SDL_Event fingerEvent(u32 type, float x, float y) {
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = type;
+    event.tfinger.fingerId = 11;
+    event.tfinger.x = x;
+    event.tfinger.y = y;
+    return event;
+}
+
+TEST_F(KolvexApplicationTouchTest, FingersThroughTheBridgeAndTheMainLoopAreSingleTapsWithTheFirstButton) {
+    SizedLoop loop;
     loop.attach(nullptr, mApplication);
-    loop.touchBegan(11, 50, 50);
-    loop.touchMoved(11, 52, 50);
-    loop.touchEnded(11, 52, 50);
+    setPlatformInputDelegate(&loop);
+    mLeft->lastFlags = 7;
+    handlePlatformInputEvent(fingerEvent(SDL_FINGERDOWN, 0.05f, 0.0625f));
+    EXPECT_EQ(1u, mLeft->lastTapCount);
+    EXPECT_EQ(0u, mLeft->lastFlags);
+    handlePlatformInputEvent(fingerEvent(SDL_FINGERMOTION, 0.052f, 0.0625f));
+    handlePlatformInputEvent(fingerEvent(SDL_FINGERUP, 0.052f, 0.0625f));
     loop.detach();
     EXPECT_EQ((std::vector<std::string>{"left began", "left moved", "left ended"}), mLog);
+}
+
+TEST_F(KolvexApplicationTouchTest, ADragEntersMovesOverAndLeavesTheViewsUnderItAndDropsOnTheLast) {
+    mLeft->drags = true;
+    mApplication->touchBegan(1, 0, 1, nullptr, 50, 50);
+    mApplication->touchMoved(1, 0, 60, 50);
+    mApplication->touchMoved(1, 0, 250, 50);
+    mApplication->touchMoved(1, 0, 260, 50);
+    EXPECT_TRUE(mApplication->touchEnded(1, 0, 260, 50));
+    EXPECT_EQ((std::vector<std::string>{"left began", "left drag entered", "left drag moved", "left drag exited",
+                                        "right drag entered", "right drag moved", "right drag moved",
+                                        "right drag exited", "right dropped left here"}),
+              mLog)
+        << "a dragging touch is neither moved nor ended on its view";
+    EXPECT_FALSE(touchKeyHeld());
+    EXPECT_NE(mRight, firstResponder()) << "a drop is no tap";
+}
+
+TEST_F(KolvexApplicationTouchTest, ADropOnTheDragsSourceOrOnNothingDropsNothing) {
+    mLeft->drags = true;
+    for (float end : {50.0f, 5000.0f}) {
+        mLog.clear();
+        mApplication->touchBegan(1, 0, 1, nullptr, 50, 50);
+        mApplication->touchMoved(1, 0, 70, 50);
+        mApplication->touchMoved(1, 0, end, 50);
+        mApplication->touchEnded(1, 0, end, 50);
+        for (const std::string& line : mLog) {
+            EXPECT_EQ(std::string::npos, line.find("dropped")) << line;
+        }
+    }
+}
+
+TEST_F(KolvexApplicationTouchTest, ADropTargetTakenAwayMidDragIsStillToldTheDragLeft) {
+    mLeft->drags = true;
+    mApplication->touchBegan(1, 0, 1, nullptr, 50, 50);
+    mApplication->touchMoved(1, 0, 250, 50);
+    TouchView* right = mRight;
+    right->retain();
+    right->removeFromSuperview();
+    right->release();
+    mRight = nullptr;
+    mLog.clear();
+    mApplication->touchMoved(1, 0, 50, 50);
+    EXPECT_EQ("right drag exited", mLog.at(0));
+    mApplication->touchEnded(1, 0, 50, 50);
+}
+
+TEST_F(KolvexApplicationTouchTest, APointerPassingOverAViewHoversItWithNoTapAndItsFlags) {
+    EXPECT_TRUE(mApplication->pointerMoved(4, nullptr, 250, 50));
+    EXPECT_EQ((std::vector<std::string>{"right hovered"}), mLog);
+    EXPECT_EQ(0u, mRight->lastTapCount);
+    EXPECT_EQ(4u, mRight->lastFlags);
+    EXPECT_FALSE(mApplication->pointerMoved(0, nullptr, 5000, 50)) << "nothing under it";
+    setTouchInputEnabled(false);
+    EXPECT_FALSE(mApplication->pointerMoved(0, nullptr, 250, 50));
+    EXPECT_EQ(1u, mLog.size());
+    EXPECT_FALSE(touchKeyHeld()) << "hovering presses no key";
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // The main loop: what a pass does (told by its report, never timed), the drawing size, the
-// screen layout, and the routing of window and life-cycle events.
+// screen layout with its frame, the cursor, and the routing of window and life-cycle events.
+// Drawables of other sizes are windows of their own that the one GL context draws into.
 #include <SDL2/SDL.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "render/KCDrawingFunctions.h"
 #include "support/AppTestSupport.h"
 #include "support/UIDrawingTestSupport.h"
+#include "ui/KUImageView.h"
 
 namespace {
 
@@ -26,25 +29,85 @@ std::vector<float> numbers(KFSize size) {
     return {size.width, size.height};
 }
 
-// Suspending is only noted: the services' own suspension is the application's tests' matter,
-// and a score platform suspended here would hold later tests' background work.
+// Notes suspending and resuming on the way to the services.
 class LoopApplication : public RecordingApplication {
 public:
-    void suspend() override { log.push_back("suspend"); }
-    void resume() override { log.push_back("resume"); }
+    void suspend() override {
+        log.push_back("suspend");
+        RecordingApplication::suspend();
+    }
+    void resume() override {
+        log.push_back("resume");
+        RecordingApplication::resume();
+    }
     void applicationWillTerminate() override { log.push_back("applicationWillTerminate"); }
     bool allowsSuspendingAnswer = true;
     bool allowsSuspending() const override { return allowsSuspendingAnswer; }
+    u32 cursorAnswer = 0;
+    u32 cursorType() const override { return cursorAnswer; }
 };
 
-// Records its sleeps instead of sleeping.
+// Records its sleeps instead of sleeping, and the cursors it makes.
 class TestLoop : public MainLoop {
 public:
     std::vector<u32> sleeps;
+    std::vector<u32> cursorsMade;
+    std::vector<SDL_Cursor*> platformCursors;
+    using MainLoop::updateCursor;
 
 protected:
     void sleepFor(u32 milliseconds) override { sleeps.push_back(milliseconds); }
+    SDL_Cursor* createSystemCursor(u32 type) override {
+        cursorsMade.push_back(type);
+        platformCursors.push_back(MainLoop::createSystemCursor(type));
+        return platformCursors.back();
+    }
 };
+
+// A hidden window of another size that the one GL context draws into while it lives; the
+// context goes back to the window it had afterwards. Offscreen, a window's surface keeps its
+// creation size, so each size needs a window of its own.
+class OtherSizeWindow {
+public:
+    OtherSizeWindow(int width, int height)
+        : mPrevious(SDL_GL_GetCurrentWindow()), mContext(SDL_GL_GetCurrentContext()), mHeight(height) {
+        mWindow = SDL_CreateWindow("other size", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (mWindow && SDL_GL_MakeCurrent(mWindow, mContext) != 0) {
+            SDL_DestroyWindow(mWindow);
+            mWindow = nullptr;
+        }
+    }
+    ~OtherSizeWindow() {
+        SDL_GL_MakeCurrent(mPrevious, mContext);
+        if (mWindow) {
+            SDL_DestroyWindow(mWindow);
+        }
+    }
+    OtherSizeWindow(const OtherSizeWindow&) = delete;
+    OtherSizeWindow& operator=(const OtherSizeWindow&) = delete;
+
+    SDL_Window* window() const { return mWindow; }
+    // y from the top.
+    Rgba pixel(int x, int y) const {
+        u8 p[4] = {0, 0, 0, 0};
+        glReadPixels(x, mHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        return Rgba{p[0], p[1], p[2], p[3]};
+    }
+
+private:
+    SDL_Window* mPrevious;
+    SDL_GLContext mContext;
+    int mHeight;
+    SDL_Window* mWindow;
+};
+
+::testing::AssertionResult near(Rgba found, Rgba expected, int tolerance = 2) {
+    if (std::abs(found.r - expected.r) > tolerance || std::abs(found.g - expected.g) > tolerance ||
+        std::abs(found.b - expected.b) > tolerance || std::abs(found.a - expected.a) > tolerance) {
+        return ::testing::AssertionFailure() << found << " is not " << expected;
+    }
+    return ::testing::AssertionSuccess();
+}
 
 class MainLoopTest : public UIDrawingTest {
 protected:
@@ -59,6 +122,12 @@ protected:
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
     void TearDown() override {
+        // No service stays suspended for later tests, and the score platform's sign-in, which
+        // a first suspend may start, has its answer.
+        if (mLoop.isSuspended()) {
+            mApplication->resume();
+        }
+        EXPECT_TRUE(settleTasks());
         mLoop.detach();
         mApplication->setDualScreenEnabled(false, true);
         mApplication->dispose();
@@ -83,6 +152,19 @@ protected:
         SDL_zero(event);
         event.type = type;
         return event;
+    }
+
+    // Passes a step apart, so that each draws; false when one did not.
+    bool drawPasses(int count) {
+        double now = mApplication->lastTickTime();
+        for (int i = 0; i < count; i++) {
+            now += 1.0 / 60.0 + 0.001;
+            KFPlatform::setTimeOverride(now);
+            if (!mLoop.pass().drew) {
+                return false;
+            }
+        }
+        return true;
     }
 
     LoopApplication* mApplication = nullptr;
@@ -172,6 +254,75 @@ TEST_F(MainLoopTest, APortraitDrawableSplitsIntoTwoScreensWithTheDividerBetween)
     mLoop.drawFrame(800, 1000);
     EXPECT_EQ(numbers(KFMakeRect(0, 0, 800, 488)), numbers(main->frame()));
     mLoop.setScreenOrder(1, 0);
+}
+
+// The frame's colours as "ScreenBorder.png" and "ScreenDivider.png" have them.
+const Rgba kRim = {110, 74, 38, 255};
+const Rgba kRimDark = {52, 34, 18, 255};
+
+TEST_F(MainLoopTest, RotatingToPortraitSplitsTheScreensFromTheNextFrameFramedWithTheDividerCentred) {
+    OtherSizeWindow portrait(800, 1000);
+    ASSERT_NE(nullptr, portrait.window()) << SDL_GetError();
+    mLoop.attach(portrait.window(), mApplication);
+    solidView(mApplication->mainWindow(), 0, 0, 2000, 2000, kGreen);
+    setClearColor(0, 0, 0, 0);
+    ASSERT_TRUE(drawPasses(2));
+    EXPECT_EQ(2u, screenCount()) << "dual screen asked for before the first drawing";
+    if (const char* folder = getenv("KVX_FRAME_DIR")) {
+        writeDrawableToPNG((std::string(folder) + "/main-loop-portrait.png").c_str(), 800, 1000);
+    }
+    EXPECT_EQ(numbers(KFMakeRect(0, 512, 800, 488)), numbers(screenNamed("mainScreen")->frame()));
+    EXPECT_EQ(numbers(KFMakeRect(0, 0, 800, 488)), numbers(screenNamed("secondaryScreen")->frame()));
+    // The main window's view shows through the middle of the lower screen's frame.
+    EXPECT_TRUE(near(portrait.pixel(400, 750), kGreen));
+    EXPECT_TRUE(near(portrait.pixel(400, 200), Rgba{0, 0, 0, 0})) << "the secondary window is empty";
+    for (int top : {0, 512}) {
+        EXPECT_TRUE(near(portrait.pixel(0, top), Rgba{0, 0, 0, 255})) << "rounded-off corner at " << top;
+        EXPECT_TRUE(near(portrait.pixel(2, top + 200), kRim)) << "left rim at " << top;
+        EXPECT_TRUE(near(portrait.pixel(797, top + 200), kRim)) << "right rim at " << top;
+        EXPECT_TRUE(near(portrait.pixel(400, top + 2), kRim)) << "top rim at " << top;
+        EXPECT_TRUE(near(portrait.pixel(400, top + 485), kRim)) << "bottom rim at " << top;
+    }
+    // The divider: 320 pixels wide in the middle of the 24-pixel gap, nothing beside it.
+    EXPECT_TRUE(near(portrait.pixel(250, 488), kRimDark));
+    EXPECT_TRUE(near(portrait.pixel(250, 493), kRim));
+    EXPECT_TRUE(near(portrait.pixel(549, 511), kRimDark));
+    EXPECT_TRUE(near(portrait.pixel(239, 495), Rgba{0, 0, 0, 0}));
+    EXPECT_TRUE(near(portrait.pixel(560, 495), Rgba{0, 0, 0, 0}));
+}
+
+TEST_F(MainLoopTest, PortraitKeepsTwoScreensWhileDualScreenIsOnThoughTheSecondaryWindowWasClosed) {
+    mApplication->setDualScreenEnabled(true, true);
+    mApplication->closeSecondaryWindow();
+    ASSERT_EQ(1u, screenCount());
+    OtherSizeWindow portrait(800, 1000);
+    ASSERT_NE(nullptr, portrait.window()) << SDL_GetError();
+    mLoop.attach(portrait.window(), mApplication);
+    ASSERT_TRUE(drawPasses(2));
+    EXPECT_EQ(2u, screenCount()) << "the empty secondary screen is made again";
+    EXPECT_EQ(nullptr, secondaryWindow());
+    EXPECT_EQ(numbers(KFMakeRect(0, 512, 800, 488)), numbers(screenNamed("mainScreen")->frame()));
+}
+
+TEST_F(MainLoopTest, ADrawingShorterThanTheDividerGivesTheWholeHeightToTheGap) {
+    EXPECT_FLOAT_EQ(24.0f, MainLoop::screenDividerHeight(1000));
+    EXPECT_FLOAT_EQ(10.0f, MainLoop::screenDividerHeight(10));
+    EXPECT_EQ(numbers(KFMakeSize(320, 24)), numbers(MainLoop::screenDividerView()->size()));
+}
+
+TEST_F(MainLoopTest, ACursorIsMadeOnlyWhenItsKindChanges) {
+    for (u32 kind : {0u, 3u, 3u, 11u, 11u, 0u, 0u}) {
+        mApplication->cursorAnswer = kind;
+        mLoop.updateCursor();
+    }
+    EXPECT_EQ((std::vector<u32>{3, 11, 0}), mLoop.cursorsMade);
+    // The offscreen platform has no system cursors; a kind it does not know has none either.
+    for (SDL_Cursor* cursor : mLoop.platformCursors) {
+        EXPECT_EQ(nullptr, cursor);
+    }
+    mApplication->cursorAnswer = 400;
+    mLoop.updateCursor();
+    EXPECT_EQ(nullptr, mLoop.platformCursors.back());
 }
 
 TEST_F(MainLoopTest, ALandscapeDrawableGivesTheMainScreenTheWholeSize) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/KolvexApplication.h"
+#include "app/platform/LocalGameService.h"
 #include "app/platform/MainQueue.h"
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFTask.h"
@@ -14,6 +15,23 @@
 #include "support/UITestSupport.h"
 #include "ui/KULabel.h"
 #include "ui/KUWindow.h"
+
+// Until every task has finished, its worker has gone and the game service has no answer on
+// the way. The service answers through the main queue, which the game runs at each update
+// step: a task waiting for the service (the score platform's sign-in, started by the first
+// suspend or by the first screen that asks for the platform) finishes only while the queue
+// runs as well, and an answer still on the way would otherwise run in a later test's step.
+inline bool settleTasks() {
+    bool settled = pumpTasksUntil([]() {
+        MainQueue::sharedQueue()->runPending();
+        return KFTask::liveTaskCount() == 0 && KFTask::workerCount() == 0 &&
+               LocalGameService::sharedService()->answersInFlight() == 0 &&
+               MainQueue::sharedQueue()->pendingCount() == 0;
+    });
+    while (MainQueue::sharedQueue()->runPending() > 0) {
+    }
+    return settled;
+}
 
 class RecordingApplication : public KolvexApplication {
 public:
@@ -69,9 +87,7 @@ protected:
         // Work that earlier tests left running in the background ends before the count, not
         // in the middle of a test's own steps.
         KFFileSystem::waitForPendingWrites();
-        pumpTasksUntil([]() { return KFTask::liveTaskCount() == 0 && KFTask::workerCount() == 0; });
-        while (MainQueue::sharedQueue()->runPending() > 0) {
-        }
+        settleTasks();
         RecordingApplication* application = startedApplication();
         application->mainWindow();
         application->rootViewController();

@@ -22,14 +22,22 @@ public:
     struct Touch {
         char phase; // 'b'egan, 'm'oved, 'e'nded
         s64 finger;
+        u32 flags;
+        u32 tapCount; // 0 after the beginning
         float x, y;
     };
     void setTimeScale(float scale) override { timeScales.push_back(scale); }
     void applyWindowMode(bool fullScreen) override { windowModes.push_back(fullScreen); }
     KFSize drawableSize() override { return size; }
-    void touchBegan(s64 finger, float x, float y) override { touches.push_back({'b', finger, x, y}); }
-    void touchMoved(s64 finger, float x, float y) override { touches.push_back({'m', finger, x, y}); }
-    void touchEnded(s64 finger, float x, float y) override { touches.push_back({'e', finger, x, y}); }
+    void touchBegan(s64 finger, u32 flags, u32 tapCount, float x, float y) override {
+        touches.push_back({'b', finger, flags, tapCount, x, y});
+    }
+    void touchMoved(s64 finger, u32 flags, float x, float y) override {
+        touches.push_back({'m', finger, flags, 0, x, y});
+    }
+    void touchEnded(s64 finger, u32 flags, float x, float y) override {
+        touches.push_back({'e', finger, flags, 0, x, y});
+    }
 
     KFSize size = KFMakeSize(0.0f, 0.0f);
     std::vector<float> timeScales;

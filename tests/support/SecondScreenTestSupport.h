@@ -74,7 +74,7 @@ public:
 // An overlay with a view of its own that notes the second-window notices it is passed.
 class NoticeRecordingOverlay : public KUViewController {
 public:
-    explicit NoticeRecordingOverlay(const char* className = "KUViewController") : mClassName(className) {
+    NoticeRecordingOverlay() {
         KUView* root = new KUView(0, 0, 240, 160);
         root->setName(KFString("overlayRoot"));
         setView(root);
@@ -82,7 +82,6 @@ public:
     }
     std::vector<std::string> notices;
 
-    KFString className() const override { return KFString(mClassName.c_str()); }
     void secondaryWindowDidAppear(KUWindow* window, bool animated) override {
         notices.push_back(window ? "appear" : "appear(null)");
         KUViewController::secondaryWindowDidAppear(window, animated);
@@ -91,9 +90,6 @@ public:
         notices.push_back(window ? "disappear" : "disappear(null)");
         KUViewController::secondaryWindowDidDisappear(window, animated);
     }
-
-private:
-    std::string mClassName;
 };
 
 // A handler on a test application, seeing a second display at (1920, 0) of 320 × 240 when told

@@ -128,7 +128,7 @@ TEST_F(PlatformInputBridgeTest, GraveKeySetsTheTimeScaleWithTheDebugMenu) {
     EXPECT_EQ(1u, downCodes().size()) << "the debug key presses no key";
 }
 
-TEST_F(PlatformInputBridgeTest, FingersBecomeTouchesInDrawablePixels) {
+TEST_F(PlatformInputBridgeTest, FingersBecomeSingleTapTouchesWithNoButtonInDrawablePixels) {
     mDelegate.size = KFMakeSize(1000.0f, 800.0f);
     SDL_Event finger = blankEvent(SDL_FINGERDOWN);
     finger.tfinger.fingerId = 77;
@@ -147,7 +147,9 @@ TEST_F(PlatformInputBridgeTest, FingersBecomeTouchesInDrawablePixels) {
         EXPECT_EQ(77, mDelegate.touches[i].finger);
         EXPECT_FLOAT_EQ(xs[i], mDelegate.touches[i].x);
         EXPECT_FLOAT_EQ(200.0f, mDelegate.touches[i].y);
+        EXPECT_EQ(0u, mDelegate.touches[i].flags) << "the primary button, no modifier keys";
     }
+    EXPECT_EQ(1u, mDelegate.touches[0].tapCount);
 }
 
 TEST_F(PlatformInputBridgeTest, OtherEventsAreLeftToTheMainLoop) {

@@ -74,3 +74,12 @@ TEST_F(GameViewControllerIntroTest, WithoutLinesTheShutterOpensAtOnce) {
     EXPECT_EQ(mGame->topChildViewController(), nullptr);
     EXPECT_NE(mGame->transition(), nullptr);
 }
+
+TEST_F(GameViewControllerIntroTest, AGameEndingDuringItsIntroIsNotToldOfTheIntrosEnd) {
+    makeGameWithIntro();
+    mGame->viewWillAppear(false);
+    ASSERT_TRUE(monologue());
+    step(30);
+    mGame->viewDidDisappear(false);
+    // The fixture releases the game with the intro still presented; the sanitizers watch.
+}

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include <lua.hpp>
 
 #include "game/flow/GameViewController.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/ScriptOverlayFunctions.h"
+#include "game/flow/SecondScreen.h"
+#include "game/world/Camera.h"
+#include "game/world/Map.h"
 #include "game/menus/TextboxOverlayViewController.h"
 #include "game/rules/GameVariables.h"
 #include "game/world/Actor.h"
@@ -30,7 +34,7 @@ protected:
         mSearchPath = new maptest::ScopedSearchPath(mFolder.path());
         mFolder.write("Common.lua", "");
         ScriptHandler::loadScript("Common.lua");
-        mGame = new GameViewController(worldtest::fixture("MapScreen.kinterface"));
+        mGame = new GameViewController(KFString("Game"), nullptr, true, false);
         openWindow(mGame);
         mGame->release();
         mGame->setPresentationView(mGame->view());
@@ -234,4 +238,132 @@ TEST_F(ScriptOverlayFunctionsTest, TheVillageElderWelcomesTheLeaderOnceAndTheSto
     EXPECT_EQ(mGame->childViewControllers()->count(), 0u) << "once";
     GameVariables::sharedGameVariables()->removeAllVariables();
     setPartyLeader(nullptr);
+}
+
+namespace {
+
+// A second screen of the plainest kind: a controller with a view, current while it lives.
+class PlainSecondScreen : public SecondScreen {
+public:
+    PlainSecondScreen() : controller(new KUViewController()) {
+        KUView* root = new KUView(0, 0, 240, 160);
+        controller->setView(root);
+        root->release();
+        SecondScreen::setCurrent(this);
+    }
+    PlainSecondScreen(const PlainSecondScreen&) = delete;
+    PlainSecondScreen& operator=(const PlainSecondScreen&) = delete;
+    ~PlainSecondScreen() override {
+        SecondScreen::setCurrent(nullptr);
+        controller->dismissAllViewControllers(false);
+        controller->release();
+    }
+    KUViewController* secondScreenViewController() override { return controller; }
+    ControlView* controlView() override { return nullptr; }
+    void setMiniMapImageName(const KFString&) override {}
+    void showBlinder(bool) override {}
+    void hideBlinder(bool) override {}
+    void reset() override {}
+
+    KUViewController* controller;
+};
+
+} // namespace
+
+TEST_F(ScriptOverlayFunctionsTest, IsOverlayVisibleForAMenuOnTheSecondScreen) {
+    PlainSecondScreen second;
+    EXPECT_EQ(overlayHostController(), second.controller);
+    ASSERT_TRUE(run("r = isOverlayVisible() and 1 or 0"));
+    EXPECT_EQ(maptest::luaNumber("r"), 0.0);
+    KUViewController* menu = new KUViewController();
+    second.controller->presentViewController(menu, false);
+    menu->release();
+    ASSERT_TRUE(run("r = isOverlayVisible() and 1 or 0"));
+    EXPECT_EQ(maptest::luaNumber("r"), 1.0);
+    // Text boxes of scripts stay over the map.
+    ASSERT_TRUE(run("showTextbox('Here')"));
+    EXPECT_EQ(mGame->childViewControllers()->count(), 1u);
+    EXPECT_EQ(second.controller->childViewControllers()->count(), 1u);
+}
+
+TEST_F(ScriptOverlayFunctionsTest, OverTheVillageTheHeaderShowsOnlyWith16BitGraphics) {
+    setPartyLeader("Mira");
+    addSearchPathIfMissing(std::string(KVX_SOURCE_DIR) + "/resources");
+    Map* village = new Map(KFString("DerwentVillage.ktilemap"));
+    mGame->openMap(village);
+    village->release();
+    // Over the square and its fountain.
+    mGame->camera()->setPosition(14 * 16, 10 * 16, 0);
+    TextboxOverlayViewController* box =
+        showTextboxWithInterface(KFString("Elder: Welcome, $name!"), false, false, KFString("Textbox.kinterface"));
+    ASSERT_TRUE(box);
+    box->addText(KFString("Elder: Mind the cavern."));
+    stepFor(1.0f);
+    drawFrame();
+    writeFrame("textbox_over_village_16bit");
+    // The header's panel over the box's top-left edge; the box's fill below it.
+    EXPECT_TRUE(pixelNear(2 * 16, 2 * 100, Rgba{24, 40, 104, 255}, 12));
+    EXPECT_TRUE(pixelNear(2 * 120, 2 * 150, Rgba{24, 40, 104, 255}, 12));
+    EXPECT_EQ(text(box->textboxLabel()->text()), "Welcome, Mira!");
+
+    mGame->set16BitEnabled(false);
+    press("positive");
+    // The switch shows the old picture fading out over the map: past it.
+    for (int i = 0; i < 600 && mGame->transition(); i++)
+        step();
+    stepFor(1.5f);
+    drawFrame();
+    writeFrame("textbox_over_village_8bit");
+    EXPECT_EQ(text(box->textboxLabel()->text()), "Elder: Mind the cavern.") << "the whole page";
+    EXPECT_FALSE(pixelNear(2 * 16, 2 * 100, Rgba{24, 40, 104, 255}, 12)) << "no header";
+    EXPECT_TRUE(pixelNear(2 * 120, 2 * 150, Rgba{24, 40, 104, 255}, 12));
+    setPartyLeader(nullptr);
+}
+
+namespace {
+
+// Stands in for the player's controls on the map: a view that takes the focus and notes the
+// keys it hears.
+class ControlsView : public KUView {
+public:
+    ControlsView() : KUView(0, 0, 16, 16) { setAcceptsFirstResponder(true); }
+    void keyDown(u32 keyCode, u32) override { presses.push_back(keyCode); }
+    void keyUp(u32, u32) override {}
+    std::vector<u32> presses;
+};
+
+} // namespace
+
+TEST_F(ScriptOverlayFunctionsTest, ADirectionHeldThroughABoxReachesTheControlsAsItCloses) {
+    ControlsView* controls = new ControlsView();
+    mGame->view()->addSubview(controls);
+    controls->release();
+    for (const char* action : {"left", "right", "up", "down"}) {
+        SCOPED_TRACE(action);
+        ASSERT_TRUE(firstResponder() == controls || makeFirstResponder(controls));
+        ASSERT_TRUE(showTextboxWithInterface(KFString("Hold on."), true, false, KFString("Textbox.kinterface")));
+        u32 direction = keyForAction(KFString(action), true, false);
+        handleKeyDown(direction, 0, 0);
+        controls->presses.clear();
+        stepFor(0.5f);
+        press("positive");
+        step(30);
+        EXPECT_EQ(mGame->childViewControllers()->count(), 0u);
+        EXPECT_EQ(firstResponder(), controls) << "the box's default listener gave the focus back";
+        EXPECT_EQ(controls->presses, std::vector<u32>{direction}) << "sent again, not pressed again";
+        handleKeyUp(direction, 0);
+    }
+}
+
+TEST_F(ScriptOverlayFunctionsTest, WhileABoxIsUpActorsStandStillAndThePadIsIgnored) {
+    mGame->setPlayerActor(nullptr, false);
+    Actor* player = new Actor(KFString("Harlo"));
+    mGame->addActor(player);
+    mGame->setPlayerActor(player, false);
+    player->release();
+    ASSERT_TRUE(run("showTextbox('Wait.')"));
+    EXPECT_TRUE(mGame->hasOverlay());
+    EXPECT_FALSE(mGame->canHandleInput());
+    EXPECT_TRUE(static_cast<ScriptableViewController*>(mGame->topChildViewController())->handleContinue(nullptr))
+        << "the confirm action goes to the box";
 }

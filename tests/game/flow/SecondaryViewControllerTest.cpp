@@ -10,6 +10,7 @@
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFSettings.h"
 #include "game/flow/GameViewController.h"
+#include "game/menus/TextboxOverlayViewController.h"
 #include "game/world/ControlView.h"
 #include "game/world/ControlViewDelegate.h"
 #include "game/world/TileMap.h"
@@ -385,18 +386,10 @@ TEST_F(SecondaryViewControllerTest, TheMainScreenIndicatorShowsOnceWhileAnOverla
 // Focus and the main screen.
 
 TEST_F(SecondaryViewControllerTest, TheFocusGoesToItsOverlayElseATextBoxOverTheMapElseThePad) {
-    Owned<NoticeRecordingOverlay> textBox(new NoticeRecordingOverlay("TextboxOverlayViewController"));
-    textBox->view()->setAcceptsFirstResponder(true);
-    // The pad when nothing else asks.
-    mSecondary->controlView()->setDelegate(nullptr);
     mSecondary->view()->setUserInputEnabled(true);
+    // The pad when nothing else asks.
     makeFirstResponder(mSecondary);
     EXPECT_EQ(firstResponder(), mSecondary->controlView());
-
-    mMainScreen->presentViewController(textBox.get(), false);
-    makeFirstResponder(nullptr);
-    makeFirstResponder(mSecondary);
-    EXPECT_TRUE(firstResponder() == textBox.get() || firstResponder() == textBox->view());
 
     // An overlay here comes first.
     Owned<NoticeRecordingOverlay> shop(new NoticeRecordingOverlay());
@@ -407,8 +400,15 @@ TEST_F(SecondaryViewControllerTest, TheFocusGoesToItsOverlayElseATextBoxOverTheM
     EXPECT_TRUE(firstResponder() == shop.get() || firstResponder() == shop->view());
     mSecondary->dismissViewController(shop.get(), false);
 
-    // Any other overlay over the map leaves the focus with the pad.
+    // A text box over the map takes it (and keeps it while it shows).
+    Owned<TextboxOverlayViewController> textBox(new TextboxOverlayViewController());
+    mMainScreen->presentViewController(textBox.get(), false);
+    makeFirstResponder(nullptr);
+    makeFirstResponder(mSecondary);
+    EXPECT_TRUE(textBox->containsFirstResponder());
     mMainScreen->dismissViewController(textBox.get(), false);
+
+    // Any other overlay over the map leaves the focus with the pad.
     Owned<NoticeRecordingOverlay> monologue(new NoticeRecordingOverlay());
     mMainScreen->presentViewController(monologue.get(), false);
     makeFirstResponder(nullptr);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/MainLoop.h"
+#include "app/save/ICloudFileSystem.h"
 #include "foundation/KFData.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
@@ -189,17 +190,22 @@ TEST_F(VaelmoorApplicationTest, WithoutTheImageThereIsNoSaveIndicator) {
 
 // Bundles.
 
-TEST_F(VaelmoorApplicationTest, TwoMountsLeaveThreeBundlesAndTheOtherExtensions) {
-    KFFileSystemExtension* other = new KFFileSystemExtension();
-    KFFileSystem::sharedFileSystem()->addExtension(other);
+TEST_F(VaelmoorApplicationTest, TwoMountsLeaveThreeBundlesAndTheCloudStore) {
+    KFFileSystem* fileSystem = KFFileSystem::sharedFileSystem();
+    KFFileSystemExtension* cloud = ICloudFileSystem::sharedFileSystem();
+    bool added = fileSystem->extensions().indexOfObject(cloud) == KFNotFound;
+    if (added) {
+        fileSystem->addExtension(cloud);
+    }
     startApplication();
     mApplication->mountBundles();
     EXPECT_EQ(bundleNames(), (std::vector<std::string>{"bundleMain.kbundle", "bundleGraphicsEnhanced.kbundle",
                                                        "bundleMusicOrchestral.kbundle"}));
-    EXPECT_NE(KFFileSystem::sharedFileSystem()->extensions().indexOfObject(other), KFNotFound);
+    EXPECT_NE(fileSystem->extensions().indexOfObject(cloud), KFNotFound);
     EXPECT_EQ(mApplication->mainBundle(), mountedBundles().objectAtIndex(0));
-    KFFileSystem::sharedFileSystem()->removeExtension(other);
-    other->release();
+    if (added) {
+        fileSystem->removeExtension(cloud);
+    }
 }
 
 TEST_F(VaelmoorApplicationTest, EachChoiceMountsItsBundlesAndSearchesItsFolders) {

@@ -22,26 +22,30 @@ TEST(ScriptableViewController, EachOwnsAScriptHandlerThatCallsItsCuesWithTheCont
     EXPECT_EQ(maptest::luaNumber("fired"), 2.0);
 }
 
-TEST(ScriptableViewController, UserInfoIsRetainedBeforeTheOldOneGoesAndNullClearsIt) {
-    ScriptableViewController overlay;
-    KFString* info = new KFString("payload");
-    overlay.setUserInfo(info);
-    info->release();
-    EXPECT_EQ(info->retainCount(), 1);
-    overlay.setUserInfo(info);
-    EXPECT_EQ(overlay.userInfo(), info) << "set again, kept alive";
-    EXPECT_EQ(info->retainCount(), 1);
-    overlay.setUserInfo(nullptr);
-    EXPECT_EQ(overlay.userInfo(), nullptr);
-}
-
-TEST(ScriptableViewController, BlocksActorUpdatesUntilToldAndTakesNoContinue) {
+TEST(ScriptableViewController, UserInfoBlockingAndContinueKeepTheirEdgeCases) {
     ScriptableViewController plain;
     ScriptableViewController fromFile(KFString("Nowhere.kinterface"));
     for (ScriptableViewController* overlay : {&plain, &fromFile}) {
+        // Blocking until told otherwise, whichever constructor.
         EXPECT_TRUE(overlay->blocksActorUpdates());
+        // The base takes no continue and changes nothing.
         EXPECT_FALSE(overlay->handleContinue(nullptr));
+        EXPECT_TRUE(overlay->blocksActorUpdates());
+        EXPECT_EQ(overlay->userInfo(), nullptr);
         overlay->setBlocksActorUpdates(false);
         EXPECT_FALSE(overlay->blocksActorUpdates());
+        // A cue no script set does nothing.
+        EXPECT_FALSE(overlay->scriptHandler()->callFunctionForCue(KFString("onCancel"), false, nullptr, false));
     }
+    // The stored object set again stays alive (retained before the old one goes).
+    KFString* info = new KFString("payload");
+    plain.setUserInfo(info);
+    info->release();
+    EXPECT_EQ(info->retainCount(), 1);
+    plain.setUserInfo(info);
+    EXPECT_EQ(plain.userInfo(), info);
+    EXPECT_EQ(info->retainCount(), 1);
+    // Null lets it go and leaves none.
+    plain.setUserInfo(nullptr);
+    EXPECT_EQ(plain.userInfo(), nullptr);
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/flow/GameViewController.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/menus/TextboxOverlayViewController.h"
 #include "game/menus/TextboxOverlayViewControllerListener.h"
@@ -65,29 +66,37 @@ protected:
 } // namespace
 
 TEST_F(TextboxTest, MarkupSetsAlignmentSpeakerHeaderAndLeaderName) {
-    setPartyLeader("Mira");
     struct Row {
         const char* page;
+        bool sixteenBit;
         const char* header; // null: no header shown
         const char* text;
         u32 alignment;
     };
     const Row rows[] = {
-        {"^cHi", nullptr, "Hi", 1},
-        {"^rHi", nullptr, "Hi", 2},
-        {"^xHi", nullptr, "Hi", 0},
-        {"^c", nullptr, "", 1},
-        {"Elder: Hi $name", "Elder", "Hi Mira", 0},
-        {"Elder:Hi", nullptr, "Elder:Hi", 0},
-        {"Elder : Hi", nullptr, "Elder : Hi", 0},
-        {": Hi", nullptr, ": Hi", 0},
-        {"Elder:", nullptr, "Elder:", 0},
-        {"$name:  two spaces", "Mira", " two spaces", 0},
+        {"^cHi", true, nullptr, "Hi", 1},
+        {"^rHi", true, nullptr, "Hi", 2},
+        {"^xHi", true, nullptr, "Hi", 0},
+        {"^c", true, nullptr, "", 1},
+        {"Elder: Hi $name", true, "Elder", "Hi Mira", 0},
+        {"Elder: Hi $name", false, nullptr, "Elder: Hi Mira", 0},
+        {"Elder:Hi", true, nullptr, "Elder:Hi", 0},
+        {"Elder : Hi", true, nullptr, "Elder : Hi", 0},
+        {": Hi", true, nullptr, ": Hi", 0},
+        {"Elder:", true, nullptr, "Elder:", 0},
+        {"$name:  two spaces", true, "Mira", " two spaces", 0},
     };
+    // The game's graphics switch decides on headers.
+    GameViewController* game = new GameViewController(KFString("Game"), nullptr, true, false);
+    GameViewController::setSharedController(game);
+    // After the game, which starts a party of its own.
+    setPartyLeader("Mira");
     TextboxOverlayViewController* box = presentBox({}, 0);
     KUView* header = box->view()->viewWithObjectID("headerView");
     KULabel* headerLabel = static_cast<KULabel*>(box->view()->viewWithObjectID("headerLabel"));
     for (const Row& row : rows) {
+        if (game->is16BitEnabled() != row.sixteenBit)
+            game->set16BitEnabled(row.sixteenBit);
         box->setText(KFString(row.page));
         stepFor(0.3f);
         EXPECT_EQ(label(box), row.text) << row.page;
@@ -96,6 +105,8 @@ TEST_F(TextboxTest, MarkupSetsAlignmentSpeakerHeaderAndLeaderName) {
         if (row.header)
             EXPECT_EQ(text(headerLabel->text()), row.header) << row.page;
     }
+    game->release();
+    EXPECT_EQ(GameViewController::sharedController(), nullptr);
 }
 
 TEST_F(TextboxTest, InputIsDeadForThreeTenthsOfASecondAfterAppearing) {

@@ -1,0 +1,79 @@
+// One pass of the main loop without events, as the program runs it: the drawable's size read,
+// the screen count chosen, one 1/60 s update step, every screen drawn, the screens laid out
+// (in portrait with the frame over each and the divider between them), the cursor and the
+// swap. Landscape (960 × 540, one screen) and portrait (540 × 960, two screens), each in a
+// window of its own on the one context, with the bench application's 100 views. Each case
+// reports the CPU time, the GL calls and the engine's heap allocations per pass, which must be
+// none once warm.
+#include <benchmark/benchmark.h>
+
+#include "AppBenchSupport.h"
+#include "app/KolvexApplication.h"
+#include "app/MainLoop.h"
+#include "foundation/platform/KFPlatform.h"
+#include "render/KCGL.h"
+#include "ui/KUScreen.h"
+
+namespace {
+
+const int kWarmPasses = 120;
+
+void measurePasses(benchmark::State& state, int width, int height) {
+    if (!prepareAppBenchScreen(480, 320)) {
+        state.SkipWithError("no OpenGL ES context");
+        return;
+    }
+    static SDL_Window* landscape = makeBenchWindowOnCurrentContext(960, 540);
+    static SDL_Window* portrait = makeBenchWindowOnCurrentContext(540, 960);
+    SDL_Window* window = width > height ? landscape : portrait;
+    if (!window || SDL_GL_MakeCurrent(window, SDL_GL_GetCurrentContext()) != 0) {
+        state.SkipWithError("no window of that size");
+        return;
+    }
+    KolvexApplication* application = benchApplication();
+    MainLoop loop;
+    loop.attach(window, application);
+    // Each pass is one step later, so that every pass draws.
+    double now = application->lastTickTime();
+    auto pass = [&]() {
+        now += 1.0 / 60.0 + 1.0e-4;
+        KFPlatform::setTimeOverride(now);
+        return loop.pass();
+    };
+    for (int i = 0; i < kWarmPasses; i++) {
+        pass();
+    }
+    kcglResetCallCounts();
+    u64 before = engineAllocationCount();
+    u64 passes = 0;
+    u64 drawn = 0;
+    for (auto _ : state) {
+        drawn += pass().drew ? 1 : 0;
+        passes++;
+    }
+    u64 allocations = engineAllocationCount() - before;
+    double n = double(passes ? passes : 1);
+    state.counters["glCalls"] = double(kcglTotalCallCount()) / n;
+    state.counters["allocations"] = double(allocations) / n;
+    state.counters["screens"] = double(screenCount());
+    loop.detach();
+    KFPlatform::setTimeOverride(-1);
+    if (drawn != passes) {
+        state.SkipWithError("a pass did not draw");
+    } else if (allocations > 0) {
+        state.SkipWithError("the pass allocates in steady state");
+    }
+}
+
+void BM_MainLoopPassLandscape(benchmark::State& state) {
+    measurePasses(state, 960, 540);
+}
+
+void BM_MainLoopPassPortrait(benchmark::State& state) {
+    measurePasses(state, 540, 960);
+}
+
+} // namespace
+
+BENCHMARK(BM_MainLoopPassLandscape)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MainLoopPassPortrait)->Unit(benchmark::kMicrosecond);
