@@ -412,6 +412,8 @@ void GameViewController::openMap(Map* map, const KFString& entrance, KFVector3 l
         location = map->locationForEntrance(entrance);
     mCamera->moveToLocation(location.x, location.y, location.z, 0.0f, false);
     playCameraModeState(false);
+    if (SecondScreen* secondScreen = SecondScreen::current())
+        secondScreen->setMiniMapImageName(map->mapThumbnail());
 }
 
 void GameViewController::takeMap(Map* map) {

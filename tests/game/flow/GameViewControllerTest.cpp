@@ -358,6 +358,14 @@ TEST_F(GameViewControllerTest, TheCameraScrollsTheLayerViewsTheFarBackgroundAtHa
     mGame->viewDidDisappear(false);
 }
 
+TEST_F(GameViewControllerTest, OpeningAMapGivesTheSecondScreenItsThumbnail) {
+    Map* village = new Map(KFString("DerwentVillage"));
+    ASSERT_GT(village->mapThumbnail().length(), 0u);
+    mGame->openMap(village);
+    EXPECT_EQ(mSecondScreen->imageName, text(village->mapThumbnail()));
+    village->release();
+}
+
 TEST_F(GameViewControllerTest, AMapWithoutARoofLayerNeverFadesOne) {
     // The layer lookup answers the first layer for a missing name; the game must not take it.
     ASSERT_NE(openMapFile("Open.ktilemap", 8, 8, {{"Ground", filled(8, 8, 3)}}), nullptr);
