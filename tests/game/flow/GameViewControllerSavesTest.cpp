@@ -3,6 +3,7 @@
 // it), and a death's return to the respawn point with its penalty.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "app/save/SaveManager.h"
@@ -89,6 +90,24 @@ TEST_F(GameViewControllerSavesTest, ASaveWrittenFromTheGameLoadsIntoANewControll
     EXPECT_EQ(repaired->intValue(), 1);
     EXPECT_GE(loaded->playTime(), mGame->playTime());
     loaded->release();
+}
+
+TEST_F(GameViewControllerSavesTest, PartsOfTheWrongTypeLoadWithoutACrash) {
+    const char* saves[] = {
+        "{\"party\": 3, \"location\": \"here\", \"quests\": {\"a\": 1}, \"gameVariables\": [1]}",
+        "{\"map\": \"Town.ktilemap\", \"location\": [1, 2], \"quests\": [1, \"two\"], \"party\": []}",
+    };
+    ASSERT_TRUE(writeColourMap(mFolder.file("Town.ktilemap"), 12, 10, {{"Ground", filled(12, 10, 1)}}));
+    for (const char* text : saves) {
+        KFData data(text, u32(strlen(text)));
+        worldtest::Owned<KFDictionary> save(dictionaryWithPropertyListData(&data));
+        ASSERT_NE(save.get(), nullptr) << text;
+        GameViewController* loaded = new GameViewController(KFString("Game"));
+        loaded->loadSaveData(save.get(), nullptr);
+        EXPECT_EQ(loaded->quests().count(), 0u) << text;
+        EXPECT_EQ(loaded->playTime(), 0.0);
+        loaded->release();
+    }
 }
 
 TEST_F(GameViewControllerSavesTest, TheAutomaticSaveTakesTheEntranceOfTheOpening) {
