@@ -33,6 +33,7 @@ declare -A seeds=(
   [fuzzScript]="resources/*.lua tests/fixtures/flow/scripts/*.lua"
   [fuzzCloudStoreEntry]="tests/fixtures/app/save/*.plist"
   [fuzzSplashMovieName]="tests/fixtures/app/splash/movie-names/*"
+  [fuzzGameSave]="tests/fixtures/flow/saves/*.json resources/DefaultSaves.plist"
 )
 # Targets that read a language get its words as a dictionary.
 declare -A dictionaries=(

@@ -902,6 +902,9 @@ void GameViewController::transitionDidDismiss(TransitionViewController* transiti
     if (transition == mTransition) {
         setTransition(nullptr);
     }
+    if (mIsRespawning) {
+        finishRespawn();
+    }
 }
 
 // The pad.

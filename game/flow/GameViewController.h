@@ -8,6 +8,7 @@
 // an overlay (on this controller or on the second screen) is up, runs the transition and the
 // camera, leaves the game when asked and places the mini map's dot. It answers the second
 // screen's pad as its delegate, and its view's animator plays the camera modes.
+#include "app/save/SaveManagerDelegate.h"
 #include "foundation/KFArray.h"
 #include "foundation/KFVector3.h"
 #include "game/flow/ScriptGame.h"
@@ -31,7 +32,8 @@ class GameViewController : public TileMapViewController,
                            public TransitionViewControllerDelegate,
                            public ActorDelegate,
                            public ControlViewDelegate,
-                           public ScriptGame {
+                           public ScriptGame,
+                           public SaveManagerDelegate {
 public:
     // A location with any component equal to this is no location: the entrance decides.
     static constexpr float kNoLocation = 2147483648.0f;
@@ -94,6 +96,34 @@ public:
     void requestQuit(bool withAutosave) override;
     // The pad drops its direction, then running stops.
     virtual void resetControls();
+
+    // The save dictionary (GameViewControllerSaves.cpp). Starts the game from a save: quests,
+    // party, variables and play time, then its map at the location, else at the entrance given,
+    // the save's own, or "Intro" before an opening text. The save is read, not kept.
+    virtual void loadSaveData(KFDictionary* save, const char* entrance);
+    // Writes the live game into the save dictionary in a write mode (0 update, 1 set the respawn
+    // point here, 2 return to it); false, nothing written, without save data, or in modes 0 and
+    // 1 without a map and a player.
+    virtual bool updateSaveData(s32 mode, const char* entrance, const KFString& respawnMessage);
+    // The same, then the save as a JSON property list (caller owns), or null.
+    virtual KFData* updatedSaveData(s32 mode, const char* entrance, const KFString& respawnMessage);
+    // Hands the updated save to the save manager as the automatic save; nothing during a battle
+    // on the second screen, and never from a game without save data (the attract demo).
+    virtual void autosave(const char* entrance);
+    // The script function "load": the save read again, then saved automatically.
+    virtual void reloadSaveData();
+    // The save screen for the dictionary as it stands (scripts update it first), on the second
+    // screen's controller, with the slot description; the delegate hears how it ended.
+    virtual void commitSaveData(SaveManagerDelegate* delegate);
+    // True from a death until its fade has gone.
+    bool isRespawning() const { return mIsRespawning; }
+    // SaveManagerDelegate: the map script continues in "onSaveCancelled" or "onSaveCompleted".
+    void saveCancelled(SaveManager* manager) override;
+    void loadFinished(SaveManager* manager, KFData* data) override;
+    void saveFinished(SaveManager* manager, KFData* data) override;
+    // The party was defeated: back to the respawn point behind a fade, healed, with the gold
+    // penalty, and the map enemies back.
+    virtual void playerDied();
 
     // Changes the map behind a transition (the shutter unless another is named); a later
     // request while one is pending only replaces the names.
@@ -227,4 +257,7 @@ private:
     KFDictionary* mSaveData;
     bool mBackgroundMusicLocked;
     bool mNoMapObjects;
+    bool mIsRespawning = false;
+    // After a death's fade: the text-box look refreshed and the save's respawn message shown.
+    void finishRespawn();
 };

@@ -10,6 +10,8 @@
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFSettings.h"
 #include "foundation/KFTimer.h"
+#include "game/flow/ContinueGameViewController.h"
+#include "game/flow/SecondaryViewController.h"
 #include "game/rules/TextboxImageSet.h"
 #include "graphics/KGTexture.h"
 #include "ui/KUAnimator.h"
@@ -17,6 +19,7 @@
 #include "ui/KUControl.h"
 #include "ui/KUImageView.h"
 #include "ui/KUInputActions.h"
+#include "ui/KUNavigationController.h"
 #include "ui/KUWindow.h"
 
 namespace {
@@ -205,8 +208,22 @@ void MainMenuViewController::animatorDidFinishState(KUAnimator* animator, const 
 }
 
 // The continue screen and the attract demo open games; both join with the saves.
+// With a second screen the continue screen opens there, over its controller; otherwise it is
+// pushed over this menu.
 void MainMenuViewController::showContinueScreen() {
     stopAttractTimer();
+    SecondaryViewController* second = secondaryWindow() ? SecondaryViewController::sharedController(false) : nullptr;
+    KUNavigationController* navigation = navigationController();
+    if (!second && !navigation) {
+        return;
+    }
+    ContinueGameViewController* screen = new ContinueGameViewController();
+    if (second) {
+        second->presentViewController(screen, true);
+    } else {
+        navigation->pushViewController(screen, true, KUSlideTransition(0));
+    }
+    screen->release();
 }
 
 void MainMenuViewController::startAttractDemo() {}

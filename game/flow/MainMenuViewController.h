@@ -2,9 +2,9 @@
 // MainMenuViewController: the title screen. It shows the logo in the look "16BitEnabled"
 // chooses, a cloud layer drifting down, and one button with the new-game or continue images,
 // and plays "Opening". For a second after it comes on screen no confirm is taken. Confirming
-// plays "sfxMenuSelect"; the continue screen it leads to, and the attract demo the 5-second
-// timer starts (only when "AttractMode.plist" exists), join with the saves. Key releases stop
-// here, and the second screen cannot be toggled on it.
+// plays "sfxMenuSelect" and opens the continue screen (on the second screen when there is one);
+// the attract demo the 5-second timer starts (only when "AttractMode.plist" exists) joins with
+// the saves. Key releases stop here, and the second screen cannot be toggled on it.
 #include "foundation/KFTimerDelegate.h"
 #include "ui/KUAnimatorListener.h"
 #include "ui/KUViewController.h"
@@ -64,6 +64,6 @@ protected:
     KFDictionary* mAttractModeData;
     s32 mPendingTransition;
     float mInputDelay;
-    // Confirms taken (the continue screen is not built yet; tests read this).
+    // Confirms taken (tests read this).
     u32 mConfirmCount;
 };

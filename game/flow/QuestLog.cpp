@@ -52,4 +52,16 @@ KFArray QuestLog::quests() const {
     return quests;
 }
 
+void QuestLog::setQuests(const KFArray* quests) {
+    mQuests.removeAllObjects();
+    for (u32 i = 0; quests && i < quests->count(); i++) {
+        KFObject* quest = quests->objectAtIndex(i);
+        if (quest && quest->objectType() == KFObjectTypeDictionary) {
+            KFDictionary* copy = static_cast<KFDictionary*>(quest)->deepCopy();
+            mQuests.addObject(copy);
+            copy->release();
+        }
+    }
+}
+
 QuestLog::~QuestLog() {}

@@ -17,6 +17,9 @@ public:
     virtual void markQuestComplete(const KFString& title);
     // A new array holding the quest dictionaries themselves.
     virtual KFArray quests() const;
+    // The log becomes copies of the dictionaries of the list (a save's "quests"); anything
+    // else in the list is passed over, and null empties the log.
+    virtual void setQuests(const KFArray* quests);
 
     ~QuestLog() override;
 

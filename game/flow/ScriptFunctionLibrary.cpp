@@ -9,6 +9,7 @@
 #include "game/flow/ScriptOverlayFunctions.h"
 #include "game/flow/ScriptRuleFunctions.h"
 #include "game/flow/ScriptSandbox.h"
+#include "game/flow/ScriptSaveFunctions.h"
 #include "game/flow/ScriptValueConversion.h"
 #include "game/rules/GameVariables.h"
 #include "game/world/Map.h"
@@ -301,10 +302,10 @@ const ScriptFunctionLibrary::Entry kEntries[] = {
     {"setValueForKey", ScriptRuleFunctions::setValueForKey},
     {"removeValueForKey", ScriptRuleFunctions::removeValueForKey},
     {"valueForKey", ScriptRuleFunctions::valueForKey},
-    {"die", nullptr},
-    {"updateSaveData", nullptr},
-    {"commitSaveData", nullptr},
-    {"load", nullptr},
+    {"die", ScriptSaveFunctions::die},
+    {"updateSaveData", ScriptSaveFunctions::updateSaveData},
+    {"commitSaveData", ScriptSaveFunctions::commitSaveData},
+    {"load", ScriptSaveFunctions::load},
     {"quit", quit},
     {"setShakeMagnitude", setShakeMagnitude},
     {"print", print},

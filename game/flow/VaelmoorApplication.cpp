@@ -3,6 +3,7 @@
 #include "app/MainLoop.h"
 #include "app/SplashScreenViewController.h"
 #include "app/audio/AudioEngine.h"
+#include "app/save/SaveManager.h"
 #include "foundation/BundleFileSystem.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
@@ -10,6 +11,7 @@
 #include "foundation/KFSettings.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MainMenuViewController.h"
+#include "game/flow/SaveSlotMetadata.h"
 #include "game/flow/SecondaryViewController.h"
 #include "game/rules/Battle.h"
 #include "game/world/Sprite.h"
@@ -116,6 +118,7 @@ KolvexApplication* createVaelmoorApplication() {
 VaelmoorApplication::VaelmoorApplication() : KolvexApplication() {
     setUpEngine();
     fillAudioAliases();
+    SaveManager::sharedManager()->setSaveSlotMetadataFunction(saveSlotMetadata);
     applyStoredVolumes();
     writeSettingsDefaults();
     mountBundles();

@@ -1,0 +1,197 @@
+#include "game/flow/GameSaveData.h"
+
+#include <cmath>
+
+#include "foundation/KFData.h"
+#include "foundation/KFNumber.h"
+#include "foundation/KFPropertyList.h"
+#include "game/rules/Combatant.h"
+#include "game/rules/GameVariables.h"
+#include "game/rules/Party.h"
+#include "game/rules/RuleTables.h"
+
+namespace {
+const double kSaveVersion = 2.1;
+const float kNoLocation = 2147483648.0f;
+const u32 kKeptGold = 1000;
+const u32 kHalvedFrom = 2000;
+
+void setCopy(KFDictionary* save, KFObject* copy, const char* key) {
+    save->setObjectForKey(copy, KFString(key));
+    copy->release();
+}
+
+void setLocation(KFDictionary* save, KFVector3 location, const char* key) {
+    setCopy(save, dictionaryWithVector3(location), key);
+}
+
+// "location_%d_%d" of a location dictionary's x and y, rounded to the nearest tile.
+KFString entranceAt(const KFDictionary* location) {
+    KFVector3 point = vector3FromDictionary(location);
+    return KFString::stringWithFormat("location_%d_%d", int(std::lround(point.x)), int(std::lround(point.y)));
+}
+} // namespace
+
+GameSaveData::GameSaveData(KFDictionary* save) : mSave(save) {}
+
+KFString GameSaveData::className() const {
+    return "GameSaveData";
+}
+
+KFObject* GameSaveData::valueOfType(const char* key, u32 type) const {
+    KFObject* value = mSave ? mSave->objectForKey(key) : nullptr;
+    return value && value->objectType() == type ? value : nullptr;
+}
+
+// Writing.
+
+bool GameSaveData::update(s32 mode, const GameSavePlace& place, const char* entrance,
+                          const KFString& respawnMessage, const KFArray& quests, const KFDictionary& party,
+                          const KFDictionary& gameVariables) {
+    if (!mSave || (mode != kModeReturnToRespawn && !place.exists)) {
+        return false;
+    }
+    if (entrance) {
+        mSave->setStringForKey(KFString(entrance), KFString("entrance"));
+    } else {
+        mSave->removeObjectForKey(KFString("entrance"));
+    }
+    setCopy(mSave, new KFArray(quests), "quests");
+    writePlace(mode, place, respawnMessage);
+    setCopy(mSave, party.deepCopy(), "party");
+    setCopy(mSave, gameVariables.deepCopy(), "gameVariables");
+    // A double, so that the continue screen's check reads 2.1 and not 2.0999999.
+    mSave->setDoubleForKey(kSaveVersion, KFString("saveVersion"));
+    return true;
+}
+
+void GameSaveData::writePlace(s32 mode, const GameSavePlace& place, const KFString& respawnMessage) {
+    KFString mapKey = place.mapPath.lastComponentSeparatedByString("/");
+    switch (mode) {
+    case kModeSetRespawn:
+        mSave->setStringForKey(mapKey, KFString("respawnMap"));
+        setLocation(mSave, place.location, "respawnLocation");
+        if (respawnMessage.length() > 0) {
+            mSave->setStringForKey(respawnMessage, KFString("respawnMessage"));
+        } else {
+            mSave->removeObjectForKey(KFString("respawnMessage"));
+        }
+        // The respawn point is also where the game stands.
+        [[fallthrough]];
+    case kModeUpdate:
+        mSave->setStringForKey(mapKey, KFString("map"));
+        setLocation(mSave, place.location, "location");
+        break;
+    case kModeReturnToRespawn: {
+        KFObject* map = valueOfType("respawnMap", KFObjectTypeString);
+        KFObject* location = valueOfType("respawnLocation", KFObjectTypeDictionary);
+        if (map && location) {
+            setCopy(mSave, map->copy(), "map");
+            setCopy(mSave, static_cast<KFDictionary*>(location)->deepCopy(), "location");
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+KFData* GameSaveData::serialised(const KFDictionary* save) {
+    return save ? dataWithPropertyList(save, KFPropertyListFormatJSON) : nullptr;
+}
+
+// Loading.
+
+KFString GameSaveData::mapFileForSavedKey(const KFString& key) {
+    // The old name is resolved before anything else: its extension is part of the old name.
+    KFString file = mapFileForKey(key);
+    if (file.pathExtension().length() == 0) {
+        file = file.stringByAppendingPathExtension(KFString("ktilemap"));
+    }
+    return file;
+}
+
+bool GameSaveData::hasMap() const {
+    return valueOfType("map", KFObjectTypeString) != nullptr;
+}
+
+KFString GameSaveData::mapFile() const {
+    KFObject* map = valueOfType("map", KFObjectTypeString);
+    return map ? mapFileForSavedKey(map->description()) : KFString("");
+}
+
+KFVector3 GameSaveData::location() const {
+    KFDictionary* location = static_cast<KFDictionary*>(valueOfType("location", KFObjectTypeDictionary));
+    return location ? vector3FromDictionary(location) : KFMakeVector3(kNoLocation, kNoLocation, kNoLocation);
+}
+
+KFString GameSaveData::entranceForLoading(const char* entrance) const {
+    if (entrance) {
+        return KFString(entrance);
+    }
+    KFObject* saved = valueOfType("entrance", KFObjectTypeString);
+    if (saved) {
+        return saved->description();
+    }
+    KFArray* intro = introText();
+    return intro && intro->count() > 0 ? KFString("Intro") : KFString("");
+}
+
+KFArray* GameSaveData::quests() const {
+    return static_cast<KFArray*>(valueOfType("quests", KFObjectTypeArray));
+}
+
+KFDictionary* GameSaveData::party() const {
+    return static_cast<KFDictionary*>(valueOfType("party", KFObjectTypeDictionary));
+}
+
+KFDictionary* GameSaveData::gameVariables() const {
+    return static_cast<KFDictionary*>(valueOfType("gameVariables", KFObjectTypeDictionary));
+}
+
+KFArray* GameSaveData::introText() const {
+    return static_cast<KFArray*>(valueOfType("introText", KFObjectTypeArray));
+}
+
+// Death.
+
+bool GameSaveData::respawnPoint(KFString* mapFile, KFString* entrance) const {
+    const char* pairs[2][2] = {{"respawnMap", "respawnLocation"}, {"map", "location"}};
+    for (const auto& pair : pairs) {
+        KFObject* map = valueOfType(pair[0], KFObjectTypeString);
+        KFObject* location = valueOfType(pair[1], KFObjectTypeDictionary);
+        if (map && location) {
+            *mapFile = mapFileForSavedKey(map->description());
+            *entrance = entranceAt(static_cast<KFDictionary*>(location));
+            return true;
+        }
+    }
+    return false;
+}
+
+KFString GameSaveData::respawnMessage() const {
+    KFObject* message = valueOfType("respawnMessage", KFObjectTypeString);
+    return message ? message->description() : KFString("");
+}
+
+u32 GameSaveData::goldAfterDeath(u32 gold) {
+    if (gold <= kKeptGold) {
+        return gold;
+    }
+    return gold < kHalvedFrom ? kKeptGold : gold / 2;
+}
+
+void GameSaveData::applyDeathPenalty(Party* party, GameVariables* variables) {
+    variables->removeVariableForKey(KFString("shipBattle"));
+    variables->removeVariableForKey(KFString("defeatedEnemies"));
+    party->setGold(goldAfterDeath(party->gold()));
+    const KFArray& members = party->activeCombatants();
+    for (u32 i = 0; i < members.count(); i++) {
+        Combatant* member = static_cast<Combatant*>(members.objectAtIndex(i));
+        member->setHitPoints(member->maximumHitPoints());
+        member->setMagicPoints(member->maximumMagicPoints());
+        member->clearStatus();
+    }
+}
+
+GameSaveData::~GameSaveData() {}

@@ -1,0 +1,257 @@
+// The save dictionary's rules: the write modes, the JSON form, reading a save back for loading
+// (also a damaged one) and the respawn point and penalty after a death.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "foundation/KFData.h"
+#include "foundation/KFNumber.h"
+#include "foundation/KFPropertyList.h"
+#include "game/flow/GameSaveData.h"
+#include "game/rules/Combatant.h"
+#include "game/rules/GameVariables.h"
+#include "game/rules/Party.h"
+#include "support/ContainerTestSupport.h"
+#include "support/RulesTestSupport.h"
+
+namespace {
+using rulestest::combatantFromText;
+using rulestest::dictionaryFromText;
+
+const char* const kStoredSave =
+    "{\"map\": \"Old.ktilemap\", \"location\": {\"x\": 1, \"y\": 1, \"z\": 0}, \"entrance\": \"door\","
+    " \"respawnMap\": \"Inn.ktilemap\", \"respawnLocation\": {\"x\": 3, \"y\": 4, \"z\": 0},"
+    " \"respawnMessage\": \"old\"}";
+
+struct Released {
+    void operator()(KFObject* object) const { object->release(); }
+};
+using Owned = std::unique_ptr<KFDictionary, Released>;
+
+std::string stringAt(const KFDictionary* save, const char* key) {
+    KFObject* value = save->objectForKey(key);
+    return value ? textOf(value->description()) : "<none>";
+}
+
+std::string placeAt(const KFDictionary* save, const char* key) {
+    KFObject* value = save->objectForKey(key);
+    if (!value || value->objectType() != KFObjectTypeDictionary) {
+        return "<none>";
+    }
+    KFVector3 point = vector3FromDictionary(static_cast<KFDictionary*>(value));
+    return std::to_string(int(point.x)) + "," + std::to_string(int(point.y));
+}
+
+GameSavePlace townPlace() {
+    GameSavePlace place;
+    place.exists = true;
+    place.mapPath = KFString("maps/Town.ktilemap");
+    place.location = KFMakeVector3(5, 6, 0);
+    return place;
+}
+
+// One write of the live game (two quests, a party and variables of one entry each).
+bool write(KFDictionary* save, s32 mode, const GameSavePlace& place, const char* entrance,
+           const char* message) {
+    KFArray quests;
+    Owned quest(dictionaryFromText("{\"title\": \"Lost ring\"}"));
+    quests.addObject(quest.get());
+    quests.addObject(quest.get());
+    Owned party(dictionaryFromText("{\"gold\": 250}"));
+    Owned variables(dictionaryFromText("{\"playTime\": 12.5}"));
+    GameSaveData data(save);
+    return data.update(mode, place, entrance, KFString(message), quests, *party, *variables);
+}
+
+TEST(GameSaveDataTest, EachWriteModeWritesItsOwnKeys) {
+    struct Row {
+        s32 mode;
+        const char* message;
+        const char* map;
+        const char* location;
+        const char* respawnMap;
+        const char* respawnLocation;
+        const char* respawnMessage;
+    } rows[] = {
+        {0, "", "Town.ktilemap", "5,6", "Inn.ktilemap", "3,4", "old"},
+        {1, "", "Town.ktilemap", "5,6", "Town.ktilemap", "5,6", "<none>"},
+        {1, "Rest well.", "Town.ktilemap", "5,6", "Town.ktilemap", "5,6", "Rest well."},
+        {2, "", "Inn.ktilemap", "3,4", "Inn.ktilemap", "3,4", "old"},
+        {7, "", "Old.ktilemap", "1,1", "Inn.ktilemap", "3,4", "old"},
+    };
+    for (const Row& row : rows) {
+        Owned save(dictionaryFromText(kStoredSave));
+        ASSERT_TRUE(write(save.get(), row.mode, townPlace(), nullptr, row.message)) << row.mode;
+        EXPECT_EQ(stringAt(save.get(), "map"), row.map) << row.mode;
+        EXPECT_EQ(placeAt(save.get(), "location"), row.location) << row.mode;
+        EXPECT_EQ(stringAt(save.get(), "respawnMap"), row.respawnMap) << row.mode;
+        EXPECT_EQ(placeAt(save.get(), "respawnLocation"), row.respawnLocation) << row.mode;
+        EXPECT_EQ(stringAt(save.get(), "respawnMessage"), row.respawnMessage) << row.mode;
+        // Every write: no entrance given removes the stored one; the rest is the live game.
+        EXPECT_EQ(save->objectForKey("entrance"), nullptr) << row.mode;
+        EXPECT_EQ(static_cast<KFArray*>(save->objectForKey("quests"))->count(), 2u);
+        EXPECT_EQ(static_cast<KFDictionary*>(save->objectForKey("party"))->intForKey("gold"), 250);
+        EXPECT_EQ(static_cast<KFDictionary*>(save->objectForKey("gameVariables"))->doubleForKey("playTime"),
+                  12.5);
+        EXPECT_EQ(save->doubleForKey("saveVersion"), 2.1);
+    }
+}
+
+TEST(GameSaveDataTest, AnEntranceGivenIsStored) {
+    Owned save(dictionaryFromText("{}"));
+    ASSERT_TRUE(write(save.get(), 0, townPlace(), "gate", ""));
+    EXPECT_EQ(stringAt(save.get(), "entrance"), "gate");
+}
+
+TEST(GameSaveDataTest, WithoutAPlaceOnlyAReturnToTheRespawnPointIsWritten) {
+    for (s32 mode : {0, 1}) {
+        Owned save(dictionaryFromText(kStoredSave));
+        EXPECT_FALSE(write(save.get(), mode, GameSavePlace(), nullptr, ""));
+        EXPECT_EQ(stringAt(save.get(), "entrance"), "door");
+        EXPECT_EQ(save->objectForKey("saveVersion"), nullptr);
+    }
+    Owned save(dictionaryFromText(kStoredSave));
+    EXPECT_TRUE(write(save.get(), 2, GameSavePlace(), nullptr, ""));
+    EXPECT_EQ(stringAt(save.get(), "map"), "Inn.ktilemap");
+}
+
+TEST(GameSaveDataTest, AReturnWithAnIncompleteRespawnPointKeepsThePlace) {
+    Owned save(dictionaryFromText("{\"map\": \"Old.ktilemap\", \"location\": {\"x\": 1, \"y\": 1},"
+                                  " \"respawnMap\": \"Inn.ktilemap\", \"respawnLocation\": 3}"));
+    ASSERT_TRUE(write(save.get(), 2, townPlace(), nullptr, ""));
+    EXPECT_EQ(stringAt(save.get(), "map"), "Old.ktilemap");
+    EXPECT_EQ(placeAt(save.get(), "location"), "1,1");
+}
+
+TEST(GameSaveDataTest, TheJSONFormKeepsTheVersionAsTheDouble21) {
+    Owned save(dictionaryFromText("{}"));
+    ASSERT_TRUE(write(save.get(), 0, townPlace(), nullptr, ""));
+    KFData* bytes = GameSaveData::serialised(save.get());
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(static_cast<const char*>(bytes->bytes())[0], '{');
+    Owned back(dictionaryWithPropertyListData(bytes));
+    bytes->release();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->doubleForKey("saveVersion"), 2.1);
+    EXPECT_EQ(stringAt(back.get(), "map"), "Town.ktilemap");
+}
+
+TEST(GameSaveDataTest, SavedMapKeysBecomeMapFilesWithOldNamesResolvedFirst) {
+    const char* rows[][2] = {
+        {"Town01.plist", "DerwentVillage.ktilemap"},
+        {"WorldMap.ktilemap", "WorldMap.ktilemap"},
+        {"Cave", "Cave.ktilemap"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(textOf(GameSaveData::mapFileForSavedKey(KFString(row[0]))), row[1]) << row[0];
+    }
+}
+
+TEST(GameSaveDataTest, LoadingTakesTheLocationAndChoosesTheEntrance) {
+    struct Row {
+        const char* save;
+        const char* given;
+        const char* entrance;
+    } rows[] = {
+        {"{\"entrance\": \"door\", \"introText\": [\"Once\"]}", "demo1", "demo1"},
+        {"{\"entrance\": \"door\", \"introText\": [\"Once\"]}", nullptr, "door"},
+        {"{\"introText\": [\"Once\"]}", nullptr, "Intro"},
+        {"{\"introText\": []}", nullptr, ""},
+        {"{\"entrance\": 4, \"introText\": \"Once\"}", nullptr, ""},
+    };
+    for (const Row& row : rows) {
+        Owned save(dictionaryFromText(row.save));
+        EXPECT_EQ(textOf(GameSaveData(save.get()).entranceForLoading(row.given)), row.entrance) << row.save;
+    }
+    Owned located(dictionaryFromText("{\"location\": {\"x\": 2, \"y\": 9, \"z\": 1}}"));
+    KFVector3 point = GameSaveData(located.get()).location();
+    EXPECT_EQ(point.x, 2.0f);
+    EXPECT_EQ(point.y, 9.0f);
+}
+
+TEST(GameSaveDataTest, PartsOfTheWrongTypeReadAsAbsent) {
+    Owned save(dictionaryFromText("{\"map\": 12, \"location\": \"here\", \"party\": [1], \"quests\": {},"
+                                  " \"gameVariables\": \"none\", \"respawnMessage\": 3}"));
+    GameSaveData data(save.get());
+    EXPECT_FALSE(data.hasMap());
+    EXPECT_EQ(textOf(data.mapFile()), "");
+    EXPECT_EQ(data.location().x, 2147483648.0f);
+    EXPECT_EQ(data.party(), nullptr);
+    EXPECT_EQ(data.quests(), nullptr);
+    EXPECT_EQ(data.gameVariables(), nullptr);
+    EXPECT_EQ(textOf(data.respawnMessage()), "");
+    KFString map, entrance;
+    EXPECT_FALSE(data.respawnPoint(&map, &entrance));
+}
+
+TEST(GameSaveDataTest, DeathKeepsAThousandGoldOrHalf) {
+    const u32 rows[][2] = {{999, 999},
+                           {1000, 1000},
+                           {1001, 1000},
+                           {1999, 1000},
+                           {2000, 1000},
+                           {3001, 1500},
+                           {2147483647, 1073741823}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(GameSaveData::goldAfterDeath(row[0]), row[1]) << row[0];
+    }
+}
+
+TEST(GameSaveDataTest, TheRespawnPointIsTheRespawnPairElseTheSavedPair) {
+    struct Row {
+        const char* save;
+        const char* map;
+        const char* entrance;
+    } rows[] = {
+        {"{\"respawnMap\": \"Inn.ktilemap\", \"respawnLocation\": {\"x\": 10.5, \"y\": 4.4},"
+         " \"map\": \"Old.ktilemap\", \"location\": {\"x\": 1, \"y\": 1}}",
+         "Inn.ktilemap", "location_11_4"},
+        {"{\"map\": \"Town01.plist\", \"location\": {\"x\": 2, \"y\": 3}}", "DerwentVillage.ktilemap",
+         "location_2_3"},
+        {"{\"respawnMap\": \"Inn.ktilemap\", \"map\": \"Old.ktilemap\", \"location\": {\"x\": 1, \"y\": 7}}",
+         "Old.ktilemap", "location_1_7"},
+        {"{\"respawnMap\": \"Inn.ktilemap\", \"map\": \"Old.ktilemap\"}", "<none>", "<none>"},
+    };
+    for (const Row& row : rows) {
+        Owned save(dictionaryFromText(row.save));
+        KFString map("<none>"), entrance("<none>");
+        GameSaveData(save.get()).respawnPoint(&map, &entrance);
+        EXPECT_EQ(textOf(map), row.map) << row.save;
+        EXPECT_EQ(textOf(entrance), row.entrance) << row.save;
+    }
+}
+
+TEST(GameSaveDataTest, TheDeathPenaltyHealsTheActiveMembersAndBringsEnemiesBack) {
+    Party party;
+    Combatant* fallen = combatantFromText(
+        "{\"name\": \"Ash\", \"maximumHitPoints\": 40, \"hitPoints\": 0, \"maximumMagicPoints\": 9,"
+        " \"magicPoints\": 1, \"status\": 7}");
+    Combatant* poisoned =
+        combatantFromText("{\"name\": \"Mira\", \"maximumHitPoints\": 30, \"hitPoints\": 12, \"status\": 2}");
+    party.addCombatant(fallen, true);
+    party.addCombatant(poisoned, true);
+    party.setGold(Party::kMaximumGold);
+    GameVariables variables(KFString("/nonexistent"));
+    KFNumber* one = new KFNumber(1);
+    for (const char* key : {"defeatedEnemies", "shipBattle", "kept"}) {
+        variables.setVariableForKey(one, KFString(key));
+    }
+    one->release();
+
+    GameSaveData::applyDeathPenalty(&party, &variables);
+
+    EXPECT_EQ(party.gold(), 1073741823u);
+    for (Combatant* member : {fallen, poisoned}) {
+        EXPECT_EQ(member->hitPoints(), member->maximumHitPoints());
+        EXPECT_EQ(member->magicPoints(), member->maximumMagicPoints());
+        EXPECT_EQ(member->status(), 0u);
+    }
+    EXPECT_EQ(variables.variableForKey(KFString("defeatedEnemies")), nullptr);
+    EXPECT_EQ(variables.variableForKey(KFString("shipBattle")), nullptr);
+    EXPECT_NE(variables.variableForKey(KFString("kept")), nullptr);
+    fallen->release();
+    poisoned->release();
+}
+
+} // namespace
