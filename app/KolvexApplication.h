@@ -18,7 +18,7 @@
 #include "ui/KUAlertViewDelegate.h"
 #include "ui/KUResponder.h"
 
-class KFColor;
+struct KFColor;
 class KFFileSystemExtension;
 class KUAlertView;
 class KUScreen;
