@@ -40,6 +40,9 @@ protected:
                               {{"Ground", filled(20, 12, 1)}, {"Overlay", filled(20, 12, 2)}}),
                   nullptr);
         show();
+        // A map's script state outlives one opening of the map, so an earlier test's count
+        // may still stand in it.
+        ASSERT_TRUE(run("calls = 0"));
     }
     void TearDown() override {
         mGame->viewDidDisappear(false);

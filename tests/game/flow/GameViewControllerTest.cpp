@@ -863,8 +863,12 @@ class GameWithSharedSecondScreenTest : public WorldTest {};
 
 TEST_F(GameWithSharedSecondScreenTest, TheSharedControllerHostsOverlaysLendsItsPadAndIsResetAtTheEnd) {
     ASSERT_NE(countingApplication(), nullptr);
-    ASSERT_EQ(SecondaryViewController::sharedController(false), nullptr);
+    // The game application keeps the shared controller once it has made one; then this test
+    // borrows it and leaves it as it found it.
+    SecondaryViewController* existing = SecondaryViewController::sharedController(false);
     SecondaryViewController* secondary = SecondaryViewController::sharedController(true);
+    if (existing)
+        secondary->retain();
     secondary->view();
     Owned<KFDictionary> save(newSave());
     GameViewController* game = new GameViewController(KFString("Game"), save.get(), true, false);
@@ -882,5 +886,5 @@ TEST_F(GameWithSharedSecondScreenTest, TheSharedControllerHostsOverlaysLendsItsP
     EXPECT_EQ(secondary->childViewControllers()->count(), 0u) << "reset when the game ends";
     EXPECT_EQ(secondary->controlView()->delegate(), nullptr);
     secondary->release();
-    EXPECT_EQ(SecondaryViewController::sharedController(false), nullptr);
+    EXPECT_EQ(SecondaryViewController::sharedController(false), existing);
 }
