@@ -1,8 +1,12 @@
 #include "game/rules/BattleViewController.h"
 
+#include "game/flow/GameViewController.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
+#include "game/rules/BattleCommandHandler.h"
+#include "game/rules/BattleFinishCommand.h"
+#include "game/world/Camera.h"
 
 BattleViewController::BattleViewController()
     : ScriptableViewController(), mBattle(nullptr), mCurrentMember(nullptr), mFinishQueued(false) {}
@@ -35,8 +39,43 @@ void BattleViewController::finishBattle() {
         return;
     }
     mFinishQueued = true;
-    // The finishing command that settles the battle is queued here once it exists.
+    BattleCommandHandler* handler = commandHandler();
+    if (!handler) {
+        return;
+    }
+    handler->removeAllCommands();
+    BattleCommand* finish = new BattleFinishCommand(handler, mBattle->combatants()->isPartyDefeated() ? 1 : 0);
+    handler->addCommand(finish);
+    finish->release();
 }
+
+// The game around the battle.
+
+bool BattleViewController::hasGameViewController() const {
+    return GameViewController::sharedController() != nullptr;
+}
+
+Actor* BattleViewController::playerActor() const {
+    GameViewController* game = GameViewController::sharedController();
+    return game ? game->playerActor() : nullptr;
+}
+
+void BattleViewController::moveCameraToActor(Actor* actor, float seconds) {
+    GameViewController* game = GameViewController::sharedController();
+    if (game && actor) {
+        game->camera()->moveToActor(actor, seconds, true);
+    }
+}
+
+Map* BattleViewController::currentMap() const {
+    return nullptr;
+}
+
+void BattleViewController::addCompanionActor(Actor*) {}
+
+void BattleViewController::listenToCapturedMonster(Combatant*) {}
+
+void BattleViewController::killPlayer() {}
 
 bool BattleViewController::beginNextMemberInput() {
     // No command menu yet: nobody is offered input.

@@ -6,9 +6,11 @@
 #include "game/menus/ScriptableViewController.h"
 #include "game/rules/BattleCombatantsListener.h"
 
+class Actor;
 class Battle;
 class BattleCommandHandler;
 class Combatant;
+class Map;
 
 class BattleViewController : public ScriptableViewController, public BattleCombatantsListener {
 public:
@@ -30,7 +32,7 @@ public:
 
     virtual BattleCombatants* battleCombatants() const;
     virtual BattleCommandHandler* commandHandler() const;
-    // Queues the end of the battle at most once per appearance.
+    // Empties the queue and queues the end of the battle, at most once per appearance.
     virtual void finishBattle();
     // Offers the command menu to the next member able to act; false when there is none.
     virtual bool beginNextMemberInput();
@@ -38,6 +40,21 @@ public:
     virtual void highlightMember(Combatant* member);
     // Message mode: the commands run and the texts show.
     virtual void showSkipMode();
+
+    // What the end of a battle asks of the game around it, answered by the running game view
+    // controller where it can.
+    virtual bool hasGameViewController() const;
+    virtual Actor* playerActor() const;
+    virtual void moveCameraToActor(Actor* actor, float seconds);
+    // The map on screen; none until the game view controller shows maps to the battle.
+    virtual Map* currentMap() const;
+    // A monster that joins walks beside the player; until the game view controller takes
+    // companions the actor is only made.
+    virtual void addCompanionActor(Actor* actor);
+    // The game hears a monster that joined the party.
+    virtual void listenToCapturedMonster(Combatant* monster);
+    // The lost battle ends the game's run: the game view controller's death handling.
+    virtual void killPlayer();
 
     // Not retained; the old battle is detached and the new one attached.
     void setBattle(Battle* battle);

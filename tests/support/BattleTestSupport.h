@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "app/audio/AudioEngine.h"
+#include "foundation/KFEasingFunction.h"
+#include "foundation/KFSettings.h"
 #include "foundation/KFTimer.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/rules/Battle.h"
@@ -17,6 +19,7 @@
 #include "game/rules/BattleViewController.h"
 #include "game/world/Actor.h"
 #include "support/RulesTestSupport.h"
+#include "ui/KUView.h"
 #include "support/ScriptTestSupport.h"
 
 namespace battletest {
@@ -107,6 +110,9 @@ protected:
         ScriptHandler::createLuaState();
         warmUpScriptCalls();
         KFTimer::scheduledTimer(false, nullptr, nullptr, 0)->release();
+        // The settings, read when a battle opens.
+        KFSettings::sharedSettings();
+        warmUpFade();
         KFTimer::updateTimers(0);
         KFTimer::updateTimers(0);
         rulestest::RulesTest::SetUp();
@@ -143,6 +149,17 @@ protected:
             actor->scriptHandler()->runScript("error('warm up')", nullptr);
         }
         actor->release();
+    }
+
+    // A screen's first view and a view's first animated change, as the defeat's fade makes.
+    static void warmUpFade() {
+        BattleViewController* screen = new RecordingBattleScreen();
+        screen->view();
+        screen->release();
+        KUView* view = new KUView(0, 0, 8, 8);
+        view->animateAlpha(0.5f, 1.0f, 0.0f, easingEaseInOut, nullptr);
+        view->update(2.0f);
+        view->release();
     }
 
     // A new battle (the test owns it) with the log listening to its queue.
