@@ -99,7 +99,8 @@ protected:
         // Each sound name and the timer set keep lookups of their own from first use.
         for (const char* sound :
              {"sfxMiss1", "sfxMiss2", "sfxMiss3", "sfxMiss4", "sfxPunch1", "sfxPunch2", "sfxPunch3",
-              "sfxEnemyDeath", "sfxPlayerDeath", "sfxPoisonDamage", "sfxRegenerate"}) {
+              "sfxEnemyDeath", "sfxPlayerDeath", "sfxPoisonDamage", "sfxRegenerate", "sfxCast", "sfxRunAway",
+              "BattleWon", "BattleWonLevelUp"}) {
             AudioEngine::sharedEngine()->playSound(sound);
         }
         // So does the language table, for each name shown.
@@ -190,6 +191,107 @@ protected:
     }
 
     BattleLog mLog;
+};
+
+// One battle off screen for the tests of single commands: combatants by JSON, a waiting line
+// that holds the queue so what a command leaves behind stays there to be read.
+class CommandRunTest : public BattleTest {
+protected:
+    void SetUp() override {
+        BattleTest::SetUp();
+        mBattle = newBattle();
+    }
+    void TearDown() override {
+        dropBattle();
+        BattleTest::TearDown();
+    }
+    // A fresh battle for the next row of a table.
+    void reset() {
+        dropBattle();
+        mLog.entries.clear();
+        mBattle = newBattle();
+    }
+    void dropBattle() {
+        mBattle->commandHandler()->removeAllCommands();
+        for (BattleCommand* command : mCommands) {
+            command->release();
+        }
+        mCommands.clear();
+        mBattle->end();
+        mBattle->release();
+        mBattle = nullptr;
+        for (Combatant* c : mOwned) {
+            c->release();
+        }
+        mOwned.clear();
+    }
+
+    Combatant* member(const std::string& json) {
+        Combatant* c = own(json);
+        mBattle->combatants()->addPartyMember(c, nullptr);
+        return c;
+    }
+    Combatant* enemy(const std::string& json) {
+        Combatant* c = own(json);
+        mBattle->combatants()->addEnemy(c, nullptr);
+        return c;
+    }
+    Combatant* own(const std::string& json) {
+        mOwned.push_back(combatant(json));
+        return mOwned.back();
+    }
+    void holdQueue() {
+        BattleTextCommand* waiting = new BattleTextCommand(handler(), "waiting", 0);
+        handler()->addCommand(waiting);
+        waiting->release();
+        mLog.entries.clear();
+    }
+    void pushRolls(std::initializer_list<double> rolls) {
+        for (double roll : rolls) {
+            mRandom->pushRoll(roll);
+        }
+    }
+    void pushZeros(int count) {
+        for (int i = 0; i < count; i++) {
+            mRandom->push(0);
+        }
+    }
+    // The queue as read: a line's text, or "<class>:<source>" for any other command.
+    std::vector<std::string> queued() const {
+        std::vector<std::string> result;
+        const KFArray& queue = mBattle->commandHandler()->queue();
+        for (u32 i = 0; i < queue.count(); i++) {
+            BattleCommand* command = static_cast<BattleCommand*>(queue.objectAtIndex(i));
+            if (auto* line = dynamic_cast<BattleTextCommand*>(command)) {
+                result.push_back(text(line->text()));
+            } else {
+                result.push_back(text(command->className()) + ":" + text(BattleCommand::nameOf(command->sourceCombatant())));
+            }
+        }
+        return result;
+    }
+    // Lines shown by the text box (the commands' own lines), without the prefix.
+    std::vector<std::string> shown() const {
+        std::vector<std::string> result;
+        for (const std::string& entry : mLog.entries) {
+            if (entry.compare(0, 5, "show:") == 0) {
+                result.push_back(entry.substr(5));
+            }
+        }
+        return result;
+    }
+    BattleCommandHandler* handler() const { return mBattle->commandHandler(); }
+    // Aims a new command; the fixture keeps it until the end of the test.
+    template <class T> T* aimed(T* command, Combatant* source, Combatant* target) {
+        command->setSourceCombatant(source);
+        command->setTargetCombatant(target);
+        mCommands.push_back(command);
+        return command;
+    }
+
+    Battle* mBattle = nullptr;
+    std::vector<Combatant*> mOwned;
+    std::vector<BattleCommand*> mCommands;
 };
 
 } // namespace battletest
