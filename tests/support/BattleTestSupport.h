@@ -64,6 +64,21 @@ public:
         BattleViewController::highlightMember(member);
     }
     void showSkipMode() override { skipModes++; }
+    bool hasGameViewController() const override { return gameViewControllerAnswer; }
+    Actor* playerActor() const override { return player; }
+    void moveCameraToActor(Actor* actor, float seconds) override {
+        calls.push_back("camera:" + std::to_string(actor == player) + ":" + std::to_string(seconds));
+    }
+    Map* currentMap() const override { return map; }
+    void addCompanionActor(Actor* actor) override {
+        calls.push_back("companion");
+        companions.push_back(actor);
+    }
+    void killPlayer() override { calls.push_back("killPlayer"); }
+    void dismiss(bool animated) override {
+        calls.push_back(animated ? "dismiss:animated" : "dismiss");
+        BattleViewController::dismiss(animated);
+    }
     void battleCombatantsDidChange(BattleCombatants*) override { calls.push_back("rosterChanged"); }
     void battleCombatantHitPointsDidChange(BattleCombatants*, Combatant* combatant, s32 change) override {
         calls.push_back("hp:" + text(combatant->name()) + ":" + std::to_string(change));
@@ -71,6 +86,11 @@ public:
 
     std::vector<std::string> calls;
     bool memberInputAnswer = true;
+    bool gameViewControllerAnswer = false;
+    Actor* player = nullptr;
+    Map* map = nullptr;
+    // Not retained: only compared and counted.
+    std::vector<Actor*> companions;
     int skipModes = 0;
 };
 
