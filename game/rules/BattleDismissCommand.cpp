@@ -160,8 +160,8 @@ void BattleDismissCommand::announceCapture(Combatant* enemy) {
         return;
     }
     // The name goes as an argument, never into code; a map without the function ignores it.
-    KFArray arguments;
     KFString name = enemy->actor();
+    KFArray arguments;
     arguments.addObject(&name);
     map->scriptHandler()->callFunction("capturedMonster", &arguments, nullptr, false);
 }

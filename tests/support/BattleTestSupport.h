@@ -72,7 +72,13 @@ public:
     Map* currentMap() const override { return map; }
     void addCompanionActor(Actor* actor) override {
         calls.push_back("companion");
+        actor->retain();
         companions.push_back(actor);
+    }
+    ~RecordingBattleScreen() override {
+        for (Actor* actor : companions) {
+            actor->release();
+        }
     }
     void killPlayer() override { calls.push_back("killPlayer"); }
     void dismiss(bool animated) override {
@@ -89,7 +95,7 @@ public:
     bool gameViewControllerAnswer = false;
     Actor* player = nullptr;
     Map* map = nullptr;
-    // Not retained: only compared and counted.
+    // Held as the game holds its actors.
     std::vector<Actor*> companions;
     int skipModes = 0;
 };
