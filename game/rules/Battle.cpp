@@ -1,9 +1,12 @@
 #include "game/rules/Battle.h"
 
+#include "foundation/KFSettings.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/rules/BattleCombatants.h"
 #include "game/rules/BattleCommand.h"
 #include "game/rules/BattleCommandHandler.h"
+#include "game/rules/BattleDismissCommand.h"
+#include "game/rules/BattleFinishCommand.h"
 #include "game/rules/BattleFieldController.h"
 #include "game/rules/BattleSleepCommand.h"
 #include "game/rules/BattleTextCommand.h"
@@ -160,6 +163,10 @@ void Battle::start() {
 void Battle::showIntroduction() {
     const KFArray& enemies = mCombatants->enemies();
     if (enemies.count() == 0) {
+        // Nobody to fight: the battle is won as it opens.
+        BattleCommand* dismissal = new BattleDismissCommand(mCommandHandler, BattleOutcomeWon);
+        mCommandHandler->addCommand(dismissal);
+        dismissal->release();
         return;
     }
     Combatant* first = static_cast<Combatant*>(enemies.objectAtIndex(0));
@@ -168,6 +175,12 @@ void Battle::showIntroduction() {
     BattleTextCommand* command = new BattleTextCommand(mCommandHandler, text, kIntroductionSeconds);
     mCommandHandler->addCommand(command);
     command->release();
+    if (KFSettings::sharedSettings()->boolForKey("cheatAutoBattle")) {
+        BattleFinishCommand* victory = new BattleFinishCommand(mCommandHandler, 0);
+        victory->setSmash(true);
+        mCommandHandler->addCommand(victory);
+        victory->release();
+    }
 }
 
 void Battle::partyInputDone() {
@@ -303,6 +316,9 @@ void Battle::appendLivingPartyMembersToTurnList() {
         mCombatants->addToTurnList(member);
         // A defend takes effect before anybody acts.
         if (BattleCommand* command = dynamic_cast<BattleCommand*>(member->battleCommand())) {
+            if (!command->sourceCombatant()) {
+                command->setSourceCombatant(member);
+            }
             command->prepare();
         }
     }

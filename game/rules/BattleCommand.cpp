@@ -4,8 +4,13 @@
 
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
+#include "game/rules/BattleCallScriptCommand.h"
+#include "game/rules/BattleCastCommand.h"
 #include "game/rules/BattleCommandHandler.h"
+#include "game/rules/BattleDefendCommand.h"
 #include "game/rules/BattleFightCommand.h"
+#include "game/rules/BattleRunCommand.h"
+#include "game/rules/BattleUseCommand.h"
 #include "game/rules/BattlePoisonDamageCommand.h"
 #include "game/rules/BattleTextCommand.h"
 #include "game/rules/Combatant.h"
@@ -17,6 +22,7 @@
 namespace {
 
 const float kLineSeconds = 2.0f;
+const float kOwnLineAutoAdvance = 5.0f;
 
 // Status lines in the order they show; the reaper's line depends on the points left.
 struct StatusLine {
@@ -33,11 +39,6 @@ const StatusLine kStatusLines[] = {
     {StatusRegeneration, "%s began healing!", "%s stopped healing!"},
 };
 
-KFString stringForKey(KFDictionary* dictionary, const char* key) {
-    KFObject* value = dictionary ? dictionary->objectForKey(key) : nullptr;
-    return value && value->objectType() == KFObjectTypeString ? *static_cast<KFString*>(value) : KFString();
-}
-
 } // namespace
 
 BattleCommand::BattleCommand(BattleCommandHandler* handler)
@@ -51,6 +52,21 @@ BattleCommand* BattleCommand::commandWithDictionary(BattleCommandHandler* handle
     if (action.isEqualToString("fight")) {
         return new BattleFightCommand(handler, dictionary);
     }
+    if (action.isEqualToString("cast")) {
+        return new BattleCastCommand(handler, dictionary);
+    }
+    if (action.isEqualToString("use")) {
+        return new BattleUseCommand(handler, dictionary);
+    }
+    if (action.isEqualToString("run")) {
+        return new BattleRunCommand(handler, dictionary);
+    }
+    if (action.isEqualToString("defend")) {
+        return new BattleDefendCommand(handler, dictionary);
+    }
+    if (action.isEqualToString("callScript")) {
+        return new BattleCallScriptCommand(handler, dictionary);
+    }
     if (action.isEqualToString("text")) {
         KFObject* text = dictionary->objectForKey("text");
         if (!text || text->objectType() != KFObjectTypeString) {
@@ -59,7 +75,6 @@ BattleCommand* BattleCommand::commandWithDictionary(BattleCommandHandler* handle
         return new BattleTextCommand(handler, *static_cast<KFString*>(text),
                                      textDurationForDictionary(dictionary));
     }
-    // "cast", "use", "run", "defend" and "callScript" are built with their commands.
     return nullptr;
 }
 
@@ -88,6 +103,11 @@ const char* BattleCommand::textOf(const KFString& string) {
 
 KFString BattleCommand::nameOf(Combatant* combatant) {
     return combatant ? combatant->displayName() : KFString("");
+}
+
+KFString BattleCommand::stringForKey(KFDictionary* dictionary, const char* key) {
+    KFObject* value = dictionary ? dictionary->objectForKey(key) : nullptr;
+    return value && value->objectType() == KFObjectTypeString ? *static_cast<KFString*>(value) : KFString("");
 }
 
 // Virtual operations.
@@ -345,10 +365,16 @@ BattleCombatants* BattleCommand::combatants() const {
     return mHandler ? mHandler->combatants() : nullptr;
 }
 
-void BattleCommand::appendLine(KFArray* commands, const KFString& line) {
-    BattleTextCommand* command = new BattleTextCommand(mHandler, line, kLineSeconds);
+void BattleCommand::appendLine(KFArray* commands, const KFString& line, float seconds) {
+    BattleTextCommand* command = new BattleTextCommand(mHandler, line, seconds);
     commands->addObject(command);
     command->release();
+}
+
+void BattleCommand::showLine(const KFString& line) {
+    if (mHandler) {
+        mHandler->showText(line, kOwnLineAutoAdvance);
+    }
 }
 
 KFString BattleCommand::textWithNames(const KFString& text) const {

@@ -19,7 +19,7 @@ public:
     BattleCommand& operator=(const BattleCommand&) = delete;
 
     // A new command (caller owns) by the dictionary's "action", or null for an action that
-    // is missing, unknown or not built yet, and for a text without "text".
+    // is missing or unknown, and for a text without "text".
     static BattleCommand* commandWithDictionary(BattleCommandHandler* handler, KFDictionary* dictionary);
     // The seconds a text dictionary's line stays: at least 2.0, and 2.0 for anything not finite.
     static float textDurationForDictionary(KFDictionary* dictionary);
@@ -29,6 +29,8 @@ public:
     static const char* textOf(const KFString& string);
     // A combatant's display name, empty for none.
     static KFString nameOf(Combatant* combatant);
+    // The dictionary's string under the key; empty for a missing key or another kind of value.
+    static KFString stringForKey(KFDictionary* dictionary, const char* key);
 
     virtual void retargetIfNeeded(bool allowDead);
     virtual void execute();
@@ -64,8 +66,10 @@ public:
 
 protected:
     BattleCombatants* combatants() const;
-    // A 2.0-second line for the list.
-    void appendLine(KFArray* commands, const KFString& line);
+    // A line for the list, 2.0 seconds unless told.
+    void appendLine(KFArray* commands, const KFString& line, float seconds = 2.0f);
+    // The command's own line in the text box, turning by itself after 5.0 seconds.
+    void showLine(const KFString& line);
     // "$sourceName" and "$targetName" by the display names of source and target, when set.
     KFString textWithNames(const KFString& text) const;
 

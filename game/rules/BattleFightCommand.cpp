@@ -10,7 +10,6 @@
 
 namespace {
 
-const float kDescriptionAutoAdvance = 5.0f;
 const char* const kMissSounds[] = {"sfxMiss1", "sfxMiss2", "sfxMiss3", "sfxMiss4"};
 
 } // namespace
@@ -19,12 +18,7 @@ BattleFightCommand::BattleFightCommand(BattleCommandHandler* handler, const KFSt
     : BattleCommand(handler), mDescription(description.isNull() ? KFString("") : description) {}
 
 BattleFightCommand::BattleFightCommand(BattleCommandHandler* handler, KFDictionary* dictionary)
-    : BattleCommand(handler), mDescription("") {
-    KFObject* description = dictionary ? dictionary->objectForKey("description") : nullptr;
-    if (description && description->objectType() == KFObjectTypeString) {
-        mDescription = *static_cast<KFString*>(description);
-    }
-}
+    : BattleCommand(handler), mDescription(stringForKey(dictionary, "description")) {}
 
 void BattleFightCommand::execute() {
     retargetIfNeeded(false);
@@ -35,7 +29,7 @@ void BattleFightCommand::execute() {
         finish(nullptr, true, false);
         return;
     }
-    handler()->showText(textWithNames(mDescription), kDescriptionAutoAdvance);
+    showLine(textWithNames(mDescription));
     BattleResult result = source->attack(target);
     playAnimation(result);
     playSound(result);

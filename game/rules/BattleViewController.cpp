@@ -4,14 +4,17 @@
 
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFSettings.h"
+#include "game/flow/GameViewController.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
 #include "game/rules/BattleCommand.h"
 #include "game/rules/BattleCommandHandler.h"
 #include "game/rules/BattleFieldController.h"
+#include "game/rules/BattleFinishCommand.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/DuplicateView.h"
+#include "game/world/Camera.h"
 #include "graphics/KGTexture.h"
 #include "ui/KUAnimator.h"
 #include "ui/KUImageView.h"
@@ -130,10 +133,56 @@ void BattleViewController::finishBattle() {
         return;
     }
     mFinishQueued = true;
-    // The finishing command that settles the battle is queued here once it exists.
+    BattleCommandHandler* handler = commandHandler();
+    if (!handler) {
+        return;
+    }
+    handler->removeAllCommands();
+    BattleCommand* finish = new BattleFinishCommand(handler, mBattle->combatants()->isPartyDefeated() ? 1 : 0);
+    handler->addCommand(finish);
+    finish->release();
 }
 
 // The next member after the one choosing who can act gets the command menu.
+// The game around the battle.
+
+bool BattleViewController::hasGameViewController() const {
+    return GameViewController::sharedController() != nullptr;
+}
+
+Actor* BattleViewController::playerActor() const {
+    GameViewController* game = GameViewController::sharedController();
+    return game ? game->playerActor() : nullptr;
+}
+
+void BattleViewController::moveCameraToActor(Actor* actor, float seconds) {
+    GameViewController* game = GameViewController::sharedController();
+    if (game && actor) {
+        game->camera()->moveToActor(actor, seconds, true);
+    }
+}
+
+Map* BattleViewController::currentMap() const {
+    GameViewController* game = GameViewController::sharedController();
+    return game ? game->map() : nullptr;
+}
+
+void BattleViewController::addCompanionActor(Actor* actor) {
+    GameViewController* game = GameViewController::sharedController();
+    if (game && actor) {
+        game->addActor(actor);
+    }
+}
+
+void BattleViewController::listenToCapturedMonster(Combatant*) {}
+
+void BattleViewController::killPlayer() {
+    GameViewController* game = GameViewController::sharedController();
+    if (game) {
+        game->playerDied();
+    }
+}
+
 bool BattleViewController::beginNextMemberInput() {
     BattleCombatants* roster = battleCombatants();
     if (!roster) {

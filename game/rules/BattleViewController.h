@@ -9,6 +9,7 @@
 #include "game/rules/BattleCombatantsListener.h"
 #include "game/rules/CombatantListOverlayDelegate.h"
 
+class Actor;
 class Battle;
 class BattleCommandHandler;
 class Combatant;
@@ -16,6 +17,7 @@ class KGTexture;
 class KUImageView;
 class KULabel;
 class KUView;
+class Map;
 
 class BattleViewController : public ScriptableViewController,
                              public BattleCombatantsListener,
@@ -39,7 +41,7 @@ public:
 
     virtual BattleCombatants* battleCombatants() const;
     virtual BattleCommandHandler* commandHandler() const;
-    // Queues the end of the battle at most once per appearance.
+    // Empties the queue and queues the end of the battle, at most once per appearance.
     virtual void finishBattle();
     // Offers the command menu to the next member able to act; false when there is none.
     virtual bool beginNextMemberInput();
@@ -59,6 +61,20 @@ public:
     virtual void continueOrSkip();
     // Name and "H:%d\nM:%d" of each member in the four slots; empty slots stay empty.
     virtual void refreshStatusLabels();
+    // What the end of a battle asks of the game around it, answered by the running game view
+    // controller where it can.
+    virtual bool hasGameViewController() const;
+    virtual Actor* playerActor() const;
+    virtual void moveCameraToActor(Actor* actor, float seconds);
+    // The map on screen; none until the game view controller shows maps to the battle.
+    virtual Map* currentMap() const;
+    // A monster that joins walks beside the player; until the game view controller takes
+    // companions the actor is only made.
+    virtual void addCompanionActor(Actor* actor);
+    // The game hears a monster that joined the party.
+    virtual void listenToCapturedMonster(Combatant* monster);
+    // The lost battle ends the game's run: the game view controller's death handling.
+    virtual void killPlayer();
 
     // Not retained; the old battle is detached and the new one attached.
     void setBattle(Battle* battle);

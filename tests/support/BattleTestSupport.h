@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "app/audio/AudioEngine.h"
+#include "foundation/KFEasingFunction.h"
+#include "foundation/KFSettings.h"
 #include "foundation/KFTimer.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/rules/Battle.h"
@@ -17,6 +19,7 @@
 #include "game/rules/BattleViewController.h"
 #include "game/world/Actor.h"
 #include "support/RulesTestSupport.h"
+#include "ui/KUView.h"
 #include "support/ScriptTestSupport.h"
 
 namespace battletest {
@@ -61,6 +64,27 @@ public:
         BattleViewController::highlightMember(member);
     }
     void showSkipMode() override { skipModes++; }
+    bool hasGameViewController() const override { return gameViewControllerAnswer; }
+    Actor* playerActor() const override { return player; }
+    void moveCameraToActor(Actor* actor, float seconds) override {
+        calls.push_back("camera:" + std::to_string(actor == player) + ":" + std::to_string(seconds));
+    }
+    Map* currentMap() const override { return map; }
+    void addCompanionActor(Actor* actor) override {
+        calls.push_back("companion");
+        actor->retain();
+        companions.push_back(actor);
+    }
+    ~RecordingBattleScreen() override {
+        for (Actor* actor : companions) {
+            actor->release();
+        }
+    }
+    void killPlayer() override { calls.push_back("killPlayer"); }
+    void dismiss(bool animated) override {
+        calls.push_back(animated ? "dismiss:animated" : "dismiss");
+        BattleViewController::dismiss(animated);
+    }
     void battleCombatantsDidChange(BattleCombatants*) override { calls.push_back("rosterChanged"); }
     void battleCombatantHitPointsDidChange(BattleCombatants*, Combatant* combatant, s32 change) override {
         calls.push_back("hp:" + text(combatant->name()) + ":" + std::to_string(change));
@@ -68,6 +92,11 @@ public:
 
     std::vector<std::string> calls;
     bool memberInputAnswer = true;
+    bool gameViewControllerAnswer = false;
+    Actor* player = nullptr;
+    Map* map = nullptr;
+    // Held as the game holds its actors.
+    std::vector<Actor*> companions;
     int skipModes = 0;
 };
 
@@ -96,7 +125,8 @@ protected:
         // Each sound name and the timer set keep lookups of their own from first use.
         for (const char* sound :
              {"sfxMiss1", "sfxMiss2", "sfxMiss3", "sfxMiss4", "sfxPunch1", "sfxPunch2", "sfxPunch3",
-              "sfxEnemyDeath", "sfxPlayerDeath", "sfxPoisonDamage", "sfxRegenerate"}) {
+              "sfxEnemyDeath", "sfxPlayerDeath", "sfxPoisonDamage", "sfxRegenerate", "sfxCast", "sfxRunAway",
+              "BattleWon", "BattleWonLevelUp"}) {
             AudioEngine::sharedEngine()->playSound(sound);
         }
         // So does the language table, for each name shown.
@@ -107,6 +137,9 @@ protected:
         ScriptHandler::createLuaState();
         warmUpScriptCalls();
         KFTimer::scheduledTimer(false, nullptr, nullptr, 0)->release();
+        // The settings, read when a battle opens.
+        KFSettings::sharedSettings();
+        warmUpFade();
         KFTimer::updateTimers(0);
         KFTimer::updateTimers(0);
         rulestest::RulesTest::SetUp();
@@ -145,6 +178,17 @@ protected:
         actor->release();
     }
 
+    // A screen's first view and a view's first animated change, as the defeat's fade makes.
+    static void warmUpFade() {
+        BattleViewController* screen = new RecordingBattleScreen();
+        screen->view();
+        screen->release();
+        KUView* view = new KUView(0, 0, 8, 8);
+        view->animateAlpha(0.5f, 1.0f, 0.0f, easingEaseInOut, nullptr);
+        view->update(2.0f);
+        view->release();
+    }
+
     // A new battle (the test owns it) with the log listening to its queue.
     Battle* newBattle() {
         Battle* battle = new Battle();
@@ -173,6 +217,107 @@ protected:
     }
 
     BattleLog mLog;
+};
+
+// One battle off screen for the tests of single commands: combatants by JSON, a waiting line
+// that holds the queue so what a command leaves behind stays there to be read.
+class CommandRunTest : public BattleTest {
+protected:
+    void SetUp() override {
+        BattleTest::SetUp();
+        mBattle = newBattle();
+    }
+    void TearDown() override {
+        dropBattle();
+        BattleTest::TearDown();
+    }
+    // A fresh battle for the next row of a table.
+    void reset() {
+        dropBattle();
+        mLog.entries.clear();
+        mBattle = newBattle();
+    }
+    void dropBattle() {
+        mBattle->commandHandler()->removeAllCommands();
+        for (BattleCommand* command : mCommands) {
+            command->release();
+        }
+        mCommands.clear();
+        mBattle->end();
+        mBattle->release();
+        mBattle = nullptr;
+        for (Combatant* c : mOwned) {
+            c->release();
+        }
+        mOwned.clear();
+    }
+
+    Combatant* member(const std::string& json) {
+        Combatant* c = own(json);
+        mBattle->combatants()->addPartyMember(c, nullptr);
+        return c;
+    }
+    Combatant* enemy(const std::string& json) {
+        Combatant* c = own(json);
+        mBattle->combatants()->addEnemy(c, nullptr);
+        return c;
+    }
+    Combatant* own(const std::string& json) {
+        mOwned.push_back(combatant(json));
+        return mOwned.back();
+    }
+    void holdQueue() {
+        BattleTextCommand* waiting = new BattleTextCommand(handler(), "waiting", 0);
+        handler()->addCommand(waiting);
+        waiting->release();
+        mLog.entries.clear();
+    }
+    void pushRolls(std::initializer_list<double> rolls) {
+        for (double roll : rolls) {
+            mRandom->pushRoll(roll);
+        }
+    }
+    void pushZeros(int count) {
+        for (int i = 0; i < count; i++) {
+            mRandom->push(0);
+        }
+    }
+    // The queue as read: a line's text, or "<class>:<source>" for any other command.
+    std::vector<std::string> queued() const {
+        std::vector<std::string> result;
+        const KFArray& queue = mBattle->commandHandler()->queue();
+        for (u32 i = 0; i < queue.count(); i++) {
+            BattleCommand* command = static_cast<BattleCommand*>(queue.objectAtIndex(i));
+            if (auto* line = dynamic_cast<BattleTextCommand*>(command)) {
+                result.push_back(text(line->text()));
+            } else {
+                result.push_back(text(command->className()) + ":" + text(BattleCommand::nameOf(command->sourceCombatant())));
+            }
+        }
+        return result;
+    }
+    // Lines shown by the text box (the commands' own lines), without the prefix.
+    std::vector<std::string> shown() const {
+        std::vector<std::string> result;
+        for (const std::string& entry : mLog.entries) {
+            if (entry.compare(0, 5, "show:") == 0) {
+                result.push_back(entry.substr(5));
+            }
+        }
+        return result;
+    }
+    BattleCommandHandler* handler() const { return mBattle->commandHandler(); }
+    // Aims a new command; the fixture keeps it until the end of the test.
+    template <class T> T* aimed(T* command, Combatant* source, Combatant* target) {
+        command->setSourceCombatant(source);
+        command->setTargetCombatant(target);
+        mCommands.push_back(command);
+        return command;
+    }
+
+    Battle* mBattle = nullptr;
+    std::vector<Combatant*> mOwned;
+    std::vector<BattleCommand*> mCommands;
 };
 
 } // namespace battletest

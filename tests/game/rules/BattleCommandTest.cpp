@@ -399,7 +399,7 @@ TEST_F(BattleCommandTest, FinishingTheCurrentCommandMovesTheQueueOnEachTime) {
     handler()->removeAllCommands();
 }
 
-TEST_F(BattleCommandTest, TheFactoryBuildsFightsAndTextsAndNothingElseYet) {
+TEST_F(BattleCommandTest, TheFactoryBuildsEveryActionAndNothingForAnUnknownOne) {
     struct {
         const char* json;
         const char* className;
@@ -419,11 +419,11 @@ TEST_F(BattleCommandTest, TheFactoryBuildsFightsAndTextsAndNothingElseYet) {
         {R"({"action": "dance"})", nullptr, 0},
         {R"({"description": "no action"})", nullptr, 0},
         {R"({"action": 3})", nullptr, 0},
-        {R"({"action": "cast", "spell": "fire1"})", nullptr, 0},
-        {R"({"action": "use", "item": "potion"})", nullptr, 0},
-        {R"({"action": "run"})", nullptr, 0},
-        {R"({"action": "defend"})", nullptr, 0},
-        {R"({"action": "callScript", "execute": "x = 1"})", nullptr, 0},
+        {R"({"action": "cast", "spell": "fire1"})", "BattleCastCommand", 0},
+        {R"({"action": "use", "item": "potion"})", "BattleUseCommand", 0},
+        {R"({"action": "run"})", "BattleRunCommand", 0},
+        {R"({"action": "defend"})", "BattleDefendCommand", 0},
+        {R"({"action": "callScript", "execute": "x = 1"})", "BattleCallScriptCommand", 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.json);
@@ -438,9 +438,8 @@ TEST_F(BattleCommandTest, TheFactoryBuildsFightsAndTextsAndNothingElseYet) {
         if (auto* line = dynamic_cast<BattleTextCommand*>(command)) {
             EXPECT_EQ(text(line->text()), "Hello");
             EXPECT_EQ(line->duration(), row.duration);
-        } else {
-            EXPECT_EQ(text(static_cast<BattleFightCommand*>(command)->descriptionText()),
-                      "$sourceName lunges.");
+        } else if (auto* fight = dynamic_cast<BattleFightCommand*>(command)) {
+            EXPECT_EQ(text(fight->descriptionText()), "$sourceName lunges.");
         }
         EXPECT_EQ(command->sourceCombatant(), nullptr);
         command->release();

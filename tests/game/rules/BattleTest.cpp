@@ -483,7 +483,7 @@ TEST_F(BattleScreenTest, ADefeatedPartyWithAnOnDefeatFunctionCallsItAndGoesIdle)
         Lines calls;
         bool stillLive;
     } rows[] = {
-        {"the function takes the defeat over", true, true, {"hp:Harlo:-18", "endPartyInput"}, true},
+        {"the function takes the defeat over", true, true, {"hp:Harlo:-18", "endPartyInput", "dismiss:animated"}, true},
         {"the screen queues the end", true, false, {"hp:Harlo:-18", "endPartyInput", "finishBattle"}, true},
         {"off screen the battle ends at once", false, false, {}, false},
     };

@@ -16,7 +16,7 @@ typedef RulesTest ItemTest;
 TEST_F(ItemTest, LibraryMakesOneItemPerDictionaryEntry) {
     ItemLibrary* library = ItemLibrary::sharedLibrary();
     // "broken" is a string, not an entry.
-    EXPECT_EQ(library->count(), 21u);
+    EXPECT_EQ(library->count(), 23u);
     EXPECT_EQ(library->itemForKey("broken"), nullptr);
     EXPECT_EQ(library->itemForKey("Sword"), nullptr);
     EXPECT_EQ(library->itemForKey("sword"), library->itemForKey("sword"));

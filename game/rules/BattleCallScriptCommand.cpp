@@ -1,0 +1,52 @@
+#include "game/rules/BattleCallScriptCommand.h"
+
+#include "game/flow/ScriptHandler.h"
+#include "game/rules/BattleCombatants.h"
+#include "game/world/Actor.h"
+
+BattleCallScriptCommand::BattleCallScriptCommand(BattleCommandHandler* handler, KFDictionary* dictionary)
+    : BattleCommand(handler), mCode(stringForKey(dictionary, "execute")),
+      mDescription(stringForKey(dictionary, "description")) {}
+
+void BattleCallScriptCommand::execute() {
+    KFArray lines;
+    appendLine(&lines, textWithNames(mDescription));
+    runCode();
+    finish(&lines, true, false);
+}
+
+void BattleCallScriptCommand::runCode() {
+    if (mCode.length() == 0) {
+        return;
+    }
+    BattleCombatants* roster = combatants();
+    Actor* actor = roster ? roster->actorForCombatant(sourceCombatant()) : nullptr;
+    KFDictionary noGlobals;
+    if (actor) {
+        actor->scriptHandler()->runScript(mCode, &noGlobals);
+        return;
+    }
+    // No actor to own the call: the code still runs in the one script state.
+    ScriptHandler* scripts = new ScriptHandler(this);
+    scripts->runScript(mCode, &noGlobals);
+    scripts->release();
+}
+
+void BattleCallScriptCommand::timerFired(KFTimer*) {
+    retain();
+    complete();
+    release();
+}
+
+KFDictionary BattleCallScriptCommand::stateDictionary() const {
+    KFDictionary state;
+    state.setStringForKey("BattleCallScriptCommand", KFString("class"));
+    state.setStringForKey(mDescription, KFString("description"));
+    return state;
+}
+
+KFString BattleCallScriptCommand::className() const {
+    return KFString("BattleCallScriptCommand");
+}
+
+BattleCallScriptCommand::~BattleCallScriptCommand() {}

@@ -1,0 +1,222 @@
+#include "game/rules/BattleDismissCommand.h"
+
+#include "foundation/KFEasingFunction.h"
+#include "foundation/KFNumber.h"
+#include "game/flow/ScriptHandler.h"
+#include "game/rules/Battle.h"
+#include "game/rules/BattleCombatants.h"
+#include "game/rules/BattleCommandHandler.h"
+#include "game/rules/BattleFieldController.h"
+#include "game/rules/BattleViewController.h"
+#include "game/rules/Combatant.h"
+#include "game/rules/GameVariables.h"
+#include "game/rules/Party.h"
+#include "game/world/Actor.h"
+#include "game/world/Map.h"
+#include "ui/KUView.h"
+#include "ui/KUViewController.h"
+
+namespace {
+
+const float kFadeSeconds = 2.0f;
+const u32 kMostActiveMembers = 4;
+
+s32 capturedEnemyCount() {
+    KFObject* value = GameVariables::sharedGameVariables()->variableForKey("capturedEnemyCount");
+    return value && value->objectType() == KFObjectTypeNumber ? value->intValue() : 0;
+}
+
+} // namespace
+
+BattleDismissCommand::BattleDismissCommand(BattleCommandHandler* handler, s32 outcome)
+    : BattleCommand(handler), mOutcome(outcome) {}
+
+void BattleDismissCommand::execute() {
+    callScreenCue("onDismiss");
+    if (BattleViewController* screen = handler() ? handler()->viewController() : nullptr) {
+        screen->scriptHandler()->removeFunctionForCue("onDismiss");
+    }
+    switch (mOutcome) {
+    case BattleOutcomeRanAway:
+        callScreenCue("onRun");
+        dismiss(true);
+        break;
+    case BattleOutcomePartyDefeated:
+        fadeOut();
+        break;
+    case BattleOutcomeWon:
+        offerCapturedEnemies();
+        callScreenCue("onSuccess");
+        dismiss(true);
+        break;
+    default:
+        // Nothing closes the battle, but the queue must not stall on this command.
+        complete();
+        break;
+    }
+}
+
+void BattleDismissCommand::callScreenCue(const char* cue) {
+    BattleViewController* screen = handler() ? handler()->viewController() : nullptr;
+    if (screen) {
+        screen->scriptHandler()->callFunctionForCue(cue, false, nullptr, false);
+    }
+}
+
+// The defeat fade.
+
+void BattleDismissCommand::fadeOut() {
+    BattleViewController* screen = handler() ? handler()->viewController() : nullptr;
+    if (!screen) {
+        dismiss(false);
+        return;
+    }
+    KFArray faded;
+    faded.addObject(screen->view());
+    // The enemy row stands in the screen's own top controller, whose view the screen's fade
+    // does not cover.
+    KUViewController* field = screen->enemyController();
+    if (field && field != screen) {
+        faded.addObject(field->view());
+    }
+    for (u32 i = 0; i < faded.count(); i++) {
+        KUView* view = static_cast<KUView*>(faded.objectAtIndex(i));
+        KFRect frame = view->frame();
+        KUView* fade = new KUView(0, 0, frame.size.width, frame.size.height);
+        fade->setBackgroundColor(0, 0, 0, 1);
+        fade->setAlpha(0);
+        view->addSubview(fade);
+        mFadeViews.addObject(fade);
+        // Only the first fade's end closes the screen.
+        fade->animateAlpha(1.0f, kFadeSeconds, 0.0f, easingEaseInOut, i == 0 ? this : nullptr);
+        fade->release();
+    }
+}
+
+void BattleDismissCommand::animatorDidFinishState(KUAnimator*, const KFString&, bool, KFObject*) {
+    animatorDidFinish();
+}
+
+void BattleDismissCommand::animatorDidFinish() {
+    dismiss(false);
+}
+
+// Captured monsters.
+
+void BattleDismissCommand::offerCapturedEnemies() {
+    BattleCombatants* roster = combatants();
+    Party* party = Party::sharedParty();
+    if (!roster) {
+        return;
+    }
+    KFArray captured = roster->capturedEnemies();
+    for (u32 i = 0; i < captured.count(); i++) {
+        Combatant* enemy = static_cast<Combatant*>(captured.objectAtIndex(i));
+        if (party) {
+            offerCapturedEnemy(party, enemy);
+        }
+        announceCapture(enemy);
+    }
+}
+
+void BattleDismissCommand::offerCapturedEnemy(Party* party, Combatant* enemy) {
+    Combatant* joining = party->reserveCombatantWithIdentifier(enemy->identifier());
+    if (party->canAddCombatant(enemy)) {
+        enemy->prepareCapturedMonster();
+        KFNumber* count = new KFNumber(capturedEnemyCount() + 1);
+        GameVariables::sharedGameVariables()->setVariableForKey(count, "capturedEnemyCount");
+        count->release();
+        joining = enemy;
+    }
+    // A kind already active in the party does not join twice.
+    if (!joining) {
+        return;
+    }
+    bool active = party->activeCombatants().count() < kMostActiveMembers;
+    if (active) {
+        addCompanionActor(joining);
+    }
+    joining->setParty(party);
+    party->addCombatant(joining, active);
+}
+
+void BattleDismissCommand::addCompanionActor(Combatant* member) {
+    BattleViewController* screen = handler() ? handler()->viewController() : nullptr;
+    if (!screen) {
+        return;
+    }
+    Actor* actor = new Actor(member->actor());
+    Actor* player = screen->playerActor();
+    KFVector3 location = player ? player->location() : KFVector3{0, 0, 0};
+    screen->addCompanionActor(actor);
+    actor->setLocation(location.x, location.y, location.z);
+    screen->listenToCapturedMonster(member);
+    actor->release();
+}
+
+void BattleDismissCommand::announceCapture(Combatant* enemy) {
+    BattleViewController* screen = handler() ? handler()->viewController() : nullptr;
+    Map* map = screen ? screen->currentMap() : nullptr;
+    if (!map) {
+        return;
+    }
+    // The name goes as an argument, never into code; a map without the function ignores it.
+    KFString name = enemy->actor();
+    KFArray arguments;
+    arguments.addObject(&name);
+    map->scriptHandler()->callFunction("capturedMonster", &arguments, nullptr, false);
+}
+
+// Closing.
+
+void BattleDismissCommand::dismiss(bool animated) {
+    // The screen's disappearance may end the battle and drop the queue that holds this command.
+    retain();
+    callBattleDismissCues();
+    BattleCombatants* roster = combatants();
+    if (roster) {
+        roster->removeAllCapturedEnemies();
+    }
+    complete();
+    BattleViewController* screen = handler() ? handler()->viewController() : nullptr;
+    Battle* battle = handler() ? handler()->battle() : nullptr;
+    if (screen) {
+        screen->retain();
+        screen->dismiss(animated);
+        if (mOutcome == BattleOutcomePartyDefeated) {
+            screen->killPlayer();
+        }
+        screen->release();
+    } else if (battle) {
+        battle->end();
+    }
+    release();
+}
+
+void BattleDismissCommand::callBattleDismissCues() {
+    BattleCombatants* roster = combatants();
+    if (!roster) {
+        return;
+    }
+    KFArray everybody = roster->allCombatants();
+    KFNumber outcome(mOutcome);
+    KFArray arguments;
+    arguments.addObject(&outcome);
+    for (u32 i = 0; i < everybody.count(); i++) {
+        Actor* actor = roster->actorForCombatant(static_cast<Combatant*>(everybody.objectAtIndex(i)));
+        if (actor) {
+            actor->scriptHandler()->callFunctionForCueWithArguments("onBattleDismiss", &arguments, false, nullptr,
+                                                                    false);
+        }
+    }
+}
+
+KFString BattleDismissCommand::className() const {
+    return KFString("BattleDismissCommand");
+}
+
+BattleDismissCommand::~BattleDismissCommand() {
+    for (u32 i = 0; i < mFadeViews.count(); i++) {
+        static_cast<KUView*>(mFadeViews.objectAtIndex(i))->removeFromSuperview();
+    }
+}

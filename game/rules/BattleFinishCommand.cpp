@@ -1,0 +1,176 @@
+#include "game/rules/BattleFinishCommand.h"
+
+#include "app/audio/AudioEngine.h"
+#include "game/rules/Battle.h"
+#include "game/rules/BattleCombatants.h"
+#include "game/rules/BattleCommandHandler.h"
+#include "game/rules/BattleDismissCommand.h"
+#include "game/rules/BattleViewController.h"
+#include "game/rules/Combatant.h"
+#include "game/rules/Inventory.h"
+#include "game/rules/Item.h"
+#include "game/rules/LevelUpResult.h"
+#include "game/rules/Party.h"
+#include "game/rules/Spell.h"
+#include "game/world/Map.h"
+
+namespace {
+
+// Reward lines wait for the player.
+const float kRewardSeconds = 0.0f;
+const float kCameraSeconds = 1.0f;
+
+struct Gain {
+    const char* format;
+    s32 LevelUpResult::*amount;
+};
+
+const Gain kGains[] = {
+    {"Strength up %d", &LevelUpResult::strengthGain},
+    {"Agility up %d", &LevelUpResult::agilityGain},
+    {"Intelligence up %d", &LevelUpResult::intelligenceGain},
+    {"Vitality up %d", &LevelUpResult::vitalityGain},
+    {"Luck up %d", &LevelUpResult::luckGain},
+    {"Hit Points up %d", &LevelUpResult::maximumHitPointsGain},
+    {"Magic Points up %d", &LevelUpResult::maximumMagicPointsGain},
+};
+
+} // namespace
+
+BattleFinishCommand::BattleFinishCommand(BattleCommandHandler* handler, s32 partyDefeated)
+    : BattleCommand(handler), mPartyDefeated(partyDefeated), mSmash(false) {}
+
+void BattleFinishCommand::setSmash(bool smash) {
+    mSmash = smash;
+}
+
+bool BattleFinishCommand::smash() const {
+    return mSmash;
+}
+
+void BattleFinishCommand::execute() {
+    KFArray lines;
+    Battle* battle = handler() ? handler()->battle() : nullptr;
+    if (mPartyDefeated == 0 && battle) {
+        if (mSmash) {
+            showLine("SMAAAASH!!");
+        }
+        defeatRemainingEnemies(battle);
+        appendRewards(&lines, battle);
+    }
+    BattleCommand* dismissal = new BattleDismissCommand(
+        handler(), mPartyDefeated == 0 ? BattleOutcomeWon : (BattleOutcome)mPartyDefeated);
+    lines.addObject(dismissal);
+    dismissal->release();
+    finish(&lines, false, false);
+}
+
+void BattleFinishCommand::defeatRemainingEnemies(Battle* battle) {
+    // Captured and fled enemies have left the list; fallen ones are still on it.
+    KFArray enemies = battle->combatants()->enemies();
+    for (u32 i = 0; i < enemies.count(); i++) {
+        Combatant* enemy = static_cast<Combatant*>(enemies.objectAtIndex(i));
+        enemy->setHitPoints(0);
+        enemy->incrementDefeatCount();
+        battle->addExperience(enemy->experienceReward());
+        battle->addGold(enemy->goldReward());
+        battle->addItem(enemy->itemToDrop());
+    }
+}
+
+void BattleFinishCommand::appendRewards(KFArray* lines, Battle* battle) {
+    moveCameraToPlayer();
+    s32 experience = battle->experience();
+    s32 gold = battle->gold();
+    KFArray items = battle->items();
+    if (experience <= 0 && gold <= 0 && items.count() == 0) {
+        return;
+    }
+    Party* party = Party::sharedParty();
+    if (party) {
+        party->addGold(gold);
+    }
+    appendLine(lines,
+               KFString::stringWithFormat("The party earned %d experience and %d gold pieces!", experience, gold),
+               kRewardSeconds);
+    bool levelledUp = shareExperience(lines, experience);
+    for (u32 i = 0; i < items.count(); i++) {
+        Item* item = static_cast<Item*>(items.objectAtIndex(i));
+        appendLine(lines, KFString::stringWithFormat("The party found a %s!", textOf(item->name())), kRewardSeconds);
+        if (party) {
+            party->inventory()->addItem(item);
+        }
+    }
+    battle->setExperience(0);
+    battle->setGold(0);
+    battle->removeAllItems();
+    playJingle(levelledUp);
+}
+
+bool BattleFinishCommand::shareExperience(KFArray* lines, s32 experience) {
+    BattleCombatants* roster = combatants();
+    KFArray eligible;
+    const KFArray& members = roster->partyMembers();
+    for (u32 i = 0; i < members.count(); i++) {
+        Combatant* member = static_cast<Combatant*>(members.objectAtIndex(i));
+        if (member->isAlive() && member->hasNextLevel()) {
+            eligible.addObject(member);
+        }
+    }
+    // Nobody to share with, or nothing (a negative reward would wrap to a huge share).
+    if (experience <= 0 || eligible.count() == 0) {
+        return false;
+    }
+    s32 share = (s32)((u32)experience / eligible.count());
+    bool levelledUp = false;
+    for (u32 i = 0; i < eligible.count(); i++) {
+        Combatant* member = static_cast<Combatant*>(eligible.objectAtIndex(i));
+        LevelUpResult result = member->addExperience(share);
+        if ((u32)member->experience() >= result.experienceForNextLevel) {
+            levelledUp = true;
+            appendLevelUpLines(lines, member, result);
+        }
+    }
+    return levelledUp;
+}
+
+void BattleFinishCommand::appendLevelUpLines(KFArray* lines, Combatant* member, const LevelUpResult& result) {
+    appendLine(lines,
+               KFString::stringWithFormat("%s has reached level %d!", textOf(member->displayName()), member->level()),
+               kRewardSeconds);
+    for (const Gain& gain : kGains) {
+        s32 amount = result.*gain.amount;
+        if (amount > 0) {
+            appendLine(lines, KFString::stringWithFormat(gain.format, amount), kRewardSeconds);
+        }
+    }
+    for (u32 i = 0; i < result.learnedSpells.count(); i++) {
+        Spell* spell = static_cast<Spell*>(result.learnedSpells.objectAtIndex(i));
+        appendLine(lines, KFString::stringWithFormat("Learned %s", textOf(spell->name())), kRewardSeconds);
+    }
+}
+
+void BattleFinishCommand::playJingle(bool levelledUp) {
+    BattleViewController* screen = handler()->viewController();
+    Map* map = screen ? screen->currentMap() : nullptr;
+    // A map whose own music is the battle's keeps it playing.
+    if (map && map->backgroundMusic().isEqualToString("Battle.mp3")) {
+        return;
+    }
+    AudioEngine::sharedEngine()->stopMusic();
+    AudioEngine::sharedEngine()->playSound(levelledUp ? "BattleWonLevelUp" : "BattleWon");
+}
+
+void BattleFinishCommand::moveCameraToPlayer() {
+    BattleViewController* screen = handler()->viewController();
+    Actor* player = screen ? screen->playerActor() : nullptr;
+    if (player) {
+        screen->moveCameraToActor(player, kCameraSeconds);
+    }
+}
+
+KFString BattleFinishCommand::className() const {
+    return KFString("BattleFinishCommand");
+}
+
+BattleFinishCommand::~BattleFinishCommand() {}

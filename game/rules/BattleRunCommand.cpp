@@ -1,0 +1,98 @@
+#include "game/rules/BattleRunCommand.h"
+
+#include "app/audio/AudioEngine.h"
+#include "foundation/KFTimer.h"
+#include "game/flow/GameViewController.h"
+#include "game/rules/Battle.h"
+#include "game/rules/BattleCombatants.h"
+#include "game/rules/BattleCommandHandler.h"
+#include "game/rules/BattleDismissCommand.h"
+#include "game/rules/BattleViewController.h"
+#include "game/rules/RandomSource.h"
+
+namespace {
+
+const float kRollDelay = 1.0f;
+const float kEscapeChance = 0.66f;
+
+} // namespace
+
+BattleRunCommand::BattleRunCommand(BattleCommandHandler* handler, const KFString& description)
+    : BattleCommand(handler), mDescription(description.isNull() ? KFString("") : description), mTimer(nullptr) {}
+
+BattleRunCommand::BattleRunCommand(BattleCommandHandler* handler, KFDictionary* dictionary)
+    : BattleCommand(handler), mDescription(stringForKey(dictionary, "description")), mTimer(nullptr) {}
+
+void BattleRunCommand::execute() {
+    showLine(textWithNames(mDescription));
+    cancelTimer();
+    mTimer = KFTimer::scheduledTimer(false, this, nullptr, kRollDelay);
+}
+
+void BattleRunCommand::timerFired(KFTimer* timer) {
+    if (!timer || timer != mTimer) {
+        return;
+    }
+    // Finishing moves the queue on, which may drop the queue's reference to this command.
+    retain();
+    KFArray lines;
+    bool escaped = rollForEscape(&lines);
+    cancelTimer();
+    finish(&lines, escaped, escaped);
+    release();
+}
+
+bool BattleRunCommand::rollForEscape(KFArray* lines) {
+    // The roll comes first: a failed roll reads the same whether or not the battle may be left.
+    float roll = RandomSource::roll();
+    if (roll >= kEscapeChance) {
+        appendLine(lines, "But there was no way out!");
+        return false;
+    }
+    BattleCombatants* roster = combatants();
+    Combatant* source = sourceCombatant();
+    if (!roster || !roster->isPartyMember(source)) {
+        if (roster && hasGameViewController()) {
+            roster->removeCombatant(source);
+        }
+        return false;
+    }
+    Battle* battle = roster->battle();
+    if (battle && battle->isInescapable()) {
+        appendLine(lines, "But the enemy won't allow it!");
+        return false;
+    }
+    AudioEngine::sharedEngine()->playSound("sfxRunAway");
+    BattleCommand* dismissal = new BattleDismissCommand(handler(), BattleOutcomeRanAway);
+    lines->addObject(dismissal);
+    dismissal->release();
+    return true;
+}
+
+bool BattleRunCommand::hasGameViewController() const {
+    BattleViewController* screen = handler() ? handler()->viewController() : nullptr;
+    return screen ? screen->hasGameViewController() : GameViewController::sharedController() != nullptr;
+}
+
+void BattleRunCommand::cancelTimer() {
+    if (mTimer) {
+        mTimer->invalidate();
+        mTimer->release();
+        mTimer = nullptr;
+    }
+}
+
+KFDictionary BattleRunCommand::stateDictionary() const {
+    KFDictionary state = BattleCommand::stateDictionary();
+    state.setStringForKey("run", KFString("action"));
+    state.setStringForKey(mDescription, KFString("description"));
+    return state;
+}
+
+KFString BattleRunCommand::className() const {
+    return KFString("BattleRunCommand");
+}
+
+BattleRunCommand::~BattleRunCommand() {
+    cancelTimer();
+}
