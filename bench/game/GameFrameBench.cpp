@@ -1,7 +1,9 @@
 // An idle frame of the game at 240 × 160: the game view controller of the real interface on
 // the village, opened as a map opens, the player standing at its entrance with the camera
-// following, nobody moving. A frame is one step of the controller (roof, actors, camera,
-// mini map, sprite order), the view tree's update and its draw. Measured: time, draw calls and
+// following, nobody moving, and the second screen's transparent layer over it as the game
+// application lays it over the main window. A frame is one step of the controller (roof,
+// actors, camera, mini map, sprite order) and of the second screen, the view trees' update and
+// their draw. Measured: time, draw calls and
 // the engine's heap allocations per frame, which must be none once the frame is steady.
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,7 @@
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFMatrix.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/SecondaryViewController.h"
 #include "game/world/Actor.h"
 #include "game/world/Map.h"
 #include "render/KCDrawingFunctions.h"
@@ -57,8 +60,14 @@ void useScreenProjection() {
 
 struct VillageGame {
     GameViewController* game = nullptr;
+    SecondaryViewController* secondary = nullptr;
 
     bool open() {
+        // With no second window the second screen lies over the game, transparent.
+        secondary = SecondaryViewController::sharedController(true);
+        secondary->view()->setOrigin(0, 0);
+        secondary->view()->setSize(kWidth, kHeight);
+        secondary->view()->setBackgroundColor(0, 0, 0, 0);
         KFDictionary save;
         save.setStringForKey(KFString("DerwentVillage"), KFString("map"));
         game = new GameViewController(KFString("Game"), &save, true, false);
@@ -84,8 +93,11 @@ struct VillageGame {
 
     void frame() {
         game->update(kStep);
+        secondary->update(kStep);
         game->view()->update(kStep);
+        secondary->view()->update(kStep);
         game->view()->draw();
+        secondary->view()->draw();
     }
 
     ~VillageGame() {
