@@ -394,7 +394,12 @@ bool VaelmoorApplication::canToggleSecondaryScreen() {
     return KolvexApplication::canToggleSecondaryScreen() && (!second || second->canToggleSecondaryScreen());
 }
 
-void VaelmoorApplication::applicationWillTerminate() {}
+// A player leaving the program mid-game finds the game where it was when they come back.
+void VaelmoorApplication::applicationWillTerminate() {
+    if (GameViewController* game = GameViewController::sharedController()) {
+        game->autosave(nullptr);
+    }
+}
 
 void VaelmoorApplication::update(float dt) {
     KolvexApplication::update(dt);

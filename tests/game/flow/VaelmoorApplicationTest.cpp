@@ -6,6 +6,7 @@
 
 #include "app/MainLoop.h"
 #include "app/save/ICloudFileSystem.h"
+#include "app/save/SaveManager.h"
 #include "foundation/KFData.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
@@ -13,6 +14,8 @@
 #include "game/flow/GameViewController.h"
 #include "game/flow/MainMenuViewController.h"
 #include "game/flow/SecondaryViewController.h"
+#include "game/world/Actor.h"
+#include "game/world/Map.h"
 #include "game/flow/GameViewControllerTestSupport.h"
 #include "support/BattleTestSupport.h"
 #include "support/FileTestSupport.h"
@@ -407,4 +410,40 @@ TEST_F(VaelmoorApplicationTest, TheDebugKeyOnTheMenuChangesNothing) {
     EXPECT_TRUE(settings()->boolForKey("16BitEnabled"));
     EXPECT_EQ(shared->mountings, mountings);
     EXPECT_EQ(bundleNames()[1], "bundleGraphicsEnhanced.kbundle");
+}
+
+// Termination.
+
+TEST_F(VaelmoorApplicationTest, TerminationSavesARunningGameAutomaticallyAndNothingOnTheMenu) {
+    gametest::CountingApplication* shared = gametest::countingApplication();
+    ASSERT_NE(shared, nullptr);
+    startApplication();
+    SaveManager::sharedManager()->setAutosave(nullptr);
+    mApplication->applicationWillTerminate();
+    EXPECT_EQ(SaveManager::sharedManager()->autosave(), nullptr) << "no game, no save";
+    KFDictionary save;
+    save.setStringForKey(KFString("DerwentVillage.ktilemap"), KFString("map"));
+    GameViewController* game = new GameViewController(KFString("Game"), &save, true, false);
+    game->view();
+    game->viewWillAppear(false);
+    ASSERT_EQ(GameViewController::sharedController(), game);
+    Map* map = new Map(KFString("DerwentVillage"));
+    game->openMap(map);
+    map->release();
+    Actor* player = new Actor(KFString("Harlo"));
+    player->setLocation(3, 4, 0);
+    game->addActor(player);
+    game->setPlayerActor(player, true);
+    player->release();
+    mApplication->applicationWillTerminate();
+    KFData* written = SaveManager::sharedManager()->autosave();
+    ASSERT_NE(written, nullptr);
+    std::string bytes(static_cast<const char*>(written->bytes()), written->length());
+    EXPECT_NE(bytes.find("DerwentVillage"), std::string::npos);
+    game->setPlayerActor(nullptr, false);
+    game->removeAllActors();
+    game->viewWillDisappear(false);
+    game->viewDidDisappear(false);
+    game->release();
+    SaveManager::sharedManager()->setAutosave(nullptr);
 }
