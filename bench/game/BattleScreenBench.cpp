@@ -13,6 +13,7 @@
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFMatrix.h"
 #include "foundation/KFPropertyList.h"
+#include "game/GameBenchSupport.h"
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
 #include "game/rules/BattleFieldController.h"
@@ -24,8 +25,6 @@
 #include "render/KCGL.h"
 #include "support/AllocationCount.h"
 #include "ui/KUViewController.h"
-
-bool gameBenchContextReady();
 
 namespace {
 
@@ -116,22 +115,14 @@ private:
     std::vector<Combatant*> mCombatants;
 };
 
-void project() {
-    KFMatrix frustum = matrixWithFrustum(-240, 240, 160, -160, 1, 10000);
-    KFMatrix matrix = matrixTranslate(matrixScale(frustum, 256, 256, 1), -240, -160, -256);
-    setProjectionMatrix(matrix.elements());
-    setViewMatrix(KFMatrixIdentity.elements());
-    setWorldMatrix(KFMatrixIdentity.elements());
-}
-
 // The context and the screen projection; false (the case skipped) without a context.
 bool prepared(benchmark::State& state) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    if (!gameBenchContextReady()) {
+    if (!makeGameBenchContext()) {
         state.SkipWithError("no OpenGL ES context");
         return false;
     }
-    project();
+    setGameBenchScreenProjection(480, 320);
     return true;
 }
 

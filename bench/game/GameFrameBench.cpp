@@ -3,22 +3,16 @@
 // following, nobody moving, and the second screen's transparent layer over it as the game
 // application lays it over the main window. A frame is one step of the controller (roof,
 // actors, camera, mini map, sprite order) and of the second screen, the view trees' update and
-// their draw. Measured: time, draw calls and
-// the engine's heap allocations per frame, which must be none once the frame is steady.
+// their draw, in a 240 × 160 corner of the program's one context. Measured: time, draw calls
+// and the engine's heap allocations per frame, which must be none once the frame is steady.
 #include <benchmark/benchmark.h>
 
-#include <SDL2/SDL.h>
-
-#include <cstdlib>
-
 #include "foundation/KFDictionary.h"
-#include "foundation/KFEnvironment.h"
-#include "foundation/KFMatrix.h"
+#include "game/GameBenchSupport.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/SecondaryViewController.h"
 #include "game/world/Actor.h"
 #include "game/world/Map.h"
-#include "render/KCDrawingFunctions.h"
 #include "render/KCGL.h"
 #include "support/AllocationCount.h"
 #include "ui/KUView.h"
@@ -28,35 +22,6 @@ namespace {
 const int kWidth = 240;
 const int kHeight = 160;
 const float kStep = 1.0f / 60;
-
-// The game's own offscreen context at the game's size, made once (SDL keeps the first window
-// another benchmark of this program made, and a context of our own size is made current).
-bool gameFrameContext() {
-    static bool ready = [] {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        KFEnvironment::sharedEnvironment()->addSearchPath(KVX_SOURCE_DIR "/resources");
-        if (SDL_Init(SDL_INIT_VIDEO) != 0)
-            return false;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-        SDL_Window* window =
-            SDL_CreateWindow("game", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-        return context && SDL_GL_MakeCurrent(window, context) == 0;
-    }();
-    return ready;
-}
-
-void useScreenProjection() {
-    float width = float(kWidth), height = float(kHeight);
-    KFMatrix frustum = matrixWithFrustum(-width / 2, width / 2, height / 2, -height / 2, 1, 10000);
-    KFMatrix matrix = matrixTranslate(matrixScale(frustum, 256, 256, 1), -width / 2, -height / 2, -256);
-    setProjectionMatrix(matrix.elements());
-    setViewMatrix(KFMatrixIdentity.elements());
-    setWorldMatrix(KFMatrixIdentity.elements());
-}
 
 struct VillageGame {
     GameViewController* game = nullptr;
@@ -111,11 +76,11 @@ struct VillageGame {
 
 // The whole frame, or only the controller's step (no view update or draw).
 void idleVillage(benchmark::State& state, bool wholeFrame) {
-    if (!gameFrameContext()) {
+    if (!makeGameBenchContext()) {
         state.SkipWithError("no OpenGL ES context");
         return;
     }
-    useScreenProjection();
+    setGameBenchScreenProjection(float(kWidth), float(kHeight));
     VillageGame village;
     if (!village.open()) {
         state.SkipWithError("the village did not open");

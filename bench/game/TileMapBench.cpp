@@ -4,6 +4,8 @@
 // allocations of one iteration; the lookups must make none.
 #include <benchmark/benchmark.h>
 
+#include <GLES2/gl2.h>
+
 #include "game/world/TileMap.h"
 #include "game/GameBenchSupport.h"
 #include "support/GLBenchSupport.h"
@@ -23,12 +25,6 @@ void reportAllocations(benchmark::State& state, u64 before, u64 iterations) {
 }
 
 } // namespace
-
-// The program's one OpenGL ES context, for the other drawing benchmarks of this program
-// (the allocation-counting header lives in this file alone).
-bool gameBenchContextReady() {
-    return prepared();
-}
 
 static void OpenDerwentVillageKtilemap(benchmark::State& state) {
     if (!prepared()) {
@@ -86,6 +82,9 @@ bool makeGameBenchContext() {
     return ready;
 }
 
+// The frame fills a corner of the program's one 480 × 320 window at the size asked for, as it
+// would fill a window of that size.
 void setGameBenchScreenProjection(float width, float height) {
+    glViewport(0, 0, GLsizei(width), GLsizei(height));
     setBenchScreenProjection(width, height);
 }
