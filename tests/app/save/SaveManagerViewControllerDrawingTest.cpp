@@ -8,13 +8,22 @@
 #include "foundation/KFPropertyList.h"
 #include "support/SaveTestSupport.h"
 #include "support/AppDrawingTestSupport.h"
+#include "support/AppTestSupport.h"
 #include "ui/KUButton.h"
 #include "ui/KUScreen.h"
 #include "ui/KUWindow.h"
 
 namespace {
 
-class SaveManagerDrawingTest : public AppDrawingTest {};
+class SaveManagerDrawingTest : public AppDrawingTest {
+protected:
+    // The cloud save manager's reads and writes run on workers: none is left ending while the
+    // program exits, where the leak checker's stop of every thread could meet it.
+    void TearDown() override {
+        settleTasks();
+        AppDrawingTest::TearDown();
+    }
+};
 
 TEST_F(SaveManagerDrawingTest, PanelHeaderRowsBackButtonAndAClearedTitleInGold) {
     KFDictionary* table = new KFDictionary();
