@@ -7,6 +7,15 @@
 #include "foundation/KFNull.h"
 #include "foundation/platform/KFPlatform.h"
 
+// The sanitizer runtime of this compiler treats any dynamic TLS block that happens to sit 16 bytes
+// into a page as an old glibc's, reads two unrelated words before it as a range, and its leak
+// checker then faults while scanning that range at exit (after every test has passed). Which
+// program hits it depends only on where the loader put things, so it is turned off for every test
+// program; the test script sets the same for the fuzzers. ASAN_OPTIONS still overrides this.
+extern "C" const char* __asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     KFNull::null();
