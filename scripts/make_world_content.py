@@ -28,6 +28,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_pixel_font import write_png  # noqa: E402
+import map_objects  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources")
 TILE = 16
@@ -298,14 +299,22 @@ def tileset_entry(key, first_gid, canvas):
 def map_entry(key, nodes, loop_count=-1):
     target_map, target_entrance = EXIT_TARGETS[key]
     script = 'openMap("%s", "%s")' % (MAPS[target_map], target_entrance)
-    return {
-        "exits": {name: {"script": script} for name in EXIT_NAMES},
+    exits = {name: {"script": script} for name in EXIT_NAMES}
+    exits.update(map_objects.exits_for(key))
+    entry = {
+        "exits": exits,
         "entrances": {name: {"x": x, "y": y, "z": 0} for name, (x, y) in ENTRANCES[key].items()},
         # The second screen's picture of the map (scripts/make_second_screen_content.py draws it).
         "mapThumbnail": MAPS[key].replace(".ktilemap", "Thumbnail.png"),
         "paths": {PATHS[key]: {"loopCount": loop_count,
                                "nodes": [{"x": x, "y": y, "delay": d} for x, y, d in nodes]}},
     }
+    # What stands on the map and its music and weather come from scripts/map_objects/.
+    objects = map_objects.objects_for(key)
+    if objects:
+        entry["assets"] = objects
+    entry.update(map_objects.properties_for(key))
+    return entry
 
 
 def ktilemap(key, width, height, tilesets, layers, nodes):
