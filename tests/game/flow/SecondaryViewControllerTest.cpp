@@ -322,18 +322,21 @@ TEST_F(SecondaryViewControllerTest, ResetDismissesEveryOverlayAtOnceAndClearsThe
 
 // The frame's rules.
 
+// A game driving the pad.
+struct PadDelegate : ControlViewDelegate {
+    bool controlViewAcceptsInput() override { return true; }
+    bool controlViewIsDemo() override { return false; }
+    void controlViewRequestsExit(bool) override {}
+    void controlViewRunPressed() override {}
+    void controlViewRunReleased() override {}
+    bool controlViewPrimaryAction(KUTouch*) override { return false; }
+    void controlViewMenuPressed() override {}
+    void controlViewShowStatus() override {}
+    bool controlViewCanShowStatus() override { return false; }
+};
+
 TEST_F(SecondaryViewControllerTest, InputAndTheOverlayContainerFollowTheOverlaysAndThePadsDelegate) {
-    struct PadDelegate : ControlViewDelegate {
-        bool controlViewAcceptsInput() override { return true; }
-        bool controlViewIsDemo() override { return false; }
-        void controlViewRequestsExit(bool) override {}
-        void controlViewRunPressed() override {}
-        void controlViewRunReleased() override {}
-        bool controlViewPrimaryAction(KUTouch*) override { return false; }
-        void controlViewMenuPressed() override {}
-        void controlViewShowStatus() override {}
-        bool controlViewCanShowStatus() override { return false; }
-    } pad;
+    PadDelegate pad;
     KUView* root = mSecondary->view();
     steps(1);
     EXPECT_FALSE(root->isUserInputEnabled());
@@ -386,8 +389,12 @@ TEST_F(SecondaryViewControllerTest, TheMainScreenIndicatorShowsOnceWhileAnOverla
 // Focus and the main screen.
 
 TEST_F(SecondaryViewControllerTest, TheFocusGoesToItsOverlayElseATextBoxOverTheMapElseThePad) {
-    mSecondary->view()->setUserInputEnabled(true);
-    // The pad when nothing else asks.
+    // Without a game on the pad and no overlay, nothing here takes the focus.
+    makeFirstResponder(mSecondary);
+    EXPECT_NE(firstResponder(), mSecondary->controlView());
+    // A game takes the pad: the focus is taken at once, before any update.
+    PadDelegate game;
+    mSecondary->controlView()->setDelegate(&game);
     makeFirstResponder(mSecondary);
     EXPECT_EQ(firstResponder(), mSecondary->controlView());
 
@@ -415,6 +422,8 @@ TEST_F(SecondaryViewControllerTest, TheFocusGoesToItsOverlayElseATextBoxOverTheM
     makeFirstResponder(mSecondary);
     EXPECT_EQ(firstResponder(), mSecondary->controlView());
     mMainScreen->dismissViewController(monologue.get(), false);
+    makeFirstResponder(nullptr);
+    mSecondary->controlView()->setDelegate(nullptr);
 }
 
 TEST_F(SecondaryViewControllerTest, EveryPresentationNoticeGoesOnToTheMainScreensController) {
