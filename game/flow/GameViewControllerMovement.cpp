@@ -5,7 +5,6 @@
 // or the tile ahead.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "foundation/KFDictionary.h"
 #include "foundation/KFNumber.h"
@@ -90,11 +89,6 @@ float sign(float value) {
 void hurtByOne(Combatant* member) {
     if (member->hitPoints() > 0)
         member->setHitPoints(std::max(member->hitPoints() - 1, 1));
-}
-
-// A random number in [0, 1) from the C library's generator, which scripts and tests seed.
-float randomUnit() {
-    return float(double(std::rand()) * (1.0 / 2147483648.0));
 }
 
 } // namespace
@@ -428,16 +422,6 @@ void GameViewController::startRandomEncounter() {
     KFArray noEnemies;
     showBattleWithEnemies(noEnemies, KFString("automatic"));
     resetEncounterSteps();
-}
-
-void GameViewController::resetEncounterSteps() {
-    if (!mMap || !mMap->tileMap())
-        return;
-    static const KFString cheat("cheatAutoBattle");
-    s32 steps = s32(8.0f + 12.0f * randomUnit());
-    if (KFSettings::sharedSettings()->boolForKey(cheat))
-        steps *= 10;
-    mEncounterSteps = steps;
 }
 
 // Walking on once a step ends, so that a held direction leaves no pause between tiles.
