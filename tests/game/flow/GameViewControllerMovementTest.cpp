@@ -192,6 +192,10 @@ protected:
         actor->scriptHandler()->setFunctionForCue(KFString(function), KFString(cue), arguments);
         arguments->release();
     }
+    void walk(const char* action) {
+        play({{{action}, 1}});
+        settle();
+    }
     // Counted steps back and forth between the tile and the one right of it.
     void walkBackAndForth(int steps) {
         for (int i = 0; i < steps; i++) {
@@ -320,6 +324,100 @@ TEST_F(GameViewControllerMovementTest, RunningFollowsTheRunKeyAndTheStickButNeve
         EXPECT_FALSE(mGame->isRunning());
         EXPECT_EQ(player->speed(), 1.0f);
     }
+}
+
+// Companions.
+
+class GameViewControllerCompanionTest : public GameViewControllerMovementTest {
+protected:
+    void SetUp() override {
+        GameViewControllerMovementTest::SetUp();
+        for (const char* name : {"Wren", "Bram"}) {
+            Combatant* member = newMember(name, 10, 0);
+            Party::sharedParty()->addCombatant(member, true);
+            member->release();
+        }
+    }
+    Actor* companion(int number) {
+        return mGame->actorWithID(KFString::stringWithFormat("companion%d", number));
+    }
+    std::string where(Actor* actor) {
+        KFVector3 location = actor->location();
+        return std::to_string(int(location.x)) + "," + std::to_string(int(location.y));
+    }
+};
+
+TEST_F(GameViewControllerCompanionTest, EachCompanionStepsOntoTheTileTheOneAheadOfItLeft) {
+    struct Row {
+        const char* action;
+        const char* player;
+        const char* first;
+        const char* second;
+    };
+    // Everyone starts on (1, 1); a companion on the tile it follows stays.
+    const Row rows[] = {
+        {"right", "2,1", "1,1", "1,1"},
+        {"right", "3,1", "2,1", "1,1"},
+        {"down", "3,2", "3,1", "2,1"},
+        {"down", "3,3", "3,2", "3,1"},
+        {"left", "2,3", "3,3", "3,2"},
+    };
+    openAt("MovementTown.ktilemap", 1, 1);
+    ASSERT_NE(companion(2), nullptr);
+    companion(1)->setLocation(1, 1, 0);
+    companion(2)->setLocation(1, 1, 0);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.action) + " to " + row.player);
+        walk(row.action);
+        EXPECT_EQ(where(mGame->playerActor()), row.player);
+        EXPECT_EQ(where(companion(1)), row.first);
+        EXPECT_EQ(where(companion(2)), row.second);
+    }
+}
+
+TEST_F(GameViewControllerCompanionTest, AFarCompanionIsPutBehindAtOnceAndADiagonalGapClosesAcrossFirst) {
+    openAt("MovementTown.ktilemap", 3, 3);
+    companion(1)->setLocation(2, 2, 0);
+    companion(2)->setLocation(9, 8, 0);
+    mGame->movePlayer(true, KFMakeVector3(1, 0, 0), kStep);
+    EXPECT_EQ(where(companion(2)), "2,2") << "at once, where the first one stood";
+    settle();
+    EXPECT_EQ(where(companion(1)), "3,2") << "across first";
+    EXPECT_EQ(where(mGame->playerActor()), "4,3");
+}
+
+TEST_F(GameViewControllerCompanionTest, CompanionsTakeTheGroundOfTheTilesTheyReach) {
+    openAt("MovementTown.ktilemap", 6, 1);
+    companion(1)->setLocation(6, 1, 0);
+    companion(2)->setLocation(6, 1, 0);
+    const struct {
+        const char* first;
+        bool terrain;
+    } rows[] = {{"6,1", false}, {"7,1", false}, {"8,1", true}, {"9,1", true}, {"10,1", false}};
+    for (const auto& row : rows) {
+        walk("right");
+        EXPECT_EQ(where(companion(1)), row.first);
+        EXPECT_EQ((companion(1)->movementFlags() & Actor::forestFlag) != 0, row.terrain) << row.first;
+    }
+    mGame->setPlayerActor(nullptr, false);
+    for (float x : {2.0f, 3.0f})
+        companion(1)->setLocation(x, 7, 0);
+    companion(1)->addPathNode(1, 0, 0, 16, 0, 0, nullptr);
+    settle();
+    step(20);
+    EXPECT_TRUE(companion(1)->isSliding()) << "on ice";
+}
+
+TEST_F(GameViewControllerCompanionTest, RunningSetsTheWholePartysPace) {
+    openAt("MovementTown.ktilemap", 4, 4);
+    press("run");
+    step();
+    for (Actor* actor : {mGame->playerActor(), companion(1), companion(2)})
+        EXPECT_EQ(actor->speed(), 2.0f);
+    release("run");
+    step();
+    for (Actor* actor : {mGame->playerActor(), companion(1), companion(2)})
+        EXPECT_EQ(actor->speed(), 1.0f);
 }
 
 // Pushing.
@@ -513,9 +611,12 @@ TEST_F(GameViewControllerMovementTest, NoEncounterAfterTileCodeInTownsOrWhileMon
         {"plain step", "MovementField.ktilemap", 0, 9, true, true},
         {"onto tile code", "MovementField.ktilemap", 4, 1, true, false},
         {"in a town", "MovementTown.ktilemap", 0, 9, true, false},
+        {"monsters walking visibly", "MovementMonsters.ktilemap", 0, 9, true, false},
+        {"monsters of the map switched off", "MovementMonsters.ktilemap", 0, 9, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        KFSettings::sharedSettings()->setBoolForKey(c.visibleMonstersSetting, KFString("visibleMonstersEnabled"));
         openAt(c.map, c.fromX, c.fromY);
         s32 before = mGame->encounterSteps();
         if (mGame->map()->hasEnemies())
