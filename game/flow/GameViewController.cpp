@@ -1137,6 +1137,7 @@ bool GameViewController::controlViewCanShowStatus() {
 }
 
 GameViewController::~GameViewController() {
+    forgetTileProperties();
     // The base dismisses the overlays once this part is gone: an intro still up tells nobody.
     KFArray* children = childViewControllers();
     for (u32 i = 0; i < children->count(); i++) {
