@@ -49,8 +49,6 @@ const float kBackgroundScrollFactor = 0.5f;
 const float kIndicatorFadeDuration = 0.5f;
 const float kRoofFadeDuration = 0.5f;
 const float kStatusIdleTime = 2.0f;
-// A pad stick pushed further than this runs.
-const float kRunningStickDistance = 48.0f;
 const float kStressTestTimeScale = 8.0f;
 const u32 kOverlayLayer = 3;
 const u32 kRoofLayer = 4;
@@ -78,6 +76,13 @@ KUViewController* secondScreenController() {
 
 bool hasPresentedChildren(KUViewController* controller) {
     return controller && controller->childViewControllers()->count() > 0;
+}
+
+// The battle screen keeps its own look of the members while it shows on the second screen.
+bool battleShowsOverMap(GameViewController* game) {
+    KUViewController* controller = secondScreenController();
+    KUViewController* top = controller ? controller->topChildViewController() : nullptr;
+    return game->hasOverlay() && top && top->className().isEqualToCString("BattleViewController");
 }
 
 bool isLocationMissing(const KFVector3& location) {
@@ -179,22 +184,6 @@ void GameViewController::setSharedController(GameViewController* controller) {
 }
 
 // Simple state.
-
-void GameViewController::startRunning() {
-    mIsRunning = true;
-    if (mPlayerActor)
-        mPlayerActor->setRunning(true);
-    for (u32 i = 0; i < mCompanions.count(); i++)
-        static_cast<Actor*>(mCompanions.objectAtIndex(i))->setRunning(true);
-}
-
-void GameViewController::stopRunning() {
-    mIsRunning = false;
-    if (mPlayerActor)
-        mPlayerActor->setRunning(false);
-    for (u32 i = 0; i < mCompanions.count(); i++)
-        static_cast<Actor*>(mCompanions.objectAtIndex(i))->setRunning(false);
-}
 
 void GameViewController::setBackgroundMusicLocked(bool locked) {
     mBackgroundMusicLocked = locked;
@@ -973,26 +962,6 @@ void GameViewController::removeDestroyedActors() {
     mDestroyedActors.removeAllObjects();
 }
 
-void GameViewController::updatePlayerInput(float elapsed) {
-    if (!mPlayerActor)
-        return;
-    ControlView* pad = secondScreenPad();
-    static const KFString runAction("run");
-    if (isActionKeyHeld(runAction) || (pad && pad->dragLength() > kRunningStickDistance))
-        startRunning();
-    else
-        stopRunning();
-    KFVector3 direction = pad ? pad->direction() : KFMakeVector3(0, 0, 0);
-    bool steering = direction.x != 0.0f || direction.y != 0.0f;
-    if (steering || hasOverlay())
-        return;
-    mStatusIdleTime -= elapsed;
-    if (mStatusIdleTime <= elapsed) {
-        mStatusIdleTime = 0.0f;
-        showStatus();
-    }
-}
-
 void GameViewController::performQuit() {
     if (mSaveData) {
         SaveManager* saves = SaveManager::sharedManager();
@@ -1119,13 +1088,6 @@ void GameViewController::transitionDidDismiss(TransitionViewController* transiti
 
 // Party members.
 
-// The battle screen keeps its own look of the members while it shows on the second screen.
-static bool battleShowsOverMap(GameViewController* game) {
-    KUViewController* controller = secondScreenController();
-    KUViewController* top = controller ? controller->topChildViewController() : nullptr;
-    return game->hasOverlay() && top && top->className().isEqualToCString("BattleViewController");
-}
-
 void GameViewController::combatantStatusDidChange(Combatant*, u32) {
     if (!battleShowsOverMap(this))
         TextboxImageSet::sharedImageSet()->update();
@@ -1160,8 +1122,8 @@ void GameViewController::controlViewRunReleased() {
     stopRunning();
 }
 
-bool GameViewController::controlViewPrimaryAction(KUTouch*) {
-    return false;
+bool GameViewController::controlViewPrimaryAction(KUTouch* touch) {
+    return positiveAction(touch);
 }
 
 void GameViewController::controlViewMenuPressed() {}
@@ -1175,6 +1137,7 @@ bool GameViewController::controlViewCanShowStatus() {
 }
 
 GameViewController::~GameViewController() {
+    forgetTileProperties();
     // The base dismisses the overlays once this part is gone: an intro still up tells nobody.
     KFArray* children = childViewControllers();
     for (u32 i = 0; i < children->count(); i++) {

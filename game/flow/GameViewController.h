@@ -8,8 +8,12 @@
 // an overlay (on this controller or on the second screen) is up, runs the transition and the
 // camera, leaves the game when asked and places the mini map's dot. It answers the second
 // screen's pad as its delegate, and its view's animator plays the camera modes.
+#include <deque>
+#include <vector>
+
 #include "app/save/SaveManagerDelegate.h"
 #include "foundation/KFArray.h"
+#include "foundation/KFDictionary.h"
 #include "foundation/KFVector3.h"
 #include "game/flow/ScriptGame.h"
 #include "game/menus/MonologueViewControllerDelegate.h"
@@ -54,10 +58,28 @@ public:
     static GameViewController* sharedController();
     static void setSharedController(GameViewController* controller);
 
-    // Running: the player and the companions run.
+    // Running: the player and the companions run at double speed, never on the world map
+    // (GameViewControllerMovement.cpp, with the rest of the player's walk).
     virtual void startRunning();
     virtual void stopRunning();
     bool isRunning() const { return mIsRunning; }
+    // One step of the player along a direction of the pad: a tile when the way is free (the
+    // companions close up behind), else a turn and a push against whoever stands there.
+    // countsAsStep: the step brings random encounters and poison nearer.
+    virtual void movePlayer(bool countsAsStep, KFVector3 direction, float dt);
+    // The confirm action (a tap with its touch, or the pad's button with none): the top
+    // overlay's, else the player's interaction ahead (or toward the tapped tile); whether
+    // anything took it.
+    virtual bool positiveAction(KUTouch* touch);
+    // Touches every actor on the tile beyond the location, else the tile itself, passing on
+    // over counters; whether an actor was touched.
+    virtual bool interactAt(KFVector3 location, KFVector3 direction);
+    // Time left of a push against another actor before it moves on.
+    float pushTime() const { return mPushTime; }
+    // ActorDelegate: the player's arrival runs the tile's events; its stop walks on while the
+    // pad still holds a direction.
+    void actorReachedTile(Actor* actor) override;
+    void actorDidStop(Actor* actor) override;
     // Opening a map does not start its music while locked.
     void setBackgroundMusicLocked(bool locked) override;
     virtual bool isBackgroundMusicLocked();
@@ -264,6 +286,33 @@ private:
     void updateActors(float elapsed);
     void removeDestroyedActors();
     void updatePlayerInput(float elapsed);
+    bool isWorldMap();
+    void setPartyRunning(bool running, float speed);
+    float stepLength();
+    bool leavesMapWithoutExit(Actor* player, KFVector3 target);
+    // The merged tile properties at a location (truncated to a tile), read once per tile of
+    // the current map and kept while it is open; an empty dictionary off the map.
+    KFDictionary& tilePropertiesAt(const KFVector3& location);
+    void forgetTileProperties();
+    void followPlayer(KFVector3 leader);
+    void pushActorAt(KFVector3 target, float dt);
+    void companionReachedTile(Actor* companion);
+    void playerReachedTile(Actor* player);
+    bool runTileCode(KFDictionary& properties, const char* key);
+    void runMapCode(const KFString& code);
+    void applyTerrain(Actor* actor, KFDictionary& properties);
+    void hurtParty();
+    bool hurtPoisonedMember();
+    void flashDamage();
+    bool encounterDue(bool ranTileScript);
+    void startRandomEncounter();
+    bool touchActorsAt(KFVector3 target, KFVector3 direction);
+    // Fires the cue on every actor on a copy of the list, each actor held across its cue (a
+    // cue may open a map or destroy actors); the copies are kept for reuse, one per depth.
+    void fireCueOnActors(const KFString& cue, KFObject* argument);
+    // A held copy of the actors (all, or those at a location) for one walk, and its end.
+    std::vector<Actor*>& beginActorWalk(const KFVector3* at);
+    void endActorWalk();
     void performQuit();
     void updateMiniMap();
     bool miniMapShows(bool following);
@@ -329,6 +378,16 @@ private:
     KFArray mListenedCombatants;
     s32 mEncounterSteps = 0;
     s32 mPoisonSteps = 0;
+    float mPushTime = 0.0f;
+    // The walks over copies of the actor list, by nesting depth, and the one-argument list
+    // of the cues that take the player: kept, so that a walking frame allocates nothing.
+    std::deque<std::vector<Actor*>> mActorWalks;
+    u32 mActorWalkDepth = 0;
+    KFArray mPlayerCueArguments;
+    // The tile properties read so far, by tile index, of the map held with them.
+    Map* mTilePropertiesMap = nullptr;
+    std::vector<KFDictionary*> mTileProperties;
+    KFDictionary mNoTileProperties;
     // After a death's fade: the text-box look refreshed and the save's respawn message shown.
     void finishRespawn();
 };

@@ -417,17 +417,22 @@ TEST_F(GameViewControllerSpawningTest, SwitchingVisibleMonstersRemovesThemAndBri
     EXPECT_EQ(calls, (std::vector<std::string>{"setEnemy wolf map=no cues=0", "setEnemy imp map=no cues=0"}));
 }
 
+// The map being opened is held by the game alone, so the change that replaces it mid-opening
+// must not end it while its objects are still being walked.
 TEST_F(GameViewControllerSpawningTest, ASetUpFunctionThatOpensAnotherMapEndsTheSpawning) {
     makeParty({"Harlo"});
-    Owned<Map> map(newMapWithObjects(
+    Map* map = newMapWithObjects(
         "Leaving.ktilemap",
         R"J([{"type":"ksprite","filename":"Harlo","actorID":"first","behavior":{"type":"switch"}},
-            {"type":"ksprite","filename":"Harlo","actorID":"second","behavior":{"type":"switch"}}])J"));
-    ASSERT_NE(map.get(), nullptr);
-    run(map.get(), "function setSwitch(actor) record('leaving'); openMap('Other', 'east') end");
+            {"type":"ksprite","filename":"Harlo","actorID":"second","behavior":{"type":"switch"}}])J");
+    ASSERT_NE(map, nullptr);
+    mGame->openMap(map);
+    map->release();
+    ASSERT_EQ(actorIDs(), (std::vector<std::string>{"player", "first", "second"}));
+    run(mGame->map(), "function setSwitch(actor) record('leaving'); openMap('Other', 'east') end");
     Owned<TransitionViewController> fade(transitionNamed(KFString("fade")));
     mGame->setTransition(fade.get());
-    mGame->openMap(map.get());
+    mGame->openMap(mGame->map());
     ASSERT_NE(mGame->map(), nullptr);
     EXPECT_TRUE(endsWith(text(mGame->map()->path()), "/Other.ktilemap"));
     EXPECT_EQ(actorIDs(), (std::vector<std::string>{"player", "d"}));
