@@ -26,7 +26,6 @@ WHITE = (1.0, 1.0, 1.0, 1.0)
 CLEAR = (0.0, 0.0, 0.0, 0.0)
 SCREEN_BACKGROUND = (0.02, 0.02, 0.1, 1.0)
 PANEL = (0.05, 0.05, 0.2, 0.95)
-BUTTON = (0.15, 0.15, 0.4, 1.0)
 FLEXIBLE = 0x12
 ROW_HEIGHT = 20
 # Text alignment: low nibble horizontal (0 left, 1 centre, 2 right), 0x10 vertically centred.
@@ -64,8 +63,11 @@ def label(object_id, rect, text='', alignment=LEFT_MIDDLE, **extra):
 
 
 def button(object_id, rect, title, **extra):
+    # The application's button images: the focused (selected) button stands out.
     return view(object_id, rect, cls='KUButton', font=FONT, fontSize=FONT_SIZE, stateTitles={'Normal': title},
-                stateTitleColors={'Normal': colour(WHITE)}, background=BUTTON, **extra)
+                stateTitleColors={'Normal': colour(WHITE)},
+                stateBackgroundImages={'Normal': 'AppButtonNormal.png', 'Selected': 'AppButtonSelected.png',
+                                       'Highlighted': 'AppButtonSelected.png'}, **extra)
 
 
 def fading_interface(root):

@@ -113,14 +113,18 @@ TEST_F(PriestOverlayViewControllerTest, RecordingWritesTheChosenSlotThenSavesAut
     EXPECT_EQ(top<PriestOverlayViewController>(), nullptr);
     // Dying elsewhere brings the party back to the priest's place with the message.
     mGame->playerActor()->setLocation(9, 8, 0);
+    ASSERT_TRUE(mGame->updateSaveData(0, nullptr, KFString("")));
     mGame->playerDied();
     for (int i = 0; i < 900 && (mGame->isRespawning() || mGame->transition()); i++) {
         mGame->update(overlaytest::kStep);
         step();
     }
-    ASSERT_NE(mGame->playerActor(), nullptr);
-    EXPECT_EQ(mGame->playerActor()->location().x, 3.0f);
-    EXPECT_EQ(mGame->playerActor()->location().y, 4.0f);
+    ASSERT_NE(mGame->map(), nullptr);
+    EXPECT_EQ(overlaytest::text(mGame->map()->path().lastComponentSeparatedByString("/")), "Chapel.ktilemap");
+    KFDictionary* place = dynamic_cast<KFDictionary*>(mGame->saveData()->objectForKey("respawnLocation"));
+    ASSERT_NE(place, nullptr);
+    EXPECT_EQ(place->doubleForKey("x"), 3.0);
+    EXPECT_EQ(place->doubleForKey("y"), 4.0);
     EXPECT_EQ(topTextbox(), "Welcome back, my child!  It's rough out there, so try and be careful!");
 }
 

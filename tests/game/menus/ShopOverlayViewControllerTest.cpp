@@ -262,11 +262,16 @@ TEST_F(ShopOverlayViewControllerTest, TheEquipPanelOpensOnlyForAWearerAndTwoWear
     ASSERT_NE(selector, nullptr);
     EXPECT_EQ(selector->candidates().count(), 2u);
     settle();
-    press("positive");
+    // Pelkins, the second candidate, is tapped in the selector's list.
+    KUTableView* candidates = selector->combatantTableView();
+    ASSERT_NE(candidates, nullptr);
+    candidates->layoutIfNeeded();
+    candidates->cellAtCoordinate(KUMakeTableCoordinate(1, 0), true)->activate();
     settle();
-    EXPECT_EQ(mGame->topChildViewController(), shop) << mGame->topChildViewController()->className().cString();
-    EXPECT_EQ(activeMember(1)->weapon(), mBlade);
-    EXPECT_EQ(activeMember(2)->weapon(), nullptr);
+    EXPECT_EQ(mGame->topChildViewController(), shop);
+    EXPECT_EQ(activeMember(1)->weapon(), nullptr);
+    EXPECT_EQ(activeMember(2)->weapon(), mBlade);
+    EXPECT_FALSE(panelShown(shop, "equipView"));
 }
 
 TEST_F(ShopOverlayViewControllerTest, NegativeStepsBackToTheModeSelectorThenLeavesAfterOnDismiss) {
