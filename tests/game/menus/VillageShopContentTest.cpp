@@ -5,6 +5,7 @@
 #include "game/menus/InnOverlayViewController.h"
 #include "game/menus/PriestOverlayViewController.h"
 #include "game/menus/ShopOverlayViewController.h"
+#include "foundation/KFPropertyList.h"
 #include "game/rules/Inventory.h"
 #include "support/ShopTestSupport.h"
 
@@ -68,4 +69,33 @@ TEST_F(VillageShopContentTest, EachTraderOpensItsOverlayAndAnswersItsCues) {
     press("negative");
     settle();
     EXPECT_EQ(mGame->childViewControllers()->count(), 0u) << "nothing to say after a declined recording";
+}
+
+TEST_F(VillageShopContentTest, TheTradersOnTheVillageMapCallFunctionsBothChaptersDefine) {
+    std::string path = std::string(KVX_SOURCE_DIR) + "/resources/DerwentVillage.ktilemap";
+    KFData* bytes = KFData::dataWithContentsOfFile(KFString(path.c_str()));
+    ASSERT_NE(bytes, nullptr);
+    KFDictionary* tileMap = dictionaryWithPropertyListData(bytes);
+    bytes->release();
+    ASSERT_NE(tileMap, nullptr);
+    KFArray* assets = static_cast<KFArray*>(static_cast<KFDictionary*>(tileMap->objectForKey("map"))->objectForKey("assets"));
+    ASSERT_NE(assets, nullptr);
+    std::vector<std::string> calls;
+    for (u32 i = 0; i < assets->count(); i++) {
+        KFDictionary* asset = static_cast<KFDictionary*>(assets->objectAtIndex(i));
+        KFDictionary* scripts = static_cast<KFDictionary*>(asset->objectForKey("scripts"));
+        KFObject* touch = scripts ? scripts->objectForKey("onTouch") : nullptr;
+        std::string code = touch ? overlaytest::text(touch->description()) : "";
+        if (code.find("Village") != std::string::npos || code.find("Merchant") != std::string::npos)
+            calls.push_back(code.substr(0, code.find('(')));
+    }
+    tileMap->release();
+    EXPECT_EQ(calls.size(), 4u);
+    for (const char* script : {"DerwentVillage.lua", "Pelkins1_DerwentVillage.lua"}) {
+        ScriptHandler::loadScript(script);
+        for (const std::string& function : calls) {
+            ASSERT_TRUE(run("r = type(" + function + ") == 'function' and 1 or 0"));
+            EXPECT_EQ(maptest::luaNumber("r"), 1.0) << script << ": " << function;
+        }
+    }
 }
