@@ -161,7 +161,10 @@ protected:
         player->release();
     }
     // A fresh script state with the recording functions (opening a map replaces the state).
+    // A state kept under the same file name may carry globals other tests set: another name
+    // first forces a fresh one.
     void loadRecordingScript() {
+        ScriptHandler::loadScript("NoSuchScript.lua");
         ScriptHandler::loadScript("ShopRecording.lua");
         ASSERT_TRUE(run("log = ''"));
     }
