@@ -271,3 +271,21 @@ TEST_F(ItemTableControllerTest, ActivatingARowTellsTheOwnerWhichItemWasChosen) {
     other.setTableView(nullptr);
     mController.setTableView(mTable);
 }
+
+TEST_F(ItemTableControllerTest, TheSelectedHeaderHandsTheFocusToItsLastUsedButtonAndBack) {
+    mController.setShowsOrganizeHeader(true);
+    mController.reloadItems();
+    ASSERT_TRUE(makeFirstResponder(mTable));
+    mTable->selectCoordinate(KUMakeTableCoordinate(0, 0), KUTableSelectionReplace);
+    ItemHeaderCell* header = dynamic_cast<ItemHeaderCell*>(mTable->cellAtCoordinate(KUMakeTableCoordinate(0, 0), false));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(firstResponder(), header->organizeButton());
+    // A filter button the player moved to is where the focus goes next time.
+    KUButton* shields = static_cast<KUButton*>(header->filterButtons().objectAtIndex(4));
+    shields->setSelected(true);
+    mTable->selectCoordinate(KUMakeTableCoordinate(1, 0), KUTableSelectionReplace);
+    EXPECT_EQ(firstResponder(), mTable) << "leaving the header gives the focus back to the list";
+    EXPECT_FALSE(shields->isSelected());
+    mTable->selectCoordinate(KUMakeTableCoordinate(0, 0), KUTableSelectionReplace);
+    EXPECT_EQ(firstResponder(), shields);
+}
