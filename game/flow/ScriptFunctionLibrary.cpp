@@ -6,6 +6,7 @@
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFData.h"
 #include "game/flow/ScriptActorFunctions.h"
+#include "game/flow/ScriptBattleFunctions.h"
 #include "game/flow/ScriptGame.h"
 #include "game/flow/ScriptOverlayFunctions.h"
 #include "game/flow/ScriptPartyFunctions.h"
@@ -214,17 +215,17 @@ const ScriptFunctionLibrary::Entry kEntries[] = {
     {"mapName", mapName},
     {"setPlayerActor", ScriptPartyFunctions::setPlayerActor},
     {"playerActor", ScriptPartyFunctions::playerActor},
-    {"addCombatant", nullptr},
-    {"removeCombatant", nullptr},
-    {"addCompanionActor", nullptr},
+    {"addCombatant", ScriptPartyFunctions::addCombatant},
+    {"removeCombatant", ScriptPartyFunctions::removeCombatant},
+    {"addCompanionActor", ScriptPartyFunctions::addCompanionActor},
     {"activeCombatantIDs", ScriptPartyFunctions::activeCombatantIDs},
     {"availableInactiveCombatantIDs", ScriptPartyFunctions::inactiveCombatantIDs},
     {"inactiveCombatantIDs", ScriptPartyFunctions::inactiveCombatantIDs},
     {"combatantPropertiesForID", ScriptPartyFunctions::combatantPropertiesForID},
     {"combatantNameForID", ScriptPartyFunctions::combatantNameForID},
-    {"removeCompanionActor", nullptr},
-    {"removeAllCompanionActors", nullptr},
-    {"actorsWithCombatantID", nullptr},
+    {"removeCompanionActor", ScriptPartyFunctions::removeCompanionActor},
+    {"removeAllCompanionActors", ScriptPartyFunctions::removeAllCompanionActors},
+    {"actorsWithCombatantID", ScriptPartyFunctions::actorsWithCombatantID},
     {"setCameraFollowingActor", ScriptPathFunctions::setCameraFollowingActor},
     {"setBackgroundMusic", setBackgroundMusic},
     {"playSoundEffect", playSoundEffect},
@@ -279,7 +280,7 @@ const ScriptFunctionLibrary::Entry kEntries[] = {
     {"setShopAmountLimit", nullptr},
     {"showInn", nullptr},
     {"showPriest", nullptr},
-    {"showBattle", nullptr},
+    {"showBattle", ScriptBattleFunctions::showBattle},
     {"showCrafting", nullptr},
     {"showCredits", ScriptOverlayFunctions::showCredits},
     {"showList", nullptr},

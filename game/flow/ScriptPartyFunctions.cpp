@@ -93,4 +93,80 @@ int combatantNameForID(lua_State* state) {
     return member ? pushString(state, member->displayName()) : pushNil(state);
 }
 
+// Activates the member; a member without an actor of the script's gets a companion spawned at
+// the player's tile from its own sprite.
+int addCombatant(lua_State* state) {
+    KFString identifier = string(state, 1);
+    bool hasActor = passed(state, 2);
+    Actor* actor = hasActor ? gameActor(state, 2) : nullptr;
+    lua_settop(state, 0);
+    Party* party = Party::sharedParty();
+    Combatant* member = party ? dynamic_cast<Combatant*>(party->allCombatants().objectForKey(identifier)) : nullptr;
+    if (!member)
+        return 0;
+    party->setCombatantActive(member, true);
+    Actor* player = game() ? game()->playerActor() : nullptr;
+    if (!hasActor && player)
+        actor = spawnActorAt(member->actor(), player->location());
+    if (actor && game())
+        game()->addCompanionActor(actor);
+    return 0;
+}
+
+// The member's companion ("companion<position>") stays on the map for the script to move or
+// destroy, and is handed back.
+int removeCombatant(lua_State* state) {
+    KFString identifier = string(state, 1);
+    lua_settop(state, 0);
+    Party* party = Party::sharedParty();
+    Combatant* member = party ? dynamic_cast<Combatant*>(party->allCombatants().objectForKey(identifier)) : nullptr;
+    if (!member)
+        return pushNil(state);
+    u32 position = party->activeCombatants().indexOfObject(member);
+    bool active = position < party->activeCombatants().count();
+    Actor* companion = active && game() ? game()->actorWithID(KFString::stringWithFormat("companion%u", position)) : nullptr;
+    if (companion)
+        game()->removeCompanionActor(companion);
+    party->setCombatantActive(member, false);
+    return pushObject(state, companion);
+}
+
+int addCompanionActor(lua_State* state) {
+    Actor* actor = gameActor(state, 1);
+    lua_settop(state, 0);
+    if (actor)
+        game()->addCompanionActor(actor);
+    return 0;
+}
+
+int removeCompanionActor(lua_State* state) {
+    Actor* actor = gameActor(state, 1);
+    lua_settop(state, 0);
+    if (actor)
+        game()->removeCompanionActor(actor);
+    return 0;
+}
+
+int removeAllCompanionActors(lua_State* state) {
+    lua_settop(state, 0);
+    if (game())
+        game()->removeAllCompanionActors();
+    return 0;
+}
+
+int actorsWithCombatantID(lua_State* state) {
+    KFString identifier = string(state, 1);
+    bool companionsOnly = passed(state, 2) ? boolean(state, 2) : true;
+    lua_settop(state, 0);
+    if (!game())
+        return pushNil(state);
+    KFArray actors = game()->actorsWithCombatantID(identifier, companionsOnly);
+    lua_createtable(state, int(actors.count()), 0);
+    for (u32 i = 0; i < actors.count(); i++) {
+        lua_pushlightuserdata(state, actors.objectAtIndex(i));
+        lua_rawseti(state, -2, int(i + 1));
+    }
+    return 1;
+}
+
 } // namespace ScriptPartyFunctions

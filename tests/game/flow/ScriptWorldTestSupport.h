@@ -122,6 +122,11 @@ protected:
         ASSERT_TRUE(mGame->map());
         ScriptHandler::loadScript("Unused.lua");
         ScriptHandler::loadScript("FuncTest.lua");
+        // An empty map: the tests place the player and the others themselves.
+        mGame->setPlayerActor(nullptr, false);
+        mGame->removeAllCompanionActors();
+        mGame->removeAllActors();
+        mGame->camera()->setFollowingActor(nullptr);
     }
 
     bool run(const std::string& code) {
