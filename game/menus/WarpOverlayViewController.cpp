@@ -2,6 +2,7 @@
 
 #include "app/audio/AudioEngine.h"
 #include "app/input/Controller.h"
+#include "foundation/KFColor.h"
 #include "foundation/KFEnvironment.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/ScriptHandler.h"
@@ -217,6 +218,12 @@ void WarpOverlayViewController::viewDidLoad() {
     ScriptableViewController::viewDidLoad();
     mTableView = dynamic_cast<KUTableView*>(view()->viewWithObjectID("warpView-tableView"));
     mDoneButton = dynamic_cast<KUButton*>(view()->viewWithObjectID("doneButton"));
+    // With a controller the focused button shows in orange.
+    if (mDoneButton && usesControllerInterface()) {
+        mDoneButton->setTitleColor(KFMakeColor(1.0f, 1.0f, 1.0f, 1.0f), 0);
+        mDoneButton->setTitleColor(KFMakeColor(1.0f, 1.0f, 1.0f, 1.0f), 2);
+        mDoneButton->setTitleColor(KFMakeColor(0.976f, 0.686f, 0.078f, 1.0f), 4);
+    }
     if (mTableView) {
         KUView* empty = newEmptyView(mTableView);
         mTableView->setEmptyView(empty);
