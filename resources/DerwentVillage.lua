@@ -2,9 +2,12 @@
 -- "Pelkins1_DerwentVillage.lua". Written by hand for Kolvex's demo game.
 import("Common.lua")
 import("VillageShop.lua")
+import("Treasure.lua")
+import("ChapterScenes.lua")
 
 function onEntrance(map, entrance)
   noteQuestStep("cavern", "heard")
+  enterDerwentVillage()
 end
 
 -- The elder's welcome, once in a whole game, from the tile by the "Intro" entrance: two
