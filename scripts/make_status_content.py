@@ -34,8 +34,10 @@ BAR = (0.1, 0.1, 0.3, 1.0)
 FLEXIBLE = 0x12
 PAGE = (0, 0, 240, 114)
 
-# The pages the mode buttons open, with their animator state names.
-MODES = ['items', 'magic', 'equip', 'quests', 'bestiary', 'options']
+# The pages the mode buttons open (their animator state names), each with the button it lights.
+MODES = {'items': 'itemsButton', 'magic': 'magicButton', 'equip': 'equipmentButton', 'quests': 'logButton',
+         'bestiary': 'logButton', 'options': 'optionsButton'}
+LIT = (0.35, 0.35, 0.7, 1.0)
 MODE_BUTTONS = [('itemsButton', 'Items'), ('magicButton', 'Magic'), ('equipmentButton', 'Equip'),
                 ('healAllButton', 'Heal'), ('logButton', 'Log'), ('optionsButton', 'Opts'),
                 ('quitButton', 'Quit')]
@@ -129,11 +131,15 @@ def status_interface():
                         button('backButton', (186, 2, 50, 14), 'Back'),
                     ], background=BAR),
                 ])
-    # The party panel shows on the main state only; a page covers it, and takes its input.
-    main = state({'statusView': {'alpha': 1.0, 'userInputEnabled': True}, 'pageView': {'alpha': 0.0}})
-    states = {'main': main}
-    for mode in MODES:
-        states[mode] = state({'statusView': {'alpha': 0.0, 'userInputEnabled': False}, 'pageView': {'alpha': 1.0}})
+    # The party panel shows on the main state only; a page covers it, takes its input and lights
+    # its mode's button.
+    plain = {name: {'backgroundColor': colour(PANEL)} for name, _ in MODE_BUTTONS}
+    main = dict(plain, statusView={'alpha': 1.0, 'userInputEnabled': True}, pageView={'alpha': 0.0})
+    states = {'main': state(main)}
+    for mode, lit in MODES.items():
+        entries = dict(plain, statusView={'alpha': 0.0, 'userInputEnabled': False}, pageView={'alpha': 1.0})
+        entries[lit] = {'backgroundColor': colour(LIT)}
+        states[mode] = state(entries)
     return interface(root, {'states': states})
 
 
