@@ -145,6 +145,10 @@ protected:
         KFString* title = button ? button->title(0) : nullptr;
         return title ? text(*title) : "";
     }
+    static void pressCode(u32 code) {
+        handleKeyDown(code, 0, 0);
+        handleKeyUp(code, 0);
+    }
     void pressButton(const char* objectID) {
         menu()->performAction(menuView(objectID), KUControlEventPerformAction);
     }
