@@ -96,7 +96,8 @@ s32 experienceGift() {
     if (!member)
         return 0;
     s64 needed = (s64)member->experienceForNextLevel() - (s64)member->experience();
-    return needed >= kLargestExperienceGift ? 0 : (s32)needed;
+    // A member without a level table (needing 0) has nothing to gain, not a negative gift.
+    return needed >= kLargestExperienceGift || needed < 0 ? 0 : (s32)needed;
 }
 
 s32 goldGift() {
