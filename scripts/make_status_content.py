@@ -44,7 +44,7 @@ MODE_BUTTONS = [('itemsButton', 'Items'), ('magicButton', 'Magic'), ('equipmentB
 # Each story's enemies, in the order the player meets them.
 BESTIARY = {
     'Harlo1': ['Slime', 'Bat', 'Wolf', 'Skeleton', 'LanternWraith'],
-    'Pelkins1': ['Wolf', 'Skeleton'],
+    'Pelkins1': ['Bat', 'Wolf', 'Skeleton'],
 }
 # Chapter 1's second member walks with Harlo from the start (Harlo's sprite, Pelkins's class).
 COMPANION = {
