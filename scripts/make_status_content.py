@@ -80,7 +80,9 @@ def label(object_id, rect, text='', alignment=0):
 
 def button(object_id, rect, title, background=PANEL):
     return view(object_id, rect, cls='KUButton', font=FONT, fontSize=8.0, stateTitles={'Normal': title},
-                stateTitleColors={'Normal': colour(WHITE)}, background=background)
+                stateTitleColors={'Normal': colour(WHITE)}, background=background,
+                stateBackgroundImages={'Normal': 'AppButtonNormal.png', 'Selected': 'AppButtonSelected.png',
+                                       'Highlighted': 'AppButtonSelected.png'})
 
 
 def image(object_id, rect):

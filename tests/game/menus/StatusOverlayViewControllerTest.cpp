@@ -352,3 +352,35 @@ TEST_F(StatusMenuTest, ASpellOnEveryoneWritesALinePerChangedMemberAndPaysOnce) {
 }
 
 } // namespace
+
+namespace {
+
+// The menu as the player sees it over the village: the mode bar across the top, the two
+// members' sprites in their slots, the footer at the bottom (the window shows 240 × 160 at
+// scale 2).
+TEST_F(StatusMenuTest, TheMenuIsDrawnOverTheVillage) {
+    ASSERT_NE(openMenu(), nullptr);
+    step(30);
+    if (const char* folder = getenv("KVX_FRAME_DIR"))
+        writeDrawableToPNG((std::string(folder) + "/status-menu.png").c_str(), 480, 320);
+    // The mode bar's colour between two buttons, and the footer's.
+    const Rgba bar = {25, 25, 76, 255};
+    EXPECT_EQ(readPixel(0, 14), bar) << "left of the first mode button";
+    EXPECT_EQ(readPixel(478, 300), bar) << "the footer's right edge";
+    // Each member's walking sprite draws something that is not the menu's background.
+    const Rgba background = {5, 5, 25, 255};
+    for (int slot = 0; slot < 4; slot++) {
+        SCOPED_TRACE(slot);
+        int left = (slot % 2) * 240 + 4, top = 88 + (slot / 2) * 112;
+        int drawn = 0;
+        for (int y = top; y < top + 76; y += 2)
+            for (int x = left; x < left + 64; x += 2)
+                drawn += readPixel(x, y) != background;
+        if (slot < 2)
+            EXPECT_GT(drawn, 20);
+        else
+            EXPECT_EQ(drawn, 0);
+    }
+}
+
+} // namespace
