@@ -2,6 +2,8 @@
 -- bucket; the player finds it by the old road and brings it back. Written by hand for
 -- Kolvex's demo game; imported by DerwentVillage.lua.
 
+-- Common.lua (imported first by the village) makes the quest table; alone, this file makes it.
+Quests = Quests or {}
 Quests.well = {
   title = "The Well Keeper's Bucket",
   asked = "The well keeper lost her bucket somewhere near the old road.",

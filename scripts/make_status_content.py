@@ -24,6 +24,7 @@ import plistlib
 import shutil
 import sys
 
+from make_battle_screen_content import colour, image, interface, label, state, view
 from make_pixel_font import write_png
 
 FONT = 'pixChicago'
@@ -55,29 +56,6 @@ COMPANION = {
 }
 
 
-def colour(rgba):
-    return dict(zip('rgba', (float(c) for c in rgba)))
-
-
-def frame(x, y, width, height):
-    return {'origin': {'x': float(x), 'y': float(y)},
-            'size': {'width': float(width), 'height': float(height)}}
-
-
-def view(object_id, rect, subviews=None, background=CLEAR, cls='KUView', **extra):
-    entry = {'class': cls, 'objectID': object_id, 'backgroundColor': colour(background)}
-    entry.update(frame(*rect))
-    if subviews:
-        entry['subviews'] = subviews
-    entry.update(extra)
-    return entry
-
-
-def label(object_id, rect, text='', alignment=0):
-    return view(object_id, rect, cls='KULabel', font=FONT, fontSize=8.0, text=text,
-                textColor=colour(WHITE), textAlignment=alignment)
-
-
 def button(object_id, rect, title, background=PANEL):
     return view(object_id, rect, cls='KUButton', font=FONT, fontSize=8.0, stateTitles={'Normal': title},
                 stateTitleColors={'Normal': colour(WHITE)}, background=background,
@@ -85,20 +63,8 @@ def button(object_id, rect, title, background=PANEL):
                                        'Highlighted': 'AppButtonSelected.png'})
 
 
-def image(object_id, rect):
-    return view(object_id, rect, cls='KUImageView')
-
-
 def table(object_id, rect):
     return view(object_id, rect, cls='KUTableView')
-
-
-def state(entries, duration=0.2):
-    return {'duration': duration, 'delay': 0.0, 'entries': entries}
-
-
-def interface(root, animator=None):
-    return {'view': root, 'animator': animator or {}}
 
 
 def page(object_id, subviews):

@@ -100,8 +100,7 @@ void CombatantStatusViewController::refreshStatistics() {
 }
 
 void CombatantStatusViewController::close() {
-    if (KUViewController* parent = parentViewController())
-        parent->dismissViewController(this, true);
+    dismiss(true);
 }
 
 void CombatantStatusViewController::previousCombatant() {

@@ -128,8 +128,7 @@ void EquipmentViewController::stepMember(s32 step) {
 }
 
 void EquipmentViewController::close() {
-    if (KUViewController* parent = parentViewController())
-        parent->dismissViewController(this, true);
+    dismiss(true);
 }
 
 bool EquipmentViewController::becomeFirstResponder() {

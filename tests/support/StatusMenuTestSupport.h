@@ -37,7 +37,7 @@ public:
         AudioEngine* audio = AudioEngine::sharedEngine();
         audio->stopAllSounds();
         for (const char* name : mNames)
-            audio->aliases()->setStringForKey(KFString(fixture("game/menus/Quiet.wav").c_str()), KFString(name));
+            audio->aliases()->setStringForKey(KFString(fixture("game/status/Quiet.wav").c_str()), KFString(name));
         mBefore = audio->mixer()->activeVoiceCount();
     }
     SoundCounter(const SoundCounter&) = delete;
@@ -75,7 +75,7 @@ protected:
         loadActionKeyMappings();
         settings->setAutoSave(autoSave);
         mSecondScreen = new gametest::RecordingSecondScreen();
-        KFDictionary* save = dictionaryWithPropertyListFile(KFString(fixture("game/menus/village.json").c_str()), false);
+        KFDictionary* save = dictionaryWithPropertyListFile(KFString(fixture("game/status/village.json").c_str()), false);
         ASSERT_NE(save, nullptr);
         // The game restores the save into the shared party.
         Party* party = new Party();
@@ -102,9 +102,11 @@ protected:
     void TearDown() override {
         mSecondScreen->controller->dismissAllViewControllers(false);
         makeFirstResponder(nullptr);
-        mGame->viewDidDisappear(false);
+        if (mGame)
+            mGame->viewDidDisappear(false);
         closeWindow();
-        mGame->release();
+        if (mGame)
+            mGame->release();
         delete mSecondScreen;
         GameVariables::sharedGameVariables()->removeAllVariables();
         GameVariables::sharedGameVariables()->setStory(KFString("Harlo1"));

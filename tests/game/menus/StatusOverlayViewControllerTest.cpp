@@ -384,3 +384,28 @@ TEST_F(StatusMenuTest, TheMenuIsDrawnOverTheVillage) {
 }
 
 } // namespace
+
+namespace {
+
+// Chapter 1 starts with two members, the second a healer who can wear her weapon, so heal all
+// has a caster from the first step of the game.
+// Made under the program's one context, as every other test here.
+class StatusMenuContentTest : public GLTest {};
+
+TEST_F(StatusMenuContentTest, ChapterOneStartsWithASecondMemberWhoHeals) {
+    Owned<GameVariables> variables(new GameVariables(KFString((std::string(KVX_SOURCE_DIR) + "/resources/DefaultSaves.plist").c_str())));
+    variables->setStory(KFString("Harlo1"));
+    KFDictionary* save = variables->defaultSaveForStory();
+    ASSERT_NE(save, nullptr);
+    Owned<Party> party(new Party());
+    party->restoreState(dynamic_cast<KFDictionary*>(save->objectForKey("party")));
+    ASSERT_EQ(party->activeCombatants().count(), 2u);
+    auto* second = static_cast<Combatant*>(party->activeCombatants().objectAtIndex(1));
+    ASSERT_NE(second->weapon(), nullptr);
+    EXPECT_TRUE(second->canEquip(second->weapon()));
+    EXPECT_TRUE(second->hasNextLevel());
+    Spell* mend = SpellLibrary::sharedLibrary()->spellForKey(KFString("ninja_heal"));
+    EXPECT_EQ(party->bestCasterForSpell(mend), second);
+}
+
+} // namespace
