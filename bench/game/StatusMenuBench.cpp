@@ -7,20 +7,24 @@
 #include "game/GameBenchSupport.h"
 #include "game/VillageBenchGame.h"
 #include "game/menus/StatusOverlayViewController.h"
-#include "game/rules/GameVariables.h"
+#include "foundation/KFEnvironment.h"
+#include "foundation/KFPropertyList.h"
 #include "game/rules/Party.h"
 
 namespace {
 
-// Chapter 1's starting party as the shared one.
+// Chapter 1's starting party (from the resource of starting saves) as the shared one.
 void startChapterOneParty() {
     Party* party = new Party();
     Party::setSharedParty(party);
     party->release();
-    GameVariables::sharedGameVariables()->setStory(KFString("Harlo1"));
-    KFDictionary* save = GameVariables::sharedGameVariables()->defaultSaveForStory();
-    if (save)
-        party->restoreState(dynamic_cast<KFDictionary*>(save->objectForKey("party")));
+    KFString path = KFEnvironment::sharedEnvironment()->pathForResource(KFString("DefaultSaves.plist"));
+    KFDictionary* saves = dictionaryWithPropertyListFile(path, false);
+    if (!saves)
+        return;
+    if (auto* chapter = dynamic_cast<KFDictionary*>(saves->objectForKey("Harlo1")))
+        party->restoreState(dynamic_cast<KFDictionary*>(chapter->objectForKey("party")));
+    saves->release();
 }
 
 void StatusMenuFrameInTheVillage(benchmark::State& state) {
@@ -29,10 +33,17 @@ void StatusMenuFrameInTheVillage(benchmark::State& state) {
         return;
     }
     setGameBenchScreenProjection(float(kWidth), float(kHeight));
-    startChapterOneParty();
     VillageGame village;
     if (!village.open()) {
         state.SkipWithError("the village did not open");
+        return;
+    }
+    // After the game has started: a new game begins with a party of its own.
+    startChapterOneParty();
+    if (!village.game->canShowStatusMenu()) {
+        state.SkipWithError(Party::sharedParty() && Party::sharedParty()->activeCombatants().count() > 0
+                                ? "no player to open the menu for"
+                                : "chapter 1 has no party");
         return;
     }
     village.game->showStatusMenu();
