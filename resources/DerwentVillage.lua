@@ -4,6 +4,7 @@ import("Common.lua")
 import("VillageShop.lua")
 import("Treasure.lua")
 import("ChapterScenes.lua")
+import("VillageQuest.lua")
 
 function onEntrance(map, entrance)
   noteQuestStep("cavern", "heard")

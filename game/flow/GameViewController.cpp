@@ -17,6 +17,7 @@
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/SecondScreen.h"
 #include "game/menus/MonologueViewController.h"
+#include "game/menus/StatusOverlayViewController.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Party.h"
@@ -1126,7 +1127,18 @@ bool GameViewController::controlViewPrimaryAction(KUTouch* touch) {
     return positiveAction(touch);
 }
 
-void GameViewController::controlViewMenuPressed() {}
+void GameViewController::controlViewMenuPressed() {
+    showStatusMenu();
+}
+
+void GameViewController::showStatusMenu() {
+    KUViewController* secondScreen = secondScreenController();
+    if (!secondScreen || !canShowStatusMenu())
+        return;
+    StatusOverlayViewController* menu = new StatusOverlayViewController();
+    secondScreen->presentViewController(menu, true);
+    menu->release();
+}
 
 void GameViewController::controlViewShowStatus() {
     showStatus();

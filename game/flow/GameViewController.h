@@ -116,6 +116,8 @@ public:
     virtual EffectViewController* effect() const;
     // The party has an active member and there is a player actor.
     virtual bool canShowStatusMenu();
+    // The pause menu, presented animated on the second screen's controller when it can show.
+    virtual void showStatusMenu();
     // No transition is set and there is a player actor.
     virtual bool isPlayerActive();
     // An overlay is presented over this controller or over the second-screen controller.

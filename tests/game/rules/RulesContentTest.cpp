@@ -251,7 +251,7 @@ TEST_F(RulesContentTest, EveryStoryStartsWithALeaderWhoIsArmedAndHasAPotion) {
         ASSERT_NE(saved, nullptr) << story;
         Owned<Party> party(new Party());
         party->restoreState(saved);
-        ASSERT_EQ(party->activeCombatants().count(), 1u) << story;
+        ASSERT_GE(party->activeCombatants().count(), 1u) << story;
         Combatant* leader = static_cast<Combatant*>(party->activeCombatants().objectAtIndex(0));
         EXPECT_NE(leader->weapon(), nullptr) << story;
         EXPECT_TRUE(leader->canEquip(leader->weapon())) << story;

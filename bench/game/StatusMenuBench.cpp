@@ -1,0 +1,61 @@
+// A frame of the game with the status menu open over the village: the menu on the second
+// screen as the "menu" key opens it, its party panel (two members with their walking sprites),
+// gold and play time. Measured: time, draw calls and the engine's heap allocations per frame;
+// the play time label is written only when its seconds change, once in sixty frames.
+#include <benchmark/benchmark.h>
+
+#include "game/GameBenchSupport.h"
+#include "game/VillageBenchGame.h"
+#include "game/menus/StatusOverlayViewController.h"
+#include "foundation/KFEnvironment.h"
+#include "foundation/KFPropertyList.h"
+#include "game/rules/Party.h"
+
+namespace {
+
+// Chapter 1's starting party (from the resource of starting saves) as the shared one.
+void startChapterOneParty() {
+    Party* party = new Party();
+    Party::setSharedParty(party);
+    party->release();
+    KFString path = KFEnvironment::sharedEnvironment()->pathForResource(KFString("DefaultSaves.plist"));
+    KFDictionary* saves = dictionaryWithPropertyListFile(path, false);
+    if (!saves)
+        return;
+    if (auto* chapter = dynamic_cast<KFDictionary*>(saves->objectForKey("Harlo1")))
+        party->restoreState(dynamic_cast<KFDictionary*>(chapter->objectForKey("party")));
+    saves->release();
+}
+
+void StatusMenuFrameInTheVillage(benchmark::State& state) {
+    if (!makeGameBenchContext()) {
+        state.SkipWithError("no OpenGL ES context");
+        return;
+    }
+    setGameBenchScreenProjection(float(kWidth), float(kHeight));
+    VillageGame village;
+    if (!village.open()) {
+        state.SkipWithError("the village did not open");
+        return;
+    }
+    // After the game has started: a new game begins with a party of its own.
+    startChapterOneParty();
+    if (!village.game->canShowStatusMenu()) {
+        state.SkipWithError(Party::sharedParty() && Party::sharedParty()->activeCombatants().count() > 0
+                                ? "no player to open the menu for"
+                                : "chapter 1 has no party");
+        return;
+    }
+    village.game->showStatusMenu();
+    if (!dynamic_cast<StatusOverlayViewController*>(village.secondary->topChildViewController())) {
+        state.SkipWithError("the menu did not open");
+        return;
+    }
+    measureVillageFrames(state, village, [&village] { village.frame(); });
+    village.secondary->dismissAllViewControllers(false);
+    Party::setSharedParty(nullptr);
+}
+
+} // namespace
+
+BENCHMARK(StatusMenuFrameInTheVillage)->Unit(benchmark::kMicrosecond);

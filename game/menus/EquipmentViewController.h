@@ -1,0 +1,59 @@
+#pragma once
+// EquipmentViewController: the status menu's page of one member's equipment: the four worn
+// pieces with the member's attack and defense, a button that puts on the best pieces of the
+// party inventory, and stepping through the party's active members.
+#include "ui/KUViewController.h"
+
+class Combatant;
+class Item;
+class KUButton;
+class KULabel;
+class Party;
+
+class EquipmentViewController : public KUViewController {
+public:
+    // "Equipment.kinterface"; the member is not retained (the party keeps it).
+    explicit EquipmentViewController(Combatant* combatant);
+    EquipmentViewController(const EquipmentViewController&) = delete;
+    EquipmentViewController& operator=(const EquipmentViewController&) = delete;
+
+    // Not retained; supplies the inventory and the members to step through. Refreshes.
+    virtual void setParty(Party* party);
+    virtual Party* party() const;
+    virtual Combatant* combatant() const;
+    virtual void previousCombatant();
+    virtual void nextCombatant();
+    virtual void close();
+    // The worn pieces' names ("none" for an empty place), the member's name, attack and defense.
+    virtual void refreshEquipment();
+    // Each place gets the inventory's best candidate when it beats the worn piece strictly.
+    virtual void optimizeEquipment();
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    bool becomeFirstResponder() override;
+    void performAction(KFObject* sender, u32 controlEvents) override;
+    void keyDown(u32 keyCode, u32 modifierFlags) override;
+    void keyUp(u32, u32) override {}
+    KFString className() const override;
+
+    ~EquipmentViewController() override;
+
+private:
+    enum { kPlaceCount = 4 };
+    struct Place {
+        KUButton* button;
+        KULabel* label;
+    };
+    void stepMember(s32 step);
+
+    Combatant* mCombatant;
+    Party* mParty;
+    KUButton* mPreviousCombatantButton;
+    KUButton* mNextCombatantButton;
+    KUButton* mDismissButton;
+    KULabel* mCombatantNameLabel;
+    KULabel* mCombatantStatusLabel;
+    Place mPlaces[kPlaceCount];
+    KUButton* mOptimizeButton;
+};

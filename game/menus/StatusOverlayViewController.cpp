@@ -1,0 +1,484 @@
+#include "game/menus/StatusOverlayViewController.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "app/audio/AudioEngine.h"
+#include "foundation/KFDictionary.h"
+#include "foundation/KFEnvironment.h"
+#include "game/flow/GameViewController.h"
+#include "game/flow/ScriptOverlayFunctions.h"
+#include "game/menus/BestiaryViewController.h"
+#include "game/menus/CombatantStatusViewController.h"
+#include "game/menus/EquipmentViewController.h"
+#include "game/menus/OptionsViewController.h"
+#include "game/menus/QuestLogViewController.h"
+#include "game/menus/TextboxOverlayViewController.h"
+#include "game/rules/Combatant.h"
+#include "game/rules/CombatantSelectorViewController.h"
+#include "game/rules/Party.h"
+#include "game/rules/Spell.h"
+#include "game/rules/SpellLibrary.h"
+#include "game/rules/TextboxImageSet.h"
+#include "game/world/Sprite.h"
+#include "ui/KUAlertView.h"
+#include "ui/KUAnimator.h"
+#include "ui/KUButton.h"
+#include "ui/KUInputActions.h"
+#include "ui/KULabel.h"
+
+namespace {
+
+const u32 kPoisonBit = 1;
+const char* const kHealingSpells[] = {"heal3", "heal2", "heal1", "ninja_heal"};
+// A play time of more hours than an int holds (or not a number at all) reads as none.
+const double kLongestPlayTime = 2147483647.0 * 3600.0;
+
+struct ModeTitle {
+    const char* mode;
+    const char* title;
+};
+const ModeTitle kModeTitles[] = {{"items", "Inventory"}, {"magic", "Magic"},         {"equip", "Equipment"},
+                                 {"quests", "Quest Log"}, {"bestiary", "Bestiary"}, {"options", "Options"}};
+
+const char* cstr(const KFString& string) {
+    return string.cString() ? string.cString() : "";
+}
+
+void playSound(const char* name) {
+    AudioEngine::sharedEngine()->playSound(KFString(name));
+}
+
+Party* party() {
+    return Party::sharedParty();
+}
+
+Combatant* activeMember(u32 index) {
+    Party* shared = party();
+    if (!shared || index >= shared->activeCombatants().count())
+        return nullptr;
+    return static_cast<Combatant*>(shared->activeCombatants().objectAtIndex(index));
+}
+
+template <class T> T* lookUp(KUView* root, const char* objectID) {
+    return dynamic_cast<T*>(root->viewWithObjectID(objectID));
+}
+
+// "\n%s lost %d hit points!" and the like, for one target's result.
+KFString resultLines(Combatant* target, const BattleResult& result) {
+    KFString lines("");
+    const char* name = cstr(target->displayName());
+    if (result.hitPointDamage > 0)
+        lines = lines.stringByAppendingString(KFString::stringWithFormat("\n%s lost %d hit points!", name, result.hitPointDamage));
+    else if (result.hitPointDamage < 0)
+        lines = lines.stringByAppendingString(
+            KFString::stringWithFormat("\n%s recovered %d hit points!", name, -result.hitPointDamage));
+    if (result.magicPointDamage > 0)
+        lines = lines.stringByAppendingString(
+            KFString::stringWithFormat("\n%s lost %d magic points!", name, result.magicPointDamage));
+    else if (result.magicPointDamage < 0)
+        lines = lines.stringByAppendingString(
+            KFString::stringWithFormat("\n%s recovered %d magic points!", name, -result.magicPointDamage));
+    return lines;
+}
+
+bool changedAnything(const BattleResult& result) {
+    return result.hitPointDamage != 0 || result.magicPointDamage != 0 || result.statusAdded != 0 ||
+           result.statusRemoved != 0;
+}
+
+TextboxOverlayViewController* showMessage(const KFString& message, TextboxOverlayViewController* textbox) {
+    if (textbox) {
+        textbox->addText(message);
+        return textbox;
+    }
+    return showTextboxWithInterface(message, true, true, KFString("Textbox.kinterface"));
+}
+
+} // namespace
+
+StatusOverlayViewController::StatusOverlayViewController()
+    : KUViewController(KFString("Status")),
+      mSelectedCombatant(activeMember(0)), mMoneyLabel(nullptr), mTimeLabel(nullptr), mPageView(nullptr),
+      mItemsButton(nullptr), mMagicButton(nullptr), mEquipmentButton(nullptr), mHealAllButton(nullptr),
+      mQuitButton(nullptr), mOptionsButton(nullptr), mScreenLabel(nullptr), mCurrentModeButton(nullptr),
+      mCombatantButtons{}, mDismissButton(nullptr), mBackButton(nullptr), mOpenButton(nullptr), mLogButton(nullptr),
+      mShownSeconds(-1) {}
+
+void StatusOverlayViewController::viewDidLoad() {
+    KUViewController::viewDidLoad();
+    KUView* root = view();
+    mMoneyLabel = lookUp<KULabel>(root, "moneyView-label");
+    mTimeLabel = lookUp<KULabel>(root, "timeLabel");
+    mPageView = root->viewWithObjectID("pageView");
+    mItemsButton = lookUp<KUButton>(root, "itemsButton");
+    mMagicButton = lookUp<KUButton>(root, "magicButton");
+    mEquipmentButton = lookUp<KUButton>(root, "equipmentButton");
+    mHealAllButton = lookUp<KUButton>(root, "healAllButton");
+    mQuitButton = lookUp<KUButton>(root, "quitButton");
+    mOptionsButton = lookUp<KUButton>(root, "optionsButton");
+    mScreenLabel = lookUp<KULabel>(root, "screenLabel");
+    for (u32 i = 0; i < 4; i++)
+        mCombatantButtons[i] = lookUp<KUButton>(root, KFString::stringWithFormat("combatant%uButton", i).cString());
+    mDismissButton = lookUp<KUButton>(root, "dismissButton");
+    mBackButton = lookUp<KUButton>(root, "backButton");
+    mOpenButton = lookUp<KUButton>(root, "openButton");
+    mLogButton = lookUp<KUButton>(root, "logButton");
+    mCurrentModeButton = mItemsButton;
+    if (mOpenButton)
+        mOpenButton->setHidden(true);
+    if (mPageView)
+        setPresentationView(mPageView);
+}
+
+void StatusOverlayViewController::viewWillAppear(bool animated) {
+    KUViewController::viewWillAppear(animated);
+    dismissAllViewControllers(false);
+    refreshStatus();
+}
+
+void StatusOverlayViewController::showMode(const char* mode) {
+    animator()->animateToState(KFString(mode));
+    if (std::strcmp(mode, "main") == 0 || !mScreenLabel)
+        return;
+    const char* title = "";
+    for (const ModeTitle& entry : kModeTitles) {
+        if (std::strcmp(entry.mode, mode) == 0)
+            title = entry.title;
+    }
+    mScreenLabel->setText(KFString(title));
+}
+
+void StatusOverlayViewController::updatePlayTimeLabel() {
+    if (!isViewLoaded() || !mTimeLabel)
+        return;
+    GameViewController* game = GameViewController::sharedController();
+    double t = game ? game->playTime() : 0.0;
+    long long seconds = (std::isfinite(t) && t >= 0 && t < kLongestPlayTime) ? (long long)t : 0;
+    if (seconds == mShownSeconds)
+        return;
+    mShownSeconds = seconds;
+    mTimeLabel->setText(KFString::stringWithFormat("%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60));
+}
+
+void StatusOverlayViewController::refreshStatus() {
+    if (!isViewLoaded())
+        return;
+    for (u32 slot = 0; slot < 4; slot++)
+        refreshMemberSlot(slot);
+    if (mMoneyLabel)
+        mMoneyLabel->setText(KFString::stringWithFormat("%dG", party() ? (int)party()->gold() : 0));
+    updatePlayTimeLabel();
+}
+
+void StatusOverlayViewController::refreshMemberSlot(u32 slot) {
+    KUView* root = view();
+    KUButton* button = lookUp<KUButton>(root, KFString::stringWithFormat("combatant%uButton", slot).cString());
+    KULabel* status = lookUp<KULabel>(root, KFString::stringWithFormat("combatant%uStatusLabel", slot).cString());
+    KUView* spriteParent = root->viewWithObjectID(KFString::stringWithFormat("combatant%uSpriteParentView", slot));
+    if (!status || !spriteParent)
+        return;
+    spriteParent->removeAllSubviews();
+    Combatant* member = activeMember(slot);
+    if (!member) {
+        if (button) {
+            button->setEnabled(false);
+            button->setTitle(KFString(""), 0);
+        }
+        status->setText(KFString(""));
+        return;
+    }
+    if (button) {
+        button->setEnabled(true);
+        // A member without a level table stays at level 1 and shows no level.
+        bool withoutLevels = member->level() == 1 && member->experienceForNextLevel() < 1;
+        button->setTitle(withoutLevels ? member->displayName()
+                                       : KFString::stringWithFormat("%s Lv:%d", cstr(member->displayName()), member->level()),
+                         0);
+    }
+    status->setText(KFString::stringWithFormat("H:%d/%d\nM:%d/%d", member->hitPoints(), member->maximumHitPoints(),
+                                               member->magicPoints(), member->maximumMagicPoints()));
+    showMemberSprite(spriteParent, member);
+}
+
+void StatusOverlayViewController::showMemberSprite(KUView* parent, Combatant* member) {
+    KFString name = member->actor().stringByDeletingPathExtension("/", ".");
+    KFString path = KFEnvironment::sharedEnvironment()->pathForResource(name.stringByAppendingPathExtension("ksprite"));
+    Sprite* sprite = new Sprite(path);
+    sprite->setAnimationNamed("walkSouth", -1, false);
+    sprite->setOrigin(8, 16);
+    parent->addSubview(sprite);
+    sprite->release();
+}
+
+template <class Page> Page* StatusOverlayViewController::topPage() const {
+    return dynamic_cast<Page*>(topChildViewController());
+}
+
+void StatusOverlayViewController::presentPage(KUViewController* page) {
+    dismissAllViewControllers(true);
+    presentViewController(page, true);
+    page->release();
+}
+
+EquipmentViewController* StatusOverlayViewController::openEquipment(Combatant* combatant) {
+    if (EquipmentViewController* open = topPage<EquipmentViewController>())
+        return open;
+    showMode("equip");
+    EquipmentViewController* page = new EquipmentViewController(combatant);
+    page->setParty(party());
+    presentPage(page);
+    mCurrentModeButton = mEquipmentButton;
+    return page;
+}
+
+CombatantStatusViewController* StatusOverlayViewController::openCombatantStatus(Combatant* combatant) {
+    if (CombatantStatusViewController* open = topPage<CombatantStatusViewController>())
+        return open;
+    CombatantStatusViewController* page = new CombatantStatusViewController(combatant);
+    page->setParty(party());
+    presentPage(page);
+    return page;
+}
+
+OptionsViewController* StatusOverlayViewController::openOptions() {
+    if (OptionsViewController* open = topPage<OptionsViewController>())
+        return open;
+    showMode("options");
+    OptionsViewController* page = new OptionsViewController();
+    presentPage(page);
+    mCurrentModeButton = mOptionsButton;
+    return page;
+}
+
+QuestLogViewController* StatusOverlayViewController::openQuestLog() {
+    if (QuestLogViewController* open = topPage<QuestLogViewController>())
+        return open;
+    showMode("quests");
+    GameViewController* game = GameViewController::sharedController();
+    KFArray quests = game ? game->quests() : KFArray();
+    QuestLogViewController* page = new QuestLogViewController(quests);
+    presentPage(page);
+    mCurrentModeButton = mLogButton;
+    return page;
+}
+
+BestiaryViewController* StatusOverlayViewController::openBestiary() {
+    if (BestiaryViewController* open = topPage<BestiaryViewController>())
+        return open;
+    showMode("bestiary");
+    BestiaryViewController* page = new BestiaryViewController();
+    presentPage(page);
+    mCurrentModeButton = mLogButton;
+    return page;
+}
+
+void StatusOverlayViewController::close() {
+    if (childViewControllers()->count() == 0) {
+        if (KUViewController* parent = parentViewController())
+            parent->dismissViewController(this, true);
+        return;
+    }
+    dismissAllViewControllers(true);
+}
+
+void StatusOverlayViewController::willDismissViewController(KUViewController* child, bool animated) {
+    KFArray* children = childViewControllers();
+    if (children->count() == 1 && children->objectAtIndex(0) == child)
+        showMode("main");
+    KUViewController::willDismissViewController(child, animated);
+}
+
+void StatusOverlayViewController::update(float elapsed) {
+    KUViewController::update(elapsed);
+    if (mPageView)
+        mPageView->setUserInputEnabled(childViewControllers()->count() > 0);
+    updatePlayTimeLabel();
+}
+
+bool StatusOverlayViewController::becomeFirstResponder() {
+    if (KUViewController* top = topChildViewController())
+        makeFirstResponder(top);
+    else if (mCurrentModeButton)
+        makeFirstResponder(mCurrentModeButton);
+    return false;
+}
+
+void StatusOverlayViewController::performAction(KFObject* sender, u32 controlEvents) {
+    if (!(controlEvents & KUControlEventPerformAction) || !sender)
+        return;
+    if (sender == mDismissButton) {
+        close();
+        return;
+    }
+    if (sender == mHealAllButton) {
+        healAll();
+        return;
+    }
+    if (sender == mOpenButton)
+        return;
+    for (u32 i = 0; i < 4; i++) {
+        if (sender == mCombatantButtons[i]) {
+            playSound("sfxMenuSelect");
+            if (Combatant* member = activeMember(i))
+                openCombatantStatus(member);
+            return;
+        }
+    }
+    bool known = sender == mItemsButton || sender == mMagicButton || sender == mEquipmentButton ||
+                 sender == mOptionsButton || sender == mLogButton || sender == mQuitButton || sender == mBackButton;
+    if (!known)
+        return;
+    playSound("sfxMenuSelect");
+    if (sender == mEquipmentButton)
+        openEquipment(mSelectedCombatant);
+    else if (sender == mOptionsButton)
+        openOptions();
+    else if (sender == mLogButton)
+        showLogAlert();
+    else if (sender == mBackButton)
+        close();
+}
+
+void StatusOverlayViewController::showLogAlert() {
+    KFArray titles;
+    titles.addObject(KFString("Quest Log"));
+    titles.addObject(KFString("Bestiary"));
+    KUAlertView* alert = new KUAlertView(KFString(""), KFString(""), this, KFString(""), &titles, false);
+    alert->setTag(0);
+    alert->setSelectedButtonIndex(alert->cancelButtonIndex());
+    alert->show(true, nullptr);
+    alert->release();
+}
+
+void StatusOverlayViewController::willDismissWithButtonIndex(KUAlertView* alert, int index) {
+    int first = alert->hasCancelButton() ? 1 : 0;
+    if (index == first)
+        openQuestLog();
+    else if (index == first + 1)
+        openBestiary();
+}
+
+void StatusOverlayViewController::keyDown(u32 keyCode, u32 modifierFlags) {
+    (void)modifierFlags;
+    if (isKeyForAction(keyCode, KFString("negative"))) {
+        if (mBackButton && mBackButton->isUserInputEnabled()) {
+            playSound("sfxMenuSelect");
+            close();
+        }
+        return;
+    }
+    moveFocusBetweenGroups(keyCode);
+}
+
+void StatusOverlayViewController::moveFocusBetweenGroups(u32 keyCode) {
+    KUView* focused = dynamic_cast<KUView*>(firstResponder());
+    KUView* group = focused ? focused->superview() : nullptr;
+    if (!group)
+        return;
+    if (isKeyForAction(keyCode, KFString("down")) && group->name().isEqualToCString("modeSelectorView")) {
+        if (mCombatantButtons[0])
+            makeFirstResponder(mCombatantButtons[0]);
+    } else if (isKeyForAction(keyCode, KFString("up")) && group->name().isEqualToCString("statusView")) {
+        if (mItemsButton)
+            makeFirstResponder(mItemsButton);
+    }
+}
+
+TextboxOverlayViewController* StatusOverlayViewController::castSpellInField(Spell* spell, Combatant* caster,
+                                                                          Combatant* target,
+                                                                          TextboxOverlayViewController* textbox) {
+    castInField(spell, caster, target, &textbox);
+    return textbox;
+}
+
+bool StatusOverlayViewController::castInField(Spell* spell, Combatant* caster, Combatant* target,
+                                              TextboxOverlayViewController** textbox) {
+    retain();
+    bool cast = false;
+    if (target && !spell->isUsableOn(target)) {
+        playSound("sfxMenuInvalid");
+    } else {
+        cast = true;
+        if (!*textbox)
+            playSound("sfxCast");
+        KFString message = KFString::stringWithFormat("%s cast %s on %s!", cstr(caster->displayName()),
+                                                      cstr(spell->name()),
+                                                      target ? cstr(target->displayName()) : "everyone");
+        if (spell->type() & SpellTypeSpecial) {
+            caster->castSpell(spell, caster, true);
+        } else {
+            KFArray targets;
+            if (target)
+                targets.addObject(target);
+            else if (party())
+                targets = party()->activeCombatants();
+            for (u32 i = 0; i < targets.count(); i++) {
+                Combatant* each = static_cast<Combatant*>(targets.objectAtIndex(i));
+                BattleResult result = caster->castSpell(spell, each, i == 0);
+                if (changedAnything(result))
+                    message = message.stringByAppendingString(resultLines(each, result));
+            }
+            *textbox = showMessage(message, *textbox);
+        }
+    }
+    updateTextboxImageSet();
+    refreshStatus();
+    release();
+    return cast;
+}
+
+void StatusOverlayViewController::healAll() {
+    Party* shared = party();
+    TextboxOverlayViewController* textbox = nullptr;
+    for (u32 i = 0; shared && i < shared->activeCombatants().count(); i++) {
+        Combatant* member = static_cast<Combatant*>(shared->activeCombatants().objectAtIndex(i));
+        if (member)
+            healMember(member, &textbox);
+    }
+    if (!textbox)
+        playSound("sfxMenuInvalid");
+}
+
+bool StatusOverlayViewController::healMember(Combatant* member, TextboxOverlayViewController** textbox) {
+    SpellLibrary* library = SpellLibrary::sharedLibrary();
+    if (!library)
+        return false;
+    if (member->status() & kPoisonBit) {
+        Spell* antidote = library->spellForKey(KFString("antidote"));
+        if (Combatant* caster = antidote ? party()->bestCasterForSpell(antidote) : nullptr)
+            castInField(antidote, caster, member, textbox);
+    }
+    // A pass that casts nothing, or raises no hit points (a heal of no power and no cost),
+    // ends the passes: otherwise such a spell would be cast for ever.
+    while (member->hitPoints() < member->maximumHitPoints()) {
+        s32 before = member->hitPoints();
+        bool castAny = false;
+        for (const char* key : kHealingSpells) {
+            Spell* spell = library->spellForKey(KFString(key));
+            Combatant* caster = spell ? party()->bestCasterForSpell(spell) : nullptr;
+            if (caster && castInField(spell, caster, member, textbox))
+                castAny = true;
+        }
+        if (!castAny || member->hitPoints() <= before)
+            break;
+    }
+    return true;
+}
+
+void StatusOverlayViewController::combatantSelected(CombatantSelectorViewController* selector, Combatant* combatant) {
+    KFDictionary* info = dynamic_cast<KFDictionary*>(selector->userInfo());
+    if (!combatant || !info)
+        return;
+    Spell* spell = dynamic_cast<Spell*>(info->objectForKey("spell"));
+    Combatant* caster = dynamic_cast<Combatant*>(info->objectForKey("sourceCombatant"));
+    if (spell && caster)
+        castSpellInField(spell, caster, combatant, nullptr);
+}
+
+KFString StatusOverlayViewController::className() const {
+    return "StatusOverlayViewController";
+}
+
+StatusOverlayViewController::~StatusOverlayViewController() = default;

@@ -1,0 +1,111 @@
+#pragma once
+// StatusOverlayViewController: the pause menu of the running game, presented on the second
+// screen when the player opens the menu. A party panel (up to four members with name, level,
+// points and a walking sprite), the gold and the play time, and a row of mode buttons whose
+// pages (equipment, a member's statistics, options, quest log, bestiary...) open inside the
+// page view, one mode at a time. Heal all spends the party's healing magic on every member;
+// field casts report their effect in a text box over the map.
+#include "foundation/KFString.h"
+#include "game/rules/CombatantListOverlayDelegate.h"
+#include "ui/KUAlertViewDelegate.h"
+#include "ui/KUViewController.h"
+
+class BestiaryViewController;
+class Combatant;
+class CombatantStatusViewController;
+class EquipmentViewController;
+class KUButton;
+class KULabel;
+class OptionsViewController;
+class QuestLogViewController;
+class Spell;
+class TextboxOverlayViewController;
+
+class StatusOverlayViewController : public KUViewController,
+                                    public CombatantListOverlayDelegate,
+                                    public KUAlertViewDelegate {
+public:
+    // "Status.kinterface"; the selected member is the shared party's first active one.
+    StatusOverlayViewController();
+    StatusOverlayViewController(const StatusOverlayViewController&) = delete;
+    StatusOverlayViewController& operator=(const StatusOverlayViewController&) = delete;
+
+    // Plays the mode's animator state; a page's mode also puts its title in the screen label.
+    virtual void showMode(const char* mode);
+    // The play time as hours:minutes:seconds, written only when its text changes.
+    virtual void updatePlayTimeLabel();
+    // The party panel, the gold and the play time.
+    virtual void refreshStatus();
+
+    // The pages. Each returns the open page when it is already the newest; otherwise every
+    // page goes and the new one is presented in the page view.
+    virtual EquipmentViewController* openEquipment(Combatant* combatant);
+    virtual CombatantStatusViewController* openCombatantStatus(Combatant* combatant);
+    virtual OptionsViewController* openOptions();
+    virtual QuestLogViewController* openQuestLog();
+    virtual BestiaryViewController* openBestiary();
+    // With no page up the menu leaves; otherwise every page goes.
+    virtual void close();
+
+    // Casts in the field: on the target, or on every active member without one. A spell not
+    // usable on the target is refused with "sfxMenuInvalid". The result goes into the box
+    // given as a further page, or into a new box; the box is returned (unchanged when refused).
+    virtual TextboxOverlayViewController* castSpellInField(Spell* spell, Combatant* caster, Combatant* target,
+                                                           TextboxOverlayViewController* textbox);
+    // Antidote for the poisoned, then the healing spells, strongest first, on every member.
+    virtual void healAll();
+
+    // The log button's alert: the quest log or the bestiary.
+    void willDismissWithButtonIndex(KUAlertView* alert, int index) override;
+    // A member chosen for a field spell (the selector's user info holds the spell and caster).
+    void combatantSelected(CombatantSelectorViewController* selector, Combatant* combatant) override;
+
+    Combatant* selectedCombatant() const { return mSelectedCombatant; }
+    KUButton* currentModeButton() const { return mCurrentModeButton; }
+    KUView* pageView() const { return mPageView; }
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void willDismissViewController(KUViewController* child, bool animated) override;
+    bool becomeFirstResponder() override;
+    void performAction(KFObject* sender, u32 controlEvents) override;
+    void keyDown(u32 keyCode, u32 modifierFlags) override;
+    void keyUp(u32, u32) override {}
+    void update(float elapsed) override;
+    KFString className() const override;
+
+    ~StatusOverlayViewController() override;
+
+private:
+    template <class Page> Page* topPage() const;
+    // Every page goes; the new one is presented in its place and the creator's reference
+    // released.
+    void presentPage(KUViewController* page);
+    void refreshMemberSlot(u32 slot);
+    void showMemberSprite(KUView* parent, Combatant* member);
+    void showLogAlert();
+    // Whether the cast took place; the box is replaced by the one the message went to.
+    bool castInField(Spell* spell, Combatant* caster, Combatant* target, TextboxOverlayViewController** textbox);
+    bool healMember(Combatant* member, TextboxOverlayViewController** textbox);
+    void moveFocusBetweenGroups(u32 keyCode);
+
+    Combatant* mSelectedCombatant;
+    KULabel* mMoneyLabel;
+    KULabel* mTimeLabel;
+    KUView* mPageView;
+    KUButton* mItemsButton;
+    KUButton* mMagicButton;
+    KUButton* mEquipmentButton;
+    KUButton* mHealAllButton;
+    KUButton* mQuitButton;
+    KUButton* mOptionsButton;
+    KULabel* mScreenLabel;
+    KUButton* mCurrentModeButton;
+    KUButton* mCombatantButtons[4];
+    KUButton* mDismissButton;
+    KUButton* mBackButton;
+    KUButton* mOpenButton;
+    KUButton* mLogButton;
+    // The seconds the time label shows; below zero until it shows any.
+    long long mShownSeconds;
+};

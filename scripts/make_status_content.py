@@ -1,0 +1,293 @@
+#!/usr/bin/env python3
+"""Writes the status menu's resources, drawn by code, laid out for the 240 x 160 window:
+
+  resources/Status.kinterface            the pause menu: mode buttons, the party panel (four
+                                         member slots), gold, play time, the page view
+  resources/Equipment.kinterface         a member's four worn pieces, attack and defense
+  resources/CombatantStatus.kinterface   a member's statistics (thirteen labels)
+  resources/QuestLog.kinterface          the quest titles beside the selected quest's steps
+  resources/QuestCell.kinterface, resources/TaskCell.kinterface   one row of each table
+  resources/Checked.png, resources/Unchecked.png                  a step's box, done or not
+  resources/Options.kinterface           the options column (rows stacked in a scroll view)
+  resources/Bestiary.kinterface, resources/BestiaryCombatant.kinterface,
+  resources/BestiaryCell.kinterface      the enemy list, an entry page and one list row
+  resources/Bestiary.plist               each story's enemies in list order
+  resources/VillageQuest.lua             the village's three-step quest (imported by the village)
+
+It also gives chapter 1 its second party member in resources/DefaultSaves.plist (run it after
+make_rules_content.py, which writes that file). The pages are 240 x 114: they fill the menu's
+page view, between the mode buttons and the footer. Text is in "pixChicago" 8. Running it twice
+gives the same bytes. Run from anywhere: python3 scripts/make_status_content.py [output folder]
+"""
+import os
+import plistlib
+import shutil
+import sys
+
+from make_battle_screen_content import colour, image, interface, label, state, view
+from make_pixel_font import write_png
+
+FONT = 'pixChicago'
+WHITE = (1.0, 1.0, 1.0, 1.0)
+CLEAR = (0, 0, 0, 0)
+PANEL = (0.05, 0.05, 0.2, 0.95)
+BAR = (0.1, 0.1, 0.3, 1.0)
+FLEXIBLE = 0x12
+PAGE = (0, 0, 240, 114)
+
+# The pages the mode buttons open (their animator state names), each with the button it lights.
+MODES = {'items': 'itemsButton', 'magic': 'magicButton', 'equip': 'equipmentButton', 'quests': 'logButton',
+         'bestiary': 'logButton', 'options': 'optionsButton'}
+LIT = (0.35, 0.35, 0.7, 1.0)
+MODE_BUTTONS = [('itemsButton', 'Items'), ('magicButton', 'Magic'), ('equipmentButton', 'Equip'),
+                ('healAllButton', 'Heal'), ('logButton', 'Log'), ('optionsButton', 'Opts'),
+                ('quitButton', 'Quit')]
+# Each story's enemies, in the order the player meets them.
+BESTIARY = {
+    'Harlo1': ['Slime', 'Bat', 'Wolf', 'Skeleton', 'LanternWraith'],
+    'Pelkins1': ['Bat', 'Wolf', 'Skeleton'],
+}
+# Chapter 1's second member walks with Harlo from the start (Harlo's sprite, Pelkins's class).
+COMPANION = {
+    'combatantID': 'Mira', 'name': 'Mira', 'displayName': 'Mira', 'class': 'Pelkins', 'actor': 'Harlo',
+    'portrait': 'Pelkins', 'level': 1, 'weapon': 'stick', 'spells': ['ninja_heal'],
+    'maximumHitPoints': 24, 'maximumMagicPoints': 10, 'strength': 6, 'agility': 9, 'intelligence': 7,
+    'vitality': 6, 'luck': 7,
+}
+
+
+def button(object_id, rect, title, background=PANEL):
+    return view(object_id, rect, cls='KUButton', font=FONT, fontSize=8.0, stateTitles={'Normal': title},
+                stateTitleColors={'Normal': colour(WHITE)}, background=background,
+                stateBackgroundImages={'Normal': 'AppButtonNormal.png', 'Selected': 'AppButtonSelected.png',
+                                       'Highlighted': 'AppButtonSelected.png'})
+
+
+def table(object_id, rect):
+    return view(object_id, rect, cls='KUTableView')
+
+
+def page(object_id, subviews):
+    return view(object_id, PAGE, subviews, background=PANEL, autoresizingMask=FLEXIBLE)
+
+
+def member_slot(i):
+    x, y = (i % 2) * 120, (i // 2) * 56
+    return [
+        button('combatant%dButton' % i, (x + 2, y + 2, 116, 12), ''),
+        view('combatant%dSpriteParentView' % i, (x + 2, y + 16, 32, 38)),
+        label('combatant%dStatusLabel' % i, (x + 36, y + 18, 82, 24)),
+    ]
+
+
+def status_interface():
+    modes = [button(name, (1 + i * 34, 1, 33, 12), title) for i, (name, title) in enumerate(MODE_BUTTONS)]
+    slots = [view for i in range(4) for view in member_slot(i)]
+    root = view('statusOverlay', (0, 0, 240, 160), background=(0.02, 0.02, 0.1, 1.0), autoresizingMask=FLEXIBLE,
+                subviews=[
+                    view('modeSelectorView', (0, 0, 240, 14), modes, background=BAR),
+                    view('infoView', (0, 14, 240, 12), [
+                        label('screenLabel', (4, 1, 100, 10)),
+                        view('moneyView', (110, 0, 60, 12), [label('moneyView-label', (0, 1, 60, 10), alignment=2)]),
+                        label('timeLabel', (176, 1, 60, 10), alignment=2),
+                    ]),
+                    view('statusView', (0, 28, 240, 112), slots),
+                    view('pageView', (0, 28, 240, 114)),
+                    view('footerView', (0, 142, 240, 18), [
+                        button('dismissButton', (4, 2, 50, 14), 'Close'),
+                        button('openButton', (95, 2, 50, 14), 'Open'),
+                        button('backButton', (186, 2, 50, 14), 'Back'),
+                    ], background=BAR),
+                ])
+    # The party panel shows on the main state only; a page covers it, takes its input and lights
+    # its mode's button.
+    plain = {name: {'backgroundColor': colour(PANEL)} for name, _ in MODE_BUTTONS}
+    main = dict(plain, statusView={'alpha': 1.0, 'userInputEnabled': True}, pageView={'alpha': 0.0})
+    states = {'main': state(main)}
+    for mode, lit in MODES.items():
+        entries = dict(plain, statusView={'alpha': 0.0, 'userInputEnabled': False}, pageView={'alpha': 1.0})
+        entries[lit] = {'backgroundColor': colour(LIT)}
+        states[mode] = state(entries)
+    return interface(root, {'states': states})
+
+
+def equipment_interface():
+    places = []
+    for i, place in enumerate(['weapon', 'armor', 'shield', 'helmet']):
+        places.append(button(place + 'Button', (4, 32 + i * 16, 60, 14), place.capitalize()))
+        places.append(label(place + 'Label', (70, 34 + i * 16, 166, 10)))
+    return interface(page('equipmentView', [
+        button('previousCombatantButton', (4, 2, 16, 14), '<'),
+        label('combatantNameLabel', (24, 4, 100, 10)),
+        button('nextCombatantButton', (128, 2, 16, 14), '>'),
+        label('combatantStatusLabel', (150, 4, 86, 22)),
+    ] + places + [
+        button('optimizeButton', (4, 98, 70, 14), 'Optimize'),
+        button('dismissButton', (186, 98, 50, 14), 'Done'),
+    ]))
+
+
+STATISTICS = ['strengthLabel', 'agilityLabel', 'intelligenceLabel', 'vitalityLabel', 'luckLabel',
+              'attackLabel', 'defenseLabel', 'magicDefenseLabel', 'hitPercentageLabel', 'evadePercentageLabel',
+              'experienceLabel', 'nextExperienceLabel']
+
+
+def combatant_status_interface():
+    rows = [label(name, (4 + (i // 6) * 118, 20 + (i % 6) * 12, 114, 10)) for i, name in enumerate(STATISTICS)]
+    return interface(page('combatantStatusView', [
+        button('previousCombatantButton', (4, 2, 16, 14), '<'),
+        label('combatantNameLabel', (24, 4, 160, 10)),
+        button('nextCombatantButton', (188, 2, 16, 14), '>'),
+    ] + rows + [button('dismissButton', (186, 98, 50, 14), 'Done')]))
+
+
+def quest_log_interface():
+    return interface(page('questLogView', [
+        table('questsTableView', (2, 2, 96, 110)),
+        table('tasksTableView', (100, 2, 138, 110)),
+    ]))
+
+
+def quest_cell_interface():
+    return interface(view('questCell', (0, 0, 96, 20), autoresizingMask=FLEXIBLE, subviews=[
+        label('questTitleLabel', (4, 8, 88, 10), ''),
+    ]))
+
+
+def task_cell_interface():
+    return interface(view('taskCell', (0, 0, 138, 20), autoresizingMask=FLEXIBLE, subviews=[
+        image('completedImageView', (4, 6, 12, 12)),
+        label('taskTitleLabel', (20, 8, 114, 10), ''),
+    ]))
+
+
+def row(object_id, title, controls, height=18):
+    return view(object_id, (0, 0, 232, height), [label(object_id + '-label', (4, 4, 110, 10), title)] + controls)
+
+
+def slider(object_id):
+    return view(object_id, (120, 4, 108, 10), cls='KUSlider', minimumValue=0.0, maximumValue=1.0)
+
+
+def switch(object_id):
+    return view(object_id, (200, 2, 28, 14), cls='KUSwitch')
+
+
+def options_interface():
+    rows = [
+        row('soundEffectsVolumeView', 'Sound', [slider('soundEffectsVolumeSlider')]),
+        row('musicVolumeView', 'Music', [slider('musicVolumeSlider')]),
+        row('textSpeedView', 'Text speed', [slider('textSpeedSlider')]),
+        row('retroGraphicsView', '8-bit graphics', [switch('retroGraphicsSwitch')]),
+        row('retroMusicView', 'Orchestral music', [switch('retroMusicSwitch')]),
+        row('visibleMonstersView', 'Visible monsters', [switch('visibleMonstersSwitch')]),
+        row('fullScreenView', 'Full screen', [switch('fullScreenSwitch')]),
+        row('keyConfigurationView', 'Keys', [button('keyConfigurationButton', (160, 2, 68, 14), 'Configure')]),
+        row('achievementsView', 'Achievements', [button('achievementsButton', (160, 2, 68, 14), 'Show')]),
+        row('overscanView', 'Overscan', [button('overscanButton', (160, 2, 68, 14), 'Adjust')]),
+        row('interpolationView', 'Smoothing', [switch('interpolationSwitch')]),
+        row('virtualControllerView', 'Touch pad', [switch('virtualControllerSwitch')]),
+        row('debugGiveExperienceView', 'Debug: XP', [button('debugGiveExperienceButton', (140, 2, 88, 14), '')]),
+        row('debugGiveGoldView', 'Debug: gold', [button('debugGiveGoldButton', (140, 2, 88, 14), '')]),
+        row('debugGiveCaptureNetView', 'Debug: net', [button('debugGiveCaptureNetButton', (140, 2, 88, 14), 'Add')]),
+        row('debugDisableBattlesView', 'Debug: auto battle', [switch('debugDisableBattlesSwitch')]),
+        row('debugPerformanceView', 'Debug: performance', [
+            switch('debugPerformanceSwitch'),
+            label('debugBuildTimeLabel', (4, 18, 150, 10)),
+            button('editMapButton', (160, 18, 68, 14), 'Copy map'),
+        ], height=34),
+    ]
+    return interface(page('optionsView', [
+        view('optionsGroupScrollView', (4, 2, 232, 94), rows, cls='KUScrollView'),
+        button('dismissButton', (186, 98, 50, 14), 'Done'),
+    ]))
+
+
+def bestiary_interface():
+    return interface(page('bestiaryView', [
+        label('headerLabel', (4, 3, 180, 10)),
+        table('combatantsTableView', (2, 16, 236, 80)),
+        button('dismissButton', (186, 98, 50, 14), 'Done'),
+    ]))
+
+
+def bestiary_combatant_interface():
+    figures = ['attackLabel', 'defenseLabel', 'magicDefenseLabel', 'hitPercentageLabel', 'evadePercentageLabel',
+               'experienceLabel', 'goldLabel']
+    return interface(page('bestiaryCombatantView', [
+        view('backgroundClipView', (128, 18, 108, 76), [image('backgroundImageView', (0, 0, 108, 76))]),
+        view('combatantClipView', (128, 18, 108, 76), [image('combatantImageView', (30, 14, 48, 48))]),
+        button('previousCombatantButton', (4, 2, 16, 14), '<'),
+        label('nameLabel', (24, 4, 180, 10)),
+        button('nextCombatantButton', (220, 2, 16, 14), '>'),
+    ] + [label(name, (4, 20 + i * 11, 120, 10)) for i, name in enumerate(figures)] + [
+        button('dismissButton', (186, 98, 50, 14), 'Done'),
+    ]))
+
+
+def bestiary_cell_interface():
+    return interface(view('bestiaryCell', (0, 0, 236, 20), autoresizingMask=FLEXIBLE, subviews=[
+        label('nameLabel', (4, 5, 228, 10)),
+    ]))
+
+
+INTERFACES = {
+    'Status.kinterface': status_interface,
+    'Equipment.kinterface': equipment_interface,
+    'CombatantStatus.kinterface': combatant_status_interface,
+    'QuestLog.kinterface': quest_log_interface,
+    'QuestCell.kinterface': quest_cell_interface,
+    'TaskCell.kinterface': task_cell_interface,
+    'Options.kinterface': options_interface,
+    'Bestiary.kinterface': bestiary_interface,
+    'BestiaryCombatant.kinterface': bestiary_combatant_interface,
+    'BestiaryCell.kinterface': bestiary_cell_interface,
+}
+
+
+def check_box(checked):
+    """12 x 12: a light frame, with a green tick when checked."""
+    tick = {(2, 6), (3, 7), (4, 8), (5, 7), (6, 6), (7, 5), (8, 4), (9, 3)}
+
+    def pixel(x, y):
+        if x in (0, 11) or y in (0, 11):
+            return (220, 220, 230, 255)
+        if checked and ((x, y) in tick or (x, y - 1) in tick):
+            return (90, 220, 110, 255)
+        return (20, 20, 40, 255)
+    return [[pixel(x, y) for x in range(12)] for y in range(12)]
+
+
+def add_companion(resources):
+    """Chapter 1 starts with a second active member."""
+    path = os.path.join(resources, 'DefaultSaves.plist')
+    with open(path, 'rb') as handle:
+        saves = plistlib.load(handle)
+    party = saves['Harlo1']['party']
+    party['allCombatants'][COMPANION['combatantID']] = COMPANION
+    if COMPANION['combatantID'] not in party['activeCombatants']:
+        party['activeCombatants'].append(COMPANION['combatantID'])
+    with open(path, 'wb') as handle:
+        plistlib.dump(saves, handle, fmt=plistlib.FMT_XML, sort_keys=True)
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    resources = os.path.join(here, '..', 'resources')
+    output = sys.argv[1] if len(sys.argv) > 1 else resources
+    os.makedirs(output, exist_ok=True)
+    for name, make in INTERFACES.items():
+        with open(os.path.join(output, name), 'wb') as handle:
+            plistlib.dump(make(), handle, fmt=plistlib.FMT_XML, sort_keys=True)
+    with open(os.path.join(output, 'Bestiary.plist'), 'wb') as handle:
+        plistlib.dump({'stories': BESTIARY}, handle, fmt=plistlib.FMT_XML, sort_keys=True)
+    for name, checked in (('Checked.png', True), ('Unchecked.png', False)):
+        rows = check_box(checked)
+        write_png(os.path.join(output, name), len(rows[0]), len(rows), rows)
+    shutil.copyfile(os.path.join(here, 'status', 'VillageQuest.lua'), os.path.join(output, 'VillageQuest.lua'))
+    if output == resources:
+        add_companion(resources)
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,411 @@
+// The status menu over the demo village, opened with the "menu" key through the pad: the party
+// panel, gold and play time, the modes and their pages in the page view, keys, heal all and
+// field casts, and the menu drawn.
+#include "game/menus/StatusOverlayViewController.h"
+
+#include <cmath>
+#include <limits>
+
+#include "app/MainLoop.h"
+#include "game/menus/BestiaryViewController.h"
+#include "game/menus/CombatantStatusViewController.h"
+#include "game/menus/EquipmentViewController.h"
+#include "game/menus/OptionsViewController.h"
+#include "game/menus/QuestLogViewController.h"
+#include "game/menus/TextboxOverlayViewController.h"
+#include "game/rules/Spell.h"
+#include "game/rules/SpellLibrary.h"
+#include "game/world/Sprite.h"
+#include "support/RulesTestSupport.h"
+#include "support/StatusMenuTestSupport.h"
+#include "ui/KUAlertView.h"
+#include "ui/KUAnimator.h"
+
+namespace {
+
+using menutest::Owned;
+using menutest::SoundCounter;
+using menutest::text;
+
+class StatusMenuTest : public menutest::VillageMenuTest {
+protected:
+    // The text box over the map the field casts opened, or null.
+    TextboxOverlayViewController* textbox() {
+        KFArray* children = mGame->childViewControllers();
+        for (u32 i = 0; i < children->count(); i++) {
+            if (auto* box = dynamic_cast<TextboxOverlayViewController*>(children->objectAtIndex(i)))
+                return box;
+        }
+        KFArray* overlays = mSecondScreen->controller->childViewControllers();
+        for (u32 i = 0; i < overlays->count(); i++) {
+            if (auto* box = dynamic_cast<TextboxOverlayViewController*>(overlays->objectAtIndex(i)))
+                return box;
+        }
+        return nullptr;
+    }
+    u32 textboxCount() {
+        u32 count = 0;
+        for (KFArray* list : {mGame->childViewControllers(), mSecondScreen->controller->childViewControllers()}) {
+            for (u32 i = 0; i < list->count(); i++)
+                count += dynamic_cast<TextboxOverlayViewController*>(list->objectAtIndex(i)) ? 1 : 0;
+        }
+        return count;
+    }
+    Spell* spell(const char* key) { return SpellLibrary::sharedLibrary()->spellForKey(KFString(key)); }
+    // The mode button a page's state lights, or "" on the main state (the party panel shown).
+    std::string litModeButton() {
+        if (menuView("statusView")->alpha() > 0.5f)
+            return "";
+        for (const char* name : {"itemsButton", "magicButton", "equipmentButton", "logButton", "optionsButton"}) {
+            if (menuView(name)->backgroundColor().b > 0.6f)
+                return name;
+        }
+        return "<none>";
+    }
+};
+
+TEST_F(StatusMenuTest, TheInterfaceHasEveryViewAndTheSevenStates) {
+    ASSERT_NE(openMenu(), nullptr);
+    for (const char* id : {"moneyView-label", "timeLabel", "pageView", "itemsButton", "magicButton", "equipmentButton",
+                           "healAllButton", "quitButton", "optionsButton", "screenLabel", "dismissButton",
+                           "backButton", "openButton", "logButton"})
+        EXPECT_NE(menuView(id), nullptr) << id;
+    for (const char* id : {"itemsButton", "logButton", "quitButton"})
+        EXPECT_EQ(text(menuView(id)->superview()->name()), "modeSelectorView") << id;
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(text(menuView(("combatant" + std::to_string(i) + "Button").c_str())->superview()->name()),
+                  "statusView");
+    for (const char* state : {"main", "items", "magic", "equip", "quests", "bestiary", "options"})
+        EXPECT_NE(menu()->animator()->stateNamed(KFString(state), false), nullptr) << state;
+    EXPECT_TRUE(menuView("openButton")->isHidden());
+}
+
+TEST_F(StatusMenuTest, TheMenuKeyThroughThePadOpensTheMenuOnTheSecondScreen) {
+    ASSERT_NE(openMenu(), nullptr);
+    EXPECT_EQ(menu()->parentViewController(), mSecondScreen->controller);
+    EXPECT_EQ(menu()->selectedCombatant(), member(0));
+    // The game holds still while the menu is up: the pad takes no second menu.
+    press("menu");
+    step();
+    EXPECT_EQ(mSecondScreen->controller->childViewControllers()->count(), 1u);
+}
+
+TEST_F(StatusMenuTest, APartyOfTwoFillsTwoSlotsAndEmptiesTheOtherTwo) {
+    ASSERT_NE(openMenu(), nullptr);
+    EXPECT_EQ(buttonTitle("combatant0Button"), "Harlo Lv:7");
+    EXPECT_EQ(buttonTitle("combatant1Button"), "Mira Lv:1");
+    EXPECT_EQ(labelText("combatant0StatusLabel"), "H:40/52\nM:3/12");
+    EXPECT_EQ(labelText("combatant1StatusLabel"), "H:24/24\nM:10/10");
+    for (int slot = 0; slot < 4; slot++) {
+        SCOPED_TRACE(slot);
+        std::string id = "combatant" + std::to_string(slot);
+        auto* button = dynamic_cast<KUButton*>(menuView((id + "Button").c_str()));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->isEnabled(), slot < 2);
+        KUView* sprites = menuView((id + "SpriteParentView").c_str());
+        ASSERT_EQ(sprites->subviews().count(), slot < 2 ? 1u : 0u);
+        if (slot >= 2) {
+            EXPECT_EQ(buttonTitle((id + "Button").c_str()), "");
+            EXPECT_EQ(labelText((id + "StatusLabel").c_str()), "");
+            continue;
+        }
+        auto* sprite = dynamic_cast<Sprite*>(sprites->subviews().objectAtIndex(0));
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_EQ(sprite->frame().origin.x, 8.0f);
+        EXPECT_EQ(sprite->frame().origin.y, 16.0f);
+    }
+    EXPECT_EQ(labelText("moneyView-label"), "2500G");
+}
+
+TEST_F(StatusMenuTest, AMemberAtLevelOneWithoutALevelTableShowsItsNameAlone) {
+    ASSERT_NE(openMenu(), nullptr);
+    Owned<Combatant> drifter(rulestest::combatantFromText(
+        "{\"name\": \"Drifter\", \"displayName\": \"Drifter\", \"level\": 1, \"maximumHitPoints\": 9, \"hitPoints\": 9}"));
+    Party::sharedParty()->addCombatant(drifter.get(), true);
+    menu()->refreshStatus();
+    EXPECT_EQ(buttonTitle("combatant2Button"), "Drifter");
+    EXPECT_EQ(buttonTitle("combatant0Button"), "Harlo Lv:7");
+}
+
+TEST_F(StatusMenuTest, ThePlayTimeReadsHoursMinutesAndSecondsAndNothingForNonsense) {
+    ASSERT_NE(openMenu(), nullptr);
+    const struct {
+        double seconds;
+        const char* shown;
+    } cases[] = {
+        {3725.9, "1:02:05"},
+        {100.0 * 3600, "100:00:00"},
+        {59.99, "0:00:59"},
+        {-5.0, "0:00:00"},
+        {std::numeric_limits<double>::quiet_NaN(), "0:00:00"},
+        {std::numeric_limits<double>::infinity(), "0:00:00"},
+        {1e300, "0:00:00"},
+    };
+    mGame->fixed = true;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.seconds);
+        mGame->fixedPlayTime = row.seconds;
+        step();
+        EXPECT_EQ(labelText("timeLabel"), row.shown);
+    }
+}
+
+TEST_F(StatusMenuTest, EachModeOpensItsPageInThePageViewWithItsStateAndTitle) {
+    ASSERT_NE(openMenu(), nullptr);
+    const struct {
+        const char* button;
+        const char* state;
+        const char* title;
+    } modes[] = {
+        {"equipmentButton", "equipmentButton", "Equipment"},
+        {"optionsButton", "optionsButton", "Options"},
+    };
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.button);
+        pressButton(mode.button);
+        step(30);
+        KUViewController* page = menu()->topChildViewController();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->view()->superview(), menu()->pageView());
+        EXPECT_EQ(litModeButton(), mode.state);
+        EXPECT_EQ(labelText("screenLabel"), mode.title);
+        EXPECT_EQ(menu()->currentModeButton(), menuView(mode.button));
+        EXPECT_EQ(menu()->childViewControllers()->count(), 1u) << "the page before has gone";
+    }
+    // The quest log and the bestiary come through the log alert.
+    menu()->openQuestLog();
+    step(30);
+    EXPECT_EQ(litModeButton(), "logButton");
+    EXPECT_EQ(labelText("screenLabel"), "Quest Log");
+    menu()->openBestiary();
+    step(30);
+    EXPECT_EQ(litModeButton(), "logButton");
+    EXPECT_EQ(menu()->currentModeButton(), menuView("logButton"));
+    // Closing the last page plays "main" and keeps the title.
+    menu()->close();
+    step(30);
+    EXPECT_EQ(menu()->childViewControllers()->count(), 0u);
+    EXPECT_EQ(litModeButton(), "");
+    EXPECT_EQ(labelText("screenLabel"), "Bestiary");
+    // With no page up, closing leaves the menu.
+    menu()->close();
+    step(30);
+    EXPECT_EQ(menu(), nullptr);
+}
+
+TEST_F(StatusMenuTest, AMemberButtonOpensThatMembersStatisticsWithoutChangingTheMode) {
+    ASSERT_NE(openMenu(), nullptr);
+    SoundCounter sounds({"sfxMenuSelect"});
+    pressButton("combatant1Button");
+    step(30);
+    auto* page = dynamic_cast<CombatantStatusViewController*>(menu()->topChildViewController());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->combatant(), member(1));
+    EXPECT_EQ(page->party(), Party::sharedParty());
+    EXPECT_EQ(menu()->currentModeButton(), menuView("itemsButton"));
+    EXPECT_EQ(sounds.played(), 1u);
+}
+
+TEST_F(StatusMenuTest, PressingTheOpenPagesButtonAgainKeepsThatPage) {
+    ASSERT_NE(openMenu(), nullptr);
+    pressButton("equipmentButton");
+    step(30);
+    KUViewController* first = menu()->topChildViewController();
+    SoundCounter sounds({"sfxMenuSelect"});
+    pressButton("equipmentButton");
+    step(30);
+    EXPECT_EQ(menu()->topChildViewController(), first);
+    EXPECT_EQ(sounds.played(), 1u);
+}
+
+TEST_F(StatusMenuTest, TheLogAlertOpensTheQuestLogOrTheBestiary) {
+    ASSERT_NE(openMenu(), nullptr);
+    Owned<KUAlertView> alert(new KUAlertView(KFString(""), KFString(""), menu(), KFString(""), KFString("Other"), false));
+    ASSERT_FALSE(alert->hasCancelButton());
+    menu()->willDismissWithButtonIndex(alert.get(), 0);
+    step(30);
+    EXPECT_NE(dynamic_cast<QuestLogViewController*>(menu()->topChildViewController()), nullptr);
+    menu()->willDismissWithButtonIndex(alert.get(), 1);
+    step(30);
+    EXPECT_NE(dynamic_cast<BestiaryViewController*>(menu()->topChildViewController()), nullptr);
+    menu()->willDismissWithButtonIndex(alert.get(), 2);
+    step(30);
+    EXPECT_NE(dynamic_cast<BestiaryViewController*>(menu()->topChildViewController()), nullptr);
+}
+
+TEST_F(StatusMenuTest, DownAndUpMoveTheFocusBetweenTheModesAndTheMembers) {
+    ASSERT_NE(openMenu(), nullptr);
+    makeFirstResponder(menu());
+    EXPECT_EQ(firstResponder(), menuView("itemsButton"));
+    press("down");
+    EXPECT_EQ(firstResponder(), menuView("combatant0Button"));
+    press("up");
+    EXPECT_EQ(firstResponder(), menuView("itemsButton"));
+}
+
+TEST_F(StatusMenuTest, NegativeClosesOnlyWhileTheBackButtonTakesInput) {
+    ASSERT_NE(openMenu(), nullptr);
+    menuView("backButton")->setUserInputEnabled(false);
+    menu()->keyDown(keyForAction("negative", true, false), 0);
+    step(30);
+    ASSERT_NE(menu(), nullptr);
+    menuView("backButton")->setUserInputEnabled(true);
+    menu()->keyDown(keyForAction("negative", true, false), 0);
+    step(30);
+    EXPECT_EQ(menu(), nullptr);
+}
+
+// Heal all and field casts.
+
+TEST_F(StatusMenuTest, HealAllCastsOnlyTheAntidoteOnAPoisonedMemberAtFullHitPoints) {
+    ASSERT_NE(openMenu(), nullptr);
+    Combatant* harlo = member(0);
+    harlo->setHitPoints(harlo->maximumHitPoints());
+    harlo->addStatus(1);
+    Owned<Combatant> healer(rulestest::combatantFromText(
+        "{\"name\": \"Ada\", \"displayName\": \"Ada\", \"maximumHitPoints\": 9, \"hitPoints\": 9, "
+        "\"maximumMagicPoints\": 50, \"magicPoints\": 50, \"spells\": [\"antidote\", \"heal1\"]}"));
+    Party::sharedParty()->addCombatant(healer.get(), true);
+    member(1)->setHitPoints(member(1)->maximumHitPoints());
+    menu()->healAll();
+    EXPECT_EQ(harlo->status() & 1u, 0u);
+    TextboxOverlayViewController* box = textbox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(textboxCount(), 1u);
+}
+
+TEST_F(StatusMenuTest, HealAllWithNothingToHealOrNobodyToCastPlaysInvalidAndOpensNoBox) {
+    ASSERT_NE(openMenu(), nullptr);
+    for (bool wounded : {false, true}) {
+        SCOPED_TRACE(wounded);
+        for (u32 i = 0; i < 2; i++)
+            member(i)->setHitPoints(wounded ? 1 : member(i)->maximumHitPoints());
+        // Mira knows only "ninja_heal"; without magic points nobody can cast it.
+        member(1)->setMagicPoints(0);
+        SoundCounter sounds({"sfxMenuInvalid"});
+        menu()->healAll();
+        EXPECT_EQ(sounds.played(), 1u);
+        EXPECT_EQ(textboxCount(), 0u);
+    }
+}
+
+TEST_F(StatusMenuTest, TwoHealedMembersShareOneTextBoxAndOneCastSound) {
+    ASSERT_NE(openMenu(), nullptr);
+    member(0)->setHitPoints(30);
+    member(1)->setHitPoints(20);
+    SoundCounter sounds({"sfxCast"});
+    menu()->healAll();
+    EXPECT_EQ(sounds.played(), 1u);
+    EXPECT_EQ(textboxCount(), 1u);
+    EXPECT_GT(member(0)->hitPoints(), 30);
+    EXPECT_GT(member(1)->hitPoints(), 20);
+    EXPECT_EQ(labelText("combatant1StatusLabel").substr(0, 7), "H:" + std::to_string(member(1)->hitPoints()) + "/24");
+}
+
+TEST_F(StatusMenuTest, HealAllPassesOverADeadMemberWithAnInvalidSoundPerRefusedSpell) {
+    ASSERT_NE(openMenu(), nullptr);
+    member(0)->setHitPoints(0);
+    member(1)->setHitPoints(20);
+    SoundCounter sounds({"sfxMenuInvalid"});
+    menu()->healAll();
+    // Mira can cast one of the four spells: one refusal on the dead member, then she heals herself.
+    EXPECT_EQ(sounds.played(), 1u);
+    EXPECT_EQ(member(0)->hitPoints(), 0);
+    EXPECT_GT(member(1)->hitPoints(), 20);
+}
+
+TEST_F(StatusMenuTest, AHealThatRaisesNothingEndsTheLoop) {
+    ASSERT_NE(openMenu(), nullptr);
+    // Data with a heal of no power at no cost: cast again and again it would never fill anybody.
+    TemporaryFolder folder;
+    Owned<KFDictionary> spells(dictionaryWithPropertyListFile(
+        KFEnvironment::sharedEnvironment()->pathForResource(KFString("SpellLibrary.plist")), false));
+    ASSERT_NE(spells.get(), nullptr);
+    auto* heal3 = dynamic_cast<KFDictionary*>(spells->objectForKey("heal3"));
+    ASSERT_NE(heal3, nullptr);
+    heal3->setIntForKey(0, KFString("power"));
+    heal3->setIntForKey(0, KFString("magicCost"));
+    std::string path = folder.file("SpellLibrary.plist");
+    ASSERT_TRUE(writePropertyList(spells.get(), KFString(path.c_str()), KFPropertyListFormatXML, false, nullptr));
+    Owned<SpellLibrary> library(new SpellLibrary(KFString(path.c_str())));
+    SpellLibrary::setSharedLibrary(library.get());
+    member(1)->spells()->addObject(library->spellForKey(KFString("heal3")));
+    member(0)->setHitPoints(10);
+    SoundCounter sounds({"sfxCast"});
+    menu()->healAll();
+    SpellLibrary::setSharedLibrary(nullptr);
+    EXPECT_EQ(member(0)->hitPoints(), 10);
+    EXPECT_EQ(sounds.played(), 1u) << "cast once on each member, then the passes end";
+}
+
+TEST_F(StatusMenuTest, ASpellOnEveryoneWritesALinePerChangedMemberAndPaysOnce) {
+    ASSERT_NE(openMenu(), nullptr);
+    Spell* heal = spell("ninja_heal");
+    ASSERT_NE(heal, nullptr);
+    member(0)->setHitPoints(30);
+    member(1)->setHitPoints(24);
+    s32 magic = member(1)->magicPoints();
+    TextboxOverlayViewController* box = menu()->castSpellInField(heal, member(1), nullptr, nullptr);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(member(1)->magicPoints(), magic - heal->magicCost());
+    EXPECT_GT(member(0)->hitPoints(), 30);
+}
+
+} // namespace
+
+namespace {
+
+// The menu as the player sees it over the village: the mode bar across the top, the two
+// members' sprites in their slots, the footer at the bottom (the window shows 240 × 160 at
+// scale 2).
+TEST_F(StatusMenuTest, TheMenuIsDrawnOverTheVillage) {
+    ASSERT_NE(openMenu(), nullptr);
+    step(30);
+    if (const char* folder = getenv("KVX_FRAME_DIR"))
+        writeDrawableToPNG((std::string(folder) + "/status-menu.png").c_str(), 480, 320);
+    // The mode bar's colour between two buttons, and the footer's.
+    const Rgba bar = {25, 25, 76, 255};
+    EXPECT_EQ(readPixel(0, 14), bar) << "left of the first mode button";
+    EXPECT_EQ(readPixel(478, 300), bar) << "the footer's right edge";
+    // Each member's walking sprite draws something that is not the menu's background.
+    const Rgba background = {5, 5, 25, 255};
+    for (int slot = 0; slot < 4; slot++) {
+        SCOPED_TRACE(slot);
+        int left = (slot % 2) * 240 + 4, top = 88 + (slot / 2) * 112;
+        int drawn = 0;
+        for (int y = top; y < top + 76; y += 2)
+            for (int x = left; x < left + 64; x += 2)
+                drawn += readPixel(x, y) != background;
+        if (slot < 2)
+            EXPECT_GT(drawn, 20);
+        else
+            EXPECT_EQ(drawn, 0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Chapter 1 starts with two members, the second a healer who can wear her weapon, so heal all
+// has a caster from the first step of the game.
+// Made under the program's one context, as every other test here.
+class StatusMenuContentTest : public GLTest {};
+
+TEST_F(StatusMenuContentTest, ChapterOneStartsWithASecondMemberWhoHeals) {
+    Owned<GameVariables> variables(new GameVariables(KFString((std::string(KVX_SOURCE_DIR) + "/resources/DefaultSaves.plist").c_str())));
+    variables->setStory(KFString("Harlo1"));
+    KFDictionary* save = variables->defaultSaveForStory();
+    ASSERT_NE(save, nullptr);
+    Owned<Party> party(new Party());
+    party->restoreState(dynamic_cast<KFDictionary*>(save->objectForKey("party")));
+    ASSERT_EQ(party->activeCombatants().count(), 2u);
+    auto* second = static_cast<Combatant*>(party->activeCombatants().objectAtIndex(1));
+    ASSERT_NE(second->weapon(), nullptr);
+    EXPECT_TRUE(second->canEquip(second->weapon()));
+    EXPECT_TRUE(second->hasNextLevel());
+    Spell* mend = SpellLibrary::sharedLibrary()->spellForKey(KFString("ninja_heal"));
+    EXPECT_EQ(party->bestCasterForSpell(mend), second);
+}
+
+} // namespace
