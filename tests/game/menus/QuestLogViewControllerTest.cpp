@@ -33,13 +33,25 @@ protected:
     static void selectFirstQuest(QuestLogViewController* log) {
         log->questsTableView()->selectCoordinate(KUMakeTableCoordinate(0, 0), KUTableSelectionReplace);
     }
+    // The village's entrance notes quests of its own: the well keeper's is found by its title.
+    static s32 selectWellQuest(QuestLogViewController* log) {
+        for (s32 row = 0; row < log->questsTableView()->numberOfRows(); row++) {
+            QuestCell* cell = quest(log, row);
+            if (cell && text(cell->titleLabel()->text()) == "The Well Keeper's Bucket") {
+                log->questsTableView()->selectCoordinate(KUMakeTableCoordinate(row, 0), KUTableSelectionReplace);
+                return row;
+            }
+        }
+        ADD_FAILURE() << "no well quest in the log";
+        return 0;
+    }
 };
 
 TEST_F(QuestLogTest, TheNewestStepIsOnTopUncheckedAndTheOlderOnesChecked) {
     QuestLogViewController* log = openLog();
     ASSERT_NE(log, nullptr);
     EXPECT_EQ(log->view()->superview(), menu()->pageView());
-    selectFirstQuest(log);
+    s32 well = selectWellQuest(log);
     ASSERT_EQ(log->tasksTableView()->numberOfRows(), 3);
     const struct {
         const char* text;
@@ -59,7 +71,7 @@ TEST_F(QuestLogTest, TheNewestStepIsOnTopUncheckedAndTheOlderOnesChecked) {
         EXPECT_EQ(cell->completedImageView()->image(),
                   KGTexture::textureNamed(KFString(rows[row].checked ? "Checked.png" : "Unchecked.png")));
     }
-    EXPECT_FALSE(quest(log, 0)->isDimmed());
+    EXPECT_FALSE(quest(log, well)->isDimmed());
 }
 
 TEST_F(QuestLogTest, AfterTheQuestIsCompleteEveryStepIsCheckedAndTheTitleGrey) {
@@ -67,10 +79,10 @@ TEST_F(QuestLogTest, AfterTheQuestIsCompleteEveryStepIsCheckedAndTheTitleGrey) {
     mGame->markQuestComplete(KFString("The Well Keeper's Bucket"));
     QuestLogViewController* log = menu()->openQuestLog();
     step(30);
-    selectFirstQuest(log);
+    s32 well = selectWellQuest(log);
     for (s32 row = 0; row < 3; row++)
         EXPECT_TRUE(task(log, row)->isChecked()) << row;
-    QuestCell* title = quest(log, 0);
+    QuestCell* title = quest(log, well);
     EXPECT_TRUE(title->isDimmed());
     EXPECT_EQ(title->titleLabel()->textColor().g, 0.5f);
 }
