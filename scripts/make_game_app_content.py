@@ -53,6 +53,8 @@ OGG_SERIAL = 35140
 MUSIC = ['Opening', 'Battle', 'Village']
 EFFECTS = ['sfx_enter_battle', 'sfx_win_battle', 'sfx_level_up', 'sfx_cast', 'sfx_stairs', 'sfx_blast1',
            'sfx_sword', 'sfx_attack1', 'sfx_attack2', 'sfx_miss', 'sfx_treasure', 'sfx_unlock', 'sfx_btn_click']
+# Battle sounds the rules play by these exact names, with no alias: files without extension.
+NAMED_EFFECTS = ['sfxRunAway', 'sfxPoisonDamage', 'sfxRegenerate', 'sfxPlayerDeath', 'sfxEnemyDeath']
 ENHANCED = 'Bundle/Resources_EnhancedGraphics/'
 ORCHESTRAL = 'Bundle/Resources_Orchestral/'
 
@@ -290,6 +292,11 @@ EFFECT_MAKERS = {
     'sfx_treasure': lambda: notes([784, 988, 1175, 1568], 0.07, triangle),
     'sfx_unlock': lambda: notes([1200, 1600], 0.05),
     'sfx_btn_click': lambda: sweep(1800, 1500, 0.03, volume=0.35),
+    'sfxRunAway': lambda: notes([660, 550, 440, 330], 0.04, triangle),
+    'sfxPoisonDamage': lambda: sweep(300, 120, 0.2, triangle, 0.5),
+    'sfxRegenerate': lambda: notes([523, 659, 784], 0.05, triangle),
+    'sfxPlayerDeath': lambda: sweep(400, 60, 0.6, triangle, 0.5),
+    'sfxEnemyDeath': lambda: [a * 0.6 + b for a, b in zip(burst(0.25, 0.5), sweep(500, 100, 0.25, volume=0.3))],
 }
 
 
@@ -387,6 +394,7 @@ def main():
         put(name + '.ogg', ogg_bytes(piece(name, False)))
 
     main_files = {name + '.wav': wav_bytes(EFFECT_MAKERS[name]()) for name in EFFECTS}
+    main_files.update({name: wav_bytes(EFFECT_MAKERS[name]()) for name in NAMED_EFFECTS})
     # The game's selected-row image lives in the main bundle: the engine's own screens and
     # tests, which mount no bundle, keep their plain selection fill.
     main_files['KUTableCellSelectedBackgroundImage.png'] = png_bytes(8, 8, plate((249, 175, 20, 255),
