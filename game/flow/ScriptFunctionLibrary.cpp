@@ -6,6 +6,7 @@
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFData.h"
 #include "game/flow/ScriptGame.h"
+#include "game/flow/ScriptMenuFunctions.h"
 #include "game/flow/ScriptOverlayFunctions.h"
 #include "game/flow/ScriptRuleFunctions.h"
 #include "game/flow/ScriptSandbox.h"
@@ -279,7 +280,7 @@ const ScriptFunctionLibrary::Entry kEntries[] = {
     {"showBattle", nullptr},
     {"showCrafting", nullptr},
     {"showCredits", ScriptOverlayFunctions::showCredits},
-    {"showList", nullptr},
+    {"showList", ScriptMenuFunctions::showList},
     {"isOverlayVisible", ScriptOverlayFunctions::isOverlayVisible},
     {"setOverlayFunctionForCue", ScriptOverlayFunctions::setOverlayFunctionForCue},
     {"removeOverlayFunctionForCue", ScriptOverlayFunctions::removeOverlayFunctionForCue},
