@@ -11,6 +11,7 @@
 #include "foundation/KFSettings.h"
 #include "foundation/KFTimer.h"
 #include "game/flow/ContinueGameViewController.h"
+#include "game/flow/GameViewController.h"
 #include "game/flow/SecondaryViewController.h"
 #include "game/rules/TextboxImageSet.h"
 #include "graphics/KGTexture.h"
@@ -52,7 +53,7 @@ void showImage(KUView* root, const char* objectID, const char* image) {
 MainMenuViewController::MainMenuViewController()
     : KUViewController(resolvedInterface()), mContinueGameButton(nullptr), mCloudImageView(nullptr),
       mBlinder(nullptr), mAttractTimer(nullptr), mAttractModeData(nullptr), mPendingTransition(0),
-      mInputDelay(kInputDelay), mConfirmCount(0) {
+      mInputDelay(kInputDelay), mConfirmCount(0), mContinueGameViewController(new ContinueGameViewController()) {
     KFString demo = KFEnvironment::sharedEnvironment()->pathForResource("AttractMode.plist");
     if (!demo.isNull() && KFEnvironment::sharedEnvironment()->fileExists(demo, nullptr)) {
         mAttractModeData = dictionaryWithPropertyListFile(demo, true);
@@ -76,6 +77,8 @@ void MainMenuViewController::viewDidLoad() {
     mContinueGameButton = dynamic_cast<KUButton*>(root->viewWithObjectID("continueGameButton"));
     mCloudImageView = dynamic_cast<KUImageView*>(root->viewWithObjectID("cloudImageView"));
     mBlinder = root->viewWithObjectID("blinder");
+    // Loaded now, so the first confirm does not wait for its interface file.
+    mContinueGameViewController->view();
     animator()->playState(KFSettings::sharedSettings()->boolForKey("16BitEnabled") ? "16bit" : "8bit", false);
 }
 
@@ -217,16 +220,43 @@ void MainMenuViewController::showContinueScreen() {
     if (!second && !navigation) {
         return;
     }
-    ContinueGameViewController* screen = new ContinueGameViewController();
-    if (second) {
-        second->presentViewController(screen, true);
-    } else {
-        navigation->pushViewController(screen, true, KUSlideTransition(0));
+    // The one screen is shown each time; it cannot be shown twice at once.
+    if (mContinueGameViewController->parentViewController() || mContinueGameViewController->navigationController()) {
+        return;
     }
-    screen->release();
+    if (second) {
+        second->presentViewController(mContinueGameViewController, true);
+    } else {
+        navigation->pushViewController(mContinueGameViewController, true, KUSlideTransition(0));
+    }
 }
 
-void MainMenuViewController::startAttractDemo() {}
+// The demo is a game with no save dictionary of its own: it takes no pad input, and neither
+// its opening nor its end ever touches the automatic save.
+void MainMenuViewController::startAttractDemo() {
+    KUNavigationController* navigation = navigationController();
+    if (!navigation || !mAttractModeData) {
+        return;
+    }
+    GameViewController* demo = new GameViewController(nullptr, true, false);
+    GameViewController::setSharedController(demo);
+    demo->loadSaveData(mAttractModeData, "demo1");
+    navigation->pushViewController(demo, true, KUSlideTransition(0));
+    demo->release();
+}
+
+void MainMenuViewController::overscanAdjustmentDidFinish(OverscanAdjustmentViewController*) {
+    animator()->playState("disappearPop", false);
+    animator()->playState("appearPush", true);
+    restartMusicAndAttractTimer();
+}
+
+void MainMenuViewController::restartMusicAndAttractTimer() {
+    AudioEngine::sharedEngine()->playMusic("Opening");
+    if (!mAttractTimer) {
+        scheduleAttractTimer();
+    }
+}
 
 void MainMenuViewController::timerFired(KFTimer*) {
     beginTransition(1);
@@ -255,6 +285,7 @@ void MainMenuViewController::restartAttractTimer() {
 
 MainMenuViewController::~MainMenuViewController() {
     stopAttractTimer();
+    mContinueGameViewController->release();
     if (mAttractModeData) {
         mAttractModeData->release();
     }

@@ -3,16 +3,20 @@
 // chooses, a cloud layer drifting down, and one button with the new-game or continue images,
 // and plays "Opening". For a second after it comes on screen no confirm is taken. Confirming
 // plays "sfxMenuSelect" and opens the continue screen (on the second screen when there is one);
-// the attract demo the 5-second timer starts (only when "AttractMode.plist" exists) joins with
-// the saves. Key releases stop here, and the second screen cannot be toggled on it.
+// left alone for 5 seconds it starts the attract demo, a game loaded from "AttractMode.plist"
+// at the entrance "demo1" (only when that file exists). Key releases stop here, and the second screen cannot be toggled on it.
 #include "foundation/KFTimerDelegate.h"
+#include "game/flow/OverscanAdjustmentViewControllerDelegate.h"
 #include "ui/KUAnimatorListener.h"
 #include "ui/KUViewController.h"
 
+class ContinueGameViewController;
 class KUButton;
 class KUImageView;
 
-class MainMenuViewController : public KUViewController, public KFTimerDelegate {
+class MainMenuViewController : public KUViewController,
+                               public KFTimerDelegate,
+                               public OverscanAdjustmentViewControllerDelegate {
 public:
     MainMenuViewController();
     MainMenuViewController(const MainMenuViewController&) = delete;
@@ -39,12 +43,16 @@ public:
     // 0 the continue screen, 1 the attract demo; nothing while the input delay runs.
     virtual void beginTransition(s32 kind);
     virtual void restartAttractTimer();
+    // The overscan screen has closed: the menu comes in again with its music and timer.
+    void overscanAdjustmentDidFinish(OverscanAdjustmentViewController* controller) override;
+    virtual void restartMusicAndAttractTimer();
 
     KUButton* continueGameButton() const { return mContinueGameButton; }
     KUImageView* cloudImageView() const { return mCloudImageView; }
     float inputDelay() const { return mInputDelay; }
     bool hasAttractTimer() const { return mAttractTimer != nullptr; }
     u32 confirmCount() const { return mConfirmCount; }
+    ContinueGameViewController* continueGameViewController() const { return mContinueGameViewController; }
 
     ~MainMenuViewController() override;
 
@@ -66,4 +74,6 @@ protected:
     float mInputDelay;
     // Confirms taken (tests read this).
     u32 mConfirmCount;
+    // Made once and shown at every confirm.
+    ContinueGameViewController* mContinueGameViewController;
 };

@@ -10,6 +10,7 @@
 #include "game/flow/ScriptOverlayFunctions.h"
 #include "game/flow/ScriptRuleFunctions.h"
 #include "game/flow/ScriptSandbox.h"
+#include "game/flow/ScriptShopFunctions.h"
 #include "game/flow/ScriptSaveFunctions.h"
 #include "game/flow/ScriptValueConversion.h"
 #include "game/rules/GameVariables.h"
@@ -272,11 +273,11 @@ const ScriptFunctionLibrary::Entry kEntries[] = {
     {"spawnTreasure", nullptr},
     {"spawnDoor", nullptr},
     {"showTextbox", ScriptOverlayFunctions::showTextbox},
-    {"showShop", nullptr},
-    {"setShopPriceMultiplier", nullptr},
-    {"setShopAmountLimit", nullptr},
-    {"showInn", nullptr},
-    {"showPriest", nullptr},
+    {"showShop", ScriptShopFunctions::showShop},
+    {"setShopPriceMultiplier", ScriptShopFunctions::setShopPriceMultiplier},
+    {"setShopAmountLimit", ScriptShopFunctions::setShopAmountLimit},
+    {"showInn", ScriptShopFunctions::showInn},
+    {"showPriest", ScriptShopFunctions::showPriest},
     {"showBattle", nullptr},
     {"showCrafting", nullptr},
     {"showCredits", ScriptOverlayFunctions::showCredits},

@@ -280,6 +280,20 @@ void SecondaryViewController::secondaryWindowDidDisappear(KUWindow* window, bool
 
 // The frame's work.
 
+void SecondaryViewController::refreshInputEnabled(bool hasOverlay) {
+    view()->setUserInputEnabled(hasOverlay || (mControlView && mControlView->delegate()));
+}
+
+// A game pushed on the main screen asks for the focus as its slide ends, before this
+// controller's next update has seen the game take the pad.
+bool SecondaryViewController::acceptsFirstResponder() const {
+    SecondaryViewController* self = const_cast<SecondaryViewController*>(this);
+    if (self->isViewLoaded()) {
+        self->refreshInputEnabled(self->topChildViewController() != nullptr);
+    }
+    return KUViewController::acceptsFirstResponder();
+}
+
 void SecondaryViewController::update(float elapsed) {
     KUViewController::update(elapsed);
     if (!isViewLoaded()) {
@@ -287,7 +301,7 @@ void SecondaryViewController::update(float elapsed) {
     }
     keepRootSized();
     bool hasOverlay = topChildViewController() != nullptr;
-    view()->setUserInputEnabled(hasOverlay || (mControlView && mControlView->delegate()));
+    refreshInputEnabled(hasOverlay);
     if (mOverlayContainerView) {
         mOverlayContainerView->setHidden(!hasOverlay);
     }

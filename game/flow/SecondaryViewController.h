@@ -61,6 +61,9 @@ public:
     // Input and the overlay container follow the overlays, the main screen's indicator follows
     // an overlay shown in a second window, and a mini map too large for the view is fitted.
     void update(float elapsed) override;
+    // The root takes input while an overlay is up or a game drives the pad; the answer follows
+    // that rule as it stands now, not as the last update left it.
+    bool acceptsFirstResponder() const override;
 
     // Whether the mini map has been scaled to fit; it never goes back.
     bool isMiniMapFitted() const { return mMiniMapFitted; }
@@ -93,6 +96,7 @@ private:
     void setBlinderAlpha(float alpha, bool animated);
     void keepRootSized();
     void updateIndicator(bool hasOverlay);
+    void refreshInputEnabled(bool hasOverlay);
     void fitMiniMap();
     KUResponder* focusTakerOnMainScreen();
 

@@ -1,0 +1,96 @@
+#include "game/flow/ScriptShopFunctions.h"
+
+#include <lua.hpp>
+
+#include "game/flow/ScriptOverlayFunctions.h"
+#include "game/flow/ScriptValueConversion.h"
+#include "game/menus/InnOverlayViewController.h"
+#include "game/menus/PriestOverlayViewController.h"
+#include "game/menus/ShopOverlayViewController.h"
+#include "ui/KUViewController.h"
+
+namespace {
+
+// Presents the overlay with animation on the overlay host and leaves its handle on the
+// stack, or nil without a host; the host owns the overlay.
+int present(lua_State* state, KUViewController* overlay) {
+    KUViewController* host = overlayHostController();
+    if (host)
+        host->presentViewController(overlay, true);
+    if (host && overlay->parentViewController() == host)
+        pushScriptValue(state, overlay);
+    else
+        lua_pushnil(state);
+    overlay->release();
+    return 1;
+}
+
+// A whole number from a script, saturated into the range of the target.
+s64 integerArgument(lua_State* state, int index, s64 lowest, s64 highest) {
+    lua_Number value = lua_tonumber(state, index);
+    if (!(value > lua_Number(lowest)))
+        return lowest;
+    if (value >= lua_Number(highest))
+        return highest;
+    return s64(value);
+}
+
+} // namespace
+
+int ScriptShopFunctions::showShop(lua_State* state) {
+    KFArray keys;
+    for (int i = 1; i <= lua_gettop(state); i++) {
+        if (lua_type(state, i) != LUA_TSTRING)
+            continue;
+        size_t length = 0;
+        const char* bytes = lua_tolstring(state, i, &length);
+        keys.addObject(KFString(bytes, u32(length), KFStringEncodingDetect));
+    }
+    lua_settop(state, 0);
+    if (!overlayHostController()) {
+        lua_pushnil(state);
+        return 1;
+    }
+    ShopOverlayViewController* shop = new ShopOverlayViewController();
+    shop->setItems(keys);
+    return present(state, shop);
+}
+
+int ScriptShopFunctions::setShopPriceMultiplier(lua_State* state) {
+    ShopOverlayViewController* shop = scriptObjectAt<ShopOverlayViewController>(state, 1);
+    float multiplier = float(lua_tonumber(state, 2));
+    lua_settop(state, 0);
+    if (shop)
+        shop->setPriceMultiplier(multiplier);
+    return 0;
+}
+
+int ScriptShopFunctions::setShopAmountLimit(lua_State* state) {
+    ShopOverlayViewController* shop = scriptObjectAt<ShopOverlayViewController>(state, 1);
+    s64 limit = integerArgument(state, 2, 0, ShopOverlayViewController::kLargestAmountLimit);
+    lua_settop(state, 0);
+    if (shop)
+        shop->setAmountLimit(u32(limit));
+    return 0;
+}
+
+int ScriptShopFunctions::showInn(lua_State* state) {
+    s64 price = integerArgument(state, 1, 0, 0x7fffffff);
+    lua_settop(state, 0);
+    if (!overlayHostController()) {
+        lua_pushnil(state);
+        return 1;
+    }
+    InnOverlayViewController* inn = new InnOverlayViewController();
+    inn->setRoomPrice(s32(price));
+    return present(state, inn);
+}
+
+int ScriptShopFunctions::showPriest(lua_State* state) {
+    lua_settop(state, 0);
+    if (!overlayHostController()) {
+        lua_pushnil(state);
+        return 1;
+    }
+    return present(state, new PriestOverlayViewController());
+}

@@ -1,0 +1,526 @@
+#include "game/menus/ShopOverlayViewController.h"
+
+#include <cmath>
+#include <initializer_list>
+
+#include "app/audio/AudioEngine.h"
+#include "foundation/KFEnvironment.h"
+#include "game/flow/GameViewController.h"
+#include "game/flow/ScriptHandler.h"
+#include "game/flow/ScriptOverlayFunctions.h"
+#include "game/menus/AmountView.h"
+#include "game/menus/ItemTableController.h"
+#include "game/menus/OverlayButtonColours.h"
+#include "game/rules/Combatant.h"
+#include "game/rules/CombatantSelectorViewController.h"
+#include "game/rules/Inventory.h"
+#include "game/rules/Item.h"
+#include "game/rules/Party.h"
+#include "ui/KUButton.h"
+#include "ui/KUInputActions.h"
+#include "ui/KULabel.h"
+#include "ui/KUTableView.h"
+
+namespace {
+
+const char* const kTextboxInterface = "Textbox.kinterface";
+const s32 kLargestGold = 0x7fffffff;
+
+void playSelectSound() {
+    AudioEngine::sharedEngine()->playSound("sfxMenuSelect");
+}
+
+// A float count of gold truncated toward zero into [0, 2147483647]; NaN is 0.
+s32 saturatedGold(float value) {
+    if (!(value > 0.0f))
+        return 0;
+    if (value >= 2147483647.0f)
+        return kLargestGold;
+    return s32(value);
+}
+
+void setShown(KUView* view, bool shown) {
+    if (!view)
+        return;
+    view->setAlpha(shown ? 1.0f : 0.0f);
+    view->setUserInputEnabled(shown);
+}
+
+void setText(KULabel* label, const KFString& text) {
+    if (label)
+        label->setText(text);
+}
+
+Party* party() {
+    return Party::sharedParty();
+}
+
+s32 partyGold() {
+    return party() ? s32(party()->gold()) : 0;
+}
+
+template <class View> View* find(KUView* root, const char* objectID) {
+    return dynamic_cast<View*>(root->viewWithObjectID(objectID));
+}
+
+} // namespace
+
+ShopOverlayViewController::ShopOverlayViewController()
+    : ScriptableViewController(KFEnvironment::sharedEnvironment()->pathForResource("Shop.kinterface")),
+      mStock(new Inventory()), mPriceMultiplier(1.0f), mAmountLimit(99), mShowingSellList(false),
+      mBuyTable(new ItemTableController()), mSellTable(new ItemTableController()), mSelectedItem(nullptr),
+      mPanel(PanelModeSelector), mListView(nullptr), mMoneyLabel(nullptr), mDescriptionLabel(nullptr),
+      mStatsView(nullptr), mStatsLabel(nullptr), mDoneButton(nullptr), mModeSelectorView(nullptr),
+      mBuyItemsButton(nullptr), mSellItemsButton(nullptr), mPurchaseView(nullptr), mPurchaseLabel(nullptr),
+      mPurchaseAmountParentView(nullptr), mPurchasePriceLabel(nullptr), mPurchaseButton(nullptr),
+      mPurchaseCancelButton(nullptr), mSellView(nullptr), mSellLabel(nullptr), mSellAmountParentView(nullptr),
+      mSellPriceLabel(nullptr), mSellButton(nullptr), mSellCancelButton(nullptr), mEquipView(nullptr),
+      mEquipButton(nullptr), mNotNowButton(nullptr), mPurchaseAmountView(nullptr), mSaleAmountView(nullptr),
+      mSelector(nullptr) {
+    mBuyTable->setMode(ItemTableController::ModePriced);
+    mBuyTable->setDelegate(this);
+    mBuyTable->setInventory(mStock);
+    mBuyTable->setItemTypeFilter(-1);
+    mBuyTable->setUsableItemType(-1);
+    mBuyTable->setShowsOrganizeHeader(false);
+    mSellTable->setMode(ItemTableController::ModeCount);
+    mSellTable->setDelegate(this);
+    mSellTable->setInventory(party() ? party()->inventory() : nullptr);
+    mSellTable->setItemTypeFilter(-1);
+    mSellTable->setUsableItemType(-1);
+    mSellTable->setShowsOrganizeHeader(true);
+}
+
+// --- Settings and prices ---------------------------------------------------------------------
+
+void ShopOverlayViewController::setItems(const KFArray& list) {
+    mStock->setItems(list);
+}
+
+void ShopOverlayViewController::setPriceMultiplier(float multiplier) {
+    mPriceMultiplier = multiplier;
+    if (isViewLoaded())
+        (mShowingSellList ? mSellTable : mBuyTable)->reloadItems();
+}
+
+float ShopOverlayViewController::priceMultiplier() const {
+    return mPriceMultiplier;
+}
+
+void ShopOverlayViewController::setAmountLimit(u32 limit) {
+    mAmountLimit = limit > kLargestAmountLimit ? kLargestAmountLimit : limit;
+}
+
+u32 ShopOverlayViewController::amountLimit() const {
+    return mAmountLimit;
+}
+
+s32 ShopOverlayViewController::unitPrice(const Item* item) const {
+    return item ? saturatedGold(mPriceMultiplier * float(item->buyPrice())) : 0;
+}
+
+s32 ShopOverlayViewController::totalPrice(const Item* item, s32 count) const {
+    return item ? saturatedGold(float(count) * (mPriceMultiplier * float(item->buyPrice()))) : 0;
+}
+
+// --- Delegates -------------------------------------------------------------------------------
+
+void ShopOverlayViewController::amountDidChange(AmountView* amountView) {
+    updatePriceLabel(amountView);
+}
+
+void ShopOverlayViewController::updatePriceLabel(AmountView* picker) {
+    if (!picker || !mSelectedItem)
+        return;
+    if (picker == mPurchaseAmountView) {
+        setText(mPurchasePriceLabel, KFString::stringWithFormat("= %dG", totalPrice(mSelectedItem, picker->amount())));
+    } else if (picker == mSaleAmountView) {
+        s64 sale = s64(picker->amount()) * mSelectedItem->sellPrice();
+        s32 shown = sale > kLargestGold ? kLargestGold : sale < 0 ? 0 : s32(sale);
+        setText(mSellPriceLabel, KFString::stringWithFormat("= %dG", shown));
+    }
+}
+
+u32 ShopOverlayViewController::priceForItem(ItemTableController*, Item* item) {
+    return u32(unitPrice(item));
+}
+
+void ShopOverlayViewController::organizeItems(ItemTableController*) {
+    if (party())
+        party()->inventory()->sortItems();
+}
+
+void ShopOverlayViewController::itemChosen(ItemTableController* table, Item* item) {
+    if (!item)
+        return;
+    if (table == mBuyTable) {
+        if (mPanel == PanelPurchase || mPanel == PanelEquip)
+            return;
+        playSelectSound();
+        mSelectedItem = item;
+        openPurchasePanel(item);
+    } else if (table == mSellTable) {
+        playSelectSound();
+        mSelectedItem = item;
+        openSalePanel(item);
+    }
+}
+
+void ShopOverlayViewController::itemHighlighted(ItemTableController*, Item*) {
+    setShown(mModeSelectorView, false);
+    if (mPanel == PanelModeSelector)
+        mPanel = PanelList;
+}
+
+void ShopOverlayViewController::combatantSelected(CombatantSelectorViewController* selector, Combatant* combatant) {
+    if (combatant && mSelectedItem)
+        combatant->equip(mSelectedItem);
+    if (selector == mSelector) {
+        mSelector->setDelegate(nullptr);
+        mSelector->release();
+        mSelector = nullptr;
+    }
+    showList(false, KeepSelection);
+}
+
+// --- Panels ----------------------------------------------------------------------------------
+
+void ShopOverlayViewController::hidePanels() {
+    for (KUView* panel : {mPurchaseView, mSellView, mEquipView, mModeSelectorView})
+        setShown(panel, false);
+}
+
+void ShopOverlayViewController::showPanel(Panel panel) {
+    hidePanels();
+    mPanel = panel;
+    KUView* view = panel == PanelPurchase ? mPurchaseView : panel == PanelSale ? mSellView
+                 : panel == PanelEquip   ? mEquipView
+                 : panel == PanelModeSelector ? mModeSelectorView : nullptr;
+    setShown(view, true);
+}
+
+void ShopOverlayViewController::showList(bool sellList, Selection selection) {
+    hidePanels();
+    mPanel = PanelList;
+    setText(mDescriptionLabel, "");
+    setText(mStatsLabel, "");
+    mShowingSellList = sellList;
+    ItemTableController* shown = sellList ? mSellTable : mBuyTable;
+    (sellList ? mBuyTable : mSellTable)->setTableView(nullptr);
+    shown->setTableView(mListView);
+    shown->reloadItems();
+    restoreSelection(selection);
+    if (mListView && firstResponder() != mListView)
+        makeFirstResponder(mListView);
+}
+
+// After a reload the table keeps its selected row when it still exists (telling the table's
+// delegate again), else the last row is selected.
+void ShopOverlayViewController::restoreSelection(Selection selection) {
+    if (!mListView)
+        return;
+    s32 rows = mListView->numberOfRows();
+    if (rows == 0)
+        return;
+    if (selection == SelectFirst || mListView->numberOfSelectedCoordinates() == 0) {
+        mListView->selectCoordinate(KUMakeTableCoordinate(0, 0), KUTableSelectionReplace);
+        return;
+    }
+    KUTableCoordinate kept = mListView->selectedCoordinateAtIndex(0);
+    s32 row = kept.row < rows ? kept.row : rows - 1;
+    mListView->selectCoordinate(KUMakeTableCoordinate(row, 0), KUTableSelectionReplace);
+}
+
+void ShopOverlayViewController::showModeSelector() {
+    if (mBuyItemsButton)
+        makeFirstResponder(mBuyItemsButton);
+    hidePanels();
+    setText(mDescriptionLabel, "");
+    if (mStatsView)
+        mStatsView->setAlpha(0.0f);
+    showPanel(PanelModeSelector);
+    mShowingSellList = false;
+    mSellTable->setTableView(nullptr);
+    mBuyTable->setTableView(mListView);
+    if (mListView)
+        mListView->deselectAll();
+    mBuyTable->reloadItems();
+}
+
+void ShopOverlayViewController::goBack() {
+    if (mPanel != PanelModeSelector) {
+        showModeSelector();
+        return;
+    }
+    // A script answering the cue may drop the last reference to the shop.
+    retain();
+    scriptHandler()->callFunctionForCue("onDismiss", false, nullptr, false);
+    dismiss(true);
+    release();
+}
+
+void ShopOverlayViewController::sayNotEnoughGold() {
+    showTextboxWithInterface("Not enough gold!", true, true, kTextboxInterface);
+}
+
+void ShopOverlayViewController::openPurchasePanel(Item* item) {
+    s32 unit = unitPrice(item);
+    s32 gold = partyGold();
+    if (gold < unit) {
+        sayNotEnoughGold();
+        return;
+    }
+    showPanel(PanelPurchase);
+    setText(mPurchaseLabel, item->name());
+    if (mPurchaseAmountView) {
+        s64 affordable = unit > 0 ? gold / unit : 0;
+        s64 most = affordable < s64(mAmountLimit) ? affordable : s64(mAmountLimit);
+        mPurchaseAmountView->setMinimum(0);
+        mPurchaseAmountView->setMaximum(s32(most));
+        mPurchaseAmountView->setAmount(1);
+        updatePriceLabel(mPurchaseAmountView);
+    }
+    if (mPurchaseButton)
+        makeFirstResponder(mPurchaseButton);
+}
+
+void ShopOverlayViewController::openSalePanel(Item* item) {
+    showPanel(PanelSale);
+    setText(mSellLabel, item->name());
+    if (mSaleAmountView) {
+        Inventory* inventory = party() ? party()->inventory() : nullptr;
+        mSaleAmountView->setMinimum(0);
+        mSaleAmountView->setMaximum(inventory ? inventory->countOfItem(item) : 0);
+        mSaleAmountView->setAmount(1);
+        updatePriceLabel(mSaleAmountView);
+    }
+    if (mSellButton)
+        makeFirstResponder(mSellButton);
+}
+
+KFArray ShopOverlayViewController::wearers(Item* item) const {
+    KFArray found;
+    if (!party() || !item)
+        return found;
+    const KFArray& members = party()->activeCombatants();
+    for (u32 i = 0; i < members.count(); i++) {
+        Combatant* member = static_cast<Combatant*>(members.objectAtIndex(i));
+        if (member->canEquip(item))
+            found.addObject(member);
+    }
+    return found;
+}
+
+void ShopOverlayViewController::buy() {
+    playSelectSound();
+    Item* item = mSelectedItem;
+    if (!item || !party())
+        return;
+    s32 count = mPurchaseAmountView ? mPurchaseAmountView->amount() : 0;
+    s32 gold = partyGold();
+    if (totalPrice(item, count) > gold) {
+        sayNotEnoughGold();
+        return;
+    }
+    s32 unit = unitPrice(item);
+    for (s32 i = 0; i < count; i++) {
+        gold -= unit;
+        party()->inventory()->addItem(item);
+    }
+    party()->setGold(gold);
+    KFArray names;
+    names.addObject(item->name());
+    retain();
+    scriptHandler()->callFunctionForCueWithArgument("onPurchase", &names, false, nullptr, false);
+    if (wearers(item).count() == 0) {
+        showList(false, KeepSelection);
+    } else {
+        showPanel(PanelEquip);
+        if (mEquipButton)
+            makeFirstResponder(mEquipButton);
+    }
+    updateMoneyLabel();
+    release();
+}
+
+void ShopOverlayViewController::sell() {
+    playSelectSound();
+    Item* item = mSelectedItem;
+    if (!item || !party())
+        return;
+    if (item->sellPrice() == 0) {
+        showTextboxWithInterface("You can't sell that, it's too important!", true, true, kTextboxInterface);
+        return;
+    }
+    s32 count = mSaleAmountView ? mSaleAmountView->amount() : 0;
+    s64 gold = party()->gold();
+    for (s32 i = 0; i < count; i++) {
+        gold += item->sellPrice();
+        party()->inventory()->removeItem(item);
+    }
+    // The party's gold saturates at its largest count.
+    party()->setGold(gold);
+    showList(true, KeepSelection);
+    updateMoneyLabel();
+}
+
+void ShopOverlayViewController::equip() {
+    playSelectSound();
+    Item* item = mSelectedItem;
+    showList(false, KeepSelection);
+    KFArray candidates = wearers(item);
+    if (candidates.count() == 1) {
+        static_cast<Combatant*>(candidates.objectAtIndex(0))->equip(item);
+        return;
+    }
+    if (candidates.count() < 2 || mSelector)
+        return;
+    KUViewController* host = GameViewController::sharedController();
+    if (!host)
+        host = parentViewController();
+    if (!host)
+        return;
+    mSelector = new CombatantSelectorViewController(candidates, nullptr, true, false);
+    mSelector->setDelegate(this);
+    host->presentViewController(mSelector, true);
+}
+
+void ShopOverlayViewController::updateMoneyLabel() {
+    setText(mMoneyLabel, KFString::stringWithFormat("%dG", partyGold()));
+}
+
+// --- Input -----------------------------------------------------------------------------------
+
+void ShopOverlayViewController::performAction(KFObject* sender, u32 controlEvents) {
+    if (controlEvents != KUControlEventPerformAction || !sender) {
+        ScriptableViewController::performAction(sender, controlEvents);
+        return;
+    }
+    if (sender == mBuyItemsButton || sender == mSellItemsButton) {
+        playSelectSound();
+        showList(sender == mSellItemsButton, SelectFirst);
+    } else if (sender == mPurchaseButton) {
+        buy();
+    } else if (sender == mSellButton) {
+        sell();
+    } else if (sender == mEquipButton) {
+        equip();
+    } else if (sender == mNotNowButton || sender == mPurchaseCancelButton) {
+        playSelectSound();
+        showList(false, KeepSelection);
+    } else if (sender == mSellCancelButton) {
+        playSelectSound();
+        showList(true, KeepSelection);
+    } else if (sender == mDoneButton) {
+        if (mPanel != PanelPurchase && mPanel != PanelEquip)
+            goBack();
+    } else {
+        ScriptableViewController::performAction(sender, controlEvents);
+    }
+}
+
+void ShopOverlayViewController::keyDown(u32 keyCode, u32 modifierFlags) {
+    bool negative = isNegativeAction(keyCode, false);
+    if (mPanel == PanelPurchase || mPanel == PanelSale) {
+        bool purchase = mPanel == PanelPurchase;
+        AmountView* picker = purchase ? mPurchaseAmountView : mSaleAmountView;
+        if (negative) {
+            playSelectSound();
+            showList(!purchase, KeepSelection);
+        } else if (picker && isKeyForAction(keyCode, "up")) {
+            picker->changeAmountBy(1);
+        } else if (picker && isKeyForAction(keyCode, "down")) {
+            picker->changeAmountBy(-1);
+        }
+        return;
+    }
+    if (negative && mPanel != PanelEquip && mDoneButton && mDoneButton->isUserInputEnabled()) {
+        playSelectSound();
+        goBack();
+        return;
+    }
+    ScriptableViewController::keyDown(keyCode, modifierFlags);
+}
+
+// --- Lifecycle -------------------------------------------------------------------------------
+
+void ShopOverlayViewController::lookUpViews() {
+    KUView* root = view();
+    mListView = find<KUTableView>(root, "itemsView-tableView");
+    mMoneyLabel = find<KULabel>(root, "moneyView-label");
+    mDescriptionLabel = find<KULabel>(root, "description-label");
+    mStatsView = find<KUView>(root, "itemStatsView");
+    mStatsLabel = find<KULabel>(root, "itemStatsLabel");
+    mDoneButton = find<KUButton>(root, "doneButton");
+    mModeSelectorView = find<KUView>(root, "modeSelectorView");
+    mBuyItemsButton = mModeSelectorView ? find<KUButton>(mModeSelectorView, "buyItemsButton") : nullptr;
+    mSellItemsButton = mModeSelectorView ? find<KUButton>(mModeSelectorView, "sellItemsButton") : nullptr;
+    mPurchaseView = find<KUView>(root, "purchaseView");
+    mPurchaseLabel = find<KULabel>(root, "purchaseLabel");
+    mPurchaseAmountParentView = find<KUView>(root, "purchaseAmountParentView");
+    mPurchasePriceLabel = find<KULabel>(root, "purchasePriceLabel");
+    mPurchaseButton = find<KUButton>(root, "purchaseButton");
+    mPurchaseCancelButton = find<KUButton>(root, "purchaseCancelButton");
+    mSellView = find<KUView>(root, "sellView");
+    mSellLabel = find<KULabel>(root, "sellLabel");
+    mSellAmountParentView = find<KUView>(root, "sellAmountParentView");
+    mSellPriceLabel = find<KULabel>(root, "sellPriceLabel");
+    mSellButton = find<KUButton>(root, "sellButton");
+    mSellCancelButton = find<KUButton>(root, "sellCancelButton");
+    mEquipView = find<KUView>(root, "equipView");
+    mEquipButton = find<KUButton>(root, "equipButton");
+    mNotNowButton = find<KUButton>(root, "notNowButton");
+}
+
+void ShopOverlayViewController::makeAmountViews() {
+    for (KUView* parent : {mPurchaseAmountParentView, mSellAmountParentView}) {
+        if (!parent)
+            continue;
+        AmountView* picker = new AmountView();
+        picker->setSize(parent->size().width, parent->size().height);
+        picker->setDelegate(this);
+        parent->addSubview(picker);
+        (parent == mPurchaseAmountParentView ? mPurchaseAmountView : mSaleAmountView) = picker;
+        picker->release();
+    }
+}
+
+void ShopOverlayViewController::viewDidLoad() {
+    ScriptableViewController::viewDidLoad();
+    lookUpViews();
+    if (mStatsView)
+        mStatsView->setAlpha(0.0f);
+    for (ItemTableController* table : {mBuyTable, mSellTable}) {
+        table->setDescriptionLabel(mDescriptionLabel);
+        table->setStatsView(mStatsView);
+        table->setStatsLabel(mStatsLabel);
+    }
+    mBuyTable->setTableView(mListView);
+    makeAmountViews();
+    // The panels' buttons step sideways only: "up" and "down" belong to the picker.
+    for (KUButton* button : {mPurchaseButton, mPurchaseCancelButton, mSellButton, mSellCancelButton})
+        if (button)
+            button->setFocusNavigationEnabled(true, 0xC);
+    applyControllerTitleColours({mBuyItemsButton, mSellItemsButton, mPurchaseButton, mPurchaseCancelButton,
+                                 mSellButton, mSellCancelButton, mEquipButton, mNotNowButton});
+}
+
+void ShopOverlayViewController::viewWillAppear(bool) {
+    updateMoneyLabel();
+    showModeSelector();
+}
+
+KFString ShopOverlayViewController::className() const {
+    return "ShopOverlayViewController";
+}
+
+ShopOverlayViewController::~ShopOverlayViewController() {
+    if (mSelector) {
+        mSelector->setDelegate(nullptr);
+        mSelector->release();
+    }
+    // The tables leave the list view while it still lives.
+    mBuyTable->release();
+    mSellTable->release();
+    mStock->release();
+}

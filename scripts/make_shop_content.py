@@ -1,0 +1,268 @@
+#!/usr/bin/env python3
+"""Writes the interfaces of the item lists, the shop, the inn and the priest, laid out for the
+240 x 160 window with text in "pixChicago" 8, and copies the village's shop script:
+
+  resources/ItemCell.kinterface         one 20-point item row: "nameLabel", "costLabel"
+  resources/ItemHeaderCell.kinterface   the header row: "organizeButton", "unequipButton" and the
+                                        six filter buttons tagged with their item type
+  resources/Shop.kinterface             the shop: list, money, description, item stats with the
+                                        four members' sprite places, mode selector and panels
+  resources/Inn.kinterface              money, room rate, stay and leave
+  resources/Priest.kinterface           record and leave
+  resources/PriestCrossSave.kinterface  the same with "cloudButton"
+  resources/VillageShop.lua             the village's shopkeeper, innkeeper, priest and merchant
+                                        (their map objects: scripts/map_objects/shop.py)
+
+Property lists are XML with sorted keys: running it twice gives the same bytes.
+Run from the repository root: python3 scripts/make_shop_content.py [output folder]
+"""
+import os
+import plistlib
+import sys
+
+FONT = 'pixChicago'
+FONT_SIZE = 8.0
+WHITE = (1.0, 1.0, 1.0, 1.0)
+CLEAR = (0.0, 0.0, 0.0, 0.0)
+SCREEN_BACKGROUND = (0.02, 0.02, 0.1, 1.0)
+PANEL = (0.05, 0.05, 0.2, 0.95)
+FLEXIBLE = 0x12
+ROW_HEIGHT = 20
+# Text alignment: low nibble horizontal (0 left, 1 centre, 2 right), 0x10 vertically centred.
+LEFT_MIDDLE = 0x10
+RIGHT_MIDDLE = 0x12
+CENTRED = 0x11
+FADE = 0.2
+
+LIST = (4, 20, 136, 104)
+SIDE = (144, 20, 92, 104)
+CELL_WIDTH = LIST[2]
+# Filter buttons: (objectID, title, item type).
+FILTERS = [('filterAnyButton', '*', -1), ('filterConsumableButton', 'C', 0), ('filterWeaponButton', 'W', 2),
+           ('filterArmorButton', 'A', 3), ('filterShieldButton', 'S', 4), ('filterHelmetButton', 'H', 5)]
+
+
+def colour(rgba):
+    return dict(zip('rgba', (float(c) for c in rgba)))
+
+
+def view(object_id, rect, subviews=None, background=CLEAR, cls='KUView', **extra):
+    x, y, width, height = rect
+    entry = {'class': cls, 'objectID': object_id, 'backgroundColor': colour(background),
+             'origin': {'x': float(x), 'y': float(y)},
+             'size': {'width': float(width), 'height': float(height)}}
+    if subviews:
+        entry['subviews'] = subviews
+    entry.update(extra)
+    return entry
+
+
+def label(object_id, rect, text='', alignment=LEFT_MIDDLE, **extra):
+    return view(object_id, rect, cls='KULabel', font=FONT, fontSize=FONT_SIZE, text=text,
+                textColor=colour(WHITE), textAlignment=alignment, **extra)
+
+
+def button(object_id, rect, title, **extra):
+    # The application's button images: the focused (selected) button stands out.
+    return view(object_id, rect, cls='KUButton', font=FONT, fontSize=FONT_SIZE, stateTitles={'Normal': title},
+                stateTitleColors={'Normal': colour(WHITE)},
+                stateBackgroundImages={'Normal': 'AppButtonNormal.png', 'Selected': 'AppButtonSelected.png',
+                                       'Highlighted': 'AppButtonSelected.png'}, **extra)
+
+
+def fading_interface(root):
+    fade = {name: {'duration': FADE, 'delay': 0.0, 'entries': {root['objectID']: {'alpha': alpha}}}
+            for name, alpha in (('appear', 1.0), ('disappear', 0.0))}
+    return {'view': root, 'animator': {'states': fade}}
+
+
+def item_cell():
+    return {'view': view('itemCell', (0, 0, CELL_WIDTH, ROW_HEIGHT), [
+        label('nameLabel', (4, 0, 88, ROW_HEIGHT)),
+        label('costLabel', (88, 0, CELL_WIDTH - 92, ROW_HEIGHT), alignment=RIGHT_MIDDLE),
+    ]), 'animator': {}}
+
+
+def item_header_cell():
+    buttons = [button('organizeButton', (2, 2, 24, 16), 'Srt'),
+               button('unequipButton', (28, 2, 24, 16), 'Off', hidden=True)]
+    for i, (object_id, title, item_type) in enumerate(FILTERS):
+        buttons.append(button(object_id, (54 + i * 13, 2, 12, 16), title, tag=item_type))
+    return {'view': view('itemHeaderCell', (0, 0, CELL_WIDTH, ROW_HEIGHT), buttons), 'animator': {}}
+
+
+def stats_view():
+    members = []
+    for i in range(4):
+        x, y = 2 + (i % 2) * 45, 14 + (i // 2) * 45
+        members.append(view('combatant%dSpriteParentView' % i, (x, y, 40, 32)))
+        members.append(label('combatant%dRelativeStatsLabel' % i, (x, y + 32, 40, 10), alignment=CENTRED))
+    return view('itemStatsView', SIDE, [label('itemStatsLabel', (2, 2, 88, 10))] + members, background=PANEL)
+
+
+def amount_panel(prefix, title):
+    # "purchase" or "sell": the item's name, the picker beside its price, then the two buttons.
+    return view(prefix + 'View', SIDE, [
+        label(prefix + 'Label', (4, 4, 84, 12)),
+        view(prefix + 'AmountParentView', (4, 24, 40, 32)),
+        label(prefix + 'PriceLabel', (46, 24, 44, 32)),
+        button(prefix + 'Button', (4, 80, 40, 16), title),
+        button(prefix + 'CancelButton', (48, 80, 40, 16), 'Back'),
+    ], background=PANEL, alpha=0.0, isUserInputEnabled=False)
+
+
+def shop_interface():
+    root = view('shopView', (0, 0, 240, 160), autoresizingMask=FLEXIBLE, background=SCREEN_BACKGROUND, subviews=[
+        button('doneButton', (4, 2, 40, 16), 'Done'),
+        label('shopTitleLabel', (48, 2, 116, 16), 'Shop', alignment=CENTRED),
+        view('moneyView', (168, 2, 68, 16), [label('moneyView-label', (0, 0, 68, 16), alignment=RIGHT_MIDDLE)]),
+        view('itemsView', LIST, [view('itemsView-tableView', (0, 0, LIST[2], LIST[3]), cls='KUTableView')],
+             background=PANEL),
+        stats_view(),
+        view('modeSelectorView', SIDE, [
+            button('buyItemsButton', (8, 24, 76, 20), 'Buy'),
+            button('sellItemsButton', (8, 56, 76, 20), 'Sell'),
+        ], background=PANEL),
+        amount_panel('purchase', 'Buy'),
+        amount_panel('sell', 'Sell'),
+        view('equipView', SIDE, [
+            label('equipLabel', (4, 4, 84, 24), 'Equip it now?'),
+            button('equipButton', (4, 80, 40, 16), 'Equip'),
+            button('notNowButton', (48, 80, 40, 16), 'Later'),
+        ], background=PANEL, alpha=0.0, isUserInputEnabled=False),
+        label('description-label', (4, 128, 232, 28), background=PANEL),
+    ])
+    return fading_interface(root)
+
+
+def dialog(object_id, rows, buttons):
+    """A centred panel over the map: text rows on top, one row of buttons below."""
+    width, height = 176, 72
+    panel = view(object_id + 'Panel', ((240 - width) // 2, (160 - height) // 2, width, height),
+                 [label(name, (8, 6 + 14 * i, width - 16, 12), text) for i, (name, text) in enumerate(rows)] +
+                 [button(name, (8 + i * ((width - 8) // len(buttons)), height - 24,
+                                (width - 8) // len(buttons) - 8, 16), title)
+                  for i, (name, title) in enumerate(buttons)],
+                 background=PANEL, autoresizingMask=0x01 | 0x04 | 0x08 | 0x20)
+    return fading_interface(view(object_id, (0, 0, 240, 160), [panel], autoresizingMask=FLEXIBLE))
+
+
+def inn_interface():
+    return dialog('innView', [('innTitleLabel', 'Inn'), ('rateLabel', ''), ('moneyView-label', '')],
+                  [('stayButton', 'Stay'), ('leaveButton', 'Leave')])
+
+
+def priest_interface(cross_save):
+    buttons = [('recordButton', 'Record'), ('leaveButton', 'Leave')]
+    if cross_save:
+        buttons.append(('cloudButton', 'Cloud'))
+    return dialog('priestView', [('priestTitleLabel', 'Record your journey?')], buttons)
+
+
+VILLAGE_SHOP_LUA = """-- VillageShop.lua: the traders of Derwent village, imported by both chapters' village scripts.
+-- Written by scripts/make_shop_content.py; their map objects are in scripts/map_objects/shop.py.
+
+-- The shopkeeper sells the healing potion and the hero's sword at their own prices.
+function openVillageShop()
+  local shop = showShop("potion", "sword")
+  if shop then
+    setOverlayFunctionForCue(shop, "villageShopPurchase", "onPurchase")
+    setOverlayFunctionForCue(shop, "villageShopLeft", "onDismiss")
+  end
+end
+
+function villageShopPurchase(shop, names)
+  setValueForKey(names[1], "village.lastPurchase")
+end
+
+function villageShopLeft(shop)
+  showTextbox("Shopkeeper: Come again!")
+end
+
+-- A night at the inn.
+function openVillageInn()
+  local inn = showInn(10)
+  if inn then
+    setOverlayFunctionForCue(inn, "villageInnStayed", "onSuccess")
+    setOverlayFunctionForCue(inn, "villageInnLeft", "onCancel")
+    setOverlayFunctionForCue(inn, "villageInnClosed", "onDismiss")
+  end
+end
+
+function villageInnStayed(inn)
+  setValueForKey(true, "village.restedAtInn")
+end
+
+function villageInnLeft(inn)
+  setValueForKey(false, "village.restedAtInn")
+end
+
+function villageInnClosed(inn)
+  if valueForKey("village.restedAtInn") then
+    showTextbox("Innkeeper: Good morning! Sleep well?")
+  else
+    showTextbox("Innkeeper: Maybe another night.")
+  end
+end
+
+-- The priest records the journey; a death brings the party back here.
+function openVillagePriest()
+  local priest = showPriest()
+  if priest then
+    setOverlayFunctionForCue(priest, "villagePriestRecorded", "onSuccess")
+    setOverlayFunctionForCue(priest, "villagePriestDeclined", "onCancel")
+    setOverlayFunctionForCue(priest, "villagePriestClosed", "onDismiss")
+  end
+end
+
+function villagePriestRecorded(priest)
+  setValueForKey(true, "village.recordedAtPriest")
+end
+
+function villagePriestDeclined(priest)
+  setValueForKey(false, "village.recordedAtPriest")
+end
+
+function villagePriestClosed(priest)
+  if valueForKey("village.recordedAtPriest") then
+    showTextbox("Priest: Go with the light, my child.")
+  end
+end
+
+-- The travelling merchant asks half as much again and sells no more than five at once.
+function openMerchantStall()
+  local shop = showShop("hiPotion", "ether", "shield", "helmet")
+  if shop then
+    setShopPriceMultiplier(shop, 1.5)
+    setShopAmountLimit(shop, 5)
+    setOverlayFunctionForCue(shop, "merchantLeft", "onDismiss")
+  end
+end
+
+function merchantLeft(shop)
+  showTextbox("Merchant: Prices only go up, friend!")
+end
+"""
+
+
+INTERFACES = {
+    'ItemCell.kinterface': item_cell,
+    'ItemHeaderCell.kinterface': item_header_cell,
+    'Shop.kinterface': shop_interface,
+    'Inn.kinterface': inn_interface,
+    'Priest.kinterface': lambda: priest_interface(False),
+    'PriestCrossSave.kinterface': lambda: priest_interface(True),
+}
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else 'resources'
+    for name, make in sorted(INTERFACES.items()):
+        with open(os.path.join(root, name), 'wb') as f:
+            plistlib.dump(make(), f, fmt=plistlib.FMT_XML, sort_keys=True)
+    with open(os.path.join(root, 'VillageShop.lua'), 'w') as f:
+        f.write(VILLAGE_SHOP_LUA)
+
+
+if __name__ == '__main__':
+    main()

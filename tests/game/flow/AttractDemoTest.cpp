@@ -1,0 +1,153 @@
+// The attract demo: the title screen left alone for five seconds pushes a game loaded from
+// "AttractMode.plist" at "demo1", a game with no save dictionary that takes no pad input, a key
+// release brings the title back with a new timer, and the automatic save is never touched.
+#include "app/save/SaveManager.h"
+#include "game/flow/GameViewController.h"
+#include "game/flow/MainMenuViewController.h"
+#include "game/flow/SecondaryViewController.h"
+#include "game/world/ControlView.h"
+#include "game/world/Actor.h"
+#include "game/world/Map.h"
+#include "support/FileTestSupport.h"
+#include "support/GameAppTestSupport.h"
+
+namespace {
+
+// A village save whose entrance "demo1" stands at (5, 6).
+const char* const kDemoSave = R"({
+  "saveVersion": 2.1,
+  "map": "DemoVillage.ktilemap",
+  "party": {"activeCombatants": ["Harlo"], "gold": 5,
+            "allCombatants": {"Harlo": {"actor": "Harlo", "combatantID": "Harlo", "name": "Harlo",
+                                        "maximumHitPoints": 30, "level": 1}}}
+})";
+
+class AttractDemoTest : public GameAppTest {
+protected:
+    void SetUp() override {
+        GameAppTest::SetUp();
+        mAutosavePath = textOf(SaveManager::pathForFileName(SaveManager::fileNameForSlot(-1)));
+        ASSERT_TRUE(writeWholeFile(mAutosavePath, mAutosave));
+    }
+    void TearDown() override {
+        GameAppTest::TearDown();
+        SaveManager::sharedManager()->setAutosave(nullptr);
+        removeTree(mAutosavePath);
+    }
+
+    // The demo's files first on the search path, then the game up to its title screen.
+    void startAtTitle() {
+        mFolder.write("AttractMode.plist", kDemoSave);
+        writeDemoVillage();
+        // The application sets its own search paths when it starts: the folder joins after.
+        startApplication();
+        KFEnvironment::sharedEnvironment()->addSearchPath(KFString(mFolder.path().c_str()));
+        for (int i = 0; i < 600 && !title(); i++) {
+            step(1);
+        }
+        ASSERT_NE(title(), nullptr);
+        step(40);
+    }
+
+    // The game's own village under another name, with the entrance the demo opens at.
+    void writeDemoVillage() {
+        std::string village = readWholeFile(
+            textOf(KFEnvironment::sharedEnvironment()->pathForResource("DerwentVillage.ktilemap")));
+        const std::string entrances = "<key>entrances</key>";
+        size_t at = village.find(entrances);
+        ASSERT_NE(at, std::string::npos);
+        village.insert(at + entrances.size(),
+                       "<dict><key>demo1</key><dict><key>x</key><integer>5</integer><key>y</key>"
+                       "<integer>6</integer><key>z</key><integer>0</integer></dict></dict>"
+                       "<key>unusedEntrances</key>");
+        mFolder.write("DemoVillage.ktilemap", village);
+    }
+
+    MainMenuViewController* title() const { return dynamic_cast<MainMenuViewController*>(topController()); }
+    GameViewController* demo() const { return dynamic_cast<GameViewController*>(topController()); }
+
+    TemporaryFolder mFolder;
+    std::string mAutosavePath;
+    const std::string mAutosave = "{\"saveVersion\": 2.1, \"map\": \"DerwentVillage.ktilemap\"}";
+};
+
+} // namespace
+
+TEST_F(AttractDemoTest, FiveIdleSecondsStartTheDemoAtItsEntranceWithNoSaveOfItsOwn) {
+    startAtTitle();
+    ASSERT_TRUE(title()->hasAttractTimer());
+    // Not yet at 4.5 s.
+    step(230);
+    ASSERT_NE(title(), nullptr);
+    step(100);
+    GameViewController* game = demo();
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(GameViewController::sharedController(), game);
+    EXPECT_TRUE(game->hasNoSaveData());
+    EXPECT_FALSE(game->canHandleInput());
+    ASSERT_NE(game->map(), nullptr);
+    EXPECT_EQ(textOf(game->map()->path().lastComponentSeparatedByString("/")), "DemoVillage.ktilemap");
+    ASSERT_NE(game->playerActor(), nullptr);
+    EXPECT_EQ(game->playerActor()->location().x, 5.0f);
+    EXPECT_EQ(game->playerActor()->location().y, 6.0f);
+    step(120);
+    EXPECT_EQ(readWholeFile(mAutosavePath), mAutosave);
+}
+
+TEST_F(AttractDemoTest, AKeyReleaseEndsTheDemoAndTheTitleStartsANewTimer) {
+    startAtTitle();
+    step(330);
+    ASSERT_NE(demo(), nullptr);
+    // The pad on the second screen has the keys as soon as the demo is in place.
+    SecondaryViewController* second = SecondaryViewController::sharedController(false);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(firstResponder(), static_cast<KUResponder*>(second->controlView()));
+    handleKeyDown(36, 0, 0);
+    handleKeyUp(36, 0);
+    for (int i = 0; i < 300 && !title(); i++) {
+        step(1);
+    }
+    ASSERT_NE(title(), nullptr);
+    step(60);
+    EXPECT_TRUE(title()->hasAttractTimer());
+    EXPECT_EQ(readWholeFile(mAutosavePath), mAutosave);
+    // The timer runs again: the demo comes back after another five seconds.
+    step(300);
+    EXPECT_NE(demo(), nullptr);
+}
+
+TEST_F(AttractDemoTest, WithoutTheDemoFileNoTimerIsEverScheduled) {
+    // The file is read once, when the menu is made: made here with nothing on the search path.
+    KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+    KFArray paths = environment->searchPaths();
+    environment->removeAllSearchPaths();
+    MainMenuViewController* menu = new MainMenuViewController();
+    for (u32 i = 0; i < paths.count(); i++) {
+        environment->addSearchPath(*static_cast<KFString*>(paths.objectAtIndex(i)));
+    }
+    menu->view();
+    menu->viewWillAppear(false);
+    menu->viewDidAppear(false);
+    EXPECT_FALSE(menu->hasAttractTimer());
+    for (int i = 0; i < 400; i++) {
+        menu->update(kGameStep);
+    }
+    menu->beginTransition(1);
+    EXPECT_EQ(menu->confirmCount(), 0u);
+    menu->viewWillDisappear(false);
+    menu->viewDidDisappear(false);
+    menu->release();
+}
+
+TEST_F(AttractDemoTest, AConfirmBeforeTheTimerOpensTheContinueScreenAndCancelsTheDemo) {
+    startAtTitle();
+    step(30);
+    handleKeyDown(36, 0, 0);
+    handleKeyUp(36, 0);
+    step(60);
+    KUViewController* shown = topController();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(textOf(shown->className()), "ContinueGameViewController");
+    step(400);
+    EXPECT_EQ(topController(), shown);
+}

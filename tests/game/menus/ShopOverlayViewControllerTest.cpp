@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "game/menus/AmountView.h"
+#include "game/menus/ItemCell.h"
+#include "game/menus/ItemTableController.h"
+#include "game/menus/ShopOverlayViewController.h"
+#include "game/rules/CombatantSelectorViewController.h"
+#include "game/rules/Inventory.h"
+#include "support/ShopTestSupport.h"
+#include "ui/KUButton.h"
+#include "ui/KUTableView.h"
+
+using namespace shoptest;
+
+namespace {
+
+// A shop opened by a script (its cues recorded) over the running game, selling a tonic of
+// 3 gold, an Ember Blade that Harlo and Pelkins can wield, and a relic nobody buys back.
+class ShopOverlayViewControllerTest : public GameOverlayTest {
+protected:
+    void SetUp() override {
+        GameOverlayTest::SetUp();
+        mTonic = itemFromJSON("tonic", R"({"name": "Tonic", "type": "consumable", "buyPrice": 3, "sellPrice": 2})");
+        mBlade = itemFromJSON("blade", R"({"name": "Blade", "type": "weapon", "attackPower": 9, "buyPrice": 10,
+                                           "sellPrice": 5, "equippableBy": ["Harlo", "Pelkins"]})");
+        mRelic = itemFromJSON("relic", R"({"name": "Relic", "type": "other", "buyPrice": 1, "sellPrice": 0})");
+        makeParty({"Harlo"}, 100);
+    }
+    void TearDown() override {
+        for (Item* item : {mTonic, mBlade, mRelic})
+            item->release();
+        GameOverlayTest::TearDown();
+    }
+    // Opened from Lua with the given extra lines (the handle is "shop"), stocked with our items.
+    ShopOverlayViewController* openShop(const std::string& extra = "") {
+        EXPECT_TRUE(run("shop = follow(showShop('potion', 'sword'))\n" + extra));
+        ShopOverlayViewController* shop = top<ShopOverlayViewController>();
+        EXPECT_NE(shop, nullptr);
+        if (!shop)
+            return nullptr;
+        KFArray stock;
+        for (Item* item : {mTonic, mBlade, mRelic})
+            stock.addObject(item);
+        shop->setItems(stock);
+        settle();
+        return shop;
+    }
+    KUButton* button(ShopOverlayViewController* shop, const char* objectID) {
+        return dynamic_cast<KUButton*>(shop->view()->viewWithObjectID(objectID));
+    }
+    KULabel* label(ShopOverlayViewController* shop, const char* objectID) {
+        return dynamic_cast<KULabel*>(shop->view()->viewWithObjectID(objectID));
+    }
+    std::string labelText(ShopOverlayViewController* shop, const char* objectID) {
+        KULabel* found = label(shop, objectID);
+        return found ? overlaytest::text(found->text()) : "<none>";
+    }
+    void tap(ShopOverlayViewController* shop, const char* objectID) {
+        KUButton* found = button(shop, objectID);
+        ASSERT_NE(found, nullptr) << objectID;
+        found->sendActionsForControlEvents(KUControlEventPerformAction);
+    }
+    KUTableView* list(ShopOverlayViewController* shop) {
+        return dynamic_cast<KUTableView*>(shop->view()->viewWithObjectID("itemsView-tableView"));
+    }
+    // From the mode selector: the buy (or sell) list, then a row chosen with the keys.
+    void chooseRow(ShopOverlayViewController* shop, bool sell, s32 row) {
+        tap(shop, sell ? "sellItemsButton" : "buyItemsButton");
+        for (s32 i = 0; i < row; i++)
+            press("down");
+        press("positive");
+    }
+    s32 selectedRow(ShopOverlayViewController* shop) {
+        KUTableView* table = list(shop);
+        return table->numberOfSelectedCoordinates() ? table->selectedCoordinateAtIndex(0).row : -1;
+    }
+    bool panelShown(ShopOverlayViewController* shop, const char* objectID) {
+        KUView* panel = shop->view()->viewWithObjectID(objectID);
+        return panel && panel->alpha() == 1.0f && panel->isUserInputEnabled();
+    }
+    Inventory* bag() { return Party::sharedParty()->inventory(); }
+
+    Item* mTonic = nullptr;
+    Item* mBlade = nullptr;
+    Item* mRelic = nullptr;
+};
+
+} // namespace
+
+TEST_F(ShopOverlayViewControllerTest, AMultiplierPricesEachItemAndTheTotalInSinglePrecision) {
+    Party::sharedParty()->setGold(13);
+    ShopOverlayViewController* shop = openShop("setShopPriceMultiplier(shop, 1.5)");
+    ASSERT_NE(shop, nullptr);
+    EXPECT_EQ(shop->unitPrice(mTonic), 4);
+    EXPECT_EQ(shop->totalPrice(mTonic, 3), 13);
+    chooseRow(shop, false, 0);
+    ASSERT_TRUE(panelShown(shop, "purchaseView"));
+    AmountView* picker = shop->purchaseAmountView();
+    EXPECT_EQ(picker->maximum(), 3);
+    EXPECT_EQ(labelText(shop, "purchasePriceLabel"), "= 4G");
+    // "up" reaches the shop through the purchase button and its panel.
+    press("up");
+    press("up");
+    press("up");
+    EXPECT_EQ(picker->amount(), 3);
+    EXPECT_EQ(labelText(shop, "purchasePriceLabel"), "= 13G");
+    press("positive");
+    EXPECT_EQ(Party::sharedParty()->gold(), 1u) << "three at 4 each";
+    EXPECT_EQ(bag()->countOfItem(mTonic), 3);
+    EXPECT_EQ(log(), "onPurchase:Tonic;");
+    EXPECT_EQ(labelText(shop, "moneyView-label"), "1G");
+    // With exactly 12 the picker allows three, whose total of 13 is refused.
+    Party::sharedParty()->setGold(12);
+    tap(shop, "doneButton");
+    chooseRow(shop, false, 0);
+    EXPECT_EQ(picker->maximum(), 3);
+    picker->setAmount(3);
+    tap(shop, "purchaseButton");
+    EXPECT_EQ(topTextbox(), "Not enough gold!");
+    EXPECT_EQ(Party::sharedParty()->gold(), 12u);
+    EXPECT_EQ(bag()->countOfItem(mTonic), 3);
+}
+
+TEST_F(ShopOverlayViewControllerTest, ThePickerStopsAtTheAmountLimitAndHugeValuesSaturate) {
+    Party::sharedParty()->setGold(100000);
+    struct Case {
+        const char* script;
+        s32 maximum;
+    };
+    const Case cases[] = {
+        {"", 99},
+        {"setShopAmountLimit(shop, 5)", 5},
+        {"setShopAmountLimit(shop, 4e9)", 33333},
+        {"setShopAmountLimit(shop, -3)", 0},
+    };
+    for (const Case& c : cases) {
+        ShopOverlayViewController* shop = openShop(c.script);
+        ASSERT_NE(shop, nullptr);
+        chooseRow(shop, false, 0);
+        EXPECT_EQ(shop->purchaseAmountView()->maximum(), c.maximum) << c.script;
+        mGame->dismissAllViewControllers(false);
+    }
+    ShopOverlayViewController* shop = openShop("setShopAmountLimit(shop, 4e9)\nsetShopPriceMultiplier(shop, 1e30)");
+    ASSERT_NE(shop, nullptr);
+    EXPECT_EQ(shop->amountLimit(), ShopOverlayViewController::kLargestAmountLimit);
+    EXPECT_EQ(shop->unitPrice(mTonic), 2147483647);
+    EXPECT_EQ(shop->totalPrice(mTonic, 99), 2147483647);
+    ASSERT_TRUE(run("setShopPriceMultiplier(shop, 0/0)"));
+    EXPECT_EQ(shop->unitPrice(mTonic), 0);
+    // Handles that are no shop change nothing.
+    ASSERT_TRUE(run("setShopPriceMultiplier(12, 3)\nsetShopAmountLimit(nil, 3)"));
+    EXPECT_EQ(shop->amountLimit(), ShopOverlayViewController::kLargestAmountLimit);
+}
+
+TEST_F(ShopOverlayViewControllerTest, AnUnaffordableRowIsGreyAndChoosingItSaysNotEnoughGold) {
+    Party::sharedParty()->setGold(9);
+    ShopOverlayViewController* shop = openShop();
+    ASSERT_NE(shop, nullptr);
+    tap(shop, "buyItemsButton");
+    ItemCell* bladeRow = dynamic_cast<ItemCell*>(list(shop)->cellAtCoordinate(KUMakeTableCoordinate(1, 0), true));
+    ASSERT_NE(bladeRow, nullptr);
+    EXPECT_FALSE(bladeRow->isEnabled());
+    EXPECT_EQ(overlaytest::text(bladeRow->costLabel()->text()), "10G");
+    step();
+    EXPECT_TRUE(brightestGrey(8, 44, 80, 12) < 150) << "drawn at half grey";
+    EXPECT_GT(brightestGrey(8, 24, 80, 12), 240) << "the tonic at 3 is white";
+    writeFrame("shop-buy-list.png");
+    press("down");
+    press("positive");
+    EXPECT_EQ(topTextbox(), "Not enough gold!");
+    EXPECT_FALSE(panelShown(shop, "purchaseView"));
+    EXPECT_EQ(Party::sharedParty()->gold(), 9u);
+}
+
+TEST_F(ShopOverlayViewControllerTest, AnAmountOfZeroBuysNothingButStillTellsTheScript) {
+    ShopOverlayViewController* shop = openShop();
+    ASSERT_NE(shop, nullptr);
+    chooseRow(shop, false, 0);
+    press("down");
+    EXPECT_EQ(shop->purchaseAmountView()->amount(), 0);
+    EXPECT_EQ(labelText(shop, "purchasePriceLabel"), "= 0G");
+    press("positive");
+    EXPECT_EQ(Party::sharedParty()->gold(), 100u);
+    EXPECT_EQ(bag()->countOfItem(mTonic), 0);
+    EXPECT_EQ(log(), "onPurchase:Tonic;");
+    EXPECT_FALSE(panelShown(shop, "purchaseView"));
+    EXPECT_EQ(selectedRow(shop), 0) << "back in the buy list on the same row";
+}
+
+TEST_F(ShopOverlayViewControllerTest, SellingPaysTheSellPriceRefusesTreasuresAndKeepsALastRow) {
+    for (Item* item : {mRelic, mTonic, mTonic, mBlade})
+        bag()->addItem(item);
+    ShopOverlayViewController* shop = openShop();
+    ASSERT_NE(shop, nullptr);
+    // Row 0 is the organize header: the relic is row 1.
+    chooseRow(shop, true, 1);
+    ASSERT_TRUE(panelShown(shop, "sellView"));
+    press("positive");
+    EXPECT_EQ(topTextbox(), "You can't sell that, it's too important!");
+    EXPECT_EQ(bag()->countOfItem(mRelic), 1);
+    mGame->dismissViewController(mGame->topChildViewController(), false);
+    press("negative");
+    EXPECT_FALSE(panelShown(shop, "sellView"));
+    EXPECT_EQ(selectedRow(shop), 1);
+    // Two tonics at 2: the picker offers both.
+    press("down");
+    press("positive");
+    EXPECT_EQ(shop->saleAmountView()->maximum(), 2);
+    press("up");
+    EXPECT_EQ(labelText(shop, "sellPriceLabel"), "= 4G");
+    press("positive");
+    EXPECT_EQ(Party::sharedParty()->gold(), 104u);
+    EXPECT_EQ(bag()->countOfItem(mTonic), 0);
+    // The blade moved up into the kept row, the last; sold, the selection moves to the new
+    // last row.
+    EXPECT_EQ(selectedRow(shop), 2);
+    press("positive");
+    press("positive");
+    EXPECT_EQ(bag()->countOfItem(mBlade), 0);
+    EXPECT_EQ(Party::sharedParty()->gold(), 109u);
+    EXPECT_EQ(list(shop)->numberOfRows(), 2);
+    EXPECT_EQ(selectedRow(shop), 1);
+    EXPECT_EQ(labelText(shop, "moneyView-label"), "109G");
+    // A sale at the largest gold stays there.
+    bag()->addItem(mBlade);
+    Party::sharedParty()->setGold(2147483645);
+    tap(shop, "doneButton");
+    chooseRow(shop, true, 2);
+    press("positive");
+    EXPECT_EQ(Party::sharedParty()->gold(), u32(Party::kMaximumGold));
+}
+
+TEST_F(ShopOverlayViewControllerTest, TheEquipPanelOpensOnlyForAWearerAndTwoWearersGetTheSelector) {
+    // Nobody active can wear the tonic: straight back to the list.
+    ShopOverlayViewController* shop = openShop();
+    ASSERT_NE(shop, nullptr);
+    chooseRow(shop, false, 0);
+    press("positive");
+    EXPECT_FALSE(panelShown(shop, "equipView"));
+    // Harlo alone wears the blade at once.
+    press("down");
+    press("positive");
+    press("positive");
+    ASSERT_TRUE(panelShown(shop, "equipView"));
+    press("positive");
+    EXPECT_EQ(activeMember(0)->weapon(), mBlade);
+    EXPECT_EQ(bag()->countOfItem(mBlade), 0) << "worn, not carried";
+    EXPECT_EQ(mGame->topChildViewController(), shop);
+    // With Pelkins beside him the selector asks who.
+    mGame->dismissAllViewControllers(false);
+    makeParty({"Gull", "Harlo", "Pelkins"}, 100);
+    shop = openShop();
+    ASSERT_NE(shop, nullptr);
+    chooseRow(shop, false, 1);
+    press("positive");
+    ASSERT_TRUE(panelShown(shop, "equipView"));
+    tap(shop, "equipButton");
+    CombatantSelectorViewController* selector = top<CombatantSelectorViewController>();
+    ASSERT_NE(selector, nullptr);
+    EXPECT_EQ(selector->candidates().count(), 2u);
+    settle();
+    // Pelkins, the second candidate, is tapped in the selector's list.
+    KUTableView* candidates = selector->combatantTableView();
+    ASSERT_NE(candidates, nullptr);
+    candidates->layoutIfNeeded();
+    candidates->cellAtCoordinate(KUMakeTableCoordinate(1, 0), true)->activate();
+    settle();
+    EXPECT_EQ(mGame->topChildViewController(), shop);
+    EXPECT_EQ(activeMember(1)->weapon(), nullptr);
+    EXPECT_EQ(activeMember(2)->weapon(), mBlade);
+    EXPECT_FALSE(panelShown(shop, "equipView"));
+}
+
+TEST_F(ShopOverlayViewControllerTest, NegativeStepsBackToTheModeSelectorThenLeavesAfterOnDismiss) {
+    ShopOverlayViewController* shop = openShop();
+    ASSERT_NE(shop, nullptr);
+    EXPECT_TRUE(panelShown(shop, "modeSelectorView"));
+    tap(shop, "sellItemsButton");
+    EXPECT_FALSE(panelShown(shop, "modeSelectorView"));
+    press("negative");
+    EXPECT_TRUE(panelShown(shop, "modeSelectorView"));
+    EXPECT_FALSE(shop->isShowingSellList());
+    EXPECT_EQ(log(), "");
+    step();
+    writeFrame("shop-mode-selector.png");
+    EXPECT_GT(brightestGrey(168, 2, 68, 16), 240) << "the money shows";
+    press("negative");
+    EXPECT_EQ(log(), "onDismiss:shown;");
+    settle();
+    EXPECT_EQ(mGame->childViewControllers()->count(), 0u);
+}
+
+TEST_F(ShopOverlayViewControllerTest, ShowShopTakesItemKeysAndNeedsAHost) {
+    ASSERT_TRUE(run("shop = showShop('potion', 7, 'sword', 'nothing')\nr = shop ~= nil and 1 or 0"));
+    EXPECT_EQ(maptest::luaNumber("r"), 1.0);
+    ShopOverlayViewController* shop = top<ShopOverlayViewController>();
+    ASSERT_NE(shop, nullptr);
+    ASSERT_EQ(shop->stock()->items().count(), 2u);
+    EXPECT_EQ(overlaytest::text(static_cast<Item*>(shop->stock()->items().objectAtIndex(1))->key()), "sword");
+    GameViewController::setSharedController(nullptr);
+    ASSERT_TRUE(run("r = showShop('potion') == nil and showInn(5) == nil and showPriest() == nil and 1 or 0"));
+    EXPECT_EQ(maptest::luaNumber("r"), 1.0);
+    GameViewController::setSharedController(mGame);
+}
