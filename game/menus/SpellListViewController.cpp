@@ -31,6 +31,17 @@ void showRefusal(const KFString& text) {
     playSound("sfxMenuInvalid");
     showCenteredTextbox(text, true, true, KFString("Textbox.kinterface"), 160, 32);
 }
+// A selector this screen opened may still be leaving when the screen goes: it must not
+// answer a screen that is gone.
+void forgetSelectors(KUViewController* screen) {
+    KFArray* children = screen->childViewControllers();
+    for (u32 i = 0; children && i < children->count(); i++) {
+        auto* selector = dynamic_cast<CombatantSelectorViewController*>(children->objectAtIndex(i));
+        if (selector && selector->delegate() == dynamic_cast<CombatantListOverlayDelegate*>(screen)) {
+            selector->setDelegate(nullptr);
+        }
+    }
+}
 } // namespace
 
 SpellListViewController::SpellListViewController(Combatant* combatant)
@@ -358,6 +369,7 @@ KFString SpellListViewController::className() const {
 }
 
 SpellListViewController::~SpellListViewController() {
+    forgetSelectors(this);
     setCombatant(nullptr);
     if (mListTableView) {
         mListTableView->setDataSource(nullptr);

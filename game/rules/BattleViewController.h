@@ -8,6 +8,7 @@
 // or the inventory, and its target on the combatant selector (the input part lives in
 // BattleViewControllerInput.cpp).
 #include "game/menus/ScriptableViewController.h"
+#include "game/menus/InventoryViewControllerDelegate.h"
 #include "game/menus/SpellListViewControllerDelegate.h"
 #include "game/rules/BattleCombatantsListener.h"
 #include "game/rules/CombatantListOverlayDelegate.h"
@@ -20,6 +21,7 @@ class Combatant;
 class CombatantSelectorViewController;
 class KUButton;
 class TextboxOverlayViewController;
+class Item;
 class KGTexture;
 class KUImageView;
 class KULabel;
@@ -31,7 +33,8 @@ class SpellListViewController;
 class BattleViewController : public ScriptableViewController,
                              public BattleCombatantsListener,
                              public CombatantListOverlayDelegate,
-                             public SpellListViewControllerDelegate {
+                             public SpellListViewControllerDelegate,
+                             public InventoryViewControllerDelegate {
 public:
     BattleViewController();
     explicit BattleViewController(const KFString& interfaceFile);
@@ -65,12 +68,17 @@ public:
     // for a single candidate. The selector holds the command as its user info.
     virtual void chooseTarget(BattleCommand* command, bool allowsDeadTargets);
     virtual void showSpellList();
+    virtual void showInventory();
     // The selector's answers.
     void combatantHighlighted(CombatantSelectorViewController* selector, Combatant* combatant) override;
     void combatantSelected(CombatantSelectorViewController* selector, Combatant* combatant) override;
     // The spell list's answers.
     void spellChosen(SpellListViewController* list, Spell* spell, Combatant* target) override;
     void spellListDismissed(SpellListViewController* list) override;
+    // The inventory's answers; the battle screen equips nothing.
+    void itemEquipped(InventoryViewController*, Item*, Combatant*) override {}
+    void itemUsed(InventoryViewController* inventory, Item* item, Combatant* target) override;
+    void inventoryDismissed(InventoryViewController* inventory) override;
     // The command buttons (action event only) and the keys: "negative" goes back, "positive"
     // skips in message mode; keys go no further.
     void performAction(KFObject* sender, u32 controlEvents) override;

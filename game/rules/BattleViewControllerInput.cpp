@@ -5,6 +5,7 @@
 #include "game/rules/BattleViewController.h"
 
 #include "app/audio/AudioEngine.h"
+#include "game/menus/InventoryViewController.h"
 #include "game/menus/SpellListViewController.h"
 #include "game/menus/TextboxOverlayViewController.h"
 #include "game/rules/Battle.h"
@@ -150,6 +151,9 @@ void BattleViewController::performAction(KFObject* sender, u32 controlEvents) {
     } else if (sender == mMagicButton) {
         playSound("sfxMenuSelect");
         showSpellList();
+    } else if (sender == mItemButton) {
+        playSound("sfxMenuSelect");
+        showInventory();
     } else if (sender == mDefendButton) {
         playSound("sfx_btn_click.wav");
         BattleCommand* defend = new BattleDefendCommand(handler, KFString("$sourceName took a defensive pose!"));
@@ -242,7 +246,7 @@ void BattleViewController::combatantSelected(CombatantSelectorViewController* se
         } else if (dynamic_cast<BattleCastCommand*>(command)) {
             showSpellList();
         } else if (dynamic_cast<BattleUseCommand*>(command)) {
-            beginCommandInput(mCurrentMember);
+            showInventory();
         } else {
             beginCommandInput(mCurrentMember);
         }
@@ -313,6 +317,49 @@ void BattleViewController::spellChosen(SpellListViewController* list, Spell* spe
 }
 
 void BattleViewController::spellListDismissed(SpellListViewController*) {
+    beginCommandInput(mCurrentMember);
+}
+
+// --- Items ---------------------------------------------------------------------------------
+
+void BattleViewController::showInventory() {
+    BattleCombatants* roster = battleCombatants();
+    Party* party = Party::sharedParty();
+    if (!mCurrentMember || !roster || !party) {
+        return;
+    }
+    InventoryViewController* inventory = new InventoryViewController(party->inventory());
+    inventory->setDelegate(this);
+    inventory->setBattleViewController(this);
+    inventory->setParty(party);
+    inventory->setEnemies(roster->enemies());
+    inventory->setCombatant(mCurrentMember);
+    inventory->setUsableItemType(0);
+    inventory->setShowsOrganizeHeader(true);
+    dismissAllViewControllers(true);
+    presentViewController(inventory, true);
+    inventory->release();
+}
+
+void BattleViewController::itemUsed(InventoryViewController* inventory, Item* item, Combatant* target) {
+    BattleCommandHandler* handler = commandHandler();
+    if (!item || !handler || !mCurrentMember) {
+        return;
+    }
+    BattleUseCommand* command = new BattleUseCommand(handler, item, KFString("$sourceName uses $itemName on $targetName!"));
+    command->setSourceCombatant(mCurrentMember);
+    command->setTargetCombatant(target);
+    Spell* spell = item->spell();
+    if (!target && item->needsTarget()) {
+        chooseTarget(command, spell && (spell->type() & kTargetsDead) != 0);
+    } else {
+        commandChosen(command);
+    }
+    command->release();
+    dismissViewController(inventory, true);
+}
+
+void BattleViewController::inventoryDismissed(InventoryViewController*) {
     beginCommandInput(mCurrentMember);
 }
 

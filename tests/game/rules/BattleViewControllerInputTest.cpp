@@ -8,7 +8,11 @@
 
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFTimer.h"
+#include "game/menus/InventoryViewController.h"
+#include "game/menus/ItemTableController.h"
 #include "game/menus/SpellListViewController.h"
+#include "game/rules/Inventory.h"
+#include "game/rules/ItemLibrary.h"
 #include "game/menus/TextboxOverlayViewController.h"
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCastCommand.h"
@@ -34,7 +38,7 @@ using overlaytest::text;
 
 namespace {
 
-class BattleCommandInputTest : public overlaytest::OverlayTest {
+class BattleViewControllerInputTest : public overlaytest::OverlayTest {
 protected:
     void SetUp() override {
         OverlayTest::SetUp();
@@ -95,6 +99,7 @@ protected:
             "}");
         mCombatants.push_back(c);
         mMembers.push_back(c);
+        Party::sharedParty()->addCombatant(c, true);
         mBattle->combatants()->addPartyMember(c, nullptr);
         return c;
     }
@@ -170,7 +175,7 @@ protected:
 
 } // namespace
 
-TEST_F(BattleCommandInputTest, OnlyMembersWhoCanActChooseAndBackReturnsToTheEarlierOne) {
+TEST_F(BattleViewControllerInputTest, OnlyMembersWhoCanActChooseAndBackReturnsToTheEarlierOne) {
     member("Harlo", 0);
     Combatant* mira = member("Mira", 30);
     member("Oskar", 0);
@@ -199,7 +204,7 @@ TEST_F(BattleCommandInputTest, OnlyMembersWhoCanActChooseAndBackReturnsToTheEarl
     EXPECT_EQ(text(defend->descriptionText()), "$sourceName took a defensive pose!");
 }
 
-TEST_F(BattleCommandInputTest, AnAttackTargetsTheEnemiesEvenWhenOneIsLeft) {
+TEST_F(BattleViewControllerInputTest, AnAttackTargetsTheEnemiesEvenWhenOneIsLeft) {
     Combatant* harlo = member("Harlo", 30);
     enemies(1);
     begin();
@@ -221,37 +226,56 @@ TEST_F(BattleCommandInputTest, AnAttackTargetsTheEnemiesEvenWhenOneIsLeft) {
 }
 
 // Each cancelled target returns to where its command came from.
-TEST_F(BattleCommandInputTest, ACancelledTargetReturnsToTheMenuOrTheSpellList) {
+TEST_F(BattleViewControllerInputTest, ACancelledTargetReturnsToTheMenuTheSpellListOrTheInventory) {
     Combatant* harlo = member("Harlo", 30, R"(["heal1", "fire1"])");
     member("Mira", 20);
     enemies(2);
+    Party::sharedParty()->inventory()->addItem(ItemLibrary::sharedLibrary()->itemForKey(KFString("potion")));
     struct Case {
         const char* path;
-        bool spellListAfter;
-    } cases[] = {{"attack", false}, {"fire", true}, {"heal", true}};
+        const char* screenAfter;
+    } cases[] = {{"attack", ""},
+                 {"fire", "SpellListViewController"},
+                 {"heal", "SpellListViewController"},
+                 {"potion", "InventoryViewController"}};
     for (const Case& row : cases) {
         restart();
         begin();
-        if (std::string(row.path) == "attack") {
+        std::string path = row.path;
+        if (path == "attack") {
             pressButton("attackButton");
+        } else if (path == "potion") {
+            pressButton("itemButton");
+            stepFor(0.5f);
+            auto* inventory = dynamic_cast<InventoryViewController*>(mScreen->topChildViewController());
+            ASSERT_TRUE(inventory);
+            inventory->itemChosen(inventory->itemTable(), ItemLibrary::sharedLibrary()->itemForKey(KFString("potion")));
+            stepFor(0.5f);
+            auto* selector = dynamic_cast<CombatantSelectorViewController*>(inventory->topChildViewController());
+            ASSERT_TRUE(selector) << "two members: the inventory asks which";
+            static_cast<KUControl*>(selector->view()->viewWithObjectID("dismissButton"))
+                ->sendActionsForControlEvents(KUControlEventPerformAction);
         } else {
             pressButton("magicButton");
             stepFor(0.5f);
-            castRow(std::string(row.path) == "heal" ? 0 : 1);
+            castRow(path == "heal" ? 0 : 1);
         }
         stepFor(0.3f);
-        answerSelector(nullptr);
-        EXPECT_EQ(mScreen->selector(), nullptr) << row.path;
-        EXPECT_EQ(spellList() != nullptr, row.spellListAfter) << row.path;
+        if (mScreen->selector()) {
+            answerSelector(nullptr);
+        }
+        stepFor(0.6f);
+        KUViewController* top = mScreen->topChildViewController();
+        EXPECT_EQ(top ? text(top->className()) : std::string(""), row.screenAfter) << row.path;
         EXPECT_EQ(mScreen->currentMember(), harlo) << row.path;
         EXPECT_EQ(stored(harlo), nullptr) << row.path;
-        if (!row.spellListAfter) {
+        if (!*row.screenAfter) {
             EXPECT_TRUE(commandsShown()) << row.path;
         }
     }
 }
 
-TEST_F(BattleCommandInputTest, SpellsNeedingNoSelectorAreStoredAtOnce) {
+TEST_F(BattleViewControllerInputTest, SpellsNeedingNoSelectorAreStoredAtOnce) {
     struct Case {
         s32 row;
         const char* key;
@@ -274,7 +298,7 @@ TEST_F(BattleCommandInputTest, SpellsNeedingNoSelectorAreStoredAtOnce) {
     }
 }
 
-TEST_F(BattleCommandInputTest, AHealOnAnUnhurtAllyIsRefusedAndTheSameMemberChoosesAgain) {
+TEST_F(BattleViewControllerInputTest, AHealOnAnUnhurtAllyIsRefusedAndTheSameMemberChoosesAgain) {
     Combatant* harlo = member("Harlo", 30, R"(["heal1"])");
     Combatant* mira = member("Mira", 50);
     enemies(1);
@@ -295,7 +319,7 @@ TEST_F(BattleCommandInputTest, AHealOnAnUnhurtAllyIsRefusedAndTheSameMemberChoos
     EXPECT_TRUE(commandsShown());
 }
 
-TEST_F(BattleCommandInputTest, AHighlightedMemberShowsPointsAndAnEnemyOnlyItsName) {
+TEST_F(BattleViewControllerInputTest, AHighlightedMemberShowsPointsAndAnEnemyOnlyItsName) {
     member("Harlo", 30, R"(["heal1"])");
     Combatant* mira = member("Mira", 20);
     enemies(1);
