@@ -19,8 +19,14 @@ import sys
 
 from make_battle_screen_content import PANEL, FLEXIBLE, button, label, view
 
+# Buttons draw on the application's light button images: their titles are dark.
+DARK = {'r': 0.05, 'g': 0.05, 'b': 0.2, 'a': 1.0}
 LEFT_MIDDLE = 0x10
 CENTRE = 0x11
+
+
+def dark_button(object_id, rect, title):
+    return dict(button(object_id, rect, title), stateTitleColors={'Normal': DARK})
 
 
 def table(object_id, rect):
@@ -52,7 +58,7 @@ def list_interface():
         view('listPanel', (32, 12, 176, 136), [
             label('headerLabel', (4, 2, 168, 12), alignment=CENTRE),
             table('listView', (0, 16, 176, 96)),
-            button('dismissButton', (128, 116, 44, 16), 'Back'),
+            dark_button('dismissButton', (128, 116, 44, 16), 'Back'),
         ], background=PANEL),
     ]))
 
@@ -69,22 +75,22 @@ def inventory_interface():
         stats_panel((144, 4, 92, 124)),
         view('descriptionPanel', (4, 132, 188, 24), [label('descriptionLabel', (4, 0, 180, 24), alignment=LEFT_MIDDLE)],
              background=PANEL),
-        button('dismissButton', (196, 132, 40, 24), 'Back'),
+        dark_button('dismissButton', (196, 132, 40, 24), 'Back'),
     ]))
 
 
 def spell_list_interface():
     return interface(screen('spellList', [
         view('memberPanel', (4, 4, 232, 28), [
-            button('previousCombatantButton', (2, 4, 20, 20), '<'),
+            dark_button('previousCombatantButton', (2, 4, 20, 20), '<'),
             label('combatantNameLabel', (26, 0, 100, 28), alignment=LEFT_MIDDLE),
             label('combatantStatusLabel', (130, 0, 76, 28), alignment=LEFT_MIDDLE),
-            button('nextCombatantButton', (210, 4, 20, 20), '>'),
+            dark_button('nextCombatantButton', (210, 4, 20, 20), '>'),
         ], background=PANEL),
         view('listPanel', (16, 36, 208, 92), [table('listTableView', (0, 0, 208, 92))], background=PANEL),
         view('descriptionPanel', (4, 132, 188, 24), [label('descriptionLabel', (4, 0, 180, 24), alignment=LEFT_MIDDLE)],
              background=PANEL),
-        button('dismissButton', (196, 132, 40, 24), 'Back'),
+        dark_button('dismissButton', (196, 132, 40, 24), 'Back'),
     ]))
 
 
@@ -98,7 +104,7 @@ def crafting_interface():
             stats_panel((144, 4, 92, 124)),
             view('descriptionPanel', (4, 132, 188, 24), [label('descriptionLabel', (4, 0, 180, 24), alignment=LEFT_MIDDLE)],
                  background=PANEL),
-            button('dismissButton', (196, 132, 40, 24), 'Back'),
+            dark_button('dismissButton', (196, 132, 40, 24), 'Back'),
         ]),
     ]))
 

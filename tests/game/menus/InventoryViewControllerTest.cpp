@@ -183,3 +183,17 @@ TEST_F(InventoryTest, TheListFadesOutForTheFieldsSelectorAndBackOnCancel) {
     EXPECT_EQ(inventory->view()->alpha(), 1.0f);
     EXPECT_TRUE(mDelegate.calls.empty());
 }
+
+// The screen at 240 × 160, drawn at scale 2: the item list's panel on the left and the
+// description's panel below it are dark blue where no text stands.
+TEST_F(InventoryTest, TheScreenDrawsItsTwoPanelsOverTheMap) {
+    present(mMembers[0], 0);
+    stepFor(0.6f);
+    drawFrame();
+    writeFrame("inventory");
+    for (auto [x, y] : {std::pair<int, int>{12, 240}, {200, 240}, {100, 290}}) {
+        Rgba panel = readPixel(x, y);
+        EXPECT_GT(panel.b, panel.g) << x << "," << y;
+        EXPECT_LT(panel.g, 100) << x << "," << y;
+    }
+}

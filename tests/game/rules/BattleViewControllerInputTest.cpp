@@ -337,3 +337,21 @@ TEST_F(BattleViewControllerInputTest, AHighlightedMemberShowsPointsAndAnEnemyOnl
     EXPECT_TRUE(commandsShown());
     EXPECT_EQ(text(mScreen->textbox()->textboxLabel()->text()), "") << "the menu clears the console";
 }
+
+// The command menu of the first member at 240 × 160, drawn at scale 2: the five buttons on the
+// console's panel, the back button away, the chooser named in gold.
+TEST_F(BattleViewControllerInputTest, TheCommandMenuDrawsOverTheConsole) {
+    member("Harlo", 30, R"(["heal1"])");
+    member("Mira", 20);
+    enemies(2);
+    begin();
+    stepFor(0.3f);
+    drawFrame();
+    writeFrame("battle_command_menu");
+    EXPECT_EQ(lookUp("commandView")->alpha(), 1.0f);
+    EXPECT_EQ(lookUp("backView")->alpha(), 0.0f);
+    // The console's panel shows between the buttons' rows (logical y 156, below the last row).
+    Rgba panel = readPixel(240, 2);
+    Rgba corner = readPixel(240, 317);
+    EXPECT_GT(panel.b + corner.b, panel.r + corner.r);
+}
