@@ -279,7 +279,7 @@ const ScriptFunctionLibrary::Entry kEntries[] = {
     {"showInn", ScriptShopFunctions::showInn},
     {"showPriest", ScriptShopFunctions::showPriest},
     {"showBattle", nullptr},
-    {"showCrafting", nullptr},
+    {"showCrafting", ScriptMenuFunctions::showCrafting},
     {"showCredits", ScriptOverlayFunctions::showCredits},
     {"showList", ScriptMenuFunctions::showList},
     {"isOverlayVisible", ScriptOverlayFunctions::isOverlayVisible},

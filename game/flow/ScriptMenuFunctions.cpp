@@ -4,7 +4,9 @@
 
 #include "game/flow/ScriptOverlayFunctions.h"
 #include "game/flow/ScriptValueConversion.h"
+#include "game/menus/CraftingOverlayViewController.h"
 #include "game/menus/ListOverlayViewController.h"
+#include "game/rules/Party.h"
 
 namespace {
 
@@ -46,4 +48,13 @@ int ScriptMenuFunctions::showList(lua_State* state) {
                                             : new ListOverlayViewController(title, entries);
     list->view();
     return presentOnHost(state, list, list->listView() != nullptr);
+}
+
+int ScriptMenuFunctions::showCrafting(lua_State* state) {
+    lua_settop(state, 0);
+    if (!overlayHostController()) {
+        lua_pushnil(state);
+        return 1;
+    }
+    return presentOnHost(state, new CraftingOverlayViewController(Party::sharedParty()), true);
 }
