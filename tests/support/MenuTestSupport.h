@@ -95,12 +95,25 @@ inline std::string log(ScriptHandler* handler) {
 } // namespace menutest
 
 #include "game/flow/GameViewController.h"
+#include "game/flow/SecondScreen.h"
 #include "game/menus/TextboxOverlayViewController.h"
 #include "support/FileTestSupport.h"
 #include "support/MapTestSupport.h"
 #include "support/OverlayTestSupport.h"
 
 namespace menutest {
+
+// Stands in for a second screen without a controller, so that the game itself is the overlay
+// host whatever second screen an earlier test of the program made.
+class NoSecondScreen : public SecondScreen {
+public:
+    KUViewController* secondScreenViewController() override { return nullptr; }
+    ControlView* controlView() override { return nullptr; }
+    void setMiniMapImageName(const KFString&) override {}
+    void showBlinder(bool) override {}
+    void hideBlinder(bool) override {}
+    void reset() override {}
+};
 
 // A running game view controller as the window's root and the overlay host, with the script
 // state of an empty "Common.lua": the menus' refusals and cues reach the real game.
@@ -118,8 +131,10 @@ protected:
         mGame->setPresentationView(mGame->view());
         mGame->viewWillAppear(false);
         makeFirstResponder(mGame);
+        SecondScreen::setCurrent(&mNoSecondScreen);
     }
     void TearDown() override {
+        SecondScreen::setCurrent(nullptr);
         mGame->dismissAllViewControllers(false);
         GameViewController::setSharedController(nullptr);
         OverlayTest::TearDown();
@@ -141,6 +156,7 @@ protected:
     TemporaryFolder mFolder;
     maptest::ScopedSearchPath* mSearchPath = nullptr;
     GameViewController* mGame = nullptr;
+    NoSecondScreen mNoSecondScreen;
     SoundCheck mSounds;
 };
 

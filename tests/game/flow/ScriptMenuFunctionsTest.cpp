@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/flow/ScriptHandler.h"
+#include "game/flow/ScriptOverlayFunctions.h"
 #include "game/menus/ListOverlayViewController.h"
 #include "support/MenuTestSupport.h"
 #include "ui/KULabel.h"
@@ -17,8 +18,19 @@ protected:
         ScriptHandler handler(nullptr);
         return handler.runScript(KFString(code.c_str()), nullptr);
     }
-    ListOverlayViewController* topList() const {
-        return dynamic_cast<ListOverlayViewController*>(mGame->topChildViewController());
+    // On the overlay host: the game, or a second screen an earlier test of the program left.
+    static ListOverlayViewController* topList() {
+        KUViewController* host = overlayHostController();
+        return host ? dynamic_cast<ListOverlayViewController*>(host->topChildViewController()) : nullptr;
+    }
+    static void dismissLists() {
+        if (KUViewController* host = overlayHostController()) {
+            host->dismissAllViewControllers(false);
+        }
+    }
+    void TearDown() override {
+        dismissLists();
+        GameHostTest::TearDown();
     }
 };
 
@@ -34,7 +46,7 @@ TEST_F(ScriptMenuFunctionsTest, ShowListPresentsTheEntriesOnTheHostAndAnswersThr
     ASSERT_EQ(list->entries().count(), 3u);
     EXPECT_EQ(text(list->entries().objectAtIndex(2)->description()), "East");
     stepFor(0.5f);
-    list->listView()->cellAtCoordinate(KUMakeTableCoordinate(1, 0), true)->activate();
+    list->chooseEntry(1);
     EXPECT_EQ(maptest::luaNumber("chosen"), 2.0);
     ASSERT_TRUE(run("r = isOverlayVisible() and 1 or 0"));
     stepFor(0.5f);
@@ -59,8 +71,9 @@ TEST_F(ScriptMenuFunctionsTest, ShowListTakesAnInterfaceFileAndRefusesOneWithout
         if (row.shown) {
             EXPECT_TRUE(topList()->view()->viewWithObjectID("itemStatsView")) << "the named file was loaded";
         }
-        mGame->dismissAllViewControllers(false);
+        dismissLists();
     }
+    dismissLists();
     GameViewController::setSharedController(nullptr);
     ASSERT_TRUE(run("shown = (showList('T', {'a'}) ~= nil) and 1 or 0"));
     EXPECT_EQ(maptest::luaNumber("shown"), 0.0) << "no host without a game";
