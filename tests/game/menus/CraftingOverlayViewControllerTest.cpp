@@ -143,3 +143,17 @@ TEST_F(CraftingTest, TheReplicatorRowCopiesAnItemAndGoesWithTheLastReplicator) {
     EXPECT_EQ(bench->extraItems().count(), 0u);
     EXPECT_EQ(bench->achievements, std::vector<std::string>{"1craft"});
 }
+
+// The counter is a game variable: it goes into the save and comes back from it.
+TEST_F(CraftingTest, TheCraftCounterSurvivesSavingAndLoading) {
+    RecordingCrafting* bench = present();
+    bench->chooseEntry(0);
+    GameVariables* variables = GameVariables::sharedGameVariables();
+    KFDictionary saved = variables->stateDictionary();
+    variables->removeVariableForKey(KFString("craftedItemCount"));
+    variables->restoreState(&saved);
+    KFObject* count = variables->variableForKey(KFString("craftedItemCount"));
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->objectType(), u32(KFObjectTypeNumber));
+    EXPECT_EQ(static_cast<KFNumber*>(count)->intValue(), 1);
+}
