@@ -8,6 +8,7 @@
 #include "game/flow/ScriptActorFunctions.h"
 #include "game/flow/ScriptBattleFunctions.h"
 #include "game/flow/ScriptGame.h"
+#include "game/flow/ScriptMenuFunctions.h"
 #include "game/flow/ScriptOverlayFunctions.h"
 #include "game/flow/ScriptPartyFunctions.h"
 #include "game/flow/ScriptPathFunctions.h"
@@ -282,9 +283,9 @@ const ScriptFunctionLibrary::Entry kEntries[] = {
     {"showInn", ScriptShopFunctions::showInn},
     {"showPriest", ScriptShopFunctions::showPriest},
     {"showBattle", ScriptBattleFunctions::showBattle},
-    {"showCrafting", nullptr},
+    {"showCrafting", ScriptMenuFunctions::showCrafting},
     {"showCredits", ScriptOverlayFunctions::showCredits},
-    {"showList", nullptr},
+    {"showList", ScriptMenuFunctions::showList},
     {"isOverlayVisible", ScriptOverlayFunctions::isOverlayVisible},
     {"setOverlayFunctionForCue", ScriptOverlayFunctions::setOverlayFunctionForCue},
     {"removeOverlayFunctionForCue", ScriptOverlayFunctions::removeOverlayFunctionForCue},

@@ -13,6 +13,9 @@
 #include "game/rules/BattleFieldController.h"
 #include "game/rules/BattleFinishCommand.h"
 #include "game/rules/Combatant.h"
+#include "game/rules/CombatantSelectorViewController.h"
+#include "game/menus/TextboxOverlayViewController.h"
+#include "ui/KUButton.h"
 #include "game/rules/DuplicateView.h"
 #include "game/world/Camera.h"
 #include "graphics/KGTexture.h"
@@ -32,13 +35,17 @@ BattleViewController::BattleViewController()
     : ScriptableViewController(), mBattle(nullptr), mCurrentMember(nullptr), mFinishQueued(false),
       mInputReady(false), mSkipDelay(0), mTopController(nullptr), mBackgroundTexture(nullptr),
       mBackgroundView(nullptr), mEnemyViewContainer(nullptr), mCommandView(nullptr), mSkipButton(nullptr),
-      mBackView(nullptr), mAttackButton(nullptr) {}
+      mBackView(nullptr), mAttackButton(nullptr), mMagicButton(nullptr), mItemButton(nullptr),
+      mDefendButton(nullptr), mRunButton(nullptr), mBackButton(nullptr), mTextboxContainer(nullptr),
+      mTextbox(new TextboxOverlayViewController()), mSelector(nullptr) {}
 
 BattleViewController::BattleViewController(const KFString& interfaceFile)
     : ScriptableViewController(interfaceFile), mBattle(nullptr), mCurrentMember(nullptr), mFinishQueued(false),
       mInputReady(false), mSkipDelay(0), mTopController(nullptr), mBackgroundTexture(nullptr),
       mBackgroundView(nullptr), mEnemyViewContainer(nullptr), mCommandView(nullptr), mSkipButton(nullptr),
-      mBackView(nullptr), mAttackButton(nullptr) {}
+      mBackView(nullptr), mAttackButton(nullptr), mMagicButton(nullptr), mItemButton(nullptr),
+      mDefendButton(nullptr), mRunButton(nullptr), mBackButton(nullptr), mTextboxContainer(nullptr),
+      mTextbox(new TextboxOverlayViewController()), mSelector(nullptr) {}
 
 BattleViewController* BattleViewController::sharedController() {
     static BattleViewController* shared = new BattleViewController("Battle.kinterface");
@@ -143,7 +150,6 @@ void BattleViewController::finishBattle() {
     finish->release();
 }
 
-// The next member after the one choosing who can act gets the command menu.
 // The game around the battle.
 
 bool BattleViewController::hasGameViewController() const {
@@ -181,53 +187,6 @@ void BattleViewController::killPlayer() {
     if (game) {
         game->playerDied();
     }
-}
-
-bool BattleViewController::beginNextMemberInput() {
-    BattleCombatants* roster = battleCombatants();
-    if (!roster) {
-        return false;
-    }
-    const KFArray& members = roster->partyMembers();
-    u32 start = mCurrentMember ? members.indexOfObject(mCurrentMember) : KFNotFound;
-    start = start == KFNotFound ? 0 : start + 1;
-    for (u32 i = start; i < members.count(); i++) {
-        Combatant* member = static_cast<Combatant*>(members.objectAtIndex(i));
-        if (member->canAct()) {
-            beginCommandInput(member);
-            return true;
-        }
-    }
-    return false;
-}
-
-// Command mode for one member: the commands shown, the back button when an earlier member
-// could choose again, the skip button put away.
-void BattleViewController::beginCommandInput(Combatant* member) {
-    highlightMember(member);
-    if (!isViewLoaded()) {
-        return;
-    }
-    const KFArray& members = battleCombatants()->partyMembers();
-    bool canGoBack = false;
-    u32 index = members.indexOfObject(member);
-    for (u32 i = 0; i < index && index != KFNotFound; i++) {
-        canGoBack = canGoBack || static_cast<Combatant*>(members.objectAtIndex(i))->canAct();
-    }
-    setViewShown(mBackView, canGoBack);
-    setViewShown(mSkipButton, false);
-    setViewShown(mCommandView, true);
-    if (mBattle) {
-        mBattle->fieldController()->setEnemyViewUserInputEnabled(true);
-    }
-    if (mAttackButton && mCommandView && !mCommandView->containsFirstResponder()) {
-        makeFirstResponder(mAttackButton);
-    }
-}
-
-void BattleViewController::endPartyInput() {
-    highlightMember(nullptr);
-    showSkipMode();
 }
 
 void BattleViewController::highlightMember(Combatant* member) {
@@ -339,6 +298,12 @@ void BattleViewController::viewDidLoad() {
     mSkipButton = lookUp("skipButton");
     mAttackButton = lookUp("attackButton");
     mBackView = lookUp("backView");
+    mMagicButton = dynamic_cast<KUButton*>(lookUp("magicButton"));
+    mItemButton = lookUp("itemButton");
+    mDefendButton = lookUp("defendButton");
+    mRunButton = lookUp("runButton");
+    mBackButton = mBackView ? mBackView->viewWithObjectID("backButton") : nullptr;
+    placeTextbox();
     mBackgroundView = dynamic_cast<KUImageView*>(mTopController->view()->viewWithObjectID("battleView-background"));
     if (mBackgroundView && mBackgroundTexture) {
         mBackgroundView->setImage(mBackgroundTexture);
@@ -362,6 +327,8 @@ void BattleViewController::viewDidUnload() {
     }
     mBackgroundView = nullptr;
     mEnemyViewContainer = mCommandView = mSkipButton = mAttackButton = mBackView = nullptr;
+    mItemButton = mDefendButton = mRunButton = mBackButton = mTextboxContainer = nullptr;
+    mMagicButton = nullptr;
 }
 
 // The enemy row stays in the top controller's tree, hidden, where the field's animations act
@@ -488,9 +455,11 @@ KFString BattleViewController::className() const {
 }
 
 BattleViewController::~BattleViewController() {
+    dropSelector();
     setBattle(nullptr);
     setBackgroundImage(nullptr);
     if (mTopController) {
         mTopController->release();
     }
+    mTextbox->release();
 }

@@ -3,25 +3,38 @@
 // hears its roster and owns the script handler that takes the battle's cues. Its top
 // controller ("BattleTop") holds the background and the enemy row, which the screen shows
 // through a duplicate above its own views; the status strip names up to four members and
-// marks the one choosing; message mode hides the commands and offers the skip button. The
-// member input and the console's text box keep these operations.
+// marks the one choosing; message mode hides the commands and offers the skip button. In
+// command mode each member who can act picks a command, its spell or item on the spell list
+// or the inventory, and its target on the combatant selector (the input part lives in
+// BattleViewControllerInput.cpp).
 #include "game/menus/ScriptableViewController.h"
+#include "game/menus/InventoryViewControllerDelegate.h"
+#include "game/menus/SpellListViewControllerDelegate.h"
 #include "game/rules/BattleCombatantsListener.h"
 #include "game/rules/CombatantListOverlayDelegate.h"
 
 class Actor;
 class Battle;
+class BattleCommand;
 class BattleCommandHandler;
 class Combatant;
+class CombatantSelectorViewController;
+class KUButton;
+class TextboxOverlayViewController;
+class Item;
 class KGTexture;
 class KUImageView;
 class KULabel;
 class KUView;
 class Map;
+class Spell;
+class SpellListViewController;
 
 class BattleViewController : public ScriptableViewController,
                              public BattleCombatantsListener,
-                             public CombatantListOverlayDelegate {
+                             public CombatantListOverlayDelegate,
+                             public SpellListViewControllerDelegate,
+                             public InventoryViewControllerDelegate {
 public:
     BattleViewController();
     explicit BattleViewController(const KFString& interfaceFile);
@@ -46,6 +59,31 @@ public:
     // Offers the command menu to the next member able to act; false when there is none.
     virtual bool beginNextMemberInput();
     virtual void endPartyInput();
+    // The back action: the nearest earlier member who can act chooses again.
+    virtual void previousMember();
+    // The member keeps the command and the next member chooses; after the last the battle
+    // hears that the party's input is done.
+    virtual void commandChosen(BattleCommand* command);
+    // The enemy selector for a hostile command, else the party selector; always shown, even
+    // for a single candidate. The selector holds the command as its user info.
+    virtual void chooseTarget(BattleCommand* command, bool allowsDeadTargets);
+    virtual void showSpellList();
+    virtual void showInventory();
+    // The selector's answers.
+    void combatantHighlighted(CombatantSelectorViewController* selector, Combatant* combatant) override;
+    void combatantSelected(CombatantSelectorViewController* selector, Combatant* combatant) override;
+    // The spell list's answers.
+    void spellChosen(SpellListViewController* list, Spell* spell, Combatant* target) override;
+    void spellListDismissed(SpellListViewController* list) override;
+    // The inventory's answers; the battle screen equips nothing.
+    void itemEquipped(InventoryViewController*, Item*, Combatant*) override {}
+    void itemUsed(InventoryViewController* inventory, Item* item, Combatant* target) override;
+    void inventoryDismissed(InventoryViewController* inventory) override;
+    // The command buttons (action event only) and the keys: "negative" goes back, "positive"
+    // skips in message mode; keys go no further.
+    void performAction(KFObject* sender, u32 controlEvents) override;
+    void keyDown(u32 keyCode, u32 modifierFlags) override;
+    void keyUp(u32, u32) override {}
     virtual void highlightMember(Combatant* member);
     // Message mode: the commands run and the texts show.
     virtual void showSkipMode();
@@ -81,6 +119,9 @@ public:
     Battle* battle() const { return mBattle; }
     bool isFinishQueued() const { return mFinishQueued; }
     Combatant* currentMember() const { return mCurrentMember; }
+    CombatantSelectorViewController* selector() const { return mSelector; }
+    // The console's text box: never presented, its container lives in "consoleView".
+    TextboxOverlayViewController* textbox() const { return mTextbox; }
 
     void viewDidLoad() override;
     void viewDidUnload() override;
@@ -101,6 +142,10 @@ public:
 private:
     void placeBattleTop(bool attach, bool animated);
     void beginCommandInput(Combatant* member);
+    bool canGoBack() const;
+    void dropSelector();
+    void placeTextbox();
+    void answerTarget(BattleCommand* command, Combatant* target);
     void nameBackgroundForEnemies();
     void attachFieldToView();
     KUView* lookUp(const char* objectID) const;
@@ -120,4 +165,12 @@ private:
     KUView* mSkipButton;
     KUView* mBackView;
     KUView* mAttackButton;
+    KUButton* mMagicButton;
+    KUView* mItemButton;
+    KUView* mDefendButton;
+    KUView* mRunButton;
+    KUView* mBackButton;
+    KUView* mTextboxContainer;
+    TextboxOverlayViewController* mTextbox;
+    CombatantSelectorViewController* mSelector;
 };

@@ -201,6 +201,9 @@ namespace {
 
 TEST_F(BattleViewControllerTest, MembersWhoCanActChooseInTurnThenMessageModeReturns) {
     setUpBattle();
+    // The menu is offered only once the screen has appeared.
+    EXPECT_FALSE(mScreen->beginNextMemberInput() && mScreen->currentMember());
+    show();
     mCombatants[1]->setHitPoints(0);
     KUView* commands = mScreen->view()->viewWithObjectID("commandView");
     KUView* skip = mScreen->view()->viewWithObjectID("skipButton");

@@ -1,0 +1,60 @@
+#include "game/flow/ScriptMenuFunctions.h"
+
+#include <lua.hpp>
+
+#include "game/flow/ScriptOverlayFunctions.h"
+#include "game/flow/ScriptValueConversion.h"
+#include "game/menus/CraftingOverlayViewController.h"
+#include "game/menus/ListOverlayViewController.h"
+#include "game/rules/Party.h"
+
+namespace {
+
+KFString stringArgument(lua_State* state, int index) {
+    size_t length = 0;
+    const char* bytes = lua_tolstring(state, index, &length);
+    return bytes ? KFString(bytes, u32(length), KFStringEncodingDetect) : KFString("");
+}
+
+// Presents the overlay on the host and answers its handle, or nil; the host owns it.
+int presentOnHost(lua_State* state, ScriptableViewController* overlay, bool usable) {
+    KUViewController* host = overlayHostController();
+    bool presented = false;
+    if (host && usable) {
+        host->presentViewController(overlay, true);
+        presented = overlay->parentViewController() == host;
+    }
+    if (presented)
+        pushScriptValue(state, overlay);
+    else
+        lua_pushnil(state);
+    overlay->release();
+    return 1;
+}
+
+} // namespace
+
+int ScriptMenuFunctions::showList(lua_State* state) {
+    KFString title = stringArgument(state, 1);
+    KFArray entries = scriptArrayAt(state, 2);
+    bool named = lua_type(state, 3) == LUA_TSTRING;
+    KFString interfaceFile = named ? stringArgument(state, 3) : KFString("");
+    lua_settop(state, 0);
+    if (!overlayHostController()) {
+        lua_pushnil(state);
+        return 1;
+    }
+    ListOverlayViewController* list = named ? new ListOverlayViewController(title, entries, interfaceFile)
+                                            : new ListOverlayViewController(title, entries);
+    list->view();
+    return presentOnHost(state, list, list->listView() != nullptr);
+}
+
+int ScriptMenuFunctions::showCrafting(lua_State* state) {
+    lua_settop(state, 0);
+    if (!overlayHostController()) {
+        lua_pushnil(state);
+        return 1;
+    }
+    return presentOnHost(state, new CraftingOverlayViewController(Party::sharedParty()), true);
+}

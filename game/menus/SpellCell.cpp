@@ -1,0 +1,82 @@
+#include "game/menus/SpellCell.h"
+
+#include <initializer_list>
+
+#include "game/rules/Spell.h"
+#include "graphics/KGFont.h"
+#include "ui/KULabel.h"
+
+namespace {
+
+KULabel* makeLabel(float x, float width, u32 autoresizing, s32 tag, u32 alignment) {
+    KULabel* label = new KULabel(x, 0, width, 20);
+    label->setAutoresizingMask(autoresizing);
+    label->setTag(tag);
+    label->setTextAlignment(alignment);
+    label->setTextColor(1, 1, 1, 1);
+    label->setShadowColor(0, 0, 0, 1);
+    label->setShadowOffset(0, 1);
+    label->setFont(KGFont::fontNamed(KFString("pixChicago"), 8));
+    return label;
+}
+
+} // namespace
+
+SpellCell::SpellCell(const KFString& reuseIdentifier, KUTableView* tableView)
+    : KUTableCell(reuseIdentifier, tableView), mSpell(nullptr), mEnabled(false) {
+    setSize(208, 20);
+    for (KULabel* label : {makeLabel(8, 144, 0x12, kNameLabelTag, 0x10), makeLabel(152, 48, 0x11, kCostLabelTag, 0x12)}) {
+        addSubview(label);
+        label->release();
+    }
+}
+
+void SpellCell::setSpell(Spell* spell) {
+    if (spell) {
+        spell->retain();
+    }
+    if (mSpell) {
+        mSpell->release();
+    }
+    mSpell = spell;
+    setNeedsLayout();
+}
+
+Spell* SpellCell::spell() const {
+    return mSpell;
+}
+
+void SpellCell::setEnabled(bool enabled) {
+    mEnabled = enabled;
+    setNeedsLayout();
+}
+
+bool SpellCell::isEnabled() const {
+    return mEnabled;
+}
+
+void SpellCell::layoutSubviews() {
+    KUTableCell::layoutSubviews();
+    KULabel* name = dynamic_cast<KULabel*>(viewWithTag(kNameLabelTag));
+    KULabel* cost = dynamic_cast<KULabel*>(viewWithTag(kCostLabelTag));
+    float grey = mEnabled ? 1.0f : 0.5f;
+    for (KULabel* label : {name, cost}) {
+        if (label) {
+            label->setForegroundColor(grey, grey, grey, 1);
+        }
+    }
+    if (name) {
+        name->setText(mSpell ? mSpell->name() : KFString(""));
+    }
+    if (cost) {
+        cost->setText(mSpell ? KFString::stringWithFormat("%d MP", mSpell->magicCost()) : KFString(""));
+    }
+}
+
+KFString SpellCell::className() const {
+    return KFString("SpellCell");
+}
+
+SpellCell::~SpellCell() {
+    setSpell(nullptr);
+}

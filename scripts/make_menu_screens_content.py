@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""Writes the menu screens' interface files, laid out for the 240 x 160 window:
+
+  resources/List.kinterface        a titled list: "headerLabel", "listView", "dismissButton"
+  resources/ListCell.kinterface    one row of it (24 points high): "nameLabel"
+  resources/Inventory.kinterface   the item list, its description and the stats panel with
+                                   the four members' sprite places and comparison labels
+  resources/SpellList.kinterface   a member's spells, name and points, the member buttons
+  resources/Crafting.kinterface    the recipe list beside the product's stats panel
+
+Views, labels and buttons are those of the battle screen's script ("pixChicago" 8). The output
+depends on nothing but the two scripts:
+running it twice gives the same bytes.
+Run from anywhere: python3 scripts/make_menu_screens_content.py [output folder]
+"""
+import os
+import plistlib
+import sys
+
+from make_battle_screen_content import PANEL, FLEXIBLE, button, label, view
+
+# Buttons draw on the application's light button images: their titles are dark.
+DARK = {'r': 0.05, 'g': 0.05, 'b': 0.2, 'a': 1.0}
+LEFT_MIDDLE = 0x10
+CENTRE = 0x11
+
+
+def dark_button(object_id, rect, title):
+    return dict(button(object_id, rect, title), stateTitleColors={'Normal': DARK})
+
+
+def table(object_id, rect):
+    return view(object_id, rect, cls='KUTableView')
+
+
+def interface(root):
+    return {'view': root, 'animator': {}}
+
+
+def screen(object_id, subviews):
+    return view(object_id, (0, 0, 240, 160), subviews, autoresizingMask=FLEXIBLE)
+
+
+def stats_panel(rect):
+    """The product's or item's stats: its label on top, then one line per party member with
+    a 16 x 24 place for the sprite and the comparison beside it."""
+    members = []
+    for i in range(4):
+        members.append(view('combatant%dSpriteParentView' % i, (4, 16 + i * 24, 16, 24)))
+        members.append(label('combatant%dRelativeStatsLabel' % i, (24, 16 + i * 24, rect[2] - 28, 24),
+                             alignment=LEFT_MIDDLE))
+    return view('itemStatsView', rect, [label('itemStatsLabel', (4, 2, rect[2] - 8, 12))] + members,
+                background=PANEL)
+
+
+def list_interface():
+    return interface(screen('listOverlay', [
+        view('listPanel', (32, 12, 176, 136), [
+            label('headerLabel', (4, 2, 168, 12), alignment=CENTRE),
+            table('listView', (0, 16, 176, 96)),
+            dark_button('dismissButton', (128, 116, 44, 16), 'Back'),
+        ], background=PANEL),
+    ]))
+
+
+def list_cell_interface():
+    return interface(view('listCell', (0, 0, 176, 24), [
+        dict(label('nameLabel', (8, 0, 160, 24), alignment=LEFT_MIDDLE), autoresizingMask=FLEXIBLE)],
+        autoresizingMask=FLEXIBLE))
+
+
+def inventory_interface():
+    return interface(screen('inventory', [
+        view('listPanel', (4, 4, 136, 124), [table('listTableView', (0, 0, 136, 124))], background=PANEL),
+        stats_panel((144, 4, 92, 124)),
+        view('descriptionPanel', (4, 132, 188, 24), [label('descriptionLabel', (4, 0, 180, 24), alignment=LEFT_MIDDLE)],
+             background=PANEL),
+        dark_button('dismissButton', (196, 132, 40, 24), 'Back'),
+    ]))
+
+
+def spell_list_interface():
+    return interface(screen('spellList', [
+        view('memberPanel', (4, 4, 232, 28), [
+            dark_button('previousCombatantButton', (2, 4, 20, 20), '<'),
+            label('combatantNameLabel', (26, 0, 100, 28), alignment=LEFT_MIDDLE),
+            label('combatantStatusLabel', (130, 0, 76, 28), alignment=LEFT_MIDDLE),
+            dark_button('nextCombatantButton', (210, 4, 20, 20), '>'),
+        ], background=PANEL),
+        view('listPanel', (16, 36, 208, 92), [table('listTableView', (0, 0, 208, 92))], background=PANEL),
+        view('descriptionPanel', (4, 132, 188, 24), [label('descriptionLabel', (4, 0, 180, 24), alignment=LEFT_MIDDLE)],
+             background=PANEL),
+        dark_button('dismissButton', (196, 132, 40, 24), 'Back'),
+    ]))
+
+
+def crafting_interface():
+    return interface(screen('crafting', [
+        view('contentView', (0, 0, 240, 160), [
+            view('listPanel', (4, 4, 136, 124), [
+                label('headerLabel', (4, 2, 128, 12), alignment=CENTRE),
+                table('listView', (0, 16, 136, 108)),
+            ], background=PANEL),
+            stats_panel((144, 4, 92, 124)),
+            view('descriptionPanel', (4, 132, 188, 24), [label('descriptionLabel', (4, 0, 180, 24), alignment=LEFT_MIDDLE)],
+                 background=PANEL),
+            dark_button('dismissButton', (196, 132, 40, 24), 'Back'),
+        ]),
+    ]))
+
+
+INTERFACES = {
+    'List.kinterface': list_interface,
+    'ListCell.kinterface': list_cell_interface,
+    'Inventory.kinterface': inventory_interface,
+    'SpellList.kinterface': spell_list_interface,
+    'Crafting.kinterface': crafting_interface,
+}
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    output = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, '..', 'resources')
+    os.makedirs(output, exist_ok=True)
+    for name, make in INTERFACES.items():
+        with open(os.path.join(output, name), 'wb') as handle:
+            plistlib.dump(make(), handle, fmt=plistlib.FMT_XML, sort_keys=True)
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/menus/InventoryViewController.h"
+#include "game/menus/InventoryViewControllerDelegate.h"
+#include "game/menus/ItemTableController.h"
+#include "game/rules/Combatant.h"
+#include "game/rules/CombatantSelectorViewController.h"
+#include "game/rules/Inventory.h"
+#include "game/rules/Item.h"
+#include "game/rules/ItemLibrary.h"
+#include "game/rules/Party.h"
+#include "support/MenuTestSupport.h"
+#include "support/RulesTestSupport.h"
+#include "ui/KUButton.h"
+
+using overlaytest::text;
+
+namespace {
+
+class RecordingInventoryDelegate : public InventoryViewControllerDelegate {
+public:
+    void itemEquipped(InventoryViewController*, Item* item, Combatant* combatant) override {
+        calls.push_back("equipped:" + (item ? text(item->key()) : std::string("none")) + ":" + text(combatant->name()));
+    }
+    void itemUsed(InventoryViewController*, Item* item, Combatant* target) override {
+        calls.push_back("used:" + text(item->key()) + ":" + text(target->name()));
+    }
+    void inventoryDismissed(InventoryViewController*) override { calls.push_back("dismissed"); }
+    std::vector<std::string> calls;
+};
+
+// The party (Harlo, who may wield the sword, Mira and Oskar) with one of each item; the screen
+// configured as the status menu opens it, or the equipment screen's weapon list.
+class InventoryTest : public menutest::GameHostTest {
+protected:
+    void SetUp() override {
+        GameHostTest::SetUp();
+        mParty = new Party();
+        for (const char* name : {"Harlo", "Mira", "Oskar"}) {
+            Combatant* member = rulestest::combatantFromText(std::string("{\"name\": \"") + name +
+                                                             "\", \"maximumHitPoints\": 40, \"hitPoints\": 20}");
+            mParty->addCombatant(member, true);
+            member->setParty(mParty);
+            mMembers.push_back(member);
+        }
+        for (const char* key : {"potion", "sword", "pirateSoda", "emberTonic", "antidote"}) {
+            mParty->inventory()->addItem(item(key));
+        }
+    }
+    void TearDown() override {
+        GameHostTest::TearDown();
+        mParty->release();
+        for (Combatant* member : mMembers) {
+            member->release();
+        }
+    }
+    static Item* item(const char* key) { return ItemLibrary::sharedLibrary()->itemForKey(KFString(key)); }
+    InventoryViewController* present(Combatant* member, s32 usableType, u32 partySize = 3) {
+        while (mParty->activeCombatants().count() > partySize) {
+            mParty->setCombatantActive(static_cast<Combatant*>(mParty->activeCombatants().lastObject()), false);
+        }
+        InventoryViewController* inventory = new InventoryViewController(mParty->inventory());
+        inventory->setDelegate(&mDelegate);
+        inventory->setParty(mParty);
+        inventory->setCombatant(member);
+        inventory->setUsableItemType(usableType);
+        if (usableType == 0) {
+            inventory->setShowsOrganizeHeader(true);
+        } else {
+            inventory->setShowsUnequipHeader(true);
+        }
+        mGame->presentViewController(inventory, true);
+        inventory->release();
+        stepFor(0.5f);
+        mSounds.clear();
+        mDelegate.calls.clear();
+        return inventory;
+    }
+    CombatantSelectorViewController* selectorOn(InventoryViewController* inventory) const {
+        return dynamic_cast<CombatantSelectorViewController*>(inventory->topChildViewController());
+    }
+
+    Party* mParty = nullptr;
+    std::vector<Combatant*> mMembers;
+    RecordingInventoryDelegate mDelegate;
+};
+
+} // namespace
+
+TEST_F(InventoryTest, AConsumableGoesToTheOwnerAtOnceOrThroughASelector) {
+    struct Case {
+        const char* key;
+        u32 partySize;
+        std::vector<std::string> calls;
+        bool selector;
+        const char* refusal;
+        std::vector<std::string> sounds;
+    } cases[] = {
+        {"potion", 1, {"used:potion:Harlo"}, false, "<none>", {"sfxMenuSelect"}},
+        {"potion", 3, {}, true, "<none>", {"sfxMenuSelect"}},
+        {"pirateSoda", 3, {"used:pirateSoda:Harlo"}, false, "<none>", {"sfxMenuSelect"}},
+        {"emberTonic", 3, {}, false, "Can't use here!", {"sfxMenuInvalid", "sfxMenuSelect"}},
+        {"sword", 3, {}, false, "<none>", {}},
+    };
+    for (const Case& row : cases) {
+        InventoryViewController* inventory = present(mMembers[0], 0, row.partySize);
+        inventory->itemChosen(inventory->itemTable(), item(row.key));
+        EXPECT_EQ(mDelegate.calls, row.calls) << row.key << row.partySize;
+        EXPECT_EQ(selectorOn(inventory) != nullptr, row.selector) << row.key << row.partySize;
+        EXPECT_EQ(topTextbox(), row.refusal) << row.key;
+        if (std::string(row.refusal) != "<none>") {
+            EXPECT_EQ(topTextboxSize().width, 160.0f);
+            EXPECT_EQ(topTextboxSize().height, 32.0f);
+        }
+        EXPECT_EQ(mSounds.played(), row.sounds) << row.key << row.partySize;
+        mGame->dismissAllViewControllers(false);
+        for (Combatant* member : mMembers) {
+            mParty->setCombatantActive(member, true);
+        }
+    }
+}
+
+TEST_F(InventoryTest, AWeaponIsPutOnByWhoMayWieldItAndRefusedOtherwise) {
+    InventoryViewController* inventory = present(mMembers[0], 2);
+    inventory->itemChosen(inventory->itemTable(), item("sword"));
+    EXPECT_EQ(mDelegate.calls, std::vector<std::string>{"equipped:sword:Harlo"});
+    EXPECT_EQ(mSounds.played(), std::vector<std::string>{"sfxMenuSelect"});
+    mDelegate.calls.clear();
+    inventory->unequipItems(inventory->itemTable());
+    EXPECT_EQ(mDelegate.calls, std::vector<std::string>{"equipped:none:Harlo"}) << "unequip reports no item";
+    mGame->dismissAllViewControllers(false);
+
+    inventory = present(mMembers[1], 2);
+    inventory->itemChosen(inventory->itemTable(), item("sword"));
+    EXPECT_TRUE(mDelegate.calls.empty());
+    EXPECT_EQ(topTextbox(), "Mira is unable to equip the Bronze Sword!");
+    EXPECT_EQ(topTextboxSize().height, 64.0f);
+    EXPECT_EQ(mSounds.played(), std::vector<std::string>{"sfxMenuInvalid"});
+}
+
+TEST_F(InventoryTest, OrganizeSortsTheItemsByDescriptionByteByByte) {
+    InventoryViewController* inventory = present(mMembers[0], 0);
+    inventory->organizeItems(inventory->itemTable());
+    const KFArray& items = mParty->inventory()->items();
+    for (u32 i = 1; i < items.count(); i++) {
+        std::string before = text(items.objectAtIndex(i - 1)->description());
+        std::string after = text(items.objectAtIndex(i)->description());
+        EXPECT_LE(before.compare(after), 0) << before << " / " << after;
+    }
+}
+
+TEST_F(InventoryTest, NegativeDoesNothingWhileTheDismissButtonTakesNoInput) {
+    InventoryViewController* inventory = present(mMembers[0], 0);
+    inventory->dismissButton()->setUserInputEnabled(false);
+    inventory->keyDown(keyForAction("negative", true, false), 0);
+    EXPECT_TRUE(mDelegate.calls.empty());
+    EXPECT_TRUE(mSounds.played().empty());
+    EXPECT_TRUE(isPresented(inventory));
+    inventory->dismissButton()->setUserInputEnabled(true);
+    inventory->retain();
+    inventory->keyDown(keyForAction("negative", true, false), 0);
+    EXPECT_EQ(mDelegate.calls, std::vector<std::string>{"dismissed"});
+    EXPECT_TRUE(inventory->isClosing());
+    stepFor(0.5f);
+    EXPECT_FALSE(isPresented(inventory));
+    inventory->release();
+}
+
+TEST_F(InventoryTest, TheListFadesOutForTheFieldsSelectorAndBackOnCancel) {
+    InventoryViewController* inventory = present(mMembers[0], 0);
+    inventory->combatantListWillAppear(nullptr);
+    stepFor(0.25f);
+    float halfway = inventory->view()->alpha();
+    EXPECT_GT(halfway, 0.0f);
+    EXPECT_LT(halfway, 1.0f);
+    stepFor(0.3f);
+    EXPECT_EQ(inventory->view()->alpha(), 0.0f);
+    inventory->combatantSelected(nullptr, nullptr);
+    stepFor(0.55f);
+    EXPECT_EQ(inventory->view()->alpha(), 1.0f);
+    EXPECT_TRUE(mDelegate.calls.empty());
+}
+
+// The screen at 240 × 160, drawn at scale 2: the item list's panel on the left and the
+// description's panel below it are dark blue where no text stands.
+TEST_F(InventoryTest, TheScreenDrawsItsTwoPanelsOverTheMap) {
+    present(mMembers[0], 0);
+    stepFor(0.6f);
+    drawFrame();
+    writeFrame("inventory");
+    for (auto [x, y] : {std::pair<int, int>{12, 240}, {200, 240}, {100, 290}}) {
+        Rgba panel = readPixel(x, y);
+        EXPECT_GT(panel.b, panel.g) << x << "," << y;
+        EXPECT_LT(panel.g, 100) << x << "," << y;
+    }
+}

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/menus/SpellCell.h"
+#include "game/menus/SpellListViewController.h"
+#include "game/menus/SpellListViewControllerDelegate.h"
+#include "game/rules/Combatant.h"
+#include "game/rules/Party.h"
+#include "game/rules/Spell.h"
+#include "support/MenuTestSupport.h"
+#include "support/RulesTestSupport.h"
+#include "ui/KUButton.h"
+#include "ui/KULabel.h"
+
+using overlaytest::text;
+
+namespace {
+
+class RecordingSpellDelegate : public SpellListViewControllerDelegate {
+public:
+    void spellHighlighted(SpellListViewController*, Spell* spell) override {
+        calls.push_back("highlight:" + text(spell->key()));
+    }
+    void spellChosen(SpellListViewController*, Spell* spell, Combatant* target) override {
+        calls.push_back("chosen:" + text(spell->key()) + ":" + (target ? text(target->name()) : "none"));
+    }
+    void spellListDismissed(SpellListViewController*) override { calls.push_back("dismissed"); }
+    std::vector<std::string> calls;
+};
+
+// The status menu's configuration: the party, switching, field spells; three members.
+class SpellListTest : public menutest::GameHostTest {
+protected:
+    void SetUp() override {
+        GameHostTest::SetUp();
+        mParty = new Party();
+        for (const char* json :
+             {R"({"name": "Harlo", "maximumHitPoints": 50, "hitPoints": 30, "maximumMagicPoints": 9,
+                  "magicPoints": 5, "spells": ["heal1", "fire1", "revive"]})",
+              R"({"name": "Mira", "maximumHitPoints": 40, "maximumMagicPoints": 20, "spells": ["heal2"]})",
+              R"({"name": "Oskar", "maximumHitPoints": 60, "maximumMagicPoints": 0})"}) {
+            Combatant* member = rulestest::combatantFromText(json);
+            mParty->addCombatant(member, true);
+            // As a restored party does: members pay for spells only inside a party.
+            member->setParty(mParty);
+            mMembers.push_back(member);
+        }
+    }
+    void TearDown() override {
+        GameHostTest::TearDown();
+        mParty->release();
+        for (Combatant* member : mMembers) {
+            member->release();
+        }
+    }
+    SpellListViewController* present(Combatant* member, bool inBattle = false) {
+        SpellListViewController* list = new SpellListViewController(member);
+        list->setDelegate(&mDelegate);
+        list->setParty(mParty);
+        list->setAllowsCombatantSwitching(!inBattle);
+        list->setUsableSpellTypes(inBattle ? SpellListViewController::kBattleSpells
+                                           : SpellListViewController::kFieldSpells);
+        mGame->presentViewController(list, true);
+        list->release();
+        makeFirstResponder(list);
+        stepFor(0.5f);
+        mSounds.clear();
+        mDelegate.calls.clear();
+        return list;
+    }
+    static SpellCell* cellAt(SpellListViewController* list, s32 row) {
+        return dynamic_cast<SpellCell*>(list->listTableView()->cellAtCoordinate(KUMakeTableCoordinate(row, 0), true));
+    }
+    static std::string label(SpellListViewController* list, const char* objectID) {
+        return text(dynamic_cast<KULabel*>(list->view()->viewWithObjectID(objectID))->text());
+    }
+
+    Party* mParty = nullptr;
+    std::vector<Combatant*> mMembers;
+    RecordingSpellDelegate mDelegate;
+};
+
+} // namespace
+
+TEST_F(SpellListTest, RowsAreSpellCellsWithNameAndCostGreyWhereTheSpellIsNotForHere) {
+    SpellListViewController* list = present(mMembers[0]);
+    ASSERT_EQ(list->listTableView()->numberOfRows(), 3);
+    struct Row {
+        const char* name;
+        const char* cost;
+        float grey;
+    } rows[] = {{"Heal", "4 MP", 1.0f}, {"Fire", "5 MP", 0.5f}, {"Revive", "16 MP", 1.0f}};
+    for (s32 i = 0; i < 3; i++) {
+        SpellCell* cell = cellAt(list, i);
+        ASSERT_TRUE(cell) << i;
+        cell->layoutIfNeeded();
+        KULabel* name = dynamic_cast<KULabel*>(cell->viewWithTag(SpellCell::kNameLabelTag));
+        KULabel* cost = dynamic_cast<KULabel*>(cell->viewWithTag(SpellCell::kCostLabelTag));
+        EXPECT_EQ(text(name->text()), rows[i].name) << i;
+        EXPECT_EQ(text(cost->text()), rows[i].cost) << i;
+        EXPECT_FLOAT_EQ(name->foregroundColor().r, rows[i].grey) << i;
+        EXPECT_FLOAT_EQ(cost->foregroundColor().g, rows[i].grey) << i;
+    }
+    SpellCell* cell = cellAt(list, 0);
+    EXPECT_EQ(cell->size().width, 208.0f);
+    EXPECT_EQ(cell->size().height, 20.0f);
+    KULabel* name = dynamic_cast<KULabel*>(cell->viewWithTag(SpellCell::kNameLabelTag));
+    KULabel* cost = dynamic_cast<KULabel*>(cell->viewWithTag(SpellCell::kCostLabelTag));
+    EXPECT_EQ(name->origin().x, 8.0f);
+    EXPECT_EQ(name->size().width, 144.0f);
+    EXPECT_EQ(cost->origin().x, 152.0f);
+    EXPECT_EQ(cost->size().width, 48.0f);
+    EXPECT_EQ(name->textAlignment(), 0x10u);
+    EXPECT_EQ(cost->textAlignment(), 0x12u);
+    // The first row is selected on appearing and its description shown.
+    EXPECT_EQ(label(list, "descriptionLabel"), text(cell->spell()->spellDescription()));
+    EXPECT_EQ(label(list, "combatantNameLabel"), "Harlo");
+    EXPECT_EQ(label(list, "combatantStatusLabel"), "H: 30/ 50\nM:  5/  9");
+}
+
+TEST_F(SpellListTest, AnUncastableSpellIsRefusedWithTheReasonInACentredBox) {
+    struct Case {
+        s32 row;
+        u32 status;
+        s32 magicPoints;
+        const char* message;
+    } cases[] = {
+        {1, 0, 9, "Can't use here!"},
+        {0, 4, 9, "Harlo is mute!"},
+        {0, 0, 3, "Not enough MP!"},
+    };
+    for (const Case& row : cases) {
+        mMembers[0]->setStatus(row.status);
+        mMembers[0]->setMagicPoints(row.magicPoints);
+        SpellListViewController* list = present(mMembers[0]);
+        cellAt(list, row.row)->activate();
+        EXPECT_EQ(mSounds.played(), std::vector<std::string>{"sfxMenuInvalid"}) << row.message;
+        EXPECT_EQ(topTextbox(), row.message);
+        EXPECT_EQ(topTextboxSize().width, 160.0f);
+        EXPECT_EQ(topTextboxSize().height, 32.0f);
+        EXPECT_TRUE(mDelegate.calls.empty()) << row.message;
+        mGame->dismissAllViewControllers(false);
+    }
+    mMembers[0]->setStatus(0);
+    mMembers[0]->setMagicPoints(9);
+    SpellListViewController* list = present(mMembers[0]);
+    cellAt(list, 0)->activate();
+    EXPECT_EQ(mSounds.played(), std::vector<std::string>{"sfxMenuSelect"});
+    EXPECT_EQ(mDelegate.calls, std::vector<std::string>{"chosen:heal1:none"});
+}
+
+TEST_F(SpellListTest, LeftAndRightStepThroughThePartyWrappingAtTheEnds) {
+    const u32 left = keyForAction("left", true, false);
+    const u32 right = keyForAction("right", true, false);
+    struct Case {
+        int from;
+        u32 key;
+        int to;
+    } cases[] = {{0, left, 2}, {2, right, 0}, {1, left, 0}, {1, right, 2}, {0, 0x10000A, 2}, {2, 0x10000B, 0}};
+    for (const Case& row : cases) {
+        SpellListViewController* list = present(mMembers[row.from]);
+        list->keyDown(row.key, 0);
+        EXPECT_EQ(list->combatant(), mMembers[row.to]) << row.from << " " << row.key;
+        EXPECT_EQ(label(list, "combatantNameLabel"), text(mMembers[row.to]->name()));
+        EXPECT_EQ(mSounds.played(), std::vector<std::string>{"sfxMenuSelect"});
+        mGame->dismissAllViewControllers(false);
+    }
+    // Through the responder chain, with the buttons too.
+    SpellListViewController* list = present(mMembers[0]);
+    overlaytest::OverlayTest::press("right");
+    EXPECT_EQ(list->combatant(), mMembers[1]);
+    list->nextCombatantButton()->sendActionsForControlEvents(KUControlEventPerformAction);
+    EXPECT_EQ(list->combatant(), mMembers[2]);
+}
+
+TEST_F(SpellListTest, AMemberNoLongerActiveStepsToTheFirstAndInBattleNothingSteps) {
+    Combatant* outsider = rulestest::combatantFromText(R"({"name": "Guest", "maximumHitPoints": 5})");
+    SpellListViewController* list = present(outsider);
+    list->keyDown(keyForAction("left", true, false), 0);
+    EXPECT_EQ(list->combatant(), mMembers[0]);
+    mGame->dismissAllViewControllers(false);
+    outsider->release();
+
+    list = present(mMembers[0], true);
+    EXPECT_TRUE(list->previousCombatantButton()->isHidden());
+    EXPECT_TRUE(list->nextCombatantButton()->isHidden());
+    for (const char* action : {"left", "right"}) {
+        list->keyDown(keyForAction(action, true, false), 0);
+        EXPECT_EQ(list->combatant(), mMembers[0]) << action;
+    }
+    EXPECT_TRUE(mSounds.played().empty());
+}
+
+TEST_F(SpellListTest, AMemberWithoutSpellsShowsAnEmptyButtonThatCloses) {
+    SpellListViewController* list = present(mMembers[2]);
+    KUButton* empty = list->emptyButton();
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(list->listTableView()->emptyView(), empty);
+    // Made full-size, the list fits it to its visible area.
+    EXPECT_EQ(empty->size().width, list->listTableView()->size().width);
+    EXPECT_EQ(empty->size().height, list->listTableView()->size().height);
+    EXPECT_EQ(text(empty->titleLabel()->text()), "Empty");
+    list->retain();
+    empty->sendActionsForControlEvents(KUControlEventPerformAction);
+    EXPECT_EQ(mDelegate.calls, std::vector<std::string>{"dismissed"});
+    EXPECT_EQ(mSounds.played(), std::vector<std::string>{"sfxMenuSelect"});
+    stepFor(0.5f);
+    EXPECT_FALSE(isPresented(list));
+    list->release();
+}
+
+TEST_F(SpellListTest, ACastElsewhereUpdatesThePointsThroughTheListenerAlone) {
+    SpellListViewController* list = present(mMembers[0]);
+    mMembers[0]->setMagicPoints(1);
+    mMembers[0]->setHitPoints(50);
+    EXPECT_EQ(label(list, "combatantStatusLabel"), "H: 50/ 50\nM:  1/  9");
+    // Once the list has gone, its member no longer reaches it.
+    mGame->dismissAllViewControllers(false);
+    mMembers[0]->setMagicPoints(2);
+}
+
+TEST_F(SpellListTest, NegativeClosesUnlessTheDismissButtonIsOff) {
+    SpellListViewController* list = present(mMembers[0]);
+    list->dismissButton()->setUserInputEnabled(false);
+    list->keyDown(keyForAction("negative", true, false), 0);
+    EXPECT_TRUE(mDelegate.calls.empty());
+    EXPECT_FALSE(list->isClosing());
+    list->dismissButton()->setUserInputEnabled(true);
+    list->retain();
+    overlaytest::OverlayTest::press("negative");
+    EXPECT_TRUE(list->isClosing());
+    EXPECT_EQ(mDelegate.calls, std::vector<std::string>{"dismissed"});
+    // A row activated while it leaves casts nothing.
+    cellAt(list, 0)->activate();
+    EXPECT_EQ(mDelegate.calls, std::vector<std::string>{"dismissed"});
+    stepFor(0.5f);
+    EXPECT_FALSE(isPresented(list));
+    list->release();
+}
