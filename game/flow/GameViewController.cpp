@@ -14,14 +14,18 @@
 #include "foundation/KFSettings.h"
 #include "game/flow/DelayedScriptCalls.h"
 #include "game/flow/QuestLog.h"
+#include "game/flow/ScriptHandler.h"
 #include "game/flow/SecondScreen.h"
 #include "game/menus/MonologueViewController.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Party.h"
+#include "game/rules/RandomSource.h"
+#include "game/rules/TextboxImageSet.h"
 #include "game/world/Actor.h"
 #include "game/world/Camera.h"
 #include "game/world/ControlView.h"
+#include "game/world/EffectViewController.h"
 #include "game/world/Map.h"
 #include "game/world/Sprite.h"
 #include "game/world/TileLayer.h"
@@ -45,12 +49,18 @@ const float kBackgroundScrollFactor = 0.5f;
 const float kIndicatorFadeDuration = 0.5f;
 const float kRoofFadeDuration = 0.5f;
 const float kStatusIdleTime = 2.0f;
-// A pad stick pushed further than this runs.
-const float kRunningStickDistance = 48.0f;
 const float kStressTestTimeScale = 8.0f;
 const u32 kOverlayLayer = 3;
 const u32 kRoofLayer = 4;
 const u32 kFlexibleSize = KUAutoresizingFlexibleWidth | KUAutoresizingFlexibleHeight;
+// Opening a map: poison hurts again after five counted steps; an effect starts eight steps of
+// a quarter second (two seconds) under way; encounters come after 8 to 19 counted steps.
+const s32 kPoisonSteps = 5;
+const u32 kEffectWarmUpSteps = 8;
+const float kEffectWarmUpStep = 0.25f;
+const double kEncounterBase = 8.0;
+const double kEncounterRange = 12.0;
+const s32 kAutoBattleEncounterFactor = 10;
 // The held keys sent again once the last overlay has gone.
 const char* const kResentActions[] = {"left", "right", "up", "down", "run"};
 
@@ -84,6 +94,19 @@ bool isKeyForAnyResentAction(u32 keyCode) {
             return true;
     }
     return false;
+}
+
+// The tile of a location component; a value no tile can have (not finite, or beyond any map)
+// gives -1, which lies outside every map.
+int tileCoordinate(float value) {
+    if (!(std::fabs(value) < 1.0e9f))
+        return -1;
+    return int(value);
+}
+
+bool boolForKey(const KFDictionary& dictionary, const char* key) {
+    KFObject* value = dictionary.objectForKey(key);
+    return value && value->boolValue();
 }
 
 KFColor opaqueWhite() {
@@ -154,22 +177,6 @@ void GameViewController::setSharedController(GameViewController* controller) {
 }
 
 // Simple state.
-
-void GameViewController::startRunning() {
-    mIsRunning = true;
-    if (mPlayerActor)
-        mPlayerActor->setRunning(true);
-    for (u32 i = 0; i < mCompanions.count(); i++)
-        static_cast<Actor*>(mCompanions.objectAtIndex(i))->setRunning(true);
-}
-
-void GameViewController::stopRunning() {
-    mIsRunning = false;
-    if (mPlayerActor)
-        mPlayerActor->setRunning(false);
-    for (u32 i = 0; i < mCompanions.count(); i++)
-        static_cast<Actor*>(mCompanions.objectAtIndex(i))->setRunning(false);
-}
 
 void GameViewController::setBackgroundMusicLocked(bool locked) {
     mBackgroundMusicLocked = locked;
@@ -347,11 +354,9 @@ void GameViewController::destroyActor(Actor* actor) {
     mDestroyedActors.addObject(actor);
     if (actor == mPlayerActor)
         setPlayerActor(nullptr, true);
-    // Gone for the scripts at once, even before the next update takes it off the map.
-    actor->clearPath();
-    actor->setSolid(true);
-    actor->setActorID(KFString(""));
-    mCompanions.removeObject(actor);
+    // Gone for the scripts at once (its ID emptied), even before the next update takes it off
+    // the map.
+    removeCompanionActor(actor);
 }
 
 void GameViewController::detachActor(Actor* actor) {
@@ -386,6 +391,45 @@ void GameViewController::openMap(Map* map) {
 }
 
 void GameViewController::openMap(Map* map, const KFString& entrance, KFVector3 location) {
+    // The map scripts run below may open another map, which releases this one.
+    if (map)
+        map->retain();
+    if (mPlayerActor)
+        mPlayerActor->scriptHandler()->removeAllFunctions();
+    if (mMap)
+        mMap->scriptHandler()->removeAllFunctions();
+    clearMapView();
+    takeMap(map);
+    mCamera->setMap(map);
+    mCamera->setSpeed(1.0f);
+    mCamera->setMode(KFString("overworld"), false);
+    setEffect(nullptr);
+    bool finished = true;
+    if (map) {
+        setTileMap(map->tileMap());
+        if (isLocationMissing(location))
+            location = map->locationForEntrance(entrance);
+        placeParty(location);
+        mCamera->setFollowingActor(mPlayerActor);
+        mCamera->moveToLocation(location.x, location.y, location.z, 0.0f, false);
+        mCamera->clearPath();
+        playCameraModeState(false);
+        finished = spawnOpeningObjects(map) && enterMap(map, entrance);
+    } else {
+        setTileMap(nullptr);
+    }
+    // An opening started by this one's scripts has reset the counters and saved already.
+    if (finished) {
+        resetEncounterSteps();
+        mPoisonSteps = kPoisonSteps;
+        autosave(entrance.cString());
+    }
+    if (map)
+        map->release();
+}
+
+// Everything of the old map leaves the views.
+void GameViewController::clearMapView() {
     setOverlayLayerHidden(false);
     removeAllActors();
     setShakeMagnitude(0.0f, 0.0f);
@@ -399,21 +443,169 @@ void GameViewController::openMap(Map* map, const KFString& entrance, KFVector3 l
     }
     // The sprite views' subviews are the sprites: they leave through their manager.
     removeAllSprites();
-    takeMap(map);
-    mCamera->setMap(map);
-    mCamera->setSpeed(1.0f);
-    mCamera->setMode(KFString("overworld"), false);
-    if (!map) {
-        setTileMap(nullptr);
-        return;
+}
+
+// The party's active members become the player and the companions, all on the location's
+// tile, the companions added last to first so that the player is drawn over them.
+void GameViewController::placeParty(const KFVector3& location) {
+    Party* party = Party::sharedParty();
+    KFArray members;
+    if (party)
+        members.addObjectsFromArray(party->activeCombatants(), false);
+    for (u32 i = 0; i < members.count(); i++) {
+        Combatant* combatant = static_cast<Combatant*>(members.objectAtIndex(i));
+        Actor* actor = new Actor(combatant->actor());
+        actor->setCombatant(combatant);
+        if (i == 0) {
+            actor->setActorID(KFString("player"));
+            setPlayerActor(actor, true);
+        } else {
+            addCompanionActor(actor);
+        }
+        listenToCombatant(combatant);
+        actor->release();
     }
-    setTileMap(map->tileMap());
-    if (isLocationMissing(location))
-        location = map->locationForEntrance(entrance);
-    mCamera->moveToLocation(location.x, location.y, location.z, 0.0f, false);
-    playCameraModeState(false);
+    KFDictionary ground = mMap->tilePropertiesAt(tileCoordinate(location.x), tileCoordinate(location.y));
+    bool sliding = boolForKey(ground, "ice");
+    bool covered = boolForKey(ground, "forest") || boolForKey(ground, "swamp");
+    KFArray placed;
+    for (u32 i = mCompanions.count(); i > 0; i--)
+        placed.addObject(mCompanions.objectAtIndex(i - 1));
+    if (mPlayerActor)
+        placed.addObject(mPlayerActor);
+    for (u32 i = 0; i < placed.count(); i++) {
+        Actor* actor = static_cast<Actor*>(placed.objectAtIndex(i));
+        addActor(actor);
+        actor->setLocation(location.x, location.y, location.z);
+        actor->setSliding(sliding);
+        actor->setMovementFlags(Actor::forestFlag, covered, false);
+    }
+}
+
+void GameViewController::listenToCombatant(Combatant* combatant) {
+    if (mListenedCombatants.indexOfObject(combatant) != KFNotFound)
+        return;
+    combatant->addListener(this);
+    mListenedCombatants.addObject(combatant);
+}
+
+void GameViewController::stopListeningToCombatants() {
+    for (u32 i = 0; i < mListenedCombatants.count(); i++)
+        static_cast<Combatant*>(mListenedCombatants.objectAtIndex(i))->removeListener(this);
+    mListenedCombatants.removeAllObjects();
+}
+
+// "onInitialize" decides what spawns: no answer, everything; otherwise its truth, and an
+// array answer names the actors to spawn besides. False when its script opened another map.
+bool GameViewController::spawnOpeningObjects(Map* map) {
+    KFArray arguments;
+    arguments.addObject(map);
+    KFObject* answer = nullptr;
+    map->scriptHandler()->callFunction(KFString("onInitialize"), &arguments, &answer, true);
+    bool spawnAll = !answer || answer->boolValue();
+    KFArray* idList = answer && answer->objectType() == KFObjectTypeArray ? static_cast<KFArray*>(answer) : nullptr;
+    bool current = mMap == map;
+    mMapHasVisibleMonsters = false;
+    if (current && !mNoMapObjects) {
+        KFObject* assets = map->assets();
+        KFArray* objects =
+            assets && assets->objectType() == KFObjectTypeArray ? static_cast<KFArray*>(assets) : nullptr;
+        spawnMapObjects(objects, activeBounties(), spawnAll, idList, nullptr, false);
+    }
+    if (answer)
+        answer->release();
+    return current && mMap == map;
+}
+
+// Music, effect, "onEntrance" and the spawn cues; false when a script opened another map.
+bool GameViewController::enterMap(Map* map, const KFString& entrance) {
+    KFString music = map->backgroundMusic();
+    if (music.length() > 0 && !mBackgroundMusicLocked)
+        AudioEngine::sharedEngine()->playMusic(music, AudioEngine::LOOP_FOREVER);
+    startMapEffect(map);
+    KFArray arguments;
+    arguments.addObject(map);
+    arguments.addObject(entrance);
+    map->scriptHandler()->callFunction(KFString("onEntrance"), &arguments, nullptr, false);
+    if (mMap != map || !fireSpawnCues(map))
+        return false;
+    // Rain or snow is already under way when the screen opens.
+    if (mEffect) {
+        for (u32 i = 0; i < kEffectWarmUpSteps; i++)
+            mEffect->update(kEffectWarmUpStep);
+    }
     if (SecondScreen* secondScreen = SecondScreen::current())
         secondScreen->setMiniMapImageName(map->mapThumbnail());
+    return true;
+}
+
+// An unknown effect name gives no effect.
+void GameViewController::startMapEffect(Map* map) {
+    KFDictionary* properties = map->properties();
+    KFObject* name = properties ? properties->objectForKey("effect") : nullptr;
+    if (!name || name->objectType() != KFObjectTypeString)
+        return;
+    EffectViewController* effect = EffectViewController::effectNamed(*static_cast<KFString*>(name));
+    if (!effect)
+        return;
+    KFObject* state = properties->objectForKey("effectProperties");
+    if (state && state->objectType() == KFObjectTypeDictionary)
+        effect->restoreState(static_cast<KFDictionary*>(state));
+    setEffect(effect);
+    effect->release();
+}
+
+// Each actor is held across its cue, and the walk goes over a copy: a cue may destroy actors
+// or open another map, which empties the list (false then).
+bool GameViewController::fireSpawnCues(Map* map) {
+    static const KFString cue("onSpawn");
+    KFArray snapshot;
+    snapshot.addObjectsFromArray(mActors, false);
+    for (u32 i = 0; i < snapshot.count() && mMap == map; i++) {
+        Actor* actor = static_cast<Actor*>(snapshot.objectAtIndex(i));
+        actor->retain();
+        actor->scriptHandler()->callFunctionForCue(cue, false, nullptr, false);
+        actor->release();
+    }
+    return mMap == map;
+}
+
+void GameViewController::resetEncounterSteps() {
+    if (!mMap || !mMap->tileMap())
+        return;
+    s32 steps = s32(kEncounterBase + kEncounterRange * RandomSource::roll());
+    if (KFSettings::sharedSettings()->boolForKey("cheatAutoBattle"))
+        steps *= kAutoBattleEncounterFactor;
+    mEncounterSteps = steps;
+}
+
+// Effects.
+
+void GameViewController::setEffect(EffectViewController* effect) {
+    if (effect == mEffect)
+        return;
+    if (mEffect) {
+        mEffect->removeFromSuperview();
+        mEffect->release();
+    }
+    mEffect = effect;
+    if (!effect)
+        return;
+    effect->retain();
+    if (!isViewLoaded())
+        return;
+    KFSize size = view()->size();
+    effect->setOrigin(0.0f, 0.0f);
+    effect->setSize(size.width, size.height);
+    KUView* ground = layerTileMapView(0);
+    if (!effect->isOverlayEffect() && ground && ground->superview())
+        ground->superview()->insertSubviewBelow(effect, ground);
+    else if (mEffectContainerView)
+        mEffectContainerView->addSubview(effect);
+}
+
+EffectViewController* GameViewController::effect() const {
+    return mEffect;
 }
 
 void GameViewController::takeMap(Map* map) {
@@ -763,26 +955,6 @@ void GameViewController::removeDestroyedActors() {
     mDestroyedActors.removeAllObjects();
 }
 
-void GameViewController::updatePlayerInput(float elapsed) {
-    if (!mPlayerActor)
-        return;
-    ControlView* pad = secondScreenPad();
-    static const KFString runAction("run");
-    if (isActionKeyHeld(runAction) || (pad && pad->dragLength() > kRunningStickDistance))
-        startRunning();
-    else
-        stopRunning();
-    KFVector3 direction = pad ? pad->direction() : KFMakeVector3(0, 0, 0);
-    bool steering = direction.x != 0.0f || direction.y != 0.0f;
-    if (steering || hasOverlay())
-        return;
-    mStatusIdleTime -= elapsed;
-    if (mStatusIdleTime <= elapsed) {
-        mStatusIdleTime = 0.0f;
-        showStatus();
-    }
-}
-
 void GameViewController::performQuit() {
     if (mSaveData) {
         SaveManager* saves = SaveManager::sharedManager();
@@ -907,6 +1079,27 @@ void GameViewController::transitionDidDismiss(TransitionViewController* transiti
     }
 }
 
+// Party members.
+
+// The battle screen keeps its own look of the members while it shows on the second screen.
+static bool battleShowsOverMap(GameViewController* game) {
+    KUViewController* controller = secondScreenController();
+    KUViewController* top = controller ? controller->topChildViewController() : nullptr;
+    return game->hasOverlay() && top && top->className().isEqualToCString("BattleViewController");
+}
+
+void GameViewController::combatantStatusDidChange(Combatant*, u32) {
+    if (!battleShowsOverMap(this))
+        TextboxImageSet::sharedImageSet()->update();
+}
+
+void GameViewController::combatantHitPointsDidChange(Combatant*, s32) {
+    if (!battleShowsOverMap(this))
+        TextboxImageSet::sharedImageSet()->update();
+}
+
+void GameViewController::combatantMagicPointsDidChange(Combatant*, s32) {}
+
 // The pad.
 
 bool GameViewController::controlViewAcceptsInput() {
@@ -929,8 +1122,8 @@ void GameViewController::controlViewRunReleased() {
     stopRunning();
 }
 
-bool GameViewController::controlViewPrimaryAction(KUTouch*) {
-    return false;
+bool GameViewController::controlViewPrimaryAction(KUTouch* touch) {
+    return positiveAction(touch);
 }
 
 void GameViewController::controlViewMenuPressed() {}
@@ -953,6 +1146,7 @@ GameViewController::~GameViewController() {
     // Pending delayed calls never fire.
     mDelayedCalls->release();
     mDelayedCalls = nullptr;
+    stopListeningToCombatants();
     removeAllActors();
     if (SecondScreen* secondScreen = SecondScreen::current()) {
         secondScreen->reset();
@@ -964,6 +1158,7 @@ GameViewController::~GameViewController() {
     mCamera->release();
     mCamera = nullptr;
     setTransition(nullptr);
+    setEffect(nullptr);
     takeMap(nullptr);
     if (mSaveData)
         mSaveData->release();

@@ -8,11 +8,15 @@
 // an overlay (on this controller or on the second screen) is up, runs the transition and the
 // camera, leaves the game when asked and places the mini map's dot. It answers the second
 // screen's pad as its delegate, and its view's animator plays the camera modes.
+#include <deque>
+#include <vector>
+
 #include "app/save/SaveManagerDelegate.h"
 #include "foundation/KFArray.h"
 #include "foundation/KFVector3.h"
 #include "game/flow/ScriptGame.h"
 #include "game/menus/MonologueViewControllerDelegate.h"
+#include "game/rules/CombatantListener.h"
 #include "game/world/ActorDelegate.h"
 #include "game/world/ControlViewDelegate.h"
 #include "game/world/TileMapViewController.h"
@@ -21,6 +25,7 @@
 class Actor;
 class Camera;
 class DelayedScriptCalls;
+class EffectViewController;
 class KFDictionary;
 class KUImageView;
 class Map;
@@ -31,6 +36,7 @@ class GameViewController : public TileMapViewController,
                            public MonologueViewControllerDelegate,
                            public TransitionViewControllerDelegate,
                            public ActorDelegate,
+                           public CombatantListener,
                            public ControlViewDelegate,
                            public ScriptGame,
                            public SaveManagerDelegate {
@@ -51,10 +57,28 @@ public:
     static GameViewController* sharedController();
     static void setSharedController(GameViewController* controller);
 
-    // Running: the player and the companions run.
+    // Running: the player and the companions run at double speed, never on the world map
+    // (GameViewControllerMovement.cpp, with the rest of the player's walk).
     virtual void startRunning();
     virtual void stopRunning();
     bool isRunning() const { return mIsRunning; }
+    // One step of the player along a direction of the pad: a tile when the way is free (the
+    // companions close up behind), else a turn and a push against whoever stands there.
+    // countsAsStep: the step brings random encounters and poison nearer.
+    virtual void movePlayer(bool countsAsStep, KFVector3 direction, float dt);
+    // The confirm action (a tap with its touch, or the pad's button with none): the top
+    // overlay's, else the player's interaction ahead (or toward the tapped tile); whether
+    // anything took it.
+    virtual bool positiveAction(KUTouch* touch);
+    // Touches every actor on the tile beyond the location, else the tile itself, passing on
+    // over counters; whether an actor was touched.
+    virtual bool interactAt(KFVector3 location, KFVector3 direction);
+    // Time left of a push against another actor before it moves on.
+    float pushTime() const { return mPushTime; }
+    // ActorDelegate: the player's arrival runs the tile's events; its stop walks on while the
+    // pad still holds a direction.
+    void actorReachedTile(Actor* actor) override;
+    void actorDidStop(Actor* actor) override;
     // Opening a map does not start its music while locked.
     void setBackgroundMusicLocked(bool locked) override;
     virtual bool isBackgroundMusicLocked();
@@ -64,7 +88,12 @@ public:
     virtual Actor* playerActor() const;
     // Opens a map at once with no entrance and no location.
     virtual void openMap(Map* map);
-    // Opens a map at once; a null map leaves an empty map view.
+    // Opens a map at once: the old one's actors, cues and effect go; the party is placed at
+    // the location (the entrance's without one), the map objects spawn as the map script's
+    // "onInitialize" allows, the music, the effect (already two seconds under way) and the
+    // scripts' "onEntrance" and "onSpawn" follow, then the step counters and the automatic
+    // save. A null map leaves an empty map view. A script that opens another map during the
+    // opening ends this one: the later opening has done every step.
     virtual void openMap(Map* map, const KFString& entrance, KFVector3 location);
     Map* map() override;
     virtual Camera* camera() const;
@@ -80,6 +109,10 @@ public:
     // Retained; its view goes over the map and it gets this controller as its delegate.
     virtual void setTransition(TransitionViewController* transition);
     virtual TransitionViewController* transition() const;
+    // Retained; sized to the root view, behind the whole map unless it is an overlay effect,
+    // else in the effect container above the map.
+    virtual void setEffect(EffectViewController* effect);
+    virtual EffectViewController* effect() const;
     // The party has an active member and there is a player actor.
     virtual bool canShowStatusMenu();
     // No transition is set and there is a player actor.
@@ -148,6 +181,38 @@ public:
     // The last actor with the ID, or null.
     virtual Actor* actorWithID(const KFString& actorID);
     const KFArray& actors() const { return mActors; }
+    const KFArray& companions() const { return mCompanions; }
+    const KFArray& destroyedActors() const { return mDestroyedActors; }
+    // The actors (of the companions only, when asked) linked to a combatant of that identifier.
+    virtual KFArray actorsWithCombatantID(const KFString& identifier, bool companionsOnly);
+    // The actor follows the player at the end of the line: moved to the front of the actor
+    // list, without touch and path cues, not solid. Companions are "companion1", ... in order.
+    virtual void addCompanionActor(Actor* actor);
+    // Its path cancelled, solid, its ID emptied; the other companions are numbered again.
+    virtual void removeCompanionActor(Actor* actor);
+    virtual void removeAllCompanionActors();
+
+    // Map objects (GameViewControllerSpawning.cpp). Each object of the list that passes its
+    // story, bounty, prerequisite, ID and type tests becomes an actor on the map, set up by
+    // the map script for its behaviour (only the types listed, when a list is given), with
+    // its inline scripts as cues. Without spawnAll only the IDs listed spawn; with
+    // skipExisting an ID already on the map does not spawn again.
+    virtual void spawnMapObjects(KFArray* objects, KFDictionary* activeBounties, bool spawnAll, KFArray* actorIDs,
+                                 KFArray* behaviourTypes, bool skipExisting);
+    // Stores the setting; off, the map's monsters leave; on, the missing ones come back.
+    virtual void setVisibleMonstersEnabled(bool enabled);
+    // The setting "visibleMonstersEnabled"; false when absent.
+    virtual bool visibleMonstersEnabled();
+    // The current map spawned (or would have spawned) a monster or enemy.
+    bool mapHasVisibleMonsters() const { return mMapHasVisibleMonsters; }
+    // The hunts under "active" in the game variable "bountyHunts", or null; not retained.
+    virtual KFDictionary* activeBounties();
+
+    // Steps before the next random encounter: 8 to 19 (ten times that with the setting
+    // "cheatAutoBattle") while a map with tiles is open.
+    virtual void resetEncounterSteps();
+    s32 encounterSteps() const { return mEncounterSteps; }
+    s32 poisonSteps() const { return mPoisonSteps; }
 
     KFDictionary* saveData() const { return mSaveData; }
     KUView* transitionContainerView() const { return mTransitionContainerView; }
@@ -160,6 +225,12 @@ public:
     s32 roofLayerIndex() const { return mRoofLayerIndex; }
     bool isUnderRoof() const { return mIsUnderRoof; }
     DelayedScriptCalls* delayedCalls() const { return mDelayedCalls; }
+
+    // CombatantListener: a member's change of status or hit points refreshes the text-box
+    // look, except under an overlay while a battle shows on the second screen.
+    void combatantStatusDidChange(Combatant* combatant, u32 previousStatus) override;
+    void combatantHitPointsDidChange(Combatant* combatant, s32 change) override;
+    void combatantMagicPointsDidChange(Combatant* combatant, s32 change) override;
 
     // The intro has gone: the shutter opens the map, as after appearing.
     void monologueDidFinish(MonologueViewController* monologue) override;
@@ -214,6 +285,29 @@ private:
     void updateActors(float elapsed);
     void removeDestroyedActors();
     void updatePlayerInput(float elapsed);
+    bool isWorldMap();
+    void setPartyRunning(bool running, float speed);
+    float stepLength();
+    bool leavesMapWithoutExit(Actor* player, KFVector3 target);
+    void followPlayer(KFVector3 leader);
+    void pushActorAt(KFVector3 target, float dt);
+    void companionReachedTile(Actor* companion);
+    void playerReachedTile(Actor* player);
+    bool runTileCode(KFDictionary& properties, const char* key);
+    void runMapCode(const KFString& code);
+    void applyTerrain(Actor* actor, KFDictionary& properties);
+    void hurtParty();
+    bool hurtPoisonedMember();
+    void flashDamage();
+    bool encounterDue(bool ranTileScript);
+    void startRandomEncounter();
+    bool touchActorsAt(KFVector3 target, KFVector3 direction);
+    // Fires the cue on every actor on a copy of the list, each actor held across its cue (a
+    // cue may open a map or destroy actors); the copies are kept for reuse, one per depth.
+    void fireCueOnActors(const KFString& cue, KFObject* argument);
+    // A held copy of the actors (all, or those at a location) for one walk, and its end.
+    std::vector<Actor*>& beginActorWalk(const KFVector3* at);
+    void endActorWalk();
     void performQuit();
     void updateMiniMap();
     bool miniMapShows(bool following);
@@ -222,6 +316,21 @@ private:
     void detachActor(Actor* actor);
     void takeMap(Map* map);
     void openPendingMap();
+    // The steps of an opening.
+    void clearMapView();
+    void placeParty(const KFVector3& location);
+    void listenToCombatant(Combatant* combatant);
+    void stopListeningToCombatants();
+    bool spawnOpeningObjects(Map* map);
+    bool enterMap(Map* map, const KFString& entrance);
+    void startMapEffect(Map* map);
+    bool fireSpawnCues(Map* map);
+    void renumberCompanions();
+    // Spawning (GameViewControllerSpawning.cpp).
+    void spawnMapObject(KFDictionary* object, KFDictionary* activeBounties, bool spawnAll, KFArray* actorIDs,
+                        KFArray* behaviourTypes, bool skipExisting);
+    bool setUpBehaviour(Actor* actor, KFDictionary* behaviour, KFArray* behaviourTypes, float x, float y);
+    void attachInlineScripts(Actor* actor, KFDictionary* scripts);
 
     bool mIs16BitEnabled;
     KUView* mHorizonImageView;
@@ -258,6 +367,18 @@ private:
     bool mBackgroundMusicLocked;
     bool mNoMapObjects;
     bool mIsRespawning = false;
+    bool mMapHasVisibleMonsters = false;
+    EffectViewController* mEffect = nullptr;
+    // The combatants this controller listens to, held until it stops.
+    KFArray mListenedCombatants;
+    s32 mEncounterSteps = 0;
+    s32 mPoisonSteps = 0;
+    float mPushTime = 0.0f;
+    // The walks over copies of the actor list, by nesting depth, and the one-argument list
+    // of the cues that take the player: kept, so that a walking frame allocates nothing.
+    std::deque<std::vector<Actor*>> mActorWalks;
+    u32 mActorWalkDepth = 0;
+    KFArray mPlayerCueArguments;
     // After a death's fade: the text-box look refreshed and the save's respawn message shown.
     void finishRespawn();
 };

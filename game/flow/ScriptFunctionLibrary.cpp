@@ -5,6 +5,7 @@
 #include "app/Achievement.h"
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFData.h"
+#include "game/flow/ScriptBattleFunctions.h"
 #include "game/flow/ScriptGame.h"
 #include "game/flow/ScriptOverlayFunctions.h"
 #include "game/flow/ScriptRuleFunctions.h"
@@ -276,7 +277,7 @@ const ScriptFunctionLibrary::Entry kEntries[] = {
     {"setShopAmountLimit", nullptr},
     {"showInn", nullptr},
     {"showPriest", nullptr},
-    {"showBattle", nullptr},
+    {"showBattle", ScriptBattleFunctions::showBattle},
     {"showCrafting", nullptr},
     {"showCredits", ScriptOverlayFunctions::showCredits},
     {"showList", nullptr},

@@ -1,0 +1,196 @@
+// A walking frame of the village at 240 × 160: the game view controller of the real interface
+// on the village map, 20 actors on it, 10 of them walking looping paths, every actor with
+// "onPlayerMove" and "onPlayerReachedTile" cues in Lua, and the player (with the party's
+// companions when the map gives them) walking a square of four tiles a side without end, the
+// camera following and the roof fading over it. A frame is one step of the controller and of
+// the second screen, the view trees' update and their draw. Measured: time and the engine's
+// heap allocations per frame once the walk is steady.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "foundation/KFDictionary.h"
+#include "game/GameBenchSupport.h"
+#include "game/flow/GameViewController.h"
+#include "game/flow/ScriptHandler.h"
+#include "game/flow/SecondaryViewController.h"
+#include "game/world/Actor.h"
+#include "game/world/Map.h"
+#include "support/AllocationCount.h"
+#include "ui/KUView.h"
+
+namespace {
+
+const int kWidth = 240;
+const int kHeight = 160;
+const float kStep = 1.0f / 60;
+const int kActors = 20;
+const int kWalkers = 10;
+const int kSquare = 4;
+
+const char* const kCueScript = "benchMoves = 0\n"
+                               "benchArrivals = 0\n"
+                               "function benchPlayerMoved(actor, player)\n"
+                               "  if player ~= nil then benchMoves = benchMoves + 1 end\n"
+                               "end\n"
+                               "function benchPlayerArrived(actor)\n"
+                               "  benchArrivals = benchArrivals + 1\n"
+                               "end\n";
+
+// Whether every tile of the rectangle is open ground with nobody on it.
+bool isOpen(Map* map, int x, int y, int width, int height) {
+    for (int j = y; j < y + height; j++) {
+        for (int i = x; i < x + width; i++) {
+            if (!map->isValidTile(i, j) || map->collisionFlagsAt(i, j) != 0 || map->objectsAt(i, j))
+                return false;
+        }
+    }
+    return true;
+}
+
+struct WalkingVillage {
+    GameViewController* game = nullptr;
+    SecondaryViewController* secondary = nullptr;
+    int leg = 0;
+    int stepsOnLeg = 0;
+
+    bool open() {
+        secondary = SecondaryViewController::sharedController(true);
+        secondary->view()->setOrigin(0, 0);
+        secondary->view()->setSize(kWidth, kHeight);
+        secondary->view()->setBackgroundColor(0, 0, 0, 0);
+        KFDictionary save;
+        save.setStringForKey(KFString("DerwentVillage"), KFString("map"));
+        game = new GameViewController(KFString("Game"), &save, true, true);
+        game->view();
+        game->viewWillAppear(false);
+        Map* map = new Map(KFString("DerwentVillage"));
+        game->openMap(map);
+        map->release();
+        if (!game->map() || game->map()->width() == 0)
+            return false;
+        if (!game->map()->scriptHandler()->runScript(KFString(kCueScript), nullptr))
+            return false;
+        return placePlayer() && placeActors() && settle();
+    }
+
+    // The player's square: the first open 5 × 5 block, scanning from the top left.
+    bool placePlayer() {
+        Map* map = game->map();
+        Actor* player = game->playerActor();
+        for (int y = 0; y + kSquare < int(map->height()); y++) {
+            for (int x = 0; x + kSquare < int(map->width()); x++) {
+                if (!isOpen(map, x, y, kSquare + 1, kSquare + 1))
+                    continue;
+                if (!player) {
+                    player = new Actor(KFString("Harlo"));
+                    game->addActor(player);
+                    game->setPlayerActor(player, true);
+                    player->release();
+                }
+                player->setLocation(float(x), float(y), 0);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Villagers on open tiles away from the square; the walkers pace two tiles to the right
+    // and back, looping.
+    bool placeActors() {
+        Map* map = game->map();
+        KFVector3 square = game->playerActor()->location();
+        int placed = 0;
+        for (int y = 0; y < int(map->height()) && placed < kActors; y++) {
+            for (int x = 0; x + 2 < int(map->width()) && placed < kActors; x++) {
+                bool nearSquare = x + 2 >= int(square.x) - 1 && x <= int(square.x) + kSquare + 1 &&
+                                  y >= int(square.y) - 1 && y <= int(square.y) + kSquare + 1;
+                if (nearSquare || !isOpen(map, x, y, 3, 1))
+                    continue;
+                Actor* villager = new Actor(KFString("Harlo"));
+                game->addActor(villager);
+                villager->setLocation(float(x), float(y), 0);
+                villager->scriptHandler()->setFunctionForCue(KFString("benchPlayerMoved"), KFString("onPlayerMove"),
+                                                             nullptr);
+                villager->scriptHandler()->setFunctionForCue(KFString("benchPlayerArrived"),
+                                                             KFString("onPlayerReachedTile"), nullptr);
+                if (placed < kWalkers) {
+                    float tile = float(map->tileWidth());
+                    villager->addPathNode(1, 0, 0, 2 * tile, 0.5f, 0, nullptr);
+                    villager->addPathNode(-1, 0, 0, 2 * tile, 0.5f, 0, nullptr);
+                    villager->setPathLoopCount(-1);
+                }
+                villager->release();
+                placed++;
+                x += 3;
+            }
+        }
+        return placed == kActors;
+    }
+
+    bool settle() {
+        for (int i = 0; i < 600 && game->transition(); i++)
+            frame();
+        return !game->transition();
+    }
+
+    // Four tiles right, down, left and up, again and again; a step starts when the last ends.
+    void walk() {
+        static const float directions[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+        Actor* player = game->playerActor();
+        if (!player || player->isMoving() || player->pathNodes())
+            return;
+        game->movePlayer(true, KFMakeVector3(directions[leg][0], directions[leg][1], 0), kStep);
+        if (++stepsOnLeg == kSquare) {
+            stepsOnLeg = 0;
+            leg = (leg + 1) % 4;
+        }
+    }
+
+    void frame() {
+        walk();
+        game->update(kStep);
+        secondary->update(kStep);
+        game->view()->update(kStep);
+        secondary->view()->update(kStep);
+        game->view()->draw();
+        secondary->view()->draw();
+    }
+
+    ~WalkingVillage() {
+        if (!game)
+            return;
+        game->removeAllActors();
+        game->viewDidDisappear(false);
+        game->release();
+    }
+};
+
+} // namespace
+
+static void BM_VillageFrame(benchmark::State& state) {
+    if (!makeGameBenchContext()) {
+        state.SkipWithError("no OpenGL ES context");
+        return;
+    }
+    setGameBenchScreenProjection(float(kWidth), float(kHeight));
+    std::srand(37);
+    WalkingVillage village;
+    if (!village.open()) {
+        state.SkipWithError("the village did not open with room for the walk");
+        return;
+    }
+    // Two laps of the square: textures upload, the walks' copies and the cue lists grow.
+    for (int i = 0; i < 2 * 4 * kSquare * 16; i++)
+        village.frame();
+    u64 before = benchEngineAllocationCount();
+    u64 frames = 0;
+    for (auto _ : state) {
+        village.frame();
+        frames++;
+    }
+    u64 allocations = benchEngineAllocationCount() - before;
+    state.counters["allocations"] = frames ? double(allocations) / double(frames) : 0.0;
+}
+
+BENCHMARK(BM_VillageFrame)->Unit(benchmark::kMicrosecond);

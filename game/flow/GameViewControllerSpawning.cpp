@@ -1,0 +1,411 @@
+// GameViewController: the map objects a map description carries become actors here, and the
+// actor list's companion and monster operations live beside them. Objects are data, so each
+// is checked before it becomes an actor, and the map script that sets actors up may open
+// another map or destroy actors at any call.
+#include "game/flow/GameViewController.h"
+
+#include <lua.hpp>
+
+#include <cmath>
+
+#include "foundation/KFArray.h"
+#include "foundation/KFDictionary.h"
+#include "foundation/KFNull.h"
+#include "foundation/KFNumber.h"
+#include "foundation/KFSettings.h"
+#include "game/flow/ScriptHandler.h"
+#include "game/flow/ScriptSandbox.h"
+#include "game/rules/Combatant.h"
+#include "game/rules/GameVariables.h"
+#include "game/world/Actor.h"
+#include "game/world/Map.h"
+#include "game/world/Sprite.h"
+
+namespace {
+
+// Locations beyond this are no tile of any map, and float loses whole tiles past it: an
+// object there (or at a location that is not a number) is skipped.
+const float kLargestCoordinate = 16777216.0f;
+
+// Inline scripts are numbered across the whole run, so names never repeat between maps.
+u32 sInlineFunctionCount = 0;
+
+const char* bytesOf(const KFString& string) {
+    return string.cString() ? string.cString() : "";
+}
+
+KFObject* valueOfType(KFDictionary* dictionary, const char* key, u32 type) {
+    KFObject* value = dictionary ? dictionary->objectForKey(key) : nullptr;
+    return value && value->objectType() == type ? value : nullptr;
+}
+
+KFString* stringValue(KFDictionary* dictionary, const char* key) {
+    return static_cast<KFString*>(valueOfType(dictionary, key, KFObjectTypeString));
+}
+
+KFDictionary* dictionaryValue(KFDictionary* dictionary, const char* key) {
+    return static_cast<KFDictionary*>(valueOfType(dictionary, key, KFObjectTypeDictionary));
+}
+
+// An absent coordinate is 0; false for one that is not a usable number.
+bool readCoordinate(KFDictionary* object, const char* key, float* coordinate) {
+    KFObject* value = object->objectForKey(key);
+    *coordinate = 0.0f;
+    if (!value)
+        return true;
+    if (value->objectType() != KFObjectTypeNumber)
+        return false;
+    double number = value->doubleValue();
+    if (!(std::fabs(number) < double(kLargestCoordinate)))
+        return false;
+    *coordinate = float(number);
+    return true;
+}
+
+// The object as the current story sees it: a merged copy the caller owns, or the object
+// itself with a reference added.
+KFDictionary* objectForStory(KFDictionary* object) {
+    KFString story = GameVariables::sharedGameVariables()->story();
+    KFDictionary* entry = dictionaryValue(dictionaryValue(object, "story"), bytesOf(story));
+    if (!entry) {
+        object->retain();
+        return object;
+    }
+    KFDictionary* merged = object->deepCopy();
+    merged->addEntriesFromDictionary(entry, true);
+    merged->removeObjectForKey("story");
+    return merged;
+}
+
+// The bounty and prerequisite tests together.
+bool passesConditions(KFDictionary* object, KFDictionary* activeBounties) {
+    KFObject* bounty = object->objectForKey("bounty");
+    bool bountyHeld = !bounty || (activeBounties && activeBounties->objectForKey(bounty));
+    KFObject* prerequisite = object->objectForKey("prerequisite");
+    if (!prerequisite)
+        return bountyHeld;
+    if (prerequisite->objectType() != KFObjectTypeString)
+        return false;
+    KFObject* variable =
+        GameVariables::sharedGameVariables()->variableForKey(*static_cast<KFString*>(prerequisite));
+    return variable && bountyHeld && variable->boolValue();
+}
+
+bool containsString(KFArray* list, const KFString& string) {
+    if (!list)
+        return false;
+    for (u32 i = 0; i < list->count(); i++) {
+        KFObject* entry = list->objectAtIndex(i);
+        if (entry->objectType() == KFObjectTypeString && static_cast<KFString*>(entry)->isEqualToString(string))
+            return true;
+    }
+    return false;
+}
+
+KFString mapName(Map* map) {
+    if (!map)
+        return KFString("");
+    return map->path().lastComponentSeparatedByString("/").stringByDeletingPathExtension();
+}
+
+bool isEnemyDefeated(Map* map, const KFString& actorID) {
+    KFObject* defeated = GameVariables::sharedGameVariables()->variableForKey(KFString("defeatedEnemies"));
+    if (!defeated || defeated->objectType() != KFObjectTypeArray)
+        return false;
+    KFString key = KFString::stringWithFormat("%s:%s", bytesOf(mapName(map)), bytesOf(actorID));
+    return containsString(static_cast<KFArray*>(defeated), key);
+}
+
+// A global function of the map script; the answer (may be null) arrives owned by the caller.
+void callMapFunction(Map* map, const char* name, KFArray* arguments, KFObject** answer) {
+    if (map) {
+        map->scriptHandler()->callFunction(KFString(name), arguments, answer, false);
+        return;
+    }
+    ScriptHandler ownerless(nullptr);
+    ownerless.callFunction(KFString(name), arguments, answer, false);
+}
+
+void addValueOrNull(KFArray* arguments, KFObject* value) {
+    arguments->addObject(value ? value : KFNull::null());
+}
+
+// --- Inline scripts ------------------------------------------------------------------------
+
+// The cue's code is compiled on its own as the body of a function whose first argument is
+// the actor ("this"), and the function is stored under the generated name through the API:
+// neither the name nor the code from the map ever becomes part of another source text.
+struct InlineDefinition {
+    const KFString* name;
+    const KFString* body;
+    bool defined;
+};
+
+int defineInlineFunctionWork(lua_State* state) {
+    InlineDefinition* definition = static_cast<InlineDefinition*>(lua_touserdata(state, 1));
+    lua_settop(state, 0);
+    // The prologue shares the body's first line, so error lines match the map's text.
+    static const char kPrologue[] = "local this = ...; ";
+    luaL_Buffer source;
+    luaL_buffinit(state, &source);
+    luaL_addlstring(&source, kPrologue, sizeof(kPrologue) - 1);
+    luaL_addlstring(&source, bytesOf(*definition->body), definition->body->byteLength());
+    luaL_pushresult(&source);
+    size_t length = 0;
+    const char* text = lua_tolstring(state, -1, &length);
+    lua_pushfstring(state, "=%s", bytesOf(*definition->name));
+    if (ScriptSandbox::loadText(state, text, length, lua_tostring(state, -1)) != 0)
+        return lua_error(state);
+    lua_pushlstring(state, bytesOf(*definition->name), definition->name->byteLength());
+    lua_insert(state, -2);
+    lua_rawset(state, LUA_GLOBALSINDEX);
+    definition->defined = true;
+    return 0;
+}
+
+bool defineInlineFunction(const KFString& name, const KFString& body) {
+    ScriptHandler::createLuaState();
+    lua_State* state = ScriptHandler::luaState();
+    if (!state || !ScriptSandbox::enterCall(name))
+        return false;
+    InlineDefinition definition{&name, &body, false};
+    int base = lua_gettop(state);
+    ScriptSandbox::runProtected(state, defineInlineFunctionWork, &definition, name);
+    lua_settop(state, base);
+    ScriptSandbox::leaveCall();
+    return definition.defined;
+}
+
+} // namespace
+
+// Spawning.
+
+void GameViewController::spawnMapObjects(KFArray* objects, KFDictionary* activeBounties, bool spawnAll,
+                                         KFArray* actorIDs, KFArray* behaviourTypes, bool skipExisting) {
+    if (!objects)
+        return;
+    // The list belongs to the map, which a set-up function may replace by opening another.
+    Map* map = mMap;
+    KFArray list;
+    list.addObjectsFromArray(*objects, false);
+    if (map)
+        map->retain();
+    for (u32 i = 0; i < list.count() && mMap == map; i++) {
+        KFObject* object = list.objectAtIndex(i);
+        if (object->objectType() != KFObjectTypeDictionary)
+            continue;
+        KFDictionary* used = objectForStory(static_cast<KFDictionary*>(object));
+        spawnMapObject(used, activeBounties, spawnAll, actorIDs, behaviourTypes, skipExisting);
+        used->release();
+    }
+    if (map)
+        map->release();
+}
+
+void GameViewController::spawnMapObject(KFDictionary* object, KFDictionary* activeBounties, bool spawnAll,
+                                        KFArray* actorIDs, KFArray* behaviourTypes, bool skipExisting) {
+    KFString* type = stringValue(object, "type");
+    KFString* filename = stringValue(object, "filename");
+    float x = 0.0f;
+    float y = 0.0f;
+    if (!type || !filename || !readCoordinate(object, "x", &x) || !readCoordinate(object, "y", &y))
+        return;
+    if (!passesConditions(object, activeBounties) || !type->isEqualToCString("ksprite"))
+        return;
+    KFString* givenID = stringValue(object, "actorID");
+    KFString actorID = givenID ? *givenID : KFString::stringWithFormat("actor_%g_%g", double(x), double(y));
+    if (!spawnAll && !containsString(actorIDs, actorID))
+        return;
+    if (skipExisting && actorWithID(actorID))
+        return;
+
+    Actor* actor = new Actor(*filename);
+    actor->setActorID(actorID);
+    actor->setLocation(x, y, 0.0f);
+    for (const char* key : {"bounty", "bountyType", "paths"}) {
+        if (KFObject* value = object->objectForKey(key))
+            actor->values()->setObjectForKey(value, KFString(key));
+    }
+    if (KFObject* solid = object->objectForKey("isSolid"))
+        actor->setSolid(solid->boolValue());
+    if (KFObject* speed = object->objectForKey("speed"))
+        actor->setSpeed(float(speed->intValue()));
+    if (KFObject* layer = object->objectForKey("layer")) {
+        if (actor->sprite())
+            actor->sprite()->setLayer(layer->intValue());
+    }
+    Map* map = mMap;
+    bool kept = setUpBehaviour(actor, dictionaryValue(object, "behavior"), behaviourTypes, x, y);
+    // A set-up function that opened another map ends the spawning of this one's objects.
+    if (kept && mMap == map) {
+        attachInlineScripts(actor, dictionaryValue(object, "scripts"));
+        addActor(actor);
+        actor->setLocation(x, y, 0.0f);
+        actor->addPathNamed(KFString("default"), 0, -1);
+    }
+    actor->release();
+}
+
+// The map script sets the actor up by its behaviour; false when the actor is dropped.
+bool GameViewController::setUpBehaviour(Actor* actor, KFDictionary* behaviour, KFArray* behaviourTypes, float x,
+                                        float y) {
+    KFString* givenType = stringValue(behaviour, "type");
+    if (!givenType || (behaviourTypes && !containsString(behaviourTypes, *givenType)))
+        return true;
+    KFString type = givenType->lowercaseString();
+    KFArray arguments;
+    arguments.addObject(actor);
+    if (type.isEqualToCString("monster") || type.isEqualToCString("enemy")) {
+        mMapHasVisibleMonsters = true;
+        if (!visibleMonstersEnabled() || isEnemyDefeated(mMap, actor->actorID()))
+            return false;
+        callMapFunction(mMap, "setEnemy", &arguments, nullptr);
+        actor->values()->addEntriesFromDictionary(behaviour, false);
+    } else if (type.isEqualToCString("collectable")) {
+        KFObject* item = behaviour->objectForKey("item");
+        if (!item)
+            return true;
+        arguments.addObject(item);
+        // Without a count the function gets the actor and the item only.
+        if (KFObject* count = behaviour->objectForKey("count"))
+            arguments.addObject(count);
+        KFObject* answer = nullptr;
+        callMapFunction(mMap, "setCollectable", &arguments, &answer);
+        bool kept = !answer || answer->boolValue();
+        if (answer)
+            answer->release();
+        return kept;
+    } else if (type.isEqualToCString("door")) {
+        addValueOrNull(&arguments, behaviour->objectForKey("lockItem"));
+        callMapFunction(mMap, "setDoor", &arguments, nullptr);
+    } else if (type.isEqualToCString("switch")) {
+        callMapFunction(mMap, "setSwitch", &arguments, nullptr);
+    } else if (type.isEqualToCString("treasure")) {
+        KFString treasureID = KFString::stringWithFormat("treasure_%s_%d_%d", bytesOf(mapName(mMap)), int(x), int(y));
+        arguments.addObject(treasureID);
+        for (const char* key : {"item", "gold", "enemies", "silent"})
+            addValueOrNull(&arguments, behaviour->objectForKey(key));
+        callMapFunction(mMap, "setTreasure", &arguments, nullptr);
+    }
+    return true;
+}
+
+// Each cue's code becomes a global function "anonymousFunction<number>_<cue>"; a text that
+// does not compile leaves its cue without a function (and a script report).
+void GameViewController::attachInlineScripts(Actor* actor, KFDictionary* scripts) {
+    if (!scripts)
+        return;
+    KFArray cues = scripts->allKeys();
+    for (u32 i = 0; i < cues.count(); i++) {
+        KFObject* cue = cues.objectAtIndex(i);
+        KFObject* code = scripts->objectForKey(cue);
+        if (cue->objectType() != KFObjectTypeString || code->objectType() != KFObjectTypeString)
+            continue;
+        const KFString& cueName = *static_cast<KFString*>(cue);
+        KFString name = KFString::stringWithFormat("anonymousFunction%04u_%s", sInlineFunctionCount, bytesOf(cueName));
+        sInlineFunctionCount++;
+        if (defineInlineFunction(name, *static_cast<KFString*>(code)))
+            actor->scriptHandler()->setFunctionForCue(name, cueName, nullptr);
+    }
+}
+
+// The actor list.
+
+KFArray GameViewController::actorsWithCombatantID(const KFString& identifier, bool companionsOnly) {
+    const KFArray& source = companionsOnly ? mCompanions : mActors;
+    KFArray found;
+    for (u32 i = 0; i < source.count(); i++) {
+        Actor* actor = static_cast<Actor*>(source.objectAtIndex(i));
+        Combatant* combatant = actor->combatant();
+        if (combatant && combatant->identifier().isEqualToString(identifier))
+            found.addObject(actor);
+    }
+    return found;
+}
+
+void GameViewController::addCompanionActor(Actor* actor) {
+    if (!actor)
+        return;
+    if (mCompanions.indexOfObject(actor) == KFNotFound) {
+        u32 index = mActors.indexOfObject(actor);
+        if (index != KFNotFound && index > 0) {
+            actor->retain();
+            mActors.removeObjectAtIndex(index);
+            mActors.insertObjectAtIndex(actor, 0);
+            actor->release();
+        }
+        ScriptHandler* cues = actor->scriptHandler();
+        cues->removeFunctionForCue(KFString("onTouch"));
+        cues->removeFunctionForCue(KFString("onPathCompletion"));
+        actor->clearPath();
+        actor->setSolid(false);
+        actor->setDelegate(this);
+        mCompanions.addObject(actor);
+    }
+    renumberCompanions();
+}
+
+void GameViewController::removeCompanionActor(Actor* actor) {
+    if (!actor)
+        return;
+    actor->clearPath();
+    actor->setSolid(true);
+    actor->setActorID(KFString(""));
+    u32 index = mCompanions.indexOfObject(actor);
+    if (index != KFNotFound)
+        mCompanions.removeObjectAtIndex(index);
+    renumberCompanions();
+}
+
+void GameViewController::removeAllCompanionActors() {
+    for (u32 i = 0; i < mCompanions.count(); i++) {
+        Actor* actor = static_cast<Actor*>(mCompanions.objectAtIndex(i));
+        actor->clearPath();
+        actor->setSolid(true);
+        actor->setActorID(KFString(""));
+    }
+    mCompanions.removeAllObjects();
+}
+
+void GameViewController::renumberCompanions() {
+    for (u32 i = 0; i < mCompanions.count(); i++)
+        static_cast<Actor*>(mCompanions.objectAtIndex(i))->setActorID(KFString::stringWithFormat("companion%u", i + 1));
+}
+
+// Visible monsters.
+
+bool GameViewController::visibleMonstersEnabled() {
+    return KFSettings::sharedSettings()->boolForKey("visibleMonstersEnabled");
+}
+
+KFDictionary* GameViewController::activeBounties() {
+    KFObject* hunts = GameVariables::sharedGameVariables()->variableForKey(KFString("bountyHunts"));
+    if (!hunts || hunts->objectType() != KFObjectTypeDictionary)
+        return nullptr;
+    return dictionaryValue(static_cast<KFDictionary*>(hunts), "active");
+}
+
+// The removal compares the stored type exactly: a "Monster" stays.
+void GameViewController::setVisibleMonstersEnabled(bool enabled) {
+    KFSettings::sharedSettings()->setBoolForKey(enabled, KFString("visibleMonstersEnabled"));
+    if (!enabled) {
+        KFArray snapshot;
+        snapshot.addObjectsFromArray(mActors, false);
+        for (u32 i = 0; i < snapshot.count(); i++) {
+            Actor* actor = static_cast<Actor*>(snapshot.objectAtIndex(i));
+            KFString* type = stringValue(actor->values(), "type");
+            if (type && (type->isEqualToCString("monster") || type->isEqualToCString("enemy")))
+                destroyActor(actor);
+        }
+        return;
+    }
+    if (mNoMapObjects || !mMap)
+        return;
+    KFObject* assets = mMap->assets();
+    if (!assets || assets->objectType() != KFObjectTypeArray)
+        return;
+    KFArray types;
+    types.addObject(KFString("enemy"));
+    types.addObject(KFString("monster"));
+    spawnMapObjects(static_cast<KFArray*>(assets), activeBounties(), true, nullptr, &types, true);
+}

@@ -1,0 +1,166 @@
+#include "game/flow/ScriptBattleFunctions.h"
+
+#include <lua.hpp>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "foundation/KFDictionary.h"
+#include "foundation/KFEnvironment.h"
+#include "game/flow/GameViewController.h"
+#include "game/flow/ScriptOverlayFunctions.h"
+#include "game/flow/ScriptValueConversion.h"
+#include "game/rules/Battle.h"
+#include "game/rules/BattleCombatants.h"
+#include "game/rules/BattleViewController.h"
+#include "game/rules/Combatant.h"
+#include "game/rules/Party.h"
+#include "game/world/Actor.h"
+#include "game/world/Camera.h"
+#include "game/world/Map.h"
+#include "graphics/KGTexture.h"
+
+namespace {
+
+bool isExplicitBackground(const KFString& background) {
+    return background.length() > 0 && !background.isEqualToCString("automatic");
+}
+
+// The tile the battle happens on: the player's, else the camera's, else (0, 0). Anything no
+// int holds counts as off the map.
+void battleTile(GameViewController* game, int* x, int* y) {
+    KFVector3 at = KFMakeVector3(0, 0, 0);
+    if (Actor* player = game->playerActor())
+        at = player->location();
+    else if (Camera* camera = game->camera())
+        at = camera->location();
+    *x = std::isfinite(at.x) && std::fabs(at.x) < 1.0e9f ? int(at.x) : -1;
+    *y = std::isfinite(at.y) && std::fabs(at.y) < 1.0e9f ? int(at.y) : -1;
+}
+
+// One group of the region's enemy set, picked with rand: an entry that is a name is one
+// enemy, an entry that is a list is a group.
+KFArray randomEnemyGroup(GameViewController* game) {
+    KFArray names;
+    Map* map = game->map();
+    int x = 0;
+    int y = 0;
+    battleTile(game, &x, &y);
+    KFObject* set = map ? map->enemySetAt(x, y) : nullptr;
+    if (!set || set->objectType() != KFObjectTypeArray)
+        return names;
+    KFArray* groups = static_cast<KFArray*>(set);
+    if (groups->count() == 0)
+        return names;
+    KFObject* group = groups->objectAtIndex(u32(std::rand()) % groups->count());
+    if (group->objectType() == KFObjectTypeArray)
+        names.addObjectsFromArray(*static_cast<KFArray*>(group), false);
+    else if (group->objectType() == KFObjectTypeString)
+        names.addObject(group);
+    return names;
+}
+
+KFString automaticBackground(GameViewController* game) {
+    int x = 0;
+    int y = 0;
+    battleTile(game, &x, &y);
+    Map* map = game->map();
+    KFDictionary properties = map ? map->tilePropertiesAt(x, y) : KFDictionary();
+    KFObject* name = properties.objectForKey("battleBackground");
+    if (name && name->objectType() == KFObjectTypeString)
+        return *static_cast<KFString*>(name);
+    return KFString("Field");
+}
+
+// The map actor that stands for a party member, if any.
+Actor* actorForMember(GameViewController* game, Combatant* member) {
+    const KFArray& actors = game->actors();
+    for (u32 i = 0; i < actors.count(); i++) {
+        Actor* actor = static_cast<Actor*>(actors.objectAtIndex(i));
+        if (actor->combatant() == member)
+            return actor;
+    }
+    return nullptr;
+}
+
+void addEnemies(BattleCombatants* roster, const KFArray& names) {
+    for (u32 i = 0; i < names.count(); i++) {
+        KFString file = KFString::stringWithFormat("Enemy%s.plist", names.objectAtIndex(i)->description().cString());
+        KFString path = KFEnvironment::sharedEnvironment()->pathForResource(file);
+        Combatant* enemy = new Combatant(path.isNull() ? file : path);
+        roster->addEnemy(enemy, nullptr);
+        enemy->release();
+    }
+}
+
+// A name, "random" (none: the region picks), a list of names, or nothing.
+KFArray enemyNamesArgument(lua_State* state) {
+    KFArray names;
+    if (lua_gettop(state) < 1 || lua_isnil(state, 1))
+        return names;
+    if (lua_type(state, 1) == LUA_TSTRING) {
+        size_t length = 0;
+        const char* bytes = lua_tolstring(state, 1, &length);
+        KFString name(bytes, u32(length), KFStringEncodingDetect);
+        if (!name.isEqualToCString("random"))
+            names.addObject(name);
+        return names;
+    }
+    return scriptArrayAt(state, 1);
+}
+
+} // namespace
+
+BattleViewController* showBattleWithEnemies(const KFArray& names, const KFString& background) {
+    GameViewController* game = GameViewController::sharedController();
+    KUViewController* host = overlayHostController();
+    if (!game || !host || game->transition())
+        return nullptr;
+    bool explicitBackground = isExplicitBackground(background);
+    if (!(names.count() > 0 && explicitBackground) && !game->playerActor())
+        return nullptr;
+    BattleViewController* screen = BattleViewController::sharedController();
+    Battle* battle = screen->battle();
+    bool isNew = battle == nullptr;
+    if (isNew) {
+        battle = new Battle();
+        screen->setBattle(battle);
+    }
+    KFArray enemies = names.count() > 0 ? names : randomEnemyGroup(game);
+    KFString backgroundName = explicitBackground ? background : automaticBackground(game);
+    KFString image = KFString::stringWithFormat("BattleBackground_%s.png", backgroundName.cString());
+    screen->setBackgroundImage(KGTexture::textureNamed(image));
+    BattleCombatants* roster = battle->combatants();
+    if (Party* party = Party::sharedParty()) {
+        const KFArray& members = party->activeCombatants();
+        for (u32 i = 0; i < members.count(); i++) {
+            Combatant* member = static_cast<Combatant*>(members.objectAtIndex(i));
+            roster->addPartyMember(member, actorForMember(game, member));
+        }
+    }
+    addEnemies(roster, enemies);
+    if (!screen->parentViewController())
+        host->presentViewController(screen, true);
+    if (isNew) {
+        battle->start();
+        battle->release();
+    }
+    return screen;
+}
+
+int ScriptBattleFunctions::showBattle(lua_State* state) {
+    KFArray names = enemyNamesArgument(state);
+    KFString background("automatic");
+    if (lua_gettop(state) >= 2 && lua_type(state, 2) == LUA_TSTRING) {
+        size_t length = 0;
+        const char* bytes = lua_tolstring(state, 2, &length);
+        background = KFString(bytes, u32(length), KFStringEncodingDetect);
+    }
+    lua_settop(state, 0);
+    BattleViewController* screen = showBattleWithEnemies(names, background);
+    if (screen)
+        pushScriptValue(state, screen);
+    else
+        lua_pushnil(state);
+    return 1;
+}

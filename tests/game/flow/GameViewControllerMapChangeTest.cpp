@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "foundation/KFDictionary.h"
+#include "foundation/KFNumber.h"
+#include "game/flow/MapOpeningTestSupport.h"
+#include "game/world/TransitionViewController.h"
+
+using namespace openingtest;
+using worldtest::Owned;
+using worldtest::text;
+
+namespace {
+
+struct Request {
+    const char* file;
+    const char* entrance;
+    const char* transition;
+    bool animated;
+};
+
+} // namespace
+
+class GameViewControllerMapChangeTest : public MapOpeningTest {
+protected:
+    void SetUp() override {
+        MapOpeningTest::SetUp();
+        makeParty({"Harlo"});
+    }
+    // The starting map, opened in a script state of its own.
+    void openStart() {
+        Owned<Map> start(newMap("Opening"));
+        mGame->openMap(start.get(), KFString("gate"), KFMakeVector3(3, 4, 0));
+    }
+    void stepUntilNoTransition() {
+        for (int i = 0; i < 600 && mGame->transition(); i++)
+            step();
+        ASSERT_EQ(mGame->transition(), nullptr);
+    }
+    std::string mapFile() { return mGame->map() ? text(mGame->map()->path()) : std::string(); }
+};
+
+TEST_F(GameViewControllerMapChangeTest, ARequestChangesTheMapOnceBehindOneTransition) {
+    struct Case {
+        const char* name;
+        bool transitionAlreadyUp;
+        std::vector<Request> requests;
+        bool opensWithinTheCall;
+        const char* mapSuffix;
+        // The entrance the new map's script heard, once; null for a map without a script.
+        const char* entrance;
+        float x, y;
+    } cases[] = {
+        {"a shutter behind which the map changes", false, {{"Other", "east", "shutter", true}}, false,
+         "/Other.ktilemap", "east", 6, 3},
+        {"a later request only replaces the names", false,
+         {{"Nowhere", "x", "shutter", true}, {"Other", "east", "fade", true}}, false, "/Other.ktilemap", "east", 6, 3},
+        {"no entrance: the one named after the map left", false, {{"Other", "", "shutter", true}}, false,
+         "/Other.ktilemap", "Opening", 1, 1},
+        {"a TMX map keeps its extension", false, {{"Small.tmx", "", "shutter", true}}, false, "/Small.tmx", nullptr,
+         -1, -1},
+        {"a transition already up: at once", true, {{"Other", "east", "shutter", true}}, true, "/Other.ktilemap",
+         "east", 6, 3},
+        {"a fade without animation: within the call", false, {{"Other", "east", "fade", false}}, true,
+         "/Other.ktilemap", "east", 6, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openStart();
+        TransitionViewController* earlier = nullptr;
+        if (c.transitionAlreadyUp) {
+            earlier = transitionNamed(KFString("fade"));
+            mGame->setTransition(earlier);
+        }
+        TransitionViewController* first = nullptr;
+        for (const Request& r : c.requests) {
+            mGame->openMapNamed(KFString(r.file), KFString(r.entrance), KFString(r.transition), r.animated);
+            if (!first)
+                first = mGame->transition();
+            EXPECT_EQ(mGame->transition(), first) << "a second transition started";
+        }
+        EXPECT_EQ(endsWith(mapFile(), c.mapSuffix), c.opensWithinTheCall) << mapFile();
+        if (earlier) {
+            EXPECT_EQ(earlier->state(), u32(TransitionStateDismissing));
+            earlier->release();
+        }
+        stepUntilNoTransition();
+        EXPECT_TRUE(endsWith(mapFile(), c.mapSuffix)) << mapFile();
+        if (c.entrance) {
+            std::vector<std::string> calls = recorded(mGame->map());
+            ASSERT_GE(calls.size(), 1u);
+            EXPECT_EQ(calls[0], std::string("onEntrance ") + c.entrance);
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), calls[0]), 1);
+        }
+        if (c.x >= 0) {
+            ASSERT_NE(mGame->playerActor(), nullptr);
+            EXPECT_EQ(mGame->playerActor()->location().x, c.x);
+            EXPECT_EQ(mGame->playerActor()->location().y, c.y);
+        }
+    }
+    EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
+}
+
+TEST_F(GameViewControllerMapChangeTest, OnlyTheDamageFlashLeavesTheControlsAlone) {
+    for (const char* name : {"shutter", "fade", "flash", "damage"}) {
+        mGame->startRunning();
+        Owned<TransitionViewController> transition(transitionNamed(KFString(name)));
+        mGame->setTransition(transition.get());
+        EXPECT_EQ(mGame->isRunning(), std::string(name) == "damage") << name;
+        mGame->setTransition(nullptr);
+    }
+}
+
+// A death returns the party to its respawn point behind a fade that covers the screen at
+// once; the message waits until the fade has gone.
+TEST_F(GameViewControllerMapChangeTest, ADeathOpensTheRespawnMapAtOnceAndTheMessageFollowsTheFade) {
+    openStart();
+    KFDictionary* save = mGame->saveData();
+    save->setStringForKey(KFString("Other"), KFString("respawnMap"));
+    KFDictionary* location = new KFDictionary();
+    for (const char* axis : {"x", "y", "z"})
+        location->setObjectForKey(Owned<KFNumber>(new KFNumber(axis[0] == 'x' ? 4 : axis[0] == 'y' ? 2 : 0)).get(),
+                                  KFString(axis));
+    save->setObjectForKey(location, KFString("respawnLocation"));
+    location->release();
+    save->setStringForKey(KFString("You wake up."), KFString("respawnMessage"));
+    // The message goes to the running game's text box.
+    GameViewController::setSharedController(mGame);
+    mGame->playerDied();
+    EXPECT_TRUE(endsWith(mapFile(), "/Other.ktilemap")) << mapFile();
+    EXPECT_TRUE(mGame->isRespawning());
+    ASSERT_NE(mGame->playerActor(), nullptr);
+    EXPECT_EQ(mGame->playerActor()->location().x, 4.0f);
+    EXPECT_EQ(mGame->playerActor()->location().y, 2.0f);
+    EXPECT_EQ(mGame->childViewControllers()->count(), 0u);
+    stepUntilNoTransition();
+    EXPECT_FALSE(mGame->isRespawning());
+    KFArray* children = mGame->childViewControllers();
+    ASSERT_EQ(children->count(), 1u);
+    EXPECT_EQ(text(children->objectAtIndex(0)->className()), "TextboxOverlayViewController");
+    mGame->dismissAllViewControllers(false);
+    GameViewController::setSharedController(nullptr);
+}

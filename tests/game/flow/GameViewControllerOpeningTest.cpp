@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/audio/AudioEngine.h"
+#include "app/save/SaveManager.h"
+#include "foundation/KFData.h"
+#include "foundation/KFSettings.h"
+#include "game/flow/MapOpeningTestSupport.h"
+#include "game/rules/GameVariables.h"
+#include "game/world/Camera.h"
+#include "game/world/EffectViewController.h"
+#include "game/world/SnowEffectViewController.h"
+#include "game/world/TileMapView.h"
+#include "game/world/TransitionViewController.h"
+#include "ui/KUScrollView.h"
+
+using namespace openingtest;
+using worldtest::Owned;
+using worldtest::text;
+
+namespace {
+
+KFVector3 noLocation() {
+    float none = GameViewController::kNoLocation;
+    return KFMakeVector3(none, none, none);
+}
+
+} // namespace
+
+class GameViewControllerOpeningTest : public MapOpeningTest {};
+
+TEST_F(GameViewControllerOpeningTest, TheScriptHearsInitializeThenEntranceThenEverySpawnCue) {
+    Owned<Map> map(newMap("Opening"));
+    mGame->openMap(map.get(), KFString("gate"), noLocation());
+    std::vector<std::string> calls = recorded(map.get());
+    ASSERT_EQ(calls.size(), 5u) << mSink.joined();
+    EXPECT_EQ(calls[0], "onInitialize userdata");
+    EXPECT_EQ(calls[1], "onEntrance userdata gate");
+    // The spawn cues follow the actor list: the objects in the map's order.
+    EXPECT_EQ(calls[2], "onSpawn a true");
+    EXPECT_EQ(calls[3], "onSpawn b true");
+    EXPECT_EQ(calls[4], "onSpawn c true");
+    EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
+}
+
+TEST_F(GameViewControllerOpeningTest, TheCuesOfThePlayerAndOfTheOldMapAreCleared) {
+    makeParty({"Harlo"});
+    Owned<Map> first(newMap("Other"));
+    mGame->openMap(first.get());
+    Actor* oldPlayer = mGame->playerActor();
+    ASSERT_NE(oldPlayer, nullptr);
+    oldPlayer->retain();
+    oldPlayer->scriptHandler()->setFunctionForCue(KFString("later"), KFString("onPathCompletion"), nullptr);
+    first->scriptHandler()->setFunctionForCue(KFString("later"), KFString("onTransition"), nullptr);
+    Owned<Map> second(newMap("Opening"));
+    mGame->openMap(second.get());
+    EXPECT_EQ(oldPlayer->scriptHandler()->recordForCue(KFString("onPathCompletion")), nullptr);
+    EXPECT_EQ(first->scriptHandler()->recordForCue(KFString("onTransition")), nullptr);
+    EXPECT_NE(mGame->playerActor(), oldPlayer);
+    oldPlayer->release();
+}
+
+TEST_F(GameViewControllerOpeningTest, ThePartyStandsOnTheEntranceTileWithItsGroundAndTheCameraFollows) {
+    makeParty({"Harlo", "Mira", "Tobin"});
+    Owned<Map> map(newMap("Opening"));
+    run(map.get(), "initializeAnswer = false");
+    mGame->openMap(map.get(), KFString("gate"), noLocation());
+    Actor* player = mGame->playerActor();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(text(player->actorID()), "player");
+    EXPECT_EQ(text(player->combatant()->name()), "Harlo");
+    // Companions were added last to first, then the player: the player is drawn over them.
+    EXPECT_EQ(actorIDs(), (std::vector<std::string>{"companion2", "companion1", "player"}));
+    ASSERT_EQ(mGame->companions().count(), 2u);
+    EXPECT_EQ(text(static_cast<Actor*>(mGame->companions().objectAtIndex(0))->combatant()->name()), "Mira");
+    for (u32 i = 0; i < mGame->actors().count(); i++) {
+        Actor* actor = actorAt(i);
+        KFVector3 at = actor->location();
+        EXPECT_EQ(at.x, 3.0f);
+        EXPECT_EQ(at.y, 4.0f);
+        EXPECT_TRUE(actor->isSliding()) << text(actor->actorID());
+        EXPECT_TRUE(actor->movementFlags() & Actor::forestFlag) << text(actor->actorID());
+        EXPECT_EQ(actor->map(), map.get());
+    }
+    EXPECT_EQ(mGame->camera()->followingActor(), player);
+    KFVector3 camera = mGame->camera()->location();
+    EXPECT_EQ(camera.x, 3.0f);
+    EXPECT_EQ(camera.y, 4.0f);
+}
+
+TEST_F(GameViewControllerOpeningTest, GroundWithoutIceOrForestLeavesThePartyPlain) {
+    makeParty({"Harlo", "Mira"});
+    Owned<Map> map(newMap("Opening"));
+    mGame->openMap(map.get(), KFString(""), KFMakeVector3(5, 6, 0));
+    for (Actor* actor : {mGame->playerActor(), static_cast<Actor*>(mGame->companions().objectAtIndex(0))}) {
+        EXPECT_FALSE(actor->isSliding());
+        EXPECT_FALSE(actor->movementFlags() & Actor::forestFlag);
+        EXPECT_EQ(actor->location().x, 5.0f);
+        EXPECT_EQ(actor->location().y, 6.0f);
+    }
+}
+
+TEST_F(GameViewControllerOpeningTest, ALocationWithAnyMissingComponentLetsTheEntranceDecide) {
+    float none = GameViewController::kNoLocation;
+    struct Case {
+        KFVector3 location;
+        float x, y;
+    } cases[] = {
+        {KFMakeVector3(none, 5, 0), 3, 4},
+        {KFMakeVector3(5, none, 0), 3, 4},
+        {KFMakeVector3(5, 5, none), 3, 4},
+        {KFMakeVector3(5, 5, 0), 5, 5},
+        // Not a tile of any map, but a place: the party stands there on no ground.
+        {KFMakeVector3(2147483520.0f, 5, 0), 2147483520.0f, 5},
+    };
+    makeParty({"Harlo"});
+    Owned<Map> map(newMap("Opening"));
+    for (const Case& c : cases) {
+        mGame->openMap(map.get(), KFString("gate"), c.location);
+        KFVector3 at = mGame->playerActor()->location();
+        EXPECT_EQ(at.x, c.x) << c.location.x << "," << c.location.y << "," << c.location.z;
+        EXPECT_EQ(at.y, c.y) << c.location.x << "," << c.location.y << "," << c.location.z;
+    }
+}
+
+TEST_F(GameViewControllerOpeningTest, TheCameraModesStatePlaysIn16BitAndTheTownStateIn8Bit) {
+    gametest::CountingApplication* application = gametest::countingApplication();
+    ASSERT_NE(application, nullptr);
+    Owned<Map> map(newMap("Opening"));
+    mGame->openMap(map.get());
+    step();
+    EXPECT_FALSE(mGame->isWorldUnrotated());
+    EXPECT_EQ(mGame->worldView()->size().width, 1024.0f);
+    mGame->set16BitEnabled(false);
+    mGame->openMap(map.get());
+    step();
+    EXPECT_TRUE(mGame->isWorldUnrotated());
+    EXPECT_EQ(mGame->worldView()->size().width, 240.0f);
+}
+
+TEST_F(GameViewControllerOpeningTest, InitializeDecidesWhichObjectsSpawn) {
+    struct Case {
+        const char* answer;
+        std::vector<std::string> ids;
+    } cases[] = {
+        {"nil", {"a", "b", "c"}},
+        {"true", {"a", "b", "c"}},
+        {"false", {}},
+        {"{'a', 'c'}", {"a", "c"}},
+        {"{'c', 'nobody'}", {"c"}},
+        {"{}", {}},
+        {"'yes'", {"a", "b", "c"}},
+    };
+    Owned<Map> map(newMap("Opening"));
+    for (const Case& c : cases) {
+        run(map.get(), (std::string("initializeAnswer = ") + c.answer).c_str());
+        mGame->openMap(map.get());
+        EXPECT_EQ(actorIDs(), c.ids) << c.answer;
+    }
+    EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
+}
+
+TEST_F(GameViewControllerOpeningTest, AGameWithoutMapObjectsSpawnsNoneButStillAsksTheScript) {
+    GameViewController* bare = new GameViewController(KFString("Game"), nullptr, true, true);
+    bare->view();
+    Owned<Map> map(newMap("Opening"));
+    bare->openMap(map.get(), KFString("gate"), noLocation());
+    EXPECT_EQ(bare->actors().count(), 0u);
+    std::vector<std::string> calls = recorded(map.get());
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1], "onEntrance userdata gate");
+    bare->release();
+    ScriptGame::setCurrentGame(mGame);
+}
+
+TEST_F(GameViewControllerOpeningTest, TheMapsMusicPlaysUnlessLocked) {
+    AudioEngine* audio = AudioEngine::sharedEngine();
+    Owned<Map> opening(newMap("Opening"));
+    mGame->openMap(opening.get());
+    EXPECT_TRUE(endsWith(text(audio->currentMusic()), "/OpeningTune.wav")) << text(audio->currentMusic());
+    mGame->setBackgroundMusicLocked(true);
+    Owned<Map> other(newMap("Other"));
+    mGame->openMap(other.get());
+    EXPECT_TRUE(endsWith(text(audio->currentMusic()), "/OpeningTune.wav")) << text(audio->currentMusic());
+    mGame->setBackgroundMusicLocked(false);
+    mGame->openMap(other.get());
+    EXPECT_TRUE(endsWith(text(audio->currentMusic()), "/OtherTune.wav")) << text(audio->currentMusic());
+}
+
+TEST_F(GameViewControllerOpeningTest, TheWeatherIsTwoSecondsUnderWayBehindTheMapOrAboveIt) {
+    Owned<Map> map(newMap("Opening"));
+    mGame->openMap(map.get());
+    SnowEffectViewController* snow = dynamic_cast<SnowEffectViewController*>(mGame->effect());
+    ASSERT_NE(snow, nullptr);
+    Owned<SnowEffectViewController> held(snow);
+    snow->retain();
+    // The flakes fade in over two seconds: they are fully there as the screen opens.
+    EXPECT_FLOAT_EQ(snow->snow1View()->alpha(), 1.0f);
+    EXPECT_FLOAT_EQ(snow->windsView()->alpha(), 1.0f);
+    EXPECT_EQ(snow->size().width, mGame->view()->size().width);
+    EXPECT_EQ(snow->size().height, mGame->view()->size().height);
+    EXPECT_EQ(snow->superview(), mGame->effectContainerView());
+
+    EffectViewController* clouds = EffectViewController::effectNamed(KFString("clouds"));
+    ASSERT_FALSE(clouds->isOverlayEffect());
+    mGame->setEffect(clouds);
+    clouds->release();
+    EXPECT_EQ(snow->superview(), nullptr);
+    KUView* ground = mGame->layerTileMapView(0);
+    ASSERT_EQ(clouds->superview(), ground->superview());
+    EXPECT_EQ(ground->superview()->subviews().indexOfObject(clouds) + 1,
+              ground->superview()->subviews().indexOfObject(ground));
+
+    clouds->retain();
+    Owned<Map> other(newMap("Other"));
+    mGame->openMap(other.get());
+    EXPECT_EQ(mGame->effect(), nullptr);
+    EXPECT_EQ(clouds->superview(), nullptr);
+    clouds->release();
+}
+
+TEST_F(GameViewControllerOpeningTest, TheCountersAreResetAndTheOpeningIsSavedAtTheEntrance) {
+    makeParty({"Harlo"});
+    Owned<Map> map(newMap("Opening"));
+    for (bool cheat : {false, true}) {
+        KFSettings::sharedSettings()->setBoolForKey(cheat, KFString("cheatAutoBattle"));
+        s32 factor = cheat ? 10 : 1;
+        for (unsigned seed = 1; seed <= 40; seed++) {
+            std::srand(seed);
+            mGame->openMap(map.get(), KFString("gate"), noLocation());
+            EXPECT_GE(mGame->encounterSteps(), 8 * factor) << seed;
+            EXPECT_LE(mGame->encounterSteps(), 19 * factor) << seed;
+            EXPECT_EQ(mGame->encounterSteps() % factor, 0) << seed;
+            EXPECT_EQ(mGame->poisonSteps(), 5);
+        }
+    }
+    KFData* saved = SaveManager::sharedManager()->autosave();
+    ASSERT_NE(saved, nullptr);
+    std::string bytes(static_cast<const char*>(saved->bytes()), saved->length());
+    EXPECT_NE(bytes.find("\"gate\""), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("Opening"), std::string::npos) << bytes;
+}
+
+TEST_F(GameViewControllerOpeningTest, ANullMapLeavesAnEmptyViewAndStillResetsTheCounters) {
+    makeParty({"Harlo", "Mira"});
+    Owned<Map> map(newMap("Opening"));
+    mGame->openMap(map.get());
+    ASSERT_GT(mGame->actors().count(), 0u);
+    SaveManager::sharedManager()->setAutosave(nullptr);
+    mGame->openMap(nullptr);
+    EXPECT_EQ(mGame->map(), nullptr);
+    EXPECT_EQ(mGame->actors().count(), 0u);
+    EXPECT_EQ(mGame->companions().count(), 0u);
+    EXPECT_EQ(mGame->playerActor(), nullptr);
+    EXPECT_EQ(mGame->effect(), nullptr);
+    EXPECT_EQ(mGame->tileMap(), nullptr);
+    EXPECT_EQ(mGame->poisonSteps(), 5);
+    // No map: nothing to save.
+    EXPECT_EQ(SaveManager::sharedManager()->autosave(), nullptr);
+}
+
+TEST_F(GameViewControllerOpeningTest, EnteringTwiceSpawnsEverythingAnewWithNewInlineCues) {
+    Owned<Map> map(newMap("Opening"));
+    mGame->openMap(map.get());
+    Actor* first = static_cast<Actor*>(mGame->actorWithID(KFString("a")));
+    ASSERT_NE(first, nullptr);
+    first->retain();
+    KFString firstCue = *static_cast<KFString*>(
+        first->scriptHandler()->recordForCue(KFString("onSpawn"))->objectForKey("function"));
+    mGame->openMap(map.get());
+    Actor* second = mGame->actorWithID(KFString("a"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(first->map(), nullptr);
+    EXPECT_EQ(actorIDs(), (std::vector<std::string>{"a", "b", "c"}));
+    KFString secondCue = *static_cast<KFString*>(
+        second->scriptHandler()->recordForCue(KFString("onSpawn"))->objectForKey("function"));
+    EXPECT_FALSE(secondCue.isEqualToString(firstCue)) << text(secondCue);
+    first->release();
+}
+
+// A script that opens another map while this one opens: the later opening wins whole, and
+// the earlier one neither fires cues on the new map's actors nor saves over it.
+TEST_F(GameViewControllerOpeningTest, AnEntranceScriptThatOpensAnotherMapEndsTheFirstOpening) {
+    makeParty({"Harlo"});
+    Owned<Map> map(newMap("Opening"));
+    mGame->setTransition(Owned<TransitionViewController>(transitionNamed(KFString("fade"))).get());
+    run(map.get(), "function onEntrance(map, entrance) record('leaving'); openMap('Other', 'east') end");
+    mGame->openMap(map.get(), KFString("gate"), noLocation());
+    ASSERT_NE(mGame->map(), nullptr);
+    EXPECT_TRUE(endsWith(text(mGame->map()->path()), "/Other.ktilemap"));
+    EXPECT_EQ(actorIDs(), (std::vector<std::string>{"player", "d"}));
+    EXPECT_EQ(mGame->playerActor()->location().x, 6.0f);
+    std::vector<std::string> calls = recorded(mGame->map());
+    EXPECT_EQ(calls, (std::vector<std::string>{"onEntrance east", "onSpawn d true"}));
+    KFData* saved = SaveManager::sharedManager()->autosave();
+    ASSERT_NE(saved, nullptr);
+    std::string bytes(static_cast<const char*>(saved->bytes()), saved->length());
+    EXPECT_NE(bytes.find("\"east\""), std::string::npos) << bytes;
+}
+
+TEST_F(GameViewControllerOpeningTest, ASpawnCueThatRemovesEveryActorLeavesTheWalkGoingOverItsCopy) {
+    Owned<Map> map(newMap("Opening"));
+    lua_register(ScriptHandler::luaState(), "removeEveryActor", [](lua_State*) -> int {
+        if (GameViewController* game = GameViewController::sharedController())
+            game->removeAllActors();
+        return 0;
+    });
+    // The first actor's cue empties the list; the others, held by the walk, still hear theirs.
+    run(map.get(), "local plain = record\n"
+                   "function record(...) plain(...); if select(2, ...) == 'a' then removeEveryActor() end end");
+    GameViewController::setSharedController(mGame);
+    mGame->openMap(map.get());
+    GameViewController::setSharedController(nullptr);
+    std::vector<std::string> calls = recorded(map.get());
+    EXPECT_EQ(std::vector<std::string>(calls.begin() + 2, calls.end()),
+              (std::vector<std::string>{"onSpawn a true", "onSpawn b true", "onSpawn c true"}));
+    EXPECT_EQ(mGame->actors().count(), 0u);
+    EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
+}

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "foundation/KFDictionary.h"
+#include "game/flow/GameViewController.h"
+#include "game/flow/GameViewControllerTestSupport.h"
+#include "game/flow/ScriptBattleFunctions.h"
+#include "game/flow/ScriptHandler.h"
+#include "game/rules/Battle.h"
+#include "game/rules/BattleCombatants.h"
+#include "game/rules/BattleViewController.h"
+#include "game/rules/Combatant.h"
+#include "game/rules/Party.h"
+#include "game/world/Actor.h"
+#include "game/world/Map.h"
+#include "game/world/TransitionViewController.h"
+#include "graphics/KGTexture.h"
+#include "support/MapTestSupport.h"
+
+using namespace gametest;
+using worldtest::Owned;
+
+// The battle routine on the movement fixtures' field (enemy set: "Slime" alone, or "Slime"
+// with "Bat"; tile (2, 2) fights on the cave's background), with the shared battle screen put
+// back after each test.
+class ScriptBattleFunctionsTest : public GameTest {
+protected:
+    void SetUp() override {
+        mSearchPath = new maptest::ScopedSearchPath(std::string(KVX_FIXTURE_DIR) + "/game/movement");
+        GameTest::SetUp();
+        mHero = new Combatant();
+        Party::sharedParty()->addCombatant(mHero, true);
+        Map* map = new Map(KFString((std::string(KVX_FIXTURE_DIR) + "/game/movement/MovementField.ktilemap").c_str()));
+        mGame->openMap(map);
+        map->release();
+        show();
+        if (!mGame->playerActor())
+            addPlayerAt(1, 1);
+    }
+    void TearDown() override {
+        endBattle();
+        mGame->viewDidDisappear(false);
+        mHero->release();
+        GameTest::TearDown();
+        delete mSearchPath;
+    }
+    void endBattle() {
+        BattleViewController* screen = BattleViewController::sharedController();
+        if (KUViewController* host = screen->parentViewController())
+            host->dismissViewController(screen, false);
+        if (Battle* battle = screen->battle()) {
+            screen->setBattle(nullptr);
+            battle->end();
+        }
+    }
+    std::vector<std::string> enemyNames() {
+        std::vector<std::string> names;
+        Battle* battle = BattleViewController::sharedController()->battle();
+        if (!battle)
+            return names;
+        const KFArray& enemies = battle->combatants()->enemies();
+        for (u32 i = 0; i < enemies.count(); i++)
+            names.push_back(worldtest::text(static_cast<Combatant*>(enemies.objectAtIndex(i))->identifier()));
+        return names;
+    }
+    bool run(const char* code) { return mGame->map()->scriptHandler()->runScript(KFString(code), nullptr); }
+
+    maptest::ScopedSearchPath* mSearchPath = nullptr;
+    Combatant* mHero = nullptr;
+};
+
+TEST_F(ScriptBattleFunctionsTest, EnemiesComeFromTheNamesOrARandomGroupOfTheRegionsSet) {
+    struct Case {
+        const char* call;
+        unsigned seed;
+        std::vector<std::string> enemies;
+    };
+    // rand modulo 2 picks the group; the seeds were chosen for a first draw of each parity.
+    unsigned evenSeed = 0;
+    unsigned oddSeed = 0;
+    for (unsigned seed = 1; seed < 100 && (!evenSeed || !oddSeed); seed++) {
+        std::srand(seed);
+        (std::rand() % 2 ? oddSeed : evenSeed) = seed;
+    }
+    const Case cases[] = {
+        {"showBattle('Bat')", 1, {"EnemyBat"}},
+        {"showBattle({'Bat', 'Slime'}, 'Cave')", 1, {"EnemyBat", "EnemySlime"}},
+        {"showBattle('random')", evenSeed, {"EnemySlime"}},
+        {"showBattle()", oddSeed, {"EnemySlime", "EnemyBat"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        std::srand(c.seed);
+        ASSERT_TRUE(run((std::string("screen = ") + c.call).c_str()));
+        EXPECT_EQ(enemyNames(), c.enemies);
+        EXPECT_EQ(BattleViewController::sharedController()->parentViewController(), mSecondScreen->controller)
+            << "on the overlay host";
+        endBattle();
+    }
+}
+
+TEST_F(ScriptBattleFunctionsTest, TheBackgroundIsNamedOrTheTilesOrTheField) {
+    struct Case {
+        const char* name;
+        float x;
+        float y;
+        const char* background;
+        const char* image;
+    };
+    const Case cases[] = {
+        {"named", 1, 1, "Cave", "BattleBackground_Cave.png"},
+        {"automatic on a plain tile", 1, 1, "automatic", "BattleBackground_Field.png"},
+        {"automatic on the cave's tile", 2, 2, "automatic", "BattleBackground_Cave.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mGame->playerActor()->setLocation(c.x, c.y, 0);
+        KFArray names;
+        names.addObject(KFString("Bat"));
+        BattleViewController* screen = showBattleWithEnemies(names, KFString(c.background));
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->backgroundImage(), KGTexture::textureNamed(KFString(c.image)));
+        endBattle();
+    }
+}
+
+TEST_F(ScriptBattleFunctionsTest, ASecondRequestJoinsTheBattleOnTheScreenWithoutStartingItAgain) {
+    ASSERT_TRUE(run("showBattle('Bat')"));
+    Battle* battle = BattleViewController::sharedController()->battle();
+    ASSERT_NE(battle, nullptr);
+    EXPECT_TRUE(battle->hasStarted());
+    u32 id = battle->battleID();
+    ASSERT_TRUE(run("showBattle('Slime')"));
+    EXPECT_EQ(BattleViewController::sharedController()->battle(), battle);
+    EXPECT_EQ(battle->battleID(), id);
+    EXPECT_EQ(enemyNames(), (std::vector<std::string>{"EnemyBat", "EnemySlime"}));
+    EXPECT_EQ(battle->combatants()->partyMembers().count(), 1u) << "each member once";
+}
+
+TEST_F(ScriptBattleFunctionsTest, NoBattleUnderATransitionOrARandomOneWithoutAPlayer) {
+    Owned<TransitionViewController> fade(transitionNamed(KFString("fade")));
+    mGame->setTransition(fade.get());
+    ASSERT_TRUE(run("screen = showBattle('Bat')"));
+    EXPECT_EQ(maptest::luaString("screen"), "<nil>");
+    EXPECT_EQ(BattleViewController::sharedController()->battle(), nullptr);
+    mGame->setTransition(nullptr);
+
+    mGame->setPlayerActor(nullptr, false);
+    EXPECT_EQ(showBattleWithEnemies(KFArray(), KFString("automatic")), nullptr);
+    KFArray bat;
+    bat.addObject(KFString("Bat"));
+    EXPECT_EQ(showBattleWithEnemies(bat, KFString("automatic")), nullptr) << "automatic needs the player's tile";
+    EXPECT_NE(showBattleWithEnemies(bat, KFString("Cave")), nullptr) << "named enemies on a named background";
+}
