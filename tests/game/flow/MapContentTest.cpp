@@ -174,8 +174,9 @@ protected:
             environment->addSearchPath(KFString(path.c_str()));
     }
 
-    // A new game of the story: its starting save loaded (without the opening text), shown.
-    void startGame(const char* story) {
+    // A new game of the story: its starting save loaded (without the opening text), shown,
+    // in the window unless drawn alone.
+    void startGame(const char* story, bool windowed = true) {
         closeGame();
         GameVariables::sharedGameVariables()->removeAllVariables();
         GameVariables::sharedGameVariables()->setStory(KFString(story));
@@ -188,8 +189,11 @@ protected:
         mSecondScreen = new gametest::RecordingSecondScreen();
         mGame = new GameViewController(KFString("Game"), save, true, false);
         mSecondScreen->controller->game = mGame;
-        openWindow(mGame);
-        mGame->release();
+        mOwnsGame = !windowed;
+        if (windowed) {
+            openWindow(mGame);
+            mGame->release();
+        }
         mGame->setPresentationView(mGame->view());
         mGame->loadSaveData(save, nullptr);
         save->release();
@@ -204,6 +208,11 @@ protected:
         mGame->setTransition(nullptr);
         mGame->openMap(nullptr);
         closeWindow();
+        if (mOwnsGame) {
+            makeFirstResponder(nullptr);
+            mGame->viewDidDisappear(false);
+            mGame->release();
+        }
         GameViewController::setSharedController(nullptr);
         mGame = nullptr;
         delete mSecondScreen;
@@ -213,6 +222,17 @@ protected:
         Map* map = new Map(KFString(file));
         mGame->openMap(map, KFString(entrance), KFMakeVector3(kNone, kNone, kNone));
         map->release();
+    }
+    // One frame of the game, in its window or alone.
+    void frame(int frames = 1) {
+        for (int i = 0; i < frames; i++) {
+            if (mWindow) {
+                step();
+            } else {
+                mGame->update(kStep);
+                mGame->view()->update(kStep);
+            }
+        }
     }
     // Frames until no transition covers the map and no map change waits; text boxes are
     // closed as they come.
@@ -225,7 +245,7 @@ protected:
             }
             if (!mGame->transition() && !mGame->topChildViewController())
                 return;
-            step();
+            frame();
         }
         ADD_FAILURE() << "the map never settled";
     }
@@ -249,6 +269,19 @@ protected:
         Item* entry = ItemLibrary::sharedLibrary()->itemForKey(KFString(item));
         return entry && Party::sharedParty() ? Party::sharedParty()->inventory()->countOfItem(entry) : -1;
     }
+    // The game's view alone, at one pixel a point.
+    void drawGame() {
+        clearFrame();
+        mGame->view()->draw();
+    }
+    // Every other pixel of every other row of the game's 240 x 160 points.
+    static std::vector<Rgba> frameSamples() {
+        std::vector<Rgba> samples;
+        for (int y = 0; y < 160; y += 2)
+            for (int x = 0; x < 240; x += 2)
+                samples.push_back(readPixel(x, y));
+        return samples;
+    }
     // Holds the action's key on the second screen's pad for the given frames.
     void hold(const char* action, int frames) {
         makeFirstResponder(mSecondScreen->pad);
@@ -260,6 +293,7 @@ protected:
 
     RecordingErrorSink mSink;
     GameViewController* mGame = nullptr;
+    bool mOwnsGame = false;
     std::vector<std::string> mSavedPaths;
     struct SavedSetting {
         const char* key;
@@ -452,5 +486,44 @@ TEST_F(MapContentTest, ANewGameMeetsTheElderOneStepNorthOfIntroOnce) {
     hold("up", 20);
     step(30);
     EXPECT_FALSE(mGame->topChildViewController()) << "once in a game";
+    EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
+}
+
+TEST_F(MapContentTest, TheMapsAreDrawnWithTheirObjects) {
+    startGame("Harlo1", false);
+    KFNumber* heard = new KFNumber(true);
+    GameVariables::sharedGameVariables()->setVariableForKey(heard, KFString("quest.cavern.heard"));
+    heard->release();
+    const struct {
+        const char* file;
+        const char* frame;
+    } views[] = {
+        {"WorldMap.ktilemap", "map_content_world"},
+        {"DerwentVillage.ktilemap", "map_content_village"},
+        {"LanternCavern.ktilemap", "map_content_cave"},
+    };
+    for (const auto& view : views) {
+        SCOPED_TRACE(view.file);
+        open(view.file, "default");
+        std::vector<KFDictionary*> objects = mapObjects(mGame->map());
+        ASSERT_FALSE(objects.empty());
+        Actor* first = actorOn(objects[0]->floatForKey("x"), objects[0]->floatForKey("y"));
+        ASSERT_TRUE(first);
+        // The camera follows the player, put beside the first object.
+        ASSERT_TRUE(mGame->playerActor());
+        mGame->playerActor()->setLocation(first->location().x, first->location().y + 1, 0);
+        frame(2);
+        drawGame();
+        writeFrame(view.frame);
+        std::vector<Rgba> shown = frameSamples();
+        first->sprite()->setHidden(true);
+        drawGame();
+        std::vector<Rgba> hidden = frameSamples();
+        first->sprite()->setHidden(false);
+        int differ = 0;
+        for (size_t i = 0; i < shown.size(); i++)
+            differ += !(shown[i] == hidden[i]);
+        EXPECT_GT(differ, 2) << "the object's sprite is drawn over the tiles";
+    }
     EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
 }
