@@ -65,8 +65,9 @@ OBJECTS = {
         person("Elder", 12, 13, say("Elder: The cavern lies east along the road. Take care, $name.")),
         person("Mira", 5, 11, say("Mira: The lantern lit our fields at night. Now the wolves come close."),
                behaviour="villager", stroll=[(5, 11, 1.0), (8, 11, 0.0), (8, 12, 1.0), (5, 12, 0.0)]),
-        person("Tomas", 20, 7, say("Tomas: Old Brannoc kept the cavern key. He hid it in a chest, they say."),
-               behaviour="villager", stroll=[(20, 7, 0.5), (25, 7, 1.5), (25, 8, 0.0), (20, 8, 1.0)]),
+        # Tomas walks the grass along the north fence, clear of the doors where traders stand.
+        person("Tomas", 20, 1, say("Tomas: Old Brannoc kept the cavern key. He hid it in a chest, they say."),
+               behaviour="villager", stroll=[(20, 1, 0.5), (25, 1, 1.5), (25, 2, 0.0), (20, 2, 1.0)]),
         treasure(26, 12, gold=25),
         collectable("Herb", 7, 18, "antidote"),
     ],
