@@ -21,6 +21,7 @@
 #include "game/world/Sprite.h"
 #include "game/world/TileMap.h"
 #include "graphics/KGTexture.h"
+#include "support/MapTestSupport.h"
 #include "support/OverlayTestSupport.h"
 #include "GameViewControllerTestSupport.h"
 #include "support/ScriptTestSupport.h"
@@ -525,5 +526,34 @@ TEST_F(MapContentTest, TheMapsAreDrawnWithTheirObjects) {
             differ += !(shown[i] == hidden[i]);
         EXPECT_GT(differ, 2) << "the object's sprite is drawn over the tiles";
     }
+    EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
+}
+
+TEST_F(MapContentTest, TalkingAcrossTheVillageStallReachesWhoeverStandsBehindIt) {
+    startGame("Harlo1");
+    open("DerwentVillage.ktilemap", "default");
+    // The stall's counter runs along the street's south side; a keeper stands behind it.
+    Map* village = mGame->map();
+    int counterX = -1;
+    for (int x = 0; x < int(village->width()) && counterX < 0; x++) {
+        KFDictionary properties = village->tilePropertiesAt(x, 11);
+        if (KFObject* repeat = properties.objectForKey("repeatAction"))
+            counterX = repeat->boolValue() ? x : -1;
+    }
+    ASSERT_GE(counterX, 0);
+    ASSERT_NE(village->collisionFlagsAt(counterX, 11), 0u) << "nobody walks over the counter";
+    Actor* keeper = new Actor(KFString("Merchant"));
+    mGame->addActor(keeper);
+    keeper->setLocation(float(counterX), 12, 0);
+    keeper->release();
+    ASSERT_TRUE(mGame->map()->scriptHandler()->runScript(KFString("served = 0 function serve() served = served + 1 end"),
+                                                          nullptr));
+    keeper->scriptHandler()->setFunctionForCue(KFString("serve"), KFString("onTouch"), nullptr);
+    Actor* player = mGame->playerActor();
+    ASSERT_TRUE(player);
+    player->setLocation(float(counterX), 10, 0);
+    player->setDirection(0, 1, 0);
+    EXPECT_TRUE(mGame->positiveAction(nullptr));
+    EXPECT_EQ(maptest::luaNumber("served"), 1.0);
     EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
 }
