@@ -1,8 +1,8 @@
 // A walking frame of the village at 240 × 160: the game view controller of the real interface
 // on the village map, 20 actors on it, 10 of them walking looping paths, every actor with
-// "onPlayerMove" and "onPlayerReachedTile" cues in Lua, and the player (with the party's
-// companions when the map gives them) walking a square of four tiles a side without end, the
-// camera following and the roof fading over it. A frame is one step of the controller and of
+// "onPlayerMove" and "onPlayerReachedTile" cues in Lua, and the player with two companions
+// walking a square of four tiles a side without end, the camera following and the roof
+// fading over it. A frame is one step of the controller and of
 // the second screen, the view trees' update and their draw. Measured: time and the engine's
 // heap allocations per frame once the walk is steady.
 #include <benchmark/benchmark.h>
@@ -14,6 +14,8 @@
 #include "game/flow/GameViewController.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/SecondaryViewController.h"
+#include "game/rules/Combatant.h"
+#include "game/rules/Party.h"
 #include "game/world/Actor.h"
 #include "game/world/Map.h"
 #include "support/AllocationCount.h"
@@ -64,6 +66,7 @@ struct WalkingVillage {
         game = new GameViewController(KFString("Game"), &save, true, true);
         game->view();
         game->viewWillAppear(false);
+        addParty();
         Map* map = new Map(KFString("DerwentVillage"));
         game->openMap(map);
         map->release();
@@ -72,6 +75,20 @@ struct WalkingVillage {
         if (!game->map()->scriptHandler()->runScript(KFString(kCueScript), nullptr))
             return false;
         return placePlayer() && placeActors() && settle();
+    }
+
+    // Three members: the map makes the first the player and the others its companions.
+    void addParty() {
+        for (const char* name : {"Harlo", "Wren", "Bram"}) {
+            KFDictionary state;
+            state.setStringForKey(KFString(name), KFString("name"));
+            state.setStringForKey(KFString("Harlo"), KFString("actor"));
+            state.setIntForKey(20, KFString("maximumHitPoints"));
+            Combatant* member = new Combatant();
+            member->restoreState(&state);
+            Party::sharedParty()->addCombatant(member, true);
+            member->release();
+        }
     }
 
     // The player's square: the first open 5 × 5 block, scanning from the top left.

@@ -78,6 +78,13 @@ bool hasPresentedChildren(KUViewController* controller) {
     return controller && controller->childViewControllers()->count() > 0;
 }
 
+// The battle screen keeps its own look of the members while it shows on the second screen.
+bool battleShowsOverMap(GameViewController* game) {
+    KUViewController* controller = secondScreenController();
+    KUViewController* top = controller ? controller->topChildViewController() : nullptr;
+    return game->hasOverlay() && top && top->className().isEqualToCString("BattleViewController");
+}
+
 bool isLocationMissing(const KFVector3& location) {
     return location.x == GameViewController::kNoLocation || location.y == GameViewController::kNoLocation ||
            location.z == GameViewController::kNoLocation;
@@ -1081,13 +1088,6 @@ void GameViewController::transitionDidDismiss(TransitionViewController* transiti
 
 // Party members.
 
-// The battle screen keeps its own look of the members while it shows on the second screen.
-static bool battleShowsOverMap(GameViewController* game) {
-    KUViewController* controller = secondScreenController();
-    KUViewController* top = controller ? controller->topChildViewController() : nullptr;
-    return game->hasOverlay() && top && top->className().isEqualToCString("BattleViewController");
-}
-
 void GameViewController::combatantStatusDidChange(Combatant*, u32) {
     if (!battleShowsOverMap(this))
         TextboxImageSet::sharedImageSet()->update();
@@ -1137,6 +1137,7 @@ bool GameViewController::controlViewCanShowStatus() {
 }
 
 GameViewController::~GameViewController() {
+    forgetTileProperties();
     // The base dismisses the overlays once this part is gone: an intro still up tells nobody.
     KFArray* children = childViewControllers();
     for (u32 i = 0; i < children->count(); i++) {

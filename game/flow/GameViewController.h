@@ -13,6 +13,7 @@
 
 #include "app/save/SaveManagerDelegate.h"
 #include "foundation/KFArray.h"
+#include "foundation/KFDictionary.h"
 #include "foundation/KFVector3.h"
 #include "game/flow/ScriptGame.h"
 #include "game/menus/MonologueViewControllerDelegate.h"
@@ -289,6 +290,10 @@ private:
     void setPartyRunning(bool running, float speed);
     float stepLength();
     bool leavesMapWithoutExit(Actor* player, KFVector3 target);
+    // The merged tile properties at a location (truncated to a tile), read once per tile of
+    // the current map and kept while it is open; an empty dictionary off the map.
+    KFDictionary& tilePropertiesAt(const KFVector3& location);
+    void forgetTileProperties();
     void followPlayer(KFVector3 leader);
     void pushActorAt(KFVector3 target, float dt);
     void companionReachedTile(Actor* companion);
@@ -379,6 +384,10 @@ private:
     std::deque<std::vector<Actor*>> mActorWalks;
     u32 mActorWalkDepth = 0;
     KFArray mPlayerCueArguments;
+    // The tile properties read so far, by tile index, of the map held with them.
+    Map* mTilePropertiesMap = nullptr;
+    std::vector<KFDictionary*> mTileProperties;
+    KFDictionary mNoTileProperties;
     // After a death's fade: the text-box look refreshed and the save's respawn message shown.
     void finishRespawn();
 };

@@ -77,10 +77,6 @@ int tileCoordinate(float value) {
     return std::isfinite(value) && std::fabs(value) < 1.0e9f ? int(value) : -1;
 }
 
-KFDictionary tilePropertiesAt(Map* map, const KFVector3& location) {
-    return map ? map->tilePropertiesAt(tileCoordinate(location.x), tileCoordinate(location.y)) : KFDictionary();
-}
-
 float sign(float value) {
     return value > 0.0f ? 1.0f : value < 0.0f ? -1.0f : 0.0f;
 }
@@ -291,6 +287,39 @@ void GameViewController::fireCueOnActors(const KFString& cue, KFObject* argument
     endActorWalk();
 }
 
+// Tile properties.
+
+// A step reads the tiles of the player and of each companion: kept, the walk costs no
+// dictionary after the first visit of a tile. Tile properties do not change while a map is
+// open; another map starts another cache.
+KFDictionary& GameViewController::tilePropertiesAt(const KFVector3& location) {
+    int x = tileCoordinate(location.x);
+    int y = tileCoordinate(location.y);
+    if (!mMap || !mMap->isValidTile(x, y))
+        return mNoTileProperties;
+    if (mTilePropertiesMap != mMap) {
+        forgetTileProperties();
+        mTilePropertiesMap = mMap;
+        mTilePropertiesMap->retain();
+        mTileProperties.assign(size_t(mMap->width()) * mMap->height(), nullptr);
+    }
+    KFDictionary*& cached = mTileProperties[size_t(y) * mMap->width() + size_t(x)];
+    if (!cached)
+        cached = new KFDictionary(mMap->tilePropertiesAt(x, y));
+    return *cached;
+}
+
+void GameViewController::forgetTileProperties() {
+    for (KFDictionary* properties : mTileProperties) {
+        if (properties)
+            properties->release();
+    }
+    mTileProperties.clear();
+    if (mTilePropertiesMap)
+        mTilePropertiesMap->release();
+    mTilePropertiesMap = nullptr;
+}
+
 // Arriving on a tile.
 
 void GameViewController::actorReachedTile(Actor* actor) {
@@ -301,7 +330,7 @@ void GameViewController::actorReachedTile(Actor* actor) {
 }
 
 void GameViewController::companionReachedTile(Actor* companion) {
-    KFDictionary properties = tilePropertiesAt(mMap, companion->location());
+    KFDictionary& properties = tilePropertiesAt(companion->location());
     bool ice = boolProperty(properties, "ice");
     if (companion->isSliding() != ice)
         companion->setSliding(ice);
@@ -320,7 +349,9 @@ void GameViewController::playerReachedTile(Actor* player) {
     if (map)
         map->retain();
     player->retain();
-    KFDictionary properties = tilePropertiesAt(map, player->location());
+    // Held: code that opens another map drops the cache.
+    KFDictionary& properties = tilePropertiesAt(player->location());
+    properties.retain();
     bool ranTileScript = false;
     if (KFDictionary* exit = player->pendingExit()) {
         exit->retain();
@@ -350,6 +381,7 @@ void GameViewController::playerReachedTile(Actor* player) {
     }
     static const KFString reachedCue("onPlayerReachedTile");
     fireCueOnActors(reachedCue, nullptr);
+    properties.release();
     player->release();
     if (map)
         map->release();
@@ -480,9 +512,12 @@ bool GameViewController::interactAt(KFVector3 location, KFVector3 direction) {
             touched = true;
             break;
         }
-        KFDictionary properties = tilePropertiesAt(map, target);
+        KFDictionary& properties = tilePropertiesAt(target);
+        properties.retain();
         runTileCode(properties, "onTouch");
-        if (!boolProperty(properties, "repeatAction") || isZero(direction) || map != mMap || !mPlayerActor)
+        bool passesOn = boolProperty(properties, "repeatAction");
+        properties.release();
+        if (!passesOn || isZero(direction) || map != mMap || !mPlayerActor)
             break;
         KFVector3 next = KFMakeVector3(target.x + direction.x, target.y + direction.y, target.z);
         if (!map || !map->isValidTile(tileCoordinate(next.x), tileCoordinate(next.y)))

@@ -677,8 +677,9 @@ TEST_F(GameViewControllerMovementTest, AnOverlayTakesThePositiveActionFirst) {
     EXPECT_FALSE(mGame->positiveAction(nullptr)) << "an overlay that is not scriptable takes nothing";
     mGame->dismissViewController(plain.get(), false);
     EXPECT_TRUE(calls().empty());
+    // Without an overlay the pad hands a "positive" key to the player's interaction.
     mGame->playerActor()->setDirection(0, 1, 0);
-    EXPECT_TRUE(mGame->positiveAction(nullptr));
+    play({{{"positive"}, 1}});
     EXPECT_EQ(calls(), std::vector<std::string>{"touch ann"});
 }
 

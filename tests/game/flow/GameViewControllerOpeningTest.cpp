@@ -11,6 +11,7 @@
 #include "foundation/KFSettings.h"
 #include "game/flow/MapOpeningTestSupport.h"
 #include "game/rules/GameVariables.h"
+#include "game/rules/TextboxImageSet.h"
 #include "game/world/Camera.h"
 #include "game/world/EffectViewController.h"
 #include "game/world/SnowEffectViewController.h"
@@ -321,4 +322,47 @@ TEST_F(GameViewControllerOpeningTest, ASpawnCueThatRemovesEveryActorLeavesTheWal
               (std::vector<std::string>{"onSpawn a true", "onSpawn b true", "onSpawn c true"}));
     EXPECT_EQ(mGame->actors().count(), 0u);
     EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
+}
+
+namespace {
+
+// Counts the looks shown instead of loading images.
+class CountingImageSet : public TextboxImageSet {
+public:
+    bool isGameRunning() const override { return true; }
+    void showRating(s32 rating) override { shown.push_back(rating); }
+    std::vector<s32> shown;
+};
+
+} // namespace
+
+// The opened party's members tell the game of their hit points, which sets the text box's
+// look; a game that has gone no longer listens to the members it placed.
+TEST_F(GameViewControllerOpeningTest, ThePlacedMembersHitPointsSetTheTextBoxLookWhileTheGameLives) {
+    CountingImageSet* images = new CountingImageSet();
+    TextboxImageSet::setSharedImageSet(images);
+    images->release();
+    makeParty({"Harlo"});
+    Combatant* member = static_cast<Combatant*>(Party::sharedParty()->activeCombatants().firstObject());
+    KFDictionary points;
+    points.setIntForKey(40, KFString("maximumHitPoints"));
+    points.setIntForKey(40, KFString("hitPoints"));
+    member->restoreState(&points);
+    // A new game makes a party of its own: the members' party is put back.
+    Owned<Party> party(Party::sharedParty());
+    party->retain();
+    GameViewController* earlier = new GameViewController(KFString("Game"), nullptr, true, false);
+    Party::setSharedParty(party.get());
+    earlier->view();
+    Owned<Map> map(newMap("Opening"));
+    earlier->openMap(map.get());
+    earlier->release();
+    ScriptGame::setCurrentGame(mGame);
+    // Only the live game hears the change now.
+    mGame->openMap(map.get());
+    member->setHitPoints(1);
+    EXPECT_EQ(images->shown, std::vector<s32>{TextboxImageSet::RatingInDanger});
+    member->setHitPoints(40);
+    EXPECT_EQ(images->shown, (std::vector<s32>{TextboxImageSet::RatingInDanger, TextboxImageSet::RatingNormal}));
+    TextboxImageSet::setSharedImageSet(nullptr);
 }
