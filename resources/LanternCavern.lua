@@ -19,8 +19,8 @@ end
 
 -- Unlocked, the door swings away while the screen is shut: the cavern opens again with the
 -- party where it stood, before the open doorway.
-function tryJailDoor(door)
-  if not unlockDoor(door) then
+function tryJailDoor(door, lockItem)
+  if not unlockDoor(door, lockItem) then
     return
   end
   setValueForKey(false, "cavern.jailDoorLocked")

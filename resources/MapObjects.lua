@@ -63,18 +63,17 @@ function setDoor(actor, lockItem)
   MapObjects[actor] = { kind = "door", lockItem = lockItem }
 end
 
--- Whether the party can open the door; a locked one takes its key and clicks.
-function unlockDoor(actor)
+-- Whether the party can open the door; a locked one takes its key and clicks. The lock is
+-- the one given, else the one the door was set up with.
+function unlockDoor(actor, lockItem)
   local door = MapObjects[actor]
-  if not door then
-    return false
-  end
-  if door.lockItem then
-    if not hasItem(door.lockItem) then
-      showTextbox("It is locked. It needs the " .. (itemName(door.lockItem) or door.lockItem) .. ".")
+  local lock = lockItem or (door and door.lockItem)
+  if lock then
+    if not hasItem(lock) then
+      showTextbox("It is locked. It needs the " .. (itemName(lock) or lock) .. ".")
       return false
     end
-    takeItem(door.lockItem)
+    takeItem(lock)
   end
   playSoundEffect("sfxUnlock")
   return true

@@ -55,6 +55,8 @@ def enter_on(*cells, code):
     return {"tile-%d_%d" % cell: {"scripts": {"onEnter": code}} for cell in cells}
 
 
+JAIL_KEY = "jailKey"
+
 OBJECTS = {
     "world": [
         # A trader walks the road between the village and the bridge.
@@ -74,9 +76,9 @@ OBJECTS = {
     "cave": [
         # The barred door of the side chamber, gone once it has been unlocked.
         {"type": "ksprite", "filename": "JailDoor", "x": 9, "y": 8, "isSolid": True, "actorID": "jailDoor",
-         "prerequisite": "cavern.jailDoorLocked", "behavior": {"type": "door", "lockItem": "jailKey"},
-         "scripts": {"onTouch": "tryJailDoor(this)"}},
-        treasure(20, 2, item="jailKey"),
+         "prerequisite": "cavern.jailDoorLocked", "behavior": {"type": "door", "lockItem": JAIL_KEY},
+         "scripts": {"onTouch": 'tryJailDoor(this, "%s")' % JAIL_KEY}},
+        treasure(20, 2, item=JAIL_KEY),
         monster("Bat", 16, 5, ["Bat", "Bat"], "A bat shrieks and beats its wings in your face!",
                 paths={"default": path((16, 5, 0.0), (19, 5, 0.5), (19, 6, 0.0), (16, 6, 0.5))}),
         # A slime in the tunnel; in the second chapter a skeleton stands guard there instead.
