@@ -1,9 +1,12 @@
 -- DerwentVillage.lua: the village of chapter 1. Chapter 2 has its own variant,
 -- "Pelkins1_DerwentVillage.lua". Written by hand for Kolvex's demo game.
 import("Common.lua")
+import("Treasure.lua")
+import("ChapterScenes.lua")
 
 function onEntrance(map, entrance)
   noteQuestStep("cavern", "heard")
+  enterDerwentVillage()
 end
 
 -- The elder's welcome, once in a whole game, from the tile by the "Intro" entrance: two

@@ -2,6 +2,8 @@
 -- Written by hand for Kolvex's demo game.
 import("Common.lua")
 import("Rumble.lua")
+import("Treasure.lua")
+import("ChapterScenes.lua")
 
 -- The barred door stands until it is unlocked: its map object needs "cavern.jailDoorLocked".
 function onInitialize(map)
@@ -15,6 +17,7 @@ end
 function onEntrance(map, entrance)
   noteQuestStep("cavern", "entered")
   rumble(1.5, 2, 1)
+  enterLanternCavern()
 end
 
 -- Unlocked, the door swings away while the screen is shut: the cavern opens again with the

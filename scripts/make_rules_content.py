@@ -41,6 +41,8 @@ ITEMS = {
                     "type": "consumable", "castSpellWhenUsed": "captureNet2", "buyPrice": 120, "sellPrice": 60},
     "pirateSoda": {"name": "Pirate Soda", "description": "Fizzy, and best kept that way.", "type": "consumable",
                    "castSpellWhenUsed": "warp", "buyPrice": 0, "sellPrice": 5},
+    "warpFeather": {"name": "Warp Feather", "description": "Carries the party to a town it has seen.",
+                    "type": "consumable", "castSpellWhenUsed": "warp", "buyPrice": 150, "sellPrice": 75},
     "talisman": {"name": "Talisman", "description": "A voidstone charm that dampens magic around it.",
                  "buyPrice": 0, "sellPrice": 0},
     "crafting_replicator": {"name": "Replicator", "description": "Copies one item of the bag, once.",

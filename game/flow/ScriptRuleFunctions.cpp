@@ -24,14 +24,17 @@ KFString keyArgument(lua_State* state, int index) {
     return bytes ? KFString(bytes, u32(length), KFStringEncodingDetect) : KFString("");
 }
 
-// An amount of gold truncated toward zero; a script's number may be anything, so it is held
-// within what the party can count before it becomes an integer.
-s64 goldArgument(lua_State* state, int index) {
-    double amount = double(lua_tonumber(state, index));
-    if (std::isnan(amount))
-        return 0;
-    const double limit = 4.0 * Party::kMaximumGold;
-    return s64(std::trunc(std::fmax(-limit, std::fmin(limit, amount))));
+// An amount of gold truncated toward zero. A number that is not finite or that leaves the
+// 32-bit range has no integer form, so it is no amount at all: false, and nothing changes.
+bool goldArgument(lua_State* state, int index, s64* amount) {
+    double value = double(lua_tonumber(state, index));
+    if (!std::isfinite(value))
+        return false;
+    double whole = std::trunc(value);
+    if (whole < -2147483648.0 || whole > 2147483647.0)
+        return false;
+    *amount = s64(whole);
+    return true;
 }
 
 Item* libraryItem(const KFString& key) {
@@ -93,26 +96,29 @@ int itemName(lua_State* state) {
 }
 
 int giveGold(lua_State* state) {
-    s64 amount = goldArgument(state, 1);
+    s64 amount = 0;
+    bool valid = goldArgument(state, 1, &amount);
     lua_settop(state, 0);
-    if (Party* party = Party::sharedParty())
+    if (Party* party = valid ? Party::sharedParty() : nullptr)
         party->setGold(s64(party->gold()) + amount);
     return 0;
 }
 
 int takeGold(lua_State* state) {
-    s64 amount = goldArgument(state, 1);
+    s64 amount = 0;
+    bool valid = goldArgument(state, 1, &amount);
     lua_settop(state, 0);
-    if (Party* party = Party::sharedParty())
+    if (Party* party = valid ? Party::sharedParty() : nullptr)
         party->setGold(s64(party->gold()) - amount);
     return 0;
 }
 
 int hasGold(lua_State* state) {
-    s64 amount = goldArgument(state, 1);
+    s64 amount = 0;
+    bool valid = goldArgument(state, 1, &amount);
     lua_settop(state, 0);
     Party* party = Party::sharedParty();
-    return pushBoolean(state, party && s64(party->gold()) >= amount);
+    return pushBoolean(state, valid && party && s64(party->gold()) >= amount);
 }
 
 int gold(lua_State* state) {

@@ -116,7 +116,8 @@ BattleResult Combatant::useItem(Item* item, Combatant* target) {
     }
     // The item stays alive while its spell runs even if the spell empties the inventory.
     item->retain();
-    BattleResult result = item->spell()->apply(this, target, nullptr);
+    // The spell sees the item it was cast from: the warp list gives it back when left unused.
+    BattleResult result = item->spell()->apply(this, target, item);
     result.source = this;
     if (mParty && result.succeeded) {
         mParty->inventory()->removeItem(item);

@@ -83,6 +83,8 @@ TEST_F(ScriptRuleFunctionsTest, ItemsAreGivenTakenAndNamedByTheirKeys) {
     configuration->release();
 }
 
+// Amounts without a 32-bit integer form change nothing and are never held; others truncate,
+// and the party's gold stays within its own range.
 TEST_F(ScriptRuleFunctionsTest, GoldIsTruncatedAndHeldInRange) {
     const struct {
         const char* code;
@@ -93,8 +95,15 @@ TEST_F(ScriptRuleFunctionsTest, GoldIsTruncatedAndHeldInRange) {
         {"takeGold(10)", 100, "true"},
         {"takeGold(0.99)", 100, "true"},
         {"takeGold(1)", 99, "false"},
-        {"giveGold(1e300)", Party::kMaximumGold, "true"},
-        {"giveGold(0/0)", Party::kMaximumGold, "true"},
+        {"giveGold(1e300)", 99, "false"},
+        {"giveGold(0/0)", 99, "false"},
+        {"giveGold(1/0)", 99, "false"},
+        {"takeGold(-1/0)", 99, "false"},
+        {"giveGold(2147483648)", 99, "false"},
+        {"takeGold(-2147483649)", 99, "false"},
+        {"takeGold(94)", 5, "false"},
+        {"takeGold(10)", 0, "false"},
+        {"giveGold(2147483647) giveGold(2147483647)", Party::kMaximumGold, "true"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -103,6 +112,11 @@ TEST_F(ScriptRuleFunctionsTest, GoldIsTruncatedAndHeldInRange) {
         ASSERT_TRUE(run("has = tostring(hasGold(100)) amount = gold()"));
         EXPECT_EQ(luaString("has"), c.has);
         EXPECT_EQ(luaNumber("amount"), double(c.gold));
+    }
+    for (const char* unheld : {"1/0", "0/0", "2147483648", "-2147483649"}) {
+        std::string code = std::string("held = tostring(hasGold(") + unheld + "))";
+        ASSERT_TRUE(run(code.c_str()));
+        EXPECT_EQ(luaString("held"), "false") << unheld;
     }
     Party::setSharedParty(nullptr);
     ASSERT_TRUE(run("giveGold(5) none = tostring(gold()) .. tostring(hasGold(0))"));

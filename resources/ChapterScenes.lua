@@ -1,0 +1,43 @@
+-- ChapterScenes.lua: what happens as the party comes into the village and the cavern of
+-- chapter 1, for "import" by those map scripts. Written by hand for Kolvex's demo game.
+
+-- The village: remembered for the warp spell, a chest by the square, and once in a whole game
+-- a villager's stroll, which the camera follows until the villager has gone round.
+function enterDerwentVillage()
+  setValueForKey(true, "visitedDerwentVillage")
+  spawnTreasure(12, 15, "potion")
+  if valueForKey("village.strollSeen") then
+    return
+  end
+  local x, y = startLocationForPath("villagerStroll")
+  local villager = spawnActor("Harlo", x, y)
+  if not villager then
+    return
+  end
+  setActorID(villager, "strollingVillager")
+  setCameraFollowingActor(villager)
+  addActorPath(villager, "villagerStroll", "villagerStrolled")
+  -- The map's stroll loops for ever; this walk goes round once.
+  setActorPathLoopCount(villager, 0)
+end
+
+function villagerStrolled(villager)
+  setValueForKey(true, "village.strollSeen")
+  local player = playerActor()
+  if player then
+    setCameraFollowingActor(player)
+  end
+  showTextbox("Villager: Lights again, out in the cavern to the east...")
+end
+
+-- The cavern: the jail door and the chest that holds its key.
+function enterLanternCavern()
+  spawnDoor(8, 10, "jailKey")
+  spawnTreasure(4, 12, "jailKey")
+end
+
+-- After the boss: the chapter is complete and the credits roll.
+function lanternBossDefeated()
+  reportAchievement("chapter1.complete")
+  showCredits()
+end
