@@ -2,8 +2,12 @@
 -- without one of its own. Written by hand for Kolvex's demo game; later steps of the game
 -- add to it (text boxes, actors).
 
+import("MapObjects.lua")
+
 -- The game calls these on every map; a map script defines its own after importing this.
+-- Every map object spawns.
 function onInitialize(map)
+  forgetMapObjects()
   return true
 end
 

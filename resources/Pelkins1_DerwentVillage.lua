@@ -6,3 +6,12 @@ import("VillageShop.lua")
 function onEntrance(map, entrance)
   noteQuestStep("errand", "arrived")
 end
+
+-- The street by the "Intro" entrance: the elder knows the order's coat.
+function greetNewcomer()
+  if valueForKey("village.elderGreetedPelkins") then
+    return
+  end
+  setValueForKey(true, "village.elderGreetedPelkins")
+  showTextbox("Elder: The old order sends us $name? Then the cavern's trouble is not over.")
+end

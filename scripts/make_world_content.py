@@ -48,10 +48,13 @@ TILESETS = {
 }
 # The edges of a map and the exit spell: the game looks these names up.
 EXIT_NAMES = ("north", "south", "east", "west", "default")
+# An entrance named after a map is where one arrives from that map when no entrance is named;
+# "Intro" is where a new game starts.
 ENTRANCES = {
-    "world": {"default": (11, 14), "village": (11, 14), "cave": (30, 9)},
-    "village": {"default": (14, 17), "south": (14, 18)},
-    "cave": {"default": (3, 15), "entry": (3, 16)},
+    "world": {"default": (11, 14), "village": (11, 14), "cave": (30, 9), "DerwentVillage": (11, 14),
+              "LanternCavern": (30, 9)},
+    "village": {"default": (14, 17), "south": (14, 18), "WorldMap": (14, 18), "Intro": (14, 15)},
+    "cave": {"default": (3, 15), "entry": (3, 16), "WorldMap": (3, 16)},
 }
 # Where each map's exits lead: (map key, entrance name).
 EXIT_TARGETS = {
@@ -212,6 +215,9 @@ def town():
     t = c.tile(16); t.fill(COBBLE); t.disc(8, 8, 7, (130, 130, 140)); t.disc(8, 8, 5, (70, 120, 210))
     t.disc(8, 8, 3, (220, 240, 255))
     t = c.tile(17); t.fill((90, 70, 60)); t.rect(2, 2, 12, 12, (70, 56, 48))
+    # A stall's counter: talking across it reaches whoever stands behind.
+    t = c.tile(18); t.fill(COBBLE); t.rect(0, 3, 16, 10, (150, 100, 56)); t.rect(0, 3, 16, 2, (196, 146, 90))
+    t.rect(2, 7, 3, 3, (220, 80, 60)); t.rect(7, 7, 3, 3, (240, 200, 70)); t.rect(12, 8, 2, 2, (120, 190, 90))
     plist = {
         "tileProperties": {
             "default": {"battleBackground": "Town"},
@@ -220,10 +226,12 @@ def town():
             "tile-7": {"collision": True},
             "tile-8": {"collisionFlags": 1},
             "tile-10": {"collision": True},
-            "tile-12": {"collision": True},
+            "tile-12": {"collision": True,
+                        "scripts": {"onTouch": 'showTextbox("The well is deep. Far below, water glints.")'}},
             "tile-14": {"collision": True},
             "tile-15": {"collision": True, "animation": {"frames": [15, 16], "duration": 0.8}},
             "tile-17": {"collision": True},
+            "tile-18": {"collision": True, "repeatAction": True},
         },
     }
     return c, plist
@@ -256,7 +264,7 @@ def cave():
             "tile-5": {"collision": True},
             "tile-7": {"collision": True, "animation": {"frames": [7, 8], "duration": 1.0}},
             "tile-9": {"swamp": 1},
-            "tile-10": {"collision": True},
+            "tile-10": {"collision": True, "scripts": {"onTouch": 'showTextbox("The old door is rusted shut.")'}},
         },
     }
     return c, plist
@@ -335,10 +343,12 @@ def world_map(overworld_canvas, water_canvas):
     ground = Grid(w, h)
     ground.rect(4, 4, 10, 2, 5)            # mountains along the north
     ground.rect(22, 5, 12, 2, 5)
-    ground.rect(5, 18, 6, 5, 3)            # a forest south-west
-    ground.rect(24, 17, 6, 4, 4)           # a swamp south-east
-    ground.rect(15, 4, 5, 2, 7)            # an ice field
-    ground.rect(32, 9, 2, 2, 8)            # lava before the cave
+    # Ground that does something lies in the lowest layer, whose tiles give a cell its
+    # properties.
+    background.rect(5, 18, 6, 5, 3)        # a forest south-west
+    background.rect(24, 17, 6, 4, 4)       # a swamp south-east
+    background.rect(15, 4, 5, 2, 7)        # an ice field
+    background.rect(32, 9, 2, 2, 8)        # lava before the cave
     ground.rect(11, 15, 19, 1, 6)          # the road from the village to the cave
     ground.rect(29, 10, 1, 6, 6)
     ground.set(11, 13, 9)                  # the village
@@ -383,8 +393,12 @@ def village_map(canvas):
     for x, y in ((1, 17), (27, 17), (27, 7), (1, 7), (10, 16)):
         ground.set(x, y, 14)               # trees
         collision.set(x, y, 14)
-    ground.set(22, 10, 12)                 # the well
+    background.set(22, 10, 12)             # the well, in the lowest layer for its script
+    ground.set(22, 10, 0)
     collision.set(22, 10, 12)
+    for x in range(20, 23):                # a stall's counter; its keeper stands behind
+        background.set(x, 11, 18)
+        collision.set(x, 11, 18)
     for x, y in ((10, 6), (18, 6), (10, 12), (18, 12)):
         overlay.set(x, y, 11)              # flower beds
     ground.rect(13, 19, 3, 1, 13)          # the road out
@@ -406,20 +420,23 @@ def cave_map(canvas):
         collision.rect(x, y, width, height, 0)
 
     dig(2, 12, 4, 5)                       # the entry hall
+    dig(3, 17, 1, 1)
     dig(4, 9, 14, 3)                       # the long tunnel
     dig(15, 2, 6, 8)                       # the lantern chamber
-    dig(7, 3, 5, 6)                        # the side chamber
-    dig(9, 8, 2, 1)
-    ground.rect(8, 9, 4, 3, 4)             # an ice sheet
-    ground.rect(16, 9, 2, 2, 3)            # a burning floor
-    ground.rect(8, 4, 2, 2, 9)             # mud
-    ground.set(3, 16, 6)                   # the ladder out
+    dig(7, 3, 5, 5)                        # the side chamber, behind a barred door
+    dig(9, 8, 1, 1)
+    # Ground that does something lies in the lowest layer, whose tiles give a cell its
+    # properties.
+    background.rect(12, 9, 3, 3, 4)        # an ice sheet
+    background.rect(16, 9, 2, 2, 3)        # a burning floor
+    background.rect(8, 4, 2, 2, 9)         # mud
+    ground.set(3, 17, 6)                   # the ladder out, down over the map's edge
     for x, y in ((16, 3), (19, 3), (16, 7), (19, 7)):
         overlay.set(x, y, 7)               # lantern crystals
         collision.set(x, y, 7)
     ground.set(11, 4, 5)                   # a stalagmite
     collision.set(11, 4, 5)
-    ground.set(17, 2, 10)                  # the locked door
+    background.set(17, 2, 10)              # an old door, rusted shut
     collision.set(17, 2, 10)
     nodes = [(16, 5, 0.0), (19, 5, 0.5), (19, 6, 0.0), (16, 6, 0.5)]
     layers = [layer("Background", background), layer("Ground", ground), layer("Overlay", overlay),

@@ -1,0 +1,116 @@
+-- MapObjects.lua: a module for "import": the set-up of the things that stand on a map, which
+-- the game calls as it spawns them, and what touching them does. Written by hand for Kolvex's
+-- demo game.
+--
+-- The game hands each set-up function the new actor before it is on the map; what the actor
+-- holds is kept here, by its handle, until the map opens again. The map objects' inline
+-- "onTouch" code passes the actor back ("this").
+
+MapObjects = {}
+
+-- Called by every map's "onInitialize": the handles of the last visit are gone.
+function forgetMapObjects()
+  MapObjects = {}
+end
+
+-- Monsters: each one cries out when touched.
+function setEnemy(actor)
+  MapObjects[actor] = { kind = "monster" }
+end
+
+function confront(actor, cry)
+  showTextbox(cry)
+end
+
+-- Things to pick up, once in a whole game: one of a kind per map.
+local function collectedKey(item)
+  return "collected." .. (mapName() or "") .. "." .. item
+end
+
+function setCollectable(actor, item, count)
+  if valueForKey(collectedKey(item)) then
+    return false
+  end
+  MapObjects[actor] = { kind = "collectable", item = item, count = count or 1 }
+  return true
+end
+
+-- Gives `count` of the item and names it in a text box, unless `silent`.
+local function giveFound(item, count, silent)
+  for i = 1, count do
+    giveItem(item)
+  end
+  playSoundEffect("sfxTreasure")
+  if not silent then
+    local name = itemName(item) or item
+    showTextbox(count > 1 and string.format("Found %d %s!", count, name) or ("Found " .. name .. "!"))
+  end
+end
+
+function collect(actor)
+  local thing = MapObjects[actor]
+  if not thing or thing.taken then
+    showTextbox("Nothing more grows here.")
+    return
+  end
+  thing.taken = true
+  setValueForKey(true, collectedKey(thing.item))
+  giveFound(thing.item, thing.count, false)
+end
+
+-- Doors: the lock item, if any, is what opens them.
+function setDoor(actor, lockItem)
+  MapObjects[actor] = { kind = "door", lockItem = lockItem }
+end
+
+-- Whether the party can open the door; a locked one takes its key and clicks. The lock is
+-- the one given, else the one the door was set up with.
+function unlockDoor(actor, lockItem)
+  local door = MapObjects[actor]
+  local lock = lockItem or (door and door.lockItem)
+  if lock then
+    if not hasItem(lock) then
+      showTextbox("It is locked. It needs the " .. (itemName(lock) or lock) .. ".")
+      return false
+    end
+    takeItem(lock)
+  end
+  playSoundEffect("sfxUnlock")
+  return true
+end
+
+-- Switches: flipped by touch, remembered for the whole game under the name given.
+function setSwitch(actor)
+  MapObjects[actor] = { kind = "switch" }
+end
+
+function flipSwitch(actor, variable)
+  local on = not valueForKey(variable)
+  setValueForKey(on, variable)
+  playSoundEffect("sfxUnlock")
+  return on
+end
+
+-- Treasure chests: opened once in a whole game, under their treasure ID.
+function setTreasure(actor, treasureID, item, gold, enemies, silent)
+  MapObjects[actor] = { kind = "treasure", id = treasureID, item = item, gold = gold, silent = silent }
+end
+
+function openTreasure(actor)
+  local chest = MapObjects[actor]
+  if not chest or valueForKey(chest.id) then
+    showTextbox("The chest is empty.")
+    return
+  end
+  setValueForKey(true, chest.id)
+  if chest.item then
+    giveFound(chest.item, 1, chest.silent)
+  end
+  if chest.gold then
+    giveGold(chest.gold)
+    playSoundEffect("sfxTreasure")
+    if not chest.silent then
+      showTextbox(string.format("Found %d gold!", chest.gold))
+    end
+  end
+end
