@@ -30,10 +30,8 @@ function villagerStrolled(villager)
   showTextbox("Villager: Lights again, out in the cavern to the east...")
 end
 
--- The cavern: the jail door and the chest that holds its key.
+-- The cavern: its barred door and the chest that holds the key stand on the map itself.
 function enterLanternCavern()
-  spawnDoor(8, 10, "jailKey")
-  spawnTreasure(4, 12, "jailKey")
 end
 
 -- After the boss: the chapter is complete and the credits roll.

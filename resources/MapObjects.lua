@@ -13,13 +13,50 @@ function forgetMapObjects()
   MapObjects = {}
 end
 
--- Monsters: each one cries out when touched.
+-- Monsters: each one cries out when touched, then fights the party with the enemies its map
+-- object names. A beaten monster is gone for good (the game keeps it in "defeatedEnemies"), and
+-- beating the boss ends the chapter.
 function setEnemy(actor)
   MapObjects[actor] = { kind = "monster" }
 end
 
 function confront(actor, cry)
-  showTextbox(cry)
+  Foe = actor
+  local box = showTextbox(cry)
+  if box then
+    setOverlayFunctionForCue(box, "fightFoe", "onDismiss")
+  else
+    fightFoe()
+  end
+end
+
+function fightFoe()
+  local foe = Foe
+  if not foe then
+    return
+  end
+  local battle = showBattle(actorValueForKey(foe, "enemies"))
+  if battle then
+    setOverlayFunctionForCue(battle, "foeDefeated", "onSuccess")
+  else
+    Foe = nil
+  end
+end
+
+function foeDefeated()
+  local foe = Foe
+  Foe = nil
+  if not foe then
+    return
+  end
+  local defeated = valueForKey("defeatedEnemies") or {}
+  table.insert(defeated, (mapName() or "") .. ":" .. (actorID(foe) or ""))
+  setValueForKey(defeated, "defeatedEnemies")
+  local boss = actorValueForKey(foe, "boss")
+  destroyActor(foe)
+  if boss and lanternBossDefeated then
+    lanternBossDefeated()
+  end
 end
 
 -- Things to pick up, once in a whole game: one of a kind per map.

@@ -1,20 +1,21 @@
 """The village's traders: the shopkeeper, the innkeeper, the priest and a travelling merchant.
 
-Each stands in front of a house and, touched, calls its function in resources/VillageShop.lua
+The shopkeeper stands behind the stall's counter, the others in front of a house; touched, each calls its function in resources/VillageShop.lua
 (written by scripts/make_shop_content.py).
 """
 
 
-def _trader(actor_id, x, y, function):
-    return {"type": "ksprite", "filename": "Harlo", "actorID": actor_id, "x": float(x), "y": float(y),
+def _trader(actor_id, x, y, function, sprite="Harlo"):
+    return {"type": "ksprite", "filename": sprite, "actorID": actor_id, "x": float(x), "y": float(y),
             "isSolid": True, "behavior": {"type": "npc"}, "scripts": {"onTouch": "%s()" % function}}
 
 
 OBJECTS = {
     "village": [
-        _trader("shopkeeper", 4, 8, "openVillageShop"),
+        # Behind the stall's counter, which passes a touch on to whoever stands beyond it.
+        _trader("shopkeeper", 21, 12, "openVillageShop", sprite="Merchant"),
         _trader("innkeeper", 21, 8, "openVillageInn"),
         _trader("priest", 4, 18, "openVillagePriest"),
-        _trader("merchant", 21, 18, "openMerchantStall"),
+        _trader("merchant", 21, 18, "openMerchantStall", sprite="Merchant"),
     ],
 }

@@ -23,9 +23,13 @@ def person(sprite, x, y, touch, behaviour="npc", stroll=None, actor_id=None):
     return entry
 
 
-def monster(sprite, x, y, enemies, cry, **extra):
+def monster(sprite, x, y, enemies, cry, boss=False, **extra):
+    # The behaviour's keys become the actor's values: the fight reads "enemies" and "boss".
+    behaviour = {"type": "monster", "enemies": enemies}
+    if boss:
+        behaviour["boss"] = True
     entry = {"type": "ksprite", "filename": sprite, "x": x, "y": y, "isSolid": True,
-             "behavior": {"type": "monster", "enemies": enemies},
+             "behavior": behaviour,
              "scripts": {"onTouch": 'confront(this, "%s")' % cry}}
     entry.update(extra)
     return entry
@@ -88,7 +92,7 @@ OBJECTS = {
                                     "scripts": {"onTouch": 'confront(this, "The skeleton rattles its bones.")'}}}),
         # The shade that stole the lantern waits only for those who heard of it.
         monster("LanternWraith", 10, 6, ["LanternWraith"], "The shade raises the stolen lantern. Its light burns cold.",
-                prerequisite="quest.cavern.heard"),
+                prerequisite="quest.cavern.heard", boss=True),
         {"type": "ksprite", "filename": "Lever", "x": 20, "y": 8, "isSolid": True, "actorID": "lever",
          "behavior": {"type": "switch"}, "scripts": {"onTouch": "pullLever(this)"}},
         collectable("Crystal", 2, 13, "ether"),

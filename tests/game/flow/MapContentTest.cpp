@@ -11,6 +11,8 @@
 #include "foundation/KFSettings.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/ScriptHandler.h"
+#include "game/menus/TextboxOverlayViewController.h"
+#include "game/rules/BattleViewController.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Inventory.h"
 #include "game/rules/ItemLibrary.h"
@@ -263,6 +265,16 @@ protected:
         }
         return nullptr;
     }
+    // The first actor on the map drawn with the sprite, or null.
+    Actor* actorWithSprite(const char* sprite) {
+        const KFArray& actors = mGame->actors();
+        for (u32 i = 0; i < actors.count(); i++) {
+            Actor* actor = static_cast<Actor*>(actors.objectAtIndex(i));
+            if (text(actor->spriteName()) == sprite)
+                return actor;
+        }
+        return nullptr;
+    }
     bool touch(Actor* actor) {
         return actor->scriptHandler()->callFunctionForCue(KFString("onTouch"), false, nullptr, false);
     }
@@ -426,13 +438,7 @@ TEST_F(MapContentTest, TheKeyFromTheCavernChestOpensTheBarredDoorOnce) {
     settle();
     EXPECT_EQ(mGame->actorWithID(KFString("jailDoor")), door) << "locked without the key";
 
-    Actor* chest = nullptr;
-    const KFArray& actors = mGame->actors();
-    for (u32 i = 0; i < actors.count() && !chest; i++) {
-        Actor* actor = static_cast<Actor*>(actors.objectAtIndex(i));
-        if (text(actor->spriteName()) == "Treasure")
-            chest = actor;
-    }
+    Actor* chest = actorWithSprite("Treasure");
     ASSERT_TRUE(chest);
     EXPECT_EQ(partyCount("jailKey"), 0);
     EXPECT_TRUE(touch(chest));
@@ -509,7 +515,19 @@ TEST_F(MapContentTest, TheMapsAreDrawnWithTheirObjects) {
         open(view.file, "default");
         std::vector<KFDictionary*> objects = mapObjects(mGame->map());
         ASSERT_FALSE(objects.empty());
-        Actor* first = actorOn(objects[0]->floatForKey("x"), objects[0]->floatForKey("y"));
+        // The object nearest the entrance, where the camera already stands.
+        ASSERT_TRUE(mGame->playerActor());
+        KFVector3 entrance = mGame->playerActor()->location();
+        Actor* first = nullptr;
+        float nearest = INFINITY;
+        for (KFDictionary* object : objects) {
+            Actor* actor = actorOn(object->floatForKey("x"), object->floatForKey("y"));
+            float distance = std::fabs(object->floatForKey("x") - entrance.x) + std::fabs(object->floatForKey("y") - entrance.y);
+            if (actor && actor->sprite() && distance < nearest) {
+                first = actor;
+                nearest = distance;
+            }
+        }
         ASSERT_TRUE(first);
         // The camera follows the player, put beside the first object.
         ASSERT_TRUE(mGame->playerActor());
@@ -557,4 +575,57 @@ TEST_F(MapContentTest, TalkingAcrossTheVillageStallReachesWhoeverStandsBehindIt)
     EXPECT_TRUE(mGame->positiveAction(nullptr));
     EXPECT_EQ(maptest::luaNumber("served"), 1.0);
     EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
+}
+
+// A monster cries out, and once its cry has been read the party fights the enemies its map
+// object names; beaten, it is gone from the map for good. Beating the shade ends the chapter.
+TEST_F(MapContentTest, AMonsterFightsOnceItsCryIsReadAndStaysGoneWhenBeaten) {
+    startGame("Harlo1");
+    open("LanternCavern.ktilemap", "default");
+    Actor* slime = actorWithSprite("Slime");
+    ASSERT_TRUE(slime);
+    KFString slimeID = slime->actorID();
+    EXPECT_TRUE(touch(slime));
+    TextboxOverlayViewController* cry = dynamic_cast<TextboxOverlayViewController*>(mGame->topChildViewController());
+    ASSERT_TRUE(cry) << "the cry comes first";
+    mGame->dismissViewController(cry, false);
+    frame(2);
+    BattleViewController* battle = BattleViewController::sharedController();
+    ASSERT_TRUE(battle);
+    EXPECT_TRUE(battle->parentViewController() != nullptr) << "the battle screen is shown";
+    EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
+
+    // The battle's success cue: the slime leaves, and the map remembers it.
+    ScriptHandler scripts(nullptr);
+    EXPECT_TRUE(scripts.callFunction(KFString("foeDefeated"), nullptr, nullptr, false));
+    frame(2);
+    EXPECT_EQ(mGame->actorWithID(slimeID), nullptr);
+    mGame->dismissAllViewControllers(false);
+    settle();
+    open("LanternCavern.ktilemap", "default");
+    EXPECT_EQ(mGame->actorWithID(slimeID), nullptr) << "a beaten monster stays beaten";
+    EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
+}
+
+TEST_F(MapContentTest, BeatingTheShadeCompletesTheChapterAndRollsTheCredits) {
+    startGame("Harlo1");
+    KFNumber* heard = new KFNumber(true);
+    GameVariables::sharedGameVariables()->setVariableForKey(heard, KFString("quest.cavern.heard"));
+    heard->release();
+    open("LanternCavern.ktilemap", "default");
+    Actor* shade = actorWithSprite("LanternWraith");
+    ASSERT_TRUE(shade) << "the shade waits for those who heard of it";
+    EXPECT_TRUE(touch(shade));
+    mGame->dismissAllViewControllers(false);
+    frame(2);
+    ASSERT_TRUE(BattleViewController::sharedController());
+    ScriptHandler scripts(nullptr);
+    EXPECT_TRUE(scripts.callFunction(KFString("foeDefeated"), nullptr, nullptr, false));
+    frame(2);
+    KUViewController* top = mGame->topChildViewController();
+    ASSERT_TRUE(top);
+    EXPECT_EQ(text(top->className()), "ScrollingTextViewController") << "the credits roll";
+    EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
+    mGame->dismissAllViewControllers(false);
+    settle();
 }
