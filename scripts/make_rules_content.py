@@ -7,6 +7,7 @@
   resources/Levels.plist          the level table of every hero's class
   resources/CraftingLibrary.plist the recipes, each taught by an item's "recipes"
   resources/DefaultSaves.plist    the stories offered and each story's starting party and variables
+  resources/AttractMode.plist     the title screen's demo game: chapter 1 in the village
   resources/TextboxPoison.png, TextboxDanger.png, HeaderPoison.png, HeaderDanger.png,
   resources/NextButton{Normal,Poison,Danger}.png, PreviousButton{Normal,Poison,Danger}.png
 
@@ -161,6 +162,8 @@ def starting_save(member, items, gold, intro_text=None):
                   "knownCraftingRecipes": [], "allCombatants": {member["combatantID"]: member},
                   "activeCombatants": [member["combatantID"]]},
         "gameVariables": {"bestiary": {}},
+        # Every chapter starts in the village.
+        "map": "DerwentVillage.ktilemap",
     }
     # The chapter's opening monologue; the village opens at its "Intro" entrance after it.
     if intro_text:
@@ -188,6 +191,10 @@ DEFAULT_SAVES = {
                                                                           "luck": 8}),
                               [("potion", 1), ("antidote", 1)], 60),
 }
+
+# The title screen's attract demo: chapter 1's party in the village, opened at "demo1" by the
+# menu, with no opening text.
+ATTRACT_MODE = {key: value for key, value in DEFAULT_SAVES["Harlo1"].items() if key != "introText"}
 
 BATTLE_COMMANDS_FIGHT = [{"action": "fight", "description": "$sourceName attacks $targetName!"}]
 
@@ -310,6 +317,7 @@ def main():
     write_plist(os.path.join(root, "CraftingLibrary.plist"),
                 {key: {"recipeItemKeys": keys} for key, keys in RECIPES.items()})
     write_plist(os.path.join(root, "DefaultSaves.plist"), DEFAULT_SAVES)
+    write_plist(os.path.join(root, "AttractMode.plist"), ATTRACT_MODE)
     write_images(root)
 
 

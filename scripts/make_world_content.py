@@ -53,7 +53,8 @@ EXIT_NAMES = ("north", "south", "east", "west", "default")
 ENTRANCES = {
     "world": {"default": (11, 14), "village": (11, 14), "cave": (30, 9), "DerwentVillage": (11, 14),
               "LanternCavern": (30, 9)},
-    "village": {"default": (14, 17), "south": (14, 18), "WorldMap": (14, 18), "Intro": (14, 15)},
+    "village": {"default": (14, 17), "south": (14, 18), "WorldMap": (14, 18), "Intro": (14, 15),
+                "demo1": (13, 12)},
     "cave": {"default": (3, 15), "entry": (3, 16), "WorldMap": (3, 16)},
 }
 # Where each map's exits lead: (map key, entrance name).

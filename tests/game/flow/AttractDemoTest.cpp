@@ -1,5 +1,5 @@
-// The attract demo: the title screen left alone for five seconds pushes a game loaded from
-// "AttractMode.plist" at "demo1", a game with no save dictionary that takes no pad input, a key
+// The attract demo the game ships: the title screen left alone for five seconds pushes a game
+// loaded from "AttractMode.plist" at "demo1", a game with no save dictionary that takes no pad input, a key
 // release brings the title back with a new timer, and the automatic save is never touched.
 #include "app/save/SaveManager.h"
 #include "game/flow/GameViewController.h"
@@ -12,15 +12,6 @@
 #include "support/GameAppTestSupport.h"
 
 namespace {
-
-// A village save whose entrance "demo1" stands at (5, 6).
-const char* const kDemoSave = R"({
-  "saveVersion": 2.1,
-  "map": "DemoVillage.ktilemap",
-  "party": {"activeCombatants": ["Harlo"], "gold": 5,
-            "allCombatants": {"Harlo": {"actor": "Harlo", "combatantID": "Harlo", "name": "Harlo",
-                                        "maximumHitPoints": 30, "level": 1}}}
-})";
 
 class AttractDemoTest : public GameAppTest {
 protected:
@@ -35,13 +26,9 @@ protected:
         removeTree(mAutosavePath);
     }
 
-    // The demo's files first on the search path, then the game up to its title screen.
+    // The game up to its title screen, with the demo the game ships.
     void startAtTitle() {
-        mFolder.write("AttractMode.plist", kDemoSave);
-        writeDemoVillage();
-        // The application sets its own search paths when it starts: the folder joins after.
         startApplication();
-        KFEnvironment::sharedEnvironment()->addSearchPath(KFString(mFolder.path().c_str()));
         for (int i = 0; i < 600 && !title(); i++) {
             step(1);
         }
@@ -49,24 +36,9 @@ protected:
         step(40);
     }
 
-    // The game's own village under another name, with the entrance the demo opens at.
-    void writeDemoVillage() {
-        std::string village = readWholeFile(
-            textOf(KFEnvironment::sharedEnvironment()->pathForResource("DerwentVillage.ktilemap")));
-        const std::string entrances = "<key>entrances</key>";
-        size_t at = village.find(entrances);
-        ASSERT_NE(at, std::string::npos);
-        village.insert(at + entrances.size(),
-                       "<dict><key>demo1</key><dict><key>x</key><integer>5</integer><key>y</key>"
-                       "<integer>6</integer><key>z</key><integer>0</integer></dict></dict>"
-                       "<key>unusedEntrances</key>");
-        mFolder.write("DemoVillage.ktilemap", village);
-    }
-
     MainMenuViewController* title() const { return dynamic_cast<MainMenuViewController*>(topController()); }
     GameViewController* demo() const { return dynamic_cast<GameViewController*>(topController()); }
 
-    TemporaryFolder mFolder;
     std::string mAutosavePath;
     const std::string mAutosave = "{\"saveVersion\": 2.1, \"map\": \"DerwentVillage.ktilemap\"}";
 };
@@ -86,10 +58,12 @@ TEST_F(AttractDemoTest, FiveIdleSecondsStartTheDemoAtItsEntranceWithNoSaveOfItsO
     EXPECT_TRUE(game->hasNoSaveData());
     EXPECT_FALSE(game->canHandleInput());
     ASSERT_NE(game->map(), nullptr);
-    EXPECT_EQ(textOf(game->map()->path().lastComponentSeparatedByString("/")), "DemoVillage.ktilemap");
+    EXPECT_EQ(textOf(game->map()->path().lastComponentSeparatedByString("/")), "DerwentVillage.ktilemap");
     ASSERT_NE(game->playerActor(), nullptr);
-    EXPECT_EQ(game->playerActor()->location().x, 5.0f);
-    EXPECT_EQ(game->playerActor()->location().y, 6.0f);
+    KFVector3 demo1 = game->map()->locationForEntrance(KFString("demo1"));
+    EXPECT_NE(demo1.x, game->map()->locationForEntrance(KFString("default")).x) << "the demo has its own entrance";
+    EXPECT_EQ(game->playerActor()->location().x, demo1.x);
+    EXPECT_EQ(game->playerActor()->location().y, demo1.y);
     step(120);
     EXPECT_EQ(readWholeFile(mAutosavePath), mAutosave);
 }

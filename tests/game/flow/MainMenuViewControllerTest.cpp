@@ -126,8 +126,8 @@ TEST_F(MainMenuViewControllerTest, PlaysTheOpeningAndKeepsTheSecondScreenFixed) 
     appear();
     EXPECT_TRUE(textOf(AudioEngine::sharedEngine()->currentMusic()).find("/Opening.ogg") != std::string::npos);
     EXPECT_FALSE(mMenu->canToggleSecondaryScreen());
-    // Without "AttractMode.plist" no demo timer runs.
-    EXPECT_FALSE(mMenu->hasAttractTimer());
+    // The game ships its demo: the five-second timer runs from the first appearance.
+    EXPECT_TRUE(mMenu->hasAttractTimer());
 }
 
 TEST_F(MainMenuViewControllerTest, LeavingDropsTheViewAndComingBackMakesItAgain) {

@@ -87,8 +87,11 @@ TEST_F(VaelmoorSplashChainTest, TheRatingNoticeLeadsThroughEveryStepToTheTitleSc
     EXPECT_TRUE(KGTexture::isFilteringEnabled());
     std::vector<std::string> seen;
     KUWindow* window = mApplication->mainWindow();
+    // The title screen comes after the last splash (left alone, it later starts its demo).
+    bool titleAfterChain = false;
     for (int i = 0; i < 60 * 20; i++) {
         step(1);
+        titleAfterChain = titleAfterChain || (seen.size() == 4 && dynamic_cast<MainMenuViewController*>(topController()));
         SplashScreenViewController* splash = topSplash();
         if (!splash || splash->isFinished()) {
             continue;
@@ -103,7 +106,7 @@ TEST_F(VaelmoorSplashChainTest, TheRatingNoticeLeadsThroughEveryStepToTheTitleSc
     EXPECT_EQ(seen, (std::vector<std::string>{"esrbSplashScreenView skippable scale 2-1",
                                               "autoSaveSplashScreenView skippable scale 2-9",
                                               "publisherSplashScreenView scale 1-1", "splashScreenView scale 2-9"}));
-    EXPECT_NE(dynamic_cast<MainMenuViewController*>(topController()), nullptr);
+    EXPECT_TRUE(titleAfterChain);
     expectGameScaling();
 }
 
