@@ -30,8 +30,11 @@ function villagerStrolled(villager)
   showTextbox("Villager: Lights again, out in the cavern to the east...")
 end
 
--- The cavern: its barred door and the chest that holds the key stand on the map itself.
+-- The cavern: an old jail door further in, and the chest by the entry that holds its key (the
+-- barred door of the side chamber and its key stand on the map itself).
 function enterLanternCavern()
+  spawnDoor(8, 10, "jailKey")
+  spawnTreasure(4, 12, "jailKey")
 end
 
 -- After the boss: the chapter is complete and the credits roll.

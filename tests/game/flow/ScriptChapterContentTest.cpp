@@ -102,13 +102,21 @@ TEST_F(ScriptChapterContentTest, EnteringTheVillageMarksItAndWalksTheVillagerWit
     EXPECT_EQ(mGame->camera()->followingActor(), actorNamed("p"));
 }
 
-// The cavern's barred door and the chest with its key stand on the map itself: entering adds
-// no second door or chest.
-TEST_F(ScriptChapterContentTest, EnteringTheCavernAddsNoSecondDoorOrChest) {
-    u32 before = mGame->actors().count();
+TEST_F(ScriptChapterContentTest, TheCavernHasTheJailDoorAndItsKey) {
     ASSERT_TRUE(run("enterLanternCavern()"));
-    EXPECT_EQ(mGame->actors().count(), before);
-    EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
+    Actor* door = nullptr;
+    Actor* chest = nullptr;
+    for (u32 i = 0; i < mGame->actors().count(); i++) {
+        Actor* actor = static_cast<Actor*>(mGame->actors().objectAtIndex(i));
+        if (maptest::text(actor->spriteName()) == "JailDoor")
+            door = actor;
+        if (maptest::text(actor->spriteName()) == "Treasure")
+            chest = actor;
+    }
+    ASSERT_TRUE(door);
+    ASSERT_TRUE(chest);
+    chest->scriptHandler()->callFunctionForCue("onTouch", false, nullptr, false);
+    EXPECT_EQ(held("jailKey"), 1);
 }
 
 TEST_F(ScriptChapterContentTest, AfterTheCavernsBossTheCreditsRoll) {
