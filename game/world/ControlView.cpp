@@ -126,15 +126,17 @@ void ControlView::keyUp(u32 keyCode, u32 modifierFlags) {
         mDelegate->controlViewRequestsExit(false);
         return;
     }
-    if (!mDelegate->controlViewAcceptsInput()) {
-        return;
-    }
+    // A direction let go while input is refused (a damage flash, a transition) is let go all
+    // the same: kept, it would walk the player on once input returns.
     for (const DirectionKey& key : kDirectionKeys) {
         if (isKeyForAction(keyCode, KFString(key.action))) {
             mPressedMask &= ~key.bit;
             mDirection = directionForMask(mPressedMask);
             return;
         }
+    }
+    if (!mDelegate->controlViewAcceptsInput()) {
+        return;
     }
     if (isKeyForAction(keyCode, KFString("run"))) {
         mDelegate->controlViewRunReleased();

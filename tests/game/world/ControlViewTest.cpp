@@ -183,6 +183,17 @@ TEST_F(ControlViewTest, KeysDoNothingWithoutADelegateOrWhileInputIsRefused) {
     EXPECT_EQ(mView->delegate(), nullptr);
 }
 
+TEST_F(ControlViewTest, ADirectionLetGoWhileInputIsRefusedIsLetGo) {
+    handleKeyDown(kRight, 0, 0);
+    EXPECT_EQ(directionText(mView->direction()), "(1, 0, 0)");
+    // A damage flash refuses input while the key comes up.
+    mDelegate.acceptsInput = false;
+    handleKeyUp(kRight, 0);
+    mDelegate.acceptsInput = true;
+    EXPECT_EQ(directionText(mView->direction()), "(0, 0, 0)");
+    EXPECT_TRUE(mDelegate.calls.empty());
+}
+
 TEST_F(ControlViewTest, ActionKeysReachTheDelegate) {
     handleKeyDown(kRun, 0, 0);
     handleKeyUp(kRun, 0);
