@@ -40,23 +40,10 @@ Combatant* combatantFromText(const std::string& json) {
     return combatant;
 }
 
-// The main window's screen, drawn at scale 2.
-class Host : public KUViewController {
-public:
-    void loadView() override {
-        KUView* root = new KUView(0, 0, 240, 160);
-        root->setBackgroundColor(0, 0, 0, 1);
-        root->setContentSize(240, 160);
-        root->setTransform(matrixWithScale(2, 2, 1));
-        setView(root);
-        root->release();
-    }
-};
-
 // A shown battle screen with its selector over the enemies.
 class ScreenFrame {
 public:
-    ScreenFrame() : mHost(new Host()), mScreen(new BattleViewController("Battle")), mBattle(new Battle()) {
+    ScreenFrame() : mHost(new GameBenchHost()), mScreen(new BattleViewController("Battle")), mBattle(new Battle()) {
         mHost->view();
         mScreen->view();
         mScreen->setBattle(mBattle);
@@ -108,7 +95,7 @@ public:
     }
 
 private:
-    Host* mHost;
+    GameBenchHost* mHost;
     BattleViewController* mScreen;
     Battle* mBattle;
     CombatantSelectorViewController* mSelector;

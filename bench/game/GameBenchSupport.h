@@ -3,10 +3,27 @@
 // TileMapBench.cpp, the one file of this program that includes GLBenchSupport.h.
 #include <benchmark/benchmark.h>
 
+#include "foundation/KFMatrix.h"
 #include "support/AllocationCount.h"
+#include "ui/KUView.h"
+#include "ui/KUViewController.h"
 
 // All heap allocations so far (the engine's own: benchEngineAllocationCount).
 u64 benchAllocationCount();
 // The hidden offscreen OpenGL ES 2.0 context of the game's 480 × 320 window, made once.
 bool makeGameBenchContext();
 void setGameBenchScreenProjection(float width, float height);
+
+// The main window's 240 × 160 screen drawn at scale 2, on black: the host overlays are
+// presented on.
+class GameBenchHost : public KUViewController {
+public:
+    void loadView() override {
+        KUView* root = new KUView(0, 0, 240, 160);
+        root->setBackgroundColor(0, 0, 0, 1);
+        root->setContentSize(240, 160);
+        root->setTransform(matrixWithScale(2, 2, 1));
+        setView(root);
+        root->release();
+    }
+};

@@ -34,22 +34,10 @@ KFDictionary* dictionaryFromJSON(const std::string& json) {
     return dictionaryWithPropertyListData(&data);
 }
 
-class Host : public KUViewController {
-public:
-    void loadView() override {
-        KUView* root = new KUView(0, 0, 240, 160);
-        root->setBackgroundColor(0, 0, 0, 1);
-        root->setContentSize(240, 160);
-        root->setTransform(matrixWithScale(2, 2, 1));
-        setView(root);
-        root->release();
-    }
-};
-
 // A shown shop selling 40 weapons every member can wield, the first highlighted.
 class ShopFrame {
 public:
-    ShopFrame() : mHost(new Host()), mShop(new ShopOverlayViewController()) {
+    ShopFrame() : mHost(new GameBenchHost()), mShop(new ShopOverlayViewController()) {
         KFEnvironment::sharedEnvironment()->addSearchPath(KVX_SOURCE_DIR "/resources");
         Party* party = new Party();
         for (const char* name : kMembers) {
@@ -98,7 +86,7 @@ public:
     }
 
 private:
-    Host* mHost;
+    GameBenchHost* mHost;
     ShopOverlayViewController* mShop;
 };
 
