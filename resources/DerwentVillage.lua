@@ -5,8 +5,10 @@ import("VillageShop.lua")
 import("Treasure.lua")
 import("ChapterScenes.lua")
 import("VillageQuest.lua")
+import("VillageRespawn.lua")
 
 function onEntrance(map, entrance)
+  setVillageRespawnPoint()
   noteQuestStep("cavern", "heard")
   enterDerwentVillage()
 end

@@ -2,8 +2,10 @@
 -- of "DerwentVillage.lua". Written by hand for Kolvex's demo game.
 import("Common.lua")
 import("VillageShop.lua")
+import("VillageRespawn.lua")
 
 function onEntrance(map, entrance)
+  setVillageRespawnPoint()
   noteQuestStep("errand", "arrived")
 end
 

@@ -40,7 +40,8 @@ public:
     virtual bool isCloudSaveAvailable();
     virtual KFString cloudServiceName();
     virtual bool hasAutosave() = 0;
-    virtual void setAutosave(KFData* data) = 0;
+    // True when the data (or, for null, the removal) reached the store.
+    virtual bool setAutosave(KFData* data) = 0;
     // Not owned by the caller.
     virtual KFData* autosave() = 0;
     virtual bool hasSavedGames() = 0;
