@@ -25,6 +25,8 @@ public:
 
     // Made on first use (a SaveManager_iCloud) and added to the shared update loop.
     static SaveManager* sharedManager();
+    // Another manager in its place (retained and stepped); null lets the next use make one.
+    static void setSharedManager(SaveManager* manager);
     // "save%d.plist" for a slot, "save-1.plist" for the automatic save (slot -1).
     static KFString fileNameForSlot(s32 slot);
     // The Library folder's file of that name.

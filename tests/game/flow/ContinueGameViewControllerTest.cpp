@@ -75,6 +75,13 @@ public:
     std::vector<std::string> started;
 };
 
+// A save manager that offers a cloud store to load from.
+class CloudSaveManager : public SaveManager_Standard {
+public:
+    bool isCloudSaveAvailable() override { return true; }
+    KFString cloudServiceName() override { return "Sky Vault"; }
+};
+
 class ContinueGameViewControllerTest : public GameAppTest {
 protected:
     void SetUp() override {
@@ -178,6 +185,33 @@ TEST_F(ContinueGameViewControllerTest, TheSaveMenuOffersContinueOnlyWithAnAutoma
         screen->release();
         mScreen = nullptr;
     }
+}
+
+TEST_F(ContinueGameViewControllerTest, WithCrossSaveTheSaveMenuGainsTheCloudRowNamedForItsService) {
+    SaveManager* original = SaveManager::sharedManager();
+    original->retain();
+    CloudSaveManager* cloud = new CloudSaveManager();
+    SaveManager::setSharedManager(cloud);
+    cloud->release();
+    for (bool withAutosave : {false, true}) {
+        if (withAutosave) {
+            ASSERT_TRUE(writeWholeFile(mAutosavePath, "{\"saveVersion\": 2.1}"));
+        }
+        ContinueGameViewController* screen = show();
+        float top = withAutosave ? 30.0f : 0.0f;
+        KUButton* crossSave = static_cast<KUButton*>(viewNamed("crossSaveButton"));
+        EXPECT_EQ(yOf("loadGameButton"), top + 30.0f);
+        EXPECT_EQ(yOf("crossSaveButton"), top + 60.0f);
+        EXPECT_EQ(crossSave->alpha(), 1.0f);
+        ASSERT_NE(crossSave->title(KUControlStateNormal), nullptr);
+        EXPECT_EQ(plainText(*crossSave->title(KUControlStateNormal)), "Load from Sky Vault");
+        EXPECT_EQ(viewNamed("saveMenuView")->size().height, top + 90.0f);
+        screen->view()->removeFromSuperview();
+        screen->release();
+        mScreen = nullptr;
+    }
+    SaveManager::setSharedManager(original);
+    original->release();
 }
 
 TEST_F(ContinueGameViewControllerTest, ACorruptAutomaticSaveShowsTheErrorAlertAndLeavesTheFile) {
