@@ -6,8 +6,10 @@ import("VillageCrafting.lua")
 import("Treasure.lua")
 import("ChapterScenes.lua")
 import("VillageQuest.lua")
+import("VillageRespawn.lua")
 
 function onEntrance(map, entrance)
+  setVillageRespawnPoint()
   noteQuestStep("cavern", "heard")
   enterDerwentVillage()
 end

@@ -3,8 +3,10 @@
 import("Common.lua")
 import("VillageShop.lua")
 import("VillageCrafting.lua")
+import("VillageRespawn.lua")
 
 function onEntrance(map, entrance)
+  setVillageRespawnPoint()
   noteQuestStep("errand", "arrived")
 end
 

@@ -4,15 +4,34 @@
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFUpdateLoop.h"
 
+namespace {
+SaveManager* gSharedManager = nullptr;
+} // namespace
+
 SaveManager::SaveManager() : mSaveSlotMetadataFunction(nullptr), mDelegate(nullptr) {}
 
 SaveManager* SaveManager::sharedManager() {
-    static SaveManager* shared = nullptr;
-    if (!shared) {
-        shared = new SaveManager_iCloud();
-        KFUpdateLoop::sharedUpdateLoop()->addUpdatableObject(shared);
+    if (!gSharedManager) {
+        gSharedManager = new SaveManager_iCloud();
+        KFUpdateLoop::sharedUpdateLoop()->addUpdatableObject(gSharedManager);
     }
-    return shared;
+    return gSharedManager;
+}
+
+void SaveManager::setSharedManager(SaveManager* manager) {
+    if (manager == gSharedManager) {
+        return;
+    }
+    if (manager) {
+        manager->retain();
+        KFUpdateLoop::sharedUpdateLoop()->addUpdatableObject(manager);
+    }
+    SaveManager* previous = gSharedManager;
+    gSharedManager = manager;
+    if (previous) {
+        KFUpdateLoop::sharedUpdateLoop()->removeUpdatableObject(previous);
+        previous->release();
+    }
 }
 
 KFString SaveManager::fileNameForSlot(s32 slot) {

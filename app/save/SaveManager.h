@@ -25,6 +25,8 @@ public:
 
     // Made on first use (a SaveManager_iCloud) and added to the shared update loop.
     static SaveManager* sharedManager();
+    // Another manager in its place (retained and stepped); null lets the next use make one.
+    static void setSharedManager(SaveManager* manager);
     // "save%d.plist" for a slot, "save-1.plist" for the automatic save (slot -1).
     static KFString fileNameForSlot(s32 slot);
     // The Library folder's file of that name.
@@ -40,7 +42,8 @@ public:
     virtual bool isCloudSaveAvailable();
     virtual KFString cloudServiceName();
     virtual bool hasAutosave() = 0;
-    virtual void setAutosave(KFData* data) = 0;
+    // True when the data (or, for null, the removal) reached the store.
+    virtual bool setAutosave(KFData* data) = 0;
     // Not owned by the caller.
     virtual KFData* autosave() = 0;
     virtual bool hasSavedGames() = 0;

@@ -17,6 +17,12 @@ bool slotFileExists(s32 slot) {
                                                         nullptr);
 }
 
+// Removing a file that is not there leaves nothing behind either.
+bool removeAutosaveFile(const KFString& path) {
+    KFFileSystem* files = KFFileSystem::sharedFileSystem();
+    return files->removeFile(path) || !files->fileExists(path, nullptr);
+}
+
 } // namespace
 
 SaveManager_Standard::SaveManager_Standard() : mAutosave(nullptr), mViewController(nullptr) {
@@ -36,7 +42,12 @@ bool SaveManager_Standard::hasAutosave() {
     return slotFileExists(AutosaveSlot);
 }
 
-void SaveManager_Standard::setAutosave(KFData* data) {
+bool SaveManager_Standard::setAutosave(KFData* data) {
+    KFString path = pathForFileName(fileNameForSlot(AutosaveSlot));
+    bool stored = data ? data->writeToFile(path) : removeAutosaveFile(path);
+    if (!stored) {
+        return false;
+    }
     if (data) {
         data->retain();
     }
@@ -44,12 +55,7 @@ void SaveManager_Standard::setAutosave(KFData* data) {
         mAutosave->release();
     }
     mAutosave = data;
-    KFString path = pathForFileName(fileNameForSlot(AutosaveSlot));
-    if (data) {
-        data->writeToFile(path);
-    } else {
-        KFFileSystem::sharedFileSystem()->removeFile(path);
-    }
+    return true;
 }
 
 KFData* SaveManager_Standard::autosave() {

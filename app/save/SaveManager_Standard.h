@@ -17,9 +17,10 @@ public:
     // 5 on the smallest devices (idiom 4), else 15.
     static u32 slotCountForIdiom(u32 idiom);
     bool hasAutosave() override;
-    // Caches the data and writes it to "save-1.plist"; null removes the file. A failed write
-    // is reported by the file system to its listeners.
-    void setAutosave(KFData* data) override;
+    // Writes the data to "save-1.plist" and caches it; null removes the file. A failed write
+    // answers false, is reported by the file system to its listeners and leaves the cache as
+    // it was, so what the manager hands out is always what the file holds.
+    bool setAutosave(KFData* data) override;
     // The cached data, else the file read once and cached; null without one.
     KFData* autosave() override;
     // Whether any slot file exists.

@@ -557,4 +557,10 @@ void ContinueGameViewController::update(float elapsed) {
     KUViewController::update(elapsed);
 }
 
-ContinueGameViewController::~ContinueGameViewController() {}
+// The save manager does not hold its delegate: a load still open must not call a screen that
+// has gone.
+ContinueGameViewController::~ContinueGameViewController() {
+    if (saveManager()->delegate() == this) {
+        saveManager()->setDelegate(nullptr);
+    }
+}

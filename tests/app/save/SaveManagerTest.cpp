@@ -79,6 +79,24 @@ TEST_F(SaveManagerTest, AutosaveIsReadOnceFromTheFile) {
     EXPECT_EQ(manager->autosave(), first);
 }
 
+// The store's folder replaced by a plain file takes no entry, whoever asks: root included.
+TEST_F(SaveManagerTest, AnAutosaveTheStoreRefusesFailsAndKeepsTheFileAndTheCache) {
+    KFData* old = newData("old save");
+    ASSERT_TRUE(manager->setAutosave(old));
+    old->release();
+    std::string folder = storeFolder();
+    ASSERT_EQ(rename(folder.c_str(), (folder + ".kept").c_str()), 0);
+    ASSERT_TRUE(writeWholeFile(folder, "no folder"));
+    KFData* newer = newData("new save");
+    EXPECT_FALSE(manager->setAutosave(newer));
+    EXPECT_EQ(bytesOf(manager->autosave()), "old save") << "the cache follows the file";
+    newer->release();
+    removeTree(folder);
+    ASSERT_EQ(rename((folder + ".kept").c_str(), folder.c_str()), 0);
+    EXPECT_EQ(storedBytes("save-1.plist"), "old save");
+    EXPECT_EQ(bytesOf(manager->autosave()), "old save");
+}
+
 TEST_F(SaveManagerTest, CloudSaveIsStoredAndLoaded) {
     KFData* data = newData("cloud bytes");
     manager->storeCloudSave(data);

@@ -1,11 +1,17 @@
 // The continue screen: the version check and upgrade of a save, the save menu's rows with and
 // without an automatic save, a corrupt automatic save, the chapter list's cells and stepping
 // back through the panels.
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/KolvexApplication.h"
+#include "app/platform/UbiquitousKeyValueStore.h"
 #include "app/save/SaveManager.h"
+#include "app/save/SaveManagerViewController.h"
+#include "app/save/SaveManager_Standard.h"
+#include "foundation/KFMatrix.h"
 #include "foundation/KFData.h"
 #include "game/flow/ContinueGameViewController.h"
 #include "game/flow/GameViewController.h"
@@ -53,6 +59,29 @@ public:
     }
 };
 
+// Notes each save it is asked to start (its "map", "<null>" for null) and starts nothing.
+class RecordingScreen : public ResourceStoriesScreen {
+public:
+    // With the given number of made-up stories, or the game's own for 0.
+    explicit RecordingScreen(u32 storyCount = 0) {
+        if (storyCount > 0) {
+            mStories.removeAllObjects();
+            for (u32 i = 1; i <= storyCount; i++) {
+                mStories.addObject(KFString::stringWithFormat("Story%u", i));
+            }
+        }
+    }
+    void startGame(KFDictionary* save) override { started.push_back(save ? stringAt(save, "map") : "<null>"); }
+    std::vector<std::string> started;
+};
+
+// A save manager that offers a cloud store to load from.
+class CloudSaveManager : public SaveManager_Standard {
+public:
+    bool isCloudSaveAvailable() override { return true; }
+    KFString cloudServiceName() override { return "Sky Vault"; }
+};
+
 class ContinueGameViewControllerTest : public GameAppTest {
 protected:
     void SetUp() override {
@@ -66,6 +95,8 @@ protected:
     }
     void TearDown() override {
         if (mScreen) {
+            // The save manager's screen is shared: it must leave this one for the next test.
+            mScreen->dismissAllViewControllers(false);
             mScreen->view()->removeFromSuperview();
             mScreen->release();
         }
@@ -76,8 +107,8 @@ protected:
     }
 
     // Made and shown the way the title screen shows it, without a second screen.
-    ContinueGameViewController* show() {
-        mScreen = new ResourceStoriesScreen();
+    ContinueGameViewController* show(ContinueGameViewController* screen = nullptr) {
+        mScreen = screen ? screen : new ResourceStoriesScreen();
         alerts.window->addSubview(mScreen->view());
         mScreen->viewWillAppear(false);
         mScreen->viewDidAppear(false);
@@ -88,6 +119,16 @@ protected:
     float yOf(const char* objectID) { return viewNamed(objectID)->origin().y; }
     std::string instructions() {
         return textOf(static_cast<KULabel*>(viewNamed("instructionsLabel"))->text());
+    }
+
+    void press(const char* objectID) { mScreen->performAction(viewNamed(objectID), kActionEvent); }
+    void cancel() { mScreen->keyDown(keyForAction("negative", true, false), 0); }
+    // Time on the screen's window: its animations run.
+    void stepWindow(float seconds) {
+        for (float done = 0; done < seconds; done += 0.05f) {
+            mScreen->view()->window()->update(0.05f);
+            mScreen->update(0.05f);
+        }
     }
 
     ContinueGameViewController* mScreen = nullptr;
@@ -144,6 +185,33 @@ TEST_F(ContinueGameViewControllerTest, TheSaveMenuOffersContinueOnlyWithAnAutoma
         screen->release();
         mScreen = nullptr;
     }
+}
+
+TEST_F(ContinueGameViewControllerTest, WithCrossSaveTheSaveMenuGainsTheCloudRowNamedForItsService) {
+    SaveManager* original = SaveManager::sharedManager();
+    original->retain();
+    CloudSaveManager* cloud = new CloudSaveManager();
+    SaveManager::setSharedManager(cloud);
+    cloud->release();
+    for (bool withAutosave : {false, true}) {
+        if (withAutosave) {
+            ASSERT_TRUE(writeWholeFile(mAutosavePath, "{\"saveVersion\": 2.1}"));
+        }
+        ContinueGameViewController* screen = show();
+        float top = withAutosave ? 30.0f : 0.0f;
+        KUButton* crossSave = static_cast<KUButton*>(viewNamed("crossSaveButton"));
+        EXPECT_EQ(yOf("loadGameButton"), top + 30.0f);
+        EXPECT_EQ(yOf("crossSaveButton"), top + 60.0f);
+        EXPECT_EQ(crossSave->alpha(), 1.0f);
+        ASSERT_NE(crossSave->title(KUControlStateNormal), nullptr);
+        EXPECT_EQ(plainText(*crossSave->title(KUControlStateNormal)), "Load from Sky Vault");
+        EXPECT_EQ(viewNamed("saveMenuView")->size().height, top + 90.0f);
+        screen->view()->removeFromSuperview();
+        screen->release();
+        mScreen = nullptr;
+    }
+    SaveManager::setSharedManager(original);
+    original->release();
 }
 
 TEST_F(ContinueGameViewControllerTest, ACorruptAutomaticSaveShowsTheErrorAlertAndLeavesTheFile) {
@@ -214,6 +282,227 @@ TEST_F(ContinueGameViewControllerTest, TheTitleScreenPushesItOnceItTakesAConfirm
     menu->release();
     makeFirstResponder(nullptr);
     navigation->release();
+}
+
+TEST_F(ContinueGameViewControllerTest, TheChapterListIsAsHighAsItsRowsUpToItsParent) {
+    struct Row {
+        u32 stories;
+        float listHeight;
+    } rows[] = {{20, 300.0f}, {3, 120.0f}, {7, 280.0f}};
+    for (const Row& row : rows) {
+        RecordingScreen* screen = new RecordingScreen(row.stories);
+        show(screen);
+        KUView* list = viewNamed("storyTableView");
+        ASSERT_NE(list->superview(), nullptr);
+        list->superview()->setSize(list->superview()->size().width, 300.0f);
+        float width = list->size().width;
+        press("newGameButton");
+        EXPECT_EQ(screen->topPanel(), list) << row.stories;
+        EXPECT_EQ(list->size().height, row.listHeight) << row.stories;
+        EXPECT_EQ(list->size().width, width);
+        EXPECT_EQ(screen->numberOfRows(static_cast<KUTableView*>(list)), s32(row.stories));
+        EXPECT_TRUE(screen->started.empty());
+        mScreen->view()->removeFromSuperview();
+        mScreen->release();
+        mScreen = nullptr;
+    }
+}
+
+TEST_F(ContinueGameViewControllerTest, WithOneStoryNewGameStartsItsDefaultSaveAtOnce) {
+    RecordingScreen* screen = new RecordingScreen(1);
+    show(screen);
+    press("newGameButton");
+    EXPECT_EQ(screen->topPanel(), viewNamed("saveMenuView")) << "no chapter list";
+    ASSERT_EQ(screen->started.size(), 1u);
+    EXPECT_EQ(textOf(GameVariables::sharedGameVariables()->story()), "Story1");
+    GameVariables::sharedGameVariables()->setStory(KFString("Harlo1"));
+}
+
+// A chapter cell's action picks its story and starts that story's default save.
+TEST_F(ContinueGameViewControllerTest, AChapterCellStartsItsStory) {
+    RecordingScreen* screen = new RecordingScreen();
+    show(screen);
+    press("newGameButton");
+    KUTableView* list = static_cast<KUTableView*>(viewNamed("storyTableView"));
+    list->layoutIfNeeded();
+    KUTableCell* cell = list->cellAtCoordinate(KUTableCoordinate{1, 0}, true);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->tag(), 1);
+    screen->performAction(cell, kActionEvent);
+    EXPECT_EQ(textOf(GameVariables::sharedGameVariables()->story()), "Pelkins1");
+    EXPECT_EQ(screen->started.size(), 1u);
+    GameVariables::sharedGameVariables()->setStory(KFString("Harlo1"));
+}
+
+TEST_F(ContinueGameViewControllerTest, TheBackgroundDriftsAndGrowsOnceToCoverThePhonesView) {
+    show();
+    KUView* background = viewNamed("backgroundView");
+    background->setOrigin(0.0f, 0.0f);
+    background->setTransform(KFMatrixIdentity);
+    KFSize view = mScreen->view()->size();
+    float scale = 1.0f;
+    while (512.0f * scale < 512.0f + view.width || 512.0f * scale < 512.0f + view.height) {
+        scale *= 2.0f;
+    }
+    auto scaleOf = [&]() {
+        KFMatrix transform = background->transform();
+        matrixDecompose(transform);
+        return transform.scale.x;
+    };
+    // The first step moves at the tile's own size, then the background is enlarged.
+    mScreen->update(0.5f);
+    EXPECT_FLOAT_EQ(background->origin().x, -20.0f);
+    EXPECT_FLOAT_EQ(background->origin().y, -10.0f);
+    EXPECT_EQ(scaleOf(), scale);
+    mScreen->update(0.5f);
+    EXPECT_FLOAT_EQ(background->origin().x, -20.0f - 20.0f * scale);
+    EXPECT_FLOAT_EQ(background->origin().y, -10.0f - 10.0f * scale);
+    float period = 512.0f * scale;
+    for (float dt : {1.0f / 60.0f, 0.25f, 100.0f}) {
+        for (int i = 0; i < 240; i++) {
+            mScreen->update(dt);
+            ASSERT_GT(background->origin().x, -period) << dt;
+            ASSERT_LE(background->origin().x, 0.0f) << dt;
+            ASSERT_GT(background->origin().y, -period) << dt;
+            ASSERT_LE(background->origin().y, 0.0f) << dt;
+        }
+        EXPECT_EQ(scaleOf(), scale) << "it grows once, not every step";
+    }
+}
+
+TEST_F(ContinueGameViewControllerTest, LoadGameShowsTheLoadScreenAndTheChosenSlotStartsTheGame) {
+    std::string slot = textOf(SaveManager::pathForFileName(SaveManager::fileNameForSlot(1)));
+    ASSERT_TRUE(writeWholeFile(slot, "{\"map\": \"Cave.ktilemap\", \"saveVersion\": 2.1}"));
+    RecordingScreen* screen = new RecordingScreen();
+    show(screen);
+    SaveManager_Standard* manager = dynamic_cast<SaveManager_Standard*>(SaveManager::sharedManager());
+    ASSERT_NE(manager, nullptr);
+    press("loadGameButton");
+    EXPECT_EQ(manager->delegate(), screen);
+    SaveManagerViewController* load = manager->viewController();
+    ASSERT_EQ(screen->topChildViewController(), load);
+    EXPECT_EQ(load->mode(), u32(SaveManagerViewController::ModeLoad));
+    stepWindow(0.6f);
+    EXPECT_EQ(viewNamed("headerView")->alpha(), 0.0f);
+
+    KUTableView* table = load->slotTableView();
+    ASSERT_NE(table, nullptr);
+    table->layoutIfNeeded();
+    KUTableCell* cell = table->cellAtCoordinate(KUTableCoordinate{0, 0}, true);
+    ASSERT_NE(cell, nullptr);
+    load->performAction(cell, kActionEvent);
+    alerts.press(1);
+    EXPECT_EQ(screen->started, std::vector<std::string>{"Cave.ktilemap"});
+    EXPECT_EQ(manager->delegate(), nullptr);
+    stepWindow(1.0f);
+    EXPECT_EQ(screen->topChildViewController(), nullptr);
+    removeTree(slot);
+}
+
+TEST_F(ContinueGameViewControllerTest, TheSaveManagersLoadResultStartsAGameOrShowsTheError) {
+    RecordingScreen* screen = new RecordingScreen();
+    show(screen);
+    SaveManager* manager = SaveManager::sharedManager();
+    struct Row {
+        const char* bytes;
+        std::vector<std::string> started;
+    } rows[] = {
+        {"{\"map\": \"Cave.ktilemap\"}", {"Cave.ktilemap"}},
+        {"[1, 2]", {"<null>"}},
+        {nullptr, {}},
+    };
+    for (const Row& row : rows) {
+        screen->started.clear();
+        manager->setDelegate(screen);
+        KFData* data = row.bytes ? new KFData(row.bytes, u32(strlen(row.bytes))) : nullptr;
+        screen->loadFinished(manager, data);
+        if (data) {
+            data->release();
+        }
+        EXPECT_EQ(screen->started, row.started) << (row.bytes ? row.bytes : "null");
+        EXPECT_EQ(manager->delegate(), nullptr);
+    }
+    manager->setDelegate(screen);
+    screen->saveCancelled(manager);
+    EXPECT_EQ(manager->delegate(), nullptr);
+}
+
+TEST_F(ContinueGameViewControllerTest, CrossSaveLoadsTheCloudSaveOrShowsTheNetworkNotice) {
+    UbiquitousKeyValueStore* store = UbiquitousKeyValueStore::defaultStore();
+    u32 code = 0;
+    const char* bytes = "{\"map\": \"Cave.ktilemap\"}";
+    KFData* cloud = new KFData(bytes, u32(strlen(bytes)));
+    ASSERT_TRUE(store->setObjectForKey(cloud, KFString("cloudSave"), &code));
+    cloud->release();
+    RecordingScreen* screen = new RecordingScreen();
+    show(screen);
+    press("crossSaveButton");
+    EXPECT_EQ(screen->started, std::vector<std::string>{"Cave.ktilemap"});
+    EXPECT_EQ(SaveManager::sharedManager()->delegate(), nullptr);
+
+    screen->started.clear();
+    ASSERT_TRUE(store->removeObjectForKey(KFString("cloudSave"), &code));
+    press("crossSaveButton");
+    EXPECT_TRUE(screen->started.empty());
+    alerts.step(0.1f);
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    EXPECT_EQ(plainText(alerts.shown()[0]->titleLabel()->text()), "Error");
+    EXPECT_EQ(plainText(alerts.shown()[0]->messageLabel()->text()),
+              "There was an error accessing your networked save data.");
+    SaveManager::sharedManager()->setDelegate(nullptr);
+}
+
+// On the second screen the start panel comes first; the cancel key steps back to it and no
+// further, and a game started there leaves the second screen for the main window.
+TEST_F(ContinueGameViewControllerTest, OnTheSecondScreenTheStartPanelComesFirstAndStaysThere) {
+    KUWindow* window = new KUWindow(0, 0, 240, 160);
+    KUViewController* host = new KUViewController();
+    KUView* root = new KUView(0, 0, 240, 160);
+    host->setView(root);
+    root->release();
+    window->addSubview(root);
+    setSecondaryWindow(window);
+    mScreen = new ResourceStoriesScreen();
+    host->presentViewController(mScreen, false);
+    ContinueGameViewController* screen = mScreen;
+    ASSERT_EQ(screen->view()->window(), window);
+    ASSERT_EQ(screen->panelStack().count(), 1u);
+    EXPECT_EQ(screen->topPanel(), viewNamed("startView"));
+    cancel();
+    EXPECT_TRUE(screen->isActive()) << "nothing to leave to on the second screen";
+    EXPECT_EQ(screen->panelStack().count(), 1u);
+
+    press("startButton");
+    EXPECT_EQ(screen->topPanel(), viewNamed("saveMenuView"));
+    EXPECT_EQ(instructions(), "Choose");
+    stepWindow(0.6f);
+    EXPECT_EQ(viewNamed("backButton")->alpha(), 1.0f);
+    cancel();
+    EXPECT_EQ(screen->topPanel(), viewNamed("startView"));
+    stepWindow(0.6f);
+    EXPECT_EQ(viewNamed("backButton")->alpha(), 0.0f);
+
+    press("startButton");
+    KUNavigationController* navigation = dynamic_cast<KUNavigationController*>(
+        KolvexApplication::sharedApplication()->mainWindow()->rootViewController(true));
+    ASSERT_NE(navigation, nullptr);
+    u32 before = navigation->viewControllers().count();
+    KFDictionary* save = saveFromText("{\"map\": \"Nowhere.ktilemap\", \"saveVersion\": 2.1}");
+    screen->startGame(save);
+    save->release();
+    ASSERT_EQ(navigation->viewControllers().count(), before + 1);
+    EXPECT_NE(dynamic_cast<GameViewController*>(navigation->topViewController()), nullptr);
+    for (int i = 0; i < 30; i++) {
+        host->update(0.1f);
+    }
+    EXPECT_EQ(host->topChildViewController(), nullptr) << "the second screen is free again";
+    navigation->popViewController(false, KUSlideTransition(0));
+    GameViewController::setSharedController(nullptr);
+    mScreen->release();
+    mScreen = nullptr;
+    setSecondaryWindow(nullptr);
+    host->release();
+    window->release();
 }
 
 } // namespace

@@ -12,15 +12,23 @@
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFPropertyList.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/GameSaveData.h"
 #include "game/flow/GameViewControllerTestSupport.h"
+#include "game/flow/SaveSlotMetadata.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/rules/BattleViewController.h"
+#include "game/rules/Combatant.h"
 #include "game/rules/GameVariables.h"
+#include "game/rules/Inventory.h"
+#include "game/rules/Item.h"
+#include "game/rules/ItemLibrary.h"
 #include "game/rules/Party.h"
 #include "game/world/Actor.h"
 #include "game/world/Map.h"
 #include "support/ContainerTestSupport.h"
 #include "support/FileTestSupport.h"
+#include "support/RulesTestSupport.h"
+#include "support/SaveTestSupport.h"
 #include "support/WorldTestSupport.h"
 #include "ui/KUInputActions.h"
 
@@ -28,10 +36,6 @@ using namespace worldtest;
 using namespace gametest;
 
 namespace {
-
-std::string bytesOf(KFData* data) {
-    return data ? std::string(static_cast<const char*>(data->bytes()), data->length()) : "<null>";
-}
 
 class GameViewControllerSavesTest : public GameTest {
 protected:
@@ -238,6 +242,289 @@ TEST_F(GameViewControllerSavesTest, CommitOpensTheSaveScreenOnTheSecondScreenFor
     }
     EXPECT_EQ(recorder.cancelled, 1);
     mSecondScreen->controller->dismissAllViewControllers(false);
+}
+
+// --- Saving and loading through the save manager and the scripts ----------------------------
+
+// The party of one member, "Harlo", who becomes the player whenever a map opens.
+const char* const kOneMemberParty =
+    "{\"activeCombatants\": [\"Harlo\"], \"allCombatants\": {\"Harlo\": {\"name\": \"Harlo\","
+    " \"combatantID\": \"Harlo\", \"actor\": \"Harlo\", \"level\": 1, \"maximumHitPoints\": 30,"
+    " \"hitPoints\": 30}}, \"gold\": 100}";
+
+std::string tileOf(KFObject* location) {
+    if (!location || location->objectType() != KFObjectTypeDictionary) {
+        return "<none>";
+    }
+    KFVector3 point = vector3FromDictionary(static_cast<KFDictionary*>(location));
+    return std::to_string(int(point.x)) + "," + std::to_string(int(point.y));
+}
+
+std::string tileOf(Actor* actor) {
+    return actor ? std::to_string(int(actor->location().x)) + "," + std::to_string(int(actor->location().y))
+                 : "<no player>";
+}
+
+std::string jsonOf(const KFDictionary& dictionary) {
+    KFData* data = GameSaveData::serialised(&dictionary);
+    std::string bytes = bytesOf(data);
+    if (data) {
+        data->release();
+    }
+    return bytes;
+}
+
+// The slot files, the metadata file and the Library folder the save screen writes into, with
+// the game's own metadata function, as the application registers it.
+class GameViewControllerSlotTest : public GameViewControllerSavesTest {
+protected:
+    void SetUp() override {
+        GameViewControllerSavesTest::SetUp();
+        mLibrary = textOf(KFEnvironment::sharedEnvironment()->libraryPath());
+        removeSaveFiles();
+        SaveManager::sharedManager()->setSaveSlotMetadataFunction(saveSlotMetadata);
+        alerts.open();
+        mFolder.write("Common.lua", "");
+        ScriptHandler::loadScript("Common.lua");
+        // The game the script functions reach.
+        GameViewController::setSharedController(mGame);
+    }
+    void TearDown() override {
+        mSecondScreen->controller->dismissAllViewControllers(false);
+        SaveManager::sharedManager()->setDelegate(nullptr);
+        alerts.close();
+        removeSaveFiles();
+        GameViewControllerSavesTest::TearDown();
+    }
+    void removeSaveFiles() {
+        for (const std::string& name : folderEntries(mLibrary)) {
+            if (name.compare(0, 4, "save") == 0) {
+                removeTree(mLibrary + "/" + name);
+            }
+        }
+    }
+    void recruit(const char* partyText) {
+        worldtest::Owned<KFDictionary> state(rulestest::dictionaryFromText(partyText));
+        Party::sharedParty()->restoreState(state.get());
+    }
+    SaveManagerViewController* saveScreen() {
+        SaveManager_Standard* manager = dynamic_cast<SaveManager_Standard*>(SaveManager::sharedManager());
+        return manager ? manager->viewController() : nullptr;
+    }
+    // A tap on the slot's row of the save screen, then "Yes" on its prompt, then the notice.
+    void saveInSlot(u32 slot) {
+        KUTableView* table = saveScreen()->slotTableView();
+        ASSERT_NE(table, nullptr);
+        table->layoutIfNeeded();
+        KUTableCell* cell = table->cellAtCoordinate(KUMakeTableCoordinate(s32(slot) - 1, 0), true);
+        ASSERT_NE(cell, nullptr);
+        saveScreen()->performAction(cell, KUControlEventPerformAction);
+        alerts.press(1);
+        settleSecondScreen();
+    }
+    void settleSecondScreen() {
+        for (int i = 0; i < 30; i++) {
+            mSecondScreen->controller->update(0.1f);
+        }
+    }
+    // The save screen leaves without a slot, as the cancel key does.
+    void cancelSaveScreen() {
+        saveScreen()->keyDown(keyForAction(KFString("negative"), true, false), 0);
+        settleSecondScreen();
+    }
+    bool variable(const char* key) {
+        KFObject* value = GameVariables::sharedGameVariables()->variableForKey(KFString(key));
+        return value && value->boolValue();
+    }
+    std::string slotFile(u32 slot) { return mLibrary + "/" + textOf(SaveManager::fileNameForSlot(s32(slot))); }
+
+    std::string mLibrary;
+    AlertWindow alerts;
+};
+
+TEST_F(GameViewControllerSlotTest, TheScriptsCommitEndsInTheMapScriptsCompletedOrCancelledFunction) {
+    ASSERT_NE(openMapFile("Town.ktilemap", 12, 10, {{"Ground", filled(12, 10, 1)}}), nullptr);
+    addPlayerAt(3, 4);
+    ScriptHandler handler(nullptr);
+    ASSERT_TRUE(handler.runScript("function onSaveCompleted() setValueForKey(true, 'completed') end\n"
+                                  "function onSaveCancelled() setValueForKey(true, 'cancelled') end",
+                                  nullptr));
+    ASSERT_TRUE(mGame->updateSaveData(0, nullptr, KFString("")));
+    ASSERT_TRUE(handler.runScript("commitSaveData()", nullptr));
+    ASSERT_EQ(mSecondScreen->controller->topChildViewController(), saveScreen());
+    cancelSaveScreen();
+    EXPECT_TRUE(variable("cancelled"));
+    EXPECT_FALSE(variable("completed"));
+    EXPECT_FALSE(pathExists(slotFile(1)));
+
+    GameVariables::sharedGameVariables()->removeVariableForKey(KFString("cancelled"));
+    ASSERT_TRUE(handler.runScript("commitSaveData()", nullptr));
+    saveInSlot(1);
+    EXPECT_TRUE(variable("completed"));
+    EXPECT_FALSE(variable("cancelled"));
+    worldtest::Owned<KFDictionary> slot(dictionaryWithPropertyListFile(KFString(slotFile(1).c_str()), false));
+    ASSERT_NE(slot.get(), nullptr);
+    EXPECT_EQ(tileOf(slot->objectForKey("location")), "3,4");
+    EXPECT_EQ(mSecondScreen->controller->topChildViewController(), nullptr);
+}
+
+TEST_F(GameViewControllerSlotTest, ACommittedSlotsMetadataIsWhatTheRebuildGivesAnyStoryLater) {
+    ASSERT_NE(openMapFile("Town.ktilemap", 12, 10, {{"Ground", filled(12, 10, 1)}}), nullptr);
+    recruit(kOneMemberParty);
+    addPlayerAt(3, 4);
+    GameVariables::sharedGameVariables()->setStory(KFString("Pelkins1"));
+    setVariable("storyCompleted", 1);
+    ASSERT_TRUE(mGame->updateSaveData(0, nullptr, KFString("")));
+    mGame->commitSaveData(mGame);
+    saveInSlot(2);
+    ASSERT_TRUE(pathExists(slotFile(2)));
+    std::string metadataPath = mLibrary + "/saveMetadata.plist";
+    worldtest::Owned<KFDictionary> stored(dictionaryWithPropertyListFile(KFString(metadataPath.c_str()), false));
+    ASSERT_NE(stored.get(), nullptr);
+    KFObject* entry = stored->objectForKey("save2.plist");
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry->objectType(), KFObjectTypeDictionary);
+    std::string committed = jsonOf(*static_cast<KFDictionary*>(entry));
+    EXPECT_NE(committed.find("Harlo - Lv 1"), std::string::npos) << committed;
+    EXPECT_NE(committed.find("PelkinsSaveSlot.png"), std::string::npos) << committed;
+
+    // At the title screen the story is the first one again; the metadata file is gone.
+    GameVariables::sharedGameVariables()->removeAllVariables();
+    GameVariables::sharedGameVariables()->setStory(KFString("Harlo1"));
+    removeTree(metadataPath);
+    SaveManager::sharedManager()->showLoadScreen(mSecondScreen->controller);
+    ASSERT_NE(saveScreen()->savedMetadata(), nullptr);
+    KFObject* rebuilt = saveScreen()->savedMetadata()->objectForKey("save2.plist");
+    ASSERT_NE(rebuilt, nullptr);
+    ASSERT_EQ(rebuilt->objectType(), KFObjectTypeDictionary);
+    EXPECT_EQ(jsonOf(*static_cast<KFDictionary*>(rebuilt)), committed);
+    cancelSaveScreen();
+}
+
+// The Library folder replaced by a plain file takes no file, whoever asks: root included.
+TEST_F(GameViewControllerSlotTest, AFailedWriteIsReportedAndTheOldSavesStayByteForByte) {
+    ASSERT_NE(openMapFile("Town.ktilemap", 12, 10, {{"Ground", filled(12, 10, 1)}}), nullptr);
+    addPlayerAt(3, 4);
+    const std::string oldSlot = "{\"map\": \"Old.ktilemap\", \"saveVersion\": 2.1}";
+    ASSERT_TRUE(writeWholeFile(slotFile(1), oldSlot));
+    mGame->autosave(nullptr);
+    const std::string oldAutosave = readWholeFile(mAutosavePath);
+    ASSERT_FALSE(oldAutosave.empty());
+    ScriptHandler handler(nullptr);
+    ASSERT_TRUE(handler.runScript("function onSaveCompleted() setValueForKey(true, 'completed') end\n"
+                                  "function onSaveCancelled() setValueForKey(true, 'cancelled') end",
+                                  nullptr));
+
+    mGame->playerActor()->setLocation(8, 2, 0);
+    mGame->commitSaveData(mGame);
+    ASSERT_EQ(rename(mLibrary.c_str(), (mLibrary + ".kept").c_str()), 0);
+    ASSERT_TRUE(writeWholeFile(mLibrary, "no folder"));
+    mGame->autosave(nullptr);
+    KFData* cached = SaveManager::sharedManager()->autosave();
+    saveInSlot(1);
+    removeTree(mLibrary);
+    ASSERT_EQ(rename((mLibrary + ".kept").c_str(), mLibrary.c_str()), 0);
+
+    EXPECT_TRUE(variable("cancelled"));
+    EXPECT_FALSE(variable("completed"));
+    EXPECT_EQ(readWholeFile(slotFile(1)), oldSlot);
+    EXPECT_EQ(readWholeFile(mAutosavePath), oldAutosave);
+    EXPECT_EQ(bytesOf(cached), oldAutosave) << "the automatic save handed out is the one stored";
+}
+
+TEST_F(GameViewControllerSlotTest, TheScriptsLoadOpensTheSaveAsItStandsAndSavesIt) {
+    ASSERT_TRUE(writeColourMap(mFolder.file("Town.ktilemap"), 12, 10, {{"Ground", filled(12, 10, 1)}}));
+    recruit(kOneMemberParty);
+    KFDictionary* save = mGame->saveData();
+    save->setStringForKey(KFString("Town.ktilemap"), KFString("map"));
+    KFDictionary* there = dictionaryWithVector3(KFMakeVector3(7, 2, 0));
+    save->setObjectForKey(there, KFString("location"));
+    there->release();
+    ScriptHandler handler(nullptr);
+    ASSERT_TRUE(handler.runScript("load()", nullptr));
+    ASSERT_NE(mGame->map(), nullptr);
+    EXPECT_EQ(textOf(mGame->map()->path().lastComponentSeparatedByString("/")), "Town.ktilemap");
+    EXPECT_EQ(tileOf(mGame->playerActor()), "7,2");
+    worldtest::Owned<KFDictionary> written(dictionaryWithPropertyListFile(KFString(mAutosavePath.c_str()), false));
+    ASSERT_NE(written.get(), nullptr);
+    EXPECT_EQ(tileOf(written->objectForKey("location")), "7,2");
+    EXPECT_EQ(textOf(written->objectForKey("map")->description()), "Town.ktilemap");
+}
+
+TEST_F(GameViewControllerSlotTest, ASavedLocationWinsOverTheEntrance) {
+    KFDictionary* properties = rulestest::dictionaryFromText("{\"entrances\": {\"gate\": {\"x\": 2, \"y\": 8, \"z\": 0}}}");
+    ASSERT_TRUE(writeColourMap(mFolder.file("Town.ktilemap"), 12, 10, {{"Ground", filled(12, 10, 1)}}, properties));
+    properties->release();
+    struct Row {
+        const char* save;
+        const char* entrance;
+        const char* tile;
+    } rows[] = {
+        {"{\"map\": \"Town.ktilemap\", \"location\": {\"x\": 6, \"y\": 5, \"z\": 0}, \"entrance\": \"gate\"}",
+         nullptr, "6,5"},
+        {"{\"map\": \"Town.ktilemap\", \"location\": {\"x\": 6, \"y\": 5, \"z\": 0}}", "gate", "6,5"},
+        {"{\"map\": \"Town.ktilemap\", \"entrance\": \"gate\"}", nullptr, "2,8"},
+        {"{\"map\": \"Town.ktilemap\"}", "gate", "2,8"},
+    };
+    for (const Row& row : rows) {
+        worldtest::Owned<KFDictionary> save(rulestest::dictionaryFromText(row.save));
+        GameViewController* loaded = new GameViewController(KFString("Game"));
+        // After the controller, which starts a party of its own.
+        recruit(kOneMemberParty);
+        loaded->loadSaveData(save.get(), row.entrance);
+        EXPECT_EQ(tileOf(loaded->playerActor()), row.tile) << row.save;
+        loaded->openMap(nullptr);
+        loaded->release();
+    }
+}
+
+TEST_F(GameViewControllerSlotTest, EquipmentLevelsAndItemsComeBackWholeFromASave) {
+    ItemLibrary* items = new ItemLibrary((std::string(KVX_SOURCE_DIR) + "/resources/ItemLibrary.plist").c_str());
+    ItemLibrary::setSharedLibrary(items);
+    items->release();
+    recruit("{\"activeCombatants\": [\"Harlo\", \"Mira\"], \"allCombatants\": {"
+            "\"Harlo\": {\"name\": \"Harlo\", \"combatantID\": \"Harlo\", \"actor\": \"Harlo\", \"level\": 4,"
+            " \"experience\": 120, \"maximumHitPoints\": 52, \"hitPoints\": 17, \"maximumMagicPoints\": 9,"
+            " \"magicPoints\": 3, \"strength\": 11, \"weapon\": \"sword\", \"armor\": \"armor\","
+            " \"helmet\": \"helmet\", \"shield\": \"shield\"},"
+            "\"Mira\": {\"name\": \"Mira\", \"combatantID\": \"Mira\", \"actor\": \"Harlo\", \"level\": 2,"
+            " \"maximumHitPoints\": 24, \"hitPoints\": 24, \"weapon\": \"stick\"},"
+            "\"Tobric\": {\"name\": \"Tobric\", \"combatantID\": \"Tobric\", \"actor\": \"Harlo\", \"level\": 6}},"
+            " \"gold\": 777, \"inventory\": {\"items\": [{\"count\": 3, \"item\": \"potion\"},"
+            " {\"count\": 1, \"item\": \"ether\"}]}}");
+    Party* party = Party::sharedParty();
+    Combatant* harlo = party->combatantWithIdentifier(KFString("Harlo"));
+    ASSERT_NE(harlo, nullptr);
+    ASSERT_NE(harlo->weapon(), nullptr) << "the game's own items";
+    std::string before = jsonOf(party->stateDictionary());
+    ASSERT_NE(openMapFile("Town.ktilemap", 12, 10, {{"Ground", filled(12, 10, 1)}}), nullptr);
+    KFData* bytes = mGame->updatedSaveData(0, nullptr, KFString(""));
+    ASSERT_NE(bytes, nullptr);
+    worldtest::Owned<KFDictionary> save(dictionaryWithPropertyListData(bytes));
+    bytes->release();
+
+    Party* fresh = new Party();
+    Party::setSharedParty(fresh);
+    fresh->release();
+    GameViewController* loaded = new GameViewController(KFString("Game"));
+    loaded->loadSaveData(save.get(), nullptr);
+    party = Party::sharedParty();
+    EXPECT_EQ(jsonOf(party->stateDictionary()), before);
+    harlo = party->combatantWithIdentifier(KFString("Harlo"));
+    ASSERT_NE(harlo, nullptr);
+    EXPECT_EQ(harlo->level(), 4);
+    EXPECT_EQ(harlo->hitPoints(), 17);
+    ASSERT_NE(harlo->weapon(), nullptr);
+    EXPECT_EQ(textOf(harlo->weapon()->key()), "sword");
+    ASSERT_NE(harlo->shield(), nullptr);
+    EXPECT_EQ(textOf(harlo->shield()->key()), "shield");
+    EXPECT_EQ(party->inventory()->countOfItem(ItemLibrary::sharedLibrary()->itemForKey(KFString("potion"))), 3);
+    EXPECT_EQ(party->gold(), 777u);
+    ASSERT_EQ(party->activeCombatants().count(), 2u);
+    EXPECT_EQ(party->reserveCombatants().count(), 1u);
+    loaded->openMap(nullptr);
+    loaded->release();
+    ItemLibrary::setSharedLibrary(nullptr);
 }
 
 } // namespace

@@ -1,0 +1,141 @@
+// The demo's respawn point: the village sets it as the party arrives, so a party beaten
+// anywhere (the cavern here) comes to in the village with the village's message.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/KFEnvironment.h"
+#include "foundation/KFPropertyList.h"
+#include "game/flow/GameViewController.h"
+#include "game/menus/TextboxOverlayViewController.h"
+#include "game/rules/GameVariables.h"
+#include "game/rules/Party.h"
+#include "game/world/Actor.h"
+#include "game/world/Map.h"
+#include "support/OverlayTestSupport.h"
+#include "GameViewControllerTestSupport.h"
+
+using namespace overlaytest;
+
+namespace {
+
+const float kNone = GameViewController::kNoLocation;
+
+std::string text(const KFString& string) {
+    return string.cString() ? std::string(string.cString(), string.byteLength()) : std::string();
+}
+
+// The real game over the shipped resources, started from a story's default save.
+class RespawnContentTest : public OverlayTest {
+protected:
+    void SetUp() override {
+        OverlayTest::SetUp();
+        KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+        mSavedPaths.addObjectsFromArray(environment->searchPaths(), false);
+        environment->removeAllSearchPaths();
+        environment->addSearchPath(KFString((std::string(KVX_SOURCE_DIR) + "/resources").c_str()));
+        for (u32 i = 0; i < mSavedPaths.count(); i++)
+            environment->addSearchPath(*static_cast<KFString*>(mSavedPaths.objectAtIndex(i)));
+    }
+    void TearDown() override {
+        closeGame();
+        GameVariables::sharedGameVariables()->removeAllVariables();
+        GameVariables::sharedGameVariables()->setStory(KFString("Harlo1"));
+        OverlayTest::TearDown();
+        KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+        environment->removeAllSearchPaths();
+        for (u32 i = 0; i < mSavedPaths.count(); i++)
+            environment->addSearchPath(*static_cast<KFString*>(mSavedPaths.objectAtIndex(i)));
+    }
+
+    // The story's default save without its opening lines, loaded into a game in the window.
+    void startGame(const char* story) {
+        GameVariables::sharedGameVariables()->removeAllVariables();
+        GameVariables::sharedGameVariables()->setStory(KFString(story));
+        KFDictionary* save = GameVariables::sharedGameVariables()->defaultSaveForStory();
+        ASSERT_NE(save, nullptr);
+        KFDictionary* copy = save->deepCopy();
+        copy->removeObjectForKey("introText");
+        mSecondScreen = new gametest::RecordingSecondScreen();
+        mGame = new GameViewController(KFString("Game"), copy, true, false);
+        mSecondScreen->controller->game = mGame;
+        openWindow(mGame);
+        mGame->release();
+        mGame->setPresentationView(mGame->view());
+        mGame->loadSaveData(copy, nullptr);
+        copy->release();
+        mGame->viewWillAppear(false);
+        settle();
+    }
+    void closeGame() {
+        if (!mGame)
+            return;
+        mGame->dismissAllViewControllers(false);
+        mGame->setTransition(nullptr);
+        mGame->openMap(nullptr);
+        closeWindow();
+        GameViewController::setSharedController(nullptr);
+        mGame = nullptr;
+        delete mSecondScreen;
+        mSecondScreen = nullptr;
+    }
+    void open(const char* file, const char* entrance) {
+        Map* map = new Map(KFString(file));
+        mGame->openMap(map, KFString(entrance), KFMakeVector3(kNone, kNone, kNone));
+        map->release();
+        settle();
+    }
+    // Frames until no transition covers the map; text boxes are noted and closed as they come.
+    void settle() {
+        for (int i = 0; i < 900; i++) {
+            if (auto* box = dynamic_cast<TextboxOverlayViewController*>(mGame->topChildViewController()))
+                mBoxes.push_back(text(box->currentText()));
+            mGame->dismissAllViewControllers(false);
+            mSecondScreen->controller->dismissAllViewControllers(false);
+            if (!mGame->transition())
+                return;
+            step();
+        }
+        ADD_FAILURE() << "the map never settled";
+    }
+    std::string mapName() const {
+        return mGame->map() ? text(mGame->map()->path().lastComponentSeparatedByString("/")) : std::string();
+    }
+    std::string playerTile() const {
+        Actor* player = mGame->playerActor();
+        if (!player)
+            return "<no player>";
+        return std::to_string(int(player->location().x)) + "," + std::to_string(int(player->location().y));
+    }
+
+    KFArray mSavedPaths;
+    GameViewController* mGame = nullptr;
+    gametest::RecordingSecondScreen* mSecondScreen = nullptr;
+    std::vector<std::string> mBoxes;
+};
+
+TEST_F(RespawnContentTest, APartyBeatenInTheCavernComesToWhereItLastEnteredTheVillage) {
+    for (const char* story : {"Harlo1", "Pelkins1"}) {
+        startGame(story);
+        open("DerwentVillage.ktilemap", "south");
+        ASSERT_EQ(mapName(), "DerwentVillage.ktilemap") << story;
+        std::string arrival = playerTile();
+        open("LanternCavern.ktilemap", "entry");
+        ASSERT_EQ(mapName(), "LanternCavern.ktilemap") << story;
+
+        Party::sharedParty()->setGold(2500);
+        mBoxes.clear();
+        mGame->playerDied();
+        settle();
+        EXPECT_EQ(mapName(), "DerwentVillage.ktilemap") << story;
+        EXPECT_EQ(playerTile(), arrival) << story;
+        EXPECT_EQ(Party::sharedParty()->gold(), 1250u);
+        ASSERT_FALSE(mBoxes.empty()) << story;
+        EXPECT_EQ(mBoxes.back(), "You come to in Derwent. The villagers carried you back and tended your wounds.");
+        EXPECT_FALSE(mGame->isRespawning());
+        closeGame();
+    }
+}
+
+} // namespace
