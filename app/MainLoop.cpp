@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/KolvexApplication.h"
+#include "app/StartupMilestones.h"
 #include "app/audio/AudioEngine.h"
 #include "app/input/PlatformInputBridge.h"
 #include "app/platform/ScreenNotificationCenter.h"
@@ -332,6 +333,7 @@ MainLoopPass MainLoop::pass() {
             SDL_GL_SwapWindow(mWindow);
             done.swapped = true;
         }
+        StartupMilestones::sharedMilestones()->frameShown();
     }
     mQuit = mQuit || mApplication->quitRequested();
     return done;
