@@ -12,10 +12,9 @@
 #include "foundation/KFDictionary.h"
 #include "foundation/KFSettings.h"
 #include "game/GameBenchSupport.h"
+#include "game/WalkingPartyBench.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/SecondaryViewController.h"
-#include "game/rules/Combatant.h"
-#include "game/rules/Party.h"
 #include "game/world/Actor.h"
 #include "game/world/Map.h"
 #include "render/KCGL.h"
@@ -26,14 +25,12 @@ namespace {
 
 const int kWidth = 240;
 const int kHeight = 160;
-const float kStep = 1.0f / 60;
 const int kSquare = 4;
 
 struct WalkingOverworld {
     GameViewController* game = nullptr;
     SecondaryViewController* secondary = nullptr;
-    int leg = 0;
-    int stepsOnLeg = 0;
+    walkingbench::SquareWalk walk{kSquare};
 
     bool open() {
         KFSettings::sharedSettings()->setBoolForKey(true, "16BitEnabled");
@@ -47,7 +44,7 @@ struct WalkingOverworld {
         game = new GameViewController(KFString("Game"), &save, true, false);
         game->view();
         game->viewWillAppear(false);
-        addParty();
+        walkingbench::addParty();
         Map* map = new Map(KFString("WorldMap.ktilemap"));
         game->openMap(map, KFString("village"), KFMakeVector3(GameViewController::kNoLocation,
                                                               GameViewController::kNoLocation,
@@ -58,20 +55,6 @@ struct WalkingOverworld {
         for (int i = 0; i < 600 && game->transition(); i++)
             frame();
         return !game->transition() && findSquare();
-    }
-
-    // Three members: the map makes the first the player and the others its companions.
-    void addParty() {
-        for (const char* name : {"Harlo", "Wren", "Bram"}) {
-            KFDictionary state;
-            state.setStringForKey(KFString(name), KFString("name"));
-            state.setStringForKey(KFString("Harlo"), KFString("actor"));
-            state.setIntForKey(20, KFString("maximumHitPoints"));
-            Combatant* member = new Combatant();
-            member->restoreState(&state);
-            Party::sharedParty()->addCombatant(member, true);
-            member->release();
-        }
     }
 
     // The first open (kSquare + 1)² block of grass nearest the entrance, scanning outwards.
@@ -104,27 +87,9 @@ struct WalkingOverworld {
         return true;
     }
 
-    // Four tiles right, down, left and up, again and again; a step starts when the last ends.
-    void walk() {
-        static const float directions[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
-        Actor* player = game->playerActor();
-        if (!player || player->isMoving() || player->pathNodes())
-            return;
-        game->movePlayer(true, KFMakeVector3(directions[leg][0], directions[leg][1], 0), kStep);
-        if (++stepsOnLeg == kSquare) {
-            stepsOnLeg = 0;
-            leg = (leg + 1) % 4;
-        }
-    }
-
     void frame() {
-        walk();
-        game->update(kStep);
-        secondary->update(kStep);
-        game->view()->update(kStep);
-        secondary->view()->update(kStep);
-        game->view()->draw();
-        secondary->view()->draw();
+        walk.step(game);
+        walkingbench::frame(game, secondary);
     }
 
     ~WalkingOverworld() {
