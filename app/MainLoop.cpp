@@ -12,6 +12,7 @@
 
 #include "app/KolvexApplication.h"
 #include "app/ReplayScript.h"
+#include "app/StartupMilestones.h"
 #include "app/audio/AudioEngine.h"
 #include "app/input/PlatformInputBridge.h"
 #include "app/platform/ScreenNotificationCenter.h"
@@ -370,6 +371,7 @@ MainLoopPass MainLoop::pass() {
             SDL_GL_SwapWindow(mWindow);
             done.swapped = true;
         }
+        StartupMilestones::sharedMilestones()->frameShown();
     }
     mQuit = mQuit || mApplication->quitRequested();
     return done;

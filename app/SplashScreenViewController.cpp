@@ -4,6 +4,7 @@
 
 #include "app/MovieFrameLoadTask.h"
 #include "app/SplashScreenViewControllerListener.h"
+#include "app/StartupMilestones.h"
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
@@ -165,6 +166,8 @@ void SplashScreenViewController::viewWillAppear(bool animated) {
     addKeyObserver(this);
     KGTexture::setFilteringEnabled(true);
     mFinished = false;
+    // The first splash's first frame, for start-up measurements (the name is written once).
+    StartupMilestones::sharedMilestones()->markAtNextFrame("splashFirstFrame");
 }
 
 void SplashScreenViewController::viewDidAppear(bool animated) {

@@ -12,11 +12,13 @@ Every name is kept in the tables below. Deterministic: run twice, same bytes.
 Run from anywhere: python3 scripts/make_sprite_content.py
 """
 import os
+import sys
 import plistlib
 import struct
 import zlib
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources")
+# The output folder: the first argument, else the committed resources.
+ROOT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources")
 
 FACINGS = ("South", "North", "East", "West")
 HERO = "Harlo"

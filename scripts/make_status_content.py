@@ -285,8 +285,9 @@ def main():
         rows = check_box(checked)
         write_png(os.path.join(output, name), len(rows[0]), len(rows), rows)
     shutil.copyfile(os.path.join(here, 'status', 'VillageQuest.lua'), os.path.join(output, 'VillageQuest.lua'))
-    if output == resources:
-        add_companion(resources)
+    # Into another folder the companion joins the copy of the saves made there beforehand.
+    if output == resources or os.path.exists(os.path.join(output, 'DefaultSaves.plist')):
+        add_companion(output)
 
 
 if __name__ == '__main__':

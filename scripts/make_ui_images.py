@@ -25,6 +25,7 @@ rounded corners and frames carry shape.
 Run from the repository root: python3 scripts/make_ui_images.py (same bytes every run).
 """
 import os
+import sys
 
 from make_pixel_font import write_png
 
@@ -206,7 +207,7 @@ PICTURES = {
 
 
 def main():
-    out = 'resources'
+    out = sys.argv[1] if len(sys.argv) > 1 else 'resources'
     for name in sorted(PICTURES):
         picture = PICTURES[name]()
         write_png(os.path.join(out, name), len(picture[0]), len(picture), picture)

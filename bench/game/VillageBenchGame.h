@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "foundation/KFDictionary.h"
+#include "game/WalkingPartyBench.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/SecondaryViewController.h"
 #include "game/world/Actor.h"
@@ -53,14 +54,7 @@ struct VillageGame {
         return !game->transition();
     }
 
-    void frame() {
-        game->update(kStep);
-        secondary->update(kStep);
-        game->view()->update(kStep);
-        secondary->view()->update(kStep);
-        game->view()->draw();
-        secondary->view()->draw();
-    }
+    void frame() { walkingbench::frame(game, secondary); }
 
     ~VillageGame() {
         if (!game)

@@ -11,6 +11,7 @@
 
 #include "foundation/KFDictionary.h"
 #include "game/GameBenchSupport.h"
+#include "game/WalkingPartyBench.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/SecondaryViewController.h"
@@ -25,7 +26,6 @@ namespace {
 
 const int kWidth = 240;
 const int kHeight = 160;
-const float kStep = 1.0f / 60;
 const int kActors = 20;
 const int kWalkers = 10;
 const int kSquare = 4;
@@ -53,8 +53,7 @@ bool isOpen(Map* map, int x, int y, int width, int height) {
 struct WalkingVillage {
     GameViewController* game = nullptr;
     SecondaryViewController* secondary = nullptr;
-    int leg = 0;
-    int stepsOnLeg = 0;
+    walkingbench::SquareWalk walk{kSquare};
 
     bool open() {
         secondary = SecondaryViewController::sharedController(true);
@@ -66,7 +65,7 @@ struct WalkingVillage {
         game = new GameViewController(KFString("Game"), &save, true, true);
         game->view();
         game->viewWillAppear(false);
-        addParty();
+        walkingbench::addParty();
         Map* map = new Map(KFString("DerwentVillage"));
         game->openMap(map);
         map->release();
@@ -75,20 +74,6 @@ struct WalkingVillage {
         if (!game->map()->scriptHandler()->runScript(KFString(kCueScript), nullptr))
             return false;
         return placePlayer() && placeActors() && settle();
-    }
-
-    // Three members: the map makes the first the player and the others its companions.
-    void addParty() {
-        for (const char* name : {"Harlo", "Wren", "Bram"}) {
-            KFDictionary state;
-            state.setStringForKey(KFString(name), KFString("name"));
-            state.setStringForKey(KFString("Harlo"), KFString("actor"));
-            state.setIntForKey(20, KFString("maximumHitPoints"));
-            Combatant* member = new Combatant();
-            member->restoreState(&state);
-            Party::sharedParty()->addCombatant(member, true);
-            member->release();
-        }
     }
 
     // The player's square: the first open 5 × 5 block, scanning from the top left.
@@ -151,27 +136,9 @@ struct WalkingVillage {
         return !game->transition();
     }
 
-    // Four tiles right, down, left and up, again and again; a step starts when the last ends.
-    void walk() {
-        static const float directions[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
-        Actor* player = game->playerActor();
-        if (!player || player->isMoving() || player->pathNodes())
-            return;
-        game->movePlayer(true, KFMakeVector3(directions[leg][0], directions[leg][1], 0), kStep);
-        if (++stepsOnLeg == kSquare) {
-            stepsOnLeg = 0;
-            leg = (leg + 1) % 4;
-        }
-    }
-
     void frame() {
-        walk();
-        game->update(kStep);
-        secondary->update(kStep);
-        game->view()->update(kStep);
-        secondary->view()->update(kStep);
-        game->view()->draw();
-        secondary->view()->draw();
+        walk.step(game);
+        walkingbench::frame(game, secondary);
     }
 
     ~WalkingVillage() {

@@ -2,6 +2,7 @@
 
 #include "app/MainLoop.h"
 #include "app/SplashScreenViewController.h"
+#include "app/StartupMilestones.h"
 #include "app/audio/AudioEngine.h"
 #include "app/save/SaveManager.h"
 #include "foundation/BundleFileSystem.h"
@@ -330,6 +331,9 @@ void VaelmoorApplication::showMainMenu() {
     if (!navigation) {
         return;
     }
+    // The splash chain is over: start-up measurements count from here to the menu's first frame.
+    StartupMilestones::sharedMilestones()->mark("splashGone");
+    StartupMilestones::sharedMilestones()->markAtNextFrame("mainMenuFirstFrame");
     useGameScaling(mMainWindow);
     KGTexture::setFilteringEnabled(false);
     MainMenuViewController* menu = new MainMenuViewController();

@@ -107,7 +107,8 @@ PROPERTIES = {
                                **enter_on((30, 8), code=open_map("LanternCavern.ktilemap", "WorldMap"))),
     },
     "village": {
-        "backgroundMusic": "Village",
+        # Without an alias the name is the file: ".mp3" plays as the ".ogg" stream.
+        "backgroundMusic": "Village.mp3",
         "cameraMode": "town",
         # The street north of where a new game starts: the elder's welcome.
         "tileProperties": enter_on((13, 14), (14, 14), (15, 14), code="greetNewcomer()"),
