@@ -653,6 +653,34 @@ TEST_F(StatusMenuTest, TheMenuIsDrawnOverTheVillage) {
     }
 }
 
+// The inventory in the page view, between the mode bar and the footer ("Potion x2" in its list),
+// and the quit list over it ("Quick save" where the inventory's list is empty).
+TEST_F(StatusMenuTest, TheInventoryAndTheQuitListAreDrawnInThePageView) {
+    ASSERT_NE(openMenu(), nullptr);
+    auto brightIn = [this](int left, int top, int right, int bottom) {
+        int bright = 0;
+        for (int y = top; y < bottom; y++)
+            for (int x = left; x < right; x++) {
+                Rgba pixel = readPixel(x, y);
+                bright += pixel.r > 200 && pixel.g > 200 && pixel.b > 200;
+            }
+        return bright;
+    };
+    const char* folder = getenv("KVX_FRAME_DIR");
+    pressButton("itemsButton");
+    step(30);
+    if (folder)
+        writeDrawableToPNG((std::string(folder) + "/status-inventory.png").c_str(), 480, 320);
+    EXPECT_GT(brightIn(16, 114, 84, 130), 20) << "the potion's row";
+    EXPECT_EQ(brightIn(100, 126, 180, 140), 0) << "nothing right of it";
+    pressButton("quitButton");
+    step(30);
+    if (folder)
+        writeDrawableToPNG((std::string(folder) + "/status-quit-list.png").c_str(), 480, 320);
+    EXPECT_GT(brightIn(100, 126, 180, 140), 20) << "the list's first entry";
+    EXPECT_EQ(readPixel(0, 14), (Rgba{25, 25, 76, 255})) << "the mode bar stays";
+}
+
 } // namespace
 
 namespace {
