@@ -308,6 +308,10 @@ void KolvexApplication::requestQuit() {
     mQuitRequested = true;
 }
 
+KFDictionary* KolvexApplication::replayState() {
+    return new KFDictionary();
+}
+
 // Bundles.
 
 KFString KolvexApplication::resourceFolder() const {

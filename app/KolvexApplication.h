@@ -19,6 +19,7 @@
 #include "ui/KUResponder.h"
 
 struct KFColor;
+class KFDictionary;
 class KFFileSystemExtension;
 class KUAlertView;
 class KUScreen;
@@ -117,6 +118,9 @@ public:
     // the game service's screen shows it.
     virtual KUViewController* scorePlatformViewController();
     virtual void requestQuit();
+    // The state the replay test hook dumps ("KVX_REPLAY"): a new dictionary the caller releases.
+    // The engine has nothing of its own to say; the game adds its running game.
+    virtual KFDictionary* replayState();
     // The overlay's row of that name, made on first use; null before the overlay exists.
     virtual KUView* frameRateLabel(const KFString& name, const KFString& title, const KFColor& colour, float height);
     virtual void drawDebugInformation();

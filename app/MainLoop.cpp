@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/KolvexApplication.h"
+#include "app/ReplayScript.h"
 #include "app/audio/AudioEngine.h"
 #include "app/input/PlatformInputBridge.h"
 #include "app/platform/ScreenNotificationCenter.h"
@@ -160,7 +161,7 @@ MainLoop::MainLoop()
     : mWindow(nullptr), mContext(nullptr), mOwnsWindow(false), mApplication(nullptr), mQuit(false),
       mSuspended(false), mFullScreen(false), mMaximised(false), mCursor(nullptr), mCursorType(0),
       mDrawnFrames(0), mQuitAfterFrames(0), mTopScreenIndex(1), mBottomScreenIndex(0), mLayout(0),
-      mSteppedClock(-1.0) {
+      mSteppedClock(-1.0), mReplay(nullptr), mPasses(0) {
     const char* frames = getenv("KVX_QUIT_AFTER_FRAMES");
     if (frames) {
         mQuitAfterFrames = static_cast<u32>(strtoul(frames, nullptr, 10));
@@ -178,6 +179,9 @@ KFString MainLoop::className() const {
 // Start-up.
 
 int MainLoop::startUp(int argc, char** argv) {
+    if (!loadReplay()) {
+        return 1;
+    }
     if (mSteppedClock >= 0.0) {
         KFPlatform::setTimeOverride(mSteppedClock);
     }
@@ -228,8 +232,29 @@ int MainLoop::startUp(int argc, char** argv) {
     KFLocale::setLanguage("en-US");
     clearBuffers(kClearAll);
     setPlatformInputDelegate(this);
+    if (mReplay && !mReplay->attachPad()) {
+        fprintf(stderr, "replay: no virtual pad: %s\n", SDL_GetError());
+    }
     startApplication(argc, argv);
     return 0;
+}
+
+bool MainLoop::loadReplay() {
+    const char* path = getenv("KVX_REPLAY");
+    if (!path || !*path || mReplay) {
+        return true;
+    }
+    ReplayScript* replay = new ReplayScript();
+    if (!replay->load(path)) {
+        fprintf(stderr, "replay %s: %s\n", path, replay->error().c_str());
+        replay->release();
+        return false;
+    }
+    mReplay = replay;
+    if (mSteppedClock < 0.0) {
+        mSteppedClock = kSteppedClockStart;
+    }
+    return true;
 }
 
 void MainLoop::startApplication(int argc, char** argv) {
@@ -243,7 +268,9 @@ void MainLoop::startApplication(int argc, char** argv) {
         arguments.addObject(argument);
         argument->release();
     }
-    srand(static_cast<unsigned>(time(nullptr)));
+    // "KVX_RAND_SEED": a test hook, so a run repeats its chances.
+    const char* seed = getenv("KVX_RAND_SEED");
+    srand(seed && *seed ? static_cast<unsigned>(strtoul(seed, nullptr, 10)) : static_cast<unsigned>(time(nullptr)));
     initializeRenderer();
     setRenderWidth(kRenderWidth);
     setRenderHeight(kRenderHeight);
@@ -285,18 +312,29 @@ int MainLoop::shutDown() {
     }
     setPlatformInputDelegate(nullptr);
     SystemClipboard::uninstall();
+    int status = 0;
+    if (mReplay) {
+        // A replay that stopped early or lost a shot or dump is a failed run.
+        status = mReplay->finished() && mReplay->failures() == 0 ? 0 : 2;
+        mReplay->release();
+        mReplay = nullptr;
+    }
     if (mOwnsWindow) {
         releaseSDL(mWindow, mContext);
     }
     mWindow = nullptr;
     mContext = nullptr;
-    return 0;
+    return status;
 }
 
 // The pass.
 
 MainLoopPass MainLoop::pass() {
     MainLoopPass done;
+    mPasses++;
+    if (mReplay) {
+        mReplay->beginPass(mPasses);
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (!handlePlatformInputEvent(event)) {
@@ -460,6 +498,9 @@ SDL_Cursor* MainLoop::createSystemCursor(u32 type) {
 
 void MainLoop::frameDrawn(u32 width, u32 height) {
     mDrawnFrames++;
+    if (mReplay) {
+        mReplay->passDrawn(mPasses, width, height, mApplication);
+    }
     if (mQuitAfterFrames == 0 || mDrawnFrames < mQuitAfterFrames) {
         return;
     }

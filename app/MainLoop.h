@@ -9,6 +9,7 @@
 
 class KolvexApplication;
 class KUImageView;
+class ReplayScript;
 
 // What one pass did; tests read it instead of timing anything.
 struct MainLoopPass {
@@ -31,7 +32,7 @@ public:
     // context cannot be made (what was made is released again), else 0.
     virtual int startUp(int argc, char** argv);
     // Settings saved synchronously, the application shut down, the context, window and SDL
-    // released; 0.
+    // released; 0, or 2 when a replay stopped before its end or lost a shot or dump.
     virtual int shutDown();
     // One frame: events, tick, draw, layout, cursor, swap.
     virtual MainLoopPass pass();
@@ -86,8 +87,11 @@ protected:
     virtual void updateCursor();
     // The platform's system cursor of a kind (null where the platform has none).
     virtual SDL_Cursor* createSystemCursor(u32 type);
-    // The test hooks: "KVX_QUIT_AFTER_FRAMES" and "KVX_SCREENSHOT".
+    // The test hooks: "KVX_QUIT_AFTER_FRAMES", "KVX_SCREENSHOT" and the replay's shots and dumps.
     virtual void frameDrawn(u32 width, u32 height);
+    // "KVX_REPLAY": the file read (which turns the stepped clock on); false, with the fault on
+    // standard error, when it cannot be read. True without the variable.
+    bool loadReplay();
     void startApplication(int argc, char** argv);
     // Portrait asks for two screens, landscape for one; the layout is what the application
     // granted (two while its dual screen is on, even with the secondary window closed).
@@ -117,6 +121,9 @@ protected:
     u32 mLayout;
     // The stepped clock's time ("KVX_STEP_CLOCK"), or −1 for the real clock.
     double mSteppedClock;
+    // The replay test hook's script (null without one) and the passes run so far.
+    ReplayScript* mReplay;
+    u32 mPasses;
 };
 
 // The screen projection for a w × h drawing size: a point at z = 0 lands on the pixel of the

@@ -757,6 +757,7 @@ void GameViewController::viewWillAppear(bool animated) {
     KFNumber* capturing = new KFNumber(true);
     GameVariables::sharedGameVariables()->setVariableForKey(capturing, KFString("isMonsterCapturingEnabled"));
     capturing->release();
+    loadHeldSaveData();
     if (!presentIntroMonologue())
         openWithShutter();
     hideStatus();
@@ -773,6 +774,19 @@ void GameViewController::openWithShutter() {
     setTransition(shutter);
     shutter->present(false);
     shutter->release();
+}
+
+// A game made with a save starts from it when it first appears, at the save's own entrance; one
+// that comes back on screen with its map open goes on where it was.
+void GameViewController::loadHeldSaveData() {
+    if (!mSaveData || mMap)
+        return;
+    KFObject* entrance = mSaveData->objectForKey("entrance");
+    KFString name = entrance && entrance->objectType() == KFObjectTypeString ? entrance->description() : KFString();
+    mSaveData->retain();
+    KFDictionary* save = mSaveData;
+    loadSaveData(save, name.length() ? name.cString() : nullptr);
+    save->release();
 }
 
 // The lines are the save's, taken once: the intro does not come back with a later save.

@@ -282,6 +282,8 @@ private:
     void updateRoof();
     void updateVirtualController();
     bool isMonologuePresented();
+    // The held save, once, when the controller first appears.
+    void loadHeldSaveData();
     // The save's "introText" as a monologue over the map; false when it has no lines.
     bool presentIntroMonologue();
     void openWithShutter();

@@ -5,6 +5,7 @@
 namespace {
 
 ScriptErrorSink* sReplacement = nullptr;
+u32 sReportCount = 0;
 
 } // namespace
 
@@ -20,7 +21,12 @@ void ScriptErrorSink::setSharedSink(ScriptErrorSink* sink) {
 }
 
 void ScriptErrorSink::report(const KFString& report) {
+    sReportCount++;
     sharedSink()->scriptErrorOccurred(report);
+}
+
+u32 ScriptErrorSink::reportCount() {
+    return sReportCount;
 }
 
 void ScriptErrorSink::scriptErrorOccurred(const KFString& report) {

@@ -17,6 +17,8 @@ public:
     static void setSharedSink(ScriptErrorSink* sink);
     // Hands a report to the sink in use.
     static void report(const KFString& report);
+    // Reports handed on since the process started, whichever sink took them.
+    static u32 reportCount();
 
     // Writes the report to standard error.
     virtual void scriptErrorOccurred(const KFString& report);

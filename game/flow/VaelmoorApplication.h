@@ -38,6 +38,11 @@ public:
     // The engine's step first, then the second-screen controller (when nothing presents it),
     // then every live battle.
     void update(float dt) override;
+    // The replay hook's dump (VaelmoorApplicationReplay.cpp): "game", the running game's save
+    // dictionary updated as an automatic save would; "scriptErrors"; "saves", each save file
+    // of the Library folder read back with its slot metadata; "controllers", the class names
+    // of the view controllers shown, depth first.
+    KFDictionary* replayState() override;
 
     // The splash chain; each step does nothing without a navigation controller. From start
     // the chain begins at the maker's splash, which leads to the title screen.

@@ -1,0 +1,93 @@
+// The replay test hook's dump of the game: what a test needs to follow a replayed game from the
+// outside, read from the same objects and files the game itself uses.
+#include "app/save/SaveManager.h"
+#include "foundation/KFArray.h"
+#include "foundation/KFData.h"
+#include "foundation/KFDictionary.h"
+#include "foundation/KFNumber.h"
+#include "foundation/KFPropertyList.h"
+#include "game/flow/GameSaveData.h"
+#include "game/flow/GameViewController.h"
+#include "game/flow/SaveSlotMetadata.h"
+#include "game/flow/ScriptErrorSink.h"
+#include "game/flow/SecondaryViewController.h"
+#include "game/flow/VaelmoorApplication.h"
+#include "ui/KUNavigationController.h"
+#include "ui/KUWindow.h"
+
+namespace {
+void addControllers(KUViewController* controller, KFArray* names, u32 depth) {
+    // The tree of a live interface is shallow; the bound only guards against a cycle.
+    if (!controller || depth > 32) {
+        return;
+    }
+    names->addObject(controller->className());
+    if (KUNavigationController* navigation = dynamic_cast<KUNavigationController*>(controller)) {
+        const KFArray& stack = navigation->viewControllers();
+        for (u32 i = 0; i < stack.count(); i++) {
+            addControllers(dynamic_cast<KUViewController*>(stack.objectAtIndex(i)), names, depth + 1);
+        }
+    }
+    KFArray* children = controller->childViewControllers();
+    for (u32 i = 0; children && i < children->count(); i++) {
+        addControllers(dynamic_cast<KUViewController*>(children->objectAtIndex(i)), names, depth + 1);
+    }
+}
+
+// One save file as the save manager would hand it over, with the slot screen's description.
+KFDictionary* savedGame(s32 slot) {
+    KFData* data = KFData::dataWithContentsOfFile(SaveManager::pathForFileName(SaveManager::fileNameForSlot(slot)));
+    if (!data) {
+        return nullptr;
+    }
+    KFDictionary* entry = new KFDictionary();
+    if (KFDictionary* save = dictionaryWithPropertyListData(data)) {
+        entry->setObjectForKey(save, KFString("save"));
+        save->release();
+    }
+    if (KFDictionary* metadata = saveSlotMetadata(data)) {
+        entry->setObjectForKey(metadata, KFString("metadata"));
+        metadata->release();
+    }
+    data->release();
+    return entry;
+}
+
+// The running game's save, brought up to date as its automatic save would be; a copy, so the
+// dump never shares the game's own objects.
+KFDictionary* runningGame() {
+    GameViewController* game = GameViewController::sharedController();
+    if (!game || !game->saveData()) {
+        return nullptr;
+    }
+    game->updateSaveData(GameSaveData::kModeUpdate, nullptr, KFString(""));
+    return game->saveData()->deepCopy();
+}
+} // namespace
+
+KFDictionary* VaelmoorApplication::replayState() {
+    KFDictionary* state = KolvexApplication::replayState();
+    if (KFDictionary* game = runningGame()) {
+        state->setObjectForKey(game, KFString("game"));
+        game->release();
+    }
+    KFNumber* errors = new KFNumber(ScriptErrorSink::reportCount());
+    state->setObjectForKey(errors, KFString("scriptErrors"));
+    errors->release();
+    KFDictionary* saves = new KFDictionary();
+    SaveManager* manager = SaveManager::sharedManager();
+    for (s32 slot = -1; slot <= s32(manager->numberOfSaveSlots()); slot++) {
+        if (KFDictionary* saved = savedGame(slot)) {
+            saves->setObjectForKey(saved, SaveManager::fileNameForSlot(slot));
+            saved->release();
+        }
+    }
+    state->setObjectForKey(saves, KFString("saves"));
+    saves->release();
+    KFArray* controllers = new KFArray();
+    addControllers(mMainWindow ? mMainWindow->rootViewController(false) : nullptr, controllers, 0);
+    addControllers(SecondaryViewController::sharedController(false), controllers, 0);
+    state->setObjectForKey(controllers, KFString("controllers"));
+    controllers->release();
+    return state;
+}
