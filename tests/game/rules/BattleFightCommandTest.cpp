@@ -7,6 +7,7 @@
 #include "support/BattleTestSupport.h"
 
 using battletest::BattleTest;
+using battletest::CommandRunTest;
 using battletest::Owned;
 
 TEST_F(BattleTest, AFightWithNoTargetLeftFinishesWithoutAnAttack) {
@@ -63,7 +64,7 @@ TEST_F(BattleTest, AFightersPoisonTickFollowsItsResultLines) {
     battle->commandHandler()->removeAllCommands();
 }
 
-TEST_F(BattleTest, AMissPlaysTheMissSoundRandPicksAndAHitTheAttackersSound) {
+TEST_F(CommandRunTest, AMissPlaysTheMissSoundRandPicksAndAHitTheAttackersSound) {
     const u32 noCritical = rulestest::valueForRoll(0.99);
     struct {
         const char* name;
@@ -73,38 +74,29 @@ TEST_F(BattleTest, AMissPlaysTheMissSoundRandPicksAndAHitTheAttackersSound) {
         std::vector<std::string> sounds;
     } rows[] = {
         // A miss: the hit roll, then the sound's pick.
-        {"a miss, 2", nullptr, {rulestest::valueForRoll(0.99), 2}, "Harlo completely misses!", {"sfxMiss3"}},
-        {"a miss, 7", nullptr, {rulestest::valueForRoll(0.99), 7}, "Harlo completely misses!", {"sfxMiss4"}},
+        {"a miss, 2", "", {rulestest::valueForRoll(0.99), 2}, "Harlo completely misses!", {"sfxMiss3"}},
+        {"a miss, 7", "", {rulestest::valueForRoll(0.99), 7}, "Harlo completely misses!", {"sfxMiss4"}},
         // A hit: hit, critical and damage rolls, then the punch's pick and the weapon's.
-        {"a bare hand", nullptr, {0, noCritical, 0, 1}, "Bat is hit for ", {"sfxPunch2"}},
-        {"a sword", "sword", {0, noCritical, 0, 1, 1}, "Bat is hit for ", {"sfxSlash2"}},
+        {"a bare hand", "", {0, noCritical, 0, 1}, "Bat is hit for ", {"sfxPunch2"}},
+        {"a sword", R"(, "weapon": "sword")", {0, noCritical, 0, 1, 1}, "Bat is hit for ", {"sfxSlash2"}},
     };
     battletest::SoundCheck sounds(
         {"sfxMiss1", "sfxMiss2", "sfxMiss3", "sfxMiss4", "sfxPunch1", "sfxPunch2", "sfxSlash1", "sfxSlash2"});
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        Owned<Battle> battle(newBattle());
-        std::string weapon = row.weapon ? std::string(", \"weapon\": \"") + row.weapon + "\"" : "";
-        Owned<Combatant> harlo(combatant(R"({"name": "Harlo", "maximumHitPoints": 30, "strength": 20)" + weapon + "}"));
-        Owned<Combatant> bat(combatant(R"({"name": "Bat", "maximumHitPoints": 50})"));
-        battle->combatants()->addPartyMember(harlo, nullptr);
-        battle->combatants()->addEnemy(bat, nullptr);
-        Owned<BattleTextCommand> running(new BattleTextCommand(battle->commandHandler(), "running", 0));
-        battle->commandHandler()->addCommand(running);
-        Owned<BattleFightCommand> fight(new BattleFightCommand(battle->commandHandler(), KFString("")));
-        fight->setSourceCombatant(harlo);
-        fight->setTargetCombatant(bat);
+        reset();
+        Combatant* harlo = member(std::string(R"({"name": "Harlo", "maximumHitPoints": 30, "strength": 20)") +
+                                  row.weapon + "}");
+        Combatant* bat = enemy(R"({"name": "Bat", "maximumHitPoints": 50})");
+        holdQueue();
         for (u32 value : row.draws) {
             mRandom->push(value);
         }
         sounds.clear();
-        fight->execute();
+        aimed(new BattleFightCommand(handler(), KFString("")), harlo, bat)->execute();
         EXPECT_EQ(sounds.played(), row.sounds);
-        const KFArray& queue = battle->commandHandler()->queue();
-        ASSERT_EQ(queue.count(), 1u);
-        std::string line = rulestest::text(static_cast<BattleTextCommand*>(queue.objectAtIndex(0))->text());
-        EXPECT_EQ(line.compare(0, strlen(row.line), row.line), 0) << line;
-        battle->commandHandler()->removeAllCommands();
-        battle->end();
+        std::vector<std::string> lines = queued();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].compare(0, strlen(row.line), row.line), 0) << lines[0];
     }
 }
