@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -59,6 +60,8 @@ class BattleContentTest : public ScriptWorldTest {
 protected:
     void SetUp() override {
         ScriptWorldTest::SetUp();
+        // The same rolls whatever ran before.
+        std::srand(7);
         // The one battle screen may still stand where an earlier game left it.
         putAwayBattleScreen();
         useChapterOneParty();
@@ -237,7 +240,7 @@ TEST_F(BattleContentTest, EveryKindOfEnemyCommandRunsInARealBattleToItsEnd) {
         // leaves nothing to award.
         bool fled = first->hitPoints() > 0;
         EXPECT_EQ(fled, std::string(row.action) == "run" && !wasShown("Cave Bat is hit"));
-        EXPECT_EQ(wasShown("The party earned "), !fled);
+        EXPECT_EQ(wasShown("The party earned "), !fled) << tail();
         first->release();
         battle->release();
         EXPECT_TRUE(mSink.joined().empty()) << mSink.joined();
@@ -255,6 +258,14 @@ TEST_F(BattleContentTest, TheWraithFollowsTheCavernsPlanCannotBeEscapedAndItsDis
     battle->commandHandler()->setTextListener(&mLog);
     battle->retain();
     EXPECT_TRUE(battle->isInescapable());
+    // The party outlasts the plan: no blow of the wraith fells a member at full health.
+    const KFArray& members = Party::sharedParty()->activeCombatants();
+    for (u32 i = 0; i < members.count(); i++) {
+        Combatant* member = static_cast<Combatant*>(members.objectAtIndex(i));
+        KFDictionary* sturdier = scriptworldtest::dictionaryFromJSON("{\"maximumHitPoints\": 999, \"vitality\": 99}");
+        member->restoreState(sturdier);
+        sturdier->release();
+    }
     int rounds = 0;
     // Six rounds of the plan, the party trying to run in the third; then the end.
     EXPECT_TRUE(playToTheEnd(battle, [&](BattleCommandHandler* handler, Combatant* member) -> BattleCommand* {
