@@ -4,6 +4,7 @@ import("Common.lua")
 import("Rumble.lua")
 import("Treasure.lua")
 import("ChapterScenes.lua")
+import("BattleCues.lua")
 
 -- The barred door stands until it is unlocked: its map object needs "cavern.jailDoorLocked".
 function onInitialize(map)

@@ -35,7 +35,8 @@ function fightFoe()
   if not foe then
     return
   end
-  local battle = showBattle(actorValueForKey(foe, "enemies"))
+  -- The monster on the map stands for the first of its enemies and takes that one's cues.
+  local battle = showBattle(actorValueForKey(foe, "enemies"), "automatic", foe)
   if battle then
     setOverlayFunctionForCue(battle, "foeDefeated", "onSuccess")
   else

@@ -138,10 +138,10 @@ HARLO_SPELLS = ["heal1", "focus"]
 # each level asks more than the one before.
 LEVEL_COUNT = 20
 CLASSES = {
-    "Harlo": {"factor": 10, "boosts": {"strengthBoost": 2, "agilityBoost": 1, "intelligenceBoost": 1,
+    "Harlo": {"factor": 16, "boosts": {"strengthBoost": 2, "agilityBoost": 1, "intelligenceBoost": 1,
                                        "vitalityBoost": 2, "luckBoost": 1, "hitPointsBoost": 3,
                                        "magicPointsBoost": 1},
-              "spells": {3: ["heal1"], 8: ["heal2"], 14: ["heal3"]}},
+              "spells": {2: ["heal1"], 8: ["heal2"], 14: ["heal3"]}},
     "Pelkins": {"factor": 12, "boosts": {"strengthBoost": 1, "agilityBoost": 2, "intelligenceBoost": 2,
                                          "vitalityBoost": 1, "luckBoost": 2, "hitPointsBoost": 2,
                                          "magicPointsBoost": 2},
@@ -212,44 +212,73 @@ ATTRACT_MODE = {key: value for key, value in DEFAULT_SAVES["Harlo1"].items() if 
 
 BATTLE_COMMANDS_FIGHT = [{"action": "fight", "description": "$sourceName attacks $targetName!"}]
 
+
+def commands(*extra):
+    """An enemy's commands: the plain attack first, then its own."""
+    return BATTLE_COMMANDS_FIGHT + list(extra)
+
+
 # Enemy name -> entry ("Enemy<Name>.plist"). The world map's regions use SLIME, BAT and WOLF
-# sets; Lantern Cavern uses BAT and SKELETON, and its boss is the LANTERN_WRAITH.
+# sets; Lantern Cavern uses BAT and SKELETON, and its boss is the LANTERN_WRAITH. Between them
+# the commands use every action a battle knows: fight, cast (a poison bite, a flame, a group
+# quake), use, run, defend, callScript and text. Every enemy rewards experience and gold, most
+# drop an item, and each one a net can catch has the names a caught one takes and the sprite it
+# walks with ("actor"). The boss cannot be escaped or caught; its script in the cavern chooses
+# its commands (resources/BattleCues.lua). A "text" line is shown as written: no placeholders.
 ENEMIES = {
-    "Slime": {"name": "Slime", "displayName": "Green Slime", "portrait": "Slime", "maximumHitPoints": 18,
-              "level": 1, "strength": 8, "agility": 4, "vitality": 4, "intelligence": 2, "luck": 2,
-              "experienceReward": 4, "goldReward": 3, "weakVersus": "fire",
+    "Slime": {"name": "Slime", "displayName": "Green Slime", "portrait": "Slime", "actor": "Slime",
+              "maximumHitPoints": 18, "level": 1, "strength": 8, "agility": 4, "vitality": 4, "intelligence": 2,
+              "luck": 2, "experienceReward": 4, "goldReward": 3, "weakVersus": "fire",
               "items": ["potion", {"item": "antidote", "stealRate": 0.5, "dropRate": 0.2}],
-              "battleCommands": BATTLE_COMMANDS_FIGHT, "captureNames": ["Goop", "Jelly"],
+              "battleCommands": commands(
+                  {"action": "defend", "description": "$sourceName hardens into a lump."},
+                  {"action": "text", "text": "The slime wobbles.", "duration": 2.0}),
+              "captureNames": ["Goop", "Jelly"],
               "introductionText": "A $sourceName oozes closer!", "defeatText": "The $sourceName melts away."},
-    "Bat": {"name": "Bat", "displayName": "Cave Bat", "portrait": "Bat", "maximumHitPoints": 14, "level": 2,
-            "strength": 10, "agility": 20, "vitality": 3, "luck": 6, "experienceReward": 6, "goldReward": 4,
-            "strongVersus": "earth", "weakVersus": ["ice"],
+    "Bat": {"name": "Bat", "displayName": "Cave Bat", "portrait": "Bat", "actor": "Bat", "maximumHitPoints": 14,
+            "level": 2, "strength": 10, "agility": 20, "vitality": 3, "luck": 6, "experienceReward": 6,
+            "goldReward": 4, "strongVersus": "earth", "weakVersus": ["ice"],
             "items": [{"item": "potion", "stealRate": 0.25, "dropRate": 0.1}],
-            "battleCommands": BATTLE_COMMANDS_FIGHT + [{"action": "cast", "spell": "venom",
-                                                        "description": "$sourceName bites $targetName!"}],
+            "battleCommands": commands(
+                {"action": "cast", "spell": "venom", "description": "$sourceName bites $targetName!"},
+                {"action": "run", "description": "$sourceName flits towards the dark."}),
+            "captureNames": ["Flit", "Nib"],
             "introductionText": "A $sourceName swoops down!", "defeatText": "The $sourceName flutters off."},
-    "Wolf": {"name": "Wolf", "displayName": "Grey Wolf", "portrait": "Wolf", "maximumHitPoints": 30, "level": 3,
-             "strength": 16, "agility": 14, "vitality": 8, "luck": 4, "experienceReward": 10, "goldReward": 8,
+    # The wolf's howl calls one more wolf into the fight, once while the party is on the map.
+    "Wolf": {"name": "Wolf", "displayName": "Grey Wolf", "portrait": "Wolf", "actor": "Wolf",
+             "maximumHitPoints": 30, "level": 3, "strength": 16, "agility": 14, "vitality": 8, "luck": 4,
+             "experienceReward": 10, "goldReward": 8,
              "items": [{"item": "hiPotion", "stealRate": 0.05, "dropRate": 0.05}, "potion"],
-             "battleCommands": BATTLE_COMMANDS_FIGHT,
+             "battleCommands": commands(
+                 {"action": "callScript", "description": "$sourceName howls for the pack!",
+                  "execute": "if not WolfPackCalled then WolfPackCalled = true showBattle('Wolf') end"},
+                 {"action": "text", "text": "The wolf circles, watching.", "duration": 2.0}),
+             "captureNames": ["Fang", "Ash"],
              "introductionText": "A $sourceName growls!", "defeatText": "The $sourceName runs off."},
-    "Skeleton": {"name": "Skeleton", "portrait": "Skeleton", "maximumHitPoints": 40, "level": 4,
-                 "strength": 20, "agility": 8, "vitality": 12, "intelligence": 4, "luck": 2,
+    "Skeleton": {"name": "Skeleton", "portrait": "Skeleton", "actor": "Skeleton", "maximumHitPoints": 40,
+                 "level": 4, "strength": 20, "agility": 8, "vitality": 12, "intelligence": 4, "luck": 2,
                  "experienceReward": 16, "goldReward": 14, "weakVersus": "fire|statuseffects",
                  "strongVersus": "death", "status": "normal",
                  "items": [{"item": "ether", "stealRate": 0.2, "dropRate": 0.15}],
-                 "battleCommands": BATTLE_COMMANDS_FIGHT,
+                 "battleCommands": commands(
+                     {"action": "defend", "description": "$sourceName raises its bony arms."},
+                     {"action": "use", "item": "potion", "description": "$sourceName pours a $itemName over $targetName."}),
+                 "captureNames": ["Rattles", "Osric"],
                  "introductionText": "A $sourceName rattles to its feet!",
                  "defeatText": "The $sourceName falls apart."},
     "LanternWraith": {"name": "LanternWraith", "displayName": "Lantern Wraith", "portrait": "LanternWraith",
-                      "maximumHitPoints": 160, "maximumMagicPoints": 40, "level": 6, "strength": 26,
-                      "agility": 12, "vitality": 14, "intelligence": 20, "luck": 8, "experienceReward": 80,
-                      "goldReward": 100, "strongVersus": "fire|death", "weakVersus": "ice",
+                      "actor": "LanternWraith", "maximumHitPoints": 160, "maximumMagicPoints": 40, "level": 6,
+                      "strength": 26, "agility": 12, "vitality": 14, "intelligence": 20, "luck": 8,
+                      "experienceReward": 80, "goldReward": 100, "strongVersus": "fire|death", "weakVersus": "ice",
                       "inescapable": True, "magicImmunity": True, "battleMusic": "Boss",
-                      "magicMenuTitle": "Curses", "spells": ["fire1", "venom"],
+                      "magicMenuTitle": "Curses", "spells": ["fire1", "venom", "quake"],
                       "items": [{"item": "emberBlade", "stealRate": 0.1, "dropRate": 1.0}],
-                      "battleCommands": BATTLE_COMMANDS_FIGHT + [
-                          {"action": "cast", "spell": "fire1", "description": "$sourceName hurls flame!"}],
+                      "battleCommands": commands(
+                          {"action": "text", "text": "The wraith raises the stolen lantern.", "duration": 2.0},
+                          {"action": "cast", "spell": "fire1", "description": "$sourceName hurls flame!"},
+                          {"action": "cast", "spell": "quake", "description": "$sourceName shakes the cavern!"},
+                          {"action": "callScript", "description": "The lantern flares. The walls tremble.",
+                           "execute": "rumble(1, 2, 1)"}),
                       "introductionText": "The $sourceName flickers out of the dark!",
                       "defeatText": "The $sourceName gutters out."},
 }

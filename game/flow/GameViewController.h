@@ -234,6 +234,9 @@ public:
     void combatantStatusDidChange(Combatant* combatant, u32 previousStatus) override;
     void combatantHitPointsDidChange(Combatant* combatant, s32 change) override;
     void combatantMagicPointsDidChange(Combatant* combatant, s32 change) override;
+    // Hears the member (once) until the game leaves its map: the party's members as they are
+    // placed, and a monster that joins after a battle.
+    virtual void listenToCombatant(Combatant* combatant);
 
     // The intro has gone: the shutter opens the map, as after appearing.
     void monologueDidFinish(MonologueViewController* monologue) override;
@@ -328,7 +331,6 @@ private:
     // The steps of an opening.
     void clearMapView();
     void placeParty(const KFVector3& location);
-    void listenToCombatant(Combatant* combatant);
     void stopListeningToCombatants();
     bool spawnOpeningObjects(Map* map);
     bool enterMap(Map* map, const KFString& entrance);

@@ -83,12 +83,14 @@ Actor* actorForMember(GameViewController* game, Combatant* member) {
     return nullptr;
 }
 
-void addEnemies(BattleCombatants* roster, const KFArray& names) {
+// The monster on the map, when one started the battle, is the first enemy's actor: its cues
+// choose that enemy's commands and hear the battle's end.
+void addEnemies(BattleCombatants* roster, const KFArray& names, Actor* monster) {
     for (u32 i = 0; i < names.count(); i++) {
         KFString file = KFString::stringWithFormat("Enemy%s.plist", names.objectAtIndex(i)->description().cString());
         KFString path = KFEnvironment::sharedEnvironment()->pathForResource(file);
         Combatant* enemy = new Combatant(path.isNull() ? file : path);
-        roster->addEnemy(enemy, nullptr);
+        roster->addEnemy(enemy, i == 0 ? monster : nullptr);
         enemy->release();
     }
 }
@@ -111,7 +113,7 @@ KFArray enemyNamesArgument(lua_State* state) {
 
 } // namespace
 
-BattleViewController* showBattleWithEnemies(const KFArray& names, const KFString& background) {
+BattleViewController* showBattleWithEnemies(const KFArray& names, const KFString& background, Actor* monster) {
     GameViewController* game = GameViewController::sharedController();
     KUViewController* host = overlayHostController();
     if (!game || !host || game->transition())
@@ -138,7 +140,7 @@ BattleViewController* showBattleWithEnemies(const KFArray& names, const KFString
             roster->addPartyMember(member, actorForMember(game, member));
         }
     }
-    addEnemies(roster, enemies);
+    addEnemies(roster, enemies, names.count() > 0 ? monster : nullptr);
     if (!screen->parentViewController())
         host->presentViewController(screen, true);
     if (isNew) {
@@ -156,8 +158,9 @@ int ScriptBattleFunctions::showBattle(lua_State* state) {
         const char* bytes = lua_tolstring(state, 2, &length);
         background = KFString(bytes, u32(length), KFStringEncodingDetect);
     }
+    Actor* monster = lua_gettop(state) >= 3 ? scriptObjectAt<Actor>(state, 3) : nullptr;
     lua_settop(state, 0);
-    BattleViewController* screen = showBattleWithEnemies(names, background);
+    BattleViewController* screen = showBattleWithEnemies(names, background, monster);
     if (screen)
         pushScriptValue(state, screen);
     else

@@ -6,13 +6,15 @@
 // ScriptFunctionLibrary.
 #include "foundation/KFArray.h"
 
+class Actor;
 class BattleViewController;
 struct lua_State;
 
 namespace ScriptBattleFunctions {
 
 // "showBattle" (enemies: a name, "random" or a list of names; background, "automatic" when
-// not given): the battle screen, or nil when no battle could start.
+// not given; the monster actor that started the fight, if any): the battle screen, or nil
+// when no battle could start.
 int showBattle(lua_State* state);
 
 } // namespace ScriptBattleFunctions
@@ -21,5 +23,7 @@ int showBattle(lua_State* state);
 // "automatic" (or none) is the player's tile's "battleBackground", "Field" when it has none.
 // A battle already on the battle screen takes the new combatants and is not started again.
 // Null without a running game, an overlay host, with a transition on screen, or with neither
-// named enemies on an explicit background nor a player actor.
-BattleViewController* showBattleWithEnemies(const KFArray& names, const KFString& background);
+// named enemies on an explicit background nor a player actor. A monster given with named
+// enemies becomes the first one's actor on the roster (it takes that enemy's cues).
+BattleViewController* showBattleWithEnemies(const KFArray& names, const KFString& background,
+                                            Actor* monster = nullptr);

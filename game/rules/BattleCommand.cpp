@@ -123,6 +123,11 @@ void BattleCommand::retargetIfNeeded(bool allowDead) {
         return;
     }
     mTargetCombatant = replacementTarget();
+    // With nobody to take its place, a target gone from the field is no target: a fled enemy
+    // is still alive and would be struck where it no longer stands.
+    if (gone && !roster->isPartyMember(mTargetCombatant) && !roster->isEnemy(mTargetCombatant)) {
+        mTargetCombatant = nullptr;
+    }
 }
 
 Combatant* BattleCommand::replacementTarget() {

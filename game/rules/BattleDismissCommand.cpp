@@ -146,6 +146,8 @@ void BattleDismissCommand::addCompanionActor(Combatant* member) {
         return;
     }
     Actor* actor = new Actor(member->actor());
+    // Linked as the party's own actors are, so scripts find it by the member's identifier.
+    actor->setCombatant(member);
     Actor* player = screen->playerActor();
     KFVector3 location = player ? player->location() : KFVector3{0, 0, 0};
     screen->addCompanionActor(actor);

@@ -177,10 +177,16 @@ void BattleViewController::addCompanionActor(Actor* actor) {
     GameViewController* game = GameViewController::sharedController();
     if (game && actor) {
         game->addActor(actor);
+        game->addCompanionActor(actor);
     }
 }
 
-void BattleViewController::listenToCapturedMonster(Combatant*) {}
+void BattleViewController::listenToCapturedMonster(Combatant* monster) {
+    GameViewController* game = GameViewController::sharedController();
+    if (game && monster) {
+        game->listenToCombatant(monster);
+    }
+}
 
 void BattleViewController::killPlayer() {
     GameViewController* game = GameViewController::sharedController();

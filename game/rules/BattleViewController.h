@@ -106,10 +106,9 @@ public:
     virtual void moveCameraToActor(Actor* actor, float seconds);
     // The map on screen; none until the game view controller shows maps to the battle.
     virtual Map* currentMap() const;
-    // A monster that joins walks beside the player; until the game view controller takes
-    // companions the actor is only made.
+    // A monster that joins walks on the map behind the player, as a companion.
     virtual void addCompanionActor(Actor* actor);
-    // The game hears a monster that joined the party.
+    // The game hears a monster that joined the party: its health changes the text box's look.
     virtual void listenToCapturedMonster(Combatant* monster);
     // The lost battle ends the game's run: the game view controller's death handling.
     virtual void killPlayer();

@@ -18,6 +18,8 @@
 #include "game/rules/BattleTextListener.h"
 #include "game/rules/BattleViewController.h"
 #include "game/world/Actor.h"
+#include "support/AudioTestSupport.h"
+#include "support/FileTestSupport.h"
 #include "support/RulesTestSupport.h"
 #include "ui/KUView.h"
 #include "support/ScriptTestSupport.h"
@@ -100,6 +102,71 @@ public:
     int skipModes = 0;
 };
 
+// The sounds a battle plays, heard by name on the real audio engine: while a check lives each
+// watched name stands (by alias) for a short sound file of its own, and `played` answers the
+// watched names whose voices started since the last `clear`, in watch order, once per voice.
+class SoundCheck {
+public:
+    static const u32 kMostNames = 8;
+
+    // One file per watched place, written once per program.
+    static const std::vector<std::string>& files() {
+        static TemporaryFolder folder;
+        static const std::vector<std::string> paths = [] {
+            std::vector<std::string> written;
+            for (u32 i = 0; i < kMostNames; i++) {
+                written.push_back(folder.write("sound" + std::to_string(i) + ".wav",
+                                               makeWavBytes(22050, 1, 16, 256, [i](u32, u32) {
+                                                   return (i + 1) / 16.0f;
+                                               })));
+            }
+            return written;
+        }();
+        return paths;
+    }
+    // Decodes every file into the engine's cache and plays music once, so a test that plays
+    // them makes no objects of its own; called before a test counts its objects.
+    static void warmUp() {
+        AudioEngine* audio = AudioEngine::sharedEngine();
+        for (const std::string& path : files()) {
+            audio->loadSound(KFString(path.c_str()));
+        }
+        audio->playMusic(KFString(files()[0].c_str()), AudioEngine::LOOP_FOREVER);
+        audio->stopMusic();
+    }
+
+    explicit SoundCheck(const std::vector<std::string>& names) : mNames(names) {
+        EXPECT_LE(names.size(), (size_t)kMostNames);
+        for (size_t i = 0; i < names.size() && i < kMostNames; i++) {
+            aliases()->setStringForKey(KFString(files()[i].c_str()), KFString(names[i].c_str()));
+        }
+        clear();
+    }
+    SoundCheck(const SoundCheck&) = delete;
+    SoundCheck& operator=(const SoundCheck&) = delete;
+    ~SoundCheck() {
+        clear();
+        for (const std::string& name : mNames) {
+            aliases()->removeObjectForKey(KFString(name.c_str()));
+        }
+    }
+    void clear() { AudioEngine::sharedEngine()->stopAllSounds(); }
+    std::vector<std::string> played() {
+        std::vector<std::string> heard;
+        AudioEngine* audio = AudioEngine::sharedEngine();
+        for (const std::string& name : mNames) {
+            u32 before = audio->mixer()->activeVoiceCount();
+            audio->stopSound(KFString(name.c_str()));
+            heard.insert(heard.end(), before - audio->mixer()->activeVoiceCount(), name);
+        }
+        return heard;
+    }
+
+private:
+    static KFDictionary* aliases() { return AudioEngine::sharedEngine()->aliases(); }
+    std::vector<std::string> mNames;
+};
+
 // A small linear congruential generator: the same seed gives the same battle.
 class SeededRandomSource : public RandomSource {
 public:
@@ -139,6 +206,7 @@ protected:
         KFTimer::scheduledTimer(false, nullptr, nullptr, 0)->release();
         // The settings, read when a battle opens.
         KFSettings::sharedSettings();
+        SoundCheck::warmUp();
         warmUpFade();
         KFTimer::updateTimers(0);
         KFTimer::updateTimers(0);

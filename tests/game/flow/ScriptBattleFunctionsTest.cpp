@@ -155,3 +155,23 @@ TEST_F(ScriptBattleFunctionsTest, NoBattleUnderATransitionOrARandomOneWithoutAPl
     EXPECT_EQ(showBattleWithEnemies(bat, KFString("automatic")), nullptr) << "automatic needs the player's tile";
     EXPECT_NE(showBattleWithEnemies(bat, KFString("Cave")), nullptr) << "named enemies on a named background";
 }
+
+TEST_F(ScriptBattleFunctionsTest, AMonsterThatStartsTheFightStandsForTheFirstNamedEnemyOnly) {
+    Owned<Actor> monster(new Actor(KFString("Harlo")));
+    KFArray names;
+    names.addObject(KFString("Bat"));
+    names.addObject(KFString("Slime"));
+    for (bool named : {true, false}) {
+        SCOPED_TRACE(named ? "named enemies" : "the region's group");
+        std::srand(1);
+        ASSERT_NE(showBattleWithEnemies(named ? names : KFArray(), KFString("automatic"), monster.get()), nullptr);
+        BattleCombatants* roster = BattleViewController::sharedController()->battle()->combatants();
+        const KFArray& enemies = roster->enemies();
+        ASSERT_GE(enemies.count(), 1u);
+        EXPECT_EQ(roster->actorForCombatant(static_cast<Combatant*>(enemies.objectAtIndex(0))),
+                  named ? monster.get() : nullptr);
+        for (u32 i = 1; i < enemies.count(); i++)
+            EXPECT_EQ(roster->actorForCombatant(static_cast<Combatant*>(enemies.objectAtIndex(i))), nullptr);
+        endBattle();
+    }
+}

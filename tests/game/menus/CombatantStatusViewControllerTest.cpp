@@ -48,9 +48,9 @@ TEST_F(CombatantStatusTest, TheLabelsReadTheMembersFiguresWithTheirFormats) {
     } cases[] = {
         {"{\"name\": \"A\", \"agility\": 66}", "hitPercentageLabel", "Hit: 91.67%"},
         {"{\"name\": \"A\", \"agility\": 66}", "evadePercentageLabel", "Evade: 16.67%"},
-        // Level 3 of Harlo's class: level 4 needs 10 * 3 * 4 / 2 = 60 in all.
-        {"{\"name\": \"A\", \"class\": \"Harlo\", \"level\": 3, \"experience\": 45}", "experienceLabel", "XP: 45"},
-        {"{\"name\": \"A\", \"class\": \"Harlo\", \"level\": 3, \"experience\": 45}", "nextExperienceLabel", "Next: 15"},
+        // Level 3 of Harlo's class: level 4 needs 16 * 3 * 4 / 2 = 96 in all.
+        {"{\"name\": \"A\", \"class\": \"Harlo\", \"level\": 3, \"experience\": 80}", "experienceLabel", "XP: 80"},
+        {"{\"name\": \"A\", \"class\": \"Harlo\", \"level\": 3, \"experience\": 80}", "nextExperienceLabel", "Next: 16"},
         {"{\"name\": \"A\", \"experience\": 120}", "nextExperienceLabel", "Next: -120"},
         // The last level of the table: no further level.
         {"{\"name\": \"A\", \"class\": \"Harlo\", \"level\": 20, \"experience\": 1000}", "nextExperienceLabel",

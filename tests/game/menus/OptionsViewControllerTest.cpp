@@ -162,11 +162,11 @@ TEST_F(OptionsTest, TheGoldGiftDoublesTheGoldUpToAHundredThousand) {
 TEST_F(OptionsTest, TheExperienceGiftIsWhatTheLeaderStillNeedsAndNothingBeyondTenMillion) {
     OptionsViewController* page = openPage();
     ASSERT_NE(page, nullptr);
-    // Harlo, level 7 of his class, needs 280 in all for level 8 and has 250.
-    EXPECT_EQ(title(page, "debugGiveExperienceButton"), "+30 XP");
+    // Harlo, level 7 of his class, needs 16 * 7 * 8 / 2 = 448 in all for level 8 and has 250.
+    EXPECT_EQ(title(page, "debugGiveExperienceButton"), "+198 XP");
     page->performAction(control<KUButton>(page, "debugGiveExperienceButton"), KUControlEventPerformAction);
     EXPECT_EQ(member(0)->level(), 8);
-    EXPECT_EQ(member(1)->experience(), 30) << "every active member gains it";
+    EXPECT_EQ(member(1)->experience(), 198) << "every active member gains it";
     // At the table's last level the next one needs 0x7fffffff: far more than ten million.
     Owned<Combatant> veteran(rulestest::combatantFromText(
         "{\"name\": \"Old\", \"class\": \"Harlo\", \"level\": 20, \"experience\": 2135483647}"));

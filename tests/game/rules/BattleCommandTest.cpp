@@ -492,6 +492,16 @@ TEST_F(BattleCommandTest, RetargetingReplacesADeadCapturedOrFledTargetFromItsSid
          false,
          {},
          mBat},
+        // A target gone from the field is no target at all when nobody can take its place.
+        {"fled enemy, nobody living on the side",
+         [this] {
+             roster()->removeCombatant(mBat);
+             mSlime->setHitPoints(0);
+         },
+         mBat,
+         false,
+         {},
+         nullptr},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "game/rules/BattleFightCommand.h"
 #include "game/rules/RuleTables.h"
 #include "support/BattleTestSupport.h"
 
 using battletest::BattleTest;
+using battletest::CommandRunTest;
 using battletest::Owned;
 
 TEST_F(BattleTest, AFightWithNoTargetLeftFinishesWithoutAnAttack) {
@@ -59,4 +62,41 @@ TEST_F(BattleTest, AFightersPoisonTickFollowsItsResultLines) {
     EXPECT_EQ(rulestest::text(queue.objectAtIndex(1)->className()), "BattlePoisonDamageCommand");
     EXPECT_TRUE(fight->resetsFocus());
     battle->commandHandler()->removeAllCommands();
+}
+
+TEST_F(CommandRunTest, AMissPlaysTheMissSoundRandPicksAndAHitTheAttackersSound) {
+    const u32 noCritical = rulestest::valueForRoll(0.99);
+    struct {
+        const char* name;
+        const char* weapon;
+        std::vector<u32> draws;
+        const char* line;
+        std::vector<std::string> sounds;
+    } rows[] = {
+        // A miss: the hit roll, then the sound's pick.
+        {"a miss, 2", "", {rulestest::valueForRoll(0.99), 2}, "Harlo completely misses!", {"sfxMiss3"}},
+        {"a miss, 7", "", {rulestest::valueForRoll(0.99), 7}, "Harlo completely misses!", {"sfxMiss4"}},
+        // A hit: hit, critical and damage rolls, then the punch's pick and the weapon's.
+        {"a bare hand", "", {0, noCritical, 0, 1}, "Bat is hit for ", {"sfxPunch2"}},
+        {"a sword", R"(, "weapon": "sword")", {0, noCritical, 0, 1, 1}, "Bat is hit for ", {"sfxSlash2"}},
+    };
+    battletest::SoundCheck sounds(
+        {"sfxMiss1", "sfxMiss2", "sfxMiss3", "sfxMiss4", "sfxPunch1", "sfxPunch2", "sfxSlash1", "sfxSlash2"});
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        reset();
+        Combatant* harlo = member(std::string(R"({"name": "Harlo", "maximumHitPoints": 30, "strength": 20)") +
+                                  row.weapon + "}");
+        Combatant* bat = enemy(R"({"name": "Bat", "maximumHitPoints": 50})");
+        holdQueue();
+        for (u32 value : row.draws) {
+            mRandom->push(value);
+        }
+        sounds.clear();
+        aimed(new BattleFightCommand(handler(), KFString("")), harlo, bat)->execute();
+        EXPECT_EQ(sounds.played(), row.sounds);
+        std::vector<std::string> lines = queued();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].compare(0, strlen(row.line), row.line), 0) << lines[0];
+    }
 }

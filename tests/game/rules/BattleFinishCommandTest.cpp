@@ -5,10 +5,13 @@
 #include "game/rules/BattleFinishCommand.h"
 #include "game/rules/Inventory.h"
 #include "game/rules/Party.h"
+#include "game/world/Map.h"
 #include "support/BattleTestSupport.h"
 
 using battletest::CommandRunTest;
 using battletest::Owned;
+using battletest::RecordingBattleScreen;
+using battletest::SoundCheck;
 
 namespace {
 
@@ -149,4 +152,71 @@ TEST_F(BattleFinishTest, GoldSaturatesFoundItemsGoToTheInventoryAndADefeatGoesSt
     EXPECT_EQ(queued(), Lines{"BattleDismissCommand:"});
     EXPECT_EQ(static_cast<BattleDismissCommand*>(handler()->queue().objectAtIndex(0))->outcome(), 1);
     EXPECT_EQ(mBattle->experience(), 0);
+}
+
+namespace {
+
+// The battle on a screen over a map whose music plays, as in a running game.
+class BattleJingleTest : public BattleFinishTest {
+protected:
+    void SetUp() override {
+        // A map's first opening reads tables of its own.
+        (new Map(KFString("NoSuchMap")))->release();
+        BattleFinishTest::SetUp();
+        mMap = new Map(KFString("NoSuchMap"));
+        mScreen = new RecordingBattleScreen();
+    }
+    void TearDown() override {
+        AudioEngine::sharedEngine()->stopMusic();
+        mScreen->setBattle(nullptr);
+        mScreen->release();
+        mMap->release();
+        BattleFinishTest::TearDown();
+    }
+    static KFString mapMusicFile() { return KFString(SoundCheck::files()[1].c_str()); }
+
+    Map* mMap = nullptr;
+    RecordingBattleScreen* mScreen = nullptr;
+};
+
+} // namespace
+
+TEST_F(BattleJingleTest, TheJingleFollowsTheStoppedMusicUnlessTheMapPlaysTheBattleMusic) {
+    struct {
+        const char* name;
+        const char* mapMusic;
+        int experience;
+        std::vector<std::string> sounds;
+        bool musicGoesOn;
+    } rows[] = {
+        {"a level-up", "Village", 25, {"BattleWonLevelUp"}, false},
+        {"a plain victory", "Village", 5, {"BattleWon"}, false},
+        {"no map at all", nullptr, 5, {"BattleWon"}, false},
+        {"the battle music of the map", "Battle.mp3", 25, {}, true},
+        {"nothing to award", "Village", 0, {}, true},
+    };
+    SoundCheck sounds({"BattleWon", "BattleWonLevelUp"});
+    AudioEngine* audio = AudioEngine::sharedEngine();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        reset();
+        mScreen->setBattle(mBattle);
+        mScreen->map = row.mapMusic ? mMap : nullptr;
+        mMap->setBackgroundMusic(KFString(row.mapMusic ? row.mapMusic : ""));
+        Owned<Actor> player(new Actor(KFString("Missing")));
+        mScreen->player = player;
+        member(hero("Harlo", 1));
+        enemy(worth("Bat", row.experience, 0));
+        mScreen->calls.clear();
+        mRandom->pushRoll(0.99);
+        ASSERT_TRUE(audio->playMusic(mapMusicFile(), AudioEngine::LOOP_FOREVER));
+        sounds.clear();
+        finishWith(0);
+        EXPECT_EQ(sounds.played(), row.sounds);
+        EXPECT_EQ(audio->currentMusic().isEqualToString(mapMusicFile()), row.musicGoesOn);
+        // The map comes back into view under the player, whatever was won.
+        EXPECT_EQ(mScreen->calls, std::vector<std::string>{"camera:1:1.000000"});
+        mScreen->player = nullptr;
+        audio->stopMusic();
+    }
 }

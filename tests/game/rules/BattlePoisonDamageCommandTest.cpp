@@ -7,7 +7,7 @@ using battletest::BattleTest;
 using battletest::Owned;
 using rulestest::valueForRoll;
 
-TEST_F(BattleTest, APoisonOrRegenerationTickFollowsTheHundredthsOfTheMaximum) {
+TEST_F(BattleTest, APoisonOrRegenerationTickFollowsTheHundredthsOfTheMaximumWithItsSound) {
     struct {
         const char* name;
         float factor;
@@ -31,9 +31,11 @@ TEST_F(BattleTest, APoisonOrRegenerationTickFollowsTheHundredthsOfTheMaximum) {
     };
     BattleCommandHandler handler(nullptr, nullptr);
     handler.setTextListener(&mLog);
+    battletest::SoundCheck sounds({"sfxPoisonDamage", "sfxRegenerate"});
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         mLog.entries.clear();
+        sounds.clear();
         Owned<Combatant> harlo(combatant(std::string(R"({"name": "Harlo", "maximumHitPoints": )") +
                                          std::to_string(row.maximum) + "}"));
         harlo->setHitPoints(row.points);
@@ -47,6 +49,12 @@ TEST_F(BattleTest, APoisonOrRegenerationTickFollowsTheHundredthsOfTheMaximum) {
         EXPECT_EQ(mLog.entries, row.line ? std::vector<std::string>{std::string("show:") + row.line}
                                          : std::vector<std::string>{});
         EXPECT_TRUE(tick->isFinished());
+        // Each line has its sound; no line, no sound.
+        std::vector<std::string> heard;
+        if (row.line) {
+            heard.push_back(row.factor < 0 ? "sfxPoisonDamage" : "sfxRegenerate");
+        }
+        EXPECT_EQ(sounds.played(), heard);
     }
     Owned<BattlePoisonDamageCommand> aimless(new BattlePoisonDamageCommand(&handler, -1.0f));
     aimless->execute();

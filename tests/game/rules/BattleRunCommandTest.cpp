@@ -114,3 +114,30 @@ TEST_F(BattleRunTest, ARunDestroyedBeforeItsRollCancelsItsTimer) {
     KFTimer::updateTimers(2.0f);
     EXPECT_EQ(mRandom->drawn(), 0u);
 }
+
+TEST_F(BattleRunTest, OnlyTheEscapeOfAMemberPlaysTheRunAwaySound) {
+    struct {
+        const char* name;
+        bool inescapable;
+        double roll;
+        std::vector<std::string> sounds;
+    } rows[] = {
+        {"an escape", false, 0.0, {"sfxRunAway"}},
+        {"no way out", false, 0.66, {}},
+        {"the enemy won't allow it", true, 0.0, {}},
+    };
+    battletest::SoundCheck sounds({"sfxRunAway"});
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        reset();
+        Combatant* harlo = member(kPoisonedHarlo);
+        enemy(kBat);
+        mBattle->setInescapable(row.inescapable);
+        holdQueue();
+        run(harlo)->execute();
+        sounds.clear();
+        mRandom->pushRoll(row.roll);
+        KFTimer::updateTimers(1.0f);
+        EXPECT_EQ(sounds.played(), row.sounds);
+    }
+}

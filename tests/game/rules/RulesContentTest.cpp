@@ -16,11 +16,13 @@
 #include "game/rules/Inventory.h"
 #include "game/rules/Item.h"
 #include "game/rules/ItemLibrary.h"
+#include "game/rules/LevelUpResult.h"
 #include "game/rules/Levels.h"
 #include "game/rules/Party.h"
 #include "game/rules/Spell.h"
 #include "game/rules/SpellLibrary.h"
 #include "support/ContainerTestSupport.h"
+#include "support/FileTestSupport.h"
 #include "support/RulesTestSupport.h"
 
 using rulestest::Owned;
@@ -147,6 +149,74 @@ TEST_F(RulesContentTest, EveryEnemyLoadsWithItsLootSpellsAndCommands) {
     }
     Owned<Combatant> boss(new Combatant(resourcePath("EnemyLanternWraith.plist").c_str()));
     EXPECT_TRUE(boss->isInescapable());
+}
+
+TEST_F(RulesContentTest, TheEnemiesUseEveryActionAndRewardAndAnyANetCatchesWalksAsItself) {
+    std::set<std::string> actions;
+    int dropping = 0;
+    for (const char* name : kEnemies) {
+        SCOPED_TRACE(name);
+        Owned<Combatant> enemy(new Combatant(resourcePath(std::string("Enemy") + name + ".plist").c_str()));
+        KFArray* commands = enemy->battleCommands();
+        ASSERT_NE(commands, nullptr);
+        for (u32 i = 0; i < commands->count(); i++) {
+            KFDictionary* command = dynamic_cast<KFDictionary*>(commands->objectAtIndex(i));
+            ASSERT_NE(command, nullptr);
+            std::string action = text(command->objectForKey("action")->description());
+            actions.insert(action);
+            if (action == "cast") {
+                EXPECT_NE(spell(text(command->objectForKey("spell")->description()).c_str()), nullptr);
+            } else if (action == "use") {
+                EXPECT_NE(item(text(command->objectForKey("item")->description()).c_str()), nullptr);
+            }
+        }
+        EXPECT_GT(enemy->experienceReward(), 0);
+        EXPECT_GT(enemy->goldReward(), 0);
+        Owned<KFDictionary> file(dictionaryWithPropertyListFile(
+            resourcePath(std::string("Enemy") + name + ".plist").c_str(), false));
+        KFArray* items = dynamic_cast<KFArray*>(file->objectForKey("items"));
+        bool drops = false;
+        for (u32 i = 0; items && i < items->count(); i++) {
+            KFDictionary* entry = dynamic_cast<KFDictionary*>(items->objectAtIndex(i));
+            KFObject* rate = entry ? entry->objectForKey("dropRate") : nullptr;
+            drops |= rate && rate->doubleValue() > 0.0;
+        }
+        dropping += drops ? 1 : 0;
+        // Every enemy a net can catch (any that can be escaped) has names to take and a sprite
+        // of its own to walk with.
+        if (!enemy->isInescapable()) {
+            EXPECT_GT(enemy->captureNames().count(), 0u);
+            EXPECT_TRUE(pathExists(resourcePath(text(enemy->actor()) + ".ksprite"))) << text(enemy->actor());
+        }
+    }
+    EXPECT_EQ(actions, (std::set<std::string>{"callScript", "cast", "defend", "fight", "run", "text", "use"}));
+    EXPECT_GE(dropping, 2);
+}
+
+TEST_F(RulesContentTest, TheLeadersFirstLevelTakesSeveralWorldMapBattlesAndTeachesASpell) {
+    Owned<GameVariables> variables(new GameVariables(resourcePath("DefaultSaves.plist").c_str()));
+    variables->setStory("Harlo1");
+    KFDictionary* saved = dynamic_cast<KFDictionary*>(variables->defaultSaveForStory()->objectForKey("party"));
+    ASSERT_NE(saved, nullptr);
+    // The world map's enemies, each fought alone, their experience shared by the whole party.
+    for (const char* name : {"Slime", "Bat", "Wolf"}) {
+        SCOPED_TRACE(name);
+        Owned<Party> party(new Party());
+        party->restoreState(saved);
+        Combatant* leader = static_cast<Combatant*>(party->activeCombatants().objectAtIndex(0));
+        Owned<Combatant> enemy(new Combatant(resourcePath(std::string("Enemy") + name + ".plist").c_str()));
+        s32 share = enemy->experienceReward() / (s32)party->activeCombatants().count();
+        int battles = 0;
+        bool learned = false;
+        while (leader->level() == 1 && battles < 100) {
+            learned = leader->addExperience(share).learnedSpells.count() > 0;
+            battles++;
+        }
+        EXPECT_EQ(leader->level(), 2);
+        EXPECT_GE(battles, 2);
+        EXPECT_LE(battles, 12);
+        EXPECT_TRUE(learned);
+    }
 }
 
 TEST_F(RulesContentTest, TextboxImagesOfEveryHealthDecodeInTheirColours) {
