@@ -66,6 +66,13 @@ BattleViewController* BattleViewController::sharedController() {
     return shared;
 }
 
+void BattleViewController::clearImageBackgrounds(KUView* view) {
+    if (KUButton* button = dynamic_cast<KUButton*>(view)) {
+        button->backgroundImageView()->setBackgroundColor(0, 0, 0, 0);
+        button->foregroundImageView()->setBackgroundColor(0, 0, 0, 0);
+    }
+}
+
 // A headless battle (no view loaded) has no field to lay out and no strip to refresh.
 void BattleViewController::battleCombatantsDidChange(BattleCombatants* roster) {
     if (!isViewLoaded() || !roster) {
@@ -399,6 +406,7 @@ void BattleViewController::viewDidLoad() {
         mBackView->setAlpha(0);
         mBackView->setUserInputEnabled(false);
     }
+    clearImageBackgrounds(mSkipButton);
     colourCommandTitles();
     attachFieldToView();
 }

@@ -44,6 +44,9 @@ public:
 
     // The one battle screen, made on first use over "Battle.kinterface"; never destroyed.
     static BattleViewController* sharedController();
+    // A button without images of its own is a bare tap area: its image views would otherwise
+    // paint it white over what it covers (the console, the text box).
+    static void clearImageBackgrounds(KUView* button);
 
     void battleCombatantsDidChange(BattleCombatants* roster) override;
     void battleCombatantStatusDidChange(BattleCombatants* roster, Combatant* combatant,

@@ -270,6 +270,7 @@ void CombatantSelectorViewController::buildButtons() {
         button->setAnchor(0.5f, 0.75f);
         button->setOrigin(position.x, position.y);
         button->setTag((s32)i);
+        BattleViewController::clearImageBackgrounds(button);
         button->setAlpha(0);
         button->setTransform(matrixWithScale(0.5f, 0.5f, 1));
         button->animateAlpha(1, kButtonFade, delay, easingEaseOut, nullptr);
@@ -298,6 +299,7 @@ void CombatantSelectorViewController::viewDidLoad() {
     mCurrentCombatantButton = dynamic_cast<KUButton*>(root->viewWithObjectID("currentCombatantButton"));
     mDismissButton = dynamic_cast<KUButton*>(root->viewWithObjectID("dismissButton"));
     mHeaderLabel = dynamic_cast<KULabel*>(root->viewWithObjectID("headerLabel"));
+    BattleViewController::clearImageBackgrounds(mCurrentCombatantButton);
     if (mHeaderLabel) {
         mHeaderLabel->setText(mHeaderText);
     }

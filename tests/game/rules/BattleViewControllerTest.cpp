@@ -363,3 +363,44 @@ TEST_F(BattleViewControllerTest, OnceGoneTheSelectorAndTheConsolesListenersAreDr
 }
 
 } // namespace
+
+namespace {
+
+// Nearly white pixels inside a rectangle of the framebuffer (letters drawn over a plate
+// blend at their edges).
+int countWhiteIn(int x, int y, int width, int height) {
+    int count = 0;
+    for (int j = y; j < y + height; j++) {
+        for (int i = x; i < x + width; i++) {
+            Rgba p = readPixel(i, j);
+            count += p.r >= 224 && p.g >= 224 && p.b >= 224 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+TEST_F(BattleViewControllerTest, TheSkipAreaLeavesTheConsoleSeenAndTheCommandTitlesStandOnTheirPlates) {
+    setUpBattle();
+    show();
+    frames(1);
+    clearFrame();
+    mHost->view()->draw();
+    writeFrame("battle-message-mode");
+    // The console: logical (0, 112, 240, 48), the skip button's tap area over it.
+    EXPECT_EQ(countWhiteIn(0, 224, 480, 96), 0) << "no bare paint over the console";
+    Rgba console = readPixel(240, 300);
+    EXPECT_GT(console.b, console.r);
+
+    ASSERT_TRUE(mScreen->beginNextMemberInput());
+    frames(30);
+    clearFrame();
+    mHost->view()->draw();
+    writeFrame("battle-command-mode");
+    // The attack button: logical (4, 116, 72, 16). Its title's white letters on a plate that is
+    // not white.
+    int letters = countWhiteIn(8, 232, 144, 32);
+    EXPECT_GT(letters, 20);
+    EXPECT_LT(letters, 144 * 32 / 4);
+}
+
+} // namespace
