@@ -63,8 +63,12 @@ def label(object_id, rect, text='', alignment=0):
 
 
 def button(object_id, rect, title):
+    """A button on the application's plates: without images its image views would cover it in
+    white, under its white title."""
     return view(object_id, rect, cls='KUButton', font=FONT, fontSize=8.0, stateTitles={'Normal': title},
-                stateTitleColors={'Normal': colour(WHITE)}, background=PANEL)
+                stateTitleColors={'Normal': colour(WHITE)}, background=PANEL,
+                stateBackgroundImages={'Normal': 'AppButtonNormal.png', 'Highlighted': 'AppButtonSelected.png',
+                                       'Selected': 'AppButtonSelected.png'})
 
 
 def image(object_id, rect, name=None):
@@ -139,7 +143,8 @@ def combatant_list_interface():
             label('headerLabel', (4, 2, 200, 10), 'Which party member?'),
             view('combatantTableView', (0, 16, 208, 120), cls='KUTableView'),
         ], background=PANEL),
-        button('currentCombatantButton', (0, 112, 240, 48), ''),
+        # Over the battle's console: a bare tap area.
+        view('currentCombatantButton', (0, 112, 240, 48), cls='KUButton'),
         button('dismissButton', (200, 0, 40, 14), 'Back'),
     ]))
 

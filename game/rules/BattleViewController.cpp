@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "app/KolvexApplication.h"
 #include "app/audio/AudioEngine.h"
+#include "app/input/Controller.h"
 #include "foundation/KFSettings.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/ScriptHandler.h"
@@ -17,11 +19,14 @@
 #include "game/menus/TextboxOverlayViewController.h"
 #include "ui/KUButton.h"
 #include "game/rules/DuplicateView.h"
+#include "game/rules/TextboxImageSet.h"
 #include "game/world/Camera.h"
+#include "game/world/Map.h"
 #include "graphics/KGTexture.h"
 #include "ui/KUAnimator.h"
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"
+#include "ui/KUWindow.h"
 
 namespace {
 // The member choosing a command is named in this colour.
@@ -29,6 +34,15 @@ const float kHighlight[4] = {249 / 255.0f, 175 / 255.0f, 20 / 255.0f, 1};
 const u32 kSlots = 4;
 // A second skip press within this time is taken as the same press.
 const float kSkipPause = 0.2f;
+// The auto-battle cheat runs the game this much faster while a battle is on screen.
+const char* const kAutoBattleKey = "cheatAutoBattle";
+const float kAutoBattleTimeScale = 4.0f;
+// A map that already plays this keeps it through its battles.
+const char* const kBattleMapMusic = "Battle.mp3";
+// The button states whose title colours the controller interface sets.
+const u32 kNormalState = 0;
+const u32 kHighlightedState = 2;
+const u32 kSelectedState = 4;
 } // namespace
 
 BattleViewController::BattleViewController()
@@ -52,6 +66,13 @@ BattleViewController* BattleViewController::sharedController() {
     return shared;
 }
 
+void BattleViewController::clearImageBackgrounds(KUView* view) {
+    if (KUButton* button = dynamic_cast<KUButton*>(view)) {
+        button->backgroundImageView()->setBackgroundColor(0, 0, 0, 0);
+        button->foregroundImageView()->setBackgroundColor(0, 0, 0, 0);
+    }
+}
+
 // A headless battle (no view loaded) has no field to lay out and no strip to refresh.
 void BattleViewController::battleCombatantsDidChange(BattleCombatants* roster) {
     if (!isViewLoaded() || !roster) {
@@ -66,6 +87,7 @@ void BattleViewController::battleCombatantsDidChange(BattleCombatants* roster) {
     }
     if (mBattle) {
         mBattle->setInescapable(inescapable);
+        syncFieldGraphicsMode();
         mBattle->fieldController()->battleCombatantsDidChange(roster);
     }
     refreshStatusLabels();
@@ -73,10 +95,12 @@ void BattleViewController::battleCombatantsDidChange(BattleCombatants* roster) {
 
 void BattleViewController::battleCombatantStatusDidChange(BattleCombatants*, Combatant*, u32) {
     refreshStatusLabels();
+    updateTextboxImageSet();
 }
 
 void BattleViewController::battleCombatantHitPointsDidChange(BattleCombatants*, Combatant*, s32 change) {
     refreshStatusLabels();
+    updateTextboxImageSet();
     if (change < 0 && isViewLoaded()) {
         animator()->animateToState("playerDamaged");
     }
@@ -84,6 +108,7 @@ void BattleViewController::battleCombatantHitPointsDidChange(BattleCombatants*, 
 
 void BattleViewController::battleCombatantMagicPointsDidChange(BattleCombatants*, Combatant*, s32) {
     refreshStatusLabels();
+    updateTextboxImageSet();
 }
 
 KUView* BattleViewController::lookUp(const char* objectID) const {
@@ -240,8 +265,27 @@ void BattleViewController::showSkipMode() {
     makeFirstResponder(this);
 }
 
+bool BattleViewController::becomeFirstResponder() {
+    KFArray* children = childViewControllers();
+    KUResponder* taker = mSkipButton;
+    if (children->count() > 0) {
+        taker = static_cast<KUResponder*>(children->objectAtIndex(children->count() - 1));
+    } else if (mCommandView && mCommandView->alpha() > 0) {
+        taker = mAttackButton;
+    }
+    if (taker) {
+        makeFirstResponder(taker);
+    }
+    return false;
+}
+
+// A press first completes what the console shows; once all of it is read, it skips.
 void BattleViewController::continueOrSkip() {
     if (mSkipDelay > 0) {
+        return;
+    }
+    if (!mTextbox->isFinished()) {
+        mTextbox->advance();
         return;
     }
     mSkipDelay = kSkipPause;
@@ -249,6 +293,31 @@ void BattleViewController::continueOrSkip() {
     BattleCommand* current = handler ? handler->currentCommand() : nullptr;
     if (current && current->canSkip()) {
         current->skip();
+    }
+}
+
+bool BattleViewController::needsBattleMusic() const {
+    Map* map = currentMap();
+    return !(map && map->backgroundMusic().isEqualToCString(kBattleMapMusic));
+}
+
+// The music of the map comes back; a map without music stays silent.
+void BattleViewController::resumeMapMusic() {
+    if (!hasGameViewController()) {
+        return;
+    }
+    Map* map = currentMap();
+    KFString music = map ? map->backgroundMusic() : KFString("");
+    if (music.length() > 0) {
+        AudioEngine::sharedEngine()->playMusic(music);
+    } else {
+        AudioEngine::sharedEngine()->stopMusic();
+    }
+}
+
+void BattleViewController::setAutoBattleTimeScale(float scale) {
+    if (KFSettings::sharedSettings()->boolForKey(KFString(kAutoBattleKey))) {
+        KolvexApplication::sharedApplication()->setTimeScale(scale);
     }
 }
 
@@ -291,8 +360,33 @@ void BattleViewController::attachFieldToView() {
     }
     KUViewController* controller = enemyController();
     BattleFieldController* field = mBattle->fieldController();
+    syncFieldGraphicsMode();
     field->setViewController(controller);
     field->setEnemyView(controller->view()->viewWithObjectID("battleView-enemy"));
+}
+
+// An enemy falls the way the game draws: faded in 16-bit graphics, blinked away in 8-bit.
+void BattleViewController::syncFieldGraphicsMode() {
+    GameViewController* game = GameViewController::sharedController();
+    if (mBattle && game) {
+        mBattle->fieldController()->set16BitEnabled(game->is16BitEnabled());
+    }
+}
+
+// With a game controller the focus shows in the titles: white, gold on the selected button.
+void BattleViewController::colourCommandTitles() {
+    if (!usesControllerInterface()) {
+        return;
+    }
+    KFColor white = KFMakeColor(1, 1, 1, 1);
+    KFColor gold = KFMakeColor(0.976f, 0.686f, 0.078f, 1.0f);
+    for (KUView* view : {mAttackButton, static_cast<KUView*>(mMagicButton), mItemButton, mDefendButton, mRunButton}) {
+        if (KUButton* button = dynamic_cast<KUButton*>(view)) {
+            button->setTitleColor(white, kNormalState);
+            button->setTitleColor(white, kHighlightedState);
+            button->setTitleColor(gold, kSelectedState);
+        }
+    }
 }
 
 void BattleViewController::viewDidLoad() {
@@ -318,6 +412,8 @@ void BattleViewController::viewDidLoad() {
         mBackView->setAlpha(0);
         mBackView->setUserInputEnabled(false);
     }
+    clearImageBackgrounds(mSkipButton);
+    colourCommandTitles();
     attachFieldToView();
 }
 
@@ -339,18 +435,30 @@ void BattleViewController::viewDidUnload() {
 
 // The enemy row stays in the top controller's tree, hidden, where the field's animations act
 // on it; a duplicate in the floating container draws it above the screen's other views.
+// While a second window shows this screen (or the screen has no place for the field), the
+// field stands in the game view on the main screen, its row drawn where it is.
+KUView* BattleViewController::fieldHost() {
+    GameViewController* game = GameViewController::sharedController();
+    if (game && (secondaryWindow() || !mEnemyViewContainer)) {
+        return game->view();
+    }
+    return mEnemyViewContainer ? mEnemyViewContainer : view();
+}
+
 void BattleViewController::placeBattleTop(bool attach, bool animated) {
     if (!mTopController) {
         return;
     }
     KUView* top = mTopController->view();
-    KUView* host = mEnemyViewContainer ? mEnemyViewContainer : view();
+    KUView* host = fieldHost();
     KUView* floating = lookUp("floatingEnemyViewContainer");
     KUView* enemies = top->viewWithObjectID("enemyContainer");
     if (floating) {
         floating->removeAllSubviews();
     }
-    if (enemies && floating) {
+    if (enemies && secondaryWindow()) {
+        enemies->setHidden(false);
+    } else if (enemies && floating) {
         enemies->setHidden(true);
         DuplicateView* duplicate = new DuplicateView(enemies);
         duplicate->setFollowsSourceFrame(true);
@@ -393,7 +501,12 @@ void BattleViewController::setBattle(Battle* battle) {
 
 void BattleViewController::viewWillAppear(bool animated) {
     ScriptableViewController::viewWillAppear(animated);
+    setAutoBattleTimeScale(kAutoBattleTimeScale);
     placeBattleTop(true, animated);
+    if (mTextboxContainer) {
+        mTextboxContainer->setUserInputEnabled(false);
+    }
+    mTextbox->clearText();
     showSkipMode();
     mFinishQueued = false;
     // On a wide window the back button stands in a corner square of its own.
@@ -403,6 +516,10 @@ void BattleViewController::viewWillAppear(bool animated) {
         back->setSize(48, 48);
     }
     refreshStatusLabels();
+    if (needsBattleMusic()) {
+        AudioEngine::sharedEngine()->stopMusic();
+        AudioEngine::sharedEngine()->playSound(KFString("BattleBegin"));
+    }
 }
 
 void BattleViewController::viewDidAppear(bool animated) {
@@ -428,9 +545,24 @@ void BattleViewController::viewWillDisappear(bool animated) {
     AudioEngine::sharedEngine()->stopAllSounds();
 }
 
-// The screen drives its top controller, which is never presented.
+void BattleViewController::secondaryWindowDidAppear(KUWindow* window, bool animated) {
+    ScriptableViewController::secondaryWindowDidAppear(window, animated);
+    if (parentViewController()) {
+        placeBattleTop(true, false);
+    }
+}
+
+void BattleViewController::secondaryWindowDidDisappear(KUWindow* window, bool animated) {
+    ScriptableViewController::secondaryWindowDidDisappear(window, animated);
+    if (parentViewController()) {
+        placeBattleTop(true, false);
+    }
+}
+
+// The screen drives its console and its top controller, neither of which is presented.
 void BattleViewController::update(float elapsed) {
     ScriptableViewController::update(elapsed);
+    mTextbox->update(elapsed);
     if (mTopController) {
         mTopController->update(elapsed);
     }
@@ -439,9 +571,11 @@ void BattleViewController::update(float elapsed) {
 
 void BattleViewController::viewDidDisappear(bool animated) {
     ScriptableViewController::viewDidDisappear(animated);
+    setAutoBattleTimeScale(1.0f);
     if (mTopController) {
         mTopController->view()->removeFromSuperview();
     }
+    resumeMapMusic();
     if (Battle* battle = mBattle) {
         // The screen's reference keeps nothing alive: hold the battle until it has ended.
         battle->retain();
@@ -451,6 +585,8 @@ void BattleViewController::viewDidDisappear(bool animated) {
         battle->end();
         battle->release();
     }
+    mTextbox->removeAllListeners();
+    dropSelector();
     mCurrentMember = nullptr;
     mInputReady = false;
     scriptHandler()->removeAllFunctions();
@@ -461,6 +597,7 @@ KFString BattleViewController::className() const {
 }
 
 BattleViewController::~BattleViewController() {
+    updateTextboxImageSet();
     dropSelector();
     setBattle(nullptr);
     setBackgroundImage(nullptr);

@@ -26,6 +26,7 @@ class KGTexture;
 class KUImageView;
 class KULabel;
 class KUView;
+class KUWindow;
 class Map;
 class Spell;
 class SpellListViewController;
@@ -43,6 +44,9 @@ public:
 
     // The one battle screen, made on first use over "Battle.kinterface"; never destroyed.
     static BattleViewController* sharedController();
+    // A button without images of its own is a bare tap area: its image views would otherwise
+    // paint it white over what it covers (the console, the text box).
+    static void clearImageBackgrounds(KUView* button);
 
     void battleCombatantsDidChange(BattleCombatants* roster) override;
     void battleCombatantStatusDidChange(BattleCombatants* roster, Combatant* combatant,
@@ -84,6 +88,9 @@ public:
     void performAction(KFObject* sender, u32 controlEvents) override;
     void keyDown(u32 keyCode, u32 modifierFlags) override;
     void keyUp(u32, u32) override {}
+    // Hands the focus on: the last presented child, else the attack button in command mode,
+    // else the skip button; the screen itself never keeps it.
+    bool becomeFirstResponder() override;
     virtual void highlightMember(Combatant* member);
     // Message mode: the commands run and the texts show.
     virtual void showSkipMode();
@@ -91,6 +98,9 @@ public:
     // The controller whose view holds the enemy field (loads the view): the top controller,
     // or the screen itself without one.
     virtual KUViewController* enemyController();
+    // False while the map on screen already plays "Battle.mp3": the battle then keeps it and
+    // neither stops it nor plays "BattleBegin".
+    virtual bool needsBattleMusic() const;
     // Retained; shown by the background view once the view is loaded.
     virtual void setBackgroundImage(KGTexture* texture);
     KGTexture* backgroundImage() const { return mBackgroundTexture; }
@@ -127,6 +137,11 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    // The enemy field moves into the game view while a second window shows this screen, and
+    // back when that window goes.
+    void secondaryWindowDidAppear(KUWindow* window, bool animated) override;
+    void secondaryWindowDidDisappear(KUWindow* window, bool animated) override;
+    // Steps the console's text box and the top controller too: neither is presented.
     void update(float elapsed) override;
     // Empties and unlocks the roster, detaches the battle and ends it, drops every cue.
     void viewDidDisappear(bool animated) override;
@@ -140,6 +155,11 @@ public:
 
 private:
     void placeBattleTop(bool attach, bool animated);
+    KUView* fieldHost();
+    void colourCommandTitles();
+    void setAutoBattleTimeScale(float scale);
+    void resumeMapMusic();
+    void syncFieldGraphicsMode();
     void beginCommandInput(Combatant* member);
     bool canGoBack() const;
     void dropSelector();

@@ -12,11 +12,13 @@
 #include "game/rules/RuleTables.h"
 #include "game/world/Actor.h"
 #include "game/world/Sprite.h"
+#include "app/input/Controller.h"
 #include "graphics/KGTexture.h"
 #include "ui/KUButton.h"
 #include "ui/KUInputActions.h"
 #include "ui/KULabel.h"
 #include "ui/KUTableCell.h"
+#include "ui/KUWindow.h"
 
 namespace {
 const float kRowHeight = 40;
@@ -44,6 +46,7 @@ CombatantSelectorViewController::CombatantSelectorViewController(const KFArray& 
                                                                  BattleViewController* battleViewController,
                                                                  bool acceptsPartyMembers, bool acceptsEnemies)
     : ScriptableViewController("CombatantList"), mBattleViewController(battleViewController),
+      mSavedSelectorParent(nullptr),
       mCombatantSelectorView(nullptr), mCombatantListView(nullptr), mCombatantTableView(nullptr),
       mCurrentCombatantButton(nullptr), mDismissButton(nullptr), mHeaderLabel(nullptr), mCandidates(candidates),
       mAcceptsPartyMembers(acceptsPartyMembers), mAcceptsEnemies(acceptsEnemies), mIncludesDead(false),
@@ -267,6 +270,7 @@ void CombatantSelectorViewController::buildButtons() {
         button->setAnchor(0.5f, 0.75f);
         button->setOrigin(position.x, position.y);
         button->setTag((s32)i);
+        BattleViewController::clearImageBackgrounds(button);
         button->setAlpha(0);
         button->setTransform(matrixWithScale(0.5f, 0.5f, 1));
         button->animateAlpha(1, kButtonFade, delay, easingEaseOut, nullptr);
@@ -295,6 +299,7 @@ void CombatantSelectorViewController::viewDidLoad() {
     mCurrentCombatantButton = dynamic_cast<KUButton*>(root->viewWithObjectID("currentCombatantButton"));
     mDismissButton = dynamic_cast<KUButton*>(root->viewWithObjectID("dismissButton"));
     mHeaderLabel = dynamic_cast<KULabel*>(root->viewWithObjectID("headerLabel"));
+    BattleViewController::clearImageBackgrounds(mCurrentCombatantButton);
     if (mHeaderLabel) {
         mHeaderLabel->setText(mHeaderText);
     }
@@ -304,23 +309,16 @@ void CombatantSelectorViewController::viewWillAppear(bool animated) {
     ScriptableViewController::viewWillAppear(animated);
     view()->setUserInputEnabled(false);
     if (canShowButtons()) {
-        if (mCombatantSelectorView) {
-            mCombatantSelectorView->setHidden(false);
+        // On the second screen the buttons stand over the enemies on the main screen, and
+        // the list offers the same choice here.
+        bool onSecondScreen = secondaryWindow() && view()->window() == secondaryWindow();
+        if (onSecondScreen) {
+            placeButtonViewOnField();
         }
-        if (mDelegate) {
-            mDelegate->combatantListWillAppear(this);
-        }
-        buildButtons();
-        KUView* console = mBattleViewController && mBattleViewController->isViewLoaded()
-                              ? mBattleViewController->view()->viewWithObjectID("consoleView")
-                              : nullptr;
-        if (mCurrentCombatantButton && console && console->superview()) {
-            KFRect rect = view()->convertRectFromView(console->frame(), console->superview());
-            mCurrentCombatantButton->setAnchor(0, 0);
-            mCurrentCombatantButton->setOrigin(rect.origin.x, rect.origin.y);
-            mCurrentCombatantButton->setSize(console->size().width, console->size().height);
-        }
-        if (mCombatantListView) {
+        showButtons();
+        if (onSecondScreen) {
+            showList();
+        } else if (mCombatantListView) {
             mCombatantListView->setHidden(true);
         }
     } else {
@@ -331,6 +329,49 @@ void CombatantSelectorViewController::viewWillAppear(bool animated) {
         showList();
     }
     focusInitialCandidate();
+}
+
+void CombatantSelectorViewController::showButtons() {
+    if (mCombatantSelectorView) {
+        mCombatantSelectorView->setHidden(false);
+    }
+    if (mDelegate) {
+        mDelegate->combatantListWillAppear(this);
+    }
+    buildButtons();
+    // A tap on the battle's text box confirms the focused candidate.
+    KUView* console = mBattleViewController && mBattleViewController->isViewLoaded()
+                          ? mBattleViewController->view()->viewWithObjectID("consoleView")
+                          : nullptr;
+    if (mCurrentCombatantButton && console && console->superview()) {
+        KFRect rect = view()->convertRectFromView(console->frame(), console->superview());
+        mCurrentCombatantButton->setAnchor(0, 0);
+        mCurrentCombatantButton->setOrigin(rect.origin.x, rect.origin.y);
+        mCurrentCombatantButton->setSize(console->size().width, console->size().height);
+    }
+}
+
+void CombatantSelectorViewController::placeButtonViewOnField() {
+    KUViewController* field = mBattleViewController ? mBattleViewController->enemyController() : nullptr;
+    if (!mCombatantSelectorView || !field || mSavedSelectorParent) {
+        return;
+    }
+    mSavedSelectorParent = mCombatantSelectorView->superview();
+    mCombatantSelectorView->retain();
+    mCombatantSelectorView->removeFromSuperview();
+    field->view()->addSubview(mCombatantSelectorView);
+    mCombatantSelectorView->release();
+}
+
+void CombatantSelectorViewController::returnButtonView() {
+    if (!mSavedSelectorParent || !mCombatantSelectorView) {
+        return;
+    }
+    mCombatantSelectorView->retain();
+    mCombatantSelectorView->removeFromSuperview();
+    mSavedSelectorParent->addSubview(mCombatantSelectorView);
+    mCombatantSelectorView->release();
+    mSavedSelectorParent = nullptr;
 }
 
 // Only whole rows: the list shrinks by rows until it fits in its superview.
@@ -373,7 +414,22 @@ void CombatantSelectorViewController::focusInitialCandidate() {
     }
     if (mListShown && mCombatantTableView) {
         makeFirstResponder(mCombatantTableView);
+        if (usesControllerInterface()) {
+            selectRowOf(weakest);
+        }
     }
+}
+
+// With a game controller the list opens on the focused candidate's row.
+void CombatantSelectorViewController::selectRowOf(Combatant* combatant) {
+    u32 row = mShownCombatants.indexOfObject(combatant);
+    if (row == KFNotFound) {
+        return;
+    }
+    KUTableCoordinate at;
+    at.row = (s32)row;
+    at.column = 0;
+    mCombatantTableView->selectCoordinateAndScroll(at, 0, false, KUTableSelectionReplace);
 }
 
 void CombatantSelectorViewController::viewDidAppear(bool animated) {
@@ -400,6 +456,7 @@ void CombatantSelectorViewController::viewDidDisappear(bool animated) {
         mDelegate = nullptr;
         former->combatantSelected(this, mChosenCombatant);
     }
+    returnButtonView();
 }
 
 // Buttons follow their candidates.
@@ -559,10 +616,22 @@ KUTableCell* CombatantSelectorViewController::cellForCoordinate(KUTableView* tab
     return cell;
 }
 
-void CombatantSelectorViewController::tableViewDidSelectCoordinate(KUTableView*, KUTableCoordinate coordinate) {
-    if (coordinate.row >= 0 && (u32)coordinate.row < mShownCombatants.count()) {
-        focusCombatant(static_cast<Combatant*>(mShownCombatants.objectAtIndex((u32)coordinate.row)));
+// A tap on a row chooses it at once; with a game controller moving the selection only
+// focuses, and the confirm input chooses.
+void CombatantSelectorViewController::tableViewDidSelectCoordinate(KUTableView* table, KUTableCoordinate coordinate) {
+    if (coordinate.row < 0 || (u32)coordinate.row >= mShownCombatants.count()) {
+        return;
     }
+    Combatant* combatant = static_cast<Combatant*>(mShownCombatants.objectAtIndex((u32)coordinate.row));
+    // Held: choosing may end the last reference the shown list had.
+    combatant->retain();
+    if (!usesControllerInterface() && table && table->numberOfSelectedCoordinates() > 0) {
+        if (KUTableCell* cell = table->selectedCellAtIndex(0)) {
+            cell->activate();
+        }
+    }
+    focusCombatant(combatant);
+    combatant->release();
 }
 
 void CombatantSelectorViewController::setUserInfo(KFObject* userInfo) {

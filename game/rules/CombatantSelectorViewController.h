@@ -71,6 +71,8 @@ public:
     // Whether every shown candidate has a place on screen for a button.
     bool canShowButtons() const;
 
+    // The second screen stays put while a target is being chosen.
+    bool canToggleSecondaryScreen() override { return false; }
     void performAction(KFObject* sender, u32 controlEvents) override;
     void keyDown(u32 keyCode, u32 modifierFlags) override;
     void keyUp(u32, u32) override {}
@@ -89,9 +91,13 @@ private:
     KFArray allButtons() const;
     bool positionForCombatant(Combatant* combatant, KFPoint* position) const;
     void buildButtons();
+    void showButtons();
+    void placeButtonViewOnField();
+    void returnButtonView();
     void removeButtons();
     void showList();
     void focusInitialCandidate();
+    void selectRowOf(Combatant* combatant);
     void focusCombatant(Combatant* combatant);
     KFColor buttonColor(KUButton* button, KFPoint position) const;
     void finishWith(Combatant* combatant);
@@ -101,6 +107,8 @@ private:
     KFString statusText(Combatant* combatant) const;
 
     BattleViewController* mBattleViewController;
+    // Where the button view stood before it moved onto the field on the main screen.
+    KUView* mSavedSelectorParent;
     KUView* mCombatantSelectorView;
     KUView* mCombatantListView;
     KUTableView* mCombatantTableView;

@@ -12,10 +12,14 @@
 #include "game/rules/BattleCommand.h"
 #include "game/rules/BattleCommandHandler.h"
 #include "game/rules/BattleFieldController.h"
+#include "game/menus/TextboxOverlayViewController.h"
+#include "game/rules/CombatantSelectorViewController.h"
+#include "support/MenuTestSupport.h"
 #include "support/RulesTestSupport.h"
 #include "support/UIDrawingTestSupport.h"
 #include "graphics/KGTexture.h"
 #include "ui/KUAnimator.h"
+#include "ui/KUButton.h"
 #include "ui/KULabel.h"
 #include "ui/KUViewController.h"
 
@@ -89,6 +93,13 @@ protected:
         mHost->presentViewController(mScreen, false);
         mShown = true;
     }
+    // Frames of the host: its views (the console's letters among them) and its controllers.
+    void frames(int count) {
+        for (int i = 0; i < count; i++) {
+            mHost->view()->update(1.0f / 60);
+            mHost->update(1.0f / 60);
+        }
+    }
     KULabel* label(const char* format, int slot) const {
         return dynamic_cast<KULabel*>(
             mScreen->view()->viewWithObjectID(KFString::stringWithFormat(format, slot)));
@@ -137,6 +148,7 @@ TEST_F(BattleViewControllerTest, TheMemberChoosingIsNamedInGoldAndAHitPlaysTheHu
 
 TEST_F(BattleViewControllerTest, ASecondSkipWithinAFifthOfASecondIsIgnored) {
     setUpBattle();
+    show();
     mBattle->showIntroduction();
     mBattle->showIntroduction();
     BattleCommandHandler* handler = mBattle->commandHandler();
@@ -258,6 +270,137 @@ TEST_F(BattleViewControllerTest, OnceGoneTheRosterIsEmptyAndUnlockedTheBattleEnd
     EXPECT_FALSE(handler->callFunctionForCue("onVictory", false, nullptr, false));
     EXPECT_FALSE(mScreen->isInputReady());
     EXPECT_EQ(mScreen->topController()->view()->superview(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BattleViewControllerTest, APressFirstCompletesTheConsolesLineAndOnlyThenSkips) {
+    setUpBattle();
+    show();
+    TextboxOverlayViewController* console = mScreen->textbox();
+    console->setLetterDuration(0.05f);
+    mBattle->showIntroduction();
+    BattleCommandHandler* handler = mBattle->commandHandler();
+    handler->update(0);
+    BattleCommand* line = handler->currentCommand();
+    ASSERT_NE(line, nullptr);
+    console->setText(KFString("A bat swoops down from the dark!"));
+    // Past the page's own pause, with most of the line still to come.
+    frames(12);
+    ASSERT_FALSE(console->isFinished());
+    mScreen->continueOrSkip();
+    handler->update(0);
+    EXPECT_EQ(handler->currentCommand(), line) << "the press completed the line instead";
+    EXPECT_TRUE(console->textboxLabel()->isRevealComplete());
+    for (int i = 0; i < 60 && !console->isFinished(); i++) {
+        frames(1);
+    }
+    ASSERT_TRUE(console->isFinished()) << "the screen steps its console";
+    mScreen->continueOrSkip();
+    handler->update(0);
+    EXPECT_NE(handler->currentCommand(), line);
+    console->setLetterDuration(0);
+}
+
+TEST_F(BattleViewControllerTest, TheFocusGoesToTheSkipButtonTheAttackButtonOrThePresentedChild) {
+    setUpBattle();
+    show();
+    KUView* skip = mScreen->view()->viewWithObjectID("skipButton");
+    KUView* attack = mScreen->view()->viewWithObjectID("attackButton");
+    mScreen->showSkipMode();
+    EXPECT_EQ(firstResponder(), skip);
+    ASSERT_TRUE(mScreen->beginNextMemberInput());
+    makeFirstResponder(nullptr);
+    makeFirstResponder(mScreen);
+    EXPECT_EQ(firstResponder(), attack);
+    mScreen->performAction(attack, KUControlEventPerformAction);
+    ASSERT_NE(mScreen->selector(), nullptr);
+    frames(30);
+    makeFirstResponder(nullptr);
+    makeFirstResponder(mScreen);
+    EXPECT_TRUE(mScreen->selector()->containsFirstResponder() || firstResponder() == mScreen->selector())
+        << (firstResponder() ? text(firstResponder()->className()) : "none");
+}
+
+TEST_F(BattleViewControllerTest, WithAGameControllerTheCommandTitlesAreWhiteAndGoldWhenSelected) {
+    const float gold[3] = {0.976f, 0.686f, 0.078f};
+    for (bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "a game controller" : "touch");
+        menutest::ScopedController* controller = pad ? new menutest::ScopedController() : nullptr;
+        BattleViewController* screen = new BattleViewController("Battle");
+        for (const char* name : {"attackButton", "magicButton", "itemButton", "defendButton", "runButton"}) {
+            SCOPED_TRACE(name);
+            KUButton* button = dynamic_cast<KUButton*>(screen->view()->viewWithObjectID(name));
+            ASSERT_NE(button, nullptr);
+            KFColor selected = button->titleColor(4);
+            EXPECT_EQ(selected.r == gold[0] && selected.g == gold[1] && selected.b == gold[2], pad);
+            if (pad) {
+                EXPECT_FLOAT_EQ(button->titleColor(0).b, 1);
+                EXPECT_FLOAT_EQ(button->titleColor(2).b, 1);
+            }
+        }
+        screen->release();
+        delete controller;
+    }
+}
+
+TEST_F(BattleViewControllerTest, OnceGoneTheSelectorAndTheConsolesListenersAreDropped) {
+    setUpBattle();
+    show();
+    ASSERT_TRUE(mScreen->beginNextMemberInput());
+    mScreen->performAction(mScreen->view()->viewWithObjectID("attackButton"), KUControlEventPerformAction);
+    CombatantSelectorViewController* selector = mScreen->selector();
+    ASSERT_NE(selector, nullptr);
+    selector->retain();
+    mHost->dismissViewController(mScreen, false);
+    mShown = false;
+    EXPECT_EQ(mScreen->selector(), nullptr);
+    EXPECT_EQ(selector->parentViewController(), nullptr);
+    EXPECT_EQ(selector->delegate(), nullptr);
+    selector->release();
+}
+
+} // namespace
+
+namespace {
+
+// Nearly white pixels inside a rectangle of the framebuffer (letters drawn over a plate
+// blend at their edges).
+int countWhiteIn(int x, int y, int width, int height) {
+    int count = 0;
+    for (int j = y; j < y + height; j++) {
+        for (int i = x; i < x + width; i++) {
+            Rgba p = readPixel(i, j);
+            count += p.r >= 224 && p.g >= 224 && p.b >= 224 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+TEST_F(BattleViewControllerTest, TheSkipAreaLeavesTheConsoleSeenAndTheCommandTitlesStandOnTheirPlates) {
+    setUpBattle();
+    show();
+    frames(1);
+    clearFrame();
+    mHost->view()->draw();
+    writeFrame("battle-message-mode");
+    // The console: logical (0, 112, 240, 48), the skip button's tap area over it.
+    EXPECT_EQ(countWhiteIn(0, 224, 480, 96), 0) << "no bare paint over the console";
+    Rgba console = readPixel(240, 300);
+    EXPECT_GT(console.b, console.r);
+
+    ASSERT_TRUE(mScreen->beginNextMemberInput());
+    frames(30);
+    clearFrame();
+    mHost->view()->draw();
+    writeFrame("battle-command-mode");
+    // The attack button: logical (4, 116, 72, 16). Its title's white letters on a plate that is
+    // not white.
+    int letters = countWhiteIn(8, 232, 144, 32);
+    EXPECT_GT(letters, 20);
+    EXPECT_LT(letters, 144 * 32 / 4);
 }
 
 } // namespace

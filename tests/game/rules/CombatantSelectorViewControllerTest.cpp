@@ -13,6 +13,7 @@
 #include "game/rules/BattleFieldController.h"
 #include "game/rules/BattleViewController.h"
 #include "game/rules/CombatantListOverlayDelegate.h"
+#include "support/MenuTestSupport.h"
 #include "support/RulesTestSupport.h"
 #include "support/UIDrawingTestSupport.h"
 #include "ui/KUButton.h"
@@ -130,6 +131,16 @@ protected:
         KUTouch* touch = new KUTouch(button, 0, centre.x, centre.y);
         button->touchBegan(touch);
         button->touchEnded(touch);
+        touch->release();
+    }
+    // A tap on a row of the list, delivered to its cell.
+    void tapRow(s32 row) {
+        KUTableCell* cell = mSelector->combatantTableView()->cellAtCoordinate(KUTableCoordinate{row, 0}, true);
+        ASSERT_NE(cell, nullptr);
+        KFPoint centre = cell->convertPointToView(KFMakePoint(cell->size().width * 0.5f, 20), nullptr);
+        KUTouch* touch = new KUTouch(cell, 0, centre.x, centre.y);
+        cell->touchBegan(touch);
+        cell->touchEnded(touch);
         touch->release();
     }
     KUButton* button(u32 i) const {
@@ -284,6 +295,40 @@ TEST_F(CombatantSelectorTest, TheListHoldsOnlyTheWholeRowsThatFit) {
     EXPECT_EQ(std::fmod(rows, 40.0f), 0.0f);
     EXPECT_LE(list->size().height, room);
     EXPECT_GT(list->size().height + 40, room);
+}
+
+TEST_F(CombatantSelectorTest, ATapOnARowChoosesItAtOnce) {
+    for (int hp : {10, 4, 10}) {
+        mBattle->combatants()->addPartyMember(add("M" + std::to_string(mCombatants.size()), hp), nullptr);
+    }
+    present(false, false);
+    EXPECT_EQ(mSelector->combatantTableView()->numberOfSelectedCoordinates(), 0u) << "no row taken for the player";
+    mDelegate.log.clear();
+    tapRow(2);
+    EXPECT_EQ(mSelector->chosenCombatant(), mCombatants[2]);
+    EXPECT_EQ(mDelegate.log, (std::vector<std::string>{"chosen:M2", "highlighted:M2"}));
+}
+
+TEST_F(CombatantSelectorTest, WithAGameControllerTheListOpensOnTheWeakestAndMovingOnlyFocuses) {
+    menutest::ScopedController pad;
+    for (int hp : {10, 4, 10}) {
+        mBattle->combatants()->addPartyMember(add("M" + std::to_string(mCombatants.size()), hp), nullptr);
+    }
+    present(false, false);
+    KUTableView* table = mSelector->combatantTableView();
+    ASSERT_EQ(table->numberOfSelectedCoordinates(), 1u);
+    EXPECT_EQ(table->selectedCoordinateAtIndex(0).row, 1);
+    EXPECT_EQ(mDelegate.log.back(), "highlighted:M1");
+    tapRow(2);
+    EXPECT_EQ(mDelegate.log.back(), "highlighted:M2");
+    EXPECT_EQ(mSelector->chosenCombatant(), nullptr);
+    // "right" moves the selection down a row, not past the last.
+    mSelector->keyDown(keyForAction(KFString("right"), true, false), 0);
+    EXPECT_EQ(table->selectedCoordinateAtIndex(0).row, 2);
+    EXPECT_EQ(mSelector->chosenCombatant(), nullptr);
+    // The confirm input on the selected row chooses it.
+    table->selectedCellAtIndex(0)->activate();
+    EXPECT_EQ(mSelector->chosenCombatant(), mCombatants[2]);
 }
 
 } // namespace

@@ -1,0 +1,286 @@
+// The battle screen over a running game, opened by the battle routine on the overlay host: the
+// map's music handing over to "BattleBegin" and the enemy's music and coming back, the
+// auto-battle cheat's time scale, and the enemy field and the selector while a second window
+// shows the screen.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/KolvexApplication.h"
+#include "app/audio/AudioEngine.h"
+#include "foundation/KFSettings.h"
+#include "game/flow/GameViewController.h"
+#include "game/flow/GameViewControllerTestSupport.h"
+#include "game/flow/ScriptBattleFunctions.h"
+#include "game/rules/Battle.h"
+#include "game/rules/BattleCombatants.h"
+#include "game/rules/BattleFieldController.h"
+#include "game/rules/BattleViewController.h"
+#include "game/rules/Combatant.h"
+#include "game/rules/CombatantSelectorViewController.h"
+#include "game/rules/Party.h"
+#include "game/world/Map.h"
+#include "support/MapTestSupport.h"
+#include "support/RulesTestSupport.h"
+#include "ui/KUControl.h"
+#include "ui/KUInputActions.h"
+#include "ui/KUWindow.h"
+
+using namespace gametest;
+
+namespace {
+
+const KFString kBeginSound = KFString(KVX_FIXTURE_DIR "/world/MenuSelect.wav");
+const char* const kAutoBattleKey = "cheatAutoBattle";
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+class BattleViewControllerGameTest : public GameTest {
+protected:
+    void SetUp() override {
+        mSearchPath = new maptest::ScopedSearchPath(std::string(KVX_FIXTURE_DIR) + "/game/movement");
+        GameTest::SetUp();
+        mHero = rulestest::combatantFromText(
+            R"({"name": "Harlo", "maximumHitPoints": 30, "hitPoints": 30, "agility": 5})");
+        Party::sharedParty()->addCombatant(mHero, true);
+        Map* map = new Map(KFString((std::string(KVX_FIXTURE_DIR) + "/game/movement/MovementField.ktilemap").c_str()));
+        mGame->openMap(map);
+        map->release();
+        show();
+        if (!mGame->playerActor()) {
+            addPlayerAt(1, 1);
+        }
+        audio()->loadSound(kBeginSound);
+        audio()->aliases()->setStringForKey(kBeginSound, KFString("BattleBegin"));
+        // The enemies' music by the game's own alias.
+        audio()->aliases()->setStringForKey(KFString("Battle.mp3"), KFString("Battle"));
+    }
+    void TearDown() override {
+        closeSecondWindow();
+        endBattle();
+        audio()->aliases()->removeObjectForKey(KFString("BattleBegin"));
+        audio()->aliases()->removeObjectForKey(KFString("Battle"));
+        audio()->stopMusic();
+        KFSettings::sharedSettings()->removeObjectForKey(KFString(kAutoBattleKey));
+        mGame->viewDidDisappear(false);
+        mHero->release();
+        GameTest::TearDown();
+        // The party the game made goes with it.
+        Party::setSharedParty(nullptr);
+        delete mSearchPath;
+    }
+
+    static AudioEngine* audio() { return AudioEngine::sharedEngine(); }
+    static BattleViewController* screen() { return BattleViewController::sharedController(); }
+    static std::string music() { return worldtest::text(audio()->currentMusic()); }
+    // Voices playing "BattleBegin" (they are stopped to be counted).
+    static u32 beginSounds() {
+        u32 before = audio()->mixer()->activeVoiceCount();
+        audio()->stopSound(KFString("BattleBegin"));
+        return before - audio()->mixer()->activeVoiceCount();
+    }
+
+    // The map plays its music, as opening it does.
+    void playMapMusic(const char* name) {
+        mGame->map()->setBackgroundMusic(KFString(name));
+        audio()->playMusic(KFString(name));
+    }
+    BattleViewController* open(std::initializer_list<const char*> enemies) {
+        KFArray names;
+        for (const char* name : enemies) {
+            names.addObject(KFString(name));
+        }
+        return showBattleWithEnemies(names, KFString("Field"));
+    }
+    // Frames of the game, its second screen and its live battles until the screen has
+    // appeared (it offers input from then on).
+    void stepUntilAppeared() {
+        for (int i = 0; i < 600 && !screen()->isInputReady(); i++) {
+            frame();
+        }
+        ASSERT_TRUE(screen()->isInputReady());
+    }
+    void frame() {
+        step();
+        mSecondScreen->controller->update(kStep);
+        KFArray live = Battle::allBattles();
+        for (u32 i = 0; i < live.count(); i++) {
+            static_cast<Battle*>(live.objectAtIndex(i))->update(kStep);
+        }
+    }
+    void endBattle() {
+        if (KUViewController* host = screen()->parentViewController()) {
+            host->dismissViewController(screen(), false);
+        }
+        if (Battle* battle = screen()->battle()) {
+            screen()->setBattle(nullptr);
+            battle->end();
+        }
+    }
+    // A second window shows the second screen's controller, as the game's application moves
+    // it there; the controller passes the notice on to what it presents.
+    void openSecondWindow() {
+        mWindow = new KUWindow(0, 0, 240, 160);
+        setSecondaryWindow(mWindow);
+        mWindow->addSubview(mSecondScreen->controller->view());
+        mSecondScreen->controller->secondaryWindowDidAppear(mWindow, false);
+    }
+    void closeSecondWindow() {
+        if (!mWindow) {
+            return;
+        }
+        mSecondScreen->controller->view()->removeFromSuperview();
+        setSecondaryWindow(nullptr);
+        mSecondScreen->controller->secondaryWindowDidDisappear(mWindow, false);
+        mWindow->release();
+        mWindow = nullptr;
+    }
+    KUView* part(const char* objectID) const { return screen()->view()->viewWithObjectID(objectID); }
+    KUView* field() const { return screen()->topController()->view(); }
+    KUView* row() const { return field()->viewWithObjectID("enemyContainer"); }
+
+    maptest::ScopedSearchPath* mSearchPath = nullptr;
+    Combatant* mHero = nullptr;
+    KUWindow* mWindow = nullptr;
+};
+
+TEST_F(BattleViewControllerGameTest, TheMapsMusicGivesWayToBattleBeginAndTheEnemysMusicThenComesBack) {
+    struct Case {
+        const char* name;
+        const char* mapMusic;
+        const char* heard;
+        bool handsOver;
+    };
+    const Case cases[] = {
+        {"a village tune", "Village.ogg", "/Village.ogg", true},
+        {"the battle's own music", "Battle.mp3", "/Battle.ogg", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        playMapMusic(c.mapMusic);
+        ASSERT_TRUE(endsWith(music(), c.heard)) << music();
+        beginSounds();
+        ASSERT_NE(open({"Bat"}), nullptr);
+        if (c.handsOver) {
+            EXPECT_EQ(music(), "") << "stopped";
+            EXPECT_EQ(beginSounds(), 1u);
+        } else {
+            EXPECT_TRUE(endsWith(music(), c.heard)) << "kept: " << music();
+            EXPECT_EQ(beginSounds(), 0u);
+        }
+        stepUntilAppeared();
+        // The bat names no music of its own: the battle's.
+        EXPECT_TRUE(endsWith(music(), "/Battle.ogg")) << music();
+        endBattle();
+        EXPECT_TRUE(endsWith(music(), c.heard)) << "back: " << music();
+    }
+    // A map without music is silent again after its battle.
+    playMapMusic("");
+    open({"Bat"});
+    stepUntilAppeared();
+    endBattle();
+    EXPECT_EQ(music(), "");
+}
+
+TEST_F(BattleViewControllerGameTest, AutoBattleRunsTheGameFourTimesFasterOnlyWhileTheScreenIsShown) {
+    countingApplication();
+    KolvexApplication* application = KolvexApplication::sharedApplication();
+    struct Case {
+        const char* name;
+        bool cheat;
+        float whileShown;
+        float after;
+    };
+    const Case cases[] = {
+        {"without the cheat the scale is left alone", false, 0.5f, 0.5f},
+        {"with it", true, 4.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        application->setTimeScale(0.5f);
+        KFSettings::sharedSettings()->setBoolForKey(c.cheat, KFString(kAutoBattleKey));
+        open({"Bat"});
+        EXPECT_FLOAT_EQ(application->timeScale(), c.whileShown);
+        endBattle();
+        EXPECT_FLOAT_EQ(application->timeScale(), c.after);
+    }
+    application->setTimeScale(1.0f);
+}
+
+TEST_F(BattleViewControllerGameTest, WithASecondWindowTheFieldStandsInTheGameViewAndComesBackWhenItCloses) {
+    open({"Bat", "Slime"});
+    stepUntilAppeared();
+    KUView* container = part("enemyViewContainer");
+    KUView* floating = part("floatingEnemyViewContainer");
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(field()->superview(), container);
+    EXPECT_TRUE(row()->isHidden()) << "drawn through its duplicate";
+    EXPECT_EQ(floating->subviews().count(), 1u);
+
+    openSecondWindow();
+    EXPECT_EQ(field()->superview(), mGame->view());
+    EXPECT_FLOAT_EQ(field()->size().width, mGame->view()->size().width);
+    EXPECT_FLOAT_EQ(field()->size().height, mGame->view()->size().height);
+    EXPECT_FALSE(row()->isHidden());
+    EXPECT_EQ(floating->subviews().count(), 0u);
+    KUView* bat = screen()->battle()->combatants()->viewForCombatant(
+        static_cast<Combatant*>(screen()->battle()->combatants()->enemies().objectAtIndex(0)));
+    EXPECT_EQ(bat->window(), mGame->view()->window()) << "on the main screen";
+
+    closeSecondWindow();
+    EXPECT_EQ(field()->superview(), container);
+    EXPECT_TRUE(row()->isHidden());
+    EXPECT_EQ(floating->subviews().count(), 1u);
+}
+
+TEST_F(BattleViewControllerGameTest, TheSelectorOnTheSecondScreenPutsItsButtonsOnTheFieldAndShowsItsList) {
+    struct Case {
+        const char* name;
+        bool secondWindow;
+    };
+    const Case cases[] = {{"one screen", false}, {"two screens", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.secondWindow) {
+            openSecondWindow();
+        }
+        open({"Bat", "Slime"});
+        stepUntilAppeared();
+        ASSERT_TRUE(screen()->beginNextMemberInput());
+        screen()->performAction(part("attackButton"), KUControlEventPerformAction);
+        CombatantSelectorViewController* selector = screen()->selector();
+        ASSERT_NE(selector, nullptr);
+        selector->retain();
+        KUView* buttons = selector->combatantSelectorView();
+        EXPECT_EQ(selector->combatantButtons().count(), 2u);
+        EXPECT_EQ(buttons->superview(), c.secondWindow ? field() : selector->view());
+        EXPECT_EQ(selector->combatantListView()->isHidden(), !c.secondWindow);
+        EXPECT_FALSE(selector->canToggleSecondaryScreen());
+
+        selector->keyDown(keyForAction(KFString("negative"), true, false), 0);
+        for (int i = 0; i < 120 && selector->parentViewController(); i++) {
+            frame();
+        }
+        EXPECT_EQ(selector->parentViewController(), nullptr);
+        EXPECT_EQ(buttons->superview(), selector->view()) << "back where it was";
+        selector->release();
+        endBattle();
+        closeSecondWindow();
+    }
+}
+
+TEST_F(BattleViewControllerGameTest, EnemiesFallTheWayTheGameDraws) {
+    for (bool sixteenBit : {true, false}) {
+        SCOPED_TRACE(sixteenBit ? "16-bit" : "8-bit");
+        mGame->set16BitEnabled(sixteenBit);
+        open({"Bat"});
+        EXPECT_EQ(screen()->battle()->fieldController()->is16BitEnabled(), sixteenBit);
+        endBattle();
+    }
+    mGame->set16BitEnabled(true);
+}
+
+} // namespace
