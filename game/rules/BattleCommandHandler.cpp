@@ -4,11 +4,20 @@
 #include "game/rules/BattleCommand.h"
 #include "game/rules/BattleTextListener.h"
 #include "game/rules/BattleViewController.h"
+#include "foundation/KFNumber.h"
+#include "foundation/KFSettings.h"
+#include "game/menus/TextboxOverlayViewController.h"
 
 namespace {
 
 // The pause after the text box has shown a line that outlived its command.
 const float kDelayAfterTextbox = 2.0f;
+const float kDefaultLetterDuration = 0.05f;
+
+float letterDurationSetting() {
+    KFObject* value = KFSettings::sharedSettings()->objectForKey("letterDuration");
+    return value && value->objectType() == KFObjectTypeNumber ? value->floatValue() : kDefaultLetterDuration;
+}
 
 } // namespace
 
@@ -24,7 +33,14 @@ void BattleCommandHandler::showText(const KFString& text, float autoAdvanceTime)
     if (mTextListener) {
         mTextListener->battleTextShown(text, autoAdvanceTime);
     }
-    // The screen's text box takes the line once the screen has one; off screen nothing shows.
+    TextboxOverlayViewController* textbox = mViewController ? mViewController->textbox() : nullptr;
+    if (!textbox) {
+        return;
+    }
+    // The player's text speed may have changed since the last line.
+    textbox->setLetterDuration(letterDurationSetting());
+    textbox->setAutoAdvanceTime(autoAdvanceTime);
+    textbox->setText(text);
 }
 
 void BattleCommandHandler::addCommand(BattleCommand* command) {
@@ -48,7 +64,8 @@ void BattleCommandHandler::insertCommands(const KFArray& commands, u32 index) {
 }
 
 bool BattleCommandHandler::isTextboxFinished() const {
-    // Until the screen carries its text box, every line counts as shown whole.
+    // Lines are shown on the screen's console, but the queue keeps its own pace: each command
+    // already holds its line for as long as the line needs.
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/KFSettings.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
@@ -147,6 +148,12 @@ TEST_F(BattleViewControllerTest, TheMemberChoosingIsNamedInGoldAndAHitPlaysTheHu
 }
 
 TEST_F(BattleViewControllerTest, ASecondSkipWithinAFifthOfASecondIsIgnored) {
+    // Lines shown whole, so each press skips rather than completes a line.
+    KFSettings* settings = KFSettings::sharedSettings();
+    KFObject* saved = settings->objectForKey("letterDuration");
+    if (saved)
+        saved->retain();
+    settings->setFloatForKey(0.0f, KFString("letterDuration"));
     setUpBattle();
     show();
     mBattle->showIntroduction();
@@ -155,6 +162,7 @@ TEST_F(BattleViewControllerTest, ASecondSkipWithinAFifthOfASecondIsIgnored) {
     handler->update(0);
     BattleCommand* first = handler->currentCommand();
     ASSERT_NE(first, nullptr);
+    mScreen->update(0.5f); // the console settles on the line
     mScreen->continueOrSkip();
     handler->update(0);
     BattleCommand* second = handler->currentCommand();
@@ -163,9 +171,16 @@ TEST_F(BattleViewControllerTest, ASecondSkipWithinAFifthOfASecondIsIgnored) {
     handler->update(0);
     EXPECT_EQ(handler->currentCommand(), second);
     mScreen->update(0.2f);
+    mScreen->update(0.2f);
     mScreen->continueOrSkip();
     handler->update(0);
     EXPECT_NE(handler->currentCommand(), second);
+    if (saved) {
+        settings->setObjectForKey(saved, KFString("letterDuration"));
+        saved->release();
+    } else {
+        settings->removeObjectForKey(KFString("letterDuration"));
+    }
 }
 
 TEST_F(BattleViewControllerTest, TheEnemyRowIsDrawnThroughItsDuplicateWhereItStands) {
