@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
@@ -375,12 +376,27 @@ void KULabel::freePixelBuffer() {
     mBufferHeight = 0;
 }
 
-void KULabel::resetTextRendering() {
-    freePixelBuffer();
+void KULabel::dropRevealTextures() {
     removeImage(mShadowTexture);
     discardTexture(mShadowTexture);
     removeImage(mTextTexture);
     discardTexture(mTextTexture);
+}
+
+// A reveal starting again keeps its buffer, cleared, and its textures and images, which show
+// the cleared buffer from the next display on: a restarted page allocates nothing. Whatever
+// else was drawn goes.
+void KULabel::resetTextRendering() {
+    if (mLetterDuration > 0.0f && mPixelBuffer) {
+        std::memset(mPixelBuffer, 0, size_t(mBufferWidth) * mBufferHeight * 4);
+        if (!hasShadow()) {
+            removeImage(mShadowTexture);
+            discardTexture(mShadowTexture);
+        }
+    } else {
+        freePixelBuffer();
+        dropRevealTextures();
+    }
     mRenderedCount = 0;
     mPendingCount = mLetterDuration > 0.0f ? 0 : mDisplayedText.length();
     mLetterTimer = mLetterDuration;
@@ -388,18 +404,19 @@ void KULabel::resetTextRendering() {
 
 void KULabel::displayRect(KFRect) {
     dropFontLayout();
-    removeAllImages();
     KFSize own = size();
     if (!mFont || mDisplayedText.length() == 0 || !(own.width > 0.0f) || !(own.height > 0.0f)) {
+        removeAllImages();
         return;
     }
-    KFSize box = layoutBox();
     if (mLetterDuration > 0.0f) {
         if (!renderRevealedLetters()) {
+            removeAllImages();
             return;
         }
     } else {
-        renderWholeText(box);
+        removeAllImages();
+        renderWholeText(layoutBox());
     }
     placeTextFrame();
 }
@@ -443,8 +460,10 @@ bool KULabel::renderRevealedLetters() {
     float ph = std::fmin(own.height * s, kMaximumBox);
     u32 width = bufferSide(pw);
     u32 height = bufferSide(ph);
-    if (mPixelBuffer && (width != mBufferWidth || height != mBufferHeight)) {
+    bool rescaled = mTextTexture && mTextTexture->scale() != s;
+    if (mPixelBuffer && (width != mBufferWidth || height != mBufferHeight || rescaled)) {
         freePixelBuffer();
+        dropRevealTextures();
     }
     if (!mPixelBuffer) {
         mPixelBuffer = static_cast<u32*>(std::calloc(size_t(width) * height, 4));
@@ -459,13 +478,29 @@ bool KULabel::renderRevealedLetters() {
                       mOverflowMode == KULabelOverflowTruncate);
     if (hasShadow()) {
         mShadowTexture = revealTexture(mShadowTexture, s, pw, ph);
-        addImage(mShadowTexture);
     }
     mTextTexture = revealTexture(mTextTexture, s, pw, ph);
-    addImage(mTextTexture);
+    showRevealTextures();
     mRenderedCount += mPendingCount;
     mPendingCount = 0;
     return true;
+}
+
+// The shadow's texture under the text's. Each letter's upload goes into the same textures, so
+// the images shown already are kept: making them again would make their quads again.
+void KULabel::showRevealTextures() {
+    bool shadow = hasShadow() && mShadowTexture;
+    KFArray* shown = images();
+    u32 count = shown ? shown->count() : 0;
+    if (count == (shadow ? 2u : 1u) && shown->objectAtIndex(count - 1) == mTextTexture &&
+        (!shadow || shown->objectAtIndex(0) == mShadowTexture)) {
+        return;
+    }
+    removeAllImages();
+    if (shadow) {
+        addImage(mShadowTexture);
+    }
+    addImage(mTextTexture);
 }
 
 // A new texture shows the label's region of the buffer from its first letter on, as later
@@ -478,7 +513,9 @@ KGTexture* KULabel::revealTexture(KGTexture* texture, float scale, float width, 
     return texture;
 }
 
+// The reveal's buffer goes with the textures it filled.
 void KULabel::renderWholeText(KFSize box) {
+    freePixelBuffer();
     bool truncates = mOverflowMode == KULabelOverflowTruncate;
     if (hasShadow()) {
         discardTexture(mShadowTexture);

@@ -46,7 +46,8 @@ public:
     KFRect frameForImageAtIndex(u32 index) const override;
 
     virtual bool hasShadow() const;
-    // Drops the rendering; the reveal starts again.
+    // Drops the rendering; the reveal starts again (in the same buffer and textures while
+    // it reveals, so the next letters allocate nothing).
     virtual void resetTextRendering();
     virtual void setFont(KGFont* font);
     virtual KGFont* font() const;
@@ -96,10 +97,12 @@ private:
     void discardAndRedisplay();
     void dropFontLayout();
     void freePixelBuffer();
+    void dropRevealTextures();
     KFSize layoutBox();
     bool renderRevealedLetters();
     void renderWholeText(KFSize box);
     KGTexture* revealTexture(KGTexture* texture, float scale, float width, float height);
+    void showRevealTextures();
     void placeTextFrame();
     void revealDueLetters(float elapsed);
 

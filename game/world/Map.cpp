@@ -261,6 +261,10 @@ void Map::addObjectAt(int x, int y, KFObject* object) {
     if (!isValidTile(x, y) || !object)
         return;
     KFArray*& objects = mTileObjects[tileIndex(x, y)];
+    if (!objects && !mSpareObjectLists.empty()) {
+        objects = mSpareObjectLists.back();
+        mSpareObjectLists.pop_back();
+    }
     if (!objects)
         objects = new KFArray(1);
     if (!objects->containsObject(object))
@@ -275,7 +279,11 @@ void Map::removeObjectAt(int x, int y, KFObject* object) {
         return;
     objects->removeObject(object);
     if (objects->count() == 0) {
-        objects->release();
+        // A list someone else still holds stays theirs.
+        if (objects->retainCount() == 1)
+            mSpareObjectLists.push_back(objects);
+        else
+            objects->release();
         objects = nullptr;
     }
 }
@@ -462,6 +470,8 @@ Map::~Map() {
         if (objects)
             objects->release();
     }
+    for (KFArray* objects : mSpareObjectLists)
+        objects->release();
     if (mEnemies)
         mEnemies->release();
     if (mTileProperties)

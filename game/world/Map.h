@@ -62,7 +62,7 @@ public:
     virtual KFVector3 locationForEntrance(const KFString& name) const;
 
     // The objects standing on each tile: one entry per object, in arrival order. Positions
-    // outside the map are ignored; an emptied list is freed, so objectsAt gives null.
+    // outside the map are ignored; an emptied list leaves its tile, so objectsAt gives null.
     virtual void addObjectAt(int x, int y, KFObject* object);
     virtual void removeObjectAt(int x, int y, KFObject* object);
     virtual KFArray* objectsAt(int x, int y) const;
@@ -130,6 +130,8 @@ private:
     KFString mMapThumbnail;
     KFDictionary* mEnemies;
     std::vector<KFArray*> mTileObjects;
+    // Emptied tile lists kept for the next tile an object steps on, so walking allocates none.
+    std::vector<KFArray*> mSpareObjectLists;
     KFDictionary* mTileProperties;
     ScriptHandler* mScriptHandler;
 };

@@ -23,7 +23,7 @@ KFDictionary* dictionaryValue(const KFDictionary* dictionary, const KFString& ke
 } // namespace
 
 MovableObject::MovableObject()
-    : mSpeed(1.0f), mMap(nullptr), mPathNodes(nullptr), mPathLoopCount(0), mNodeIndex(0), mDelayRemaining(0),
+    : mSpeed(1.0f), mMap(nullptr), mPathLoopCount(0), mNodeIndex(0), mDelayRemaining(0),
       mTarget(KFMakeVector3(-1, -1, 0)), mCurrentNodeProperties(nullptr), mMoving(false),
       mScriptHandler(new ScriptHandler(this)), mValues(new KFDictionary()) {
     setSpeed(1.0f);
@@ -38,9 +38,10 @@ void MovableObject::didReachNode(bool, KFDictionary*) {}
 void MovableObject::didCompletePath() {}
 
 bool MovableObject::checkPathCompletion() {
-    if (!mPathNodes)
+    static const KFString completionCue("onPathCompletion");
+    if (!hasPath())
         return true;
-    if (mNodeIndex < mPathNodes->count())
+    if (mNodeIndex < mPathNodes.count())
         return false;
     if (mPathLoopCount != 0) {
         mNodeIndex = 0;
@@ -52,19 +53,19 @@ bool MovableObject::checkPathCompletion() {
     // the cue is removed first, so it fires once unless the function sets it again.
     clearPath();
     retain();
-    mScriptHandler->callFunctionForCue("onPathCompletion", true, nullptr, false);
+    mScriptHandler->callFunctionForCue(completionCue, true, nullptr, false);
     didCompletePath();
     release();
     return true;
 }
 
 void MovableObject::beginNextNode() {
-    if (!mPathNodes || mNodeIndex >= mPathNodes->count()) {
+    if (mNodeIndex >= mPathNodes.count()) {
         clearPath();
         return;
     }
     KFVector3 position = this->position();
-    PathNode* step = static_cast<PathNode*>(mPathNodes->objectAtIndex(mNodeIndex));
+    PathNode* step = static_cast<PathNode*>(mPathNodes.objectAtIndex(mNodeIndex));
     setCurrentNodeProperties(step->properties());
     mDelayRemaining = step->delay() + step->delayRange() * randomUnit();
 
@@ -107,8 +108,8 @@ void MovableObject::beginNextNode() {
 
 KFVector3 MovableObject::pathEndPosition() {
     KFVector3 end = position();
-    for (u32 i = 0; mPathNodes && i < mPathNodes->count(); i++) {
-        PathNode* step = static_cast<PathNode*>(mPathNodes->objectAtIndex(i));
+    for (u32 i = 0; i < mPathNodes.count(); i++) {
+        PathNode* step = static_cast<PathNode*>(mPathNodes.objectAtIndex(i));
         end.x += step->direction().x * step->distance();
         end.y += step->direction().y * step->distance();
         end.z += step->direction().z * step->distance();
@@ -156,7 +157,7 @@ int MovableObject::pathLoopCount() {
 }
 
 KFArray* MovableObject::pathNodes() {
-    return mPathNodes;
+    return hasPath() ? &mPathNodes : nullptr;
 }
 
 void MovableObject::setDirection(float x, float y, float z) {
@@ -237,13 +238,40 @@ TileMapPath* MovableObject::pathNamed(const KFString& name) {
 
 void MovableObject::addPathNode(float dx, float dy, float dz, float distance, float delay, float delayRange,
                                 KFDictionary* properties) {
-    if (!mPathNodes)
-        mPathNodes = new KFArray(1);
-    PathNode* step = new PathNode(dx, dy, dz, distance, delay, delayRange, properties);
-    mPathNodes->addObject(step);
+    PathNode* step = newPathNode(dx, dy, dz, distance, delay, delayRange, properties);
+    mPathNodes.addObject(step);
     step->release();
-    if (mPathNodes->count() == 1)
+    if (mPathNodes.count() == 1)
         beginNextNode();
+}
+
+// A spare node when there is one (owned by the caller, like a new one).
+PathNode* MovableObject::newPathNode(float dx, float dy, float dz, float distance, float delay, float delayRange,
+                                     KFDictionary* properties) {
+    u32 spares = mSpareNodes.count();
+    if (spares == 0)
+        return new PathNode(dx, dy, dz, distance, delay, delayRange, properties);
+    PathNode* node = static_cast<PathNode*>(mSpareNodes.objectAtIndex(spares - 1));
+    node->retain();
+    mSpareNodes.removeLastObject();
+    node->reset(dx, dy, dz, distance, delay, delayRange, properties);
+    return node;
+}
+
+// A node someone else still holds is left to them; a spare holds no properties, so none
+// outlives its path. The spares are kept up to a long route's worth.
+void MovableObject::recyclePathNodes() {
+    const u32 maximumSpares = 64;
+    while (u32 n = mPathNodes.count()) {
+        PathNode* node = static_cast<PathNode*>(mPathNodes.objectAtIndex(n - 1));
+        node->retain();
+        mPathNodes.removeLastObject();
+        if (node->retainCount() == 1 && mSpareNodes.count() < maximumSpares) {
+            node->reset(0, 0, 0, 0, 0, 0, nullptr);
+            mSpareNodes.addObject(node);
+        }
+        node->release();
+    }
 }
 
 // Without a map (or with tiles of no size) a tile is one pixel, as the conversions have it.
@@ -305,9 +333,7 @@ void MovableObject::clearPath() {
     mDelayRemaining = 0;
     mTarget.x = -1;
     mTarget.y = -1;
-    if (mPathNodes)
-        mPathNodes->release();
-    mPathNodes = nullptr;
+    recyclePathNodes();
 }
 
 // Snaps to the target, begins the next step and tells the hooks; false when the frame's
@@ -321,7 +347,7 @@ bool MovableObject::arrive() {
         properties->retain();
     if (!checkPathCompletion())
         beginNextNode();
-    bool queueLeft = mPathNodes != nullptr;
+    bool queueLeft = hasPath();
     if (!queueLeft)
         mMoving = false;
     didReachNode(true, properties);
@@ -330,7 +356,7 @@ bool MovableObject::arrive() {
     if (queueLeft)
         return true;
     didStopMoving();
-    if (!mPathNodes || mMoving)
+    if (!hasPath() || mMoving)
         return false;
     mMoving = true;
     didStartMoving();
@@ -365,7 +391,7 @@ void MovableObject::moveStep(float dt) {
         }
         if (!arrive())
             return;
-        if (!mPathNodes || ++arrivals > mPathNodes->count())
+        if (!hasPath() || ++arrivals > mPathNodes.count())
             return;
     }
 }
@@ -373,7 +399,7 @@ void MovableObject::moveStep(float dt) {
 void MovableObject::update(float dt) {
     if (!(dt > 0))
         return;
-    if (mPathNodes && mMap) {
+    if (hasPath() && mMap) {
         // The completion cue may drop the last reference to this object mid-step.
         retain();
         if (!mMoving) {
@@ -399,8 +425,6 @@ KFString MovableObject::className() const {
 }
 
 MovableObject::~MovableObject() {
-    if (mPathNodes)
-        mPathNodes->release();
     mScriptHandler->release();
     if (mCurrentNodeProperties)
         mCurrentNodeProperties->release();

@@ -10,6 +10,7 @@
 #include "foundation/KFVector3.h"
 
 class Map;
+class PathNode;
 class ScriptHandler;
 class TileMapPath;
 
@@ -46,6 +47,7 @@ public:
     // Replays of the whole queue after it is done; negative replays it forever.
     virtual void setPathLoopCount(int count);
     virtual int pathLoopCount();
+    // The queued steps; null when nothing is queued.
     virtual KFArray* pathNodes();
     virtual void setDirection(float x, float y, float z);
     virtual KFVector3 direction();
@@ -84,11 +86,19 @@ private:
     // The frame's work after the current step reached its target; false when the frame ends.
     bool arrive();
     float tileWidthOrOne();
+    bool hasPath() const { return mPathNodes.count() > 0; }
+    PathNode* newPathNode(float dx, float dy, float dz, float distance, float delay, float delayRange,
+                          KFDictionary* properties);
+    // Empties the queue, keeping its nodes for the next steps.
+    void recyclePathNodes();
 
     KFVector3 mDirection;
     float mSpeed;
     Map* mMap;
-    KFArray* mPathNodes;
+    // The queue (empty when there is no path) and the nodes of finished paths, both kept so
+    // that a walk in steady state allocates nothing.
+    KFArray mPathNodes;
+    KFArray mSpareNodes;
     int mPathLoopCount;
     u32 mNodeIndex;
     float mDelayRemaining;

@@ -11,6 +11,19 @@ PathNode::PathNode(float dx, float dy, float dz, float distance, float delay, fl
         mProperties->retain();
 }
 
+void PathNode::reset(float dx, float dy, float dz, float distance, float delay, float delayRange,
+                     KFDictionary* properties) {
+    if (properties)
+        properties->retain();
+    if (mProperties)
+        mProperties->release();
+    mDirection = KFMakeVector3(dx, dy, dz);
+    mDistance = distance;
+    mDelay = delay;
+    mDelayRange = delayRange;
+    mProperties = properties;
+}
+
 KFString PathNode::className() const {
     return "PathNode";
 }

@@ -1,7 +1,8 @@
 #pragma once
 // PathNode: one step of a movable object's queue, in pixels: a unit direction (or zero for a
 // turn or a wait in place), the distance to go, the wait before it with its random extra,
-// and the node's free properties. Built whole; read only.
+// and the node's free properties. Read only while queued; a movable object refills the nodes of
+// its finished paths instead of making new ones.
 #include "foundation/KFVector3.h"
 #include "foundation/KFObject.h"
 
@@ -14,6 +15,9 @@ public:
              KFDictionary* properties);
     PathNode(const PathNode&) = delete;
     PathNode& operator=(const PathNode&) = delete;
+
+    // Refills a spare node as the constructor fills a new one (the old properties released).
+    void reset(float dx, float dy, float dz, float distance, float delay, float delayRange, KFDictionary* properties);
 
     KFVector3 direction() const { return mDirection; }
     float distance() const { return mDistance; }

@@ -167,6 +167,33 @@ TEST_F(KULabelTest, LettersAreRevealedOnePerDurationIntoAPowerOfTwoBuffer) {
     }
 }
 
+// A reveal that starts again draws into the buffer and textures of the last one: nothing of
+// the old text may show through, with or without a shadow.
+TEST_F(KULabelTest, ARestartedRevealShowsOnlyTheNewText) {
+    for (float shadow : {0.0f, 1.0f}) {
+        SCOPED_TRACE(shadow);
+        KULabel* revealing = makeLabel("Hello there", 0, 0.1f);
+        KULabel* whole = makeLabel("Hi", 40);
+        for (KULabel* label : {revealing, whole}) {
+            label->setShadowColor(1, 0, 0, shadow);
+            label->setShadowOffset(1, 1);
+        }
+        revealing->update(5.0f);
+        revealing->draw();
+        KGTexture* first = revealing->textTexture();
+        revealing->setText("Hi");
+        revealing->update(5.0f);
+        clearFrame();
+        revealing->draw();
+        whole->draw();
+        EXPECT_EQ(revealing->textTexture(), first);
+        EXPECT_TRUE(revealing->isRevealComplete());
+        EXPECT_TRUE(sameArea(0, 40));
+        revealing->release();
+        whole->release();
+    }
+}
+
 TEST_F(KULabelTest, ShrinkingLostTexturesAndTheSameTextAgain) {
     // "Hello" is wider than 20 points: laid out at least that wide and drawn scaled down.
     KULabel* narrow = new KULabel(0, 0, 20, 8);

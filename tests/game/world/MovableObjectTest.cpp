@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/KFDictionary.h"
 #include "foundation/KFNumber.h"
 #include "game/world/MovableObject.h"
 #include "game/world/PathNode.h"
@@ -469,6 +470,47 @@ TEST_F(MovableObjectTest, SkippingAStepReportsItReachedWhereItStandsAndBeginsThe
     EXPECT_EQ(mWalker->arrivals, std::vector<Point>({{0, 0}, {0, 1}}));
     mWalker->skipToNextNode();
     EXPECT_EQ(mWalker->pathNodes(), nullptr);
+}
+
+// The nodes of a finished path are refilled for the next: nothing of the old step may stay
+// (its properties, its wait, its random extra), and the old properties are let go.
+TEST_F(MovableObjectTest, APathAfterAFinishedOneKeepsNothingOfItsSteps) {
+    KFDictionary* properties = new KFDictionary();
+    properties->setIntForKey(7, KFString("mark"));
+    mWalker->addPathNode(1, 0, 0, 16, 0.5f, 0.25f, properties);
+    mWalker->addPathNode(0, 1, 0, 16, 0.5f, 0.25f, properties);
+    walk(0.25f);
+    ASSERT_EQ(mWalker->pathNodes(), nullptr);
+
+    mWalker->addPathNode(-1, 0, 0, 16, 0, 0, nullptr);
+    EXPECT_EQ(properties->retainCount(), 1);
+    ASSERT_NE(mWalker->pathNodes(), nullptr);
+    ASSERT_EQ(mWalker->pathNodes()->count(), 1u);
+    PathNode* step = static_cast<PathNode*>(mWalker->pathNodes()->objectAtIndex(0));
+    EXPECT_EQ(step->properties(), nullptr);
+    EXPECT_EQ(step->delay(), 0.0f);
+    EXPECT_EQ(step->delayRange(), 0.0f);
+    EXPECT_EQ(pointOf(step->direction()), Point({-1, 0}));
+    EXPECT_EQ(mWalker->currentNodeProperties(), nullptr);
+    // No wait: the first frame moves 15 of the 16 pixels.
+    mWalker->update(0.25f);
+    EXPECT_EQ(pointOf(mWalker->location()), Point({0, 1}));
+    EXPECT_NEAR(mWalker->position().x, 16 + 8 - 15, 0.01f);
+    properties->release();
+}
+
+// A node that someone else still holds when its path is cleared is theirs, never refilled.
+TEST_F(MovableObjectTest, ANodeHeldElsewhereKeepsItsStepWhenThePathIsCleared) {
+    mWalker->addPathNode(1, 0, 0, 16, 0.5f, 0, nullptr);
+    PathNode* held = static_cast<PathNode*>(mWalker->pathNodes()->objectAtIndex(0));
+    held->retain();
+    mWalker->clearPath();
+    mWalker->addPathNode(0, 1, 0, 32, 0, 0, nullptr);
+    EXPECT_NE(mWalker->pathNodes()->objectAtIndex(0), held);
+    EXPECT_EQ(pointOf(held->direction()), Point({1, 0}));
+    EXPECT_EQ(held->distance(), 16.0f);
+    EXPECT_EQ(held->delay(), 0.5f);
+    held->release();
 }
 
 // The game's own maps: a walker takes each map's named path round once, and walks the routes
