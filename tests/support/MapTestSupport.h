@@ -124,9 +124,19 @@ inline void setFlags(Map* map, int x, int y, u32 flags) {
 // Adds a folder to the resource search paths and puts the earlier list back at the end.
 class ScopedSearchPath {
 public:
-    explicit ScopedSearchPath(const std::string& folder)
+    // The folder is searched last, or with `first` before every other.
+    explicit ScopedSearchPath(const std::string& folder, bool first = false)
         : mSaved(KFEnvironment::sharedEnvironment()->searchPaths()) {
-        KFEnvironment::sharedEnvironment()->addSearchPath(KFString(folder.c_str()));
+        KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+        // The paths as text: the saved list may share the environment's storage.
+        std::vector<std::string> others;
+        for (u32 i = 0; first && i < mSaved.count(); i++)
+            others.push_back(mSaved.objectAtIndex(i)->description().cString());
+        if (first)
+            environment->removeAllSearchPaths();
+        environment->addSearchPath(KFString(folder.c_str()));
+        for (const std::string& other : others)
+            environment->addSearchPath(KFString(other.c_str()));
     }
     ScopedSearchPath(const ScopedSearchPath&) = delete;
     ScopedSearchPath& operator=(const ScopedSearchPath&) = delete;
