@@ -91,6 +91,10 @@ def no_script_error(leg, state):
     expect(leg, "the script error count", state.get("scriptErrors"), 0)
 
 
+def items(game):
+    return {entry["item"]: entry["count"] for entry in game["party"].get("inventory", {}).get("items", [])}
+
+
 def shows(state, controller):
     return controller in state.get("controllers", [])
 
@@ -108,12 +112,12 @@ def share(rows, box, test):
     return hits / total if total else 0.0
 
 
-def equal_share(first, second):
-    """The share of pixels two frames of one size have alike (each channel within 8)."""
-    rows_a, rows_b = first[2], second[2]
+def equal_share(first, second, box):
+    """The share of pixels in box (x0, y0, x1, y1) two frames have alike (each channel within 8)."""
+    x0, y0, x1, y1 = box
     total = alike = 0
-    for line_a, line_b in zip(rows_a, rows_b):
-        for a, b in zip(line_a, line_b):
+    for line_a, line_b in zip(first[2][y0:y1], second[2][y0:y1]):
+        for a, b in zip(line_a[x0:x1], line_b[x0:x1]):
             total += 1
             alike += 1 if all(abs(p - q) <= 8 for p, q in zip(a[:3], b[:3])) else 0
     return alike / total if total else 0.0
@@ -187,22 +191,44 @@ def check_first_process(run):
     expect(leg, "the greeting's variable", game["gameVariables"].get("village.elderGreeted"), True)
     no_script_error(leg, state)
 
+    leg = "shop"
+    state = run.dump("08-stroll.json", leg)
+    expect_true(leg, "the villager's word after the stroll", shows(state, "TextboxOverlayViewController"))
+    state = run.dump("09-shop.json", leg)
+    game = game_of(state, leg)
+    expect_true(leg, "the shop shows", shows(state, "ShopOverlayViewController"), state.get("controllers"))
+    expect(leg, "the location before the stall's counter", (game["location"]["x"], game["location"]["y"]), (21, 10))
+    expect(leg, "the gold after the Bronze Sword (60G)", game["party"].get("gold"), 40)
+    expect(leg, "the items after buying", items(game), {"potion": 2, "sword": 1})
+    width, height, rows = run.shot("09-shop.png", leg)
+    expect_true(leg, "the shop's dark panels", share(rows, (0, 40, 480, 320), dark) > 0.7)
+    state = run.dump("10-equipped.json", leg)
+    game = game_of(state, leg)
+    expect(leg, "Harlo's weapon", game["party"]["allCombatants"]["Harlo"].get("weapon"), "sword")
+    expect(leg, "the items after equipping", items(game), {"potion": 2, "stick": 1})
+    state = run.dump("11-left-shop.json", leg)
+    expect_true(leg, "the shop has closed", not shows(state, "ShopOverlayViewController") and
+                not shows(state, "TextboxOverlayViewController"), state.get("controllers"))
+    no_script_error(leg, state)
+
     leg = "world map"
-    state = run.dump("08-world.json", leg)
+    state = run.dump("12-world.json", leg)
     game = game_of(state, leg)
     expect(leg, "the map", game.get("map"), "WorldMap.ktilemap")
     expect(leg, "the location at \"DerwentVillage\"", (game["location"]["x"], game["location"]["y"]), (11, 14))
-    expect(leg, "the automatic save's map", state["saves"].get("save-1.plist", {}).get("save", {}).get("map"),
-           "WorldMap.ktilemap")
-    width, height, rows = run.shot("08-world.png", leg)
+    saved = state["saves"].get("save-1.plist", {})
+    expect(leg, "the automatic save's map", saved.get("save", {}).get("map"), "WorldMap.ktilemap")
+    expect(leg, "the automatic save's gold", saved.get("save", {}).get("party", {}).get("gold"), 40)
+    expect(leg, "the automatic save's slot icon", saved.get("metadata", {}).get("iconName"), "HarloSaveSlot.png")
+    width, height, rows = run.shot("12-world.png", leg)
     expect_true(leg, "the world map's greens", share(rows, (0, 0, 480, 320), green) > 0.3)
     expect_true(leg, "the world map's blues", share(rows, (0, 0, 480, 320), blue) > 0.15)
     no_script_error(leg, state)
 
     leg = "battle"
-    state = run.dump("09-battle.json", leg)
+    state = run.dump("13-battle.json", leg)
     expect_true(leg, "a random battle", shows(state, "BattleViewController"), state.get("controllers"))
-    width, height, rows = run.shot("09-battle.png", leg)
+    width, height, rows = run.shot("13-battle.png", leg)
     expect_true(leg, "the field background", share(rows, (0, 0, 480, 30), green) > 0.9)
     expect_true(leg, "the party's text strip", share(rows, (20, 130, 250, 220), dark) > 0.6)
     no_script_error(leg, state)
@@ -219,8 +245,11 @@ def check_second_process(run, first, autosave):
     game = game_of(state, leg)
     for key in ("map", "location", "quests"):
         expect(leg, "the continued game's " + key, game.get(key), autosave.get(key))
-    for key in ("gold", "inventory", "activeCombatants"):
+    for key in ("gold", "activeCombatants"):
         expect(leg, "the party's " + key, game["party"].get(key), autosave["party"].get(key))
+    expect(leg, "the party's items", items(game), items(autosave))
+    expect(leg, "Harlo's weapon (bought in the first process)", game["party"]["allCombatants"]["Harlo"].get("weapon"),
+           "sword")
     for name, member in autosave["party"]["allCombatants"].items():
         continued = game["party"]["allCombatants"].get(name, {})
         for key in ("level", "experience", "weapon", "armor", "hitPoints"):
@@ -230,16 +259,18 @@ def check_second_process(run, first, autosave):
     expect_true(leg, "no opening text", not shows(state, "MonologueViewController") and "introText" not in game)
     no_script_error(leg, state)
     picture = run.shot("03-continued.png", leg)
-    before = Run(first["_folder"]).shot("08-world.png", leg)
-    # The sea's tiles are animated, so only most pixels agree: the land, the mountains and the
-    # mini map must.
-    alike = equal_share(picture, before)
-    expect_true(leg, "the map's picture as the first process left it", alike > 0.8, "%.3f alike" % alike)
+    before = Run(first["_folder"]).shot("12-world.png", leg)
+    # The sea's tiles are animated, so the whole picture agrees only in part; the land below the
+    # mini map (the grass, the mountains, the party) must agree nearly everywhere.
+    alike = equal_share(picture, before, (0, 0) + WINDOW)
+    land = equal_share(picture, before, (100, 100) + WINDOW)
+    expect_true(leg, "the map's picture as the first process left it", alike > 0.5 and land > 0.95,
+                "%.3f alike, %.3f of the land" % (alike, land))
 
 
 def check_road(game, resources, fixtures, work):
     first_run = Run(os.path.join(work, "process1"))
-    status, output = run_game(game, resources, fixtures, work, "road1-keyboard.replay", first_run.folder, 150)
+    status, output = run_game(game, resources, fixtures, work, "road1-keyboard.replay", first_run.folder, 160)
     if status != 0:
         raise LegFailure("process 1", "exit status %d: %s" % (status, output[-2000:]))
     first = check_first_process(first_run)
@@ -247,7 +278,7 @@ def check_road(game, resources, fixtures, work):
     autosave = first["saves"].get("save-1.plist", {}).get("save")
     expect_true("process 1", "an automatic save read back", isinstance(autosave, dict))
     second_run = Run(os.path.join(work, "process2"))
-    status, output = run_game(game, resources, fixtures, work, "road2-pad.replay", second_run.folder, 90)
+    status, output = run_game(game, resources, fixtures, work, "road2-pad.replay", second_run.folder, 60)
     if status != 0:
         raise LegFailure("process 2", "exit status %d: %s" % (status, output[-2000:]))
     check_second_process(second_run, first, autosave)
