@@ -2,6 +2,7 @@
 -- "Pelkins1_DerwentVillage.lua". Written by hand for Kolvex's demo game.
 import("Common.lua")
 import("VillageShop.lua")
+import("VillageCrafting.lua")
 import("Treasure.lua")
 import("ChapterScenes.lua")
 import("VillageQuest.lua")

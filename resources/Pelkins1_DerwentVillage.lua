@@ -2,6 +2,7 @@
 -- of "DerwentVillage.lua". Written by hand for Kolvex's demo game.
 import("Common.lua")
 import("VillageShop.lua")
+import("VillageCrafting.lua")
 
 function onEntrance(map, entrance)
   noteQuestStep("errand", "arrived")

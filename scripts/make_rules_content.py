@@ -120,6 +120,19 @@ RECIPES = {
     "hiPotion": ["potion", "potion", "potion"],
 }
 
+# --- The field and battle menus' cases in play: a whole-party item (Wren's gift in the
+# village's crafting corner), and the hero's first spells, one for the field and the battle and
+# one for the battle alone. The enemy-targeting item is "emberTonic", crafted at the bench.
+ITEMS.update({
+    "healingMist": {"name": "Healing Mist", "description": "Restores about 25 hit points to the whole party.",
+                    "type": "consumable", "castSpellWhenUsed": "healingMist", "buyPrice": 0, "sellPrice": 15},
+})
+SPELLS.update({
+    "healingMist": {"name": "Healing Mist", "description": "Restores hit points to the whole party.",
+                    "type": "healing|field|battle", "power": 25, "attackAll": True, "animation": "Heal"},
+})
+HARLO_SPELLS = ["heal1", "focus"]
+
 # The heroes' classes: an experience factor, the boosts of every level after the first and the
 # healing spells taught by level. Level n needs factor * (n - 1) * n / 2 experience in all, so
 # each level asks more than the one before.
@@ -180,9 +193,10 @@ STORIES = ["Harlo1", "Pelkins1"]
 DEFAULT_SAVES = {
     "availableStories": STORIES,
     "availableStories_debug": STORIES,
-    "Harlo1": starting_save(hero("Harlo", "stick", [], {"maximumHitPoints": 30, "maximumMagicPoints": 6,
-                                                        "strength": 8, "agility": 6, "intelligence": 4,
-                                                        "vitality": 8, "luck": 5}),
+    "Harlo1": starting_save(hero("Harlo", "stick", HARLO_SPELLS, {"maximumHitPoints": 30,
+                                                                    "maximumMagicPoints": 6, "strength": 8,
+                                                                    "agility": 6, "intelligence": 4,
+                                                                    "vitality": 8, "luck": 5}),
                             [("potion", 2)], 100, INTRO_TEXT),
     "Pelkins1": starting_save(hero("Pelkins", "stick", ["ninja_heal"], {"maximumHitPoints": 26,
                                                                           "maximumMagicPoints": 10,

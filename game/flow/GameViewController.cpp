@@ -754,10 +754,11 @@ void GameViewController::viewWillAppear(bool animated) {
     TileMapViewController::viewWillAppear(animated);
     setSharedController(this);
     ScriptGame::setCurrentGame(this);
+    // The save's variables replace the shared ones, so the capturing flag goes on after them.
+    loadHeldSaveData();
     KFNumber* capturing = new KFNumber(true);
     GameVariables::sharedGameVariables()->setVariableForKey(capturing, KFString("isMonsterCapturingEnabled"));
     capturing->release();
-    loadHeldSaveData();
     if (!presentIntroMonologue())
         openWithShutter();
     hideStatus();

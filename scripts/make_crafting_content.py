@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""Writes the village's crafting corner: the sprites of its bench and of the villager beside it,
+and the script they call.
+
+  resources/CraftingBench.png, CraftingBench.ksprite
+                                 the bench, 16 x 16: "walk" and "walkSouth", a lamp that flickers
+  resources/Wren.png, Wren.ksprite
+                                 the villager, the hero's figure in her own colours
+  resources/VillageCrafting.lua  the bench and the villager's question (copied from
+                                 scripts/crafting/), imported by both chapters' village scripts
+
+The map objects themselves are in scripts/map_objects/crafting.py. Deterministic: run twice,
+same bytes. Run from anywhere: python3 scripts/make_crafting_content.py
+"""
+import os
+import shutil
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_map_object_sprites as people  # noqa: E402
+import make_sprite_content as base  # noqa: E402
+
+BENCH = "CraftingBench"
+VILLAGER = "Wren"
+# (hair, skin, tunic, tunic shade, belt, legs, boots)
+VILLAGER_COLOURS = ((170, 60, 30), (232, 186, 148), (70, 120, 150), (48, 86, 110), (200, 200, 210),
+                    (90, 80, 70), (60, 44, 30))
+SCRIPT = "VillageCrafting.lua"
+
+TOP, LEGS, TOOL, LAMP, GLOW = (150, 100, 52), (96, 58, 26), (170, 174, 186), (236, 196, 60), (255, 244, 170)
+
+
+def draw_bench(cell, lit):
+    """A workbench seen from the front: top, legs, a hammer and a lamp on it."""
+    cell.rect(1, 7, 14, 3, base.OUTLINE)
+    cell.rect(2, 8, 12, 1, TOP)
+    for x in (2, 12):
+        cell.rect(x, 10, 2, 5, LEGS)
+    cell.rect(2, 12, 12, 1, LEGS)
+    cell.rect(4, 5, 4, 2, TOOL)
+    cell.rect(5, 3, 2, 2, LEGS)
+    cell.rect(10, 4, 3, 3, LAMP)
+    cell.dot(11, 3 if lit else 4, GLOW)
+
+
+def bench():
+    sheet = base.Sheet(32, 16)
+    frames = []
+    for column in range(2):
+        draw_bench(sheet.cell(column * 16, 0, 16, 16), column == 1)
+        frames.append({"cellFrame": base.rect(column * 16, 0, 16, 16)})
+    look = {"objectID": "walk", "duration": 1.0, "parts": [{"objectID": "body", "frames": frames}]}
+    animations = {"walk": look, "walkSouth": dict(look, objectID="walkSouth")}
+    return sheet, base.sprite(BENCH + ".png", base.rect(0, 0, 16, 16), (8, 8), animations)
+
+
+def villager():
+    sheet, description = people.recoloured_hero(VILLAGER_COLOURS)
+    description["sprite"]["textureName"] = VILLAGER + ".png"
+    return sheet, description
+
+
+def main():
+    for name, (sheet, description) in ((BENCH, bench()), (VILLAGER, villager())):
+        people.save(name, sheet, description)
+    here = os.path.dirname(os.path.abspath(__file__))
+    shutil.copyfile(os.path.join(here, "crafting", SCRIPT), os.path.join(base.ROOT, SCRIPT))
+
+
+if __name__ == "__main__":
+    main()
