@@ -981,14 +981,11 @@ void GameViewController::removeDestroyedActors() {
 void GameViewController::performQuit() {
     if (mSaveData) {
         SaveManager* saves = SaveManager::sharedManager();
-        if (mQuitWithAutosave) {
-            KFData* data = dataWithPropertyList(mSaveData, 3);
-            saves->setAutosave(data);
-            if (data)
-                data->release();
-        } else {
+        // The automatic save takes the game as it stands now, not as the last map opened it.
+        if (mQuitWithAutosave)
+            autosave(nullptr);
+        else
             saves->setAutosave(nullptr);
-        }
         mQuitRequested = false;
         AudioEngine::sharedEngine()->stopMusic();
     }

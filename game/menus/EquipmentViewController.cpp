@@ -1,6 +1,7 @@
 #include "game/menus/EquipmentViewController.h"
 
 #include "app/audio/AudioEngine.h"
+#include "game/menus/InventoryViewController.h"
 #include "game/menus/MemberStepping.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/Inventory.h"
@@ -15,6 +16,7 @@ namespace {
 // The four places in the order they are shown and optimized: the worn piece, the inventory's
 // best candidate, and the value that decides between them.
 struct PlaceKind {
+    s32 itemType;
     const char* buttonID;
     const char* labelID;
     Item* (*worn)(Combatant*);
@@ -28,13 +30,13 @@ s32 defenseOf(Item* item) {
     return item->defense();
 }
 const PlaceKind kPlaceKinds[] = {
-    {"weaponButton", "weaponLabel", [](Combatant* c) { return c->weapon(); },
+    {2, "weaponButton", "weaponLabel", [](Combatant* c) { return c->weapon(); },
      [](Inventory* i, Combatant* c) { return i->bestWeaponFor(c); }, attackOf},
-    {"armorButton", "armorLabel", [](Combatant* c) { return c->armor(); },
+    {3, "armorButton", "armorLabel", [](Combatant* c) { return c->armor(); },
      [](Inventory* i, Combatant* c) { return i->bestArmorFor(c); }, defenseOf},
-    {"shieldButton", "shieldLabel", [](Combatant* c) { return c->shield(); },
+    {4, "shieldButton", "shieldLabel", [](Combatant* c) { return c->shield(); },
      [](Inventory* i, Combatant* c) { return i->bestShieldFor(c); }, defenseOf},
-    {"helmetButton", "helmetLabel", [](Combatant* c) { return c->helmet(); },
+    {5, "helmetButton", "helmetLabel", [](Combatant* c) { return c->helmet(); },
      [](Inventory* i, Combatant* c) { return i->bestHelmetFor(c); }, defenseOf},
 };
 
@@ -111,6 +113,27 @@ void EquipmentViewController::optimizeEquipment() {
     refreshEquipment();
 }
 
+InventoryViewController* EquipmentViewController::openPlace(u32 place) {
+    Inventory* inventory = mParty ? mParty->inventory() : nullptr;
+    if (place >= kPlaceCount || !inventory || !mCombatant)
+        return nullptr;
+    InventoryViewController* list = new InventoryViewController(inventory);
+    list->setDelegate(this);
+    list->setParty(mParty);
+    list->setCombatant(mCombatant);
+    list->setUsableItemType(kPlaceKinds[place].itemType);
+    list->setShowsUnequipHeader(true);
+    presentViewController(list, true);
+    bool presented = list->parentViewController() == this;
+    list->release();
+    return presented ? list : nullptr;
+}
+
+void EquipmentViewController::itemEquipped(InventoryViewController*, Item*, Combatant*) {
+    refreshEquipment();
+    dismissAllViewControllers(true);
+}
+
 void EquipmentViewController::previousCombatant() {
     stepMember(-1);
 }
@@ -150,6 +173,13 @@ void EquipmentViewController::performAction(KFObject* sender, u32 controlEvents)
     } else if (sender == mDismissButton) {
         playSelectSound();
         close();
+    } else {
+        for (u32 i = 0; i < kPlaceCount; i++) {
+            if (mPlaces[i].button && sender == mPlaces[i].button) {
+                playSelectSound();
+                openPlace(i);
+            }
+        }
     }
 }
 
@@ -170,4 +200,12 @@ KFString EquipmentViewController::className() const {
     return "EquipmentViewController";
 }
 
-EquipmentViewController::~EquipmentViewController() = default;
+// An inventory still leaving must not report to a page that is gone.
+EquipmentViewController::~EquipmentViewController() {
+    KFArray* children = childViewControllers();
+    for (u32 i = 0; children && i < children->count(); i++) {
+        auto* list = dynamic_cast<InventoryViewController*>(children->objectAtIndex(i));
+        if (list && list->delegate() == this)
+            list->setDelegate(nullptr);
+    }
+}

@@ -1,7 +1,9 @@
 #pragma once
 // EquipmentViewController: the status menu's page of one member's equipment: the four worn
 // pieces with the member's attack and defense, a button that puts on the best pieces of the
-// party inventory, and stepping through the party's active members.
+// party inventory, and stepping through the party's active members. A place's button opens the
+// party inventory for that place, to put another piece on or take the worn one off.
+#include "game/menus/InventoryViewControllerDelegate.h"
 #include "ui/KUViewController.h"
 
 class Combatant;
@@ -10,7 +12,7 @@ class KUButton;
 class KULabel;
 class Party;
 
-class EquipmentViewController : public KUViewController {
+class EquipmentViewController : public KUViewController, public InventoryViewControllerDelegate {
 public:
     // "Equipment.kinterface"; the member is not retained (the party keeps it).
     explicit EquipmentViewController(Combatant* combatant);
@@ -28,6 +30,13 @@ public:
     virtual void refreshEquipment();
     // Each place gets the inventory's best candidate when it beats the worn piece strictly.
     virtual void optimizeEquipment();
+    // The party inventory over this page, its rows of the place's type usable, with "unequip".
+    virtual InventoryViewController* openPlace(u32 place);
+
+    // A piece put on, or the place emptied: the labels follow and the inventory closes.
+    void itemEquipped(InventoryViewController* inventory, Item* item, Combatant* combatant) override;
+    void itemUsed(InventoryViewController*, Item*, Combatant*) override {}
+    void inventoryDismissed(InventoryViewController*) override {}
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -39,8 +48,9 @@ public:
 
     ~EquipmentViewController() override;
 
-private:
     enum { kPlaceCount = 4 };
+
+private:
     struct Place {
         KUButton* button;
         KULabel* label;

@@ -8,15 +8,21 @@
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/ScriptFunctionLibrary.h"
 #include "game/flow/ScriptOverlayFunctions.h"
 #include "game/menus/BestiaryViewController.h"
 #include "game/menus/CombatantStatusViewController.h"
 #include "game/menus/EquipmentViewController.h"
+#include "game/menus/InventoryViewController.h"
+#include "game/menus/ListOverlayViewController.h"
 #include "game/menus/OptionsViewController.h"
 #include "game/menus/QuestLogViewController.h"
+#include "game/menus/SpellListViewController.h"
 #include "game/menus/TextboxOverlayViewController.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/CombatantSelectorViewController.h"
+#include "game/rules/Inventory.h"
+#include "game/rules/Item.h"
 #include "game/rules/Party.h"
 #include "game/rules/Spell.h"
 #include "game/rules/SpellLibrary.h"
@@ -104,7 +110,7 @@ StatusOverlayViewController::StatusOverlayViewController()
       mItemsButton(nullptr), mMagicButton(nullptr), mEquipmentButton(nullptr), mHealAllButton(nullptr),
       mQuitButton(nullptr), mOptionsButton(nullptr), mScreenLabel(nullptr), mCurrentModeButton(nullptr),
       mCombatantButtons{}, mDismissButton(nullptr), mBackButton(nullptr), mOpenButton(nullptr), mLogButton(nullptr),
-      mShownSeconds(-1) {}
+      mQuitList(nullptr), mConfirmList(nullptr), mShownSeconds(-1) {}
 
 void StatusOverlayViewController::viewDidLoad() {
     KUViewController::viewDidLoad();
@@ -222,6 +228,41 @@ void StatusOverlayViewController::presentPage(KUViewController* page) {
     page->release();
 }
 
+InventoryViewController* StatusOverlayViewController::openInventory() {
+    if (InventoryViewController* open = topPage<InventoryViewController>())
+        return open;
+    Inventory* items = party() ? party()->inventory() : nullptr;
+    if (!items)
+        return nullptr;
+    showMode("items");
+    InventoryViewController* page = new InventoryViewController(items);
+    page->setDelegate(this);
+    page->setParty(party());
+    page->setCombatant(mSelectedCombatant);
+    page->setUsableItemType(0);
+    page->setShowsOrganizeHeader(true);
+    presentPage(page);
+    mCurrentModeButton = mItemsButton;
+    return page;
+}
+
+// Without a member there are no spells to list.
+SpellListViewController* StatusOverlayViewController::openSpellList(Combatant* combatant) {
+    if (SpellListViewController* open = topPage<SpellListViewController>())
+        return open;
+    if (!combatant)
+        return nullptr;
+    showMode("magic");
+    SpellListViewController* page = new SpellListViewController(combatant);
+    page->setDelegate(this);
+    page->setParty(party());
+    page->setAllowsCombatantSwitching(true);
+    page->setUsableSpellTypes(SpellListViewController::kFieldSpells);
+    presentPage(page);
+    mCurrentModeButton = mMagicButton;
+    return page;
+}
+
 EquipmentViewController* StatusOverlayViewController::openEquipment(Combatant* combatant) {
     if (EquipmentViewController* open = topPage<EquipmentViewController>())
         return open;
@@ -284,6 +325,11 @@ void StatusOverlayViewController::close() {
 }
 
 void StatusOverlayViewController::willDismissViewController(KUViewController* child, bool animated) {
+    // However a quit list goes (answered, or swept away with the pages), it is forgotten.
+    if (child == mQuitList)
+        mQuitList = nullptr;
+    if (child == mConfirmList)
+        mConfirmList = nullptr;
     KFArray* children = childViewControllers();
     if (children->count() == 1 && children->objectAtIndex(0) == child)
         showMode("main");
@@ -331,8 +377,14 @@ void StatusOverlayViewController::performAction(KFObject* sender, u32 controlEve
     if (!known)
         return;
     playSound("sfxMenuSelect");
-    if (sender == mEquipmentButton)
+    if (sender == mItemsButton)
+        openInventory();
+    else if (sender == mMagicButton)
+        openSpellList(mSelectedCombatant);
+    else if (sender == mEquipmentButton)
         openEquipment(mSelectedCombatant);
+    else if (sender == mQuitButton)
+        showQuitList();
     else if (sender == mOptionsButton)
         openOptions();
     else if (sender == mLogButton)
@@ -358,6 +410,49 @@ void StatusOverlayViewController::willDismissWithButtonIndex(KUAlertView* alert,
         openQuestLog();
     else if (index == first + 1)
         openBestiary();
+}
+
+void StatusOverlayViewController::showQuitList() {
+    mQuitList = presentList("Save and Quit", "Quick save", "Quit without save");
+}
+
+// The list stays alive as long as it is presented; the menu keeps no reference of its own.
+ListOverlayViewController* StatusOverlayViewController::presentList(const char* title, const char* first,
+                                                                    const char* second) {
+    KFArray entries;
+    entries.addObject(KFString(first));
+    entries.addObject(KFString(second));
+    ListOverlayViewController* list = new ListOverlayViewController(KFString(title), entries);
+    list->setDelegate(this);
+    presentViewController(list, true);
+    bool presented = list->parentViewController() == this;
+    list->release();
+    return presented ? list : nullptr;
+}
+
+void StatusOverlayViewController::listOverlayDidSelectIndex(ListOverlayViewController* list, s32 entryIndex) {
+    if (!list)
+        return;
+    if (list == mQuitList) {
+        mQuitList = nullptr;
+        if (entryIndex == 0)
+            ScriptFunctionLibrary::quitGame(true);
+        else
+            mConfirmList = presentList("Progress will be lost!", "Quit without save", "Cancel");
+        list->cancel();
+    } else if (list == mConfirmList) {
+        mConfirmList = nullptr;
+        if (entryIndex == 0)
+            ScriptFunctionLibrary::quitGame(false);
+        list->cancel();
+    }
+}
+
+void StatusOverlayViewController::listOverlayDidCancel(ListOverlayViewController* list) {
+    if (list == mQuitList)
+        mQuitList = nullptr;
+    if (list == mConfirmList)
+        mConfirmList = nullptr;
 }
 
 void StatusOverlayViewController::keyDown(u32 keyCode, u32 modifierFlags) {
@@ -467,6 +562,59 @@ bool StatusOverlayViewController::healMember(Combatant* member, TextboxOverlayVi
     return true;
 }
 
+void StatusOverlayViewController::spellChosen(SpellListViewController* list, Spell* spell, Combatant* target) {
+    if (!list || !spell)
+        return;
+    list->retain();
+    Combatant* caster = list->combatant();
+    if (caster && (target || !spell->needsTarget()))
+        castSpellInField(spell, caster, target, nullptr);
+    else if (caster)
+        chooseTargetForSpell(spell, caster);
+    list->refresh(false);
+    list->release();
+}
+
+void StatusOverlayViewController::chooseTargetForSpell(Spell* spell, Combatant* caster) {
+    KFArray members;
+    if (party())
+        members = party()->activeCombatants();
+    KFDictionary* info = new KFDictionary();
+    info->setObjectForKey(spell, KFString("spell"));
+    info->setObjectForKey(caster, KFString("sourceCombatant"));
+    CombatantSelectorViewController* selector = new CombatantSelectorViewController(members, nullptr, false, false);
+    selector->setShowsStats(true);
+    selector->setUserInfo(info);
+    info->release();
+    selector->setDelegate(this);
+    presentViewController(selector, true);
+    selector->release();
+}
+
+void StatusOverlayViewController::itemEquipped(InventoryViewController*, Item*, Combatant*) {
+    openEquipment(mSelectedCombatant);
+}
+
+void StatusOverlayViewController::itemUsed(InventoryViewController* inventory, Item* item, Combatant* target) {
+    retain();
+    Spell* spell = item ? item->spell() : nullptr;
+    Combatant* user = inventory ? inventory->combatant() : nullptr;
+    if (spell && user && target && spell->isUsableOn(target)) {
+        // The name is read first: the last of the item leaves the inventory with the use.
+        KFString message = KFString::stringWithFormat("Used %s on %s!", cstr(item->name()), cstr(target->displayName()));
+        BattleResult result = user->useItem(item, target);
+        if (changedAnything(result))
+            showMessage(message.stringByAppendingString(resultLines(target, result)), nullptr);
+    } else {
+        playSound("sfxMenuInvalid");
+    }
+    updateTextboxImageSet();
+    refreshStatus();
+    if (inventory)
+        inventory->reloadItems();
+    release();
+}
+
 void StatusOverlayViewController::combatantSelected(CombatantSelectorViewController* selector, Combatant* combatant) {
     KFDictionary* info = dynamic_cast<KFDictionary*>(selector->userInfo());
     if (!combatant || !info)
@@ -481,4 +629,27 @@ KFString StatusOverlayViewController::className() const {
     return "StatusOverlayViewController";
 }
 
-StatusOverlayViewController::~StatusOverlayViewController() = default;
+// The pages and lists still leaving must not report to a menu that is gone.
+void StatusOverlayViewController::forgetChildren() {
+    KFArray* children = childViewControllers();
+    for (u32 i = 0; children && i < children->count(); i++) {
+        KFObject* child = children->objectAtIndex(i);
+        if (auto* inventory = dynamic_cast<InventoryViewController*>(child)) {
+            if (inventory->delegate() == this)
+                inventory->setDelegate(nullptr);
+        } else if (auto* spells = dynamic_cast<SpellListViewController*>(child)) {
+            if (spells->delegate() == this)
+                spells->setDelegate(nullptr);
+        } else if (auto* list = dynamic_cast<ListOverlayViewController*>(child)) {
+            if (list->delegate() == this)
+                list->setDelegate(nullptr);
+        } else if (auto* selector = dynamic_cast<CombatantSelectorViewController*>(child)) {
+            if (selector->delegate() == this)
+                selector->setDelegate(nullptr);
+        }
+    }
+}
+
+StatusOverlayViewController::~StatusOverlayViewController() {
+    forgetChildren();
+}

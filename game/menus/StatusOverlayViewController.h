@@ -4,8 +4,12 @@
 // points and a walking sprite), the gold and the play time, and a row of mode buttons whose
 // pages (equipment, a member's statistics, options, quest log, bestiary...) open inside the
 // page view, one mode at a time. Heal all spends the party's healing magic on every member;
-// field casts report their effect in a text box over the map.
+// field casts and items used from the pages report their effect in a text box over the map.
+// "Save and Quit" leaves the game, saved automatically or (after a second question) not.
 #include "foundation/KFString.h"
+#include "game/menus/InventoryViewControllerDelegate.h"
+#include "game/menus/ListOverlayDelegate.h"
+#include "game/menus/SpellListViewControllerDelegate.h"
 #include "game/rules/CombatantListOverlayDelegate.h"
 #include "ui/KUAlertViewDelegate.h"
 #include "ui/KUViewController.h"
@@ -14,14 +18,21 @@ class BestiaryViewController;
 class Combatant;
 class CombatantStatusViewController;
 class EquipmentViewController;
+class InventoryViewController;
+class Item;
 class KUButton;
 class KULabel;
+class ListOverlayViewController;
 class OptionsViewController;
 class QuestLogViewController;
 class Spell;
+class SpellListViewController;
 class TextboxOverlayViewController;
 
 class StatusOverlayViewController : public KUViewController,
+                                    public InventoryViewControllerDelegate,
+                                    public SpellListViewControllerDelegate,
+                                    public ListOverlayDelegate,
                                     public CombatantListOverlayDelegate,
                                     public KUAlertViewDelegate {
 public:
@@ -39,6 +50,8 @@ public:
 
     // The pages. Each returns the open page when it is already the newest; otherwise every
     // page goes and the new one is presented in the page view.
+    virtual InventoryViewController* openInventory();
+    virtual SpellListViewController* openSpellList(Combatant* combatant);
     virtual EquipmentViewController* openEquipment(Combatant* combatant);
     virtual CombatantStatusViewController* openCombatantStatus(Combatant* combatant);
     virtual OptionsViewController* openOptions();
@@ -55,6 +68,20 @@ public:
     // Antidote for the poisoned, then the healing spells, strongest first, on every member.
     virtual void healAll();
 
+    // "Save and Quit": "Quick save" or "Quit without save", the latter asked once more.
+    virtual void showQuitList();
+    void listOverlayDidSelectIndex(ListOverlayViewController* list, s32 entryIndex) override;
+    void listOverlayDidCancel(ListOverlayViewController* list) override;
+
+    // A spell picked in the spell list: cast at once, or after a member is chosen for it.
+    void spellChosen(SpellListViewController* list, Spell* spell, Combatant* target) override;
+    void spellListDismissed(SpellListViewController*) override {}
+    // A piece put on from the inventory opens the equipment page.
+    void itemEquipped(InventoryViewController* inventory, Item* item, Combatant* combatant) override;
+    // A consumable used in the field: its spell on the target, reported in a text box.
+    void itemUsed(InventoryViewController* inventory, Item* item, Combatant* target) override;
+    void inventoryDismissed(InventoryViewController*) override {}
+
     // The log button's alert: the quest log or the bestiary.
     void willDismissWithButtonIndex(KUAlertView* alert, int index) override;
     // A member chosen for a field spell (the selector's user info holds the spell and caster).
@@ -63,6 +90,8 @@ public:
     Combatant* selectedCombatant() const { return mSelectedCombatant; }
     KUButton* currentModeButton() const { return mCurrentModeButton; }
     KUView* pageView() const { return mPageView; }
+    ListOverlayViewController* quitList() const { return mQuitList; }
+    ListOverlayViewController* confirmList() const { return mConfirmList; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -84,6 +113,9 @@ private:
     void refreshMemberSlot(u32 slot);
     void showMemberSprite(KUView* parent, Combatant* member);
     void showLogAlert();
+    ListOverlayViewController* presentList(const char* title, const char* first, const char* second);
+    void chooseTargetForSpell(Spell* spell, Combatant* caster);
+    void forgetChildren();
     // Whether the cast took place; the box is replaced by the one the message went to.
     bool castInField(Spell* spell, Combatant* caster, Combatant* target, TextboxOverlayViewController** textbox);
     bool healMember(Combatant* member, TextboxOverlayViewController** textbox);
@@ -106,6 +138,9 @@ private:
     KUButton* mBackButton;
     KUButton* mOpenButton;
     KUButton* mLogButton;
+    // The two quit lists while they are up (not retained; cleared when they answer).
+    ListOverlayViewController* mQuitList;
+    ListOverlayViewController* mConfirmList;
     // The seconds the time label shows; below zero until it shows any.
     long long mShownSeconds;
 };

@@ -66,6 +66,8 @@ public:
 
 class VillageMenuTest : public overlaytest::OverlayTest {
 protected:
+    // The game the test starts from; the same party elsewhere for a test that needs another map.
+    virtual const char* saveFixture() const { return "game/status/village.json"; }
     void SetUp() override {
         OverlayTest::SetUp();
         addSearchPathIfMissing(std::string(KVX_SOURCE_DIR) + "/resources");
@@ -75,7 +77,7 @@ protected:
         loadActionKeyMappings();
         settings->setAutoSave(autoSave);
         mSecondScreen = new gametest::RecordingSecondScreen();
-        KFDictionary* save = dictionaryWithPropertyListFile(KFString(fixture("game/status/village.json").c_str()), false);
+        KFDictionary* save = dictionaryWithPropertyListFile(KFString(fixture(saveFixture()).c_str()), false);
         ASSERT_NE(save, nullptr);
         // The game restores the save into the shared party.
         Party* party = new Party();

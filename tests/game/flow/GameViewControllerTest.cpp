@@ -605,8 +605,15 @@ TEST_F(GameViewControllerTest, QuittingWithoutSavingRemovesTheAutomaticSaveAndGo
     EXPECT_EQ(navigation->topViewController(), menu.get());
 }
 
-TEST_F(GameViewControllerTest, QuittingWithTheAutomaticSaveWritesTheSaveDictionary) {
+// The save holds where the player stands when quitting, not where the map was entered.
+TEST_F(GameViewControllerTest, QuittingWithTheAutomaticSaveWritesTheGameAsItStands) {
     SaveManager* saves = SaveManager::sharedManager();
+    ASSERT_NE(openMapFile("Quit.ktilemap", 8, 8, {{"Ground", filled(8, 8, 1)}}), nullptr);
+    show();
+    Owned<Actor> player(new Actor(KFString("Harlo")));
+    mGame->addActor(player.get());
+    player->setLocation(5, 3, 0);
+    mGame->setPlayerActor(player.get(), false);
     saves->setAutosave(nullptr);
     mGame->requestQuit(true);
     step();
@@ -614,10 +621,16 @@ TEST_F(GameViewControllerTest, QuittingWithTheAutomaticSaveWritesTheSaveDictiona
     ASSERT_NE(saves->autosave(), nullptr);
     KFDictionary* written = dictionaryWithPropertyListData(saves->autosave());
     ASSERT_NE(written, nullptr);
-    EXPECT_EQ(text(written->objectForKey("entrance")->description()), "village");
+    EXPECT_EQ(written->objectForKey("entrance"), nullptr);
+    auto* location = dynamic_cast<KFDictionary*>(written->objectForKey("location"));
+    ASSERT_NE(location, nullptr);
+    EXPECT_EQ(location->intForKey("x"), 5);
+    EXPECT_EQ(location->intForKey("y"), 3);
     EXPECT_NE(written->objectForKey("party"), nullptr);
     written->release();
     saves->setAutosave(nullptr);
+    mGame->setPlayerActor(nullptr, false);
+    mGame->viewDidDisappear(false);
 }
 
 // The second-window indicator.

@@ -2,8 +2,15 @@
 // order, the share defeated, rows of kinds never met, the entry page with its figures, paging.
 #include "game/menus/BestiaryViewController.h"
 
+#include "foundation/KFSettings.h"
+#include "game/flow/ScriptHandler.h"
 #include "game/menus/BestiaryCell.h"
 #include "game/menus/BestiaryCombatantViewController.h"
+#include "foundation/KFTimer.h"
+#include "game/rules/Battle.h"
+#include "game/rules/BattleCommand.h"
+#include "game/rules/BattleCommandHandler.h"
+#include "game/world/Map.h"
 #include "support/RulesTestSupport.h"
 #include "support/StatusMenuTestSupport.h"
 
@@ -106,6 +113,38 @@ TEST_F(BestiaryTest, AMetKindOpensItsEntryPageAndPagingStaysWithTheOnlyOneMet) {
     EXPECT_EQ(text(entry->combatant()->name()), "Slime");
     entry->showPreviousCombatant();
     EXPECT_EQ(entry->combatant(), wolf);
+}
+
+// The village's script starts a battle with a slime; the quick-win setting ends it at its first
+// line, through the same victory that awards the rewards and counts the slain. Frames are
+// stepped as the game application steps them: timers, live battles, then the windows.
+TEST_F(BestiaryTest, AfterARealBattleWonTheKindShowsOneSlain) {
+    KFSettings* settings = KFSettings::sharedSettings();
+    settings->setAutoSave(false);
+    settings->setBoolForKey(true, KFString("cheatAutoBattle"));
+    ASSERT_NE(mGame->map(), nullptr);
+    KFDictionary temporaries;
+    ASSERT_TRUE(mGame->map()->scriptHandler()->runScript(KFString("showBattle('Slime')"), &temporaries));
+    ASSERT_EQ(Battle::allBattles().count(), 1u);
+    for (int frame = 0; frame < 60 * 60 && Battle::allBattles().count() > 0; frame++) {
+        KFTimer::updateTimers(overlaytest::kStep);
+        KFArray battles = Battle::allBattles();
+        for (u32 i = 0; i < battles.count(); i++)
+            static_cast<Battle*>(battles.objectAtIndex(i))->update(overlaytest::kStep);
+        mWindow->update(overlaytest::kStep);
+        mSecondScreen->controller->update(overlaytest::kStep);
+        // The rewards line waits for the player to go on, as the skip button does.
+        BattleCommand* current = battles.count() ? static_cast<Battle*>(battles.objectAtIndex(0))->commandHandler()->currentCommand() : nullptr;
+        if (frame % 30 == 29 && current && current->canSkip())
+            current->skip();
+    }
+    settings->removeObjectForKey(KFString("cheatAutoBattle"));
+    settings->setAutoSave(true);
+    ASSERT_EQ(Battle::allBattles().count(), 0u) << "the battle has ended";
+    step(30);
+    BestiaryViewController* page = openPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(text(cell(page, 0)->nameLabel()->text()), "01: Slime - 1 slain");
 }
 
 TEST_F(BestiaryTest, ChancesAboveOneAreShownAsAHundredPercent) {

@@ -1,6 +1,10 @@
 // A member's equipment page, opened from the status menu over the demo village: the worn
-// pieces, attack and defense, optimizing from the party inventory, and stepping the members.
+// pieces, attack and defense, optimizing from the party inventory, a place's list to put on or
+// take off a piece, and stepping the members.
 #include "game/menus/EquipmentViewController.h"
+
+#include "game/menus/InventoryViewController.h"
+#include "game/menus/ItemTableController.h"
 
 #include "game/rules/Inventory.h"
 #include "game/rules/Item.h"
@@ -11,6 +15,7 @@
 namespace {
 
 using menutest::Owned;
+using menutest::SoundCounter;
 using menutest::text;
 
 class EquipmentTest : public menutest::VillageMenuTest {
@@ -86,6 +91,50 @@ TEST_F(EquipmentTest, LeftFromTheFirstMemberShowsTheLastAndTheLabelsFollow) {
     // The controller's R2 steps forward whatever holds the focus.
     pressCode(0x10000B);
     EXPECT_EQ(page->combatant(), member(0));
+}
+
+TEST_F(EquipmentTest, APlacesButtonOpensItsListAndAPieceChosenThereIsPutOn) {
+    EquipmentViewController* page = openPage();
+    ASSERT_NE(page, nullptr);
+    inventory()->addItem(item("sword"));
+    SoundCounter sounds({"sfxMenuSelect"});
+    page->performAction(page->view()->viewWithObjectID("weaponButton"), KUControlEventPerformAction);
+    step(30);
+    EXPECT_EQ(sounds.played(), 1u);
+    auto* list = dynamic_cast<InventoryViewController*>(page->topChildViewController());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->delegate(), static_cast<InventoryViewControllerDelegate*>(page));
+    EXPECT_EQ(list->combatant(), member(0));
+    EXPECT_EQ(list->party(), Party::sharedParty());
+    EXPECT_EQ(list->usableItemType(), 2);
+    EXPECT_TRUE(list->showsUnequipHeader());
+    EXPECT_EQ(list->view()->superview(), menu()->pageView()) << "over the page, in the menu's page view";
+    list->itemChosen(list->itemTable(), item("sword"));
+    step(30);
+    EXPECT_EQ(label(page, "weaponLabel"), "Bronze Sword");
+    EXPECT_EQ(page->childViewControllers()->count(), 0u) << "the list has closed";
+    EXPECT_EQ(menu()->topChildViewController(), page);
+}
+
+TEST_F(EquipmentTest, UnequipInTheArmorListTakesTheArmorOffAndClosesTheList) {
+    EquipmentViewController* page = openPage();
+    ASSERT_NE(page, nullptr);
+    inventory()->addItem(item("armor"));
+    member(0)->equip(item("armor"));
+    page->refreshEquipment();
+    ASSERT_EQ(label(page, "armorLabel"), "Leather Armor");
+    ASSERT_EQ(inventory()->countOfItem(item("armor")), 0);
+    page->performAction(page->view()->viewWithObjectID("armorButton"), KUControlEventPerformAction);
+    step(30);
+    auto* list = dynamic_cast<InventoryViewController*>(page->topChildViewController());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->usableItemType(), 3);
+    list->unequipItems(list->itemTable());
+    step(30);
+    EXPECT_EQ(member(0)->armor(), nullptr);
+    EXPECT_EQ(label(page, "armorLabel"), "none");
+    EXPECT_EQ(inventory()->countOfItem(item("armor")), 1);
+    EXPECT_EQ(page->childViewControllers()->count(), 0u);
 }
 
 TEST_F(EquipmentTest, TheNameLabelShowsTheStoredNameNotTheDisplayName) {

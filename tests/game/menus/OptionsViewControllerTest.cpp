@@ -6,6 +6,8 @@
 #include "app/input/KeyConfigurationViewController.h"
 #include "foundation/KFClipboard.h"
 #include "foundation/KFData.h"
+#include "foundation/KFFileSystem.h"
+#include "foundation/KFPropertyList.h"
 #include "foundation/KFSettings.h"
 #include "game/menus/OptionsKeySequences.h"
 #include "game/world/TileMap.h"
@@ -276,6 +278,32 @@ TEST_F(OptionsTest, TheMapGoesOnTheClipboardAsJsonThatReadsBackAsTheMap) {
     ASSERT_NE(parsed.get(), nullptr);
     KFDictionary expected = mGame->tileMap()->stateDictionary();
     EXPECT_EQ(sameTree(parsed.get(), &expected), "");
+}
+
+// The file in the test's own Library folder holds the change once the page has gone, before the
+// delayed save that the change scheduled would have run.
+TEST_F(OptionsTest, ClosingThePageWritesTheSettingsFile) {
+    OptionsViewController* page = openPage();
+    ASSERT_NE(page, nullptr);
+    KFSettings* settings = KFSettings::sharedSettings();
+    Owned<KFObject> letters(settings->objectForKey(KFString("letterDuration")));
+    if (letters.get())
+        letters->retain();
+    KUSlider* slider = control<KUSlider>(page, "textSpeedSlider");
+    ASSERT_NE(slider, nullptr);
+    slider->setValue(0.25f);
+    slider->sendActionsForControlEvents(KUControlEventValueChanged);
+    ASSERT_TRUE(settings->hasUnsavedChanges());
+    page->keyDown(keyForAction("negative", true, false), 0);
+    step(30);
+    ASSERT_EQ(menu()->childViewControllers()->count(), 0u);
+    EXPECT_FALSE(settings->hasUnsavedChanges());
+    EXPECT_FALSE(settings->isSavePending());
+    KFFileSystem::waitForPendingWrites();
+    Owned<KFDictionary> written(dictionaryWithPropertyListFile(KFSettings::settingsFilePath(), false));
+    ASSERT_NE(written.get(), nullptr);
+    EXPECT_NEAR(written->floatForKey("letterDuration"), 0.015f, 1e-7);
+    settings->setObjectForKey(letters.get(), KFString("letterDuration"));
 }
 
 TEST_F(OptionsTest, NegativeLeavesThePage) {

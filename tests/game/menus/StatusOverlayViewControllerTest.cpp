@@ -1,21 +1,35 @@
 // The status menu over the demo village, opened with the "menu" key through the pad: the party
 // panel, gold and play time, the modes and their pages in the page view, keys, heal all and
-// field casts, and the menu drawn.
+// field casts, items used from the inventory, spells cast from the spell list, the quit lists,
+// and the menu drawn.
 #include "game/menus/StatusOverlayViewController.h"
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "app/MainLoop.h"
 #include "game/menus/BestiaryViewController.h"
 #include "game/menus/CombatantStatusViewController.h"
+#include "app/save/SaveManager.h"
 #include "game/menus/EquipmentViewController.h"
+#include "game/menus/InventoryViewController.h"
+#include "game/menus/ItemTableController.h"
+#include "game/menus/ListOverlayViewController.h"
 #include "game/menus/OptionsViewController.h"
 #include "game/menus/QuestLogViewController.h"
+#include "game/menus/SpellListViewController.h"
 #include "game/menus/TextboxOverlayViewController.h"
+#include "game/menus/WarpOverlayViewController.h"
+#include "game/rules/CombatantSelectorViewController.h"
+#include "game/rules/Inventory.h"
+#include "game/rules/Item.h"
+#include "game/rules/ItemLibrary.h"
 #include "game/rules/Spell.h"
 #include "game/rules/SpellLibrary.h"
+#include "game/world/Map.h"
 #include "game/world/Sprite.h"
+#include "support/MenuTestSupport.h"
 #include "support/RulesTestSupport.h"
 #include "support/StatusMenuTestSupport.h"
 #include "ui/KUAlertView.h"
@@ -157,6 +171,8 @@ TEST_F(StatusMenuTest, EachModeOpensItsPageInThePageViewWithItsStateAndTitle) {
         const char* state;
         const char* title;
     } modes[] = {
+        {"itemsButton", "itemsButton", "Inventory"},
+        {"magicButton", "magicButton", "Magic"},
         {"equipmentButton", "equipmentButton", "Equipment"},
         {"optionsButton", "optionsButton", "Options"},
     };
@@ -208,14 +224,18 @@ TEST_F(StatusMenuTest, AMemberButtonOpensThatMembersStatisticsWithoutChangingThe
 
 TEST_F(StatusMenuTest, PressingTheOpenPagesButtonAgainKeepsThatPage) {
     ASSERT_NE(openMenu(), nullptr);
-    pressButton("equipmentButton");
-    step(30);
-    KUViewController* first = menu()->topChildViewController();
-    SoundCounter sounds({"sfxMenuSelect"});
-    pressButton("equipmentButton");
-    step(30);
-    EXPECT_EQ(menu()->topChildViewController(), first);
-    EXPECT_EQ(sounds.played(), 1u);
+    for (const char* button : {"itemsButton", "equipmentButton"}) {
+        SCOPED_TRACE(button);
+        pressButton(button);
+        step(30);
+        KUViewController* first = menu()->topChildViewController();
+        ASSERT_NE(first, nullptr);
+        SoundCounter sounds({"sfxMenuSelect"});
+        pressButton(button);
+        step(30);
+        EXPECT_EQ(menu()->topChildViewController(), first);
+        EXPECT_EQ(sounds.played(), 1u);
+    }
 }
 
 TEST_F(StatusMenuTest, TheLogAlertOpensTheQuestLogOrTheBestiary) {
@@ -351,6 +371,256 @@ TEST_F(StatusMenuTest, ASpellOnEveryoneWritesALinePerChangedMemberAndPaysOnce) {
     EXPECT_GT(member(0)->hitPoints(), 30);
 }
 
+// Items and magic from the pages.
+
+class FieldUseTest : public StatusMenuTest {
+protected:
+    InventoryViewController* openInventory() {
+        if (!openMenu())
+            return nullptr;
+        pressButton("itemsButton");
+        step(30);
+        return dynamic_cast<InventoryViewController*>(menu()->topChildViewController());
+    }
+    SpellListViewController* openSpellList() {
+        if (!openMenu())
+            return nullptr;
+        pressButton("magicButton");
+        step(30);
+        return dynamic_cast<SpellListViewController*>(menu()->topChildViewController());
+    }
+    // The player picks the spell's row, as a tap on it does.
+    void castRow(SpellListViewController* list, s32 row) {
+        KUTableCell* cell = list->listTableView()->cellAtCoordinate(KUMakeTableCoordinate(row, 0), true);
+        ASSERT_NE(cell, nullptr);
+        list->performAction(cell, KUControlEventPerformAction);
+        step(30);
+    }
+    // The selector's row for the member, as the player picks it.
+    void chooseMember(CombatantSelectorViewController* selector, Combatant* chosen) {
+        const KFArray& shown = selector->shownCombatants();
+        s32 row = shown.indexOfObject(chosen) == 0x7fffffff ? -1 : s32(shown.indexOfObject(chosen));
+        ASSERT_GE(row, 0);
+        KUTableCell* cell = selector->combatantTableView()->cellAtCoordinate(KUMakeTableCoordinate(row, 0), true);
+        ASSERT_NE(cell, nullptr);
+        selector->performAction(cell, KUControlEventPerformAction);
+        step(30);
+    }
+    static Item* item(const char* key) { return ItemLibrary::sharedLibrary()->itemForKey(KFString(key)); }
+    static s32 potions() { return Party::sharedParty()->inventory()->countOfItem(item("potion")); }
+};
+
+TEST_F(FieldUseTest, TheInventoryOpensForTheSelectedMembersConsumables) {
+    InventoryViewController* page = openInventory();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->view()->superview(), menu()->pageView());
+    EXPECT_EQ(page->delegate(), static_cast<InventoryViewControllerDelegate*>(menu()));
+    EXPECT_EQ(page->party(), Party::sharedParty());
+    EXPECT_EQ(page->combatant(), member(0));
+    EXPECT_EQ(page->usableItemType(), 0);
+    EXPECT_TRUE(page->showsOrganizeHeader());
+    EXPECT_FALSE(page->showsUnequipHeader());
+}
+
+TEST_F(FieldUseTest, APotionUsedOnAMemberHealsItAndOneFewerIsLeft) {
+    InventoryViewController* page = openInventory();
+    ASSERT_NE(page, nullptr);
+    member(0)->setHitPoints(10);
+    ASSERT_EQ(potions(), 2);
+    // Two members: the player picks the target.
+    page->itemChosen(page->itemTable(), item("potion"));
+    step(30);
+    auto* selector = dynamic_cast<CombatantSelectorViewController*>(page->topChildViewController());
+    ASSERT_NE(selector, nullptr);
+    chooseMember(selector, member(0));
+    s32 healed = member(0)->hitPoints() - 10;
+    EXPECT_GT(healed, 0);
+    EXPECT_EQ(potions(), 1);
+    TextboxOverlayViewController* box = textbox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(text(box->currentText()), "Used Potion on Harlo!\nHarlo recovered " + std::to_string(healed) + " hit points!");
+    EXPECT_EQ(labelText("combatant0StatusLabel"), "H:" + std::to_string(10 + healed) + "/52\nM:3/12");
+    EXPECT_EQ(menu()->topChildViewController(), page) << "the inventory stays for the next item";
+}
+
+TEST_F(FieldUseTest, AnItemWithoutAUsableSpellIsRefused) {
+    InventoryViewController* page = openInventory();
+    ASSERT_NE(page, nullptr);
+    member(0)->setHitPoints(0);
+    const struct {
+        const char* key;
+        const char* why;
+    } refused[] = {{"sword", "no spell"}, {"potion", "not usable on the fallen"}, {nullptr, "no item"}};
+    for (const auto& row : refused) {
+        SCOPED_TRACE(row.why);
+        SoundCounter sounds({"sfxMenuInvalid"});
+        menu()->itemUsed(page, row.key ? item(row.key) : nullptr, member(0));
+        EXPECT_EQ(sounds.played(), 1u);
+        EXPECT_EQ(textboxCount(), 0u);
+        EXPECT_EQ(potions(), 2);
+    }
+}
+
+TEST_F(FieldUseTest, ASpellThatNeedsATargetIsCastOnTheMemberChosenForIt) {
+    SpellListViewController* list = openSpellList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->delegate(), static_cast<SpellListViewControllerDelegate*>(menu()));
+    EXPECT_EQ(list->usableSpellTypes(), SpellListViewController::kFieldSpells);
+    EXPECT_TRUE(list->allowsCombatantSwitching());
+    EXPECT_EQ(list->combatant(), member(0));
+    // Harlo knows no spells; Mira's "Mend" is hers.
+    list->nextCombatant();
+    ASSERT_EQ(list->combatant(), member(1));
+    member(0)->setHitPoints(10);
+    castRow(list, 0);
+    auto* selector = dynamic_cast<CombatantSelectorViewController*>(menu()->topChildViewController());
+    ASSERT_NE(selector, nullptr);
+    EXPECT_TRUE(selector->showsStats());
+    SoundCounter sounds({"sfxCast"});
+    chooseMember(selector, member(0));
+    EXPECT_EQ(sounds.played(), 1u);
+    EXPECT_EQ(member(1)->magicPoints(), 8);
+    TextboxOverlayViewController* box = textbox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(text(box->currentText()),
+              "Mira cast Mend on Harlo!\nHarlo recovered " + std::to_string(member(0)->hitPoints() - 10) + " hit points!");
+    EXPECT_EQ(menu()->topChildViewController(), list);
+    // The list's member label follows the points spent.
+    auto* status = dynamic_cast<KULabel*>(list->view()->viewWithObjectID("combatantStatusLabel"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_NE(text(status->text()).find("M:  8/ 10"), std::string::npos);
+}
+
+// The same party in the lantern cavern.
+class CavernMenuTest : public FieldUseTest {
+protected:
+    const char* saveFixture() const override { return "game/status/cavern.json"; }
+};
+
+TEST_F(CavernMenuTest, ExitFromTheSpellListClosesTheMenuAndLeavesTheCavern) {
+    ASSERT_NE(mGame->map(), nullptr);
+    ASSERT_EQ(text(mGame->map()->path().lastComponentSeparatedByString("/")), "LanternCavern.ktilemap");
+    member(1)->spells()->addObject(spell("exit"));
+    SpellListViewController* list = openSpellList();
+    ASSERT_NE(list, nullptr);
+    list->nextCombatant();
+    castRow(list, 1);
+    EXPECT_EQ(menu(), nullptr);
+    for (int i = 0; i < 600 && mGame->transition(); i++)
+        step();
+    step(30);
+    ASSERT_NE(mGame->map(), nullptr);
+    EXPECT_EQ(text(mGame->map()->path().lastComponentSeparatedByString("/")), "WorldMap.ktilemap");
+}
+
+// The same party on the world map, the one map the warp may be cast from.
+class WorldMenuTest : public FieldUseTest {
+protected:
+    const char* saveFixture() const override { return "game/status/world.json"; }
+};
+
+TEST_F(WorldMenuTest, WarpFromTheSpellListOpensTheWarpListInPlaceOfTheMenu) {
+    member(1)->spells()->addObject(spell("warp"));
+    SpellListViewController* list = openSpellList();
+    ASSERT_NE(list, nullptr);
+    list->nextCombatant();
+    castRow(list, 1);
+    EXPECT_EQ(menu(), nullptr);
+    KUViewController* top = mSecondScreen->controller->topChildViewController();
+    EXPECT_NE(dynamic_cast<WarpOverlayViewController*>(top), nullptr);
+    EXPECT_EQ(member(1)->magicPoints(), 10 - spell("warp")->magicCost());
+}
+
+// "Save and Quit".
+
+// The player on a controller, as the lists take "down" and "positive" from one.
+class QuitListTest : public StatusMenuTest {
+protected:
+    void SetUp() override {
+        StatusMenuTest::SetUp();
+        mPad.reset(new menutest::ScopedController());
+    }
+    void TearDown() override {
+        SaveManager::sharedManager()->setAutosave(nullptr);
+        StatusMenuTest::TearDown();
+        mPad.reset();
+    }
+    ListOverlayViewController* topList() { return dynamic_cast<ListOverlayViewController*>(menu()->topChildViewController()); }
+    static std::vector<std::string> entries(ListOverlayViewController* list) {
+        std::vector<std::string> shown{text(list->listTitle())};
+        for (u32 i = 0; i < list->entries().count(); i++)
+            shown.push_back(text(list->entries().objectAtIndex(i)->description()));
+        return shown;
+    }
+    // As the player picks the entry: the focus on the list, "down" to the row, "positive".
+    void pick(ListOverlayViewController* list, u32 entry) {
+        makeFirstResponder(list);
+        for (u32 i = 0; i < entry; i++)
+            press("down");
+        press("positive");
+        step(30);
+    }
+
+    std::unique_ptr<menutest::ScopedController> mPad;
+};
+
+TEST_F(QuitListTest, QuitWithoutSaveThenCancelClosesBothListsAndKeepsTheMenu) {
+    ASSERT_NE(openMenu(), nullptr);
+    SoundCounter sounds({"sfxMenuSelect"});
+    pressButton("quitButton");
+    step(30);
+    EXPECT_EQ(sounds.played(), 1u);
+    ListOverlayViewController* quit = topList();
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(quit, menu()->quitList());
+    EXPECT_EQ(entries(quit), (std::vector<std::string>{"Save and Quit", "Quick save", "Quit without save"}));
+    pick(quit, 1);
+    ListOverlayViewController* confirm = topList();
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm, menu()->confirmList());
+    EXPECT_EQ(menu()->quitList(), nullptr);
+    EXPECT_EQ(menu()->childViewControllers()->count(), 1u) << "the first list has gone";
+    EXPECT_EQ(entries(confirm), (std::vector<std::string>{"Progress will be lost!", "Quit without save", "Cancel"}));
+    pick(confirm, 1);
+    ASSERT_NE(menu(), nullptr);
+    EXPECT_EQ(menu()->childViewControllers()->count(), 0u);
+    EXPECT_EQ(menu()->confirmList(), nullptr);
+    step(10);
+    EXPECT_NE(mGame->map(), nullptr) << "still playing";
+}
+
+TEST_F(QuitListTest, QuickSaveWritesTheGameAsItStandsAndEndsTheGame) {
+    SaveManager::sharedManager()->setAutosave(nullptr);
+    ASSERT_NE(openMenu(), nullptr);
+    Party::sharedParty()->setGold(1234);
+    pressButton("quitButton");
+    step(30);
+    ASSERT_NE(topList(), nullptr);
+    pick(topList(), 0);
+    step(2);
+    KFData* written = SaveManager::sharedManager()->autosave();
+    ASSERT_NE(written, nullptr);
+    Owned<KFDictionary> save(dictionaryWithPropertyListData(written));
+    ASSERT_NE(save.get(), nullptr);
+    auto* party = dynamic_cast<KFDictionary*>(save->objectForKey("party"));
+    ASSERT_NE(party, nullptr);
+    EXPECT_EQ(party->intForKey("gold"), 1234);
+    EXPECT_EQ(GameVariables::sharedGameVariables()->variableForKey(KFString("playTime")), nullptr)
+        << "the game's variables are gone";
+}
+
+TEST_F(QuitListTest, QuitWithoutSaveRemovesTheAutomaticSave) {
+    Owned<KFData> old(new KFData("{}", 2));
+    SaveManager::sharedManager()->setAutosave(old.get());
+    ASSERT_NE(openMenu(), nullptr);
+    pressButton("quitButton");
+    step(30);
+    pick(topList(), 1);
+    pick(topList(), 0);
+    step(2);
+    EXPECT_FALSE(SaveManager::sharedManager()->hasAutosave());
+}
+
 } // namespace
 
 namespace {
@@ -381,6 +651,34 @@ TEST_F(StatusMenuTest, TheMenuIsDrawnOverTheVillage) {
         else
             EXPECT_EQ(drawn, 0);
     }
+}
+
+// The inventory in the page view, between the mode bar and the footer ("Potion x2" in its list),
+// and the quit list over it ("Quick save" where the inventory's list is empty).
+TEST_F(StatusMenuTest, TheInventoryAndTheQuitListAreDrawnInThePageView) {
+    ASSERT_NE(openMenu(), nullptr);
+    auto brightIn = [this](int left, int top, int right, int bottom) {
+        int bright = 0;
+        for (int y = top; y < bottom; y++)
+            for (int x = left; x < right; x++) {
+                Rgba pixel = readPixel(x, y);
+                bright += pixel.r > 200 && pixel.g > 200 && pixel.b > 200;
+            }
+        return bright;
+    };
+    const char* folder = getenv("KVX_FRAME_DIR");
+    pressButton("itemsButton");
+    step(30);
+    if (folder)
+        writeDrawableToPNG((std::string(folder) + "/status-inventory.png").c_str(), 480, 320);
+    EXPECT_GT(brightIn(16, 114, 84, 130), 20) << "the potion's row";
+    EXPECT_EQ(brightIn(100, 126, 180, 140), 0) << "nothing right of it";
+    pressButton("quitButton");
+    step(30);
+    if (folder)
+        writeDrawableToPNG((std::string(folder) + "/status-quit-list.png").c_str(), 480, 320);
+    EXPECT_GT(brightIn(100, 126, 180, 140), 20) << "the list's first entry";
+    EXPECT_EQ(readPixel(0, 14), (Rgba{25, 25, 76, 255})) << "the mode bar stays";
 }
 
 } // namespace
