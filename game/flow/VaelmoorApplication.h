@@ -41,7 +41,7 @@ public:
     // The replay hook's dump (VaelmoorApplicationReplay.cpp): "game", the running game's save
     // dictionary updated as an automatic save would; "scriptErrors"; "saves", each save file
     // of the Library folder read back with its slot metadata; "controllers", the class names
-    // of the view controllers shown, depth first.
+    // of the view controllers shown, depth first; "firstResponder", the class that takes keys.
     KFDictionary* replayState() override;
 
     // The splash chain; each step does nothing without a navigation controller. From start

@@ -13,6 +13,7 @@
 #include "game/flow/SecondaryViewController.h"
 #include "game/flow/VaelmoorApplication.h"
 #include "ui/KUNavigationController.h"
+#include "ui/KUResponder.h"
 #include "ui/KUWindow.h"
 
 namespace {
@@ -89,5 +90,8 @@ KFDictionary* VaelmoorApplication::replayState() {
     addControllers(SecondaryViewController::sharedController(false), controllers, 0);
     state->setObjectForKey(controllers, KFString("controllers"));
     controllers->release();
+    if (KUResponder* responder = firstResponder()) {
+        state->setStringForKey(responder->className(), KFString("firstResponder"));
+    }
     return state;
 }

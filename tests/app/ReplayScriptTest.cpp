@@ -1,0 +1,99 @@
+// ReplayScript: the text of a replay read into timed steps, and its faults named by line.
+#include <gtest/gtest.h>
+
+#include "app/ReplayScript.h"
+
+namespace {
+
+struct Rejected {
+    const char* text;
+    const char* error;
+};
+
+} // namespace
+
+TEST(ReplayScriptTest, ReadsStepsAtPassesAndAfterTheLineBefore) {
+    ReplayScript replay;
+    ASSERT_TRUE(replay.parse("# a leg\n"
+                             "240 key down Return   # the title\n"
+                             "+4 key up Return\n"
+                             "\n"
+                             "+0 pad button down b\n"
+                             "300 pad axis leftx -32768\n"
+                             "+10 shot /tmp/frame.png\n"
+                             "+0 dump /tmp/state.json\n"
+                             "+1 quit\n"))
+        << replay.error();
+    const std::vector<ReplayScript::Step>& steps = replay.steps();
+    ASSERT_EQ(steps.size(), 7u);
+    const u32 passes[] = {240, 244, 244, 300, 310, 310, 311};
+    const ReplayScript::Kind kinds[] = {ReplayScript::KeyDown, ReplayScript::KeyUp, ReplayScript::PadButton,
+                                       ReplayScript::PadAxis, ReplayScript::Shot,  ReplayScript::Dump,
+                                       ReplayScript::Quit};
+    for (size_t i = 0; i < steps.size(); i++) {
+        EXPECT_EQ(steps[i].pass, passes[i]) << "step " << i;
+        EXPECT_EQ(steps[i].kind, kinds[i]) << "step " << i;
+    }
+    EXPECT_EQ(steps[0].code, SDLK_RETURN);
+    EXPECT_EQ(steps[2].code, SDL_CONTROLLER_BUTTON_B);
+    EXPECT_EQ(steps[2].value, 1);
+    EXPECT_EQ(steps[3].code, SDL_CONTROLLER_AXIS_LEFTX);
+    EXPECT_EQ(steps[3].value, -32768);
+    EXPECT_EQ(steps[4].file, "/tmp/frame.png");
+    EXPECT_EQ(steps[1].line, 3u);
+    EXPECT_TRUE(replay.usesPad());
+}
+
+TEST(ReplayScriptTest, NamesTheFirstFaultyLine) {
+    const Rejected cases[] = {
+        {"10 key down Return\n", "the replay does not end in quit"},
+        {"", "the replay does not end in quit"},
+        {"10 key down NoSuchKey\n20 quit\n", "line 1: no such key"},
+        {"10 pad button down z9\n20 quit\n", "line 1: no such pad button"},
+        {"10 pad axis nowhere 5\n20 quit\n", "line 1: no such pad axis"},
+        {"10 pad axis leftx 40000\n20 quit\n", "line 1: not a step: key, pad button, pad axis, shot, dump or quit"},
+        {"20 quit\n10 quit\n", "line 2: steps go forward"},
+        {"0 quit\n", "line 1: a step is a pass number or +N"},
+        {"+x quit\n", "line 1: a step is a pass number or +N"},
+        {"10 shot a.png b.png\n20 quit\n", "line 1: not a step: key, pad button, pad axis, shot, dump or quit"},
+        {"10 key down Return now please\n20 quit\n", "line 1: too many words"},
+        {"10 jump\n20 quit\n", "line 1: not a step: key, pad button, pad axis, shot, dump or quit"},
+        {"10 quit\n+99999999 quit\n", "line 2: a step is a pass number or +N"},
+    };
+    for (const Rejected& c : cases) {
+        ReplayScript replay;
+        EXPECT_FALSE(replay.parse(c.text)) << c.text;
+        EXPECT_EQ(replay.error(), c.error) << c.text;
+        EXPECT_TRUE(replay.steps().empty()) << c.text;
+    }
+}
+
+TEST(ReplayScriptTest, KeysGoIntoSDLsQueueAtTheirPassAndTheScriptEnds) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+    }
+    ReplayScript replay;
+    ASSERT_TRUE(replay.parse("3 key down Up\n+2 key up Up\n+0 quit\n"));
+    std::vector<std::pair<u32, u32>> seen; // pass, event type
+    for (u32 pass = 1; pass <= 6; pass++) {
+        replay.beginPass(pass);
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+                EXPECT_EQ(event.key.keysym.sym, SDLK_UP);
+            }
+            seen.push_back({pass, event.type});
+        }
+        replay.passDrawn(pass, 0, 0, nullptr);
+    }
+    const std::vector<std::pair<u32, u32>> wanted = {{3, SDL_KEYDOWN}, {5, SDL_KEYUP}, {5, SDL_QUIT}};
+    EXPECT_EQ(seen, wanted);
+    EXPECT_TRUE(replay.finished());
+    EXPECT_EQ(replay.failures(), 0u);
+}
+
+TEST(ReplayScriptTest, AMissingFileIsRefused) {
+    ReplayScript replay;
+    EXPECT_FALSE(replay.load("/nonexistent/road.replay"));
+    EXPECT_EQ(replay.error(), "cannot read /nonexistent/road.replay");
+}
