@@ -26,7 +26,10 @@ CENTRE = 0x11
 
 
 def dark_button(object_id, rect, title):
-    return dict(button(object_id, rect, title), stateTitleColors={'Normal': DARK})
+    entry = dict(button(object_id, rect, title), stateTitleColors={'Normal': DARK})
+    # The screen's own button images stand behind these; no plates of the battle screen's.
+    entry.pop('stateBackgroundImages', None)
+    return entry
 
 
 def table(object_id, rect):
