@@ -956,7 +956,8 @@ void GameViewController::updateVirtualController() {
 bool GameViewController::isMonologuePresented() {
     KFArray* children = childViewControllers();
     for (u32 i = 0; i < children->count(); i++) {
-        if (children->objectAtIndex(i)->className().isEqualToCString("MonologueViewController"))
+        // A type test: asking each child its class name would build a string every frame.
+        if (dynamic_cast<MonologueViewController*>(children->objectAtIndex(i)))
             return true;
     }
     return false;
