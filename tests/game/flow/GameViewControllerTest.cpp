@@ -8,6 +8,7 @@
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFSettings.h"
 #include "game/flow/GameViewController.h"
+#include "game/menus/MonologueViewController.h"
 #include "game/flow/GameViewControllerTestSupport.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/SecondaryViewController.h"
@@ -314,9 +315,12 @@ TEST_F(GameViewControllerTest, TransitionsBlindTheSecondScreenOnlyInASecondWindo
 }
 
 // A monologue over the map stills everything of it; any other overlay only the actors.
-class MonologueViewControllerStandIn : public KUViewController {
+class MonologueViewControllerStandIn : public MonologueViewController {
 public:
-    KFString className() const override { return KFString("MonologueViewController"); }
+    // No interface file: an empty view is enough to stand over the map.
+    void loadView() override { setView(new KUView()); view()->release(); }
+    // No lines to take: it stays until dismissed.
+    void viewDidAppear(bool animated) override { KUViewController::viewDidAppear(animated); }
 };
 
 TEST_F(GameViewControllerTest, WhileAMonologueIsUpNeitherActorsNorTheCameraMove) {
