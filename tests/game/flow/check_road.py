@@ -211,6 +211,19 @@ def check_first_process(run):
                 not shows(state, "TextboxOverlayViewController"), state.get("controllers"))
     no_script_error(leg, state)
 
+    leg = "priest"
+    state = run.dump("12-priest.json", leg)
+    slot = state["saves"].get("save1.plist", {})
+    expect(leg, "slot 1's map", slot.get("save", {}).get("map"), "DerwentVillage.ktilemap")
+    expect(leg, "slot 1's respawn point", slot.get("save", {}).get("respawnLocation", {}).get("y"), 18)
+    expect(leg, "slot 1's icon", slot.get("metadata", {}).get("iconName"), "HarloSaveSlot.png")
+    expect(leg, "the recording noted", game_of(state, leg)["gameVariables"].get("village.recordedAtPriest"), True)
+    expect(leg, "the blessing holds the keys", state.get("firstResponder"), "TextboxOverlayViewController")
+    state = run.dump("12-blessed.json", leg)
+    expect_true(leg, "the blessing and the priest have gone", not shows(state, "TextboxOverlayViewController") and
+                not shows(state, "PriestOverlayViewController"), state.get("controllers"))
+    no_script_error(leg, state)
+
     leg = "world map"
     state = run.dump("12-world.json", leg)
     game = game_of(state, leg)
