@@ -211,6 +211,19 @@ def check_first_process(run):
                 not shows(state, "TextboxOverlayViewController"), state.get("controllers"))
     no_script_error(leg, state)
 
+    leg = "priest"
+    state = run.dump("12-priest.json", leg)
+    slot = state["saves"].get("save1.plist", {})
+    expect(leg, "slot 1's map", slot.get("save", {}).get("map"), "DerwentVillage.ktilemap")
+    expect(leg, "slot 1's respawn point", slot.get("save", {}).get("respawnLocation", {}).get("y"), 18)
+    expect(leg, "slot 1's icon", slot.get("metadata", {}).get("iconName"), "HarloSaveSlot.png")
+    expect(leg, "the recording noted", game_of(state, leg)["gameVariables"].get("village.recordedAtPriest"), True)
+    expect(leg, "the blessing holds the keys", state.get("firstResponder"), "TextboxOverlayViewController")
+    state = run.dump("12-blessed.json", leg)
+    expect_true(leg, "the blessing and the priest have gone", not shows(state, "TextboxOverlayViewController") and
+                not shows(state, "PriestOverlayViewController"), state.get("controllers"))
+    no_script_error(leg, state)
+
     leg = "world map"
     state = run.dump("12-world.json", leg)
     game = game_of(state, leg)
@@ -231,6 +244,19 @@ def check_first_process(run):
     width, height, rows = run.shot("13-battle.png", leg)
     expect_true(leg, "the field background", share(rows, (0, 0, 480, 30), green) > 0.9)
     expect_true(leg, "the party's text strip", share(rows, (20, 130, 250, 220), dark) > 0.6)
+    no_script_error(leg, state)
+    before = game_of(state, leg)["party"]["allCombatants"]
+
+    leg = "battle won"
+    state = run.dump("14-won.json", leg)
+    expect_true(leg, "the battle has ended", not shows(state, "BattleViewController"), state.get("controllers"))
+    game = game_of(state, leg)
+    expect(leg, "the map", game.get("map"), "WorldMap.ktilemap")
+    for name, member in game["party"]["allCombatants"].items():
+        gained = member.get("experience", 0) - before.get(name, {}).get("experience", 0)
+        expect_true(leg, "%s's experience won" % name, gained > 0, gained)
+    width, height, rows = run.shot("14-won.png", leg)
+    expect_true(leg, "the world map's greens again", share(rows, (0, 0, 480, 320), green) > 0.3)
     no_script_error(leg, state)
     return state
 
@@ -259,7 +285,7 @@ def check_second_process(run, first, autosave):
     expect_true(leg, "no opening text", not shows(state, "MonologueViewController") and "introText" not in game)
     no_script_error(leg, state)
     picture = run.shot("03-continued.png", leg)
-    before = Run(first["_folder"]).shot("12-world.png", leg)
+    before = Run(first["_folder"]).shot("14-won.png", leg)
     # The sea's tiles are animated, so the whole picture agrees only in part; the land below the
     # mini map (the grass, the mountains, the party) must agree nearly everywhere.
     alike = equal_share(picture, before, (0, 0) + WINDOW)
@@ -275,13 +301,28 @@ def check_road(game, resources, fixtures, work):
         raise LegFailure("process 1", "exit status %d: %s" % (status, output[-2000:]))
     first = check_first_process(first_run)
     first["_folder"] = first_run.folder
-    autosave = first["saves"].get("save-1.plist", {}).get("save")
-    expect_true("process 1", "an automatic save read back", isinstance(autosave, dict))
     second_run = Run(os.path.join(work, "process2"))
     status, output = run_game(game, resources, fixtures, work, "road2-pad.replay", second_run.folder, 60)
     if status != 0:
         raise LegFailure("process 2", "exit status %d: %s" % (status, output[-2000:]))
+    autosave = check_quit_save(second_run, first)
     check_second_process(second_run, first, autosave)
+
+
+def check_quit_save(run, first):
+    """The automatic save the first process wrote as it quit, read back by the second before it
+    continues: the game as the first left it, the battle's experience included."""
+    leg = "quit save"
+    autosave = run.dump("01-title.json", leg)["saves"].get("save-1.plist", {}).get("save")
+    expect_true(leg, "an automatic save read back", isinstance(autosave, dict))
+    left = game_of(first, leg)
+    for key in ("map", "location"):
+        expect(leg, "the save's " + key, autosave.get(key), left.get(key))
+    expect(leg, "the save's gold", autosave["party"].get("gold"), left["party"].get("gold"))
+    for name, member in left["party"]["allCombatants"].items():
+        saved = autosave["party"]["allCombatants"].get(name, {})
+        expect(leg, "%s's experience" % name, saved.get("experience"), member.get("experience"))
+    return autosave
 
 
 def main():

@@ -216,3 +216,24 @@ TEST_F(PriestOverlayViewControllerTest, APriestTakenAwayWhileTheSaveScreenOrAler
     EXPECT_EQ(log(), "");
     manager->release();
 }
+
+// The village priest's recording with the keys alone, as a player without a controller makes
+// it: Record, the first slot, its confirmation; then his blessing, which the same keys close.
+TEST_F(PriestOverlayViewControllerTest, TheVillageBlessingAfterARecordingTakesTheKeys) {
+    ScriptHandler::loadScript("VillageShop.lua");
+    ASSERT_TRUE(run("openVillagePriest()"));
+    settle();
+    ASSERT_NE(top<PriestOverlayViewController>(), nullptr);
+    for (const char* action : {"positive", "down", "positive", "positive"}) {
+        press(action);
+        settle();
+    }
+    stepFor(3.0f);
+    EXPECT_TRUE(fileExists(libraryFile("save1.plist")));
+    ASSERT_EQ(topTextbox(), "Priest: Go with the light, my child.");
+    for (int i = 0; i < 4 && top<TextboxOverlayViewController>(); i++) {
+        press("positive");
+        settle();
+    }
+    EXPECT_EQ(topTextbox(), "<none>") << "the blessing took the keys";
+}

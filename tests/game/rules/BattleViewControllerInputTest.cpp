@@ -355,3 +355,21 @@ TEST_F(BattleViewControllerInputTest, TheCommandMenuDrawsOverTheConsole) {
     Rgba corner = readPixel(240, 317);
     EXPECT_GT(panel.b + corner.b, panel.r + corner.r);
 }
+
+// With the keyboard alone: "positive" on the focused Fight button opens the target arrows on
+// the weakest enemy, and "positive" again attacks it.
+TEST_F(BattleViewControllerInputTest, TheKeyboardAloneChoosesFightAndItsTarget) {
+    Combatant* harlo = member("Harlo", 30);
+    enemies(2);
+    begin();
+    press("positive");
+    stepFor(0.6f);
+    CombatantSelectorViewController* selector = mScreen->selector();
+    ASSERT_TRUE(selector) << "the Fight button took the key";
+    press("positive");
+    stepFor(0.6f);
+    BattleFightCommand* fight = dynamic_cast<BattleFightCommand*>(stored(harlo));
+    ASSERT_TRUE(fight) << "the target arrows took the key";
+    EXPECT_EQ(fight->targetCombatant(), mEnemies[0]);
+    EXPECT_FALSE(mScreen->selector());
+}
