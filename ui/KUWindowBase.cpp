@@ -154,6 +154,12 @@ void KUWindowBase::updateScale() {
     } else {
         releaseAndClear(mQuad);
     }
+    // A window made at its pixel size has no content size yet; views added since then were sized to
+    // that pixel size and must shrink with the window to its logical size.
+    KFSize current = size();
+    if (contentSize().width * contentSize().height == 0.0f && current.width * current.height != 0.0f) {
+        setContentSize(current.width, current.height);
+    }
     KUView::setSize(mContentSize.width, mContentSize.height);
     setTransform(matrixWithScale(mScale, mScale, 1.0f));
     mApplying = false;

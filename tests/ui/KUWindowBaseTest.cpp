@@ -92,6 +92,22 @@ TEST_F(KUWindowBaseTest, TheScaleFitsTheLogicalSizeIntoTheWindow) {
     EXPECT_EQ(window.scale(), 2.0f);
 }
 
+// A view filling a new window before it has worked out its scale is sized to the window's pixels;
+// it must shrink with the window to the logical size (a game's map otherwise kept to its top left).
+TEST_F(KUWindowBaseTest, AViewAddedBeforeTheScaleIsWorkedOutShrinksWithTheWindow) {
+    KUWindowBase window(0, 0, 480, 320);
+    window.setLogicalSize(KFMakeSize(240, 160));
+    KUView* root = new KUView();
+    root->setAutoresizingMask(KUAutoresizingFlexibleWidth | KUAutoresizingFlexibleHeight);
+    root->setSize(window.size().width, window.size().height);
+    window.addSubview(root);
+    window.updateIfNeeded(false);
+    EXPECT_EQ(window.scale(), 2.0f);
+    EXPECT_EQ(root->size().width, 240.0f);
+    EXPECT_EQ(root->size().height, 160.0f);
+    root->release();
+}
+
 // 240 × 160 in 480 × 320: every logical pixel is an exact 2 × 2 block, the right way up, and
 // clipping works in logical coordinates, through the render target or straight.
 TEST_F(KUWindowBaseTest, LogicalPixelsBecomeExactBlocksAndClipsFollowTheScale) {
