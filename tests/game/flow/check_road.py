@@ -141,14 +141,30 @@ def dark(r, g, b):
     return max(r, g, b) < 110
 
 
-def check_title(run, leg, slot_saved):
-    state = run.dump("01-title.json", leg)
+def is_gold(pixel):
+    return all(abs(p - q) <= 3 for p, q in zip(pixel[:3], (249, 175, 20)))
+
+
+def check_saved_game(leg, saved, left):
+    """A save read back against the game it was made from: map, place, gold, experience, play time."""
+    expect_true(leg, "an automatic save read back", isinstance(saved, dict))
+    for key in ("map", "location"):
+        expect(leg, "the save's " + key, saved.get(key), left.get(key))
+    expect(leg, "the save's gold", saved["party"].get("gold"), left["party"].get("gold"))
+    for name, member in left["party"]["allCombatants"].items():
+        kept = saved["party"]["allCombatants"].get(name, {})
+        expect(leg, "%s's experience" % name, kept.get("experience"), member.get("experience"))
+    played = saved.get("gameVariables", {}).get("playTime", 0)
+    expect_true(leg, "the save's play time not lower", played >= left["gameVariables"].get("playTime", 0), played)
+
+
+def check_title(run, leg, slot_saved, name="01-title"):
+    state = run.dump(name + ".json", leg)
     expect_true(leg, "the title screen shows", shows(state, "MainMenuViewController"), state.get("controllers"))
-    width, height, rows = run.shot("01-title.png", leg)
+    width, height, rows = run.shot(name + ".png", leg)
     expect(leg, "the frame size", (width, height), WINDOW)
     # The button holds the focus: its gold frame at logical (72, 112), each point 2 x 2 pixels.
-    gold = rows[224][144][:3]
-    expect_true(leg, "the button's gold frame", all(abs(p - q) <= 3 for p, q in zip(gold, (249, 175, 20))), gold)
+    expect_true(leg, "the button's gold frame", is_gold(rows[224][144]), rows[224][144])
     # "NEW GAME" leaves white letters on the blue plate; the continue image is another picture.
     letter = rows[232][194][:3]
     is_new_game = all(abs(p - 255) <= 3 for p in letter)
@@ -259,7 +275,33 @@ def check_first_process(run):
     width, height, rows = run.shot("14-won.png", leg)
     expect_true(leg, "the world map's greens again", share(rows, (0, 0, 480, 320), green) > 0.3)
     no_script_error(leg, state)
-    return state
+
+    leg = "menu"
+    state = run.dump("15-menu.json", leg)
+    expect_true(leg, "the status menu shows", shows(state, "StatusOverlayViewController"), state.get("controllers"))
+    expect(leg, "the map under the menu", game_of(state, leg).get("map"), "WorldMap.ktilemap")
+    # The gold focus frame: on "Items" (left end of the top row) as the menu opens, then on "Quit"
+    # (right end) after six steps right.
+    width, height, rows = run.shot("15-menu.png", leg)
+    expect_true(leg, "the focus on \"Items\"", is_gold(rows[13][2]) and not is_gold(rows[13][410]),
+                (rows[13][2], rows[13][410]))
+    width, height, rows = run.shot("16-quit-button.png", leg)
+    expect_true(leg, "the focus on \"Quit\"", is_gold(rows[13][410]) and not is_gold(rows[13][2]),
+                (rows[13][2], rows[13][410]))
+    no_script_error(leg, state)
+    menu = state
+
+    leg = "quick save"
+    state = run.dump("17-quit-list.json", leg)
+    expect_true(leg, "the \"Save and Quit\" list shows", shows(state, "ListOverlayViewController"),
+                state.get("controllers"))
+    state = run.dump("18-title.json", leg)
+    expect_true(leg, "back on the title screen, the game gone", shows(state, "MainMenuViewController") and
+                not shows(state, "GameViewController") and "game" not in state, state.get("controllers"))
+    check_saved_game(leg, state["saves"].get("save-1.plist", {}).get("save"), game_of(menu, leg))
+    expect(leg, "slot 1 untouched", state["saves"].get("save1.plist"), menu["saves"].get("save1.plist"))
+    check_title(run, "title after quitting", True, "18-title")
+    return menu
 
 
 def check_second_process(run, first, autosave):
@@ -311,18 +353,11 @@ def check_road(game, resources, fixtures, work):
 
 
 def check_quit_save(run, first):
-    """The automatic save the first process wrote as it quit, read back by the second before it
-    continues: the game as the first left it, the battle's experience included."""
-    leg = "quit save"
+    """The quick save the first process made from the status menu, read back by the second
+    before it continues: the game as the first left it, the battle's experience included."""
+    leg = "quick save read back"
     autosave = run.dump("01-title.json", leg)["saves"].get("save-1.plist", {}).get("save")
-    expect_true(leg, "an automatic save read back", isinstance(autosave, dict))
-    left = game_of(first, leg)
-    for key in ("map", "location"):
-        expect(leg, "the save's " + key, autosave.get(key), left.get(key))
-    expect(leg, "the save's gold", autosave["party"].get("gold"), left["party"].get("gold"))
-    for name, member in left["party"]["allCombatants"].items():
-        saved = autosave["party"]["allCombatants"].get(name, {})
-        expect(leg, "%s's experience" % name, saved.get("experience"), member.get("experience"))
+    check_saved_game(leg, autosave, game_of(first, leg))
     return autosave
 
 
