@@ -180,6 +180,32 @@ private:
     u32 mState;
 };
 
+// The player's text speed ("letterDuration") for as long as it lives; the setting the
+// program had comes back afterwards.
+class ScopedLetterDuration {
+public:
+    explicit ScopedLetterDuration(float seconds) : mSaved(settings()->objectForKey("letterDuration")) {
+        if (mSaved) {
+            mSaved->retain();
+        }
+        settings()->setFloatForKey(seconds, KFString("letterDuration"));
+    }
+    ScopedLetterDuration(const ScopedLetterDuration&) = delete;
+    ScopedLetterDuration& operator=(const ScopedLetterDuration&) = delete;
+    ~ScopedLetterDuration() {
+        if (mSaved) {
+            settings()->setObjectForKey(mSaved, KFString("letterDuration"));
+            mSaved->release();
+        } else {
+            settings()->removeObjectForKey(KFString("letterDuration"));
+        }
+    }
+
+private:
+    static KFSettings* settings() { return KFSettings::sharedSettings(); }
+    KFObject* mSaved;
+};
+
 // The names the battle tests give their combatants.
 const char* const kNames[] = {"Harlo", "Mira", "Oskar", "Tam",   "Bat", "Slime",
                               "Wolf",  "Crab", "Imp",   "Ghoul", "Rat", "Newt"};
