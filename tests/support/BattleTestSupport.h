@@ -18,6 +18,7 @@
 #include "game/rules/BattleTextListener.h"
 #include "game/rules/BattleViewController.h"
 #include "game/world/Actor.h"
+#include "graphics/KGTexture.h"
 #include "support/AudioTestSupport.h"
 #include "support/FileTestSupport.h"
 #include "support/RulesTestSupport.h"
@@ -181,13 +182,16 @@ private:
 };
 
 // The player's text speed ("letterDuration") for as long as it lives; the setting the
-// program had comes back afterwards.
+// program had comes back afterwards. Nothing is written: a save left pending would fire in a
+// later test that steps the timers.
 class ScopedLetterDuration {
 public:
-    explicit ScopedLetterDuration(float seconds) : mSaved(settings()->objectForKey("letterDuration")) {
+    explicit ScopedLetterDuration(float seconds)
+        : mSaved(settings()->objectForKey("letterDuration")), mAutoSave(settings()->autoSave()) {
         if (mSaved) {
             mSaved->retain();
         }
+        settings()->setAutoSave(false);
         settings()->setFloatForKey(seconds, KFString("letterDuration"));
     }
     ScopedLetterDuration(const ScopedLetterDuration&) = delete;
@@ -199,11 +203,13 @@ public:
         } else {
             settings()->removeObjectForKey(KFString("letterDuration"));
         }
+        settings()->setAutoSave(mAutoSave);
     }
 
 private:
     static KFSettings* settings() { return KFSettings::sharedSettings(); }
     KFObject* mSaved;
+    bool mAutoSave;
 };
 
 // The names the battle tests give their combatants.
@@ -234,6 +240,9 @@ protected:
         KFSettings::sharedSettings();
         SoundCheck::warmUp();
         warmUpFade();
+        // The image of an enemy without a portrait, which the texture cache keeps once asked
+        // for: a drawing test that ran before may have emptied the cache.
+        KGTexture::textureNamed(KFString("Enemy.png"));
         KFTimer::updateTimers(0);
         KFTimer::updateTimers(0);
         rulestest::RulesTest::SetUp();
