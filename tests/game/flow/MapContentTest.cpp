@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/audio/AudioEngine.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
@@ -353,6 +354,51 @@ TEST_F(MapContentTest, EveryMapOpensInEveryStoryWithItsObjectsOnTheirTilesAndNoR
     }
 }
 
+// Everyone who walks like the hero (a sprite that also runs) wears a sprite nobody else on the
+// map wears: the companion, the traders, the villagers and the one who strolls through once.
+TEST_F(MapContentTest, EveryPersonOnAMapWearsASpriteOfTheirOwn) {
+    startGame("Harlo1");
+    ASSERT_GT(mGame->companions().count(), 0u) << "the companion follows the hero";
+    for (const char* file : kMaps) {
+        SCOPED_TRACE(file);
+        open(file, "default");
+        settle();
+        std::set<Actor*> everyone;
+        for (const KFArray* list : {&mGame->actors(), &mGame->companions()}) {
+            for (u32 i = 0; i < list->count(); i++)
+                everyone.insert(static_cast<Actor*>(list->objectAtIndex(i)));
+        }
+        std::set<std::string> worn;
+        int people = 0;
+        for (Actor* actor : everyone) {
+            if (!actor->sprite() || !actor->sprite()->hasAnimationNamed("runSouth"))
+                continue;
+            people++;
+            std::string sprite = text(actor->spriteName());
+            EXPECT_TRUE(worn.insert(sprite).second) << "two people wear \"" << sprite << "\"";
+        }
+        EXPECT_GE(people, 2) << "the hero and the companion at least";
+    }
+    EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
+}
+
+// The cavern's music is the battle's own piece under the name the battle screen keeps it by;
+// the other maps hand their music over to each fight.
+TEST_F(MapContentTest, OnlyTheCavernsMusicPlaysOnThroughItsFights) {
+    const struct {
+        const char* file;
+        bool handsOver;
+    } maps[] = {{"WorldMap.ktilemap", true}, {"DerwentVillage.ktilemap", true}, {"LanternCavern.ktilemap", false}};
+    startGame("Harlo1");
+    BattleViewController* screen = new BattleViewController();
+    for (const auto& map : maps) {
+        SCOPED_TRACE(map.file);
+        open(map.file, "default");
+        EXPECT_EQ(screen->needsBattleMusic(), map.handsOver);
+    }
+    screen->release();
+}
+
 TEST_F(MapContentTest, EveryExitScriptLeadsOntoAnEntranceOfAnotherMap) {
     startGame("Harlo1");
     for (const char* file : kMaps) {
@@ -585,6 +631,8 @@ TEST_F(MapContentTest, AMonsterFightsOnceItsCryIsReadAndStaysGoneWhenBeaten) {
     Actor* slime = actorWithSprite("Slime");
     ASSERT_TRUE(slime);
     KFString slimeID = slime->actorID();
+    std::string music = text(AudioEngine::sharedEngine()->currentMusic());
+    EXPECT_NE(music.find("/Battle.ogg"), std::string::npos) << "the cavern plays the battle piece: " << music;
     EXPECT_TRUE(touch(slime));
     TextboxOverlayViewController* cry = dynamic_cast<TextboxOverlayViewController*>(mGame->topChildViewController());
     ASSERT_TRUE(cry) << "the cry comes first";
@@ -593,6 +641,7 @@ TEST_F(MapContentTest, AMonsterFightsOnceItsCryIsReadAndStaysGoneWhenBeaten) {
     BattleViewController* battle = BattleViewController::sharedController();
     ASSERT_TRUE(battle);
     EXPECT_TRUE(battle->parentViewController() != nullptr) << "the battle screen is shown";
+    EXPECT_EQ(text(AudioEngine::sharedEngine()->currentMusic()), music) << "the cavern's music plays on";
     EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
 
     // The battle's success cue: the slime leaves, and the map remembers it.
