@@ -354,31 +354,42 @@ TEST_F(MapContentTest, EveryMapOpensInEveryStoryWithItsObjectsOnTheirTilesAndNoR
     }
 }
 
-// Everyone who walks like the hero (a sprite that also runs) wears a sprite nobody else on the
-// map wears: the companion, the traders, the villagers and the one who strolls through once.
-TEST_F(MapContentTest, EveryPersonOnAMapWearsASpriteOfTheirOwn) {
+// The people of a map: the hero and the companions, the villagers and traders the map places
+// and the villager the village's script sends strolling. Each has the hero's walks and runs in
+// the four facings and a sprite nobody else on the map wears.
+TEST_F(MapContentTest, EveryPersonOnAMapWearsASpriteOfTheirOwnWithTheHerosAnimations) {
     startGame("Harlo1");
     ASSERT_GT(mGame->companions().count(), 0u) << "the companion follows the hero";
+    bool strolled = false;
     for (const char* file : kMaps) {
         SCOPED_TRACE(file);
         open(file, "default");
-        settle();
-        std::set<Actor*> everyone;
-        for (const KFArray* list : {&mGame->actors(), &mGame->companions()}) {
-            for (u32 i = 0; i < list->count(); i++)
-                everyone.insert(static_cast<Actor*>(list->objectAtIndex(i)));
+        std::set<Actor*> people = {mGame->playerActor()};
+        for (u32 i = 0; i < mGame->companions().count(); i++)
+            people.insert(static_cast<Actor*>(mGame->companions().objectAtIndex(i)));
+        for (KFDictionary* object : mapObjects(mGame->map())) {
+            std::string type = stringAt(dictionaryAt(object, "behavior"), "type");
+            if (type == "npc" || type == "villager")
+                people.insert(actorOn(object->floatForKey("x"), object->floatForKey("y")));
+        }
+        if (Actor* stroller = mGame->actorWithID(KFString("strollingVillager"))) {
+            people.insert(stroller);
+            strolled = true;
         }
         std::set<std::string> worn;
-        int people = 0;
-        for (Actor* actor : everyone) {
-            if (!actor->sprite() || !actor->sprite()->hasAnimationNamed("runSouth"))
-                continue;
-            people++;
-            std::string sprite = text(actor->spriteName());
+        for (Actor* person : people) {
+            ASSERT_TRUE(person && person->sprite());
+            std::string sprite = text(person->spriteName());
             EXPECT_TRUE(worn.insert(sprite).second) << "two people wear \"" << sprite << "\"";
+            for (const char* prefix : {"walk", "run"}) {
+                for (const char* facing : {"South", "North", "East", "West"}) {
+                    std::string animation = std::string(prefix) + facing;
+                    EXPECT_TRUE(person->sprite()->hasAnimationNamed(animation.c_str())) << sprite << " " << animation;
+                }
+            }
         }
-        EXPECT_GE(people, 2) << "the hero and the companion at least";
     }
+    EXPECT_TRUE(strolled) << "the village's stroller was met";
     EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
 }
 
