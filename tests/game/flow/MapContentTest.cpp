@@ -266,6 +266,21 @@ protected:
         }
         return nullptr;
     }
+    // The people of the map: the hero and the companions, the villagers and traders the map
+    // places and the villager the village's script sends strolling.
+    std::set<Actor*> mapPeople() {
+        std::set<Actor*> people = {mGame->playerActor()};
+        for (u32 i = 0; i < mGame->companions().count(); i++)
+            people.insert(static_cast<Actor*>(mGame->companions().objectAtIndex(i)));
+        for (KFDictionary* object : mapObjects(mGame->map())) {
+            std::string type = stringAt(dictionaryAt(object, "behavior"), "type");
+            if (type == "npc" || type == "villager")
+                people.insert(actorOn(object->floatForKey("x"), object->floatForKey("y")));
+        }
+        if (Actor* stroller = mGame->actorWithID(KFString("strollingVillager")))
+            people.insert(stroller);
+        return people;
+    }
     // The first actor on the map drawn with the sprite, or null.
     Actor* actorWithSprite(const char* sprite) {
         const KFArray& actors = mGame->actors();
@@ -354,42 +369,35 @@ TEST_F(MapContentTest, EveryMapOpensInEveryStoryWithItsObjectsOnTheirTilesAndNoR
     }
 }
 
-// The people of a map: the hero and the companions, the villagers and traders the map places
-// and the villager the village's script sends strolling. Each has the hero's walks and runs in
-// the four facings and a sprite nobody else on the map wears.
+// Each person on a map, in both chapters, has the hero's walks and runs in the four facings and
+// a sprite nobody else on the map wears.
 TEST_F(MapContentTest, EveryPersonOnAMapWearsASpriteOfTheirOwnWithTheHerosAnimations) {
-    startGame("Harlo1");
-    ASSERT_GT(mGame->companions().count(), 0u) << "the companion follows the hero";
-    bool strolled = false;
-    for (const char* file : kMaps) {
-        SCOPED_TRACE(file);
-        open(file, "default");
-        std::set<Actor*> people = {mGame->playerActor()};
-        for (u32 i = 0; i < mGame->companions().count(); i++)
-            people.insert(static_cast<Actor*>(mGame->companions().objectAtIndex(i)));
-        for (KFDictionary* object : mapObjects(mGame->map())) {
-            std::string type = stringAt(dictionaryAt(object, "behavior"), "type");
-            if (type == "npc" || type == "villager")
-                people.insert(actorOn(object->floatForKey("x"), object->floatForKey("y")));
-        }
-        if (Actor* stroller = mGame->actorWithID(KFString("strollingVillager"))) {
-            people.insert(stroller);
-            strolled = true;
-        }
-        std::set<std::string> worn;
-        for (Actor* person : people) {
-            ASSERT_TRUE(person && person->sprite());
-            std::string sprite = text(person->spriteName());
-            EXPECT_TRUE(worn.insert(sprite).second) << "two people wear \"" << sprite << "\"";
-            for (const char* prefix : {"walk", "run"}) {
-                for (const char* facing : {"South", "North", "East", "West"}) {
-                    std::string animation = std::string(prefix) + facing;
-                    EXPECT_TRUE(person->sprite()->hasAnimationNamed(animation.c_str())) << sprite << " " << animation;
+    for (const char* story : kStories) {
+        startGame(story);
+        bool strolled = false;
+        for (const char* file : kMaps) {
+            SCOPED_TRACE(std::string(story) + " " + file);
+            open(file, "default");
+            std::set<Actor*> people = mapPeople();
+            strolled = strolled || people.count(mGame->actorWithID(KFString("strollingVillager")));
+            std::set<std::string> worn;
+            for (Actor* person : people) {
+                ASSERT_TRUE(person && person->sprite());
+                std::string sprite = text(person->spriteName());
+                EXPECT_TRUE(worn.insert(sprite).second) << "two people wear \"" << sprite << "\"";
+                for (const char* prefix : {"walk", "run"}) {
+                    for (const char* facing : {"South", "North", "East", "West"}) {
+                        std::string animation = std::string(prefix) + facing;
+                        EXPECT_TRUE(person->sprite()->hasAnimationNamed(animation.c_str())) << sprite << " " << animation;
+                    }
                 }
             }
         }
+        if (std::string(story) == "Harlo1") {
+            EXPECT_TRUE(strolled) << "chapter 1's village sends a villager strolling";
+            EXPECT_GT(mGame->companions().count(), 0u) << "chapter 1's companion follows the hero";
+        }
     }
-    EXPECT_TRUE(strolled) << "the village's stroller was met";
     EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
 }
 
