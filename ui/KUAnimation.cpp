@@ -316,5 +316,9 @@ void KUAnimation::end() {
 }
 
 KUAnimation::~KUAnimation() {
+    // From the end, one by one: emptying the array at once would allocate.
+    for (u32 n = mPaths->count(); n > 0; n--) {
+        mPaths->removeObjectAtIndex(n - 1);
+    }
     mPaths->release();
 }
