@@ -76,12 +76,12 @@ struct VillageGame {
     }
 };
 
-// Times the frames the state asks for (after a warm-up of twenty seconds: textures upload,
+// Times the frames the state asks for (after a warm-up of forty seconds: textures upload,
 // caches fill, states end, and the villagers walking their rounds have turned every way and
 // crossed the cells they cross), with the engine's heap allocations and draw calls per frame
 // as counters.
 template <class Frame> void measureVillageFrames(benchmark::State& state, VillageGame& village, Frame frame) {
-    for (int i = 0; i < 1200; i++)
+    for (int i = 0; i < 2400; i++)
         village.frame();
     u64 before = benchEngineAllocationCount();
     kcglResetCallCounts();
