@@ -6,7 +6,8 @@
 
 MovieFrameLoadTask::MovieFrameLoadTask(const KFString& frameName)
     : mFrameName(frameName.isNull() ? KFString()
-                                    : KFString(frameName.cString(), frameName.byteLength(), frameName.encoding())) {
+                                    : KFString(frameName.cString(), frameName.byteLength(), frameName.encoding())),
+      mWaitsForFrames(false), mEnded(false) {
     setRunsInBackground(true);
 }
 
@@ -15,13 +16,54 @@ KFString MovieFrameLoadTask::className() const {
 }
 
 void MovieFrameLoadTask::run() {
-    KFString path = KFEnvironment::sharedEnvironment()->pathForResource(mFrameName);
-    bool loaded = false;
-    if (path.length() > 0 && KFFileSystem::sharedFileSystem()->fileExists(path, nullptr)) {
-        KGTexture* texture = KGTexture::textureNamed(mFrameName);
-        loaded = texture && texture->isLoaded();
+    bool loaded = loadFrame(mFrameName);
+    std::string name;
+    while (nextFrame(name)) {
+        loaded = loadFrame(KFString(name.c_str())) && loaded;
     }
     finish(loaded);
+}
+
+bool MovieFrameLoadTask::loadFrame(const KFString& name) {
+    KFString path = KFEnvironment::sharedEnvironment()->pathForResource(name);
+    if (path.length() == 0 || !KFFileSystem::sharedFileSystem()->fileExists(path, nullptr)) {
+        return false;
+    }
+    KGTexture* texture = KGTexture::textureNamed(name);
+    return texture && texture->isLoaded();
+}
+
+void MovieFrameLoadTask::setWaitsForFrames(bool waits) {
+    std::lock_guard<std::mutex> hold(mQueueLock);
+    mWaitsForFrames = waits;
+}
+
+void MovieFrameLoadTask::addFrame(const KFString& frameName) {
+    const char* bytes = frameName.cString();
+    {
+        std::lock_guard<std::mutex> hold(mQueueLock);
+        mQueue.push_back(bytes ? bytes : "");
+    }
+    mQueueChanged.notify_one();
+}
+
+void MovieFrameLoadTask::endFrames() {
+    {
+        std::lock_guard<std::mutex> hold(mQueueLock);
+        mEnded = true;
+    }
+    mQueueChanged.notify_one();
+}
+
+bool MovieFrameLoadTask::nextFrame(std::string& name) {
+    std::unique_lock<std::mutex> hold(mQueueLock);
+    mQueueChanged.wait(hold, [this] { return !mQueue.empty() || mEnded || !mWaitsForFrames; });
+    if (mQueue.empty()) {
+        return false;
+    }
+    name.swap(mQueue.front());
+    mQueue.pop_front();
+    return true;
 }
 
 MovieFrameLoadTask::~MovieFrameLoadTask() = default;

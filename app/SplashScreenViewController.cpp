@@ -75,7 +75,7 @@ bool resourceExists(const KFString& name) {
 
 SplashScreenViewController::SplashScreenViewController(const KFString& interfaceName)
     : KUViewController(interfaceName), mHoldTime(kDefaultHoldTime), mSkippable(true), mFinished(false),
-      mMovieImageView(nullptr), mFrameIndex(0), mListeners(nullptr) {}
+      mMovieImageView(nullptr), mFrameIndex(0), mListeners(nullptr), mFrameLoader(nullptr) {}
 
 KFString SplashScreenViewController::className() const {
     return "SplashScreenViewController";
@@ -102,6 +102,7 @@ void SplashScreenViewController::setHoldTime(float seconds) {
 }
 
 void SplashScreenViewController::setMovieName(const KFString& format) {
+    endFrameLoads();
     mMovieName = format;
     mFrameIndex = 0;
     if (mMovieName.length() == 0) {
@@ -158,6 +159,7 @@ void SplashScreenViewController::viewDidLoad() {
 // The image view is borrowed from the tree that goes.
 void SplashScreenViewController::viewWillUnload() {
     mMovieImageView = nullptr;
+    endFrameLoads();
     KUViewController::viewWillUnload();
 }
 
@@ -236,6 +238,7 @@ void SplashScreenViewController::showNextFrame() {
     if (mFrameIndex >= MovieEnded - PreloadedFrames || !resourceExists(name)) {
         // The last frame shown stays on screen through the hold.
         mFrameIndex = MovieEnded;
+        endFrameLoads();
         return;
     }
     startFrameLoad(mFrameIndex + PreloadedFrames, true);
@@ -257,11 +260,29 @@ KFString SplashScreenViewController::frameName(s32 index) const {
     return KFString::stringWithFormat(mMovieName.cString(), index);
 }
 
-void SplashScreenViewController::startFrameLoad(s32 index, bool inBackground) const {
+void SplashScreenViewController::startFrameLoad(s32 index, bool inBackground) {
+    if (inBackground && mFrameLoader) {
+        mFrameLoader->addFrame(frameName(index));
+        return;
+    }
     MovieFrameLoadTask* task = new MovieFrameLoadTask(frameName(index));
     task->setRunsInBackground(inBackground);
+    if (inBackground) {
+        task->setWaitsForFrames(true);
+        mFrameLoader = task;
+        task->retain();
+    }
     task->start();
     task->release();
+}
+
+// The worker loads what it was given and ends; its task completes at a later step.
+void SplashScreenViewController::endFrameLoads() {
+    if (mFrameLoader) {
+        mFrameLoader->endFrames();
+        mFrameLoader->release();
+        mFrameLoader = nullptr;
+    }
 }
 
 // MARK: Input
@@ -286,6 +307,7 @@ void SplashScreenViewController::touchEnded(KUTouch*) {
 
 SplashScreenViewController::~SplashScreenViewController() {
     removeKeyObserver(this);
+    endFrameLoads();
     if (mListeners) {
         mListeners->release();
     }

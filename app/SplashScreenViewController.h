@@ -10,6 +10,7 @@
 #include "ui/KUViewController.h"
 
 class KUImageView;
+class MovieFrameLoadTask;
 class SplashScreenViewControllerListener;
 
 class SplashScreenViewController : public KUViewController {
@@ -59,7 +60,8 @@ public:
     void viewDidAppear(bool animated) override;
     // Stops observing keys, drops the root view, tells the listeners and forgets them.
     void viewDidDisappear(bool animated) override;
-    // The movie's next frame, else the hold time.
+    // The movie's next frame, else the hold time. The frames loaded ahead while the movie
+    // plays all load on one worker, which ends with the movie (or with the view).
     void update(float elapsed) override;
 
     // KUResponder: beginnings and presses are swallowed; ends and releases skip.
@@ -76,7 +78,8 @@ private:
     void showNextFrame();
     void countDownHoldTime(float elapsed);
     KFString frameName(s32 index) const;
-    void startFrameLoad(s32 index, bool inBackground) const;
+    void startFrameLoad(s32 index, bool inBackground);
+    void endFrameLoads();
     template <typename Tell> void tellListeners(Tell tell);
 
     float mHoldTime;
@@ -88,4 +91,6 @@ private:
     KFString mSoundName;
     KFSet* mListeners;
     KFString mRootViewName;
+    // The one task, and so the one worker, that loads the movie's later frames while it plays.
+    MovieFrameLoadTask* mFrameLoader;
 };

@@ -10,7 +10,7 @@ function enterDerwentVillage()
     return
   end
   local x, y = startLocationForPath("villagerStroll")
-  local villager = spawnActor("Harlo", x, y)
+  local villager = spawnActor("Villager", x, y)
   if not villager then
     return
   end

@@ -5,7 +5,7 @@ and the script they call.
   resources/CraftingBench.png, CraftingBench.ksprite
                                  the bench, 16 x 16: "walk" and "walkSouth", a lamp that flickers
   resources/Wren.png, Wren.ksprite
-                                 the villager, the hero's figure in her own colours
+                                 the villager: red hair in a bun, a blue dress
   resources/VillageCrafting.lua  the bench and the villager's question (copied from
                                  scripts/crafting/), imported by both chapters' village scripts
 
@@ -18,14 +18,15 @@ import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import make_map_object_sprites as people  # noqa: E402
+import make_people_sprites as people  # noqa: E402
 import make_sprite_content as base  # noqa: E402
 
 BENCH = "CraftingBench"
 VILLAGER = "Wren"
-# (hair, skin, tunic, tunic shade, belt, legs, boots)
-VILLAGER_COLOURS = ((170, 60, 30), (232, 186, 148), (70, 120, 150), (48, 86, 110), (200, 200, 210),
-                    (90, 80, 70), (60, 44, 30))
+# Her look, as the people's looks in scripts/make_people_sprites.py.
+VILLAGER_LOOK = {"style": "bun", "hair": (170, 60, 30), "skin": (232, 186, 148), "garment": "dress",
+                 "top": (70, 120, 150), "shade": (48, 86, 110), "trim": (200, 200, 210), "legs": (232, 186, 148),
+                 "boots": (60, 44, 30), "sleeves": True}
 SCRIPT = "VillageCrafting.lua"
 
 TOP, LEGS, TOOL, LAMP, GLOW = (150, 100, 52), (96, 58, 26), (170, 174, 186), (236, 196, 60), (255, 244, 170)
@@ -55,14 +56,8 @@ def bench():
     return sheet, base.sprite(BENCH + ".png", base.rect(0, 0, 16, 16), (8, 8), animations)
 
 
-def villager():
-    sheet, description = people.recoloured_hero(VILLAGER_COLOURS)
-    description["sprite"]["textureName"] = VILLAGER + ".png"
-    return sheet, description
-
-
 def main():
-    for name, (sheet, description) in ((BENCH, bench()), (VILLAGER, villager())):
+    for name, (sheet, description) in ((BENCH, bench()), (VILLAGER, people.figure(VILLAGER, VILLAGER_LOOK))):
         people.save(name, sheet, description)
     here = os.path.dirname(os.path.abspath(__file__))
     shutil.copyfile(os.path.join(here, "crafting", SCRIPT), os.path.join(base.ROOT, SCRIPT))

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Writes the sprites of the people and things that stand on the maps into resources/, with
-their ".ksprite" descriptions (version 2), drawn here as flat shapes:
+"""Writes the sprites of the monsters and things that stand on the maps into resources/, with
+their ".ksprite" descriptions (version 2), drawn here as flat shapes (the villagers are drawn by
+scripts/make_people_sprites.py):
 
-  Elder, Mira, Tomas, Merchant, Pelkins
-              people, 16 x 24 cells: the hero's figure in their own colours, "walk" and "run"
-              in the four facings (four frames each), "walkSouth" first
+  Pelkins     the second chapter's hero, 16 x 24 cells: the hero's figure in his own colours,
+              "walk" and "run" in the four facings (four frames each), "walkSouth" first
   Skeleton    the same figure in bone and shadow
   Bat, Slime  monsters, 16 x 16: "walk" in the four facings, two frames each
   LanternWraith
@@ -25,17 +25,9 @@ import make_sprite_content as base  # noqa: E402
 
 CLEAR = (0, 0, 0, 0)
 
-# The hero's colours each person wears instead: (hair, skin, tunic, tunic shade, belt, legs,
+# The hero's colours each figure wears instead: (hair, skin, tunic, tunic shade, belt, legs,
 # boots).
 PEOPLE = {
-    "Elder": ((220, 220, 228), (226, 184, 146), (110, 60, 140), (80, 40, 104), (200, 170, 60), (90, 70, 100),
-              (60, 44, 40)),
-    "Mira": ((60, 36, 24), (236, 190, 150), (196, 60, 60), (140, 40, 40), (240, 220, 120), (120, 50, 50),
-             (70, 40, 30)),
-    "Tomas": ((200, 150, 60), (220, 170, 120), (70, 140, 70), (50, 100, 50), (120, 80, 40), (110, 90, 60),
-              (70, 50, 30)),
-    "Merchant": ((40, 40, 48), (210, 160, 120), (214, 160, 40), (160, 116, 30), (90, 60, 30), (80, 70, 60),
-                 (50, 36, 24)),
     "Pelkins": ((30, 30, 36), (240, 200, 160), (44, 44, 60), (28, 28, 40), (180, 40, 40), (40, 40, 52),
                 (24, 24, 30)),
     "Skeleton": ((236, 232, 220), (236, 232, 220), (200, 196, 184), (150, 146, 136), (120, 110, 100),

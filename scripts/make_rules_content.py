@@ -225,6 +225,8 @@ def commands(*extra):
 # drop an item, and each one a net can catch has the names a caught one takes and the sprite it
 # walks with ("actor"). The boss cannot be escaped or caught; its script in the cavern chooses
 # its commands (resources/BattleCues.lua). A "text" line is shown as written: no placeholders.
+# The boss names the battle piece by its file, as the cavern does, so its fight goes on under
+# the music the cavern already plays.
 ENEMIES = {
     "Slime": {"name": "Slime", "displayName": "Green Slime", "portrait": "Slime", "actor": "Slime",
               "maximumHitPoints": 18, "level": 1, "strength": 8, "agility": 4, "vitality": 4, "intelligence": 2,
@@ -270,7 +272,7 @@ ENEMIES = {
                       "actor": "LanternWraith", "maximumHitPoints": 160, "maximumMagicPoints": 40, "level": 6,
                       "strength": 26, "agility": 12, "vitality": 14, "intelligence": 20, "luck": 8,
                       "experienceReward": 80, "goldReward": 100, "strongVersus": "fire|death", "weakVersus": "ice",
-                      "inescapable": True, "magicImmunity": True, "battleMusic": "Boss",
+                      "inescapable": True, "magicImmunity": True, "battleMusic": "Battle.mp3",
                       "magicMenuTitle": "Curses", "spells": ["fire1", "venom", "quake"],
                       "items": [{"item": "emberBlade", "stealRate": 0.1, "dropRate": 1.0}],
                       "battleCommands": commands(

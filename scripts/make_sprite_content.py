@@ -132,7 +132,9 @@ def draw_hero(cell, facing, frame, running):
         cell.rect(7 + ahead * stride, 22 - lift, 2 + (1 if stride else 0), 1, BOOTS)
 
 
-def hero():
+def hero(draw=draw_hero, texture=HERO + ".png"):
+    """The hero's sheet and description; another figure drawn by `draw` (the hero's arguments)
+    in the same cells gets the same animations, so it can stand wherever the hero does."""
     w, h = HERO_CELL
     names = list(HERO_ANIMATIONS)
     sheet = Sheet(w * 4 * len(names), h * len(FACINGS))
@@ -142,12 +144,12 @@ def hero():
             frames = []
             for frame in range(4):
                 x, y = (block * 4 + frame) * w, row * h
-                draw_hero(sheet.cell(x, y, w, h), facing, frame, name == "run")
+                draw(sheet.cell(x, y, w, h), facing, frame, name == "run")
                 frames.append({"cellFrame": rect(x, y, w, h)})
             key = name + facing
             animations[key] = {"objectID": key, "duration": HERO_ANIMATIONS[name],
                                "parts": [{"objectID": "body", "frames": frames}]}
-    return sheet, sprite(HERO + ".png", rect(0, 0, w, h), (8, 16), animations)
+    return sheet, sprite(texture, rect(0, 0, w, h), (8, 16), animations)
 
 
 # --- the chest and the doors ---------------------------------------------------------------

@@ -47,10 +47,10 @@ BESTIARY = {
     'Harlo1': ['Slime', 'Bat', 'Wolf', 'Skeleton', 'LanternWraith'],
     'Pelkins1': ['Bat', 'Wolf', 'Skeleton'],
 }
-# Chapter 1's second member walks with Harlo from the start (Harlo's sprite, Pelkins's class).
+# Chapter 1's second member walks with Harlo from the start (her own sprite, Pelkins's class).
 COMPANION = {
-    'combatantID': 'Mira', 'name': 'Mira', 'displayName': 'Mira', 'class': 'Pelkins', 'actor': 'Harlo',
-    'portrait': 'Pelkins', 'level': 1, 'weapon': 'stick', 'spells': ['ninja_heal'],
+    'combatantID': 'Mira', 'name': 'Mira', 'displayName': 'Mira', 'class': 'Pelkins', 'actor': 'Mira',
+    'portrait': 'Mira', 'level': 1, 'weapon': 'stick', 'spells': ['ninja_heal'],
     'maximumHitPoints': 24, 'maximumMagicPoints': 10, 'strength': 6, 'agility': 9, 'intelligence': 7,
     'vitality': 6, 'luck': 7,
 }

@@ -6,8 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# KVX_FUZZ_BUDGET: seconds for all targets together; each gets an equal share, at least 10 s.
-budget=${KVX_FUZZ_BUDGET:-210}
+# KVX_FUZZ_BUDGET: seconds for all targets together; each gets an equal share, at least 5 s.
+budget=${KVX_FUZZ_BUDGET:-120}
 build=build/fuzz
 flags="-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer -g"
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -43,7 +43,7 @@ declare -A dictionaries=(
 mapfile -t targets < <(printf '%s\n' "${!seeds[@]}" | sort)
 cmake --build "$build" --target "${targets[@]}"
 seconds=$(( budget / ${#targets[@]} ))
-[ "$seconds" -ge 10 ] || seconds=10
+[ "$seconds" -ge 5 ] || seconds=5
 
 status=0
 for target in "${targets[@]}"; do

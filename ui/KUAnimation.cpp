@@ -12,40 +12,77 @@ namespace {
 // without animation follow next states: states that name each other would otherwise never end.
 const u32 kMaxStatesAtOnce = 65;
 
-// The start values: the view's present value of each property the target moves.
-KUAnimationProperties* recordStart(const KUView* view, const KUAnimationProperties* to) {
-    KUAnimationProperties* from = new KUAnimationProperties();
-    if (to->hasAlpha())
-        from->setAlpha(view->alpha());
-    if (to->hasAnchor())
-        from->setAnchor(view->anchor());
-    if (to->hasBackgroundColor())
-        from->setBackgroundColor(view->backgroundColor());
-    if (to->hasContentOffset())
-        from->setContentOffset(view->contentOffset());
-    if (to->hasForegroundColor())
-        from->setForegroundColor(view->foregroundColor());
-    if (to->hasOrigin())
-        from->setOrigin(view->origin());
-    if (to->hasSize())
-        from->setSize(view->size());
-    if (to->hasTransform())
-        from->setTransform(view->transform());
-    return from;
-}
+// Steps of a frame's length add up with rounding errors; a state this close to its end has
+// reached it, so that it does not take one more frame to end.
+const float kTimeTolerance = 1e-5f;
 } // namespace
 
 // MARK: KUAnimation::AnimationPath
 
+KUAnimation::AnimationPath::AnimationPath()
+    : mView(nullptr), mTo(nullptr), mFrom(), mHoldsView(false) {}
+
 KUAnimation::AnimationPath::AnimationPath(KUView* view, KUAnimationProperties* to, bool holdsView)
-    : mView(view), mFrom(recordStart(view, to)), mTo(to), mHoldsView(holdsView) {
-    mTo->retain();
-    if (mHoldsView) {
-        mView->retain();
+    : AnimationPath() {
+    retarget(view, to, holdsView);
+    recordStart();
+}
+
+void KUAnimation::AnimationPath::retarget(KUView* view, KUAnimationProperties* to, bool holdsView) {
+    // Taken before the old ones go, which may be the same objects.
+    to->retain();
+    if (holdsView) {
+        view->retain();
     }
+    clear();
+    mView = view;
+    mTo = to;
+    mHoldsView = holdsView;
+}
+
+void KUAnimation::AnimationPath::clear() {
+    if (mTo) {
+        mTo->release();
+    }
+    if (mHoldsView && mView) {
+        mView->release();
+    }
+    mView = nullptr;
+    mTo = nullptr;
+    mHoldsView = false;
+}
+
+void KUAnimation::AnimationPath::start() {
+    if (KFDictionary* properties = mTo->properties()) {
+        mView->restoreState(properties);
+    }
+    recordStart();
+}
+
+void KUAnimation::AnimationPath::recordStart() {
+    const KUAnimationProperties& to = *mTo;
+    if (to.hasAlpha())
+        mFrom.alpha = mView->alpha();
+    if (to.hasAnchor())
+        mFrom.anchor = mView->anchor();
+    if (to.hasBackgroundColor())
+        mFrom.backgroundColor = mView->backgroundColor();
+    if (to.hasContentOffset())
+        mFrom.contentOffset = mView->contentOffset();
+    if (to.hasForegroundColor())
+        mFrom.foregroundColor = mView->foregroundColor();
+    if (to.hasOrigin())
+        mFrom.origin = mView->origin();
+    if (to.hasSize())
+        mFrom.size = mView->size();
+    if (to.hasTransform())
+        mFrom.transform = mView->transform();
 }
 
 void KUAnimation::AnimationPath::apply(float elapsed, float duration) {
+    if (!mTo) {
+        return;
+    }
     const KUAnimationProperties::Curve* curve = mTo->curve();
     KFEasingFunction f = curve ? curve->function : easingEaseInOut;
     float start = curve ? curve->start : 0.0f;
@@ -53,37 +90,37 @@ void KUAnimation::AnimationPath::apply(float elapsed, float duration) {
     float span = (end - start) * duration;
     // Easing clamps the parameter, so each property moves only inside [start, end] of the state.
     float u = span > 0.0f ? (elapsed - start * duration) / span : 1.0f;
-    const KUAnimationProperties& a = *mFrom;
+    const StartValues& a = mFrom;
     const KUAnimationProperties& b = *mTo;
     if (b.hasAlpha()) {
-        mView->setAlpha(f(a.alpha(), b.alpha(), u));
+        mView->setAlpha(f(a.alpha, b.alpha(), u));
     }
     if (b.hasAnchor()) {
-        KFPoint p = interpolatePoint(f, a.anchor(), b.anchor(), u);
+        KFPoint p = interpolatePoint(f, a.anchor, b.anchor(), u);
         mView->setAnchor(p.x, p.y);
     }
     if (b.hasBackgroundColor()) {
-        KFColor c = interpolateColor(f, a.backgroundColor(), b.backgroundColor(), u);
+        KFColor c = interpolateColor(f, a.backgroundColor, b.backgroundColor(), u);
         mView->setBackgroundColor(c.r, c.g, c.b, c.a);
     }
     if (b.hasContentOffset()) {
-        KFPoint p = interpolatePoint(f, a.contentOffset(), b.contentOffset(), u);
+        KFPoint p = interpolatePoint(f, a.contentOffset, b.contentOffset(), u);
         mView->setContentOffset(p.x, p.y);
     }
     if (b.hasForegroundColor()) {
-        KFColor c = interpolateColor(f, a.foregroundColor(), b.foregroundColor(), u);
+        KFColor c = interpolateColor(f, a.foregroundColor, b.foregroundColor(), u);
         mView->setForegroundColor(c.r, c.g, c.b, c.a);
     }
     if (b.hasOrigin()) {
-        KFPoint p = interpolatePoint(f, a.origin(), b.origin(), u);
+        KFPoint p = interpolatePoint(f, a.origin, b.origin(), u);
         mView->setOrigin(p.x, p.y);
     }
     if (b.hasSize()) {
-        KFSize s = interpolateSize(f, a.size(), b.size(), u);
+        KFSize s = interpolateSize(f, a.size, b.size(), u);
         mView->setSize(s.width, s.height);
     }
     if (b.hasTransform()) {
-        mView->setTransform(interpolateMatrix(f, a.transform(), b.transform(), u));
+        mView->setTransform(interpolateMatrix(f, a.transform, b.transform(), u));
     }
     if (b.hasUserInputEnabled() && elapsed == duration) {
         mView->setUserInputEnabled(b.userInputEnabled());
@@ -91,20 +128,16 @@ void KUAnimation::AnimationPath::apply(float elapsed, float duration) {
 }
 
 KUAnimation::AnimationPath::~AnimationPath() {
-    mFrom->release();
-    mTo->release();
-    if (mHoldsView) {
-        mView->release();
-    }
+    clear();
 }
 
 // MARK: KUAnimation
 
 KUAnimation::KUAnimation(KFDictionary* states, const KFString& stateName, KUView* targetView,
                          bool followsNextState, KFObject* userInfo)
-    : mStates(states), mState(nullptr), mPaths(new KFArray(1)), mStateName(stateName), mNextStateName(""),
-      mDuration(-1.0f), mDelay(0.0f), mElapsed(0.0f), mUserInfo(userInfo), mTargetView(targetView),
-      mFollowsNextState(followsNextState) {
+    : mStates(states), mState(nullptr), mPaths(new KFArray(1)), mPathCount(0), mStateName(stateName),
+      mNextStateName(""), mDuration(-1.0f), mDelay(0.0f), mElapsed(0.0f), mUserInfo(userInfo),
+      mTargetView(targetView), mFollowsNextState(followsNextState) {
     loadState(stateName);
 }
 
@@ -129,10 +162,10 @@ void KUAnimation::loadState(KFString name) {
 }
 
 bool KUAnimation::prepareState(const KFString& name) {
-    mPaths->removeAllObjects();
     mState =
         mStates && !name.isNull() ? static_cast<KUAnimationState*>(mStates->objectForKey(name)) : nullptr;
     if (!mState) {
+        clearPaths(0);
         mDuration = -1.0f;
         return false;
     }
@@ -145,43 +178,99 @@ bool KUAnimation::prepareState(const KFString& name) {
         mDuration = 0.0f;
     }
     mNextStateName = mState->nextState();
-    KFArray objectIDs = mState->objectIDs();
-    for (u32 i = 0; i < objectIDs.count() && mTargetView; i++) {
-        KFString* objectID = static_cast<KFString*>(objectIDs.objectAtIndex(i));
-        KUAnimationProperties* to = mState->propertiesForObjectID(*objectID, false);
-        KUView* view = mTargetView->viewWithObjectID(*objectID);
-        if (!to || !view) {
-            continue;
+    // The views are found first, while nothing else runs, because the walk over the state's
+    // entries must not be disturbed; then each view takes its keys and its start is recorded.
+    u32 count = 0;
+    for (KFObject* key = mTargetView ? mState->firstObjectID() : nullptr; key; key = mState->nextObjectID()) {
+        const KFString& objectID = *static_cast<KFString*>(key);
+        KUAnimationProperties* to = mState->propertiesForObjectID(objectID, false);
+        KUView* view = mTargetView->viewWithObjectID(objectID);
+        if (to && view) {
+            pathAt(count++)->retarget(view, to, view != mTargetView);
         }
-        if (KFDictionary* properties = to->properties()) {
-            view->restoreState(properties);
-        }
-        AnimationPath* path = new AnimationPath(view, to, view != mTargetView);
-        mPaths->addObject(path);
-        path->release();
+    }
+    clearPaths(count);
+    mPathCount = count;
+    for (u32 i = 0; i < mPathCount; i++) {
+        static_cast<AnimationPath*>(mPaths->objectAtIndex(i))->start();
     }
     return true;
 }
 
+KUAnimation::AnimationPath* KUAnimation::pathAt(u32 index) {
+    if (index < mPaths->count()) {
+        return static_cast<AnimationPath*>(mPaths->objectAtIndex(index));
+    }
+    AnimationPath* path = new AnimationPath();
+    mPaths->addObject(path);
+    path->release();
+    return path;
+}
+
+void KUAnimation::clearPaths(u32 from) {
+    for (u32 i = from; i < mPaths->count(); i++) {
+        static_cast<AnimationPath*>(mPaths->objectAtIndex(i))->clear();
+    }
+    mPathCount = from < mPathCount ? from : mPathCount;
+}
+
+// The time the delay does not use up; the delay shrinks by what it uses.
+float KUAnimation::countDownDelay(float seconds) {
+    if (seconds < mDelay) {
+        mDelay -= seconds;
+        return 0.0f;
+    }
+    float left = seconds - mDelay;
+    mDelay = 0.0f;
+    return left;
+}
+
+// The time a step has left when a state ends goes into the state that follows in the same
+// step, and what a delay leaves goes into the movement, so a chain keeps to the clock. A
+// state with none to follow stays on its end values and ends at the next step, as every
+// animation does: listeners hear of the end one step after the end values were set.
 bool KUAnimation::step(float seconds) {
     if (mDuration < 0.0f) {
         return false;
     }
-    if (mDelay > 0.0f) {
-        mDelay = mDelay - seconds > 0.0f ? mDelay - seconds : 0.0f;
-        return true;
+    if (mDelay <= 0.0f && mElapsed >= mDuration && !followsOn()) {
+        // Set once more, so that views that measure their own motion see it stop.
+        applyAtTime(mDuration);
+        end();
+        return false;
     }
-    if (mElapsed < mDuration) {
-        applyAtTime(mElapsed + seconds);
-        return true;
-    }
-    applyAtTime(mDuration);
-    if (mFollowsNextState && mNextStateName.length() > 0) {
+    float left = seconds > 0.0f ? seconds : 0.0f;
+    for (u32 started = 1;; started++) {
+        if (mDelay > 0.0f) {
+            left = countDownDelay(left);
+            if (mDelay > 0.0f) {
+                return true;
+            }
+        }
+        float rest = mDuration - mElapsed;
+        if (left < rest - kTimeTolerance) {
+            // With no time left (a delay that has just run out) the view stays untouched.
+            if (left > 0.0f) {
+                applyAtTime(mElapsed + left);
+            }
+            return true;
+        }
+        left = left > rest ? left - rest : 0.0f;
+        applyAtTime(mDuration);
+        if (!followsOn()) {
+            return true;
+        }
         loadState(mNextStateName);
-        return true;
+        // Past kMaxStatesAtOnce in one step, states far shorter than a frame give up the rest
+        // of the step instead of running on for ever.
+        if (mDuration < 0.0f || !(left > 0.0f) || started >= kMaxStatesAtOnce) {
+            return true;
+        }
     }
-    end();
-    return false;
+}
+
+bool KUAnimation::followsOn() const {
+    return mFollowsNextState && mNextStateName.length() > 0;
 }
 
 void KUAnimation::applyAtTime(float t) {
@@ -189,21 +278,21 @@ void KUAnimation::applyAtTime(float t) {
         return;
     }
     mElapsed = t < mDuration ? t : mDuration;
-    u32 count = mPaths->count();
-    for (u32 i = 0; i < count; i++) {
+    for (u32 i = 0; i < mPathCount; i++) {
         static_cast<AnimationPath*>(mPaths->objectAtIndex(i))->apply(mElapsed, mDuration);
     }
 }
 
 // Played without animation, each state lands on its end values whatever its delay: the
-// delay is skipped and the state's end is reached in one step.
+// delay is skipped and the state's end is set at once.
 void KUAnimation::finish(bool complete) {
     for (u32 i = 0; complete && i < kMaxStatesAtOnce && mDuration >= 0.0f; i++) {
         mDelay = 0.0f;
-        mElapsed = mDuration;
-        if (!step(0.0f)) {
-            return;
+        applyAtTime(mDuration);
+        if (!followsOn()) {
+            break;
         }
+        loadState(mNextStateName);
     }
     end();
 }
@@ -223,9 +312,13 @@ KFObject* KUAnimation::userInfo() const {
 void KUAnimation::end() {
     mDuration = -1.0f;
     mState = nullptr;
-    mPaths->removeAllObjects();
+    clearPaths(0);
 }
 
 KUAnimation::~KUAnimation() {
+    // From the end, one by one: emptying the array at once would allocate.
+    for (u32 n = mPaths->count(); n > 0; n--) {
+        mPaths->removeObjectAtIndex(n - 1);
+    }
     mPaths->release();
 }

@@ -3,9 +3,14 @@
 // addresses under the target view, records their present values as the start of one path per
 // view, then moves every path towards the state's end values over the state's duration, after
 // its delay, each along its own easing curve, and may go on into the state named as next.
-// KUAnimator makes one per play and steps the running ones every frame.
+// KUAnimator makes one per play and steps the running ones every frame; the states of a
+// chain reuse the paths of the states before them, so a looping chain allocates nothing.
 #include "foundation/KFArray.h"
+#include "foundation/KFColor.h"
 #include "foundation/KFDictionary.h"
+#include "foundation/KFMatrix.h"
+#include "foundation/KFPoint.h"
+#include "foundation/KFSize.h"
 #include "foundation/KFString.h"
 
 class KUAnimationProperties;
@@ -20,10 +25,20 @@ public:
     // view's private animators would then keep the view alive for ever.
     class AnimationPath : public KFObject {
     public:
+        // An empty path, for a state to give a view and a target.
+        AnimationPath();
         AnimationPath(KUView* view, KUAnimationProperties* to, bool holdsView);
         AnimationPath(const AnimationPath&) = delete;
         AnimationPath& operator=(const AnimationPath&) = delete;
 
+        // Gives the path another view and target, letting go of the ones it had; a state
+        // that follows reuses its predecessor's paths this way instead of making new ones.
+        void retarget(KUView* view, KUAnimationProperties* to, bool holdsView);
+        // Lets go of the view and the target; the path waits empty for a later state.
+        void clear();
+        // Applies the target's plain view keys, then records the view's present values of
+        // the properties the target moves as the start of the path.
+        void start();
         // Sets every property the target names to its value at `elapsed` of `duration`;
         // "userInputEnabled" only once elapsed has reached the duration.
         void apply(float elapsed, float duration);
@@ -31,9 +46,24 @@ public:
         ~AnimationPath() override;
 
     private:
+        // The view's values when the state started, read only for the properties the
+        // target moves.
+        struct StartValues {
+            float alpha;
+            KFPoint anchor;
+            KFColor backgroundColor;
+            KFPoint contentOffset;
+            KFColor foregroundColor;
+            KFPoint origin;
+            KFSize size;
+            KFMatrix transform;
+        };
+
+        void recordStart();
+
         KUView* mView;
-        KUAnimationProperties* mFrom;
         KUAnimationProperties* mTo;
+        StartValues mFrom;
         bool mHoldsView;
     };
 
@@ -45,7 +75,9 @@ public:
 
     KFString className() const override;
 
-    // Advances by `seconds`; false once the animation has ended.
+    // Advances by `seconds`: the delay first, then the properties, and the time left when a
+    // state ends goes on into the next state in the same step. False once the animation
+    // has ended: in the step after the one that set the last state's end values.
     virtual bool step(float seconds);
     // With complete, runs at once to the end values of this state and of the states that
     // follow it (at most 65 states); otherwise stops where it is.
@@ -60,12 +92,19 @@ public:
 private:
     void loadState(KFString name);
     bool prepareState(const KFString& name);
+    AnimationPath* pathAt(u32 index);
+    void clearPaths(u32 from);
+    float countDownDelay(float seconds);
+    bool followsOn() const;
     void applyAtTime(float t);
     void end();
 
     KFDictionary* mStates;
     KUAnimationState* mState;
+    // Every path made so far; the first mPathCount belong to the present state, the others
+    // wait empty for a later state with more views.
     KFArray* mPaths;
+    u32 mPathCount;
     KFString mStateName;
     KFString mNextStateName;
     float mDuration;

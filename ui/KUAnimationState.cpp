@@ -107,6 +107,14 @@ KFArray KUAnimationState::objectIDs() const {
     return mEntries->allKeys();
 }
 
+KFObject* KUAnimationState::firstObjectID() {
+    return mEntries->enumerationFirstKey();
+}
+
+KFObject* KUAnimationState::nextObjectID() {
+    return mEntries->enumerationNextKey();
+}
+
 KUAnimationProperties* KUAnimationState::propertiesForObjectID(const KFString& objectID, bool create) {
     if (objectID.isNull()) {
         return nullptr;

@@ -33,6 +33,10 @@ public:
     virtual KFString nextState() const;
     virtual bool hasNextState() const;
     virtual KFArray objectIDs() const;
+    // The objectIDs one by one, in the order of objectIDs, without building an array; null
+    // after the last. The walk must not change the state's entries.
+    virtual KFObject* firstObjectID();
+    virtual KFObject* nextObjectID();
     // With create, a missing entry is stored empty and returned; null otherwise.
     virtual KUAnimationProperties* propertiesForObjectID(const KFString& objectID, bool create);
     // Takes the other's timing and next state and copies of its entries; keeps its own name.

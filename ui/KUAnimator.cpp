@@ -46,7 +46,7 @@ void KUAnimator::initialize() {
     mStates = new KFDictionary(1);
     mCurrentStateName = "";
     mRunningAnimations = new KFSet(1);
-    mFinishedAnimations = new KFSet(1);
+    mFinishedAnimations = new KFArray(1);
     mView = nullptr;
     mViewController = nullptr;
     mListeners = nullptr;
@@ -139,12 +139,18 @@ void KUAnimator::removeListener(KUAnimatorListener* listener) {
     mListeners->removeObject(&pointer);
 }
 
+// A walk over the few listeners rather than a lookup, which would need a pointer value made
+// for it, and so an allocation for every listener told.
 bool KUAnimator::hasListener(KUAnimatorListener* listener) const {
     if (!mListeners) {
         return false;
     }
-    KFPointer pointer(static_cast<void*>(listener), false);
-    return mListeners->containsObject(&pointer);
+    for (KFObject* entry = mListeners->enumerationFirstObject(); entry; entry = mListeners->enumerationNextObject()) {
+        if (listenerOf(entry) == listener) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool KUAnimator::isAnimating() const {
@@ -367,8 +373,11 @@ bool KUAnimator::update(float elapsed) {
 
 void KUAnimator::notifyFinished() {
     KUObjectSnapshot finished(mFinishedAnimations);
-    // Emptied first, so that an update called by a listener starts from nothing.
-    mFinishedAnimations->removeAllObjects();
+    // Emptied first, so that an update called by a listener starts from nothing; from the
+    // end, which keeps the array's storage.
+    for (u32 n = mFinishedAnimations->count(); n > 0; n--) {
+        mFinishedAnimations->removeObjectAtIndex(n - 1);
+    }
     for (u32 i = 0; i < finished.count(); i++) {
         KUAnimation* animation = static_cast<KUAnimation*>(finished.at(i));
         // Dropped by a listener told before (a restore): it ends silently.

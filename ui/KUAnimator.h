@@ -103,7 +103,9 @@ private:
     KFDictionary* mStates;
     KFString mCurrentStateName;
     KFSet* mRunningAnimations;
-    KFSet* mFinishedAnimations;
+    // An array, which keeps its storage from one update to the next, so that animations
+    // ending in steady play allocate nothing; empty between updates.
+    KFArray* mFinishedAnimations;
     KUView* mView;
     KUViewController* mViewController;
     KFSet* mListeners;

@@ -1,7 +1,7 @@
 // The splash screen's frames: one update step of the application while the maker's splash
 // holds with an empty alert queue (which must allocate nothing once warm), and one movie frame
-// of a 240 × 160 movie (the frame's name, its file check, the start of the worker task that
-// loads the frame eight ahead, and the texture shown), CPU time on the main thread per frame,
+// of a 240 × 160 movie (the frame's name, its file check, the frame eight ahead handed to the
+// movie's one loading worker, and the texture shown), CPU time on the main thread per frame,
 // with the engine's heap allocations per frame (all threads) reported.
 #include <benchmark/benchmark.h>
 
@@ -170,8 +170,10 @@ void BM_SplashHoldUpdateStep(benchmark::State& state) {
     }
 }
 
-// Starts the movie over with its frames out of the cache, as a new splash finds them.
+// Starts the movie over with its frames out of the cache, as a new splash finds them. Ending
+// the old movie first lets its worker finish the frames it was given and end.
 void restartMovie(SplashScreenViewController* splash) {
+    splash->setMovieName("");
     settleTasks();
     KGTexture::unloadAllTextures();
     KGTexture::removeUnusedTexturesFromCache();
@@ -200,6 +202,7 @@ void BM_SplashMovieFrame(benchmark::State& state) {
     }
     u64 allocations = engineAllocationCount() - before - paused;
     state.counters["allocations"] = double(allocations) / double(frames ? frames : 1);
+    splash->setMovieName("");
     settleTasks();
     navigation()->popViewController(false, nullptr);
     splash->release();

@@ -33,6 +33,9 @@ struct VillageGame {
         secondary->view()->setBackgroundColor(0, 0, 0, 0);
         KFDictionary save;
         save.setStringForKey(KFString("DerwentVillage"), KFString("map"));
+        KFDictionary variables;
+        markScenesSeen(variables);
+        save.setObjectForKey(&variables, KFString("gameVariables"));
         game = new GameViewController(KFString("Game"), &save, true, false);
         game->view();
         game->viewWillAppear(false);
@@ -56,6 +59,14 @@ struct VillageGame {
 
     void frame() { walkingbench::frame(game, secondary); }
 
+    // The village's once-in-a-game scenes (the elder's welcome, a villager's stroll that ends
+    // in a textbox) would otherwise play inside the measured frames: the idle village is the
+    // one a player comes back to.
+    static void markScenesSeen(KFDictionary& variables) {
+        for (const char* key : {"village.strollSeen", "village.elderGreeted"})
+            variables.setBoolForKey(true, KFString(key));
+    }
+
     ~VillageGame() {
         if (!game)
             return;
@@ -65,10 +76,12 @@ struct VillageGame {
     }
 };
 
-// Times the frames the state asks for (after a warm-up of two seconds: textures upload, caches
-// fill, states end), with the engine's heap allocations and draw calls per frame as counters.
+// Times the frames the state asks for (after a warm-up of forty seconds: textures upload,
+// caches fill, states end, and the villagers walking their rounds have turned every way and
+// crossed the cells they cross), with the engine's heap allocations and draw calls per frame
+// as counters.
 template <class Frame> void measureVillageFrames(benchmark::State& state, VillageGame& village, Frame frame) {
-    for (int i = 0; i < 120; i++)
+    for (int i = 0; i < 2400; i++)
         village.frame();
     u64 before = benchEngineAllocationCount();
     kcglResetCallCounts();

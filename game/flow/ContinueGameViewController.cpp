@@ -321,6 +321,12 @@ void ContinueGameViewController::performAction(KFObject* sender, u32 controlEven
 }
 
 void ContinueGameViewController::performSaveMenuAction(KFObject* sender) {
+    // A row the menu does not show (the cloud row without a cloud store, the continue row
+    // without an automatic save) takes no action, whoever sends it.
+    KUView* row = dynamic_cast<KUView*>(sender);
+    if (row && (row->isHidden() || !(row->alpha() > 0.0f))) {
+        return;
+    }
     AudioEngine* audio = AudioEngine::sharedEngine();
     if (sender == mContinueGameButton) {
         KFData* autosave = saveManager()->autosave();

@@ -69,7 +69,7 @@ OBJECTS = {
     ],
     "village": [
         person("Elder", 12, 13, say("Elder: The cavern lies east along the road. Take care, $name.")),
-        person("Mira", 5, 11, say("Mira: The lantern lit our fields at night. Now the wolves come close."),
+        person("Hetty", 5, 11, say("Hetty: The lantern lit our fields at night. Now the wolves come close."),
                behaviour="villager", stroll=[(5, 11, 1.0), (8, 11, 0.0), (8, 12, 1.0), (5, 12, 0.0)]),
         # Tomas walks the grass along the north fence, clear of the doors where traders stand.
         person("Tomas", 20, 1, say("Tomas: Old Brannoc kept the cavern key. He hid it in a chest, they say."),
@@ -114,7 +114,9 @@ PROPERTIES = {
         "tileProperties": enter_on((13, 14), (14, 14), (15, 14), code="greetNewcomer()"),
     },
     "cave": {
-        "backgroundMusic": "Battle",
+        # The battle piece under its file name: the battle screen keeps a map's music when it
+        # is "Battle.mp3", so fights in the cavern neither stop nor restart it.
+        "backgroundMusic": "Battle.mp3",
         "cameraMode": "town",
         "effect": "fog",
         "effectProperties": {"alpha": 0.55},

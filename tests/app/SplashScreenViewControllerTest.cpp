@@ -11,6 +11,7 @@
 #include "app/SplashScreenViewController.h"
 #include "app/SplashScreenViewControllerListener.h"
 #include "app/audio/AudioEngine.h"
+#include "foundation/KFThread.h"
 #include "graphics/KGTexture.h"
 #include "support/AppTestSupport.h"
 #include "support/ViewControllerTestSupport.h"
@@ -421,10 +422,35 @@ TEST_F(SplashScreenViewControllerTest, EachShownFrameStartsTheFrameEightAheadOnA
     app->update(kStep);
     EXPECT_EQ(shownFrame(splash), frameName(0));
     EXPECT_GE(KFTask::liveTaskCount(), 1u) << "frame 8 loads in the background";
-    settleFrames();
-    EXPECT_EQ(KGTexture::cachedTextureCount(), cached + 1u);
+    EXPECT_TRUE(pumpTasksUntil([cached]() { return KGTexture::cachedTextureCount() == cached + 1u; }));
     EXPECT_TRUE(KGTexture::textureNamed(frameName(8).c_str())->isLoaded());
     EXPECT_EQ(KGTexture::cachedTextureCount(), cached + 1u);
+    EXPECT_GE(KFTask::liveTaskCount(), 1u) << "the worker waits for the frames still to come";
+    step(kMovieFrames * kStep);
+    EXPECT_EQ(splash->frameIndex(), SplashScreenViewController::MovieEnded);
+    settleFrames();
+    splash->release();
+}
+
+// A worker for the whole movie, not one per frame: the first frame shown starts it, no later
+// frame starts another, and it ends with the movie once the frames it was given have loaded.
+TEST_F(SplashScreenViewControllerTest, TheLaterFramesAllLoadOnOneWorkerThatEndsWithTheMovie) {
+    SplashScreenViewController* splash = newSplash(2.0f);
+    splash->setMovieName(kMovie);
+    navigation()->pushViewController(splash, false, nullptr);
+    u32 cached = KGTexture::cachedTextureCount();
+    int started = 0;
+    for (s32 i = 0; i <= kMovieFrames; i++) {
+        // Threads whose work has returned leave the registry, so each new one shows.
+        KFThread::reapThreads();
+        u32 before = KFThread::registeredThreadCount();
+        app->update(kStep);
+        started += KFThread::registeredThreadCount() > before ? 1 : 0;
+    }
+    EXPECT_EQ(splash->frameIndex(), SplashScreenViewController::MovieEnded);
+    EXPECT_EQ(started, 1);
+    settleFrames();
+    EXPECT_EQ(KGTexture::cachedTextureCount(), cached + u32(kMovieFrames - 8)) << "frames 8 to 29";
     splash->release();
 }
 
@@ -498,6 +524,24 @@ TEST_F(SplashScreenViewControllerTest, AMovieNameMustReadExactlyOneIntOrNoMovieP
 }
 
 // MARK: The frame task
+
+TEST_F(SplashScreenViewControllerTest, AWaitingFrameTaskLoadsTheFramesAddedUntilToldThereAreNoMore) {
+    u32 cached = KGTexture::cachedTextureCount();
+    MovieFrameLoadTask* task = new MovieFrameLoadTask(frameName(10).c_str());
+    task->setWaitsForFrames(true);
+    task->start();
+    task->addFrame(frameName(11).c_str());
+    task->addFrame("Absent00.png");
+    task->addFrame(frameName(12).c_str());
+    EXPECT_TRUE(pumpTasksUntil([cached]() { return KGTexture::cachedTextureCount() == cached + 3u; }));
+    EXPECT_FALSE(task->isFinished()) << "it waits for more";
+    task->addFrame(frameName(13).c_str());
+    task->endFrames();
+    settleFrames();
+    EXPECT_TRUE(task->isFinished());
+    EXPECT_EQ(KGTexture::cachedTextureCount(), cached + 4u);
+    task->release();
+}
 
 TEST_F(SplashScreenViewControllerTest, AFrameTaskKeepsANameOfItsOwnAndLoadsNothingForAMissingFile) {
     KFString name = KFString::stringWithFormat("%s", "Movie03.png");

@@ -637,8 +637,11 @@ void ContentCheck::checkEnemy(const std::string& name, const std::string& from) 
     KFString portraitName = enemy->portrait();
     std::string portrait = portraitName.cString() ? portraitName.cString() : "";
     std::string shown = "Enemy" + (portrait.empty() ? name : portrait) + ".png";
+    KFString musicName = enemy->battleMusic();
+    std::string music = musicName.cString() ? musicName.cString() : "";
     enemy->release();
     checkName(Image, shown, file);
+    checkName(Music, music, file);
     KFArray* commands = arrayAt(description, "battleCommands");
     for (u32 i = 0; commands && i < commands->count(); i++) {
         std::string spell = stringAt(commands->objectAtIndex(i), "spell");

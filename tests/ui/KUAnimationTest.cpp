@@ -123,8 +123,8 @@ TEST_F(KUAnimationTest, AMissingNextStateEndsTheAnimationAtTheFollowingStep) {
     KFDictionary states;
     entry(addState(states, "a", 0.25f, 0.0f, "nowhere"), view)->setAlpha(0.0f);
     KUAnimation animation(&states, "a", &view, true, nullptr);
-    EXPECT_TRUE(animation.step(0.25f));
-    EXPECT_TRUE(animation.step(0.25f)) << "goes on into the next state";
+    EXPECT_TRUE(animation.step(0.25f)) << "reaches the end and goes on into the next state";
+    EXPECT_TRUE(animation.isFinished());
     EXPECT_FALSE(animation.step(0.25f));
     EXPECT_EQ(view.alpha(), 0.0f);
     EXPECT_EQ(textOf(animation.stateName()), "a");

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/AllocationCounter.h"
 #include "support/UITestSupport.h"
 #include "ui/KUAnimationState.h"
 #include "ui/KUAnimatorListener.h"
@@ -77,6 +78,85 @@ TEST_F(KUAnimatorTest, AChainIsReportedOnceUnderTheFirstName) {
     EXPECT_EQ(listener.heard, std::vector<std::string>({"a:finished"}));
     EXPECT_EQ(listener.infos, std::vector<KFObject*>({&info}));
     EXPECT_EQ(tree.child->alpha(), 0.0f);
+}
+
+// A chain "a" (0.375 s) -> "b" (0.125 s delay, 0.25 s) -> "c" (0.125 s), each moving the
+// child linearly: x goes 0 -> 30, holds through the delay, 30 -> 50, 50 -> 60; 0.875 s in all.
+// Stepped unevenly, the time a step has left when a state ends goes on into the next one at
+// once, so after every step x is where the clock says, the chain is on its end values in the
+// step that reaches 0.875 s, and, like any state, is reported at the update after.
+TEST_F(KUAnimatorTest, AChainKeepsToTheClockAndEndsWhenItsTimesAddUp) {
+    const float kTotal = 0.875f;
+    auto xAt = [kTotal](double t) {
+        if (t < 0.375)
+            return 30.0 * t / 0.375;
+        if (t < 0.5)
+            return 30.0;
+        if (t < 0.75)
+            return 30.0 + 20.0 * (t - 0.5) / 0.25;
+        return t < kTotal ? 50.0 + 10.0 * (t - 0.75) / 0.125 : 60.0;
+    };
+    // Step sizes used in turn; binary fractions add up exactly, a frame of 1/60 s does not.
+    const std::vector<std::vector<float>> tables = {
+        {1.0f / 64}, {5.0f / 64, 11.0f / 64}, {0.25f, 3.0f / 64, 7.0f / 64}, {0.125f}, {1.0f / 60, 1.0f / 30}};
+    for (const std::vector<float>& steps : tables) {
+        SCOPED_TRACE(steps.size() > 1 ? steps[1] : steps[0]);
+        Tree tree;
+        KUAnimator animator(&tree.root);
+        RecordingListener listener;
+        animator.addListener(&listener);
+        const char* names[] = {"a", "b", "c"};
+        const float durations[] = {0.375f, 0.25f, 0.125f};
+        const float ends[] = {30, 50, 60};
+        for (int i = 0; i < 3; i++) {
+            animator.setDuration(names[i], durations[i]);
+            animator.setOrigin(names[i], tree.child, ends[i], 0);
+            animator.setCurve(easingLinear, names[i], nullptr);
+            animator.setNextState(names[i], i < 2 ? names[i + 1] : "");
+        }
+        animator.setDelay("b", 0.125f);
+        animator.animateToState("a");
+        double t = 0.0;
+        for (size_t i = 0; t < kTotal - 1e-4; i++) {
+            float dt = steps[i % steps.size()];
+            t += dt;
+            ASSERT_TRUE(animator.update(dt)) << "at " << t;
+            EXPECT_NEAR(tree.child->origin().x, xAt(t), 1e-3) << "at " << t;
+        }
+        EXPECT_TRUE(listener.heard.empty());
+        EXPECT_FALSE(animator.update(steps[0]));
+        EXPECT_EQ(listener.heard, std::vector<std::string>({"a:finished"}));
+    }
+}
+
+// A chain that loops ("a" -> "b" -> "a") over the root and its child goes round and round
+// on the paths it made for its first states.
+TEST_F(KUAnimatorTest, ALoopingChainAllocatesNothingOnceRunning) {
+    if (!AllocationCounter::isAvailable()) {
+        GTEST_SKIP() << "allocations cannot be counted in this build";
+    }
+    Tree tree;
+    tree.root.setName("root");
+    KUAnimator animator(&tree.root);
+    animator.setDuration("a", 0.125f);
+    animator.setOrigin("a", tree.child, 40, 0);
+    animator.setAlpha("a", &tree.root, 0.5f);
+    animator.setNextState("a", "b");
+    animator.setDuration("b", 0.0625f);
+    animator.setDelay("b", 1.0f / 64);
+    animator.setOrigin("b", tree.child, 0, 0);
+    animator.setAlpha("b", &tree.root, 1.0f);
+    animator.setNextState("b", "a");
+    animator.animateToState("a");
+    for (int i = 0; i < 60; i++) {
+        animator.update(1.0f / 60);
+    }
+    AllocationCounter counter;
+    for (int i = 0; i < 600; i++) {
+        animator.update(i % 2 ? 1.0f / 60 : 1.0f / 45);
+    }
+    EXPECT_EQ(counter.count(), 0u) << "allocations over about 55 rounds of the loop";
+    EXPECT_TRUE(animator.isAnimating());
 }
 
 TEST_F(KUAnimatorTest, AMissingStateIsReportedFinishedAtTheNextUpdate) {

@@ -121,7 +121,8 @@ TEST_F(KUViewAnimationTest, ADelayAloneGoesThroughAnAnimator) {
     view.update(0.25f);
     EXPECT_EQ(view.alpha(), 1.0f);
     view.update(0.25f);
-    EXPECT_EQ(view.alpha(), 1.0f) << "the step that ends the delay does not move";
+    EXPECT_EQ(view.alpha(), 0.0f) << "a state of no length lands when its delay runs out";
+    EXPECT_TRUE(listener.ends.empty());
     view.update(0.25f);
     EXPECT_EQ(view.alpha(), 0.0f);
     EXPECT_EQ(listener.ends.size(), 1u);

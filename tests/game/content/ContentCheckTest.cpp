@@ -200,6 +200,8 @@ TEST_F(ContentCheckTest, ABrokenCopyFailsNamingTheFileAndTheName) {
         {"LanternCavern.ktilemap", "<string>Slime</string>", "<string>Gelatin</string>",
          {"LanternCavern.ktilemap object at", "\"Gelatin\""}},
         {"DerwentVillage.lua", "function", "funktion", {"DerwentVillage.lua", "does not compile"}},
+        {"EnemyLanternWraith.plist", "<string>Battle.mp3</string>", "<string>Dirge</string>",
+         {"EnemyLanternWraith.plist", "\"Dirge\""}},
         {"DefaultSaves.plist", "<string>potion</string>", "<string>elixir</string>",
          {"DefaultSaves.plist Harlo1 inventory", "\"elixir\""}},
     };

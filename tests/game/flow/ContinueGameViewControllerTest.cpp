@@ -1,6 +1,6 @@
 // The continue screen: the version check and upgrade of a save, the save menu's rows with and
-// without an automatic save, a corrupt automatic save, the chapter list's cells and stepping
-// back through the panels.
+// without an automatic save or a cloud store, a corrupt automatic save, the chapter list's cells
+// and stepping back through the panels.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -10,7 +10,7 @@
 #include "app/platform/UbiquitousKeyValueStore.h"
 #include "app/save/SaveManager.h"
 #include "app/save/SaveManagerViewController.h"
-#include "app/save/SaveManager_Standard.h"
+#include "app/save/SaveManager_iCloud.h"
 #include "foundation/KFMatrix.h"
 #include "foundation/KFData.h"
 #include "game/flow/ContinueGameViewController.h"
@@ -21,6 +21,7 @@
 #include "support/GameAppTestSupport.h"
 #include "support/SaveTestSupport.h"
 #include "ui/KUButton.h"
+#include "ui/KUInputActions.h"
 #include "ui/KULabel.h"
 #include "ui/KUNavigationController.h"
 #include "ui/KUTableCell.h"
@@ -75,12 +76,38 @@ public:
     std::vector<std::string> started;
 };
 
-// A save manager that offers a cloud store to load from.
-class CloudSaveManager : public SaveManager_Standard {
+// The program's save manager, offering its cloud store to load from.
+class CloudSaveManager : public SaveManager_iCloud {
 public:
     bool isCloudSaveAvailable() override { return true; }
     KFString cloudServiceName() override { return "Sky Vault"; }
 };
+
+// Makes a manager (the caller's reference passes to it) the shared one for a scope, and puts
+// the one before back afterwards.
+class SharedManagerSwap {
+public:
+    explicit SharedManagerSwap(SaveManager* manager) : mOriginal(SaveManager::sharedManager()) {
+        mOriginal->retain();
+        SaveManager::setSharedManager(manager);
+        manager->release();
+    }
+    ~SharedManagerSwap() {
+        SaveManager::sharedManager()->setDelegate(nullptr);
+        SaveManager::setSharedManager(mOriginal);
+        mOriginal->release();
+    }
+
+private:
+    SaveManager* mOriginal;
+};
+
+void storeCloudSave(const char* text) {
+    u32 code = 0;
+    KFData* cloud = new KFData(text, u32(strlen(text)));
+    EXPECT_TRUE(UbiquitousKeyValueStore::defaultStore()->setObjectForKey(cloud, KFString("cloudSave"), &code));
+    cloud->release();
+}
 
 class ContinueGameViewControllerTest : public GameAppTest {
 protected:
@@ -188,11 +215,7 @@ TEST_F(ContinueGameViewControllerTest, TheSaveMenuOffersContinueOnlyWithAnAutoma
 }
 
 TEST_F(ContinueGameViewControllerTest, WithCrossSaveTheSaveMenuGainsTheCloudRowNamedForItsService) {
-    SaveManager* original = SaveManager::sharedManager();
-    original->retain();
-    CloudSaveManager* cloud = new CloudSaveManager();
-    SaveManager::setSharedManager(cloud);
-    cloud->release();
+    SharedManagerSwap swap(new CloudSaveManager());
     for (bool withAutosave : {false, true}) {
         if (withAutosave) {
             ASSERT_TRUE(writeWholeFile(mAutosavePath, "{\"saveVersion\": 2.1}"));
@@ -210,8 +233,6 @@ TEST_F(ContinueGameViewControllerTest, WithCrossSaveTheSaveMenuGainsTheCloudRowN
         screen->release();
         mScreen = nullptr;
     }
-    SaveManager::setSharedManager(original);
-    original->release();
 }
 
 TEST_F(ContinueGameViewControllerTest, ACorruptAutomaticSaveShowsTheErrorAlertAndLeavesTheFile) {
@@ -430,10 +451,8 @@ TEST_F(ContinueGameViewControllerTest, TheSaveManagersLoadResultStartsAGameOrSho
 TEST_F(ContinueGameViewControllerTest, CrossSaveLoadsTheCloudSaveOrShowsTheNetworkNotice) {
     UbiquitousKeyValueStore* store = UbiquitousKeyValueStore::defaultStore();
     u32 code = 0;
-    const char* bytes = "{\"map\": \"Cave.ktilemap\"}";
-    KFData* cloud = new KFData(bytes, u32(strlen(bytes)));
-    ASSERT_TRUE(store->setObjectForKey(cloud, KFString("cloudSave"), &code));
-    cloud->release();
+    storeCloudSave("{\"map\": \"Cave.ktilemap\"}");
+    SharedManagerSwap swap(new CloudSaveManager());
     RecordingScreen* screen = new RecordingScreen();
     show(screen);
     press("crossSaveButton");
@@ -450,6 +469,33 @@ TEST_F(ContinueGameViewControllerTest, CrossSaveLoadsTheCloudSaveOrShowsTheNetwo
     EXPECT_EQ(plainText(alerts.shown()[0]->messageLabel()->text()),
               "There was an error accessing your networked save data.");
     SaveManager::sharedManager()->setDelegate(nullptr);
+}
+
+// Without a cloud store the cloud row is there but transparent: keys and taps pass it by, and a
+// press that reaches the screen all the same loads nothing.
+TEST_F(ContinueGameViewControllerTest, WithoutACloudStoreTheCloudRowTakesNoInput) {
+    ASSERT_FALSE(SaveManager::sharedManager()->isCloudSaveAvailable());
+    storeCloudSave("{\"map\": \"Cave.ktilemap\"}");
+    RecordingScreen* screen = new RecordingScreen();
+    show(screen);
+    stepWindow(1.0f);
+    KUView* row = viewNamed("crossSaveButton");
+    ASSERT_EQ(row->alpha(), 0.0f);
+    const u32 down = keyForAction("down", true, false);
+    for (int i = 0; i < 3; i++) {
+        handleKeyDown(down, 0, 0);
+        handleKeyUp(down, 0);
+    }
+    EXPECT_EQ(firstResponder(), viewNamed("loadGameButton"));
+    KFPoint centre = row->superview()->convertPointToView(row->center(), nullptr);
+    EXPECT_NE(screen->view()->window()->hitTest(centre), row);
+    press("crossSaveButton");
+    EXPECT_TRUE(screen->started.empty());
+    EXPECT_EQ(SaveManager::sharedManager()->delegate(), nullptr);
+    alerts.step(0.1f);
+    EXPECT_TRUE(alerts.shown().empty());
+    u32 code = 0;
+    UbiquitousKeyValueStore::defaultStore()->removeObjectForKey(KFString("cloudSave"), &code);
 }
 
 // On the second screen the start panel comes first; the cancel key steps back to it and no

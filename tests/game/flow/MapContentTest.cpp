@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/audio/AudioEngine.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
@@ -265,6 +266,21 @@ protected:
         }
         return nullptr;
     }
+    // The people of the map: the hero and the companions, the villagers and traders the map
+    // places and the villager the village's script sends strolling.
+    std::set<Actor*> mapPeople() {
+        std::set<Actor*> people = {mGame->playerActor()};
+        for (u32 i = 0; i < mGame->companions().count(); i++)
+            people.insert(static_cast<Actor*>(mGame->companions().objectAtIndex(i)));
+        for (KFDictionary* object : mapObjects(mGame->map())) {
+            std::string type = stringAt(dictionaryAt(object, "behavior"), "type");
+            if (type == "npc" || type == "villager")
+                people.insert(actorOn(object->floatForKey("x"), object->floatForKey("y")));
+        }
+        if (Actor* stroller = mGame->actorWithID(KFString("strollingVillager")))
+            people.insert(stroller);
+        return people;
+    }
     // The first actor on the map drawn with the sprite, or null.
     Actor* actorWithSprite(const char* sprite) {
         const KFArray& actors = mGame->actors();
@@ -351,6 +367,55 @@ TEST_F(MapContentTest, EveryMapOpensInEveryStoryWithItsObjectsOnTheirTilesAndNoR
             EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
         }
     }
+}
+
+// Each person on a map, in both chapters, has the hero's walks and runs in the four facings and
+// a sprite nobody else on the map wears.
+TEST_F(MapContentTest, EveryPersonOnAMapWearsASpriteOfTheirOwnWithTheHerosAnimations) {
+    for (const char* story : kStories) {
+        startGame(story);
+        bool strolled = false;
+        for (const char* file : kMaps) {
+            SCOPED_TRACE(std::string(story) + " " + file);
+            open(file, "default");
+            std::set<Actor*> people = mapPeople();
+            strolled = strolled || people.count(mGame->actorWithID(KFString("strollingVillager")));
+            std::set<std::string> worn;
+            for (Actor* person : people) {
+                ASSERT_TRUE(person && person->sprite());
+                std::string sprite = text(person->spriteName());
+                EXPECT_TRUE(worn.insert(sprite).second) << "two people wear \"" << sprite << "\"";
+                for (const char* prefix : {"walk", "run"}) {
+                    for (const char* facing : {"South", "North", "East", "West"}) {
+                        std::string animation = std::string(prefix) + facing;
+                        EXPECT_TRUE(person->sprite()->hasAnimationNamed(animation.c_str())) << sprite << " " << animation;
+                    }
+                }
+            }
+        }
+        if (std::string(story) == "Harlo1") {
+            EXPECT_TRUE(strolled) << "chapter 1's village sends a villager strolling";
+            EXPECT_GT(mGame->companions().count(), 0u) << "chapter 1's companion follows the hero";
+        }
+    }
+    EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
+}
+
+// The cavern's music is the battle's own piece under the name the battle screen keeps it by;
+// the other maps hand their music over to each fight.
+TEST_F(MapContentTest, OnlyTheCavernsMusicPlaysOnThroughItsFights) {
+    const struct {
+        const char* file;
+        bool handsOver;
+    } maps[] = {{"WorldMap.ktilemap", true}, {"DerwentVillage.ktilemap", true}, {"LanternCavern.ktilemap", false}};
+    startGame("Harlo1");
+    BattleViewController* screen = new BattleViewController();
+    for (const auto& map : maps) {
+        SCOPED_TRACE(map.file);
+        open(map.file, "default");
+        EXPECT_EQ(screen->needsBattleMusic(), map.handsOver);
+    }
+    screen->release();
 }
 
 TEST_F(MapContentTest, EveryExitScriptLeadsOntoAnEntranceOfAnotherMap) {
@@ -585,6 +650,8 @@ TEST_F(MapContentTest, AMonsterFightsOnceItsCryIsReadAndStaysGoneWhenBeaten) {
     Actor* slime = actorWithSprite("Slime");
     ASSERT_TRUE(slime);
     KFString slimeID = slime->actorID();
+    std::string music = text(AudioEngine::sharedEngine()->currentMusic());
+    EXPECT_NE(music.find("/Battle.ogg"), std::string::npos) << "the cavern plays the battle piece: " << music;
     EXPECT_TRUE(touch(slime));
     TextboxOverlayViewController* cry = dynamic_cast<TextboxOverlayViewController*>(mGame->topChildViewController());
     ASSERT_TRUE(cry) << "the cry comes first";
@@ -593,6 +660,7 @@ TEST_F(MapContentTest, AMonsterFightsOnceItsCryIsReadAndStaysGoneWhenBeaten) {
     BattleViewController* battle = BattleViewController::sharedController();
     ASSERT_TRUE(battle);
     EXPECT_TRUE(battle->parentViewController() != nullptr) << "the battle screen is shown";
+    EXPECT_EQ(text(AudioEngine::sharedEngine()->currentMusic()), music) << "the cavern's music plays on";
     EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
 
     // The battle's success cue: the slime leaves, and the map remembers it.

@@ -201,7 +201,8 @@ TEST_F(OptionsTest, TheDebugSequenceShowsTheDebugRowsOnceAndTwiceRemovesTheSetti
     EXPECT_EQ(column->contentSize().height, plainHeight);
 }
 
-TEST_F(OptionsTest, TheHandheldSequenceTogglesItsSetting) {
+// The key after a typed sequence is the page's again: the cancel key leaves it.
+TEST_F(OptionsTest, TheHandheldSequenceTogglesItsSettingAndTheNextKeyActsAsEver) {
     ASSERT_NE(openPage(), nullptr);
     for (bool expected : {true, false}) {
         typeSequence(optionskeys::kHandheldModeSequence, 8);
@@ -209,6 +210,11 @@ TEST_F(OptionsTest, TheHandheldSequenceTogglesItsSetting) {
         ASSERT_NE(stored, nullptr);
         EXPECT_EQ(stored->boolValue(), expected);
     }
+    const u32 negative = keyForAction("negative", true, false);
+    handleKeyDown(negative, 0, 0);
+    handleKeyUp(negative, 0);
+    step(30);
+    EXPECT_EQ(menu()->childViewControllers()->count(), 0u);
 }
 
 TEST_F(OptionsTest, TheSoundVolumeChangesOnReleaseAndTheMusicDuringTheDrag) {

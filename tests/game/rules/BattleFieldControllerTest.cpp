@@ -99,14 +99,16 @@ protected:
     std::vector<Combatant*> mCombatants;
 };
 
-// The changes' times and values. A chained state starts on the step after the one before it
-// ended, so the n-th state of a chain may come up to n + 2 steps late (`first` is the index
-// in the chain of the first change given).
+// The changes' times and values. A chained state starts in the step that ends the one before
+// it, so a change comes in the step that reaches its time, which is a step before the time
+// counted where the test stepped once before counting; a state started by a listener may come
+// later, the n-th of a sequence up to n + 2 steps (`first` is the index in the sequence of
+// the first change given). Times are sums of float steps: a hair of rounding is allowed.
 void expectChanges(const std::vector<std::pair<float, float>>& seen, const std::vector<std::pair<float, float>>& want,
                    float dt, size_t first = 0) {
     ASSERT_EQ(seen.size(), want.size());
     for (size_t i = 0; i < want.size(); i++) {
-        EXPECT_GE(seen[i].first, want[i].first - dt) << "change " << i;
+        EXPECT_GE(seen[i].first, want[i].first - dt - 1e-4f) << "change " << i;
         EXPECT_LE(seen[i].first, want[i].first + (first + i + 2) * dt) << "change " << i;
         EXPECT_FLOAT_EQ(seen[i].second, want[i].second) << "change " << i;
     }
