@@ -63,10 +63,9 @@ void BattleCommandHandler::insertCommands(const KFArray& commands, u32 index) {
     }
 }
 
+// Without a screen, or on a screen without a console, no line is being read.
 bool BattleCommandHandler::isTextboxFinished() const {
-    // Lines are shown on the screen's console, but the queue keeps its own pace: each command
-    // already holds its line for as long as the line needs.
-    return true;
+    return !mViewController || mViewController->isConsoleFinished();
 }
 
 void BattleCommandHandler::startNextCommand() {

@@ -131,6 +131,9 @@ public:
     CombatantSelectorViewController* selector() const { return mSelector; }
     // The console's text box: never presented, its container lives in "consoleView".
     TextboxOverlayViewController* textbox() const { return mTextbox; }
+    // The console has shown all of its line: nothing left to reveal, scroll or turn. A screen
+    // without a console (its view not loaded, or no "consoleView") has nothing to show.
+    virtual bool isConsoleFinished() const;
 
     void viewDidLoad() override;
     void viewDidUnload() override;

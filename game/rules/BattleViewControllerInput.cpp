@@ -365,6 +365,10 @@ void BattleViewController::inventoryDismissed(InventoryViewController*) {
 
 // --- The console ---------------------------------------------------------------------------
 
+bool BattleViewController::isConsoleFinished() const {
+    return !mTextboxContainer || mTextbox->isFinished();
+}
+
 // The text box's container moves into the console, its own background hidden.
 void BattleViewController::placeTextbox() {
     KUView* console = lookUp("consoleView");

@@ -18,6 +18,7 @@
 #include "game/rules/BattleTextListener.h"
 #include "game/rules/BattleViewController.h"
 #include "game/world/Actor.h"
+#include "graphics/KGTexture.h"
 #include "support/AudioTestSupport.h"
 #include "support/FileTestSupport.h"
 #include "support/RulesTestSupport.h"
@@ -180,6 +181,37 @@ private:
     u32 mState;
 };
 
+// The player's text speed ("letterDuration") for as long as it lives; the setting the
+// program had comes back afterwards. Nothing is written: a save left pending would fire in a
+// later test that steps the timers.
+class ScopedLetterDuration {
+public:
+    explicit ScopedLetterDuration(float seconds)
+        : mSaved(settings()->objectForKey("letterDuration")), mAutoSave(settings()->autoSave()) {
+        if (mSaved) {
+            mSaved->retain();
+        }
+        settings()->setAutoSave(false);
+        settings()->setFloatForKey(seconds, KFString("letterDuration"));
+    }
+    ScopedLetterDuration(const ScopedLetterDuration&) = delete;
+    ScopedLetterDuration& operator=(const ScopedLetterDuration&) = delete;
+    ~ScopedLetterDuration() {
+        if (mSaved) {
+            settings()->setObjectForKey(mSaved, KFString("letterDuration"));
+            mSaved->release();
+        } else {
+            settings()->removeObjectForKey(KFString("letterDuration"));
+        }
+        settings()->setAutoSave(mAutoSave);
+    }
+
+private:
+    static KFSettings* settings() { return KFSettings::sharedSettings(); }
+    KFObject* mSaved;
+    bool mAutoSave;
+};
+
 // The names the battle tests give their combatants.
 const char* const kNames[] = {"Harlo", "Mira", "Oskar", "Tam",   "Bat", "Slime",
                               "Wolf",  "Crab", "Imp",   "Ghoul", "Rat", "Newt"};
@@ -208,6 +240,9 @@ protected:
         KFSettings::sharedSettings();
         SoundCheck::warmUp();
         warmUpFade();
+        // The image of an enemy without a portrait, which the texture cache keeps once asked
+        // for: a drawing test that ran before may have emptied the cache.
+        KGTexture::textureNamed(KFString("Enemy.png"));
         KFTimer::updateTimers(0);
         KFTimer::updateTimers(0);
         rulestest::RulesTest::SetUp();

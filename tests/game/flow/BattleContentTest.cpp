@@ -137,7 +137,8 @@ protected:
             static_cast<Battle*>(live.objectAtIndex(i))->update(kFrame);
     }
     // Frames until the battle has left the live list, each member given the chooser's command
-    // when the screen asks for it and every line skipped as it shows. False when it never ends.
+    // when the screen asks for it and the player pressing on every frame in between: a press
+    // shows the console's line whole, the next one skips. False when it never ends.
     bool playToTheEnd(Battle* battle, const Chooser& choose, int frames = 30000) {
         for (int i = 0; i < frames; i++) {
             if (!Battle::allBattles().containsObject(battle))
@@ -147,9 +148,8 @@ protected:
                 BattleCommand* command = choose(battle->commandHandler(), screen->currentMember());
                 screen->commandChosen(command);
                 command->release();
-            } else if (BattleCommand* current = battle->commandHandler()->currentCommand()) {
-                if (current->canSkip())
-                    current->skip();
+            } else {
+                screen->continueOrSkip();
             }
             frame();
         }

@@ -41,6 +41,9 @@ bool endsWith(const std::string& text, const std::string& end) {
 class BattleViewControllerGameTest : public GameTest {
 protected:
     void SetUp() override {
+        // The cheat is set without a save: a save would wait on a timer beyond the test.
+        mAutoSave = KFSettings::sharedSettings()->autoSave();
+        KFSettings::sharedSettings()->setAutoSave(false);
         mSearchPath = new maptest::ScopedSearchPath(std::string(KVX_FIXTURE_DIR) + "/game/movement");
         GameTest::SetUp();
         mHero = rulestest::combatantFromText(
@@ -65,6 +68,7 @@ protected:
         audio()->aliases()->removeObjectForKey(KFString("Battle"));
         audio()->stopMusic();
         KFSettings::sharedSettings()->removeObjectForKey(KFString(kAutoBattleKey));
+        KFSettings::sharedSettings()->setAutoSave(mAutoSave);
         mGame->viewDidDisappear(false);
         mHero->release();
         GameTest::TearDown();
@@ -143,6 +147,7 @@ protected:
     KUView* row() const { return field()->viewWithObjectID("enemyContainer"); }
 
     maptest::ScopedSearchPath* mSearchPath = nullptr;
+    bool mAutoSave = true;
     Combatant* mHero = nullptr;
     KUWindow* mWindow = nullptr;
 };

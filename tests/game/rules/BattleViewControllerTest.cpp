@@ -15,6 +15,7 @@
 #include "game/rules/BattleFieldController.h"
 #include "game/menus/TextboxOverlayViewController.h"
 #include "game/rules/CombatantSelectorViewController.h"
+#include "support/BattleTestSupport.h"
 #include "support/MenuTestSupport.h"
 #include "support/RulesTestSupport.h"
 #include "support/UIDrawingTestSupport.h"
@@ -149,11 +150,7 @@ TEST_F(BattleViewControllerTest, TheMemberChoosingIsNamedInGoldAndAHitPlaysTheHu
 
 TEST_F(BattleViewControllerTest, ASecondSkipWithinAFifthOfASecondIsIgnored) {
     // Lines shown whole, so each press skips rather than completes a line.
-    KFSettings* settings = KFSettings::sharedSettings();
-    KFObject* saved = settings->objectForKey("letterDuration");
-    if (saved)
-        saved->retain();
-    settings->setFloatForKey(0.0f, KFString("letterDuration"));
+    battletest::ScopedLetterDuration wholeLines(0.0f);
     setUpBattle();
     show();
     mBattle->showIntroduction();
@@ -175,12 +172,6 @@ TEST_F(BattleViewControllerTest, ASecondSkipWithinAFifthOfASecondIsIgnored) {
     mScreen->continueOrSkip();
     handler->update(0);
     EXPECT_NE(handler->currentCommand(), second);
-    if (saved) {
-        settings->setObjectForKey(saved, KFString("letterDuration"));
-        saved->release();
-    } else {
-        settings->removeObjectForKey(KFString("letterDuration"));
-    }
 }
 
 TEST_F(BattleViewControllerTest, TheEnemyRowIsDrawnThroughItsDuplicateWhereItStands) {
