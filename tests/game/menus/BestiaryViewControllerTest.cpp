@@ -10,6 +10,7 @@
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCommand.h"
 #include "game/rules/BattleCommandHandler.h"
+#include "game/rules/BattleViewController.h"
 #include "game/world/Map.h"
 #include "support/RulesTestSupport.h"
 #include "support/StatusMenuTestSupport.h"
@@ -133,10 +134,10 @@ TEST_F(BestiaryTest, AfterARealBattleWonTheKindShowsOneSlain) {
             static_cast<Battle*>(battles.objectAtIndex(i))->update(overlaytest::kStep);
         mWindow->update(overlaytest::kStep);
         mSecondScreen->controller->update(overlaytest::kStep);
-        // The rewards line waits for the player to go on, as the skip button does.
-        BattleCommand* current = battles.count() ? static_cast<Battle*>(battles.objectAtIndex(0))->commandHandler()->currentCommand() : nullptr;
-        if (frame % 30 == 29 && current && current->canSkip())
-            current->skip();
+        // The rewards line waits for the player to go on: a press through the screen, as the skip
+        // button makes it, shows the line whole first and then skips it.
+        if (frame % 30 == 29 && battles.count())
+            BattleViewController::sharedController()->continueOrSkip();
     }
     settings->removeObjectForKey(KFString("cheatAutoBattle"));
     settings->setAutoSave(true);
