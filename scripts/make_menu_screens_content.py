@@ -17,17 +17,18 @@ import os
 import plistlib
 import sys
 
-from make_battle_screen_content import PANEL, FLEXIBLE, button, label, view
+from make_battle_screen_content import PANEL, FLEXIBLE, button, colour, label, view
 
-# Buttons draw on the application's light button images: their titles are dark.
+# The menus' buttons are light plates of their own colour, with dark titles.
 DARK = {'r': 0.05, 'g': 0.05, 'b': 0.2, 'a': 1.0}
+PLATE = (0.88, 0.9, 0.97, 1.0)
 LEFT_MIDDLE = 0x10
 CENTRE = 0x11
 
 
 def dark_button(object_id, rect, title):
-    entry = dict(button(object_id, rect, title), stateTitleColors={'Normal': DARK})
-    # The screen's own button images stand behind these; no plates of the battle screen's.
+    # No image of the battle screen's: the button's own colour is the plate its parts leave showing.
+    entry = dict(button(object_id, rect, title), stateTitleColors={'Normal': DARK}, backgroundColor=colour(PLATE))
     entry.pop('stateBackgroundImages', None)
     return entry
 

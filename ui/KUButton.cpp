@@ -73,6 +73,9 @@ void KUButton::commonInit() {
     KUImageView* background = new KUImageView();
     KUImageView* foreground = new KUImageView();
     KULabel* label = new KULabel();
+    // A view made here would fill its bounds in opaque white; the parts show only their images.
+    background->setBackgroundColor(0, 0, 0, 0);
+    foreground->setBackgroundColor(0, 0, 0, 0);
     foreground->setAnchor(0, 0);
     label->setAnchor(0, 0);
     label->setLocalizationEnabled(true);

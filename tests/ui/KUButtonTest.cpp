@@ -301,4 +301,48 @@ TEST_F(KUButtonDrawingTest, AStateWithoutItsOwnBackgroundDimsTheNormalOne) {
     EXPECT_EQ(disabled.backgroundImageColor().a, 1.0f);
 }
 
+// Over a coloured parent, the parts of a button draw only their images: a bare button, the
+// corners of a round plate and a disabled (faded) one all leave the parent's colour showing.
+TEST_F(KUButtonDrawingTest, PartsWithoutAnImageDrawNothing) {
+    const Rgba teal{0, 128, 128, 255};
+    const Rgba plate{220, 80, 80, 255};
+    struct Row {
+        const char* name;
+        const char* image;
+        bool enabled;
+    };
+    const Row rows[] = {
+        {"bare", nullptr, true},
+        {"round", "VirtualPadPrimaryButton.png", true},
+        {"round-disabled", "VirtualPadPrimaryButton.png", false},
+    };
+    for (const Row& row : rows) {
+        KUView* parent = solidView(nullptr, 0, 0, 64, 64, teal);
+        KUButton* button = new KUButton(16, 16, 32, 32);
+        if (row.image) {
+            button->setBackgroundImage(KGTexture::textureNamed(row.image), 0);
+            button->setForegroundImage(KGTexture::textureNamed(row.image), 0);
+        }
+        button->setEnabled(row.enabled);
+        parent->addSubview(button);
+        button->release();
+        parent->layoutIfNeeded();
+        button->layoutIfNeeded();
+        clearFrame();
+        parent->draw();
+        writeFrame((std::string("button-parts-") + row.name).c_str());
+        for (int corner = 0; corner < 4; corner++) {
+            int x = corner % 2 ? 46 : 17;
+            int y = corner / 2 ? 46 : 17;
+            EXPECT_TRUE(pixelNear(x, y, teal, 1)) << row.name << " corner " << corner;
+        }
+        if (!row.image) {
+            EXPECT_TRUE(pixelNear(32, 32, teal, 1)) << row.name;
+        } else if (row.enabled) {
+            EXPECT_TRUE(pixelNear(32, 32, plate, 1)) << row.name;
+        }
+        parent->release();
+    }
+}
+
 } // namespace
