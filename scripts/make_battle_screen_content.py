@@ -63,8 +63,7 @@ def label(object_id, rect, text='', alignment=0):
 
 
 def button(object_id, rect, title):
-    """A button on the application's plates: without images its image views would cover it in
-    white, under its white title."""
+    """A button on the application's plates, its white title over them."""
     return view(object_id, rect, cls='KUButton', font=FONT, fontSize=8.0, stateTitles={'Normal': title},
                 stateTitleColors={'Normal': colour(WHITE)}, background=PANEL,
                 stateBackgroundImages={'Normal': 'AppButtonNormal.png', 'Highlighted': 'AppButtonSelected.png',

@@ -87,6 +87,8 @@ void BattleFieldController::layoutEnemies(BattleCombatants* combatants) {
         KGTexture* texture = KGTexture::textureNamed(KFString::stringWithFormat("Enemy%s.png", name.cString()));
         KFSize size = texture ? texture->size() : KFMakeSize(0, 0);
         KUImageView* view = new KUImageView(0, 0, size.width, size.height);
+        // A view made in code has a white plate; the field must show around the portrait.
+        view->setBackgroundColor(0, 0, 0, 0);
         view->setImage(texture);
         view->setAnchor(0.5f, 0.5f);
         view->setAlpha(enemy->isAlive() ? 1 : 0);
@@ -235,6 +237,7 @@ void BattleFieldController::playEffect(const KFString& effectName, Combatant*, C
     }
     KUView* enemyView = static_cast<KUView*>(mEnemyView->subviews().objectAtIndex(index));
     KUImageView* effect = new KUImageView(0, 0, kEffectWidth, kEffectHeight);
+    effect->setBackgroundColor(0, 0, 0, 0);
     effect->setImage(KGTexture::textureNamed(effectName));
     effect->setAnchor(0.5f, 0.5f);
     effect->setAnimationCellSize(kEffectWidth, kEffectHeight);

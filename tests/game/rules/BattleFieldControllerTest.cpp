@@ -239,6 +239,27 @@ TEST_F(BattleFieldControllerTest, AnEffectShowsFourFramesAtTheEnemysCentreThenLe
     EXPECT_TRUE(rectIs(192, 64, 96, 64, kGreen));
 }
 
+// Where a portrait or an effect frame is clear, the field behind shows: no view of the field
+// draws a plate of its own.
+TEST_F(BattleFieldControllerTest, ClearPartsOfPortraitsAndEffectsShowTheFieldBehind) {
+    Combatant* round = rulestest::combatantFromText(
+        "{\"name\": \"Round\", \"portrait\": \"Round.png\", \"maximumHitPoints\": 10, \"hitPoints\": 10}");
+    mCombatants.push_back(round);
+    mBattle->combatants()->addEnemy(round, nullptr);
+    field()->setEnemyView(mEnemyView);
+    field()->playEffect("EffectStrip.png", nullptr, round);
+    mRoot->setBackgroundColor(0, 0, 1, 1);
+    drawFrame();
+    writeFrame("field-clear-parts");
+    // The disc's centre (120, 32) in the enemy view is (240, 96) in pixels, the effect's yellow
+    // square over it; the portrait's corners and the strip's clear border show the blue field.
+    EXPECT_TRUE(rectIs(228, 84, 24, 24, kYellow));
+    EXPECT_TRUE(rectIs(208, 64, 6, 6, kBlue));
+    EXPECT_TRUE(rectIs(266, 122, 6, 6, kBlue));
+    EXPECT_TRUE(rectIs(176, 40, 8, 8, kBlue));
+    EXPECT_EQ(countPixels(Rgba{255, 255, 255, 255}), 0);
+}
+
 TEST_F(BattleFieldControllerTest, CombatantsOutsideTheEnemyListPlayNothing) {
     layOut();
     Combatant* member = rulestest::combatantFromText(R"({"name": "Harlo", "maximumHitPoints": 10})");
