@@ -7,6 +7,7 @@
 
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFEasingFunction.h"
+#include "foundation/KFEnvironment.h"
 #include "foundation/KFSettings.h"
 #include "foundation/KFTimer.h"
 #include "game/flow/ScriptHandler.h"
@@ -243,6 +244,9 @@ protected:
         // The image of an enemy without a portrait, which the texture cache keeps once asked
         // for: a drawing test that ran before may have emptied the cache.
         KGTexture::textureNamed(KFString("Enemy.png"));
+        // Loading it again later looks its file up in the environment, whose lookups a new
+        // search path empties: a test that added one may have run before.
+        KFEnvironment::sharedEnvironment()->pathForResource(KFString("Enemy.png"));
         KFTimer::updateTimers(0);
         KFTimer::updateTimers(0);
         rulestest::RulesTest::SetUp();
