@@ -249,6 +249,7 @@ protected:
         KFEnvironment::sharedEnvironment()->pathForResource(KFString("Enemy.png"));
         KFTimer::updateTimers(0);
         KFTimer::updateTimers(0);
+        silence();
         rulestest::RulesTest::SetUp();
     }
 
@@ -260,7 +261,17 @@ protected:
                 static_cast<Battle*>(live.objectAtIndex(i))->end();
             }
         }
+        silence();
         rulestest::RulesTest::TearDown();
+    }
+
+    // Nothing pulls the mixer here, so a played voice lives until it is stopped, and a voice
+    // stolen once all are taken is freed only at the mixer's next call: whether a test's
+    // sounds balance its count would depend on how many earlier tests left playing. Each
+    // test starts and ends with no sound voice and nothing waiting to be freed.
+    static void silence() {
+        AudioEngine::sharedEngine()->stopAllSounds();
+        AudioEngine::sharedEngine()->mixer()->activeVoiceCount();
     }
 
     // An actor's cue called once with a list, as an enemy's choice is.
