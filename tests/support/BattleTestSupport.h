@@ -7,6 +7,7 @@
 
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFEasingFunction.h"
+#include "foundation/KFEnvironment.h"
 #include "foundation/KFSettings.h"
 #include "foundation/KFTimer.h"
 #include "game/flow/ScriptHandler.h"
@@ -243,8 +244,12 @@ protected:
         // The image of an enemy without a portrait, which the texture cache keeps once asked
         // for: a drawing test that ran before may have emptied the cache.
         KGTexture::textureNamed(KFString("Enemy.png"));
+        // Loading it again later looks its file up in the environment, whose lookups a new
+        // search path empties: a test that added one may have run before.
+        KFEnvironment::sharedEnvironment()->pathForResource(KFString("Enemy.png"));
         KFTimer::updateTimers(0);
         KFTimer::updateTimers(0);
+        silence();
         rulestest::RulesTest::SetUp();
     }
 
@@ -256,7 +261,17 @@ protected:
                 static_cast<Battle*>(live.objectAtIndex(i))->end();
             }
         }
+        silence();
         rulestest::RulesTest::TearDown();
+    }
+
+    // Nothing pulls the mixer here, so a played voice lives until it is stopped, and a voice
+    // stolen once all are taken is freed only at the mixer's next call: whether a test's
+    // sounds balance its count would depend on how many earlier tests left playing. Each
+    // test starts and ends with no sound voice and nothing waiting to be freed.
+    static void silence() {
+        AudioEngine::sharedEngine()->stopAllSounds();
+        AudioEngine::sharedEngine()->mixer()->activeVoiceCount();
     }
 
     // An actor's cue called once with a list, as an enemy's choice is.

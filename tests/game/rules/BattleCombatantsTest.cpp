@@ -1,3 +1,4 @@
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include "game/rules/RuleTables.h"
@@ -116,12 +117,17 @@ TEST_F(BattleCombatantsTest, DeathSoundsPlayByNameAndOnlyMembersChangesArePassed
         who->setHitPoints(20);
         mListener.calls.clear();
         audio->stopAllSounds();
+        // The other name stands for no file: the game's own sounds are found once an earlier
+        // test has put the resources on the search path.
+        KFString other(strcmp(row.aliased, "sfxEnemyDeath") == 0 ? "sfxPlayerDeath" : "sfxEnemyDeath");
         audio->aliases()->setStringForKey(kSoundFixture, KFString(row.aliased));
+        audio->aliases()->setStringForKey(KFString("/nowhere/NoSound.wav"), other);
         u32 before = audio->mixer()->activeVoiceCount();
         who->setHitPoints(row.pointsAfter);
         EXPECT_EQ(audio->mixer()->activeVoiceCount() - before, row.voices);
         EXPECT_EQ(mListener.calls, row.calls);
         audio->aliases()->removeObjectForKey(KFString(row.aliased));
+        audio->aliases()->removeObjectForKey(other);
     }
     roster()->removeListener(&mListener);
 }
