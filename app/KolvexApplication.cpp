@@ -67,6 +67,8 @@ const float kScrollSpeed = 50.0f;
 const float kScrollLimit = 100.0f;
 
 KolvexApplicationFactory gFactory = nullptr;
+const char* const kNoResources[] = {nullptr};
+const char* const* gRequiredResources = kNoResources;
 // The last accepted toggle of the secondary window, process-wide.
 double gLastToggleTime = 0.0;
 
@@ -94,6 +96,14 @@ KolvexApplication* KolvexApplication::sharedApplication() {
 
 void setApplicationFactory(KolvexApplicationFactory factory) {
     gFactory = factory;
+}
+
+void setRequiredResources(const char* const* names) {
+    gRequiredResources = names ? names : kNoResources;
+}
+
+const char* const* requiredResources() {
+    return gRequiredResources;
 }
 
 KolvexApplication* createApplication() {

@@ -256,6 +256,11 @@ void relayAllLabels();
 typedef KolvexApplication* (*KolvexApplicationFactory)();
 void setApplicationFactory(KolvexApplicationFactory factory);
 KolvexApplication* createApplication();
+// The files of the resource folder the installed application cannot start without (a list
+// ending in null), so the program can refuse to start with a clear message instead of opening
+// a window that stays black. The game names them beside its factory; none by default.
+void setRequiredResources(const char* const* names);
+const char* const* requiredResources();
 
 // The build's compile date and time, "Mmm dd yyyy-hh:mm:ss".
 KFString buildStamp();

@@ -26,6 +26,7 @@
 #include "foundation/KFMatrix.h"
 #include "foundation/KFMessageDispatcher.h"
 #include "foundation/KFNumber.h"
+#include "foundation/KFPropertyList.h"
 #include "foundation/KFSettings.h"
 #include "foundation/platform/KFPlatform.h"
 #include "graphics/KGTexture.h"
@@ -114,6 +115,12 @@ void drawOver(KUView* view, float x, float y, float width, float height) {
     view->updateIfNeeded(true);
     view->draw();
 }
+bool hasSuffix(const char* text, const char* suffix) {
+    size_t length = strlen(text);
+    size_t suffixLength = strlen(suffix);
+    return length >= suffixLength && strcmp(text + length - suffixLength, suffix) == 0;
+}
+
 } // namespace
 
 // The back buffer as a PNG, top row first (GL reads it bottom row first).
@@ -136,6 +143,32 @@ void mainLoopProjection(float width, float height, float out[16]) {
     KFMatrix frustum = matrixWithFrustum(-width / 2, width / 2, height / 2, -height / 2, 1, 10000);
     KFMatrix matrix = matrixTranslate(matrixScale(frustum, 256, 256, 1), -width / 2, -height / 2, -256);
     memcpy(out, matrix.elements(), sizeof(float) * 16);
+}
+
+std::string resourceFolderProblem(const std::string& directory, const char* const* required) {
+    KFPlatform* platform = KFPlatform::sharedPlatform();
+    bool isDirectory = false;
+    if (!platform->itemExists(KFString(directory.c_str()), &isDirectory) || !isDirectory) {
+        return "no such folder";
+    }
+    if (platform->contentsOfDirectory(KFString(directory.c_str())).count() == 0) {
+        return "the folder is empty";
+    }
+    for (const char* const* name = required; name && *name; name++) {
+        std::string path = directory + "/" + *name;
+        bool isFolder = false;
+        if (!platform->itemExists(KFString(path.c_str()), &isFolder) || isFolder) {
+            return std::string("\"") + *name + "\" is missing";
+        }
+        if (hasSuffix(*name, ".kinterface")) {
+            KFObject* tree = propertyListWithFile(KFString(path.c_str()), false);
+            if (!tree) {
+                return std::string("\"") + *name + "\" cannot be read";
+            }
+            tree->release();
+        }
+    }
+    return std::string();
 }
 
 bool parseWindowSize(const char* text, s32* width, s32* height) {
@@ -180,7 +213,7 @@ KFString MainLoop::className() const {
 // Start-up.
 
 int MainLoop::startUp(int argc, char** argv) {
-    if (!loadReplay()) {
+    if (!loadReplay() || !checkResourceFolder()) {
         return 1;
     }
     if (mSteppedClock >= 0.0) {
@@ -256,6 +289,17 @@ bool MainLoop::loadReplay() {
         mSteppedClock = kSteppedClockStart;
     }
     return true;
+}
+
+bool MainLoop::checkResourceFolder() {
+    std::string directory = KFPlatform::sharedPlatform()->resourceDirectory().cString();
+    std::string problem = resourceFolderProblem(directory, requiredResources());
+    if (problem.empty()) {
+        return true;
+    }
+    fprintf(stderr, "kolvex: the game's resources are not in %s (%s); set KVX_RESOURCE_DIR to the folder "
+            "that holds them\n", directory.c_str(), problem.c_str());
+    return false;
 }
 
 void MainLoop::startApplication(int argc, char** argv) {

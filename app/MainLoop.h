@@ -5,6 +5,8 @@
 // application's PlatformInputDelegate (drawable size, full-screen toggle, time scale, fingers).
 #include <SDL2/SDL.h>
 
+#include <string>
+
 #include "app/input/PlatformInputDelegate.h"
 
 class KolvexApplication;
@@ -92,6 +94,9 @@ protected:
     // "KVX_REPLAY": the file read (which turns the stepped clock on); false, with the fault on
     // standard error, when it cannot be read. True without the variable.
     bool loadReplay();
+    // The resource folder checked before any window opens: false, with one line on standard
+    // error naming the folder and the override, when the game could only show a black window.
+    bool checkResourceFolder();
     void startApplication(int argc, char** argv);
     // Portrait asks for two screens, landscape for one; the layout is what the application
     // granted (two while its dual screen is on, even with the secondary window closed).
@@ -132,5 +137,9 @@ void mainLoopProjection(float width, float height, float out[16]);
 // The drawable's bottom-left width × height pixels as a PNG, top row first; false when the
 // file cannot be written.
 bool writeDrawableToPNG(const char* path, u32 width, u32 height);
+// Why a resource folder cannot start the game: empty when it is a folder holding each required
+// name (a list ending in null), every ".kinterface" among them readable as a property list;
+// otherwise a short reason naming what is wrong.
+std::string resourceFolderProblem(const std::string& directory, const char* const* required);
 // "WxH" with both parts positive; false otherwise.
 bool parseWindowSize(const char* text, s32* width, s32* height);

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, every Debian package the project builds, tests or runs with,
-# but only those that are missing, so a machine that has them all is left untouched.
+# Installs, with apt-get, every Debian package the project builds, tests or runs with, but only
+# those that are missing, so a machine that has them all is left untouched. Every program that
+# the build, the tests, the content scripts or the benchmarks start is listed here by its
+# package; the Python scripts use only Python's standard library.
 set -euo pipefail
 
 packages=(
@@ -14,12 +16,16 @@ packages=(
   libpng-dev libjpeg62-turbo-dev zlib1g-dev libfreetype-dev fonts-noto-core
   # a font with a kerning table, for the vector-font tests
   fonts-dejavu-core
-  # cjpeg, which writes the JPEG fixtures of the graphics tests
+  # cjpeg and djpeg, which write and check the JPEG fixtures of the graphics tests
   libjpeg-turbo-progs
   # OpenGL ES 2.0 and EGL through Mesa (llvmpipe serves the offscreen driver)
   libgles-dev libegl-dev libgl1-mesa-dri
-  # reference tool the property-list benchmark compares against
-  libplist-utils
+  # oggenc, which encodes the game's music and the audio fixtures (scripts/make_game_app_content.py,
+  # tests/fixtures/app/audio/make-fixtures.sh; the content-script test runs the former)
+  vorbis-tools
+  # reference tool the property-list benchmark compares against, and /usr/bin/time, with which
+  # scripts/plist-compare.sh reads each program's peak memory
+  libplist-utils time
 )
 
 missing=()

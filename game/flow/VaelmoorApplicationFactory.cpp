@@ -4,5 +4,10 @@
 #include "game/flow/VaelmoorApplication.h"
 
 namespace {
-const bool gInstalled = (setApplicationFactory(createVaelmoorApplication), true);
+// The maker's splash and the title screen: without them the game could only show a black
+// window, so the program refuses to start instead.
+const char* const kRequiredResources[] = {"KolvexSplashScreenView.kinterface", "MainMenu.kinterface", nullptr};
+
+const bool gInstalled =
+    (setApplicationFactory(createVaelmoorApplication), setRequiredResources(kRequiredResources), true);
 } // namespace
