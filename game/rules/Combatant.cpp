@@ -333,6 +333,11 @@ bool Combatant::equip(Item* item) {
     if (!slot) {
         return false;
     }
+    // A party member puts on a piece from the bag: one the party does not carry would be
+    // worn for nothing and, taken off again, leave a copy behind.
+    if (mParty && !mParty->inventory()->containsItem(item)) {
+        return false;
+    }
     Item* previous = *slot;
     if (previous) {
         previous->retain();
