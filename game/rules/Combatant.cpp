@@ -422,7 +422,7 @@ void Combatant::removeListener(CombatantListener* listener) {
     wrapper->release();
 }
 
-Item* Combatant::itemToSteal(float multiplier) const {
+Item* Combatant::itemToSteal(double multiplier) const {
     float roll = RandomSource::roll();
     if (!mItems || mItems->items().count() == 0) {
         return nullptr;
@@ -433,7 +433,7 @@ Item* Combatant::itemToSteal(float multiplier) const {
     for (u32 i = 0; i < held.count(); i++) {
         Item* item = static_cast<Item*>(held.objectAtIndex(i));
         float rate = mItems->stealRate(item);
-        if (rate < best && roll < rate * multiplier) {
+        if (rate < best && roll < (double)rate * multiplier) {
             chosen = item;
             best = rate;
         }

@@ -146,7 +146,7 @@ public:
 
     // One roll, drawn even when there is nothing to steal; the rarest item whose steal rate
     // times the multiplier the roll stays below, or null. Nothing is removed.
-    Item* itemToSteal(float multiplier) const;
+    Item* itemToSteal(double multiplier) const;
     // One roll; the item with the smallest drop rate that the roll stays below, or null.
     Item* itemToDrop() const;
     // A monster about to join: at most 400 hit points, and one of its capture names.
