@@ -112,6 +112,12 @@ bool CraftingOverlayViewController::canChooseItem(InventoryViewController* inven
     dismissViewController(inventory, true);
     focusList();
     Item* replicator = ItemLibrary::sharedLibrary()->itemForKey(KFString(kReplicator));
+    // A copy of the replicator would pay back the replicator spent on it: a free craft,
+    // again and again. It is refused and the replicator kept.
+    if (item && item == replicator) {
+        craftResult(nullptr);
+        return false;
+    }
     if (mParty && replicator) {
         mParty->inventory()->removeItem(replicator);
     }

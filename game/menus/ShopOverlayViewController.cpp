@@ -123,6 +123,28 @@ s32 ShopOverlayViewController::totalPrice(const Item* item, s32 count) const {
     return item ? saturatedGold(float(count) * (mPriceMultiplier * float(item->buyPrice()))) : 0;
 }
 
+s32 ShopOverlayViewController::largestPurchase(const Item* item, s32 gold) const {
+    s64 limit = s64(mAmountLimit);
+    s32 unit = unitPrice(item);
+    if (unit > 0) {
+        s64 affordable = gold / unit;
+        return s32(affordable < limit ? affordable : limit);
+    }
+    // Nothing a piece: the total, which fractions of a gold piece still raise, is what buying
+    // checks, so the most is the largest count whose total the gold covers (totals grow with
+    // the count).
+    s64 low = 0;
+    s64 high = limit;
+    while (low < high) {
+        s64 middle = (low + high + 1) / 2;
+        if (totalPrice(item, s32(middle)) <= gold)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return s32(low);
+}
+
 // --- Delegates -------------------------------------------------------------------------------
 
 void ShopOverlayViewController::amountDidChange(AmountView* amountView) {
@@ -273,10 +295,8 @@ void ShopOverlayViewController::openPurchasePanel(Item* item) {
     showPanel(PanelPurchase);
     setText(mPurchaseLabel, item->name());
     if (mPurchaseAmountView) {
-        s64 affordable = unit > 0 ? gold / unit : 0;
-        s64 most = affordable < s64(mAmountLimit) ? affordable : s64(mAmountLimit);
         mPurchaseAmountView->setMinimum(0);
-        mPurchaseAmountView->setMaximum(s32(most));
+        mPurchaseAmountView->setMaximum(largestPurchase(item, gold));
         mPurchaseAmountView->setAmount(1);
         updatePriceLabel(mPurchaseAmountView);
     }
@@ -332,7 +352,8 @@ void ShopOverlayViewController::buy() {
     names.addObject(item->name());
     retain();
     scriptHandler()->callFunctionForCueWithArgument("onPurchase", &names, false, nullptr, false);
-    if (wearers(item).count() == 0) {
+    // Nothing bought leaves nothing to put on: the purchase ends as a cancelled one.
+    if (count <= 0 || wearers(item).count() == 0) {
         showList(false, KeepSelection);
     } else {
         showPanel(PanelEquip);

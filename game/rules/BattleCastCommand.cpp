@@ -8,6 +8,7 @@
 #include "game/rules/BattleFightCommand.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/RandomSource.h"
+#include "game/rules/RuleArithmetic.h"
 #include "game/rules/RuleTables.h"
 #include "game/rules/Spell.h"
 #include "game/rules/SpellLibrary.h"
@@ -61,7 +62,7 @@ void BattleCastCommand::execute() {
     if (caster->status() & StatusMute) {
         format = "%s tried to cast a spell but was mute!";
     } else if (caster->magicPoints() >= mSpell->magicCost()) {
-        caster->setMagicPoints(caster->magicPoints() - mSpell->magicCost());
+        caster->setMagicPoints(saturatedSubtract(caster->magicPoints(), mSpell->magicCost()));
         perform();
         return;
     } else {

@@ -4,6 +4,7 @@
 #include "game/rules/BattleCommandHandler.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/RandomSource.h"
+#include "game/rules/RuleArithmetic.h"
 
 namespace {
 
@@ -16,11 +17,12 @@ BattlePoisonDamageCommand::BattlePoisonDamageCommand(BattleCommandHandler* handl
 
 s32 BattlePoisonDamageCommand::changeForTick(float factor, s32 hitPoints, s32 maximumHitPoints, float roll) {
     s32 hundredth = maximumHitPoints / 100;
-    float amount = factor * ((float)hundredth + 4.0f + (float)hundredth * roll);
+    // In double precision: a float sum rounds 6.99999994 up to 7 before the truncation.
+    double amount = (double)factor * ((double)hundredth + 4.0 + (double)hundredth * (double)roll);
     if (amount >= 0) {
-        return (s32)amount;
+        return truncatedInt(amount);
     }
-    s32 loss = (s32)-amount;
+    s32 loss = truncatedInt(-amount);
     // Poison never fells anybody.
     if (hitPoints <= loss) {
         loss = hitPoints - 1;
@@ -34,7 +36,8 @@ void BattlePoisonDamageCommand::execute() {
     if (target && target->hitPoints() >= 1) {
         s32 hitPoints = target->hitPoints();
         s32 change = changeForTick(mFactor, hitPoints, target->maximumHitPoints(), RandomSource::roll());
-        target->setHitPoints(hitPoints + change < 1 ? 1 : hitPoints + change);
+        s32 after = saturatedAdd(hitPoints, change);
+        target->setHitPoints(after < 1 ? 1 : after);
         const char* name = textOf(target->displayName());
         if (change < 0) {
             AudioEngine::sharedEngine()->playSound("sfxPoisonDamage");

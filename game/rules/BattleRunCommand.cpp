@@ -13,7 +13,8 @@
 namespace {
 
 const float kRollDelay = 1.0f;
-const float kEscapeChance = 0.66f;
+// Compared with the roll in double precision: 0.66f lies above 0.66.
+const double kEscapeChance = 0.66;
 
 } // namespace
 

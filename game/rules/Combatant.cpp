@@ -66,7 +66,7 @@ template <typename T> void replaceRetained(T** field, T* value) {
 
 Combatant::Combatant()
     : mCombatantID(""), mName(kDefaultName), mDisplayName(""), mClass(""), mActor("Harlo"),
-      mIntroductionText(kDefaultIntroductionText), mDefeatText(kDefaultDefeatText),
+      mIntroductionText(kDefaultIntroductionText), mGroupIntroductionText(""), mDefeatText(kDefaultDefeatText),
       mBattleMusic(kDefaultBattleMusic), mPortrait(""), mMagicMenuTitle(kDefaultMagicMenuTitle),
       mCaptureNames(), mCriticalEffectName(kDefaultCriticalEffectName) {}
 
@@ -333,6 +333,11 @@ bool Combatant::equip(Item* item) {
     if (!slot) {
         return false;
     }
+    // A party member puts on a piece from the bag: one the party does not carry would be
+    // worn for nothing and, taken off again, leave a copy behind.
+    if (mParty && !mParty->inventory()->containsItem(item)) {
+        return false;
+    }
     Item* previous = *slot;
     if (previous) {
         previous->retain();
@@ -417,7 +422,7 @@ void Combatant::removeListener(CombatantListener* listener) {
     wrapper->release();
 }
 
-Item* Combatant::itemToSteal(float multiplier) const {
+Item* Combatant::itemToSteal(double multiplier) const {
     float roll = RandomSource::roll();
     if (!mItems || mItems->items().count() == 0) {
         return nullptr;
@@ -428,7 +433,7 @@ Item* Combatant::itemToSteal(float multiplier) const {
     for (u32 i = 0; i < held.count(); i++) {
         Item* item = static_cast<Item*>(held.objectAtIndex(i));
         float rate = mItems->stealRate(item);
-        if (rate < best && roll < rate * multiplier) {
+        if (rate < best && roll < (double)rate * multiplier) {
             chosen = item;
             best = rate;
         }
@@ -460,7 +465,8 @@ void Combatant::restoreStrings(KFDictionary* state) {
     } strings[] = {
         {"combatantID", &mCombatantID}, {"name", &mName}, {"displayName", &mDisplayName},
         {"class", &mClass}, {"actor", &mActor}, {"criticalEffectName", &mCriticalEffectName},
-        {"introductionText", &mIntroductionText}, {"defeatText", &mDefeatText},
+        {"introductionText", &mIntroductionText}, {"groupIntroductionText", &mGroupIntroductionText},
+        {"defeatText", &mDefeatText},
         {"battleMusic", &mBattleMusic}, {"portrait", &mPortrait}, {"magicMenuTitle", &mMagicMenuTitle},
     };
     for (auto& entry : strings) {
@@ -604,6 +610,7 @@ void Combatant::writeStrings(KFDictionary& state) const {
     } optional[] = {
         {"criticalEffectName", &mCriticalEffectName, kDefaultCriticalEffectName},
         {"introductionText", &mIntroductionText, kDefaultIntroductionText},
+        {"groupIntroductionText", &mGroupIntroductionText, ""},
         {"defeatText", &mDefeatText, kDefaultDefeatText},
         {"battleMusic", &mBattleMusic, kDefaultBattleMusic},
         {"portrait", &mPortrait, ""},

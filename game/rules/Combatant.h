@@ -35,6 +35,9 @@ public:
     KFString className() const override;
     KFString actor() const { return mActor; }
     KFString introductionText() const { return mIntroductionText; }
+    // The opening line when several of its kind come at once ("$count" is their number);
+    // empty when the record gives none.
+    KFString groupIntroductionText() const { return mGroupIntroductionText; }
     KFString defeatText() const { return mDefeatText; }
     KFString battleMusic() const { return mBattleMusic; }
     KFString portrait() const { return mPortrait; }
@@ -146,7 +149,7 @@ public:
 
     // One roll, drawn even when there is nothing to steal; the rarest item whose steal rate
     // times the multiplier the roll stays below, or null. Nothing is removed.
-    Item* itemToSteal(float multiplier) const;
+    Item* itemToSteal(double multiplier) const;
     // One roll; the item with the smallest drop rate that the roll stays below, or null.
     Item* itemToDrop() const;
     // A monster about to join: at most 400 hit points, and one of its capture names.
@@ -213,6 +216,7 @@ private:
     KFString mClass;
     KFString mActor;
     KFString mIntroductionText;
+    KFString mGroupIntroductionText;
     KFString mDefeatText;
     KFString mBattleMusic;
     KFString mPortrait;

@@ -29,7 +29,8 @@ BattleResult Combatant::attack(Combatant* target) {
         return result;
     }
     // Base agility alone decides the chance: boots of speed and haste change the turn order, not aim.
-    double chance = (double)hitChance() - (double)target->evadeChance() + 1.0;
+    // The chance is worked out in double precision: as a float it can round onto a roll just below it.
+    double chance = (mAgility / 99.0 * 0.25 + 0.75) - target->baseAgility() / 99.0 * 0.25 + 1.0;
     chance = chance * 0.5 > kLeastHitChance ? chance * 0.5 : kLeastHitChance;
     if (mStatus & StatusBlind) {
         chance -= kBlindHitPenalty;
@@ -37,13 +38,13 @@ BattleResult Combatant::attack(Combatant* target) {
     if (mFocus >= 1) {
         chance += mFocus * kHitChancePerFocus;
     }
-    if (!(RandomSource::roll() < (float)chance)) {
+    if (!(RandomSource::roll() < chance)) {
         return result;
     }
     s32 power = saturatedAdd(mStrength / 2, mWeapon ? mWeapon->attackPower() : 0);
     s32 before = target->hitPoints();
     double criticalChance = (mWeapon ? mWeapon->criticalRate() : 0.0f) + mLuck / 99.0 * 0.25;
-    result.isCritical = RandomSource::roll() < (float)criticalChance;
+    result.isCritical = RandomSource::roll() < criticalChance;
     result.hitCount = 1;
     result.hitPointDamage = saturatedAdd(result.hitPointDamage, dealtByOneHit(target, power, result.isCritical));
     target->setHitPoints(saturatedSubtract(before, result.hitPointDamage), false);

@@ -164,10 +164,11 @@ bool Party::canCraft(CraftingRecipe* recipe) const {
     }
     KFArray* keys = recipe->ingredientKeys();
     for (u32 i = 0; i < keys->count(); i++) {
-        // An ingredient the item library lacks is neither listed nor used up, so it is not asked for.
+        // An ingredient the item library lacks is never held: a misspelt key makes the
+        // recipe uncraftable rather than cheaper.
         Item* ingredient = itemForKeyObject(keys->objectAtIndex(i));
-        if (ingredient && mInventory->countOfItem(ingredient) <
-                              recipe->countOfIngredient(*static_cast<KFString*>(keys->objectAtIndex(i)))) {
+        s32 held = ingredient ? mInventory->countOfItem(ingredient) : 0;
+        if (held < recipe->countOfIngredient(*static_cast<KFString*>(keys->objectAtIndex(i)))) {
             return false;
         }
     }

@@ -14,9 +14,10 @@ const u32 kEffectBits = 0xff;
 const s32 kMaximumFocus = 3;
 
 // amount + amount × roll × 0.25, in floats as the rules have always computed it.
+// In double precision: a float sum rounds 48.9999998 up to 49 before the truncation.
 s32 amountWithRoll(s32 amount, float roll) {
-    float base = (float)amount;
-    return truncatedInt(base + base * roll * 0.25f);
+    double base = (double)amount;
+    return truncatedInt(base + base * (double)roll * 0.25);
 }
 
 } // namespace
@@ -188,7 +189,7 @@ void Spell::applyAttack(Combatant* caster, Combatant* target, BattleResult& resu
     s32 defense = target->defense();
 
     s32 base = amountWithRoll(mPower, firstRoll);
-    s32 weapon = truncatedInt((float)attackPower * (secondRoll * 0.25f + 1.875f));
+    s32 weapon = truncatedInt((double)attackPower * ((double)secondRoll * 0.25 + 1.875));
     float difference = (float)((s64)weapon - (s64)defense);
     s32 damage = truncatedInt((float)base + mAttackMultiplier * difference);
     if (mAffinity & target->weakVersus()) {
@@ -233,8 +234,8 @@ void Spell::applySpecial(Combatant* caster, Combatant* target, Item* item, float
 }
 
 void Spell::applySteal(Combatant* caster, Combatant* target, BattleResult& result) const {
-    float luck = caster ? (float)caster->luck() : 0.0f;
-    Item* stolen = target->itemToSteal(mStealRate + luck * 0.5f / 99.0f);
+    double luck = caster ? (double)caster->luck() : 0.0;
+    Item* stolen = target->itemToSteal((double)mStealRate + luck * 0.5 / 99.0);
     if (stolen) {
         if (caster) {
             caster->addItem(stolen);

@@ -144,6 +144,27 @@ TEST_F(CraftingTest, TheReplicatorRowCopiesAnItemAndGoesWithTheLastReplicator) {
     EXPECT_EQ(bench->achievements, std::vector<std::string>{"1craft"});
 }
 
+// A replicator spent on a replicator would give it back: it is refused and nothing changes.
+TEST_F(CraftingTest, TheReplicatorDoesNotCopyItself) {
+    for (int replicators : {1, 2}) {
+        SCOPED_TRACE(replicators);
+        give("crafting_replicator", replicators - held("crafting_replicator"));
+        RecordingCrafting* bench = present();
+        bench->extraItemChosen(0);
+        stepFor(0.5f);
+        auto* inventory = dynamic_cast<InventoryViewController*>(bench->topChildViewController());
+        ASSERT_TRUE(inventory);
+        EXPECT_FALSE(bench->canChooseItem(inventory, item("crafting_replicator")));
+        stepFor(0.5f);
+        EXPECT_EQ(topTextbox(), "Can't craft that!");
+        EXPECT_EQ(held("crafting_replicator"), replicators);
+        EXPECT_EQ(bench->extraItems().count(), 1u);
+        EXPECT_TRUE(bench->achievements.empty());
+        EXPECT_EQ(GameVariables::sharedGameVariables()->variableForKey(KFString("craftedItemCount")), nullptr);
+        mGame->dismissAllViewControllers(false);
+    }
+}
+
 // The counter is a game variable: it goes into the save and comes back from it.
 TEST_F(CraftingTest, TheCraftCounterSurvivesSavingAndLoading) {
     RecordingCrafting* bench = present();

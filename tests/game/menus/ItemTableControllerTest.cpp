@@ -169,8 +169,11 @@ TEST_F(ItemTableControllerTest, TheStatsPanelComparesTheItemWithWhatEachMemberWe
     Item* heavy = itemFromJSON("axe", R"({"name": "Axe", "type": "weapon", "attackPower": 15, "equippableBy": ["Harlo"]})");
     Item* equal = itemFromJSON("club", R"({"name": "Club", "type": "weapon", "attackPower": 12, "equippableBy": ["Tove"]})");
     makeParty({"Harlo", "Pelkins", "Tove", "Gull"}, 100);
-    ASSERT_TRUE(activeMember(0)->equip(heavy));
-    ASSERT_TRUE(activeMember(2)->equip(equal));
+    // Worn from the start: the slots are filled without the bag, which holds neither.
+    activeMember(0)->setWeapon(heavy);
+    activeMember(2)->setWeapon(equal);
+    ASSERT_EQ(activeMember(0)->weapon(), heavy);
+    ASSERT_EQ(activeMember(2)->weapon(), equal);
     mController.setUsableItemType(-1);
     mController.reloadItems();
     mTable->selectCoordinate(KUMakeTableCoordinate(1, 0), KUTableSelectionReplace);

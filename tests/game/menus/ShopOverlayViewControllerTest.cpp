@@ -175,19 +175,80 @@ TEST_F(ShopOverlayViewControllerTest, AnUnaffordableRowIsGreyAndChoosingItSaysNo
     EXPECT_EQ(Party::sharedParty()->gold(), 9u);
 }
 
-TEST_F(ShopOverlayViewControllerTest, AnAmountOfZeroBuysNothingButStillTellsTheScript) {
-    ShopOverlayViewController* shop = openShop();
-    ASSERT_NE(shop, nullptr);
-    chooseRow(shop, false, 0);
-    press("down");
-    EXPECT_EQ(shop->purchaseAmountView()->amount(), 0);
-    EXPECT_EQ(labelText(shop, "purchasePriceLabel"), "= 0G");
-    press("positive");
-    EXPECT_EQ(Party::sharedParty()->gold(), 100u);
-    EXPECT_EQ(bag()->countOfItem(mTonic), 0);
-    EXPECT_EQ(log(), "onPurchase:Tonic;");
-    EXPECT_FALSE(panelShown(shop, "purchaseView"));
-    EXPECT_EQ(selectedRow(shop), 0) << "back in the buy list on the same row";
+// Nothing bought leaves nothing to put on: a purchase of none ends as a cancelled one, even
+// of a weapon Harlo could wield.
+TEST_F(ShopOverlayViewControllerTest, AnAmountOfZeroBuysNothingTellsTheScriptAndOffersNoEquipping) {
+    struct {
+        s32 row;
+        Item* item;
+        const char* log;
+    } rows[] = {{0, mTonic, "onPurchase:Tonic;"}, {1, mBlade, "onPurchase:Blade;"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.log);
+        ASSERT_TRUE(run("log = ''"));
+        ShopOverlayViewController* shop = openShop();
+        ASSERT_NE(shop, nullptr);
+        chooseRow(shop, false, row.row);
+        press("down");
+        EXPECT_EQ(shop->purchaseAmountView()->amount(), 0);
+        EXPECT_EQ(labelText(shop, "purchasePriceLabel"), "= 0G");
+        press("positive");
+        EXPECT_EQ(Party::sharedParty()->gold(), 100u);
+        EXPECT_EQ(bag()->countOfItem(row.item), 0);
+        EXPECT_EQ(log(), row.log);
+        EXPECT_FALSE(panelShown(shop, "purchaseView"));
+        EXPECT_FALSE(panelShown(shop, "equipView"));
+        EXPECT_EQ(selectedRow(shop), row.row) << "back in the buy list on the same row";
+        EXPECT_EQ(activeMember(0)->weapon(), nullptr);
+        mGame->dismissAllViewControllers(false);
+    }
+}
+
+// An item whose price comes to nothing is offered up to the amount limit, as far as the
+// total the shop checks allows; a price still divides the gold.
+TEST_F(ShopOverlayViewControllerTest, AnItemOfNoPriceIsOfferedUpToTheAmountLimit) {
+    struct {
+        const char* name;
+        int buyPrice;
+        const char* script;
+        s64 gold;
+        s32 maximum;
+        const char* cost;
+        u32 goldAfter;
+    } rows[] = {
+        {"free", 0, "", 100, 99, "0G", 100},
+        {"free without gold", 0, "setShopAmountLimit(shop, 5)", 0, 5, "0G", 0},
+        // A priced row whose price is 0 names the buy price.
+        {"halved to nothing", 1, "setShopPriceMultiplier(shop, 0.5)", 10, 21, "1G", 10},
+        {"a price divides the gold", 3, "", 100, 33, "3G", 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Party::sharedParty()->setGold(row.gold);
+        Item* gift = itemFromJSON("gift", "{\"name\": \"Gift\", \"type\": \"consumable\", \"buyPrice\": " +
+                                              std::to_string(row.buyPrice) + "}");
+        ShopOverlayViewController* shop = openShop(row.script);
+        ASSERT_NE(shop, nullptr);
+        KFArray stock;
+        stock.addObject(gift);
+        shop->setItems(stock);
+        tap(shop, "buyItemsButton");
+        ItemCell* cell = dynamic_cast<ItemCell*>(list(shop)->cellAtCoordinate(KUMakeTableCoordinate(0, 0), true));
+        ASSERT_NE(cell, nullptr);
+        EXPECT_TRUE(cell->isEnabled());
+        EXPECT_EQ(overlaytest::text(cell->costLabel()->text()), row.cost);
+        press("positive");
+        ASSERT_TRUE(panelShown(shop, "purchaseView"));
+        EXPECT_EQ(shop->purchaseAmountView()->maximum(), row.maximum);
+        shop->purchaseAmountView()->setAmount(row.maximum);
+        tap(shop, "purchaseButton");
+        EXPECT_EQ(topTextbox(), "<none>");
+        EXPECT_EQ(bag()->countOfItem(gift), row.maximum);
+        EXPECT_EQ(Party::sharedParty()->gold(), row.goldAfter);
+        mGame->dismissAllViewControllers(false);
+        bag()->removeAllItems();
+        gift->release();
+    }
 }
 
 TEST_F(ShopOverlayViewControllerTest, SellingPaysTheSellPriceRefusesTreasuresAndKeepsALastRow) {

@@ -2,6 +2,7 @@
 
 #include "game/rules/BattleCastCommand.h"
 #include "game/rules/RuleTables.h"
+#include "game/rules/Spell.h"
 #include "support/BattleTestSupport.h"
 
 using battletest::CommandRunTest;
@@ -109,6 +110,26 @@ TEST_F(BattleCastTest, TheMagicPointsDecideAndAMuteCasterPaysNothing) {
         EXPECT_EQ(queued(), row.lines);
         EXPECT_EQ(harlo->magicPoints(), row.after);
     }
+}
+
+// A data file may give a spell any cost: the lowest integer pays the caster up to its maximum.
+TEST_F(BattleCastTest, TheLowestCostFillsTheCastersMagicPointsWithoutOverflow) {
+    Combatant* harlo = member(kCaster);
+    Combatant* bat = enemy(foe("Bat", 20));
+    harlo->setMagicPoints(3);
+    KFDictionary* entry = rulestest::dictionaryFromText(
+        R"({"name": "Boon", "type": "attacking|black", "attackMultiplier": 1, "magicCost": -2147483648})");
+    Owned<Spell> boon(new Spell(KFString("boon"), entry));
+    entry->release();
+    ASSERT_EQ(boon->magicCost(), -2147483647 - 1);
+    holdQueue();
+    pushZeros(4);
+    BattleCastCommand* command = aimed(new BattleCastCommand(handler(), boon, KFString(kCasting)), harlo, bat);
+    command->execute();
+    EXPECT_TRUE(command->isFinished());
+    EXPECT_EQ(shown(), Lines{"Harlo casts Boon on Bat."});
+    EXPECT_EQ(queued(), Lines{"Bat takes 20 damage!"});
+    EXPECT_EQ(harlo->magicPoints(), 10);
 }
 
 TEST_F(BattleCastTest, ACounterAttackFollowsEachTargetThatCanAct) {

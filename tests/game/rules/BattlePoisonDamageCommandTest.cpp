@@ -28,6 +28,9 @@ TEST_F(BattleTest, APoisonOrRegenerationTickFollowsTheHundredthsOfTheMaximumWith
         {"poison leaves 1 point", -1.0f, 150, 3, 0.0, true, 1, "Harlo takes 2 damage from the poison!"},
         {"at 1 point: no loss, no line", -1.0f, 150, 1, 0.0, true, 1, nullptr},
         {"a fallen combatant feels nothing", 1.0f, 150, 0, 0.0, false, 0, nullptr},
+        // Near the largest count the sum saturates and the maximum holds.
+        {"regeneration at the largest points", 1.0f, 2147483647, 2147483000, 0.0, true, 2147483647,
+         "Harlo regenerated 21474840 hit points!"},
     };
     BattleCommandHandler handler(nullptr, nullptr);
     handler.setTextListener(&mLog);

@@ -386,6 +386,39 @@ TEST_F(CombatantTest, EquipmentMovesThroughThePartyInventory) {
     EXPECT_EQ(harlo->items(), party->inventory());
 }
 
+// A party member wears only what the bag holds: nothing is put on from thin air, and
+// putting on the piece already worn never doubles it.
+TEST_F(CombatantTest, AMemberPutsOnOnlyWhatTheBagHolds) {
+    struct {
+        const char* name;
+        const char* worn;
+        std::vector<const char*> bag;
+        const char* put;
+        bool equipped;
+        const char* wornAfter;
+        const char* bagAfter;
+    } rows[] = {
+        {"from the bag", "axe", {"sword"}, "sword", true, "sword", "axex1"},
+        {"not in the bag", "axe", {"robe"}, "sword", false, "axe", "robex1"},
+        {"nothing held, nothing worn", "", {}, "sword", false, "", ""},
+        {"the worn piece again, none carried", "sword", {}, "sword", false, "sword", ""},
+        {"the worn piece again, one carried", "sword", {"sword"}, "sword", true, "sword", "swordx1"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Owned<Party> party(new Party());
+        std::string worn = row.worn[0] ? std::string(", \"weapon\": \"") + row.worn + "\"" : std::string();
+        Owned<Combatant> harlo(combatantFromText("{\"name\": \"Harlo\"" + worn + "}"));
+        harlo->setParty(party);
+        for (const char* key : row.bag) {
+            party->inventory()->addItem(item(key));
+        }
+        EXPECT_EQ(harlo->equip(item(row.put)), row.equipped);
+        EXPECT_EQ(harlo->weapon() ? text(harlo->weapon()->key()) : std::string(), row.wornAfter);
+        EXPECT_EQ(inventoryOf(party->inventory()), row.bagAfter);
+    }
+}
+
 TEST_F(CombatantTest, ListenersAreHeldOnceAndNotRetained) {
     Owned<Combatant> combatant(combatantFromText("{\"maximumHitPoints\": 50}"));
     RecordingListener listener;

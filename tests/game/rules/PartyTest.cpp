@@ -256,8 +256,9 @@ TEST_F(PartyTest, CraftingNeedsAKnownRecipeAndEveryIngredientAsOftenAsListed) {
         {"potion", true, {"herb", "water"}, false, "", "herbx1,waterx1"},
         {"potion", true, {"herb", "herb", "herb", "water", "gem"}, true, "potion", "herbx1,gemx1"},
         {"potion", false, {"herb", "herb", "water"}, false, "", "herbx2,waterx1"},
-        // An ingredient the item library lacks is neither asked for nor taken.
-        {"bomb", true, {"gem", "pebble", "pebble"}, true, "bomb", "pebblex1"},
+        // An ingredient the item library lacks is never held, so the recipe cannot be made.
+        {"bomb", true, {"gem", "pebble", "pebble"}, false, "", "gemx1,pebblex2"},
+        {"stick", true, {"herb", "herb"}, false, "", "herbx2"},
         // Craftable, but its product is no item: nothing is made or taken.
         {"swordPolish", true, {"herb"}, true, "", "herbx1"},
     };
