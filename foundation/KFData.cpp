@@ -111,6 +111,34 @@ KFData* KFData::dataWithBase64String(const KFString& string) {
     return new KFData(bytes, static_cast<u32>(written), true);
 }
 
+// Base64 as our writers lay it out: the alphabet, white space between, padding only at the end.
+static bool isStrictBase64Text(const char* text, u32 length) {
+    u32 padding = 0;
+    for (u32 i = 0; i < length; i++) {
+        char c = text[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
+            continue;
+        }
+        bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+                        c == '/';
+        // Padding closes the text: nothing but more padding may follow it.
+        if (c == '=' && ++padding <= 2) {
+            continue;
+        }
+        if (!alphabet || padding > 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+KFData* KFData::dataWithStrictBase64String(const KFString& string) {
+    if (string.cString() && !isStrictBase64Text(string.cString(), string.byteLength())) {
+        return nullptr;
+    }
+    return dataWithBase64String(string);
+}
+
 u32 KFData::hash() const {
     u32 h = 0;
     if (mBytes) {

@@ -22,6 +22,9 @@ public:
     KFString base64String() const;
     // A new heap data owned by the caller; characters outside the alphabet are skipped.
     static KFData* dataWithBase64String(const KFString& string);
+    // The same for stored data, where a stray character means damage, not layout: null when
+    // the text holds anything but the alphabet and white space, or "=" before its end.
+    static KFData* dataWithStrictBase64String(const KFString& string);
 
     // The whole file through the shared file system: a new data the caller owns, or null.
     // With the cache, the first read of a path is kept for the rest of the run and later

@@ -411,15 +411,29 @@ bool KFFileSystem::writeFile(KFData* data, const KFString& path, bool asynchrono
         task->release();
         return true;
     }
-    // Earlier background writes to this path land first, so this newer image is the last.
-    WriteOrder::waitForTurn(resolved, ticket);
     u32 code = KFFileSystemErrorNone;
-    bool written = performWrite(data, resolved, &code);
-    WriteOrder::finishTicket(resolved, ticket);
+    bool written = writeInTurn(data, resolved, ticket, &code);
     if (!written) {
         reportFailure(resolved, code, true, data ? data->length() : 0, listener, false);
     }
     return written;
+}
+
+// Earlier background writes to this path land first, so this newer image is the last.
+bool KFFileSystem::writeInTurn(KFData* data, const KFString& resolved, u64 ticket, u32* errorCode) {
+    WriteOrder::waitForTurn(resolved, ticket);
+    bool written = performWrite(data, resolved, errorCode);
+    WriteOrder::finishTicket(resolved, ticket);
+    return written;
+}
+
+KFData* KFFileSystem::readFileQuietly(const KFString& path, u32* errorCode) {
+    return performRead(resolvedPath(path), errorCode);
+}
+
+bool KFFileSystem::writeFileQuietly(KFData* data, const KFString& path, u32* errorCode) {
+    KFString resolved = resolvedPath(path);
+    return writeInTurn(data, resolved, WriteOrder::takeTicket(resolved), errorCode);
 }
 
 bool KFFileSystem::removeFile(const KFString& path) {

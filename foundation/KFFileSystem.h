@@ -72,6 +72,11 @@ public:
     // main thread.
     bool writeFile(KFData* data, const KFString& path, bool asynchronous, KFFileSystemListener* listener);
     bool removeFile(const KFString& path);
+    // The same synchronous read and write for a file the caller can do without or rebuild (an
+    // index of other files): the outcome goes to the caller alone, through the code, and the
+    // listeners hear nothing, so its failure never reaches the player as a failed save.
+    KFData* readFileQuietly(const KFString& path, u32* errorCode);
+    bool writeFileQuietly(KFData* data, const KFString& path, u32* errorCode);
 
     KFFileHandle* openFile(const KFString& path, bool askExtensions);
     u32 readHandle(KFFileHandle* handle, void* buffer, u32 count);
@@ -125,6 +130,7 @@ protected:
     bool existsProper(const KFString& path, bool* isDirectory);
     KFData* readProper(const KFString& path, u32* errorCode);
     bool writeProper(KFData* data, const KFString& path, u32* errorCode);
+    bool writeInTurn(KFData* data, const KFString& resolvedPath, u64 ticket, u32* errorCode);
 
     u32 mAccessDepth;
     KFSet mListeners;

@@ -2,7 +2,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +39,67 @@ FILE* openRegularFile(const char* path, int* error) {
         return nullptr;
     }
     return file;
+}
+
+// The wall clock when the program started (when this file's statics were made).
+const timespec kProcessStart = [] {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}();
+
+bool isTemporaryNameCharacter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// ".NAME.kvx-XXXXXX", the name a write gives its temporary file (see temporaryPrefixForPath).
+bool isTemporaryName(const std::string& name) {
+    const std::string infix = ".kvx-";
+    const size_t random = 6;
+    size_t length = name.size();
+    if (length < 2 + infix.size() + random || name[0] != '.' ||
+        name.compare(length - random - infix.size(), infix.size(), infix) != 0) {
+        return false;
+    }
+    for (size_t i = length - random; i < length; i++) {
+        if (!isTemporaryNameCharacter(name[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isBeforeProcessStart(const timespec& time) {
+    return time.tv_sec < kProcessStart.tv_sec ||
+           (time.tv_sec == kProcessStart.tv_sec && time.tv_nsec < kProcessStart.tv_nsec);
+}
+
+// A write cut short by the end of its process leaves its temporary file behind, up to the size
+// of a whole save. The first write into a folder clears what earlier runs left there: regular
+// files of that exact pattern last changed before this process began, so that no write now
+// under way, here or in another running copy, loses its file.
+void removeStaleTemporaryFiles(const std::string& folder) {
+    static std::mutex lock;
+    static std::set<std::string> cleared;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!cleared.insert(folder).second) {
+            return;
+        }
+    }
+    DIR* directory = opendir(folder.c_str());
+    if (!directory) {
+        return;
+    }
+    int descriptor = dirfd(directory);
+    while (dirent* entry = readdir(directory)) {
+        struct stat info;
+        if (isTemporaryName(entry->d_name) && fstatat(descriptor, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode) && isBeforeProcessStart(info.st_mtim)) {
+            unlinkat(descriptor, entry->d_name, 0);
+        }
+    }
+    closedir(directory);
 }
 
 // Makes the synced rename itself survive a power cut.
@@ -129,6 +194,7 @@ bool KFFileSystem_Standard::backendWriteFile(KFData* data, const KFString& path,
         return false;
     }
     std::string target = path.cString();
+    removeStaleTemporaryFiles(folderOf(target));
     std::string temporary = std::string(temporaryPrefixForPath(path).cString()) + "XXXXXX";
     int descriptor = mkostemp(&temporary[0], O_CLOEXEC);
     if (descriptor < 0) {

@@ -493,7 +493,7 @@ public:
 
     // An owned object, or null for an element that stands for none.
     KFObject* objectWithElement(const TiXmlElement* element, u32 depth, bool hollow) {
-        if (depth > KFPropertyListMaximumDepth || mDisagrees) {
+        if (depth > KFPropertyListMaximumDepth || stopped()) {
             return nullptr;
         }
         if (hollow && placeholderNumber(element) >= 0) {
@@ -517,6 +517,9 @@ public:
 
     // True when a piece did not parse, or did not end where the scan said.
     bool disagrees() const { return mDisagrees; }
+    // True when an element's text is damaged (data that is no base64): the whole read fails,
+    // since the tree would otherwise hold other bytes than were stored, or lack a value.
+    bool refused() const { return mRefused; }
     u32 piecesParsed() const { return mPiecesParsed; }
 
 private:
@@ -562,7 +565,7 @@ private:
         case kStringElement:
             return text ? new KFString(text) : new KFString();
         case kDataElement:
-            return KFData::dataWithBase64String(KFString(text));
+            return dataWithText(text);
         case kRealElement:
             // Always a real: a whole-valued real or an exponent form is still a real.
             return new KFNumber(text ? strtod(text, nullptr) : 0.0);
@@ -581,6 +584,14 @@ private:
             return nullptr;
         }
     }
+
+    KFData* dataWithText(const char* text) {
+        KFData* data = KFData::dataWithStrictBase64String(KFString(text));
+        mRefused = mRefused || !data;
+        return data;
+    }
+
+    bool stopped() const { return mDisagrees || mRefused; }
 
     // Whether the child is a "key" element, with its text when it is.
     bool readKey(const TiXmlElement* child, bool hollow, std::string* key) {
@@ -604,7 +615,7 @@ private:
         KFDictionary* dictionary = new KFDictionary(children > 16 ? children : 16);
         std::string key;
         const TiXmlElement* child = element->FirstChildElement();
-        while (child && !mDisagrees) {
+        while (child && !stopped()) {
             if (!readKey(child, hollow, &key)) {
                 // A value without a key before it is ignored.
                 child = child->NextSiblingElement();
@@ -628,7 +639,7 @@ private:
 
     KFObject* arrayWithElement(const TiXmlElement* element, u32 depth, bool hollow) {
         KFArray* array = new KFArray(16);
-        for (const TiXmlElement* child = element->FirstChildElement(); child && !mDisagrees;
+        for (const TiXmlElement* child = element->FirstChildElement(); child && !stopped();
              child = child->NextSiblingElement()) {
             KFObject* value = objectWithElement(child, depth + 1, hollow);
             if (value) {
@@ -667,6 +678,7 @@ private:
     std::vector<bool> mParsed;
     u32 mPiecesParsed = 0;
     bool mDisagrees = false;
+    bool mRefused = false;
 };
 
 // True when the skeleton tinyxml built has the long containers and placeholders where the
@@ -714,7 +726,12 @@ bool documentEncoding(const TiXmlDocument& document, const char* text, size_t le
 KFObject* rootOfDocument(const TiXmlDocument& document, XMLTreeReader* reader, bool hollow) {
     const TiXmlElement* plist = document.FirstChildElement("plist");
     const TiXmlElement* root = plist ? plist->FirstChildElement() : nullptr;
-    return root ? reader->objectWithElement(root, 1, hollow) : nullptr;
+    KFObject* tree = root ? reader->objectWithElement(root, 1, hollow) : nullptr;
+    if (tree && reader->refused()) {
+        tree->release();
+        tree = nullptr;
+    }
+    return tree;
 }
 
 // The tree of a document parsed in pieces; *whole is set when it must be parsed whole
@@ -735,6 +752,11 @@ KFObject* readInPieces(const char* text, size_t length, const XMLSkeleton& skele
     }
     XMLTreeReader reader(&skeleton, encoding);
     KFObject* tree = rootOfDocument(document, &reader, true);
+    if (reader.refused()) {
+        // Read whole, the same text is refused the same way.
+        *whole = false;
+        return nullptr;
+    }
     reader.parseRemainingPieces();
     *pieceCount = reader.piecesParsed();
     if (reader.disagrees()) {

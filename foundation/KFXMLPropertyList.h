@@ -9,7 +9,8 @@ class KFFileSystemListener;
 class KFString;
 class TiXmlDocument;
 
-// An owned tree, or null when the text does not parse or has no "plist" element.
+// An owned tree, or null when the text does not parse, has no "plist" element, or holds a
+// "data" element whose text is not base64 (anything but its alphabet and white space).
 KFObject* xmlPropertyListWithData(const KFData* data);
 // The same tree, with every "plist", "dict" and "array" element longer than pieceLimit
 // bytes parsed a child at a time so that tinyxml never holds the whole document (reading

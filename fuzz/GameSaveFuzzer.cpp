@@ -15,7 +15,8 @@ namespace {
 void readForLoading(KFDictionary* save) {
     GameSaveData data(save);
     data.mapFile();
-    data.location();
+    GameSaveData::locationOnMap(data.location(), 12, 10);
+    data.hasDamagedParty();
     data.entranceForLoading(nullptr);
     data.quests();
     data.party();

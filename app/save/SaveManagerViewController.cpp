@@ -2,6 +2,7 @@
 
 #include "app/audio/AudioEngine.h"
 #include "app/input/Controller.h"
+#include "app/platform/SystemLog.h"
 #include "app/save/SaveManager.h"
 #include "app/save/SaveManagerCell.h"
 #include "app/save/SaveManagerViewControllerDelegate.h"
@@ -44,6 +45,23 @@ void copyEntries(const KFDictionary& from, KFDictionary* to) {
     for (u32 i = 0; i < keys.count(); i++) {
         to->setObjectForKey(from.objectForKey(keys.objectAtIndex(i)), keys.objectAtIndex(i));
     }
+}
+
+// Whether a stored entry says what a fresh description of its slot says: every value the
+// description holds is in the entry, equal. What else the entry holds is left alone.
+bool entryAgrees(KFObject* entry, const KFDictionary& fresh) {
+    if (!entry || entry->objectType() != KFObjectTypeDictionary) {
+        return false;
+    }
+    KFDictionary* stored = static_cast<KFDictionary*>(entry);
+    KFArray keys = fresh.allKeys();
+    for (u32 i = 0; i < keys.count(); i++) {
+        KFObject* value = stored->objectForKey(keys.objectAtIndex(i));
+        if (!value || !value->isEqual(fresh.objectForKey(keys.objectAtIndex(i)))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void playSelectSound() {
@@ -209,29 +227,38 @@ void SaveManagerViewController::readSavedMetadata() {
     if (mSavedMetadata) {
         mSavedMetadata->release();
     }
+    u32 count = mOwner ? mOwner->numberOfSaveSlots() : 0;
     mSavedMetadata = dictionaryWithPropertyListFile(SaveManager::pathForFileName(MetadataFileName), false);
     if (!mSavedMetadata) {
-        rebuildSavedMetadata();
+        mSavedMetadata = new KFDictionary(count);
+    }
+    for (u32 slot = 1; slot <= count; slot++) {
+        rebuildSlotEntry(slot);
     }
 }
 
-// The rebuilt table stays in memory until the next successful slot write stores it.
-void SaveManagerViewController::rebuildSavedMetadata() {
-    u32 count = mOwner ? mOwner->numberOfSaveSlots() : 0;
-    mSavedMetadata = new KFDictionary(count);
+// The file is written after the slot, so a run that ends between the two, or a failed metadata
+// write, leaves an entry that describes an older save, or none: the slot file is what holds.
+// The rebuilt entry stays in memory until the next successful slot write stores the table.
+void SaveManagerViewController::rebuildSlotEntry(u32 slot) {
     SaveSlotMetadataFunction function = mOwner ? mOwner->saveSlotMetadataFunction() : nullptr;
-    for (u32 slot = 1; function && slot <= count; slot++) {
-        KFString name = SaveManager::fileNameForSlot((s32)slot);
-        KFData* data = KFData::dataWithContentsOfFile(SaveManager::pathForFileName(name), false);
-        if (!data) {
-            continue;
-        }
-        if (KFDictionary* entry = function(data)) {
-            mSavedMetadata->setObjectForKey(entry, name);
-            entry->release();
-        }
-        data->release();
+    if (!function) {
+        return;
     }
+    KFString name = SaveManager::fileNameForSlot((s32)slot);
+    // A damaged slot is left to the load, which reports it when the player picks it.
+    u32 code = KFFileSystemErrorNone;
+    KFData* data = KFFileSystem::sharedFileSystem()->readFileQuietly(SaveManager::pathForFileName(name), &code);
+    if (!data) {
+        return;
+    }
+    if (KFDictionary* fresh = function(data)) {
+        if (!entryAgrees(mSavedMetadata->objectForKey(name), *fresh)) {
+            mSavedMetadata->setObjectForKey(fresh, name);
+        }
+        fresh->release();
+    }
+    data->release();
 }
 
 // The view is dropped so that the next visit reads the interface file again.
@@ -472,9 +499,25 @@ bool SaveManagerViewController::writeSelectedSlot() {
     mSavedMetadata->setObjectForKey(entry, SaveManager::fileNameForSlot((s32)mSelectedSlot));
     entry->release();
     mMetadata.removeAllObjects();
-    writePropertyList(mSavedMetadata, SaveManager::pathForFileName(MetadataFileName), KFPropertyListFormatDefault,
-                      false, nullptr);
+    writeSavedMetadata();
     return true;
+}
+
+// The slot is saved whatever happens here: a failure must not reach the player as a failed
+// save (no room to save, while the save is there). The table only describes the slots, and the
+// next visit describes the slot again from its file.
+void SaveManagerViewController::writeSavedMetadata() {
+    KFData* data = dataWithPropertyList(mSavedMetadata, KFPropertyListFormatDefault);
+    u32 code = KFFileSystemErrorWriteFailed;
+    bool written = data && KFFileSystem::sharedFileSystem()->writeFileQuietly(
+                               data, SaveManager::pathForFileName(MetadataFileName), &code);
+    if (data) {
+        data->release();
+    }
+    if (!written) {
+        SystemLog::write(std::string(MetadataFileName) + " was not written (file error " + std::to_string(code) +
+                         "); the slot was saved and its row is described again from the slot file");
+    }
 }
 
 KFString SaveManagerViewController::className() const {

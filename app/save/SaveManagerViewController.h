@@ -89,13 +89,15 @@ public:
 
 private:
     void refreshHeader();
+    // The table of "saveMetadata.plist", each entry checked against its slot file.
     void readSavedMetadata();
-    void rebuildSavedMetadata();
+    void rebuildSlotEntry(u32 slot);
     void chooseSlot(u32 slot);
     void showPrompt(bool slotExists);
     void showSavingNotice();
     // True when the slot file was written (the metadata then follows).
     bool writeSelectedSlot();
+    void writeSavedMetadata();
     void finishLoad();
     void cancel();
     void setMetadataString(const char* key, const KFString& value);

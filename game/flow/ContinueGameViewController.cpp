@@ -437,8 +437,9 @@ KFDictionary* ContinueGameViewController::upgradedSave(KFDictionary* save) {
 }
 
 void ContinueGameViewController::startGame(KFDictionary* save) {
-    // A save without a map would open nothing: a black screen with no way out.
-    if (!save || !GameSaveData(save).hasMap()) {
+    // A save without a map would open nothing: a black screen with no way out; one whose party
+    // is damaged would open a map with no player on it.
+    if (!save || !GameSaveData(save).hasMap() || GameSaveData(save).hasDamagedParty()) {
         KUAlertView* alert = new KUAlertView(KFString("ERROR"), KFString("Your Quick Save data is corrupt."),
                                              nullptr, KFString("Okay"), KFString(), false);
         // On this screen's window (the second screen's when it is shown there), else the focus window.

@@ -25,10 +25,52 @@ void setLocation(KFDictionary* save, KFVector3 location, const char* key) {
     setCopy(save, dictionaryWithVector3(location), key);
 }
 
+bool isAbsentOrOfType(const KFObject* value, u32 type) {
+    return !value || value->objectType() == type;
+}
+
+// Whether a value is absent, or a container of that type whose elements (for a dictionary, its
+// keys strings and its values) are all of the element type.
+bool holdsOnly(KFObject* value, u32 containerType, u32 elementType) {
+    if (!isAbsentOrOfType(value, containerType)) {
+        return false;
+    }
+    if (!value) {
+        return true;
+    }
+    if (containerType == KFObjectTypeArray) {
+        KFArray* array = static_cast<KFArray*>(value);
+        for (u32 i = 0; i < array->count(); i++) {
+            if (array->objectAtIndex(i)->objectType() != elementType) {
+                return false;
+            }
+        }
+        return true;
+    }
+    KFDictionary* dictionary = static_cast<KFDictionary*>(value);
+    KFArray keys = dictionary->allKeys();
+    for (u32 i = 0; i < keys.count(); i++) {
+        if (keys.objectAtIndex(i)->objectType() != KFObjectTypeString ||
+            dictionary->objectForKey(keys.objectAtIndex(i))->objectType() != elementType) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isFinite(KFVector3 point) {
+    return std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(point.z);
+}
+
+// A tile number that an int holds, however far off the map the saved value lies.
+int roundedTile(float value) {
+    const float limit = 1.0e9f;
+    return int(std::lround(std::fmax(-limit, std::fmin(limit, value))));
+}
+
 // "location_%d_%d" of a location dictionary's x and y, rounded to the nearest tile.
-KFString entranceAt(const KFDictionary* location) {
-    KFVector3 point = vector3FromDictionary(location);
-    return KFString::stringWithFormat("location_%d_%d", int(std::lround(point.x)), int(std::lround(point.y)));
+KFString entranceAt(KFVector3 point) {
+    return KFString::stringWithFormat("location_%d_%d", roundedTile(point.x), roundedTile(point.y));
 }
 } // namespace
 
@@ -122,7 +164,18 @@ KFString GameSaveData::mapFile() const {
 
 KFVector3 GameSaveData::location() const {
     KFDictionary* location = static_cast<KFDictionary*>(valueOfType("location", KFObjectTypeDictionary));
-    return location ? vector3FromDictionary(location) : KFMakeVector3(kNoLocation, kNoLocation, kNoLocation);
+    KFVector3 point = location ? vector3FromDictionary(location) : KFVector3{};
+    return location && isFinite(point) ? point : KFMakeVector3(kNoLocation, kNoLocation, kNoLocation);
+}
+
+KFVector3 GameSaveData::locationOnMap(KFVector3 location, u32 width, u32 height) {
+    bool none = location.x == kNoLocation || location.y == kNoLocation || location.z == kNoLocation;
+    if (none || width == 0 || height == 0) {
+        return location;
+    }
+    location.x = std::fmax(0.0f, std::fmin(float(width - 1), location.x));
+    location.y = std::fmax(0.0f, std::fmin(float(height - 1), location.y));
+    return location;
 }
 
 KFString GameSaveData::entranceForLoading(const char* entrance) const {
@@ -145,6 +198,20 @@ KFDictionary* GameSaveData::party() const {
     return static_cast<KFDictionary*>(valueOfType("party", KFObjectTypeDictionary));
 }
 
+bool GameSaveData::hasDamagedParty() const {
+    KFObject* party = mSave ? mSave->objectForKey("party") : nullptr;
+    if (!party) {
+        return false;
+    }
+    if (party->objectType() != KFObjectTypeDictionary) {
+        return true;
+    }
+    KFDictionary* state = static_cast<KFDictionary*>(party);
+    return !holdsOnly(state->objectForKey("allCombatants"), KFObjectTypeDictionary, KFObjectTypeDictionary) ||
+           !holdsOnly(state->objectForKey("activeCombatants"), KFObjectTypeArray, KFObjectTypeString) ||
+           !isAbsentOrOfType(state->objectForKey("combatant"), KFObjectTypeDictionary);
+}
+
 KFDictionary* GameSaveData::gameVariables() const {
     return static_cast<KFDictionary*>(valueOfType("gameVariables", KFObjectTypeDictionary));
 }
@@ -160,9 +227,10 @@ bool GameSaveData::respawnPoint(KFString* mapFile, KFString* entrance) const {
     for (const auto& pair : pairs) {
         KFObject* map = valueOfType(pair[0], KFObjectTypeString);
         KFObject* location = valueOfType(pair[1], KFObjectTypeDictionary);
-        if (map && location) {
+        KFVector3 point = location ? vector3FromDictionary(static_cast<KFDictionary*>(location)) : KFVector3{};
+        if (map && location && std::isfinite(point.x) && std::isfinite(point.y)) {
             *mapFile = mapFileForSavedKey(map->description());
-            *entrance = entranceAt(static_cast<KFDictionary*>(location));
+            *entrance = entranceAt(point);
             return true;
         }
     }

@@ -44,19 +44,24 @@ public:
     // a key without extension; empty when the save has no string "map".
     virtual KFString mapFile() const;
     virtual bool hasMap() const;
-    // "location" as a vector; no location (every component 2147483648) when absent or damaged.
+    // "location" as a vector; no location (every component 2147483648) when absent or damaged,
+    // a component that is not a finite number included.
     virtual KFVector3 location() const;
     // The caller's entrance, else the save's, else "Intro" before an opening text, else empty.
     virtual KFString entranceForLoading(const char* entrance) const;
     // The typed parts of a save; null when absent or of another type.
     virtual KFArray* quests() const;
     virtual KFDictionary* party() const;
+    // True when "party" is there but cannot give the game its members: not a dictionary, or
+    // its members ("allCombatants", "combatant") or marching order ("activeCombatants") not of
+    // the saved form's types. Loading it would start a game without a player.
+    virtual bool hasDamagedParty() const;
     virtual KFDictionary* gameVariables() const;
     virtual KFArray* introText() const;
 
     // Death. The respawn point as a map file and a "location_%d_%d" entrance (x and y rounded):
     // the respawn map and location when both are there, else the saved map and location;
-    // false when neither pair is complete.
+    // false when neither pair is complete. A location whose x or y is not finite counts as absent.
     virtual bool respawnPoint(KFString* mapFile, KFString* entrance) const;
     // The message to show after a respawn, or empty.
     virtual KFString respawnMessage() const;
@@ -66,6 +71,9 @@ public:
 
     // The save as a JSON property list (caller owns), or null when it has no such form.
     static KFData* serialised(const KFDictionary* save);
+    // A loaded location kept on a map of that many tiles: x and y clamped to its last tile; no
+    // location, or a map without tiles, leaves it as it is.
+    static KFVector3 locationOnMap(KFVector3 location, u32 width, u32 height);
     // The map file of a save's map key (see mapFile).
     static KFString mapFileForSavedKey(const KFString& key);
     // The gold a defeated party keeps: over 1000 it keeps 1000, from 2000 on half.

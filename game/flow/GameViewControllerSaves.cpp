@@ -61,7 +61,10 @@ void GameViewController::loadSaveData(KFDictionary* save, const char* entrance) 
         return;
     }
     Map* map = new Map(data.mapFile());
-    openMap(map, data.entranceForLoading(entrance), data.location());
+    // A location off the map would leave the party nowhere it can stand or walk back from.
+    KFVector3 location = map->tileMap() ? GameSaveData::locationOnMap(data.location(), map->width(), map->height())
+                                        : data.location();
+    openMap(map, data.entranceForLoading(entrance), location);
     map->release();
 }
 
@@ -163,15 +166,17 @@ void GameViewController::playerDied() {
     if (KUView* shipBattle = isViewLoaded() ? view()->viewWithObjectID("shipBattleView") : nullptr) {
         shipBattle->setAlpha(0.0f);
     }
-    KFString mapFile, entrance;
-    if (GameSaveData(mSaveData).respawnPoint(&mapFile, &entrance)) {
-        openMapNamed(mapFile, entrance, KFString("fade"), false);
-    }
     dismissAllViewControllers(false);
     if (Party* party = Party::sharedParty()) {
         GameSaveData::applyDeathPenalty(party, variables);
     } else {
         variables->removeVariableForKey(KFString("shipBattle"));
         variables->removeVariableForKey(KFString("defeatedEnemies"));
+    }
+    // Last: the map may open at once (a transition already on screen), and its enemies and
+    // automatic save must see the enemies back, the gold lost and the party healed.
+    KFString mapFile, entrance;
+    if (GameSaveData(mSaveData).respawnPoint(&mapFile, &entrance)) {
+        openMapNamed(mapFile, entrance, KFString("fade"), false);
     }
 }

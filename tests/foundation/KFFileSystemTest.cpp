@@ -1,4 +1,6 @@
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <map>
@@ -586,6 +588,56 @@ TEST_F(KFFileSystemTest, StrayTemporaryFileDoesNotDisturbAWrite) {
     EXPECT_EQ(readWholeFile(path), "new save");
     EXPECT_EQ(readWholeFile(stray), "half a sa") << "another writer's file is not touched";
     EXPECT_EQ(temporaryLeftovers().size(), 1u);
+}
+
+// A run killed during a write leaves its temporary file; the next run's first write into the
+// folder clears those of earlier runs, and nothing else.
+TEST_F(KFFileSystemTest, FirstWriteIntoAFolderClearsTemporaryFilesEarlierRunsLeft) {
+    struct Entry {
+        const char* name;
+        bool earlierRun; // last changed an hour before this process began
+        bool folder;
+        bool removed;
+    };
+    const Entry entries[] = {
+        {".save3.plist.kvx-AbC123", true, false, true},
+        {".Settings.plist.kvx-zz9ZZ9", true, false, true},
+        {"..hidden.kvx-000000", true, false, true},
+        {".save3.plist.kvx-Q1w2E3", false, false, false},
+        {".save3.plist.kvx-AbC12", true, false, false},
+        {".save3.plist.kvx-AbC1234", true, false, false},
+        {".save3.plist.kvx-AbC12!", true, false, false},
+        {"save3.plist.kvx-AbC123", true, false, false},
+        {"..kvx-AbC123", true, false, false},
+        {".save3.plist.tmp-AbC123", true, false, false},
+        {".save3.plist.kvx-D1r123", true, true, false},
+        {"save3.plist", true, false, false},
+    };
+    TemporaryFolder other;
+    std::string untouched = other.write(".save3.plist.kvx-AbC123", "another folder");
+    auto age = [](const std::string& path) {
+        timespec times[2];
+        clock_gettime(CLOCK_REALTIME, &times[0]);
+        times[0].tv_sec -= 3600;
+        times[1] = times[0];
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+    };
+    age(untouched);
+    for (const Entry& entry : entries) {
+        std::string path = entry.folder ? folder.makeFolder(entry.name) : folder.write(entry.name, "half a save");
+        if (entry.earlierRun) {
+            age(path);
+        }
+    }
+
+    KFData* data = dataWith("new save");
+    ASSERT_TRUE(fileSystem->writeFile(data, folder.file("save5.plist").c_str(), false, nullptr));
+    data->release();
+    for (const Entry& entry : entries) {
+        EXPECT_EQ(pathExists(folder.file(entry.name)), !entry.removed) << entry.name;
+    }
+    EXPECT_EQ(readWholeFile(folder.file("save5.plist")), "new save");
+    EXPECT_TRUE(pathExists(untouched)) << "a folder not written is not looked at";
 }
 
 TEST_F(KFFileSystemTest, RemovesFilesAndFolders) {

@@ -449,6 +449,38 @@ TEST(KFXMLPropertyList, ReadingInPiecesGivesWhatTheWholeDocumentGives) {
     }
 }
 
+// Stored data is our own base64: a character outside its alphabet is damage, and a tree
+// that silently lost or changed bytes must not pass for the stored one.
+TEST(KFXMLPropertyList, DataThatIsNotBase64RefusesTheWholeDocument) {
+    struct Case {
+        const char* text;
+        const char* bytes; // null: the document is refused
+    } cases[] = {
+        {"YWJj", "abc"},
+        {"\n\tYW Jj\r\n", "abc"},
+        {"YWI=\n", "ab"},
+        {"YQ==", "a"},
+        {"YW!Jj", nullptr},
+        {"!!!!@@@@", nullptr},
+        {"YW-Jj", nullptr},
+        {"YW=Jj", nullptr},
+        {"YQ===", nullptr},
+        {"YW&#x4A;j", "abc"},
+        {"YWJj&#x21;", nullptr},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.text);
+        std::string text = document(std::string("<dict><key>save</key><dict><key>data</key><data>") + row.text +
+                                    "</data></dict><key>other</key><string>kept</string></dict>");
+        Ref<KFObject> expected(row.bytes ? dict({{"save", dict({{"data", bytes(row.bytes)}})}, {"other", str("kept")}})
+                                         : nullptr);
+        for (u32 limit : {kWholeDocument, 1u}) {
+            Ref<KFObject> read(readXMLInPieces(text, limit, nullptr));
+            EXPECT_TRUE(sameTree(expected.get(), read.get())) << "limit " << limit;
+        }
+    }
+}
+
 TEST(KFXMLPropertyList, LargeDocumentsReadBackEqualAndInPieces) {
     KFArray* records = new KFArray();
     for (int i = 0; i < 1500; i++) {

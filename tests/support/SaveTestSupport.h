@@ -139,6 +139,24 @@ public:
     std::vector<std::string> log;
 };
 
+// Notes every failure the file system reports to it, with its code.
+struct ListenerReport {
+    u32 code;
+    bool write;
+    int requiredSpace;
+};
+
+class RecordingFileListener : public KFFileSystemListener {
+public:
+    void fileSystemDidWrite(KFFileSystem*, const KFString&) override {}
+    void fileSystemDidRead(KFFileSystem*, const KFString&, KFData*) override {}
+    void fileSystemError(KFFileSystem*, const KFString&, u32 code, bool write, KFDictionary* information) override {
+        KFObject* space = information ? information->objectForKey("requiredSpace") : nullptr;
+        reports.push_back({code, write, space ? space->intValue() : -1});
+    }
+    std::vector<ListenerReport> reports;
+};
+
 inline std::string libraryFile(const std::string& name) {
     return plainText(KFEnvironment::sharedEnvironment()->libraryPath()) + "/" + name;
 }

@@ -10,23 +10,6 @@
 
 namespace {
 
-struct ListenerReport {
-    u32 code;
-    bool write;
-    int requiredSpace;
-};
-
-class RecordingFileListener : public KFFileSystemListener {
-public:
-    void fileSystemDidWrite(KFFileSystem*, const KFString&) override {}
-    void fileSystemDidRead(KFFileSystem*, const KFString&, KFData*) override {}
-    void fileSystemError(KFFileSystem*, const KFString&, u32 code, bool write, KFDictionary* information) override {
-        KFObject* space = information ? information->objectForKey("requiredSpace") : nullptr;
-        reports.push_back({code, write, space ? space->intValue() : -1});
-    }
-    std::vector<ListenerReport> reports;
-};
-
 class ICloudFileSystemTest : public SaveTest {
 protected:
     static KFFileSystem* files() { return KFFileSystem::sharedFileSystem(); }
@@ -156,6 +139,45 @@ TEST_F(ICloudFileSystemTest, DamagedEntryReadsAsCorruptNeverAsTheOlderDeviceFile
         ASSERT_EQ(listener.reports.size(), 1u) << contents;
         EXPECT_EQ(listener.reports[0].code, (u32)KFFileSystemErrorCorruptFile);
         EXPECT_FALSE(listener.reports[0].write);
+    }
+}
+
+// A character outside base64 in an entry's data is damage like any other: the read fails
+// with code 7 rather than hand back other bytes (a large automatic save one byte short, or an
+// empty one).
+TEST_F(ICloudFileSystemTest, EntryDataOutsideBase64ReadsAsCorrupt) {
+    std::string save(67514, '\0');
+    for (size_t i = 0; i < save.size(); i++) {
+        save[i] = char("{\"party\": [1, 2.5, \"Mira\"]}\n"[i % 29]);
+    }
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string inserted; // put into the middle of the stored base64 text
+    };
+    const Case cases[] = {
+        {"automatic save with one stray character", save, "!"},
+        {"small save with a stray run", "abcdefgh", "!!!!@@@@"},
+        {"padding inside the text", "abcdefgh", "="},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(write("save-1.plist", c.bytes));
+        ASSERT_EQ(read("save-1.plist"), c.bytes) << "the entry reads whole before the damage";
+        std::string entry = readWholeFile(storeFile("save-1.plist"));
+        size_t text = entry.find("<data>") + 6;
+        size_t end = entry.find("</data>");
+        ASSERT_LT(text, end);
+        entry.insert(text + (end - text) / 2, c.inserted);
+        writeWholeFile(storeFile("save-1.plist"), entry);
+
+        listener.reports.clear();
+        EXPECT_EQ(read("save-1.plist"), "<null>");
+        ASSERT_EQ(listener.reports.size(), 1u);
+        EXPECT_EQ(listener.reports[0].code, (u32)KFFileSystemErrorCorruptFile);
+        SaveManager_iCloud* manager = new SaveManager_iCloud();
+        EXPECT_EQ(manager->autosave(), nullptr);
+        manager->release();
     }
 }
 

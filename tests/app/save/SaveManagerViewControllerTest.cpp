@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/input/Controller.h"
+#include "app/platform/SystemLog.h"
 #include "app/save/SaveManagerCell.h"
 #include "app/save/SaveManagerDelegate.h"
 #include "app/save/SaveManagerViewController.h"
@@ -64,6 +65,10 @@ protected:
         SaveTest::warm();
         keyBindings();
         PadInHand pad;
+        // The file system's table of listeners grows its storage at the first one.
+        RecordingFileListener listener;
+        KFFileSystem::sharedFileSystem()->addListener(&listener);
+        KFFileSystem::sharedFileSystem()->removeListener(&listener);
     }
 
     SaveManagerViewController* screen() const { return manager->viewController(); }
@@ -120,6 +125,17 @@ protected:
             root->release();
         }
         return title;
+    }
+
+    // A string of a slot's entry in the table the screen shows from; "<none>" without one.
+    std::string shownText(s32 slot, const char* key) const {
+        KFDictionary* table = screen()->savedMetadata();
+        KFObject* entry = table ? table->objectForKey(SaveManager::fileNameForSlot(slot)) : nullptr;
+        KFObject* value = entry && entry->objectType() == KFObjectTypeDictionary
+                              ? static_cast<KFDictionary*>(entry)->objectForKey(key)
+                              : nullptr;
+        return value && value->objectType() == KFObjectTypeString ? plainText(*static_cast<KFString*>(value))
+                                                                  : std::string("<none>");
     }
 
     SaveManager_iCloud* manager = nullptr;
@@ -237,6 +253,85 @@ TEST_F(SaveManagerViewControllerTest, FailedSlotWriteLosesNothingAndCancels) {
     EXPECT_EQ(storedBytes("save3.plist"), "first");
     EXPECT_EQ(storedBytes("saveMetadata.plist"), metadataBefore);
     EXPECT_FALSE(pathExists(libraryFile("save3.plist")));
+}
+
+// The metadata alone finds no room (the store refuses an entry of that size, as a full disk
+// would): the slot is saved, so the game hears of a save, nobody is told there is no room to
+// save, the log names the file, and the next visit describes the slot from its file.
+TEST_F(SaveManagerViewControllerTest, AFailedMetadataWriteStillReportsTheSaveAndNoFailureToSave) {
+    KFDictionary* metadata = metadataWithTitle("first", false);
+    showSave("first", metadata);
+    metadata->release();
+    chooseSlot(3);
+    alerts.press(1);
+    step();
+    std::string metadataBefore = storedBytes("saveMetadata.plist");
+    delegate.log.clear();
+
+    KFDictionary* huge = metadataWithTitle("second", false);
+    huge->setStringForKey(std::string(UbiquitousKeyValueStore::MaximumEntrySize, 'd').c_str(), "description");
+    showSave("second", huge);
+    huge->release();
+    RecordingFileListener listener;
+    KFFileSystem::sharedFileSystem()->addListener(&listener);
+    std::vector<std::string> logged;
+    SystemLog::setSink([&logged](const std::string& line) { logged.push_back(line); });
+    chooseSlot(3);
+    alerts.press(1);
+    SystemLog::setSink(nullptr);
+    KFFileSystem::sharedFileSystem()->removeListener(&listener);
+    step();
+
+    EXPECT_EQ(delegate.log, std::vector<std::string>{"saved:second"});
+    EXPECT_EQ(storedBytes("save3.plist"), "second");
+    EXPECT_EQ(storedBytes("saveMetadata.plist"), metadataBefore) << "the old table stays whole";
+    EXPECT_TRUE(listener.reports.empty()) << "no alert that there is no room to save";
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("saveMetadata.plist"), std::string::npos) << logged[0];
+
+    showLoad();
+    EXPECT_EQ(shownText(3, "title"), "second");
+}
+
+// A run that ends between the slot and its metadata leaves a table that describes an older
+// save, or none: each visit checks every entry against its slot file.
+TEST_F(SaveManagerViewControllerTest, EntriesThatDisagreeWithTheirSlotFilesAreDescribedAgain) {
+    KFDictionary* table = new KFDictionary();
+    struct Slot {
+        s32 number;
+        const char* bytes;     // the slot file; null: none
+        const char* stored;    // the title in the table; null: no entry
+        const char* shown;     // the title the visit shows
+    };
+    const Slot slots[] = {
+        {1, "one", "one", "one"},
+        {2, "two after the last save", "two", "two after the last save"},
+        {3, "three", nullptr, "three"},
+        {4, "none", "four", "four"},
+        {5, nullptr, "five", "five"},
+    };
+    for (const Slot& slot : slots) {
+        if (slot.bytes) {
+            writeSlot(slot.number, slot.bytes);
+        }
+        if (slot.stored) {
+            KFDictionary* entry = metadataWithTitle(slot.stored, true);
+            table->setObjectForKey(entry, SaveManager::fileNameForSlot(slot.number));
+            entry->release();
+        }
+    }
+    writePropertyList(table, SaveManager::pathForFileName("saveMetadata.plist"), KFPropertyListFormatDefault, false,
+                      nullptr);
+    table->release();
+
+    showLoad();
+    for (const Slot& slot : slots) {
+        SCOPED_TRACE(slot.number);
+        EXPECT_EQ(shownText(slot.number, "title"), slot.shown);
+        bool kept = slot.stored && std::string(slot.stored) == slot.shown;
+        EXPECT_EQ(shownText(slot.number, "subtitle"), kept ? "Village" : "<none>")
+            << "an entry that agrees keeps what else it holds";
+    }
 }
 
 TEST_F(SaveManagerViewControllerTest, LoadingReadsTheSlotAndAnEmptySlotLoadsNothing) {

@@ -236,7 +236,13 @@ TEST_F(ContinueGameViewControllerTest, WithCrossSaveTheSaveMenuGainsTheCloudRowN
 }
 
 TEST_F(ContinueGameViewControllerTest, ACorruptAutomaticSaveShowsTheErrorAlertAndLeavesTheFile) {
-    for (const std::string corrupt : {"{\"map\": \"Cave.ktil", "{\"map\": 7, \"saveVersion\": 2.1}"}) {
+    // A map with a party that cannot give the game its members is as corrupt as no map.
+    const std::string party = "{\"map\": \"Cave.ktilemap\", \"saveVersion\": 2.1, \"party\": ";
+    const std::string member = "\"allCombatants\": {\"Harlo\": {\"name\": \"Harlo\"}}";
+    for (const std::string corrupt : {std::string("{\"map\": \"Cave.ktil"), std::string("{\"map\": 7, \"saveVersion\": 2.1}"),
+                                      party + "[]}", party + "{" + member + ", \"activeCombatants\": \"Harlo\"}}",
+                                      party + "{" + member + ", \"activeCombatants\": [7]}}",
+                                      party + "{\"allCombatants\": {\"Harlo\": \"Harlo\"}, \"activeCombatants\": [\"Harlo\"]}}"}) {
         SaveManager::sharedManager()->setAutosave(nullptr);
         alerts.clear();
         ASSERT_TRUE(writeWholeFile(mAutosavePath, corrupt));

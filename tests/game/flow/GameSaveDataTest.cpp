@@ -2,6 +2,8 @@
 // (also a damaged one) and the respawn point and penalty after a death.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -183,6 +185,94 @@ TEST(GameSaveDataTest, PartsOfTheWrongTypeReadAsAbsent) {
     EXPECT_EQ(textOf(data.respawnMessage()), "");
     KFString map, entrance;
     EXPECT_FALSE(data.respawnPoint(&map, &entrance));
+}
+
+TEST(GameSaveDataTest, APartyNotOfTheSavedFormsTypesIsDamaged) {
+    const std::string member = "\"allCombatants\": {\"Harlo\": {\"name\": \"Harlo\"}}";
+    struct Row {
+        std::string party; // empty: no "party"
+        bool damaged;
+    } rows[] = {
+        {"", false},
+        {"{}", false},
+        {"{\"gold\": 5}", false},
+        {"{" + member + ", \"activeCombatants\": [\"Harlo\", \"Nobody\"]}", false},
+        {"{" + member + "}", false},
+        {"{\"combatant\": {\"name\": \"Harlo\"}}", false},
+        {"[]", true},
+        {"\"Harlo\"", true},
+        {"{" + member + ", \"activeCombatants\": \"Harlo\"}", true},
+        {"{" + member + ", \"activeCombatants\": {\"0\": \"Harlo\"}}", true},
+        {"{" + member + ", \"activeCombatants\": [\"Harlo\", 2]}", true},
+        {"{\"allCombatants\": [{\"name\": \"Harlo\"}], \"activeCombatants\": [\"Harlo\"]}", true},
+        {"{\"allCombatants\": {\"Harlo\": {\"name\": \"Harlo\"}, \"Mira\": 3}}", true},
+        {"{\"combatant\": [\"Harlo\"]}", true},
+    };
+    for (const Row& row : rows) {
+        std::string text = row.party.empty() ? "{\"map\": \"Cave\"}" : "{\"map\": \"Cave\", \"party\": " + row.party + "}";
+        Owned save(dictionaryFromText(text));
+        ASSERT_NE(save.get(), nullptr) << text;
+        EXPECT_EQ(GameSaveData(save.get()).hasDamagedParty(), row.damaged) << text;
+    }
+    // Every chapter's own starting save is sound.
+    Owned defaults(dictionaryWithPropertyListFile(
+        KFString((std::string(KVX_SOURCE_DIR) + "/resources/DefaultSaves.plist").c_str()), false));
+    ASSERT_NE(defaults.get(), nullptr);
+    KFArray stories = defaults->allKeys();
+    u32 checked = 0;
+    for (u32 i = 0; i < stories.count(); i++) {
+        KFObject* save = defaults->objectForKey(stories.objectAtIndex(i));
+        if (save->objectType() == KFObjectTypeDictionary) {
+            EXPECT_FALSE(GameSaveData(static_cast<KFDictionary*>(save)).hasDamagedParty())
+                << textOf(stories.objectAtIndex(i)->description());
+            checked++;
+        }
+    }
+    EXPECT_GE(checked, 2u);
+}
+
+// A saved location that is not a finite number is no location (the entrance decides); a
+// finite one far off the map is brought onto its edge tiles.
+TEST(GameSaveDataTest, LocationsThatAreNotFiniteAreRefusedAndOthersKeptOnTheMap) {
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    const float none = 2147483648.0f;
+    struct Row {
+        KFVector3 saved;
+        KFVector3 loaded;   // as read
+        KFVector3 onMap;    // on a map of 12 by 10 tiles
+    } rows[] = {
+        {{3.5f, 4.0f, 0.0f}, {3.5f, 4.0f, 0.0f}, {3.5f, 4.0f, 0.0f}},
+        {{1.0e30f, -1.0e30f, 0.0f}, {1.0e30f, -1.0e30f, 0.0f}, {11.0f, 0.0f, 0.0f}},
+        {{-2.0f, 40.0f, 1.0f}, {-2.0f, 40.0f, 1.0f}, {0.0f, 9.0f, 1.0f}},
+        {{nan, 4.0f, 0.0f}, {none, none, none}, {none, none, none}},
+        {{3.0f, inf, 0.0f}, {none, none, none}, {none, none, none}},
+        {{3.0f, 4.0f, -inf}, {none, none, none}, {none, none, none}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.saved.x) + "," + std::to_string(row.saved.y) + "," +
+                     std::to_string(row.saved.z));
+        Owned save(new KFDictionary());
+        KFDictionary* location = dictionaryWithVector3(row.saved);
+        save->setObjectForKey(location, KFString("location"));
+        save->setObjectForKey(location, KFString("respawnLocation"));
+        location->release();
+        save->setStringForKey(KFString("Inn.ktilemap"), KFString("respawnMap"));
+        GameSaveData data(save.get());
+        KFVector3 loaded = data.location();
+        KFVector3 onMap = GameSaveData::locationOnMap(loaded, 12, 10);
+        EXPECT_EQ(loaded.x, row.loaded.x);
+        EXPECT_EQ(loaded.y, row.loaded.y);
+        EXPECT_EQ(loaded.z, row.loaded.z);
+        EXPECT_EQ(onMap.x, row.onMap.x);
+        EXPECT_EQ(onMap.y, row.onMap.y);
+        EXPECT_EQ(onMap.z, row.onMap.z);
+        // The respawn point: a respawn location whose x or y is not finite is no respawn point.
+        KFString map("<none>"), entrance("<none>");
+        bool finite = std::isfinite(row.saved.x) && std::isfinite(row.saved.y);
+        EXPECT_EQ(data.respawnPoint(&map, &entrance), finite);
+        EXPECT_EQ(textOf(map), finite ? "Inn.ktilemap" : "<none>");
+    }
 }
 
 TEST(GameSaveDataTest, DeathKeepsAThousandGoldOrHalf) {

@@ -25,6 +25,7 @@
 #include "game/rules/Party.h"
 #include "game/world/Actor.h"
 #include "game/world/Map.h"
+#include "game/world/TransitionViewController.h"
 #include "support/ContainerTestSupport.h"
 #include "support/FileTestSupport.h"
 #include "support/RulesTestSupport.h"
@@ -186,6 +187,42 @@ TEST_F(GameViewControllerSavesTest, DyingFadesToTheRespawnPointHealsAndThenShows
         EXPECT_EQ(shown != nullptr, message[0] != 0) << message;
         mGame->dismissAllViewControllers(false);
     }
+}
+
+// With a transition already on screen the respawn map opens inside the death handling: its
+// enemies and its automatic save must already see the death's results.
+TEST_F(GameViewControllerSavesTest, ARespawnMapOpenedAtOnceSeesThePenaltyAlreadyPaid) {
+    show();
+    ASSERT_NE(openMapFile("Town.ktilemap", 12, 10, {{"Ground", filled(12, 10, 1)}}), nullptr);
+    Party* party = Party::sharedParty();
+    Combatant* hurt = rulestest::combatantFromText("{\"name\": \"Ash\", \"maximumHitPoints\": 40, \"hitPoints\": 3}");
+    party->addCombatant(hurt, true);
+    hurt->setParty(party);
+    hurt->release();
+    addPlayerAt(4, 5);
+    ASSERT_TRUE(mGame->updateSaveData(1, nullptr, KFString("")));
+    setVariable("defeatedEnemies", 3);
+    party->setGold(3001);
+    worldtest::Owned<TransitionViewController> up(transitionNamed(KFString("fade")));
+    mGame->setTransition(up.get());
+    SaveManager::sharedManager()->setAutosave(nullptr);
+
+    mGame->playerDied();
+
+    KFData* opened = SaveManager::sharedManager()->autosave();
+    ASSERT_NE(opened, nullptr) << "the respawn map opened at once and saved";
+    worldtest::Owned<KFDictionary> save(dictionaryWithPropertyListData(opened));
+    ASSERT_NE(save.get(), nullptr);
+    KFDictionary* variables = static_cast<KFDictionary*>(save->objectForKey("gameVariables"));
+    ASSERT_NE(variables, nullptr);
+    EXPECT_EQ(variables->objectForKey("defeatedEnemies"), nullptr) << "the map's enemies spawned as defeated";
+    KFDictionary* saved = static_cast<KFDictionary*>(save->objectForKey("party"));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->intForKey("gold"), 1500);
+    KFObject* ash = static_cast<KFDictionary*>(saved->objectForKey("allCombatants"))->objectForKey("Ash");
+    ASSERT_NE(ash, nullptr);
+    EXPECT_EQ(static_cast<KFDictionary*>(ash)->intForKey("hitPoints"), 40);
+    mGame->dismissAllViewControllers(false);
 }
 
 TEST_F(GameViewControllerSavesTest, ScriptsSetAndReturnToTheRespawnPointAndDie) {
@@ -465,6 +502,8 @@ TEST_F(GameViewControllerSlotTest, ASavedLocationWinsOverTheEntrance) {
         {"{\"map\": \"Town.ktilemap\", \"location\": {\"x\": 6, \"y\": 5, \"z\": 0}}", "gate", "6,5"},
         {"{\"map\": \"Town.ktilemap\", \"entrance\": \"gate\"}", nullptr, "2,8"},
         {"{\"map\": \"Town.ktilemap\"}", "gate", "2,8"},
+        {"{\"map\": \"Town.ktilemap\", \"location\": {\"x\": 1e30, \"y\": -1e30, \"z\": 0}}", "gate", "11,0"},
+        {"{\"map\": \"Town.ktilemap\", \"location\": {\"x\": 4, \"y\": 1e300, \"z\": 0}}", "gate", "2,8"},
     };
     for (const Row& row : rows) {
         worldtest::Owned<KFDictionary> save(rulestest::dictionaryFromText(row.save));
