@@ -226,8 +226,11 @@ KFString KolvexApplication::title() const {
     return "Kolvex Application";
 }
 
+// A scale that is no number or infinite would make the accumulator NaN for good, or the step
+// loop endless: it is refused and the scale keeps its value.
 void KolvexApplication::setTimeScale(float scale) {
-    mTimeScale = scale;
+    if (std::isfinite(scale))
+        mTimeScale = scale;
 }
 
 float KolvexApplication::timeScale() const {
@@ -450,6 +453,10 @@ void KolvexApplication::showSaveIndicator(bool show) {
 // The frame.
 
 bool KolvexApplication::tick(double now, bool drawAfterUpdate) {
+    // A time that is no number or infinite would poison the last tick's time and the
+    // accumulator for every tick after it: such a tick is passed over.
+    if (!std::isfinite(now))
+        return false;
     double dt = std::min(now - mLastTickTime, 1.0 / double(mMinimumFrameRate)) * double(mTimeScale);
     mLastTickTime = now;
     if (mPaused) {
@@ -461,11 +468,15 @@ bool KolvexApplication::tick(double now, bool drawAfterUpdate) {
         mAccumulator = std::max(left, 0.0f);
         return false;
     }
+    // A remainder so large that a step no longer shortens it ends the loop: it would never
+    // run out.
+    float before = 0.0f;
     do {
         float step = mMaximumStep > 0.0f ? std::min(left, mMaximumStep) : left;
         update(step);
+        before = left;
         left -= step;
-    } while (left >= mMinimumStep && left > 0.0f);
+    } while (left >= mMinimumStep && left > 0.0f && left < before);
     mAccumulator = std::max(left, 0.0f);
     if (drawAfterUpdate) {
         draw();

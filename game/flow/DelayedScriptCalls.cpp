@@ -15,7 +15,9 @@ void DelayedScriptCalls::performFunctionAfterDelay(const KFString& functionName,
     userInfo->setStringForKey(functionName, KFString("scriptFunction"));
     if (arguments)
         userInfo->setObjectForKey(arguments, KFString("arguments"));
-    if (!std::isfinite(delay) || delay < 0)
+    // No number, or a time already past: at the next step. An endless delay stays: its timer
+    // never runs down, so the call waits until it is cancelled.
+    if (std::isnan(delay) || delay < 0)
         delay = 0;
     KFTimer* timer = KFTimer::scheduledTimer(false, this, userInfo, delay);
     mTimers.addObject(timer);

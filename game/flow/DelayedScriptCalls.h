@@ -15,7 +15,8 @@ public:
     DelayedScriptCalls(const DelayedScriptCalls&) = delete;
     DelayedScriptCalls& operator=(const DelayedScriptCalls&) = delete;
 
-    // A negative or non-finite delay fires at the next step. Arguments may be null.
+    // A negative delay or one that is no number fires at the next step; an infinite one never
+    // fires. Arguments may be null.
     virtual void performFunctionAfterDelay(const KFString& functionName, KFArray* arguments, float delay);
     void timerFired(KFTimer* timer) override;
     // The timers still waiting ("delayedCallTimers").

@@ -2,6 +2,8 @@
 
 #include <lua.hpp>
 
+#include <limits>
+
 #include "app/Achievement.h"
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFData.h"
@@ -30,8 +32,15 @@ KFString stringArgument(lua_State* state, int index) {
     return bytes ? KFString(bytes, u32(length), KFStringEncodingDetect) : KFString("");
 }
 
+// A number beyond the range of a float becomes the infinity of its sign (1e300 is as endless
+// as math.huge), rather than a conversion the language leaves undefined.
 float floatArgument(lua_State* state, int index) {
-    return float(lua_tonumber(state, index));
+    double value = lua_tonumber(state, index);
+    if (value > double(std::numeric_limits<float>::max()))
+        return std::numeric_limits<float>::infinity();
+    if (value < -double(std::numeric_limits<float>::max()))
+        return -std::numeric_limits<float>::infinity();
+    return float(value);
 }
 
 bool passed(lua_State* state, int index) {

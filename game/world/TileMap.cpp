@@ -165,7 +165,7 @@ void TileMap::updateTileSets() {
     u16 previousLast = 0;
     for (u32 i = 0; i < mTileSets.count(); i++) {
         TileSet* tileSet = static_cast<TileSet*>(mTileSets.objectAtIndex(i));
-        KFSize size = tileSet->textureSize();
+        KFSize size = tileSet->imageSize();
         s32 tileWidth = tileSet->tileWidth();
         s32 tileHeight = tileSet->tileHeight();
         s32 columns = tileWidth >= 1 ? s32(size.width) / tileWidth : 0;

@@ -1,6 +1,7 @@
 #include "game/world/TileSet.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "foundation/KFData.h"
 #include "foundation/KFEnvironment.h"
@@ -37,6 +38,26 @@ s32 clampedInt(s64 value) {
     return value < -0x7fffffff ? -0x7fffffff : value > 0x7fffffff ? 0x7fffffff : s32(value);
 }
 
+// TMX keeps every tile property as text, and readers take it for a decimal number: a yes/no
+// is written as 1 or 0, so that a wall stays a wall when the map is read back.
+KFString tmxValueText(const KFObject* value) {
+    const KFValue* number = dynamic_cast<const KFValue*>(value);
+    const char* code = number ? number->typeEncoding() : nullptr;
+    if (value->objectType() == KFObjectTypeNumber && code && code[0] == 'b')
+        return value->boolValue() ? "1" : "0";
+    return value->description();
+}
+
+// Tiled writes yes/no properties as "true" and "false"; any other text is a decimal number,
+// 0 when it is none.
+double tmxValueNumber(const char* text) {
+    if (!text || strcmp(text, "false") == 0)
+        return 0.0;
+    if (strcmp(text, "true") == 0)
+        return 1.0;
+    return strtod(text, nullptr);
+}
+
 // `into` receives every entry of `from`, dictionaries merging key by key. A deep copy goes
 // in, so that later merges never change a dictionary that another holder shares.
 void mergeDeepCopy(KFDictionary* into, const KFDictionary* from) {
@@ -65,8 +86,9 @@ KFDictionary movedTileKeys(const KFDictionary& properties, s64 oldFirst, s64 old
 } // namespace
 
 TileSet::TileSet()
-    : mImage(""), mName("Untitled"), mFirstGid(1), mLastGid(1), mTileWidth(16), mTileHeight(16), mColumns(0),
-      mRows(0), mTiles(nullptr), mScrolls(false), mVerticalScrollSpeed(0.0f), mHorizontalScrollSpeed(0.0f) {}
+    : mImage(""), mStatedImageWidth(0), mStatedImageHeight(0), mName("Untitled"), mFirstGid(1), mLastGid(1),
+      mTileWidth(16), mTileHeight(16), mColumns(0), mRows(0), mTiles(nullptr), mScrolls(false),
+      mVerticalScrollSpeed(0.0f), mHorizontalScrollSpeed(0.0f) {}
 
 TileSet::TileSet(const KFDictionary& state, const KFString& path) : TileSet() {
     mMapPath = path;
@@ -90,10 +112,7 @@ TileSet::TileSet(TiXmlElement* element, const KFString& path) : TileSet() {
     }
     if (mName.length() == 0)
         mName = mSource.stringByDeletingPathExtension();
-    TiXmlDocument external = loadExternalDocument(mSource);
-    TiXmlElement* tileset = external.FirstChildElement("tileset");
-    if (tileset)
-        readTMX(tileset);
+    readExternalTileSet();
 }
 
 KFString TileSet::name() const {
@@ -123,6 +142,21 @@ KFSize TileSet::textureSize() const {
     return image ? image->size() : KFMakeSize(0, 0);
 }
 
+// An image that cannot be loaded measures 0 × 0.
+KFSize TileSet::imageSize() const {
+    KFSize size = textureSize();
+    if (size.width > 0.0f && size.height > 0.0f)
+        return size;
+    return KFMakeSize(float(mStatedImageWidth), float(mStatedImageHeight));
+}
+
+// Within 2^30, so that the size in points turns back into a 32-bit int wherever it is used.
+void TileSet::setStatedImageSize(s64 width, s64 height) {
+    const s64 largest = s64(1) << 30;
+    mStatedImageWidth = s32(width < 0 ? 0 : width > largest ? largest : width);
+    mStatedImageHeight = s32(height < 0 ? 0 : height > largest ? largest : height);
+}
+
 KFDictionary TileSet::tileProperties() const {
     return mTileProperties;
 }
@@ -146,7 +180,7 @@ void TileSet::setGrid(s64 imageWidth, s64 imageHeight) {
 }
 
 bool TileSet::setFirstGid(u16 newFirst) {
-    KFSize size = textureSize();
+    KFSize size = imageSize();
     s32 oldColumns = mColumns;
     s32 oldRows = mRows;
     setGrid(s64(size.width), s64(size.height));
@@ -174,6 +208,14 @@ bool TileSet::readXMLDocument(const KFString& path, TiXmlDocument* document) {
     bool parsed = parseXMLDocument(bytes, document);
     bytes->release();
     return parsed;
+}
+
+// An external set owns no ids until its file's image gives it some: a file that is missing or
+// unreadable leaves it empty, whether a TMX map or a ".ktilemap" names it.
+void TileSet::readExternalTileSet() {
+    setRange(mFirstGid, 0);
+    TiXmlDocument external = loadExternalDocument(mSource);
+    readTMX(external.FirstChildElement("tileset"));
 }
 
 TiXmlDocument TileSet::loadExternalDocument(const KFString& source) {
@@ -207,7 +249,7 @@ void TileSet::readTMX(TiXmlElement* element) {
             const char* text = property->Attribute("value");
             if (!name)
                 continue;
-            KFNumber* number = new KFNumber(text ? strtod(text, nullptr) : 0.0);
+            KFNumber* number = new KFNumber(tmxValueNumber(text));
             values->setObjectForKey(number, KFString(name));
             number->release();
         }
@@ -226,12 +268,15 @@ void TileSet::readTMX(TiXmlElement* element) {
     setGrid(width, height);
     setRange(mFirstGid, s64(mColumns) * mRows);
     setImage(source ? source : "");
+    setStatedImageSize(width, height);
     if (source && source[0])
         loadTileSetPlist(source);
     rebuildTileProperties();
 }
 
 void TileSet::setImage(const KFString& name) {
+    if (!name.isEqualToString(mImage))
+        setStatedImageSize(0, 0);
     mImage = name;
     KGTexture* image = texture();
     KFSize size = image ? image->size() : KFMakeSize(0, 0);
@@ -342,13 +387,13 @@ void TileSet::writeTMX(TiXmlElement* mapElement) const {
         for (u32 k = 0; k < names.count(); k++) {
             TiXmlElement property("property");
             property.SetAttribute("name", names.objectAtIndex(k)->description().cString());
-            property.SetAttribute("value", dictionary->objectForKey(names.objectAtIndex(k))->description().cString());
+            property.SetAttribute("value", tmxValueText(dictionary->objectForKey(names.objectAtIndex(k))).cString());
             properties.InsertEndChild(property);
         }
         tile.InsertEndChild(properties);
         tileset.InsertEndChild(tile);
     }
-    KFSize size = textureSize();
+    KFSize size = imageSize();
     TiXmlElement image("image");
     image.SetAttribute("source", mImage.cString() ? mImage.cString() : "");
     image.SetAttribute("width", int(size.width));
@@ -368,8 +413,7 @@ void TileSet::restoreState(KFDictionary* state) {
     }
     if (KFObject* source = valueOfType(state, "source", KFObjectTypeString)) {
         mSource = *static_cast<KFString*>(source);
-        TiXmlDocument external = loadExternalDocument(mSource);
-        readTMX(external.FirstChildElement("tileset"));
+        readExternalTileSet();
         return;
     }
     if (KFObject* width = valueOfType(state, "tileWidth", KFObjectTypeNumber))
@@ -390,12 +434,15 @@ void TileSet::restoreState(KFDictionary* state) {
         KFDictionary* description = static_cast<KFDictionary*>(image);
         KFObject* width = valueOfType(description, "width", KFObjectTypeNumber);
         KFObject* height = valueOfType(description, "height", KFObjectTypeNumber);
-        setGrid(width ? width->longLongValue() : 0, height ? height->longLongValue() : 0);
+        s64 imageWidth = width ? width->longLongValue() : 0;
+        s64 imageHeight = height ? height->longLongValue() : 0;
+        setGrid(imageWidth, imageHeight);
         setRange(mFirstGid, s64(mColumns) * mRows);
         if (KFObject* source = valueOfType(description, "source", KFObjectTypeString)) {
             setImage(*static_cast<KFString*>(source));
             loadTileSetPlist(*static_cast<KFString*>(source));
         }
+        setStatedImageSize(imageWidth, imageHeight);
     }
     rebuildTileProperties();
 }
@@ -419,7 +466,7 @@ KFDictionary TileSet::stateDictionary() const {
     }
     state.setObjectForKey(tiles, KFString("tiles"));
     tiles->release();
-    KFSize size = textureSize();
+    KFSize size = imageSize();
     KFDictionary* image = new KFDictionary(4);
     image->setStringForKey(mImage, KFString("source"));
     image->setIntForKey(int(size.width), KFString("width"));

@@ -51,6 +51,9 @@ public:
     KGTexture* texture() const;
     // The image's size in points; zero without an image.
     KFSize textureSize() const;
+    // The image's size in points, or, when it cannot be loaded, the size the map file gave
+    // for it: a lost image keeps its grid and its ids through renumbering and writing.
+    KFSize imageSize() const;
     // The merge of the stored and the ".plist" properties, "tile-<gid>" and other keys.
     KFDictionary tileProperties() const;
     KFDictionary storedTileProperties() const { return mStoredTileProperties; }
@@ -87,12 +90,17 @@ public:
 
 private:
     void setRange(s64 firstGid, s64 tileCount);
+    void setStatedImageSize(s64 width, s64 height);
+    void readExternalTileSet();
     void setGrid(s64 imageWidth, s64 imageHeight);
     void rebuildTileProperties();
 
     KFString mMapPath;
     KFString mSource;
     KFString mImage;
+    // The image size the map file gave; zero for an image set by name alone.
+    s32 mStatedImageWidth;
+    s32 mStatedImageHeight;
     KFString mName;
     u16 mFirstGid;
     u16 mLastGid;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,23 @@
 
 namespace {
 
-class KolvexApplicationTest : public AppTest {};
+class KolvexApplicationTest : public AppTest {
+protected:
+    // Started at 1000 s, counting its steps of 1/60 s; a tick past 1000 steps throws.
+    static RecordingApplication* sixtiethStepApplication() {
+        RecordingApplication* application = startedApplication(1000.0);
+        application->stepsOnly = true;
+        application->stepLimit = 1000;
+        application->setStepLimits(1.0f / 60, 1.0f / 60);
+        return application;
+    }
+};
 
+
+// Not a number, and both infinities.
+template <class T> std::vector<T> nonFinite() {
+    return {std::numeric_limits<T>::quiet_NaN(), std::numeric_limits<T>::infinity(), -std::numeric_limits<T>::infinity()};
+}
 
 // Each toggle test takes wall-clock times of its own, past every earlier test's: the last
 // accepted toggle is remembered for the whole process.
@@ -175,6 +191,55 @@ TEST_F(KolvexApplicationTest, APausedTickRunsNothingAndKeepsTheAccumulator) {
     EXPECT_TRUE(application->steps.empty());
     EXPECT_NEAR(application->accumulator(), 0.01, 1e-6);
     EXPECT_EQ(application->lastTickTime(), 1000.08);
+    application->dispose();
+}
+
+// A time that is no number or infinite says nothing about how much time passed: the tick is
+// passed over and the next good one carries on from the last good time.
+TEST_F(KolvexApplicationTest, NonFiniteTimesAreIgnored) {
+    for (double bad : nonFinite<double>()) {
+        RecordingApplication* application = sixtiethStepApplication();
+        application->tick(1000.01, false);
+        EXPECT_FALSE(application->tick(bad, false)) << bad;
+        EXPECT_TRUE(application->steps.empty()) << bad;
+        EXPECT_NEAR(application->accumulator(), 0.01, 1e-6) << bad;
+        EXPECT_EQ(application->lastTickTime(), 1000.01) << bad;
+        // 0.01 s kept and 0.05 s more: three steps, the game runs on.
+        EXPECT_TRUE(application->tick(1000.06, false)) << bad;
+        EXPECT_EQ(application->steps.size(), 3u) << bad;
+        EXPECT_TRUE(application->tick(1000.06 + 1.0 / 60, false)) << bad;
+        EXPECT_EQ(application->steps.size(), 4u) << bad;
+        application->dispose();
+    }
+}
+
+// A scale that is no number or infinite is refused and the one before stays; a scale so large
+// that no step shortens what is left still ends the tick. The step limit fails a tick that
+// would never end.
+TEST_F(KolvexApplicationTest, NonFiniteTimeScalesAreRefused) {
+    for (float bad : nonFinite<float>()) {
+        RecordingApplication* application = sixtiethStepApplication();
+        application->setTimeScale(2.0f);
+        application->setTimeScale(bad);
+        EXPECT_EQ(application->timeScale(), 2.0f) << bad;
+        try {
+            // 0.05 s at twice the speed: six steps.
+            EXPECT_TRUE(application->tick(1000.05, false)) << bad;
+            EXPECT_EQ(application->steps.size(), 6u) << bad;
+        } catch (const RunawaySteps&) {
+            ADD_FAILURE() << "the tick at scale " << bad << " never ended";
+        }
+        application->dispose();
+    }
+    RecordingApplication* application = sixtiethStepApplication();
+    application->setTimeScale(1e30f);
+    try {
+        EXPECT_TRUE(application->tick(1000.05, false));
+        EXPECT_TRUE(application->tick(1000.1, false));
+        EXPECT_FALSE(application->steps.empty());
+    } catch (const RunawaySteps&) {
+        ADD_FAILURE() << "the tick at scale 1e30 never ended";
+    }
     application->dispose();
 }
 

@@ -33,12 +33,18 @@ inline bool settleTasks() {
     return settled;
 }
 
+// Thrown by a recording application's step past its limit.
+struct RunawaySteps {};
+
 class RecordingApplication : public KolvexApplication {
 public:
     std::vector<std::string> log;
     std::vector<float> steps;
     // With stepsOnly the tick's updates are only counted.
     bool stepsOnly = false;
+    // The watchdog of a tick that might never end: with a limit, the step past it throws
+    // RunawaySteps out of the tick instead of running.
+    size_t stepLimit = 0;
     std::string folder;
 
     void setStepLimits(float minimum, float maximum) {
@@ -59,6 +65,8 @@ public:
     void secondaryWindowDidClose(KUWindow* window) override { note("secondaryWindowDidClose", window); }
     void applicationWillTerminate() override { log.push_back("applicationWillTerminate"); }
     void update(float dt) override {
+        if (stepLimit > 0 && steps.size() >= stepLimit)
+            throw RunawaySteps();
         steps.push_back(dt);
         if (!stepsOnly) {
             KolvexApplication::update(dt);

@@ -77,14 +77,32 @@ TEST_F(DelayedScriptCallsTest, StoredValuesArriveInOrder) {
 
 TEST_F(DelayedScriptCallsTest, BadDelaysFireAtTheNextStep) {
     RecordingGame game;
-    const float delays[] = {-1.0f, std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity(),
-                            std::numeric_limits<float>::infinity()};
+    const float delays[] = {-1.0f, std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity()};
     for (float delay : delays) {
         SCOPED_TRACE(delay);
         ASSERT_TRUE(run("calls = 0"));
         game.performFunctionAfterDelay("later", nullptr, delay);
         EXPECT_EQ(stepsUntilCalled(1), 1);
     }
+}
+
+// An endless delay stays pending and never comes, however long the game runs; the game's end
+// still cancels it.
+TEST_F(DelayedScriptCallsTest, EndlessDelaysNeverFire) {
+    RecordingGame game;
+    ASSERT_TRUE(run("performFunctionAfterDelay('later', math.huge)\n"
+                    "performFunctionAfterDelay('later', 1e300, 'far')\n"
+                    "performFunctionAfterDelay('later', 1e39)"));
+    game.performFunctionAfterDelay("later", nullptr, std::numeric_limits<float>::infinity());
+    EXPECT_EQ(game.calls->pendingCount(), 4u);
+    EXPECT_EQ(stepsUntilCalled(600), -1);
+    KFTimer::updateTimers(std::numeric_limits<float>::max());
+    EXPECT_EQ(luaNumber("calls"), 0);
+    EXPECT_EQ(game.calls->pendingCount(), 4u);
+    // A finite delay beside them still comes on time.
+    ASSERT_TRUE(run("performFunctionAfterDelay('later', 0.1)"));
+    EXPECT_NEAR(stepsUntilCalled(10), 6, 1);
+    EXPECT_EQ(game.calls->pendingCount(), 4u);
 }
 
 TEST_F(DelayedScriptCallsTest, ACallMadeBeforeAMapChangeRunsInTheNewState) {

@@ -80,11 +80,11 @@ TEST_F(TileMapTMXTest, EveryLayerDataEncodingGivesTheSameCells) {
         EXPECT_EQ(text(map.layerAtIndex(0)->name()), "Ground") << file;
         EXPECT_EQ(map.properties()->count(), 0u) << file;
         EXPECT_EQ(layerCells(map, 0), kCells) << file;
-        // TMX tile properties are numbers: "true" reads 0, "3" reads 3.
+        // TMX tile properties are numbers: "true" reads 1, "3" reads 3.
         KFDictionary stored = setAt(map, 0)->storedTileProperties();
         KFDictionary* first = static_cast<KFDictionary*>(stored.objectForKey("tile-1"));
         ASSERT_TRUE(first) << file;
-        EXPECT_EQ(first->objectForKey("collision")->doubleValue(), 0.0) << file;
+        EXPECT_EQ(first->objectForKey("collision")->doubleValue(), 1.0) << file;
         EXPECT_EQ(first->objectForKey("cost")->doubleValue(), 3.0) << file;
         // The image's ".plist" merges over them: its tile 1 is solid.
         EXPECT_EQ(tileDictionary(map, "tile-1")->objectForKey("cost")->doubleValue(), 3.0) << file;
@@ -145,6 +145,49 @@ TEST_F(TileMapTMXTest, WrittenMapReadsBackEqualHereAndInPython) {
     EXPECT_NE(written.find("opacity=\"0.5\""), std::string::npos) << written;
 
     EXPECT_EQ(readWithPython(path), describeForPython(map));
+}
+
+// A map's yes/no walls written to TMX come back as walls, also in a reader that takes every
+// value as a decimal number.
+TEST_F(TileMapTMXTest, YesNoTilePropertiesWrittenToTMXKeepTheWalls) {
+    // Tiles 3 and 4 are walls and open by a stored yes/no alone: the image's ".plist" names
+    // neither.
+    Owned<KFObject> state(plisttest::dict(
+        {{"tileMap",
+          plisttest::dict(
+              {{"mapWidth", plisttest::integer(3)},
+               {"mapHeight", plisttest::integer(1)},
+               {"tileWidth", plisttest::integer(16)},
+               {"tileHeight", plisttest::integer(16)},
+               {"tileSets",
+                plisttest::arr({plisttest::dict(
+                    {{"name", plisttest::str("Plain")},
+                     {"firstGID", plisttest::integer(1)},
+                     {"tiles", plisttest::dict({{"tile-2", plisttest::dict({{"collision", plisttest::boolean(true)}})},
+                                                {"tile-3", plisttest::dict({{"collision", plisttest::boolean(false)}})}})},
+                     {"image", plisttest::dict({{"source", plisttest::str("tiles64x32.png")},
+                                                {"width", plisttest::integer(64)},
+                                                {"height", plisttest::integer(32)}})}})})},
+               {"tileLayers", plisttest::arr({plisttest::dict({{"name", plisttest::str("Ground")},
+                                                               {"width", plisttest::integer(3)},
+                                                               {"height", plisttest::integer(1)},
+                                                               {"data", plisttest::bytes("\x03\x04\x02")}})})}})}}));
+    TemporaryFolder folder;
+    KFString source(folder.file("walls.ktilemap").c_str());
+    ASSERT_TRUE(writePropertyList(state.get(), source, KFPropertyListFormatXML, false, nullptr));
+    TileMap map(source);
+    const std::vector<u32> flags = {15, 0, 0};
+    for (int x = 0; x < 3; x++)
+        ASSERT_EQ(map.collisionFlagsAt(x, 0), flags[size_t(x)]) << x;
+
+    std::string path = folder.file("walls.tmx");
+    ASSERT_TRUE(map.writeTMX(KFString(path.c_str())));
+    TileMap read{KFString(path.c_str())};
+    for (int x = 0; x < 3; x++)
+        EXPECT_EQ(read.collisionFlagsAt(x, 0), flags[size_t(x)]) << x;
+    std::string written = readWholeFile(path);
+    EXPECT_NE(written.find("name=\"collision\" value=\"1\""), std::string::npos) << written;
+    EXPECT_NE(written.find("name=\"collision\" value=\"0\""), std::string::npos) << written;
 }
 
 TEST_F(TileMapTMXTest, BrokenInputGivesAnEmptyOrPartialMap) {

@@ -223,15 +223,56 @@ TEST_F(TileSetTest, SetReadFromTMXWritesItsTilesKeyedByLocalId) {
     EXPECT_EQ(tiles->count(), 1u);
     KFDictionary* fifth = static_cast<KFDictionary*>(tiles->objectForKey("tile-5"));
     ASSERT_TRUE(fifth);
-    // Property values are numbers: "3" is 3, text that is no number 0.
+    // Property values are numbers: "3" is 3, "true" 1.
     EXPECT_EQ(fifth->objectForKey("cost")->objectType(), u32(KFObjectTypeNumber));
     EXPECT_EQ(fifth->floatForKey("cost"), 3.0f);
     EXPECT_EQ(fifth->objectForKey("solid")->objectType(), u32(KFObjectTypeNumber));
-    EXPECT_EQ(fifth->floatForKey("solid"), 0.0f);
+    EXPECT_EQ(fifth->floatForKey("solid"), 1.0f);
     EXPECT_EQ(state.intForKey("firstGID"), 10);
     KFDictionary* image = static_cast<KFDictionary*>(state.objectForKey("image"));
     ASSERT_TRUE(image);
     EXPECT_EQ(dictionaryText(*image, "source"), "tiles64x32.png");
     EXPECT_EQ(image->intForKey("width"), 64);
     EXPECT_EQ(image->intForKey("height"), 32);
+}
+
+// Tiled writes yes/no properties as "true" and "false"; every other text is read as a
+// decimal number, 0 when it is none.
+TEST_F(TileSetTest, TMXPropertyTextsReadAsNumbers) {
+    struct Case {
+        const char* value;
+        double number;
+    };
+    const Case cases[] = {{"true", 1.0}, {"false", 0.0}, {"3", 3.0},   {"0.5", 0.5},
+                          {"-2", -2.0},  {"forest", 0.0}, {"", 0.0}, {"True", 0.0}};
+    for (const Case& c : cases) {
+        Owned<TileSet> tileSet(setFromTMX(std::string("<tileset firstgid=\"1\" name=\"T\" tilewidth=\"16\" "
+                                                      "tileheight=\"16\"><tile id=\"0\"><properties><property "
+                                                      "name=\"p\" value=\"") +
+                                          c.value + "\"/></properties></tile></tileset>"));
+        KFDictionary* first = static_cast<KFDictionary*>(tileSet->storedTileProperties().objectForKey("tile-1"));
+        ASSERT_TRUE(first) << c.value;
+        ASSERT_EQ(first->objectForKey("p")->objectType(), u32(KFObjectTypeNumber)) << c.value;
+        EXPECT_EQ(first->objectForKey("p")->doubleValue(), c.number) << c.value;
+    }
+}
+
+// A tile-set file that is missing or unreadable gives the set no ids, whether the map that
+// names it is TMX or ".ktilemap".
+TEST_F(TileSetTest, ExternalSetThatCannotBeReadOwnsNoIdsInEitherForm) {
+    for (const char* source : {"Nowhere.tsx", "broken_truncated.tmx"}) {
+        for (int firstGid : {1, 5}) {
+            Owned<TileSet> fromTMX(setFromTMX("<tileset firstgid=\"" + std::to_string(firstGid) + "\" source=\"" +
+                                              source + "\"/>"));
+            Owned<TileSet> fromEntry(
+                setFromEntry(static_cast<KFDictionary*>(dict({{"firstGID", integer(firstGid)}, {"source", str(source)}}))));
+            for (TileSet* tileSet : {fromTMX.get(), fromEntry.get()}) {
+                EXPECT_EQ(tileSet->firstGid(), firstGid) << source;
+                EXPECT_EQ(tileSet->lastGid(), firstGid - 1) << source << " from " << firstGid;
+                EXPECT_EQ(tileSet->gidCount(), 0u) << source << " from " << firstGid;
+                EXPECT_FALSE(tileSet->containsGid(u32(firstGid))) << source;
+                EXPECT_FALSE(tileSet->tiles()) << source;
+            }
+        }
+    }
 }
