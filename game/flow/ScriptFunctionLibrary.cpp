@@ -25,9 +25,7 @@ namespace {
 // --- Reading arguments ---------------------------------------------------------------------
 
 KFString stringArgument(lua_State* state, int index) {
-    size_t length = 0;
-    const char* bytes = lua_tolstring(state, index, &length);
-    return bytes ? KFString(bytes, u32(length), KFStringEncodingDetect) : KFString("");
+    return scriptStringArgument(state, index);
 }
 
 float floatArgument(lua_State* state, int index) {
@@ -327,7 +325,7 @@ const ScriptFunctionLibrary::Entry kEntries[] = {
 void ScriptFunctionLibrary::registerFunctions(lua_State* state) {
     for (const Entry& entry : kEntries) {
         if (entry.function)
-            lua_register(state, entry.name, entry.function);
+            ScriptSandbox::registerEngineFunction(state, entry.name, entry.function);
     }
 }
 
