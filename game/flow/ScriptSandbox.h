@@ -8,10 +8,15 @@
 //    table.insert/remove, full garbage collections) and the bytes scripts allocate are
 //    charged to the same count, and a second of thread CPU time ends the call as well,
 //    checked by the hook and on return from every engine function;
-//  - memory: 64 MiB per state, through the state's own allocator;
+//  - memory: 64 MiB per state, through the state's own allocator; after a refused
+//    allocation the state collects fully before its next call, and one still full runs no
+//    more scripts (reported once);
+//  - values handed to the engine: 16 MiB per call, charged as work as well;
 //  - nesting: 32 engine→script calls (and imports) inside one another;
 //  - patterns: at most 200 recursive pattern items (Lua 5.1's matcher recurses per item).
-// An overrun raises a script error, which ends the call and is reported once. Work that
+// An overrun raises a script error, which ends the call and is reported once: from then on
+// every hook and every engine function's return raises again, and no error handler of the
+// script (xpcall) runs, since Lua runs one raised from the hook with hooks off. Work that
 // allocates on a state from the engine side runs through `runProtected`, so a full memory
 // cap ends that call instead of reaching Lua's panic. Used by ScriptHandler and the script
 // function library.
