@@ -166,7 +166,7 @@ int defineInlineFunctionWork(lua_State* state) {
 bool defineInlineFunction(const KFString& name, const KFString& body) {
     ScriptHandler::createLuaState();
     lua_State* state = ScriptHandler::luaState();
-    if (!state || !ScriptSandbox::enterCall(name))
+    if (!state || !ScriptSandbox::enterCall(name, state))
         return false;
     InlineDefinition definition{&name, &body, false};
     int base = lua_gettop(state);

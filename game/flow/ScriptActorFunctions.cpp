@@ -208,17 +208,22 @@ int isActorMoving(lua_State* state) {
     return object ? pushBoolean(state, object->isMoving()) : pushNil(state);
 }
 
+// A converted value, released also when a later conversion ends the call with an error.
+struct Converted {
+    KFObject* object;
+    ~Converted() {
+        if (object)
+            object->release();
+    }
+};
+
 int setActorValueForKey(lua_State* state) {
     MovableObject* object = scriptObjectAt<MovableObject>(state, 1);
-    KFObject* key = object ? scriptValueAt(state, 2, false) : nullptr;
-    KFObject* value = object ? scriptValueAt(state, 3, false) : nullptr;
+    Converted key{object ? scriptValueAt(state, 2, false) : nullptr};
+    Converted value{object ? scriptValueAt(state, 3, false) : nullptr};
     lua_settop(state, 0);
-    if (key && value)
-        object->values()->setObjectForKey(value, key);
-    if (key)
-        key->release();
-    if (value)
-        value->release();
+    if (key.object && value.object)
+        object->values()->setObjectForKey(value.object, key.object);
     return 0;
 }
 

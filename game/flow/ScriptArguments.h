@@ -5,14 +5,13 @@
 
 #include "foundation/KFString.h"
 #include "foundation/KFVector3.h"
+#include "game/flow/ScriptValueConversion.h"
 
 namespace ScriptArguments {
 
 // A string, or a number's text; anything else reads as the empty string.
 inline KFString string(lua_State* state, int index) {
-    size_t length = 0;
-    const char* bytes = lua_tolstring(state, index, &length);
-    return bytes ? KFString(bytes, u32(length), KFStringEncodingDetect) : KFString("");
+    return scriptStringArgument(state, index);
 }
 
 // Whether a string (or a number) stands at the index, so a missing name is told from "".
@@ -50,7 +49,7 @@ inline int pushNil(lua_State* state) {
 
 inline int pushObject(lua_State* state, KFObject* object) {
     if (object)
-        lua_pushlightuserdata(state, object);
+        pushScriptHandle(state, object);
     else
         lua_pushnil(state);
     return 1;

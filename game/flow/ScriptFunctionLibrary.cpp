@@ -27,9 +27,7 @@ namespace {
 // --- Reading arguments ---------------------------------------------------------------------
 
 KFString stringArgument(lua_State* state, int index) {
-    size_t length = 0;
-    const char* bytes = lua_tolstring(state, index, &length);
-    return bytes ? KFString(bytes, u32(length), KFStringEncodingDetect) : KFString("");
+    return scriptStringArgument(state, index);
 }
 
 // A number beyond the range of a float becomes the infinity of its sign (1e300 is as endless
@@ -336,7 +334,7 @@ const ScriptFunctionLibrary::Entry kEntries[] = {
 void ScriptFunctionLibrary::registerFunctions(lua_State* state) {
     for (const Entry& entry : kEntries) {
         if (entry.function)
-            lua_register(state, entry.name, entry.function);
+            ScriptSandbox::registerEngineFunction(state, entry.name, entry.function);
     }
 }
 

@@ -25,7 +25,7 @@ const char* bytesOf(const KFString& string) {
 // Closes the outermost engine call when the scope ends, however the call went.
 struct EngineCall {
     bool entered;
-    explicit EngineCall(const KFString& source) : entered(ScriptSandbox::enterCall(source)) {}
+    EngineCall(const KFString& source, lua_State* state) : entered(ScriptSandbox::enterCall(source, state)) {}
     ~EngineCall() {
         if (entered)
             ScriptSandbox::leaveCall();
@@ -53,7 +53,7 @@ void runFile(lua_State* state, const KFString& name, const KFString& path) {
     KFData* text = ScriptSandbox::readScriptFile(path);
     if (!text)
         return;
-    EngineCall call(name);
+    EngineCall call(name, state);
     KFString chunkName = KFString::stringWithFormat("@%s", bytesOf(name));
     FileRun run{text, chunkName.cString()};
     if (call.entered)
@@ -187,7 +187,7 @@ bool callGlobal(FunctionCall* work) {
     lua_State* state = sCurrentState;
     if (!state)
         return false;
-    EngineCall call(*work->name);
+    EngineCall call(*work->name, state);
     if (!call.entered)
         return false;
     int base = lua_gettop(state);
@@ -253,12 +253,12 @@ KFString ScriptHandler::currentScriptPath() {
 }
 
 bool ScriptHandler::runScript(const KFString& code, KFDictionary* temporaryGlobals) {
-    EngineCall call(codeSource());
-    if (!call.entered)
-        return false;
     createLuaState();
     lua_State* state = sCurrentState;
     if (!state)
+        return false;
+    EngineCall call(codeSource(), state);
+    if (!call.entered)
         return false;
     int base = lua_gettop(state);
     CodeRun run{&code, temporaryGlobals, false};

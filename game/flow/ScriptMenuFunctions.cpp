@@ -11,9 +11,7 @@
 namespace {
 
 KFString stringArgument(lua_State* state, int index) {
-    size_t length = 0;
-    const char* bytes = lua_tolstring(state, index, &length);
-    return bytes ? KFString(bytes, u32(length), KFStringEncodingDetect) : KFString("");
+    return scriptStringArgument(state, index);
 }
 
 // Presents the overlay on the host and answers its handle, or nil; the host owns it.

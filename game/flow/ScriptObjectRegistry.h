@@ -1,17 +1,21 @@
 #pragma once
 // ScriptObjectRegistry: the engine objects that scripts may hold handles to, while they live.
-// A handle is a bare address, so a script may keep one past its object's end; every handle
-// coming back from a script is checked here (and against the class the caller expects)
-// before it is used. Objects join when a script handler is made for them (maps, actors, the
-// camera, overlays, battles own one) or explicitly, and leave when they end. Counted, so an
-// object with two handlers stays until both are gone. Main thread only.
+// A handle names one object for good: each time an object joins it gets a number never given
+// before (odd, so it is never an object's address), and scripts hold that number as a light
+// userdata. A handle kept past its object's end therefore names nothing, even when a new
+// object is later made at the same address. Objects join when a script handler is made for
+// them (maps, actors, the camera, overlays, battles own one) or explicitly, and leave when
+// they end. Counted, so an object with two handlers stays (under one handle) until both are
+// gone. Main thread only.
 #include "foundation/KFObject.h"
 
 class ScriptObjectRegistry : public KFObject {
 public:
     static void addObject(KFObject* object);
     static void removeObject(KFObject* object);
-    // The live object at a handle's address, or null.
-    static KFObject* objectAtAddress(const void* address);
+    // The handle scripts hold for a live object, or null when the object never joined.
+    static void* handleForObject(const KFObject* object);
+    // The live object a handle names, or null.
+    static KFObject* objectForHandle(const void* handle);
     static u32 objectCount();
 };

@@ -26,9 +26,7 @@ const char* const kDefaultInterface = "Textbox.kinterface";
 // --- Arguments and options -----------------------------------------------------------------
 
 KFString stringArgument(lua_State* state, int index) {
-    size_t length = 0;
-    const char* bytes = lua_tolstring(state, index, &length);
-    return bytes ? KFString(bytes, u32(length), KFStringEncodingDetect) : KFString("");
+    return scriptStringArgument(state, index);
 }
 
 KFObject* option(KFDictionary* options, const char* key, u32 type) {

@@ -163,7 +163,7 @@ int actorsWithCombatantID(lua_State* state) {
     KFArray actors = game()->actorsWithCombatantID(identifier, companionsOnly);
     lua_createtable(state, int(actors.count()), 0);
     for (u32 i = 0; i < actors.count(); i++) {
-        lua_pushlightuserdata(state, actors.objectAtIndex(i));
+        pushScriptHandle(state, actors.objectAtIndex(i));
         lua_rawseti(state, -2, int(i + 1));
     }
     return 1;

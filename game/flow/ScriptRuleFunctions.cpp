@@ -19,9 +19,7 @@
 namespace {
 
 KFString keyArgument(lua_State* state, int index) {
-    size_t length = 0;
-    const char* bytes = lua_tolstring(state, index, &length);
-    return bytes ? KFString(bytes, u32(length), KFStringEncodingDetect) : KFString("");
+    return scriptStringArgument(state, index);
 }
 
 // An amount of gold truncated toward zero. A number that is not finite or that leaves the
@@ -156,16 +154,22 @@ int knowsCraftingRecipe(lua_State* state) {
     return pushBoolean(state, recipe && party && party->knownCraftingRecipes().containsObject(recipe));
 }
 
-// The value comes first, the key second.
+// The value comes first, the key second. Scripts may fill the game variables only so far:
+// past that the call ends with a script error.
 int setValueForKey(lua_State* state) {
     bool hasKey = lua_gettop(state) >= 2;
-    KFObject* value = scriptValueAt(state, 1, true);
+    // The key first: reading it may end the call, which must leave nothing behind.
     KFString key = hasKey ? keyArgument(state, 2) : KFString();
+    KFObject* value = scriptValueAt(state, 1, true);
     lua_settop(state, 0);
-    if (value && hasKey)
-        GameVariables::sharedGameVariables()->setVariableForKey(value, key);
+    GameVariables* variables = GameVariables::sharedGameVariables();
+    bool fits = !value || !hasKey || variables->canHold(value, key);
+    if (value && hasKey && fits)
+        variables->setVariableForKey(value, key);
     if (value)
         value->release();
+    if (!fits)
+        return luaL_error(state, "game variables would hold more than %d MiB", int(GameVariables::kHeldBytesCap >> 20));
     return 0;
 }
 

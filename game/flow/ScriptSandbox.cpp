@@ -19,6 +19,13 @@ namespace {
 // a memory error of the running call.
 struct StateMemory {
     size_t used;
+    // Growth was refused since the last check: the state may hold garbage that Lua's
+    // incremental collector never reaches while every allocation fails.
+    bool refused;
+    // Still full after a full collection: the state runs no more scripts.
+    bool full;
+    // A full collection runs: what little it allocates must not fail.
+    bool collecting;
 };
 
 // The running engine call: how deep calls nest, what the outermost one has used, and the
@@ -29,6 +36,7 @@ double sWork = 0;
 bool sOverrun = false;
 bool sOverrunReported = false;
 double sCallStartedCPU = -1;
+double sConvertedBytes = 0;
 std::vector<lua_State*> sRetiredStates;
 
 // Scripts allocate in place of looping; a byte weighs this fraction of an instruction.
@@ -37,6 +45,10 @@ const double kAllocationWeight = 1.0 / 64;
 const double kLibraryStepWeight = 1.0 / 16;
 const double kCPUSecondsPerCall = 1.0;
 const size_t kStringRepCap = 16u << 20;
+// Engine objects a script makes by handing values over: the bytes of strings and a share for
+// every object and table entry.
+const double kConvertedObjectBytes = 32;
+const double kConvertedBytesPerCall = 16u << 20;
 
 const char* const kLoadedKey = "kvx.loaded";
 // Stands in package.loaded for a module that is running, to catch a module requiring itself.
@@ -56,8 +68,10 @@ void* allocate(void* context, void* block, size_t oldSize, size_t newSize) {
         memory->used -= oldSize;
         return nullptr;
     }
-    if (newSize > oldSize && memory->used - oldSize + newSize > ScriptSandbox::kMemoryCap)
+    if (newSize > oldSize && !memory->collecting && memory->used - oldSize + newSize > ScriptSandbox::kMemoryCap) {
+        memory->refused = true;
         return nullptr;
+    }
     void* grown = std::realloc(block, newSize);
     if (!grown)
         return nullptr;
@@ -87,18 +101,25 @@ void closeNow(lua_State* state) {
     std::abort();
 }
 
-void countInstructions(lua_State* state, lua_Debug*) {
-    if (sDepth == 0)
-        return;
-    sWork += lua_gethookcount(state);
-    if (sWork > sBudget)
-        raiseOverrun(state, "script ran past its instruction budget");
-    // The clock is read from the first hook of a call on, so short calls never pay for it.
+// Raises once the running call has spent a second of thread CPU time. The clock is read from
+// the first hook or engine function of a call on, so short calls never pay for it.
+void checkClock(lua_State* state) {
     double now = threadCPUSeconds();
     if (sCallStartedCPU < 0)
         sCallStartedCPU = now;
     else if (now - sCallStartedCPU > kCPUSecondsPerCall)
         raiseOverrun(state, "script ran past its time budget");
+}
+
+void countInstructions(lua_State* state, lua_Debug*) {
+    if (sDepth == 0)
+        return;
+    if (sOverrun)
+        raiseOverrun(state, "script ran past its budget");
+    sWork += lua_gethookcount(state);
+    if (sWork > sBudget)
+        raiseOverrun(state, "script ran past its instruction budget");
+    checkClock(state);
     if (lua_gethookcount(state) != int(ScriptSandbox::kHookInterval))
         lua_sethook(state, countInstructions, LUA_MASKCOUNT, ScriptSandbox::kHookInterval);
 }
@@ -309,6 +330,28 @@ int guardedRepeat(lua_State* state) {
     return 1;
 }
 
+// A script's own error handler runs where the error was raised. For an error the count hook
+// raised, Lua runs it inside the hook, with hooks off, where no budget could end it; so once
+// the call's budget is spent no handler runs again and the message passes through as is.
+int guardedErrorHandler(lua_State* state) {
+    if (sOverrun)
+        return 1;
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, lua_gettop(state) - 1, 1);
+    return 1;
+}
+
+int guardedProtectedCall(lua_State* state) {
+    luaL_checkany(state, 2);
+    lua_settop(state, 2);
+    lua_pushcclosure(state, guardedErrorHandler, 1);
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, 2, LUA_MULTRET);
+    return lua_gettop(state);
+}
+
 // table.insert and table.remove shift every element after the position.
 int guardedShift(lua_State* state) {
     luaL_checktype(state, 1, LUA_TTABLE);
@@ -365,6 +408,21 @@ int requireModule(lua_State* state) {
         lua_setfield(state, 2, name);
     }
     return 1;
+}
+
+// An engine function (the light userdata upvalue) called from a script: its time and the
+// work charged while it ran are the script's, so both budgets are checked on its return.
+int engineFunctionGate(lua_State* state) {
+    lua_CFunction function = reinterpret_cast<lua_CFunction>(lua_touserdata(state, lua_upvalueindex(1)));
+    if (sDepth > 0 && sCallStartedCPU < 0)
+        sCallStartedCPU = threadCPUSeconds();
+    int results = function(state);
+    if (sDepth > 0) {
+        if (sOverrun || sWork > sBudget)
+            raiseOverrun(state, "script work past its instruction budget");
+        checkClock(state);
+    }
+    return results;
 }
 
 // --- Building a state ----------------------------------------------------------------------
@@ -440,11 +498,8 @@ int buildState(lua_State* state) {
     lua_getfield(state, -1, "gmatch");
     lua_setfield(state, -2, "gfind");
     lua_pop(state, 1);
-    lua_getglobal(state, "_G");
-    lua_getfield(state, -1, "collectgarbage");
-    lua_pushcclosure(state, guardedCollect, 1);
-    lua_setfield(state, -2, "collectgarbage");
-    lua_pop(state, 1);
+    wrapField(state, "_G", "collectgarbage", guardedCollect);
+    wrapField(state, "_G", "xpcall", guardedProtectedCall);
     buildPackage(state);
     lua_pushlightuserdata(state, reinterpret_cast<void*>(tracebackHandler));
     lua_pushcfunction(state, tracebackHandler);
@@ -462,6 +517,27 @@ int keepWork(lua_State* state) {
     return 0;
 }
 
+// After a refused allocation the state collects fully before it runs scripts again; one that
+// stays full is reported once and runs nothing more.
+bool admitState(lua_State* state, const KFString& source) {
+    StateMemory* memory = memoryOf(state);
+    if (memory->full)
+        return false;
+    if (!memory->refused)
+        return true;
+    memory->refused = false;
+    // A protected call would itself need memory the state may not have; the collection
+    // allocates little (a shrunk string table) and frees first.
+    memory->collecting = true;
+    lua_gc(state, LUA_GCCOLLECT, 0);
+    memory->collecting = false;
+    if (memory->used <= ScriptSandbox::kMemoryCap - ScriptSandbox::kMemoryReserve)
+        return true;
+    memory->full = true;
+    ScriptSandbox::report(source, "script memory stays full after a collection; scripts of this state are refused");
+    return false;
+}
+
 int panic(lua_State* state) {
     ScriptSandbox::report("script engine", lua_tostring(state, -1));
     return 0;
@@ -474,7 +550,7 @@ void ScriptSandbox::setInstructionBudget(u32 instructions) {
 }
 
 lua_State* ScriptSandbox::newState() {
-    StateMemory* memory = new StateMemory{0};
+    StateMemory* memory = new StateMemory{0, false, false, false};
     lua_State* state = lua_newstate(allocate, memory);
     if (!state) {
         delete memory;
@@ -503,7 +579,7 @@ u32 ScriptSandbox::memoryInUse(lua_State* state) {
     return u32(memoryOf(state)->used);
 }
 
-bool ScriptSandbox::enterCall(const KFString& source) {
+bool ScriptSandbox::enterCall(const KFString& source, lua_State* state) {
     if (sDepth >= kNestingCap) {
         report(source, "scripts nested too deeply");
         return false;
@@ -513,7 +589,10 @@ bool ScriptSandbox::enterCall(const KFString& source) {
         sOverrun = false;
         sOverrunReported = false;
         sCallStartedCPU = -1;
+        sConvertedBytes = 0;
     }
+    if (state && !admitState(state, source))
+        return false;
     sDepth++;
     return true;
 }
@@ -625,4 +704,29 @@ void ScriptSandbox::chargeWork(lua_State* state, double units) {
     sWork += units * kLibraryStepWeight;
     if (sWork > sBudget || !std::isfinite(sWork))
         raiseOverrun(state, "script work past its instruction budget");
+}
+
+void ScriptSandbox::chargeConversion(lua_State* state, double bytes) {
+    if (sDepth == 0)
+        return;
+    bytes += kConvertedObjectBytes;
+    sConvertedBytes += bytes;
+    if (sConvertedBytes > kConvertedBytesPerCall)
+        luaL_error(state, "script handed the engine more than %d MiB in one call", int(kConvertedBytesPerCall) >> 20);
+    chargeWork(state, bytes);
+}
+
+void ScriptSandbox::registerEngineFunction(lua_State* state, const char* name, lua_CFunction function) {
+    lua_pushlightuserdata(state, reinterpret_cast<void*>(function));
+    lua_pushcclosure(state, engineFunctionGate, 1);
+    lua_setglobal(state, name);
+}
+
+lua_CFunction ScriptSandbox::engineFunctionAt(lua_State* state, int index) {
+    lua_CFunction function = lua_tocfunction(state, index);
+    if (function != engineFunctionGate || !lua_getupvalue(state, index, 1))
+        return function;
+    function = reinterpret_cast<lua_CFunction>(lua_touserdata(state, -1));
+    lua_pop(state, 1);
+    return function;
 }

@@ -6,11 +6,17 @@
 //  - instructions: 10^7 per outermost engine call, counted by a hook every 1000
 //    instructions; the library's hidden loops (pattern matching, string.rep, shifting
 //    table.insert/remove, full garbage collections) and the bytes scripts allocate are
-//    charged to the same count, and a second of thread CPU time ends the call as well;
-//  - memory: 64 MiB per state, through the state's own allocator;
+//    charged to the same count, and a second of thread CPU time ends the call as well,
+//    checked by the hook and on return from every engine function;
+//  - memory: 64 MiB per state, through the state's own allocator; after a refused
+//    allocation the state collects fully before its next call, and one still full runs no
+//    more scripts (reported once);
+//  - values handed to the engine: 16 MiB per call, charged as work as well;
 //  - nesting: 32 engine→script calls (and imports) inside one another;
 //  - patterns: at most 200 recursive pattern items (Lua 5.1's matcher recurses per item).
-// An overrun raises a script error, which ends the call and is reported once. Work that
+// An overrun raises a script error, which ends the call and is reported once: from then on
+// every hook and every engine function's return raises again, and no error handler of the
+// script (xpcall) runs, since Lua runs one raised from the hook with hooks off. Work that
 // allocates on a state from the engine side runs through `runProtected`, so a full memory
 // cap ends that call instead of reaching Lua's panic. Used by ScriptHandler and the script
 // function library.
@@ -25,6 +31,8 @@ public:
     static constexpr u32 kInstructionBudget = 10000000;
     static constexpr u32 kHookInterval = 1000;
     static constexpr u32 kMemoryCap = 64u << 20;
+    // A state that a full collection cannot bring below the cap less this runs no scripts.
+    static constexpr u32 kMemoryReserve = 4u << 20;
     static constexpr u32 kNestingCap = 32;
     static constexpr u32 kPatternDepthCap = 200;
 
@@ -41,8 +49,10 @@ public:
 
     // Brackets one engine→script call (or an import). enterCall is false, with one report,
     // when the nesting cap is reached; then leaveCall must not be called. The outermost
-    // call starts a fresh instruction budget.
-    static bool enterCall(const KFString& source);
+    // call starts a fresh instruction budget. Given the state the call runs on, a state that
+    // ran out of memory is first collected fully; one still full refuses the call (reported
+    // once, then quietly).
+    static bool enterCall(const KFString& source, lua_State* state = nullptr);
     static void leaveCall();
     static u32 callDepth();
 
@@ -65,4 +75,14 @@ public:
     static void report(const KFString& source, const char* message);
     // Adds library work to the running call's count; raises a script error past the budget.
     static void chargeWork(lua_State* state, double units);
+    // Charges an engine object made from a script's value (its bytes, plus a share for the
+    // object) as work, and to the running call's 16 MiB of values handed to the engine; raises
+    // a script error past either.
+    static void chargeConversion(lua_State* state, double bytes);
+    // Sets the global to an engine function that scripts call through the budget's gate: the
+    // CPU time it takes counts against the calling script's second.
+    static void registerEngineFunction(lua_State* state, const char* name, lua_CFunction function);
+    // The engine function behind the value at the index (a gated one's own function), or
+    // what lua_tocfunction gives.
+    static lua_CFunction engineFunctionAt(lua_State* state, int index);
 };

@@ -9,6 +9,7 @@
 #include "foundation/KFString.h"
 #include "foundation/KFValue.h"
 #include "game/flow/ScriptObjectRegistry.h"
+#include "game/flow/ScriptSandbox.h"
 
 using ScriptValueConversion::kDepthCap;
 using ScriptValueConversion::kEntryCap;
@@ -110,7 +111,7 @@ void push(lua_State* state, KFObject* value, Walk& walk) {
         return;
     }
     default:
-        lua_pushlightuserdata(state, value);
+        pushScriptHandle(state, value);
         return;
     }
 }
@@ -168,15 +169,15 @@ KFObject* valueAt(lua_State* state, int index, bool asArray, Walk& walk) {
     index = index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(state) + index + 1 : index;
     switch (lua_type(state, index)) {
     case LUA_TBOOLEAN:
+        ScriptSandbox::chargeConversion(state, 0);
         return new KFNumber(lua_toboolean(state, index) != 0);
     case LUA_TNUMBER:
+        ScriptSandbox::chargeConversion(state, 0);
         return new KFNumber(double(lua_tonumber(state, index)));
-    case LUA_TSTRING: {
-        size_t length = 0;
-        const char* bytes = lua_tolstring(state, index, &length);
-        return new KFString(bytes, u32(length), KFStringEncodingDetect);
-    }
+    case LUA_TSTRING:
+        return scriptStringAt(state, index);
     case LUA_TTABLE:
+        ScriptSandbox::chargeConversion(state, 0);
         return tableAt(state, index, asArray, walk);
     default:
         return nullptr;
@@ -262,8 +263,33 @@ KFArray scriptArrayAt(lua_State* state, int index) {
     return result;
 }
 
+KFString* scriptStringAt(lua_State* state, int index) {
+    size_t length = 0;
+    const char* bytes = lua_tolstring(state, index, &length);
+    if (!bytes)
+        return nullptr;
+    ScriptSandbox::chargeConversion(state, double(length));
+    return new KFString(bytes, u32(length), KFStringEncodingDetect);
+}
+
+KFString scriptStringArgument(lua_State* state, int index) {
+    KFString* converted = scriptStringAt(state, index);
+    if (!converted)
+        return KFString("");
+    KFString text = *converted;
+    converted->release();
+    return text;
+}
+
+void pushScriptHandle(lua_State* state, KFObject* object) {
+    void* handle = ScriptObjectRegistry::handleForObject(object);
+    // An object that never joined the registry travels as its address, which names nothing
+    // when it comes back: handles are odd, object addresses even.
+    lua_pushlightuserdata(state, handle ? handle : object);
+}
+
 KFObject* scriptObjectAt(lua_State* state, int index) {
     if (lua_type(state, index) != LUA_TLIGHTUSERDATA)
         return nullptr;
-    return ScriptObjectRegistry::objectAtAddress(lua_touserdata(state, index));
+    return ScriptObjectRegistry::objectForHandle(lua_touserdata(state, index));
 }

@@ -1,11 +1,13 @@
 #pragma once
 // Script value conversion: engine value objects (numbers, strings, arrays, dictionaries, the
 // null object) become Lua values and back; every other engine object travels as a handle, a
-// light userdata of its address, which comes back as the object only while the object is
-// live in the ScriptObjectRegistry. Conversions stop at a nesting depth of 32 (a table that
-// holds itself ends there) and after 65536 entries, check the Lua stack before each level
-// and leave out entries without a form on the other side. Pushing may raise a Lua memory or
-// stack error, so the engine pushes from inside a protected call (ScriptSandbox).
+// light userdata the ScriptObjectRegistry issued for it, which comes back as that object only
+// while it lives and never as another object made later at its address. Conversions stop at
+// a nesting depth of 32 (a table that holds itself ends there) and after 65536 entries, check
+// the Lua stack before each level and leave out entries without a form on the other side.
+// Values from scripts are charged to the running script call by their size, which may raise
+// a script error. Pushing may raise a Lua memory or stack error, so the engine pushes from
+// inside a protected call (ScriptSandbox).
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
 
@@ -33,6 +35,13 @@ KFDictionary scriptDictionaryAt(lua_State* state, int index);
 // The values under 1, 2, 3 ... up to the first missing key.
 KFArray scriptArrayAt(lua_State* state, int index);
 
+// A new string of the value at the index (a string, or a number's text), or null. Like every
+// conversion from a script's value, it is charged to the running call (ScriptSandbox).
+KFString* scriptStringAt(lua_State* state, int index);
+// The same as a script function's string argument: anything else reads as the empty string.
+KFString scriptStringArgument(lua_State* state, int index);
+// Pushes the handle of an engine object that is no value (an actor, an overlay, the camera).
+void pushScriptHandle(lua_State* state, KFObject* object);
 // The live engine object a handle stands for, or null.
 KFObject* scriptObjectAt(lua_State* state, int index);
 // The same, only when the object is of the class the caller expects.

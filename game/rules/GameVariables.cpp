@@ -6,6 +6,7 @@
 
 #include "foundation/KFArray.h"
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFSettings.h"
 #include "game/rules/Combatant.h"
@@ -14,20 +15,27 @@
 namespace {
 
 const u32 kVariableCapacity = 256;
+// What a stored object weighs besides a string's bytes.
+const u64 kObjectBytes = 32;
 
-// Whether every number in the value, however deeply nested, is finite. Walks with a list of
-// its own instead of recursing, and visits each container once, so neither a deep nor a
-// self-containing value can exhaust the stack or loop.
-bool holdsOnlyFiniteNumbers(const KFObject* value) {
+// Whether every number in the value, however deeply nested, is finite; `bytes` receives
+// what the value holds. Walks with a list of its own instead of recursing, and visits each
+// object once, so neither a deep nor a self-containing value can exhaust the stack or loop.
+bool measureValue(const KFObject* value, u64* bytes) {
     std::vector<const KFObject*> pending{value};
     std::unordered_set<const KFObject*> visited;
+    *bytes = 0;
     while (!pending.empty()) {
         const KFObject* object = pending.back();
         pending.pop_back();
         if (!object || !visited.insert(object).second) {
             continue;
         }
+        *bytes += kObjectBytes;
         switch (object->objectType()) {
+        case KFObjectTypeString:
+            *bytes += static_cast<const KFString*>(object)->byteLength();
+            break;
         case KFObjectTypeNumber:
             if (!std::isfinite(object->doubleValue())) {
                 return false;
@@ -56,6 +64,15 @@ bool holdsOnlyFiniteNumbers(const KFObject* value) {
     return true;
 }
 
+// A variable's value and key together.
+bool measureEntry(const KFObject* value, const KFObject* key, u64* bytes) {
+    u64 keyBytes = 0;
+    measureValue(key, &keyBytes);
+    bool finite = measureValue(value, bytes);
+    *bytes += keyBytes;
+    return finite;
+}
+
 } // namespace
 
 GameVariables::GameVariables()
@@ -63,7 +80,7 @@ GameVariables::GameVariables()
 
 GameVariables::GameVariables(const KFString& defaultSavesPath)
     : mDefaultSaves(defaultSavesPath.length() > 0 ? dictionaryWithPropertyListFile(defaultSavesPath, true) : nullptr),
-      mStory("Harlo1"), mVariables(kVariableCapacity) {}
+      mStory("Harlo1"), mVariables(kVariableCapacity), mHeldSizes(kVariableCapacity), mHeldBytes(0) {}
 
 GameVariables* GameVariables::sharedGameVariables() {
     static GameVariables* variables = new GameVariables();
@@ -98,19 +115,52 @@ bool GameVariables::setVariableForKey(KFObject* value, const KFString& key) {
         removeVariableForKey(key);
         return true;
     }
-    if (!holdsOnlyFiniteNumbers(value)) {
+    u64 bytes = 0;
+    if (!measureEntry(value, &key, &bytes)) {
         return false;
     }
-    mVariables.setObjectForKey(value, key);
+    if (mHeldBytes - heldBytesForKey(&key) + bytes > kHeldBytesCap) {
+        return false;
+    }
+    KFString* heldKey = new KFString(key);
+    holdVariable(value, heldKey, bytes);
+    heldKey->release();
     return true;
 }
 
+bool GameVariables::canHold(KFObject* value, const KFString& key) const {
+    u64 bytes = 0;
+    measureEntry(value, &key, &bytes);
+    return mHeldBytes - heldBytesForKey(&key) + bytes <= kHeldBytesCap;
+}
+
+u64 GameVariables::heldBytes() const {
+    return mHeldBytes;
+}
+
+u64 GameVariables::heldBytesForKey(const KFObject* key) const {
+    KFObject* recorded = mHeldSizes.objectForKey(key);
+    return recorded ? u64(recorded->longLongValue()) : 0;
+}
+
+void GameVariables::holdVariable(KFObject* value, KFObject* key, u64 bytes) {
+    mHeldBytes = mHeldBytes - heldBytesForKey(key) + bytes;
+    mVariables.setObjectForKey(value, key);
+    KFNumber* recorded = new KFNumber(double(bytes));
+    mHeldSizes.setObjectForKey(recorded, key);
+    recorded->release();
+}
+
 void GameVariables::removeVariableForKey(const KFString& key) {
+    mHeldBytes -= heldBytesForKey(&key);
+    mHeldSizes.removeObjectForKey(key);
     mVariables.removeObjectForKey(key);
 }
 
 void GameVariables::removeAllVariables() {
     mVariables.removeAllObjects();
+    mHeldSizes.removeAllObjects();
+    mHeldBytes = 0;
 }
 
 KFObject* GameVariables::variableForKey(const KFString& key) const {
@@ -128,14 +178,18 @@ void GameVariables::restoreState(KFDictionary* state) {
     }
     // Lists and dictionaries are copied: the bestiary changes its entries in place, and the
     // state may be a cached starting save that the next new game must find unchanged.
+    // A save is restored whole, whatever it holds; only what is held counts it.
     KFArray keys = state->allKeys();
     for (u32 i = 0; i < keys.count(); i++) {
-        KFObject* value = state->objectForKey(keys.objectAtIndex(i));
-        if (KFObject* copied = deepCopyOfContainer(value)) {
-            mVariables.setObjectForKey(copied, keys.objectAtIndex(i));
+        KFObject* key = keys.objectAtIndex(i);
+        KFObject* value = state->objectForKey(key);
+        KFObject* copied = deepCopyOfContainer(value);
+        KFObject* held = copied ? copied : value;
+        u64 bytes = 0;
+        measureEntry(held, key, &bytes);
+        holdVariable(held, key, bytes);
+        if (copied) {
             copied->release();
-        } else {
-            mVariables.setObjectForKey(value, keys.objectAtIndex(i));
         }
     }
     // A damaged save may hold anything under "story"; only a text names a chapter.

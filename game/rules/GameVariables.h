@@ -30,8 +30,15 @@ public:
 
     // Stores the value (retained) under the key and answers true. A number that is not finite,
     // alone or anywhere inside a list or dictionary, is refused (false, nothing stored): the
-    // save's text form could not bring it back. A null value removes the key.
+    // save's text form could not bring it back. So is a value that would take what the
+    // variables hold past kHeldBytesCap. A null value removes the key.
     virtual bool setVariableForKey(KFObject* value, const KFString& key);
+    // What the variables hold, each measured when it was stored: the bytes of keys and
+    // strings and a share for every object. Scripts store into them, so it is bounded.
+    static constexpr u64 kHeldBytesCap = 8u << 20;
+    u64 heldBytes() const;
+    // Whether storing the value under the key stays within kHeldBytesCap.
+    bool canHold(KFObject* value, const KFString& key) const;
     virtual void removeVariableForKey(const KFString& key);
     virtual void removeAllVariables();
     // The value, or null.
@@ -50,6 +57,12 @@ private:
     KFDictionary* mDefaultSaves;
     KFString mStory;
     KFDictionary mVariables;
+    // Key to the bytes recorded when its variable was stored.
+    KFDictionary mHeldSizes;
+    u64 mHeldBytes;
+
+    u64 heldBytesForKey(const KFObject* key) const;
+    void holdVariable(KFObject* value, KFObject* key, u64 bytes);
 };
 
 // Every "$name" of the text becomes the display name of the first active member of the

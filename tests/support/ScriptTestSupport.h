@@ -3,7 +3,13 @@
 // printing them, and a running game of the scripts' view (ScriptGame) that records what
 // scripts asked of it, keeps real delayed calls and a real quest log, and is the current
 // game while it lives.
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/KFArray.h"
@@ -23,6 +29,38 @@ public:
 
 private:
     KFVector3 mAt;
+};
+
+// Ends the whole test program with a failure when the guarded scope has not finished in
+// time: a script that escapes its budgets would otherwise hang the run instead of failing.
+class Watchdog {
+public:
+    explicit Watchdog(int seconds) : mThread([this, seconds] { watch(seconds); }) {}
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mFinished = true;
+        }
+        mWake.notify_one();
+        mThread.join();
+    }
+
+private:
+    void watch(int seconds) {
+        std::unique_lock<std::mutex> lock(mMutex);
+        if (mWake.wait_for(lock, std::chrono::seconds(seconds), [this] { return mFinished; }))
+            return;
+        std::fprintf(stderr, "watchdog: the guarded script calls did not end within %d s\n", seconds);
+        std::fflush(stderr);
+        std::_Exit(3);
+    }
+
+    std::mutex mMutex;
+    std::condition_variable mWake;
+    bool mFinished = false;
+    std::thread mThread;
 };
 
 class RecordingErrorSink : public ScriptErrorSink {

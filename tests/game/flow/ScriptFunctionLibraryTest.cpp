@@ -7,6 +7,7 @@
 #include "app/audio/AudioEngine.h"
 #include "game/flow/ScriptFunctionLibrary.h"
 #include "game/flow/ScriptHandler.h"
+#include "game/flow/ScriptSandbox.h"
 #include "game/rules/GameVariables.h"
 #include "game/world/Map.h"
 #include "support/AudioTestSupport.h"
@@ -63,7 +64,7 @@ TEST_F(ScriptFunctionLibraryTest, TheTableKeepsItsOrderAndRegistersEveryBuiltFun
         lua_getglobal(state, entries[i].name);
         // Until the game's "load" exists, the name still holds Lua's own.
         if (entries[i].function || std::string(entries[i].name) != "load")
-            EXPECT_EQ(lua_tocfunction(state, -1), entries[i].function);
+            EXPECT_EQ(ScriptSandbox::engineFunctionAt(state, -1), entries[i].function);
         lua_pop(state, 1);
     }
 }

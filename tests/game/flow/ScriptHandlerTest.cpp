@@ -179,7 +179,7 @@ TEST_F(ScriptHandlerTest, AnOwnerThatIsNoValueArrivesAsAHandleToItself) {
     EXPECT_EQ(luaString("seen"), "handle");
     lua_State* state = ScriptHandler::luaState();
     lua_getglobal(state, "firstArgument");
-    EXPECT_EQ(lua_touserdata(state, -1), static_cast<KFObject*>(&owner));
+    EXPECT_EQ(scriptObjectAt(state, -1), static_cast<KFObject*>(&owner));
     lua_pop(state, 1);
 }
 

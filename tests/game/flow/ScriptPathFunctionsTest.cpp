@@ -115,7 +115,7 @@ TEST_F(ScriptPathFunctionsTest, ACameraMoveWithoutAnimationContinuesAtOnce) {
         ASSERT_TRUE(run(std::string("calls = 0 a = spawnActor('Harlo', 5, 2)\n"
                                     "function there(camera) calls = calls + 1 cam = camera end\n") + c.call));
         EXPECT_EQ(maptest::luaNumber("calls"), 1.0);
-        EXPECT_EQ(ScriptObjectRegistry::objectAtAddress(
+        EXPECT_EQ(ScriptObjectRegistry::objectForHandle(
                       (lua_getglobal(ScriptHandler::luaState(), "cam"), lua_touserdata(ScriptHandler::luaState(), -1))),
                   mGame->camera());
         lua_pop(ScriptHandler::luaState(), 1);

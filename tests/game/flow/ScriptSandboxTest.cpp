@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <new>
 #include <string>
 
 #include "foundation/KFTimer.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/ScriptSandbox.h"
+#include "game/rules/GameVariables.h"
 #include "game/world/MovableObject.h"
 #include "support/FileTestSupport.h"
 #include "support/MapTestSupport.h"
@@ -127,6 +130,28 @@ TEST_F(ScriptSandboxTest, EndlessWorkEndsWithOneReport) {
         expectContained(code, 1);
 }
 
+TEST_F(ScriptSandboxTest, ErrorHandlersCoroutinesAndMetamethodsGetNoFreshBudget) {
+    Watchdog watchdog(120);
+    const char* cases[] = {
+        "xpcall(function() error('x') end, function() while true do end end)",
+        "xpcall(function() while true do end end, function() while true do end end)",
+        "while true do xpcall(error, function() while true do end end) end",
+        "xpcall(function() while true do end end, function(m) return m end) while true do end",
+        "local co = coroutine.create(function()\n"
+        "  xpcall(function() while true do end end, function() while true do end end) end)\n"
+        "coroutine.resume(co) while true do end",
+        "xpcall(function() return setmetatable({}, {__index = function() while true do end end}).x end,\n"
+        "       function() while true do end end)",
+        "local co = coroutine.wrap(function() while true do coroutine.yield() end end)\n"
+        "xpcall(function() while true do end end, function() while true do co() end end)",
+    };
+    for (const char* code : cases)
+        expectContained(code, 1);
+    // A handler that ends its own work still runs for errors within the budget.
+    expectContained("ok, handled = xpcall(function() error('x', 0) end, function(m) return 'handled ' .. m end)", 0);
+    EXPECT_EQ(luaString("handled"), "handled x");
+}
+
 TEST_F(ScriptSandboxTest, OrdinaryStringWorkIsNotRefused) {
     expectContained("assert(('x'):rep(3) == 'xxx')", 0);
     expectContained("assert(('x'):rep(0) == '')", 0);
@@ -164,6 +189,36 @@ TEST_F(ScriptSandboxTest, AHandleKeptPastItsActorsEndIsNoObject) {
     EXPECT_EQ(luaString("got"), "1:nil");
 }
 
+TEST_F(ScriptSandboxTest, AHandleNeverNamesANewActorMadeAtItsAddress) {
+    RecordingGame game;
+    // Two actors, one after the other, in the same storage: what a heap does with a freed
+    // actor's memory.
+    alignas(StandingActor) unsigned char storage[sizeof(StandingActor)];
+    StandingActor* first = new (storage) StandingActor();
+    KFDictionary globals;
+    globals.setObjectForKey(first, KFString("actor"));
+    ScriptHandler handler(nullptr);
+    ASSERT_TRUE(handler.runScript("kept = actor keptAgain = actor", &globals));
+    globals.removeAllObjects();
+    first->~StandingActor();
+    StandingActor* second = new (storage) StandingActor();
+    ASSERT_EQ(static_cast<void*>(second), static_cast<void*>(storage));
+    second->setPosition(1, 2, 0);
+    globals.setObjectForKey(second, KFString("actor"));
+    ASSERT_TRUE(handler.runScript("fresh = actor\n"
+                                  "sameAsKept = tostring(kept == fresh) .. ',' .. tostring(kept == keptAgain)\n"
+                                  "setActorPosition(kept, 9, 9)\n"
+                                  "performFunctionAfterDelay('record', 0, kept)",
+                                  &globals));
+    globals.removeAllObjects();
+    KFTimer::updateTimers(0.1f);
+    EXPECT_EQ(luaString("got"), "1:nil");
+    EXPECT_EQ(luaString("sameAsKept"), "false,true");
+    EXPECT_EQ(second->position().x, 1.0f);
+    EXPECT_EQ(second->position().y, 2.0f);
+    second->~StandingActor();
+}
+
 namespace {
 
 int sNestings = 0;
@@ -192,4 +247,101 @@ TEST_F(ScriptSandboxTest, AStateHoldsNoMoreThanItsMemoryCap) {
     expectContained("local t = {} for i = 1, 100 do t[i] = ('x'):rep(1e7) .. i end", 1);
     EXPECT_NE(mSink.reports.back().find("not enough memory"), std::string::npos) << mSink.joined();
     EXPECT_LE(ScriptSandbox::memoryInUse(ScriptHandler::luaState()), ScriptSandbox::kMemoryCap);
+}
+
+// Strings take most of the cap at once; small tables fill the rest, as a script building
+// many small records does, within the call's second of CPU time.
+const std::string kMostOfTheCap = "local big = {} for i = 1, 48 do big[i] = ('x'):rep(1e6) .. i end\n";
+
+TEST_F(ScriptSandboxTest, AStateFilledWithGarbageRunsAgainAfterOneCollection) {
+    ScriptSandbox::setInstructionBudget(4000000000u);
+    const std::string fills[] = {
+        kMostOfTheCap + "local t = {} for i = 1, 1e8 do t[i] = {} end",
+        kMostOfTheCap + "local chain = nil while true do chain = {chain} end",
+        kMostOfTheCap + "ok, message = pcall(function() local chain = nil while true do chain = {chain, {}} end end)\n"
+                        "error(message)",
+    };
+    for (const std::string& fill : fills) {
+        SCOPED_TRACE(fill);
+        ScriptHandler handler(nullptr);
+        size_t before = mSink.reports.size();
+        EXPECT_FALSE(handler.runScript(fill.c_str(), nullptr));
+        ASSERT_EQ(mSink.reports.size() - before, 1u) << mSink.joined();
+        EXPECT_NE(mSink.reports.back().find("not enough memory"), std::string::npos) << mSink.joined();
+        int ran = 0;
+        for (int i = 0; i < 50; i++)
+            ran += handler.runScript("made = {} for i = 1, 100 do made[i] = {i} end", nullptr) ? 1 : 0;
+        EXPECT_EQ(ran, 50) << mSink.joined();
+        EXPECT_EQ(mSink.reports.size() - before, 1u) << mSink.joined();
+        EXPECT_LT(ScriptSandbox::memoryInUse(ScriptHandler::luaState()), ScriptSandbox::kMemoryCap / 2);
+    }
+}
+
+TEST_F(ScriptSandboxTest, AStateThatStaysFullIsReportedOnceAndRefusesScripts) {
+    ScriptSandbox::setInstructionBudget(4000000000u);
+    ScriptHandler handler(nullptr);
+    size_t before = mSink.reports.size();
+    EXPECT_FALSE(handler.runScript((kMostOfTheCap + "kept = {big} while true do kept = {kept} end").c_str(), nullptr));
+    EXPECT_NE(mSink.reports.back().find("not enough memory"), std::string::npos) << mSink.joined();
+    int ran = 0;
+    for (int i = 0; i < 50; i++) {
+        ran += handler.runScript("alive = 'yes'", nullptr) ? 1 : 0;
+        ran += handler.callFunction("record", nullptr, nullptr, false) ? 1 : 0;
+    }
+    EXPECT_EQ(ran, 0);
+    ASSERT_EQ(mSink.reports.size() - before, 2u) << mSink.joined();
+    EXPECT_NE(mSink.reports.back().find("memory stays full"), std::string::npos) << mSink.joined();
+    EXPECT_EQ(ScriptSandbox::callDepth(), 0u);
+    // The next map's script starts a fresh state, and scripts run again.
+    ScriptHandler::loadScript("Unused.lua");
+    EXPECT_TRUE(handler.runScript("alive = 'again'", nullptr));
+    EXPECT_EQ(luaString("alive"), "again");
+}
+
+namespace {
+
+double threadSeconds() {
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+} // namespace
+
+TEST_F(ScriptSandboxTest, WhatAScriptHandsTheEngineCountsAgainstItsCall) {
+    Watchdog watchdog(300);
+    RecordingGame game;
+    GameVariables* variables = GameVariables::sharedGameVariables();
+    variables->removeAllVariables();
+    const char* cases[] = {
+        "local s = ('x'):rep(1e6) for i = 1, 100 do setValueForKey(s, 'k' .. i) end finished = true",
+        "local t = {} for i = 1, 2^20 do t[i] = i end\n"
+        "for i = 1, 300 do setValueForKey(t, 'k' .. i) end finished = true",
+        "local t = {} for i = 1, 2^20 do t[i] = i end\n"
+        "for i = 1, 300 do setValueForKey(t, 'same') end finished = true",
+        "local t = {} for i = 1, 2^16 do t[i] = 'value' .. i end\n"
+        "for i = 1, 300 do performFunctionAfterDelay('record', 1e6, t) end finished = true",
+        "local s = ('x'):rep(16e6) for i = 1, 1e6 do setValueForKey(s, 'k' .. i) end finished = true",
+    };
+    for (const char* code : cases) {
+        double started = threadSeconds();
+        ASSERT_TRUE(maptest::runLua("finished = nil"));
+        expectContained(code, 1);
+        EXPECT_EQ(luaString("finished"), "<nil>");
+        EXPECT_LT(threadSeconds() - started, 3.0) << "the script's second of CPU time, with room to spare";
+        EXPECT_LE(variables->heldBytes(), GameVariables::kHeldBytesCap);
+        if (HasFailure())
+            break;
+    }
+    // Call after call, the game variables fill only so far.
+    variables->removeAllVariables();
+    ScriptHandler handler(nullptr);
+    int stored = 0;
+    for (int i = 0; i < 40; i++) {
+        std::string code = "setValueForKey(('x'):rep(1e6), 'tile" + std::to_string(i) + "')";
+        stored += handler.runScript(code.c_str(), nullptr) ? 1 : 0;
+    }
+    EXPECT_EQ(stored, int(GameVariables::kHeldBytesCap / 1000000)) << mSink.joined();
+    EXPECT_LE(variables->heldBytes(), GameVariables::kHeldBytesCap);
+    variables->removeAllVariables();
 }

@@ -9,6 +9,7 @@
 #include "foundation/KFNull.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFValue.h"
+#include "game/flow/ScriptObjectRegistry.h"
 #include "game/flow/ScriptSandbox.h"
 #include "game/flow/ScriptValueConversion.h"
 #include "game/world/Map.h"
@@ -200,7 +201,7 @@ TEST_F(ScriptValueConversionTest, HandlesComeBackOnlyAsLiveObjectsOfTheExpectedC
     KFString notAnActor("text");
     pushScriptValue(mState, actor);
     EXPECT_EQ(lua_type(mState, -1), LUA_TLIGHTUSERDATA);
-    EXPECT_EQ(lua_touserdata(mState, -1), static_cast<KFObject*>(actor));
+    EXPECT_EQ(ScriptObjectRegistry::objectForHandle(lua_touserdata(mState, -1)), static_cast<KFObject*>(actor));
     lua_pushlightuserdata(mState, &notAnActor);
     lua_newuserdata(mState, 16);
     lua_pushnumber(mState, 5);

@@ -141,7 +141,7 @@ protected:
     Actor* actorNamed(const char* global) {
         lua_State* state = ScriptHandler::luaState();
         lua_getglobal(state, global);
-        KFObject* object = ScriptObjectRegistry::objectAtAddress(lua_touserdata(state, -1));
+        KFObject* object = ScriptObjectRegistry::objectForHandle(lua_touserdata(state, -1));
         lua_pop(state, 1);
         return dynamic_cast<Actor*>(object);
     }

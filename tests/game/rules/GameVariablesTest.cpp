@@ -162,6 +162,34 @@ TEST_F(GameVariablesTest, VariablesAreSetReadAndRemoved) {
     EXPECT_EQ(variables->variableForKey("gate"), nullptr);
 }
 
+TEST_F(GameVariablesTest, WhatTheVariablesHoldIsBoundedButARestoredSaveIsKeptWhole) {
+    Owned<GameVariables> variables(new GameVariables(""));
+    Owned<KFString> megabyte(new KFString(std::string(1 << 20, 'x').c_str()));
+    const u64 fits = GameVariables::kHeldBytesCap >> 20;
+    for (u64 i = 0; i + 1 < fits; i++)
+        EXPECT_TRUE(variables->setVariableForKey(megabyte, KFString::stringWithFormat("page%d", int(i))));
+    EXPECT_FALSE(variables->canHold(megabyte, "onePageTooMany"));
+    EXPECT_FALSE(variables->setVariableForKey(megabyte, "onePageTooMany"));
+    EXPECT_EQ(variables->variableForKey("onePageTooMany"), nullptr);
+    EXPECT_LE(variables->heldBytes(), GameVariables::kHeldBytesCap);
+    // Replacing a value counts only the new one; removing gives its room back.
+    EXPECT_TRUE(variables->setVariableForKey(megabyte, "page0"));
+    variables->removeVariableForKey("page1");
+    EXPECT_TRUE(variables->setVariableForKey(megabyte, "onePageTooMany"));
+    // A save holding more than scripts may store comes back whole.
+    KFDictionary state = variables->stateDictionary();
+    for (u64 i = 0; i < fits * 2; i++)
+        state.setObjectForKey(megabyte, KFString::stringWithFormat("extra%d", int(i)));
+    variables->restoreState(&state);
+    EXPECT_EQ(variables->variableForKey("extra0"), megabyte.get());
+    EXPECT_EQ(variables->variableForKey(KFString::stringWithFormat("extra%d", int(fits * 2 - 1))), megabyte.get());
+    EXPECT_GT(variables->heldBytes(), GameVariables::kHeldBytesCap);
+    EXPECT_FALSE(variables->setVariableForKey(megabyte, "more"));
+    variables->removeAllVariables();
+    EXPECT_EQ(variables->heldBytes(), 0u);
+    EXPECT_TRUE(variables->setVariableForKey(megabyte, "more"));
+}
+
 TEST_F(GameVariablesTest, TheSavedStoryKeyWinsOverAVariableOfThatName) {
     Owned<GameVariables> variables(new GameVariables(""));
     variables->setStory("Pelkins1");

@@ -8,6 +8,7 @@
 
 #include "foundation/KFDictionary.h"
 #include "foundation/KFNumber.h"
+#include "game/flow/ScriptValueConversion.h"
 #include "game/world/MovableObject.h"
 #include "game/world/PathNode.h"
 #include "support/FileTestSupport.h"
@@ -59,7 +60,7 @@ private:
 };
 
 MovableObject* objectArgument(lua_State* state) {
-    return dynamic_cast<MovableObject*>(static_cast<KFObject*>(lua_touserdata(state, 1)));
+    return scriptObjectAt<MovableObject>(state, 1);
 }
 
 // Script functions the tests give the state: queue one more tile to the right and set the
