@@ -223,7 +223,8 @@ def commands(*extra):
 # the commands use every action a battle knows: fight, cast (a poison bite, a flame, a group
 # quake), use, run, defend, callScript and text. Every enemy rewards experience and gold, most
 # drop an item, and each one a net can catch has the names a caught one takes and the sprite it
-# walks with ("actor"). The boss cannot be escaped or caught; its script in the cavern chooses
+# walks with ("actor"). Those met in groups also have the line that opens a battle against several
+# of them ("groupIntroductionText", "$count" their number). The boss cannot be escaped or caught; its script in the cavern chooses
 # its commands (resources/BattleCues.lua). A "text" line is shown as written: no placeholders.
 # The boss names the battle piece by its file, as the cavern does, so its fight goes on under
 # the music the cavern already plays.
@@ -236,7 +237,8 @@ ENEMIES = {
                   {"action": "defend", "description": "$sourceName hardens into a lump."},
                   {"action": "text", "text": "The slime wobbles.", "duration": 2.0}),
               "captureNames": ["Goop", "Jelly"],
-              "introductionText": "A $sourceName oozes closer!", "defeatText": "The $sourceName melts away."},
+              "introductionText": "A $sourceName oozes closer!",
+              "groupIntroductionText": "$count Green Slimes ooze closer!", "defeatText": "The $sourceName melts away."},
     "Bat": {"name": "Bat", "displayName": "Cave Bat", "portrait": "Bat", "actor": "Bat", "maximumHitPoints": 14,
             "level": 2, "strength": 10, "agility": 20, "vitality": 3, "luck": 6, "experienceReward": 6,
             "goldReward": 4, "strongVersus": "earth", "weakVersus": ["ice"],
@@ -245,7 +247,8 @@ ENEMIES = {
                 {"action": "cast", "spell": "venom", "description": "$sourceName bites $targetName!"},
                 {"action": "run", "description": "$sourceName flits towards the dark."}),
             "captureNames": ["Flit", "Nib"],
-            "introductionText": "A $sourceName swoops down!", "defeatText": "The $sourceName flutters off."},
+            "introductionText": "A $sourceName swoops down!",
+            "groupIntroductionText": "$count Cave Bats swoop down!", "defeatText": "The $sourceName flutters off."},
     # The wolf's howl calls one more wolf into the fight, once while the party is on the map.
     "Wolf": {"name": "Wolf", "displayName": "Grey Wolf", "portrait": "Wolf", "actor": "Wolf",
              "maximumHitPoints": 30, "level": 3, "strength": 16, "agility": 14, "vitality": 8, "luck": 4,
@@ -256,7 +259,8 @@ ENEMIES = {
                   "execute": "if not WolfPackCalled then WolfPackCalled = true showBattle('Wolf') end"},
                  {"action": "text", "text": "The wolf circles, watching.", "duration": 2.0}),
              "captureNames": ["Fang", "Ash"],
-             "introductionText": "A $sourceName growls!", "defeatText": "The $sourceName runs off."},
+             "introductionText": "A $sourceName growls!",
+             "groupIntroductionText": "$count Grey Wolves growl!", "defeatText": "The $sourceName runs off."},
     "Skeleton": {"name": "Skeleton", "portrait": "Skeleton", "actor": "Skeleton", "maximumHitPoints": 40,
                  "level": 4, "strength": 20, "agility": 8, "vitality": 12, "intelligence": 4, "luck": 2,
                  "experienceReward": 16, "goldReward": 14, "weakVersus": "fire|statuseffects",
@@ -267,6 +271,7 @@ ENEMIES = {
                      {"action": "use", "item": "potion", "description": "$sourceName pours a $itemName over $targetName."}),
                  "captureNames": ["Rattles", "Osric"],
                  "introductionText": "A $sourceName rattles to its feet!",
+                 "groupIntroductionText": "$count Skeletons rattle to their feet!",
                  "defeatText": "The $sourceName falls apart."},
     "LanternWraith": {"name": "LanternWraith", "displayName": "Lantern Wraith", "portrait": "LanternWraith",
                       "actor": "LanternWraith", "maximumHitPoints": 160, "maximumMagicPoints": 40, "level": 6,

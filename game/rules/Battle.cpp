@@ -169,10 +169,8 @@ void Battle::showIntroduction() {
         dismissal->release();
         return;
     }
-    Combatant* first = static_cast<Combatant*>(enemies.objectAtIndex(0));
-    KFString text =
-        first->introductionText().stringByReplacingOccurrencesOfString("$sourceName", first->displayName());
-    BattleTextCommand* command = new BattleTextCommand(mCommandHandler, text, kIntroductionSeconds);
+    BattleTextCommand* command =
+        new BattleTextCommand(mCommandHandler, introductionLine(enemies), kIntroductionSeconds);
     mCommandHandler->addCommand(command);
     command->release();
     if (KFSettings::sharedSettings()->boolForKey("cheatAutoBattle")) {
@@ -181,6 +179,29 @@ void Battle::showIntroduction() {
         mCommandHandler->addCommand(victory);
         victory->release();
     }
+}
+
+// The first enemy's line, or, when more of its kind come with it, a line that counts them:
+// "A slime oozes closer!" over two slimes would tell the player one.
+KFString Battle::introductionLine(const KFArray& enemies) {
+    Combatant* first = static_cast<Combatant*>(enemies.objectAtIndex(0));
+    KFString kind = first->identifier();
+    s32 count = 0;
+    for (u32 i = 0; i < enemies.count(); i++) {
+        if (static_cast<Combatant*>(enemies.objectAtIndex(i))->identifier().isEqualToString(kind)) {
+            count++;
+        }
+    }
+    KFString name = first->displayName();
+    if (count < 2) {
+        return first->introductionText().stringByReplacingOccurrencesOfString("$sourceName", name);
+    }
+    if (first->groupIntroductionText().length() == 0) {
+        return KFString::stringWithFormat("%s and %d more draw near!", name.cString(), count - 1);
+    }
+    return first->groupIntroductionText()
+        .stringByReplacingOccurrencesOfString("$sourceName", name)
+        .stringByReplacingOccurrencesOfString("$count", KFString::stringWithFormat("%d", count));
 }
 
 void Battle::partyInputDone() {

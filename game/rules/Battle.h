@@ -83,6 +83,7 @@ public:
     ~Battle() override;
 
 private:
+    static KFString introductionLine(const KFArray& enemies);
     bool isOnScreen() const;
     void proceedFromRoundPending();
     void proceedFromPartyInput();

@@ -125,16 +125,22 @@ bool BattleFinishCommand::shareExperience(KFArray* lines, s32 experience) {
     bool levelledUp = false;
     for (u32 i = 0; i < eligible.count(); i++) {
         Combatant* member = static_cast<Combatant*>(eligible.objectAtIndex(i));
+        // What the member knew before: a level may teach a spell again, which is no news.
+        KFArray known;
+        if (member->spells()) {
+            known.addObjectsFromArray(*member->spells(), false);
+        }
         LevelUpResult result = member->addExperience(share);
         if ((u32)member->experience() >= result.experienceForNextLevel) {
             levelledUp = true;
-            appendLevelUpLines(lines, member, result);
+            appendLevelUpLines(lines, member, result, known);
         }
     }
     return levelledUp;
 }
 
-void BattleFinishCommand::appendLevelUpLines(KFArray* lines, Combatant* member, const LevelUpResult& result) {
+void BattleFinishCommand::appendLevelUpLines(KFArray* lines, Combatant* member, const LevelUpResult& result,
+                                             KFArray& known) {
     appendLine(lines,
                KFString::stringWithFormat("%s has reached level %d!", textOf(member->displayName()), member->level()),
                kRewardSeconds);
@@ -146,6 +152,10 @@ void BattleFinishCommand::appendLevelUpLines(KFArray* lines, Combatant* member, 
     }
     for (u32 i = 0; i < result.learnedSpells.count(); i++) {
         Spell* spell = static_cast<Spell*>(result.learnedSpells.objectAtIndex(i));
+        if (known.containsObject(spell)) {
+            continue;
+        }
+        known.addObject(spell);
         appendLine(lines, KFString::stringWithFormat("Learned %s", textOf(spell->name())), kRewardSeconds);
     }
 }

@@ -30,7 +30,8 @@ private:
     void appendRewards(KFArray* lines, Battle* battle);
     // True when any member levelled up.
     bool shareExperience(KFArray* lines, s32 experience);
-    void appendLevelUpLines(KFArray* lines, Combatant* member, const class LevelUpResult& result);
+    // The level, the gains and each spell not in known (which gains every spell announced).
+    void appendLevelUpLines(KFArray* lines, Combatant* member, const class LevelUpResult& result, KFArray& known);
     void playJingle(bool levelledUp);
     void moveCameraToPlayer();
 

@@ -66,7 +66,7 @@ template <typename T> void replaceRetained(T** field, T* value) {
 
 Combatant::Combatant()
     : mCombatantID(""), mName(kDefaultName), mDisplayName(""), mClass(""), mActor("Harlo"),
-      mIntroductionText(kDefaultIntroductionText), mDefeatText(kDefaultDefeatText),
+      mIntroductionText(kDefaultIntroductionText), mGroupIntroductionText(""), mDefeatText(kDefaultDefeatText),
       mBattleMusic(kDefaultBattleMusic), mPortrait(""), mMagicMenuTitle(kDefaultMagicMenuTitle),
       mCaptureNames(), mCriticalEffectName(kDefaultCriticalEffectName) {}
 
@@ -465,7 +465,8 @@ void Combatant::restoreStrings(KFDictionary* state) {
     } strings[] = {
         {"combatantID", &mCombatantID}, {"name", &mName}, {"displayName", &mDisplayName},
         {"class", &mClass}, {"actor", &mActor}, {"criticalEffectName", &mCriticalEffectName},
-        {"introductionText", &mIntroductionText}, {"defeatText", &mDefeatText},
+        {"introductionText", &mIntroductionText}, {"groupIntroductionText", &mGroupIntroductionText},
+        {"defeatText", &mDefeatText},
         {"battleMusic", &mBattleMusic}, {"portrait", &mPortrait}, {"magicMenuTitle", &mMagicMenuTitle},
     };
     for (auto& entry : strings) {
@@ -609,6 +610,7 @@ void Combatant::writeStrings(KFDictionary& state) const {
     } optional[] = {
         {"criticalEffectName", &mCriticalEffectName, kDefaultCriticalEffectName},
         {"introductionText", &mIntroductionText, kDefaultIntroductionText},
+        {"groupIntroductionText", &mGroupIntroductionText, ""},
         {"defeatText", &mDefeatText, kDefaultDefeatText},
         {"battleMusic", &mBattleMusic, kDefaultBattleMusic},
         {"portrait", &mPortrait, ""},

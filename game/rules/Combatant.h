@@ -35,6 +35,9 @@ public:
     KFString className() const override;
     KFString actor() const { return mActor; }
     KFString introductionText() const { return mIntroductionText; }
+    // The opening line when several of its kind come at once ("$count" is their number);
+    // empty when the record gives none.
+    KFString groupIntroductionText() const { return mGroupIntroductionText; }
     KFString defeatText() const { return mDefeatText; }
     KFString battleMusic() const { return mBattleMusic; }
     KFString portrait() const { return mPortrait; }
@@ -213,6 +216,7 @@ private:
     KFString mClass;
     KFString mActor;
     KFString mIntroductionText;
+    KFString mGroupIntroductionText;
     KFString mDefeatText;
     KFString mBattleMusic;
     KFString mPortrait;

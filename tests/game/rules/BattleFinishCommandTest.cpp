@@ -109,6 +109,43 @@ TEST_F(BattleFinishTest, ALevelUpListsTheSummedGainsInOrderThenTheSpells) {
     EXPECT_EQ(lines.back(), "BattleDismissCommand:");
 }
 
+// Heal is taught at levels 2 and 3: only a spell the member did not know is announced, once.
+TEST_F(BattleFinishTest, ALevelUpAnnouncesOnlySpellsNewToTheMember) {
+    struct {
+        const char* name;
+        const char* member;
+        int experience;
+        Lines learned;
+    } rows[] = {
+        {"two levels, nothing known", R"({"name": "Harlo", "class": "Harlo", "maximumHitPoints": 30, "level": 1, "experience": 0})", 50,
+         {"Learned Heal", "Learned Revive"}},
+        {"two levels, Heal known", R"({"name": "Harlo", "class": "Harlo", "maximumHitPoints": 30, "level": 1, "experience": 0,
+                                      "spells": ["heal1"]})",
+         50, {"Learned Revive"}},
+        {"one level, Heal learned before", R"({"name": "Harlo", "class": "Harlo", "maximumHitPoints": 30, "level": 2, "experience": 10,
+                                              "spells": ["heal1"]})",
+         15, {"Learned Revive"}},
+        {"one level, all known", R"({"name": "Harlo", "class": "Harlo", "maximumHitPoints": 30, "level": 2, "experience": 10,
+                                   "spells": ["revive", "heal1"]})",
+         15, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        reset();
+        Combatant* harlo = member(row.member);
+        enemy(worth("Bat", row.experience, 0));
+        finishWith(0);
+        Lines learned;
+        for (const std::string& line : queued()) {
+            if (line.compare(0, 8, "Learned ") == 0) {
+                learned.push_back(line);
+            }
+        }
+        EXPECT_EQ(harlo->level(), 3);
+        EXPECT_EQ(learned, row.learned);
+    }
+}
+
 TEST_F(BattleFinishTest, NothingToShareGivesNoShareAndNothingToAwardNoLine) {
     struct {
         const char* name;

@@ -453,6 +453,38 @@ TEST_F(BattleScreenTest, TheIntroductionShowsTheFirstEnemysTextForFourSecondsBef
     EXPECT_EQ(std::count(mScreen->calls.begin(), mScreen->calls.end(), "beginNextMemberInput"), 1);
 }
 
+// The opening line counts the enemies of the first one's kind: two slimes are not "A slime".
+TEST_F(BattleRoundTest, SeveralEnemiesOfTheFirstKindAreIntroducedTogether) {
+    const std::string slime = unit("Slime", 0, 30, R"("displayName": "Green Slime",
+        "introductionText": "A $sourceName oozes closer!", "groupIntroductionText": "$count Green Slimes ooze closer!")");
+    const std::string bat = unit("Bat", 0, 30, R"("introductionText": "A $sourceName swoops down!")");
+    const std::string wolf = unit("Wolf", 0, 30, R"("combatantID": "Wolf")");
+    struct {
+        const char* name;
+        std::vector<std::string> enemies;
+        const char* line;
+    } rows[] = {
+        {"one slime", {slime}, "A Green Slime oozes closer!"},
+        {"two slimes", {slime, slime}, "2 Green Slimes ooze closer!"},
+        {"two slimes and a bat", {slime, bat, slime}, "2 Green Slimes ooze closer!"},
+        {"a slime before a bat", {slime, bat}, "A Green Slime oozes closer!"},
+        {"three bats without a group line", {bat, bat, bat}, "Bat and 2 more draw near!"},
+        {"the kind is the identifier", {wolf, unit("Wolf", 0, 30, R"("combatantID": "Wolf2")")},
+         "A generic combatant draws near!"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        mBattle = newBattle();
+        for (const std::string& json : row.enemies) {
+            mBattle->combatants()->addEnemy(add(json), nullptr);
+        }
+        mBattle->start();
+        mBattle->showIntroduction();
+        EXPECT_EQ(mLog.lines(), Lines{row.line});
+        TearDownBattle();
+    }
+}
+
 TEST_F(BattleScreenTest, ARoundThatGoesOnClearsEveryDefendingBitAndAsksForInputAgain) {
     beginOnScreen({unit("Harlo", 0)}, {unit("Bat", 10)});
     named("Harlo")->addStatus(StatusDefend);
