@@ -169,7 +169,8 @@ void Battle::showIntroduction() {
         dismissal->release();
         return;
     }
-    BattleTextCommand* command = new BattleTextCommand(mCommandHandler, introductionLine(enemies), kIntroductionSeconds);
+    BattleTextCommand* command =
+        new BattleTextCommand(mCommandHandler, introductionLine(enemies), kIntroductionSeconds);
     mCommandHandler->addCommand(command);
     command->release();
     if (KFSettings::sharedSettings()->boolForKey("cheatAutoBattle")) {
