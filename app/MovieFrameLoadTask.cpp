@@ -29,8 +29,9 @@ bool MovieFrameLoadTask::loadFrame(const KFString& name) {
     if (path.length() == 0 || !KFFileSystem::sharedFileSystem()->fileExists(path, nullptr)) {
         return false;
     }
-    KGTexture* texture = KGTexture::textureNamed(name);
-    return texture && texture->isLoaded();
+    // Not textureNamed: the pointer it answers is the cache's, and the main thread may empty
+    // the cache (and free the texture) before this worker looks at it.
+    return KGTexture::warmTextureNamed(name);
 }
 
 void MovieFrameLoadTask::setWaitsForFrames(bool waits) {

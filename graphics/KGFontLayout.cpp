@@ -1,5 +1,6 @@
 #include "graphics/KGFontLayout.h"
 
+#include <atomic>
 #include <cstdlib>
 
 #include "foundation/KFCharacterClass.h"
@@ -27,6 +28,15 @@ bool isWhitespace(u64 characterClassBits) {
 
 bool isWhitespaceOrLineFeed(u16 character) {
     return (characterClass(character) & (KFCharacterClassWhiteSpace | KFCharacterClassLineFeed)) != 0;
+}
+
+std::atomic<u64> gLinesSearched{0};
+
+// A glyph's rectangle in the coordinates of the layout whose origin and vertical offset are given.
+KFRect glyphRect(KFPoint origin, float verticalOffset, const KGFontLayout::Line* line,
+                 const KGFontLayout::Line::Glyph* glyph) {
+    return KFMakeRect(origin.x + line->x + glyph->x, origin.y + verticalOffset + line->y, glyph->advance,
+                      line->height);
 }
 
 float alignmentFactor(u32 field) {
@@ -118,6 +128,10 @@ KGFontLayout* KGFontLayout::layoutForString(KGFont* font, const KFString& string
     // (a label) retained it: text revealed letter by letter makes a new layout per letter.
     layout->release();
     return layout;
+}
+
+u64 KGFontLayout::linesSearched() {
+    return gLinesSearched.load(std::memory_order_relaxed);
 }
 
 u32 KGFontLayout::cachedLayoutCount() {
@@ -361,9 +375,12 @@ KGFontLayout::Line* KGFontLayout::lineForIndex(u32 index) {
     update();
     for (u32 i = 0; i < mLines.count(); i++) {
         Line* line = static_cast<Line*>(mLines.objectAtIndex(i));
-        if (line->glyphForIndex(index))
+        if (line->glyphForIndex(index)) {
+            gLinesSearched.fetch_add(i + 1, std::memory_order_relaxed);
             return line;
+        }
     }
+    gLinesSearched.fetch_add(mLines.count(), std::memory_order_relaxed);
     return nullptr;
 }
 
@@ -380,9 +397,7 @@ KFRect KGFontLayout::rectForCharacterAtIndex(u32 index) {
     Line* line = lineForIndex(index);
     if (!line)
         return KFMakeRect(0.0f, 0.0f, 0.0f, 0.0f);
-    const Line::Glyph* glyph = line->glyphForIndex(index);
-    return KFMakeRect(mOrigin.x + line->x + glyph->x, mOrigin.y + mVerticalOffset + line->y, glyph->advance,
-                      line->height);
+    return glyphRect(mOrigin, mVerticalOffset, line, line->glyphForIndex(index));
 }
 
 bool KGFontLayout::isPointInText(KFPoint point) {
@@ -438,13 +453,17 @@ KFRect KGFontLayout::rectForRange(KFRange range) {
     u32 end = range.location + range.length;
     if (end < range.location)
         end = 0xffffffffu;
+    // Each line once, its glyphs straight from the line: asking rectForCharacterAtIndex would
+    // search the lines again for every character, and a selected long text would take time
+    // growing with the square of its length.
+    gLinesSearched.fetch_add(mLines.count(), std::memory_order_relaxed);
     for (u32 i = 0; i < mLines.count(); i++) {
         Line* line = static_cast<Line*>(mLines.objectAtIndex(i));
         u32 first = line->range.location > range.location ? line->range.location : range.location;
         u32 lineEnd = line->range.location + line->range.length;
         u32 last = lineEnd < end ? lineEnd : end;
         for (u32 index = first; index < last; index++) {
-            KFRect rect = rectForCharacterAtIndex(index);
+            KFRect rect = glyphRect(mOrigin, mVerticalOffset, line, line->glyphForIndex(index));
             if (!hasArea(result)) {
                 result = rect;
             } else if (hasArea(rect)) {

@@ -65,6 +65,9 @@ public:
     static const u32 cacheCapacity = 9;
     // Layouts in the cache now (for tests and memory checks).
     static u32 cachedLayoutCount();
+    // Lines looked at by the queries so far, over every layout and thread: what measuring
+    // costs, for tests and profiling.
+    static u64 linesSearched();
 
     // Where the line that starts at `range.location` ends: the index the next line starts at,
     // or KFNotFound when the rest of the range fits in `maximumWidth`.

@@ -1,15 +1,22 @@
 #include "graphics/KGParticleEffect.h"
 
+#include <atomic>
+
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFPropertyList.h"
 #include "graphics/KGParticleEmitter.h"
 
-static u32 sEffectCounter = 0;
+// Effects and emitters are also made by the interface loader's worker threads.
+static std::atomic<u32> sEffectCounter{0};
+
+static KFString nextName() {
+    return KFString::stringWithFormat("effect-%u", sEffectCounter.fetch_add(1, std::memory_order_relaxed));
+}
 
 KGParticleEffect::KGParticleEffect(KFDictionary* dictionary)
-    : mName(KFString::stringWithFormat("effect-%u", sEffectCounter++)), mTag(0), mFile(""), mManager(nullptr),
+    : mName(nextName()), mTag(0), mFile(""), mManager(nullptr),
       mEmitters(nullptr), mRepeatCount(0) {
     if (dictionary) {
         restoreState(dictionary);
@@ -17,7 +24,7 @@ KGParticleEffect::KGParticleEffect(KFDictionary* dictionary)
 }
 
 KGParticleEffect::KGParticleEffect(const KFString& file)
-    : mName(KFString::stringWithFormat("effect-%u", sEffectCounter++)), mTag(0), mFile(""), mManager(nullptr),
+    : mName(nextName()), mTag(0), mFile(""), mManager(nullptr),
       mEmitters(nullptr), mRepeatCount(0) {
     KFString path = file;
     if (path.pathExtension().length() == 0) {

@@ -1,5 +1,6 @@
 #include "graphics/KGParticleEmitter.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
@@ -14,7 +15,8 @@
 // large enough never to run out.
 static const float KGUnlimitedDuration = 2147483648.0f;
 
-static u32 sEmitterCounter = 0;
+// Effects and emitters are also made by the interface loader's worker threads.
+static std::atomic<u32> sEmitterCounter{0};
 
 float particleRandomUnit() {
     return (float)((double)rand() / 2147483648.0);
@@ -135,7 +137,8 @@ static u32 typeFromName(const KFString& name) {
 }
 
 KGParticleEmitter::KGParticleEmitter(KFDictionary* dictionary)
-    : mName(KFString::stringWithFormat("emitter-%u", sEmitterCounter++)), mTag(0), mEffect(nullptr),
+    : mName(KFString::stringWithFormat("emitter-%u", sEmitterCounter.fetch_add(1, std::memory_order_relaxed))),
+      mTag(0), mEffect(nullptr),
       mEmittedCount(0), mDelayRemaining(0.0f), mDurationRemaining(KGUnlimitedDuration),
       mTimeToNextEmission(0.0f) {
     setMaterial(KGMaterial::materialWithBlendModes(nullptr, 1, 5));

@@ -472,6 +472,12 @@ void KGTexture::removeUnusedTexturesFromCache() {
     }
 }
 
+bool KGTexture::warmTextureNamed(const KFString& name) {
+    std::lock_guard<std::recursive_mutex> guard(registry().lock);
+    KGTexture* texture = textureNamed(name);
+    return texture && texture->isLoaded();
+}
+
 u32 KGTexture::cachedTextureCount() {
     return registry().cache->count();
 }

@@ -49,6 +49,11 @@ public:
     static void unloadAllTextures();
     static void unloadTextTextures();
     static void removeUnusedTexturesFromCache();
+    // Finds or makes (and so loads) the named texture and answers whether it is loaded, all
+    // under the cache's lock, which keeps the cache's own reference on it meanwhile: a worker
+    // that only warms the cache never holds a pointer that the main thread may free by
+    // emptying the cache.
+    static bool warmTextureNamed(const KFString& name);
     static u32 cachedTextureCount();
     static u32 loadedTextureCount();
 

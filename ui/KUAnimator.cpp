@@ -340,6 +340,16 @@ void KUAnimator::animateToState(const KFString& name) {
     playState(name, true);
 }
 
+void KUAnimator::stopAnimationsWithUserInfo(KFObject* userInfo) {
+    KUObjectSnapshot running(mRunningAnimations);
+    for (u32 i = 0; i < running.count(); i++) {
+        KUAnimation* animation = static_cast<KUAnimation*>(running.at(i));
+        if (animation->userInfo() == userInfo) {
+            mRunningAnimations->removeObject(animation);
+        }
+    }
+}
+
 KFString KUAnimator::currentStateName() const {
     return mCurrentStateName;
 }

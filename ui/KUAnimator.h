@@ -82,6 +82,10 @@ public:
     virtual void playState(const KFString& name, bool animated);
     virtual void animateToState(const KFString& name);
     virtual KFString currentStateName() const;
+    // Drops, where they stand and without telling anyone, the running plays started with this
+    // user info: a presenter cuts its overlay's transition short this way and leaves the
+    // controller's other states running.
+    void stopAnimationsWithUserInfo(KFObject* userInfo);
     // Steps the running animations by the elapsed time, at most 0.25 s, and tells the
     // listeners of those that ended. True while one of them goes on.
     virtual bool update(float elapsed);

@@ -94,7 +94,11 @@ const KFArray& KUNavigationController::viewControllers() const {
 void KUNavigationController::pushViewController(KUViewController* controller, bool animated,
                                                 KUSlideTransition transition) {
     // A controller on the stack already would be shown twice and released twice.
-    if (!controller || controller == this || mViewControllers.indexOfObject(controller) != KFNotFound) {
+    if (!controller || controller == this) {
+        return;
+    }
+    settleTransition();
+    if (mViewControllers.indexOfObject(controller) != KFNotFound) {
         return;
     }
     view();
@@ -115,10 +119,12 @@ void KUNavigationController::pushViewController(KUViewController* controller, bo
 }
 
 void KUNavigationController::popViewController(bool animated, KUSlideTransition transition) {
+    settleTransition();
     pop(animated, transition, mViewControllers.count() - 1);
 }
 
 void KUNavigationController::popToRootViewController(bool animated, KUSlideTransition transition) {
+    settleTransition();
     // With the root alone on the stack there is nothing above it to pop.
     if (mViewControllers.count() > 1) {
         pop(animated, transition, 1);
@@ -158,14 +164,38 @@ void KUNavigationController::pop(bool animated, KUSlideTransition transition, u3
     showIncoming(animated);
 }
 
-// Steps 1 to 3 of every push and pop. A transition still running gives up its controllers and
-// animators without callbacks: the new one takes their place.
-void KUNavigationController::beginTransition(const char* message, KUViewController* sender) {
-    resetKeyRepeatDelay();
-    retainInto(mIncomingViewController, nullptr);
-    retainInto(mOutgoingViewController, nullptr);
+// A push or pop started while another one still moves first ends that one at once, so that
+// every push and pop takes effect in the order asked and no screen is left half shown, off its
+// place or out of the stack. A hook told at that end may start yet another one.
+void KUNavigationController::settleTransition() {
+    while (mTransitioning) {
+        endTransitionNow();
+    }
+}
+
+// The slides stop where the views belong; the incoming controller lands on its appear state.
+void KUNavigationController::endTransitionNow() {
+    KUViewController* incoming = mIncomingViewController;
+    bool incomingShown = incoming && isShownInContent(incoming);
+    if (incomingShown) {
+        stopSlideTransition(incoming->view());
+    }
+    if (mIncomingAnimator) {
+        mIncomingAnimator->playState("appear", false);
+    }
     releaseAnimator(mIncomingAnimator);
     releaseAnimator(mOutgoingAnimator);
+    if (mOutgoingViewController && !incomingShown) {
+        dropOutgoing(mTransitionAnimated);
+        showIncoming(false);
+    } else {
+        finishTransition(mTransitionAnimated);
+    }
+}
+
+// Steps 1 to 3 of every push and pop.
+void KUNavigationController::beginTransition(const char* message, KUViewController* sender) {
+    resetKeyRepeatDelay();
     mTransitioning = true;
     if (containsFirstResponder()) {
         makeFirstResponder(this);
@@ -184,7 +214,8 @@ void KUNavigationController::hideOutgoing(const char* state, KUSlideTransition t
     mOutgoingAnimator->copyState("disappear", stateOrFallback(own, state, "disappear"), own);
     outgoing->viewWillDisappear(true);
     mOutgoingAnimator->playState("disappear", true);
-    if (!transition) {
+    // Nothing comes in after the last controller: the outgoing one leaves by its state alone.
+    if (!transition || !mIncomingViewController) {
         return;
     }
     if (mTransitionIsPush) {
@@ -209,7 +240,7 @@ void KUNavigationController::showIncoming(bool animated) {
     }
     KUView* incomingView = incoming->view();
     KFSize size = mContentView->size();
-    incomingView->setOrigin(0, 0);
+    stopSlideTransition(incomingView);
     incomingView->setSize(size.width, size.height);
     incomingView->setAutoresizingMask(kFillsSuperview);
     mContentView->addSubview(incomingView);
@@ -229,10 +260,24 @@ void KUNavigationController::showIncoming(bool animated) {
         mIncomingAnimator->playState("appear", true);
         setBarInputEnabled(false);
     } else {
+        landOnState(incoming, mTransitionIsPush ? "appearPush" : "appearPop");
         willShowIncoming(false);
         finishTransition(false);
     }
     showTopTitle();
+}
+
+// Shown without animation, a controller still stands in its shown pose, whatever a transition
+// cut short or its last leaving left it in. A copy of the state, so its own animator stays free.
+void KUNavigationController::landOnState(KUViewController* controller, const char* state) {
+    KUAnimator* own = controller->animator();
+    if (!own) {
+        return;
+    }
+    KUAnimator* pose = new KUAnimator(controller);
+    pose->copyState("appear", stateOrFallback(own, state, "appear"), own);
+    pose->playState("appear", false);
+    pose->release();
 }
 
 void KUNavigationController::willShowIncoming(bool animated) {
@@ -263,7 +308,7 @@ void KUNavigationController::finishTransition(bool animated) {
         for (u32 i = mContentView->subviews().count(); i > 0; i--) {
             KUView* other = static_cast<KUView*>(mContentView->subviews().objectAtIndex(i - 1));
             if (other != incomingView) {
-                other->removeFromSuperview();
+                takeOutOfContent(other);
             }
         }
         if (incomingView->superview() != mContentView) {
@@ -271,9 +316,11 @@ void KUNavigationController::finishTransition(bool animated) {
         }
         incomingView->setParent(incoming);
     }
+    // Its state may still run beside the incoming one's slide; it has left all the same.
+    releaseAnimator(mOutgoingAnimator);
     if (outgoing) {
         if (outgoing->isViewLoaded() && outgoing->view() != (incoming ? incoming->view() : nullptr)) {
-            outgoing->view()->removeFromSuperview();
+            takeOutOfContent(outgoing->view());
         }
         if (outgoing->parent() == this) {
             outgoing->setParent(nullptr);
@@ -304,13 +351,18 @@ void KUNavigationController::dropOutgoing(bool animated) {
         outgoing->setNavigationController(nullptr);
     }
     if (outgoing->isViewLoaded()) {
-        outgoing->view()->removeFromSuperview();
+        takeOutOfContent(outgoing->view());
     }
     if (outgoing->parent() == this) {
         outgoing->setParent(nullptr);
     }
     outgoing->viewDidDisappear(animated);
     outgoing->release();
+}
+
+void KUNavigationController::takeOutOfContent(KUView* view) {
+    stopSlideTransition(view);
+    view->removeFromSuperview();
 }
 
 void KUNavigationController::animatorDidFinishState(KUAnimator* animator, const KFString& stateName,
@@ -574,7 +626,7 @@ KUNavigationController::~KUNavigationController() {
     if (KUViewController* top = topViewController()) {
         top->viewWillDisappear(false);
         if (top->isViewLoaded()) {
-            top->view()->removeFromSuperview();
+            takeOutOfContent(top->view());
         }
         top->setNavigationController(nullptr);
         top->viewDidDisappear(false);

@@ -68,6 +68,8 @@ public:
 private:
     void buildNavigationBar();
     void buildBarAnimator(float width, float height);
+    void settleTransition();
+    void endTransitionNow();
     void beginTransition(const char* message, KUViewController* sender);
     void pop(bool animated, KUSlideTransition transition, u32 keep);
     void hideOutgoing(const char* state, KUSlideTransition transition);
@@ -75,6 +77,8 @@ private:
     void willShowIncoming(bool animated);
     void finishTransition(bool animated);
     void dropOutgoing(bool animated);
+    void takeOutOfContent(KUView* view);
+    static void landOnState(KUViewController* controller, const char* state);
     void setInputEnabled(bool enabled);
     void showTopTitle();
     void setBarInputEnabled(bool enabled);

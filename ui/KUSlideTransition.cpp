@@ -1,12 +1,16 @@
 #include "ui/KUSlideTransition.h"
 
 #include "foundation/KFEasingFunction.h"
+#include "foundation/KFDictionary.h"
 #include "foundation/KFString.h"
+#include "ui/KUAnimator.h"
 #include "ui/KUView.h"
 #include "ui/KUViewController.h"
 
 namespace {
 const float kSlideDuration = 0.5f;
+// The key under which KUView::animateOrigin keeps its private animator.
+const char* const kOriginAnimatorKey = "_KUView_origin";
 
 struct NamedTransition {
     const char* name;
@@ -80,4 +84,19 @@ KUSlideTransition slideTransitionNamed(const KFString& name) {
 KUSlideTransition reverseSlideTransition(KUSlideTransition transition) {
     const NamedTransition* entry = entryFor(transition);
     return entry ? entry->reverse : nullptr;
+}
+
+void stopSlideTransition(KUView* view) {
+    if (!view) {
+        return;
+    }
+    if (KFDictionary* running = view->animators()) {
+        KFString key(kOriginAnimatorKey);
+        if (KUAnimator* slide = static_cast<KUAnimator*>(running->objectForKey(key))) {
+            // Stopped also when an update of the view still holds it.
+            slide->setView(nullptr);
+            running->removeObjectForKey(key);
+        }
+    }
+    view->setOrigin(0.0f, 0.0f);
 }

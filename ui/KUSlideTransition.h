@@ -5,6 +5,7 @@
 // reverse.
 
 class KFString;
+class KUView;
 class KUViewController;
 
 // (container, outgoing, incoming); the distance is the container's view size.
@@ -22,3 +23,7 @@ KFString slideTransitionName(KUSlideTransition transition);
 KUSlideTransition slideTransitionNamed(const KFString& name);
 // The transition in the opposite direction; null for any other function.
 KUSlideTransition reverseSlideTransition(KUSlideTransition transition);
+// Stops a slide still moving the view and puts it back at (0, 0), where the container shows
+// it. A view taken out of the window mid-slide would otherwise resume the slide whenever it is
+// shown again.
+void stopSlideTransition(KUView* view);

@@ -28,6 +28,8 @@
 #include "ui/KUWindow.h"
 
 namespace {
+// Views are built on interface-loading workers too.
+std::atomic<u64> gSubviewsSearched{0};
 // Views are also built on a view controller's load thread, so the counter is atomic.
 std::atomic<u32> gNextViewNumber{1};
 
@@ -1270,13 +1272,29 @@ u32 KUView::indexOfSubview(const KUView* view) const {
     if (!view) {
         return KFNotFound;
     }
-    u32 n = mSubviews->count();
-    for (u32 i = 0; i < n; i++) {
-        if (mSubviews->objectAtIndex(i) == view) {
-            return i;
+    // From both ends at once (a view is a subview once at most): views mostly leave from the
+    // back (the destructor and removeAllSubviews go from the last) or from the front, and
+    // searching from one end only made letting go of n subviews cost n × n / 2 looks.
+    u32 found = KFNotFound;
+    u32 looks = 0;
+    for (u32 front = 0, back = mSubviews->count(); front < back && found == KFNotFound; front++) {
+        back--;
+        looks++;
+        if (mSubviews->objectAtIndex(back) == view) {
+            found = back;
+        } else if (front < back) {
+            looks++;
+            if (mSubviews->objectAtIndex(front) == view) {
+                found = front;
+            }
         }
     }
-    return KFNotFound;
+    gSubviewsSearched.fetch_add(looks, std::memory_order_relaxed);
+    return found;
+}
+
+u64 KUView::subviewsSearched() {
+    return gSubviewsSearched.load(std::memory_order_relaxed);
 }
 
 void KUView::insertSubviewAbove(KUView* view, KUView* sibling) {

@@ -206,6 +206,9 @@ public:
     // 9. Subviews. Every insertion goes through insertSubviewAtIndex.
     virtual void addSubview(KUView* view);
     virtual u32 indexOfSubview(const KUView* view) const;
+    // Subview places looked at by the searches so far, over every view and thread: what
+    // finding a subview costs, for tests and profiling.
+    static u64 subviewsSearched();
     virtual void insertSubviewAbove(KUView* view, KUView* sibling);
     virtual void insertSubviewAtIndex(KUView* view, u32 index);
     virtual void insertSubviewBelow(KUView* view, KUView* sibling);

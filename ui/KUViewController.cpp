@@ -42,6 +42,17 @@ KFDictionary* dictionaryValue(KFDictionary* state, const char* key) {
 KFString privateCopy(const KFString& string) {
     return string.isNull() ? KFString() : KFString(string.cString());
 }
+
+bool holds(KFSet* set, KFObject* object) {
+    return set && set->containsObject(object);
+}
+
+void addTo(KFSet*& set, KFObject* object) {
+    if (!set) {
+        set = new KFSet(1);
+    }
+    set->addObject(object);
+}
 } // namespace
 
 // MARK: KUViewController::LoadTask
@@ -157,6 +168,7 @@ void KUViewController::initialize() {
     mPresentationView = nullptr;
     mChildViewControllers = nullptr;
     mAppearingChildren = nullptr;
+    mDisappearingChildren = nullptr;
     mInheritedOptionA = false;
     mInheritedOptionB = false;
     mLoadTask = nullptr;
@@ -499,6 +511,10 @@ void KUViewController::presentViewController(KUViewController* child, bool anima
         (child->mParentViewController && child->mParentViewController != this)) {
         return;
     }
+    // One still leaving goes at once, and comes back as if it had never been here.
+    if (child->mParentViewController == this && holds(mDisappearingChildren, child)) {
+        finishDismissal(child, true);
+    }
     KUView* childView = child->view();
     if (childView->superview() == container) {
         return;
@@ -517,14 +533,16 @@ void KUViewController::presentViewController(KUViewController* child, bool anima
     container->setUserInputEnabled(false);
     // Without an animator there is nothing to wait for: the overlay appears at once.
     bool animate = animated && child->mAnimator;
+    // A transition of an earlier showing that was cut short must not go on over this one.
+    stopChildTransition(child);
     if (animate) {
-        if (!mAppearingChildren) {
-            mAppearingChildren = new KFSet(1);
-        }
-        mAppearingChildren->addObject(child);
+        addTo(mAppearingChildren, child);
         child->mAnimator->addListener(this);
         playOnChild(child, "disappearPop", "disappear", false);
         playOnChild(child, "appearPush", "appear", true);
+    } else if (child->mAnimator) {
+        // Shown at once in its shown pose, whatever an earlier leaving left it in.
+        playOnChild(child, "appearPush", "appear", false);
     }
     child->viewWillAppear(animate);
     willPresentViewController(child, animate);
@@ -552,6 +570,14 @@ void KUViewController::playOnChild(KUViewController* child, const char* state, c
     animator->playStateWithUserInfo(name, animated, child);
 }
 
+// Only the plays this controller started on the overlay (they carry it as user info); the
+// overlay's own states go on.
+void KUViewController::stopChildTransition(KUViewController* child) {
+    if (child->mAnimator) {
+        child->mAnimator->stopAnimationsWithUserInfo(child);
+    }
+}
+
 void KUViewController::finishPresentation(KUViewController* child, bool animated) {
     if (mAppearingChildren) {
         mAppearingChildren->removeObject(child);
@@ -568,15 +594,27 @@ void KUViewController::dismissViewController(KUViewController* child, bool anima
     if (!child || child->mParentViewController != this) {
         return;
     }
-    // An overlay still appearing has appeared before it starts to leave.
-    if (mAppearingChildren && mAppearingChildren->containsObject(child)) {
+    // One already leaving goes on doing so, unless it has to go at once.
+    if (holds(mDisappearingChildren, child)) {
+        if (!animated) {
+            finishDismissal(child, false);
+        }
+        return;
+    }
+    // An overlay still appearing has appeared before it starts to leave; an animated leaving
+    // starts from where it stands instead of fighting the appear state.
+    if (holds(mAppearingChildren, child)) {
         finishPresentation(child, animated);
+        if (animated) {
+            stopChildTransition(child);
+        }
     }
     if (KUView* container = child->mView ? child->mView->superview() : nullptr) {
         container->setUserInputEnabled(false);
     }
     bool animate = animated && child->mAnimator;
     if (animate) {
+        addTo(mDisappearingChildren, child);
         child->mAnimator->addListener(this);
         playOnChild(child, "disappearPush", "disappear", true);
     }
@@ -599,6 +637,12 @@ void KUViewController::finishDismissal(KUViewController* child, bool animated) {
     }
     if (mAppearingChildren) {
         mAppearingChildren->removeObject(child);
+    }
+    // A disappear state cut short stops here, or it would go on whenever the overlay is shown
+    // again.
+    if (holds(mDisappearingChildren, child)) {
+        stopChildTransition(child);
+        mDisappearingChildren->removeObject(child);
     }
     if (KUView* childView = child->mView) {
         if (KUView* container = childView->superview()) {
@@ -648,11 +692,9 @@ void KUViewController::animatorDidFinishState(KUAnimator*, const KFString& state
     if (!child || child->mParentViewController != this) {
         return;
     }
-    if (stateName.hasPrefix("appear")) {
-        if (mAppearingChildren && mAppearingChildren->containsObject(child)) {
-            finishPresentation(child, true);
-        }
-    } else if (stateName.hasPrefix("disappear")) {
+    if (stateName.hasPrefix("appear") && holds(mAppearingChildren, child)) {
+        finishPresentation(child, true);
+    } else if (stateName.hasPrefix("disappear") && holds(mDisappearingChildren, child)) {
         finishDismissal(child, true);
     }
 }
@@ -815,5 +857,8 @@ KUViewController::~KUViewController() {
     }
     if (mAppearingChildren) {
         mAppearingChildren->release();
+    }
+    if (mDisappearingChildren) {
+        mDisappearingChildren->release();
     }
 }

@@ -173,6 +173,7 @@ private:
     void finishPresentation(KUViewController* child, bool animated);
     void finishDismissal(KUViewController* child, bool animated);
     void playOnChild(KUViewController* child, const char* state, const char* fallback, bool animated);
+    void stopChildTransition(KUViewController* child);
 
     KFString mInterfaceName;
     bool mUsesInterfaceCache;
@@ -186,6 +187,9 @@ private:
     KFArray* mChildViewControllers;
     // The overlays whose appear state still runs; a dismissal completes their appearing first.
     KFSet* mAppearingChildren;
+    // The overlays whose disappear state still runs: presenting one again lets it finish
+    // leaving first, dismissing it again does not start it over.
+    KFSet* mDisappearingChildren;
     bool mInheritedOptionA;
     bool mInheritedOptionB;
     LoadTask* mLoadTask;

@@ -1,7 +1,8 @@
 // The text field while the player types: one keystroke into a field of 200 characters (the
 // edit, its undo snapshot, the label's new text and layout, the caret placed again) followed by
-// the frame that shows it; and a frame of a field that is editing but idle, whose caret only
-// blinks, which must not allocate.
+// the frame that shows it; a frame of a field that is editing but idle, whose caret only
+// blinks, which must not allocate; and selecting all of a long text, whose caret covers the
+// whole text and so measures every character (it must grow in proportion to the length).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -79,5 +80,29 @@ void IdleEditingFieldFrame(benchmark::State& state) {
     screen->release();
 }
 BENCHMARK(IdleEditingFieldFrame)->Unit(benchmark::kMicrosecond);
+
+// A field holding `letters` letters, editing with the caret at the start; each iteration selects
+// all and puts the caret back (time per select-all, no drawing).
+void SelectAllInALongField(benchmark::State& state) {
+    if (!prepareUIBenchScreen(state, kWidth, kHeight)) {
+        return;
+    }
+    std::string text(size_t(state.range(0)), 'a');
+    KUTextField* field = new KUTextField();
+    field->setSize(440, 24);
+    field->setFont(KGFont::fontNamed("Pixel", 8));
+    field->setText(KFString(text.c_str()));
+    field->beginEditing();
+    field->setCaretLocation(0);
+    for (auto _ : state) {
+        field->selectAll(nullptr);
+        state.PauseTiming();
+        field->setCaretLocation(0);
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(state.range(0));
+    field->release();
+}
+BENCHMARK(SelectAllInALongField)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 } // namespace

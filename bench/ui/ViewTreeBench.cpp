@@ -1,7 +1,8 @@
 // The per-frame cost of a view tree: the window's update walk and the layout pass over 1,000
 // views, a resize that autoresizes all of them, and a point converted through ten nested
 // views. Each case reports the heap allocations one frame makes; the walks must make none once
-// warm, and a case that allocates in steady state fails.
+// warm, and a case that allocates in steady state fails. Also the release of a view with 10,000
+// and 100,000 subviews, which must grow in proportion to their number.
 #include <benchmark/benchmark.h>
 
 #include "UIBenchSupport.h"
@@ -140,5 +141,24 @@ void ConvertPointThrough10DeepChain(benchmark::State& state) {
     root->release();
 }
 BENCHMARK(ConvertPointThrough10DeepChain)->Unit(benchmark::kMicrosecond);
+
+// A view let go with `count` plain subviews (an interface file of that many siblings closing):
+// the release alone is timed, the tree is built untimed before each.
+void ReleaseViewWithSubviews(benchmark::State& state) {
+    u32 count = u32(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        KUView* root = new KUView(0, 0, 960, 540);
+        for (u32 i = 0; i < count; i++) {
+            KUView* view = new KUView(float(i % 96) * 10, float(i / 96 % 54) * 10, 8, 8);
+            root->addSubview(view);
+            view->release();
+        }
+        state.ResumeTiming();
+        root->release();
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(ReleaseViewWithSubviews)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -543,6 +543,37 @@ TEST_F(SplashScreenViewControllerTest, AWaitingFrameTaskLoadsTheFramesAddedUntil
     task->release();
 }
 
+// The main thread empties the texture cache of unused textures again and again while the
+// worker loads every frame of the movie: the worker never looks at a texture the main thread
+// has freed (AddressSanitizer and ThreadSanitizer watch), and every frame still loads.
+class WatchedFrameTask : public MovieFrameLoadTask {
+public:
+    using MovieFrameLoadTask::MovieFrameLoadTask;
+    void didFail() override {
+        failed = true;
+        MovieFrameLoadTask::didFail();
+    }
+    bool failed = false;
+};
+
+TEST_F(SplashScreenViewControllerTest, AFrameTaskLoadsWhileTheMainThreadEmptiesTheTextureCache) {
+    WatchedFrameTask* task = new WatchedFrameTask(frameName(0).c_str());
+    task->setWaitsForFrames(true);
+    task->start();
+    for (s32 i = 1; i < kMovieFrames; i++) {
+        task->addFrame(frameName(i).c_str());
+    }
+    task->endFrames();
+    EXPECT_TRUE(pumpTasksUntil([task]() {
+        KGTexture::removeUnusedTexturesFromCache();
+        return task->isFinished();
+    }));
+    EXPECT_FALSE(task->failed) << "each frame was loaded when the worker looked";
+    task->release();
+    settleFrames();
+    dropUnusedTextures();
+}
+
 TEST_F(SplashScreenViewControllerTest, AFrameTaskKeepsANameOfItsOwnAndLoadsNothingForAMissingFile) {
     KFString name = KFString::stringWithFormat("%s", "Movie03.png");
     MovieFrameLoadTask* task = new MovieFrameLoadTask(name);

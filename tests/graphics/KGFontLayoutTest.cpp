@@ -2,6 +2,8 @@
 // whose characters are 10 wide and 20 high ("." 4, "M" 25).
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "foundation/KFCharacterClass.h"
 #include "graphics/KGFontLayout.h"
 #include "support/FontTestSupport.h"
@@ -263,6 +265,26 @@ TEST(KGFontLayoutTest, RectForRangeCoversGlyphsOnEveryLine) {
     KFRect none = layout->rectForRange(KFMakeRange(9, 2));
     EXPECT_EQ(none.size.width, 0.0f);
     EXPECT_EQ(none.size.height, 0.0f);
+}
+
+// Selecting a whole long text measures it: each line is looked at once, not once per
+// character, so twice the text costs twice the work.
+TEST(KGFontLayoutTest, MeasuringARangeLooksAtEachLineOnce) {
+    const u32 lengths[] = {1000, 4000};
+    u64 work[2] = {0, 0};
+    for (int i = 0; i < 2; i++) {
+        std::string text(lengths[i], 'a');
+        KGFontLayout* layout = layoutFor(text.c_str(), 100, 100000);
+        u32 lines = layout->lineCount();
+        ASSERT_EQ(lines, lengths[i] / 10) << "ten letters a line";
+        u64 before = KGFontLayout::linesSearched();
+        KFRect rect = layout->rectForRange(KFMakeRange(0, lengths[i]));
+        work[i] = KGFontLayout::linesSearched() - before;
+        EXPECT_EQ(rect.size.width, 100.0f);
+        EXPECT_EQ(rect.size.height, 20.0f * lines);
+        EXPECT_LE(work[i], 2u * lines) << lengths[i] << " letters";
+    }
+    EXPECT_LE(double(work[1]), 4.5 * double(work[0])) << "four times the text, about four times the work";
 }
 
 TEST(KGFontLayoutTest, ChangingTheBoxBreaksTheSharedLayoutAgain) {

@@ -1,7 +1,9 @@
 // Particle effects: the emitter tree, name and tag lookups, restarts and loading from files.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/KFArray.h"
@@ -65,6 +67,35 @@ TEST(KGParticleEffect, NamesCountUpAcrossEffects) {
     EXPECT_EQ(first.emitters(), nullptr);
     EXPECT_EQ(first.children(), nullptr);
     EXPECT_FALSE(first.update(0.1f));
+}
+
+// Effects and emitters are also built by the interface loader's worker: names made on several
+// threads at once never repeat.
+TEST(KGParticleEffect, NamesStayDistinctWhenMadeOnSeveralThreadsAtOnce) {
+    const int kThreads = 4;
+    const int kEach = 400;
+    std::vector<std::vector<std::string>> names(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; t++) {
+        threads.emplace_back([&names, t] {
+            for (int i = 0; i < kEach; i++) {
+                KGParticleEffect* effect = new KGParticleEffect(static_cast<KFDictionary*>(nullptr));
+                KGParticleEmitter* emitter = new KGParticleEmitter(nullptr);
+                names[t].push_back(effect->name().cString());
+                names[t].push_back(emitter->name().cString());
+                emitter->release();
+                effect->release();
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    std::set<std::string> distinct;
+    for (const std::vector<std::string>& list : names) {
+        distinct.insert(list.begin(), list.end());
+    }
+    EXPECT_EQ(distinct.size(), size_t(2 * kThreads * kEach));
 }
 
 TEST(KGParticleEffect, AddingAnEmitterLinksItAndTheArrayRetainsIt) {

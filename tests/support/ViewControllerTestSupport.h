@@ -9,6 +9,7 @@
 #include "support/RuntimeTestSupport.h"
 #include "support/UITestSupport.h"
 #include "ui/KUAnimator.h"
+#include "ui/KUNavigationController.h"
 #include "ui/KUViewController.h"
 #include "ui/KUWindow.h"
 
@@ -97,6 +98,18 @@ private:
     KFString mName;
     std::vector<std::string>* mLog;
 };
+
+// A navigation controller filling a 400 × 300 window that takes first responder, its view added
+// as a window installs its root controller; the caller releases both.
+inline KUNavigationController* makeNavigationWindow(KUWindow** window) {
+    *window = new KUWindow(0, 0, 400, 300);
+    (*window)->setAcceptsFirstResponder(true);
+    KUNavigationController* navigation = new KUNavigationController();
+    navigation->view()->setSize(400, 300);
+    navigation->view()->setAutoresizingMask(0x12);
+    (*window)->addSubview(navigation->view());
+    return navigation;
+}
 
 class ViewControllerTest : public UITest {
 protected:

@@ -62,13 +62,7 @@ protected:
     }
     void SetUp() override {
         ViewControllerTest::SetUp();
-        window = new KUWindow(0, 0, 400, 300);
-        window->setAcceptsFirstResponder(true);
-        // As a window installs its root controller.
-        navigation = new KUNavigationController();
-        navigation->view()->setSize(400, 300);
-        navigation->view()->setAutoresizingMask(0x12);
-        window->addSubview(navigation->view());
+        navigation = makeNavigationWindow(&window);
         probe = new NavigationProbe(&log);
         // Nobody holds the focus: a push hands it to the new top.
         makeFirstResponder(nullptr);

@@ -268,6 +268,40 @@ TEST_F(KUViewTest, SubviewsLiveAsLongAsTheirSuperviewHoldsThem) {
     EXPECT_EQ(KFObject::liveObjectCount(), before);
 }
 
+// A view let go with many subviews, or emptied, finds each leaving subview without walking
+// the others: the work grows with the number of subviews, not with its square.
+TEST_F(KUViewTest, LettingGoOfManySubviewsTakesWorkInProportionToTheirNumber) {
+    const struct {
+        const char* how;
+        bool release;
+    } ways[] = {{"released", true}, {"emptied", false}};
+    const u32 counts[] = {2000, 8000};
+    for (const auto& way : ways) {
+        u64 work[2] = {0, 0};
+        for (int i = 0; i < 2; i++) {
+            u32 before = KFObject::liveObjectCount();
+            KUView* top = new KUView();
+            for (u32 k = 0; k < counts[i]; k++) {
+                KUView* child = new KUView();
+                top->addSubview(child);
+                child->release();
+            }
+            u64 searchedBefore = KUView::subviewsSearched();
+            if (way.release) {
+                top->release();
+            } else {
+                top->removeAllSubviews();
+                EXPECT_EQ(top->subviews().count(), 0u) << way.how;
+                top->release();
+            }
+            work[i] = KUView::subviewsSearched() - searchedBefore;
+            EXPECT_EQ(KFObject::liveObjectCount(), before) << way.how << ": every subview is gone";
+            EXPECT_LE(work[i], 2u * counts[i]) << way.how << " with " << counts[i] << " subviews";
+        }
+        EXPECT_LE(double(work[1]), 4.5 * double(work[0])) << way.how;
+    }
+}
+
 TEST_F(KUViewTest, LeavingTheSuperviewKeepsAResponderParentOfAnotherKind) {
     KUResponder controller;
     KUView parent;
