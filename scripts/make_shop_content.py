@@ -2,7 +2,8 @@
 """Writes the interfaces of the item lists, the shop, the inn and the priest, laid out for the
 240 x 160 window with text in "pixChicago" 8, and copies the village's shop script:
 
-  resources/ItemCell.kinterface         one 20-point item row: "nameLabel", "costLabel"
+  resources/ItemCell.kinterface         one 20-point item row: "nameLabel", "costLabel" over
+                                        its "selectedBackgroundView"
   resources/ItemHeaderCell.kinterface   the header row: "organizeButton", "unequipButton" and the
                                         six filter buttons tagged with their item type
   resources/Shop.kinterface             the shop: list, money, description, item stats with the
@@ -26,6 +27,7 @@ WHITE = (1.0, 1.0, 1.0, 1.0)
 CLEAR = (0.0, 0.0, 0.0, 0.0)
 SCREEN_BACKGROUND = (0.02, 0.02, 0.1, 1.0)
 PANEL = (0.05, 0.05, 0.2, 0.95)
+SELECTED_ROW = (0.976, 0.686, 0.078, 0.5)
 FLEXIBLE = 0x12
 ROW_HEIGHT = 20
 # Text alignment: low nibble horizontal (0 left, 1 centre, 2 right), 0x10 vertically centred.
@@ -77,7 +79,10 @@ def fading_interface(root):
 
 
 def item_cell():
+    # The selected row stands out behind its text, so a player on keys sees what Return takes.
     return {'view': view('itemCell', (0, 0, CELL_WIDTH, ROW_HEIGHT), [
+        view('selectedBackgroundView', (0, 0, CELL_WIDTH, ROW_HEIGHT), background=SELECTED_ROW,
+             autoresizingMask=FLEXIBLE),
         label('nameLabel', (4, 0, 88, ROW_HEIGHT)),
         label('costLabel', (88, 0, CELL_WIDTH - 92, ROW_HEIGHT), alignment=RIGHT_MIDDLE),
     ]), 'animator': {}}

@@ -11,6 +11,7 @@
 #include "ui/KUButton.h"
 #include "ui/KUImageView.h"
 #include "ui/KUInputActions.h"
+#include "ui/KUKeyHolding.h"
 #include "ui/KULabel.h"
 #include "ui/KUMatrixView.h"
 #include "ui/KUTextField.h"
@@ -384,6 +385,8 @@ void KUAlertView::show(bool animated, KUWindow* window) {
         return;
     }
     retain();
+    // A confirm still held from the press that brought the alert up must not answer it.
+    withholdHeldKeys();
     window->addSubview(this);
     setSize(window->size().width, window->size().height);
     setNeedsLayout();
@@ -468,8 +471,16 @@ void KUAlertView::update(float elapsed) {
     retain();
     KUView::update(elapsed);
     KUWindow* own = window();
-    if (!mDismissed && own && own->alertView() == this && !containsFirstResponder()) {
-        makeFirstResponder(this);
+    if (!mDismissed && own && own->alertView() == this) {
+        // Whatever came up on the window since (a script's text box) waits behind the alert
+        // until it is answered.
+        const KFArray& views = own->subviews();
+        if (superview() == own && views.objectAtIndex(views.count() - 1) != this) {
+            own->addSubview(this);
+        }
+        if (!containsFirstResponder()) {
+            makeFirstResponder(this);
+        }
     }
     release();
 }

@@ -1,5 +1,8 @@
 #include "ui/KUInputActions.h"
 
+#include <utility>
+#include <vector>
+
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFMutableString.h"
@@ -8,6 +11,7 @@
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFSettings.h"
 #include "graphics/KGTexture.h"
+#include "ui/KUKeyHolding.h"
 #include "ui/KUResponder.h"
 #include "ui/KUResponderEventOrigin.h"
 #include "ui/KUView.h"
@@ -22,6 +26,9 @@ struct InputState {
     bool touchInputEnabled = true;
     bool actionMappingEnabled = true;
     KFSet pressedKeys;
+    // Held keys that were down when something new came to the front, each with the responder
+    // that had the focus then: they go on acting there, but not on what appeared.
+    std::vector<std::pair<u32, const KUResponder*>> withheldKeys;
     u32 modifierFlags = 0;
     u32 lastDeviceKind = 0;
     bool repeatEnabled = true;
@@ -255,6 +262,23 @@ KFArray* keyArrayForAction(const KFString& action) {
     return isArray(keys) ? static_cast<KFArray*>(keys) : nullptr;
 }
 
+// A negative code is the key-configuration screen's "Press new key..." placeholder, left in
+// the stored lists when the program ended while it waited: it presses nothing. Answers
+// whether the list is empty without them.
+bool dropPlaceholderKeys(KFObject* keys) {
+    if (!isArray(keys)) {
+        return false;
+    }
+    KFArray* list = static_cast<KFArray*>(keys);
+    for (u32 i = list->count(); i > 0; i--) {
+        KFObject* key = list->objectAtIndex(i - 1);
+        if (isNumber(key) && key->longLongValue() < 0) {
+            list->removeObjectAtIndex(i - 1);
+        }
+    }
+    return list->count() == 0;
+}
+
 void mergeDefaults(KFDictionary* mappings) {
     KFDictionary* defaults = input().defaultMappings;
     if (!defaults) {
@@ -263,6 +287,10 @@ void mergeDefaults(KFDictionary* mappings) {
     KFArray actions = defaults->allKeys();
     for (u32 i = 0; i < actions.count(); i++) {
         KFObject* action = actions.objectAtIndex(i);
+        // An action left with no key at all would be out of the player's reach for good.
+        if (dropPlaceholderKeys(mappings->objectForKey(action))) {
+            mappings->removeObjectForKey(action);
+        }
         // A copy: the key-configuration screen edits the live lists in place, which must
         // never change the defaults that "reset" goes back to.
         KFObject* keys = defaults->objectForKey(action);
@@ -296,6 +324,35 @@ const char* controllerButtonName(u32 button) {
     }
 }
 
+bool isWithheld(u32 keyCode) {
+    for (const auto& entry : input().withheldKeys) {
+        if (entry.first == keyCode) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Held back, and the focus has left the responder that had it when the key was held back.
+bool isWithheldFrom(u32 keyCode, const KUResponder* responder) {
+    for (const auto& entry : input().withheldKeys) {
+        if (entry.first == keyCode) {
+            return entry.second != responder;
+        }
+    }
+    return false;
+}
+
+void forgetWithheldKey(u32 keyCode) {
+    auto& withheld = input().withheldKeys;
+    for (auto entry = withheld.begin(); entry != withheld.end(); ++entry) {
+        if (entry->first == keyCode) {
+            withheld.erase(entry);
+            return;
+        }
+    }
+}
+
 // The press proper, once it is known to reach `responder`.
 void deliverKeyDown(KUResponder* responder, u32 keyCode, u32 modifierBits, u32 options) {
     InputState& state = input();
@@ -324,6 +381,9 @@ void handleKeyDown(u32 keyCode, u32 modifierBits, u32 options) {
         state.modifierFlags |= modifierBits;
         return;
     }
+    if ((options & 1) && isWithheldFrom(keyCode, responder)) {
+        return;
+    }
     responder->retain();
     if (!(options & 1)) {
         if (state.pressedKeys.containsObject(int(keyCode))) {
@@ -347,7 +407,12 @@ void handleKeyUp(u32 keyCode, u32 modifierBits) {
     if (!state.keyInputEnabled) {
         return;
     }
-    if (s32(keyCode) >= 0) {
+    if (s32(keyCode) >= 0 && isWithheldFrom(keyCode, firstResponder())) {
+        // Its press went to what was in front before; its release belongs there too.
+        forgetWithheldKey(keyCode);
+        state.pressedKeys.removeObject(int(keyCode));
+    } else if (s32(keyCode) >= 0) {
+        forgetWithheldKey(keyCode);
         KUResponder* responder = firstResponder();
         tellKeyObservers(responder,
                          [&](KUResponder* observer) { observer->keyUp(keyCode, state.modifierFlags); });
@@ -383,6 +448,18 @@ void updateKeyRepeat(float elapsed) {
     state.repeatCountdown = state.repeatInterval;
 }
 
+void withholdHeldKeys() {
+    InputState& state = input();
+    KFArray held = state.pressedKeys.allObjects();
+    for (u32 i = 0; i < held.count(); i++) {
+        u32 keyCode = held.objectAtIndex(i)->unsignedIntValue();
+        // A modifier held on keeps modifying the next press.
+        if (modifierFlagForKey(keyCode) == 0 && !isWithheld(keyCode)) {
+            state.withheldKeys.emplace_back(keyCode, firstResponder());
+        }
+    }
+}
+
 void setKeyInputEnabled(bool enabled) {
     InputState& state = input();
     if (isInputShutDown() || state.keyInputEnabled == enabled) {
@@ -390,6 +467,7 @@ void setKeyInputEnabled(bool enabled) {
     }
     state.keyInputEnabled = enabled;
     state.pressedKeys.removeAllObjects();
+    state.withheldKeys.clear();
     state.modifierFlags = 0;
 }
 
@@ -698,6 +776,8 @@ void resetInputState() {
     state.actionMappingEnabled = !isInputShutDown();
     // A fresh set gives back the storage the old one grew.
     state.pressedKeys = KFSet();
+    state.withheldKeys.clear();
+    state.withheldKeys.shrink_to_fit();
     state.modifierFlags = 0;
     state.lastDeviceKind = 0;
     state.repeatEnabled = true;

@@ -8,6 +8,7 @@
 #include "ui/KUButton.h"
 #include "ui/KUImageView.h"
 #include "ui/KUInputActions.h"
+#include "ui/KUKeyHolding.h"
 #include "ui/KULabel.h"
 #include "ui/KUWindow.h"
 
@@ -102,6 +103,7 @@ void KUNavigationController::pushViewController(KUViewController* controller, bo
         return;
     }
     view();
+    withholdHeldKeys();
     beginTransition(KFMessageNavigationControllerWillPush, controller);
     retainInto(mIncomingViewController, controller);
     mTransitionAnimated = animated;

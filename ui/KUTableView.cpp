@@ -94,6 +94,23 @@ template <typename Record> s32 indexHolding(const KFArray& records, KFRange rang
     return kNotFound;
 }
 
+// After a reload with fewer rows or columns a selection past the end moves to the last one, so
+// the keys still have a place to step from.
+void keepSelectionInside(KFArray& selection, s32 rows, s32 columns) {
+    using Entry = KUTableView::KUTableViewSelection;
+    for (u32 i = selection.count(); i > 0; i--) {
+        Entry* entry = static_cast<Entry*>(selection.objectAtIndex(i - 1));
+        entry->coordinate.row = std::min(entry->coordinate.row, rows - 1);
+        entry->coordinate.column = std::min(entry->coordinate.column, columns - 1);
+        for (u32 j = 0; j + 1 < i; j++) {
+            if (static_cast<Entry*>(selection.objectAtIndex(j))->coordinate == entry->coordinate) {
+                selection.removeObjectAtIndex(i - 1);
+                break;
+            }
+        }
+    }
+}
+
 } // namespace
 
 KUTableView::KUTableView() {
@@ -316,12 +333,15 @@ void KUTableView::layoutSubviews() {
             mEmptyView->removeFromSuperview();
         }
         buildGeometry();
+        keepSelectionInside(*mSelection, mNumberOfRows, mNumberOfColumns);
         layOutVisibleArea();
     } else {
+        mSelection->removeAllObjects();
         showEmptyView();
     }
     dropDetachedCells();
 }
+
 
 void KUTableView::layOutVisibleArea() {
     KFPoint offset = contentOffset();

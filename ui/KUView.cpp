@@ -1913,9 +1913,18 @@ bool isVisibleForFocus(const KUView* view) {
     return true;
 }
 
-// A view that navigates (and can be seen) stands for its whole subtree.
+// Focus only goes where it can stay: a view that would refuse it, or that nobody sees, is
+// passed over rather than leaving the focus stuck in front of it.
+bool canTakeFocus(const KUView* view) {
+    return view->acceptsFirstResponder() && isVisibleForFocus(view);
+}
+
+// A view that navigates (and can take the focus) stands for its whole subtree.
 void collectFocusCandidates(KUView* view, std::vector<KUView*>& out) {
-    if (view->isFocusNavigationEnabled() && isVisibleForFocus(view)) {
+    if (view->isHidden() || view->alpha() == 0.0f) {
+        return;
+    }
+    if (view->isFocusNavigationEnabled() && canTakeFocus(view)) {
         out.push_back(view);
         return;
     }
@@ -1971,7 +1980,8 @@ KUView* KUView::findFocusTarget(u32 keyCode) {
         return nullptr;
     }
     for (u32 i = 0; i < 4; i++) {
-        if ((requested & (1u << i)) && mNavigationNeighbors[i]) {
+        // A neighbour named by hand is taken out of sight too, but never one that refuses.
+        if ((requested & (1u << i)) && mNavigationNeighbors[i] && mNavigationNeighbors[i]->acceptsFirstResponder()) {
             return mNavigationNeighbors[i];
         }
     }
@@ -2012,7 +2022,10 @@ KUView* nextTabStopInside(const KUView* view, const KUView* after) {
     start = start == KFNotFound ? 0 : start + 1;
     for (u32 i = start; i < subviews.count(); i++) {
         KUView* candidate = static_cast<KUView*>(subviews.objectAtIndex(i));
-        if (candidate->isTabStop()) {
+        if (candidate->isHidden() || candidate->alpha() == 0.0f) {
+            continue;
+        }
+        if (candidate->isTabStop() && canTakeFocus(candidate)) {
             return candidate;
         }
         if (KUView* found = nextTabStopInside(candidate, nullptr)) {

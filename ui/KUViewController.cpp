@@ -5,6 +5,7 @@
 #include "foundation/KFMessageDispatcher.h"
 #include "foundation/KFPropertyList.h"
 #include "ui/KUAnimator.h"
+#include "ui/KUKeyHolding.h"
 #include "ui/KUNavigationController.h"
 #include "ui/KUObjectSnapshot.h"
 #include "ui/KUPopoverController.h"
@@ -521,6 +522,7 @@ void KUViewController::presentViewController(KUViewController* child, bool anima
     }
     child->mParentViewController = this;
     child->setParent(this);
+    withholdHeldKeys();
     childView->setAutoresizingMask(kOverlayAutoresizing);
     childView->setOrigin(0.0f, 0.0f);
     KFSize size = container->contentSize();

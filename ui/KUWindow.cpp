@@ -8,6 +8,7 @@
 #include "foundation/KFSettings.h"
 #include "ui/KUAlertView.h"
 #include "ui/KUButton.h"
+#include "ui/KUKeyHolding.h"
 #include "ui/KULabel.h"
 #include "ui/KUNavigationController.h"
 #include "ui/KUScreen.h"
@@ -419,6 +420,7 @@ void KUWindow::setRootViewController(KUViewController* viewController) {
     bool movesFocus = containsFirstResponder() || !firstResponder();
     KUView* container = mContentView ? mContentView : this;
     if (viewController) {
+        withholdHeldKeys();
         viewController->retain();
         KUView* view = viewController->view();
         view->setAutoresizingMask(KUAutoresizingFlexibleWidth | KUAutoresizingFlexibleHeight);

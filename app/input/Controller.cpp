@@ -258,6 +258,19 @@ bool hasConnectedControllers() {
     return controllersForPlayer(0).count() > 0;
 }
 
+namespace {
+// Set by a bound key, cleared by a touch: a desktop player without a pad still steers by focus.
+bool gKeysDriveInterface = false;
+} // namespace
+
+void setKeysDriveInterface(bool drive) {
+    gKeysDriveInterface = drive;
+}
+
+bool keysDriveInterface() {
+    return gKeysDriveInterface;
+}
+
 bool usesControllerInterface() {
-    return hasConnectedControllers();
+    return hasConnectedControllers() || gKeysDriveInterface;
 }

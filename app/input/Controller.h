@@ -108,6 +108,10 @@ KFDictionary* loadKeyBindings(const KFString& path);
 
 // A controller holds player 0.
 bool hasConnectedControllers();
+// Keys drive the interface from the first bound key press until the next touch.
+void setKeysDriveInterface(bool drive);
+bool keysDriveInterface();
+// Focus and keys rather than touch: a controller holds player 0, or keys drive the interface.
 bool usesControllerInterface();
 
 // Posted with the controller as sender.

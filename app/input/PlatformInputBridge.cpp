@@ -51,6 +51,7 @@ void keyPressed(const SDL_KeyboardEvent& key) {
     }
     s64 code = boundKey(key.keysym.sym);
     if (code >= 0) {
+        setKeysDriveInterface(true);
         handleKeyDown(u32(code), 0, 0);
     }
 }
@@ -63,6 +64,9 @@ void keyReleased(const SDL_KeyboardEvent& key) {
 }
 
 void fingerEvent(const SDL_TouchFingerEvent& finger) {
+    if (finger.type == SDL_FINGERDOWN) {
+        setKeysDriveInterface(false);
+    }
     PlatformInputDelegate* delegate = platformInputDelegate();
     if (!delegate) {
         return;

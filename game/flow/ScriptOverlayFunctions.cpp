@@ -15,9 +15,11 @@
 #include "game/menus/ScrollingTextViewController.h"
 #include "game/menus/TextboxOverlayViewController.h"
 #include "game/world/TransitionViewController.h"
+#include "ui/KUAlertView.h"
 #include "ui/KULabel.h"
 #include "ui/KUResponder.h"
 #include "ui/KUView.h"
+#include "ui/KUWindow.h"
 
 namespace {
 
@@ -117,6 +119,12 @@ int removeFunctionForCue(lua_State* state) {
     return 0;
 }
 
+bool isAlertWaiting(KUViewController* host) {
+    KUWindow* window = host->isViewLoaded() ? host->view()->window() : nullptr;
+    KUAlertView* alert = window ? window->alertView() : nullptr;
+    return alert && !alert->isDismissed();
+}
+
 bool hasPresentedChild(KUViewController* controller) {
     return controller && controller->childViewControllers()->count() > 0;
 }
@@ -158,7 +166,8 @@ TextboxOverlayViewController* createTextboxWithOptions(KFDictionary* options, bo
     applyTextboxOptions(textbox, options);
     host->presentViewController(textbox, true);
     bool presented = textbox->parentViewController() == host;
-    if (presented)
+    // An alert up on the window keeps the keys until it is answered; the box gets them then.
+    if (presented && !isAlertWaiting(host))
         makeFirstResponder(textbox);
     textbox->release();
     return presented ? textbox : nullptr;

@@ -21,7 +21,7 @@ bool isShown(KUButton* button) {
 
 ItemHeaderCell::ItemHeaderCell(KUTableView* tableView)
     : KUTableCell(ReuseIdentifier, tableView, "ItemHeaderCell"), mFilterButtons(new KFArray()),
-      mLastSelectedButton(nullptr), mMode(0), mItemTableController(nullptr) {
+      mLastSelectedButton(nullptr), mMode(0), mItemTableController(nullptr), mHandingFocusBack(false) {
     mOrganizeButton = dynamic_cast<KUButton*>(viewWithObjectID("organizeButton"));
     mUnequipButton = dynamic_cast<KUButton*>(viewWithObjectID("unequipButton"));
     for (const char* objectID : kFilterButtonIDs) {
@@ -79,8 +79,20 @@ void ItemHeaderCell::setSelected(bool selected) {
     }
     deselectAllButtons();
     KUResponder* focused = firstResponder();
-    if (focused && (focused == this || containsResponder(focused)) && superview())
+    if (focused && (focused == this || containsResponder(focused)) && superview()) {
+        // The button giving up the focus hears the release of the key that is moving the
+        // table off this row; passed on, it would reach the table halfway through its step,
+        // with nothing selected, and put the selection back on this row.
+        mHandingFocusBack = true;
         makeFirstResponder(superview());
+        mHandingFocusBack = false;
+    }
+}
+
+void ItemHeaderCell::keyUp(u32 keyCode, u32 modifierFlags) {
+    if (mHandingFocusBack)
+        return;
+    KUTableCell::keyUp(keyCode, modifierFlags);
 }
 
 void ItemHeaderCell::prepareForReuse() {

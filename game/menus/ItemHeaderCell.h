@@ -28,6 +28,8 @@ public:
     void setSelected(bool selected) override;
     void prepareForReuse() override;
     void performAction(KFObject* sender, u32 controlEvents) override;
+    // While the focus goes back to the table, the release its buttons hear stops here.
+    void keyUp(u32 keyCode, u32 modifierFlags) override;
     KFString className() const override;
 
     KUButton* organizeButton() const { return mOrganizeButton; }
@@ -46,4 +48,5 @@ private:
     KUButton* mLastSelectedButton;
     u32 mMode;
     ItemTableController* mItemTableController;
+    bool mHandingFocusBack;
 };

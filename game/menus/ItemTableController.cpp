@@ -302,6 +302,9 @@ void ItemTableController::reloadItems() {
     // row takes the selection, whose notice updates the panel.
     s32 rows = mTableView->numberOfRows();
     if (remembered.row >= rows) {
+        // The table has already moved the selection there itself; selected anew, the row's
+        // notice reaches the panel and the owner.
+        mTableView->deselectAll();
         mTableView->selectCoordinate(KUMakeTableCoordinate(rows - 1, 0), KUTableSelectionReplace);
         return;
     }

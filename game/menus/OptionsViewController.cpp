@@ -49,7 +49,10 @@ struct KeyAction {
 const KeyAction kConfigurableActions[] = {{"positive", "Action"}, {"negative", "Cancel"}, {"menu", "Menu"},
                                           {"run", "Run"},           {"up", "Up"},           {"down", "Down"},
                                           {"left", "Left"},         {"right", "Right"}};
-const char* const kObservedMessages[] = {"KUWindowFullScreen", "KUWindowWindowed", "KUControlNavigation"};
+// The focus moving by keys is announced by views as "KFMessageViewNavigation"; the page follows
+// it as it follows "KUControlNavigation".
+const char* const kObservedMessages[] = {"KUWindowFullScreen", "KUWindowWindowed", "KUControlNavigation",
+                                         "KFMessageViewNavigation"};
 
 KFSettings* settings() {
     return KFSettings::sharedSettings();
@@ -271,7 +274,7 @@ void OptionsViewController::scrollFocusedControlIntoView() {
 void OptionsViewController::handleMessage(s32 tag, KFObject* sender, const KFString& name) {
     if (name.isEqualToCString("KUWindowFullScreen") || name.isEqualToCString("KUWindowWindowed"))
         setSwitch(mFullScreenSwitch, settings()->boolForKey(KFString("useFullScreen")));
-    else if (name.isEqualToCString("KUControlNavigation"))
+    else if (name.isEqualToCString("KUControlNavigation") || name.isEqualToCString("KFMessageViewNavigation"))
         scrollFocusedControlIntoView();
     else
         KUViewController::handleMessage(tag, sender, name);

@@ -128,9 +128,11 @@ void WarpOverlayViewController::tableViewDidDeselectCoordinate(KUTableView*, KUT
 
 // Input.
 
+// The table takes the status in the overlay's place: answering yes here would take it straight
+// back from the table, and the keys would never reach the list.
 bool WarpOverlayViewController::becomeFirstResponder() {
-    if (mTableView)
-        return makeFirstResponder(mTableView);
+    if (mTableView && (makeFirstResponder(mTableView) || firstResponder() == mTableView))
+        return false;
     return ScriptableViewController::becomeFirstResponder();
 }
 

@@ -36,6 +36,17 @@ bool rectContains(const KFRect& region, KFPoint p) {
            p.y < region.origin.y + region.size.height;
 }
 
+// A map actor hidden behind the battle (itself, or a view above it hidden or clear) is no
+// place to point at: the party is then chosen from the list.
+bool isSeen(const KUView* view) {
+    for (; view; view = view->superview()) {
+        if (view->isHidden() || view->alpha() == 0.0f) {
+            return false;
+        }
+    }
+    return true;
+}
+
 float hitPointRatio(Combatant* combatant) {
     s32 maximum = combatant->maximumHitPoints();
     return maximum > 0 ? (float)combatant->hitPoints() / (float)maximum : 0.0f;
@@ -202,7 +213,7 @@ bool CombatantSelectorViewController::canShowButtons() const {
     for (u32 i = 0; i < mShownCombatants.count(); i++) {
         Combatant* combatant = static_cast<Combatant*>(mShownCombatants.objectAtIndex(i));
         if (Actor* actor = roster->actorForCombatant(combatant)) {
-            if (!actor->isOnScreen()) {
+            if (!actor->isOnScreen() || !isSeen(actor->sprite())) {
                 return false;
             }
         } else if (!roster->viewForCombatant(combatant)) {
@@ -523,6 +534,14 @@ void CombatantSelectorViewController::performAction(KFObject* sender, u32 contro
     KUView* view = dynamic_cast<KUView*>(sender);
     KUButton* button = dynamic_cast<KUButton*>(sender);
     bool inButtonView = view && mCombatantSelectorView && view->superview() == mCombatantSelectorView;
+    // The direction keys move the focus from arrow to arrow: the arrow with the focus is the
+    // candidate, so the name shown and the target follow it.
+    if ((controlEvents & KUControlEventFocusedChanged) && button && inButtonView && button->isFocused() &&
+        !button->isSelected()) {
+        deselectAllButtons();
+        button->setSelected(true);
+        return;
+    }
     if ((controlEvents & KUControlEventSelectedChanged) && button && inButtonView && button->isSelected()) {
         focusCombatant(combatantForButton(button));
         return;

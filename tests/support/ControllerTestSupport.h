@@ -127,6 +127,8 @@ protected:
         }
         pump();
         removeAllControllers();
+        // A key typed through the bridge leaves the keys driving the interface.
+        setKeysDriveInterface(false);
         for (const VirtualPad& pad : mPads) {
             EXPECT_EQ(nullptr, SDL_JoystickFromInstanceID(pad.id())) << "a device left open";
         }

@@ -209,6 +209,53 @@ TEST_F(KUAlertViewTest, KeysStopAtTheAlert) {
     alert->release();
 }
 
+// A confirm held since before the alert came up neither repeats into it nor answers it with
+// its release; the next press does. A modifier held on still counts.
+TEST_F(KUAlertViewTest, AKeyHeldBeforeTheAlertActsOnlyAfterANewPress) {
+    makeFirstResponder(window);
+    handleKeyDown(KUKeyShift, 0, 0);
+    handleKeyDown(KUKeyReturn, 0, 0);
+    KUAlertView* alert = makeAlert("Cancel", {"OK"});
+    alert->setSelectedButtonIndex(1);
+    alert->show(false, window);
+    delegate.calls.clear();
+    for (int i = 0; i < 20; i++) {
+        updateKeyRepeat(0.1f);
+    }
+    handleKeyUp(KUKeyReturn, 0);
+    EXPECT_TRUE(delegate.calls.empty()) << "neither the repeats nor the release answer";
+    EXPECT_NE(currentModifierFlags() & KUModifierShift, 0u) << "Shift is still held";
+    EXPECT_FALSE(alert->isDismissed());
+    tap(KUKeyReturn);
+    EXPECT_EQ(delegate.calls.front(), "click 1");
+    handleKeyUp(KUKeyShift, 0);
+    step(0.55f);
+    alert->release();
+}
+
+// A box a script opens while the alert waits comes up behind it: the alert stays on top, with
+// the keys, until it is answered.
+TEST_F(KUAlertViewTest, WhatComesUpWhileTheAlertWaitsStaysBehindItUntilItIsAnswered) {
+    KUAlertView* alert = makeAlert("Cancel", {"OK"});
+    alert->show(false, window);
+    RecordingView* box = new RecordingView();
+    box->setAcceptsFirstResponder(true);
+    window->addSubview(box);
+    makeFirstResponder(box);
+    step(0.05f);
+    const KFArray& views = window->subviews();
+    EXPECT_EQ(views.objectAtIndex(views.count() - 1), alert) << "the alert is drawn last";
+    EXPECT_TRUE(alert->containsFirstResponder());
+    tap(KUKeyEscape);
+    EXPECT_TRUE(box->downs.empty()) << "the keys are the alert's";
+    step(0.55f);
+    EXPECT_EQ(window->alertView(), nullptr);
+    EXPECT_EQ(box->superview(), window);
+    box->removeFromSuperview();
+    box->release();
+    alert->release();
+}
+
 TEST_F(KUAlertViewTest, FocusRestsOnTheSelectedButtonAndUpdateTakesItBack) {
     KUAlertView* alert = makeAlert("Cancel", {"A", "B"});
     EXPECT_EQ(alert->selectedButtonIndex(), -1);

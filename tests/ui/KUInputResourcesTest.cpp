@@ -4,6 +4,7 @@
 
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFNumber.h"
 #include "foundation/KFSettings.h"
 #include "graphics/KGTexture.h"
 #include "support/GLTestContext.h"
@@ -96,6 +97,48 @@ TEST_F(KUInputResourcesTest, EveryDefaultKeyboardKeyReachesTheResponderAndIsName
         EXPECT_NE(glyphTextureForAction(KFString(binding.first.c_str()), true, false), nullptr);
         makeFirstResponder(nullptr);
     }
+}
+
+// A run that ended while the key configuration waited for a key left its placeholder (-1) in
+// the stored bindings: the next run drops it, and an action it left bare gets its defaults.
+TEST_F(KUInputResourcesTest, AWaitingPlaceholderStoredByAnEndedRunPressesNothingNextRun) {
+    const struct {
+        const char* action;
+        std::vector<s64> stored;
+        std::vector<s64> expected; // empty: the default list
+    } rows[] = {{"menu", {-1}, {}}, {"run", {-1, 0x0B}, {0x0B}}, {"up", {0x0D, -1}, {0x0D}}};
+    KFDictionary* stored = new KFDictionary();
+    for (const auto& row : rows) {
+        KFArray* keys = new KFArray();
+        for (s64 key : row.stored) {
+            KFNumber* code = new KFNumber((long long)key);
+            keys->addObject(code);
+            code->release();
+        }
+        stored->setObjectForKey(keys, KFString(row.action));
+        keys->release();
+    }
+    KFSettings::sharedSettings()->setObjectForKey(stored, "actionKeyMappings");
+    stored->release();
+    resetInputState();
+    KFDictionary* mappings = loadActionKeyMappings();
+    for (const auto& row : rows) {
+        KFArray* keys = static_cast<KFArray*>(mappings->objectForKey(KFString(row.action)));
+        ASSERT_NE(keys, nullptr) << row.action;
+        std::vector<s64> codes;
+        for (u32 i = 0; i < keys->count(); i++) {
+            codes.push_back(keys->objectAtIndex(i)->longLongValue());
+        }
+        if (row.expected.empty()) {
+            EXPECT_FALSE(codes.empty()) << row.action;
+            for (s64 code : codes) {
+                EXPECT_GE(code, 0) << row.action;
+            }
+        } else {
+            EXPECT_EQ(codes, row.expected) << row.action;
+        }
+    }
+    EXPECT_NE(keyForAction(KFString("menu"), true, false), u32(KFNotFound)) << "the menu has a key again";
 }
 
 TEST_F(KUInputResourcesTest, EveryControllerButtonIsDescribedAndHasItsGlyph) {

@@ -247,4 +247,36 @@ TEST_F(KUTableViewSelectionTest, FocusFromBelowSelectsTheLastRowAndFromAboveTheF
     }
 }
 
+// A reload with fewer rows keeps the highlight on a row that exists, and "up" steps from there.
+TEST_F(KUTableViewSelectionTest, AReloadWithFewerRowsMovesTheSelectionToTheLastRow) {
+    struct Row {
+        s32 selected;
+        s32 rowsAfter;
+        s32 selectedAfter; // -1: nothing selected
+        s32 afterUp;       // -1: nothing selected
+    };
+    const Row rows[] = {{7, 10, 7, 6}, {7, 5, 4, 3}, {7, 1, 0, 0}, {7, 0, -1, -1}, {0, 3, 0, 0}};
+    for (const Row& row : rows) {
+        ActivationCatcher parent;
+        Grid grid;
+        grid.source.rows = 10;
+        grid.view->reloadData(true);
+        parent.addSubview(grid.view);
+        grid.view->selectCoordinate(KUMakeTableCoordinate(row.selected, 0), KUTableSelectionReplace);
+        grid.source.rows = row.rowsAfter;
+        grid.view->reloadData(true);
+        auto expected = [](s32 at) { return at < 0 ? std::vector<s32>{} : std::vector<s32>{at}; };
+        EXPECT_EQ(grid.selectedRows(), expected(row.selectedAfter)) << row.rowsAfter;
+        if (row.selectedAfter >= 0) {
+            KUTableCell* cell = grid.view->cellAtCoordinate(KUMakeTableCoordinate(row.selectedAfter, 0), false);
+            ASSERT_NE(cell, nullptr) << row.rowsAfter;
+            EXPECT_TRUE(cell->isSelected()) << "the highlight shows on the row";
+        }
+        grid.view->keyDown(KUKeyUpArrow, 0);
+        grid.view->keyUp(KUKeyUpArrow, 0);
+        EXPECT_EQ(grid.selectedRows(), expected(row.afterUp)) << row.rowsAfter;
+        grid.view->removeFromSuperview();
+    }
+}
+
 } // namespace

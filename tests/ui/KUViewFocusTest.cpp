@@ -1,3 +1,4 @@
+#include <string>
 #include <vector>
 
 #include "support/ControlTestSupport.h"
@@ -181,6 +182,58 @@ TEST_F(KUViewFocusTest, TheFirstFocusableViewNeedsHalfAlphaAllTheWayUp) {
         EXPECT_EQ(root.firstFocusableView(), row.found ? child : nullptr)
             << row.parentAlpha << " " << row.alpha << " " << row.parentHidden;
     }
+}
+
+// Focus never lands where it cannot stay: Tab and the direction keys pass over stops and
+// candidates that refuse the focus or that nobody sees, to the next one that takes it.
+TEST_F(KUViewFocusTest, TabAndDirectionsPassOverWhatCannotTakeTheFocus) {
+    enum Fault { Refuses, Disabled, Hidden, Clear, InHiddenBox };
+    const struct {
+        Fault fault;
+        const char* name;
+    } rows[] = {{Refuses, "refuses"}, {Disabled, "disabled"}, {Hidden, "hidden"}, {Clear, "alpha 0"},
+                {InHiddenBox, "inside a hidden box"}};
+    for (const auto& row : rows) {
+        KUWindow window(0, 0, 300, 300);
+        KUView* first = node<KUView>(&window, 50, 100);
+        KUView* box = new KUView(0, 0, 300, 300);
+        window.addSubview(box);
+        box->release();
+        KUControl* middle = node<KUControl>(row.fault == InHiddenBox ? box : static_cast<KUView*>(&window), 100, 100);
+        KUView* last = node<KUView>(&window, 150, 100);
+        for (KUView* stop : {first, static_cast<KUView*>(middle), last}) {
+            stop->setTabStop(true);
+        }
+        switch (row.fault) {
+        case Refuses: middle->setAcceptsFirstResponder(false); break;
+        case Disabled: middle->setEnabled(false); break;
+        case Hidden: middle->setHidden(true); break;
+        case Clear: middle->setAlpha(0); break;
+        case InHiddenBox: box->setHidden(true); break;
+        }
+        ASSERT_TRUE(makeFirstResponder(first)) << row.name;
+        std::string visits;
+        for (int i = 0; i < 4; i++) {
+            static_cast<KUView*>(firstResponder())->keyDown(KUKeyTab, 0);
+            visits += firstResponder() == first ? "A" : firstResponder() == last ? "C" : "?";
+        }
+        EXPECT_EQ(visits, "CACA") << row.name;
+        makeFirstResponder(first);
+        first->keyDown(KUKeyRightArrow, 0);
+        EXPECT_EQ(firstResponder(), last) << row.name;
+        makeFirstResponder(nullptr);
+    }
+}
+
+TEST_F(KUViewFocusTest, AnExplicitNeighbourThatRefusesIsPassedOver) {
+    KUView root(0, 0, 300, 300);
+    KUView* mover = node<KUView>(&root, 100, 100);
+    KUView* refusing = node<KUView>(&root, 200, 100);
+    KUView* near = node<KUView>(&root, 150, 100);
+    mover->setNavigationNeighbor(refusing, 8);
+    EXPECT_EQ(mover->findFocusTarget(KUKeyRightArrow), refusing);
+    refusing->setAcceptsFirstResponder(false);
+    EXPECT_EQ(mover->findFocusTarget(KUKeyRightArrow), near);
 }
 
 } // namespace

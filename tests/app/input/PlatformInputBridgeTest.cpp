@@ -152,6 +152,27 @@ TEST_F(PlatformInputBridgeTest, FingersBecomeSingleTapTouchesWithNoButtonInDrawa
     EXPECT_EQ(1u, mDelegate.touches[0].tapCount);
 }
 
+// A desktop player on the keyboard steers by focus like a pad player, until a touch.
+TEST_F(PlatformInputBridgeTest, BoundKeysTakeTheControllerInterfaceUntilATouch) {
+    const struct {
+        u32 type;
+        SDL_Keycode symbol;
+        bool expected;
+    } steps[] = {
+        {SDL_KEYDOWN, SDLK_F13, false},  // unbound: not a key of the game
+        {SDL_KEYDOWN, SDLK_DOWN, true},   {SDL_KEYUP, SDLK_DOWN, true},   {SDL_FINGERMOTION, 0, true},
+        {SDL_FINGERUP, 0, true},          {SDL_FINGERDOWN, 0, false},     {SDL_FINGERUP, 0, false},
+        {SDL_KEYDOWN, SDLK_RETURN, true},
+    };
+    EXPECT_FALSE(usesControllerInterface());
+    for (const auto& step : steps) {
+        SDL_Event event = step.symbol ? keyEvent(step.type, step.symbol, SDL_GetScancodeFromKey(step.symbol))
+                                      : blankEvent(step.type);
+        handlePlatformInputEvent(event);
+        EXPECT_EQ(step.expected, usesControllerInterface()) << std::hex << step.type << " " << step.symbol;
+    }
+}
+
 TEST_F(PlatformInputBridgeTest, OtherEventsAreLeftToTheMainLoop) {
     SDL_Event event = blankEvent(SDL_QUIT);
     for (u32 type : {SDL_QUIT, SDL_WINDOWEVENT, SDL_MOUSEMOTION, SDL_TEXTINPUT, SDL_JOYBALLMOTION,

@@ -10,6 +10,7 @@
 #include "app/save/SaveManagerViewController.h"
 #include "app/save/SaveManager_iCloud.h"
 #include "foundation/KFDictionary.h"
+#include "support/KeyboardTestSupport.h"
 #include "support/SaveTestSupport.h"
 #include "support/ViewControllerTestSupport.h"
 #include "ui/KUButton.h"
@@ -529,6 +530,48 @@ TEST_F(SaveManagerViewControllerTest, ControllerInterfaceSelectsTheFirstRowAndTo
     ASSERT_EQ(alerts.shown().size(), 1u) << "a tap on a row is the choice";
     EXPECT_EQ(alerts.front(), alerts.shown()[0]);
     EXPECT_EQ(screen()->selectedSlot(), 2u);
+}
+
+// The keyboard alone steers like a pad: the slots open on the first row and Down only moves.
+TEST_F(SaveManagerViewControllerTest, KeyboardMovesOverTheSlotsWithoutChoosing) {
+    writeSlot(1, "one");
+    writeSlot(2, "two");
+    keytest::KeyboardInHand keyboard;
+    keytest::typeKey(SDLK_DOWN);
+    // The game has the keys when it opens the screen.
+    makeFirstResponder(host);
+    showLoad();
+    KUTableView* slots = screen()->slotTableView();
+    ASSERT_NE(slots, nullptr);
+    EXPECT_TRUE(slots->isCoordinateSelected(KUMakeTableCoordinate(0, 0)));
+    keytest::typeKey(SDLK_DOWN);
+    step();
+    EXPECT_TRUE(slots->isCoordinateSelected(KUMakeTableCoordinate(1, 0)));
+    EXPECT_TRUE(alerts.shown().empty()) << "moving is no choice";
+}
+
+// Return held on a slot opens its prompt and nothing more: the prompt waits for an answer.
+TEST_F(SaveManagerViewControllerTest, AHeldReturnOnASlotWaitsForTheAnswer) {
+    writeSlot(1, "one");
+    keytest::KeyboardInHand keyboard;
+    keytest::typeKey(SDLK_UP);
+    makeFirstResponder(host);
+    showLoad();
+    keytest::sendKey(SDL_KEYDOWN, SDLK_RETURN);
+    step();
+    alerts.step(0.6f);
+    ASSERT_NE(alerts.front(), nullptr);
+    for (int i = 0; i < 30; i++) {
+        updateKeyRepeat(0.1f);
+        alerts.step(0.1f);
+    }
+    keytest::sendKey(SDL_KEYUP, SDLK_RETURN);
+    alerts.step(0.6f);
+    EXPECT_TRUE(delegate.log.empty()) << delegate.log.front();
+    ASSERT_NE(alerts.front(), nullptr);
+    EXPECT_FALSE(alerts.front()->isDismissed());
+    keytest::typeKey(SDLK_ESCAPE);
+    alerts.step(0.6f);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "game/rules/Item.h"
 #include "game/rules/ItemLibrary.h"
 #include "game/rules/Party.h"
+#include "support/KeyboardTestSupport.h"
 #include "support/MenuTestSupport.h"
 #include "support/RulesTestSupport.h"
 #include "ui/KULabel.h"
@@ -97,6 +98,26 @@ TEST_F(CraftingTest, ACraftSwapsTheIngredientsForTheProductAndCounts) {
     EXPECT_EQ(static_cast<KFNumber*>(count)->intValue(), 1);
     EXPECT_TRUE(isPresented(bench)) << "the bench stays for the next craft";
     EXPECT_TRUE(mSounds.played().empty());
+}
+
+// On the keyboard Down only moves the highlight; Return crafts what it is on.
+TEST_F(CraftingTest, KeyboardMovesOverTheRecipesAndReturnCrafts) {
+    keytest::KeyboardInHand keyboard;
+    keytest::typeKey(SDLK_UP);
+    RecordingCrafting* bench = present();
+    KUTableView* list = bench->listView();
+    EXPECT_TRUE(list->isCoordinateSelected(KUMakeTableCoordinate(0, 0)));
+    keytest::typeKey(SDLK_DOWN);
+    stepFor(0.2f);
+    EXPECT_TRUE(list->isCoordinateSelected(KUMakeTableCoordinate(1, 0)));
+    EXPECT_EQ(topTextbox(), "<none>") << "moving spends nothing";
+    EXPECT_EQ(held("potion"), 3);
+    keytest::typeKey(SDLK_UP);
+    stepFor(0.2f);
+    keytest::typeKey(SDLK_RETURN);
+    stepFor(0.2f);
+    EXPECT_EQ(held("hiPotion"), 1);
+    EXPECT_EQ(held("potion"), 0);
 }
 
 TEST_F(CraftingTest, MissingIngredientsCraftNothing) {

@@ -12,6 +12,7 @@
 #include "game/rules/Item.h"
 #include "game/rules/ItemLibrary.h"
 #include "game/rules/Party.h"
+#include "support/KeyboardTestSupport.h"
 #include "support/MenuTestSupport.h"
 #include "support/RulesTestSupport.h"
 #include "ui/KUButton.h"
@@ -120,6 +121,35 @@ TEST_F(InventoryTest, AConsumableGoesToTheOwnerAtOnceOrThroughASelector) {
         for (Combatant* member : mMembers) {
             mParty->setCombatantActive(member, true);
         }
+    }
+}
+
+// On the keyboard the list goes up to its header row and back down past it, and Return uses or
+// wears the item under the highlight.
+TEST_F(InventoryTest, TheKeysPassTheHeaderRowAndReturnTakesTheItem) {
+    const struct {
+        s32 usableType;
+        std::vector<SDL_Keycode> keys;
+        const char* call;
+    } cases[] = {
+        {0, {SDLK_UP, SDLK_DOWN, SDLK_RETURN}, "used:potion:Harlo"},
+        {0, {SDLK_UP, SDLK_DOWN, SDLK_DOWN, SDLK_UP, SDLK_RETURN}, "used:potion:Harlo"},
+        {2, {SDLK_UP, SDLK_DOWN, SDLK_DOWN, SDLK_RETURN}, "equipped:sword:Harlo"},
+    };
+    for (const auto& row : cases) {
+        keytest::KeyboardInHand keyboard;
+        keytest::typeKey(SDLK_LSHIFT);
+        InventoryViewController* inventory = present(mMembers[0], row.usableType, 1);
+        for (SDL_Keycode key : row.keys) {
+            keytest::typeKey(key);
+            stepFor(0.1f);
+        }
+        stepFor(0.5f);
+        ASSERT_FALSE(mDelegate.calls.empty()) << row.call;
+        EXPECT_EQ(mDelegate.calls.front(), row.call);
+        (void)inventory;
+        mGame->dismissAllViewControllers(false);
+        mDelegate.calls.clear();
     }
 }
 

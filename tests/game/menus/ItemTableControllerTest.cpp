@@ -240,6 +240,22 @@ TEST_F(ItemTableControllerTest, OrganizeTellsTheOwnerThenListsTheNewOrder) {
     EXPECT_NE(after, before) << "sorting by description moves the weapon behind the consumables";
 }
 
+// The row under the highlight stands out from the others, so that a player on keys sees what
+// Return will take.
+TEST_F(ItemTableControllerTest, TheSelectedRowAloneShowsItsHighlight) {
+    mController.reloadItems();
+    for (s32 selected : {0, 2}) {
+        mTable->selectCoordinate(KUMakeTableCoordinate(selected, 0), KUTableSelectionReplace);
+        for (s32 row = 0; row < 3; row++) {
+            KUView* highlight = cellAt(row)->selectedBackgroundView();
+            ASSERT_NE(highlight, nullptr) << row;
+            EXPECT_EQ(highlight->alpha(), row == selected ? 1.0f : 0.0f) << selected << " " << row;
+            EXPECT_GT(highlight->backgroundColor().a, 0.0f);
+            EXPECT_EQ(highlight->size().width, cellAt(row)->size().width);
+        }
+    }
+}
+
 TEST_F(ItemTableControllerTest, UsingUpTheLastItemOfTheLastRowSelectsTheNewLastRow) {
     mController.reloadItems();
     mTable->selectCoordinate(KUMakeTableCoordinate(3, 0), KUTableSelectionReplace);

@@ -140,6 +140,37 @@ TEST_F(OptionsTest, TheTextSpeedSliderShowsAndStoresTheLetterPace) {
     EXPECT_NEAR(KFSettings::sharedSettings()->floatForKey(KFString("letterDuration")), 0.015f, 1e-7);
 }
 
+// Down after Down walks the whole page: the column scrolls so that the focused row shows.
+TEST_F(OptionsTest, DownWalksToTheLastRowAndTheColumnScrollsToShowIt) {
+    OptionsViewController* page = openPage();
+    ASSERT_NE(page, nullptr);
+    makeFirstResponder(page);
+    auto* column = control<KUScrollView>(page, "optionsGroupScrollView");
+    ASSERT_NE(column, nullptr);
+    u32 down = keyForAction(KFString("down"), true, false);
+    for (int i = 0; i < 12; i++) {
+        handleKeyDown(down, 0, 0);
+        handleKeyUp(down, 0);
+        step(20);
+    }
+    auto* focused = dynamic_cast<KUView*>(firstResponder());
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(focused->isDescendantOfView(column));
+    KFRect rect = focused->convertRectToView(KFMakeRect(0, 0, focused->size().width, focused->size().height), column);
+    float top = column->contentOffset().y;
+    EXPECT_GT(top, 0.0f) << "the column scrolled";
+    EXPECT_GE(rect.origin.y, top - 0.5f);
+    EXPECT_LE(rect.origin.y + rect.size.height, top + column->size().height + 0.5f);
+    std::string row = "<none>";
+    for (const char* name : {"visibleMonstersView", "fullScreenView", "keyConfigurationView", "achievementsView",
+                             "virtualControllerView"}) {
+        KUView* each = control<KUView>(page, name);
+        if (each && focused->isDescendantOfView(each))
+            row = name;
+    }
+    EXPECT_TRUE(row == "virtualControllerView" || row == "achievementsView") << "the walk ends in " << row;
+}
+
 TEST_F(OptionsTest, TheGoldGiftDoublesTheGoldUpToAHundredThousand) {
     const struct {
         u32 gold;

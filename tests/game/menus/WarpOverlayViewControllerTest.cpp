@@ -9,6 +9,7 @@
 #include "game/rules/Item.h"
 #include "game/rules/RuleTables.h"
 #include "foundation/KFNumber.h"
+#include "support/KeyboardTestSupport.h"
 #include "ui/KUButton.h"
 #include "ui/KULabel.h"
 
@@ -151,6 +152,25 @@ TEST_F(WarpOverlayViewControllerTest, ChoosingATownOpensTheWorldMapThereAndKeeps
     ASSERT_TRUE(mGame->map());
     EXPECT_EQ(maptest::text(mGame->map()->path().lastComponentSeparatedByString("/")), "WorldMap.ktilemap");
     EXPECT_EQ(feathers(), 0);
+}
+
+// The list takes the keys: Down moves to the second town and Return warps there.
+TEST_F(WarpOverlayViewControllerTest, KeysMoveOverTheTownsAndReturnWarps) {
+    visit("visitedDerwentVillage");
+    visit("visitedTown03");
+    ASSERT_TRUE(run("p = spawnActor('Harlo', 2, 2) setPlayerActor(p)"));
+    keytest::KeyboardInHand keyboard;
+    keytest::typeKey(SDLK_UP);
+    WarpOverlayViewController* warp = present(feather());
+    EXPECT_EQ(firstResponder(), warp->tableView());
+    keytest::typeKey(SDLK_DOWN);
+    EXPECT_TRUE(warp->tableView()->isCoordinateSelected(KUTableCoordinate{1, 0}));
+    keytest::typeKey(SDLK_RETURN);
+    EXPECT_EQ(mGame->childViewControllers()->count(), 0u) << "the choice is made";
+    for (int i = 0; i < 600 && mGame->transition(); i++)
+        step();
+    ASSERT_TRUE(mGame->map());
+    EXPECT_EQ(maptest::text(mGame->map()->path().lastComponentSeparatedByString("/")), "WorldMap.ktilemap");
 }
 
 // Rows of 20 points as wide as the table, each a white left-aligned name with a shadow; the

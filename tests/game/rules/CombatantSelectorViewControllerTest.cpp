@@ -251,6 +251,29 @@ TEST_F(CombatantSelectorTest, TheFirstTapFocusesAndTheSecondChooses) {
     EXPECT_EQ(mDelegate.log.back(), "selected:Wolf");
 }
 
+// On keys the arrow moves with the focus, and the name shown and the target move with it.
+TEST_F(CombatantSelectorTest, DirectionKeysMoveTheTargetWithTheArrowAndConfirmChoosesIt) {
+    enemies({{"Slime", 4}, {"Bat", 10}, {"Wolf", 10}});
+    present();
+    step(0.6f);
+    ASSERT_EQ(firstResponder(), button(0));
+    mDelegate.log.clear();
+    for (const char* action : {"right", "right", "left"}) {
+        u32 key = keyForAction(KFString(action), true, false);
+        handleKeyDown(key, 0, 0);
+        handleKeyUp(key, 0);
+    }
+    EXPECT_EQ(firstResponder(), button(1));
+    EXPECT_TRUE(button(1)->isSelected());
+    EXPECT_FALSE(button(0)->isSelected());
+    EXPECT_FALSE(button(2)->isSelected());
+    EXPECT_EQ(mDelegate.log, (std::vector<std::string>{"highlighted:Bat", "highlighted:Wolf", "highlighted:Bat"}));
+    u32 confirm = keyForAction(KFString("positive"), true, false);
+    handleKeyDown(confirm, 0, 0);
+    handleKeyUp(confirm, 0);
+    EXPECT_EQ(mSelector->chosenCombatant(), mCombatants[1]);
+}
+
 TEST_F(CombatantSelectorTest, NegativeCancelsWithBothCuesThenNullOnceGone) {
     enemies({{"Slime", 10}});
     present();
