@@ -21,6 +21,7 @@ import plistlib
 import sys
 
 from make_pixel_font import write_png
+from screen_layout import fitted
 
 FONT = 'pixChicago'
 WHITE = (1.0, 1.0, 1.0, 1.0)
@@ -157,9 +158,9 @@ def combatant_cell_interface():
 
 
 INTERFACES = {
-    'Battle.kinterface': battle_interface,
-    'BattleTop.kinterface': battle_top_interface,
-    'CombatantList.kinterface': combatant_list_interface,
+    'Battle.kinterface': fitted(battle_interface),
+    'BattleTop.kinterface': fitted(battle_top_interface),
+    'CombatantList.kinterface': fitted(combatant_list_interface),
     'CombatantCell.kinterface': combatant_cell_interface,
 }
 

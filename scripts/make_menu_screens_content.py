@@ -18,6 +18,7 @@ import plistlib
 import sys
 
 from make_battle_screen_content import PANEL, FLEXIBLE, button, colour, label, view
+from screen_layout import fitted
 
 # The menus' buttons are light plates of their own colour, with dark titles.
 DARK = {'r': 0.05, 'g': 0.05, 'b': 0.2, 'a': 1.0}
@@ -114,11 +115,11 @@ def crafting_interface():
 
 
 INTERFACES = {
-    'List.kinterface': list_interface,
+    'List.kinterface': fitted(list_interface),
     'ListCell.kinterface': list_cell_interface,
-    'Inventory.kinterface': inventory_interface,
-    'SpellList.kinterface': spell_list_interface,
-    'Crafting.kinterface': crafting_interface,
+    'Inventory.kinterface': fitted(inventory_interface),
+    'SpellList.kinterface': fitted(spell_list_interface),
+    'Crafting.kinterface': fitted(crafting_interface),
 }
 
 

@@ -26,6 +26,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_pixel_font import write_png  # noqa: E402
+from screen_layout import fitted  # noqa: E402
 
 WIDTH, HEIGHT = 240, 160
 CLEAR = (0, 0, 0, 0)
@@ -156,7 +157,7 @@ def main():
     os.makedirs(out, exist_ok=True)
     with open(os.path.join(out, 'OverscanAdjustment.kinterface'), 'wb') as f:
         f.write(plistlib.dumps(overscan_interface(), fmt=plistlib.FMT_XML, sort_keys=True))
-    for name, made in (('ContinueGame.kinterface', continue_interface()), ('StoryCell.kinterface', story_cell())):
+    for name, made in (('ContinueGame.kinterface', fitted(continue_interface)()), ('StoryCell.kinterface', story_cell())):
         with open(os.path.join(out, name), 'wb') as f:
             f.write(plistlib.dumps(made, fmt=plistlib.FMT_XML, sort_keys=True))
     write_png(os.path.join(out, 'ContinueGameBackground.png'), 512, 512, star_tile())

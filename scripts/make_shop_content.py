@@ -20,6 +20,9 @@ import os
 import plistlib
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from screen_layout import fitted  # noqa: E402
+
 FONT = 'pixChicago'
 FONT_SIZE = 8.0
 WHITE = (1.0, 1.0, 1.0, 1.0)
@@ -248,7 +251,7 @@ end
 INTERFACES = {
     'ItemCell.kinterface': item_cell,
     'ItemHeaderCell.kinterface': item_header_cell,
-    'Shop.kinterface': shop_interface,
+    'Shop.kinterface': fitted(shop_interface),
     'Inn.kinterface': inn_interface,
     'Priest.kinterface': lambda: priest_interface(False),
     'PriestCrossSave.kinterface': lambda: priest_interface(True),

@@ -26,6 +26,7 @@ import sys
 
 from make_battle_screen_content import colour, image, interface, label, state, view
 from make_pixel_font import write_png
+from screen_layout import fitted
 
 FONT = 'pixChicago'
 WHITE = (1.0, 1.0, 1.0, 1.0)
@@ -232,7 +233,7 @@ def bestiary_cell_interface():
 
 
 INTERFACES = {
-    'Status.kinterface': status_interface,
+    'Status.kinterface': fitted(status_interface),
     'Equipment.kinterface': equipment_interface,
     'CombatantStatus.kinterface': combatant_status_interface,
     'QuestLog.kinterface': quest_log_interface,
