@@ -64,7 +64,7 @@ def overscan_interface():
             font=FONT, fontSize=FONT_SIZE, textColor=colour(WHITE), textAlignment=1,
             autoresizingMask=0x02 | TOP | BOTTOM),
     ]
-    return {'view': view('KUView', 'overscanAdjustmentView', (0, 0, WIDTH, HEIGHT), (0, 0, 0, 0.75),
+    return {'view': view('KUView', 'overscanAdjustmentView', (0, 0, WIDTH, HEIGHT), (0, 0, 0, 1.0),
                          guides, autoresizingMask=FLEXIBLE_SIZE)}
 
 
@@ -101,7 +101,7 @@ def label(object_id, frame, text='', **extra):
 
 
 def continue_interface():
-    panel = (24, 24, 24, 0.85)
+    panel = (24, 24, 24, 1.0)
     rows = [('continueGameButton', 'Continue'), ('newGameButton', 'New Game'), ('loadGameButton', 'Load Game'),
             ('crossSaveButton', 'Load from %s'), ('joinGameButton', 'Join Game')]
     return {'view': view('KUView', 'continueGameView', (0, 0, WIDTH, HEIGHT), (0, 0, 0, 1), [

@@ -28,7 +28,7 @@ FONT_SIZE = 8.0
 WHITE = (1.0, 1.0, 1.0, 1.0)
 CLEAR = (0.0, 0.0, 0.0, 0.0)
 SCREEN_BACKGROUND = (0.02, 0.02, 0.1, 1.0)
-PANEL = (0.05, 0.05, 0.2, 0.95)
+PANEL = (0.05, 0.05, 0.2, 1.0)
 FLEXIBLE = 0x12
 ROW_HEIGHT = 20
 # Text alignment: low nibble horizontal (0 left, 1 centre, 2 right), 0x10 vertically centred.

@@ -31,7 +31,7 @@ from screen_layout import fitted
 FONT = 'pixChicago'
 WHITE = (1.0, 1.0, 1.0, 1.0)
 CLEAR = (0, 0, 0, 0)
-PANEL = (0.05, 0.05, 0.2, 0.95)
+PANEL = (0.05, 0.05, 0.2, 1.0)
 BAR = (0.1, 0.1, 0.3, 1.0)
 FLEXIBLE = 0x12
 PAGE = (0, 0, 240, 114)

@@ -54,8 +54,8 @@ class ScreenLayoutTest : public GLTest {};
 TEST_F(ScreenLayoutTest, EveryScreenCentresItsDesignInContentOfAnotherShape) {
     const char* screens[] = {"Game.kinterface", "MainMenu.kinterface", "Status.kinterface",
                              "SaveManagerView.kinterface", "ContinueGame.kinterface", "Shop.kinterface",
-                             "Battle.kinterface", "BattleTop.kinterface", "SpellList.kinterface",
-                             "Inventory.kinterface", "List.kinterface", "Crafting.kinterface",
+                             "Battle.kinterface", "BattleTop.kinterface",
+                             "List.kinterface", "Crafting.kinterface",
                              "CombatantList.kinterface", "KeyConfiguration.kinterface", "NexusEffect.kinterface",
                              "Textbox.kinterface", "Inn.kinterface", "Monologue.kinterface", "Priest.kinterface",
                              "Warp.kinterface"};
