@@ -101,7 +101,7 @@ def label(object_id, frame, text='', **extra):
 
 
 def continue_interface():
-    panel = (24, 24, 24, 1.0)
+    panel = (0.05, 0.05, 0.2, 1.0)
     rows = [('continueGameButton', 'Continue'), ('newGameButton', 'New Game'), ('loadGameButton', 'Load Game'),
             ('crossSaveButton', 'Load from %s'), ('joinGameButton', 'Join Game')]
     return {'view': view('KUView', 'continueGameView', (0, 0, WIDTH, HEIGHT), (0, 0, 0, 1), [
