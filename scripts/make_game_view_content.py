@@ -76,7 +76,7 @@ def game_interface():
         'town': mode(1.0, 0.0, 0.0),
         'flying': mode(FLYING_SCALE, FLYING_DURATION, 1.0),
     }
-    return {'view': fit_design(game_view(), fill=('worldView',)), 'animator': {'states': states}}
+    return {'view': fit_design(game_view()), 'animator': {'states': states}}
 
 
 def cloud_pixels(width=240, height=48):
