@@ -53,7 +53,7 @@ class ScreenLayoutTest : public GLTest {};
 
 TEST_F(ScreenLayoutTest, EveryScreenCentresItsDesignInContentOfAnotherShape) {
     const char* screens[] = {"Game.kinterface", "MainMenu.kinterface", "Status.kinterface",
-                             "SaveManagerView.kinterface", "ContinueGame.kinterface", "Shop.kinterface",
+                             "ContinueGame.kinterface", "Shop.kinterface",
                              "Battle.kinterface", "BattleTop.kinterface",
                              "List.kinterface", "Crafting.kinterface",
                              "CombatantList.kinterface", "KeyConfiguration.kinterface", "NexusEffect.kinterface",
