@@ -24,6 +24,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_pixel_font import write_png  # noqa: E402
+from screen_layout import fitted  # noqa: E402
 
 FONT = 'Pixel'
 FONT_SIZE = 8.0
@@ -170,7 +171,7 @@ def focus_indicator_pixels():
 FILES = {
     'SaveManagerView.kinterface': save_manager_view,
     'SaveManagerCell.kinterface': save_manager_cell,
-    'KeyConfiguration.kinterface': key_configuration,
+    'KeyConfiguration.kinterface': fitted(key_configuration),
     'KeyConfigurationCategoryCell.kinterface': category_cell,
     'KeyConfigurationActionCell.kinterface': action_cell,
     'KeyConfigurationBindingCell.kinterface': binding_cell,

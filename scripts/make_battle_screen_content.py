@@ -21,11 +21,12 @@ import plistlib
 import sys
 
 from make_pixel_font import write_png
+from screen_layout import fitted
 
 FONT = 'pixChicago'
 WHITE = (1.0, 1.0, 1.0, 1.0)
 CLEAR = (0, 0, 0, 0)
-PANEL = (0.05, 0.05, 0.2, 0.9)
+PANEL = (0.05, 0.05, 0.2, 1.0)
 FLEXIBLE = 0x12
 
 BACKGROUNDS = ['Field', 'Cave', 'Grass', 'Forest', 'Town']
@@ -157,9 +158,9 @@ def combatant_cell_interface():
 
 
 INTERFACES = {
-    'Battle.kinterface': battle_interface,
-    'BattleTop.kinterface': battle_top_interface,
-    'CombatantList.kinterface': combatant_list_interface,
+    'Battle.kinterface': fitted(battle_interface),
+    'BattleTop.kinterface': fitted(battle_top_interface),
+    'CombatantList.kinterface': fitted(combatant_list_interface),
     'CombatantCell.kinterface': combatant_cell_interface,
 }
 

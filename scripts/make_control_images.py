@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Draws the images of the user interface's controls into resources/:
 
-  KUSwitchBackgroundOn.png, KUSwitchBackgroundOff.png    the switch's track, lit and dark
+  KUSwitchBackgroundOn.png, KUSwitchBackgroundOff.png    the switch's 28 x 14 track: dark on the
+                                                         left, lit on the right, the same in both
+                                                         (the nub covers the half that is not the
+                                                         state, and a slide keeps the image)
   KUSwitchNub.png, KUSwitchNubHighlighted.png            the switch's nub, plain and touched
   KUSliderBackground.png                                 the slider's track
   KUSliderNub.png, KUSliderNubHighlighted.png            the slider's nub, plain and touched
@@ -34,11 +37,25 @@ def box(width, height, fill):
     return picture
 
 
+def track(width, height, dark, lit):
+    """A box dark in its left half and lit in its right one."""
+    picture = box(width, height, lit)
+    for row in picture:
+        for x in range(1, width // 2):
+            if row[x] == lit:
+                row[x] = dark
+    return picture
+
+
+# The switch is as large as its track and its nub as high: on, the nub rests on the left and
+# leaves the lit half showing; off, it rests on the right over the lit half.
+SWITCH_TRACK = lambda: track(28, 14, (96, 96, 108, 255), (64, 176, 88, 255))  # noqa: E731
+
 IMAGES = {
-    'KUSwitchBackgroundOn.png': lambda: box(52, 32, (64, 176, 88, 255)),
-    'KUSwitchBackgroundOff.png': lambda: box(52, 32, (96, 96, 108, 255)),
-    'KUSwitchNub.png': lambda: disc(28, (236, 236, 240, 255)),
-    'KUSwitchNubHighlighted.png': lambda: disc(28, (176, 208, 255, 255)),
+    'KUSwitchBackgroundOn.png': SWITCH_TRACK,
+    'KUSwitchBackgroundOff.png': SWITCH_TRACK,
+    'KUSwitchNub.png': lambda: disc(14, (236, 236, 240, 255)),
+    'KUSwitchNubHighlighted.png': lambda: disc(14, (176, 208, 255, 255)),
     'KUSliderBackground.png': lambda: box(64, 10, (96, 96, 108, 255)),
     'KUSliderNub.png': lambda: disc(20, (236, 236, 240, 255)),
     'KUSliderNubHighlighted.png': lambda: disc(20, (176, 208, 255, 255)),

@@ -42,6 +42,7 @@ import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_pixel_font import rows_of, write_png  # noqa: E402
+from screen_layout import fit_design  # noqa: E402
 
 WIDTH, HEIGHT = 240, 160
 CLOUD_PERIOD = 512
@@ -388,7 +389,9 @@ def main():
     put_png('SaveAnimation.png', save_animation())
     put_png('ButtonHighlighted.png', plate((249, 175, 20, 255), (72, 96, 180, 255)))
     put_png('ButtonSelected.png', plate((255, 255, 255, 255), (200, 60, 40, 255)))
-    put('MainMenu.kinterface', plistlib.dumps(main_menu(logo_8bit[:2]), fmt=plistlib.FMT_XML, sort_keys=True))
+    menu = main_menu(logo_8bit[:2])
+    fit_design(menu['view'], across=('cloudImageView',))
+    put('MainMenu.kinterface', plistlib.dumps(menu, fmt=plistlib.FMT_XML, sort_keys=True))
 
     for name in MUSIC:
         put(name + '.ogg', ogg_bytes(piece(name, False)))

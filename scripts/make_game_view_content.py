@@ -23,6 +23,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_app_interfaces import view  # noqa: E402
 from make_pixel_font import write_png  # noqa: E402
+from screen_layout import fit_design  # noqa: E402
 
 CLEAR = (0.0, 0.0, 0.0, 0.0)
 SKY = (0.35, 0.55, 0.85, 1.0)
@@ -75,7 +76,7 @@ def game_interface():
         'town': mode(1.0, 0.0, 0.0),
         'flying': mode(FLYING_SCALE, FLYING_DURATION, 1.0),
     }
-    return {'view': game_view(), 'animator': {'states': states}}
+    return {'view': fit_design(game_view()), 'animator': {'states': states}}
 
 
 def cloud_pixels(width=240, height=48):

@@ -18,12 +18,15 @@ import plistlib
 import sys
 
 from make_battle_screen_content import PANEL, FLEXIBLE, button, colour, label, view
+from screen_layout import fitted
 
 # The menus' buttons are light plates of their own colour, with dark titles.
 DARK = {'r': 0.05, 'g': 0.05, 'b': 0.2, 'a': 1.0}
 PLATE = (0.88, 0.9, 0.97, 1.0)
 LEFT_MIDDLE = 0x10
 CENTRE = 0x11
+# A page of the status menu hides the menu under it: the status menu's own backdrop.
+PAGE = (0.02, 0.02, 0.1, 1.0)
 
 
 def dark_button(object_id, rect, title):
@@ -41,8 +44,8 @@ def interface(root):
     return {'view': root, 'animator': {}}
 
 
-def screen(object_id, subviews):
-    return view(object_id, (0, 0, 240, 160), subviews, autoresizingMask=FLEXIBLE)
+def screen(object_id, subviews, background=(0.0, 0.0, 0.0, 0.0)):
+    return view(object_id, (0, 0, 240, 160), subviews, background=background, autoresizingMask=FLEXIBLE)
 
 
 def stats_panel(rect):
@@ -74,7 +77,7 @@ def list_cell_interface():
 
 
 def inventory_interface():
-    return interface(screen('inventory', [
+    return interface(screen('inventory', background=PAGE, subviews=[
         view('listPanel', (4, 4, 136, 124), [table('listTableView', (0, 0, 136, 124))], background=PANEL),
         stats_panel((144, 4, 92, 124)),
         view('descriptionPanel', (4, 132, 188, 24), [label('descriptionLabel', (4, 0, 180, 24), alignment=LEFT_MIDDLE)],
@@ -84,7 +87,7 @@ def inventory_interface():
 
 
 def spell_list_interface():
-    return interface(screen('spellList', [
+    return interface(screen('spellList', background=PAGE, subviews=[
         view('memberPanel', (4, 4, 232, 28), [
             dark_button('previousCombatantButton', (2, 4, 20, 20), '<'),
             label('combatantNameLabel', (26, 0, 100, 28), alignment=LEFT_MIDDLE),
@@ -99,7 +102,7 @@ def spell_list_interface():
 
 
 def crafting_interface():
-    return interface(screen('crafting', [
+    return interface(screen('crafting', background=PAGE, subviews=[
         view('contentView', (0, 0, 240, 160), [
             view('listPanel', (4, 4, 136, 124), [
                 label('headerLabel', (4, 2, 128, 12), alignment=CENTRE),
@@ -114,11 +117,11 @@ def crafting_interface():
 
 
 INTERFACES = {
-    'List.kinterface': list_interface,
+    'List.kinterface': fitted(list_interface),
     'ListCell.kinterface': list_cell_interface,
     'Inventory.kinterface': inventory_interface,
     'SpellList.kinterface': spell_list_interface,
-    'Crafting.kinterface': crafting_interface,
+    'Crafting.kinterface': fitted(crafting_interface),
 }
 
 

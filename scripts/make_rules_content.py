@@ -161,10 +161,16 @@ def level_table(klass):
     return table
 
 
+# What a battle says when a party member falls ("$sourceName" is the member's name); without it a
+# member would fall with the engine's words for a nameless enemy.
+HERO_DEFEAT_TEXT = "$sourceName has fallen!"
+
+
 def hero(name, weapon, spells, statistics):
     """A hero's starting record: level 1 without "experience", which the level table supplies."""
     record = {"combatantID": name, "name": name, "displayName": name, "class": name, "actor": name,
-              "portrait": name, "level": 1, "weapon": weapon, "spells": spells}
+              "portrait": name, "level": 1, "weapon": weapon, "spells": spells,
+              "defeatText": HERO_DEFEAT_TEXT}
     record.update(statistics)
     return record
 

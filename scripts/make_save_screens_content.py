@@ -26,6 +26,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_pixel_font import write_png  # noqa: E402
+from screen_layout import fitted  # noqa: E402
 
 WIDTH, HEIGHT = 240, 160
 CLEAR = (0, 0, 0, 0)
@@ -63,7 +64,7 @@ def overscan_interface():
             font=FONT, fontSize=FONT_SIZE, textColor=colour(WHITE), textAlignment=1,
             autoresizingMask=0x02 | TOP | BOTTOM),
     ]
-    return {'view': view('KUView', 'overscanAdjustmentView', (0, 0, WIDTH, HEIGHT), (0, 0, 0, 0.75),
+    return {'view': view('KUView', 'overscanAdjustmentView', (0, 0, WIDTH, HEIGHT), (0, 0, 0, 1.0),
                          guides, autoresizingMask=FLEXIBLE_SIZE)}
 
 
@@ -100,7 +101,7 @@ def label(object_id, frame, text='', **extra):
 
 
 def continue_interface():
-    panel = (24, 24, 24, 0.85)
+    panel = (0.05, 0.05, 0.2, 1.0)
     rows = [('continueGameButton', 'Continue'), ('newGameButton', 'New Game'), ('loadGameButton', 'Load Game'),
             ('crossSaveButton', 'Load from %s'), ('joinGameButton', 'Join Game')]
     return {'view': view('KUView', 'continueGameView', (0, 0, WIDTH, HEIGHT), (0, 0, 0, 1), [
@@ -156,7 +157,7 @@ def main():
     os.makedirs(out, exist_ok=True)
     with open(os.path.join(out, 'OverscanAdjustment.kinterface'), 'wb') as f:
         f.write(plistlib.dumps(overscan_interface(), fmt=plistlib.FMT_XML, sort_keys=True))
-    for name, made in (('ContinueGame.kinterface', continue_interface()), ('StoryCell.kinterface', story_cell())):
+    for name, made in (('ContinueGame.kinterface', fitted(continue_interface)()), ('StoryCell.kinterface', story_cell())):
         with open(os.path.join(out, name), 'wb') as f:
             f.write(plistlib.dumps(made, fmt=plistlib.FMT_XML, sort_keys=True))
     write_png(os.path.join(out, 'ContinueGameBackground.png'), 512, 512, star_tile())

@@ -135,7 +135,7 @@ def interface(root):
 
 
 def achievement_interface():
-    return interface(view('achievementView', (0, 0, 232, 56), background=(0.08, 0.08, 0.16, 0.9), subviews=[
+    return interface(view('achievementView', (0, 0, 232, 56), background=(0.08, 0.08, 0.16, 1.0), subviews=[
         image('iconImageView', (8, 8, 40, 40)),
         label('titleLabel', (56, 10, 168, 12), text_colour=GOLD),
         label('textLabel', (56, 28, 168, 20), text_colour=WHITE),

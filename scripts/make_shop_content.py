@@ -21,12 +21,15 @@ import os
 import plistlib
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from screen_layout import fitted  # noqa: E402
+
 FONT = 'pixChicago'
 FONT_SIZE = 8.0
 WHITE = (1.0, 1.0, 1.0, 1.0)
 CLEAR = (0.0, 0.0, 0.0, 0.0)
 SCREEN_BACKGROUND = (0.02, 0.02, 0.1, 1.0)
-PANEL = (0.05, 0.05, 0.2, 0.95)
+PANEL = (0.05, 0.05, 0.2, 1.0)
 SELECTED_ROW = (0.976, 0.686, 0.078, 0.5)
 FLEXIBLE = 0x12
 ROW_HEIGHT = 20
@@ -253,7 +256,7 @@ end
 INTERFACES = {
     'ItemCell.kinterface': item_cell,
     'ItemHeaderCell.kinterface': item_header_cell,
-    'Shop.kinterface': shop_interface,
+    'Shop.kinterface': fitted(shop_interface),
     'Inn.kinterface': inn_interface,
     'Priest.kinterface': lambda: priest_interface(False),
     'PriestCrossSave.kinterface': lambda: priest_interface(True),

@@ -26,11 +26,13 @@ import sys
 
 from make_battle_screen_content import colour, image, interface, label, state, view
 from make_pixel_font import write_png
+from make_rules_content import HERO_DEFEAT_TEXT
+from screen_layout import fitted
 
 FONT = 'pixChicago'
 WHITE = (1.0, 1.0, 1.0, 1.0)
 CLEAR = (0, 0, 0, 0)
-PANEL = (0.05, 0.05, 0.2, 0.95)
+PANEL = (0.05, 0.05, 0.2, 1.0)
 BAR = (0.1, 0.1, 0.3, 1.0)
 FLEXIBLE = 0x12
 PAGE = (0, 0, 240, 114)
@@ -52,7 +54,7 @@ COMPANION = {
     'combatantID': 'Mira', 'name': 'Mira', 'displayName': 'Mira', 'class': 'Pelkins', 'actor': 'Mira',
     'portrait': 'Mira', 'level': 1, 'weapon': 'stick', 'spells': ['ninja_heal'],
     'maximumHitPoints': 24, 'maximumMagicPoints': 10, 'strength': 6, 'agility': 9, 'intelligence': 7,
-    'vitality': 6, 'luck': 7,
+    'vitality': 6, 'luck': 7, 'defeatText': HERO_DEFEAT_TEXT,
 }
 
 
@@ -178,7 +180,7 @@ def options_interface():
         row('soundEffectsVolumeView', 'Sound', [slider('soundEffectsVolumeSlider')]),
         row('musicVolumeView', 'Music', [slider('musicVolumeSlider')]),
         row('textSpeedView', 'Text speed', [slider('textSpeedSlider')]),
-        row('retroGraphicsView', '8-bit graphics', [switch('retroGraphicsSwitch')]),
+        row('retroGraphicsView', '16-bit graphics', [switch('retroGraphicsSwitch')]),
         row('retroMusicView', 'Orchestral music', [switch('retroMusicSwitch')]),
         row('visibleMonstersView', 'Visible monsters', [switch('visibleMonstersSwitch')]),
         row('fullScreenView', 'Full screen', [switch('fullScreenSwitch')]),
@@ -232,7 +234,7 @@ def bestiary_cell_interface():
 
 
 INTERFACES = {
-    'Status.kinterface': status_interface,
+    'Status.kinterface': fitted(status_interface),
     'Equipment.kinterface': equipment_interface,
     'CombatantStatus.kinterface': combatant_status_interface,
     'QuestLog.kinterface': quest_log_interface,

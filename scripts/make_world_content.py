@@ -29,6 +29,7 @@ import zlib
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_pixel_font import write_png  # noqa: E402
 import map_objects  # noqa: E402
+from screen_layout import fit_design  # noqa: E402
 
 # The output folder: the first argument, else the committed resources.
 ROOT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources")
@@ -670,7 +671,7 @@ def control_interface():
 def nexus_interface():
     layers = [view("KUImageView", key, 120, 80, 256, 256, anchor={"x": 0.5, "y": 0.5},
                    imageName=NEXUS_IMAGES[key][0]) for key in NEXUS_ORDER]
-    return interface(view("KUView", "nexusView", 0, 0, 240, 160, subviews=layers, clipsToBounds=True))
+    return interface(fit_design(view("KUView", "nexusView", 0, 0, 240, 160, subviews=layers, clipsToBounds=True)))
 
 
 # --- the pad's pictures ----------------------------------------------------------------------

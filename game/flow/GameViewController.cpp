@@ -910,6 +910,10 @@ void GameViewController::update(float elapsed) {
         performQuit();
     if (mMiniMapView && mMiniMapDotView && mMap)
         updateMiniMap();
+    // The leader stands in front of a follower on his own tile: on equal depths the order
+    // would go to whichever sprite happened to come first.
+    if (mPlayerActor && mPlayerActor->sprite())
+        mPlayerActor->sprite()->setDrawOrder(mPlayerActor->depthOrder() + 1);
     sortSprites();
     release();
 }

@@ -4,15 +4,21 @@
 
 #include "game/rules/Spell.h"
 #include "graphics/KGFont.h"
+#include "graphics/KGTexture.h"
+#include "ui/KUImageView.h"
 #include "ui/KULabel.h"
 
 namespace {
+
+const char* const kSelectedPlate = "ButtonHighlighted.png";
 
 KULabel* makeLabel(float x, float width, u32 autoresizing, s32 tag, u32 alignment) {
     KULabel* label = new KULabel(x, 0, width, 20);
     label->setAutoresizingMask(autoresizing);
     label->setTag(tag);
     label->setTextAlignment(alignment);
+    // A view starts on a white plate; the row's letters stand on the list's own panel.
+    label->setBackgroundColor(0, 0, 0, 0);
     label->setTextColor(1, 1, 1, 1);
     label->setShadowColor(0, 0, 0, 1);
     label->setShadowOffset(0, 1);
@@ -25,6 +31,22 @@ KULabel* makeLabel(float x, float width, u32 autoresizing, s32 tag, u32 alignmen
 SpellCell::SpellCell(const KFString& reuseIdentifier, KUTableView* tableView)
     : KUTableCell(reuseIdentifier, tableView), mSpell(nullptr), mEnabled(false) {
     setSize(208, 20);
+    // The row stands on the list's panel; the chosen row wears the menus' own highlighted
+    // plate (amber rim, blue fill), cut to the row, instead of the bare selection image.
+    setBackgroundColor(0, 0, 0, 0);
+    KGTexture* texture = KGTexture::textureNamed(KFString(kSelectedPlate));
+    if (texture) {
+        // The plate's rim stays one pixel wide however long the row (the application gives
+        // the same insets; a list shown before it did must not smear the rim).
+        texture->setResizeRegion(2, 2, 2, 2);
+    }
+    KUImageView* plate = new KUImageView(texture);
+    plate->setSize(208, 20);
+    plate->setAlpha(isSelected() ? 1.0f : 0.0f);
+    plate->setAutoresizingMask(0x12);
+    plate->setBackgroundColor(0, 0, 0, 0);
+    setSelectedBackgroundView(plate);
+    plate->release();
     for (KULabel* label : {makeLabel(8, 144, 0x12, kNameLabelTag, 0x10), makeLabel(152, 48, 0x11, kCostLabelTag, 0x12)}) {
         addSubview(label);
         label->release();

@@ -305,6 +305,10 @@ void Actor::removeFromTile(const KFVector3& location) {
         map->removeObjectAt(tileCoordinate(location.x), tileCoordinate(location.y), this);
 }
 
+s32 Actor::depthOrder() const {
+    return s32(mSprite->origin().y + float(mSprite->depthBias()) * 16777216.0f);
+}
+
 // The tile lists retain the actor: while it moves between them it holds itself, so that
 // leaving the last list cannot end it halfway through. Within one tile the lists are left
 // alone (beyond making sure it is listed): taking it out and back in every frame would free
@@ -314,7 +318,7 @@ void Actor::setPosition(float x, float y, float) {
     retain();
     KFVector3 from = location();
     mSprite->setOrigin(x, y);
-    mSprite->setDrawOrder(s32(y + float(mSprite->depthBias()) * 16777216.0f));
+    mSprite->setDrawOrder(depthOrder());
     if (listed) {
         KFVector3 to = location();
         if (!sameTile(from, to))

@@ -32,6 +32,8 @@ public:
     bool occupiesTiles() override;
     void reserveLocation(const KFVector3& location) override;
     void setPosition(float x, float y, float z) override;
+    // The sprite's place among the others: its foot's height, then its depth bias.
+    s32 depthOrder() const;
     KFVector3 position() override;
     void setMap(Map* map) override;
     void setDirection(float x, float y, float z) override;

@@ -15,8 +15,9 @@
 
 namespace {
 
-// The switch's images come from the shipped resources (a 28-point nub on a 52-point
-// background, so the nub rests at 0 when on and at 24 when off), so every test runs on the
+// The switch's images come from the shipped resources (a 14-point nub on a 28 x 14 track,
+// dark on the left and lit on the right, so the nub rests at 0 when on and at 14 when off),
+// so every test runs on the
 // GL context.
 class KUSwitchTest : public UIDrawingTest {};
 
@@ -42,7 +43,7 @@ struct Fixture {
         parent->addSubview(view);
         view->release();
         view->addTarget(&recorder);
-        view->setSize(52, 32);
+        view->setSize(28, 14);
         view->layoutIfNeeded();
     }
     ~Fixture() {
@@ -68,10 +69,10 @@ TEST_F(KUSwitchTest, ANewSwitchIsOnAndASetWithoutAnimationIsSilent) {
     Fixture f;
     EXPECT_TRUE(f.view->isOn());
     EXPECT_EQ(f.view->onFrame().origin.x, 0.0f);
-    EXPECT_EQ(f.view->offFrame().origin.x, 24.0f);
-    EXPECT_EQ(f.view->middleFrame().origin.x, 12.0f);
+    EXPECT_EQ(f.view->offFrame().origin.x, 14.0f);
+    EXPECT_EQ(f.view->middleFrame().origin.x, 7.0f);
     f.view->setOn(false);
-    EXPECT_EQ(f.nubX(), 24.0f);
+    EXPECT_EQ(f.nubX(), 14.0f);
     EXPECT_EQ(f.view->backgroundView()->image(), KGTexture::textureNamed("KUSwitchBackgroundOff.png"));
     f.view->setOn(true);
     EXPECT_EQ(f.nubX(), 0.0f);
@@ -87,11 +88,11 @@ TEST_F(KUSwitchTest, ATapSlidesInTwoStepsThenPostsAndSendsOnceEvenWhenUnchanged)
     EXPECT_FALSE(f.view->isHighlighted());
     EXPECT_TRUE(f.view->isSliding());
     f.step(6);
-    EXPECT_NEAR(f.nubX(), 12.0f, 0.5f);
+    EXPECT_NEAR(f.nubX(), 7.0f, 0.5f);
     EXPECT_EQ(f.messages.count, 0);
     f.step(8);
     EXPECT_FALSE(f.view->isSliding());
-    EXPECT_EQ(f.nubX(), 24.0f);
+    EXPECT_EQ(f.nubX(), 14.0f);
     EXPECT_EQ(f.messages.count, 1);
     EXPECT_EQ(f.valueEvents(), 1);
     EXPECT_EQ(f.recorder.events.size(), 1u);
@@ -121,7 +122,7 @@ TEST_F(KUSwitchTest, TapsDuringASlideEndWithTheNubWhereTheValueSays) {
         EXPECT_EQ(f.view->isOn(), expected) << taps.size() << " from " << taps[0];
         EXPECT_FALSE(f.view->isSliding());
         EXPECT_EQ(f.view->pendingToggles(), 0);
-        EXPECT_EQ(f.nubX(), expected ? 0.0f : 24.0f) << taps.size() << " from " << taps[0];
+        EXPECT_EQ(f.nubX(), expected ? 0.0f : 14.0f) << taps.size() << " from " << taps[0];
         EXPECT_GE(f.messages.count, 1);
         EXPECT_EQ(f.messages.count, f.valueEvents());
     }
@@ -161,7 +162,7 @@ TEST_F(KUSwitchTest, AValueSetBeforeTheFirstLayoutPlacesTheNubAndArchivesRoundTr
     EXPECT_FALSE(view->isOn());
     EXPECT_EQ(view->nubView(), nullptr);
     view->layoutIfNeeded();
-    EXPECT_EQ(view->nubView()->origin().x, 24.0f);
+    EXPECT_EQ(view->nubView()->origin().x, 14.0f);
     EXPECT_EQ(view->backgroundView()->image(), KGTexture::textureNamed("KUSwitchBackgroundOn.png"));
     EXPECT_TRUE(view->isInternalSubview(view->backgroundView()));
     KFDictionary written = view->stateDictionary();
@@ -183,7 +184,7 @@ TEST_F(KUSwitchTest, TheNubShowsAtEitherEndOverTheBackgroundOnThePixels) {
     screen->setBackgroundColor(0, 0, 0, 0);
     for (bool on : {true, false}) {
         KUSwitch* view = new KUSwitch();
-        view->setSize(52, 32);
+        view->setSize(28, 14);
         view->setOrigin(0, on ? 0 : 40);
         view->setOn(on);
         screen->addSubview(view);
@@ -192,11 +193,12 @@ TEST_F(KUSwitchTest, TheNubShowsAtEitherEndOverTheBackgroundOnThePixels) {
     screen->updateIfNeeded(true);
     screen->draw();
     writeFrame("switch");
-    const Rgba nub{236, 236, 240, 255}, lit{64, 176, 88, 255};
-    EXPECT_TRUE(rectIs(10, 10, 8, 8, nub));
-    EXPECT_TRUE(rectIs(40, 10, 8, 8, lit));
-    EXPECT_TRUE(rectIs(34, 50, 8, 8, nub));
-    EXPECT_TRUE(rectIs(6, 50, 8, 8, lit));
+    // On shows the lit half beside the nub, off the dark half: the two states differ.
+    const Rgba nub{236, 236, 240, 255}, lit{64, 176, 88, 255}, dark{96, 96, 108, 255};
+    EXPECT_TRUE(rectIs(4, 4, 6, 6, nub));
+    EXPECT_TRUE(rectIs(18, 4, 6, 6, lit));
+    EXPECT_TRUE(rectIs(18, 44, 6, 6, nub));
+    EXPECT_TRUE(rectIs(4, 44, 6, 6, dark));
     screen->release();
 }
 

@@ -10,6 +10,7 @@
 #include "foundation/KFDictionary.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFSettings.h"
+#include "game/world/Sprite.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/GameViewControllerTestSupport.h"
 #include "game/flow/ScriptHandler.h"
@@ -372,6 +373,24 @@ TEST_F(GameViewControllerCompanionTest, EachCompanionStepsOntoTheTileTheOneAhead
         EXPECT_EQ(where(mGame->playerActor()), row.player);
         EXPECT_EQ(where(companion(1)), row.first);
         EXPECT_EQ(where(companion(2)), row.second);
+    }
+}
+
+// All three on one tile, as a new game or a continued one puts them: the leader is drawn in
+// front of both companions, however the sprites were made.
+TEST_F(GameViewControllerCompanionTest, TheLeaderIsDrawnInFrontOfCompanionsOnHisTile) {
+    openAt("MovementTown.ktilemap", 1, 1);
+    ASSERT_NE(companion(2), nullptr);
+    companion(1)->setLocation(1, 1, 0);
+    companion(2)->setLocation(1, 1, 0);
+    step();
+    KUView* leader = mGame->playerActor()->sprite();
+    KUView* layer = leader->superview();
+    ASSERT_NE(layer, nullptr);
+    for (int number : {1, 2}) {
+        KUView* behind = companion(number)->sprite();
+        ASSERT_EQ(behind->superview(), layer) << number;
+        EXPECT_LT(layer->subviews().indexOfObject(behind), layer->subviews().indexOfObject(leader)) << number;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "game/rules/Combatant.h"
 #include "game/rules/Party.h"
 #include "game/rules/Spell.h"
+#include "support/AppDrawingTestSupport.h"
 #include "support/MenuTestSupport.h"
 #include "support/RulesTestSupport.h"
 #include "ui/KUButton.h"
@@ -118,6 +119,31 @@ TEST_F(SpellListTest, RowsAreSpellCellsWithNameAndCostGreyWhereTheSpellIsNotForH
     EXPECT_EQ(label(list, "descriptionLabel"), text(cell->spell()->spellDescription()));
     EXPECT_EQ(label(list, "combatantNameLabel"), "Harlo");
     EXPECT_EQ(label(list, "combatantStatusLabel"), "H: 30/ 50\nM:  5/  9");
+}
+
+// Drawn, a row leaves the list's dark panel showing between its letters, and the chosen row
+// stands on the menus' highlighted plate: no row is a white or amber slab.
+TEST_F(SpellListTest, RowsShowTheListPanelAndTheChosenRowTheMenusPlate) {
+    SpellListViewController* list = present(mMembers[0]);
+    step(2);
+    writeFrame("spell-list");
+    struct Band {
+        s32 row;
+        Rgba plain; // the colour most of the row's pixels show
+    } bands[] = {{0, Rgba{72, 96, 180, 255}}, {1, Rgba{13, 13, 51, 255}}, {2, Rgba{13, 13, 51, 255}}};
+    for (const Band& band : bands) {
+        SpellCell* cell = cellAt(list, band.row);
+        ASSERT_TRUE(cell) << band.row;
+        ASSERT_EQ(cell->isSelected(), band.row == 0);
+        KFPoint corner = transformPoint(KFMakePoint(0, 0), cell->transformToRoot());
+        // The row's inside in window pixels (2 to a point), clear of its rim.
+        int x = int(corner.x) + 6, y = int(corner.y) + 6, width = 404, height = 28;
+        int total = width * height;
+        int plain = countPixelsNear(x, y, width, height, band.plain, 2);
+        int white = countPixelsNear(x, y, width, height, Rgba{255, 255, 255, 255}, 15);
+        EXPECT_GT(plain, total * 3 / 4) << "row " << band.row;
+        EXPECT_LT(white, total / 5) << "row " << band.row;
+    }
 }
 
 TEST_F(SpellListTest, AnUncastableSpellIsRefusedWithTheReasonInACentredBox) {

@@ -1,0 +1,88 @@
+// Every full-screen interface of the demo, stretched to the content size a window of another
+// shape gives it: the screen's own views stay together and move to the middle, and the
+// pictures that covered the whole 240 x 160 screen cover the whole content.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "foundation/KFEnvironment.h"
+#include "support/GLTestContext.h"
+#include "ui/KUView.h"
+#include "ui/KUViewController.h"
+
+namespace {
+
+const float kDesignWidth = 240.0f;
+const float kDesignHeight = 160.0f;
+
+bool near(float a, float b) {
+    return std::fabs(a - b) < 0.01f;
+}
+
+bool same(const KFRect& a, float x, float y, float width, float height) {
+    return near(a.origin.x, x) && near(a.origin.y, y) && near(a.size.width, width) && near(a.size.height, height);
+}
+
+std::string text(const KFRect& r) {
+    char line[96];
+    std::snprintf(line, sizeof line, "(%g, %g, %g x %g)", r.origin.x, r.origin.y, r.size.width, r.size.height);
+    return line;
+}
+
+// Where a view that stood at `before` in the design may be in a width x height content: the
+// whole content (a picture of the whole screen), moved by half the growth (the design,
+// centred), moved across only (a picture taller than the screen that the screen moves down
+// itself), or kept at its distance from the bottom edge (a box at the foot of the screen).
+bool fits(const KFRect& before, const KFRect& after, float width, float height) {
+    float dx = (width - kDesignWidth) * 0.5f;
+    float dy = (height - kDesignHeight) * 0.5f;
+    const KFRect& b = before;
+    bool whole = near(b.size.width, kDesignWidth) && near(b.size.height, kDesignHeight) &&
+                 same(after, 0.0f, 0.0f, width, height);
+    bool centred = same(after, b.origin.x + dx, b.origin.y + dy, b.size.width, b.size.height);
+    bool across = b.size.height > kDesignHeight && same(after, b.origin.x + dx, b.origin.y, b.size.width, b.size.height);
+    bool foot = same(after, b.origin.x + dx, b.origin.y + height - kDesignHeight, b.size.width, b.size.height);
+    return whole || centred || across || foot;
+}
+
+} // namespace
+
+class ScreenLayoutTest : public GLTest {};
+
+TEST_F(ScreenLayoutTest, EveryScreenCentresItsDesignInContentOfAnotherShape) {
+    const char* screens[] = {"Game.kinterface", "MainMenu.kinterface", "Status.kinterface",
+                             "ContinueGame.kinterface", "Shop.kinterface",
+                             "Battle.kinterface", "BattleTop.kinterface",
+                             "List.kinterface", "Crafting.kinterface",
+                             "CombatantList.kinterface", "KeyConfiguration.kinterface", "NexusEffect.kinterface",
+                             "Textbox.kinterface", "Inn.kinterface", "Monologue.kinterface", "Priest.kinterface",
+                             "Warp.kinterface"};
+    // A 16 : 9 window at scale 6, a 4 : 3 one at scale 4, and the 3 : 2 picture itself.
+    const KFSize contents[] = {KFMakeSize(320, 180), KFMakeSize(250, 188), KFMakeSize(240, 160)};
+    for (const char* screen : screens) {
+        for (const KFSize& content : contents) {
+            SCOPED_TRACE(std::string(screen) + " in " + std::to_string(int(content.width)) + " x " +
+                         std::to_string(int(content.height)));
+            KUViewController* controller =
+                new KUViewController(KFEnvironment::sharedEnvironment()->pathForResource(KFString(screen)));
+            KUView* root = controller->view();
+            ASSERT_NE(root, nullptr);
+            ASSERT_TRUE(near(root->size().width, kDesignWidth) && near(root->size().height, kDesignHeight));
+            const KFArray& children = root->subviews();
+            ASSERT_GT(children.count(), 0u);
+            std::vector<KFRect> before;
+            for (u32 i = 0; i < children.count(); i++)
+                before.push_back(static_cast<KUView*>(children.objectAtIndex(i))->frame());
+            root->setSize(content.width, content.height);
+            for (u32 i = 0; i < children.count(); i++) {
+                KUView* child = static_cast<KUView*>(children.objectAtIndex(i));
+                EXPECT_TRUE(fits(before[i], child->frame(), content.width, content.height))
+                    << "view " << i << " went from " << text(before[i]) << " to "
+                    << text(child->frame());
+            }
+            controller->release();
+        }
+    }
+}
