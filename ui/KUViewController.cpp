@@ -4,6 +4,7 @@
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFMessageDispatcher.h"
 #include "foundation/KFPropertyList.h"
+#include "foundation/KFStringCopy.h"
 #include "ui/KUAnimator.h"
 #include "ui/KUNavigationController.h"
 #include "ui/KUObjectSnapshot.h"
@@ -37,11 +38,6 @@ KFDictionary* dictionaryValue(KFDictionary* state, const char* key) {
     return value && value->objectType() == KFObjectTypeDictionary ? static_cast<KFDictionary*>(value)
                                                                   : nullptr;
 }
-
-// A copy with a buffer of its own, safe to hand to another thread.
-KFString privateCopy(const KFString& string) {
-    return string.isNull() ? KFString() : KFString(string.cString());
-}
 } // namespace
 
 // MARK: KUViewController::LoadTask
@@ -59,7 +55,7 @@ void KUViewController::LoadTask::willRun() {
     mViewController->viewWillLoad();
     mViewController->interfaceWillLoad();
     // The hooks may still change the name.
-    mInterfaceName = privateCopy(mViewController->mInterfaceName);
+    mInterfaceName = KFStringCopy::privateCopy(mViewController->mInterfaceName);
     mUsesInterfaceCache = mViewController->mUsesInterfaceCache;
 }
 
