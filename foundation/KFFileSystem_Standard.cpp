@@ -79,11 +79,12 @@ bool isBeforeProcessStart(const timespec& time) {
 // files of that exact pattern last changed before this process began, so that no write now
 // under way, here or in another running copy, loses its file.
 void removeStaleTemporaryFiles(const std::string& folder) {
-    static std::mutex lock;
-    static std::set<std::string> cleared;
+    // Never destroyed: a background write may still arrive here while the program exits.
+    static std::mutex* lock = new std::mutex();
+    static std::set<std::string>* cleared = new std::set<std::string>();
     {
-        std::lock_guard<std::mutex> guard(lock);
-        if (!cleared.insert(folder).second) {
+        std::lock_guard<std::mutex> guard(*lock);
+        if (!cleared->insert(folder).second) {
             return;
         }
     }
