@@ -2,11 +2,11 @@
 
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
+#include "foundation/KFStringCopy.h"
 #include "graphics/KGTexture.h"
 
 MovieFrameLoadTask::MovieFrameLoadTask(const KFString& frameName)
-    : mFrameName(frameName.isNull() ? KFString()
-                                    : KFString(frameName.cString(), frameName.byteLength(), frameName.encoding())),
+    : mFrameName(KFStringCopy::privateCopy(frameName)),
       mWaitsForFrames(false), mEnded(false) {
     setRunsInBackground(true);
 }

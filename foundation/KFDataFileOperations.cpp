@@ -2,6 +2,7 @@
 // file-data cache, and writes, both through the shared file system.
 #include "foundation/KFData.h"
 #include "foundation/KFFileSystem.h"
+#include "foundation/KFStringCopy.h"
 #include "foundation/KFThreadSafeDictionary.h"
 
 namespace {
@@ -23,7 +24,7 @@ KFData* KFData::dataWithContentsOfFile(const KFString& path, bool useCache) {
     if (data && useCache) {
         // The key is a private copy: the cache outlives the caller's string and is reached
         // from other threads.
-        KFString* key = new KFString(path.cString(), path.byteLength(), path.encoding());
+        KFString* key = new KFString(KFStringCopy::privateCopy(path));
         gFileDataCache->setObjectForKey(data, key);
         key->release();
     }

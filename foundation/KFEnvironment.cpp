@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/KFFileSystem.h"
+#include "foundation/KFStringCopy.h"
 #include "foundation/platform/KFPlatform.h"
 
 namespace {
@@ -13,14 +14,6 @@ const char* const kPlatformNames[] = {
     "XboxOne", "Ouya", "FireTV", "AppleTV", "TI84",    "Atari2600", "Commodore64",
 };
 const u32 kPlatformNameCount = sizeof(kPlatformNames) / sizeof(kPlatformNames[0]);
-
-// A copy that shares no buffer with the original, so it may be handed to another thread.
-KFString privateCopy(const KFString& string) {
-    if (string.isNull()) {
-        return KFString();
-    }
-    return KFString(string.cString(), string.byteLength(), string.encoding());
-}
 
 bool isSeparator(char c) {
     return c == '/' || c == '\\';
@@ -120,7 +113,7 @@ KFEnvironment* KFEnvironment::sharedEnvironment() {
 
 void KFEnvironment::addSearchPath(const KFString& path) {
     std::lock_guard<std::mutex> guard(mLock);
-    mSearchPaths.addObject(privateCopy(path));
+    mSearchPaths.addObject(KFStringCopy::privateCopy(path));
     mResolvedPaths.removeAllObjects();
     mCacheGeneration++;
 }
@@ -141,7 +134,7 @@ KFArray KFEnvironment::searchPathSnapshot() const {
     std::lock_guard<std::mutex> guard(mLock);
     KFArray snapshot(mSearchPaths.count());
     for (u32 i = 0; i < mSearchPaths.count(); i++) {
-        snapshot.addObject(privateCopy(*(KFString*)mSearchPaths.objectAtIndex(i)));
+        snapshot.addObject(KFStringCopy::privateCopy(*(KFString*)mSearchPaths.objectAtIndex(i)));
     }
     return snapshot;
 }
@@ -173,15 +166,15 @@ KFString KFEnvironment::pathForResource(const KFString& name) {
         std::lock_guard<std::mutex> guard(mLock);
         KFString* cached = (KFString*)mResolvedPaths.objectForKey(key);
         if (cached) {
-            return privateCopy(*cached);
+            return KFStringCopy::privateCopy(*cached);
         }
         generation = mCacheGeneration;
     }
     KFString result = resolveUncached(key);
     std::lock_guard<std::mutex> guard(mLock);
     if (generation == mCacheGeneration) {
-        KFString* storedKey = new KFString(privateCopy(key));
-        KFString* storedPath = new KFString(privateCopy(result));
+        KFString* storedKey = new KFString(KFStringCopy::privateCopy(key));
+        KFString* storedPath = new KFString(KFStringCopy::privateCopy(result));
         mResolvedPaths.setObjectForKey(storedPath, storedKey);
         storedKey->release();
         storedPath->release();
@@ -211,7 +204,7 @@ KFString KFEnvironment::resolveUncached(const KFString& key) {
             }
         }
     }
-    return privateCopy(key);
+    return KFStringCopy::privateCopy(key);
 }
 
 u32 KFEnvironment::cachedPathCount() const {

@@ -2,19 +2,10 @@
 
 #include "foundation/KFData.h"
 #include "foundation/KFFileSystem.h"
-
-namespace {
-
-// The worker must not share a string buffer with the main thread: reference counts are
-// not atomic.
-KFString privateCopy(const KFString& string) {
-    return KFString(string.cString(), string.byteLength(), string.encoding());
-}
-
-} // namespace
+#include "foundation/KFStringCopy.h"
 
 KFFileReadTask::KFFileReadTask(KFFileSystem* fileSystem, const KFString& path, KFFileSystemListener* listener)
-    : mFileSystem(fileSystem), mPath(privateCopy(path)), mData(nullptr), mListener(listener),
+    : mFileSystem(fileSystem), mPath(KFStringCopy::privateCopy(path)), mData(nullptr), mListener(listener),
       mErrorCode(KFFileSystemErrorNone) {
     setRunsInBackground(true);
 }

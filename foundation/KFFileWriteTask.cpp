@@ -2,18 +2,11 @@
 
 #include "foundation/KFData.h"
 #include "foundation/KFFileSystem.h"
-
-namespace {
-
-KFString privateCopy(const KFString& string) {
-    return KFString(string.cString(), string.byteLength(), string.encoding());
-}
-
-} // namespace
+#include "foundation/KFStringCopy.h"
 
 KFFileWriteTask::KFFileWriteTask(KFFileSystem* fileSystem, const KFString& path, KFData* data,
                                  KFFileSystemListener* listener, u64 ticket)
-    : mFileSystem(fileSystem), mPath(privateCopy(path)),
+    : mFileSystem(fileSystem), mPath(KFStringCopy::privateCopy(path)),
       // A copy: the caller may change or release its data while the worker writes.
       mData(data ? new KFData(data->bytes(), data->length()) : nullptr), mListener(listener), mTicket(ticket),
       mTicketFinished(false), mErrorCode(KFFileSystemErrorNone), mByteCount(data ? data->length() : 0) {

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFStringCopy.h"
 
 namespace {
 
@@ -16,8 +17,7 @@ u64 nextAccessOrder() {
 // The path is a private copy: the item lives in a cache that worker threads reach, and a
 // buffer shared with the caller's string would have its plain count changed from two threads.
 KFPropertyListCacheItem::KFPropertyListCacheItem(const KFString& path, KFObject* object)
-    : mPath(path.cString(), path.byteLength(), path.encoding()), mObject(object), mLastAccess(0),
-      mAccessOrder(0) {
+    : mPath(KFStringCopy::privateCopy(path)), mObject(object), mLastAccess(0), mAccessOrder(0) {
     if (mObject) {
         mObject->retain();
     }

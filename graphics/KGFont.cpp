@@ -3,6 +3,7 @@
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFMutex.h"
+#include "foundation/KFStringCopy.h"
 #include "graphics/KGFontLayout.h"
 #include "graphics/KGFont_FreeTypeFont.h"
 #include "graphics/KGFont_ImageFont.h"
@@ -25,14 +26,6 @@ KGFont* gDefaultFont = nullptr;
 
 const char* const KGFallbackFamily = "Noto Sans";
 const float KGFallbackSize = 16.0f;
-
-// Fonts are shared between threads and string reference counts are not atomic, so a font
-// keeps a copy of its name that shares nothing with the caller's string.
-KFString privateCopy(const KFString& string) {
-    if (string.isNull())
-        return KFString();
-    return KFString(string.cString(), string.byteLength(), string.encoding());
-}
 
 u32 packChannel(float value) {
     float scaled = value * 255.0f;
@@ -68,7 +61,7 @@ KGFont::Lock::~Lock() {
 }
 
 KGFont::KGFont(const KFString& name, float pointSize)
-    : mMeasuredLineHeight(-1.0f), mName(privateCopy(name)), mPointSize(pointSize) {}
+    : mMeasuredLineHeight(-1.0f), mName(KFStringCopy::privateCopy(name)), mPointSize(pointSize) {}
 
 KGFont* KGFont::fontNamed(const KFString& name, float pointSize) {
     Lock lock;
@@ -106,7 +99,7 @@ KGFont* KGFont::fontWithSize(float pointSize) {
 
 KFString KGFont::name() const {
     // A copy that shares nothing: fonts are used from several threads.
-    return privateCopy(mName);
+    return KFStringCopy::privateCopy(mName);
 }
 
 float KGFont::pointSize() const {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "foundation/KFCharacterClass.h"
+#include "foundation/KFStringCopy.h"
 #include "graphics/KGFont.h"
 
 namespace {
@@ -12,14 +13,6 @@ namespace {
 KFArray* layoutCache() {
     static KFArray* cache = new KFArray(KGFontLayout::cacheCapacity + 1);
     return cache;
-}
-
-// Layouts are shared between threads; their string must share no reference count with the
-// caller's.
-KFString privateCopy(const KFString& string) {
-    if (string.isNull())
-        return KFString();
-    return KFString(string.cString(), string.byteLength(), string.encoding());
 }
 
 bool isWhitespace(u64 characterClassBits) {
@@ -109,8 +102,8 @@ KGFontLayout::Line::~Line() {
 // ---- Layout
 
 KGFontLayout::KGFontLayout(KGFont* font, const KFString& string)
-    : mDirty(true), mFont(font), mString(privateCopy(string)), mRange(KFMakeRange(0, string.length())),
-      mAlignment(0), mTruncates(false), mVerticalOffset(0.0f) {}
+    : mDirty(true), mFont(font), mString(KFStringCopy::privateCopy(string)),
+      mRange(KFMakeRange(0, string.length())), mAlignment(0), mTruncates(false), mVerticalOffset(0.0f) {}
 
 KGFontLayout* KGFontLayout::layoutForString(KGFont* font, const KFString& string) {
     KGFont::Lock lock;

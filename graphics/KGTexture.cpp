@@ -10,6 +10,7 @@
 #include "foundation/KFArray.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFSet.h"
+#include "foundation/KFStringCopy.h"
 #include "foundation/KFThread.h"
 #include "foundation/KFThreadSafeDictionary.h"
 #include "graphics/KGFont.h"
@@ -49,14 +50,6 @@ struct TextureRegistry {
 TextureRegistry& registry() {
     static TextureRegistry* shared = new TextureRegistry();
     return *shared;
-}
-
-// String copies share one buffer whose count is not atomic. A cached texture is reached
-// from several threads, so what it keeps, and the cache's key, are copies of their own.
-KFString privateCopy(const KFString& string) {
-    if (string.isNull())
-        return KFString();
-    return KFString(string.cString(), string.byteLength(), string.encoding());
 }
 
 bool isZeroRect(KFRect rect) {
@@ -121,7 +114,7 @@ template <typename Make> KGTexture* cachedTexture(const KFString& key, Make make
     if (texture)
         return texture;
     texture = make();
-    KFString* cacheKey = new KFString(privateCopy(key));
+    KFString* cacheKey = new KFString(KFStringCopy::privateCopy(key));
     r.cache->setObjectForKey(texture, cacheKey);
     cacheKey->release();
     texture->release();
@@ -167,9 +160,9 @@ KGTexture* KGTexture::textureNamedWithRegion(const KFString& name, bool load, fl
                                               double(width), double(height));
     return cachedTexture(key, [&]() {
         KGTexture* texture = new KGTexture();
-        texture->mName = privateCopy(name);
+        texture->mName = KFStringCopy::privateCopy(name);
         texture->mRequestedRegion = KFMakeRect(x, y, width, height);
-        texture->mCacheKey = privateCopy(key);
+        texture->mCacheKey = KFStringCopy::privateCopy(key);
         if (load)
             texture->loadNamedTexture();
         return texture;
@@ -182,8 +175,8 @@ KGTexture* KGTexture::compressedTextureNamed(const KFString& name, u32 width, u3
     KFString key = KFString::stringWithFormat("%s:compressed", name.cString());
     return cachedTexture(key, [&]() {
         KGTexture* texture = new KGTexture();
-        texture->mName = privateCopy(name);
-        texture->mCacheKey = privateCopy(key);
+        texture->mName = KFStringCopy::privateCopy(name);
+        texture->mCacheKey = KFStringCopy::privateCopy(key);
         texture->mRegion = KFMakeRect(0.0f, 0.0f, float(width), float(height));
         texture->mPixelSize = KFMakeSize(float(width), float(height));
         texture->mCompressedWidth = width;

@@ -4,6 +4,7 @@
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFMessageDispatcher.h"
 #include "foundation/KFPropertyList.h"
+#include "foundation/KFStringCopy.h"
 #include "ui/KUAnimator.h"
 #include "ui/KUKeyHolding.h"
 #include "ui/KUNavigationController.h"
@@ -39,11 +40,6 @@ KFDictionary* dictionaryValue(KFDictionary* state, const char* key) {
                                                                   : nullptr;
 }
 
-// A copy with a buffer of its own, safe to hand to another thread.
-KFString privateCopy(const KFString& string) {
-    return string.isNull() ? KFString() : KFString(string.cString());
-}
-
 bool holds(KFSet* set, KFObject* object) {
     return set && set->containsObject(object);
 }
@@ -71,7 +67,7 @@ void KUViewController::LoadTask::willRun() {
     mViewController->viewWillLoad();
     mViewController->interfaceWillLoad();
     // The hooks may still change the name.
-    mInterfaceName = privateCopy(mViewController->mInterfaceName);
+    mInterfaceName = KFStringCopy::privateCopy(mViewController->mInterfaceName);
     mUsesInterfaceCache = mViewController->mUsesInterfaceCache;
 }
 

@@ -13,7 +13,6 @@ class BattleFieldController;
 class BattleViewController;
 class Combatant;
 class Item;
-class KFDictionary;
 
 enum BattleState {
     BattleStateIdle,
@@ -88,8 +87,6 @@ private:
     void proceedFromRoundPending();
     void proceedFromPartyInput();
     void judgeRound();
-    void endOnDefeat();
-    void endWithWinner();
     void removeDefendingBits();
 
     void appendLivingPartyMembersToTurnList();
@@ -97,7 +94,6 @@ private:
     Combatant* nextActingCombatant() const;
     // A new command of the enemy's choice from its list (the script cue first), or null.
     BattleCommand* chosenEnemyCommand(Combatant* enemy);
-    KFDictionary* drawnCommandDictionary(Combatant* enemy);
     void aimCommand(BattleCommand* command, Combatant* actor);
 
     s32 mStageTarget;
