@@ -25,6 +25,18 @@ const char* const kDirectionNames[kFacingCount] = {
 // The strip of a figure that shows through forest and swamp.
 const float kForestStrip = 8.0f;
 
+// Lower on the map draws later; a bias lifts a sprite over everything below it. A script may
+// place an actor at no number at all or far off the map: its order then stops at the ends.
+s32 drawOrderFor(float y, u32 bias) {
+    float order = y + float(bias) * 16777216.0f;
+    if (std::isnan(order))
+        return 0;
+    // 2^31 is the first float past the largest s32.
+    if (order >= 2147483648.0f)
+        return INT32_MAX;
+    return order <= float(INT32_MIN) ? INT32_MIN : s32(order);
+}
+
 // The movement animations' names, made once: an actor picks one every frame it moves.
 struct AnimationNames {
     KFString walk[kFacingCount];
@@ -58,7 +70,9 @@ KFString spriteFileName(const KFString& name) {
 }
 
 int tileCoordinate(float value) {
-    return int(value);
+    if (std::isnan(value))
+        return 0;
+    return int(std::fmax(std::fmin(value, 2147483520.0f), -2147483520.0f));
 }
 
 bool sameTile(const KFVector3& a, const KFVector3& b) {
@@ -306,7 +320,7 @@ void Actor::removeFromTile(const KFVector3& location) {
 }
 
 s32 Actor::depthOrder() const {
-    return s32(mSprite->origin().y + float(mSprite->depthBias()) * 16777216.0f);
+    return drawOrderFor(mSprite->origin().y, mSprite->depthBias());
 }
 
 // The tile lists retain the actor: while it moves between them it holds itself, so that
