@@ -227,7 +227,13 @@ private:
     KFObject* readObject(u64 offset, u32 depth, u64* expanded) {
         *expanded = 1;
         u8 marker = 0;
-        if (depth > KFPropertyListMaximumDepth || !seek(offset) || !readBytes(&marker, 1)) {
+        if (depth > KFPropertyListMaximumDepth) {
+            // Too deep anywhere refuses the whole document: a tree cut short would read as a
+            // smaller, valid one.
+            mTooLarge = true;
+            return nullptr;
+        }
+        if (!seek(offset) || !readBytes(&marker, 1)) {
             return nullptr;
         }
         u8 kind = marker >> 4;
@@ -460,6 +466,7 @@ private:
     std::vector<u64> mReferences;
     std::vector<u8> mReferenceBytes;
     std::vector<u8> mStates;
+    // Set when the tree is too large or too deep: the document reads as nothing.
     bool mTooLarge = false;
 };
 

@@ -133,6 +133,20 @@ cJSON* itemWithObject(const KFObject* object, u32 depth) {
     return nullptr;
 }
 
+// Whether any item lies deeper than the readers allow. cJSON's own nesting limit bounds the
+// recursion.
+bool deeperThan(const cJSON* item, u32 depth) {
+    if (depth > KFPropertyListMaximumDepth) {
+        return true;
+    }
+    for (const cJSON* child = item->child; child; child = child->next) {
+        if (deeperThan(child, depth + 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool isJSONPropertyListData(const KFData* data) {
@@ -144,6 +158,10 @@ bool isJSONPropertyListData(const KFData* data) {
 }
 
 KFObject* objectWithJSONItem(const cJSON* item) {
+    // A tree deeper than the readers allow is refused whole, never handed back cut short.
+    if (item && deeperThan(item, 0)) {
+        return nullptr;
+    }
     return objectWithItem(item, 0);
 }
 

@@ -7,6 +7,7 @@
 
 #include "foundation/KFBinaryPropertyList.h"
 #include "foundation/KFDataInputStream.h"
+#include "foundation/KFPropertyList.h"
 #include "foundation/KFPointer.h"
 #include "support/PropertyListTestSupport.h"
 
@@ -338,4 +339,49 @@ TEST(KFBinaryPropertyList, SharedReferencesExpandingPastTheLimitAreRefused) {
     // 40 levels in a 274-byte file would expand to 2^41 objects.
     Ref<KFData> hostile(fixtureData("broken_shared_expansion.plist"));
     EXPECT_FALSE(Ref<KFObject>(binaryPropertyListWithData(hostile.get())));
+}
+
+namespace {
+
+// A chain of one-element arrays `levels` deep around a one-letter string, in the published
+// layout (2-byte references, 4-byte offsets): the root is the outermost array.
+std::string nestedArrays(u32 levels) {
+    std::string objects;
+    std::string table;
+    for (u32 i = 0; i <= levels; i++) {
+        table += be(8 + objects.size(), 4);
+        objects += i < levels ? std::string("\xA1", 1) + be(i + 1, 2) : std::string("\x51x", 2);
+    }
+    std::string trailerBytes = std::string(6, '\0') + std::string("\x04\x02", 2) + be(levels + 1, 8) + be(0, 8) +
+                               be(8 + objects.size(), 8);
+    return "bplist00" + objects + table + trailerBytes;
+}
+
+u32 depthOf(const KFObject* object) {
+    u32 depth = 0;
+    while (object && object->objectType() == KFObjectTypeArray) {
+        const KFArray* array = static_cast<const KFArray*>(object);
+        object = array->count() ? array->objectAtIndex(0) : nullptr;
+        depth++;
+    }
+    return depth;
+}
+
+} // namespace
+
+// A tree deeper than the readers allow must not come back cut short as a smaller valid one:
+// a converter would then write the cut tree out and report success.
+TEST(KFBinaryPropertyList, TreesDeeperThanTheLimitAreRefusedWholeNotCut) {
+    const struct {
+        u32 levels;
+        bool read;
+    } cases[] = {{1, true}, {KFPropertyListMaximumDepth, true}, {KFPropertyListMaximumDepth + 1, false},
+                 {1000, false}, {20000, false}};
+    for (const auto& row : cases) {
+        Ref<KFObject> read(readBinary(nestedArrays(row.levels)));
+        EXPECT_EQ(read.get() != nullptr, row.read) << row.levels;
+        if (read.get()) {
+            EXPECT_EQ(depthOf(read.get()), row.levels);
+        }
+    }
 }

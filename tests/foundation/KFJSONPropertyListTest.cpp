@@ -7,6 +7,7 @@
 
 #include "foundation/KFJSONPropertyList.h"
 #include "foundation/KFPointer.h"
+#include "foundation/KFPropertyList.h"
 #include "support/PropertyListTestSupport.h"
 
 using namespace plisttest;
@@ -172,4 +173,18 @@ TEST(KFJSONPropertyList, ReadsWhatPythonsJSONModuleWrote) {
     Ref<KFObject> tree(interopTree());
     Ref<KFObject> expected(asJSONSees(tree.get()));
     EXPECT_TRUE(sameTree(expected.get(), read.get()));
+}
+
+// Within cJSON's own limit but deeper than the readers allow: refused whole, not cut short.
+TEST(KFJSONPropertyList, TreesDeeperThanTheLimitAreRefusedWholeNotCut) {
+    const struct {
+        u32 levels;
+        bool read;
+    } cases[] = {{KFPropertyListMaximumDepth, true}, {KFPropertyListMaximumDepth + 1, false}, {900, false}};
+    for (const auto& row : cases) {
+        // levels arrays around one string: the string lies at depth `levels`.
+        std::string deep = std::string(row.levels, '[') + "\"x\"" + std::string(row.levels, ']');
+        Ref<KFObject> read(readJSON(deep));
+        EXPECT_EQ(read.get() != nullptr, row.read) << row.levels;
+    }
 }
