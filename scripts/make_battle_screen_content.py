@@ -159,7 +159,7 @@ def combatant_cell_interface():
 
 INTERFACES = {
     'Battle.kinterface': fitted(battle_interface),
-    'BattleTop.kinterface': fitted(battle_top_interface),
+    'BattleTop.kinterface': battle_top_interface,
     'CombatantList.kinterface': fitted(combatant_list_interface),
     'CombatantCell.kinterface': combatant_cell_interface,
 }

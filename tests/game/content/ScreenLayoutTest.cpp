@@ -54,7 +54,7 @@ class ScreenLayoutTest : public GLTest {};
 TEST_F(ScreenLayoutTest, EveryScreenCentresItsDesignInContentOfAnotherShape) {
     const char* screens[] = {"Game.kinterface", "MainMenu.kinterface", "Status.kinterface",
                              "ContinueGame.kinterface", "Shop.kinterface",
-                             "Battle.kinterface", "BattleTop.kinterface",
+                             "Battle.kinterface",
                              "List.kinterface", "Crafting.kinterface",
                              "CombatantList.kinterface", "KeyConfiguration.kinterface", "NexusEffect.kinterface",
                              "Textbox.kinterface", "Inn.kinterface", "Monologue.kinterface", "Priest.kinterface",
