@@ -1,7 +1,6 @@
 #include "game/flow/VaelmoorApplication.h"
 
 #include "app/MainLoop.h"
-#include "app/ScorePlatform.h"
 #include "app/SplashScreenViewController.h"
 #include "app/StartupMilestones.h"
 #include "app/audio/AudioEngine.h"
@@ -124,9 +123,6 @@ VaelmoorApplication::VaelmoorApplication() : KolvexApplication() {
     applyStoredVolumes();
     writeSettingsDefaults();
     mountBundles();
-    // The achievements are the platform's list: one earned before the options are first
-    // opened needs it already, and its sign-in has the start-up to finish.
-    ScorePlatform::sharedPlatform();
     prepareButtonImages();
     setKeyCodeConversionEnabled(true);
     setSpriteReflectionsEnabled(false);

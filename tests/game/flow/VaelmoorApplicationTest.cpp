@@ -4,9 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/Achievement.h"
 #include "app/MainLoop.h"
-#include "app/ScorePlatform.h"
 #include "app/save/ICloudFileSystem.h"
 #include "app/save/SaveManager.h"
 #include "foundation/KFData.h"
@@ -15,7 +13,6 @@
 #include "foundation/KFFileSystemExtension.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MainMenuViewController.h"
-#include "game/flow/ScriptFunctionLibrary.h"
 #include "game/flow/SecondaryViewController.h"
 #include "game/world/Actor.h"
 #include "game/world/Map.h"
@@ -100,17 +97,6 @@ TEST_F(VaelmoorApplicationTest, EmptySettingsGetTheDefaultsAndNoVolumes) {
     EXPECT_EQ(settings()->objectForKey("musicVolume"), nullptr);
     EXPECT_FLOAT_EQ(audio->soundVolume(), sound);
     EXPECT_FLOAT_EQ(audio->musicVolume(), music);
-}
-
-// An achievement earned on the road, before anybody opened the options, is kept.
-TEST_F(VaelmoorApplicationTest, TheScorePlatformIsThereFromTheStartForEarlyAchievements) {
-    ScorePlatform::setSharedPlatform(nullptr);
-    Achievement::removeAllAchievements();
-    startApplication();
-    ASSERT_NE(Achievement::achievementNamed("1craft"), nullptr) << "the platform's list is loaded";
-    ScriptFunctionLibrary::reportAchievementNamed("1craft");
-    EXPECT_TRUE(Achievement::achievementNamed("1craft")->isUnlocked());
-    Achievement::achievementNamed("1craft")->setUnlocked(false);
 }
 
 TEST_F(VaelmoorApplicationTest, StoredValuesAreKeptAndTheVolumesApplied) {
