@@ -115,12 +115,6 @@ void drawOver(KUView* view, float x, float y, float width, float height) {
     view->updateIfNeeded(true);
     view->draw();
 }
-bool hasSuffix(const char* text, const char* suffix) {
-    size_t length = strlen(text);
-    size_t suffixLength = strlen(suffix);
-    return length >= suffixLength && strcmp(text + length - suffixLength, suffix) == 0;
-}
-
 } // namespace
 
 // The back buffer as a PNG, top row first (GL reads it bottom row first).
@@ -160,7 +154,7 @@ std::string resourceFolderProblem(const std::string& directory, const char* cons
         if (!platform->itemExists(KFString(path.c_str()), &isFolder) || isFolder) {
             return std::string("\"") + *name + "\" is missing";
         }
-        if (hasSuffix(*name, ".kinterface")) {
+        if (KFString(*name).hasSuffix(".kinterface")) {
             KFObject* tree = propertyListWithFile(KFString(path.c_str()), false);
             if (!tree) {
                 return std::string("\"") + *name + "\" cannot be read";
