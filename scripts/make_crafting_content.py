@@ -1,19 +1,16 @@
 #!/usr/bin/env python3
-"""Writes the village's crafting corner: the sprites of its bench and of the villager beside it,
-and the script they call.
+"""Writes the village's crafting corner: the sprites of its bench and of the villager beside it.
+Their script, resources/VillageCrafting.lua, is edited by hand.
 
   resources/CraftingBench.png, CraftingBench.ksprite
                                  the bench, 16 x 16: "walk" and "walkSouth", a lamp that flickers
   resources/Wren.png, Wren.ksprite
                                  the villager: red hair in a bun, a blue dress
-  resources/VillageCrafting.lua  the bench and the villager's question (copied from
-                                 scripts/crafting/), imported by both chapters' village scripts
 
 The map objects themselves are in scripts/map_objects/crafting.py. Deterministic: run twice,
 same bytes. Run from anywhere: python3 scripts/make_crafting_content.py
 """
 import os
-import shutil
 import sys
 
 sys.dont_write_bytecode = True
@@ -27,7 +24,6 @@ VILLAGER = "Wren"
 VILLAGER_LOOK = {"style": "bun", "hair": (170, 60, 30), "skin": (232, 186, 148), "garment": "dress",
                  "top": (70, 120, 150), "shade": (48, 86, 110), "trim": (200, 200, 210), "legs": (232, 186, 148),
                  "boots": (60, 44, 30), "sleeves": True}
-SCRIPT = "VillageCrafting.lua"
 
 TOP, LEGS, TOOL, LAMP, GLOW = (150, 100, 52), (96, 58, 26), (170, 174, 186), (236, 196, 60), (255, 244, 170)
 
@@ -59,8 +55,6 @@ def bench():
 def main():
     for name, (sheet, description) in ((BENCH, bench()), (VILLAGER, people.figure(VILLAGER, VILLAGER_LOOK))):
         people.save(name, sheet, description)
-    here = os.path.dirname(os.path.abspath(__file__))
-    shutil.copyfile(os.path.join(here, "crafting", SCRIPT), os.path.join(base.ROOT, SCRIPT))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the interfaces of the item lists, the shop, the inn and the priest, laid out for the
-240 x 160 window with text in "pixChicago" 8, and copies the village's shop script:
+240 x 160 window with text in "pixChicago" 8:
 
   resources/ItemCell.kinterface         one 20-point item row: "nameLabel", "costLabel" over
                                         its "selectedBackgroundView"
@@ -11,8 +11,6 @@
   resources/Inn.kinterface              money, room rate, stay and leave
   resources/Priest.kinterface           record and leave
   resources/PriestCrossSave.kinterface  the same with "cloudButton"
-  resources/VillageShop.lua             the village's shopkeeper, innkeeper, priest and merchant
-                                        (their map objects: scripts/map_objects/shop.py)
 
 Property lists are XML with sorted keys: running it twice gives the same bytes.
 Run from the repository root: python3 scripts/make_shop_content.py [output folder]
@@ -167,90 +165,7 @@ def priest_interface(cross_save):
     return dialog('priestView', [('priestTitleLabel', 'Record your journey?')], buttons)
 
 
-VILLAGE_SHOP_LUA = """-- VillageShop.lua: the traders of Derwent village, imported by both chapters' village scripts.
--- Written by scripts/make_shop_content.py; their map objects are in scripts/map_objects/shop.py.
 
--- The shopkeeper sells the healing potion and the hero's sword at their own prices.
-function openVillageShop()
-  local shop = showShop("potion", "sword")
-  if shop then
-    setOverlayFunctionForCue(shop, "villageShopPurchase", "onPurchase")
-    setOverlayFunctionForCue(shop, "villageShopLeft", "onDismiss")
-  end
-end
-
-function villageShopPurchase(shop, names)
-  setValueForKey(names[1], "village.lastPurchase")
-end
-
-function villageShopLeft(shop)
-  showTextbox("Shopkeeper: Come again!")
-end
-
--- A night at the inn.
-function openVillageInn()
-  local inn = showInn(10)
-  if inn then
-    setOverlayFunctionForCue(inn, "villageInnStayed", "onSuccess")
-    setOverlayFunctionForCue(inn, "villageInnLeft", "onCancel")
-    setOverlayFunctionForCue(inn, "villageInnClosed", "onDismiss")
-  end
-end
-
-function villageInnStayed(inn)
-  setValueForKey(true, "village.restedAtInn")
-end
-
-function villageInnLeft(inn)
-  setValueForKey(false, "village.restedAtInn")
-end
-
-function villageInnClosed(inn)
-  if valueForKey("village.restedAtInn") then
-    showTextbox("Innkeeper: Good morning! Sleep well?")
-  else
-    showTextbox("Innkeeper: Maybe another night.")
-  end
-end
-
--- The priest records the journey; a death brings the party back here.
-function openVillagePriest()
-  local priest = showPriest()
-  if priest then
-    setOverlayFunctionForCue(priest, "villagePriestRecorded", "onSuccess")
-    setOverlayFunctionForCue(priest, "villagePriestDeclined", "onCancel")
-    setOverlayFunctionForCue(priest, "villagePriestClosed", "onDismiss")
-  end
-end
-
-function villagePriestRecorded(priest)
-  setValueForKey(true, "village.recordedAtPriest")
-end
-
-function villagePriestDeclined(priest)
-  setValueForKey(false, "village.recordedAtPriest")
-end
-
-function villagePriestClosed(priest)
-  if valueForKey("village.recordedAtPriest") then
-    showTextbox("Priest: Go with the light, my child.")
-  end
-end
-
--- The travelling merchant asks half as much again and sells no more than five at once.
-function openMerchantStall()
-  local shop = showShop("hiPotion", "ether", "shield", "helmet")
-  if shop then
-    setShopPriceMultiplier(shop, 1.5)
-    setShopAmountLimit(shop, 5)
-    setOverlayFunctionForCue(shop, "merchantLeft", "onDismiss")
-  end
-end
-
-function merchantLeft(shop)
-  showTextbox("Merchant: Prices only go up, friend!")
-end
-"""
 
 
 INTERFACES = {
@@ -268,8 +183,6 @@ def main():
     for name, make in sorted(INTERFACES.items()):
         with open(os.path.join(root, name), 'wb') as f:
             plistlib.dump(make(), f, fmt=plistlib.FMT_XML, sort_keys=True)
-    with open(os.path.join(root, 'VillageShop.lua'), 'w') as f:
-        f.write(VILLAGE_SHOP_LUA)
 
 
 if __name__ == '__main__':

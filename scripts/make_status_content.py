@@ -12,7 +12,6 @@
   resources/Bestiary.kinterface, resources/BestiaryCombatant.kinterface,
   resources/BestiaryCell.kinterface      the enemy list, an entry page and one list row
   resources/Bestiary.plist               each story's enemies in list order
-  resources/VillageQuest.lua             the village's three-step quest (imported by the village)
 
 It also gives chapter 1 its second party member in resources/DefaultSaves.plist (run it after
 make_rules_content.py, which writes that file). The pages are 240 x 114: they fill the menu's
@@ -21,7 +20,6 @@ gives the same bytes. Run from anywhere: python3 scripts/make_status_content.py 
 """
 import os
 import plistlib
-import shutil
 import sys
 
 from make_battle_screen_content import colour, image, interface, label, state, view
@@ -286,7 +284,6 @@ def main():
     for name, checked in (('Checked.png', True), ('Unchecked.png', False)):
         rows = check_box(checked)
         write_png(os.path.join(output, name), len(rows[0]), len(rows), rows)
-    shutil.copyfile(os.path.join(here, 'status', 'VillageQuest.lua'), os.path.join(output, 'VillageQuest.lua'))
     # Into another folder the companion joins the copy of the saves made there beforehand.
     if output == resources or os.path.exists(os.path.join(output, 'DefaultSaves.plist')):
         add_companion(output)
