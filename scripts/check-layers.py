@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Fails when a source includes a header from a layer above its own.
+
+The engine's layers, lowest first: foundation, render, graphics, ui, app; the game above them all,
+and inside the game: world, then rules, then flow and menus (which may use each other). A file may
+include its own layer and those below. Tests under tests/<layer>/ and benchmarks under
+bench/<layer>/ follow the layer they test.
+
+The game's folders still include each other in places, from before they were layers: those
+includes are listed in scripts/layer-exceptions.txt, one "file -> header" per line. An include
+that points up and is not listed fails the check; so does a listed one that is gone, so the list
+only ever shrinks.
+
+Run from anywhere: python3 scripts/check-layers.py [repository folder]
+"""
+import os
+import re
+import sys
+
+ROOT = os.path.normpath(sys.argv[1] if len(sys.argv) > 1 else
+                        os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+EXCEPTIONS = os.path.join(ROOT, "scripts", "layer-exceptions.txt")
+RANK = {
+    "foundation": 0, "render": 1, "graphics": 2, "ui": 3, "app": 4,
+    "game/world": 5, "game/rules": 6, "game/flow": 7, "game/menus": 7,
+    "game/content": 8,
+}
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
+
+
+def layer_of(path):
+    """The layer a path under the repository (or a header path) belongs to, or None."""
+    parts = path.split("/")
+    if parts and parts[0] in ("tests", "bench"):
+        parts = parts[1:]
+        if parts and parts[0] == "world":  # bench/world measures the game's world
+            parts = ["game"] + parts
+    if not parts:
+        return None
+    if parts[0] == "game":
+        return "/".join(parts[:2]) if len(parts) > 2 and "/".join(parts[:2]) in RANK else None
+    return parts[0] if parts[0] in RANK else None
+
+
+def sources():
+    for top in ("foundation", "render", "graphics", "ui", "app", "game", "tests", "bench"):
+        for folder, _, files in os.walk(os.path.join(ROOT, top)):
+            for name in files:
+                if name.endswith(SOURCE_SUFFIXES):
+                    yield os.path.relpath(os.path.join(folder, name), ROOT).replace(os.sep, "/")
+
+
+def upward_includes():
+    found = set()
+    for path in sources():
+        own = layer_of(path)
+        if own is None:
+            continue
+        with open(os.path.join(ROOT, path), encoding="utf-8", errors="replace") as handle:
+            text = handle.read()
+        for header in INCLUDE.findall(text):
+            target = layer_of(header)
+            if target is not None and RANK[target] > RANK[own]:
+                found.add(f"{path} -> {header}")
+    return found
+
+
+def listed_exceptions():
+    if not os.path.exists(EXCEPTIONS):
+        return set()
+    with open(EXCEPTIONS, encoding="utf-8") as handle:
+        return {line.strip() for line in handle if line.strip() and not line.startswith("#")}
+
+
+def main():
+    found = upward_includes()
+    listed = listed_exceptions()
+    problems = [f"includes a layer above its own: {entry}" for entry in sorted(found - listed)]
+    problems += [f"listed in {os.path.relpath(EXCEPTIONS, ROOT)} but no longer there (remove the line): {entry}"
+                 for entry in sorted(listed - found)]
+    for problem in problems:
+        print(problem, file=sys.stderr)
+    if problems:
+        return 1
+    print(f"layers: every include points down or across ({len(listed)} listed game exceptions)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

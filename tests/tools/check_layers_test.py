@@ -1,0 +1,60 @@
+#!/usr/bin/env python3
+"""The layer check on small trees: an include up a layer fails, across or down passes, a listed
+game exception passes until it is gone, and then its stale line fails."""
+import os
+import subprocess
+import sys
+import tempfile
+
+CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check-layers.py")
+
+
+def run(files, exceptions=()):
+    with tempfile.TemporaryDirectory() as root:
+        for path, text in files.items():
+            os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+            with open(os.path.join(root, path), "w") as handle:
+                handle.write(text)
+        os.makedirs(os.path.join(root, "scripts"), exist_ok=True)
+        with open(os.path.join(root, "scripts", "layer-exceptions.txt"), "w") as handle:
+            handle.write("# comment\n" + "".join(line + "\n" for line in exceptions))
+        done = subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True)
+        return done.returncode, done.stderr
+
+
+CASES = [
+    # (what, files, exceptions, expected return code, expected words in the report)
+    ("down and across pass",
+     {"ui/KUView.cpp": '#include "foundation/KFString.h"\n#include "ui/KUView.h"\n',
+      "game/flow/A.cpp": '#include "game/menus/B.h"\n#include "game/world/Map.h"\n',
+      "game/menus/B.cpp": '#include "game/flow/A.h"\n'}, (), 0, ""),
+    ("the engine including the game fails",
+     {"foundation/KFThing.cpp": '#include "game/world/Map.h"\n'}, (), 1,
+     "foundation/KFThing.cpp -> game/world/Map.h"),
+    ("render including ui fails", {"render/KC.h": '  #  include "ui/KUView.h"\n'}, (), 1, "render/KC.h -> ui/KUView.h"),
+    ("world including flow fails", {"game/world/Actor.cpp": '#include "game/flow/GameViewController.h"\n'}, (), 1,
+     "game/world/Actor.cpp -> game/flow/GameViewController.h"),
+    ("a test follows its layer", {"tests/graphics/T.cpp": '#include "app/X.h"\n'}, (), 1, "tests/graphics/T.cpp"),
+    ("a listed exception passes",
+     {"game/world/Actor.cpp": '#include "game/flow/GameViewController.h"\n'},
+     ("game/world/Actor.cpp -> game/flow/GameViewController.h",), 0, ""),
+    ("a listed exception that is gone fails", {"game/world/Actor.cpp": "\n"},
+     ("game/world/Actor.cpp -> game/flow/GameViewController.h",), 1, "no longer there"),
+    ("system headers and outside libraries are not layers",
+     {"foundation/F.cpp": '#include <SDL.h>\n#include "tinyxml.h"\n#include "lua.h"\n'}, (), 0, ""),
+]
+
+
+def main():
+    failures = 0
+    for what, files, exceptions, code, words in CASES:
+        got, report = run(files, exceptions)
+        if got != code or words not in report:
+            failures += 1
+            print(f"FAIL {what}: exit {got} (wanted {code}), report: {report!r}")
+    print(f"{len(CASES) - failures} of {len(CASES)} cases pass")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
