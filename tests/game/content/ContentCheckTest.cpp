@@ -295,7 +295,7 @@ TEST_F(ContentScripts, TheFilesEditedByHandAreMadeByNoScript) {
     std::vector<std::string> handEdited = {
         "ItemLibrary.plist", "SpellLibrary.plist", "CraftingLibrary.plist", "Levels.plist", "DefaultSaves.plist",
         "AttractMode.plist", "Bestiary.plist", "EnemySlime.plist", "EnemyBat.plist", "EnemyWolf.plist",
-        "EnemySkeleton.plist", "EnemyLanternWraith.plist"};
+        "EnemySkeleton.plist", "EnemyLanternWraith.plist", "ScorePlatform.plist", "credits.txt"};
     for (const std::string& entry : folderEntries(resourceFolder())) {
         if (entry.size() > 4 && entry.compare(entry.size() - 4, 4, ".lua") == 0)
             handEdited.push_back(entry);
