@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
-"""Writes the resources of the closing credits:
+"""Writes the pictures of the closing credits:
 
-  resources/credits.txt           the credits: one line a row, "@img NAME" shows an image
   resources/CreditsLogo.png       the title image the credits show
   resources/PetMe64-8.kfi/.png    the credits' font: the engine's pixel glyphs under the name
                                   the credits ask for
 
-The text is kept here as one table; the image is a plain RGBA PNG, so two runs give the same
-bytes. Run from the repository root: python3 scripts/make_credits_content.py
+The text, resources/credits.txt (one line a row, "@img CreditsLogo.png" shows the image, blank
+lines space the sections), is edited by hand. The image is a plain RGBA PNG, so two runs give
+the same bytes. Run from the repository root: python3 scripts/make_credits_content.py
 """
 import os
 import sys
@@ -20,30 +20,6 @@ from make_rules_content import write_image  # noqa: E402
 FONT = 'PetMe64'
 LOGO_NAME = 'CreditsLogo.png'
 LOGO_SIZE = (96, 40)
-
-# Blank lines space the sections; the last line is followed by a line feed, which starts no row.
-CREDITS = [
-    '@img ' + LOGO_NAME,
-    '',
-    'KOLVEX',
-    'Chapter 1: The Lantern Cavern',
-    '',
-    '',
-    'Harlo',
-    'who carried the lantern',
-    '',
-    'The people of Derwent Village',
-    'who kept the inn warm',
-    '',
-    'The Lantern Wraith',
-    'who waited in the dark',
-    '',
-    '',
-    'Made with the Kolvex engine',
-    '',
-    '',
-    'Thank you for playing!',
-]
 
 NIGHT = (16, 20, 48, 255)
 FRAME = (249, 175, 20, 255)
@@ -78,8 +54,6 @@ def lantern_logo(width, height):
 
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else 'resources'
-    with open(os.path.join(root, 'credits.txt'), 'w', encoding='utf-8', newline='\n') as f:
-        f.write('\n'.join(CREDITS) + '\n')
     write_image(os.path.join(root, LOGO_NAME), LOGO_SIZE[0], LOGO_SIZE[1], lantern_logo(*LOGO_SIZE))
     make_pixel_font.write_named_font(root, FONT)
 

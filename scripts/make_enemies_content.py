@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes what the demo's battles need beyond the enemy lists of make_rules_content.py:
+"""Writes what the demo's battles need beyond the enemies' own files, resources/Enemy<Name>.plist,
+which are edited by hand:
 
   resources/Wolf.ksprite, Wolf.png   the grey wolf that walks with the party once a net caught
                                      one, 16 x 16: "walk" in the four facings, two frames each

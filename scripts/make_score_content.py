@@ -1,7 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the score platform's configuration, its screens and its icons:
+"""Writes the score platform's screens and its icons:
 
-  resources/ScorePlatform.plist           "achievements", "leaderboards" and "privileges"
   resources/Achievement.kinterface        one achievement (icon, title, text)
   resources/AchievementPopup.kinterface   the banner shown when one is unlocked
   resources/ScorePlatform.kinterface      the leaderboard screen
@@ -10,11 +9,14 @@
   resources/Achievement_*.png, LeaderboardPlaytime.png, ScorePlatformMoreScores.png,
                                           ScorePlatformButton.png
 
-Every achievement carries each key the game reads ("name", "remoteIdentifier", "icon", "title",
-"text", "isHidden"); some values are keyed by platform ({"common", "gamecenter"}) to show that the
-service's own wording wins where it differs. Screens are laid out for the 480 x 320 logical window
-in the pixel font; icons are 24 x 24 emblems drawn from each identifier's colour.
-The output depends on nothing but this file: running it twice gives the same bytes.
+The configuration, resources/ScorePlatform.plist ("achievements", "leaderboards" and
+"privileges"), is edited by hand: every achievement carries each key the game reads ("name",
+"remoteIdentifier", "icon", "title", "text", "isHidden"); some values are keyed by platform
+({"common", "gamecenter"}) to show that the service's own wording wins where it differs.
+Screens are laid out for the 480 x 320 logical window in the pixel font; icons are 24 x 24
+emblems drawn from each identifier's colour, one for each "icon" the configuration names.
+The output depends on nothing but this file and the configuration: running it twice gives the
+same bytes.
 Run from anywhere: python3 scripts/make_score_content.py [output folder]
 """
 import os
@@ -22,62 +24,6 @@ import plistlib
 import sys
 
 from make_pixel_font import write_png
-
-REMOTE_PREFIX = 'com.kolvex.demo.'
-
-# identifier -> (name, title, text, hidden). An empty title or text shows the name.
-ACHIEVEMENTS = {
-    'chapter1.stick': ('Stick', 'A Trusty Stick', 'Found the stick in the village.', False),
-    'chapter1.complete': ('Chapter 1', '', 'Finished the first chapter.', False),
-    'chapter2.complete': ('Chapter 2', '', 'Finished the second chapter.', True),
-    'chapter3.complete': ('Chapter 3', '', 'Finished the third chapter.', True),
-    'game.complete': ('The End', 'Hero of the Realm', 'Finished the game.', True),
-    '1craft': ('First Craft', '', 'Crafted an item.', False),
-    '20crafts': ('Apprentice', '', 'Crafted 20 items.', False),
-    '50crafts': ('Journeyman', '', 'Crafted 50 items.', False),
-    '100crafts': ('Master Crafter', '', 'Crafted 100 items.', True),
-}
-
-# Where the service shows its own wording (the completion banner is short).
-SERVICE_TEXT = {
-    'game.complete': 'Saw the story to its end.',
-    '100crafts': 'Crafted a hundred items.',
-}
-
-LEADERBOARDS = {
-    'playtime': {
-        'name': 'Fastest Finish',
-        'remoteIdentifier': REMOTE_PREFIX + 'leaderboard.playtime',
-        'icon': 'LeaderboardPlaytime.png',
-        'title': '',
-        'text': 'Shortest time to finish the game, in tenths of a second.',
-        'remoteValueMultiplier': 10.0,
-    },
-}
-
-
-def achievement_entry(identifier):
-    name, title, text, hidden = ACHIEVEMENTS[identifier]
-    entry = {
-        'name': name,
-        'remoteIdentifier': REMOTE_PREFIX + identifier,
-        'icon': 'Achievement_' + identifier.replace('.', '_') + '.png',
-        'title': title,
-        'text': text,
-        'isHidden': hidden,
-    }
-    if identifier in SERVICE_TEXT:
-        entry['text'] = {'common': text, 'gamecenter': SERVICE_TEXT[identifier]}
-    return entry
-
-
-def configuration():
-    return {
-        'achievements': {identifier: achievement_entry(identifier) for identifier in ACHIEVEMENTS},
-        'leaderboards': LEADERBOARDS,
-        'privileges': {'multiplayer': {'enabled': False}},
-    }
-
 
 # ---- Interface files ----
 
@@ -226,13 +172,11 @@ def button_face():
     return [[top if y == 0 else bottom if y == 15 else face for _ in range(16)] for y in range(16)]
 
 
-def icons():
+def icons(configuration):
     images = {}
-    for identifier in ACHIEVEMENTS:
-        name = achievement_entry(identifier)['icon']
-        images[name] = emblem(icon_colour(identifier))
-    for identifier, entry in LEADERBOARDS.items():
-        images[entry['icon']] = emblem(icon_colour(identifier))
+    for group in ('achievements', 'leaderboards'):
+        for identifier, entry in configuration.get(group, {}).items():
+            images[entry['icon']] = emblem(icon_colour(identifier))
     images['ScorePlatformMoreScores.png'] = more_scores_arrow()
     images['ScorePlatformButton.png'] = button_face()
     return images
@@ -240,14 +184,15 @@ def icons():
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    output = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, '..', 'resources')
+    resources = os.path.join(here, '..', 'resources')
+    output = sys.argv[1] if len(sys.argv) > 1 else resources
     os.makedirs(output, exist_ok=True)
-    with open(os.path.join(output, 'ScorePlatform.plist'), 'wb') as handle:
-        plistlib.dump(configuration(), handle, fmt=plistlib.FMT_XML, sort_keys=True)
+    with open(os.path.join(resources, 'ScorePlatform.plist'), 'rb') as handle:
+        configuration = plistlib.load(handle)
     for name, make in INTERFACES.items():
         with open(os.path.join(output, name), 'wb') as handle:
             plistlib.dump(make(), handle, fmt=plistlib.FMT_XML, sort_keys=True)
-    for name, rows in icons().items():
+    for name, rows in icons(configuration).items():
         write_png(os.path.join(output, name), len(rows[0]), len(rows), rows)
 
 

@@ -11,10 +11,9 @@
   resources/Options.kinterface           the options column (rows stacked in a scroll view)
   resources/Bestiary.kinterface, resources/BestiaryCombatant.kinterface,
   resources/BestiaryCell.kinterface      the enemy list, an entry page and one list row
-  resources/Bestiary.plist               each story's enemies in list order
 
-It also gives chapter 1 its second party member in resources/DefaultSaves.plist (run it after
-make_rules_content.py, which writes that file). The pages are 240 x 114: they fill the menu's
+The bestiary's order (resources/Bestiary.plist) and the starting parties
+(resources/DefaultSaves.plist) are edited by hand. The pages are 240 x 114: they fill the menu's
 page view, between the mode buttons and the footer. Text is in "pixChicago" 8. Running it twice
 gives the same bytes. Run from anywhere: python3 scripts/make_status_content.py [output folder]
 """
@@ -24,7 +23,6 @@ import sys
 
 from make_battle_screen_content import colour, image, interface, label, state, view
 from make_pixel_font import write_png
-from make_rules_content import HERO_DEFEAT_TEXT
 from screen_layout import fitted
 
 FONT = 'pixChicago'
@@ -42,18 +40,6 @@ LIT = (0.35, 0.35, 0.7, 1.0)
 MODE_BUTTONS = [('itemsButton', 'Items'), ('magicButton', 'Magic'), ('equipmentButton', 'Equip'),
                 ('healAllButton', 'Heal'), ('logButton', 'Log'), ('optionsButton', 'Opts'),
                 ('quitButton', 'Quit')]
-# Each story's enemies, in the order the player meets them.
-BESTIARY = {
-    'Harlo1': ['Slime', 'Bat', 'Wolf', 'Skeleton', 'LanternWraith'],
-    'Pelkins1': ['Bat', 'Wolf', 'Skeleton'],
-}
-# Chapter 1's second member walks with Harlo from the start (her own sprite, Pelkins's class).
-COMPANION = {
-    'combatantID': 'Mira', 'name': 'Mira', 'displayName': 'Mira', 'class': 'Pelkins', 'actor': 'Mira',
-    'portrait': 'Mira', 'level': 1, 'weapon': 'stick', 'spells': ['ninja_heal'],
-    'maximumHitPoints': 24, 'maximumMagicPoints': 10, 'strength': 6, 'agility': 9, 'intelligence': 7,
-    'vitality': 6, 'luck': 7, 'defeatText': HERO_DEFEAT_TEXT,
-}
 
 
 def button(object_id, rect, title, background=PANEL):
@@ -258,19 +244,6 @@ def check_box(checked):
     return [[pixel(x, y) for x in range(12)] for y in range(12)]
 
 
-def add_companion(resources):
-    """Chapter 1 starts with a second active member."""
-    path = os.path.join(resources, 'DefaultSaves.plist')
-    with open(path, 'rb') as handle:
-        saves = plistlib.load(handle)
-    party = saves['Harlo1']['party']
-    party['allCombatants'][COMPANION['combatantID']] = COMPANION
-    if COMPANION['combatantID'] not in party['activeCombatants']:
-        party['activeCombatants'].append(COMPANION['combatantID'])
-    with open(path, 'wb') as handle:
-        plistlib.dump(saves, handle, fmt=plistlib.FMT_XML, sort_keys=True)
-
-
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     resources = os.path.join(here, '..', 'resources')
@@ -279,14 +252,9 @@ def main():
     for name, make in INTERFACES.items():
         with open(os.path.join(output, name), 'wb') as handle:
             plistlib.dump(make(), handle, fmt=plistlib.FMT_XML, sort_keys=True)
-    with open(os.path.join(output, 'Bestiary.plist'), 'wb') as handle:
-        plistlib.dump({'stories': BESTIARY}, handle, fmt=plistlib.FMT_XML, sort_keys=True)
     for name, checked in (('Checked.png', True), ('Unchecked.png', False)):
         rows = check_box(checked)
         write_png(os.path.join(output, name), len(rows[0]), len(rows), rows)
-    # Into another folder the companion joins the copy of the saves made there beforehand.
-    if output == resources or os.path.exists(os.path.join(output, 'DefaultSaves.plist')):
-        add_companion(output)
 
 
 if __name__ == '__main__':

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -216,40 +217,93 @@ TEST_F(ContentCheckTest, ABrokenCopyFailsNamingTheFileAndTheName) {
     }
 }
 
-// Run into a fresh folder, the content scripts make every file they made before, byte for byte.
-TEST(ContentScripts, RunAgainIntoAnotherFolderTheyMakeTheSameBytes) {
-    TemporaryFolder output;
-    std::string scripts = std::string(KVX_SOURCE_DIR) + "/scripts";
-    std::string cache = output.makeFolder("cache");
-    std::vector<std::string> made;
-    for (const std::string& entry : folderEntries(scripts)) {
-        if (entry.compare(0, 5, "make_") != 0 || entry.size() < 4 || entry.compare(entry.size() - 3, 3, ".py") != 0)
-            continue;
-        std::string command = "cd '" + std::string(KVX_SOURCE_DIR) + "' && PYTHONPYCACHEPREFIX='" + cache +
-                              "' python3 'scripts/" + entry + "' '" + output.makeFolder("made") + "' > /dev/null";
-        EXPECT_EQ(std::system(command.c_str()), 0) << entry;
-        made.push_back(entry);
-    }
-    ASSERT_FALSE(made.empty());
-    removeTree(cache);
-    std::vector<std::string> folders = {""};
-    size_t compared = 0;
-    while (!folders.empty()) {
-        std::string relative = folders.back();
-        folders.pop_back();
-        std::string base = output.file("made") + (relative.empty() ? "" : "/" + relative);
-        for (const std::string& entry : folderEntries(base)) {
-            std::string name = relative.empty() ? entry : relative + "/" + entry;
-            std::string shipped = resourceFolder() + "/" + name;
-            std::string fresh = output.file("made/" + name);
-            std::vector<std::string> inner = folderEntries(fresh);
-            if (!inner.empty() || readWholeFile(fresh) == "<missing>") {
-                folders.push_back(name);
+// Every content generator (scripts/make_*.py), run once into a fresh folder for the whole suite:
+// a run of them all takes a while.
+class ContentScripts : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sOutput = new TemporaryFolder();
+        std::string scripts = std::string(KVX_SOURCE_DIR) + "/scripts";
+        std::string cache = sOutput->makeFolder("cache");
+        for (const std::string& entry : folderEntries(scripts)) {
+            if (entry.compare(0, 5, "make_") != 0 || entry.size() < 4 ||
+                entry.compare(entry.size() - 3, 3, ".py") != 0)
                 continue;
-            }
-            EXPECT_TRUE(readWholeFile(fresh) == readWholeFile(shipped)) << name << " differs from resources/";
-            compared++;
+            std::string command = "cd '" + std::string(KVX_SOURCE_DIR) + "' && PYTHONPYCACHEPREFIX='" + cache +
+                                  "' python3 'scripts/" + entry + "' '" + sOutput->makeFolder("made") +
+                                  "' > /dev/null";
+            if (std::system(command.c_str()) != 0)
+                sFailed.push_back(entry);
+            sScripts.push_back(entry);
         }
+        removeTree(cache);
+    }
+    static void TearDownTestSuite() {
+        delete sOutput;
+        sOutput = nullptr;
+    }
+
+    // The made files, relative to the folder they were made in.
+    static std::vector<std::string> madeFiles() {
+        std::vector<std::string> files;
+        std::vector<std::string> folders = {""};
+        while (!folders.empty()) {
+            std::string relative = folders.back();
+            folders.pop_back();
+            for (const std::string& entry : folderEntries(made(relative))) {
+                std::string name = relative.empty() ? entry : relative + "/" + entry;
+                if (!folderEntries(made(name)).empty() || readWholeFile(made(name)) == "<missing>")
+                    folders.push_back(name);
+                else
+                    files.push_back(name);
+            }
+        }
+        return files;
+    }
+    static std::string made(const std::string& relative) {
+        return sOutput->file("made") + (relative.empty() ? "" : "/" + relative);
+    }
+
+    static TemporaryFolder* sOutput;
+    static std::vector<std::string> sScripts;
+    static std::vector<std::string> sFailed;
+};
+
+TemporaryFolder* ContentScripts::sOutput = nullptr;
+std::vector<std::string> ContentScripts::sScripts;
+std::vector<std::string> ContentScripts::sFailed;
+
+// Run into a fresh folder, the content scripts make every file they made before, byte for byte.
+// The files designers edit by hand (the data tables and the Lua scripts, below) are made by no
+// script, so they are not among those compared.
+TEST_F(ContentScripts, RunAgainIntoAnotherFolderTheyMakeTheSameBytes) {
+    ASSERT_FALSE(sScripts.empty());
+    for (const std::string& script : sFailed)
+        ADD_FAILURE() << script << " failed";
+    size_t compared = 0;
+    for (const std::string& name : madeFiles()) {
+        EXPECT_TRUE(readWholeFile(made(name)) == readWholeFile(resourceFolder() + "/" + name))
+            << name << " differs from resources/";
+        compared++;
     }
     EXPECT_GT(compared, 300u);
+}
+
+// The game's data tables and scripts are edited where the game loads them: a generator that
+// wrote one of them would overwrite the designer's edits at its next run.
+TEST_F(ContentScripts, TheFilesEditedByHandAreMadeByNoScript) {
+    std::vector<std::string> handEdited = {
+        "ItemLibrary.plist", "SpellLibrary.plist", "CraftingLibrary.plist", "Levels.plist", "DefaultSaves.plist",
+        "AttractMode.plist", "Bestiary.plist", "EnemySlime.plist", "EnemyBat.plist", "EnemyWolf.plist",
+        "EnemySkeleton.plist", "EnemyLanternWraith.plist", "ScorePlatform.plist", "credits.txt"};
+    for (const std::string& entry : folderEntries(resourceFolder())) {
+        if (entry.size() > 4 && entry.compare(entry.size() - 4, 4, ".lua") == 0)
+            handEdited.push_back(entry);
+    }
+    std::vector<std::string> made = madeFiles();
+    ASSERT_FALSE(made.empty());
+    for (const std::string& name : handEdited) {
+        EXPECT_NE(readWholeFile(resourceFolder() + "/" + name), "<missing>") << name;
+        EXPECT_TRUE(std::find(made.begin(), made.end(), name) == made.end()) << name << " is written by a script";
+    }
 }
