@@ -1,5 +1,5 @@
 -- BattleCues.lua: the map scripts' part in battles, imported by the world map's and the
--- cavern's scripts. Written by scripts/make_enemies_content.py for Kolvex's demo game.
+-- cavern's scripts. Written by hand for Kolvex's demo game.
 
 -- A monster caught in a net: the game has let it join the party (unless its kind is already
 -- walking with it); the map keeps count of every catch by kind and tells the player.

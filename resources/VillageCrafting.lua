@@ -1,5 +1,5 @@
 -- VillageCrafting.lua: the crafting corner in Derwent's north-west yard, imported by both
--- chapters' village scripts. Written by scripts/make_crafting_content.py; the map objects
+-- chapters' village scripts. Written by hand; the map objects
 -- (the bench, Wren and the replicator's chest) are in scripts/map_objects/crafting.py.
 
 -- The bench's notes: the recipes it teaches, in the order it names them.
