@@ -338,14 +338,16 @@ def check_second_process(run, first, autosave):
 
 
 def check_road(game, resources, fixtures, work):
+    # The time limits only catch a hang: the clock is stepped, so the run is the same frame for
+    # frame however slow the machine, and a sanitizer build on two busy cores takes minutes.
     first_run = Run(os.path.join(work, "process1"))
-    status, output = run_game(game, resources, fixtures, work, "road1-keyboard.replay", first_run.folder, 160)
+    status, output = run_game(game, resources, fixtures, work, "road1-keyboard.replay", first_run.folder, 600)
     if status != 0:
         raise LegFailure("process 1", "exit status %d: %s" % (status, output[-2000:]))
     first = check_first_process(first_run)
     first["_folder"] = first_run.folder
     second_run = Run(os.path.join(work, "process2"))
-    status, output = run_game(game, resources, fixtures, work, "road2-pad.replay", second_run.folder, 60)
+    status, output = run_game(game, resources, fixtures, work, "road2-pad.replay", second_run.folder, 300)
     if status != 0:
         raise LegFailure("process 2", "exit status %d: %s" % (status, output[-2000:]))
     autosave = check_quit_save(second_run, first)

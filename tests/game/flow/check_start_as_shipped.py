@@ -18,7 +18,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_menu_frame  # noqa: E402
 
-TIMEOUT = 120
+TIMEOUT = 400
 
 
 def player_environment(home, **hooks):
