@@ -107,6 +107,7 @@ set(KVX_UNITY_ALONE
   tests/render/KCTextureTest.cpp
   tests/render/KCVertexBufferTest.cpp
   tests/support/ContentCheck.cpp
+  tests/ui/KUNavigationControllerInterruptionTest.cpp
   tests/ui/KUNavigationControllerTest.cpp
   tests/ui/KURotaryViewTest.cpp
   tests/ui/KUScrollViewTest.cpp
