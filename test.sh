@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the engine with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and runs every test through CTest. Drawing tests use Mesa's offscreen driver; no display needed.
+# runs every test through CTest, then the fuzz targets. Drawing tests use Mesa's offscreen driver;
+# no display needed.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 scripts/install-deps.sh
 
+# One build, with clang, serves the tests, the benchmarks and the fuzz targets (their libraries
+# carry libFuzzer's coverage hooks), compiled a batch of sources at a time (a unity build): a fresh
+# build then takes a fraction of the time on a small machine. A tree configured with another
+# compiler is configured anew.
 build=build/test
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-  -DKVX_SANITIZE=ON -DKVX_TESTS=ON -DKVX_BENCH=ON >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" \
+  -DKVX_SANITIZE=ON -DKVX_TESTS=ON -DKVX_BENCH=ON -DKVX_FUZZ=ON -DCMAKE_UNITY_BUILD=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
@@ -20,9 +26,9 @@ status=0
 log="$build/ctest-summary.log"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" | tee "$log" || status=$?
 
-# Each fuzz target runs briefly; a crash fails the run.
+# Each fuzz target, built above, runs briefly; a crash fails the run.
 if [ -x scripts/run-fuzzers.sh ]; then
-  scripts/run-fuzzers.sh || status=1
+  KVX_FUZZ_BUILD="$build" scripts/run-fuzzers.sh || status=1
 fi
 
 # CTest's summary again, last, so it closes the output whatever the fuzzers printed.

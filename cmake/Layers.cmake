@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/UnityBuild.cmake)
+
 # kvx_layer(name DEPS ...): a static library of every .cpp below the layer's folder.
 # Headers are included relative to the repository root ("foundation/KFString.h").
 function(kvx_layer name)
@@ -6,6 +8,7 @@ function(kvx_layer name)
   list(FILTER sources EXCLUDE REGEX "/app/main\\.cpp$")
   if(sources)
     add_library(${name} STATIC ${sources})
+    kvx_unity_sources(${name})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${L_DEPS})
   else()

@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang in build/fuzz (the libraries instrumented too),
-# replays the committed regression inputs, then runs the targets seeded from the fixtures,
-# sharing one fixed budget of time among them so the run stays as long however many there are. Any crash, leak or failed check fails the run; the
-# input that caused it is left in build/fuzz/crashes/<target>/.
+# Builds the libFuzzer targets with clang in build/fuzz (the libraries instrumented too), or
+# takes them from the sanitizer build named by KVX_FUZZ_BUILD (test.sh's, configured with
+# KVX_FUZZ=ON), replays the committed regression inputs, then runs the targets seeded from the
+# fixtures, sharing one fixed budget of time among them so the run stays as long however many
+# there are. Any crash, leak or failed check fails the run; the input that caused it is left in
+# <build>/crashes/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # KVX_FUZZ_BUDGET: seconds for all targets together; each gets an equal share, at least 5 s.
 budget=${KVX_FUZZ_BUDGET:-120}
-build=build/fuzz
-flags="-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer -g"
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DKVX_FUZZ=ON -DKVX_TESTS=OFF -DKVX_BENCH=OFF \
-  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+build=${KVX_FUZZ_BUILD:-build/fuzz}
+if [ -z "${KVX_FUZZ_BUILD:-}" ]; then
+  flags="-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer -g"
+  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DKVX_FUZZ=ON -DKVX_TESTS=OFF -DKVX_BENCH=OFF \
+    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+fi
 
 fixtures=tests/fixtures/foundation/plists
 declare -A seeds=(

@@ -69,6 +69,7 @@ KFString spriteFileName(const KFString& name) {
     return name.stringByAppendingPathExtension("plist");
 }
 
+// A place a script gave as no number, or far off any map, still names a tile.
 int tileCoordinate(float value) {
     if (std::isnan(value))
         return 0;

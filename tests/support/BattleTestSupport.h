@@ -34,9 +34,9 @@ using rulestest::text;
 // Every line shown ("show:<text>") and every text command run ("line:<text>"), in order.
 class BattleLog : public BattleTextListener {
 public:
-    void battleTextShown(const KFString& line, float) override { entries.push_back("show:" + text(line)); }
+    void battleTextShown(const KFString& line, float) override { entries.push_back("show:" + rulestest::text(line)); }
     void battleTextCommandRan(BattleTextCommand* command) override {
-        entries.push_back("line:" + text(command->text()));
+        entries.push_back("line:" + rulestest::text(command->text()));
     }
     // Only the lines of text commands, without the prefix.
     std::vector<std::string> lines() const {
@@ -64,7 +64,7 @@ public:
     }
     void endPartyInput() override { calls.push_back("endPartyInput"); }
     void highlightMember(Combatant* member) override {
-        calls.push_back(member ? "highlight:" + text(member->name()) : "highlight:none");
+        calls.push_back(member ? "highlight:" + rulestest::text(member->name()) : "highlight:none");
         BattleViewController::highlightMember(member);
     }
     void showSkipMode() override { skipModes++; }
@@ -91,7 +91,7 @@ public:
     }
     void battleCombatantsDidChange(BattleCombatants*) override { calls.push_back("rosterChanged"); }
     void battleCombatantHitPointsDidChange(BattleCombatants*, Combatant* combatant, s32 change) override {
-        calls.push_back("hp:" + text(combatant->name()) + ":" + std::to_string(change));
+        calls.push_back("hp:" + rulestest::text(combatant->name()) + ":" + std::to_string(change));
     }
 
     std::vector<std::string> calls;
@@ -407,9 +407,9 @@ protected:
         for (u32 i = 0; i < queue.count(); i++) {
             BattleCommand* command = static_cast<BattleCommand*>(queue.objectAtIndex(i));
             if (auto* line = dynamic_cast<BattleTextCommand*>(command)) {
-                result.push_back(text(line->text()));
+                result.push_back(rulestest::text(line->text()));
             } else {
-                result.push_back(text(command->className()) + ":" + text(BattleCommand::nameOf(command->sourceCombatant())));
+                result.push_back(rulestest::text(command->className()) + ":" + rulestest::text(BattleCommand::nameOf(command->sourceCombatant())));
             }
         }
         return result;
