@@ -29,9 +29,9 @@ const size_t kTextPadding = 8;
 
 // --- Reading -----------------------------------------------------------------------
 
-// Documents longer than this are parsed a piece at a time (see XMLSkeleton): tinyxml's
-// document tree takes about ten times the bytes of its text, which for a large file would
-// dwarf the tree of objects read from it.
+// Documents longer than this, less the white space between elements, are parsed a piece
+// at a time (see XMLSkeleton): tinyxml's document tree takes about ten times the bytes of
+// the text it keeps, which for a large file would dwarf the tree of objects read from it.
 const u32 kPieceLimit = 64 * 1024;
 
 bool isBlankCharacter(char c) {
