@@ -2,7 +2,7 @@
 // way a user runs plistutil: scripts/plist-compare.sh times the two whole process against
 // whole process. It maps the input file and writes through the C library, so that the
 // figures are the engine's reading and writing, not the file system's search paths; XML is
-// printed straight into the file a few kilobytes at a time, as plistutil cannot; as a
+// printed straight into the file a few kilobytes at a time, never whole in memory; as a
 // one-shot tool it leaves the tree and the written bytes to the operating system at exit
 // instead of freeing them object by object (builds with AddressSanitizer free them, so
 // leak checking stays meaningful).
