@@ -504,13 +504,13 @@ namespace {
 
 // Collects what a printer pours into it, and refuses bytes once it has taken `refuseAfter`
 // chunks.
-struct CollectingSink {
+struct XMLCollectingSink {
     std::string bytes;
     u32 chunks = 0;
     u32 refuseAfter = 0xFFFFFFFFu;
 
     static bool take(const void* bytes, size_t length, void* context) {
-        CollectingSink* sink = static_cast<CollectingSink*>(context);
+        XMLCollectingSink* sink = static_cast<XMLCollectingSink*>(context);
         if (sink->chunks == sink->refuseAfter) {
             return false;
         }
@@ -521,7 +521,7 @@ struct CollectingSink {
 };
 
 // An array nested `levels` deep around a string, with the text it is written as.
-KFObject* nestedArrays(u32 levels, std::string* body) {
+KFObject* nestedArrayTree(u32 levels, std::string* body) {
     KFObject* tree = str("bottom");
     std::string opening;
     std::string closing;
@@ -541,7 +541,7 @@ KFObject* nestedArrays(u32 levels, std::string* body) {
 // into one block or poured into a sink, and reads back as the same tree.
 TEST(KFXMLPropertyList, EveryShapeIsWrittenInTheStoredLayoutAndReadsBackEqual) {
     std::string deepBody;
-    KFObject* deep = nestedArrays(400, &deepBody);
+    KFObject* deep = nestedArrayTree(400, &deepBody);
     struct Case {
         const char* name;
         KFObject* tree;
@@ -571,8 +571,8 @@ TEST(KFXMLPropertyList, EveryShapeIsWrittenInTheStoredLayoutAndReadsBackEqual) {
         Ref<KFObject> tree(row.tree);
         std::string expected = document(row.body);
         EXPECT_EQ(xmlText(tree.get()), expected);
-        CollectingSink sink;
-        EXPECT_TRUE(printXMLPropertyList(tree.get(), CollectingSink::take, &sink));
+        XMLCollectingSink sink;
+        EXPECT_TRUE(printXMLPropertyList(tree.get(), XMLCollectingSink::take, &sink));
         EXPECT_EQ(sink.bytes, expected);
         Ref<KFObject> read(readXML(expected));
         EXPECT_TRUE(sameTree(tree.get(), read.get()));
@@ -591,14 +591,14 @@ TEST(KFXMLPropertyList, PrintingIntoASinkPoursTheDocumentInChunks) {
     std::string whole = xmlText(tree.get());
     ASSERT_GT(whole.size(), 1000000u);
 
-    CollectingSink sink;
-    EXPECT_TRUE(printXMLPropertyList(tree.get(), CollectingSink::take, &sink));
+    XMLCollectingSink sink;
+    EXPECT_TRUE(printXMLPropertyList(tree.get(), XMLCollectingSink::take, &sink));
     EXPECT_EQ(sink.bytes, whole);
     EXPECT_GE(sink.chunks, u32(whole.size() / (128 * 1024)));
 
-    CollectingSink refusing;
+    XMLCollectingSink refusing;
     refusing.refuseAfter = 2;
-    EXPECT_FALSE(printXMLPropertyList(tree.get(), CollectingSink::take, &refusing));
+    EXPECT_FALSE(printXMLPropertyList(tree.get(), XMLCollectingSink::take, &refusing));
     EXPECT_EQ(refusing.chunks, 2u);
     EXPECT_EQ(refusing.bytes, whole.substr(0, refusing.bytes.size()));
     EXPECT_FALSE(printXMLPropertyList(tree.get(), nullptr, nullptr));
