@@ -29,9 +29,9 @@ const size_t kTextPadding = 8;
 
 // --- Reading -----------------------------------------------------------------------
 
-// Documents longer than this are parsed a piece at a time (see XMLSkeleton): tinyxml's
-// document tree takes about ten times the bytes of its text, which for a large file would
-// dwarf the tree of objects read from it.
+// Documents longer than this, less the white space between elements, are parsed a piece
+// at a time (see XMLSkeleton): tinyxml's document tree takes about ten times the bytes of
+// the text it keeps, which for a large file would dwarf the tree of objects read from it.
 const u32 kPieceLimit = 64 * 1024;
 
 bool isBlankCharacter(char c) {
@@ -58,6 +58,13 @@ size_t blankReference(const char* p, const char* end, char* character) {
     }
     *character = char(value);
     return size_t(q + 1 - p);
+}
+
+bool isBlankText(const char* p, const char* end) {
+    while (p < end && isBlankCharacter(*p)) {
+        p++;
+    }
+    return p == end;
 }
 
 // The end of the white space and white-space references from p on.
@@ -159,7 +166,10 @@ Markup markupAt(const char* p, const char* end) {
 //   text, and the text tinyxml parses carries it as a CDATA section instead, which tinyxml
 //   keeps as it is.
 // - It notes the "plist", "dict" and "array" elements longer than the piece limit, which
-//   the skeleton keeps while everything else in them is parsed piece by piece.
+//   the skeleton keeps while everything else in them is parsed piece by piece. The white
+//   space between elements does not count: tinyxml keeps none of it, and in a deeply
+//   nested document the indentation is most of the bytes, which would make every level a
+//   container of the skeleton and the skeleton as large as a parse of the whole.
 class XMLTextScan {
 public:
     struct Range {
@@ -188,12 +198,17 @@ public:
 private:
     struct Open {
         size_t start;
+        size_t blankBefore; // the blank bytes between elements before its start
         bool container;
     };
 
     void scan() {
         const char* p = mText;
+        const char* text = mText; // the text since the last markup
         while ((p = static_cast<const char*>(memchr(p, '<', size_t(mEnd - p))))) {
+            if (isBlankText(text, p)) {
+                mBlankBytes += size_t(p - text);
+            }
             Markup markup = markupAt(p, mEnd);
             if (markup.kind == Markup::kEndTag) {
                 closeElement(p, markup.end);
@@ -206,6 +221,7 @@ private:
                 return;
             }
             p = markup.end;
+            text = p;
         }
     }
 
@@ -216,7 +232,7 @@ private:
         if (markup.kind == Markup::kEmptyTag) {
             return true;
         }
-        mOpen.push_back({size_t(p - mText), isContainerTag(p, mEnd)});
+        mOpen.push_back({size_t(p - mText), mBlankBytes, isContainerTag(p, mEnd)});
         if (mOpen.size() > mDeepest) {
             mDeepest = u32(mOpen.size());
             if (mDeepest > mDepthLimit) {
@@ -236,7 +252,8 @@ private:
         Open open = mOpen.back();
         mOpen.pop_back();
         size_t closeStart = size_t(p - mText);
-        if (end && open.container && size_t(end - mText) - open.start > mPieceLimit) {
+        size_t blankInside = mBlankBytes - open.blankBefore;
+        if (end && open.container && size_t(end - mText) - open.start - blankInside > mPieceLimit) {
             mContainers.push_back({open.start, closeStart, size_t(end - mText)});
         }
     }
@@ -255,6 +272,7 @@ private:
     const char* mEnd;
     u32 mDepthLimit;
     u32 mPieceLimit;
+    size_t mBlankBytes = 0;
     u32 mDeepest = 0;
     size_t mFirstTopLevel = std::string::npos;
     std::vector<Open> mOpen;
@@ -370,7 +388,11 @@ private:
             if (*p != '<') {
                 const char* next = static_cast<const char*>(memchr(p, '<', size_t(close - p)));
                 next = next ? next : close;
-                mText.append(p, next);
+                // tinyxml skips white space before markup, so the indentation between
+                // children, most of a deep document's bytes, stays out of the skeleton.
+                if (!isBlankText(p, next)) {
+                    mText.append(p, next);
+                }
                 p = next;
                 continue;
             }
@@ -916,41 +938,80 @@ bool isWritable(const KFObject* object) {
     return propertyListKindOf(object) != KFObjectTypeObject;
 }
 
-// Prints a document one element at a time: tinyxml's printer lays out each element (its
-// indent, escapes, self-closing form, text on the element's line) from a few reused
-// elements, entered and left as a document tree's elements would be. No tree of the whole
-// document is built. The printer's text is moved into the buffer the data object adopts
-// every few kilobytes; the printer that takes over is first brought to the same depth by
-// entering a container that many times, whose text is not kept.
+// The escapes of the bytes the document's text may not hold as they are: the five markup
+// characters by their entity names and every control character as a hexadecimal reference,
+// which is how every document we have written spells them.
+struct Escapes {
+    u8 length[256];
+    char text[256][8];
+
+    Escapes() {
+        for (int c = 0; c < 256; c++) {
+            const char* named = c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;"
+                                : c == '"' ? "&quot;" : c == '\'' ? "&apos;" : nullptr;
+            if (named) {
+                snprintf(text[c], sizeof text[c], "%s", named);
+            } else if (c < 32) {
+                snprintf(text[c], sizeof text[c], "&#x%02X;", unsigned(c));
+            } else {
+                text[c][0] = 0;
+            }
+            length[c] = u8(strlen(text[c]));
+        }
+    }
+};
+
+const Escapes& escapes() {
+    static const Escapes shared;
+    return shared;
+}
+
+bool isASCII(const char* text, size_t length) {
+    for (size_t i = 0; i < length; i++) {
+        if (u8(text[i]) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Prints a document straight into its bytes, one element a line: a tab a level before it,
+// a leaf's text on the element's own line, an element without text as "<name />". This is
+// the layout tinyxml's printer gave, which every stored file has, so a file re-saved
+// unchanged keeps its bytes. With a sink, the bytes go to it every few kilobytes instead of
+// into one block, so that a large document is never whole in memory.
 class XMLWriter {
 public:
-    XMLWriter() : mLeaf("string"), mEmpty("true"), mContainer("dict"), mPlist("plist"), mEmptyPlist("plist") {
-        mLeafText = new TiXmlText("");
-        mLeaf.LinkEndChild(mLeafText);
-        mContainer.LinkEndChild(new TiXmlElement("child"));
-        mPlist.SetAttribute("version", "1.0");
-        mPlist.LinkEndChild(new TiXmlElement("child"));
-        mEmptyPlist.SetAttribute("version", "1.0");
-    }
+    XMLWriter(KFPropertyListSink sink, void* context) : mSink(sink), mContext(context) {}
 
-    ~XMLWriter() {
-        delete mPrinter;
-        free(mBytes);
-    }
+    ~XMLWriter() { free(mBytes); }
 
-    KFData* documentWithRoot(const KFObject* root) {
-        startPrinter();
-        TiXmlDeclaration declaration("1.0", "", "");
-        declaration.Accept(mPrinter);
+    // False when memory ran out or the sink refused bytes.
+    bool print(const KFObject* root) {
+        appendLiteral("<?xml version=\"1.0\" ?>\n");
         if (!root || !isWritable(root)) {
-            mEmptyPlist.Accept(mPrinter);
+            appendLiteral("<plist version=\"1.0\" />\n");
         } else {
-            enter(mPlist);
+            appendLiteral("<plist version=\"1.0\">\n");
+            mDepth = 1;
             writeObject(root);
-            leave(mPlist);
+            mDepth = 0;
+            appendLiteral("</plist>\n");
         }
-        drain();
-        return takeData();
+        if (mSink) {
+            pour();
+        }
+        return !mFailed;
+    }
+
+    // The printed bytes, adopted by the data object; empty when printing failed.
+    KFData* takeData() {
+        if (mFailed || mLength > 0xFFFFFFF0u) {
+            return new KFData();
+        }
+        char* bytes = mBytes;
+        mBytes = nullptr;
+        return new KFData(bytes, u32(mLength), true);
     }
 
 private:
@@ -1009,14 +1070,12 @@ private:
             writeEmpty("dict");
             return;
         }
-        mContainer.SetValue("dict");
-        enter(mContainer);
+        openContainer("dict");
         for (const auto& entry : written) {
             writeLeaf("key", entry.first->cString(), entry.first->byteLength());
             writeObject(entry.second);
         }
-        mContainer.SetValue("dict");
-        leave(mContainer);
+        closeContainer("dict");
     }
 
     void writeArray(const KFArray* array) {
@@ -1029,100 +1088,152 @@ private:
             writeEmpty("array");
             return;
         }
-        mContainer.SetValue("array");
-        enter(mContainer);
+        openContainer("array");
         for (u32 i = 0; i < count; i++) {
             writeObject(array->objectAtIndex(i));
         }
-        mContainer.SetValue("array");
-        leave(mContainer);
+        closeContainer("array");
     }
 
+    // "<name>text</name>", the text in UTF-8 and escaped.
     void writeLeaf(const char* name, const char* text, size_t length) {
-        mLeaf.SetValue(name);
-        utf8Text(text, length, &mText);
-        mLeafText->SetValue(mText);
-        mLeaf.Accept(mPrinter);
-        drainWhenLong();
+        if (!text) {
+            text = "";
+            length = 0;
+        } else if (!isASCII(text, length)) {
+            utf8Text(text, length, &mText);
+            text = mText.data();
+            length = mText.size();
+        }
+        size_t nameLength = strlen(name);
+        size_t escapedLength = escapedTextLength(text, length);
+        char* out = room(mDepth + 2 * nameLength + 6 + escapedLength);
+        if (!out) {
+            return;
+        }
+        out = indent(out);
+        *out++ = '<';
+        out = copy(out, name, nameLength);
+        *out++ = '>';
+        out = escapedLength == length ? copy(out, text, length) : escapeText(out, text, length);
+        *out++ = '<';
+        *out++ = '/';
+        out = copy(out, name, nameLength);
+        *out++ = '>';
+        *out++ = '\n';
+        mLength = size_t(out - mBytes);
     }
 
-    void writeEmpty(const char* name) {
-        mEmpty.SetValue(name);
-        mEmpty.Accept(mPrinter);
-        drainWhenLong();
-    }
+    void writeEmpty(const char* name) { writeTag("<", name, " />\n"); }
 
-    void enter(const TiXmlElement& element) {
-        mPrinter->VisitEnter(element, element.FirstAttribute());
+    void openContainer(const char* name) {
+        writeTag("<", name, ">\n");
         mDepth++;
     }
 
-    void leave(const TiXmlElement& element) {
-        mPrinter->VisitExit(element);
+    void closeContainer(const char* name) {
         mDepth--;
-        drainWhenLong();
+        writeTag("</", name, ">\n");
     }
 
-    void startPrinter() {
-        delete mPrinter;
-        mPrinter = new TiXmlPrinter();
-        mPrinter->SetIndent("\t");
-        mContainer.SetValue("dict");
-        for (u32 i = 0; i < mDepth; i++) {
-            mPrinter->VisitEnter(mContainer, nullptr);
+    // An indented tag line: the opening, the element's name, the closing.
+    void writeTag(const char* opening, const char* name, const char* closing) {
+        size_t openingLength = strlen(opening);
+        size_t nameLength = strlen(name);
+        size_t closingLength = strlen(closing);
+        char* out = room(mDepth + openingLength + nameLength + closingLength);
+        if (!out) {
+            return;
         }
-        mSkipped = mPrinter->Size();
+        out = indent(out);
+        out = copy(out, opening, openingLength);
+        out = copy(out, name, nameLength);
+        out = copy(out, closing, closingLength);
+        mLength = size_t(out - mBytes);
     }
 
-    void drain() {
-        append(mPrinter->CStr() + mSkipped, mPrinter->Size() - mSkipped);
-    }
-
-    // Called only between elements, where a new printer can take over.
-    void drainWhenLong() {
-        if (mPrinter->Size() >= kDrainSize) {
-            drain();
-            startPrinter();
+    void appendLiteral(const char* literal) {
+        size_t length = strlen(literal);
+        char* out = room(length);
+        if (out) {
+            mLength = size_t(copy(out, literal, length) - mBytes);
         }
     }
 
-    void append(const char* bytes, size_t length) {
-        if (mLength + length > mCapacity) {
-            size_t capacity = std::max(mCapacity * 2, mLength + length + 4096);
-            char* grown = static_cast<char*>(realloc(mBytes, capacity));
-            if (!grown) {
-                mFailed = true;
-                return;
+    static size_t escapedTextLength(const char* text, size_t length) {
+        const Escapes& table = escapes();
+        size_t escaped = length;
+        for (size_t i = 0; i < length; i++) {
+            u8 extra = table.length[u8(text[i])];
+            escaped += extra ? extra - 1 : 0;
+        }
+        return escaped;
+    }
+
+    static char* escapeText(char* out, const char* text, size_t length) {
+        const Escapes& table = escapes();
+        for (size_t i = 0; i < length; i++) {
+            u8 c = u8(text[i]);
+            if (table.length[c]) {
+                out = copy(out, table.text[c], table.length[c]);
+            } else {
+                *out++ = char(c);
             }
-            mBytes = grown;
-            mCapacity = capacity;
         }
-        memcpy(mBytes + mLength, bytes, length);
-        mLength += length;
+        return out;
     }
 
-    KFData* takeData() {
-        if (mFailed || mLength > 0xFFFFFFF0u) {
-            return new KFData();
-        }
-        char* bytes = mBytes;
-        mBytes = nullptr;
-        return new KFData(bytes, u32(mLength), true);
+    char* indent(char* out) const {
+        memset(out, '\t', mDepth);
+        return out + mDepth;
     }
 
-    static const size_t kDrainSize = 64 * 1024;
+    static char* copy(char* out, const char* bytes, size_t length) {
+        memcpy(out, bytes, length);
+        return out + length;
+    }
 
-    TiXmlPrinter* mPrinter = nullptr;
-    size_t mSkipped = 0;
-    u32 mDepth = 0;
+    // Where the next `length` bytes go, or null once printing has failed. With a sink, what
+    // is printed so far is poured into it first whenever a chunk is full.
+    char* room(size_t length) {
+        if (mFailed) {
+            return nullptr;
+        }
+        if (mSink && mLength >= kChunkSize) {
+            pour();
+        }
+        if (mLength + length > mCapacity && !grow(mLength + length)) {
+            mFailed = true;
+            return nullptr;
+        }
+        return mBytes + mLength;
+    }
+
+    bool grow(size_t needed) {
+        size_t capacity = std::max({mCapacity * 2, needed, size_t(kChunkSize + 4096)});
+        char* grown = static_cast<char*>(realloc(mBytes, capacity));
+        if (!grown) {
+            return false;
+        }
+        mBytes = grown;
+        mCapacity = capacity;
+        return true;
+    }
+
+    void pour() {
+        if (mLength > 0 && !mFailed && !mSink(mBytes, mLength, mContext)) {
+            mFailed = true;
+        }
+        mLength = 0;
+    }
+
+    static const size_t kChunkSize = 64 * 1024;
+
+    KFPropertyListSink mSink;
+    void* mContext;
+    size_t mDepth = 0;
     std::string mText;
     std::string mNumberText;
-    TiXmlElement mLeaf;
-    TiXmlText* mLeafText;
-    TiXmlElement mEmpty;
-    TiXmlElement mContainer;
-    TiXmlElement mPlist;
-    TiXmlElement mEmptyPlist;
     char* mBytes = nullptr;
     size_t mLength = 0;
     size_t mCapacity = 0;
@@ -1162,8 +1273,17 @@ KFObject* xmlPropertyListWithDataInPieces(const KFData* data, u32 pieceLimit, u3
 }
 
 KFData* xmlDataWithPropertyList(const KFObject* root) {
-    XMLWriter writer;
-    return writer.documentWithRoot(root);
+    XMLWriter writer(nullptr, nullptr);
+    writer.print(root);
+    return writer.takeData();
+}
+
+bool printXMLPropertyList(const KFObject* root, KFPropertyListSink sink, void* context) {
+    if (!sink) {
+        return false;
+    }
+    XMLWriter writer(sink, context);
+    return writer.print(root);
 }
 
 bool parseXMLDocument(const KFData* data, TiXmlDocument* document) {

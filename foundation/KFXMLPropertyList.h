@@ -1,7 +1,7 @@
 #pragma once
 // The XML property-list form: the default form every settings, array and dictionary file
-// is written in, and the one most resource property lists are read in. tinyxml parses and
-// prints the text; this maps the "plist" element vocabulary to objects and back.
+// is written in, and the one most resource property lists are read in. tinyxml parses the
+// text; this maps the "plist" element vocabulary to objects and back.
 #include "foundation/KFObject.h"
 
 class KFData;
@@ -13,12 +13,18 @@ class TiXmlDocument;
 // "data" element whose text is not base64 (anything but its alphabet and white space).
 KFObject* xmlPropertyListWithData(const KFData* data);
 // The same tree, with every "plist", "dict" and "array" element longer than pieceLimit
-// bytes parsed a child at a time so that tinyxml never holds the whole document (reading
-// uses 64 KB); pieceCount receives the number of children parsed on their own, 0 when the
-// document was parsed at once. For tests and fuzzers, which pass small limits.
+// bytes (the white space between elements not counted) parsed a child at a time so that
+// tinyxml never holds the whole document (reading uses 64 KB); pieceCount receives the
+// number of children parsed on their own, 0 when the document was parsed at once. For
+// tests and fuzzers, which pass small limits.
 KFObject* xmlPropertyListWithDataInPieces(const KFData* data, u32 pieceLimit, u32* pieceCount);
 // An owned data object holding the printed document (never null).
 KFData* xmlDataWithPropertyList(const KFObject* root);
+// Receives a printed document a few kilobytes at a time, in order; false stops the printing.
+typedef bool (*KFPropertyListSink)(const void* bytes, size_t length, void* context);
+// Prints the same bytes as xmlDataWithPropertyList into the sink as it goes, so that a
+// large document is never held whole. False when the sink refused bytes or memory ran out.
+bool printXMLPropertyList(const KFObject* root, KFPropertyListSink sink, void* context);
 bool writeXMLPropertyList(const KFObject* root, const KFString& path, bool asynchronous,
                           KFFileSystemListener* listener);
 // Parses XML bytes from outside into the document with the same guards as the property-list

@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
 # Times the engine's property-list reading and writing against plistutil (Debian's
-# libplist-utils) on the same 2 MB document, for the README's performance section:
-# - in process, from bench_foundation (Google Benchmark, no file I/O, warm heap);
+# libplist-utils) on the same documents, for the README's performance section:
+# - in process, from bench_foundation (Google Benchmark, no file I/O, warm heap), on a 2 MB
+#   document of item records;
 # - whole process against whole process, as a user runs them: bench/plist_convert and
-#   plistutil each converting the file, started in turn RUNS times, medians of the wall
-#   time and of the peak resident memory that /usr/bin/time reports.
+#   plistutil each converting the file, started in turn, medians of the wall time and of
+#   the peak resident memory that /usr/bin/time reports. The 2 MB document is converted
+#   RUNS times; then, LARGE_RUNS times each, the shapes bench/plist_shapes writes: lists of
+#   20,000, 55,000 and 87,000 item records (18, 49 and 78 MB of XML) and lists of 150 and
+#   1,500 chains 400 levels deep (65 and 650 MB of XML, most of it indentation). LARGE=0
+#   leaves the large shapes out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build/release
 runs=${RUNS:-15}
+largeRuns=${LARGE_RUNS:-3}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVX_TESTS=OFF -DKVX_BENCH=ON >/dev/null
-cmake --build "$build" --target bench_foundation plist_convert >/dev/null
+cmake --build "$build" --target bench_foundation plist_convert plist_shapes >/dev/null
 convert=$build/bench/plist_convert
+shapes=$build/bench/plist_shapes
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -21,17 +28,19 @@ echo "== engine in process (bench_foundation)"
 KVX_PLIST_BENCH_DIR="$work" "$build/bench/bench_foundation" --benchmark_filter=PropertyList
 echo "XML document: $(stat -c %s "$work/bench.xml") bytes"
 
-# Each tool converts the binary form it writes itself: plistutil reads only the published
-# layout, whose root is the first object.
-"$convert" -i "$work/bench.xml" -o "$work/engine.bplist" -f bin
-plistutil -i "$work/bench.xml" -o "$work/published.bplist" -f bin
-"$convert" -i "$work/engine.bplist" -o "$work/engine.xml" -f xml
-if cmp -s "$work/engine.xml" "$work/bench.xml"; then
-    echo "engine binary to XML gives back the document byte for byte"
-else
-    echo "!! engine binary to XML differs from the document" >&2
-    exit 1
-fi
+# prepare NAME: NAME.xml in the work folder becomes NAME.engine.bplist and
+# NAME.published.bplist. Each tool converts the binary form it writes itself: plistutil
+# reads only the published layout, whose root is the first object.
+prepare() {
+    local name=$1
+    "$convert" -i "$work/$name.xml" -o "$work/$name.engine.bplist" -f bin
+    plistutil -i "$work/$name.xml" -o "$work/$name.published.bplist" -f bin
+    "$convert" -i "$work/$name.engine.bplist" -o "$work/out.engine" -f xml
+    if ! cmp -s "$work/out.engine" "$work/$name.xml"; then
+        echo "!! engine binary to XML differs from the document $name" >&2
+        exit 1
+    fi
+}
 
 # One run: "<wall seconds> <peak KB>".
 measure() {
@@ -46,10 +55,10 @@ median() {
 # compare NAME ENGINE-INPUT PLISTUTIL-INPUT FORMAT: runs the two in turn, then prints the
 # medians and the engine's figures as a multiple of plistutil's.
 compare() {
-    local name=$1 engineInput=$2 plistutilInput=$3 format=$4
+    local name=$1 engineInput=$2 plistutilInput=$3 format=$4 count=${5:-$runs}
     : >"$work/engine.runs"
     : >"$work/plistutil.runs"
-    for ((i = 0; i < runs; i++)); do
+    for ((i = 0; i < count; i++)); do
         measure "$convert" -i "$engineInput" -o "$work/out.engine" -f "$format" >>"$work/engine.runs"
         measure plistutil -i "$plistutilInput" -o "$work/out.plistutil" -f "$format" >>"$work/plistutil.runs"
     done
@@ -59,12 +68,39 @@ compare() {
     enginePeak=$(cut -d' ' -f2 "$work/engine.runs" | median)
     plistutilPeak=$(cut -d' ' -f2 "$work/plistutil.runs" | median)
     awk -v n="$name" -v ew="$engineWall" -v pw="$plistutilWall" -v ep="$enginePeak" -v pp="$plistutilPeak" 'BEGIN {
-        printf "%-16s %8.3f s %8.3f s %6.2f   %7.1f MB %7.1f MB %6.2f\n", n, ew, pw, ew / pw, ep / 1024, pp / 1024, ep / pp
+        printf "%-26s %8.3f s %8.3f s %6.2f   %7.1f MB %7.1f MB %6.2f\n", n, ew, pw, ew / pw, ep / 1024, pp / 1024, ep / pp
     }'
 }
 
-echo "== whole process, plist_convert against plistutil $(plistutil --version 2>/dev/null | head -1), medians of $runs runs each"
-printf '%-16s %10s %10s %6s   %10s %10s %6s\n' "conversion" "engine" "plistutil" "ratio" "engine" "plistutil" "ratio"
-printf '%-16s %10s %10s %6s   %10s %10s %6s\n' "" "wall" "wall" "" "peak" "peak" ""
-compare "XML to binary" "$work/bench.xml" "$work/bench.xml" bin
-compare "binary to XML" "$work/engine.bplist" "$work/published.bplist" xml
+# both NAME RUNS: the two conversions of the prepared document NAME.
+both() {
+    local name=$1 count=$2 size
+    size=$(stat -c %s "$work/$name.xml")
+    compare "$name XML to binary" "$work/$name.xml" "$work/$name.xml" bin "$count"
+    compare "$name binary to XML" "$work/$name.engine.bplist" "$work/$name.published.bplist" xml "$count"
+    echo "  ($name: $((size / 1000000)) MB of XML, published binary $(($(stat -c %s "$work/$name.published.bplist") / 1000000)) MB)"
+    rm -f "$work/out.engine" "$work/out.plistutil"
+}
+
+cp "$work/bench.xml" "$work/records2600.xml"
+prepare records2600
+echo "engine binary to XML gives back the document byte for byte"
+
+echo "== whole process, plist_convert against plistutil $(plistutil --version 2>/dev/null | head -1), medians of $runs runs each (large shapes: $largeRuns)"
+printf '%-26s %10s %10s %6s   %10s %10s %6s\n' "conversion" "engine" "plistutil" "ratio" "engine" "plistutil" "ratio"
+printf '%-26s %10s %10s %6s   %10s %10s %6s\n' "" "wall" "wall" "" "peak" "peak" ""
+both records2600 "$runs"
+if [ "${LARGE:-1}" != 0 ]; then
+    for count in 20000 55000 87000; do
+        "$shapes" records "$count" "$work/records$count.xml"
+        prepare "records$count"
+        both "records$count" "$largeRuns"
+        rm -f "$work/records$count".*
+    done
+    for count in 150 1500; do
+        "$shapes" chains "$count" 400 "$work/chains$count.xml"
+        prepare "chains$count"
+        both "chains$count" "$largeRuns"
+        rm -f "$work/chains$count".*
+    done
+fi

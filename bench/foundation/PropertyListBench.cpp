@@ -16,59 +16,12 @@
 #include "foundation/KFNumber.h"
 #include "foundation/KFString.h"
 #include "foundation/KFXMLPropertyList.h"
+#include "support/PropertyListShapes.h"
 
 namespace {
 
-void setValue(KFDictionary* dictionary, KFObject* value, const char* key) {
-    dictionary->setObjectForKey(value, KFString(key));
-    value->release();
-}
-
-KFDictionary* itemRecord(int i) {
-    KFDictionary* item = new KFDictionary();
-    setValue(item, new KFString(KFString::stringWithFormat("Item %d", i)), "name");
-    setValue(
-        item,
-        new KFString(KFString::stringWithFormat("A sturdy piece of equipment number %d, found in the caves "
-                                                "below the old castle & sold by travelling merchants.",
-                                                i)),
-        "description");
-    setValue(item, new KFNumber(i), "id");
-    setValue(item, new KFNumber(i * 1.25), "price");
-    setValue(item, new KFNumber(float(i % 17) / 3.0f), "weight");
-    setValue(item, new KFNumber(i % 3 == 0), "stackable");
-    KFArray* tags = new KFArray();
-    for (const char* tag : {"weapon", "metal", "rare"}) {
-        KFString* string = new KFString(tag);
-        tags->addObject(string);
-        string->release();
-    }
-    setValue(item, tags, "tags");
-    unsigned char icon[48];
-    for (int b = 0; b < 48; b++) {
-        icon[b] = (unsigned char)(i * 7 + b);
-    }
-    setValue(item, new KFData(icon, sizeof icon), "icon");
-    KFDictionary* stats = new KFDictionary();
-    setValue(stats, new KFNumber(i % 100), "hp");
-    setValue(stats, new KFNumber(i % 50), "mp");
-    setValue(stats, new KFNumber(i % 30 + 1), "attack");
-    setValue(stats, new KFNumber(i % 20 + 2), "defense");
-    setValue(stats, new KFNumber(-(i % 5)), "luck");
-    setValue(item, stats, "stats");
-    return item;
-}
-
 // About 2 MB of XML.
-KFArray* benchTree() {
-    KFArray* items = new KFArray();
-    for (int i = 0; i < 2600; i++) {
-        KFDictionary* item = itemRecord(i);
-        items->addObject(item);
-        item->release();
-    }
-    return items;
-}
+KFArray* benchTree() { return shapes::itemRecords(2600); }
 
 struct Documents {
     KFArray* tree;

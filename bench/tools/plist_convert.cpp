@@ -1,7 +1,8 @@
 // Converts a property-list file from whichever form it holds into the form asked for, the
 // way a user runs plistutil: scripts/plist-compare.sh times the two whole process against
 // whole process. It maps the input file and writes through the C library, so that the
-// figures are the engine's reading and writing, not the file system's search paths; as a
+// figures are the engine's reading and writing, not the file system's search paths; XML is
+// printed straight into the file a few kilobytes at a time, never whole in memory; as a
 // one-shot tool it leaves the tree and the written bytes to the operating system at exit
 // instead of freeing them object by object (builds with AddressSanitizer free them, so
 // leak checking stays meaningful).
@@ -18,6 +19,7 @@
 
 #include "foundation/KFData.h"
 #include "foundation/KFPropertyList.h"
+#include "foundation/KFXMLPropertyList.h"
 
 namespace {
 
@@ -66,13 +68,33 @@ void finish(KFObject* object) {
 #endif
 }
 
-bool writeWholeFile(const char* path, const KFData* data) {
+bool writeToFile(const void* bytes, size_t length, void* file) {
+    return fwrite(bytes, 1, length, static_cast<FILE*>(file)) == length;
+}
+
+// The tree in that form into the file; an error message and false when it cannot be.
+bool writeTree(const KFObject* tree, KFPropertyListFormat format, const char* path) {
     FILE* file = fopen(path, "wb");
     if (!file) {
+        fprintf(stderr, "plist_convert: cannot write %s\n", path);
         return false;
     }
-    bool written = fwrite(data->bytes(), 1, data->length(), file) == data->length();
-    return fclose(file) == 0 && written;
+    bool written = false;
+    if (format == KFPropertyListFormatXML) {
+        written = printXMLPropertyList(tree, writeToFile, file);
+    } else if (KFData* converted = dataWithPropertyList(tree, format)) {
+        written = writeToFile(converted->bytes(), converted->length(), file);
+        finish(converted);
+    } else {
+        fprintf(stderr, "plist_convert: the tree cannot be written in that form\n");
+        fclose(file);
+        return false;
+    }
+    if (fclose(file) != 0 || !written) {
+        fprintf(stderr, "plist_convert: cannot write %s\n", path);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -107,17 +129,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "plist_convert: %s holds no property list\n", input);
         return 1;
     }
-    KFData* converted = dataWithPropertyList(tree, format);
+    bool written = writeTree(tree, format, output);
     finish(tree);
-    if (!converted) {
-        fprintf(stderr, "plist_convert: the tree cannot be written in that form\n");
-        return 1;
-    }
-    bool written = writeWholeFile(output, converted);
-    finish(converted);
-    if (!written) {
-        fprintf(stderr, "plist_convert: cannot write %s\n", output);
-        return 1;
-    }
-    return 0;
+    return written ? 0 : 1;
 }

@@ -499,3 +499,139 @@ TEST(KFXMLPropertyList, LargeDocumentsReadBackEqualAndInPieces) {
     EXPECT_EQ(pieces, 1500u);
     EXPECT_TRUE(sameTree(tree.get(), Ref<KFObject>(xmlPropertyListWithData(data.get())).get()));
 }
+
+namespace {
+
+// Collects what a printer pours into it, and refuses bytes once it has taken `refuseAfter`
+// chunks.
+struct XMLCollectingSink {
+    std::string bytes;
+    u32 chunks = 0;
+    u32 refuseAfter = 0xFFFFFFFFu;
+
+    static bool take(const void* bytes, size_t length, void* context) {
+        XMLCollectingSink* sink = static_cast<XMLCollectingSink*>(context);
+        if (sink->chunks == sink->refuseAfter) {
+            return false;
+        }
+        sink->chunks++;
+        sink->bytes.append(static_cast<const char*>(bytes), length);
+        return true;
+    }
+};
+
+// An array nested `levels` deep around a string, with the text it is written as.
+KFObject* nestedArrayTree(u32 levels, std::string* body) {
+    KFObject* tree = str("bottom");
+    std::string opening;
+    std::string closing;
+    for (u32 level = 1; level <= levels; level++) {
+        opening += std::string(level, '\t') + "<array>\n";
+        closing = std::string(level, '\t') + "</array>\n" + closing;
+        tree = arr({tree});
+    }
+    *body = opening + std::string(levels + 1, '\t') + "<string>bottom</string>\n" + closing;
+    return tree;
+}
+
+} // namespace
+
+// Each shape is written in the layout every stored file has (a tab a level, leaf text on
+// its element's line, "<name />" for an element without text), the same whether printed
+// into one block or poured into a sink, and reads back as the same tree.
+TEST(KFXMLPropertyList, EveryShapeIsWrittenInTheStoredLayoutAndReadsBackEqual) {
+    std::string deepBody;
+    KFObject* deep = nestedArrayTree(400, &deepBody);
+    struct Case {
+        const char* name;
+        KFObject* tree;
+        std::string body;
+    } cases[] = {
+        {"empty containers", arr({arr({}), dict({}), str("")}),
+         "\t<array>\n\t\t<array />\n\t\t<dict />\n\t\t<string></string>\n\t</array>\n"},
+        {"deep nesting", deep, deepBody},
+        {"markup characters", dict({{"<k&\"'>", str("a<b>&c\"d'e")}}),
+         "\t<dict>\n\t\t<key>&lt;k&amp;&quot;&apos;&gt;</key>\n"
+         "\t\t<string>a&lt;b&gt;&amp;c&quot;d&apos;e</string>\n\t</dict>\n"},
+        {"control characters", str("\x01\t\n\r\x1f\x7f end"), "\t<string>&#x01;&#x09;&#x0A;&#x0D;&#x1F;\x7f end</string>\n"},
+        {"references are text", str("&#x41;&amp;"), "\t<string>&amp;#x41;&amp;amp;</string>\n"},
+        {"data", arr({bytes(std::string("\0\xff<&", 4)), bytes("")}),
+         "\t<array>\n\t\t<data>AP88Jg==</data>\n\t\t<data></data>\n\t</array>\n"},
+        {"reals", arr({real(0.1), real(-1e300), real(1.5), real(3.0)}),
+         "\t<array>\n\t\t<real>0.1</real>\n\t\t<real>-1e+300</real>\n\t\t<real>1.5</real>\n"
+         "\t\t<real>3</real>\n\t</array>\n"},
+        {"large integers", arr({integer(-9223372036854775807LL - 1), new KFNumber(18446744073709551615ULL)}),
+         "\t<array>\n\t\t<integer>-9223372036854775808</integer>\n"
+         "\t\t<integer>18446744073709551615</integer>\n\t</array>\n"},
+        {"unicode", dict({{u8"\u00e9t\u00e9", str(u8"\u65e5\u672c \U0001F3AE")}}),
+         u8"\t<dict>\n\t\t<key>\u00e9t\u00e9</key>\n\t\t<string>\u65e5\u672c \U0001F3AE</string>\n\t</dict>\n"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Ref<KFObject> tree(row.tree);
+        std::string expected = document(row.body);
+        EXPECT_EQ(xmlText(tree.get()), expected);
+        XMLCollectingSink sink;
+        EXPECT_TRUE(printXMLPropertyList(tree.get(), XMLCollectingSink::take, &sink));
+        EXPECT_EQ(sink.bytes, expected);
+        Ref<KFObject> read(readXML(expected));
+        EXPECT_TRUE(sameTree(tree.get(), read.get()));
+    }
+}
+
+// A large document reaches the sink in chunks of a few kilobytes, never whole; a sink that
+// refuses bytes stops the printing and fails it.
+TEST(KFXMLPropertyList, PrintingIntoASinkPoursTheDocumentInChunks) {
+    KFArray* records = new KFArray();
+    for (int i = 0; i < 20000; i++) {
+        Ref<KFObject> record(dict({{"name", str("A record & its <name>")}, {"id", integer(i)}}));
+        records->addObject(record.get());
+    }
+    Ref<KFObject> tree(records);
+    std::string whole = xmlText(tree.get());
+    ASSERT_GT(whole.size(), 1000000u);
+
+    XMLCollectingSink sink;
+    EXPECT_TRUE(printXMLPropertyList(tree.get(), XMLCollectingSink::take, &sink));
+    EXPECT_EQ(sink.bytes, whole);
+    EXPECT_GE(sink.chunks, u32(whole.size() / (128 * 1024)));
+
+    XMLCollectingSink refusing;
+    refusing.refuseAfter = 2;
+    EXPECT_FALSE(printXMLPropertyList(tree.get(), XMLCollectingSink::take, &refusing));
+    EXPECT_EQ(refusing.chunks, 2u);
+    EXPECT_EQ(refusing.bytes, whole.substr(0, refusing.bytes.size()));
+    EXPECT_FALSE(printXMLPropertyList(tree.get(), nullptr, nullptr));
+}
+
+namespace {
+
+// A chain of dictionaries `levels` deep, each holding its level and the next.
+KFObject* chainOfDictionaries(int levels) {
+    KFObject* link = dict({{"level", integer(levels)}});
+    for (int level = levels - 1; level >= 1; level--) {
+        link = dict({{"level", integer(level)}, {"next", link}});
+    }
+    return link;
+}
+
+} // namespace
+
+// In a deeply nested document the indentation is most of the bytes; it does not make a
+// container long, so each chain below is one piece rather than every level a container
+// of its own with its leaves as pieces, and the tree is the one a whole parse gives.
+TEST(KFXMLPropertyList, IndentationDoesNotCountTowardsAPiece) {
+    const u32 limit = 8000;
+    KFArray* chains = new KFArray();
+    for (int i = 0; i < 4; i++) {
+        Ref<KFObject> chain(chainOfDictionaries(60));
+        chains->addObject(chain.get());
+    }
+    Ref<KFObject> tree(chains);
+    Ref<KFData> data(xmlDataWithPropertyList(tree.get()));
+    ASSERT_GT(data->length(), 4 * limit);
+    u32 pieces = 0;
+    Ref<KFObject> read(xmlPropertyListWithDataInPieces(data.get(), limit, &pieces));
+    EXPECT_TRUE(sameTree(tree.get(), read.get()));
+    EXPECT_EQ(pieces, 4u);
+}

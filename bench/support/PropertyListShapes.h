@@ -1,0 +1,91 @@
+#pragma once
+// Trees of the shapes the property-list figures are taken on, shared by bench_foundation
+// and the plist_shapes tool that writes them out for scripts/plist-compare.sh: flat lists
+// of item records (the game's data files, scaled up to tens of megabytes) and lists of
+// deep chains (the worst case for indentation, one level more per line).
+#include <initializer_list>
+
+#include "foundation/KFArray.h"
+#include "foundation/KFData.h"
+#include "foundation/KFDictionary.h"
+#include "foundation/KFNumber.h"
+#include "foundation/KFString.h"
+
+namespace shapes {
+
+inline void setValue(KFDictionary* dictionary, KFObject* value, const char* key) {
+    dictionary->setObjectForKey(value, KFString(key));
+    value->release();
+}
+
+inline KFDictionary* itemRecord(int i) {
+    KFDictionary* item = new KFDictionary();
+    setValue(item, new KFString(KFString::stringWithFormat("Item %d", i)), "name");
+    setValue(
+        item,
+        new KFString(KFString::stringWithFormat("A sturdy piece of equipment number %d, found in the caves "
+                                                "below the old castle & sold by travelling merchants.",
+                                                i)),
+        "description");
+    setValue(item, new KFNumber(i), "id");
+    setValue(item, new KFNumber(i * 1.25), "price");
+    setValue(item, new KFNumber(float(i % 17) / 3.0f), "weight");
+    setValue(item, new KFNumber(i % 3 == 0), "stackable");
+    KFArray* tags = new KFArray();
+    for (const char* tag : {"weapon", "metal", "rare"}) {
+        KFString* string = new KFString(tag);
+        tags->addObject(string);
+        string->release();
+    }
+    setValue(item, tags, "tags");
+    unsigned char icon[48];
+    for (int b = 0; b < 48; b++) {
+        icon[b] = (unsigned char)(i * 7 + b);
+    }
+    setValue(item, new KFData(icon, sizeof icon), "icon");
+    KFDictionary* stats = new KFDictionary();
+    setValue(stats, new KFNumber(i % 100), "hp");
+    setValue(stats, new KFNumber(i % 50), "mp");
+    setValue(stats, new KFNumber(i % 30 + 1), "attack");
+    setValue(stats, new KFNumber(i % 20 + 2), "defense");
+    setValue(stats, new KFNumber(-(i % 5)), "luck");
+    setValue(item, stats, "stats");
+    return item;
+}
+
+// About 900 bytes of XML a record.
+inline KFArray* itemRecords(int count) {
+    KFArray* items = new KFArray();
+    for (int i = 0; i < count; i++) {
+        KFDictionary* item = itemRecord(i);
+        items->addObject(item);
+        item->release();
+    }
+    return items;
+}
+
+// Each link a dictionary of its level and the next link.
+inline KFDictionary* chain(int chainNumber, int depth) {
+    KFDictionary* link = nullptr;
+    for (int level = depth; level >= 1; level--) {
+        KFDictionary* outer = new KFDictionary();
+        setValue(outer, new KFNumber(chainNumber * 1000 + level), "level");
+        if (link) {
+            setValue(outer, link, "next");
+        }
+        link = outer;
+    }
+    return link;
+}
+
+inline KFArray* chains(int count, int depth) {
+    KFArray* list = new KFArray();
+    for (int i = 0; i < count; i++) {
+        KFDictionary* link = chain(i, depth);
+        list->addObject(link);
+        link->release();
+    }
+    return list;
+}
+
+} // namespace shapes

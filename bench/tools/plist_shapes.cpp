@@ -1,0 +1,55 @@
+// Writes a property list of one of the benchmark shapes in the engine's XML form, for
+// scripts/plist-compare.sh to convert with the engine and with plistutil.
+//
+//   plist_shapes records COUNT OUTPUT        a list of COUNT item records
+//   plist_shapes chains COUNT DEPTH OUTPUT   a list of COUNT chains DEPTH levels deep
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/KFXMLPropertyList.h"
+#include "support/PropertyListShapes.h"
+
+namespace {
+
+int usage() {
+    fprintf(stderr, "usage: plist_shapes records COUNT OUTPUT | chains COUNT DEPTH OUTPUT\n");
+    return 2;
+}
+
+bool writeToFile(const void* bytes, size_t length, void* file) {
+    return fwrite(bytes, 1, length, static_cast<FILE*>(file)) == length;
+}
+
+// Printed straight into the file: the deep lists run to hundreds of megabytes.
+bool writeTree(const KFObject* tree, const char* path) {
+    FILE* file = fopen(path, "wb");
+    if (!file) {
+        return false;
+    }
+    bool written = printXMLPropertyList(tree, writeToFile, file);
+    return fclose(file) == 0 && written;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    KFObject* tree = nullptr;
+    const char* output = nullptr;
+    if (argc == 4 && strcmp(argv[1], "records") == 0) {
+        tree = shapes::itemRecords(atoi(argv[2]));
+        output = argv[3];
+    } else if (argc == 5 && strcmp(argv[1], "chains") == 0) {
+        tree = shapes::chains(atoi(argv[2]), atoi(argv[3]));
+        output = argv[4];
+    } else {
+        return usage();
+    }
+    bool written = writeTree(tree, output);
+    tree->release();
+    if (!written) {
+        fprintf(stderr, "plist_shapes: cannot write %s\n", output);
+        return 1;
+    }
+    return 0;
+}
