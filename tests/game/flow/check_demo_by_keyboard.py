@@ -67,8 +67,8 @@ class Replay:
         return "\n".join(self.lines + ["%d quit" % (self.now + 1)]) + "\n"
 
 
-from check_road import (LegFailure, Run, check_title, dark, expect, expect_true, game_of, green, items,  # noqa: E402,E501
-                        no_script_error, share, shows, warm)
+from check_road import (LegFailure, Run, check_title, expect, expect_true, game_of, green, items,  # noqa: E402
+                        no_script_error, share, shows)
 
 
 def state_of(run, name, stage):
@@ -218,30 +218,23 @@ def play_battle(replay):
     replay.wait(60)
     replay.press("Return", after=40)
     replay.look("26-commands")
-    # Harlo casts Heal on himself.
+    # Harlo's magic: the spell list, and its second row, "Focus", which needs no target.
     replay.press("Right", after=20)
     replay.press("Return", after=40)
     replay.look("27-spells")
+    replay.press("Down", after=20)
     replay.press("Return", after=40)
-    replay.look("28-heal-on")
-    replay.press("Return", after=40)
-    # Mira gives Harlo a potion.
+    replay.look("28-focus")
+    # Mira's item: the bag, its potion, and Harlo, whom the target list opens on.
     replay.presses("Right", 2, after=20)
     replay.press("Return", after=40)
     replay.look("29-items")
     replay.press("Return", after=40)
     replay.look("30-potion-on")
-    replay.presses("Return", 2, after=40)
-    # The round's lines, each hurried on and passed, up to Harlo's next command.
-    replay.presses("Return", 11, after=40)
-    replay.look("31-round2")
-    # Harlo attacks the first slime; Mira defends.
-    replay.presses("Return", 2, after=40)
-    replay.press("Down", after=20)
     replay.press("Return", after=40)
-    replay.look("32-defend")
-    # The same key hurries every line on, attacking, until the party has won.
-    replay.presses("Return", 40, after=40)
+    # Then the same key hurries every line on and attacks, round after round, until the party
+    # has won (how many lines a round has depends on the blows, so no later command is counted).
+    replay.presses("Return", 50, after=40)
     replay.wait(120)
     replay.look("33-won")
 
@@ -332,13 +325,14 @@ def check_world(run):
 def check_battle(run):
     stage = "battle"
     showing(run, "27-spells", stage, "SpellListViewController")
-    showing(run, "28-heal-on", stage, "CombatantSelectorViewController")
+    state = state_of(run, "28-focus", stage)
+    expect(stage, "Focus taken without a target, Mira choosing", state["controllers"][-1], "BattleViewController")
     showing(run, "29-items", stage, "InventoryViewController")
     showing(run, "30-potion-on", stage, "CombatantSelectorViewController")
     state = state_of(run, "33-won", stage)
     game = game_of(state, stage)
     expect_true(stage, "the battle is over", not shows(state, "BattleViewController"), state.get("controllers"))
-    expect(stage, "the potions left after one was given", items(game).get("potion"), 1)
+    expect(stage, "the potion Mira gave", items(game).get("potion"), 1)
     slimes = game["gameVariables"]["bestiary"]["EnemySlime"]
     expect(stage, "the slimes' defeat in the bestiary", (slimes.get("encounterCount"), slimes.get("defeatCount")), (1, 1))
     for name in ("Harlo", "Mira"):
