@@ -152,6 +152,20 @@ void BattleViewController::refreshStatusLabels() {
     }
 }
 
+KUView* BattleViewController::statusPlaceOfMember(Combatant* member) const {
+    BattleCombatants* roster = battleCombatants();
+    if (!roster || !member || !isViewLoaded()) {
+        return nullptr;
+    }
+    u32 slot = roster->partyMembers().indexOfObject(member);
+    KULabel* nameLabel = nullptr;
+    KULabel* statusLabel = nullptr;
+    if (slot >= kSlots || !slotLabels(slot, &nameLabel, &statusLabel)) {
+        return nullptr;
+    }
+    return nameLabel;
+}
+
 BattleCombatants* BattleViewController::battleCombatants() const {
     return mBattle ? mBattle->combatants() : nullptr;
 }

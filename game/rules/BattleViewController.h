@@ -109,6 +109,8 @@ public:
     virtual void continueOrSkip();
     // Name and "H:%d\nM:%d" of each member in the four slots; empty slots stay empty.
     virtual void refreshStatusLabels();
+    // The name label of the member's slot in the status strip; null for anyone else.
+    virtual KUView* statusPlaceOfMember(Combatant* member) const;
     // What the end of a battle asks of the game around it, answered by the running game view
     // controller where it can.
     virtual bool hasGameViewController() const;

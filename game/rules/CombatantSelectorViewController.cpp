@@ -212,6 +212,9 @@ bool CombatantSelectorViewController::canShowButtons() const {
     }
     for (u32 i = 0; i < mShownCombatants.count(); i++) {
         Combatant* combatant = static_cast<Combatant*>(mShownCombatants.objectAtIndex(i));
+        if (mBattleViewController->statusPlaceOfMember(combatant)) {
+            continue;
+        }
         if (Actor* actor = roster->actorForCombatant(combatant)) {
             if (!actor->isOnScreen() || !isSeen(actor->sprite())) {
                 return false;
@@ -228,6 +231,14 @@ bool CombatantSelectorViewController::positionForCombatant(Combatant* combatant,
     BattleCombatants* roster = mBattleViewController ? mBattleViewController->battleCombatants() : nullptr;
     if (!roster || !mCombatantSelectorView) {
         return false;
+    }
+    // A member is pointed at above the name in the status strip, where the player sees them:
+    // their actor on the map stands behind the battle's picture.
+    if (KUView* place = mBattleViewController->statusPlaceOfMember(combatant)) {
+        KFRect frame = place->frame();
+        KFPoint top = KFMakePoint(frame.origin.x + frame.size.width / 2, frame.origin.y);
+        *position = mCombatantSelectorView->convertPointFromView(top, place->superview());
+        return true;
     }
     if (Actor* actor = roster->actorForCombatant(combatant)) {
         Sprite* sprite = actor->sprite();

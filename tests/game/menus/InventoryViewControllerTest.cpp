@@ -227,3 +227,38 @@ TEST_F(InventoryTest, TheScreenDrawsItsTwoPanelsOverTheMap) {
         EXPECT_LT(panel.g, 100) << x << "," << y;
     }
 }
+
+// However long the bag, a keyboard player finds the list open on its first item row (below the
+// sorting header), and the selected row stays in sight as Down and Up move through all of it.
+TEST_F(InventoryTest, TheSelectedRowStaysInSightFromTheFirstItemRowToTheLastAndBack) {
+    for (const char* key : {"hiPotion", "ether", "captureNet2", "warpFeather", "healingMist", "talisman",
+                            "crafting_replicator", "jailKey", "stick", "emberBlade", "armor", "shield", "helmet"}) {
+        mParty->inventory()->addItem(item(key));
+    }
+    keytest::KeyboardInHand keyboard;
+    keytest::typeKey(SDLK_LSHIFT);
+    InventoryViewController* inventory = present(mMembers[0], 0, 1);
+    KUTableView* table = inventory->listTableView();
+    ItemTableController* items = inventory->itemTable();
+    s32 rows = items->numberOfRows(table);
+    ASSERT_GT(items->heightOfRow(table, 0) * float(rows), table->size().height * 2) << "a list longer than its view";
+    auto selectedRow = [&]() {
+        return table->numberOfSelectedCoordinates() == 1 ? table->selectedCoordinateAtIndex(0).row : -1;
+    };
+    auto inSight = [&](s32 row) {
+        float top = table->originOfRow(row) - table->contentOffset().y;
+        return top >= -0.5f && top + items->heightOfRow(table, row) <= table->size().height + 0.5f;
+    };
+    EXPECT_EQ(selectedRow(), 1);
+    for (SDL_Keycode key : {SDLK_DOWN, SDLK_UP}) {
+        // Down past the end stays on the last row; Up stops at the first item row.
+        for (s32 press = 0; press < (key == SDLK_DOWN ? rows + 2 : rows - 2); press++) {
+            keytest::typeKey(key);
+            stepFor(0.3f);
+            s32 row = selectedRow();
+            ASSERT_GE(row, 0) << "press " << press;
+            EXPECT_TRUE(inSight(row)) << "row " << row << " at offset " << table->contentOffset().y;
+        }
+        EXPECT_EQ(selectedRow(), key == SDLK_DOWN ? rows - 1 : 1);
+    }
+}

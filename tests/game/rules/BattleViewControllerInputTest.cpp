@@ -312,8 +312,10 @@ TEST_F(BattleViewControllerInputTest, AHealOnAnUnhurtAllyIsRefusedAndTheSameMemb
     EXPECT_TRUE(selector->showsStats());
     mSounds.clear();
     answerSelector(mira);
-    EXPECT_EQ(mSounds.played(), (std::vector<std::string>{"sfxMenuInvalid", "sfxMenuSelect"}))
-        << "the selector's own click, then the refusal";
+    // Mira's arrow in the status strip: the tap that moves the focus to it and the tap that
+    // chooses it each click, then the refusal.
+    EXPECT_EQ(mSounds.played(), (std::vector<std::string>{"sfxMenuInvalid", "sfxMenuSelect", "sfxMenuSelect"}))
+        << "the selector's own clicks, then the refusal";
     EXPECT_EQ(stored(harlo), nullptr);
     EXPECT_EQ(mScreen->currentMember(), harlo);
     EXPECT_TRUE(commandsShown());
@@ -372,4 +374,79 @@ TEST_F(BattleViewControllerInputTest, TheKeyboardAloneChoosesFightAndItsTarget) 
     ASSERT_TRUE(fight) << "the target arrows took the key";
     EXPECT_EQ(fight->targetCombatant(), mEnemies[0]);
     EXPECT_FALSE(mScreen->selector());
+}
+
+namespace {
+
+// A view's top centre in the battle screen's own coordinates.
+KFPoint topCentreOnScreen(KUView* screen, KUView* view) {
+    KFRect frame = view->frame();
+    return screen->convertPointFromView(KFMakePoint(frame.origin.x + frame.size.width / 2, frame.origin.y),
+                                        view->superview());
+}
+
+} // namespace
+
+// With the keyboard, the arrows stand where the player sees each candidate: an enemy on the
+// field, a party member above their name in the status strip (their map actor stands hidden
+// behind the battle). Right and Left move the arrow, and the name shown and the target go with
+// it.
+TEST_F(BattleViewControllerInputTest, KeysMoveTheArrowWithTheNameAndTheTargetOverEnemiesAndTheParty) {
+    Combatant* harlo = member("Harlo", 30, R"(["heal1"])");
+    member("Mira", 20);
+    enemies(2);
+    for (bool party : {false, true}) {
+        SCOPED_TRACE(party ? "the party" : "the enemies");
+        restart();
+        begin();
+        if (party) {
+            press("right"); // the Magic button, then the list's first spell, "heal1"
+            press("positive");
+            stepFor(0.6f);
+            press("positive");
+        } else {
+            press("positive"); // the focused Attack button
+        }
+        stepFor(0.6f);
+        CombatantSelectorViewController* selector = mScreen->selector();
+        ASSERT_TRUE(selector);
+        KUView* screen = mScreen->view();
+        const std::vector<Combatant*>& candidates = party ? mMembers : mEnemies;
+        std::vector<KUButton*> arrows;
+        for (size_t i = 0; i < candidates.size(); i++) {
+            Combatant* candidate = candidates[i];
+            KUButton* arrow = static_cast<KUButton*>(selector->combatantButtons().objectForKey(candidate));
+            ASSERT_TRUE(arrow) << text(candidate->name()) << " has no arrow";
+            arrows.push_back(arrow);
+            std::string slot = "combatant" + std::to_string(i) + "NameLabel";
+            KUView* place = party ? lookUp(slot.c_str()) : mBattle->combatants()->viewForCombatant(candidate);
+            ASSERT_TRUE(place);
+            KFPoint arrowTop = topCentreOnScreen(screen, arrow);
+            KFPoint placeTop = topCentreOnScreen(screen, place);
+            EXPECT_NEAR(arrowTop.x, placeTop.x, 1.0f) << text(candidate->name());
+            if (party) {
+                EXPECT_LT(arrowTop.y, placeTop.y) << "the arrow stands above the name";
+                EXPECT_GT(arrowTop.y + arrow->frame().size.height, placeTop.y) << "and points down at it";
+            }
+        }
+        // The two candidates side by side: the key towards the one without the focus.
+        u32 start = arrows[0]->isSelected() ? 0 : 1;
+        ASSERT_TRUE(arrows[start]->isSelected());
+        bool startsLeft = topCentreOnScreen(screen, arrows[start]).x < topCentreOnScreen(screen, arrows[1 - start]).x;
+        const char* across = startsLeft ? "right" : "left";
+        const char* back = startsLeft ? "left" : "right";
+        for (const char* key : {across, back, across}) {
+            press(key);
+            stepFor(0.1f);
+        }
+        Combatant* other = candidates[1 - start];
+        EXPECT_TRUE(arrows[1 - start]->isSelected());
+        EXPECT_FALSE(arrows[start]->isSelected());
+        EXPECT_EQ(text(mScreen->textbox()->currentText()).rfind(text(other->displayName()), 0), 0u)
+            << text(mScreen->textbox()->currentText());
+        press("positive");
+        stepFor(0.6f);
+        ASSERT_TRUE(stored(harlo));
+        EXPECT_EQ(stored(harlo)->targetCombatant(), other);
+    }
 }

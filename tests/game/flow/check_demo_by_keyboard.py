@@ -1,0 +1,422 @@
+#!/usr/bin/env python3
+"""The whole demo played on the keyboard alone, from the title screen to a continued game.
+
+  check_demo_by_keyboard.py GAME RESOURCES WORK_FOLDER [LAST_STAGE]
+
+The replay is written here, stage by stage, as a player's key presses at fixed passes of the
+stepped clock (with a fixed seed the same presses give the same game), into WORK_FOLDER with
+the screenshots and dumps it asks for. Each stage is then checked from what the player sees or
+the game's state. With LAST_STAGE the replay ends after that stage (for writing new stages).
+Exits 1 naming the first stage and check that fails, else 0.
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from check_menu_frame import read_png  # noqa: E402
+
+SEED = "4049"
+WINDOW = (480, 320)
+TIMEOUT = 240
+
+
+class Failure(Exception):
+    pass
+
+
+class Replay:
+    """Key presses at passes of the stepped clock, written in the form app/ReplayScript.h reads."""
+
+    def __init__(self):
+        self.lines = []
+        self.now = 1
+
+    def wait(self, passes):
+        self.now += passes
+
+    def press(self, key, after=30, hold=4):
+        self.lines.append("%d key down %s" % (self.now, key))
+        self.lines.append("%d key up %s" % (self.now + hold, key))
+        self.now += hold + after
+
+    def presses(self, key, count, after=30):
+        for _ in range(count):
+            self.press(key, after)
+
+    def walk(self, steps):
+        """One tile a press: "U", "D", "L", "R", each optionally with a count ("R12")."""
+        names = {"U": "Up", "D": "Down", "L": "Left", "R": "Right"}
+        for step in steps.split():
+            for _ in range(int(step[1:] or 1)):
+                self.press(names[step[0]], after=20, hold=6)
+
+    def choose(self, move, count, name):
+        """count presses of move, then Return, and a look at what it opened."""
+        self.presses(move, count, after=20)
+        self.press("Return", after=60)
+        self.look(name)
+
+    def look(self, name):
+        self.lines.append("%d shot %s.png" % (self.now, name))
+        self.lines.append("%d dump %s.json" % (self.now, name))
+
+    def text(self):
+        return "\n".join(self.lines + ["%d quit" % (self.now + 1)]) + "\n"
+
+
+from check_road import (LegFailure, Run, check_title, expect, expect_true, game_of, green, items,  # noqa: E402
+                        no_script_error, share, shows)
+
+
+def state_of(run, name, stage):
+    state = run.dump(name + ".json", stage)
+    no_script_error(stage, state)
+    return state
+
+
+def showing(run, name, stage, controller):
+    state = state_of(run, name, stage)
+    expect_true(stage, controller + " shows in " + name, shows(state, controller), state.get("controllers"))
+    return state
+
+
+# The stages: each plays its part of the replay, then checks it from the dumps and shots.
+
+def play_title(replay):
+    # The splash has gone by pass 180; the title screen takes confirms a second after it shows.
+    replay.wait(239)
+    replay.look("01-title")
+    replay.press("Return", after=60)          # "New Game" on the save menu
+    replay.press("Return", after=80)          # the chapter list opens on chapter 1
+    replay.press("Return", after=20)
+    replay.press("Return", after=90)          # falls on the opening before its first line
+    replay.look("02-monologue")
+    replay.presses("Return", 2, after=45)     # the opening's three lines
+    replay.press("Return", after=60)
+    replay.look("03-intro")
+
+
+def check_title_stage(run):
+    check_title(run, "title", False, "01-title")
+    showing(run, "02-monologue", "new game", "MonologueViewController")
+    game = game_of(showing(run, "03-intro", "new game", "GameViewController"), "new game")
+    expect("new game", "the map", game.get("map"), "DerwentVillage.ktilemap")
+    expect("new game", "the gold", game["party"].get("gold"), 100)
+
+
+def play_shop(replay):
+    # One step north: the elder's welcome, two pages each revealed whole and passed.
+    replay.press("Up", after=50, hold=10)
+    replay.look("04-greeting")
+    replay.presses("Return", 4)
+    # The villager's stroll ends in a word of the cavern.
+    replay.wait(230)
+    replay.presses("Return", 3)
+    # North to the square, east along the cross street, south to face the stall's counter.
+    replay.walk("U3 R U2 R6 D")
+    replay.press("Return", after=40)
+    # Buy, the second row (the Bronze Sword), buy it, and wear it when the shop asks.
+    replay.press("Return", after=40)
+    replay.press("Down", after=40)
+    replay.press("Return", after=40)
+    replay.press("Return", after=30)
+    replay.look("05-bought")
+    replay.press("Return", after=30)
+    replay.press("X", after=40)
+    replay.press("Down", after=30)
+    replay.press("Return", after=40)
+    replay.look("06-sell")
+    replay.presses("Down", 2)
+    replay.press("Return", after=40)
+    replay.look("07-sell")
+    replay.press("Return", after=40)
+    replay.look("08-sold")
+    # X steps back to Buy and Sell, Escape leaves the shop, and a second the shopkeeper's goodbye.
+    replay.press("X", after=40)
+    replay.press("Escape", after=40)
+    replay.press("Escape", after=40)
+    replay.look("09-left-shop")
+
+
+def play_inn(replay):
+    # A step north onto the cross street, and a second turns to the innkeeper in front of his house.
+    replay.walk("U2")
+    replay.press("Return", after=40)
+    replay.look("10-inn")
+    replay.press("Return", after=40)
+    replay.look("11-slept")
+    replay.presses("Return", 2, after=40)
+
+
+def play_priest(replay):
+    # West to the cross street's end, south past the house to the priest's door, and a step east
+    # to face him. Record, Return on the first slot (selected as the list opens) and its
+    # confirmation write "save1.plist"; his blessing follows in a text box.
+    replay.wait(30)
+    replay.walk("L19 D9 R")
+    replay.presses("Return", 4, after=40)
+    replay.press("Return", after=200)
+    replay.look("12-priest")
+    replay.press("Return", after=40)
+    replay.look("13-blessed")
+
+
+def play_status(replay):
+    # The status menu ("menu" is M) opens with the focus on "Items".
+    replay.press("M", after=60)
+    replay.look("14-menu")
+    replay.press("Return", after=60)
+    replay.look("15-items")
+    replay.press("Escape", after=40)
+    # Magic: Harlo's spells, and the party member to cast the first on.
+    replay.press("Right", after=20)
+    replay.press("Return", after=60)
+    replay.look("16-magic")
+    replay.press("Return", after=60)
+    replay.look("17-cast-on")
+    replay.press("Escape", after=40)
+    replay.press("Escape", after=40)
+    # Equipment.
+    replay.choose("Right", 1, "18-equipment")
+    replay.press("Escape", after=40)
+    # The log's choice of the quest log and the bestiary.
+    replay.choose("Right", 2, "19-log")
+    replay.press("Return", after=60)
+    replay.look("19-quests")
+    replay.press("Escape", after=40)
+    replay.press("Return", after=60)
+    replay.choose("Right", 1, "19-bestiary")
+    replay.press("Escape", after=40)
+    replay.choose("Right", 1, "20-options")
+    # Seven rows down: "Keys", whose "Configure" opens the key configuration; Escape leaves it.
+    replay.choose("Down", 7, "20-keys")
+    replay.press("Escape", after=40)
+    replay.look("20-keys-left")
+    replay.press("Escape", after=40)
+    # Down from the buttons to the party, Return on Harlo: his status.
+    replay.choose("Down", 1, "22-status")
+    replay.press("Escape", after=40)
+    replay.look("23-menu")
+    replay.press("Escape", after=40)
+
+
+def play_world(replay):
+    replay.walk("U R11")
+    replay.press("Down", after=60, hold=60)
+    replay.look("24-world")
+    # Back and forth on the grass beside Derwent until the slimes come.
+    replay.walk("R L R L R L R L R L R L R L R L R L R")
+    replay.wait(60)
+    replay.look("25-battle")
+
+
+def play_battle(replay):
+    # The slimes' introduction, hurried on and passed: Harlo's commands.
+    replay.wait(60)
+    replay.press("Return", after=40)
+    replay.look("26-commands")
+    # Harlo's magic: the spell list, and its second row, "Focus", which needs no target.
+    replay.press("Right", after=20)
+    replay.press("Return", after=40)
+    replay.look("27-spells")
+    replay.press("Down", after=20)
+    replay.press("Return", after=40)
+    replay.look("28-focus")
+    # Mira's item: the bag, its potion, and Harlo, whom the target list opens on.
+    replay.presses("Right", 2, after=20)
+    replay.press("Return", after=40)
+    replay.look("29-items")
+    replay.press("Return", after=40)
+    replay.look("30-potion-on")
+    replay.press("Return", after=40)
+    # Then the same key hurries every line on and attacks, round after round, until the party
+    # has won (how many lines a round has depends on the blows, so no later command is counted).
+    replay.presses("Return", 50, after=40)
+    replay.wait(120)
+    replay.look("33-won")
+
+
+def play_continue(replay):
+    # The status menu's "Quit", six steps right: "Quick save" saves and goes back to the title.
+    replay.press("M", after=60)
+    replay.presses("Right", 6, after=10)
+    replay.press("Return", after=40)
+    replay.look("34-quit-list")
+    replay.press("Return", after=160)
+    replay.look("35-title")
+    replay.press("Return", after=60)
+    replay.look("36-save-menu")
+    replay.press("Return", after=120)
+    replay.look("37-continued")
+
+
+def member(game, name):
+    return game["party"]["allCombatants"][name]
+
+
+def check_shop(run):
+    stage = "shop"
+    game = game_of(showing(run, "05-bought", stage, "ShopOverlayViewController"), stage)
+    expect(stage, "the gold after the sword", game["party"].get("gold"), 40)
+    game = game_of(state_of(run, "06-sell", stage), stage)
+    expect(stage, "Harlo's weapon once worn", member(game, "Harlo").get("weapon"), "sword")
+    game = game_of(state_of(run, "08-sold", stage), stage)
+    expect(stage, "the gold after selling the stick", game["party"].get("gold"), 41)
+    expect(stage, "the bag after selling the stick", items(game), {"potion": 2})
+    state = state_of(run, "09-left-shop", stage)
+    expect_true(stage, "the shop is gone", not shows(state, "ShopOverlayViewController"), state.get("controllers"))
+
+
+def check_inn(run):
+    stage = "inn"
+    showing(run, "10-inn", stage, "InnOverlayViewController")
+    game = game_of(showing(run, "11-slept", stage, "TextboxOverlayViewController"), stage)
+    expect(stage, "the gold after a night", game["party"].get("gold"), 31)
+    expect(stage, "the night's variable", game["gameVariables"].get("village.restedAtInn"), True)
+
+
+def check_priest(run):
+    stage = "priest"
+    state = state_of(run, "13-blessed", stage)
+    game = game_of(state, stage)
+    expect(stage, "the place before the priest", (game["location"]["x"], game["location"]["y"]), (3, 18))
+    saved = state["saves"].get("save1.plist", {}).get("save", {})
+    expect(stage, "the recorded slot's map", saved.get("map"), "DerwentVillage.ktilemap")
+    expect(stage, "the recorded slot's gold", saved.get("party", {}).get("gold"), 31)
+
+
+def is_selected_row(pixel):
+    return all(abs(p - q) <= 8 for p, q in zip(pixel[:3], (130, 93, 35)))
+
+
+def check_status(run):
+    stage = "status"
+    showing(run, "14-menu", stage, "StatusOverlayViewController")
+    showing(run, "15-items", stage, "InventoryViewController")
+    # The list opens with its first item row (not the sorting buttons above it) selected.
+    width, height, rows = run.shot("15-items.png", stage)
+    expect_true(stage, "the first item row shows its selection", is_selected_row(rows[110][150]), rows[110][150])
+    for name, controller in (("16-magic", "SpellListViewController"), ("17-cast-on", "CombatantSelectorViewController"),
+                             ("18-equipment", "EquipmentViewController"), ("19-quests", "QuestLogViewController"),
+                             ("19-bestiary", "BestiaryViewController"), ("20-options", "OptionsViewController"),
+                             ("20-keys", "KeyConfigurationViewController"),
+                             ("22-status", "CombatantStatusViewController")):
+        showing(run, name, stage, controller)
+    state = state_of(run, "20-keys-left", stage)
+    expect_true(stage, "the key configuration left for the options",
+                shows(state, "OptionsViewController") and not shows(state, "KeyConfigurationViewController"),
+                state.get("controllers"))
+    state = state_of(run, "23-menu", stage)
+    expect(stage, "the menu alone after its pages", state["controllers"][-1], "StatusOverlayViewController")
+
+
+def check_world(run):
+    stage = "world"
+    game = game_of(state_of(run, "24-world", stage), stage)
+    expect(stage, "the map out of the village", game.get("map"), "WorldMap.ktilemap")
+    width, height, rows = run.shot("24-world.png", stage)
+    expect_true(stage, "the world map's greens", share(rows, (0, 0) + WINDOW, green) > 0.3)
+    showing(run, "25-battle", stage, "BattleViewController")
+
+
+def check_battle(run):
+    stage = "battle"
+    showing(run, "27-spells", stage, "SpellListViewController")
+    state = state_of(run, "28-focus", stage)
+    expect(stage, "Focus taken without a target, Mira choosing", state["controllers"][-1], "BattleViewController")
+    showing(run, "29-items", stage, "InventoryViewController")
+    showing(run, "30-potion-on", stage, "CombatantSelectorViewController")
+    state = state_of(run, "33-won", stage)
+    game = game_of(state, stage)
+    expect_true(stage, "the battle is over", not shows(state, "BattleViewController"), state.get("controllers"))
+    expect(stage, "the potion Mira gave", items(game).get("potion"), 1)
+    slimes = game["gameVariables"]["bestiary"]["EnemySlime"]
+    expect(stage, "the slimes' defeat in the bestiary", (slimes.get("encounterCount"), slimes.get("defeatCount")), (1, 1))
+    for name in ("Harlo", "Mira"):
+        expect_true(stage, name + " gained experience", member(game, name).get("experience", 0) > 0)
+    expect_true(stage, "the spoils in gold", game["party"].get("gold", 0) > 31, game["party"].get("gold"))
+
+
+def check_continue(run):
+    stage = "continue"
+    showing(run, "34-quit-list", stage, "ListOverlayViewController")
+    won = game_of(state_of(run, "33-won", stage), stage)
+    check_title(run, "title after quitting", True, "35-title")
+    showing(run, "36-save-menu", stage, "ContinueGameViewController")
+    game = game_of(state_of(run, "37-continued", stage), stage)
+    for key in ("map", "location"):
+        expect(stage, "the continued game's " + key, game.get(key), won.get(key))
+    expect(stage, "the continued gold", game["party"].get("gold"), won["party"].get("gold"))
+    expect(stage, "the continued bag", items(game), items(won))
+    for name in ("Harlo", "Mira"):
+        for key in ("experience", "weapon", "hitPoints", "magicPoints"):
+            expect(stage, "%s's %s" % (name, key), member(game, name).get(key), member(won, name).get(key))
+
+
+STAGES = [
+    ("title", play_title, check_title_stage),
+    ("shop", play_shop, check_shop),
+    ("inn", play_inn, check_inn),
+    ("priest", play_priest, check_priest),
+    ("status", play_status, check_status),
+    ("world", play_world, check_world),
+    ("battle", play_battle, check_battle),
+    ("continue", play_continue, check_continue),
+]
+
+
+def run_game(game, resources, work, replay_text):
+    out = os.path.join(work, "run")
+    os.makedirs(out, exist_ok=True)
+    replay_path = os.path.join(work, "demo.replay")
+    with open(replay_path, "w") as f:
+        f.write(replay_text)
+    env = dict(os.environ)
+    env.update({
+        "SDL_VIDEODRIVER": "offscreen", "SDL_AUDIODRIVER": "dummy", "KVX_RESOURCE_DIR": resources,
+        "KVX_WINDOW_SIZE": "%dx%d" % WINDOW, "KVX_RAND_SEED": SEED, "KVX_REPLAY": replay_path,
+        "HOME": work, "KVX_LIBRARY_DIR": os.path.join(work, "lib"),
+        "KVX_CLOUD_DIR": os.path.join(work, "cloud"), "KVX_DOCUMENTS_DIR": os.path.join(work, "docs"),
+    })
+    done = subprocess.run([game], cwd=out, env=env, timeout=TIMEOUT, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, text=True, errors="replace")
+    with open(os.path.join(out, "output.txt"), "w") as f:
+        f.write(done.stdout)
+    if done.returncode != 0:
+        raise LegFailure("the game", "exit status %d: %s" % (done.returncode, done.stdout[-2000:]))
+    return Run(out)
+
+
+def main():
+    game, resources, work = (os.path.abspath(arg) for arg in sys.argv[1:4])
+    last = sys.argv[4] if len(sys.argv) > 4 else STAGES[-1][0]
+    shutil.rmtree(work, ignore_errors=True)
+    for folder in ("lib", "cloud", "docs"):
+        os.makedirs(os.path.join(work, folder))
+    names = [name for name, _, _ in STAGES]
+    stages = STAGES[:names.index(last) + 1]
+    replay = Replay()
+    for _, play, _ in stages:
+        play(replay)
+    failures = []
+    try:
+        run = run_game(game, resources, work, replay.text())
+        for _, _, check in stages:
+            check(run)
+    except subprocess.TimeoutExpired as timeout:
+        failures.append("the game ran past %d s" % timeout.timeout)
+    except LegFailure as failure:
+        failures.append(str(failure))
+    for failure in failures:
+        print("FAILED", failure)
+    if not failures:
+        print("the demo plays through on the keyboard")
+    print("screenshots and dumps kept in", work)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
