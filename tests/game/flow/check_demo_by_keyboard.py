@@ -20,7 +20,7 @@ from check_menu_frame import read_png  # noqa: E402
 
 SEED = "4049"
 WINDOW = (480, 320)
-TIMEOUT = 240
+TIMEOUT = 900  # only catches a hang: the clock is stepped, and a sanitizer build on two busy cores is slow
 
 
 class Failure(Exception):
