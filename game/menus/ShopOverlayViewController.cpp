@@ -237,7 +237,8 @@ void ShopOverlayViewController::showList(bool sellList, Selection selection) {
 }
 
 // After a reload the table keeps its selected row when it still exists (telling the table's
-// delegate again), else the last row is selected.
+// delegate again), else the last row is selected. A fresh list starts on its first item, below
+// the sell list's organize header, so that Return acts on an item.
 void ShopOverlayViewController::restoreSelection(Selection selection) {
     if (!mListView)
         return;
@@ -245,7 +246,8 @@ void ShopOverlayViewController::restoreSelection(Selection selection) {
     if (rows == 0)
         return;
     if (selection == SelectFirst || mListView->numberOfSelectedCoordinates() == 0) {
-        mListView->selectCoordinate(KUMakeTableCoordinate(0, 0), KUTableSelectionReplace);
+        s32 first = (mShowingSellList ? mSellTable : mBuyTable)->showsOrganizeHeader() ? 1 : 0;
+        mListView->selectCoordinate(KUMakeTableCoordinate(first < rows ? first : 0, 0), KUTableSelectionReplace);
         return;
     }
     KUTableCoordinate kept = mListView->selectedCoordinateAtIndex(0);

@@ -128,8 +128,10 @@ def play_shop(replay):
     replay.press("X", after=40)
     replay.press("Down", after=30)
     replay.press("Return", after=40)
+    # The sell list opens on its first item, the potions, below the organize header: one Down
+    # reaches the stick.
     replay.look("06-sell")
-    replay.presses("Down", 2)
+    replay.presses("Down", 1)
     replay.press("Return", after=40)
     replay.look("07-sell")
     replay.press("Return", after=40)

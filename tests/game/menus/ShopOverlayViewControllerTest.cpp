@@ -66,10 +66,11 @@ protected:
     KUTableView* list(ShopOverlayViewController* shop) {
         return dynamic_cast<KUTableView*>(shop->view()->viewWithObjectID("itemsView-tableView"));
     }
-    // From the mode selector: the buy (or sell) list, then a row chosen with the keys.
+    // From the mode selector: the buy (or sell) list, then a row chosen with the keys. Each list
+    // opens on its first item: the buy list's row 0, the sell list's row 1 below its header.
     void chooseRow(ShopOverlayViewController* shop, bool sell, s32 row) {
         tap(shop, sell ? "sellItemsButton" : "buyItemsButton");
-        for (s32 i = 0; i < row; i++)
+        for (s32 i = sell ? 1 : 0; i < row; i++)
             press("down");
         press("positive");
     }
@@ -249,6 +250,21 @@ TEST_F(ShopOverlayViewControllerTest, AnItemOfNoPriceIsOfferedUpToTheAmountLimit
         bag()->removeAllItems();
         gift->release();
     }
+}
+
+// Opened from the mode selector, each list has its first item selected, so the first Return
+// acts on an item and never on the sell list's organize header.
+TEST_F(ShopOverlayViewControllerTest, EachListOpensWithItsFirstItemSelected) {
+    bag()->addItem(mTonic);
+    ShopOverlayViewController* shop = openShop();
+    ASSERT_NE(shop, nullptr);
+    tap(shop, "buyItemsButton");
+    EXPECT_EQ(selectedRow(shop), 0);
+    press("negative");
+    tap(shop, "sellItemsButton");
+    EXPECT_EQ(selectedRow(shop), 1) << "row 0 is the organize header";
+    press("positive");
+    EXPECT_TRUE(panelShown(shop, "sellView")) << "Return at once offers the first item for sale";
 }
 
 TEST_F(ShopOverlayViewControllerTest, SellingPaysTheSellPriceRefusesTreasuresAndKeepsALastRow) {
