@@ -96,6 +96,9 @@ BENCHMARK(RunTwoHundredBytesOfTileCode);
 static void SwitchToAMapScript(benchmark::State& state) {
     writeFile("BenchTown.lua", mapScript("BenchTown"));
     writeFile("BenchCave.lua", mapScript("BenchCave"));
+    // Warm up: each script read and run once.
+    ScriptHandler::loadScript("BenchTown.lua");
+    ScriptHandler::loadScript("BenchCave.lua");
     bool town = false;
     u64 before = benchEngineAllocationCount();
     for (auto _ : state) {
