@@ -6,6 +6,7 @@ ran before it in the same process. Times are not compared.
 
 usage: check_counters_alone.py PROGRAM [WORK_FOLDER]
 """
+import concurrent.futures
 import json
 import re
 import os
@@ -41,13 +42,21 @@ def run(program, out, benchmark_filter=None):
 def figures(result):
     if result.get("error_occurred"):
         return {"error": result.get("error_message", "")}
-    return {k: v for k, v in result.items() if k not in NOT_COUNTERS}
+    # A rate ("pixels/s") follows from the time too.
+    return {k: v for k, v in result.items() if k not in NOT_COUNTERS and not k.endswith("/s")}
 
 
-def same(a, b):
-    if isinstance(a, float) and isinstance(b, float):
-        return abs(a - b) <= 1e-9 * max(1.0, abs(a), abs(b))
-    return a == b
+# Heap allocations of a one-off operation (a map opening) also fill process-wide tables (interned
+# strings, hash tables grown by what came before), which may grow a little sooner or later: those
+# counters may differ by this fraction. Draws, uploads, calls and actors must be equal.
+ALLOCATION_TOLERANCE = 0.01
+
+
+def same(key, a, b):
+    if not isinstance(a, (int, float)) or not isinstance(b, (int, float)):
+        return a == b
+    tolerance = ALLOCATION_TOLERANCE if "allocation" in key.lower() else 1e-9
+    return abs(a - b) <= tolerance * max(1.0, abs(a), abs(b))
 
 
 def listed(program):
@@ -66,9 +75,12 @@ def main():
     together = {r["name"]: figures(r) for r in run(program, base + "-together.json")}
     failures = []
     names = listed(program)
-    for index, name in enumerate(names):
-        # The name as a whole: "^BattleScreenFrame/1$" picks one instance of a family.
-        alone = run(program, "%s-alone-%d.json" % (base, index), "^%s$" % re.escape(name))
+    # The name as a whole: "^BattleScreenFrame/1$" picks one instance of a family. Two at a
+    # time: each process runs one benchmark alone whatever runs beside it.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
+        runs = list(pool.map(lambda item: run(program, "%s-alone-%d.json" % (base, item[0]),
+                                              "^%s$" % re.escape(item[1])), enumerate(names)))
+    for name, alone in zip(names, runs):
         mine = [figures(r) for r in alone if r["name"] == name]
         if not mine:
             failures.append("%s: did not run alone" % name)
@@ -78,7 +90,7 @@ def main():
             continue
         a, t = mine[0], together[name]
         for key in sorted(set(a) | set(t)):
-            if key not in a or key not in t or not same(a[key], t[key]):
+            if key not in a or key not in t or not same(key, a[key], t[key]):
                 failures.append("%s: %s alone %s, with the others %s" % (name, key, a.get(key), t.get(key)))
         if "error" in a:
             failures.append("%s: stopped with \"%s\"" % (name, a["error"]))

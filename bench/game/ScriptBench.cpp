@@ -85,6 +85,8 @@ static void RunTwoHundredBytesOfTileCode(benchmark::State& state) {
                   "elseif seen % 5 == 0 then\n  greeting = nil\nend\n"
                   "local total = 0 for i = 1, 8 do total = total + i end\n");
     ScriptHandler handler(nullptr);
+    // Warm up: the chunk's first run sets the globals later runs find.
+    handler.runScript(code, nullptr);
     u64 before = benchEngineAllocationCount();
     for (auto _ : state)
         benchmark::DoNotOptimize(handler.runScript(code, nullptr));
