@@ -24,6 +24,7 @@ NOT_COUNTERS = {
 # iterations is the same figure whatever the machine's speed.
 ONE_ITERATION = "--benchmark_min_time=0"
 TIMEOUT = 600
+JOBS = 4
 
 
 def run(program, out, benchmark_filter=None):
@@ -72,14 +73,15 @@ def main():
     work = sys.argv[2] if len(sys.argv) > 2 else os.getcwd()
     os.makedirs(work, exist_ok=True)
     base = os.path.join(work, os.path.basename(program))
-    together = {r["name"]: figures(r) for r in run(program, base + "-together.json")}
     failures = []
     names = listed(program)
-    # The name as a whole: "^BattleScreenFrame/1$" picks one instance of a family. Two at a
-    # time: each process runs one benchmark alone whatever runs beside it.
-    with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
+    # The name as a whole: "^BattleScreenFrame/1$" picks one instance of a family. Four processes
+    # at a time, the full run among them: each process's figures are its own whatever runs beside.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=JOBS) as pool:
+        full = pool.submit(run, program, base + "-together.json")
         runs = list(pool.map(lambda item: run(program, "%s-alone-%d.json" % (base, item[0]),
                                               "^%s$" % re.escape(item[1])), enumerate(names)))
+        together = {r["name"]: figures(r) for r in full.result()}
     for name, alone in zip(names, runs):
         mine = [figures(r) for r in alone if r["name"] == name]
         if not mine:
