@@ -18,7 +18,8 @@ const int kAppendCount = 100000;
 
 // Heap key strings "key00000" to "key09999", kept for the whole program.
 const std::vector<KFString*>& keyObjects() {
-    static std::vector<KFString*> keys = [] {
+    // The list itself lives on the heap too, so the strings stay reachable to the leak checker.
+    static const std::vector<KFString*>* keys = new std::vector<KFString*>([] {
         std::vector<KFString*> made;
         for (int i = 0; i < kKeyCount; i++) {
             char text[16];
@@ -26,20 +27,20 @@ const std::vector<KFString*>& keyObjects() {
             made.push_back(new KFString(text));
         }
         return made;
-    }();
-    return keys;
+    }());
+    return *keys;
 }
 
 // Equal to the stored keys but distinct objects, so lookups compare bytes, not pointers.
 const std::vector<KFString*>& probeObjects() {
-    static std::vector<KFString*> probes = [] {
+    static const std::vector<KFString*>* probes = new std::vector<KFString*>([] {
         std::vector<KFString*> made;
         for (KFString* key : keyObjects()) {
             made.push_back(new KFString(key->cString()));
         }
         return made;
-    }();
-    return probes;
+    }());
+    return *probes;
 }
 
 KFDictionary* filledDictionary() {

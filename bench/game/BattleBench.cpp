@@ -145,6 +145,8 @@ static void BattleUpdateWhileALineWaits(benchmark::State& state) {
         new BattleTextCommand(battle->commandHandler(), KFString("Waiting for the player."), 0);
     battle->commandHandler()->addCommand(line);
     line->release();
+    // Warm: the timers' first walk sets up what later walks reuse.
+    KFTimer::updateTimers(kStep);
     battle->update(kStep);
     u64 before = benchEngineAllocationCount();
     for (auto _ : state) {

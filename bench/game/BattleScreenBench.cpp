@@ -13,6 +13,7 @@
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFMatrix.h"
 #include "foundation/KFPropertyList.h"
+#include "game/GameBenchScope.h"
 #include "game/GameBenchSupport.h"
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
@@ -103,9 +104,9 @@ private:
 };
 
 // The context and the screen projection; false (the case skipped) without a context.
-bool prepared(benchmark::State& state) {
+bool prepared(benchmark::State& state, const GameBenchScope& scope) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    if (!makeGameBenchContext()) {
+    if (!scope.hasContext()) {
         state.SkipWithError("no OpenGL ES context");
         return false;
     }
@@ -118,7 +119,8 @@ bool prepared(benchmark::State& state) {
 // With `blinking` 0 nothing animates: the cost of the still screen.
 static void BattleScreenFrame(benchmark::State& state) {
     bool blinking = state.range(0) != 0;
-    if (!prepared(state)) {
+    GameBenchScope scope;
+    if (!prepared(state, scope)) {
         return;
     }
     ScreenFrame frame;
@@ -156,7 +158,8 @@ static void BattleScreenFrame(benchmark::State& state) {
 BENCHMARK(BattleScreenFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 static void BattleScreenPlayDamage(benchmark::State& state) {
-    if (!prepared(state)) {
+    GameBenchScope scope;
+    if (!prepared(state, scope)) {
         return;
     }
     ScreenFrame frame;

@@ -7,6 +7,7 @@
 // and the engine's heap allocations per frame, which must be none once the frame is steady.
 #include <benchmark/benchmark.h>
 
+#include "game/GameBenchScope.h"
 #include "game/GameBenchSupport.h"
 #include "game/VillageBenchGame.h"
 #include "game/flow/GameViewController.h"
@@ -18,7 +19,8 @@ namespace {
 
 // The whole frame, or only the controller's step (no view update or draw).
 void idleVillage(benchmark::State& state, bool wholeFrame) {
-    if (!makeGameBenchContext()) {
+    GameBenchScope scope;
+    if (!scope.hasContext()) {
         state.SkipWithError("no OpenGL ES context");
         return;
     }

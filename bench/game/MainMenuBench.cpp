@@ -6,13 +6,17 @@
 
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFMessageDispatcher.h"
 #include "foundation/KFSettings.h"
+#include "game/GameBenchScope.h"
 #include "game/GameBenchSupport.h"
 #include "game/flow/MainMenuViewController.h"
 #include "game/flow/VaelmoorApplication.h"
 #include "render/KCDrawingFunctions.h"
 #include "render/KCGL.h"
 #include "ui/KUNavigationController.h"
+#include "ui/KUResponder.h"
+#include "ui/KUScreen.h"
 #include "ui/KUWindow.h"
 
 namespace {
@@ -32,8 +36,18 @@ bool onTitleScreen(VaelmoorApplication* application) {
     return navigation && dynamic_cast<MainMenuViewController*>(navigation->topViewController());
 }
 
+// What the application hooked into the process goes with it; the scope takes the rest.
+void dispose(VaelmoorApplication* application) {
+    removeKeyObserver(application);
+    KFMessageDispatcher::sharedDispatcher()->removeObserver(application);
+    makeFirstResponder(nullptr);
+    removeAllScreens();
+    application->release();
+}
+
 void MainMenuFrame(benchmark::State& state) {
-    if (!makeGameBenchContext()) {
+    GameBenchScope scope;
+    if (!scope.hasContext()) {
         state.SkipWithError("no drawing context");
         return;
     }
@@ -48,6 +62,7 @@ void MainMenuFrame(benchmark::State& state) {
     }
     if (!onTitleScreen(application)) {
         state.SkipWithError("the title screen never came");
+        dispose(application);
         return;
     }
     u64 allocations = benchAllocationCount();
@@ -60,7 +75,7 @@ void MainMenuFrame(benchmark::State& state) {
     state.counters["allocations"] = double(benchAllocationCount() - allocations) / frames;
     state.counters["engine_allocations"] = double(benchEngineAllocationCount() - engine) / frames;
     state.counters["draw_calls"] = double(kcglCallCount(KCGLCallDrawArrays)) / frames;
-    // The application is the program's for the rest of the run, as in the game.
+    dispose(application);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
+#include "game/GameBenchScope.h"
 #include "game/GameBenchSupport.h"
 #include "game/flow/GameViewController.h"
 #include "game/rules/Combatant.h"
@@ -29,7 +30,8 @@ void addMember(Party* party, const char* name) {
 }
 
 void BM_OpenVillage(benchmark::State& state) {
-    if (!makeGameBenchContext()) {
+    GameBenchScope scope;
+    if (!scope.hasContext()) {
         state.SkipWithError("no OpenGL ES context");
         return;
     }
@@ -102,7 +104,8 @@ KFArray* villagers() {
 }
 
 void BM_SpawnTwentyVillagers(benchmark::State& state) {
-    if (!makeGameBenchContext()) {
+    GameBenchScope scope;
+    if (!scope.hasContext()) {
         state.SkipWithError("no OpenGL ES context");
         return;
     }
@@ -111,6 +114,8 @@ void BM_SpawnTwentyVillagers(benchmark::State& state) {
     Map* village = new Map(KFString("DerwentVillage"));
     game->openMap(village);
     KFArray* objects = villagers();
+    // Warm up: the villagers' sprites and their cues' chunks are cached after the first round.
+    game->spawnMapObjects(objects, nullptr, true, nullptr, nullptr, false);
     u64 before = benchEngineAllocationCount();
     u64 rounds = 0;
     for (auto _ : state) {

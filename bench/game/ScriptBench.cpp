@@ -85,6 +85,8 @@ static void RunTwoHundredBytesOfTileCode(benchmark::State& state) {
                   "elseif seen % 5 == 0 then\n  greeting = nil\nend\n"
                   "local total = 0 for i = 1, 8 do total = total + i end\n");
     ScriptHandler handler(nullptr);
+    // Warm up: the chunk's first run sets the globals later runs find.
+    handler.runScript(code, nullptr);
     u64 before = benchEngineAllocationCount();
     for (auto _ : state)
         benchmark::DoNotOptimize(handler.runScript(code, nullptr));
@@ -96,6 +98,9 @@ BENCHMARK(RunTwoHundredBytesOfTileCode);
 static void SwitchToAMapScript(benchmark::State& state) {
     writeFile("BenchTown.lua", mapScript("BenchTown"));
     writeFile("BenchCave.lua", mapScript("BenchCave"));
+    // Warm up: each script read and run once.
+    ScriptHandler::loadScript("BenchTown.lua");
+    ScriptHandler::loadScript("BenchCave.lua");
     bool town = false;
     u64 before = benchEngineAllocationCount();
     for (auto _ : state) {

@@ -11,6 +11,7 @@
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFMatrix.h"
 #include "foundation/KFPropertyList.h"
+#include "game/GameBenchScope.h"
 #include "game/GameBenchSupport.h"
 #include "game/menus/ShopOverlayViewController.h"
 #include "game/rules/Combatant.h"
@@ -94,7 +95,8 @@ private:
 
 static void ShopIdleFrame(benchmark::State& state) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    if (!makeGameBenchContext()) {
+    GameBenchScope scope;
+    if (!scope.hasContext()) {
         state.SkipWithError("no OpenGL ES context");
         return;
     }

@@ -4,6 +4,7 @@
 // the play time label is written only when its seconds change, once in sixty frames.
 #include <benchmark/benchmark.h>
 
+#include "game/GameBenchScope.h"
 #include "game/GameBenchSupport.h"
 #include "game/VillageBenchGame.h"
 #include "game/menus/StatusOverlayViewController.h"
@@ -28,7 +29,8 @@ void startChapterOneParty() {
 }
 
 void StatusMenuFrameInTheVillage(benchmark::State& state) {
-    if (!makeGameBenchContext()) {
+    GameBenchScope scope;
+    if (!scope.hasContext()) {
         state.SkipWithError("no OpenGL ES context");
         return;
     }

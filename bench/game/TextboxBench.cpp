@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundation/KFEnvironment.h"
+#include "game/GameBenchScope.h"
 #include "game/menus/TextboxOverlayViewController.h"
 #include "game/world/TileMap.h"
 #include "game/world/TileMapViewController.h"
@@ -24,18 +25,17 @@ namespace {
 
 const float kStep = 1.0f / 60.0f;
 
-bool textboxReady() {
-    static bool ready = [] {
-        KFEnvironment* environment = KFEnvironment::sharedEnvironment();
-        environment->addSearchPath(KVX_SOURCE_DIR "/resources");
-        environment->addSearchPath(KVX_SOURCE_DIR "/tests/fixtures/world");
-        // The village's tile sets are measured through textures: the context comes first.
-        TileMap* probe = new TileMap(KFString("DerwentVillage.ktilemap"));
-        bool loaded = probe->layerCount() > 0;
-        probe->release();
-        return loaded;
-    }();
-    return ready;
+// The village's tile sets are measured through textures: the scope's context comes first.
+bool textboxReady(const GameBenchScope& scope) {
+    if (!scope.hasContext())
+        return false;
+    KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+    environment->addSearchPath(KVX_SOURCE_DIR "/resources");
+    environment->addSearchPath(KVX_SOURCE_DIR "/tests/fixtures/world");
+    TileMap* probe = new TileMap(KFString("DerwentVillage.ktilemap"));
+    bool loaded = probe->layerCount() > 0;
+    probe->release();
+    return loaded;
 }
 
 std::string pageOf200Letters() {
@@ -47,7 +47,8 @@ std::string pageOf200Letters() {
 }
 
 void textboxFrame(benchmark::State& state, float letterDuration) {
-    if (!textboxReady()) {
+    GameBenchScope scope;
+    if (!textboxReady(scope)) {
         state.SkipWithError("no drawing context or no village");
         return;
     }

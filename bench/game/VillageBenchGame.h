@@ -31,10 +31,11 @@ struct VillageGame {
         secondary->view()->setOrigin(0, 0);
         secondary->view()->setSize(kWidth, kHeight);
         secondary->view()->setBackgroundColor(0, 0, 0, 0);
-        KFDictionary save;
-        save.setStringForKey(KFString("DerwentVillage"), KFString("map"));
+        // The save retains the variables, so they are declared first and outlive it.
         KFDictionary variables;
         markScenesSeen(variables);
+        KFDictionary save;
+        save.setStringForKey(KFString("DerwentVillage"), KFString("map"));
         save.setObjectForKey(&variables, KFString("gameVariables"));
         game = new GameViewController(KFString("Game"), &save, true, false);
         game->view();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "foundation/KFDictionary.h"
+#include "game/GameBenchScope.h"
 #include "game/GameBenchSupport.h"
 #include "game/WalkingPartyBench.h"
 #include "game/flow/GameViewController.h"
@@ -153,7 +154,8 @@ struct WalkingVillage {
 } // namespace
 
 static void BM_VillageFrame(benchmark::State& state) {
-    if (!makeGameBenchContext()) {
+    GameBenchScope scope;
+    if (!scope.hasContext()) {
         state.SkipWithError("no OpenGL ES context");
         return;
     }

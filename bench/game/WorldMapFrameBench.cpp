@@ -11,6 +11,7 @@
 
 #include "foundation/KFDictionary.h"
 #include "foundation/KFSettings.h"
+#include "game/GameBenchScope.h"
 #include "game/GameBenchSupport.h"
 #include "game/WalkingPartyBench.h"
 #include "game/flow/GameViewController.h"
@@ -104,7 +105,8 @@ struct WalkingOverworld {
 } // namespace
 
 static void BM_WorldMapFrame(benchmark::State& state) {
-    if (!makeGameBenchContext()) {
+    GameBenchScope scope;
+    if (!scope.hasContext()) {
         state.SkipWithError("no OpenGL ES context");
         return;
     }

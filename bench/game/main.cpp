@@ -1,4 +1,16 @@
-// The game benchmark program's main.
+// The game benchmark program's main. The game finds its resources in the source tree, as the
+// program started by the README's commands does, unless told otherwise: the platform reads
+// the folder once, so it is set before any benchmark runs.
 #include <benchmark/benchmark.h>
 
-BENCHMARK_MAIN();
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    setenv("KVX_RESOURCE_DIR", KVX_SOURCE_DIR "/resources", 0);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

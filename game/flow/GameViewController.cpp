@@ -155,6 +155,7 @@ void GameViewController::initializeGame(KFDictionary* saveData, bool skipDefault
     mIsUnderRoof = false;
     mQuitRequested = false;
     mQuitWithAutosave = false;
+    mHiddenUnderOverlay = false;
     mPlayTime = 0.0;
     mStatusIdleTime = 0.0f;
     mTransition = nullptr;
@@ -837,7 +838,40 @@ void GameViewController::willPresentViewController(KUViewController* child, bool
     resetControls();
 }
 
-void GameViewController::willDismissViewController(KUViewController*, bool) {}
+void GameViewController::willDismissViewController(KUViewController*, bool) {
+    hideUnderOverlay(false);
+}
+
+// A map under an opaque menu costs a whole frame of drawing that nobody sees (with a software
+// rasteriser, more than the menu itself). Hidden only by this; shown again before a dismissal
+// starts to uncover it.
+void GameViewController::hideUnderOverlay(bool hide) {
+    if (hide == mHiddenUnderOverlay || !isViewLoaded() || (hide && view()->isHidden()))
+        return;
+    mHiddenUnderOverlay = hide;
+    view()->setHidden(hide);
+}
+
+bool GameViewController::isCoveredByOverlay() {
+    KUViewController* host = secondScreenController();
+    KUViewController* top = host ? host->topChildViewController() : nullptr;
+    if (!top || !top->isViewLoaded() || secondaryWindow() || !isViewLoaded())
+        return false;
+    KUView* cover = top->view();
+    if (cover->backgroundColor().a < 1.0f)
+        return false;
+    for (KUView* v = cover; v; v = v->superview()) {
+        if (v->isHidden() || v->alpha() < 1.0f)
+            return false;
+    }
+    KFSize own = view()->size();
+    KFSize covering = cover->size();
+    KFRect under = view()->convertRectToView(KFMakeRect(0, 0, own.width, own.height), nullptr);
+    KFRect over = cover->convertRectToView(KFMakeRect(0, 0, covering.width, covering.height), nullptr);
+    return over.origin.x <= under.origin.x && over.origin.y <= under.origin.y &&
+           over.origin.x + over.size.width >= under.origin.x + under.size.width &&
+           over.origin.y + over.size.height >= under.origin.y + under.size.height;
+}
 
 void GameViewController::didDismissViewController(KUViewController* child, bool animated) {
     TileMapViewController::didDismissViewController(child, animated);
@@ -908,6 +942,7 @@ void GameViewController::update(float elapsed) {
     }
     if (mQuitRequested)
         performQuit();
+    hideUnderOverlay(isCoveredByOverlay());
     if (mMiniMapView && mMiniMapDotView && mMap)
         updateMiniMap();
     // The leader stands in front of a follower on his own tile: on equal depths the order

@@ -122,6 +122,9 @@ public:
     virtual bool isPlayerActive();
     // An overlay is presented over this controller or over the second-screen controller.
     virtual bool hasOverlay();
+    // Whether the top overlay on the second screen, lying over this screen (no second
+    // window), hides all of the game's view: opaque, fully shown and covering it.
+    bool isCoveredByOverlay();
     // Save data, no transition, a player actor and no overlay.
     virtual bool canHandleInput();
     virtual double playTime();
@@ -283,6 +286,7 @@ private:
     void playCameraModeState(bool animated);
     void runStressTest();
     void updateRoof();
+    void hideUnderOverlay(bool hide);
     void updateVirtualController();
     bool isMonologuePresented();
     // The held save, once, when the controller first appears.
@@ -370,6 +374,8 @@ private:
     bool mIsUnderRoof;
     bool mQuitRequested;
     bool mQuitWithAutosave;
+    // The view was hidden because an overlay on the second screen covers it whole.
+    bool mHiddenUnderOverlay;
     double mPlayTime;
     float mStatusIdleTime;
     TransitionViewController* mTransition;

@@ -244,6 +244,12 @@ void ScriptHandler::loadScript(const KFString& fileName) {
         runFile(sCurrentState, chosen, path);
 }
 
+void ScriptHandler::closeLuaState() {
+    ScriptSandbox::retireState(sCurrentState);
+    sCurrentState = nullptr;
+    sCurrentScriptPath = KFString();
+}
+
 lua_State* ScriptHandler::luaState() {
     return sCurrentState;
 }

@@ -27,6 +27,9 @@ public:
     // The replaced state is closed once no script call runs, so code still running in it (a
     // script function that opened the new map) finishes in a live state.
     static void loadScript(const KFString& fileName);
+    // Closes the current state (once no script call runs) and forgets its script: the next
+    // script call or switch starts from a fresh state, as at launch.
+    static void closeLuaState();
     // The state every script call uses; null before the first map or after a failed switch.
     static lua_State* luaState();
     // The name the current state was built from.

@@ -35,6 +35,11 @@ public:
         if (game)
             game->willPresentViewController(child, animated);
     }
+    void willDismissViewController(KUViewController* child, bool animated) override {
+        KUViewController::willDismissViewController(child, animated);
+        if (game)
+            game->willDismissViewController(child, animated);
+    }
     void didDismissViewController(KUViewController* child, bool animated) override {
         KUViewController::didDismissViewController(child, animated);
         if (game)

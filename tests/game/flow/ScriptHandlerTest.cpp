@@ -89,6 +89,21 @@ TEST_F(ScriptHandlerTest, LoadingTheSameScriptAgainKeepsTheStateAndAnotherReplac
     EXPECT_EQ(luaString("loaded"), "elsewhere");
 }
 
+// Closing forgets the script too: loading the same file again builds a fresh state.
+TEST_F(ScriptHandlerTest, ClosingTheStateForgetsItsGlobalsAndItsScript) {
+    mFolder.write("Shared.lua", "runs = (runs or 0) + 1");
+    ScriptHandler::loadScript("Unused.lua");
+    ScriptHandler::loadScript("Shared.lua");
+    ASSERT_TRUE(runLua("keptGlobal = 'kept'"));
+    ScriptHandler::closeLuaState();
+    EXPECT_EQ(ScriptHandler::luaState(), nullptr);
+    EXPECT_TRUE(ScriptHandler::currentScriptPath().isNull());
+    ScriptHandler::loadScript("Shared.lua");
+    ASSERT_NE(ScriptHandler::luaState(), nullptr);
+    EXPECT_EQ(luaString("keptGlobal"), "<nil>");
+    EXPECT_EQ(luaNumber("runs"), 1);
+}
+
 TEST_F(ScriptHandlerTest, ChoosesTheStoryVariantThenTheFileThenCommon) {
     mFolder.write("Tale2_Town.lua", "loaded = 'variant'");
     mFolder.write("Town.lua", "loaded = 'plain'");

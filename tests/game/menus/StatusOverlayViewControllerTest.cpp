@@ -29,6 +29,7 @@
 #include "game/rules/SpellLibrary.h"
 #include "game/world/Map.h"
 #include "game/world/Sprite.h"
+#include "render/KCGL.h"
 #include "support/MenuTestSupport.h"
 #include "support/RulesTestSupport.h"
 #include "support/StatusMenuTestSupport.h"
@@ -102,6 +103,30 @@ TEST_F(StatusMenuTest, TheMenuKeyThroughThePadOpensTheMenuOnTheSecondScreen) {
     press("menu");
     step();
     EXPECT_EQ(mSecondScreen->controller->childViewControllers()->count(), 1u);
+}
+
+// The menu hides the whole village: a steady frame neither draws nor rebuilds the map under it
+// (its animated tiles would rewrite their layers' buffers every frame), and the map is back as
+// soon as the menu starts to close.
+TEST_F(StatusMenuTest, TheMapUnderTheOpenMenuIsNotDrawnAndComesBackWhenItCloses) {
+    mGame->fixed = true;
+    mGame->fixedPlayTime = 100;
+    kcglResetCallCounts();
+    step(10);
+    u32 drawsWithoutMenu = kcglCallCount(KCGLCallDrawArrays);
+    ASSERT_NE(openMenu(), nullptr);
+    step(30);
+    kcglResetCallCounts();
+    step(10);
+    EXPECT_TRUE(mGame->view()->isHidden());
+    for (KCGLCall upload : {KCGLCallTexImage2D, KCGLCallBufferSubData})
+        EXPECT_EQ(kcglCallCount(upload), 0u) << "upload kind " << upload;
+    EXPECT_GT(drawsWithoutMenu, 0u);
+    mSecondScreen->controller->dismissViewController(menu(), true);
+    EXPECT_FALSE(mGame->view()->isHidden());
+    step(60);
+    EXPECT_EQ(menu(), nullptr);
+    EXPECT_FALSE(mGame->view()->isHidden());
 }
 
 TEST_F(StatusMenuTest, APartyOfTwoFillsTwoSlotsAndEmptiesTheOtherTwo) {

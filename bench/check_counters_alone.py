@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""Runs a benchmark program twice, all of its benchmarks in one process and each benchmark in a
+process of its own, one iteration each, and checks that every benchmark reports the same counters
+(draws, uploads, allocations, actors...) both ways: a benchmark's figures must not depend on what
+ran before it in the same process. Times are not compared.
+
+usage: check_counters_alone.py PROGRAM [WORK_FOLDER]
+"""
+import concurrent.futures
+import json
+import re
+import os
+import subprocess
+import sys
+
+# The fields of a benchmark's result that are not its own counters, or that follow from its time.
+NOT_COUNTERS = {
+    "name", "run_name", "run_type", "repetitions", "repetition_index", "threads", "iterations",
+    "real_time", "cpu_time", "time_unit", "family_index", "per_family_instance_index",
+    "aggregate_name", "aggregate_unit", "error_occurred", "error_message", "label",
+    "bytes_per_second", "items_per_second",
+}
+# One iteration (a minimum time of 0 is reached by the first), so a counter averaged over the
+# iterations is the same figure whatever the machine's speed.
+ONE_ITERATION = "--benchmark_min_time=0"
+TIMEOUT = 600
+JOBS = 4
+
+
+def run(program, out, benchmark_filter=None):
+    command = [program, ONE_ITERATION, "--benchmark_format=json", "--benchmark_out=" + out,
+               "--benchmark_out_format=json"]
+    if benchmark_filter:
+        command.append("--benchmark_filter=" + benchmark_filter)
+    finished = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=TIMEOUT)
+    if finished.returncode != 0:
+        sys.stderr.write(finished.stderr.decode(errors="replace"))
+        raise SystemExit("%s exited with %d" % (" ".join(command), finished.returncode))
+    with open(out) as f:
+        return [b for b in json.load(f)["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
+
+
+def figures(result):
+    if result.get("error_occurred"):
+        return {"error": result.get("error_message", "")}
+    # A rate ("pixels/s") follows from the time too.
+    return {k: v for k, v in result.items() if k not in NOT_COUNTERS and not k.endswith("/s")}
+
+
+# Heap allocations of a one-off operation (a map opening) also fill process-wide tables (interned
+# strings, hash tables grown by what came before), which may grow a little sooner or later: those
+# counters may differ by this fraction. Draws, uploads, calls and actors must be equal.
+ALLOCATION_TOLERANCE = 0.01
+
+
+def same(key, a, b):
+    if not isinstance(a, (int, float)) or not isinstance(b, (int, float)):
+        return a == b
+    tolerance = ALLOCATION_TOLERANCE if "allocation" in key.lower() else 1e-9
+    return abs(a - b) <= tolerance * max(1.0, abs(a), abs(b))
+
+
+def listed(program):
+    names = subprocess.run([program, "--benchmark_list_tests=true"], capture_output=True, text=True,
+                           timeout=TIMEOUT, check=True).stdout.split()
+    return names
+
+
+def main():
+    if len(sys.argv) < 2:
+        raise SystemExit(__doc__)
+    program = sys.argv[1]
+    work = sys.argv[2] if len(sys.argv) > 2 else os.getcwd()
+    os.makedirs(work, exist_ok=True)
+    base = os.path.join(work, os.path.basename(program))
+    failures = []
+    names = listed(program)
+    # The name as a whole: "^BattleScreenFrame/1$" picks one instance of a family. Four processes
+    # at a time, the full run among them: each process's figures are its own whatever runs beside.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=JOBS) as pool:
+        full = pool.submit(run, program, base + "-together.json")
+        runs = list(pool.map(lambda item: run(program, "%s-alone-%d.json" % (base, item[0]),
+                                              "^%s$" % re.escape(item[1])), enumerate(names)))
+        together = {r["name"]: figures(r) for r in full.result()}
+    for name, alone in zip(names, runs):
+        mine = [figures(r) for r in alone if r["name"] == name]
+        if not mine:
+            failures.append("%s: did not run alone" % name)
+            continue
+        if name not in together:
+            failures.append("%s: did not run with the others" % name)
+            continue
+        a, t = mine[0], together[name]
+        for key in sorted(set(a) | set(t)):
+            if key not in a or key not in t or not same(key, a[key], t[key]):
+                failures.append("%s: %s alone %s, with the others %s" % (name, key, a.get(key), t.get(key)))
+        if "error" in a:
+            failures.append("%s: stopped with \"%s\"" % (name, a["error"]))
+    for line in failures:
+        print(line)
+    print("%d passed, %d failed" % (len(names) - len({f.split(":")[0] for f in failures}),
+                                    len({f.split(":")[0] for f in failures})))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

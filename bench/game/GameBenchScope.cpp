@@ -1,0 +1,75 @@
+#include "game/GameBenchScope.h"
+
+#include "app/audio/AudioEngine.h"
+#include "foundation/BundleFileSystem.h"
+#include "foundation/KFEnvironment.h"
+#include "foundation/KFFileSystem.h"
+#include "foundation/KFSettings.h"
+#include "game/GameBenchSupport.h"
+#include "game/flow/ScriptHandler.h"
+#include "game/flow/SecondaryViewController.h"
+#include "game/rules/Party.h"
+#include "game/world/Sprite.h"
+#include "graphics/KGTexture.h"
+#include "render/KCDrawingFunctions.h"
+#include "ui/KUControl.h"
+#include "ui/KUInputActions.h"
+#include "ui/KUResponder.h"
+#include "ui/KUScreen.h"
+#include "ui/KUView.h"
+
+GameBenchScope::GameBenchScope()
+    : mTextureMemoryLimit(KGTexture::memoryLimit()), mTextureFiltering(KGTexture::isFilteringEnabled()),
+      mSpriteReflections(spriteReflectionsEnabled()), mFocusHighlights(KUControl::highlightsFocusedControls()),
+      mContext(makeGameBenchContext()) {
+    // A copy with storage of its own: the environment's array shares its buffer.
+    mSearchPaths.addObjectsFromArray(KFEnvironment::sharedEnvironment()->searchPaths(), false);
+    KFSettings* settings = KFSettings::sharedSettings();
+    settings->setAutoSave(false);
+    KFDictionary values = settings->stateDictionary();
+    mSettings.addEntriesFromDictionary(&values, false);
+    clearSharedState();
+    setRenderWidth(480);
+    setRenderHeight(320);
+}
+
+GameBenchScope::~GameBenchScope() {
+    clearSharedState();
+    KFSettings::sharedSettings()->restoreState(&mSettings);
+    KGTexture::setMemoryLimit(mTextureMemoryLimit);
+    KGTexture::setFilteringEnabled(mTextureFiltering);
+    setSpriteReflectionsEnabled(mSpriteReflections);
+    KUControl::setHighlightsFocusedControls(mFocusHighlights);
+    KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+    environment->removeAllSearchPaths();
+    for (u32 i = 0; i < mSearchPaths.count(); i++)
+        environment->addSearchPath(*static_cast<KFString*>(mSearchPaths.objectAtIndex(i)));
+}
+
+void GameBenchScope::unmountBundles() {
+    KFFileSystem* files = KFFileSystem::sharedFileSystem();
+    KFArray extensions = files->extensions();
+    for (u32 i = 0; i < extensions.count(); i++) {
+        if (auto* bundle = dynamic_cast<BundleFileSystem*>(extensions.objectAtIndex(i)))
+            files->removeExtension(bundle);
+    }
+}
+
+void GameBenchScope::clearSharedState() {
+    // The slot owns the shared second screen: its release ends it and empties the slot.
+    if (SecondaryViewController* second = SecondaryViewController::sharedController(false)) {
+        second->dismissAllViewControllers(false);
+        if (second->isViewLoaded())
+            second->view()->removeFromSuperview();
+        second->release();
+    }
+    Party::setSharedParty(nullptr);
+    ScriptHandler::closeLuaState();
+    makeFirstResponder(nullptr);
+    removeAllScreens();
+    resetInputState();
+    AudioEngine::sharedEngine()->stopMusic();
+    unmountBundles();
+    KGTexture::unloadAllTextures();
+    KGTexture::removeUnusedTexturesFromCache();
+}
