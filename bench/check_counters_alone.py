@@ -24,7 +24,7 @@ NOT_COUNTERS = {
 # iterations is the same figure whatever the machine's speed.
 ONE_ITERATION = "--benchmark_min_time=0"
 TIMEOUT = 600
-JOBS = 4
+JOBS = max(1, min(4, len(os.sched_getaffinity(0))))  # no more than the cores this run may use
 
 
 def run(program, out, benchmark_filter=None):
