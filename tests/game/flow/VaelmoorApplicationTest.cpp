@@ -127,7 +127,11 @@ TEST_F(VaelmoorApplicationTest, TheAchievementsButtonIsEnabledOnTheFirstVisitOfT
     service->release();
     ScorePlatform_GameCenter::resetSignIn();
     ScorePlatform::setSharedPlatform(nullptr);
+    // The service answers only what was asked before the options open: a sign-in first asked
+    // for by the options page could otherwise win its race with the page by chance.
+    service->setHoldsAnswers(true);
     startApplication();
+    service->releaseAnswers();
     // The answer comes on the service's worker and reaches the main thread through the main
     // queue; a bounded number of steps stands watch.
     for (int i = 0; i < 600 && !ScorePlatform_GameCenter::isOutcomeKnown(); i++) {
@@ -141,7 +145,8 @@ TEST_F(VaelmoorApplicationTest, TheAchievementsButtonIsEnabledOnTheFirstVisitOfT
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->isEnabled());
     page->release();
-    // The service waits for its workers as it goes.
+    service->setHoldsAnswers(false);
+    // The service answers what it still holds and waits for its workers as it goes.
     ScorePlatform_GameCenter::resetSignIn();
     ScorePlatform::setSharedPlatform(nullptr);
     LocalGameService::setSharedService(nullptr);
