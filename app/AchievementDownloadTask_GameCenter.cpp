@@ -12,14 +12,16 @@ AchievementDownloadTask_GameCenter::AchievementDownloadTask_GameCenter() {
 }
 
 // The service answers on a worker: the unlocks go to the main queue, the worker only finishes.
+// The queue is taken here, on the main thread, for the same reason.
 void AchievementDownloadTask_GameCenter::run() {
+    MainQueue* queue = MainQueue::sharedQueue();
     LocalGameService::sharedService()->loadAchievements(
-        [this](const std::vector<std::string>& identifiers, const std::string& error) {
+        [this, queue](const std::vector<std::string>& identifiers, const std::string& error) {
             if (!error.empty()) {
                 finish(false);
                 return;
             }
-            MainQueue::sharedQueue()->post([identifiers] {
+            queue->post([identifiers] {
                 for (const std::string& identifier : identifiers) {
                     Achievement::unlockAchievementsWithRemoteIdentifier(KFString(identifier.c_str()));
                 }

@@ -120,6 +120,9 @@ KolvexApplication::KolvexApplication()
       mPaused(false), mLastTickTime(environment()->currentTime()), mAccumulator(0.0), mMinimumStep(0.001f),
       mMaximumStep(0.1f), mMinimumFrameRate(10.0f), mCacheMainBundle(true), mMainBundle(nullptr),
       mCursorType(0), mQuitRequested(false), mAlertCountdown(1.0f), mAchievementWindow(nullptr) {
+    // Workers hand their results over through the main queue; it must join the update loop
+    // here, on the main thread, before any of them can ask for it.
+    MainQueue::sharedQueue();
     KFFileSystem::sharedFileSystem()->addListener(this);
     Achievement::addAchievementListener(this);
     addKeyObserver(this);

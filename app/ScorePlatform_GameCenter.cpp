@@ -34,8 +34,11 @@ void ScorePlatform_GameCenter::AuthenticationTask::run() {
         state.handlerInstalled = true;
         retain();
         withLock(state.mutex, [&] { state.waiting.push_back(this); });
-        LocalGameService::sharedService()->setAuthenticateHandler([](const std::string& error) {
-            MainQueue::sharedQueue()->post([error] { authenticationAnswered(error); });
+        // Taken here, on the main thread: the handler answers on a worker, which must not be
+        // the one to make the queue and put it on the update loop.
+        MainQueue* queue = MainQueue::sharedQueue();
+        LocalGameService::sharedService()->setAuthenticateHandler([queue](const std::string& error) {
+            queue->post([error] { authenticationAnswered(error); });
         });
         return;
     }

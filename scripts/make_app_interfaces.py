@@ -12,6 +12,8 @@ logical screen of 240 x 160:
   resources/KeyConfiguration*Cell.kinterface  its four cells ("label", "selectedLabel", ...)
   resources/FocusView.kinterface         one focus indicator: "bodyView" over "shadowView"
   resources/FocusIndicator.png           the indicator's image: a gold arrow pointing left
+  resources/KeyConfigurationFocus.png    the key-configuration screen's focus mark: a gold
+                                         frame, stretched around the focused row or button
   resources/AppButtonNormal.png, AppButtonSelected.png   the buttons' backgrounds (a blue plate,
                                          its edge gold when selected or highlighted)
 
@@ -98,6 +100,10 @@ def dimming(alpha, duration):
             'entries': {name: {'alpha': alpha} for name, _ in BUTTONS if name != 'okayButton'}}
 
 
+# The focus mark's frame image: one point of gold around a clear inside, stretched.
+FOCUS_FRAME_INSET = {'left': 2.0, 'top': 2.0, 'right': 2.0, 'bottom': 2.0}
+
+
 def key_configuration():
     buttons = [button(name, (8 + 45 * i, 140, 41, 16), title) for i, (name, title) in enumerate(BUTTONS)]
     return {
@@ -106,9 +112,18 @@ def key_configuration():
             view('KUTableView', 'actionTableView', (8, 24, 108, 96)),
             view('KUTableView', 'bindingTableView', (124, 24, 108, 96)),
             label('bindingLabel', (8, 124, 224, 12)),
-        ] + buttons),
+        ] + buttons + [
+            # Placed by the screen around what has the focus; last, so it is drawn on top.
+            view('KUImageView', 'focusMarkView', (0, 0, 16, 16), imageName='KeyConfigurationFocus.png',
+                 resizeRegion=FOCUS_FRAME_INSET, hidden=True, userInputEnabled=False),
+        ]),
         'animator': {'states': {'remapBegin': dimming(0.4, 0.25), 'remapEnd': dimming(1.0, 0.25)}},
     }
+
+
+def focus_frame_pixels():
+    gold, clear = (249, 175, 20, 255), (0, 0, 0, 0)
+    return [[gold if x in (0, 15) or y in (0, 15) else clear for x in range(16)] for y in range(16)]
 
 
 def cell(object_id, width, parts, selected_parts=()):
@@ -122,14 +137,18 @@ def category_cell():
     return cell('categoryCell', 224, [label('label', (4, 2, 216, 12))], [label('selectedLabel', (4, 2, 216, 12))])
 
 
+# The glyph views are placed and sized by the cells: each glyph at its own width (a Return key
+# cap is wider than a letter's), and a key without a glyph image named in text instead.
 def action_cell():
     editing = (0.976, 0.686, 0.078, 1.0)
     return cell('actionCell', 108, [
         label('label', (4, 2, 60, 12)),
         view('KUView', 'keyboardBindingEditingView', (66, 0, 20, 16), editing),
         view('KUImageView', 'keyboardBindingImageView', (68, 0, 16, 16)),
+        label('keyboardBindingLabel', (68, 2, 16, 12)),
         view('KUView', 'gamepadBindingEditingView', (88, 0, 20, 16), editing),
         view('KUImageView', 'gamepadBindingImageView', (90, 0, 16, 16)),
+        label('gamepadBindingLabel', (90, 2, 16, 12)),
     ], [label('selectedLabel', (4, 2, 60, 12))])
 
 
@@ -187,6 +206,7 @@ def main():
         with open(os.path.join(out, name), 'wb') as f:
             plistlib.dump(make(), f, fmt=plistlib.FMT_XML, sort_keys=True)
     write_png(os.path.join(out, 'FocusIndicator.png'), 16, 16, focus_indicator_pixels())
+    write_png(os.path.join(out, 'KeyConfigurationFocus.png'), 16, 16, focus_frame_pixels())
     write_png(os.path.join(out, 'AppButtonNormal.png'), 16, 16, button_pixels((110, 130, 200, 255)))
     write_png(os.path.join(out, 'AppButtonSelected.png'), 16, 16, button_pixels((249, 175, 20, 255)))
 

@@ -151,12 +151,26 @@ def row(object_id, title, controls, height=18):
     return view(object_id, (0, 0, 232, height), [label(object_id + '-label', (4, 4, 110, 10), title)] + controls)
 
 
+# The controls end at CONTROLS_RIGHT: the column's scroll bar (6 wide) stands over its last points.
+CONTROLS_RIGHT = 222
+# A slider's track is its image (64 x 10) scaled to fit, and the knob's centre runs from half a
+# knob inside one end of the slider to half a knob inside the other: with the slider exactly as
+# large as its track, the knob stays on the track at both ends.
+SLIDER_SIZE = (96, 15)
+
+
 def slider(object_id):
-    return view(object_id, (120, 4, 108, 10), cls='KUSlider', minimumValue=0.0, maximumValue=1.0)
+    width, height = SLIDER_SIZE
+    return view(object_id, (CONTROLS_RIGHT - width, 1.5, width, height), cls='KUSlider', minimumValue=0.0,
+                maximumValue=1.0)
 
 
 def switch(object_id):
-    return view(object_id, (200, 2, 28, 14), cls='KUSwitch')
+    return view(object_id, (CONTROLS_RIGHT - 28, 2, 28, 14), cls='KUSwitch')
+
+
+def row_button(object_id, width, title, y=2):
+    return button(object_id, (CONTROLS_RIGHT - width, y, width, 14), title)
 
 
 def options_interface():
@@ -168,19 +182,19 @@ def options_interface():
         row('retroMusicView', 'Orchestral music', [switch('retroMusicSwitch')]),
         row('visibleMonstersView', 'Visible monsters', [switch('visibleMonstersSwitch')]),
         row('fullScreenView', 'Full screen', [switch('fullScreenSwitch')]),
-        row('keyConfigurationView', 'Keys', [button('keyConfigurationButton', (160, 2, 68, 14), 'Configure')]),
-        row('achievementsView', 'Achievements', [button('achievementsButton', (160, 2, 68, 14), 'Show')]),
-        row('overscanView', 'Overscan', [button('overscanButton', (160, 2, 68, 14), 'Adjust')]),
+        row('keyConfigurationView', 'Keys', [row_button('keyConfigurationButton', 68, 'Configure')]),
+        row('achievementsView', 'Achievements', [row_button('achievementsButton', 68, 'Show')]),
+        row('overscanView', 'Overscan', [row_button('overscanButton', 68, 'Adjust')]),
         row('interpolationView', 'Smoothing', [switch('interpolationSwitch')]),
         row('virtualControllerView', 'Touch pad', [switch('virtualControllerSwitch')]),
-        row('debugGiveExperienceView', 'Debug: XP', [button('debugGiveExperienceButton', (140, 2, 88, 14), '')]),
-        row('debugGiveGoldView', 'Debug: gold', [button('debugGiveGoldButton', (140, 2, 88, 14), '')]),
-        row('debugGiveCaptureNetView', 'Debug: net', [button('debugGiveCaptureNetButton', (140, 2, 88, 14), 'Add')]),
+        row('debugGiveExperienceView', 'Debug: XP', [row_button('debugGiveExperienceButton', 88, '')]),
+        row('debugGiveGoldView', 'Debug: gold', [row_button('debugGiveGoldButton', 88, '')]),
+        row('debugGiveCaptureNetView', 'Debug: net', [row_button('debugGiveCaptureNetButton', 88, 'Add')]),
         row('debugDisableBattlesView', 'Debug: auto battle', [switch('debugDisableBattlesSwitch')]),
         row('debugPerformanceView', 'Debug: performance', [
             switch('debugPerformanceSwitch'),
             label('debugBuildTimeLabel', (4, 18, 150, 10)),
-            button('editMapButton', (160, 18, 68, 14), 'Copy map'),
+            row_button('editMapButton', 68, 'Copy map', y=18),
         ], height=34),
     ]
     return interface(page('optionsView', [

@@ -1,6 +1,8 @@
 #pragma once
 // KeyConfigurationActionCell: one action row of the key-configuration screen: its title and the
-// glyphs of its keyboard and gamepad keys, with a marker on the side being remapped.
+// glyphs of its keyboard and gamepad keys, with a marker on the side being remapped. The glyphs
+// stand at the row's right end at their own widths; a key without a glyph image is named in
+// text in its place.
 #include "ui/KUTableCell.h"
 
 class KUImageView;
@@ -23,6 +25,10 @@ public:
     ~KeyConfigurationActionCell() override;
 
 private:
+    // Shows the key ending at the given right edge; its left edge, or the right edge again
+    // when there is no key.
+    float showKey(KUImageView* image, KULabel* name, KUView* editing, u32 keyCode, float right);
+
     KFString mAction;
     KULabel* mLabel;
     KULabel* mSelectedLabel;
@@ -30,4 +36,6 @@ private:
     KUImageView* mKeyboardImageView;
     KUView* mGamepadEditingView;
     KUImageView* mGamepadImageView;
+    KULabel* mKeyboardNameLabel;
+    KULabel* mGamepadNameLabel;
 };

@@ -4,6 +4,13 @@
 #include "ui/KUInputActions.h"
 #include "app/input/KeyConfigurationCellText.h"
 
+#include <algorithm>
+
+namespace {
+// Points between the glyph and the name, and before a name that has no glyph.
+const float NameMargin = 4.0f;
+} // namespace
+
 const char* const KeyConfigurationBindingCell::ReuseIdentifier = "bindingCell";
 
 KeyConfigurationBindingCell::KeyConfigurationBindingCell(KUTableView* tableView)
@@ -13,16 +20,30 @@ KeyConfigurationBindingCell::KeyConfigurationBindingCell(KUTableView* tableView)
     mImageView = dynamic_cast<KUImageView*>(viewWithObjectID("imageView"));
 }
 
+// The name follows the glyph at the glyph's own width, or starts the row where there is none.
 void KeyConfigurationBindingCell::setKeyCode(s32 keyCode) {
     mKeyCode = keyCode;
+    KGTexture* glyph = keyConfigurationGlyph((u32)keyCode);
+    float textLeft = NameMargin;
     if (mImageView) {
-        mImageView->setImage(glyphTextureForKey((u32)keyCode));
+        mImageView->setImage(glyph);
+        mImageView->setHidden(glyph == nullptr);
+        if (glyph) {
+            KFRect frame = mImageView->frame();
+            float width = keyConfigurationGlyphWidth(glyph, frame.size.height);
+            mImageView->setAnchor(0.0f, 0.0f);
+            mImageView->setSize(width, frame.size.height);
+            textLeft = frame.origin.x + width + NameMargin;
+        }
     }
-    KFString text = describeKeyBinding((u32)keyCode, 0);
-    if (text.isNull() || text.byteLength() == 0) {
-        text = KFString::stringWithFormat("Unknown key %d", (int)keyCode);
+    for (KULabel* label : {mLabel, mSelectedLabel}) {
+        if (label) {
+            label->setAnchor(0.0f, 0.0f);
+            label->setOrigin(textLeft, label->frame().origin.y);
+            label->setSize(std::max(0.0f, size().width - textLeft - 2.0f), label->size().height);
+        }
     }
-    setKeyConfigurationCellText(mLabel, mSelectedLabel, text);
+    setKeyConfigurationCellText(mLabel, mSelectedLabel, keyConfigurationKeyName(keyCode));
 }
 
 s32 KeyConfigurationBindingCell::keyCode() const {

@@ -16,6 +16,7 @@
 #include "foundation/KFSet.h"
 #include "ui/KUAnimator.h"
 #include "ui/KUButton.h"
+#include "ui/KUControl.h"
 #include "ui/KUInputActions.h"
 #include "ui/KULabel.h"
 #include "ui/KUNavigationController.h"
@@ -91,7 +92,9 @@ template <typename T> T* outlet(KUView* root, const char* objectID) {
 KeyConfigurationViewController::KeyConfigurationViewController()
     : KUViewController("KeyConfiguration"), mCategoryTableView(nullptr), mActionTableView(nullptr),
       mBindingTableView(nullptr), mBindingLabel(nullptr), mMapKeyboardButton(nullptr), mMapControllerButton(nullptr),
-      mOkayButton(nullptr), mDefaultButton(nullptr), mDismissButton(nullptr), mRemapMode(RemapNone) {
+      mOkayButton(nullptr), mDefaultButton(nullptr), mDismissButton(nullptr), mFocusMarkView(nullptr),
+      mRemapMode(RemapNone),
+      mWaitingAction(""), mWaitingReplaces(false), mPlaceholder(new KFNumber((long long)Placeholder)) {
     mMappingsSnapshot = loadActionKeyMappings()->deepCopy();
     mCategories = new KFDictionary();
     mCategoryOrder = new KFArray();
@@ -218,12 +221,36 @@ KFArray* KeyConfigurationViewController::selectedActionBindings() {
 }
 
 KFNumber* KeyConfigurationViewController::selectedBinding() {
+    return bindingAtRow(selectedRow(mBindingTableView));
+}
+
+bool KeyConfigurationViewController::isWaitingForSelectedAction() {
+    return mWaitingAction.byteLength() > 0 && mWaitingAction.isEqualToString(selectedActionName(false));
+}
+
+u32 KeyConfigurationViewController::shownBindingCount() {
     KFArray* list = selectedActionBindings();
-    s32 row = selectedRow(mBindingTableView);
-    if (!list || row < 1 || (u32)(row - 1) >= list->count()) {
+    u32 count = list ? list->count() : 0;
+    if (isWaitingForSelectedAction()) {
+        count = mWaitingReplaces && count > 0 ? count : count + 1;
+    }
+    return count;
+}
+
+KFNumber* KeyConfigurationViewController::bindingAtRow(s32 row) {
+    KFArray* list = selectedActionBindings();
+    if (!list || row < 1 || (u32)(row - 1) >= shownBindingCount()) {
         return nullptr;
     }
-    return static_cast<KFNumber*>(list->objectAtIndex((u32)(row - 1)));
+    u32 index = (u32)(row - 1);
+    if (isWaitingForSelectedAction()) {
+        if (index == 0) {
+            return mPlaceholder;
+        }
+        // The placeholder pushed the stored bindings down a row, or covers the first one.
+        index = mWaitingReplaces ? index : index - 1;
+    }
+    return index < list->count() ? static_cast<KFNumber*>(list->objectAtIndex(index)) : nullptr;
 }
 
 KFSize KeyConfigurationViewController::categoryCellSize() {
@@ -254,8 +281,7 @@ s32 KeyConfigurationViewController::numberOfRows(KUTableView* table) {
         KFArray* actions = selectedCategoryActions();
         return actions ? (s32)actions->count() : 0;
     }
-    KFArray* list = selectedActionBindings();
-    return list ? (s32)list->count() + 1 : 1;
+    return selectedActionBindings() ? (s32)shownBindingCount() + 1 : 1;
 }
 
 s32 KeyConfigurationViewController::numberOfColumns(KUTableView* table) {
@@ -303,9 +329,9 @@ KUTableCell* KeyConfigurationViewController::cellForCoordinate(KUTableView* tabl
         cell->setGamepadEditing(false);
         return cell;
     }
-    KFArray* list = selectedActionBindings();
     s32 row = coordinate.row;
-    bool waiting = list && row >= 1 && (u32)(row - 1) < list->count() && numberAt(list, (u32)(row - 1)) == Placeholder;
+    KFNumber* binding = bindingAtRow(row);
+    bool waiting = binding == mPlaceholder;
     if (row == 0 || waiting) {
         auto* cell = dynamic_cast<KeyConfigurationNewBindingCell*>(
             table->dequeueReusableCellWithIdentifier(KeyConfigurationNewBindingCell::ReuseIdentifier));
@@ -313,13 +339,13 @@ KUTableCell* KeyConfigurationViewController::cellForCoordinate(KUTableView* tabl
         cell->setWaiting(waiting);
         return cell;
     }
-    if (!list || (u32)(row - 1) >= list->count()) {
+    if (!binding) {
         return nullptr;
     }
     auto* cell = dynamic_cast<KeyConfigurationBindingCell*>(
         table->dequeueReusableCellWithIdentifier(KeyConfigurationBindingCell::ReuseIdentifier));
     cell = cell ? cell : new KeyConfigurationBindingCell(table);
-    cell->setKeyCode((s32)numberAt(list, (u32)(row - 1)));
+    cell->setKeyCode((s32)binding->longLongValue());
     return cell;
 }
 
@@ -445,40 +471,57 @@ void KeyConfigurationViewController::setInputMappingEnabled(bool enabled) {
 }
 
 // While the placeholder waits, keys reach the screen as raw codes.
-void KeyConfigurationViewController::insertPlaceholder(KFArray* list) {
-    insertKey(list, Placeholder, 0);
+void KeyConfigurationViewController::beginWaiting(const KFString& action, bool replacesOnlyBinding) {
+    mWaitingAction = action;
+    mWaitingReplaces = replacesOnlyBinding;
     setInputMappingEnabled(false);
+}
+
+void KeyConfigurationViewController::endWaiting() {
+    if (mWaitingAction.byteLength() == 0) {
+        return;
+    }
+    mWaitingAction = KFString("");
+    mWaitingReplaces = false;
+    setInputMappingEnabled(true);
 }
 
 void KeyConfigurationViewController::activateBindingRow(s32 row) {
     KFArray* list = selectedActionBindings();
-    if (!list) {
+    // One placeholder at a time; while it waits only a key press answers it.
+    if (!list || mWaitingAction.byteLength() > 0) {
         return;
     }
     if (row == 0) {
-        insertPlaceholder(list);
+        beginWaiting(selectedActionName(false), false);
         reloadBindings(1);
         return;
     }
     if (row < 1 || (u32)(row - 1) >= list->count()) {
         return;
     }
-    list->removeObjectAtIndex((u32)(row - 1));
-    // An action is never left without a binding: the emptied list waits for a key.
-    if (list->count() == 0) {
-        insertPlaceholder(list);
+    // An action is never left without a binding: the last one waits, still stored, for the
+    // key that replaces it.
+    if (list->count() == 1) {
+        beginWaiting(selectedActionName(false), true);
+        reloadBindings(1);
+        return;
     }
+    list->removeObjectAtIndex((u32)(row - 1));
     reloadBindings(std::min(row - 1, (s32)list->count()) + 1);
 }
 
 void KeyConfigurationViewController::fillPlaceholder(u32 keyCode) {
     KFArray* list = selectedActionBindings();
-    u32 index = (u32)(selectedRow(mBindingTableView) - 1);
     KFNumber* number = new KFNumber((long long)keyCode);
-    list->replaceObjectAtIndex(index, number);
+    if (mWaitingReplaces && list->count() > 0) {
+        list->replaceObjectAtIndex(0, number);
+    } else {
+        list->insertObjectAtIndex(number, 0);
+    }
     number->release();
-    setInputMappingEnabled(true);
-    reloadBindings((s32)index + 1);
+    endWaiting();
+    reloadBindings(1);
 }
 
 // --- Remapping ------------------------------------------------------------------------------------
@@ -508,8 +551,7 @@ void KeyConfigurationViewController::keyDown(u32 keyCode, u32) {
         }
         return;
     }
-    KFNumber* binding = selectedBinding();
-    if (binding && binding->longLongValue() == Placeholder) {
+    if (selectedBinding() == mPlaceholder) {
         fillPlaceholder(keyCode);
         return;
     }
@@ -588,6 +630,7 @@ void KeyConfigurationViewController::remapKey(u32 keyCode) {
 // --- Closing and focus ------------------------------------------------------------------------------
 
 void KeyConfigurationViewController::close(bool keepChanges) {
+    endWaiting();
     if (!keepChanges) {
         KFDictionary* restored = mMappingsSnapshot->deepCopy();
         saveActionKeyMappings(restored);
@@ -645,6 +688,10 @@ void KeyConfigurationViewController::viewDidLoad() {
     mOkayButton = outlet<KUButton>(root, "okayButton");
     mDefaultButton = outlet<KUButton>(root, "defaultButton");
     mDismissButton = outlet<KUButton>(root, "dismissButton");
+    mFocusMarkView = root->viewWithObjectID("focusMarkView");
+    if (mFocusMarkView) {
+        mFocusMarkView->setUserInputEnabled(false);
+    }
     if (mMapKeyboardButton && KFEnvironment::sharedEnvironment()->deviceIdiom() != KeyboardIdiom) {
         mMapKeyboardButton->setHidden(true);
     }
@@ -676,13 +723,52 @@ void KeyConfigurationViewController::viewWillAppear(bool animated) {
             table->selectFirst(false, KUTableSelectionReplace);
         }
     }
-    if (mOkayButton) {
-        makeFirstResponder(mOkayButton);
+    // The first key row has the focus, so the first confirm edits a binding rather than
+    // closing the screen on OK.
+    if (mActionTableView) {
+        makeFirstResponder(mActionTableView);
     } else if (mCategoryTableView) {
         makeFirstResponder(mCategoryTableView);
-    } else if (mActionTableView) {
-        makeFirstResponder(mActionTableView);
+    } else if (mOkayButton) {
+        makeFirstResponder(mOkayButton);
     }
+    placeFocusMark();
+}
+
+void KeyConfigurationViewController::update(float elapsed) {
+    KUViewController::update(elapsed);
+    placeFocusMark();
+}
+
+// A focused table is marked at its selected row: the category and action tables always keep a
+// selection, so their highlight alone cannot tell which of them has the keys.
+KUView* KeyConfigurationViewController::focusedView() {
+    KUResponder* first = firstResponder();
+    KUView* focused = nullptr;
+    if (KUTableView* table = dynamic_cast<KUTableView*>(first)) {
+        focused = table->selectedCellAtIndex(0);
+    } else if (KUControl* control = dynamic_cast<KUControl*>(first)) {
+        focused = control;
+    }
+    return focused && isViewLoaded() && focused->isDescendantOfView(view()) && !focused->isHidden() ? focused
+                                                                                                     : nullptr;
+}
+
+void KeyConfigurationViewController::placeFocusMark() {
+    if (!mFocusMarkView) {
+        return;
+    }
+    KUView* focused = focusedView();
+    mFocusMarkView->setHidden(focused == nullptr);
+    if (!focused) {
+        return;
+    }
+    KFSize size = focused->size();
+    KFRect rect = focused->convertRectToView(KFMakeRect(0, 0, size.width, size.height), mFocusMarkView->superview());
+    mFocusMarkView->setAnchor(0.0f, 0.0f);
+    mFocusMarkView->setOrigin(rect.origin.x, rect.origin.y);
+    mFocusMarkView->setSize(rect.size.width, rect.size.height);
+    mFocusMarkView->bringToFront();
 }
 
 void KeyConfigurationViewController::viewDidAppear(bool animated) {
@@ -700,31 +786,18 @@ void KeyConfigurationViewController::viewWillDisappear(bool animated) {
 
 // --- Going ------------------------------------------------------------------------------------------
 
-bool KeyConfigurationViewController::removePlaceholders() {
-    bool removed = false;
-    KFDictionary* mappings = loadActionKeyMappings();
-    KFArray actions = mappings->allKeys();
-    for (u32 i = 0; i < actions.count(); i++) {
-        KFArray* list = arrayValue(mappings->objectForKey(actions.objectAtIndex(i)));
-        for (u32 index = indexOfKey(list, Placeholder); index != KFNotFound; index = indexOfKey(list, Placeholder)) {
-            list->removeObjectAtIndex(index);
-            removed = true;
-        }
-    }
-    return removed;
-}
-
 KFString KeyConfigurationViewController::className() const {
     return "KeyConfigurationViewController";
 }
 
 KeyConfigurationViewController::~KeyConfigurationViewController() {
     KFMessageDispatcher::sharedDispatcher()->removeObserver(this);
-    bool placeholderWaited = removePlaceholders();
+    bool placeholderWaited = mWaitingAction.byteLength() > 0;
     if (mRemapMode != RemapNone || placeholderWaited) {
         mRemapMode = RemapNone;
         setInputMappingEnabled(true);
     }
+    mPlaceholder->release();
     mMappingsSnapshot->release();
     mCategories->release();
     mCategoryOrder->release();

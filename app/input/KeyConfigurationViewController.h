@@ -76,6 +76,8 @@ public:
     void performAction(KFObject* sender, u32 controlEvents) override;
     void keyDown(u32 keyCode, u32 modifierFlags) override;
     void keyUp(u32 keyCode, u32 modifierFlags) override;
+    // Keeps the focus mark on what has the focus.
+    void update(float elapsed) override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
@@ -85,6 +87,8 @@ public:
     KUTableView* actionTableView() const { return mActionTableView; }
     KUTableView* bindingTableView() const { return mBindingTableView; }
     KULabel* bindingLabel() const { return mBindingLabel; }
+    // The gold frame around the focused button, or the focused table's selected row.
+    KUView* focusMarkView() const { return mFocusMarkView; }
     KFString className() const override;
     // Ends a running remap or a waiting placeholder: input mapping and touches come back on.
     ~KeyConfigurationViewController() override;
@@ -96,14 +100,24 @@ protected:
 
 private:
     void activateBindingRow(s32 row);
-    void insertPlaceholder(KFArray* list);
+    // The "Press new key..." row lives on this screen only, never in the settings' lists, so a
+    // program that ends while it waits stores nothing of it and the old binding is kept. It
+    // stands in front of the selected action's bindings, or in place of the only binding when
+    // that one is being removed (the binding stays stored until a new key replaces it).
+    void beginWaiting(const KFString& action, bool replacesOnlyBinding);
+    void endWaiting();
+    bool isWaitingForSelectedAction();
+    // The binding a row of the binding table shows (1 is the first under the add row), the
+    // waiting placeholder included; null for the add row or past the end.
+    KFNumber* bindingAtRow(s32 row);
+    u32 shownBindingCount();
     void fillPlaceholder(u32 keyCode);
     void swapKeyWithOtherActions(const KFString& selected, u32 keyCode, u32 oldKey);
     void reloadTable(KUTableView* table, s32 row);
     void setInputMappingEnabled(bool enabled);
-    // True when a waiting placeholder was taken out.
-    bool removePlaceholders();
     s32 selectedRow(KUTableView* table) const;
+    KUView* focusedView();
+    void placeFocusMark();
 
     KFDictionary* mMappingsSnapshot;
     KFDictionary* mCategories;
@@ -119,8 +133,14 @@ private:
     KUButton* mOkayButton;
     KUButton* mDefaultButton;
     KUButton* mDismissButton;
+    KUView* mFocusMarkView;
     KFSet* mCancelKeys;
     u32 mRemapMode;
+    // The action whose placeholder waits (empty when none), and whether it stands in for the
+    // action's only binding.
+    KFString mWaitingAction;
+    bool mWaitingReplaces;
+    KFNumber* mPlaceholder;
 };
 
 // Posted at every reload of the bindings, with the screen as sender.

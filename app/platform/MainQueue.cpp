@@ -1,17 +1,26 @@
 #include "app/platform/MainQueue.h"
 
 #include "foundation/KFString.h"
+#include "foundation/KFThread.h"
 #include "foundation/KFUpdateLoop.h"
 
-MainQueue::MainQueue() {}
+MainQueue::MainQueue() : mLoop(nullptr) {}
 
 MainQueue* MainQueue::sharedQueue() {
-    static MainQueue* shared = [] {
-        MainQueue* queue = new MainQueue();
-        KFUpdateLoop::sharedUpdateLoop()->addUpdatableObject(queue);
-        return queue;
-    }();
+    static MainQueue* shared = new MainQueue();
+    shared->joinUpdateLoop(KFUpdateLoop::sharedUpdateLoop());
     return shared;
+}
+
+bool MainQueue::joinUpdateLoop(KFUpdateLoop* loop) {
+    if (!isMainThread() || !loop) {
+        return false;
+    }
+    if (mLoop != loop) {
+        loop->addUpdatableObject(this);
+        mLoop = loop;
+    }
+    return true;
 }
 
 void MainQueue::post(std::function<void()> closure) {

@@ -1,6 +1,7 @@
 #include "game/flow/VaelmoorApplication.h"
 
 #include "app/MainLoop.h"
+#include "app/ScorePlatform.h"
 #include "app/SplashScreenViewController.h"
 #include "app/StartupMilestones.h"
 #include "app/audio/AudioEngine.h"
@@ -123,6 +124,9 @@ VaelmoorApplication::VaelmoorApplication() : KolvexApplication() {
     applyStoredVolumes();
     writeSettingsDefaults();
     mountBundles();
+    // The achievements are the platform's list: one earned before the options are first
+    // opened needs it already, and its sign-in has the start-up to finish.
+    ScorePlatform::sharedPlatform();
     prepareButtonImages();
     setKeyCodeConversionEnabled(true);
     setSpriteReflectionsEnabled(false);

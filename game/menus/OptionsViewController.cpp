@@ -32,8 +32,11 @@
 
 namespace {
 
-// Text speed: the slider's 0 is the slowest letter pace shown, 1 no pause between letters.
-const float kLetterDurationScale = 0.02f;
+// Text speed: the slider's 0 is the slowest letter pace shown, 1 no pause between letters. The
+// slowest is the game's default pace (0.05 s a letter), so the default has its own place on the
+// slider and every pace the slider stores is shown where it was set: with a shorter range the
+// default sat clamped at 0 and a key press there changed the pace without moving the knob.
+const float kLetterDurationScale = 0.05f;
 // No gift of experience at or beyond this much (a member at the last level).
 const s32 kLargestExperienceGift = 10000001;
 const s64 kGoldCap = 100000;
@@ -269,6 +272,13 @@ void OptionsViewController::scrollFocusedControlIntoView() {
         mScrollView->setContentOffsetAnimated(offset.x, rect.origin.y, true);
     else if (rect.origin.y + rect.size.height > offset.y + visible)
         mScrollView->setContentOffsetAnimated(offset.x, rect.origin.y + rect.size.height - visible, true);
+}
+
+KUView* OptionsViewController::presentationView() const {
+    KUViewController* holder = parentViewController();
+    if (holder && holder->isViewLoaded())
+        return holder->view();
+    return KUViewController::presentationView();
 }
 
 void OptionsViewController::handleMessage(s32 tag, KFObject* sender, const KFString& name) {

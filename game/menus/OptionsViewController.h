@@ -36,6 +36,10 @@ public:
     const KFArray& handheldModeSequence() const { return *mHandheldModeSequence; }
     KUScrollView* optionsGroupScrollView() const { return mScrollView; }
 
+    // The screens the page opens (the key configuration, the achievements) are shown over the
+    // whole of the screen that holds the page: the page itself lies between that screen's
+    // buttons and its footer, which would cover theirs.
+    KUView* presentationView() const override;
     void handleMessage(s32 tag, KFObject* sender, const KFString& name) override;
     bool becomeFirstResponder() override;
     void performAction(KFObject* sender, u32 controlEvents) override;

@@ -36,9 +36,12 @@ TEST_F(KeyConfigurationDrawingTest, TablesButtonsAndTheWalksMarker) {
     root->draw();
     writeFrame("key-configuration-walk");
 
+    // The marker stands two points out on each side of the key's glyph (Return's cap, 43 wide,
+    // ending four points before the pad's A at the row's right end); the rows are 16 high.
     Rgba gold = {249, 175, 20, 255};
-    EXPECT_GT(countPixelsNear(74, 24, 20, 16, gold, 3), 40) << "the keyboard marker of the first action";
-    EXPECT_EQ(countPixelsNear(74, 40, 20, 16, gold, 3), 0) << "no marker on the next action yet";
+    const int markerRight = 8 + 108 - 2 - 16 - 4 + 2;
+    EXPECT_EQ(countPixelsNear(markerRight - 2, 26, 2, 12, gold, 3), 24) << "the keyboard marker of the first action";
+    EXPECT_EQ(countPixelsNear(markerRight - 2, 42, 2, 12, gold, 3), 0) << "no marker on the next action yet";
     EXPECT_GT(countPixelsNear(8, 4, 224, 16, {51, 71, 140, 255}, 2), 1000) << "the selected category";
 
     screen->remapEnd();

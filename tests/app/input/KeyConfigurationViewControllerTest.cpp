@@ -11,9 +11,12 @@
 #include "app/input/KeyConfigurationNewBindingCell.h"
 #include "app/input/KeyConfigurationViewController.h"
 #include "foundation/KFNumber.h"
+#include "foundation/KFSettings.h"
 #include "support/ControllerTestSupport.h"
 #include "support/ViewControllerTestSupport.h"
+#include "graphics/KGTexture.h"
 #include "ui/KUButton.h"
+#include "ui/KUImageView.h"
 #include "ui/KULabel.h"
 #include "ui/KUNavigationController.h"
 #include "ui/KUPopoverController.h"
@@ -71,6 +74,21 @@ protected:
             screen->reloadActions(row);
         }
         closeScreen(screen);
+        // The glyphs and names of keys the glyph test shows, with the key names loaded.
+        bool converting = isKeyCodeConversionEnabled();
+        setKeyCodeConversionEnabled(true);
+        open();
+        for (s32 row = 0; row < 8; row++) {
+            screen->reloadActions(row);
+        }
+        screen->reloadActions(0);
+        screen->remapBegin(KeyConfigurationViewController::RemapAction);
+        screen->keyDown(KeyA, 0);
+        screen->reloadActions(0);
+        screen->reloadBindings(1);
+        closeScreen(screen);
+        setKeyCodeConversionEnabled(converting);
+        resetActionKeyMappings();
         settle();
     }
 
@@ -277,7 +295,8 @@ TEST_F(KeyConfigurationTest, RemovingBindingsSelectsTheNextAndTheLastLeavesAPlac
 
     pressBinding(1);
     pressBinding(1);
-    EXPECT_EQ(keysOf("negative"), std::vector<long long>{-1});
+    EXPECT_EQ(keysOf("negative"), std::vector<long long>{1048576}) << "the last binding stays until replaced";
+    EXPECT_EQ(screen->numberOfRows(screen->bindingTableView()), 2) << "the add row and the placeholder";
     EXPECT_FALSE(inputMappingOn()) << "the placeholder waits for a raw key";
     auto* waiting = dynamic_cast<KeyConfigurationNewBindingCell*>(screen->bindingTableView()->selectedCellAtIndex(0));
     ASSERT_NE(waiting, nullptr);
@@ -294,8 +313,12 @@ TEST_F(KeyConfigurationTest, AddRowWaitsForAKey) {
     open();
     selectAction("run");
     pressBinding(0);
-    EXPECT_EQ(keysOf("run"), (std::vector<long long>{-1, KeyShift, 1048578}));
+    EXPECT_EQ(keysOf("run"), (std::vector<long long>{KeyShift, 1048578})) << "the placeholder is the screen's";
+    EXPECT_EQ(screen->numberOfRows(screen->bindingTableView()), 4);
     EXPECT_EQ(selectedRow(screen->bindingTableView()), 1);
+    auto* waiting = dynamic_cast<KeyConfigurationNewBindingCell*>(screen->bindingTableView()->selectedCellAtIndex(0));
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_TRUE(waiting->isWaiting());
     EXPECT_FALSE(inputMappingOn());
     screen->keyDown(KeyA, 0);
     EXPECT_EQ(keysOf("run"), (std::vector<long long>{KeyA, KeyShift, 1048578}));
@@ -310,6 +333,98 @@ TEST_F(KeyConfigurationTest, GoingAwayEndsAWaitingPlaceholder) {
     closeScreen(screen);
     EXPECT_EQ(keysOf("run"), (std::vector<long long>{KeyShift, 1048578}));
     EXPECT_TRUE(inputMappingOn());
+}
+
+// A program that ends while "Press new key..." waits writes the settings as they are: the
+// placeholder is never among them, and leaving keeps the binding that was being replaced.
+TEST_F(KeyConfigurationTest, AWaitingPlaceholderNeverReachesTheSettingsAndLeavingKeepsTheBinding) {
+    const struct {
+        const char* action;
+        s32 pressedRow;
+        std::vector<long long> kept;
+    } cases[] = {{"menu", 0, {KeyM, 1048591}}, {"negative", 1, {1048576}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        resetActionKeyMappings();
+        open();
+        selectAction(c.action);
+        // Down to the last binding, which then waits for its replacement.
+        while (c.pressedRow == 1 && keysOf(c.action).size() > 1) {
+            pressBinding(1);
+        }
+        std::vector<long long> before = keysOf(c.action);
+        pressBinding(c.pressedRow);
+        ASSERT_EQ(screen->selectedBinding() ? screen->selectedBinding()->longLongValue() : 0, -1);
+        KFDictionary written = KFSettings::sharedSettings()->stateDictionary();
+        KFDictionary* mappings = dynamic_cast<KFDictionary*>(written.objectForKey("actionKeyMappings"));
+        ASSERT_NE(mappings, nullptr);
+        KFArray* stored = dynamic_cast<KFArray*>(mappings->objectForKey(c.action));
+        ASSERT_NE(stored, nullptr);
+        for (u32 i = 0; i < stored->count(); i++) {
+            EXPECT_GE(stored->objectAtIndex(i)->longLongValue(), 0) << "no placeholder in what is written";
+        }
+        EXPECT_EQ(keysOf(c.action), before);
+        closeScreen(screen);
+        EXPECT_EQ(keysOf(c.action), before);
+        if (c.pressedRow == 0) {
+            EXPECT_EQ(keysOf(c.action), c.kept);
+        }
+        EXPECT_TRUE(inputMappingOn());
+    }
+}
+
+// A key cap wider than a letter's (Return, Shift, Space) is drawn at its own width, not squeezed
+// into a letter's square; a key without a glyph image is named in text, not shown as a square.
+TEST_F(KeyConfigurationTest, KeysShowTheirGlyphsAtTheirOwnWidthOrElseTheirNames) {
+    // The application loads the key names and glyph table at start.
+    bool converting = isKeyCodeConversionEnabled();
+    setKeyCodeConversionEnabled(true);
+    open();
+    auto actionCell = [&](s32 row) {
+        screen->reloadActions(row);
+        return dynamic_cast<KeyConfigurationActionCell*>(screen->actionTableView()->selectedCellAtIndex(0));
+    };
+    const struct {
+        s32 row;
+        const char* glyph;
+    } wide[] = {{0, "Keyboard_Return.png"}, {3, "Keyboard_Shift.png"}};
+    for (const auto& w : wide) {
+        SCOPED_TRACE(w.glyph);
+        KeyConfigurationActionCell* cell = actionCell(w.row);
+        ASSERT_NE(cell, nullptr);
+        auto* image = dynamic_cast<KUImageView*>(cell->viewWithObjectID("keyboardBindingImageView"));
+        ASSERT_NE(image, nullptr);
+        KGTexture* glyph = KGTexture::textureNamed(w.glyph);
+        ASSERT_GT(glyph->size().width, 16.0f);
+        EXPECT_EQ(image->image(), glyph);
+        EXPECT_FLOAT_EQ(image->size().width, glyph->size().width * image->size().height / glyph->size().height);
+        KUView* title = cell->viewWithObjectID("label");
+        EXPECT_LE(title->frame().origin.x + title->size().width, image->frame().origin.x) << "the title gives way";
+        KUView* pad = cell->viewWithObjectID("gamepadBindingImageView");
+        EXPECT_LE(image->frame().origin.x + image->size().width, pad->frame().origin.x);
+        EXPECT_LE(pad->frame().origin.x + pad->size().width, cell->size().width);
+    }
+    // A has no key cap among the resources.
+    selectAction("positive");
+    screen->remapBegin(KeyConfigurationViewController::RemapAction);
+    screen->keyDown(KeyA, 0);
+    ASSERT_EQ(keysOf("positive")[0], KeyA);
+    KeyConfigurationActionCell* cell = actionCell(0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->viewWithObjectID("keyboardBindingImageView")->isHidden());
+    auto* name = dynamic_cast<KULabel*>(cell->viewWithObjectID("keyboardBindingLabel"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_FALSE(name->isHidden());
+    EXPECT_EQ(text(name->text()), text(describeKeyBinding(KeyA, 0)));
+    EXPECT_GT(name->size().width, 0.0f);
+    screen->reloadBindings(1);
+    KUTableCell* binding = screen->bindingTableView()->selectedCellAtIndex(0);
+    ASSERT_NE(binding, nullptr);
+    EXPECT_TRUE(binding->viewWithObjectID("imageView")->isHidden());
+    auto* bindingName = dynamic_cast<KULabel*>(binding->viewWithObjectID("label"));
+    EXPECT_EQ(text(bindingName->text()), text(describeKeyBinding(KeyA, 0)));
+    closeScreen(screen);
+    setKeyCodeConversionEnabled(converting);
 }
 
 TEST_F(KeyConfigurationTest, CloseWithoutChangesRestoresTheTable) {

@@ -7,6 +7,7 @@
 
 #include "app/platform/MainQueue.h"
 #include "foundation/KFStepClock.h"
+#include "foundation/KFUpdateLoop.h"
 
 namespace {
 
@@ -41,6 +42,37 @@ TEST(MainQueueTest, ClosurePostedWhileRunningWaitsForTheNextStep) {
 TEST(MainQueueTest, SharedQueueRunsWithTheUpdateStep) {
     bool ran = false;
     MainQueue::sharedQueue()->post([&] { ran = true; });
+    KFStepClock::sharedClock()->step(1.0f / 60.0f);
+    EXPECT_TRUE(ran);
+}
+
+// The update loop's list has no lock: a worker that asks for the queue first must not be the
+// one to put it on the loop (that raced the main thread's own adds and corrupted the heap).
+TEST(MainQueueTest, OnlyTheMainThreadPutsTheQueueOnAnUpdateLoop) {
+    MainQueue queue;
+    KFUpdateLoop loop;
+    bool joinedOnWorker = true;
+    std::thread worker([&] { joinedOnWorker = queue.joinUpdateLoop(&loop); });
+    worker.join();
+    EXPECT_FALSE(joinedOnWorker);
+    EXPECT_EQ(0u, loop.updatableObjectCount());
+    EXPECT_TRUE(queue.joinUpdateLoop(&loop));
+    EXPECT_TRUE(queue.joinUpdateLoop(&loop));
+    EXPECT_EQ(1u, loop.updatableObjectCount()) << "joined once";
+    loop.removeUpdatableObject(&queue);
+}
+
+// The shared queue asked for on a worker is the main thread's, already stepped.
+TEST(MainQueueTest, TheSharedQueueAskedForOnAWorkerRunsWithTheStep) {
+    MainQueue* fromMain = MainQueue::sharedQueue();
+    MainQueue* fromWorker = nullptr;
+    bool ran = false;
+    std::thread worker([&] {
+        fromWorker = MainQueue::sharedQueue();
+        fromWorker->post([&] { ran = true; });
+    });
+    worker.join();
+    EXPECT_EQ(fromMain, fromWorker);
     KFStepClock::sharedClock()->step(1.0f / 60.0f);
     EXPECT_TRUE(ran);
 }

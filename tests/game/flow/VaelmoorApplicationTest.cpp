@@ -3,8 +3,13 @@
 // files they then serve), and the debug key outside a game.
 #include <filesystem>
 #include <string>
+#include <thread>
 
+#include "app/Achievement.h"
 #include "app/MainLoop.h"
+#include "app/ScorePlatform.h"
+#include "app/ScorePlatform_GameCenter.h"
+#include "app/platform/LocalGameService.h"
 #include "app/save/ICloudFileSystem.h"
 #include "app/save/SaveManager.h"
 #include "foundation/KFData.h"
@@ -13,7 +18,9 @@
 #include "foundation/KFFileSystemExtension.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MainMenuViewController.h"
+#include "game/flow/ScriptFunctionLibrary.h"
 #include "game/flow/SecondaryViewController.h"
+#include "game/menus/OptionsViewController.h"
 #include "game/world/Actor.h"
 #include "game/world/Map.h"
 #include "game/flow/GameViewControllerTestSupport.h"
@@ -21,6 +28,7 @@
 #include "support/FileTestSupport.h"
 #include "support/GameAppTestSupport.h"
 #include "support/UIDrawingTestSupport.h"
+#include "ui/KUButton.h"
 #include "ui/KUImageView.h"
 
 namespace {
@@ -97,6 +105,51 @@ TEST_F(VaelmoorApplicationTest, EmptySettingsGetTheDefaultsAndNoVolumes) {
     EXPECT_EQ(settings()->objectForKey("musicVolume"), nullptr);
     EXPECT_FLOAT_EQ(audio->soundVolume(), sound);
     EXPECT_FLOAT_EQ(audio->musicVolume(), music);
+}
+
+// An achievement earned on the road, before anybody opened the options, is kept.
+TEST_F(VaelmoorApplicationTest, TheScorePlatformIsThereFromTheStartForEarlyAchievements) {
+    ScorePlatform::setSharedPlatform(nullptr);
+    Achievement::removeAllAchievements();
+    startApplication();
+    ASSERT_NE(Achievement::achievementNamed("1craft"), nullptr) << "the platform's list is loaded";
+    ScriptFunctionLibrary::reportAchievementNamed("1craft");
+    EXPECT_TRUE(Achievement::achievementNamed("1craft")->isUnlocked());
+    Achievement::achievementNamed("1craft")->setUnlocked(false);
+}
+
+// The sign-in starts with the application, so by the time the player first opens the options
+// the service has answered and the achievements can be shown.
+TEST_F(VaelmoorApplicationTest, TheAchievementsButtonIsEnabledOnTheFirstVisitOfTheOptions) {
+    TemporaryFolder folder;
+    LocalGameService* service = new LocalGameService(KFString(folder.file("LocalGameService.plist").c_str()));
+    LocalGameService::setSharedService(service);
+    service->release();
+    ScorePlatform_GameCenter::resetSignIn();
+    ScorePlatform::setSharedPlatform(nullptr);
+    // The service answers only what was asked before the options open: a sign-in first asked
+    // for by the options page could otherwise win its race with the page by chance.
+    service->setHoldsAnswers(true);
+    startApplication();
+    service->releaseAnswers();
+    // The answer comes on the service's worker and reaches the main thread through the main
+    // queue; a bounded number of steps stands watch.
+    for (int i = 0; i < 600 && !ScorePlatform_GameCenter::isOutcomeKnown(); i++) {
+        step(1);
+        std::this_thread::yield();
+    }
+    OptionsViewController* page = new OptionsViewController();
+    page->view();
+    page->refresh();
+    auto* button = dynamic_cast<KUButton*>(page->view()->viewWithObjectID("achievementsButton"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
+    page->release();
+    service->setHoldsAnswers(false);
+    // The service answers what it still holds and waits for its workers as it goes.
+    ScorePlatform_GameCenter::resetSignIn();
+    ScorePlatform::setSharedPlatform(nullptr);
+    LocalGameService::setSharedService(nullptr);
 }
 
 TEST_F(VaelmoorApplicationTest, StoredValuesAreKeptAndTheVolumesApplied) {

@@ -13,8 +13,12 @@
 #include "game/world/TileMap.h"
 #include "support/RulesTestSupport.h"
 #include "support/StatusMenuTestSupport.h"
+#include "ui/KUImageView.h"
+#include "ui/KUResponder.h"
 #include "ui/KUScrollView.h"
 #include "ui/KUSlider.h"
+#include "ui/KUSwitch.h"
+#include "ui/KUTableView.h"
 
 namespace {
 
@@ -115,6 +119,20 @@ protected:
         }
     }
     static void typeDebugSequence() { typeSequence(optionskeys::kDebugMenuSequence, 14); }
+    // A key held for some frames, as a player holds it.
+    void hold(const char* action, int frames) {
+        u32 key = keyForAction(action, true, false);
+        handleKeyDown(key, 0, 0);
+        step(frames);
+        handleKeyUp(key, 0);
+        step(2);
+    }
+    // A view's rectangle in the frame's pixels.
+    KFRect pixelRect(KUView* view) const {
+        float scale = float(GLTestContext::width) / mWindow->size().width;
+        KFRect r = view->convertRectToView(KFMakeRect(0, 0, view->size().width, view->size().height), mWindow);
+        return KFMakeRect(r.origin.x * scale, r.origin.y * scale, r.size.width * scale, r.size.height * scale);
+    }
 
     float mSoundVolume = 1;
     float mMusicVolume = 1;
@@ -124,7 +142,7 @@ TEST_F(OptionsTest, TheTextSpeedSliderShowsAndStoresTheLetterPace) {
     const struct {
         float letterDuration;
         float slider;
-    } shown[] = {{0.01f, 0.5f}, {0.05f, 0.0f}, {0.0f, 1.0f}, {0.02f, 0.0f}};
+    } shown[] = {{0.01f, 0.8f}, {0.05f, 0.0f}, {0.0f, 1.0f}, {0.025f, 0.5f}, {0.08f, 0.0f}};
     OptionsViewController* page = openPage();
     ASSERT_NE(page, nullptr);
     KUSlider* slider = control<KUSlider>(page, "textSpeedSlider");
@@ -137,7 +155,106 @@ TEST_F(OptionsTest, TheTextSpeedSliderShowsAndStoresTheLetterPace) {
     }
     slider->setValue(0.25f);
     slider->sendActionsForControlEvents(KUControlEventValueChanged);
-    EXPECT_NEAR(KFSettings::sharedSettings()->floatForKey(KFString("letterDuration")), 0.015f, 1e-7);
+    EXPECT_NEAR(KFSettings::sharedSettings()->floatForKey(KFString("letterDuration")), 0.0375f, 1e-7);
+}
+
+// Held to either end by the keys, each knob stays on its track: in the layout and in the frame,
+// where the knob covers the track's last points and nothing of it shows past the track's end.
+TEST_F(OptionsTest, TheKnobsStayOnTheirTracksAtBothEnds) {
+    OptionsViewController* page = openPage();
+    ASSERT_NE(page, nullptr);
+    const Rgba knobs[] = {{236, 236, 240, 255}, {176, 208, 255, 255}};
+    auto isKnob = [&](int x, int y) {
+        for (const Rgba& colour : knobs) {
+            if (pixelNear(x, y, colour, 8))
+                return true;
+        }
+        return false;
+    };
+    for (const char* name : {"soundEffectsVolumeSlider", "musicVolumeSlider", "textSpeedSlider"}) {
+        KUSlider* slider = control<KUSlider>(page, name);
+        ASSERT_NE(slider, nullptr);
+        makeFirstResponder(slider);
+        for (const char* action : {"left", "right"}) {
+            SCOPED_TRACE(std::string(name) + " held " + action);
+            bool left = std::string(action) == "left";
+            hold(action, 150);
+            ASSERT_FLOAT_EQ(slider->value(), left ? 0.0f : 1.0f);
+            KFRect track = slider->trackView()->frame();
+            KFRect nub = slider->nubView()->frame();
+            EXPECT_GE(nub.origin.x, track.origin.x - 0.01f);
+            EXPECT_LE(nub.origin.x + nub.size.width, track.origin.x + track.size.width + 0.01f);
+            KFRect bar = pixelRect(slider->trackView());
+            int y = int(bar.origin.y + bar.size.height / 2);
+            int end = left ? int(bar.origin.x) : int(bar.origin.x + bar.size.width) - 1;
+            int inward = left ? 1 : -1;
+            EXPECT_TRUE(isKnob(end + 5 * inward, y)) << "the knob covers the track's end";
+            EXPECT_FALSE(isKnob(end - 2 * inward, y)) << "the knob shows past the track's end";
+        }
+    }
+}
+
+// With the column scrolled to its end (its scroll bar showing), every switch in view is drawn
+// whole: its right edge is the track's outline, not cut off or under the bar.
+TEST_F(OptionsTest, TheSwitchesShowWholeBesideTheColumnsScrollBar) {
+    OptionsViewController* page = openPage();
+    ASSERT_NE(page, nullptr);
+    makeFirstResponder(page);
+    for (int i = 0; i < 12; i++) {
+        press("down");
+        step(20);
+    }
+    KUScrollView* column = page->optionsGroupScrollView();
+    ASSERT_GT(column->contentOffset().y, 0.0f) << "the column scrolled";
+    // The column's visible part: its frame (its own rectangle starts at the scrolled content).
+    float scale = float(GLTestContext::width) / mWindow->size().width;
+    KFRect visible = column->superview()->convertRectToView(column->frame(), mWindow);
+    KFRect shown = KFMakeRect(visible.origin.x * scale, visible.origin.y * scale, visible.size.width * scale,
+                              visible.size.height * scale);
+    const Rgba outline{24, 20, 37, 255};
+    int checked = 0;
+    for (const char* name : {"retroGraphicsSwitch", "retroMusicSwitch", "visibleMonstersSwitch", "fullScreenSwitch",
+                             "virtualControllerSwitch"}) {
+        KUSwitch* toggle = control<KUSwitch>(page, name);
+        ASSERT_NE(toggle, nullptr);
+        KFRect r = pixelRect(toggle);
+        if (toggle->isHidden() || r.origin.y < shown.origin.y || r.origin.y + r.size.height > shown.origin.y + shown.size.height)
+            continue;
+        SCOPED_TRACE(name);
+        checked++;
+        EXPECT_LE(r.origin.x + r.size.width, shown.origin.x + shown.size.width - 6 * 2) << "clear of the scroll bar";
+        int right = int(r.origin.x + r.size.width) - 1;
+        EXPECT_TRUE(pixelNear(right, int(r.origin.y + r.size.height / 2), outline, 2));
+    }
+    EXPECT_GE(checked, 2);
+}
+
+// The default pace is the slider's slowest place, so a press there changes nothing, and every
+// change of the pace moves the knob.
+TEST_F(OptionsTest, EveryTextSpeedTheKeysStoreMovesTheKnob) {
+    KFSettings::sharedSettings()->setFloatForKey(0.05f, KFString("letterDuration"));
+    OptionsViewController* page = openPage();
+    ASSERT_NE(page, nullptr);
+    KUSlider* slider = control<KUSlider>(page, "textSpeedSlider");
+    ASSERT_NE(slider, nullptr);
+    makeFirstResponder(slider);
+    auto pace = [] { return KFSettings::sharedSettings()->floatForKey(KFString("letterDuration")); };
+    auto knob = [&] { return slider->nubView()->frame().origin.x; };
+    const struct {
+        const char* action;
+        int frames;
+    } presses[] = {{"left", 4}, {"right", 20}, {"left", 6}, {"right", 150}, {"left", 150}, {"left", 4}};
+    for (const auto& p : presses) {
+        SCOPED_TRACE(std::string(p.action) + " for " + std::to_string(p.frames));
+        float paceBefore = pace();
+        float knobBefore = knob();
+        hold(p.action, p.frames);
+        if (pace() != paceBefore)
+            EXPECT_NE(knob(), knobBefore) << "the pace went from " << paceBefore << " to " << pace();
+        EXPECT_NEAR(slider->value(), 1.0f - pace() / 0.05f, 1e-5) << "the knob shows the stored pace";
+    }
+    EXPECT_FLOAT_EQ(pace(), 0.05f) << "back at the slowest end, the default pace";
+    KFSettings::sharedSettings()->removeObjectForKey(KFString("letterDuration"));
 }
 
 // Down after Down walks the whole page: the column scrolls so that the focused row shows.
@@ -285,6 +402,64 @@ TEST_F(OptionsTest, TheKeyConfigurationRowOpensTheKeysWithTheEightActions) {
     page->dismissAllViewControllers(false);
 }
 
+// Opened with the keys, the key configuration stands whole over the menu (its buttons drawn,
+// not hidden under the menu's footer), its first key row has the focus and the focus mark, and
+// the first confirm edits that row instead of closing the screen.
+TEST_F(OptionsTest, TheKeyConfigurationOpensWholeWithTheFocusMarkOnTheFirstKeyRow) {
+    OptionsViewController* page = openPage();
+    ASSERT_NE(page, nullptr);
+    makeFirstResponder(page);
+    KUButton* row = control<KUButton>(page, "keyConfigurationButton");
+    for (int i = 0; i < 12 && firstResponder() != row; i++) {
+        press("down");
+        step(20);
+    }
+    ASSERT_EQ(firstResponder(), row);
+    press("positive");
+    step(10);
+    auto* keys = dynamic_cast<KeyConfigurationViewController*>(page->topChildViewController());
+    ASSERT_NE(keys, nullptr);
+    KFRect screen = pixelRect(mWindow);
+    for (const char* name : {"categoryTableView", "actionTableView", "bindingTableView", "bindingLabel",
+                             "mapControllerButton", "defaultButton", "okayButton", "dismissButton"}) {
+        KUView* part = keys->view()->viewWithObjectID(name);
+        ASSERT_NE(part, nullptr) << name;
+        KFRect r = pixelRect(part);
+        EXPECT_TRUE(r.origin.x >= screen.origin.x && r.origin.y >= screen.origin.y &&
+                    r.origin.x + r.size.width <= screen.origin.x + screen.size.width &&
+                    r.origin.y + r.size.height <= screen.origin.y + screen.size.height)
+            << name << " lies outside the screen";
+    }
+    // The OK button's plate, beside its title, is drawn on top.
+    KFRect okay = pixelRect(keys->view()->viewWithObjectID("okayButton"));
+    EXPECT_TRUE(pixelNear(int(okay.origin.x) + 12, int(okay.origin.y + okay.size.height / 2), {51, 71, 140, 255}, 3));
+
+    EXPECT_EQ(firstResponder(), keys->actionTableView());
+    KUView* mark = keys->focusMarkView();
+    ASSERT_NE(mark, nullptr);
+    EXPECT_FALSE(mark->isHidden());
+    KUTableCell* first = keys->actionTableView()->selectedCellAtIndex(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->tableCoordinate().row, 0);
+    KFRect framed = pixelRect(mark);
+    KFRect cell = pixelRect(first);
+    EXPECT_NEAR(framed.origin.x, cell.origin.x, 0.5f);
+    EXPECT_NEAR(framed.origin.y, cell.origin.y, 0.5f);
+    EXPECT_NEAR(framed.size.width, cell.size.width, 0.5f);
+    EXPECT_TRUE(pixelNear(int(cell.origin.x + cell.size.width / 2), int(cell.origin.y), {249, 175, 20, 255}, 3))
+        << "the mark's gold edge is drawn";
+
+    press("positive");
+    step(10);
+    EXPECT_EQ(keys->parentViewController(), page) << "the first confirm does not close the screen";
+    EXPECT_EQ(keys->remapMode(), (u32)KeyConfigurationViewController::RemapAction);
+    handleKeyDown(53, 0, 0);
+    handleKeyUp(53, 0);
+    step(2);
+    EXPECT_EQ(keys->remapMode(), 0u);
+    page->dismissAllViewControllers(false);
+}
+
 TEST_F(OptionsTest, WithoutTheDesktopRowsTheOthersCloseUp) {
     Owned<PhoneOptionsViewController> phone(new PhoneOptionsViewController());
     phone->view();
@@ -339,7 +514,7 @@ TEST_F(OptionsTest, ClosingThePageWritesTheSettingsFile) {
     KFFileSystem::waitForPendingWrites();
     Owned<KFDictionary> written(dictionaryWithPropertyListFile(KFSettings::settingsFilePath(), false));
     ASSERT_NE(written.get(), nullptr);
-    EXPECT_NEAR(written->floatForKey("letterDuration"), 0.015f, 1e-7);
+    EXPECT_NEAR(written->floatForKey("letterDuration"), 0.0375f, 1e-7);
     settings->setObjectForKey(letters.get(), KFString("letterDuration"));
 }
 
