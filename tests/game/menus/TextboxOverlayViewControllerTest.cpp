@@ -299,3 +299,37 @@ TEST_F(TextboxTest, TheBoxAndItsHeaderDrawOverTheHost) {
     EXPECT_GT(countPixels(Rgba{255, 255, 255, 255}), 40);
     (void)box;
 }
+
+// A speaker's name longer than the box is cut inside it: the plate ends before the box's right
+// edge and nothing of it shows on the host beyond; a tab reads as a space.
+TEST_F(TextboxTest, ALongSpeakerNameStaysInsideTheBoxAndATabReadsAsASpace) {
+    TextboxOverlayViewController* box =
+        presentBox({"Bartholomew Quillfeather, Keeper of the Western Road: Hello\tthere"}, 0);
+    stepFor(0.4f);
+    drawFrame();
+    writeFrame("textbox_long_speaker");
+    KUView* header = box->view()->viewWithObjectID("headerView");
+    ASSERT_NE(header, nullptr);
+    KUView* container = header->superview();
+    ASSERT_NE(container, nullptr);
+    EXPECT_LE(header->origin().x + header->size().width, container->size().width - header->origin().x);
+    box->setText(KFString("Elder: Hi"));
+    stepFor(0.4f);
+    float oneLine = header->size().height;
+    box->setText(KFString("Bartholomew Quillfeather, Keeper of the Western Road: Hello\tthere"));
+    stepFor(0.4f);
+    drawFrame();
+    EXPECT_EQ(header->size().height, oneLine) << "cut on one line, not wrapped";
+    KFRect plate = header->convertRectToView(KFMakeRect(0, 0, header->size().width, header->size().height),
+                                             box->view());
+    KFRect boxRect = container->convertRectToView(
+        KFMakeRect(0, 0, container->size().width, container->size().height), box->view());
+    // The host's green right of the box, all along the plate's rows.
+    float right = boxRect.origin.x + boxRect.size.width;
+    for (float y = plate.origin.y; y < plate.origin.y + plate.size.height; y += 1.0f) {
+        for (float x = right; x < 240.0f; x += 1.0f) {
+            ASSERT_TRUE(pixelNear(int(2 * x), int(2 * y), Rgba{51, 153, 51, 255}, 2)) << x << ", " << y;
+        }
+    }
+    EXPECT_EQ(label(box), "Hello there");
+}
