@@ -8,6 +8,7 @@
 #include "game/flow/ScriptHandler.h"
 #include "game/menus/TextboxOverlayViewController.h"
 #include "game/menus/TextboxOverlayViewControllerListener.h"
+#include "graphics/KGFont.h"
 #include "support/MapTestSupport.h"
 #include "support/OverlayTestSupport.h"
 #include "ui/KULabel.h"
@@ -332,4 +333,28 @@ TEST_F(TextboxTest, ALongSpeakerNameStaysInsideTheBoxAndATabReadsAsASpace) {
         }
     }
     EXPECT_EQ(label(box), "Hello there");
+}
+
+// The dialogue's pixel font has only ASCII drawn: an accented letter shows its plain letter
+// and a tab the space, instead of vanishing ("Caf nave").
+TEST_F(TextboxTest, AccentedLettersAndTabsShowInTheDialogueFont) {
+    KGFont* font = KGFont::fontNamed(KFString("pixChicago"), 8);
+    ASSERT_NE(font, nullptr);
+    const struct {
+        u16 shown;
+        char plain;
+    } rows[] = {{0xE9, 'e'}, {0xEF, 'i'}, {0xC9, 'E'}, {0xF1, 'n'}, {0xFC, 'u'}, {0xC7, 'C'}, {'\t', ' '}};
+    for (const auto& row : rows) {
+        EXPECT_GT(font->advanceForCharacter(row.shown), 0.0f) << row.shown;
+        EXPECT_EQ(font->advanceForCharacter(row.shown), font->advanceForCharacter(u16(row.plain))) << row.shown;
+    }
+    TextboxOverlayViewController* box = presentBox({"Cafe naive"}, 0);
+    stepFor(0.4f);
+    drawFrame();
+    int plain = countPixels(Rgba{255, 255, 255, 255});
+    box->setText(KFString("Caf\xC3\xA9 na\xC3\xAFve"));
+    stepFor(0.4f);
+    drawFrame();
+    writeFrame("textbox_accents");
+    EXPECT_GE(countPixels(Rgba{255, 255, 255, 255}), plain) << "every letter drawn";
 }
