@@ -723,7 +723,12 @@ void KolvexApplication::makeAchievementWindow() {
     mAchievementWindow->openInScreen(nullptr);
     KFSize size = mainWindow()->windowSize();
     mAchievementWindow->setSize(size.width, size.height);
-    mAchievementWindow->setLogicalSize(KFMakeSize(kAchievementLogicalWidth, kAchievementLogicalHeight));
+    // The popups share the game's picture size, so that they are drawn at the game's scale
+    // beside its pixels; a main window without one gets the popups' own size.
+    KFSize picture = mainWindow()->logicalSize();
+    bool hasPicture = picture.width > 0.0f && picture.height > 0.0f;
+    mAchievementWindow->setLogicalSize(hasPicture ? picture
+                                                  : KFMakeSize(kAchievementLogicalWidth, kAchievementLogicalHeight));
     mAchievementWindow->setWholeNumberScaling(true);
     mAchievementWindow->setBackgroundColor(0.0f, 0.0f, 0.0f, 0.0f);
     mAchievementWindow->setRenderTargetFormat(kAchievementRenderTargetFormat);

@@ -328,13 +328,29 @@ void KGFont_ImageFont::foldQuotes() {
     }
 }
 
+// Pixel fonts drawn for ASCII alone would drop every accented letter ("Caf" for "Café") and
+// every tab: those borrow the plain letter's glyph and the space's when drawn, while the glyph
+// table keeps only what the files hold.
+KGFont_ImageFont::GlyphMetrics* KGFont_ImageFont::glyphToShow(u16 character) const {
+    if (GlyphMetrics* own = glyphForCharacter(character))
+        return own;
+    // The plain letter of each code from 192 to 255; a space where there is none.
+    static const char kPlainLetters[] = "AAAAAA CEEEEIIIIDNOOOOO OUUUUY  aaaaaa ceeeeiiiidnooooo ouuuuy y";
+    static_assert(sizeof(kPlainLetters) == 65, "one letter for each code from 192 to 255");
+    if (character == '\t')
+        return glyphForCharacter(u16(' '));
+    if (character >= 192 && character < 256 && kPlainLetters[character - 192] != ' ')
+        return glyphForCharacter(u16(kPlainLetters[character - 192]));
+    return nullptr;
+}
+
 KGFont_ImageFont::GlyphMetrics* KGFont_ImageFont::glyphForCharacter(u16 character) const {
     CodeKey key(character);
     return static_cast<GlyphMetrics*>(mGlyphs.objectForKey(key.text));
 }
 
 float KGFont_ImageFont::advanceForCharacter(u16 character) {
-    GlyphMetrics* glyph = glyphForCharacter(character);
+    GlyphMetrics* glyph = glyphToShow(character);
     return glyph ? float(glyph->advance) : 0.0f;
 }
 
@@ -344,7 +360,7 @@ float KGFont_ImageFont::lineHeight() {
 
 void KGFont_ImageFont::drawCharacter(u32* pixels, s32 width, s32 height, u16 character, s32 x, s32 y,
                                      u32 packedColor, float) {
-    GlyphMetrics* glyph = glyphForCharacter(character);
+    GlyphMetrics* glyph = glyphToShow(character);
     if (!mPagePixels || !pixels || !glyph || glyph->y1 >= glyph->y2)
         return;
     const u32* page = reinterpret_cast<const u32*>(mPagePixels);

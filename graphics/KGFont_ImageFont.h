@@ -63,6 +63,9 @@ private:
     void setGlyph(u32 code, GlyphMetrics* glyph);
     // Curly quotes fall back to the straight ones when the font lacks them.
     void foldQuotes();
+    // The glyph drawn for a code: its own, else for an accented Latin-1 letter its plain
+    // letter's and for a tab the space's; null when none.
+    GlyphMetrics* glyphToShow(u16 character) const;
 
     float mScale;
     u8* mPagePixels;

@@ -17,8 +17,10 @@
   ButtonHighlighted.png, ButtonSelected.png
                                  8 x 8 plates drawn for stretch insets of 2
   Opening.ogg, Battle.ogg, Village.ogg   the normal (8-bit) arrangements of the three pieces
-  Bundle/bundleMain.kbundle      the 13 sound effects of the audio alias table and
+  Bundle/bundleMain.kbundle      the 13 sound effects of the audio alias table,
                                  "KUTableCellSelectedBackgroundImage.png" (another 8 x 8 plate)
+                                 and "KUAlertView.kinterface", the game's alert box: a framed
+                                 200-point box in the dialogue font, centred in the picture
   Bundle/bundleGraphicsEnhanced.kbundle  "Bundle/Resources_EnhancedGraphics/" variants of the
                                  sky and the clouds, and "GraphicsSet.plist" ("16-bit")
   Bundle/bundleGraphicsNormal.kbundle    "GraphicsSet.plist" ("8-bit")
@@ -200,6 +202,28 @@ def view(cls, object_id, frame, subviews=None, background=(0, 0, 0, 0), **extra)
 
 def image_view(object_id, frame, image, **extra):
     return view('KUImageView', object_id, frame, imageName=image, **extra)
+
+
+ALERT_WIDTH = 200
+ALERT_FONT = {'font': 'pixChicago', 'fontSize': 8.0}
+
+
+def alert_interface():
+    """The alerts in the game's look: the dialogue font, and a box narrower than the picture so
+    that its frame shows whole on every side (the engine's own look fills the window)."""
+    inset = {'top': 8.0, 'left': 8.0, 'right': 8.0, 'bottom': 8.0}
+    text = dict(ALERT_FONT, textColor=colour((1, 1, 1, 1)), textAlignment=0x11,
+                shadowColor=colour((0, 0, 0, 0.5)), shadowOffset={'width': 0.0, 'height': 1.0})
+    # Anchored at its middle: the alert places the box by its centre.
+    content = view('KUView', 'contentView', (0, 0, ALERT_WIDTH, 96), anchor={'x': 0.5, 'y': 0.5}, subviews=[
+        image_view('backgroundImageView', (0, 0, ALERT_WIDTH, 96), 'KUAlertViewBackground.png', resizeMode=0,
+                   resizeRegion=inset),
+        view('KULabel', 'titleLabel', (8, 8, ALERT_WIDTH - 16, 10), **text),
+        view('KULabel', 'messageLabel', (8, 26, ALERT_WIDTH - 16, 10), **text),
+        view('KUMatrixView', 'buttonMatrixView', (8, 44, ALERT_WIDTH - 16, 44)),
+    ])
+    return {'view': view('KUView', 'alertView', (0, 0, 240, 160), subviews=[content],
+                         background=(0, 0, 0, 0.5))}
 
 
 def look_state(sixteen):
@@ -402,6 +426,8 @@ def main():
     # tests, which mount no bundle, keep their plain selection fill.
     main_files['KUTableCellSelectedBackgroundImage.png'] = png_bytes(8, 8, plate((249, 175, 20, 255),
                                                                                   (40, 56, 120, 230))[2])
+    main_files['KUAlertView.kinterface'] = plistlib.dumps(alert_interface(), fmt=plistlib.FMT_XML,
+                                                          sort_keys=True)
     enhanced = {
         ENHANCED + 'MainMenuSky.png': png_bytes(WIDTH, HEIGHT, sky(True)),
         ENHANCED + 'MainMenuClouds.png': png_bytes(WIDTH, CLOUD_PERIOD + HEIGHT, clouds(True)),

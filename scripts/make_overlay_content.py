@@ -40,6 +40,8 @@ SCREEN = (240, 160)
 CONTAINER = (8, 108, TEXTBOX_SIZE[0], TEXTBOX_SIZE[1])
 TEXT_AREA = (8, 6, TEXTBOX_SIZE[0] - 16, TEXTBOX_SIZE[1] - 12)
 HEADER = (6, -12, HEADER_SIZE[0], HEADER_SIZE[1])
+# A speaker's name too long for the box is cut with an ellipsis.
+TRUNCATE = 1
 HEADER_LABEL = (6, 4, HEADER_SIZE[0] - 12, HEADER_SIZE[1] - 6)
 FADE = 0.15
 
@@ -81,7 +83,7 @@ def textbox_interface():
         view('textboxScrollView', TEXT_AREA, cls='KUScrollView', autoresizingMask=FLEXIBLE,
              subviews=[label('textboxLabel', (0, 0, TEXT_AREA[2], TEXT_AREA[3]), 'Test', autoresizingMask=0x02)]),
         nine_patch('headerView', HEADER, 'Header.png', subviews=[
-            label('headerLabel', HEADER_LABEL, autoresizingMask=FLEXIBLE)]),
+            label('headerLabel', HEADER_LABEL, autoresizingMask=FLEXIBLE, overflowMode=TRUNCATE)]),
     ])
     root = view('textboxView', (0, 0) + SCREEN, autoresizingMask=FLEXIBLE, subviews=[container])
     return {'view': root, 'animator': {'states': {'appear': fade_state(1.0), 'disappear': fade_state(0.0)}}}

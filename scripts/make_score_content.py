@@ -13,7 +13,7 @@ The configuration, resources/ScorePlatform.plist ("achievements", "leaderboards"
 "privileges"), is edited by hand: every achievement carries each key the game reads ("name",
 "remoteIdentifier", "icon", "title", "text", "isHidden"); some values are keyed by platform
 ({"common", "gamecenter"}) to show that the service's own wording wins where it differs.
-Screens are laid out for the 480 x 320 logical window in the pixel font; icons are 24 x 24
+Screens are laid out for the game's 240 x 160 picture in the pixel font; icons are 24 x 24
 emblems drawn from each identifier's colour, one for each "icon" the configuration names.
 The output depends on nothing but this file and the configuration: running it twice gives the
 same bytes.
@@ -80,51 +80,59 @@ def interface(root):
     return {'view': root, 'animator': {}}
 
 
+# The game's picture, one achievement's row (also the popup's banner) and one score row.
+PICTURE = (240, 160)
+# Rows keep the screens' row heights (36 for scores, 64 for achievements).
+ACHIEVEMENT = (0, 0, 224, 56)
+SCORE_CELL = (224, 36)
+
+
 def achievement_interface():
-    return interface(view('achievementView', (0, 0, 232, 56), background=(0.08, 0.08, 0.16, 1.0), subviews=[
-        image('iconImageView', (8, 8, 40, 40)),
-        label('titleLabel', (56, 10, 168, 12), text_colour=GOLD),
-        label('textLabel', (56, 28, 168, 20), text_colour=WHITE),
+    return interface(view('achievementView', ACHIEVEMENT, background=(0.08, 0.08, 0.16, 1.0), subviews=[
+        image('iconImageView', (8, 16, ICON_SIZE, ICON_SIZE)),
+        label('titleLabel', (40, 10, 176, 12), text_colour=GOLD),
+        label('textLabel', (40, 26, 176, 24), text_colour=WHITE),
     ]))
 
 
 def achievement_popup_interface():
-    return interface(view('achievementPopup', (0, 0, 480, 320), autoresizingMask=FLEXIBLE, subviews=[
-        view('achievementParentView', (124, 8, 232, 56), isUserInputEnabled=False),
+    return interface(view('achievementPopup', (0, 0) + PICTURE, autoresizingMask=FLEXIBLE, subviews=[
+        view('achievementParentView', ((PICTURE[0] - ACHIEVEMENT[2]) // 2, 4) + ACHIEVEMENT[2:],
+             isUserInputEnabled=False),
     ]))
 
 
 def score_platform_interface():
-    return interface(view('scorePlatform', (0, 0, 480, 320), background=(0, 0, 0, 1),
+    return interface(view('scorePlatform', (0, 0) + PICTURE, background=(0, 0, 0, 1),
                           autoresizingMask=FLEXIBLE, subviews=[
-        label('leaderboardNameLabel', (16, 12, 448, 12), text_colour=GOLD, alignment=1),
-        button('leaderboardButton', (16, 32, 144, 24), ''),
-        button('leaderboardMaskButton', (168, 32, 144, 24), 'Global'),
-        button('achievementsButton', (320, 32, 144, 24), 'Achievements'),
-        view('leaderboardTable', (16, 64, 448, 216), background=(0.05, 0.05, 0.1, 1.0), cls='KUTableView'),
-        image('moreScoresImageView', (232, 282, 16, 8), 'ScorePlatformMoreScores.png'),
-        button('backButton', (16, 292, 96, 20), 'Back'),
+        label('leaderboardNameLabel', (8, 4, 224, 12), text_colour=GOLD, alignment=1),
+        button('leaderboardButton', (8, 18, 72, 16), ''),
+        button('leaderboardMaskButton', (84, 18, 72, 16), 'Global'),
+        button('achievementsButton', (160, 18, 72, 16), 'Achievements'),
+        view('leaderboardTable', (8, 38, SCORE_CELL[0], 94), background=(0.05, 0.05, 0.1, 1.0), cls='KUTableView'),
+        image('moreScoresImageView', (112, 135, 16, 8), 'ScorePlatformMoreScores.png'),
+        button('backButton', (8, 142, 56, 14), 'Back'),
     ]))
 
 
 def achievements_interface():
-    return interface(view('achievements', (0, 0, 480, 320), background=(0, 0, 0, 1),
+    return interface(view('achievements', (0, 0) + PICTURE, background=(0, 0, 0, 1),
                           autoresizingMask=FLEXIBLE, subviews=[
-        label('achievementsLabel', (16, 12, 448, 12), 'Achievements', GOLD, 1),
-        view('achievementsTableView', (124, 32, 232, 256), background=(0.05, 0.05, 0.1, 1.0),
-             cls='KUTableView'),
-        button('backButton', (16, 292, 96, 20), 'Back'),
+        label('achievementsLabel', (8, 4, 224, 12), 'Achievements', GOLD, 1),
+        view('achievementsTableView', ((PICTURE[0] - ACHIEVEMENT[2]) // 2, 20, ACHIEVEMENT[2], 118),
+             background=(0.05, 0.05, 0.1, 1.0), cls='KUTableView'),
+        button('backButton', (8, 142, 56, 14), 'Back'),
     ]))
 
 
 def score_cell_interface():
-    return interface(view('scoreCell', (0, 0, 448, 36), subviews=[
-        view('backgroundView', (0, 0, 448, 36), background=(0, 0, 0, 0)),
-        view('selectedBackgroundView', (0, 0, 448, 36), background=(0.25, 0.3, 0.55, 1.0)),
-        label('rankLabel', (8, 4, 40, 12), text_colour=GOLD),
-        label('nameLabel', (56, 4, 240, 12)),
-        label('userNameLabel', (56, 20, 240, 12), text_colour=GREY),
-        label('scoreLabel', (304, 4, 136, 12), alignment=2),
+    return interface(view('scoreCell', (0, 0) + SCORE_CELL, subviews=[
+        view('backgroundView', (0, 0) + SCORE_CELL, background=(0, 0, 0, 0)),
+        view('selectedBackgroundView', (0, 0) + SCORE_CELL, background=(0.25, 0.3, 0.55, 1.0)),
+        label('rankLabel', (4, 4, 24, 12), text_colour=GOLD),
+        label('nameLabel', (30, 4, 120, 12)),
+        label('userNameLabel', (30, 20, 120, 12), text_colour=GREY),
+        label('scoreLabel', (150, 4, 70, 12), alignment=2),
     ]))
 
 

@@ -11,6 +11,9 @@
   resources/Inn.kinterface              money, room rate, stay and leave
   resources/Priest.kinterface           record and leave
   resources/PriestCrossSave.kinterface  the same with "cloudButton"
+  resources/ItemPicture*.png            16 x 16 pictures of the item kinds (a flask, a bundle,
+                                        a sword, a tunic, a shield, a helmet), shown beside the
+                                        amount in the purchase and sale panels
 
 Property lists are XML with sorted keys: running it twice gives the same bytes.
 Run from the repository root: python3 scripts/make_shop_content.py [output folder]
@@ -21,6 +24,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from screen_layout import fitted  # noqa: E402
+from make_pixel_font import write_png  # noqa: E402
 
 FONT = 'pixChicago'
 FONT_SIZE = 8.0
@@ -107,11 +111,13 @@ def stats_view():
 
 
 def amount_panel(prefix, title):
-    # "purchase" or "sell": the item's name, the picker beside its price, then the two buttons.
+    # "purchase" or "sell": the item's name, its picture, the amount beside it and the price,
+    # then the two buttons. The picture stands clear of the picker, whose "x1" ends at its right.
     return view(prefix + 'View', SIDE, [
         label(prefix + 'Label', (4, 4, 84, 12)),
-        view(prefix + 'AmountParentView', (4, 24, 40, 32)),
-        label(prefix + 'PriceLabel', (46, 24, 44, 32)),
+        view(prefix + 'ItemImageView', (4, 32, 16, 16), cls='KUImageView'),
+        view(prefix + 'AmountParentView', (22, 24, 24, 32)),
+        label(prefix + 'PriceLabel', (48, 24, 42, 32)),
         button(prefix + 'Button', (4, 80, 40, 16), title),
         button(prefix + 'CancelButton', (48, 80, 40, 16), 'Back'),
     ], background=PANEL, alpha=0.0, isUserInputEnabled=False)
@@ -168,6 +174,47 @@ def priest_interface(cross_save):
 
 
 
+# The item kinds' pictures, drawn on a 16 x 16 grid: '#' outline, 'a' light, 'b' shade, '.' clear.
+OUTLINE = (24, 20, 36, 255)
+PICTURES = {
+    'ItemPictureConsumable.png': ((120, 200, 255, 255), (40, 110, 220, 255), [
+        '......####......', '......#aa#......', '......#bb#......', '.....##bb##.....',
+        '....#aaaaaa#....', '...#aaaaaaaa#...', '..#aabbbbbbaa#..', '..#abbbbbbbba#..',
+        '..#abbbbbbbba#..', '..#abbbbbbbba#..', '..#aabbbbbbaa#..', '...#aabbbbaa#...',
+        '....##aaaa##....', '......####......', '................', '................']),
+    'ItemPictureOther.png': ((230, 190, 120, 255), (160, 110, 60, 255), [
+        '................', '......####......', '.....#aaaa#.....', '......####......',
+        '.....#abba#.....', '....#aaaaaa#....', '...#aaaaaaaa#...', '..#aaabbbbaaa#..',
+        '..#aabbbbbbaa#..', '..#abbbbbbbba#..', '..#abbbbbbbba#..', '..#abbbbbbbba#..',
+        '...#abbbbbba#...', '....########....', '................', '................']),
+    'ItemPictureWeapon.png': ((230, 236, 244, 255), (200, 140, 60, 255), [
+        '.............##.', '............#aa#', '...........#aa#.', '..........#aa#..',
+        '.........#aa#...', '........#aa#....', '.......#aa#.....', '......#aa#......',
+        '..##.#aa#.......', '..#b#aa#........', '...#ba#.........', '...#bb#.........',
+        '..#b##b#........', '.#b#..##........', '.##.............', '................']),
+    'ItemPictureArmor.png': ((190, 140, 90, 255), (130, 86, 50, 255), [
+        '................', '..####....####..', '.#aaaa####aaaa#.', '#aaaaaaaaaaaaaa#',
+        '#aaabaaaaaabaaa#', '####aaaaaaaa####', '...#aaabbaaa#...', '...#aaabbaaa#...',
+        '...#aaaaaaaa#...', '...#bbbbbbbb#...', '...#aaaaaaaa#...', '...#aaaaaaaa#...',
+        '...#aaaaaaaa#...', '...##########...', '................', '................']),
+    'ItemPictureShield.png': ((120, 150, 220, 255), (240, 200, 80, 255), [
+        '................', '.##############.', '.#aaaaaabaaaaa#.', '.#aaaaaabaaaaa#.',
+        '.#aaaaaabaaaaa#.', '.#abbbbbbbbbba#.', '.#aaaaaabaaaaa#.', '.#aaaaaabaaaaa#.',
+        '..#aaaaabaaaa#..', '..#aaaaabaaaa#..', '...#aaaabaaa#...', '....#aaabaa#....',
+        '.....#aaaa#.....', '......####......', '................', '................']),
+    'ItemPictureHelmet.png': ((200, 206, 216, 255), (120, 126, 140, 255), [
+        '................', '................', '......####......', '....##aaaa##....',
+        '...#aaaaaaaa#...', '..#aaaaaaaaaa#..', '..#aaaaaaaaaa#..', '.#aaaaaaaaaaaa#.',
+        '.#aaaaaaaaaaaa#.', '.#aa#bbbbbb#aa#.', '.#aa#......#aa#.', '.#aa#......#aa#.',
+        '.#bb#......#bb#.', '.####......####.', '................', '................']),
+}
+
+
+def picture_pixels(light, shade, rows):
+    key = {'#': OUTLINE, 'a': light, 'b': shade, '.': (0, 0, 0, 0)}
+    return [[key[c] for c in row] for row in rows]
+
+
 INTERFACES = {
     'ItemCell.kinterface': item_cell,
     'ItemHeaderCell.kinterface': item_header_cell,
@@ -183,6 +230,8 @@ def main():
     for name, make in sorted(INTERFACES.items()):
         with open(os.path.join(root, name), 'wb') as f:
             plistlib.dump(make(), f, fmt=plistlib.FMT_XML, sort_keys=True)
+    for name, (light, shade, rows) in sorted(PICTURES.items()):
+        write_png(os.path.join(root, name), 16, 16, picture_pixels(light, shade, rows))
 
 
 if __name__ == '__main__':

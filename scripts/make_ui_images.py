@@ -10,13 +10,14 @@
                                  24 x 24 rounded buttons: slate, lighter slate, dark red
   KUNavigationBar.png            8 x 40, the navigation bar, stretched sideways
   KUNavigationBarBackButton*.png 64 x 40, the back button, plain and touched
-  KUPopoverBorder.png            32 x 32, the popover panel: a 10-point frame around a pale,
-                                 see-through middle (the panel's insets are 10 on each side)
+  KUPopoverBorder.png            32 x 32, the popover panel: a 10-point frame around a pale
+                                 middle that only tints with the backdrop, so that the menus'
+                                 black text reads over any screen (the insets are 10 a side)
   KUPopoverShadow.png            64 x 64, a soft shadow fading over its 24-point edges
   KUPopoverArrow*.png            24 x 12 (up, down) and 12 x 24 (left, right), the tip on the
                                  edge that points at the anchor
   KUMenu.png                     16 x 16, the background of a menu laid out in a row
-  KUMenuItemChecked.png          16 x 16, a check mark
+  KUMenuItemChecked.png          16 x 16, a bold dark green check mark, outlined in white
   KUMenuItemUnchecked.png        16 x 16, nothing to show: clear
 
 The bars are stretched between their 4-point end caps, so only the caps carry shape; the
@@ -75,12 +76,15 @@ BACK_BUTTON = (70, 96, 160, 255)
 BACK_BUTTON_TOUCHED = (120, 150, 220, 255)
 PANEL_FRAME = (236, 236, 240, 255)
 PANEL_OUTLINE = (60, 60, 70, 255)
-PANEL_MIDDLE = (255, 255, 255, 64)
+# Mostly opaque: the blurred screen behind only tints it, and black text stays readable even
+# over the game's dark screens.
+PANEL_MIDDLE = (244, 244, 248, 216)
 PANEL_INSET = 10
 SHADOW_SIZE = 64
 SHADOW_INSET = 24
 SHADOW_ALPHA = 96
 CHECK_MARK = (20, 110, 40, 255)
+CHECK_EDGE = (255, 255, 255, 255)
 CLEAR = (0, 0, 0, 0)
 
 
@@ -177,12 +181,17 @@ def menu_background():
 
 
 def check_mark():
-    """A tick: a short stroke down to the right, then a long one up to the right."""
+    """A tick: a short stroke down to the right, then a long one up to the right, three points
+    thick and edged in white, so that it shows on the panel and on a highlighted row."""
     rows = [[CLEAR] * 16 for _ in range(16)]
-    stroke = [(x, 8 + x - 2) for x in range(2, 7)] + [(x, 12 - (x - 6)) for x in range(6, 14)]
-    for x, y in stroke:
-        for dy in (0, 1):
-            rows[y + dy][x] = CHECK_MARK
+    stroke = [(x, 7 + x - 2) for x in range(2, 7)] + [(x, 11 - (x - 6)) for x in range(6, 14)]
+    ink = {(x, y + dy) for x, y in stroke for dy in (0, 1, 2)}
+    for x, y in ink:
+        for nx, ny in ((x - 1, y), (x + 1, y), (x, y - 1), (x, y + 1)):
+            if 0 <= nx < 16 and 0 <= ny < 16 and (nx, ny) not in ink:
+                rows[ny][nx] = CHECK_EDGE
+    for x, y in ink:
+        rows[y][x] = CHECK_MARK
     return rows
 
 

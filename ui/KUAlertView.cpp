@@ -19,6 +19,19 @@
 #include "ui/KUWindow.h"
 
 namespace {
+
+// The part of a window its views fill: a window that scales a logical picture up shows only
+// that picture, so an alert sized to the whole window would sit off-centre and run off it.
+KFSize shownArea(KUWindow* window) {
+    window->updateScaleIfNeeded();
+    KFSize logical = window->logicalSize();
+    KFSize picture = window->logicalContentSize();
+    if (logical.width > 0 && logical.height > 0 && picture.width > 0 && picture.height > 0) {
+        return picture;
+    }
+    return window->size();
+}
+
 const float kButtonHeight = 44.0f;
 const float kFadeSeconds = 0.5f;
 // The box rises into place from this far below the centre while it fades in.
@@ -388,14 +401,14 @@ void KUAlertView::show(bool animated, KUWindow* window) {
     // A confirm still held from the press that brought the alert up must not answer it.
     withholdHeldKeys();
     window->addSubview(this);
-    setSize(window->size().width, window->size().height);
+    KFSize windowSize = shownArea(window);
+    setSize(windowSize.width, windowSize.height);
     setNeedsLayout();
     layoutIfNeeded();
     if (mDelegate) {
         mDelegate->willPresentAlertView(this, animated);
     }
     makeFirstResponder(this);
-    KFSize windowSize = window->size();
     KUView* box = mContentView->superview() ? mContentView->superview() : this;
     KFPoint centre =
         box->convertPointFromView(KFMakePoint(windowSize.width / 2, windowSize.height / 2), window);

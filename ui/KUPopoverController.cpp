@@ -83,6 +83,7 @@ KUPopoverController::KUPopoverController(KUViewController* contentViewController
       mSnapshotView(nullptr), mContentViewController(nullptr), mContentSize(KFMakeSize(0, 0)),
       mBorderImage(nullptr), mBorderInsets(KFMakeSize(0, 0)), mArrowDirection(KUPopoverArrowDirectionNone),
       mPermittedArrowDirections(KUPopoverArrowDirectionAny), mAnchorPoint(KFMakePoint(0, 0)),
+      mAnchorReach(KFMakeSize(0, 0)),
       mPreviousFirstResponder(firstResponder()), mDelegate(nullptr), mPresented(false), mDismissing(false) {
     setAcceptsFirstResponder(false);
     if (mPreviousFirstResponder) {
@@ -197,11 +198,17 @@ void KUPopoverController::presentFromView(KUView* view, u32 permittedDirections,
         return;
     }
     KFSize size = view->size();
-    presentFromPoint(KFMakePoint(size.width * 0.5f, size.height * 0.5f), view, permittedDirections, animated);
+    KFPoint centre = KFMakePoint(size.width * 0.5f, size.height * 0.5f);
+    present(centre, view, KFMakeSize(centre.x, centre.y), permittedDirections, animated);
 }
 
 void KUPopoverController::presentFromPoint(KFPoint point, KUView* anchorView, u32 permittedDirections,
                                            bool animated) {
+    present(point, anchorView, KFMakeSize(0, 0), permittedDirections, animated);
+}
+
+void KUPopoverController::present(KFPoint point, KUView* anchorView, KFSize reach, u32 permittedDirections,
+                                  bool animated) {
     KUWindow* window = anchorView ? anchorView->window() : nullptr;
     // Presented twice, the popover would hold itself twice and never go.
     if (!window || mPresented) {
@@ -222,6 +229,8 @@ void KUPopoverController::presentFromPoint(KFPoint point, KUView* anchorView, u3
     root->setParent(this);
     mPermittedArrowDirections = permittedDirections;
     mAnchorPoint = anchorView->convertPointToView(point, window);
+    KFPoint corner = anchorView->convertPointToView(KFMakePoint(point.x + reach.width, point.y + reach.height), window);
+    mAnchorReach = KFMakeSize(std::fabs(corner.x - mAnchorPoint.x), std::fabs(corner.y - mAnchorPoint.y));
 
     layoutPopover();
     root->setAlpha(0);
@@ -355,7 +364,22 @@ KFRect KUPopoverController::bounds() const {
     return KFMakeRect(0, 0, float(renderWidth()), float(renderHeight()));
 }
 
-KFRect KUPopoverController::popoverFrameInBounds(KFRect r, KFPoint p, u32 permitted, u32* arrowDirection) {
+KFPoint KUPopoverController::anchorEdge(KFPoint anchor, u32 direction) const {
+    switch (direction) {
+    case KUPopoverArrowDirectionUp:
+        return KFMakePoint(anchor.x, anchor.y + mAnchorReach.height);
+    case KUPopoverArrowDirectionDown:
+        return KFMakePoint(anchor.x, anchor.y - mAnchorReach.height);
+    case KUPopoverArrowDirectionLeft:
+        return KFMakePoint(anchor.x + mAnchorReach.width, anchor.y);
+    case KUPopoverArrowDirectionRight:
+        return KFMakePoint(anchor.x - mAnchorReach.width, anchor.y);
+    default:
+        return anchor;
+    }
+}
+
+KFRect KUPopoverController::popoverFrameInBounds(KFRect r, KFPoint anchor, u32 permitted, u32* arrowDirection) {
     KFRect content = contentFrame();
     float w = content.size.width + 2 * mBorderInsets.width;
     float h = content.size.height + 2 * mBorderInsets.height;
@@ -368,6 +392,7 @@ KFRect KUPopoverController::popoverFrameInBounds(KFRect r, KFPoint p, u32 permit
     u32 chosen = KUPopoverArrowDirectionNone;
     for (u32 direction : order) {
         KFSize arrow = arrowSize(direction);
+        KFPoint p = anchorEdge(anchor, direction);
         bool room = (direction == KUPopoverArrowDirectionUp && p.y + h + arrow.height < r.origin.y + r.size.height) ||
                     (direction == KUPopoverArrowDirectionDown && p.y - (h + arrow.height) > r.origin.y) ||
                     (direction == KUPopoverArrowDirectionLeft && p.x + w + arrow.width < r.origin.x + r.size.width) ||
@@ -380,6 +405,7 @@ KFRect KUPopoverController::popoverFrameInBounds(KFRect r, KFPoint p, u32 permit
     float v = chosen == KUPopoverArrowDirectionUp ? 1.0f : chosen == KUPopoverArrowDirectionDown ? -1.0f : 0.0f;
     float hs = chosen == KUPopoverArrowDirectionLeft ? 1.0f : chosen == KUPopoverArrowDirectionRight ? -1.0f : 0.0f;
     KFSize arrow = arrowSize(chosen);
+    KFPoint p = anchorEdge(anchor, chosen);
     float x = 0, y = 0;
     placeAxis(content.size.width, r.origin.x, r.size.width, mBorderInsets.width, p.x, hs, arrow.width, &x, &w);
     placeAxis(content.size.height, r.origin.y, r.size.height, mBorderInsets.height, p.y, v, arrow.height, &y, &h);
@@ -398,7 +424,7 @@ void KUPopoverController::layoutPopover() {
     }
     if (KGTexture* image = arrowImage(mArrowDirection)) {
         KFSize size = image->size();
-        KFPoint p = mAnchorPoint;
+        KFPoint p = anchorEdge(mAnchorPoint, mArrowDirection);
         KFPoint origin = mArrowDirection == KUPopoverArrowDirectionUp     ? KFMakePoint(p.x - size.width / 2, p.y)
                          : mArrowDirection == KUPopoverArrowDirectionDown ? KFMakePoint(p.x - size.width / 2, p.y - size.height)
                          : mArrowDirection == KUPopoverArrowDirectionLeft ? KFMakePoint(p.x, p.y - size.height / 2)

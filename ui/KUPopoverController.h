@@ -54,7 +54,8 @@ public:
     virtual void setDelegate(KUPopoverControllerDelegate* delegate);
     virtual void setContentViewController(KUViewController* controller);
     virtual KUViewController* contentViewController() const;
-    // Points at the view's centre.
+    // Points at the view's centre, but the panel and its arrow stand past the view's edge on
+    // the chosen side, so that the panel never covers the view it belongs to.
     virtual void presentFromView(KUView* view, u32 permittedDirections, bool animated);
     // The point is in the view's coordinates; a view in no window presents nothing. The popover
     // holds itself until it has been dismissed.
@@ -84,6 +85,9 @@ private:
     KFRect bounds() const;
     void completeDismissal();
     void addSnapshot(KGTexture* snapshot);
+    void present(KFPoint point, KUView* anchorView, KFSize reach, u32 permittedDirections, bool animated);
+    // Where the arrow's tip goes for a direction: the anchor moved out to the anchor view's edge.
+    KFPoint anchorEdge(KFPoint anchor, u32 direction) const;
 
     KUView* mBackgroundView;
     KUImageView* mShadowView;
@@ -101,6 +105,8 @@ private:
     u32 mArrowDirection;
     u32 mPermittedArrowDirections;
     KFPoint mAnchorPoint;
+    // Half the anchor view's size in the window (nothing for a point).
+    KFSize mAnchorReach;
     KUResponder* mPreviousFirstResponder;
     KUPopoverControllerDelegate* mDelegate;
     bool mPresented;

@@ -159,7 +159,9 @@ KUTableCell* AmountView::cellForCoordinate(KUTableView* table, KUTableCoordinate
     clearBackground(cell);
     clearBackground(cell->contentView());
     clearBackground(cell->backgroundView());
-    clearBackground(cell->selectedBackgroundView());
+    // The one row showing is always the selected one: the game's selected-row plate would
+    // cover the whole picker, so the strip has none.
+    cell->setSelectedBackgroundView(nullptr);
     KULabel* label = dynamic_cast<KULabel*>(cell->viewWithObjectID(kLabelID));
     if (!label) {
         label = newAmountLabel(size);

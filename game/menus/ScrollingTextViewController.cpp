@@ -1,5 +1,7 @@
 #include "game/menus/ScrollingTextViewController.h"
 
+#include <cmath>
+
 #include "game/flow/ScriptHandler.h"
 #include "graphics/KGFont.h"
 #include "graphics/KGTexture.h"
@@ -71,12 +73,28 @@ KUView* ScrollingTextViewController::rowForLine(const KFString& line) {
     if (line.length() > 0 && line.characterAtIndex(0) == '@') {
         return imageRow(line);
     }
-    KULabel* label = new KULabel(0.0f, 0.0f, view()->size().width - kRowMargin, kRowHeight);
-    label->setFont(KGFont::fontNamed(KFString(kFontName), kFontSize));
+    float width = view()->size().width - kRowMargin;
+    KGFont* font = KGFont::fontNamed(KFString(kFontName), kFontSize);
+    KULabel* label = new KULabel(0.0f, 0.0f, width, kRowHeight);
+    label->setFont(font);
     label->setTextAlignment(kCentredText);
     label->setTextColor(1.0f, 1.0f, 1.0f, 1.0f);
     label->setText(line);
-    return label;
+    const float unlimited = 4294967296.0f;
+    KFSize oneLine = font ? font->sizeOfString(line, KFMakeSize(unlimited, unlimited), false) : KFMakeSize(0, 0);
+    if (oneLine.width <= width || oneLine.height <= 0.0f) {
+        return label;
+    }
+    // A line wider than the screen is drawn smaller on one line of its own row: wrapped, it
+    // would spill into the rows below.
+    KUView* row = new KUView(0.0f, 0.0f, width, kRowHeight);
+    label->setOverflowMode(KULabelOverflowShrink);
+    label->setSize(width, oneLine.height);
+    label->setOrigin(0.0f, std::floor((kRowHeight - oneLine.height) * 0.5f));
+    label->setBackgroundColor(0.0f, 0.0f, 0.0f, 0.0f);
+    row->addSubview(label);
+    label->release();
+    return row;
 }
 
 bool ScrollingTextViewController::addNextRow() {

@@ -16,7 +16,9 @@
 #include "game/rules/Inventory.h"
 #include "game/rules/Item.h"
 #include "game/rules/Party.h"
+#include "graphics/KGTexture.h"
 #include "ui/KUButton.h"
+#include "ui/KUImageView.h"
 #include "ui/KUInputActions.h"
 #include "ui/KULabel.h"
 #include "ui/KUTableView.h"
@@ -61,6 +63,21 @@ s32 partyGold() {
 
 template <class View> View* find(KUView* root, const char* objectID) {
     return dynamic_cast<View*>(root->viewWithObjectID(objectID));
+}
+
+// The picture of an item's kind, by its type number (consumable first); items carry no
+// picture of their own, so the panels show what kind of thing changes hands.
+const char* const kItemPictures[] = {"ItemPictureConsumable.png", "ItemPictureOther.png", "ItemPictureWeapon.png",
+                                     "ItemPictureArmor.png",      "ItemPictureShield.png", "ItemPictureHelmet.png"};
+
+// A panel's picture view, when its interface has one, shows the item's kind.
+void showItemPicture(KUView* panel, const char* objectID, Item* item) {
+    KUImageView* picture = panel ? find<KUImageView>(panel, objectID) : nullptr;
+    if (!picture)
+        return;
+    s32 type = item->type();
+    bool known = type >= 0 && type < s32(sizeof(kItemPictures) / sizeof(kItemPictures[0]));
+    picture->setImage(KGTexture::textureNamed(KFString(kItemPictures[known ? type : ItemTypeOther])));
 }
 
 } // namespace
@@ -296,6 +313,7 @@ void ShopOverlayViewController::openPurchasePanel(Item* item) {
     }
     showPanel(PanelPurchase);
     setText(mPurchaseLabel, item->name());
+    showItemPicture(mPurchaseView, "purchaseItemImageView", item);
     if (mPurchaseAmountView) {
         mPurchaseAmountView->setMinimum(0);
         mPurchaseAmountView->setMaximum(largestPurchase(item, gold));
@@ -309,6 +327,7 @@ void ShopOverlayViewController::openPurchasePanel(Item* item) {
 void ShopOverlayViewController::openSalePanel(Item* item) {
     showPanel(PanelSale);
     setText(mSellLabel, item->name());
+    showItemPicture(mSellView, "sellItemImageView", item);
     if (mSaleAmountView) {
         Inventory* inventory = party() ? party()->inventory() : nullptr;
         mSaleAmountView->setMinimum(0);

@@ -1,6 +1,7 @@
 #include "game/menus/TextboxOverlayViewController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "foundation/KFEasingFunction.h"
 #include "foundation/KFLocale.h"
@@ -171,7 +172,8 @@ void TextboxOverlayViewController::applyMarkup(const KFString& page) {
         alignment = mark == 'c' ? 1 : (mark == 'r' ? 2 : 0);
         text = text.length() > 2 ? text.substringFromIndex(2) : KFString("");
     }
-    text = localizedString(text);
+    // The pixel fonts have no tab: it would vanish between the words it separates.
+    text = localizedString(text).stringByReplacingOccurrencesOfString(KFString("\t"), KFString(" "));
     mLabel->setTextAlignment(alignment);
     u32 colon = speakerColon(text);
     if (colon != KFNotFound && mHeaderView && mHeaderLabel && showsSpeakerHeaders()) {
@@ -186,8 +188,14 @@ void TextboxOverlayViewController::applyMarkup(const KFString& page) {
 }
 
 void TextboxOverlayViewController::showHeader() {
-    KFSize fits = mHeaderLabel->sizeThatFits(KFMakeSize(view()->size().width, kHeaderHeight));
-    mHeaderView->setSize(fits.width + mHeaderMargin.width, fits.height + mHeaderMargin.height);
+    // A long name is cut inside the box: the plate keeps the same margin on the right of the
+    // box as on its left.
+    KUView* box = mHeaderView->superview();
+    float room = box ? box->size().width - 2.0f * mHeaderView->origin().x : view()->size().width;
+    float most = std::fmax(room - mHeaderMargin.width, 0.0f);
+    // Measured on one line: a name that would wrap is cut instead.
+    KFSize fits = mHeaderLabel->sizeThatFits(KFMakeSize(4294967296.0f, kHeaderHeight));
+    mHeaderView->setSize(std::fmin(fits.width, most) + mHeaderMargin.width, fits.height + mHeaderMargin.height);
     mHeaderView->setAlpha(0.0f);
     mHeaderView->setTransform(matrixWithTranslation(0.0f, kHeaderSlide, 0.0f));
     KFEasingFunction curve = easingFunctionNamed("easeInOut");

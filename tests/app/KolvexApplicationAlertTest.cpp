@@ -367,6 +367,19 @@ TEST_F(KolvexApplicationAlertTest, AFailingWriteOnAWorkerIsQueuedOnTheMainThread
     drainQueue();
 }
 
+// A game that shows a smaller picture gets its popups drawn at the same scale as its own
+// pixels: the achievement window takes the main window's picture size.
+TEST_F(KolvexApplicationAlertTest, TheAchievementWindowSharesTheGamesPictureSize) {
+    app->mainWindow()->setLogicalSize(KFMakeSize(240, 160));
+    Achievement* first = new Achievement("test.first");
+    app->achievementUnlocked(first);
+    KUWindow* window = app->achievementWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->logicalSize().width, 240.0f);
+    EXPECT_EQ(window->logicalSize().height, 160.0f);
+    first->release();
+}
+
 TEST_F(KolvexApplicationAlertTest, TheFirstUnlockMakesTheTransparentAchievementWindowOnce) {
     EXPECT_EQ(app->achievementWindow(), nullptr);
     Achievement* first = new Achievement("test.first");

@@ -52,7 +52,8 @@ struct DrawingDevice : GLTest {
     using GLTest::resetDevice;
 };
 
-// The demo's configuration on a fresh service platform, a 480 x 320 main window, the shipped
+// The demo's configuration on a fresh service platform, a 480 x 320 main window showing the
+// game's 240 x 160 picture, the shipped
 // key table ("negative" Escape, "up" and "down" the arrows).
 class ScorePlatformScreensTest : public ScorePlatformTestBase {
 protected:
@@ -73,8 +74,10 @@ protected:
         configuration->release();
         settle();
         window = new KUWindow(0, 0, GLTestContext::width, GLTestContext::height);
-        // Overlays take the size of the content they go into.
-        window->setContentSize(GLTestContext::width, GLTestContext::height);
+        // The game's picture at twice its size, as the game shows these screens; overlays take
+        // the size of the content they go into.
+        window->setLogicalSize(KFMakeSize(GLTestContext::width / 2, GLTestContext::height / 2));
+        window->setContentSize(GLTestContext::width / 2, GLTestContext::height / 2);
         screenNamed("mainScreen")->addSubview(window);
         window->release();
         root = window->rootViewController(true);
@@ -394,6 +397,46 @@ TEST_F(ScorePlatformScreensTest, DamagedInterfaceFilesGiveEmptyScreensWithoutCra
     for (u32 i = 0; i < saved.count(); i++) {
         environment->addSearchPath(*static_cast<KFString*>(saved.objectAtIndex(i)));
     }
+}
+
+// MARK: Fitting the picture
+
+// Every part of the leaderboard screen, the achievements list and the popup's banner lies
+// inside the game's 240 × 160 picture, and the screens cover it whole.
+TEST_F(ScorePlatformScreensTest, TheScreensAreLaidOutInsideTheGamesPicture) {
+    const KFRect picture = KFMakeRect(0, 0, GLTestContext::width / 2, GLTestContext::height / 2);
+    auto expectInside = [&](KUView* root, const char* screenName) {
+        ASSERT_NE(root, nullptr) << screenName;
+        EXPECT_EQ(root->size().width, picture.size.width) << screenName;
+        EXPECT_EQ(root->size().height, picture.size.height) << screenName;
+        KFArray parts = root->subviews();
+        ASSERT_GT(parts.count(), 0u) << screenName;
+        for (u32 i = 0; i < parts.count(); i++) {
+            KUView* part = static_cast<KUView*>(parts.objectAtIndex(i));
+            KFRect r = part->convertRectToView(KFMakeRect(0, 0, part->size().width, part->size().height), root);
+            EXPECT_GE(r.origin.x, 0.0f) << screenName << " " << textOf(part->name());
+            EXPECT_GE(r.origin.y, 0.0f) << screenName << " " << textOf(part->name());
+            EXPECT_LE(r.origin.x + r.size.width, picture.size.width) << screenName << " " << textOf(part->name());
+            EXPECT_LE(r.origin.y + r.size.height, picture.size.height) << screenName << " " << textOf(part->name());
+        }
+    };
+    ScorePlatformViewController_Standard* screen = showLeaderboardScreen();
+    expectInside(screen->view(), "leaderboard");
+    press(screen->view(), "achievementsButton");
+    step(0.1f);
+    KUViewController* list = screen->topChildViewController();
+    expectInside(list ? list->view() : nullptr, "achievements");
+    Achievement* stick = Achievement::achievementNamed("chapter1.stick");
+    AchievementPopupViewController* popup = new AchievementPopupViewController(stick);
+    root->presentViewController(popup, false);
+    step(0.05f);
+    expectInside(popup->view(), "popup");
+    KUView* banner = popup->achievementView();
+    ASSERT_NE(banner, nullptr);
+    KFRect r = banner->convertRectToView(KFMakeRect(0, 0, banner->size().width, banner->size().height),
+                                         popup->view());
+    EXPECT_LE(r.origin.x + r.size.width, picture.size.width) << "the banner inside the picture";
+    popup->release();
 }
 
 // MARK: The achievements list

@@ -2,6 +2,9 @@
 // the panel's frame and arrow, the reduced screen behind the content, check marks, the bar.
 #include "ui/KUPopoverController.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "support/ContainerTestSupport.h"
 #include "support/UIDrawingTestSupport.h"
 #include "ui/KUDropDown.h"
@@ -100,14 +103,18 @@ TEST_F(KUPopoverControllerDrawingTest, ThePanelItsArrowAndTheBlurredBackdropShow
     EXPECT_TRUE(pixelNear(240, 76, kPanelFrame, 2)) << "the frame on top";
     EXPECT_TRUE(pixelNear(240, 66, kPanelFrame, 2)) << "the arrow";
     EXPECT_TRUE(rectIs(200, 30, 8, 8, kRed)) << "above the shadow: the window";
-    // Behind the content the reduced screen, stretched: the sharp edge at x = 240 is blurred,
-    // so blue shows on the red side of it and red on the blue side.
+    // Behind the content the reduced screen, stretched, tints the pale middle: the sharp edge
+    // at x = 240 is blurred, so blue shows on the red side of it and red on the blue side.
     Rgba left = readPixel(234, 130);
     Rgba right = readPixel(246, 130);
-    EXPECT_GT(left.b, 30) << left;
-    EXPECT_GT(right.r, 30) << right;
     Rgba farLeft = readPixel(170, 130);
-    EXPECT_GT(farLeft.r, 2 * farLeft.b) << farLeft;
+    Rgba farRight = readPixel(310, 130);
+    auto redness = [](Rgba p) { return int(p.r) - int(p.b); };
+    EXPECT_GT(redness(farLeft), 16) << farLeft;
+    EXPECT_GT(redness(farLeft), redness(left)) << farLeft << left;
+    EXPECT_GT(redness(left), redness(right)) << left << right;
+    EXPECT_GT(redness(right), redness(farRight)) << right << farRight;
+    EXPECT_LT(redness(farRight), -16) << farRight;
     EXPECT_TRUE(rectIs(226, 240, 8, 8, kRed)) << "below the panel's shadow the window is untouched";
     Rgba shade = readPixel(226, 200);
     EXPECT_LT(shade.r, 250) << "the shadow darkens the window under the panel's lower edge";
@@ -140,6 +147,59 @@ TEST_F(KUPopoverControllerDrawingTest, AColumnMenuShowsACheckMarkOnlyOnTheChecke
             EXPECT_EQ(ticks, 0) << "row " << row;
         }
     }
+    menu->dismiss();
+    for (int i = 0; i < 13; i++) {
+        window->update(1.0f / 60.0f);
+    }
+    menu->release();
+}
+
+// Over the game's dark screens: the items' black text and the check mark stand out from the
+// panel, and the panel opens past its anchor button instead of over it.
+TEST_F(KUPopoverControllerDrawingTest, AMenuOverADarkScreenReadsAndLeavesItsAnchorWhole) {
+    const Rgba night{12, 12, 36, 255};
+    solidView(window, 0, 0, 480, 320, night);
+    KUMenu* menu = new KUMenu();
+    for (const char* title : {"Window", "Fullscreen"}) {
+        menu->addItemWithTitle(title, title, nullptr, nullptr, nullptr);
+    }
+    menu->setItemCheckedAtIndex(0, true, "g");
+    KUView* anchor = solidView(window, 200, 40, 80, 20, kGreen);
+    menu->popUp(anchor, nullptr);
+    ASSERT_NE(menu->popoverController(), nullptr);
+    drawScreen("menu-dark");
+    EXPECT_TRUE(rectIs(200, 40, 80, 20, kGreen)) << "the anchor button stays whole";
+    auto luminance = [](Rgba p) { return (p.r * 3 + p.g * 6 + p.b) / 10; };
+    for (u32 index = 0; index < 2; index++) {
+        KUView* item = menu->viewAtIndex(index);
+        ASSERT_NE(item, nullptr);
+        KFRect box = item->convertRectToView(KFMakeRect(0, 0, item->size().width, item->size().height), nullptr);
+        std::vector<int> levels;
+        for (int y = int(box.origin.y); y < int(box.origin.y + box.size.height); y++) {
+            for (int x = int(box.origin.x); x < int(box.origin.x + box.size.width); x++) {
+                levels.push_back(luminance(readPixel(x, y)));
+            }
+        }
+        ASSERT_FALSE(levels.empty());
+        std::sort(levels.begin(), levels.end());
+        EXPECT_GT(levels[levels.size() / 2], 180) << "item " << index << ": most of the row is a light ground";
+        EXPECT_LT(levels.front(), 60) << "item " << index << ": black letters on it";
+    }
+    KUTableView* table = menu->tableView();
+    KUMenuCell* cell = static_cast<KUMenuCell*>(table->cellAtCoordinate(KUMakeTableCoordinate(0, 0), false));
+    ASSERT_NE(cell, nullptr);
+    ASSERT_NE(cell->checkMarkView(), nullptr);
+    KFRect mark = cell->checkMarkView()->convertRectToView(
+        KFMakeRect(0, 0, cell->checkMarkView()->size().width, cell->checkMarkView()->size().height), nullptr);
+    int ticks = countNear(mark, kCheckMark);
+    int light = 0;
+    for (int y = int(mark.origin.y); y < int(mark.origin.y + mark.size.height); y++) {
+        for (int x = int(mark.origin.x); x < int(mark.origin.x + mark.size.width); x++) {
+            light += luminance(readPixel(x, y)) > 180;
+        }
+    }
+    EXPECT_GT(ticks, 12) << "the mark's green";
+    EXPECT_GT(light, ticks) << "on a light ground, so that it shows";
     menu->dismiss();
     for (int i = 0; i < 13; i++) {
         window->update(1.0f / 60.0f);

@@ -254,7 +254,8 @@ TEST_F(ContinueGameViewControllerTest, ACorruptAutomaticSaveShowsTheErrorAlertAn
         alerts.step(0.1f);
         ASSERT_EQ(alerts.shown().size(), 1u) << corrupt;
         KUAlertView* alert = alerts.shown()[0];
-        EXPECT_EQ(plainText(alert->titleLabel()->text()), "ERROR");
+        EXPECT_EQ(plainText(alert->titleLabel()->text()), plainText(KolvexApplication::sharedApplication()->title()))
+            << "the one title of the game's alerts";
         EXPECT_EQ(plainText(alert->messageLabel()->text()), "Your Quick Save data is corrupt.");
         EXPECT_EQ(buttonTitle(alert, 0), "Okay");
         EXPECT_EQ(navigation ? navigation->viewControllers().count() : 0, before);

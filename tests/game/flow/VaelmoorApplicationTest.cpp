@@ -1,6 +1,7 @@
 // The game's application: the engine settings and defaults it writes at start, its audio
 // aliases, the save indicator, the bundles each graphics and music choice mounts (and the
 // files they then serve), and the debug key outside a game.
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -28,8 +29,12 @@
 #include "support/FileTestSupport.h"
 #include "support/GameAppTestSupport.h"
 #include "support/UIDrawingTestSupport.h"
+#include "graphics/KGFont.h"
+#include "ui/KUAlertView.h"
 #include "ui/KUButton.h"
 #include "ui/KUImageView.h"
+#include "ui/KULabel.h"
+#include "ui/KUWindow.h"
 
 namespace {
 
@@ -310,6 +315,42 @@ TEST_F(VaelmoorApplicationTest, AMissingBundleIsSkippedAndAFolderNamedBundleIsTh
     EXPECT_EQ(searchPathTexts(), (std::vector<std::string>{bundleFolder + "/Resources_EnhancedGraphics",
                                                            bundleFolder + "/Resources_Orchestral", bundleFolder,
                                                            bundleFolder}));
+}
+
+// With the game's bundle an alert is the game's own box: the dialogue font, centred inside
+// the picture with its frame whole. The alert's look is read once a process, hence a process
+// of its own; the exit code names the first broken rule.
+TEST_F(VaelmoorApplicationTest, AnAlertIsAFramedBoxInThePixelFontInsideThePicture) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            startApplication();
+            mApplication->mountBundles();
+            KUWindow* window = mApplication->mainWindow();
+            KUAlertView* alert = new KUAlertView(mApplication->title(), "File is corrupted.", nullptr, "OK", "", false);
+            alert->show(false, window);
+            window->update(0);
+            KGFont* pixel = KGFont::fontNamed("pixChicago", 8);
+            bool font = alert->titleLabel()->font() == pixel && alert->messageLabel()->font() == pixel;
+            // The box in the alert's coordinates, which are the window's logical ones.
+            KUView* content = alert->contentView();
+            KFRect box = KFMakeRect(content->origin().x - content->anchor().x * content->size().width,
+                                    content->origin().y - content->anchor().y * content->size().height,
+                                    content->size().width, content->size().height);
+            KFSize picture = window->logicalContentSize();
+            bool inside = alert->origin().x == 0 && alert->origin().y == 0 && box.origin.x >= 2 &&
+                          box.origin.y >= 2 && box.origin.x + box.size.width <= picture.width - 2 &&
+                          box.origin.y + box.size.height <= picture.height - 2 &&
+                          std::fabs(box.origin.x + box.size.width / 2 - picture.width / 2) <= 1 &&
+                          std::fabs(box.origin.y + box.size.height / 2 - picture.height / 2) <= 1;
+            // The frame image spans the whole box.
+            KUView* frame = alert->backgroundView();
+            bool framed = frame && frame->size().width == box.size.width && frame->size().height == box.size.height;
+            alert->dismissWithButtonIndex(0, false, 0, 0);
+            alert->release();
+            exit(!font ? 1 : !inside ? 2 : !framed ? 3 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(VaelmoorApplicationTest, SixteenBitGraphicsChangeADrawnPixel) {

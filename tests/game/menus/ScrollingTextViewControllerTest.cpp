@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -194,4 +195,40 @@ TEST_F(ScrollingTextTest, TheCreditsDrawWhiteTextAndTheLogoOnBlack) {
     }
     EXPECT_GT(white, 40);
     EXPECT_EQ(readPixel(2, 2 * 136), kBlack) << "the row's own background is clear";
+}
+
+// A line wider than the screen stays on its own row: its letters fill that row's band and none
+// spill into the blank row below it.
+TEST_F(ScrollingTextTest, ALineWiderThanTheScreenFitsOnItsOwnRow) {
+    ScrollingTextViewController* credits =
+        present("Lantern lighting, rope work and cavern maps by the Derwent guild\n\n\n");
+    stepFor(4.0f);
+    drawFrame();
+    writeFrame("credits-long-line");
+    ASSERT_GE(rowCount(credits), 2u);
+    KFRect band = row(credits, 0)->frame();
+    auto whiteIn = [](float top, float bottom) {
+        int white = 0;
+        for (int y = int(2 * top); y < int(2 * bottom); y++) {
+            for (int x = 0; x < 480; x++) {
+                Rgba p = readPixel(x, y);
+                white += p.r > 200 && p.g > 200 && p.b > 200;
+            }
+        }
+        return white;
+    };
+    EXPECT_GT(whiteIn(band.origin.y, band.origin.y + band.size.height), 40) << "the line on its row";
+    EXPECT_EQ(whiteIn(band.origin.y + band.size.height, band.origin.y + 2 * band.size.height), 0)
+        << "nothing wrapped into the row below";
+    int top = 10000, bottom = -1;
+    for (int y = int(2 * band.origin.y); y < int(2 * (band.origin.y + band.size.height)); y++) {
+        for (int x = 0; x < 480; x++) {
+            Rgba p = readPixel(x, y);
+            if (p.r > 200 && p.g > 200 && p.b > 200) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    EXPECT_LE(bottom - top, 2 * 9) << "one line, not two squeezed into the row";
 }

@@ -176,6 +176,40 @@ TEST_F(ShopOverlayViewControllerTest, AnUnaffordableRowIsGreyAndChoosingItSaysNo
     EXPECT_EQ(Party::sharedParty()->gold(), 9u);
 }
 
+// The purchase panel shows the item's kind as a picture and the amount beside it: the picker
+// shows only its "x1" (no selection plate over it), and neither covers the other.
+TEST_F(ShopOverlayViewControllerTest, ThePurchasePanelShowsTheItemsPictureBesideTheAmount) {
+    struct {
+        s32 row;
+        Rgba light; // the picture's light colour
+    } rows[] = {{0, {120, 200, 255, 255}}, {1, {230, 236, 244, 255}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.row);
+        ShopOverlayViewController* shop = openShop();
+        ASSERT_NE(shop, nullptr);
+        chooseRow(shop, false, row.row);
+        stepFor(0.5f);
+        KUView* picture = shop->view()->viewWithObjectID("purchaseItemImageView");
+        KUView* picker = shop->view()->viewWithObjectID("purchaseAmountParentView");
+        ASSERT_NE(picture, nullptr);
+        ASSERT_NE(picker, nullptr);
+        KFRect p = picture->convertRectToView(KFMakeRect(0, 0, picture->size().width, picture->size().height), shop->view());
+        KFRect a = picker->convertRectToView(KFMakeRect(0, 0, picker->size().width, picker->size().height), shop->view());
+        EXPECT_LE(p.origin.x + p.size.width, a.origin.x) << "the picture stands left of the amount";
+        EXPECT_GT(pixelsNear(p.origin.x, p.origin.y, p.size.width, p.size.height, row.light.r, row.light.g,
+                             row.light.b),
+                  40)
+            << "the item's picture is drawn";
+        KUTableView* strip = shop->purchaseAmountView()->tableView();
+        KUTableCell* cell = strip->cellAtCoordinate(KUMakeTableCoordinate(1, 0), false);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->selectedBackgroundView(), nullptr) << "no selection plate covers the amount";
+        EXPECT_GT(brightestGrey(a.origin.x, a.origin.y, a.size.width, a.size.height), 240) << "\"x1\" in white";
+        writeFrame("shop-purchase-panel");
+        mGame->dismissAllViewControllers(false);
+    }
+}
+
 // Nothing bought leaves nothing to put on: a purchase of none ends as a cancelled one, even
 // of a weapon Harlo could wield.
 TEST_F(ShopOverlayViewControllerTest, AnAmountOfZeroBuysNothingTellsTheScriptAndOffersNoEquipping) {

@@ -8,6 +8,7 @@
 #include "game/flow/ScriptHandler.h"
 #include "game/menus/TextboxOverlayViewController.h"
 #include "game/menus/TextboxOverlayViewControllerListener.h"
+#include "graphics/KGFont.h"
 #include "support/MapTestSupport.h"
 #include "support/OverlayTestSupport.h"
 #include "ui/KULabel.h"
@@ -298,4 +299,62 @@ TEST_F(TextboxTest, TheBoxAndItsHeaderDrawOverTheHost) {
     // White letters in the box and the header.
     EXPECT_GT(countPixels(Rgba{255, 255, 255, 255}), 40);
     (void)box;
+}
+
+// A speaker's name longer than the box is cut inside it: the plate ends before the box's right
+// edge and nothing of it shows on the host beyond; a tab reads as a space.
+TEST_F(TextboxTest, ALongSpeakerNameStaysInsideTheBoxAndATabReadsAsASpace) {
+    TextboxOverlayViewController* box =
+        presentBox({"Bartholomew Quillfeather, Keeper of the Western Road: Hello\tthere"}, 0);
+    stepFor(0.4f);
+    drawFrame();
+    writeFrame("textbox_long_speaker");
+    KUView* header = box->view()->viewWithObjectID("headerView");
+    ASSERT_NE(header, nullptr);
+    KUView* container = header->superview();
+    ASSERT_NE(container, nullptr);
+    EXPECT_LE(header->origin().x + header->size().width, container->size().width - header->origin().x);
+    box->setText(KFString("Elder: Hi"));
+    stepFor(0.4f);
+    float oneLine = header->size().height;
+    box->setText(KFString("Bartholomew Quillfeather, Keeper of the Western Road: Hello\tthere"));
+    stepFor(0.4f);
+    drawFrame();
+    EXPECT_EQ(header->size().height, oneLine) << "cut on one line, not wrapped";
+    KFRect plate = header->convertRectToView(KFMakeRect(0, 0, header->size().width, header->size().height),
+                                             box->view());
+    KFRect boxRect = container->convertRectToView(
+        KFMakeRect(0, 0, container->size().width, container->size().height), box->view());
+    // The host's green right of the box, all along the plate's rows.
+    float right = boxRect.origin.x + boxRect.size.width;
+    for (float y = plate.origin.y; y < plate.origin.y + plate.size.height; y += 1.0f) {
+        for (float x = right; x < 240.0f; x += 1.0f) {
+            ASSERT_TRUE(pixelNear(int(2 * x), int(2 * y), Rgba{51, 153, 51, 255}, 2)) << x << ", " << y;
+        }
+    }
+    EXPECT_EQ(label(box), "Hello there");
+}
+
+// The dialogue's pixel font has only ASCII drawn: an accented letter shows its plain letter
+// and a tab the space, instead of vanishing ("Caf nave").
+TEST_F(TextboxTest, AccentedLettersAndTabsShowInTheDialogueFont) {
+    KGFont* font = KGFont::fontNamed(KFString("pixChicago"), 8);
+    ASSERT_NE(font, nullptr);
+    const struct {
+        u16 shown;
+        char plain;
+    } rows[] = {{0xE9, 'e'}, {0xEF, 'i'}, {0xC9, 'E'}, {0xF1, 'n'}, {0xFC, 'u'}, {0xC7, 'C'}, {'\t', ' '}};
+    for (const auto& row : rows) {
+        EXPECT_GT(font->advanceForCharacter(row.shown), 0.0f) << row.shown;
+        EXPECT_EQ(font->advanceForCharacter(row.shown), font->advanceForCharacter(u16(row.plain))) << row.shown;
+    }
+    TextboxOverlayViewController* box = presentBox({"Cafe naive"}, 0);
+    stepFor(0.4f);
+    drawFrame();
+    int plain = countPixels(Rgba{255, 255, 255, 255});
+    box->setText(KFString("Caf\xC3\xA9 na\xC3\xAFve"));
+    stepFor(0.4f);
+    drawFrame();
+    writeFrame("textbox_accents");
+    EXPECT_GE(countPixels(Rgba{255, 255, 255, 255}), plain) << "every letter drawn";
 }
