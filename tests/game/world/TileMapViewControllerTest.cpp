@@ -305,14 +305,16 @@ TEST_F(TileMapViewControllerTest, TheShippedVillageFillsTheScreenWithItsLayers) 
     Owned<TileMap> village(new TileMap(KFString("DerwentVillage.ktilemap")));
     ASSERT_GT(village->layerCount(), 3u);
     mController->setTileMap(village.get());
-    // Ground, overlay and roof in their views; the collision layer in none.
+    // The base and the ground in the ground's view, overlay and roof in theirs; nothing in the
+    // far background (its cells would drift from the cells they name), the collision layer in
+    // none.
     for (u32 i = 0; i < 5; i++)
-        EXPECT_EQ(mController->layerTileMapView(i)->isHidden(), i == 1) << i;
+        EXPECT_EQ(mController->layerTileMapView(i)->isHidden(), i <= 1) << i;
     for (u32 i = 0; i < 5; i++)
         mController->layerTileMapView(i)->setContentOffset(40, 24);
     stepFrame();
     mController->view()->draw();
-    // The background layer leaves no hole: every pixel of the screen is opaque.
+    // The base layer leaves no hole: every pixel of the screen is opaque.
     for (int y = 0; y < 160; y += 4) {
         for (int x = 0; x < 240; x += 4)
             ASSERT_EQ(readPixel(x, y).a, 255) << x << ", " << y;
