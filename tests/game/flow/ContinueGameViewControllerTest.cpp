@@ -17,7 +17,9 @@
 #include "game/flow/GameViewController.h"
 #include "game/flow/MainMenuViewController.h"
 #include "game/rules/GameVariables.h"
+#include "render/KCDrawingFunctions.h"
 #include "support/FileTestSupport.h"
+#include "support/GLTestContext.h"
 #include "support/GameAppTestSupport.h"
 #include "support/SaveTestSupport.h"
 #include "ui/KUButton.h"
@@ -395,6 +397,39 @@ TEST_F(ContinueGameViewControllerTest, TheBackgroundDriftsAndGrowsOnceToCoverThe
         }
         EXPECT_EQ(scaleOf(), scale) << "it grows once, not every step";
     }
+}
+
+// The stars drift left and up by up to one 512-point tile before they wrap: a field of one
+// tile uncovered the right edge after a few seconds (a black band growing in from the right,
+// then from the bottom). In a window of another shape (256 x 192 points, a 4 : 3 window),
+// over half a minute of steps, the field covers the whole screen, and the edges drawn at ten
+// seconds show stars' sky, not black.
+TEST_F(ContinueGameViewControllerTest, TheDriftingStarsCoverTheWholeScreenAtEveryStep) {
+    show();
+    KUView* root = mScreen->view();
+    root->setSize(256.0f, 192.0f);
+    KUView* background = viewNamed("backgroundView");
+    ASSERT_NE(background, nullptr);
+    const float step = 1.0f / 60.0f;
+    for (int i = 1; i <= 30 * 60; i++) {
+        mScreen->update(step);
+        KFRect frame = background->convertRectToView(KFMakeRect(0, 0, background->size().width, background->size().height), root);
+        ASSERT_LE(frame.origin.x, 0.0f) << i;
+        ASSERT_LE(frame.origin.y, 0.0f) << i;
+        ASSERT_GE(frame.origin.x + frame.size.width, 256.0f) << "step " << i;
+        ASSERT_GE(frame.origin.y + frame.size.height, 192.0f) << "step " << i;
+    }
+    background->setOrigin(0.0f, 0.0f);
+    for (int i = 0; i < 10 * 60; i++)
+        mScreen->update(step);
+    setClearColor(0, 0, 0, 0);
+    clearBuffers(1 | 2 | 4);
+    root->draw();
+    auto sky = [](Rgba p) { return p.a == 255 && p.b >= 40; };
+    for (int y = 0; y < 192; y += 4)
+        EXPECT_TRUE(sky(readPixel(255, y))) << "right edge, row " << y;
+    for (int x = 0; x < 256; x += 4)
+        EXPECT_TRUE(sky(readPixel(x, 191))) << "bottom edge, column " << x;
 }
 
 TEST_F(ContinueGameViewControllerTest, LoadGameShowsTheLoadScreenAndTheChosenSlotStartsTheGame) {
