@@ -592,4 +592,55 @@ TEST_F(ContinueGameViewControllerTest, OnTheSecondScreenTheStartPanelComesFirstA
     window->release();
 }
 
+// With a second screen the continue screen waits there while the title, left alone, plays its
+// demo on the main screen. A game started from the continue screen once went on top of the
+// demo, which played on unseen beneath it: two games at once. Starting a game ends the demo,
+// and the one game left over the title is the one played.
+TEST_F(ContinueGameViewControllerTest, OnTheSecondScreenAStartedGameEndsTheTitlesDemoBeneathIt) {
+    KUWindow* window = new KUWindow(0, 0, 240, 160);
+    KUViewController* host = new KUViewController();
+    KUView* root = new KUView(0, 0, 240, 160);
+    host->setView(root);
+    root->release();
+    window->addSubview(root);
+    setSecondaryWindow(window);
+    mScreen = new ResourceStoriesScreen();
+    host->presentViewController(mScreen, false);
+    KUNavigationController* navigation = dynamic_cast<KUNavigationController*>(
+        KolvexApplication::sharedApplication()->mainWindow()->rootViewController(true));
+    ASSERT_NE(navigation, nullptr);
+    u32 before = navigation->viewControllers().count();
+    GameViewController* demo = new GameViewController(nullptr, true, false);
+    GameViewController::setSharedController(demo);
+    navigation->pushViewController(demo, false, KUSlideTransition(0));
+    demo->release();
+    ASSERT_EQ(navigation->topViewController(), static_cast<KUViewController*>(demo));
+
+    press("startButton");
+    KFDictionary* save = saveFromText("{\"map\": \"Nowhere.ktilemap\", \"saveVersion\": 2.1}");
+    mScreen->startGame(save);
+    save->release();
+    for (int i = 0; i < 30; i++) {
+        navigation->update(0.1f);
+        host->update(0.1f);
+    }
+    const KFArray& stack = navigation->viewControllers();
+    EXPECT_EQ(stack.count(), before + 1);
+    u32 games = 0;
+    for (u32 i = 0; i < stack.count(); i++)
+        games += dynamic_cast<GameViewController*>(static_cast<KFObject*>(stack.objectAtIndex(i))) != nullptr;
+    EXPECT_EQ(games, 1u);
+    GameViewController* played = dynamic_cast<GameViewController*>(navigation->topViewController());
+    ASSERT_NE(played, nullptr);
+    EXPECT_FALSE(played->hasNoSaveData()) << "the game on top is the one played, not the demo";
+    while (navigation->viewControllers().count() > before)
+        navigation->popViewController(false, KUSlideTransition(0));
+    GameViewController::setSharedController(nullptr);
+    mScreen->release();
+    mScreen = nullptr;
+    setSecondaryWindow(nullptr);
+    host->release();
+    window->release();
+}
+
 } // namespace
