@@ -144,6 +144,31 @@ protected:
         return mScreen;
     }
 
+    // Presented over a controller of a second-screen window, as the title shows it with a
+    // second screen; the caller hands the host back to closeSecondScreen.
+    KUViewController* showOnSecondScreen() {
+        KUWindow* window = new KUWindow(0, 0, 240, 160);
+        KUViewController* host = new KUViewController();
+        KUView* root = new KUView(0, 0, 240, 160);
+        host->setView(root);
+        root->release();
+        window->addSubview(root);
+        setSecondaryWindow(window);
+        mSecondWindow = window;
+        mScreen = new ResourceStoriesScreen();
+        host->presentViewController(mScreen, false);
+        return host;
+    }
+    void closeSecondScreen(KUViewController* host) {
+        GameViewController::setSharedController(nullptr);
+        mScreen->release();
+        mScreen = nullptr;
+        setSecondaryWindow(nullptr);
+        host->release();
+        mSecondWindow->release();
+        mSecondWindow = nullptr;
+    }
+
     KUView* viewNamed(const char* objectID) { return mScreen->view()->viewWithObjectID(objectID); }
     float yOf(const char* objectID) { return viewNamed(objectID)->origin().y; }
     std::string instructions() {
@@ -161,6 +186,7 @@ protected:
     }
 
     ContinueGameViewController* mScreen = nullptr;
+    KUWindow* mSecondWindow = nullptr;
     std::string mAutosavePath;
     AlertWindow alerts;
 };
@@ -542,17 +568,9 @@ TEST_F(ContinueGameViewControllerTest, WithoutACloudStoreTheCloudRowTakesNoInput
 // On the second screen the start panel comes first; the cancel key steps back to it and no
 // further, and a game started there leaves the second screen for the main window.
 TEST_F(ContinueGameViewControllerTest, OnTheSecondScreenTheStartPanelComesFirstAndStaysThere) {
-    KUWindow* window = new KUWindow(0, 0, 240, 160);
-    KUViewController* host = new KUViewController();
-    KUView* root = new KUView(0, 0, 240, 160);
-    host->setView(root);
-    root->release();
-    window->addSubview(root);
-    setSecondaryWindow(window);
-    mScreen = new ResourceStoriesScreen();
-    host->presentViewController(mScreen, false);
+    KUViewController* host = showOnSecondScreen();
     ContinueGameViewController* screen = mScreen;
-    ASSERT_EQ(screen->view()->window(), window);
+    ASSERT_EQ(screen->view()->window(), secondaryWindow());
     ASSERT_EQ(screen->panelStack().count(), 1u);
     EXPECT_EQ(screen->topPanel(), viewNamed("startView"));
     cancel();
@@ -584,12 +602,7 @@ TEST_F(ContinueGameViewControllerTest, OnTheSecondScreenTheStartPanelComesFirstA
     }
     EXPECT_EQ(host->topChildViewController(), nullptr) << "the second screen is free again";
     navigation->popViewController(false, KUSlideTransition(0));
-    GameViewController::setSharedController(nullptr);
-    mScreen->release();
-    mScreen = nullptr;
-    setSecondaryWindow(nullptr);
-    host->release();
-    window->release();
+    closeSecondScreen(host);
 }
 
 // With a second screen the continue screen waits there while the title, left alone, plays its
@@ -597,15 +610,7 @@ TEST_F(ContinueGameViewControllerTest, OnTheSecondScreenTheStartPanelComesFirstA
 // demo, which played on unseen beneath it: two games at once. Starting a game ends the demo,
 // and the one game left over the title is the one played.
 TEST_F(ContinueGameViewControllerTest, OnTheSecondScreenAStartedGameEndsTheTitlesDemoBeneathIt) {
-    KUWindow* window = new KUWindow(0, 0, 240, 160);
-    KUViewController* host = new KUViewController();
-    KUView* root = new KUView(0, 0, 240, 160);
-    host->setView(root);
-    root->release();
-    window->addSubview(root);
-    setSecondaryWindow(window);
-    mScreen = new ResourceStoriesScreen();
-    host->presentViewController(mScreen, false);
+    KUViewController* host = showOnSecondScreen();
     KUNavigationController* navigation = dynamic_cast<KUNavigationController*>(
         KolvexApplication::sharedApplication()->mainWindow()->rootViewController(true));
     ASSERT_NE(navigation, nullptr);
@@ -635,12 +640,7 @@ TEST_F(ContinueGameViewControllerTest, OnTheSecondScreenAStartedGameEndsTheTitle
     EXPECT_FALSE(played->hasNoSaveData()) << "the game on top is the one played, not the demo";
     while (navigation->viewControllers().count() > before)
         navigation->popViewController(false, KUSlideTransition(0));
-    GameViewController::setSharedController(nullptr);
-    mScreen->release();
-    mScreen = nullptr;
-    setSecondaryWindow(nullptr);
-    host->release();
-    window->release();
+    closeSecondScreen(host);
 }
 
 } // namespace
