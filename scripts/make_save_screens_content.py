@@ -8,14 +8,15 @@
   HarloSaveSlot.png, PelkinsSaveSlot.png, TobricSaveSlot.png, BlockmereSaveSlot.png,
   EmptySaveSlot.png              the save-slot icons (24 x 24): each chapter's hero's colours
                                  on a plate; the empty slot an outline
-  ContinueGame.kinterface        the continue screen (240 x 160): "backgroundView" (the 512 x 512
+  ContinueGame.kinterface        the continue screen (240 x 160): "backgroundView" (the 1024 x 1024
                                  "ContinueGameBackground.png"), "blinder", "headerView" with
                                  "instructionsLabel", the panels "startView" ("startButton"),
                                  "saveMenuView" ("continueGameButton", "newGameButton",
                                  "loadGameButton", "crossSaveButton", "joinGameButton") and
                                  "storyTableView", and "backButton"
   StoryCell.kinterface           one chapter row (40 high): "nameLabel" over "storyLabel"
-  ContinueGameBackground.png     a 512 x 512 tile of stars that repeats without a seam
+  ContinueGameBackground.png     1024 x 1024: two by two of a 512 x 512 tile of stars that
+                                 repeats without a seam
 
 Nothing here is random, so every run writes the same bytes.
 Run from anywhere: python3 scripts/make_save_screens_content.py [output folder]
@@ -29,6 +30,8 @@ from make_pixel_font import write_png  # noqa: E402
 from screen_layout import fitted  # noqa: E402
 
 WIDTH, HEIGHT = 240, 160
+# The star field's side: two of its tiles (see star_field).
+STARS = 1024
 CLEAR = (0, 0, 0, 0)
 WHITE = (1, 1, 1, 1)
 GUIDE = (0.976, 0.686, 0.078, 1.0)
@@ -105,7 +108,10 @@ def continue_interface():
     rows = [('continueGameButton', 'Continue'), ('newGameButton', 'New Game'), ('loadGameButton', 'Load Game'),
             ('crossSaveButton', 'Load from %s'), ('joinGameButton', 'Join Game')]
     return {'view': view('KUView', 'continueGameView', (0, 0, WIDTH, HEIGHT), (0, 0, 0, 1), [
-        view('KUImageView', 'backgroundView', (0, 0, 512, 512), imageName='ContinueGameBackground.png'),
+        # The screen drifts the field from the top-left corner itself: it keeps its place
+        # when the screen takes another shape.
+        view('KUImageView', 'backgroundView', (0, 0, STARS, STARS), imageName='ContinueGameBackground.png',
+             autoresizingMask=0),
         view('KUView', 'blinder', (0, 0, WIDTH, HEIGHT), (0, 0, 0, 1), alpha=0.0, userInputEnabled=False),
         view('KUView', 'headerView', (0, 0, WIDTH, 20), panel, [
             label('instructionsLabel', (4, 6, WIDTH - 8, 10), 'Choose', textAlignment=1),
@@ -127,6 +133,14 @@ def story_cell():
         label('nameLabel', (6, 6, 188, 12)),
         label('storyLabel', (6, 22, 188, 12)),
     ])}
+
+
+def star_field():
+    """Two star tiles across and two down: the screen drifts the field by up to one tile (512)
+    before it wraps, so a single tile would leave a growing black band at the right and the
+    bottom; with four, any screen up to 512 points wide and high stays covered."""
+    tile = star_tile()
+    return [row + row for row in tile + tile]
 
 
 def star_tile():
@@ -160,7 +174,7 @@ def main():
     for name, made in (('ContinueGame.kinterface', fitted(continue_interface)()), ('StoryCell.kinterface', story_cell())):
         with open(os.path.join(out, name), 'wb') as f:
             f.write(plistlib.dumps(made, fmt=plistlib.FMT_XML, sort_keys=True))
-    write_png(os.path.join(out, 'ContinueGameBackground.png'), 512, 512, star_tile())
+    write_png(os.path.join(out, 'ContinueGameBackground.png'), STARS, STARS, star_field())
     for name, (body, trim) in SLOT_ICONS.items():
         write_png(os.path.join(out, name), ICON, ICON, icon(body, trim))
 

@@ -4,8 +4,12 @@ its scrolling water), the town and the cave, drawn here as flat shapes with a fe
 their tile-set ".plist" files, and the maps the game opens by name:
 
   WorldMap.ktilemap        the overworld, with the village and the cave on it
-  DerwentVillage.ktilemap  the village, layers Background, Ground, Overlay, Roof, Collision
+  DerwentVillage.ktilemap  the village, layers GroundBase, Ground, Overlay, Roof, Collision
   LanternCavern.ktilemap   the cave
+
+Each map's lowest layer is "GroundBase": its tiles give a cell its properties, and it is drawn
+with the ground at the map's own pace (a layer named "Background..." would be the far
+background, drawn at half the pace, out of step with the cells it describes).
 
 and the second screen's control pad and the effects maps may name:
 
@@ -65,6 +69,8 @@ EXIT_TARGETS = {
     "village": ("world", "village"),
     "cave": ("world", "cave"),
 }
+# The lowest layer of every map (see the notes at the top).
+BASE_LAYER = "GroundBase"
 PATHS = {
     "world": "merchantRoad",
     "village": "villagerStroll",
@@ -225,6 +231,9 @@ def town():
         "tileProperties": {
             "default": {"battleBackground": "Town"},
             "tile-3": {"collision": True},
+            # Roofs are not walked on: the houses have no rooms under them.
+            "tile-4": {"collision": True},
+            "tile-5": {"collision": True},
             "tile-6": {"collision": True},
             "tile-7": {"collision": True},
             "tile-8": {"collisionFlags": 1},
@@ -368,7 +377,7 @@ def world_map(overworld_canvas, water_canvas):
     background.rect(20, 16, 1, 2, water_first)
     sets = [tileset_entry("overworld", 1, overworld_canvas), tileset_entry("water", water_first, water_canvas)]
     nodes = [(12, 15, 2.0), (28, 15, 0.0), (29, 15, 0.0), (29, 10, 2.0)]
-    return ktilemap("world", w, h, sets, [layer("Background", background), layer("Ground", ground)], nodes)
+    return ktilemap("world", w, h, sets, [layer(BASE_LAYER, background), layer("Ground", ground)], nodes)
 
 
 def village_map(canvas):
@@ -391,6 +400,7 @@ def village_map(canvas):
         collision.rect(x, y + 2, width, 2, 3)
         roof.rect(x, y, width, 2, 4)
         roof.rect(x, y + 1, width, 1, 5)
+        collision.rect(x, y, width, 2, 4)
     ground.rect(0, 0, w, 1, 8)             # fences along the north
     collision.rect(0, 0, w, 1, 8)
     for x, y in ((1, 17), (27, 17), (27, 7), (1, 7), (10, 16)):
@@ -406,7 +416,7 @@ def village_map(canvas):
         overlay.set(x, y, 11)              # flower beds
     ground.rect(13, 19, 3, 1, 13)          # the road out
     nodes = [(5, 11, 0.0), (9, 11, 2.0), (9, 12, 0.0), (5, 12, 2.0)]
-    layers = [layer("Background", background), layer("Ground", ground), layer("Overlay", overlay),
+    layers = [layer(BASE_LAYER, background), layer("Ground", ground), layer("Overlay", overlay),
               layer("Roof", roof), layer("Collision", collision, visible=False)]
     return ktilemap("village", w, h, [tileset_entry("town", 1, canvas)], layers, nodes)
 
@@ -442,7 +452,7 @@ def cave_map(canvas):
     background.set(17, 2, 10)              # an old door, rusted shut
     collision.set(17, 2, 10)
     nodes = [(16, 5, 0.0), (19, 5, 0.5), (19, 6, 0.0), (16, 6, 0.5)]
-    layers = [layer("Background", background), layer("Ground", ground), layer("Overlay", overlay),
+    layers = [layer(BASE_LAYER, background), layer("Ground", ground), layer("Overlay", overlay),
               layer("Collision", collision, visible=False)]
     return ktilemap("cave", w, h, [tileset_entry("cave", 1, canvas)], layers, nodes)
 

@@ -6,6 +6,7 @@
 #include "graphics/KGTexture.h"
 #include "render/KCDrawingFunctions.h"
 #include "render/KCRenderDevice.h"
+#include "render/KCRenderState.h"
 #include "render/KCRenderTarget.h"
 #include "render/KCTexture.h"
 #include "render/KCVertexBuffer.h"
@@ -198,15 +199,38 @@ void KUWindowBase::drawContentsDefault() {
         factor++;
     }
     mUpscaleFactor = factor;
-    if (float(factor) == mScale) {
-        drawQuad(mRenderTexture);
-        return;
+    KGTexture* picture = mRenderTexture;
+    if (float(factor) != mScale) {
+        picture = upscaled(factor);
+        if (!picture) {
+            return;
+        }
+        picture->deviceTexture()->setFilter(KCTextureFilterLinear);
     }
-    KGTexture* enlarged = upscaled(factor);
-    if (enlarged) {
-        enlarged->deviceTexture()->setFilter(KCTextureFilterLinear);
-        drawQuad(enlarged);
+    drawPicture(picture);
+}
+
+// The content is a whole number of logical pixels, so the enlarged picture may reach a little
+// past the window: it is cut to the window's own rectangle (inside any clip already in force),
+// so nothing is drawn beside it, where the other screen or a border may stand.
+void KUWindowBase::drawPicture(KGTexture* texture) {
+    KCRenderState* state = KCRenderDevice::sharedDevice()->renderState();
+    bool clipped = state->isScissorEnabled();
+    s32 outer[4] = {state->scissorX(), state->scissorY(), state->scissorWidth(), state->scissorHeight()};
+    KFRect window = convertRectToView(KFMakeRect(0.0f, 0.0f, mContentSize.width, mContentSize.height), nullptr);
+    float left = std::floor(window.origin.x);
+    float top = std::floor(window.origin.y);
+    float right = std::fmin(window.origin.x + window.size.width, left + mWindowSize.width);
+    float bottom = std::fmin(window.origin.y + window.size.height, top + mWindowSize.height);
+    if (clipped) {
+        left = std::fmax(left, float(outer[0]));
+        top = std::fmax(top, float(outer[1]));
+        right = std::fmin(right, float(outer[0] + outer[2]));
+        bottom = std::fmin(bottom, float(outer[1] + outer[3]));
     }
+    setScissorRect(true, s32(left), s32(top), s32(std::fmax(0.0f, right - left)), s32(std::fmax(0.0f, bottom - top)));
+    drawQuad(texture);
+    setScissorRect(clipped, outer[0], outer[1], outer[2], outer[3]);
 }
 
 // The target of the enlarged copy is kept while its size fits this window.

@@ -65,6 +65,7 @@ private:
     void markForUpdate();
     KGTexture* upscaled(u32 factor);
     void drawQuad(KGTexture* texture);
+    void drawPicture(KGTexture* texture);
 
     bool mApplying;
     KCRenderTarget* mUpscaleTarget;

@@ -436,6 +436,15 @@ KFDictionary* ContinueGameViewController::upgradedSave(KFDictionary* save) {
     return upgraded;
 }
 
+// With a second screen this screen waits there while the title plays its demo on the main
+// screen: the game about to start takes the demo's place rather than playing over it.
+void ContinueGameViewController::endTitleDemo(KUNavigationController* navigation) {
+    GameViewController* top = dynamic_cast<GameViewController*>(navigation->topViewController());
+    if (top && top->hasNoSaveData()) {
+        navigation->popViewController(false, KUSlideTransition(0));
+    }
+}
+
 void ContinueGameViewController::startGame(KFDictionary* save) {
     // A save without a map would open nothing: a black screen with no way out; one whose party
     // is damaged would open a map with no player on it.
@@ -456,6 +465,7 @@ void ContinueGameViewController::startGame(KFDictionary* save) {
     KUNavigationController* navigation =
         window ? dynamic_cast<KUNavigationController*>(window->rootViewController(true)) : nullptr;
     if (navigation) {
+        endTitleDemo(navigation);
         GameViewController* controller = new GameViewController(game, false, false);
         navigation->pushViewController(controller, true, KUSlideTransition(0));
         controller->release();

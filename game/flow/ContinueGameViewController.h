@@ -12,6 +12,7 @@
 
 class KUButton;
 class KULabel;
+class KUNavigationController;
 
 class ContinueGameViewController : public KUViewController,
                                    public KUTableViewDataSource,
@@ -82,6 +83,7 @@ private:
     void setInstructions(const char* text);
     void startStory(u32 index);
     void performSaveMenuAction(KFObject* sender);
+    void endTitleDemo(KUNavigationController* navigation);
 
     KUView* mBackgroundView;
     KUView* mBlinder;

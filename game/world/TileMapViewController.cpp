@@ -145,6 +145,12 @@ void TileMapViewController::forgetViews() {
 
 void TileMapViewController::viewWillAppear(bool animated) {
     KUViewController::viewWillAppear(animated);
+    // The world view first takes the screen's size (it may still have the designed one, when the
+    // screen was stretched to a window of another shape): the layer views sized below would
+    // otherwise change again with it at the first update.
+    if (mWorldView && mWorldRotationView) {
+        fitWorldView(mWorldUnrotated);
+    }
     KFSize size = view()->size();
     for (u32 i = 0; i < kLayerGroupCount; i++) {
         KUView* pair[2] = {mLayerTileMapViews[i], mLayerSpriteViews[i]};

@@ -47,6 +47,9 @@ public:
     TileMapView* layerTileMapView(u32 index) const;
     KUScrollView* layerSpriteView(u32 index) const;
     KFArray* sprites() { return &mSprites; }
+    // The group whose views draw a layer of this name (0 the far background, which scrolls at
+    // half the map's pace); kLayerGroupCount for a layer no view draws.
+    static u32 groupForLayerName(const KFString& name);
 
     void viewDidLoad() override;
     void viewWillUnload() override;
@@ -58,7 +61,6 @@ public:
     ~TileMapViewController() override;
 
 private:
-    static u32 groupForLayerName(const KFString& name);
     KUScrollView* spriteViewForLayer(s32 layer) const;
     void keepSpritesUpright();
     void fitWorldView(bool unrotated);

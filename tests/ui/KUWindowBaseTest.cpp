@@ -148,3 +148,39 @@ TEST_F(KUWindowBaseTest, LogicalPixelsBecomeExactBlocksAndClipsFollowTheScale) {
 }
 
 } // namespace
+
+namespace {
+
+// A window of 301 x 201 pixels at scale 2 has a content of 151 x 101 logical pixels, whose
+// picture is 302 x 202: the last column and row lay outside the window, over whatever stands
+// beside it. What the window draws stays inside its own rectangle, wherever it stands.
+TEST_F(KUWindowBaseTest, ThePictureStaysInsideTheWindowsOwnRectangle) {
+    for (float x : {0.0f, 60.0f}) {
+        clearFrame();
+        KUView* screen = new KUView(0, 0, 480, 320);
+        screen->setBackgroundColor(0, 0, 0, 0);
+        KUWindowBase* window = new KUWindowBase(x, 40, 301, 201);
+        window->setLogicalSize(KFMakeSize(140, 90));
+        window->updateScaleIfNeeded();
+        screen->addSubview(window);
+        window->release();
+        ASSERT_EQ(window->scale(), 2.0f);
+        ASSERT_EQ(window->logicalContentSize().width, 151.0f);
+        ASSERT_EQ(window->logicalContentSize().height, 101.0f);
+        solidView(window, -20, -20, 400, 300, kRed);
+        screen->draw();
+        int left = int(x), top = 40;
+        EXPECT_EQ(readPixel(left + 300, top + 100), kRed) << x;
+        EXPECT_EQ(readPixel(left + 150, top + 200), kRed) << x;
+        for (int y = top; y < top + 202; y += 7)
+            EXPECT_EQ(readPixel(left + 301, y).a, 0) << x << ": right of the window, row " << y;
+        for (int across = left; across < left + 302; across += 7)
+            EXPECT_EQ(readPixel(across, top + 201).a, 0) << x << ": below the window, column " << across;
+        if (left > 0)
+            EXPECT_EQ(readPixel(left - 1, top + 50).a, 0) << x;
+        EXPECT_FALSE(KCRenderDevice::sharedDevice()->renderState()->isScissorEnabled());
+        screen->release();
+    }
+}
+
+} // namespace

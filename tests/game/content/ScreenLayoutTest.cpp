@@ -34,7 +34,8 @@ std::string text(const KFRect& r) {
 // Where a view that stood at `before` in the design may be in a width x height content: the
 // whole content (a picture of the whole screen), moved by half the growth (the design,
 // centred), moved across only (a picture taller than the screen that the screen moves down
-// itself), or kept at its distance from the bottom edge (a box at the foot of the screen).
+// itself), kept at its distance from the bottom edge (a box at the foot of the screen), or left
+// in place while it still covers the whole content (a backdrop the screen drifts itself).
 bool fits(const KFRect& before, const KFRect& after, float width, float height) {
     float dx = (width - kDesignWidth) * 0.5f;
     float dy = (height - kDesignHeight) * 0.5f;
@@ -44,7 +45,9 @@ bool fits(const KFRect& before, const KFRect& after, float width, float height) 
     bool centred = same(after, b.origin.x + dx, b.origin.y + dy, b.size.width, b.size.height);
     bool across = b.size.height > kDesignHeight && same(after, b.origin.x + dx, b.origin.y, b.size.width, b.size.height);
     bool foot = same(after, b.origin.x + dx, b.origin.y + height - kDesignHeight, b.size.width, b.size.height);
-    return whole || centred || across || foot;
+    bool backdrop = same(after, b.origin.x, b.origin.y, b.size.width, b.size.height) && b.origin.x <= 0.0f &&
+                    b.origin.y <= 0.0f && b.origin.x + b.size.width >= width && b.origin.y + b.size.height >= height;
+    return whole || centred || across || foot || backdrop;
 }
 
 } // namespace

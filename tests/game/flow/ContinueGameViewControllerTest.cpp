@@ -17,7 +17,9 @@
 #include "game/flow/GameViewController.h"
 #include "game/flow/MainMenuViewController.h"
 #include "game/rules/GameVariables.h"
+#include "render/KCDrawingFunctions.h"
 #include "support/FileTestSupport.h"
+#include "support/GLTestContext.h"
 #include "support/GameAppTestSupport.h"
 #include "support/SaveTestSupport.h"
 #include "ui/KUButton.h"
@@ -142,6 +144,31 @@ protected:
         return mScreen;
     }
 
+    // Presented over a controller of a second-screen window, as the title shows it with a
+    // second screen; the caller hands the host back to closeSecondScreen.
+    KUViewController* showOnSecondScreen() {
+        KUWindow* window = new KUWindow(0, 0, 240, 160);
+        KUViewController* host = new KUViewController();
+        KUView* root = new KUView(0, 0, 240, 160);
+        host->setView(root);
+        root->release();
+        window->addSubview(root);
+        setSecondaryWindow(window);
+        mSecondWindow = window;
+        mScreen = new ResourceStoriesScreen();
+        host->presentViewController(mScreen, false);
+        return host;
+    }
+    void closeSecondScreen(KUViewController* host) {
+        GameViewController::setSharedController(nullptr);
+        mScreen->release();
+        mScreen = nullptr;
+        setSecondaryWindow(nullptr);
+        host->release();
+        mSecondWindow->release();
+        mSecondWindow = nullptr;
+    }
+
     KUView* viewNamed(const char* objectID) { return mScreen->view()->viewWithObjectID(objectID); }
     float yOf(const char* objectID) { return viewNamed(objectID)->origin().y; }
     std::string instructions() {
@@ -159,6 +186,7 @@ protected:
     }
 
     ContinueGameViewController* mScreen = nullptr;
+    KUWindow* mSecondWindow = nullptr;
     std::string mAutosavePath;
     AlertWindow alerts;
 };
@@ -398,6 +426,39 @@ TEST_F(ContinueGameViewControllerTest, TheBackgroundDriftsAndGrowsOnceToCoverThe
     }
 }
 
+// The stars drift left and up by up to one 512-point tile before they wrap: a field of one
+// tile uncovered the right edge after a few seconds (a black band growing in from the right,
+// then from the bottom). In a window of another shape (256 x 192 points, a 4 : 3 window),
+// over half a minute of steps, the field covers the whole screen, and the edges drawn at ten
+// seconds show stars' sky, not black.
+TEST_F(ContinueGameViewControllerTest, TheDriftingStarsCoverTheWholeScreenAtEveryStep) {
+    show();
+    KUView* root = mScreen->view();
+    root->setSize(256.0f, 192.0f);
+    KUView* background = viewNamed("backgroundView");
+    ASSERT_NE(background, nullptr);
+    const float step = 1.0f / 60.0f;
+    for (int i = 1; i <= 30 * 60; i++) {
+        mScreen->update(step);
+        KFRect frame = background->convertRectToView(KFMakeRect(0, 0, background->size().width, background->size().height), root);
+        ASSERT_LE(frame.origin.x, 0.0f) << i;
+        ASSERT_LE(frame.origin.y, 0.0f) << i;
+        ASSERT_GE(frame.origin.x + frame.size.width, 256.0f) << "step " << i;
+        ASSERT_GE(frame.origin.y + frame.size.height, 192.0f) << "step " << i;
+    }
+    background->setOrigin(0.0f, 0.0f);
+    for (int i = 0; i < 10 * 60; i++)
+        mScreen->update(step);
+    setClearColor(0, 0, 0, 0);
+    clearBuffers(1 | 2 | 4);
+    root->draw();
+    auto sky = [](Rgba p) { return p.a == 255 && p.b >= 40; };
+    for (int y = 0; y < 192; y += 4)
+        EXPECT_TRUE(sky(readPixel(255, y))) << "right edge, row " << y;
+    for (int x = 0; x < 256; x += 4)
+        EXPECT_TRUE(sky(readPixel(x, 191))) << "bottom edge, column " << x;
+}
+
 TEST_F(ContinueGameViewControllerTest, LoadGameShowsTheLoadScreenAndTheChosenSlotStartsTheGame) {
     std::string slot = textOf(SaveManager::pathForFileName(SaveManager::fileNameForSlot(1)));
     ASSERT_TRUE(writeWholeFile(slot, "{\"map\": \"Cave.ktilemap\", \"saveVersion\": 2.1}"));
@@ -508,17 +569,9 @@ TEST_F(ContinueGameViewControllerTest, WithoutACloudStoreTheCloudRowTakesNoInput
 // On the second screen the start panel comes first; the cancel key steps back to it and no
 // further, and a game started there leaves the second screen for the main window.
 TEST_F(ContinueGameViewControllerTest, OnTheSecondScreenTheStartPanelComesFirstAndStaysThere) {
-    KUWindow* window = new KUWindow(0, 0, 240, 160);
-    KUViewController* host = new KUViewController();
-    KUView* root = new KUView(0, 0, 240, 160);
-    host->setView(root);
-    root->release();
-    window->addSubview(root);
-    setSecondaryWindow(window);
-    mScreen = new ResourceStoriesScreen();
-    host->presentViewController(mScreen, false);
+    KUViewController* host = showOnSecondScreen();
     ContinueGameViewController* screen = mScreen;
-    ASSERT_EQ(screen->view()->window(), window);
+    ASSERT_EQ(screen->view()->window(), secondaryWindow());
     ASSERT_EQ(screen->panelStack().count(), 1u);
     EXPECT_EQ(screen->topPanel(), viewNamed("startView"));
     cancel();
@@ -550,12 +603,45 @@ TEST_F(ContinueGameViewControllerTest, OnTheSecondScreenTheStartPanelComesFirstA
     }
     EXPECT_EQ(host->topChildViewController(), nullptr) << "the second screen is free again";
     navigation->popViewController(false, KUSlideTransition(0));
-    GameViewController::setSharedController(nullptr);
-    mScreen->release();
-    mScreen = nullptr;
-    setSecondaryWindow(nullptr);
-    host->release();
-    window->release();
+    closeSecondScreen(host);
+}
+
+// With a second screen the continue screen waits there while the title, left alone, plays its
+// demo on the main screen. A game started from the continue screen once went on top of the
+// demo, which played on unseen beneath it: two games at once. Starting a game ends the demo,
+// and the one game left over the title is the one played.
+TEST_F(ContinueGameViewControllerTest, OnTheSecondScreenAStartedGameEndsTheTitlesDemoBeneathIt) {
+    KUViewController* host = showOnSecondScreen();
+    KUNavigationController* navigation = dynamic_cast<KUNavigationController*>(
+        KolvexApplication::sharedApplication()->mainWindow()->rootViewController(true));
+    ASSERT_NE(navigation, nullptr);
+    u32 before = navigation->viewControllers().count();
+    GameViewController* demo = new GameViewController(nullptr, true, false);
+    GameViewController::setSharedController(demo);
+    navigation->pushViewController(demo, false, KUSlideTransition(0));
+    demo->release();
+    ASSERT_EQ(navigation->topViewController(), static_cast<KUViewController*>(demo));
+
+    press("startButton");
+    KFDictionary* save = saveFromText("{\"map\": \"Nowhere.ktilemap\", \"saveVersion\": 2.1}");
+    mScreen->startGame(save);
+    save->release();
+    for (int i = 0; i < 30; i++) {
+        navigation->update(0.1f);
+        host->update(0.1f);
+    }
+    const KFArray& stack = navigation->viewControllers();
+    EXPECT_EQ(stack.count(), before + 1);
+    u32 games = 0;
+    for (u32 i = 0; i < stack.count(); i++)
+        games += dynamic_cast<GameViewController*>(static_cast<KFObject*>(stack.objectAtIndex(i))) != nullptr;
+    EXPECT_EQ(games, 1u);
+    GameViewController* played = dynamic_cast<GameViewController*>(navigation->topViewController());
+    ASSERT_NE(played, nullptr);
+    EXPECT_FALSE(played->hasNoSaveData()) << "the game on top is the one played, not the demo";
+    while (navigation->viewControllers().count() > before)
+        navigation->popViewController(false, KUSlideTransition(0));
+    closeSecondScreen(host);
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "game/world/Map.h"
 #include "game/world/Sprite.h"
 #include "game/world/TileMap.h"
+#include "game/world/TileMapView.h"
 #include "graphics/KGTexture.h"
 #include "support/MapTestSupport.h"
 #include "support/OverlayTestSupport.h"
@@ -639,6 +640,49 @@ TEST_F(MapContentTest, TalkingAcrossTheVillageStallReachesWhoeverStandsBehindIt)
     player->setDirection(0, 1, 0);
     EXPECT_TRUE(mGame->positiveAction(nullptr));
     EXPECT_EQ(maptest::luaNumber("served"), 1.0);
+    EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
+}
+
+// The party once walked up onto the shop's roof from the street, and the roof faded to let it
+// through. Pressing towards any roof from the open ground beside it leaves the party where it
+// stood, under a roof still drawn whole.
+TEST_F(MapContentTest, PressingIntoAVillageRoofFromOutsideLeavesThePartyOutside) {
+    startGame("Harlo1");
+    open("DerwentVillage.ktilemap", "default");
+    TileMap* tiles = mGame->map()->tileMap();
+    u32 roofLayer = tiles->layerIndexNamed(KFString("Roof"));
+    ASSERT_EQ(text(tiles->layerAtIndex(roofLayer)->name()), "Roof");
+    Actor* player = mGame->playerActor();
+    ASSERT_TRUE(player);
+    const struct {
+        const char* action;
+        int dx, dy;
+    } sides[] = {{"down", 0, 1}, {"up", 0, -1}, {"left", -1, 0}, {"right", 1, 0}};
+    int tried = 0;
+    for (int y = 0; y < int(tiles->height()); y++) {
+        for (int x = 0; x < int(tiles->width()); x++) {
+            if (tiles->tileAt(x, y, roofLayer) != 0)
+                continue;
+            for (const auto& side : sides) {
+                int rx = x + side.dx, ry = y + side.dy;
+                bool roofAhead = rx >= 0 && ry >= 0 && rx < int(tiles->width()) && ry < int(tiles->height()) &&
+                                 tiles->tileAt(rx, ry, roofLayer) != 0;
+                if (!roofAhead || mGame->map()->collisionFlagsAt(x, y) != 0 || actorOn(float(x), float(y)))
+                    continue;
+                SCOPED_TRACE(testing::Message() << "from " << x << ", " << y << " " << side.action);
+                player->setLocation(float(x), float(y), 0);
+                frame();
+                hold(side.action, 20);
+                settle();
+                EXPECT_TRUE(sameTile(player->location(), KFMakeVector3(float(x), float(y), 0)));
+                EXPECT_EQ(mGame->layerTileMapView(4)->foregroundColor().a, 1.0f) << "the roof stays whole";
+                tried++;
+            }
+        }
+    }
+    // The shop's roof, south of the stall, among them.
+    EXPECT_NE(tiles->tileAt(23, 13, roofLayer), 0);
+    EXPECT_GT(tried, 20);
     EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
 }
 

@@ -335,9 +335,14 @@ TEST_F(ScriptOverlayFunctionsTest, OverTheVillageTheHeaderShowsOnlyWith16BitGrap
     stepFor(1.0f);
     drawFrame();
     writeFrame("textbox_over_village_16bit");
-    // The header's panel over the box's top-left edge; the box's fill below it.
-    EXPECT_TRUE(pixelNear(2 * 16, 2 * 100, Rgba{24, 40, 104, 255}, 12));
-    EXPECT_TRUE(pixelNear(2 * 120, 2 * 150, Rgba{24, 40, 104, 255}, 12));
+    // The header's panel over the box's top-left edge; the box's fill below it. Both are deep
+    // blue over the village's greens and greys, whichever of them lies beneath.
+    auto panel = [](int x, int y) {
+        Rgba p = readPixel(x, y);
+        return p.b > p.r + 40 && p.b > p.g + 40;
+    };
+    EXPECT_TRUE(panel(2 * 16, 2 * 100));
+    EXPECT_TRUE(panel(2 * 120, 2 * 150));
     EXPECT_EQ(text(box->textboxLabel()->text()), "Welcome, Mira!");
 
     mGame->set16BitEnabled(false);
@@ -349,8 +354,8 @@ TEST_F(ScriptOverlayFunctionsTest, OverTheVillageTheHeaderShowsOnlyWith16BitGrap
     drawFrame();
     writeFrame("textbox_over_village_8bit");
     EXPECT_EQ(text(box->textboxLabel()->text()), "Elder: Mind the cavern.") << "the whole page";
-    EXPECT_FALSE(pixelNear(2 * 16, 2 * 100, Rgba{24, 40, 104, 255}, 12)) << "no header";
-    EXPECT_TRUE(pixelNear(2 * 120, 2 * 150, Rgba{24, 40, 104, 255}, 12));
+    EXPECT_FALSE(panel(2 * 16, 2 * 100)) << "no header";
+    EXPECT_TRUE(panel(2 * 120, 2 * 150));
     setPartyLeader(nullptr);
 }
 

@@ -133,8 +133,8 @@ def green(r, g, b):
     return g > r + 20 and g > b + 20
 
 
-def blue(r, g, b):
-    return b > r + 40 and b > g + 20
+def sand(r, g, b):
+    return r > 180 and g > 160 and 100 < b < 170 and r > b + 40
 
 
 def dark(r, g, b):
@@ -251,8 +251,8 @@ def check_first_process(run):
     expect(leg, "the automatic save's slot icon", saved.get("metadata", {}).get("iconName"), "HarloSaveSlot.png")
     width, height, rows = run.shot("12-world.png", leg)
     expect_true(leg, "the world map's greens", share(rows, (0, 0, 480, 320), green) > 0.3)
-    # The camera is on the party by the village; the sea shows along the west coast.
-    expect_true(leg, "the world map's blues", share(rows, (0, 0, 480, 320), blue) > 0.04)
+    # The camera is on the party by the village; the road to the cave runs east beside it.
+    expect_true(leg, "the world map's road", share(rows, (0, 0, 480, 320), sand) > 0.04)
     no_script_error(leg, state)
 
     leg = "battle"

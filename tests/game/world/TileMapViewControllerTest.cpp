@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/KFEnvironment.h"
 #include "foundation/KFSet.h"
 #include "game/world/Sprite.h"
 #include "game/world/TileLayer.h"
@@ -305,17 +306,61 @@ TEST_F(TileMapViewControllerTest, TheShippedVillageFillsTheScreenWithItsLayers) 
     Owned<TileMap> village(new TileMap(KFString("DerwentVillage.ktilemap")));
     ASSERT_GT(village->layerCount(), 3u);
     mController->setTileMap(village.get());
-    // Ground, overlay and roof in their views; the collision layer in none.
+    // The base and the ground in the ground's view, overlay and roof in theirs; nothing in the
+    // far background (its cells would drift from the cells they name), the collision layer in
+    // none.
     for (u32 i = 0; i < 5; i++)
-        EXPECT_EQ(mController->layerTileMapView(i)->isHidden(), i == 1) << i;
+        EXPECT_EQ(mController->layerTileMapView(i)->isHidden(), i <= 1) << i;
     for (u32 i = 0; i < 5; i++)
         mController->layerTileMapView(i)->setContentOffset(40, 24);
     stepFrame();
     mController->view()->draw();
-    // The background layer leaves no hole: every pixel of the screen is opaque.
+    // The base layer leaves no hole: every pixel of the screen is opaque.
     for (int y = 0; y < 160; y += 4) {
         for (int x = 0; x < 240; x += 4)
             ASSERT_EQ(readPixel(x, y).a, 255) << x << ", " << y;
     }
     writeFrame("tile_map_view_controller_village");
+}
+
+// The game screen stretched to the content a window of another shape gives it (320 x 200 at
+// the least scale of 2 gives 160 x 100; 16 : 9 gives 320 x 180; 1001 x 751 gives 251 x 188).
+// The layer views were once sized to the stretched screen inside a world view still at the
+// designed 240 x 160, then shrank again with it: at 160 x 100 the map filled a 112 x 62
+// corner. Every layer view covers the whole content, and the shipped village, drawn, leaves no
+// pixel of it empty.
+TEST_F(TileMapViewControllerTest, TheGameScreensMapFillsContentOfEveryShape) {
+    Owned<TileMap> village(new TileMap(KFString("DerwentVillage.ktilemap")));
+    ASSERT_GT(village->layerCount(), 0u);
+    const KFSize contents[] = {KFMakeSize(160, 100), KFMakeSize(320, 180), KFMakeSize(251, 188)};
+    for (const KFSize& content : contents) {
+        SCOPED_TRACE(testing::Message() << content.width << " x " << content.height);
+        Owned<TileMapViewController> game(
+            new TileMapViewController(KFEnvironment::sharedEnvironment()->pathForResource(KFString("Game.kinterface"))));
+        KUView* root = game->view();
+        ASSERT_NE(root, nullptr);
+        root->setSize(content.width, content.height);
+        game->viewWillAppear(false);
+        game->setTileMap(village.get());
+        for (int i = 0; i < 3; i++) {
+            game->update(1.0f / 60);
+            root->update(1.0f / 60);
+        }
+        for (u32 i = 0; i < TileMapViewController::kLayerGroupCount; i++) {
+            TileMapView* tiles = game->layerTileMapView(i);
+            KFRect frame = tiles->convertRectToView(KFMakeRect(0, 0, tiles->size().width, tiles->size().height), root);
+            EXPECT_LE(frame.origin.x, 0.0f) << i;
+            EXPECT_LE(frame.origin.y, 0.0f) << i;
+            EXPECT_GE(frame.origin.x + frame.size.width, content.width) << i;
+            EXPECT_GE(frame.origin.y + frame.size.height, content.height) << i;
+        }
+        setClearColor(0, 0, 0, 0);
+        clearBuffers(1 | 2 | 4);
+        root->draw();
+        int empty = 0;
+        for (int y = 0; y < int(content.height); y += 3)
+            for (int x = 0; x < int(content.width); x += 3)
+                empty += readPixel(x, y).a != 255;
+        EXPECT_EQ(empty, 0);
+    }
 }

@@ -9,6 +9,7 @@
 #include "game/world/TileLayer.h"
 #include "game/world/TileMap.h"
 #include "game/world/TileMapPath.h"
+#include "game/world/TileMapViewController.h"
 #include "game/world/TileSet.h"
 #include "graphics/KGTexture.h"
 #include "support/WorldTestSupport.h"
@@ -25,9 +26,9 @@ struct MapContent {
 
 // The maps the game opens by name, as scripts/make_world_content.py writes them.
 const MapContent kMaps[] = {
-    {"WorldMap.ktilemap", {"Background", "Ground"}, "merchantRoad"},
-    {"DerwentVillage.ktilemap", {"Background", "Ground", "Overlay", "Roof", "Collision"}, "villagerStroll"},
-    {"LanternCavern.ktilemap", {"Background", "Ground", "Overlay", "Collision"}, "batPatrol"},
+    {"WorldMap.ktilemap", {"GroundBase", "Ground"}, "merchantRoad"},
+    {"DerwentVillage.ktilemap", {"GroundBase", "Ground", "Overlay", "Roof", "Collision"}, "villagerStroll"},
+    {"LanternCavern.ktilemap", {"GroundBase", "Ground", "Overlay", "Collision"}, "batPatrol"},
 };
 
 // The map file and entrance of an exit script 'openMap("<map>", "<entrance>")'; empty when
@@ -52,6 +53,18 @@ std::vector<std::string> openMapArguments(const std::string& script) {
 bool insideAndFree(TileMap& map, float x, float y) {
     return x >= 0 && y >= 0 && x < float(map.width()) && y < float(map.height()) &&
            map.collisionFlagsAt(int(x), int(y)) == 0;
+}
+
+// A tile whose own properties block: what a player sees there looks like it blocks.
+bool tileBlocks(TileMap& map, u16 gid) {
+    return gid != 0 && map.collisionFlagsForGid(gid) != 0;
+}
+
+// A layer drawn in step with the cells: shown, and not the far background, which scrolls at
+// half the map's pace and so stands over other cells than the ones it names.
+bool drawnWithTheCells(TileLayer* layer) {
+    u32 group = TileMapViewController::groupForLayerName(layer->name());
+    return layer->isVisible() && group > 0 && group < TileMapViewController::kLayerGroupCount;
 }
 
 } // namespace
@@ -143,4 +156,34 @@ TEST_F(WorldContentTest, TileSetsCarryTheTerrainPropertiesTheGameReads) {
                              "battleBackground"})
         EXPECT_TRUE(found.count(name)) << name;
     EXPECT_TRUE(waterScrolls);
+}
+
+// The well and the stall's counter once lay only in a far-background layer: the cells blocked
+// and ran their scripts, but showed plain grass and street while the pictures drifted off
+// elsewhere. Every cell that blocks must show a blocking tile where it is.
+TEST_F(WorldContentTest, EveryBlockingCellShowsABlockingTileInItsPlace) {
+    for (const MapContent& content : kMaps) {
+        TileMap map{KFString(content.file)};
+        ASSERT_GT(map.layerCount(), 0u) << content.file;
+        u32 blocking = 0;
+        for (u32 y = 0; y < map.height(); y++) {
+            for (u32 x = 0; x < map.width(); x++) {
+                if (map.collisionFlagsAt(int(x), int(y)) == 0)
+                    continue;
+                blocking++;
+                bool shown = false;
+                for (u32 l = 0; l < map.layerCount() && !shown; l++)
+                    shown = drawnWithTheCells(map.layerAtIndex(l)) && tileBlocks(map, map.tileAt(int(x), int(y), l));
+                EXPECT_TRUE(shown) << content.file << " cell " << x << ", " << y << " blocks but shows open ground";
+            }
+        }
+        EXPECT_GT(blocking, 0u) << content.file;
+    }
+    // The village's well, named: it blocks, runs its script, and is drawn where it stands.
+    TileMap village{KFString("DerwentVillage.ktilemap")};
+    EXPECT_NE(village.collisionFlagsAt(22, 10), 0u);
+    u32 wells = 0;
+    for (u32 l = 0; l < village.layerCount(); l++)
+        wells += drawnWithTheCells(village.layerAtIndex(l)) && village.tileAt(22, 10, l) == 12;
+    EXPECT_EQ(wells, 1u);
 }
