@@ -159,6 +159,9 @@ void GlobalTestState::restoreInterface() {
     KUControl::setHighlightsFocusedControls(mHighlightsFocusedControls);
     KULabel::setTintColor(1, 1, 1, 1);
     KULabel::setTintsOnlyWhiteLabels(false);
+    // A texture is cached by name: one read through a test's own folders would stand in for
+    // the next test's file of that name.
+    KGTexture::removeUnusedTexturesFromCache();
     KGTexture::setFilteringEnabled(mTextureFiltering);
     KGTexture::setMemoryLimit(mTextureMemoryLimit);
     KCShader::setFactoryHook(nullptr);
