@@ -71,6 +71,7 @@ const char* const kNoResources[] = {nullptr};
 const char* const* gRequiredResources = kNoResources;
 // The last accepted toggle of the secondary window, process-wide.
 double gLastToggleTime = 0.0;
+KolvexApplication* gSharedApplication = nullptr;
 
 // The frame-rate overlay: made when first drawn, kept for the run.
 struct FrameRateOverlay {
@@ -90,12 +91,41 @@ KFEnvironment* environment() {
 } // namespace
 
 KolvexApplication* KolvexApplication::sharedApplication() {
-    static KolvexApplication* application = createApplication();
-    return application;
+    if (!gSharedApplication) {
+        gSharedApplication = createApplication();
+    }
+    return gSharedApplication;
+}
+
+void KolvexApplication::setSharedApplication(KolvexApplication* application) {
+    if (application) {
+        application->retain();
+    }
+    KolvexApplication* previous = gSharedApplication;
+    gSharedApplication = application;
+    if (previous) {
+        previous->release();
+    }
+}
+
+bool KolvexApplication::hasSharedApplication() {
+    return gSharedApplication != nullptr;
+}
+
+double KolvexApplication::lastSecondaryWindowToggleTime() {
+    return gLastToggleTime;
+}
+
+void KolvexApplication::setLastSecondaryWindowToggleTime(double time) {
+    gLastToggleTime = time;
 }
 
 void setApplicationFactory(KolvexApplicationFactory factory) {
     gFactory = factory;
+}
+
+KolvexApplicationFactory applicationFactory() {
+    return gFactory;
 }
 
 void setRequiredResources(const char* const* names) {

@@ -258,6 +258,12 @@ KFString ScriptHandler::currentScriptPath() {
     return sCurrentScriptPath;
 }
 
+void ScriptHandler::resetLuaState() {
+    ScriptSandbox::retireState(sCurrentState);
+    sCurrentState = nullptr;
+    sCurrentScriptPath = KFString();
+}
+
 bool ScriptHandler::runScript(const KFString& code, KFDictionary* temporaryGlobals) {
     createLuaState();
     lua_State* state = sCurrentState;

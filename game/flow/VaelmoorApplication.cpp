@@ -136,7 +136,16 @@ VaelmoorApplication::VaelmoorApplication() : KolvexApplication() {
 // The second-screen controller lies over the main window, transparent, until a second window
 // takes it. Asking for the main window here makes it, and windowCreated runs first.
 void VaelmoorApplication::addSecondScreen() {
-    SecondaryViewController* second = SecondaryViewController::sharedController(true);
+    if (!mSecondScreen) {
+        // One made before this application is shared with it, not taken over.
+        mSecondScreen = SecondaryViewController::sharedController(false);
+        if (mSecondScreen) {
+            mSecondScreen->retain();
+        } else {
+            mSecondScreen = SecondaryViewController::sharedController(true);
+        }
+    }
+    SecondaryViewController* second = mSecondScreen;
     KUView* view = second->view();
     KUWindow* window = mainWindow();
     if (!view) {
@@ -441,5 +450,8 @@ VaelmoorApplication::~VaelmoorApplication() {
         window->removeFromSuperview();
         window->setParent(nullptr);
         window->release();
+    }
+    if (mSecondScreen) {
+        mSecondScreen->release();
     }
 }

@@ -8,6 +8,7 @@
 #include "foundation/KFArray.h"
 #include "foundation/KFObject.h"
 #include "foundation/KFString.h"
+#include "support/IsolatedTest.h"
 
 // The bytes of a string, or "<null string>" when it has none.
 inline std::string textOf(const KFString& string) {
@@ -32,10 +33,16 @@ inline std::string joined(const KFArray& array) {
 }
 
 // Every object a test makes must be gone when the test ends.
-class LeakCheckedTest : public ::testing::Test {
+class LeakCheckedTest : public IsolatedTest {
 protected:
-    void SetUp() override { mBaseline = KFObject::liveObjectCount(); }
-    void TearDown() override { EXPECT_EQ(KFObject::liveObjectCount(), mBaseline) << "objects left alive"; }
+    void SetUp() override {
+        IsolatedTest::SetUp();
+        mBaseline = KFObject::liveObjectCount();
+    }
+    void TearDown() override {
+        EXPECT_EQ(KFObject::liveObjectCount(), mBaseline) << "objects left alive";
+        IsolatedTest::TearDown();
+    }
 
 private:
     u32 mBaseline = 0;

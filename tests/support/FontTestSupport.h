@@ -10,6 +10,7 @@
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFString.h"
 #include "graphics/KGFont.h"
+#include "support/IsolatedTest.h"
 
 // Every character is 10 wide and 20 high except "." (4) and "M" (25); "A" followed by "V"
 // kerns by -3. Drawing records each call instead of touching pixels.
@@ -79,9 +80,12 @@ inline void useFontSearchPaths() {
 }
 
 // Every font test starts with the search paths in place.
-class FontTest : public ::testing::Test {
+class FontTest : public IsolatedTest {
 protected:
-    void SetUp() override { useFontSearchPaths(); }
+    void SetUp() override {
+        IsolatedTest::SetUp();
+        useFontSearchPaths();
+    }
 };
 
 inline std::string utf8(const KFString& string) {

@@ -10,6 +10,7 @@
 
 #include "foundation/KFTypes.h"
 #include "render/KCGL.h"
+#include "support/IsolatedTest.h"
 
 class KCTexture;
 class KCVertexBuffer;
@@ -65,8 +66,9 @@ u32 packRgba(Rgba colour);
 
 // Drawing tests: each starts from the screen set-up of the main loop on a cleared
 // transparent-black framebuffer, with white primary colour and counters at zero.
-class GLTest : public ::testing::Test {
+class GLTest : public IsolatedTest {
 protected:
     void SetUp() override;
+    void TearDown() override;
     static void resetDevice();
 };

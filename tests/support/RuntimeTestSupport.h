@@ -17,6 +17,7 @@
 #include "foundation/KFTimerDelegate.h"
 #include "foundation/KFUpdateLoop.h"
 #include "support/ContainerTestSupport.h"
+#include "support/IsolatedTest.h"
 
 // Spins (yielding) until the condition holds; false when another thread failed to get there
 // within the bound, which only a hung or broken worker reaches.
@@ -145,9 +146,10 @@ inline void warmRuntime() {
 } // namespace runtime_test_detail
 
 // Every object a test makes, and every worker it starts, must be gone when the test ends.
-class RuntimeTest : public ::testing::Test {
+class RuntimeTest : public IsolatedTest {
 protected:
     void SetUp() override {
+        IsolatedTest::SetUp();
         runtime_test_detail::warmRuntime();
         ASSERT_TRUE(runtime_test_detail::settleWorkers()) << "a worker from an earlier test still runs";
         mBaseline = KFObject::liveObjectCount();
@@ -157,6 +159,7 @@ protected:
         EXPECT_EQ(KFTimer::activeTimerCount(), 0u) << "timers left scheduled";
         EXPECT_TRUE(runtime_test_detail::settleWorkers()) << "a worker did not end";
         EXPECT_EQ(KFObject::liveObjectCount(), mBaseline) << "objects left alive";
+        IsolatedTest::TearDown();
     }
 
 private:

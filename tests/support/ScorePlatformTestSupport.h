@@ -22,9 +22,10 @@
 #include "support/FileTestSupport.h"
 #include "support/RuntimeTestSupport.h"
 
-class ScorePlatformTestBase : public ::testing::Test {
+class ScorePlatformTestBase : public IsolatedTest {
 protected:
     void SetUp() override {
+        IsolatedTest::SetUp();
         mServicePath = mFolder.file("LocalGameService.plist");
         SystemLog::setSink([this](const std::string& line) {
             std::lock_guard<std::mutex> lock(mLogMutex);
@@ -43,6 +44,7 @@ protected:
         Leaderboard::setClock(nullptr);
         SystemLog::setSink(nullptr);
         ScorePlatform::setKeyInputSwitch(nullptr);
+        IsolatedTest::TearDown();
     }
 
     // A service over the test's file (read now), in place of the shared one.

@@ -1,11 +1,9 @@
-// The one main of every test program. Shared singletons are made before any test runs,
-// so the live-object baselines that the tests take never count them.
+// The one main of every test program. Its environment makes the shared singletons before any
+// test runs, so the live-object baselines that the tests take never count them, and puts the
+// program's global state back after every test, so the tests pass in any order.
 #include <gtest/gtest.h>
 
-#include "foundation/KFEnvironment.h"
-#include "foundation/KFFileSystem.h"
-#include "foundation/KFNull.h"
-#include "foundation/platform/KFPlatform.h"
+#include "support/GlobalTestStateEnvironment.h"
 
 // The sanitizer runtime of this compiler treats any dynamic TLS block that happens to sit 16 bytes
 // into a page as an old glibc's, reads two unrelated words before it as a range, and its leak
@@ -18,9 +16,6 @@ extern "C" const char* __asan_default_options() {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    KFNull::null();
-    KFPlatform::sharedPlatform();
-    KFEnvironment::sharedEnvironment();
-    KFFileSystem::sharedFileSystem();
+    GlobalTestStateEnvironment::install();
     return RUN_ALL_TESTS();
 }

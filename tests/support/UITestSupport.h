@@ -20,6 +20,7 @@
 #include "ui/KUScreen.h"
 #include "ui/KUView.h"
 #include "ui/KUViewClassRegistry.h"
+#include "support/IsolatedTest.h"
 
 struct KeyEvent {
     u32 code;
@@ -145,7 +146,7 @@ inline void settleInterfaceState() {
     resetInputState();
 }
 
-class UITest : public ::testing::Test {
+class UITest : public IsolatedTest {
 protected:
     // Search paths for the test, first match wins; the previous ones come back afterwards.
     void useSearchPaths(std::initializer_list<std::string> paths) {
@@ -157,6 +158,7 @@ protected:
     }
 
     void SetUp() override {
+        IsolatedTest::SetUp();
         warmSharedState();
         mSavedPaths = searchPathSnapshot();
         setSearchPaths(mSavedPaths);
@@ -174,6 +176,7 @@ protected:
         setSearchPaths(mWarmPaths);
         EXPECT_EQ(KFObject::liveObjectCount(), mBaseline) << "objects left alive";
         setSearchPaths(mSavedPaths);
+        IsolatedTest::TearDown();
     }
 
     // What a test's files keep in shared caches, loaded before the live-object baseline.
