@@ -71,7 +71,6 @@ const char* const kNoResources[] = {nullptr};
 const char* const* gRequiredResources = kNoResources;
 // The last accepted toggle of the secondary window, process-wide.
 double gLastToggleTime = 0.0;
-KolvexApplication* gSharedApplication = nullptr;
 
 // The frame-rate overlay: made when first drawn, kept for the run.
 struct FrameRateOverlay {
@@ -91,41 +90,12 @@ KFEnvironment* environment() {
 } // namespace
 
 KolvexApplication* KolvexApplication::sharedApplication() {
-    if (!gSharedApplication) {
-        gSharedApplication = createApplication();
-    }
-    return gSharedApplication;
-}
-
-void KolvexApplication::setSharedApplication(KolvexApplication* application) {
-    if (application) {
-        application->retain();
-    }
-    KolvexApplication* previous = gSharedApplication;
-    gSharedApplication = application;
-    if (previous) {
-        previous->release();
-    }
-}
-
-bool KolvexApplication::hasSharedApplication() {
-    return gSharedApplication != nullptr;
-}
-
-double KolvexApplication::lastSecondaryWindowToggleTime() {
-    return gLastToggleTime;
-}
-
-void KolvexApplication::setLastSecondaryWindowToggleTime(double time) {
-    gLastToggleTime = time;
+    static KolvexApplication* application = createApplication();
+    return application;
 }
 
 void setApplicationFactory(KolvexApplicationFactory factory) {
     gFactory = factory;
-}
-
-KolvexApplicationFactory applicationFactory() {
-    return gFactory;
 }
 
 void setRequiredResources(const char* const* names) {

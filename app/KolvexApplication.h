@@ -34,14 +34,8 @@ class KolvexApplication : public KUResponder,
                           public AchievementListener,
                           public KUAlertViewDelegate {
 public:
-    // Made by the first call through createApplication; kept until replaced.
+    // Made by the first call through createApplication; never destroyed.
     static KolvexApplication* sharedApplication();
-    // Replaces the shared application (retained; the previous one is released). With null the
-    // next sharedApplication call makes a new one through the factory: a test program starts
-    // each test from the application it expects, whichever test ran before.
-    static void setSharedApplication(KolvexApplication* application);
-    // Whether an application is shared now, without making one.
-    static bool hasSharedApplication();
 
     // Registers as file-system listener, achievement listener, key observer and observer of
     // "KFLocaleChanged"; the previous tick's time is the current time.
@@ -67,12 +61,8 @@ public:
     virtual void secondaryWindowDidOpen(KUWindow* window);
     virtual void secondaryWindowWillClose(KUWindow* window);
     virtual void secondaryWindowDidClose(KUWindow* window);
-    // At most one toggle a second, process-wide.
+    // At most one toggle a second.
     virtual void toggleSecondaryWindow();
-    // When the last toggle was accepted (0 before any): kept apart from the applications,
-    // so a program that replaces its application still keeps the pace.
-    static double lastSecondaryWindowToggleTime();
-    static void setLastSecondaryWindowToggleTime(double time);
     virtual void openSecondaryWindow();
     virtual void closeSecondaryWindow();
     // Quit flag, settings saved, observers removed, input off, applicationWillTerminate, the
@@ -265,7 +255,6 @@ void relayAllLabels();
 // engine's own (KolvexEngineApplication). The game installs its factory before the first call.
 typedef KolvexApplication* (*KolvexApplicationFactory)();
 void setApplicationFactory(KolvexApplicationFactory factory);
-KolvexApplicationFactory applicationFactory();
 KolvexApplication* createApplication();
 // The files of the resource folder the installed application cannot start without (a list
 // ending in null), so the program can refuse to start with a clear message instead of opening

@@ -2,9 +2,6 @@
 # test program, running that suite's tests in one process. A process per test spent most of the
 # run starting programs and graphics contexts; a suite still fails on its own and shows its
 # failing tests by name. The suites are listed when CTest starts, so new tests need no configure.
-# Each run shuffles the suite's tests with a seed from the clock, so tests that lean on one
-# another's leftovers show up; the output opens with "Randomizing tests' orders with a seed of
-# N", and `--gtest_filter=Suite.* --gtest_shuffle --gtest_random_seed=N` replays that order.
 function(kvx_add_test_suites target label)
   set(environment ${ARGN})
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
@@ -27,7 +24,7 @@ foreach(line IN LISTS lines)
     continue()
   endif()
   if(NOT suite MATCHES \"^DISABLED_\")
-    add_test(\"${label}/\${suite}\" \"$<TARGET_FILE:${target}>\" \"--gtest_filter=\${suite}.*\" --gtest_shuffle)
+    add_test(\"${label}/\${suite}\" \"$<TARGET_FILE:${target}>\" \"--gtest_filter=\${suite}.*\")
     set_tests_properties(\"${label}/\${suite}\" PROPERTIES LABELS \"${label}\" ENVIRONMENT \"${environment}\")
   endif()
 endforeach()

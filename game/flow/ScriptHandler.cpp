@@ -258,12 +258,6 @@ KFString ScriptHandler::currentScriptPath() {
     return sCurrentScriptPath;
 }
 
-void ScriptHandler::resetLuaState() {
-    ScriptSandbox::retireState(sCurrentState);
-    sCurrentState = nullptr;
-    sCurrentScriptPath = KFString();
-}
-
 bool ScriptHandler::runScript(const KFString& code, KFDictionary* temporaryGlobals) {
     createLuaState();
     lua_State* state = sCurrentState;

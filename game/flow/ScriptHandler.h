@@ -34,9 +34,6 @@ public:
     static lua_State* luaState();
     // The name the current state was built from.
     static KFString currentScriptPath();
-    // Retires the current state and forgets its name: the next call makes a fresh state, and
-    // loading any script (the same one included) builds it anew.
-    static void resetLuaState();
 
     KFObject* owner() const { return mOwner; }
 

@@ -136,16 +136,7 @@ VaelmoorApplication::VaelmoorApplication() : KolvexApplication() {
 // The second-screen controller lies over the main window, transparent, until a second window
 // takes it. Asking for the main window here makes it, and windowCreated runs first.
 void VaelmoorApplication::addSecondScreen() {
-    if (!mSecondScreen) {
-        // One made before this application is shared with it, not taken over.
-        mSecondScreen = SecondaryViewController::sharedController(false);
-        if (mSecondScreen) {
-            mSecondScreen->retain();
-        } else {
-            mSecondScreen = SecondaryViewController::sharedController(true);
-        }
-    }
-    SecondaryViewController* second = mSecondScreen;
+    SecondaryViewController* second = SecondaryViewController::sharedController(true);
     KUView* view = second->view();
     KUWindow* window = mainWindow();
     if (!view) {
@@ -450,8 +441,5 @@ VaelmoorApplication::~VaelmoorApplication() {
         window->removeFromSuperview();
         window->setParent(nullptr);
         window->release();
-    }
-    if (mSecondScreen) {
-        mSecondScreen->release();
     }
 }

@@ -9,8 +9,6 @@
 #include "app/KolvexApplication.h"
 #include "app/SplashScreenViewControllerListener.h"
 
-class SecondaryViewController;
-
 class VaelmoorApplication : public KolvexApplication, public SplashScreenViewControllerListener {
 public:
     VaelmoorApplication();
@@ -78,11 +76,6 @@ protected:
     // controller.
     virtual bool pushSplash(KUViewController* root, const char* interface, const char* rootName, float holdTime,
                             bool skippable);
-
-private:
-    // The second-screen controller, held for this application's life: it goes with the
-    // application instead of outliving it in the process.
-    SecondaryViewController* mSecondScreen = nullptr;
 };
 
 // The game's factory for the engine's shared application.

@@ -14,9 +14,6 @@
 
 namespace {
 
-// The shared variables, made on first use.
-GameVariables* gSharedGameVariables = nullptr;
-
 const u32 kVariableCapacity = 256;
 // What a stored object weighs besides a string's bytes.
 const u64 kObjectBytes = 32;
@@ -86,21 +83,8 @@ GameVariables::GameVariables(const KFString& defaultSavesPath)
       mStory("Harlo1"), mVariables(kVariableCapacity), mHeldSizes(kVariableCapacity), mHeldBytes(0) {}
 
 GameVariables* GameVariables::sharedGameVariables() {
-    if (!gSharedGameVariables) {
-        gSharedGameVariables = new GameVariables();
-    }
-    return gSharedGameVariables;
-}
-
-void GameVariables::setSharedGameVariables(GameVariables* variables) {
-    if (variables) {
-        variables->retain();
-    }
-    GameVariables* previous = gSharedGameVariables;
-    gSharedGameVariables = variables;
-    if (previous) {
-        previous->release();
-    }
+    static GameVariables* variables = new GameVariables();
+    return variables;
 }
 
 void GameVariables::setStory(const KFString& story) {

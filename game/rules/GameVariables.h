@@ -16,12 +16,8 @@ public:
     GameVariables(const GameVariables&) = delete;
     GameVariables& operator=(const GameVariables&) = delete;
 
-    // Made on first use (its default saves found through the search paths of that moment);
-    // lives until replaced.
+    // Made on first use; lives until the program ends.
     static GameVariables* sharedGameVariables();
-    // Replaces the shared variables (retained; the previous ones are released). With null the
-    // next sharedGameVariables call makes them anew.
-    static void setSharedGameVariables(GameVariables* variables);
 
     virtual void setStory(const KFString& story);
     virtual KFString story() const;

@@ -8,7 +8,6 @@
 #include "foundation/KFArray.h"
 #include "foundation/KFObject.h"
 #include "foundation/KFString.h"
-#include "support/IsolatedTest.h"
 
 // The bytes of a string, or "<null string>" when it has none.
 inline std::string textOf(const KFString& string) {
@@ -33,16 +32,10 @@ inline std::string joined(const KFArray& array) {
 }
 
 // Every object a test makes must be gone when the test ends.
-class LeakCheckedTest : public IsolatedTest {
+class LeakCheckedTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        IsolatedTest::SetUp();
-        mBaseline = KFObject::liveObjectCount();
-    }
-    void TearDown() override {
-        EXPECT_EQ(KFObject::liveObjectCount(), mBaseline) << "objects left alive";
-        IsolatedTest::TearDown();
-    }
+    void SetUp() override { mBaseline = KFObject::liveObjectCount(); }
+    void TearDown() override { EXPECT_EQ(KFObject::liveObjectCount(), mBaseline) << "objects left alive"; }
 
 private:
     u32 mBaseline = 0;

@@ -10,7 +10,6 @@
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFString.h"
 #include "graphics/KGFont.h"
-#include "support/IsolatedTest.h"
 
 // Every character is 10 wide and 20 high except "." (4) and "M" (25); "A" followed by "V"
 // kerns by -3. Drawing records each call instead of touching pixels.
@@ -80,12 +79,9 @@ inline void useFontSearchPaths() {
 }
 
 // Every font test starts with the search paths in place.
-class FontTest : public IsolatedTest {
+class FontTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        IsolatedTest::SetUp();
-        useFontSearchPaths();
-    }
+    void SetUp() override { useFontSearchPaths(); }
 };
 
 inline std::string utf8(const KFString& string) {

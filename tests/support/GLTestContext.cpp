@@ -209,15 +209,10 @@ void GLTest::resetDevice() {
 }
 
 void GLTest::SetUp() {
-    IsolatedTest::SetUp();
     ASSERT_TRUE(GLTestContext::ensure()) << GLTestContext::error();
     // Tests of the environment may have emptied the search paths; a drawing test must
     // still find every shader, whatever ran before it in the same process.
     addResourceSearchPaths();
     resetDevice();
     kcglResetCallCounts();
-}
-
-void GLTest::TearDown() {
-    IsolatedTest::TearDown();
 }

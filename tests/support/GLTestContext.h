@@ -10,7 +10,6 @@
 
 #include "foundation/KFTypes.h"
 #include "render/KCGL.h"
-#include "support/IsolatedTest.h"
 
 class KCTexture;
 class KCVertexBuffer;
@@ -66,9 +65,8 @@ u32 packRgba(Rgba colour);
 
 // Drawing tests: each starts from the screen set-up of the main loop on a cleared
 // transparent-black framebuffer, with white primary colour and counters at zero.
-class GLTest : public IsolatedTest {
+class GLTest : public ::testing::Test {
 protected:
     void SetUp() override;
-    void TearDown() override;
     static void resetDevice();
 };

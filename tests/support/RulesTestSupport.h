@@ -23,7 +23,6 @@
 #include "game/rules/RandomSource.h"
 #include "game/rules/SpellLibrary.h"
 #include "game/rules/TextboxImageSet.h"
-#include "support/IsolatedTest.h"
 
 namespace rulestest {
 
@@ -89,10 +88,9 @@ inline std::string text(const KFString& string) {
 // source, with no current party and no game variables; each test must draw exactly
 // the values it scripted (checked at the end unless the test says otherwise) and leave no
 // object of its own alive.
-class RulesTest : public IsolatedTest {
+class RulesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        IsolatedTest::SetUp();
         SpellLibrary* spells = new SpellLibrary(fixturePath("SpellLibrary.plist").c_str());
         SpellLibrary::setSharedLibrary(spells);
         spells->release();
@@ -134,7 +132,6 @@ protected:
         CraftingLibrary::setSharedLibrary(nullptr);
         ItemLibrary::setSharedLibrary(nullptr);
         SpellLibrary::setSharedLibrary(nullptr);
-        IsolatedTest::TearDown();
     }
 
     Item* item(const char* key) const {

@@ -17,7 +17,6 @@
 #include "foundation/KFTimerDelegate.h"
 #include "foundation/KFUpdateLoop.h"
 #include "support/ContainerTestSupport.h"
-#include "support/IsolatedTest.h"
 
 // Spins (yielding) until the condition holds; false when another thread failed to get there
 // within the bound, which only a hung or broken worker reaches.
@@ -146,10 +145,9 @@ inline void warmRuntime() {
 } // namespace runtime_test_detail
 
 // Every object a test makes, and every worker it starts, must be gone when the test ends.
-class RuntimeTest : public IsolatedTest {
+class RuntimeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        IsolatedTest::SetUp();
         runtime_test_detail::warmRuntime();
         ASSERT_TRUE(runtime_test_detail::settleWorkers()) << "a worker from an earlier test still runs";
         mBaseline = KFObject::liveObjectCount();
@@ -159,7 +157,6 @@ protected:
         EXPECT_EQ(KFTimer::activeTimerCount(), 0u) << "timers left scheduled";
         EXPECT_TRUE(runtime_test_detail::settleWorkers()) << "a worker did not end";
         EXPECT_EQ(KFObject::liveObjectCount(), mBaseline) << "objects left alive";
-        IsolatedTest::TearDown();
     }
 
 private:

@@ -22,10 +22,9 @@
 #include "support/FileTestSupport.h"
 #include "support/RuntimeTestSupport.h"
 
-class ScorePlatformTestBase : public IsolatedTest {
+class ScorePlatformTestBase : public ::testing::Test {
 protected:
     void SetUp() override {
-        IsolatedTest::SetUp();
         mServicePath = mFolder.file("LocalGameService.plist");
         SystemLog::setSink([this](const std::string& line) {
             std::lock_guard<std::mutex> lock(mLogMutex);
@@ -44,7 +43,6 @@ protected:
         Leaderboard::setClock(nullptr);
         SystemLog::setSink(nullptr);
         ScorePlatform::setKeyInputSwitch(nullptr);
-        IsolatedTest::TearDown();
     }
 
     // A service over the test's file (read now), in place of the shared one.

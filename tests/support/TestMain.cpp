@@ -1,9 +1,11 @@
-// The one main of every test program. Its environment makes the shared singletons before any
-// test runs, so the live-object baselines that the tests take never count them, and puts the
-// program's global state back after every test, so the tests pass in any order.
+// The one main of every test program. Shared singletons are made before any test runs,
+// so the live-object baselines that the tests take never count them.
 #include <gtest/gtest.h>
 
-#include "support/GlobalTestStateEnvironment.h"
+#include "foundation/KFEnvironment.h"
+#include "foundation/KFFileSystem.h"
+#include "foundation/KFNull.h"
+#include "foundation/platform/KFPlatform.h"
 
 // The sanitizer runtime of this compiler treats any dynamic TLS block that happens to sit 16 bytes
 // into a page as an old glibc's, reads two unrelated words before it as a range, and its leak
@@ -16,6 +18,9 @@ extern "C" const char* __asan_default_options() {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    GlobalTestStateEnvironment::install();
+    KFNull::null();
+    KFPlatform::sharedPlatform();
+    KFEnvironment::sharedEnvironment();
+    KFFileSystem::sharedFileSystem();
     return RUN_ALL_TESTS();
 }

@@ -20,7 +20,6 @@
 #include "ui/KUScreen.h"
 #include "ui/KUView.h"
 #include "ui/KUViewClassRegistry.h"
-#include "support/IsolatedTest.h"
 
 struct KeyEvent {
     u32 code;
@@ -146,7 +145,7 @@ inline void settleInterfaceState() {
     resetInputState();
 }
 
-class UITest : public IsolatedTest {
+class UITest : public ::testing::Test {
 protected:
     // Search paths for the test, first match wins; the previous ones come back afterwards.
     void useSearchPaths(std::initializer_list<std::string> paths) {
@@ -158,7 +157,6 @@ protected:
     }
 
     void SetUp() override {
-        IsolatedTest::SetUp();
         warmSharedState();
         mSavedPaths = searchPathSnapshot();
         setSearchPaths(mSavedPaths);
@@ -176,7 +174,6 @@ protected:
         setSearchPaths(mWarmPaths);
         EXPECT_EQ(KFObject::liveObjectCount(), mBaseline) << "objects left alive";
         setSearchPaths(mSavedPaths);
-        IsolatedTest::TearDown();
     }
 
     // What a test's files keep in shared caches, loaded before the live-object baseline.
