@@ -216,9 +216,10 @@ def play_world(replay):
 
 
 def play_battle(replay):
-    # The slimes' introduction, hurried on and passed: Harlo's commands.
-    replay.wait(60)
-    replay.press("Return", after=40)
+    # The slimes' introduction passes by itself: Harlo's commands. No key hurries it, since how
+    # many steps the slimes take to come (and so how far the introduction is) is the random
+    # source's, and a confirm key after it would already choose a command.
+    replay.wait(400)
     replay.look("26-commands")
     # Harlo's magic: the spell list, and its second row, "Focus", which needs no target.
     replay.press("Right", after=20)
@@ -236,7 +237,7 @@ def play_battle(replay):
     replay.press("Return", after=40)
     # Then the same key hurries every line on and attacks, round after round, until the party
     # has won (how many lines a round has depends on the blows, so no later command is counted).
-    replay.presses("Return", 50, after=40)
+    replay.presses("Return", 80, after=40)
     replay.wait(120)
     replay.look("33-won")
 
@@ -336,7 +337,9 @@ def check_battle(run):
     expect_true(stage, "the battle is over", not shows(state, "BattleViewController"), state.get("controllers"))
     expect(stage, "the potion Mira gave", items(game).get("potion"), 1)
     slimes = game["gameVariables"]["bestiary"]["EnemySlime"]
-    expect(stage, "the slimes' defeat in the bestiary", (slimes.get("encounterCount"), slimes.get("defeatCount")), (1, 1))
+    # How many slimes come is the random source's: each one met was defeated.
+    met, defeated = slimes.get("encounterCount", 0), slimes.get("defeatCount", 0)
+    expect_true(stage, "the slimes' defeat in the bestiary", met >= 1 and defeated == met, (met, defeated))
     for name in ("Harlo", "Mira"):
         expect_true(stage, name + " gained experience", member(game, name).get("experience", 0) > 0)
     expect_true(stage, "the spoils in gold", game["party"].get("gold", 0) > 31, game["party"].get("gold"))
