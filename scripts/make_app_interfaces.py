@@ -20,50 +20,24 @@ logical screen of 240 x 160:
 The output depends on nothing but this file: running it twice gives the same bytes.
 Run from anywhere: python3 scripts/make_app_interfaces.py [output folder]
 """
+import functools
 import os
-import plistlib
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_pixel_font import write_png  # noqa: E402
+import content_kit  # noqa: E402
+from content_kit import CLEAR, output_folder, view, write_plist, write_png  # noqa: E402
 from screen_layout import fitted  # noqa: E402
 
 FONT = 'Pixel'
 FONT_SIZE = 8.0
-WHITE = (1.0, 1.0, 1.0, 1.0)
-CLEAR = (0.0, 0.0, 0.0, 0.0)
 PANEL = (0.06, 0.07, 0.16, 1.0)
 SELECTED = (0.2, 0.28, 0.55, 1.0)
 
 
-def colour(rgba):
-    return dict(zip(('r', 'g', 'b', 'a'), (float(v) for v in rgba)))
-
-
-def view(cls, object_id, frame, background=CLEAR, subviews=None, **extra):
-    x, y, w, h = frame
-    entry = {
-        'class': cls,
-        'objectID': object_id,
-        'origin': {'x': float(x), 'y': float(y)},
-        'size': {'width': float(w), 'height': float(h)},
-        'backgroundColor': colour(background),
-    }
-    if subviews:
-        entry['subviews'] = subviews
-    entry.update(extra)
-    return entry
-
-
-def label(object_id, frame, text='', colour_rgba=WHITE):
-    return view('KULabel', object_id, frame, text=text, font=FONT, fontSize=FONT_SIZE,
-                textColor=colour(colour_rgba))
-
-
-def button(object_id, frame, title):
-    return view('KUButton', object_id, frame, font=FONT, fontSize=FONT_SIZE, stateTitles={'Normal': title},
-                stateBackgroundImages={'Normal': 'AppButtonNormal.png', 'Selected': 'AppButtonSelected.png',
-                                       'Highlighted': 'AppButtonSelected.png'})
+# The application's screens leave their labels' alignment and their titles' colour to the reader.
+label = functools.partial(content_kit.label, font=FONT, font_size=FONT_SIZE)
+button = functools.partial(content_kit.button, font=FONT, font_size=FONT_SIZE, title_colour=None)
 
 
 def button_pixels(edge):
@@ -72,19 +46,19 @@ def button_pixels(edge):
 
 
 def save_manager_view():
-    return {'view': view('KUView', 'saveManagerView', (0, 0, 240, 160), PANEL, [
+    return {'view': view('saveManagerView', (0, 0, 240, 160), background=PANEL, subviews=[
         label('headerLabel', (8, 4, 224, 14), 'Load'),
-        view('KUTableView', 'slotTableView', (8, 20, 224, 116)),
+        view('slotTableView', (8, 20, 224, 116), cls='KUTableView'),
         button('backButton', (8, 140, 64, 16), 'Back'),
-        view('KUView', 'alertContainerView', (0, 0, 240, 160), hidden=True),
+        view('alertContainerView', (0, 0, 240, 160), hidden=True),
     ])}
 
 
 def save_manager_cell():
-    return {'view': view('KUView', 'saveManagerCell', (0, 0, 224, 40), CLEAR, [
-        view('KUView', 'backgroundView', (0, 0, 224, 40), CLEAR),
-        view('KUView', 'selectedBackgroundView', (0, 0, 224, 40), SELECTED),
-        view('KUImageView', 'slotIconImageView', (4, 4, 32, 32)),
+    return {'view': view('saveManagerCell', (0, 0, 224, 40), background=CLEAR, subviews=[
+        view('backgroundView', (0, 0, 224, 40), background=CLEAR),
+        view('selectedBackgroundView', (0, 0, 224, 40), background=SELECTED),
+        view('slotIconImageView', (4, 4, 32, 32), cls='KUImageView'),
         label('slotTitleLabel', (40, 2, 180, 12)),
         label('slotSubtitleLabel', (40, 14, 180, 12)),
         label('slotDescriptionLabel', (40, 26, 180, 12)),
@@ -107,14 +81,14 @@ FOCUS_FRAME_INSET = {'left': 2.0, 'top': 2.0, 'right': 2.0, 'bottom': 2.0}
 def key_configuration():
     buttons = [button(name, (8 + 45 * i, 140, 41, 16), title) for i, (name, title) in enumerate(BUTTONS)]
     return {
-        'view': view('KUView', 'keyConfigurationView', (0, 0, 240, 160), PANEL, [
-            view('KUTableView', 'categoryTableView', (8, 4, 224, 16)),
-            view('KUTableView', 'actionTableView', (8, 24, 108, 96)),
-            view('KUTableView', 'bindingTableView', (124, 24, 108, 96)),
+        'view': view('keyConfigurationView', (0, 0, 240, 160), background=PANEL, subviews=[
+            view('categoryTableView', (8, 4, 224, 16), cls='KUTableView'),
+            view('actionTableView', (8, 24, 108, 96), cls='KUTableView'),
+            view('bindingTableView', (124, 24, 108, 96), cls='KUTableView'),
             label('bindingLabel', (8, 124, 224, 12)),
         ] + buttons + [
             # Placed by the screen around what has the focus; last, so it is drawn on top.
-            view('KUImageView', 'focusMarkView', (0, 0, 16, 16), imageName='KeyConfigurationFocus.png',
+            view('focusMarkView', (0, 0, 16, 16), cls='KUImageView', imageName='KeyConfigurationFocus.png',
                  resizeRegion=FOCUS_FRAME_INSET, hidden=True, userInputEnabled=False),
         ]),
         'animator': {'states': {'remapBegin': dimming(0.4, 0.25), 'remapEnd': dimming(1.0, 0.25)}},
@@ -127,9 +101,9 @@ def focus_frame_pixels():
 
 
 def cell(object_id, width, parts, selected_parts=()):
-    return {'view': view('KUView', object_id, (0, 0, width, 16), CLEAR, [
-        view('KUView', 'backgroundView', (0, 0, width, 16), CLEAR),
-        view('KUView', 'selectedBackgroundView', (0, 0, width, 16), SELECTED, list(selected_parts)),
+    return {'view': view(object_id, (0, 0, width, 16), background=CLEAR, subviews=[
+        view('backgroundView', (0, 0, width, 16), background=CLEAR),
+        view('selectedBackgroundView', (0, 0, width, 16), background=SELECTED, subviews=list(selected_parts)),
     ] + parts)}
 
 
@@ -143,18 +117,18 @@ def action_cell():
     editing = (0.976, 0.686, 0.078, 1.0)
     return cell('actionCell', 108, [
         label('label', (4, 2, 60, 12)),
-        view('KUView', 'keyboardBindingEditingView', (66, 0, 20, 16), editing),
-        view('KUImageView', 'keyboardBindingImageView', (68, 0, 16, 16)),
+        view('keyboardBindingEditingView', (66, 0, 20, 16), background=editing),
+        view('keyboardBindingImageView', (68, 0, 16, 16), cls='KUImageView'),
         label('keyboardBindingLabel', (68, 2, 16, 12)),
-        view('KUView', 'gamepadBindingEditingView', (88, 0, 20, 16), editing),
-        view('KUImageView', 'gamepadBindingImageView', (90, 0, 16, 16)),
+        view('gamepadBindingEditingView', (88, 0, 20, 16), background=editing),
+        view('gamepadBindingImageView', (90, 0, 16, 16), cls='KUImageView'),
         label('gamepadBindingLabel', (90, 2, 16, 12)),
     ], [label('selectedLabel', (4, 2, 60, 12))])
 
 
 def binding_cell():
     return cell('bindingCell', 108, [
-        view('KUImageView', 'imageView', (2, 0, 16, 16)),
+        view('imageView', (2, 0, 16, 16), cls='KUImageView'),
         label('label', (22, 2, 84, 12)),
     ], [label('selectedLabel', (22, 2, 84, 12))])
 
@@ -166,9 +140,9 @@ def new_binding_cell():
 
 def focus_view():
     image = {'imageName': 'FocusIndicator.png'}
-    return {'view': view('KUView', 'focusIndicator', (0, 0, 16, 16), CLEAR, [
-        view('KUImageView', 'shadowView', (1, 1, 16, 16), CLEAR, alpha=0.35, **image),
-        view('KUImageView', 'bodyView', (0, 0, 16, 16), CLEAR, **image),
+    return {'view': view('focusIndicator', (0, 0, 16, 16), background=CLEAR, subviews=[
+        view('shadowView', (1, 1, 16, 16), cls='KUImageView', background=CLEAR, alpha=0.35, **image),
+        view('bodyView', (0, 0, 16, 16), cls='KUImageView', background=CLEAR, **image),
     ])}
 
 
@@ -200,15 +174,13 @@ FILES = {
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, '..', 'resources')
+    out = output_folder()
     for name, make in sorted(FILES.items()):
-        with open(os.path.join(out, name), 'wb') as f:
-            plistlib.dump(make(), f, fmt=plistlib.FMT_XML, sort_keys=True)
-    write_png(os.path.join(out, 'FocusIndicator.png'), 16, 16, focus_indicator_pixels())
-    write_png(os.path.join(out, 'KeyConfigurationFocus.png'), 16, 16, focus_frame_pixels())
-    write_png(os.path.join(out, 'AppButtonNormal.png'), 16, 16, button_pixels((110, 130, 200, 255)))
-    write_png(os.path.join(out, 'AppButtonSelected.png'), 16, 16, button_pixels((249, 175, 20, 255)))
+        write_plist(os.path.join(out, name), make())
+    write_png(os.path.join(out, 'FocusIndicator.png'), focus_indicator_pixels())
+    write_png(os.path.join(out, 'KeyConfigurationFocus.png'), focus_frame_pixels())
+    write_png(os.path.join(out, 'AppButtonNormal.png'), button_pixels((110, 130, 200, 255)))
+    write_png(os.path.join(out, 'AppButtonSelected.png'), button_pixels((249, 175, 20, 255)))
 
 
 if __name__ == '__main__':

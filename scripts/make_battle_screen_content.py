@@ -15,17 +15,18 @@ Text is in "pixChicago" 8 (the dialogue font). The output depends on nothing but
 the names read from SpellLibrary.plist and the map plists: running it twice gives the same bytes.
 Run from anywhere: python3 scripts/make_battle_screen_content.py [output folder]
 """
+import functools
 import math
 import os
-import plistlib
 import sys
 
-from make_pixel_font import write_png
-from screen_layout import fitted
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import content_kit  # noqa: E402
+from content_kit import (RESOURCES, image, interface, output_folder, picture, read_plist, view,  # noqa: E402
+                         write_plist, write_png)
+from screen_layout import fitted  # noqa: E402
 
 FONT = 'pixChicago'
-WHITE = (1.0, 1.0, 1.0, 1.0)
-CLEAR = (0, 0, 0, 0)
 PANEL = (0.05, 0.05, 0.2, 1.0)
 FLEXIBLE = 0x12
 
@@ -40,50 +41,13 @@ PORTRAITS = {
 }
 
 
-def colour(rgba):
-    return dict(zip('rgba', (float(c) for c in rgba)))
-
-
-def frame(x, y, width, height):
-    return {'origin': {'x': float(x), 'y': float(y)},
-            'size': {'width': float(width), 'height': float(height)}}
-
-
-def view(object_id, rect, subviews=None, background=CLEAR, cls='KUView', **extra):
-    entry = {'class': cls, 'objectID': object_id, 'backgroundColor': colour(background)}
-    entry.update(frame(*rect))
-    if subviews:
-        entry['subviews'] = subviews
-    entry.update(extra)
-    return entry
-
-
-def label(object_id, rect, text='', alignment=0):
-    return view(object_id, rect, cls='KULabel', font=FONT, fontSize=8.0, text=text,
-                textColor=colour(WHITE), textAlignment=alignment)
-
-
-def button(object_id, rect, title):
-    """A button on the application's plates, its white title over them."""
-    return view(object_id, rect, cls='KUButton', font=FONT, fontSize=8.0, stateTitles={'Normal': title},
-                stateTitleColors={'Normal': colour(WHITE)}, background=PANEL,
-                stateBackgroundImages={'Normal': 'AppButtonNormal.png', 'Highlighted': 'AppButtonSelected.png',
-                                       'Selected': 'AppButtonSelected.png'})
-
-
-def image(object_id, rect, name=None):
-    entry = view(object_id, rect, cls='KUImageView')
-    if name:
-        entry['imageName'] = name
-    return entry
+label = functools.partial(content_kit.label, font=FONT, alignment=0)
+# A button on the application's plates, its white title over them.
+button = functools.partial(content_kit.button, font=FONT, background=PANEL)
 
 
 def state(entries, duration=0.25):
     return {'duration': duration, 'delay': 0.0, 'entries': entries}
-
-
-def interface(root, animator=None):
-    return {'view': root, 'animator': animator or {}}
 
 
 def status_strip():
@@ -92,7 +56,7 @@ def status_strip():
     for i in range(4):
         members.append(label('combatant%dNameLabel' % i, (i * 56 + 2, 2, 52, 10)))
         members.append(label('combatant%dStatusLabel' % i, (i * 56 + 2, 14, 52, 30)))
-    return view('statusView', (8, 64, 224, 48), members, background=PANEL)
+    return view('statusView', (8, 64, 224, 48), subviews=members, background=PANEL)
 
 
 def battle_interface():
@@ -104,13 +68,13 @@ def battle_interface():
         view('enemyViewContainer', (0, 0, 240, 64)),
         view('floatingEnemyViewContainer', (0, 0, 240, 160), isUserInputEnabled=False),
         status_strip(),
-        view('consoleView', (0, 112, 240, 48), [
+        view('consoleView', (0, 112, 240, 48), subviews=[
             image('textboxBackgroundImageView', (0, 0, 240, 48)),
         ], background=PANEL),
-        view('commandView', (0, 112, 240, 48), commands, background=PANEL),
+        view('commandView', (0, 112, 240, 48), subviews=commands, background=PANEL),
         # Back to the member before: a small button above the console's right end.
-        view('backContainer', (188, 94, 48, 16), [
-            view('backView', (0, 0, 48, 16), [button('backButton', (0, 0, 48, 16), 'Back')]),
+        view('backContainer', (188, 94, 48, 16), subviews=[
+            view('backView', (0, 0, 48, 16), subviews=[button('backButton', (0, 0, 48, 16), 'Back')]),
         ]),
         # Over the console: a tap anywhere on the text box skips.
         view('skipButton', (0, 112, 240, 48), cls='KUButton'),
@@ -132,14 +96,14 @@ def battle_top_interface():
     }}
     return interface(view('container', (0, 0, 240, 160), autoresizingMask=FLEXIBLE, subviews=[
         image('battleView-background', (0, 0, 240, 160)),
-        view('enemyContainer', (0, 0, 240, 64), [view('battleView-enemy', (0, 0, 240, 64))]),
+        view('enemyContainer', (0, 0, 240, 64), subviews=[view('battleView-enemy', (0, 0, 240, 64))]),
     ]), animator)
 
 
 def combatant_list_interface():
     return interface(view('combatantSelector', (0, 0, 240, 160), autoresizingMask=FLEXIBLE, subviews=[
         view('combatantSelectorView', (0, 0, 240, 160)),
-        view('combatantListView', (16, 8, 208, 144), [
+        view('combatantListView', (16, 8, 208, 144), subviews=[
             label('headerLabel', (4, 2, 200, 10), 'Which party member?'),
             view('combatantTableView', (0, 16, 208, 120), cls='KUTableView'),
         ], background=PANEL),
@@ -165,10 +129,6 @@ INTERFACES = {
 }
 
 
-def filled(width, height, pixel):
-    return [[pixel(x, y) for x in range(width)] for y in range(height)]
-
-
 def selector(rim):
     """A 16 x 12 pointer: a downward triangle with a rim of its own colour."""
     def pixel(x, y):
@@ -176,7 +136,7 @@ def selector(rim):
         inside = abs(x - 7.5) <= half
         edge = inside and (abs(x - 7.5) > half - 1.5 or y == 0)
         return rim if edge else ((255, 255, 255, 255) if inside else (0, 0, 0, 0))
-    return filled(16, 12, pixel)
+    return picture(16, 12, pixel)
 
 
 def strip(seed):
@@ -190,7 +150,7 @@ def strip(seed):
         if abs(d - radius) < 3:
             return tint + (255 - f * 48,)
         return (0, 0, 0, 0)
-    return filled(256, 128, pixel)
+    return picture(256, 128, pixel)
 
 
 def background(index):
@@ -199,7 +159,7 @@ def background(index):
     def pixel(x, y):
         shade = y * 60 // 160
         return (min(255, top[0] + shade), min(255, top[1] + shade), min(255, top[2] + shade), 255)
-    return filled(240, 160, pixel)
+    return picture(240, 160, pixel)
 
 
 def portrait(width, height, tint):
@@ -207,7 +167,7 @@ def portrait(width, height, tint):
         inside = ((x - width / 2 + 0.5) / (width / 2)) ** 2 + ((y - height / 2 + 0.5) / (height / 2)) ** 2 <= 1
         eye = y == height // 3 and (x == width // 3 or x == 2 * width // 3)
         return (0, 0, 0, 255) if eye else (tint + (255,) if inside else (0, 0, 0, 0))
-    return filled(width, height, pixel)
+    return picture(width, height, pixel)
 
 
 def animations(resources):
@@ -224,8 +184,7 @@ def animations(resources):
             for value in node:
                 walk(value)
     if os.path.exists(path):
-        with open(path, 'rb') as handle:
-            walk(plistlib.load(handle))
+        walk(read_plist(path))
     return sorted(names)
 
 
@@ -247,15 +206,11 @@ def images(resources):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    resources = os.path.join(here, '..', 'resources')
-    output = sys.argv[1] if len(sys.argv) > 1 else resources
-    os.makedirs(output, exist_ok=True)
+    output = output_folder()
     for name, make in INTERFACES.items():
-        with open(os.path.join(output, name), 'wb') as handle:
-            plistlib.dump(make(), handle, fmt=plistlib.FMT_XML, sort_keys=True)
-    for name, rows in sorted(images(resources).items()):
-        write_png(os.path.join(output, name), len(rows[0]), len(rows), rows)
+        write_plist(os.path.join(output, name), make())
+    for name, rows in sorted(images(RESOURCES).items()):
+        write_png(os.path.join(output, name), rows)
 
 
 if __name__ == '__main__':

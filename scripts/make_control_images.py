@@ -21,13 +21,13 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_input_tables import CLEAR, OUTLINE, disc  # noqa: E402
-from make_pixel_font import write_png  # noqa: E402
+from content_kit import blank, output_folder, write_png  # noqa: E402
+from make_input_tables import OUTLINE, disc  # noqa: E402
 
 
 def box(width, height, fill):
     """A flat box with a one-pixel outline and cut corners."""
-    picture = [[CLEAR] * width for _ in range(height)]
+    picture = blank(width, height)
     for y in range(height):
         for x in range(width):
             if x in (0, width - 1) and y in (0, height - 1):
@@ -67,11 +67,9 @@ IMAGES = {
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, '..', 'resources')
+    root = output_folder()
     for name in sorted(IMAGES):
-        picture = IMAGES[name]()
-        write_png(os.path.join(root, name), len(picture[0]), len(picture), picture)
+        write_png(os.path.join(root, name), IMAGES[name]())
 
 
 if __name__ == '__main__':

@@ -19,8 +19,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_input_tables import (BUTTONS, DESCRIBED, PRINTABLE, CAP_SHADE, OUTLINE, WHITE,  # noqa: E402
                                controller_glyph, disc, draw_mask, draw_text, rounded_box,
-                               text_width, write_plist)
-from make_pixel_font import write_png  # noqa: E402
+                               text_width)
+from content_kit import output_folder, write_lines, write_plist, write_png  # noqa: E402
 
 
 def scancode_key(scancode):
@@ -110,20 +110,12 @@ def ps4_glyph(name):
     return controller_glyph(name)
 
 
-def write_ini(path, lines):
-    with open(path, 'w', newline='\n') as f:
-        f.write('\n'.join(lines) + '\n')
-
-
 def main():
-    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'resources')
-    if len(sys.argv) > 1:
-        root = sys.argv[1]
-    write_plist(os.path.join(root, 'KeyBindings.plist'), key_bindings())
-    write_ini(os.path.join(root, 'GameController.ini'), GAME_CONTROLLER_INI)
+    root = output_folder()
+    write_plist(os.path.join(root, 'KeyBindings.plist'), key_bindings(), plain=True)
+    write_lines(os.path.join(root, 'GameController.ini'), GAME_CONTROLLER_INI)
     for name in [glyph for _, glyph in BUTTONS.values()] + ['Unknown']:
-        picture = ps4_glyph(name)
-        write_png(os.path.join(root, 'ControllerPS4%s.png' % name), len(picture[0]), len(picture), picture)
+        write_png(os.path.join(root, 'ControllerPS4%s.png' % name), ps4_glyph(name))
 
 
 if __name__ == '__main__':

@@ -54,7 +54,7 @@ def bench():
 
 def main():
     for name, (sheet, description) in ((BENCH, bench()), (VILLAGER, people.figure(VILLAGER, VILLAGER_LOOK))):
-        people.save(name, sheet, description)
+        base.save(name, sheet, description)
 
 
 if __name__ == "__main__":

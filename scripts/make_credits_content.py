@@ -7,7 +7,7 @@
 
 The text, resources/credits.txt (one line a row, "@img CreditsLogo.png" shows the image, blank
 lines space the sections), is edited by hand. The image is a plain RGBA PNG, so two runs give
-the same bytes. Run from the repository root: python3 scripts/make_credits_content.py
+the same bytes. Run from anywhere: python3 scripts/make_credits_content.py
 """
 import os
 import sys
@@ -15,7 +15,7 @@ import sys
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_pixel_font  # noqa: E402
-from make_rules_content import write_image  # noqa: E402
+from content_kit import blank, output_folder, write_png  # noqa: E402
 
 FONT = 'PetMe64'
 LOGO_NAME = 'CreditsLogo.png'
@@ -30,10 +30,10 @@ METAL = (150, 150, 170, 255)
 def lantern_logo(width, height):
     """A framed night panel with a lantern in the middle: a handle, a metal cap and base, and a
     glowing body."""
-    pixels = [0] * (width * height * 4)
+    pixels = blank(width, height)
 
     def put(x, y, colour):
-        pixels[(y * width + x) * 4:(y * width + x + 1) * 4] = colour
+        pixels[y][x] = colour
 
     centre = width // 2
     for y in range(height):
@@ -53,8 +53,8 @@ def lantern_logo(width, height):
 
 
 def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else 'resources'
-    write_image(os.path.join(root, LOGO_NAME), LOGO_SIZE[0], LOGO_SIZE[1], lantern_logo(*LOGO_SIZE))
+    root = output_folder()
+    write_png(os.path.join(root, LOGO_NAME), lantern_logo(*LOGO_SIZE))
     make_pixel_font.write_named_font(root, FONT)
 
 

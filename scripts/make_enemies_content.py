@@ -41,13 +41,8 @@ def draw_wolf(cell, facing, frame):
 objects.MONSTERS["Wolf"] = (objects.MONSTER_CELL, draw_wolf, 2, 0.5)
 
 
-
-
 def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
-                                                              "resources")
-    base.ROOT = root
-    objects.save("Wolf", *objects.monster("Wolf"))
+    base.save("Wolf", *objects.monster("Wolf"))
 
 
 if __name__ == "__main__":

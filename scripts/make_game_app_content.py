@@ -43,12 +43,12 @@ import tempfile
 import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_pixel_font import rows_of, write_png  # noqa: E402
+from content_kit import blank, colour, image, output_folder, plist_bytes, png_bytes, view, write_bytes  # noqa: E402
+from make_pixel_font import rows_of  # noqa: E402
 from screen_layout import fit_design  # noqa: E402
 
 WIDTH, HEIGHT = 240, 160
 CLOUD_PERIOD = 512
-CLEAR = (0, 0, 0, 0)
 SAMPLE_RATE = 22050
 OGG_SERIAL = 35140
 
@@ -63,18 +63,6 @@ ORCHESTRAL = 'Bundle/Resources_Orchestral/'
 
 
 # --- Pictures ---------------------------------------------------------------------------------
-
-def canvas(width, height, fill=CLEAR):
-    return [[fill] * width for _ in range(height)]
-
-
-def png_bytes(width, height, pixels):
-    with tempfile.TemporaryDirectory() as folder:
-        path = os.path.join(folder, 'image.png')
-        write_png(path, width, height, pixels)
-        with open(path, 'rb') as f:
-            return f.read()
-
 
 def text_mask(text, scale):
     """The set of (x, y) pixels the pixel font covers for text, 6 columns a letter."""
@@ -106,7 +94,7 @@ def clouds(enhanced):
     """Puffs placed on a 512-row period; the rows below 512 repeat the first 160."""
     puffs = [(30, 40, 22), (150, 110, 30), (90, 230, 18), (200, 300, 26), (40, 380, 24), (170, 470, 20)]
     height = CLOUD_PERIOD + HEIGHT
-    pixels = canvas(WIDTH, height)
+    pixels = blank(WIDTH, height)
     for y in range(CLOUD_PERIOD):
         for x in range(WIDTH):
             best = 0.0
@@ -131,7 +119,7 @@ def logo(text, look):
     scale = 3
     mask = text_mask(text, scale)
     width, height = len(text) * 6 * scale + 4, 8 * scale + 4
-    pixels = canvas(width, height)
+    pixels = blank(width, height)
     for x, y in mask:
         px, py = x + 2, y + 2
         if look == 'glow':
@@ -165,7 +153,7 @@ def button(text, highlighted):
 def save_animation():
     """A disk whose bright segment walks round it once over the eight frames."""
     frames, fw, fh = 8, 64, 32
-    pixels = canvas(frames * fw, fh)
+    pixels = blank(frames * fw, fh)
     for f in range(frames):
         for y in range(fh):
             for x in range(fw):
@@ -186,24 +174,6 @@ def plate(edge, fill):
 
 # --- The interface file ---------------------------------------------------------------------
 
-def colour(rgba):
-    return dict(zip(('r', 'g', 'b', 'a'), (float(v) for v in rgba)))
-
-
-def view(cls, object_id, frame, subviews=None, background=(0, 0, 0, 0), **extra):
-    x, y, w, h = frame
-    entry = {'class': cls, 'objectID': object_id, 'origin': {'x': float(x), 'y': float(y)},
-             'size': {'width': float(w), 'height': float(h)}, 'backgroundColor': colour(background)}
-    if subviews:
-        entry['subviews'] = subviews
-    entry.update(extra)
-    return entry
-
-
-def image_view(object_id, frame, image, **extra):
-    return view('KUImageView', object_id, frame, imageName=image, **extra)
-
-
 ALERT_WIDTH = 200
 ALERT_FONT = {'font': 'pixChicago', 'fontSize': 8.0}
 
@@ -215,15 +185,14 @@ def alert_interface():
     text = dict(ALERT_FONT, textColor=colour((1, 1, 1, 1)), textAlignment=0x11,
                 shadowColor=colour((0, 0, 0, 0.5)), shadowOffset={'width': 0.0, 'height': 1.0})
     # Anchored at its middle: the alert places the box by its centre.
-    content = view('KUView', 'contentView', (0, 0, ALERT_WIDTH, 96), anchor={'x': 0.5, 'y': 0.5}, subviews=[
-        image_view('backgroundImageView', (0, 0, ALERT_WIDTH, 96), 'KUAlertViewBackground.png', resizeMode=0,
-                   resizeRegion=inset),
-        view('KULabel', 'titleLabel', (8, 8, ALERT_WIDTH - 16, 10), **text),
-        view('KULabel', 'messageLabel', (8, 26, ALERT_WIDTH - 16, 10), **text),
-        view('KUMatrixView', 'buttonMatrixView', (8, 44, ALERT_WIDTH - 16, 44)),
+    content = view('contentView', (0, 0, ALERT_WIDTH, 96), anchor={'x': 0.5, 'y': 0.5}, subviews=[
+        image('backgroundImageView', (0, 0, ALERT_WIDTH, 96), 'KUAlertViewBackground.png', resizeMode=0,
+              resizeRegion=inset),
+        view('titleLabel', (8, 8, ALERT_WIDTH - 16, 10), cls='KULabel', **text),
+        view('messageLabel', (8, 26, ALERT_WIDTH - 16, 10), cls='KULabel', **text),
+        view('buttonMatrixView', (8, 44, ALERT_WIDTH - 16, 44), cls='KUMatrixView'),
     ])
-    return {'view': view('KUView', 'alertView', (0, 0, 240, 160), subviews=[content],
-                         background=(0, 0, 0, 0.5))}
+    return {'view': view('alertView', (0, 0, 240, 160), subviews=[content], background=(0, 0, 0, 0.5))}
 
 
 def look_state(sixteen):
@@ -239,16 +208,16 @@ def main_menu(logo_size):
     lw, lh = logo_size
     lx, ly = (WIDTH - lw) // 2, 28
     return {
-        'view': view('KUView', 'mainMenuView', (0, 0, WIDTH, HEIGHT), [
-            image_view('skyImageView', (0, 0, WIDTH, HEIGHT), 'MainMenuSky.png'),
-            image_view('cloudImageView', (0, -CLOUD_PERIOD, WIDTH, CLOUD_PERIOD + HEIGHT), 'MainMenuClouds.png'),
-            image_view('logoGlowLeftImageView_16bit', (lx, ly, lw, lh), 'Logo_Glow.png'),
-            image_view('logoLeftImageView_16bit', (lx, ly, lw, lh), 'Logo_16bit.png'),
-            image_view('logoLeftImageView_8bit', (lx, ly, lw, lh), 'Logo_8bit.png', alpha=0.0),
-            view('KUButton', 'continueGameButton', ((WIDTH - 96) // 2, 112, 96, 16),
+        'view': view('mainMenuView', (0, 0, WIDTH, HEIGHT), subviews=[
+            image('skyImageView', (0, 0, WIDTH, HEIGHT), 'MainMenuSky.png'),
+            image('cloudImageView', (0, -CLOUD_PERIOD, WIDTH, CLOUD_PERIOD + HEIGHT), 'MainMenuClouds.png'),
+            image('logoGlowLeftImageView_16bit', (lx, ly, lw, lh), 'Logo_Glow.png'),
+            image('logoLeftImageView_16bit', (lx, ly, lw, lh), 'Logo_16bit.png'),
+            image('logoLeftImageView_8bit', (lx, ly, lw, lh), 'Logo_8bit.png', alpha=0.0),
+            view('continueGameButton', ((WIDTH - 96) // 2, 112, 96, 16), cls='KUButton',
                  stateForegroundImages={'Normal': 'NewGameButtonNormal.png',
                                         'Highlighted': 'NewGameButtonHighlighted.png'}),
-            view('KUView', 'blinder', (0, 0, WIDTH, HEIGHT), background=(0, 0, 0, 1), alpha=0.0,
+            view('blinder', (0, 0, WIDTH, HEIGHT), background=(0, 0, 0, 1), alpha=0.0,
                  userInputEnabled=False),
         ], background=(0, 0, 0, 1)),
         'animator': {'states': {
@@ -371,8 +340,7 @@ def ogg_bytes(samples):
     with tempfile.TemporaryDirectory() as folder:
         source = os.path.join(folder, 'piece.wav')
         target = os.path.join(folder, 'piece.ogg')
-        with open(source, 'wb') as f:
-            f.write(wav_bytes(samples))
+        write_bytes(source, wav_bytes(samples))
         subprocess.run(['oggenc', '-Q', '-q', '2', '-s', str(OGG_SERIAL), '-o', target, source], check=True)
         with open(target, 'rb') as f:
             return f.read()
@@ -383,21 +351,18 @@ def bundle(files):
 
 
 def set_marker(key, name):
-    return plistlib.dumps({key: name}, fmt=plistlib.FMT_XML, sort_keys=True)
+    return plist_bytes({key: name})
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, '..', 'resources')
+    out = output_folder()
     os.makedirs(os.path.join(out, 'Bundle'), exist_ok=True)
 
     def put(name, data):
-        with open(os.path.join(out, name), 'wb') as f:
-            f.write(data)
+        write_bytes(os.path.join(out, name), data)
 
     def put_png(name, made):
-        width, height, pixels = made
-        put(name, png_bytes(width, height, pixels))
+        put(name, png_bytes(made[2]))
 
     put_png('MainMenuSky.png', (WIDTH, HEIGHT, sky(False)))
     put_png('MainMenuClouds.png', (WIDTH, CLOUD_PERIOD + HEIGHT, clouds(False)))
@@ -415,7 +380,7 @@ def main():
     put_png('ButtonSelected.png', plate((255, 255, 255, 255), (200, 60, 40, 255)))
     menu = main_menu(logo_8bit[:2])
     fit_design(menu['view'], across=('cloudImageView',))
-    put('MainMenu.kinterface', plistlib.dumps(menu, fmt=plistlib.FMT_XML, sort_keys=True))
+    put('MainMenu.kinterface', plist_bytes(menu))
 
     for name in MUSIC:
         put(name + '.ogg', ogg_bytes(piece(name, False)))
@@ -424,13 +389,11 @@ def main():
     main_files.update({name: wav_bytes(EFFECT_MAKERS[name]()) for name in NAMED_EFFECTS})
     # The game's selected-row image lives in the main bundle: the engine's own screens and
     # tests, which mount no bundle, keep their plain selection fill.
-    main_files['KUTableCellSelectedBackgroundImage.png'] = png_bytes(8, 8, plate((249, 175, 20, 255),
-                                                                                  (40, 56, 120, 230))[2])
-    main_files['KUAlertView.kinterface'] = plistlib.dumps(alert_interface(), fmt=plistlib.FMT_XML,
-                                                          sort_keys=True)
+    main_files['KUTableCellSelectedBackgroundImage.png'] = png_bytes(plate((249, 175, 20, 255), (40, 56, 120, 230))[2])
+    main_files['KUAlertView.kinterface'] = plist_bytes(alert_interface())
     enhanced = {
-        ENHANCED + 'MainMenuSky.png': png_bytes(WIDTH, HEIGHT, sky(True)),
-        ENHANCED + 'MainMenuClouds.png': png_bytes(WIDTH, CLOUD_PERIOD + HEIGHT, clouds(True)),
+        ENHANCED + 'MainMenuSky.png': png_bytes(sky(True)),
+        ENHANCED + 'MainMenuClouds.png': png_bytes(clouds(True)),
         'GraphicsSet.plist': set_marker('graphics', '16-bit'),
     }
     orchestral = {ORCHESTRAL + name + '.ogg': ogg_bytes(piece(name, True)) for name in MUSIC}

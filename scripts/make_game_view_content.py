@@ -17,15 +17,12 @@ The output depends on nothing but this file: running it twice gives the same byt
 Run from anywhere: python3 scripts/make_game_view_content.py [output folder]
 """
 import os
-import plistlib
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_app_interfaces import view  # noqa: E402
-from make_pixel_font import write_png  # noqa: E402
+from content_kit import output_folder, view, write_plist, write_png  # noqa: E402
 from screen_layout import fit_design  # noqa: E402
 
-CLEAR = (0.0, 0.0, 0.0, 0.0)
 SKY = (0.35, 0.55, 0.85, 1.0)
 MINI_MAP = (0.05, 0.08, 0.12, 0.6)
 DOT = (0.95, 0.2, 0.15, 1.0)
@@ -36,11 +33,10 @@ FLYING_SCALE = 1.25
 FLYING_DURATION = 0.5
 
 
-def centred(cls, object_id, frame, background=CLEAR, subviews=None, **extra):
+def centred(object_id, frame, **extra):
     """A view whose origin is its centre."""
     x, y, w, h = frame
-    return view(cls, object_id, (x + w / 2, y + h / 2, w, h), background, subviews,
-                anchor={'x': 0.5, 'y': 0.5}, **extra)
+    return view(object_id, (x + w / 2, y + h / 2, w, h), anchor={'x': 0.5, 'y': 0.5}, **extra)
 
 
 def scale_matrix(s):
@@ -50,18 +46,18 @@ def scale_matrix(s):
 
 
 def game_view():
-    rotation = centred('KUView', 'worldRotationView', (0, 0, 240, 160), autoresizingMask=FLEXIBLE_SIZE)
-    world = centred('KUView', 'worldView', (0, 0, 240, 160), subviews=[rotation])
-    horizon = view('KUView', 'horizonImageView', (0, 0, 240, 48), SKY, alpha=0.0,
+    rotation = centred('worldRotationView', (0, 0, 240, 160), autoresizingMask=FLEXIBLE_SIZE)
+    world = centred('worldView', (0, 0, 240, 160), subviews=[rotation])
+    horizon = view('horizonImageView', (0, 0, 240, 48), background=SKY, alpha=0.0,
                    isUserInputEnabled=False)
-    compass = centred('KUView', 'miniMapCompassDotView', (1, -1, 2, 2), COMPASS, hidden=True)
-    dot = centred('KUView', 'miniMapDotView', (28, 18, 4, 4), DOT, subviews=[compass])
-    mini_map = view('KUView', 'miniMapView', (176, 4, 60, 40), MINI_MAP, subviews=[dot], hidden=True,
+    compass = centred('miniMapCompassDotView', (1, -1, 2, 2), background=COMPASS, hidden=True)
+    dot = centred('miniMapDotView', (28, 18, 4, 4), background=DOT, subviews=[compass])
+    mini_map = view('miniMapView', (176, 4, 60, 40), background=MINI_MAP, subviews=[dot], hidden=True,
                     clipsToBounds=True, isUserInputEnabled=False)
-    indicator = view('KUView', 'secondaryWindowIndicatorView', (4, 140, 16, 16), INDICATOR, alpha=0.0,
+    indicator = view('secondaryWindowIndicatorView', (4, 140, 16, 16), background=INDICATOR, alpha=0.0,
                      isUserInputEnabled=False)
-    return view('KUView', 'gameView', (0, 0, 240, 160), (0.0, 0.0, 0.0, 1.0),
-                [world, horizon, mini_map, indicator])
+    return view('gameView', (0, 0, 240, 160), background=(0.0, 0.0, 0.0, 1.0),
+                subviews=[world, horizon, mini_map, indicator])
 
 
 def mode(scale, duration, sky_alpha):
@@ -102,12 +98,9 @@ def cloud_pixels(width=240, height=48):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, '..', 'resources')
-    with open(os.path.join(out, 'Game.kinterface'), 'wb') as f:
-        f.write(plistlib.dumps(game_interface(), fmt=plistlib.FMT_XML, sort_keys=True))
-    pixels = cloud_pixels()
-    write_png(os.path.join(out, 'OverworldFarClouds.png'), len(pixels[0]), len(pixels), pixels)
+    out = output_folder()
+    write_plist(os.path.join(out, 'Game.kinterface'), game_interface())
+    write_png(os.path.join(out, 'OverworldFarClouds.png'), cloud_pixels())
 
 
 if __name__ == '__main__':

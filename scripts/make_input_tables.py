@@ -15,7 +15,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_pixel_font import GLYPHS, write_png  # noqa: E402
+from content_kit import blank, output_folder, write_plist, write_png  # noqa: E402
+from make_pixel_font import GLYPHS  # noqa: E402
 
 CONTROLLER = 0x100000
 
@@ -72,33 +73,6 @@ def key_name(code):
     return '0x%02X' % code
 
 
-def escape(text):
-    return text.replace('&', '&amp;').replace('<', '&lt;').replace('>', '&gt;')
-
-
-def plist_value(value, indent):
-    pad = '  ' * indent
-    if isinstance(value, dict):
-        lines = [pad + '<dict>']
-        for key in sorted(value):
-            lines.append(pad + '  <key>%s</key>' % escape(key))
-            lines.append(plist_value(value[key], indent + 1))
-        lines.append(pad + '</dict>')
-        return '\n'.join(lines)
-    if isinstance(value, list):
-        return '\n'.join([pad + '<array>'] + [plist_value(v, indent + 1) for v in value] + [pad + '</array>'])
-    if isinstance(value, int):
-        return pad + '<integer>%d</integer>' % value
-    return pad + '<string>%s</string>' % escape(value)
-
-
-def write_plist(path, root):
-    text = ('<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n' + plist_value(root, 0) +
-            '\n</plist>\n')
-    with open(path, 'w') as f:
-        f.write(text)
-
-
 def conversion_table():
     table = {}
     for code, (none, shift) in PRINTABLE.items():
@@ -121,7 +95,6 @@ def keyboard_glyph_name(code):
 
 
 # Drawing. A picture is a list of rows of RGBA tuples.
-CLEAR = (0, 0, 0, 0)
 OUTLINE = (24, 20, 37, 255)
 CAP = (230, 226, 214, 255)
 CAP_SHADE = (160, 154, 140, 255)
@@ -135,10 +108,6 @@ ARROWS = {
 ARROWS['down'] = ARROWS['up'][::-1]
 ARROWS['left'] = [''.join(row[i] for row in ARROWS['up']) for i in range(7)]
 ARROWS['right'] = [row[::-1] for row in ARROWS['left']]
-
-
-def blank(width, height):
-    return [[CLEAR] * width for _ in range(height)]
 
 
 def text_width(text):
@@ -248,18 +217,14 @@ def controller_glyph(name):
 
 
 def main():
-    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'resources')
-    if len(sys.argv) > 1:
-        root = sys.argv[1]
-    write_plist(os.path.join(root, 'KUResponderDefaultActionKeyMappings.plist'), DEFAULT_MAPPINGS)
-    write_plist(os.path.join(root, 'KUKeyCodeConversion.plist'), conversion_table())
+    root = output_folder()
+    write_plist(os.path.join(root, 'KUResponderDefaultActionKeyMappings.plist'), DEFAULT_MAPPINGS, plain=True)
+    write_plist(os.path.join(root, 'KUKeyCodeConversion.plist'), conversion_table(), plain=True)
     keyboard = sorted({code for codes in DEFAULT_MAPPINGS.values() for code in codes if code < CONTROLLER})
     for code in keyboard:
-        picture = key_cap(code)
-        write_png(os.path.join(root, keyboard_glyph_name(code)), len(picture[0]), len(picture), picture)
+        write_png(os.path.join(root, keyboard_glyph_name(code)), key_cap(code))
     for name in [glyph for _, glyph in BUTTONS.values()] + ['Unknown']:
-        picture = controller_glyph(name)
-        write_png(os.path.join(root, 'Controller%s.png' % name), len(picture[0]), len(picture), picture)
+        write_png(os.path.join(root, 'Controller%s.png' % name), controller_glyph(name))
 
 
 if __name__ == '__main__':

@@ -17,13 +17,10 @@ Every name is kept in the tables below. Deterministic: run twice, same bytes.
 Run from anywhere: python3 scripts/make_map_object_sprites.py
 """
 import os
-import plistlib
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_sprite_content as base  # noqa: E402
-
-CLEAR = (0, 0, 0, 0)
 
 # The hero's colours each figure wears instead: (hair, skin, tunic, tunic shade, belt, legs,
 # boots).
@@ -189,18 +186,13 @@ def thing(name):
     return sheet, base.sprite(name + ".png", base.rect(0, 0, 16, 16), (8, 8), animations)
 
 
-def save(name, sheet, description):
-    base.write(name + ".png", sheet.png())
-    base.write(name + ".ksprite", plistlib.dumps(description, sort_keys=True))
-
-
 def main():
     for name in sorted(PEOPLE):
-        save(name, *person(name))
+        base.save(name, *person(name))
     for name in sorted(MONSTERS):
-        save(name, *monster(name))
+        base.save(name, *monster(name))
     for name in sorted(THINGS):
-        save(name, *thing(name))
+        base.save(name, *thing(name))
 
 
 if __name__ == "__main__":

@@ -14,11 +14,12 @@ running it twice gives the same bytes.
 Run from anywhere: python3 scripts/make_menu_screens_content.py [output folder]
 """
 import os
-import plistlib
 import sys
 
-from make_battle_screen_content import PANEL, FLEXIBLE, button, colour, label, view
-from screen_layout import fitted
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from content_kit import colour, interface, output_folder, table, view, write_plist  # noqa: E402
+from make_battle_screen_content import PANEL, FLEXIBLE, button, label  # noqa: E402
+from screen_layout import fitted  # noqa: E402
 
 # The menus' buttons are light plates of their own colour, with dark titles.
 DARK = {'r': 0.05, 'g': 0.05, 'b': 0.2, 'a': 1.0}
@@ -36,16 +37,8 @@ def dark_button(object_id, rect, title):
     return entry
 
 
-def table(object_id, rect):
-    return view(object_id, rect, cls='KUTableView')
-
-
-def interface(root):
-    return {'view': root, 'animator': {}}
-
-
 def screen(object_id, subviews, background=(0.0, 0.0, 0.0, 0.0)):
-    return view(object_id, (0, 0, 240, 160), subviews, background=background, autoresizingMask=FLEXIBLE)
+    return view(object_id, (0, 0, 240, 160), subviews=subviews, background=background, autoresizingMask=FLEXIBLE)
 
 
 def stats_panel(rect):
@@ -56,13 +49,13 @@ def stats_panel(rect):
         members.append(view('combatant%dSpriteParentView' % i, (4, 16 + i * 24, 16, 24)))
         members.append(label('combatant%dRelativeStatsLabel' % i, (24, 16 + i * 24, rect[2] - 28, 24),
                              alignment=LEFT_MIDDLE))
-    return view('itemStatsView', rect, [label('itemStatsLabel', (4, 2, rect[2] - 8, 12))] + members,
+    return view('itemStatsView', rect, subviews=[label('itemStatsLabel', (4, 2, rect[2] - 8, 12))] + members,
                 background=PANEL)
 
 
 def list_interface():
     return interface(screen('listOverlay', [
-        view('listPanel', (32, 12, 176, 136), [
+        view('listPanel', (32, 12, 176, 136), subviews=[
             label('headerLabel', (4, 2, 168, 12), alignment=CENTRE),
             table('listView', (0, 16, 176, 96)),
             dark_button('dismissButton', (128, 116, 44, 16), 'Back'),
@@ -71,46 +64,46 @@ def list_interface():
 
 
 def list_cell_interface():
-    return interface(view('listCell', (0, 0, 176, 24), [
+    return interface(view('listCell', (0, 0, 176, 24), subviews=[
         dict(label('nameLabel', (8, 0, 160, 24), alignment=LEFT_MIDDLE), autoresizingMask=FLEXIBLE)],
         autoresizingMask=FLEXIBLE))
 
 
 def inventory_interface():
     return interface(screen('inventory', background=PAGE, subviews=[
-        view('listPanel', (4, 4, 136, 124), [table('listTableView', (0, 0, 136, 124))], background=PANEL),
+        view('listPanel', (4, 4, 136, 124), subviews=[table('listTableView', (0, 0, 136, 124))], background=PANEL),
         stats_panel((144, 4, 92, 124)),
-        view('descriptionPanel', (4, 132, 188, 24), [label('descriptionLabel', (4, 0, 180, 24), alignment=LEFT_MIDDLE)],
-             background=PANEL),
+        view('descriptionPanel', (4, 132, 188, 24), background=PANEL,
+             subviews=[label('descriptionLabel', (4, 0, 180, 24), alignment=LEFT_MIDDLE)]),
         dark_button('dismissButton', (196, 132, 40, 24), 'Back'),
     ]))
 
 
 def spell_list_interface():
     return interface(screen('spellList', background=PAGE, subviews=[
-        view('memberPanel', (4, 4, 232, 28), [
+        view('memberPanel', (4, 4, 232, 28), subviews=[
             dark_button('previousCombatantButton', (2, 4, 20, 20), '<'),
             label('combatantNameLabel', (26, 0, 100, 28), alignment=LEFT_MIDDLE),
             label('combatantStatusLabel', (130, 0, 76, 28), alignment=LEFT_MIDDLE),
             dark_button('nextCombatantButton', (210, 4, 20, 20), '>'),
         ], background=PANEL),
-        view('listPanel', (16, 36, 208, 92), [table('listTableView', (0, 0, 208, 92))], background=PANEL),
-        view('descriptionPanel', (4, 132, 188, 24), [label('descriptionLabel', (4, 0, 180, 24), alignment=LEFT_MIDDLE)],
-             background=PANEL),
+        view('listPanel', (16, 36, 208, 92), subviews=[table('listTableView', (0, 0, 208, 92))], background=PANEL),
+        view('descriptionPanel', (4, 132, 188, 24), background=PANEL,
+             subviews=[label('descriptionLabel', (4, 0, 180, 24), alignment=LEFT_MIDDLE)]),
         dark_button('dismissButton', (196, 132, 40, 24), 'Back'),
     ]))
 
 
 def crafting_interface():
     return interface(screen('crafting', background=PAGE, subviews=[
-        view('contentView', (0, 0, 240, 160), [
-            view('listPanel', (4, 4, 136, 124), [
+        view('contentView', (0, 0, 240, 160), subviews=[
+            view('listPanel', (4, 4, 136, 124), subviews=[
                 label('headerLabel', (4, 2, 128, 12), alignment=CENTRE),
                 table('listView', (0, 16, 136, 108)),
             ], background=PANEL),
             stats_panel((144, 4, 92, 124)),
-            view('descriptionPanel', (4, 132, 188, 24), [label('descriptionLabel', (4, 0, 180, 24), alignment=LEFT_MIDDLE)],
-                 background=PANEL),
+            view('descriptionPanel', (4, 132, 188, 24), background=PANEL,
+                 subviews=[label('descriptionLabel', (4, 0, 180, 24), alignment=LEFT_MIDDLE)]),
             dark_button('dismissButton', (196, 132, 40, 24), 'Back'),
         ]),
     ]))
@@ -126,12 +119,9 @@ INTERFACES = {
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    output = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, '..', 'resources')
-    os.makedirs(output, exist_ok=True)
+    output = output_folder()
     for name, make in INTERFACES.items():
-        with open(os.path.join(output, name), 'wb') as handle:
-            plistlib.dump(make(), handle, fmt=plistlib.FMT_XML, sort_keys=True)
+        write_plist(os.path.join(output, name), make())
 
 
 if __name__ == '__main__':

@@ -10,22 +10,22 @@
                                    the menus and text boxes ask for
 
 Property lists are XML with sorted keys and the images plain RGBA PNGs, so two runs give the
-same bytes. Run from the repository root: python3 scripts/make_overlay_content.py
+same bytes. Run from anywhere: python3 scripts/make_overlay_content.py
 """
+import functools
 import os
-import plistlib
 import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import content_kit  # noqa: E402
+from content_kit import output_folder, view, write_plist, write_png  # noqa: E402
 import make_pixel_font  # noqa: E402
-from make_rules_content import HEADER_SIZE, PALETTES, TEXTBOX_SIZE, panel, write_image  # noqa: E402
+from make_rules_content import HEADER_SIZE, PALETTES, TEXTBOX_SIZE, panel  # noqa: E402
 
 FONT = 'pixChicago'
 FONT_SIZE = 8.0
-WHITE = (1.0, 1.0, 1.0, 1.0)
 BLACK = (0.0, 0.0, 0.0, 1.0)
-CLEAR = (0.0, 0.0, 0.0, 0.0)
 # Autoresizing bits: flexible left margin 0x01, width 0x02, right margin 0x04, top margin 0x08,
 # height 0x10, bottom margin 0x20.
 FLEXIBLE = 0x12
@@ -46,24 +46,8 @@ HEADER_LABEL = (6, 4, HEADER_SIZE[0] - 12, HEADER_SIZE[1] - 6)
 FADE = 0.15
 
 
-def colour(rgba):
-    return dict(zip('rgba', (float(c) for c in rgba)))
-
-
-def view(object_id, rect, cls='KUView', subviews=None, background=CLEAR, **extra):
-    x, y, width, height = rect
-    entry = {'class': cls, 'objectID': object_id, 'backgroundColor': colour(background),
-             'origin': {'x': float(x), 'y': float(y)},
-             'size': {'width': float(width), 'height': float(height)}}
-    if subviews:
-        entry['subviews'] = subviews
-    entry.update(extra)
-    return entry
-
-
-def label(object_id, rect, text='', text_colour=WHITE, alignment=0, **extra):
-    return view(object_id, rect, cls='KULabel', font=FONT, fontSize=FONT_SIZE, text=text,
-                textColor=colour(text_colour), textAlignment=alignment, **extra)
+label = functools.partial(content_kit.label, font=FONT, font_size=FONT_SIZE, alignment=0)
+button = functools.partial(content_kit.button, font=FONT, font_size=FONT_SIZE)
 
 
 def nine_patch(object_id, rect, image_name, subviews=None, **extra):
@@ -99,27 +83,14 @@ def monologue_interface():
     return {'view': root, 'animator': {'states': fade}}
 
 
-def write_plist(path, root):
-    with open(path, 'wb') as f:
-        plistlib.dump(root, f, fmt=plistlib.FMT_XML, sort_keys=True)
-
-
-def write_font(root):
-    width, height, page, placed = make_pixel_font.draw_page(1)
-    make_pixel_font.write_png(os.path.join(root, '%s-8.png' % FONT), width, height, page)
-    make_pixel_font.write_text_metrics(os.path.join(root, '%s-8.kfi' % FONT), placed)
-
-
 def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else 'resources'
+    root = output_folder()
     normal = PALETTES['Normal']
-    write_image(os.path.join(root, 'Textbox.png'), TEXTBOX_SIZE[0], TEXTBOX_SIZE[1],
-                panel(TEXTBOX_SIZE[0], TEXTBOX_SIZE[1], normal))
-    write_image(os.path.join(root, 'Header.png'), HEADER_SIZE[0], HEADER_SIZE[1],
-                panel(HEADER_SIZE[0], HEADER_SIZE[1], normal))
+    write_png(os.path.join(root, 'Textbox.png'), panel(TEXTBOX_SIZE[0], TEXTBOX_SIZE[1], normal))
+    write_png(os.path.join(root, 'Header.png'), panel(HEADER_SIZE[0], HEADER_SIZE[1], normal))
     write_plist(os.path.join(root, 'Textbox.kinterface'), textbox_interface())
     write_plist(os.path.join(root, 'Monologue.kinterface'), monologue_interface())
-    write_font(root)
+    make_pixel_font.write_named_font(root, FONT)
 
 
 if __name__ == '__main__':

@@ -19,7 +19,6 @@ scripts draw their own people with `figure`. Deterministic: run twice, same byte
 Run from anywhere: python3 scripts/make_people_sprites.py
 """
 import os
-import plistlib
 import sys
 
 sys.dont_write_bytecode = True
@@ -304,14 +303,9 @@ def figure(name, look):
     return base.hero(draw_person(look), name + ".png")
 
 
-def save(name, sheet, description):
-    base.write(name + ".png", sheet.png())
-    base.write(name + ".ksprite", plistlib.dumps(description, sort_keys=True))
-
-
 def main():
     for name in sorted(PEOPLE):
-        save(name, *figure(name, PEOPLE[name]))
+        base.save(name, *figure(name, PEOPLE[name]))
 
 
 if __name__ == "__main__":

@@ -5,12 +5,13 @@
   resources/Pixel_16.xml + Pixel_16.png   glyph table as XML, glyphs at 2x
 
 Each glyph is 5 columns by 8 rows: rows 0-6 sit on the baseline, row 7 is the descender.
-Run from the repository root: python3 scripts/make_pixel_font.py
+Run from anywhere: python3 scripts/make_pixel_font.py
 """
 import os
-import struct
 import sys
-import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from content_kit import blank, output_folder, write_lines, write_png  # noqa: E402
 
 GLYPHS = {
     ' ': ".....|.....|.....|.....|.....|.....|.....|.....",
@@ -132,26 +133,12 @@ def bounds(rows):
     return min(xs), min(ys), max(xs) + 1, max(ys) + 1
 
 
-def write_png(path, width, height, pixels):
-    """pixels: rows of (r, g, b, a) tuples; written as 8-bit RGBA without filtering."""
-    raw = b''.join(b'\x00' + b''.join(struct.pack('4B', *p) for p in row) for row in pixels)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body) & 0xffffffff)
-
-    header = struct.pack('>IIBBBBB', width, height, 8, 6, 0, 0, 0)
-    with open(path, 'wb') as f:
-        f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'IDAT', zlib.compress(raw, 9)) +
-                chunk(b'IEND', b''))
-
-
 def draw_page(scale):
     codes = range(32, 127)
     rows_needed = (len(codes) + PER_ROW - 1) // PER_ROW
     width, height = PER_ROW * CELL * scale, rows_needed * CELL * scale
-    clear, ink = (0, 0, 0, 0), (255, 255, 255, 255)
-    page = [[clear] * width for _ in range(height)]
+    ink = (255, 255, 255, 255)
+    page = blank(width, height)
     placed = {}
     for n, code in enumerate(codes):
         rows = rows_of(chr(code))
@@ -163,7 +150,7 @@ def draw_page(scale):
                         for dx in range(scale):
                             page[(cell_y + y) * scale + dy][(cell_x + x) * scale + dx] = ink
         placed[code] = (cell_x, cell_y, bounds(rows))
-    return width, height, page, placed
+    return page, placed
 
 
 def write_text_metrics(path, placed):
@@ -177,8 +164,7 @@ def write_text_metrics(path, placed):
         left, top, right, bottom = box
         lines.append('%d,%d,%d,%d,%d,%d' % (cell_x + left, cell_y + top, cell_x + right, cell_y + bottom, top,
                                             right - left + 1))
-    with open(path, 'w') as f:
-        f.write('\n'.join(lines) + '\n')
+    write_lines(path, lines)
 
 
 def write_glyph_table(path, placed, scale):
@@ -196,27 +182,24 @@ def write_glyph_table(path, placed, scale):
                                        (right - left) * scale, (bottom - top) * scale, (top - BASELINE) * scale,
                                        (right - left + 1) * scale))
     out.append('</font>')
-    with open(path, 'w') as f:
-        f.write('\n'.join(out) + '\n')
+    write_lines(path, out)
 
 
 def write_named_font(root, name):
     """The glyphs at 1x in the text-metrics form under another font name ("NAME-8")."""
-    width, height, page, placed = draw_page(1)
-    write_png(os.path.join(root, '%s-8.png' % name), width, height, page)
+    page, placed = draw_page(1)
+    write_png(os.path.join(root, '%s-8.png' % name), page)
     write_text_metrics(os.path.join(root, '%s-8.kfi' % name), placed)
 
 
 def main():
-    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'resources')
-    if len(sys.argv) > 1:
-        root = sys.argv[1]
+    root = output_folder()
     assert sorted(GLYPHS) == [chr(c) for c in range(32, 127)]
-    width, height, page, placed = draw_page(1)
-    write_png(os.path.join(root, 'Pixel-8.png'), width, height, page)
+    page, placed = draw_page(1)
+    write_png(os.path.join(root, 'Pixel-8.png'), page)
     write_text_metrics(os.path.join(root, 'Pixel-8.kfi'), placed)
-    width, height, page, placed = draw_page(2)
-    write_png(os.path.join(root, 'Pixel_16.png'), width, height, page)
+    page, placed = draw_page(2)
+    write_png(os.path.join(root, 'Pixel_16.png'), page)
     write_glyph_table(os.path.join(root, 'Pixel_16.xml'), placed, 2)
 
 

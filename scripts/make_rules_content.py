@@ -10,14 +10,14 @@ DefaultSaves.plist, AttractMode.plist and Bestiary.plist in resources/ (docs/ARC
 "Content", says what each holds).
 
 The images are plain RGBA PNGs, so two runs give the same bytes.
-Run from the repository root: python3 scripts/make_rules_content.py [output folder]
+Run from anywhere: python3 scripts/make_rules_content.py [output folder]
 """
 import os
 import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_pixel_font import write_png  # noqa: E402
+from content_kit import blank, output_folder, write_png  # noqa: E402
 
 # The party's health colours of the text box: green while poisoned, red while in danger.
 PALETTES = {
@@ -30,16 +30,9 @@ HEADER_SIZE = (80, 16)
 BUTTON_SIZE = (12, 12)
 
 
-def write_image(path, width, height, pixels):
-    """pixels: flat RGBA values, row by row."""
-    rows = [[tuple(pixels[(y * width + x) * 4:(y * width + x + 1) * 4]) for x in range(width)]
-            for y in range(height)]
-    write_png(path, width, height, rows)
-
-
 def panel(width, height, palette):
     """A framed panel with cut corners: a 1-pixel border, a shaded inner line and the fill."""
-    pixels = [0] * (width * height * 4)
+    pixels = blank(width, height)
     for y in range(height):
         for x in range(width):
             edge = min(x, y, width - 1 - x, height - 1 - y)
@@ -48,7 +41,7 @@ def panel(width, height, palette):
                 continue
             colour = palette["border"] if edge == 0 or corner == 2 else (
                 palette["shade"] if edge == 1 else palette["fill"])
-            pixels[(y * width + x) * 4:(y * width + x + 1) * 4] = colour
+            pixels[y][x] = colour
     return pixels
 
 
@@ -60,30 +53,26 @@ def arrow(width, height, palette, pointing_right):
         reach = int((middle - abs(y - middle)) * (width - 2) / middle) if middle else 0
         for step in range(reach + 1):
             inside.add((1 + step if pointing_right else width - 2 - step, y))
-    pixels = [0] * (width * height * 4)
+    pixels = blank(width, height)
     for (x, y) in inside:
         outline = any((x + dx, y + dy) not in inside for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)))
-        colour = palette["border"] if outline else palette["fill"][:3] + (255,)
-        pixels[(y * width + x) * 4:(y * width + x + 1) * 4] = colour
+        pixels[y][x] = palette["border"] if outline else palette["fill"][:3] + (255,)
     return pixels
 
 
 def write_images(root):
     for mood, palette in PALETTES.items():
         for name, pointing_right in (("NextButton", True), ("PreviousButton", False)):
-            write_image(os.path.join(root, "%s%s.png" % (name, mood)), BUTTON_SIZE[0], BUTTON_SIZE[1],
+            write_png(os.path.join(root, "%s%s.png" % (name, mood)),
                       arrow(BUTTON_SIZE[0], BUTTON_SIZE[1], palette, pointing_right))
         if mood == "Normal":
             continue  # The plain text box and header belong to the user interface's own images.
-        write_image(os.path.join(root, "Textbox%s.png" % mood), TEXTBOX_SIZE[0], TEXTBOX_SIZE[1],
-                  panel(TEXTBOX_SIZE[0], TEXTBOX_SIZE[1], palette))
-        write_image(os.path.join(root, "Header%s.png" % mood), HEADER_SIZE[0], HEADER_SIZE[1],
-                  panel(HEADER_SIZE[0], HEADER_SIZE[1], palette))
+        write_png(os.path.join(root, "Textbox%s.png" % mood), panel(TEXTBOX_SIZE[0], TEXTBOX_SIZE[1], palette))
+        write_png(os.path.join(root, "Header%s.png" % mood), panel(HEADER_SIZE[0], HEADER_SIZE[1], palette))
 
 
 def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else "resources"
-    write_images(root)
+    write_images(output_folder())
 
 
 if __name__ == '__main__':

@@ -22,58 +22,38 @@ Nothing here is random, so every run writes the same bytes.
 Run from anywhere: python3 scripts/make_save_screens_content.py [output folder]
 """
 import os
-import plistlib
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_pixel_font import write_png  # noqa: E402
+from content_kit import CLEAR, blank, output_folder, view, write_plist, write_png  # noqa: E402
+from make_app_interfaces import button, label  # noqa: E402
 from screen_layout import fitted  # noqa: E402
 
 WIDTH, HEIGHT = 240, 160
 # The star field's side: two of its tiles (see star_field).
 STARS = 1024
-CLEAR = (0, 0, 0, 0)
-WHITE = (1, 1, 1, 1)
 GUIDE = (0.976, 0.686, 0.078, 1.0)
-FONT = 'Pixel'
-FONT_SIZE = 8.0
 FLEXIBLE_SIZE = 0x02 | 0x10
 LEFT, RIGHT, TOP, BOTTOM = 0x01, 0x04, 0x08, 0x20
 ICON = 24
 
 
-def colour(rgba):
-    return dict(zip(('r', 'g', 'b', 'a'), (float(v) for v in rgba)))
-
-
-def view(cls, object_id, frame, background=CLEAR, subviews=None, **extra):
-    x, y, w, h = frame
-    entry = {'class': cls, 'objectID': object_id, 'origin': {'x': float(x), 'y': float(y)},
-             'size': {'width': float(w), 'height': float(h)}, 'backgroundColor': colour(background)}
-    if subviews:
-        entry['subviews'] = subviews
-    entry.update(extra)
-    return entry
-
-
 def overscan_interface():
     guides = [
-        view('KUView', 'topGuide', (0, 0, WIDTH, 2), GUIDE, autoresizingMask=0x02 | BOTTOM),
-        view('KUView', 'bottomGuide', (0, HEIGHT - 2, WIDTH, 2), GUIDE, autoresizingMask=0x02 | TOP),
-        view('KUView', 'leftGuide', (0, 0, 2, HEIGHT), GUIDE, autoresizingMask=0x10 | RIGHT),
-        view('KUView', 'rightGuide', (WIDTH - 2, 0, 2, HEIGHT), GUIDE, autoresizingMask=0x10 | LEFT),
-        view('KULabel', 'instructionsLabel', (8, HEIGHT // 2 - 12, WIDTH - 16, 24), text=(
-            'Arrows: fit the frame. Confirm: done.'),
-            font=FONT, fontSize=FONT_SIZE, textColor=colour(WHITE), textAlignment=1,
-            autoresizingMask=0x02 | TOP | BOTTOM),
+        view('topGuide', (0, 0, WIDTH, 2), background=GUIDE, autoresizingMask=0x02 | BOTTOM),
+        view('bottomGuide', (0, HEIGHT - 2, WIDTH, 2), background=GUIDE, autoresizingMask=0x02 | TOP),
+        view('leftGuide', (0, 0, 2, HEIGHT), background=GUIDE, autoresizingMask=0x10 | RIGHT),
+        view('rightGuide', (WIDTH - 2, 0, 2, HEIGHT), background=GUIDE, autoresizingMask=0x10 | LEFT),
+        label('instructionsLabel', (8, HEIGHT // 2 - 12, WIDTH - 16, 24), 'Arrows: fit the frame. Confirm: done.',
+              alignment=1, autoresizingMask=0x02 | TOP | BOTTOM),
     ]
-    return {'view': view('KUView', 'overscanAdjustmentView', (0, 0, WIDTH, HEIGHT), (0, 0, 0, 1.0),
-                         guides, autoresizingMask=FLEXIBLE_SIZE)}
+    return {'view': view('overscanAdjustmentView', (0, 0, WIDTH, HEIGHT), background=(0, 0, 0, 1.0),
+                         subviews=guides, autoresizingMask=FLEXIBLE_SIZE)}
 
 
 def icon(body, trim):
     """A round-cornered plate with a figure: head, then a body in the hero's colour."""
-    pixels = [[CLEAR] * ICON for _ in range(ICON)]
+    pixels = blank(ICON, ICON)
     for y in range(ICON):
         for x in range(ICON):
             corner = (x in (0, ICON - 1)) and (y in (0, ICON - 1))
@@ -92,44 +72,33 @@ def icon(body, trim):
     return pixels
 
 
-def button(object_id, frame, title, **extra):
-    return view('KUButton', object_id, frame, font=FONT, fontSize=FONT_SIZE, stateTitles={'Normal': title},
-                stateBackgroundImages={'Normal': 'AppButtonNormal.png', 'Selected': 'AppButtonSelected.png',
-                                       'Highlighted': 'AppButtonSelected.png'}, **extra)
-
-
-def label(object_id, frame, text='', **extra):
-    return view('KULabel', object_id, frame, text=text, font=FONT, fontSize=FONT_SIZE, textColor=colour(WHITE),
-                **extra)
-
-
 def continue_interface():
     panel = (0.05, 0.05, 0.2, 1.0)
     rows = [('continueGameButton', 'Continue'), ('newGameButton', 'New Game'), ('loadGameButton', 'Load Game'),
             ('crossSaveButton', 'Load from %s'), ('joinGameButton', 'Join Game')]
-    return {'view': view('KUView', 'continueGameView', (0, 0, WIDTH, HEIGHT), (0, 0, 0, 1), [
+    return {'view': view('continueGameView', (0, 0, WIDTH, HEIGHT), background=(0, 0, 0, 1), subviews=[
         # The screen drifts the field from the top-left corner itself: it keeps its place
         # when the screen takes another shape.
-        view('KUImageView', 'backgroundView', (0, 0, STARS, STARS), imageName='ContinueGameBackground.png',
+        view('backgroundView', (0, 0, STARS, STARS), cls='KUImageView', imageName='ContinueGameBackground.png',
              autoresizingMask=0),
-        view('KUView', 'blinder', (0, 0, WIDTH, HEIGHT), (0, 0, 0, 1), alpha=0.0, userInputEnabled=False),
-        view('KUView', 'headerView', (0, 0, WIDTH, 20), panel, [
-            label('instructionsLabel', (4, 6, WIDTH - 8, 10), 'Choose', textAlignment=1),
+        view('blinder', (0, 0, WIDTH, HEIGHT), background=(0, 0, 0, 1), alpha=0.0, userInputEnabled=False),
+        view('headerView', (0, 0, WIDTH, 20), background=panel, subviews=[
+            label('instructionsLabel', (4, 6, WIDTH - 8, 10), 'Choose', alignment=1),
         ], alpha=0.0),
-        view('KUView', 'startView', (60, 60, 120, 40), panel, [
+        view('startView', (60, 60, 120, 40), background=panel, subviews=[
             button('startButton', (10, 8, 100, 24), 'Start'),
         ], alpha=0.0),
-        view('KUView', 'saveMenuView', (60, 30, 120, 150), panel,
-             [button(object_id, (0, 30 * n, 120, 30), title) for n, (object_id, title) in enumerate(rows)],
+        view('saveMenuView', (60, 30, 120, 150), background=panel,
+             subviews=[button(object_id, (0, 30 * n, 120, 30), title) for n, (object_id, title) in enumerate(rows)],
              alpha=0.0),
-        view('KUTableView', 'storyTableView', (20, 24, 200, 120), panel, alpha=0.0),
+        view('storyTableView', (20, 24, 200, 120), cls='KUTableView', background=panel, alpha=0.0),
         button('backButton', (4, HEIGHT - 24, 48, 20), 'Back', alpha=0.0),
     ], autoresizingMask=FLEXIBLE_SIZE)}
 
 
 def story_cell():
-    return {'view': view('KUView', 'storyCell', (0, 0, 200, 40), CLEAR, [
-        view('KUView', 'selectedBackgroundView', (0, 0, 200, 40), (0.976, 0.686, 0.078, 0.5)),
+    return {'view': view('storyCell', (0, 0, 200, 40), background=CLEAR, subviews=[
+        view('selectedBackgroundView', (0, 0, 200, 40), background=(0.976, 0.686, 0.078, 0.5)),
         label('nameLabel', (6, 6, 188, 12)),
         label('storyLabel', (6, 22, 188, 12)),
     ])}
@@ -146,7 +115,7 @@ def star_field():
 def star_tile():
     """Dark blue with a fixed scatter of stars; 512 x 512 so the scroll wraps without a seam."""
     size = 512
-    pixels = [[(12, 16, 40, 255)] * size for _ in range(size)]
+    pixels = blank(size, size, (12, 16, 40, 255))
     state = 0x2F6B
     for _ in range(600):
         state = (state * 1103515245 + 12345) & 0x7FFFFFFF
@@ -166,17 +135,13 @@ SLOT_ICONS = {
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, '..', 'resources')
-    os.makedirs(out, exist_ok=True)
-    with open(os.path.join(out, 'OverscanAdjustment.kinterface'), 'wb') as f:
-        f.write(plistlib.dumps(overscan_interface(), fmt=plistlib.FMT_XML, sort_keys=True))
+    out = output_folder()
+    write_plist(os.path.join(out, 'OverscanAdjustment.kinterface'), overscan_interface())
     for name, made in (('ContinueGame.kinterface', fitted(continue_interface)()), ('StoryCell.kinterface', story_cell())):
-        with open(os.path.join(out, name), 'wb') as f:
-            f.write(plistlib.dumps(made, fmt=plistlib.FMT_XML, sort_keys=True))
-    write_png(os.path.join(out, 'ContinueGameBackground.png'), STARS, STARS, star_field())
+        write_plist(os.path.join(out, name), made)
+    write_png(os.path.join(out, 'ContinueGameBackground.png'), star_field())
     for name, (body, trim) in SLOT_ICONS.items():
-        write_png(os.path.join(out, name), ICON, ICON, icon(body, trim))
+        write_png(os.path.join(out, name), icon(body, trim))
 
 
 if __name__ == '__main__':

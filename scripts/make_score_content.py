@@ -19,65 +19,25 @@ The output depends on nothing but this file and the configuration: running it tw
 same bytes.
 Run from anywhere: python3 scripts/make_score_content.py [output folder]
 """
+import functools
 import os
-import plistlib
 import sys
 
-from make_pixel_font import write_png
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import content_kit  # noqa: E402
+from content_kit import (RESOURCES, WHITE, image, interface, output_folder, read_plist, view,  # noqa: E402
+                         write_plist, write_png)
 
 # ---- Interface files ----
 
 FONT = 'Pixel'
-WHITE = (1.0, 1.0, 1.0, 1.0)
 GOLD = (1.0, 0.84, 0.35, 1.0)
 GREY = (0.7, 0.7, 0.75, 1.0)
 # Flexible width and height (the window's size changes the screen's, not its layout).
 FLEXIBLE = 0x12
 
-
-def colour(rgba):
-    return dict(zip('rgba', (float(c) for c in rgba)))
-
-
-def frame(x, y, width, height):
-    return {'origin': {'x': float(x), 'y': float(y)},
-            'size': {'width': float(width), 'height': float(height)}}
-
-
-CLEAR = (0, 0, 0, 0)
-
-
-def view(object_id, rect, subviews=None, background=CLEAR, cls='KUView', **extra):
-    """A view; views are white unless told otherwise, so every one here says its colour."""
-    entry = {'class': cls, 'objectID': object_id, 'backgroundColor': colour(background)}
-    entry.update(frame(*rect))
-    if subviews:
-        entry['subviews'] = subviews
-    entry.update(extra)
-    return entry
-
-
-def label(object_id, rect, text='', text_colour=WHITE, alignment=0):
-    return view(object_id, rect, cls='KULabel', font=FONT, fontSize=8.0, text=text,
-                textColor=colour(text_colour), textAlignment=alignment)
-
-
-def button(object_id, rect, title):
-    return view(object_id, rect, cls='KUButton', font=FONT, fontSize=8.0, stateTitles={'Normal': title},
-                stateTitleColors={'Normal': colour(WHITE)},
-                stateBackgroundImages={'Normal': 'ScorePlatformButton.png'})
-
-
-
-def image(object_id, rect, name=None):
-    entry = view(object_id, rect, cls='KUImageView')
-    if name:
-        entry['imageName'] = name
-    return entry
-
-
-def interface(root):
-    return {'view': root, 'animator': {}}
+label = functools.partial(content_kit.label, font=FONT, alignment=0)
+button = functools.partial(content_kit.button, font=FONT, images={'Normal': 'ScorePlatformButton.png'})
 
 
 # The game's picture, one achievement's row (also the popup's banner) and one score row.
@@ -118,7 +78,7 @@ def score_platform_interface():
 def achievements_interface():
     return interface(view('achievements', (0, 0) + PICTURE, background=(0, 0, 0, 1),
                           autoresizingMask=FLEXIBLE, subviews=[
-        label('achievementsLabel', (8, 4, 224, 12), 'Achievements', GOLD, 1),
+        label('achievementsLabel', (8, 4, 224, 12), 'Achievements', text_colour=GOLD, alignment=1),
         view('achievementsTableView', ((PICTURE[0] - ACHIEVEMENT[2]) // 2, 20, ACHIEVEMENT[2], 118),
              background=(0.05, 0.05, 0.1, 1.0), cls='KUTableView'),
         button('backButton', (8, 142, 56, 14), 'Back'),
@@ -191,17 +151,12 @@ def icons(configuration):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    resources = os.path.join(here, '..', 'resources')
-    output = sys.argv[1] if len(sys.argv) > 1 else resources
-    os.makedirs(output, exist_ok=True)
-    with open(os.path.join(resources, 'ScorePlatform.plist'), 'rb') as handle:
-        configuration = plistlib.load(handle)
+    output = output_folder()
+    configuration = read_plist(os.path.join(RESOURCES, 'ScorePlatform.plist'))
     for name, make in INTERFACES.items():
-        with open(os.path.join(output, name), 'wb') as handle:
-            plistlib.dump(make(), handle, fmt=plistlib.FMT_XML, sort_keys=True)
+        write_plist(os.path.join(output, name), make())
     for name, rows in icons(configuration).items():
-        write_png(os.path.join(output, name), len(rows[0]), len(rows), rows)
+        write_png(os.path.join(output, name), rows)
 
 
 if __name__ == '__main__':

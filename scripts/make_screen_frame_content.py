@@ -14,9 +14,9 @@ Run from anywhere: python3 scripts/make_screen_frame_content.py [output folder]
 import os
 import sys
 
-from make_pixel_font import write_png
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from content_kit import CLEAR, output_folder, picture, write_png  # noqa: E402
 
-CLEAR = (0, 0, 0, 0)
 SHADE = (0, 0, 0, 255)
 RIM = (110, 74, 38, 255)
 RIM_LIGHT = (196, 150, 84, 255)
@@ -61,7 +61,7 @@ def border_pixel(x, y):
 
 
 def border():
-    return [[border_pixel(x, y) for x in range(BORDER_SIZE)] for y in range(BORDER_SIZE)]
+    return picture(BORDER_SIZE, BORDER_SIZE, border_pixel)
 
 
 def divider_pixel(x, y):
@@ -80,15 +80,13 @@ def divider_pixel(x, y):
 
 
 def divider():
-    return [[divider_pixel(x, y) for x in range(DIVIDER_WIDTH)] for y in range(DIVIDER_HEIGHT)]
+    return picture(DIVIDER_WIDTH, DIVIDER_HEIGHT, divider_pixel)
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    output = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, '..', 'resources')
-    os.makedirs(output, exist_ok=True)
+    output = output_folder()
     for name, rows in (('ScreenBorder.png', border()), ('ScreenDivider.png', divider())):
-        write_png(os.path.join(output, name), len(rows[0]), len(rows), rows)
+        write_png(os.path.join(output, name), rows)
 
 
 if __name__ == '__main__':

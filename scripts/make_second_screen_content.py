@@ -21,16 +21,11 @@ Run from anywhere: python3 scripts/make_second_screen_content.py [output folder]
 """
 import glob
 import os
-import plistlib
-import struct
 import sys
-import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_app_interfaces import view  # noqa: E402
-from make_pixel_font import write_png  # noqa: E402
+from content_kit import RESOURCES, output_folder, read_plist, read_png, view, write_plist, write_png  # noqa: E402
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources")
 SCREEN = (240, 160)
 # Between the pad (left) and its two buttons (right), under the status bar.
 MINI_MAP = (82, 48, 64, 48)
@@ -45,23 +40,23 @@ PAD_FADE = 0.25
 # --- the interface file --------------------------------------------------------------------
 
 def dot(object_id, size, rgba):
-    return view("KUView", object_id, (0, 0, size, size), rgba, anchor={"x": 0.5, "y": 0.5}, hidden=True)
+    return view(object_id, (0, 0, size, size), background=rgba, anchor={"x": 0.5, "y": 0.5}, hidden=True)
 
 
 def secondary_view():
     width, height = SCREEN
     full = (0, 0, width, height)
     _, _, map_w, map_h = MINI_MAP
-    mini_map = view("KUView", "miniMapView", MINI_MAP, MINI_MAP_FRAME, [
-        view("KUImageView", "miniMapImageView", (0, 0, map_w, map_h), autoresizingMask=FLEXIBLE_SIZE),
+    mini_map = view("miniMapView", MINI_MAP, background=MINI_MAP_FRAME, subviews=[
+        view("miniMapImageView", (0, 0, map_w, map_h), cls="KUImageView", autoresizingMask=FLEXIBLE_SIZE),
         dot("miniMapDotView", 3, PLAYER_DOT),
         dot("miniMapCompassDotView", 2, COMPASS_DOT),
     ], hidden=True)
-    root = view("KUView", "secondaryView", full, subviews=[
-        view("KUView", "controlParentView", full, autoresizingMask=FLEXIBLE_SIZE, alpha=0.0),
+    root = view("secondaryView", full, subviews=[
+        view("controlParentView", full, autoresizingMask=FLEXIBLE_SIZE, alpha=0.0),
         mini_map,
-        view("KUView", "overlayContainerView", full, autoresizingMask=FLEXIBLE_SIZE, hidden=True),
-        view("KUView", "blinder", full, BLACK, autoresizingMask=FLEXIBLE_SIZE, alpha=0.0,
+        view("overlayContainerView", full, autoresizingMask=FLEXIBLE_SIZE, hidden=True),
+        view("blinder", full, background=BLACK, autoresizingMask=FLEXIBLE_SIZE, alpha=0.0,
              isUserInputEnabled=False),
     ], autoresizingMask=FLEXIBLE_SIZE)
     pad = lambda alpha: {"duration": PAD_FADE, "entries": {"controlParentView": {"alpha": alpha}}}
@@ -70,51 +65,6 @@ def secondary_view():
 
 
 # --- reading the maps ----------------------------------------------------------------------
-
-def read_png(path):
-    """8-bit RGBA or RGB PNG, not interlaced, as our scripts write them: rows of (r, g, b, a)."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError("%s: not a PNG" % path)
-    pos, idat, header = 8, b"", None
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    width, height, depth, colour_type, _, _, interlace = header
-    channels = {6: 4, 2: 3}.get(colour_type)
-    if depth != 8 or not channels or interlace:
-        raise ValueError("%s: only 8-bit RGB or RGBA PNGs are read" % path)
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            left = line[i - channels] if i >= channels else 0
-            up = previous[i]
-            corner = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 255
-            elif kind == 2:
-                line[i] = (line[i] + up) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        rows.append([tuple(line[x * channels:(x + 1) * channels]) + ((255,) if channels == 3 else ())
-                     for x in range(width)])
-        previous = line
-    return rows
-
 
 def tile_colours(tileset, folder):
     """gid -> the average (r, g, b, a) of that tile, colours weighted by their alpha."""
@@ -195,8 +145,7 @@ def thumbnail(tile_map, folder):
 
 
 def thumbnail_name(map_path):
-    with open(map_path, "rb") as f:
-        entry = plistlib.load(f).get("map", {})
+    entry = read_plist(map_path).get("map", {})
     name = entry.get("mapThumbnail")
     if not name:
         raise ValueError("%s names no \"mapThumbnail\"" % map_path)
@@ -204,14 +153,11 @@ def thumbnail_name(map_path):
 
 
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else ROOT
-    with open(os.path.join(out, "SecondaryView.kinterface"), "wb") as f:
-        plistlib.dump(secondary_view(), f, sort_keys=True)
-    _, _, w, h = MINI_MAP
-    for path in sorted(glob.glob(os.path.join(ROOT, "*.ktilemap"))):
-        with open(path, "rb") as f:
-            tile_map = plistlib.load(f)["tileMap"]
-        write_png(os.path.join(out, thumbnail_name(path)), w, h, thumbnail(tile_map, ROOT))
+    out = output_folder()
+    write_plist(os.path.join(out, "SecondaryView.kinterface"), secondary_view())
+    for path in sorted(glob.glob(os.path.join(RESOURCES, "*.ktilemap"))):
+        tile_map = read_plist(path)["tileMap"]
+        write_png(os.path.join(out, thumbnail_name(path)), thumbnail(tile_map, RESOURCES))
 
 
 if __name__ == "__main__":

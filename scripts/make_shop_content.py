@@ -16,20 +16,19 @@
                                         amount in the purchase and sale panels
 
 Property lists are XML with sorted keys: running it twice gives the same bytes.
-Run from the repository root: python3 scripts/make_shop_content.py [output folder]
+Run from anywhere: python3 scripts/make_shop_content.py [output folder]
 """
+import functools
 import os
-import plistlib
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import content_kit  # noqa: E402
+from content_kit import CLEAR, interface, output_folder, view, write_plist, write_png  # noqa: E402
 from screen_layout import fitted  # noqa: E402
-from make_pixel_font import write_png  # noqa: E402
 
 FONT = 'pixChicago'
 FONT_SIZE = 8.0
-WHITE = (1.0, 1.0, 1.0, 1.0)
-CLEAR = (0.0, 0.0, 0.0, 0.0)
 SCREEN_BACKGROUND = (0.02, 0.02, 0.1, 1.0)
 PANEL = (0.05, 0.05, 0.2, 1.0)
 SELECTED_ROW = (0.976, 0.686, 0.078, 0.5)
@@ -49,32 +48,8 @@ FILTERS = [('filterAnyButton', '*', -1), ('filterConsumableButton', 'C', 0), ('f
            ('filterArmorButton', 'A', 3), ('filterShieldButton', 'S', 4), ('filterHelmetButton', 'H', 5)]
 
 
-def colour(rgba):
-    return dict(zip('rgba', (float(c) for c in rgba)))
-
-
-def view(object_id, rect, subviews=None, background=CLEAR, cls='KUView', **extra):
-    x, y, width, height = rect
-    entry = {'class': cls, 'objectID': object_id, 'backgroundColor': colour(background),
-             'origin': {'x': float(x), 'y': float(y)},
-             'size': {'width': float(width), 'height': float(height)}}
-    if subviews:
-        entry['subviews'] = subviews
-    entry.update(extra)
-    return entry
-
-
-def label(object_id, rect, text='', alignment=LEFT_MIDDLE, **extra):
-    return view(object_id, rect, cls='KULabel', font=FONT, fontSize=FONT_SIZE, text=text,
-                textColor=colour(WHITE), textAlignment=alignment, **extra)
-
-
-def button(object_id, rect, title, **extra):
-    # The application's button images: the focused (selected) button stands out.
-    return view(object_id, rect, cls='KUButton', font=FONT, fontSize=FONT_SIZE, stateTitles={'Normal': title},
-                stateTitleColors={'Normal': colour(WHITE)},
-                stateBackgroundImages={'Normal': 'AppButtonNormal.png', 'Selected': 'AppButtonSelected.png',
-                                       'Highlighted': 'AppButtonSelected.png'}, **extra)
+label = functools.partial(content_kit.label, font=FONT, font_size=FONT_SIZE, alignment=LEFT_MIDDLE)
+button = functools.partial(content_kit.button, font=FONT, font_size=FONT_SIZE)
 
 
 def fading_interface(root):
@@ -85,12 +60,12 @@ def fading_interface(root):
 
 def item_cell():
     # The selected row stands out behind its text, so a player on keys sees what Return takes.
-    return {'view': view('itemCell', (0, 0, CELL_WIDTH, ROW_HEIGHT), [
+    return interface(view('itemCell', (0, 0, CELL_WIDTH, ROW_HEIGHT), subviews=[
         view('selectedBackgroundView', (0, 0, CELL_WIDTH, ROW_HEIGHT), background=SELECTED_ROW,
              autoresizingMask=FLEXIBLE),
         label('nameLabel', (4, 0, 88, ROW_HEIGHT)),
         label('costLabel', (88, 0, CELL_WIDTH - 92, ROW_HEIGHT), alignment=RIGHT_MIDDLE),
-    ]), 'animator': {}}
+    ]))
 
 
 def item_header_cell():
@@ -98,7 +73,7 @@ def item_header_cell():
                button('unequipButton', (28, 2, 24, 16), 'Off', hidden=True)]
     for i, (object_id, title, item_type) in enumerate(FILTERS):
         buttons.append(button(object_id, (54 + i * 13, 2, 12, 16), title, tag=item_type))
-    return {'view': view('itemHeaderCell', (0, 0, CELL_WIDTH, ROW_HEIGHT), buttons), 'animator': {}}
+    return interface(view('itemHeaderCell', (0, 0, CELL_WIDTH, ROW_HEIGHT), subviews=buttons))
 
 
 def stats_view():
@@ -107,13 +82,13 @@ def stats_view():
         x, y = 2 + (i % 2) * 45, 14 + (i // 2) * 45
         members.append(view('combatant%dSpriteParentView' % i, (x, y, 40, 32)))
         members.append(label('combatant%dRelativeStatsLabel' % i, (x, y + 32, 40, 10), alignment=CENTRED))
-    return view('itemStatsView', SIDE, [label('itemStatsLabel', (2, 2, 88, 10))] + members, background=PANEL)
+    return view('itemStatsView', SIDE, subviews=[label('itemStatsLabel', (2, 2, 88, 10))] + members, background=PANEL)
 
 
 def amount_panel(prefix, title):
     # "purchase" or "sell": the item's name, its picture, the amount beside it and the price,
     # then the two buttons. The picture stands clear of the picker, whose "x1" ends at its right.
-    return view(prefix + 'View', SIDE, [
+    return view(prefix + 'View', SIDE, subviews=[
         label(prefix + 'Label', (4, 4, 84, 12)),
         view(prefix + 'ItemImageView', (4, 32, 16, 16), cls='KUImageView'),
         view(prefix + 'AmountParentView', (22, 24, 24, 32)),
@@ -127,17 +102,18 @@ def shop_interface():
     root = view('shopView', (0, 0, 240, 160), autoresizingMask=FLEXIBLE, background=SCREEN_BACKGROUND, subviews=[
         button('doneButton', (4, 2, 40, 16), 'Done'),
         label('shopTitleLabel', (48, 2, 116, 16), 'Shop', alignment=CENTRED),
-        view('moneyView', (168, 2, 68, 16), [label('moneyView-label', (0, 0, 68, 16), alignment=RIGHT_MIDDLE)]),
-        view('itemsView', LIST, [view('itemsView-tableView', (0, 0, LIST[2], LIST[3]), cls='KUTableView')],
+        view('moneyView', (168, 2, 68, 16),
+             subviews=[label('moneyView-label', (0, 0, 68, 16), alignment=RIGHT_MIDDLE)]),
+        view('itemsView', LIST, subviews=[view('itemsView-tableView', (0, 0, LIST[2], LIST[3]), cls='KUTableView')],
              background=PANEL),
         stats_view(),
-        view('modeSelectorView', SIDE, [
+        view('modeSelectorView', SIDE, subviews=[
             button('buyItemsButton', (8, 24, 76, 20), 'Buy'),
             button('sellItemsButton', (8, 56, 76, 20), 'Sell'),
         ], background=PANEL),
         amount_panel('purchase', 'Buy'),
         amount_panel('sell', 'Sell'),
-        view('equipView', SIDE, [
+        view('equipView', SIDE, subviews=[
             label('equipLabel', (4, 4, 84, 24), 'Equip it now?'),
             button('equipButton', (4, 80, 40, 16), 'Equip'),
             button('notNowButton', (48, 80, 40, 16), 'Later'),
@@ -151,12 +127,12 @@ def dialog(object_id, rows, buttons):
     """A centred panel over the map: text rows on top, one row of buttons below."""
     width, height = 176, 72
     panel = view(object_id + 'Panel', ((240 - width) // 2, (160 - height) // 2, width, height),
-                 [label(name, (8, 6 + 14 * i, width - 16, 12), text) for i, (name, text) in enumerate(rows)] +
+                 subviews=[label(name, (8, 6 + 14 * i, width - 16, 12), text) for i, (name, text) in enumerate(rows)] +
                  [button(name, (8 + i * ((width - 8) // len(buttons)), height - 24,
                                 (width - 8) // len(buttons) - 8, 16), title)
                   for i, (name, title) in enumerate(buttons)],
                  background=PANEL, autoresizingMask=0x01 | 0x04 | 0x08 | 0x20)
-    return fading_interface(view(object_id, (0, 0, 240, 160), [panel], autoresizingMask=FLEXIBLE))
+    return fading_interface(view(object_id, (0, 0, 240, 160), subviews=[panel], autoresizingMask=FLEXIBLE))
 
 
 def inn_interface():
@@ -169,9 +145,6 @@ def priest_interface(cross_save):
     if cross_save:
         buttons.append(('cloudButton', 'Cloud'))
     return dialog('priestView', [('priestTitleLabel', 'Record your journey?')], buttons)
-
-
-
 
 
 # The item kinds' pictures, drawn on a 16 x 16 grid: '#' outline, 'a' light, 'b' shade, '.' clear.
@@ -211,7 +184,7 @@ PICTURES = {
 
 
 def picture_pixels(light, shade, rows):
-    key = {'#': OUTLINE, 'a': light, 'b': shade, '.': (0, 0, 0, 0)}
+    key = {'#': OUTLINE, 'a': light, 'b': shade, '.': CLEAR}
     return [[key[c] for c in row] for row in rows]
 
 
@@ -226,12 +199,11 @@ INTERFACES = {
 
 
 def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else 'resources'
+    root = output_folder()
     for name, make in sorted(INTERFACES.items()):
-        with open(os.path.join(root, name), 'wb') as f:
-            plistlib.dump(make(), f, fmt=plistlib.FMT_XML, sort_keys=True)
+        write_plist(os.path.join(root, name), make())
     for name, (light, shade, rows) in sorted(PICTURES.items()):
-        write_png(os.path.join(root, name), 16, 16, picture_pixels(light, shade, rows))
+        write_png(os.path.join(root, name), picture_pixels(light, shade, rows))
 
 
 if __name__ == '__main__':

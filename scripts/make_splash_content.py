@@ -18,15 +18,13 @@ The output depends on nothing but this file: running it twice gives the same byt
 Run from anywhere: python3 scripts/make_splash_content.py [output folder]
 """
 import os
-import plistlib
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_pixel_font import write_png  # noqa: E402
+from content_kit import blank, image, output_folder, view, write_plist, write_png  # noqa: E402
 
 SCREEN_WIDTH, SCREEN_HEIGHT = 240, 160
 LOGO_WIDTH, LOGO_HEIGHT = 112, 56
-CLEAR = (0, 0, 0, 0)
 LETTER_SCALE = 3
 LETTER_GAP = 2
 
@@ -53,10 +51,6 @@ TEXT_TOP = 28
 RULE_TOP = 52
 # Left, right, top and bottom margins flexible.
 FLEXIBLE_MARGINS = 0x01 | 0x04 | 0x08 | 0x20
-
-
-def blank(width, height):
-    return [[CLEAR] * width for _ in range(height)]
 
 
 def put(page, x, y, rgb):
@@ -111,29 +105,11 @@ def logo_pixels():
     return page
 
 
-def colour(r, g, b, a):
-    return {'r': float(r), 'g': float(g), 'b': float(b), 'a': float(a)}
-
-
 def splash_interface():
-    logo = {
-        'class': 'KUImageView',
-        'objectID': 'logoImageView',
-        'imageName': 'KolvexLogo.png',
-        'origin': {'x': float((SCREEN_WIDTH - LOGO_WIDTH) // 2), 'y': float((SCREEN_HEIGHT - LOGO_HEIGHT) // 2)},
-        'size': {'width': float(LOGO_WIDTH), 'height': float(LOGO_HEIGHT)},
-        'backgroundColor': colour(0, 0, 0, 0),
-        'autoresizingMask': FLEXIBLE_MARGINS,
-    }
-    root = {
-        'class': 'KUView',
-        'objectID': 'splashScreenView',
-        'origin': {'x': 0.0, 'y': 0.0},
-        'size': {'width': float(SCREEN_WIDTH), 'height': float(SCREEN_HEIGHT)},
-        'backgroundColor': colour(0, 0, 0, 1),
-        'autoresizingMask': 18,
-        'subviews': [logo],
-    }
+    logo_frame = ((SCREEN_WIDTH - LOGO_WIDTH) // 2, (SCREEN_HEIGHT - LOGO_HEIGHT) // 2, LOGO_WIDTH, LOGO_HEIGHT)
+    logo = image('logoImageView', logo_frame, 'KolvexLogo.png', autoresizingMask=FLEXIBLE_MARGINS)
+    root = view('splashScreenView', (0, 0, SCREEN_WIDTH, SCREEN_HEIGHT), background=(0, 0, 0, 1),
+                autoresizingMask=18, subviews=[logo])
     fade = {'transition': 'linear'}
     states = {
         'disappear': {'duration': 0.5, 'entries': {'logoImageView': {'alpha': 0.0, 'curve': fade}}},
@@ -143,12 +119,9 @@ def splash_interface():
 
 
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                                             '..', 'resources')
-    os.makedirs(out, exist_ok=True)
-    with open(os.path.join(out, 'KolvexSplashScreenView.kinterface'), 'wb') as f:
-        plistlib.dump(splash_interface(), f, fmt=plistlib.FMT_XML, sort_keys=True)
-    write_png(os.path.join(out, 'KolvexLogo.png'), LOGO_WIDTH, LOGO_HEIGHT, logo_pixels())
+    out = output_folder()
+    write_plist(os.path.join(out, 'KolvexSplashScreenView.kinterface'), splash_interface())
+    write_png(os.path.join(out, 'KolvexLogo.png'), logo_pixels())
 
 
 if __name__ == '__main__':

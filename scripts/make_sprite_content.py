@@ -13,12 +13,9 @@ Run from anywhere: python3 scripts/make_sprite_content.py
 """
 import os
 import sys
-import plistlib
-import struct
-import zlib
 
-# The output folder: the first argument, else the committed resources.
-ROOT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from content_kit import blank, plist_bytes, png_bytes, write_output  # noqa: E402
 
 FACINGS = ("South", "North", "East", "West")
 HERO = "Harlo"
@@ -29,7 +26,6 @@ DOORS = ("WoodDoor", "IronDoor", "JailDoor", "SecretDoor", "MegaDoor")
 DOOR_SHEET = "Doors"
 STATES = ("closed", "open")
 
-CLEAR = (0, 0, 0, 0)
 OUTLINE = (34, 28, 36)
 SKIN = (240, 196, 150)
 HAIR = (120, 70, 30)
@@ -46,20 +42,13 @@ class Sheet:
 
     def __init__(self, width, height):
         self.width, self.height = width, height
-        self.pixels = [[CLEAR] * width for _ in range(height)]
+        self.pixels = blank(width, height)
 
     def cell(self, x, y, w, h):
         return Cell(self, x, y, w, h)
 
     def png(self):
-        raw = b"".join(b"\x00" + b"".join(bytes(p) for p in row) for row in self.pixels)
-        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 6, 0, 0, 0)
-
-        def chunk(kind, body):
-            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
-
-        return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) +
-                chunk(b"IEND", b""))
+        return png_bytes(self.pixels)
 
 
 class Cell:
@@ -245,22 +234,19 @@ def sprite(texture, cell_frame, anchor, animations):
                                      "animations": animations}}
 
 
-def write(name, data):
-    with open(os.path.join(ROOT, name), "wb") as f:
-        f.write(data)
+def save(name, sheet, description):
+    """The sprite's sheet as name.png and its description as name.ksprite, in the output folder."""
+    write_output(name + ".png", sheet.png())
+    write_output(name + ".ksprite", plist_bytes(description))
 
 
 def main():
-    sheet, description = hero()
-    write(HERO + ".png", sheet.png())
-    write(HERO + ".ksprite", plistlib.dumps(description, sort_keys=True))
-    sheet, description = chest()
-    write(TREASURE + ".png", sheet.png())
-    write(TREASURE + ".ksprite", plistlib.dumps(description, sort_keys=True))
+    save(HERO, *hero())
+    save(TREASURE, *chest())
     sheet, descriptions = doors()
-    write(DOOR_SHEET + ".png", sheet.png())
+    write_output(DOOR_SHEET + ".png", sheet.png())
     for kind, description in descriptions.items():
-        write(kind + ".ksprite", plistlib.dumps(description, sort_keys=True))
+        write_output(kind + ".ksprite", plist_bytes(description))
 
 
 if __name__ == "__main__":

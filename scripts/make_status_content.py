@@ -18,16 +18,14 @@ page view, between the mode buttons and the footer. Text is in "pixChicago" 8. R
 gives the same bytes. Run from anywhere: python3 scripts/make_status_content.py [output folder]
 """
 import os
-import plistlib
 import sys
 
-from make_battle_screen_content import colour, image, interface, label, state, view
-from make_pixel_font import write_png
-from screen_layout import fitted
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from content_kit import (colour, image, interface, output_folder, picture, table, view, write_plist,  # noqa: E402
+                         write_png)
+from make_battle_screen_content import button, label, state  # noqa: E402
+from screen_layout import fitted  # noqa: E402
 
-FONT = 'pixChicago'
-WHITE = (1.0, 1.0, 1.0, 1.0)
-CLEAR = (0, 0, 0, 0)
 PANEL = (0.05, 0.05, 0.2, 1.0)
 BAR = (0.1, 0.1, 0.3, 1.0)
 FLEXIBLE = 0x12
@@ -42,19 +40,8 @@ MODE_BUTTONS = [('itemsButton', 'Items'), ('magicButton', 'Magic'), ('equipmentB
                 ('quitButton', 'Quit')]
 
 
-def button(object_id, rect, title, background=PANEL):
-    return view(object_id, rect, cls='KUButton', font=FONT, fontSize=8.0, stateTitles={'Normal': title},
-                stateTitleColors={'Normal': colour(WHITE)}, background=background,
-                stateBackgroundImages={'Normal': 'AppButtonNormal.png', 'Selected': 'AppButtonSelected.png',
-                                       'Highlighted': 'AppButtonSelected.png'})
-
-
-def table(object_id, rect):
-    return view(object_id, rect, cls='KUTableView')
-
-
 def page(object_id, subviews):
-    return view(object_id, PAGE, subviews, background=PANEL, autoresizingMask=FLEXIBLE)
+    return view(object_id, PAGE, subviews=subviews, background=PANEL, autoresizingMask=FLEXIBLE)
 
 
 def member_slot(i):
@@ -71,15 +58,16 @@ def status_interface():
     slots = [view for i in range(4) for view in member_slot(i)]
     root = view('statusOverlay', (0, 0, 240, 160), background=(0.02, 0.02, 0.1, 1.0), autoresizingMask=FLEXIBLE,
                 subviews=[
-                    view('modeSelectorView', (0, 0, 240, 14), modes, background=BAR),
-                    view('infoView', (0, 14, 240, 12), [
+                    view('modeSelectorView', (0, 0, 240, 14), subviews=modes, background=BAR),
+                    view('infoView', (0, 14, 240, 12), subviews=[
                         label('screenLabel', (4, 1, 100, 10)),
-                        view('moneyView', (110, 0, 60, 12), [label('moneyView-label', (0, 1, 60, 10), alignment=2)]),
+                        view('moneyView', (110, 0, 60, 12),
+                             subviews=[label('moneyView-label', (0, 1, 60, 10), alignment=2)]),
                         label('timeLabel', (176, 1, 60, 10), alignment=2),
                     ]),
-                    view('statusView', (0, 28, 240, 112), slots),
+                    view('statusView', (0, 28, 240, 112), subviews=slots),
                     view('pageView', (0, 28, 240, 114)),
-                    view('footerView', (0, 142, 240, 18), [
+                    view('footerView', (0, 142, 240, 18), subviews=[
                         button('dismissButton', (4, 2, 50, 14), 'Close'),
                         button('openButton', (95, 2, 50, 14), 'Open'),
                         button('backButton', (186, 2, 50, 14), 'Back'),
@@ -148,7 +136,8 @@ def task_cell_interface():
 
 
 def row(object_id, title, controls, height=18):
-    return view(object_id, (0, 0, 232, height), [label(object_id + '-label', (4, 4, 110, 10), title)] + controls)
+    return view(object_id, (0, 0, 232, height),
+                subviews=[label(object_id + '-label', (4, 4, 110, 10), title)] + controls)
 
 
 # The controls end at CONTROLS_RIGHT: the column's scroll bar (6 wide) stands over its last points.
@@ -198,7 +187,7 @@ def options_interface():
         ], height=34),
     ]
     return interface(page('optionsView', [
-        view('optionsGroupScrollView', (4, 2, 232, 94), rows, cls='KUScrollView'),
+        view('optionsGroupScrollView', (4, 2, 232, 94), subviews=rows, cls='KUScrollView'),
         button('dismissButton', (186, 98, 50, 14), 'Done'),
     ]))
 
@@ -215,8 +204,8 @@ def bestiary_combatant_interface():
     figures = ['attackLabel', 'defenseLabel', 'magicDefenseLabel', 'hitPercentageLabel', 'evadePercentageLabel',
                'experienceLabel', 'goldLabel']
     return interface(page('bestiaryCombatantView', [
-        view('backgroundClipView', (128, 18, 108, 76), [image('backgroundImageView', (0, 0, 108, 76))]),
-        view('combatantClipView', (128, 18, 108, 76), [image('combatantImageView', (30, 14, 48, 48))]),
+        view('backgroundClipView', (128, 18, 108, 76), subviews=[image('backgroundImageView', (0, 0, 108, 76))]),
+        view('combatantClipView', (128, 18, 108, 76), subviews=[image('combatantImageView', (30, 14, 48, 48))]),
         button('previousCombatantButton', (4, 2, 16, 14), '<'),
         label('nameLabel', (24, 4, 180, 10)),
         button('nextCombatantButton', (220, 2, 16, 14), '>'),
@@ -255,20 +244,15 @@ def check_box(checked):
         if checked and ((x, y) in tick or (x, y - 1) in tick):
             return (90, 220, 110, 255)
         return (20, 20, 40, 255)
-    return [[pixel(x, y) for x in range(12)] for y in range(12)]
+    return picture(12, 12, pixel)
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    resources = os.path.join(here, '..', 'resources')
-    output = sys.argv[1] if len(sys.argv) > 1 else resources
-    os.makedirs(output, exist_ok=True)
+    output = output_folder()
     for name, make in INTERFACES.items():
-        with open(os.path.join(output, name), 'wb') as handle:
-            plistlib.dump(make(), handle, fmt=plistlib.FMT_XML, sort_keys=True)
+        write_plist(os.path.join(output, name), make())
     for name, checked in (('Checked.png', True), ('Unchecked.png', False)):
-        rows = check_box(checked)
-        write_png(os.path.join(output, name), len(rows[0]), len(rows), rows)
+        write_png(os.path.join(output, name), check_box(checked))
 
 
 if __name__ == '__main__':

@@ -23,12 +23,13 @@
 The bars are stretched between their 4-point end caps, so only the caps carry shape; the
 boxes are drawn for stretch insets of 4 (text fields) and 8 (alert parts), so only their
 rounded corners and frames carry shape.
-Run from the repository root: python3 scripts/make_ui_images.py (same bytes every run).
+Run from anywhere: python3 scripts/make_ui_images.py (same bytes every run).
 """
 import os
 import sys
 
-from make_pixel_font import write_png
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from content_kit import CLEAR, blank, output_folder, picture, write_png  # noqa: E402
 
 BAR_LENGTH = 16
 BAR_THICKNESS = 6
@@ -85,7 +86,6 @@ SHADOW_INSET = 24
 SHADOW_ALPHA = 96
 CHECK_MARK = (20, 110, 40, 255)
 CHECK_EDGE = (255, 255, 255, 255)
-CLEAR = (0, 0, 0, 0)
 
 
 def navigation_bar():
@@ -183,7 +183,7 @@ def menu_background():
 def check_mark():
     """A tick: a short stroke down to the right, then a long one up to the right, three points
     thick and edged in white, so that it shows on the panel and on a highlighted row."""
-    rows = [[CLEAR] * 16 for _ in range(16)]
+    rows = blank(16, 16)
     stroke = [(x, 7 + x - 2) for x in range(2, 7)] + [(x, 11 - (x - 6)) for x in range(6, 14)]
     ink = {(x, y + dy) for x, y in stroke for dy in (0, 1, 2)}
     for x, y in ink:
@@ -196,7 +196,7 @@ def check_mark():
 
 
 def unchecked_mark():
-    return [[CLEAR] * 16 for _ in range(16)]
+    return blank(16, 16)
 
 
 PICTURES = {
@@ -216,17 +216,15 @@ PICTURES = {
 
 
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else 'resources'
+    out = output_folder()
     for name in sorted(PICTURES):
-        picture = PICTURES[name]()
-        write_png(os.path.join(out, name), len(picture[0]), len(picture), picture)
-    horizontal = [[BAR_COLOUR + (bar_alpha(x, y),) for x in range(BAR_LENGTH)] for y in range(BAR_THICKNESS)]
-    vertical = [[BAR_COLOUR + (bar_alpha(y, x),) for x in range(BAR_THICKNESS)] for y in range(BAR_LENGTH)]
-    write_png(os.path.join(out, 'KUScrollViewHorizontalBar.png'), BAR_LENGTH, BAR_THICKNESS, horizontal)
-    write_png(os.path.join(out, 'KUScrollViewVerticalBar.png'), BAR_THICKNESS, BAR_LENGTH, vertical)
+        write_png(os.path.join(out, name), PICTURES[name]())
+    horizontal = picture(BAR_LENGTH, BAR_THICKNESS, lambda x, y: BAR_COLOUR + (bar_alpha(x, y),))
+    vertical = picture(BAR_THICKNESS, BAR_LENGTH, lambda x, y: BAR_COLOUR + (bar_alpha(y, x),))
+    write_png(os.path.join(out, 'KUScrollViewHorizontalBar.png'), horizontal)
+    write_png(os.path.join(out, 'KUScrollViewVerticalBar.png'), vertical)
     for name, size, radius, frame, frame_width, fill_top, fill_bottom in BOXES:
-        write_png(os.path.join(out, name), size, size,
-                  rounded_box(size, radius, frame, frame_width, fill_top, fill_bottom))
+        write_png(os.path.join(out, name), rounded_box(size, radius, frame, frame_width, fill_top, fill_bottom))
 
 
 if __name__ == '__main__':

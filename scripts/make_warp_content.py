@@ -6,27 +6,20 @@
                               "appear"/"disappear" fade the panel
 
 Property lists are XML with sorted keys, so two runs give the same bytes.
-Run from the repository root: python3 scripts/make_warp_content.py
+Run from anywhere: python3 scripts/make_warp_content.py
 """
 import os
 import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_overlay_content import (CENTRED, FADE, FLEXIBLE, FONT, FONT_SIZE, SCREEN, WHITE,  # noqa: E402
-                                  colour, label, nine_patch, view, write_plist)
+from content_kit import output_folder, view, write_plist  # noqa: E402
+from make_overlay_content import CENTRED, FADE, FLEXIBLE, SCREEN, button, label, nine_patch  # noqa: E402
 
 PANEL = (40, 16, 160, 128)
 HEADING = (8, 6, 144, 12)
 TABLE = (8, 20, 144, 80)
 DONE = (96, 104, 56, 16)
-
-
-def button(object_id, rect, title):
-    return view(object_id, rect, cls='KUButton', font=FONT, fontSize=FONT_SIZE, stateTitles={'Normal': title},
-                stateTitleColors={'Normal': colour(WHITE)},
-                stateBackgroundImages={'Normal': 'AppButtonNormal.png', 'Selected': 'AppButtonSelected.png',
-                                       'Highlighted': 'AppButtonSelected.png'})
 
 
 def warp_interface():
@@ -44,9 +37,7 @@ def warp_interface():
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, '..', 'resources')
-    write_plist(os.path.join(root, 'Warp.kinterface'), warp_interface())
+    write_plist(os.path.join(output_folder(), 'Warp.kinterface'), warp_interface())
 
 
 if __name__ == '__main__':

@@ -25,18 +25,17 @@ Deterministic: run twice, same bytes. Run from anywhere: python3 scripts/make_wo
 """
 import math
 import os
-import plistlib
 import struct
 import sys
-import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_pixel_font import write_png  # noqa: E402
+from content_kit import (CLEAR, blank, output_folder, picture, plist_bytes, png_bytes, view, write_output,  # noqa: E402
+                         write_png)
 import map_objects  # noqa: E402
 from screen_layout import fit_design  # noqa: E402
 
 # The output folder: the first argument, else the committed resources.
-ROOT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources")
+ROOT = output_folder()
 TILE = 16
 
 # --- names -------------------------------------------------------------------------------
@@ -78,11 +77,6 @@ PATHS = {
 }
 
 
-def write(name, data):
-    with open(os.path.join(ROOT, name), "wb") as f:
-        f.write(data)
-
-
 # --- drawing -----------------------------------------------------------------------------
 
 class Canvas:
@@ -92,7 +86,7 @@ class Canvas:
         self.width = columns * TILE
         self.height = rows * TILE
         self.columns = columns
-        self.pixels = [[(0, 0, 0, 0)] * self.width for _ in range(self.height)]
+        self.pixels = blank(self.width, self.height)
 
     def tile(self, number):
         """The painter of tile `number` (counted from 1)."""
@@ -100,14 +94,7 @@ class Canvas:
         return Painter(self, (index % self.columns) * TILE, (index // self.columns) * TILE)
 
     def png(self):
-        raw = b"".join(b"\x00" + b"".join(bytes(p) for p in row) for row in self.pixels)
-        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 6, 0, 0, 0)
-
-        def chunk(kind, body):
-            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
-
-        return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) +
-                chunk(b"IEND", b""))
+        return png_bytes(self.pixels)
 
 
 class Painter:
@@ -338,11 +325,11 @@ def map_entry(key, nodes, loop_count=-1):
 
 
 def ktilemap(key, width, height, tilesets, layers, nodes):
-    return plistlib.dumps({
+    return plist_bytes({
         "map": map_entry(key, nodes),
         "tileMap": {"mapWidth": width, "mapHeight": height, "tileWidth": TILE, "tileHeight": TILE,
                     "tileSets": tilesets, "tileLayers": layers},
-    }, sort_keys=True)
+    })
 
 
 def world_map(overworld_canvas, water_canvas):
@@ -459,16 +446,8 @@ def cave_map(canvas):
 
 # --- pictures of any size ----------------------------------------------------------------
 
-CLEAR = (0, 0, 0, 0)
-
-
-def picture(width, height, shade):
-    """Rows of RGBA tuples, shade(x, y) giving each pixel."""
-    return [[shade(x, y) for x in range(width)] for y in range(height)]
-
-
 def save_picture(name, rows):
-    write_png(os.path.join(ROOT, name), len(rows[0]), len(rows), rows)
+    write_png(os.path.join(ROOT, name), rows)
 
 
 def scatter(seed, count, width, height):
@@ -485,7 +464,7 @@ def scatter(seed, count, width, height):
 
 def dots(width, height, seed, count, radius, colour):
     """Round dots that wrap at the edges, so the picture tiles without seams."""
-    rows = [[CLEAR] * width for _ in range(height)]
+    rows = blank(width, height)
     for cx, cy in scatter(seed, count, width, height):
         for dy in range(-radius, radius + 1):
             for dx in range(-radius, radius + 1):
@@ -496,7 +475,7 @@ def dots(width, height, seed, count, radius, colour):
 
 def streaks(width, height, seed, count, length, colour):
     """Slanted lines of rain (down and to the left), wrapping at the edges."""
-    rows = [[CLEAR] * width for _ in range(height)]
+    rows = blank(width, height)
     for cx, cy in scatter(seed, count, width, height):
         for i in range(length):
             rows[(cy + i) % height][(cx - i // 2) % width] = colour
@@ -556,7 +535,7 @@ def write_overlays():
     for name, (width, height, tile, sheet, make) in sorted(OVERLAYS.items()):
         rows = make()
         save_picture(sheet, rows)
-        write(name, overlay_tmx(width, height, tile, sheet, len(rows[0]), len(rows)).encode("utf-8"))
+        write_output(name, overlay_tmx(width, height, tile, sheet, len(rows[0]), len(rows)).encode("utf-8"))
 
 
 # --- tiled effect pictures ---------------------------------------------------------------
@@ -644,44 +623,31 @@ NEXUS_ORDER = ["colorBarsImageView", "colorWheelImageView", "hypnoWheel1ImageVie
 
 # --- interface files -----------------------------------------------------------------------
 
-def colour(r, g, b, a=1.0):
-    return {"r": float(r), "g": float(g), "b": float(b), "a": float(a)}
-
-
-def view(cls, object_id, x, y, width, height, background=None, subviews=None, **extra):
-    entry = {"class": cls, "objectID": object_id, "origin": {"x": float(x), "y": float(y)},
-             "size": {"width": float(width), "height": float(height)},
-             "backgroundColor": background or colour(0, 0, 0, 0)}
-    if subviews:
-        entry["subviews"] = subviews
-    entry.update(extra)
-    return entry
-
-
 def interface(root):
-    return plistlib.dumps({"view": root}, sort_keys=True)
+    # Neither file animates, so neither names an animator.
+    return plist_bytes({"view": root})
 
 
 def control_interface():
     """The second screen's panel, 240 x 160: the status strip on top, the pad below."""
-    status_button = view("KUButton", "statusButton", 200, 4, 36, 24,
+    status_button = view("statusButton", (200, 4, 36, 24), cls="KUButton",
                          stateBackgroundImages={"Normal": "VirtualPadStatusButton.png"})
-    status_view = view("KUView", "statusView", 0, 0, 240, 32, colour(0.18, 0.2, 0.3), [status_button])
-    status = view("KUView", "statusContainer", 0, 0, 240, 40, subviews=[status_view], clipsToBounds=True)
-    pad = view("KUImageView", "dpadImageView", 16, 28, 64, 64, imageName="VirtualPadNeutral.png")
-    secondary = view("KUButton", "secondaryButton", 150, 52, 32, 32,
+    status_view = view("statusView", (0, 0, 240, 32), background=(0.18, 0.2, 0.3, 1.0), subviews=[status_button])
+    status = view("statusContainer", (0, 0, 240, 40), subviews=[status_view], clipsToBounds=True)
+    pad = view("dpadImageView", (16, 28, 64, 64), cls="KUImageView", imageName="VirtualPadNeutral.png")
+    secondary = view("secondaryButton", (150, 52, 32, 32), cls="KUButton",
                      stateBackgroundImages={"Normal": "VirtualPadSecondaryButton.png"})
-    primary = view("KUButton", "primaryButton", 194, 40, 32, 32,
+    primary = view("primaryButton", (194, 40, 32, 32), cls="KUButton",
                    stateBackgroundImages={"Normal": "VirtualPadPrimaryButton.png"})
-    controller = view("KUView", "virtualControllerView", 0, 40, 240, 120, subviews=[pad, secondary, primary])
-    return interface(view("KUView", "controlView", 0, 0, 240, 160, colour(0.08, 0.08, 0.12),
-                          [status, controller]))
+    controller = view("virtualControllerView", (0, 40, 240, 120), subviews=[pad, secondary, primary])
+    return interface(view("controlView", (0, 0, 240, 160), background=(0.08, 0.08, 0.12, 1.0),
+                          subviews=[status, controller]))
 
 
 def nexus_interface():
-    layers = [view("KUImageView", key, 120, 80, 256, 256, anchor={"x": 0.5, "y": 0.5},
+    layers = [view(key, (120, 80, 256, 256), cls="KUImageView", anchor={"x": 0.5, "y": 0.5},
                    imageName=NEXUS_IMAGES[key][0]) for key in NEXUS_ORDER]
-    return interface(fit_design(view("KUView", "nexusView", 0, 0, 240, 160, subviews=layers, clipsToBounds=True)))
+    return interface(fit_design(view("nexusView", (0, 0, 240, 160), subviews=layers, clipsToBounds=True)))
 
 
 # --- the pad's pictures ----------------------------------------------------------------------
@@ -736,24 +702,24 @@ def write_pad_and_effects():
         save_picture("VirtualPad%s.png" % lit, pad_picture(lit))
     for name, (width, height, fill) in sorted(PAD_BUTTONS.items()):
         save_picture(name, button_picture(width, height, fill))
-    write("Control.kinterface", control_interface())
+    write_output("Control.kinterface", control_interface())
     write_overlays()
     for name, make in sorted(TILED_PICTURES.items()):
         save_picture(name, make())
     for key in NEXUS_ORDER:
         image, shade = NEXUS_IMAGES[key]
         save_picture(image, picture(NEXUS_SIZE, NEXUS_SIZE, shade))
-    write("NexusEffect.kinterface", nexus_interface())
+    write_output("NexusEffect.kinterface", nexus_interface())
 
 
 def main():
     sets = {"overworld": overworld(), "water": water(), "town": town(), "cave": cave()}
     for key, (canvas, plist) in sets.items():
-        write(TILESETS[key] + ".png", canvas.png())
-        write(TILESETS[key] + ".plist", plistlib.dumps(plist, sort_keys=True))
-    write(MAPS["world"], world_map(sets["overworld"][0], sets["water"][0]))
-    write(MAPS["village"], village_map(sets["town"][0]))
-    write(MAPS["cave"], cave_map(sets["cave"][0]))
+        write_output(TILESETS[key] + ".png", canvas.png())
+        write_output(TILESETS[key] + ".plist", plist_bytes(plist))
+    write_output(MAPS["world"], world_map(sets["overworld"][0], sets["water"][0]))
+    write_output(MAPS["village"], village_map(sets["town"][0]))
+    write_output(MAPS["cave"], cave_map(sets["cave"][0]))
     write_pad_and_effects()
 
 
