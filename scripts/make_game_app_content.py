@@ -389,7 +389,8 @@ def main():
     main_files.update({name: wav_bytes(EFFECT_MAKERS[name]()) for name in NAMED_EFFECTS})
     # The game's selected-row image lives in the main bundle: the engine's own screens and
     # tests, which mount no bundle, keep their plain selection fill.
-    main_files['KUTableCellSelectedBackgroundImage.png'] = png_bytes(plate((249, 175, 20, 255), (40, 56, 120, 230))[2])
+    selected_row = plate((249, 175, 20, 255), (40, 56, 120, 230))[2]
+    main_files['KUTableCellSelectedBackgroundImage.png'] = png_bytes(selected_row)
     main_files['KUAlertView.kinterface'] = plist_bytes(alert_interface())
     enhanced = {
         ENHANCED + 'MainMenuSky.png': png_bytes(sky(True)),
