@@ -90,6 +90,11 @@ def picture(width, height, shade):
     return [[shade(x, y) for x in range(width)] for y in range(height)]
 
 
+def framed(width, height, edge, fill):
+    """fill inside a one-pixel edge."""
+    return picture(width, height, lambda x, y: edge if x in (0, width - 1) or y in (0, height - 1) else fill)
+
+
 def png_bytes(rows):
     """8-bit RGBA without filtering; the size is that of the rows."""
     raw = b''.join(b'\x00' + b''.join(struct.pack('4B', *p) for p in row) for row in rows)

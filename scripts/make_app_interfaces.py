@@ -26,7 +26,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import content_kit  # noqa: E402
-from content_kit import CLEAR, output_folder, view, write_plist, write_png  # noqa: E402
+from content_kit import CLEAR, framed, output_folder, view, write_plist, write_png  # noqa: E402
 from screen_layout import fitted  # noqa: E402
 
 FONT = 'Pixel'
@@ -41,8 +41,7 @@ button = functools.partial(content_kit.button, font=FONT, font_size=FONT_SIZE, t
 
 
 def button_pixels(edge):
-    plate = (51, 71, 140, 255)
-    return [[edge if x in (0, 15) or y in (0, 15) else plate for x in range(16)] for y in range(16)]
+    return framed(16, 16, edge, (51, 71, 140, 255))
 
 
 def save_manager_view():
@@ -96,8 +95,7 @@ def key_configuration():
 
 
 def focus_frame_pixels():
-    gold, clear = (249, 175, 20, 255), (0, 0, 0, 0)
-    return [[gold if x in (0, 15) or y in (0, 15) else clear for x in range(16)] for y in range(16)]
+    return framed(16, 16, (249, 175, 20, 255), CLEAR)
 
 
 def cell(object_id, width, parts, selected_parts=()):

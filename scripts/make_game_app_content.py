@@ -43,7 +43,8 @@ import tempfile
 import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from content_kit import blank, colour, image, output_folder, plist_bytes, png_bytes, view, write_bytes  # noqa: E402
+from content_kit import (blank, colour, framed, image, output_folder, plist_bytes, png_bytes, view,  # noqa: E402
+                         write_bytes)
 from make_pixel_font import rows_of  # noqa: E402
 from screen_layout import fit_design  # noqa: E402
 
@@ -141,8 +142,7 @@ def button(text, highlighted):
     width, height = 96, 16
     edge = (249, 175, 20, 255) if highlighted else (110, 130, 200, 255)
     plate = (51, 71, 140, 255) if not highlighted else (72, 96, 180, 255)
-    pixels = [[edge if x in (0, width - 1) or y in (0, height - 1) else plate for x in range(width)]
-              for y in range(height)]
+    pixels = framed(width, height, edge, plate)
     mask = text_mask(text, 1)
     left = (width - len(text) * 6) // 2 + 1
     for x, y in mask:
@@ -169,7 +169,7 @@ def save_animation():
 
 
 def plate(edge, fill):
-    return 8, 8, [[edge if x in (0, 7) or y in (0, 7) else fill for x in range(8)] for y in range(8)]
+    return 8, 8, framed(8, 8, edge, fill)
 
 
 # --- The interface file ---------------------------------------------------------------------
