@@ -19,13 +19,7 @@
 // Every allocation of this program is counted: operator new always, and the C allocator too
 // when no sanitizer owns it (a sanitizer replaces malloc itself, so there the C count stays 0).
 // A sanitizer brings its own allocator; the C allocator is then left to it.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KVX_SANITIZED_ALLOCATOR 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define KVX_SANITIZED_ALLOCATOR 1
-#endif
-#endif
+#include "bench/support/SanitizerBuild.h"
 
 // The replaced operators below free what they allocate themselves; the compiler cannot see that.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "bench/support/SanitizerBuild.h"
 #include "foundation/KFTypes.h"
 
 // Heap allocations, told apart by who asked: the engine (code linked into this program) or a
@@ -13,7 +14,7 @@
 static std::atomic<u64> sAllocations{0};
 static std::atomic<u64> sEngineAllocations{0};
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(KVX_SANITIZED_ALLOCATOR)
 extern "C" char __executable_start;
 extern "C" char etext;
 extern "C" void* __libc_malloc(size_t size);

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "bench/support/SanitizerBuild.h"
 #include "foundation/KFData.h"
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFXMLPropertyList.h"
@@ -61,7 +62,7 @@ KFData* mapWholeFile(const char* path) {
 }
 
 void finish(KFObject* object) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KVX_ADDRESS_SANITIZER)
     object->release();
 #else
     (void)object;
