@@ -30,6 +30,8 @@
 #include "game/world/Map.h"
 #include "game/world/Sprite.h"
 #include "render/KCGL.h"
+#include "support/AppDrawingTestSupport.h"
+#include "support/KeyboardTestSupport.h"
 #include "support/MenuTestSupport.h"
 #include "support/RulesTestSupport.h"
 #include "support/StatusMenuTestSupport.h"
@@ -514,6 +516,80 @@ TEST_F(FieldUseTest, ASpellThatNeedsATargetIsCastOnTheMemberChosenForIt) {
     auto* status = dynamic_cast<KULabel*>(list->view()->viewWithObjectID("combatantStatusLabel"));
     ASSERT_NE(status, nullptr);
     EXPECT_NE(text(status->text()).find("M:  8/ 10"), std::string::npos);
+}
+
+// The player on the keyboard alone: SDL key events through the key bindings, each press given
+// time for the pages and the alert (half a second) to come and go.
+class KeyboardMenuTest : public FieldUseTest {
+protected:
+    void type(std::initializer_list<SDL_Keycode> keys) {
+        for (SDL_Keycode key : keys) {
+            keytest::typeKey(key);
+            step(40);
+        }
+    }
+    std::string focusedID() {
+        auto* focused = dynamic_cast<KUView*>(firstResponder());
+        return focused ? text(focused->name()) : "<none>";
+    }
+    KUAlertView* alert() { return mWindow->alertView(); }
+
+    keytest::KeyboardInHand mKeyboard;
+};
+
+// Mend's "Which party member?" list on the keys: it opens on the first row (Harlo, the worse
+// hurt), lit with the menus' selected-row plate; Down and Up move the row and the plate, Return
+// casts on the row then selected, Escape leaves without a cast.
+TEST_F(KeyboardMenuTest, TheMemberListOfAFieldSpellIsChosenOnTheKeys) {
+    member(0)->setHitPoints(10);
+    member(1)->setHitPoints(12);
+    for (bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "cast");
+        if (!menu()) {
+            ASSERT_NE(openMenu(), nullptr);
+            makeFirstResponder(menu());
+            // Magic, Mira's spells, Mend.
+            type({SDLK_RIGHT, SDLK_RETURN, SDLK_RIGHT, SDLK_RETURN});
+        } else {
+            type({SDLK_RETURN});
+        }
+        auto* selector = dynamic_cast<CombatantSelectorViewController*>(menu()->topChildViewController());
+        ASSERT_NE(selector, nullptr);
+        KUTableView* table = selector->combatantTableView();
+        std::vector<s32> rows;
+        for (SDL_Keycode key : {SDLK_UNKNOWN, SDLK_DOWN, SDLK_DOWN, SDLK_UP, SDLK_DOWN}) {
+            if (key != SDLK_UNKNOWN)
+                type({key});
+            s32 row = table->numberOfSelectedCoordinates() == 1 ? table->selectedCoordinateAtIndex(0).row : -1;
+            rows.push_back(row);
+            if (const char* folder = getenv("KVX_FRAME_DIR"))
+                writeDrawableToPNG((std::string(folder) + "/status-member-list-" + std::to_string(rows.size()) + ".png").c_str(),
+                                   480, 320);
+            for (s32 each = 0; each < 2; each++) {
+                KUTableCell* cell = table->cellAtCoordinate(KUMakeTableCoordinate(each, 0), true);
+                ASSERT_NE(cell, nullptr);
+                KFPoint corner = transformPoint(KFMakePoint(0, 0), cell->transformToRoot());
+                // Window pixels (2 to a point) inside the row, below the name and left of the points.
+                int lit = countPixelsNear(int(corner.x) + 6, int(corner.y) + 30, 200, 40, Rgba{72, 96, 180, 255}, 2);
+                EXPECT_EQ(lit > 6000, each == row) << "row " << each << " with row " << row << " selected";
+            }
+        }
+        EXPECT_EQ(rows, (std::vector<s32>{0, 1, 1, 0, 1}));
+        if (cancel) {
+            type({SDLK_ESCAPE});
+            EXPECT_EQ(member(1)->magicPoints(), 10) << "nothing cast";
+            EXPECT_EQ(member(1)->hitPoints(), 12);
+            EXPECT_EQ(textboxCount(), 0u);
+        } else {
+            type({SDLK_RETURN});
+            EXPECT_EQ(member(1)->magicPoints(), 8);
+            EXPECT_GT(member(1)->hitPoints(), 12) << "Mira, the row selected, is healed";
+            EXPECT_EQ(member(0)->hitPoints(), 10);
+            ASSERT_NE(textbox(), nullptr);
+        }
+        EXPECT_NE(dynamic_cast<SpellListViewController*>(menu()->topChildViewController()), nullptr)
+            << "back on the spell list";
+    }
 }
 
 // The same party in the lantern cavern.
