@@ -224,12 +224,12 @@ TEST_F(StatusMenuTest, EachModeOpensItsPageInThePageViewWithItsStateAndTitle) {
     step(30);
     EXPECT_EQ(litModeButton(), "logButton");
     EXPECT_EQ(menu()->currentModeButton(), menuView("logButton"));
-    // Closing the last page plays "main" and keeps the title.
+    // Closing the last page plays "main", whose title is none.
     menu()->close();
     step(30);
     EXPECT_EQ(menu()->childViewControllers()->count(), 0u);
     EXPECT_EQ(litModeButton(), "");
-    EXPECT_EQ(labelText("screenLabel"), "Bestiary");
+    EXPECT_EQ(labelText("screenLabel"), "");
     // With no page up, closing leaves the menu.
     menu()->close();
     step(30);
@@ -536,6 +536,39 @@ protected:
 
     keytest::KeyboardInHand mKeyboard;
 };
+
+// Each page's title while it shows, and none once the player is back on the main list.
+TEST_F(KeyboardMenuTest, TheTitleFollowsThePageShown) {
+    ASSERT_NE(openMenu(), nullptr);
+    makeFirstResponder(menu());
+    const struct {
+        std::initializer_list<SDL_Keycode> keys;
+        const char* title;
+    } steps[] = {
+        {{SDLK_RETURN}, "Inventory"},
+        {{SDLK_ESCAPE}, ""},
+        {{SDLK_RIGHT, SDLK_RETURN}, "Magic"},
+        {{SDLK_ESCAPE}, ""},
+        {{SDLK_RIGHT, SDLK_RETURN}, "Equipment"},
+        {{SDLK_ESCAPE}, ""},
+        {{SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN, SDLK_RETURN}, "Quest Log"},
+        {{SDLK_ESCAPE}, ""},
+        {{SDLK_RETURN, SDLK_RIGHT, SDLK_RETURN}, "Bestiary"},
+        {{SDLK_ESCAPE}, ""},
+        {{SDLK_RIGHT, SDLK_RETURN}, "Options"},
+        {{SDLK_ESCAPE}, ""},
+        // Down to the party, Return on Harlo: his statistics.
+        {{SDLK_DOWN, SDLK_RETURN}, "Status"},
+        {{SDLK_ESCAPE}, ""},
+    };
+    for (const auto& row : steps) {
+        type(row.keys);
+        bool onPage = row.title[0] != 0;
+        EXPECT_EQ(labelText("screenLabel"), row.title) << "then on " << focusedID();
+        EXPECT_EQ(menu()->childViewControllers()->count(), onPage ? 1u : 0u) << row.title;
+        EXPECT_EQ(menuView("pageView")->alpha(), onPage ? 1.0f : 0.0f) << row.title << ": the page shows, or the party";
+    }
+}
 
 // Mend's "Which party member?" list on the keys: it opens on the first row (Harlo, the worse
 // hurt), lit with the menus' selected-row plate; Down and Up move the row and the plate, Return
