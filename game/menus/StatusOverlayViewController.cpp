@@ -415,6 +415,14 @@ void StatusOverlayViewController::willDismissWithButtonIndex(KUAlertView* alert,
         openBestiary();
 }
 
+// A choice that opened nothing (cancelled) gives the focus back where the player asked: left
+// to the alert's going, it would fall on the mode of the last page opened.
+void StatusOverlayViewController::didDismissWithButtonIndex(KUAlertView* alert, int index) {
+    int first = alert->hasCancelButton() ? 1 : 0;
+    if (index != first && index != first + 1 && mLogButton && isViewLoaded() && view()->window())
+        makeFirstResponder(mLogButton);
+}
+
 void StatusOverlayViewController::showQuitList() {
     mQuitList = presentList("Save and Quit", "Quick save", "Quit without save");
 }

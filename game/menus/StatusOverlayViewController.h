@@ -85,6 +85,8 @@ public:
 
     // The log button's alert: the quest log or the bestiary.
     void willDismissWithButtonIndex(KUAlertView* alert, int index) override;
+    // Cancelled, the alert leaves the focus on the log button.
+    void didDismissWithButtonIndex(KUAlertView* alert, int index) override;
     // A member chosen for a field spell (the selector's user info holds the spell and caster).
     void combatantSelected(CombatantSelectorViewController* selector, Combatant* combatant) override;
 

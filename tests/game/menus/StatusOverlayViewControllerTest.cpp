@@ -570,6 +570,26 @@ TEST_F(KeyboardMenuTest, TheTitleFollowsThePageShown) {
     }
 }
 
+// Escape on the log's choice of the quest log and the bestiary leaves the focus on "Log",
+// whichever page was open last.
+TEST_F(KeyboardMenuTest, CancellingTheLogChoiceFocusesLog) {
+    ASSERT_NE(openMenu(), nullptr);
+    makeFirstResponder(menu());
+    type({SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN, SDLK_ESCAPE});
+    ASSERT_EQ(focusedID(), "equipmentButton");
+    type({SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN});
+    ASSERT_NE(alert(), nullptr);
+    type({SDLK_ESCAPE});
+    EXPECT_EQ(alert(), nullptr);
+    EXPECT_EQ(menu()->childViewControllers()->count(), 0u);
+    EXPECT_EQ(focusedID(), "logButton");
+    // From there Return asks again, and the choice opens the quest log.
+    type({SDLK_RETURN});
+    ASSERT_NE(alert(), nullptr);
+    type({SDLK_RETURN});
+    EXPECT_NE(dynamic_cast<QuestLogViewController*>(menu()->topChildViewController()), nullptr);
+}
+
 // Mend's "Which party member?" list on the keys: it opens on the first row (Harlo, the worse
 // hurt), lit with the menus' selected-row plate; Down and Up move the row and the plate, Return
 // casts on the row then selected, Escape leaves without a cast.
