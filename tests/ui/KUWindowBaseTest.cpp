@@ -1,11 +1,14 @@
 #include "ui/KUWindowBase.h"
 
+#include <string>
+
 #include "graphics/KGTexture.h"
 #include "render/KCRenderDevice.h"
 #include "render/KCRenderState.h"
 #include "render/KCRenderTarget.h"
 #include "render/KCTexture.h"
 #include "support/UIDrawingTestSupport.h"
+#include "ui/KUWindow.h"
 
 namespace {
 
@@ -179,6 +182,49 @@ TEST_F(KUWindowBaseTest, ThePictureStaysInsideTheWindowsOwnRectangle) {
         if (left > 0)
             EXPECT_EQ(readPixel(left - 1, top + 50).a, 0) << x;
         EXPECT_FALSE(KCRenderDevice::sharedDevice()->renderState()->isScissorEnabled());
+        screen->release();
+    }
+}
+
+// A picture enlarged 5 or 6 times is cut by a clip taken through the window's scale and back
+// (x 6, then x 1/6, which no float holds exactly). The window is drawn as the main loop draws it,
+// standing in a screen of its size, and the screen's last row and column show the content's.
+TEST_F(KUWindowBaseTest, ThePicturesLastRowAndColumnAreDrawnAtEveryWholeScale) {
+    struct Shape {
+        int width, height;
+        float scale;
+    };
+    const Shape shapes[] = {{1920, 1080, 6.0f}, {1200, 800, 5.0f}, {1024, 768, 4.0f}};
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(std::to_string(shape.width) + " x " + std::to_string(shape.height));
+        KCRenderTarget* screen = KCRenderTarget::create(u32(shape.width), u32(shape.height), 8);
+        ASSERT_NE(screen, nullptr);
+        setRenderTarget(screen);
+        setRenderWidth(u32(shape.width));
+        setRenderHeight(u32(shape.height));
+        float projection[16];
+        renderTargetProjection(float(shape.width), float(shape.height), projection);
+        setProjectionMatrix(projection);
+        clearFrame();
+        // The game's window: a KUWindow, which clips to its bounds, in a screen.
+        KUView* screenView = new KUView(0, 0, float(shape.width), float(shape.height));
+        KUWindow* window = new KUWindow(0, 0, float(shape.width), float(shape.height));
+        window->setLogicalSize(KFMakeSize(240, 160));
+        window->updateScaleIfNeeded();
+        screenView->addSubview(window);
+        KFSize content = window->logicalContentSize();
+        solidView(window, 0, 0, content.width, content.height, kGreen);
+        screenView->draw();
+        EXPECT_EQ(window->scale(), shape.scale);
+        int right = shape.width - 1, bottom = shape.height - 1;
+        for (int x = 0; x < shape.width; x += 37)
+            EXPECT_EQ(readPixel(x, bottom), kGreen) << "the last row, column " << x;
+        for (int y = 0; y < shape.height; y += 37)
+            EXPECT_EQ(readPixel(right, y), kGreen) << "the last column, row " << y;
+        EXPECT_EQ(readPixel(right, bottom), kGreen);
+        window->release();
+        screenView->release();
+        resetDevice();
         screen->release();
     }
 }
