@@ -160,7 +160,7 @@ def focus_indicator_pixels():
 
 
 FILES = {
-    'SaveManagerView.kinterface': save_manager_view,
+    'SaveManagerView.kinterface': fitted(save_manager_view),
     'SaveManagerCell.kinterface': save_manager_cell,
     'KeyConfiguration.kinterface': fitted(key_configuration),
     'KeyConfigurationCategoryCell.kinterface': category_cell,

@@ -6,6 +6,7 @@
   resources/Inventory.kinterface   the item list, its description and the stats panel with
                                    the four members' sprite places and comparison labels
   resources/SpellList.kinterface   a member's spells, name and points, the member buttons
+                                   (both with their panels in a 240 x 160 "designView")
   resources/Crafting.kinterface    the recipe list beside the product's stats panel
 
 Views, labels and buttons are those of the battle screen's script ("pixChicago" 8). The output
@@ -69,8 +70,15 @@ def list_cell_interface():
         autoresizingMask=FLEXIBLE))
 
 
+def page_design(object_id, subviews):
+    """A page that is both a screen of its own and a page of the status menu: its panels stand in
+    "designView", which the page's controller places in the view the page is laid in (centred
+    where that view is larger than the design, at its top left where it is smaller)."""
+    return screen(object_id, background=PAGE, subviews=[view('designView', (0, 0, 240, 160), subviews=subviews)])
+
+
 def inventory_interface():
-    return interface(screen('inventory', background=PAGE, subviews=[
+    return interface(page_design('inventory', [
         view('listPanel', (4, 4, 136, 124), subviews=[table('listTableView', (0, 0, 136, 124))], background=PANEL),
         stats_panel((144, 4, 92, 124)),
         view('descriptionPanel', (4, 132, 188, 24), background=PANEL,
@@ -80,7 +88,7 @@ def inventory_interface():
 
 
 def spell_list_interface():
-    return interface(screen('spellList', background=PAGE, subviews=[
+    return interface(page_design('spellList', [
         view('memberPanel', (4, 4, 232, 28), subviews=[
             dark_button('previousCombatantButton', (2, 4, 20, 20), '<'),
             label('combatantNameLabel', (26, 0, 100, 28), alignment=LEFT_MIDDLE),

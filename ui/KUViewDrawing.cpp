@@ -45,8 +45,18 @@ KFColor premultiplied(const KFColor& color, float alpha) {
     return KFMakeColor(a * color.r, a * color.g, a * color.b, a);
 }
 
+// A rectangle taken through a window's scale and back (times 6, then times the inverse's
+// 0.16666...) can come back a hair short of a whole pixel: 179.99998 rows of a 180-row picture.
+// Truncating that would cut off the last row or column of everything the rectangle clips, so a
+// value this close to a whole number counts as that number.
+const float kScissorSlack = 1.0f / 256.0f;
+
 // Truncated to an integer, kept inside the range an s32 holds.
 s32 scissorValue(float value) {
+    float whole = std::round(value);
+    if (std::fabs(value - whole) < kScissorSlack) {
+        value = whole;
+    }
     return s32(std::fmax(-1073741824.0f, std::fmin(1073741824.0f, value)));
 }
 

@@ -186,7 +186,13 @@ u32 KUWindowBase::updateIfNeeded(bool recursive) {
 
 void KUWindowBase::drawContentsDefault() {
     if (!mRenderTarget) {
+        // Straight into the window nothing cuts what reaches past the content, as a target's
+        // edges would: the window clips to its bounds for this draw, so that nothing lands beside
+        // it, where the other screen or a border may stand.
+        bool clips = clipsToBounds();
+        setClipsToBounds(true);
         drawContents(0);
+        setClipsToBounds(clips);
         return;
     }
     KFColor transparent = KFMakeColor(0.0f, 0.0f, 0.0f, 0.0f);

@@ -5,6 +5,7 @@
 #include "game/flow/ScriptOverlayFunctions.h"
 #include "game/menus/InventoryViewControllerDelegate.h"
 #include "game/menus/ItemTableController.h"
+#include "game/menus/PageDesign.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/CombatantSelectorViewController.h"
 #include "game/rules/Inventory.h"
@@ -230,6 +231,7 @@ void InventoryViewController::combatantSelected(CombatantSelectorViewController*
 void InventoryViewController::viewDidLoad() {
     ScriptableViewController::viewDidLoad();
     KUView* root = view();
+    layOutPageDesign(root);
     mListTableView = dynamic_cast<KUTableView*>(root->viewWithObjectID("listTableView"));
     mDismissButton = dynamic_cast<KUButton*>(root->viewWithObjectID("dismissButton"));
     mDescriptionLabel = dynamic_cast<KULabel*>(root->viewWithObjectID("descriptionLabel"));
@@ -272,6 +274,10 @@ void InventoryViewController::close() {
 }
 
 void InventoryViewController::performAction(KFObject* sender, u32 controlEvents) {
+    if (controlEvents == KUViewDidResizeEvent && isViewLoaded() && sender == view()) {
+        layOutPageDesign(view());
+        return;
+    }
     if (controlEvents == KUControlEventPerformAction && sender && sender == mDismissButton) {
         close();
     }

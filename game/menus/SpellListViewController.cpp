@@ -3,6 +3,7 @@
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFEasingFunction.h"
 #include "game/flow/ScriptOverlayFunctions.h"
+#include "game/menus/PageDesign.h"
 #include "game/menus/SpellCell.h"
 #include "game/menus/SpellListViewControllerDelegate.h"
 #include "game/rules/Combatant.h"
@@ -233,6 +234,7 @@ KUView* SpellListViewController::lookUp(const char* objectID) const {
 
 void SpellListViewController::viewDidLoad() {
     ScriptableViewController::viewDidLoad();
+    layOutPageDesign(view());
     mListTableView = dynamic_cast<KUTableView*>(lookUp("listTableView"));
     mDismissButton = dynamic_cast<KUButton*>(lookUp("dismissButton"));
     mDescriptionLabel = dynamic_cast<KULabel*>(lookUp("descriptionLabel"));
@@ -330,6 +332,10 @@ void SpellListViewController::castRow(KUTableCell* cell) {
 }
 
 void SpellListViewController::performAction(KFObject* sender, u32 controlEvents) {
+    if (controlEvents == KUViewDidResizeEvent && isViewLoaded() && sender == view()) {
+        layOutPageDesign(view());
+        return;
+    }
     if (controlEvents != KUControlEventPerformAction || !sender) {
         return;
     }

@@ -100,6 +100,7 @@ inline std::string log(ScriptCaller* handler) {
 #include "support/FileTestSupport.h"
 #include "support/MapTestSupport.h"
 #include "support/OverlayTestSupport.h"
+#include "ui/KUScreen.h"
 
 namespace menutest {
 
@@ -114,6 +115,41 @@ public:
     void hideBlinder(bool) override {}
     void reset() override {}
 };
+
+// Windows of other shapes than 3 : 2 (and the 3 : 2 one), the content each gives at its whole
+// scale, and where a 240 x 160 design stands centred in that content (whole logical pixels).
+struct WindowShape {
+    float width, height;
+    float contentWidth, contentHeight;
+    float dx, dy;
+};
+const WindowShape kWindowShapes[] = {
+    {1920, 1080, 320, 180, 40, 10}, {1001, 751, 251, 188, 5, 14}, {480, 320, 240, 160, 0, 0}};
+
+// The main screen takes the shape; the window, maximised on it, follows at its next update.
+inline void shapeMainScreen(const WindowShape& shape) {
+    screenNamed("mainScreen")->setSize(shape.width, shape.height);
+}
+
+inline std::string shapeName(const WindowShape& shape) {
+    return std::to_string(int(shape.width)) + " x " + std::to_string(int(shape.height));
+}
+
+// The named view's rectangle in the coordinates of `in`.
+inline KFRect rectIn(KUView* root, const char* objectID, KUView* in) {
+    KUView* view = root ? root->viewWithObjectID(objectID) : nullptr;
+    if (!view)
+        return KFMakeRect(-1000, -1000, 0, 0);
+    return view->convertRectToView(KFMakeRect(0, 0, view->size().width, view->size().height), in);
+}
+
+inline ::testing::AssertionResult rectAt(const KFRect& rect, float x, float y, float width, float height) {
+    if (rect.origin.x == x && rect.origin.y == y && rect.size.width == width && rect.size.height == height)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << rect.origin.x << ", " << rect.origin.y << ", " << rect.size.width
+                                         << " x " << rect.size.height << "), expected (" << x << ", " << y << ", "
+                                         << width << " x " << height << ")";
+}
 
 // A running game view controller as the window's root and the overlay host, with the script
 // state of an empty "Common.lua": the menus' refusals and cues reach the real game.

@@ -1,11 +1,14 @@
 #include "ui/KUWindowBase.h"
 
+#include <string>
+
 #include "graphics/KGTexture.h"
 #include "render/KCRenderDevice.h"
 #include "render/KCRenderState.h"
 #include "render/KCRenderTarget.h"
 #include "render/KCTexture.h"
 #include "support/UIDrawingTestSupport.h"
+#include "ui/KUWindow.h"
 
 namespace {
 
@@ -151,34 +154,91 @@ TEST_F(KUWindowBaseTest, LogicalPixelsBecomeExactBlocksAndClipsFollowTheScale) {
 
 namespace {
 
-// A window of 301 x 201 pixels at scale 2 has a content of 151 x 101 logical pixels, whose
-// picture is 302 x 202: the last column and row lay outside the window, over whatever stands
-// beside it. What the window draws stays inside its own rectangle, wherever it stands.
+// What a window draws stays inside its own rectangle, wherever it stands. At scale 2 a window
+// of 301 x 201 pixels has a content of 151 x 101 logical pixels, whose picture is 302 x 202: the
+// last column and row lie outside the window, over whatever stands beside it. At scale 1 (a
+// window too small for 2) the tree draws straight into the window, with no target whose edges
+// would cut a view that reaches past the content.
 TEST_F(KUWindowBaseTest, ThePictureStaysInsideTheWindowsOwnRectangle) {
-    for (float x : {0.0f, 60.0f}) {
+    struct Shape {
+        int width, height;
+        float scale, contentWidth, contentHeight;
+    };
+    const Shape shapes[] = {{301, 201, 2.0f, 151, 101}, {200, 150, 1.0f, 200, 150}};
+    for (const Shape& shape : shapes) {
+        for (float x : {0.0f, 60.0f}) {
+            SCOPED_TRACE(std::to_string(shape.width) + " x " + std::to_string(shape.height) + " at " +
+                         std::to_string(int(x)));
+            clearFrame();
+            KUView* screen = new KUView(0, 0, 480, 320);
+            screen->setBackgroundColor(0, 0, 0, 0);
+            KUWindowBase* window = new KUWindowBase(x, 40, float(shape.width), float(shape.height));
+            window->setLogicalSize(KFMakeSize(140, 90));
+            window->updateScaleIfNeeded();
+            screen->addSubview(window);
+            window->release();
+            ASSERT_EQ(window->scale(), shape.scale);
+            ASSERT_EQ(window->isWindow(), shape.scale != 1.0f);
+            ASSERT_EQ(window->logicalContentSize().width, shape.contentWidth);
+            ASSERT_EQ(window->logicalContentSize().height, shape.contentHeight);
+            solidView(window, -20, -20, 400, 300, kRed);
+            screen->draw();
+            int left = int(x), top = 40, w = shape.width, h = shape.height;
+            EXPECT_EQ(readPixel(left + w - 1, top + h / 2), kRed);
+            EXPECT_EQ(readPixel(left + w / 2, top + h - 1), kRed);
+            for (int y = top; y < top + h + 1; y += 7)
+                EXPECT_EQ(readPixel(left + w, y).a, 0) << "right of the window, row " << y;
+            for (int across = left; across < left + w + 1; across += 7) {
+                EXPECT_EQ(readPixel(across, top + h).a, 0) << "below the window, column " << across;
+                EXPECT_EQ(readPixel(across, top - 1).a, 0) << "above the window, column " << across;
+            }
+            if (left > 0)
+                EXPECT_EQ(readPixel(left - 1, top + 50).a, 0);
+            EXPECT_FALSE(KCRenderDevice::sharedDevice()->renderState()->isScissorEnabled());
+            screen->release();
+        }
+    }
+}
+
+// A picture enlarged 5 or 6 times is cut by a clip taken through the window's scale and back
+// (x 6, then x 1/6, which no float holds exactly). The window is drawn as the main loop draws it,
+// standing in a screen of its size, and the screen's last row and column show the content's.
+TEST_F(KUWindowBaseTest, ThePicturesLastRowAndColumnAreDrawnAtEveryWholeScale) {
+    struct Shape {
+        int width, height;
+        float scale;
+    };
+    const Shape shapes[] = {{1920, 1080, 6.0f}, {1200, 800, 5.0f}, {1024, 768, 4.0f}};
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(std::to_string(shape.width) + " x " + std::to_string(shape.height));
+        KCRenderTarget* screen = KCRenderTarget::create(u32(shape.width), u32(shape.height), 8);
+        ASSERT_NE(screen, nullptr);
+        setRenderTarget(screen);
+        setRenderWidth(u32(shape.width));
+        setRenderHeight(u32(shape.height));
+        float projection[16];
+        renderTargetProjection(float(shape.width), float(shape.height), projection);
+        setProjectionMatrix(projection);
         clearFrame();
-        KUView* screen = new KUView(0, 0, 480, 320);
-        screen->setBackgroundColor(0, 0, 0, 0);
-        KUWindowBase* window = new KUWindowBase(x, 40, 301, 201);
-        window->setLogicalSize(KFMakeSize(140, 90));
+        // The game's window: a KUWindow, which clips to its bounds, in a screen.
+        KUView* screenView = new KUView(0, 0, float(shape.width), float(shape.height));
+        KUWindow* window = new KUWindow(0, 0, float(shape.width), float(shape.height));
+        window->setLogicalSize(KFMakeSize(240, 160));
         window->updateScaleIfNeeded();
-        screen->addSubview(window);
+        screenView->addSubview(window);
+        KFSize content = window->logicalContentSize();
+        solidView(window, 0, 0, content.width, content.height, kGreen);
+        screenView->draw();
+        EXPECT_EQ(window->scale(), shape.scale);
+        int right = shape.width - 1, bottom = shape.height - 1;
+        for (int x = 0; x < shape.width; x += 37)
+            EXPECT_EQ(readPixel(x, bottom), kGreen) << "the last row, column " << x;
+        for (int y = 0; y < shape.height; y += 37)
+            EXPECT_EQ(readPixel(right, y), kGreen) << "the last column, row " << y;
+        EXPECT_EQ(readPixel(right, bottom), kGreen);
         window->release();
-        ASSERT_EQ(window->scale(), 2.0f);
-        ASSERT_EQ(window->logicalContentSize().width, 151.0f);
-        ASSERT_EQ(window->logicalContentSize().height, 101.0f);
-        solidView(window, -20, -20, 400, 300, kRed);
-        screen->draw();
-        int left = int(x), top = 40;
-        EXPECT_EQ(readPixel(left + 300, top + 100), kRed) << x;
-        EXPECT_EQ(readPixel(left + 150, top + 200), kRed) << x;
-        for (int y = top; y < top + 202; y += 7)
-            EXPECT_EQ(readPixel(left + 301, y).a, 0) << x << ": right of the window, row " << y;
-        for (int across = left; across < left + 302; across += 7)
-            EXPECT_EQ(readPixel(across, top + 201).a, 0) << x << ": below the window, column " << across;
-        if (left > 0)
-            EXPECT_EQ(readPixel(left - 1, top + 50).a, 0) << x;
-        EXPECT_FALSE(KCRenderDevice::sharedDevice()->renderState()->isScissorEnabled());
+        screenView->release();
+        resetDevice();
         screen->release();
     }
 }

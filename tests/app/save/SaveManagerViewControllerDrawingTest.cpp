@@ -74,6 +74,8 @@ TEST_F(SaveManagerDrawingTest, APromptStandsOnTheWindowInFrontOfTheScreen) {
     KUWindow* window = new KUWindow(0, 0, GLTestContext::width, GLTestContext::height);
     screenNamed("mainScreen")->addSubview(window);
     window->release();
+    // Laid out before the screen comes, as a window on the screen is: the screen then fills it.
+    window->updateIfNeeded(true);
     SaveManager_iCloud* manager = new SaveManager_iCloud();
     KUViewController* host = new KUViewController();
     KUView* root = new KUView(0, 0, GLTestContext::width, GLTestContext::height);
@@ -103,8 +105,9 @@ TEST_F(SaveManagerDrawingTest, APromptStandsOnTheWindowInFrontOfTheScreen) {
     EXPECT_GT(countPixelsNear(20, 120, 100, 12, box, 3), 1000) << "the alert's box across the middle";
     EXPECT_GT(countPixelsNear(20, 160, 100, 20, {110, 40, 40, 255}, 8), 1000) << "its one button's plate";
     EXPECT_EQ(countPixelsNear(0, 230, 480, 90, box, 3), 0) << "the box ends above the bottom";
-    EXPECT_LT(countPixelsNear(0, 0, 120, 100, {0, 0, 0, 255}, 8), 120 * 100) << "the screen's rows show through";
-    EXPECT_EQ(countPixelsNear(0, 0, 120, 100, {255, 255, 255, 255}, 8), 0) << "dimmed behind the alert";
+    // The screen's design stands in the middle of the window: its header and first row above the box.
+    EXPECT_LT(countPixelsNear(120, 80, 240, 30, {0, 0, 0, 255}, 8), 240 * 30) << "the screen's rows show through";
+    EXPECT_EQ(countPixelsNear(120, 80, 240, 30, {255, 255, 255, 255}, 8), 0) << "dimmed behind the alert";
 
 
     host->dismissAllViewControllers(false);

@@ -61,7 +61,7 @@ TEST_F(ScreenLayoutTest, EveryScreenCentresItsDesignInContentOfAnotherShape) {
                              "List.kinterface", "Crafting.kinterface",
                              "CombatantList.kinterface", "KeyConfiguration.kinterface", "NexusEffect.kinterface",
                              "Textbox.kinterface", "Inn.kinterface", "Monologue.kinterface", "Priest.kinterface",
-                             "Warp.kinterface"};
+                             "Warp.kinterface", "SaveManagerView.kinterface"};
     // A 16 : 9 window at scale 6, a 4 : 3 one at scale 4, and the 3 : 2 picture itself.
     const KFSize contents[] = {KFMakeSize(320, 180), KFMakeSize(250, 188), KFMakeSize(240, 160)};
     for (const char* screen : screens) {

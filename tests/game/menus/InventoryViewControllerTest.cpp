@@ -262,3 +262,20 @@ TEST_F(InventoryTest, TheSelectedRowStaysInSightFromTheFirstItemRowToTheLastAndB
         EXPECT_EQ(selectedRow(), key == SDLK_DOWN ? rows - 1 : 1);
     }
 }
+
+// Shown on its own (as battle and the equipment screen show it), the screen fills the content a
+// window of any shape gives, its backdrop stretched and its panels together in the middle; when
+// the window changes shape while it shows, the panels move with the middle.
+TEST_F(InventoryTest, ThePanelsStayInTheMiddleOfAWindowOfAnyShape) {
+    InventoryViewController* inventory = present(mMembers[0], 0);
+    KUView* root = inventory->view();
+    for (const menutest::WindowShape& shape : menutest::kWindowShapes) {
+        SCOPED_TRACE(menutest::shapeName(shape));
+        menutest::shapeMainScreen(shape);
+        step();
+        EXPECT_TRUE(menutest::rectAt(root->frame(), 0, 0, shape.contentWidth, shape.contentHeight));
+        EXPECT_TRUE(menutest::rectAt(menutest::rectIn(root, "listPanel", root), 4 + shape.dx, 4 + shape.dy, 136, 124));
+        EXPECT_TRUE(menutest::rectAt(menutest::rectIn(root, "dismissButton", root), 196 + shape.dx, 132 + shape.dy, 40,
+                                     24));
+    }
+}

@@ -265,3 +265,20 @@ TEST_F(SpellListTest, NegativeClosesUnlessTheDismissButtonIsOff) {
     EXPECT_FALSE(isPresented(list));
     list->release();
 }
+
+// Opened in a window of any shape, the list fills the content the window gives with its panels
+// together in the middle.
+TEST_F(SpellListTest, ThePanelsStandInTheMiddleOfAWindowOfAnyShape) {
+    for (const menutest::WindowShape& shape : menutest::kWindowShapes) {
+        SCOPED_TRACE(menutest::shapeName(shape));
+        menutest::shapeMainScreen(shape);
+        step();
+        SpellListViewController* list = present(mMembers[0]);
+        KUView* root = list->view();
+        EXPECT_TRUE(menutest::rectAt(root->frame(), 0, 0, shape.contentWidth, shape.contentHeight));
+        EXPECT_TRUE(menutest::rectAt(menutest::rectIn(root, "memberPanel", root), 4 + shape.dx, 4 + shape.dy, 232, 28));
+        EXPECT_TRUE(menutest::rectAt(menutest::rectIn(root, "listPanel", root), 16 + shape.dx, 36 + shape.dy, 208, 92));
+        mGame->dismissAllViewControllers(false);
+        step();
+    }
+}

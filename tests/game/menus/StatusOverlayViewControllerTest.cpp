@@ -835,6 +835,47 @@ TEST_F(StatusMenuTest, TheInventoryAndTheQuitListAreDrawnInThePageView) {
     EXPECT_EQ(readPixel(0, 14), (Rgba{25, 25, 76, 255})) << "the mode bar stays";
 }
 
+// The item and magic pages are drawn for the whole picture but are laid here in the menu's
+// shorter page view. In a window of any shape the menu stands in the middle of the content and
+// the pages fill its page view with their panels at the design's places from its top left (the
+// rows in sight below the mode bar); a page clips to the page view, so what of its design lies
+// below it never shows under or beyond the menu.
+TEST_F(StatusMenuTest, TheItemAndMagicPagesKeepTheirRowsInThePageViewInAWindowOfAnyShape) {
+    const struct {
+        const char* button;
+        const char* panel;
+        KFRect design;
+    } pages[] = {{"itemsButton", "listPanel", KFMakeRect(4, 4, 136, 124)},
+                 {"magicButton", "memberPanel", KFMakeRect(4, 4, 232, 28)}};
+    for (const menutest::WindowShape& shape : menutest::kWindowShapes) {
+        SCOPED_TRACE(menutest::shapeName(shape));
+        menutest::shapeMainScreen(shape);
+        step();
+        ASSERT_NE(openMenu(), nullptr);
+        KUView* pageView = menu()->pageView();
+        // The menu's own views move by half the growth, as every full screen's do.
+        float dx = (shape.contentWidth - 240) / 2, dy = (shape.contentHeight - 160) / 2;
+        EXPECT_TRUE(menutest::rectAt(menutest::rectIn(menu()->view(), "pageView", menu()->view()), dx, 28 + dy, 240,
+                                     114));
+        for (const auto& page : pages) {
+            SCOPED_TRACE(page.button);
+            pressButton(page.button);
+            step(30);
+            KUView* root = menu()->topChildViewController()->view();
+            EXPECT_EQ(root->superview(), pageView);
+            EXPECT_TRUE(menutest::rectAt(root->frame(), 0, 0, 240, 114));
+            EXPECT_TRUE(root->clipsToBounds());
+            EXPECT_TRUE(menutest::rectAt(menutest::rectIn(root, page.panel, pageView), page.design.origin.x,
+                                         page.design.origin.y, page.design.size.width, page.design.size.height));
+        }
+        menu()->close();
+        step(30);
+        menu()->close();
+        step(30);
+        ASSERT_EQ(menu(), nullptr);
+    }
+}
+
 } // namespace
 
 namespace {
