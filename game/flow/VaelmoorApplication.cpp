@@ -1,5 +1,7 @@
 #include "game/flow/VaelmoorApplication.h"
 
+#include <cstdlib>
+
 #include "app/MainLoop.h"
 #include "app/ScorePlatform.h"
 #include "app/SplashScreenViewController.h"
@@ -23,6 +25,7 @@
 #include "ui/KUInputActions.h"
 #include "ui/KUNavigationController.h"
 #include "ui/KUWindow.h"
+#include "game/rules/RandomSource.h"
 
 namespace {
 const float kStep = 1.0f / 60.0f;
@@ -254,6 +257,9 @@ void VaelmoorApplication::mountBundles() {
 // Windows.
 
 void VaelmoorApplication::windowCreated() {
+    // The game's chances start from the process's seed, which start-up has given the C
+    // library before the window: a fixed "KVX_RAND_SEED" repeats them.
+    RandomSource::sharedSource()->setSeed(u32(std::rand()));
     KFString path = environment()->pathForResource(kSaveAnimation);
     if (!path.isNull() && environment()->fileExists(path, nullptr)) {
         KUImageView* indicator = new KUImageView(KGTexture::textureNamed(kSaveAnimation));
