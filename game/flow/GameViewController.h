@@ -250,7 +250,7 @@ public:
     void transitionWillDismiss(TransitionViewController* transition, bool animated) override;
     void transitionDidDismiss(TransitionViewController* transition, bool animated) override;
 
-    // ControlViewDelegate: the second screen's pad.
+    // ControlViewDelegate: the second screen's pad (GameViewControllerPad.cpp).
     bool controlViewAcceptsInput() override;
     bool controlViewIsDemo() override;
     void controlViewRequestsExit(bool afterSave) override;
