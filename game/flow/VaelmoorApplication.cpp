@@ -18,6 +18,8 @@
 #include "game/flow/SaveSlotMetadata.h"
 #include "game/flow/SecondaryViewController.h"
 #include "game/rules/Battle.h"
+#include "game/rules/RandomSource.h"
+#include "game/world/MovableObject.h"
 #include "game/world/Sprite.h"
 #include "graphics/KGTexture.h"
 #include "ui/KUControl.h"
@@ -25,7 +27,6 @@
 #include "ui/KUInputActions.h"
 #include "ui/KUNavigationController.h"
 #include "ui/KUWindow.h"
-#include "game/rules/RandomSource.h"
 
 namespace {
 const float kStep = 1.0f / 60.0f;
@@ -260,6 +261,7 @@ void VaelmoorApplication::windowCreated() {
     // The game's chances start from the process's seed, which start-up has given the C
     // library before the window: a fixed "KVX_RAND_SEED" repeats them.
     RandomSource::sharedSource()->setSeed(u32(std::rand()));
+    MovableObject::setRandomSeed(u32(std::rand()));
     KFString path = environment()->pathForResource(kSaveAnimation);
     if (!path.isNull() && environment()->fileExists(path, nullptr)) {
         KUImageView* indicator = new KUImageView(KGTexture::textureNamed(kSaveAnimation));

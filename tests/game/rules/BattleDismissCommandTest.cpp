@@ -141,7 +141,7 @@ TEST_F(BattleDismissTest, NoMemberLeavesTheBattleStillDefending) {
         dismissal(outcome)->execute();
         EXPECT_EQ(harlo->status() & StatusDefend, 0u);
         // Other states stay.
-        EXPECT_EQ(mira->status() & (StatusPoison | StatusDefend), u32(StatusPoison));
+        EXPECT_EQ(mira->status() & (StatusPoisoned | StatusDefend), u32(StatusPoisoned));
     }
 }
 
