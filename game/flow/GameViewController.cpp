@@ -183,6 +183,7 @@ GameViewController* GameViewController::sharedController() {
 
 void GameViewController::setSharedController(GameViewController* controller) {
     gSharedController = controller;
+    WorldHost::setCurrentHost(controller);
 }
 
 // Simple state.

@@ -27,6 +27,7 @@
 #include "game/rules/TextboxImageSet.h"
 #include "support/BattleTestSupport.h"
 #include "game/rules/RandomSource.h"
+#include "support/ScriptStateTestSupport.h"
 
 using scriptworldtest::ScriptWorldTest;
 

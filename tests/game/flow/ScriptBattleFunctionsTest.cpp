@@ -20,6 +20,7 @@
 #include "graphics/KGTexture.h"
 #include "support/MapTestSupport.h"
 #include "game/rules/RandomSource.h"
+#include "support/ScriptStateTestSupport.h"
 
 using namespace gametest;
 using worldtest::Owned;
