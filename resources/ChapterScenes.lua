@@ -1,11 +1,13 @@
 -- ChapterScenes.lua: what happens as the party comes into the village and the cavern of
 -- chapter 1, for "import" by those map scripts. Written by hand for Kolvex's demo game.
 
--- The village: remembered for the warp spell, a chest by the square, and once in a whole game
--- a villager's stroll, which the camera follows until the villager has gone round.
+-- The village: remembered for the warp spell, a chest by the square, one behind the southern
+-- houses with a Warp Feather (the way back here before Harlo learns the spell), and once in a
+-- whole game a villager's stroll, which the camera follows until the villager has gone round.
 function enterDerwentVillage()
   setValueForKey(true, "visitedDerwentVillage")
   spawnTreasure(12, 15, "potion")
+  spawnTreasure(9, 18, "warpFeather")
   if valueForKey("village.strollSeen") then
     return
   end

@@ -1,9 +1,10 @@
 -- VillageShop.lua: the traders of Derwent village, imported by both chapters' village scripts.
 -- Written by hand; their map objects are in scripts/map_objects/shop.py.
 
--- The shopkeeper sells the healing potion and the hero's sword at their own prices.
+-- The shopkeeper sells the healing potion, the hero's sword and the Warp Feather (the way home
+-- for a party whose caster has not yet learnt the spell) at their own prices.
 function openVillageShop()
-  local shop = showShop("potion", "sword")
+  local shop = showShop("potion", "sword", "warpFeather")
   if shop then
     setOverlayFunctionForCue(shop, "villageShopPurchase", "onPurchase")
     setOverlayFunctionForCue(shop, "villageShopLeft", "onDismiss")

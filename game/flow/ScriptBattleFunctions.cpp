@@ -19,6 +19,7 @@
 #include "game/world/Camera.h"
 #include "game/world/Map.h"
 #include "graphics/KGTexture.h"
+#include "game/rules/RandomSource.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ KFArray randomEnemyGroup(GameViewController* game) {
     KFArray* groups = static_cast<KFArray*>(set);
     if (groups->count() == 0)
         return names;
-    KFObject* group = groups->objectAtIndex(u32(std::rand()) % groups->count());
+    KFObject* group = groups->objectAtIndex(RandomSource::pick(groups->count()));
     if (group->objectType() == KFObjectTypeArray)
         names.addObjectsFromArray(*static_cast<KFArray*>(group), false);
     else if (group->objectType() == KFObjectTypeString)

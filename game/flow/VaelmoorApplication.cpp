@@ -1,5 +1,7 @@
 #include "game/flow/VaelmoorApplication.h"
 
+#include <cstdlib>
+
 #include "app/MainLoop.h"
 #include "app/ScorePlatform.h"
 #include "app/SplashScreenViewController.h"
@@ -16,6 +18,8 @@
 #include "game/flow/SaveSlotMetadata.h"
 #include "game/flow/SecondaryViewController.h"
 #include "game/rules/Battle.h"
+#include "game/rules/RandomSource.h"
+#include "game/world/MovableObject.h"
 #include "game/world/Sprite.h"
 #include "graphics/KGTexture.h"
 #include "ui/KUControl.h"
@@ -254,6 +258,10 @@ void VaelmoorApplication::mountBundles() {
 // Windows.
 
 void VaelmoorApplication::windowCreated() {
+    // The game's chances start from the process's seed, which start-up has given the C
+    // library before the window: a fixed "KVX_RAND_SEED" repeats them.
+    RandomSource::sharedSource()->setSeed(u32(std::rand()));
+    MovableObject::setRandomSeed(u32(std::rand()));
     KFString path = environment()->pathForResource(kSaveAnimation);
     if (!path.isNull() && environment()->fileExists(path, nullptr)) {
         KUImageView* indicator = new KUImageView(KGTexture::textureNamed(kSaveAnimation));

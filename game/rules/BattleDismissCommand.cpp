@@ -10,6 +10,7 @@
 #include "game/rules/Combatant.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Party.h"
+#include "game/rules/RuleTables.h"
 #include "game/world/Actor.h"
 #include "game/world/Map.h"
 #include "game/world/ScriptCaller.h"
@@ -177,6 +178,12 @@ void BattleDismissCommand::dismiss(bool animated) {
     callBattleDismissCues();
     BattleCombatants* roster = combatants();
     if (roster) {
+        // A battle left in the middle of a round (an escape) never reaches the round's end,
+        // where the defensive poses are dropped: none may follow the party out to the field.
+        const KFArray& members = roster->partyMembers();
+        for (u32 i = 0; i < members.count(); i++) {
+            static_cast<Combatant*>(members.objectAtIndex(i))->removeStatus(StatusDefend);
+        }
         roster->removeAllCapturedEnemies();
     }
     complete();

@@ -1,15 +1,20 @@
 #include "game/rules/RandomSource.h"
 
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 
 RandomSource* gSharedSource = nullptr;
 
+// Knuth's 64-bit linear congruential step; the high bits, the well-mixed ones, are kept.
+const u64 kRandomSourceMultiplier = 6364136223846793005ull;
+const u64 kRandomSourceIncrement = 1442695040888963407ull;
+
 } // namespace
 
-RandomSource::RandomSource() {}
+RandomSource::RandomSource() : mState(0) {
+    setSeed(0);
+}
 
 RandomSource* RandomSource::sharedSource() {
     if (!gSharedSource) {
@@ -29,7 +34,12 @@ void RandomSource::setSharedSource(RandomSource* source) {
 }
 
 u32 RandomSource::nextValue() {
-    return (u32)std::rand() & 0x7fffffffu;
+    mState = mState * kRandomSourceMultiplier + kRandomSourceIncrement;
+    return (u32)(mState >> 33) & 0x7fffffffu;
+}
+
+void RandomSource::setSeed(u32 seed) {
+    mState = seed;
 }
 
 float RandomSource::roll() {

@@ -1,15 +1,18 @@
 #pragma once
 // RandomSource: the one source of chance for the rules. Every draw of an attack, a spell,
 // a steal or a level-up comes through the shared source, in the order the rule gives, as
-// a roll (value / 2^31, a float in [0, 1)) or a pick (value mod n). The default source is
-// the C library's generator, seeded at start; tests install a source of their own.
+// a roll (value / 2^31, a float in [0, 1)) or a pick (value mod n). The default source is a
+// generator of its own, seeded at start (from the C library's seeded generator, so a fixed
+// seed repeats the game's chances); tests install a source of their own. It shares no state
+// with the C library's `rand`: the drawing code draws from that every frame (sort pivots,
+// shakes, particles) as often as the frame needs, which must not move the game's chances.
 #include "foundation/KFObject.h"
 
 class RandomSource : public KFObject {
 public:
     RandomSource();
 
-    // The shared source, made on first use (the C library's `rand`).
+    // The shared source, made on first use.
     static RandomSource* sharedSource();
     // Retains the new source and releases the old one; null puts the default back on the
     // next use.
@@ -17,6 +20,8 @@ public:
 
     // One raw value in [0, 2^31).
     virtual u32 nextValue();
+    // Starts the sequence again: the same seed gives the same values.
+    virtual void setSeed(u32 seed);
 
     // One value as a chance roll: value × 2^-31, kept below 1 even where a float would
     // round the largest values up to 1.0.
@@ -25,4 +30,7 @@ public:
     static u32 pick(u32 n);
 
     ~RandomSource() override;
+
+private:
+    u64 mState;
 };

@@ -11,9 +11,12 @@
 
 namespace {
 
-// A uniform number in [0, 1) from the C library's generator, which scripts and tests seed.
+// The paths' generator: Knuth's 64-bit linear congruential step, its high bits kept.
+u64 gMovableObjectRandomState = 0;
+
+// A uniform number in [0, 1) from the paths' generator.
 float randomUnit() {
-    return float(double(rand()) * (1.0 / 2147483648.0));
+    return float(double(MovableObject::nextRandomValue()) * (1.0 / 2147483648.0));
 }
 
 KFDictionary* dictionaryValue(const KFDictionary* dictionary, const KFString& key) {
@@ -22,6 +25,15 @@ KFDictionary* dictionaryValue(const KFDictionary* dictionary, const KFString& ke
 }
 
 } // namespace
+
+void MovableObject::setRandomSeed(u32 seed) {
+    gMovableObjectRandomState = seed;
+}
+
+u32 MovableObject::nextRandomValue() {
+    gMovableObjectRandomState = gMovableObjectRandomState * 6364136223846793005ull + 1442695040888963407ull;
+    return u32(gMovableObjectRandomState >> 33) & 0x7fffffffu;
+}
 
 MovableObject::MovableObject()
     : mSpeed(1.0f), mMap(nullptr), mPathLoopCount(0), mNodeIndex(0), mDelayRemaining(0),
@@ -75,8 +87,8 @@ void MovableObject::beginNextNode() {
     bool explicitDirection = true;
     if (mNodeDirection.x == 0 && mNodeDirection.y == 0) {
         // A step without a direction goes one way of the four, each as likely.
-        int a = rand();
-        int b = rand();
+        u32 a = nextRandomValue();
+        u32 b = nextRandomValue();
         float sign = (b & 1) ? 1.0f : -1.0f;
         if (a & 1)
             mNodeDirection.x = sign;

@@ -20,6 +20,13 @@ public:
     MovableObject(const MovableObject&) = delete;
     MovableObject& operator=(const MovableObject&) = delete;
 
+    // The paths' chances (a pause's length, the way of a step without a direction) come from a
+    // generator of their own, not the C library's `rand`, which the drawing code draws from as
+    // often as a frame needs: a fixed seed then walks every character the same way.
+    static void setRandomSeed(u32 seed);
+    // One raw value in [0, 2^31), as a path draws it.
+    static u32 nextRandomValue();
+
     virtual void didStartMoving();
     virtual void didStopMoving();
     // afterNode: a step had begun (the node index is not 0).

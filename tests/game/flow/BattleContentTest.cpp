@@ -26,6 +26,7 @@
 #include "game/rules/RuleTables.h"
 #include "game/rules/TextboxImageSet.h"
 #include "support/BattleTestSupport.h"
+#include "game/rules/RandomSource.h"
 #include "support/ScriptStateTestSupport.h"
 
 using scriptworldtest::ScriptWorldTest;
@@ -62,7 +63,7 @@ protected:
     void SetUp() override {
         ScriptWorldTest::SetUp();
         // The same rolls whatever ran before.
-        std::srand(7);
+        RandomSource::sharedSource()->setSeed(7);
         // The one battle screen may still stand where an earlier game left it.
         putAwayBattleScreen();
         useChapterOneParty();

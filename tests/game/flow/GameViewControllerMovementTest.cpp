@@ -32,6 +32,7 @@
 #include "support/ScriptStateTestSupport.h"
 #include "ui/KUInputActions.h"
 #include "ui/KUTouch.h"
+#include "game/rules/RandomSource.h"
 
 using namespace gametest;
 using worldtest::Owned;
@@ -98,7 +99,7 @@ protected:
     void SetUp() override {
         mSearchPath = new maptest::ScopedSearchPath(std::string(KVX_FIXTURE_DIR) + "/game/movement");
         GameTest::SetUp();
-        std::srand(37);
+        RandomSource::sharedSource()->setSeed(37);
         mHero = newMember("Harlo", 10, 0);
         Party::sharedParty()->addCombatant(mHero, true);
     }
@@ -586,7 +587,7 @@ TEST_F(GameViewControllerMovementTest, EncounterCountsAreEightToNineteenStepsOrT
         s32 low = 1000;
         s32 high = 0;
         for (int seed = 0; seed < 400; seed++) {
-            std::srand(unsigned(seed));
+            RandomSource::sharedSource()->setSeed(u32(seed));
             mGame->resetEncounterSteps();
             s32 steps = mGame->encounterSteps();
             low = std::min(low, steps);

@@ -18,6 +18,7 @@
 #include "game/world/TileMapView.h"
 #include "game/world/TransitionViewController.h"
 #include "ui/KUScrollView.h"
+#include "game/rules/RandomSource.h"
 
 using namespace openingtest;
 using worldtest::Owned;
@@ -231,7 +232,7 @@ TEST_F(GameViewControllerOpeningTest, TheCountersAreResetAndTheOpeningIsSavedAtT
         KFSettings::sharedSettings()->setBoolForKey(cheat, KFString("cheatAutoBattle"));
         s32 factor = cheat ? 10 : 1;
         for (unsigned seed = 1; seed <= 40; seed++) {
-            std::srand(seed);
+            RandomSource::sharedSource()->setSeed(seed);
             mGame->openMap(map.get(), KFString("gate"), noLocation());
             EXPECT_GE(mGame->encounterSteps(), 8 * factor) << seed;
             EXPECT_LE(mGame->encounterSteps(), 19 * factor) << seed;

@@ -19,6 +19,7 @@
 #include "game/world/TransitionViewController.h"
 #include "graphics/KGTexture.h"
 #include "support/MapTestSupport.h"
+#include "game/rules/RandomSource.h"
 #include "support/ScriptStateTestSupport.h"
 
 using namespace gametest;
@@ -79,12 +80,12 @@ TEST_F(ScriptBattleFunctionsTest, EnemiesComeFromTheNamesOrARandomGroupOfTheRegi
         unsigned seed;
         std::vector<std::string> enemies;
     };
-    // rand modulo 2 picks the group; the seeds were chosen for a first draw of each parity.
+    // A pick of two chooses the group; the seeds were chosen for a first draw of each parity.
     unsigned evenSeed = 0;
     unsigned oddSeed = 0;
     for (unsigned seed = 1; seed < 100 && (!evenSeed || !oddSeed); seed++) {
-        std::srand(seed);
-        (std::rand() % 2 ? oddSeed : evenSeed) = seed;
+        RandomSource::sharedSource()->setSeed(seed);
+        (RandomSource::pick(2) ? oddSeed : evenSeed) = seed;
     }
     const Case cases[] = {
         {"showBattle('Bat')", 1, {"EnemyBat"}},
@@ -94,7 +95,7 @@ TEST_F(ScriptBattleFunctionsTest, EnemiesComeFromTheNamesOrARandomGroupOfTheRegi
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
-        std::srand(c.seed);
+        RandomSource::sharedSource()->setSeed(c.seed);
         ASSERT_TRUE(run((std::string("screen = ") + c.call).c_str()));
         EXPECT_EQ(enemyNames(), c.enemies);
         EXPECT_EQ(BattleViewController::sharedController()->parentViewController(), mSecondScreen->controller)
@@ -164,7 +165,7 @@ TEST_F(ScriptBattleFunctionsTest, AMonsterThatStartsTheFightStandsForTheFirstNam
     names.addObject(KFString("Slime"));
     for (bool named : {true, false}) {
         SCOPED_TRACE(named ? "named enemies" : "the region's group");
-        std::srand(1);
+        RandomSource::sharedSource()->setSeed(1);
         ASSERT_NE(showBattleWithEnemies(named ? names : KFArray(), KFString("automatic"), monster.get()), nullptr);
         BattleCombatants* roster = BattleViewController::sharedController()->battle()->combatants();
         const KFArray& enemies = roster->enemies();

@@ -200,17 +200,19 @@ TEST_F(MovableObjectTest, ArrivalSnapsAndTheNextStepMovesInTheSameFrame) {
     EXPECT_EQ(mWalker->events, std::vector<std::string>({"start"}));
 }
 
-TEST_F(MovableObjectTest, AStepWithoutDirectionGoesOneTileAFourthWayDrawnFromRand) {
+TEST_F(MovableObjectTest, AStepWithoutDirectionGoesOneTileAFourthWayDrawnFromThePathsGenerator) {
     std::set<Point> seen;
     for (unsigned seed = 1; seed <= 64; seed++) {
-        srand(seed);
-        int r = rand();
-        int a = rand();
-        int b = rand();
-        (void)r;
+        MovableObject::setRandomSeed(seed);
+        MovableObject::nextRandomValue();
+        u32 a = MovableObject::nextRandomValue();
+        u32 b = MovableObject::nextRandomValue();
         float sign = (b & 1) ? 1.0f : -1.0f;
         Point expected = (a & 1) ? Point({sign, 0}) : Point({0, sign});
+        MovableObject::setRandomSeed(seed);
+        // Draws from the C library's generator in between (the drawing code's) move nothing.
         srand(seed);
+        rand();
         mWalker->clearPath();
         mWalker->setLocation(5, 5, 0);
         mWalker->addPathNode(0, 0, 0, 16, 0, 0, nullptr);

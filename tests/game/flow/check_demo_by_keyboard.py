@@ -20,6 +20,7 @@ from check_menu_frame import read_png  # noqa: E402
 
 SEED = "4049"
 WINDOW = (480, 320)
+STATUS_DEFEND = 128  # game/rules/RuleTables.h
 TIMEOUT = 900  # only catches a hang: the clock is stepped, and a sanitizer build on two busy cores is slow
 
 
@@ -256,6 +257,96 @@ def play_continue(replay):
     replay.look("37-continued")
 
 
+def play_feather(replay):
+    # The continued game stands a step east of Derwent's tile on the world map: west, then north
+    # onto it. In the village, north off the road out and west along the grass south of the
+    # houses to the chest behind them; turned to it, the confirm key opens it.
+    replay.walk("L U")
+    replay.wait(90)
+    replay.walk("U L5")
+    replay.press("Down", after=30, hold=6)
+    replay.press("Return", after=90)
+    replay.look("38-feather")
+    replay.presses("Return", 2, after=40)
+    # Back east to the road, and south out of the village.
+    replay.walk("R5")
+    replay.press("Down", after=90, hold=60)
+    replay.look("39-world")
+
+
+def play_road(replay):
+    # South onto the road and east along it: on the eighth step the road's monsters come (with
+    # the fixed seed, always there).
+    replay.walk("D R7")
+    replay.wait(400)
+    replay.look("40-road")
+    # Harlo defends (the row below Attack); Mira runs (below Magic).
+    replay.press("Down", after=20)
+    replay.press("Return", after=40)
+    replay.look("41-defend")
+    replay.press("Down", after=20)
+    replay.press("Right", after=20)
+    replay.press("Return", after=40)
+    replay.look("42-run")
+    # Mira is quicker than the slime: her run comes first, and with the seed it fails; Harlo's
+    # pose, the slime's blow on Mira, and the second round's commands follow.
+    replay.presses("Return", 8, after=40)
+    replay.look("43-no-way-out")
+    # Then attacks, round after round, until the slime has gone.
+    replay.presses("Return", 30, after=40)
+    replay.wait(120)
+    replay.look("44-won")
+
+
+def play_cavern(replay):
+    # On along the road: on the tenth step a bat and a slime come. Harlo and Mira both run; when
+    # the roll fails the attacks that follow (the same key) end the fight.
+    replay.walk("R10")
+    replay.wait(400)
+    replay.look("45-second-battle")
+    for _ in range(2):
+        replay.press("Down", after=20)
+        replay.press("Right", after=20)
+        replay.press("Return", after=40)
+    replay.presses("Return", 38, after=40)
+    replay.wait(120)
+    replay.look("46-over")
+    # On to the road's end, north beside the mountains and into the cave's mouth.
+    replay.walk("R U6 R U")
+    replay.wait(200)
+    replay.look("47-cavern")
+    # North through the entry hall to the chest by its wall: it holds the jail key.
+    replay.walk("U3 R")
+    replay.press("Up", after=30, hold=6)
+    replay.press("Return", after=90)
+    replay.look("48-key")
+    replay.presses("Return", 2, after=40)
+    # Round the slime in the tunnel to the barred door, which the key opens.
+    replay.walk("R U2 R2 U")
+    replay.press("Right", after=30, hold=6)
+    replay.look("49-door")
+    replay.press("Return", after=90)
+    replay.look("50-opened")
+
+
+def play_warp(replay):
+    # Back out of the cave by the way in, down the ladder to the cave's mouth on the world map.
+    replay.walk("D L2 D2 L2 D3")
+    replay.press("Down", after=200, hold=60)
+    replay.look("51-cave-mouth")
+    # The feather from the bag: the status menu's items, its row below the antidote. Using it
+    # opens the list of towns the party has seen.
+    replay.press("M", after=60)
+    replay.press("Return", after=60)
+    replay.press("Down", after=30)
+    replay.press("Return", after=60)
+    replay.look("52-warp-list")
+    replay.press("Return", after=200)
+    replay.look("53-warped")
+    replay.press("Up", after=200, hold=6)
+    replay.look("54-village")
+
+
 def member(game, name):
     return game["party"]["allCombatants"][name]
 
@@ -361,6 +452,73 @@ def check_continue(run):
             expect(stage, "%s's %s" % (name, key), member(game, name).get(key), member(won, name).get(key))
 
 
+def check_feather(run):
+    stage = "feather"
+    game = game_of(showing(run, "38-feather", stage, "TextboxOverlayViewController"), stage)
+    expect(stage, "the map", game.get("map"), "DerwentVillage.ktilemap")
+    expect(stage, "the feather in the bag", items(game).get("warpFeather"), 1)
+    game = game_of(state_of(run, "39-world", stage), stage)
+    expect(stage, "the map out of the village", game.get("map"), "WorldMap.ktilemap")
+
+
+def check_road_battle(run):
+    stage = "road"
+    showing(run, "40-road", stage, "BattleViewController")
+    game = game_of(state_of(run, "42-run", stage), stage)
+    expect(stage, "Harlo's guard once he defends", member(game, "Harlo").get("status", 0) & STATUS_DEFEND, STATUS_DEFEND)
+    # The seed's roll fails the run: the fight goes on, and the slime hits Mira, not the guard.
+    before = game
+    state = state_of(run, "43-no-way-out", stage)
+    game = game_of(state, stage)
+    expect_true(stage, "the failed run keeps the battle", shows(state, "BattleViewController"), state.get("controllers"))
+    expect(stage, "Harlo unhurt behind his guard", member(game, "Harlo").get("hitPoints"),
+           member(before, "Harlo").get("hitPoints"))
+    expect_true(stage, "Mira hit", member(game, "Mira").get("hitPoints") < member(before, "Mira").get("hitPoints"))
+    state = state_of(run, "44-won", stage)
+    game = game_of(state, stage)
+    expect_true(stage, "the battle is over", not shows(state, "BattleViewController"), state.get("controllers"))
+    expect(stage, "the slimes defeated", game["gameVariables"]["bestiary"]["EnemySlime"].get("defeatCount"), 2)
+    # The guard lasts one round; none follows the party out of a battle.
+    for name in ("Harlo", "Mira"):
+        expect(stage, name + "'s guard after the battle", member(game, name).get("status", 0) & STATUS_DEFEND, 0)
+
+
+def check_cavern(run):
+    stage = "cavern"
+    won = game_of(state_of(run, "44-won", stage), stage)
+    showing(run, "45-second-battle", stage, "BattleViewController")
+    state = state_of(run, "46-over", stage)
+    game = game_of(state, stage)
+    expect_true(stage, "the second battle is over", not shows(state, "BattleViewController"), state.get("controllers"))
+    # The party got away: the fight gave no experience.
+    for name in ("Harlo", "Mira"):
+        expect(stage, name + "'s experience after running", member(game, name).get("experience"),
+               member(won, name).get("experience"))
+        expect(stage, name + "'s guard after running", member(game, name).get("status", 0) & STATUS_DEFEND, 0)
+    game = game_of(state_of(run, "47-cavern", stage), stage)
+    expect(stage, "the map inside the mouth", game.get("map"), "LanternCavern.ktilemap")
+    game = game_of(showing(run, "48-key", stage, "TextboxOverlayViewController"), stage)
+    expect(stage, "the key from the chest", items(game).get("jailKey"), 1)
+    game = game_of(state_of(run, "50-opened", stage), stage)
+    expect(stage, "the key spent on the door", items(game).get("jailKey"), None)
+    opened = [key for key, value in game["gameVariables"].items() if key.startswith("door_") and value is True]
+    expect(stage, "the doors opened", opened, ["door_LanternCavern_8_10"])
+
+
+def check_warp(run):
+    stage = "warp"
+    game = game_of(state_of(run, "51-cave-mouth", stage), stage)
+    expect(stage, "the map out of the cave", game.get("map"), "WorldMap.ktilemap")
+    expect(stage, "beside the cave's mouth", (game["location"]["x"], game["location"]["y"]), (30, 9))
+    game = game_of(showing(run, "52-warp-list", stage, "WarpOverlayViewController"), stage)
+    game = game_of(state_of(run, "53-warped", stage), stage)
+    expect(stage, "the warp's landing", (game.get("map"), game["location"]["x"], game["location"]["y"]),
+           ("WorldMap.ktilemap", 11, 14))
+    expect(stage, "the feather spent", items(game).get("warpFeather"), None)
+    game = game_of(state_of(run, "54-village", stage), stage)
+    expect(stage, "the map a step north", game.get("map"), "DerwentVillage.ktilemap")
+
+
 STAGES = [
     ("title", play_title, check_title_stage),
     ("shop", play_shop, check_shop),
@@ -370,37 +528,70 @@ STAGES = [
     ("world", play_world, check_world),
     ("battle", play_battle, check_battle),
     ("continue", play_continue, check_continue),
+    ("feather", play_feather, check_feather),
+    ("road", play_road, check_road_battle),
+    ("cavern", play_cavern, check_cavern),
+    ("warp", play_warp, check_warp),
 ]
 
 
-def run_game(game, resources, work, replay_text):
-    out = os.path.join(work, "run")
+def start_game(game, resources, work, replay_path, name):
+    """One run of the replay in WORK_FOLDER/name, with data folders of its own."""
+    out = os.path.join(work, name)
     os.makedirs(out, exist_ok=True)
-    replay_path = os.path.join(work, "demo.replay")
-    with open(replay_path, "w") as f:
-        f.write(replay_text)
+    for folder in ("lib", "cloud", "docs"):
+        os.makedirs(os.path.join(out, folder), exist_ok=True)
     env = dict(os.environ)
     env.update({
         "SDL_VIDEODRIVER": "offscreen", "SDL_AUDIODRIVER": "dummy", "KVX_RESOURCE_DIR": resources,
         "KVX_WINDOW_SIZE": "%dx%d" % WINDOW, "KVX_RAND_SEED": SEED, "KVX_REPLAY": replay_path,
-        "HOME": work, "KVX_LIBRARY_DIR": os.path.join(work, "lib"),
-        "KVX_CLOUD_DIR": os.path.join(work, "cloud"), "KVX_DOCUMENTS_DIR": os.path.join(work, "docs"),
+        "HOME": out, "KVX_LIBRARY_DIR": os.path.join(out, "lib"),
+        "KVX_CLOUD_DIR": os.path.join(out, "cloud"), "KVX_DOCUMENTS_DIR": os.path.join(out, "docs"),
     })
-    done = subprocess.run([game], cwd=out, env=env, timeout=TIMEOUT, stdout=subprocess.PIPE,
-                          stderr=subprocess.STDOUT, text=True, errors="replace")
-    with open(os.path.join(out, "output.txt"), "w") as f:
-        f.write(done.stdout)
-    if done.returncode != 0:
-        raise LegFailure("the game", "exit status %d: %s" % (done.returncode, done.stdout[-2000:]))
+    output = open(os.path.join(out, "output.txt"), "w")
+    return out, subprocess.Popen([game], cwd=out, env=env, stdout=output, stderr=subprocess.STDOUT)
+
+
+def finish_game(out, process):
+    try:
+        status = process.wait(timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        raise
+    if status != 0:
+        with open(os.path.join(out, "output.txt"), errors="replace") as f:
+            raise LegFailure("the game", "exit status %d: %s" % (status, f.read()[-2000:]))
     return Run(out)
+
+
+def run_game(game, resources, work, replay_text):
+    """The replay played twice at once: the second run checks that the same seed and the same
+    keys give the same game, dump for dump and frame for frame."""
+    replay_path = os.path.join(work, "demo.replay")
+    with open(replay_path, "w") as f:
+        f.write(replay_text)
+    runs = [start_game(game, resources, work, replay_path, name) for name in ("run", "again")]
+    first, second = (finish_game(out, process) for out, process in runs)
+    for name in sorted(os.listdir(first.folder)):
+        if name.endswith((".json", ".png")) and not same_file(first.folder, second.folder, name):
+            raise LegFailure("repeating the game", "%s differs between two runs with seed %s" % (name, SEED))
+    return first
+
+
+def same_file(folder, other, name):
+    try:
+        with open(os.path.join(folder, name), "rb") as a, open(os.path.join(other, name), "rb") as b:
+            return a.read() == b.read()
+    except OSError:
+        return False
 
 
 def main():
     game, resources, work = (os.path.abspath(arg) for arg in sys.argv[1:4])
     last = sys.argv[4] if len(sys.argv) > 4 else STAGES[-1][0]
     shutil.rmtree(work, ignore_errors=True)
-    for folder in ("lib", "cloud", "docs"):
-        os.makedirs(os.path.join(work, folder))
+    os.makedirs(work)
     names = [name for name, _, _ in STAGES]
     stages = STAGES[:names.index(last) + 1]
     replay = Replay()

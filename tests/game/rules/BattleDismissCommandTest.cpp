@@ -5,6 +5,7 @@
 #include "game/rules/BattleFieldController.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Party.h"
+#include "game/rules/RuleTables.h"
 #include "game/world/Map.h"
 #include "support/BattleTestSupport.h"
 #include "ui/KUView.h"
@@ -123,6 +124,24 @@ TEST_F(BattleDismissTest, EachOutcomeCallsItsCuesAndDismissesTheScreen) {
         EXPECT_EQ(mScreen->calls, row.calls);
         // The dismissal's cue is called once per battle.
         EXPECT_EQ(mScreen->scriptHandler()->recordForCue("onDismiss"), nullptr);
+    }
+}
+
+// An escape ends the battle before its round does: the pose a member took that round goes.
+TEST_F(BattleDismissTest, NoMemberLeavesTheBattleStillDefending) {
+    for (s32 outcome : {BattleOutcomeRanAway, BattleOutcomeWon}) {
+        SCOPED_TRACE(outcome);
+        reset();
+        mScreen->setBattle(mBattle);
+        Combatant* harlo = member(R"({"name": "Harlo", "maximumHitPoints": 30})");
+        Combatant* mira = member(R"({"name": "Mira", "maximumHitPoints": 24, "status": "poison"})");
+        enemyWithActor(R"({"name": "Bat", "maximumHitPoints": 30})");
+        harlo->addStatus(StatusDefend);
+        holdQueue();
+        dismissal(outcome)->execute();
+        EXPECT_EQ(harlo->status() & StatusDefend, 0u);
+        // Other states stay.
+        EXPECT_EQ(mira->status() & (StatusPoisoned | StatusDefend), u32(StatusPoisoned));
     }
 }
 

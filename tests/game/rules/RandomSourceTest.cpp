@@ -61,13 +61,33 @@ TEST_F(RandomSourceTest, PickIsTheValueModuloTheCount) {
     EXPECT_EQ(mSource->drawn(), 5u);
 }
 
-TEST(RandomSourceDefaultTest, DefaultSourceFollowsTheSeededLibraryGenerator) {
+// The default source repeats its values from a seed, and draws from the C library's generator
+// in between (as the drawing code makes every frame, as many as the frame needs) move none of
+// them: with a shared generator a frame's sort pivots would change the next battle's rolls.
+TEST(RandomSourceDefaultTest, ASeedRepeatsTheValuesWhateverTheLibraryGeneratorDraws) {
     RandomSource::setSharedSource(nullptr);
-    std::srand(1234);
-    int first = std::rand();
-    int second = std::rand();
-    std::srand(1234);
-    EXPECT_EQ(RandomSource::pick(0x7fffffff), (u32)first % 0x7fffffffu);
-    EXPECT_FLOAT_EQ(RandomSource::roll(), (float)(second / 2147483648.0));
+    struct {
+        u32 seed;
+        int libraryDraws;
+    } rows[] = {{4049, 0}, {4049, 1}, {4049, 57}, {7, 3}};
+    for (const auto& row : rows) {
+        RandomSource::sharedSource()->setSeed(row.seed);
+        std::srand(row.seed);
+        u32 first = RandomSource::sharedSource()->nextValue();
+        for (int i = 0; i < row.libraryDraws; i++) {
+            std::rand();
+        }
+        u32 second = RandomSource::sharedSource()->nextValue();
+        RandomSource::sharedSource()->setSeed(row.seed);
+        EXPECT_EQ(RandomSource::sharedSource()->nextValue(), first) << row.seed;
+        EXPECT_EQ(RandomSource::sharedSource()->nextValue(), second) << row.seed << " after " << row.libraryDraws;
+        EXPECT_LT(first, 0x80000000u);
+        EXPECT_NE(first, second);
+    }
+    // Other seeds, other values.
+    RandomSource::sharedSource()->setSeed(1);
+    u32 one = RandomSource::sharedSource()->nextValue();
+    RandomSource::sharedSource()->setSeed(2);
+    EXPECT_NE(RandomSource::sharedSource()->nextValue(), one);
     RandomSource::setSharedSource(nullptr);
 }

@@ -264,8 +264,11 @@ TEST_F(RulesContentTest, EveryHeroClassHasTwentyRisingLevelsTeachingHealing) {
             previous = record.experienceNeeded;
             for (u32 i = 0; i < record.spellsLearned.count(); i++) {
                 Spell* taught = static_cast<Spell*>(record.spellsLearned.objectAtIndex(i));
-                EXPECT_TRUE(taught->type() & SpellTypeHealing) << hero << " " << level;
-                teaches = true;
+                // Healing, and Harlo's warp home once he has the magic points for it.
+                bool warp = std::string(taught->key().cString()) == "warp";
+                EXPECT_TRUE((taught->type() & SpellTypeHealing) || (warp && std::string(hero) == "Harlo" && level == 3))
+                    << hero << " " << level;
+                teaches = teaches || !warp;
             }
         }
         EXPECT_TRUE(teaches) << hero;
