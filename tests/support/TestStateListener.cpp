@@ -22,6 +22,10 @@ unsigned registeredTestStateKeeperCount() {
     return unsigned(stateKeepers().size());
 }
 
+void TestStateListener::OnTestIterationStart(const ::testing::UnitTest& unit, int) {
+    mSeed = unit.random_seed();
+}
+
 void TestStateListener::OnTestStart(const ::testing::TestInfo&) {
     for (TestStateKeeper* keeper : stateKeepers())
         keeper->take();
@@ -40,6 +44,6 @@ std::string replayLine(int seed) {
 
 void TestStateListener::OnTestProgramEnd(const ::testing::UnitTest& unit) {
     if (unit.Failed() && GTEST_FLAG_GET(shuffle))
-        std::printf("%s\n", replayLine(unit.random_seed()).c_str());
+        std::printf("%s\n", replayLine(mSeed).c_str());
     std::fflush(stdout);
 }

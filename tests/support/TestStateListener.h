@@ -6,9 +6,15 @@
 
 class TestStateListener : public ::testing::EmptyTestEventListener {
 public:
+    void OnTestIterationStart(const ::testing::UnitTest& unit, int iteration) override;
     void OnTestStart(const ::testing::TestInfo& test) override;
     void OnTestEnd(const ::testing::TestInfo& test) override;
     void OnTestProgramEnd(const ::testing::UnitTest& unit) override;
+
+private:
+    // The seed this run shuffled with: by the program's end GoogleTest has moved on to the next
+    // repetition's.
+    int mSeed = 0;
 };
 
 // The line a failed shuffled run ends with: the flags that run its tests in the same order.
