@@ -1,18 +1,17 @@
-// The keepers of the engine's process-wide state (foundation to app), registered for every test
-// program: what tests change and the next test would otherwise inherit.
+// The keepers of the foundation's process-wide state, registered in every test program: the
+// search paths, the settings, the mounted stores and the C library's random seed. The layers
+// above add theirs (GraphicsStateKeepers.cpp, AppStateKeepers.cpp, game/GameStateKeepers.cpp).
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "app/KolvexApplication.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFFileSystemExtension.h"
 #include "foundation/KFSettings.h"
-#include "graphics/KGTexture.h"
 #include "support/TestStateKeeper.h"
 
-namespace engine_state_keepers {
+namespace foundation_state_keepers {
 
 // The search paths as text: the environment's own list may share storage with a copy.
 std::vector<std::string> searchPathTexts() {
@@ -33,17 +32,26 @@ void setSearchPathTexts(const std::vector<std::string>& texts) {
         environment->addSearchPath(KFString(text.c_str()));
 }
 
-// The settings' values (a save the test scheduled writes them as put back).
+// The settings' values. A save the test scheduled is written now, with the values put back: left
+// on its timer it would fire in a later test and free its timer there, inside that test's count.
 class SettingsKeeper : public TestStateKeeper {
 public:
-    void take() override { mTaken = KFSettings::sharedSettings()->stateDictionary(); }
+    void take() override {
+        KFSettings* settings = KFSettings::sharedSettings();
+        mTaken = settings->stateDictionary();
+        mSaveWasPending = settings->isSavePending();
+    }
     void restore() override {
-        KFSettings::sharedSettings()->restoreState(&mTaken);
+        KFSettings* settings = KFSettings::sharedSettings();
+        settings->restoreState(&mTaken);
+        if (settings->isSavePending() && !mSaveWasPending)
+            settings->save(false);
         mTaken = KFDictionary();
     }
 
 private:
     KFDictionary mTaken;
+    bool mSaveWasPending = false;
 };
 
 // The file system's extensions (the mounted stores), in their order: a store a test mounted
@@ -77,30 +85,6 @@ private:
     KFArray mTaken;
 };
 
-// The shared application a test stood in for another is dropped and the earlier one set back.
-// One first made during a test stays: it is the process's, made on first use.
-class ApplicationKeeper : public TestStateKeeper {
-public:
-    void take() override {
-        mTaken = KolvexApplication::existingSharedApplication();
-        if (mTaken)
-            mTaken->retain();
-    }
-    void restore() override {
-        if (mTaken && KolvexApplication::existingSharedApplication() != mTaken) {
-            KolvexApplication* standIn = KolvexApplication::replaceSharedApplication(mTaken);
-            if (standIn)
-                standIn->release();
-        }
-        if (mTaken)
-            mTaken->release();
-        mTaken = nullptr;
-    }
-
-private:
-    KolvexApplication* mTaken = nullptr;
-};
-
 KeepState keepSearchPaths(new ValueKeeper<std::vector<std::string>>(searchPathTexts, setSearchPathTexts));
 // Every test starts from the C library's own first seed, whatever ran and drew before it.
 KeepState keepRandomSeed(new ActionKeeper([] { std::srand(1); }, nullptr));
@@ -110,12 +94,5 @@ KeepState keepExtensionsEnabled(new ValueKeeper<bool>([] { return KFFileSystem::
                                                       [](const bool& enabled) {
                                                           KFFileSystem::sharedFileSystem()->setExtensionsEnabled(enabled);
                                                       }));
-KeepState keepToggleTime(new ValueKeeper<double>(KolvexApplication::lastSecondaryWindowToggleTime,
-                                                 KolvexApplication::setLastSecondaryWindowToggleTime));
-KeepState keepApplication(new ApplicationKeeper());
-KeepState keepTextureLimit(new ValueKeeper<u32>(KGTexture::memoryLimit, KGTexture::setMemoryLimit));
-KeepState keepTextureFiltering(new ValueKeeper<bool>(KGTexture::isFilteringEnabled, KGTexture::setFilteringEnabled));
-// A texture cached by name from a test's own folder would stand for that name in the next test.
-KeepState keepTextureCache(new ActionKeeper(nullptr, [] { KGTexture::removeUnusedTexturesFromCache(); }));
 
-} // namespace engine_state_keepers
+} // namespace foundation_state_keepers
