@@ -48,6 +48,8 @@ const float kAchievementLogicalHeight = 480.0f;
 const u32 kAchievementRenderTargetFormat = 8;
 
 KolvexApplicationFactory gFactory = nullptr;
+// Made on first use by the factory, or set by replaceSharedApplication.
+KolvexApplication* gSharedApplication = nullptr;
 const char* const kNoResources[] = {nullptr};
 const char* const* gRequiredResources = kNoResources;
 // The last accepted toggle of the secondary window, process-wide.
@@ -71,8 +73,29 @@ KFEnvironment* environment() {
 } // namespace
 
 KolvexApplication* KolvexApplication::sharedApplication() {
-    static KolvexApplication* application = createApplication();
-    return application;
+    if (!gSharedApplication)
+        gSharedApplication = createApplication();
+    return gSharedApplication;
+}
+
+KolvexApplication* KolvexApplication::existingSharedApplication() {
+    return gSharedApplication;
+}
+
+KolvexApplication* KolvexApplication::replaceSharedApplication(KolvexApplication* application) {
+    if (application)
+        application->retain();
+    KolvexApplication* replaced = gSharedApplication;
+    gSharedApplication = application;
+    return replaced;
+}
+
+double KolvexApplication::lastSecondaryWindowToggleTime() {
+    return gLastToggleTime;
+}
+
+void KolvexApplication::setLastSecondaryWindowToggleTime(double time) {
+    gLastToggleTime = time;
 }
 
 void setApplicationFactory(KolvexApplicationFactory factory) {

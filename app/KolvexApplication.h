@@ -36,6 +36,15 @@ class KolvexApplication : public KUResponder,
 public:
     // Made by the first call through createApplication; never destroyed.
     static KolvexApplication* sharedApplication();
+    // The shared application if one was made or set, else null (nothing is made).
+    static KolvexApplication* existingSharedApplication();
+    // Makes the application the shared one (retained; null lets the next sharedApplication make
+    // one again) and answers the one it replaces, still retained for the caller. Tests stand their
+    // own in and put the earlier one back.
+    static KolvexApplication* replaceSharedApplication(KolvexApplication* application);
+    // When the secondary window was last toggled, process-wide (toggles are at most one a second).
+    static double lastSecondaryWindowToggleTime();
+    static void setLastSecondaryWindowToggleTime(double time);
 
     // Registers as file-system listener, achievement listener, key observer and observer of
     // "KFLocaleChanged"; the previous tick's time is the current time.

@@ -2,6 +2,8 @@
 # test program, running that suite's tests in one process. A process per test spent most of the
 # run starting programs and graphics contexts; a suite still fails on its own and shows its
 # failing tests by name. The suites are listed when CTest starts, so new tests need no configure.
+# Each suite runs its tests shuffled: the run prints its seed, and a failed one ends with the
+# flags that replay its order (tests/support/TestStateListener.cpp).
 function(kvx_add_test_suites target label)
   set(environment ${ARGN})
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
@@ -24,7 +26,7 @@ foreach(line IN LISTS lines)
     continue()
   endif()
   if(NOT suite MATCHES \"^DISABLED_\")
-    add_test(\"${label}/\${suite}\" \"$<TARGET_FILE:${target}>\" \"--gtest_filter=\${suite}.*\")
+    add_test(\"${label}/\${suite}\" \"$<TARGET_FILE:${target}>\" \"--gtest_filter=\${suite}.*\" --gtest_shuffle)
     set_tests_properties(\"${label}/\${suite}\" PROPERTIES LABELS \"${label}\" ENVIRONMENT \"${environment}\")
   endif()
 endforeach()

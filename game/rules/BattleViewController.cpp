@@ -61,9 +61,26 @@ BattleViewController::BattleViewController(const KFString& interfaceFile)
       mDefendButton(nullptr), mRunButton(nullptr), mBackButton(nullptr), mTextboxContainer(nullptr),
       mTextbox(new TextboxOverlayViewController()), mSelector(nullptr) {}
 
+namespace {
+BattleViewController* gSharedBattleScreen = nullptr;
+} // namespace
+
 BattleViewController* BattleViewController::sharedController() {
-    static BattleViewController* shared = new BattleViewController("Battle.kinterface");
-    return shared;
+    if (!gSharedBattleScreen)
+        gSharedBattleScreen = new BattleViewController("Battle.kinterface");
+    return gSharedBattleScreen;
+}
+
+BattleViewController* BattleViewController::existingSharedController() {
+    return gSharedBattleScreen;
+}
+
+void BattleViewController::setSharedController(BattleViewController* controller) {
+    if (controller)
+        controller->retain();
+    if (gSharedBattleScreen)
+        gSharedBattleScreen->release();
+    gSharedBattleScreen = controller;
 }
 
 void BattleViewController::clearImageBackgrounds(KUView* view) {

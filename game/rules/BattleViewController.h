@@ -42,8 +42,13 @@ public:
     BattleViewController(const BattleViewController&) = delete;
     BattleViewController& operator=(const BattleViewController&) = delete;
 
-    // The one battle screen, made on first use over "Battle.kinterface"; never destroyed.
+    // The one battle screen, made on first use over "Battle.kinterface".
     static BattleViewController* sharedController();
+    // The shared screen if one was made or set, else null (nothing is made).
+    static BattleViewController* existingSharedController();
+    // Retains the screen and releases the one it replaces; null makes a new one on the next use.
+    // Tests put the screen they found back after one laid out under their own window and bundles.
+    static void setSharedController(BattleViewController* controller);
     // A button without images of its own is a bare tap area: its image views would otherwise
     // paint it white over what it covers (the console, the text box).
     static void clearImageBackgrounds(KUView* button);

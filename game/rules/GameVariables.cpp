@@ -82,9 +82,18 @@ GameVariables::GameVariables(const KFString& defaultSavesPath)
     : mDefaultSaves(defaultSavesPath.length() > 0 ? dictionaryWithPropertyListFile(defaultSavesPath, true) : nullptr),
       mStory("Harlo1"), mVariables(kVariableCapacity), mHeldSizes(kVariableCapacity), mHeldBytes(0) {}
 
+namespace {
+GameVariables* gSharedGameVariables = nullptr;
+} // namespace
+
 GameVariables* GameVariables::sharedGameVariables() {
-    static GameVariables* variables = new GameVariables();
-    return variables;
+    if (!gSharedGameVariables)
+        gSharedGameVariables = new GameVariables();
+    return gSharedGameVariables;
+}
+
+GameVariables* GameVariables::existingGameVariables() {
+    return gSharedGameVariables;
 }
 
 void GameVariables::setStory(const KFString& story) {

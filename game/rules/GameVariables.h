@@ -18,6 +18,8 @@ public:
 
     // Made on first use; lives until the program ends.
     static GameVariables* sharedGameVariables();
+    // The shared variables if they were made, else null (nothing is made).
+    static GameVariables* existingGameVariables();
 
     virtual void setStory(const KFString& story);
     virtual KFString story() const;

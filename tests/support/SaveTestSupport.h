@@ -173,10 +173,10 @@ protected:
         warmScreens();
         // Workers other tests left finish and go before the count, not during this test.
         runtime_test_detail::settleWorkers();
-        static bool added = false;
-        if (!added) {
-            added = true;
-            KFFileSystem::sharedFileSystem()->addExtension(ICloudFileSystem::sharedFileSystem());
+        // Mounted for each test: the state listener unmounts it when the test that mounted it ends.
+        KFFileSystem* fileSystem = KFFileSystem::sharedFileSystem();
+        if (!fileSystem->extensions().containsObject(ICloudFileSystem::sharedFileSystem())) {
+            fileSystem->addExtension(ICloudFileSystem::sharedFileSystem());
             ICloudFileSystem::sharedFileSystem()->setEnabled(false);
         }
     }

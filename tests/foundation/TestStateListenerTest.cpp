@@ -1,0 +1,82 @@
+// The test programs' state listener, through the real one that TestMain installs: a pair of
+// tests that each find the search paths as their suite left them and change them. Whichever of
+// the two runs second (the programs run shuffled) would see the first one's folder had the
+// listener not put the paths back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/KFEnvironment.h"
+#include "support/TestStateKeeper.h"
+#include "support/TestStateListener.h"
+
+namespace {
+
+std::vector<std::string> currentSearchPaths() {
+    KFArray paths = KFEnvironment::sharedEnvironment()->searchPaths();
+    std::vector<std::string> texts;
+    for (u32 i = 0; i < paths.count(); i++)
+        texts.push_back(paths.objectAtIndex(i)->description().cString());
+    return texts;
+}
+
+class TestStateListenerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sBeforeSuite = new std::vector<std::string>(currentSearchPaths());
+        KFEnvironment::sharedEnvironment()->addSearchPath(KFString("/suite-folder"));
+        sSuitePaths = new std::vector<std::string>(currentSearchPaths());
+    }
+    static void TearDownTestSuite() {
+        KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+        environment->removeAllSearchPaths();
+        for (const std::string& path : *sBeforeSuite)
+            environment->addSearchPath(KFString(path.c_str()));
+        delete sBeforeSuite;
+        delete sSuitePaths;
+        sBeforeSuite = sSuitePaths = nullptr;
+    }
+
+    // Finds the suite's paths (the suite's own folder kept), then leaves one of its own behind.
+    static void findsTheSuitesPathsAndAdds(const char* folder) {
+        EXPECT_EQ(currentSearchPaths(), *sSuitePaths);
+        KFEnvironment::sharedEnvironment()->addSearchPath(KFString(folder));
+        EXPECT_EQ(currentSearchPaths().back(), folder);
+    }
+
+    static std::vector<std::string>* sBeforeSuite;
+    static std::vector<std::string>* sSuitePaths;
+};
+
+std::vector<std::string>* TestStateListenerTest::sBeforeSuite = nullptr;
+std::vector<std::string>* TestStateListenerTest::sSuitePaths = nullptr;
+
+TEST_F(TestStateListenerTest, OneTestOfThePairLeavesAFolder) {
+    findsTheSuitesPathsAndAdds("/left-by-one");
+}
+
+TEST_F(TestStateListenerTest, TheOtherLeavesAnotherAndNeitherSeesTheOthers) {
+    findsTheSuitesPathsAndAdds("/left-by-the-other");
+}
+
+// A keeper of this test's own: taken at the start, so what the test set is undone at its end.
+int gKeptByTheListenerTest = 5;
+KeepState keepListenerTestValue(new ValueKeeper<int>([] { return gKeptByTheListenerTest; },
+                                                     [](const int& value) { gKeptByTheListenerTest = value; }));
+
+TEST_F(TestStateListenerTest, AValueKeptByARegisteredKeeperStartsEveryTestAsTheProgramSetIt) {
+    EXPECT_EQ(gKeptByTheListenerTest, 5);
+    gKeptByTheListenerTest = 6;
+}
+
+TEST_F(TestStateListenerTest, AValueKeptByARegisteredKeeperIsSeenUnchangedByTheNextTest) {
+    EXPECT_EQ(gKeptByTheListenerTest, 5);
+    gKeptByTheListenerTest = 7;
+}
+
+TEST(TestStateListenerReplayTest, AFailedShuffledRunNamesTheFlagsThatReplayItsOrder) {
+    EXPECT_EQ(replayLine(29), "replay with --gtest_shuffle --gtest_random_seed=29");
+}
+
+} // namespace
