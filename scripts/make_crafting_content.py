@@ -7,8 +7,8 @@ Their script, resources/VillageCrafting.lua, is edited by hand.
   resources/Wren.png, Wren.ksprite
                                  the villager: red hair in a bun, a blue dress
 
-The map objects themselves are in scripts/map_objects/crafting.py. Deterministic: run twice,
-same bytes. Run from anywhere: python3 scripts/make_crafting_content.py
+The map objects themselves are in resources/DerwentVillage.ktilemap, edited by hand.
+Deterministic: run twice, same bytes. Run from anywhere: python3 scripts/make_crafting_content.py
 """
 import os
 import sys

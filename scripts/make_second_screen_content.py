@@ -15,8 +15,8 @@
                              64 x 48 and centred, clear around it, the way the game places the
                              player's dot over it
 
-The thumbnails are read from the maps and tile sets that scripts/make_world_content.py writes:
-run that first. Deterministic: run twice, same bytes.
+The thumbnails are read from the hand-edited maps and the tile-set sheets that
+scripts/make_world_content.py draws: run that first, and run this again after editing a map. Deterministic: run twice, same bytes.
 Run from anywhere: python3 scripts/make_second_screen_content.py [output folder]
 """
 import glob

@@ -289,16 +289,22 @@ TEST_F(ContentScripts, RunAgainIntoAnotherFolderTheyMakeTheSameBytes) {
     EXPECT_GT(compared, 300u);
 }
 
-// The game's data tables and scripts are edited where the game loads them: a generator that
-// wrote one of them would overwrite the designer's edits at its next run.
+// The game's data tables, scripts and maps are edited where the game loads them: a generator
+// that wrote one of them would overwrite the designer's edits at its next run.
 TEST_F(ContentScripts, TheFilesEditedByHandAreMadeByNoScript) {
     std::vector<std::string> handEdited = {
         "ItemLibrary.plist", "SpellLibrary.plist", "CraftingLibrary.plist", "Levels.plist", "DefaultSaves.plist",
         "AttractMode.plist", "Bestiary.plist", "EnemySlime.plist", "EnemyBat.plist", "EnemyWolf.plist",
-        "EnemySkeleton.plist", "EnemyLanternWraith.plist", "ScorePlatform.plist", "credits.txt"};
+        "EnemySkeleton.plist", "EnemyLanternWraith.plist", "ScorePlatform.plist", "credits.txt",
+        "WorldMap.ktilemap", "DerwentVillage.ktilemap", "LanternCavern.ktilemap", "Overworld.plist",
+        "OverworldWater.plist", "Town.plist", "Cave.plist"};
     for (const std::string& entry : folderEntries(resourceFolder())) {
-        if (entry.size() > 4 && entry.compare(entry.size() - 4, 4, ".lua") == 0)
-            handEdited.push_back(entry);
+        for (const std::string ending : {".lua", ".ktilemap"}) {
+            bool listed = std::find(handEdited.begin(), handEdited.end(), entry) != handEdited.end();
+            if (!listed && entry.size() > ending.size() &&
+                entry.compare(entry.size() - ending.size(), ending.size(), ending) == 0)
+                handEdited.push_back(entry);
+        }
     }
     std::vector<std::string> made = madeFiles();
     ASSERT_FALSE(made.empty());
