@@ -9,7 +9,7 @@
                              first); animator states "secondaryWindowAppear" (the pad shows) and
                              "secondaryWindowDisappear" (the pad fades: over the main window the
                              view is a clear layer)
-  <Map>Thumbnail.png         one mini-map picture per map in resources/ (*.ktilemap), the name
+  <Map>Thumbnail.png         one mini-map picture per map in resources/game/ (*.ktilemap), the name
                              each map gives under "mapThumbnail": the map's visible layers, one
                              colour per tile (the tile's average), fitted into the mini map's
                              64 x 48 and centred, clear around it, the way the game places the
@@ -155,9 +155,10 @@ def thumbnail_name(map_path):
 def main():
     out = output_folder()
     write_plist(os.path.join(out, "SecondaryView.kinterface"), secondary_view())
-    for path in sorted(glob.glob(os.path.join(RESOURCES, "*.ktilemap"))):
+    game = os.path.join(RESOURCES, "game")
+    for path in sorted(glob.glob(os.path.join(game, "*.ktilemap"))):
         tile_map = read_plist(path)["tileMap"]
-        write_png(os.path.join(out, thumbnail_name(path)), thumbnail(tile_map, RESOURCES))
+        write_png(os.path.join(out, thumbnail_name(path)), thumbnail(tile_map, game))
 
 
 if __name__ == "__main__":

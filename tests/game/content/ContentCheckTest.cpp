@@ -49,9 +49,9 @@ private:
     std::vector<std::string> mSaved;
 };
 
-// The shipped file with every `from` replaced by `to`.
+// The game's shipped file with every `from` replaced by `to`.
 std::string shippedWith(const std::string& file, const std::string& from, const std::string& to) {
-    std::string contents = readWholeFile(resourceFolder() + "/" + file);
+    std::string contents = readWholeFile(resourceFolder() + "/game/" + file);
     size_t at = contents.find(from);
     EXPECT_NE(at, std::string::npos) << file << " holds no " << from;
     for (; at != std::string::npos; at = contents.find(from, at + to.size()))
@@ -298,7 +298,7 @@ TEST_F(ContentScripts, TheFilesEditedByHandAreMadeByNoScript) {
         "EnemySkeleton.plist", "EnemyLanternWraith.plist", "ScorePlatform.plist", "credits.txt",
         "WorldMap.ktilemap", "DerwentVillage.ktilemap", "LanternCavern.ktilemap", "Overworld.plist",
         "OverworldWater.plist", "Town.plist", "Cave.plist"};
-    for (const std::string& entry : folderEntries(resourceFolder())) {
+    for (const std::string& entry : folderEntries(resourceFolder() + "/game")) {
         for (const std::string ending : {".lua", ".ktilemap"}) {
             bool listed = std::find(handEdited.begin(), handEdited.end(), entry) != handEdited.end();
             if (!listed && entry.size() > ending.size() &&
@@ -308,7 +308,9 @@ TEST_F(ContentScripts, TheFilesEditedByHandAreMadeByNoScript) {
     }
     std::vector<std::string> made = madeFiles();
     ASSERT_FALSE(made.empty());
-    for (const std::string& name : handEdited) {
+    for (const std::string& entry : handEdited) {
+        // All of them are the game's.
+        std::string name = "game/" + entry;
         EXPECT_NE(readWholeFile(resourceFolder() + "/" + name), "<missing>") << name;
         EXPECT_TRUE(std::find(made.begin(), made.end(), name) == made.end()) << name << " is written by a script";
     }

@@ -24,7 +24,7 @@ using maptest::luaString;
 namespace {
 
 std::string resource(const char* name) {
-    return std::string(KVX_SOURCE_DIR) + "/resources/" + name;
+    return std::string(KVX_SOURCE_DIR) + "/resources/game/" + name;
 }
 
 } // namespace
