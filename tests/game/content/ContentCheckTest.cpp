@@ -315,3 +315,43 @@ TEST_F(ContentScripts, TheFilesEditedByHandAreMadeByNoScript) {
         EXPECT_TRUE(std::find(made.begin(), made.end(), name) == made.end()) << name << " is written by a script";
     }
 }
+
+// A map layer shown as rows of numbers (scripts/map_cells.py) and put back unchanged gives the
+// committed map byte for byte; a number changed in the rows is the cell the game reads; rows of
+// the wrong shape are refused and leave the map as it was.
+TEST(MapCells, RowsPutBackAreTheCellsTheGameReads) {
+    TemporaryFolder folder;
+    std::string committed = readWholeFile(resourceFolder() + "/game/DerwentVillage.ktilemap");
+    std::string map = folder.write("DerwentVillage.ktilemap", committed);
+    std::string rows = folder.file("ground.csv");
+    auto run = [](const std::string& arguments) {
+        std::string command = "cd '" + std::string(KVX_SOURCE_DIR) + "' && python3 -B scripts/map_cells.py " +
+                              arguments + " 2> /dev/null";
+        return std::system(command.c_str());
+    };
+    ASSERT_EQ(run("show '" + map + "' Ground > '" + rows + "'"), 0);
+    ASSERT_EQ(run("put '" + map + "' Ground '" + rows + "'"), 0);
+    EXPECT_TRUE(readWholeFile(map) == committed) << "the map changed without an edit";
+
+    // The third row's sixth cell becomes tile 17; the rest of the row stays.
+    std::string text = readWholeFile(rows);
+    size_t row = text.find('\n', text.find('\n') + 1) + 1;
+    size_t cell = row;
+    for (int comma = 0; comma < 5; comma++)
+        cell = text.find(',', cell) + 1;
+    text.replace(cell, text.find(',', cell) - cell, "17");
+    writeWholeFile(rows, text);
+    ASSERT_EQ(run("put '" + map + "' Ground '" + rows + "'"), 0);
+    {
+        TileMap village{KFString(map.c_str())};
+        u32 ground = village.layerIndexNamed("Ground");
+        EXPECT_EQ(village.tileAt(5, 2, ground), 17);
+        EXPECT_EQ(village.tileAt(13, 2, ground), 1);
+        EXPECT_EQ(village.tileAt(4, 2, ground), 0);
+    }
+
+    std::string edited = readWholeFile(map);
+    writeWholeFile(rows, "1,2,3\n");
+    EXPECT_NE(run("put '" + map + "' Ground '" + rows + "'"), 0);
+    EXPECT_TRUE(readWholeFile(map) == edited) << "refused rows changed the map";
+}
