@@ -75,6 +75,8 @@ set(KVX_UNITY_ALONE
   tests/game/flow/SecondaryViewControllerTest.cpp
   tests/game/flow/VaelmoorApplicationTest.cpp
   tests/game/flow/VillageCraftingContentTest.cpp
+  tests/game/flow/WorldMapTest.cpp
+  tests/game/flow/WorldTransitionViewControllerTest.cpp
   tests/game/rules/BattleFieldControllerTest.cpp
   tests/game/rules/BattleViewControllerTest.cpp
   tests/game/rules/CombatantActionsTest.cpp
@@ -92,7 +94,6 @@ set(KVX_UNITY_ALONE
   tests/game/rules/SpellTest.cpp
   tests/game/world/ControlViewTest.cpp
   tests/game/world/MapPathSearchTest.cpp
-  tests/game/world/MapTest.cpp
   tests/game/world/SpriteAnimationTest.cpp
   tests/game/world/SpriteNodeTest.cpp
   tests/game/world/SpriteTest.cpp
@@ -102,7 +103,6 @@ set(KVX_UNITY_ALONE
   tests/game/world/TileMapTest.cpp
   tests/game/world/TileMapViewControllerTest.cpp
   tests/game/world/TileSetTest.cpp
-  tests/game/world/TransitionViewControllerTest.cpp
   tests/graphics/KGParticleManagerTest.cpp
   tests/render/KCTextureTest.cpp
   tests/render/KCVertexBufferTest.cpp

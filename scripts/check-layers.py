@@ -11,6 +11,10 @@ includes are listed in scripts/layer-exceptions.txt, one "file -> header" per li
 that points up and is not listed fails the check; so does a listed one that is gone, so the list
 only ever shrinks.
 
+A test program links its layer's library, which brings the layers below it: the check also reads
+each kvx_layer_tests(<layer> <library> ...) of tests/CMakeLists.txt and fails when the library
+belongs to a layer above the tests' own, so no test leans on code its layer may not use.
+
 Run from anywhere: python3 scripts/check-layers.py [repository folder]
 """
 import os
@@ -25,6 +29,9 @@ RANK = {
     "game/world": 5, "game/rules": 6, "game/flow": 7, "game/menus": 7,
     "game/content": 8,
 }
+# The libraries named after a game folder ("game_world"), and the whole game's.
+WHOLE_GAME_LIBRARY = "game"
+TEST_LINK = re.compile(r'^\s*kvx_layer_tests\(\s*(\S+)\s+([^\s)]+)', re.MULTILINE)
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
 
@@ -66,6 +73,31 @@ def upward_includes():
     return found
 
 
+def layer_of_library(library):
+    """The layer a library of the build holds, or None for a library that is no layer's."""
+    if library == WHOLE_GAME_LIBRARY:
+        return "game/content"
+    if library.startswith("game_"):
+        library = "game/" + library[len("game_"):]
+    return library if library in RANK else None
+
+
+def test_link_problems():
+    path = os.path.join(ROOT, "tests", "CMakeLists.txt")
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8") as handle:
+        text = handle.read()
+    problems = []
+    for layer, library in TEST_LINK.findall(text):
+        held = layer_of_library(library)
+        if layer not in RANK or held is None:
+            problems.append(f"the tests of {layer} link {library}, which is no layer's library")
+        elif RANK[held] > RANK[layer]:
+            problems.append(f"the tests of {layer} link {library}, a layer above their own")
+    return problems
+
+
 def listed_exceptions():
     if not os.path.exists(EXCEPTIONS):
         return set()
@@ -79,6 +111,7 @@ def main():
     problems = [f"includes a layer above its own: {entry}" for entry in sorted(found - listed)]
     problems += [f"listed in {os.path.relpath(EXCEPTIONS, ROOT)} but no longer there (remove the line): {entry}"
                  for entry in sorted(listed - found)]
+    problems += test_link_problems()
     for problem in problems:
         print(problem, file=sys.stderr)
     if problems:

@@ -113,8 +113,17 @@ def combatant_list_interface():
     ]))
 
 
+# The menus' selected-row plate (amber rim, blue fill), as the spell list wears it: its rim
+# stays one pixel wide however large the row.
+ROW_PLATE = 'ButtonHighlighted.png'
+ROW_PLATE_INSET = {'top': 2.0, 'left': 2.0, 'right': 2.0, 'bottom': 2.0}
+
+
 def combatant_cell_interface():
+    # The selected row stands on the plate, so a player on keys or a pad sees whom Return takes.
     return interface(view('combatantCell', (0, 0, 208, 40), subviews=[
+        image('selectedBackgroundView', (0, 0, 208, 40), ROW_PLATE, resizeMode=0, resizeRegion=ROW_PLATE_INSET,
+              autoresizingMask=FLEXIBLE),
         label('nameLabel', (4, 2, 100, 10)),
         label('statusLabel', (108, 2, 96, 36), alignment=17),
         label('enemyLabel', (4, 14, 200, 12)),

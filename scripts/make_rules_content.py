@@ -19,11 +19,12 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from content_kit import blank, output_folder, write_png  # noqa: E402
 
-# The party's health colours of the text box: green while poisoned, red while in danger.
+# The party's health colours of the text box: green while poisoned, red while in danger. The
+# fill is opaque, as every panel under text is: the map must not show between the letters.
 PALETTES = {
-    "Normal": {"fill": (24, 40, 104, 230), "border": (232, 232, 248, 255), "shade": (12, 20, 56, 255)},
-    "Poison": {"fill": (22, 84, 34, 230), "border": (196, 240, 120, 255), "shade": (10, 40, 16, 255)},
-    "Danger": {"fill": (112, 20, 32, 230), "border": (255, 176, 190, 255), "shade": (56, 8, 16, 255)},
+    "Normal": {"fill": (24, 40, 104, 255), "border": (232, 232, 248, 255), "shade": (12, 20, 56, 255)},
+    "Poison": {"fill": (22, 84, 34, 255), "border": (196, 240, 120, 255), "shade": (10, 40, 16, 255)},
+    "Danger": {"fill": (112, 20, 32, 255), "border": (255, 176, 190, 255), "shade": (56, 8, 16, 255)},
 }
 TEXTBOX_SIZE = (224, 48)
 HEADER_SIZE = (80, 16)
@@ -56,7 +57,7 @@ def arrow(width, height, palette, pointing_right):
     pixels = blank(width, height)
     for (x, y) in inside:
         outline = any((x + dx, y + dy) not in inside for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)))
-        pixels[y][x] = palette["border"] if outline else palette["fill"][:3] + (255,)
+        pixels[y][x] = palette["border"] if outline else palette["fill"]
     return pixels
 
 

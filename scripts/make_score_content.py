@@ -66,9 +66,11 @@ def score_platform_interface():
     return interface(view('scorePlatform', (0, 0) + PICTURE, background=(0, 0, 0, 1),
                           autoresizingMask=FLEXIBLE, subviews=[
         label('leaderboardNameLabel', (8, 4, 224, 12), text_colour=GOLD, alignment=1),
-        button('leaderboardButton', (8, 18, 72, 16), ''),
-        button('leaderboardMaskButton', (84, 18, 72, 16), 'Global'),
-        button('achievementsButton', (160, 18, 72, 16), 'Achievements'),
+        # Each title on one line: the board's name ("Fastest Finish" is 78 points in the pixel
+        # font) takes the room the scope's ("Friends", the longest, 40) does not need.
+        button('leaderboardButton', (8, 18, 88, 16), ''),
+        button('leaderboardMaskButton', (100, 18, 52, 16), 'Global'),
+        button('achievementsButton', (156, 18, 76, 16), 'Achievements'),
         view('leaderboardTable', (8, 38, SCORE_CELL[0], 94), background=(0.05, 0.05, 0.1, 1.0), cls='KUTableView'),
         image('moreScoresImageView', (112, 135, 16, 8), 'ScorePlatformMoreScores.png'),
         button('backButton', (8, 142, 56, 14), 'Back'),

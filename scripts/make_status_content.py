@@ -31,9 +31,10 @@ BAR = (0.1, 0.1, 0.3, 1.0)
 FLEXIBLE = 0x12
 PAGE = (0, 0, 240, 114)
 
-# The pages the mode buttons open (their animator state names), each with the button it lights.
+# The pages (their animator state names), each with the mode button it lights: a member's
+# statistics, opened from the party panel, light none.
 MODES = {'items': 'itemsButton', 'magic': 'magicButton', 'equip': 'equipmentButton', 'quests': 'logButton',
-         'bestiary': 'logButton', 'options': 'optionsButton'}
+         'bestiary': 'logButton', 'options': 'optionsButton', 'status': None}
 LIT = (0.35, 0.35, 0.7, 1.0)
 MODE_BUTTONS = [('itemsButton', 'Items'), ('magicButton', 'Magic'), ('equipmentButton', 'Equip'),
                 ('healAllButton', 'Heal'), ('logButton', 'Log'), ('optionsButton', 'Opts'),
@@ -80,7 +81,8 @@ def status_interface():
     states = {'main': state(main)}
     for mode, lit in MODES.items():
         entries = dict(plain, statusView={'alpha': 0.0, 'userInputEnabled': False}, pageView={'alpha': 1.0})
-        entries[lit] = {'backgroundColor': colour(LIT)}
+        if lit:
+            entries[lit] = {'backgroundColor': colour(LIT)}
         states[mode] = state(entries)
     return interface(root, {'states': states})
 

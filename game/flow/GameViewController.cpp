@@ -183,6 +183,7 @@ GameViewController* GameViewController::sharedController() {
 
 void GameViewController::setSharedController(GameViewController* controller) {
     gSharedController = controller;
+    WorldHost::setCurrentHost(controller);
 }
 
 // Simple state.
@@ -215,17 +216,18 @@ bool GameViewController::hasNoSaveData() {
     return mSaveData == nullptr;
 }
 
-void GameViewController::setMiniMapEnabled(bool enabled) {
-    mMiniMapEnabled = enabled;
-}
-
-bool GameViewController::isMiniMapEnabled() {
-    return mMiniMapEnabled;
-}
-
 bool GameViewController::canShowStatusMenu() {
     Party* party = Party::sharedParty();
     return party && party->activeCombatants().count() > 0 && mPlayerActor;
+}
+
+void GameViewController::showStatusMenu() {
+    KUViewController* secondScreen = secondScreenController();
+    if (!secondScreen || !canShowStatusMenu())
+        return;
+    StatusOverlayViewController* menu = new StatusOverlayViewController();
+    secondScreen->presentViewController(menu, true);
+    menu->release();
 }
 
 bool GameViewController::isPlayerActive() {
@@ -698,12 +700,6 @@ void GameViewController::addCloudsView() {
     mCloudsImageView->release();
 }
 
-void GameViewController::takeMiniMapViews(KUView* root) {
-    mMiniMapView = root ? root->viewWithObjectID("miniMapView") : nullptr;
-    mMiniMapDotView = root ? root->viewWithObjectID("miniMapDotView") : nullptr;
-    mMiniMapCompassDotView = root ? root->viewWithObjectID("miniMapCompassDotView") : nullptr;
-}
-
 void GameViewController::registerLayerViewsWithCamera() {
     mCamera->removeAllScrollingViews();
     for (u32 i = 0; i < kLayerGroupCount; i++) {
@@ -1034,48 +1030,6 @@ void GameViewController::performQuit() {
         navigation->popToRootViewController(true, nullptr);
 }
 
-// The mini map.
-
-bool GameViewController::miniMapShows(bool following) {
-    if (!mMiniMapEnabled || !mCamera)
-        return false;
-    if (secondaryWindow())
-        return true;
-    return following && mIs16BitEnabled && mIsWorldMap;
-}
-
-void GameViewController::updateMiniMap() {
-    Actor* followed = mCamera->followingActor();
-    bool shows = miniMapShows(followed != nullptr);
-    if (shows && followed)
-        shows = placeMiniMapDot(followed);
-    else if (!followed)
-        mMiniMapDotView->setHidden(true);
-    mMiniMapView->setHidden(!shows);
-}
-
-// False for a map without cells, which has nothing to scale: the mini map hides.
-bool GameViewController::placeMiniMapDot(Actor* actor) {
-    KFSize mini = mMiniMapView->size();
-    float mapWidth = float(mMap->width() * mMap->tileWidth());
-    float mapHeight = float(mMap->height() * mMap->tileHeight());
-    if (!(mapWidth > 0.0f && mapHeight > 0.0f))
-        return false;
-    float scale = std::fmin(mini.width / mapWidth, mini.height / mapHeight);
-    KFVector3 at = actor->position();
-    mMiniMapDotView->setOrigin(at.x * scale + (mini.width - mapWidth * scale) * 0.5f,
-                               at.y * scale + (mini.height - mapHeight * scale) * 0.5f);
-    if (mMiniMapCompassDotView) {
-        KFSize dot = mMiniMapDotView->size();
-        KFVector3 heading = mCamera->facing();
-        mMiniMapCompassDotView->setOrigin(dot.width * (heading.x + 1.0f) * 0.5f,
-                                          dot.height * (heading.y + 1.0f) * 0.5f);
-        mMiniMapCompassDotView->setHidden(!mCamera->isFlying());
-    }
-    mMiniMapDotView->setHidden(false);
-    return true;
-}
-
 // Transitions.
 
 void GameViewController::setTransition(TransitionViewController* transition) {
@@ -1152,53 +1106,6 @@ void GameViewController::combatantHitPointsDidChange(Combatant*, s32) {
 }
 
 void GameViewController::combatantMagicPointsDidChange(Combatant*, s32) {}
-
-// The pad.
-
-bool GameViewController::controlViewAcceptsInput() {
-    return canHandleInput();
-}
-
-bool GameViewController::controlViewIsDemo() {
-    return hasNoSaveData();
-}
-
-void GameViewController::controlViewRequestsExit(bool afterSave) {
-    requestQuit(afterSave);
-}
-
-void GameViewController::controlViewRunPressed() {
-    startRunning();
-}
-
-void GameViewController::controlViewRunReleased() {
-    stopRunning();
-}
-
-bool GameViewController::controlViewPrimaryAction(KUTouch* touch) {
-    return positiveAction(touch);
-}
-
-void GameViewController::controlViewMenuPressed() {
-    showStatusMenu();
-}
-
-void GameViewController::showStatusMenu() {
-    KUViewController* secondScreen = secondScreenController();
-    if (!secondScreen || !canShowStatusMenu())
-        return;
-    StatusOverlayViewController* menu = new StatusOverlayViewController();
-    secondScreen->presentViewController(menu, true);
-    menu->release();
-}
-
-void GameViewController::controlViewShowStatus() {
-    showStatus();
-}
-
-bool GameViewController::controlViewCanShowStatus() {
-    return canShowStatusMenu();
-}
 
 GameViewController::~GameViewController() {
     forgetTileProperties();

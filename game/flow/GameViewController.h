@@ -22,6 +22,7 @@
 #include "game/world/ControlViewDelegate.h"
 #include "game/world/TileMapViewController.h"
 #include "game/world/TransitionViewControllerDelegate.h"
+#include "game/world/WorldHost.h"
 
 class Actor;
 class Camera;
@@ -40,6 +41,7 @@ class GameViewController : public TileMapViewController,
                            public CombatantListener,
                            public ControlViewDelegate,
                            public ScriptGame,
+                           public WorldHost,
                            public SaveManagerDelegate {
 public:
     // A location with any component equal to this is no location: the entrance decides.
@@ -127,6 +129,11 @@ public:
     bool isCoveredByOverlay();
     // Save data, no transition, a player actor and no overlay.
     virtual bool canHandleInput();
+    // What the world's objects ask of this screen (WorldHost), while it is the shared one.
+    bool hostTakesInput() override;
+    KUAnimator* hostAnimator() override;
+    Camera* hostCamera() override;
+    KFSize hostViewSize() override;
     virtual double playTime();
     // The second screen's status bar, animated.
     virtual void hideStatus();
@@ -250,7 +257,7 @@ public:
     void transitionWillDismiss(TransitionViewController* transition, bool animated) override;
     void transitionDidDismiss(TransitionViewController* transition, bool animated) override;
 
-    // ControlViewDelegate: the second screen's pad.
+    // ControlViewDelegate: the second screen's pad (GameViewControllerPad.cpp).
     bool controlViewAcceptsInput() override;
     bool controlViewIsDemo() override;
     void controlViewRequestsExit(bool afterSave) override;

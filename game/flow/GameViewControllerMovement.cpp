@@ -13,13 +13,13 @@
 #include "game/flow/ScriptBattleFunctions.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/SecondScreen.h"
-#include "game/menus/ScriptableViewController.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/Party.h"
 #include "game/rules/RuleTables.h"
 #include "game/world/Actor.h"
 #include "game/world/ControlView.h"
 #include "game/world/Map.h"
+#include "game/world/ScriptableViewController.h"
 #include "game/world/TileMap.h"
 #include "game/world/TileMapView.h"
 #include "game/world/TransitionViewController.h"
@@ -272,7 +272,7 @@ void GameViewController::endActorWalk() {
 void GameViewController::fireCueOnActors(const KFString& cue, KFObject* argument) {
     std::vector<Actor*>& walk = beginActorWalk(nullptr);
     for (Actor* actor : walk) {
-        ScriptHandler* handler = actor->scriptHandler();
+        ScriptCaller* handler = actor->scriptHandler();
         if (!argument) {
             handler->callFunctionForCue(cue, false, nullptr, false);
             continue;
@@ -402,7 +402,7 @@ bool GameViewController::runTileCode(KFDictionary& properties, const char* key) 
 void GameViewController::runMapCode(const KFString& code) {
     if (!mMap)
         return;
-    ScriptHandler* handler = mMap->scriptHandler();
+    ScriptCaller* handler = mMap->scriptHandler();
     handler->retain();
     handler->runScript(code, nullptr);
     handler->release();

@@ -334,7 +334,7 @@ void GameViewController::addCompanionActor(Actor* actor) {
             mActors.insertObjectAtIndex(actor, 0);
             actor->release();
         }
-        ScriptHandler* cues = actor->scriptHandler();
+        ScriptCaller* cues = actor->scriptHandler();
         cues->removeFunctionForCue(KFString("onTouch"));
         cues->removeFunctionForCue(KFString("onPathCompletion"));
         actor->clearPath();

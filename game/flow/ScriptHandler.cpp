@@ -6,6 +6,7 @@
 
 #include "foundation/KFArray.h"
 #include "foundation/KFData.h"
+#include "game/flow/GameWorldScripts.h"
 #include "game/flow/ScriptFunctionLibrary.h"
 #include "game/flow/ScriptObjectRegistry.h"
 #include "game/flow/ScriptSandbox.h"
@@ -13,6 +14,16 @@
 #include "game/rules/GameVariables.h"
 
 namespace {
+
+// The world's objects make their cue tables through WorldScripts: any program that holds the
+// script handler has the game's scripts registered before its first object is made.
+bool registerGameWorldScripts() {
+    GameWorldScripts* scripts = new GameWorldScripts();
+    WorldScripts::setShared(scripts);
+    scripts->release();
+    return true;
+}
+[[maybe_unused]] const bool kGameWorldScriptsRegistered = registerGameWorldScripts();
 
 // The process-wide script state and the name it was built from.
 KFString sCurrentScriptPath;

@@ -4,15 +4,17 @@
 // each instance is a small table of cues belonging to one game object (a map, a movable
 // object), binding a cue name to a global script function that is called with the owner
 // first when the owner fires the cue. Scripts never wait: they name a function for a cue.
-// It adds no virtual operations and keeps the base class name. States are made and bounded
+// It is the world's ScriptCaller: maps, movable objects and the scriptable screens get theirs
+// through WorldScripts, which this file registers (GameWorldScripts). States are made and bounded
 // by ScriptSandbox; errors of scripts go to the ScriptErrorSink and change no outcome.
 #include "foundation/KFDictionary.h"
 #include "foundation/KFString.h"
+#include "game/world/ScriptCaller.h"
 
 class KFArray;
 struct lua_State;
 
-class ScriptHandler : public KFObject {
+class ScriptHandler : public ScriptCaller {
 public:
     // The owner is not retained; it is handed to every cue call as the first argument, and
     // scripts may hold it as a handle while the handler lives.
@@ -35,12 +37,12 @@ public:
     // The name the current state was built from.
     static KFString currentScriptPath();
 
-    KFObject* owner() const { return mOwner; }
+    KFObject* owner() const override { return mOwner; }
 
     // Runs a string of code in the current state (made when missing), with the dictionary's
     // entries set as globals for the length of the run and cleared after it, also after an
     // error. True when the code loaded and ran without error.
-    bool runScript(const KFString& code, KFDictionary* temporaryGlobals);
+    bool runScript(const KFString& code, KFDictionary* temporaryGlobals) override;
 
     // Calls a global script function with the arguments in order, on the state current when
     // the call begins. The result slot may be null; when given, a result other than nil
@@ -48,21 +50,21 @@ public:
     // True when the function existed and ran without error. Nothing of the handler is
     // touched once the script ran, so the called code may end the handler's owner.
     bool callFunction(const KFString& functionName, KFArray* arguments, KFObject** result,
-                              bool resultAsArray);
+                      bool resultAsArray) override;
     // Replaces any earlier record of the cue; the arguments (may be null) are retained and
     // follow the owner and the firing's own arguments in every call.
-    void setFunctionForCue(const KFString& functionName, const KFString& cue, KFArray* arguments);
-    void removeFunctionForCue(const KFString& cue);
-    void removeAllFunctions();
+    void setFunctionForCue(const KFString& functionName, const KFString& cue, KFArray* arguments) override;
+    void removeFunctionForCue(const KFString& cue) override;
+    void removeAllFunctions() override;
     // With removeCue the record goes before the call, so the function may set the cue again.
     // False when the cue has no record or the call failed.
     bool callFunctionForCueWithArguments(const KFString& cue, KFArray* arguments, bool removeCue,
-                                                 KFObject** result, bool resultAsArray);
-    bool callFunctionForCue(const KFString& cue, bool removeCue, KFObject** result, bool resultAsArray);
+                                         KFObject** result, bool resultAsArray) override;
+    bool callFunctionForCue(const KFString& cue, bool removeCue, KFObject** result, bool resultAsArray) override;
     bool callFunctionForCueWithArgument(const KFString& cue, KFObject* argument, bool removeCue,
-                                                KFObject** result, bool resultAsArray);
+                                        KFObject** result, bool resultAsArray) override;
     // The record of a cue ({"function", "arguments"}), or null.
-    KFDictionary* recordForCue(const KFString& cue) const;
+    KFDictionary* recordForCue(const KFString& cue) const override;
 
     ~ScriptHandler() override;
 

@@ -2,7 +2,7 @@
 // InnOverlayViewController: the inn a script opens. It shows the party's gold and the room
 // price and offers a stay (paid; every active member back to full hit and magic points with
 // no status) or leaving. The script hears "onSuccess" or "onCancel", then "onDismiss".
-#include "game/menus/ScriptableViewController.h"
+#include "game/world/ScriptableViewController.h"
 
 class KUButton;
 class KULabel;

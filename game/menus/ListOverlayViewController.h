@@ -7,7 +7,7 @@
 // the first choice or cancel while it leaves (a second tap, a key repeat, an owner's
 // cancel) changes nothing.
 #include "foundation/KFArray.h"
-#include "game/menus/ScriptableViewController.h"
+#include "game/world/ScriptableViewController.h"
 #include "ui/KUTableView.h"
 
 class KUButton;

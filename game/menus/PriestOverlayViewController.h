@@ -4,7 +4,7 @@
 // hands it to the save manager's slot screen; with cloud saves a third button stores the game
 // in the cloud. The script hears "onSuccess" or "onCancel", then "onDismiss".
 #include "app/save/SaveManagerDelegate.h"
-#include "game/menus/ScriptableViewController.h"
+#include "game/world/ScriptableViewController.h"
 #include "ui/KUAlertViewDelegate.h"
 
 class KUAlertView;

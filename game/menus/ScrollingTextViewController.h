@@ -4,7 +4,7 @@
 // name instead of a text row. When the last row has left the top the credits leave and fire
 // the cue "onDismiss". They take no input.
 #include "foundation/KFArray.h"
-#include "game/menus/ScriptableViewController.h"
+#include "game/world/ScriptableViewController.h"
 
 class KUView;
 

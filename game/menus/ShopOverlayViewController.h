@@ -5,8 +5,8 @@
 // in the shared party; the script hears "onPurchase" and "onDismiss".
 #include "game/menus/AmountViewDelegate.h"
 #include "game/menus/ItemTableControllerDelegate.h"
-#include "game/menus/ScriptableViewController.h"
 #include "game/rules/CombatantListOverlayDelegate.h"
+#include "game/world/ScriptableViewController.h"
 
 class AmountView;
 class Inventory;

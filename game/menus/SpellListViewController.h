@@ -5,9 +5,9 @@
 // spell-type bits says which spells may be cast here; the others show at half grey. The
 // spell picked goes to the owner, who casts it. While it lives the screen listens to its
 // member, so a cast that spends points updates the labels at once.
-#include "game/menus/ScriptableViewController.h"
-#include "game/rules/CombatantListOverlayDelegate.h"
 #include "game/rules/CombatantListener.h"
+#include "game/rules/CombatantListOverlayDelegate.h"
+#include "game/world/ScriptableViewController.h"
 #include "ui/KUTableView.h"
 
 class BattleViewController;

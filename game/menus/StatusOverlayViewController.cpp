@@ -46,7 +46,8 @@ struct ModeTitle {
     const char* title;
 };
 const ModeTitle kModeTitles[] = {{"items", "Inventory"}, {"magic", "Magic"},         {"equip", "Equipment"},
-                                 {"quests", "Quest Log"}, {"bestiary", "Bestiary"}, {"options", "Options"}};
+                                 {"quests", "Quest Log"}, {"bestiary", "Bestiary"}, {"options", "Options"},
+                                 {"status", "Status"}};
 
 const char* cstr(const KFString& string) {
     return string.cString() ? string.cString() : "";
@@ -110,7 +111,7 @@ StatusOverlayViewController::StatusOverlayViewController()
       mItemsButton(nullptr), mMagicButton(nullptr), mEquipmentButton(nullptr), mHealAllButton(nullptr),
       mQuitButton(nullptr), mOptionsButton(nullptr), mScreenLabel(nullptr), mCurrentModeButton(nullptr),
       mCombatantButtons{}, mDismissButton(nullptr), mBackButton(nullptr), mOpenButton(nullptr), mLogButton(nullptr),
-      mQuitList(nullptr), mConfirmList(nullptr), mShownSeconds(-1) {}
+      mQuitList(nullptr), mConfirmList(nullptr), mShownSeconds(-1), mReplacingPages(false) {}
 
 void StatusOverlayViewController::viewDidLoad() {
     KUViewController::viewDidLoad();
@@ -144,9 +145,11 @@ void StatusOverlayViewController::viewWillAppear(bool animated) {
     refreshStatus();
 }
 
+// The title names the page shown: the main list has none, as when the menu opens, so no page's
+// title stays behind once its page has gone.
 void StatusOverlayViewController::showMode(const char* mode) {
     animator()->animateToState(KFString(mode));
-    if (std::strcmp(mode, "main") == 0 || !mScreenLabel)
+    if (!mScreenLabel)
         return;
     const char* title = "";
     for (const ModeTitle& entry : kModeTitles) {
@@ -222,8 +225,13 @@ template <class Page> Page* StatusOverlayViewController::topPage() const {
     return dynamic_cast<Page*>(topChildViewController());
 }
 
-void StatusOverlayViewController::presentPage(KUViewController* page) {
+void StatusOverlayViewController::presentPage(KUViewController* page, const char* mode) {
+    // The menu goes straight to the new page's mode, never through "main": two states played
+    // at once would end on the first.
+    mReplacingPages = true;
     dismissAllViewControllers(true);
+    mReplacingPages = false;
+    showMode(mode);
     presentViewController(page, true);
     page->release();
 }
@@ -234,14 +242,13 @@ InventoryViewController* StatusOverlayViewController::openInventory() {
     Inventory* items = party() ? party()->inventory() : nullptr;
     if (!items)
         return nullptr;
-    showMode("items");
     InventoryViewController* page = new InventoryViewController(items);
     page->setDelegate(this);
     page->setParty(party());
     page->setCombatant(mSelectedCombatant);
     page->setUsableItemType(0);
     page->setShowsOrganizeHeader(true);
-    presentPage(page);
+    presentPage(page, "items");
     mCurrentModeButton = mItemsButton;
     return page;
 }
@@ -252,13 +259,12 @@ SpellListViewController* StatusOverlayViewController::openSpellList(Combatant* c
         return open;
     if (!combatant)
         return nullptr;
-    showMode("magic");
     SpellListViewController* page = new SpellListViewController(combatant);
     page->setDelegate(this);
     page->setParty(party());
     page->setAllowsCombatantSwitching(true);
     page->setUsableSpellTypes(SpellListViewController::kFieldSpells);
-    presentPage(page);
+    presentPage(page, "magic");
     mCurrentModeButton = mMagicButton;
     return page;
 }
@@ -266,10 +272,9 @@ SpellListViewController* StatusOverlayViewController::openSpellList(Combatant* c
 EquipmentViewController* StatusOverlayViewController::openEquipment(Combatant* combatant) {
     if (EquipmentViewController* open = topPage<EquipmentViewController>())
         return open;
-    showMode("equip");
     EquipmentViewController* page = new EquipmentViewController(combatant);
     page->setParty(party());
-    presentPage(page);
+    presentPage(page, "equip");
     mCurrentModeButton = mEquipmentButton;
     return page;
 }
@@ -279,16 +284,16 @@ CombatantStatusViewController* StatusOverlayViewController::openCombatantStatus(
         return open;
     CombatantStatusViewController* page = new CombatantStatusViewController(combatant);
     page->setParty(party());
-    presentPage(page);
+    // Its own state: on "main" the page view is hidden under the party panel.
+    presentPage(page, "status");
     return page;
 }
 
 OptionsViewController* StatusOverlayViewController::openOptions() {
     if (OptionsViewController* open = topPage<OptionsViewController>())
         return open;
-    showMode("options");
     OptionsViewController* page = new OptionsViewController();
-    presentPage(page);
+    presentPage(page, "options");
     mCurrentModeButton = mOptionsButton;
     return page;
 }
@@ -296,11 +301,10 @@ OptionsViewController* StatusOverlayViewController::openOptions() {
 QuestLogViewController* StatusOverlayViewController::openQuestLog() {
     if (QuestLogViewController* open = topPage<QuestLogViewController>())
         return open;
-    showMode("quests");
     GameViewController* game = GameViewController::sharedController();
     KFArray quests = game ? game->quests() : KFArray();
     QuestLogViewController* page = new QuestLogViewController(quests);
-    presentPage(page);
+    presentPage(page, "quests");
     mCurrentModeButton = mLogButton;
     return page;
 }
@@ -308,9 +312,8 @@ QuestLogViewController* StatusOverlayViewController::openQuestLog() {
 BestiaryViewController* StatusOverlayViewController::openBestiary() {
     if (BestiaryViewController* open = topPage<BestiaryViewController>())
         return open;
-    showMode("bestiary");
     BestiaryViewController* page = new BestiaryViewController();
-    presentPage(page);
+    presentPage(page, "bestiary");
     mCurrentModeButton = mLogButton;
     return page;
 }
@@ -331,7 +334,7 @@ void StatusOverlayViewController::willDismissViewController(KUViewController* ch
     if (child == mConfirmList)
         mConfirmList = nullptr;
     KFArray* children = childViewControllers();
-    if (children->count() == 1 && children->objectAtIndex(0) == child)
+    if (!mReplacingPages && children->count() == 1 && children->objectAtIndex(0) == child)
         showMode("main");
     KUViewController::willDismissViewController(child, animated);
 }
@@ -410,6 +413,14 @@ void StatusOverlayViewController::willDismissWithButtonIndex(KUAlertView* alert,
         openQuestLog();
     else if (index == first + 1)
         openBestiary();
+}
+
+// A choice that opened nothing (cancelled) gives the focus back where the player asked: left
+// to the alert's going, it would fall on the mode of the last page opened.
+void StatusOverlayViewController::didDismissWithButtonIndex(KUAlertView* alert, int index) {
+    int first = alert->hasCancelButton() ? 1 : 0;
+    if (index != first && index != first + 1 && mLogButton && isViewLoaded() && view()->window())
+        makeFirstResponder(mLogButton);
 }
 
 void StatusOverlayViewController::showQuitList() {

@@ -41,7 +41,8 @@ public:
     StatusOverlayViewController(const StatusOverlayViewController&) = delete;
     StatusOverlayViewController& operator=(const StatusOverlayViewController&) = delete;
 
-    // Plays the mode's animator state; a page's mode also puts its title in the screen label.
+    // Plays the mode's animator state and puts its title in the screen label ("main" and any
+    // mode without a title leave the label empty).
     virtual void showMode(const char* mode);
     // The play time as hours:minutes:seconds, written only when its text changes.
     virtual void updatePlayTimeLabel();
@@ -84,6 +85,8 @@ public:
 
     // The log button's alert: the quest log or the bestiary.
     void willDismissWithButtonIndex(KUAlertView* alert, int index) override;
+    // Cancelled, the alert leaves the focus on the log button.
+    void didDismissWithButtonIndex(KUAlertView* alert, int index) override;
     // A member chosen for a field spell (the selector's user info holds the spell and caster).
     void combatantSelected(CombatantSelectorViewController* selector, Combatant* combatant) override;
 
@@ -107,9 +110,9 @@ public:
 
 private:
     template <class Page> Page* topPage() const;
-    // Every page goes; the new one is presented in its place and the creator's reference
-    // released.
-    void presentPage(KUViewController* page);
+    // Every page goes; the page's mode is shown and the page presented in their place, and the
+    // creator's reference released.
+    void presentPage(KUViewController* page, const char* mode);
     void refreshMemberSlot(u32 slot);
     void showMemberSprite(KUView* parent, Combatant* member);
     void showLogAlert();
@@ -143,4 +146,6 @@ private:
     ListOverlayViewController* mConfirmList;
     // The seconds the time label shows; below zero until it shows any.
     long long mShownSeconds;
+    // While a new page sends the others away: their going is no return to the main list.
+    bool mReplacingPages;
 };

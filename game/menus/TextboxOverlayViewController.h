@@ -8,7 +8,7 @@
 // cue "onDismiss" fires in between.
 #include "foundation/KFArray.h"
 #include "foundation/KFSize.h"
-#include "game/menus/ScriptableViewController.h"
+#include "game/world/ScriptableViewController.h"
 
 class KULabel;
 class KUScrollView;

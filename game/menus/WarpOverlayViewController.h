@@ -5,7 +5,7 @@
 // without choosing gives back the one item spent on casting it, whichever way the list goes
 // (its done button, "negative", or being taken down by a map change or a death).
 #include "foundation/KFArray.h"
-#include "game/menus/ScriptableViewController.h"
+#include "game/world/ScriptableViewController.h"
 #include "ui/KUTableView.h"
 
 class Item;

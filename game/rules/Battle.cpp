@@ -1,13 +1,12 @@
 #include "game/rules/Battle.h"
 
 #include "foundation/KFSettings.h"
-#include "game/flow/ScriptHandler.h"
 #include "game/rules/BattleCombatants.h"
 #include "game/rules/BattleCommand.h"
 #include "game/rules/BattleCommandHandler.h"
 #include "game/rules/BattleDismissCommand.h"
-#include "game/rules/BattleFinishCommand.h"
 #include "game/rules/BattleFieldController.h"
+#include "game/rules/BattleFinishCommand.h"
 #include "game/rules/BattleSleepCommand.h"
 #include "game/rules/BattleTextCommand.h"
 #include "game/rules/BattleViewController.h"
@@ -16,6 +15,7 @@
 #include "game/rules/RandomSource.h"
 #include "game/rules/RuleTables.h"
 #include "game/world/Actor.h"
+#include "game/world/ScriptCaller.h"
 
 namespace {
 
@@ -281,7 +281,7 @@ void Battle::proceedFromPartyInput() {
 void Battle::judgeRound() {
     bool endsNow = false;
     if (mCombatants->isPartyDefeated()) {
-        ScriptHandler* scripts = mViewController ? mViewController->scriptHandler() : nullptr;
+        ScriptCaller* scripts = mViewController ? mViewController->scriptHandler() : nullptr;
         if (scripts && scripts->callFunctionForCue("onDefeat", false, nullptr, false)) {
             mViewController->dismiss(true);
         } else if (isOnScreen()) {
@@ -441,7 +441,7 @@ BattleCommand* Battle::chosenEnemyCommand(Combatant* enemy) {
     KFArray* list = enemy->battleCommands();
     KFObject* scripted = nullptr;
     Actor* actor = mCombatants->actorForCombatant(enemy);
-    ScriptHandler* scripts = actor ? actor->scriptHandler() : nullptr;
+    ScriptCaller* scripts = actor ? actor->scriptHandler() : nullptr;
     if (scripts) {
         scripts->callFunctionForCueWithArgument("onSelectBattleCommand", list, false, &scripted, false);
     }

@@ -1,8 +1,9 @@
 #include "game/rules/BattleCallScriptCommand.h"
 
-#include "game/flow/ScriptHandler.h"
 #include "game/rules/BattleCombatants.h"
 #include "game/world/Actor.h"
+#include "game/world/ScriptCaller.h"
+#include "game/world/WorldScripts.h"
 
 BattleCallScriptCommand::BattleCallScriptCommand(BattleCommandHandler* handler, KFDictionary* dictionary)
     : BattleCommand(handler), mCode(stringForKey(dictionary, "execute")),
@@ -23,13 +24,15 @@ void BattleCallScriptCommand::runCode() {
     Actor* actor = roster ? roster->actorForCombatant(sourceCombatant()) : nullptr;
     KFDictionary noGlobals;
     if (actor) {
-        actor->scriptHandler()->runScript(mCode, &noGlobals);
+        if (ScriptCaller* cues = actor->scriptHandler())
+            cues->runScript(mCode, &noGlobals);
         return;
     }
     // No actor to own the call: the code still runs in the one script state.
-    ScriptHandler* scripts = new ScriptHandler(this);
-    scripts->runScript(mCode, &noGlobals);
-    scripts->release();
+    if (ScriptCaller* scripts = WorldScripts::makeScriptCaller(this)) {
+        scripts->runScript(mCode, &noGlobals);
+        scripts->release();
+    }
 }
 
 void BattleCallScriptCommand::timerFired(KFTimer*) {

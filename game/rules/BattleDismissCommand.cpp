@@ -2,7 +2,6 @@
 
 #include "foundation/KFEasingFunction.h"
 #include "foundation/KFNumber.h"
-#include "game/flow/ScriptHandler.h"
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
 #include "game/rules/BattleCommandHandler.h"
@@ -13,6 +12,7 @@
 #include "game/rules/Party.h"
 #include "game/world/Actor.h"
 #include "game/world/Map.h"
+#include "game/world/ScriptCaller.h"
 #include "ui/KUView.h"
 #include "ui/KUViewController.h"
 

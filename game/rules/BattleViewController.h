@@ -7,11 +7,11 @@
 // command mode each member who can act picks a command, its spell or item on the spell list
 // or the inventory, and its target on the combatant selector (the input part lives in
 // BattleViewControllerInput.cpp).
-#include "game/menus/ScriptableViewController.h"
 #include "game/menus/InventoryViewControllerDelegate.h"
 #include "game/menus/SpellListViewControllerDelegate.h"
 #include "game/rules/BattleCombatantsListener.h"
 #include "game/rules/CombatantListOverlayDelegate.h"
+#include "game/world/ScriptableViewController.h"
 
 class Actor;
 class Battle;

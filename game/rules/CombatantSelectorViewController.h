@@ -7,8 +7,8 @@
 // once the selector has gone.
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
-#include "game/menus/ScriptableViewController.h"
 #include "game/rules/BattleCombatantsListener.h"
+#include "game/world/ScriptableViewController.h"
 #include "ui/KUTableView.h"
 
 class BattleViewController;

@@ -4,15 +4,15 @@
 
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFPropertyList.h"
-#include "game/flow/GameViewController.h"
-#include "game/flow/ScriptHandler.h"
 #include "game/world/ActorDelegate.h"
 #include "game/world/Map.h"
+#include "game/world/ScriptCaller.h"
 #include "game/world/Sprite.h"
 #include "game/world/SpriteAnimation.h"
 #include "game/world/SpriteFrame.h"
 #include "game/world/SpritePart.h"
 #include "game/world/TileMap.h"
+#include "game/world/WorldHost.h"
 #include "ui/KUWindow.h"
 
 namespace {
@@ -473,8 +473,8 @@ void Actor::didStopMoving() {
 void Actor::update(float dt) {
     MovableObject::update(dt);
     static const KFString updateCue("onUpdate");
-    GameViewController* game = GameViewController::sharedController();
-    if (scriptHandler() && game && game->canHandleInput())
+    WorldHost* game = WorldHost::currentHost();
+    if (scriptHandler() && game && game->hostTakesInput())
         scriptHandler()->callFunctionForCue(updateCue, false, nullptr, false);
 }
 

@@ -4,10 +4,10 @@
 
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEasingFunction.h"
-#include "game/flow/GameViewController.h"
-#include "game/flow/ScriptHandler.h"
 #include "game/world/Actor.h"
 #include "game/world/Map.h"
+#include "game/world/ScriptCaller.h"
+#include "game/world/WorldHost.h"
 #include "ui/KUAnimator.h"
 #include "ui/KUView.h"
 
@@ -116,7 +116,8 @@ void Camera::moveToPosition(float x, float y, float z, float duration, bool anim
             return;
         }
         retain();
-        scriptHandler()->callFunctionForCue("onPathCompletion", true, nullptr, false);
+        if (ScriptCaller* cues = scriptHandler())
+            cues->callFunctionForCue("onPathCompletion", true, nullptr, false);
         release();
         return;
     }
@@ -195,14 +196,14 @@ bool Camera::rotatesWithActor() {
 
 void Camera::setMode(const KFString& name, bool animated) {
     mMode = name;
-    GameViewController* game = GameViewController::sharedController();
+    WorldHost* game = WorldHost::currentHost();
     if (!game)
         return;
     if (name.isEqualToString("flying"))
         mFlying = true;
     else if (!animated)
         mFlying = false;
-    KUAnimator* animator = game->animator();
+    KUAnimator* animator = game->hostAnimator();
     if (!animator)
         return;
     animator->playState(name, animated);

@@ -4,7 +4,6 @@
 
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
-#include "game/flow/GameViewController.h"
 #include "game/world/BlizzardEffectViewController.h"
 #include "game/world/Camera.h"
 #include "game/world/CloudsEffectViewController.h"
@@ -14,6 +13,7 @@
 #include "game/world/SnowEffectViewController.h"
 #include "game/world/TileMap.h"
 #include "game/world/TileMapView.h"
+#include "game/world/WorldHost.h"
 #include "graphics/KGTexture.h"
 #include "ui/KUImageView.h"
 #include "ui/KUScrollView.h"
@@ -144,8 +144,8 @@ KFPoint EffectViewController::swayOffsetOverMap(TileMapView* mapView, KFPoint am
 
 // The game's camera; without a game view controller or its camera the origin.
 KFRect EffectViewController::cameraVisibleRect() {
-    GameViewController* game = GameViewController::sharedController();
-    Camera* camera = game ? game->camera() : nullptr;
+    WorldHost* game = WorldHost::currentHost();
+    Camera* camera = game ? game->hostCamera() : nullptr;
     return camera ? camera->visibleRect() : KFMakeRect(0, 0, 0, 0);
 }
 

@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "foundation/KFEnvironment.h"
-#include "game/flow/ScriptHandler.h"
-#include "game/rules/GameVariables.h"
+#include "game/world/ScriptCaller.h"
 #include "game/world/TileMap.h"
 #include "game/world/TileMapPath.h"
 #include "game/world/TileSet.h"
+#include "game/world/WorldScripts.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ Map::Map(const KFString& path)
       mMapThumbnail(""), mEnemies(nullptr), mTileProperties(nullptr), mScriptHandler(nullptr) {
     KFString name = withMapExtension(path);
     mPath = name.hasPrefix("/") ? name : KFEnvironment::sharedEnvironment()->pathForResource(name);
-    mScriptHandler = new ScriptHandler(this);
+    mScriptHandler = WorldScripts::makeScriptCaller(this);
     mTileMap = mPath.isNull() ? new TileMap() : new TileMap(mPath);
     readSettings(name);
     readStoryOverrides();
@@ -132,7 +132,8 @@ KFString Map::scriptName(const KFString& name) const {
 void Map::readSettings(const KFString& name) {
     KFDictionary* properties = mTileMap->properties();
     KFString* scriptFile = stringValue(properties, "scriptFile");
-    ScriptHandler::loadScript(scriptFile ? *scriptFile : scriptName(name));
+    if (WorldScripts* scripts = WorldScripts::shared())
+        scripts->loadMapScript(scriptFile ? *scriptFile : scriptName(name));
     if (KFArray* banks = arrayValue(properties, "audioBanks")) {
         for (u32 i = 0; i < banks->count(); i++) {
             if (banks->objectAtIndex(i)->objectType() == KFObjectTypeString)
@@ -161,7 +162,8 @@ void Map::readStoryOverrides() {
     KFDictionary* stories = dictionaryValue(mTileMap->properties(), "story");
     if (!stories)
         return;
-    KFString story = GameVariables::sharedGameVariables()->story();
+    WorldScripts* scripts = WorldScripts::shared();
+    KFString story = scripts ? scripts->story() : KFString("");
     KFDictionary* chapter = dictionaryValue(stories, story.cString() ? story.cString() : "");
     KFDictionary* map = dictionaryValue(chapter, "map");
     if (KFObject* music = map ? map->objectForKey("backgroundMusic") : nullptr)
@@ -477,5 +479,6 @@ Map::~Map() {
     if (mTileProperties)
         mTileProperties->release();
     mTileMap->release();
-    mScriptHandler->release();
+    if (mScriptHandler)
+        mScriptHandler->release();
 }

@@ -14,7 +14,7 @@
 #include "foundation/KFString.h"
 #include "foundation/KFVector3.h"
 
-class ScriptHandler;
+class ScriptCaller;
 class TileMap;
 class TileMapPath;
 
@@ -28,7 +28,8 @@ public:
 
     KFString path() const;
     TileMap* tileMap() const { return mTileMap; }
-    ScriptHandler* scriptHandler() const { return mScriptHandler; }
+    // Null when the program has no scripts (WorldScripts).
+    ScriptCaller* scriptHandler() const { return mScriptHandler; }
 
     u32 width() const;
     u32 height() const;
@@ -133,5 +134,5 @@ private:
     // Emptied tile lists kept for the next tile an object steps on, so walking allocates none.
     std::vector<KFArray*> mSpareObjectLists;
     KFDictionary* mTileProperties;
-    ScriptHandler* mScriptHandler;
+    ScriptCaller* mScriptHandler;
 };

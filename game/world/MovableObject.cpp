@@ -3,10 +3,11 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "game/flow/ScriptHandler.h"
 #include "game/world/Map.h"
 #include "game/world/PathNode.h"
+#include "game/world/ScriptCaller.h"
 #include "game/world/TileMapPath.h"
+#include "game/world/WorldScripts.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ KFDictionary* dictionaryValue(const KFDictionary* dictionary, const KFString& ke
 MovableObject::MovableObject()
     : mSpeed(1.0f), mMap(nullptr), mPathLoopCount(0), mNodeIndex(0), mDelayRemaining(0),
       mTarget(KFMakeVector3(-1, -1, 0)), mCurrentNodeProperties(nullptr), mMoving(false),
-      mScriptHandler(new ScriptHandler(this)), mValues(new KFDictionary()) {
+      mScriptHandler(WorldScripts::makeScriptCaller(this)), mValues(new KFDictionary()) {
     setSpeed(1.0f);
 }
 
@@ -53,7 +54,8 @@ bool MovableObject::checkPathCompletion() {
     // the cue is removed first, so it fires once unless the function sets it again.
     clearPath();
     retain();
-    mScriptHandler->callFunctionForCue(completionCue, true, nullptr, false);
+    if (mScriptHandler)
+        mScriptHandler->callFunctionForCue(completionCue, true, nullptr, false);
     didCompletePath();
     release();
     return true;
@@ -176,7 +178,7 @@ bool MovableObject::isMoving() {
     return mMoving;
 }
 
-ScriptHandler* MovableObject::scriptHandler() {
+ScriptCaller* MovableObject::scriptHandler() {
     return mScriptHandler;
 }
 
@@ -425,7 +427,8 @@ KFString MovableObject::className() const {
 }
 
 MovableObject::~MovableObject() {
-    mScriptHandler->release();
+    if (mScriptHandler)
+        mScriptHandler->release();
     if (mCurrentNodeProperties)
         mCurrentNodeProperties->release();
     mValues->release();

@@ -11,7 +11,7 @@
 
 class Map;
 class PathNode;
-class ScriptHandler;
+class ScriptCaller;
 class TileMapPath;
 
 class MovableObject : public KFObject {
@@ -53,7 +53,8 @@ public:
     virtual KFVector3 direction();
     virtual bool movesOnGrid();
     virtual bool isMoving();
-    virtual ScriptHandler* scriptHandler();
+    // Null when the program has no scripts (WorldScripts).
+    virtual ScriptCaller* scriptHandler();
     virtual void setCurrentNodeProperties(KFDictionary* properties);
     virtual KFDictionary* currentNodeProperties();
     virtual KFDictionary* values();
@@ -106,7 +107,7 @@ private:
     KFVector3 mNodeDirection;
     KFDictionary* mCurrentNodeProperties;
     bool mMoving;
-    ScriptHandler* mScriptHandler;
+    ScriptCaller* mScriptHandler;
     KFDictionary* mValues;
     KFDictionary mPathCache;
 };

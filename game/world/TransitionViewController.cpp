@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "foundation/KFDictionary.h"
-#include "game/flow/GameViewController.h"
-#include "game/flow/ScriptHandler.h"
 #include "game/world/DamageTransitionViewController.h"
 #include "game/world/FadeTransitionViewController.h"
 #include "game/world/FlashTransitionViewController.h"
+#include "game/world/ScriptCaller.h"
 #include "game/world/ShutterTransitionViewController.h"
 #include "game/world/TransitionViewControllerDelegate.h"
+#include "game/world/WorldHost.h"
 #include "ui/KUView.h"
 
 namespace {
@@ -63,8 +63,8 @@ bool TransitionViewController::coversSecondaryScreen() const {
 KUView* TransitionViewController::makeRootView(const char* name) const {
     float width = kDefaultRootWidth;
     float height = kDefaultRootHeight;
-    if (GameViewController* game = GameViewController::sharedController()) {
-        KFSize size = game->view()->size();
+    if (WorldHost* game = WorldHost::currentHost()) {
+        KFSize size = game->hostViewSize();
         width = size.width;
         height = size.height;
     }
@@ -111,7 +111,8 @@ void TransitionViewController::dismiss(bool animated) {
 void TransitionViewController::didPresent(bool animated) {
     retain();
     mState = TransitionStateIdle;
-    if (!scriptHandler()->callFunctionForCue(KFString("onTransition"), false, nullptr, false)) {
+    ScriptCaller* cues = scriptHandler();
+    if (!cues || !cues->callFunctionForCue(KFString("onTransition"), false, nullptr, false)) {
         dismiss(true);
     }
     if (mDelegate) {
@@ -123,7 +124,8 @@ void TransitionViewController::didPresent(bool animated) {
 void TransitionViewController::didDismiss(bool animated) {
     retain();
     mState = TransitionStateIdle;
-    scriptHandler()->callFunctionForCue(KFString("onDismiss"), false, nullptr, false);
+    if (ScriptCaller* cues = scriptHandler())
+        cues->callFunctionForCue(KFString("onDismiss"), false, nullptr, false);
     if (mDelegate) {
         mDelegate->transitionDidDismiss(this, animated);
     }

@@ -6,7 +6,7 @@
 // the map and is its delegate; scripts make them with options ("color", "presentTime",
 // "dismissTime").
 #include "foundation/KFColor.h"
-#include "game/menus/ScriptableViewController.h"
+#include "game/world/ScriptableViewController.h"
 
 class TransitionViewControllerDelegate;
 

@@ -21,6 +21,7 @@
 #include "support/ScorePlatformTestSupport.h"
 #include "support/UIDrawingTestSupport.h"
 #include "support/ViewControllerTestSupport.h"
+#include "graphics/KGFontLayout.h"
 #include "ui/KUButton.h"
 #include "ui/KUImageView.h"
 #include "ui/KUInputActions.h"
@@ -264,6 +265,26 @@ TEST_F(ScorePlatformScreensTest, LeaderboardScreenListsTheRemoteScoresWithPlaces
     EXPECT_TRUE(pixelNear(8, 8, {0, 0, 0, 255}, 0));
     EXPECT_TRUE(pixelNear(200, 200, {13, 13, 26, 255}, 2));
     EXPECT_TRUE(pixelNear(200, 96, {64, 77, 140, 255}, 2));
+}
+
+// Every button's title on the leaderboard screen stands on one line of its button, the board's
+// name ("Fastest Finish") and each scope's name among them.
+TEST_F(ScorePlatformScreensTest, EveryLeaderboardButtonTitleFitsOnOneLine) {
+    ScorePlatformViewController_Standard* screen = showLeaderboardScreen();
+    drawFrame("ScorePlatformLeaderboardButtons");
+    auto linesOf = [&](const char* objectID) -> u32 {
+        KUButton* button = dynamic_cast<KUButton*>(screen->view()->viewWithObjectID(objectID));
+        KULabel* title = button ? button->titleLabel() : nullptr;
+        KGFontLayout* layout = title ? title->fontLayout() : nullptr;
+        return layout ? layout->lineCount() : 0;
+    };
+    for (int scope = 0; scope < 3; scope++) {
+        SCOPED_TRACE(buttonTitle(screen->view(), "leaderboardMaskButton"));
+        for (const char* objectID : {"leaderboardButton", "leaderboardMaskButton", "achievementsButton", "backButton"})
+            EXPECT_EQ(linesOf(objectID), 1u) << objectID << " \"" << buttonTitle(screen->view(), objectID) << "\"";
+        press(screen->view(), "leaderboardMaskButton");
+        step(0.1f);
+    }
 }
 
 TEST_F(ScorePlatformScreensTest, ScopeButtonThreeTimesReturnsToGlobal) {

@@ -1,10 +1,8 @@
 #pragma once
 // Helpers for the map, route-search and movable-object tests (and the route-search
 // benchmark): maps written as ".ktilemap" files from a picture of their collision flags,
-// search paths added for the length of a test, and a look at the script state's globals.
+// search paths added for the length of a test (the script state's globals: ScriptStateTestSupport.h).
 // Header only and free of the test framework, so the benchmark can use it too.
-#include <lua.hpp>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -13,7 +11,6 @@
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFNumber.h"
-#include "game/flow/ScriptHandler.h"
 #include "game/world/Map.h"
 #include "game/world/TileLayer.h"
 #include "game/world/TileMap.h"
@@ -153,39 +150,6 @@ private:
 
 inline std::string text(const KFString& string) {
     return string.cString() ? std::string(string.cString(), string.byteLength()) : std::string();
-}
-
-// Globals of the one script state, read back after scripts ran.
-inline double luaNumber(const char* name) {
-    lua_State* state = ScriptHandler::luaState();
-    if (!state)
-        return -1;
-    lua_getglobal(state, name);
-    double value = lua_isnumber(state, -1) ? lua_tonumber(state, -1) : -1;
-    lua_pop(state, 1);
-    return value;
-}
-
-inline std::string luaString(const char* name) {
-    lua_State* state = ScriptHandler::luaState();
-    if (!state)
-        return "<no state>";
-    lua_getglobal(state, name);
-    const char* value = lua_isstring(state, -1) ? lua_tostring(state, -1) : "<nil>";
-    std::string result = value;
-    lua_pop(state, 1);
-    return result;
-}
-
-// Runs code in the current state (made when missing); false on a load or run error.
-inline bool runLua(const char* code) {
-    ScriptHandler::createLuaState();
-    lua_State* state = ScriptHandler::luaState();
-    if (!state)
-        return false;
-    bool ran = luaL_dostring(state, code) == 0;
-    lua_settop(state, 0);
-    return ran;
 }
 
 } // namespace maptest

@@ -71,7 +71,7 @@ private:
 
 // Script functions "record" appends each call's arguments after the owner to the global
 // "log" ("cue:arg,arg;"), and `log` reads it.
-inline void defineRecorder(ScriptHandler* handler) {
+inline void defineRecorder(ScriptCaller* handler) {
     handler->runScript(KFString("log = ''\n"
                                 "function record(owner, ...)\n"
                                 "  local parts = {}\n"
@@ -82,7 +82,7 @@ inline void defineRecorder(ScriptHandler* handler) {
                        nullptr);
 }
 
-inline std::string log(ScriptHandler* handler) {
+inline std::string log(ScriptCaller* handler) {
     KFObject* result = nullptr;
     handler->callFunction(KFString("readLog"), nullptr, &result, false);
     std::string text = result ? std::string(result->description().cString()) : std::string("");

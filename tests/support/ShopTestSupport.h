@@ -23,6 +23,7 @@
 #include "game/world/Map.h"
 #include "support/FileTestSupport.h"
 #include "support/MapTestSupport.h"
+#include "support/ScriptStateTestSupport.h"
 #include "support/OverlayTestSupport.h"
 #include "ui/KULabel.h"
 

@@ -1,12 +1,10 @@
 #pragma once
 // Helpers for the text-field and alert tests: a drawing fixture (the images are textures) that
-// starts from no first responder and no screens, puts the wall clock under the test's hand,
-// ties the general pasteboard to SDL's clipboard as the application does, and puts it all back
-// afterwards; a delegate that records and answers; and a field made in the pixel font.
+// starts from no first responder and no screens, puts the wall clock under the test's hand, and
+// puts it all back afterwards; a delegate that records and answers; and a field made in the pixel font.
 #include <string>
 #include <vector>
 
-#include "app/platform/SystemClipboard.h"
 #include "foundation/platform/KFPlatform.h"
 #include "support/ControlTestSupport.h"
 #include "support/UIDrawingTestSupport.h"
@@ -18,12 +16,10 @@ protected:
     void SetUp() override {
         UIDrawingTest::SetUp();
         settleInterfaceState();
-        SystemClipboard::install();
         KFPlatform::setTimeOverride(1000.25);
     }
     void TearDown() override {
         KFPlatform::setTimeOverride(-1);
-        SystemClipboard::uninstall();
         settleInterfaceState();
         UIDrawingTest::TearDown();
     }

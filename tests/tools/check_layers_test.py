@@ -40,6 +40,15 @@ CASES = [
      ("game/world/Actor.cpp -> game/flow/GameViewController.h",), 0, ""),
     ("a listed exception that is gone fails", {"game/world/Actor.cpp": "\n"},
      ("game/world/Actor.cpp -> game/flow/GameViewController.h",), 1, "no longer there"),
+    ("tests linking their own layer pass",
+     {"tests/CMakeLists.txt": "kvx_layer_tests(game/world game_world ${x})\nkvx_layer_tests(game/flow game_menus)\n"
+                              "kvx_layer_tests(game/content game)\n"}, (), 0, ""),
+    ("tests linking a layer above fail",
+     {"tests/CMakeLists.txt": "kvx_layer_tests(game/world game_flow ${drawing})\n"}, (), 1,
+     "the tests of game/world link game_flow"),
+    ("tests linking the whole game below the top fail",
+     {"tests/CMakeLists.txt": "function(kvx_layer_tests layer library)\nkvx_layer_tests(ui game)\n"}, (), 1,
+     "the tests of ui link game"),
     ("system headers and outside libraries are not layers",
      {"foundation/F.cpp": '#include <SDL.h>\n#include "tinyxml.h"\n#include "lua.h"\n'}, (), 0, ""),
 ]

@@ -26,6 +26,7 @@
 #include "game/rules/RuleTables.h"
 #include "game/rules/TextboxImageSet.h"
 #include "support/BattleTestSupport.h"
+#include "support/ScriptStateTestSupport.h"
 
 using scriptworldtest::ScriptWorldTest;
 

@@ -12,6 +12,7 @@
 #include "game/world/TileMapView.h"
 #include "support/AudioTestSupport.h"
 #include "support/MapTestSupport.h"
+#include "support/ScriptStateTestSupport.h"
 #include "support/ScriptTestSupport.h"
 
 using maptest::luaNumber;

@@ -24,6 +24,7 @@
 #include "game/world/TransitionViewController.h"
 #include "support/FileTestSupport.h"
 #include "support/MapTestSupport.h"
+#include "support/ScriptStateTestSupport.h"
 #include "support/MapViewTestSupport.h"
 #include "support/UIDrawingTestSupport.h"
 #include "support/WorldTestSupport.h"

@@ -26,6 +26,7 @@
 #include "game/world/TileMapView.h"
 #include "graphics/KGTexture.h"
 #include "support/MapTestSupport.h"
+#include "support/ScriptStateTestSupport.h"
 #include "support/OverlayTestSupport.h"
 #include "GameViewControllerTestSupport.h"
 #include "support/ScriptTestSupport.h"

@@ -19,6 +19,7 @@
 #include "game/world/TransitionViewController.h"
 #include "graphics/KGTexture.h"
 #include "support/MapTestSupport.h"
+#include "support/ScriptStateTestSupport.h"
 
 using namespace gametest;
 using worldtest::Owned;

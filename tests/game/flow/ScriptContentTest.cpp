@@ -9,6 +9,7 @@
 #include "game/rules/GameVariables.h"
 #include "support/FileTestSupport.h"
 #include "support/MapTestSupport.h"
+#include "support/ScriptStateTestSupport.h"
 #include "support/ScriptTestSupport.h"
 
 using maptest::text;

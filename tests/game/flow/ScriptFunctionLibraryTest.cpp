@@ -13,6 +13,7 @@
 #include "support/AudioTestSupport.h"
 #include "support/FileTestSupport.h"
 #include "support/MapTestSupport.h"
+#include "support/ScriptStateTestSupport.h"
 #include "support/PropertyListTestSupport.h"
 #include "support/ScriptTestSupport.h"
 

@@ -6,6 +6,7 @@
 #include "game/flow/ScriptOverlayFunctions.h"
 #include "game/menus/ListOverlayViewController.h"
 #include "support/MenuTestSupport.h"
+#include "support/ScriptStateTestSupport.h"
 #include "ui/KULabel.h"
 
 using overlaytest::text;

@@ -19,6 +19,7 @@
 #include "game/world/TransitionViewController.h"
 #include "support/FileTestSupport.h"
 #include "support/MapTestSupport.h"
+#include "support/ScriptStateTestSupport.h"
 #include "support/OverlayTestSupport.h"
 #include "ui/KULabel.h"
 

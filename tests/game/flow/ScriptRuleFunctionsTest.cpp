@@ -14,6 +14,7 @@
 #include "game/rules/Party.h"
 #include "support/FileTestSupport.h"
 #include "support/MapTestSupport.h"
+#include "support/ScriptStateTestSupport.h"
 #include "support/PropertyListTestSupport.h"
 #include "support/RulesTestSupport.h"
 #include "support/ScriptTestSupport.h"

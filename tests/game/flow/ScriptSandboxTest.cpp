@@ -11,6 +11,7 @@
 #include "game/world/MovableObject.h"
 #include "support/FileTestSupport.h"
 #include "support/MapTestSupport.h"
+#include "support/ScriptStateTestSupport.h"
 #include "support/ScriptTestSupport.h"
 
 using maptest::luaString;

@@ -24,6 +24,7 @@
 #include "game/world/Map.h"
 #include "support/FileTestSupport.h"
 #include "support/MapTestSupport.h"
+#include "support/ScriptStateTestSupport.h"
 #include "support/OverlayTestSupport.h"
 #include "support/ScriptTestSupport.h"
 

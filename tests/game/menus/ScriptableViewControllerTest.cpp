@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "game/flow/ScriptHandler.h"
-#include "game/menus/ScriptableViewController.h"
+#include "game/world/ScriptableViewController.h"
 #include "support/MapTestSupport.h"
+#include "support/ScriptStateTestSupport.h"
 
 TEST(ScriptableViewController, EachOwnsAScriptHandlerThatCallsItsCuesWithTheController) {
     ASSERT_TRUE(maptest::runLua("fired = 0\n"
@@ -10,7 +11,7 @@ TEST(ScriptableViewController, EachOwnsAScriptHandlerThatCallsItsCuesWithTheCont
     ScriptableViewController plain;
     ScriptableViewController fromFile(KFString("Nowhere.kinterface"));
     for (ScriptableViewController* controller : {&plain, &fromFile}) {
-        ScriptHandler* handler = controller->scriptHandler();
+        ScriptCaller* handler = controller->scriptHandler();
         ASSERT_TRUE(handler);
         EXPECT_EQ(handler->owner(), controller);
         // A cue nobody set does nothing.

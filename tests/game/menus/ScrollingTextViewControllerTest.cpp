@@ -7,6 +7,7 @@
 #include "game/flow/ScriptHandler.h"
 #include "game/menus/ScrollingTextViewController.h"
 #include "support/MapTestSupport.h"
+#include "support/ScriptStateTestSupport.h"
 #include "support/OverlayTestSupport.h"
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"

@@ -10,6 +10,7 @@
 #include "game/rules/CombatantSelectorViewController.h"
 #include "game/rules/Inventory.h"
 #include "support/ShopTestSupport.h"
+#include "support/ScriptStateTestSupport.h"
 #include "ui/KUButton.h"
 #include "ui/KUTableView.h"
 

@@ -30,6 +30,8 @@
 #include "game/world/Map.h"
 #include "game/world/Sprite.h"
 #include "render/KCGL.h"
+#include "support/AppDrawingTestSupport.h"
+#include "support/KeyboardTestSupport.h"
 #include "support/MenuTestSupport.h"
 #include "support/RulesTestSupport.h"
 #include "support/StatusMenuTestSupport.h"
@@ -222,12 +224,12 @@ TEST_F(StatusMenuTest, EachModeOpensItsPageInThePageViewWithItsStateAndTitle) {
     step(30);
     EXPECT_EQ(litModeButton(), "logButton");
     EXPECT_EQ(menu()->currentModeButton(), menuView("logButton"));
-    // Closing the last page plays "main" and keeps the title.
+    // Closing the last page plays "main", whose title is none.
     menu()->close();
     step(30);
     EXPECT_EQ(menu()->childViewControllers()->count(), 0u);
     EXPECT_EQ(litModeButton(), "");
-    EXPECT_EQ(labelText("screenLabel"), "Bestiary");
+    EXPECT_EQ(labelText("screenLabel"), "");
     // With no page up, closing leaves the menu.
     menu()->close();
     step(30);
@@ -514,6 +516,133 @@ TEST_F(FieldUseTest, ASpellThatNeedsATargetIsCastOnTheMemberChosenForIt) {
     auto* status = dynamic_cast<KULabel*>(list->view()->viewWithObjectID("combatantStatusLabel"));
     ASSERT_NE(status, nullptr);
     EXPECT_NE(text(status->text()).find("M:  8/ 10"), std::string::npos);
+}
+
+// The player on the keyboard alone: SDL key events through the key bindings, each press given
+// time for the pages and the alert (half a second) to come and go.
+class KeyboardMenuTest : public FieldUseTest {
+protected:
+    void type(std::initializer_list<SDL_Keycode> keys) {
+        for (SDL_Keycode key : keys) {
+            keytest::typeKey(key);
+            step(40);
+        }
+    }
+    std::string focusedID() {
+        auto* focused = dynamic_cast<KUView*>(firstResponder());
+        return focused ? text(focused->name()) : "<none>";
+    }
+    KUAlertView* alert() { return mWindow->alertView(); }
+
+    keytest::KeyboardInHand mKeyboard;
+};
+
+// Each page's title while it shows, and none once the player is back on the main list.
+TEST_F(KeyboardMenuTest, TheTitleFollowsThePageShown) {
+    ASSERT_NE(openMenu(), nullptr);
+    makeFirstResponder(menu());
+    const struct {
+        std::initializer_list<SDL_Keycode> keys;
+        const char* title;
+    } steps[] = {
+        {{SDLK_RETURN}, "Inventory"},
+        {{SDLK_ESCAPE}, ""},
+        {{SDLK_RIGHT, SDLK_RETURN}, "Magic"},
+        {{SDLK_ESCAPE}, ""},
+        {{SDLK_RIGHT, SDLK_RETURN}, "Equipment"},
+        {{SDLK_ESCAPE}, ""},
+        {{SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN, SDLK_RETURN}, "Quest Log"},
+        {{SDLK_ESCAPE}, ""},
+        {{SDLK_RETURN, SDLK_RIGHT, SDLK_RETURN}, "Bestiary"},
+        {{SDLK_ESCAPE}, ""},
+        {{SDLK_RIGHT, SDLK_RETURN}, "Options"},
+        {{SDLK_ESCAPE}, ""},
+        // Down to the party, Return on Harlo: his statistics.
+        {{SDLK_DOWN, SDLK_RETURN}, "Status"},
+        {{SDLK_ESCAPE}, ""},
+    };
+    for (const auto& row : steps) {
+        type(row.keys);
+        bool onPage = row.title[0] != 0;
+        EXPECT_EQ(labelText("screenLabel"), row.title) << "then on " << focusedID();
+        EXPECT_EQ(menu()->childViewControllers()->count(), onPage ? 1u : 0u) << row.title;
+        EXPECT_EQ(menuView("pageView")->alpha(), onPage ? 1.0f : 0.0f) << row.title << ": the page shows, or the party";
+    }
+}
+
+// Escape on the log's choice of the quest log and the bestiary leaves the focus on "Log",
+// whichever page was open last.
+TEST_F(KeyboardMenuTest, CancellingTheLogChoiceFocusesLog) {
+    ASSERT_NE(openMenu(), nullptr);
+    makeFirstResponder(menu());
+    type({SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN, SDLK_ESCAPE});
+    ASSERT_EQ(focusedID(), "equipmentButton");
+    type({SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN});
+    ASSERT_NE(alert(), nullptr);
+    type({SDLK_ESCAPE});
+    EXPECT_EQ(alert(), nullptr);
+    EXPECT_EQ(menu()->childViewControllers()->count(), 0u);
+    EXPECT_EQ(focusedID(), "logButton");
+    // From there Return asks again, and the choice opens the quest log.
+    type({SDLK_RETURN});
+    ASSERT_NE(alert(), nullptr);
+    type({SDLK_RETURN});
+    EXPECT_NE(dynamic_cast<QuestLogViewController*>(menu()->topChildViewController()), nullptr);
+}
+
+// Mend's "Which party member?" list on the keys: it opens on the first row (Harlo, the worse
+// hurt), lit with the menus' selected-row plate; Down and Up move the row and the plate, Return
+// casts on the row then selected, Escape leaves without a cast.
+TEST_F(KeyboardMenuTest, TheMemberListOfAFieldSpellIsChosenOnTheKeys) {
+    member(0)->setHitPoints(10);
+    member(1)->setHitPoints(12);
+    for (bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "cast");
+        if (!menu()) {
+            ASSERT_NE(openMenu(), nullptr);
+            makeFirstResponder(menu());
+            // Magic, Mira's spells, Mend.
+            type({SDLK_RIGHT, SDLK_RETURN, SDLK_RIGHT, SDLK_RETURN});
+        } else {
+            type({SDLK_RETURN});
+        }
+        auto* selector = dynamic_cast<CombatantSelectorViewController*>(menu()->topChildViewController());
+        ASSERT_NE(selector, nullptr);
+        KUTableView* table = selector->combatantTableView();
+        std::vector<s32> rows;
+        for (SDL_Keycode key : {SDLK_UNKNOWN, SDLK_DOWN, SDLK_DOWN, SDLK_UP, SDLK_DOWN}) {
+            if (key != SDLK_UNKNOWN)
+                type({key});
+            s32 row = table->numberOfSelectedCoordinates() == 1 ? table->selectedCoordinateAtIndex(0).row : -1;
+            rows.push_back(row);
+            if (const char* folder = getenv("KVX_FRAME_DIR"))
+                writeDrawableToPNG((std::string(folder) + "/status-member-list-" + std::to_string(rows.size()) + ".png").c_str(),
+                                   480, 320);
+            for (s32 each = 0; each < 2; each++) {
+                KUTableCell* cell = table->cellAtCoordinate(KUMakeTableCoordinate(each, 0), true);
+                ASSERT_NE(cell, nullptr);
+                KFPoint corner = transformPoint(KFMakePoint(0, 0), cell->transformToRoot());
+                // Window pixels (2 to a point) inside the row, below the name and left of the points.
+                int lit = countPixelsNear(int(corner.x) + 6, int(corner.y) + 30, 200, 40, Rgba{72, 96, 180, 255}, 2);
+                EXPECT_EQ(lit > 6000, each == row) << "row " << each << " with row " << row << " selected";
+            }
+        }
+        EXPECT_EQ(rows, (std::vector<s32>{0, 1, 1, 0, 1}));
+        if (cancel) {
+            type({SDLK_ESCAPE});
+            EXPECT_EQ(member(1)->magicPoints(), 10) << "nothing cast";
+            EXPECT_EQ(member(1)->hitPoints(), 12);
+            EXPECT_EQ(textboxCount(), 0u);
+        } else {
+            type({SDLK_RETURN});
+            EXPECT_EQ(member(1)->magicPoints(), 8);
+            EXPECT_GT(member(1)->hitPoints(), 12) << "Mira, the row selected, is healed";
+            EXPECT_EQ(member(0)->hitPoints(), 10);
+            ASSERT_NE(textbox(), nullptr);
+        }
+        EXPECT_NE(dynamic_cast<SpellListViewController*>(menu()->topChildViewController()), nullptr)
+            << "back on the spell list";
+    }
 }
 
 // The same party in the lantern cavern.

@@ -10,6 +10,7 @@
 #include "game/menus/TextboxOverlayViewControllerListener.h"
 #include "graphics/KGFont.h"
 #include "support/MapTestSupport.h"
+#include "support/ScriptStateTestSupport.h"
 #include "support/OverlayTestSupport.h"
 #include "ui/KULabel.h"
 #include "ui/KUScrollView.h"

@@ -8,6 +8,7 @@
 #include "foundation/KFPropertyList.h"
 #include "game/rules/Inventory.h"
 #include "support/ShopTestSupport.h"
+#include "support/ScriptStateTestSupport.h"
 
 using namespace shoptest;
 

@@ -10,6 +10,7 @@
 #include "game/rules/RuleTables.h"
 #include "foundation/KFNumber.h"
 #include "support/KeyboardTestSupport.h"
+#include "support/ScriptStateTestSupport.h"
 #include "ui/KUButton.h"
 #include "ui/KULabel.h"
 

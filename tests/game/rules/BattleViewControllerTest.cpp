@@ -260,7 +260,7 @@ TEST_F(BattleViewControllerTest, OnceGoneTheRosterIsEmptyAndUnlockedTheBattleEnd
     mBattle->start();
     mBattle->combatants()->setLocked(true);
     show();
-    ScriptHandler* handler = mScreen->scriptHandler();
+    ScriptCaller* handler = mScreen->scriptHandler();
     ASSERT_TRUE(handler->runScript("function kvxWon() end", nullptr));
     handler->setFunctionForCue("kvxWon", "onVictory", nullptr);
     ASSERT_TRUE(handler->callFunctionForCue("onVictory", false, nullptr, false));

@@ -277,7 +277,7 @@ TEST_F(CombatantSelectorTest, DirectionKeysMoveTheTargetWithTheArrowAndConfirmCh
 TEST_F(CombatantSelectorTest, NegativeCancelsWithBothCuesThenNullOnceGone) {
     enemies({{"Slime", 10}});
     present();
-    ScriptHandler* handler = mSelector->scriptHandler();
+    ScriptCaller* handler = mSelector->scriptHandler();
     ASSERT_TRUE(handler->runScript("seen = ''\n"
                                    "function kvxCancel() seen = seen .. 'cancel,' end\n"
                                    "function kvxDismiss() seen = seen .. 'dismiss,' end",

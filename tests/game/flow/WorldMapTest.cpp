@@ -8,6 +8,7 @@
 #include "game/rules/GameVariables.h"
 #include "support/FileTestSupport.h"
 #include "support/MapTestSupport.h"
+#include "support/ScriptStateTestSupport.h"
 #include "support/PropertyListTestSupport.h"
 #include "support/WorldTestSupport.h"
 

@@ -1,14 +1,14 @@
 #pragma once
 // ScriptableViewController: the base of the screens a script opens over the map and follows
 // through named cues (the text box and the other overlays, the battle screen, the screen
-// transitions). Each owns a script handler of its own, whose owner (the first argument of
+// transitions). Each owns a cue table of its own, whose owner (the first argument of
 // every cue call) is the controller, keeps one object its opener attaches to it, and says
 // whether it holds the map's actors still. The game view controller hands its confirm action
 // to the topmost overlay through handleContinue.
 #include "ui/KUViewController.h"
 
 class KUTouch;
-class ScriptHandler;
+class ScriptCaller;
 
 class ScriptableViewController : public KUViewController {
 public:
@@ -21,7 +21,8 @@ public:
     // object again keeps it alive.
     virtual void setUserInfo(KFObject* userInfo);
     virtual KFObject* userInfo() const;
-    virtual ScriptHandler* scriptHandler() const;
+    // Null when the program has no scripts (WorldScripts).
+    virtual ScriptCaller* scriptHandler() const;
     // True until set otherwise; only a text box reads it (a non-blocking caption).
     virtual void setBlocksActorUpdates(bool blocks);
     virtual bool blocksActorUpdates() const;
@@ -34,7 +35,7 @@ public:
     ~ScriptableViewController() override;
 
 private:
-    ScriptHandler* mScriptHandler;
+    ScriptCaller* mScriptHandler;
     KFObject* mUserInfo;
     bool mBlocksActorUpdates;
 };

@@ -10,6 +10,7 @@
 #include "game/world/TransitionViewController.h"
 #include "game/world/TransitionViewControllerDelegate.h"
 #include "support/MapTestSupport.h"
+#include "support/ScriptStateTestSupport.h"
 #include "support/PropertyListTestSupport.h"
 #include "support/UIDrawingTestSupport.h"
 #include "support/WorldTestSupport.h"

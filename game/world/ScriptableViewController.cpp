@@ -1,12 +1,13 @@
-#include "game/menus/ScriptableViewController.h"
+#include "game/world/ScriptableViewController.h"
 
-#include "game/flow/ScriptHandler.h"
+#include "game/world/ScriptCaller.h"
+#include "game/world/WorldScripts.h"
 
 ScriptableViewController::ScriptableViewController()
-    : mScriptHandler(new ScriptHandler(this)), mUserInfo(nullptr), mBlocksActorUpdates(true) {}
+    : mScriptHandler(WorldScripts::makeScriptCaller(this)), mUserInfo(nullptr), mBlocksActorUpdates(true) {}
 
 ScriptableViewController::ScriptableViewController(const KFString& interfaceFile)
-    : KUViewController(interfaceFile), mScriptHandler(new ScriptHandler(this)), mUserInfo(nullptr),
+    : KUViewController(interfaceFile), mScriptHandler(WorldScripts::makeScriptCaller(this)), mUserInfo(nullptr),
       mBlocksActorUpdates(true) {}
 
 void ScriptableViewController::setUserInfo(KFObject* userInfo) {
@@ -23,7 +24,7 @@ KFObject* ScriptableViewController::userInfo() const {
     return mUserInfo;
 }
 
-ScriptHandler* ScriptableViewController::scriptHandler() const {
+ScriptCaller* ScriptableViewController::scriptHandler() const {
     return mScriptHandler;
 }
 
@@ -44,6 +45,7 @@ KFString ScriptableViewController::className() const {
 }
 
 ScriptableViewController::~ScriptableViewController() {
-    mScriptHandler->release();
+    if (mScriptHandler)
+        mScriptHandler->release();
     setUserInfo(nullptr);
 }

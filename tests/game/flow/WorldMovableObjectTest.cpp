@@ -13,6 +13,7 @@
 #include "game/world/PathNode.h"
 #include "support/FileTestSupport.h"
 #include "support/MapTestSupport.h"
+#include "support/ScriptStateTestSupport.h"
 #include "support/PropertyListTestSupport.h"
 #include "support/WorldTestSupport.h"
 

@@ -10,6 +10,7 @@
 #include "game/world/Camera.h"
 #include "support/FileTestSupport.h"
 #include "support/MapTestSupport.h"
+#include "support/ScriptStateTestSupport.h"
 #include "support/PropertyListTestSupport.h"
 #include "support/SpriteTestSupport.h"
 #include "ui/KUAnimator.h"

@@ -2,13 +2,26 @@
 
 #include <sstream>
 
+#include "app/platform/SystemClipboard.h"
 #include "foundation/KFUndoManager.h"
 #include "foundation/platform/KFPasteboard.h"
 #include "support/TextFieldTestSupport.h"
 
 namespace {
 
-class KUTextFieldEditingActionsTest : public TextFieldTest {};
+// The text field's editing actions, with the general pasteboard tied to SDL's clipboard as the
+// application ties it (hence among the app's tests).
+class KUTextFieldEditingActionsTest : public TextFieldTest {
+protected:
+    void SetUp() override {
+        TextFieldTest::SetUp();
+        SystemClipboard::install();
+    }
+    void TearDown() override {
+        SystemClipboard::uninstall();
+        TextFieldTest::TearDown();
+    }
+};
 
 // Runs the steps of a space-separated script on the field: "insert:X", "back", "forward",
 // "left", "right", "up", "down", "home", "end", "wordLeft", "wordRight", "all", each move

@@ -1,0 +1,115 @@
+// KolvexApplication: the alert queue. File-system and score-platform failures become alerts
+// that wait their turn here and are shown in the main window one at a time.
+#include "app/KolvexApplication.h"
+
+#include "app/ScorePlatform.h"
+#include "foundation/KFFileSystem.h"
+#include "ui/KUAlertView.h"
+#include "ui/KUWindow.h"
+
+namespace {
+const float kAlertInterval = 1.0f;
+const char* const kSignInAlertName = "signInAlertView";
+
+struct ErrorAlertText {
+    const char* name;
+    const char* message;
+};
+
+// Score-platform codes 0 to 3.
+const ErrorAlertText kScorePlatformAlerts[] = {
+    {"ScorePlatformErrorNotLoggedIn", "You must be signed in to use online features."},
+    {"ScorePlatformErrorApplicationUpdateRequired", "An application update is required to access online features."},
+    {"ScorePlatformErrorUserUnderage", "This content is age restricted."},
+    {"ScorePlatformErrorUserGeneratedContentRestricted", "This content is restricted."},
+};
+} // namespace
+
+// The alert queue.
+
+KUAlertView* KolvexApplication::queueAlert(const KFString& name, const KFString& message) {
+    KUAlertView* alert = new KUAlertView(title(), message, this, KFString("OK"), KFString(), false);
+    alert->setName(name);
+    mAlertQueue.addObject(alert);
+    alert->release();
+    return alert;
+}
+
+KUAlertView* KolvexApplication::fileSystemErrorAlert(const KFString&, u32 errorCode, bool write, s64 requiredSpace) {
+    switch (errorCode) {
+    case KFFileSystemErrorWriteFailed:
+        return queueAlert("KFFileSystemErrorWriting", "File write error.");
+    case KFFileSystemErrorReadFailed:
+        return write ? queueAlert("KFFileSystemErrorWriting", "File write error.")
+                     : queueAlert("KFFileSystemErrorReading", "File read error.");
+    case KFFileSystemErrorInsufficientSpace: {
+        // The file system counts the missing space in bytes; the message speaks of KiB.
+        s64 kibibytes = requiredSpace > 0 ? (requiredSpace + 1023) / 1024 : 0;
+        return queueAlert("KFFileSystemErrorInsufficientFreeSpace",
+                          KFString::stringWithFormat(
+                              "Not enough free storage space.  You need %lld KiB more free space to be able to save.  "
+                              "Storage functionality may not function properly despite showing the auto-save icon.",
+                              (long long)kibibytes));
+    }
+    case KFFileSystemErrorCorruptFile:
+        return queueAlert("KFFileSystemErrorCorruptFile", "File is corrupted.");
+    default:
+        return nullptr;
+    }
+}
+
+KUAlertView* KolvexApplication::scorePlatformError(ScorePlatform* platform, u32 code) {
+    if (code >= sizeof(kScorePlatformAlerts) / sizeof(kScorePlatformAlerts[0])) {
+        return nullptr;
+    }
+    KUAlertView* alert = queueAlert(kScorePlatformAlerts[code].name, kScorePlatformAlerts[code].message);
+    if (code == 0) {
+        alert->setName(kSignInAlertName);
+        if (platform && platform->canSignIn()) {
+            alert->addButtonWithTitle("Sign In");
+        }
+    }
+    return alert;
+}
+
+KUAlertView* KolvexApplication::scorePlatformNotSignedIn(ScorePlatform* platform) {
+    return scorePlatformError(platform, 0);
+}
+
+void KolvexApplication::setAlertQueueEnabled(bool enabled) {
+    mAlertQueueEnabled = enabled;
+}
+
+bool KolvexApplication::isAlertQueueEnabled() const {
+    return mAlertQueueEnabled;
+}
+
+void KolvexApplication::updateAlertQueue(float dt) {
+    if (mAlertCountdown <= dt) {
+        // Shown in the main window, whichever window has the focus: the queue is emptied by
+        // what that window shows, so an alert elsewhere would never leave it.
+        if (mAlertQueueEnabled && mMainWindow && !mMainWindow->alertView() && mAlertQueue.count() > 0) {
+            static_cast<KUAlertView*>(mAlertQueue.objectAtIndex(0))->show(true, mMainWindow);
+            mAlertCountdown = kAlertInterval;
+        }
+    } else {
+        mAlertCountdown -= dt;
+    }
+    KUAlertView* shown = mMainWindow ? mMainWindow->alertView() : nullptr;
+    if (!shown) {
+        return;
+    }
+    KFString shownName = shown->name();
+    for (u32 i = mAlertQueue.count(); i > 0; i--) {
+        if (mAlertQueue.objectAtIndex(i - 1)->name().isEqualToString(shownName)) {
+            mAlertQueue.removeObjectAtIndex(i - 1);
+        }
+    }
+}
+
+void KolvexApplication::didDismissWithButtonIndex(KUAlertView* alert, int index) {
+    int signInIndex = alert->hasCancelButton() ? 1 : 0;
+    if (alert->name().isEqualToString(kSignInAlertName) && index == signInIndex) {
+        ScorePlatform::sharedPlatform()->signIn();
+    }
+}

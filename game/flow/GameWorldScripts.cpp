@@ -1,0 +1,20 @@
+#include "game/flow/GameWorldScripts.h"
+
+#include "game/flow/ScriptHandler.h"
+#include "game/rules/GameVariables.h"
+
+ScriptCaller* GameWorldScripts::newScriptCaller(KFObject* owner) {
+    return new ScriptHandler(owner);
+}
+
+void GameWorldScripts::loadMapScript(const KFString& fileName) {
+    ScriptHandler::loadScript(fileName);
+}
+
+KFString GameWorldScripts::story() const {
+    return GameVariables::sharedGameVariables()->story();
+}
+
+KFString GameWorldScripts::className() const {
+    return KFString("GameWorldScripts");
+}
