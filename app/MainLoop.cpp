@@ -139,6 +139,26 @@ void mainLoopProjection(float width, float height, float out[16]) {
     memcpy(out, matrix.elements(), sizeof(float) * 16);
 }
 
+namespace {
+
+// The file of that name in the folder or in one of its parts, as the resource search finds
+// it; empty when there is none.
+std::string resourceInFolder(const std::string& directory, const char* name) {
+    KFPlatform* platform = KFPlatform::sharedPlatform();
+    const std::string candidates[3] = {directory + "/" + name,
+                                       directory + "/" + KFEnvironment::kGamePart + "/" + name,
+                                       directory + "/" + KFEnvironment::kEnginePart + "/" + name};
+    for (const std::string& path : candidates) {
+        bool isFolder = false;
+        if (platform->itemExists(KFString(path.c_str()), &isFolder) && !isFolder) {
+            return path;
+        }
+    }
+    return std::string();
+}
+
+} // namespace
+
 std::string resourceFolderProblem(const std::string& directory, const char* const* required) {
     KFPlatform* platform = KFPlatform::sharedPlatform();
     bool isDirectory = false;
@@ -149,9 +169,8 @@ std::string resourceFolderProblem(const std::string& directory, const char* cons
         return "the folder is empty";
     }
     for (const char* const* name = required; name && *name; name++) {
-        std::string path = directory + "/" + *name;
-        bool isFolder = false;
-        if (!platform->itemExists(KFString(path.c_str()), &isFolder) || isFolder) {
+        std::string path = resourceInFolder(directory, *name);
+        if (path.empty()) {
             return std::string("\"") + *name + "\" is missing";
         }
         if (KFString(*name).hasSuffix(".kinterface")) {

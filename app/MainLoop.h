@@ -138,7 +138,8 @@ void mainLoopProjection(float width, float height, float out[16]);
 // file cannot be written.
 bool writeDrawableToPNG(const char* path, u32 width, u32 height);
 // Why a resource folder cannot start the game: empty when it is a folder holding each required
-// name (a list ending in null), every ".kinterface" among them readable as a property list;
+// name (a list ending in null) itself or in one of its parts (KFEnvironment::kGamePart, kEnginePart),
+// every ".kinterface" among them readable as a property list;
 // otherwise a short reason naming what is wrong.
 std::string resourceFolderProblem(const std::string& directory, const char* const* required);
 // "WxH" with both parts positive; false otherwise.

@@ -182,6 +182,9 @@ KFString KFEnvironment::pathForResource(const KFString& name) {
     return result;
 }
 
+const char* const KFEnvironment::kGamePart = "game";
+const char* const KFEnvironment::kEnginePart = "engine";
+
 KFString KFEnvironment::resolveUncached(const KFString& key) {
     KFArray paths = searchPathSnapshot();
     KFFileSystem* fileSystem = KFFileSystem::sharedFileSystem();
@@ -192,10 +195,15 @@ KFString KFEnvironment::resolveUncached(const KFString& key) {
         if (recursive) {
             directory = directory.substringToIndex(directory.length() - 2);
         }
-        KFString candidate = directory.stringByAppendingPathComponent(scaledName);
-        // Asked through the file system, so a file inside a mounted bundle counts.
-        if (fileSystem->fileExists(candidate, nullptr)) {
-            return candidate;
+        const KFString candidates[3] = {
+            directory.stringByAppendingPathComponent(scaledName),
+            directory.stringByAppendingPathComponent(kGamePart).stringByAppendingPathComponent(scaledName),
+            directory.stringByAppendingPathComponent(kEnginePart).stringByAppendingPathComponent(scaledName)};
+        for (const KFString& candidate : candidates) {
+            // Asked through the file system, so a file inside a mounted bundle counts.
+            if (fileSystem->fileExists(candidate, nullptr)) {
+                return candidate;
+            }
         }
         if (recursive) {
             KFString found = searchRecursively(directory, key, 0);

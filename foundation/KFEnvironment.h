@@ -24,8 +24,15 @@ public:
     void removeAllSearchPaths();
     KFArray searchPaths() const;
 
-    // The full path of a resource: the first search path that holds the name, else the
-    // name itself. Results are cached per name until the search paths change. A name that
+    // The two parts a resource folder is split into: what the game brings, and what the
+    // engine's layers load whatever the game. A search path is searched itself and then in
+    // these folders inside it, the game's first, so a file of the game hides the engine's file
+    // of the same name.
+    static const char* const kGamePart;
+    static const char* const kEnginePart;
+
+    // The full path of a resource: the first search path (or part of one) that holds the
+    // name, else the name itself. Results are cached per name until the search paths change. A name that
     // climbs out with a ".." component, or an absolute path outside the resource and
     // Library folders, is refused: the result is the null string.
     KFString pathForResource(const KFString& name);

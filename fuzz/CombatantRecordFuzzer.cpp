@@ -22,10 +22,10 @@ void installLibraries() {
         return;
     }
     installed = true;
-    SpellLibrary* spells = new SpellLibrary("resources/SpellLibrary.plist");
+    SpellLibrary* spells = new SpellLibrary("resources/game/SpellLibrary.plist");
     SpellLibrary::setSharedLibrary(spells);
     spells->release();
-    ItemLibrary* items = new ItemLibrary("resources/ItemLibrary.plist");
+    ItemLibrary* items = new ItemLibrary("resources/game/ItemLibrary.plist");
     ItemLibrary::setSharedLibrary(items);
     items->release();
 }

@@ -25,16 +25,16 @@ void installLibraries() {
         return;
     }
     installed = true;
-    SpellLibrary* spells = new SpellLibrary("resources/SpellLibrary.plist");
+    SpellLibrary* spells = new SpellLibrary("resources/game/SpellLibrary.plist");
     SpellLibrary::setSharedLibrary(spells);
     spells->release();
-    ItemLibrary* items = new ItemLibrary("resources/ItemLibrary.plist");
+    ItemLibrary* items = new ItemLibrary("resources/game/ItemLibrary.plist");
     ItemLibrary::setSharedLibrary(items);
     items->release();
-    CraftingLibrary* recipes = new CraftingLibrary("resources/CraftingLibrary.plist");
+    CraftingLibrary* recipes = new CraftingLibrary("resources/game/CraftingLibrary.plist");
     CraftingLibrary::setSharedLibrary(recipes);
     recipes->release();
-    Levels::setLevelsFile("resources/Levels.plist");
+    Levels::setLevelsFile("resources/game/Levels.plist");
 }
 
 void exerciseParty(Party* party) {

@@ -39,6 +39,16 @@ public:
     u64 count = 0;
 };
 
+// The resource folder's entries and those of its two parts, where a script could write.
+std::set<std::string> resourceEntries() {
+    std::set<std::string> names = folderEntries(resourceFolder());
+    for (const char* part : {KFEnvironment::kGamePart, KFEnvironment::kEnginePart}) {
+        for (const std::string& name : folderEntries((std::string(resourceFolder()) + "/" + part).c_str()))
+            names.insert(std::string(part) + "/" + name);
+    }
+    return names;
+}
+
 std::set<std::string> sResources;
 std::set<std::string> sWorkingFolder;
 
@@ -48,7 +58,7 @@ void prepare() {
         ScriptErrorSink::setSharedSink(new CountingSink());
         // A tenth of the game's instruction budget: the same rules, more inputs a second.
         ScriptSandbox::setInstructionBudget(ScriptSandbox::kInstructionBudget / 10);
-        sResources = folderEntries(resourceFolder());
+        sResources = resourceEntries();
         sWorkingFolder = folderEntries(".");
         return true;
     }();
@@ -72,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         std::fprintf(stderr, "a script ran past its budgets\n");
         std::abort();
     }
-    if (folderEntries(resourceFolder()) != sResources || folderEntries(".") != sWorkingFolder) {
+    if (resourceEntries() != sResources || folderEntries(".") != sWorkingFolder) {
         std::fprintf(stderr, "a script made or removed a file\n");
         std::abort();
     }

@@ -4,14 +4,36 @@ tuples, and the view entries interface files are built of.
 
 Every writer gives the same bytes for the same value, so a generator run twice writes the same
 files and the content check can compare them with resources/.
+
+The resources are in two parts: engine/, what the engine's layers load whatever the game (its
+shaders, its fallback and screen fonts, its controls' pictures, the input tables and glyphs,
+the application frame's own screens), and game/, everything of the game. A generator writes
+into the output folder by plain name; the writers put each file into its part (ENGINE_FILES
+below names the engine's), so both parts of a fresh output folder compare with resources/.
 """
+import fnmatch
 import os
 import plistlib
 import struct
 import sys
 import zlib
 
-RESOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'resources')
+RESOURCES = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'resources'))
+PARTS = ('engine', 'game')
+
+# The engine's files, by name: the render layer's shaders, the font the graphics layer falls
+# back to (with its licence) and the pixel font of the engine's screens, the user-interface
+# layer's control pictures and key tables, the input glyphs and controller tables of the
+# application layer, its save-manager, key-configuration and score-platform screens and the
+# frame it draws round the screens. Everything else is the game's.
+ENGINE_FILES = (
+    'kvx_*.shader', 'Noto Sans.ttf', 'licenses/*', 'Pixel-8.*', 'Pixel_16.*',
+    'KU*', 'Keyboard_*.png', 'Controller*.png', 'GameController.ini', 'KeyBindings.plist',
+    'SaveManagerView.kinterface', 'SaveManagerCell.kinterface', 'KeyConfiguration*', 'FocusView.kinterface',
+    'FocusIndicator.png', 'AppButtonNormal.png', 'AppButtonSelected.png', 'ScreenBorder.png', 'ScreenDivider.png',
+    'ScorePlatform.kinterface', 'ScoreCell.kinterface', 'Achievements.kinterface', 'Achievement.kinterface',
+    'AchievementPopup.kinterface', 'ScorePlatformButton.png', 'ScorePlatformMoreScores.png',
+)
 
 # A colour as four components: 0-255 in a picture, 0.0-1.0 in an interface file (colour()).
 CLEAR = (0, 0, 0, 0)
@@ -25,8 +47,31 @@ def output_folder():
     return folder
 
 
+def part_of(name):
+    """'engine' or 'game': the part of the resources a file of that name (relative to the
+    resources' root, e.g. "Bundle/bundleMain.kbundle") belongs to."""
+    return 'engine' if any(fnmatch.fnmatchcase(name, pattern) for pattern in ENGINE_FILES) else 'game'
+
+
+def placed(path):
+    """path, or, for a file directly under the output folder by plain name, the same name in
+    its part of that folder."""
+    root = os.path.abspath(output_folder())
+    relative = os.path.relpath(os.path.abspath(path), root)
+    if relative.startswith('..') or relative.split(os.sep)[0] in PARTS:
+        return path
+    placed_path = os.path.join(root, part_of(relative.replace(os.sep, '/')), relative)
+    os.makedirs(os.path.dirname(placed_path), exist_ok=True)
+    return placed_path
+
+
+def resource(name):
+    """The committed file of that name, in whichever part holds it."""
+    return os.path.join(RESOURCES, part_of(name), name)
+
+
 def write_bytes(path, data):
-    with open(path, 'wb') as f:
+    with open(placed(path), 'wb') as f:
         f.write(data)
 
 

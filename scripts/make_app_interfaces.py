@@ -2,19 +2,19 @@
 """Writes the interface files of the application frame's own screens, laid out for the game's
 logical screen of 240 x 160:
 
-  resources/SaveManagerView.kinterface   the save-manager screen: "headerLabel", "slotTableView",
+  resources/engine/SaveManagerView.kinterface   the save-manager screen: "headerLabel", "slotTableView",
                                          "backButton", "alertContainerView"
-  resources/SaveManagerCell.kinterface   one slot row: "slotIconImageView", "slotTitleLabel",
+  resources/engine/SaveManagerCell.kinterface   one slot row: "slotIconImageView", "slotTitleLabel",
                                          "slotSubtitleLabel", "slotDescriptionLabel"
-  resources/KeyConfiguration.kinterface  the key-configuration screen: the three tables, the
+  resources/engine/KeyConfiguration.kinterface  the key-configuration screen: the three tables, the
                                          binding label, five buttons and the animator states
                                          "remapBegin" (the buttons dim) and "remapEnd"
-  resources/KeyConfiguration*Cell.kinterface  its four cells ("label", "selectedLabel", ...)
-  resources/FocusView.kinterface         one focus indicator: "bodyView" over "shadowView"
-  resources/FocusIndicator.png           the indicator's image: a gold arrow pointing left
-  resources/KeyConfigurationFocus.png    the key-configuration screen's focus mark: a gold
+  resources/engine/KeyConfiguration*Cell.kinterface  its four cells ("label", "selectedLabel", ...)
+  resources/engine/FocusView.kinterface         one focus indicator: "bodyView" over "shadowView"
+  resources/engine/FocusIndicator.png           the indicator's image: a gold arrow pointing left
+  resources/engine/KeyConfigurationFocus.png    the key-configuration screen's focus mark: a gold
                                          frame, stretched around the focused row or button
-  resources/AppButtonNormal.png, AppButtonSelected.png   the buttons' backgrounds (a blue plate,
+  resources/engine/AppButtonNormal.png, AppButtonSelected.png   the buttons' backgrounds (a blue plate,
                                          its edge gold when selected or highlighted)
 
 The output depends on nothing but this file: running it twice gives the same bytes.

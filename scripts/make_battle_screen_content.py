@@ -1,15 +1,15 @@
 #!/usr/bin/env python3
 """Writes the battle screen's resources, drawn by code, laid out for the 240 x 160 window:
 
-  resources/Battle.kinterface           the battle screen: background, floating enemy row, the
+  resources/game/Battle.kinterface           the battle screen: background, floating enemy row, the
                                         status strip (four members), the console, the commands
-  resources/BattleTop.kinterface        the top screen's part: the enemy row over the background
-  resources/CombatantList.kinterface    the combatant selector: buttons view and list view
-  resources/CombatantCell.kinterface    one row of the selector's list (40 points high)
-  resources/BattleSelector{Normal,Highlighted,Selected}.png   the selector button (one size)
-  resources/SwordSlash.png, resources/<animation>.png   effect strips: four 64 x 128 frames
-  resources/BattleBackground_<name>.png  "Field" and each "battleBackground" the maps name
-  resources/Enemy<portrait>.png         each demo enemy's portrait
+  resources/game/BattleTop.kinterface        the top screen's part: the enemy row over the background
+  resources/game/CombatantList.kinterface    the combatant selector: buttons view and list view
+  resources/game/CombatantCell.kinterface    one row of the selector's list (40 points high)
+  resources/game/BattleSelector{Normal,Highlighted,Selected}.png   the selector button (one size)
+  resources/game/SwordSlash.png, resources/game/<animation>.png   effect strips: four 64 x 128 frames
+  resources/game/BattleBackground_<name>.png  "Field" and each "battleBackground" the maps name
+  resources/game/Enemy<portrait>.png         each demo enemy's portrait
 
 Text is in "pixChicago" 8 (the dialogue font). The output depends on nothing but this file and
 the names read from SpellLibrary.plist and the map plists: running it twice gives the same bytes.
@@ -218,7 +218,7 @@ def main():
     output = output_folder()
     for name, make in INTERFACES.items():
         write_plist(os.path.join(output, name), make())
-    for name, rows in sorted(images(RESOURCES).items()):
+    for name, rows in sorted(images(os.path.join(RESOURCES, 'game')).items()):
         write_png(os.path.join(output, name), rows)
 
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Writes the application's controller and keyboard resources:
 
-  resources/KeyBindings.plist        "%d" of an SDL key symbol -> the key code it presses
-  resources/GameController.ini       SDL game-controller mappings of our own, one a line
-  resources/ControllerPS4<name>.png  the glyph set "ControllerPS4", with the default set's names
+  resources/engine/KeyBindings.plist        "%d" of an SDL key symbol -> the key code it presses
+  resources/engine/GameController.ini       SDL game-controller mappings of our own, one a line
+  resources/engine/ControllerPS4<name>.png  the glyph set "ControllerPS4", with the default set's names
 
 Key codes are the user interface's (the Apple keyboard numbering, see make_input_tables.py):
 every key of its conversion table that SDL has gets a binding, so a key's binding and its

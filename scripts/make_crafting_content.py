@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
 """Writes the village's crafting corner: the sprites of its bench and of the villager beside it.
-Their script, resources/VillageCrafting.lua, is edited by hand.
+Their script, resources/game/VillageCrafting.lua, is edited by hand.
 
-  resources/CraftingBench.png, CraftingBench.ksprite
+  resources/game/CraftingBench.png, CraftingBench.ksprite
                                  the bench, 16 x 16: "walk" and "walkSouth", a lamp that flickers
-  resources/Wren.png, Wren.ksprite
+  resources/game/Wren.png, Wren.ksprite
                                  the villager: red hair in a bun, a blue dress
 
-The map objects themselves are in scripts/map_objects/crafting.py. Deterministic: run twice,
-same bytes. Run from anywhere: python3 scripts/make_crafting_content.py
+The map objects themselves are in resources/game/DerwentVillage.ktilemap, edited by hand.
+Deterministic: run twice, same bytes. Run from anywhere: python3 scripts/make_crafting_content.py
 """
 import os
 import sys

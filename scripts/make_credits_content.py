@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Writes the pictures of the closing credits:
 
-  resources/CreditsLogo.png       the title image the credits show
-  resources/PetMe64-8.kfi/.png    the credits' font: the engine's pixel glyphs under the name
+  resources/game/CreditsLogo.png       the title image the credits show
+  resources/game/PetMe64-8.kfi/.png    the credits' font: the engine's pixel glyphs under the name
                                   the credits ask for
 
-The text, resources/credits.txt (one line a row, "@img CreditsLogo.png" shows the image, blank
+The text, resources/game/credits.txt (one line a row, "@img CreditsLogo.png" shows the image, blank
 lines space the sections), is edited by hand. The image is a plain RGBA PNG, so two runs give
 the same bytes. Run from anywhere: python3 scripts/make_credits_content.py
 """

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Writes what the demo's battles need beyond the enemies' own files, resources/Enemy<Name>.plist,
+"""Writes what the demo's battles need beyond the enemies' own files, resources/game/Enemy<Name>.plist,
 which are edited by hand:
 
-  resources/Wolf.ksprite, Wolf.png   the grey wolf that walks with the party once a net caught
+  resources/game/Wolf.ksprite, Wolf.png   the grey wolf that walks with the party once a net caught
                                      one, 16 x 16: "walk" in the four facings, two frames each
 
 Deterministic: run twice, same bytes. Run from anywhere: python3 scripts/make_enemies_content.py

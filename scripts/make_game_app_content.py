@@ -21,15 +21,16 @@
                                  "KUTableCellSelectedBackgroundImage.png" (another 8 x 8 plate)
                                  and "KUAlertView.kinterface", the game's alert box: a framed
                                  200-point box in the dialogue font, centred in the picture
-  Bundle/bundleGraphicsEnhanced.kbundle  "Bundle/Resources_EnhancedGraphics/" variants of the
+  Bundle/bundleGraphicsEnhanced.kbundle  "game/Bundle/Resources_EnhancedGraphics/" variants of the
                                  sky and the clouds, and "GraphicsSet.plist" ("16-bit")
   Bundle/bundleGraphicsNormal.kbundle    "GraphicsSet.plist" ("8-bit")
-  Bundle/bundleMusicOrchestral.kbundle   "Bundle/Resources_Orchestral/" arrangements of the three
+  Bundle/bundleMusicOrchestral.kbundle   "game/Bundle/Resources_Orchestral/" arrangements of the three
                                  pieces, and "MusicSet.plist" ("orchestral")
   Bundle/bundleMusicNormal.kbundle       "MusicSet.plist" ("normal")
 
 Sounds are synthesised here; music is encoded with oggenc and a fixed stream serial, so every
-run writes the same bytes. A bundle is a binary property list of relative path -> bytes.
+run writes the same bytes. A bundle is a binary property list of path -> bytes, each path
+relative to the resources' root (the folder the game searches that stands for it).
 Run from anywhere: python3 scripts/make_game_app_content.py [output folder]
 """
 import io
@@ -59,8 +60,8 @@ EFFECTS = ['sfx_enter_battle', 'sfx_win_battle', 'sfx_level_up', 'sfx_cast', 'sf
            'sfx_sword', 'sfx_attack1', 'sfx_attack2', 'sfx_miss', 'sfx_treasure', 'sfx_unlock', 'sfx_btn_click']
 # Battle sounds the rules play by these exact names, with no alias: files without extension.
 NAMED_EFFECTS = ['sfxRunAway', 'sfxPoisonDamage', 'sfxRegenerate', 'sfxPlayerDeath', 'sfxEnemyDeath']
-ENHANCED = 'Bundle/Resources_EnhancedGraphics/'
-ORCHESTRAL = 'Bundle/Resources_Orchestral/'
+ENHANCED = 'game/Bundle/Resources_EnhancedGraphics/'
+ORCHESTRAL = 'game/Bundle/Resources_Orchestral/'
 
 
 # --- Pictures ---------------------------------------------------------------------------------
@@ -356,7 +357,6 @@ def set_marker(key, name):
 
 def main():
     out = output_folder()
-    os.makedirs(os.path.join(out, 'Bundle'), exist_ok=True)
 
     def put(name, data):
         write_bytes(os.path.join(out, name), data)

@@ -2,7 +2,7 @@
 """Writes the game screen's interface and its far clouds, laid out for the game's logical
 screen of 240 x 160:
 
-  resources/Game.kinterface      the game screen "gameView": "worldView" holding
+  resources/game/Game.kinterface      the game screen "gameView": "worldView" holding
                                  "worldRotationView" (the map's layer views go in there),
                                  "horizonImageView" (the far sky over the top of the map, seen
                                  only while flying), the
@@ -11,7 +11,7 @@ screen of 240 x 160:
                                  indicator "secondaryWindowIndicatorView"; one animator state per
                                  camera mode: "overworld", "town" (the world flat, no sky) and
                                  "flying" (the world tilted forward by scaling, the sky in)
-  resources/OverworldFarClouds.png  240 x 48: puffs of pale cloud over a blue sky
+  resources/game/OverworldFarClouds.png  240 x 48: puffs of pale cloud over a blue sky
 
 The output depends on nothing but this file: running it twice gives the same bytes.
 Run from anywhere: python3 scripts/make_game_view_content.py [output folder]

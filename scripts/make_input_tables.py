@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Writes the input resources of the user interface:
 
-  resources/KUResponderDefaultActionKeyMappings.plist  action name -> key codes (keyboard and controller 0)
-  resources/KUKeyCodeConversion.plist                  "0x%02X" key code -> "text" {"none", "shift"} / "description"
-  resources/Keyboard_<name>.png                        a key cap for every keyboard key of the default table
-  resources/Controller<button>.png                     a glyph for every controller button, and "Unknown"
+  resources/engine/KUResponderDefaultActionKeyMappings.plist  action name -> key codes (keyboard and controller 0)
+  resources/engine/KUKeyCodeConversion.plist                  "0x%02X" key code -> "text" {"none", "shift"} / "description"
+  resources/engine/Keyboard_<name>.png                        a key cap for every keyboard key of the default table
+  resources/engine/Controller<button>.png                     a glyph for every controller button, and "Unknown"
 
 Keyboard codes follow the Apple virtual key numbering; a controller button is 0x100000 plus its
 number. Glyphs are drawn with the engine's pixel font at 1x, so they read at the game's size.

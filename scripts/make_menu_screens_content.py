@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
 """Writes the menu screens' interface files, laid out for the 240 x 160 window:
 
-  resources/List.kinterface        a titled list: "headerLabel", "listView", "dismissButton"
-  resources/ListCell.kinterface    one row of it (24 points high): "nameLabel"
-  resources/Inventory.kinterface   the item list, its description and the stats panel with
+  resources/game/List.kinterface        a titled list: "headerLabel", "listView", "dismissButton"
+  resources/game/ListCell.kinterface    one row of it (24 points high): "nameLabel"
+  resources/game/Inventory.kinterface   the item list, its description and the stats panel with
                                    the four members' sprite places and comparison labels
-  resources/SpellList.kinterface   a member's spells, name and points, the member buttons
-                                   (both with their panels in a 240 x 160 "designView")
-  resources/Crafting.kinterface    the recipe list beside the product's stats panel
+  resources/game/SpellList.kinterface   a member's spells, name and points, the member buttons
+                                        (both with their panels in a 240 x 160 "designView")
+  resources/game/Crafting.kinterface    the recipe list beside the product's stats panel
 
 Views, labels and buttons are those of the battle screen's script ("pixChicago" 8). The output
 depends on nothing but the two scripts:

@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Writes the resources of the text box and the monologue:
 
-  resources/Textbox.kinterface     "container" with the nine-patch background, the scrolling
+  resources/game/Textbox.kinterface     "container" with the nine-patch background, the scrolling
                                    text label and the speaker header; "appear"/"disappear" states
-  resources/Monologue.kinterface   a black screen with the centred "monologueLabel"
-  resources/Textbox.png            the normal text-box panel (the party's health sets are the
-  resources/Header.png             rules' images), and the header panel
-  resources/pixChicago-8.kfi/.png  the dialogue font: the engine's pixel glyphs under the name
+  resources/game/Monologue.kinterface   a black screen with the centred "monologueLabel"
+  resources/game/Textbox.png            the normal text-box panel (the party's health sets are the
+  resources/game/Header.png             rules' images), and the header panel
+  resources/game/pixChicago-8.kfi/.png  the dialogue font: the engine's pixel glyphs under the name
                                    the menus and text boxes ask for
 
 Property lists are XML with sorted keys and the images plain RGBA PNGs, so two runs give the

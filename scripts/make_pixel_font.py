@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Draws the engine's own pixel font "Pixel" and writes it in both image-font forms:
 
-  resources/Pixel-8.kfi  + Pixel-8.png    metrics as plain text, glyphs at 1x
-  resources/Pixel_16.xml + Pixel_16.png   glyph table as XML, glyphs at 2x
+  resources/engine/Pixel-8.kfi  + Pixel-8.png    metrics as plain text, glyphs at 1x
+  resources/engine/Pixel_16.xml + Pixel_16.png   glyph table as XML, glyphs at 2x
 
 Each glyph is 5 columns by 8 rows: rows 0-6 sit on the baseline, row 7 is the descender.
 Run from anywhere: python3 scripts/make_pixel_font.py

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes the text-box images that show the party's health:
 
-  resources/TextboxPoison.png, TextboxDanger.png, HeaderPoison.png, HeaderDanger.png,
-  resources/NextButton{Normal,Poison,Danger}.png, PreviousButton{Normal,Poison,Danger}.png
+  resources/game/TextboxPoison.png, TextboxDanger.png, HeaderPoison.png, HeaderDanger.png,
+  resources/game/NextButton{Normal,Poison,Danger}.png, PreviousButton{Normal,Poison,Danger}.png
 
 The rules' data is edited by hand where the game loads it, and no generator writes it:
 ItemLibrary.plist, SpellLibrary.plist, Enemy<Name>.plist, Levels.plist, CraftingLibrary.plist,

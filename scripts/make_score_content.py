@@ -1,15 +1,15 @@
 #!/usr/bin/env python3
 """Writes the score platform's screens and its icons:
 
-  resources/Achievement.kinterface        one achievement (icon, title, text)
-  resources/AchievementPopup.kinterface   the banner shown when one is unlocked
-  resources/ScorePlatform.kinterface      the leaderboard screen
-  resources/Achievements.kinterface       the list of achievements
-  resources/ScoreCell.kinterface          one row of the leaderboard
-  resources/Achievement_*.png, LeaderboardPlaytime.png, ScorePlatformMoreScores.png,
+  resources/engine/Achievement.kinterface        one achievement (icon, title, text)
+  resources/engine/AchievementPopup.kinterface   the banner shown when one is unlocked
+  resources/engine/ScorePlatform.kinterface      the leaderboard screen
+  resources/engine/Achievements.kinterface       the list of achievements
+  resources/engine/ScoreCell.kinterface          one row of the leaderboard
+  resources/game/Achievement_*.png, LeaderboardPlaytime.png, ScorePlatformMoreScores.png,
                                           ScorePlatformButton.png
 
-The configuration, resources/ScorePlatform.plist ("achievements", "leaderboards" and
+The configuration, resources/game/ScorePlatform.plist ("achievements", "leaderboards" and
 "privileges"), is edited by hand: every achievement carries each key the game reads ("name",
 "remoteIdentifier", "icon", "title", "text", "isHidden"); some values are keyed by platform
 ({"common", "gamecenter"}) to show that the service's own wording wins where it differs.
@@ -25,7 +25,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import content_kit  # noqa: E402
-from content_kit import (RESOURCES, WHITE, image, interface, output_folder, read_plist, view,  # noqa: E402
+from content_kit import (WHITE, image, interface, output_folder, read_plist, resource, view,  # noqa: E402
                          write_plist, write_png)
 
 # ---- Interface files ----
@@ -154,7 +154,7 @@ def icons(configuration):
 
 def main():
     output = output_folder()
-    configuration = read_plist(os.path.join(RESOURCES, 'ScorePlatform.plist'))
+    configuration = read_plist(resource('ScorePlatform.plist'))
     for name, make in INTERFACES.items():
         write_plist(os.path.join(output, name), make())
     for name, rows in icons(configuration).items():

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Writes the frame the main loop draws around the two screens of the portrait layout:
 
-  resources/ScreenBorder.png    48 x 48: a 16-pixel frame around a clear middle, stretched over
+  resources/engine/ScreenBorder.png    48 x 48: a 16-pixel frame around a clear middle, stretched over
                                 each screen (16 pixels of each side stay whole)
-  resources/ScreenDivider.png   320 x 24: the bar between the two screens, centred
+  resources/engine/ScreenDivider.png   320 x 24: the bar between the two screens, centred
 
 The border is a dark bronze rim with rounded corners, a light inner edge and a soft shadow into
 the screen; its middle and the outer half of the frame's width stay clear, so a screen shows

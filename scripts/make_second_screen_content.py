@@ -9,14 +9,14 @@
                              first); animator states "secondaryWindowAppear" (the pad shows) and
                              "secondaryWindowDisappear" (the pad fades: over the main window the
                              view is a clear layer)
-  <Map>Thumbnail.png         one mini-map picture per map in resources/ (*.ktilemap), the name
+  <Map>Thumbnail.png         one mini-map picture per map in resources/game/ (*.ktilemap), the name
                              each map gives under "mapThumbnail": the map's visible layers, one
                              colour per tile (the tile's average), fitted into the mini map's
                              64 x 48 and centred, clear around it, the way the game places the
                              player's dot over it
 
-The thumbnails are read from the maps and tile sets that scripts/make_world_content.py writes:
-run that first. Deterministic: run twice, same bytes.
+The thumbnails are read from the hand-edited maps and the tile-set sheets that
+scripts/make_world_content.py draws: run that first, and run this again after editing a map. Deterministic: run twice, same bytes.
 Run from anywhere: python3 scripts/make_second_screen_content.py [output folder]
 """
 import glob
@@ -155,9 +155,10 @@ def thumbnail_name(map_path):
 def main():
     out = output_folder()
     write_plist(os.path.join(out, "SecondaryView.kinterface"), secondary_view())
-    for path in sorted(glob.glob(os.path.join(RESOURCES, "*.ktilemap"))):
+    game = os.path.join(RESOURCES, "game")
+    for path in sorted(glob.glob(os.path.join(game, "*.ktilemap"))):
         tile_map = read_plist(path)["tileMap"]
-        write_png(os.path.join(out, thumbnail_name(path)), thumbnail(tile_map, RESOURCES))
+        write_png(os.path.join(out, thumbnail_name(path)), thumbnail(tile_map, game))
 
 
 if __name__ == "__main__":

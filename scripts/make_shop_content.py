@@ -2,16 +2,16 @@
 """Writes the interfaces of the item lists, the shop, the inn and the priest, laid out for the
 240 x 160 window with text in "pixChicago" 8:
 
-  resources/ItemCell.kinterface         one 20-point item row: "nameLabel", "costLabel" over
+  resources/game/ItemCell.kinterface         one 20-point item row: "nameLabel", "costLabel" over
                                         its "selectedBackgroundView"
-  resources/ItemHeaderCell.kinterface   the header row: "organizeButton", "unequipButton" and the
+  resources/game/ItemHeaderCell.kinterface   the header row: "organizeButton", "unequipButton" and the
                                         six filter buttons tagged with their item type
-  resources/Shop.kinterface             the shop: list, money, description, item stats with the
+  resources/game/Shop.kinterface             the shop: list, money, description, item stats with the
                                         four members' sprite places, mode selector and panels
-  resources/Inn.kinterface              money, room rate, stay and leave
-  resources/Priest.kinterface           record and leave
-  resources/PriestCrossSave.kinterface  the same with "cloudButton"
-  resources/ItemPicture*.png            16 x 16 pictures of the item kinds (a flask, a bundle,
+  resources/game/Inn.kinterface              money, room rate, stay and leave
+  resources/game/Priest.kinterface           record and leave
+  resources/game/PriestCrossSave.kinterface  the same with "cloudButton"
+  resources/game/ItemPicture*.png            16 x 16 pictures of the item kinds (a flask, a bundle,
                                         a sword, a tunic, a shield, a helmet), shown beside the
                                         amount in the purchase and sale panels
 

@@ -2,14 +2,14 @@
 """Writes the maker's splash screen, shown first at start-up on the game's logical screen of
 240 x 160:
 
-  resources/KolvexSplashScreenView.kinterface  root "splashScreenView" (240 x 160, black)
+  resources/game/KolvexSplashScreenView.kinterface  root "splashScreenView" (240 x 160, black)
                                          holding "logoImageView", the logo centred (its
                                          margins stretch, so it stays centred whatever size
                                          the window gives the root view); the
                                          animator's "disappear" state hides the logo and
                                          "appear" fades it in over 0.5 s, so the navigation
                                          controller's push fades it in and its pop fades it out
-  resources/KolvexLogo.png               the logo, 112 x 56 on transparent pixels: a faceted
+  resources/game/KolvexLogo.png               the logo, 112 x 56 on transparent pixels: a faceted
                                          teal gem over the word KOLVEX in gold block letters
                                          (shaded from light to dark, top to bottom) and a gold
                                          rule under it

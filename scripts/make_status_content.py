@@ -1,19 +1,19 @@
 #!/usr/bin/env python3
 """Writes the status menu's resources, drawn by code, laid out for the 240 x 160 window:
 
-  resources/Status.kinterface            the pause menu: mode buttons, the party panel (four
+  resources/game/Status.kinterface            the pause menu: mode buttons, the party panel (four
                                          member slots), gold, play time, the page view
-  resources/Equipment.kinterface         a member's four worn pieces, attack and defense
-  resources/CombatantStatus.kinterface   a member's statistics (thirteen labels)
-  resources/QuestLog.kinterface          the quest titles beside the selected quest's steps
-  resources/QuestCell.kinterface, resources/TaskCell.kinterface   one row of each table
-  resources/Checked.png, resources/Unchecked.png                  a step's box, done or not
-  resources/Options.kinterface           the options column (rows stacked in a scroll view)
-  resources/Bestiary.kinterface, resources/BestiaryCombatant.kinterface,
-  resources/BestiaryCell.kinterface      the enemy list, an entry page and one list row
+  resources/game/Equipment.kinterface         a member's four worn pieces, attack and defense
+  resources/game/CombatantStatus.kinterface   a member's statistics (thirteen labels)
+  resources/game/QuestLog.kinterface          the quest titles beside the selected quest's steps
+  resources/game/QuestCell.kinterface, resources/game/TaskCell.kinterface   one row of each table
+  resources/game/Checked.png, resources/game/Unchecked.png                  a step's box, done or not
+  resources/game/Options.kinterface           the options column (rows stacked in a scroll view)
+  resources/game/Bestiary.kinterface, resources/game/BestiaryCombatant.kinterface,
+  resources/game/BestiaryCell.kinterface      the enemy list, an entry page and one list row
 
-The bestiary's order (resources/Bestiary.plist) and the starting parties
-(resources/DefaultSaves.plist) are edited by hand. The pages are 240 x 114: they fill the menu's
+The bestiary's order (resources/game/Bestiary.plist) and the starting parties
+(resources/game/DefaultSaves.plist) are edited by hand. The pages are 240 x 114: they fill the menu's
 page view, between the mode buttons and the footer. Text is in "pixChicago" 8. Running it twice
 gives the same bytes. Run from anywhere: python3 scripts/make_status_content.py [output folder]
 """

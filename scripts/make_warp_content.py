@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the warp spell's destination list:
 
-  resources/Warp.kinterface   "warpView" over the screen: a text-box panel ("container") with
+  resources/game/Warp.kinterface   "warpView" over the screen: a text-box panel ("container") with
                               the heading, the list "warpView-tableView" and "doneButton";
                               "appear"/"disappear" fade the panel
 

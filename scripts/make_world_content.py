@@ -1,15 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the world's content into resources/: the 16 x 16 tile sets of the overworld (with
-its scrolling water), the town and the cave, drawn here as flat shapes with a few details,
-their tile-set ".plist" files, and the maps the game opens by name:
+"""Writes the world's pictures into resources/: the 16 x 16 tile-set sheets of the overworld
+(with its scrolling water), the town and the cave, drawn here as flat shapes with a few details,
 
-  WorldMap.ktilemap        the overworld, with the village and the cave on it
-  DerwentVillage.ktilemap  the village, layers GroundBase, Ground, Overlay, Roof, Collision
-  LanternCavern.ktilemap   the cave
-
-Each map's lowest layer is "GroundBase": its tiles give a cell its properties, and it is drawn
-with the ground at the map's own pace (a layer named "Background..." would be the far
-background, drawn at half the pace, out of step with the cells it describes).
+  Overworld.png, OverworldWater.png, Town.png, Cave.png
 
 and the second screen's control pad and the effects maps may name:
 
@@ -20,18 +13,20 @@ and the second screen's control pad and the effects maps may name:
   Blizzard*, SnowFlakes*, SnowWinds, MainMenuBackground, DreamHaze (.png)
   NexusEffect.kinterface   the nexus's five layered pictures, with their images
 
-Every name the maps use (tile sets, entrances, exits, paths) is kept in the tables below.
+The maps (WorldMap.ktilemap, DerwentVillage.ktilemap, LanternCavern.ktilemap), what stands on
+them, their entrances and exits, and the tile sets' properties (<Set>.plist: which tile blocks,
+burns or speaks) are edited by hand in resources/; a tile's number there is its place in the
+sheet drawn below, counted from 1 along the rows. Redrawing a tile keeps its number; a new tile
+goes after the last.
 Deterministic: run twice, same bytes. Run from anywhere: python3 scripts/make_world_content.py
 """
 import math
 import os
-import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from content_kit import (CLEAR, blank, output_folder, picture, plist_bytes, png_bytes, view, write_output,  # noqa: E402
                          write_png)
-import map_objects  # noqa: E402
 from screen_layout import fit_design  # noqa: E402
 
 # The output folder: the first argument, else the committed resources.
@@ -40,40 +35,12 @@ TILE = 16
 
 # --- names -------------------------------------------------------------------------------
 
-MAPS = {
-    "world": "WorldMap.ktilemap",
-    "village": "DerwentVillage.ktilemap",
-    "cave": "LanternCavern.ktilemap",
-}
+# The sheets' file names, less ".png": the maps' tile sets and the sets' property lists name them.
 TILESETS = {
     "overworld": "Overworld",
     "water": "OverworldWater",
     "town": "Town",
     "cave": "Cave",
-}
-# The edges of a map and the exit spell: the game looks these names up.
-EXIT_NAMES = ("north", "south", "east", "west", "default")
-# An entrance named after a map is where one arrives from that map when no entrance is named;
-# "Intro" is where a new game starts.
-ENTRANCES = {
-    "world": {"default": (11, 14), "village": (11, 14), "cave": (30, 9), "DerwentVillage": (11, 14),
-              "LanternCavern": (30, 9)},
-    "village": {"default": (14, 17), "south": (14, 18), "WorldMap": (14, 18), "Intro": (14, 15),
-                "demo1": (13, 12)},
-    "cave": {"default": (3, 15), "entry": (3, 16), "WorldMap": (3, 16)},
-}
-# Where each map's exits lead: (map key, entrance name).
-EXIT_TARGETS = {
-    "world": ("world", "village"),
-    "village": ("world", "village"),
-    "cave": ("world", "cave"),
-}
-# The lowest layer of every map (see the notes at the top).
-BASE_LAYER = "GroundBase"
-PATHS = {
-    "world": "merchantRoad",
-    "village": "villagerStroll",
-    "cave": "batPatrol",
 }
 
 
@@ -159,29 +126,14 @@ def overworld():
     # Two frames of a blossom that opens and closes.
     t = c.tile(13); t.fill(GRASS); t.disc(8, 8, 2, (240, 220, 80))
     t = c.tile(14); t.fill(GRASS); t.disc(8, 8, 4, (240, 120, 160)); t.disc(8, 8, 2, (240, 220, 80))
-    plist = {
-        "tileProperties": {
-            "default": {"battleBackground": "Grass"},
-            "tile-3": {"forest": 1, "battleBackground": "Forest"},
-            "tile-4": {"swamp": 1},
-            "tile-5": {"collision": True},
-            "tile-7": {"ice": 1},
-            "tile-8": {"damage": 1},
-            "tile-13": {"animation": {"frames": [13, 14], "duration": 1.2}},
-        },
-    }
-    return c, plist
+    return c
 
 
 def water():
     c = Canvas(2, 1)
     t = c.tile(1); t.fill(WATER); t.rect(2, 4, 5, 1, FOAM); t.rect(9, 11, 5, 1, FOAM)
     t = c.tile(2); t.fill((40, 80, 170)); t.rect(1, 7, 6, 1, FOAM); t.rect(8, 2, 4, 1, FOAM)
-    plist = {
-        "horizontalScrollSpeed": 4.0,
-        "tileProperties": {"tile-1": {"collision": True}, "tile-2": {"collision": True}},
-    }
-    return c, plist
+    return c
 
 
 WALL = (196, 160, 120)
@@ -214,26 +166,7 @@ def town():
     # A stall's counter: talking across it reaches whoever stands behind.
     t = c.tile(18); t.fill(COBBLE); t.rect(0, 3, 16, 10, (150, 100, 56)); t.rect(0, 3, 16, 2, (196, 146, 90))
     t.rect(2, 7, 3, 3, (220, 80, 60)); t.rect(7, 7, 3, 3, (240, 200, 70)); t.rect(12, 8, 2, 2, (120, 190, 90))
-    plist = {
-        "tileProperties": {
-            "default": {"battleBackground": "Town"},
-            "tile-3": {"collision": True},
-            # Roofs are not walked on: the houses have no rooms under them.
-            "tile-4": {"collision": True},
-            "tile-5": {"collision": True},
-            "tile-6": {"collision": True},
-            "tile-7": {"collision": True},
-            "tile-8": {"collisionFlags": 1},
-            "tile-10": {"collision": True},
-            "tile-12": {"collision": True,
-                        "scripts": {"onTouch": 'showTextbox("The well is deep. Far below, water glints.")'}},
-            "tile-14": {"collision": True},
-            "tile-15": {"collision": True, "animation": {"frames": [15, 16], "duration": 0.8}},
-            "tile-17": {"collision": True},
-            "tile-18": {"collision": True, "repeatAction": True},
-        },
-    }
-    return c, plist
+    return c
 
 
 ROCK = (70, 64, 80)
@@ -254,194 +187,7 @@ def cave():
     t = c.tile(8); t.fill(FLOOR); t.disc(8, 9, 6, (60, 130, 130)); t.disc(8, 9, 4, (160, 250, 240))
     t = c.tile(9); t.fill((40, 50, 40)); t.speckle((70, 90, 60), 39, 10)
     t = c.tile(10); t.fill(FLOOR); t.rect(2, 3, 12, 13, (100, 70, 40)); t.rect(7, 3, 2, 13, (70, 48, 28))
-    plist = {
-        "tileProperties": {
-            "default": {"battleBackground": "Cave"},
-            "tile-2": {"collision": True},
-            "tile-3": {"damage": 1},
-            "tile-4": {"ice": 1},
-            "tile-5": {"collision": True},
-            "tile-7": {"collision": True, "animation": {"frames": [7, 8], "duration": 1.0}},
-            "tile-9": {"swamp": 1},
-            "tile-10": {"collision": True, "scripts": {"onTouch": 'showTextbox("The old door is rusted shut.")'}},
-        },
-    }
-    return c, plist
-
-
-# --- maps --------------------------------------------------------------------------------
-
-class Grid:
-    def __init__(self, width, height, value=0):
-        self.width, self.height = width, height
-        self.cells = [value] * (width * height)
-
-    def set(self, x, y, gid):
-        if 0 <= x < self.width and 0 <= y < self.height:
-            self.cells[x + y * self.width] = gid
-
-    def rect(self, x, y, w, h, gid):
-        for yy in range(y, y + h):
-            for xx in range(x, x + w):
-                self.set(xx, yy, gid)
-
-    def data(self):
-        largest = max(self.cells)
-        if largest < 256:
-            return bytes(self.cells)
-        return b"".join(struct.pack("<H", c) for c in self.cells)
-
-
-def layer(name, grid, visible=True):
-    return {"name": name, "isVisible": visible, "opacity": 1.0, "width": grid.width, "height": grid.height,
-            "data": grid.data()}
-
-
-def tileset_entry(key, first_gid, canvas):
-    name = TILESETS[key]
-    return {"name": name, "firstGID": first_gid, "tileWidth": TILE, "tileHeight": TILE, "tiles": {},
-            "image": {"source": name + ".png", "width": canvas.width, "height": canvas.height}}
-
-
-def map_entry(key, nodes, loop_count=-1):
-    target_map, target_entrance = EXIT_TARGETS[key]
-    script = 'openMap("%s", "%s")' % (MAPS[target_map], target_entrance)
-    exits = {name: {"script": script} for name in EXIT_NAMES}
-    exits.update(map_objects.exits_for(key))
-    entry = {
-        "exits": exits,
-        "entrances": {name: {"x": x, "y": y, "z": 0} for name, (x, y) in ENTRANCES[key].items()},
-        # The second screen's picture of the map (scripts/make_second_screen_content.py draws it).
-        "mapThumbnail": MAPS[key].replace(".ktilemap", "Thumbnail.png"),
-        "paths": {PATHS[key]: {"loopCount": loop_count,
-                               "nodes": [{"x": x, "y": y, "delay": d} for x, y, d in nodes]}},
-    }
-    # What stands on the map and its music and weather come from scripts/map_objects/.
-    objects = map_objects.objects_for(key)
-    if objects:
-        entry["assets"] = objects
-    entry.update(map_objects.properties_for(key))
-    return entry
-
-
-def ktilemap(key, width, height, tilesets, layers, nodes):
-    return plist_bytes({
-        "map": map_entry(key, nodes),
-        "tileMap": {"mapWidth": width, "mapHeight": height, "tileWidth": TILE, "tileHeight": TILE,
-                    "tileSets": tilesets, "tileLayers": layers},
-    })
-
-
-def world_map(overworld_canvas, water_canvas):
-    w, h = 40, 30
-    water_first = 17  # after the overworld's 16 tiles
-    background = Grid(w, h, water_first)
-    background.rect(3, 3, w - 6, h - 6, 1)
-    for x in range(3, w - 3, 2):
-        background.set(x, 2, water_first + 1)
-    ground = Grid(w, h)
-    ground.rect(4, 4, 10, 2, 5)            # mountains along the north
-    ground.rect(22, 5, 12, 2, 5)
-    # Ground that does something lies in the lowest layer, whose tiles give a cell its
-    # properties.
-    background.rect(5, 18, 6, 5, 3)        # a forest south-west
-    background.rect(24, 17, 6, 4, 4)       # a swamp south-east
-    background.rect(15, 4, 5, 2, 7)        # an ice field
-    background.rect(32, 9, 2, 2, 8)        # lava before the cave
-    ground.rect(11, 15, 19, 1, 6)          # the road from the village to the cave
-    ground.rect(29, 10, 1, 6, 6)
-    ground.set(11, 13, 9)                  # the village
-    ground.set(30, 8, 10)                  # the cave mouth
-    for x, y in ((8, 12), (14, 20), (20, 10), (18, 22)):
-        ground.set(x, y, 13)               # blossoms
-    ground.rect(14, 24, 4, 1, 2)
-    background.rect(20, 18, 1, 9, water_first)   # a river to the south coast
-    ground.set(20, 18, 0)
-    # The bridge where the road crosses it: no water under the planks, since the lowest
-    # layer with flags decides what blocks.
-    ground.set(20, 15, 11)
-    background.set(20, 15, 1)
-    background.rect(20, 16, 1, 2, water_first)
-    sets = [tileset_entry("overworld", 1, overworld_canvas), tileset_entry("water", water_first, water_canvas)]
-    nodes = [(12, 15, 2.0), (28, 15, 0.0), (29, 15, 0.0), (29, 10, 2.0)]
-    return ktilemap("world", w, h, sets, [layer(BASE_LAYER, background), layer("Ground", ground)], nodes)
-
-
-def village_map(canvas):
-    w, h = 30, 20
-    background = Grid(w, h, 2)
-    ground = Grid(w, h)
-    overlay = Grid(w, h)
-    roof = Grid(w, h)
-    collision = Grid(w, h)
-    ground.rect(13, 2, 3, 18, 1)           # the main street, north to south
-    ground.rect(3, 9, 24, 2, 1)            # the cross street
-    ground.rect(12, 8, 5, 5, 1)            # the square
-    ground.set(14, 10, 15)                 # its fountain
-    collision.set(14, 10, 15)
-    # Houses: walls with a door and a window, roofs over them, walls solid.
-    for x, y, width in ((3, 3, 6), (19, 3, 7), (3, 13, 6), (19, 13, 6)):
-        ground.rect(x, y + 2, width, 2, 3)
-        ground.set(x + 1, y + 3, 7)
-        ground.set(x + width - 2, y + 3, 6)
-        collision.rect(x, y + 2, width, 2, 3)
-        roof.rect(x, y, width, 2, 4)
-        roof.rect(x, y + 1, width, 1, 5)
-        collision.rect(x, y, width, 2, 4)
-    ground.rect(0, 0, w, 1, 8)             # fences along the north
-    collision.rect(0, 0, w, 1, 8)
-    for x, y in ((1, 17), (27, 17), (27, 7), (1, 7), (10, 16)):
-        ground.set(x, y, 14)               # trees
-        collision.set(x, y, 14)
-    background.set(22, 10, 12)             # the well, in the lowest layer for its script
-    ground.set(22, 10, 0)
-    collision.set(22, 10, 12)
-    for x in range(20, 23):                # a stall's counter; its keeper stands behind
-        background.set(x, 11, 18)
-        collision.set(x, 11, 18)
-    for x, y in ((10, 6), (18, 6), (10, 12), (18, 12)):
-        overlay.set(x, y, 11)              # flower beds
-    ground.rect(13, 19, 3, 1, 13)          # the road out
-    nodes = [(5, 11, 0.0), (9, 11, 2.0), (9, 12, 0.0), (5, 12, 2.0)]
-    layers = [layer(BASE_LAYER, background), layer("Ground", ground), layer("Overlay", overlay),
-              layer("Roof", roof), layer("Collision", collision, visible=False)]
-    return ktilemap("village", w, h, [tileset_entry("town", 1, canvas)], layers, nodes)
-
-
-def cave_map(canvas):
-    w, h = 24, 18
-    background = Grid(w, h, 2)
-    collision = Grid(w, h, 2)
-    ground = Grid(w, h)
-    overlay = Grid(w, h)
-
-    def dig(x, y, width, height):
-        background.rect(x, y, width, height, 1)
-        collision.rect(x, y, width, height, 0)
-
-    dig(2, 12, 4, 5)                       # the entry hall
-    dig(3, 17, 1, 1)
-    dig(4, 9, 14, 3)                       # the long tunnel
-    dig(15, 2, 6, 8)                       # the lantern chamber
-    dig(7, 3, 5, 5)                        # the side chamber, behind a barred door
-    dig(9, 8, 1, 1)
-    # Ground that does something lies in the lowest layer, whose tiles give a cell its
-    # properties.
-    background.rect(12, 9, 3, 3, 4)        # an ice sheet
-    background.rect(16, 9, 2, 2, 3)        # a burning floor
-    background.rect(8, 4, 2, 2, 9)         # mud
-    ground.set(3, 17, 6)                   # the ladder out, down over the map's edge
-    for x, y in ((16, 3), (19, 3), (16, 7), (19, 7)):
-        overlay.set(x, y, 7)               # lantern crystals
-        collision.set(x, y, 7)
-    ground.set(11, 4, 5)                   # a stalagmite
-    collision.set(11, 4, 5)
-    background.set(17, 2, 10)              # an old door, rusted shut
-    collision.set(17, 2, 10)
-    nodes = [(16, 5, 0.0), (19, 5, 0.5), (19, 6, 0.0), (16, 6, 0.5)]
-    layers = [layer(BASE_LAYER, background), layer("Ground", ground), layer("Overlay", overlay),
-              layer("Collision", collision, visible=False)]
-    return ktilemap("cave", w, h, [tileset_entry("cave", 1, canvas)], layers, nodes)
+    return c
 
 
 # --- pictures of any size ----------------------------------------------------------------
@@ -714,12 +460,8 @@ def write_pad_and_effects():
 
 def main():
     sets = {"overworld": overworld(), "water": water(), "town": town(), "cave": cave()}
-    for key, (canvas, plist) in sets.items():
+    for key, canvas in sets.items():
         write_output(TILESETS[key] + ".png", canvas.png())
-        write_output(TILESETS[key] + ".plist", plist_bytes(plist))
-    write_output(MAPS["world"], world_map(sets["overworld"][0], sets["water"][0]))
-    write_output(MAPS["village"], village_map(sets["town"][0]))
-    write_output(MAPS["cave"], cave_map(sets["cave"][0]))
     write_pad_and_effects()
 
 

@@ -28,16 +28,16 @@ declare -A seeds=(
   [fuzzBundleIndex]="$fixtures/*.kbundle $fixtures/published_*.plist"
   [fuzzStringsTable]="tests/fixtures/foundation/locale/*.strings"
   [fuzzImageDecoder]="tests/fixtures/graphics/images/*.png tests/fixtures/graphics/images/*.jpg tests/fixtures/graphics/images/*.kvx"
-  [fuzzCombatantRecord]="resources/Enemy*.plist tests/fixtures/rules/*.plist"
+  [fuzzCombatantRecord]="resources/game/Enemy*.plist tests/fixtures/rules/*.plist"
   [fuzzTMXMap]="tests/fixtures/world/*.tmx"
   [fuzzTMXTileSet]="tests/fixtures/world/*.tsx"
-  [fuzzKtilemap]="tests/fixtures/world/*.ktilemap resources/*.ktilemap"
+  [fuzzKtilemap]="tests/fixtures/world/*.ktilemap resources/game/*.ktilemap"
   [fuzzPartySave]="tests/fixtures/rules/party/*.json"
   [fuzzSpriteFile]="tests/fixtures/world/sprites/*.ksprite"
-  [fuzzScript]="resources/*.lua tests/fixtures/flow/scripts/*.lua"
+  [fuzzScript]="resources/game/*.lua tests/fixtures/flow/scripts/*.lua"
   [fuzzCloudStoreEntry]="tests/fixtures/app/save/*.plist"
   [fuzzSplashMovieName]="tests/fixtures/app/splash/movie-names/*"
-  [fuzzGameSave]="tests/fixtures/flow/saves/*.json resources/DefaultSaves.plist"
+  [fuzzGameSave]="tests/fixtures/flow/saves/*.json resources/game/DefaultSaves.plist"
 )
 # Targets that read a language get its words as a dictionary.
 declare -A dictionaries=(

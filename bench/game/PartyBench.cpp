@@ -16,7 +16,7 @@
 namespace {
 
 std::string resource(const char* name) {
-    return std::string(KVX_SOURCE_DIR) + "/resources/" + name;
+    return std::string(KVX_SOURCE_DIR) + "/resources/game/" + name;
 }
 
 void installPartyData() {

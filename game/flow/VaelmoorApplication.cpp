@@ -215,7 +215,10 @@ void VaelmoorApplication::mountBundles() {
 
     KFString resources = resourceFolder();
     bool isBundleFolder = resources.lastComponentSeparatedByString("/").isEqualToString("Bundle");
-    KFString bundleFolder = isBundleFolder ? resources : resources.stringByAppendingPathComponent("Bundle");
+    // The game's bundles are among its own files, in the game's part of the resources.
+    KFString bundleFolder = isBundleFolder ? resources
+                                           : resources.stringByAppendingPathComponent(KFEnvironment::kGamePart)
+                                                 .stringByAppendingPathComponent("Bundle");
     setSearchPaths({resources, bundleFolder});
 
     // The new set is opened first and then swapped in under the file system's lock, so a

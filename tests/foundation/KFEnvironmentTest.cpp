@@ -79,6 +79,36 @@ TEST_F(KFEnvironmentTest, PlainSearchPathDoesNotLookIntoSubfolders) {
     EXPECT_EQ(resolve("deep.png"), "deep.png");
 }
 
+// A resource folder split into the game's files and the engine's answers every name by its
+// plain name: the folder's own file first, then the game's, then the engine's; a folder of
+// another name inside it stays out of the search.
+TEST_F(KFEnvironmentTest, TheGameAndEnginePartsOfASearchPathAreSearchedGameFirst) {
+    std::string root = folder.makeFolder("resources");
+    folder.write("resources/engine/kvx_0001_v.shader", "e");
+    folder.write("resources/engine/KUMenu.png", "e");
+    folder.write("resources/game/KUMenu.png", "g");
+    folder.write("resources/game/MainMenu.kinterface", "g");
+    folder.write("resources/game/shaders/water.shader", "g");
+    folder.write("resources/Manifest.plist", "r");
+    folder.write("resources/game/Manifest.plist", "g");
+    folder.write("resources/other/hidden.png", "o");
+    environment()->addSearchPath(root.c_str());
+    struct {
+        const char* name;
+        std::string expected;
+    } cases[] = {
+        {"kvx_0001_v.shader", root + "/engine/kvx_0001_v.shader"},
+        {"MainMenu.kinterface", root + "/game/MainMenu.kinterface"},
+        {"shaders/water.shader", root + "/game/shaders/water.shader"},
+        {"KUMenu.png", root + "/game/KUMenu.png"},
+        {"Manifest.plist", root + "/Manifest.plist"},
+        {"hidden.png", "hidden.png"},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(resolve(row.name), row.expected) << row.name;
+    }
+}
+
 TEST_F(KFEnvironmentTest, RecursiveSearchPrefersTheFolderItselfThenGoesDepthFirst) {
     std::string root = folder.makeFolder("R");
     folder.write("R/a/inner/f.txt", "1");

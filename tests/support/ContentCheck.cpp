@@ -234,11 +234,15 @@ bool ContentCheck::resolves(const std::string& name) const {
     return !path.isNull() && environment->fileExists(path, nullptr);
 }
 
+// The files of the folder and of its two parts, by the names the game asks for them by.
 std::vector<std::string> ContentCheck::folderFiles(const char* extension) const {
     std::vector<std::string> found;
-    for (const std::string& entry : folderEntries(mFolder)) {
-        if (endsWith(entry, extension))
-            found.push_back(entry);
+    for (const std::string& folder : {mFolder, mFolder + "/" + KFEnvironment::kGamePart,
+                                      mFolder + "/" + KFEnvironment::kEnginePart}) {
+        for (const std::string& entry : folderEntries(folder)) {
+            if (endsWith(entry, extension))
+                found.push_back(entry);
+        }
     }
     return found;
 }

@@ -168,7 +168,9 @@ TEST_F(Controller_SDLTest, DualShockTakesThePS4GlyphsAndAnotherPadGivesThemBack)
 }
 
 TEST_F(Controller_SDLTest, EveryDefaultGlyphHasAPS4Counterpart) {
-    std::string folder = KFEnvironment::sharedEnvironment()->resourcePath().cString();
+    // The glyphs are the engine's.
+    std::string folder = std::string(KFEnvironment::sharedEnvironment()->resourcePath().cString()) + "/" +
+                         KFEnvironment::kEnginePart;
     int glyphs = 0;
     for (const std::string& name : folderEntries(folder)) {
         if (name.rfind("Controller", 0) == 0 && name.rfind("ControllerPS4", 0) != 0) {

@@ -49,9 +49,9 @@ private:
     std::vector<std::string> mSaved;
 };
 
-// The shipped file with every `from` replaced by `to`.
+// The game's shipped file with every `from` replaced by `to`.
 std::string shippedWith(const std::string& file, const std::string& from, const std::string& to) {
-    std::string contents = readWholeFile(resourceFolder() + "/" + file);
+    std::string contents = readWholeFile(resourceFolder() + "/game/" + file);
     size_t at = contents.find(from);
     EXPECT_NE(at, std::string::npos) << file << " holds no " << from;
     for (; at != std::string::npos; at = contents.find(from, at + to.size()))
@@ -289,21 +289,69 @@ TEST_F(ContentScripts, RunAgainIntoAnotherFolderTheyMakeTheSameBytes) {
     EXPECT_GT(compared, 300u);
 }
 
-// The game's data tables and scripts are edited where the game loads them: a generator that
-// wrote one of them would overwrite the designer's edits at its next run.
+// The game's data tables, scripts and maps are edited where the game loads them: a generator
+// that wrote one of them would overwrite the designer's edits at its next run.
 TEST_F(ContentScripts, TheFilesEditedByHandAreMadeByNoScript) {
     std::vector<std::string> handEdited = {
         "ItemLibrary.plist", "SpellLibrary.plist", "CraftingLibrary.plist", "Levels.plist", "DefaultSaves.plist",
         "AttractMode.plist", "Bestiary.plist", "EnemySlime.plist", "EnemyBat.plist", "EnemyWolf.plist",
-        "EnemySkeleton.plist", "EnemyLanternWraith.plist", "ScorePlatform.plist", "credits.txt"};
-    for (const std::string& entry : folderEntries(resourceFolder())) {
-        if (entry.size() > 4 && entry.compare(entry.size() - 4, 4, ".lua") == 0)
-            handEdited.push_back(entry);
+        "EnemySkeleton.plist", "EnemyLanternWraith.plist", "ScorePlatform.plist", "credits.txt",
+        "WorldMap.ktilemap", "DerwentVillage.ktilemap", "LanternCavern.ktilemap", "Overworld.plist",
+        "OverworldWater.plist", "Town.plist", "Cave.plist"};
+    for (const std::string& entry : folderEntries(resourceFolder() + "/game")) {
+        for (const std::string ending : {".lua", ".ktilemap"}) {
+            bool listed = std::find(handEdited.begin(), handEdited.end(), entry) != handEdited.end();
+            if (!listed && entry.size() > ending.size() &&
+                entry.compare(entry.size() - ending.size(), ending.size(), ending) == 0)
+                handEdited.push_back(entry);
+        }
     }
     std::vector<std::string> made = madeFiles();
     ASSERT_FALSE(made.empty());
-    for (const std::string& name : handEdited) {
+    for (const std::string& entry : handEdited) {
+        // All of them are the game's.
+        std::string name = "game/" + entry;
         EXPECT_NE(readWholeFile(resourceFolder() + "/" + name), "<missing>") << name;
         EXPECT_TRUE(std::find(made.begin(), made.end(), name) == made.end()) << name << " is written by a script";
     }
+}
+
+// A map layer shown as rows of numbers (scripts/map_cells.py) and put back unchanged gives the
+// committed map byte for byte; a number changed in the rows is the cell the game reads; rows of
+// the wrong shape are refused and leave the map as it was.
+TEST(MapCells, RowsPutBackAreTheCellsTheGameReads) {
+    TemporaryFolder folder;
+    std::string committed = readWholeFile(resourceFolder() + "/game/DerwentVillage.ktilemap");
+    std::string map = folder.write("DerwentVillage.ktilemap", committed);
+    std::string rows = folder.file("ground.csv");
+    auto run = [](const std::string& arguments) {
+        std::string command = "cd '" + std::string(KVX_SOURCE_DIR) + "' && python3 -B scripts/map_cells.py " +
+                              arguments + " 2> /dev/null";
+        return std::system(command.c_str());
+    };
+    ASSERT_EQ(run("show '" + map + "' Ground > '" + rows + "'"), 0);
+    ASSERT_EQ(run("put '" + map + "' Ground '" + rows + "'"), 0);
+    EXPECT_TRUE(readWholeFile(map) == committed) << "the map changed without an edit";
+
+    // The third row's sixth cell becomes tile 17; the rest of the row stays.
+    std::string text = readWholeFile(rows);
+    size_t row = text.find('\n', text.find('\n') + 1) + 1;
+    size_t cell = row;
+    for (int comma = 0; comma < 5; comma++)
+        cell = text.find(',', cell) + 1;
+    text.replace(cell, text.find(',', cell) - cell, "17");
+    writeWholeFile(rows, text);
+    ASSERT_EQ(run("put '" + map + "' Ground '" + rows + "'"), 0);
+    {
+        TileMap village{KFString(map.c_str())};
+        u32 ground = village.layerIndexNamed("Ground");
+        EXPECT_EQ(village.tileAt(5, 2, ground), 17);
+        EXPECT_EQ(village.tileAt(13, 2, ground), 1);
+        EXPECT_EQ(village.tileAt(4, 2, ground), 0);
+    }
+
+    std::string edited = readWholeFile(map);
+    writeWholeFile(rows, "1,2,3\n");
+    EXPECT_NE(run("put '" + map + "' Ground '" + rows + "'"), 0);
+    EXPECT_TRUE(readWholeFile(map) == edited) << "refused rows changed the map";
 }

@@ -14,7 +14,7 @@
 namespace {
 
 std::string resource(const char* name) {
-    return std::string(KVX_SOURCE_DIR) + "/resources/" + name;
+    return std::string(KVX_SOURCE_DIR) + "/resources/game/" + name;
 }
 
 std::string text(const KFString& string) {

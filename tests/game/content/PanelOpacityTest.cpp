@@ -97,18 +97,20 @@ protected:
 };
 
 TEST_F(PanelOpacityTest, NoInterfaceOfTheDemoPutsTextOnASeeThroughPanel) {
-    std::string folder = std::string(KVX_SOURCE_DIR) + "/resources";
     std::string found;
     u32 read = 0;
-    for (const std::string& entry : folderEntries(folder)) {
-        if (entry.size() < 11 || entry.compare(entry.size() - 11, 11, ".kinterface") != 0)
-            continue;
-        KUViewController* controller = new KUViewController(KFString((folder + "/" + entry).c_str()));
-        if (KUView* root = controller->view()) {
-            seeThroughPanels(root, entry, &found);
-            read++;
+    for (const char* part : {"/resources/game", "/resources/engine"}) {
+        std::string folder = std::string(KVX_SOURCE_DIR) + part;
+        for (const std::string& entry : folderEntries(folder)) {
+            if (entry.size() < 11 || entry.compare(entry.size() - 11, 11, ".kinterface") != 0)
+                continue;
+            KUViewController* controller = new KUViewController(KFString((folder + "/" + entry).c_str()));
+            if (KUView* root = controller->view()) {
+                seeThroughPanels(root, entry, &found);
+                read++;
+            }
+            controller->release();
         }
-        controller->release();
     }
     EXPECT_GT(read, 40u);
     EXPECT_EQ(found, "");

@@ -90,7 +90,7 @@ protected:
 
     // The party the first chapter starts with, as the default saves give it.
     void useChapterOneParty() {
-        std::string path = std::string(KVX_SOURCE_DIR) + "/resources/DefaultSaves.plist";
+        std::string path = std::string(KVX_SOURCE_DIR) + "/resources/game/DefaultSaves.plist";
         KFDictionary* saves = dictionaryWithPropertyListFile(path.c_str(), false);
         ASSERT_NE(saves, nullptr);
         KFDictionary* story = dynamic_cast<KFDictionary*>(saves->objectForKey("Harlo1"));

@@ -57,7 +57,7 @@ class ResourceStoriesScreen : public ContinueGameViewController {
 public:
     ResourceStoriesScreen() {
         GameVariables variables(
-            KFString((std::string(KVX_SOURCE_DIR) + "/resources/DefaultSaves.plist").c_str()));
+            KFString((std::string(KVX_SOURCE_DIR) + "/resources/game/DefaultSaves.plist").c_str()));
         mStories = variables.availableStories();
     }
 };

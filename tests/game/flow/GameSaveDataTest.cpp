@@ -216,7 +216,7 @@ TEST(GameSaveDataTest, APartyNotOfTheSavedFormsTypesIsDamaged) {
     }
     // Every chapter's own starting save is sound.
     Owned defaults(dictionaryWithPropertyListFile(
-        KFString((std::string(KVX_SOURCE_DIR) + "/resources/DefaultSaves.plist").c_str()), false));
+        KFString((std::string(KVX_SOURCE_DIR) + "/resources/game/DefaultSaves.plist").c_str()), false));
     ASSERT_NE(defaults.get(), nullptr);
     KFArray stories = defaults->allKeys();
     u32 checked = 0;

@@ -518,7 +518,7 @@ TEST_F(GameViewControllerSlotTest, ASavedLocationWinsOverTheEntrance) {
 }
 
 TEST_F(GameViewControllerSlotTest, EquipmentLevelsAndItemsComeBackWholeFromASave) {
-    ItemLibrary* items = new ItemLibrary((std::string(KVX_SOURCE_DIR) + "/resources/ItemLibrary.plist").c_str());
+    ItemLibrary* items = new ItemLibrary((std::string(KVX_SOURCE_DIR) + "/resources/game/ItemLibrary.plist").c_str());
     ItemLibrary::setSharedLibrary(items);
     items->release();
     recruit("{\"activeCombatants\": [\"Harlo\", \"Mira\"], \"allCombatants\": {"

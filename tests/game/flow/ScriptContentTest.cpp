@@ -22,7 +22,8 @@ std::string resourceFolder() {
 
 std::vector<std::string> scriptNames() {
     std::vector<std::string> names;
-    for (const std::string& entry : folderEntries(resourceFolder())) {
+    // The scripts are the game's.
+    for (const std::string& entry : folderEntries(resourceFolder() + "/game")) {
         if (entry.size() > 4 && entry.compare(entry.size() - 4, 4, ".lua") == 0)
             names.push_back(entry);
     }

@@ -302,7 +302,7 @@ TEST_F(ScriptOverlayFunctionsTest, ShowCreditsRisesOverTheMapAndTellsItsCueOnceA
     EXPECT_EQ(second.controller->childViewControllers()->count(), 0u);
     ScrollingTextViewController* credits = dynamic_cast<ScrollingTextViewController*>(mGame->topChildViewController());
     ASSERT_NE(credits, nullptr);
-    std::string resource = readWholeFile(std::string(KVX_SOURCE_DIR) + "/resources/credits.txt");
+    std::string resource = readWholeFile(std::string(KVX_SOURCE_DIR) + "/resources/game/credits.txt");
     EXPECT_EQ(text(credits->text()), resource);
     EXPECT_EQ(credits->lineCount(), u32(std::count(resource.begin(), resource.end(), '\n')));
     EXPECT_FALSE(mGame->view()->isUserInputEnabled());

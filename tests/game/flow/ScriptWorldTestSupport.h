@@ -76,7 +76,7 @@ protected:
         mFolder.write("FuncTest.lua", kScript);
         mFolder.write("Common.lua", "");
         GameVariables::sharedGameVariables()->removeAllVariables();
-        ItemLibrary* items = new ItemLibrary((std::string(KVX_SOURCE_DIR) + "/resources/ItemLibrary.plist").c_str());
+        ItemLibrary* items = new ItemLibrary((std::string(KVX_SOURCE_DIR) + "/resources/game/ItemLibrary.plist").c_str());
         ItemLibrary::setSharedLibrary(items);
         items->release();
         mGame = new GameViewController(KFString("Game"), nullptr, true, true);

@@ -221,7 +221,7 @@ TEST_F(VaelmoorApplicationTest, AliasedNamesPlayTheBundledAndLooseFiles) {
     audio->stopMusic();
     // "Opening.mp3" is played from "Opening.ogg".
     EXPECT_TRUE(audio->playMusic("AttractMode"));
-    EXPECT_EQ(textOf(audio->currentMusic()), resources() + "/Opening.ogg");
+    EXPECT_EQ(textOf(audio->currentMusic()), resources() + "/game/Opening.ogg");
     // The same file under another alias goes on playing.
     EXPECT_FALSE(audio->playMusic("ContinueGameViewController"));
     // The effects are in the main bundle.
@@ -274,7 +274,7 @@ TEST_F(VaelmoorApplicationTest, TwoMountsLeaveThreeBundlesAndTheCloudStore) {
 
 TEST_F(VaelmoorApplicationTest, EachChoiceMountsItsBundlesAndSearchesItsFolders) {
     startApplication();
-    std::string bundle = resources() + "/Bundle";
+    std::string bundle = resources() + "/game/Bundle";
     struct Case {
         bool enhanced;
         bool orchestral;
@@ -307,7 +307,7 @@ TEST_F(VaelmoorApplicationTest, EachChoiceMountsItsBundlesAndSearchesItsFolders)
 TEST_F(VaelmoorApplicationTest, AMissingBundleIsSkippedAndAFolderNamedBundleIsTheBundleFolder) {
     TemporaryFolder folder;
     std::string bundleFolder = folder.makeFolder("Bundle");
-    std::filesystem::copy_file(resources() + "/Bundle/bundleMain.kbundle", bundleFolder + "/bundleMain.kbundle");
+    std::filesystem::copy_file(resources() + "/game/Bundle/bundleMain.kbundle", bundleFolder + "/bundleMain.kbundle");
     mApplication = new FolderApplication();
     static_cast<FolderApplication*>(mApplication)->folder = bundleFolder;
     mApplication->mountBundles();
@@ -382,7 +382,7 @@ TEST_F(VaelmoorApplicationTest, SwitchingOrchestralMusicRestartsTheSamePieceFrom
     EXPECT_EQ(textOf(audio->currentMusic()), resources() + "/Bundle/Resources_Orchestral/Opening.ogg");
     settings()->setBoolForKey(false, "orchestralMusicEnabled");
     mApplication->mountBundles();
-    EXPECT_EQ(textOf(audio->currentMusic()), resources() + "/Opening.ogg");
+    EXPECT_EQ(textOf(audio->currentMusic()), resources() + "/game/Opening.ogg");
     // Silent: nothing starts.
     audio->stopMusic();
     settings()->setBoolForKey(true, "orchestralMusicEnabled");

@@ -50,7 +50,7 @@ namespace {
 const float kNone = GameViewController::kNoLocation;
 const char* const kSettings[] = {"visibleMonstersEnabled", "16BitEnabled"};
 
-// The tiles the corner's objects stand on (scripts/map_objects/crafting.py); the player faces
+// The tiles the corner's objects stand on (resources/game/DerwentVillage.ktilemap); the player faces
 // each from the row below.
 struct Spot {
     float x;

@@ -19,6 +19,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_menu_frame  # noqa: E402
 
 TIMEOUT = 400
+SOURCE_RESOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'resources')
 
 
 def player_environment(home, **hooks):
@@ -77,6 +78,10 @@ def error_cases(program, work):
         with open(os.path.join(damaged, name), 'wb') as f:
             f.write(b'\x00not a property list')
     cases.append(('damaged interface files', program, damaged, {'KVX_RESOURCE_DIR': damaged}))
+    # The engine's part alone: the game's splash and title screen are in the part left out.
+    engine_only = fresh(os.path.join(work, 'engine-only'))
+    shutil.copytree(os.path.join(SOURCE_RESOURCES, 'engine'), os.path.join(engine_only, 'engine'))
+    cases.append(('the engine\'s files without the game\'s', program, engine_only, {'KVX_RESOURCE_DIR': engine_only}))
     # The program copied alone into a folder: "resources" beside it does not exist.
     alone = fresh(os.path.join(work, 'alone'))
     copy = os.path.join(alone, 'kolvex')
@@ -88,7 +93,7 @@ def error_cases(program, work):
 def check_errors(program, work):
     failures = []
     for name, command, folder, extra in error_cases(program, work):
-        home = fresh(os.path.join(work, 'home-' + name.replace(' ', '-')))
+        home = fresh(os.path.join(work, 'home-' + name.replace(' ', '-').replace("'", '')))
         frame = os.path.join(home, 'frame.png')
         env = player_environment(home, KVX_QUIT_AFTER_FRAMES='30', KVX_SCREENSHOT=frame, **extra)
         done = subprocess.run([command], cwd=home, env=env, timeout=TIMEOUT, capture_output=True, text=True,

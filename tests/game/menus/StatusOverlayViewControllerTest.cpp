@@ -886,7 +886,7 @@ namespace {
 class StatusMenuContentTest : public GLTest {};
 
 TEST_F(StatusMenuContentTest, ChapterOneStartsWithASecondMemberWhoHeals) {
-    Owned<GameVariables> variables(new GameVariables(KFString((std::string(KVX_SOURCE_DIR) + "/resources/DefaultSaves.plist").c_str())));
+    Owned<GameVariables> variables(new GameVariables(KFString((std::string(KVX_SOURCE_DIR) + "/resources/game/DefaultSaves.plist").c_str())));
     variables->setStory(KFString("Harlo1"));
     KFDictionary* save = variables->defaultSaveForStory();
     ASSERT_NE(save, nullptr);

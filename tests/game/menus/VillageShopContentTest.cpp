@@ -73,7 +73,7 @@ TEST_F(VillageShopContentTest, EachTraderOpensItsOverlayAndAnswersItsCues) {
 }
 
 TEST_F(VillageShopContentTest, TheTradersOnTheVillageMapCallFunctionsBothChaptersDefine) {
-    std::string path = std::string(KVX_SOURCE_DIR) + "/resources/DerwentVillage.ktilemap";
+    std::string path = std::string(KVX_SOURCE_DIR) + "/resources/game/DerwentVillage.ktilemap";
     KFData* bytes = KFData::dataWithContentsOfFile(KFString(path.c_str()));
     ASSERT_NE(bytes, nullptr);
     KFDictionary* tileMap = dictionaryWithPropertyListData(bytes);

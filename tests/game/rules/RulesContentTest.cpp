@@ -31,7 +31,7 @@ using rulestest::text;
 namespace {
 
 std::string resourcePath(const std::string& name) {
-    return std::string(KVX_SOURCE_DIR) + "/resources/" + name;
+    return std::string(KVX_SOURCE_DIR) + "/resources/game/" + name;
 }
 
 const char* const kStories[] = {"Harlo1", "Pelkins1"};

@@ -137,7 +137,7 @@ protected:
     // Draws the texture at the top left of a cleared screen: every opaque pixel of the image
     // file must show there, and every clear one stay clear (the panels' half-clear fill blends).
     ::testing::AssertionResult textureShowsImage(KGTexture* texture, const std::string& image) {
-        std::string path = std::string(KVX_SOURCE_DIR) + "/resources/" + image;
+        std::string path = std::string(KVX_SOURCE_DIR) + "/resources/game/" + image;
         KGImageDecoder::Image decoded = {};
         if (KGImageDecoder::loadImageFile(path.c_str(), &decoded) == 0) {
             return ::testing::AssertionFailure() << image << " does not decode";

@@ -24,7 +24,7 @@ struct MapContent {
     const char* pathName;
 };
 
-// The maps the game opens by name, as scripts/make_world_content.py writes them.
+// The maps the game opens by name, as they are committed in resources/.
 const MapContent kMaps[] = {
     {"WorldMap.ktilemap", {"GroundBase", "Ground"}, "merchantRoad"},
     {"DerwentVillage.ktilemap", {"GroundBase", "Ground", "Overlay", "Roof", "Collision"}, "villagerStroll"},

@@ -1,5 +1,5 @@
 -- VillageShop.lua: the traders of Derwent village, imported by both chapters' village scripts.
--- Written by hand; their map objects are in scripts/map_objects/shop.py.
+-- Written by hand; their map objects are in DerwentVillage.ktilemap.
 
 -- The shopkeeper sells the healing potion, the hero's sword and the Warp Feather (the way home
 -- for a party whose caster has not yet learnt the spell) at their own prices.

@@ -1,6 +1,6 @@
 -- VillageCrafting.lua: the crafting corner in Derwent's north-west yard, imported by both
 -- chapters' village scripts. Written by hand; the map objects
--- (the bench, Wren and the replicator's chest) are in scripts/map_objects/crafting.py.
+-- (the bench, Wren and the replicator's chest) are in DerwentVillage.ktilemap.
 
 -- The bench's notes: the recipes it teaches, in the order it names them.
 CraftingBenchRecipes = { "hiPotion", "emberTonic" }
