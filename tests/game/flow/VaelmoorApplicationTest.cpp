@@ -379,7 +379,7 @@ TEST_F(VaelmoorApplicationTest, SwitchingOrchestralMusicRestartsTheSamePieceFrom
     startApplication();
     AudioEngine* audio = AudioEngine::sharedEngine();
     audio->playMusic("Opening");
-    EXPECT_EQ(textOf(audio->currentMusic()), resources() + "/Bundle/Resources_Orchestral/Opening.ogg");
+    EXPECT_EQ(textOf(audio->currentMusic()), resources() + "/game/Bundle/Resources_Orchestral/Opening.ogg");
     settings()->setBoolForKey(false, "orchestralMusicEnabled");
     mApplication->mountBundles();
     EXPECT_EQ(textOf(audio->currentMusic()), resources() + "/game/Opening.ogg");

@@ -38,7 +38,7 @@ TEST_F(VillageShopContentTest, EachTraderOpensItsOverlayAndAnswersItsCues) {
     ASSERT_TRUE(run("openVillageShop()"));
     ShopOverlayViewController* shop = top<ShopOverlayViewController>();
     ASSERT_NE(shop, nullptr);
-    EXPECT_EQ(stockKeys(shop), "potion,sword");
+    EXPECT_EQ(stockKeys(shop), "potion,sword,warpFeather");
     EXPECT_EQ(shop->priceMultiplier(), 1.0f);
     Item* sword = static_cast<Item*>(shop->stock()->items().objectAtIndex(1));
     EXPECT_TRUE(activeMember(0)->canEquip(sword)) << "the hero can wear the sword on sale";
