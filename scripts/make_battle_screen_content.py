@@ -4,7 +4,8 @@
   resources/game/Battle.kinterface           the battle screen: background, floating enemy row, the
                                         status strip (four members), the console, the commands
   resources/game/BattleTop.kinterface        the top screen's part: the enemy row over the background
-  resources/game/CombatantList.kinterface    the combatant selector: buttons view and list view
+  resources/game/CombatantList.kinterface    the combatant selector: buttons view and list view (the
+                                        list on a backdrop that hides the screen under it)
   resources/game/CombatantCell.kinterface    one row of the selector's list (40 points high)
   resources/game/BattleSelector{Normal,Highlighted,Selected}.png   the selector button (one size)
   resources/game/SwordSlash.png, resources/game/<animation>.png   effect strips: four 64 x 128 frames
@@ -100,9 +101,15 @@ def battle_top_interface():
     ]), animator)
 
 
+# Behind the list, the menus' own background: whatever the list was opened over (a menu's title
+# and buttons) would otherwise show around the panel and under the Back button.
+LIST_BACKDROP = (0.02, 0.02, 0.1, 1.0)
+
+
 def combatant_list_interface():
     return interface(view('combatantSelector', (0, 0, 240, 160), autoresizingMask=FLEXIBLE, subviews=[
         view('combatantSelectorView', (0, 0, 240, 160)),
+        view('combatantListBackdrop', (0, 0, 240, 160), background=LIST_BACKDROP, hidden=True),
         view('combatantListView', (16, 8, 208, 144), subviews=[
             label('headerLabel', (4, 2, 200, 10), 'Which party member?'),
             view('combatantTableView', (0, 16, 208, 120), cls='KUTableView'),

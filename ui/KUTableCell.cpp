@@ -89,6 +89,9 @@ void KUTableCell::buildViews() {
     addSubview(mSelectedBackgroundView);
     mContentView = cellLayer(new KUView(0, 0, kCellWidth, kCellHeight), 0, 0, 0, 0);
     addSubview(mContentView);
+    // A view made from a frame has no content size yet, and without one the first resize (the
+    // table giving the cell its row) would leave the layers at the size they were built at.
+    setContentSize(kCellWidth, kCellHeight);
 }
 
 // A cell from an interface file draws its background and content in one view.

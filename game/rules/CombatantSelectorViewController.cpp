@@ -406,6 +406,10 @@ void CombatantSelectorViewController::showList() {
         return;
     }
     mCombatantListView->setHidden(false);
+    // The list may open over another menu, whose title and buttons must not show around it.
+    if (KUView* backdrop = view()->viewWithObjectID("combatantListBackdrop")) {
+        backdrop->setHidden(false);
+    }
     mCombatantTableView->setDataSource(this);
     mCombatantTableView->setDelegate(this);
     mCombatantTableView->reloadData(true);
@@ -416,6 +420,20 @@ void CombatantSelectorViewController::showList() {
         rows -= kRowHeight;
     }
     mCombatantListView->setSize(mCombatantListView->size().width, chrome + rows);
+    keepInsideSelector(mCombatantListView);
+    keepInsideSelector(mDismissButton);
+}
+
+// A host that gives the selector less height than the screen (a menu's page) would otherwise
+// leave the centred list and its Back button hanging over the host's title bar.
+void CombatantSelectorViewController::keepInsideSelector(KUView* part) {
+    if (!part || part->superview() != view()) {
+        return;
+    }
+    KFRect frame = part->frame();
+    float room = view()->size().height - frame.size.height;
+    float top = std::fmax(0.0f, std::fmin(frame.origin.y, room));
+    part->setOrigin(part->origin().x, part->origin().y + (top - frame.origin.y));
 }
 
 // The living candidate in the worst shape first; the first wins ties.

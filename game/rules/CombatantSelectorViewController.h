@@ -96,6 +96,8 @@ private:
     void returnButtonView();
     void removeButtons();
     void showList();
+    // Moves a part of the selector down or up so that it lies within the selector's height.
+    void keepInsideSelector(KUView* part);
     void focusInitialCandidate();
     void selectRowOf(Combatant* combatant);
     void focusCombatant(Combatant* combatant);

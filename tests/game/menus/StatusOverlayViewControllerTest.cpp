@@ -518,6 +518,52 @@ TEST_F(FieldUseTest, ASpellThatNeedsATargetIsCastOnTheMemberChosenForIt) {
     EXPECT_NE(text(status->text()).find("M:  8/ 10"), std::string::npos);
 }
 
+// The member list opened over the menu's page covers the page whole (a sheet of a colour nothing
+// draws, slipped in just under the list, shows nowhere) and stays off the title bar and the
+// footer around it: those read exactly as before it opened, with no header or Back button on them.
+TEST_F(FieldUseTest, TheMemberListOfAFieldSpellCoversThePageAndLeavesTheBarsAlone) {
+    SpellListViewController* list = openSpellList();
+    ASSERT_NE(list, nullptr);
+    list->nextCombatant();
+    step(30);
+    // Window pixels (2 to a point): the mode bar and title line above the page, the footer below.
+    const struct {
+        const char* name;
+        int y;
+        int height;
+    } bands[] = {{"title bar", 0, 56}, {"footer", 284, 36}};
+    // The play time at the title line's right end counts on while the list opens.
+    auto ticking = [](int x, int y) { return y >= 28 && y < 56 && x >= 350; };
+    std::vector<std::vector<Rgba>> before;
+    for (const auto& band : bands) {
+        before.emplace_back();
+        for (int y = band.y; y < band.y + band.height; y++)
+            for (int x = 0; x < 480; x++)
+                before.back().push_back(readPixel(x, y));
+    }
+    castRow(list, 0);
+    auto* selector = dynamic_cast<CombatantSelectorViewController*>(menu()->topChildViewController());
+    ASSERT_NE(selector, nullptr);
+    if (const char* folder = getenv("KVX_FRAME_DIR"))
+        writeDrawableToPNG((std::string(folder) + "/status-member-list-over-menu.png").c_str(), 480, 320);
+    for (size_t i = 0; i < 2; i++) {
+        int changed = 0;
+        for (int y = bands[i].y; y < bands[i].y + bands[i].height; y++)
+            for (int x = 0; x < 480; x++)
+                changed += !ticking(x, y) && readPixel(x, y) != before[i][size_t((y - bands[i].y) * 480 + x)];
+        EXPECT_EQ(changed, 0) << bands[i].name;
+    }
+    KUView* selectorView = selector->view();
+    ASSERT_NE(selectorView->superview(), nullptr);
+    KUView* sheet = new KUView(0, 0, selectorView->superview()->size().width, selectorView->superview()->size().height);
+    sheet->setBackgroundColor(1, 0, 1, 1);
+    selectorView->superview()->insertSubviewBelow(sheet, selectorView);
+    sheet->release();
+    step(1);
+    EXPECT_EQ(countPixelsNear(0, 0, 480, 320, Rgba{255, 0, 255, 255}, 8), 0);
+    sheet->removeFromSuperview();
+}
+
 // The player on the keyboard alone: SDL key events through the key bindings, each press given
 // time for the pages and the alert (half a second) to come and go.
 class KeyboardMenuTest : public FieldUseTest {

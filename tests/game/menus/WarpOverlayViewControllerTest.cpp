@@ -58,6 +58,17 @@ protected:
         }
         return count;
     }
+    // Pixels of the selected row's blue plate in a rectangle of logical points.
+    static int highlightPixels(int x, int y, int width, int height) {
+        int count = 0;
+        for (int py = y * 2; py < (y + height) * 2; py++) {
+            for (int px = x * 2; px < (x + width) * 2; px++) {
+                Rgba p = readPixel(px, py);
+                count += p.r < 40 && p.g > 80 && p.g < 130 && p.b > 220;
+            }
+        }
+        return count;
+    }
     void choose(WarpOverlayViewController* warp, s32 row) {
         KUTableCell* cell = warp->tableView()->cellAtCoordinate(KUTableCoordinate{row, 0}, true);
         ASSERT_TRUE(cell);
@@ -200,4 +211,35 @@ TEST_F(WarpOverlayViewControllerTest, CellsShowTheTownsDisplayNames) {
     EXPECT_GT(whitePixels(56, 36, 120, 20), 10);
     EXPECT_GT(whitePixels(56, 56, 120, 20), 10);
     EXPECT_EQ(whitePixels(56, 76, 120, 20), 0);
+}
+
+// The highlight stands on the selected row alone: the table's other rows, and the panel below
+// it, keep no trace of it.
+TEST_F(WarpOverlayViewControllerTest, TheHighlightCoversExactlyTheSelectedRow) {
+    visit("visitedDerwentVillage");
+    visit("visitedTown02");
+    visit("visitedTown03");
+    keytest::KeyboardInHand keyboard;
+    keytest::typeKey(SDLK_UP);
+    WarpOverlayViewController* warp = present(nullptr);
+    keytest::typeKey(SDLK_DOWN);
+    ASSERT_TRUE(warp->tableView()->isCoordinateSelected(KUTableCoordinate{1, 0}));
+    stepFor(0.5f);
+    drawFrame();
+    writeFrame("warp_highlight");
+    // Rows of 20 points from the table's top at y 36, and the band under the three rows.
+    const int rowWidth = int(warp->tableView()->size().width);
+    const struct {
+        int y;
+        int height;
+        bool lit;
+    } bands[] = {{36, 20, false}, {56, 20, true}, {76, 20, false}, {96, 20, false}};
+    for (const auto& band : bands) {
+        SCOPED_TRACE(band.y);
+        int lit = highlightPixels(48, band.y, rowWidth, band.height);
+        if (band.lit)
+            EXPECT_GT(lit, rowWidth * band.height * 4 / 2) << "most of the row is lit";
+        else
+            EXPECT_EQ(lit, 0);
+    }
 }
