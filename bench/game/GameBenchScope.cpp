@@ -9,6 +9,8 @@
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/SecondaryViewController.h"
 #include "game/rules/Party.h"
+#include "game/rules/RandomSource.h"
+#include "game/world/MovableObject.h"
 #include "game/world/Sprite.h"
 #include "graphics/KGTexture.h"
 #include "render/KCDrawingFunctions.h"
@@ -64,6 +66,11 @@ void GameBenchScope::clearSharedState() {
         second->release();
     }
     Party::setSharedParty(nullptr);
+    // The game's chances and the paths' steps draw from generators of their own that only a
+    // new window seeds: put them back at one start, or a benchmark walks characters and rolls
+    // encounters after however many draws the ones before it made.
+    RandomSource::sharedSource()->setSeed(1);
+    MovableObject::setRandomSeed(1);
     ScriptHandler::closeLuaState();
     makeFirstResponder(nullptr);
     removeAllScreens();
