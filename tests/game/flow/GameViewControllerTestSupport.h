@@ -128,7 +128,17 @@ public:
 // The shared application, made a counting one when nothing made it before.
 inline CountingApplication* countingApplication() {
     setApplicationFactory([]() -> KolvexApplication* { return new CountingApplication(); });
-    return dynamic_cast<CountingApplication*>(KolvexApplication::sharedApplication());
+    KolvexApplication* shared = KolvexApplication::sharedApplication();
+    if (CountingApplication* counting = dynamic_cast<CountingApplication*>(shared))
+        return counting;
+    // A test that ran earlier made the process's application before this factory was set; a
+    // counting one stands in for this test, and the state keeper puts the earlier one back.
+    CountingApplication* standIn = new CountingApplication();
+    KolvexApplication* replaced = KolvexApplication::replaceSharedApplication(standIn);
+    standIn->release();
+    if (replaced)
+        replaced->release();
+    return standIn;
 }
 
 struct Layer {

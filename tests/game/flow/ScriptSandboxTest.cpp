@@ -251,8 +251,12 @@ TEST_F(ScriptSandboxTest, AStateHoldsNoMoreThanItsMemoryCap) {
 }
 
 // Strings take most of the cap at once; small tables fill the rest, as a script building
-// many small records does, within the call's second of CPU time.
-const std::string kMostOfTheCap = "local big = {} for i = 1, 48 do big[i] = ('x'):rep(1e6) .. i end\n";
+// many small records does, within the call's second of CPU time. The megabyte is repeated
+// once: Lua builds a repeat through a buffer of ever larger partial strings, and under the
+// sanitizers 48 of those took most of the second, so the call's CPU time, not its memory,
+// decided which refusal came first.
+const std::string kMostOfTheCap =
+    "local big = {} local megabyte = ('x'):rep(1e6) for i = 1, 48 do big[i] = megabyte .. i end\n";
 
 TEST_F(ScriptSandboxTest, AStateFilledWithGarbageRunsAgainAfterOneCollection) {
     ScriptSandbox::setInstructionBudget(4000000000u);
