@@ -77,11 +77,11 @@ set(KVX_UNITY_ALONE
   tests/game/flow/VillageCraftingContentTest.cpp
   tests/game/flow/WorldMapTest.cpp
   tests/game/flow/WorldTransitionViewControllerTest.cpp
+  tests/game/menus/BattleViewControllerTest.cpp
+  tests/game/menus/CombatantSelectorViewControllerTest.cpp
   tests/game/rules/BattleFieldControllerTest.cpp
-  tests/game/rules/BattleViewControllerTest.cpp
   tests/game/rules/CombatantActionsTest.cpp
   tests/game/rules/CombatantGrowthTest.cpp
-  tests/game/rules/CombatantSelectorViewControllerTest.cpp
   tests/game/rules/CombatantTest.cpp
   tests/game/rules/CraftingRecipeTest.cpp
   tests/game/rules/GameVariablesTest.cpp

@@ -12,7 +12,7 @@
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/ScriptOverlayFunctions.h"
 #include "game/flow/SecondScreen.h"
-#include "game/rules/BattleViewController.h"
+#include "game/menus/BattleViewController.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Party.h"
 #include "game/rules/TextboxImageSet.h"

@@ -12,4 +12,5 @@ ScriptGame* ScriptGame::currentGame() {
 
 void ScriptGame::setCurrentGame(ScriptGame* game) {
     sCurrentGame = game;
+    RulesGame::setCurrentGame(game);
 }

@@ -3,13 +3,14 @@
 // controller's own operation names. The game view controller implements it and makes itself
 // the current game while it lives; without one, the functions that need the game do
 // nothing ("no game, nothing done"). Not an engine object: the controller implements it
-// beside its own base.
+// beside its own base. It is the rules' game too: the current script game is the rules'.
 #include "foundation/KFString.h"
+#include "game/rules/RulesGame.h"
 
 class KFArray;
 class Map;
 
-class ScriptGame {
+class ScriptGame : public RulesGame {
 public:
     // The running game, or null.
     static ScriptGame* currentGame();
@@ -17,7 +18,7 @@ public:
     static void setCurrentGame(ScriptGame* game);
 
     // The map being played, or null.
-    virtual Map* map() = 0;
+    Map* map() override = 0;
     virtual bool hasNoSaveData() = 0;
     // Schedules a call of a global script function; arguments may be null.
     // Changes the map behind the named transition.
@@ -32,5 +33,5 @@ public:
     // The map view's screen shake, per axis.
     virtual void setShakeMagnitude(float x, float y) = 0;
 
-    virtual ~ScriptGame() = default;
+    ~ScriptGame() override = default;
 };

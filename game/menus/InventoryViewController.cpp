@@ -7,7 +7,7 @@
 #include "game/menus/ItemTableController.h"
 #include "game/menus/PageDesign.h"
 #include "game/rules/Combatant.h"
-#include "game/rules/CombatantSelectorViewController.h"
+#include "game/menus/CombatantSelectorViewController.h"
 #include "game/rules/Inventory.h"
 #include "game/rules/Item.h"
 #include "game/rules/Party.h"

@@ -6,7 +6,7 @@
 // be chosen) and hands the result to its owner, who carries it out.
 #include "foundation/KFArray.h"
 #include "game/menus/ItemTableControllerDelegate.h"
-#include "game/rules/CombatantListOverlayDelegate.h"
+#include "game/menus/CombatantListOverlayDelegate.h"
 #include "game/world/ScriptableViewController.h"
 
 class BattleViewController;

@@ -5,7 +5,7 @@
 // in the shared party; the script hears "onPurchase" and "onDismiss".
 #include "game/menus/AmountViewDelegate.h"
 #include "game/menus/ItemTableControllerDelegate.h"
-#include "game/rules/CombatantListOverlayDelegate.h"
+#include "game/menus/CombatantListOverlayDelegate.h"
 #include "game/world/ScriptableViewController.h"
 
 class AmountView;

@@ -7,7 +7,7 @@
 #include "game/menus/SpellCell.h"
 #include "game/menus/SpellListViewControllerDelegate.h"
 #include "game/rules/Combatant.h"
-#include "game/rules/CombatantSelectorViewController.h"
+#include "game/menus/CombatantSelectorViewController.h"
 #include "game/rules/Party.h"
 #include "game/rules/Spell.h"
 #include "graphics/KGFont.h"

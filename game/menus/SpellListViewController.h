@@ -6,7 +6,7 @@
 // spell picked goes to the owner, who casts it. While it lives the screen listens to its
 // member, so a cast that spends points updates the labels at once.
 #include "game/rules/CombatantListener.h"
-#include "game/rules/CombatantListOverlayDelegate.h"
+#include "game/menus/CombatantListOverlayDelegate.h"
 #include "game/world/ScriptableViewController.h"
 #include "ui/KUTableView.h"
 

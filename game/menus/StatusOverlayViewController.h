@@ -10,7 +10,7 @@
 #include "game/menus/InventoryViewControllerDelegate.h"
 #include "game/menus/ListOverlayDelegate.h"
 #include "game/menus/SpellListViewControllerDelegate.h"
-#include "game/rules/CombatantListOverlayDelegate.h"
+#include "game/menus/CombatantListOverlayDelegate.h"
 #include "ui/KUAlertViewDelegate.h"
 #include "ui/KUViewController.h"
 

@@ -9,7 +9,7 @@
 #include "game/rules/BattleFinishCommand.h"
 #include "game/rules/BattleSleepCommand.h"
 #include "game/rules/BattleTextCommand.h"
-#include "game/rules/BattleViewController.h"
+#include "game/rules/BattleScreen.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/Item.h"
 #include "game/rules/RandomSource.h"
@@ -131,7 +131,7 @@ KFArray Battle::items() const {
     return copyOf(mItems);
 }
 
-void Battle::setViewController(BattleViewController* controller) {
+void Battle::setViewController(BattleScreen* controller) {
     if (mViewController) {
         mCombatants->removeListener(mViewController);
         mCommandHandler->setViewController(nullptr);
@@ -143,7 +143,7 @@ void Battle::setViewController(BattleViewController* controller) {
         mCombatants->addListener(controller);
         mCommandHandler->setViewController(controller);
         // The enemy field shows no enemy view until the screen lays one out.
-        mFieldController->setViewController(controller);
+        mFieldController->setViewController(controller->screenController());
     }
 }
 

@@ -10,7 +10,7 @@ class BattleCombatants;
 class BattleCommand;
 class BattleCommandHandler;
 class BattleFieldController;
-class BattleViewController;
+class BattleScreen;
 class Combatant;
 class Item;
 
@@ -54,9 +54,9 @@ public:
     BattleCombatants* combatants() const { return mCombatants; }
     BattleCommandHandler* commandHandler() const { return mCommandHandler; }
     BattleFieldController* fieldController() const { return mFieldController; }
-    BattleViewController* viewController() const { return mViewController; }
+    BattleScreen* viewController() const { return mViewController; }
     // Detaches any screen first; null leaves the battle without one.
-    void setViewController(BattleViewController* controller);
+    void setViewController(BattleScreen* controller);
 
     u32 battleID() const { return mBattleID; }
     BattleState state() const { return mState; }
@@ -101,7 +101,7 @@ private:
     BattleCombatants* mCombatants;
     BattleCommandHandler* mCommandHandler;
     BattleFieldController* mFieldController;
-    BattleViewController* mViewController;
+    BattleScreen* mViewController;
     u32 mBattleID;
     BattleState mState;
     bool mInescapable;

@@ -4,10 +4,10 @@
 
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFNumber.h"
-#include "game/flow/ScriptGame.h"
 #include "game/rules/BattleCombatantsListener.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/RuleTables.h"
+#include "game/rules/RulesGame.h"
 #include "game/world/Actor.h"
 #include "game/world/Map.h"
 #include "ui/KUView.h"
@@ -54,7 +54,7 @@ bool BattleCombatants::addToSide(KFArray& side, Combatant* combatant, Actor* act
     }
     if (&side == &mEnemies) {
         combatant->incrementEncounterCount();
-        ScriptGame* game = ScriptGame::currentGame();
+        RulesGame* game = RulesGame::currentGame();
         if (game && game->map()) {
             combatant->addEncounterLocation(encounterLocationOfMap(game->map()));
         }

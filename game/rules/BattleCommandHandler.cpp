@@ -3,10 +3,9 @@
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCommand.h"
 #include "game/rules/BattleTextListener.h"
-#include "game/rules/BattleViewController.h"
+#include "game/rules/BattleScreen.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFSettings.h"
-#include "game/menus/TextboxOverlayViewController.h"
 
 namespace {
 
@@ -21,7 +20,7 @@ float letterDurationSetting() {
 
 } // namespace
 
-BattleCommandHandler::BattleCommandHandler(Battle* battle, BattleViewController* viewController)
+BattleCommandHandler::BattleCommandHandler(Battle* battle, BattleScreen* viewController)
     : mCurrentCommand(nullptr), mWaitingForTextbox(false), mStartDelay(0), mBattle(battle),
       mViewController(viewController), mTextListener(nullptr) {}
 
@@ -33,14 +32,10 @@ void BattleCommandHandler::showText(const KFString& text, float autoAdvanceTime)
     if (mTextListener) {
         mTextListener->battleTextShown(text, autoAdvanceTime);
     }
-    TextboxOverlayViewController* textbox = mViewController ? mViewController->textbox() : nullptr;
-    if (!textbox) {
-        return;
+    if (mViewController) {
+        // The player's text speed may have changed since the last line.
+        mViewController->showConsoleText(text, letterDurationSetting(), autoAdvanceTime);
     }
-    // The player's text speed may have changed since the last line.
-    textbox->setLetterDuration(letterDurationSetting());
-    textbox->setAutoAdvanceTime(autoAdvanceTime);
-    textbox->setText(text);
 }
 
 void BattleCommandHandler::addCommand(BattleCommand* command) {

@@ -9,18 +9,18 @@ class Battle;
 class BattleCombatants;
 class BattleCommand;
 class BattleTextListener;
-class BattleViewController;
+class BattleScreen;
 
 class BattleCommandHandler : public KFObject {
 public:
-    BattleCommandHandler(Battle* battle, BattleViewController* viewController);
+    BattleCommandHandler(Battle* battle, BattleScreen* viewController);
     BattleCommandHandler(const BattleCommandHandler&) = delete;
     BattleCommandHandler& operator=(const BattleCommandHandler&) = delete;
 
     Battle* battle() const { return mBattle; }
-    BattleViewController* viewController() const { return mViewController; }
+    BattleScreen* viewController() const { return mViewController; }
     // Not retained.
-    void setViewController(BattleViewController* viewController) { mViewController = viewController; }
+    void setViewController(BattleScreen* viewController) { mViewController = viewController; }
     BattleCommand* currentCommand() const { return mCurrentCommand; }
     BattleCombatants* combatants() const;
     // Not retained; hears every line shown and every text command run.
@@ -53,6 +53,6 @@ private:
     bool mWaitingForTextbox;
     float mStartDelay;
     Battle* mBattle;
-    BattleViewController* mViewController;
+    BattleScreen* mViewController;
     BattleTextListener* mTextListener;
 };

@@ -6,7 +6,7 @@
 #include "game/rules/BattleCombatants.h"
 #include "game/rules/BattleCommandHandler.h"
 #include "game/rules/BattleFieldController.h"
-#include "game/rules/BattleViewController.h"
+#include "game/rules/BattleScreen.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Party.h"
@@ -34,8 +34,8 @@ BattleDismissCommand::BattleDismissCommand(BattleCommandHandler* handler, s32 ou
 
 void BattleDismissCommand::execute() {
     callScreenCue("onDismiss");
-    if (BattleViewController* screen = handler() ? handler()->viewController() : nullptr) {
-        screen->scriptHandler()->removeFunctionForCue("onDismiss");
+    if (ScriptCaller* scripts = screenScripts()) {
+        scripts->removeFunctionForCue("onDismiss");
     }
     switch (mOutcome) {
     case BattleOutcomeRanAway:
@@ -57,27 +57,33 @@ void BattleDismissCommand::execute() {
     }
 }
 
+// A program without scripts gives the screen no cue table.
+ScriptCaller* BattleDismissCommand::screenScripts() const {
+    BattleScreen* screen = handler() ? handler()->viewController() : nullptr;
+    return screen ? screen->scriptHandler() : nullptr;
+}
+
 void BattleDismissCommand::callScreenCue(const char* cue) {
-    BattleViewController* screen = handler() ? handler()->viewController() : nullptr;
-    if (screen) {
-        screen->scriptHandler()->callFunctionForCue(cue, false, nullptr, false);
+    if (ScriptCaller* scripts = screenScripts()) {
+        scripts->callFunctionForCue(cue, false, nullptr, false);
     }
 }
 
 // The defeat fade.
 
 void BattleDismissCommand::fadeOut() {
-    BattleViewController* screen = handler() ? handler()->viewController() : nullptr;
+    BattleScreen* screen = handler() ? handler()->viewController() : nullptr;
     if (!screen) {
         dismiss(false);
         return;
     }
     KFArray faded;
-    faded.addObject(screen->view());
+    KUViewController* controller = screen->screenController();
+    faded.addObject(controller->view());
     // The enemy row stands in the screen's own top controller, whose view the screen's fade
     // does not cover.
     KUViewController* field = screen->enemyController();
-    if (field && field != screen) {
+    if (field && field != controller) {
         faded.addObject(field->view());
     }
     for (u32 i = 0; i < faded.count(); i++) {
@@ -142,7 +148,7 @@ void BattleDismissCommand::offerCapturedEnemy(Party* party, Combatant* enemy) {
 }
 
 void BattleDismissCommand::addCompanionActor(Combatant* member) {
-    BattleViewController* screen = handler() ? handler()->viewController() : nullptr;
+    BattleScreen* screen = handler() ? handler()->viewController() : nullptr;
     if (!screen) {
         return;
     }
@@ -158,9 +164,9 @@ void BattleDismissCommand::addCompanionActor(Combatant* member) {
 }
 
 void BattleDismissCommand::announceCapture(Combatant* enemy) {
-    BattleViewController* screen = handler() ? handler()->viewController() : nullptr;
+    BattleScreen* screen = handler() ? handler()->viewController() : nullptr;
     Map* map = screen ? screen->currentMap() : nullptr;
-    if (!map) {
+    if (!map || !map->scriptHandler()) {
         return;
     }
     // The name goes as an argument, never into code; a map without the function ignores it.
@@ -187,15 +193,16 @@ void BattleDismissCommand::dismiss(bool animated) {
         roster->removeAllCapturedEnemies();
     }
     complete();
-    BattleViewController* screen = handler() ? handler()->viewController() : nullptr;
+    BattleScreen* screen = handler() ? handler()->viewController() : nullptr;
     Battle* battle = handler() ? handler()->battle() : nullptr;
     if (screen) {
-        screen->retain();
+        KUViewController* controller = screen->screenController();
+        controller->retain();
         screen->dismiss(animated);
         if (mOutcome == BattleOutcomePartyDefeated) {
             screen->killPlayer();
         }
-        screen->release();
+        controller->release();
     } else if (battle) {
         battle->end();
     }
@@ -213,7 +220,7 @@ void BattleDismissCommand::callBattleDismissCues() {
     arguments.addObject(&outcome);
     for (u32 i = 0; i < everybody.count(); i++) {
         Actor* actor = roster->actorForCombatant(static_cast<Combatant*>(everybody.objectAtIndex(i)));
-        if (actor) {
+        if (actor && actor->scriptHandler()) {
             actor->scriptHandler()->callFunctionForCueWithArguments("onBattleDismiss", &arguments, false, nullptr,
                                                                     false);
         }

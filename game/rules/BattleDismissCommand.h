@@ -7,6 +7,7 @@
 
 class Combatant;
 class Party;
+class ScriptCaller;
 
 enum BattleOutcome : s32 {
     BattleOutcomeWon = 0,
@@ -34,6 +35,7 @@ public:
     ~BattleDismissCommand() override;
 
 private:
+    ScriptCaller* screenScripts() const;
     void callScreenCue(const char* cue);
     void fadeOut();
     void offerCapturedEnemies();

@@ -5,7 +5,7 @@
 #include "game/rules/BattleCombatants.h"
 #include "game/rules/BattleCommandHandler.h"
 #include "game/rules/BattleDismissCommand.h"
-#include "game/rules/BattleViewController.h"
+#include "game/rules/BattleScreen.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/Inventory.h"
 #include "game/rules/Item.h"
@@ -161,7 +161,7 @@ void BattleFinishCommand::appendLevelUpLines(KFArray* lines, Combatant* member, 
 }
 
 void BattleFinishCommand::playJingle(bool levelledUp) {
-    BattleViewController* screen = handler()->viewController();
+    BattleScreen* screen = handler()->viewController();
     Map* map = screen ? screen->currentMap() : nullptr;
     // A map whose own music is the battle's keeps it playing.
     if (map && map->backgroundMusic().isEqualToString("Battle.mp3")) {
@@ -172,7 +172,7 @@ void BattleFinishCommand::playJingle(bool levelledUp) {
 }
 
 void BattleFinishCommand::moveCameraToPlayer() {
-    BattleViewController* screen = handler()->viewController();
+    BattleScreen* screen = handler()->viewController();
     Actor* player = screen ? screen->playerActor() : nullptr;
     if (player) {
         screen->moveCameraToActor(player, kCameraSeconds);

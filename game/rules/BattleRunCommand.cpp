@@ -2,13 +2,13 @@
 
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFTimer.h"
-#include "game/flow/GameViewController.h"
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
 #include "game/rules/BattleCommandHandler.h"
 #include "game/rules/BattleDismissCommand.h"
-#include "game/rules/BattleViewController.h"
+#include "game/rules/BattleScreen.h"
 #include "game/rules/RandomSource.h"
+#include "game/world/WorldHost.h"
 
 namespace {
 
@@ -71,8 +71,9 @@ bool BattleRunCommand::rollForEscape(KFArray* lines) {
 }
 
 bool BattleRunCommand::hasGameViewController() const {
-    BattleViewController* screen = handler() ? handler()->viewController() : nullptr;
-    return screen ? screen->hasGameViewController() : GameViewController::sharedController() != nullptr;
+    BattleScreen* screen = handler() ? handler()->viewController() : nullptr;
+    // Off screen, the game screen is there while it hosts the world.
+    return screen ? screen->hasGameViewController() : WorldHost::currentHost() != nullptr;
 }
 
 void BattleRunCommand::cancelTimer() {

@@ -17,7 +17,7 @@
 #include "game/rules/BattleCommandHandler.h"
 #include "game/rules/BattleTextCommand.h"
 #include "game/rules/BattleTextListener.h"
-#include "game/rules/BattleViewController.h"
+#include "game/menus/BattleViewController.h"
 #include "game/world/Actor.h"
 #include "graphics/KGTexture.h"
 #include "support/AudioTestSupport.h"

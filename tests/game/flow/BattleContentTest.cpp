@@ -21,7 +21,7 @@
 #include "game/rules/BattleFightCommand.h"
 #include "game/rules/BattleRunCommand.h"
 #include "game/rules/BattleUseCommand.h"
-#include "game/rules/BattleViewController.h"
+#include "game/menus/BattleViewController.h"
 #include "game/rules/Inventory.h"
 #include "game/rules/RuleTables.h"
 #include "game/rules/TextboxImageSet.h"

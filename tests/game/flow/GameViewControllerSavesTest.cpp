@@ -16,7 +16,7 @@
 #include "game/flow/GameViewControllerTestSupport.h"
 #include "game/flow/SaveSlotMetadata.h"
 #include "game/flow/ScriptHandler.h"
-#include "game/rules/BattleViewController.h"
+#include "game/menus/BattleViewController.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Inventory.h"

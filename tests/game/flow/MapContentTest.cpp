@@ -13,7 +13,7 @@
 #include "game/flow/GameViewController.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/menus/TextboxOverlayViewController.h"
-#include "game/rules/BattleViewController.h"
+#include "game/menus/BattleViewController.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Inventory.h"
 #include "game/rules/ItemLibrary.h"

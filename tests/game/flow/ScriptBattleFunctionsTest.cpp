@@ -11,7 +11,7 @@
 #include "game/flow/ScriptHandler.h"
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
-#include "game/rules/BattleViewController.h"
+#include "game/menus/BattleViewController.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/Party.h"
 #include "game/world/Actor.h"

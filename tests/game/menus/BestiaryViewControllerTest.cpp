@@ -10,7 +10,7 @@
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCommand.h"
 #include "game/rules/BattleCommandHandler.h"
-#include "game/rules/BattleViewController.h"
+#include "game/menus/BattleViewController.h"
 #include "game/world/Map.h"
 #include "support/RulesTestSupport.h"
 #include "support/StatusMenuTestSupport.h"

@@ -7,7 +7,7 @@
 #include "game/menus/ItemCell.h"
 #include "game/menus/ItemTableController.h"
 #include "game/menus/ShopOverlayViewController.h"
-#include "game/rules/CombatantSelectorViewController.h"
+#include "game/menus/CombatantSelectorViewController.h"
 #include "game/rules/Inventory.h"
 #include "support/ShopTestSupport.h"
 #include "support/ScriptStateTestSupport.h"

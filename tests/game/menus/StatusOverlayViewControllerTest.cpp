@@ -21,7 +21,7 @@
 #include "game/menus/SpellListViewController.h"
 #include "game/menus/TextboxOverlayViewController.h"
 #include "game/menus/WarpOverlayViewController.h"
-#include "game/rules/CombatantSelectorViewController.h"
+#include "game/menus/CombatantSelectorViewController.h"
 #include "game/rules/Inventory.h"
 #include "game/rules/Item.h"
 #include "game/rules/ItemLibrary.h"

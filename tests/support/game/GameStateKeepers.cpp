@@ -6,7 +6,7 @@
 #include "game/flow/GameViewController.h"
 #include "game/flow/ScriptGame.h"
 #include "game/flow/ScriptHandler.h"
-#include "game/rules/BattleViewController.h"
+#include "game/menus/BattleViewController.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Party.h"
 #include "game/rules/RandomSource.h"

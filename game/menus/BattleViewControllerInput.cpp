@@ -2,7 +2,7 @@
 // menu in party order; the pressed button becomes a battle command, the spell list or the
 // inventory picks what is cast or used, the combatant selector picks the target, and the
 // finished command is stored on the member. After the last member the battle runs the round.
-#include "game/rules/BattleViewController.h"
+#include "game/menus/BattleViewController.h"
 
 #include "app/audio/AudioEngine.h"
 #include "game/menus/InventoryViewController.h"
@@ -17,7 +17,7 @@
 #include "game/rules/BattleRunCommand.h"
 #include "game/rules/BattleUseCommand.h"
 #include "game/rules/Combatant.h"
-#include "game/rules/CombatantSelectorViewController.h"
+#include "game/menus/CombatantSelectorViewController.h"
 #include "game/rules/Item.h"
 #include "game/rules/Party.h"
 #include "game/rules/Spell.h"
@@ -367,6 +367,13 @@ void BattleViewController::inventoryDismissed(InventoryViewController*) {
 
 bool BattleViewController::isConsoleFinished() const {
     return !mTextboxContainer || mTextbox->isFinished();
+}
+
+// The text box takes the line even before the console is laid out: it shows once it is.
+void BattleViewController::showConsoleText(const KFString& text, float letterDuration, float autoAdvanceTime) {
+    mTextbox->setLetterDuration(letterDuration);
+    mTextbox->setAutoAdvanceTime(autoAdvanceTime);
+    mTextbox->setText(text);
 }
 
 // The text box's container moves into the console, its own background hidden.

@@ -1,6 +1,6 @@
 // The combatant selector over a battle screen whose enemies stand in a 240 × 64 enemy row:
 // descriptions, the buttons' place and timing, focus and choice, cancelling, the list.
-#include "game/rules/CombatantSelectorViewController.h"
+#include "game/menus/CombatantSelectorViewController.h"
 
 #include <cmath>
 #include <string>
@@ -11,8 +11,8 @@
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
 #include "game/rules/BattleFieldController.h"
-#include "game/rules/BattleViewController.h"
-#include "game/rules/CombatantListOverlayDelegate.h"
+#include "game/menus/BattleViewController.h"
+#include "game/menus/CombatantListOverlayDelegate.h"
 #include "support/MenuTestSupport.h"
 #include "support/RulesTestSupport.h"
 #include "support/UIDrawingTestSupport.h"

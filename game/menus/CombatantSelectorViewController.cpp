@@ -1,4 +1,4 @@
-#include "game/rules/CombatantSelectorViewController.h"
+#include "game/menus/CombatantSelectorViewController.h"
 
 #include <cmath>
 
@@ -6,9 +6,9 @@
 #include "foundation/KFEnvironment.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/rules/BattleCombatants.h"
-#include "game/rules/BattleViewController.h"
+#include "game/menus/BattleViewController.h"
 #include "game/rules/Combatant.h"
-#include "game/rules/CombatantListOverlayDelegate.h"
+#include "game/menus/CombatantListOverlayDelegate.h"
 #include "game/rules/RuleTables.h"
 #include "game/world/Actor.h"
 #include "game/world/Sprite.h"

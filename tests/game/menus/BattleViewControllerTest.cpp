@@ -1,7 +1,7 @@
 // The battle screen over "Battle.kinterface" at logical 240 × 160, scale 2: the status strip,
 // the member choosing, the hurt animation, the skip pause and the enemy row drawn through its
 // duplicate exactly where the row itself stands.
-#include "game/rules/BattleViewController.h"
+#include "game/menus/BattleViewController.h"
 
 #include <string>
 #include <vector>
@@ -14,7 +14,7 @@
 #include "game/rules/BattleCommandHandler.h"
 #include "game/rules/BattleFieldController.h"
 #include "game/menus/TextboxOverlayViewController.h"
-#include "game/rules/CombatantSelectorViewController.h"
+#include "game/menus/CombatantSelectorViewController.h"
 #include "support/BattleTestSupport.h"
 #include "support/MenuTestSupport.h"
 #include "support/RulesTestSupport.h"

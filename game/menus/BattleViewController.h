@@ -9,8 +9,8 @@
 // BattleViewControllerInput.cpp).
 #include "game/menus/InventoryViewControllerDelegate.h"
 #include "game/menus/SpellListViewControllerDelegate.h"
-#include "game/rules/BattleCombatantsListener.h"
-#include "game/rules/CombatantListOverlayDelegate.h"
+#include "game/rules/BattleScreen.h"
+#include "game/menus/CombatantListOverlayDelegate.h"
 #include "game/world/ScriptableViewController.h"
 
 class Actor;
@@ -32,7 +32,7 @@ class Spell;
 class SpellListViewController;
 
 class BattleViewController : public ScriptableViewController,
-                             public BattleCombatantsListener,
+                             public BattleScreen,
                              public CombatantListOverlayDelegate,
                              public SpellListViewControllerDelegate,
                              public InventoryViewControllerDelegate {
@@ -64,10 +64,10 @@ public:
     virtual BattleCombatants* battleCombatants() const;
     virtual BattleCommandHandler* commandHandler() const;
     // Empties the queue and queues the end of the battle, at most once per appearance.
-    virtual void finishBattle();
+    void finishBattle() override;
     // Offers the command menu to the next member able to act; false when there is none.
-    virtual bool beginNextMemberInput();
-    virtual void endPartyInput();
+    bool beginNextMemberInput() override;
+    void endPartyInput() override;
     // The back action: the nearest earlier member who can act chooses again.
     virtual void previousMember();
     // The member keeps the command and the next member chooses; after the last the battle
@@ -96,13 +96,13 @@ public:
     // Hands the focus on: the last presented child, else the attack button in command mode,
     // else the skip button; the screen itself never keeps it.
     bool becomeFirstResponder() override;
-    virtual void highlightMember(Combatant* member);
+    void highlightMember(Combatant* member) override;
     // Message mode: the commands run and the texts show.
-    virtual void showSkipMode();
+    void showSkipMode() override;
 
     // The controller whose view holds the enemy field (loads the view): the top controller,
     // or the screen itself without one.
-    virtual KUViewController* enemyController();
+    KUViewController* enemyController() override;
     // False while the map on screen already plays "Battle.mp3": the battle then keeps it and
     // neither stops it nor plays "BattleBegin".
     virtual bool needsBattleMusic() const;
@@ -118,21 +118,27 @@ public:
     virtual KUView* statusPlaceOfMember(Combatant* member) const;
     // What the end of a battle asks of the game around it, answered by the running game view
     // controller where it can.
-    virtual bool hasGameViewController() const;
-    virtual Actor* playerActor() const;
-    virtual void moveCameraToActor(Actor* actor, float seconds);
+    bool hasGameViewController() const override;
+    Actor* playerActor() const override;
+    void moveCameraToActor(Actor* actor, float seconds) override;
     // The map on screen; none until the game view controller shows maps to the battle.
-    virtual Map* currentMap() const;
+    Map* currentMap() const override;
     // A monster that joins walks on the map behind the player, as a companion.
-    virtual void addCompanionActor(Actor* actor);
+    void addCompanionActor(Actor* actor) override;
     // The game hears a monster that joined the party: its health changes the text box's look.
-    virtual void listenToCapturedMonster(Combatant* monster);
+    void listenToCapturedMonster(Combatant* monster) override;
     // The lost battle ends the game's run: the game view controller's death handling.
-    virtual void killPlayer();
+    void killPlayer() override;
+
+    // What the battle asks of its screen (BattleScreen) beside the above.
+    KUViewController* screenController() override { return this; }
+    ScriptCaller* scriptHandler() const override;
+    void dismiss(bool animated) override;
+    void showConsoleText(const KFString& text, float letterDuration, float autoAdvanceTime) override;
 
     // Not retained; the old battle is detached and the new one attached.
-    void setBattle(Battle* battle);
-    Battle* battle() const { return mBattle; }
+    void setBattle(Battle* battle) override;
+    Battle* battle() const override { return mBattle; }
     bool isFinishQueued() const { return mFinishQueued; }
     Combatant* currentMember() const { return mCurrentMember; }
     CombatantSelectorViewController* selector() const { return mSelector; }
@@ -140,7 +146,7 @@ public:
     TextboxOverlayViewController* textbox() const { return mTextbox; }
     // The console has shown all of its line: nothing left to reveal, scroll or turn. A screen
     // without a console (its view not loaded, or no "consoleView") has nothing to show.
-    virtual bool isConsoleFinished() const;
+    bool isConsoleFinished() const override;
 
     void viewDidLoad() override;
     void viewDidUnload() override;

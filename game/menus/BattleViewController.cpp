@@ -1,4 +1,4 @@
-#include "game/rules/BattleViewController.h"
+#include "game/menus/BattleViewController.h"
 
 #include <cstdio>
 
@@ -15,7 +15,7 @@
 #include "game/rules/BattleFieldController.h"
 #include "game/rules/BattleFinishCommand.h"
 #include "game/rules/Combatant.h"
-#include "game/rules/CombatantSelectorViewController.h"
+#include "game/menus/CombatantSelectorViewController.h"
 #include "game/menus/TextboxOverlayViewController.h"
 #include "ui/KUButton.h"
 #include "game/rules/DuplicateView.h"
@@ -204,6 +204,16 @@ void BattleViewController::finishBattle() {
     BattleCommand* finish = new BattleFinishCommand(handler, mBattle->combatants()->isPartyDefeated() ? 1 : 0);
     handler->addCommand(finish);
     finish->release();
+}
+
+// The screen's own cue table and dismissal, which the battle reaches through its screen.
+
+ScriptCaller* BattleViewController::scriptHandler() const {
+    return ScriptableViewController::scriptHandler();
+}
+
+void BattleViewController::dismiss(bool animated) {
+    ScriptableViewController::dismiss(animated);
 }
 
 // The game around the battle.
