@@ -6,6 +6,7 @@
 
 #include "foundation/KFArray.h"
 #include "foundation/KFData.h"
+#include "game/flow/GameExitAndWarpSpells.h"
 #include "game/flow/GameWorldScripts.h"
 #include "game/flow/ScriptFunctionLibrary.h"
 #include "game/flow/ScriptObjectRegistry.h"
@@ -16,11 +17,15 @@
 namespace {
 
 // The world's objects make their cue tables through WorldScripts: any program that holds the
-// script handler has the game's scripts registered before its first object is made.
+// script handler has the game's scripts registered before its first object is made, and with
+// them the spells that leave through a map's scripts.
 bool registerGameWorldScripts() {
     GameWorldScripts* scripts = new GameWorldScripts();
     WorldScripts::setShared(scripts);
     scripts->release();
+    GameExitAndWarpSpells* spells = new GameExitAndWarpSpells();
+    ExitAndWarpSpells::setShared(spells);
+    spells->release();
     return true;
 }
 [[maybe_unused]] const bool kGameWorldScriptsRegistered = registerGameWorldScripts();

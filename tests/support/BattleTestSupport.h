@@ -1,7 +1,8 @@
 #pragma once
 // Helpers for the battle tests: a log of what a battle's queue shows, a battle screen that
-// records what the battle asks of it, a seeded random source for long runs, and a fixture
-// that steps timers and live battles as the game application does.
+// records what the battle asks of it (over a quiet screen of the tests' own, or over the game's
+// battle screen where its programs have it), a seeded random source for long runs, and a
+// fixture that steps timers and live battles as the game application does.
 #include <string>
 #include <vector>
 
@@ -10,21 +11,20 @@
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFSettings.h"
 #include "foundation/KFTimer.h"
-#include "game/flow/ScriptHandler.h"
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
 #include "game/rules/BattleCommand.h"
 #include "game/rules/BattleCommandHandler.h"
+#include "game/rules/BattleScreen.h"
 #include "game/rules/BattleTextCommand.h"
 #include "game/rules/BattleTextListener.h"
-#include "game/menus/BattleViewController.h"
 #include "game/world/Actor.h"
+#include "game/world/ScriptableViewController.h"
 #include "graphics/KGTexture.h"
 #include "support/AudioTestSupport.h"
 #include "support/FileTestSupport.h"
 #include "support/RulesTestSupport.h"
 #include "ui/KUView.h"
-#include "support/ScriptTestSupport.h"
 
 namespace battletest {
 
@@ -51,12 +51,56 @@ public:
     std::vector<std::string> entries;
 };
 
-// A battle screen that writes down the battle's calls; it offers no member input.
-class RecordingBattleScreen : public BattleViewController {
+// A battle screen that asks nothing of a game: it shows the battle it is given and answers
+// no player, no map and no game. Its cue table is the program's, when it has scripts.
+class QuietBattleScreen : public ScriptableViewController, public BattleScreen {
+public:
+    KUViewController* screenController() override { return this; }
+    Battle* battle() const override { return mBattle; }
+    void setBattle(Battle* battle) override {
+        Battle* old = mBattle;
+        mBattle = battle;
+        if (old && old != battle) {
+            old->setViewController(nullptr);
+        }
+        if (battle && battle != old) {
+            battle->setViewController(this);
+        }
+    }
+    ScriptCaller* scriptHandler() const override { return ScriptableViewController::scriptHandler(); }
+    void dismiss(bool animated) override { ScriptableViewController::dismiss(animated); }
+    bool beginNextMemberInput() override { return false; }
+    void endPartyInput() override {}
+    void highlightMember(Combatant*) override {}
+    void finishBattle() override {}
+    void showConsoleText(const KFString&, float, float) override {}
+    bool isConsoleFinished() const override { return true; }
+    void showSkipMode() override {}
+    KUViewController* enemyController() override { return this; }
+    bool hasGameViewController() const override { return false; }
+    Actor* playerActor() const override { return nullptr; }
+    void moveCameraToActor(Actor*, float) override {}
+    Map* currentMap() const override { return nullptr; }
+    void addCompanionActor(Actor*) override {}
+    void listenToCapturedMonster(Combatant*) override {}
+    void killPlayer() override {}
+    void battleCombatantsDidChange(BattleCombatants*) override {}
+    void battleCombatantStatusDidChange(BattleCombatants*, Combatant*, u32) override {}
+    void battleCombatantHitPointsDidChange(BattleCombatants*, Combatant*, s32) override {}
+    void battleCombatantMagicPointsDidChange(BattleCombatants*, Combatant*, s32) override {}
+    ~QuietBattleScreen() override { setBattle(nullptr); }
+
+private:
+    Battle* mBattle = nullptr;
+};
+
+// A battle screen that writes down the battle's calls over what the screen it stands on does;
+// it offers no member input.
+template <class Screen> class RecordingScreenOf : public Screen {
 public:
     void finishBattle() override {
         calls.push_back("finishBattle");
-        BattleViewController::finishBattle();
+        Screen::finishBattle();
     }
     bool beginNextMemberInput() override {
         calls.push_back("beginNextMemberInput");
@@ -65,7 +109,7 @@ public:
     void endPartyInput() override { calls.push_back("endPartyInput"); }
     void highlightMember(Combatant* member) override {
         calls.push_back(member ? "highlight:" + rulestest::text(member->name()) : "highlight:none");
-        BattleViewController::highlightMember(member);
+        Screen::highlightMember(member);
     }
     void showSkipMode() override { skipModes++; }
     bool hasGameViewController() const override { return gameViewControllerAnswer; }
@@ -79,7 +123,7 @@ public:
         actor->retain();
         companions.push_back(actor);
     }
-    ~RecordingBattleScreen() override {
+    ~RecordingScreenOf() override {
         for (Actor* actor : companions) {
             actor->release();
         }
@@ -87,7 +131,7 @@ public:
     void killPlayer() override { calls.push_back("killPlayer"); }
     void dismiss(bool animated) override {
         calls.push_back(animated ? "dismiss:animated" : "dismiss");
-        BattleViewController::dismiss(animated);
+        Screen::dismiss(animated);
     }
     void battleCombatantsDidChange(BattleCombatants*) override { calls.push_back("rosterChanged"); }
     void battleCombatantHitPointsDidChange(BattleCombatants*, Combatant* combatant, s32 change) override {
@@ -103,6 +147,8 @@ public:
     std::vector<Actor*> companions;
     int skipModes = 0;
 };
+
+typedef RecordingScreenOf<QuietBattleScreen> RecordingBattleScreen;
 
 // The sounds a battle plays, heard by name on the real audio engine: while a check lives each
 // watched name stands (by alias) for a short sound file of its own, and `played` answers the
@@ -233,9 +279,9 @@ protected:
         for (const char* name : kNames) {
             localizedString(name);
         }
-        // And the script state and the sprite lookup of an actor.
-        ScriptHandler::createLuaState();
-        warmUpScriptCalls();
+        // And the sprite lookup of an actor, and the scripts where the program has them.
+        (new Actor(KFString("Missing")))->release();
+        warmUpScripts();
         KFTimer::scheduledTimer(false, nullptr, nullptr, 0)->release();
         // The settings, read when a battle opens.
         KFSettings::sharedSettings();
@@ -265,6 +311,9 @@ protected:
         rulestest::RulesTest::TearDown();
     }
 
+    // Opens what the program's scripts keep from first use; a program without scripts has none.
+    virtual void warmUpScripts() {}
+
     // Nothing pulls the mixer here, so a played voice lives until it is stopped, and a voice
     // stolen once all are taken is freed only at the mixer's next call: whether a test's
     // sounds balance its count would depend on how many earlier tests left playing. Each
@@ -274,31 +323,9 @@ protected:
         AudioEngine::sharedEngine()->mixer()->activeVoiceCount();
     }
 
-    // An actor's cue called once with a list, as an enemy's choice is.
-    static void warmUpScriptCalls() {
-        Actor* actor = new Actor(KFString("Missing"));
-        actor->scriptHandler()->runScript("function kvxWarmUp(owner, list) return list[1] end", nullptr);
-        actor->scriptHandler()->setFunctionForCue("kvxWarmUp", "onWarmUp", nullptr);
-        KFDictionary* entry = rulestest::dictionaryFromText(R"({"action": "text"})");
-        KFArray* list = new KFArray();
-        list->addObject(entry);
-        KFObject* result = nullptr;
-        actor->scriptHandler()->callFunctionForCueWithArgument("onWarmUp", list, false, &result, false);
-        if (result) {
-            result->release();
-        }
-        list->release();
-        entry->release();
-        {
-            RecordingErrorSink quiet;
-            actor->scriptHandler()->runScript("error('warm up')", nullptr);
-        }
-        actor->release();
-    }
-
     // A screen's first view and a view's first animated change, as the defeat's fade makes.
     static void warmUpFade() {
-        BattleViewController* screen = new RecordingBattleScreen();
+        RecordingBattleScreen* screen = new RecordingBattleScreen();
         screen->view();
         screen->release();
         KUView* view = new KUView(0, 0, 8, 8);

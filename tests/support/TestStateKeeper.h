@@ -34,6 +34,29 @@ private:
     Value mTaken{};
 };
 
+// A retained shared object, set back through its setter (which retains it again).
+template <typename Shared> class SharedObjectKeeper : public TestStateKeeper {
+public:
+    SharedObjectKeeper(Shared* (*read)(), void (*write)(Shared*)) : mRead(read), mWrite(write) {}
+    void take() override {
+        mTaken = mRead();
+        if (mTaken)
+            mTaken->retain();
+    }
+    void restore() override {
+        if (mRead() != mTaken)
+            mWrite(mTaken);
+        if (mTaken)
+            mTaken->release();
+        mTaken = nullptr;
+    }
+
+private:
+    Shared* (*mRead)();
+    void (*mWrite)(Shared*);
+    Shared* mTaken = nullptr;
+};
+
 // A keeper that does one thing at a test's start and another at its end (either may be empty):
 // for state that is not read back but set to a known value (the C library's random seed).
 class ActionKeeper : public TestStateKeeper {

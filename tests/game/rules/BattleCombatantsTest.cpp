@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game/rules/RuleTables.h"
+#include "game/rules/RulesGame.h"
 #include "game/world/Actor.h"
 #include "game/world/Map.h"
 #include "support/BattleTestSupport.h"
@@ -56,6 +57,17 @@ protected:
     Combatant* mHarlo = nullptr;
     Combatant* mBat = nullptr;
     RecordingRosterListener mListener;
+};
+
+// The running game as the rules see it: only its map, for as long as it lives.
+class MapOnlyGame : public RulesGame {
+public:
+    explicit MapOnlyGame(Map* map) : mMap(map) { RulesGame::setCurrentGame(this); }
+    ~MapOnlyGame() override { RulesGame::setCurrentGame(nullptr); }
+    Map* map() override { return mMap; }
+
+private:
+    Map* mMap;
 };
 
 } // namespace
@@ -259,8 +271,7 @@ TEST_F(BattleCombatantsTest, ARosterThatGoesTellsNobodyAndLetsGoOfItsCombatants)
 TEST_F(BattleCombatantsTest, AnEnemyMetOnAMapRecordsTheMapsNameAsAnEncounterLocation) {
     Owned<Map> map(new Map(KFString("/nowhere/Caves/DeepCave.tmx")));
     {
-        RecordingGame game;
-        game.currentMap = map;
+        MapOnlyGame game(map);
         roster()->addEnemy(mBat, nullptr);
     }
     KFArray* locations = dynamic_cast<KFArray*>(mBat->bestiaryEntry()->objectForKey("encounterLocations"));

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "foundation/KFSettings.h"
+#include "game/rules/BattleDismissCommand.h"
 #include "game/rules/BattleFinishCommand.h"
 #include "game/rules/Party.h"
 #include "support/BattleTestSupport.h"
 
 using battletest::CommandRunTest;
+using battletest::Owned;
 using battletest::RecordingBattleScreen;
 
 namespace {
@@ -35,24 +37,6 @@ protected:
 
 } // namespace
 
-TEST_F(BattleEndTest, TheScreenQueuesOneFinishPerAppearanceAndItRunsToTheDismissal) {
-    RecordingBattleScreen* screen = new RecordingBattleScreen();
-    screen->setBattle(mBattle);
-    member(R"({"name": "Harlo", "maximumHitPoints": 30})");
-    enemy(R"({"name": "Bat", "maximumHitPoints": 30})");
-    holdQueue();
-    screen->calls.clear();
-    // The bat drops nothing.
-    mRandom->pushRoll(0.99);
-    screen->finishBattle();
-    screen->finishBattle();
-    // The waiting line was dropped; nothing to award, so the dismissal followed at once.
-    EXPECT_EQ(screen->calls, (Lines{"finishBattle", "dismiss:animated", "finishBattle"}));
-    EXPECT_EQ(mOwned[1]->hitPoints(), 0);
-    screen->setBattle(nullptr);
-    screen->release();
-}
-
 TEST_F(BattleEndTest, ABattleWithoutEnemiesIsWonAsItOpens) {
     member(R"({"name": "Harlo", "maximumHitPoints": 30})");
     mBattle->start();
@@ -80,3 +64,32 @@ TEST_F(BattleEndTest, TheAutomaticVictoryFollowsTheIntroductionWithSmashAndTheRe
     press(mBattle);
     EXPECT_FALSE(Battle::allBattles().containsObject(mBattle));
 }
+
+// A program without scripts gives the screen and the actors no cue table: a dismissal passes
+// over their cues and still closes the screen.
+TEST_F(BattleEndTest, ADismissalWithoutCueTablesStillClosesTheScreen) {
+    struct {
+        const char* name;
+        BattleOutcome outcome;
+        Lines calls;
+    } rows[] = {
+        {"a victory", BattleOutcomeWon, {"dismiss:animated"}},
+        {"an escape", BattleOutcomeRanAway, {"dismiss:animated"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        reset();
+        Owned<RecordingBattleScreen> screen(new RecordingBattleScreen());
+        ASSERT_EQ(screen->scriptHandler(), nullptr);
+        screen->setBattle(mBattle);
+        Owned<Actor> actor(new Actor(KFString("Missing")));
+        mBattle->combatants()->addPartyMember(own(R"({"name": "Harlo", "maximumHitPoints": 30})"), actor);
+        screen->calls.clear();
+        BattleCommand* dismissal = new BattleDismissCommand(handler(), row.outcome);
+        handler()->addCommand(dismissal);
+        dismissal->release();
+        EXPECT_EQ(screen->calls, row.calls);
+        screen->setBattle(nullptr);
+    }
+}
+

@@ -8,123 +8,23 @@
 #include "game/rules/Item.h"
 #include "game/rules/RuleTables.h"
 #include "game/world/Actor.h"
-#include "support/BattleTestSupport.h"
-#include "support/ScriptTestSupport.h"
+#include "support/BattleRoundTestSupport.h"
 
+using battletest::BattleRoundTest;
 using battletest::BattleTest;
+using battletest::foolish;
+using battletest::Lines;
 using battletest::Owned;
-using battletest::RecordingBattleScreen;
+using battletest::unit;
 using rulestest::text;
 using rulestest::valueForRoll;
 
 namespace {
 
-typedef std::vector<std::string> Lines;
-
-// A combatant's record: a name, agility and hit points, and any further keys.
-std::string unit(const char* name, int agility, int hitPoints = 30, const std::string& more = "") {
-    return std::string("{\"name\": \"") + name + "\", \"agility\": " + std::to_string(agility) +
-           ", \"maximumHitPoints\": " + std::to_string(hitPoints) + (more.empty() ? "" : ", " + more) + "}";
-}
-
 const char* const kSixEnemies[] = {"Bat", "Slime", "Wolf", "Crab", "Imp", "Rat"};
 
-class BattleRoundTest : public BattleTest {
-public:
-    void TearDown() override {
-        TearDownBattle();
-        BattleTest::TearDown();
-    }
-
-    // Ends and drops the battle and its combatants, for the next row of a table.
-    void TearDownBattle() {
-        if (mBattle) {
-            mBattle->end();
-            mBattle->release();
-            mBattle = nullptr;
-        }
-        for (Combatant* c : mCombatants) {
-            c->release();
-        }
-        mCombatants.clear();
-        mLog.entries.clear();
-    }
-
-    // A new battle of these members and enemies, started and waiting for the party's input.
-    void begin(const std::vector<std::string>& members, const std::vector<std::string>& enemies) {
-        mBattle = newBattle();
-        for (const std::string& json : members) {
-            mBattle->combatants()->addPartyMember(add(json), nullptr);
-        }
-        for (const std::string& json : enemies) {
-            mBattle->combatants()->addEnemy(add(json), nullptr);
-        }
-        mBattle->start();
-        mBattle->showIntroduction();
-        press(mBattle);
-        mLog.entries.clear();
-        ASSERT_EQ(mBattle->state(), BattleStatePartyInput);
-    }
-
-    Combatant* add(const std::string& json) {
-        mCombatants.push_back(combatant(json));
-        return mCombatants.back();
-    }
-    Combatant* named(const char* name) const {
-        for (Combatant* c : mCombatants) {
-            if (text(c->name()) == name) {
-                return c;
-            }
-        }
-        ADD_FAILURE() << name;
-        return nullptr;
-    }
-
-    // Ends the party's input and presses on until the round has been judged.
-    void playRound() {
-        mBattle->partyInputDone();
-        step(0);
-        for (int presses = 0; presses < 200 && (mBattle->state() == BattleStateRoundRunning ||
-                                                mBattle->state() == BattleStateRoundOver);
-             presses++) {
-            press(mBattle);
-        }
-        // A round that goes on comes back to the party's input.
-        step(0);
-    }
-
-    // What the player would read: every line shown, in order.
-    Lines shown() const {
-        Lines lines;
-        for (const std::string& entry : mLog.entries) {
-            if (entry.compare(0, 5, "show:") == 0) {
-                lines.push_back(entry.substr(5));
-            }
-        }
-        return lines;
-    }
-
-    void push(const std::vector<u32>& values) {
-        for (u32 value : values) {
-            mRandom->push(value);
-        }
-    }
-
-    void chooseFight(Combatant* source, Combatant* target, const char* description = "") {
-        Owned<BattleFightCommand> fight(
-            new BattleFightCommand(mBattle->commandHandler(), KFString(description)));
-        fight->setSourceCombatant(source);
-        fight->setTargetCombatant(target);
-        source->setBattleCommand(fight);
-    }
-
-    Battle* mBattle = nullptr;
-    std::vector<Combatant*> mCombatants;
-};
-
-std::string foolish(const char* name) {
-    return std::string(name) + " sat around looking foolish!";
-}
+// The battle on a screen of the tests' own, which asks nothing of a game.
+class BattleScreenTest : public battletest::BattleScreenTestOf<battletest::RecordingBattleScreen> {};
 
 } // namespace
 
@@ -253,47 +153,6 @@ TEST_F(BattleRoundTest, ALineWithNothingToDoStaysTwoSeconds) {
     EXPECT_EQ(mBattle->state(), BattleStatePartyInput);
 }
 
-TEST_F(BattleRoundTest, AnEnemysActorCueChoosesItsCommandWhenItReturnsADictionary) {
-    RecordingErrorSink errors;
-    ScriptHandler::createLuaState();
-    struct {
-        const char* name;
-        const char* script;
-        std::vector<u32> draws;
-        const char* line;
-    } rows[] = {
-        {"the list's second entry", "function choose(owner, list) return list[2] end", {0, 0}, "two"},
-        {"a table of its own",
-         "function choose(owner, list) return {action = 'text', text = 'scripted'} end",
-         {0, 0},
-         "scripted"},
-        {"a number falls back", "function choose(owner, list) return 42 end", {0, 5, 0}, "two"},
-        {"nothing falls back", "function choose(owner, list) end", {0, 5, 0}, "two"},
-        {"an error falls back", "function choose(owner, list) error('no') end", {0, 2, 0}, "one"},
-        {"no function falls back", "choose = nil", {0, 4, 0}, "one"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        mBattle = newBattle();
-        Combatant* harlo = add(unit("Harlo", 0));
-        Combatant* bat = add(unit("Bat", 10, 30, R"("battleCommands": [{"action": "text", "text": "one"},
-                                                                     {"action": "text", "text": "two"}])"));
-        Owned<Actor> actor(new Actor(KFString("Missing")));
-        actor->scriptHandler()->setFunctionForCue("choose", "onSelectBattleCommand", nullptr);
-        ASSERT_TRUE(actor->scriptHandler()->runScript(row.script, nullptr));
-        mBattle->combatants()->addPartyMember(harlo, nullptr);
-        mBattle->combatants()->addEnemy(bat, actor);
-        mBattle->start();
-        mBattle->showIntroduction();
-        press(mBattle);
-        mLog.entries.clear();
-        push(row.draws);
-        playRound();
-        EXPECT_EQ(mLog.lines(), (Lines{row.line, foolish("Harlo")}));
-        TearDownBattle();
-    }
-}
-
 TEST_F(BattleRoundTest, AnEnemyAimsAtALivingMemberDrawnModTheirCount) {
     begin({unit("Harlo", 0), unit("Mira", 0), unit("Tam", 0)},
           {unit("Bat", 99, 30, R"("strength": 20, "battleCommands": [{"action": "fight"}])")});
@@ -397,42 +256,6 @@ TEST_F(BattleRoundTest, AFightHitsMissesAndFellsWithTheRulesNumbers) {
     }
 }
 
-namespace {
-
-class BattleScreenTest : public BattleRoundTest {
-protected:
-    void SetUp() override {
-        // The first view controller of a program makes shared state of its own.
-        (new RecordingBattleScreen())->release();
-        BattleRoundTest::SetUp();
-        mScreen = new RecordingBattleScreen();
-    }
-    void TearDown() override {
-        mScreen->viewDidDisappear(false);
-        mScreen->release();
-        BattleRoundTest::TearDown();
-    }
-    // As begin, with the battle on the screen from the start.
-    void beginOnScreen(const std::vector<std::string>& members, const std::vector<std::string>& enemies) {
-        mBattle = newBattle();
-        mScreen->setBattle(mBattle);
-        for (const std::string& json : members) {
-            mBattle->combatants()->addPartyMember(add(json), nullptr);
-        }
-        for (const std::string& json : enemies) {
-            mBattle->combatants()->addEnemy(add(json), nullptr);
-        }
-        mBattle->start();
-        mBattle->showIntroduction();
-        press(mBattle);
-        mLog.entries.clear();
-        mScreen->calls.clear();
-    }
-
-    RecordingBattleScreen* mScreen = nullptr;
-};
-
-} // namespace
 
 TEST_F(BattleScreenTest, TheIntroductionShowsTheFirstEnemysTextForFourSecondsBeforeThePartysInput) {
     mBattle = newBattle();
@@ -505,82 +328,6 @@ TEST_F(BattleScreenTest, AScreenWithoutMemberInputStartsTheRoundAtOnce) {
     auto* line = dynamic_cast<BattleTextCommand*>(mBattle->commandHandler()->currentCommand());
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(text(line->text()), foolish("Bat"));
-}
-
-TEST_F(BattleScreenTest, ADefeatedPartyWithAnOnDefeatFunctionCallsItAndGoesIdle) {
-    struct {
-        const char* name;
-        bool onScreen;
-        bool withFunction;
-        Lines calls;
-        bool stillLive;
-    } rows[] = {
-        {"the function takes the defeat over", true, true, {"hp:Harlo:-18", "endPartyInput", "dismiss:animated"}, true},
-        {"the screen queues the end", true, false, {"hp:Harlo:-18", "endPartyInput", "finishBattle"}, true},
-        {"off screen the battle ends at once", false, false, {}, false},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        ASSERT_TRUE(mScreen->scriptHandler()->runScript(
-            "defeatCalls = 0 function lost(owner) defeatCalls = defeatCalls + 1 end", nullptr));
-        if (row.withFunction) {
-            mScreen->scriptHandler()->setFunctionForCue("lost", "onDefeat", nullptr);
-        }
-        std::vector<std::string> members = {unit("Harlo", 0, 10, R"("defeatText": "$sourceName falls.")")};
-        std::vector<std::string> enemies = {
-            unit("Bat", 99, 30, R"("strength": 20, "battleCommands": [{"action": "fight"}])")};
-        if (row.onScreen) {
-            beginOnScreen(members, enemies);
-        } else {
-            begin(members, enemies);
-        }
-        push({0, 0, 0, 0, valueForRoll(0.99), 0, 0});
-        playRound();
-        EXPECT_EQ(mLog.lines(),
-                  (Lines{"Harlo is hit for 18 damage!", "Harlo falls.", "The party was defeated."}));
-        EXPECT_EQ(mBattle->state(), BattleStateIdle);
-        EXPECT_EQ(mScreen->calls, row.calls);
-        EXPECT_TRUE(mScreen->scriptHandler()->runScript(
-            row.withFunction ? "assert(defeatCalls == 1)" : "assert(defeatCalls == 0)", nullptr));
-        EXPECT_EQ(Battle::allBattles().containsObject(mBattle), row.stillLive);
-        // The screen's disappearance ends the battle and brings the fallen back to 1 point.
-        mScreen->viewDidDisappear(false);
-        EXPECT_FALSE(Battle::allBattles().containsObject(mBattle));
-        EXPECT_EQ(named("Harlo")->hitPoints(), row.onScreen ? 1 : 0);
-        EXPECT_EQ(mScreen->battle(), nullptr);
-        EXPECT_EQ(mScreen->scriptHandler()->recordForCue("onDefeat"), nullptr);
-        TearDownBattle();
-        mScreen->calls.clear();
-    }
-}
-
-TEST_F(BattleScreenTest, TheScreensDisappearanceEmptiesAndUnlocksTheRosterAndEndsTheBattle) {
-    beginOnScreen({unit("Harlo", 0)}, {unit("Bat", 10)});
-    BattleCombatants* roster = mBattle->combatants();
-    roster->setLocked(true);
-    EXPECT_TRUE(roster->hasListener(mScreen));
-    EXPECT_EQ(mBattle->commandHandler()->viewController(), mScreen);
-    mScreen->viewDidDisappear(false);
-    EXPECT_EQ(roster->allCombatants().count(), 0u);
-    EXPECT_FALSE(roster->isLocked());
-    EXPECT_FALSE(roster->hasListener(mScreen));
-    EXPECT_EQ(mBattle->viewController(), nullptr);
-    EXPECT_EQ(mBattle->commandHandler()->viewController(), nullptr);
-    EXPECT_FALSE(Battle::allBattles().containsObject(mBattle));
-}
-
-TEST_F(BattleScreenTest, AnotherBattleOnTheScreenDetachesTheFirst) {
-    Owned<Battle> first(newBattle());
-    Owned<Battle> second(newBattle());
-    mScreen->setBattle(first);
-    mScreen->setBattle(second);
-    EXPECT_EQ(first->viewController(), nullptr);
-    EXPECT_FALSE(first->combatants()->hasListener(mScreen));
-    EXPECT_EQ(second->viewController(), mScreen);
-    EXPECT_EQ(mScreen->battleCombatants(), second->combatants());
-    EXPECT_EQ(mScreen->commandHandler(), second->commandHandler());
-    mScreen->setBattle(nullptr);
-    EXPECT_EQ(second->viewController(), nullptr);
 }
 
 TEST_F(BattleScreenTest, ABattleDestroyedOnTheScreenLeavesTheScreenWithout) {

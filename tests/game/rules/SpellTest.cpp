@@ -5,6 +5,7 @@
 
 #include "foundation/KFNumber.h"
 #include "game/rules/Combatant.h"
+#include "game/rules/ExitAndWarpSpells.h"
 #include "game/rules/Inventory.h"
 #include "game/rules/Item.h"
 #include "game/rules/Spell.h"
@@ -463,3 +464,54 @@ TEST_F(SpellTest, ExitAndWarpFailWithoutAMapAndEffectlessSpellsAreSpecial) {
     EXPECT_TRUE(cast("idle", "{\"type\": \"battle|field\"}", target, target).isSpecial);
     EXPECT_FALSE(cast("idle", "{\"type\": \"battle|field\"}", target, target).stealAttempted);
 }
+
+namespace {
+
+// The game's exit and warp as a spell reaches them: every call written down, each answered yes.
+class RecordingExitAndWarp : public ExitAndWarpSpells {
+public:
+    bool canCastExit() override { return note("canCastExit"); }
+    bool castExit() override { return note("castExit"); }
+    bool canCastWarp() override { return note("canCastWarp"); }
+    bool castWarp(Item* item) override { return note(item ? "castWarp:" + text(item->key()) : "castWarp"); }
+    bool note(const std::string& call) {
+        calls.push_back(call);
+        return true;
+    }
+    std::vector<std::string> calls;
+};
+
+} // namespace
+
+TEST_F(SpellTest, ExitAndWarpGoThroughTheRegisteredSpellsAndFailWithoutThem) {
+    Owned<Combatant> target(combatantFromText("{\"maximumHitPoints\": 10}"));
+    ExitAndWarpSpells* before = ExitAndWarpSpells::shared();
+    if (before)
+        before->retain();
+    Owned<RecordingExitAndWarp> game(new RecordingExitAndWarp());
+    struct {
+        const char* name;
+        ExitAndWarpSpells* registered;
+        bool answer;
+        std::vector<std::string> calls;
+    } rows[] = {
+        {"the game's spells", game, true, {"canCastExit", "castExit", "canCastWarp", "castWarp:potion"}},
+        {"no game", nullptr, false, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ExitAndWarpSpells::setShared(row.registered);
+        game->calls.clear();
+        std::vector<bool> answers;
+        for (const char* key : {"exit", "warp"}) {
+            answers.push_back(spell(key)->isUsableOn(target));
+            answers.push_back(spell(key)->apply(target, target, item("potion")).succeeded);
+        }
+        EXPECT_EQ(answers, std::vector<bool>(4, row.answer));
+        EXPECT_EQ(game->calls, row.calls);
+    }
+    ExitAndWarpSpells::setShared(before);
+    if (before)
+        before->release();
+}
+

@@ -1,16 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "game/rules/BattleCallScriptCommand.h"
-#include "support/BattleTestSupport.h"
+#include "support/BattleScriptTestSupport.h"
 
-using battletest::CommandRunTest;
 using battletest::Owned;
 
 namespace {
 
 typedef std::vector<std::string> Lines;
 
-class BattleCallScriptTest : public CommandRunTest {};
+class BattleCallScriptTest : public battletest::WithScripts<battletest::CommandRunTest> {};
 
 } // namespace
 

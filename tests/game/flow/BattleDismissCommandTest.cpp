@@ -7,10 +7,9 @@
 #include "game/rules/Party.h"
 #include "game/rules/RuleTables.h"
 #include "game/world/Map.h"
-#include "support/BattleTestSupport.h"
+#include "support/BattleScriptTestSupport.h"
 #include "ui/KUView.h"
 
-using battletest::CommandRunTest;
 using battletest::Owned;
 using battletest::RecordingBattleScreen;
 using rulestest::text;
@@ -39,6 +38,8 @@ function readCueLog() return cueLog end
 
 // An actor name that would break out of a line of code built around it.
 const char* const kOddActor = "x\"); cueLog = 'hacked'; --";
+
+typedef battletest::WithScripts<battletest::CommandRunTest> CommandRunTest;
 
 class BattleDismissTest : public CommandRunTest {
 protected:

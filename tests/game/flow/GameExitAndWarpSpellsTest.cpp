@@ -16,7 +16,7 @@ using scriptworldtest::ScriptWorldTest;
 
 namespace {
 
-class ScriptSpellFunctionsTest : public ScriptWorldTest {
+class GameExitAndWarpSpellsTest : public ScriptWorldTest {
 protected:
     Item* item(const char* key) { return ItemLibrary::sharedLibrary()->itemForKey(key); }
     Inventory* bag() { return Party::sharedParty()->inventory(); }
@@ -54,7 +54,7 @@ protected:
 
 } // namespace
 
-TEST_F(ScriptSpellFunctionsTest, WarpingIsForbiddenByTheTwoItemsAndTheMap) {
+TEST_F(GameExitAndWarpSpellsTest, WarpingIsForbiddenByTheTwoItemsAndTheMap) {
     const struct {
         const char* name;
         const char* held;
@@ -87,7 +87,7 @@ TEST_F(ScriptSpellFunctionsTest, WarpingIsForbiddenByTheTwoItemsAndTheMap) {
 
 // A refused warp shows why on the overlay host and gives nothing back: the use that failed
 // kept its item.
-TEST_F(ScriptSpellFunctionsTest, ARefusedWarpSaysWhyAndReturnsNothing) {
+TEST_F(GameExitAndWarpSpellsTest, ARefusedWarpSaysWhyAndReturnsNothing) {
     gametest::RecordingSecondScreen second;
     bag()->addItem(item("talisman"));
     bag()->addItem(item("pirateSoda"));
@@ -100,7 +100,7 @@ TEST_F(ScriptSpellFunctionsTest, ARefusedWarpSaysWhyAndReturnsNothing) {
 }
 
 // Used from the bag, the feather is spent while the list is up and comes back once it is left.
-TEST_F(ScriptSpellFunctionsTest, AWarpItemIsSpentOnTheListAndReturnedWhenItIsLeft) {
+TEST_F(GameExitAndWarpSpellsTest, AWarpItemIsSpentOnTheListAndReturnedWhenItIsLeft) {
     gametest::RecordingSecondScreen second;
     Combatant* harlo = Party::sharedParty()->combatantWithIdentifier("Harlo");
     harlo->setParty(Party::sharedParty());
@@ -118,7 +118,7 @@ TEST_F(ScriptSpellFunctionsTest, AWarpItemIsSpentOnTheListAndReturnedWhenItIsLef
     harlo->setParty(nullptr);
 }
 
-TEST_F(ScriptSpellFunctionsTest, TheWarpListGoesOnTheSecondScreenAndClosesItsOverlays) {
+TEST_F(GameExitAndWarpSpellsTest, TheWarpListGoesOnTheSecondScreenAndClosesItsOverlays) {
     gametest::RecordingSecondScreen second;
     KUViewController* status = new KUViewController();
     second.controller->presentViewController(status, false);
@@ -130,7 +130,7 @@ TEST_F(ScriptSpellFunctionsTest, TheWarpListGoesOnTheSecondScreenAndClosesItsOve
     second.controller->dismissAllViewControllers(false);
 }
 
-TEST_F(ScriptSpellFunctionsTest, TheExitLeavesOnlyThroughAScriptThatChangesTheMapAndRuns) {
+TEST_F(GameExitAndWarpSpellsTest, TheExitLeavesOnlyThroughAScriptThatChangesTheMapAndRuns) {
     const struct {
         const char* name;
         const char* exitScript;  // null: no default exit

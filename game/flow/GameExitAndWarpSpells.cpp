@@ -1,6 +1,4 @@
-// The exit and warp spells (declared in game/rules/ExitAndWarpSpells.h): they leave through the
-// running map's scripts, so they live with the game flow.
-#include "game/rules/ExitAndWarpSpells.h"
+#include "game/flow/GameExitAndWarpSpells.h"
 
 #include "foundation/KFDictionary.h"
 #include "game/flow/GameViewController.h"
@@ -45,14 +43,14 @@ const char* warpRefusal() {
 
 } // namespace
 
-bool canCastExit() {
+bool GameExitAndWarpSpells::canCastExit() {
     GameViewController* game = GameViewController::sharedController();
     Map* map = runningMap(game);
     return map && game->playerActor() && map->exitNamed(KFString("default"));
 }
 
 // True only when the default exit's code asks for a map change and ran without error.
-bool castExit() {
+bool GameExitAndWarpSpells::castExit() {
     GameViewController* game = GameViewController::sharedController();
     Map* map = runningMap(game);
     if (!map || !game->playerActor())
@@ -78,7 +76,7 @@ bool castExit() {
     return false;
 }
 
-bool canCastWarp() {
+bool GameExitAndWarpSpells::canCastWarp() {
     if (!GameViewController::sharedController())
         return false;
     return warpRefusal() == nullptr;
@@ -86,7 +84,7 @@ bool canCastWarp() {
 
 // A refusal gives nothing back: a use that failed kept its item. A list left without a
 // destination returns the item it was given.
-bool castWarp(Item* item) {
+bool GameExitAndWarpSpells::castWarp(Item* item) {
     GameViewController* game = GameViewController::sharedController();
     KUViewController* host = overlayHostController();
     if (!game || !host)
@@ -106,4 +104,8 @@ bool castWarp(Item* item) {
         warp->setItem(nullptr);
     warp->release();
     return presented;
+}
+
+KFString GameExitAndWarpSpells::className() const {
+    return KFString("GameExitAndWarpSpells");
 }
