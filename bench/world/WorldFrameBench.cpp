@@ -1,10 +1,11 @@
-// One whole frame of the world at the game's 240 × 160: the game view controller over a map
+// One whole frame of the world at the game's 240 × 160: the world's map screen with its camera
+// (WorldBenchScreen, the host the world's objects ask instead of the game screen) over a map
 // of five tile layers (one per layer view) of 16 × 16 tiles, with an animated tile set (the
-// town's flickering tile) and a scrolling one, twenty actors whose sprites animate, and the
-// camera panning a pixel a frame, and the rain effect over it all. A frame is the controller's update (which moves the
-// camera and scrolls the layer views), the view tree's update and its draw. Measured: time,
-// draw calls and heap allocations per frame, standing and while the twenty actors walk
-// looping paths.
+// town's flickering tile) and a scrolling one, twenty actors whose sprites animate, the camera
+// panning a pixel a frame, and the rain effect over it all. A frame is the screen's update
+// (which moves the camera and scrolls the layer views), the view tree's update and its draw.
+// Measured: time, draw calls and heap allocations per frame, standing and while the twenty
+// actors walk looping paths.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -14,7 +15,6 @@
 
 #include "foundation/KFData.h"
 #include "foundation/KFEnvironment.h"
-#include "game/flow/GameViewController.h"
 #include "game/world/Actor.h"
 #include "game/world/Camera.h"
 #include "game/world/EffectViewController.h"
@@ -26,6 +26,7 @@
 #include "ui/KUScreen.h"
 #include "ui/KUView.h"
 #include "ui/KUWindow.h"
+#include "world/WorldBenchScreen.h"
 #include "world/WorldBenchSupport.h"
 
 namespace {
@@ -137,7 +138,7 @@ Map* makeMap() {
 
 struct World {
     Map* map = nullptr;
-    GameViewController* game = nullptr;
+    WorldBenchScreen* screen = nullptr;
     EffectViewController* rain = nullptr;
     std::vector<Actor*> actors;
     float x = 200;
@@ -146,11 +147,11 @@ struct World {
         map = makeMap();
         if (!map)
             return false;
-        game = new GameViewController(KFString(KVX_SOURCE_DIR "/tests/fixtures/world/MapScreen.kinterface"));
-        game->view();
-        game->viewWillAppear(false);
-        game->setTileMap(map->tileMap());
-        game->camera()->setMap(map);
+        screen = new WorldBenchScreen(KFString(KVX_SOURCE_DIR "/tests/fixtures/world/MapScreen.kinterface"));
+        screen->view();
+        screen->viewWillAppear(false);
+        screen->setTileMap(map->tileMap());
+        screen->camera()->setMap(map);
         for (u32 i = 0; i < kActorCount; i++) {
             Actor* actor = new Actor(KFString("Harlo"));
             actor->setMap(map);
@@ -163,10 +164,10 @@ struct World {
                 actor->addPathNode(0, -1, 0, 32, 0, 0, nullptr);
                 actor->setPathLoopCount(-1);
             }
-            game->addSprite(actor->sprite());
+            screen->addSprite(actor->sprite());
             actors.push_back(actor);
         }
-        game->setPlayerActor(actors[0], true);
+        screen->camera()->setFollowingActor(actors[0]);
         addRain();
         setWorldBenchScreenProjection(480, 320);
         return true;
@@ -181,21 +182,21 @@ struct World {
         rain = EffectViewController::effectNamed(KFString("Rain"));
         removeAllScreens();
         if (rain)
-            game->view()->addSubview(rain);
+            screen->view()->addSubview(rain);
     }
 
     void frame() {
         const float dt = 1.0f / 60;
         for (Actor* actor : actors)
             actor->update(dt);
-        game->camera()->moveToPosition(x, 180, 0, -1, false);
+        screen->camera()->moveToPosition(x, 180, 0, -1, false);
         x += 1.0f;
         if (x > 700)
             x = 200;
-        game->update(dt);
-        game->sortSprites();
-        game->view()->update(dt);
-        game->view()->draw();
+        screen->update(dt);
+        screen->sortSprites();
+        screen->view()->update(dt);
+        screen->view()->draw();
     }
 
     ~World() {
@@ -203,11 +204,11 @@ struct World {
             rain->removeFromSuperview();
             rain->release();
         }
-        if (game) {
-            game->setPlayerActor(nullptr, true);
-            game->removeAllSprites();
-            game->viewDidDisappear(false);
-            game->release();
+        if (screen) {
+            screen->camera()->setFollowingActor(nullptr);
+            screen->removeAllSprites();
+            screen->viewDidDisappear(false);
+            screen->release();
         }
         for (Actor* actor : actors) {
             actor->setMap(nullptr);
