@@ -1,11 +1,15 @@
-// One whole frame of the world at the game's 240 × 160: the world's map screen with its camera
+// One whole frame of the world at the game's 240 × 160, shown twice the size in a 480 × 320
+// picture as the game's window shows it: the world's map screen with its camera
 // (WorldBenchScreen, the host the world's objects ask instead of the game screen) over a map
 // of five tile layers (one per layer view) of 16 × 16 tiles, with an animated tile set (the
 // town's flickering tile) and a scrolling one, twenty actors whose sprites animate, the camera
-// panning a pixel a frame, and the rain effect over it all. A frame is the screen's update
-// (which moves the camera and scrolls the layer views), the view tree's update and its draw.
-// Measured: time, draw calls and heap allocations per frame, standing and while the twenty
-// actors walk looping paths.
+// panning a pixel a frame to and fro across them, and the rain effect over it all. A frame is
+// the main loop's clearing, the screen's update (which moves the camera and scrolls the layer
+// views), the view tree's update and its draw. Measured: time, draw calls and heap allocations
+// per frame, standing and while the twenty actors walk looping paths; and, after the measured
+// frames, how many of the actors the last picture shows ("actors_seen": the picture changes when
+// that actor alone is hidden), so that a camera looking elsewhere or an overlay covering them
+// cannot go unnoticed.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -32,7 +36,23 @@
 namespace {
 
 const u32 kMapSide = 64;
+const float kViewWidth = 240;
+const float kViewHeight = 160;
+const u32 kPictureWidth = 480;
+const u32 kPictureHeight = 320;
+// Five columns of four actors on every other tile, so that a walk of one tile crosses nobody;
+// with their sprites (16 × 24, 16 above the tile's centre) and their walks they keep within a
+// block of map pixels smaller than the view.
 const u32 kActorCount = 20;
+const u32 kActorColumns = 5;
+const float kFirstActorTileX = 10;
+const float kFirstActorTileY = 8;
+const float kActorSpacing = 2;
+// The camera's centre pans between these and back, in map pixels: every actor stays in view
+// (an actor may still stand under a roof tile, on screen but not seen).
+const float kPanLeft = 200;
+const float kPanRight = 280;
+const float kPanY = 184;
 const char* const kLayerNames[] = {"background", "underwater", "ground", "overlay", "roof"};
 // The town set from 1 (its tile 15, gid 15, flickers); the scrolling strip after its 24 tiles.
 const u16 kAnimatedGid = 15;
@@ -44,7 +64,7 @@ bool worldReady() {
         KFEnvironment* environment = KFEnvironment::sharedEnvironment();
         environment->addSearchPath(KVX_SOURCE_DIR "/resources");
         environment->addSearchPath(KVX_SOURCE_DIR "/tests/fixtures/world");
-        return makeWorldBenchContext(480, 320);
+        return makeWorldBenchContext(int(kPictureWidth), int(kPictureHeight));
     }();
     return ready;
 }
@@ -141,7 +161,8 @@ struct World {
     WorldBenchScreen* screen = nullptr;
     EffectViewController* rain = nullptr;
     std::vector<Actor*> actors;
-    float x = 200;
+    float x = kPanLeft;
+    float pan = 1;
 
     bool make(bool walking) {
         map = makeMap();
@@ -155,21 +176,25 @@ struct World {
         for (u32 i = 0; i < kActorCount; i++) {
             Actor* actor = new Actor(KFString("Harlo"));
             actor->setMap(map);
-            actor->setLocation(float(10 + (i % 5) * 3), float(8 + (i / 5) * 3), 0);
+            actor->setLocation(kFirstActorTileX + float(i % kActorColumns) * kActorSpacing,
+                               kFirstActorTileY + float(i / kActorColumns) * kActorSpacing, 0);
             if (walking) {
-                // A square of two tiles a side, walked for ever.
-                actor->addPathNode(1, 0, 0, 32, 0, 0, nullptr);
-                actor->addPathNode(0, 1, 0, 32, 0, 0, nullptr);
-                actor->addPathNode(-1, 0, 0, 32, 0, 0, nullptr);
-                actor->addPathNode(0, -1, 0, 32, 0, 0, nullptr);
+                // A square of one tile a side, walked for ever. Not solid: a step the town's
+                // walls refused would be spent in place, and the actors would drift off their
+                // squares (and out of view) over a long run.
+                actor->addPathNode(1, 0, 0, 16, 0, 0, nullptr);
+                actor->addPathNode(0, 1, 0, 16, 0, 0, nullptr);
+                actor->addPathNode(-1, 0, 0, 16, 0, 0, nullptr);
+                actor->addPathNode(0, -1, 0, 16, 0, 0, nullptr);
                 actor->setPathLoopCount(-1);
+                actor->setSolid(false);
             }
             screen->addSprite(actor->sprite());
             actors.push_back(actor);
         }
-        screen->camera()->setFollowingActor(actors[0]);
         addRain();
-        setWorldBenchScreenProjection(480, 320);
+        // The screen's 240 × 160 over the whole picture, as the window scales it by two.
+        setWorldBenchScreenProjection(kViewWidth, kViewHeight);
         return true;
     }
 
@@ -189,14 +214,36 @@ struct World {
         const float dt = 1.0f / 60;
         for (Actor* actor : actors)
             actor->update(dt);
-        screen->camera()->moveToPosition(x, 180, 0, -1, false);
-        x += 1.0f;
-        if (x > 700)
-            x = 200;
+        screen->camera()->moveToPosition(x, kPanY, 0, -1, false);
+        x += pan;
+        if (x >= kPanRight || x <= kPanLeft)
+            pan = -pan;
+        beginWorldBenchFrame(kPictureWidth, kPictureHeight);
         screen->update(dt);
         screen->sortSprites();
         screen->view()->update(dt);
         screen->view()->draw();
+    }
+
+    std::vector<u8> redrawnPicture() {
+        beginWorldBenchFrame(kPictureWidth, kPictureHeight);
+        screen->view()->draw();
+        return worldBenchPicture(kPictureWidth, kPictureHeight);
+    }
+
+    // The actors the picture shows: drawn again without one of them, it changes. Nothing is
+    // updated in between, so the picture with all of them repeats itself; if it did not, no
+    // change would tell anything and none is counted.
+    u32 actorsSeen() {
+        std::vector<u8> all = redrawnPicture();
+        u32 seen = 0;
+        for (Actor* actor : actors) {
+            actor->sprite()->setHidden(true);
+            if (redrawnPicture() != all)
+                seen++;
+            actor->sprite()->setHidden(false);
+        }
+        return redrawnPicture() == all ? seen : 0;
     }
 
     ~World() {
@@ -205,7 +252,6 @@ struct World {
             rain->release();
         }
         if (screen) {
-            screen->camera()->setFollowingActor(nullptr);
             screen->removeAllSprites();
             screen->viewDidDisappear(false);
             screen->release();
@@ -239,6 +285,7 @@ void worldFrame(benchmark::State& state, bool walking) {
         world.frame();
     reportPerFrame(state, benchAllocationCount() - allocations, benchEngineAllocationCount() - engine,
            kcglCallCount(KCGLCallDrawArrays));
+    state.counters["actors_seen"] = double(world.actorsSeen());
 }
 
 void WorldFrameActorsStanding(benchmark::State& state) {
