@@ -30,19 +30,19 @@
 
 namespace {
 // The member choosing a command is named in this colour.
-const float kHighlight[4] = {249 / 255.0f, 175 / 255.0f, 20 / 255.0f, 1};
-const u32 kSlots = 4;
+const float kBattleHighlight[4] = {249 / 255.0f, 175 / 255.0f, 20 / 255.0f, 1};
+const u32 kBattleStatusSlots = 4;
 // A second skip press within this time is taken as the same press.
-const float kSkipPause = 0.2f;
+const float kBattleSkipPause = 0.2f;
 // The auto-battle cheat runs the game this much faster while a battle is on screen.
-const char* const kAutoBattleKey = "cheatAutoBattle";
-const float kAutoBattleTimeScale = 4.0f;
+const char* const kBattleAutoBattleKey = "cheatAutoBattle";
+const float kBattleAutoBattleTimeScale = 4.0f;
 // A map that already plays this keeps it through its battles.
-const char* const kBattleMapMusic = "Battle.mp3";
+const char* const kBattleScreenMapMusic = "Battle.mp3";
 // The button states whose title colours the controller interface sets.
-const u32 kNormalState = 0;
-const u32 kHighlightedState = 2;
-const u32 kSelectedState = 4;
+const u32 kBattleButtonNormalState = 0;
+const u32 kBattleButtonHighlightedState = 2;
+const u32 kBattleButtonSelectedState = 4;
 } // namespace
 
 BattleViewController::BattleViewController()
@@ -152,7 +152,7 @@ void BattleViewController::refreshStatusLabels() {
         return;
     }
     const KFArray& members = roster->partyMembers();
-    for (u32 i = 0; i < kSlots; i++) {
+    for (u32 i = 0; i < kBattleStatusSlots; i++) {
         KULabel* nameLabel = nullptr;
         KULabel* statusLabel = nullptr;
         if (!slotLabels(i, &nameLabel, &statusLabel)) {
@@ -177,7 +177,7 @@ KUView* BattleViewController::statusPlaceOfMember(Combatant* member) const {
     u32 slot = roster->partyMembers().indexOfObject(member);
     KULabel* nameLabel = nullptr;
     KULabel* statusLabel = nullptr;
-    if (slot >= kSlots || !slotLabels(slot, &nameLabel, &statusLabel)) {
+    if (slot >= kBattleStatusSlots || !slotLabels(slot, &nameLabel, &statusLabel)) {
         return nullptr;
     }
     return nameLabel;
@@ -268,7 +268,7 @@ void BattleViewController::highlightMember(Combatant* member) {
         return;
     }
     const KFArray& members = roster->partyMembers();
-    for (u32 i = 0; i < kSlots; i++) {
+    for (u32 i = 0; i < kBattleStatusSlots; i++) {
         KULabel* nameLabel = nullptr;
         KULabel* statusLabel = nullptr;
         if (!slotLabels(i, &nameLabel, &statusLabel)) {
@@ -277,7 +277,8 @@ void BattleViewController::highlightMember(Combatant* member) {
         bool marked = member && i < members.count() && members.objectAtIndex(i) == member;
         for (KULabel* label : {nameLabel, statusLabel}) {
             if (marked) {
-                label->setForegroundColor(kHighlight[0], kHighlight[1], kHighlight[2], kHighlight[3]);
+                label->setForegroundColor(kBattleHighlight[0], kBattleHighlight[1], kBattleHighlight[2],
+                                          kBattleHighlight[3]);
             } else {
                 label->setForegroundColor(1, 1, 1, 1);
             }
@@ -329,7 +330,7 @@ void BattleViewController::continueOrSkip() {
         mTextbox->advance();
         return;
     }
-    mSkipDelay = kSkipPause;
+    mSkipDelay = kBattleSkipPause;
     BattleCommandHandler* handler = commandHandler();
     BattleCommand* current = handler ? handler->currentCommand() : nullptr;
     if (current && current->canSkip()) {
@@ -339,7 +340,7 @@ void BattleViewController::continueOrSkip() {
 
 bool BattleViewController::needsBattleMusic() const {
     Map* map = currentMap();
-    return !(map && map->backgroundMusic().isEqualToCString(kBattleMapMusic));
+    return !(map && map->backgroundMusic().isEqualToCString(kBattleScreenMapMusic));
 }
 
 // The music of the map comes back; a map without music stays silent.
@@ -357,7 +358,7 @@ void BattleViewController::resumeMapMusic() {
 }
 
 void BattleViewController::setAutoBattleTimeScale(float scale) {
-    if (KFSettings::sharedSettings()->boolForKey(KFString(kAutoBattleKey))) {
+    if (KFSettings::sharedSettings()->boolForKey(KFString(kBattleAutoBattleKey))) {
         KolvexApplication::sharedApplication()->setTimeScale(scale);
     }
 }
@@ -423,9 +424,9 @@ void BattleViewController::colourCommandTitles() {
     KFColor gold = KFMakeColor(0.976f, 0.686f, 0.078f, 1.0f);
     for (KUView* view : {mAttackButton, static_cast<KUView*>(mMagicButton), mItemButton, mDefendButton, mRunButton}) {
         if (KUButton* button = dynamic_cast<KUButton*>(view)) {
-            button->setTitleColor(white, kNormalState);
-            button->setTitleColor(white, kHighlightedState);
-            button->setTitleColor(gold, kSelectedState);
+            button->setTitleColor(white, kBattleButtonNormalState);
+            button->setTitleColor(white, kBattleButtonHighlightedState);
+            button->setTitleColor(gold, kBattleButtonSelectedState);
         }
     }
 }
@@ -542,7 +543,7 @@ void BattleViewController::setBattle(Battle* battle) {
 
 void BattleViewController::viewWillAppear(bool animated) {
     ScriptableViewController::viewWillAppear(animated);
-    setAutoBattleTimeScale(kAutoBattleTimeScale);
+    setAutoBattleTimeScale(kBattleAutoBattleTimeScale);
     placeBattleTop(true, animated);
     if (mTextboxContainer) {
         mTextboxContainer->setUserInputEnabled(false);

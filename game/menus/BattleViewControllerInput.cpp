@@ -27,13 +27,13 @@
 
 namespace {
 // Spells of this type bit may aim at the fallen.
-const u32 kTargetsDead = 4096;
+const u32 kBattleTargetsDead = 4096;
 
-void playSound(const char* name) {
+void playBattleInputSound(const char* name) {
     AudioEngine::sharedEngine()->playSound(KFString(name));
 }
 
-Combatant* memberAt(const KFArray& members, u32 index) {
+Combatant* battleMemberAt(const KFArray& members, u32 index) {
     return static_cast<Combatant*>(members.objectAtIndex(index));
 }
 } // namespace
@@ -47,8 +47,8 @@ bool BattleViewController::beginNextMemberInput() {
     u32 start = mCurrentMember ? members.indexOfObject(mCurrentMember) : KFNotFound;
     start = start == KFNotFound ? 0 : start + 1;
     for (u32 i = start; i < members.count(); i++) {
-        if (memberAt(members, i)->canAct()) {
-            beginCommandInput(memberAt(members, i));
+        if (battleMemberAt(members, i)->canAct()) {
+            beginCommandInput(battleMemberAt(members, i));
             return true;
         }
     }
@@ -63,7 +63,7 @@ bool BattleViewController::canGoBack() const {
     const KFArray& members = roster->partyMembers();
     u32 index = members.indexOfObject(mCurrentMember);
     for (u32 i = 0; index != KFNotFound && i < index; i++) {
-        if (memberAt(members, i)->canAct()) {
+        if (battleMemberAt(members, i)->canAct()) {
             return true;
         }
     }
@@ -114,8 +114,8 @@ void BattleViewController::previousMember() {
     const KFArray& members = roster->partyMembers();
     u32 index = members.indexOfObject(mCurrentMember);
     for (u32 i = index == KFNotFound ? 0 : index; i > 0; i--) {
-        if (memberAt(members, i - 1)->canAct()) {
-            beginCommandInput(memberAt(members, i - 1));
+        if (battleMemberAt(members, i - 1)->canAct()) {
+            beginCommandInput(battleMemberAt(members, i - 1));
             return;
         }
     }
@@ -143,31 +143,31 @@ void BattleViewController::performAction(KFObject* sender, u32 controlEvents) {
     } else if (!mCurrentMember || !handler) {
         return;
     } else if (sender == mAttackButton && mCommandView && mCommandView->isUserInputEnabled()) {
-        playSound("sfxMenuSelect");
+        playBattleInputSound("sfxMenuSelect");
         BattleCommand* fight = new BattleFightCommand(handler, KFString("$sourceName valiantly attacks $targetName!"));
         fight->setSourceCombatant(mCurrentMember);
         chooseTarget(fight, false);
         fight->release();
     } else if (sender == mMagicButton) {
-        playSound("sfxMenuSelect");
+        playBattleInputSound("sfxMenuSelect");
         showSpellList();
     } else if (sender == mItemButton) {
-        playSound("sfxMenuSelect");
+        playBattleInputSound("sfxMenuSelect");
         showInventory();
     } else if (sender == mDefendButton) {
-        playSound("sfx_btn_click.wav");
+        playBattleInputSound("sfx_btn_click.wav");
         BattleCommand* defend = new BattleDefendCommand(handler, KFString("$sourceName took a defensive pose!"));
         defend->setSourceCombatant(mCurrentMember);
         commandChosen(defend);
         defend->release();
     } else if (sender == mRunButton) {
-        playSound("sfxMenuSelect");
+        playBattleInputSound("sfxMenuSelect");
         BattleCommand* run = new BattleRunCommand(handler, KFString("$sourceName turned and ran away..."));
         run->setSourceCombatant(mCurrentMember);
         commandChosen(run);
         run->release();
     } else if (sender == mBackButton) {
-        playSound("sfxMenuSelect");
+        playBattleInputSound("sfxMenuSelect");
         previousMember();
     }
 }
@@ -175,7 +175,7 @@ void BattleViewController::performAction(KFObject* sender, u32 controlEvents) {
 void BattleViewController::keyDown(u32 keyCode, u32) {
     if (isKeyForAction(keyCode, KFString("negative"))) {
         if (mBackView && mBackView->isUserInputEnabled()) {
-            playSound("sfxMenuSelect");
+            playBattleInputSound("sfxMenuSelect");
             previousMember();
         }
     } else if (isKeyForAction(keyCode, KFString("positive"))) {
@@ -272,10 +272,10 @@ void BattleViewController::answerTarget(BattleCommand* command, Combatant* targe
     }
     if (spell->isUsableOn(target)) {
         commandChosen(command);
-        playSound("sfxMenuSelect");
+        playBattleInputSound("sfxMenuSelect");
     } else {
         beginCommandInput(mCurrentMember);
-        playSound("sfxMenuInvalid");
+        playBattleInputSound("sfxMenuInvalid");
     }
 }
 
@@ -307,7 +307,7 @@ void BattleViewController::spellChosen(SpellListViewController* list, Spell* spe
     if (!target && focus) {
         command->setTargetCombatant(mCurrentMember);
     } else if (!target && spell->needsTarget()) {
-        chooseTarget(command, (spell->type() & kTargetsDead) != 0);
+        chooseTarget(command, (spell->type() & kBattleTargetsDead) != 0);
     }
     if (target || focus || !spell->needsTarget()) {
         commandChosen(command);
@@ -351,7 +351,7 @@ void BattleViewController::itemUsed(InventoryViewController* inventory, Item* it
     command->setTargetCombatant(target);
     Spell* spell = item->spell();
     if (!target && item->needsTarget()) {
-        chooseTarget(command, spell && (spell->type() & kTargetsDead) != 0);
+        chooseTarget(command, spell && (spell->type() & kBattleTargetsDead) != 0);
     } else {
         commandChosen(command);
     }
@@ -370,7 +370,8 @@ bool BattleViewController::isConsoleFinished() const {
 }
 
 // The text box takes the line even before the console is laid out: it shows once it is.
-void BattleViewController::showConsoleText(const KFString& text, float letterDuration, float autoAdvanceTime) {
+void BattleViewController::showConsoleText(const KFString& text, float letterDuration,
+                                           float autoAdvanceTime) {
     mTextbox->setLetterDuration(letterDuration);
     mTextbox->setAutoAdvanceTime(autoAdvanceTime);
     mTextbox->setText(text);

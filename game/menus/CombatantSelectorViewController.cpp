@@ -21,24 +21,24 @@
 #include "ui/KUWindow.h"
 
 namespace {
-const float kRowHeight = 40;
-const float kButtonFade = 0.375f;
-const float kButtonStagger = 0.075f;
-const u32 kPoisonBit = 1;
-const char* const kCellIdentifier = "CombatantCell";
+const float kSelectorRowHeight = 40;
+const float kSelectorButtonFade = 0.375f;
+const float kSelectorButtonStagger = 0.075f;
+const u32 kSelectorPoisonBit = 1;
+const char* const kSelectorCellIdentifier = "CombatantCell";
 
-void playSelectSound() {
+void playSelectorSound() {
     AudioEngine::sharedEngine()->playSound("sfxMenuSelect");
 }
 
-bool rectContains(const KFRect& region, KFPoint p) {
+bool selectorRectContains(const KFRect& region, KFPoint p) {
     return p.x >= region.origin.x && p.y >= region.origin.y && p.x < region.origin.x + region.size.width &&
            p.y < region.origin.y + region.size.height;
 }
 
 // A map actor hidden behind the battle (itself, or a view above it hidden or clear) is no
 // place to point at: the party is then chosen from the list.
-bool isSeen(const KUView* view) {
+bool isSeenBySelector(const KUView* view) {
     for (; view; view = view->superview()) {
         if (view->isHidden() || view->alpha() == 0.0f) {
             return false;
@@ -47,7 +47,7 @@ bool isSeen(const KUView* view) {
     return true;
 }
 
-float hitPointRatio(Combatant* combatant) {
+float selectorHitPointRatio(Combatant* combatant) {
     s32 maximum = combatant->maximumHitPoints();
     return maximum > 0 ? (float)combatant->hitPoints() / (float)maximum : 0.0f;
 }
@@ -165,7 +165,7 @@ KFArray CombatantSelectorViewController::buttonsInRegion(KFRect region) const {
     for (u32 i = 0; i < buttons.count(); i++) {
         KUView* button = static_cast<KUView*>(buttons.objectAtIndex(i));
         KFPoint p = button->origin();
-        if (rectContains(region, p)) {
+        if (selectorRectContains(region, p)) {
             result.addObject(button);
         }
     }
@@ -198,7 +198,7 @@ KFString CombatantSelectorViewController::statusText(Combatant* combatant) const
     KFString text = KFString::stringWithFormat("HP:%d/%d\nMP:%d/%d", combatant->hitPoints(),
                                                combatant->maximumHitPoints(), combatant->magicPoints(),
                                                combatant->maximumMagicPoints());
-    if (combatant->status() & kPoisonBit) {
+    if (combatant->status() & kSelectorPoisonBit) {
         text = text.stringByAppendingString("\nPoisoned");
     }
     return text;
@@ -216,7 +216,7 @@ bool CombatantSelectorViewController::canShowButtons() const {
             continue;
         }
         if (Actor* actor = roster->actorForCombatant(combatant)) {
-            if (!actor->isOnScreen() || !isSeen(actor->sprite())) {
+            if (!actor->isOnScreen() || !isSeenBySelector(actor->sprite())) {
                 return false;
             }
         } else if (!roster->viewForCombatant(combatant)) {
@@ -295,12 +295,12 @@ void CombatantSelectorViewController::buildButtons() {
         BattleViewController::clearImageBackgrounds(button);
         button->setAlpha(0);
         button->setTransform(matrixWithScale(0.5f, 0.5f, 1));
-        button->animateAlpha(1, kButtonFade, delay, easingEaseOut, nullptr);
-        button->animateTransform(KFMatrix(), kButtonFade, delay, easingEaseOut, nullptr);
+        button->animateAlpha(1, kSelectorButtonFade, delay, easingEaseOut, nullptr);
+        button->animateTransform(KFMatrix(), kSelectorButtonFade, delay, easingEaseOut, nullptr);
         mCombatantSelectorView->addSubview(button);
         mButtons.setObjectForKey(button, combatant);
         button->release();
-        delay += kButtonStagger;
+        delay += kSelectorButtonStagger;
     }
 }
 
@@ -414,10 +414,10 @@ void CombatantSelectorViewController::showList() {
     mCombatantTableView->setDelegate(this);
     mCombatantTableView->reloadData(true);
     float chrome = mCombatantListView->size().height - mCombatantTableView->size().height;
-    float rows = kRowHeight * mShownCombatants.count();
+    float rows = kSelectorRowHeight * mShownCombatants.count();
     float room = mCombatantListView->superview() ? mCombatantListView->superview()->size().height : chrome + rows;
     while (rows > 0 && chrome + rows > room) {
-        rows -= kRowHeight;
+        rows -= kSelectorRowHeight;
     }
     mCombatantListView->setSize(mCombatantListView->size().width, chrome + rows);
     keepInsideSelector(mCombatantListView);
@@ -441,7 +441,7 @@ void CombatantSelectorViewController::focusInitialCandidate() {
     Combatant* weakest = nullptr;
     for (u32 i = 0; i < mShownCombatants.count(); i++) {
         Combatant* candidate = static_cast<Combatant*>(mShownCombatants.objectAtIndex(i));
-        if (candidate->isAlive() && (!weakest || hitPointRatio(candidate) < hitPointRatio(weakest))) {
+        if (candidate->isAlive() && (!weakest || selectorHitPointRatio(candidate) < selectorHitPointRatio(weakest))) {
             weakest = candidate;
         }
     }
@@ -483,8 +483,8 @@ void CombatantSelectorViewController::viewWillDisappear(bool animated) {
     KFArray buttons = allButtons();
     for (u32 i = 0; i < buttons.count(); i++) {
         KUView* button = static_cast<KUView*>(buttons.objectAtIndex(i));
-        button->animateAlpha(0, kButtonFade, 0, easingEaseIn, nullptr);
-        button->animateTransform(matrixWithScale(0.5f, 0.5f, 1), kButtonFade, 0, easingEaseIn, nullptr);
+        button->animateAlpha(0, kSelectorButtonFade, 0, easingEaseIn, nullptr);
+        button->animateTransform(matrixWithScale(0.5f, 0.5f, 1), kSelectorButtonFade, 0, easingEaseIn, nullptr);
     }
 }
 
@@ -515,7 +515,7 @@ void CombatantSelectorViewController::update(float elapsed) {
 
 // White, or pulsing from gold to white inside the highlight region while not selected.
 KFColor CombatantSelectorViewController::buttonColor(KUButton* button, KFPoint position) const {
-    if (!mHasHighlightRegion || button->isSelected() || !rectContains(mHighlightRegion, position)) {
+    if (!mHasHighlightRegion || button->isSelected() || !selectorRectContains(mHighlightRegion, position)) {
         return KFMakeColor(1, 1, 1, 1);
     }
     float f = 0.5f * std::sin(4.0f * (float)KFEnvironment::sharedEnvironment()->currentTime()) + 0.5f;
@@ -586,19 +586,19 @@ void CombatantSelectorViewController::performAction(KFObject* sender, u32 contro
         for (u32 i = 0; i < buttons.count(); i++) {
             KUButton* selected = static_cast<KUButton*>(buttons.objectAtIndex(i));
             if (selected->isSelected()) {
-                playSelectSound();
+                playSelectorSound();
                 finishWith(combatantForButton(selected));
                 return;
             }
         }
     } else if (mCombatantTableView && view->superview() == mCombatantTableView) {
         s32 row = view->tag();
-        playSelectSound();
+        playSelectorSound();
         if (row >= 0 && (u32)row < mShownCombatants.count()) {
             finishWith(static_cast<Combatant*>(mShownCombatants.objectAtIndex((u32)row)));
         }
     } else if (button && inButtonView) {
-        playSelectSound();
+        playSelectorSound();
         if (button->isSelected()) {
             finishWith(combatantForButton(button));
         } else {
@@ -612,7 +612,7 @@ void CombatantSelectorViewController::performAction(KFObject* sender, u32 contro
 
 void CombatantSelectorViewController::keyDown(u32 keyCode, u32 modifierFlags) {
     if (isNegativeAction(keyCode, false)) {
-        playSelectSound();
+        playSelectorSound();
         finishWith(nullptr);
         return;
     }
@@ -641,9 +641,9 @@ KUTableCell* CombatantSelectorViewController::cellForCoordinate(KUTableView* tab
     if (coordinate.row < 0 || (u32)coordinate.row >= mShownCombatants.count()) {
         return nullptr;
     }
-    KUTableCell* cell = table->dequeueReusableCellWithIdentifier(kCellIdentifier);
+    KUTableCell* cell = table->dequeueReusableCellWithIdentifier(kSelectorCellIdentifier);
     if (!cell) {
-        cell = new KUTableCell(kCellIdentifier, table, "CombatantCell");
+        cell = new KUTableCell(kSelectorCellIdentifier, table, "CombatantCell");
     }
     Combatant* combatant = static_cast<Combatant*>(mShownCombatants.objectAtIndex((u32)coordinate.row));
     KULabel* nameLabel = dynamic_cast<KULabel*>(cell->viewWithObjectID("nameLabel"));

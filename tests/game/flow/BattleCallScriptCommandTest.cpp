@@ -3,6 +3,9 @@
 #include "game/rules/BattleCallScriptCommand.h"
 #include "support/BattleScriptTestSupport.h"
 
+// Named for this file: a unity batch joins it with other tests that use the same short names.
+namespace battle_call_script_command_test {
+
 using battletest::Owned;
 
 namespace {
@@ -32,3 +35,5 @@ TEST_F(BattleCallScriptTest, TheLineShowsAndTheCodeRunsWithOrWithoutAnActor) {
         EXPECT_TRUE(actor->scriptHandler()->runScript("assert(batCalls == 1)", nullptr));
     }
 }
+
+} // namespace battle_call_script_command_test

@@ -10,6 +10,9 @@
 #include "support/BattleScriptTestSupport.h"
 #include "ui/KUView.h"
 
+// Named for this file: a unity batch joins it with other tests that use the same short names.
+namespace battle_dismiss_command_test {
+
 using battletest::Owned;
 using battletest::RecordingBattleScreen;
 using rulestest::text;
@@ -242,3 +245,5 @@ TEST_F(BattleDismissTest, ACapturedNameIsHandedOverAsDataAndAMissingFunctionIsIg
     dismissal(BattleOutcomeWon)->execute();
     EXPECT_EQ(cueLog(), "dismiss captured:x\"); cueLog = 'hacked'; -- success ");
 }
+
+} // namespace battle_dismiss_command_test

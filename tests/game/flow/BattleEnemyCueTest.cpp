@@ -6,6 +6,9 @@
 #include "support/BattleRoundTestSupport.h"
 #include "support/BattleScriptTestSupport.h"
 
+// Named for this file: a unity batch joins it with other tests that use the same short names.
+namespace battle_enemy_cue_test {
+
 using battletest::foolish;
 using battletest::Lines;
 using battletest::Owned;
@@ -57,3 +60,5 @@ TEST_F(BattleEnemyCueTest, AnEnemysActorCueChoosesItsCommandWhenItReturnsADictio
         TearDownBattle();
     }
 }
+
+} // namespace battle_enemy_cue_test

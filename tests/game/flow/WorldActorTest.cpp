@@ -20,6 +20,8 @@
 #include "ui/KUWindow.h"
 
 using namespace worldtest;
+// The helpers' text() is named whole: beside other tests in one unity batch, argument lookup
+// may also find another helper library's.
 
 namespace {
 
@@ -111,14 +113,14 @@ TEST_F(ActorTest, StartsSolidFacingSouthWithTheWalkAnimationAndCountsTheSpritesF
         EXPECT_EQ(actor->directionCount(), c.facings);
         EXPECT_EQ(actor->directionIndex(), 8u);
         EXPECT_TRUE(actor->isSolid());
-        EXPECT_EQ(text(actor->animationPrefix()), "walk");
-        EXPECT_EQ(text(actor->animation()), c.facings == 4 && c.sprite[0] == 'm' ? "" : "walkSouth");
+        EXPECT_EQ(worldtest::text(actor->animationPrefix()), "walk");
+        EXPECT_EQ(worldtest::text(actor->animation()), c.facings == 4 && c.sprite[0] == 'm' ? "" : "walkSouth");
         EXPECT_EQ(actor->sprite()->anchor().x, 0.5f);
     }
     Actor* named = make("four");
-    EXPECT_EQ(text(named->spriteName()), "four");
+    EXPECT_EQ(worldtest::text(named->spriteName()), "four");
     named->setActorID("player");
-    EXPECT_NE(text(named->description()).find("four(player):0x"), std::string::npos);
+    EXPECT_NE(worldtest::text(named->description()).find("four(player):0x"), std::string::npos);
 }
 
 TEST_F(ActorTest, FacesTheCompassDirectionOfItsSpritesFacings) {
@@ -139,16 +141,16 @@ TEST_F(ActorTest, FacesTheCompassDirectionOfItsSpritesFacings) {
         Actor* actor = make(c.sprite);
         actor->setDirection(c.x, c.y, 0);
         EXPECT_EQ(actor->directionIndex(), c.index);
-        EXPECT_EQ(text(actor->animation()), c.animation);
+        EXPECT_EQ(worldtest::text(actor->animation()), c.animation);
         // No direction keeps the facing.
         actor->setDirection(0, 0, 0);
         EXPECT_EQ(actor->directionIndex(), c.index);
-        EXPECT_EQ(text(actor->animation()), c.animation);
+        EXPECT_EQ(worldtest::text(actor->animation()), c.animation);
     }
     Actor* locked = make("four");
     locked->setDirectionLocked(true);
     locked->setDirection(-1, 0, 0);
-    EXPECT_EQ(text(locked->animation()), "walkSouth");
+    EXPECT_EQ(worldtest::text(locked->animation()), "walkSouth");
 }
 
 TEST_F(ActorTest, RunningPlaysTheRunAnimationOfTheFacingElseABareRunElseKeepsWalking) {
@@ -162,10 +164,10 @@ TEST_F(ActorTest, RunningPlaysTheRunAnimationOfTheFacingElseABareRunElseKeepsWal
         actor->setDirection(0, -1, 0);
         actor->setRunning(true);
         EXPECT_EQ(actor->movementFlags(), Actor::runningFlag);
-        EXPECT_EQ(text(actor->animationPrefix()), "run");
-        EXPECT_EQ(text(actor->animation()), c.running);
+        EXPECT_EQ(worldtest::text(actor->animationPrefix()), "run");
+        EXPECT_EQ(worldtest::text(actor->animation()), c.running);
         actor->setRunning(false);
-        EXPECT_EQ(text(actor->animation()), "walkNorth");
+        EXPECT_EQ(worldtest::text(actor->animation()), "walkNorth");
         EXPECT_EQ(actor->movementFlags(), 0u);
     }
     // Giving no bits clears them all.
@@ -180,10 +182,10 @@ TEST_F(ActorTest, InForestTheVariantIsDerivedOnceAndShowsTheBottomStripAtAQuarte
     actor->setDirection(1, 0, 0);
     u32 animations = actor->sprite()->animationNames(true)->count();
     actor->setMovementFlags(Actor::forestFlag, true, false);
-    EXPECT_EQ(text(actor->animation()), "forestWalkEast");
+    EXPECT_EQ(worldtest::text(actor->animation()), "forestWalkEast");
     EXPECT_EQ(actor->sprite()->animationNames(true)->count(), animations + 1);
     actor->setMovementFlags(Actor::forestFlag, false, false);
-    EXPECT_EQ(text(actor->animation()), "walkEast");
+    EXPECT_EQ(worldtest::text(actor->animation()), "walkEast");
     actor->setMovementFlags(Actor::forestFlag, true, false);
     EXPECT_EQ(actor->sprite()->animationNames(true)->count(), animations + 1);
 
@@ -386,7 +388,7 @@ TEST_F(ActorTest, SlidingHoldsTheNewFacingsFirstFrame) {
     actor->setSliding(true);
     EXPECT_TRUE(actor->sprite()->isPaused());
     actor->setDirection(-1, 0, 0);
-    EXPECT_EQ(text(actor->animation()), "walkWest");
+    EXPECT_EQ(worldtest::text(actor->animation()), "walkWest");
     EXPECT_TRUE(actor->sprite()->isPaused());
     actor->setSliding(false);
     EXPECT_FALSE(actor->sprite()->isPaused());

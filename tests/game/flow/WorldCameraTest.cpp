@@ -17,6 +17,8 @@
 #include "ui/KUView.h"
 
 using namespace worldtest;
+// The helpers' text() is named whole: beside other tests in one unity batch, argument lookup
+// may also find another helper library's.
 
 namespace {
 
@@ -178,7 +180,7 @@ TEST_F(CameraTest, ARotationNodeTurnsTheViewOverHalfASecondEased) {
 TEST_F(CameraTest, WithoutAGameAModeIsOnlyStored) {
     mCamera->setMode("flying", false);
     EXPECT_FALSE(mCamera->isFlying());
-    EXPECT_EQ(text(mCamera->mode()), "flying");
+    EXPECT_EQ(worldtest::text(mCamera->mode()), "flying");
 }
 
 TEST_F(CameraTest, FacingAndTransformGoThroughTheViewAndReadAsIdentityWithoutOne) {
@@ -236,11 +238,11 @@ TEST_F(CameraModeTest, ModesPlayTheGamesAnimatorStatesAndFlyingFollowsTheMode) {
     Camera* camera = mGame->camera();
     camera->setMode("flying", false);
     EXPECT_TRUE(camera->isFlying());
-    EXPECT_EQ(text(mGame->animator()->currentStateName()), "flying");
+    EXPECT_EQ(worldtest::text(mGame->animator()->currentStateName()), "flying");
     // An animated change keeps flying until its state finishes.
     camera->setMode("town", true);
     EXPECT_TRUE(camera->isFlying());
-    EXPECT_EQ(text(camera->mode()), "town");
+    EXPECT_EQ(worldtest::text(camera->mode()), "town");
     for (int i = 0; i < 10; i++)
         mGame->update(0.1f);
     EXPECT_FALSE(camera->isFlying());
@@ -312,7 +314,7 @@ TEST_F(CameraModeTest, ANewMapResetsRotationEasingAndMode) {
     EXPECT_FALSE(camera->isAnimating());
     EXPECT_EQ(camera->position().x, at.x);
     EXPECT_NEAR(degreesOf(camera->transform()), 0.0f, 0.01f);
-    EXPECT_EQ(text(camera->mode()), "overworld");
+    EXPECT_EQ(worldtest::text(camera->mode()), "overworld");
     EXPECT_FALSE(camera->isFlying());
     EXPECT_EQ(camera->speed(), 1.0f);
 }

@@ -10,6 +10,9 @@
 #include "ui/KULabel.h"
 #include "ui/KUViewController.h"
 
+// Named for this file: a unity batch joins it with other tests that use the same short names.
+namespace battle_command_pacing_test {
+
 using battletest::Owned;
 
 namespace {
@@ -160,3 +163,5 @@ TEST_F(BattleCommandPacingTest, AScreenWithoutAConsoleHoldsNothingBack) {
     handler()->setViewController(mScreen);
     bare->release();
 }
+
+} // namespace battle_command_pacing_test

@@ -8,6 +8,9 @@
 #include "support/BattleRoundTestSupport.h"
 #include "support/BattleScriptTestSupport.h"
 
+// Named for this file: a unity batch joins it with other tests that use the same short names.
+namespace battle_view_controller_battle_test {
+
 using battletest::Lines;
 using battletest::Owned;
 using battletest::unit;
@@ -118,3 +121,5 @@ TEST_F(BattleViewControllerRoundTest, AnotherBattleOnTheScreenDetachesTheFirst) 
     mScreen->setBattle(nullptr);
     EXPECT_EQ(second->viewController(), nullptr);
 }
+
+} // namespace battle_view_controller_battle_test

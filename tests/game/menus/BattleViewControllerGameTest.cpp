@@ -27,7 +27,11 @@
 #include "ui/KUInputActions.h"
 #include "ui/KUWindow.h"
 
+// Named for this file: a unity batch joins it with other tests that use the same short names.
+namespace battle_view_controller_game_test {
+
 using namespace gametest;
+using gametest::kStep;
 
 namespace {
 
@@ -289,3 +293,5 @@ TEST_F(BattleViewControllerGameTest, EnemiesFallTheWayTheGameDraws) {
 }
 
 } // namespace
+
+} // namespace battle_view_controller_game_test

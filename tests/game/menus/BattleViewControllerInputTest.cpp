@@ -34,6 +34,9 @@
 #include "ui/KUControl.h"
 #include "ui/KULabel.h"
 
+// Named for this file: a unity batch joins it with other tests that use the same short names.
+namespace battle_view_controller_input_test {
+
 using overlaytest::text;
 
 namespace {
@@ -450,3 +453,5 @@ TEST_F(BattleViewControllerInputTest, KeysMoveTheArrowWithTheNameAndTheTargetOve
         EXPECT_EQ(stored(harlo)->targetCombatant(), other);
     }
 }
+
+} // namespace battle_view_controller_input_test
