@@ -6,11 +6,6 @@ and inside the game: world, then rules, then flow and menus (which may use each 
 include its own layer and those below. Tests under tests/<layer>/ and benchmarks under
 bench/<layer>/ follow the layer they test.
 
-The game's folders still include each other in places, from before they were layers: those
-includes are listed in scripts/layer-exceptions.txt, one "file -> header" per line. An include
-that points up and is not listed fails the check; so does a listed one that is gone, so the list
-only ever shrinks.
-
 A test program links its layer's library, which brings the layers below it: the check also reads
 each kvx_layer_tests(<layer> <library> ...) of tests/CMakeLists.txt and fails when the library
 belongs to a layer above the tests' own, so no test leans on code its layer may not use. The
@@ -25,7 +20,6 @@ import sys
 
 ROOT = os.path.normpath(sys.argv[1] if len(sys.argv) > 1 else
                         os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-EXCEPTIONS = os.path.join(ROOT, "scripts", "layer-exceptions.txt")
 RANK = {
     "foundation": 0, "render": 1, "graphics": 2, "ui": 3, "app": 4,
     "game/world": 5, "game/rules": 6, "game/flow": 7, "game/menus": 7,
@@ -140,26 +134,15 @@ def bench_link_problems():
     return link_problems("bench", BENCH_LINK, "benchmarks", bench_folder_layer) + unlinked_bench_folders()
 
 
-def listed_exceptions():
-    if not os.path.exists(EXCEPTIONS):
-        return set()
-    with open(EXCEPTIONS, encoding="utf-8") as handle:
-        return {line.strip() for line in handle if line.strip() and not line.startswith("#")}
-
-
 def main():
-    found = upward_includes()
-    listed = listed_exceptions()
-    problems = [f"includes a layer above its own: {entry}" for entry in sorted(found - listed)]
-    problems += [f"listed in {os.path.relpath(EXCEPTIONS, ROOT)} but no longer there (remove the line): {entry}"
-                 for entry in sorted(listed - found)]
+    problems = [f"includes a layer above its own: {entry}" for entry in sorted(upward_includes())]
     problems += test_link_problems()
     problems += bench_link_problems()
     for problem in problems:
         print(problem, file=sys.stderr)
     if problems:
         return 1
-    print(f"layers: every include points down or across ({len(listed)} listed game exceptions)")
+    print("layers: every include points down or across")
     return 0
 
 

@@ -1,7 +1,6 @@
 #!/usr/bin/env python3
-"""The layer check on small trees: an include up a layer fails, across or down passes, a listed
-game exception passes until it is gone, and then its stale line fails; a test or benchmark
-program linking a library above its layer fails."""
+"""The layer check on small trees: an include up a layer fails, across or down passes; a test or
+benchmark program linking a library above its layer fails."""
 import os
 import subprocess
 import sys
@@ -10,72 +9,64 @@ import tempfile
 CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check-layers.py")
 
 
-def run(files, exceptions=()):
+def run(files):
     with tempfile.TemporaryDirectory() as root:
         for path, text in files.items():
             os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
             with open(os.path.join(root, path), "w") as handle:
                 handle.write(text)
-        os.makedirs(os.path.join(root, "scripts"), exist_ok=True)
-        with open(os.path.join(root, "scripts", "layer-exceptions.txt"), "w") as handle:
-            handle.write("# comment\n" + "".join(line + "\n" for line in exceptions))
         done = subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True)
         return done.returncode, done.stderr
 
 
 CASES = [
-    # (what, files, exceptions, expected return code, expected words in the report)
+    # (what, files, expected return code, expected words in the report)
     ("down and across pass",
      {"ui/KUView.cpp": '#include "foundation/KFString.h"\n#include "ui/KUView.h"\n',
       "game/flow/A.cpp": '#include "game/menus/B.h"\n#include "game/world/Map.h"\n',
-      "game/menus/B.cpp": '#include "game/flow/A.h"\n'}, (), 0, ""),
+      "game/menus/B.cpp": '#include "game/flow/A.h"\n'}, 0, ""),
     ("the engine including the game fails",
-     {"foundation/KFThing.cpp": '#include "game/world/Map.h"\n'}, (), 1,
+     {"foundation/KFThing.cpp": '#include "game/world/Map.h"\n'}, 1,
      "foundation/KFThing.cpp -> game/world/Map.h"),
-    ("render including ui fails", {"render/KC.h": '  #  include "ui/KUView.h"\n'}, (), 1, "render/KC.h -> ui/KUView.h"),
-    ("world including flow fails", {"game/world/Actor.cpp": '#include "game/flow/GameViewController.h"\n'}, (), 1,
+    ("render including ui fails", {"render/KC.h": '  #  include "ui/KUView.h"\n'}, 1, "render/KC.h -> ui/KUView.h"),
+    ("world including flow fails", {"game/world/Actor.cpp": '#include "game/flow/GameViewController.h"\n'}, 1,
      "game/world/Actor.cpp -> game/flow/GameViewController.h"),
-    ("a test follows its layer", {"tests/graphics/T.cpp": '#include "app/X.h"\n'}, (), 1, "tests/graphics/T.cpp"),
-    ("a listed exception passes",
-     {"game/world/Actor.cpp": '#include "game/flow/GameViewController.h"\n'},
-     ("game/world/Actor.cpp -> game/flow/GameViewController.h",), 0, ""),
-    ("a listed exception that is gone fails", {"game/world/Actor.cpp": "\n"},
-     ("game/world/Actor.cpp -> game/flow/GameViewController.h",), 1, "no longer there"),
+    ("a test follows its layer", {"tests/graphics/T.cpp": '#include "app/X.h"\n'}, 1, "tests/graphics/T.cpp"),
     ("tests linking their own layer pass",
      {"tests/CMakeLists.txt": "kvx_layer_tests(game/world game_world ${x})\nkvx_layer_tests(game/flow game_menus)\n"
-                              "kvx_layer_tests(game/content game)\n"}, (), 0, ""),
+                              "kvx_layer_tests(game/content game)\n"}, 0, ""),
     ("tests linking a layer above fail",
-     {"tests/CMakeLists.txt": "kvx_layer_tests(game/world game_flow ${drawing})\n"}, (), 1,
+     {"tests/CMakeLists.txt": "kvx_layer_tests(game/world game_flow ${drawing})\n"}, 1,
      "the tests of game/world link game_flow"),
     ("tests linking the whole game below the top fail",
-     {"tests/CMakeLists.txt": "function(kvx_layer_tests layer library)\nkvx_layer_tests(ui game)\n"}, (), 1,
+     {"tests/CMakeLists.txt": "function(kvx_layer_tests layer library)\nkvx_layer_tests(ui game)\n"}, 1,
      "the tests of ui link game"),
     ("benchmarks linking their own layer pass",
      {"bench/CMakeLists.txt": "function(kvx_layer_bench layer library)\nkvx_layer_bench(foundation foundation)\n"
                               "kvx_layer_bench(app app)\nkvx_layer_bench(world game_world)\nkvx_layer_bench(game game)\n"},
-     (), 0, ""),
+     0, ""),
     ("benchmarks of the foundation linking the whole game fail",
-     {"bench/CMakeLists.txt": "kvx_layer_bench(foundation game)\n"}, (), 1, "the benchmarks of foundation link game"),
+     {"bench/CMakeLists.txt": "kvx_layer_bench(foundation game)\n"}, 1, "the benchmarks of foundation link game"),
     ("benchmarks of the world linking flow fail",
-     {"bench/CMakeLists.txt": "kvx_layer_bench(world game_flow)\n"}, (), 1, "the benchmarks of world link game_flow"),
+     {"bench/CMakeLists.txt": "kvx_layer_bench(world game_flow)\n"}, 1, "the benchmarks of world link game_flow"),
     ("benchmarks of ui linking app fail",
-     {"bench/CMakeLists.txt": "  kvx_layer_bench( ui app)\n"}, (), 1, "the benchmarks of ui link app, a layer above"),
+     {"bench/CMakeLists.txt": "  kvx_layer_bench( ui app)\n"}, 1, "the benchmarks of ui link app, a layer above"),
     ("benchmarks in a folder of no layer fail",
-     {"bench/CMakeLists.txt": "kvx_layer_bench(tools foundation)\n"}, (), 1, "the benchmarks of tools belong to no layer"),
+     {"bench/CMakeLists.txt": "kvx_layer_bench(tools foundation)\n"}, 1, "the benchmarks of tools belong to no layer"),
     ("a benchmark folder that no kvx_layer_bench line names fails",
      {"bench/ui/ViewBench.cpp": '#include "ui/KUView.h"\n', "bench/tools/convert.cpp": "\n",
       "bench/CMakeLists.txt": "foreach(layer ui world)\n  target_link_libraries(bench_${layer} PRIVATE game)\n"
                               "endforeach()\nkvx_layer_bench(world game_world)\n"},
-     (), 1, "bench/ui holds benchmarks that no kvx_layer_bench(ui <library>) links"),
+     1, "bench/ui holds benchmarks that no kvx_layer_bench(ui <library>) links"),
     ("system headers and outside libraries are not layers",
-     {"foundation/F.cpp": '#include <SDL.h>\n#include "tinyxml.h"\n#include "lua.h"\n'}, (), 0, ""),
+     {"foundation/F.cpp": '#include <SDL.h>\n#include "tinyxml.h"\n#include "lua.h"\n'}, 0, ""),
 ]
 
 
 def main():
     failures = 0
-    for what, files, exceptions, code, words in CASES:
-        got, report = run(files, exceptions)
+    for what, files, code, words in CASES:
+        got, report = run(files)
         if got != code or words not in report:
             failures += 1
             print(f"FAIL {what}: exit {got} (wanted {code}), report: {report!r}")
