@@ -4,7 +4,11 @@ process of its own, one iteration each, and checks that every benchmark reports 
 (draws, uploads, allocations, actors...) both ways: a benchmark's figures must not depend on what
 ran before it in the same process. Times are not compared.
 
-usage: check_counters_alone.py PROGRAM [WORK_FOLDER]
+A floor "NAME:COUNTER=VALUE" also asks that every benchmark whose name begins with NAME reports
+that counter at VALUE or more, both ways (a drawing benchmark that draws nothing reports zeros
+the same alone and together).
+
+usage: check_counters_alone.py PROGRAM [WORK_FOLDER] [--at-least NAME:COUNTER=VALUE ...]
 """
 import concurrent.futures
 import json
@@ -66,11 +70,39 @@ def listed(program):
     return names
 
 
+def floors(arguments):
+    """The "--at-least NAME:COUNTER=VALUE" pairs as (NAME, COUNTER, VALUE); the rest as they were."""
+    found, rest = [], []
+    words = iter(arguments)
+    for word in words:
+        if word != "--at-least":
+            rest.append(word)
+            continue
+        floor = next(words, "")
+        match = re.fullmatch(r"([^:]+):([^=]+)=([-0-9.]+)", floor)
+        if not match:
+            raise SystemExit("--at-least wants NAME:COUNTER=VALUE, not %r" % floor)
+        found.append((match.group(1), match.group(2), float(match.group(3))))
+    return found, rest
+
+
+def below_floors(name, result, wanted, how):
+    failures = []
+    for prefix, counter, least in wanted:
+        if not name.startswith(prefix):
+            continue
+        value = result.get(counter)
+        if not isinstance(value, (int, float)) or value < least:
+            failures.append("%s: %s %s %s, wanted at least %g" % (name, counter, how, value, least))
+    return failures
+
+
 def main():
-    if len(sys.argv) < 2:
+    wanted, arguments = floors(sys.argv[1:])
+    if not arguments:
         raise SystemExit(__doc__)
-    program = sys.argv[1]
-    work = sys.argv[2] if len(sys.argv) > 2 else os.getcwd()
+    program = arguments[0]
+    work = arguments[1] if len(arguments) > 1 else os.getcwd()
     os.makedirs(work, exist_ok=True)
     base = os.path.join(work, os.path.basename(program))
     failures = []
@@ -94,6 +126,8 @@ def main():
         for key in sorted(set(a) | set(t)):
             if key not in a or key not in t or not same(key, a[key], t[key]):
                 failures.append("%s: %s alone %s, with the others %s" % (name, key, a.get(key), t.get(key)))
+        failures += below_floors(name, a, wanted, "alone")
+        failures += below_floors(name, t, wanted, "with the others")
         if "error" in a:
             failures.append("%s: stopped with \"%s\"" % (name, a["error"]))
     for line in failures:

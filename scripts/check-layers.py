@@ -13,7 +13,9 @@ only ever shrinks.
 
 A test program links its layer's library, which brings the layers below it: the check also reads
 each kvx_layer_tests(<layer> <library> ...) of tests/CMakeLists.txt and fails when the library
-belongs to a layer above the tests' own, so no test leans on code its layer may not use.
+belongs to a layer above the tests' own, so no test leans on code its layer may not use. The
+benchmark programs are held to the same: each kvx_layer_bench(<folder> <library>) of
+bench/CMakeLists.txt.
 
 Run from anywhere: python3 scripts/check-layers.py [repository folder]
 """
@@ -32,6 +34,10 @@ RANK = {
 # The libraries named after a game folder ("game_world"), and the whole game's.
 WHOLE_GAME_LIBRARY = "game"
 TEST_LINK = re.compile(r'^\s*kvx_layer_tests\(\s*(\S+)\s+([^\s)]+)', re.MULTILINE)
+BENCH_LINK = re.compile(r'^\s*kvx_layer_bench\(\s*(\S+)\s+([^\s)]+)', re.MULTILINE)
+# A benchmark folder is named as its layer's but for the game's: bench/world measures the world,
+# bench/game the whole game (ranked as the game's content tests, which link all of it).
+BENCH_FOLDER_LAYER = {"world": "game/world", "game": "game/content"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
 
@@ -82,20 +88,56 @@ def layer_of_library(library):
     return library if library in RANK else None
 
 
-def test_link_problems():
-    path = os.path.join(ROOT, "tests", "CMakeLists.txt")
+def link_problems(folder, pattern, kind, layer_of_folder=lambda name: name):
+    """What the programs declared by `pattern` in <folder>/CMakeLists.txt link above their layer."""
+    path = os.path.join(ROOT, folder, "CMakeLists.txt")
     if not os.path.exists(path):
         return []
     with open(path, encoding="utf-8") as handle:
         text = handle.read()
     problems = []
-    for layer, library in TEST_LINK.findall(text):
+    for name, library in pattern.findall(text):
+        layer = layer_of_folder(name)
         held = layer_of_library(library)
-        if layer not in RANK or held is None:
-            problems.append(f"the tests of {layer} link {library}, which is no layer's library")
+        if layer not in RANK:
+            problems.append(f"the {kind} of {name} belong to no layer")
+        elif held is None:
+            problems.append(f"the {kind} of {name} link {library}, which is no layer's library")
         elif RANK[held] > RANK[layer]:
-            problems.append(f"the tests of {layer} link {library}, a layer above their own")
+            problems.append(f"the {kind} of {name} link {library}, a layer above their own")
     return problems
+
+
+def test_link_problems():
+    return link_problems("tests", TEST_LINK, "tests")
+
+
+def bench_folder_layer(name):
+    return BENCH_FOLDER_LAYER.get(name, name)
+
+
+def unlinked_bench_folders():
+    """Layer folders of bench/ with sources that no kvx_layer_bench line names: such a program
+    would be made some other way, unchecked."""
+    path = os.path.join(ROOT, "bench", "CMakeLists.txt")
+    named = set()
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as handle:
+            named = {name for name, _ in BENCH_LINK.findall(handle.read())}
+    problems = []
+    bench = os.path.join(ROOT, "bench")
+    for name in sorted(os.listdir(bench) if os.path.isdir(bench) else []):
+        if bench_folder_layer(name) not in RANK or name in named:
+            continue
+        for _, _, files in os.walk(os.path.join(bench, name)):
+            if any(file.endswith(SOURCE_SUFFIXES) for file in files):
+                problems.append(f"bench/{name} holds benchmarks that no kvx_layer_bench({name} <library>) links")
+                break
+    return problems
+
+
+def bench_link_problems():
+    return link_problems("bench", BENCH_LINK, "benchmarks", bench_folder_layer) + unlinked_bench_folders()
 
 
 def listed_exceptions():
@@ -112,6 +154,7 @@ def main():
     problems += [f"listed in {os.path.relpath(EXCEPTIONS, ROOT)} but no longer there (remove the line): {entry}"
                  for entry in sorted(listed - found)]
     problems += test_link_problems()
+    problems += bench_link_problems()
     for problem in problems:
         print(problem, file=sys.stderr)
     if problems:

@@ -36,7 +36,7 @@ const float kButtonHeight = 44.0f;
 const float kFadeSeconds = 0.5f;
 // The box rises into place from this far below the centre while it fades in.
 const float kRiseDistance = 20.0f;
-const float kUnlimitedHeight = 2147483648.0f;
+const float kAlertUnlimitedHeight = 2147483648.0f;
 const char* const kAlphaState = "_KUView_alpha";
 
 // Read once per process; a failed read is not tried again, and the dictionary serves every
@@ -285,7 +285,7 @@ void KUAlertView::styleButton(KUButton* button, const KFString& title, int index
 void KUAlertView::setMessage(const KFString& message) {
     mMessageLabel->setText(message);
     KFSize current = mMessageLabel->size();
-    KFSize fits = mMessageLabel->sizeThatFits(KFMakeSize(current.width, kUnlimitedHeight));
+    KFSize fits = mMessageLabel->sizeThatFits(KFMakeSize(current.width, kAlertUnlimitedHeight));
     if (fits.height != current.height) {
         setNeedsLayout();
     }
@@ -372,7 +372,7 @@ void KUAlertView::layoutSubviews() {
     float w = box.width - 2 * mHorizontalMargin;
     float y = mTopMargin;
     for (KULabel* label : {mTitleLabel, mMessageLabel}) {
-        KFSize fits = label->sizeThatFits(KFMakeSize(w, kUnlimitedHeight));
+        KFSize fits = label->sizeThatFits(KFMakeSize(w, kAlertUnlimitedHeight));
         label->setSize(fits.width, fits.height);
         placeBelow(label, w, y);
     }

@@ -21,7 +21,7 @@
 
 namespace {
 // Far beyond any field: the label measures its text without a height limit.
-const float kUnlimitedHeight = 2147483648.0f;
+const float kTextFieldUnlimitedHeight = 2147483648.0f;
 
 KFString stringValue(KFDictionary* state, const char* key) {
     KFObject* value = state->objectForKey(key);
@@ -494,7 +494,7 @@ void KUTextField::layoutLabel() {
     KFEdgeInsets insets = activeInsets();
     float w = own.width - insets.left - insets.right;
     float h = own.height - insets.top - insets.bottom;
-    float fit = mLabel->sizeThatFits(KFMakeSize(w, kUnlimitedHeight)).height;
+    float fit = mLabel->sizeThatFits(KFMakeSize(w, kTextFieldUnlimitedHeight)).height;
     KGFont* labelFont = mLabel->font();
     float line = labelFont ? labelFont->measuredLineHeight() : 0.0f;
     bool tall = h > 1.5f * line;

@@ -111,7 +111,9 @@ void runSearches(benchmark::State& state, Scene scene) {
     u64 searches = 0;
     for (auto _ : state) {
         TileMapPath* path = scene.map->findPath(false, scene.start, scene.goal, false, whole);
-        benchmark::DoNotOptimize(path);
+        // Read-only: the library's read-write form hands the pointer back through an inline
+        // assembly operand, which GCC's sanitizer build returned corrupted.
+        benchmark::DoNotOptimize(static_cast<const TileMapPath*>(path));
         path->release();
         searches++;
     }

@@ -1,5 +1,7 @@
 #include "world/WorldBenchSupport.h"
 
+#include "render/KCGL.h"
+#include "render/KCRenderState.h"
 #include "support/GLBenchSupport.h"
 
 u64 benchAllocationCount() {
@@ -13,6 +15,20 @@ bool makeWorldBenchContext(int width, int height) {
 
 void setWorldBenchScreenProjection(float width, float height) {
     setBenchScreenProjection(width, height);
+}
+
+void beginWorldBenchFrame(u32 width, u32 height) {
+    setRenderWidth(width);
+    setRenderHeight(height);
+    clearBuffers(1 | 2 | 4);
+    setDepthTest(false, 7);
+    setBlendFunction(KCBlendSourceOne, KCBlendDestinationOneMinusSourceAlpha);
+}
+
+std::vector<u8> worldBenchPicture(u32 width, u32 height) {
+    std::vector<u8> pixels(size_t(width) * height * 4);
+    glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
 }
 
 void reportPerFrame(benchmark::State& state, u64 allAllocations, u64 engineAllocations, u64 drawCalls) {

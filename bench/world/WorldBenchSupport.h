@@ -4,6 +4,8 @@
 // context with the main loop's screen projection.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "foundation/KFTypes.h"
 #include "support/AllocationCount.h"
 
@@ -12,6 +14,12 @@ u64 benchAllocationCount();
 // A hidden offscreen OpenGL ES 2.0 context of that size, made once; false without one.
 bool makeWorldBenchContext(int width, int height);
 void setWorldBenchScreenProjection(float width, float height);
+// What the main loop does before it draws the screen: the picture of that size cleared, no depth
+// test, and the premultiplied blending every view draws with (without it an overlay's clear
+// pixels cover whatever lies under it).
+void beginWorldBenchFrame(u32 width, u32 height);
+// The picture of that size as drawn so far, RGBA, bottom row first.
+std::vector<u8> worldBenchPicture(u32 width, u32 height);
 // The counters of a drawing benchmark, each divided by the frames run: heap allocations
 // (all, and the engine's own) and draw calls.
 void reportPerFrame(benchmark::State& state, u64 allAllocations, u64 engineAllocations, u64 drawCalls);

@@ -1,10 +1,15 @@
-// One whole frame of the world at the game's 240 × 160: the game view controller over a map
+// One whole frame of the world at the game's 240 × 160, shown twice the size in a 480 × 320
+// picture as the game's window shows it: the world's map screen with its camera
+// (WorldBenchScreen, the host the world's objects ask instead of the game screen) over a map
 // of five tile layers (one per layer view) of 16 × 16 tiles, with an animated tile set (the
-// town's flickering tile) and a scrolling one, twenty actors whose sprites animate, and the
-// camera panning a pixel a frame, and the rain effect over it all. A frame is the controller's update (which moves the
-// camera and scrolls the layer views), the view tree's update and its draw. Measured: time,
-// draw calls and heap allocations per frame, standing and while the twenty actors walk
-// looping paths.
+// town's flickering tile) and a scrolling one, twenty actors whose sprites animate, the camera
+// panning a pixel a frame to and fro across them, and the rain effect over it all. A frame is
+// the main loop's clearing, the screen's update (which moves the camera and scrolls the layer
+// views), the view tree's update and its draw. Measured: time, draw calls and heap allocations
+// per frame, standing and while the twenty actors walk looping paths; and, after the measured
+// frames, how many of the actors the last picture shows ("actors_seen": the picture changes when
+// that actor alone is hidden), so that a camera looking elsewhere or an overlay covering them
+// cannot go unnoticed.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -14,7 +19,6 @@
 
 #include "foundation/KFData.h"
 #include "foundation/KFEnvironment.h"
-#include "game/flow/GameViewController.h"
 #include "game/world/Actor.h"
 #include "game/world/Camera.h"
 #include "game/world/EffectViewController.h"
@@ -26,12 +30,29 @@
 #include "ui/KUScreen.h"
 #include "ui/KUView.h"
 #include "ui/KUWindow.h"
+#include "world/WorldBenchScreen.h"
 #include "world/WorldBenchSupport.h"
 
 namespace {
 
 const u32 kMapSide = 64;
+const float kViewWidth = 240;
+const float kViewHeight = 160;
+const u32 kPictureWidth = 480;
+const u32 kPictureHeight = 320;
+// Five columns of four actors on every other tile, so that a walk of one tile crosses nobody;
+// with their sprites (16 × 24, 16 above the tile's centre) and their walks they keep within a
+// block of map pixels smaller than the view.
 const u32 kActorCount = 20;
+const u32 kActorColumns = 5;
+const float kFirstActorTileX = 10;
+const float kFirstActorTileY = 8;
+const float kActorSpacing = 2;
+// The camera's centre pans between these and back, in map pixels: every actor stays in view
+// (an actor may still stand under a roof tile, on screen but not seen).
+const float kPanLeft = 200;
+const float kPanRight = 280;
+const float kPanY = 184;
 const char* const kLayerNames[] = {"background", "underwater", "ground", "overlay", "roof"};
 // The town set from 1 (its tile 15, gid 15, flickers); the scrolling strip after its 24 tiles.
 const u16 kAnimatedGid = 15;
@@ -43,7 +64,7 @@ bool worldReady() {
         KFEnvironment* environment = KFEnvironment::sharedEnvironment();
         environment->addSearchPath(KVX_SOURCE_DIR "/resources");
         environment->addSearchPath(KVX_SOURCE_DIR "/tests/fixtures/world");
-        return makeWorldBenchContext(480, 320);
+        return makeWorldBenchContext(int(kPictureWidth), int(kPictureHeight));
     }();
     return ready;
 }
@@ -137,38 +158,43 @@ Map* makeMap() {
 
 struct World {
     Map* map = nullptr;
-    GameViewController* game = nullptr;
+    WorldBenchScreen* screen = nullptr;
     EffectViewController* rain = nullptr;
     std::vector<Actor*> actors;
-    float x = 200;
+    float x = kPanLeft;
+    float pan = 1;
 
     bool make(bool walking) {
         map = makeMap();
         if (!map)
             return false;
-        game = new GameViewController(KFString(KVX_SOURCE_DIR "/tests/fixtures/world/MapScreen.kinterface"));
-        game->view();
-        game->viewWillAppear(false);
-        game->setTileMap(map->tileMap());
-        game->camera()->setMap(map);
+        screen = new WorldBenchScreen(KFString(KVX_SOURCE_DIR "/tests/fixtures/world/MapScreen.kinterface"));
+        screen->view();
+        screen->viewWillAppear(false);
+        screen->setTileMap(map->tileMap());
+        screen->camera()->setMap(map);
         for (u32 i = 0; i < kActorCount; i++) {
             Actor* actor = new Actor(KFString("Harlo"));
             actor->setMap(map);
-            actor->setLocation(float(10 + (i % 5) * 3), float(8 + (i / 5) * 3), 0);
+            actor->setLocation(kFirstActorTileX + float(i % kActorColumns) * kActorSpacing,
+                               kFirstActorTileY + float(i / kActorColumns) * kActorSpacing, 0);
             if (walking) {
-                // A square of two tiles a side, walked for ever.
-                actor->addPathNode(1, 0, 0, 32, 0, 0, nullptr);
-                actor->addPathNode(0, 1, 0, 32, 0, 0, nullptr);
-                actor->addPathNode(-1, 0, 0, 32, 0, 0, nullptr);
-                actor->addPathNode(0, -1, 0, 32, 0, 0, nullptr);
+                // A square of one tile a side, walked for ever. Not solid: a step the town's
+                // walls refused would be spent in place, and the actors would drift off their
+                // squares (and out of view) over a long run.
+                actor->addPathNode(1, 0, 0, 16, 0, 0, nullptr);
+                actor->addPathNode(0, 1, 0, 16, 0, 0, nullptr);
+                actor->addPathNode(-1, 0, 0, 16, 0, 0, nullptr);
+                actor->addPathNode(0, -1, 0, 16, 0, 0, nullptr);
                 actor->setPathLoopCount(-1);
+                actor->setSolid(false);
             }
-            game->addSprite(actor->sprite());
+            screen->addSprite(actor->sprite());
             actors.push_back(actor);
         }
-        game->setPlayerActor(actors[0], true);
         addRain();
-        setWorldBenchScreenProjection(480, 320);
+        // The screen's 240 × 160 over the whole picture, as the window scales it by two.
+        setWorldBenchScreenProjection(kViewWidth, kViewHeight);
         return true;
     }
 
@@ -181,21 +207,43 @@ struct World {
         rain = EffectViewController::effectNamed(KFString("Rain"));
         removeAllScreens();
         if (rain)
-            game->view()->addSubview(rain);
+            screen->view()->addSubview(rain);
     }
 
     void frame() {
         const float dt = 1.0f / 60;
         for (Actor* actor : actors)
             actor->update(dt);
-        game->camera()->moveToPosition(x, 180, 0, -1, false);
-        x += 1.0f;
-        if (x > 700)
-            x = 200;
-        game->update(dt);
-        game->sortSprites();
-        game->view()->update(dt);
-        game->view()->draw();
+        screen->camera()->moveToPosition(x, kPanY, 0, -1, false);
+        x += pan;
+        if (x >= kPanRight || x <= kPanLeft)
+            pan = -pan;
+        beginWorldBenchFrame(kPictureWidth, kPictureHeight);
+        screen->update(dt);
+        screen->sortSprites();
+        screen->view()->update(dt);
+        screen->view()->draw();
+    }
+
+    std::vector<u8> redrawnPicture() {
+        beginWorldBenchFrame(kPictureWidth, kPictureHeight);
+        screen->view()->draw();
+        return worldBenchPicture(kPictureWidth, kPictureHeight);
+    }
+
+    // The actors the picture shows: drawn again without one of them, it changes. Nothing is
+    // updated in between, so the picture with all of them repeats itself; if it did not, no
+    // change would tell anything and none is counted.
+    u32 actorsSeen() {
+        std::vector<u8> all = redrawnPicture();
+        u32 seen = 0;
+        for (Actor* actor : actors) {
+            actor->sprite()->setHidden(true);
+            if (redrawnPicture() != all)
+                seen++;
+            actor->sprite()->setHidden(false);
+        }
+        return redrawnPicture() == all ? seen : 0;
     }
 
     ~World() {
@@ -203,11 +251,10 @@ struct World {
             rain->removeFromSuperview();
             rain->release();
         }
-        if (game) {
-            game->setPlayerActor(nullptr, true);
-            game->removeAllSprites();
-            game->viewDidDisappear(false);
-            game->release();
+        if (screen) {
+            screen->removeAllSprites();
+            screen->viewDidDisappear(false);
+            screen->release();
         }
         for (Actor* actor : actors) {
             actor->setMap(nullptr);
@@ -238,6 +285,7 @@ void worldFrame(benchmark::State& state, bool walking) {
         world.frame();
     reportPerFrame(state, benchAllocationCount() - allocations, benchEngineAllocationCount() - engine,
            kcglCallCount(KCGLCallDrawArrays));
+    state.counters["actors_seen"] = double(world.actorsSeen());
 }
 
 void WorldFrameActorsStanding(benchmark::State& state) {

@@ -12,17 +12,17 @@
 namespace {
 const float kMaximumWidth = 160.0f;
 const float kMaximumHeight = 80.0f;
-const float kStep = 8.0f;
+const float kOverscanStep = 8.0f;
 // Flexible width and height: the guides follow whatever window the screen is shown in.
 const u32 kRootAutoresizing = 18;
 
 // One side's margin after a step: the shrinking key wins when both are held.
 float stepped(float inset, bool shrink, bool grow, float maximum) {
     if (shrink && inset > 0.0f) {
-        return inset - kStep;
+        return inset - kOverscanStep;
     }
     if (grow && inset < maximum) {
-        return inset + kStep;
+        return inset + kOverscanStep;
     }
     return inset;
 }

@@ -22,7 +22,7 @@ const float kBlinderFadeTime = 0.5f;
 // The key under which a view keeps its running alpha animation.
 const char* const kAlphaAnimationKey = "_KUView_alpha";
 
-SecondaryViewController* gSharedController = nullptr;
+SecondaryViewController* gSharedSecondaryController = nullptr;
 
 // Holds the first responder while views move between windows and makes it first responder
 // again afterwards.
@@ -62,10 +62,10 @@ private:
 } // namespace
 
 SecondaryViewController* SecondaryViewController::sharedController(bool create) {
-    if (!gSharedController && create) {
-        gSharedController = new SecondaryViewController();
+    if (!gSharedSecondaryController && create) {
+        gSharedSecondaryController = new SecondaryViewController();
     }
-    return gSharedController;
+    return gSharedSecondaryController;
 }
 
 SecondaryViewController::SecondaryViewController() : KUViewController(KFString(kInterfaceFile)) {
@@ -371,8 +371,8 @@ SecondaryViewController::~SecondaryViewController() {
         mControlView->release();
         mControlView = nullptr;
     }
-    if (gSharedController == this) {
-        gSharedController = nullptr;
+    if (gSharedSecondaryController == this) {
+        gSharedSecondaryController = nullptr;
     }
     if (SecondScreen::current() == this) {
         SecondScreen::setCurrent(nullptr);

@@ -29,7 +29,7 @@
 #include "ui/KUWindow.h"
 
 namespace {
-const float kStep = 1.0f / 60.0f;
+const float kFixedFrameStep = 1.0f / 60.0f;
 const u32 kTextureBudget = 4 * 1024 * 1024;
 const float kLogicalWidth = 240.0f;
 const float kLogicalHeight = 160.0f;
@@ -160,8 +160,8 @@ void VaelmoorApplication::setUpEngine() {
     MainLoop::sharedMainLoop()->setScreenOrder(0, 1);
     KUControl::setHighlightsFocusedControls(true);
     KGTexture::setMemoryLimit(kTextureBudget);
-    mMinimumStep = kStep;
-    mMaximumStep = kStep;
+    mMinimumStep = kFixedFrameStep;
+    mMaximumStep = kFixedFrameStep;
     environment()->setApplicationName("Vaelmoor");
     KGTexture::setFilteringEnabled(false);
     setKeyRepeatInterval(0.5, 0.1);

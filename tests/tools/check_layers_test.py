@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The layer check on small trees: an include up a layer fails, across or down passes, a listed
-game exception passes until it is gone, and then its stale line fails."""
+game exception passes until it is gone, and then its stale line fails; a test or benchmark
+program linking a library above its layer fails."""
 import os
 import subprocess
 import sys
@@ -49,6 +50,23 @@ CASES = [
     ("tests linking the whole game below the top fail",
      {"tests/CMakeLists.txt": "function(kvx_layer_tests layer library)\nkvx_layer_tests(ui game)\n"}, (), 1,
      "the tests of ui link game"),
+    ("benchmarks linking their own layer pass",
+     {"bench/CMakeLists.txt": "function(kvx_layer_bench layer library)\nkvx_layer_bench(foundation foundation)\n"
+                              "kvx_layer_bench(app app)\nkvx_layer_bench(world game_world)\nkvx_layer_bench(game game)\n"},
+     (), 0, ""),
+    ("benchmarks of the foundation linking the whole game fail",
+     {"bench/CMakeLists.txt": "kvx_layer_bench(foundation game)\n"}, (), 1, "the benchmarks of foundation link game"),
+    ("benchmarks of the world linking flow fail",
+     {"bench/CMakeLists.txt": "kvx_layer_bench(world game_flow)\n"}, (), 1, "the benchmarks of world link game_flow"),
+    ("benchmarks of ui linking app fail",
+     {"bench/CMakeLists.txt": "  kvx_layer_bench( ui app)\n"}, (), 1, "the benchmarks of ui link app, a layer above"),
+    ("benchmarks in a folder of no layer fail",
+     {"bench/CMakeLists.txt": "kvx_layer_bench(tools foundation)\n"}, (), 1, "the benchmarks of tools belong to no layer"),
+    ("a benchmark folder that no kvx_layer_bench line names fails",
+     {"bench/ui/ViewBench.cpp": '#include "ui/KUView.h"\n', "bench/tools/convert.cpp": "\n",
+      "bench/CMakeLists.txt": "foreach(layer ui world)\n  target_link_libraries(bench_${layer} PRIVATE game)\n"
+                              "endforeach()\nkvx_layer_bench(world game_world)\n"},
+     (), 1, "bench/ui holds benchmarks that no kvx_layer_bench(ui <library>) links"),
     ("system headers and outside libraries are not layers",
      {"foundation/F.cpp": '#include <SDL.h>\n#include "tinyxml.h"\n#include "lua.h"\n'}, (), 0, ""),
 ]
