@@ -102,6 +102,10 @@ void setApplicationFactory(KolvexApplicationFactory factory) {
     gFactory = factory;
 }
 
+KolvexApplicationFactory applicationFactory() {
+    return gFactory;
+}
+
 void setRequiredResources(const char* const* names) {
     gRequiredResources = names ? names : kNoResources;
 }

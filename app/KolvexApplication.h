@@ -264,6 +264,8 @@ void relayAllLabels();
 // engine's own (KolvexEngineApplication). The game installs its factory before the first call.
 typedef KolvexApplication* (*KolvexApplicationFactory)();
 void setApplicationFactory(KolvexApplicationFactory factory);
+// The installed factory, or null.
+KolvexApplicationFactory applicationFactory();
 KolvexApplication* createApplication();
 // The files of the resource folder the installed application cannot start without (a list
 // ending in null), so the program can refuse to start with a clear message instead of opening

@@ -62,7 +62,15 @@ ScorePlatform* ScorePlatform::sharedPlatform() {
     return platform;
 }
 
+ScorePlatform* ScorePlatform::existingSharedPlatform() {
+    return sharedSlot();
+}
+
 void ScorePlatform::setSharedPlatform(ScorePlatform* platform) {
+    // Set again, the shared platform would leave the update loop as the one it replaces.
+    if (platform == sharedSlot()) {
+        return;
+    }
     if (platform != nullptr) {
         platform->retain();
     }
@@ -71,6 +79,10 @@ void ScorePlatform::setSharedPlatform(ScorePlatform* platform) {
         sharedSlot()->release();
     }
     sharedSlot() = platform;
+    // Whichever way it came, the shared platform is the one stepped.
+    if (platform != nullptr) {
+        KFUpdateLoop::sharedUpdateLoop()->addUpdatableObject(platform);
+    }
 }
 
 void ScorePlatform::loadConfiguration(KFDictionary* configuration) {

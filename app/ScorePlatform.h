@@ -19,7 +19,10 @@ public:
     ScorePlatform& operator=(const ScorePlatform&) = delete;
     // Made on first use: the service variant, its configuration read, on the update loop.
     static ScorePlatform* sharedPlatform();
-    // Puts a platform in place of the shared one (retained); tests start from a fresh one.
+    // The shared platform if one was made or set, else null (nothing is made).
+    static ScorePlatform* existingSharedPlatform();
+    // Puts a platform in place of the shared one (retained) and on the update loop in its place;
+    // tests start from a fresh one.
     static void setSharedPlatform(ScorePlatform* platform);
     // Reads the configuration into the achievement, leaderboard and privilege registries.
     static void loadConfiguration(KFDictionary* configuration);

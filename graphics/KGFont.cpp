@@ -24,6 +24,12 @@ KFDictionary* fontCache() {
 
 KGFont* gDefaultFont = nullptr;
 
+// The fonts uncacheFontsExcept dropped, kept alive for whoever still holds them.
+KFArray* uncachedFonts() {
+    static KFArray* fonts = new KFArray();
+    return fonts;
+}
+
 const char* const KGFallbackFamily = "Noto Sans";
 const float KGFallbackSize = 16.0f;
 
@@ -86,6 +92,28 @@ KGFont* KGFont::defaultFont() {
 
 KFString KGFont::cacheKey(const KFString& name, float pointSize) {
     return KFString::stringWithFormat("%s_%g", name.isNull() ? "" : name.cString(), double(pointSize));
+}
+
+KFArray KGFont::cachedFontKeys() {
+    Lock lock;
+    KFArray keys = fontCache()->allKeys();
+    KFArray copies;
+    for (u32 i = 0; i < keys.count(); i++)
+        copies.addObject(KFStringCopy::privateCopy(*static_cast<KFString*>(keys.objectAtIndex(i))));
+    return copies;
+}
+
+void KGFont::uncacheFontsExcept(const KFArray& keys) {
+    Lock lock;
+    KFArray cached = fontCache()->allKeys();
+    for (u32 i = 0; i < cached.count(); i++) {
+        KFObject* key = cached.objectAtIndex(i);
+        KFObject* font = fontCache()->objectForKey(key);
+        if (font == gDefaultFont || keys.containsObject(key))
+            continue;
+        uncachedFonts()->addObject(font);
+        fontCache()->removeObjectForKey(key);
+    }
 }
 
 u32 KGFont::packColor(KFColor color) {

@@ -3,6 +3,7 @@
 // them into 32-bit RGBA pixel buffers (red in the low byte, rows from the top). Text textures,
 // labels, buttons and menus get their fonts by name and size from the one process-wide cache;
 // image fonts and vector fonts derive from it and supply the glyph operations.
+#include "foundation/KFArray.h"
 #include "foundation/KFColor.h"
 #include "foundation/KFRange.h"
 #include "foundation/KFRect.h"
@@ -30,6 +31,13 @@ public:
     static KGFont* defaultFont();
     // The cache's key for a name and size: "name_size" with the size in its shortest form.
     static KFString cacheKey(const KFString& name, float pointSize);
+    // The keys of the fonts cached now, each a private copy.
+    static KFArray cachedFontKeys();
+    // Drops from the cache every font whose key is not listed, so that the next request for its
+    // name looks for its files again, as after the search paths changed. The default font stays.
+    // The fonts dropped live until the program ends: labels and layouts keep fonts without a
+    // reference, and layouts are cached by the font's address.
+    static void uncacheFontsExcept(const KFArray& keys);
     // Each channel × 255, truncated, red in the low byte and alpha in the high byte.
     static u32 packColor(KFColor color);
 

@@ -5,16 +5,23 @@
 #include "foundation/KFPointer.h"
 #include "foundation/KFUpdateLoop.h"
 
+namespace {
+AudioEngine* gSharedAudioEngine = nullptr;
+} // namespace
+
 AudioEngine* AudioEngine::sharedEngine() {
     // The mixer is torn down at exit, closing the device before its voices are freed; the
     // engine itself lives until the process ends.
     static kmix::Mixer mixer;
-    static AudioEngine* engine = [] {
-        AudioEngine* made = new AudioEngine(&mixer);
-        KFUpdateLoop::sharedUpdateLoop()->addUpdatableObject(made);
-        return made;
-    }();
-    return engine;
+    if (!gSharedAudioEngine) {
+        gSharedAudioEngine = new AudioEngine(&mixer);
+        KFUpdateLoop::sharedUpdateLoop()->addUpdatableObject(gSharedAudioEngine);
+    }
+    return gSharedAudioEngine;
+}
+
+AudioEngine* AudioEngine::existingSharedEngine() {
+    return gSharedAudioEngine;
 }
 
 AudioEngine::AudioEngine(kmix::Mixer* mixer)

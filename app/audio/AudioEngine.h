@@ -20,6 +20,8 @@ public:
 
     // The engine on the process's mixer, made and registered with the update loop on first use.
     static AudioEngine* sharedEngine();
+    // The shared engine if it was made, else null (nothing is made, no device opened).
+    static AudioEngine* existingSharedEngine();
     // An engine on a mixer of the caller's, which must outlive it (not registered anywhere).
     explicit AudioEngine(kmix::Mixer* mixer);
     AudioEngine(const AudioEngine&) = delete;

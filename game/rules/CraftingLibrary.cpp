@@ -24,6 +24,10 @@ CraftingLibrary* CraftingLibrary::sharedLibrary() {
     return gSharedCraftingLibrary;
 }
 
+CraftingLibrary* CraftingLibrary::existingSharedLibrary() {
+    return gSharedCraftingLibrary;
+}
+
 void CraftingLibrary::setSharedLibrary(CraftingLibrary* library) {
     if (library) {
         library->retain();

@@ -15,6 +15,8 @@ public:
 
     // The library of the resource "CraftingLibrary.plist", made on first use.
     static CraftingLibrary* sharedLibrary();
+    // The shared library if it was made or set, else null (nothing is made).
+    static CraftingLibrary* existingSharedLibrary();
     // Puts another library in place of the shared one (retained; the old one released);
     // null makes the resource's library again on the next use.
     static void setSharedLibrary(CraftingLibrary* library);

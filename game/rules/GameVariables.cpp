@@ -96,6 +96,14 @@ GameVariables* GameVariables::existingGameVariables() {
     return gSharedGameVariables;
 }
 
+void GameVariables::setSharedGameVariables(GameVariables* variables) {
+    if (variables)
+        variables->retain();
+    if (gSharedGameVariables)
+        gSharedGameVariables->release();
+    gSharedGameVariables = variables;
+}
+
 void GameVariables::setStory(const KFString& story) {
     mStory = story;
 }

@@ -16,10 +16,13 @@ public:
     GameVariables(const GameVariables&) = delete;
     GameVariables& operator=(const GameVariables&) = delete;
 
-    // Made on first use; lives until the program ends.
+    // Made on first use, with the default saves the resources hold then.
     static GameVariables* sharedGameVariables();
     // The shared variables if they were made, else null (nothing is made).
     static GameVariables* existingGameVariables();
+    // Puts other variables in place of the shared ones (retained; the old ones released); null
+    // makes them again on the next use, reading the default saves anew.
+    static void setSharedGameVariables(GameVariables* variables);
 
     virtual void setStory(const KFString& story);
     virtual KFString story() const;

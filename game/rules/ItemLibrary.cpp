@@ -24,6 +24,10 @@ ItemLibrary* ItemLibrary::sharedLibrary() {
     return gSharedItemLibrary;
 }
 
+ItemLibrary* ItemLibrary::existingSharedLibrary() {
+    return gSharedItemLibrary;
+}
+
 void ItemLibrary::setSharedLibrary(ItemLibrary* library) {
     if (library) {
         library->retain();

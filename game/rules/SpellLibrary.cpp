@@ -24,6 +24,10 @@ SpellLibrary* SpellLibrary::sharedLibrary() {
     return gSharedSpellLibrary;
 }
 
+SpellLibrary* SpellLibrary::existingSharedLibrary() {
+    return gSharedSpellLibrary;
+}
+
 void SpellLibrary::setSharedLibrary(SpellLibrary* library) {
     if (library) {
         library->retain();

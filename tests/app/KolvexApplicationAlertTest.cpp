@@ -113,7 +113,12 @@ protected:
         pushOutTextLayouts();
     }
 
+    // The platform the process had is noted before the count starts: a test that sets its own
+    // puts it back, and one that found none drops any a test made.
     void SetUp() override {
+        mFoundPlatform = ScorePlatform::existingSharedPlatform();
+        if (mFoundPlatform)
+            mFoundPlatform->retain();
         AppTest::SetUp();
         app = new AlertApplication();
         app->mainWindow();
@@ -127,9 +132,12 @@ protected:
         }
         removeAllScreens();
         makeFirstResponder(nullptr);
-        ScorePlatform::setSharedPlatform(nullptr);
+        ScorePlatform::setSharedPlatform(mFoundPlatform);
         pushOutTextLayouts();
         AppTest::TearDown();
+        if (mFoundPlatform)
+            mFoundPlatform->release();
+        mFoundPlatform = nullptr;
     }
 
     void step(float seconds, float dt = 0.05f) {
@@ -178,7 +186,42 @@ protected:
     void fail(u32 code, bool write, KFDictionary* info = nullptr) {
         app->fileSystemError(KFFileSystem::sharedFileSystem(), "save.dat", code, write, info);
     }
+
+private:
+    ScorePlatform* mFoundPlatform = nullptr;
 };
+
+// The process already has a platform, as after a suspend made it: an alert test leaves it in
+// place, and with it the count of live objects.
+class KolvexApplicationAlertOverPlatformTest : public KolvexApplicationAlertTest {
+protected:
+    void SetUp() override {
+        mEarlier = ScorePlatform::existingSharedPlatform();
+        if (mEarlier)
+            mEarlier->retain();
+        // Held by the shared slot alone, as the process's own would be.
+        mProcessPlatform = new ScorePlatform();
+        ScorePlatform::setSharedPlatform(mProcessPlatform);
+        mProcessPlatform->release();
+        KolvexApplicationAlertTest::SetUp();
+    }
+    void TearDown() override {
+        KolvexApplicationAlertTest::TearDown();
+        EXPECT_EQ(ScorePlatform::existingSharedPlatform(), mProcessPlatform);
+        ScorePlatform::setSharedPlatform(mEarlier);
+        if (mEarlier)
+            mEarlier->release();
+    }
+
+    ScorePlatform* mEarlier = nullptr;
+    // Only compared: it may be gone when the test dropped it.
+    ScorePlatform* mProcessPlatform = nullptr;
+};
+
+TEST_F(KolvexApplicationAlertOverPlatformTest, AnAlertShownAndDismissedLeavesTheProcesssPlatform) {
+    fail(2, true);
+    drainQueue();
+}
 
 TEST_F(KolvexApplicationAlertTest, FileSystemCodesGiveTheirNamedAlertsWithTheTitleAndOneOKButton) {
     struct Row {

@@ -8,12 +8,20 @@
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFNumber.h"
+#include "foundation/KFUpdateLoop.h"
 #include "support/FontTestSupport.h"
 #include "support/ScorePlatformTestSupport.h"
 
 namespace {
 
 class ScorePlatformTest : public ScorePlatformTestBase {};
+
+// Counts the update loop's steps.
+class SteppedPlatform : public ScorePlatform {
+public:
+    void update(float) override { steps++; }
+    int steps = 0;
+};
 
 class PrivilegeRecorder : public PrivilegeListener {
 public:
@@ -181,6 +189,28 @@ TEST_F(ScorePlatformTest, SharedPlatformReadsTheDemoConfiguration) {
     EXPECT_DOUBLE_EQ(10.0, board->valueMultiplier());
     ASSERT_NE(nullptr, Privilege::privilegeWithIdentifier(0));
     EXPECT_FALSE(Privilege::privilegeWithIdentifier(0)->isEnabled());
+}
+
+// Whether made on first use or set, set again or set back, the shared platform is the one the
+// update loop steps, once a step.
+TEST_F(ScorePlatformTest, OnlyTheSharedPlatformIsSteppedHoweverItWasSet) {
+    SteppedPlatform* first = new SteppedPlatform();
+    SteppedPlatform* second = new SteppedPlatform();
+    KFUpdateLoop* loop = KFUpdateLoop::sharedUpdateLoop();
+    ScorePlatform::setSharedPlatform(first);
+    ScorePlatform::setSharedPlatform(first);
+    loop->update(0.1f);
+    ScorePlatform::setSharedPlatform(second);
+    loop->update(0.1f);
+    ScorePlatform::setSharedPlatform(first);
+    loop->update(0.1f);
+    EXPECT_EQ(first->steps, 2);
+    EXPECT_EQ(second->steps, 1);
+    ScorePlatform::setSharedPlatform(nullptr);
+    loop->update(0.1f);
+    EXPECT_EQ(first->steps, 2);
+    first->release();
+    second->release();
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The keepers of the application layer's process-wide state, in the programs of app and above:
-// the shared application and the time of the last second-window toggle.
+// the shared application and its factory, the time of the last second-window toggle and the
+// audio engine's aliases.
 #include "app/KolvexApplication.h"
+#include "app/audio/AudioEngine.h"
 #include "support/TestStateKeeper.h"
 
 namespace app_state_keepers {
@@ -29,8 +31,36 @@ private:
     KolvexApplication* mTaken = nullptr;
 };
 
+// The aliases as the test found them; an engine first made during the test is left with none, as
+// a fresh one holds. The engine is not made here: that would open the audio device for programs
+// that never play a sound.
+class AudioAliasesKeeper : public TestStateKeeper {
+public:
+    // Entry by entry: a copy of the dictionary value would share the engine's table.
+    void take() override {
+        mTaken = KFDictionary();
+        if (AudioEngine* engine = AudioEngine::existingSharedEngine())
+            mTaken.addEntriesFromDictionary(engine->aliases(), false);
+    }
+    void restore() override {
+        if (AudioEngine* engine = AudioEngine::existingSharedEngine()) {
+            KFDictionary* aliases = engine->aliases();
+            aliases->removeAllObjects();
+            aliases->addEntriesFromDictionary(&mTaken, false);
+        }
+        mTaken = KFDictionary();
+    }
+
+private:
+    KFDictionary mTaken;
+};
+
 KeepState keepToggleTime(new ValueKeeper<double>(KolvexApplication::lastSecondaryWindowToggleTime,
                                                  KolvexApplication::setLastSecondaryWindowToggleTime));
 KeepState keepApplication(new ApplicationKeeper());
+// A factory a test installed would make the application of whatever test next asks for one first.
+KeepState keepApplicationFactory(new ValueKeeper<KolvexApplicationFactory>(applicationFactory,
+                                                                           setApplicationFactory));
+KeepState keepAudioAliases(new AudioAliasesKeeper());
 
 } // namespace app_state_keepers

@@ -117,7 +117,7 @@ protected:
 
 TEST_F(RespawnContentTest, APartyBeatenInTheCavernComesToWhereItLastEnteredTheVillage) {
     for (const char* story : {"Harlo1", "Pelkins1"}) {
-        startGame(story);
+        ASSERT_NO_FATAL_FAILURE(startGame(story)) << story;
         open("DerwentVillage.ktilemap", "south");
         ASSERT_EQ(mapName(), "DerwentVillage.ktilemap") << story;
         std::string arrival = playerTile();

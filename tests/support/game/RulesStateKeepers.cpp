@@ -1,52 +1,56 @@
 // The keepers of the rules' process-wide state, registered in the programs of the rules and
 // above (those of the layers above are in GameStateKeepers.cpp): the shared party, the game
-// variables, the random source and the running game the rules see.
+// variables, the item, spell and crafting libraries, the random source and the running game
+// the rules see.
 #include <string>
 
+#include "game/rules/CraftingLibrary.h"
 #include "game/rules/GameVariables.h"
+#include "game/rules/ItemLibrary.h"
 #include "game/rules/Party.h"
 #include "game/rules/RandomSource.h"
 #include "game/rules/RulesGame.h"
+#include "game/rules/SpellLibrary.h"
 #include "support/TestStateKeeper.h"
 
 namespace rules_state_keepers {
 
-// The variables live for the process once made; their values and story are put back. Not made
-// here: made before a test's set-up, they would read their default saves from no resources.
-// The story is kept as plain text: a string sharing the variables' own would outlive the
-// test's change of story and count as an object the test left alive.
+// Variables that were there before the test get their values and story back. Not made here:
+// made before a test's set-up, they would read their default saves from no resources. Those
+// made during the test are dropped: they read the default saves the test's resources held, and
+// the next test makes its own from its own. The story is kept as plain text: a string sharing
+// the variables' own would outlive the test's change of story and count as an object the test
+// left alive.
 class GameVariablesKeeper : public TestStateKeeper {
 public:
     void take() override {
-        GameVariables* variables = GameVariables::existingGameVariables();
-        mMade = variables != nullptr;
-        mTaken = KFDictionary();
-        if (!mMade)
+        mTaken = GameVariables::existingGameVariables();
+        mTakenState = KFDictionary();
+        if (!mTaken)
             return;
-        mTakenStory = variables->story().cString();
+        mTaken->retain();
+        mTakenStory = mTaken->story().cString();
         // Only the variables: the saved form adds the story under its own key.
-        mTaken = variables->stateDictionary();
-        mTaken.removeObjectForKey(KFString("story"));
-        if (KFObject* storyVariable = variables->variableForKey(KFString("story")))
-            mTaken.setObjectForKey(storyVariable, KFString("story"));
+        mTakenState = mTaken->stateDictionary();
+        mTakenState.removeObjectForKey(KFString("story"));
+        if (KFObject* storyVariable = mTaken->variableForKey(KFString("story")))
+            mTakenState.setObjectForKey(storyVariable, KFString("story"));
     }
     void restore() override {
-        GameVariables* variables = GameVariables::existingGameVariables();
-        if (variables && mMade) {
-            variables->restoreState(&mTaken);
-            variables->setStory(KFString(mTakenStory.c_str()));
-        } else if (variables) {
-            // Made during the test: back to what a fresh one holds (no defaults file read).
-            GameVariables fresh{KFString("")};
-            variables->removeAllVariables();
-            variables->setStory(fresh.story());
+        if (GameVariables::existingGameVariables() != mTaken)
+            GameVariables::setSharedGameVariables(mTaken);
+        if (mTaken) {
+            mTaken->restoreState(&mTakenState);
+            mTaken->setStory(KFString(mTakenStory.c_str()));
+            mTaken->release();
         }
-        mTaken = KFDictionary();
+        mTaken = nullptr;
+        mTakenState = KFDictionary();
     }
 
 private:
-    bool mMade = false;
-    KFDictionary mTaken;
+    GameVariables* mTaken = nullptr;
+    KFDictionary mTakenState;
     std::string mTakenStory;
 };
 
@@ -58,6 +62,13 @@ KeepState keepParty(new SharedObjectKeeper<Party>(sharedPartyOrNull, Party::setS
 KeepState keepRandomSource(new SharedObjectKeeper<RandomSource>(RandomSource::sharedSource,
                                                                 RandomSource::setSharedSource));
 KeepState keepGameVariables(new GameVariablesKeeper());
+// A library first made during a test read that test's resources; dropped, the next use reads anew.
+KeepState keepItemLibrary(new SharedObjectKeeper<ItemLibrary>(ItemLibrary::existingSharedLibrary,
+                                                              ItemLibrary::setSharedLibrary));
+KeepState keepSpellLibrary(new SharedObjectKeeper<SpellLibrary>(SpellLibrary::existingSharedLibrary,
+                                                                SpellLibrary::setSharedLibrary));
+KeepState keepCraftingLibrary(new SharedObjectKeeper<CraftingLibrary>(CraftingLibrary::existingSharedLibrary,
+                                                                      CraftingLibrary::setSharedLibrary));
 // Not retained by the game either: a test's game, gone with the test, must not stay named.
 KeepState keepRulesGame(new ValueKeeper<RulesGame*>(RulesGame::currentGame, RulesGame::setCurrentGame));
 

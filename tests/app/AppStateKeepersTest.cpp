@@ -1,0 +1,103 @@
+// The application layer's state keepers, through the listener every test program installs: each
+// test of a pair finds the audio aliases and the application factory as the suite set them, then
+// leaves its own. The programs run shuffled, so either may run second; it would see the other's
+// leftovers had the listener not put the state back.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/KolvexApplication.h"
+#include "app/audio/AudioEngine.h"
+
+namespace {
+
+// Factories told apart by their address alone: none is ever called.
+struct NamedFactory {
+    const char* name;
+    KolvexApplicationFactory factory;
+};
+const NamedFactory kFactories[] = {
+    {"suite", [] { return static_cast<KolvexApplication*>(nullptr); }},
+    {"leftByOne", [] { return static_cast<KolvexApplication*>(nullptr); }},
+    {"leftByTheOther", [] { return static_cast<KolvexApplication*>(nullptr); }}};
+
+const char* const kSoundAlias = "keptSound";
+
+std::string aliasSeen() {
+    KFObject* file = AudioEngine::sharedEngine()->aliases()->objectForKey(KFString(kSoundAlias));
+    return file ? file->description().cString() : "<none>";
+}
+void leaveAlias(const char* leftBy) {
+    AudioEngine::sharedEngine()->aliases()->setStringForKey(KFString(leftBy), KFString(kSoundAlias));
+}
+
+std::string factorySeen() {
+    for (const NamedFactory& named : kFactories) {
+        if (named.factory == applicationFactory())
+            return named.name;
+    }
+    return "<another>";
+}
+void leaveFactory(const char* leftBy) {
+    for (const NamedFactory& named : kFactories) {
+        if (std::string(named.name) == leftBy)
+            setApplicationFactory(named.factory);
+    }
+}
+
+// Each piece as a test sees it, and how a test leaves its own mark on it.
+struct KeptPiece {
+    const char* what;
+    std::string (*seen)();
+    void (*leave)(const char* leftBy);
+};
+const KeptPiece kPieces[] = {{"audio alias", aliasSeen, leaveAlias},
+                             {"application factory", factorySeen, leaveFactory}};
+
+class AppStateKeepersTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sEarlierFactory = applicationFactory();
+        KFDictionary* aliases = AudioEngine::sharedEngine()->aliases();
+        sEarlierAlias = aliases->objectForKey(KFString(kSoundAlias));
+        if (sEarlierAlias)
+            sEarlierAlias->retain();
+        for (const KeptPiece& piece : kPieces)
+            piece.leave("suite");
+    }
+    static void TearDownTestSuite() {
+        setApplicationFactory(sEarlierFactory);
+        KFDictionary* aliases = AudioEngine::sharedEngine()->aliases();
+        if (sEarlierAlias) {
+            aliases->setObjectForKey(sEarlierAlias, KFString(kSoundAlias));
+            sEarlierAlias->release();
+        } else {
+            aliases->removeObjectForKey(KFString(kSoundAlias));
+        }
+        sEarlierAlias = nullptr;
+    }
+
+    static void findsTheSuitesStateAndLeaves(const char* leftBy) {
+        for (const KeptPiece& piece : kPieces) {
+            EXPECT_EQ(piece.seen(), "suite") << piece.what;
+            piece.leave(leftBy);
+            EXPECT_EQ(piece.seen(), leftBy) << piece.what;
+        }
+    }
+
+    static KolvexApplicationFactory sEarlierFactory;
+    static KFObject* sEarlierAlias;
+};
+
+KolvexApplicationFactory AppStateKeepersTest::sEarlierFactory = nullptr;
+KFObject* AppStateKeepersTest::sEarlierAlias = nullptr;
+
+TEST_F(AppStateKeepersTest, OneTestOfThePairLeavesItsAliasAndFactory) {
+    findsTheSuitesStateAndLeaves("leftByOne");
+}
+
+TEST_F(AppStateKeepersTest, TheOtherLeavesItsOwnAndNeitherSeesTheOthers) {
+    findsTheSuitesStateAndLeaves("leftByTheOther");
+}
+
+} // namespace
