@@ -60,8 +60,8 @@ public:
     void tableViewDidDeselectCoordinate(KUTableView*, KUTableCoordinate) override {}
 
     // Retained.
-    virtual void setUserInfo(KFObject* userInfo);
-    virtual KFObject* userInfo() const;
+    void setUserInfo(KFObject* userInfo) override;
+    KFObject* userInfo() const override;
     const KFArray& candidates() const { return mCandidates; }
     const KFArray& shownCombatants() const { return mShownCombatants; }
     Combatant* chosenCombatant() const { return mChosenCombatant; }
