@@ -15,7 +15,6 @@
 #include "support/ScriptTestSupport.h"
 
 using maptest::luaString;
-using maptest::text;
 
 class ScriptSandboxTest : public ::testing::Test {
 protected:
