@@ -5,14 +5,6 @@
 
 namespace ui_state_keepers {
 
-bool holdsObject(const KFArray& objects, const KFObject* object) {
-    for (u32 i = 0; i < objects.count(); i++) {
-        if (objects.objectAtIndex(i) == object)
-            return true;
-    }
-    return false;
-}
-
 // A window a test put on a screen and left there would stand in front of the next test's: it
 // answers "is this on screen?", takes touches and draws. Screens a test made are removed, and
 // what a test added to an earlier screen is taken off it; what the test took away stays away.
@@ -31,8 +23,9 @@ public:
         KFArray screens = allScreens();
         for (u32 i = 0; i < screens.count(); i++) {
             KUScreen* screen = static_cast<KUScreen*>(screens.objectAtIndex(i));
-            u32 taken = takenIndexOf(screen);
-            if (taken == kNotTaken)
+            // Views and screens are equal only to themselves.
+            u32 taken = mScreens.indexOfObject(screen);
+            if (taken == KFNotFound)
                 removeScreen(screen);
             else
                 removeAddedSubviews(screen, *static_cast<KFArray*>(mSubviews.objectAtIndex(taken)));
@@ -42,21 +35,11 @@ public:
     }
 
 private:
-    static const u32 kNotTaken = 0xffffffff;
-
-    u32 takenIndexOf(const KUScreen* screen) const {
-        for (u32 i = 0; i < mScreens.count(); i++) {
-            if (mScreens.objectAtIndex(i) == screen)
-                return i;
-        }
-        return kNotTaken;
-    }
-
     static void removeAddedSubviews(KUScreen* screen, const KFArray& taken) {
         KFArray now = screen->subviews();
         for (u32 i = 0; i < now.count(); i++) {
             KUView* view = static_cast<KUView*>(now.objectAtIndex(i));
-            if (!holdsObject(taken, view))
+            if (!taken.containsObject(view))
                 view->removeFromSuperview();
         }
     }
