@@ -1,14 +1,7 @@
 #include "world/WorldBenchScreen.h"
 
 #include "game/world/Camera.h"
-#include "game/world/TileMapView.h"
-#include "ui/KUScrollView.h"
 #include "ui/KUView.h"
-
-namespace {
-// The far background scrolls at half the map's pace, as on the game's own screen.
-const float kWorldBenchBackgroundFactor = 0.5f;
-} // namespace
 
 WorldBenchScreen::WorldBenchScreen(const KFString& interfaceFile)
     : TileMapViewController(interfaceFile), mCamera(new Camera()) {}
@@ -19,20 +12,7 @@ Camera* WorldBenchScreen::camera() const {
 
 void WorldBenchScreen::viewDidLoad() {
     TileMapViewController::viewDidLoad();
-    registerLayerViewsWithCamera();
-}
-
-void WorldBenchScreen::registerLayerViewsWithCamera() {
-    mCamera->removeAllScrollingViews();
-    for (u32 i = 0; i < kLayerGroupCount; i++) {
-        float factor = i == 0 ? kWorldBenchBackgroundFactor : 1.0f;
-        KUView* pair[2] = {layerTileMapView(i), layerSpriteView(i)};
-        for (KUView* layerView : pair) {
-            if (layerView)
-                mCamera->addScrollingView(layerView, factor);
-        }
-    }
-    mCamera->setView(worldRotationView());
+    attachLayerViewsToCamera(mCamera);
 }
 
 void WorldBenchScreen::viewWillUnload() {

@@ -32,7 +32,5 @@ public:
     ~WorldBenchScreen() override;
 
 private:
-    void registerLayerViewsWithCamera();
-
     Camera* mCamera;
 };

@@ -45,8 +45,6 @@
 
 namespace {
 GameViewController* gSharedController = nullptr;
-// The far background scrolls at half the map's pace.
-const float kBackgroundScrollFactor = 0.5f;
 const float kIndicatorFadeDuration = 0.5f;
 const float kRoofFadeDuration = 0.5f;
 const float kStatusIdleTime = 2.0f;
@@ -686,7 +684,7 @@ void GameViewController::viewDidLoad() {
         pad->setDelegate(this);
     takeMiniMapViews(root);
     mSecondaryWindowIndicatorView = root->viewWithObjectID("secondaryWindowIndicatorView");
-    registerLayerViewsWithCamera();
+    attachLayerViewsToCamera(mCamera);
     addContainerViews();
 }
 
@@ -698,21 +696,6 @@ void GameViewController::addCloudsView() {
     mCloudsImageView->setName(KFString("cloudsImageView"));
     mHorizonImageView->addSubview(mCloudsImageView);
     mCloudsImageView->release();
-}
-
-void GameViewController::registerLayerViewsWithCamera() {
-    mCamera->removeAllScrollingViews();
-    for (u32 i = 0; i < kLayerGroupCount; i++) {
-        float factor = i == 0 ? kBackgroundScrollFactor : 1.0f;
-        KUView* pair[2] = {layerTileMapView(i), layerSpriteView(i)};
-        for (KUView* layerView : pair) {
-            if (layerView) {
-                layerView->setUserInputEnabled(false);
-                mCamera->addScrollingView(layerView, factor);
-            }
-        }
-    }
-    mCamera->setView(worldRotationView());
 }
 
 // Effects go above the map, transitions above everything.

@@ -286,7 +286,6 @@ public:
 
 private:
     void initializeGame(KFDictionary* saveData, bool skipDefaultSave, bool noMapObjects);
-    void registerLayerViewsWithCamera();
     void addContainerViews();
     void addCloudsView();
     void takeMiniMapViews(KUView* root);

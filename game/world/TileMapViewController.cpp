@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "foundation/KFSet.h"
+#include "game/world/Camera.h"
 #include "game/world/Sprite.h"
 #include "game/world/TileLayer.h"
 #include "game/world/TileMap.h"
@@ -169,6 +170,25 @@ TileMapView* TileMapViewController::layerTileMapView(u32 index) const {
 
 KUScrollView* TileMapViewController::layerSpriteView(u32 index) const {
     return index < kLayerGroupCount ? mLayerSpriteViews[index] : nullptr;
+}
+
+namespace {
+const float kTileMapFarBackgroundScrollFactor = 0.5f;
+} // namespace
+
+void TileMapViewController::attachLayerViewsToCamera(Camera* camera) {
+    camera->removeAllScrollingViews();
+    for (u32 i = 0; i < kLayerGroupCount; i++) {
+        float factor = i == 0 ? kTileMapFarBackgroundScrollFactor : 1.0f;
+        KUView* pair[2] = {layerTileMapView(i), layerSpriteView(i)};
+        for (KUView* layerView : pair) {
+            if (layerView) {
+                layerView->setUserInputEnabled(false);
+                camera->addScrollingView(layerView, factor);
+            }
+        }
+    }
+    camera->setView(worldRotationView());
 }
 
 // A layer number comes from scripts: one outside the five views counts as the nearest.

@@ -11,6 +11,7 @@
 #include "game/world/SpriteManager.h"
 #include "ui/KUViewController.h"
 
+class Camera;
 class KUScrollView;
 class KUView;
 class TileMap;
@@ -50,6 +51,10 @@ public:
     // The group whose views draw a layer of this name (0 the far background, which scrolls at
     // half the map's pace); kLayerGroupCount for a layer no view draws.
     static u32 groupForLayerName(const KFString& name);
+    // Gives the camera every layer view to scroll (the far background at half the map's pace)
+    // and the world rotation view to turn, in place of what it had. The views take no touches:
+    // the camera moves them.
+    virtual void attachLayerViewsToCamera(Camera* camera);
 
     void viewDidLoad() override;
     void viewWillUnload() override;
