@@ -8,7 +8,8 @@
 
 namespace {
 
-// The scissor clamps against the shared device, sized here as the Part's examples are.
+// The scissor clamps against the shared device, sized here as the smallest window the game
+// opens (480 × 320).
 class RenderState : public ::testing::Test {
 protected:
     void SetUp() override {

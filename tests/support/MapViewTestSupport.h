@@ -23,15 +23,15 @@ inline Rgba gidColour(u32 gid) {
     return tileColour(gid - 1);
 }
 
-struct LayerSpec {
+struct TestLayer {
     const char* name;
     std::vector<u16> cells;
     bool visible;
     float opacity;
 };
 
-inline LayerSpec layer(const char* name, std::vector<u16> cells, bool visible = true, float opacity = 1.0f) {
-    return LayerSpec{name, std::move(cells), visible, opacity};
+inline TestLayer layer(const char* name, std::vector<u16> cells, bool visible = true, float opacity = 1.0f) {
+    return TestLayer{name, std::move(cells), visible, opacity};
 }
 
 // Every cell its own colour: cell (x, y) holds gid 1 + x + y × width (width × height ≤ 32).
@@ -53,7 +53,7 @@ inline KFObject* tileSetEntry(const char* name, long long firstGid, const char* 
 
 // A tile set of a map: its name, first gid, image and image size. A map's sets follow each
 // other without gaps: the first gid of each is where the one before ends.
-struct SetSpec {
+struct TestTileSet {
     const char* name;
     long long firstGid;
     const char* image;
@@ -61,33 +61,33 @@ struct SetSpec {
     int height;
 };
 
-inline SetSpec scrollingStrip(long long firstGid) {
-    return SetSpec{"Strip", firstGid, "scroll64x16.png", 64, 16};
+inline TestTileSet scrollingStrip(long long firstGid) {
+    return TestTileSet{"Strip", firstGid, "scroll64x16.png", 64, 16};
 }
 
-inline SetSpec colourSetFrom(long long firstGid) {
-    return SetSpec{"Colours", firstGid, "colours128x64.png", 128, 64};
+inline TestTileSet colourSetFrom(long long firstGid) {
+    return TestTileSet{"Colours", firstGid, "colours128x64.png", 128, 64};
 }
 
 // 100 tiles from gid 1, so that the colours can follow from 101.
-inline SetSpec hundredTiles() {
-    return SetSpec{"Hundred", 1, "hundred160x160.png", 160, 160};
+inline TestTileSet hundredTiles() {
+    return TestTileSet{"Hundred", 1, "hundred160x160.png", 160, 160};
 }
 
 // The colour set from gid 1, unless other sets are given.
-inline TileMap* colourMap(u32 width, u32 height, const std::vector<LayerSpec>& layers, u32 tileSize = 16,
-                          const std::vector<SetSpec>& tileSets = {colourSetFrom(1)}) {
+inline TileMap* colourMap(u32 width, u32 height, const std::vector<TestLayer>& layers, u32 tileSize = 16,
+                          const std::vector<TestTileSet>& tileSets = {colourSetFrom(1)}) {
     using namespace plisttest;
     KFArray* layerEntries = static_cast<KFArray*>(arr({}));
-    for (const LayerSpec& spec : layers) {
+    for (const TestLayer& each : layers) {
         std::string bytes;
-        for (u16 cell : spec.cells) {
+        for (u16 cell : each.cells) {
             bytes.push_back(char(cell & 0xFF));
             bytes.push_back(char(cell >> 8));
         }
-        KFObject* entry = dict({{"name", str(spec.name)},
-                                {"isVisible", boolean(spec.visible)},
-                                {"opacity", real(spec.opacity)},
+        KFObject* entry = dict({{"name", str(each.name)},
+                                {"isVisible", boolean(each.visible)},
+                                {"opacity", real(each.opacity)},
                                 {"width", integer(width)},
                                 {"height", integer(height)},
                                 {"data", plisttest::bytes(bytes)}});
@@ -95,8 +95,8 @@ inline TileMap* colourMap(u32 width, u32 height, const std::vector<LayerSpec>& l
         entry->release();
     }
     KFArray* sets = static_cast<KFArray*>(arr({}));
-    for (const SetSpec& spec : tileSets) {
-        KFObject* entry = tileSetEntry(spec.name, spec.firstGid, spec.image, spec.width, spec.height);
+    for (const TestTileSet& each : tileSets) {
+        KFObject* entry = tileSetEntry(each.name, each.firstGid, each.image, each.width, each.height);
         sets->addObject(entry);
         entry->release();
     }

@@ -151,12 +151,12 @@ struct Layer {
 inline bool writeColourMap(const std::string& path, u32 width, u32 height, const std::vector<Layer>& layers,
                            KFDictionary* properties = nullptr) {
     KFArray* layerEntries = new KFArray();
-    for (const Layer& spec : layers) {
+    for (const Layer& each : layers) {
         KFDictionary* entry = new KFDictionary();
-        entry->setStringForKey(KFString(spec.name), KFString("name"));
+        entry->setStringForKey(KFString(each.name), KFString("name"));
         entry->setIntForKey(int(width), KFString("width"));
         entry->setIntForKey(int(height), KFString("height"));
-        KFData* data = new KFData(spec.cells.data(), u32(spec.cells.size()));
+        KFData* data = new KFData(each.cells.data(), u32(each.cells.size()));
         entry->setObjectForKey(data, KFString("data"));
         data->release();
         layerEntries->addObject(entry);

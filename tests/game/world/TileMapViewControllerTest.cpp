@@ -119,10 +119,10 @@ TEST_F(TileMapViewControllerTest, LayersGoToTheGroupOfTheirFirstMatchingPrefix) 
         {{}, {{}, {}, {}, {}, {}}},
     };
     for (const Case& c : cases) {
-        std::vector<mapviewtest::LayerSpec> specs;
+        std::vector<mapviewtest::TestLayer> layers;
         for (const char* name : c.layers)
-            specs.push_back(layer(name, {1}));
-        Owned<TileMap> map(colourMap(1, 1, specs));
+            layers.push_back(layer(name, {1}));
+        Owned<TileMap> map(colourMap(1, 1, layers));
         mController->setTileMap(map.get());
         for (u32 i = 0; i < 5; i++) {
             TileMapView* view = mController->layerTileMapView(i);
