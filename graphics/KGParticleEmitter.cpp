@@ -10,6 +10,7 @@
 #include "graphics/KGParticle.h"
 #include "graphics/KGParticleEffect.h"
 #include "graphics/KGParticleManager.h"
+#include "foundation/KFRandomGenerator.h"
 
 // The duration an emitter read from a file with no positive duration counts down from:
 // large enough never to run out.
@@ -19,7 +20,7 @@ static const float KGUnlimitedDuration = 2147483648.0f;
 static std::atomic<u32> sEmitterCounter{0};
 
 float particleRandomUnit() {
-    return (float)((double)rand() / 2147483648.0);
+    return KFRandomGenerator::unitValue((u32)rand());
 }
 
 float particleRandomSigned() {

@@ -11,13 +11,7 @@
 
 namespace {
 
-// The paths' generator: Knuth's 64-bit linear congruential step, its high bits kept.
-u64 gMovableObjectRandomState = 0;
-
-// A uniform number in [0, 1) from the paths' generator.
-float randomUnit() {
-    return float(double(MovableObject::nextRandomValue()) * (1.0 / 2147483648.0));
-}
+KFRandomGenerator* gMovableObjectRandomGenerator = nullptr;
 
 KFDictionary* dictionaryValue(const KFDictionary* dictionary, const KFString& key) {
     KFObject* value = dictionary ? dictionary->objectForKey(key) : nullptr;
@@ -26,13 +20,18 @@ KFDictionary* dictionaryValue(const KFDictionary* dictionary, const KFString& ke
 
 } // namespace
 
+KFRandomGenerator* MovableObject::randomGenerator() {
+    if (!gMovableObjectRandomGenerator)
+        gMovableObjectRandomGenerator = new KFRandomGenerator();
+    return gMovableObjectRandomGenerator;
+}
+
 void MovableObject::setRandomSeed(u32 seed) {
-    gMovableObjectRandomState = seed;
+    randomGenerator()->setSeed(seed);
 }
 
 u32 MovableObject::nextRandomValue() {
-    gMovableObjectRandomState = gMovableObjectRandomState * 6364136223846793005ull + 1442695040888963407ull;
-    return u32(gMovableObjectRandomState >> 33) & 0x7fffffffu;
+    return randomGenerator()->nextValue();
 }
 
 MovableObject::MovableObject()
@@ -81,7 +80,7 @@ void MovableObject::beginNextNode() {
     KFVector3 position = this->position();
     PathNode* step = static_cast<PathNode*>(mPathNodes.objectAtIndex(mNodeIndex));
     setCurrentNodeProperties(step->properties());
-    mDelayRemaining = step->delay() + step->delayRange() * randomUnit();
+    mDelayRemaining = step->delay() + step->delayRange() * KFRandomGenerator::unitValue(nextRandomValue());
 
     mNodeDirection = step->direction();
     bool explicitDirection = true;

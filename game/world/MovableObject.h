@@ -7,6 +7,7 @@
 // pixels; locations are tiles; speed 1 is one pixel per 1/60 s.
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
+#include "foundation/KFRandomGenerator.h"
 #include "foundation/KFVector3.h"
 
 class Map;
@@ -26,6 +27,8 @@ public:
     static void setRandomSeed(u32 seed);
     // One raw value in [0, 2^31), as a path draws it.
     static u32 nextRandomValue();
+    // The paths' generator itself, made on first use (a test keeper puts its state back).
+    static KFRandomGenerator* randomGenerator();
 
     virtual void didStartMoving();
     virtual void didStopMoving();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "game/world/TileMapView.h"
+#include "foundation/KFRandomGenerator.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ const float kOpeningFlash = 0.5f;
 
 // A number in [0, 1) from the C library's generator, which tests seed.
 float randomFraction() {
-    return float(double(std::rand()) / 2147483648.0);
+    return KFRandomGenerator::unitValue(u32(std::rand()));
 }
 
 void drift(KUView* layer, const Drift& speed, float elapsed) {

@@ -10,11 +10,12 @@
 #include "game/world/SpriteFrame.h"
 #include "game/world/SpritePart.h"
 #include "graphics/KGTexture.h"
+#include "foundation/KFRandomGenerator.h"
 
 namespace {
 
 float randomFraction() {
-    return float(double(rand()) * (1.0 / 2147483648.0));
+    return KFRandomGenerator::unitValue(u32(rand()));
 }
 
 void setOwned(KFDictionary& dictionary, KFObject* object, const char* key) {

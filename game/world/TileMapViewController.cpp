@@ -10,6 +10,7 @@
 #include "game/world/TileMap.h"
 #include "game/world/TileMapView.h"
 #include "ui/KUScrollView.h"
+#include "foundation/KFRandomGenerator.h"
 
 namespace {
 // The side of the world view while it turns: enough to cover the screen at any angle.
@@ -69,9 +70,9 @@ void moveBy(KUView* view, float dx, float dy) {
     }
 }
 
-// A value in [−1, 1) from two draws of the C library's generator scaled by 2^31.
+// A value in [−1, 1) from one draw of the C library's generator.
 float shakeFactor() {
-    return float(2.0 * (double(std::rand()) / 2147483648.0) - 1.0);
+    return 2.0f * KFRandomGenerator::unitValue(u32(std::rand())) - 1.0f;
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -200,30 +201,33 @@ TEST_F(MovableObjectTest, ArrivalSnapsAndTheNextStepMovesInTheSameFrame) {
     EXPECT_EQ(mWalker->events, std::vector<std::string>({"start"}));
 }
 
+// A step without a direction goes one tile one way of the four, each about as often, and the way
+// follows from the paths' seed alone: draws of the C library's generator in between (the
+// drawing code's, as many as a frame makes) change nothing.
 TEST_F(MovableObjectTest, AStepWithoutDirectionGoesOneTileAFourthWayDrawnFromThePathsGenerator) {
-    std::set<Point> seen;
-    for (unsigned seed = 1; seed <= 64; seed++) {
+    auto stepFrom = [this](unsigned seed, int libraryDraws) {
         MovableObject::setRandomSeed(seed);
-        MovableObject::nextRandomValue();
-        u32 a = MovableObject::nextRandomValue();
-        u32 b = MovableObject::nextRandomValue();
-        float sign = (b & 1) ? 1.0f : -1.0f;
-        Point expected = (a & 1) ? Point({sign, 0}) : Point({0, sign});
-        MovableObject::setRandomSeed(seed);
-        // Draws from the C library's generator in between (the drawing code's) move nothing.
         srand(seed);
-        rand();
+        for (int i = 0; i < libraryDraws; i++)
+            rand();
         mWalker->clearPath();
         mWalker->setLocation(5, 5, 0);
         mWalker->addPathNode(0, 0, 0, 16, 0, 0, nullptr);
         walk(0.25f);
         Point moved = pointOf(mWalker->location());
-        moved.x -= 5;
-        moved.y -= 5;
-        EXPECT_EQ(moved, expected) << "seed " << seed;
-        seen.insert(moved);
+        return Point({moved.x - 5, moved.y - 5});
+    };
+    const std::set<Point> ways = {Point({1, 0}), Point({-1, 0}), Point({0, 1}), Point({0, -1})};
+    std::map<Point, int> counts;
+    for (unsigned seed = 1; seed <= 64; seed++) {
+        Point moved = stepFrom(seed, 1);
+        EXPECT_EQ(ways.count(moved), 1u) << "seed " << seed;
+        EXPECT_EQ(stepFrom(seed, 57), moved) << "seed " << seed;
+        counts[moved]++;
     }
-    EXPECT_EQ(seen.size(), 4u);
+    EXPECT_EQ(counts.size(), 4u);
+    for (const auto& way : counts)
+        EXPECT_GE(way.second, 6) << way.first.x << ", " << way.first.y;
 }
 
 TEST_F(MovableObjectTest, ALoopCountReplaysTheQueueAndTheCueFiresOnceAtTheEnd) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/rules/CraftingLibrary.h"
+#include "game/rules/ExitAndWarpSpells.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/ItemLibrary.h"
 #include "game/rules/Party.h"
@@ -70,6 +71,8 @@ KeepState keepSpellLibrary(new SharedObjectKeeper<SpellLibrary>(SpellLibrary::ex
 KeepState keepCraftingLibrary(new SharedObjectKeeper<CraftingLibrary>(CraftingLibrary::existingSharedLibrary,
                                                                       CraftingLibrary::setSharedLibrary));
 // Not retained by the game either: a test's game, gone with the test, must not stay named.
+KeepState keepExitAndWarpSpells(new SharedObjectKeeper<ExitAndWarpSpells>(ExitAndWarpSpells::shared,
+                                                                          ExitAndWarpSpells::setShared));
 KeepState keepRulesGame(new ValueKeeper<RulesGame*>(RulesGame::currentGame, RulesGame::setCurrentGame));
 
 } // namespace rules_state_keepers
