@@ -5,7 +5,9 @@
                                                          left, lit on the right, the same in both
                                                          (the nub covers the half that is not the
                                                          state, and a slide keeps the image)
-  KUSwitchNub.png, KUSwitchNubHighlighted.png            the switch's nub, plain and touched
+  KUSwitchNub.png, KUSwitchNubHighlighted.png            the switch's nub, plain and touched: a
+                                                         square as large as half the track, so
+                                                         that no green shows beside it when off
   KUSliderBackground.png                                 the slider's track
   KUSliderNub.png, KUSliderNubHighlighted.png            the slider's nub, plain and touched
   KUProgressBarProgress.png, KUProgressBarTrack.png      the filled and the empty part of a bar
@@ -48,14 +50,15 @@ def track(width, height, dark, lit):
 
 
 # The switch is as large as its track and its nub as high: on, the nub rests on the left and
-# leaves the lit half showing; off, it rests on the right over the lit half.
+# leaves the lit half showing; off, it rests on the right and covers the lit half whole (a round
+# nub would leave its corners showing, and the switch would read as on either way).
 SWITCH_TRACK = lambda: track(28, 14, (96, 96, 108, 255), (64, 176, 88, 255))  # noqa: E731
 
 IMAGES = {
     'KUSwitchBackgroundOn.png': SWITCH_TRACK,
     'KUSwitchBackgroundOff.png': SWITCH_TRACK,
-    'KUSwitchNub.png': lambda: disc(14, (236, 236, 240, 255)),
-    'KUSwitchNubHighlighted.png': lambda: disc(14, (176, 208, 255, 255)),
+    'KUSwitchNub.png': lambda: box(14, 14, (236, 236, 240, 255)),
+    'KUSwitchNubHighlighted.png': lambda: box(14, 14, (176, 208, 255, 255)),
     'KUSliderBackground.png': lambda: box(64, 10, (96, 96, 108, 255)),
     'KUSliderNub.png': lambda: disc(20, (236, 236, 240, 255)),
     'KUSliderNubHighlighted.png': lambda: disc(20, (176, 208, 255, 255)),

@@ -80,16 +80,18 @@ GAME_CONTROLLER_INI = [
     guid(0x05, 0x1209, 0x4B56) + ',Kolvex Retro Pad (Bluetooth),' + RETRO_PAD_LAYOUT,
 ]
 
-# The PS4 glyphs: dark face buttons with their shapes, and PS4 names on the small buttons.
+# The PS4 glyphs: dark face buttons with their shapes, and PS4 names on the small buttons. The
+# buttons are named by their place as the game controller layer names them: A below (the cross),
+# B right (the circle), Y above (the triangle), X left (the square).
 FACE = (40, 40, 48, 255)
 SHAPES = {
-    'ButtonB': ((110, 150, 230, 255), ["#.....#", ".#...#.", "..#.#..", "...#...", "..#.#..", ".#...#.",
+    'ButtonA': ((110, 150, 230, 255), ["#.....#", ".#...#.", "..#.#..", "...#...", "..#.#..", ".#...#.",
                                        "#.....#"]),
-    'ButtonA': ((230, 90, 100, 255), ["..###..", ".#...#.", "#.....#", "#.....#", "#.....#", ".#...#.",
+    'ButtonB': ((230, 90, 100, 255), ["..###..", ".#...#.", "#.....#", "#.....#", "#.....#", ".#...#.",
                                       "..###.."]),
-    'ButtonX': ((90, 200, 170, 255), ["...#...", "...#...", "..#.#..", "..#.#..", ".#...#.", ".#...#.",
+    'ButtonY': ((90, 200, 170, 255), ["...#...", "...#...", "..#.#..", "..#.#..", ".#...#.", ".#...#.",
                                       "#######"]),
-    'ButtonY': ((230, 140, 200, 255), ["#######", "#.....#", "#.....#", "#.....#", "#.....#", "#.....#",
+    'ButtonX': ((230, 140, 200, 255), ["#######", "#.....#", "#.....#", "#.....#", "#.....#", "#.....#",
                                        "#######"]),
 }
 PS4_LABELS = {'ButtonSelect': 'Share', 'ButtonStart': 'Options'}

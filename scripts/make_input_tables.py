@@ -45,10 +45,11 @@ DESCRIBED = {
     0x7E: 'Up Arrow',
 }
 
-# Controller buttons: number -> (description, glyph name).
+# Controller buttons: number -> (description, glyph name), named as SDL's game controllers name the
+# face buttons by place: A below, B right, X left, Y above.
 BUTTONS = {
-    0x00: ('B Button', 'ButtonB'), 0x01: ('A Button', 'ButtonA'), 0x02: ('X Button', 'ButtonX'),
-    0x03: ('Y Button', 'ButtonY'), 0x08: ('L1', 'ButtonL1'), 0x09: ('R1', 'ButtonR1'),
+    0x00: ('A Button', 'ButtonA'), 0x01: ('B Button', 'ButtonB'), 0x02: ('Y Button', 'ButtonY'),
+    0x03: ('X Button', 'ButtonX'), 0x08: ('L1', 'ButtonL1'), 0x09: ('R1', 'ButtonR1'),
     0x0A: ('L2', 'ButtonL2'), 0x0B: ('R2', 'ButtonR2'), 0x0C: ('L3', 'ButtonL3'), 0x0D: ('R3', 'ButtonR3'),
     0x0E: ('Select', 'ButtonSelect'), 0x0F: ('Start', 'ButtonStart'), 0x20: ('D-Pad Left', 'DPadLeft'),
     0x21: ('D-Pad Right', 'DPadRight'), 0x22: ('D-Pad Down', 'DPadDown'), 0x23: ('D-Pad Up', 'DPadUp'),

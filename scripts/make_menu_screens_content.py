@@ -2,7 +2,8 @@
 """Writes the menu screens' interface files, laid out for the 240 x 160 window:
 
   resources/game/List.kinterface        a titled list: "headerLabel", "listView", "dismissButton"
-  resources/game/ListCell.kinterface    one row of it (24 points high): "nameLabel"
+  resources/game/ListCell.kinterface    one row of it (24 points high): "nameLabel" over its
+                                        "selectedBackgroundView"
   resources/game/Inventory.kinterface   the item list, its description and the stats panel with
                                    the four members' sprite places and comparison labels
   resources/game/SpellList.kinterface   a member's spells, name and points, the member buttons
@@ -10,7 +11,7 @@
   resources/game/Crafting.kinterface    the recipe list beside the product's stats panel
 
 Views, labels and buttons are those of the battle screen's script ("pixChicago" 8). The output
-depends on nothing but the two scripts:
+depends on nothing but the scripts it imports:
 running it twice gives the same bytes.
 Run from anywhere: python3 scripts/make_menu_screens_content.py [output folder]
 """
@@ -20,6 +21,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from content_kit import colour, interface, output_folder, table, view, write_plist  # noqa: E402
 from make_battle_screen_content import PANEL, FLEXIBLE, button, label  # noqa: E402
+from make_shop_content import SELECTED_ROW  # noqa: E402
 from screen_layout import fitted  # noqa: E402
 
 # The menus' buttons are light plates of their own colour, with dark titles.
@@ -29,6 +31,11 @@ LEFT_MIDDLE = 0x10
 CENTRE = 0x11
 # A page of the status menu hides the menu under it: the status menu's own backdrop.
 PAGE = (0.02, 0.02, 0.1, 1.0)
+# In the status menu's shorter page the design folds (and a list's panel shrinks): the lists grow
+# shorter and the description line and Back button, which stand under them, move up with the
+# bottom edge.
+TALLER = 0x10
+BELOW = 0x08
 
 
 def dark_button(object_id, rect, title):
@@ -58,14 +65,17 @@ def list_interface():
     return interface(screen('listOverlay', [
         view('listPanel', (32, 12, 176, 136), subviews=[
             label('headerLabel', (4, 2, 168, 12), alignment=CENTRE),
-            table('listView', (0, 16, 176, 96)),
-            dark_button('dismissButton', (128, 116, 44, 16), 'Back'),
+            dict(table('listView', (0, 16, 176, 96)), autoresizingMask=TALLER),
+            dict(dark_button('dismissButton', (128, 116, 44, 16), 'Back'), autoresizingMask=BELOW),
         ], background=PANEL),
     ]))
 
 
 def list_cell_interface():
+    # The selected row stands out behind its text as the item lists' rows do, so a player on keys
+    # or a pad sees which entry Return takes.
     return interface(view('listCell', (0, 0, 176, 24), subviews=[
+        view('selectedBackgroundView', (0, 0, 176, 24), background=SELECTED_ROW, autoresizingMask=FLEXIBLE),
         dict(label('nameLabel', (8, 0, 160, 24), alignment=LEFT_MIDDLE), autoresizingMask=FLEXIBLE)],
         autoresizingMask=FLEXIBLE))
 
@@ -79,11 +89,13 @@ def page_design(object_id, subviews):
 
 def inventory_interface():
     return interface(page_design('inventory', [
-        view('listPanel', (4, 4, 136, 124), subviews=[table('listTableView', (0, 0, 136, 124))], background=PANEL),
-        stats_panel((144, 4, 92, 124)),
-        view('descriptionPanel', (4, 132, 188, 24), background=PANEL,
+        view('listPanel', (4, 4, 136, 124), subviews=[
+            dict(table('listTableView', (0, 0, 136, 124)), autoresizingMask=TALLER)], background=PANEL,
+            autoresizingMask=TALLER),
+        dict(stats_panel((144, 4, 92, 124)), autoresizingMask=TALLER),
+        view('descriptionPanel', (4, 132, 188, 24), background=PANEL, autoresizingMask=BELOW,
              subviews=[label('descriptionLabel', (4, 0, 180, 24), alignment=LEFT_MIDDLE)]),
-        dark_button('dismissButton', (196, 132, 40, 24), 'Back'),
+        dict(dark_button('dismissButton', (196, 132, 40, 24), 'Back'), autoresizingMask=BELOW),
     ]))
 
 
@@ -95,10 +107,12 @@ def spell_list_interface():
             label('combatantStatusLabel', (130, 0, 76, 28), alignment=LEFT_MIDDLE),
             dark_button('nextCombatantButton', (210, 4, 20, 20), '>'),
         ], background=PANEL),
-        view('listPanel', (16, 36, 208, 92), subviews=[table('listTableView', (0, 0, 208, 92))], background=PANEL),
-        view('descriptionPanel', (4, 132, 188, 24), background=PANEL,
+        view('listPanel', (16, 36, 208, 92), subviews=[
+            dict(table('listTableView', (0, 0, 208, 92)), autoresizingMask=TALLER)], background=PANEL,
+            autoresizingMask=TALLER),
+        view('descriptionPanel', (4, 132, 188, 24), background=PANEL, autoresizingMask=BELOW,
              subviews=[label('descriptionLabel', (4, 0, 180, 24), alignment=LEFT_MIDDLE)]),
-        dark_button('dismissButton', (196, 132, 40, 24), 'Back'),
+        dict(dark_button('dismissButton', (196, 132, 40, 24), 'Back'), autoresizingMask=BELOW),
     ]))
 
 

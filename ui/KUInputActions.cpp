@@ -304,10 +304,10 @@ void mergeDefaults(KFDictionary* mappings) {
 
 const char* controllerButtonName(u32 button) {
     switch (button) {
-    case 0x00: return "ButtonB";
-    case 0x01: return "ButtonA";
-    case 0x02: return "ButtonX";
-    case 0x03: return "ButtonY";
+    case 0x00: return "ButtonA";
+    case 0x01: return "ButtonB";
+    case 0x02: return "ButtonY";
+    case 0x03: return "ButtonX";
     case 0x08: return "ButtonL1";
     case 0x09: return "ButtonR1";
     case 0x0A: return "ButtonL2";

@@ -100,6 +100,7 @@ KeyConfigurationViewController::KeyConfigurationViewController()
     mCategoryOrder = new KFArray();
     mCategoryControllers = new KFDictionary();
     mActionTitles = new KFDictionary();
+    mCategoryTitles = new KFDictionary();
     mCancelKeys = new KFSet();
     mCancelKeys->addObject((int)StartButton);
     mCancelKeys->addObject((int)EscapeKey);
@@ -146,6 +147,7 @@ void KeyConfigurationViewController::removeCategory(const KFString& category) {
         mActionTitles->removeObjectForKey(actions->objectAtIndex(i));
     }
     mCategories->removeObjectForKey(category);
+    mCategoryTitles->removeObjectForKey(category);
     KFString name(category);
     mCategoryOrder->removeObject(&name);
 }
@@ -153,7 +155,17 @@ void KeyConfigurationViewController::removeCategory(const KFString& category) {
 void KeyConfigurationViewController::removeAllCategories() {
     mCategories->removeAllObjects();
     mActionTitles->removeAllObjects();
+    mCategoryTitles->removeAllObjects();
     mCategoryOrder->removeAllObjects();
+}
+
+void KeyConfigurationViewController::setTitleForCategory(const KFString& category, const KFString& title) {
+    mCategoryTitles->setStringForKey(title, category);
+}
+
+KFString KeyConfigurationViewController::titleForCategory(const KFString& category) {
+    KFObject* title = mCategoryTitles->objectForKey(category);
+    return title && title->objectType() == KFObjectTypeString ? *static_cast<KFString*>(title) : category;
 }
 
 void KeyConfigurationViewController::setControllerForCategory(const KFString& category, s32 index) {
@@ -309,7 +321,7 @@ KUTableCell* KeyConfigurationViewController::cellForCoordinate(KUTableView* tabl
         cell = cell ? cell : new KeyConfigurationCategoryCell(table);
         u32 column = (u32)coordinate.column;
         cell->setTitle(column < mCategoryOrder->count()
-                           ? *static_cast<KFString*>(mCategoryOrder->objectAtIndex(column))
+                           ? titleForCategory(*static_cast<KFString*>(mCategoryOrder->objectAtIndex(column)))
                            : KFString::stringWithFormat("Category-%d", (int)coordinate.column));
         return cell;
     }
@@ -419,9 +431,10 @@ void KeyConfigurationViewController::reloadActions(s32 row) {
 void KeyConfigurationViewController::reloadBindings(s32 row) {
     reloadTable(mBindingTableView, row);
     if (mBindingLabel) {
-        KFString category = selectedCategoryName();
-        KFString action = selectedActionName(false);
-        mBindingLabel->setText(KFString::stringWithFormat("%s %s", category.cString() ? category.cString() : "",
+        // The player's words, never the names the settings keep.
+        KFString category = titleForCategory(selectedCategoryName());
+        KFString action = selectedActionName(true);
+        mBindingLabel->setText(KFString::stringWithFormat("%s: %s", category.cString() ? category.cString() : "",
                                                           action.cString() ? action.cString() : ""));
     }
     KFMessageDispatcher::sharedDispatcher()->postMessage(KFMessageKeyConfigurationChanged, this);
@@ -803,5 +816,6 @@ KeyConfigurationViewController::~KeyConfigurationViewController() {
     mCategoryOrder->release();
     mCategoryControllers->release();
     mActionTitles->release();
+    mCategoryTitles->release();
     mCancelKeys->release();
 }

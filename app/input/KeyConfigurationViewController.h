@@ -59,6 +59,9 @@ public:
     virtual void setControllerForCategory(const KFString& category, s32 index);
     // -1 when none is set.
     virtual s32 controllerForCategory(const KFString& category);
+    // The words a player reads for a category; its name when it has none.
+    virtual void setTitleForCategory(const KFString& category, const KFString& title);
+    virtual KFString titleForCategory(const KFString& category);
     const KFArray& categoryOrder() const { return *mCategoryOrder; }
 
     // Tables (the same object serves all three).
@@ -124,6 +127,7 @@ private:
     KFArray* mCategoryOrder;
     KFDictionary* mCategoryControllers;
     KFDictionary* mActionTitles;
+    KFDictionary* mCategoryTitles;
     KUTableView* mCategoryTableView;
     KUTableView* mActionTableView;
     KUTableView* mBindingTableView;

@@ -230,7 +230,12 @@ void BattleViewController::combatantHighlighted(CombatantSelectorViewController*
     if (mTextboxContainer) {
         mTextboxContainer->setUserInputEnabled(true);
     }
+    // A readout, not a message: it shows whole at once, so that a highlight moved on quickly
+    // never leaves the points half written; the messages keep their pace.
+    float pace = mTextbox->letterDuration();
+    mTextbox->setLetterDuration(0.0f);
     mTextbox->setText(text);
+    mTextbox->setLetterDuration(pace);
     setViewShown(mBackView, false);
     setViewShown(mCommandView, false);
 }

@@ -10,6 +10,9 @@
 
 namespace {
 
+// Focus directions: up (1) and down (2).
+const u32 kStatusPageFocusDirections = 1 | 2;
+
 const char* cstr(const KFString& string) {
     return string.cString() ? string.cString() : "";
 }
@@ -62,6 +65,11 @@ void CombatantStatusViewController::viewDidLoad() {
     mNextCombatantButton = dynamic_cast<KUButton*>(root->viewWithObjectID("nextCombatantButton"));
     for (u32 i = 0; i < kStatisticCount; i++)
         mStatisticLabels[i] = dynamic_cast<KULabel*>(root->viewWithObjectID(kStatistics[i].objectID));
+    // Left and right step between the members whichever button holds the focus: the page's
+    // buttons hand the focus on up and down only, and pass left and right up to the page.
+    for (KUButton* button : {mPreviousCombatantButton, mNextCombatantButton, mDismissButton})
+        if (button)
+            button->setFocusNavigationEnabled(true, kStatusPageFocusDirections);
 }
 
 void CombatantStatusViewController::viewWillAppear(bool animated) {

@@ -1,5 +1,7 @@
 #include "game/menus/ListOverlayViewController.h"
 
+#include <cmath>
+
 #include "app/audio/AudioEngine.h"
 #include "app/input/Controller.h"
 #include "foundation/KFDictionary.h"
@@ -15,6 +17,8 @@ const char* const kCellIdentifier = "ListCell";
 const float kRowHeight = 24.0f;
 const u32 kCentred = 0x11;
 const u32 kLeftMiddle = 0x10;
+// What a panel squeezed into a short view keeps free above and below it.
+const float kPanelMargin = 4.0f;
 } // namespace
 
 ListOverlayViewController::ListOverlayViewController(const KFString& title, const KFArray& items)
@@ -22,7 +26,8 @@ ListOverlayViewController::ListOverlayViewController(const KFString& title, cons
 
 ListOverlayViewController::ListOverlayViewController(const KFString& title, const KFArray& items,
                                                      const KFString& interfaceFile)
-    : ScriptableViewController(interfaceFile), mListView(nullptr), mDismissButton(nullptr), mTitle(title),
+    : ScriptableViewController(interfaceFile), mListView(nullptr), mPanel(nullptr), mPanelHeight(0.0f),
+      mDismissButton(nullptr), mTitle(title),
       mDelegate(nullptr), mUserInfo(nullptr), mAnswered(false), mReselecting(false) {
     mEntries.addObjectsFromArray(items, false);
 }
@@ -208,6 +213,10 @@ void ListOverlayViewController::tableViewDidSelectCoordinate(KUTableView* table,
 }
 
 void ListOverlayViewController::performAction(KFObject* sender, u32 controlEvents) {
+    if (controlEvents == KUViewDidResizeEvent && isViewLoaded() && sender == view()) {
+        fitPanel();
+        return;
+    }
     if (controlEvents != KUTableCellActivatedEvent) {
         return;
     }
@@ -261,6 +270,37 @@ void ListOverlayViewController::setUpViews() {
     if (KULabel* header = dynamic_cast<KULabel*>(root->viewWithObjectID("headerLabel"))) {
         header->setText(mTitle);
     }
+    mPanel = root->viewWithObjectID("listPanel");
+    if (mPanel && mPanel->superview() != root) {
+        mPanel = nullptr;
+    }
+    mPanelHeight = mPanel ? mPanel->size().height : 0.0f;
+    fitPanel();
+}
+
+// Laid in a view shorter than its panel (the status menu's page, between its gold line and its
+// footer), the panel shrinks to the view less a margin and stands in its middle, its list
+// shorter and its Back button still on its bottom edge, as their masks say; in a view with room
+// it has its own height again.
+void ListOverlayViewController::fitPanel() {
+    if (!mPanel || mPanelHeight <= 0.0f) {
+        return;
+    }
+    float room = view()->size().height;
+    float height = std::fmin(mPanelHeight, std::floor(room - 2.0f * kPanelMargin));
+    KFRect frame = mPanel->frame();
+    if (height <= 0.0f || height == frame.size.height) {
+        return;
+    }
+    mPanel->setSize(frame.size.width, height);
+    float y = std::floor((room - height) * 0.5f);
+    KFPoint anchor = mPanel->anchor();
+    mPanel->setOrigin(frame.origin.x + anchor.x * frame.size.width, y + anchor.y * height);
+}
+
+void ListOverlayViewController::viewWillAppear(bool animated) {
+    ScriptableViewController::viewWillAppear(animated);
+    fitPanel();
 }
 
 void ListOverlayViewController::viewDidAppear(bool) {

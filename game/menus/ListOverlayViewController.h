@@ -58,6 +58,7 @@ public:
     void keyDown(u32 keyCode, u32 modifierFlags) override;
     void keyUp(u32, u32) override {}
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void setUserInfo(KFObject* userInfo) override;
     KFObject* userInfo() const override;
@@ -79,8 +80,12 @@ protected:
 
 private:
     void setUpViews();
+    void fitPanel();
 
     KUTableView* mListView;
+    KUView* mPanel;
+    // The panel's height as the interface draws it.
+    float mPanelHeight;
     KUButton* mDismissButton;
     KFString mTitle;
     KFArray mExtraItems;

@@ -404,6 +404,7 @@ void OptionsViewController::openKeyConfiguration() {
     KeyConfigurationViewController* keys = new KeyConfigurationViewController();
     for (const KeyAction& entry : kConfigurableActions)
         keys->addAction(KFString("-"), KFString(entry.action), KFString(entry.title));
+    keys->setTitleForCategory(KFString("-"), KFString("Keys"));
     presentViewController(keys, false);
     keys->release();
 }

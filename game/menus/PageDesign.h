@@ -5,9 +5,9 @@
 // shorter than the design. Each lays its design out in the view it is actually laid in.
 class KUView;
 
-// The page clips to its own bounds, so that what lies below a shorter page view is not drawn
-// under or beyond the menu around it; the design view stands in the middle of the page along a
+// The page clips to its own bounds; the design view stands in the middle of the page along a
 // side where the page is larger than the design, and at its top left along a side where it is
-// smaller (the status menu's page shows the rows from the top). The page calls it when loaded
-// and whenever its view changes size.
+// smaller. A page shorter than the design (the status menu's page view) folds the design to its
+// own height: the lists shrink and the description line and Back button move up into sight, as
+// their autoresizing masks say. The page calls it when loaded and whenever its view changes size.
 void layOutPageDesign(KUView* page);

@@ -409,12 +409,14 @@ void ShopOverlayViewController::sell() {
 void ShopOverlayViewController::equip() {
     playSelectSound();
     Item* item = mSelectedItem;
-    showList(false, KeepSelection);
     KFArray candidates = wearers(item);
+    // Worn before the list comes back, so that its comparison measures the new piece.
     if (candidates.count() == 1) {
         static_cast<Combatant*>(candidates.objectAtIndex(0))->equip(item);
+        showList(false, KeepSelection);
         return;
     }
+    showList(false, KeepSelection);
     if (candidates.count() < 2 || mSelector)
         return;
     KUViewController* host = GameViewController::sharedController();

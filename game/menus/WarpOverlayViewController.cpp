@@ -42,7 +42,8 @@ KULabel* newCellLabel(float width) {
     label->setTag(WarpOverlayViewController::kLabelTag);
     label->setBackgroundColor(0, 0, 0, 0);
     label->setTextColor(1, 1, 1, 1);
-    label->setTextAlignment(0);
+    // Centred on the row's height, so the name stands inside its highlight.
+    label->setTextAlignment(0x10);
     label->setShadowColor(0, 0, 0, 1);
     label->setShadowOffset(0, 1);
     label->setFont(KGFont::fontNamed(KFString(kFontName), kFontSize));
@@ -103,6 +104,16 @@ KUTableCell* WarpOverlayViewController::cellForCoordinate(KUTableView* table, KU
     if (!cell) {
         cell = new KUTableCell(KFString(kCellIdentifier), table);
         cell->setBackgroundColor(0, 0, 0, 0);
+        // The selected row wears the menus' half-amber plate, which the white names read on.
+        // Made at the new cell's size, so that it follows the cell to the row's size.
+        KFSize fresh = cell->size();
+        KUView* plate = new KUView(0, 0, fresh.width, fresh.height);
+        plate->setContentSize(fresh.width, fresh.height);
+        plate->setBackgroundColor(0.976f, 0.686f, 0.078f, 0.5f);
+        plate->setAutoresizingMask(0x12);
+        plate->setAlpha(0.0f);
+        cell->setSelectedBackgroundView(plate);
+        plate->release();
         KULabel* label = newCellLabel(width);
         cell->addSubview(label);
         label->release();

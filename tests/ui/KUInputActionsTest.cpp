@@ -10,8 +10,8 @@ const u32 kA = 0x00;
 const u32 kB = 0x0B;
 const u32 kSpace = 0x31;
 const u32 kSilent = 0x41; // typed text is the empty string in the fixture table
-const u32 kControllerA = 0x100001;
-const u32 kControllerB = 0x100000;
+const u32 kControllerA = 0x100000;
+const u32 kControllerB = 0x100001;
 
 class KUInputActionsTest : public UITest {
 protected:

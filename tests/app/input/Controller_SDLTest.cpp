@@ -156,7 +156,7 @@ TEST_F(Controller_SDLTest, DualShockTakesThePS4GlyphsAndAnotherPadGivesThemBack)
     pump();
     EXPECT_STREQ("ControllerPS4", controllerName().cString());
     KFString glyph = glyphTextureNameForKey(0x100000);
-    EXPECT_STREQ("ControllerPS4ButtonB.png", glyph.cString());
+    EXPECT_STREQ("ControllerPS4ButtonA.png", glyph.cString());
     EXPECT_TRUE(pathExists(KFEnvironment::sharedEnvironment()->pathForResource(glyph).cString()));
     ps4.detach();
     pump();
@@ -164,7 +164,32 @@ TEST_F(Controller_SDLTest, DualShockTakesThePS4GlyphsAndAnotherPadGivesThemBack)
     other.button(SDL_CONTROLLER_BUTTON_A, true);
     pump();
     EXPECT_STREQ("Controller", controllerName().cString());
-    EXPECT_STREQ("ControllerButtonB.png", glyphTextureNameForKey(0x100000).cString());
+    EXPECT_STREQ("ControllerButtonA.png", glyphTextureNameForKey(0x100000).cString());
+}
+
+// A face button's code shows the glyph of that very button, so that the screens name the button
+// the player presses (B, on the right, confirms; A, below, cancels).
+TEST_F(Controller_SDLTest, EachFaceButtonShowsItsOwnGlyph) {
+    VirtualPad& pad = add(VirtualPad::gamepad("Virtual Pad"));
+    const std::pair<int, const char*> cases[] = {
+        {SDL_CONTROLLER_BUTTON_A, "ControllerButtonA.png"},
+        {SDL_CONTROLLER_BUTTON_B, "ControllerButtonB.png"},
+        {SDL_CONTROLLER_BUTTON_X, "ControllerButtonX.png"},
+        {SDL_CONTROLLER_BUTTON_Y, "ControllerButtonY.png"},
+    };
+    for (const auto& [button, glyph] : cases) {
+        SCOPED_TRACE(glyph);
+        pad.button(button, true);
+        pump();
+        pad.button(button, false);
+        pump();
+        ASSERT_FALSE(downCodes().empty());
+        EXPECT_STREQ(glyph, glyphTextureNameForKey(downCodes().back()).cString());
+    }
+    const u32 confirm = keyForAction(KFString("positive"), false, true);
+    EXPECT_STREQ("ControllerButtonB.png", glyphTextureNameForKey(confirm).cString());
+    const u32 cancel = keyForAction(KFString("negative"), false, true);
+    EXPECT_STREQ("ControllerButtonA.png", glyphTextureNameForKey(cancel).cString());
 }
 
 TEST_F(Controller_SDLTest, EveryDefaultGlyphHasAPS4Counterpart) {

@@ -170,11 +170,17 @@ TEST_F(KeyConfigurationTest, TablesFollowTheSelection) {
     EXPECT_EQ(screen->numberOfRows(screen->categoryTableView()), 1);
     EXPECT_EQ(screen->numberOfColumns(screen->categoryTableView()), 1);
     EXPECT_EQ(screen->numberOfRows(screen->actionTableView()), 8);
-    EXPECT_EQ(text(screen->bindingLabel()->text()), "- positive");
+    // The line over the bindings names the category and the action by their titles, the
+    // category by its name while it has no title.
+    EXPECT_EQ(text(screen->bindingLabel()->text()), "-: Action");
     EXPECT_EQ(screen->numberOfRows(screen->bindingTableView()), 5) << "four keys and the add row";
     EXPECT_EQ(text(screen->selectedActionName(true)), "Action");
     selectAction("negative");
-    EXPECT_EQ(text(screen->bindingLabel()->text()), "- negative");
+    EXPECT_EQ(text(screen->bindingLabel()->text()), "-: Cancel");
+    screen->setTitleForCategory(KFString("-"), KFString("Keys"));
+    screen->reloadBindings(-1);
+    EXPECT_EQ(text(screen->bindingLabel()->text()), "Keys: Cancel");
+    EXPECT_EQ(text(screen->titleForCategory(KFString("Other"))), "Other");
     EXPECT_FLOAT_EQ(screen->actionCellSize().height, 16.0f);
     EXPECT_FLOAT_EQ(screen->categoryCellSize().width, screen->categoryTableView()->size().width);
 }

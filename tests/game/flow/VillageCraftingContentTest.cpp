@@ -383,6 +383,9 @@ TEST_F(VillageCraftingContentTest, WrenAsksThroughAListAndGivesWhatThePlayerChos
     talkTo(kWren);
     ASSERT_TRUE(top<ListOverlayViewController>());
     press("down");
+    stepFor(0.5f);
+    drawFrame();
+    writeFrame("village_wren_list");
     press("positive");
     stepFor(0.5f);
     EXPECT_EQ(readBox(), "Wren: Take the Healing Mist, $name.") << "the box names the leader";

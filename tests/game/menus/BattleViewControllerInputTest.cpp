@@ -334,8 +334,13 @@ TEST_F(BattleViewControllerInputTest, AHighlightedMemberShowsPointsAndAnEnemyOnl
     Combatant* bat = static_cast<Combatant*>(mScreen->selector()->candidates().objectAtIndex(0));
     mScreen->combatantHighlighted(mScreen->selector(), bat);
     EXPECT_EQ(text(mScreen->textbox()->currentText()), text(mScreen->selector()->descriptionForCombatant(bat)));
+    // The line shows whole at once, even where the messages are written letter by letter.
+    mScreen->textbox()->setLetterDuration(0.05f);
     mScreen->combatantHighlighted(mScreen->selector(), mira);
     EXPECT_EQ(text(mScreen->textbox()->currentText()), "Mira\n20/50 HP   20/30 MP");
+    stepFor(0.02f);
+    EXPECT_TRUE(mScreen->textbox()->textboxLabel()->isRevealComplete());
+    EXPECT_EQ(mScreen->textbox()->letterDuration(), 0.05f) << "the messages keep their pace";
     EXPECT_FALSE(commandsShown());
     EXPECT_FALSE(backShown());
     answerSelector(nullptr);

@@ -85,6 +85,27 @@ TEST_F(CombatantStatusTest, LeftAndRightStepThroughTheMembersWrappingRound) {
     EXPECT_EQ(sounds.played(), 4u);
 }
 
+// Whichever of the page's buttons holds the focus, left and right step between the members and
+// leave the focus where it is.
+TEST_F(CombatantStatusTest, LeftAndRightStepTheMembersWhileAButtonHoldsTheFocus) {
+    CombatantStatusViewController* page = openPage(0);
+    ASSERT_NE(page, nullptr);
+    for (const char* id : {"previousCombatantButton", "nextCombatantButton", "dismissButton"}) {
+        SCOPED_TRACE(id);
+        KUView* button = page->view()->viewWithObjectID(id);
+        ASSERT_NE(button, nullptr);
+        makeFirstResponder(button);
+        ASSERT_EQ(firstResponder(), button);
+        Combatant* before = page->combatant();
+        press("right");
+        EXPECT_NE(page->combatant(), before);
+        EXPECT_EQ(firstResponder(), button);
+        press("left");
+        EXPECT_EQ(page->combatant(), before);
+        EXPECT_EQ(firstResponder(), button);
+    }
+}
+
 TEST_F(CombatantStatusTest, AMemberNoLongerActiveStepsToTheFirst) {
     CombatantStatusViewController* page = openPage(1);
     ASSERT_NE(page, nullptr);

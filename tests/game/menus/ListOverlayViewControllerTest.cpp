@@ -197,6 +197,24 @@ TEST_F(ListOverlayTest, WithAControllerTheHighlightMovesWithoutChoosingAndWithou
     list->release();
 }
 
+// A player on keys or a pad sees which row Return takes, from the moment the list opens: the
+// selected row's background shows, the others' does not, and it follows the highlight.
+TEST_F(ListOverlayTest, TheSelectedRowShowsItsBackgroundFromTheStart) {
+    menutest::ScopedController pad;
+    ListOverlayViewController* list = present({"Quick save", "Quit without save"});
+    auto shown = [list](s32 row) {
+        KUTableCell* cell = list->listView()->cellAtCoordinate(KUMakeTableCoordinate(row, 0), true);
+        KUView* background = cell ? cell->selectedBackgroundView() : nullptr;
+        return background && !background->isHidden() && background->alpha() == 1.0f &&
+               background->backgroundColor().a > 0.0f;
+    };
+    EXPECT_TRUE(shown(0));
+    EXPECT_FALSE(shown(1));
+    press("down");
+    EXPECT_FALSE(shown(0));
+    EXPECT_TRUE(shown(1));
+}
+
 TEST_F(ListOverlayTest, ReloadingKeepsTheSelectionWithoutChoosingAgain) {
     ListOverlayViewController* list = present({"Oak", "Ash", "Elm"});
     {

@@ -3,6 +3,8 @@
 // the volumes, the key configuration, the rows hidden for a phone, and the map on the clipboard.
 #include "game/menus/OptionsViewController.h"
 
+#include "app/MainLoop.h"
+#include "app/input/KeyConfigurationCategoryCell.h"
 #include "app/input/KeyConfigurationViewController.h"
 #include "foundation/KFClipboard.h"
 #include "foundation/KFData.h"
@@ -229,6 +231,30 @@ TEST_F(OptionsTest, TheSwitchesShowWholeBesideTheColumnsScrollBar) {
     EXPECT_GE(checked, 2);
 }
 
+// On and off read apart at a glance: the track's green shows beside the nub of a switch that is
+// on, and none of it shows on a switch that is off.
+TEST_F(OptionsTest, OnlyASwitchThatIsOnShowsGreen) {
+    OptionsViewController* page = openPage();
+    ASSERT_NE(page, nullptr);
+    KUSwitch* toggle = control<KUSwitch>(page, "retroGraphicsSwitch");
+    ASSERT_NE(toggle, nullptr);
+    const Rgba green{64, 176, 88, 255};
+    for (bool on : {true, false, true}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        toggle->setOn(on, false);
+        step(2);
+        KFRect r = pixelRect(toggle);
+        int lit = 0;
+        for (int y = int(r.origin.y); y < int(r.origin.y + r.size.height); y++)
+            for (int x = int(r.origin.x); x < int(r.origin.x + r.size.width); x++)
+                lit += bool(pixelNear(x, y, green, 8));
+        if (on)
+            EXPECT_GT(lit, int(r.size.width * r.size.height) / 4);
+        else
+            EXPECT_EQ(lit, 0);
+    }
+}
+
 // The default pace is the slider's slowest place, so a press there changes nothing, and every
 // change of the pace moves the knob.
 TEST_F(OptionsTest, EveryTextSpeedTheKeysStoreMovesTheKnob) {
@@ -399,6 +425,35 @@ TEST_F(OptionsTest, TheKeyConfigurationRowOpensTheKeysWithTheEightActions) {
     ASSERT_NE(actions, nullptr);
     EXPECT_EQ(actions->count(), 8u);
     EXPECT_EQ(text(keys->selectedCategoryName()), "-");
+    page->dismissAllViewControllers(false);
+}
+
+// The key configuration speaks the player's words: its category reads "Keys", and the line over
+// the bindings names the category and the selected action by their titles, never by the names
+// the settings keep.
+TEST_F(OptionsTest, TheKeyConfigurationShowsTitlesNotSettingsNames) {
+    OptionsViewController* page = openPage();
+    ASSERT_NE(page, nullptr);
+    page->performAction(control<KUButton>(page, "keyConfigurationButton"), KUControlEventPerformAction);
+    auto* keys = dynamic_cast<KeyConfigurationViewController*>(page->topChildViewController());
+    ASSERT_NE(keys, nullptr);
+    step(10);
+    if (const char* folder = getenv("KVX_FRAME_DIR"))
+        writeDrawableToPNG((std::string(folder) + "/options-keys.png").c_str(), 480, 320);
+    ASSERT_NE(keys->categoryTableView(), nullptr);
+    auto* category = dynamic_cast<KeyConfigurationCategoryCell*>(
+        keys->categoryTableView()->cellAtCoordinate(KUMakeTableCoordinate(0, 0), true));
+    ASSERT_NE(category, nullptr);
+    EXPECT_EQ(text(category->title()), "Keys");
+    ASSERT_NE(keys->bindingLabel(), nullptr);
+    const struct {
+        s32 row;
+        const char* line;
+    } rows[] = {{0, "Keys: Action"}, {1, "Keys: Cancel"}, {3, "Keys: Run"}};
+    for (const auto& row : rows) {
+        keys->reloadActions(row.row);
+        EXPECT_EQ(text(keys->bindingLabel()->text()), row.line);
+    }
     page->dismissAllViewControllers(false);
 }
 

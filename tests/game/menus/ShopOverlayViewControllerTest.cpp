@@ -386,6 +386,20 @@ TEST_F(ShopOverlayViewControllerTest, TheEquipPanelOpensOnlyForAWearerAndTwoWear
     EXPECT_FALSE(panelShown(shop, "equipView"));
 }
 
+// The list that comes back after Equip compares the row with what each member now wears.
+TEST_F(ShopOverlayViewControllerTest, AfterEquippingTheComparisonMeasuresTheNewPiece) {
+    ShopOverlayViewController* shop = openShop();
+    ASSERT_NE(shop, nullptr);
+    chooseRow(shop, false, 1);
+    press("positive");
+    EXPECT_EQ(labelText(shop, "combatant0RelativeStatsLabel"), "+9") << "before, Harlo holds nothing";
+    ASSERT_TRUE(panelShown(shop, "equipView"));
+    press("positive");
+    ASSERT_EQ(activeMember(0)->weapon(), mBlade);
+    EXPECT_EQ(selectedRow(shop), 1);
+    EXPECT_EQ(labelText(shop, "combatant0RelativeStatsLabel"), "=0");
+}
+
 TEST_F(ShopOverlayViewControllerTest, NegativeStepsBackToTheModeSelectorThenLeavesAfterOnDismiss) {
     ShopOverlayViewController* shop = openShop();
     ASSERT_NE(shop, nullptr);

@@ -14,6 +14,7 @@
 #include "app/save/SaveManager.h"
 #include "game/menus/EquipmentViewController.h"
 #include "game/menus/InventoryViewController.h"
+#include "game/menus/ItemCell.h"
 #include "game/menus/ItemTableController.h"
 #include "game/menus/ListOverlayViewController.h"
 #include "game/menus/OptionsViewController.h"
@@ -691,6 +692,57 @@ TEST_F(KeyboardMenuTest, TheMemberListOfAFieldSpellIsChosenOnTheKeys) {
     }
 }
 
+// The item and magic pages fit the menu's shorter page: walked down to its last row on the keys,
+// the item list shows that row whole above the footer, and the row's description stands in
+// sight below the list; the magic page's description line and Back button are in sight too.
+TEST_F(KeyboardMenuTest, TheLastItemRowAndItsDescriptionShowAboveTheFooter) {
+    for (const char* key : {"antidote", "ether", "hiPotion", "healingMist", "emberTonic", "pirateSoda", "talisman"})
+        Party::sharedParty()->inventory()->addItem(item(key));
+    InventoryViewController* page = openInventory();
+    ASSERT_NE(page, nullptr);
+    makeFirstResponder(page);
+    KUTableView* table = page->listTableView();
+    ASSERT_NE(table, nullptr);
+    s32 last = table->numberOfRows() - 1;
+    for (s32 i = 0; i < last + 2; i++)
+        type({SDLK_DOWN});
+    ASSERT_EQ(table->numberOfSelectedCoordinates(), 1u);
+    ASSERT_EQ(table->selectedCoordinateAtIndex(0).row, last);
+    if (const char* folder = getenv("KVX_FRAME_DIR"))
+        writeDrawableToPNG((std::string(folder) + "/status-items-last-row.png").c_str(), 480, 320);
+    auto inWindow = [this](KUView* view) {
+        return view->convertRectToView(KFMakeRect(0, 0, view->size().width, view->size().height), mWindow);
+    };
+    KFRect room = inWindow(menu()->pageView());
+    auto standsInRoom = [&room](KFRect r) {
+        return r.origin.y >= room.origin.y && r.origin.y + r.size.height <= room.origin.y + room.size.height;
+    };
+    KFRect row = inWindow(table->cellAtCoordinate(KUMakeTableCoordinate(last, 0), true));
+    // The list's visible part: its frame (its own rectangle starts at the scrolled rows).
+    KFRect shown = table->superview()->convertRectToView(table->frame(), mWindow);
+    EXPECT_TRUE(standsInRoom(shown));
+    EXPECT_TRUE(row.origin.y >= shown.origin.y && row.origin.y + row.size.height <= shown.origin.y + shown.size.height)
+        << "the last row is shown whole";
+    auto* description = dynamic_cast<KULabel*>(page->view()->viewWithObjectID("descriptionLabel"));
+    ASSERT_NE(description, nullptr);
+    EXPECT_TRUE(standsInRoom(inWindow(description)));
+    EXPECT_TRUE(standsInRoom(inWindow(page->view()->viewWithObjectID("dismissButton"))));
+    auto* cell = dynamic_cast<ItemCell*>(table->cellAtCoordinate(KUMakeTableCoordinate(last, 0), true));
+    ASSERT_NE(cell, nullptr);
+    ASSERT_NE(cell->item(), nullptr);
+    EXPECT_EQ(text(description->text()), text(cell->item()->itemDescription()));
+    EXPECT_NE(text(description->text()), "");
+
+    type({SDLK_ESCAPE, SDLK_RIGHT, SDLK_RETURN});
+    auto* spells = dynamic_cast<SpellListViewController*>(menu()->topChildViewController());
+    ASSERT_NE(spells, nullptr);
+    EXPECT_TRUE(standsInRoom(inWindow(spells->view()->viewWithObjectID("descriptionLabel"))));
+    EXPECT_TRUE(standsInRoom(inWindow(spells->view()->viewWithObjectID("dismissButton"))));
+    KUTableView* spellRows = spells->listTableView();
+    ASSERT_NE(spellRows, nullptr);
+    EXPECT_TRUE(standsInRoom(spellRows->superview()->convertRectToView(spellRows->frame(), mWindow)));
+}
+
 // The same party in the lantern cavern.
 class CavernMenuTest : public FieldUseTest {
 protected:
@@ -789,6 +841,37 @@ TEST_F(QuitListTest, QuitWithoutSaveThenCancelClosesBothListsAndKeepsTheMenu) {
     EXPECT_NE(mGame->map(), nullptr) << "still playing";
 }
 
+// Both lists stand whole between the gold and time line and the footer: their panels, their
+// rows and their Back buttons cover neither and are covered by neither.
+TEST_F(QuitListTest, BothListsStandWholeBetweenTheGoldLineAndTheFooter) {
+    ASSERT_NE(openMenu(), nullptr);
+    pressButton("quitButton");
+    step(30);
+    auto inWindow = [this](KUView* view) {
+        return view->convertRectToView(KFMakeRect(0, 0, view->size().width, view->size().height), mWindow);
+    };
+    KFRect info = inWindow(menu()->view()->viewWithObjectID("infoView"));
+    KFRect footer = inWindow(menu()->view()->viewWithObjectID("footerView"));
+    for (const char* shown : {"quit", "confirm"}) {
+        SCOPED_TRACE(shown);
+        ListOverlayViewController* list = topList();
+        ASSERT_NE(list, nullptr);
+        if (const char* folder = getenv("KVX_FRAME_DIR"))
+            writeDrawableToPNG((std::string(folder) + "/status-" + shown + "-list.png").c_str(), 480, 320);
+        for (const char* id : {"listPanel", "listView", "dismissButton"}) {
+            SCOPED_TRACE(id);
+            KFRect r = inWindow(list->view()->viewWithObjectID(id));
+            EXPECT_GE(r.origin.y, info.origin.y + info.size.height);
+            EXPECT_LE(r.origin.y + r.size.height, footer.origin.y);
+        }
+        // Every entry's row is shown whole inside the list.
+        KFRect rows = inWindow(list->listView());
+        EXPECT_GE(rows.size.height, 24.0f * float(list->entries().count()));
+        if (list == menu()->quitList())
+            pick(list, 1);
+    }
+}
+
 TEST_F(QuitListTest, QuickSaveWritesTheGameAsItStandsAndEndsTheGame) {
     SaveManager::sharedManager()->setAutosave(nullptr);
     ASSERT_NE(openMenu(), nullptr);
@@ -877,21 +960,29 @@ TEST_F(StatusMenuTest, TheInventoryAndTheQuitListAreDrawnInThePageView) {
     step(30);
     if (folder)
         writeDrawableToPNG((std::string(folder) + "/status-quit-list.png").c_str(), 480, 320);
-    EXPECT_GT(brightIn(100, 126, 180, 140), 20) << "the list's first entry";
+    auto* quit = dynamic_cast<ListOverlayViewController*>(menu()->topChildViewController());
+    ASSERT_NE(quit, nullptr);
+    KUTableCell* first = quit->listView()->cellAtCoordinate(KUMakeTableCoordinate(0, 0), true);
+    ASSERT_NE(first, nullptr);
+    KFRect entry = first->convertRectToView(KFMakeRect(0, 0, first->size().width, first->size().height), mWindow);
+    EXPECT_GE(entry.origin.y, 28.0f) << "below the gold line";
+    EXPECT_GT(brightIn(100, int(entry.origin.y * 2), 180, int((entry.origin.y + entry.size.height) * 2)), 20)
+        << "the list's first entry";
     EXPECT_EQ(readPixel(0, 14), (Rgba{25, 25, 76, 255})) << "the mode bar stays";
 }
 
 // The item and magic pages are drawn for the whole picture but are laid here in the menu's
 // shorter page view. In a window of any shape the menu stands in the middle of the content and
 // the pages fill its page view with their panels at the design's places from its top left (the
-// rows in sight below the mode bar); a page clips to the page view, so what of its design lies
-// below it never shows under or beyond the menu.
+// rows in sight below the mode bar), the design folded to the page's height: the item list is
+// shorter by what the page lacks, so that nothing of the design lies below the page; a page
+// clips to the page view all the same.
 TEST_F(StatusMenuTest, TheItemAndMagicPagesKeepTheirRowsInThePageViewInAWindowOfAnyShape) {
     const struct {
         const char* button;
         const char* panel;
         KFRect design;
-    } pages[] = {{"itemsButton", "listPanel", KFMakeRect(4, 4, 136, 124)},
+    } pages[] = {{"itemsButton", "listPanel", KFMakeRect(4, 4, 136, 124 - (160 - 114))},
                  {"magicButton", "memberPanel", KFMakeRect(4, 4, 232, 28)}};
     for (const menutest::WindowShape& shape : menutest::kWindowShapes) {
         SCOPED_TRACE(menutest::shapeName(shape));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -58,13 +59,14 @@ protected:
         }
         return count;
     }
-    // Pixels of the selected row's blue plate in a rectangle of logical points.
+    // Pixels of the selected row's plate in a rectangle of logical points: the menus' half
+    // amber over the panel's blue, as the other lists show their selected row.
     static int highlightPixels(int x, int y, int width, int height) {
         int count = 0;
         for (int py = y * 2; py < (y + height) * 2; py++) {
             for (int px = x * 2; px < (x + width) * 2; px++) {
                 Rgba p = readPixel(px, py);
-                count += p.r < 40 && p.g > 80 && p.g < 130 && p.b > 220;
+                count += std::abs(p.r - 136) < 12 && std::abs(p.g - 107) < 12 && std::abs(p.b - 61) < 12;
             }
         }
         return count;
@@ -185,8 +187,9 @@ TEST_F(WarpOverlayViewControllerTest, KeysMoveOverTheTownsAndReturnWarps) {
     EXPECT_EQ(maptest::text(mGame->map()->path().lastComponentSeparatedByString("/")), "WorldMap.ktilemap");
 }
 
-// Rows of 20 points as wide as the table, each a white left-aligned name with a shadow; the
-// list drawn over the map.
+// Rows of 20 points as wide as the table, each a white name with a shadow, on the left and in
+// the middle of the row's height (so that it stands inside the row's highlight); the list drawn
+// over the map.
 TEST_F(WarpOverlayViewControllerTest, CellsShowTheTownsDisplayNames) {
     visit("visitedDerwentVillage");
     visit("visitedTown03");
@@ -202,7 +205,7 @@ TEST_F(WarpOverlayViewControllerTest, CellsShowTheTownsDisplayNames) {
         ASSERT_TRUE(label);
         EXPECT_EQ(label->origin().x, 8.0f);
         EXPECT_EQ(label->size().width, width - 16);
-        EXPECT_EQ(label->textAlignment(), 0u);
+        EXPECT_EQ(label->textAlignment(), 0x10u);
         EXPECT_EQ(maptest::text(label->text()), maptest::text(mapDisplayName(warp->destinations()->objectAtIndex(u32(row))->description())));
     }
     drawFrame();
