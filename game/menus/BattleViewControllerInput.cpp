@@ -162,7 +162,7 @@ void BattleViewController::performAction(KFObject* sender, u32 controlEvents) {
         defend->release();
     } else if (sender == mRunButton) {
         playBattleInputSound("sfxMenuSelect");
-        BattleCommand* run = new BattleRunCommand(handler, KFString("$sourceName turned and ran away..."));
+        BattleCommand* run = new BattleRunCommand(handler, KFString("$sourceName tries to run away..."));
         run->setSourceCombatant(mCurrentMember);
         commandChosen(run);
         run->release();

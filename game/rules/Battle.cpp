@@ -1,5 +1,11 @@
 #include "game/rules/Battle.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "foundation/KFSettings.h"
 #include "game/rules/BattleCombatants.h"
 #include "game/rules/BattleCommand.h"
@@ -181,8 +187,48 @@ void Battle::showIntroduction() {
     }
 }
 
+namespace {
+
+// "a Cave Bat", "an Imp": a name as one of a group.
+std::string nameWithArticle(const KFString& name) {
+    std::string text = name.cString() ? name.cString() : "";
+    bool vowel = !text.empty() && std::strchr("AEIOUaeiou", text[0]) != nullptr;
+    return (vowel ? "an " : "a ") + text;
+}
+
+// Every enemy, those of one name together in the order the names came: "A Cave Bat and a Grey
+// Wolf draw near!" The enemies' own lines speak of one kind only.
+KFString mixedKindsIntroduction(const KFArray& enemies) {
+    std::vector<std::string> kinds;
+    std::vector<std::vector<std::string>> names;
+    for (u32 i = 0; i < enemies.count(); i++) {
+        Combatant* enemy = static_cast<Combatant*>(enemies.objectAtIndex(i));
+        std::string kind = enemy->displayName().cString() ? enemy->displayName().cString() : "";
+        size_t at = std::find(kinds.begin(), kinds.end(), kind) - kinds.begin();
+        if (at == kinds.size()) {
+            kinds.push_back(kind);
+            names.emplace_back();
+        }
+        names[at].push_back(nameWithArticle(enemy->displayName()));
+    }
+    std::string line;
+    size_t said = 0;
+    for (const std::vector<std::string>& group : names) {
+        for (const std::string& name : group) {
+            said++;
+            line += said == 1 ? "" : (said == enemies.count() ? " and " : ", ");
+            line += name;
+        }
+    }
+    line[0] = char(std::toupper(static_cast<unsigned char>(line[0])));
+    return KFString((line + " draw near!").c_str());
+}
+
+} // namespace
+
 // The first enemy's line, or, when more of its kind come with it, a line that counts them:
-// "A slime oozes closer!" over two slimes would tell the player one.
+// "A slime oozes closer!" over two slimes would tell the player one. Enemies the player sees
+// under more than one name are all named.
 KFString Battle::introductionLine(const KFArray& enemies) {
     Combatant* first = static_cast<Combatant*>(enemies.objectAtIndex(0));
     KFString kind = first->identifier();
@@ -193,6 +239,11 @@ KFString Battle::introductionLine(const KFArray& enemies) {
         }
     }
     KFString name = first->displayName();
+    for (u32 i = 1; i < enemies.count(); i++) {
+        if (!static_cast<Combatant*>(enemies.objectAtIndex(i))->displayName().isEqualToString(name)) {
+            return mixedKindsIntroduction(enemies);
+        }
+    }
     if (count < 2) {
         return first->introductionText().stringByReplacingOccurrencesOfString("$sourceName", name);
     }

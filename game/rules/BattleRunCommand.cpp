@@ -15,6 +15,8 @@ namespace {
 const float kRollDelay = 1.0f;
 // Compared with the roll in double precision: 0.66f lies above 0.66.
 const double kEscapeChance = 0.66;
+// Said only once the roll has let the member go: the line shown while it rolls is the attempt.
+const char* const kEscapedLine = "$sourceName turned and ran away...";
 
 } // namespace
 
@@ -64,6 +66,7 @@ bool BattleRunCommand::rollForEscape(KFArray* lines) {
         return false;
     }
     AudioEngine::sharedEngine()->playSound("sfxRunAway");
+    appendLine(lines, textWithNames(KFString(kEscapedLine)));
     BattleCommand* dismissal = new BattleDismissCommand(handler(), BattleOutcomeRanAway);
     lines->addObject(dismissal);
     dismissal->release();

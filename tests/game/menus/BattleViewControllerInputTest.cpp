@@ -203,7 +203,8 @@ TEST_F(BattleViewControllerInputTest, OnlyMembersWhoCanActChooseAndBackReturnsTo
     BattleRunCommand* run = dynamic_cast<BattleRunCommand*>(stored(mira));
     BattleDefendCommand* defend = dynamic_cast<BattleDefendCommand*>(stored(tam));
     ASSERT_TRUE(run && defend);
-    EXPECT_EQ(text(run->descriptionText()), "$sourceName turned and ran away...");
+    // The line shown while the escape is rolled tells the attempt, not its outcome.
+    EXPECT_EQ(text(run->descriptionText()), "$sourceName tries to run away...");
     EXPECT_EQ(text(defend->descriptionText()), "$sourceName took a defensive pose!");
 }
 

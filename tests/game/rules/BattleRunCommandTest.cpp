@@ -44,7 +44,13 @@ TEST_F(BattleRunTest, TheRollASecondAfterTheLineDecidesTheEscape) {
         Lines queue;
         bool enemyStays;
     } rows[] = {
-        {"an escape skips the poison tick", true, false, false, 0.65, {"BattleDismissCommand:"}, true},
+        {"an escape, said once rolled, skips the poison tick",
+         true,
+         false,
+         false,
+         0.65,
+         {"Harlo turned and ran away...", "BattleDismissCommand:"},
+         true},
         {"no way out", true, false, false, 0.66, {"But there was no way out!", "BattlePoisonDamageCommand:"}, true},
         {"inescapable",
          true,

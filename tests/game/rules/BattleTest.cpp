@@ -266,7 +266,7 @@ TEST_F(BattleScreenTest, TheIntroductionShowsTheFirstEnemysTextForFourSecondsBef
     mBattle->combatants()->addEnemy(add(unit("Slime", 0, 30, R"("introductionText": "Ooze.")")), nullptr);
     mBattle->start();
     mBattle->showIntroduction();
-    EXPECT_EQ(mLog.lines(), Lines{"Bat swoops in!"});
+    EXPECT_EQ(mLog.lines(), Lines{"A Bat and a Slime draw near!"});
     step(2.0f);
     step(1.5f);
     EXPECT_EQ(mBattle->state(), BattleStateRoundPending);
@@ -276,7 +276,8 @@ TEST_F(BattleScreenTest, TheIntroductionShowsTheFirstEnemysTextForFourSecondsBef
     EXPECT_EQ(std::count(mScreen->calls.begin(), mScreen->calls.end(), "beginNextMemberInput"), 1);
 }
 
-// The opening line counts the enemies of the first one's kind: two slimes are not "A slime".
+// The opening line counts the enemies of the first one's kind: two slimes are not "A slime";
+// enemies of more than one kind are each named, kind by kind.
 TEST_F(BattleRoundTest, SeveralEnemiesOfTheFirstKindAreIntroducedTogether) {
     const std::string slime = unit("Slime", 0, 30, R"("displayName": "Green Slime",
         "introductionText": "A $sourceName oozes closer!", "groupIntroductionText": "$count Green Slimes ooze closer!")");
@@ -289,8 +290,11 @@ TEST_F(BattleRoundTest, SeveralEnemiesOfTheFirstKindAreIntroducedTogether) {
     } rows[] = {
         {"one slime", {slime}, "A Green Slime oozes closer!"},
         {"two slimes", {slime, slime}, "2 Green Slimes ooze closer!"},
-        {"two slimes and a bat", {slime, bat, slime}, "2 Green Slimes ooze closer!"},
-        {"a slime before a bat", {slime, bat}, "A Green Slime oozes closer!"},
+        {"two slimes and a bat", {slime, bat, slime}, "A Green Slime, a Green Slime and a Bat draw near!"},
+        {"a slime before a bat", {slime, bat}, "A Green Slime and a Bat draw near!"},
+        {"a bat before a slime", {bat, slime}, "A Bat and a Green Slime draw near!"},
+        {"a name after a vowel", {bat, unit("Imp", 0, 30, R"("displayName": "Ember Imp")")},
+         "A Bat and an Ember Imp draw near!"},
         {"three bats without a group line", {bat, bat, bat}, "Bat and 2 more draw near!"},
         {"the kind is the identifier", {wolf, unit("Wolf", 0, 30, R"("combatantID": "Wolf2")")},
          "A generic combatant draws near!"},
