@@ -237,8 +237,14 @@ KFMatrix matrixScale(const KFMatrix& m, float x, float y, float z) {
 }
 
 KFMatrix matrixInverse(const KFMatrix& m) {
+    KFMatrix inverse;
+    return matrixInvert(m, &inverse) ? inverse : KFMatrixIdentity;
+}
+
+bool matrixInvert(const KFMatrix& m, KFMatrix* inverse) {
     if (m.isIdentity) {
-        return m;
+        *inverse = m;
+        return true;
     }
     const Elements source = elementsOf(m);
     const float* e = source.e;
@@ -279,19 +285,20 @@ KFMatrix matrixInverse(const KFMatrix& m) {
 
     const float determinant = e[0] * inv[0] + e[1] * inv[4] + e[2] * inv[8] + e[3] * inv[12];
     // A singular (or numerically singular) matrix would spread infinities and NaNs into
-    // every later transform; the identity keeps what is drawn with it finite.
+    // every later transform: it has no inverse.
     if (determinant == 0.0f || !std::isfinite(determinant)) {
-        return KFMatrixIdentity;
+        return false;
     }
     const float reciprocal = 1.0f / determinant;
     Elements result;
     for (int i = 0; i < 16; ++i) {
         result.e[i] = inv[i] * reciprocal;
         if (!std::isfinite(result.e[i])) {
-            return KFMatrixIdentity;
+            return false;
         }
     }
-    return matrixWithElements(result);
+    *inverse = matrixWithElements(result);
+    return true;
 }
 
 bool matrixIsEqual(const KFMatrix& a, const KFMatrix& b) {

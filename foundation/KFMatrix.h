@@ -59,6 +59,10 @@ KFMatrix matrixRotate(const KFMatrix& m, float angle, float x, float y, float z)
 KFMatrix matrixScale(const KFMatrix& m, float x, float y, float z);
 // A singular matrix has no inverse; it gives the identity rather than non-finite elements.
 KFMatrix matrixInverse(const KFMatrix& m);
+// The inverse into `inverse` when there is one; false, leaving `inverse` alone, for a
+// singular matrix, for callers that must tell "no inverse" from the identity (a view scaled
+// to nothing covers no point).
+bool matrixInvert(const KFMatrix& m, KFMatrix* inverse);
 // Both flagged as the identity, or all sixteen elements exactly equal.
 bool matrixIsEqual(const KFMatrix& a, const KFMatrix& b);
 

@@ -24,16 +24,26 @@ KUView* KUView::hitTestWithOptions(const KFPoint* point, bool includeInputDisabl
     if (!inside && !searchOutside) {
         return nullptr;
     }
-    // Most views are neither turned nor fitted: their inverses are skipped.
-    KFPoint content = mContentTransform.isIdentity ? *point : transformPoint(*point, matrixInverse(mContentTransform));
-    for (u32 i = mSubviews->count(); i > 0; i--) {
+    // Most views are neither turned nor fitted: their inverses are skipped. A transform with
+    // no inverse squeezes what it holds to a line or a point that nothing can touch.
+    KFPoint content = *point;
+    KFMatrix inverse;
+    bool contentShown = true;
+    if (!mContentTransform.isIdentity) {
+        contentShown = matrixInvert(mContentTransform, &inverse);
+        content = transformPoint(*point, inverse);
+    }
+    for (u32 i = contentShown ? mSubviews->count() : 0; i > 0; i--) {
         KUView* view = static_cast<KUView*>(mSubviews->objectAtIndex(i - 1));
         if (isInternalSubview(view)) {
             continue;
         }
         KFPoint q = KFMakePoint(content.x - view->mOrigin.x, content.y - view->mOrigin.y);
         if (!view->mTransform.isIdentity) {
-            q = transformPoint(q, matrixInverse(view->mTransform));
+            if (!matrixInvert(view->mTransform, &inverse)) {
+                continue;
+            }
+            q = transformPoint(q, inverse);
         }
         q.x += view->mAnchor.x * view->mSize.width + view->mContentOffset.x;
         q.y += view->mAnchor.y * view->mSize.height + view->mContentOffset.y;

@@ -420,6 +420,20 @@ TEST(KFMatrix, ASingularMatrixInvertsToTheIdentity) {
         EXPECT_TRUE(allFinite(inverse));
         EXPECT_TRUE(inverse.isIdentity);
         expectElementsNear(inverse, kIdentityElements, 0.0f);
+        KFMatrix untouched = matrixWithTranslation(7, 8, 9);
+        EXPECT_FALSE(matrixInvert(m, &untouched)) << "a singular matrix is told from one with an inverse";
+        EXPECT_EQ(7.0f, untouched.m41);
+    }
+}
+
+TEST(KFMatrix, InvertingAnswersWhetherThereIsAnInverse) {
+    const KFMatrix invertible[] = {KFMatrixIdentity, matrixWithScale(2, 4, 1), matrixWithTranslation(3, 4, 5),
+                                   matrixWithRotation(0.5f, 0, 0, 1)};
+    for (const KFMatrix& m : invertible) {
+        KFMatrix inverse;
+        ASSERT_TRUE(matrixInvert(m, &inverse));
+        expectElementsNear(matrixMultiply(m, inverse), kIdentityElements, 1e-6f);
+        expectElementsNear(inverse, elementsOf(matrixInverse(m)), 0.0f);
     }
 }
 

@@ -67,4 +67,29 @@ TEST_F(KUViewHitTestingTest, PointsReachSubviewsThroughTransformedOffsetAndFitte
     }
 }
 
+// A view squeezed to a line or a point shows nothing, so neither it nor what it holds is hit
+// anywhere in the frame it would have unscaled; the view beneath is.
+TEST_F(KUViewHitTestingTest, AViewScaledToNothingIsNeverHit) {
+    const KFMatrix squeezes[] = {matrixWithScale(0, 0, 1), matrixWithScale(0, 1, 1), matrixWithScale(1, 0, 1),
+                                 matrixWithScale(0, 0, 0)};
+    for (const KFMatrix& squeeze : squeezes) {
+        KUView top(0, 0, 100, 100);
+        KUView* child = childOf(&top, 10, 10, 40, 40);
+        childOf(child, 0, 0, 40, 40);
+        child->setTransform(squeeze);
+        for (KFPoint p : {KFMakePoint(10, 10), KFMakePoint(20, 20), KFMakePoint(49, 49)}) {
+            EXPECT_EQ(top.hitTest(p), &top) << squeeze.m11 << " x " << squeeze.m22 << " at " << p.x << ", " << p.y;
+            EXPECT_EQ(top.hitTestWithOptions(&p, false, false, true), &top) << squeeze.m11 << " x " << squeeze.m22;
+        }
+    }
+    // Content fitted into no width: the subviews are squeezed with it.
+    KUView top(0, 0, 100, 100);
+    KUView* fitted = childOf(&top, 10, 10, 0, 40);
+    fitted->setContentMode(KUContentModeScaleToFill);
+    fitted->setContentSize(40, 40);
+    childOf(fitted, 0, 0, 40, 40);
+    KFPoint p = KFMakePoint(20, 20);
+    EXPECT_EQ(top.hitTestWithOptions(&p, false, false, true), &top);
+}
+
 } // namespace
