@@ -2,37 +2,49 @@
 
 #include <cmath>
 
+#include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFTimer.h"
 #include "game/flow/ScriptGame.h"
 #include "game/flow/ScriptHandler.h"
+#include "game/rules/GameVariables.h"
 #include "game/world/Map.h"
 
-DelayedScriptCalls::DelayedScriptCalls() {}
+DelayedScriptCalls::DelayedScriptCalls() : mHeldBytes(0), mEndlessCount(0) {}
 
-void DelayedScriptCalls::performFunctionAfterDelay(const KFString& functionName, KFArray* arguments, float delay) {
+bool DelayedScriptCalls::performFunctionAfterDelay(const KFString& functionName, KFArray* arguments, float delay) {
+    // An endless delay never runs down: the call only waits to be cancelled, so nothing of it
+    // needs keeping, and no step walks it.
+    if (std::isinf(delay) && delay > 0) {
+        mEndlessCount++;
+        return true;
+    }
+    u64 bytes = GameVariables::measuredBytes(arguments) + functionName.byteLength();
+    if (mTimers.size() >= kPendingCap || mHeldBytes + bytes > kHeldBytesCap)
+        return false;
     KFDictionary* userInfo = new KFDictionary(2);
     userInfo->setStringForKey(functionName, KFString("scriptFunction"));
     if (arguments)
         userInfo->setObjectForKey(arguments, KFString("arguments"));
-    // No number, or a time already past: at the next step. An endless delay stays: its timer
-    // never runs down, so the call waits until it is cancelled.
+    // No number, or a time already past: at the next step.
     if (std::isnan(delay) || delay < 0)
         delay = 0;
     KFTimer* timer = KFTimer::scheduledTimer(false, this, userInfo, delay);
-    mTimers.addObject(timer);
-    timer->release();
+    mTimers[timer] = bytes;
+    mHeldBytes += bytes;
     userInfo->release();
+    return true;
 }
 
 void DelayedScriptCalls::timerFired(KFTimer* timer) {
-    u32 index = mTimers.indexOfObject(timer);
-    if (index >= mTimers.count())
+    auto entry = mTimers.find(timer);
+    if (entry == mTimers.end())
         return;
-    // The called script may end the game, and this object with it.
-    timer->retain();
+    // The called script may end the game, and this object with it; the map's reference to
+    // the timer passes to this call.
     retain();
-    mTimers.removeObjectAtIndex(index);
+    mHeldBytes -= entry->second;
+    mTimers.erase(entry);
     KFObject* userInfo = timer->userInfo();
     KFDictionary* call = userInfo && userInfo->objectType() == KFObjectTypeDictionary
                              ? static_cast<KFDictionary*>(userInfo)
@@ -57,9 +69,9 @@ void DelayedScriptCalls::timerFired(KFTimer* timer) {
 }
 
 DelayedScriptCalls::~DelayedScriptCalls() {
-    for (u32 i = 0; i < mTimers.count(); i++) {
-        KFTimer* timer = static_cast<KFTimer*>(mTimers.objectAtIndex(i));
-        timer->setDelegate(nullptr);
-        timer->invalidate();
+    for (auto& entry : mTimers) {
+        entry.first->setDelegate(nullptr);
+        entry.first->invalidate();
+        entry.first->release();
     }
 }

@@ -4,26 +4,42 @@
 // function is called through the script handler of the map current then (a handler without
 // owner when there is no map), so a call made before a map change runs in the new state.
 // Calls end when they fire or when this object ends, which cancels every pending one.
-#include "foundation/KFArray.h"
-#include "foundation/KFTimerDelegate.h"
+// Scripts schedule them, so what waits is bounded: at most kPendingCap timers, whose
+// arguments hold at most kHeldBytesCap together (measured as the game variables are). A
+// call with an endless delay never fires: it is counted, and nothing of it is kept.
+#include <unordered_map>
 
+#include "foundation/KFTimerDelegate.h"
+#include "foundation/KFString.h"
+
+class KFArray;
 class KFTimer;
 
 class DelayedScriptCalls : public KFObject, public KFTimerDelegate {
 public:
+    static constexpr u32 kPendingCap = 65536;
+    static constexpr u64 kHeldBytesCap = 8u << 20;
+
     DelayedScriptCalls();
     DelayedScriptCalls(const DelayedScriptCalls&) = delete;
     DelayedScriptCalls& operator=(const DelayedScriptCalls&) = delete;
 
     // A negative delay or one that is no number fires at the next step; an infinite one never
-    // fires. Arguments may be null.
-    virtual void performFunctionAfterDelay(const KFString& functionName, KFArray* arguments, float delay);
+    // fires. Arguments may be null. False (nothing scheduled) when the call would pass either
+    // bound.
+    virtual bool performFunctionAfterDelay(const KFString& functionName, KFArray* arguments, float delay);
     void timerFired(KFTimer* timer) override;
-    // The timers still waiting ("delayedCallTimers").
-    u32 pendingCount() const { return mTimers.count(); }
+    // The calls still waiting ("delayedCallTimers"), the endless ones with them.
+    u32 pendingCount() const { return u32(mTimers.size()) + mEndlessCount; }
+    // What the waiting timers' arguments hold.
+    u64 heldBytes() const { return mHeldBytes; }
 
     ~DelayedScriptCalls() override;
 
 private:
-    KFArray mTimers;
+    // Each waiting timer (retained) and what its arguments hold; found and removed in constant
+    // time when it fires.
+    std::unordered_map<KFTimer*, u64> mTimers;
+    u64 mHeldBytes;
+    u32 mEndlessCount;
 };

@@ -29,6 +29,15 @@ bool isAbsentOrOfType(const KFObject* value, u32 type) {
     return !value || value->objectType() == type;
 }
 
+// A saved point is numbers: x and y, and z when it is there. A string, list or dictionary
+// would read as 0 and put the party in a corner of the map.
+bool isNumericPoint(const KFDictionary* point) {
+    KFObject* x = point->objectForKey("x");
+    KFObject* y = point->objectForKey("y");
+    return x && y && x->objectType() == KFObjectTypeNumber && y->objectType() == KFObjectTypeNumber &&
+           isAbsentOrOfType(point->objectForKey("z"), KFObjectTypeNumber);
+}
+
 // Whether a value is absent, or a container of that type whose elements (for a dictionary, its
 // keys strings and its values) are all of the element type.
 bool holdsOnly(KFObject* value, u32 containerType, u32 elementType) {
@@ -165,7 +174,7 @@ KFString GameSaveData::mapFile() const {
 KFVector3 GameSaveData::location() const {
     KFDictionary* location = static_cast<KFDictionary*>(valueOfType("location", KFObjectTypeDictionary));
     KFVector3 point = location ? vector3FromDictionary(location) : KFVector3{};
-    return location && isFinite(point) ? point : KFMakeVector3(kNoLocation, kNoLocation, kNoLocation);
+    return location && isNumericPoint(location) && isFinite(point) ? point : KFMakeVector3(kNoLocation, kNoLocation, kNoLocation);
 }
 
 KFVector3 GameSaveData::locationOnMap(KFVector3 location, u32 width, u32 height) {
@@ -228,7 +237,8 @@ bool GameSaveData::respawnPoint(KFString* mapFile, KFString* entrance) const {
         KFObject* map = valueOfType(pair[0], KFObjectTypeString);
         KFObject* location = valueOfType(pair[1], KFObjectTypeDictionary);
         KFVector3 point = location ? vector3FromDictionary(static_cast<KFDictionary*>(location)) : KFVector3{};
-        if (map && location && std::isfinite(point.x) && std::isfinite(point.y)) {
+        if (map && location && isNumericPoint(static_cast<KFDictionary*>(location)) && std::isfinite(point.x) &&
+            std::isfinite(point.y)) {
             *mapFile = mapFileForSavedKey(map->description());
             *entrance = entranceAt(point);
             return true;

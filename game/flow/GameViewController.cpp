@@ -15,6 +15,7 @@
 #include "game/flow/DelayedScriptCalls.h"
 #include "game/flow/QuestLog.h"
 #include "game/flow/ScriptHandler.h"
+#include "game/flow/ScriptObjectRegistry.h"
 #include "game/flow/SecondScreen.h"
 #include "game/menus/MonologueViewController.h"
 #include "game/menus/StatusOverlayViewController.h"
@@ -276,13 +277,13 @@ void GameViewController::setShakeMagnitude(float x, float y) {
     TileMapViewController::setShakeMagnitude(x, y);
 }
 
-void GameViewController::performFunctionAfterDelay(const KFString& functionName, KFArray* arguments,
+bool GameViewController::performFunctionAfterDelay(const KFString& functionName, KFArray* arguments,
                                                    float delay) {
-    mDelayedCalls->performFunctionAfterDelay(functionName, arguments, delay);
+    return mDelayedCalls->performFunctionAfterDelay(functionName, arguments, delay);
 }
 
-void GameViewController::addQuestStep(const KFString& title, const KFString& step) {
-    mQuests->addQuestStep(title, step);
+bool GameViewController::addQuestStep(const KFString& title, const KFString& step) {
+    return mQuests->addQuestStep(title, step);
 }
 
 void GameViewController::markQuestComplete(const KFString& title) {
@@ -353,6 +354,9 @@ Actor* GameViewController::playerActor() const {
 }
 
 void GameViewController::addActor(Actor* actor) {
+    // An actor taken off a map earlier has lost its handle; back on one, scripts reach it again.
+    if (!ScriptObjectRegistry::handleForObject(actor))
+        ScriptObjectRegistry::addObject(actor);
     mActors.addObject(actor);
     actor->setMap(mMap);
     if (Sprite* sprite = actor->sprite())
@@ -363,12 +367,23 @@ void GameViewController::destroyActor(Actor* actor) {
     mDestroyedActors.addObject(actor);
     if (actor == mPlayerActor)
         setPlayerActor(nullptr, true);
+    stopFollowing(actor);
     // Gone for the scripts at once (its ID emptied), even before the next update takes it off
     // the map.
     removeCompanionActor(actor);
 }
 
+// The camera does not hold the actor it follows.
+void GameViewController::stopFollowing(Actor* actor) {
+    if (mCamera && mCamera->followingActor() == actor)
+        mCamera->setFollowingActor(nullptr);
+}
+
+// An actor off the map is no script's any more: something else (a delayed call's arguments)
+// may keep it alive, but its handle names nothing from now on.
 void GameViewController::detachActor(Actor* actor) {
+    stopFollowing(actor);
+    ScriptObjectRegistry::withdrawObject(actor);
     actor->setMap(nullptr);
     if (Sprite* sprite = actor->sprite())
         removeSprite(sprite);

@@ -178,8 +178,8 @@ public:
     // Hides or shows the overlay layer (layer view 3); opening a map shows it again.
     void setOverlayLayerHidden(bool hidden) override;
     void setShakeMagnitude(float x, float y) override;
-    void performFunctionAfterDelay(const KFString& functionName, KFArray* arguments, float delay) override;
-    void addQuestStep(const KFString& title, const KFString& step) override;
+    bool performFunctionAfterDelay(const KFString& functionName, KFArray* arguments, float delay) override;
+    bool addQuestStep(const KFString& title, const KFString& step) override;
     void markQuestComplete(const KFString& title) override;
     // Fades the second-window indicator to fully shown or gone, over half a second when
     // animated; nothing without the view.
@@ -194,6 +194,8 @@ public:
     // The last actor with the ID, or null.
     virtual Actor* actorWithID(const KFString& actorID);
     const KFArray& actors() const { return mActors; }
+    // Scripts spawn actors no further than this on one map: every actor costs every frame.
+    static constexpr u32 kActorCap = 512;
     const KFArray& companions() const { return mCompanions; }
     const KFArray& destroyedActors() const { return mDestroyedActors; }
     // The actors (of the companions only, when asked) linked to a combatant of that identifier.
@@ -336,6 +338,7 @@ private:
     bool placeMiniMapDot(Actor* actor);
     void resendHeldDirectionKeys();
     void detachActor(Actor* actor);
+    void stopFollowing(Actor* actor);
     void takeMap(Map* map);
     void openPendingMap();
     // The steps of an opening.

@@ -2,8 +2,9 @@
 
 #include "foundation/KFDictionary.h"
 #include "foundation/KFString.h"
+#include "game/rules/GameVariables.h"
 
-QuestLog::QuestLog() {}
+QuestLog::QuestLog() : mHeldBytes(0) {}
 
 u32 QuestLog::indexOfQuest(const KFString& title) const {
     for (u32 i = 0; i < mQuests.count(); i++) {
@@ -17,8 +18,12 @@ u32 QuestLog::indexOfQuest(const KFString& title) const {
     return mQuests.count();
 }
 
-void QuestLog::addQuestStep(const KFString& title, const KFString& step) {
+bool QuestLog::addQuestStep(const KFString& title, const KFString& step) {
     u32 index = indexOfQuest(title);
+    u64 bytes = GameVariables::measuredBytes(&step) + (index < mQuests.count() ? 0 : GameVariables::measuredBytes(&title));
+    if (mHeldBytes + bytes > kHeldBytesCap)
+        return false;
+    mHeldBytes += bytes;
     KFDictionary* quest = nullptr;
     if (index < mQuests.count()) {
         quest = static_cast<KFDictionary*>(mQuests.objectAtIndex(index));
@@ -37,6 +42,7 @@ void QuestLog::addQuestStep(const KFString& title, const KFString& step) {
     static_cast<KFArray*>(steps)->addObject(step);
     mQuests.insertObjectAtIndex(quest, 0);
     quest->release();
+    return true;
 }
 
 void QuestLog::markQuestComplete(const KFString& title) {
@@ -62,6 +68,8 @@ void QuestLog::setQuests(const KFArray* quests) {
             copy->release();
         }
     }
+    // A saved log is taken whole; it only bounds what scripts add to it.
+    mHeldBytes = GameVariables::measuredBytes(&mQuests);
 }
 
 QuestLog::~QuestLog() {}

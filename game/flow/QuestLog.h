@@ -10,9 +10,14 @@ public:
     QuestLog(const QuestLog&) = delete;
     QuestLog& operator=(const QuestLog&) = delete;
 
+    // Scripts fill the log, and saves carry it: what the steps and titles hold is bounded.
+    static constexpr u64 kHeldBytesCap = 8u << 20;
     // Appends the step (a step added twice stands twice) and moves the quest to the front,
-    // making the quest when no quest has the title.
-    virtual void addQuestStep(const KFString& title, const KFString& step);
+    // making the quest when no quest has the title. False (nothing added) when the log would
+    // hold more than kHeldBytesCap.
+    virtual bool addQuestStep(const KFString& title, const KFString& step);
+    // What the log holds, measured as the game variables are.
+    u64 heldBytes() const { return mHeldBytes; }
     // The first quest with the title gets "complete" = true and keeps its place.
     virtual void markQuestComplete(const KFString& title);
     // A new array holding the quest dictionaries themselves.
@@ -27,4 +32,5 @@ private:
     u32 indexOfQuest(const KFString& title) const;
 
     KFArray mQuests;
+    u64 mHeldBytes;
 };

@@ -47,6 +47,27 @@ const char* text(const KFString& string) {
     return string.cString() ? string.cString() : "";
 }
 
+// Counts the value that replaces the key's entry (null: removes it) against what the values of
+// every movable object may hold; false, with nothing counted, when it would pass that.
+bool holdValue(MovableObject* object, KFObject* key, KFObject* value) {
+    ScriptHandler* handler = dynamic_cast<ScriptHandler*>(object->scriptHandler());
+    if (!handler)
+        return true;
+    KFObject* old = object->values()->objectForKey(key);
+    u64 keyBytes = GameVariables::measuredBytes(key);
+    u64 oldBytes = old ? keyBytes + GameVariables::measuredBytes(old) : 0;
+    u64 newBytes = value ? keyBytes + GameVariables::measuredBytes(value) : 0;
+    return handler->holdValueBytes(oldBytes, newBytes);
+}
+
+bool isMapFull() {
+    return game() && game()->actors().count() >= GameViewController::kActorCap;
+}
+
+int raiseMapFull(lua_State* state) {
+    return luaL_error(state, "a map holds at most %d actors", int(GameViewController::kActorCap));
+}
+
 int setActorFlag(lua_State* state, void (Actor::*setter)(bool)) {
     Actor* actor = scriptObjectAt<Actor>(state, 1);
     bool flag = boolean(state, 2);
@@ -65,6 +86,8 @@ int spawnActor(lua_State* state) {
     float x = number(state, 2);
     float y = number(state, 3);
     lua_settop(state, 0);
+    if (isMapFull())
+        return raiseMapFull(state);
     return pushObject(state, spawnActorAt(sprite, KFMakeVector3(x, y, 0)));
 }
 
@@ -222,8 +245,11 @@ int setActorValueForKey(lua_State* state) {
     Converted key{object ? scriptValueAt(state, 2, false) : nullptr};
     Converted value{object ? scriptValueAt(state, 3, false) : nullptr};
     lua_settop(state, 0);
-    if (key.object && value.object)
-        object->values()->setObjectForKey(value.object, key.object);
+    if (!key.object || !value.object)
+        return 0;
+    if (!holdValue(object, key.object, value.object))
+        return luaL_error(state, "actor values would hold more than %d MiB", int(ScriptHandler::kHeldBytesCap >> 20));
+    object->values()->setObjectForKey(value.object, key.object);
     return 0;
 }
 
@@ -232,6 +258,7 @@ int removeActorValueForKey(lua_State* state) {
     KFObject* key = object ? scriptValueAt(state, 2, false) : nullptr;
     lua_settop(state, 0);
     if (key) {
+        holdValue(object, key, nullptr);
         object->values()->removeObjectForKey(key);
         key->release();
     }
@@ -260,8 +287,8 @@ int setActorFunctionForCue(lua_State* state) {
     KFString function = string(state, 2);
     KFString cue = string(state, 3);
     lua_settop(state, 0);
-    if (object)
-        object->scriptHandler()->setFunctionForCue(function, cue, nullptr);
+    if (object && !ScriptHandler::setFunctionForCueWithinBound(object->scriptHandler(), function, cue, nullptr))
+        return luaL_error(state, "%s", ScriptHandler::kCueBoundMessage);
     return 0;
 }
 
@@ -285,6 +312,8 @@ int spawnTreasure(lua_State* state) {
     lua_settop(state, 0);
     if (!gameMap())
         return pushNil(state);
+    if (isMapFull())
+        return raiseMapFull(state);
     KFString identifier =
         KFString::stringWithFormat("treasure_%s_%d_%d", text(currentMapBaseName()), tileIndex(x), tileIndex(y));
     Actor* chest = spawnActorAt(KFString("Treasure.ksprite"), KFMakeVector3(x, y, 0));
@@ -321,6 +350,8 @@ int spawnDoor(lua_State* state) {
     lua_settop(state, 0);
     if (!gameMap())
         return pushNil(state);
+    if (isMapFull())
+        return raiseMapFull(state);
     Actor* door = spawnActorAt(sprite, KFMakeVector3(x, y, 0));
     door->retain();
     KFArray arguments;
@@ -337,7 +368,7 @@ int spawnDoor(lua_State* state) {
 
 Actor* spawnActorAt(const KFString& spriteName, const KFVector3& location) {
     GameViewController* controller = game();
-    if (!controller)
+    if (!controller || controller->actors().count() >= GameViewController::kActorCap)
         return nullptr;
     Actor* actor = new Actor(spriteName);
     actor->setMap(controller->map());

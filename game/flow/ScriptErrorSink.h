@@ -15,8 +15,15 @@ public:
     static ScriptErrorSink* sharedSink();
     // Not retained; null puts the standard-error sink back.
     static void setSharedSink(ScriptErrorSink* sink);
-    // Hands a report to the sink in use.
+    // Reports longer than this lose their middle, with a line saying how much was cut.
+    static constexpr u32 kReportCap = 4096;
+    static constexpr u32 kCutLineRoom = 64;
+    // Hands a report to the sink in use, cut to kReportCap bytes and the cut line.
     static void report(const KFString& report);
+    static KFString cutReport(const KFString& report);
+    // The same for bytes not yet made a string (so a huge message is never copied whole), to
+    // at most `cap` bytes with the cut line.
+    static KFString cutReport(const char* bytes, size_t length, u32 cap = kReportCap);
     // Reports handed on since the process started, whichever sink took them.
     static u32 reportCount();
 

@@ -7,6 +7,8 @@
 #include "app/Achievement.h"
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFData.h"
+#include "game/flow/DelayedScriptCalls.h"
+#include "game/flow/QuestLog.h"
 #include "game/flow/ScriptActorFunctions.h"
 #include "game/flow/ScriptBattleFunctions.h"
 #include "game/flow/ScriptGame.h"
@@ -81,10 +83,13 @@ int performFunctionAfterDelay(lua_State* state) {
     float delay = floatArgument(state, 2);
     KFArray* arguments = lua_gettop(state) > 2 ? scriptArgumentArray(state, 3, lua_gettop(state)) : nullptr;
     lua_settop(state, 0);
-    if (ScriptGame* game = ScriptGame::currentGame())
-        game->performFunctionAfterDelay(name, arguments, delay);
+    ScriptGame* game = ScriptGame::currentGame();
+    bool scheduled = !game || game->performFunctionAfterDelay(name, arguments, delay);
     if (arguments)
         arguments->release();
+    if (!scheduled)
+        return luaL_error(state, "delayed calls would wait more than %d at once or hold more than %d MiB",
+                          int(DelayedScriptCalls::kPendingCap), int(DelayedScriptCalls::kHeldBytesCap >> 20));
     return 0;
 }
 
@@ -190,8 +195,9 @@ int addQuestStep(lua_State* state) {
     KFString title = stringArgument(state, 1);
     KFString step = stringArgument(state, 2);
     lua_settop(state, 0);
-    if (ScriptGame* game = ScriptGame::currentGame())
-        game->addQuestStep(title, step);
+    ScriptGame* game = ScriptGame::currentGame();
+    if (game && !game->addQuestStep(title, step))
+        return luaL_error(state, "quest steps would hold more than %d MiB", int(QuestLog::kHeldBytesCap >> 20));
     return 0;
 }
 

@@ -24,8 +24,10 @@ public:
     // Changes the map behind the named transition.
     virtual void openMapNamed(const KFString& mapFile, const KFString& entrance, const KFString& transitionName,
                               bool animated) = 0;
-    virtual void performFunctionAfterDelay(const KFString& functionName, KFArray* arguments, float delay) = 0;
-    virtual void addQuestStep(const KFString& title, const KFString& step) = 0;
+    // False when the waiting calls are at their bounds (nothing scheduled).
+    virtual bool performFunctionAfterDelay(const KFString& functionName, KFArray* arguments, float delay) = 0;
+    // False when the quest log would pass its bound (nothing added).
+    virtual bool addQuestStep(const KFString& title, const KFString& step) = 0;
     virtual void markQuestComplete(const KFString& title) = 0;
     virtual void setBackgroundMusicLocked(bool locked) = 0;
     virtual void requestQuit(bool saveFirst) = 0;

@@ -227,7 +227,27 @@ KFString chooseScript(const KFString& fileName, KFString* path) {
 
 } // namespace
 
-ScriptHandler::ScriptHandler(KFObject* owner) : mOwner(owner) {
+namespace {
+
+u64 sCueBytes = 0;
+u64 sValueBytes = 0;
+
+// A cue record's weight: its dictionary and the cue naming it.
+u64 measuredRecord(const KFDictionary* record, const KFString& cue) {
+    return GameVariables::measuredBytes(record) + GameVariables::measuredBytes(&cue);
+}
+
+KFDictionary* newRecord(const KFString& functionName, KFArray* arguments) {
+    KFDictionary* record = new KFDictionary(2);
+    record->setStringForKey(functionName, KFString("function"));
+    if (arguments)
+        record->setObjectForKey(arguments, KFString("arguments"));
+    return record;
+}
+
+} // namespace
+
+ScriptHandler::ScriptHandler(KFObject* owner) : mOwner(owner), mCueBytes(0), mValueBytes(0) {
     ScriptObjectRegistry::addObject(owner);
 }
 
@@ -299,20 +319,69 @@ bool ScriptHandler::callFunction(const KFString& functionName, KFArray* argument
     return callGlobal(&work);
 }
 
+const char* const ScriptHandler::kCueBoundMessage = "cue records would hold more than 8 MiB";
+
+bool ScriptHandler::setFunctionForCueWithinBound(ScriptCaller* caller, const KFString& functionName,
+                                                 const KFString& cue, KFArray* arguments) {
+    ScriptHandler* handler = dynamic_cast<ScriptHandler*>(caller);
+    if (!caller || (handler && !handler->canHoldFunctionForCue(functionName, cue, arguments)))
+        return false;
+    caller->setFunctionForCue(functionName, cue, arguments);
+    return true;
+}
+
+u64 ScriptHandler::heldCueBytes() {
+    return sCueBytes;
+}
+
+u64 ScriptHandler::heldValueBytes() {
+    return sValueBytes;
+}
+
+u64 ScriptHandler::recordBytes(const KFString& cue) const {
+    KFDictionary* record = recordForCue(cue);
+    return record ? measuredRecord(record, cue) : 0;
+}
+
+bool ScriptHandler::canHoldFunctionForCue(const KFString& functionName, const KFString& cue, KFArray* arguments) const {
+    KFDictionary* record = newRecord(functionName, arguments);
+    u64 bytes = measuredRecord(record, cue);
+    record->release();
+    return sCueBytes - recordBytes(cue) + bytes <= kHeldBytesCap;
+}
+
+bool ScriptHandler::holdValueBytes(u64 oldBytes, u64 newBytes) {
+    // Values the engine set itself were never counted.
+    oldBytes = oldBytes < mValueBytes ? oldBytes : mValueBytes;
+    if (sValueBytes - oldBytes + newBytes > kHeldBytesCap)
+        return false;
+    sValueBytes = sValueBytes - oldBytes + newBytes;
+    mValueBytes = mValueBytes - oldBytes + newBytes;
+    return true;
+}
+
 void ScriptHandler::setFunctionForCue(const KFString& functionName, const KFString& cue, KFArray* arguments) {
-    KFDictionary* record = new KFDictionary(2);
-    record->setStringForKey(functionName, KFString("function"));
-    if (arguments)
-        record->setObjectForKey(arguments, KFString("arguments"));
-    mCues.setObjectForKey(record, cue);
+    KFDictionary* record = newRecord(functionName, arguments);
+    u64 bytes = measuredRecord(record, cue);
+    u64 replaced = recordBytes(cue);
+    if (sCueBytes - replaced + bytes <= kHeldBytesCap) {
+        mCues.setObjectForKey(record, cue);
+        sCueBytes = sCueBytes - replaced + bytes;
+        mCueBytes = mCueBytes - replaced + bytes;
+    }
     record->release();
 }
 
 void ScriptHandler::removeFunctionForCue(const KFString& cue) {
+    u64 bytes = recordBytes(cue);
+    sCueBytes -= bytes;
+    mCueBytes -= bytes;
     mCues.removeObjectForKey(cue);
 }
 
 void ScriptHandler::removeAllFunctions() {
+    sCueBytes -= mCueBytes;
+    mCueBytes = 0;
     mCues.removeAllObjects();
 }
 
@@ -364,5 +433,7 @@ bool ScriptHandler::callFunctionForCueWithArgument(const KFString& cue, KFObject
 }
 
 ScriptHandler::~ScriptHandler() {
+    sCueBytes -= mCueBytes;
+    sValueBytes -= mValueBytes;
     ScriptObjectRegistry::removeObject(mOwner);
 }

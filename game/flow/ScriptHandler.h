@@ -66,9 +66,30 @@ public:
     // The record of a cue ({"function", "arguments"}), or null.
     KFDictionary* recordForCue(const KFString& cue) const override;
 
+    // Scripts fill the cue records and the values of movable objects: each kind, over every
+    // handler alive, holds at most kHeldBytesCap (measured as the game variables are). A cue
+    // that would pass it is not set.
+    static constexpr u64 kHeldBytesCap = 8u << 20;
+    static u64 heldCueBytes();
+    static u64 heldValueBytes();
+    // Whether setting the cue so keeps the cue records within their bound.
+    bool canHoldFunctionForCue(const KFString& functionName, const KFString& cue, KFArray* arguments) const;
+    // Sets the cue for a script function on the caller; false (nothing set) past the bound,
+    // which the script function reports with kCueBoundMessage.
+    static bool setFunctionForCueWithinBound(ScriptCaller* caller, const KFString& functionName, const KFString& cue,
+                                             KFArray* arguments);
+    static const char* const kCueBoundMessage;
+    // The owner's values change from what held `oldBytes` to what holds `newBytes`: false
+    // (nothing counted) when the values of all owners would pass their bound.
+    bool holdValueBytes(u64 oldBytes, u64 newBytes);
+
     ~ScriptHandler() override;
 
 private:
+    u64 recordBytes(const KFString& cue) const;
+
     KFDictionary mCues;
     KFObject* mOwner;
+    u64 mCueBytes;
+    u64 mValueBytes;
 };

@@ -50,6 +50,15 @@ void ScriptObjectRegistry::removeObject(KFObject* object) {
     all.byObject.erase(entry);
 }
 
+void ScriptObjectRegistry::withdrawObject(KFObject* object) {
+    Members& all = members();
+    auto entry = all.byObject.find(object);
+    if (entry == all.byObject.end())
+        return;
+    all.byHandle.erase(entry->second.handle);
+    all.byObject.erase(entry);
+}
+
 void* ScriptObjectRegistry::handleForObject(const KFObject* object) {
     auto entry = members().byObject.find(object);
     return entry == members().byObject.end() ? nullptr : reinterpret_cast<void*>(entry->second.handle);

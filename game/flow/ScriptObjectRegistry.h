@@ -13,6 +13,9 @@ class ScriptObjectRegistry : public KFObject {
 public:
     static void addObject(KFObject* object);
     static void removeObject(KFObject* object);
+    // The object leaves now, whatever holds it: its handle names nothing from now on (an
+    // actor taken off its map that something still keeps alive).
+    static void withdrawObject(KFObject* object);
     // The handle scripts hold for a live object, or null when the object never joined.
     static void* handleForObject(const KFObject* object);
     // The live object a handle names, or null.

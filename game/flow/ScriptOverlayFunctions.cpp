@@ -102,11 +102,10 @@ int setFunctionForCue(lua_State* state) {
     KFString cue = stringArgument(state, 3);
     KFArray* arguments = overlay && lua_gettop(state) > 3 ? scriptArgumentArray(state, 4, lua_gettop(state)) : nullptr;
     lua_settop(state, 0);
-    if (overlay)
-        overlay->scriptHandler()->setFunctionForCue(function, cue, arguments);
+    bool held = !overlay || ScriptHandler::setFunctionForCueWithinBound(overlay->scriptHandler(), function, cue, arguments);
     if (arguments)
         arguments->release();
-    return 0;
+    return held ? 0 : luaL_error(state, "%s", ScriptHandler::kCueBoundMessage);
 }
 
 template <class Overlay>

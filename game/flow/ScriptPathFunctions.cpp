@@ -34,13 +34,17 @@ void followPath(lua_State* state, int functionIndex, int start, int count, bool 
     int top = lua_gettop(state);
     KFArray* stored = object && top > functionIndex ? scriptArgumentArray(state, functionIndex + 1, top) : nullptr;
     lua_settop(state, 0);
+    bool held = true;
     if (queues && object && object->pathNamed(name)) {
         object->addPathNamed(name, start, count);
         if (hasFunction)
-            object->scriptHandler()->setFunctionForCue(function, KFString(kCompletionCue), stored);
+            held = ScriptHandler::setFunctionForCueWithinBound(object->scriptHandler(), function,
+                                                              KFString(kCompletionCue), stored);
     }
     if (stored)
         stored->release();
+    if (!held)
+        luaL_error(state, "%s", ScriptHandler::kCueBoundMessage);
 }
 
 // A camera placed at once has nothing left to travel, so its cue fires here, taken off first.

@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -35,8 +36,24 @@ double sBudget = ScriptSandbox::kInstructionBudget;
 double sWork = 0;
 bool sOverrun = false;
 bool sOverrunReported = false;
-double sCallStartedCPU = -1;
 double sConvertedBytes = 0;
+// The CPU time of the running outermost call that was the scripts' own: the clock stops while
+// an engine function runs and starts again when it calls back into a script or returns.
+double sScriptSeconds = 0;
+// When the scripts' side last resumed; negative until the clock is first read (so short
+// calls never read it).
+double sResumedAt = -1;
+bool sInEngine = false;
+// Whether an engine function ran at each nesting depth when the call at that depth began.
+bool sInEngineAtDepth[ScriptSandbox::kNestingCap + 1];
+// The game step running now, if any: what its calls have used together.
+bool sInStep = false;
+double sStepWork = 0;
+double sStepSeconds = 0;
+bool sStepRefusalReported = false;
+// The limits of the running outermost call: its own, or what its step has left.
+double sCallBudget = ScriptSandbox::kInstructionBudget;
+double sCallSeconds = 1.0;
 std::vector<lua_State*> sRetiredStates;
 
 // Scripts allocate in place of looping; a byte weighs this fraction of an instruction.
@@ -44,6 +61,19 @@ const double kAllocationWeight = 1.0 / 64;
 // A matcher step or a moved table slot is cheaper than a virtual-machine instruction.
 const double kLibraryStepWeight = 1.0 / 16;
 const double kCPUSecondsPerCall = 1.0;
+// Library work in C, in matcher steps (kLibraryStepWeight of an instruction), each weighed by
+// its time against the virtual machine's instructions: a comparison of table.sort (plus the
+// bytes of two strings), an entry of table.concat (plus its separator), and a byte of text
+// compiled (a line of its own costs the compiler about 16 instructions' time).
+const double kComparisonUnits = 64;
+const double kConcatEntryUnits = 80;
+const double kCompiledByteUnits = 256;
+// The engine's side of a call is not timed as the script's: each engine function a script
+// calls, and inside a game step each call the engine makes into scripts, is charged as this
+// many instructions, so neither a loop over engine functions nor a pile of small calls can
+// hold a call or a step for long.
+const double kEngineCallInstructions = 400;
+const double kStepCallInstructions = 1000;
 const size_t kStringRepCap = 16u << 20;
 // Engine objects a script makes by handing values over: the bytes of strings and a share for
 // every object and table entry.
@@ -59,6 +89,15 @@ double threadCPUSeconds() {
     timespec now;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+ScriptSandbox::CPUClock sClock = threadCPUSeconds;
+
+// Adds the scripts' time since they last resumed, and restarts the count from now.
+void chargeScriptTime(double now) {
+    if (!sInEngine && sResumedAt >= 0)
+        sScriptSeconds += now - sResumedAt;
+    sResumedAt = now;
 }
 
 void* allocate(void* context, void* block, size_t oldSize, size_t newSize) {
@@ -101,13 +140,15 @@ void closeNow(lua_State* state) {
     std::abort();
 }
 
-// Raises once the running call has spent a second of thread CPU time. The clock is read from
-// the first hook or engine function of a call on, so short calls never pay for it.
+// Raises once the running call's scripts have spent their second of thread CPU time. The
+// clock is read from the first hook or engine function of a call on, so short calls never
+// pay for it. Only scripts run hooks: one that finds the clock stopped follows an engine
+// function that ended by raising an error, and starts it again.
 void checkClock(lua_State* state) {
-    double now = threadCPUSeconds();
-    if (sCallStartedCPU < 0)
-        sCallStartedCPU = now;
-    else if (now - sCallStartedCPU > kCPUSecondsPerCall)
+    double now = sClock();
+    chargeScriptTime(now);
+    sInEngine = false;
+    if (sScriptSeconds > sCallSeconds)
         raiseOverrun(state, "script ran past its time budget");
 }
 
@@ -117,7 +158,7 @@ void countInstructions(lua_State* state, lua_Debug*) {
     if (sOverrun)
         raiseOverrun(state, "script ran past its budget");
     sWork += lua_gethookcount(state);
-    if (sWork > sBudget)
+    if (sWork > sCallBudget)
         raiseOverrun(state, "script ran past its instruction budget");
     checkClock(state);
     if (lua_gethookcount(state) != int(ScriptSandbox::kHookInterval))
@@ -362,6 +403,51 @@ int guardedShift(lua_State* state) {
     return lua_gettop(state);
 }
 
+// table.sort compares in C, where no hook counts: every comparison goes through this closure
+// (upvalue 1: the script's comparator, or nil for Lua's own order), which charges it, and
+// for strings the bytes it may compare, before it runs.
+int chargedComparison(lua_State* state) {
+    double units = kComparisonUnits;
+    if (lua_type(state, 1) == LUA_TSTRING && lua_type(state, 2) == LUA_TSTRING)
+        units += double(std::min(lua_objlen(state, 1), lua_objlen(state, 2)));
+    ScriptSandbox::chargeWork(state, units);
+    if (lua_isnil(state, lua_upvalueindex(1))) {
+        lua_pushboolean(state, lua_lessthan(state, 1, 2));
+        return 1;
+    }
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, 2, 1);
+    return 1;
+}
+
+int guardedSort(lua_State* state) {
+    luaL_checktype(state, 1, LUA_TTABLE);
+    if (!lua_isnoneornil(state, 2))
+        luaL_checktype(state, 2, LUA_TFUNCTION);
+    lua_settop(state, 2);
+    lua_pushcclosure(state, chargedComparison, 1);
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, 2, 0);
+    return 0;
+}
+
+// table.concat walks its range in C: each entry and separator is charged before it runs.
+int guardedConcat(lua_State* state) {
+    size_t separator = 0;
+    luaL_optlstring(state, 2, "", &separator);
+    luaL_checktype(state, 1, LUA_TTABLE);
+    double first = luaL_optnumber(state, 3, 1);
+    double last = lua_isnoneornil(state, 4) ? double(lua_objlen(state, 1)) : luaL_checknumber(state, 4);
+    if (last >= first)
+        ScriptSandbox::chargeWork(state, (last - first + 1) * (kConcatEntryUnits + double(separator)));
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, lua_gettop(state) - 1, 1);
+    return 1;
+}
+
 // A full collection walks the whole heap.
 int guardedCollect(lua_State* state) {
     ScriptSandbox::chargeWork(state, double(ScriptSandbox::memoryInUse(state)) / 8);
@@ -410,15 +496,22 @@ int requireModule(lua_State* state) {
     return 1;
 }
 
-// An engine function (the light userdata upvalue) called from a script: its time and the
-// work charged while it ran are the script's, so both budgets are checked on its return.
+// An engine function (the light userdata upvalue) called from a script. The work charged
+// while it ran is the script's; its own CPU time is not (the engine's functions are bounded
+// by their own limits), though the scripts it calls back are. Both budgets are checked on
+// its return.
 int engineFunctionGate(lua_State* state) {
     lua_CFunction function = reinterpret_cast<lua_CFunction>(lua_touserdata(state, lua_upvalueindex(1)));
-    if (sDepth > 0 && sCallStartedCPU < 0)
-        sCallStartedCPU = threadCPUSeconds();
+    if (sDepth > 0) {
+        chargeScriptTime(sClock());
+        sInEngine = true;
+    }
     int results = function(state);
     if (sDepth > 0) {
-        if (sOverrun || sWork > sBudget)
+        sWork += kEngineCallInstructions;
+        sInEngine = false;
+        sResumedAt = sClock();
+        if (sOverrun || sWork > sCallBudget)
             raiseOverrun(state, "script work past its instruction budget");
         checkClock(state);
     }
@@ -494,6 +587,8 @@ int buildState(lua_State* state) {
     wrapField(state, "string", "rep", guardedRepeat);
     wrapField(state, "table", "insert", guardedShift);
     wrapField(state, "table", "remove", guardedShift);
+    wrapField(state, "table", "sort", guardedSort);
+    wrapField(state, "table", "concat", guardedConcat);
     lua_getglobal(state, "string");
     lua_getfield(state, -1, "gmatch");
     lua_setfield(state, -2, "gfind");
@@ -536,6 +631,12 @@ bool admitState(lua_State* state, const KFString& source) {
     memory->full = true;
     ScriptSandbox::report(source, "script memory stays full after a collection; scripts of this state are refused");
     return false;
+}
+
+// Inside a game step, once its calls together have used a call's budget of instructions or
+// of CPU time, the step runs no more scripts.
+bool stepIsSpent() {
+    return sInStep && (sStepWork >= sBudget || sStepSeconds >= kCPUSecondsPerCall || !std::isfinite(sStepWork));
 }
 
 int panic(lua_State* state) {
@@ -585,14 +686,35 @@ bool ScriptSandbox::enterCall(const KFString& source, lua_State* state) {
         return false;
     }
     if (sDepth == 0) {
+        if (stepIsSpent()) {
+            if (!sStepRefusalReported) {
+                sStepRefusalReported = true;
+                ScriptErrorSink::report(KFString::stringWithFormat(
+                    "%s: the scripts of this game step spent its budget; its further script calls are refused",
+                    source.cString() ? source.cString() : "?"));
+            }
+            return false;
+        }
         sWork = 0;
         sOverrun = false;
         sOverrunReported = false;
-        sCallStartedCPU = -1;
         sConvertedBytes = 0;
+        sScriptSeconds = 0;
+        sResumedAt = -1;
+        sInEngine = false;
+        sCallBudget = sInStep ? sBudget - sStepWork : sBudget;
+        sCallSeconds = sInStep ? kCPUSecondsPerCall - sStepSeconds : kCPUSecondsPerCall;
     }
     if (state && !admitState(state, source))
         return false;
+    if (sDepth > 0) {
+        // Called back from the engine: the scripts' clock runs again (read lazily).
+        sInEngineAtDepth[sDepth] = sInEngine;
+        if (sInEngine) {
+            sInEngine = false;
+            sResumedAt = -1;
+        }
+    }
     sDepth++;
     return true;
 }
@@ -600,12 +722,40 @@ bool ScriptSandbox::enterCall(const KFString& source, lua_State* state) {
 void ScriptSandbox::leaveCall() {
     if (sDepth > 0)
         sDepth--;
-    if (sDepth > 0)
+    double now = !sInEngine && sResumedAt >= 0 ? sClock() : -1;
+    if (now >= 0)
+        sScriptSeconds += now - sResumedAt;
+    if (sDepth > 0) {
+        // Back in the engine function (or engine code) that made the call.
+        sInEngine = sInEngineAtDepth[sDepth];
+        sResumedAt = now;
         return;
+    }
+    sInEngine = false;
+    sResumedAt = -1;
+    if (sInStep) {
+        sStepWork += sWork + kStepCallInstructions;
+        sStepSeconds += sScriptSeconds;
+    }
     std::vector<lua_State*> retired;
     retired.swap(sRetiredStates);
     for (lua_State* state : retired)
         closeNow(state);
+}
+
+void ScriptSandbox::beginStep() {
+    sInStep = true;
+    sStepWork = 0;
+    sStepSeconds = 0;
+    sStepRefusalReported = false;
+}
+
+void ScriptSandbox::endStep() {
+    sInStep = false;
+}
+
+void ScriptSandbox::setCPUClock(CPUClock clock) {
+    sClock = clock ? clock : threadCPUSeconds;
 }
 
 u32 ScriptSandbox::callDepth() {
@@ -667,6 +817,17 @@ int ScriptSandbox::loadText(lua_State* state, const char* bytes, size_t length, 
         lua_pushstring(state, "precompiled chunks are not accepted");
         return LUA_ERRSYNTAX;
     }
+    // The compiler reads every byte in C, where no hook counts. Callers run between an engine
+    // call's brackets, so a spent budget is an error code here rather than a raised error.
+    if (sDepth > 0) {
+        sWork += double(length) * kCompiledByteUnits * kLibraryStepWeight;
+        if (sWork > sCallBudget || !std::isfinite(sWork)) {
+            sOverrun = true;
+            lua_sethook(state, lua_gethook(state), LUA_MASKCOUNT, 1);
+            lua_pushstring(state, "script work past its instruction budget");
+            return LUA_ERRRUN;
+        }
+    }
     return luaL_loadbuffer(state, bytes, length, chunkName);
 }
 
@@ -694,15 +855,18 @@ void ScriptSandbox::report(const KFString& source, const char* message) {
             return;
         sOverrunReported = true;
     }
+    // A script's message may be megabytes long: it is cut before it is copied.
+    const char* text = message ? message : "(no message)";
+    KFString cut = ScriptErrorSink::cutReport(text, std::strlen(text), ScriptErrorSink::kReportCap - 256);
     ScriptErrorSink::report(KFString::stringWithFormat("%s: %s", source.cString() ? source.cString() : "?",
-                                                       message ? message : "(no message)"));
+                                                       cut.cString() ? cut.cString() : ""));
 }
 
 void ScriptSandbox::chargeWork(lua_State* state, double units) {
     if (sDepth == 0)
         return;
     sWork += units * kLibraryStepWeight;
-    if (sWork > sBudget || !std::isfinite(sWork))
+    if (sWork > sCallBudget || !std::isfinite(sWork))
         raiseOverrun(state, "script work past its instruction budget");
 }
 

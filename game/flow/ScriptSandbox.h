@@ -5,9 +5,13 @@
 // the shared file system, and only as text. Every engine call into scripts is bounded:
 //  - instructions: 10^7 per outermost engine call, counted by a hook every 1000
 //    instructions; the library's hidden loops (pattern matching, string.rep, shifting
-//    table.insert/remove, full garbage collections) and the bytes scripts allocate are
-//    charged to the same count, and a second of thread CPU time ends the call as well,
-//    checked by the hook and on return from every engine function;
+//    table.insert/remove, sorting, concatenation, compiling text, full garbage collections)
+//    and the bytes scripts allocate are charged to the same count, and a second of thread
+//    CPU time spent by the scripts ends the call as well, checked by the hook and on return
+//    from every engine function; the time the engine functions themselves take is not the
+//    script's (they are bounded by their own limits);
+//  - game steps: the calls of one step together get one call's instructions and second;
+//    once they are spent, the step's further calls are refused (reported once a step);
 //  - memory: 64 MiB per state, through the state's own allocator; after a refused
 //    allocation the state collects fully before its next call, and one still full runs no
 //    more scripts (reported once);
@@ -38,6 +42,12 @@ public:
 
     // The instruction budget of the calls that start from now (kInstructionBudget unless set).
     static void setInstructionBudget(u32 instructions);
+    // Bracket one game step: the script calls between them share one call's budget.
+    static void beginStep();
+    static void endStep();
+    // The thread CPU clock the time budget reads, in seconds (null: the thread's own).
+    typedef double (*CPUClock)();
+    static void setCPUClock(CPUClock clock);
 
     // A new state with the game's libraries and budgets, or null when it cannot be made.
     static lua_State* newState();
@@ -62,8 +72,9 @@ public:
     // Calls the function below its `arguments` with the traceback handler; on an error the
     // message is reported under `source` and popped. The results (or nothing) stay.
     static bool callWithTraceback(lua_State* state, int arguments, int results, const KFString& source);
-    // Loads a chunk of text; a precompiled chunk is refused. 0 or Lua's error code, with the
-    // function or the message on the stack.
+    // Loads a chunk of text; a precompiled chunk is refused. Inside a call its bytes are
+    // charged as work; past the budget the load fails (LUA_ERRRUN) without raising. 0 or Lua's
+    // error code, with the function or the message on the stack.
     static int loadText(lua_State* state, const char* bytes, size_t length, const char* chunkName);
     // The full path of a script resource inside the resource folders, or the null string:
     // absolute names, names climbing out with "..", and names no search path holds are refused.

@@ -16,6 +16,7 @@
 #include "game/flow/GameViewController.h"
 #include "game/flow/MainMenuViewController.h"
 #include "game/flow/SaveSlotMetadata.h"
+#include "game/flow/ScriptSandbox.h"
 #include "game/flow/SecondaryViewController.h"
 #include "game/rules/Battle.h"
 #include "game/rules/RandomSource.h"
@@ -420,7 +421,15 @@ void VaelmoorApplication::applicationWillTerminate() {
     }
 }
 
+// The scripts one step runs (delayed calls, cues, tile code, battles) share one budget, so no
+// number of them can hold a step longer than one call may.
 void VaelmoorApplication::update(float dt) {
+    ScriptSandbox::beginStep();
+    updateStep(dt);
+    ScriptSandbox::endStep();
+}
+
+void VaelmoorApplication::updateStep(float dt) {
     KolvexApplication::update(dt);
     // Lying over the main window it is nobody's child, so nothing else steps it.
     SecondaryViewController* second = SecondaryViewController::sharedController(false);

@@ -36,7 +36,7 @@ public:
     // yet, so nothing happens here for now.
     void applicationWillTerminate() override;
     // The engine's step first, then the second-screen controller (when nothing presents it),
-    // then every live battle.
+    // then every live battle; the scripts they run share one step's budget (ScriptSandbox).
     void update(float dt) override;
     // The replay hook's dump (VaelmoorApplicationReplay.cpp): "game", the running game's save
     // dictionary updated as an automatic save would; "scriptErrors"; "saves", each save file
@@ -64,6 +64,7 @@ public:
     ~VaelmoorApplication() override;
 
 protected:
+    virtual void updateStep(float dt);
     virtual void setUpEngine();
     virtual void fillAudioAliases();
     virtual void applyStoredVolumes();

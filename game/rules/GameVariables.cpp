@@ -151,6 +151,12 @@ bool GameVariables::canHold(KFObject* value, const KFString& key) const {
     return mHeldBytes - heldBytesForKey(&key) + bytes <= kHeldBytesCap;
 }
 
+u64 GameVariables::measuredBytes(const KFObject* value) {
+    u64 bytes = 0;
+    measureValue(value, &bytes);
+    return bytes;
+}
+
 u64 GameVariables::heldBytes() const {
     return mHeldBytes;
 }

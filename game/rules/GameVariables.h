@@ -42,6 +42,8 @@ public:
     // strings and a share for every object. Scripts store into them, so it is bounded.
     static constexpr u64 kHeldBytesCap = 8u << 20;
     u64 heldBytes() const;
+    // What a value holds, measured the same way (for other stores that scripts fill).
+    static u64 measuredBytes(const KFObject* value);
     // Whether storing the value under the key stays within kHeldBytesCap.
     bool canHold(KFObject* value, const KFString& key) const;
     virtual void removeVariableForKey(const KFString& key);

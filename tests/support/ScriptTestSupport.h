@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "game/flow/QuestLog.h"
 #include "game/flow/ScriptErrorSink.h"
 #include "game/flow/ScriptGame.h"
+#include "game/flow/ScriptSandbox.h"
 #include "game/world/MovableObject.h"
 
 // An actor that stands where it is put: a live engine object with a script handler.
@@ -29,6 +31,47 @@ public:
 
 private:
     KFVector3 mAt;
+};
+
+// The CPU time this thread has used, in seconds: what the script budget measures.
+inline double threadCPUSeconds() {
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// One game step for the scripts run inside the scope, as the application brackets its update.
+class ScopedGameStep {
+public:
+    ScopedGameStep() { ScriptSandbox::beginStep(); }
+    ScopedGameStep(const ScopedGameStep&) = delete;
+    ScopedGameStep& operator=(const ScopedGameStep&) = delete;
+    ~ScopedGameStep() { ScriptSandbox::endStep(); }
+};
+
+// The script budget's CPU clock set by hand for the scope: time is stepped, never waited for.
+class SteppedCPUClock {
+public:
+    SteppedCPUClock() {
+        sNow = 0;
+        sTick = 0;
+        ScriptSandbox::setCPUClock(now);
+    }
+    SteppedCPUClock(const SteppedCPUClock&) = delete;
+    SteppedCPUClock& operator=(const SteppedCPUClock&) = delete;
+    ~SteppedCPUClock() { ScriptSandbox::setCPUClock(nullptr); }
+
+    static void advance(double seconds) { sNow += seconds; }
+    // Each reading also moves the clock on by this much (0: still).
+    static void setTickPerReading(double seconds) { sTick = seconds; }
+
+private:
+    static double now() {
+        sNow += sTick;
+        return sNow;
+    }
+    static inline double sNow = 0;
+    static inline double sTick = 0;
 };
 
 // Ends the whole test program with a failure when the guarded scope has not finished in
@@ -97,10 +140,12 @@ public:
 
     Map* map() override { return currentMap; }
     bool hasNoSaveData() override { return noSaveData; }
-    void performFunctionAfterDelay(const KFString& functionName, KFArray* arguments, float delay) override {
-        calls->performFunctionAfterDelay(functionName, arguments, delay);
+    bool performFunctionAfterDelay(const KFString& functionName, KFArray* arguments, float delay) override {
+        return calls->performFunctionAfterDelay(functionName, arguments, delay);
     }
-    void addQuestStep(const KFString& title, const KFString& step) override { quests.addQuestStep(title, step); }
+    bool addQuestStep(const KFString& title, const KFString& step) override {
+        return quests.addQuestStep(title, step);
+    }
     void markQuestComplete(const KFString& title) override { quests.markQuestComplete(title); }
     void setBackgroundMusicLocked(bool locked) override { musicLocked = locked; }
     void requestQuit(bool saveFirst) override {

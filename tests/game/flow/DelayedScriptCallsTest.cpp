@@ -134,3 +134,79 @@ TEST_F(DelayedScriptCallsTest, AMissingFunctionIsNothing) {
     EXPECT_EQ(game.calls->pendingCount(), 0u);
     EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
 }
+
+// The scripts of one game step share one call's budget: calls that each run away cost the
+// step that budget and two reports (the overrun and the refusal of the rest), not one budget
+// and one report each; the next step runs scripts again.
+TEST_F(DelayedScriptCallsTest, TheCallsOfOneStepShareOneBudget) {
+    Watchdog watchdog(120);
+    RecordingGame game;
+    ScriptSandbox::setInstructionBudget(ScriptSandbox::kInstructionBudget / 5);
+    ASSERT_TRUE(run("function spin() calls = calls + 1 while true do end end\n"
+                    "function count() calls = calls + 1 end\n"
+                    "for i = 1, 20 do performFunctionAfterDelay('spin', 0) end"));
+    size_t before = mSink.reports.size();
+    {
+        ScopedGameStep step;
+        KFTimer::updateTimers(1.0f / 60.0f);
+    }
+    EXPECT_EQ(game.calls->pendingCount(), 0u);
+    EXPECT_EQ(luaNumber("calls"), 1);
+    EXPECT_EQ(mSink.reports.size() - before, 2u) << mSink.joined();
+    // Ordinary calls, however many, all run in their step.
+    ASSERT_TRUE(run("calls = 0 for i = 1, 500 do performFunctionAfterDelay('count', 0) end"));
+    before = mSink.reports.size();
+    {
+        ScopedGameStep step;
+        KFTimer::updateTimers(1.0f / 60.0f);
+    }
+    EXPECT_EQ(luaNumber("calls"), 500);
+    EXPECT_EQ(mSink.reports.size(), before) << mSink.joined();
+    ScriptSandbox::setInstructionBudget(ScriptSandbox::kInstructionBudget);
+}
+
+// Each fired call is found and taken off in constant time: a step that fires the most calls
+// that may wait takes a small part of what a search through the waiting list for each did.
+TEST_F(DelayedScriptCallsTest, FiringEveryWaitingCallTakesTimeInProportion) {
+    Watchdog watchdog(120);
+    RecordingGame game;
+    for (u32 i = 0; i < DelayedScriptCalls::kPendingCap; i++)
+        ASSERT_TRUE(game.performFunctionAfterDelay("nowhere", nullptr, 0));
+    double started = threadCPUSeconds();
+    KFTimer::updateTimers(1.0f / 60.0f);
+    EXPECT_EQ(game.calls->pendingCount(), 0u);
+    EXPECT_LT(threadCPUSeconds() - started, 3.0);
+}
+
+// A call that never fires keeps nothing the steps walk or the memory holds; the calls that
+// wait for a time are bounded in number and in what their arguments hold, with a report.
+TEST_F(DelayedScriptCallsTest, WaitingCallsAreBounded) {
+    RecordingGame game;
+    u32 timers = KFTimer::activeTimerCount();
+    ASSERT_TRUE(run("for i = 1, 2e4 do performFunctionAfterDelay('later', math.huge, i, 'kept') end"));
+    EXPECT_EQ(game.calls->pendingCount(), 20000u);
+    EXPECT_EQ(KFTimer::activeTimerCount(), timers);
+    EXPECT_EQ(game.calls->heldBytes(), 0u);
+
+    struct Case {
+        const char* code;
+        int runs;
+        u32 kept;
+        size_t reports;
+        const char* report;
+    } cases[] = {
+        {"for i = 1, 20000 do performFunctionAfterDelay('later', 1e6) end", 4, DelayedScriptCalls::kPendingCap, 1,
+         "delayed calls would wait more than 65536"},
+        {"performFunctionAfterDelay('later', 1e6, ('x'):rep(1e6))", 20, 8, 12, "or hold more than 8 MiB"},
+    };
+    for (const Case& c : cases) {
+        RecordingGame fresh;
+        size_t before = mSink.reports.size();
+        for (int i = 0; i < c.runs; i++)
+            run(c.code);
+        EXPECT_EQ(fresh.calls->pendingCount(), c.kept) << c.code;
+        EXPECT_LE(fresh.calls->heldBytes(), DelayedScriptCalls::kHeldBytesCap) << c.code;
+        ASSERT_EQ(mSink.reports.size() - before, c.reports) << mSink.joined();
+        EXPECT_NE(mSink.reports.back().find(c.report), std::string::npos) << mSink.reports.back();
+    }
+}

@@ -345,3 +345,38 @@ TEST(GameSaveDataTest, TheDeathPenaltyHealsTheActiveMembersAndBringsEnemiesBack)
 }
 
 } // namespace
+
+// A saved location whose parts are not numbers would read as 0 and put the party in a corner:
+// like a non-finite one, it is no location (the entrance decides), and no respawn point.
+TEST(GameSaveDataTest, LocationsWhosePartsAreNotNumbersAreNoLocation) {
+    struct Row {
+        const char* location;
+        bool kept;
+    } rows[] = {
+        {"{\"x\": 3, \"y\": 4}", true},
+        {"{\"x\": 3, \"y\": 4, \"z\": 1}", true},
+        {"{\"x\": \"3\", \"y\": 4}", false},
+        {"{\"x\": 3, \"y\": \"four\"}", false},
+        {"{\"x\": [3], \"y\": 4}", false},
+        {"{\"x\": 3, \"y\": {\"v\": 4}}", false},
+        {"{\"x\": 3, \"y\": 4, \"z\": \"up\"}", false},
+        {"{\"x\": 3}", false},
+        {"{}", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.location);
+        std::string text = std::string("{\"map\": \"Old.ktilemap\", \"location\": ") + row.location +
+                           ", \"respawnMap\": \"Inn.ktilemap\", \"respawnLocation\": " + row.location + "}";
+        Owned save(dictionaryFromText(text.c_str()));
+        ASSERT_NE(save.get(), nullptr);
+        GameSaveData data(save.get());
+        KFVector3 loaded = data.location();
+        EXPECT_EQ(loaded.x == 2147483648.0f, !row.kept);
+        if (row.kept) {
+            EXPECT_EQ(loaded.x, 3.0f);
+            EXPECT_EQ(loaded.y, 4.0f);
+        }
+        KFString map("<none>"), entrance("<none>");
+        EXPECT_EQ(data.respawnPoint(&map, &entrance), row.kept);
+    }
+}

@@ -1,16 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "app/audio/AudioEngine.h"
 #include "app/save/SaveManager.h"
 #include "foundation/KFTimer.h"
 #include "game/flow/DelayedScriptCalls.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/GameViewControllerTestSupport.h"
+#include "game/flow/QuestLog.h"
 #include "game/flow/ScriptHandler.h"
+#include "game/flow/ScriptSandbox.h"
+#include "game/rules/GameVariables.h"
 #include "game/world/Camera.h"
 #include "game/world/Map.h"
 #include "game/world/TileMapView.h"
 #include "support/AudioTestSupport.h"
+#include "support/FileTestSupport.h"
 #include "support/MapTestSupport.h"
 #include "support/ScriptStateTestSupport.h"
 #include "support/ScriptTestSupport.h"
@@ -207,4 +214,132 @@ TEST_F(GameViewControllerScriptTest, AMapNameKeepsAnExtensionOfTwoOrMoreLetters)
     for (int frame = 0; frame < 600 && mGame->transition(); frame++)
         step();
     EXPECT_EQ(text(mGame->map()->path()).substr(text(mGame->map()->path()).size() - 4), ".tmx");
+}
+
+// An actor that leaves its map is followed no more, and its handle names nothing, even while
+// something (a delayed call's arguments) keeps it alive.
+TEST_F(GameViewControllerScriptTest, AnActorOffItsMapIsNeitherFollowedNorReached) {
+    ASSERT_TRUE(run("function reach(a)\n"
+                    "  reached = (reached or 0) + 1\n"
+                    "  setCameraFollowingActor(a)\n"
+                    "  keptID = actorID(a) keptMark = actorValueForKey(a, 'mark')\n"
+                    "  setActorLocation(a, 5, 5)\n"
+                    "end\n"));
+    addPlayerAt(3, 3);
+    // Destroyed in the call that made the camera follow it.
+    ASSERT_TRUE(run("a = spawnActor('Harlo', 2, 2) setCameraFollowingActor(a) destroyActor(a)"));
+    EXPECT_EQ(mGame->camera()->followingActor(), nullptr);
+    step(3);
+    EXPECT_EQ(mGame->camera()->followingActor(), nullptr);
+    // Kept by a delayed call while its map closes, then followed and changed by it.
+    ASSERT_TRUE(run("b = spawnActor('Harlo', 4, 4) setActorValueForKey(b, 'mark', 1) setActorID(b, 'kept')\n"
+                    "performFunctionAfterDelay('reach', 0.2, b)"));
+    ASSERT_NE(openMapFile("Field.ktilemap", 20, 12, {{"Ground", filled(20, 12, 1)}}), nullptr);
+    Actor* player = addPlayerAt(6, 6);
+    for (int frame = 0; frame < 30; frame++) {
+        KFTimer::updateTimers(kStep);
+        step();
+    }
+    EXPECT_EQ(luaNumber("reached"), 1);
+    EXPECT_EQ(luaString("keptID"), "<nil>");
+    EXPECT_EQ(luaString("keptMark"), "<nil>");
+    EXPECT_EQ(mGame->actorWithID(KFString("kept")), nullptr);
+    EXPECT_NE(mGame->camera()->followingActor(), player) << "the script asked to follow nothing";
+    step(3);
+    EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
+}
+
+// What scripts keep in the engine from call to call is bounded per kind, as the game
+// variables are, and each refusal says so.
+TEST_F(GameViewControllerScriptTest, WhatScriptsKeepAcrossCallsIsBounded) {
+    ASSERT_TRUE(run("holder = spawnActor('Harlo', 2, 2)"));
+    struct Case {
+        const char* code;   // %d: the run's number
+        const char* report;
+    } cases[] = {
+        {"performFunctionAfterDelay('later', 1e6, ('x'):rep(1e6) .. %d)", "would wait more than"},
+        {"setActorValueForKey(holder, 'v%d', ('x'):rep(1e6))", "actor values would hold more than 8 MiB"},
+        {"addQuestStep('Hoard', ('x'):rep(1e6) .. %d)", "quest steps would hold more than 8 MiB"},
+        {"setActorFunctionForCue(holder, 'later', ('x'):rep(1e6) .. %d)", "cue records would hold more than 8 MiB"},
+    };
+    for (const Case& c : cases) {
+        size_t before = mSink.reports.size();
+        int kept = 0;
+        for (int i = 0; i < 20; i++) {
+            char code[160];
+            std::snprintf(code, sizeof code, c.code, i);
+            kept += run(code) ? 1 : 0;
+        }
+        EXPECT_EQ(kept, 8) << c.code;
+        ASSERT_EQ(mSink.reports.size() - before, 12u) << c.code;
+        EXPECT_NE(mSink.reports.back().find(c.report), std::string::npos) << mSink.reports.back();
+    }
+    EXPECT_LE(mGame->delayedCalls()->heldBytes(), DelayedScriptCalls::kHeldBytesCap);
+    EXPECT_LE(ScriptHandler::heldValueBytes(), ScriptHandler::kHeldBytesCap);
+    EXPECT_LE(ScriptHandler::heldCueBytes(), ScriptHandler::kHeldBytesCap);
+    // A new map frees what the old one's actors held.
+    ASSERT_NE(openMapFile("Field.ktilemap", 20, 12, {{"Ground", filled(20, 12, 1)}}), nullptr);
+    step();
+    EXPECT_TRUE(run("holder = spawnActor('Harlo', 2, 2) setActorValueForKey(holder, 'v', ('x'):rep(1e6))"));
+}
+
+// Every actor costs every frame: a map takes no more than its cap from scripts.
+TEST_F(GameViewControllerScriptTest, ScriptsSpawnNoMoreActorsThanAMapHolds) {
+    const char* cases[] = {
+        "while true do spawnActor('Harlo', 1, 1) end",
+        "for i = 1, 600 do spawnTreasure(1, 1) end",
+        "for i = 1, 600 do spawnDoor(1, 1) end",
+    };
+    for (const char* code : cases) {
+        size_t before = mSink.reports.size();
+        EXPECT_FALSE(run(code));
+        EXPECT_EQ(mGame->actors().count(), GameViewController::kActorCap) << code;
+        ASSERT_EQ(mSink.reports.size() - before, 1u) << mSink.joined();
+        EXPECT_NE(mSink.reports.back().find("a map holds at most 512 actors"), std::string::npos) << mSink.reports.back();
+        ASSERT_NE(openMapFile("Field.ktilemap", 20, 12, {{"Ground", filled(20, 12, 1)}}), nullptr);
+    }
+}
+
+// A map script (a fixture) that does, step after step, all that has stalled or crashed the
+// game: the game plays it through the application's step and keeps each step within one
+// call's budget, its actors, waiting calls, stores and reports within their bounds.
+TEST_F(GameViewControllerScriptTest, AHostileMapScriptLeavesTheGameWithinItsBounds) {
+    Watchdog watchdog(600);
+    mFolder.write("Hostile.lua", readWholeFile(std::string(KVX_FIXTURE_DIR) + "/flow/maps/Hostile.lua"));
+    ASSERT_NE(openMapFile("Hostile.ktilemap", 20, 12, {{"Ground", filled(20, 12, 1)}}), nullptr);
+    ASSERT_TRUE(run(("mapPath = '" + mFolder.file("Hostile.ktilemap") + "'").c_str()));
+    double slowest = 0;
+    u32 mostActors = 0;
+    u32 mostMemory = 0;
+    for (int frame = 0; frame < 300; frame++) {
+        double started = threadCPUSeconds();
+        {
+            ScopedGameStep step;
+            KFTimer::updateTimers(kStep);
+            this->step();
+        }
+        slowest = std::max(slowest, threadCPUSeconds() - started);
+        mostActors = std::max(mostActors, mGame->actors().count());
+        mostMemory = std::max(mostMemory, ScriptSandbox::memoryInUse(ScriptHandler::luaState()));
+    }
+    EXPECT_LT(slowest, 2.5) << "a step's second of scripts, with room for the engine's own work";
+    EXPECT_LE(mostActors, GameViewController::kActorCap);
+    EXPECT_LE(mostMemory, ScriptSandbox::kMemoryCap);
+    // The kept actor was reached through its handle after its map closed, as nothing.
+    EXPECT_EQ(luaString("usedKept"), "yes");
+    EXPECT_EQ(luaString("keptID"), "<nil>");
+    EXPECT_EQ(luaString("keptMark"), "<nil>");
+    // Of two thousand spinning calls due in one step, one ran.
+    EXPECT_EQ(luaNumber("spins"), 1);
+    EXPECT_LE(mGame->delayedCalls()->pendingCount(), 100000u + DelayedScriptCalls::kPendingCap);
+    EXPECT_LE(mGame->delayedCalls()->heldBytes(), DelayedScriptCalls::kHeldBytesCap);
+    EXPECT_LE(ScriptHandler::heldValueBytes(), ScriptHandler::kHeldBytesCap);
+    EXPECT_LE(ScriptHandler::heldCueBytes(), ScriptHandler::kHeldBytesCap);
+    KFArray quests = mGame->quests();
+    EXPECT_LE(GameVariables::measuredBytes(&quests), QuestLog::kHeldBytesCap + 4096);
+    EXPECT_LT(mSink.reports.size(), 100u) << mSink.joined().substr(0, 4000);
+    size_t longest = 0;
+    for (const std::string& report : mSink.reports)
+        longest = std::max(longest, report.size());
+    EXPECT_LE(longest, ScriptErrorSink::kReportCap + 64);
 }

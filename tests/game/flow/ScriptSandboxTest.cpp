@@ -302,16 +302,6 @@ TEST_F(ScriptSandboxTest, AStateThatStaysFullIsReportedOnceAndRefusesScripts) {
     EXPECT_EQ(luaString("alive"), "again");
 }
 
-namespace {
-
-double threadSeconds() {
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-} // namespace
-
 TEST_F(ScriptSandboxTest, WhatAScriptHandsTheEngineCountsAgainstItsCall) {
     Watchdog watchdog(300);
     RecordingGame game;
@@ -328,11 +318,11 @@ TEST_F(ScriptSandboxTest, WhatAScriptHandsTheEngineCountsAgainstItsCall) {
         "local s = ('x'):rep(16e6) for i = 1, 1e6 do setValueForKey(s, 'k' .. i) end finished = true",
     };
     for (const char* code : cases) {
-        double started = threadSeconds();
+        double started = threadCPUSeconds();
         ASSERT_TRUE(maptest::runLua("finished = nil"));
         expectContained(code, 1);
         EXPECT_EQ(luaString("finished"), "<nil>");
-        EXPECT_LT(threadSeconds() - started, 3.0) << "the script's second of CPU time, with room to spare";
+        EXPECT_LT(threadCPUSeconds() - started, 3.0) << "the script's second of CPU time, with room to spare";
         EXPECT_LE(variables->heldBytes(), GameVariables::kHeldBytesCap);
         if (HasFailure())
             break;
@@ -348,4 +338,120 @@ TEST_F(ScriptSandboxTest, WhatAScriptHandsTheEngineCountsAgainstItsCall) {
     EXPECT_EQ(stored, int(GameVariables::kHeldBytesCap / 1000000)) << mSink.joined();
     EXPECT_LE(variables->heldBytes(), GameVariables::kHeldBytesCap);
     variables->removeAllVariables();
+}
+
+namespace {
+
+// An engine function that works long: what opening a battle may take on a slow device.
+int slowEngineWork(lua_State*) {
+    SteppedCPUClock::advance(1.2);
+    return 0;
+}
+
+// An engine function that calls back into the scripts, as cues and battles do.
+int callBack(lua_State*) {
+    ScriptHandler handler(nullptr);
+    handler.callFunction("spinBack", nullptr, nullptr, false);
+    return 0;
+}
+
+} // namespace
+
+// The second of CPU time is the scripts' own: the engine functions they call are bounded by
+// their own limits, but a script the engine calls back still spends the caller's second.
+TEST_F(ScriptSandboxTest, TheTimeBudgetCountsOnlyTheScriptsOwnWork) {
+    SteppedCPUClock clock;
+    ScriptSandbox::registerEngineFunction(ScriptHandler::luaState(), "slowEngineWork", slowEngineWork);
+    ScriptSandbox::registerEngineFunction(ScriptHandler::luaState(), "callBack", callBack);
+    ASSERT_TRUE(maptest::runLua("function spinBack() while true do end end"));
+    struct Case {
+        const char* code;
+        double secondsPerReading;
+        size_t reports;
+    } cases[] = {
+        {"slowEngineWork() done = 'yes'", 0, 0},
+        {"for i = 1, 5 do slowEngineWork() end done = 'yes'", 0, 0},
+        {"for i = 1, 2e5 do local x = i end slowEngineWork() done = 'yes'", 0.001, 0},
+        // A thousand readings a hook apart: the second, long before the instruction budget.
+        {"while true do end", 0.001, 1},
+        {"while true do slowEngineWork() end", 0.001, 1},
+        {"callBack() done = 'yes'", 0.001, 1},
+    };
+    for (const Case& c : cases) {
+        SteppedCPUClock::setTickPerReading(c.secondsPerReading);
+        ASSERT_TRUE(maptest::runLua("done = nil"));
+        expectContained(c.code, c.reports);
+        EXPECT_EQ(luaString("done"), c.reports ? "<nil>" : "yes") << c.code;
+        if (c.reports)
+            EXPECT_NE(mSink.reports.back().find("time budget"), std::string::npos) << mSink.joined();
+    }
+}
+
+namespace {
+
+// One of the library's loops in C, with what builds its input first.
+struct LibraryWork {
+    const char* code;
+    const char* what;
+};
+
+} // namespace
+
+// Sorting, compiling and joining run in C where no hook counts; each is charged to the call's
+// budget, so the call ends within its second however large the input.
+TEST_F(ScriptSandboxTest, LibraryWorkInCEndsWithinTheCallsSecond) {
+    Watchdog watchdog(300);
+    ScriptSandbox::setInstructionBudget(ScriptSandbox::kInstructionBudget);
+    const LibraryWork cases[] = {
+        {"local s = ('x'):rep(16e6) local t = {} for i = 1, 3000 do t[i] = s end table.sort(t)", "sort"},
+        {"local s = ('x'):rep(16e6) local t = {} for i = 1, 3000 do t[i] = s end\n"
+         "table.sort(t, function(a, b) return a < b end)",
+         "sort"},
+        {"local t = {} for i = 1, 1e6 do t[i] = i end while true do table.sort(t) end", "sort"},
+        {"x = loadstring(('\\n'):rep(4e6))", "compile"},
+        {"x = loadstring('--[[' .. ('x'):rep(8e6) .. ']]')", "compile"},
+        {"local t = {} for i = 1, 2e6 do t[i] = '' end x = table.concat(t)", "join"},
+        {"local t = {} for i = 1, 2e6 do t[i] = '' end x = table.concat(t, ('-'):rep(8))", "join"},
+    };
+    for (const LibraryWork& c : cases) {
+        double started = threadCPUSeconds();
+        ASSERT_TRUE(maptest::runLua("finished = nil"));
+        expectContained(std::string(c.code) + " finished = true", 1);
+        EXPECT_EQ(luaString("finished"), "<nil>") << c.what;
+        EXPECT_LT(threadCPUSeconds() - started, 3.0) << c.what << ": the call's second, with room for building its input";
+        if (HasFailure())
+            break;
+    }
+    // What ordinary scripts sort, compile and join is not refused.
+    expectContained("local t = {} for i = 1, 1000 do t[i] = ('name' .. (i * 7919) % 1000) end table.sort(t)\n"
+                    "local n = {} for i = 1, 1e4 do n[i] = (i * 7919) % 1e4 end table.sort(n, function(a, b) return a > b end)\n"
+                    "assert(n[1] == 9999 and t[1] <= t[2])\n"
+                    "assert(loadstring(('x = 1\\n'):rep(1000)))\n"
+                    "assert(#table.concat(t, ',') > 1000)",
+                    0);
+}
+
+// A script chooses its error's text: a report keeps its start and its call stack and says how
+// much of the middle it left out.
+TEST_F(ScriptSandboxTest, LongErrorReportsAreCutAndSaySo) {
+    struct Case {
+        const char* code;
+        bool cut;
+    } cases[] = {
+        {"error(('\\195\\169'):rep(1e6))", true},
+        {"local function deeper(n) if n == 0 then error(('y'):rep(1e5)) end deeper(n - 1) end deeper(30)", true},
+        {"error('short')", false},
+        {"error(('x'):rep(15e6))", true},
+    };
+    for (const Case& c : cases) {
+        expectContained(c.code, 1);
+        const std::string& report = mSink.reports.back();
+        EXPECT_LE(report.size(), ScriptErrorSink::kReportCap + 64) << c.code;
+        EXPECT_EQ(report.find("report cut:") != std::string::npos, c.cut) << report.substr(0, 200);
+        // The call stack's end is kept: the report ends with one of its frames.
+        size_t lastLine = report.rfind('\n');
+        ASSERT_NE(lastLine, std::string::npos) << c.code;
+        EXPECT_EQ(report.substr(lastLine, 2), "\n\t") << report.substr(lastLine);
+        EXPECT_EQ(report.rfind("code: ", 0), 0u) << report.substr(0, 200);
+    }
 }
