@@ -1,10 +1,13 @@
 // The keepers of the game's process-wide state above the rules, registered in the programs of
 // flow, menus and the content (the rules' own are in RulesStateKeepers.cpp): the script state,
-// the battle screen, the game screen and the running script game.
+// the battle screen, the game screen, the running script game, and the registered world scripts
+// and exit and warp spells.
 #include "game/flow/GameViewController.h"
 #include "game/flow/ScriptGame.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/menus/BattleViewController.h"
+#include "game/rules/ExitAndWarpSpells.h"
+#include "game/world/WorldScripts.h"
 #include "support/TestStateKeeper.h"
 
 namespace game_state_keepers {
@@ -33,6 +36,9 @@ KeepState keepScriptState(new ScriptStateKeeper());
 // Not retained by the game either: a test's controller, gone with the test, must not stay named.
 KeepState keepGameController(new ValueKeeper<GameViewController*>(GameViewController::sharedController,
                                                                   GameViewController::setSharedController));
+KeepState keepWorldScripts(new SharedObjectKeeper<WorldScripts>(WorldScripts::shared, WorldScripts::setShared));
+KeepState keepExitAndWarpSpells(new SharedObjectKeeper<ExitAndWarpSpells>(ExitAndWarpSpells::shared,
+                                                                         ExitAndWarpSpells::setShared));
 KeepState keepScriptGame(new ValueKeeper<ScriptGame*>(ScriptGame::currentGame, ScriptGame::setCurrentGame));
 
 } // namespace game_state_keepers
