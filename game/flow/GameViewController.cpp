@@ -44,7 +44,6 @@
 #include "ui/KUWindow.h"
 
 namespace {
-GameViewController* gSharedController = nullptr;
 const float kIndicatorFadeDuration = 0.5f;
 const float kRoofFadeDuration = 0.5f;
 const float kStatusIdleTime = 2.0f;
@@ -168,7 +167,9 @@ void GameViewController::initializeGame(KFDictionary* saveData, bool skipDefault
     if (!source && !skipDefaultSave)
         source = GameVariables::sharedGameVariables()->defaultSaveForStory();
     mSaveData = source ? source->deepCopy() : nullptr;
-    ScriptGame::setCurrentGame(this);
+    // The running game from the start, so that its scripts and rules find it while it loads;
+    // the shared controller once its screen shows.
+    RunningGame::setCurrent(this);
 }
 
 KFString GameViewController::className() const {
@@ -176,12 +177,18 @@ KFString GameViewController::className() const {
 }
 
 GameViewController* GameViewController::sharedController() {
-    return gSharedController;
+    GameViewController* game = RunningGame::currentAs<GameViewController>();
+    return game && game->showsScreen() ? game : nullptr;
+}
+
+bool GameViewController::showsScreen() {
+    return mShowing;
 }
 
 void GameViewController::setSharedController(GameViewController* controller) {
-    gSharedController = controller;
-    WorldHost::setCurrentHost(controller);
+    RunningGame::setCurrent(controller);
+    if (controller)
+        controller->mShowing = true;
 }
 
 // Simple state.
@@ -733,7 +740,6 @@ void GameViewController::viewWillUnload() {
 void GameViewController::viewWillAppear(bool animated) {
     TileMapViewController::viewWillAppear(animated);
     setSharedController(this);
-    ScriptGame::setCurrentGame(this);
     // The save's variables replace the shared ones, so the capturing flag goes on after them.
     loadHeldSaveData();
     KFNumber* capturing = new KFNumber(true);
@@ -793,11 +799,10 @@ void GameViewController::monologueDidFinish(MonologueViewController*) {
     openWithShutter();
 }
 
+// It stays the running game (its scripts may still run), but is no longer the shared controller.
 void GameViewController::viewDidDisappear(bool animated) {
     TileMapViewController::viewDidDisappear(animated);
-    if (gSharedController == this) {
-        setSharedController(nullptr);
-    }
+    mShowing = false;
 }
 
 // Focus goes on to the second screen, whose pad reads the player's keys.
@@ -1118,9 +1123,6 @@ GameViewController::~GameViewController() {
     if (mSaveData)
         mSaveData->release();
     mQuests->release();
-    if (gSharedController == this) {
-        setSharedController(nullptr);
-    }
-    if (ScriptGame::currentGame() == this)
-        ScriptGame::setCurrentGame(nullptr);
+    if (RunningGame::current() == this)
+        RunningGame::setCurrent(nullptr);
 }

@@ -1,9 +1,7 @@
 // The keepers of the game's process-wide state above the rules, registered in the programs of
 // flow, menus and the content (the rules' own are in RulesStateKeepers.cpp): the script state,
-// the battle screen, the game screen, the running script game, and the registered world scripts
-// and exit and warp spells.
-#include "game/flow/GameViewController.h"
-#include "game/flow/ScriptGame.h"
+// the battle screen, and the registered world scripts and exit and warp spells. The running game
+// (the game screen, the scripts' game) is the rules' keepers'.
 #include "game/flow/ScriptHandler.h"
 #include "game/menus/BattleViewController.h"
 #include "game/rules/ExitAndWarpSpells.h"
@@ -33,12 +31,8 @@ BattleViewController* existingBattleScreen() {
 KeepState keepBattleScreen(new SharedObjectKeeper<BattleViewController>(existingBattleScreen,
                                                                        BattleViewController::setSharedController));
 KeepState keepScriptState(new ScriptStateKeeper());
-// Not retained by the game either: a test's controller, gone with the test, must not stay named.
-KeepState keepGameController(new ValueKeeper<GameViewController*>(GameViewController::sharedController,
-                                                                  GameViewController::setSharedController));
 KeepState keepWorldScripts(new SharedObjectKeeper<WorldScripts>(WorldScripts::shared, WorldScripts::setShared));
 KeepState keepExitAndWarpSpells(new SharedObjectKeeper<ExitAndWarpSpells>(ExitAndWarpSpells::shared,
                                                                          ExitAndWarpSpells::setShared));
-KeepState keepScriptGame(new ValueKeeper<ScriptGame*>(ScriptGame::currentGame, ScriptGame::setCurrentGame));
 
 } // namespace game_state_keepers

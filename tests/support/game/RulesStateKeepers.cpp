@@ -10,6 +10,7 @@
 #include "game/rules/Party.h"
 #include "game/rules/RandomSource.h"
 #include "game/rules/RulesGame.h"
+#include "game/world/RunningGame.h"
 #include "game/rules/SpellLibrary.h"
 #include "support/TestStateKeeper.h"
 
@@ -69,7 +70,8 @@ KeepState keepSpellLibrary(new SharedObjectKeeper<SpellLibrary>(SpellLibrary::ex
                                                                 SpellLibrary::setSharedLibrary));
 KeepState keepCraftingLibrary(new SharedObjectKeeper<CraftingLibrary>(CraftingLibrary::existingSharedLibrary,
                                                                       CraftingLibrary::setSharedLibrary));
-// Not retained by the game either: a test's game, gone with the test, must not stay named.
-KeepState keepRulesGame(new ValueKeeper<RulesGame*>(RulesGame::currentGame, RulesGame::setCurrentGame));
+// Not retained by the game either: a test's game, gone with the test, must not stay named. The
+// one running game is every face of it: the rules', the world's host, the menus' and the scripts'.
+KeepState keepRunningGame(new ValueKeeper<RunningGame*>(RunningGame::current, RunningGame::setCurrent));
 
 } // namespace rules_state_keepers
