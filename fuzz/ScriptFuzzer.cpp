@@ -12,6 +12,7 @@
 #include <string>
 
 #include "foundation/KFEnvironment.h"
+#include "game/flow/GameWorldScripts.h"
 #include "game/flow/ScriptErrorSink.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/ScriptSandbox.h"
@@ -55,6 +56,7 @@ std::set<std::string> sWorkingFolder;
 void prepare() {
     static const bool prepared = [] {
         KFEnvironment::sharedEnvironment()->addSearchPath(KFString(resourceFolder()));
+        GameWorldScripts::registerShared();
         ScriptErrorSink::setSharedSink(new CountingSink());
         // A tenth of the game's instruction budget: the same rules, more inputs a second.
         ScriptSandbox::setInstructionBudget(ScriptSandbox::kInstructionBudget / 10);

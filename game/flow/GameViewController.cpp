@@ -45,7 +45,6 @@
 #include "ui/KUWindow.h"
 
 namespace {
-GameViewController* gSharedController = nullptr;
 const float kIndicatorFadeDuration = 0.5f;
 const float kRoofFadeDuration = 0.5f;
 const float kStatusIdleTime = 2.0f;
@@ -169,7 +168,9 @@ void GameViewController::initializeGame(KFDictionary* saveData, bool skipDefault
     if (!source && !skipDefaultSave)
         source = GameVariables::sharedGameVariables()->defaultSaveForStory();
     mSaveData = source ? source->deepCopy() : nullptr;
-    ScriptGame::setCurrentGame(this);
+    // The running game from the start, so that its scripts and rules find it while it loads;
+    // the shared controller once its screen shows.
+    RunningGame::setCurrent(this);
 }
 
 KFString GameViewController::className() const {
@@ -177,12 +178,18 @@ KFString GameViewController::className() const {
 }
 
 GameViewController* GameViewController::sharedController() {
-    return gSharedController;
+    GameViewController* game = RunningGame::currentAs<GameViewController>();
+    return game && game->showsScreen() ? game : nullptr;
+}
+
+bool GameViewController::showsScreen() {
+    return mShowing;
 }
 
 void GameViewController::setSharedController(GameViewController* controller) {
-    gSharedController = controller;
-    WorldHost::setCurrentHost(controller);
+    RunningGame::setCurrent(controller);
+    if (controller)
+        controller->mShowing = true;
 }
 
 // Simple state.
@@ -748,7 +755,6 @@ void GameViewController::viewWillUnload() {
 void GameViewController::viewWillAppear(bool animated) {
     TileMapViewController::viewWillAppear(animated);
     setSharedController(this);
-    ScriptGame::setCurrentGame(this);
     // The save's variables replace the shared ones, so the capturing flag goes on after them.
     loadHeldSaveData();
     KFNumber* capturing = new KFNumber(true);
@@ -808,11 +814,10 @@ void GameViewController::monologueDidFinish(MonologueViewController*) {
     openWithShutter();
 }
 
+// It stays the running game (its scripts may still run), but is no longer the shared controller.
 void GameViewController::viewDidDisappear(bool animated) {
     TileMapViewController::viewDidDisappear(animated);
-    if (gSharedController == this) {
-        setSharedController(nullptr);
-    }
+    mShowing = false;
 }
 
 // Focus goes on to the second screen, whose pad reads the player's keys.
@@ -1133,9 +1138,6 @@ GameViewController::~GameViewController() {
     if (mSaveData)
         mSaveData->release();
     mQuests->release();
-    if (gSharedController == this) {
-        setSharedController(nullptr);
-    }
-    if (ScriptGame::currentGame() == this)
-        ScriptGame::setCurrentGame(nullptr);
+    if (RunningGame::current() == this)
+        RunningGame::setCurrent(nullptr);
 }

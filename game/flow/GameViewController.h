@@ -56,9 +56,13 @@ public:
     GameViewController(const GameViewController&) = delete;
     GameViewController& operator=(const GameViewController&) = delete;
 
-    // The running game, null while none runs; not retained.
+    // The running game while its screen shows (from viewWillAppear to viewDidDisappear), null
+    // otherwise; not retained. A game is the running one (RunningGame) from its making.
     static GameViewController* sharedController();
+    // Makes the controller the running game, as shown; null leaves no game running.
     static void setSharedController(GameViewController* controller);
+    // RunningGame: from viewWillAppear to viewDidDisappear.
+    bool showsScreen() override;
 
     // Running: the player and the companions run at double speed, never on the world map
     // (GameViewControllerMovement.cpp, with the rest of the player's walk).
@@ -391,6 +395,8 @@ private:
     Camera* mCamera;
     KFDictionary* mSaveData;
     bool mBackgroundMusicLocked;
+    // Between viewWillAppear and viewDidDisappear.
+    bool mShowing = false;
     bool mNoMapObjects;
     bool mIsRespawning = false;
     bool mMapHasVisibleMonsters = false;

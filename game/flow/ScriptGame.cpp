@@ -1,16 +1,9 @@
 #include "game/flow/ScriptGame.h"
 
-namespace {
-
-ScriptGame* sCurrentGame = nullptr;
-
-} // namespace
-
 ScriptGame* ScriptGame::currentGame() {
-    return sCurrentGame;
+    return RunningGame::currentAs<ScriptGame>();
 }
 
 void ScriptGame::setCurrentGame(ScriptGame* game) {
-    sCurrentGame = game;
-    RulesGame::setCurrentGame(game);
+    RunningGame::setCurrent(game);
 }

@@ -1,9 +1,9 @@
 #pragma once
 // ScriptGame: what the script functions ask of the running game, under the game view
 // controller's own operation names. The game view controller implements it and makes itself
-// the current game while it lives; without one, the functions that need the game do
-// nothing ("no game, nothing done"). Not an engine object: the controller implements it
-// beside its own base. It is the rules' game too: the current script game is the rules'.
+// the running game (RunningGame) while it lives; without one, the functions that need the game
+// do nothing ("no game, nothing done"). Not an engine object: the controller implements it
+// beside its own base. It is the rules' game too.
 #include "foundation/KFString.h"
 #include "game/rules/RulesGame.h"
 
@@ -12,9 +12,9 @@ class Map;
 
 class ScriptGame : public RulesGame {
 public:
-    // The running game, or null.
+    // The running game when it is a script game, or null.
     static ScriptGame* currentGame();
-    // Null when the game ends.
+    // Makes the game the running one; null when the game ends.
     static void setCurrentGame(ScriptGame* game);
 
     // The map being played, or null.

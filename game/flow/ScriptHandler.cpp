@@ -2,33 +2,20 @@
 
 #include <lua.hpp>
 
+#include <cstdio>
 #include <initializer_list>
 
 #include "foundation/KFArray.h"
 #include "foundation/KFData.h"
-#include "game/flow/GameExitAndWarpSpells.h"
-#include "game/flow/GameWorldScripts.h"
 #include "game/flow/ScriptFunctionLibrary.h"
 #include "game/flow/ScriptObjectRegistry.h"
 #include "game/flow/ScriptSandbox.h"
 #include "game/flow/ScriptValueConversion.h"
+#include "game/rules/ExitAndWarpSpells.h"
 #include "game/rules/GameVariables.h"
+#include "game/world/WorldScripts.h"
 
 namespace {
-
-// The world's objects make their cue tables through WorldScripts: any program that holds the
-// script handler has the game's scripts registered before its first object is made, and with
-// them the spells that leave through a map's scripts.
-bool registerGameWorldScripts() {
-    GameWorldScripts* scripts = new GameWorldScripts();
-    WorldScripts::setShared(scripts);
-    scripts->release();
-    GameExitAndWarpSpells* spells = new GameExitAndWarpSpells();
-    ExitAndWarpSpells::setShared(spells);
-    spells->release();
-    return true;
-}
-[[maybe_unused]] const bool kGameWorldScriptsRegistered = registerGameWorldScripts();
 
 // The process-wide script state and the name it was built from.
 KFString sCurrentScriptPath;
@@ -251,17 +238,25 @@ ScriptHandler::ScriptHandler(KFObject* owner) : mOwner(owner), mCueBytes(0), mVa
     ScriptObjectRegistry::addObject(owner);
 }
 
-void ScriptHandler::createLuaState() {
+// Without the game's world scripts every map and object would run with no cues and the exit and
+// warp spells would do nothing, with no sign of why: such a program is refused a script state.
+bool ScriptHandler::createLuaState() {
     if (sCurrentState)
-        return;
+        return true;
+    if (!WorldScripts::shared() || !ExitAndWarpSpells::shared()) {
+        fprintf(stderr, "scripts: the game's world scripts or its exit and warp spells are not registered; the "
+                        "program must call GameWorldScripts::registerShared() before it runs a script\n");
+        return false;
+    }
     lua_State* state = ScriptSandbox::newState();
     if (!state)
-        return;
+        return false;
     if (!ScriptSandbox::runProtected(state, registerWork, nullptr, "script functions")) {
         ScriptSandbox::retireState(state);
-        return;
+        return false;
     }
     sCurrentState = state;
+    return true;
 }
 
 void ScriptHandler::loadScript(const KFString& fileName) {

@@ -22,8 +22,10 @@ public:
     ScriptHandler(const ScriptHandler&) = delete;
     ScriptHandler& operator=(const ScriptHandler&) = delete;
 
-    // Makes the current state when there is none.
-    static void createLuaState();
+    // Makes the current state when there is none. False, with a report on the error stream, when
+    // there is none after: the state could not be made, or the program never registered the
+    // game's world scripts and spells (GameWorldScripts::registerShared).
+    static bool createLuaState();
     // Switches the current state to a fresh one running the named script file (the
     // chapter's variant "<story>_<name>" when one exists, else the file, else "Common.lua").
     // The replaced state is closed once no script call runs, so code still running in it (a

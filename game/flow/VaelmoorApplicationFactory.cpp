@@ -1,7 +1,9 @@
-// The program creates the game's application: the kolvex target compiles this file itself (a
-// library would drop it, as nothing refers to it), so this registration runs before main asks
-// for the shared application. The test programs
-// construct the application themselves and never pull this file in.
+// The program creates the game's application and registers the game's world scripts and spells:
+// the kolvex target compiles this file itself (a library would drop it, as nothing refers to
+// it), so this registration runs before main asks for the shared application. The test
+// programs construct the application and register the scripts themselves and never pull this
+// file in.
+#include "game/flow/GameWorldScripts.h"
 #include "game/flow/VaelmoorApplication.h"
 
 namespace {
@@ -10,5 +12,6 @@ namespace {
 const char* const kRequiredResources[] = {"KolvexSplashScreenView.kinterface", "MainMenu.kinterface", nullptr};
 
 const bool gInstalled =
-    (setApplicationFactory(createVaelmoorApplication), setRequiredResources(kRequiredResources), true);
+    (setApplicationFactory(createVaelmoorApplication), setRequiredResources(kRequiredResources),
+     GameWorldScripts::registerShared(), true);
 } // namespace

@@ -1,13 +1,9 @@
 #include "game/rules/RulesGame.h"
 
-namespace {
-RulesGame* gCurrentRulesGame = nullptr;
-} // namespace
-
 RulesGame* RulesGame::currentGame() {
-    return gCurrentRulesGame;
+    return RunningGame::currentAs<RulesGame>();
 }
 
 void RulesGame::setCurrentGame(RulesGame* game) {
-    gCurrentRulesGame = game;
+    RunningGame::setCurrent(game);
 }

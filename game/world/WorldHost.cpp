@@ -1,13 +1,10 @@
 #include "game/world/WorldHost.h"
 
-namespace {
-WorldHost* gCurrentWorldHost = nullptr;
-} // namespace
-
 WorldHost* WorldHost::currentHost() {
-    return gCurrentWorldHost;
+    WorldHost* host = RunningGame::currentAs<WorldHost>();
+    return host && host->showsScreen() ? host : nullptr;
 }
 
 void WorldHost::setCurrentHost(WorldHost* host) {
-    gCurrentWorldHost = host;
+    RunningGame::setCurrent(host);
 }

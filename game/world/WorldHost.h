@@ -1,19 +1,20 @@
 #pragma once
 // WorldHost: what the world's objects ask of the game screen that runs them (the game view
 // controller): whether it takes the player's input now, its animator (the camera's modes are
-// its states), its camera, and the size of its view. The game screen makes itself the current
-// host while it is the shared one; without a host the objects act as with no game.
+// its states), its camera, and the size of its view: the world's face of the running game.
+// Without a host the objects act as with no game.
 // Not an engine object: the game screen implements it beside its own base.
 #include "foundation/KFSize.h"
+#include "game/world/RunningGame.h"
 
 class Camera;
 class KUAnimator;
 
-class WorldHost {
+class WorldHost : public virtual RunningGame {
 public:
-    // The current host, or null.
+    // The running game when it is a host and its screen shows, or null.
     static WorldHost* currentHost();
-    // Not retained; null when the game screen goes.
+    // Makes the host the running game; not retained; null when the game screen goes.
     static void setCurrentHost(WorldHost* host);
 
     virtual bool hostTakesInput() = 0;
@@ -22,5 +23,5 @@ public:
     // Null when the screen has none.
     virtual Camera* hostCamera() = 0;
     virtual KFSize hostViewSize() = 0;
-    virtual ~WorldHost() = default;
+    ~WorldHost() override = default;
 };

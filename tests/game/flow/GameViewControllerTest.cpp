@@ -12,6 +12,7 @@
 #include "game/flow/GameViewControllerTestSupport.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/SecondaryViewController.h"
+#include "game/rules/RulesGame.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Party.h"
@@ -22,9 +23,11 @@
 #include "game/world/Map.h"
 #include "game/world/TileMapView.h"
 #include "game/world/TransitionViewController.h"
+#include "game/world/WorldHost.h"
 #include "support/FileTestSupport.h"
 #include "support/MapTestSupport.h"
 #include "support/ScriptStateTestSupport.h"
+#include "support/ScriptTestSupport.h"
 #include "support/MapViewTestSupport.h"
 #include "support/UIDrawingTestSupport.h"
 #include "support/WorldTestSupport.h"
@@ -89,6 +92,42 @@ TEST_F(GameViewControllerTest, IsTheSharedControllerWhileItShows) {
     EXPECT_EQ(GameViewController::sharedController(), nullptr);
     EXPECT_EQ(ScriptGame::currentGame(), nullptr);
     mGame->viewWillAppear(false);
+    mGame->viewDidDisappear(false);
+}
+
+// Every folder names the running game through its own face of it; whichever face makes a game
+// current, no face still names the one before.
+TEST_F(GameViewControllerTest, EveryFaceOfTheRunningGameNamesTheSameGame) {
+    mGame->viewWillAppear(false);
+    struct Faces {
+        RunningGame* running;
+        GameViewController* shared;
+        WorldHost* host;
+        RulesGame* rules;
+        ScriptGame* scripts;
+    };
+    auto faces = [] {
+        return Faces{RunningGame::current(), GameViewController::sharedController(), WorldHost::currentHost(),
+                     RulesGame::currentGame(), ScriptGame::currentGame()};
+    };
+    Faces shown = faces();
+    EXPECT_EQ(shown.running, static_cast<RunningGame*>(mGame));
+    EXPECT_EQ(shown.shared, mGame);
+    EXPECT_EQ(shown.host, static_cast<WorldHost*>(mGame));
+    EXPECT_EQ(shown.rules, static_cast<RulesGame*>(mGame));
+    EXPECT_EQ(shown.scripts, static_cast<ScriptGame*>(mGame));
+    {
+        RecordingGame other;
+        Faces replaced = faces();
+        EXPECT_EQ(replaced.scripts, &other);
+        EXPECT_EQ(replaced.rules, &other);
+        EXPECT_EQ(replaced.shared, nullptr) << "the screen is no longer the game the scripts play";
+        EXPECT_EQ(replaced.host, nullptr) << "the world's objects no longer ask the old screen";
+    }
+    EXPECT_EQ(RunningGame::current(), nullptr);
+    GameViewController::setSharedController(mGame);
+    EXPECT_EQ(ScriptGame::currentGame(), mGame);
+    EXPECT_EQ(RulesGame::currentGame(), mGame);
     mGame->viewDidDisappear(false);
 }
 

@@ -5,6 +5,8 @@
 
 #include "foundation/KFNumber.h"
 #include "game/flow/ScriptHandler.h"
+#include "game/rules/ExitAndWarpSpells.h"
+#include "game/world/WorldScripts.h"
 #include "game/rules/GameVariables.h"
 #include "support/FileTestSupport.h"
 #include "support/MapTestSupport.h"
@@ -380,4 +382,35 @@ TEST_F(ScriptHandlerTest, RunningTheSameCodeAgainStartsAfresh) {
     EXPECT_TRUE(handler.runScript(code, nullptr));
     EXPECT_TRUE(handler.runScript(code, nullptr));
     EXPECT_EQ(luaNumber("runs"), 2) << "the second run sees the globals again";
+}
+
+// A program that never registered the game's world scripts or its exit and warp spells gets no
+// script state and says why, instead of running every map without its cues.
+TEST(ScriptHandlerRegistrationTest, NoStateIsMadeWithoutTheGamesWorldScriptsAndSpells) {
+    struct Row {
+        bool worldScripts;
+        bool spells;
+    };
+    const Row rows[] = {{false, true}, {true, false}, {false, false}, {true, true}};
+    WorldScripts* scripts = WorldScripts::shared();
+    ExitAndWarpSpells* spells = ExitAndWarpSpells::shared();
+    ASSERT_NE(scripts, nullptr) << "the test program registers the game's world scripts";
+    ASSERT_NE(spells, nullptr) << "the test program registers the exit and warp spells";
+    scripts->retain();
+    spells->retain();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "world scripts " << row.worldScripts << ", spells " << row.spells);
+        ScriptHandler::closeLuaState();
+        WorldScripts::setShared(row.worldScripts ? scripts : nullptr);
+        ExitAndWarpSpells::setShared(row.spells ? spells : nullptr);
+        testing::internal::CaptureStderr();
+        bool made = ScriptHandler::createLuaState();
+        std::string report = testing::internal::GetCapturedStderr();
+        bool complete = row.worldScripts && row.spells;
+        EXPECT_EQ(made, complete);
+        EXPECT_EQ(ScriptHandler::luaState() != nullptr, complete);
+        EXPECT_EQ(report.find("not registered") != std::string::npos, !complete) << report;
+    }
+    scripts->release();
+    spells->release();
 }

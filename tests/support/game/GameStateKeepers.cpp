@@ -1,8 +1,6 @@
 // The keepers of the game's process-wide state above the rules, registered in the programs of
-// flow, menus and the content (the rules' own are in RulesStateKeepers.cpp): the script state,
-// the battle screen, the game screen and the running script game.
-#include "game/flow/GameViewController.h"
-#include "game/flow/ScriptGame.h"
+// flow, menus and the content (the world's and the rules' own are in WorldStateKeepers.cpp and
+// RulesStateKeepers.cpp): the script state and the battle screen.
 #include "game/flow/ScriptHandler.h"
 #include "game/menus/BattleViewController.h"
 #include "support/TestStateKeeper.h"
@@ -30,9 +28,5 @@ BattleViewController* existingBattleScreen() {
 KeepState keepBattleScreen(new SharedObjectKeeper<BattleViewController>(existingBattleScreen,
                                                                        BattleViewController::setSharedController));
 KeepState keepScriptState(new ScriptStateKeeper());
-// Not retained by the game either: a test's controller, gone with the test, must not stay named.
-KeepState keepGameController(new ValueKeeper<GameViewController*>(GameViewController::sharedController,
-                                                                  GameViewController::setSharedController));
-KeepState keepScriptGame(new ValueKeeper<ScriptGame*>(ScriptGame::currentGame, ScriptGame::setCurrentGame));
 
 } // namespace game_state_keepers

@@ -10,7 +10,6 @@
 #include "game/rules/ItemLibrary.h"
 #include "game/rules/Party.h"
 #include "game/rules/RandomSource.h"
-#include "game/rules/RulesGame.h"
 #include "game/rules/SpellLibrary.h"
 #include "support/TestStateKeeper.h"
 
@@ -70,9 +69,7 @@ KeepState keepSpellLibrary(new SharedObjectKeeper<SpellLibrary>(SpellLibrary::ex
                                                                 SpellLibrary::setSharedLibrary));
 KeepState keepCraftingLibrary(new SharedObjectKeeper<CraftingLibrary>(CraftingLibrary::existingSharedLibrary,
                                                                       CraftingLibrary::setSharedLibrary));
-// Not retained by the game either: a test's game, gone with the test, must not stay named.
 KeepState keepExitAndWarpSpells(new SharedObjectKeeper<ExitAndWarpSpells>(ExitAndWarpSpells::shared,
                                                                           ExitAndWarpSpells::setShared));
-KeepState keepRulesGame(new ValueKeeper<RulesGame*>(RulesGame::currentGame, RulesGame::setCurrentGame));
 
 } // namespace rules_state_keepers
