@@ -8,8 +8,11 @@
 #   the peak resident memory that /usr/bin/time reports. The 2 MB document is converted
 #   RUNS times; then, LARGE_RUNS times each, the shapes bench/plist_shapes writes: lists of
 #   20,000, 55,000 and 87,000 item records (18, 49 and 78 MB of XML) and lists of 150 and
-#   1,500 chains 400 levels deep (65 and 650 MB of XML, most of it indentation). LARGE=0
-#   leaves the large shapes out.
+#   1,500 chains 400 levels deep (65 and 650 MB of XML, most of it indentation), and the flat
+#   shapes where each object's own cost shows: 200,000 numbers, one dictionary of 100,000
+#   strings and a list of 200,000 strings (5, 5.5 and 11 MB of XML; plistutil's XML reading
+#   grows faster than the document, so ten times these take it minutes). LARGE=0 leaves the
+#   large shapes out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -102,5 +105,12 @@ if [ "${LARGE:-1}" != 0 ]; then
         prepare "chains$count"
         both "chains$count" "$largeRuns"
         rm -f "$work/chains$count".*
+    done
+    for shape in numbers:200000 wide:100000 strings:200000; do
+        name=${shape%%:*}
+        "$shapes" "$name" "${shape#*:}" "$work/$name.xml"
+        prepare "$name"
+        both "$name" "$largeRuns"
+        rm -f "$work/$name".*
     done
 fi

@@ -8,8 +8,7 @@
 
 class KolvexApplication;
 
-// Heap allocations so far: all of them, and those made by engine code (0 under
-// AddressSanitizer).
+// Heap allocations so far: all of them, and those made by engine code.
 u64 allocationCount();
 u64 engineAllocationCount();
 // A hidden offscreen window with an OpenGL ES 2.0 context (made by the first call, kept for the

@@ -23,6 +23,9 @@ void measureFrames(benchmark::State& state, bool frameRateRow) {
         return;
     }
     KolvexApplication* application = benchApplication();
+    // The application is the program's one: the row is put back as found, or every benchmark
+    // after this one would draw it.
+    bool rowWas = application->isDebugInformationEnabled();
     application->setDebugInformationEnabled(frameRateRow);
     double now = application->lastTickTime();
     auto frame = [&]() {
@@ -41,6 +44,7 @@ void measureFrames(benchmark::State& state, bool frameRateRow) {
         frames++;
     }
     u64 allocations = engineAllocationCount() - before;
+    application->setDebugInformationEnabled(rowWas);
     state.counters["allocations"] = double(allocations) / double(frames ? frames : 1);
     if (allocations > 0) {
         state.SkipWithError("the frame allocates in steady state");

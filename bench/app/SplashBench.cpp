@@ -1,8 +1,8 @@
 // The splash screen's frames: one update step of the application while the maker's splash
-// holds with an empty alert queue (which must allocate nothing once warm), and one movie frame
-// of a 240 × 160 movie (the frame's name, its file check, the frame eight ahead handed to the
-// movie's one loading worker, and the texture shown), CPU time on the main thread per frame,
-// with the engine's heap allocations per frame (all threads) reported.
+// holds with an empty alert queue (which must allocate nothing once warm), and a 240 × 160
+// movie played whole (each frame: its name, its file check, the frame eight ahead handed to the
+// movie's one loading worker, and the texture shown), CPU time on the main thread per play,
+// with the engine's heap allocations per frame on the main thread reported.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AppBenchSupport.h"
+#include "support/AllocationCount.h"
 #include "app/KolvexEngineApplication.h"
 #include "app/SplashScreenViewController.h"
 #include "foundation/KFEnvironment.h"
@@ -180,28 +181,55 @@ void restartMovie(SplashScreenViewController* splash) {
     splash->setMovieName(kMovieFormat);
 }
 
-void BM_SplashMovieFrame(benchmark::State& state) {
+// Starts the movie over with every frame already decoded in the texture cache; answers the
+// allocations the decoding made. The splash then finds each frame loaded when it is due,
+// whether or not the worker has got to it, so the main thread's work for a frame does not
+// depend on the worker's pace: decoding is measured with the image decoders.
+u64 restartMovieFromTheCache(SplashScreenViewController* splash) {
+    splash->setMovieName("");
+    settleTasks();
+    u64 before = benchThreadEngineAllocationCount();
+    for (int i = 0; i < kMovieFrames; i++) {
+        char name[64];
+        snprintf(name, sizeof name, kMovieFormat, i);
+        KGTexture::warmTextureNamed(KFString(name));
+    }
+    u64 decoding = benchThreadEngineAllocationCount() - before;
+    splash->setMovieName(kMovieFormat);
+    return decoding;
+}
+
+// Each iteration plays the movie whole: started over, shown a frame an update until it ends,
+// its worker let go. Allocations are the engine's on the main thread, per frame shown: the
+// worker's depend on how far behind the frames shown it runs, which the load of the machine
+// decides.
+void BM_SplashMoviePlayedWhole(benchmark::State& state) {
     KolvexApplication* application = splashApplication();
     SplashScreenViewController* splash = new SplashScreenViewController("BenchMovie.kinterface");
     splash->setHoldTime(1.0e9f);
     navigation()->pushViewController(splash, false, nullptr);
+    // Past the image view's fade in, which holds the movie on its first frame.
     restartMovie(splash);
-    u64 paused = 0;
-    u64 before = engineAllocationCount();
+    for (int i = 0; i < kWarmSteps; i++) {
+        application->update(kStep);
+    }
+    u64 before = benchThreadEngineAllocationCount();
+    u64 decoding = 0;
     u64 frames = 0;
     for (auto _ : state) {
-        application->update(kStep);
-        frames++;
-        if (splash->frameIndex() >= kMovieFrames - 1) {
-            state.PauseTiming();
-            u64 start = engineAllocationCount();
-            restartMovie(splash);
-            paused += engineAllocationCount() - start;
-            state.ResumeTiming();
+        state.PauseTiming();
+        decoding += restartMovieFromTheCache(splash);
+        state.ResumeTiming();
+        while (splash->frameIndex() != SplashScreenViewController::MovieEnded) {
+            application->update(kStep);
+            frames++;
         }
+        settleTasks();
     }
-    u64 allocations = engineAllocationCount() - before - paused;
+    u64 allocations = benchThreadEngineAllocationCount() - before - decoding;
+    u64 plays = u64(state.iterations());
     state.counters["allocations"] = double(allocations) / double(frames ? frames : 1);
+    state.counters["frames"] = double(frames) / double(plays ? plays : 1);
     splash->setMovieName("");
     settleTasks();
     navigation()->popViewController(false, nullptr);
@@ -213,4 +241,4 @@ void BM_SplashMovieFrame(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_SplashHoldUpdateStep)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SplashMovieFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SplashMoviePlayedWhole)->Unit(benchmark::kMillisecond);

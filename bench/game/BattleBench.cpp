@@ -11,6 +11,7 @@
 #include "foundation/KFData.h"
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFTimer.h"
+#include "game/GameBenchScope.h"
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
 #include "game/rules/BattleCommandHandler.h"
@@ -124,6 +125,10 @@ private:
 static void BattleTurnFourMembersAgainstEightEnemies(benchmark::State& state) {
     quietAudio();
     std::srand(1);
+    // From the state every game benchmark starts from: the rules' chances (hits, critical
+    // blows) drawn from one seed, and the sound engine made, whose sounds a turn plays (alone,
+    // the first sound would make it).
+    GameBenchScope scope;
     EndlessFight fight;
     fight.playRound();
     u64 before = benchEngineAllocationCount();

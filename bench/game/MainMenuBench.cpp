@@ -1,7 +1,12 @@
-// One frame of the title screen as the program runs it: the game's application in a 480 × 320
+// Frames of the title screen as the program runs it: the game's application in a 480 × 320
 // window (the title screen at 240 × 160, scale 2), one 1/60 s step of the application and the
-// main screen's draw. Measured: time, draw calls and heap allocations per frame once the
-// screen stands (textures uploaded, the music started).
+// main screen's draw. Two scenes, each measured once it stands (textures uploaded, the music
+// started), so that a frame's figures do not depend on how many frames were measured:
+// - the title itself, its demonstration held off (the idle timer that starts it is set back
+//   between frames, outside the measurement);
+// - the demonstration the title starts when left alone, a game in the village, measured over
+//   a fixed stretch of its frames once its slide in has ended, since its walkers wander.
+// Measured: time, draw calls and the main thread's heap allocations per frame.
 #include <benchmark/benchmark.h>
 
 #include "app/audio/AudioEngine.h"
@@ -10,8 +15,10 @@
 #include "foundation/KFSettings.h"
 #include "game/GameBenchScope.h"
 #include "game/GameBenchSupport.h"
+#include "game/flow/GameViewController.h"
 #include "game/flow/MainMenuViewController.h"
 #include "game/flow/VaelmoorApplication.h"
+#include "graphics/KGTexture.h"
 #include "render/KCDrawingFunctions.h"
 #include "render/KCGL.h"
 #include "ui/KUNavigationController.h"
@@ -23,17 +30,42 @@ namespace {
 
 const float kStep = 1.0f / 60.0f;
 
+// The textures' clock, stepped with the frames: once the game's texture memory is full, the
+// textures left unused for a second are unloaded (and loaded again when next drawn), and on the
+// wall clock which ones they are would follow how fast the frames ran.
+double sTextureClock = 0;
+
+double textureClock() {
+    return sTextureClock;
+}
+
 void frame(VaelmoorApplication* application) {
+    sTextureClock += kStep;
     application->update(kStep);
     clearBuffers(7);
     setGameBenchScreenProjection(480, 320);
     application->drawScreen(0);
 }
 
+KUNavigationController* navigationOf(VaelmoorApplication* application) {
+    return dynamic_cast<KUNavigationController*>(application->mainWindow()->rootViewController(false));
+}
+
+// The title screen when it is the top screen, else null.
+MainMenuViewController* titleOf(VaelmoorApplication* application) {
+    KUNavigationController* navigation = navigationOf(application);
+    return navigation ? dynamic_cast<MainMenuViewController*>(navigation->topViewController()) : nullptr;
+}
+
 bool onTitleScreen(VaelmoorApplication* application) {
-    KUNavigationController* navigation =
-        dynamic_cast<KUNavigationController*>(application->mainWindow()->rootViewController(false));
-    return navigation && dynamic_cast<MainMenuViewController*>(navigation->topViewController());
+    return titleOf(application) != nullptr;
+}
+
+// The demonstration's game on top, its slide in ended.
+bool showingTheDemonstration(VaelmoorApplication* application) {
+    KUNavigationController* navigation = navigationOf(application);
+    return navigation && !navigation->isTransitioning() &&
+           dynamic_cast<GameViewController*>(navigation->topViewController());
 }
 
 // What the application hooked into the process goes with it; the scope takes the rest.
@@ -43,17 +75,20 @@ void dispose(VaelmoorApplication* application) {
     makeFirstResponder(nullptr);
     removeAllScreens();
     application->release();
+    KGTexture::setClock(nullptr);
 }
 
-void MainMenuFrame(benchmark::State& state) {
-    GameBenchScope scope;
+// The application through the splash, onto the title screen, and past its first two seconds;
+// null, with the benchmark marked, without a context or when the title never comes.
+VaelmoorApplication* applicationOnTheTitle(benchmark::State& state, const GameBenchScope& scope) {
     if (!scope.hasContext()) {
         state.SkipWithError("no drawing context");
-        return;
+        return nullptr;
     }
     KFSettings::sharedSettings()->setAutoSave(false);
+    sTextureClock = 0;
+    KGTexture::setClock(textureClock);
     VaelmoorApplication* application = new VaelmoorApplication();
-    // Through the splash, onto the title screen, and past its first second.
     for (int i = 0; i < 600 && !onTitleScreen(application); i++) {
         frame(application);
     }
@@ -63,21 +98,121 @@ void MainMenuFrame(benchmark::State& state) {
     if (!onTitleScreen(application)) {
         state.SkipWithError("the title screen never came");
         dispose(application);
+        return nullptr;
+    }
+    return application;
+}
+
+// The measured frames' draw calls and heap allocations (all callers and the engine's), from
+// its making to report, less what the benchmark left out. Allocations are the main thread's:
+// the sound mixer's and the driver's threads run on the wall clock, so their share of a stretch
+// of frames follows the time the stretch took.
+class FrameCounts {
+public:
+    FrameCounts() : mAll(benchThreadAllocationCount()), mEngine(benchThreadEngineAllocationCount()) {
+        kcglResetCallCounts();
+    }
+
+    // Allocations made by what runs in `work` are not the frames'.
+    template <typename Work> void leaveOut(Work work) {
+        u64 all = benchThreadAllocationCount();
+        u64 engine = benchThreadEngineAllocationCount();
+        work();
+        mAll += benchThreadAllocationCount() - all;
+        mEngine += benchThreadEngineAllocationCount() - engine;
+    }
+
+    void report(benchmark::State& state) const {
+        double frames = double(state.iterations());
+        state.counters["allocations"] = double(benchThreadAllocationCount() - mAll) / frames;
+        state.counters["engine_allocations"] = double(benchThreadEngineAllocationCount() - mEngine) / frames;
+        state.counters["draw_calls"] = double(kcglCallCount(KCGLCallDrawArrays)) / frames;
+    }
+
+private:
+    u64 mAll;
+    u64 mEngine;
+};
+
+void MainMenuTitleFrame(benchmark::State& state) {
+    GameBenchScope scope;
+    VaelmoorApplication* application = applicationOnTheTitle(state, scope);
+    if (!application) {
         return;
     }
-    u64 allocations = benchAllocationCount();
-    u64 engine = benchEngineAllocationCount();
-    kcglResetCallCounts();
+    MainMenuViewController* title = titleOf(application);
+    FrameCounts counts;
+    for (auto _ : state) {
+        state.PauseTiming();
+        counts.leaveOut([title]() { title->restartAttractTimer(); });
+        state.ResumeTiming();
+        frame(application);
+    }
+    counts.report(state);
+    if (!onTitleScreen(application)) {
+        state.SkipWithError("the title screen left during the measurement");
+    }
+    dispose(application);
+}
+
+// Frames of the demonstration measured: ten seconds of it.
+const int kDemonstrationFrames = 600;
+
+// The demonstration on screen, its slide in ended, past its first second (the village's textures
+// and buffers made); null, with the benchmark marked, when it never came.
+VaelmoorApplication* applicationShowingTheDemonstration(benchmark::State& state, const GameBenchScope& scope) {
+    VaelmoorApplication* application = applicationOnTheTitle(state, scope);
+    if (!application) {
+        return nullptr;
+    }
+    // As the idle timer would, without waiting for it.
+    titleOf(application)->beginTransition(1);
+    for (int i = 0; i < 600 && !showingTheDemonstration(application); i++) {
+        frame(application);
+    }
+    for (int i = 0; i < 60; i++) {
+        frame(application);
+    }
+    if (!showingTheDemonstration(application)) {
+        state.SkipWithError("the demonstration never came");
+        dispose(application);
+        return nullptr;
+    }
+    return application;
+}
+
+void MainMenuDemonstrationFrame(benchmark::State& state) {
+    // The stretch measured is played once before, each time from the same start: what the
+    // process keeps from one game to the next (glyphs, sprite sheets, scripts read) then holds
+    // what the stretch needs whatever ran before it.
+    {
+        GameBenchScope scope;
+        VaelmoorApplication* application = applicationShowingTheDemonstration(state, scope);
+        if (!application) {
+            return;
+        }
+        for (int i = 0; i < kDemonstrationFrames; i++) {
+            frame(application);
+        }
+        dispose(application);
+    }
+    GameBenchScope scope;
+    VaelmoorApplication* application = applicationShowingTheDemonstration(state, scope);
+    if (!application) {
+        return;
+    }
+    FrameCounts counts;
     for (auto _ : state) {
         frame(application);
     }
-    double frames = double(state.iterations());
-    state.counters["allocations"] = double(benchAllocationCount() - allocations) / frames;
-    state.counters["engine_allocations"] = double(benchEngineAllocationCount() - engine) / frames;
-    state.counters["draw_calls"] = double(kcglCallCount(KCGLCallDrawArrays)) / frames;
+    counts.report(state);
+    if (!showingTheDemonstration(application)) {
+        state.SkipWithError("the demonstration ended during the measurement");
+    }
     dispose(application);
 }
 
 } // namespace
 
-BENCHMARK(MainMenuFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MainMenuTitleFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MainMenuDemonstrationFrame)->Iterations(kDemonstrationFrames)->Unit(benchmark::kMicrosecond);

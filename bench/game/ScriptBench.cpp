@@ -9,6 +9,7 @@
 
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFNumber.h"
+#include "game/GameBenchScope.h"
 #include "game/flow/ScriptHandler.h"
 #include "support/AllocationCount.h"
 
@@ -17,11 +18,15 @@ namespace {
 std::string benchFolder() {
     static std::string folder = [] {
         char pattern[] = "/tmp/kvx-script-bench-XXXXXX";
-        std::string made = mkdtemp(pattern) ? pattern : "/tmp";
-        KFEnvironment::sharedEnvironment()->addSearchPath(KFString(made.c_str()));
-        return made;
+        return std::string(mkdtemp(pattern) ? pattern : "/tmp");
     }();
     return folder;
+}
+
+// The scripts' folder on the search path for one benchmark, whose scope takes it off again: a
+// folder left there would be searched by every resource lookup of the benchmarks after it.
+void searchBenchFolder() {
+    KFEnvironment::sharedEnvironment()->addSearchPath(KFString(benchFolder().c_str()));
 }
 
 void writeFile(const std::string& name, const std::string& contents) {
@@ -56,6 +61,8 @@ class Owner : public KFObject {};
 } // namespace
 
 static void FireCueWithOwnerAndTwoArguments(benchmark::State& state) {
+    GameBenchScope scope;
+    searchBenchFolder();
     writeFile("BenchCues.lua", mapScript("BenchCues"));
     ScriptHandler::loadScript("Unused.lua");
     ScriptHandler::loadScript("BenchCues.lua");
@@ -96,6 +103,8 @@ static void RunTwoHundredBytesOfTileCode(benchmark::State& state) {
 BENCHMARK(RunTwoHundredBytesOfTileCode);
 
 static void SwitchToAMapScript(benchmark::State& state) {
+    GameBenchScope scope;
+    searchBenchFolder();
     writeFile("BenchTown.lua", mapScript("BenchTown"));
     writeFile("BenchCave.lua", mapScript("BenchCave"));
     // Warm up: each script read and run once.

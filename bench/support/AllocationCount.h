@@ -4,3 +4,6 @@
 #include "foundation/KFTypes.h"
 
 u64 benchEngineAllocationCount();
+// Those made on the calling thread: all of them, and the engine's.
+u64 benchThreadAllocationCount();
+u64 benchThreadEngineAllocationCount();

@@ -10,13 +10,43 @@
 
 // Heap allocations, told apart by who asked: the engine (code linked into this program) or a
 // shared library (Mesa's graphics driver, a decoder), which allocates inside some calls on its own.
-// Under AddressSanitizer, which owns the allocator, nothing is counted.
+// Under AddressSanitizer, which owns the allocator, its allocation hook counts them instead, so
+// the sanitizer build that checks the counters counts the same allocations as a plain one.
 static std::atomic<u64> sAllocations{0};
 static std::atomic<u64> sEngineAllocations{0};
+// Those made on the calling thread: another thread's (a loading worker, the sound mixer, the
+// driver's rasterisers) depend on how far it got while the caller ran, which the machine's
+// load decides.
+static thread_local u64 tThreadAllocations = 0;
+static thread_local u64 tThreadEngineAllocations = 0;
 
-#if !defined(KVX_SANITIZED_ALLOCATOR)
 extern "C" char __executable_start;
 extern "C" char etext;
+
+static bool calledFromProgram(const void* caller) {
+    return caller >= (const void*)&__executable_start && caller < (const void*)&etext;
+}
+
+#if defined(KVX_ADDRESS_SANITIZER)
+#include <sanitizer/allocator_interface.h>
+#include <sanitizer/asan_interface.h>
+
+// The sanitizer's own allocator functions are linked into the program too, so the caller is
+// read from the stack the sanitizer keeps for each block: its first frame is its malloc or
+// operator new, its second whoever called that. A block with no such stack (stacks turned off)
+// counts as the engine's, so that an allocation is never missed.
+extern "C" void __sanitizer_malloc_hook(const volatile void* pointer, size_t) {
+    sAllocations.fetch_add(1, std::memory_order_relaxed);
+    tThreadAllocations++;
+    void* frames[2] = {nullptr, nullptr};
+    int thread = 0;
+    size_t depth = __asan_get_alloc_stack(const_cast<void*>(pointer), frames, 2, &thread);
+    if (depth < 2 || calledFromProgram(frames[1])) {
+        sEngineAllocations.fetch_add(1, std::memory_order_relaxed);
+        tThreadEngineAllocations++;
+    }
+}
+#elif !defined(KVX_SANITIZED_ALLOCATOR)
 extern "C" void* __libc_malloc(size_t size);
 extern "C" void* __libc_calloc(size_t count, size_t size);
 extern "C" void* __libc_realloc(void* pointer, size_t size);
@@ -24,8 +54,10 @@ extern "C" void __libc_free(void* pointer);
 
 static void countAllocation(void* caller) {
     sAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (caller >= (void*)&__executable_start && caller < (void*)&etext) {
+    tThreadAllocations++;
+    if (calledFromProgram(caller)) {
         sEngineAllocations.fetch_add(1, std::memory_order_relaxed);
+        tThreadEngineAllocations++;
     }
 }
 
@@ -65,4 +97,12 @@ void operator delete(void* pointer, size_t) noexcept {
 // For the other source files of the program (bench/support/AllocationCount.h).
 u64 benchEngineAllocationCount() {
     return sEngineAllocations.load();
+}
+
+u64 benchThreadAllocationCount() {
+    return tThreadAllocations;
+}
+
+u64 benchThreadEngineAllocationCount() {
+    return tThreadEngineAllocations;
 }

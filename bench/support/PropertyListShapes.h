@@ -1,8 +1,10 @@
 #pragma once
 // Trees of the shapes the property-list figures are taken on, shared by bench_foundation
 // and the plist_shapes tool that writes them out for scripts/plist-compare.sh: flat lists
-// of item records (the game's data files, scaled up to tens of megabytes) and lists of
-// deep chains (the worst case for indentation, one level more per line).
+// of item records (the game's data files, scaled up to tens of megabytes), lists of
+// deep chains (the worst case for indentation, one level more per line), and the flat shapes
+// where the per-object cost shows most: a list of numbers, one wide dictionary and a list of
+// strings.
 #include <initializer_list>
 
 #include "foundation/KFArray.h"
@@ -84,6 +86,37 @@ inline KFArray* chains(int count, int depth) {
         KFDictionary* link = chain(i, depth);
         list->addObject(link);
         link->release();
+    }
+    return list;
+}
+
+// Integers and reals in turn.
+inline KFArray* numbers(int count) {
+    KFArray* list = new KFArray();
+    for (int i = 0; i < count; i++) {
+        KFNumber* number = (i % 2) ? new KFNumber(i * 0.5) : new KFNumber(i);
+        list->addObject(number);
+        number->release();
+    }
+    return list;
+}
+
+// One dictionary of `count` keys, each holding a short string.
+inline KFDictionary* wide(int count) {
+    KFDictionary* dictionary = new KFDictionary();
+    for (int i = 0; i < count; i++) {
+        setValue(dictionary, new KFString(KFString::stringWithFormat("value %d", i)),
+                 KFString::stringWithFormat("key%07d", i).cString());
+    }
+    return dictionary;
+}
+
+inline KFArray* strings(int count) {
+    KFArray* list = new KFArray();
+    for (int i = 0; i < count; i++) {
+        KFString* string = new KFString(KFString::stringWithFormat("The string number %d of the list", i));
+        list->addObject(string);
+        string->release();
     }
     return list;
 }

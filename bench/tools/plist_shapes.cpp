@@ -3,6 +3,9 @@
 //
 //   plist_shapes records COUNT OUTPUT        a list of COUNT item records
 //   plist_shapes chains COUNT DEPTH OUTPUT   a list of COUNT chains DEPTH levels deep
+//   plist_shapes numbers COUNT OUTPUT        a list of COUNT numbers
+//   plist_shapes wide COUNT OUTPUT           one dictionary of COUNT strings
+//   plist_shapes strings COUNT OUTPUT        a list of COUNT strings
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +16,7 @@
 namespace {
 
 int usage() {
-    fprintf(stderr, "usage: plist_shapes records COUNT OUTPUT | chains COUNT DEPTH OUTPUT\n");
+    fprintf(stderr, "usage: plist_shapes records|numbers|wide|strings COUNT OUTPUT | chains COUNT DEPTH OUTPUT\n");
     return 2;
 }
 
@@ -31,18 +34,36 @@ bool writeTree(const KFObject* tree, const char* path) {
     return fclose(file) == 0 && written;
 }
 
+// A shape of one count, or null for a name not known.
+KFObject* flatShape(const char* name, int count) {
+    if (strcmp(name, "records") == 0) {
+        return shapes::itemRecords(count);
+    }
+    if (strcmp(name, "numbers") == 0) {
+        return shapes::numbers(count);
+    }
+    if (strcmp(name, "wide") == 0) {
+        return shapes::wide(count);
+    }
+    if (strcmp(name, "strings") == 0) {
+        return shapes::strings(count);
+    }
+    return nullptr;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     KFObject* tree = nullptr;
     const char* output = nullptr;
-    if (argc == 4 && strcmp(argv[1], "records") == 0) {
-        tree = shapes::itemRecords(atoi(argv[2]));
+    if (argc == 4) {
+        tree = flatShape(argv[1], atoi(argv[2]));
         output = argv[3];
     } else if (argc == 5 && strcmp(argv[1], "chains") == 0) {
         tree = shapes::chains(atoi(argv[2]), atoi(argv[3]));
         output = argv[4];
-    } else {
+    }
+    if (!tree) {
         return usage();
     }
     bool written = writeTree(tree, output);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "UIBenchSupport.h"
+#include "foundation/platform/KFPlatform.h"
 #include "graphics/KGFont.h"
 #include "render/KCDrawingFunctions.h"
 #include "ui/KUTextField.h"
@@ -70,13 +71,24 @@ void KeystrokeIntoA200CharacterField(benchmark::State& state) {
 }
 BENCHMARK(KeystrokeIntoA200CharacterField)->Unit(benchmark::kMicrosecond);
 
+// The caret blinks on the wall clock; here that clock is stepped by hand from a whole second, a
+// frame at a time, so that the frames measured show the caret in the same phase however long
+// the process ran before.
 void IdleEditingFieldFrame(benchmark::State& state) {
     if (!prepareUIBenchScreen(state, kWidth, kHeight)) {
         return;
     }
     KUTextField* field = nullptr;
     KUView* screen = makeFieldScreen(&field);
-    measureViewFrames(state, screen, 60);
+    u64 frames = 0;
+    measureUIFrames(
+        state,
+        [screen, &frames]() {
+            KFPlatform::setTimeOverride(1000.0 + double(frames++) / 60.0);
+            frame(screen);
+        },
+        60);
+    KFPlatform::setTimeOverride(-1);
     screen->release();
 }
 BENCHMARK(IdleEditingFieldFrame)->Unit(benchmark::kMicrosecond);

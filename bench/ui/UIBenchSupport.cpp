@@ -11,7 +11,11 @@ u64 engineAllocationCount() {
 }
 
 bool makeUIBenchContext(int width, int height) {
-    return makeBenchContext(width, height);
+    // One context for the whole program: the render device keeps what it last bound and the
+    // shaders it compiled, which a context made for each benchmark would leave naming nothing
+    // (a benchmark after another then drew with no program at all, and counted fewer calls).
+    static bool made = makeBenchContext(width, height);
+    return made;
 }
 
 void setUIBenchScreenProjection(float width, float height) {

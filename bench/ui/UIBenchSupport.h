@@ -10,9 +10,10 @@
 
 class KUView;
 
-// Heap allocations made by engine code so far (0 under AddressSanitizer).
+// Heap allocations made by engine code so far.
 u64 engineAllocationCount();
-// A hidden offscreen window with an OpenGL ES 2.0 context; false without one.
+// A hidden offscreen window with an OpenGL ES 2.0 context, made by the first call and kept for
+// the program (every case draws at 480 × 320); false without one.
 bool makeUIBenchContext(int width, int height);
 // The main loop's screen set-up for a drawing size.
 void setUIBenchScreenProjection(float width, float height);

@@ -19,6 +19,7 @@ namespace {
 
 const float kScreenWidth = 240.0f;
 const float kScreenHeight = 160.0f;
+const int kWarmFrames = 3;
 
 bool mapsReady() {
     static bool ready = [] {
@@ -41,8 +42,14 @@ void drawMapView(benchmark::State& state, const char* mapName) {
     view->setTileMap(map);
     setWorldBenchScreenProjection(480, 320);
     float x = 0;
-    view->update(1.0f / 60);
-    view->draw();
+    // Warm: the tiles' buffers built and the driver's first pictures finished, whose one-off
+    // work (its threads' bins, its compiled states) would otherwise land in the first frame
+    // measured, and only when no benchmark before it drew the same.
+    for (int i = 0; i < kWarmFrames; i++) {
+        view->update(1.0f / 60);
+        view->draw();
+        glFinish();
+    }
     u64 allocations = benchAllocationCount();
     u64 engine = benchEngineAllocationCount();
     kcglResetCallCounts();
@@ -51,6 +58,8 @@ void drawMapView(benchmark::State& state, const char* mapName) {
         x += 1.0f;
         view->update(1.0f / 60);
         view->draw();
+        // As a buffer swap would, wait for the picture.
+        glFinish();
     }
     u64 drawCalls = kcglCallCount(KCGLCallDrawArrays);
     reportPerFrame(state, benchAllocationCount() - allocations, benchEngineAllocationCount() - engine, drawCalls);
@@ -85,8 +94,10 @@ void MapScreenFrameVillage(benchmark::State& state) {
         controller->update(1.0f / 60);
         controller->view()->update(1.0f / 60);
         controller->view()->draw();
+        glFinish();
     };
-    frame(0);
+    for (int i = 0; i < kWarmFrames; i++)
+        frame(0);
     u64 allocations = benchAllocationCount();
     u64 engine = benchEngineAllocationCount();
     kcglResetCallCounts();
