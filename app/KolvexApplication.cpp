@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "app/Achievement.h"
@@ -124,7 +125,7 @@ KFString buildStamp() {
 
 KolvexApplication::KolvexApplication()
     : mMainWindow(nullptr), mDualScreenEnabled(false), mSecondaryScreenToggleAllowed(true),
-      mAllowsSuspending(true), mSaveIndicator(nullptr), mAlertQueueEnabled(true), mTimeScale(1.0f),
+      mAllowsSuspending(true), mSaveIndicator(nullptr), mAlertQueueEnabled(true), mBuildingAlert(false), mTimeScale(1.0f),
       mPaused(false), mLastTickTime(environment()->currentTime()), mAccumulator(0.0), mMinimumStep(0.001f),
       mMaximumStep(0.1f), mMinimumFrameRate(10.0f), mCacheMainBundle(true), mMainBundle(nullptr),
       mCursorType(0), mQuitRequested(false), mAlertCountdown(1.0f), mAchievementWindow(nullptr) {
@@ -649,6 +650,9 @@ void KolvexApplication::fileSystemDidRead(KFFileSystem*, const KFString&, KFData
 void KolvexApplication::fileSystemError(KFFileSystem*, const KFString& path, u32 errorCode, bool write,
                                         KFDictionary* information) {
     s64 requiredSpace = information ? s64(information->intForKey(KFString("requiredSpace"))) : 0;
+    // The alerts speak of a file without naming it; the line says which.
+    fprintf(stderr, "kolvex: %s failed (code %u): %s\n", write ? "writing" : "reading", errorCode,
+            path.isNull() ? "" : path.cString());
     if (isMainThread()) {
         fileSystemErrorAlert(path, errorCode, write, requiredSpace);
         return;

@@ -148,8 +148,16 @@ public:
     // window one at a time, at most one a second, only while that window shows no alert; an
     // alert on screen takes every queued alert of its name with it.
     // A new alert (title, the message, the one button "OK") appended to the queue; the queue
-    // owns it, the caller may rename it or add buttons.
+    // owns it, the caller may rename it or add buttons. Null when asked while an alert is being
+    // built (a file that alert needs failed to read): that failure queues nothing more.
     virtual KUAlertView* queueAlert(const KFString& name, const KFString& message);
+    // A file of the game's own that did not read or load: one line naming it on standard error
+    // and an alert naming it (one per file name while it waits), or null as queueAlert.
+    virtual KUAlertView* damagedFileAlert(const KFString& path);
+    // Loads the screen's view; false, with the running application's damaged-file alert for its
+    // interface file, when that file is there but gave no view, so that the caller does not
+    // show an empty screen.
+    static bool screenLoads(KUViewController* screen);
     // The alert a file-system failure queues, or null for codes that show none. Main thread;
     // the listener entry hands failures from other threads over first.
     virtual KUAlertView* fileSystemErrorAlert(const KFString& path, u32 errorCode, bool write, s64 requiredSpace);
@@ -220,6 +228,7 @@ protected:
     bool mAllowsSuspending;
     KUView* mSaveIndicator;
     bool mAlertQueueEnabled;
+    bool mBuildingAlert;
     float mTimeScale;
     bool mPaused;
     double mLastTickTime;

@@ -2,9 +2,12 @@
 // that wait their turn here and are shown in the main window one at a time.
 #include "app/KolvexApplication.h"
 
+#include <cstdio>
+
 #include "app/ScorePlatform.h"
 #include "foundation/KFFileSystem.h"
 #include "ui/KUAlertView.h"
+#include "ui/KUViewController.h"
 #include "ui/KUWindow.h"
 
 namespace {
@@ -28,11 +31,42 @@ const ErrorAlertText kScorePlatformAlerts[] = {
 // The alert queue.
 
 KUAlertView* KolvexApplication::queueAlert(const KFString& name, const KFString& message) {
+    // Building an alert loads its interface, fonts and pictures; a file among them that fails
+    // to read reports here again, and an alert for that failure would need the same file.
+    if (mBuildingAlert) {
+        return nullptr;
+    }
+    mBuildingAlert = true;
     KUAlertView* alert = new KUAlertView(title(), message, this, KFString("OK"), KFString(), false);
+    mBuildingAlert = false;
     alert->setName(name);
     mAlertQueue.addObject(alert);
     alert->release();
     return alert;
+}
+
+KUAlertView* KolvexApplication::damagedFileAlert(const KFString& path) {
+    KFString name = path.lastComponentSeparatedByString("/");
+    // A line for whoever started the game from a terminal, and the alert for the player.
+    fprintf(stderr, "kolvex: the game file \"%s\" is damaged or unreadable: %s\n", name.cString(),
+            path.cString());
+    return queueAlert(KFString::stringWithFormat("KolvexDamagedFile %s", name.cString()),
+                      KFString::stringWithFormat("The game file \"%s\" is damaged and could not be loaded.",
+                                                 name.cString()));
+}
+
+bool KolvexApplication::screenLoads(KUViewController* screen) {
+    if (!screen) {
+        return false;
+    }
+    screen->view();
+    if (!screen->interfaceFileFailed()) {
+        return true;
+    }
+    if (KolvexApplication* application = existingSharedApplication()) {
+        application->damagedFileAlert(screen->interfaceFilePath());
+    }
+    return false;
 }
 
 KUAlertView* KolvexApplication::fileSystemErrorAlert(const KFString&, u32 errorCode, bool write, s64 requiredSpace) {
@@ -63,6 +97,9 @@ KUAlertView* KolvexApplication::scorePlatformError(ScorePlatform* platform, u32 
         return nullptr;
     }
     KUAlertView* alert = queueAlert(kScorePlatformAlerts[code].name, kScorePlatformAlerts[code].message);
+    if (!alert) {
+        return nullptr;
+    }
     if (code == 0) {
         alert->setName(kSignInAlertName);
         if (platform && platform->canSignIn()) {

@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -37,6 +38,22 @@
 #include "ui/KUWindow.h"
 
 namespace {
+
+// SDL turns SIGINT and SIGTERM into a quit event; a closed terminal's SIGHUP would end the
+// program at once, before the settings are written. It ends the loop the same way instead.
+volatile sig_atomic_t gHangUpReceived = 0;
+
+void hangUpReceived(int) {
+    gHangUpReceived = 1;
+}
+
+void catchHangUp() {
+    struct sigaction action;
+    memset(&action, 0, sizeof(action));
+    action.sa_handler = hangUpReceived;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGHUP, &action, nullptr);
+}
 const u32 kWindowFlags = 0x2033;
 const u32 kDesktopFullScreenMode = 0x1001;
 const u32 kSuspendedSleep = 100;
@@ -242,6 +259,7 @@ int MainLoop::startUp(int argc, char** argv) {
         SDL_Quit();
         return 1;
     }
+    catchHangUp();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -344,6 +362,7 @@ void MainLoop::attach(SDL_Window* window, KolvexApplication* application) {
     mOwnsWindow = false;
     mApplication = application;
     mQuit = false;
+    catchHangUp();
     mSuspended = false;
     mFullScreen = false;
     mMaximised = false;
@@ -398,6 +417,10 @@ MainLoopPass MainLoop::pass() {
         if (!handlePlatformInputEvent(event)) {
             routeEvent(event);
         }
+    }
+    if (gHangUpReceived) {
+        gHangUpReceived = 0;
+        mQuit = true;
     }
     if (mSuspended) {
         sleepFor(kSuspendedSleep);

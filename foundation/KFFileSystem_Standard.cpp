@@ -24,18 +24,27 @@ std::string folderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Opens for reading, refusing anything but a regular file (a folder opens fine with
-// fopen on this platform and only fails later, on the first read).
+// Opens for reading, refusing anything but a regular file: a folder opens fine with fopen on
+// this platform and only fails later, and a named pipe or a device would block the open or the
+// read for good. The open itself never waits (O_NONBLOCK), the kind is checked on what was
+// opened, and only a regular file goes on, in blocking mode again.
 FILE* openRegularFile(const char* path, int* error) {
-    FILE* file = fopen(path, "rbe");
-    if (!file) {
+    int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) {
         *error = errno;
         return nullptr;
     }
     struct stat info;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-        fclose(file);
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(descriptor);
         *error = EISDIR;
+        return nullptr;
+    }
+    int flags = fcntl(descriptor, F_GETFL);
+    FILE* file = flags >= 0 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(descriptor, "rb") : nullptr;
+    if (!file) {
+        *error = errno ? errno : EIO;
+        close(descriptor);
         return nullptr;
     }
     return file;
@@ -202,9 +211,11 @@ bool KFFileSystem_Standard::backendWriteFile(KFData* data, const KFString& path,
         *errorCode = errorCodeForErrno(errno, true);
         return false;
     }
-    // A replaced file keeps its permissions; a new one gets the usual ones.
+    // A replaced file keeps its permissions, a new one gets the usual ones; either way its owner
+    // may read and write it, or a file made unreadable once would fail every later start.
     struct stat previous;
-    fchmod(descriptor, stat(target.c_str(), &previous) == 0 ? (previous.st_mode & 07777) : 0644);
+    mode_t mode = stat(target.c_str(), &previous) == 0 ? (previous.st_mode & 07777) : 0644;
+    fchmod(descriptor, mode | S_IRUSR | S_IWUSR);
 
     int error = 0;
     FILE* file = fdopen(descriptor, "wb");

@@ -9,13 +9,6 @@
 #include "app/audio/mixer/Wav.h"
 #include "app/audio/mixer/WavStream.h"
 
-// Debian's stb_vorbis leaks part of its setup memory when a corrupt setup header makes it give
-// up; that loss is the library's own (our code frees what the library hands back), so leaks
-// whose stack passes through it are not this target's findings.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libstb.so";
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static kmix::Mixer* mixer = [] {
         kmix::Mixer* made = new kmix::Mixer();

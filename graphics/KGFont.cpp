@@ -56,6 +56,10 @@ KGFont* makeFont(const KFString& name, float pointSize) {
     return new KGFont_FreeTypeFont(fallback, pointSize);
 }
 
+// The engine's own pixel font, the last resort when the fallback family does not load either.
+const char* const KGLastResortFamily = "Pixel";
+const float KGLastResortSize = 8.0f;
+
 } // namespace
 
 KGFont::Lock::Lock() {
@@ -76,6 +80,13 @@ KGFont* KGFont::fontNamed(const KFString& name, float pointSize) {
     if (font)
         return font;
     font = makeFont(name, pointSize);
+    // A failed read reported while the font was made may have drawn text in this very font
+    // (an alert telling of the failure) and cached it: that one stays, since its users keep
+    // it without a reference.
+    if (KGFont* madeMeanwhile = static_cast<KGFont*>(fontCache()->objectForKey(key))) {
+        font->release();
+        return madeMeanwhile;
+    }
     // Stored under the name asked for, so the next request for it skips the file tests even
     // when it fell back to another family.
     fontCache()->setObjectForKey(font, key);
@@ -119,6 +130,21 @@ void KGFont::uncacheFontsExcept(const KFArray& keys) {
 u32 KGFont::packColor(KFColor color) {
     return packChannel(color.r) | packChannel(color.g) << 8 | packChannel(color.b) << 16 |
            packChannel(color.a) << 24;
+}
+
+bool KGFont::canDraw() {
+    return true;
+}
+
+KGFont* KGFont::fontThatCanDraw(KGFont* preferred) {
+    if (preferred && preferred->canDraw())
+        return preferred;
+    float size = preferred ? preferred->pointSize() : KGFallbackSize;
+    KGFont* fallback = fontNamed(KFString(KGFallbackFamily), size);
+    if (fallback->canDraw())
+        return fallback;
+    KGFont* lastResort = fontNamed(KFString(KGLastResortFamily), KGLastResortSize);
+    return lastResort->canDraw() ? lastResort : (preferred ? preferred : fallback);
 }
 
 KGFont* KGFont::fontWithSize(float pointSize) {

@@ -29,6 +29,10 @@ public:
     static KGFont* fontNamed(const KFString& name, float pointSize);
     // "Noto Sans" at 16, found on the first call.
     static KGFont* defaultFont();
+    // The font itself when it can draw, else "Noto Sans" at its size, else the engine's pixel
+    // font "Pixel" at 8: for text that must show whatever files are damaged (an alert telling
+    // of that very damage). Never null; the cache owns the font.
+    static KGFont* fontThatCanDraw(KGFont* preferred);
     // The cache's key for a name and size: "name_size" with the size in its shortest form.
     static KFString cacheKey(const KFString& name, float pointSize);
     // The keys of the fonts cached now, each a private copy.
@@ -58,6 +62,8 @@ public:
     virtual void drawCharacter(u32* pixels, s32 width, s32 height, u16 character, s32 x, s32 y,
                                u32 packedColor, float lineHeight) = 0;
     virtual bool isVectorFont() const = 0;
+    // False when the font's files are there but did not load (unreadable or damaged).
+    virtual bool canDraw();
     virtual float ascender() = 0;
     virtual float descender() = 0;
     virtual float kerning(u16 previous, u16 next);

@@ -44,7 +44,7 @@ u32 coverageAt(const FTC_SBitRec* bitmap, s32 row, s32 column) {
 } // namespace
 
 KGFont_FreeTypeFont::KGFont_FreeTypeFont(const KFString& name, float pointSize)
-    : KGFont(name, pointSize), mFontData(nullptr), mFace(nullptr), mResolution(72.0f), mHasKerning(false),
+    : KGFont(name, pointSize), mFontData(nullptr), mFaceFailed(false), mFace(nullptr), mResolution(72.0f), mHasKerning(false),
       mHasMetrics(false), mLineHeightValue(0.0f), mAscenderValue(0.0f), mDescenderValue(0.0f) {
     KGFont::Lock lock;
     SharedCache* cache = setupSharedFontCache();
@@ -99,16 +99,19 @@ KGFont_FreeTypeFont::SharedCache* KGFont_FreeTypeFont::setupSharedFontCache() {
 
 FT_Error KGFont_FreeTypeFont::requestFace(FTC_FaceID faceID, FT_Library library, FT_Pointer, FT_Face* face) {
     KGFont_FreeTypeFont* font = static_cast<KGFont_FreeTypeFont*>(faceID);
+    if (font->mFaceFailed)
+        return 1;
     KFString path = resolveFontFile(font->mName);
     KFData* data = path.length() > 0 ? KFData::dataWithContentsOfFile(path, true) : nullptr;
     // FreeType reads the face from this memory for as long as the face lives.
     if (font->mFontData)
         font->mFontData->release();
     font->mFontData = data;
-    if (!data)
-        return 1;
-    return FT_New_Memory_Face(library, static_cast<const FT_Byte*>(data->bytes()), FT_Long(data->length()), 0,
-                              face);
+    FT_Error error = data ? FT_New_Memory_Face(library, static_cast<const FT_Byte*>(data->bytes()),
+                                               FT_Long(data->length()), 0, face)
+                          : 1;
+    font->mFaceFailed = error != 0;
+    return error;
 }
 
 FT_UInt KGFont_FreeTypeFont::glyphIndex(u16 character) {
@@ -288,6 +291,10 @@ bool KGFont_FreeTypeFont::hasFace() {
     KGFont::Lock lock;
     FT_Face face = nullptr;
     return gSharedCache && FTC_Manager_LookupFace(gSharedCache->manager, this, &face) == 0 && face;
+}
+
+bool KGFont_FreeTypeFont::canDraw() {
+    return !mFaceFailed && hasFace();
 }
 
 bool KGFont_FreeTypeFont::hasKerning() const {

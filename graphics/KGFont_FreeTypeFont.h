@@ -42,6 +42,7 @@ public:
 
     bool hasFace();
     bool hasKerning() const;
+    bool canDraw() override;
 
     ~KGFont_FreeTypeFont() override;
 
@@ -57,6 +58,9 @@ private:
                         float lineHeight);
 
     KFData* mFontData;
+    // Set when the face's file did not read or load: it is not asked for again, since every
+    // attempt would read the file and report the failure once more.
+    bool mFaceFailed;
     FT_Face mFace;
     float mResolution;
     bool mHasKerning;

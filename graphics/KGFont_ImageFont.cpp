@@ -12,6 +12,7 @@
 #include "foundation/KFArray.h"
 #include "foundation/KFData.h"
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFFileSystem.h"
 #include "foundation/KFPropertyList.h"
 #include "graphics/KGImageDecoder.h"
 #include "render/KCTexture.h"
@@ -90,7 +91,7 @@ KGFont_ImageFont::GlyphMetrics::GlyphMetrics()
     : x1(0), y1(0), x2(0), y2(0), xOffset(0), yOffset(0), advance(0) {}
 
 KGFont_ImageFont::KGFont_ImageFont(const KFString& name, float pointSize)
-    : KGFont(name, pointSize), mScale(1.0f), mPagePixels(nullptr), mPageWidth(0), mPageHeight(0),
+    : KGFont(name, pointSize), mScale(1.0f), mLoaded(false), mPagePixels(nullptr), mPageWidth(0), mPageHeight(0),
       mLineHeight(s32(pointSize) + 4), mWhiteSpaceHeight(0), mLetterSpacing(0), mAscend(0), mDescend(0) {
     float scale = float(KFEnvironment::sharedEnvironment()->contentScale());
     if (scale < 1.0f)
@@ -104,6 +105,7 @@ KGFont_ImageFont::KGFont_ImageFont(const KFString& name, float pointSize)
         loaded = loadAtSize(scale * pointSize);
     }
     mScale = scale;
+    mLoaded = loaded;
 }
 
 bool KGFont_ImageFont::filesExist(const KFString& name, float pointSize) {
@@ -146,6 +148,11 @@ void KGFont_ImageFont::readPage(const KFString& pagePath) {
     if (format != KCPixelFormatRGBA8888 || image.bufferWidth > 0x7fffffff ||
         image.bufferHeight > 0x7fffffff) {
         free(image.pixels);
+        // A page that is there but gives no picture (damaged, or a folder in its place) leaves
+        // the font without glyphs: it is reported like any file that failed to read.
+        if (format == 0 && fileExists(pagePath))
+            KFFileSystem::sharedFileSystem()->reportFailure(pagePath, KFFileSystemErrorCorruptFile, false, 0, nullptr,
+                                                            false);
         return;
     }
     mPagePixels = image.pixels;
@@ -452,6 +459,10 @@ s32 KGFont_ImageFont::letterSpacing() const {
 
 bool KGFont_ImageFont::hasPage() const {
     return mPagePixels != nullptr;
+}
+
+bool KGFont_ImageFont::canDraw() {
+    return mLoaded && hasPage() && glyphCount() > 0;
 }
 
 u32 KGFont_ImageFont::glyphCount() const {

@@ -45,6 +45,8 @@ public:
     s32 letterSpacing() const;
     bool hasPage() const;
     u32 glyphCount() const;
+    // Its metrics and its page both loaded.
+    bool canDraw() override;
 
     // The three metrics forms, each replacing what the font held (for loading and tests).
     bool loadMetricsDictionary(const KFDictionary* metrics);
@@ -68,6 +70,7 @@ private:
     GlyphMetrics* glyphToShow(u16 character) const;
 
     float mScale;
+    bool mLoaded;
     u8* mPagePixels;
     s32 mPageWidth;
     s32 mPageHeight;

@@ -117,6 +117,13 @@ void KUAlertView::build(const KFString& title, const KFString& message, KUAlertV
         setBackgroundColor(0, 0, 0, 0.25f);
     }
     findOrMakeParts();
+    // An alert must be read whatever files are damaged, the one it tells of among them: a
+    // label whose font did not load takes one that did.
+    for (KULabel* label : {mTitleLabel, mMessageLabel}) {
+        if (label->font() && !label->font()->canDraw()) {
+            label->setFont(KGFont::fontThatCanDraw(label->font()));
+        }
+    }
     mButtonMatrix->setNumberOfColumns(1);
     mButtonMatrix->setNumberOfRows(1);
     mButtonMatrix->setCellClassName("KUButton");

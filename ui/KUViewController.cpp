@@ -50,12 +50,26 @@ void addTo(KFSet*& set, KFObject* object) {
     }
     set->addObject(object);
 }
+// "Textbox" is "Textbox.kinterface" among the resources; a name with an extension is used as
+// it is, an absolute path as well. Null for no name or no such resource.
+KFString interfacePath(const KFString& interfaceName) {
+    if (interfaceName.length() == 0) {
+        return KFString();
+    }
+    KFString name = interfaceName;
+    if (name.pathExtension().length() == 0) {
+        name = name.stringByAppendingPathExtension("kinterface");
+    }
+    return name.isAbsolutePath() ? name : KFEnvironment::sharedEnvironment()->pathForResource(name);
+}
+
 } // namespace
 
 // MARK: KUViewController::LoadTask
 
 KUViewController::LoadTask::LoadTask(KUViewController* viewController)
-    : mViewController(viewController), mView(nullptr), mAnimator(nullptr), mUsesInterfaceCache(true) {
+    : mViewController(viewController), mView(nullptr), mAnimator(nullptr), mUsesInterfaceCache(true),
+      mInterfaceFileFailed(false) {
     mViewController->retain();
 }
 
@@ -83,22 +97,20 @@ void KUViewController::LoadTask::readInterfaceFile() {
     if (mInterfaceName.length() == 0) {
         return;
     }
-    KFString name = mInterfaceName;
-    if (name.pathExtension().length() == 0) {
-        name = name.stringByAppendingPathExtension("kinterface");
-    }
-    KFString path = name.isAbsolutePath() ? name : KFEnvironment::sharedEnvironment()->pathForResource(name);
+    KFString path = interfacePath(mInterfaceName);
     KFDictionary* root = path.isNull() ? nullptr : dictionaryWithPropertyListFile(path, mUsesInterfaceCache);
-    if (!root) {
-        return;
+    if (root) {
+        if (KFDictionary* view = dictionaryValue(root, "view")) {
+            mView = createViewFromDictionary(view);
+        }
+        if (KFDictionary* animator = dictionaryValue(root, "animator")) {
+            mAnimator = new KUAnimator(animator, nullptr);
+        }
+        root->release();
     }
-    if (KFDictionary* view = dictionaryValue(root, "view")) {
-        mView = createViewFromDictionary(view);
-    }
-    if (KFDictionary* animator = dictionaryValue(root, "animator")) {
-        mAnimator = new KUAnimator(animator, nullptr);
-    }
-    root->release();
+    // A missing file is the controller's choice (loadView builds the view); one that is there
+    // and gives nothing is damaged.
+    mInterfaceFileFailed = !mView && !path.isNull() && KFEnvironment::sharedEnvironment()->fileExists(path, nullptr);
 }
 
 void KUViewController::LoadTask::didSucceed() {
@@ -112,6 +124,7 @@ void KUViewController::LoadTask::didFail() {
 
 void KUViewController::LoadTask::install() {
     KUViewController* controller = mViewController;
+    controller->mInterfaceFileFailed = mInterfaceFileFailed;
     if (!mView) {
         controller->loadView();
         mView = controller->mView;
@@ -156,6 +169,7 @@ KUViewController::KUViewController(const KFString& interfaceFile) {
 void KUViewController::initialize() {
     mInterfaceName = "";
     mUsesInterfaceCache = true;
+    mInterfaceFileFailed = false;
     mView = nullptr;
     mTitle = "";
     mAnimator = nullptr;
@@ -264,6 +278,14 @@ KUView* KUViewController::view() {
         mLoadTask->waitUntilFinished();
     }
     return mView;
+}
+
+bool KUViewController::interfaceFileFailed() const {
+    return mInterfaceFileFailed;
+}
+
+KFString KUViewController::interfaceFilePath() const {
+    return interfacePath(mInterfaceName);
 }
 
 bool KUViewController::isViewLoaded() const {

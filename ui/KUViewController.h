@@ -47,6 +47,8 @@ public:
         // are not atomic, so the worker must not share the controller's.
         KFString mInterfaceName;
         bool mUsesInterfaceCache;
+        // The named file is there but gave no view.
+        bool mInterfaceFileFailed;
     };
 
     KUViewController();
@@ -84,6 +86,11 @@ public:
     virtual KFString title() const;
     // Loads the view when there is none (waiting for a background load to end); never null.
     virtual KUView* view();
+    // True once a load found the interface file there but got no view from it (unreadable or
+    // damaged): the view is then only the plain stand-in, and the screen should not be shown.
+    // The file's path in interfaceFilePath.
+    virtual bool interfaceFileFailed() const;
+    virtual KFString interfaceFilePath() const;
     virtual bool isViewLoaded() const;
     // Starts loading unless the view exists or a load runs.
     virtual void loadViewAsync(bool inBackground);
@@ -177,6 +184,7 @@ private:
 
     KFString mInterfaceName;
     bool mUsesInterfaceCache;
+    bool mInterfaceFileFailed;
     KUView* mView;
     KFString mTitle;
     KUAnimator* mAnimator;

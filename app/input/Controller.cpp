@@ -1,5 +1,8 @@
 #include "app/input/Controller.h"
 
+#include <cstdio>
+
+#include "app/KolvexApplication.h"
 #include "app/input/PlatformInputDelegate.h"
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
@@ -248,9 +251,50 @@ KFDictionary* loadKeyBindings(const KFString& path) {
     return table ? table : new KFDictionary();
 }
 
+KFDictionary* builtInKeyBindings() {
+    // The table "KeyBindings.plist" ships with (SDL key symbol, key code), so that a damaged or
+    // missing file still leaves the keyboard working.
+    static const s64 kBindings[][2] = {
+    {8, 51}, {9, 48}, {13, 36}, {27, 53}, {32, 49}, {39, 39}, {44, 43}, {45, 27}, {46, 47},
+    {47, 44}, {48, 29}, {49, 18}, {50, 19}, {51, 20}, {52, 21}, {53, 23}, {54, 22}, {55, 26},
+    {56, 28}, {57, 25}, {59, 41}, {61, 24}, {91, 33}, {92, 42}, {93, 30}, {96, 50}, {97, 0},
+    {98, 11}, {99, 8}, {100, 2}, {101, 14}, {102, 3}, {103, 5}, {104, 4}, {105, 34}, {106, 38},
+    {107, 40}, {108, 37}, {109, 46}, {110, 45}, {111, 31}, {112, 35}, {113, 12}, {114, 15},
+    {115, 1}, {116, 17}, {117, 32}, {118, 9}, {119, 13}, {120, 7}, {121, 16}, {122, 6}, {127, 117},
+    {1073741881, 57}, {1073741882, 122}, {1073741883, 120}, {1073741884, 99}, {1073741885, 118},
+    {1073741886, 96}, {1073741887, 97}, {1073741888, 98}, {1073741889, 100}, {1073741890, 101},
+    {1073741891, 109}, {1073741892, 103}, {1073741893, 111}, {1073741898, 115}, {1073741899, 116},
+    {1073741901, 119}, {1073741902, 121}, {1073741903, 124}, {1073741904, 123}, {1073741905, 125},
+    {1073741906, 126}, {1073741912, 76}, {1073742048, 59}, {1073742049, 56}, {1073742050, 58},
+    {1073742051, 55}, {1073742052, 62}, {1073742053, 60}, {1073742054, 61}, {1073742055, 55},
+    };
+    KFDictionary* table = new KFDictionary();
+    for (const auto& binding : kBindings) {
+        KFNumber* code = new KFNumber(int(binding[1]));
+        table->setObjectForKey(code, KFString::stringWithFormat("%lld", (long long)binding[0]));
+        code->release();
+    }
+    return table;
+}
+
+KFDictionary* keyBindingsFromFile(const KFString& path) {
+    KFDictionary* table = loadKeyBindings(path);
+    if (table->count() > 0) {
+        return table;
+    }
+    table->release();
+    KFString name = path.isNull() ? KFString("KeyBindings.plist") : path;
+    if (KolvexApplication* application = KolvexApplication::existingSharedApplication()) {
+        application->damagedFileAlert(name);
+    } else {
+        fprintf(stderr, "kolvex: the game file \"%s\" is damaged or unreadable\n", name.cString());
+    }
+    return builtInKeyBindings();
+}
+
 KFDictionary* keyBindings() {
     static KFDictionary* table =
-        loadKeyBindings(KFEnvironment::sharedEnvironment()->pathForResource("KeyBindings.plist"));
+        keyBindingsFromFile(KFEnvironment::sharedEnvironment()->pathForResource("KeyBindings.plist"));
     return table;
 }
 

@@ -101,8 +101,13 @@ void dispatchControllerButton(u32 code, bool pressed, s32 player);
 u32 controllerKeyCode(u32 code, s32 player);
 
 // "KeyBindings.plist": "%d" of a platform key symbol -> the key code it presses. Read on first
-// use and kept for the run; a missing or unreadable file gives an empty table.
+// use and kept for the run, through keyBindingsFromFile.
 KFDictionary* keyBindings();
+// The file's table; when the file is missing, unreadable, damaged or empty, the damaged-file
+// report and the built-in table (caller owns).
+KFDictionary* keyBindingsFromFile(const KFString& path);
+// The table the game ships in "KeyBindings.plist", built in (caller owns).
+KFDictionary* builtInKeyBindings();
 // The table in a file, or an empty one (caller owns it).
 KFDictionary* loadKeyBindings(const KFString& path);
 

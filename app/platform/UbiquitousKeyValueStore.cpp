@@ -1,5 +1,6 @@
 #include "app/platform/UbiquitousKeyValueStore.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -41,6 +42,21 @@ long long fileSize(const KFString& path) {
 }
 
 } // namespace
+
+// A folder that is a file, or a link to a device, holds no entries: read as empty, the game would
+// look like a fresh install and then fail each write. It is refused instead, said once on
+// standard error, and nothing is written over it.
+bool UbiquitousKeyValueStore::folderUsable() const {
+    struct stat info;
+    if (mFolder.empty() || stat(mFolder.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
+        return true;
+    }
+    if (!mReportedUnusable.exchange(true)) {
+        fprintf(stderr, "kolvex: the save folder %s is not a folder; the settings and saves there cannot be used\n",
+                mFolder.c_str());
+    }
+    return false;
+}
 
 UbiquitousKeyValueStore::UbiquitousKeyValueStore(const KFString& folder) : mFolder(plainText(folder)) {}
 
@@ -94,6 +110,10 @@ KFString UbiquitousKeyValueStore::pathForKey(const KFString& key) const {
 
 KFObject* UbiquitousKeyValueStore::objectForKey(const KFString& key, u32* errorCode) {
     *errorCode = KFFileSystemErrorNone;
+    if (!folderUsable()) {
+        *errorCode = KFFileSystemErrorReadFailed;
+        return nullptr;
+    }
     KFString path = pathForKey(key);
     long long size = fileSize(path);
     if (size < 0) {
@@ -132,6 +152,11 @@ bool UbiquitousKeyValueStore::setObjectForKey(KFObject* value, const KFString& k
     if (data->length() > MaximumEntrySize) {
         data->release();
         *errorCode = KFFileSystemErrorInsufficientSpace;
+        return false;
+    }
+    if (!folderUsable()) {
+        data->release();
+        *errorCode = KFFileSystemErrorWriteFailed;
         return false;
     }
     KFPlatform::makeDirectories(mFolder);

@@ -5,6 +5,7 @@
 // Reads go to the folder afresh each time, so a change another process made shows at the next
 // access; a write replaces its file whole through the file system's atomic write, or fails
 // and leaves the old value. The cloud store of the Library files and the cloud save use it.
+#include <atomic>
 #include <string>
 
 #include "foundation/KFString.h"
@@ -52,7 +53,11 @@ public:
     static const u32 MaximumEntrySize = 16u * 1024u * 1024u;
 
 private:
+    // False, said once on standard error, when the folder is there but is no folder.
+    bool folderUsable() const;
+
     // A plain string: the file system's workers reach the store too, and engine strings share
     // their storage through counts that are not atomic; each call builds strings of its own.
     std::string mFolder;
+    mutable std::atomic<bool> mReportedUnusable{false};
 };

@@ -1,5 +1,6 @@
 #include "app/save/SaveManager_Standard.h"
 
+#include "app/KolvexApplication.h"
 #include "app/save/SaveManagerDelegate.h"
 #include "app/save/SaveManagerViewController.h"
 #include "foundation/KFData.h"
@@ -75,9 +76,21 @@ bool SaveManager_Standard::hasSavedGames() {
     return false;
 }
 
+// A screen whose interface file is damaged would stay up empty for good: it is not shown, the
+// player is told which file, and the caller hears a cancel and goes on where it was.
+bool SaveManager_Standard::screenCanShow() {
+    if (KolvexApplication::screenLoads(mViewController)) {
+        return true;
+    }
+    if (delegate()) {
+        delegate()->saveCancelled(this);
+    }
+    return false;
+}
+
 void SaveManager_Standard::showLoadScreen(KUViewController* presenter) {
     mViewController->setMode(SaveManagerViewController::ModeLoad);
-    if (presenter) {
+    if (presenter && screenCanShow()) {
         presenter->presentViewController(mViewController, true);
     }
 }
@@ -87,7 +100,7 @@ void SaveManager_Standard::showSaveScreen(KUViewController* presenter, KFData* s
     mViewController->setMode(SaveManagerViewController::ModeSave);
     mViewController->setSaveData(saveData);
     mViewController->setMetadata(metadata);
-    if (presenter) {
+    if (presenter && screenCanShow()) {
         presenter->presentViewController(mViewController, true);
     }
 }

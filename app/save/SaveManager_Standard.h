@@ -39,6 +39,7 @@ public:
 
 private:
     void dismissScreen();
+    bool screenCanShow();
 
     KFData* mAutosave;
     SaveManagerViewController* mViewController;

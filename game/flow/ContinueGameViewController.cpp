@@ -15,6 +15,7 @@
 #include "game/flow/GameViewController.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/RuleTables.h"
+#include "game/world/Map.h"
 #include "ui/KUAlertView.h"
 #include "ui/KUButton.h"
 #include "ui/KUInputActions.h"
@@ -408,7 +409,15 @@ void ContinueGameViewController::startStory(u32 index) {
     if (index < mStories.count()) {
         variables->setStory(mStories.objectAtIndex(index)->description());
     }
-    startGame(variables->defaultSaveForStory());
+    KFDictionary* save = variables->defaultSaveForStory();
+    // The new game's save is the game's own file, not the player's: a damaged one is told as such.
+    if (!save) {
+        if (KolvexApplication* application = KolvexApplication::existingSharedApplication()) {
+            application->damagedFileAlert(KFEnvironment::sharedEnvironment()->pathForResource("DefaultSaves.plist"));
+        }
+        return;
+    }
+    startGame(save);
 }
 
 void ContinueGameViewController::loadGame() {
@@ -461,6 +470,16 @@ void ContinueGameViewController::startGame(KFDictionary* save) {
     }
     KFDictionary* game = upgradedSave(save);
     KolvexApplication* application = KolvexApplication::sharedApplication();
+    // A map of the game's own that does not load would open as an empty black map, and the
+    // automatic save would be made on it: the game does not start and the player stays here.
+    KFString mapFile = GameSaveData(game).mapFile();
+    if (!Map::fileLoads(mapFile)) {
+        if (application) {
+            application->damagedFileAlert(mapFile);
+        }
+        game->release();
+        return;
+    }
     KUWindow* window = application ? application->mainWindow() : nullptr;
     KUNavigationController* navigation =
         window ? dynamic_cast<KUNavigationController*>(window->rootViewController(true)) : nullptr;

@@ -691,8 +691,19 @@ void GameViewController::openMapNamed(const KFString& mapFile, const KFString& e
 void GameViewController::openPendingMap() {
     mMapChangePending = false;
     Map* map = new Map(mPendingMapFile);
-    openMap(map, mPendingEntrance, KFMakeVector3(kNoLocation, kNoLocation, kNoLocation));
+    // A map that did not load would open as an empty black map, and the automatic save would be
+    // made on it: the party stays where it is and the player is told which file.
+    if (!reportUnloadedMap(map, mPendingMapFile))
+        openMap(map, mPendingEntrance, KFMakeVector3(kNoLocation, kNoLocation, kNoLocation));
     map->release();
+}
+
+bool GameViewController::reportUnloadedMap(Map* map, const KFString& mapFile) {
+    if (map->isLoaded())
+        return false;
+    if (KolvexApplication* application = KolvexApplication::existingSharedApplication())
+        application->damagedFileAlert(map->path().isNull() ? mapFile : map->path());
+    return true;
 }
 
 // Views.

@@ -345,6 +345,8 @@ private:
     void stopFollowing(Actor* actor);
     void takeMap(Map* map);
     void openPendingMap();
+    // True, with the damaged-file alert, for a map that did not load.
+    bool reportUnloadedMap(Map* map, const KFString& mapFile);
     // The steps of an opening.
     void clearMapView();
     void placeParty(const KFVector3& location);

@@ -61,6 +61,10 @@ void GameViewController::loadSaveData(KFDictionary* save, const char* entrance) 
         return;
     }
     Map* map = new Map(data.mapFile());
+    if (reportUnloadedMap(map, data.mapFile())) {
+        map->release();
+        return;
+    }
     // A location off the map would leave the party nowhere it can stand or walk back from.
     KFVector3 location = map->tileMap() ? GameSaveData::locationOnMap(data.location(), map->width(), map->height())
                                         : data.location();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/KolvexApplication.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
 #include "game/flow/GameViewController.h"
@@ -86,14 +87,30 @@ Actor* actorForMember(GameViewController* game, Combatant* member) {
 
 // The monster on the map, when one started the battle, is the first enemy's actor: its cues
 // choose that enemy's commands and hear the battle's end.
-void addEnemies(BattleCombatants* roster, const KFArray& names, Actor* monster) {
+// The enemies' records, in order; false, with the damaged-file report for the first record
+// that does not load, when one does not: a battle with a generic stand-in would show no enemy
+// and leave Attack without a target.
+bool loadEnemies(const KFArray& names, KFArray* enemies) {
     for (u32 i = 0; i < names.count(); i++) {
         KFString file = KFString::stringWithFormat("Enemy%s.plist", names.objectAtIndex(i)->description().cString());
         KFString path = KFEnvironment::sharedEnvironment()->pathForResource(file);
         Combatant* enemy = new Combatant(path.isNull() ? file : path);
-        roster->addEnemy(enemy, i == 0 ? monster : nullptr);
+        bool loaded = enemy->loadedFromFile();
+        if (loaded)
+            enemies->addObject(enemy);
         enemy->release();
+        if (!loaded) {
+            if (KolvexApplication* application = KolvexApplication::existingSharedApplication())
+                application->damagedFileAlert(path.isNull() ? file : path);
+            return false;
+        }
     }
+    return true;
+}
+
+void addEnemies(BattleCombatants* roster, const KFArray& enemies, Actor* monster) {
+    for (u32 i = 0; i < enemies.count(); i++)
+        roster->addEnemy(static_cast<Combatant*>(enemies.objectAtIndex(i)), i == 0 ? monster : nullptr);
 }
 
 // A name, "random" (none: the region picks), a list of names, or nothing.
@@ -123,13 +140,19 @@ BattleViewController* showBattleWithEnemies(const KFArray& names, const KFString
     if (!(names.count() > 0 && explicitBackground) && !game->playerActor())
         return nullptr;
     BattleViewController* screen = BattleViewController::sharedController();
+    // A battle screen without its interface would stay up empty until the program ends: no
+    // battle starts, the player is told which file, and the game goes on where it was.
+    if (!KolvexApplication::screenLoads(screen))
+        return nullptr;
+    KFArray enemies;
+    if (!loadEnemies(names.count() > 0 ? names : randomEnemyGroup(game), &enemies))
+        return nullptr;
     Battle* battle = screen->battle();
     bool isNew = battle == nullptr;
     if (isNew) {
         battle = new Battle();
         screen->setBattle(battle);
     }
-    KFArray enemies = names.count() > 0 ? names : randomEnemyGroup(game);
     KFString backgroundName = explicitBackground ? background : automaticBackground(game);
     KFString image = KFString::stringWithFormat("BattleBackground_%s.png", backgroundName.cString());
     screen->setBackgroundImage(KGTexture::textureNamed(image));

@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "app/KolvexApplication.h"
 #include "foundation/KFArray.h"
 #include "foundation/KFData.h"
+#include "foundation/KFEnvironment.h"
+#include "foundation/KFFileSystem.h"
 #include "game/flow/ScriptFunctionLibrary.h"
 #include "game/flow/ScriptObjectRegistry.h"
 #include "game/flow/ScriptSandbox.h"
@@ -54,8 +57,13 @@ int runFileWork(lua_State* state) {
 
 void runFile(lua_State* state, const KFString& name, const KFString& path) {
     KFData* text = ScriptSandbox::readScriptFile(path);
-    if (!text)
+    // Without its script a map's people and shops do nothing: say which file it was.
+    if (!text) {
+        ScriptSandbox::report(name, "the script file could not be read");
+        if (KolvexApplication* application = KolvexApplication::existingSharedApplication())
+            application->damagedFileAlert(path);
         return;
+    }
     EngineCall call(name, state);
     KFString chunkName = KFString::stringWithFormat("@%s", bytesOf(name));
     FileRun run{text, chunkName.cString()};
@@ -200,6 +208,18 @@ bool callGlobal(FunctionCall* work) {
 }
 
 // The chosen script of a map: the chapter's variant, the file itself, else "Common.lua".
+// A script's name that is there but is no file (a folder or a device in its place) is a damaged
+// script, not a missing one: without it a map's people and shops do nothing, so it is told.
+void reportScriptThatIsNoFile(const KFString& name) {
+    KFString path = KFEnvironment::sharedEnvironment()->pathForResource(name);
+    bool isDirectory = false;
+    if (path.isNull() || path.isEqualToString(name) || !KFFileSystem::sharedFileSystem()->fileExists(path, &isDirectory))
+        return;
+    ScriptSandbox::report(name, "the script file could not be read");
+    if (KolvexApplication* application = KolvexApplication::existingSharedApplication())
+        application->damagedFileAlert(path);
+}
+
 KFString chooseScript(const KFString& fileName, KFString* path) {
     KFString story = GameVariables::sharedGameVariables()->story();
     KFString variant = KFString::stringWithFormat("%s_%s", bytesOf(story), bytesOf(fileName));
@@ -207,6 +227,7 @@ KFString chooseScript(const KFString& fileName, KFString* path) {
         *path = ScriptSandbox::resolveScriptResource(candidate);
         if (!path->isNull())
             return candidate;
+        reportScriptThatIsNoFile(candidate);
     }
     *path = ScriptSandbox::resolveScriptResource("Common.lua");
     return "Common.lua";

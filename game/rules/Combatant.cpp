@@ -78,6 +78,7 @@ Combatant::Combatant(const KFString& path) : Combatant() {
     if (KFDictionary* state = dictionaryWithPropertyListFile(path, true)) {
         restoreState(state);
         state->release();
+        mLoadedFromFile = true;
     }
 }
 

@@ -27,6 +27,10 @@ public:
     Combatant(const Combatant&) = delete;
     Combatant& operator=(const Combatant&) = delete;
 
+    // Made from a file that read as a record (a dictionary); false for a missing, unreadable or
+    // damaged one, whose combatant is only the generic default.
+    bool loadedFromFile() const { return mLoadedFromFile; }
+
     // Identity and texts.
     KFString identifier() const;
     KFString combatantID() const { return mCombatantID; }
@@ -248,6 +252,7 @@ private:
     KFArray* mSpells = nullptr;
     bool mMagicImmunity = false;
     bool mInescapable = false;
+    bool mLoadedFromFile = false;
     KFObject* mBattleCommand = nullptr;
     KFArray* mBattleCommands = nullptr;
     KFSet* mListeners = nullptr;

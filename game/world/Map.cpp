@@ -96,6 +96,21 @@ Map::Map(const KFString& path)
     mSearchNodes.assign(cells, SearchNode());
 }
 
+bool Map::fileLoads(const KFString& path) {
+    TileMap* tiles = new TileMap(withMapExtension(path));
+    bool loads = isUsableTileMap(tiles);
+    tiles->release();
+    return loads;
+}
+
+bool Map::isUsableTileMap(const TileMap* tiles) {
+    return tiles && tiles->width() > 0 && tiles->height() > 0 && tiles->layerCount() > 0;
+}
+
+bool Map::isLoaded() const {
+    return isUsableTileMap(mTileMap);
+}
+
 KFString Map::path() const {
     return mPath;
 }
@@ -132,7 +147,9 @@ KFString Map::scriptName(const KFString& name) const {
 void Map::readSettings(const KFString& name) {
     KFDictionary* properties = mTileMap->properties();
     KFString* scriptFile = stringValue(properties, "scriptFile");
-    if (WorldScripts* scripts = WorldScripts::shared())
+    // A map that did not load is never opened: its script must not replace the running map's.
+    WorldScripts* scripts = isLoaded() ? WorldScripts::shared() : nullptr;
+    if (scripts)
         scripts->loadMapScript(scriptFile ? *scriptFile : scriptName(name));
     if (KFArray* banks = arrayValue(properties, "audioBanks")) {
         for (u32 i = 0; i < banks->count(); i++) {

@@ -26,8 +26,15 @@ public:
     Map(const Map&) = delete;
     Map& operator=(const Map&) = delete;
 
+    // Whether the file named as the constructor names it reads as a map with cells and layers;
+    // a map that does not (missing, unreadable, damaged) must not be opened.
+    static bool fileLoads(const KFString& path);
+
     KFString path() const;
     TileMap* tileMap() const { return mTileMap; }
+    // Its file gave a map with cells and layers: an empty or damaged file gives a 0 × 0 map
+    // that would open as an empty black screen.
+    bool isLoaded() const;
     // Null when the program has no scripts (WorldScripts).
     ScriptCaller* scriptHandler() const { return mScriptHandler; }
 
@@ -83,6 +90,7 @@ public:
     ~Map() override;
 
 private:
+    static bool isUsableTileMap(const TileMap* tiles);
     // One node of the route search per tile, reused by every search.
     struct SearchNode {
         u32 state;

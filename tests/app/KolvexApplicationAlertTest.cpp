@@ -48,6 +48,20 @@ public:
     }
 };
 
+// An application whose alerts cannot be built without a failed read: every build of one
+// reports a file-system error, as an alert whose font file is damaged does.
+class FailingReadApplication : public AlertApplication {
+public:
+    mutable int titlesAsked = 0;
+    KFString title() const override {
+        titlesAsked++;
+        if (titlesAsked < 100) {
+            KFFileSystem::sharedFileSystem()->reportFailure("Noto Sans.ttf", 2, false, 0, nullptr, false);
+        }
+        return AlertApplication::title();
+    }
+};
+
 class SignInPlatform : public ScorePlatform {
 public:
     int signIns = 0;
@@ -93,6 +107,8 @@ protected:
             warmer->fileSystemError(KFFileSystem::sharedFileSystem(), "warm", 6, true, info);
             info->release();
         }
+        warmer->damagedFileAlert("Battle.kinterface");
+        warmer->damagedFileAlert("WorldMap.ktilemap");
         KUAlertView* own = new KUAlertView("Game", "Own", nullptr, "OK", KFString(), false);
         own->release();
         Achievement* achievement = new Achievement("test.warm");
@@ -220,6 +236,34 @@ protected:
 
 TEST_F(KolvexApplicationAlertOverPlatformTest, AnAlertShownAndDismissedLeavesTheProcesssPlatform) {
     fail(2, true);
+    drainQueue();
+}
+
+TEST_F(KolvexApplicationAlertTest, AFailedReadWhileAnAlertIsBuiltQueuesNoFurtherAlert) {
+    FailingReadApplication* failing = new FailingReadApplication();
+    KUAlertView* alert = failing->queueAlert("first", "File read error.");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(failing->titlesAsked, 1) << "the failure's own alert was not built";
+    ASSERT_EQ(failing->alertQueue().count(), 1u);
+    EXPECT_EQ(failing->alertQueue().objectAtIndex(0), alert);
+    // Outside a build, the next failure queues its alert again.
+    EXPECT_NE(failing->fileSystemErrorAlert("save.dat", 2, false, 0), nullptr);
+    EXPECT_EQ(failing->alertQueue().count(), 2u);
+    failing->dispose();
+}
+
+TEST_F(KolvexApplicationAlertTest, ADamagedFileGetsOneAlertNamingItPerFile) {
+    KUAlertView* battle = app->damagedFileAlert("/game/resources/Battle.kinterface");
+    ASSERT_NE(battle, nullptr);
+    EXPECT_EQ(messageOf(battle), "The game file \"Battle.kinterface\" is damaged and could not be loaded.");
+    EXPECT_EQ(textOf(battle->titleLabel()->text()), "Kolvex Application");
+    app->damagedFileAlert("/other/Battle.kinterface");
+    KUAlertView* map = app->damagedFileAlert("WorldMap.ktilemap");
+    EXPECT_EQ(messageOf(map), "The game file \"WorldMap.ktilemap\" is damaged and could not be loaded.");
+    EXPECT_EQ(app->alertQueue().count(), 3u);
+    step(1.0f);
+    EXPECT_EQ(shown(), battle);
+    EXPECT_EQ(app->alertQueue().count(), 1u) << "the shown alert takes the other of its file along";
     drainQueue();
 }
 

@@ -3,6 +3,7 @@
 // Drawables of other sizes are windows of their own that the one GL context draws into.
 #include <SDL2/SDL.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -205,6 +206,15 @@ TEST_F(MainLoopTest, ASuspendedPassReadsEventsSleepsAHundredMillisecondsAndTicks
 TEST_F(MainLoopTest, AQuitEventPushedThroughSDLEndsTheLoop) {
     SDL_Event quit = appEvent(SDL_QUIT);
     SDL_PushEvent(&quit);
+    KFPlatform::setTimeOverride(mApplication->lastTickTime());
+    mLoop.pass();
+    EXPECT_TRUE(mLoop.quitRequested());
+}
+
+// A closed terminal ends the loop as a quit does, so the program still goes through its shut-down.
+TEST_F(MainLoopTest, AHangUpSignalEndsTheLoopLikeAQuit) {
+    ASSERT_EQ(raise(SIGHUP), 0);
+    EXPECT_FALSE(mLoop.quitRequested());
     KFPlatform::setTimeOverride(mApplication->lastTickTime());
     mLoop.pass();
     EXPECT_TRUE(mLoop.quitRequested());

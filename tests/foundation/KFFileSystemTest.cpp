@@ -2,6 +2,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -421,6 +422,36 @@ TEST_F(KFFileSystemTest, AFolderCannotBeReadOrOpenedAsAFile) {
     EXPECT_EQ(listener.errors[0].path, sub);
 }
 
+// Whatever is not a regular file is refused at once: a named pipe with no writer would block
+// the open for good, and a device would hand out endless bytes.
+TEST_F(KFFileSystemTest, NothingButARegularFileIsReadOrOpenedAndNothingBlocks) {
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"pipe", [](const std::string& path) { return mkfifo(path.c_str(), 0644) == 0; }},
+        {"zeros", [](const std::string& path) { return symlink("/dev/zero", path.c_str()) == 0; }},
+        {"noise", [](const std::string& path) { return symlink("/dev/urandom", path.c_str()) == 0; }},
+        {"empty", [](const std::string& path) { return symlink("/dev/null", path.c_str()) == 0; }},
+    };
+    // A blocked open ends the program (and fails the test) instead of hanging it.
+    alarm(20);
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        RecordingListener listener;
+        fileSystem->addListener(&listener);
+        std::string path = folder.file(entry.name);
+        ASSERT_TRUE(entry.make(path));
+        EXPECT_EQ(fileSystem->openFile(path.c_str(), true), nullptr);
+        EXPECT_EQ(fileSystem->readFile(path.c_str(), false, nullptr), nullptr);
+        ASSERT_EQ(listener.errors.size(), 1u);
+        EXPECT_EQ(listener.errors[0].code, (u32)KFFileSystemErrorReadFailed);
+        fileSystem->removeListener(&listener);
+    }
+    alarm(0);
+}
+
 TEST_F(KFFileSystemTest, AMissingFileIsNoFailure) {
     RecordingListener registered;
     RecordingListener caller;
@@ -504,6 +535,23 @@ TEST_F(KFFileSystemTest, WriteKeepsThePermissionsOfTheFileItReplaces) {
     struct stat info;
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0750u);
+}
+
+// A file made unreadable once must not stay so: the next start could not read what was written.
+TEST_F(KFFileSystemTest, WriteLeavesTheFileReadableAndWritableByItsOwner) {
+    const mode_t modes[] = {0000, 0200, 0400, 0070};
+    for (mode_t mode : modes) {
+        SCOPED_TRACE(mode);
+        std::string path = folder.write("settings" + std::to_string(mode), "old");
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        KFData* data = dataWith("new");
+        EXPECT_TRUE(fileSystem->writeFile(data, path.c_str(), false, nullptr));
+        data->release();
+        struct stat info;
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, mode | 0600);
+        EXPECT_EQ(readWholeFile(path), "new");
+    }
 }
 
 TEST_F(KFFileSystemTest, WriteCutShortLeavesTheOldFileWhole) {

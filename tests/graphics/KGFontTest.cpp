@@ -50,6 +50,33 @@ TEST_F(KGFontTest, ImageFontsAreFoundBeforeVectorFontsInBothForms) {
     EXPECT_TRUE(KGFont::fontNamed(KFString("Pixel"), 12)->isVectorFont());
 }
 
+// Text that must show whatever files are damaged (an alert telling of that damage) takes a font
+// that loaded: fonts whose files are there but did not load are replaced, the others kept.
+TEST_F(KGFontTest, AFontWhoseFilesDidNotLoadGivesWayToOneThatCanDraw) {
+    struct Row {
+        const char* name;
+        float size;
+        bool loads;
+    };
+    const Row rows[] = {
+        {"Noto Sans", 16, true}, {"Pixel", 8, true},       {"Ink", 8, true},
+        {"Broken", 16, false},   {"ArrayRoot", 8, false}, {"BadPage", 8, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        KGFont* font = KGFont::fontNamed(KFString(row.name), row.size);
+        EXPECT_EQ(font->canDraw(), row.loads);
+        KGFont* drawn = KGFont::fontThatCanDraw(font);
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_TRUE(drawn->canDraw());
+        if (row.loads) {
+            EXPECT_EQ(drawn, font);
+        } else {
+            EXPECT_EQ(drawn, KGFont::fontNamed(KFString("Noto Sans"), row.size));
+        }
+    }
+}
+
 TEST_F(KGFontTest, TwoThreadsAskingForTheSameFontGetOneObject) {
     const int sizes = 12;
     std::vector<KGFont*> first(sizes), second(sizes);

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "support/FileTestSupport.h"
 #include "support/ViewControllerTestSupport.h"
 #include "ui/KUAnimationState.h"
 
@@ -48,6 +49,41 @@ TEST_F(KUViewControllerTest, WithoutAFileTheControllerGetsAPlainViewAndAnEmptyAn
         KFDictionary archive = controller.animator()->stateDictionary();
         EXPECT_EQ(static_cast<KFDictionary*>(archive.objectForKey("states"))->count(), 0u) << name;
         EXPECT_EQ(controller.loads, 1) << name;
+    }
+}
+
+// A file that is there but gives no view leaves only the plain stand-in: the controller says
+// so, so that whoever shows it can refuse an empty screen. A missing file is no failure (the
+// controller may build its view in code), and neither is a file that loads.
+TEST_F(KUViewControllerTest, AnInterfaceFileThatIsThereButGivesNoViewIsAFailure) {
+    TemporaryFolder folder;
+    struct Row {
+        const char* name;
+        std::string path;
+        bool fails;
+    };
+    const Row rows[] = {
+        {"loads", "Textbox", false},
+        {"none", "", false},
+        {"missing", folder.file("Missing.kinterface"), false},
+        {"empty", folder.write("Empty.kinterface", ""), true},
+        {"noise", folder.write("Noise.kinterface", "\x01\x7f garbage \xff"), true},
+        {"cut", folder.write("Cut.kinterface", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>view</key>"),
+         true},
+        {"no view", folder.write("NoView.kinterface", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>"),
+         true},
+        {"folder", folder.makeFolder("Folder.kinterface"), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CountingController controller{KFString(row.path.c_str())};
+        // The cache would keep what the temporary files gave beyond the test.
+        controller.setUsesInterfaceCache(false);
+        ASSERT_NE(controller.view(), nullptr);
+        EXPECT_EQ(controller.interfaceFileFailed(), row.fails);
+        if (row.fails) {
+            EXPECT_EQ(textOf(controller.interfaceFilePath()), row.path);
+        }
     }
 }
 

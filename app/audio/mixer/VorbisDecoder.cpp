@@ -14,6 +14,8 @@ namespace kmix {
 // The decoder of an ordinary file needs a few hundred KiB; a file that asks for more than
 // this is refused rather than trusted.
 static const u32 MAX_DECODER_MEMORY = 16u << 20;
+// Enough for most files at the first try; a file that needs more is opened again in twice the room.
+static const u32 FIRST_DECODER_MEMORY = 256u << 10;
 
 static u32 readU32(const u8* at) {
     return static_cast<u32>(at[0]) | (static_cast<u32>(at[1]) << 8) | (static_cast<u32>(at[2]) << 16) |
@@ -90,33 +92,24 @@ bool VorbisDecoder::looksLikeOgg(const u8* bytes, u32 length) {
     return bytes && length >= 4 && memcmp(bytes, "OggS", 4) == 0;
 }
 
-bool VorbisDecoder::open(const u8* bytes, u32 length, bool preallocate) {
+bool VorbisDecoder::open(const u8* bytes, u32 length, bool) {
     close();
     if (!looksLikeOgg(bytes, length) || length > 0x7fffffffu || !commentHeaderFits(bytes, length)) {
         return false;
     }
-    int error = 0;
-    stb_vorbis* probe = stb_vorbis_open_memory(bytes, static_cast<int>(length), &error, nullptr);
-    if (!probe) {
+    // Left to its own allocations, stb_vorbis keeps part of its setup memory when it gives up on a
+    // corrupt setup header, about a megabyte for each refused file. In a buffer of ours it
+    // allocates nothing, and whatever a refused file took goes with the buffer.
+    stb_vorbis* vorbis = openWithBuffer(bytes, length, FIRST_DECODER_MEMORY);
+    if (!vorbis) {
         return false;
     }
-    stb_vorbis_info info = stb_vorbis_get_info(probe);
+    mVorbis = vorbis;
+    stb_vorbis_info info = stb_vorbis_get_info(vorbis);
     if (info.channels < 1 || info.sample_rate == 0 || info.sample_rate > WavDecoder::MAX_SAMPLE_RATE) {
-        stb_vorbis_close(probe);
+        close();
         return false;
     }
-    if (preallocate) {
-        // The probe tells what the setup took; the decoding scratch comes from the same
-        // buffer, so it gets room for both and some slack.
-        u64 size = u64(info.setup_memory_required) + info.setup_temp_memory_required + info.temp_memory_required +
-                   (64u << 10);
-        stb_vorbis_close(probe);
-        probe = size <= MAX_DECODER_MEMORY ? openWithBuffer(bytes, length, static_cast<u32>(size)) : nullptr;
-        if (!probe) {
-            return false;
-        }
-    }
-    mVorbis = probe;
     mChannels = info.channels >= 2 ? 2 : 1;
     mSampleRate = info.sample_rate;
     mEnded = false;

@@ -1,8 +1,9 @@
 #pragma once
 // kmix::VorbisDecoder: Ogg Vorbis bytes decoded by stb_vorbis into float channel blocks
-// (at most two channels: further ones are dropped). Opened with preallocation, the decoder
-// takes all the memory it will ever need when it opens, so decoding, even on the mixing
-// thread, allocates nothing. The bytes are not copied and must outlive the decoder.
+// (at most two channels: further ones are dropped). The decoder takes all the memory it will
+// ever need in one buffer when it opens (with or without the preallocation asked), so decoding,
+// even on the mixing thread, allocates nothing, and a refused file leaves nothing behind. The
+// bytes are not copied and must outlive the decoder.
 #include "foundation/KFObject.h"
 
 struct stb_vorbis;

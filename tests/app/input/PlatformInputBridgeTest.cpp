@@ -88,6 +88,51 @@ TEST_F(PlatformInputBridgeTest, BindingFilesThatCannotBeReadGiveEmptyTables) {
     missing->release();
 }
 
+// The same keys bound to the same codes.
+::testing::AssertionResult sameBindings(KFDictionary* found, KFDictionary* expected) {
+    if (found->count() != expected->count())
+        return ::testing::AssertionFailure() << found->count() << " bindings, not " << expected->count();
+    KFArray keys = expected->allKeys();
+    for (u32 i = 0; i < keys.count(); i++) {
+        KFObject* code = found->objectForKey(keys.objectAtIndex(i));
+        if (!code || code->intValue() != expected->objectForKey(keys.objectAtIndex(i))->intValue())
+            return ::testing::AssertionFailure() << "key " << keys.objectAtIndex(i)->description().cString();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A damaged or missing bindings file must not leave the keyboard dead: the built-in table,
+// the one the game ships, takes its place; a file that reads keeps its own table.
+TEST_F(PlatformInputBridgeTest, BindingFilesThatDoNotLoadGiveWayToTheBuiltInTable) {
+    TemporaryFolder folder;
+    KFDictionary* builtIn = builtInKeyBindings();
+    KFDictionary* shipped =
+        loadKeyBindings(KFString((std::string(KVX_SOURCE_DIR) + "/resources/engine/KeyBindings.plist").c_str()));
+    EXPECT_GT(shipped->count(), 0u);
+    EXPECT_TRUE(sameBindings(builtIn, shipped)) << "the built-in table is the shipped file's";
+    const std::pair<const char*, const char*> damaged[] = {
+        {"Broken.plist", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>118</key>"},
+        {"Array.plist", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><integer>9</integer></array></plist>"},
+        {"Empty.plist", ""},
+        {"Noise.plist", "\x01\x9c\xff noise"},
+    };
+    for (const auto& file : damaged) {
+        KFDictionary* table = keyBindingsFromFile(KFString(folder.write(file.first, file.second).c_str()));
+        EXPECT_TRUE(sameBindings(table, builtIn)) << file.first;
+        table->release();
+    }
+    KFDictionary* missing = keyBindingsFromFile(KFString(folder.file("Missing.plist").c_str()));
+    EXPECT_TRUE(sameBindings(missing, builtIn));
+    missing->release();
+    KFDictionary* own = keyBindingsFromFile(KFString(
+        folder.write("Own.plist", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>118</key><integer>9</integer></dict></plist>")
+            .c_str()));
+    EXPECT_EQ(own->count(), 1u);
+    own->release();
+    shipped->release();
+    builtIn->release();
+}
+
 TEST_F(PlatformInputBridgeTest, ControlOrAltOrCommandFTogglesFullScreenAndNothingElse) {
     const std::pair<u16, bool> cases[] = {
         {KMOD_LCTRL, true}, {KMOD_RALT, true}, {KMOD_LGUI, true}, {KMOD_LCTRL | KMOD_NUM, true},

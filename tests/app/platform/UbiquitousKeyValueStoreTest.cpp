@@ -1,6 +1,7 @@
 // The stand-in cloud key-value store over a real folder: one XML property list per key under a
 // name that cannot leave the folder, values read afresh, writes whole or not at all.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "app/platform/UbiquitousKeyValueStore.h"
 #include "foundation/KFData.h"
@@ -79,6 +80,31 @@ TEST_F(UbiquitousKeyValueStoreTest, DamagedEntryIsACorruptFile) {
         EXPECT_EQ(code, (u32)KFFileSystemErrorCorruptFile) << contents;
         EXPECT_TRUE(store->hasObjectForKey("k"));
     }
+}
+
+// A store folder that is a file or a link to a device is no empty store (the game would look
+// like a fresh install): reads fail as reads, writes fail, and what is there stays as it was.
+TEST_F(UbiquitousKeyValueStoreTest, AFolderThatIsNoFolderFailsEveryReadAndWriteAndIsLeftAlone) {
+    std::string file = folder.write("plainFile", "the player's own notes");
+    std::string device = folder.file("deviceLink");
+    ASSERT_EQ(symlink("/dev/null", device.c_str()), 0);
+    for (const std::string& path : {file, device}) {
+        SCOPED_TRACE(path);
+        UbiquitousKeyValueStore* unusable = new UbiquitousKeyValueStore(path.c_str());
+        u32 code = 0;
+        EXPECT_EQ(unusable->objectForKey("save1.plist", &code), nullptr);
+        EXPECT_EQ(code, (u32)KFFileSystemErrorReadFailed);
+        KFData* bytes = new KFData("save", 4);
+        code = 0;
+        EXPECT_FALSE(unusable->setObjectForKey(bytes, "save1.plist", &code));
+        EXPECT_EQ(code, (u32)KFFileSystemErrorWriteFailed);
+        bytes->release();
+        unusable->release();
+    }
+    EXPECT_EQ(readWholeFile(file), "the player's own notes");
+    char target[64] = {};
+    ASSERT_GT(readlink(device.c_str(), target, sizeof(target) - 1), 0);
+    EXPECT_STREQ(target, "/dev/null");
 }
 
 TEST_F(UbiquitousKeyValueStoreTest, RefusedWriteFailsWithItsCodeAndKeepsTheOldValueWhole) {

@@ -4,7 +4,9 @@
 
 #include "app/save/SaveManagerDelegate.h"
 #include "app/save/SaveManager_iCloud.h"
+#include "support/FileTestSupport.h"
 #include "support/SaveTestSupport.h"
+#include "ui/KUViewController.h"
 
 namespace {
 
@@ -147,6 +149,25 @@ TEST_F(SaveManagerTest, RefusedCloudStoreShowsTheNoticeAndCancels) {
     EXPECT_EQ(delegate.log, std::vector<std::string>{"cancelled"});
     removeTree(folder);
     data->release();
+}
+
+// The save screen without its interface would stay up empty for good, and no slot could be
+// written: it is not shown, and its caller hears a cancel and goes on where it was.
+TEST_F(SaveManagerTest, AScreenWhoseInterfaceDoesNotLoadIsNotShownAndCancels) {
+    TemporaryFolder damaged;
+    damaged.write("SaveManagerView.kinterface", std::string("\x01\xfe garbage \x00", 12));
+    useSearchPaths({damaged.path(), std::string(KVX_SOURCE_DIR) + "/resources"});
+    KUViewController* presenter = new KUViewController();
+    presenter->view();
+    KFData* data = newData("a save");
+    manager->showSaveScreen(presenter, data, nullptr);
+    EXPECT_EQ(presenter->childViewControllers()->count(), 0u) << "nothing shown";
+    manager->showLoadScreen(presenter);
+    EXPECT_EQ(presenter->childViewControllers()->count(), 0u) << "nothing shown";
+    EXPECT_EQ(delegate.log, std::vector<std::string>({"cancelled", "cancelled"}));
+    EXPECT_FALSE(manager->hasSavedGames());
+    data->release();
+    presenter->release();
 }
 
 TEST_F(SaveManagerTest, SharedManagerIsTheCloudVariant) {

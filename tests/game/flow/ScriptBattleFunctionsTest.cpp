@@ -18,6 +18,7 @@
 #include "game/world/Map.h"
 #include "game/world/TransitionViewController.h"
 #include "graphics/KGTexture.h"
+#include "support/FileTestSupport.h"
 #include "support/MapTestSupport.h"
 #include "game/rules/RandomSource.h"
 #include "support/ScriptStateTestSupport.h"
@@ -102,6 +103,26 @@ TEST_F(ScriptBattleFunctionsTest, EnemiesComeFromTheNamesOrARandomGroupOfTheRegi
             << "on the overlay host";
         endBattle();
     }
+}
+
+// A generic stand-in for an enemy whose record does not load would show no enemy and leave
+// Attack without a target: no battle starts, and the call answers nil.
+TEST_F(ScriptBattleFunctionsTest, NoBattleStartsWhenAnEnemysRecordDoesNotLoad) {
+    TemporaryFolder folder;
+    folder.write("EnemyNoise.plist", std::string("\x01\xfe\x00 not a record", 16));
+    folder.write("EnemyEmpty.plist", "");
+    folder.write("EnemyCut.plist", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>name</key>");
+    folder.makeFolder("EnemyFolder.plist");
+    maptest::ScopedSearchPath damaged(folder.path());
+    for (const char* call : {"showBattle('Noise')", "showBattle({'Slime', 'Cut'})", "showBattle('Empty')",
+                             "showBattle('Folder')", "showBattle('Nobody')"}) {
+        SCOPED_TRACE(call);
+        ASSERT_TRUE(run((std::string("screen = ") + call + " assert(screen == nil)").c_str()));
+        EXPECT_EQ(BattleViewController::sharedController()->battle(), nullptr);
+        EXPECT_EQ(BattleViewController::sharedController()->parentViewController(), nullptr);
+    }
+    ASSERT_TRUE(run("screen = showBattle('Slime') assert(screen ~= nil)"));
+    EXPECT_EQ(enemyNames(), std::vector<std::string>({"EnemySlime"}));
 }
 
 TEST_F(ScriptBattleFunctionsTest, TheBackgroundIsNamedOrTheTilesOrTheField) {

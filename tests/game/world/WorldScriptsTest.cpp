@@ -129,6 +129,40 @@ TEST_F(WorldScriptsTest, AMapLoadsItsScriptOwnsItsCueTableAndPlaysTheRegisteredS
     }
 }
 
+// A map file that gives no cells is not a map to open: it says so, and its script never
+// replaces the running map's.
+TEST_F(WorldScriptsTest, AMapFileThatGivesNoCellsIsNotLoadedAndLoadsNoScript) {
+    writeMap("Shore.ktilemap", dict({}));
+    std::string whole = readWholeFile(mFolder.file("Shore.ktilemap"));
+    struct Row {
+        const char* name;
+        std::string contents;
+        bool loads;
+    };
+    const Row rows[] = {
+        {"Whole", whole, true},
+        {"Empty", "", false},
+        {"Noise", std::string("\x13\x88\xfe random bytes \x01\x02", 22), false},
+        {"Half", whole.substr(0, whole.size() / 2), false},
+        {"Bare", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string file = std::string(row.name) + ".ktilemap";
+        mFolder.write(file, row.contents);
+        mScripts->log.clear();
+        EXPECT_EQ(Map::fileLoads(KFString(row.name)), row.loads);
+        EXPECT_TRUE(mScripts->log.empty()) << "checking a file loads no script";
+        Map map(KFString(row.name));
+        EXPECT_EQ(map.isLoaded(), row.loads);
+        std::vector<std::string> loads;
+        if (row.loads)
+            loads.push_back(std::string("load:") + row.name + ".lua");
+        EXPECT_EQ(mScripts->log, loads);
+    }
+    EXPECT_FALSE(Map::fileLoads(KFString("Nowhere")));
+}
+
 TEST_F(WorldScriptsTest, AnActorRunsItsUpdateCueOnlyWhileTheHostTakesInput) {
     Actor* actor = new Actor(KFString("none"));
     actor->scriptHandler()->setFunctionForCue("tick", "onUpdate", nullptr);

@@ -4,6 +4,14 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/allocator_interface.h>
+#endif
+#endif
 
 #include "app/audio/mixer/Wav.h"
 #include "app/audio/mixer/WavStream.h"
@@ -59,6 +67,33 @@ std::string fixtureBytes(const char* name) {
     std::stringstream contents;
     contents << file.rdbuf();
     return contents.str();
+}
+
+// Where the packet of that index (0 identification, 1 comment, 2 setup) lies in an Ogg file's
+// bytes, from its pages' lacing values; {0, 0} when the file holds fewer packets.
+std::pair<size_t, size_t> oggPacket(const std::string& bytes, u32 index) {
+    u32 packet = 0;
+    size_t start = 0;
+    bool open = false;
+    for (size_t page = 0; page + 27 <= bytes.size() && bytes.compare(page, 4, "OggS") == 0;) {
+        u32 segments = u8(bytes[page + 26]);
+        size_t data = page + 27 + segments;
+        for (u32 s = 0; s < segments && data <= bytes.size(); s++) {
+            u32 lacing = u8(bytes[page + 27 + s]);
+            if (!open) {
+                start = data;
+                open = true;
+            }
+            data += lacing;
+            if (lacing < 255) {
+                if (packet++ == index)
+                    return {start, data};
+                open = false;
+            }
+        }
+        page = data;
+    }
+    return {0, 0};
 }
 
 } // namespace
@@ -165,6 +200,42 @@ TEST(WavTest, MalformedFilesFailWithoutReadingPastTheirBytes) {
         WavStream stream;
         EXPECT_EQ(stream.loadMem(data, exact.size()), AudioSource::LOAD_FAILED);
     }
+}
+
+// A file the decoder refuses part-way through its setup must leave nothing behind: a game that
+// meets many damaged sounds, or a long fuzzing run, would otherwise grow for good.
+TEST(WavTest, OggFilesRefusedInTheirSetupLeaveNoMemoryBehind) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KVX_COUNTS_ALLOCATED_BYTES 1
+#endif
+#endif
+#ifndef KVX_COUNTS_ALLOCATED_BYTES
+    GTEST_SKIP() << "the allocated-bytes count comes with AddressSanitizer";
+#else
+    std::string ogg = fixtureBytes("sine440-left.ogg");
+    std::pair<size_t, size_t> setup = oggPacket(ogg, 2);
+    ASSERT_GT(setup.second, setup.first + 100);
+    // One whole open first, so that what the mixer code keeps for the process is made.
+    {
+        std::vector<u8> whole(ogg.begin(), ogg.end());
+        Wav wav;
+        ASSERT_EQ(wav.loadMem(whole.data(), whole.size()), AudioSource::LOAD_OK);
+    }
+    size_t before = __sanitizer_get_current_allocated_bytes();
+    u32 refused = 0;
+    for (size_t at = setup.first + 7; at < setup.second; at += 37) {
+        std::vector<u8> damaged(ogg.begin(), ogg.end());
+        damaged[at] ^= 0xff;
+        Wav wav;
+        WavStream stream;
+        refused += wav.loadMem(damaged.data(), damaged.size()) == AudioSource::LOAD_FAILED ? 1 : 0;
+        stream.loadMem(damaged.data(), damaged.size());
+    }
+    ASSERT_GT(refused, 10u) << "the damage must reach the decoder's refusals";
+    size_t after = __sanitizer_get_current_allocated_bytes();
+    EXPECT_LT(after > before ? after - before : 0, size_t(64) << 10) << refused << " refused files";
+#endif
 }
 
 TEST(WavTest, OggCutInTheMiddleKeepsTheFramesBeforeTheCut) {

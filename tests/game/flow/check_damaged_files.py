@@ -1,0 +1,234 @@
+#!/usr/bin/env python3
+"""The game started on a copy of its resources with one file damaged, a case at a time.
+
+  check_damaged_files.py PROGRAM RESOURCES ROAD_REPLAY WORK [CASE...]
+
+Each case damages one file of the copy (emptied, filled with noise, cut in half, replaced by a
+folder, by a link to an endless device or by a named pipe), then plays the main road's first
+replay (ROAD_REPLAY, tests/fixtures/road/road1-keyboard.replay) up to the stage where the game
+needs that file, and quits. Every run must end by itself with status 0 (never a signal, never a
+sanitizer report), name the damaged file in a line on standard error, leave its settings
+written at the exit, and write no save from the broken state (each case says what may be there).
+Exits 0 when every case holds, else 1 with the failures listed; CASE names run only those."""
+import json
+import os
+import plistlib
+import random
+import shutil
+import stat
+import subprocess
+import sys
+from concurrent.futures import ThreadPoolExecutor
+
+TIMEOUT = 600
+
+# The passes of the road's replay by which the game has needed each file: the title screen,
+# the chosen chapter's opening (and its first automatic save), the priest's save screen, the
+# world map and the first battle there.
+TITLE = 300
+NEW_GAME = 700
+PRIEST = 3140
+WORLD_MAP = 3600
+BATTLE = 4140
+
+
+def cloud_entry(cloud, name):
+    """The bytes an entry of the local cloud store holds, or None."""
+    path = os.path.join(cloud, name)
+    if not os.path.exists(path):
+        return None
+    with open(path, 'rb') as f:
+        entry = plistlib.load(f)
+    return entry.get('data') if isinstance(entry, dict) else None
+
+
+def saved_map(cloud, name):
+    """The map of a save in the store (saves are JSON property lists), or None."""
+    data = cloud_entry(cloud, name)
+    if data is None:
+        return None
+    try:
+        save = json.loads(data.decode('utf-8', 'replace').rstrip('\0'))
+    except ValueError:
+        return '<not a save>'
+    return save.get('map') if isinstance(save, dict) else '<not a save>'
+
+
+def no_automatic_save(cloud):
+    if cloud_entry(cloud, 'save-1.plist') is not None:
+        return 'an automatic save was written (map %r)' % saved_map(cloud, 'save-1.plist')
+    return None
+
+
+def automatic_save_in_the_village(cloud):
+    where = saved_map(cloud, 'save-1.plist')
+    if where is None:
+        return 'no automatic save: the keyboard did not start the game'
+    if 'DerwentVillage' not in where:
+        return 'the automatic save is on %r, not in the village' % where
+    return None
+
+
+def no_slot_save(cloud):
+    if cloud_entry(cloud, 'save1.plist') is not None:
+        return 'the first slot was written'
+    return automatic_save_in_the_village(cloud)
+
+
+def automatic_save_on_the_world_map(cloud):
+    where = saved_map(cloud, 'save-1.plist')
+    if where is None or 'WorldMap' not in where:
+        return 'the automatic save is on %r: the party never reached the world map' % where
+    return None
+
+
+def anything(cloud):
+    return None
+
+
+def damage(path, kind, work):
+    """Damages one file in place; kinds a player's disk may show."""
+    with open(path, 'rb') as f:
+        original = f.read()
+    os.remove(path)
+    if kind == 'empty':
+        open(path, 'wb').close()
+    elif kind == 'noise':
+        noise = random.Random(path.encode()).randbytes(max(len(original), 64))
+        with open(path, 'wb') as f:
+            f.write(noise)
+    elif kind == 'half':
+        with open(path, 'wb') as f:
+            f.write(original[:len(original) // 2])
+    elif kind == 'folder':
+        os.makedirs(path)
+    elif kind in ('zeros', 'urandom'):
+        os.symlink('/dev/zero' if kind == 'zeros' else '/dev/urandom', path)
+    elif kind == 'pipe':
+        os.mkfifo(path)
+    elif kind == 'unreadable':
+        with open(path, 'wb') as f:
+            f.write(original)
+        os.chmod(path, 0)
+    else:
+        raise ValueError(kind)
+
+
+# (file, damage, the pass to quit at, what the cloud store may hold after the run)
+CASES = [
+    ('Noto Sans.ttf', 'folder', TITLE, anything),
+    ('Noto Sans.ttf', 'zeros', TITLE, anything),
+    ('Noto Sans.ttf', 'pipe', TITLE, anything),
+    ('pixChicago-8.kfi', 'urandom', NEW_GAME, automatic_save_in_the_village),
+    ('pixChicago-8.png', 'folder', NEW_GAME, automatic_save_in_the_village),
+    ('KeyBindings.plist', 'half', NEW_GAME, automatic_save_in_the_village),
+    ('DefaultSaves.plist', 'noise', NEW_GAME, no_automatic_save),
+    ('DerwentVillage.ktilemap', 'empty', NEW_GAME, no_automatic_save),
+    ('DerwentVillage.ktilemap', 'half', NEW_GAME, no_automatic_save),
+    ('DerwentVillage.lua', 'folder', NEW_GAME, automatic_save_in_the_village),
+    ('SaveManagerView.kinterface', 'noise', PRIEST, no_slot_save),
+    ('WorldMap.ktilemap', 'noise', WORLD_MAP, automatic_save_in_the_village),
+    ('Battle.kinterface', 'half', BATTLE, automatic_save_on_the_world_map),
+    ('EnemySlime.plist', 'noise', BATTLE, automatic_save_on_the_world_map),
+]
+
+
+def case_name(case):
+    return '%s-%s' % (case[0].replace(' ', '_'), case[1])
+
+
+def truncated_replay(replay, last_pass):
+    """The replay's keys up to a pass (absolute passes, no shots or dumps), then a quit."""
+    lines = []
+    current = 0
+    with open(replay) as f:
+        for raw in f:
+            line = raw.split('#', 1)[0].strip()
+            if not line:
+                continue
+            step, rest = line.split(None, 1)
+            current = current + int(step[1:]) if step.startswith('+') else int(step)
+            if current > last_pass:
+                break
+            if rest.startswith('key ') or rest.startswith('pad '):
+                lines.append('%d %s' % (current, rest))
+    # Keys still held at the cut are let go first.
+    lines.append('%d quit' % (last_pass + 1))
+    return '\n'.join(lines) + '\n'
+
+
+def environment(home, resources, replay):
+    env = {'PATH': os.environ.get('PATH', '/usr/bin:/bin'), 'HOME': home,
+           'SDL_VIDEODRIVER': 'offscreen', 'SDL_AUDIODRIVER': 'dummy', 'KVX_RESOURCE_DIR': resources,
+           'KVX_LIBRARY_DIR': os.path.join(home, 'lib'), 'KVX_CLOUD_DIR': os.path.join(home, 'cloud'),
+           'KVX_DOCUMENTS_DIR': os.path.join(home, 'docs'), 'KVX_WINDOW_SIZE': '480x320',
+           'KVX_STEP_CLOCK': '1', 'KVX_RAND_SEED': '4049', 'KVX_REPLAY': replay}
+    for name in ('ASAN_OPTIONS', 'UBSAN_OPTIONS', 'LSAN_OPTIONS'):
+        if name in os.environ:
+            env[name] = os.environ[name]
+    return env
+
+
+def run_case(program, resources, road, work, case):
+    file_name, kind, last_pass, check_saves = case
+    folder = os.path.join(work, case_name(case))
+    shutil.rmtree(folder, ignore_errors=True)
+    copy = os.path.join(folder, 'resources')
+    shutil.copytree(resources, copy, symlinks=True)
+    targets = [os.path.join(root, file_name) for root, _, files in os.walk(copy) if file_name in files]
+    if len(targets) != 1:
+        return ['%s: %d copies of the file in the resources' % (case_name(case), len(targets))]
+    damage(targets[0], kind, folder)
+    home = os.path.join(folder, 'home')
+    for sub in ('lib', 'cloud', 'docs'):
+        os.makedirs(os.path.join(home, sub))
+    replay = os.path.join(folder, 'run.replay')
+    with open(replay, 'w') as f:
+        f.write(truncated_replay(road, last_pass))
+    try:
+        done = subprocess.run([program], cwd=home, env=environment(home, copy, replay), timeout=TIMEOUT,
+                              capture_output=True, text=True, errors='replace')
+    except subprocess.TimeoutExpired:
+        return ['%s: still running after %d s' % (case_name(case), TIMEOUT)]
+    finally:
+        # A later cleaning must be able to remove it.
+        if kind == 'unreadable' and os.path.exists(targets[0]):
+            os.chmod(targets[0], stat.S_IRUSR | stat.S_IWUSR)
+    with open(os.path.join(folder, 'stderr.txt'), 'w') as f:
+        f.write(done.stderr)
+    failures = []
+    name = case_name(case)
+    tail = done.stderr.strip()[-1500:]
+    if done.returncode != 0:
+        failures.append('%s: exit status %d: %s' % (name, done.returncode, tail))
+    if 'Sanitizer' in done.stderr or 'runtime error' in done.stderr:
+        failures.append('%s: sanitizer report: %s' % (name, tail))
+    if not any(file_name in line for line in done.stderr.splitlines()):
+        failures.append('%s: no line names %r: %s' % (name, file_name, tail))
+    cloud = os.path.join(home, 'cloud')
+    if cloud_entry(cloud, 'Settings.plist') is None:
+        failures.append('%s: the settings were not written at the exit' % name)
+    saves = check_saves(cloud)
+    if saves:
+        failures.append('%s: %s' % (name, saves))
+    if not failures:
+        shutil.rmtree(copy, ignore_errors=True)
+    return failures
+
+
+def main():
+    program, resources, road, work = (os.path.abspath(arg) for arg in sys.argv[1:5])
+    wanted = set(sys.argv[5:])
+    cases = [case for case in CASES if not wanted or case_name(case) in wanted]
+    os.makedirs(work, exist_ok=True)
+    with ThreadPoolExecutor(max_workers=int(os.environ.get('KVX_DAMAGED_FILE_JOBS', '2'))) as pool:
+        results = list(pool.map(lambda case: run_case(program, resources, road, work, case), cases))
+    failures = [failure for result in results for failure in result]
+    for failure in failures:
+        print(failure)
+    print('%d of %d damaged-file runs held' % (sum(1 for result in results if not result), len(cases)))
+    return 1 if failures else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
