@@ -1,9 +1,8 @@
-// The keepers of the game's process-wide state above the rules, registered in the programs of
-// flow, menus and the content (the rules' own are in RulesStateKeepers.cpp): the script state,
-// the battle screen, and the registered world scripts and exit and warp spells. The running game
+// The keepers of the game's process-wide state above the menus, registered in the programs of
+// flow and the content (the rules' own are in RulesStateKeepers.cpp, the menus' in
+// MenusStateKeepers.cpp): the script state, and the registered world scripts and exit and warp spells. The running game
 // (the game screen, the scripts' game) is the rules' keepers'.
 #include "game/flow/ScriptHandler.h"
-#include "game/menus/BattleViewController.h"
 #include "game/rules/ExitAndWarpSpells.h"
 #include "game/world/WorldScripts.h"
 #include "support/TestStateKeeper.h"
@@ -23,13 +22,6 @@ private:
     lua_State* mTaken = nullptr;
 };
 
-// A battle screen made during a test was laid out in that test's window, over its bundles.
-BattleViewController* existingBattleScreen() {
-    return BattleViewController::existingSharedController();
-}
-
-KeepState keepBattleScreen(new SharedObjectKeeper<BattleViewController>(existingBattleScreen,
-                                                                       BattleViewController::setSharedController));
 KeepState keepScriptState(new ScriptStateKeeper());
 KeepState keepWorldScripts(new SharedObjectKeeper<WorldScripts>(WorldScripts::shared, WorldScripts::setShared));
 KeepState keepExitAndWarpSpells(new SharedObjectKeeper<ExitAndWarpSpells>(ExitAndWarpSpells::shared,
