@@ -4,7 +4,6 @@
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFSettings.h"
-#include "game/menus/OptionsViewController.h"
 #include "game/menus/OverscanAdjustmentViewControllerDelegate.h"
 #include "ui/KUInputActions.h"
 #include "ui/KUWindow.h"
@@ -108,9 +107,9 @@ void OverscanAdjustmentViewController::confirm() {
     settings->setObjectForKey(stored, KFString("overscanAdjustment"));
     stored->release();
     KUViewController* presenter = parentViewController();
-    // The options write the settings as they close; over any other screen (the title menu) the
-    // adjustment is written at once, as no screen that saves settings follows.
-    if (!dynamic_cast<OptionsViewController*>(presenter)) {
+    // Over the title menu (above the menus, so known by its class's name) the adjustment is
+    // written at once: no screen that saves settings follows it there.
+    if (presenter && presenter->className().isEqualToString(KFString("MainMenuViewController"))) {
         settings->save(true);
     }
     // Dismissal may drop the presenter's last reference to this screen.
