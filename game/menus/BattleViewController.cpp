@@ -18,7 +18,7 @@
 #include "game/menus/TextboxOverlayViewController.h"
 #include "game/world/ScriptCaller.h"
 #include "ui/KUButton.h"
-#include "game/rules/DuplicateView.h"
+#include "game/menus/DuplicateView.h"
 #include "game/rules/TextboxImageSet.h"
 #include "game/world/Camera.h"
 #include "game/world/Map.h"
