@@ -77,8 +77,9 @@ set(KVX_UNITY_ALONE
   tests/game/flow/VillageCraftingContentTest.cpp
   tests/game/flow/WorldMapTest.cpp
   tests/game/flow/WorldTransitionViewControllerTest.cpp
-  tests/game/menus/BattleViewControllerTest.cpp
-  tests/game/menus/CombatantSelectorViewControllerTest.cpp
+  tests/game/flow/menus/BattleViewControllerTest.cpp
+  tests/game/flow/menus/CombatantSelectorViewControllerTest.cpp
+  tests/game/flow/menus/CraftingOverlayViewControllerTest.cpp
   tests/game/rules/BattleFieldControllerTest.cpp
   tests/game/rules/CombatantActionsTest.cpp
   tests/game/rules/CombatantGrowthTest.cpp

@@ -2,8 +2,8 @@
 """Fails when a source includes a header from a layer above its own.
 
 The engine's layers, lowest first: foundation, render, graphics, ui, app; the game above them all,
-and inside the game: world, then rules, then flow and menus (which may use each other). A file may
-include its own layer and those below. Tests under tests/<layer>/ and benchmarks under
+and inside the game: world, then rules, then menus, then flow. A file may include its own layer and
+those below, and nothing else: no two layers share a rank. Tests under tests/<layer>/ and benchmarks under
 bench/<layer>/ follow the layer they test.
 
 A test program links its layer's library, which brings the layers below it: the check also reads
@@ -22,8 +22,8 @@ ROOT = os.path.normpath(sys.argv[1] if len(sys.argv) > 1 else
                         os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 RANK = {
     "foundation": 0, "render": 1, "graphics": 2, "ui": 3, "app": 4,
-    "game/world": 5, "game/rules": 6, "game/flow": 7, "game/menus": 7,
-    "game/content": 8,
+    "game/world": 5, "game/rules": 6, "game/menus": 7, "game/flow": 8,
+    "game/content": 9,
 }
 # The libraries named after a game folder ("game_world"), and the whole game's.
 WHOLE_GAME_LIBRARY = "game"
@@ -142,7 +142,7 @@ def main():
         print(problem, file=sys.stderr)
     if problems:
         return 1
-    print("layers: every include points down or across")
+    print("layers: every include points down")
     return 0
 
 

@@ -14,6 +14,7 @@
 #include "foundation/KFSettings.h"
 #include "game/flow/DelayedScriptCalls.h"
 #include "game/flow/QuestLog.h"
+#include "game/flow/ScriptFunctionLibrary.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/ScriptObjectRegistry.h"
 #include "game/flow/SecondScreen.h"
@@ -823,6 +824,34 @@ bool GameViewController::presentIntroMonologue() {
 
 void GameViewController::monologueDidFinish(MonologueViewController*) {
     openWithShutter();
+}
+
+void GameViewController::monologueStartsChapter(MonologueViewController*, KUNavigationController* navigation) {
+    if (!navigation)
+        return;
+    GameViewController* game = new GameViewController(nullptr, false, false);
+    navigation->pushViewController(game, false, nullptr);
+    game->release();
+}
+
+KUViewController* GameViewController::menuGameController() {
+    return this;
+}
+
+KUViewController* GameViewController::menuOverlayHost() {
+    if (SecondScreen* secondScreen = SecondScreen::current()) {
+        if (KUViewController* controller = secondScreen->secondScreenViewController())
+            return controller;
+    }
+    return this;
+}
+
+TileMap* GameViewController::tileMap() const {
+    return TileMapViewController::tileMap();
+}
+
+void GameViewController::reportAchievementNamed(const KFString& name) {
+    ScriptFunctionLibrary::reportAchievementNamed(name);
 }
 
 // It stays the running game (its scripts may still run), but is no longer the shared controller.

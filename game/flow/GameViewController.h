@@ -16,6 +16,7 @@
 #include "foundation/KFDictionary.h"
 #include "foundation/KFVector3.h"
 #include "game/flow/ScriptGame.h"
+#include "game/menus/MenuHost.h"
 #include "game/menus/MonologueViewControllerDelegate.h"
 #include "game/rules/CombatantListener.h"
 #include "game/world/ActorDelegate.h"
@@ -30,6 +31,7 @@ class DelayedScriptCalls;
 class EffectViewController;
 class KFDictionary;
 class KUImageView;
+class KUNavigationController;
 class Map;
 class QuestLog;
 class TransitionViewController;
@@ -42,6 +44,7 @@ class GameViewController : public TileMapViewController,
                            public ControlViewDelegate,
                            public ScriptGame,
                            public WorldHost,
+                           public MenuHost,
                            public SaveManagerDelegate {
 public:
     // A location with any component equal to this is no location: the entrance decides.
@@ -256,6 +259,14 @@ public:
 
     // The intro has gone: the shutter opens the map, as after appearing.
     void monologueDidFinish(MonologueViewController* monologue) override;
+    // No save dictionary: the story's default save starts the chapter, as a new game.
+    void monologueStartsChapter(MonologueViewController* monologue, KUNavigationController* navigation) override;
+
+    // MenuHost: the menus act on this screen while it shows.
+    KUViewController* menuGameController() override;
+    KUViewController* menuOverlayHost() override;
+    TileMap* tileMap() const override;
+    void reportAchievementNamed(const KFString& name) override;
 
     // TransitionViewControllerDelegate.
     void transitionDidPresent(TransitionViewController* transition, bool animated) override;

@@ -6,7 +6,7 @@
 // left alone for 5 seconds it starts the attract demo, a game loaded from "AttractMode.plist"
 // at the entrance "demo1" (only when that file exists). Key releases stop here, and the second screen cannot be toggled on it.
 #include "foundation/KFTimerDelegate.h"
-#include "game/flow/OverscanAdjustmentViewControllerDelegate.h"
+#include "game/menus/OverscanAdjustmentViewControllerDelegate.h"
 #include "ui/KUAnimatorListener.h"
 #include "ui/KUViewController.h"
 

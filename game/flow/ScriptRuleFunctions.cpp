@@ -196,23 +196,3 @@ int sleep(lua_State* state) {
 }
 
 } // namespace ScriptRuleFunctions
-
-bool partyHasItem(const KFString& key) {
-    Item* item = libraryItem(key);
-    Party* party = Party::sharedParty();
-    return item && party && party->inventory()->items().containsObject(item);
-}
-
-void restParty() {
-    Party* party = Party::sharedParty();
-    if (!party)
-        return;
-    const KFArray& members = party->activeCombatants();
-    for (u32 i = 0; i < members.count(); i++) {
-        Combatant* member = static_cast<Combatant*>(members.objectAtIndex(i));
-        member->setHitPoints(member->maximumHitPoints());
-        member->setMagicPoints(member->maximumMagicPoints());
-        member->clearStatus();
-    }
-    updateTextboxImageSet();
-}

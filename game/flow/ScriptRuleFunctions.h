@@ -3,6 +3,7 @@
 // and resting. They need no running game, only the current party and the libraries; without
 // a party they give nothing and answer nil. Registered by ScriptFunctionLibrary.
 #include "foundation/KFString.h"
+#include "game/rules/Party.h"
 
 struct lua_State;
 
@@ -26,8 +27,3 @@ int sleep(lua_State* state);
 
 } // namespace ScriptRuleFunctions
 
-// Whether the library knows the key and the party's inventory holds that item.
-bool partyHasItem(const KFString& key);
-// Every active member back to full hit and magic points with no status; the text boxes then
-// show the party's condition.
-void restParty();

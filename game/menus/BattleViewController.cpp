@@ -6,8 +6,6 @@
 #include "app/audio/AudioEngine.h"
 #include "app/input/Controller.h"
 #include "foundation/KFSettings.h"
-#include "game/flow/GameViewController.h"
-#include "game/flow/ScriptHandler.h"
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
 #include "game/rules/BattleCommand.h"
@@ -16,9 +14,11 @@
 #include "game/rules/BattleFinishCommand.h"
 #include "game/rules/Combatant.h"
 #include "game/menus/CombatantSelectorViewController.h"
+#include "game/menus/MenuHost.h"
 #include "game/menus/TextboxOverlayViewController.h"
+#include "game/world/ScriptCaller.h"
 #include "ui/KUButton.h"
-#include "game/rules/DuplicateView.h"
+#include "game/menus/DuplicateView.h"
 #include "game/rules/TextboxImageSet.h"
 #include "game/world/Camera.h"
 #include "game/world/Map.h"
@@ -219,28 +219,28 @@ void BattleViewController::dismiss(bool animated) {
 // The game around the battle.
 
 bool BattleViewController::hasGameViewController() const {
-    return GameViewController::sharedController() != nullptr;
+    return MenuHost::currentHost() != nullptr;
 }
 
 Actor* BattleViewController::playerActor() const {
-    GameViewController* game = GameViewController::sharedController();
+    MenuHost* game = MenuHost::currentHost();
     return game ? game->playerActor() : nullptr;
 }
 
 void BattleViewController::moveCameraToActor(Actor* actor, float seconds) {
-    GameViewController* game = GameViewController::sharedController();
+    MenuHost* game = MenuHost::currentHost();
     if (game && actor) {
         game->camera()->moveToActor(actor, seconds, true);
     }
 }
 
 Map* BattleViewController::currentMap() const {
-    GameViewController* game = GameViewController::sharedController();
+    MenuHost* game = MenuHost::currentHost();
     return game ? game->map() : nullptr;
 }
 
 void BattleViewController::addCompanionActor(Actor* actor) {
-    GameViewController* game = GameViewController::sharedController();
+    MenuHost* game = MenuHost::currentHost();
     if (game && actor) {
         game->addActor(actor);
         game->addCompanionActor(actor);
@@ -248,14 +248,14 @@ void BattleViewController::addCompanionActor(Actor* actor) {
 }
 
 void BattleViewController::listenToCapturedMonster(Combatant* monster) {
-    GameViewController* game = GameViewController::sharedController();
+    MenuHost* game = MenuHost::currentHost();
     if (game && monster) {
         game->listenToCombatant(monster);
     }
 }
 
 void BattleViewController::killPlayer() {
-    GameViewController* game = GameViewController::sharedController();
+    MenuHost* game = MenuHost::currentHost();
     if (game) {
         game->playerDied();
     }
@@ -409,7 +409,7 @@ void BattleViewController::attachFieldToView() {
 
 // An enemy falls the way the game draws: faded in 16-bit graphics, blinked away in 8-bit.
 void BattleViewController::syncFieldGraphicsMode() {
-    GameViewController* game = GameViewController::sharedController();
+    MenuHost* game = MenuHost::currentHost();
     if (mBattle && game) {
         mBattle->fieldController()->set16BitEnabled(game->is16BitEnabled());
     }
@@ -480,9 +480,9 @@ void BattleViewController::viewDidUnload() {
 // While a second window shows this screen (or the screen has no place for the field), the
 // field stands in the game view on the main screen, its row drawn where it is.
 KUView* BattleViewController::fieldHost() {
-    GameViewController* game = GameViewController::sharedController();
+    MenuHost* game = MenuHost::currentHost();
     if (game && (secondaryWindow() || !mEnemyViewContainer)) {
-        return game->view();
+        return game->menuGameController()->view();
     }
     return mEnemyViewContainer ? mEnemyViewContainer : view();
 }
@@ -631,7 +631,8 @@ void BattleViewController::viewDidDisappear(bool animated) {
     dropSelector();
     mCurrentMember = nullptr;
     mInputReady = false;
-    scriptHandler()->removeAllFunctions();
+    if (ScriptCaller* cues = scriptHandler())
+        cues->removeAllFunctions();
 }
 
 KFString BattleViewController::className() const {

@@ -4,13 +4,13 @@
 
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFEnvironment.h"
-#include "game/flow/ScriptHandler.h"
 #include "game/rules/BattleCombatants.h"
 #include "game/menus/BattleViewController.h"
 #include "game/rules/Combatant.h"
 #include "game/menus/CombatantListOverlayDelegate.h"
 #include "game/rules/RuleTables.h"
 #include "game/world/Actor.h"
+#include "game/world/ScriptCaller.h"
 #include "game/world/Sprite.h"
 #include "app/input/Controller.h"
 #include "graphics/KGTexture.h"
@@ -543,9 +543,11 @@ void CombatantSelectorViewController::focusCombatant(Combatant* combatant) {
 void CombatantSelectorViewController::finishWith(Combatant* combatant) {
     mChosenCombatant = combatant;
     if (!combatant) {
-        scriptHandler()->callFunctionForCue("onCancel", false, nullptr, false);
+        if (ScriptCaller* cues = scriptHandler())
+            cues->callFunctionForCue("onCancel", false, nullptr, false);
     }
-    scriptHandler()->callFunctionForCue("onDismiss", false, nullptr, false);
+    if (ScriptCaller* cues = scriptHandler())
+        cues->callFunctionForCue("onDismiss", false, nullptr, false);
     if (mDelegate) {
         mDelegate->combatantChosen(this, mChosenCombatant);
     }

@@ -2,9 +2,9 @@
 
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFNumber.h"
-#include "game/flow/ScriptFunctionLibrary.h"
-#include "game/flow/ScriptOverlayFunctions.h"
-#include "game/flow/ScriptRuleFunctions.h"
+#include "game/menus/MenuHost.h"
+#include "game/menus/TextboxPresentation.h"
+#include "game/rules/Party.h"
 #include "game/menus/InventoryViewController.h"
 #include "game/menus/ItemTableController.h"
 #include "game/rules/CraftingRecipe.h"
@@ -70,7 +70,8 @@ void CraftingOverlayViewController::craftResult(Item* item) {
 }
 
 void CraftingOverlayViewController::reportAchievement(const KFString& name) {
-    ScriptFunctionLibrary::reportAchievementNamed(name);
+    if (MenuHost* game = MenuHost::currentHost())
+        game->reportAchievementNamed(name);
 }
 
 void CraftingOverlayViewController::clearRecipeDetails(s32, bool) {

@@ -2,11 +2,11 @@
 
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFEnvironment.h"
-#include "game/flow/ScriptHandler.h"
-#include "game/flow/ScriptOverlayFunctions.h"
+#include "game/menus/TextboxPresentation.h"
 #include "game/menus/OverlayButtonColours.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/Party.h"
+#include "game/world/ScriptCaller.h"
 #include "ui/KUButton.h"
 #include "ui/KUInputActions.h"
 #include "ui/KULabel.h"
@@ -58,8 +58,10 @@ void InnOverlayViewController::leave() {
 void InnOverlayViewController::finish(const char* cue) {
     // A script answering a cue may drop the last reference to the inn.
     retain();
-    scriptHandler()->callFunctionForCue(cue, false, nullptr, false);
-    scriptHandler()->callFunctionForCue("onDismiss", false, nullptr, false);
+    if (ScriptCaller* cues = scriptHandler())
+        cues->callFunctionForCue(cue, false, nullptr, false);
+    if (ScriptCaller* cues = scriptHandler())
+        cues->callFunctionForCue("onDismiss", false, nullptr, false);
     dismiss(true);
     release();
 }

@@ -2,7 +2,7 @@
 
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFEasingFunction.h"
-#include "game/flow/ScriptOverlayFunctions.h"
+#include "game/menus/TextboxPresentation.h"
 #include "game/menus/InventoryViewControllerDelegate.h"
 #include "game/menus/ItemTableController.h"
 #include "game/menus/PageDesign.h"

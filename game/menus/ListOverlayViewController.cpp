@@ -6,8 +6,8 @@
 #include "app/input/Controller.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFNumber.h"
-#include "game/flow/ScriptHandler.h"
 #include "game/menus/ListOverlayDelegate.h"
+#include "game/world/ScriptCaller.h"
 #include "ui/KUButton.h"
 #include "ui/KUInputActions.h"
 #include "ui/KULabel.h"
@@ -99,7 +99,8 @@ bool ListOverlayViewController::takeAnswer() {
 
 void ListOverlayViewController::fireDismissCue(s32 number) {
     KFNumber* argument = new KFNumber(int(number));
-    scriptHandler()->callFunctionForCueWithArgument(KFString("onDismiss"), argument, false, nullptr, false);
+    if (ScriptCaller* cues = scriptHandler())
+        cues->callFunctionForCueWithArgument(KFString("onDismiss"), argument, false, nullptr, false);
     argument->release();
 }
 
@@ -248,7 +249,8 @@ void ListOverlayViewController::keyDown(u32 keyCode, u32 modifierFlags) {
     }
     retain();
     AudioEngine::sharedEngine()->playSound(KFString("sfxMenuSelect"));
-    scriptHandler()->callFunctionForCue(KFString("onCancel"), false, nullptr, false);
+    if (ScriptCaller* cues = scriptHandler())
+        cues->callFunctionForCue(KFString("onCancel"), false, nullptr, false);
     fireDismissCue(-1);
     dismiss(true);
     release();

@@ -1,6 +1,5 @@
 #include "game/menus/MonologueViewController.h"
 
-#include "game/flow/GameViewController.h"
 #include "game/menus/MonologueViewControllerDelegate.h"
 #include "ui/KUInputActions.h"
 #include "ui/KULabel.h"
@@ -63,10 +62,9 @@ void MonologueViewController::finishLines() {
         dismiss(true);
         return;
     }
-    // No save dictionary: the story's default save starts the chapter.
-    GameViewController* game = new GameViewController(nullptr, false, false);
-    navigation->pushViewController(game, false, nullptr);
-    game->release();
+    // The chapter's game is the delegate's to start: the menus know no game screen.
+    if (mDelegate)
+        mDelegate->monologueStartsChapter(this, navigation);
 }
 
 // MARK: The frame

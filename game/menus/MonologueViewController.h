@@ -1,9 +1,9 @@
 #pragma once
 // MonologueViewController: the story text that opens a chapter, one line at a time on a
 // screen of its own. Each line fades in through a short ladder of greys, holds for 4 seconds
-// and fades out; a tap or "positive" fades it out early. When the lines run out it pushes a
-// fresh game on its navigation controller, or, presented over a game, leaves and tells its
-// delegate.
+// and fades out; a tap or "positive" fades it out early. When the lines run out, on a navigation
+// controller it asks its delegate to start the chapter there, or, presented over a game, leaves
+// and tells its delegate.
 #include "foundation/KFArray.h"
 #include "ui/KUViewController.h"
 

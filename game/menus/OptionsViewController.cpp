@@ -15,8 +15,8 @@
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFSettings.h"
-#include "game/flow/GameViewController.h"
-#include "game/flow/OverscanAdjustmentViewController.h"
+#include "game/menus/MenuHost.h"
+#include "game/menus/OverscanAdjustmentViewController.h"
 #include "game/menus/OptionsKeySequences.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/Inventory.h"
@@ -202,7 +202,7 @@ void OptionsViewController::refreshControls() {
     setSlider(mSoundEffectsVolumeSlider, audio->soundVolume());
     setSlider(mMusicVolumeSlider, audio->musicVolume());
     setSlider(mTextSpeedSlider, 1.0f - settings()->floatForKey(KFString("letterDuration")) / kLetterDurationScale);
-    GameViewController* game = GameViewController::sharedController();
+    MenuHost* game = MenuHost::currentHost();
     setSwitch(mRetroGraphicsSwitch, game ? game->is16BitEnabled() : settings()->boolForKey(KFString("16BitEnabled")));
     setSwitch(mRetroMusicSwitch, settings()->boolForKey(KFString("orchestralMusicEnabled")));
     setSwitch(mVisibleMonstersSwitch, settings()->boolForKey(KFString("visibleMonstersEnabled")));
@@ -326,7 +326,7 @@ void OptionsViewController::performAction(KFObject* sender, u32 controlEvents) {
 void OptionsViewController::switchChanged(KUSwitch* control) {
     bool on = control->isOn();
     if (control == mRetroGraphicsSwitch) {
-        if (GameViewController* game = GameViewController::sharedController())
+        if (MenuHost* game = MenuHost::currentHost())
             game->set16BitEnabled(on);
     } else if (control == mRetroMusicSwitch) {
         settings()->setBoolForKey(on, KFString("orchestralMusicEnabled"));
@@ -420,7 +420,7 @@ void OptionsViewController::openAchievements() {
 
 // The running map in its file form, as JSON text on the "vlmap" clipboard for the map editor.
 void OptionsViewController::copyMapToClipboard() {
-    GameViewController* game = GameViewController::sharedController();
+    MenuHost* game = MenuHost::currentHost();
     TileMap* map = game ? game->tileMap() : nullptr;
     if (!map)
         return;

@@ -6,9 +6,9 @@
 #include "app/save/SaveManager.h"
 #include "foundation/KFData.h"
 #include "foundation/KFEnvironment.h"
-#include "game/flow/GameViewController.h"
-#include "game/flow/ScriptHandler.h"
+#include "game/menus/MenuHost.h"
 #include "game/menus/OverlayButtonColours.h"
+#include "game/world/ScriptCaller.h"
 #include "ui/KUAlertView.h"
 #include "ui/KUButton.h"
 #include "ui/KUInputActions.h"
@@ -36,7 +36,7 @@ void playSelectSound() {
 }
 
 void autosaveGame() {
-    if (GameViewController* game = GameViewController::sharedController())
+    if (MenuHost* game = MenuHost::currentHost())
         game->autosave(nullptr);
 }
 
@@ -61,7 +61,7 @@ KFString PriestOverlayViewController::respawnMessage() const {
 
 void PriestOverlayViewController::record() {
     playSelectSound();
-    GameViewController* game = GameViewController::sharedController();
+    MenuHost* game = MenuHost::currentHost();
     if (!game)
         return;
     game->updateSaveData(kRespawnHere, nullptr, mRespawnMessage);
@@ -76,8 +76,10 @@ void PriestOverlayViewController::leave() {
 void PriestOverlayViewController::finish(const char* cue) {
     // A script answering a cue may drop the last reference to the priest.
     retain();
-    scriptHandler()->callFunctionForCue(cue, false, nullptr, false);
-    scriptHandler()->callFunctionForCue("onDismiss", false, nullptr, false);
+    if (ScriptCaller* cues = scriptHandler())
+        cues->callFunctionForCue(cue, false, nullptr, false);
+    if (ScriptCaller* cues = scriptHandler())
+        cues->callFunctionForCue("onDismiss", false, nullptr, false);
     dismiss(true);
     releaseSaveManager();
     release();
@@ -132,7 +134,7 @@ void PriestOverlayViewController::didDismissWithButtonIndex(KUAlertView* alert, 
 }
 
 void PriestOverlayViewController::storeInCloud() {
-    GameViewController* game = GameViewController::sharedController();
+    MenuHost* game = MenuHost::currentHost();
     KFData* data = game ? game->updatedSaveData(kRespawnHere, nullptr, mRespawnMessage) : nullptr;
     retain();
     mSaveManager->setDelegate(this);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "game/flow/ScriptHandler.h"
+#include "game/world/ScriptCaller.h"
 #include "graphics/KGFont.h"
 #include "graphics/KGTexture.h"
 #include "ui/KUImageView.h"
@@ -158,7 +158,8 @@ void ScrollingTextViewController::finish() {
     mFinished = true;
     retain();
     dismiss(true);
-    scriptHandler()->callFunctionForCue(KFString("onDismiss"), false, nullptr, false);
+    if (ScriptCaller* cues = scriptHandler())
+        cues->callFunctionForCue(KFString("onDismiss"), false, nullptr, false);
     release();
 }
 

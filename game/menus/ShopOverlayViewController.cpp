@@ -5,9 +5,8 @@
 
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFEnvironment.h"
-#include "game/flow/GameViewController.h"
-#include "game/flow/ScriptHandler.h"
-#include "game/flow/ScriptOverlayFunctions.h"
+#include "game/menus/MenuHost.h"
+#include "game/menus/TextboxPresentation.h"
 #include "game/menus/AmountView.h"
 #include "game/menus/ItemTableController.h"
 #include "game/menus/OverlayButtonColours.h"
@@ -16,6 +15,7 @@
 #include "game/rules/Inventory.h"
 #include "game/rules/Item.h"
 #include "game/rules/Party.h"
+#include "game/world/ScriptCaller.h"
 #include "graphics/KGTexture.h"
 #include "ui/KUButton.h"
 #include "ui/KUImageView.h"
@@ -295,7 +295,8 @@ void ShopOverlayViewController::goBack() {
     }
     // A script answering the cue may drop the last reference to the shop.
     retain();
-    scriptHandler()->callFunctionForCue("onDismiss", false, nullptr, false);
+    if (ScriptCaller* cues = scriptHandler())
+        cues->callFunctionForCue("onDismiss", false, nullptr, false);
     dismiss(true);
     release();
 }
@@ -372,7 +373,8 @@ void ShopOverlayViewController::buy() {
     KFArray names;
     names.addObject(item->name());
     retain();
-    scriptHandler()->callFunctionForCueWithArgument("onPurchase", &names, false, nullptr, false);
+    if (ScriptCaller* cues = scriptHandler())
+        cues->callFunctionForCueWithArgument("onPurchase", &names, false, nullptr, false);
     // Nothing bought leaves nothing to put on: the purchase ends as a cancelled one.
     if (count <= 0 || wearers(item).count() == 0) {
         showList(false, KeepSelection);
@@ -419,7 +421,8 @@ void ShopOverlayViewController::equip() {
     showList(false, KeepSelection);
     if (candidates.count() < 2 || mSelector)
         return;
-    KUViewController* host = GameViewController::sharedController();
+    MenuHost* game = MenuHost::currentHost();
+    KUViewController* host = game ? game->menuGameController() : nullptr;
     if (!host)
         host = parentViewController();
     if (!host)

@@ -7,9 +7,8 @@
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
-#include "game/flow/GameViewController.h"
-#include "game/flow/ScriptFunctionLibrary.h"
-#include "game/flow/ScriptOverlayFunctions.h"
+#include "game/menus/MenuHost.h"
+#include "game/menus/TextboxPresentation.h"
 #include "game/menus/BestiaryViewController.h"
 #include "game/menus/CombatantStatusViewController.h"
 #include "game/menus/EquipmentViewController.h"
@@ -162,7 +161,7 @@ void StatusOverlayViewController::showMode(const char* mode) {
 void StatusOverlayViewController::updatePlayTimeLabel() {
     if (!isViewLoaded() || !mTimeLabel)
         return;
-    GameViewController* game = GameViewController::sharedController();
+    MenuHost* game = MenuHost::currentHost();
     double t = game ? game->playTime() : 0.0;
     long long seconds = (std::isfinite(t) && t >= 0 && t < kLongestPlayTime) ? (long long)t : 0;
     if (seconds == mShownSeconds)
@@ -301,7 +300,7 @@ OptionsViewController* StatusOverlayViewController::openOptions() {
 QuestLogViewController* StatusOverlayViewController::openQuestLog() {
     if (QuestLogViewController* open = topPage<QuestLogViewController>())
         return open;
-    GameViewController* game = GameViewController::sharedController();
+    MenuHost* game = MenuHost::currentHost();
     KFArray quests = game ? game->quests() : KFArray();
     QuestLogViewController* page = new QuestLogViewController(quests);
     presentPage(page, "quests");
@@ -441,20 +440,30 @@ ListOverlayViewController* StatusOverlayViewController::presentList(const char* 
     return presented ? list : nullptr;
 }
 
+namespace {
+
+// The game ends, saved first or not; nothing without one.
+void quitGame(bool saveFirst) {
+    if (MenuHost* game = MenuHost::currentHost())
+        game->requestQuit(saveFirst);
+}
+
+} // namespace
+
 void StatusOverlayViewController::listOverlayDidSelectIndex(ListOverlayViewController* list, s32 entryIndex) {
     if (!list)
         return;
     if (list == mQuitList) {
         mQuitList = nullptr;
         if (entryIndex == 0)
-            ScriptFunctionLibrary::quitGame(true);
+            quitGame(true);
         else
             mConfirmList = presentList("Progress will be lost!", "Quit without save", "Cancel");
         list->cancel();
     } else if (list == mConfirmList) {
         mConfirmList = nullptr;
         if (entryIndex == 0)
-            ScriptFunctionLibrary::quitGame(false);
+            quitGame(false);
         list->cancel();
     }
 }

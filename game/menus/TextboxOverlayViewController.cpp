@@ -8,10 +8,10 @@
 #include "foundation/KFMatrix.h"
 #include "foundation/KFPointer.h"
 #include "foundation/KFSettings.h"
-#include "game/flow/GameViewController.h"
-#include "game/flow/ScriptHandler.h"
+#include "game/menus/MenuHost.h"
 #include "game/menus/TextboxOverlayViewControllerListener.h"
 #include "game/rules/GameVariables.h"
+#include "game/world/ScriptCaller.h"
 #include "ui/KUInputActions.h"
 #include "ui/KULabel.h"
 #include "ui/KUScrollView.h"
@@ -40,7 +40,7 @@ float letterDurationSetting() {
 
 // Speaker headers belong to the enhanced look.
 bool showsSpeakerHeaders() {
-    GameViewController* game = GameViewController::sharedController();
+    MenuHost* game = MenuHost::currentHost();
     return !game || game->is16BitEnabled();
 }
 
@@ -426,7 +426,8 @@ void TextboxOverlayViewController::viewWillDisappear(bool) {
 // The cue and the listeners may release the box: it holds itself until they are done.
 void TextboxOverlayViewController::viewDidDisappear(bool) {
     retain();
-    scriptHandler()->callFunctionForCue(KFString("onDismiss"), false, nullptr, false);
+    if (ScriptCaller* cues = scriptHandler())
+        cues->callFunctionForCue(KFString("onDismiss"), false, nullptr, false);
     mTransitioning = false;
     KFArray listeners = listenerSnapshot();
     for (u32 i = 0; i < listeners.count(); i++) {

@@ -4,14 +4,14 @@
 #include "app/input/Controller.h"
 #include "foundation/KFColor.h"
 #include "foundation/KFEnvironment.h"
-#include "game/flow/GameViewController.h"
-#include "game/flow/ScriptHandler.h"
+#include "game/menus/MenuHost.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Inventory.h"
 #include "game/rules/Item.h"
 #include "game/rules/Party.h"
 #include "game/rules/RuleTables.h"
 #include "game/world/Map.h"
+#include "game/world/ScriptCaller.h"
 #include "graphics/KGFont.h"
 #include "ui/KUButton.h"
 #include "ui/KUInputActions.h"
@@ -181,7 +181,7 @@ void WarpOverlayViewController::choose(u32 index) {
         return;
     KFString town = mDestinations->objectAtIndex(index)->description();
     playSelect();
-    GameViewController* game = GameViewController::sharedController();
+    MenuHost* game = MenuHost::currentHost();
     Map* map = game ? game->map() : nullptr;
     if (!map || !game->playerActor())
         return;
@@ -193,7 +193,8 @@ void WarpOverlayViewController::choose(u32 index) {
     arguments.addObject(town);
     // Through the script's own "openMap", so a map script may stand in for it; a failed call
     // leaves the list up, as without a map.
-    if (map->scriptHandler()->callFunction(KFString("openMap"), &arguments, nullptr, false)) {
+    ScriptCaller* mapCues = map->scriptHandler();
+    if (mapCues && mapCues->callFunction(KFString("openMap"), &arguments, nullptr, false)) {
         mClosing = true;
         setItem(nullptr);
         if (parentViewController())
@@ -208,7 +209,8 @@ void WarpOverlayViewController::leave() {
     mClosing = true;
     playSelect();
     retain();
-    scriptHandler()->callFunctionForCue(KFString("onDismiss"), false, nullptr, false);
+    if (ScriptCaller* cues = scriptHandler())
+        cues->callFunctionForCue(KFString("onDismiss"), false, nullptr, false);
     returnItem();
     if (parentViewController())
         dismiss(true);

@@ -346,3 +346,24 @@ Party::~Party() {
     mInventory->setDelegate(nullptr);
     mInventory->release();
 }
+
+bool partyHasItem(const KFString& key) {
+    ItemLibrary* library = ItemLibrary::sharedLibrary();
+    Item* item = library ? library->itemForKey(key) : nullptr;
+    Party* party = Party::sharedParty();
+    return item && party && party->inventory()->items().containsObject(item);
+}
+
+void restParty() {
+    Party* party = Party::sharedParty();
+    if (!party)
+        return;
+    const KFArray& members = party->activeCombatants();
+    for (u32 i = 0; i < members.count(); i++) {
+        Combatant* member = static_cast<Combatant*>(members.objectAtIndex(i));
+        member->setHitPoints(member->maximumHitPoints());
+        member->setMagicPoints(member->maximumMagicPoints());
+        member->clearStatus();
+    }
+    updateTextboxImageSet();
+}

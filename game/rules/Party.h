@@ -90,3 +90,9 @@ private:
     Inventory* mInventory;
     u32 mGold = 100;
 };
+
+// Whether the library knows the key and the party's inventory holds that item.
+bool partyHasItem(const KFString& key);
+// Every active member back to full hit and magic points with no status; the text boxes then
+// show the party's condition.
+void restParty();

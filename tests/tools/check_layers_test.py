@@ -21,10 +21,19 @@ def run(files):
 
 CASES = [
     # (what, files, expected return code, expected words in the report)
-    ("down and across pass",
+    ("down and within a layer pass",
      {"ui/KUView.cpp": '#include "foundation/KFString.h"\n#include "ui/KUView.h"\n',
-      "game/flow/A.cpp": '#include "game/menus/B.h"\n#include "game/world/Map.h"\n',
-      "game/menus/B.cpp": '#include "game/flow/A.h"\n'}, 0, ""),
+      "game/flow/A.cpp": '#include "game/menus/B.h"\n#include "game/world/Map.h"\n#include "game/flow/C.h"\n',
+      "game/menus/B.cpp": '#include "game/rules/Party.h"\n#include "game/menus/B.h"\n'}, 0, ""),
+    ("menus including flow fail",
+     {"game/menus/B.cpp": '#include "game/flow/GameViewController.h"\n'}, 1,
+     "game/menus/B.cpp -> game/flow/GameViewController.h"),
+    ("the menus' tests including flow fail",
+     {"tests/game/menus/BTest.cpp": '#include "game/flow/ScriptHandler.h"\n'}, 1,
+     "tests/game/menus/BTest.cpp -> game/flow/ScriptHandler.h"),
+    ("the menus' tests linking flow fail",
+     {"tests/CMakeLists.txt": "kvx_layer_tests(game/menus game_flow ${drawing})\n"}, 1,
+     "the tests of game/menus link game_flow, a layer above"),
     ("the engine including the game fails",
      {"foundation/KFThing.cpp": '#include "game/world/Map.h"\n'}, 1,
      "foundation/KFThing.cpp -> game/world/Map.h"),

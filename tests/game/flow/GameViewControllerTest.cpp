@@ -131,6 +131,20 @@ TEST_F(GameViewControllerTest, EveryFaceOfTheRunningGameNamesTheSameGame) {
     mGame->viewDidDisappear(false);
 }
 
+// The chapter's opening text, shown on a navigation controller, ends in a new game of the story.
+TEST_F(GameViewControllerTest, AMonologueOnANavigationControllerStartsTheChapterAsANewGame) {
+    KUNavigationController* navigation = new KUNavigationController();
+    MonologueViewController* monologue = new MonologueViewController();
+    navigation->pushViewController(monologue, false, nullptr);
+    monologue->release();
+    mGame->monologueStartsChapter(monologue, navigation);
+    GameViewController* started = dynamic_cast<GameViewController*>(navigation->topViewController());
+    ASSERT_NE(started, nullptr);
+    EXPECT_NE(started, mGame);
+    EXPECT_EQ(ScriptGame::currentGame(), started) << "the new game is the running one";
+    navigation->release();
+}
+
 TEST_F(GameViewControllerTest, TheInterfaceGivesTheHorizonCloudsMiniMapAndContainers) {
     ASSERT_NE(mGame->horizonImageView(), nullptr);
     ASSERT_NE(mGame->cloudsImageView(), nullptr);

@@ -6,8 +6,8 @@
 #include "foundation/KFSettings.h"
 #include "foundation/KFSize.h"
 #include "game/flow/MainMenuViewController.h"
-#include "game/flow/OverscanAdjustmentViewController.h"
-#include "game/flow/OverscanAdjustmentViewControllerDelegate.h"
+#include "game/menus/OverscanAdjustmentViewController.h"
+#include "game/menus/OverscanAdjustmentViewControllerDelegate.h"
 #include "support/FileTestSupport.h"
 #include "support/GameAppTestSupport.h"
 

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "foundation/KFNumber.h"
-#include "game/flow/GameViewController.h"
 #include "game/menus/MonologueViewController.h"
 #include "game/menus/MonologueViewControllerDelegate.h"
 #include "support/OverlayTestSupport.h"
@@ -17,7 +16,13 @@ namespace {
 class CountingDelegate : public MonologueViewControllerDelegate {
 public:
     void monologueDidFinish(MonologueViewController*) override { finished++; }
+    void monologueStartsChapter(MonologueViewController*, KUNavigationController* navigation) override {
+        chapterStarts++;
+        startedOn = navigation;
+    }
     int finished = 0;
+    int chapterStarts = 0;
+    KUNavigationController* startedOn = nullptr;
 };
 
 class MonologueTest : public OverlayTest {
@@ -172,17 +177,20 @@ TEST_F(MonologueTest, LinesThatAreNotStringsArePassedOver) {
     EXPECT_EQ(text(label(monologue)->text()), "Only this");
 }
 
-TEST_F(MonologueTest, PushedOnANavigationControllerTheLastLinePushesANewGame) {
+TEST_F(MonologueTest, PushedOnANavigationControllerTheLastLineAsksItsDelegateToStartTheChapter) {
     KUNavigationController* navigation = new KUNavigationController();
     MonologueViewController* monologue = new MonologueViewController();
     KFArray* lines = new KFArray();
     monologue->setLines(lines);
     lines->release();
+    monologue->setDelegate(&mDelegate);
     navigation->pushViewController(monologue, false, nullptr);
     monologue->release();
     mHost->presentViewController(navigation, false);
     navigation->release();
     step();
-    EXPECT_NE(dynamic_cast<GameViewController*>(navigation->topViewController()), nullptr);
+    EXPECT_EQ(mDelegate.chapterStarts, 1);
+    EXPECT_EQ(mDelegate.startedOn, navigation);
+    EXPECT_EQ(navigation->topViewController(), monologue) << "the monologue pushes no game of its own";
     mHost->dismissAllViewControllers(false);
 }

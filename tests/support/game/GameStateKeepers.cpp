@@ -1,8 +1,7 @@
-// The keepers of the game's process-wide state above the rules, registered in the programs of
-// flow, menus and the content (the world's and the rules' own are in WorldStateKeepers.cpp and
-// RulesStateKeepers.cpp): the script state and the battle screen.
+// The keepers of the game's process-wide state above the menus, registered in the programs of
+// flow and the content (the world's, the rules' and the menus' own are in WorldStateKeepers.cpp,
+// RulesStateKeepers.cpp and MenusStateKeepers.cpp): the script state.
 #include "game/flow/ScriptHandler.h"
-#include "game/menus/BattleViewController.h"
 #include "support/TestStateKeeper.h"
 
 namespace game_state_keepers {
@@ -20,13 +19,6 @@ private:
     lua_State* mTaken = nullptr;
 };
 
-// A battle screen made during a test was laid out in that test's window, over its bundles.
-BattleViewController* existingBattleScreen() {
-    return BattleViewController::existingSharedController();
-}
-
-KeepState keepBattleScreen(new SharedObjectKeeper<BattleViewController>(existingBattleScreen,
-                                                                       BattleViewController::setSharedController));
 KeepState keepScriptState(new ScriptStateKeeper());
 
 } // namespace game_state_keepers

@@ -1,11 +1,10 @@
-#include "game/flow/OverscanAdjustmentViewController.h"
+#include "game/menus/OverscanAdjustmentViewController.h"
 
 #include "app/KolvexApplication.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFSettings.h"
-#include "game/flow/MainMenuViewController.h"
-#include "game/flow/OverscanAdjustmentViewControllerDelegate.h"
+#include "game/menus/OverscanAdjustmentViewControllerDelegate.h"
 #include "ui/KUInputActions.h"
 #include "ui/KUWindow.h"
 
@@ -108,8 +107,9 @@ void OverscanAdjustmentViewController::confirm() {
     settings->setObjectForKey(stored, KFString("overscanAdjustment"));
     stored->release();
     KUViewController* presenter = parentViewController();
-    // The menu writes at once: it is not followed by any other screen that saves settings.
-    if (dynamic_cast<MainMenuViewController*>(presenter)) {
+    // Over the title menu (above the menus, so known by its class's name) the adjustment is
+    // written at once: no screen that saves settings follows it there.
+    if (presenter && presenter->className().isEqualToString(KFString("MainMenuViewController"))) {
         settings->save(true);
     }
     // Dismissal may drop the presenter's last reference to this screen.

@@ -1,4 +1,4 @@
-#include "game/flow/TextboxDefaultDelegate.h"
+#include "game/menus/TextboxDefaultDelegate.h"
 
 #include "foundation/KFPointer.h"
 #include "ui/KUResponder.h"

@@ -15,7 +15,7 @@ namespace {
 using menutest::Owned;
 using menutest::text;
 
-class QuestLogTest : public menutest::VillageMenuTest {
+class QuestLogScreenTest : public menutest::VillageMenuTest {
 protected:
     QuestLogViewController* openLog() {
         if (!openMenu())
@@ -47,7 +47,7 @@ protected:
     }
 };
 
-TEST_F(QuestLogTest, TheNewestStepIsOnTopUncheckedAndTheOlderOnesChecked) {
+TEST_F(QuestLogScreenTest, TheNewestStepIsOnTopUncheckedAndTheOlderOnesChecked) {
     QuestLogViewController* log = openLog();
     ASSERT_NE(log, nullptr);
     EXPECT_EQ(log->view()->superview(), menu()->pageView());
@@ -74,7 +74,7 @@ TEST_F(QuestLogTest, TheNewestStepIsOnTopUncheckedAndTheOlderOnesChecked) {
     EXPECT_FALSE(quest(log, well)->isDimmed());
 }
 
-TEST_F(QuestLogTest, AfterTheQuestIsCompleteEveryStepIsCheckedAndTheTitleGrey) {
+TEST_F(QuestLogScreenTest, AfterTheQuestIsCompleteEveryStepIsCheckedAndTheTitleGrey) {
     ASSERT_NE(openMenu(), nullptr);
     mGame->markQuestComplete(KFString("The Well Keeper's Bucket"));
     QuestLogViewController* log = menu()->openQuestLog();
@@ -87,7 +87,7 @@ TEST_F(QuestLogTest, AfterTheQuestIsCompleteEveryStepIsCheckedAndTheTitleGrey) {
     EXPECT_EQ(title->titleLabel()->textColor().g, 0.5f);
 }
 
-TEST_F(QuestLogTest, TheVillageQuestRunsItsThreeStepsThroughTheMapScript) {
+TEST_F(QuestLogScreenTest, TheVillageQuestRunsItsThreeStepsThroughTheMapScript) {
     ASSERT_NE(openMenu(), nullptr);
     Map* village = mGame->map();
     ASSERT_NE(village, nullptr);
@@ -104,7 +104,7 @@ TEST_F(QuestLogTest, TheVillageQuestRunsItsThreeStepsThroughTheMapScript) {
     EXPECT_TRUE(newest->objectForKey("complete")->boolValue());
 }
 
-TEST_F(QuestLogTest, WithNoQuestsTheLogShowsNoneAndNoSteps) {
+TEST_F(QuestLogScreenTest, WithNoQuestsTheLogShowsNoneAndNoSteps) {
     Owned<QuestLogViewController> log(new QuestLogViewController(KFArray()));
     log->view();
     ASSERT_EQ(log->questsTableView()->numberOfRows(), 1);
@@ -113,7 +113,7 @@ TEST_F(QuestLogTest, WithNoQuestsTheLogShowsNoneAndNoSteps) {
     EXPECT_EQ(log->tasksTableView()->numberOfRows(), 0);
 }
 
-TEST_F(QuestLogTest, RecordsOfTheWrongKindReadAsEmpty) {
+TEST_F(QuestLogScreenTest, RecordsOfTheWrongKindReadAsEmpty) {
     Owned<KFDictionary> odd(rulestest::dictionaryFromText("{\"title\": 7, \"steps\": \"not a list\"}"));
     Owned<KFDictionary> mixed(rulestest::dictionaryFromText("{\"title\": \"Mixed\", \"steps\": [\"one\", 2, \"three\"]}"));
     KFArray quests;
@@ -132,7 +132,7 @@ TEST_F(QuestLogTest, RecordsOfTheWrongKindReadAsEmpty) {
     EXPECT_EQ(text(task(log.get(), 0)->titleLabel()->text()), "three");
 }
 
-TEST_F(QuestLogTest, NegativeClosesTheLogOnceAndASecondIsIgnored) {
+TEST_F(QuestLogScreenTest, NegativeClosesTheLogOnceAndASecondIsIgnored) {
     QuestLogViewController* log = openLog();
     ASSERT_NE(log, nullptr);
     menutest::SoundCounter sounds({"sfxMenuSelect"});
@@ -145,7 +145,7 @@ TEST_F(QuestLogTest, NegativeClosesTheLogOnceAndASecondIsIgnored) {
     EXPECT_EQ(menu()->childViewControllers()->count(), 0u);
 }
 
-TEST_F(QuestLogTest, RightAndLeftMoveBetweenTheTables) {
+TEST_F(QuestLogScreenTest, RightAndLeftMoveBetweenTheTables) {
     QuestLogViewController* log = openLog();
     ASSERT_NE(log, nullptr);
     selectFirstQuest(log);

@@ -1,4 +1,4 @@
-#include "game/rules/DuplicateView.h"
+#include "game/menus/DuplicateView.h"
 
 #include "render/KCDrawingFunctions.h"
 

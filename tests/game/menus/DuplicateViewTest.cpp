@@ -1,5 +1,5 @@
 // The duplicate drawn for real on the offscreen context at logical 240 × 160, scale 2.
-#include "game/rules/DuplicateView.h"
+#include "game/menus/DuplicateView.h"
 
 #include "support/UIDrawingTestSupport.h"
 

@@ -1,0 +1,62 @@
+#pragma once
+// MenuHost: what the menus, the overlays and the battle's screens ask of the game running above
+// them: the game screen and where menus go over it, its graphics mode, the player's actor, the
+// camera and the map, companions and captured monsters, the saves, the play time and quests,
+// the player's death, achievements and the end of the game. The menus' face of the running game
+// (RunningGame): the game screen implements it, and it is the current host while its screen
+// shows; without one the menus act as with no game.
+// Not an engine object: the game screen implements it beside its own base.
+#include "foundation/KFArray.h"
+#include "game/world/RunningGame.h"
+
+class Actor;
+class Camera;
+class Combatant;
+class KFData;
+class KUViewController;
+class Map;
+class SaveManagerDelegate;
+class TileMap;
+
+class MenuHost : public virtual RunningGame {
+public:
+    // The running game while its screen shows, or null.
+    static MenuHost* currentHost();
+
+    // The game screen itself.
+    virtual KUViewController* menuGameController() = 0;
+    // Where menus and notices over the game go: the second screen's controller while there is
+    // one, else the game screen.
+    virtual KUViewController* menuOverlayHost() = 0;
+
+    virtual bool is16BitEnabled() = 0;
+    virtual void set16BitEnabled(bool enabled) = 0;
+    // Null when there is none.
+    virtual Actor* playerActor() const = 0;
+    virtual Camera* camera() const = 0;
+    virtual Map* map() = 0;
+    virtual TileMap* tileMap() const = 0;
+    // The actor joins the map's actors and follows the player.
+    virtual void addActor(Actor* actor) = 0;
+    virtual void addCompanionActor(Actor* actor) = 0;
+    // The game hears of the combatant's changes (a monster captured in battle).
+    virtual void listenToCombatant(Combatant* combatant) = 0;
+    virtual void playerDied() = 0;
+
+    // The save's record of where the party stands, in the save modes of the game screen.
+    virtual bool updateSaveData(s32 mode, const char* entrance, const KFString& respawnMessage) = 0;
+    // The updated record as the bytes of a save, owned by the caller; null when none.
+    virtual KFData* updatedSaveData(s32 mode, const char* entrance, const KFString& respawnMessage) = 0;
+    virtual void commitSaveData(SaveManagerDelegate* delegate) = 0;
+    virtual void autosave(const char* entrance) = 0;
+    virtual double playTime() = 0;
+    virtual KFArray quests() = 0;
+    virtual void reportAchievementNamed(const KFString& name) = 0;
+    // Ends the game, saving first when asked to.
+    virtual void requestQuit(bool saveFirst) = 0;
+
+    ~MenuHost() override = default;
+};
+
+// Where menus over the game go (MenuHost::menuOverlayHost), or null without a game.
+KUViewController* overlayHostController();

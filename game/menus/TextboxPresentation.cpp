@@ -1,0 +1,155 @@
+#include "game/menus/TextboxPresentation.h"
+
+#include "foundation/KFDictionary.h"
+#include "foundation/KFEnvironment.h"
+#include "foundation/KFNumber.h"
+#include "foundation/KFPoint.h"
+#include "foundation/KFSize.h"
+#include "game/menus/MenuHost.h"
+#include "game/menus/TextboxDefaultDelegate.h"
+#include "game/menus/TextboxOverlayViewController.h"
+#include "ui/KUAlertView.h"
+#include "ui/KULabel.h"
+#include "ui/KUResponder.h"
+#include "ui/KUView.h"
+#include "ui/KUWindow.h"
+
+namespace {
+
+const char* const kDefaultInterface = "Textbox.kinterface";
+
+KFObject* option(KFDictionary* options, const char* key, u32 type) {
+    KFObject* value = options ? options->objectForKey(key) : nullptr;
+    return value && value->objectType() == type ? value : nullptr;
+}
+
+KFDictionary* dictionaryOption(KFDictionary* options, const char* key) {
+    return static_cast<KFDictionary*>(option(options, key, KFObjectTypeDictionary));
+}
+
+void applyTextboxOptions(TextboxOverlayViewController* textbox, KFDictionary* options) {
+    if (KFObject* value = option(options, "letterDuration", KFObjectTypeNumber))
+        textbox->setLetterDuration(value->floatValue());
+    if (KFObject* value = option(options, "autoAdvanceTime", KFObjectTypeNumber))
+        textbox->setAutoAdvanceTime(value->floatValue());
+    if (KFObject* value = option(options, "autoSizeEnabled", KFObjectTypeNumber))
+        textbox->setAutoSizeEnabled(value->boolValue());
+    if (KFObject* value = option(options, "blocksActorUpdates", KFObjectTypeNumber))
+        textbox->setBlocksActorUpdates(value->boolValue());
+    KUView* root = textbox->view();
+    if (KFObject* value = option(options, "userInputEnabled", KFObjectTypeNumber))
+        root->setUserInputEnabled(value->boolValue());
+    if (KFObject* value = option(options, "textAlignment", KFObjectTypeNumber))
+        textbox->setTextAlignment(value->unsignedIntValue());
+    KUView* background = root->viewWithObjectID("textboxBackgroundImageView");
+    if (KFObject* value = option(options, "backgroundOpacity", KFObjectTypeNumber); value && background)
+        background->setAlpha(value->floatValue());
+    KUView* container = root->viewWithObjectID("container");
+    if (!container)
+        return;
+    if (KFObject* value = option(options, "autoresizingMask", KFObjectTypeNumber))
+        container->setAutoresizingMask(value->unsignedIntValue());
+    if (KFDictionary* anchor = dictionaryOption(options, "anchor")) {
+        KFPoint point = pointFromDictionary(anchor);
+        container->setAnchor(point.x, point.y);
+    }
+    if (KFDictionary* origin = dictionaryOption(options, "origin")) {
+        KFPoint point = pointFromDictionary(origin);
+        container->setOrigin(point.x, point.y);
+    }
+    if (KFDictionary* size = dictionaryOption(options, "size")) {
+        KFSize extent = sizeFromDictionary(size);
+        container->setSize(extent.width, extent.height);
+    }
+}
+
+KUViewController* textboxHost(bool onOverlayHost) {
+    MenuHost* host = MenuHost::currentHost();
+    if (!host)
+        return nullptr;
+    return onOverlayHost ? host->menuOverlayHost() : host->menuGameController();
+}
+
+bool isAlertWaiting(KUViewController* host) {
+    KUWindow* window = host->isViewLoaded() ? host->view()->window() : nullptr;
+    KUAlertView* alert = window ? window->alertView() : nullptr;
+    return alert && !alert->isDismissed();
+}
+
+} // namespace
+
+TextboxOverlayViewController* createTextboxWithOptions(KFDictionary* options, bool useDefaultListener,
+                                                       bool onOverlayHost) {
+    KUViewController* host = textboxHost(onOverlayHost);
+    if (!host)
+        return nullptr;
+    KFObject* named = option(options, "interface", KFObjectTypeString);
+    KFString path = KFEnvironment::sharedEnvironment()->pathForResource(
+        named ? *static_cast<KFString*>(named) : KFString(kDefaultInterface));
+    if (path.isNull() || path.length() == 0)
+        return nullptr;
+    TextboxOverlayViewController* textbox = new TextboxOverlayViewController(path);
+    // A script may name a file that is no text box: nothing is presented.
+    if (!textbox->textboxLabel()) {
+        textbox->release();
+        return nullptr;
+    }
+    if (useDefaultListener) {
+        TextboxDefaultDelegate* delegate = new TextboxDefaultDelegate();
+        delegate->setPreviousFirstResponder(firstResponder());
+        textbox->addRetainedListener(delegate, delegate);
+        delegate->release();
+    }
+    applyTextboxOptions(textbox, options);
+    host->presentViewController(textbox, true);
+    bool presented = textbox->parentViewController() == host;
+    // An alert up on the window keeps the keys until it is answered; the box gets them then.
+    if (presented && !isAlertWaiting(host))
+        makeFirstResponder(textbox);
+    textbox->release();
+    return presented ? textbox : nullptr;
+}
+
+TextboxOverlayViewController* showTextboxAt(const KFString& text, s32 alignment, bool useDefaultListener,
+                                            bool onOverlayHost, const KFString& interfaceFile, float x, float y,
+                                            float width, float height) {
+    KFDictionary options;
+    options.setStringForKey(interfaceFile, KFString("interface"));
+    bool placed = false;
+    if (x != 0.0f || y != 0.0f) {
+        KFDictionary* origin = dictionaryWithPoint(KFMakePoint(x, y));
+        options.setObjectForKey(origin, KFString("origin"));
+        origin->release();
+        placed = true;
+    }
+    if (width != 0.0f || height != 0.0f) {
+        KFDictionary* size = dictionaryWithSize(KFMakeSize(width, height));
+        options.setObjectForKey(size, KFString("size"));
+        size->release();
+        placed = true;
+    }
+    if (placed)
+        options.setIntForKey(0, KFString("autoresizingMask"));
+    options.setIntForKey(alignment, KFString("textAlignment"));
+    if (alignment != 0)
+        options.setFloatForKey(0.0f, KFString("letterDuration"));
+    TextboxOverlayViewController* textbox = createTextboxWithOptions(&options, useDefaultListener, onOverlayHost);
+    if (textbox)
+        textbox->addText(text);
+    return textbox;
+}
+
+TextboxOverlayViewController* showCenteredTextbox(const KFString& text, bool useDefaultListener, bool onOverlayHost,
+                                                  const KFString& interfaceFile, float width, float height) {
+    KUViewController* host = textboxHost(onOverlayHost);
+    if (!host)
+        return nullptr;
+    KFSize area = host->view()->size();
+    return showTextboxAt(text, 1, useDefaultListener, onOverlayHost, interfaceFile, (area.width - width) / 2,
+                         (area.height - height) / 2, width, height);
+}
+
+TextboxOverlayViewController* showTextboxWithInterface(const KFString& text, bool useDefaultListener,
+                                                       bool onOverlayHost, const KFString& interfaceFile) {
+    return showTextboxAt(text, 0, useDefaultListener, onOverlayHost, interfaceFile, 0, 0, 0, 0);
+}

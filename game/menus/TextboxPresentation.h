@@ -1,0 +1,27 @@
+#pragma once
+// The text boxes the game shows over the map or over its menus, made from an interface file and
+// presented on the game screen or on the menus' host (MenuHost): the notices of the menus and
+// the text boxes the scripts and the game open alike.
+#include "foundation/KFString.h"
+
+class KFDictionary;
+class TextboxOverlayViewController;
+
+// Creates a text box from the options ("interface", "letterDuration", "autoAdvanceTime",
+// "autoSizeEnabled", "blocksActorUpdates", "userInputEnabled", "textAlignment",
+// "backgroundOpacity", and for the view "container": "autoresizingMask", "anchor", "origin",
+// "size"), presents it with animation on the overlay host or the game view controller and
+// makes it the first responder. The presenter owns it. Null without a host, or when the
+// interface file has no "textboxLabel".
+TextboxOverlayViewController* createTextboxWithOptions(KFDictionary* options, bool useDefaultListener,
+                                                       bool onOverlayHost);
+// Queues the text as the first page. An origin or size of (0, 0) leaves the interface's; any
+// alignment but left shows the letters at once.
+TextboxOverlayViewController* showTextboxAt(const KFString& text, s32 alignment, bool useDefaultListener,
+                                            bool onOverlayHost, const KFString& interfaceFile, float x, float y,
+                                            float width, float height);
+// Centred text in a box of that size in the middle of the host's view.
+TextboxOverlayViewController* showCenteredTextbox(const KFString& text, bool useDefaultListener, bool onOverlayHost,
+                                                  const KFString& interfaceFile, float width, float height);
+TextboxOverlayViewController* showTextboxWithInterface(const KFString& text, bool useDefaultListener,
+                                                       bool onOverlayHost, const KFString& interfaceFile);
