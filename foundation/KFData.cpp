@@ -111,25 +111,31 @@ KFData* KFData::dataWithBase64String(const KFString& string) {
     return new KFData(bytes, static_cast<u32>(written), true);
 }
 
+static bool isBase64Alphabet(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
 // Base64 as our writers lay it out: the alphabet, white space between, padding only at the end.
+// Every group of 4 characters gives 3 bytes and a closing group of 2 or 3 gives 1 or 2; a single
+// character left over holds 6 bits, less than a byte, so such a text was cut or damaged.
 static bool isStrictBase64Text(const char* text, u32 length) {
     u32 padding = 0;
+    u32 characters = 0;
     for (u32 i = 0; i < length; i++) {
         char c = text[i];
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
             continue;
         }
-        bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-                        c == '/';
         // Padding closes the text: nothing but more padding may follow it.
         if (c == '=' && ++padding <= 2) {
             continue;
         }
-        if (!alphabet || padding > 0) {
+        if (!isBase64Alphabet(c) || padding > 0) {
             return false;
         }
+        characters++;
     }
-    return true;
+    return characters % 4 != 1;
 }
 
 KFData* KFData::dataWithStrictBase64String(const KFString& string) {

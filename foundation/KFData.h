@@ -23,7 +23,8 @@ public:
     // A new heap data owned by the caller; characters outside the alphabet are skipped.
     static KFData* dataWithBase64String(const KFString& string);
     // The same for stored data, where a stray character means damage, not layout: null when
-    // the text holds anything but the alphabet and white space, or "=" before its end.
+    // the text holds anything but the alphabet and white space, "=" before its end, or one
+    // character over after the groups of 4.
     static KFData* dataWithStrictBase64String(const KFString& string);
 
     // The whole file through the shared file system: a new data the caller owns, or null.

@@ -33,6 +33,10 @@ const size_t kTextPadding = 8;
 // at a time (see XMLSkeleton): tinyxml's document tree takes about ten times the bytes of
 // the text it keeps, which for a large file would dwarf the tree of objects read from it.
 const u32 kPieceLimit = 64 * 1024;
+// The elements a document may nest: the "plist" element, then one per level of the tree from
+// its root at level 0 to its deepest value at KFPropertyListMaximumDepth, as the binary form
+// counts them, so that a tree one form holds the other holds too.
+const u32 kDocumentDepthLimit = KFPropertyListMaximumDepth + 2;
 
 bool isBlankCharacter(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -748,7 +752,7 @@ bool documentEncoding(const TiXmlDocument& document, const char* text, size_t le
 KFObject* rootOfDocument(const TiXmlDocument& document, XMLTreeReader* reader, bool hollow) {
     const TiXmlElement* plist = document.FirstChildElement("plist");
     const TiXmlElement* root = plist ? plist->FirstChildElement() : nullptr;
-    KFObject* tree = root ? reader->objectWithElement(root, 1, hollow) : nullptr;
+    KFObject* tree = root ? reader->objectWithElement(root, 0, hollow) : nullptr;
     if (tree && reader->refused()) {
         tree->release();
         tree = nullptr;
@@ -1258,8 +1262,8 @@ KFObject* xmlPropertyListWithDataInPieces(const KFData* data, u32 pieceLimit, u3
     // tinyxml stops at the first zero byte, and so does everything here.
     const void* zero = memchr(bytes, 0, data->length());
     size_t length = zero ? size_t(static_cast<const char*>(zero) - bytes) : data->length();
-    XMLTextScan scan(bytes, length, KFPropertyListMaximumDepth, pieceLimit);
-    if (scan.deepest() > KFPropertyListMaximumDepth) {
+    XMLTextScan scan(bytes, length, kDocumentDepthLimit, pieceLimit);
+    if (scan.deepest() > kDocumentDepthLimit) {
         return nullptr;
     }
     if (scan.blankTexts().empty()) {
@@ -1268,7 +1272,7 @@ KFObject* xmlPropertyListWithDataInPieces(const KFData* data, u32 pieceLimit, u3
     // The CDATA sections move everything after them, so the new text is scanned again.
     std::string kept = textKeepingBlankTexts(bytes, length, scan.blankTexts());
     size_t keptLength = kept.size() - kTextPadding;
-    XMLTextScan keptScan(kept.c_str(), keptLength, KFPropertyListMaximumDepth, pieceLimit);
+    XMLTextScan keptScan(kept.c_str(), keptLength, kDocumentDepthLimit, pieceLimit);
     return readText(kept.c_str(), keptLength, keptScan, pieceCount);
 }
 

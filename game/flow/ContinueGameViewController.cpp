@@ -454,18 +454,23 @@ void ContinueGameViewController::endTitleDemo(KUNavigationController* navigation
     }
 }
 
+void ContinueGameViewController::showCorruptSaveAlert(KUWindow* window) {
+    // Titled with the game's name like every other alert of the game, so that a player meets
+    // one kind of error box.
+    KUAlertView* alert = new KUAlertView(KolvexApplication::sharedApplication()->title(),
+                                         KFString("Your Quick Save data is corrupt."), nullptr, KFString("Okay"),
+                                         KFString(), false);
+    alert->show(true, window);
+    alert->release();
+}
+
 void ContinueGameViewController::startGame(KFDictionary* save) {
-    // A save without a map would open nothing: a black screen with no way out; one whose party
-    // is damaged would open a map with no player on it.
-    if (!save || !GameSaveData(save).hasMap() || GameSaveData(save).hasDamagedParty()) {
-        // Titled with the game's name like every other alert of the game, so that a player
-        // meets one kind of error box.
-        KUAlertView* alert = new KUAlertView(KolvexApplication::sharedApplication()->title(),
-                                             KFString("Your Quick Save data is corrupt."),
-                                             nullptr, KFString("Okay"), KFString(), false);
+    // A save without its map would open nothing: a black screen with no way out; one whose
+    // party is damaged would open a map with no player on it, and a part of another type would
+    // be lost the moment the game saves again.
+    if (!save || GameSaveData(save).isDamaged()) {
         // On this screen's window (the second screen's when it is shown there), else the focus window.
-        alert->show(true, isViewLoaded() ? view()->window() : nullptr);
-        alert->release();
+        showCorruptSaveAlert(isViewLoaded() ? view()->window() : nullptr);
         return;
     }
     KFDictionary* game = upgradedSave(save);

@@ -13,6 +13,7 @@
 class KUButton;
 class KULabel;
 class KUNavigationController;
+class KUWindow;
 
 class ContinueGameViewController : public KUViewController,
                                    public KUTableViewDataSource,
@@ -29,10 +30,12 @@ public:
     // copied with its map names given the ".ktilemap" extension (old names resolved first) and
     // "saveVersion" 2.1. The caller releases it; null for null.
     static KFDictionary* upgradedSave(KFDictionary* save);
+    // The one alert for a save that cannot be loaded, on the window given (else the focus window).
+    static void showCorruptSaveAlert(KUWindow* window);
 
     virtual void leave();
-    // Null (a file that is no dictionary), or a save without a string "map", shows the "ERROR"
-    // alert and nothing else.
+    // Null (a file that is no dictionary), or a damaged save (GameSaveData::isDamaged), shows
+    // the corrupt-save alert and nothing else.
     virtual void startGame(KFDictionary* save);
     virtual void showSaveMenu();
     virtual void showStartPanel();

@@ -3,12 +3,14 @@
 #include <cmath>
 
 #include "foundation/KFData.h"
+#include "foundation/KFEnvironment.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Party.h"
 #include "game/rules/RuleTables.h"
+#include "game/rules/RuleValues.h"
 
 namespace {
 const double kSaveVersion = 2.1;
@@ -36,35 +38,6 @@ bool isNumericPoint(const KFDictionary* point) {
     KFObject* y = point->objectForKey("y");
     return x && y && x->objectType() == KFObjectTypeNumber && y->objectType() == KFObjectTypeNumber &&
            isAbsentOrOfType(point->objectForKey("z"), KFObjectTypeNumber);
-}
-
-// Whether a value is absent, or a container of that type whose elements (for a dictionary, its
-// keys strings and its values) are all of the element type.
-bool holdsOnly(KFObject* value, u32 containerType, u32 elementType) {
-    if (!isAbsentOrOfType(value, containerType)) {
-        return false;
-    }
-    if (!value) {
-        return true;
-    }
-    if (containerType == KFObjectTypeArray) {
-        KFArray* array = static_cast<KFArray*>(value);
-        for (u32 i = 0; i < array->count(); i++) {
-            if (array->objectAtIndex(i)->objectType() != elementType) {
-                return false;
-            }
-        }
-        return true;
-    }
-    KFDictionary* dictionary = static_cast<KFDictionary*>(value);
-    KFArray keys = dictionary->allKeys();
-    for (u32 i = 0; i < keys.count(); i++) {
-        if (keys.objectAtIndex(i)->objectType() != KFObjectTypeString ||
-            dictionary->objectForKey(keys.objectAtIndex(i))->objectType() != elementType) {
-            return false;
-        }
-    }
-    return true;
 }
 
 bool isFinite(KFVector3 point) {
@@ -207,18 +180,33 @@ KFDictionary* GameSaveData::party() const {
     return static_cast<KFDictionary*>(valueOfType("party", KFObjectTypeDictionary));
 }
 
+bool GameSaveData::hasMapFile() const {
+    KFString file = mapFile();
+    if (file.length() == 0) {
+        return false;
+    }
+    KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+    KFString path = file.hasPrefix("/") ? file : environment->pathForResource(file);
+    return !path.isNull() && environment->fileExists(path, nullptr);
+}
+
 bool GameSaveData::hasDamagedParty() const {
     KFObject* party = mSave ? mSave->objectForKey("party") : nullptr;
     if (!party) {
         return false;
     }
-    if (party->objectType() != KFObjectTypeDictionary) {
-        return true;
-    }
-    KFDictionary* state = static_cast<KFDictionary*>(party);
-    return !holdsOnly(state->objectForKey("allCombatants"), KFObjectTypeDictionary, KFObjectTypeDictionary) ||
-           !holdsOnly(state->objectForKey("activeCombatants"), KFObjectTypeArray, KFObjectTypeString) ||
-           !isAbsentOrOfType(state->objectForKey("combatant"), KFObjectTypeDictionary);
+    return party->objectType() != KFObjectTypeDictionary ||
+           !Party::isRestorableState(static_cast<KFDictionary*>(party));
+}
+
+bool GameSaveData::isDamaged() const {
+    static const SavedField kParts[] = {
+        {"map", SavedString}, {"location", SavedDictionary}, {"entrance", SavedString},
+        {"quests", SavedList}, {"party", SavedDictionary}, {"gameVariables", SavedDictionary},
+        {"introText", SavedList}, {"respawnMap", SavedString}, {"respawnLocation", SavedDictionary},
+        {"respawnMessage", SavedString}, {"saveVersion", SavedNumber},
+    };
+    return !mSave || !holdsSavedFields(mSave, kParts) || !hasMap() || !hasMapFile() || hasDamagedParty();
 }
 
 KFDictionary* GameSaveData::gameVariables() const {

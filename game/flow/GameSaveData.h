@@ -52,10 +52,17 @@ public:
     // The typed parts of a save; null when absent or of another type.
     virtual KFArray* quests() const;
     virtual KFDictionary* party() const;
-    // True when "party" is there but cannot give the game its members: not a dictionary, or
-    // its members ("allCombatants", "combatant") or marching order ("activeCombatants") not of
-    // the saved form's types. Loading it would start a game without a player.
+    // The map file found where the game opens maps from (an absolute path as it is).
+    virtual bool hasMapFile() const;
+    // True when "party" is there but cannot give the game its members as saved: not a
+    // dictionary, no member, a marching order that is empty or names a member it does not
+    // hold, or any part of another type or out of what its field holds (Party's check).
+    // Loading it would start a game without a player, or with parts lost.
     virtual bool hasDamagedParty() const;
+    // Whether the save cannot be loaded as it was written: no map, a map file that is not
+    // there, a damaged party, or one of its parts of another type. Every way of loading a save
+    // refuses a damaged one whole, so that nothing is started from it and nothing saved over.
+    virtual bool isDamaged() const;
     virtual KFDictionary* gameVariables() const;
     virtual KFArray* introText() const;
 

@@ -1,6 +1,7 @@
 #include "game/flow/MainMenuViewController.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/audio/AudioEngine.h"
@@ -11,6 +12,7 @@
 #include "foundation/KFSettings.h"
 #include "foundation/KFTimer.h"
 #include "game/flow/ContinueGameViewController.h"
+#include "game/flow/GameSaveData.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/SecondaryViewController.h"
 #include "game/rules/TextboxImageSet.h"
@@ -236,6 +238,14 @@ void MainMenuViewController::showContinueScreen() {
 void MainMenuViewController::startAttractDemo() {
     KUNavigationController* navigation = navigationController();
     if (!navigation || !mAttractModeData) {
+        return;
+    }
+    // A damaged demonstration is refused like any damaged save, once: the title goes on without it.
+    if (GameSaveData(mAttractModeData).isDamaged()) {
+        std::fprintf(stderr, "AttractMode.plist: the demonstration's save is damaged; the title plays no demonstration\n");
+        mAttractModeData->release();
+        mAttractModeData = nullptr;
+        ContinueGameViewController::showCorruptSaveAlert(isViewLoaded() ? view()->window() : nullptr);
         return;
     }
     GameViewController* demo = new GameViewController(nullptr, true, false);

@@ -1,5 +1,6 @@
 #include "game/menus/AmountView.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -16,6 +17,10 @@ const float kFontSize = 8.0f;
 // Flexible width and height.
 const u32 kFillsParent = 0x12;
 const u32 kLabelAlignment = 0x12;
+// The rows the strip holds at once. The bounds may span billions of values and the table keeps
+// a record per row, so the strip holds a stretch of them around the amount and moves along
+// when the amount leaves it; the default amount limit's 100 values fit in one stretch.
+const s64 kStripRows = 100;
 
 void clearBackground(KUView* view) {
     if (view) {
@@ -38,7 +43,7 @@ KULabel* newAmountLabel(KFSize size) {
 
 AmountView::AmountView()
     : KUView(0.0f, 0.0f, 0.0f, kDefaultHeight), mTableView(new KUTableView()), mDelegate(nullptr),
-      mMinimum(0), mMaximum(0), mMovingStrip(false) {
+      mMinimum(0), mMaximum(0), mFirstValue(0), mMovingStrip(false) {
     clearBackground(this);
     mTableView->setOrigin(0.0f, 0.0f);
     mTableView->setSize(0.0f, kDefaultHeight);
@@ -86,6 +91,7 @@ s32 AmountView::maximum() const {
 }
 
 void AmountView::boundsDidChange() {
+    mFirstValue = mMinimum;
     mTableView->reloadData(false);
     setNeedsLayout();
 }
@@ -100,7 +106,7 @@ void AmountView::setAmount(s32 value) {
     if (value == amount()) {
         return;
     }
-    s32 row = clamped(double(value)) - mMinimum;
+    s32 row = rowInStrip(clamped(double(value)));
     mMovingStrip = true;
     mTableView->selectCoordinateAndScroll(KUMakeTableCoordinate(row, 0), KUTableScrollTop, false,
                                           KUTableSelectionReplace);
@@ -114,7 +120,32 @@ s32 AmountView::amount() const {
     if (mTableView->numberOfSelectedCoordinates() == 0) {
         return mMinimum;
     }
-    return s32(s64(mTableView->selectedCoordinateAtIndex(0).row) + mMinimum);
+    return s32(s64(mTableView->selectedCoordinateAtIndex(0).row) + mFirstValue);
+}
+
+s64 AmountView::rowsInStrip() const {
+    s64 rows = s64(mMaximum) + 1 - mFirstValue;
+    return rows <= 0 ? 0 : (rows > kStripRows ? kStripRows : rows);
+}
+
+// The row of a value within the bounds, moving the strip first when the value lies outside it:
+// the value then sits in the middle of the new stretch, or as near as the bounds allow.
+s32 AmountView::rowInStrip(s32 value) {
+    if (value < mFirstValue || value >= mFirstValue + rowsInStrip()) {
+        centreStripOn(value);
+    }
+    return s32(s64(value) - mFirstValue);
+}
+
+void AmountView::centreStripOn(s32 value) {
+    s64 first = std::min(s64(value) - kStripRows / 2, s64(mMaximum) + 1 - kStripRows);
+    mFirstValue = std::max(first, s64(mMinimum));
+    // The new rows are laid out at once, so that the row can be scrolled to; the offset the
+    // reload leaves is no scroll of the player's.
+    bool moving = mMovingStrip;
+    mMovingStrip = true;
+    mTableView->reloadData(true);
+    mMovingStrip = moving;
 }
 
 void AmountView::changeAmountBy(s32 delta) {
@@ -133,8 +164,7 @@ AmountViewDelegate* AmountView::delegate() const {
 // MARK: The strip
 
 s32 AmountView::numberOfRows(KUTableView*) {
-    s64 rows = s64(mMaximum) + 1 - s64(mMinimum);
-    return rows <= 0 ? 0 : s32(rows > INT_MAX ? INT_MAX : rows);
+    return s32(rowsInStrip());
 }
 
 s32 AmountView::numberOfColumns(KUTableView*) {
@@ -168,7 +198,7 @@ KUTableCell* AmountView::cellForCoordinate(KUTableView* table, KUTableCoordinate
         cell->addSubview(label);
         label->release();
     }
-    label->setText(KFString::stringWithFormat("x%lld", (long long)(s64(coordinate.row) + mMinimum)));
+    label->setText(KFString::stringWithFormat("x%lld", (long long)(s64(coordinate.row) + mFirstValue)));
     return cell;
 }
 
@@ -182,13 +212,33 @@ void AmountView::scrollViewDidScroll(KUScrollView* scrollView) {
     if (!std::isfinite(rows)) {
         rows = 0.0;
     }
-    selectRowInPlace(clamped(std::trunc(rows + double(mMinimum))) - mMinimum);
+    double last = double(mFirstValue + std::max(rowsInStrip(), s64(1)) - 1);
+    double value = std::fmin(std::fmax(std::trunc(rows + double(mFirstValue)), double(mFirstValue)), last);
+    selectRowInPlace(s32(clamped(value) - mFirstValue));
     if (mDelegate) {
         mDelegate->amountDidChange(this);
     }
 }
 
-void AmountView::scrollViewDidEndScrolling(KUScrollView*) {}
+// A drag moves within the strip; once it settles at the strip's edge, the strip moves along so
+// that the next drag can go on past it.
+void AmountView::scrollViewDidEndScrolling(KUScrollView*) {
+    if (mTableView->numberOfSelectedCoordinates() == 0) {
+        return;
+    }
+    s64 row = mTableView->selectedCoordinateAtIndex(0).row;
+    bool atEdge = (row == 0 && mFirstValue > mMinimum) ||
+                  (row == rowsInStrip() - 1 && mFirstValue + rowsInStrip() - 1 < s64(mMaximum));
+    if (!atEdge) {
+        return;
+    }
+    s32 value = amount();
+    centreStripOn(value);
+    mMovingStrip = true;
+    mTableView->selectCoordinateAndScroll(KUMakeTableCoordinate(s32(s64(value) - mFirstValue), 0), KUTableScrollTop,
+                                          false, KUTableSelectionReplace);
+    mMovingStrip = false;
+}
 
 // Selecting scrolls the row fully into view; mid-drag that would snatch the strip from the
 // finger, so the offset is put back (without restarting any paging) once the row is selected.

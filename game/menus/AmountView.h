@@ -2,7 +2,8 @@
 // AmountView: the quantity picker of the shop's purchase and sale panels. A vertical, paged
 // strip of rows "x1", "x2", ... of which exactly one fills the view; the player scrolls it by
 // touch or steps it with keys, and the delegate hears of every change. The amount is not
-// stored: it is the selected row plus the minimum.
+// stored: it is the selected row plus the value of the strip's first row. The strip holds at
+// most 100 rows around the amount, however wide the bounds, and moves along as it changes.
 #include "ui/KUScrollView.h"
 #include "ui/KUTableView.h"
 
@@ -20,7 +21,7 @@ public:
     void setSize(float width, float height) override;
     KFString className() const override;
 
-    // KUTableViewDataSource: one column, one row per value from the minimum to the maximum.
+    // KUTableViewDataSource: one column, one row per value of the strip's stretch of the bounds.
     s32 numberOfRows(KUTableView* table) override;
     s32 numberOfColumns(KUTableView* table) override;
     float heightOfRow(KUTableView* table, s32 row) override;
@@ -53,11 +54,16 @@ private:
     // Selects the row without moving the strip: a drag or the paging owns the offset.
     void selectRowInPlace(s32 row);
     void boundsDidChange();
+    s64 rowsInStrip() const;
+    s32 rowInStrip(s32 value);
+    void centreStripOn(s32 value);
 
     KUTableView* mTableView;
     AmountViewDelegate* mDelegate;
     s32 mMinimum;
     s32 mMaximum;
+    // The value of the strip's first row.
+    s64 mFirstValue;
     // Set while the picker moves its own strip, so that the move is not read back as a scroll.
     bool mMovingStrip;
 };

@@ -377,7 +377,8 @@ KUTableCell* ItemTableController::itemCell(KUTableView* table, s32 index) {
         cell->setPrice(price);
         Party* party = Party::sharedParty();
         s32 gold = party ? s32(party->gold()) : 0;
-        cell->setEnabled(s32(price) <= gold);
+        // A price of 0 is no offer: the row is dimmed like one the gold cannot cover.
+        cell->setEnabled(price > 0 && s32(price) <= gold);
     } else if (mMode == ModeCount) {
         cell->setDisplayMode(mShowsUnequipHeader ? ItemCell::DisplayEquipmentCount : ItemCell::DisplayCount);
         cell->setEnabled(mUsableItemType == -1 || (item && item->type() == mUsableItemType));

@@ -1,5 +1,6 @@
 #include "game/menus/ShopOverlayViewController.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -27,6 +28,8 @@ namespace {
 
 const char* const kTextboxInterface = "Textbox.kinterface";
 const s32 kLargestGold = 0x7fffffff;
+// The most of one item the bag counts.
+const s64 kLargestCount = 0x7fffffff;
 
 void playSelectSound() {
     AudioEngine::sharedEngine()->playSound("sfxMenuSelect");
@@ -141,25 +144,16 @@ s32 ShopOverlayViewController::totalPrice(const Item* item, s32 count) const {
 }
 
 s32 ShopOverlayViewController::largestPurchase(const Item* item, s32 gold) const {
-    s64 limit = s64(mAmountLimit);
     s32 unit = unitPrice(item);
-    if (unit > 0) {
-        s64 affordable = gold / unit;
-        return s32(affordable < limit ? affordable : limit);
-    }
-    // Nothing a piece: the total, which fractions of a gold piece still raise, is what buying
-    // checks, so the most is the largest count whose total the gold covers (totals grow with
-    // the count).
-    s64 low = 0;
-    s64 high = limit;
-    while (low < high) {
-        s64 middle = (low + high + 1) / 2;
-        if (totalPrice(item, s32(middle)) <= gold)
-            low = middle;
-        else
-            high = middle - 1;
-    }
-    return s32(low);
+    // A unit price of 0 is no offer: an item the library gives away for nothing would
+    // otherwise be bought in any number and sold back for its sell price.
+    if (unit <= 0 || gold < 0)
+        return 0;
+    s64 most = std::min(s64(mAmountLimit), s64(gold / unit));
+    // Never more than the bag holds of the item: its count stops at the largest s32.
+    Inventory* bag = party() ? party()->inventory() : nullptr;
+    s64 room = kLargestCount - (bag ? bag->countOfItem(item) : 0);
+    return s32(std::max(s64(0), std::min(most, room)));
 }
 
 // --- Delegates -------------------------------------------------------------------------------

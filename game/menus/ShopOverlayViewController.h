@@ -40,7 +40,8 @@ public:
     // trunc(count × (multiplier × buy price)) for several, in single precision.
     s32 unitPrice(const Item* item) const;
     s32 totalPrice(const Item* item, s32 count) const;
-    // The most of the item one purchase may take with the gold: at most the amount limit.
+    // The most of the item one purchase may take with the gold: at most the amount limit and
+    // the room left in the bag for it; 0 when the unit price is 0 (not for sale).
     s32 largestPurchase(const Item* item, s32 gold) const;
 
     void amountDidChange(AmountView* amountView) override;

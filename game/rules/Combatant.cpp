@@ -577,6 +577,38 @@ void Combatant::restoreLists(KFDictionary* state) {
     }
 }
 
+bool Combatant::isRestorableState(const KFDictionary* state) {
+    static const SavedField kFields[] = {
+        {"combatantID", SavedString}, {"name", SavedString}, {"displayName", SavedString},
+        {"class", SavedString}, {"actor", SavedString}, {"criticalEffectName", SavedString},
+        {"introductionText", SavedString}, {"groupIntroductionText", SavedString},
+        {"defeatText", SavedString}, {"battleMusic", SavedString}, {"portrait", SavedString},
+        {"magicMenuTitle", SavedString}, {"level", SavedInteger}, {"experience", SavedInteger},
+        {"maximumHitPoints", SavedInteger}, {"hitPoints", SavedInteger}, {"maximumMagicPoints", SavedInteger},
+        {"magicPoints", SavedInteger}, {"strength", SavedInteger}, {"agility", SavedInteger},
+        {"intelligence", SavedInteger}, {"vitality", SavedInteger}, {"luck", SavedInteger},
+        {"experienceReward", SavedInteger}, {"goldReward", SavedInteger}, {"strongVersus", SavedFlags},
+        {"weakVersus", SavedFlags}, {"status", SavedFlags}, {"weapon", SavedString}, {"helmet", SavedString},
+        {"shield", SavedString}, {"armor", SavedString}, {"items", SavedList}, {"spells", SavedStringList},
+        {"magicImmunity", SavedNumber}, {"inescapable", SavedNumber}, {"battleCommands", SavedList},
+        {"captureNames", SavedStringList},
+    };
+    if (!holdsSavedFields(state, kFields)) {
+        return false;
+    }
+    static const SavedField kRates[] = {{"item", SavedString}, {"stealRate", SavedNumber}, {"dropRate", SavedNumber}};
+    KFArray* items = arrayValueForKey(state, "items");
+    for (u32 i = 0; items && i < items->count(); i++) {
+        KFObject* element = items->objectAtIndex(i);
+        bool named = element->objectType() == KFObjectTypeString;
+        KFDictionary* rates = dynamic_cast<KFDictionary*>(element);
+        if (!named && !(rates && rates->objectForKey("item") && holdsSavedFields(rates, kRates))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Writing a dictionary.
 
 KFDictionary Combatant::stateDictionary() const {

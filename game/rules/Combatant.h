@@ -176,6 +176,9 @@ public:
 
     void restoreState(KFDictionary* state) override;
     KFDictionary stateDictionary() const override;
+    // Whether a saved member can be restored as it was written: every value it holds of its
+    // field's type and within what the field holds. False for a damaged one.
+    static bool isRestorableState(const KFDictionary* state);
 
     ~Combatant() override;
 

@@ -7,6 +7,7 @@
 #include "game/rules/InventoryDelegate.h"
 #include "game/rules/Item.h"
 #include "game/rules/ItemLibrary.h"
+#include "game/rules/RuleValues.h"
 
 namespace {
 
@@ -221,6 +222,23 @@ void Inventory::restoreEntry(KFDictionary* saved) {
         mItems.addObject(item);
     }
     mTotal = addedTotal(mTotal, count);
+}
+
+bool Inventory::isRestorableState(const KFDictionary* state) {
+    static const SavedField kEntry[] = {
+        {"item", SavedString}, {"count", SavedInteger}, {"stealRate", SavedNumber}, {"dropRate", SavedNumber}};
+    KFObject* items = state ? state->objectForKey("items") : nullptr;
+    if (!state || (items && items->objectType() != KFObjectTypeArray)) {
+        return false;
+    }
+    KFArray* entries = static_cast<KFArray*>(items);
+    for (u32 i = 0; entries && i < entries->count(); i++) {
+        KFDictionary* entry = dynamic_cast<KFDictionary*>(entries->objectAtIndex(i));
+        if (!entry || !entry->objectForKey("item") || !holdsSavedFields(entry, kEntry)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 KFDictionary Inventory::stateDictionary() const {

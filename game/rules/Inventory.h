@@ -53,6 +53,9 @@ public:
 
     void restoreState(KFDictionary* state) override;
     KFDictionary stateDictionary() const override;
+    // Whether a saved inventory can be restored without losing an entry: "items" a list of
+    // entries, each an "item" key with a count an s32 holds and numeric rates.
+    static bool isRestorableState(const KFDictionary* state);
 
     ~Inventory() override;
 

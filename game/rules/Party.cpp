@@ -164,11 +164,11 @@ bool Party::canCraft(CraftingRecipe* recipe) const {
     }
     KFArray* keys = recipe->ingredientKeys();
     for (u32 i = 0; i < keys->count(); i++) {
-        // An ingredient the item library lacks is never held: a misspelt key makes the
-        // recipe uncraftable rather than cheaper.
-        Item* ingredient = itemForKeyObject(keys->objectAtIndex(i));
-        s32 held = ingredient ? mInventory->countOfItem(ingredient) : 0;
-        if (held < recipe->countOfIngredient(*static_cast<KFString*>(keys->objectAtIndex(i)))) {
+        // An ingredient the item library lacks is never held: a misspelt key, or one that is
+        // no string at all, makes the recipe uncraftable rather than cheaper.
+        const KFString* key = dynamic_cast<const KFString*>(keys->objectAtIndex(i));
+        Item* ingredient = key ? ItemLibrary::sharedLibrary()->itemForKey(*key) : nullptr;
+        if (!ingredient || mInventory->countOfItem(ingredient) < recipe->countOfIngredient(*key)) {
             return false;
         }
     }
@@ -226,6 +226,42 @@ void Party::restoreState(KFDictionary* state) {
     }
     restoreCombatants(state);
     fillReserveList();
+}
+
+bool Party::isRestorableState(const KFDictionary* state) {
+    // Gold keeps its own rule: a figure out of bounds, from before gold had them, saturates.
+    static const SavedField kFields[] = {
+        {"gold", SavedNumber}, {"items", SavedStringList}, {"inventory", SavedDictionary},
+        {"knownCraftingRecipes", SavedStringList}, {"allCombatants", SavedDictionary},
+        {"activeCombatants", SavedStringList}, {"combatant", SavedDictionary},
+    };
+    if (!holdsSavedFields(state, kFields)) {
+        return false;
+    }
+    KFDictionary* inventory = dynamic_cast<KFDictionary*>(state->objectForKey("inventory"));
+    if (inventory && !Inventory::isRestorableState(inventory)) {
+        return false;
+    }
+    KFDictionary* members = dynamic_cast<KFDictionary*>(state->objectForKey("allCombatants"));
+    KFDictionary* older = dynamic_cast<KFDictionary*>(state->objectForKey("combatant"));
+    if (!members) {
+        return older && Combatant::isRestorableState(older);
+    }
+    KFArray keys = members->allKeys();
+    for (u32 i = 0; i < keys.count(); i++) {
+        KFDictionary* member = dynamic_cast<KFDictionary*>(members->objectForKey(keys.objectAtIndex(i)));
+        if (keys.objectAtIndex(i)->objectType() != KFObjectTypeString || !member ||
+            !Combatant::isRestorableState(member)) {
+            return false;
+        }
+    }
+    KFArray* order = arrayValueForKey(state, "activeCombatants");
+    for (u32 i = 0; order && i < order->count(); i++) {
+        if (!members->objectForKey(order->objectAtIndex(i))) {
+            return false;
+        }
+    }
+    return keys.count() > 0 && order && order->count() > 0;
 }
 
 void Party::restoreRecipes(KFArray* keys) {

@@ -1,5 +1,69 @@
 #include "game/rules/RuleValues.h"
 
+#include <cmath>
+
+namespace {
+bool isFiniteNumberIn(const KFObject* value, double lowest, double highest) {
+    if (!value || value->objectType() != KFObjectTypeNumber) {
+        return false;
+    }
+    double number = value->doubleValue();
+    return std::isfinite(number) && number >= lowest && number <= highest;
+}
+
+bool isStringList(const KFObject* value) {
+    if (!value || value->objectType() != KFObjectTypeArray) {
+        return false;
+    }
+    const KFArray* list = static_cast<const KFArray*>(value);
+    for (u32 i = 0; i < list->count(); i++) {
+        if (list->objectAtIndex(i)->objectType() != KFObjectTypeString) {
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+bool isSavedValueOfKind(const KFObject* value, u32 kind) {
+    if (!value) {
+        return false;
+    }
+    switch (kind) {
+    case SavedString:
+        return value->objectType() == KFObjectTypeString;
+    case SavedInteger:
+        return isFiniteNumberIn(value, -2147483648.0, 2147483647.0);
+    case SavedNumber:
+        return isFiniteNumberIn(value, -HUGE_VAL, HUGE_VAL);
+    case SavedFlags:
+        // Written as s32, so flags above bit 30 come back negative.
+        return isFiniteNumberIn(value, -2147483648.0, 4294967295.0) || value->objectType() == KFObjectTypeString ||
+               isStringList(value);
+    case SavedList:
+        return value->objectType() == KFObjectTypeArray;
+    case SavedStringList:
+        return isStringList(value);
+    case SavedDictionary:
+        return value->objectType() == KFObjectTypeDictionary;
+    default:
+        return false;
+    }
+}
+
+bool holdsSavedFields(const KFDictionary* state, const SavedField* fields, u32 count) {
+    if (!state) {
+        return false;
+    }
+    for (u32 i = 0; i < count; i++) {
+        const KFObject* value = state->objectForKey(fields[i].key);
+        if (value && !isSavedValueOfKind(value, fields[i].kind)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 KFString stringValueForKey(const KFDictionary* dictionary, const char* key, const KFString& fallback) {
     const KFString* value = dynamic_cast<const KFString*>(dictionary->objectForKey(key));
     return value ? *value : fallback;

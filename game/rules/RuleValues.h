@@ -15,6 +15,32 @@ s32 intValueForKey(const KFDictionary* dictionary, const char* key, s32 fallback
 // The value's float conversion, or the fallback when the key is missing.
 float floatValueForKey(const KFDictionary* dictionary, const char* key, float fallback);
 
+// The kinds of value a saved state holds. Before a save is restored it is checked whole: a value
+// of the wrong type, or out of what its field holds, makes it damaged, where the readers above
+// would read it as absent, wrapped or dropped.
+enum SavedValueKind : u32 {
+    SavedString,
+    // A finite number within s32.
+    SavedInteger,
+    // A finite number (a rate, a flag).
+    SavedNumber,
+    // Flags by number (within s32 or u32), by name or by a list of names.
+    SavedFlags,
+    SavedList,
+    SavedStringList,
+    SavedDictionary,
+};
+struct SavedField {
+    const char* key;
+    u32 kind;
+};
+bool isSavedValueOfKind(const KFObject* value, u32 kind);
+// True when every field of the table the state holds is of its kind; absent fields pass.
+bool holdsSavedFields(const KFDictionary* state, const SavedField* fields, u32 count);
+template <u32 N> bool holdsSavedFields(const KFDictionary* state, const SavedField (&fields)[N]) {
+    return holdsSavedFields(state, fields, N);
+}
+
 // Reads a library file (through the property-list cache) and stores one new T, made from
 // (key, entry dictionary), per root key whose entry is a dictionary. A missing or unreadable
 // file stores nothing. `make` is called as make(key, entry) and returns a new object.

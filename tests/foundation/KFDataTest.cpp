@@ -223,6 +223,26 @@ TEST_F(KFDataTest, Base64DecodingSkipsCharactersOutsideTheAlphabet) {
     none->release();
 }
 
+TEST_F(KFDataTest, StrictBase64RefusesTextWithOneCharacterOverTheGroupsOfFour) {
+    struct Row {
+        const char* text;
+        const char* bytes; // null: refused
+    };
+    const Row rows[] = {
+        {"QUJD", "ABC"}, {"QUJDRA", "ABCD"}, {"QUJDRA==", "ABCD"}, {"QUJDREU", "ABCDE"},
+        {"QUJDR", nullptr}, {"QUJDR=", nullptr}, {"QUJ\nDR\n", nullptr}, {"Q", nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        KFData* data = KFData::dataWithStrictBase64String(row.text);
+        ASSERT_EQ(data != nullptr, row.bytes != nullptr);
+        if (data) {
+            EXPECT_EQ(bytesOf(*data), row.bytes);
+            data->release();
+        }
+    }
+}
+
 TEST_F(KFDataTest, Base64RoundTripKeepsEveryByteValue) {
     std::string all;
     for (int i = 0; i < 1000; ++i) {

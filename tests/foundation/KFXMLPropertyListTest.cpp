@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+#include "foundation/KFBinaryPropertyList.h"
+#include "foundation/KFPropertyList.h"
 #include "foundation/KFPointer.h"
 #include "foundation/KFXMLPropertyList.h"
 #include "support/PropertyListTestSupport.h"
@@ -219,6 +221,32 @@ TEST(KFXMLPropertyList, DeepNestingIsRefusedInsteadOfExhaustingTheStack) {
         fine += "</array>";
     }
     EXPECT_TRUE(Ref<KFObject>(readXML(document(fine))).get());
+}
+
+// A tree one property-list form holds must come back from the other: a converter from binary
+// to XML would otherwise write a file that it then refuses to read.
+TEST(KFXMLPropertyList, HoldsTreesAsDeepAsTheBinaryFormAndNoDeeper) {
+    const struct {
+        u32 levels; // nested arrays around one string
+        bool holds;
+    } cases[] = {{1, true}, {KFPropertyListMaximumDepth - 1, true}, {KFPropertyListMaximumDepth, true},
+                 {KFPropertyListMaximumDepth + 1, false}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.levels);
+        KFObject* nested = str("x");
+        for (u32 i = 0; i < row.levels; i++) {
+            nested = arr({nested});
+        }
+        Ref<KFObject> tree(nested);
+        Ref<KFData> binary(binaryDataWithPropertyList(tree.get()));
+        Ref<KFObject> fromBinary(binary ? binaryPropertyListWithData(binary.get()) : nullptr);
+        Ref<KFObject> fromXML(readXML(xmlText(tree.get())));
+        EXPECT_EQ(bool(fromBinary), row.holds);
+        EXPECT_EQ(bool(fromXML), row.holds);
+        if (row.holds) {
+            EXPECT_TRUE(sameTree(tree.get(), fromXML.get()));
+        }
+    }
 }
 
 TEST(KFXMLPropertyList, BrokenFixturesReadAsNull) {
@@ -467,6 +495,8 @@ TEST(KFXMLPropertyList, DataThatIsNotBase64RefusesTheWholeDocument) {
         {"YQ===", nullptr},
         {"YW&#x4A;j", "abc"},
         {"YWJj&#x21;", nullptr},
+        {"QUJDR", nullptr},
+        {"QUJD\nR\n", nullptr},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.text);

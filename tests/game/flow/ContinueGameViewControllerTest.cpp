@@ -46,6 +46,12 @@ KFDictionary* saveFromText(const std::string& text) {
     return dictionaryWithPropertyListData(&data);
 }
 
+// A save that loads: a map file that is there and a party with a player.
+std::string soundSave() {
+    return "{\"map\": \"" KVX_FIXTURE_DIR "/world/village.ktilemap\", \"saveVersion\": 2.1, \"party\": "
+           "{\"allCombatants\": {\"Harlo\": {\"name\": \"Harlo\"}}, \"activeCombatants\": [\"Harlo\"]}}";
+}
+
 std::string stringAt(const KFDictionary* save, const char* key) {
     KFObject* value = save->objectForKey(key);
     return value ? textOf(value->description()) : "<none>";
@@ -263,14 +269,42 @@ TEST_F(ContinueGameViewControllerTest, WithCrossSaveTheSaveMenuGainsTheCloudRowN
     }
 }
 
-TEST_F(ContinueGameViewControllerTest, ACorruptAutomaticSaveShowsTheErrorAlertAndLeavesTheFile) {
-    // A map with a party that cannot give the game its members is as corrupt as no map.
+namespace {
+
+// Saves that cannot be loaded as written: cut short, without a map or its file, with a party
+// that gives no player, or with a part of another type or out of its field's range.
+std::vector<std::string> damagedSaves() {
     const std::string party = "{\"map\": \"Cave.ktilemap\", \"saveVersion\": 2.1, \"party\": ";
     const std::string member = "\"allCombatants\": {\"Harlo\": {\"name\": \"Harlo\"}}";
-    for (const std::string corrupt : {std::string("{\"map\": \"Cave.ktil"), std::string("{\"map\": 7, \"saveVersion\": 2.1}"),
-                                      party + "[]}", party + "{" + member + ", \"activeCombatants\": \"Harlo\"}}",
-                                      party + "{" + member + ", \"activeCombatants\": [7]}}",
-                                      party + "{\"allCombatants\": {\"Harlo\": \"Harlo\"}, \"activeCombatants\": [\"Harlo\"]}}"}) {
+    const std::string village = "{\"map\": \"DerwentVillage.ktilemap\", \"saveVersion\": 2.1, ";
+    auto harlo = [](const std::string& member, const std::string& rest) {
+        return "\"party\": {\"allCombatants\": {\"Harlo\": {\"name\": \"Harlo\"" + member +
+               "}}, \"activeCombatants\": [\"Harlo\"]" + rest + "}";
+    };
+    return {
+        "{\"map\": \"Cave.ktil",
+        "{\"map\": 7, \"saveVersion\": 2.1}",
+        party + "[]}",
+        party + "{" + member + ", \"activeCombatants\": \"Harlo\"}}",
+        party + "{" + member + ", \"activeCombatants\": [7]}}",
+        party + "{\"allCombatants\": {\"Harlo\": \"Harlo\"}, \"activeCombatants\": [\"Harlo\"]}}",
+        village + "\"party\": {}}",
+        village + "\"party\": {\"allCombatants\": {}, \"activeCombatants\": []}}",
+        village + "\"party\": {" + member + ", \"activeCombatants\": [\"Mira\"]}}",
+        "{\"map\": \"NoSuchVillage.ktilemap\", \"saveVersion\": 2.1, " + harlo("", "") + "}",
+        village + harlo("", ", \"items\": \"potion\"") + "}",
+        village + harlo("", ", \"inventory\": {\"items\": [{\"item\": \"potion\", \"count\": 1099511627776}]}") + "}",
+        village + harlo("", "") + ", \"gameVariables\": [1, 2, 3, 4, 5, 6, 7, 8, 9]}",
+        village + harlo(", \"hitPoints\": 1e300", "") + "}",
+        village + harlo(", \"level\": 1099511627776", "") + "}",
+    };
+}
+
+} // namespace
+
+TEST_F(ContinueGameViewControllerTest, ACorruptAutomaticSaveShowsTheErrorAlertAndLeavesTheFile) {
+    // A map with a party that cannot give the game its members is as corrupt as no map.
+    for (const std::string& corrupt : damagedSaves()) {
         SaveManager::sharedManager()->setAutosave(nullptr);
         alerts.clear();
         ASSERT_TRUE(writeWholeFile(mAutosavePath, corrupt));
@@ -516,6 +550,30 @@ TEST_F(ContinueGameViewControllerTest, TheSaveManagersLoadResultStartsAGameOrSho
     EXPECT_EQ(manager->delegate(), nullptr);
 }
 
+// A save slot or the cloud save hands its bytes over to the same start: a damaged one brings
+// the same alert and opens nothing.
+TEST_F(ContinueGameViewControllerTest, ADamagedSaveFromTheSaveManagerShowsTheErrorAlertAndOpensNothing) {
+    KUNavigationController* navigation = dynamic_cast<KUNavigationController*>(
+        KolvexApplication::sharedApplication()->mainWindow()->rootViewController(true));
+    SaveManager* manager = SaveManager::sharedManager();
+    for (const std::string& corrupt : damagedSaves()) {
+        SCOPED_TRACE(corrupt);
+        alerts.clear();
+        ContinueGameViewController* screen = show();
+        u32 before = navigation ? navigation->viewControllers().count() : 0;
+        KFData data(corrupt.data(), u32(corrupt.size()));
+        manager->setDelegate(screen);
+        screen->loadFinished(manager, &data);
+        alerts.step(0.1f);
+        ASSERT_EQ(alerts.shown().size(), 1u);
+        EXPECT_EQ(plainText(alerts.shown()[0]->messageLabel()->text()), "Your Quick Save data is corrupt.");
+        EXPECT_EQ(navigation ? navigation->viewControllers().count() : 0, before);
+        screen->view()->removeFromSuperview();
+        screen->release();
+        mScreen = nullptr;
+    }
+}
+
 TEST_F(ContinueGameViewControllerTest, CrossSaveLoadsTheCloudSaveOrShowsTheNetworkNotice) {
     UbiquitousKeyValueStore* store = UbiquitousKeyValueStore::defaultStore();
     u32 code = 0;
@@ -593,7 +651,7 @@ TEST_F(ContinueGameViewControllerTest, OnTheSecondScreenTheStartPanelComesFirstA
         KolvexApplication::sharedApplication()->mainWindow()->rootViewController(true));
     ASSERT_NE(navigation, nullptr);
     u32 before = navigation->viewControllers().count();
-    KFDictionary* save = saveFromText("{\"map\": \"Nowhere.ktilemap\", \"saveVersion\": 2.1}");
+    KFDictionary* save = saveFromText(soundSave());
     screen->startGame(save);
     save->release();
     ASSERT_EQ(navigation->viewControllers().count(), before + 1);
@@ -623,7 +681,7 @@ TEST_F(ContinueGameViewControllerTest, OnTheSecondScreenAStartedGameEndsTheTitle
     ASSERT_EQ(navigation->topViewController(), static_cast<KUViewController*>(demo));
 
     press("startButton");
-    KFDictionary* save = saveFromText("{\"map\": \"Nowhere.ktilemap\", \"saveVersion\": 2.1}");
+    KFDictionary* save = saveFromText(soundSave());
     mScreen->startGame(save);
     save->release();
     for (int i = 0; i < 30; i++) {

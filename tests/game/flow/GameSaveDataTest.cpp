@@ -194,11 +194,15 @@ TEST(GameSaveDataTest, APartyNotOfTheSavedFormsTypesIsDamaged) {
         bool damaged;
     } rows[] = {
         {"", false},
-        {"{}", false},
-        {"{\"gold\": 5}", false},
-        {"{" + member + ", \"activeCombatants\": [\"Harlo\", \"Nobody\"]}", false},
-        {"{" + member + "}", false},
+        {"{" + member + ", \"activeCombatants\": [\"Harlo\"]}", false},
         {"{\"combatant\": {\"name\": \"Harlo\"}}", false},
+        // No member, or no marching order of members it holds: a game without a player.
+        {"{}", true},
+        {"{\"gold\": 5}", true},
+        {"{\"allCombatants\": {}, \"activeCombatants\": []}", true},
+        {"{" + member + ", \"activeCombatants\": [\"Harlo\", \"Nobody\"]}", true},
+        {"{" + member + ", \"activeCombatants\": []}", true},
+        {"{" + member + "}", true},
         {"[]", true},
         {"\"Harlo\"", true},
         {"{" + member + ", \"activeCombatants\": \"Harlo\"}", true},
@@ -229,6 +233,70 @@ TEST(GameSaveDataTest, APartyNotOfTheSavedFormsTypesIsDamaged) {
         }
     }
     EXPECT_GE(checked, 2u);
+}
+
+// A save is loaded as it was written or not at all: a part of another type, or a value its
+// field cannot hold, would be lost or changed the moment the game saves again.
+TEST(GameSaveDataTest, ASaveWithAPartOfAnotherTypeOrOutOfRangeIsDamaged) {
+    const std::string map = "\"map\": \"" + std::string(KVX_SOURCE_DIR) + "/resources/game/DerwentVillage.ktilemap\"";
+    const std::string harlo = "\"name\": \"Harlo\", \"spells\": [\"heal1\"]";
+    const std::string bag = "\"inventory\": {\"items\": [{\"item\": \"potion\", \"count\": 2, \"stealRate\": 0.2}]}";
+    auto party = [&](const std::string& member, const std::string& rest) {
+        return "\"party\": {\"allCombatants\": {\"Harlo\": {" + member +
+               "}}, \"activeCombatants\": [\"Harlo\"], " + rest + "}";
+    };
+    struct Row {
+        std::string parts;
+        bool damaged;
+    } rows[] = {
+        {map + ", " + party(harlo + ", \"level\": 3, \"hitPoints\": 20, \"status\": 4", bag + ", \"gold\": 40") +
+             ", \"gameVariables\": {\"a\": 1}, \"quests\": [], \"saveVersion\": 2.1",
+         false},
+        {map + ", " + party(harlo, bag + ", \"items\": [\"potion\"], \"knownCraftingRecipes\": [\"potion\"]"), false},
+        {map + ", " + party(harlo + ", \"status\": -2147483648", bag), false},
+        {map + ", " + party(harlo + ", \"hitPoints\": 12.5", bag), false},
+        {map + ", " + party(harlo, bag + ", \"gold\": -40"), false},
+        // The map.
+        {party(harlo, bag), true},
+        {"\"map\": \"NoSuchVillage.ktilemap\", " + party(harlo, bag), true},
+        {"\"map\": \"/no/such/folder/Village.ktilemap\", " + party(harlo, bag), true},
+        // The save's own parts.
+        {map + ", " + party(harlo, bag) + ", \"gameVariables\": [1, 2, 3]", true},
+        {map + ", " + party(harlo, bag) + ", \"quests\": \"none\"", true},
+        {map + ", " + party(harlo, bag) + ", \"location\": [1, 2]", true},
+        {map + ", " + party(harlo, bag) + ", \"entrance\": 7", true},
+        {map + ", " + party(harlo, bag) + ", \"introText\": \"Once\"", true},
+        {map + ", " + party(harlo, bag) + ", \"respawnMessage\": []", true},
+        {map + ", " + party(harlo, bag) + ", \"saveVersion\": \"2.1\"", true},
+        // The party's bag and lists.
+        {map + ", " + party(harlo, bag + ", \"items\": \"potion\""), true},
+        {map + ", " + party(harlo, bag + ", \"items\": [\"potion\", 7]"), true},
+        {map + ", " + party(harlo, "\"inventory\": {\"items\": [{\"item\": \"potion\", \"count\": 1099511627776}]}"), true},
+        {map + ", " + party(harlo, "\"inventory\": {\"items\": [{\"item\": \"potion\", \"count\": \"2\"}]}"), true},
+        {map + ", " + party(harlo, "\"inventory\": {\"items\": [{\"count\": 2}]}"), true},
+        {map + ", " + party(harlo, "\"inventory\": {\"items\": [\"potion\"]}"), true},
+        {map + ", " + party(harlo, "\"inventory\": {\"items\": {\"potion\": 2}}"), true},
+        {map + ", " + party(harlo, "\"inventory\": []"), true},
+        {map + ", " + party(harlo, bag + ", \"knownCraftingRecipes\": \"potion\""), true},
+        {map + ", " + party(harlo, bag + ", \"gold\": \"40\""), true},
+        // A member's values.
+        {map + ", " + party(harlo + ", \"hitPoints\": 1e300", bag), true},
+        {map + ", " + party(harlo + ", \"level\": 1099511627776", bag), true},
+        {map + ", " + party(harlo + ", \"level\": -2147483649", bag), true},
+        {map + ", " + party(harlo + ", \"maximumHitPoints\": \"30\"", bag), true},
+        {map + ", " + party(harlo + ", \"name\": 7", bag), true},
+        {map + ", " + party(harlo + ", \"weapon\": [\"stick\"]", bag), true},
+        {map + ", " + party(harlo + ", \"spells\": [\"heal1\", 2]", bag), true},
+        {map + ", " + party(harlo + ", \"status\": 8589934592", bag), true},
+        {map + ", " + party(harlo + ", \"items\": [{\"stealRate\": 0.5}]", bag), true},
+        {map + ", " + party(harlo + ", \"captureNames\": \"Bat\"", bag), true},
+    };
+    for (const Row& row : rows) {
+        Owned save(dictionaryFromText("{" + row.parts + "}"));
+        ASSERT_NE(save.get(), nullptr) << row.parts;
+        EXPECT_EQ(GameSaveData(save.get()).isDamaged(), row.damaged) << row.parts;
+    }
+    EXPECT_TRUE(GameSaveData(nullptr).isDamaged());
 }
 
 // A saved location that is not a finite number is no location (the entrance decides); a

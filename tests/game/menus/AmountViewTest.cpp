@@ -117,7 +117,7 @@ TEST_F(AmountViewTest, BoundsAtTheEndsOfTheRangeCountTheirRowsWithoutOverflow) {
     struct Case {
         s32 minimum, maximum, rows;
     } cases[] = {
-        {0, 99, 100}, {5, 4, 0}, {-2147483647 - 1, 2147483647, 2147483647}, {2147483647, 2147483647, 1}};
+        {0, 99, 100}, {5, 4, 0}, {-2147483647 - 1, 2147483647, 100}, {2147483647, 2147483647, 1}};
     for (const Case& c : cases) {
         mPicker->setMinimum(c.minimum);
         mPicker->setMaximum(c.maximum);
@@ -125,6 +125,31 @@ TEST_F(AmountViewTest, BoundsAtTheEndsOfTheRangeCountTheirRowsWithoutOverflow) {
     }
     mPicker->changeAmountBy(-2147483647 - 1);
     EXPECT_EQ(mPicker->amount(), 2147483647);
+}
+
+// The table keeps a record per row: bounds of billions of values give the strip a stretch of
+// 100 rows around the amount, which moves along as the amount leaves it.
+TEST_F(AmountViewTest, WideBoundsHoldAStretchOfRowsThatFollowsTheAmount) {
+    setBounds(0, 2147483646);
+    step();
+    EXPECT_EQ(mPicker->tableView()->numberOfRows(), 100);
+    struct Case {
+        s32 amount;
+        s32 row;
+    } cases[] = {{2147483646, 99}, {2147483600, 53}, {1000000, 50}, {1000001, 51}, {3, 3}, {0, 0}};
+    for (const Case& c : cases) {
+        mPicker->setAmount(c.amount);
+        step();
+        EXPECT_EQ(mPicker->amount(), c.amount);
+        EXPECT_EQ(mPicker->tableView()->numberOfRows(), 100) << c.amount;
+        EXPECT_EQ(mPicker->tableView()->selectedCoordinateAtIndex(0).row, c.row) << c.amount;
+        EXPECT_EQ(offset(), c.row * 32.0f) << c.amount;
+        EXPECT_EQ(rowText(c.row), "x" + std::to_string(c.amount));
+    }
+    mPicker->setAmount(2147483646);
+    mPicker->changeAmountBy(-100);
+    EXPECT_EQ(mPicker->amount(), 2147483546);
+    EXPECT_EQ(rowText(mPicker->tableView()->selectedCoordinateAtIndex(0).row), "x2147483546");
 }
 
 // Rounded to the nearest row, halves away from zero, as the paging settles.

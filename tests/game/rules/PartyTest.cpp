@@ -280,6 +280,29 @@ TEST_F(PartyTest, CraftingNeedsAKnownRecipeAndEveryIngredientAsOftenAsListed) {
     EXPECT_EQ(party->craft(nullptr), nullptr);
 }
 
+// A recipe's ingredient list comes from a data file: a key that is no string names no item,
+// so the recipe cannot be gathered, and nothing the party holds is taken for it.
+TEST_F(PartyTest, ARecipeWithAnIngredientKeyThatIsNoStringCannotBeCrafted) {
+    const char* lists[] = {
+        "[7]",
+        "[\"herb\", 7]",
+        "[{\"herb\": 1}, \"herb\"]",
+        "[\"herb\", [\"herb\"]]",
+        "[\"herb\", true]",
+    };
+    for (const char* list : lists) {
+        SCOPED_TRACE(list);
+        Owned<KFDictionary> entry(dictionaryFromText(std::string("{\"recipeItemKeys\": ") + list + "}"));
+        Owned<CraftingRecipe> odd(new CraftingRecipe(KFString("potion"), entry));
+        Owned<Party> party(new Party());
+        party->inventory()->addItem(item("herb"));
+        party->addKnownCraftingRecipe(odd);
+        EXPECT_FALSE(party->canCraft(odd));
+        EXPECT_EQ(party->craft(odd), nullptr);
+        EXPECT_EQ(inventoryOf(party->inventory()), "herbx1");
+    }
+}
+
 TEST_F(PartyTest, ARestoreReadsInTheSavesOrder) {
     // The older item list teaches recipes, the inventory then replaces it with prices for its
     // steal rates, and unknown keys are passed over.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "game/menus/ShopOverlayViewController.h"
 #include "game/menus/CombatantSelectorViewController.h"
 #include "game/rules/Inventory.h"
+#include "game/rules/ItemLibrary.h"
 #include "support/ShopTestSupport.h"
 #include "support/ScriptStateTestSupport.h"
 #include "ui/KUButton.h"
@@ -240,29 +242,31 @@ TEST_F(ShopOverlayViewControllerTest, AnAmountOfZeroBuysNothingTellsTheScriptAnd
     }
 }
 
-// An item whose price comes to nothing is offered up to the amount limit, as far as the
-// total the shop checks allows; a price still divides the gold.
-TEST_F(ShopOverlayViewControllerTest, AnItemOfNoPriceIsOfferedUpToTheAmountLimit) {
+// A unit price of 0 is no offer: the row is dimmed like one the gold cannot cover and the
+// picker offers none, so an item the library gives away is never bought to be sold back. A
+// price still divides the gold.
+TEST_F(ShopOverlayViewControllerTest, AnItemWhoseUnitPriceIsZeroIsNotForSale) {
     struct {
         const char* name;
         int buyPrice;
         const char* script;
         s64 gold;
+        bool offered;
         s32 maximum;
         const char* cost;
         u32 goldAfter;
     } rows[] = {
-        {"free", 0, "", 100, 99, "0G", 100},
-        {"free without gold", 0, "setShopAmountLimit(shop, 5)", 0, 5, "0G", 0},
+        {"free", 0, "", 100, false, 0, "0G", 100},
+        {"free without gold", 0, "setShopAmountLimit(shop, 5)", 0, false, 0, "0G", 0},
         // A priced row whose price is 0 names the buy price.
-        {"halved to nothing", 1, "setShopPriceMultiplier(shop, 0.5)", 10, 21, "1G", 10},
-        {"a price divides the gold", 3, "", 100, 33, "3G", 1},
+        {"halved to nothing", 1, "setShopPriceMultiplier(shop, 0.5)", 10, false, 0, "1G", 10},
+        {"a price divides the gold", 3, "", 100, true, 33, "3G", 1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         Party::sharedParty()->setGold(row.gold);
         Item* gift = itemFromJSON("gift", "{\"name\": \"Gift\", \"type\": \"consumable\", \"buyPrice\": " +
-                                              std::to_string(row.buyPrice) + "}");
+                                              std::to_string(row.buyPrice) + ", \"sellPrice\": 14700}");
         ShopOverlayViewController* shop = openShop(row.script);
         ASSERT_NE(shop, nullptr);
         KFArray stock;
@@ -271,19 +275,62 @@ TEST_F(ShopOverlayViewControllerTest, AnItemOfNoPriceIsOfferedUpToTheAmountLimit
         tap(shop, "buyItemsButton");
         ItemCell* cell = dynamic_cast<ItemCell*>(list(shop)->cellAtCoordinate(KUMakeTableCoordinate(0, 0), true));
         ASSERT_NE(cell, nullptr);
-        EXPECT_TRUE(cell->isEnabled());
+        EXPECT_EQ(cell->isEnabled(), row.offered);
         EXPECT_EQ(overlaytest::text(cell->costLabel()->text()), row.cost);
+        EXPECT_EQ(shop->largestPurchase(gift, s32(row.gold)), row.maximum);
         press("positive");
-        ASSERT_TRUE(panelShown(shop, "purchaseView"));
-        EXPECT_EQ(shop->purchaseAmountView()->maximum(), row.maximum);
-        shop->purchaseAmountView()->setAmount(row.maximum);
-        tap(shop, "purchaseButton");
-        EXPECT_EQ(topTextbox(), "<none>");
+        if (panelShown(shop, "purchaseView")) {
+            EXPECT_EQ(shop->purchaseAmountView()->maximum(), row.maximum);
+            shop->purchaseAmountView()->setAmount(row.maximum + 1);
+            tap(shop, "purchaseButton");
+        }
         EXPECT_EQ(bag()->countOfItem(gift), row.maximum);
         EXPECT_EQ(Party::sharedParty()->gold(), row.goldAfter);
         mGame->dismissAllViewControllers(false);
         bag()->removeAllItems();
         gift->release();
+    }
+}
+
+// A script may set any amount limit: the picker still offers no more than the bag can count of
+// the item, and holds only a short stretch of its rows however many it offers.
+TEST_F(ShopOverlayViewControllerTest, AHugeAmountLimitOffersWhatTheBagHoldsInAFewRows) {
+    const s32 largest = 2147483647;
+    // With no potion held the gold decides, many times more than the strip's rows; the bag
+    // decides once it holds nearly as many as it counts.
+    struct {
+        s32 held;
+        s32 offered; // 0 for what the gold buys
+    } rows[] = {{0, 0}, {largest - 5, 5}, {largest, 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.held);
+        Party::sharedParty()->setGold(largest);
+        ShopOverlayViewController* shop = openShop("setShopAmountLimit(shop, 2147483648)");
+        ASSERT_NE(shop, nullptr);
+        Item* potion = ItemLibrary::sharedLibrary()->itemForKey("potion");
+        ASSERT_NE(potion, nullptr);
+        KFArray stock;
+        stock.addObject(potion);
+        shop->setItems(stock);
+        KFDictionary* held = dictionaryFromJSON("{\"items\": [{\"item\": \"potion\", \"count\": " +
+                                                std::to_string(row.held) + "}]}");
+        bag()->restoreState(held);
+        held->release();
+        ASSERT_EQ(bag()->countOfItem(potion), row.held);
+        ASSERT_GT(shop->unitPrice(potion), 0);
+        s32 offered = row.held == 0 ? largest / shop->unitPrice(potion) : row.offered;
+        chooseRow(shop, false, 0);
+        ASSERT_TRUE(panelShown(shop, "purchaseView"));
+        AmountView* picker = shop->purchaseAmountView();
+        EXPECT_EQ(picker->maximum(), offered);
+        picker->setAmount(largest);
+        settle();
+        EXPECT_EQ(picker->amount(), offered);
+        EXPECT_LE(picker->tableView()->numberOfRows(), 100);
+        picker->changeAmountBy(-1);
+        EXPECT_EQ(picker->amount(), std::max(offered - 1, 0));
+        mGame->dismissAllViewControllers(false);
+        bag()->removeAllItems();
     }
 }
 
