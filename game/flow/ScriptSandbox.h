@@ -9,9 +9,11 @@
 //    and the bytes scripts allocate are charged to the same count, and a second of thread
 //    CPU time spent by the scripts ends the call as well, checked by the hook and on return
 //    from every engine function; the time the engine functions themselves take is not the
-//    script's (they are bounded by their own limits);
-//  - game steps: the calls of one step together get one call's instructions and second;
-//    once they are spent, the step's further calls are refused (reported once a step);
+//    script's (they are bounded by their own limits), but each of their calls is charged a
+//    fixed count of instructions;
+//  - game steps: the calls of one step together get one call's instructions and second, each
+//    call charged a fixed count besides its own work; once they are spent, the step's
+//    further calls are refused (reported once a step);
 //  - memory: 64 MiB per state, through the state's own allocator; after a refused
 //    allocation the state collects fully before its next call, and one still full runs no
 //    more scripts (reported once);
