@@ -2,10 +2,10 @@
 # Builds the foundation, user-interface and application test programs with ThreadSanitizer in
 # build/tsan (a folder of its own: the sanitizers cannot share objects) and runs them. Any data
 # race, lock-order inversion or use of freed memory that ThreadSanitizer sees in our code fails
-# the run. Races inside Mesa's software renderer and other libraries outside the project are
-# suppressed by scripts/tsan-suppressions.txt. Not run by ./test.sh or CI: the build is slow and
-# the programs run many times slower than usual. Arguments go to every test program, for
-# example --gtest_filter='KUView*'.
+# the run. Only races inside Mesa's software renderer are suppressed
+# (scripts/tsan-suppressions.txt): one with a frame of the C++ runtime, SDL or FreeType shows.
+# Not run by ./test.sh or CI: the build is slow and the programs run many times slower than
+# usual. Arguments go to every test program, for example --gtest_filter='KUView*'.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
