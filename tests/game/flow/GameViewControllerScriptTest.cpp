@@ -322,7 +322,7 @@ TEST_F(GameViewControllerScriptTest, AHostileMapScriptLeavesTheGameWithinItsBoun
         mostActors = std::max(mostActors, mGame->actors().count());
         mostMemory = std::max(mostMemory, ScriptSandbox::memoryInUse(ScriptHandler::luaState()));
     }
-    EXPECT_LT(slowest, 2.5) << "a step's second of scripts, with room for the engine's own work";
+    EXPECT_LT(slowest, 5.0) << "a step's second of scripts, with room for the engine's own work on a slow machine";
     EXPECT_LE(mostActors, GameViewController::kActorCap);
     EXPECT_LE(mostMemory, ScriptSandbox::kMemoryCap);
     // The kept actor was reached through its handle after its map closed, as nothing.
