@@ -409,15 +409,9 @@ void ContinueGameViewController::startStory(u32 index) {
     if (index < mStories.count()) {
         variables->setStory(mStories.objectAtIndex(index)->description());
     }
-    KFDictionary* save = variables->defaultSaveForStory();
-    // The new game's save is the game's own file, not the player's: a damaged one is told as such.
-    if (!save) {
-        if (KolvexApplication* application = KolvexApplication::existingSharedApplication()) {
-            application->damagedFileAlert(KFEnvironment::sharedEnvironment()->pathForResource("DefaultSaves.plist"));
-        }
-        return;
-    }
-    startGame(save);
+    mStartingNewGame = true;
+    startGame(variables->defaultSaveForStory());
+    mStartingNewGame = false;
 }
 
 void ContinueGameViewController::loadGame() {
@@ -457,6 +451,13 @@ void ContinueGameViewController::endTitleDemo(KUNavigationController* navigation
 void ContinueGameViewController::startGame(KFDictionary* save) {
     // A save without a map would open nothing: a black screen with no way out; one whose party
     // is damaged would open a map with no player on it.
+    // A new game's save is the game's own file, not the player's: a damaged one is told as such.
+    if (mStartingNewGame && (!save || !GameSaveData(save).hasMap())) {
+        if (KolvexApplication* application = KolvexApplication::existingSharedApplication()) {
+            application->damagedFileAlert(KFEnvironment::sharedEnvironment()->pathForResource("DefaultSaves.plist"));
+        }
+        return;
+    }
     if (!save || !GameSaveData(save).hasMap() || GameSaveData(save).hasDamagedParty()) {
         // Titled with the game's name like every other alert of the game, so that a player
         // meets one kind of error box.
