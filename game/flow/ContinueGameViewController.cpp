@@ -409,15 +409,9 @@ void ContinueGameViewController::startStory(u32 index) {
     if (index < mStories.count()) {
         variables->setStory(mStories.objectAtIndex(index)->description());
     }
-    KFDictionary* save = variables->defaultSaveForStory();
-    // The new game's save is the game's own file, not the player's: a damaged one is told as such.
-    if (!save) {
-        if (KolvexApplication* application = KolvexApplication::existingSharedApplication()) {
-            application->damagedFileAlert(KFEnvironment::sharedEnvironment()->pathForResource("DefaultSaves.plist"));
-        }
-        return;
-    }
-    startGame(save);
+    mStartingNewGame = true;
+    startGame(variables->defaultSaveForStory());
+    mStartingNewGame = false;
 }
 
 void ContinueGameViewController::loadGame() {
@@ -465,6 +459,13 @@ void ContinueGameViewController::showCorruptSaveAlert(KUWindow* window) {
 }
 
 void ContinueGameViewController::startGame(KFDictionary* save) {
+    // A new game's save is the game's own file, not the player's: a damaged one is told as such.
+    if (mStartingNewGame && (!save || GameSaveData(save).isDamaged())) {
+        if (KolvexApplication* application = KolvexApplication::existingSharedApplication()) {
+            application->damagedFileAlert(KFEnvironment::sharedEnvironment()->pathForResource("DefaultSaves.plist"));
+        }
+        return;
+    }
     // A save without its map would open nothing: a black screen with no way out; one whose
     // party is damaged would open a map with no player on it, and a part of another type would
     // be lost the moment the game saves again.

@@ -104,6 +104,8 @@ private:
     KUButton* mBackButton;
     KFArray mPanelStack;
     bool mIsActive;
+    // Set while a chapter's default save (the game's own file) is being started.
+    bool mStartingNewGame = false;
 
 protected:
     // The story keys offered, taken once when the screen is made.

@@ -134,6 +134,7 @@ TEST_F(WorldScriptsTest, AMapLoadsItsScriptOwnsItsCueTableAndPlaysTheRegisteredS
 TEST_F(WorldScriptsTest, AMapFileThatGivesNoCellsIsNotLoadedAndLoadsNoScript) {
     writeMap("Shore.ktilemap", dict({}));
     std::string whole = readWholeFile(mFolder.file("Shore.ktilemap"));
+    const char noise[] = "\x13\x88\xfe random bytes \x01\x02";
     struct Row {
         const char* name;
         std::string contents;
@@ -142,7 +143,7 @@ TEST_F(WorldScriptsTest, AMapFileThatGivesNoCellsIsNotLoadedAndLoadsNoScript) {
     const Row rows[] = {
         {"Whole", whole, true},
         {"Empty", "", false},
-        {"Noise", std::string("\x13\x88\xfe random bytes \x01\x02", 22), false},
+        {"Noise", std::string(noise, sizeof(noise) - 1), false},
         {"Half", whole.substr(0, whole.size() / 2), false},
         {"Bare", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>", false},
     };
