@@ -243,6 +243,9 @@ TEST_F(OptionsTest, OnlyASwitchThatIsOnShowsGreen) {
         SCOPED_TRACE(on ? "on" : "off");
         toggle->setOn(on, false);
         step(2);
+        if (const char* folder = getenv("KVX_FRAME_DIR"))
+            writeDrawableToPNG((std::string(folder) + "/options-switch-" + (on ? "on" : "off") + ".png").c_str(), 480,
+                               320);
         KFRect r = pixelRect(toggle);
         int lit = 0;
         for (int y = int(r.origin.y); y < int(r.origin.y + r.size.height); y++)
