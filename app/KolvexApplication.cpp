@@ -632,6 +632,9 @@ void KolvexApplication::makeAchievementWindow() {
     mAchievementWindow->setWholeNumberScaling(true);
     mAchievementWindow->setBackgroundColor(0.0f, 0.0f, 0.0f, 0.0f);
     mAchievementWindow->setRenderTargetFormat(kAchievementRenderTargetFormat);
+    // It only shows the popups over the game: the keys, and the screens opened for the player,
+    // stay with the main window.
+    mAchievementWindow->setAcceptsFirstResponder(false);
 }
 
 void KolvexApplication::turnOffAchievementWindowInput() {

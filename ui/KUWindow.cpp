@@ -649,7 +649,20 @@ KUWindow::~KUWindow() {
 // The window registry over the screens.
 
 KUWindow* windowForScreen(KUScreen* screen) {
-    return topWindowOfScreen(screen ? screen : screenNamed("mainScreen"));
+    KUScreen* found = screen ? screen : screenNamed("mainScreen");
+    if (!found) {
+        return nullptr;
+    }
+    // The fallback first responder and the windows' own lookups must never land on a window
+    // that cannot take the keys, or the keys would be lost there.
+    const KFArray& subviews = found->subviews();
+    for (u32 i = subviews.count(); i > 0; i--) {
+        KUWindow* window = dynamic_cast<KUWindow*>(subviews.objectAtIndex(i - 1));
+        if (window && window->acceptsFirstResponder()) {
+            return window;
+        }
+    }
+    return nullptr;
 }
 
 KUWindow* focusWindow() {

@@ -141,8 +141,9 @@ private:
     KFString mAutosaveName;
 };
 
-// The top window of the screen; null means the screen named "mainScreen". Null when the screen
-// has no window.
+// The top window of the screen that takes the focus: a window that refuses it (one that only
+// shows something over the others) is passed over. Null means the screen named "mainScreen".
+// Null when the screen has no such window.
 KUWindow* windowForScreen(KUScreen* screen);
 // The window of the first responder; without one, or outside any window, the top window of
 // "mainScreen".

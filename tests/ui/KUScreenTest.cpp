@@ -114,3 +114,29 @@ TEST_F(KUScreenTest, WindowsOfAScreenAreItsWindowSubviewsBackToFront) {
     plain->release();
     front->release();
 }
+
+// A window in front that refuses the focus (one that only shows something over the others) is
+// not the screen's window: the fallback of the first responder and the screens opened for the
+// player stay with the window that takes the keys, and the null focus falls back there.
+TEST_F(KUScreenTest, TheScreensWindowIsTheFrontWindowThatTakesTheFocus) {
+    KUScreen* screen = screenNamed("mainScreen");
+    KUWindow* back = new KUWindow();
+    KUWindow* shows = new KUWindow();
+    back->openInScreen(screen);
+    shows->openInScreen(screen);
+    shows->setAcceptsFirstResponder(false);
+    EXPECT_EQ(topWindowOfScreen(screen), shows) << "it is drawn in front";
+    EXPECT_EQ(windowForScreen(nullptr), back);
+    EXPECT_EQ(windowForScreen(screen), back);
+    RecordingResponder* holder = new RecordingResponder();
+    holder->setAcceptsFirstResponder(true);
+    makeFirstResponder(holder);
+    makeFirstResponder(nullptr);
+    EXPECT_EQ(firstResponder(), back);
+    holder->release();
+    back->setAcceptsFirstResponder(false);
+    EXPECT_EQ(windowForScreen(screen), nullptr) << "no window there takes the keys";
+    makeFirstResponder(nullptr);
+    back->release();
+    shows->release();
+}
