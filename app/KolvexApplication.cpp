@@ -634,6 +634,7 @@ void KolvexApplication::makeAchievementWindow() {
     mAchievementWindow->setRenderTargetFormat(kAchievementRenderTargetFormat);
     // It only shows the popups over the game: the keys, and the screens opened for the player,
     // stay with the main window.
+    mAchievementWindow->setShowsOnly(true);
     mAchievementWindow->setAcceptsFirstResponder(false);
 }
 

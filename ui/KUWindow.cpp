@@ -653,12 +653,12 @@ KUWindow* windowForScreen(KUScreen* screen) {
     if (!found) {
         return nullptr;
     }
-    // The fallback first responder and the windows' own lookups must never land on a window
-    // that cannot take the keys, or the keys would be lost there.
+    // The fallback first responder and the screens opened for the player must never land on a
+    // popup's window, or the keys would be lost there.
     const KFArray& subviews = found->subviews();
     for (u32 i = subviews.count(); i > 0; i--) {
         KUWindow* window = dynamic_cast<KUWindow*>(subviews.objectAtIndex(i - 1));
-        if (window && window->acceptsFirstResponder()) {
+        if (window && !window->showsOnly()) {
             return window;
         }
     }

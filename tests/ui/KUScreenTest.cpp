@@ -115,16 +115,16 @@ TEST_F(KUScreenTest, WindowsOfAScreenAreItsWindowSubviewsBackToFront) {
     front->release();
 }
 
-// A window in front that refuses the focus (one that only shows something over the others) is
-// not the screen's window: the fallback of the first responder and the screens opened for the
-// player stay with the window that takes the keys, and the null focus falls back there.
+// A window in front that only shows something over the others (a popup's) is not the screen's
+// window: the fallback of the first responder and the screens opened for the player stay with
+// the window behind it.
 TEST_F(KUScreenTest, TheScreensWindowIsTheFrontWindowThatTakesTheFocus) {
     KUScreen* screen = screenNamed("mainScreen");
     KUWindow* back = new KUWindow();
     KUWindow* shows = new KUWindow();
     back->openInScreen(screen);
     shows->openInScreen(screen);
-    shows->setAcceptsFirstResponder(false);
+    shows->setShowsOnly(true);
     EXPECT_EQ(topWindowOfScreen(screen), shows) << "it is drawn in front";
     EXPECT_EQ(windowForScreen(nullptr), back);
     EXPECT_EQ(windowForScreen(screen), back);
@@ -134,8 +134,8 @@ TEST_F(KUScreenTest, TheScreensWindowIsTheFrontWindowThatTakesTheFocus) {
     makeFirstResponder(nullptr);
     EXPECT_EQ(firstResponder(), back);
     holder->release();
-    back->setAcceptsFirstResponder(false);
-    EXPECT_EQ(windowForScreen(screen), nullptr) << "no window there takes the keys";
+    back->setShowsOnly(true);
+    EXPECT_EQ(windowForScreen(screen), nullptr) << "no window there is more than a show";
     makeFirstResponder(nullptr);
     back->release();
     shows->release();
