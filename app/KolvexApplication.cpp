@@ -633,6 +633,10 @@ void KolvexApplication::makeAchievementWindow() {
     mAchievementWindow->setWholeNumberScaling(true);
     mAchievementWindow->setBackgroundColor(0.0f, 0.0f, 0.0f, 0.0f);
     mAchievementWindow->setRenderTargetFormat(kAchievementRenderTargetFormat);
+    // It only shows the popups over the game: the keys, and the screens opened for the player,
+    // stay with the main window.
+    mAchievementWindow->setShowsOnly(true);
+    mAchievementWindow->setAcceptsFirstResponder(false);
 }
 
 void KolvexApplication::turnOffAchievementWindowInput() {

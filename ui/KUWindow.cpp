@@ -649,7 +649,20 @@ KUWindow::~KUWindow() {
 // The window registry over the screens.
 
 KUWindow* windowForScreen(KUScreen* screen) {
-    return topWindowOfScreen(screen ? screen : screenNamed("mainScreen"));
+    KUScreen* found = screen ? screen : screenNamed("mainScreen");
+    if (!found) {
+        return nullptr;
+    }
+    // The fallback first responder and the screens opened for the player must never land on a
+    // popup's window, or the keys would be lost there.
+    const KFArray& subviews = found->subviews();
+    for (u32 i = subviews.count(); i > 0; i--) {
+        KUWindow* window = dynamic_cast<KUWindow*>(subviews.objectAtIndex(i - 1));
+        if (window && !window->showsOnly()) {
+            return window;
+        }
+    }
+    return nullptr;
 }
 
 KUWindow* focusWindow() {

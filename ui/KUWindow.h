@@ -97,6 +97,11 @@ public:
     KUView* contentView() const { return mContentView; }
     bool isTopWindow() const { return mIsTopWindow; }
     bool isFocusWindow() const { return mIsFocusWindow; }
+    // A window that only shows something over the others (popups): never its screen's window,
+    // so neither the fallback first responder nor the presenter of the screens opened for the
+    // player. Off by default.
+    void setShowsOnly(bool showsOnly) { mShowsOnly = showsOnly; }
+    bool showsOnly() const { return mShowsOnly; }
     // The edges the current resize touch holds: 1 top, 2 bottom, 4 left, 8 right.
     u32 resizeEdges() const { return mResizeEdges; }
     KFPoint restoreOrigin() const { return mRestoreOrigin; }
@@ -116,6 +121,7 @@ private:
     u32 mResizeEdges;
     bool mIsTopWindow;
     bool mIsFocusWindow;
+    bool mShowsOnly = false;
     KUScreen* mScreen;
     KUView* mBodyView;
     KUView* mResizeView;
@@ -141,8 +147,9 @@ private:
     KFString mAutosaveName;
 };
 
-// The top window of the screen; null means the screen named "mainScreen". Null when the screen
-// has no window.
+// The top window of the screen, passing over windows that only show something over the others
+// (setShowsOnly). Null means the screen named "mainScreen". Null when the screen has no such
+// window.
 KUWindow* windowForScreen(KUScreen* screen);
 // The window of the first responder; without one, or outside any window, the top window of
 // "mainScreen".

@@ -4,6 +4,8 @@
 #include "app/ScorePlatformViewController_iOSGameCenter.h"
 #include "app/platform/SystemLog.h"
 #include "ui/KUResponder.h"
+#include "ui/KUView.h"
+#include "ui/KUViewController.h"
 #include "ui/KUWindow.h"
 
 namespace {
@@ -26,7 +28,7 @@ void replace(KUViewController*& slot, KUViewController* controller) {
 } // namespace
 
 GameCenterDelegate::GameCenterDelegate()
-    : mServiceScreen(nullptr), mPresenter(nullptr), mOwnScreen(nullptr) {}
+    : mServiceScreen(nullptr), mPresenter(nullptr), mOwnScreen(nullptr), mFocusBefore(nullptr) {}
 
 GameCenterDelegate* GameCenterDelegate::sharedGameCenterDelegate() {
     static GameCenterDelegate* shared = new GameCenterDelegate();
@@ -64,6 +66,14 @@ bool GameCenterDelegate::presentServiceScreen() {
     }
     replace(mServiceScreen, screen);
     replace(mPresenter, root);
+    KUResponder* focused = firstResponder();
+    if (focused) {
+        focused->retain();
+    }
+    if (mFocusBefore) {
+        mFocusBefore->release();
+    }
+    mFocusBefore = focused;
     root->presentViewController(screen, true);
     makeFirstResponder(screen);
     return true;
@@ -81,6 +91,7 @@ void GameCenterDelegate::dismissServiceScreen() {
     if (screen->parentViewController() == presenter) {
         presenter->dismissViewController(screen, true);
     }
+    giveFocusBack();
     presenter->release();
     screen->release();
 }
@@ -96,7 +107,27 @@ void GameCenterDelegate::serviceScreenDidLeave(KUViewController* screen) {
     screen->retain();
     forgetServiceScreen();
     gameCenterViewControllerDidFinish(screen);
+    giveFocusBack();
     screen->release();
+}
+
+// The screen that opened the service may have been presented anywhere, and whatever the
+// dismissals handed the keys to need not lead back to it: the control that held them before
+// takes them again while it still stands in a window.
+void GameCenterDelegate::giveFocusBack() {
+    KUResponder* focus = mFocusBefore;
+    mFocusBefore = nullptr;
+    if (!focus) {
+        return;
+    }
+    KUView* view = dynamic_cast<KUView*>(focus);
+    if (KUViewController* controller = dynamic_cast<KUViewController*>(focus)) {
+        view = controller->isViewLoaded() ? controller->view() : nullptr;
+    }
+    if (view && view->window()) {
+        makeFirstResponder(focus);
+    }
+    focus->release();
 }
 
 void GameCenterDelegate::gameCenterViewControllerDidFinish(KUViewController*) {
@@ -114,5 +145,8 @@ KFString GameCenterDelegate::className() const {
 
 GameCenterDelegate::~GameCenterDelegate() {
     forgetServiceScreen();
+    if (mFocusBefore) {
+        mFocusBefore->release();
+    }
     replace(mOwnScreen, nullptr);
 }

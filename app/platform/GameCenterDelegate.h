@@ -3,10 +3,12 @@
 // controller and hears when the player leaves it, so that the service screen that asked for
 // it closes as well. On this platform the root view controller is the main window's, which
 // presents above every engine screen, and the service's screen is the engine's leaderboard
-// screen, which the application makes (installed with setServiceScreenMaker).
+// screen, which the application makes (installed with setServiceScreenMaker). When the
+// player leaves the service, the keys go back to whatever held them before it opened.
 #include "foundation/KFObject.h"
 #include <functional>
 
+class KUResponder;
 class KUViewController;
 
 class GameCenterDelegate : public KFObject {
@@ -43,8 +45,11 @@ public:
 private:
     KUViewController* makeServiceScreen();
     void forgetServiceScreen();
+    void giveFocusBack();
 
     KUViewController* mServiceScreen;
     KUViewController* mPresenter;
     KUViewController* mOwnScreen;
+    // The first responder when the service screen opened, retained until the keys go back.
+    KUResponder* mFocusBefore;
 };

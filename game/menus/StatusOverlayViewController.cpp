@@ -60,6 +60,11 @@ Party* party() {
     return Party::sharedParty();
 }
 
+// The spells whose own cast tells the player why it cannot be cast where the party stands.
+bool refusesWithReason(const Spell* spell) {
+    return (spell->type() & SpellTypeSpecial) && (spell->key().isEqualToCString("exit") || spell->key().isEqualToCString("warp"));
+}
+
 Combatant* activeMember(u32 index) {
     Party* shared = party();
     if (!shared || index >= shared->activeCombatants().count())
@@ -625,6 +630,11 @@ void StatusOverlayViewController::itemUsed(InventoryViewController* inventory, I
         BattleResult result = user->useItem(item, target);
         if (changedAnything(result))
             showMessage(message.stringByAppendingString(resultLines(target, result)), nullptr);
+    } else if (spell && user && refusesWithReason(spell)) {
+        // The exit and the warp know why they cannot be cast here and say it; a refused cast
+        // keeps its item.
+        playSound("sfxMenuInvalid");
+        user->useItem(item, target);
     } else {
         playSound("sfxMenuInvalid");
     }

@@ -32,11 +32,11 @@ function villagerStrolled(villager)
   showTextbox("Villager: Lights again, out in the cavern to the east...")
 end
 
--- The cavern: an old jail door further in, and the chest by the entry that holds its key (the
--- barred door of the side chamber and its key stand on the map itself).
+-- The cavern: a chest by the entry. Its one locked door, the barred door before the shade's
+-- chamber, and the Jail Key that opens it (in the chest of the east hall) stand on the map
+-- itself: a key in any other lock would leave that door shut for good.
 function enterLanternCavern()
-  spawnDoor(8, 10, "jailKey")
-  spawnTreasure(4, 12, "jailKey")
+  spawnTreasure(4, 12, "hiPotion")
 end
 
 -- After the boss: the chapter is complete and the credits roll.

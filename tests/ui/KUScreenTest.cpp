@@ -114,3 +114,29 @@ TEST_F(KUScreenTest, WindowsOfAScreenAreItsWindowSubviewsBackToFront) {
     plain->release();
     front->release();
 }
+
+// A window in front that only shows something over the others (a popup's) is not the screen's
+// window: the fallback of the first responder and the screens opened for the player stay with
+// the window behind it.
+TEST_F(KUScreenTest, TheScreensWindowIsTheFrontWindowThatTakesTheFocus) {
+    KUScreen* screen = screenNamed("mainScreen");
+    KUWindow* back = new KUWindow();
+    KUWindow* shows = new KUWindow();
+    back->openInScreen(screen);
+    shows->openInScreen(screen);
+    shows->setShowsOnly(true);
+    EXPECT_EQ(topWindowOfScreen(screen), shows) << "it is drawn in front";
+    EXPECT_EQ(windowForScreen(nullptr), back);
+    EXPECT_EQ(windowForScreen(screen), back);
+    RecordingResponder* holder = new RecordingResponder();
+    holder->setAcceptsFirstResponder(true);
+    makeFirstResponder(holder);
+    makeFirstResponder(nullptr);
+    EXPECT_EQ(firstResponder(), back);
+    holder->release();
+    back->setShowsOnly(true);
+    EXPECT_EQ(windowForScreen(screen), nullptr) << "no window there is more than a show";
+    makeFirstResponder(nullptr);
+    back->release();
+    shows->release();
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -527,6 +528,61 @@ TEST_F(MapContentTest, TheKeyFromTheCavernChestOpensTheBarredDoorOnce) {
     open("LanternCavern.ktilemap", "default");
     EXPECT_EQ(mGame->actorWithID(KFString("jailDoor")), nullptr) << "and stays open";
     EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
+}
+
+// The cavern's chests and locked doors, opened in any order a player may meet them: once the
+// party has found the Jail Key it still holds one for the barred door before the shade, which
+// then opens. A key spent in another lock would leave the boss out of reach.
+TEST_F(MapContentTest, InWhateverOrderTheCavernsChestsAndDoorsAreOpenedTheBarredDoorStillOpens) {
+    struct Thing {
+        float x, y;
+        std::string sprite;
+    };
+    startGame("Harlo1");
+    open("LanternCavern.ktilemap", "default");
+    std::vector<Thing> things;
+    const KFArray& actors = mGame->actors();
+    for (u32 i = 0; i < actors.count(); i++) {
+        Actor* actor = static_cast<Actor*>(actors.objectAtIndex(i));
+        std::string sprite = text(actor->spriteName());
+        bool door = sprite.size() >= 4 && sprite.compare(sprite.size() - 4, 4, "Door") == 0;
+        if ((door || sprite == "Treasure") && text(actor->actorID()) != "jailDoor")
+            things.push_back({actor->location().x, actor->location().y, sprite});
+    }
+    ASSERT_FALSE(things.empty());
+    std::vector<size_t> order(things.size());
+    for (size_t i = 0; i < order.size(); i++)
+        order[i] = i;
+    bool keyFound = false;
+    do {
+        for (size_t opened = 0; opened <= order.size(); opened++) {
+            startGame("Harlo1");
+            open("LanternCavern.ktilemap", "default");
+            std::string route;
+            bool found = false;
+            for (size_t i = 0; i < opened; i++) {
+                const Thing& thing = things[order[i]];
+                route += thing.sprite + "(" + std::to_string(int(thing.x)) + "," + std::to_string(int(thing.y)) + ") ";
+                Actor* actor = actorOn(thing.x, thing.y);
+                ASSERT_TRUE(actor) << route;
+                touch(actor);
+                settle();
+                found = found || partyCount("jailKey") > 0;
+            }
+            SCOPED_TRACE("opened first: " + route);
+            keyFound = keyFound || found;
+            if (!found)
+                continue;
+            EXPECT_GE(partyCount("jailKey"), 1) << "the key found is still in the bag";
+            Actor* barred = mGame->actorWithID(KFString("jailDoor"));
+            ASSERT_TRUE(barred);
+            touch(barred);
+            settle();
+            EXPECT_EQ(mGame->actorWithID(KFString("jailDoor")), nullptr) << "the barred door opens";
+            EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
+        }
+    } while (std::next_permutation(order.begin(), order.end()));
+    EXPECT_TRUE(keyFound) << "the cavern holds the barred door's key";
 }
 
 TEST_F(MapContentTest, WalkingOffTheVillageAndTheCavernLeadsToTheWorldMapAndBack) {

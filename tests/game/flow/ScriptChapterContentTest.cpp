@@ -102,21 +102,22 @@ TEST_F(ScriptChapterContentTest, EnteringTheVillageMarksItAndWalksTheVillagerWit
     EXPECT_EQ(mGame->camera()->followingActor(), actorNamed("p"));
 }
 
-TEST_F(ScriptChapterContentTest, TheCavernHasTheJailDoorAndItsKey) {
+// The cavern's one lock, the barred door, and its key stand on the map; what entering adds is a
+// chest by the entry, and no lock that a key could be spent on.
+TEST_F(ScriptChapterContentTest, EnteringTheCavernPlacesAChestAndNoLockOfItsOwn) {
     ASSERT_TRUE(run("enterLanternCavern()"));
-    Actor* door = nullptr;
     Actor* chest = nullptr;
     for (u32 i = 0; i < mGame->actors().count(); i++) {
         Actor* actor = static_cast<Actor*>(mGame->actors().objectAtIndex(i));
-        if (maptest::text(actor->spriteName()) == "JailDoor")
-            door = actor;
-        if (maptest::text(actor->spriteName()) == "Treasure")
+        std::string sprite = maptest::text(actor->spriteName());
+        EXPECT_EQ(sprite.find("Door"), std::string::npos) << sprite;
+        if (sprite == "Treasure")
             chest = actor;
     }
-    ASSERT_TRUE(door);
     ASSERT_TRUE(chest);
     chest->scriptHandler()->callFunctionForCue("onTouch", false, nullptr, false);
-    EXPECT_EQ(held("jailKey"), 1);
+    EXPECT_EQ(held("hiPotion"), 1);
+    EXPECT_EQ(boxText(), "Found Hi-Potion!");
 }
 
 TEST_F(ScriptChapterContentTest, AfterTheCavernsBossTheCreditsRoll) {

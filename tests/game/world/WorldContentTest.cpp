@@ -4,13 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "foundation/KFEnvironment.h"
 #include "foundation/KFNumber.h"
+#include "game/world/Actor.h"
+#include "game/world/Sprite.h"
 #include "game/world/Tile.h"
 #include "game/world/TileLayer.h"
 #include "game/world/TileMap.h"
 #include "game/world/TileMapPath.h"
 #include "game/world/TileMapViewController.h"
 #include "game/world/TileSet.h"
+#include "graphics/KGImageDecoder.h"
 #include "graphics/KGTexture.h"
 #include "support/WorldTestSupport.h"
 
@@ -67,9 +71,57 @@ bool drawnWithTheCells(TileLayer* layer) {
     return layer->isVisible() && group > 0 && group < TileMapViewController::kLayerGroupCount;
 }
 
+// Whether every pixel of the tile is opaque: drawn over a walker, it hides all of it that the
+// tile covers.
+bool tileIsSolid(TileMap& map, u16 gid) {
+    TileSet* set = map.tileSetForGid(gid);
+    if (!set || set->columns() < 1)
+        return false;
+    KGImageDecoder::Image image = {};
+    KFString path = KFEnvironment::sharedEnvironment()->pathForResource(set->image());
+    if (path.isNull() || KGImageDecoder::loadImageFile(path, &image) == 0)
+        return false;
+    u32 index = gid - set->firstGid();
+    u32 left = (index % u32(set->columns())) * u32(set->tileWidth());
+    u32 top = (index / u32(set->columns())) * u32(set->tileHeight());
+    bool solid = true;
+    for (u32 y = top; y < top + u32(set->tileHeight()) && y < image.imageHeight; y++) {
+        for (u32 x = left; x < left + u32(set->tileWidth()) && x < image.imageWidth; x++)
+            solid = solid && image.pixels[(y * image.bufferWidth + x) * 4 + 3] == 255;
+    }
+    free(image.pixels);
+    return solid;
+}
+
 } // namespace
 
 class WorldContentTest : public WorldTest {};
+
+// Four flower cells of the village once sat in its overlay layer as whole grass squares: a
+// walker on them showed only a head. On a cell the party may walk, a layer drawn over the
+// walkers holds only tiles the walker shows through.
+TEST_F(WorldContentTest, WhereThePartyWalksNoLayerOverItHidesItUnderASolidTile) {
+    Actor walker{KFString("Harlo")};
+    ASSERT_NE(walker.sprite(), nullptr);
+    u32 walkersGroup = u32(walker.sprite()->layer());
+    for (const MapContent& content : kMaps) {
+        TileMap map{KFString(content.file)};
+        ASSERT_GT(map.layerCount(), 0u) << content.file;
+        for (u32 l = 0; l < map.layerCount(); l++) {
+            TileLayer* layer = map.layerAtIndex(l);
+            if (!drawnWithTheCells(layer) || TileMapViewController::groupForLayerName(layer->name()) <= walkersGroup)
+                continue;
+            for (u32 y = 0; y < map.height(); y++) {
+                for (u32 x = 0; x < map.width(); x++) {
+                    u16 gid = map.tileAt(int(x), int(y), l);
+                    if (gid != 0 && map.collisionFlagsAt(int(x), int(y)) == 0)
+                        EXPECT_FALSE(tileIsSolid(map, gid)) << content.file << " " << text(layer->name()) << " cell "
+                                                            << x << ", " << y << " hides whoever stands there";
+                }
+            }
+        }
+    }
+}
 
 TEST_F(WorldContentTest, EveryMapLoadsWithItsLayersAndEveryCellHasATile) {
     for (const MapContent& content : kMaps) {

@@ -3,9 +3,14 @@
 // the volumes, the key configuration, the rows hidden for a phone, and the map on the clipboard.
 #include "game/menus/OptionsViewController.h"
 
+#include <functional>
+
+#include "app/Achievement.h"
 #include "app/MainLoop.h"
+#include "app/ScorePlatform.h"
 #include "app/input/KeyConfigurationCategoryCell.h"
 #include "app/input/KeyConfigurationViewController.h"
+#include "app/platform/GameCenterDelegate.h"
 #include "foundation/KFClipboard.h"
 #include "foundation/KFData.h"
 #include "foundation/KFFileSystem.h"
@@ -13,6 +18,8 @@
 #include "foundation/KFSettings.h"
 #include "game/menus/OptionsKeySequences.h"
 #include "game/world/TileMap.h"
+#include "support/ControllerTestSupport.h"
+#include "support/KeyboardTestSupport.h"
 #include "support/RulesTestSupport.h"
 #include "support/StatusMenuTestSupport.h"
 #include "ui/KUImageView.h"
@@ -77,6 +84,14 @@ std::string sameTree(const KFObject* a, const KFObject* b, const std::string& pa
 class PhoneOptionsViewController : public OptionsViewController {
 public:
     bool showsDesktopRows() const override { return false; }
+};
+
+// An application whose main window is the test's, so that its achievement popups open in a
+// window of their own in front of it, as in the game.
+class PopupApplication : public gametest::CountingApplication {
+public:
+    KUWindow* mainWindow() override { return window; }
+    KUWindow* window = nullptr;
 };
 
 class OptionsTest : public menutest::VillageMenuTest {
@@ -574,6 +589,82 @@ TEST_F(OptionsTest, ClosingThePageWritesTheSettingsFile) {
     ASSERT_NE(written.get(), nullptr);
     EXPECT_NEAR(written->floatForKey("letterDuration"), 0.0375f, 1e-7);
     settings->setObjectForKey(letters.get(), KFString("letterDuration"));
+}
+
+// An achievement earned earlier in the run has shown its popup in a window of its own over the
+// game. The achievements screen opened from the options and left with the cancel key or the
+// pad's cancel button gives the keys back to the options, which go on answering them.
+TEST_F(OptionsTest, AfterAnEarnedAchievementTheOptionsAnswerTheKeysAgainOnceTheAchievementsAreLeft) {
+    ScorePlatform* platform = new ScorePlatform();
+    ScorePlatform::setSharedPlatform(platform);
+    platform->release();
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    auto pump = [] {
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            handlePlatformInputEvent(event);
+    };
+    pump();
+    VirtualPad pad = VirtualPad::gamepad("Kolvex Test Pad");
+    ASSERT_TRUE(pad.attached()) << SDL_GetError();
+    pump();
+    keytest::KeyboardInHand keyboard;
+    PopupApplication* application = new PopupApplication();
+    application->window = mWindow;
+    Achievement* earned = new Achievement(KFString("1craft"));
+    application->achievementUnlocked(earned);
+    earned->release();
+
+    OptionsViewController* page = openPage();
+    ASSERT_NE(page, nullptr);
+    makeFirstResponder(page);
+    KUButton* row = control<KUButton>(page, "achievementsButton");
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(row->isEnabled());
+    struct {
+        const char* name;
+        std::function<void(SDL_Keycode key, int button)> press;
+    } hands[] = {
+        {"keyboard", [&](SDL_Keycode key, int) { keytest::typeKey(key); }},
+        {"pad",
+         [&](SDL_Keycode, int button) {
+             pad.button(button, true);
+             pump();
+             step(2);
+             pad.button(button, false);
+             pump();
+         }},
+    };
+    auto inPage = [&] {
+        KUView* focused = dynamic_cast<KUView*>(firstResponder());
+        return focused && focused->isDescendantOfView(page->view());
+    };
+    for (const auto& hand : hands) {
+        SCOPED_TRACE(hand.name);
+        for (int i = 0; i < 14 && firstResponder() != row; i++) {
+            hand.press(SDLK_DOWN, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+            step(20);
+        }
+        ASSERT_EQ(firstResponder(), row);
+        hand.press(SDLK_RETURN, SDL_CONTROLLER_BUTTON_B);
+        step(40);
+        ASSERT_NE(GameCenterDelegate::sharedGameCenterDelegate()->serviceScreen(), nullptr) << "the achievements show";
+        hand.press(SDLK_ESCAPE, SDL_CONTROLLER_BUTTON_A);
+        step(40);
+        EXPECT_EQ(GameCenterDelegate::sharedGameCenterDelegate()->serviceScreen(), nullptr) << "and are left";
+        EXPECT_TRUE(inPage()) << "the focus is back in the options";
+        hand.press(SDLK_UP, SDL_CONTROLLER_BUTTON_DPAD_UP);
+        step(20);
+        EXPECT_TRUE(inPage() && firstResponder() != row) << "the next key moves it";
+    }
+    // And cancel leaves the options as ever.
+    keytest::typeKey(SDLK_ESCAPE);
+    step(40);
+    EXPECT_EQ(menu()->childViewControllers()->count(), 0u);
+    application->release();
+    pad.detach();
+    pump();
 }
 
 TEST_F(OptionsTest, NegativeLeavesThePage) {

@@ -765,6 +765,25 @@ TEST_F(CavernMenuTest, ExitFromTheSpellListClosesTheMenuAndLeavesTheCavern) {
     EXPECT_EQ(text(mGame->map()->path().lastComponentSeparatedByString("/")), "WorldMap.ktilemap");
 }
 
+// The feather carries the party only from where the warp may be cast: in the cavern it says
+// why it does nothing, as the menus' other refusals do, and stays in the bag.
+TEST_F(CavernMenuTest, TheWarpFeatherUsedInTheCavernSaysWhyItCannotAndIsKept) {
+    Party::sharedParty()->inventory()->addItem(item("warpFeather"));
+    InventoryViewController* page = openInventory();
+    ASSERT_NE(page, nullptr);
+    SoundCounter sounds({"sfxMenuInvalid"});
+    page->itemChosen(page->itemTable(), item("warpFeather"));
+    step(30);
+    if (auto* selector = dynamic_cast<CombatantSelectorViewController*>(page->topChildViewController()))
+        chooseMember(selector, member(0));
+    EXPECT_EQ(sounds.played(), 1u);
+    TextboxOverlayViewController* box = textbox();
+    ASSERT_NE(box, nullptr) << "a refusal the player reads";
+    EXPECT_EQ(text(box->currentText()), "Can't warp from here!");
+    EXPECT_EQ(Party::sharedParty()->inventory()->countOfItem(item("warpFeather")), 1);
+    EXPECT_EQ(menu()->topChildViewController(), page) << "the bag stays open";
+}
+
 // The same party on the world map, the one map the warp may be cast from.
 class WorldMenuTest : public FieldUseTest {
 protected:
