@@ -449,11 +449,11 @@ void ContinueGameViewController::startGame(KFDictionary* save) {
     // A save without a map would open nothing: a black screen with no way out; one whose party
     // is damaged would open a map with no player on it.
     if (!save || !GameSaveData(save).hasMap() || GameSaveData(save).hasDamagedParty()) {
-        // Titled with the game's name like every other alert of the game, so that a player
-        // meets one kind of error box.
+        // Titled with the game's name and answered "OK" like every other error alert of the
+        // game (the queued file alerts among them), so that a player meets one kind of error box.
         KUAlertView* alert = new KUAlertView(KolvexApplication::sharedApplication()->title(),
                                              KFString("Your Quick Save data is corrupt."),
-                                             nullptr, KFString("Okay"), KFString(), false);
+                                             nullptr, KFString("OK"), KFString(), false);
         // On this screen's window (the second screen's when it is shown there), else the focus window.
         alert->show(true, isViewLoaded() ? view()->window() : nullptr);
         alert->release();
