@@ -5,7 +5,8 @@
   KUScrollViewVerticalBar.png    6 x 16, the same bar upright
   KUTextField{Normal,Highlighted,Selected}.png
                                  16 x 16 white boxes with a grey, orange or blue frame
-  KUAlertViewBackground.png      24 x 24, the alert's dark translucent box with a light frame
+  KUAlertViewBackground.png      24 x 24, the alert's dark opaque box with a light frame (what
+                                 lies behind is dimmed round it, never read through it)
   KUAlertViewButton{Normal,Highlighted,Selected}.png
                                  24 x 24 rounded buttons: slate, lighter slate, dark red
   KUNavigationBar.png            8 x 40, the navigation bar, stretched sideways
@@ -114,7 +115,7 @@ BOXES = [
     ('KUTextFieldNormal.png', 16, 3, (120, 120, 128, 255), 1, (236, 236, 240, 255), (255, 255, 255, 255)),
     ('KUTextFieldHighlighted.png', 16, 3, (249, 175, 20, 255), 2, (236, 236, 240, 255), (255, 255, 255, 255)),
     ('KUTextFieldSelected.png', 16, 3, (40, 110, 220, 255), 1, (214, 230, 255, 255), (236, 244, 255, 255)),
-    ('KUAlertViewBackground.png', 24, 6, (210, 214, 230, 255), 2, (36, 44, 78, 235), (16, 20, 40, 235)),
+    ('KUAlertViewBackground.png', 24, 6, (210, 214, 230, 255), 2, (36, 44, 78, 255), (16, 20, 40, 255)),
     ('KUAlertViewButtonNormal.png', 24, 6, (150, 160, 190, 255), 1, (74, 84, 118, 255), (44, 52, 80, 255)),
     ('KUAlertViewButtonHighlighted.png', 24, 6, (230, 234, 250, 255), 2, (112, 126, 172, 255), (72, 84, 126, 255)),
     ('KUAlertViewButtonSelected.png', 24, 6, (230, 150, 140, 255), 2, (130, 50, 48, 255), (84, 28, 28, 255)),

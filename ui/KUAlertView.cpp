@@ -39,17 +39,37 @@ const float kRiseDistance = 20.0f;
 const float kAlertUnlimitedHeight = 2147483648.0f;
 const char* const kAlphaState = "_KUView_alpha";
 
-// Read once per process; a failed read is not tried again, and the dictionary serves every
-// later alert.
+// The look's file as the resources give it now. Resources mounted later (the game's bundle,
+// after a file error at start-up made the first alert) hold it where they did not before: it
+// is read then. A file is read once for each place it is found in, and a look once read serves
+// on while the resources hold none. A missing file is not opened, so looking for it reports no
+// file error (which would itself make an alert).
 KFDictionary* alertInterface() {
-    static bool tried = false;
+    static KFString* readPath = nullptr;
     static KFDictionary* interface = nullptr;
-    if (!tried) {
-        tried = true;
-        KFString path = KFEnvironment::sharedEnvironment()->pathForResource("KUAlertView.kinterface");
-        interface = path.isNull() ? nullptr : dictionaryWithPropertyListFile(path, true);
+    KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+    KFString path = environment->pathForResource("KUAlertView.kinterface");
+    if (path.isNull() || (readPath && readPath->isEqualToString(path)) || !environment->fileExists(path, nullptr)) {
+        return interface;
+    }
+    if (!readPath) {
+        readPath = new KFString();
+    }
+    *readPath = path;
+    if (KFDictionary* read = dictionaryWithPropertyListFile(path, true)) {
+        if (interface) {
+            interface->release();
+        }
+        interface = read;
     }
     return interface;
+}
+
+KFDictionary* alertViewState() {
+    KFDictionary* interface = alertInterface();
+    KFObject* viewState = interface ? interface->objectForKey("view") : nullptr;
+    return viewState && viewState->objectType() == KFObjectTypeDictionary ? static_cast<KFDictionary*>(viewState)
+                                                                          : nullptr;
 }
 
 // The alert's images are drawn for stretch insets of 8.
@@ -106,10 +126,9 @@ void KUAlertView::build(const KFString& title, const KFString& message, KUAlertV
     mDelegate = nullptr;
     mDismissed = false;
     mButtonIndex = -1;
-    KFDictionary* interface = alertInterface();
-    KFObject* viewState = interface ? interface->objectForKey("view") : nullptr;
-    if (viewState && viewState->objectType() == KFObjectTypeDictionary) {
-        restoreState(static_cast<KFDictionary*>(viewState));
+    mLookState = alertViewState();
+    if (mLookState) {
+        restoreState(mLookState);
     }
     // Built in code: the alert itself is the dimming layer over the whole window.
     if (subviews().count() == 0) {
@@ -405,6 +424,7 @@ void KUAlertView::show(bool animated, KUWindow* window) {
         return;
     }
     retain();
+    adoptCurrentLook();
     // A confirm still held from the press that brought the alert up must not answer it.
     withholdHeldKeys();
     window->addSubview(this);
@@ -448,6 +468,24 @@ void KUAlertView::animatorDidFinishState(KUAnimator* animator, const KFString& s
         }
     } else if (alpha() <= 0.0f && mDismissed) {
         finishDismissal(true);
+    }
+}
+
+// An alert made before the resources held its look (a file error queued at start-up, before
+// the game's bundle is mounted) is built anew in the look they hold now, with its texts,
+// buttons and choice.
+void KUAlertView::adoptCurrentLook() {
+    KFDictionary* look = alertViewState();
+    if (!look || look == mLookState || mDismissed) {
+        return;
+    }
+    KFString title = mTitleLabel->text();
+    KFString message = mMessageLabel->text();
+    int selected = selectedButtonIndex();
+    KFString cancel = mCancelButtonTitle;
+    build(title, message, mDelegate, cancel, mShowsTextField);
+    if (selected >= 0) {
+        setSelectedButtonIndex(selected);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "foundation/KFArray.h"
 #include "ui/KUView.h"
 
+class KFDictionary;
 class KGFont;
 class KUAlertViewDelegate;
 class KUButton;
@@ -95,6 +96,7 @@ private:
     // takes no room.
     void placeBelow(KUView* view, float innerWidth, float& y);
     void layoutButtonMatrix(float innerWidth, float& y);
+    void adoptCurrentLook();
     void chooseButton(int index);
     void beginAnimatedDismissal(int index);
     void finishDismissal(bool animated);
@@ -120,6 +122,9 @@ private:
     float mButtonSpacing;
     float mVerticalSpacing;
     KUAlertViewDelegate* mDelegate;
+    // The look's view state the alert was built from (owned by the shared look), or null when
+    // it was built in code.
+    KFDictionary* mLookState;
     bool mDismissed;
     int mButtonIndex;
 };

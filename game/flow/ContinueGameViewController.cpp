@@ -449,10 +449,10 @@ void ContinueGameViewController::endTitleDemo(KUNavigationController* navigation
 }
 
 void ContinueGameViewController::showCorruptSaveAlert(KUWindow* window) {
-    // Titled with the game's name like every other alert of the game, so that a player meets
-    // one kind of error box.
+    // Titled with the game's name and answered "OK" like every other error alert of the game (the
+    // queued file alerts among them), so that a player meets one kind of error box.
     KUAlertView* alert = new KUAlertView(KolvexApplication::sharedApplication()->title(),
-                                         KFString("Your Quick Save data is corrupt."), nullptr, KFString("Okay"),
+                                         KFString("Your Quick Save data is corrupt."), nullptr, KFString("OK"),
                                          KFString(), false);
     alert->show(true, window);
     alert->release();

@@ -66,6 +66,10 @@ void PriestOverlayViewController::record() {
         return;
     game->updateSaveData(kRespawnHere, nullptr, mRespawnMessage);
     game->commitSaveData(this);
+    // The slot screen takes over, and whichever way it ends the priest goes with it: his panel
+    // would otherwise show through the dimmed gaps between its rows.
+    if (SaveManager::sharedManager()->delegate() == this && isViewLoaded())
+        view()->setHidden(true);
 }
 
 void PriestOverlayViewController::leave() {

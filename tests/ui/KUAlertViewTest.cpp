@@ -445,7 +445,8 @@ TEST_F(KUAlertViewTest, TheAlertDimsTheWindowAndShowsItsBoxInTheMiddle) {
     alert->release();
 }
 
-// The interface file is read once per process, so each case runs in a fresh process of its own.
+// The interface file is read once per process for each place it is found in, so each case runs
+// in a fresh process of its own.
 class KUAlertViewInterfaceFileTest : public KUAlertViewTest {
 protected:
     static void addFixtureFolder(const char* folder) {
@@ -481,24 +482,39 @@ TEST_F(KUAlertViewInterfaceFileTest, TheFileIsReadOnceAndItsLookServesEveryLater
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(KUAlertViewInterfaceFileTest, WithoutTheFileTheBuiltInLookServesAndNoLaterReadIsTried) {
+// Without the file the built-in look serves; once the resources hold it (a bundle mounted after
+// the first alert was made) every later alert is read from it, and an alert made before takes
+// it when it is shown.
+TEST_F(KUAlertViewInterfaceFileTest, WithoutTheFileTheBuiltInLookServesUntilTheFileIsThere) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             KUAlertView* first = makeAlert("Cancel", {"OK"});
+            bool builtIn = first->loadedContentSize().width == 0 && first->backgroundColor().a == 0.25f &&
+                           first->autoresizingMask() == 18 &&
+                           textOf(first->backgroundImageView()->image()->name()) == "KUAlertViewBackground.png" &&
+                           first->titleLabel()->font() == KGFont::fontNamed("Helvetica-Bold", 16);
             addFixtureFolder("alert");
             KUAlertView* second = makeAlert("Cancel", {});
-            bool builtIn = true;
+            first->setSelectedButtonIndex(1);
+            first->show(false, window);
+            bool fromFile = true;
             for (KUAlertView* alert : {first, second}) {
-                builtIn =
-                    builtIn && alert->loadedContentSize().width == 0 && alert->backgroundColor().a == 0.25f &&
-                    alert->autoresizingMask() == 18 &&
-                    textOf(alert->backgroundImageView()->image()->name()) == "KUAlertViewBackground.png" &&
-                    alert->titleLabel()->font() == KGFont::fontNamed("Helvetica-Bold", 16);
+                fromFile = fromFile && alert->loadedContentSize().width == 300 &&
+                           alert->contentView()->size().width == 300 &&
+                           alert->titleLabel()->font() == pixelFont() &&
+                           alert->backgroundColor().a == 0.5f && alert->buttonCount() > 0;
             }
+            // The earlier alert keeps its texts, its buttons and the one chosen.
+            bool kept = first->buttonCount() == 2 && first->selectedButtonIndex() == 1 &&
+                        textOf(first->buttonAtIndex(1)->titleLabel()->text()) == "OK" &&
+                        textOf(first->buttonAtIndex(0)->titleLabel()->text()) == "Cancel" &&
+                        textOf(first->titleLabel()->text()) == textOf(second->titleLabel()->text()) &&
+                        firstResponder() == first->buttonAtIndex(1);
+            first->dismissWithButtonIndex(0, false, 0, 0);
             first->release();
             second->release();
-            exit(builtIn ? 0 : 1);
+            exit(!builtIn ? 1 : !fromFile ? 2 : !kept ? 3 : 0);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -101,7 +101,8 @@ TEST_F(SaveManagerDrawingTest, APromptStandsOnTheWindowInFrontOfTheScreen) {
     window->updateIfNeeded(true);
     window->draw();
     writeFrame("save-manager-prompt");
-    Rgba box = {46, 53, 79, 255};
+    // The box's own dark fill, which nothing behind reads through.
+    Rgba box = {29, 36, 65, 255};
     EXPECT_GT(countPixelsNear(20, 120, 100, 12, box, 3), 1000) << "the alert's box across the middle";
     EXPECT_GT(countPixelsNear(20, 160, 100, 20, {110, 40, 40, 255}, 8), 1000) << "its one button's plate";
     EXPECT_EQ(countPixelsNear(0, 230, 480, 90, box, 3), 0) << "the box ends above the bottom";

@@ -319,7 +319,7 @@ TEST_F(ContinueGameViewControllerTest, ACorruptAutomaticSaveShowsTheErrorAlertAn
         EXPECT_EQ(plainText(alert->titleLabel()->text()), plainText(KolvexApplication::sharedApplication()->title()))
             << "the one title of the game's alerts";
         EXPECT_EQ(plainText(alert->messageLabel()->text()), "Your Quick Save data is corrupt.");
-        EXPECT_EQ(buttonTitle(alert, 0), "Okay");
+        EXPECT_EQ(buttonTitle(alert, 0), "OK") << "the answer of the file alerts the application queues";
         EXPECT_EQ(navigation ? navigation->viewControllers().count() : 0, before);
         EXPECT_EQ(readWholeFile(mAutosavePath), corrupt);
         screen->view()->removeFromSuperview();

@@ -353,6 +353,37 @@ TEST_F(VaelmoorApplicationTest, AnAlertIsAFramedBoxInThePixelFontInsideThePictur
         ::testing::ExitedWithCode(0), "");
 }
 
+// An alert made before the game's bundle is mounted (a file error while the settings are read
+// at start-up) is shown in the game's look all the same, and so is every alert made after it.
+TEST_F(VaelmoorApplicationTest, AnAlertMadeBeforeTheBundleIsMountedIsShownInTheGamesLook) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            KUAlertView* early = new KUAlertView("Vaelmoor", "File read error.", nullptr, "OK", "", false);
+            KGFont* pixel = KGFont::fontNamed("pixChicago", 8);
+            bool builtInCode = early->messageLabel()->font() != pixel;
+            startApplication();
+            KUWindow* window = mApplication->mainWindow();
+            KUAlertView* later = new KUAlertView(mApplication->title(), "File is corrupted.", nullptr, "OK", "", false);
+            bool laterLook = later->titleLabel()->font() == pixel && later->messageLabel()->font() == pixel;
+            early->show(false, window);
+            window->update(0);
+            bool earlyLook = early->titleLabel()->font() == pixel && early->messageLabel()->font() == pixel &&
+                             early->buttonAtIndex(0) && early->buttonCount() == 1;
+            KUView* content = early->contentView();
+            KFSize picture = window->logicalContentSize();
+            bool boxed = content->size().width < picture.width && content->size().height < picture.height;
+            bool answered = early->buttonAtIndex(0) &&
+                            textOf(early->buttonAtIndex(0)->titleLabel()->text()) == "OK" &&
+                            textOf(early->messageLabel()->text()) == "File read error.";
+            early->dismissWithButtonIndex(0, false, 0, 0);
+            early->release();
+            later->release();
+            exit(!builtInCode ? 1 : !laterLook ? 2 : !earlyLook ? 3 : !boxed ? 4 : !answered ? 5 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(VaelmoorApplicationTest, SixteenBitGraphicsChangeADrawnPixel) {
     startApplication();
     KUImageView* sky = new KUImageView(0, 0, 240, 160);

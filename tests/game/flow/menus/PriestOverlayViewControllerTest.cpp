@@ -128,6 +128,37 @@ TEST_F(PriestOverlayViewControllerTest, RecordingWritesTheChosenSlotThenSavesAut
     EXPECT_EQ(topTextbox(), "Welcome back, my child!  It's rough out there, so try and be careful!");
 }
 
+// Once the slot screen is up nothing of the priest's panel shows between its rows, and it
+// does not come back while the screen fades out.
+TEST_F(PriestOverlayViewControllerTest, TheSlotScreenTakesThePriestsPlace) {
+    // Drawn when it and everything it lies in are neither hidden nor fully transparent.
+    auto drawn = [](KUView* view) {
+        for (; view; view = view->superview()) {
+            if (view->isHidden() || view->alpha() <= 0.0f)
+                return false;
+        }
+        return true;
+    };
+    PriestOverlayViewController* priest = openPriest();
+    ASSERT_NE(priest, nullptr);
+    KUView* record = priest->view()->viewWithObjectID("recordButton");
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(drawn(record));
+    press("positive");
+    ASSERT_NE(slotScreen(), nullptr);
+    stepFor(0.6f);
+    step();
+    writeFrame("priest-slots");
+    EXPECT_TRUE(drawn(slotScreen()->view()));
+    EXPECT_FALSE(drawn(record)) << "the priest's buttons show between the slot rows";
+    slotScreen()->keyDown(keyForAction(KFString("negative"), true, false), 0);
+    for (int i = 0; i < 60 && top<PriestOverlayViewController>(); i++) {
+        step();
+        EXPECT_FALSE(drawn(record)) << "step " << i;
+    }
+    EXPECT_EQ(log(), "onCancel;onDismiss:shown;");
+}
+
 TEST_F(PriestOverlayViewControllerTest, ACancelledSlotScreenOrLeavingFiresOnCancelThenOnDismiss) {
     ASSERT_NE(openPriest(), nullptr);
     press("positive");
