@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The whole demo played on the keyboard alone, from the title screen to a continued game.
+"""The whole demo played on the keyboard alone, from the title screen through the cavern's boss
+fight and the credits.
 
   check_demo_by_keyboard.py GAME RESOURCES WORK_FOLDER [LAST_STAGE]
 
@@ -59,6 +60,14 @@ class Replay:
         self.presses(move, count, after=20)
         self.press("Return", after=60)
         self.look(name)
+
+    def open_facing(self, move, name):
+        """Turns towards what stands that way, opens or reads it with the confirm key, looks at what
+        it said and passes the text."""
+        self.press(move, after=30, hold=6)
+        self.press("Return", after=90)
+        self.look(name)
+        self.presses("Return", 2, after=40)
 
     def look(self, name):
         self.lines.append("%d shot %s.png" % (self.now, name))
@@ -264,10 +273,7 @@ def play_feather(replay):
     replay.walk("L U")
     replay.wait(90)
     replay.walk("U L5")
-    replay.press("Down", after=30, hold=6)
-    replay.press("Return", after=90)
-    replay.look("38-feather")
-    replay.presses("Return", 2, after=40)
+    replay.open_facing("Down", "38-feather")
     # Back east to the road, and south out of the village.
     replay.walk("R5")
     replay.press("Down", after=90, hold=60)
@@ -315,36 +321,87 @@ def play_cavern(replay):
     replay.walk("R U6 R U")
     replay.wait(200)
     replay.look("47-cavern")
-    # North through the entry hall to the chest by its wall: it holds the jail key.
+    play_inside_cavern(replay)
+
+
+def play_inside_cavern(replay):
+    # North through the entry hall to the chest by its wall.
     replay.walk("U3 R")
+    replay.open_facing("Up", "48-chest")
+    # Round the slime in the tunnel, east to the barred door before the shade's chamber: locked.
+    replay.walk("R U2 R2 U R2 U")
+    replay.open_facing("Up", "49-locked")
+    # The feather from the bag: the cavern lets no warp out, and the feather says so.
+    replay.press("M", after=60)
+    replay.press("Return", after=60)
+    replay.press("Down", after=30)
+    replay.press("Return", after=90)
+    replay.look("50-no-warp")
+    replay.press("Return", after=60)
+    replay.look("50-no-warp-read")
+    replay.press("Escape", after=40)
+    replay.press("Escape", after=120)
+    # East to the tunnel's end (the wall there takes any step the closing menu swallowed), back to
+    # the east hall's west side, up it past the bat's beat, and east to the wall by the chest in
+    # its far corner: the jail key.
+    replay.walk("R12 L5 U5 R8 U")
+    replay.open_facing("Up", "51-key")
+    # Back down the east hall, west to the tunnel's other end and back east under the barred door,
+    # which the key opens; the cavern opens again before the doorway.
+    replay.walk("D L5 D5 L12 R5")
     replay.press("Up", after=30, hold=6)
-    replay.press("Return", after=90)
-    replay.look("48-key")
-    replay.presses("Return", 2, after=40)
-    # Round the slime in the tunnel to the barred door, which the key opens.
-    replay.walk("R U2 R2 U")
-    replay.press("Right", after=30, hold=6)
-    replay.look("49-door")
-    replay.press("Return", after=90)
-    replay.look("50-opened")
+    replay.look("52-door")
+    replay.press("Return", after=200)
+    replay.look("53-opened")
+
+
+def play_boss(replay):
+    # Harlo drinks the Hi-Potion from the entry's chest before the shade: the status menu's
+    # items, its third row, and Harlo, on whom the member list opens.
+    replay.press("M", after=60)
+    replay.press("Return", after=60)
+    replay.presses("Down", 2, after=30)
+    replay.press("Return", after=60)
+    replay.look("54-potion-on")
+    replay.press("Return", after=60)
+    replay.look("54-healed")
+    replay.press("Return", after=40)
+    replay.press("Escape", after=40)
+    replay.press("Escape", after=40)
+    replay.press("Escape", after=120)
+    # Through the doorway to the shade beside the lantern: its cry, then the fight, attacks and
+    # the same key hurrying every line until the shade has gone and the credits roll.
+    replay.walk("U3")
+    replay.press("Right", after=60, hold=6)
+    replay.look("55-shade")
+    replay.press("Return", after=400)
+    replay.look("56-boss")
+    replay.presses("Return", 90, after=40)
+    replay.wait(60)
+    replay.look("57-credits")
+    # The credits run their course; then the cavern again.
+    replay.wait(3000)
+    replay.look("58-after-credits")
 
 
 def play_warp(replay):
-    # Back out of the cave by the way in, down the ladder to the cave's mouth on the world map.
-    replay.walk("D L2 D2 L2 D3")
+    # Back out of the cave by the way in: down from the shade's chamber, west to the tunnel's end
+    # and a step back, south to the entry hall's floor, west to its wall and a step back onto the
+    # ladder's column, down the ladder to the cave's mouth on the world map.
+    replay.walk("D3 L12 R D12 L12 R")
     replay.press("Down", after=200, hold=60)
-    replay.look("51-cave-mouth")
+    replay.look("59-cave-mouth")
     # The feather from the bag: the status menu's items, its row below the antidote. Using it
     # opens the list of towns the party has seen.
     replay.press("M", after=60)
     replay.press("Return", after=60)
     replay.press("Down", after=30)
     replay.press("Return", after=60)
-    replay.look("52-warp-list")
+    replay.look("60-warp-list")
     replay.press("Return", after=200)
-    replay.look("53-warped")
+    replay.look("61-warped")
     replay.press("Up", after=200, hold=6)
-    replay.look("54-village")
+    replay.look("62-village")
 
 
 def member(game, name):
@@ -497,25 +554,58 @@ def check_cavern(run):
         expect(stage, name + "'s guard after running", member(game, name).get("status", 0) & STATUS_DEFEND, 0)
     game = game_of(state_of(run, "47-cavern", stage), stage)
     expect(stage, "the map inside the mouth", game.get("map"), "LanternCavern.ktilemap")
-    game = game_of(showing(run, "48-key", stage, "TextboxOverlayViewController"), stage)
-    expect(stage, "the key from the chest", items(game).get("jailKey"), 1)
-    game = game_of(state_of(run, "50-opened", stage), stage)
-    expect(stage, "the key spent on the door", items(game).get("jailKey"), None)
-    opened = [key for key, value in game["gameVariables"].items() if key.startswith("door_") and value is True]
-    expect(stage, "the doors opened", opened, ["door_LanternCavern_8_10"])
+    game = game_of(showing(run, "48-chest", stage, "TextboxOverlayViewController"), stage)
+    expect(stage, "the potion from the entry's chest", items(game).get("hiPotion"), 1)
+    # The barred door before the shade's chamber stays shut without its key.
+    game = game_of(showing(run, "49-locked", stage, "TextboxOverlayViewController"), stage)
+    expect(stage, "the barred door without its key", game["gameVariables"].get("cavern.jailDoorLocked"), True)
+    # The feather tells why it does nothing here, and stays in the bag.
+    state = showing(run, "50-no-warp", stage, "TextboxOverlayViewController")
+    expect_true(stage, "the refusal over the bag", shows(state, "InventoryViewController"), state.get("controllers"))
+    expect(stage, "the feather kept", items(game_of(state, stage)).get("warpFeather"), 1)
+    state = showing(run, "50-no-warp-read", stage, "InventoryViewController")
+    expect_true(stage, "the refusal read", not shows(state, "TextboxOverlayViewController"), state.get("controllers"))
+    game = game_of(showing(run, "51-key", stage, "TextboxOverlayViewController"), stage)
+    expect(stage, "the key from the east hall's chest", items(game).get("jailKey"), 1)
+    game = game_of(state_of(run, "53-opened", stage), stage)
+    expect(stage, "the key spent on the barred door", items(game).get("jailKey"), None)
+    expect(stage, "the barred door open", game["gameVariables"].get("cavern.jailDoorLocked"), False)
+    expect(stage, "before the doorway", (game["location"]["x"], game["location"]["y"]), (9, 9))
+
+
+def check_boss(run):
+    stage = "boss"
+    showing(run, "54-potion-on", stage, "CombatantSelectorViewController")
+    game = game_of(state_of(run, "54-healed", stage), stage)
+    expect(stage, "the potion drunk", items(game).get("hiPotion"), None)
+    harlo = member(game, "Harlo")
+    expect(stage, "Harlo healed", harlo.get("hitPoints"), harlo.get("maximumHitPoints"))
+    game = game_of(state_of(run, "55-shade", stage), stage)
+    expect(stage, "beside the shade", (game["location"]["x"], game["location"]["y"]), (9, 6))
+    # Its cry; the fight follows it.
+    showing(run, "56-boss", stage, "TextboxOverlayViewController")
+    state = showing(run, "57-credits", stage, "ScrollingTextViewController")
+    game = game_of(state, stage)
+    expect_true(stage, "the battle is over", not shows(state, "BattleViewController"), state.get("controllers"))
+    wraith = game["gameVariables"]["bestiary"].get("EnemyLanternWraith", {})
+    expect(stage, "the shade defeated", wraith.get("defeatCount"), 1)
+    expect_true(stage, "the party stood", game["gameVariables"].get("cavern.fellToTheWraith") is None)
+    state = state_of(run, "58-after-credits", stage)
+    expect_true(stage, "the credits have rolled", not shows(state, "ScrollingTextViewController"), state.get("controllers"))
+    expect(stage, "back in the cavern", game_of(state, stage).get("map"), "LanternCavern.ktilemap")
 
 
 def check_warp(run):
     stage = "warp"
-    game = game_of(state_of(run, "51-cave-mouth", stage), stage)
+    game = game_of(state_of(run, "59-cave-mouth", stage), stage)
     expect(stage, "the map out of the cave", game.get("map"), "WorldMap.ktilemap")
     expect(stage, "beside the cave's mouth", (game["location"]["x"], game["location"]["y"]), (30, 9))
-    game = game_of(showing(run, "52-warp-list", stage, "WarpOverlayViewController"), stage)
-    game = game_of(state_of(run, "53-warped", stage), stage)
+    game = game_of(showing(run, "60-warp-list", stage, "WarpOverlayViewController"), stage)
+    game = game_of(state_of(run, "61-warped", stage), stage)
     expect(stage, "the warp's landing", (game.get("map"), game["location"]["x"], game["location"]["y"]),
            ("WorldMap.ktilemap", 11, 14))
     expect(stage, "the feather spent", items(game).get("warpFeather"), None)
-    game = game_of(state_of(run, "54-village", stage), stage)
+    game = game_of(state_of(run, "62-village", stage), stage)
     expect(stage, "the map a step north", game.get("map"), "DerwentVillage.ktilemap")
 
 
@@ -531,6 +621,7 @@ STAGES = [
     ("feather", play_feather, check_feather),
     ("road", play_road, check_road_battle),
     ("cavern", play_cavern, check_cavern),
+    ("boss", play_boss, check_boss),
     ("warp", play_warp, check_warp),
 ]
 
