@@ -66,7 +66,9 @@ def battle_interface():
                                                    ('itemButton', 'Item'), ('defendButton', 'Defend'),
                                                    ('runButton', 'Run')])]
     root = view('container', (0, 0, 240, 160), autoresizingMask=FLEXIBLE, subviews=[
-        view('enemyViewContainer', (0, 0, 240, 64)),
+        # The whole screen: it holds the top controller, whose background reaches the edges of
+        # a window of any shape and whose enemy row keeps to the middle with the panels.
+        view('enemyViewContainer', (0, 0, 240, 160)),
         view('floatingEnemyViewContainer', (0, 0, 240, 160), isUserInputEnabled=False),
         status_strip(),
         view('consoleView', (0, 112, 240, 48), subviews=[
@@ -139,7 +141,7 @@ def combatant_cell_interface():
 
 INTERFACES = {
     'Battle.kinterface': fitted(battle_interface),
-    'BattleTop.kinterface': battle_top_interface,
+    'BattleTop.kinterface': fitted(battle_top_interface),
     'CombatantList.kinterface': fitted(combatant_list_interface),
     'CombatantCell.kinterface': combatant_cell_interface,
 }

@@ -43,6 +43,8 @@ const char* const kBattleScreenMapMusic = "Battle.mp3";
 const u32 kBattleButtonNormalState = 0;
 const u32 kBattleButtonHighlightedState = 2;
 const u32 kBattleButtonSelectedState = 4;
+// The menus' dark blue, as behind the combatant list.
+const KFColor kFieldlessBackdrop = {0.02f, 0.02f, 0.1f, 1.0f};
 } // namespace
 
 BattleViewController::BattleViewController()
@@ -494,6 +496,12 @@ void BattleViewController::placeBattleTop(bool attach, bool animated) {
     KUView* top = mTopController->view();
     KUView* host = fieldHost();
     KUView* floating = lookUp("floatingEnemyViewContainer");
+    // With the field on the main screen this screen holds nothing behind its panels: a backdrop
+    // keeps what lies under it (the second screen's mini map) from showing between them.
+    if (mEnemyViewContainer) {
+        mEnemyViewContainer->setBackgroundColor(kFieldlessBackdrop.r, kFieldlessBackdrop.g, kFieldlessBackdrop.b,
+                                                host == mEnemyViewContainer ? 0.0f : 1.0f);
+    }
     KUView* enemies = top->viewWithObjectID("enemyContainer");
     if (floating) {
         floating->removeAllSubviews();
