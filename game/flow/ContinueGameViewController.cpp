@@ -476,10 +476,12 @@ void ContinueGameViewController::startGame(KFDictionary* save) {
     }
     KFDictionary* game = upgradedSave(save);
     KolvexApplication* application = KolvexApplication::sharedApplication();
-    // A map of the game's own that does not load would open as an empty black map, and the
-    // automatic save would be made on it: the game does not start and the player stays here.
+    // A map of the game's own that is there but does not load would open as an empty black map,
+    // and the automatic save would be made on it: the game does not start and the player stays.
     KFString mapFile = GameSaveData(game).mapFile();
-    if (!Map::fileLoads(mapFile)) {
+    KFString mapPath = KFEnvironment::sharedEnvironment()->pathForResource(mapFile);
+    bool mapThere = !mapPath.isNull() && KFEnvironment::sharedEnvironment()->fileExists(mapPath, nullptr);
+    if (mapThere && !Map::fileLoads(mapFile)) {
         if (application) {
             application->damagedFileAlert(mapFile);
         }
