@@ -6,6 +6,7 @@
 #include "app/KolvexApplication.h"
 #include "app/audio/AudioEngine.h"
 #include "app/save/SaveManager.h"
+#include "foundation/KFEnvironment.h"
 #include "foundation/KFData.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFNumber.h"
@@ -700,7 +701,9 @@ void GameViewController::openPendingMap() {
 }
 
 bool GameViewController::reportUnloadedMap(Map* map, const KFString& mapFile) {
-    if (map->isLoaded())
+    // A missing file stays an empty map, as before; one that is there and gives no map is damaged.
+    KFString path = map->path();
+    if (map->isLoaded() || path.isNull() || !KFEnvironment::sharedEnvironment()->fileExists(path, nullptr))
         return false;
     if (KolvexApplication* application = KolvexApplication::existingSharedApplication())
         application->damagedFileAlert(map->path().isNull() ? mapFile : map->path());

@@ -356,7 +356,7 @@ private:
     void stopFollowing(Actor* actor);
     void takeMap(Map* map);
     void openPendingMap();
-    // True, with the damaged-file alert, for a map that did not load.
+    // True, with the damaged-file alert, for a map whose file is there but did not load.
     bool reportUnloadedMap(Map* map, const KFString& mapFile);
     // The steps of an opening.
     void clearMapView();
