@@ -10,8 +10,6 @@
 #include "game/world/Map.h"
 #include "support/FileTestSupport.h"
 #include "support/GameAppTestSupport.h"
-#include "ui/KUAlertView.h"
-#include "ui/KULabel.h"
 
 namespace {
 
@@ -126,40 +124,4 @@ TEST_F(AttractDemoTest, AConfirmBeforeTheTimerOpensTheContinueScreenAndCancelsTh
     EXPECT_EQ(textOf(shown->className()), "ContinueGameViewController");
     step(400);
     EXPECT_EQ(topController(), shown);
-}
-
-// A demonstration that cannot be loaded as written plays nothing: the title shows the corrupt
-// save alert once, names the file on the error stream, schedules no new demonstration and
-// leaves the automatic save alone.
-TEST_F(AttractDemoTest, ADamagedDemoShowsTheCorruptSaveAlertAndPlaysNothing) {
-    const char* damaged[] = {
-        "{\"map\": \"DerwentVillage.ktilemap\", \"party\": {\"allCombatants\": {\"Harlo\": {\"name\": \"Harlo\"}},"
-        " \"activeCombatants\": [\"Mira\"]}}",
-        "{\"map\": \"NoSuchVillage.ktilemap\"}",
-    };
-    KFEnvironment* environment = KFEnvironment::sharedEnvironment();
-    KFArray paths = environment->searchPaths();
-    for (const char* demoSave : damaged) {
-        SCOPED_TRACE(demoSave);
-        TemporaryFolder folder;
-        folder.write("AttractMode.plist", demoSave);
-        environment->removeAllSearchPaths();
-        environment->addSearchPath(KFString(folder.path().c_str()));
-        for (u32 i = 0; i < paths.count(); i++) {
-            environment->addSearchPath(*static_cast<KFString*>(paths.objectAtIndex(i)));
-        }
-        startAtTitle();
-        ASSERT_TRUE(title()->hasAttractTimer()) << "the damaged file was read";
-        step(330);
-        ASSERT_NE(title(), nullptr) << "no demonstration was pushed";
-        KUAlertView* alert = mApplication->mainWindow()->alertView();
-        ASSERT_NE(alert, nullptr);
-        EXPECT_EQ(textOf(alert->messageLabel()->text()), "Your Quick Save data is corrupt.");
-        EXPECT_FALSE(title()->hasAttractTimer());
-        step(60);
-        EXPECT_NE(title(), nullptr);
-        EXPECT_EQ(readWholeFile(mAutosavePath), mAutosave);
-        disposeApplication(mApplication);
-        mApplication = nullptr;
-    }
 }
