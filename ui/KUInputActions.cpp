@@ -15,7 +15,6 @@
 #include "ui/KUResponder.h"
 #include "ui/KUResponderEventOrigin.h"
 #include "ui/KUView.h"
-#include "ui/KUViewController.h"
 
 namespace {
 const char* const kActionKeyMappingsKey = "actionKeyMappings";
@@ -549,14 +548,8 @@ u32 modifierFlagForKey(u32 keyCode) {
 }
 
 bool acceptsKeyInput(KUResponder* responder) {
-    // A view controller answers through its view: a navigation controller holding the focus
-    // through a transition, or an overlay still appearing, sits under a view whose input is
-    // off until it is done. A controller whose view is not loaded yet has nothing to block it.
-    KUView* view = dynamic_cast<KUView*>(responder);
-    if (KUViewController* controller = view ? nullptr : dynamic_cast<KUViewController*>(responder)) {
-        view = controller->isViewLoaded() ? controller->view() : nullptr;
-    }
-    for (; view; view = view->superview()) {
+    // A view controller answers through its view once view controllers exist.
+    for (KUView* view = dynamic_cast<KUView*>(responder); view; view = view->superview()) {
         if (!view->isUserInputEnabled()) {
             return false;
         }
