@@ -4,9 +4,10 @@
   check_damaged_files.py PROGRAM RESOURCES ROAD_REPLAY WORK [CASE...]
 
 Each case damages one file of the copy (emptied, filled with noise, cut in half, replaced by a
-folder, by a link to an endless device or by a named pipe), then plays the main road's first
-replay (ROAD_REPLAY, tests/fixtures/road/road1-keyboard.replay) up to the stage where the game
-needs that file, and quits. Every run must end by itself with status 0 (never a signal, never a
+folder, by a link to an endless device or by a named pipe; the title's demonstration by a save
+that reads but holds no party), then plays the main road's first replay (ROAD_REPLAY,
+tests/fixtures/road/road1-keyboard.replay) up to the stage where the game needs that file, or
+leaves the title idle until its demonstration is due, and quits. Every run must end by itself with status 0 (never a signal, never a
 sanitizer report), name the damaged file in a line on standard error, leave its settings
 written at the exit, and write no save from the broken state (each case says what may be there).
 Exits 0 when every case holds, else 1 with the failures listed; CASE names run only those."""
@@ -30,6 +31,10 @@ NEW_GAME = 700
 PRIEST = 3140
 WORLD_MAP = 3600
 BATTLE = 4140
+# Not a pass of the road: the title is left alone, no key pressed, until its demonstration has
+# had its five idle seconds, then the game quits.
+IDLE_TITLE = 'idle'
+IDLE_TITLE_QUIT = 900
 
 
 def cloud_entry(cloud, name):
@@ -106,6 +111,11 @@ def damage(path, kind, work):
         os.symlink('/dev/zero' if kind == 'zeros' else '/dev/urandom', path)
     elif kind == 'pipe':
         os.mkfifo(path)
+    elif kind == 'partyless':
+        # A property list that reads, but a save whose marching order names no member it holds.
+        with open(path, 'w') as f:
+            f.write('{"map": "DerwentVillage.ktilemap", "party": {"allCombatants": {}, '
+                    '"activeCombatants": ["Harlo"]}}')
     elif kind == 'unreadable':
         with open(path, 'wb') as f:
             f.write(original)
@@ -130,6 +140,7 @@ CASES = [
     ('WorldMap.ktilemap', 'noise', WORLD_MAP, automatic_save_in_the_village),
     ('Battle.kinterface', 'half', BATTLE, automatic_save_on_the_world_map),
     ('EnemySlime.plist', 'noise', BATTLE, automatic_save_on_the_world_map),
+    ('AttractMode.plist', 'partyless', IDLE_TITLE, no_automatic_save),
 ]
 
 
@@ -139,6 +150,8 @@ def case_name(case):
 
 def truncated_replay(replay, last_pass):
     """The replay's keys up to a pass (absolute passes, no shots or dumps), then a quit."""
+    if last_pass == IDLE_TITLE:
+        return '%d quit\n' % IDLE_TITLE_QUIT
     lines = []
     current = 0
     with open(replay) as f:
