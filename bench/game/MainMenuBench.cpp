@@ -78,6 +78,24 @@ void dispose(VaelmoorApplication* application) {
     KGTexture::setClock(nullptr);
 }
 
+// Frames until the scene comes (at most 600), then settleFrames more; false, with the benchmark
+// marked and the application gone, when it never came.
+bool playUntil(benchmark::State& state, VaelmoorApplication* application, bool (*scene)(VaelmoorApplication*),
+               int settleFrames, const char* neverCame) {
+    for (int i = 0; i < 600 && !scene(application); i++) {
+        frame(application);
+    }
+    for (int i = 0; i < settleFrames; i++) {
+        frame(application);
+    }
+    if (!scene(application)) {
+        state.SkipWithError(neverCame);
+        dispose(application);
+        return false;
+    }
+    return true;
+}
+
 // The application through the splash, onto the title screen, and past its first two seconds;
 // null, with the benchmark marked, without a context or when the title never comes.
 VaelmoorApplication* applicationOnTheTitle(benchmark::State& state, const GameBenchScope& scope) {
@@ -89,18 +107,7 @@ VaelmoorApplication* applicationOnTheTitle(benchmark::State& state, const GameBe
     sTextureClock = 0;
     KGTexture::setClock(textureClock);
     VaelmoorApplication* application = new VaelmoorApplication();
-    for (int i = 0; i < 600 && !onTitleScreen(application); i++) {
-        frame(application);
-    }
-    for (int i = 0; i < 120; i++) {
-        frame(application);
-    }
-    if (!onTitleScreen(application)) {
-        state.SkipWithError("the title screen never came");
-        dispose(application);
-        return nullptr;
-    }
-    return application;
+    return playUntil(state, application, onTitleScreen, 120, "the title screen never came") ? application : nullptr;
 }
 
 // The measured frames' draw calls and heap allocations (all callers and the engine's), from
@@ -167,18 +174,8 @@ VaelmoorApplication* applicationShowingTheDemonstration(benchmark::State& state,
     }
     // As the idle timer would, without waiting for it.
     titleOf(application)->beginTransition(1);
-    for (int i = 0; i < 600 && !showingTheDemonstration(application); i++) {
-        frame(application);
-    }
-    for (int i = 0; i < 60; i++) {
-        frame(application);
-    }
-    if (!showingTheDemonstration(application)) {
-        state.SkipWithError("the demonstration never came");
-        dispose(application);
-        return nullptr;
-    }
-    return application;
+    return playUntil(state, application, showingTheDemonstration, 60, "the demonstration never came") ? application
+                                                                                                      : nullptr;
 }
 
 void MainMenuDemonstrationFrame(benchmark::State& state) {
