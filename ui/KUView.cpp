@@ -31,6 +31,8 @@ KUView::KUView(float x, float y, float width, float height) {
     initializeView();
     mOrigin = KFMakePoint(x, y);
     mSize = KFMakeSize(width, height);
+    // As setSize gives it: a view made in code holds what is presented on it at its own size.
+    mContentSize = mSize;
 }
 
 KUView::KUView(KFDictionary* dictionary) {

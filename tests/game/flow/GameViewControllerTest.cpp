@@ -24,6 +24,7 @@
 #include "game/world/TileMapView.h"
 #include "game/world/TransitionViewController.h"
 #include "game/world/WorldHost.h"
+#include "render/KCDrawingFunctions.h"
 #include "support/FileTestSupport.h"
 #include "support/MapTestSupport.h"
 #include "support/ScriptStateTestSupport.h"
@@ -704,6 +705,37 @@ TEST_F(GameViewControllerTest, TheSecondaryWindowIndicatorFadesInAndOut) {
     EXPECT_EQ(indicator->alpha(), 1.0f);
     mGame->setSecondaryWindowIndicatorVisible(false, false);
     EXPECT_EQ(indicator->alpha(), 0.0f) << "at once";
+}
+
+// Shown on the map while a menu waits on the other screen, the indicator must read as a sign
+// and not as a block of the map: a plate with cut corners holding an amber arrow whose point
+// is at the bottom, towards the second screen of a tall window.
+TEST_F(GameViewControllerTest, TheSecondaryWindowIndicatorIsAnArrowTowardsTheOtherScreen) {
+    KUView* indicator = mGame->view()->viewWithObjectID("secondaryWindowIndicatorView");
+    ASSERT_NE(indicator, nullptr);
+    mGame->setSecondaryWindowIndicatorVisible(true, false);
+    setClearColor(0, 0, 0, 0);
+    clearBuffers(1 | 2 | 4);
+    mGame->view()->draw();
+    writeFrame("second-window-indicator.png");
+    KFRect frame = indicator->frame();
+    int left = int(frame.origin.x), top = int(frame.origin.y);
+    const Rgba amber = {242, 191, 51, 255};
+    auto amberAcross = [&](int row) {
+        int count = 0;
+        for (int x = left; x < left + int(frame.size.width); x++) {
+            Rgba p = readPixel(x, top + row);
+            count += std::abs(p.r - amber.r) <= 3 && std::abs(p.g - amber.g) <= 3 && std::abs(p.b - amber.b) <= 3;
+        }
+        return count;
+    };
+    int widest = amberAcross(4), point = amberAcross(10);
+    EXPECT_GE(widest, 6) << "the arrow's top";
+    EXPECT_GE(point, 1) << "the arrow's point";
+    EXPECT_LT(point, widest) << "narrowing downwards";
+    EXPECT_EQ(amberAcross(1), 0) << "the plate above the arrow";
+    EXPECT_EQ(readPixel(left, top), readPixel(left - 1, top)) << "a cut corner shows what is behind";
+    mGame->setSecondaryWindowIndicatorVisible(false, false);
 }
 
 TEST_F(GameViewControllerTest, TheSecondaryWindowIndicatorIsLeftAloneWithoutItsView) {

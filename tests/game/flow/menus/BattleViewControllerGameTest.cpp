@@ -21,7 +21,10 @@
 #include "game/menus/CombatantSelectorViewController.h"
 #include "game/rules/Party.h"
 #include "game/world/Map.h"
+#include "render/KCDrawingFunctions.h"
+#include "support/GLTestContext.h"
 #include "support/MapTestSupport.h"
+#include "support/UIDrawingTestSupport.h"
 #include "support/RulesTestSupport.h"
 #include "ui/KUControl.h"
 #include "ui/KUInputActions.h"
@@ -290,6 +293,78 @@ TEST_F(BattleViewControllerGameTest, EnemiesFallTheWayTheGameDraws) {
         endBattle();
     }
     mGame->set16BitEnabled(true);
+}
+
+// What a player sees around the battle: in a window of another shape the screen's content is
+// larger than the 240 x 160 design, and with two screens the field moves to the main one. In
+// neither may what lies under the battle show through: a bright magenta under it (the map's
+// place, the mini map's place on the second screen) must be covered in every pixel.
+TEST_F(BattleViewControllerGameTest, NothingUnderTheBattleShowsAroundOrBetweenItsPanels) {
+    const Rgba magenta = {255, 0, 255, 255};
+    struct Case {
+        const char* name;
+        float width, height;
+        bool secondWindow;
+    };
+    // The contents of a 4 : 3 window (1024 x 768), of 1000 x 750, of 16 : 9, and the second
+    // screen of a tall window.
+    const Case cases[] = {{"4 : 3", 256, 192, false},
+                          {"1000 x 750", 250, 188, false},
+                          {"16 : 9", 320, 180, false},
+                          {"second screen", 240, 160, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The main window's content as the application lays it out: the game below and, with
+        // one screen, the second screen's view over it, where the battle is presented.
+        KUView* main = new KUView(0, 0, c.width, c.height);
+        KUView* secondRoot = mSecondScreen->controller->view();
+        main->addSubview(mGame->view());
+        mGame->view()->setSize(c.width, c.height);
+        KFColor rootColour = secondRoot->backgroundColor();
+        if (c.secondWindow) {
+            openSecondWindow();
+            // As the second screen's controller takes a window: its whole size, on black.
+            secondRoot->setSize(mWindow->size().width, mWindow->size().height);
+            secondRoot->setBackgroundColor(0.0f, 0.0f, 0.0f, 1.0f);
+        } else {
+            // As the second screen's controller lies over the game in the main window: clear.
+            main->addSubview(secondRoot);
+            secondRoot->setSize(c.width, c.height);
+            secondRoot->setBackgroundColor(0.0f, 0.0f, 0.0f, 0.0f);
+        }
+        KUView* under = c.secondWindow ? secondRoot->viewWithObjectID("miniMapView") : mGame->view();
+        ASSERT_NE(under, nullptr);
+        under->setBackgroundColor(1.0f, 0.0f, 1.0f, 1.0f);
+        // The map draws itself over the game's own background: take it away, so that the
+        // magenta stands wherever the map would show.
+        mGame->worldView()->setHidden(true);
+        open({"Bat", "Slime"});
+        stepUntilAppeared();
+        for (int i = 0; i < 60; i++) {
+            frame();
+        }
+        KUView* drawn = c.secondWindow ? static_cast<KUView*>(mWindow) : main;
+        setClearColor(0, 0, 0, 0);
+        clearBuffers(1 | 2 | 4);
+        drawn->draw();
+        writeFrame((std::string("battle-surroundings-") + std::to_string(int(c.width)) + "x" +
+                    std::to_string(int(c.height)) + (c.secondWindow ? "-second" : "") + ".png")
+                       .c_str());
+        EXPECT_EQ(countPixels(magenta), 0) << "pixels of what lies under the battle";
+        EXPECT_EQ(readPixel(int(drawn->size().width) - 1, int(drawn->size().height) - 1).a, 255)
+            << "the far corner is drawn";
+
+        endBattle();
+        closeSecondWindow();
+        under->setBackgroundColor(0.0f, 0.0f, 0.0f, 0.0f);
+        mGame->worldView()->setHidden(false);
+        secondRoot->setBackgroundColor(rootColour.r, rootColour.g, rootColour.b, rootColour.a);
+        secondRoot->removeFromSuperview();
+        mGame->view()->removeFromSuperview();
+        secondRoot->setSize(240.0f, 160.0f);
+        mGame->view()->setSize(240.0f, 160.0f);
+        main->release();
+    }
 }
 
 } // namespace
