@@ -117,6 +117,8 @@ def check_first_run(run):
 
 
 def check_same_game(first, run, name):
+    if not run["01-demonstration.json"]["demonstration"]:
+        raise Failure("the title's demonstration never started at %s" % name)
     if sorted(run) != sorted(first):
         raise Failure("%s wrote other dumps: %s" % (name, sorted(set(run) ^ set(first))))
     if first_battle(run) != first_battle(first):
