@@ -401,6 +401,8 @@ void KolvexApplication::mountBundles() {
     KGTexture::unloadAllTextures();
 }
 
+void KolvexApplication::seedRandomSources() {}
+
 void KolvexApplication::didFinishLaunching(const KFArray&) {}
 
 void KolvexApplication::applicationWillTerminate() {}

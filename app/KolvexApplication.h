@@ -100,6 +100,11 @@ public:
     // Replaces the search paths by the resource folder and its "Bundle" folder, mounts the
     // bundles "Manifest.plist" lists (else "bundleMain.kbundle") and unloads the textures.
     virtual void mountBundles();
+    // Called by main right after it has seeded the C library's generator for the run
+    // ("KVX_RAND_SEED", else the time), before anything else draws from it: generators of the
+    // application's own take their seeds from it here, so the run's seed reaches them. The
+    // engine has none.
+    virtual void seedRandomSources();
     // Called by main with the command-line arguments.
     virtual void didFinishLaunching(const KFArray& arguments);
     // Called on the platform's terminating event and by shutdown.

@@ -347,6 +347,9 @@ void MainLoop::startApplication(int argc, char** argv) {
     // "KVX_RAND_SEED": a test hook, so a run repeats its chances.
     const char* seed = getenv("KVX_RAND_SEED");
     srand(seed && *seed ? static_cast<unsigned>(strtoul(seed, nullptr, 10)) : static_cast<unsigned>(time(nullptr)));
+    // The application (and its main window) exists already: its own generators are seeded now,
+    // from the seed just given, not from whatever the C library held while it was made.
+    mApplication->seedRandomSources();
     initializeRenderer();
     setRenderWidth(kRenderWidth);
     setRenderHeight(kRenderHeight);

@@ -13,6 +13,7 @@
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFSet.h"
 #include "foundation/KFSettings.h"
+#include "game/flow/ChanceSnapshot.h"
 #include "game/flow/DelayedScriptCalls.h"
 #include "game/flow/QuestLog.h"
 #include "game/flow/ScriptFunctionLibrary.h"
@@ -222,6 +223,11 @@ bool GameViewController::is16BitEnabled() {
 
 bool GameViewController::hasNoSaveData() {
     return mSaveData == nullptr;
+}
+
+void GameViewController::leaveChancesAsFound() {
+    if (!mFoundChances)
+        mFoundChances = new ChanceSnapshot();
 }
 
 bool GameViewController::canShowStatusMenu() {
@@ -861,6 +867,11 @@ void GameViewController::reportAchievementNamed(const KFString& name) {
 void GameViewController::viewDidDisappear(bool animated) {
     TileMapViewController::viewDidDisappear(animated);
     mShowing = false;
+    if (mFoundChances) {
+        mFoundChances->restore();
+        mFoundChances->release();
+        mFoundChances = nullptr;
+    }
 }
 
 // Focus goes on to the second screen, whose pad reads the player's keys.
@@ -1180,6 +1191,8 @@ GameViewController::~GameViewController() {
     takeMap(nullptr);
     if (mSaveData)
         mSaveData->release();
+    if (mFoundChances)
+        mFoundChances->release();
     mQuests->release();
     if (RunningGame::current() == this)
         RunningGame::setCurrent(nullptr);

@@ -27,6 +27,7 @@
 
 class Actor;
 class Camera;
+class ChanceSnapshot;
 class DelayedScriptCalls;
 class EffectViewController;
 class KFDictionary;
@@ -114,6 +115,10 @@ public:
     virtual void set16BitEnabled(bool enabled);
     virtual bool is16BitEnabled();
     bool hasNoSaveData() override;
+    // A game played for show (the title's demonstration): once its screen has gone, the game's
+    // generators are put back where they stood at this call, so that what the show drew (its
+    // length hangs on when a key or a new game ends it) never moves the player's chances.
+    virtual void leaveChancesAsFound();
     virtual void setMiniMapEnabled(bool enabled);
     virtual bool isMiniMapEnabled();
     // Retained; its view goes over the map and it gets this controller as its delegate.
@@ -410,6 +415,8 @@ private:
     bool mBackgroundMusicLocked;
     // Between viewWillAppear and viewDidDisappear.
     bool mShowing = false;
+    // Taken by leaveChancesAsFound, restored and dropped as the screen goes.
+    ChanceSnapshot* mFoundChances = nullptr;
     bool mNoMapObjects;
     bool mIsRespawning = false;
     bool mMapHasVisibleMonsters = false;

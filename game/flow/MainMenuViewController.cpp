@@ -249,6 +249,7 @@ void MainMenuViewController::startAttractDemo() {
         return;
     }
     GameViewController* demo = new GameViewController(nullptr, true, false);
+    demo->leaveChancesAsFound();
     GameViewController::setSharedController(demo);
     demo->loadSaveData(mAttractModeData, "demo1");
     navigation->pushViewController(demo, true, KUSlideTransition(0));

@@ -262,10 +262,6 @@ void VaelmoorApplication::mountBundles() {
 // Windows.
 
 void VaelmoorApplication::windowCreated() {
-    // The game's chances start from the process's seed, which start-up has given the C
-    // library before the window: a fixed "KVX_RAND_SEED" repeats them.
-    RandomSource::sharedSource()->setSeed(u32(std::rand()));
-    MovableObject::setRandomSeed(u32(std::rand()));
     KFString path = environment()->pathForResource(kSaveAnimation);
     if (!path.isNull() && environment()->fileExists(path, nullptr)) {
         KUImageView* indicator = new KUImageView(KGTexture::textureNamed(kSaveAnimation));
@@ -278,6 +274,13 @@ void VaelmoorApplication::windowCreated() {
         indicator->release();
     }
     showMakerSplash();
+}
+
+// Start-up calls this once the main window exists, so the seeds cannot be taken with the window:
+// the window is made while the application is, before the run's seed is chosen.
+void VaelmoorApplication::seedRandomSources() {
+    RandomSource::sharedSource()->setSeed(u32(std::rand()));
+    MovableObject::setRandomSeed(u32(std::rand()));
 }
 
 void VaelmoorApplication::useGameScaling(KUWindow* window) {

@@ -19,6 +19,9 @@ public:
     void keyDown(u32 keyCode, u32 modifierFlags) override;
     // The save indicator (when "SaveAnimation.png" exists), then the maker's splash.
     void windowCreated() override;
+    // The rules' dice and the walkers' paths take their seeds from the run's seeded C library
+    // generator: a fixed "KVX_RAND_SEED" repeats the game's chances, another seed changes them.
+    void seedRandomSources() override;
     // The second window shows the logical screen at any whole scale; every notice goes on to
     // the second-screen controller.
     void secondaryWindowWillOpen(KUWindow* window) override;

@@ -1,5 +1,8 @@
 // The replay test hook's dump of the game: what a test needs to follow a replayed game from the
 // outside, read from the same objects and files the game itself uses.
+#include <cinttypes>
+#include <cstdio>
+
 #include "app/save/SaveManager.h"
 #include "foundation/KFArray.h"
 #include "foundation/KFData.h"
@@ -12,6 +15,8 @@
 #include "game/flow/ScriptErrorSink.h"
 #include "game/flow/SecondaryViewController.h"
 #include "game/flow/VaelmoorApplication.h"
+#include "game/rules/RandomSource.h"
+#include "game/world/MovableObject.h"
 #include "ui/KUNavigationController.h"
 #include "ui/KUResponder.h"
 #include "ui/KUWindow.h"
@@ -64,6 +69,23 @@ KFDictionary* runningGame() {
     game->updateSaveData(GameSaveData::kModeUpdate, nullptr, KFString(""));
     return game->saveData()->deepCopy();
 }
+// Where the game's two generators stand (the rules' dice and the walkers' paths): runs that
+// should be the same game must agree here, whatever their windows drew. Hexadecimal text, since
+// a JSON reader may keep a 64-bit number only as a double.
+KFDictionary* chances() {
+    KFDictionary* chances = new KFDictionary();
+    const struct {
+        const char* name;
+        u64 state;
+    } generators[] = {{"dice", RandomSource::sharedSource()->state()},
+                      {"paths", MovableObject::randomGenerator()->state()}};
+    for (const auto& generator : generators) {
+        char text[20];
+        std::snprintf(text, sizeof text, "%016" PRIx64, generator.state);
+        chances->setStringForKey(KFString(text), KFString(generator.name));
+    }
+    return chances;
+}
 } // namespace
 
 KFDictionary* VaelmoorApplication::replayState() {
@@ -72,6 +94,9 @@ KFDictionary* VaelmoorApplication::replayState() {
         state->setObjectForKey(game, KFString("game"));
         game->release();
     }
+    KFDictionary* generators = chances();
+    state->setObjectForKey(generators, KFString("chances"));
+    generators->release();
     KFNumber* errors = new KFNumber(ScriptErrorSink::reportCount());
     state->setObjectForKey(errors, KFString("scriptErrors"));
     errors->release();

@@ -1,10 +1,13 @@
 // The attract demo the game ships: the title screen left alone for five seconds pushes a game
 // loaded from "AttractMode.plist" at "demo1", a game with no save dictionary that takes no pad input, a key
-// release brings the title back with a new timer, and the automatic save is never touched.
+// release brings the title back with a new timer, the automatic save is never touched, and the
+// game's chances are left as the demo found them.
 #include "app/save/SaveManager.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MainMenuViewController.h"
 #include "game/flow/SecondaryViewController.h"
+#include "game/rules/RandomSource.h"
+#include "game/world/MovableObject.h"
 #include "game/world/ControlView.h"
 #include "game/world/Actor.h"
 #include "game/world/Map.h"
@@ -125,3 +128,42 @@ TEST_F(AttractDemoTest, AConfirmBeforeTheTimerOpensTheContinueScreenAndCancelsTh
     step(400);
     EXPECT_EQ(topController(), shown);
 }
+
+// The demonstration walks the village on the game's generators. However it ends (a key release
+// bringing the title back, or a game started over it, which takes it off the stack at once), it
+// leaves them where it found them: the game started next meets the run's chances, whatever the
+// window's layout let the show play for.
+class AttractDemoChancesTest : public AttractDemoTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AttractDemoChancesTest, TheDemoLeavesTheGamesChancesWhereItFoundThem) {
+    bool byKeyRelease = GetParam();
+    startAtTitle();
+    RandomSource::sharedSource()->setSeed(4049);
+    MovableObject::setRandomSeed(4049);
+    u64 dice = RandomSource::sharedSource()->state();
+    u64 paths = MovableObject::randomGenerator()->state();
+    step(330);
+    ASSERT_NE(demo(), nullptr);
+    // Long enough for the walkers to draw, short of the text box the show opens later (which
+    // takes the keys).
+    step(150);
+    // The show did draw: the check below has something to undo.
+    ASSERT_NE(MovableObject::randomGenerator()->state(), paths);
+    if (byKeyRelease) {
+        handleKeyDown(36, 0, 0);
+        handleKeyUp(36, 0);
+        for (int i = 0; i < 300 && !title(); i++) {
+            step(1);
+        }
+    } else {
+        navigation()->popViewController(false, KUSlideTransition(0));
+    }
+    ASSERT_NE(title(), nullptr);
+    EXPECT_EQ(RandomSource::sharedSource()->state(), dice);
+    EXPECT_EQ(MovableObject::randomGenerator()->state(), paths);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, AttractDemoChancesTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "AKeyRelease" : "TakenOffByAGame");
+                         });

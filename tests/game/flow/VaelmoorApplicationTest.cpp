@@ -2,9 +2,11 @@
 // aliases, the save indicator, the bundles each graphics and music choice mounts (and the
 // files they then serve), and the debug key outside a game.
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/Achievement.h"
 #include "app/MainLoop.h"
@@ -22,8 +24,10 @@
 #include "game/flow/ScriptFunctionLibrary.h"
 #include "game/flow/SecondaryViewController.h"
 #include "game/menus/OptionsViewController.h"
+#include "game/rules/RandomSource.h"
 #include "game/world/Actor.h"
 #include "game/world/Map.h"
+#include "game/world/MovableObject.h"
 #include "game/flow/GameViewControllerTestSupport.h"
 #include "support/BattleTestSupport.h"
 #include "support/FileTestSupport.h"
@@ -171,6 +175,28 @@ TEST_F(VaelmoorApplicationTest, StoredValuesAreKeptAndTheVolumesApplied) {
     EXPECT_FLOAT_EQ(AudioEngine::sharedEngine()->musicVolume(), 0.5f);
     AudioEngine::sharedEngine()->setSoundVolume(1.0f);
     AudioEngine::sharedEngine()->setMusicVolume(1.0f);
+}
+
+// Start-up gives the C library's generator the run's seed once the application and its window
+// exist, then has the application seed its own: the rules' dice and the walkers' paths follow
+// that seed, one seed one game, and never what the generator held while the window was made.
+TEST_F(VaelmoorApplicationTest, TheDiceAndThePathsFollowTheSeedStartUpGives) {
+    startApplication();
+    auto drawsAfterSeeding = [this](unsigned seed) {
+        std::srand(seed);
+        mApplication->seedRandomSources();
+        std::vector<u32> draws;
+        for (int i = 0; i < 3; i++) {
+            draws.push_back(RandomSource::sharedSource()->nextValue());
+            draws.push_back(MovableObject::nextRandomValue());
+        }
+        return draws;
+    };
+    std::vector<u32> first = drawsAfterSeeding(4049);
+    EXPECT_EQ(drawsAfterSeeding(4049), first);
+    EXPECT_NE(drawsAfterSeeding(77), first);
+    // Two seeds, not one twice: the paths do not walk in step with the dice.
+    EXPECT_NE(first[0], first[1]);
 }
 
 TEST_F(VaelmoorApplicationTest, FixesTheStepTheTitleAndTheTextureSettings) {

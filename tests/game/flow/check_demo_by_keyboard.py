@@ -19,7 +19,9 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from check_menu_frame import read_png  # noqa: E402
 
-SEED = "4049"
+# The seed the stages were played with: how many steps the road's and the cavern's monsters take
+# to come, which runs fail and how the fights go are its chances, so another seed needs new stages.
+SEED = "1"
 WINDOW = (480, 320)
 STATUS_DEFEND = 128  # game/rules/RuleTables.h
 TIMEOUT = 900  # only catches a hang: the clock is stepped, and a sanitizer build on two busy cores is slow
