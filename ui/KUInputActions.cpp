@@ -15,6 +15,7 @@
 #include "ui/KUResponder.h"
 #include "ui/KUResponderEventOrigin.h"
 #include "ui/KUView.h"
+#include "ui/KUViewController.h"
 
 namespace {
 const char* const kActionKeyMappingsKey = "actionKeyMappings";
@@ -29,6 +30,9 @@ struct InputState {
     // Held keys that were down when something new came to the front, each with the responder
     // that had the focus then: they go on acting there, but not on what appeared.
     std::vector<std::pair<u32, const KUResponder*>> withheldKeys;
+    // Keys pressed while the focus took no key input (a transition, an appearing overlay) and
+    // not released yet: held, but heard by nobody until handed to a responder.
+    KFSet unheardKeys;
     u32 modifierFlags = 0;
     u32 lastDeviceKind = 0;
     bool repeatEnabled = true;
@@ -378,6 +382,10 @@ void handleKeyDown(u32 keyCode, u32 modifierBits, u32 options) {
     }
     KUResponder* responder = firstResponder();
     if (s32(keyCode) < 0 || !responder || !acceptsKeyInput(responder)) {
+        // The player still holds the key: the game may hand it over once the change is done.
+        if (s32(keyCode) >= 0 && responder && !(options & 1) && !state.pressedKeys.containsObject(int(keyCode))) {
+            state.unheardKeys.addObject(int(keyCode));
+        }
         state.modifierFlags |= modifierBits;
         return;
     }
@@ -386,7 +394,7 @@ void handleKeyDown(u32 keyCode, u32 modifierBits, u32 options) {
     }
     responder->retain();
     if (!(options & 1)) {
-        if (state.pressedKeys.containsObject(int(keyCode))) {
+        if (isKeyHeld(keyCode)) {
             responder->release();
             state.modifierFlags |= modifierBits;
             return;
@@ -407,7 +415,10 @@ void handleKeyUp(u32 keyCode, u32 modifierBits) {
     if (!state.keyInputEnabled) {
         return;
     }
-    if (s32(keyCode) >= 0 && isWithheldFrom(keyCode, firstResponder())) {
+    if (s32(keyCode) >= 0 && state.unheardKeys.containsObject(int(keyCode))) {
+        // Nobody heard its press, so nobody hears its release.
+        state.unheardKeys.removeObject(int(keyCode));
+    } else if (s32(keyCode) >= 0 && isWithheldFrom(keyCode, firstResponder())) {
         // Its press went to what was in front before; its release belongs there too.
         forgetWithheldKey(keyCode);
         state.pressedKeys.removeObject(int(keyCode));
@@ -460,6 +471,37 @@ void withholdHeldKeys() {
     }
 }
 
+KFSet heldKeys() {
+    InputState& state = input();
+    KFSet held(state.pressedKeys.allObjects());
+    KFArray unheard = state.unheardKeys.allObjects();
+    for (u32 i = 0; i < unheard.count(); i++) {
+        held.addObject(unheard.objectAtIndex(i));
+    }
+    return held;
+}
+
+bool isKeyHeld(u32 keyCode) {
+    const InputState& state = input();
+    return state.pressedKeys.containsObject(int(keyCode)) || state.unheardKeys.containsObject(int(keyCode));
+}
+
+bool handHeldKeyToFirstResponder(u32 keyCode) {
+    InputState& state = input();
+    KUResponder* responder = firstResponder();
+    if (!responder || !isKeyHeld(keyCode)) {
+        return false;
+    }
+    // From now on it is this responder's key: its repeats and its release follow the press.
+    state.unheardKeys.removeObject(int(keyCode));
+    forgetWithheldKey(keyCode);
+    state.pressedKeys.addObject(int(keyCode));
+    responder->retain();
+    responder->keyDown(keyCode, state.modifierFlags);
+    responder->release();
+    return true;
+}
+
 void setKeyInputEnabled(bool enabled) {
     InputState& state = input();
     if (isInputShutDown() || state.keyInputEnabled == enabled) {
@@ -468,6 +510,7 @@ void setKeyInputEnabled(bool enabled) {
     state.keyInputEnabled = enabled;
     state.pressedKeys.removeAllObjects();
     state.withheldKeys.clear();
+    state.unheardKeys.removeAllObjects();
     state.modifierFlags = 0;
 }
 
@@ -548,8 +591,14 @@ u32 modifierFlagForKey(u32 keyCode) {
 }
 
 bool acceptsKeyInput(KUResponder* responder) {
-    // A view controller answers through its view once view controllers exist.
-    for (KUView* view = dynamic_cast<KUView*>(responder); view; view = view->superview()) {
+    // A view controller answers through its view: a navigation controller holding the focus
+    // through a transition, or an overlay still appearing, lies in a view whose input is off
+    // until it is done. A controller whose view is not loaded yet has nothing to block it.
+    KUView* view = dynamic_cast<KUView*>(responder);
+    if (KUViewController* controller = view ? nullptr : dynamic_cast<KUViewController*>(responder)) {
+        view = controller->isViewLoaded() ? controller->view() : nullptr;
+    }
+    for (; view; view = view->superview()) {
         if (!view->isUserInputEnabled()) {
             return false;
         }
@@ -776,6 +825,7 @@ void resetInputState() {
     state.actionMappingEnabled = !isInputShutDown();
     // A fresh set gives back the storage the old one grew.
     state.pressedKeys = KFSet();
+    state.unheardKeys = KFSet();
     state.withheldKeys.clear();
     state.withheldKeys.shrink_to_fit();
     state.modifierFlags = 0;

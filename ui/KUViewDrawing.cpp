@@ -474,11 +474,17 @@ KGTexture* KUView::renderToTextureScaled(KCRenderTarget* target, KGTexture* text
 void KUView::draw() {
     updateIfNeeded(false);
     pushWorldMatrix();
-    translateWorldMatrix(std::round(mOrigin.x), std::round(mOrigin.y), 0.0f);
-    if (!mTransform.isIdentity) {
+    if (mTransform.isIdentity) {
+        // The corner, not only the anchor, on a whole pixel: a box centred on an odd size would
+        // otherwise lie half a pixel off, and each pixel of its text would be sampled from two
+        // rows of the texture, running the lines of a long text into each other.
+        translateWorldMatrix(std::round(mOrigin.x - mAnchor.x * mSize.width),
+                             std::round(mOrigin.y - mAnchor.y * mSize.height), 0.0f);
+    } else {
+        translateWorldMatrix(std::round(mOrigin.x), std::round(mOrigin.y), 0.0f);
         multiplyWorldMatrix(mTransform.elements());
+        translateWorldMatrix(-mAnchor.x * mSize.width, -mAnchor.y * mSize.height, 0.0f);
     }
-    translateWorldMatrix(-mAnchor.x * mSize.width, -mAnchor.y * mSize.height, 0.0f);
     drawContentsDefault();
     popWorldMatrix();
 }

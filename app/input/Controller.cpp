@@ -12,6 +12,7 @@
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFSettings.h"
 #include "ui/KUInputActions.h"
+#include "ui/KUKeyHolding.h"
 
 const char* const KFMessageControllerConnected = "KFMessageControllerConnected";
 const char* const KFMessageControllerDisconnected = "KFMessageControllerDisconnected";
@@ -238,7 +239,8 @@ void dispatchControllerButton(u32 code, bool pressed, s32 player) {
             delegate->setTimeScale(pressed ? 4.0f : 1.0f);
         }
     }
-    bool held = pressedKeys().containsObject(int(key));
+    // A press made while the focus took no key input is held too, and its release must clear it.
+    bool held = isKeyHeld(key);
     if (pressed && !held) {
         handleKeyDown(key, 0, 0);
     } else if (!pressed && held) {

@@ -42,6 +42,7 @@
 #include "ui/KUAnimator.h"
 #include "ui/KUImageView.h"
 #include "ui/KUInputActions.h"
+#include "ui/KUKeyHolding.h"
 #include "ui/KUNavigationController.h"
 #include "ui/KUScrollView.h"
 #include "ui/KUView.h"
@@ -932,14 +933,14 @@ void GameViewController::didDismissViewController(KUViewController* child, bool 
         resendHeldDirectionKeys();
 }
 
-// A direction held through the overlay moves the player at once.
+// A direction held through the overlay moves the player at once, also one pressed while the
+// overlay was still appearing, which nobody heard.
 void GameViewController::resendHeldDirectionKeys() {
-    KFSet held = pressedKeys();
+    KFSet held = heldKeys();
     for (KFObject* key = held.enumerationFirstObject(); key; key = held.enumerationNextObject()) {
         u32 keyCode = u32(key->intValue());
-        KUResponder* responder = firstResponder();
-        if (responder && isKeyForAnyResentAction(keyCode))
-            responder->keyDown(keyCode, currentModifierFlags());
+        if (isKeyForAnyResentAction(keyCode))
+            handHeldKeyToFirstResponder(keyCode);
     }
 }
 

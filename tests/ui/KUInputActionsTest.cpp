@@ -2,6 +2,7 @@
 
 #include "foundation/KFDictionary.h"
 #include "foundation/KFNumber.h"
+#include "ui/KUKeyHolding.h"
 #include "support/UITestSupport.h"
 
 namespace {
@@ -30,6 +31,15 @@ protected:
     void TearDown() override {
         settle();
         UITest::TearDown();
+    }
+    // A view inside `outer` (which holds it) that takes the focus.
+    static RecordingView* focusedViewIn(KUView& outer) {
+        RecordingView* inner = new RecordingView();
+        outer.addSubview(inner);
+        inner->release();
+        inner->setAcceptsFirstResponder(true);
+        makeFirstResponder(inner);
+        return inner;
     }
     RecordingResponder first;
 };
@@ -113,11 +123,8 @@ TEST_F(KUInputActionsTest, ASecondPressOfAHeldKeyOnlyAddsItsModifiers) {
 
 TEST_F(KUInputActionsTest, APressUnderAnInputDisabledViewOnlyUpdatesModifiers) {
     KUView outer;
-    RecordingView* inner = new RecordingView();
-    outer.addSubview(inner);
-    inner->release();
-    inner->setAcceptsFirstResponder(true);
-    ASSERT_TRUE(makeFirstResponder(inner));
+    RecordingView* inner = focusedViewIn(outer);
+    ASSERT_EQ(firstResponder(), inner);
     RecordingResponder observer;
     addKeyObserver(&observer);
     outer.setUserInputEnabled(false);
@@ -127,6 +134,51 @@ TEST_F(KUInputActionsTest, APressUnderAnInputDisabledViewOnlyUpdatesModifiers) {
     EXPECT_EQ(currentModifierFlags(), u32(KUModifierShift));
     EXPECT_EQ(pressedKeys().count(), 0u);
     removeKeyObserver(&observer);
+}
+
+// A press made while the focus sits in a view that takes no input stays held: it repeats into
+// nothing and its release reaches nobody, until it is handed to the focus as a press.
+TEST_F(KUInputActionsTest, AKeyPressedWhileTheFocusTakesNoInputIsHeldByNobodyUntilHandedOver) {
+    KUView outer;
+    RecordingView* inner = focusedViewIn(outer);
+    ASSERT_EQ(firstResponder(), inner);
+    outer.setUserInputEnabled(false);
+    press(kA);
+    press(kB);
+    handleKeyUp(kB, 0);
+    outer.setUserInputEnabled(true);
+    for (int step = 0; step < 10; step++) {
+        updateKeyRepeat(0.1f);
+    }
+    EXPECT_TRUE(inner->downs.empty()) << "a press nobody heard does not repeat";
+    EXPECT_TRUE(inner->ups.empty());
+    EXPECT_TRUE(isKeyHeld(kA));
+    EXPECT_FALSE(isKeyHeld(kB));
+    EXPECT_EQ(heldKeys().count(), 1u);
+    EXPECT_FALSE(handHeldKeyToFirstResponder(kB)) << "released already";
+    ASSERT_TRUE(handHeldKeyToFirstResponder(kA));
+    EXPECT_EQ(inner->downs, (std::vector<KeyEvent>{{kA, 0}}));
+    press(kA);
+    EXPECT_EQ(inner->downs.size(), 1u) << "still held: a second press is no new press";
+    handleKeyUp(kA, 0);
+    EXPECT_EQ(inner->ups, (std::vector<KeyEvent>{{kA, 0}}));
+    EXPECT_FALSE(isKeyHeld(kA));
+}
+
+// A key held back from what came to the front, handed to a responder other than the one that
+// heard its press, belongs to it from then on: its release arrives there.
+TEST_F(KUInputActionsTest, AHeldKeyHandedToANewFocusTakesItsReleaseThere) {
+    press(kA);
+    withholdHeldKeys();
+    RecordingResponder other;
+    other.setAcceptsFirstResponder(true);
+    ASSERT_TRUE(makeFirstResponder(&other));
+    ASSERT_TRUE(handHeldKeyToFirstResponder(kA));
+    updateKeyRepeat(0.5f);
+    EXPECT_EQ(other.downs, (std::vector<KeyEvent>{{kA, 0}, {kA, u32(KUModifierRepeat)}}));
+    handleKeyUp(kA, 0);
+    EXPECT_EQ(other.ups, (std::vector<KeyEvent>{{kA, 0}}));
+    makeFirstResponder(&first);
 }
 
 TEST_F(KUInputActionsTest, KeyObserversHearPressesAndReleasesBesideTheFirstResponder) {

@@ -1,10 +1,14 @@
 #include "ui/KULabel.h"
 
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "graphics/KGTexture.h"
 #include "support/UIDrawingTestSupport.h"
 #include "ui/KUImageView.h"
+#include "ui/KUWindowBase.h"
 
 namespace {
 
@@ -270,3 +274,82 @@ TEST_F(KULabelTest, InterfaceFilesMakeLabelsAndImageViewsByClassName) {
 }
 
 } // namespace
+
+
+namespace {
+
+// Rows of the frame (480 × 320) from `top` on, `count` of them, as text: '#' where a pixel has
+// ink, '.' where it has none.
+std::vector<std::string> inkRows(int left, int top, int width, int count) {
+    std::vector<std::string> rows;
+    for (int y = top; y < top + count; y++) {
+        std::string row;
+        for (int x = left; x < left + width; x++)
+            row += readPixel(x, y).r > 0 ? '#' : '.';
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Bands of rows with ink, as (first row, row after the last).
+std::vector<std::pair<int, int>> inkBands(const std::vector<std::string>& rows) {
+    std::vector<std::pair<int, int>> bands;
+    for (int y = 0; y < int(rows.size()); y++) {
+        bool ink = rows[y].find('#') != std::string::npos;
+        if (ink && (bands.empty() || bands.back().second != y))
+            bands.push_back({y, y + 1});
+        else if (ink)
+            bands.back().second = y + 1;
+    }
+    return bands;
+}
+
+} // namespace
+
+// A label of several lines in a 240 × 160 window drawn at twice its size, in a box anchored at
+// its centre with an odd size (as an alert's box is): the box's corner falls between two
+// logical pixels, and the text must still be drawn as on a whole pixel, each line in rows of its
+// own inside the label, with the texture filtered or not.
+TEST_F(KULabelTest, TextOfSeveralLinesInABoxCentredOnAnOddSizeDrawsOnWholePixels) {
+    const char* text = "You need 6 KiB more free space to be able to save the game.";
+    const int lines = int(pixelFont()->sizeOfString(KFString(text), KFMakeSize(100, 1000), false).height /
+                          pixelFont()->lineHeight());
+    ASSERT_GT(lines, 2);
+    const int left = 20, top = 20;
+    for (bool filtering : {true, false}) {
+        KGTexture::setFilteringEnabled(filtering);
+        // The frame's rows from 2 × top on, with a 121 × 61 box whose corner is at (x, y):
+        // anchored at its centre, or at its corner when `centred` is false.
+        auto picture = [&](float x, float y, bool centred) {
+            clearFrame();
+            KUWindowBase* window = new KUWindowBase(0, 0, 480, 320);
+            window->setLogicalSize(KFMakeSize(240, 160));
+            window->setBackgroundColor(0, 0, 0, 1);
+            KUView* box = solidView(window, 0, 0, 121, 61, Rgba{0, 0, 0, 255});
+            box->setAnchor(centred ? 0.5f : 0.0f, centred ? 0.5f : 0.0f);
+            box->setOrigin(centred ? x + 60.5f : x, centred ? y + 30.5f : y);
+            KULabel* label = new KULabel(4, 4, 100, 40);
+            label->setFont(pixelFont());
+            label->setTextAlignment(0x11);
+            label->setText(KFString(text));
+            box->addSubview(label);
+            label->release();
+            window->draw();
+            window->release();
+            return inkRows(2 * left, 2 * top, 244, 124);
+        };
+        std::vector<std::string> centred = picture(left + 0.5f, top + 0.5f, true);
+        writeFrame(filtering ? "label-lines-centred-box-filtered" : "label-lines-centred-box");
+        std::vector<std::string> below = picture(left + 1, top + 1, false);
+        std::vector<std::string> above = picture(left, top, false);
+        EXPECT_TRUE(centred == below || centred == above) << "filtering " << filtering;
+        std::vector<std::pair<int, int>> bands = inkBands(centred);
+        ASSERT_EQ(bands.size(), size_t(lines)) << "filtering " << filtering;
+        for (const auto& band : bands) {
+            EXPECT_LE(band.second - band.first, 2 * int(pixelFont()->lineHeight())) << "filtering " << filtering;
+            // Inside the label: 4 to 44 logical pixels down the box, which lies up to 1 down.
+            EXPECT_GE(band.first, 2 * 4);
+            EXPECT_LE(band.second, 2 * (44 + 1));
+        }
+    }
+}

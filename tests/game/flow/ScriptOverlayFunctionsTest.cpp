@@ -368,8 +368,9 @@ class ControlsView : public KUView {
 public:
     ControlsView() : KUView(0, 0, 16, 16) { setAcceptsFirstResponder(true); }
     void keyDown(u32 keyCode, u32) override { presses.push_back(keyCode); }
-    void keyUp(u32, u32) override {}
+    void keyUp(u32 keyCode, u32) override { releases.push_back(keyCode); }
     std::vector<u32> presses;
+    std::vector<u32> releases;
 };
 
 } // namespace
@@ -392,6 +393,35 @@ TEST_F(ScriptOverlayFunctionsTest, ADirectionHeldThroughABoxReachesTheControlsAs
         EXPECT_EQ(firstResponder(), controls) << "the box's default listener gave the focus back";
         EXPECT_EQ(controls->presses, std::vector<u32>{direction}) << "sent again, not pressed again";
         handleKeyUp(direction, 0);
+    }
+}
+
+// Held from before the box, or pressed while it still appears: either way the controls get the
+// direction as the box closes, and its release after that, so the player stops again.
+TEST_F(ScriptOverlayFunctionsTest, ADirectionHandedToTheControlsAsABoxClosesEndsWithItsRelease) {
+    ControlsView* controls = new ControlsView();
+    mGame->view()->addSubview(controls);
+    controls->release();
+    u32 direction = keyForAction(KFString("left"), true, false);
+    for (bool heldBefore : {true, false}) {
+        SCOPED_TRACE(heldBefore ? "held before the box" : "pressed as it appears");
+        ASSERT_TRUE(firstResponder() == controls || makeFirstResponder(controls));
+        if (heldBefore)
+            handleKeyDown(direction, 0, 0);
+        ASSERT_TRUE(showTextboxWithInterface(KFString("Hold on."), true, false, KFString("Textbox.kinterface")));
+        if (!heldBefore)
+            handleKeyDown(direction, 0, 0);
+        controls->presses.clear();
+        controls->releases.clear();
+        stepFor(0.5f);
+        EXPECT_TRUE(controls->presses.empty()) << "the box is in front";
+        press("positive");
+        step(30);
+        ASSERT_EQ(firstResponder(), controls);
+        EXPECT_EQ(controls->presses, std::vector<u32>{direction});
+        EXPECT_TRUE(controls->releases.empty());
+        handleKeyUp(direction, 0);
+        EXPECT_EQ(controls->releases, std::vector<u32>{direction});
     }
 }
 
