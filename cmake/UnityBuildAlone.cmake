@@ -80,7 +80,7 @@ set(KVX_UNITY_ALONE
   tests/game/flow/menus/BattleViewControllerTest.cpp
   tests/game/flow/menus/CombatantSelectorViewControllerTest.cpp
   tests/game/flow/menus/CraftingOverlayViewControllerTest.cpp
-  tests/game/rules/BattleFieldControllerTest.cpp
+  tests/game/menus/BattleFieldControllerTest.cpp
   tests/game/rules/CombatantActionsTest.cpp
   tests/game/rules/CombatantGrowthTest.cpp
   tests/game/rules/CombatantTest.cpp

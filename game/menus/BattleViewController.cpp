@@ -10,7 +10,7 @@
 #include "game/rules/BattleCombatants.h"
 #include "game/rules/BattleCommand.h"
 #include "game/rules/BattleCommandHandler.h"
-#include "game/rules/BattleFieldController.h"
+#include "game/menus/BattleFieldController.h"
 #include "game/rules/BattleFinishCommand.h"
 #include "game/rules/Combatant.h"
 #include "game/menus/CombatantSelectorViewController.h"
@@ -107,7 +107,9 @@ void BattleViewController::battleCombatantsDidChange(BattleCombatants* roster) {
     if (mBattle) {
         mBattle->setInescapable(inescapable);
         syncFieldGraphicsMode();
-        mBattle->fieldController()->battleCombatantsDidChange(roster);
+    }
+    if (BattleFieldController* field = fieldController()) {
+        field->battleCombatantsDidChange(roster);
     }
     refreshStatusLabels();
 }
@@ -297,8 +299,8 @@ void BattleViewController::setViewShown(KUView* view, bool shown) {
 
 // Message mode: the commands are hidden and the skip button takes the presses.
 void BattleViewController::showSkipMode() {
-    if (mBattle) {
-        mBattle->fieldController()->setEnemyViewUserInputEnabled(false);
+    if (BattleFieldController* field = fieldController()) {
+        field->setEnemyViewUserInputEnabled(false);
     }
     if (!isViewLoaded()) {
         return;
@@ -396,14 +398,48 @@ void BattleViewController::nameBackgroundForEnemies() {
     }
 }
 
+// The battle's field as this screen lays it out; null without a battle, or for a battle that
+// plays on a field of another kind.
+static BattleFieldController* fieldOf(Battle* battle) {
+    return battle ? dynamic_cast<BattleFieldController*>(battle->fieldController()) : nullptr;
+}
+
+BattleFieldController* BattleViewController::fieldController() const {
+    return fieldOf(mBattle);
+}
+
+// A battle shown for the first time gets its field here, and keeps it from then on: its
+// commands play on it on whichever screen shows it.
+void BattleViewController::giveField(Battle* battle) {
+    if (!battle->fieldController()) {
+        BattleFieldController* field = new BattleFieldController(battle);
+        battle->setFieldController(field);
+        field->release();
+    }
+}
+
+// A battle this screen no longer shows keeps its field, with no enemy view and no controller
+// of this screen's to play under.
+void BattleViewController::detachField(Battle* battle) {
+    if (BattleFieldController* field = fieldOf(battle)) {
+        field->setEnemyView(nullptr);
+        field->setViewController(nullptr);
+    }
+}
+
 // The field lays its enemies out in the top controller's "battleView-enemy" and plays its
-// animations through the top controller.
+// animations through the top controller; until the view is loaded it has no enemy view and
+// stands under the screen itself.
 void BattleViewController::attachFieldToView() {
-    if (!mBattle || !isViewLoaded()) {
+    BattleFieldController* field = fieldController();
+    if (!field) {
+        return;
+    }
+    if (!isViewLoaded()) {
+        field->setViewController(this);
         return;
     }
     KUViewController* controller = enemyController();
-    BattleFieldController* field = mBattle->fieldController();
     syncFieldGraphicsMode();
     field->setViewController(controller);
     field->setEnemyView(controller->view()->viewWithObjectID("battleView-enemy"));
@@ -412,8 +448,9 @@ void BattleViewController::attachFieldToView() {
 // An enemy falls the way the game draws: faded in 16-bit graphics, blinked away in 8-bit.
 void BattleViewController::syncFieldGraphicsMode() {
     MenuHost* game = MenuHost::currentHost();
-    if (mBattle && game) {
-        mBattle->fieldController()->set16BitEnabled(game->is16BitEnabled());
+    BattleFieldController* field = fieldController();
+    if (field && game) {
+        field->set16BitEnabled(game->is16BitEnabled());
     }
 }
 
@@ -464,8 +501,8 @@ void BattleViewController::viewDidLoad() {
 void BattleViewController::viewDidUnload() {
     ScriptableViewController::viewDidUnload();
     if (mTopController) {
-        if (mBattle) {
-            mBattle->fieldController()->setEnemyView(nullptr);
+        if (BattleFieldController* field = fieldController()) {
+            field->setEnemyView(nullptr);
         }
         mTopController->view()->removeFromSuperview();
         mTopController->release();
@@ -541,9 +578,11 @@ void BattleViewController::setBattle(Battle* battle) {
     Battle* old = mBattle;
     mBattle = battle;
     if (old) {
+        detachField(old);
         old->setViewController(nullptr);
     }
     if (battle) {
+        giveField(battle);
         battle->setViewController(this);
         attachFieldToView();
     }

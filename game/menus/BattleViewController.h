@@ -17,6 +17,7 @@ class Actor;
 class Battle;
 class BattleCommand;
 class BattleCommandHandler;
+class BattleFieldController;
 class Combatant;
 class CombatantSelectorViewController;
 class KUButton;
@@ -136,9 +137,12 @@ public:
     void dismiss(bool animated) override;
     void showConsoleText(const KFString& text, float letterDuration, float autoAdvanceTime) override;
 
-    // Not retained; the old battle is detached and the new one attached.
+    // Not retained; the old battle is detached and the new one attached. A battle without a
+    // field is given one (a BattleFieldController), which it keeps.
     void setBattle(Battle* battle) override;
     Battle* battle() const override { return mBattle; }
+    // The shown battle's field; null without a battle or when its field is of another kind.
+    BattleFieldController* fieldController() const;
     bool isFinishQueued() const { return mFinishQueued; }
     Combatant* currentMember() const { return mCurrentMember; }
     CombatantSelectorViewController* selector() const { return mSelector; }
@@ -182,6 +186,8 @@ private:
     void placeTextbox();
     void answerTarget(BattleCommand* command, Combatant* target);
     void nameBackgroundForEnemies();
+    void giveField(Battle* battle);
+    void detachField(Battle* battle);
     void attachFieldToView();
     KUView* lookUp(const char* objectID) const;
     bool slotLabels(u32 slot, KULabel** nameLabel, KULabel** statusLabel) const;

@@ -12,7 +12,7 @@
 #include "game/rules/BattleCastCommand.h"
 #include "game/rules/BattleCombatants.h"
 #include "game/rules/BattleDefendCommand.h"
-#include "game/rules/BattleFieldController.h"
+#include "game/menus/BattleFieldController.h"
 #include "game/rules/BattleFightCommand.h"
 #include "game/rules/BattleRunCommand.h"
 #include "game/rules/BattleUseCommand.h"
@@ -93,8 +93,8 @@ void BattleViewController::beginCommandInput(Combatant* member) {
         mTextboxContainer->setUserInputEnabled(false);
     }
     setViewShown(mCommandView, true);
-    if (mBattle) {
-        mBattle->fieldController()->setEnemyViewUserInputEnabled(true);
+    if (BattleFieldController* field = fieldController()) {
+        field->setEnemyViewUserInputEnabled(true);
     }
     if (mAttackButton && mCommandView && !mCommandView->containsFirstResponder()) {
         makeFirstResponder(mAttackButton);

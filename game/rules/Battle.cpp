@@ -11,7 +11,7 @@
 #include "game/rules/BattleCommand.h"
 #include "game/rules/BattleCommandHandler.h"
 #include "game/rules/BattleDismissCommand.h"
-#include "game/rules/BattleFieldController.h"
+#include "game/rules/BattleField.h"
 #include "game/rules/BattleFinishCommand.h"
 #include "game/rules/BattleSleepCommand.h"
 #include "game/rules/BattleTextCommand.h"
@@ -63,7 +63,7 @@ void publishLiveBattles() {
 Battle::Battle()
     : mStageTarget(0), mStageCount(0), mCombatants(new BattleCombatants(this)),
       mCommandHandler(new BattleCommandHandler(this, nullptr)),
-      mFieldController(new BattleFieldController(this)), mViewController(nullptr), mBattleID(0),
+      mFieldController(nullptr), mViewController(nullptr), mBattleID(0),
       mState(BattleStateIdle), mInescapable(false), mExperience(0), mGold(0) {}
 
 KFArray Battle::allBattles() {
@@ -141,16 +141,25 @@ void Battle::setViewController(BattleScreen* controller) {
     if (mViewController) {
         mCombatants->removeListener(mViewController);
         mCommandHandler->setViewController(nullptr);
-        mFieldController->setEnemyView(nullptr);
-        mFieldController->setViewController(nullptr);
     }
     mViewController = controller;
     if (controller) {
         mCombatants->addListener(controller);
         mCommandHandler->setViewController(controller);
-        // The enemy field shows no enemy view until the screen lays one out.
-        mFieldController->setViewController(controller->screenController());
     }
+}
+
+void Battle::setFieldController(BattleField* field) {
+    if (field == mFieldController) {
+        return;
+    }
+    if (field) {
+        field->retain();
+    }
+    if (mFieldController) {
+        mFieldController->release();
+    }
+    mFieldController = field;
 }
 
 void Battle::start() {
@@ -262,7 +271,9 @@ void Battle::partyInputDone() {
 void Battle::update(float dt) {
     // The round's judgement may end the battle and drop the live list's reference.
     retain();
-    mFieldController->update(dt);
+    if (mFieldController) {
+        mFieldController->update(dt);
+    }
     mCommandHandler->update(dt);
     switch (mState) {
     case BattleStateRoundPending:
@@ -284,7 +295,9 @@ void Battle::update(float dt) {
 }
 
 void Battle::end() {
-    mFieldController->removeEnemyViews();
+    if (mFieldController) {
+        mFieldController->removeEnemyViews();
+    }
     if (!liveBattles().containsObject(this)) {
         return;
     }
@@ -539,7 +552,7 @@ Battle::~Battle() {
         mViewController->setBattle(nullptr);
     }
     setViewController(nullptr);
-    mFieldController->release();
+    setFieldController(nullptr);
     mCombatants->release();
     mCommandHandler->release();
 }

@@ -1,15 +1,16 @@
 #pragma once
-// Battle: one turn-based fight. It owns its two sides, its command queue and the controller
-// of its enemy field, knows the battle screen that shows it (when one does), gathers the
-// rewards of defeated enemies and runs the round cycle: party input, every combatant acting
-// once by agility, then the judgement of the round. Every started battle sits in one
-// process-wide list of live battles, which the game application steps once per update.
+// Battle: one turn-based fight. It owns its two sides, its command queue and the field its
+// enemies stand on (given by the screen that first shows it), knows the battle screen that
+// shows it (when one does), gathers the rewards of defeated enemies and runs the round cycle:
+// party input, every combatant acting once by agility, then the judgement of the round. Every
+// started battle sits in one process-wide list of live battles, which the game application
+// steps once per update.
 #include "foundation/KFArray.h"
 
 class BattleCombatants;
 class BattleCommand;
 class BattleCommandHandler;
-class BattleFieldController;
+class BattleField;
 class BattleScreen;
 class Combatant;
 class Item;
@@ -53,7 +54,10 @@ public:
 
     BattleCombatants* combatants() const { return mCombatants; }
     BattleCommandHandler* commandHandler() const { return mCommandHandler; }
-    BattleFieldController* fieldController() const { return mFieldController; }
+    // Null until a screen gives the battle its field.
+    BattleField* fieldController() const { return mFieldController; }
+    // Retained; a field that is replaced is released.
+    void setFieldController(BattleField* field);
     BattleScreen* viewController() const { return mViewController; }
     // Detaches any screen first; null leaves the battle without one.
     void setViewController(BattleScreen* controller);
@@ -100,7 +104,7 @@ private:
     s32 mStageCount;
     BattleCombatants* mCombatants;
     BattleCommandHandler* mCommandHandler;
-    BattleFieldController* mFieldController;
+    BattleField* mFieldController;
     BattleScreen* mViewController;
     u32 mBattleID;
     BattleState mState;

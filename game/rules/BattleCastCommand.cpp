@@ -1,10 +1,9 @@
 #include "game/rules/BattleCastCommand.h"
 
 #include "app/audio/AudioEngine.h"
-#include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
 #include "game/rules/BattleCommandHandler.h"
-#include "game/rules/BattleFieldController.h"
+#include "game/rules/BattleField.h"
 #include "game/rules/BattleFightCommand.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/RandomSource.h"
@@ -96,18 +95,18 @@ void BattleCastCommand::castOn(Combatant* target) {
     Combatant* caster = sourceCombatant();
     mResults.push_back(caster->castSpell(mSpell, target, false));
     BattleCombatants* roster = combatants();
-    Battle* battle = handler() ? handler()->battle() : nullptr;
-    if (mResults.back().hitPointDamage > 0 && roster && roster->isEnemy(target) && battle) {
-        battle->fieldController()->playEffect(mSpell->animation(), caster, target);
+    BattleField* enemyField = field();
+    if (mResults.back().hitPointDamage > 0 && roster && roster->isEnemy(target) && enemyField) {
+        enemyField->playEffect(mSpell->animation(), caster, target);
     }
 }
 
 KFArray* BattleCastCommand::resultCommands(const BattleResult& result) {
     KFArray* lines = textCommandsForResult(result);
     BattleCombatants* roster = combatants();
-    Battle* battle = handler() ? handler()->battle() : nullptr;
-    if (result.hitPointDamage > 0 && roster && roster->isEnemy(result.target) && battle) {
-        battle->fieldController()->playDamage(result.target);
+    BattleField* enemyField = field();
+    if (result.hitPointDamage > 0 && roster && roster->isEnemy(result.target) && enemyField) {
+        enemyField->playDamage(result.target);
     }
     return lines;
 }

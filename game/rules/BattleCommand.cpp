@@ -8,6 +8,7 @@
 #include "game/rules/BattleCastCommand.h"
 #include "game/rules/BattleCommandHandler.h"
 #include "game/rules/BattleDefendCommand.h"
+#include "game/rules/BattleField.h"
 #include "game/rules/BattleFightCommand.h"
 #include "game/rules/BattleRunCommand.h"
 #include "game/rules/BattleUseCommand.h"
@@ -368,6 +369,11 @@ void BattleCommand::appendStealAndCaptureLines(KFArray* commands, const BattleRe
 
 BattleCombatants* BattleCommand::combatants() const {
     return mHandler ? mHandler->combatants() : nullptr;
+}
+
+BattleField* BattleCommand::field() const {
+    Battle* battle = mHandler ? mHandler->battle() : nullptr;
+    return battle ? battle->fieldController() : nullptr;
 }
 
 void BattleCommand::appendLine(KFArray* commands, const KFString& line, float seconds) {

@@ -10,6 +10,7 @@
 
 class BattleCombatants;
 class BattleCommandHandler;
+class BattleField;
 class Combatant;
 
 class BattleCommand : public KFObject {
@@ -66,6 +67,8 @@ public:
 
 protected:
     BattleCombatants* combatants() const;
+    // The field of the command's battle; null without a battle or a field to play on.
+    BattleField* field() const;
     // A line for the list, 2.0 seconds unless told.
     void appendLine(KFArray* commands, const KFString& line, float seconds = 2.0f);
     // The command's own line in the text box, turning by itself after 5.0 seconds.

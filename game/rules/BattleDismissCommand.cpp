@@ -5,7 +5,6 @@
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
 #include "game/rules/BattleCommandHandler.h"
-#include "game/rules/BattleFieldController.h"
 #include "game/rules/BattleScreen.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/GameVariables.h"

@@ -1,10 +1,9 @@
 #include "game/rules/BattleFightCommand.h"
 
 #include "app/audio/AudioEngine.h"
-#include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
 #include "game/rules/BattleCommandHandler.h"
-#include "game/rules/BattleFieldController.h"
+#include "game/rules/BattleField.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/RandomSource.h"
 
@@ -41,22 +40,23 @@ void BattleFightCommand::execute() {
 KFArray* BattleFightCommand::resultCommands(const BattleResult& result) {
     KFArray* lines = textCommandsForResult(result);
     BattleCombatants* roster = combatants();
-    if (result.hitPointDamage > 0 && roster && roster->isEnemy(result.target) && handler()->battle()) {
-        handler()->battle()->fieldController()->playDamage(result.target);
+    BattleField* enemyField = field();
+    if (result.hitPointDamage > 0 && roster && roster->isEnemy(result.target) && enemyField) {
+        enemyField->playDamage(result.target);
     }
     return lines;
 }
 
 void BattleFightCommand::playAnimation(const BattleResult&) {
-    Battle* battle = handler()->battle();
-    if (!battle) {
+    BattleField* enemyField = field();
+    if (!enemyField) {
         return;
     }
     Combatant* source = sourceCombatant();
-    if (battle->combatants()->isEnemy(source)) {
-        battle->fieldController()->playAttack(source);
+    if (combatants()->isEnemy(source)) {
+        enemyField->playAttack(source);
     } else {
-        battle->fieldController()->playEffect("SwordSlash.png", source, targetCombatant());
+        enemyField->playEffect("SwordSlash.png", source, targetCombatant());
     }
 }
 

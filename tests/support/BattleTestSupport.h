@@ -1,7 +1,8 @@
 #pragma once
 // Helpers for the battle tests: a log of what a battle's queue shows, a battle screen that
 // records what the battle asks of it (over a quiet screen of the tests' own, or over the game's
-// battle screen where its programs have it), a seeded random source for long runs, and a
+// battle screen where its programs have it), a field that records what is played on it, a
+// seeded random source for long runs, and a
 // fixture that steps timers and live battles as the game application does.
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "game/rules/BattleCombatants.h"
 #include "game/rules/BattleCommand.h"
 #include "game/rules/BattleCommandHandler.h"
+#include "game/rules/BattleField.h"
 #include "game/rules/BattleScreen.h"
 #include "game/rules/BattleTextCommand.h"
 #include "game/rules/BattleTextListener.h"
@@ -213,6 +215,32 @@ public:
 private:
     static KFDictionary* aliases() { return AudioEngine::sharedEngine()->aliases(); }
     std::vector<std::string> mNames;
+};
+
+// A field that writes down what the battle and its commands play on it, as
+// "attack:<enemy>", "damage:<enemy>", "effect:<name>:<source>><target>" and "clear", and sums
+// the time it was stepped by.
+class RecordingBattleField : public BattleField {
+public:
+    void playAttack(Combatant* enemy) override { calls.push_back("attack:" + nameOf(enemy)); }
+    void playDamage(Combatant* enemy) override { calls.push_back("damage:" + nameOf(enemy)); }
+    void playEffect(const KFString& effectName, Combatant* source, Combatant* target) override {
+        calls.push_back("effect:" + rulestest::text(effectName) + ":" + nameOf(source) + ">" + nameOf(target));
+    }
+    void update(float dt) override {
+        steps++;
+        stepped += dt;
+    }
+    void removeEnemyViews() override { calls.push_back("clear"); }
+
+    std::vector<std::string> calls;
+    int steps = 0;
+    float stepped = 0;
+
+private:
+    static std::string nameOf(Combatant* combatant) {
+        return combatant ? rulestest::text(combatant->name()) : "none";
+    }
 };
 
 // A small linear congruential generator: the same seed gives the same battle.
@@ -452,6 +480,13 @@ protected:
         return result;
     }
     BattleCommandHandler* handler() const { return mBattle->commandHandler(); }
+    // A recording field for the battle, which keeps it as it keeps a screen's.
+    RecordingBattleField* giveField() {
+        RecordingBattleField* field = new RecordingBattleField();
+        mBattle->setFieldController(field);
+        field->release();
+        return field;
+    }
     // Aims a new command; the fixture keeps it until the end of the test.
     template <class T> T* aimed(T* command, Combatant* source, Combatant* target) {
         command->setSourceCombatant(source);

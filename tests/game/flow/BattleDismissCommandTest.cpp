@@ -2,7 +2,7 @@
 
 #include "foundation/KFNumber.h"
 #include "game/rules/BattleDismissCommand.h"
-#include "game/rules/BattleFieldController.h"
+#include "game/menus/BattleFieldController.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Party.h"
 #include "game/rules/RuleTables.h"

@@ -32,20 +32,30 @@ protected:
 
 } // namespace
 
+// On the field each enemy hurt shows the spell's animation as it is cast on; the damage blinks
+// follow with the lines that name each target, and the average line names none.
 TEST_F(BattleCastTest, AGroupAttackOnFourOrMoreShowsOnlyTheAverageAndOnFewerEachTarget) {
     struct {
         const char* name;
         std::vector<int> vitalities;
         Lines lines;
         int draws;
+        Lines played;
     } rows[] = {
         // Defenses 10, 8, 12, 5, 15: damage 20, 22, 18, 25, 15.
-        {"five enemies", {20, 16, 24, 10, 30}, {"The enemy takes 20 average damage!"}, 15},
+        {"five enemies",
+         {20, 16, 24, 10, 30},
+         {"The enemy takes 20 average damage!"},
+         15,
+         {"effect:Quake:Harlo>Bat", "effect:Quake:Harlo>Slime", "effect:Quake:Harlo>Wolf", "effect:Quake:Harlo>Crab",
+          "effect:Quake:Harlo>Imp"}},
         {"three enemies",
          {20, 16, 24},
          {"Bat takes 20 damage!", "Slime takes 22 damage!", "Wolf takes 18 damage!"},
          // Each target's counter roll is drawn though the rate is 0.
-         12},
+         12,
+         {"effect:Quake:Harlo>Bat", "effect:Quake:Harlo>Slime", "effect:Quake:Harlo>Wolf", "damage:Bat", "damage:Slime",
+          "damage:Wolf"}},
     };
     const char* names[] = {"Bat", "Slime", "Wolf", "Crab", "Imp"};
     for (const auto& row : rows) {
@@ -55,12 +65,14 @@ TEST_F(BattleCastTest, AGroupAttackOnFourOrMoreShowsOnlyTheAverageAndOnFewerEach
         for (size_t i = 0; i < row.vitalities.size(); i++) {
             enemy(foe(names[i], row.vitalities[i]));
         }
+        battletest::RecordingBattleField* field = giveField();
         holdQueue();
         pushZeros(row.draws);
         cast("quake", harlo, nullptr)->execute();
         EXPECT_EQ(shown(), Lines{"Harlo casts Quake on the enemies."});
         EXPECT_EQ(queued(), row.lines);
         EXPECT_EQ(harlo->magicPoints(), 5);
+        EXPECT_EQ(field->calls, row.played);
     }
 }
 
@@ -71,11 +83,14 @@ TEST_F(BattleCastTest, AGroupHealShowsALineForEveryMemberFallenOnesToo) {
     enemy(foe("Bat", 0));
     mira->setHitPoints(10);
     tam->setHitPoints(0);
+    battletest::RecordingBattleField* field = giveField();
     holdQueue();
     pushZeros(6);
     cast("healAll", harlo, nullptr)->execute();
     EXPECT_EQ(queued(), (Lines{"Harlo was unaffected!", "Mira recovers 20 hit points!", "Tam recovers 20 hit points!"}));
     EXPECT_EQ(tam->hitPoints(), 20);
+    // A heal on the members plays nothing on the enemies' field.
+    EXPECT_EQ(field->calls, Lines{});
 }
 
 TEST_F(BattleCastTest, TheMagicPointsDecideAndAMuteCasterPaysNothing) {

@@ -100,3 +100,38 @@ TEST_F(CommandRunTest, AMissPlaysTheMissSoundRandPicksAndAHitTheAttackersSound) 
         EXPECT_EQ(lines[0].compare(0, strlen(row.line), row.line), 0) << lines[0];
     }
 }
+
+// The field shows who strikes: a member's sword slash over the enemy it aims at, an enemy's own
+// attack; an enemy that loses hit points blinks after it. A battle without a field plays nothing.
+TEST_F(CommandRunTest, AFightPlaysTheStrikeOnTheFieldAndTheDamageOfAHurtEnemy) {
+    const u32 noCritical = rulestest::valueForRoll(0.99);
+    const u32 miss = rulestest::valueForRoll(0.99);
+    struct {
+        const char* name;
+        bool enemyStrikes;
+        std::vector<u32> draws;
+        std::vector<std::string> played;
+    } rows[] = {
+        {"a member's hit", false, {0, noCritical, 0, 1}, {"effect:SwordSlash.png:Harlo>Bat", "damage:Bat"}},
+        {"a member's miss", false, {miss, 2}, {"effect:SwordSlash.png:Harlo>Bat"}},
+        {"an enemy's hit", true, {0, noCritical, 0, 1}, {"attack:Bat"}},
+        {"an enemy's miss", true, {miss, 2}, {"attack:Bat"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        reset();
+        Combatant* harlo = member(R"({"name": "Harlo", "maximumHitPoints": 30, "strength": 20})");
+        Combatant* bat = enemy(R"({"name": "Bat", "maximumHitPoints": 50, "strength": 20})");
+        battletest::RecordingBattleField* field = giveField();
+        holdQueue();
+        for (u32 value : row.draws) {
+            mRandom->push(value);
+        }
+        if (row.enemyStrikes) {
+            aimed(new BattleFightCommand(handler(), KFString("")), bat, harlo)->execute();
+        } else {
+            aimed(new BattleFightCommand(handler(), KFString("")), harlo, bat)->execute();
+        }
+        EXPECT_EQ(field->calls, row.played);
+    }
+}

@@ -15,6 +15,7 @@ using battletest::BattleTest;
 using battletest::foolish;
 using battletest::Lines;
 using battletest::Owned;
+using battletest::RecordingBattleField;
 using battletest::unit;
 using rulestest::text;
 using rulestest::valueForRoll;
@@ -339,6 +340,36 @@ TEST_F(BattleScreenTest, ABattleDestroyedOnTheScreenLeavesTheScreenWithout) {
     mScreen->setBattle(battle);
     battle->release();
     EXPECT_EQ(mScreen->battle(), nullptr);
+}
+
+// The battle keeps the field a screen gives it: it steps it with every update, empties it when
+// the battle ends, and lets it go when another replaces it or when the battle goes.
+TEST_F(BattleTest, ABattleStepsTheFieldItKeepsEmptiesItAtTheEndAndLetsItGo) {
+    Battle* battle = newBattle();
+    EXPECT_EQ(battle->fieldController(), nullptr);
+    // Without a field there is nothing to step or empty.
+    battle->update(0.25f);
+    battle->end();
+    Owned<RecordingBattleField> field(new RecordingBattleField());
+    battle->setFieldController(field);
+    battle->setFieldController(field);
+    EXPECT_EQ(battle->fieldController(), field.get());
+    EXPECT_EQ(field->retainCount(), 2);
+    battle->update(0.25f);
+    battle->update(0.5f);
+    EXPECT_EQ(field->steps, 2);
+    EXPECT_FLOAT_EQ(field->stepped, 0.75f);
+    EXPECT_EQ(field->calls, Lines{});
+    battle->end();
+    EXPECT_EQ(field->calls, Lines{"clear"});
+
+    Owned<RecordingBattleField> second(new RecordingBattleField());
+    battle->setFieldController(second);
+    EXPECT_EQ(field->retainCount(), 1);
+    EXPECT_EQ(second->retainCount(), 2);
+    battle->release();
+    EXPECT_EQ(second->retainCount(), 1);
+    EXPECT_EQ(second->steps, 0);
 }
 
 TEST_F(BattleTest, EachStartTakesTheNextBattleIDAndASecondStartKeepsTheFirst) {

@@ -15,7 +15,7 @@
 #include "game/flow/ScriptBattleFunctions.h"
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
-#include "game/rules/BattleFieldController.h"
+#include "game/menus/BattleFieldController.h"
 #include "game/menus/BattleViewController.h"
 #include "game/rules/Combatant.h"
 #include "game/menus/CombatantSelectorViewController.h"
@@ -289,7 +289,7 @@ TEST_F(BattleViewControllerGameTest, EnemiesFallTheWayTheGameDraws) {
         SCOPED_TRACE(sixteenBit ? "16-bit" : "8-bit");
         mGame->set16BitEnabled(sixteenBit);
         open({"Bat"});
-        EXPECT_EQ(screen()->battle()->fieldController()->is16BitEnabled(), sixteenBit);
+        EXPECT_EQ(screen()->fieldController()->is16BitEnabled(), sixteenBit);
         endBattle();
     }
     mGame->set16BitEnabled(true);

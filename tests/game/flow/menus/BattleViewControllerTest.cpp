@@ -12,7 +12,7 @@
 #include "game/rules/BattleCombatants.h"
 #include "game/rules/BattleCommand.h"
 #include "game/rules/BattleCommandHandler.h"
-#include "game/rules/BattleFieldController.h"
+#include "game/menus/BattleFieldController.h"
 #include "game/menus/TextboxOverlayViewController.h"
 #include "game/menus/CombatantSelectorViewController.h"
 #include "support/BattleTestSupport.h"
@@ -180,7 +180,7 @@ TEST_F(BattleViewControllerTest, TheEnemyRowIsDrawnThroughItsDuplicateWhereItSta
     KUView* row = mScreen->topController()->view()->viewWithObjectID("enemyContainer");
     ASSERT_NE(row, nullptr);
     EXPECT_TRUE(row->isHidden());
-    EXPECT_EQ(mBattle->fieldController()->viewController(), mScreen->topController());
+    EXPECT_EQ(mScreen->fieldController()->viewController(), mScreen->topController());
     clearFrame();
     mHost->view()->draw();
     writeFrame("battle-screen");
@@ -235,7 +235,7 @@ TEST_F(BattleViewControllerTest, MembersWhoCanActChooseInTurnThenMessageModeRetu
     EXPECT_TRUE(commands->isUserInputEnabled());
     EXPECT_FLOAT_EQ(skip->alpha(), 0);
     EXPECT_FLOAT_EQ(back->alpha(), 0);
-    EXPECT_TRUE(mBattle->fieldController()->isEnemyViewUserInputEnabled());
+    EXPECT_TRUE(mScreen->fieldController()->isEnemyViewUserInputEnabled());
 
     // Mira has fallen: Oskar is next, and may go back to Harlo.
     ASSERT_TRUE(mScreen->beginNextMemberInput());
@@ -248,7 +248,7 @@ TEST_F(BattleViewControllerTest, MembersWhoCanActChooseInTurnThenMessageModeRetu
     EXPECT_EQ(mScreen->currentMember(), nullptr);
     EXPECT_FLOAT_EQ(commands->alpha(), 0);
     EXPECT_FLOAT_EQ(skip->alpha(), 1);
-    EXPECT_FALSE(mBattle->fieldController()->isEnemyViewUserInputEnabled());
+    EXPECT_FALSE(mScreen->fieldController()->isEnemyViewUserInputEnabled());
 }
 
 } // namespace

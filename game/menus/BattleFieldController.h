@@ -2,9 +2,12 @@
 // BattleFieldController: the enemy field of a battle: one image view per enemy in a centred
 // row of the enemy view, three short animations per enemy (attack, damage, defeat) that the
 // battle commands play, and sprite-strip effects (a sword slash, a spell) over an enemy.
+// The battle screen makes one for each battle it shows and hands it to the battle, which
+// keeps it; the screen gives it the enemy view and the controller its animators run under.
 // Without an enemy view (a battle off screen) every call does nothing.
 #include "foundation/KFArray.h"
 #include "foundation/KFString.h"
+#include "game/rules/BattleField.h"
 #include "ui/KUAnimatorListener.h"
 #include "ui/KUImageView.h"
 
@@ -15,7 +18,7 @@ class KUAnimator;
 class KUView;
 class KUViewController;
 
-class BattleFieldController : public KFObject, public KUAnimatorListener, public KUImageViewAnimationDelegate {
+class BattleFieldController : public BattleField, public KUAnimatorListener, public KUImageViewAnimationDelegate {
 public:
     explicit BattleFieldController(Battle* battle);
     BattleFieldController(const BattleFieldController&) = delete;
@@ -34,16 +37,16 @@ public:
     virtual void setEnemyViewUserInputEnabled(bool enabled);
     virtual bool isEnemyViewUserInputEnabled() const;
     virtual void layoutEnemies(BattleCombatants* combatants);
-    virtual void playAttack(Combatant* enemy);
-    virtual void playDamage(Combatant* enemy);
+    void playAttack(Combatant* enemy) override;
+    void playDamage(Combatant* enemy) override;
     virtual void playDefeat(Combatant* enemy);
     // The source is not used: the effect stands over the target enemy.
-    virtual void playEffect(const KFString& effectName, Combatant* source, Combatant* target);
-    virtual void update(float dt);
+    void playEffect(const KFString& effectName, Combatant* source, Combatant* target) override;
+    void update(float dt) override;
     void animatorDidFinishState(KUAnimator* animator, const KFString& stateName, bool finished,
                                 KFObject* userInfo) override;
     void imageViewAnimationDidFinish(KUImageView* imageView) override;
-    virtual void removeEnemyViews();
+    void removeEnemyViews() override;
     virtual void battleCombatantsDidChange(BattleCombatants* combatants);
 
     // The defeat fades a tinted enemy out (16-bit graphics, the default) or blinks it away

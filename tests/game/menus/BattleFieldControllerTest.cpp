@@ -1,6 +1,6 @@
 // The enemy field drawn for real at logical 240 × 160, scale 2: the row's layout, the attack,
 // damage and defeat animations stepped by hand, and the strip effects over an enemy.
-#include "game/rules/BattleFieldController.h"
+#include "game/menus/BattleFieldController.h"
 
 #include <cmath>
 #include <string>
@@ -38,9 +38,13 @@ protected:
         mRoot->addSubview(mEnemyView);
         mEnemyView->release();
         mBattle = new Battle();
+        // As the battle screen gives it one: the battle keeps the field.
+        mField = new BattleFieldController(mBattle);
+        mBattle->setFieldController(mField);
+        mField->release();
     }
     void TearDown() override {
-        mBattle->fieldController()->setEnemyView(nullptr);
+        mField->setEnemyView(nullptr);
         mBattle->release();
         for (Combatant* c : mCombatants) {
             c->release();
@@ -62,7 +66,7 @@ protected:
         field()->set16BitEnabled(sixteenBit);
         field()->setEnemyView(mEnemyView);
     }
-    BattleFieldController* field() const { return mBattle->fieldController(); }
+    BattleFieldController* field() const { return mField; }
     KUView* enemyView(u32 i) const { return static_cast<KUView*>(mEnemyView->subviews().objectAtIndex(i)); }
     Combatant* enemy(u32 i) const { return mCombatants[i]; }
 
@@ -96,6 +100,7 @@ protected:
     KUView* mRoot = nullptr;
     KUView* mEnemyView = nullptr;
     Battle* mBattle = nullptr;
+    BattleFieldController* mField = nullptr;
     std::vector<Combatant*> mCombatants;
 };
 

@@ -1,4 +1,4 @@
-#include "game/rules/BattleFieldController.h"
+#include "game/menus/BattleFieldController.h"
 
 #include <cmath>
 #include <cstring>
