@@ -228,4 +228,23 @@ inline KFObject* interopTree() {
     });
 }
 
+// The flat shapes where each child costs little on its own, `count` children each: a list
+// of numbers (shape 0), a list of strings (1) and one wide dictionary of strings (2).
+inline KFObject* flatShape(int shape, int count) {
+    KFArray* list = new KFArray();
+    KFDictionary* wide = new KFDictionary();
+    for (int i = 0; i < count; i++) {
+        std::string name = "entry " + std::to_string(i);
+        Ref<KFObject> value(shape == 0 ? integer(i) : str(name.c_str()));
+        list->addObject(value.get());
+        wide->setObjectForKey(value.get(), KFString(name.c_str()));
+    }
+    if (shape == 2) {
+        list->release();
+        return wide;
+    }
+    wide->release();
+    return list;
+}
+
 } // namespace plisttest
