@@ -50,10 +50,16 @@ u64 bigEndianValue(const u8* bytes, u32 width) {
 // doubles it), which a later copy, description or save would expand in full; the reader
 // counts the objects the tree would have with every reference copied and refuses the
 // document beyond KFPropertyListMaximumExpandedCount.
+//
+// The reader keeps, besides the objects it has read, a few bytes an object: the offset
+// table and the references of the containers being read are used where they lie when the
+// whole document is in memory, and copied as they are stored (a few bytes each) when it
+// comes from a stream.
 class BinaryReader {
 public:
-    BinaryReader(KFInputStream* stream, bool indexMode)
-        : mStream(stream), mLength(stream->length()), mIndexMode(indexMode) {}
+    // `memory`, when not null, holds the stream's whole input.
+    BinaryReader(KFInputStream* stream, const u8* memory, bool indexMode)
+        : mStream(stream), mMemory(memory), mLength(stream->length()), mIndexMode(indexMode) {}
 
     ~BinaryReader() {
         for (KFObject* object : mObjects) {
@@ -71,7 +77,7 @@ public:
         // A root that other objects may reference goes through the table, so a reference
         // back to it is seen as the cycle it is.
         u64 number = 0;
-        while (number < mObjectCount && mOffsets[number] != rootOffset) {
+        while (number < mObjectCount && offsetOf(number) != rootOffset) {
             number++;
         }
         u64 expanded = 0;
@@ -156,14 +162,14 @@ private:
     }
 
     bool readOffsetTable() {
-        u64 size = mObjectCount * mOffsetSize;
-        std::vector<u8> table(size);
-        if (!seek(mTableOffset) || !readBytes(table.data(), size)) {
-            return false;
-        }
-        mOffsets.resize(mObjectCount);
-        for (u64 i = 0; i < mObjectCount; i++) {
-            mOffsets[i] = bigEndianValue(table.data() + i * mOffsetSize, mOffsetSize);
+        if (mMemory) {
+            mTable = mMemory + mTableOffset;
+        } else {
+            mTableCopy.resize(size_t(mObjectCount * mOffsetSize));
+            if (!seek(mTableOffset) || !readBytes(mTableCopy.data(), mTableCopy.size())) {
+                return false;
+            }
+            mTable = mTableCopy.data();
         }
         mObjects.assign(mObjectCount, nullptr);
         mExpanded.assign(mObjectCount, 0);
@@ -185,12 +191,16 @@ private:
         }
         if (mStates[number] == kUnread) {
             mStates[number] = kReading;
-            KFObject* object = readObject(mOffsets[number], depth, &mExpanded[number]);
+            u64 size = 0;
+            KFObject* object = readObject(offsetOf(number), depth, &size);
             if (mStates[number] == kInCycle && object) {
                 object->release();
                 object = nullptr;
-                mExpanded[number] = 0;
+                size = 0;
             }
+            // Any size past the limit has already refused the document.
+            mExpanded[number] = u32(size <= KFPropertyListMaximumExpandedCount ? size
+                                                                                : KFPropertyListMaximumExpandedCount + 1);
             mObjects[number] = object;
             mStates[number] = kRead;
         }
@@ -385,25 +395,37 @@ private:
         return new KFString(text.data(), written, KFStringEncodingUTF8);
     }
 
-    // The references of a container, read whole before any referenced object moves the
-    // stream's position, onto the end of one stack that every container shares: the
-    // caller reads them from `base` on and drops them when done.
+    // The offset of the object of that number, from the table.
+    u64 offsetOf(u64 number) const { return bigEndianValue(mTable + number * mOffsetSize, mOffsetSize); }
+
+    // The references of a container, taken before any referenced object moves the stream's
+    // position: in memory, where they lie (`base` is their place in the input); from a
+    // stream, copied onto the end of one stack that every container shares (`base` is
+    // their place on it), which the caller drops back to `base` when done.
     bool readReferences(u64 count, size_t* base) {
-        *base = mReferences.size();
         if (count > remaining() / mReferenceSize) {
             return false;
         }
         size_t size = size_t(count * mReferenceSize);
-        if (mReferenceBytes.size() < size) {
-            mReferenceBytes.resize(size);
+        if (mMemory) {
+            *base = mStream->position();
+            return true;
         }
-        if (!readBytes(mReferenceBytes.data(), size)) {
-            return false;
+        *base = mReferenceBytes.size();
+        mReferenceBytes.resize(*base + size);
+        return readBytes(mReferenceBytes.data() + *base, size);
+    }
+
+    // The reference at that index of the ones readReferences placed at `base`.
+    u64 referenceAt(size_t base, u64 index) const {
+        const u8* bytes = mMemory ? mMemory + base : mReferenceBytes.data() + base;
+        return bigEndianValue(bytes + index * mReferenceSize, mReferenceSize);
+    }
+
+    void dropReferences(size_t base) {
+        if (!mMemory) {
+            mReferenceBytes.resize(base);
         }
-        for (u64 i = 0; i < count; i++) {
-            mReferences.push_back(bigEndianValue(mReferenceBytes.data() + i * mReferenceSize, mReferenceSize));
-        }
-        return true;
     }
 
     KFObject* readArray(u64 count, u32 depth, u64* expanded) {
@@ -414,14 +436,14 @@ private:
         KFArray* array = new KFArray(u32(count));
         for (u64 i = 0; i < count; i++) {
             u64 size = 0;
-            KFObject* element = readReference(mReferences[base + i], depth + 1, &size);
+            KFObject* element = readReference(referenceAt(base, i), depth + 1, &size);
             addExpanded(expanded, size);
             if (element) {
                 array->addObject(element);
                 element->release();
             }
         }
-        mReferences.resize(base);
+        dropReferences(base);
         return array;
     }
 
@@ -434,8 +456,8 @@ private:
         for (u64 i = 0; i < count; i++) {
             u64 keySize = 0;
             u64 valueSize = 0;
-            KFObject* key = readReference(mReferences[base + i], depth + 1, &keySize);
-            KFObject* value = readReference(mReferences[base + count + i], depth + 1, &valueSize);
+            KFObject* key = readReference(referenceAt(base, i), depth + 1, &keySize);
+            KFObject* value = readReference(referenceAt(base, count + i), depth + 1, &valueSize);
             addExpanded(expanded, keySize);
             addExpanded(expanded, valueSize);
             if (key && value) {
@@ -448,11 +470,12 @@ private:
                 value->release();
             }
         }
-        mReferences.resize(base);
+        dropReferences(base);
         return dictionary;
     }
 
     KFInputStream* mStream;
+    const u8* mMemory;
     u32 mLength;
     bool mIndexMode;
     u32 mOffsetSize = 0;
@@ -460,10 +483,11 @@ private:
     u64 mObjectCount = 0;
     u64 mRootField = 0;
     u64 mTableOffset = 0;
-    std::vector<u64> mOffsets;
+    const u8* mTable = nullptr;
+    std::vector<u8> mTableCopy;
     std::vector<KFObject*> mObjects;
-    std::vector<u64> mExpanded;
-    std::vector<u64> mReferences;
+    // Each object's tree size with every reference copied (see addExpanded).
+    std::vector<u32> mExpanded;
     std::vector<u8> mReferenceBytes;
     std::vector<u8> mStates;
     // Set when the tree is too large or too deep: the document reads as nothing.
@@ -842,7 +866,7 @@ KFObject* binaryPropertyListWithStream(KFInputStream* stream, bool indexMode) {
     if (!stream) {
         return nullptr;
     }
-    BinaryReader reader(stream, indexMode);
+    BinaryReader reader(stream, nullptr, indexMode);
     return reader.readDocument();
 }
 
@@ -852,7 +876,8 @@ KFObject* binaryPropertyListWithData(const KFData* data) {
     }
     // The stream only retains and releases the data; it never changes its bytes.
     KFDataInputStream stream(const_cast<KFData*>(data));
-    return binaryPropertyListWithStream(&stream, false);
+    BinaryReader reader(&stream, static_cast<const u8*>(data->bytes()), false);
+    return reader.readDocument();
 }
 
 KFData* binaryDataWithPropertyList(const KFObject* root) {
