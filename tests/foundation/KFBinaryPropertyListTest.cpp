@@ -9,7 +9,6 @@
 #include "foundation/KFDataInputStream.h"
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFPointer.h"
-#include "support/HeapPeakMeter.h"
 #include "support/PropertyListTestSupport.h"
 
 using namespace plisttest;
@@ -391,19 +390,5 @@ TEST(KFBinaryPropertyList, TreesDeeperThanTheLimitAreRefusedWholeNotCut) {
 // has read, for references met again): the offset table and the references of the
 // containers being read are used where they lie in the input.
 TEST(KFBinaryPropertyList, ReadingAFlatListHoldsLittleBesidesTheTree) {
-    if (!HeapPeakMeter::isAvailable()) {
-        GTEST_SKIP() << "needs the sanitizer runtime's allocation hooks";
-    }
-    const char* names[] = {"numbers", "strings", "wide dictionary"};
-    for (int shape = 0; shape < 3; shape++) {
-        SCOPED_TRACE(names[shape]);
-        Ref<KFObject> tree(flatShape(shape, 20000));
-        Ref<KFData> data(binaryDataWithPropertyList(tree.get()));
-        HeapPeakMeter meter;
-        Ref<KFObject> read(binaryPropertyListWithData(data.get()));
-        s64 treeBytes = meter.held();
-        s64 besides = meter.peak() - treeBytes;
-        EXPECT_TRUE(sameTree(tree.get(), read.get()));
-        EXPECT_LT(besides, treeBytes / 3) << "the tree took " << treeBytes << " bytes";
-    }
+    expectFlatShapesReadHoldingLittle(binaryDataWithPropertyList, binaryPropertyListWithData, 3);
 }

@@ -13,7 +13,6 @@
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFPointer.h"
 #include "foundation/KFXMLPropertyList.h"
-#include "support/HeapPeakMeter.h"
 #include "support/PropertyListTestSupport.h"
 
 using namespace plisttest;
@@ -534,23 +533,22 @@ TEST(KFXMLPropertyList, LargeDocumentsReadBackEqualAndInPieces) {
 // A long list is parsed a run of children at a time: besides the tree it returns, the
 // reader holds little more than one run, never something for every child at once.
 TEST(KFXMLPropertyList, ReadingAFlatListInPiecesHoldsLittleBesidesTheTree) {
-    if (!HeapPeakMeter::isAvailable()) {
-        GTEST_SKIP() << "needs the sanitizer runtime's allocation hooks";
+    u32 children = 0;
+    expectFlatShapesReadHoldingLittle(
+        xmlDataWithPropertyList,
+        [&children](const KFData* data) {
+            u32 pieces = 0;
+            KFObject* read = xmlPropertyListWithDataInPieces(data, 4096, &pieces);
+            children += pieces;
+            return read;
+        },
+        4);
+    if (IsSkipped()) {
+        return;
     }
-    const char* names[] = {"numbers", "strings", "wide dictionary"};
-    for (int shape = 0; shape < 3; shape++) {
-        SCOPED_TRACE(names[shape]);
-        Ref<KFObject> tree(flatShape(shape, 20000));
-        Ref<KFData> data(xmlDataWithPropertyList(tree.get()));
-        u32 pieces = 0;
-        HeapPeakMeter meter;
-        Ref<KFObject> read(xmlPropertyListWithDataInPieces(data.get(), 4096, &pieces));
-        s64 treeBytes = meter.held();
-        s64 besides = meter.peak() - treeBytes;
-        EXPECT_TRUE(sameTree(tree.get(), read.get()));
-        EXPECT_EQ(pieces, shape == 2 ? 40000u : 20000u);
-        EXPECT_LT(besides, treeBytes / 4) << "the tree took " << treeBytes << " bytes";
-    }
+    // Every child of the three lists was parsed in a run: 20,000 numbers, 20,000 strings,
+    // 20,000 keys and their 20,000 values.
+    EXPECT_EQ(children, 80000u);
 }
 
 namespace {
