@@ -93,11 +93,18 @@ public:
 private:
     enum SlotState : u8 { kUnread, kReading, kInCycle, kRead };
 
+    // In memory the reader keeps its own place; a stream keeps it for it.
+    u32 position() const { return mMemory ? mPosition : mStream->position(); }
+
     bool seek(u64 offset) {
         if (offset > mLength) {
             return false;
         }
         u32 target = u32(offset);
+        if (mMemory) {
+            mPosition = target;
+            return true;
+        }
         u32 position = mStream->position();
         if (target < position) {
             mStream->reset();
@@ -110,15 +117,34 @@ private:
     }
 
     u64 remaining() const {
-        u32 position = mStream->position();
-        return position < mLength ? mLength - position : 0;
+        u32 here = position();
+        return here < mLength ? mLength - here : 0;
     }
 
     bool readBytes(void* buffer, u64 count) {
         if (count > remaining()) {
             return false;
         }
+        if (count > 0 && mMemory) {
+            memcpy(buffer, mMemory + mPosition, size_t(count));
+            mPosition += u32(count);
+            return true;
+        }
         return count == 0 || mStream->read(buffer, 0, u32(count)) == count;
+    }
+
+    // The next `count` bytes in a new buffer from malloc with `extra` bytes of room after
+    // them, for an object to adopt; null when they are not there or memory ran out.
+    u8* readNewBuffer(u64 count, u32 extra) {
+        if (count > remaining()) {
+            return nullptr;
+        }
+        u8* buffer = static_cast<u8*>(malloc(size_t(count) + extra + (count + extra == 0 ? 1 : 0)));
+        if (buffer && !readBytes(buffer, count)) {
+            free(buffer);
+            buffer = nullptr;
+        }
+        return buffer;
     }
 
     // A big-endian unsigned integer of width bytes; wider integers keep their last 8 bytes.
@@ -129,7 +155,9 @@ private:
         // Up to 2^15 bytes: the leading ones beyond the last 8 are skipped unread.
         u32 kept = width > 8 ? 8 : u32(width);
         u8 bytes[8];
-        if (width > kept) {
+        if (width > kept && mMemory) {
+            mPosition += u32(width - kept);
+        } else if (width > kept) {
             mStream->skip(u32(width - kept));
         }
         if (!readBytes(bytes, kept)) {
@@ -349,32 +377,29 @@ private:
         if (mIndexMode) {
             KFDictionary* place = new KFDictionary(2);
             KFNumber* size = new KFNumber((int)count);
-            KFNumber* offset = new KFNumber((int)mStream->position());
+            KFNumber* offset = new KFNumber((int)position());
             place->setObjectForKey(size, KFString("size"));
             place->setObjectForKey(offset, KFString("offset"));
             size->release();
             offset->release();
             return place;
         }
-        return mStream->readData(u32(count));
+        u8* bytes = readNewBuffer(count, 0);
+        return bytes ? new KFData(bytes, u32(count), true) : nullptr;
     }
 
+    // Read straight into the buffer the string adopts: one copy, no second allocation.
     KFObject* readString(u64 count) {
-        if (count > remaining()) {
-            return nullptr;
-        }
-        // Short strings, most of any tree, are read without a buffer from the heap.
-        u8 shortBytes[256];
-        std::vector<u8> longBytes(count < sizeof shortBytes ? 0 : count + 1);
-        u8* bytes = count < sizeof shortBytes ? shortBytes : longBytes.data();
-        if (!readBytes(bytes, count)) {
+        u8* bytes = count < 0xFFFFFFFFu ? readNewBuffer(count, 1) : nullptr;
+        if (!bytes) {
             return nullptr;
         }
         bool ascii = true;
         for (u64 i = 0; i < count && ascii; i++) {
             ascii = bytes[i] < 0x80;
         }
-        return new KFString(bytes, u32(count), ascii ? KFStringEncodingASCII : KFStringEncodingUTF8);
+        return new KFString(reinterpret_cast<char*>(bytes), u32(count),
+                            ascii ? KFStringEncodingASCII : KFStringEncodingUTF8, true);
     }
 
     KFObject* readUTF16String(u64 count) {
@@ -408,7 +433,7 @@ private:
         }
         size_t size = size_t(count * mReferenceSize);
         if (mMemory) {
-            *base = mStream->position();
+            *base = position();
             return true;
         }
         *base = mReferenceBytes.size();
@@ -476,6 +501,7 @@ private:
 
     KFInputStream* mStream;
     const u8* mMemory;
+    u32 mPosition = 0;
     u32 mLength;
     bool mIndexMode;
     u32 mOffsetSize = 0;
