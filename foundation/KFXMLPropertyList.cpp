@@ -1145,8 +1145,10 @@ public:
     }
 
 private:
-    void writeObject(const KFObject* object) {
-        switch (propertyListKindOf(object)) {
+    void writeObject(const KFObject* object) { writeObjectOfKind(object, propertyListKindOf(object)); }
+
+    void writeObjectOfKind(const KFObject* object, u32 kind) {
+        switch (kind) {
         case KFObjectTypeDictionary:
             writeDictionary(static_cast<const KFDictionary*>(object));
             break;
@@ -1181,31 +1183,58 @@ private:
         }
     }
 
+    // A dictionary entry to write: where its key's bytes are in mKeyBytes, its value and
+    // the value's kind.
+    struct Entry {
+        u32 keyOffset;
+        u32 keyLength;
+        const KFObject* value;
+        u32 kind;
+    };
+
     void writeDictionary(const KFDictionary* dictionary) {
         // Only string keys are written, and a string's description is itself, so sorting
         // them by their bytes gives the order of their descriptions without making any.
+        // The keys are sorted on copies of their bytes laid end to end: compared where
+        // each string keeps them, scattered over the heap, a wide dictionary's sort spends
+        // most of its time waiting for memory. Entries and bytes go on stacks every
+        // dictionary shares, so a nested one adds to them and takes its part off again.
         KFArray keys = dictionary->allKeys();
-        std::vector<std::pair<const KFString*, const KFObject*>> written;
-        written.reserve(keys.count());
+        size_t entriesBase = mEntries.size();
+        size_t bytesBase = mKeyBytes.size();
         for (u32 i = 0; i < keys.count(); i++) {
             const KFObject* key = keys.objectAtIndex(i);
             const KFObject* value = dictionary->objectForKey(key);
-            if (propertyListKindOf(key) == KFObjectTypeString && isWritable(value)) {
-                written.emplace_back(static_cast<const KFString*>(key), value);
+            u32 kind = propertyListKindOf(value);
+            if (propertyListKindOf(key) == KFObjectTypeString && kind != KFObjectTypeObject) {
+                const KFString* string = static_cast<const KFString*>(key);
+                u32 length = string->byteLength();
+                mEntries.push_back({u32(mKeyBytes.size() - bytesBase), length, value, kind});
+                mKeyBytes.insert(mKeyBytes.end(), string->cString(), string->cString() + length);
             }
         }
-        std::sort(written.begin(), written.end(),
-                  [](const auto& a, const auto& b) { return a.first->compare(*b.first) < 0; });
-        if (written.empty()) {
+        // The order of KFString::compare: bytes, then length.
+        const char* bytes = mKeyBytes.data() + bytesBase;
+        std::sort(mEntries.begin() + ptrdiff_t(entriesBase), mEntries.end(), [bytes](const Entry& a, const Entry& b) {
+            u32 shorter = a.keyLength < b.keyLength ? a.keyLength : b.keyLength;
+            int order = shorter ? memcmp(bytes + a.keyOffset, bytes + b.keyOffset, shorter) : 0;
+            return order != 0 ? order < 0 : a.keyLength < b.keyLength;
+        });
+        size_t entriesEnd = mEntries.size();
+        if (entriesEnd == entriesBase) {
             writeEmpty("dict");
-            return;
+        } else {
+            openContainer("dict");
+            for (size_t i = entriesBase; i < entriesEnd; i++) {
+                // Read again each time: a nested dictionary may have moved both stacks.
+                Entry entry = mEntries[i];
+                writeLeaf("key", mKeyBytes.data() + bytesBase + entry.keyOffset, entry.keyLength);
+                writeObjectOfKind(entry.value, entry.kind);
+            }
+            closeContainer("dict");
         }
-        openContainer("dict");
-        for (const auto& entry : written) {
-            writeLeaf("key", entry.first->cString(), entry.first->byteLength());
-            writeObject(entry.second);
-        }
-        closeContainer("dict");
+        mEntries.resize(entriesBase);
+        mKeyBytes.resize(bytesBase);
     }
 
     void writeArray(const KFArray* array) {
@@ -1364,6 +1393,8 @@ private:
     size_t mDepth = 0;
     std::string mText;
     std::string mNumberText;
+    std::vector<Entry> mEntries;
+    std::vector<char> mKeyBytes;
     char* mBytes = nullptr;
     size_t mLength = 0;
     size_t mCapacity = 0;
