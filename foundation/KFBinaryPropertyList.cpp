@@ -394,12 +394,8 @@ private:
         if (!bytes) {
             return nullptr;
         }
-        bool ascii = true;
-        for (u64 i = 0; i < count && ascii; i++) {
-            ascii = bytes[i] < 0x80;
-        }
-        return new KFString(reinterpret_cast<char*>(bytes), u32(count),
-                            ascii ? KFStringEncodingASCII : KFStringEncodingUTF8, true);
+        // Detection keeps ASCII for bytes that are all ASCII and takes any others as UTF-8.
+        return new KFString(reinterpret_cast<char*>(bytes), u32(count), KFStringEncodingDetect, true);
     }
 
     KFObject* readUTF16String(u64 count) {

@@ -1073,6 +1073,7 @@ bool isWritable(const KFObject* object) {
 // which is how every document we have written spells them.
 struct Escapes {
     u8 length[256];
+    u8 extra[256]; // the bytes the escape adds to the one it stands for
     char text[256][8];
 
     Escapes() {
@@ -1087,6 +1088,7 @@ struct Escapes {
                 text[c][0] = 0;
             }
             length[c] = u8(strlen(text[c]));
+            extra[c] = length[c] ? u8(length[c] - 1) : 0;
         }
     }
 };
@@ -1094,15 +1096,6 @@ struct Escapes {
 const Escapes& escapes() {
     static const Escapes shared;
     return shared;
-}
-
-bool isASCII(const char* text, size_t length) {
-    for (size_t i = 0; i < length; i++) {
-        if (u8(text[i]) >= 0x80) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // Prints a document straight into its bytes, one element a line: a tab a level before it,
@@ -1183,59 +1176,84 @@ private:
         }
     }
 
-    // A dictionary entry to write: where its key's bytes are in mKeyBytes, its value and
-    // the value's kind.
+    // A dictionary entry to write: its key's bytes, its value, the value's kind and, for a
+    // string, its bytes.
     struct Entry {
-        u32 keyOffset;
-        u32 keyLength;
+        const char* key;
         const KFObject* value;
+        const char* text;
+        u32 keyLength;
+        u32 textLength;
         u32 kind;
     };
+
+    static void gatherEntry(KFObject* key, KFObject* value, void* context) {
+        u32 kind = propertyListKindOf(value);
+        if (propertyListKindOf(key) != KFObjectTypeString || kind == KFObjectTypeObject) {
+            return;
+        }
+        const KFString* keyString = static_cast<const KFString*>(key);
+        Entry entry = {keyString->cString(), value, nullptr, keyString->byteLength(), 0, kind};
+        if (kind == KFObjectTypeString) {
+            const KFString* text = static_cast<const KFString*>(value);
+            entry.text = text->cString();
+            entry.textLength = text->byteLength();
+        }
+        static_cast<std::vector<Entry>*>(context)->push_back(entry);
+    }
+
+    // The order of KFString::compare: bytes, then length.
+    static bool keyBefore(const Entry& a, const Entry& b) {
+        u32 shorter = a.keyLength < b.keyLength ? a.keyLength : b.keyLength;
+        int order = shorter ? memcmp(a.key, b.key, shorter) : 0;
+        return order != 0 ? order < 0 : a.keyLength < b.keyLength;
+    }
 
     void writeDictionary(const KFDictionary* dictionary) {
         // Only string keys are written, and a string's description is itself, so sorting
         // them by their bytes gives the order of their descriptions without making any.
-        // The keys are sorted on copies of their bytes laid end to end: compared where
-        // each string keeps them, scattered over the heap, a wide dictionary's sort spends
-        // most of its time waiting for memory. Entries and bytes go on stacks every
-        // dictionary shares, so a nested one adds to them and takes its part off again.
-        KFArray keys = dictionary->allKeys();
-        size_t entriesBase = mEntries.size();
-        size_t bytesBase = mKeyBytes.size();
-        for (u32 i = 0; i < keys.count(); i++) {
-            const KFObject* key = keys.objectAtIndex(i);
-            const KFObject* value = dictionary->objectForKey(key);
-            u32 kind = propertyListKindOf(value);
-            if (propertyListKindOf(key) == KFObjectTypeString && kind != KFObjectTypeObject) {
-                const KFString* string = static_cast<const KFString*>(key);
-                u32 length = string->byteLength();
-                mEntries.push_back({u32(mKeyBytes.size() - bytesBase), length, value, kind});
-                mKeyBytes.insert(mKeyBytes.end(), string->cString(), string->cString() + length);
-            }
-        }
-        // The order of KFString::compare: bytes, then length.
-        const char* bytes = mKeyBytes.data() + bytesBase;
-        std::sort(mEntries.begin() + ptrdiff_t(entriesBase), mEntries.end(), [bytes](const Entry& a, const Entry& b) {
-            u32 shorter = a.keyLength < b.keyLength ? a.keyLength : b.keyLength;
-            int order = shorter ? memcmp(bytes + a.keyOffset, bytes + b.keyOffset, shorter) : 0;
-            return order != 0 ? order < 0 : a.keyLength < b.keyLength;
-        });
-        size_t entriesEnd = mEntries.size();
-        if (entriesEnd == entriesBase) {
+        // The entries are gathered in the table's order, which is the order the objects
+        // were made in, and with them every key's and string value's bytes; written in the
+        // keys' order, a wide dictionary then reaches each value's bytes alone instead of
+        // going through its objects scattered over the heap. The keys are sorted on
+        // copies of their bytes laid end to end, for the same reason.
+        std::vector<Entry> entries;
+        entries.reserve(dictionary->count());
+        dictionary->visitEntries(gatherEntry, &entries);
+        if (entries.empty()) {
             writeEmpty("dict");
-        } else {
-            openContainer("dict");
-            for (size_t i = entriesBase; i < entriesEnd; i++) {
-                // Read again each time: a nested dictionary may have moved both stacks.
-                Entry entry = mEntries[i];
-                writeLeaf("key", mKeyBytes.data() + bytesBase + entry.keyOffset, entry.keyLength);
+            return;
+        }
+        size_t keyBytes = 0;
+        for (const Entry& entry : entries) {
+            keyBytes += entry.keyLength;
+        }
+        std::vector<char> keys(keyBytes);
+        char* copied = keys.data();
+        for (Entry& entry : entries) {
+            memcpy(copied, entry.key, entry.keyLength);
+            entry.key = copied;
+            copied += entry.keyLength;
+        }
+        std::sort(entries.begin(), entries.end(), keyBefore);
+        openContainer("dict");
+        for (size_t i = 0; i < entries.size(); i++) {
+            if (i + kLookAhead < entries.size()) {
+                __builtin_prefetch(entries[i + kLookAhead].text);
+            }
+            const Entry& entry = entries[i];
+            writeLeaf("key", entry.key, entry.keyLength);
+            if (entry.kind == KFObjectTypeString) {
+                writeLeaf("string", entry.text, entry.textLength);
+            } else {
                 writeObjectOfKind(entry.value, entry.kind);
             }
-            closeContainer("dict");
         }
-        mEntries.resize(entriesBase);
-        mKeyBytes.resize(bytesBase);
+        closeContainer("dict");
     }
+
+    // How many entries ahead a value's bytes are asked for.
+    static const size_t kLookAhead = 8;
 
     void writeArray(const KFArray* array) {
         u32 count = array->count();
@@ -1256,16 +1274,21 @@ private:
 
     // "<name>text</name>", the text in UTF-8 and escaped.
     void writeLeaf(const char* name, const char* text, size_t length) {
+        bool ascii = true;
+        size_t escapedLength = 0;
         if (!text) {
             text = "";
             length = 0;
-        } else if (!isASCII(text, length)) {
+        } else {
+            escapedLength = escapedTextLength(text, length, &ascii);
+        }
+        if (!ascii) {
             utf8Text(text, length, &mText);
             text = mText.data();
             length = mText.size();
+            escapedLength = escapedTextLength(text, length, &ascii);
         }
         size_t nameLength = strlen(name);
-        size_t escapedLength = escapedTextLength(text, length);
         char* out = room(mDepth + 2 * nameLength + 6 + escapedLength);
         if (!out) {
             return;
@@ -1319,13 +1342,18 @@ private:
         }
     }
 
-    static size_t escapedTextLength(const char* text, size_t length) {
+    // The length of the text once escaped, and whether its bytes are all ASCII: one pass
+    // over the bytes decides both.
+    static size_t escapedTextLength(const char* text, size_t length, bool* ascii) {
         const Escapes& table = escapes();
         size_t escaped = length;
+        u8 seen = 0;
         for (size_t i = 0; i < length; i++) {
-            u8 extra = table.length[u8(text[i])];
-            escaped += extra ? extra - 1 : 0;
+            u8 c = u8(text[i]);
+            seen |= c;
+            escaped += table.extra[c];
         }
+        *ascii = seen < 0x80;
         return escaped;
     }
 
@@ -1393,8 +1421,6 @@ private:
     size_t mDepth = 0;
     std::string mText;
     std::string mNumberText;
-    std::vector<Entry> mEntries;
-    std::vector<char> mKeyBytes;
     char* mBytes = nullptr;
     size_t mLength = 0;
     size_t mCapacity = 0;
