@@ -1176,16 +1176,28 @@ private:
         }
     }
 
-    // A dictionary entry to write: its key's bytes, its value, the value's kind and, for a
-    // string, its bytes.
+    // A dictionary entry to write: its key's first sixteen bytes as two big-endian numbers
+    // (zeros past its end), all its bytes, the value's kind and the value, or for a string
+    // value its bytes.
     struct Entry {
+        u64 head[2];
         const char* key;
-        const KFObject* value;
-        const char* text;
+        union {
+            const KFObject* value;
+            const char* text;
+        };
         u32 keyLength;
         u32 textLength;
         u32 kind;
     };
+
+    static u64 bigEndianHead(const char* bytes, u32 length) {
+        u64 head = 0;
+        for (u32 i = 0; i < 8; i++) {
+            head = (head << 8) | (i < length ? u8(bytes[i]) : 0);
+        }
+        return head;
+    }
 
     static void gatherEntry(KFObject* key, KFObject* value, void* context) {
         u32 kind = propertyListKindOf(value);
@@ -1193,7 +1205,14 @@ private:
             return;
         }
         const KFString* keyString = static_cast<const KFString*>(key);
-        Entry entry = {keyString->cString(), value, nullptr, keyString->byteLength(), 0, kind};
+        Entry entry;
+        entry.key = keyString->cString();
+        entry.keyLength = keyString->byteLength();
+        entry.head[0] = bigEndianHead(entry.key, entry.keyLength);
+        entry.head[1] = entry.keyLength > 8 ? bigEndianHead(entry.key + 8, entry.keyLength - 8) : 0;
+        entry.kind = kind;
+        entry.textLength = 0;
+        entry.value = value;
         if (kind == KFObjectTypeString) {
             const KFString* text = static_cast<const KFString*>(value);
             entry.text = text->cString();
@@ -1202,10 +1221,17 @@ private:
         static_cast<std::vector<Entry>*>(context)->push_back(entry);
     }
 
-    // The order of KFString::compare: bytes, then length.
+    // The order of KFString::compare: bytes, then length. The heads decide all but keys
+    // that share their first sixteen bytes (or differ there only by zeros against the end).
     static bool keyBefore(const Entry& a, const Entry& b) {
+        if (a.head[0] != b.head[0]) {
+            return a.head[0] < b.head[0];
+        }
+        if (a.head[1] != b.head[1]) {
+            return a.head[1] < b.head[1];
+        }
         u32 shorter = a.keyLength < b.keyLength ? a.keyLength : b.keyLength;
-        int order = shorter ? memcmp(a.key, b.key, shorter) : 0;
+        int order = shorter > 16 ? memcmp(a.key + 16, b.key + 16, shorter - 16) : 0;
         return order != 0 ? order < 0 : a.keyLength < b.keyLength;
     }
 
@@ -1213,10 +1239,9 @@ private:
         // Only string keys are written, and a string's description is itself, so sorting
         // them by their bytes gives the order of their descriptions without making any.
         // The entries are gathered in the table's order, which is the order the objects
-        // were made in, and with them every key's and string value's bytes; written in the
-        // keys' order, a wide dictionary then reaches each value's bytes alone instead of
-        // going through its objects scattered over the heap. The keys are sorted on
-        // copies of their bytes laid end to end, for the same reason.
+        // were made in, with every key's head and string value's bytes: sorted and written
+        // in the keys' order, a wide dictionary then reaches each value's bytes alone,
+        // instead of going through its objects scattered over the heap.
         std::vector<Entry> entries;
         entries.reserve(dictionary->count());
         dictionary->visitEntries(gatherEntry, &entries);
@@ -1224,21 +1249,11 @@ private:
             writeEmpty("dict");
             return;
         }
-        size_t keyBytes = 0;
-        for (const Entry& entry : entries) {
-            keyBytes += entry.keyLength;
-        }
-        std::vector<char> keys(keyBytes);
-        char* copied = keys.data();
-        for (Entry& entry : entries) {
-            memcpy(copied, entry.key, entry.keyLength);
-            entry.key = copied;
-            copied += entry.keyLength;
-        }
         std::sort(entries.begin(), entries.end(), keyBefore);
         openContainer("dict");
         for (size_t i = 0; i < entries.size(); i++) {
             if (i + kLookAhead < entries.size()) {
+                __builtin_prefetch(entries[i + kLookAhead].key);
                 __builtin_prefetch(entries[i + kLookAhead].text);
             }
             const Entry& entry = entries[i];
