@@ -50,10 +50,16 @@ u64 bigEndianValue(const u8* bytes, u32 width) {
 // doubles it), which a later copy, description or save would expand in full; the reader
 // counts the objects the tree would have with every reference copied and refuses the
 // document beyond KFPropertyListMaximumExpandedCount.
+//
+// The reader keeps, besides the objects it has read, a few bytes an object: the offset
+// table and the references of the containers being read are used where they lie when the
+// whole document is in memory, and copied as they are stored (a few bytes each) when it
+// comes from a stream.
 class BinaryReader {
 public:
-    BinaryReader(KFInputStream* stream, bool indexMode)
-        : mStream(stream), mLength(stream->length()), mIndexMode(indexMode) {}
+    // `memory`, when not null, holds the stream's whole input.
+    BinaryReader(KFInputStream* stream, const u8* memory, bool indexMode)
+        : mStream(stream), mMemory(memory), mLength(stream->length()), mIndexMode(indexMode) {}
 
     ~BinaryReader() {
         for (KFObject* object : mObjects) {
@@ -71,7 +77,7 @@ public:
         // A root that other objects may reference goes through the table, so a reference
         // back to it is seen as the cycle it is.
         u64 number = 0;
-        while (number < mObjectCount && mOffsets[number] != rootOffset) {
+        while (number < mObjectCount && offsetOf(number) != rootOffset) {
             number++;
         }
         u64 expanded = 0;
@@ -87,11 +93,18 @@ public:
 private:
     enum SlotState : u8 { kUnread, kReading, kInCycle, kRead };
 
+    // In memory the reader keeps its own place; a stream keeps it for it.
+    u32 position() const { return mMemory ? mPosition : mStream->position(); }
+
     bool seek(u64 offset) {
         if (offset > mLength) {
             return false;
         }
         u32 target = u32(offset);
+        if (mMemory) {
+            mPosition = target;
+            return true;
+        }
         u32 position = mStream->position();
         if (target < position) {
             mStream->reset();
@@ -104,15 +117,34 @@ private:
     }
 
     u64 remaining() const {
-        u32 position = mStream->position();
-        return position < mLength ? mLength - position : 0;
+        u32 here = position();
+        return here < mLength ? mLength - here : 0;
     }
 
     bool readBytes(void* buffer, u64 count) {
         if (count > remaining()) {
             return false;
         }
+        if (count > 0 && mMemory) {
+            memcpy(buffer, mMemory + mPosition, size_t(count));
+            mPosition += u32(count);
+            return true;
+        }
         return count == 0 || mStream->read(buffer, 0, u32(count)) == count;
+    }
+
+    // The next `count` bytes in a new buffer from malloc with `extra` bytes of room after
+    // them, for an object to adopt; null when they are not there or memory ran out.
+    u8* readNewBuffer(u64 count, u32 extra) {
+        if (count > remaining()) {
+            return nullptr;
+        }
+        u8* buffer = static_cast<u8*>(malloc(size_t(count) + extra + (count + extra == 0 ? 1 : 0)));
+        if (buffer && !readBytes(buffer, count)) {
+            free(buffer);
+            buffer = nullptr;
+        }
+        return buffer;
     }
 
     // A big-endian unsigned integer of width bytes; wider integers keep their last 8 bytes.
@@ -123,7 +155,9 @@ private:
         // Up to 2^15 bytes: the leading ones beyond the last 8 are skipped unread.
         u32 kept = width > 8 ? 8 : u32(width);
         u8 bytes[8];
-        if (width > kept) {
+        if (width > kept && mMemory) {
+            mPosition += u32(width - kept);
+        } else if (width > kept) {
             mStream->skip(u32(width - kept));
         }
         if (!readBytes(bytes, kept)) {
@@ -156,14 +190,14 @@ private:
     }
 
     bool readOffsetTable() {
-        u64 size = mObjectCount * mOffsetSize;
-        std::vector<u8> table(size);
-        if (!seek(mTableOffset) || !readBytes(table.data(), size)) {
-            return false;
-        }
-        mOffsets.resize(mObjectCount);
-        for (u64 i = 0; i < mObjectCount; i++) {
-            mOffsets[i] = bigEndianValue(table.data() + i * mOffsetSize, mOffsetSize);
+        if (mMemory) {
+            mTable = mMemory + mTableOffset;
+        } else {
+            mTableCopy.resize(size_t(mObjectCount * mOffsetSize));
+            if (!seek(mTableOffset) || !readBytes(mTableCopy.data(), mTableCopy.size())) {
+                return false;
+            }
+            mTable = mTableCopy.data();
         }
         mObjects.assign(mObjectCount, nullptr);
         mExpanded.assign(mObjectCount, 0);
@@ -185,12 +219,16 @@ private:
         }
         if (mStates[number] == kUnread) {
             mStates[number] = kReading;
-            KFObject* object = readObject(mOffsets[number], depth, &mExpanded[number]);
+            u64 size = 0;
+            KFObject* object = readObject(offsetOf(number), depth, &size);
             if (mStates[number] == kInCycle && object) {
                 object->release();
                 object = nullptr;
-                mExpanded[number] = 0;
+                size = 0;
             }
+            // Any size past the limit has already refused the document.
+            mExpanded[number] = u32(size <= KFPropertyListMaximumExpandedCount ? size
+                                                                                : KFPropertyListMaximumExpandedCount + 1);
             mObjects[number] = object;
             mStates[number] = kRead;
         }
@@ -339,32 +377,25 @@ private:
         if (mIndexMode) {
             KFDictionary* place = new KFDictionary(2);
             KFNumber* size = new KFNumber((int)count);
-            KFNumber* offset = new KFNumber((int)mStream->position());
+            KFNumber* offset = new KFNumber((int)position());
             place->setObjectForKey(size, KFString("size"));
             place->setObjectForKey(offset, KFString("offset"));
             size->release();
             offset->release();
             return place;
         }
-        return mStream->readData(u32(count));
+        u8* bytes = readNewBuffer(count, 0);
+        return bytes ? new KFData(bytes, u32(count), true) : nullptr;
     }
 
+    // Read straight into the buffer the string adopts: one copy, no second allocation.
     KFObject* readString(u64 count) {
-        if (count > remaining()) {
+        u8* bytes = count < 0xFFFFFFFFu ? readNewBuffer(count, 1) : nullptr;
+        if (!bytes) {
             return nullptr;
         }
-        // Short strings, most of any tree, are read without a buffer from the heap.
-        u8 shortBytes[256];
-        std::vector<u8> longBytes(count < sizeof shortBytes ? 0 : count + 1);
-        u8* bytes = count < sizeof shortBytes ? shortBytes : longBytes.data();
-        if (!readBytes(bytes, count)) {
-            return nullptr;
-        }
-        bool ascii = true;
-        for (u64 i = 0; i < count && ascii; i++) {
-            ascii = bytes[i] < 0x80;
-        }
-        return new KFString(bytes, u32(count), ascii ? KFStringEncodingASCII : KFStringEncodingUTF8);
+        // Detection keeps ASCII for bytes that are all ASCII and takes any others as UTF-8.
+        return new KFString(reinterpret_cast<char*>(bytes), u32(count), KFStringEncodingDetect, true);
     }
 
     KFObject* readUTF16String(u64 count) {
@@ -385,25 +416,37 @@ private:
         return new KFString(text.data(), written, KFStringEncodingUTF8);
     }
 
-    // The references of a container, read whole before any referenced object moves the
-    // stream's position, onto the end of one stack that every container shares: the
-    // caller reads them from `base` on and drops them when done.
+    // The offset of the object of that number, from the table.
+    u64 offsetOf(u64 number) const { return bigEndianValue(mTable + number * mOffsetSize, mOffsetSize); }
+
+    // The references of a container, taken before any referenced object moves the stream's
+    // position: in memory, where they lie (`base` is their place in the input); from a
+    // stream, copied onto the end of one stack that every container shares (`base` is
+    // their place on it), which the caller drops back to `base` when done.
     bool readReferences(u64 count, size_t* base) {
-        *base = mReferences.size();
         if (count > remaining() / mReferenceSize) {
             return false;
         }
         size_t size = size_t(count * mReferenceSize);
-        if (mReferenceBytes.size() < size) {
-            mReferenceBytes.resize(size);
+        if (mMemory) {
+            *base = position();
+            return true;
         }
-        if (!readBytes(mReferenceBytes.data(), size)) {
-            return false;
+        *base = mReferenceBytes.size();
+        mReferenceBytes.resize(*base + size);
+        return readBytes(mReferenceBytes.data() + *base, size);
+    }
+
+    // The reference at that index of the ones readReferences placed at `base`.
+    u64 referenceAt(size_t base, u64 index) const {
+        const u8* bytes = mMemory ? mMemory + base : mReferenceBytes.data() + base;
+        return bigEndianValue(bytes + index * mReferenceSize, mReferenceSize);
+    }
+
+    void dropReferences(size_t base) {
+        if (!mMemory) {
+            mReferenceBytes.resize(base);
         }
-        for (u64 i = 0; i < count; i++) {
-            mReferences.push_back(bigEndianValue(mReferenceBytes.data() + i * mReferenceSize, mReferenceSize));
-        }
-        return true;
     }
 
     KFObject* readArray(u64 count, u32 depth, u64* expanded) {
@@ -414,14 +457,14 @@ private:
         KFArray* array = new KFArray(u32(count));
         for (u64 i = 0; i < count; i++) {
             u64 size = 0;
-            KFObject* element = readReference(mReferences[base + i], depth + 1, &size);
+            KFObject* element = readReference(referenceAt(base, i), depth + 1, &size);
             addExpanded(expanded, size);
             if (element) {
                 array->addObject(element);
                 element->release();
             }
         }
-        mReferences.resize(base);
+        dropReferences(base);
         return array;
     }
 
@@ -434,8 +477,8 @@ private:
         for (u64 i = 0; i < count; i++) {
             u64 keySize = 0;
             u64 valueSize = 0;
-            KFObject* key = readReference(mReferences[base + i], depth + 1, &keySize);
-            KFObject* value = readReference(mReferences[base + count + i], depth + 1, &valueSize);
+            KFObject* key = readReference(referenceAt(base, i), depth + 1, &keySize);
+            KFObject* value = readReference(referenceAt(base, count + i), depth + 1, &valueSize);
             addExpanded(expanded, keySize);
             addExpanded(expanded, valueSize);
             if (key && value) {
@@ -448,11 +491,13 @@ private:
                 value->release();
             }
         }
-        mReferences.resize(base);
+        dropReferences(base);
         return dictionary;
     }
 
     KFInputStream* mStream;
+    const u8* mMemory;
+    u32 mPosition = 0;
     u32 mLength;
     bool mIndexMode;
     u32 mOffsetSize = 0;
@@ -460,10 +505,11 @@ private:
     u64 mObjectCount = 0;
     u64 mRootField = 0;
     u64 mTableOffset = 0;
-    std::vector<u64> mOffsets;
+    const u8* mTable = nullptr;
+    std::vector<u8> mTableCopy;
     std::vector<KFObject*> mObjects;
-    std::vector<u64> mExpanded;
-    std::vector<u64> mReferences;
+    // Each object's tree size with every reference copied (see addExpanded).
+    std::vector<u32> mExpanded;
     std::vector<u8> mReferenceBytes;
     std::vector<u8> mStates;
     // Set when the tree is too large or too deep: the document reads as nothing.
@@ -842,7 +888,7 @@ KFObject* binaryPropertyListWithStream(KFInputStream* stream, bool indexMode) {
     if (!stream) {
         return nullptr;
     }
-    BinaryReader reader(stream, indexMode);
+    BinaryReader reader(stream, nullptr, indexMode);
     return reader.readDocument();
 }
 
@@ -852,7 +898,8 @@ KFObject* binaryPropertyListWithData(const KFData* data) {
     }
     // The stream only retains and releases the data; it never changes its bytes.
     KFDataInputStream stream(const_cast<KFData*>(data));
-    return binaryPropertyListWithStream(&stream, false);
+    BinaryReader reader(&stream, static_cast<const u8*>(data->bytes()), false);
+    return reader.readDocument();
 }
 
 KFData* binaryDataWithPropertyList(const KFObject* root) {

@@ -163,6 +163,15 @@ KFArray KFDictionary::allKeys() const {
     return keys;
 }
 
+void KFDictionary::visitEntries(KFDictionaryEntryVisitor visit, void* context) const {
+    Table* t = table();
+    for (u32 b = 0; b < t->bucketCount; b++) {
+        for (Entry* e = t->buckets[b]; e; e = e->next) {
+            visit(e->key, e->value, context);
+        }
+    }
+}
+
 KFObject* KFDictionary::anyObject() const {
     Table* t = table();
     for (u32 b = t->bucketCount; b > 0; b--) {

@@ -10,6 +10,9 @@ class KFData;
 class KFFileSystemListener;
 class KFPointer;
 
+// Receives one key of a dictionary with its value (see KFDictionary::visitEntries).
+typedef void (*KFDictionaryEntryVisitor)(KFObject* key, KFObject* value, void* context);
+
 class KFDictionary : public KFObject {
 public:
     KFDictionary();
@@ -33,6 +36,9 @@ public:
 
     virtual u32 count() const;
     virtual KFArray allKeys() const;
+    // Hands each key with its value to the visitor, in the order of allKeys, without a
+    // lookup a key: how writers walk a large dictionary. The visitor must not change it.
+    virtual void visitEntries(KFDictionaryEntryVisitor visit, void* context) const;
     virtual KFObject* anyObject() const;
     virtual KFObject* randomObject() const;
     virtual KFObject* objectForKey(const KFObject* key) const;

@@ -32,6 +32,10 @@ KFArray KFThreadSafeDictionary::allKeys() const {
     return withLock(mMutex, [&] { return KFDictionary::allKeys(); });
 }
 
+void KFThreadSafeDictionary::visitEntries(KFDictionaryEntryVisitor visit, void* context) const {
+    withLock(mMutex, [&] { KFDictionary::visitEntries(visit, context); });
+}
+
 KFObject* KFThreadSafeDictionary::anyObject() const {
     return withLock(mMutex, [&] { return KFDictionary::anyObject(); });
 }

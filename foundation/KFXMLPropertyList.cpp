@@ -194,6 +194,7 @@ public:
     }
 
     u32 deepest() const { return mDeepest; }
+    u32 pieceLimit() const { return mPieceLimit; }
     const std::vector<Range>& blankTexts() const { return mBlankTexts; }
     // By start; an element inside another comes after it.
     const std::vector<Container>& longContainers() const { return mContainers; }
@@ -309,20 +310,23 @@ std::string textKeepingBlankTexts(const char* text, size_t length, const std::ve
 }
 
 // A large document parsed a piece at a time. The skeleton is the document's text with
-// every child element of a long "plist", "dict" or "array" replaced by a placeholder
-// element "_N", N the number of the piece it stands for, except the children that are
-// long containers themselves, whose children are replaced in turn. tinyxml parses the
-// skeleton, and each piece on its own when the tree reader reaches its placeholder, so
-// only one piece's elements exist at a time. Each piece must end where the scan says; the
-// reader falls back to parsing the whole document at once whenever the pieces and tinyxml
-// disagree, so the result is always what a parse of the whole document gives.
+// the children of every long "plist", "dict" or "array" gathered into runs of about the
+// piece limit, each run replaced by a placeholder element "_N", N the number of the run,
+// except the children that are long containers themselves, whose children are gathered in
+// turn. tinyxml parses the skeleton, and each run on its own when the tree reader reaches
+// its placeholder, so only one run's elements exist at a time: a placeholder a child would
+// cost tinyxml as much as the child itself in a flat list of short values. Each run must
+// end where the scan says and hold the children it counted; the reader falls back to
+// parsing the whole document at once whenever the runs and tinyxml disagree, so the result
+// is always what a parse of the whole document gives.
 class XMLSkeleton {
 public:
     struct Piece {
-        size_t start;
-        size_t end;
+        size_t start;    // the '<' of the run's first child
+        size_t end;      // one past its last child
+        u32 childCount;  // the elements in it
     };
-    // The outline of the long containers: opened, a piece's number, closed.
+    // The outline of the long containers: opened, a run's number, closed.
     enum : s32 { kOpen = -1, kClose = -2 };
 
     // False when the document has no long "plist" as its first element; it is then parsed
@@ -331,6 +335,7 @@ public:
         mSource = source;
         mEnd = source + length;
         mContainers = &scan.longContainers();
+        mPieceLimit = scan.pieceLimit();
         if (mContainers->empty() || (*mContainers)[0].start != scan.firstTopLevelElement() ||
             !startsWith(mSource + (*mContainers)[0].start, mEnd, "<plist")) {
             return false;
@@ -378,6 +383,14 @@ private:
         return nullptr;
     }
 
+    // Where a container's content stands: the run being gathered, and where the content
+    // not yet in the skeleton or in a run starts.
+    struct Gathering {
+        Piece run;
+        bool open;
+        const char* from;
+    };
+
     bool appendContainer(size_t index) {
         const XMLTextScan::Container& container = (*mContainers)[index];
         const char* p = mSource + container.start;
@@ -388,16 +401,11 @@ private:
         }
         mText.append(p, tag.end);
         mOutline.push_back(kOpen);
+        Gathering gathering = {{0, 0, 0}, false, tag.end};
         for (p = tag.end; p < close;) {
             if (*p != '<') {
                 const char* next = static_cast<const char*>(memchr(p, '<', size_t(close - p)));
-                next = next ? next : close;
-                // tinyxml skips white space before markup, so the indentation between
-                // children, most of a deep document's bytes, stays out of the skeleton.
-                if (!isBlankText(p, next)) {
-                    mText.append(p, next);
-                }
-                p = next;
+                p = next ? next : close;
                 continue;
             }
             Markup markup = markupAt(p, mEnd);
@@ -405,39 +413,66 @@ private:
                 return false;
             }
             if (markup.kind == Markup::kOther) {
-                mText.append(p, markup.end);
                 p = markup.end;
-            } else if (!appendChild(&p, markup, close)) {
+            } else if (!appendChild(&p, markup, close, &gathering)) {
                 return false;
             }
         }
+        closeRun(&gathering, close);
         mText.append(close, mSource + container.end);
         mOutline.push_back(kClose);
         return true;
     }
 
     // A child must end before its parent's end tag at close.
-    bool appendChild(const char** p, const Markup& markup, const char* close) {
+    bool appendChild(const char** p, const Markup& markup, const char* close, Gathering* gathering) {
         size_t start = size_t(*p - mSource);
         size_t container = markup.kind == Markup::kStartTag ? containerAt(start) : std::string::npos;
         if (container != std::string::npos) {
+            closeRun(gathering, *p);
             *p = mSource + (*mContainers)[container].end;
+            gathering->from = *p;
             return *p <= close && appendContainer(container);
         }
         const char* end = markup.kind == Markup::kEmptyTag ? markup.end : elementEnd(markup.end);
         if (!end || end > close) {
             return false;
         }
-        mOutline.push_back(s32(mPieces.size()));
-        mText += "<_" + std::to_string(mPieces.size()) + "/>";
-        mPieces.push_back({start, size_t(end - mSource)});
+        if (gathering->open && size_t(end - mSource) - gathering->run.start > mPieceLimit) {
+            closeRun(gathering, *p);
+        }
+        if (!gathering->open) {
+            closeRun(gathering, *p);
+            gathering->run = {start, 0, 0};
+            gathering->open = true;
+        }
+        gathering->run.end = size_t(end - mSource);
+        gathering->run.childCount++;
+        gathering->from = end;
         *p = end;
         return true;
+    }
+
+    // Ends the open run, if any, with its placeholder, then writes what lies between it
+    // (or the last thing written) and `to`: text and markup other than elements, left out
+    // when it is only white space, which tinyxml would not keep anyway.
+    void closeRun(Gathering* gathering, const char* to) {
+        if (gathering->open) {
+            mOutline.push_back(s32(mPieces.size()));
+            mText += "<_" + std::to_string(mPieces.size()) + "/>";
+            mPieces.push_back(gathering->run);
+            gathering->open = false;
+        }
+        if (gathering->from < to && !isBlankText(gathering->from, to)) {
+            mText.append(gathering->from, to);
+        }
+        gathering->from = to;
     }
 
     const char* mSource = nullptr;
     const char* mEnd = nullptr;
     const std::vector<XMLTextScan::Container>* mContainers = nullptr;
+    u32 mPieceLimit = 0;
     std::string mText;
     std::vector<Piece> mPieces;
     std::vector<s32> mOutline;
@@ -502,8 +537,38 @@ s32 placeholderNumber(const TiXmlElement* element) {
     return *end == 0 && number < 0x7fffffff ? s32(number) : -1;
 }
 
+class XMLTreeReader;
+
+// The child elements of a container in order. A long container of the skeleton ("hollow")
+// holds placeholders, each standing for a run of children that is parsed when the walk
+// reaches it and dropped when the walk leaves it, so one run is alive at a time; its other
+// children are long containers of the skeleton, hollow in turn.
+class XMLChildWalk {
+public:
+    XMLChildWalk(XMLTreeReader* reader, const TiXmlElement* container, bool hollow);
+    ~XMLChildWalk();
+    XMLChildWalk(const XMLChildWalk&) = delete;
+    XMLChildWalk& operator=(const XMLChildWalk&) = delete;
+
+    // Null once the children are done, or when a run did not parse.
+    const TiXmlElement* current() const { return mCurrent; }
+    // Whether the current child is a long container of the skeleton.
+    bool currentIsHollow() const { return mHollow && !mRun; }
+    void next();
+
+private:
+    void settle();
+    void dropRun();
+
+    XMLTreeReader* mReader;
+    bool mHollow;
+    const TiXmlElement* mOwn;   // the current child of the container itself
+    TiXmlElement* mRun;         // the run parsed for mOwn when it is a placeholder
+    const TiXmlElement* mCurrent = nullptr;
+};
+
 // Maps elements to objects. With a skeleton, the children of its long containers are
-// placeholders whose pieces it parses as it meets them ("hollow" marks such containers);
+// placeholders whose runs it parses as it meets them ("hollow" marks such containers);
 // without one, every element is the document's own.
 class XMLTreeReader {
 public:
@@ -522,16 +587,10 @@ public:
         if (depth > KFPropertyListMaximumDepth || stopped()) {
             return nullptr;
         }
-        if (hollow && placeholderNumber(element) >= 0) {
-            TiXmlElement* piece = parsePiece(element);
-            KFObject* object = piece ? objectWithElement(piece, depth, false) : nullptr;
-            releasePiece(piece);
-            return object;
-        }
         return objectWithOwnElement(element, depth, hollow);
     }
 
-    // The pieces the tree did not need (values without keys, elements after the root) must
+    // The runs the tree did not need (values without keys, elements after the root) must
     // parse too, as they would in the whole document.
     void parseRemainingPieces() {
         for (size_t i = 0; i < mParsed.size() && !mDisagrees; i++) {
@@ -541,16 +600,36 @@ public:
         }
     }
 
-    // True when a piece did not parse, or did not end where the scan said.
+    // The run a placeholder stands for, its children those of the document; null when the
+    // element is no placeholder, or when the run did not parse, ended elsewhere than the
+    // scan said or holds other children than it counted.
+    TiXmlElement* parsePiece(const TiXmlElement* placeholder) {
+        s32 number = placeholderNumber(placeholder);
+        return number >= 0 ? parsePiece(number) : nullptr;
+    }
+
+    void releasePiece(TiXmlElement* piece) {
+        if (piece) {
+            mPieceDocument.RemoveChild(piece);
+        }
+    }
+
+    // True when a run did not parse, or did not end where the scan said.
     bool disagrees() const { return mDisagrees; }
+    void disagree() { mDisagrees = true; }
     // True when an element's text is damaged (data that is no base64): the whole read fails,
     // since the tree would otherwise hold other bytes than were stored, or lack a value.
     bool refused() const { return mRefused; }
     u32 piecesParsed() const { return mPiecesParsed; }
+    // The children a placeholder stands for; 1 for any other element.
+    u32 childrenStoodFor(const TiXmlElement* element) const {
+        s32 number = mSkeleton ? placeholderNumber(element) : -1;
+        return number >= 0 && size_t(number) < mSkeleton->pieces().size()
+                   ? mSkeleton->pieces()[size_t(number)].childCount
+                   : 1;
+    }
 
 private:
-    TiXmlElement* parsePiece(const TiXmlElement* placeholder) { return parsePiece(placeholderNumber(placeholder)); }
-
     TiXmlElement* parsePiece(s32 number) {
         if (number < 0 || size_t(number) >= mParsed.size()) {
             mDisagrees = true;
@@ -558,27 +637,30 @@ private:
         }
         const XMLSkeleton::Piece& piece = mSkeleton->pieces()[size_t(number)];
         mParsed[size_t(number)] = true;
-        mPiecesParsed++;
-        // The piece is parsed from a copy with zeros behind it (see paddedText), in one
-        // buffer that every piece reuses.
-        mPiece.assign(mSkeleton->source() + piece.start, piece.end - piece.start);
+        mPiecesParsed += piece.childCount;
+        // The run is parsed inside an element of its own from a copy with zeros behind it
+        // (see paddedText), in one buffer that every run reuses.
+        static const char kOpenRun[] = "<_>";
+        static const char kCloseRun[] = "</_>";
+        mPiece.assign(kOpenRun);
+        mPiece.append(mSkeleton->source() + piece.start, piece.end - piece.start);
+        mPiece.append(kCloseRun);
+        size_t length = mPiece.size();
         mPiece.append(kTextPadding, '\0');
         // Linked into a document of its own so that tinyxml has somewhere to report errors.
         TiXmlElement* element = new TiXmlElement("");
         mPieceDocument.LinkEndChild(element);
         const char* end = element->Parse(mPiece.c_str(), nullptr, mEncoding);
-        if (!end || end != mPiece.c_str() + (piece.end - piece.start) || mPieceDocument.Error()) {
+        u32 children = 0;
+        for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
+            children++;
+        }
+        if (!end || end != mPiece.c_str() + length || mPieceDocument.Error() || children != piece.childCount) {
             mDisagrees = true;
             releasePiece(element);
             return nullptr;
         }
         return element;
-    }
-
-    void releasePiece(TiXmlElement* piece) {
-        if (piece) {
-            mPieceDocument.RemoveChild(piece);
-        }
     }
 
     KFObject* objectWithOwnElement(const TiXmlElement* element, u32 depth, bool hollow) {
@@ -620,54 +702,50 @@ private:
     bool stopped() const { return mDisagrees || mRefused; }
 
     // Whether the child is a "key" element, with its text when it is.
-    bool readKey(const TiXmlElement* child, bool hollow, std::string* key) {
-        TiXmlElement* piece = hollow && placeholderNumber(child) >= 0 ? parsePiece(child) : nullptr;
-        const TiXmlElement* element = piece ? piece : child;
-        bool isKey = !mDisagrees && strcmp(element->Value(), "key") == 0;
-        if (isKey) {
-            const char* text = element->GetText();
-            key->assign(text ? text : "");
+    static bool readKey(const TiXmlElement* child, std::string* key) {
+        if (strcmp(child->Value(), "key") != 0) {
+            return false;
         }
-        releasePiece(piece);
-        return isKey;
+        const char* text = child->GetText();
+        key->assign(text ? text : "");
+        return true;
     }
 
     KFObject* dictionaryWithElement(const TiXmlElement* element, u32 depth, bool hollow) {
         // Room for 16 entries, or for every pair without growing on the way.
         u32 children = 0;
         for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
-            children++;
+            children += hollow ? childrenStoodFor(child) : 1;
         }
         KFDictionary* dictionary = new KFDictionary(children > 16 ? children : 16);
         std::string key;
-        const TiXmlElement* child = element->FirstChildElement();
-        while (child && !stopped()) {
-            if (!readKey(child, hollow, &key)) {
+        XMLChildWalk walk(this, element, hollow);
+        while (walk.current() && !stopped()) {
+            if (!readKey(walk.current(), &key)) {
                 // A value without a key before it is ignored.
-                child = child->NextSiblingElement();
+                walk.next();
                 continue;
             }
-            const TiXmlElement* valueElement = child->NextSiblingElement();
-            if (!valueElement) {
+            walk.next();
+            if (!walk.current()) {
                 break;
             }
-            KFObject* value = objectWithElement(valueElement, depth + 1, hollow);
+            KFObject* value = objectWithElement(walk.current(), depth + 1, walk.currentIsHollow());
             if (value) {
                 KFString* keyString = keyWithText(key);
                 dictionary->setObjectForKey(value, keyString);
                 keyString->release();
                 value->release();
             }
-            child = valueElement->NextSiblingElement();
+            walk.next();
         }
         return dictionary;
     }
 
     KFObject* arrayWithElement(const TiXmlElement* element, u32 depth, bool hollow) {
         KFArray* array = new KFArray(16);
-        for (const TiXmlElement* child = element->FirstChildElement(); child && !stopped();
-             child = child->NextSiblingElement()) {
-            KFObject* value = objectWithElement(child, depth + 1, hollow);
+        for (XMLChildWalk walk(this, element, hollow); walk.current() && !stopped(); walk.next()) {
+            KFObject* value = objectWithElement(walk.current(), depth + 1, walk.currentIsHollow());
             if (value) {
                 array->addObject(value);
                 value->release();
@@ -706,6 +784,51 @@ private:
     bool mDisagrees = false;
     bool mRefused = false;
 };
+
+XMLChildWalk::XMLChildWalk(XMLTreeReader* reader, const TiXmlElement* container, bool hollow)
+    : mReader(reader), mHollow(hollow), mOwn(container->FirstChildElement()), mRun(nullptr) {
+    settle();
+}
+
+XMLChildWalk::~XMLChildWalk() { dropRun(); }
+
+void XMLChildWalk::next() {
+    if (mRun && mCurrent) {
+        mCurrent = mCurrent->NextSiblingElement();
+        if (mCurrent) {
+            return;
+        }
+    }
+    dropRun();
+    mOwn = mOwn ? mOwn->NextSiblingElement() : nullptr;
+    settle();
+}
+
+// Makes the current child the container's own child, or the first child of the run it
+// stands for, passing over runs without children.
+void XMLChildWalk::settle() {
+    mCurrent = mOwn;
+    while (mHollow && mOwn && placeholderNumber(mOwn) >= 0) {
+        mRun = mReader->parsePiece(mOwn);
+        if (!mRun) {
+            mReader->disagree();
+            mCurrent = nullptr;
+            return;
+        }
+        mCurrent = mRun->FirstChildElement();
+        if (mCurrent) {
+            return;
+        }
+        dropRun();
+        mOwn = mOwn->NextSiblingElement();
+        mCurrent = mOwn;
+    }
+}
+
+void XMLChildWalk::dropRun() {
+    mReader->releasePiece(mRun);
+    mRun = nullptr;
+}
 
 // True when the skeleton tinyxml built has the long containers and placeholders where the
 // scan put them.
@@ -751,8 +874,11 @@ bool documentEncoding(const TiXmlDocument& document, const char* text, size_t le
 
 KFObject* rootOfDocument(const TiXmlDocument& document, XMLTreeReader* reader, bool hollow) {
     const TiXmlElement* plist = document.FirstChildElement("plist");
-    const TiXmlElement* root = plist ? plist->FirstChildElement() : nullptr;
-    KFObject* tree = root ? reader->objectWithElement(root, 0, hollow) : nullptr;
+    if (!plist) {
+        return nullptr;
+    }
+    XMLChildWalk walk(reader, plist, hollow);
+    KFObject* tree = walk.current() ? reader->objectWithElement(walk.current(), 0, walk.currentIsHollow()) : nullptr;
     if (tree && reader->refused()) {
         tree->release();
         tree = nullptr;
@@ -947,6 +1073,7 @@ bool isWritable(const KFObject* object) {
 // which is how every document we have written spells them.
 struct Escapes {
     u8 length[256];
+    u8 extra[256]; // the bytes the escape adds to the one it stands for
     char text[256][8];
 
     Escapes() {
@@ -961,6 +1088,7 @@ struct Escapes {
                 text[c][0] = 0;
             }
             length[c] = u8(strlen(text[c]));
+            extra[c] = length[c] ? u8(length[c] - 1) : 0;
         }
     }
 };
@@ -968,15 +1096,6 @@ struct Escapes {
 const Escapes& escapes() {
     static const Escapes shared;
     return shared;
-}
-
-bool isASCII(const char* text, size_t length) {
-    for (size_t i = 0; i < length; i++) {
-        if (u8(text[i]) >= 0x80) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // Prints a document straight into its bytes, one element a line: a tab a level before it,
@@ -1019,8 +1138,10 @@ public:
     }
 
 private:
-    void writeObject(const KFObject* object) {
-        switch (propertyListKindOf(object)) {
+    void writeObject(const KFObject* object) { writeObjectOfKind(object, propertyListKindOf(object)); }
+
+    void writeObjectOfKind(const KFObject* object, u32 kind) {
+        switch (kind) {
         case KFObjectTypeDictionary:
             writeDictionary(static_cast<const KFDictionary*>(object));
             break;
@@ -1055,32 +1176,99 @@ private:
         }
     }
 
+    // A dictionary entry to write: its key's first sixteen bytes as two big-endian numbers
+    // (zeros past its end), all its bytes, the value's kind and the value, or for a string
+    // value its bytes.
+    struct Entry {
+        u64 head[2];
+        const char* key;
+        union {
+            const KFObject* value;
+            const char* text;
+        };
+        u32 keyLength;
+        u32 textLength;
+        u32 kind;
+    };
+
+    static u64 bigEndianHead(const char* bytes, u32 length) {
+        u64 head = 0;
+        for (u32 i = 0; i < 8; i++) {
+            head = (head << 8) | (i < length ? u8(bytes[i]) : 0);
+        }
+        return head;
+    }
+
+    static void gatherEntry(KFObject* key, KFObject* value, void* context) {
+        u32 kind = propertyListKindOf(value);
+        if (propertyListKindOf(key) != KFObjectTypeString || kind == KFObjectTypeObject) {
+            return;
+        }
+        const KFString* keyString = static_cast<const KFString*>(key);
+        Entry entry;
+        entry.key = keyString->cString();
+        entry.keyLength = keyString->byteLength();
+        entry.head[0] = bigEndianHead(entry.key, entry.keyLength);
+        entry.head[1] = entry.keyLength > 8 ? bigEndianHead(entry.key + 8, entry.keyLength - 8) : 0;
+        entry.kind = kind;
+        entry.textLength = 0;
+        entry.value = value;
+        if (kind == KFObjectTypeString) {
+            const KFString* text = static_cast<const KFString*>(value);
+            entry.text = text->cString();
+            entry.textLength = text->byteLength();
+        }
+        static_cast<std::vector<Entry>*>(context)->push_back(entry);
+    }
+
+    // The order of KFString::compare: bytes, then length. The heads decide all but keys
+    // that share their first sixteen bytes (or differ there only by zeros against the end).
+    static bool keyBefore(const Entry& a, const Entry& b) {
+        if (a.head[0] != b.head[0]) {
+            return a.head[0] < b.head[0];
+        }
+        if (a.head[1] != b.head[1]) {
+            return a.head[1] < b.head[1];
+        }
+        u32 shorter = a.keyLength < b.keyLength ? a.keyLength : b.keyLength;
+        int order = shorter > 16 ? memcmp(a.key + 16, b.key + 16, shorter - 16) : 0;
+        return order != 0 ? order < 0 : a.keyLength < b.keyLength;
+    }
+
     void writeDictionary(const KFDictionary* dictionary) {
         // Only string keys are written, and a string's description is itself, so sorting
         // them by their bytes gives the order of their descriptions without making any.
-        KFArray keys = dictionary->allKeys();
-        std::vector<std::pair<const KFString*, const KFObject*>> written;
-        written.reserve(keys.count());
-        for (u32 i = 0; i < keys.count(); i++) {
-            const KFObject* key = keys.objectAtIndex(i);
-            const KFObject* value = dictionary->objectForKey(key);
-            if (propertyListKindOf(key) == KFObjectTypeString && isWritable(value)) {
-                written.emplace_back(static_cast<const KFString*>(key), value);
-            }
-        }
-        std::sort(written.begin(), written.end(),
-                  [](const auto& a, const auto& b) { return a.first->compare(*b.first) < 0; });
-        if (written.empty()) {
+        // The entries are gathered in the table's order, which is the order the objects
+        // were made in, with every key's head and string value's bytes: sorted and written
+        // in the keys' order, a wide dictionary then reaches each value's bytes alone,
+        // instead of going through its objects scattered over the heap.
+        std::vector<Entry> entries;
+        entries.reserve(dictionary->count());
+        dictionary->visitEntries(gatherEntry, &entries);
+        if (entries.empty()) {
             writeEmpty("dict");
             return;
         }
+        std::sort(entries.begin(), entries.end(), keyBefore);
         openContainer("dict");
-        for (const auto& entry : written) {
-            writeLeaf("key", entry.first->cString(), entry.first->byteLength());
-            writeObject(entry.second);
+        for (size_t i = 0; i < entries.size(); i++) {
+            if (i + kLookAhead < entries.size()) {
+                __builtin_prefetch(entries[i + kLookAhead].key);
+                __builtin_prefetch(entries[i + kLookAhead].text);
+            }
+            const Entry& entry = entries[i];
+            writeLeaf("key", entry.key, entry.keyLength);
+            if (entry.kind == KFObjectTypeString) {
+                writeLeaf("string", entry.text, entry.textLength);
+            } else {
+                writeObjectOfKind(entry.value, entry.kind);
+            }
         }
         closeContainer("dict");
     }
+
+    // How many entries ahead a value's bytes are asked for.
+    static const size_t kLookAhead = 8;
 
     void writeArray(const KFArray* array) {
         u32 count = array->count();
@@ -1101,16 +1289,21 @@ private:
 
     // "<name>text</name>", the text in UTF-8 and escaped.
     void writeLeaf(const char* name, const char* text, size_t length) {
+        bool ascii = true;
+        size_t escapedLength = 0;
         if (!text) {
             text = "";
             length = 0;
-        } else if (!isASCII(text, length)) {
+        } else {
+            escapedLength = escapedTextLength(text, length, &ascii);
+        }
+        if (!ascii) {
             utf8Text(text, length, &mText);
             text = mText.data();
             length = mText.size();
+            escapedLength = escapedTextLength(text, length, &ascii);
         }
         size_t nameLength = strlen(name);
-        size_t escapedLength = escapedTextLength(text, length);
         char* out = room(mDepth + 2 * nameLength + 6 + escapedLength);
         if (!out) {
             return;
@@ -1164,13 +1357,18 @@ private:
         }
     }
 
-    static size_t escapedTextLength(const char* text, size_t length) {
+    // The length of the text once escaped, and whether its bytes are all ASCII: one pass
+    // over the bytes decides both.
+    static size_t escapedTextLength(const char* text, size_t length, bool* ascii) {
         const Escapes& table = escapes();
         size_t escaped = length;
+        u8 seen = 0;
         for (size_t i = 0; i < length; i++) {
-            u8 extra = table.length[u8(text[i])];
-            escaped += extra ? extra - 1 : 0;
+            u8 c = u8(text[i]);
+            seen |= c;
+            escaped += table.extra[c];
         }
+        *ascii = seen < 0x80;
         return escaped;
     }
 

@@ -12,11 +12,11 @@ class TiXmlDocument;
 // An owned tree, or null when the text does not parse, has no "plist" element, or holds a
 // "data" element whose text is not base64 (anything but its alphabet and white space).
 KFObject* xmlPropertyListWithData(const KFData* data);
-// The same tree, with every "plist", "dict" and "array" element longer than pieceLimit
-// bytes (the white space between elements not counted) parsed a child at a time so that
-// tinyxml never holds the whole document (reading uses 64 KB); pieceCount receives the
-// number of children parsed on their own, 0 when the document was parsed at once. For
-// tests and fuzzers, which pass small limits.
+// The same tree, with the children of every "plist", "dict" and "array" element longer
+// than pieceLimit bytes (the white space between elements not counted) parsed in runs of
+// about pieceLimit bytes, one run at a time, so that tinyxml never holds the whole document
+// (reading uses 64 KB); pieceCount receives the number of children parsed in runs, 0 when
+// the document was parsed at once. For tests and fuzzers, which pass small limits.
 KFObject* xmlPropertyListWithDataInPieces(const KFData* data, u32 pieceLimit, u32* pieceCount);
 // An owned data object holding the printed document (never null).
 KFData* xmlDataWithPropertyList(const KFObject* root);

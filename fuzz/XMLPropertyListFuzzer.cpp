@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the XML property-list reader; whatever it reads must print again
 // and the printed document must read back. The same bytes read a child at a time (a small
 // piece limit, so that short inputs take that path too) must give the same tree as the
-// whole document, or be refused alike.
+// whole document, or be refused alike; a larger limit gathers several children a run.
 #include <cstring>
 
 #include "foundation/KFData.h"
@@ -28,9 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     KFData* input = new KFData(bytes, u32(size));
     KFObject* tree = xmlPropertyListWithDataInPieces(input, 0xFFFFFFFFu, nullptr);
     KFObject* inPieces = xmlPropertyListWithDataInPieces(input, 8, nullptr);
+    KFObject* inRuns = xmlPropertyListWithDataInPieces(input, 64, nullptr);
     input->release();
-    if (!samePrintedTree(tree, inPieces)) {
+    if (!samePrintedTree(tree, inPieces) || !samePrintedTree(tree, inRuns)) {
         __builtin_trap();
+    }
+    if (inRuns) {
+        inRuns->release();
     }
     if (inPieces) {
         inPieces->release();

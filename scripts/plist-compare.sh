@@ -4,8 +4,8 @@
 # - in process, from bench_foundation (Google Benchmark, no file I/O, warm heap), on a 2 MB
 #   document of item records;
 # - whole process against whole process, as a user runs them: bench/plist_convert and
-#   plistutil each converting the file, started in turn, medians of the wall time and of
-#   the peak resident memory that /usr/bin/time reports. The 2 MB document is converted
+#   plistutil each converting the file, started in turn, medians of the wall time, of the
+#   CPU time in user mode and of the peak resident memory that /usr/bin/time reports. The 2 MB document is converted
 #   RUNS times; then, LARGE_RUNS times each, the shapes bench/plist_shapes writes: lists of
 #   20,000, 55,000 and 87,000 item records (18, 49 and 78 MB of XML) and lists of 150 and
 #   1,500 chains 400 levels deep (65 and 650 MB of XML, most of it indentation), and the flat
@@ -45,9 +45,9 @@ prepare() {
     fi
 }
 
-# One run: "<wall seconds> <peak KB>".
+# One run: "<wall seconds> <peak KB> <user CPU seconds>".
 measure() {
-    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1
+    /usr/bin/time -f "%e %M %U" -o "$work/time" "$@" >/dev/null 2>&1
     cat "$work/time"
 }
 
@@ -65,13 +65,20 @@ compare() {
         measure "$convert" -i "$engineInput" -o "$work/out.engine" -f "$format" >>"$work/engine.runs"
         measure plistutil -i "$plistutilInput" -o "$work/out.plistutil" -f "$format" >>"$work/plistutil.runs"
     done
-    local engineWall plistutilWall enginePeak plistutilPeak
+    local engineWall plistutilWall enginePeak plistutilPeak engineCPU plistutilCPU
     engineWall=$(cut -d' ' -f1 "$work/engine.runs" | median)
     plistutilWall=$(cut -d' ' -f1 "$work/plistutil.runs" | median)
     enginePeak=$(cut -d' ' -f2 "$work/engine.runs" | median)
     plistutilPeak=$(cut -d' ' -f2 "$work/plistutil.runs" | median)
-    awk -v n="$name" -v ew="$engineWall" -v pw="$plistutilWall" -v ep="$enginePeak" -v pp="$plistutilPeak" 'BEGIN {
-        printf "%-26s %8.3f s %8.3f s %6.2f   %7.1f MB %7.1f MB %6.2f\n", n, ew, pw, ew / pw, ep / 1024, pp / 1024, ep / pp
+    engineCPU=$(cut -d' ' -f3 "$work/engine.runs" | median)
+    plistutilCPU=$(cut -d' ' -f3 "$work/plistutil.runs" | median)
+    awk -v n="$name" -v ew="$engineWall" -v pw="$plistutilWall" -v ep="$enginePeak" -v pp="$plistutilPeak" \
+        -v ec="$engineCPU" -v pc="$plistutilCPU" 'BEGIN {
+        # /usr/bin/time counts CPU in hundredths: a conversion too short to count takes one.
+        if (ec < 0.01) ec = 0.01
+        if (pc < 0.01) pc = 0.01
+        printf "%-26s %8.3f s %8.3f s %6.2f   %7.2f s %7.2f s %6.2f   %7.1f MB %7.1f MB %6.2f\n", n, ew, pw, ew / pw,
+            ec, pc, ec / pc, ep / 1024, pp / 1024, ep / pp
     }'
 }
 
@@ -90,8 +97,9 @@ prepare records2600
 echo "engine binary to XML gives back the document byte for byte"
 
 echo "== whole process, plist_convert against plistutil $(plistutil --version 2>/dev/null | head -1), medians of $runs runs each (large shapes: $largeRuns)"
-printf '%-26s %10s %10s %6s   %10s %10s %6s\n' "conversion" "engine" "plistutil" "ratio" "engine" "plistutil" "ratio"
-printf '%-26s %10s %10s %6s   %10s %10s %6s\n' "" "wall" "wall" "" "peak" "peak" ""
+printf '%-26s %10s %10s %6s   %9s %9s %6s   %10s %10s %6s\n' "conversion" "engine" "plistutil" "ratio" "engine" \
+    "plistutil" "ratio" "engine" "plistutil" "ratio"
+printf '%-26s %10s %10s %6s   %9s %9s %6s   %10s %10s %6s\n' "" "wall" "wall" "" "CPU" "CPU" "" "peak" "peak" ""
 both records2600 "$runs"
 if [ "${LARGE:-1}" != 0 ]; then
     for count in 20000 55000 87000; do

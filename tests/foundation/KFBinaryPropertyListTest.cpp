@@ -385,3 +385,10 @@ TEST(KFBinaryPropertyList, TreesDeeperThanTheLimitAreRefusedWholeNotCut) {
         }
     }
 }
+
+// Reading from memory, the reader keeps a few bytes an object besides the tree (what it
+// has read, for references met again): the offset table and the references of the
+// containers being read are used where they lie in the input.
+TEST(KFBinaryPropertyList, ReadingAFlatListHoldsLittleBesidesTheTree) {
+    expectFlatShapesReadHoldingLittle(binaryDataWithPropertyList, binaryPropertyListWithData, 3);
+}

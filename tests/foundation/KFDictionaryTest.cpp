@@ -418,6 +418,29 @@ TEST_F(KFDictionaryTest, EnumerationWalksTableOrderAndStopsAtTheEnd) {
     EXPECT_EQ(describe(*dictionary.enumerationFirstKey()), "c");
 }
 
+// Writers walk the entries instead of looking each key up: every key comes with its own
+// value, in the order allKeys gives.
+TEST_F(KFDictionaryTest, VisitingEntriesGivesEachKeyWithItsValueInKeyOrder) {
+    for (const char* keys : {"", "ab,ig,c", "a,b,c,d,e,f,g,h,i,j,k,l"}) {
+        SCOPED_TRACE(keys);
+        KFDictionary dictionary;
+        insertKeys(dictionary, keys);
+        std::vector<std::pair<std::string, std::string>> visited;
+        dictionary.visitEntries(
+            [](KFObject* key, KFObject* value, void* context) {
+                static_cast<std::vector<std::pair<std::string, std::string>>*>(context)->emplace_back(
+                    describe(*key), describe(*value));
+            },
+            &visited);
+        KFArray order = dictionary.allKeys();
+        ASSERT_EQ(visited.size(), order.count());
+        for (u32 i = 0; i < order.count(); i++) {
+            EXPECT_EQ(visited[i].first, describe(*order.objectAtIndex(i)));
+            EXPECT_EQ(visited[i].second, "=" + visited[i].first);
+        }
+    }
+}
+
 TEST_F(KFDictionaryTest, RemovingTheCursorEntryLetsEnumerationGoOn) {
     KFDictionary dictionary;
     insertKeys(dictionary, "ab,ig,c");

@@ -31,6 +31,8 @@ const LockedOperation kLockedOperations[] = {
     {"copy", [](KFThreadSafeDictionary& d, KFObject*) { releaseObject(d.copy()); }},
     {"count", [](KFThreadSafeDictionary& d, KFObject*) { d.count(); }},
     {"allKeys", [](KFThreadSafeDictionary& d, KFObject*) { d.allKeys(); }},
+    {"visitEntries",
+     [](KFThreadSafeDictionary& d, KFObject*) { d.visitEntries([](KFObject*, KFObject*, void*) {}, nullptr); }},
     {"anyObject", [](KFThreadSafeDictionary& d, KFObject*) { d.anyObject(); }},
     {"randomObject", [](KFThreadSafeDictionary& d, KFObject*) { d.randomObject(); }},
     {"objectForKey object", [](KFThreadSafeDictionary& d, KFObject* k) { d.objectForKey(k); }},

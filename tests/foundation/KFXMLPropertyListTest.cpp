@@ -2,10 +2,12 @@
 // value, documents refused whole, and files written by Python's plistlib.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -60,6 +62,39 @@ TEST(KFXMLPropertyList, WritesTabIndentedSortedDocumentWithEveryElementKind) {
                                             "\t\t<key>u</key>\n"
                                             "\t\t<integer>4000000000</integer>\n"
                                             "\t</dict>\n"));
+}
+
+// Keys are written in the order of their bytes, a key that is the start of another first,
+// however long the part they share and whatever bytes they hold.
+TEST(KFXMLPropertyList, KeysAreWrittenInTheOrderOfTheirBytes) {
+    const std::string shared = "a key that shares its first twenty";
+    std::vector<std::string> keys = {
+        "b", "a", "", "ab", std::string("ab\0", 3), std::string("ab\0c", 4), "ab\x01", "abc",
+        "\xC3\xA9t\xC3\xA9", "\xC3\xA9", "key0000123", "key0000023", "key00001234", shared, shared + "!",
+        shared + " and more", shared.substr(0, 16), shared.substr(0, 17), shared.substr(0, 15) + "\xC3\xBF",
+    };
+    KFDictionary* dictionary = new KFDictionary();
+    for (const std::string& key : keys) {
+        KFString keyString(key.data(), u32(key.size()), KFStringEncodingDetect);
+        dictionary->setObjectForKey(Ref<KFObject>(integer(long(key.size()))).get(), keyString);
+    }
+    Ref<KFObject> tree(dictionary);
+    std::vector<std::string> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    std::string written = xmlText(tree.get());
+    size_t at = 0;
+    for (const std::string& key : sorted) {
+        SCOPED_TRACE(key);
+        std::string escaped;
+        for (char c : key) {
+            char reference[8];
+            snprintf(reference, sizeof reference, "&#x%02X;", unsigned(u8(c)));
+            escaped += u8(c) < 32 ? std::string(reference) : std::string(1, c);
+        }
+        size_t found = written.find("<key>" + escaped + "</key>\n\t\t<integer>" + std::to_string(key.size()), at);
+        ASSERT_NE(found, std::string::npos);
+        at = found + 1;
+    }
 }
 
 TEST(KFXMLPropertyList, UnsupportedRootLeavesThePlistElementEmpty) {
@@ -528,6 +563,27 @@ TEST(KFXMLPropertyList, LargeDocumentsReadBackEqualAndInPieces) {
     EXPECT_TRUE(sameTree(tree.get(), read.get()));
     EXPECT_EQ(pieces, 1500u);
     EXPECT_TRUE(sameTree(tree.get(), Ref<KFObject>(xmlPropertyListWithData(data.get())).get()));
+}
+
+// A long list is parsed a run of children at a time: besides the tree it returns, the
+// reader holds little more than one run, never something for every child at once.
+TEST(KFXMLPropertyList, ReadingAFlatListInPiecesHoldsLittleBesidesTheTree) {
+    u32 children = 0;
+    expectFlatShapesReadHoldingLittle(
+        xmlDataWithPropertyList,
+        [&children](const KFData* data) {
+            u32 pieces = 0;
+            KFObject* read = xmlPropertyListWithDataInPieces(data, 4096, &pieces);
+            children += pieces;
+            return read;
+        },
+        4);
+    if (IsSkipped()) {
+        return;
+    }
+    // Every child of the three lists was parsed in a run: 20,000 numbers, 20,000 strings,
+    // 20,000 keys and their 20,000 values.
+    EXPECT_EQ(children, 80000u);
 }
 
 namespace {

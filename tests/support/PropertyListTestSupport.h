@@ -18,6 +18,7 @@
 #include "foundation/KFNull.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFString.h"
+#include "support/HeapPeakMeter.h"
 
 namespace plisttest {
 
@@ -226,6 +227,47 @@ inline KFObject* interopTree() {
         {"long", str(std::string(40, 'x').c_str())},
         {"manyKeys", manyKeys},
     });
+}
+
+// The flat shapes where each child costs little on its own, `count` children each: a list
+// of numbers (shape 0), a list of strings (1) and one wide dictionary of strings (2).
+inline KFObject* flatShape(int shape, int count) {
+    KFArray* list = new KFArray();
+    KFDictionary* wide = new KFDictionary();
+    for (int i = 0; i < count; i++) {
+        std::string name = "entry " + std::to_string(i);
+        Ref<KFObject> value(shape == 0 ? integer(i) : str(name.c_str()));
+        list->addObject(value.get());
+        wide->setObjectForKey(value.get(), KFString(name.c_str()));
+    }
+    if (shape == 2) {
+        list->release();
+        return wide;
+    }
+    wide->release();
+    return list;
+}
+
+// Each flat shape of 20,000 children written by `write` (a new data object from a tree)
+// and read back by `read` (a new tree from the data): the tree must come back the same,
+// and at its peak the reading must hold less than 1/divisor of the tree's own bytes
+// besides the tree. Skips without the sanitizer runtime, which measures the heap.
+template <class Write, class Read> void expectFlatShapesReadHoldingLittle(Write write, Read read, s64 divisor) {
+    if (!HeapPeakMeter::isAvailable()) {
+        GTEST_SKIP() << "needs the sanitizer runtime's allocation hooks";
+    }
+    const char* names[] = {"numbers", "strings", "wide dictionary"};
+    for (int shape = 0; shape < 3; shape++) {
+        SCOPED_TRACE(names[shape]);
+        Ref<KFObject> tree(flatShape(shape, 20000));
+        Ref<KFData> data(write(tree.get()));
+        HeapPeakMeter meter;
+        Ref<KFObject> readBack(read(data.get()));
+        s64 treeBytes = meter.held();
+        s64 besides = meter.peak() - treeBytes;
+        EXPECT_TRUE(sameTree(tree.get(), readBack.get()));
+        EXPECT_LT(besides, treeBytes / divisor) << "the tree took " << treeBytes << " bytes";
+    }
 }
 
 } // namespace plisttest
