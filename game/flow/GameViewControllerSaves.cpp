@@ -107,7 +107,8 @@ void GameViewController::autosave(const char* entrance) {
     }
     KFData* data = updatedSaveData(GameSaveData::kModeUpdate, entrance, KFString(""));
     if (data) {
-        SaveManager::sharedManager()->setAutosave(data);
+        // The write and its sync run on a worker: a map opening never waits for the disk.
+        SaveManager::sharedManager()->setAutosaveInBackground(data);
         data->release();
     }
 }
