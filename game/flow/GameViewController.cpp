@@ -1178,6 +1178,7 @@ GameViewController::~GameViewController() {
     setTransition(nullptr);
     setEffect(nullptr);
     takeMap(nullptr);
+    setReadAheadTiles(KFString(), nullptr);
     if (mSaveData)
         mSaveData->release();
     mQuests->release();
