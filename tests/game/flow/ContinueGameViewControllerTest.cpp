@@ -690,17 +690,21 @@ private:
     std::string mPath;
 };
 
-// The start checks that the save's map loads, and the game opens that map from what the check
-// read: a map read twice costs a frame at the start of every game.
+// The start checks that a map of the game's own loads, and the game opens that map from what the
+// check read: the village read twice cost a frame at the start of every new game.
 TEST_F(ContinueGameViewControllerTest, AStartedGameReadsItsMapFileOnce) {
     KUNavigationController* navigation = dynamic_cast<KUNavigationController*>(
         KolvexApplication::sharedApplication()->mainWindow()->rootViewController(true));
     ASSERT_NE(navigation, nullptr);
     u32 before = navigation->viewControllers().count();
-    FileReadCounter* counter = new FileReadCounter(KVX_FIXTURE_DIR "/world/village.ktilemap");
+    KFString village = KFEnvironment::sharedEnvironment()->pathForResource(KFString("DerwentVillage.ktilemap"));
+    ASSERT_FALSE(village.isNull());
+    FileReadCounter* counter = new FileReadCounter(textOf(village));
     KFFileSystem::sharedFileSystem()->addExtension(counter);
     show();
-    KFDictionary* save = saveFromText(soundSave());
+    KFDictionary* save = saveFromText("{\"map\": \"DerwentVillage.ktilemap\", \"saveVersion\": 2.1, \"party\": "
+                                      "{\"allCombatants\": {\"Harlo\": {\"name\": \"Harlo\"}}, "
+                                      "\"activeCombatants\": [\"Harlo\"]}}");
     mScreen->startGame(save);
     save->release();
     GameViewController* game = dynamic_cast<GameViewController*>(navigation->topViewController());
