@@ -13,6 +13,7 @@
 #include "app/audio/AudioEngine.h"
 #include "app/platform/GameCenterDelegate.h"
 #include "app/platform/MainQueue.h"
+#include "app/save/SaveManager.h"
 #include "foundation/BundleFileSystem.h"
 #include "foundation/CachedBundleFileSystem.h"
 #include "foundation/KFColor.h"
@@ -224,7 +225,7 @@ void KolvexApplication::shutdown() {
     KFMessageDispatcher::sharedDispatcher()->removeAllObservers();
     Achievement::removeAchievementListener(this);
     shutDownInput();
-    applicationWillTerminate();
+    terminate();
     removeAllScreens();
     if (mMainWindow) {
         mMainWindow->release();
@@ -406,6 +407,11 @@ void KolvexApplication::seedRandomSources() {}
 void KolvexApplication::didFinishLaunching(const KFArray&) {}
 
 void KolvexApplication::applicationWillTerminate() {}
+
+void KolvexApplication::terminate() {
+    applicationWillTerminate();
+    SaveManager::finishSharedManagerSaves();
+}
 
 void KolvexApplication::resume() {
     AudioEngine::sharedEngine()->resumeAll();

@@ -74,8 +74,8 @@ public:
     virtual void toggleSecondaryWindow();
     virtual void openSecondaryWindow();
     virtual void closeSecondaryWindow();
-    // Quit flag, settings saved, observers removed, input off, applicationWillTerminate, the
-    // screens and the main window dropped, unused textures unloaded.
+    // Quit flag, settings saved, observers removed, input off, terminate, the screens and the
+    // main window dropped, unused textures unloaded.
     virtual void shutdown();
     virtual KFString title() const;
     virtual void setTimeScale(float scale);
@@ -107,8 +107,11 @@ public:
     virtual void seedRandomSources();
     // Called by main with the command-line arguments.
     virtual void didFinishLaunching(const KFArray& arguments);
-    // Called on the platform's terminating event and by shutdown.
+    // Called on the platform's terminating event and by shutdown, through terminate.
     virtual void applicationWillTerminate();
+    // applicationWillTerminate, then the saves it and earlier steps left in flight are
+    // finished: the process may end as soon as this returns.
+    virtual void terminate();
     virtual void resume();
     virtual void suspend();
     // The height fitted to an aspect between 4:3 (only when the secondary screen cannot be

@@ -610,7 +610,7 @@ void MainLoop::routeEvent(const SDL_Event& event) {
         return;
     case SDL_APP_TERMINATING:
         if (mApplication) {
-            mApplication->applicationWillTerminate();
+            mApplication->terminate();
         }
         return;
     case SDL_APP_LOWMEMORY:

@@ -314,18 +314,30 @@ KFData* KFFileSystem::readProper(const KFString& path, u32* errorCode) {
     return backendReadFile(path, errorCode);
 }
 
-bool KFFileSystem::writeProper(KFData* data, const KFString& path, u32* errorCode) {
+// The stores that would take a write to the path, in the order asked, each retained: the write
+// itself runs without the lock, and an extension removed meanwhile must outlive it.
+std::vector<KFFileSystemExtension*> KFFileSystem::servingExtensions(const KFString& path) {
+    std::vector<KFFileSystemExtension*> serving;
     for (u32 i = 0; i < mExtensions.count(); i++) {
         KFFileSystemExtension* extension = (KFFileSystemExtension*)mExtensions.objectAtIndex(i);
         if (usesExtension(extension, path)) {
-            u32 code = KFFileSystemErrorNone;
-            if (extension->writeServedFile(data, path, &code)) {
-                return true;
-            }
-            if (code != KFFileSystemErrorNone) {
-                *errorCode = code;
-                return false;
-            }
+            extension->retain();
+            serving.push_back(extension);
+        }
+    }
+    return serving;
+}
+
+bool KFFileSystem::writeProper(const std::vector<KFFileSystemExtension*>& serving, KFData* data,
+                               const KFString& path, u32* errorCode) {
+    for (KFFileSystemExtension* extension : serving) {
+        u32 code = KFFileSystemErrorNone;
+        if (extension->writeServedFile(data, path, &code)) {
+            return true;
+        }
+        if (code != KFFileSystemErrorNone) {
+            *errorCode = code;
+            return false;
         }
     }
     return backendWriteFile(data, path, errorCode);
@@ -383,16 +395,25 @@ KFData* KFFileSystem::readFile(const KFString& path, bool asynchronous, KFFileSy
     return data;
 }
 
+// The lock guards the bracket and the choice of store, never the write: the bytes, their sync
+// and the rename take milliseconds on a worker, and every read of the main thread takes the lock.
 bool KFFileSystem::performWrite(KFData* data, const KFString& resolved, u32* errorCode) {
     bool library = isLibraryPath(resolved);
     u32 code = KFFileSystemErrorNone;
     bool written = false;
     lock();
-    if (openLibraryAccess(library, KFFileSystemAccessWrite, &code)) {
-        written = data && writeProper(data, resolved, &code);
-        written = closeLibraryAccess(library, KFFileSystemAccessWrite, &code) && written;
-    }
+    bool opened = openLibraryAccess(library, KFFileSystemAccessWrite, &code);
+    std::vector<KFFileSystemExtension*> serving = opened ? servingExtensions(resolved) : std::vector<KFFileSystemExtension*>();
     unlock();
+    if (opened) {
+        written = data && writeProper(serving, data, resolved, &code);
+        lock();
+        for (KFFileSystemExtension* extension : serving) {
+            extension->release();
+        }
+        written = closeLibraryAccess(library, KFFileSystemAccessWrite, &code) && written;
+        unlock();
+    }
     if (!written && code == KFFileSystemErrorNone) {
         // Every failed write reaches the listeners, even one whose store gave no reason.
         code = KFFileSystemErrorWriteFailed;
@@ -404,19 +425,24 @@ bool KFFileSystem::performWrite(KFData* data, const KFString& resolved, u32* err
 bool KFFileSystem::writeFile(KFData* data, const KFString& path, bool asynchronous,
                              KFFileSystemListener* listener) {
     KFString resolved = resolvedPath(path);
-    u64 ticket = WriteOrder::takeTicket(resolved);
     if (asynchronous) {
-        KFFileWriteTask* task = new KFFileWriteTask(this, resolved, data, listener, ticket);
-        task->start();
-        task->release();
+        startWrite(data, path, listener)->release();
         return true;
     }
+    u64 ticket = WriteOrder::takeTicket(resolved);
     u32 code = KFFileSystemErrorNone;
     bool written = writeInTurn(data, resolved, ticket, &code);
     if (!written) {
         reportFailure(resolved, code, true, data ? data->length() : 0, listener, false);
     }
     return written;
+}
+
+KFTask* KFFileSystem::startWrite(KFData* data, const KFString& path, KFFileSystemListener* listener) {
+    KFString resolved = resolvedPath(path);
+    KFFileWriteTask* task = new KFFileWriteTask(this, resolved, data, listener, WriteOrder::takeTicket(resolved));
+    task->start();
+    return task;
 }
 
 // Earlier background writes to this path land first, so this newer image is the last.

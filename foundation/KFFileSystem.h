@@ -3,6 +3,8 @@
 // removal and reading by handle; it asks its extensions first, then its back end
 // (KFFileSystem_Standard on this platform). Reads and writes may run as background tasks.
 // Failures go to the registered listeners and to a listener passed with the call.
+#include <vector>
+
 #include "foundation/KFArray.h"
 #include "foundation/KFFileHandle.h"
 #include "foundation/KFFileSystemListener.h"
@@ -11,6 +13,7 @@
 class KFData;
 class KFDictionary;
 class KFFileSystemExtension;
+class KFTask;
 
 // The codes listeners receive. The application turns 1, 2 and 6 into alerts.
 enum KFFileSystemErrorCode : u32 {
@@ -71,6 +74,9 @@ public:
     // were asked for. Asynchronous: true at once, the outcome goes to the listener on the
     // main thread.
     bool writeFile(KFData* data, const KFString& path, bool asynchronous, KFFileSystemListener* listener);
+    // The asynchronous write, handed back as its started task (retained for the caller), so
+    // that the caller can wait for it to land and report (KFTask::waitUntilFinished).
+    KFTask* startWrite(KFData* data, const KFString& path, KFFileSystemListener* listener);
     bool removeFile(const KFString& path);
     // The same synchronous read and write for a file the caller can do without or rebuild (an
     // index of other files): the outcome goes to the caller alone, through the code, and the
@@ -100,7 +106,10 @@ public:
     static u32 pendingWriteCount();
 
     // The work of a read or a write on an already resolved path, without its reports; the
-    // file tasks run these on their worker and report on the main thread.
+    // file tasks run these on their worker and report on the main thread. A write holds the
+    // lock only to open and close the Library bracket and to pick its store: the store's
+    // write, the sync and the rename run without it, so readers on other threads never wait
+    // for a disk's sync.
     KFData* performRead(const KFString& resolvedPath, u32* errorCode);
     bool performWrite(KFData* data, const KFString& resolvedPath, u32* errorCode);
     // Tells every registered listener, then the caller's listener when it is not one of
@@ -129,7 +138,9 @@ protected:
     bool usesExtension(KFFileSystemExtension* extension, const KFString& path) const;
     bool existsProper(const KFString& path, bool* isDirectory);
     KFData* readProper(const KFString& path, u32* errorCode);
-    bool writeProper(KFData* data, const KFString& path, u32* errorCode);
+    std::vector<KFFileSystemExtension*> servingExtensions(const KFString& path);
+    bool writeProper(const std::vector<KFFileSystemExtension*>& serving, KFData* data, const KFString& path,
+                     u32* errorCode);
     bool writeInTurn(KFData* data, const KFString& resolvedPath, u64 ticket, u32* errorCode);
 
     u32 mAccessDepth;

@@ -42,6 +42,22 @@ KFString SaveManager::pathForFileName(const KFString& name) {
     return KFEnvironment::sharedEnvironment()->libraryPath().stringByAppendingPathComponent(name, "/");
 }
 
+void SaveManager::setAutosaveInBackground(KFData* data) {
+    setAutosave(data);
+}
+
+void SaveManager::finishPendingSaves() {}
+
+u32 SaveManager::pendingSaveCount() const {
+    return 0;
+}
+
+void SaveManager::finishSharedManagerSaves() {
+    if (gSharedManager) {
+        gSharedManager->finishPendingSaves();
+    }
+}
+
 void SaveManager::setSaveSlotMetadataFunction(SaveSlotMetadataFunction function) {
     mSaveSlotMetadataFunction = function;
 }

@@ -44,6 +44,18 @@ public:
     virtual bool hasAutosave() = 0;
     // True when the data (or, for null, the removal) reached the store.
     virtual bool setAutosave(KFData* data) = 0;
+    // The same save with its write, sync and rename on a worker, so that no frame waits for
+    // the disk: the data is the automatic save at once (hasAutosave and autosave answer it),
+    // the file follows. A write that fails is reported by the file system to its listeners as
+    // a synchronous one is, and the automatic save goes back to what the file holds. Null
+    // removes the file at once. The base writes synchronously.
+    virtual void setAutosaveInBackground(KFData* data);
+    // Blocks until every save in flight has landed or failed and its outcome is taken in.
+    virtual void finishPendingSaves();
+    virtual u32 pendingSaveCount() const;
+    // finishPendingSaves of the shared manager when there is one (none is made for it): what
+    // the program does before it exits.
+    static void finishSharedManagerSaves();
     // Not owned by the caller.
     virtual KFData* autosave() = 0;
     virtual bool hasSavedGames() = 0;

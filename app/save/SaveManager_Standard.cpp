@@ -6,6 +6,7 @@
 #include "foundation/KFData.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
+#include "foundation/KFTask.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ bool removeAutosaveFile(const KFString& path) {
 
 } // namespace
 
-SaveManager_Standard::SaveManager_Standard() : mAutosave(nullptr), mViewController(nullptr) {
+SaveManager_Standard::SaveManager_Standard()
+    : mAutosave(nullptr), mStoredAutosave(nullptr), mStoredSequence(0), mNextSequence(1), mViewController(nullptr) {
     mViewController = new SaveManagerViewController(this);
     mViewController->setDelegate(this);
 }
@@ -40,15 +42,84 @@ u32 SaveManager_Standard::slotCountForIdiom(u32 idiom) {
 }
 
 bool SaveManager_Standard::hasAutosave() {
+    // Before a first save has landed, its file is not there yet.
+    if (!mPendingSaves.empty()) {
+        return mAutosave != nullptr;
+    }
     return slotFileExists(AutosaveSlot);
 }
 
 bool SaveManager_Standard::setAutosave(KFData* data) {
+    // A save still in flight would land over this newer one.
+    finishPendingSaves();
     KFString path = pathForFileName(fileNameForSlot(AutosaveSlot));
     bool stored = data ? data->writeToFile(path) : removeAutosaveFile(path);
     if (!stored) {
         return false;
     }
+    setCachedAutosave(data);
+    return true;
+}
+
+void SaveManager_Standard::setAutosaveInBackground(KFData* data) {
+    if (!data) {
+        setAutosave(nullptr);
+        return;
+    }
+    if (mPendingSaves.empty()) {
+        setStoredAutosave(mAutosave, 0);
+    }
+    KFTask* task = KFFileSystem::sharedFileSystem()->startWrite(data, pathForFileName(fileNameForSlot(AutosaveSlot)),
+                                                                nullptr);
+    // The task completes on the main thread at a later step at the earliest, so it is heard.
+    task->addListener(this);
+    data->retain();
+    mPendingSaves.push_back({task, data, mNextSequence++});
+    setCachedAutosave(data);
+}
+
+void SaveManager_Standard::finishPendingSaves() {
+    while (!mPendingSaves.empty()) {
+        KFTask* task = mPendingSaves.front().task;
+        task->retain();
+        task->waitUntilFinished();
+        // A task that could not finish (no worker could run it) counts as a failed write.
+        if (!mPendingSaves.empty() && mPendingSaves.front().task == task) {
+            taskDidFinish(task, false);
+        }
+        task->release();
+    }
+}
+
+u32 SaveManager_Standard::pendingSaveCount() const {
+    return (u32)mPendingSaves.size();
+}
+
+// Writes land in the order asked, but their reports may come in any order within a step: a
+// report older than what the file is known to hold changes nothing.
+void SaveManager_Standard::taskDidFinish(KFTask* task, bool success) {
+    for (size_t i = 0; i < mPendingSaves.size(); i++) {
+        PendingSave save = mPendingSaves[i];
+        if (save.task != task) {
+            continue;
+        }
+        mPendingSaves.erase(mPendingSaves.begin() + (long)i);
+        if (success && save.sequence > mStoredSequence) {
+            setStoredAutosave(save.data, save.sequence);
+        }
+        save.data->release();
+        save.task->removeListener(this);
+        save.task->release();
+        break;
+    }
+    // The newest save still in flight is what the file will hold; with none left, what it holds.
+    setCachedAutosave(mPendingSaves.empty() ? mStoredAutosave : mPendingSaves.back().data);
+    if (mPendingSaves.empty()) {
+        setStoredAutosave(nullptr, 0);
+    }
+}
+
+void SaveManager_Standard::setCachedAutosave(KFData* data) {
     if (data) {
         data->retain();
     }
@@ -56,7 +127,17 @@ bool SaveManager_Standard::setAutosave(KFData* data) {
         mAutosave->release();
     }
     mAutosave = data;
-    return true;
+}
+
+void SaveManager_Standard::setStoredAutosave(KFData* data, u64 sequence) {
+    if (data) {
+        data->retain();
+    }
+    if (mStoredAutosave) {
+        mStoredAutosave->release();
+    }
+    mStoredAutosave = data;
+    mStoredSequence = sequence;
 }
 
 KFData* SaveManager_Standard::autosave() {
@@ -139,6 +220,8 @@ KFString SaveManager_Standard::className() const {
 }
 
 SaveManager_Standard::~SaveManager_Standard() {
+    // The tasks in flight would report to a manager that is gone.
+    finishPendingSaves();
     if (mAutosave) {
         mAutosave->release();
     }

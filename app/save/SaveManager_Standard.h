@@ -3,12 +3,15 @@
 // files in the Library folder, all through the shared file system (so the cloud store serves
 // them when it is in force). It owns the screen, made once and reused for every visit, and
 // passes the screen's outcome on to its own delegate.
+#include <vector>
+
 #include "app/save/SaveManager.h"
 #include "app/save/SaveManagerViewControllerDelegate.h"
+#include "foundation/KFTaskListener.h"
 
 class SaveManagerViewController;
 
-class SaveManager_Standard : public SaveManager, public SaveManagerViewControllerDelegate {
+class SaveManager_Standard : public SaveManager, public SaveManagerViewControllerDelegate, public KFTaskListener {
 public:
     SaveManager_Standard();
 
@@ -19,8 +22,15 @@ public:
     bool hasAutosave() override;
     // Writes the data to "save-1.plist" and caches it; null removes the file. A failed write
     // answers false, is reported by the file system to its listeners and leaves the cache as
-    // it was, so what the manager hands out is always what the file holds.
+    // it was, so what the manager hands out is always what the file holds. The saves in
+    // flight land first.
     bool setAutosave(KFData* data) override;
+    // While writes are in flight the cache holds the newest data asked for, which is what the
+    // file will hold; when they are done it holds what the last one that landed wrote (or, when
+    // every one failed, what the file held before them).
+    void setAutosaveInBackground(KFData* data) override;
+    void finishPendingSaves() override;
+    u32 pendingSaveCount() const override;
     // The cached data, else the file read once and cached; null without one.
     KFData* autosave() override;
     // Whether any slot file exists.
@@ -32,15 +42,33 @@ public:
     void saveCancelled(SaveManagerViewController* screen) override;
     void loadFinished(SaveManagerViewController* screen, KFData* data) override;
     void saveFinished(SaveManagerViewController* screen, KFData* data) override;
+    // A background write of the automatic save has landed or failed.
+    void taskDidFinish(KFTask* task, bool success) override;
 
     SaveManagerViewController* viewController() const { return mViewController; }
     KFString className() const override;
     ~SaveManager_Standard() override;
 
 private:
+    // One background write of the automatic save: its task, its data and its place in the
+    // order the writes were asked for (which is the order they land in).
+    struct PendingSave {
+        KFTask* task;
+        KFData* data;
+        u64 sequence;
+    };
+
     void dismissScreen();
     bool screenCanShow();
+    void setCachedAutosave(KFData* data);
+    void setStoredAutosave(KFData* data, u64 sequence);
 
     KFData* mAutosave;
+    // While writes are in flight: what the file holds as far as known (null: what it held
+    // before them) and the sequence of the write that put it there.
+    KFData* mStoredAutosave;
+    u64 mStoredSequence;
+    u64 mNextSequence;
+    std::vector<PendingSave> mPendingSaves;
     SaveManagerViewController* mViewController;
 };

@@ -1,10 +1,13 @@
 // Starting a new game as the title's "New Game" does in one frame: the story's starting save is
-// taken and checked, brought up to the current version, its map is checked to load, and the
-// game view controller made from it loads its screen and appears, reading the save into the
-// running game and opening the first map under the shutter. Measured: time and the engine's
-// heap allocations per start. The game is closed again outside the timing.
+// taken and checked, brought up to the current version, its map is read and checked to load, and
+// the game view controller made from it (given the map's tiles as read) loads its screen and
+// appears, reading the save into the running game and opening the first map under the shutter;
+// the opening's automatic save is handed to its worker. Measured: time and the engine's heap
+// allocations per start, on the main thread. The save's landing and the game's closing are
+// outside the timing.
 #include <benchmark/benchmark.h>
 
+#include "app/save/SaveManager.h"
 #include "foundation/KFDictionary.h"
 #include "game/GameBenchScope.h"
 #include "game/GameBenchSupport.h"
@@ -13,6 +16,7 @@
 #include "game/flow/GameViewController.h"
 #include "game/rules/GameVariables.h"
 #include "game/world/Map.h"
+#include "game/world/TileMap.h"
 #include "support/AllocationCount.h"
 
 namespace {
@@ -23,11 +27,15 @@ GameViewController* startNewGame() {
     if (!save || GameSaveData(save).isDamaged())
         return nullptr;
     KFDictionary* game = ContinueGameViewController::upgradedSave(save);
-    if (!Map::fileLoads(GameSaveData(game).mapFile())) {
+    KFString mapFile = GameSaveData(game).mapFile();
+    TileMap* tiles = Map::tileMapIfLoads(mapFile);
+    if (!tiles) {
         game->release();
         return nullptr;
     }
     GameViewController* controller = new GameViewController(game, false, false);
+    controller->setReadAheadTiles(mapFile, tiles);
+    tiles->release();
     game->release();
     controller->view();
     controller->viewWillAppear(false);
@@ -35,6 +43,9 @@ GameViewController* startNewGame() {
 }
 
 void closeGame(GameViewController* game) {
+    // The automatic save the opening asked for lands on its worker outside the timing, so the
+    // starts do not pile their writes up.
+    SaveManager::finishSharedManagerSaves();
     game->dismissAllViewControllers(false);
     game->setTransition(nullptr);
     game->openMap(nullptr);
@@ -62,9 +73,10 @@ void BM_StartNewGame(benchmark::State& state) {
     u64 starts = 0;
     u32 actors = 0;
     for (auto _ : state) {
-        u64 before = benchEngineAllocationCount();
+        // The main thread's alone: the save's worker allocates beside it for as long as it runs.
+        u64 before = benchThreadEngineAllocationCount();
         GameViewController* game = startNewGame();
-        allocations += benchEngineAllocationCount() - before;
+        allocations += benchThreadEngineAllocationCount() - before;
         starts++;
         state.PauseTiming();
         actors = game ? game->actors().count() : 0;

@@ -16,6 +16,7 @@
 #include "game/rules/GameVariables.h"
 #include "game/rules/RuleTables.h"
 #include "game/world/Map.h"
+#include "game/world/TileMap.h"
 #include "ui/KUAlertView.h"
 #include "ui/KUButton.h"
 #include "ui/KUInputActions.h"
@@ -481,7 +482,9 @@ void ContinueGameViewController::startGame(KFDictionary* save) {
     KFString mapFile = GameSaveData(game).mapFile();
     KFString mapPath = KFEnvironment::sharedEnvironment()->pathForResource(mapFile);
     bool mapThere = !mapPath.isNull() && KFEnvironment::sharedEnvironment()->fileExists(mapPath, nullptr);
-    if (mapThere && !Map::fileLoads(mapFile)) {
+    // Read once: the game opens its first map from what this check read.
+    TileMap* tiles = mapThere ? Map::tileMapIfLoads(mapFile) : nullptr;
+    if (mapThere && !tiles) {
         if (application) {
             application->damagedFileAlert(mapFile);
         }
@@ -494,11 +497,15 @@ void ContinueGameViewController::startGame(KFDictionary* save) {
     if (navigation) {
         endTitleDemo(navigation);
         GameViewController* controller = new GameViewController(game, false, false);
+        controller->setReadAheadTiles(mapFile, tiles);
         navigation->pushViewController(controller, true, KUSlideTransition(0));
         controller->release();
         if (parentViewController()) {
             dismiss(true);
         }
+    }
+    if (tiles) {
+        tiles->release();
     }
     game->release();
 }

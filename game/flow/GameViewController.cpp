@@ -1190,6 +1190,7 @@ GameViewController::~GameViewController() {
     setTransition(nullptr);
     setEffect(nullptr);
     takeMap(nullptr);
+    setReadAheadTiles(KFString(), nullptr);
     if (mSaveData)
         mSaveData->release();
     if (mFoundChances)

@@ -35,6 +35,7 @@ class KUImageView;
 class KUNavigationController;
 class Map;
 class QuestLog;
+class TileMap;
 class TransitionViewController;
 
 class GameViewController : public TileMapViewController,
@@ -159,6 +160,10 @@ public:
     // party, variables and play time, then its map at the location, else at the entrance given,
     // the save's own, or "Intro" before an opening text. The save is read, not kept.
     virtual void loadSaveData(KFDictionary* save, const char* entrance);
+    // Tiles already read from a map file (the title checks a new game's map loads before it
+    // starts): the next save opening of that file uses them instead of reading it again.
+    // Retained until that opening; null drops them.
+    virtual void setReadAheadTiles(const KFString& mapFile, TileMap* tiles);
     // Writes the live game into the save dictionary in a write mode (0 update, 1 set the respawn
     // point here, 2 return to it); false, nothing written, without save data, or in modes 0 and
     // 1 without a map and a player.
@@ -412,6 +417,8 @@ private:
     TransitionViewController* mTransition;
     Camera* mCamera;
     KFDictionary* mSaveData;
+    TileMap* mReadAheadTiles = nullptr;
+    KFString mReadAheadMapFile;
     bool mBackgroundMusicLocked;
     // Between viewWillAppear and viewDidDisappear.
     bool mShowing = false;

@@ -18,6 +18,7 @@
 #include "game/rules/TextboxImageSet.h"
 #include "game/world/Actor.h"
 #include "game/world/Map.h"
+#include "game/world/TileMap.h"
 #include "ui/KUView.h"
 
 namespace {
@@ -60,7 +61,9 @@ void GameViewController::loadSaveData(KFDictionary* save, const char* entrance) 
     if (!data.hasMap()) {
         return;
     }
-    Map* map = new Map(data.mapFile());
+    bool readAhead = mReadAheadTiles && mReadAheadMapFile.isEqualToString(data.mapFile());
+    Map* map = new Map(data.mapFile(), readAhead ? mReadAheadTiles : nullptr);
+    setReadAheadTiles(KFString(), nullptr);
     if (reportUnloadedMap(map, data.mapFile())) {
         map->release();
         return;
@@ -70,6 +73,15 @@ void GameViewController::loadSaveData(KFDictionary* save, const char* entrance) 
                                         : data.location();
     openMap(map, data.entranceForLoading(entrance), location);
     map->release();
+}
+
+void GameViewController::setReadAheadTiles(const KFString& mapFile, TileMap* tiles) {
+    if (tiles)
+        tiles->retain();
+    if (mReadAheadTiles)
+        mReadAheadTiles->release();
+    mReadAheadTiles = tiles;
+    mReadAheadMapFile = mapFile;
 }
 
 bool GameViewController::updateSaveData(s32 mode, const char* entrance, const KFString& respawnMessage) {
@@ -107,7 +119,8 @@ void GameViewController::autosave(const char* entrance) {
     }
     KFData* data = updatedSaveData(GameSaveData::kModeUpdate, entrance, KFString(""));
     if (data) {
-        SaveManager::sharedManager()->setAutosave(data);
+        // The write and its sync run on a worker: a map opening never waits for the disk.
+        SaveManager::sharedManager()->setAutosaveInBackground(data);
         data->release();
     }
 }

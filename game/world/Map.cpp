@@ -82,13 +82,20 @@ template <class Node> void insertIntoOpenList(Node** list, Node* node) {
 
 } // namespace
 
-Map::Map(const KFString& path)
+Map::Map(const KFString& path) : Map(path, nullptr) {}
+
+Map::Map(const KFString& path, TileMap* tiles)
     : mTileMap(nullptr), mBackgroundMusic(""), mCameraMode("town"), mRepeats(false), mCanWarp(false),
       mMapThumbnail(""), mEnemies(nullptr), mTileProperties(nullptr), mScriptHandler(nullptr) {
     KFString name = withMapExtension(path);
     mPath = name.hasPrefix("/") ? name : KFEnvironment::sharedEnvironment()->pathForResource(name);
     mScriptHandler = WorldScripts::makeScriptCaller(this);
-    mTileMap = mPath.isNull() ? new TileMap() : new TileMap(mPath);
+    if (tiles) {
+        tiles->retain();
+        mTileMap = tiles;
+    } else {
+        mTileMap = mPath.isNull() ? new TileMap() : new TileMap(mPath);
+    }
     readSettings(name);
     readStoryOverrides();
     size_t cells = size_t(width()) * height();
@@ -97,10 +104,18 @@ Map::Map(const KFString& path)
 }
 
 bool Map::fileLoads(const KFString& path) {
+    TileMap* tiles = tileMapIfLoads(path);
+    if (tiles)
+        tiles->release();
+    return tiles != nullptr;
+}
+
+TileMap* Map::tileMapIfLoads(const KFString& path) {
     TileMap* tiles = new TileMap(withMapExtension(path));
-    bool loads = isUsableTileMap(tiles);
+    if (isUsableTileMap(tiles))
+        return tiles;
     tiles->release();
-    return loads;
+    return nullptr;
 }
 
 bool Map::isUsableTileMap(const TileMap* tiles) {

@@ -23,12 +23,18 @@ public:
     // A name without an extension (or with a one-character one) is read as "<name>.ktilemap";
     // a relative name is a resource name. A file that cannot be read gives a 0 × 0 map.
     explicit Map(const KFString& path);
+    // The same map over tiles already read from its file (retained; null reads the file), so
+    // that a file checked with tileMapIfLoads is not read a second time.
+    Map(const KFString& path, TileMap* tiles);
     Map(const Map&) = delete;
     Map& operator=(const Map&) = delete;
 
     // Whether the file named as the constructor names it reads as a map with cells and layers;
     // a map that does not (missing, unreadable, damaged) must not be opened.
     static bool fileLoads(const KFString& path);
+    // The same check, keeping what it read: the file's tile map (a new one the caller
+    // releases) when it loads, else null.
+    static TileMap* tileMapIfLoads(const KFString& path);
 
     KFString path() const;
     TileMap* tileMap() const { return mTileMap; }

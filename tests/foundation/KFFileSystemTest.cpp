@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,6 +124,47 @@ public:
     std::vector<std::string> calls;
     u32 beginCode = 0;
     u32 endCode = 0;
+};
+
+// Notes, for each write that reaches a store or the disk, whether the writing thread held the
+// file system's lock at that moment (the lock is counted per thread as it is taken).
+class LockWatchingFileSystem : public KFFileSystem_Standard {
+public:
+    void lock() override {
+        KFFileSystem_Standard::lock();
+        depths[std::this_thread::get_id()]++;
+    }
+    void unlock() override {
+        depths[std::this_thread::get_id()]--;
+        KFFileSystem_Standard::unlock();
+    }
+    bool heldHere() {
+        lock();
+        bool held = depths[std::this_thread::get_id()] > 1;
+        unlock();
+        return held;
+    }
+    bool backendWriteFile(KFData* data, const KFString& path, u32* errorCode) override {
+        writesUnderLock.push_back(heldHere());
+        return KFFileSystem_Standard::backendWriteFile(data, path, errorCode);
+    }
+
+    std::map<std::thread::id, int> depths;
+    std::vector<bool> writesUnderLock;
+};
+
+class LockWatchingExtension : public MemoryExtension {
+public:
+    LockWatchingExtension(const std::string& prefix, LockWatchingFileSystem* owner)
+        : MemoryExtension(prefix), mOwner(owner) {}
+    bool writeFile(KFData* data, const KFString& path) override {
+        writesUnderLock.push_back(mOwner->heldHere());
+        return MemoryExtension::writeFile(data, path);
+    }
+    std::vector<bool> writesUnderLock;
+
+private:
+    LockWatchingFileSystem* mOwner;
 };
 
 class KFFileSystemTest : public ::testing::Test {
@@ -864,6 +906,34 @@ TEST_F(KFFileSystemTest, WritesToOnePathLandInTheOrderAsked) {
     newest->release();
     KFFileSystem::waitForPendingWrites();
     EXPECT_EQ(readWholeFile(path), "the synchronous write came last");
+}
+
+// A sync takes milliseconds on a real disk: a background write holding the lock through it
+// would stall every read of the main thread for as long.
+TEST_F(KFFileSystemTest, WritesReachTheirStoreAndTheDiskWithoutTheLock) {
+    LockWatchingFileSystem* watched = new LockWatchingFileSystem();
+    LockWatchingExtension* store = new LockWatchingExtension(folder.file("served/"), watched);
+    watched->addExtension(store);
+    KFData* data = dataWith("bytes");
+    for (bool background : {false, true}) {
+        SCOPED_TRACE(background ? "background" : "synchronous");
+        store->writesUnderLock.clear();
+        watched->writesUnderLock.clear();
+        std::string disk = folder.file(background ? "disk-b.sav" : "disk-s.sav");
+        std::string served = folder.file(background ? "served/b.sav" : "served/s.sav");
+        EXPECT_TRUE(watched->writeFile(data, disk.c_str(), background, nullptr));
+        EXPECT_TRUE(watched->writeFile(data, served.c_str(), background, nullptr));
+        KFFileSystem::waitForPendingWrites();
+        EXPECT_EQ(readWholeFile(disk), "bytes");
+        EXPECT_EQ(store->files[served], "bytes");
+        EXPECT_EQ(watched->writesUnderLock, std::vector<bool>{false});
+        EXPECT_EQ(store->writesUnderLock, std::vector<bool>{false});
+    }
+    data->release();
+    pumpTasksUntil([]() { return KFTask::liveTaskCount() == 0; });
+    watched->removeExtension(store);
+    store->release();
+    watched->release();
 }
 
 TEST(KFFileSystem, PendingWritesFinishBeforeTheProgramExits) {

@@ -1,8 +1,9 @@
 // The keepers of the application layer's process-wide state, in the programs of app and above:
-// the shared application and its factory, the time of the last second-window toggle and the
-// audio engine's aliases.
+// the shared application and its factory, the time of the last second-window toggle, the
+// audio engine's aliases and the automatic saves still in flight.
 #include "app/KolvexApplication.h"
 #include "app/audio/AudioEngine.h"
+#include "app/save/SaveManager.h"
 #include "support/TestStateKeeper.h"
 
 namespace app_state_keepers {
@@ -62,5 +63,8 @@ KeepState keepApplication(new ApplicationKeeper());
 KeepState keepApplicationFactory(new ValueKeeper<KolvexApplicationFactory>(applicationFactory,
                                                                            setApplicationFactory));
 KeepState keepAudioAliases(new AudioAliasesKeeper());
+// An automatic save a test left on its worker lands (and reports) before the next test starts,
+// never in the middle of it.
+KeepState keepSavesFinished(new ActionKeeper(nullptr, SaveManager::finishSharedManagerSaves));
 
 } // namespace app_state_keepers

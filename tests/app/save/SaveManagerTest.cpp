@@ -2,7 +2,9 @@
 // cloud save with its error notice.
 #include <gtest/gtest.h>
 
+#include "app/KolvexApplication.h"
 #include "app/save/SaveManagerDelegate.h"
+#include "foundation/KFMessageDispatcher.h"
 #include "app/save/SaveManager_iCloud.h"
 #include "support/FileTestSupport.h"
 #include "support/SaveTestSupport.h"
@@ -16,7 +18,11 @@ protected:
     void warm() override {
         SaveTest::warm();
         SaveManager::sharedManager();
+        warmTermination();
     }
+    // The file system's listener set and what an application makes on first use keep their
+    // storage once used: the termination and failure cases use them once before the count.
+    static void warmTermination();
     void SetUp() override {
         SaveTest::SetUp();
         manager = new SaveManager_iCloud();
@@ -97,6 +103,140 @@ TEST_F(SaveManagerTest, AnAutosaveTheStoreRefusesFailsAndKeepsTheFileAndTheCache
     ASSERT_EQ(rename((folder + ".kept").c_str(), folder.c_str()), 0);
     EXPECT_EQ(storedBytes("save-1.plist"), "old save");
     EXPECT_EQ(bytesOf(manager->autosave()), "old save");
+}
+
+// The automatic save's path as the file system orders its writes: a ticket taken on it before
+// a background write holds that write on its worker until the ticket is given back.
+KFString autosavePath() {
+    return KFFileSystem::sharedFileSystem()->resolvedPath(SaveManager::pathForFileName(SaveManager::fileNameForSlot(-1)));
+}
+
+// Whether there was an automatic save before or this is a new game's first, the save in flight
+// is the automatic save at once, and the file holds it whole once the worker is done.
+TEST_F(SaveManagerTest, AnAutosaveInFlightIsServedAtOnceAndLandsWhole) {
+    for (bool olderSave : {true, false}) {
+        SCOPED_TRACE(olderSave ? "over an older save" : "the first save");
+        manager->setAutosave(nullptr);
+        if (olderSave) {
+            KFData* old = newData("old save");
+            ASSERT_TRUE(manager->setAutosave(old));
+            old->release();
+        }
+        u64 hold = KFFileSystem::WriteOrder::takeTicket(autosavePath());
+        KFData* newer = newData("new save");
+        manager->setAutosaveInBackground(newer);
+        newer->release();
+        EXPECT_EQ(manager->pendingSaveCount(), 1u);
+        EXPECT_EQ(storedBytes("save-1.plist"), olderSave ? "old save" : "<none>") << "the worker is held";
+        EXPECT_TRUE(manager->hasAutosave());
+        EXPECT_EQ(bytesOf(manager->autosave()), "new save");
+        KFFileSystem::WriteOrder::finishTicket(autosavePath(), hold);
+        manager->finishPendingSaves();
+        EXPECT_EQ(manager->pendingSaveCount(), 0u);
+        EXPECT_EQ(storedBytes("save-1.plist"), "new save");
+        EXPECT_EQ(bytesOf(manager->autosave()), "new save");
+    }
+    // The finished workers go at the next step.
+    runtime_test_detail::settleWorkers();
+}
+
+// Writes land in the order asked: the last one asked is the file and the cache, whatever order
+// the workers report in; a synchronous save after them lands last.
+TEST_F(SaveManagerTest, AutosavesInFlightLandInTheOrderAsked) {
+    for (const char* bytes : {"first", "second", "third"}) {
+        KFData* data = newData(bytes);
+        manager->setAutosaveInBackground(data);
+        data->release();
+    }
+    EXPECT_EQ(bytesOf(manager->autosave()), "third");
+    manager->finishPendingSaves();
+    EXPECT_EQ(storedBytes("save-1.plist"), "third");
+    EXPECT_EQ(bytesOf(manager->autosave()), "third");
+
+    KFData* background = newData("background");
+    manager->setAutosaveInBackground(background);
+    background->release();
+    KFData* last = newData("synchronous");
+    EXPECT_TRUE(manager->setAutosave(last));
+    last->release();
+    EXPECT_EQ(manager->pendingSaveCount(), 0u);
+    EXPECT_EQ(storedBytes("save-1.plist"), "synchronous");
+    EXPECT_EQ(bytesOf(manager->autosave()), "synchronous");
+    runtime_test_detail::settleWorkers();
+}
+
+class FailureNotingListener : public KFFileSystemListener {
+public:
+    void fileSystemDidWrite(KFFileSystem*, const KFString&) override {}
+    void fileSystemDidRead(KFFileSystem*, const KFString&, KFData*) override {}
+    void fileSystemError(KFFileSystem*, const KFString& path, u32 code, bool write, KFDictionary*) override {
+        failures.push_back(plainText(path) + (write ? " write " : " read ") + std::to_string(code));
+    }
+    std::vector<std::string> failures;
+};
+
+// As the synchronous save: the store refusing the entry keeps the old file, the failure reaches
+// the file system's listeners (the player's alert), and the automatic save is the old one again.
+TEST_F(SaveManagerTest, ABackgroundAutosaveTheStoreRefusesKeepsTheFileReportsAndTheCacheFollows) {
+    KFData* old = newData("old save");
+    ASSERT_TRUE(manager->setAutosave(old));
+    old->release();
+    FailureNotingListener listener;
+    KFFileSystem::sharedFileSystem()->addListener(&listener);
+    std::string folder = storeFolder();
+    ASSERT_EQ(rename(folder.c_str(), (folder + ".kept").c_str()), 0);
+    ASSERT_TRUE(writeWholeFile(folder, "no folder"));
+    KFData* newer = newData("new save");
+    manager->setAutosaveInBackground(newer);
+    newer->release();
+    manager->finishPendingSaves();
+    KFFileSystem::sharedFileSystem()->removeListener(&listener);
+    EXPECT_EQ(listener.failures, std::vector<std::string>{plainText(autosavePath()) + " write 1"});
+    EXPECT_EQ(bytesOf(manager->autosave()), "old save") << "the cache follows the file";
+    removeTree(folder);
+    ASSERT_EQ(rename((folder + ".kept").c_str(), folder.c_str()), 0);
+    EXPECT_EQ(storedBytes("save-1.plist"), "old save");
+    EXPECT_EQ(bytesOf(manager->autosave()), "old save");
+    runtime_test_detail::settleWorkers();
+}
+
+// The program ends as soon as the application's termination returns: the automatic save its
+// game asked for then, and any still in flight, are on disk by that time.
+class SavingOnTerminationApplication : public KolvexApplication {
+public:
+    void windowCreated() override {}
+    // The dispatcher holds its observers: the application leaves it before it goes.
+    void dispose() {
+        KFMessageDispatcher::sharedDispatcher()->removeObserver(this);
+        release();
+    }
+    void applicationWillTerminate() override {
+        KFData* data = newData("last words");
+        SaveManager::sharedManager()->setAutosaveInBackground(data);
+        data->release();
+    }
+};
+
+void SaveManagerTest::warmTermination() {
+    FailureNotingListener listener;
+    KFFileSystem::sharedFileSystem()->addListener(&listener);
+    KFFileSystem::sharedFileSystem()->removeListener(&listener);
+    SavingOnTerminationApplication* application = new SavingOnTerminationApplication();
+    application->dispose();
+}
+
+TEST_F(SaveManagerTest, TerminationFinishesTheSavesInFlight) {
+    SaveManager* shared = SaveManager::sharedManager();
+    shared->retain();
+    SaveManager::setSharedManager(manager);
+    SavingOnTerminationApplication* application = new SavingOnTerminationApplication();
+    application->terminate();
+    EXPECT_EQ(manager->pendingSaveCount(), 0u);
+    EXPECT_EQ(storedBytes("save-1.plist"), "last words");
+    application->dispose();
+    SaveManager::setSharedManager(shared);
+    shared->release();
+    runtime_test_detail::settleWorkers();
 }
 
 TEST_F(SaveManagerTest, CloudSaveIsStoredAndLoaded) {

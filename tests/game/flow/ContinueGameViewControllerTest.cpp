@@ -13,10 +13,13 @@
 #include "app/save/SaveManager_iCloud.h"
 #include "foundation/KFMatrix.h"
 #include "foundation/KFData.h"
+#include "foundation/KFFileSystem.h"
+#include "foundation/KFFileSystemExtension.h"
 #include "game/flow/ContinueGameViewController.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MainMenuViewController.h"
 #include "game/rules/GameVariables.h"
+#include "game/world/Map.h"
 #include "render/KCDrawingFunctions.h"
 #include "support/FileTestSupport.h"
 #include "support/GLTestContext.h"
@@ -668,6 +671,56 @@ TEST_F(ContinueGameViewControllerTest, OnTheSecondScreenTheStartPanelComesFirstA
 // demo on the main screen. A game started from the continue screen once went on top of the
 // demo, which played on unseen beneath it: two games at once. Starting a game ends the demo,
 // and the one game left over the title is the one played.
+// Counts the reads of one file through the file system and serves none of them.
+class FileReadCounter : public KFFileSystemExtension {
+public:
+    explicit FileReadCounter(const std::string& path) : mPath(path) {}
+    bool handlesPath(const KFString& path) override { return textOf(path) == mPath; }
+    KFData* readFile(const KFString&) override {
+        reads++;
+        return nullptr;
+    }
+    KFFileHandle* openFile(const KFString&) override {
+        reads++;
+        return nullptr;
+    }
+    int reads = 0;
+
+private:
+    std::string mPath;
+};
+
+// The start checks that a map of the game's own loads, and the game opens that map from what the
+// check read: the village read twice cost a frame at the start of every new game.
+TEST_F(ContinueGameViewControllerTest, AStartedGameReadsItsMapFileOnce) {
+    KUNavigationController* navigation = dynamic_cast<KUNavigationController*>(
+        KolvexApplication::sharedApplication()->mainWindow()->rootViewController(true));
+    ASSERT_NE(navigation, nullptr);
+    u32 before = navigation->viewControllers().count();
+    KFString village = KFEnvironment::sharedEnvironment()->pathForResource(KFString("DerwentVillage.ktilemap"));
+    ASSERT_FALSE(village.isNull());
+    FileReadCounter* counter = new FileReadCounter(textOf(village));
+    KFFileSystem::sharedFileSystem()->addExtension(counter);
+    show();
+    KFDictionary* save = saveFromText("{\"map\": \"DerwentVillage.ktilemap\", \"saveVersion\": 2.1, \"party\": "
+                                      "{\"allCombatants\": {\"Harlo\": {\"name\": \"Harlo\"}}, "
+                                      "\"activeCombatants\": [\"Harlo\"]}}");
+    mScreen->startGame(save);
+    save->release();
+    GameViewController* game = dynamic_cast<GameViewController*>(navigation->topViewController());
+    for (int i = 0; i < 30 && game && !game->map(); i++) {
+        navigation->update(0.1f);
+    }
+    KFFileSystem::sharedFileSystem()->removeExtension(counter);
+    ASSERT_NE(game, nullptr);
+    ASSERT_NE(game->map(), nullptr);
+    EXPECT_TRUE(game->map()->isLoaded());
+    EXPECT_EQ(counter->reads, 1);
+    counter->release();
+    while (navigation->viewControllers().count() > before)
+        navigation->popViewController(false, KUSlideTransition(0));
+}
+
 TEST_F(ContinueGameViewControllerTest, OnTheSecondScreenAStartedGameEndsTheTitlesDemoBeneathIt) {
     KUViewController* host = showOnSecondScreen();
     KUNavigationController* navigation = dynamic_cast<KUNavigationController*>(

@@ -445,6 +445,8 @@ TEST_F(GameViewControllerSlotTest, AFailedWriteIsReportedAndTheOldSavesStayByteF
     const std::string oldSlot = "{\"map\": \"Old.ktilemap\", \"saveVersion\": 2.1}";
     ASSERT_TRUE(writeWholeFile(slotFile(1), oldSlot));
     mGame->autosave(nullptr);
+    // The automatic save is written on a worker: it has landed once the manager has finished it.
+    SaveManager::sharedManager()->finishPendingSaves();
     const std::string oldAutosave = readWholeFile(mAutosavePath);
     ASSERT_FALSE(oldAutosave.empty());
     ScriptHandler handler(nullptr);
@@ -457,6 +459,7 @@ TEST_F(GameViewControllerSlotTest, AFailedWriteIsReportedAndTheOldSavesStayByteF
     ASSERT_EQ(rename(mLibrary.c_str(), (mLibrary + ".kept").c_str()), 0);
     ASSERT_TRUE(writeWholeFile(mLibrary, "no folder"));
     mGame->autosave(nullptr);
+    SaveManager::sharedManager()->finishPendingSaves();
     KFData* cached = SaveManager::sharedManager()->autosave();
     saveInSlot(1);
     removeTree(mLibrary);
@@ -482,6 +485,7 @@ TEST_F(GameViewControllerSlotTest, TheScriptsLoadOpensTheSaveAsItStandsAndSavesI
     ASSERT_NE(mGame->map(), nullptr);
     EXPECT_EQ(textOf(mGame->map()->path().lastComponentSeparatedByString("/")), "Town.ktilemap");
     EXPECT_EQ(tileOf(mGame->playerActor()), "7,2");
+    SaveManager::sharedManager()->finishPendingSaves();
     worldtest::Owned<KFDictionary> written(dictionaryWithPropertyListFile(KFString(mAutosavePath.c_str()), false));
     ASSERT_NE(written.get(), nullptr);
     EXPECT_EQ(tileOf(written->objectForKey("location")), "7,2");
