@@ -39,6 +39,15 @@ protected:
         step(40);
     }
 
+    // Past the five idle seconds, until the demo is on top: its timing is the first test's
+    // concern, the others only need it in place.
+    void stepUntilDemo() {
+        step(300);
+        for (int i = 0; i < 300 && !demo(); i++) {
+            step(1);
+        }
+    }
+
     MainMenuViewController* title() const { return dynamic_cast<MainMenuViewController*>(topController()); }
     GameViewController* demo() const { return dynamic_cast<GameViewController*>(topController()); }
 
@@ -73,7 +82,7 @@ TEST_F(AttractDemoTest, FiveIdleSecondsStartTheDemoAtItsEntranceWithNoSaveOfItsO
 
 TEST_F(AttractDemoTest, AKeyReleaseEndsTheDemoAndTheTitleStartsANewTimer) {
     startAtTitle();
-    step(330);
+    stepUntilDemo();
     ASSERT_NE(demo(), nullptr);
     // The pad on the second screen has the keys as soon as the demo is in place.
     SecondaryViewController* second = SecondaryViewController::sharedController(false);
@@ -142,7 +151,7 @@ TEST_P(AttractDemoChancesTest, TheDemoLeavesTheGamesChancesWhereItFoundThem) {
     MovableObject::setRandomSeed(4049);
     u64 dice = RandomSource::sharedSource()->state();
     u64 paths = MovableObject::randomGenerator()->state();
-    step(330);
+    stepUntilDemo();
     ASSERT_NE(demo(), nullptr);
     // Long enough for the walkers to draw, short of the text box the show opens later (which
     // takes the keys).
