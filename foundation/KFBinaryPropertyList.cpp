@@ -9,6 +9,7 @@
 #include "foundation/KFData.h"
 #include "foundation/KFDataInputStream.h"
 #include "foundation/KFDictionary.h"
+#include "foundation/KFInlineString.h"
 #include "foundation/KFNull.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
@@ -388,13 +389,22 @@ private:
         return bytes ? new KFData(bytes, u32(count), true) : nullptr;
     }
 
-    // Read straight into the buffer the string adopts: one copy, no second allocation.
+    // A document holds many short strings: from memory each is copied once into a string
+    // made in one allocation with its buffer, instead of a string, a buffer and its bytes.
     KFObject* readString(u64 count) {
-        u8* bytes = count < 0xFFFFFFFFu ? readNewBuffer(count, 1) : nullptr;
+        if (count >= 0xFFFFFFFFu || count > remaining()) {
+            return nullptr;
+        }
+        if (mMemory) {
+            // Detection keeps ASCII for bytes that are all ASCII and takes any others as UTF-8.
+            KFObject* string = KFInlineString::newString(mMemory + mPosition, u32(count), KFStringEncodingDetect);
+            mPosition += u32(count);
+            return string;
+        }
+        u8* bytes = readNewBuffer(count, 1);
         if (!bytes) {
             return nullptr;
         }
-        // Detection keeps ASCII for bytes that are all ASCII and takes any others as UTF-8.
         return new KFString(reinterpret_cast<char*>(bytes), u32(count), KFStringEncodingDetect, true);
     }
 

@@ -52,6 +52,76 @@ template <typename Key> void storeNewObject(KFDictionary* dictionary, KFObject* 
     value->release();
 }
 
+// A table's entries come from blocks that it hands out in turn and takes back onto a free
+// list, so that a large dictionary makes a few allocations instead of one an entry and keeps
+// its entries together. Blocks double with the entries made, from two up to 1,024.
+struct EntryBlock {
+    EntryBlock* next;
+    u32 capacity;
+    u32 used;
+};
+
+struct EntryPool {
+    // Each free entry's first word links the next.
+    void* freeEntries;
+    EntryBlock* blocks;
+    u32 made;
+};
+
+const u32 kLargestEntryBlock = 1024;
+
+// The pool of the table whose header of `headerSize` bytes starts at `table`.
+EntryPool* poolAfter(void* table, size_t headerSize) {
+    return reinterpret_cast<EntryPool*>(static_cast<u8*>(table) + headerSize);
+}
+
+void* entryAt(EntryBlock* block, u32 index, size_t entrySize) {
+    return reinterpret_cast<u8*>(block + 1) + index * entrySize;
+}
+
+void* takeEntry(EntryPool* pool, size_t entrySize) {
+    if (void* entry = pool->freeEntries) {
+        pool->freeEntries = *static_cast<void**>(entry);
+        return entry;
+    }
+    EntryBlock* block = pool->blocks;
+    if (!block || block->used == block->capacity) {
+        u32 capacity = pool->made < 2 ? 2 : pool->made < kLargestEntryBlock ? pool->made : kLargestEntryBlock;
+        EntryBlock* grown = static_cast<EntryBlock*>(malloc(sizeof(EntryBlock) + capacity * entrySize));
+        if (!grown) {
+            return nullptr;
+        }
+        grown->next = block;
+        grown->capacity = capacity;
+        grown->used = 0;
+        pool->blocks = block = grown;
+    }
+    pool->made++;
+    return entryAt(block, block->used++, entrySize);
+}
+
+void giveBackEntry(EntryPool* pool, void* entry) {
+    *static_cast<void**>(entry) = pool->freeEntries;
+    pool->freeEntries = entry;
+}
+
+// Takes every block from the pool, which starts over empty; freeBlocks frees them later.
+EntryBlock* detachBlocks(EntryPool* pool) {
+    EntryBlock* blocks = pool->blocks;
+    pool->blocks = nullptr;
+    pool->freeEntries = nullptr;
+    pool->made = 0;
+    return blocks;
+}
+
+void freeBlocks(EntryBlock* blocks) {
+    while (blocks) {
+        EntryBlock* next = blocks->next;
+        free(blocks);
+        blocks = next;
+    }
+}
+
 void appendBytesOf(std::string& text, const KFString& string) {
     if (string.cString()) {
         text.append(string.cString(), string.byteLength());
@@ -278,7 +348,7 @@ void KFDictionary::setObjectForKey(KFObject* object, KFObject* key) {
     if (t->count >= t->threshold) {
         rehash();
     }
-    Entry* entry = static_cast<Entry*>(malloc(sizeof(Entry)));
+    Entry* entry = static_cast<Entry*>(takeEntry(poolAfter(t, sizeof(Table)), sizeof(Entry)));
     if (!entry) {
         return;
     }
@@ -345,7 +415,7 @@ void KFDictionary::removeObjectForKey(const KFObject* key) {
     bool releaseKey = t->retainsKeys;
     KFObject* oldKey = entry->key;
     KFObject* oldValue = entry->value;
-    free(entry);
+    giveBackEntry(poolAfter(t, sizeof(Table)), entry);
     if (releaseValue) {
         oldValue->release();
     }
@@ -533,6 +603,8 @@ void KFDictionary::freeEntries() {
         }
     }
     t->count = 0;
+    // The entries stay readable until the end; one that a release adds goes to new blocks.
+    EntryBlock* blocks = detachBlocks(poolAfter(t, sizeof(Table)));
     bool releaseValues = t->retainsValues;
     bool releaseKeys = t->retainsKeys;
     while (detached) {
@@ -543,13 +615,14 @@ void KFDictionary::freeEntries() {
         if (releaseKeys) {
             detached->key->release();
         }
-        free(detached);
         detached = next;
     }
+    freeBlocks(blocks);
 }
 
 void KFDictionary::makeTable(u32 bucketCount, bool retainValues, bool retainKeys) {
-    Table* t = static_cast<Table*>(calloc(1, sizeof(Table)));
+    // The entry pool lies right after the header, freed with it.
+    Table* t = static_cast<Table*>(calloc(1, sizeof(Table) + sizeof(EntryPool)));
     t->buckets = static_cast<Entry**>(calloc(bucketCount, sizeof(Entry*)));
     t->bucketCount = bucketCount;
     t->count = 0;

@@ -9,6 +9,7 @@
 #include "foundation/KFDataInputStream.h"
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFPointer.h"
+#include "support/AllocationCounter.h"
 #include "support/PropertyListTestSupport.h"
 
 using namespace plisttest;
@@ -391,4 +392,38 @@ TEST(KFBinaryPropertyList, TreesDeeperThanTheLimitAreRefusedWholeNotCut) {
 // containers being read are used where they lie in the input.
 TEST(KFBinaryPropertyList, ReadingAFlatListHoldsLittleBesidesTheTree) {
     expectFlatShapesReadHoldingLittle(binaryDataWithPropertyList, binaryPropertyListWithData, 3);
+}
+
+// A wide dictionary read from memory: each string is one allocation and the entries come
+// in blocks, so the reading makes about one allocation a string, not four.
+TEST(KFBinaryPropertyList, ReadingStringsFromMemoryTakesAboutOneAllocationEach) {
+    if (!AllocationCounter::isAvailable()) {
+        GTEST_SKIP() << "allocations cannot be counted in this build";
+    }
+    const u32 pairs = 500;
+    Ref<KFDictionary> wide(new KFDictionary());
+    for (u32 i = 0; i < pairs; i++) {
+        Ref<KFString> value(new KFString(KFString::stringWithFormat("value %u", i)));
+        wide->setObjectForKey(value.get(), KFString::stringWithFormat("key%07u", i));
+    }
+    Ref<KFData> data(binaryDataWithPropertyList(wide.get()));
+    ASSERT_TRUE(data.get());
+    u64 allocations = 0;
+    KFObject* read = nullptr;
+    {
+        AllocationCounter counter;
+        read = binaryPropertyListWithData(data.get());
+        allocations = counter.count();
+    }
+    Ref<KFObject> readBack(read);
+    ASSERT_TRUE(readBack.get());
+    KFDictionary* dictionary = dynamic_cast<KFDictionary*>(readBack.get());
+    ASSERT_TRUE(dictionary);
+    ASSERT_EQ(dictionary->count(), pairs);
+    for (u32 i = 0; i < pairs; i++) {
+        KFObject* value = dictionary->objectForKey(KFString::stringWithFormat("key%07u", i));
+        ASSERT_TRUE(value) << i;
+        EXPECT_TRUE(value->isEqual(wide->objectForKey(KFString::stringWithFormat("key%07u", i)))) << i;
+    }
+    EXPECT_LE(allocations, u64(2 * pairs + 64));
 }

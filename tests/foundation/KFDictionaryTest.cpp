@@ -10,6 +10,7 @@
 #include "foundation/KFNumber.h"
 #include "foundation/KFSet.h"
 #include "foundation/KFString.h"
+#include "support/AllocationCounter.h"
 #include "support/ContainerTestSupport.h"
 
 namespace {
@@ -536,3 +537,94 @@ TEST_F(KFDictionaryTest, CopyAndDeepCopy) {
 }
 
 } // namespace
+
+namespace {
+
+// Premade keys and values, so that counting allocations sees only the table's own.
+struct PremadeEntries {
+    std::vector<KFString*> keys;
+    std::vector<KFNumber*> values;
+
+    explicit PremadeEntries(u32 count, const char* prefix = "key") {
+        for (u32 i = 0; i < count; i++) {
+            keys.push_back(new KFString(KFString::stringWithFormat("%s%u", prefix, i)));
+            values.push_back(new KFNumber((int)i));
+        }
+    }
+    ~PremadeEntries() {
+        for (KFString* key : keys) {
+            key->release();
+        }
+        for (KFNumber* value : values) {
+            value->release();
+        }
+    }
+};
+
+// Its end stores one more entry in a dictionary, as a value may while its table empties.
+class StoringOnRelease : public KFObject {
+public:
+    explicit StoringOnRelease(KFDictionary* target) : mTarget(target) {}
+    ~StoringOnRelease() override { mTarget->setIntForKey(99, KFString("stored on release")); }
+
+private:
+    KFDictionary* mTarget;
+};
+
+} // namespace
+
+TEST_F(KFDictionaryTest, EntriesComeInBlocksAndRemovedOnesAreReused) {
+    if (!AllocationCounter::isAvailable()) {
+        GTEST_SKIP() << "allocations cannot be counted in this build";
+    }
+    const u32 count = 1000;
+    PremadeEntries entries(count);
+    PremadeEntries later(100, "later");
+    KFDictionary dictionary;
+    {
+        AllocationCounter counter;
+        for (u32 i = 0; i < count; i++) {
+            dictionary.setObjectForKey(entries.values[i], entries.keys[i]);
+        }
+        // Blocks double up to a thousand entries, and the buckets grow a few times.
+        EXPECT_LT(counter.count(), 40u);
+    }
+    for (u32 i = 0; i < 100; i++) {
+        dictionary.removeObjectForKey(entries.keys[i]);
+    }
+    {
+        AllocationCounter counter;
+        for (u32 i = 0; i < 100; i++) {
+            dictionary.setObjectForKey(later.values[i], later.keys[i]);
+        }
+        EXPECT_EQ(counter.count(), 0u);
+    }
+    ASSERT_EQ(dictionary.count(), count);
+    for (u32 i = 0; i < count; i++) {
+        KFObject* expected = i < 100 ? later.values[i] : entries.values[i];
+        KFObject* key = i < 100 ? later.keys[i] : entries.keys[i];
+        EXPECT_EQ(dictionary.objectForKey(key), expected) << i;
+    }
+    dictionary.removeAllObjects();
+    EXPECT_EQ(dictionary.count(), 0u);
+    dictionary.setObjectForKey(entries.values[0], entries.keys[0]);
+    EXPECT_EQ(dictionary.objectForKey(entries.keys[0]), entries.values[0]);
+}
+
+TEST_F(KFDictionaryTest, AnEntryStoredWhileTheTableEmptiesStays) {
+    KFDictionary dictionary;
+    PremadeEntries entries(40);
+    for (u32 i = 0; i < 40; i++) {
+        dictionary.setObjectForKey(entries.values[i], entries.keys[i]);
+    }
+    StoringOnRelease* storing = new StoringOnRelease(&dictionary);
+    dictionary.setObjectForKey(storing, KFString("storing"));
+    storing->release();
+    dictionary.removeAllObjects();
+    EXPECT_EQ(dictionary.count(), 1u);
+    EXPECT_EQ(dictionary.intForKey("stored on release"), 99);
+    dictionary.setIntForKey(1, KFString("after"));
+    EXPECT_EQ(dictionary.count(), 2u);
+    EXPECT_EQ(dictionary.intForKey("stored on release"), 99);
+    EXPECT_EQ(dictionary.intForKey("after"), 1);
+}
