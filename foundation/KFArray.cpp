@@ -63,11 +63,11 @@ KFArray elementsFoundIn(const KFArray& array, const KFArray& other, bool found) 
 
 } // namespace
 
-KFArray::KFArray() : KFObject(), mBuffer(nullptr), mCursor(0) {}
+KFArray::KFArray() : KFObject(), mCursor(0), mBuffer(nullptr) {}
 
-KFArray::KFArray(u32 capacity) : KFObject(), mBuffer(newElementBuffer(capacity)), mCursor(0) {}
+KFArray::KFArray(u32 capacity) : KFObject(), mCursor(0), mBuffer(newElementBuffer(capacity)) {}
 
-KFArray::KFArray(const KFArray& other) : KFObject(), mBuffer(other.mBuffer), mCursor(0) {
+KFArray::KFArray(const KFArray& other) : KFObject(), mCursor(0), mBuffer(other.mBuffer) {
     if (mBuffer) {
         mBuffer->retain();
     }

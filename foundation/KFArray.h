@@ -78,8 +78,9 @@ protected:
     // Releases the elements when this array is the last holder of the buffer.
     void dropBuffer();
 
-    KFMutableData* mBuffer;
+    // The cursor comes first to fill the space after the reference count.
     u32 mCursor;
+    KFMutableData* mBuffer;
 };
 
 KFObject* randomObjectInArray(const KFArray& array);

@@ -52,10 +52,13 @@ u64 bigEndianValue(const u8* bytes, u32 width) {
 // counts the objects the tree would have with every reference copied and refuses the
 // document beyond KFPropertyListMaximumExpandedCount.
 //
-// The reader keeps, besides the objects it has read, a few bytes an object: the offset
-// table and the references of the containers being read are used where they lie when the
-// whole document is in memory, and copied as they are stored (a few bytes each) when it
-// comes from a stream.
+// The reader keeps one byte an object besides the objects it has read: the offset table and
+// the references of the containers being read are used where they lie when the whole
+// document is in memory, and copied as they are stored (a few bytes each) when it comes from
+// a stream. In memory, a first pass over the containers finds the objects that more than one
+// reference names, and only those are kept once read; every other object is handed to the
+// one container that names it. From a stream, where that pass would seek back and forth,
+// every object read is kept, in a table of 16 bytes an object.
 class BinaryReader {
 public:
     // `memory`, when not null, holds the stream's whole input.
@@ -63,9 +66,14 @@ public:
         : mStream(stream), mMemory(memory), mLength(stream->length()), mIndexMode(indexMode) {}
 
     ~BinaryReader() {
-        for (KFObject* object : mObjects) {
-            if (object) {
-                object->release();
+        for (const Kept& kept : mKept) {
+            if (kept.object) {
+                kept.object->release();
+            }
+        }
+        for (const auto& shared : mShared) {
+            if (shared.second.object) {
+                shared.second.object->release();
             }
         }
     }
@@ -77,9 +85,16 @@ public:
         u64 rootOffset = kHeaderSize + mRootField;
         // A root that other objects may reference goes through the table, so a reference
         // back to it is seen as the cycle it is.
-        u64 number = 0;
-        while (number < mObjectCount && offsetOf(number) != rootOffset) {
-            number++;
+        // The writer puts the root last, so the search runs from the end.
+        u64 number = mObjectCount;
+        while (number > 0 && offsetOf(number - 1) != rootOffset) {
+            number--;
+        }
+        number = number > 0 ? number - 1 : mObjectCount;
+        if (mMemory) {
+            markSharedObjects(number < mObjectCount ? mLength : rootOffset);
+        } else {
+            mKept.assign(mObjectCount, Kept());
         }
         u64 expanded = 0;
         KFObject* root = number < mObjectCount ? readReference(number, 0, &expanded)
@@ -92,7 +107,72 @@ public:
     }
 
 private:
-    enum SlotState : u8 { kUnread, kReading, kInCycle, kRead };
+    // An object's byte: its state in the low two bits, and from the first pass whether one
+    // reference names it or more than one.
+    enum SlotState : u8 { kUnread, kReading, kInCycle, kRead, kStateBits = 3 };
+    enum SlotNames : u8 { kNamedOnce = 4, kShared = 8 };
+
+    // An object read and kept, with the size of its tree with every reference copied.
+    struct Kept {
+        KFObject* object = nullptr;
+        u32 expanded = 0;
+    };
+
+    u8 stateOf(u64 number) const { return mStates[number] & kStateBits; }
+    void setState(u64 number, u8 state) { mStates[number] = u8((mStates[number] & ~kStateBits) | state); }
+    bool keeps(u64 number) const { return !mMemory || (mStates[number] & kShared); }
+
+    Kept* kept(u64 number) { return mKept.empty() ? &mShared[number] : &mKept[number]; }
+
+    // The first pass (in memory): every numbered container's references, and those of a root
+    // that has no number (`unnumberedRoot`, else past the end), mark the objects they name.
+    void markSharedObjects(u64 unnumberedRoot) {
+        for (u64 number = 0; number < mObjectCount; number++) {
+            markReferencesAt(offsetOf(number));
+        }
+        if (unnumberedRoot < mLength) {
+            markReferencesAt(unnumberedRoot);
+        }
+        mPosition = 0;
+        // A map entry costs about three times a table slot: when many objects are shared
+        // (a writer that makes equal strings one object gives a dictionary whose values
+        // repeat its keys), the shared ones are kept in a table by number instead.
+        u64 shared = 0;
+        for (u8 state : mStates) {
+            shared += (state & kShared) ? 1 : 0;
+        }
+        if (shared > mObjectCount / 4) {
+            mKept.assign(mObjectCount, Kept());
+        }
+    }
+
+    void markReferencesAt(u64 offset) {
+        u8 marker = 0;
+        if (!seek(offset) || !readBytes(&marker, 1)) {
+            return;
+        }
+        u8 kind = marker >> 4;
+        u64 count = 0;
+        if ((kind != kKindArray && kind != kKindDictionary) || !readCount(marker & 0xF, &count)) {
+            return;
+        }
+        if (kind == kKindDictionary) {
+            if (count > remaining() / 2) {
+                return;
+            }
+            count *= 2;
+        }
+        if (count > remaining() / mReferenceSize) {
+            return;
+        }
+        const u8* references = mMemory + mPosition;
+        for (u64 i = 0; i < count; i++) {
+            u64 number = bigEndianValue(references + i * mReferenceSize, mReferenceSize);
+            if (number < mObjectCount) {
+                mStates[number] |= (mStates[number] & kNamedOnce) ? kShared : kNamedOnce;
+            }
+        }
+    }
 
     // In memory the reader keeps its own place; a stream keeps it for it.
     u32 position() const { return mMemory ? mPosition : mStream->position(); }
@@ -200,44 +280,55 @@ private:
             }
             mTable = mTableCopy.data();
         }
-        mObjects.assign(mObjectCount, nullptr);
-        mExpanded.assign(mObjectCount, 0);
         mStates.assign(mObjectCount, kUnread);
         return true;
     }
 
     // The object of that number with one more reference for the caller, or null; expanded
-    // receives the size of its tree with every reference copied.
+    // receives the size of its tree with every reference copied. An object that is not kept
+    // goes back to unread once read: the first pass counted every reference a read can
+    // follow, so nothing names it again; were it named all the same, it would be read
+    // again, which the expanded-size limit bounds.
     KFObject* readReference(u64 number, u32 depth, u64* expanded) {
         *expanded = 0;
         if (number >= mObjectCount || mTooLarge) {
             return nullptr;
         }
-        if (mStates[number] == kReading || mStates[number] == kInCycle) {
+        u8 state = stateOf(number);
+        if (state == kReading || state == kInCycle) {
             // The container being read contains itself: it reads as null.
-            mStates[number] = kInCycle;
+            setState(number, kInCycle);
             return nullptr;
         }
-        if (mStates[number] == kUnread) {
-            mStates[number] = kReading;
-            u64 size = 0;
-            KFObject* object = readObject(offsetOf(number), depth, &size);
-            if (mStates[number] == kInCycle && object) {
-                object->release();
-                object = nullptr;
-                size = 0;
+        if (state == kRead) {
+            Kept* read = kept(number);
+            if (read->object) {
+                read->object->retain();
+                *expanded = read->expanded;
             }
-            // Any size past the limit has already refused the document.
-            mExpanded[number] = u32(size <= KFPropertyListMaximumExpandedCount ? size
-                                                                                : KFPropertyListMaximumExpandedCount + 1);
-            mObjects[number] = object;
-            mStates[number] = kRead;
+            return read->object;
         }
-        KFObject* object = mObjects[number];
-        if (object) {
-            object->retain();
-            *expanded = mExpanded[number];
+        setState(number, kReading);
+        u64 size = 0;
+        KFObject* object = readObject(offsetOf(number), depth, &size);
+        if (stateOf(number) == kInCycle && object) {
+            object->release();
+            object = nullptr;
         }
+        // Any size past the limit has already refused the document.
+        u32 limited = u32(size <= KFPropertyListMaximumExpandedCount ? size : KFPropertyListMaximumExpandedCount + 1);
+        if (keeps(number)) {
+            Kept* read = kept(number);
+            read->object = object;
+            read->expanded = limited;
+            setState(number, kRead);
+            if (object) {
+                object->retain();
+            }
+        } else {
+            setState(number, kUnread);
+        }
+        *expanded = object ? limited : 0;
         return object;
     }
 
@@ -517,9 +608,10 @@ private:
     u64 mTableOffset = 0;
     const u8* mTable = nullptr;
     std::vector<u8> mTableCopy;
-    std::vector<KFObject*> mObjects;
-    // Each object's tree size with every reference copied (see addExpanded).
-    std::vector<u32> mExpanded;
+    // The objects kept once read, in a table by number (every object from a stream; in
+    // memory, the shared ones when they are many) or else in a map.
+    std::vector<Kept> mKept;
+    std::unordered_map<u64, Kept> mShared;
     std::vector<u8> mReferenceBytes;
     std::vector<u8> mStates;
     // Set when the tree is too large or too deep: the document reads as nothing.

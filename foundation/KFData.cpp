@@ -19,10 +19,10 @@ static u8* allocateZeroed(u32 length) {
     return static_cast<u8*>(calloc(length, 1));
 }
 
-KFData::KFData() : mBytes(nullptr), mLength(0), mCapacity(0), mFreeWhenDone(true) {}
+KFData::KFData() : mLength(0), mBytes(nullptr), mCapacity(0), mFreeWhenDone(true) {}
 
 KFData::KFData(const KFData& other)
-    : KFObject(other), mBytes(nullptr), mLength(0), mCapacity(0), mFreeWhenDone(true) {
+    : KFObject(other), mLength(0), mBytes(nullptr), mCapacity(0), mFreeWhenDone(true) {
     mBytes = allocateZeroed(other.mLength);
     if (mBytes) {
         memcpy(mBytes, other.mBytes, other.mLength);
@@ -31,7 +31,7 @@ KFData::KFData(const KFData& other)
 }
 
 KFData::KFData(const void* bytes, u32 length)
-    : mBytes(nullptr), mLength(0), mCapacity(0), mFreeWhenDone(true) {
+    : mLength(0), mBytes(nullptr), mCapacity(0), mFreeWhenDone(true) {
     mBytes = allocateZeroed(length);
     if (mBytes) {
         if (bytes) {
@@ -42,7 +42,7 @@ KFData::KFData(const void* bytes, u32 length)
 }
 
 KFData::KFData(void* bytes, u32 length, bool freeWhenDone)
-    : mBytes(static_cast<u8*>(bytes)), mLength(bytes ? length : 0), mCapacity(bytes ? length : 0),
+    : mLength(bytes ? length : 0), mBytes(static_cast<u8*>(bytes)), mCapacity(bytes ? length : 0),
       mFreeWhenDone(freeWhenDone) {}
 
 // Out-of-range parts of the range are clipped away rather than read.

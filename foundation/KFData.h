@@ -44,8 +44,10 @@ public:
     ~KFData() override;
 
 protected:
-    u8* mBytes;
+    // The length comes first so that it fills the space the object's reference count leaves
+    // before the pointer: a data object is 32 bytes instead of 40.
     u32 mLength;
+    u8* mBytes;
     u32 mCapacity;
     bool mFreeWhenDone;
 };

@@ -130,17 +130,17 @@ void appendBytesOf(std::string& text, const KFString& string) {
 
 } // namespace
 
-KFDictionary::KFDictionary() : KFObject(), mHolder(nullptr), mCursorBucket(-1), mCursorEntry(nullptr) {
+KFDictionary::KFDictionary() : KFObject(), mCursorBucket(-1), mHolder(nullptr), mCursorEntry(nullptr) {
     makeTable(kDefaultBucketCount, true, true);
 }
 
 KFDictionary::KFDictionary(u32 capacity)
-    : KFObject(), mHolder(nullptr), mCursorBucket(-1), mCursorEntry(nullptr) {
+    : KFObject(), mCursorBucket(-1), mHolder(nullptr), mCursorEntry(nullptr) {
     makeTable(capacity > 0 ? capacity : 1, true, true);
 }
 
 KFDictionary::KFDictionary(const KFDictionary& other)
-    : KFObject(), mHolder(other.mHolder), mCursorBucket(-1), mCursorEntry(nullptr) {
+    : KFObject(), mCursorBucket(-1), mHolder(other.mHolder), mCursorEntry(nullptr) {
     mHolder->retain();
 }
 
@@ -233,11 +233,18 @@ KFArray KFDictionary::allKeys() const {
     return keys;
 }
 
+// The entries are walked where they lie in their blocks rather than bucket by bucket: a
+// large dictionary's entries, and the keys and values made as they were added, are then met
+// in memory order instead of at random.
 void KFDictionary::visitEntries(KFDictionaryEntryVisitor visit, void* context) const {
     Table* t = table();
-    for (u32 b = 0; b < t->bucketCount; b++) {
-        for (Entry* e = t->buckets[b]; e; e = e->next) {
-            visit(e->key, e->value, context);
+    for (EntryBlock* block = poolAfter(t, sizeof(Table))->blocks; block; block = block->next) {
+        for (u32 i = 0; i < block->used; i++) {
+            Entry* e = static_cast<Entry*>(entryAt(block, i, sizeof(Entry)));
+            // An entry given back has no key.
+            if (e->key) {
+                visit(e->key, e->value, context);
+            }
         }
     }
 }
@@ -415,6 +422,7 @@ void KFDictionary::removeObjectForKey(const KFObject* key) {
     bool releaseKey = t->retainsKeys;
     KFObject* oldKey = entry->key;
     KFObject* oldValue = entry->value;
+    entry->key = nullptr;
     giveBackEntry(poolAfter(t, sizeof(Table)), entry);
     if (releaseValue) {
         oldValue->release();

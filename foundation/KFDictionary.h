@@ -36,8 +36,9 @@ public:
 
     virtual u32 count() const;
     virtual KFArray allKeys() const;
-    // Hands each key with its value to the visitor, in the order of allKeys, without a
-    // lookup a key: how writers walk a large dictionary. The visitor must not change it.
+    // Hands each key with its value to the visitor, without a lookup a key, in an order of
+    // the table's own (not that of allKeys): how writers walk a large dictionary. The
+    // visitor must not change it.
     virtual void visitEntries(KFDictionaryEntryVisitor visit, void* context) const;
     virtual KFObject* anyObject() const;
     virtual KFObject* randomObject() const;
@@ -109,8 +110,9 @@ protected:
     void makeTable(u32 bucketCount, bool retainValues, bool retainKeys);
     void dropTable();
 
-    KFPointer* mHolder;
+    // The bucket cursor comes first to fill the space after the reference count.
     s32 mCursorBucket;
+    KFPointer* mHolder;
     Entry* mCursorEntry;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 #include <vector>
 
 #include "foundation/KFArray.h"
@@ -10,6 +11,7 @@
 #include "foundation/KFDictionary.h"
 #include "foundation/KFFileInputStream.h"
 #include "foundation/KFFileSystem.h"
+#include "foundation/KFInlineString.h"
 #include "foundation/KFJSONPropertyList.h"
 #include "foundation/KFNull.h"
 #include "foundation/KFNumber.h"
@@ -102,11 +104,34 @@ bool isOfKind(const KFObject* object, u32 kind) {
     }
 }
 
+// The classes a document is read into answer by their exact type, which costs a comparison,
+// where a cast walks the class tree (a wide dictionary's writing asked 200,000 times).
+u32 kindOfCommonClass(const KFObject* object) {
+    const std::type_info& type = typeid(*object);
+    if (type == typeid(KFInlineString) || type == typeid(KFString)) {
+        return KFObjectTypeString;
+    }
+    if (type == typeid(KFNumber)) {
+        return KFObjectTypeNumber;
+    }
+    if (type == typeid(KFDictionary)) {
+        return KFObjectTypeDictionary;
+    }
+    if (type == typeid(KFArray)) {
+        return KFObjectTypeArray;
+    }
+    return KFObjectTypeObject;
+}
+
 } // namespace
 
 u32 propertyListKindOf(const KFObject* object) {
     if (!object) {
         return KFObjectTypeObject;
+    }
+    u32 common = kindOfCommonClass(object);
+    if (common != KFObjectTypeObject) {
+        return common;
     }
     u32 hint = object->objectType();
     if (isOfKind(object, hint)) {

@@ -98,9 +98,9 @@ KFAbsolutePathRootsFunction setAbsolutePathRootsFunction(KFAbsolutePathRootsFunc
 // ---------------------------------------------------------------------------------------
 // Construction
 
-KFString::KFString() : mUTF16(nullptr), mBytes(nullptr), mEncoding(KFStringEncodingASCII) {}
+KFString::KFString() : mEncoding(KFStringEncodingASCII), mUTF16(nullptr), mBytes(nullptr) {}
 
-KFString::KFString(const char* cString) : mUTF16(nullptr), mBytes(nullptr), mEncoding(KFStringEncodingASCII) {
+KFString::KFString(const char* cString) : mEncoding(KFStringEncodingASCII), mUTF16(nullptr), mBytes(nullptr) {
     if (!cString) {
         return;
     }
@@ -115,7 +115,7 @@ KFString::KFString(const char* cString) : mUTF16(nullptr), mBytes(nullptr), mEnc
 }
 
 KFString::KFString(const wchar_t* wideString)
-    : mUTF16(nullptr), mBytes(nullptr), mEncoding(KFStringEncodingASCII) {
+    : mEncoding(KFStringEncodingASCII), mUTF16(nullptr), mBytes(nullptr) {
     if (!wideString) {
         return;
     }
@@ -133,7 +133,7 @@ KFString::KFString(const wchar_t* wideString)
 }
 
 KFString::KFString(const void* bytes, u32 length, u32 encoding)
-    : mUTF16(nullptr), mBytes(nullptr), mEncoding(KFStringEncodingASCII) {
+    : mEncoding(KFStringEncodingASCII), mUTF16(nullptr), mBytes(nullptr) {
     if (!bytes) {
         length = 0;
     }
@@ -151,7 +151,7 @@ KFString::KFString(const void* bytes, u32 length, u32 encoding)
 }
 
 KFString::KFString(char* buffer, u32 length, u32 encoding, bool freeWhenDone)
-    : mUTF16(nullptr), mBytes(nullptr), mEncoding(KFStringEncodingASCII) {
+    : mEncoding(KFStringEncodingASCII), mUTF16(nullptr), mBytes(nullptr) {
     if (!buffer) {
         return;
     }
@@ -170,7 +170,7 @@ KFString::KFString(char* buffer, u32 length, u32 encoding, bool freeWhenDone)
 }
 
 KFString::KFString(const KFString& other)
-    : KFObject(other), mUTF16(other.mUTF16), mBytes(other.mBytes), mEncoding(other.mEncoding) {
+    : KFObject(other), mEncoding(other.mEncoding), mUTF16(other.mUTF16), mBytes(other.mBytes) {
     if (mBytes) {
         mBytes->retain();
     }

@@ -126,9 +126,11 @@ protected:
     void adoptUTF16(const u16* units, u32 count);
     KFString mapCase(bool upper) const;
 
+    // The encoding comes first so that it fills the space the object's reference count
+    // leaves before the pointers: a string is 32 bytes instead of 40.
+    u32 mEncoding;
     mutable KFMutableData* mUTF16;
     KFMutableData* mBytes;
-    u32 mEncoding;
 };
 
 // h = h * 31 + byte over the C string and its terminating zero; equals KFString::hash.

@@ -1177,18 +1177,12 @@ private:
     }
 
     // A dictionary entry to write: its key's first sixteen bytes as two big-endian numbers
-    // (zeros past its end), all its bytes, the value's kind and the value, or for a string
-    // value its bytes.
+    // (zeros past its end), its key and its value. Kept to 32 bytes, for a wide
+    // dictionary's entries are many and all sorted.
     struct Entry {
         u64 head[2];
-        const char* key;
-        union {
-            const KFObject* value;
-            const char* text;
-        };
-        u32 keyLength;
-        u32 textLength;
-        u32 kind;
+        const KFString* key;
+        const KFObject* value;
     };
 
     static u64 bigEndianHead(const char* bytes, u32 length) {
@@ -1200,24 +1194,16 @@ private:
     }
 
     static void gatherEntry(KFObject* key, KFObject* value, void* context) {
-        u32 kind = propertyListKindOf(value);
-        if (propertyListKindOf(key) != KFObjectTypeString || kind == KFObjectTypeObject) {
+        if (propertyListKindOf(key) != KFObjectTypeString || propertyListKindOf(value) == KFObjectTypeObject) {
             return;
         }
-        const KFString* keyString = static_cast<const KFString*>(key);
         Entry entry;
-        entry.key = keyString->cString();
-        entry.keyLength = keyString->byteLength();
-        entry.head[0] = bigEndianHead(entry.key, entry.keyLength);
-        entry.head[1] = entry.keyLength > 8 ? bigEndianHead(entry.key + 8, entry.keyLength - 8) : 0;
-        entry.kind = kind;
-        entry.textLength = 0;
+        entry.key = static_cast<const KFString*>(key);
+        const char* bytes = entry.key->cString();
+        u32 length = entry.key->byteLength();
+        entry.head[0] = bigEndianHead(bytes, length);
+        entry.head[1] = length > 8 ? bigEndianHead(bytes + 8, length - 8) : 0;
         entry.value = value;
-        if (kind == KFObjectTypeString) {
-            const KFString* text = static_cast<const KFString*>(value);
-            entry.text = text->cString();
-            entry.textLength = text->byteLength();
-        }
         static_cast<std::vector<Entry>*>(context)->push_back(entry);
     }
 
@@ -1230,18 +1216,29 @@ private:
         if (a.head[1] != b.head[1]) {
             return a.head[1] < b.head[1];
         }
-        u32 shorter = a.keyLength < b.keyLength ? a.keyLength : b.keyLength;
-        int order = shorter > 16 ? memcmp(a.key + 16, b.key + 16, shorter - 16) : 0;
-        return order != 0 ? order < 0 : a.keyLength < b.keyLength;
+        u32 aLength = a.key->byteLength();
+        u32 bLength = b.key->byteLength();
+        u32 shorter = aLength < bLength ? aLength : bLength;
+        int order = shorter > 16 ? memcmp(a.key->cString() + 16, b.key->cString() + 16, shorter - 16) : 0;
+        return order != 0 ? order < 0 : aLength < bLength;
+    }
+
+    // Asks for an entry's key and value ahead of writing them: the objects, and the line
+    // after each, where the bytes of a string read from a document lie.
+    static void prefetchEntry(const Entry& entry) {
+        const char* key = reinterpret_cast<const char*>(entry.key);
+        const char* value = reinterpret_cast<const char*>(entry.value);
+        __builtin_prefetch(key);
+        __builtin_prefetch(key + 64);
+        __builtin_prefetch(value);
+        __builtin_prefetch(value + 64);
     }
 
     void writeDictionary(const KFDictionary* dictionary) {
         // Only string keys are written, and a string's description is itself, so sorting
         // them by their bytes gives the order of their descriptions without making any.
-        // The entries are gathered in the table's order, which is the order the objects
-        // were made in, with every key's head and string value's bytes: sorted and written
-        // in the keys' order, a wide dictionary then reaches each value's bytes alone,
-        // instead of going through its objects scattered over the heap.
+        // The entries are gathered in the order they lie in memory, with every key's head,
+        // then sorted, and written in the keys' order with the next ones asked for ahead.
         std::vector<Entry> entries;
         entries.reserve(dictionary->count());
         dictionary->visitEntries(gatherEntry, &entries);
@@ -1249,23 +1246,119 @@ private:
             writeEmpty("dict");
             return;
         }
-        std::sort(entries.begin(), entries.end(), keyBefore);
+        // A dictionary read from XML has its entries in order already: checking costs one
+        // comparison an entry, sorting far more. Otherwise `order` gives the entries' order,
+        // or, left empty, the entries are sorted where they are.
+        std::vector<u32> order;
+        if (!std::is_sorted(entries.begin(), entries.end(), keyBefore) && !radixOrder(entries, &order)) {
+            std::sort(entries.begin(), entries.end(), keyBefore);
+        }
         openContainer("dict");
         for (size_t i = 0; i < entries.size(); i++) {
+            // Taken out of order, the entry itself is asked for twice as far ahead as its
+            // objects, so that reading its pointers does not wait.
+            if (!order.empty() && i + 2 * kLookAhead < entries.size()) {
+                __builtin_prefetch(&entries[order[i + 2 * kLookAhead]]);
+            }
             if (i + kLookAhead < entries.size()) {
-                __builtin_prefetch(entries[i + kLookAhead].key);
-                __builtin_prefetch(entries[i + kLookAhead].text);
+                prefetchEntry(entries[order.empty() ? i + kLookAhead : order[i + kLookAhead]]);
             }
-            const Entry& entry = entries[i];
-            writeLeaf("key", entry.key, entry.keyLength);
-            if (entry.kind == KFObjectTypeString) {
-                writeLeaf("string", entry.text, entry.textLength);
-            } else {
-                writeObjectOfKind(entry.value, entry.kind);
-            }
+            const Entry& entry = entries[order.empty() ? i : order[i]];
+            writeLeaf("key", entry.key->cString(), entry.key->byteLength());
+            writeObject(entry.value);
         }
         closeContainer("dict");
     }
+
+    // Byte `position` (0 to 15) of an entry's key.
+    static u32 headByte(const Entry& entry, u32 position) {
+        return u32(entry.head[position / 8] >> (56 - 8 * (position % 8))) & 0xFF;
+    }
+
+    // The order of a large dictionary's entries, found by a radix sort: a wide dictionary's
+    // keys share most of their first sixteen bytes ("key0000017"), and the few bytes that
+    // differ, packed with each entry's index into one number, sort in a pass a byte instead
+    // of two million comparisons. Keys whose first sixteen bytes are equal then go in order
+    // by the full comparison. False, `order` left empty, when the dictionary is small or the
+    // bytes that differ and the index do not fit one number.
+    static bool radixOrder(const std::vector<Entry>& entries, std::vector<u32>* order) {
+        size_t count = entries.size();
+        if (count < kRadixLeast || count > 0xFFFFFFFFu) {
+            return false;
+        }
+        u64 differ[2] = {0, 0};
+        for (const Entry& entry : entries) {
+            differ[0] |= entry.head[0] ^ entries[0].head[0];
+            differ[1] |= entry.head[1] ^ entries[0].head[1];
+        }
+        u32 positions[16];
+        u32 digits = 0;
+        for (u32 position = 0; position < 16; position++) {
+            if ((differ[position / 8] >> (56 - 8 * (position % 8))) & 0xFF) {
+                positions[digits++] = position;
+            }
+        }
+        u32 indexBits = 1;
+        while (indexBits < 32 && (u64(1) << indexBits) < count) {
+            indexBits++;
+        }
+        if (digits * 8 + indexBits > 64) {
+            return false;
+        }
+        std::vector<u64> keys(count);
+        for (size_t i = 0; i < count; i++) {
+            u64 packed = 0;
+            for (u32 d = 0; d < digits; d++) {
+                packed = (packed << 8) | headByte(entries[i], positions[d]);
+            }
+            keys[i] = (packed << indexBits) | i;
+        }
+        radixSort(&keys, indexBits, digits);
+        order->resize(count);
+        u64 indexMask = (u64(1) << indexBits) - 1;
+        for (size_t i = 0; i < count; i++) {
+            (*order)[i] = u32(keys[i] & indexMask);
+        }
+        for (size_t first = 0; first < count;) {
+            size_t end = first + 1;
+            while (end < count && (keys[end] >> indexBits) == (keys[first] >> indexBits)) {
+                end++;
+            }
+            if (end - first > 1) {
+                std::sort(order->begin() + first, order->begin() + end,
+                          [&entries](u32 a, u32 b) { return keyBefore(entries[a], entries[b]); });
+            }
+            first = end;
+        }
+        return true;
+    }
+
+    // Sorts the numbers by their `digits` bytes above the lowest `lowBits` bits, least
+    // significant byte first; each pass keeps the order of equal bytes, and the numbers
+    // start in the order of their low bits.
+    static void radixSort(std::vector<u64>* keys, u32 lowBits, u32 digits) {
+        std::vector<u64> spare(keys->size());
+        for (u32 d = 0; d < digits; d++) {
+            u32 shift = lowBits + 8 * d;
+            size_t starts[256] = {};
+            for (u64 key : *keys) {
+                starts[(key >> shift) & 0xFF]++;
+            }
+            size_t total = 0;
+            for (size_t& start : starts) {
+                size_t size = start;
+                start = total;
+                total += size;
+            }
+            for (u64 key : *keys) {
+                spare[starts[(key >> shift) & 0xFF]++] = key;
+            }
+            keys->swap(spare);
+        }
+    }
+
+    // Below this many entries a comparison sort is as quick.
+    static const size_t kRadixLeast = 512;
 
     // How many entries ahead a value's bytes are asked for.
     static const size_t kLookAhead = 8;

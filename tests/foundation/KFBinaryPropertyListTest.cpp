@@ -394,6 +394,90 @@ TEST(KFBinaryPropertyList, ReadingAFlatListHoldsLittleBesidesTheTree) {
     expectFlatShapesReadHoldingLittle(binaryDataWithPropertyList, binaryPropertyListWithData, 3);
 }
 
+// Where no object is named twice, as in a dictionary of distinct keys and values, reading
+// from memory keeps about a byte an object besides the tree: nothing is kept for a
+// reference met again.
+TEST(KFBinaryPropertyList, ReadingObjectsNamedOnceKeepsAboutAByteEach) {
+    if (!HeapPeakMeter::isAvailable()) {
+        GTEST_SKIP() << "needs the sanitizer runtime's allocation hooks";
+    }
+    const struct {
+        const char* name;
+        u32 count;
+    } cases[] = {{"wide dictionary", 20000}, {"list of lists", 5000}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        KFObject* made = nullptr;
+        if (row.count == 20000) {
+            KFDictionary* wide = new KFDictionary();
+            for (u32 i = 0; i < row.count; i++) {
+                wide->setObjectForKey(Ref<KFObject>(str(KFString::stringWithFormat("value %u", i).cString())).get(),
+                                      KFString::stringWithFormat("key%07u", i));
+            }
+            made = wide;
+        } else {
+            KFArray* lists = new KFArray();
+            for (u32 i = 0; i < row.count; i++) {
+                lists->addObject(Ref<KFObject>(arr({integer(long(i)), str(std::to_string(i + row.count).c_str())})).get());
+            }
+            made = lists;
+        }
+        Ref<KFObject> tree(made);
+        Ref<KFData> data(binaryDataWithPropertyList(tree.get()));
+        HeapPeakMeter meter;
+        Ref<KFObject> readBack(binaryPropertyListWithData(data.get()));
+        s64 treeBytes = meter.held();
+        s64 besides = meter.peak() - treeBytes;
+        EXPECT_TRUE(sameTree(tree.get(), readBack.get()));
+        EXPECT_LT(besides, treeBytes / 12) << "the tree took " << treeBytes << " bytes";
+    }
+}
+
+// An object that two references name is read once and shared, wherever the references lie:
+// in two containers, twice in one, or in a root that the offset table does not list.
+TEST(KFBinaryPropertyList, AnObjectNamedTwiceIsOneSharedObject) {
+    // "x" at 8, [0, 0] at 10, [0] at 13, [1, 2] at 15; the table lists the first three.
+    const std::string objects = std::string("\x51x", 2) + std::string("\xA2\x00\x00", 3) +
+                                std::string("\xA1\x00", 2) + std::string("\xA2\x01\x02", 3);
+    const std::string table = std::string("\x08\x0A\x0D", 3);
+    const struct {
+        const char* name;
+        u64 rootOffset;
+        u32 first;
+        u32 second;
+    } cases[] = {
+        {"twice in one listed container", 10, 0, 1},
+        {"in two containers", 15, 0, 1},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::string document = "bplist00" + objects + table + std::string("\x01\x01", 2) + be(3, 8) +
+                               be(row.rootOffset - 8, 8) + be(8 + objects.size(), 8);
+        Ref<KFObject> read(readBinary(document));
+        KFArray* root = dynamic_cast<KFArray*>(read.get());
+        ASSERT_TRUE(root);
+        ASSERT_EQ(root->count(), 2u);
+        KFObject* first = root->objectAtIndex(row.first);
+        KFObject* second = root->objectAtIndex(row.second);
+        if (row.rootOffset == 15) {
+            // [[x, x], [x]]: the string inside each.
+            first = childOf(first, 0);
+            second = childOf(second, 0);
+        }
+        ASSERT_TRUE(first);
+        EXPECT_STREQ(first->description().cString(), "x");
+        EXPECT_EQ(first, second);
+    }
+    // A root outside the table naming the string twice.
+    std::string unlisted = "bplist00" + objects + std::string("\x08", 1) + std::string("\x01\x01", 2) + be(1, 8) +
+                           be(2, 8) + be(8 + objects.size(), 8);
+    Ref<KFObject> read(readBinary(unlisted));
+    KFArray* root = dynamic_cast<KFArray*>(read.get());
+    ASSERT_TRUE(root);
+    ASSERT_EQ(root->count(), 2u);
+    EXPECT_EQ(root->objectAtIndex(0), root->objectAtIndex(1));
+}
+
 // A wide dictionary read from memory: each string is one allocation and the entries come
 // in blocks, so the reading makes about one allocation a string, not four.
 TEST(KFBinaryPropertyList, ReadingStringsFromMemoryTakesAboutOneAllocationEach) {

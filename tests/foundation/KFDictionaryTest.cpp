@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -419,13 +420,31 @@ TEST_F(KFDictionaryTest, EnumerationWalksTableOrderAndStopsAtTheEnd) {
     EXPECT_EQ(describe(*dictionary.enumerationFirstKey()), "c");
 }
 
-// Writers walk the entries instead of looking each key up: every key comes with its own
-// value, in the order allKeys gives.
-TEST_F(KFDictionaryTest, VisitingEntriesGivesEachKeyWithItsValueInKeyOrder) {
-    for (const char* keys : {"", "ab,ig,c", "a,b,c,d,e,f,g,h,i,j,k,l"}) {
-        SCOPED_TRACE(keys);
+// Writers walk the entries instead of looking each key up: every key in the table comes
+// once with its own value, and an entry removed (its place then taken by a later key) is
+// never met, before or after its place is used again.
+TEST_F(KFDictionaryTest, VisitingEntriesGivesEachKeyOnceWithItsValue) {
+    struct Case {
+        const char* inserted;
+        const char* removed;
+        const char* insertedAfter;
+    };
+    const Case cases[] = {
+        {"", "", ""},
+        {"ab,ig,c", "", ""},
+        {"a,b,c,d,e,f,g,h,i,j,k,l", "", ""},
+        {"a,b,c,d,e,f,g,h,i,j,k,l", "b,e,f,l", ""},
+        {"a,b,c,d,e,f,g,h,i,j,k,l", "b,e,f,l", "m,b,n"},
+        {"a,b", "a,b", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.inserted) + " / " + c.removed + " / " + c.insertedAfter);
         KFDictionary dictionary;
-        insertKeys(dictionary, keys);
+        insertKeys(dictionary, c.inserted);
+        for (const std::string& key : split(c.removed)) {
+            dictionary.removeObjectForKey(KFString(key.c_str()));
+        }
+        insertKeys(dictionary, c.insertedAfter);
         std::vector<std::pair<std::string, std::string>> visited;
         dictionary.visitEntries(
             [](KFObject* key, KFObject* value, void* context) {
@@ -433,12 +452,19 @@ TEST_F(KFDictionaryTest, VisitingEntriesGivesEachKeyWithItsValueInKeyOrder) {
                     describe(*key), describe(*value));
             },
             &visited);
-        KFArray order = dictionary.allKeys();
-        ASSERT_EQ(visited.size(), order.count());
-        for (u32 i = 0; i < order.count(); i++) {
-            EXPECT_EQ(visited[i].first, describe(*order.objectAtIndex(i)));
-            EXPECT_EQ(visited[i].second, "=" + visited[i].first);
+        std::vector<std::string> visitedKeys;
+        for (const auto& entry : visited) {
+            EXPECT_EQ(entry.second, "=" + entry.first);
+            visitedKeys.push_back(entry.first);
         }
+        KFArray order = dictionary.allKeys();
+        std::vector<std::string> keys;
+        for (u32 i = 0; i < order.count(); i++) {
+            keys.push_back(describe(*order.objectAtIndex(i)));
+        }
+        std::sort(visitedKeys.begin(), visitedKeys.end());
+        std::sort(keys.begin(), keys.end());
+        EXPECT_EQ(visitedKeys, keys);
     }
 }
 

@@ -97,6 +97,83 @@ TEST(KFXMLPropertyList, KeysAreWrittenInTheOrderOfTheirBytes) {
     }
 }
 
+namespace {
+
+// The keys of every "key" element of a written document, unescaped, in their order.
+std::vector<std::string> writtenKeys(const std::string& written) {
+    std::vector<std::string> keys;
+    for (size_t at = written.find("<key>"); at != std::string::npos; at = written.find("<key>", at)) {
+        at += 5;
+        std::string key;
+        while (written.compare(at, 6, "</key>") != 0) {
+            unsigned code = 0;
+            if (written.compare(at, 3, "&#x") == 0 && sscanf(written.c_str() + at, "&#x%X;", &code) == 1) {
+                key += char(code);
+                at = written.find(';', at) + 1;
+            } else {
+                key += written[at++];
+            }
+        }
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+} // namespace
+
+// A large dictionary is put in order by the few bytes its keys differ in; keys alike in
+// their first sixteen bytes, keys that differ in many, and keys that are the start of
+// others must come out in the same byte order as a small dictionary's.
+TEST(KFXMLPropertyList, LargeDictionariesAreWrittenInTheOrderOfTheirBytes) {
+    const std::string shared = "a key that shares its first twenty";
+    struct Family {
+        const char* name;
+        std::string (*key)(u32 i, const std::string& shared);
+    } families[] = {
+        {"numbered", [](u32 i, const std::string&) { return std::string(KFString::stringWithFormat("key%07u", i).cString()); }},
+        {"alike in the first sixteen bytes",
+         [](u32 i, const std::string& prefix) { return prefix + KFString::stringWithFormat("%u", i).cString(); }},
+        {"starts of one another",
+         [](u32 i, const std::string&) { return std::string(KFString::stringWithFormat("k%u", i).cString()); }},
+        {"a zero byte against the end",
+         [](u32 i, const std::string&) {
+             std::string key = KFString::stringWithFormat("x%04u", i / 2).cString();
+             return i % 2 ? key + std::string(1, '\0') : key;
+         }},
+        {"different in every byte",
+         [](u32 i, const std::string&) {
+             std::string key;
+             u32 state = i * 2654435761u + 12345u;
+             for (u32 length = 1 + i % 23; length > 0; length--) {
+                 state = state * 1103515245u + 12345u;
+                 key += "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-_ ."[(state >> 16) % 66];
+             }
+             return key + "|" + KFString::stringWithFormat("%u", i).cString();
+         }},
+    };
+    for (const Family& family : families) {
+        SCOPED_TRACE(family.name);
+        std::vector<std::string> keys;
+        for (u32 i = 0; i < 3000; i++) {
+            keys.push_back(family.key(i, shared));
+        }
+        // Inserted out of order, so that nothing arrives sorted.
+        std::vector<std::string> shuffled = keys;
+        for (size_t i = shuffled.size() - 1; i > 0; i--) {
+            std::swap(shuffled[i], shuffled[(i * 7919u + 17u) % (i + 1)]);
+        }
+        KFDictionary* dictionary = new KFDictionary();
+        for (const std::string& key : shuffled) {
+            KFString keyString(key.data(), u32(key.size()), KFStringEncodingDetect);
+            dictionary->setObjectForKey(Ref<KFObject>(integer(1)).get(), keyString);
+        }
+        Ref<KFObject> tree(dictionary);
+        ASSERT_EQ(dictionary->count(), keys.size());
+        std::sort(keys.begin(), keys.end());
+        EXPECT_EQ(writtenKeys(xmlText(tree.get())), keys);
+    }
+}
+
 TEST(KFXMLPropertyList, UnsupportedRootLeavesThePlistElementEmpty) {
     KFPointer pointer(nullptr);
     EXPECT_EQ(xmlText(&pointer), "<?xml version=\"1.0\" ?>\n<plist version=\"1.0\" />\n");
