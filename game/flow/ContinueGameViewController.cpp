@@ -288,9 +288,16 @@ void ContinueGameViewController::focusPanel(KUView* panel) {
     }
 }
 
+// The base hands the status to a screen presented over this one (the load list) when there is
+// one: the top panel then stays unfocused, or the keys would go to the save menu hidden beneath,
+// whose cancel leaves for the title with the list still showing. An alert over the list gives
+// the focus back this way when it goes.
 bool ContinueGameViewController::becomeFirstResponder() {
     KUViewController::becomeFirstResponder();
-    focusPanel(topPanel());
+    KUViewController* overlay = topChildViewController();
+    if (!overlay || !overlay->containsFirstResponder()) {
+        focusPanel(topPanel());
+    }
     return false;
 }
 

@@ -860,6 +860,14 @@ TileMap* GameViewController::tileMap() const {
     return TileMapViewController::tileMap();
 }
 
+void GameViewController::setDemo(bool demo) {
+    mIsDemo = demo;
+}
+
+bool GameViewController::isDemo() {
+    return mIsDemo;
+}
+
 void GameViewController::reportAchievementNamed(const KFString& name) {
     ScriptFunctionLibrary::reportAchievementNamed(name);
 }

@@ -120,6 +120,9 @@ public:
     // generators are put back where they stood at this call, so that what the show drew (its
     // length hangs on when a key or a new game ends it) never moves the player's chances.
     virtual void leaveChancesAsFound();
+    // Marks the title's demonstration, as the title makes it: a game watched rather than played,
+    // whose text boxes leave the keys where they are (see MenuHost::isDemo).
+    virtual void setDemo(bool demo);
     virtual void setMiniMapEnabled(bool enabled);
     virtual bool isMiniMapEnabled();
     // Retained; its view goes over the map and it gets this controller as its delegate.
@@ -277,6 +280,8 @@ public:
     KUViewController* menuOverlayHost() override;
     TileMap* tileMap() const override;
     void reportAchievementNamed(const KFString& name) override;
+    // Set by setDemo.
+    bool isDemo() override;
 
     // TransitionViewControllerDelegate.
     void transitionDidPresent(TransitionViewController* transition, bool animated) override;
@@ -424,6 +429,7 @@ private:
     bool mShowing = false;
     // Taken by leaveChancesAsFound, restored and dropped as the screen goes.
     ChanceSnapshot* mFoundChances = nullptr;
+    bool mIsDemo = false;
     bool mNoMapObjects;
     bool mIsRespawning = false;
     bool mMapHasVisibleMonsters = false;

@@ -250,6 +250,7 @@ void MainMenuViewController::startAttractDemo() {
     }
     GameViewController* demo = new GameViewController(nullptr, true, false);
     demo->leaveChancesAsFound();
+    demo->setDemo(true);
     GameViewController::setSharedController(demo);
     demo->loadSaveData(mAttractModeData, "demo1");
     navigation->pushViewController(demo, true, KUSlideTransition(0));

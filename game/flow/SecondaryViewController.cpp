@@ -175,8 +175,10 @@ KUResponder* SecondaryViewController::focusTakerOnMainScreen() {
     return overlay && overlayTakesFocus(overlay) ? overlay : nullptr;
 }
 
+// A box that declines the focus (a caption, or any box of the title's demonstration) leaves it
+// here: handed to it, the focus would go nowhere.
 bool SecondaryViewController::overlayTakesFocus(KUViewController* overlay) {
-    return dynamic_cast<TextboxOverlayViewController*>(overlay) != nullptr;
+    return dynamic_cast<TextboxOverlayViewController*>(overlay) != nullptr && overlay->acceptsFirstResponder();
 }
 
 // Loading.

@@ -83,7 +83,7 @@ protected:
     // The controller at the top of the main window's navigation stack (the game, or a menu).
     virtual KUViewController* mainScreenController();
     // Whether an overlay presented on the main screen takes the focus from the second screen:
-    // a text box over the map does.
+    // a text box over the map that accepts it does.
     virtual bool overlayTakesFocus(KUViewController* overlay);
     // Shows or hides the main screen's second-window indicator, animated.
     virtual void setIndicatorVisible(bool visible);

@@ -54,6 +54,9 @@ public:
     virtual void reportAchievementNamed(const KFString& name) = 0;
     // Ends the game, saving first when asked to.
     virtual void requestQuit(bool saveFirst) = 0;
+    // The title's demonstration: a game watched rather than played, whose boxes leave the keys
+    // to the pad (a key release there ends it) or to the continue screen beside it.
+    virtual bool isDemo() { return false; }
 
     ~MenuHost() override = default;
 };

@@ -351,7 +351,14 @@ KFArray TextboxOverlayViewController::listenerSnapshot() const {
 
 // MARK: Input
 
+// In the title's demonstration nobody reads the box: a key the player presses is meant to end the
+// demonstration, which the pad below does on its release, or belongs to the continue screen
+// beside it. Taken here, it would turn the box's page and the show would go on.
 bool TextboxOverlayViewController::acceptsFirstResponder() const {
+    MenuHost* game = MenuHost::currentHost();
+    if (game && game->isDemo()) {
+        return false;
+    }
     return (blocksActorUpdates() || mAutoAdvanceTime <= 0.0f) && ScriptableViewController::acceptsFirstResponder();
 }
 

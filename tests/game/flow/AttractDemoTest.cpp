@@ -1,11 +1,13 @@
 // The attract demo the game ships: the title screen left alone for five seconds pushes a game
 // loaded from "AttractMode.plist" at "demo1", a game with no save dictionary that takes no pad input, a key
-// release brings the title back with a new timer, the automatic save is never touched, and the
-// game's chances are left as the demo found them.
+// release brings the title back with a new timer (also while the demo's text box shows), the
+// automatic save is never touched, and the game's chances are left as the demo found them.
+#include "app/input/Controller.h"
 #include "app/save/SaveManager.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MainMenuViewController.h"
 #include "game/flow/SecondaryViewController.h"
+#include "game/menus/TextboxOverlayViewController.h"
 #include "game/rules/RandomSource.h"
 #include "game/world/MovableObject.h"
 #include "game/world/ControlView.h"
@@ -13,6 +15,7 @@
 #include "game/world/Map.h"
 #include "support/FileTestSupport.h"
 #include "support/GameAppTestSupport.h"
+#include "support/KeyboardTestSupport.h"
 
 namespace {
 
@@ -153,8 +156,7 @@ TEST_P(AttractDemoChancesTest, TheDemoLeavesTheGamesChancesWhereItFoundThem) {
     u64 paths = MovableObject::randomGenerator()->state();
     stepUntilDemo();
     ASSERT_NE(demo(), nullptr);
-    // Long enough for the walkers to draw, short of the text box the show opens later (which
-    // takes the keys).
+    // Long enough for the walkers to draw, short of the text box the show opens later.
     step(150);
     // The show did draw: the check below has something to undo.
     ASSERT_NE(MovableObject::randomGenerator()->state(), paths);
@@ -171,6 +173,66 @@ TEST_P(AttractDemoChancesTest, TheDemoLeavesTheGamesChancesWhereItFoundThem) {
     EXPECT_EQ(RandomSource::sharedSource()->state(), dice);
     EXPECT_EQ(MovableObject::randomGenerator()->state(), paths);
 }
+
+// The demonstration's villager ends his stroll with a line in a text box, which stays up, since
+// nobody plays. A key the player presses then, on the keyboard or on a pad, still brings the title
+// back: the box leaves the keys to the pad below, whose key release ends the demonstration.
+struct DemoEndingPress {
+    const char* name;
+    SDL_Keycode key;   // 0: the pad's button instead
+    u32 padButton;
+};
+
+class AttractDemoTextboxTest : public AttractDemoTest, public ::testing::WithParamInterface<DemoEndingPress> {
+protected:
+    // The line in its box over the demonstration, or null.
+    TextboxOverlayViewController* textbox() const {
+        GameViewController* game = demo();
+        SecondaryViewController* second = SecondaryViewController::sharedController(false);
+        for (KUViewController* host : {static_cast<KUViewController*>(game), static_cast<KUViewController*>(second)}) {
+            if (auto* box = host ? dynamic_cast<TextboxOverlayViewController*>(host->topChildViewController()) : nullptr)
+                return box;
+        }
+        return nullptr;
+    }
+};
+
+TEST_P(AttractDemoTextboxTest, AnyKeyWhileTheDemosTextboxShowsBringsTheTitleBack) {
+    const DemoEndingPress& press = GetParam();
+    // The keyboard's table, read once from the resources the fixture found.
+    keyBindings();
+    startAtTitle();
+    stepUntilDemo();
+    ASSERT_NE(demo(), nullptr);
+    for (int i = 0; i < 1500 && demo() && !textbox(); i++) {
+        step(1);
+    }
+    ASSERT_NE(textbox(), nullptr) << "the villager's line never came";
+    step(60);
+    if (press.key) {
+        keytest::KeyboardInHand keyboard;
+        keytest::typeKey(press.key);
+    } else {
+        Controller* pad = new Controller(-31, 0);
+        addController(pad, 0);
+        pad->buttonChanged(press.padButton, true);
+        pad->buttonChanged(press.padButton, false);
+        removeController(pad);
+        pad->release();
+    }
+    for (int i = 0; i < 300 && !title(); i++) {
+        step(1);
+    }
+    EXPECT_NE(title(), nullptr) << "the demonstration plays on";
+    EXPECT_EQ(readWholeFile(mAutosavePath), mAutosave);
+}
+
+INSTANTIATE_TEST_SUITE_P(KeysAndPad, AttractDemoTextboxTest,
+                         ::testing::Values(DemoEndingPress{"Down", SDLK_DOWN, 0}, DemoEndingPress{"Return", SDLK_RETURN, 0},
+                                           DemoEndingPress{"Escape", SDLK_ESCAPE, 0},
+                                           DemoEndingPress{"PadB", 0, ControllerButtonB},
+                                           DemoEndingPress{"PadDown", 0, ControllerButtonDown}),
+                         [](const ::testing::TestParamInfo<DemoEndingPress>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Endings, AttractDemoChancesTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {

@@ -415,13 +415,21 @@ TEST_F(SecondaryViewControllerTest, TheFocusGoesToItsOverlayElseATextBoxOverTheM
     EXPECT_TRUE(textBox->containsFirstResponder());
     mMainScreen->dismissViewController(textBox.get(), false);
 
-    // Any other overlay over the map leaves the focus with the pad.
+    // Any other overlay over the map leaves the focus with the pad, and so does a box that
+    // declines it (a caption, which turns its pages by itself and lets the actors move): handed
+    // to the box, the focus would go to nobody.
     Owned<NoticeRecordingOverlay> monologue(new NoticeRecordingOverlay());
-    mMainScreen->presentViewController(monologue.get(), false);
-    makeFirstResponder(nullptr);
-    makeFirstResponder(mSecondary);
-    EXPECT_EQ(firstResponder(), mSecondary->controlView());
-    mMainScreen->dismissViewController(monologue.get(), false);
+    Owned<TextboxOverlayViewController> caption(new TextboxOverlayViewController());
+    caption->setBlocksActorUpdates(false);
+    caption->setAutoAdvanceTime(2.0f);
+    for (KUViewController* overlay : {static_cast<KUViewController*>(monologue.get()),
+                                      static_cast<KUViewController*>(caption.get())}) {
+        mMainScreen->presentViewController(overlay, false);
+        makeFirstResponder(nullptr);
+        makeFirstResponder(mSecondary);
+        EXPECT_EQ(firstResponder(), mSecondary->controlView()) << textOf(overlay->className());
+        mMainScreen->dismissViewController(overlay, false);
+    }
     makeFirstResponder(nullptr);
     mSecondary->controlView()->setDelegate(nullptr);
 }
