@@ -5,7 +5,8 @@
 #   document of item records;
 # - whole process against whole process, as a user runs them: bench/plist_convert and
 #   plistutil each converting the file, started in turn, medians of the wall time, of the
-#   CPU time in user mode and of the peak resident memory that /usr/bin/time reports. The 2 MB document is converted
+#   CPU time in user mode and of the peak resident memory the kernel accounts for the process
+#   (scripts/measure_process.py, to the microsecond). The 2 MB document is converted
 #   RUNS times; then, LARGE_RUNS times each, the shapes bench/plist_shapes writes: lists of
 #   20,000, 55,000 and 87,000 item records (18, 49 and 78 MB of XML) and lists of 150 and
 #   1,500 chains 400 levels deep (65 and 650 MB of XML, most of it indentation), and the flat
@@ -45,10 +46,9 @@ prepare() {
     fi
 }
 
-# One run: "<wall seconds> <peak KB> <user CPU seconds>".
+# One run: "<wall seconds> <peak KB> <user CPU seconds> <system CPU seconds>".
 measure() {
-    /usr/bin/time -f "%e %M %U" -o "$work/time" "$@" >/dev/null 2>&1
-    cat "$work/time"
+    python3 scripts/measure_process.py "$@"
 }
 
 median() {
@@ -74,10 +74,10 @@ compare() {
     plistutilCPU=$(cut -d' ' -f3 "$work/plistutil.runs" | median)
     awk -v n="$name" -v ew="$engineWall" -v pw="$plistutilWall" -v ep="$enginePeak" -v pp="$plistutilPeak" \
         -v ec="$engineCPU" -v pc="$plistutilCPU" 'BEGIN {
-        # /usr/bin/time counts CPU in hundredths: a conversion too short to count takes one.
-        if (ec < 0.01) ec = 0.01
-        if (pc < 0.01) pc = 0.01
-        printf "%-26s %8.3f s %8.3f s %6.2f   %7.2f s %7.2f s %6.2f   %7.1f MB %7.1f MB %6.2f\n", n, ew, pw, ew / pw,
+        # A conversion too short to count takes a millisecond.
+        if (ec < 0.001) ec = 0.001
+        if (pc < 0.001) pc = 0.001
+        printf "%-26s %8.3f s %8.3f s %6.2f   %7.3f s %7.3f s %6.2f   %7.1f MB %7.1f MB %6.2f\n", n, ew, pw, ew / pw,
             ec, pc, ec / pc, ep / 1024, pp / 1024, ep / pp
     }'
 }
