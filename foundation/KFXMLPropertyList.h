@@ -18,6 +18,13 @@ KFObject* xmlPropertyListWithData(const KFData* data);
 // (reading uses 64 KB); pieceCount receives the number of children parsed in runs, 0 when
 // the document was parsed at once. For tests and fuzzers, which pass small limits.
 KFObject* xmlPropertyListWithDataInPieces(const KFData* data, u32 pieceLimit, u32* pieceCount);
+// The same, with the containers inside those runs that are pieceDepth, twice pieceDepth...
+// elements deep in the document parsed as pieces of their own (reading uses 16; 0 parses
+// none so), so that tinyxml, whose time per element grows with its depth in the text it
+// parses, never parses a piece deeper than pieceDepth levels; deepPieceCount receives the
+// number of them parsed.
+KFObject* xmlPropertyListWithDataInShallowPieces(const KFData* data, u32 pieceLimit, u32 pieceDepth, u32* pieceCount,
+                                                 u32* deepPieceCount);
 // An owned data object holding the printed document (never null).
 KFData* xmlDataWithPropertyList(const KFObject* root);
 // Receives a printed document a few kilobytes at a time, in order; false stops the printing.
