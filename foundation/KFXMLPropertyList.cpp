@@ -37,6 +37,10 @@ const u32 kPieceLimit = 64 * 1024;
 // its root at level 0 to its deepest value at KFPropertyListMaximumDepth, as the binary form
 // counts them, so that a tree one form holds the other holds too.
 const u32 kDocumentDepthLimit = KFPropertyListMaximumDepth + 2;
+// tinyxml climbs from every element it parses to its document, so a piece nested n levels
+// deep costs it about n squared: inside the pieces, the containers every this many levels
+// are parsed as pieces of their own (see XMLTextScan::deepContainers).
+const u32 kPieceDepth = 16;
 
 bool isBlankCharacter(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -64,7 +68,34 @@ size_t blankReference(const char* p, const char* end, char* character) {
     return size_t(q + 1 - p);
 }
 
-bool isBlankText(const char* p, const char* end) {
+// Whether each of the eight bytes in the word is a blank character: a deeply nested
+// document is mostly indentation, which every scan of the text steps over.
+bool isBlankWord(u64 word) {
+    const u64 low7 = 0x7F7F7F7F7F7F7F7FULL;
+    const u64 high = 0x8080808080808080ULL;
+    if (word & high) {
+        return false;
+    }
+    // Every byte is below 0x80, so adding under 0x80 to each carries into no other byte.
+    u64 atLeastTab = word + 0x7777777777777777ULL;    // the byte is 9 or more
+    u64 pastReturn = word + 0x7272727272727272ULL;    // the byte is 14 or more
+    u64 space = word ^ 0x2020202020202020ULL;         // zero where the byte is a space
+    u64 spaces = ~(((space & low7) + low7) | space);  // the top bit set where it is zero
+    return ((atLeastTab & ~pastReturn) | spaces | ~high) == ~0ULL;
+}
+
+// The end of the whole words of blank characters from p on.
+const char* skipBlankWords(const char* p, const char* end) {
+    for (u64 word = 0; end - p >= 8 && (memcpy(&word, p, 8), isBlankWord(word));) {
+        p += 8;
+    }
+    return p;
+}
+
+inline bool isBlankText(const char* p, const char* end) {
+    if (end - p >= 16) {
+        p = skipBlankWords(p, end);
+    }
     while (p < end && isBlankCharacter(*p)) {
         p++;
     }
@@ -174,6 +205,9 @@ Markup markupAt(const char* p, const char* end) {
 //   space between elements does not count: tinyxml keeps none of it, and in a deeply
 //   nested document the indentation is most of the bytes, which would make every level a
 //   container of the skeleton and the skeleton as large as a parse of the whole.
+// - It notes the containers that are not long at every pieceDepth-th level of nesting,
+//   which the pieces hold as placeholders and which are parsed as pieces of their own, so
+//   that tinyxml never parses a piece more than pieceDepth levels deep.
 class XMLTextScan {
 public:
     struct Range {
@@ -186,11 +220,17 @@ public:
         size_t end;
     };
 
-    XMLTextScan(const char* text, size_t length, u32 depthLimit, u32 pieceLimit)
-        : mText(text), mEnd(text + length), mDepthLimit(depthLimit), mPieceLimit(pieceLimit) {
+    // A pieceDepth of 0 notes no deep containers.
+    XMLTextScan(const char* text, size_t length, u32 depthLimit, u32 pieceLimit, u32 pieceDepth)
+        : mText(text), mEnd(text + length), mDepthLimit(depthLimit), mPieceLimit(pieceLimit),
+          mPieceDepth(pieceDepth) {
         scan();
         std::sort(mContainers.begin(), mContainers.end(),
                   [](const Container& a, const Container& b) { return a.start < b.start; });
+        std::sort(mDeep.begin(), mDeep.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
+        if (mPlaceholderNames) {
+            mDeep.clear();
+        }
     }
 
     u32 deepest() const { return mDeepest; }
@@ -199,6 +239,10 @@ public:
     // By start; an element inside another comes after it.
     const std::vector<Container>& longContainers() const { return mContainers; }
     size_t firstTopLevelElement() const { return mFirstTopLevel; }
+    // By start; a container inside another comes after it. None when the document has
+    // elements named like the placeholders standing for them ("_" and a digit), which the
+    // reader could not tell from those.
+    const std::vector<Range>& deepContainers() const { return mDeep; }
 
 private:
     struct Open {
@@ -234,6 +278,9 @@ private:
         if (mOpen.empty() && mFirstTopLevel == std::string::npos) {
             mFirstTopLevel = size_t(p - mText);
         }
+        if (p[1] == '_' && mEnd - p > 2 && isdigit((unsigned char)p[2])) {
+            mPlaceholderNames = true;
+        }
         if (markup.kind == Markup::kEmptyTag) {
             return true;
         }
@@ -255,11 +302,17 @@ private:
             return;
         }
         Open open = mOpen.back();
+        u32 depth = u32(mOpen.size());
         mOpen.pop_back();
+        if (!end || !open.container) {
+            return;
+        }
         size_t closeStart = size_t(p - mText);
         size_t blankInside = mBlankBytes - open.blankBefore;
-        if (end && open.container && size_t(end - mText) - open.start - blankInside > mPieceLimit) {
+        if (size_t(end - mText) - open.start - blankInside > mPieceLimit) {
             mContainers.push_back({open.start, closeStart, size_t(end - mText)});
+        } else if (mPieceDepth && depth % mPieceDepth == 0) {
+            mDeep.push_back({open.start, size_t(end - mText)});
         }
     }
 
@@ -277,12 +330,15 @@ private:
     const char* mEnd;
     u32 mDepthLimit;
     u32 mPieceLimit;
+    u32 mPieceDepth;
     size_t mBlankBytes = 0;
     u32 mDeepest = 0;
     size_t mFirstTopLevel = std::string::npos;
+    bool mPlaceholderNames = false;
     std::vector<Open> mOpen;
     std::vector<Range> mBlankTexts;
     std::vector<Container> mContainers;
+    std::vector<Range> mDeep;
 };
 
 // The text with each blank element text replaced by a CDATA section of the characters it
@@ -318,7 +374,8 @@ std::string textKeepingBlankTexts(const char* text, size_t length, const std::ve
 // cost tinyxml as much as the child itself in a flat list of short values. Each run must
 // end where the scan says and hold the children it counted; the reader falls back to
 // parsing the whole document at once whenever the runs and tinyxml disagree, so the result
-// is always what a parse of the whole document gives.
+// is always what a parse of the whole document gives. Inside the runs, the deep containers
+// the scan noted are placeholders in turn, numbered after the runs (see XMLTreeReader).
 class XMLSkeleton {
 public:
     struct Piece {
@@ -335,6 +392,7 @@ public:
         mSource = source;
         mEnd = source + length;
         mContainers = &scan.longContainers();
+        mDeep = &scan.deepContainers();
         mPieceLimit = scan.pieceLimit();
         if (mContainers->empty() || (*mContainers)[0].start != scan.firstTopLevelElement() ||
             !startsWith(mSource + (*mContainers)[0].start, mEnd, "<plist")) {
@@ -355,6 +413,7 @@ public:
     const std::string& text() const { return mText; }
     const std::vector<Piece>& pieces() const { return mPieces; }
     const std::vector<s32>& outline() const { return mOutline; }
+    const std::vector<XMLTextScan::Range>& deepContainers() const { return *mDeep; }
 
 private:
     size_t containerAt(size_t start) const {
@@ -472,6 +531,7 @@ private:
     const char* mSource = nullptr;
     const char* mEnd = nullptr;
     const std::vector<XMLTextScan::Container>* mContainers = nullptr;
+    const std::vector<XMLTextScan::Range>* mDeep = nullptr;
     u32 mPieceLimit = 0;
     std::string mText;
     std::vector<Piece> mPieces;
@@ -542,7 +602,9 @@ class XMLTreeReader;
 // The child elements of a container in order. A long container of the skeleton ("hollow")
 // holds placeholders, each standing for a run of children that is parsed when the walk
 // reaches it and dropped when the walk leaves it, so one run is alive at a time; its other
-// children are long containers of the skeleton, hollow in turn.
+// children are long containers of the skeleton, hollow in turn. Inside the runs, a deep
+// container is a placeholder for a piece holding that container alone, parsed and dropped
+// the same way.
 class XMLChildWalk {
 public:
     XMLChildWalk(XMLTreeReader* reader, const TiXmlElement* container, bool hollow);
@@ -550,30 +612,40 @@ public:
     XMLChildWalk(const XMLChildWalk&) = delete;
     XMLChildWalk& operator=(const XMLChildWalk&) = delete;
 
-    // Null once the children are done, or when a run did not parse.
+    // Null once the children are done, or when a piece did not parse.
     const TiXmlElement* current() const { return mCurrent; }
     // Whether the current child is a long container of the skeleton.
-    bool currentIsHollow() const { return mHollow && !mRun; }
+    bool currentIsHollow() const { return mHollow && mLevel == 0; }
     void next();
 
 private:
     void settle();
-    void dropRun();
+    void dropPiece();
+
+    // The container's own children, the children of the run parsed for one of them, and
+    // the deep container parsed for one of the run's children: runs hold no runs, and a
+    // deep container's piece holds no placeholder as its element.
+    static const u32 kLevels = 3;
 
     XMLTreeReader* mReader;
     bool mHollow;
-    const TiXmlElement* mOwn;   // the current child of the container itself
-    TiXmlElement* mRun;         // the run parsed for mOwn when it is a placeholder
+    u32 mLevel = 0;
+    const TiXmlElement* mChild[kLevels] = {};  // the current child at each level
+    TiXmlElement* mPiece[kLevels] = {};        // the piece parsed for the child a level up
     const TiXmlElement* mCurrent = nullptr;
 };
 
 // Maps elements to objects. With a skeleton, the children of its long containers are
-// placeholders whose runs it parses as it meets them ("hollow" marks such containers);
+// placeholders whose runs it parses as it meets them ("hollow" marks such containers), and
+// the runs hold placeholders for the deep containers in them, numbered after the runs;
 // without one, every element is the document's own.
 class XMLTreeReader {
 public:
     XMLTreeReader(const XMLSkeleton* skeleton, TiXmlEncoding encoding) : mSkeleton(skeleton), mEncoding(encoding) {
-        mParsed.assign(skeleton ? skeleton->pieces().size() : 0, false);
+        // A deep container's piece is to be parsed once a piece holds its placeholder.
+        mRunCount = skeleton ? skeleton->pieces().size() : 0;
+        mParsed.assign(mRunCount, false);
+        mParsed.resize(mRunCount + (skeleton ? skeleton->deepContainers().size() : 0), true);
     }
 
     ~XMLTreeReader() {
@@ -600,8 +672,14 @@ public:
         }
     }
 
-    // The run a placeholder stands for, its children those of the document; null when the
-    // element is no placeholder, or when the run did not parse, ended elsewhere than the
+    // Whether the element is a placeholder: for a run, in a hollow container, or for a deep
+    // container, in a piece.
+    bool standsForPiece(const TiXmlElement* element, bool runs) const {
+        return mSkeleton && (runs || mParsed.size() > mRunCount) && placeholderNumber(element) >= 0;
+    }
+
+    // The piece a placeholder stands for, its children those of the document; null when the
+    // element is no placeholder, or when the piece did not parse, ended elsewhere than the
     // scan said or holds other children than it counted.
     TiXmlElement* parsePiece(const TiXmlElement* placeholder) {
         s32 number = placeholderNumber(placeholder);
@@ -621,6 +699,7 @@ public:
     // since the tree would otherwise hold other bytes than were stored, or lack a value.
     bool refused() const { return mRefused; }
     u32 piecesParsed() const { return mPiecesParsed; }
+    u32 deepPiecesParsed() const { return mDeepPiecesParsed; }
     // The children a placeholder stands for; 1 for any other element.
     u32 childrenStoodFor(const TiXmlElement* element) const {
         s32 number = mSkeleton ? placeholderNumber(element) : -1;
@@ -635,32 +714,110 @@ private:
             mDisagrees = true;
             return nullptr;
         }
-        const XMLSkeleton::Piece& piece = mSkeleton->pieces()[size_t(number)];
+        size_t start = 0;
+        size_t end = 0;
+        u32 childCount = 1;
+        const std::vector<XMLTextScan::Range>& deep = mSkeleton->deepContainers();
+        size_t firstDeep = 0;
+        if (size_t(number) < mRunCount) {
+            const XMLSkeleton::Piece& piece = mSkeleton->pieces()[size_t(number)];
+            start = piece.start;
+            end = piece.end;
+            childCount = piece.childCount;
+            firstDeep = size_t(std::lower_bound(deep.begin(), deep.end(), start,
+                                                [](const XMLTextScan::Range& r, size_t s) { return r.start < s; }) -
+                               deep.begin());
+            mPiecesParsed += childCount;
+        } else {
+            const XMLTextScan::Range& container = deep[size_t(number) - mRunCount];
+            start = container.start;
+            end = container.end;
+            firstDeep = size_t(number) - mRunCount + 1;
+            mDeepPiecesParsed++;
+        }
         mParsed[size_t(number)] = true;
-        mPiecesParsed += piece.childCount;
-        // The run is parsed inside an element of its own from a copy with zeros behind it
-        // (see paddedText), in one buffer that every run reuses.
+        // The piece is parsed inside an element of its own from a copy with zeros behind it
+        // (see paddedText), in one buffer that every piece reuses.
         static const char kOpenRun[] = "<_>";
         static const char kCloseRun[] = "</_>";
         mPiece.assign(kOpenRun);
-        mPiece.append(mSkeleton->source() + piece.start, piece.end - piece.start);
+        if (!appendPieceText(start, end, firstDeep, size_t(number) >= mRunCount)) {
+            mDisagrees = true;
+            return nullptr;
+        }
         mPiece.append(kCloseRun);
         size_t length = mPiece.size();
         mPiece.append(kTextPadding, '\0');
         // Linked into a document of its own so that tinyxml has somewhere to report errors.
         TiXmlElement* element = new TiXmlElement("");
         mPieceDocument.LinkEndChild(element);
-        const char* end = element->Parse(mPiece.c_str(), nullptr, mEncoding);
+        const char* parsedEnd = element->Parse(mPiece.c_str(), nullptr, mEncoding);
         u32 children = 0;
         for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
             children++;
         }
-        if (!end || end != mPiece.c_str() + length || mPieceDocument.Error() || children != piece.childCount) {
+        if (!parsedEnd || parsedEnd != mPiece.c_str() + length || mPieceDocument.Error() || children != childCount) {
             mDisagrees = true;
             releasePiece(element);
             return nullptr;
         }
         return element;
+    }
+
+    // The source from start to end, with the deep containers in it from the one numbered
+    // first on each replaced by its placeholder; false when one does not end inside. A deep
+    // container's text leaves out the white space between its markup: at that depth the
+    // indentation is most of the bytes, which tinyxml would step over a byte at a time to
+    // drop it, where in a shallow run finding it costs more than it saves.
+    bool appendPieceText(size_t start, size_t end, size_t first, bool deepText) {
+        const std::vector<XMLTextScan::Range>& deep = mSkeleton->deepContainers();
+        const char* source = mSkeleton->source();
+        size_t copied = start;
+        for (size_t i = first; i < deep.size() && deep[i].start < end; i++) {
+            if (deep[i].start < copied) {
+                // Inside a deep container replaced already: its own piece places it.
+                continue;
+            }
+            if (deep[i].end > end) {
+                return false;
+            }
+            appendText(source + copied, source + deep[i].start, deepText);
+            char placeholder[32] = "<_";
+            char* digits = std::to_chars(placeholder + 2, placeholder + sizeof placeholder - 3, mRunCount + i).ptr;
+            memcpy(digits, "/>", 2);
+            mPiece.append(placeholder, size_t(digits + 2 - placeholder));
+            mParsed[mRunCount + i] = false;
+            copied = deep[i].end;
+        }
+        appendText(source + copied, source + end, deepText);
+        return true;
+    }
+
+    // The text from `from` to `to`, without the white space between markup when asked:
+    // tinyxml keeps no text that is only white space, and text that is not keeps all of it.
+    void appendText(const char* from, const char* to, bool withoutBlankText) {
+        if (!withoutBlankText) {
+            mPiece.append(from, size_t(to - from));
+            return;
+        }
+        const char* p = from;
+        while (p < to) {
+            const char* open = static_cast<const char*>(memchr(p, '<', size_t(to - p)));
+            const char* textEnd = open ? open : to;
+            if (!isBlankText(p, textEnd)) {
+                mPiece.append(p, size_t(textEnd - p));
+            }
+            if (!open) {
+                return;
+            }
+            Markup markup = markupAt(open, to);
+            if (!markup.end) {
+                mPiece.append(open, size_t(to - open));
+                return;
+            }
+            mPiece.append(open, size_t(markup.end - open));
+            p = markup.end;
+        }
     }
 
     KFObject* objectWithOwnElement(const TiXmlElement* element, u32 depth, bool hollow) {
@@ -779,55 +936,70 @@ private:
     TiXmlEncoding mEncoding;
     std::unordered_map<std::string, KFString*> mKeys;
     TiXmlDocument mPieceDocument;
+    size_t mRunCount;
+    // For each run, then each deep container: whether it is parsed or not to be parsed.
     std::vector<bool> mParsed;
     u32 mPiecesParsed = 0;
+    u32 mDeepPiecesParsed = 0;
     bool mDisagrees = false;
     bool mRefused = false;
 };
 
 XMLChildWalk::XMLChildWalk(XMLTreeReader* reader, const TiXmlElement* container, bool hollow)
-    : mReader(reader), mHollow(hollow), mOwn(container->FirstChildElement()), mRun(nullptr) {
+    : mReader(reader), mHollow(hollow) {
+    mChild[0] = container->FirstChildElement();
     settle();
 }
 
-XMLChildWalk::~XMLChildWalk() { dropRun(); }
+XMLChildWalk::~XMLChildWalk() {
+    while (mLevel > 0) {
+        dropPiece();
+    }
+}
 
 void XMLChildWalk::next() {
-    if (mRun && mCurrent) {
-        mCurrent = mCurrent->NextSiblingElement();
-        if (mCurrent) {
-            return;
-        }
+    if (mChild[mLevel]) {
+        mChild[mLevel] = mChild[mLevel]->NextSiblingElement();
     }
-    dropRun();
-    mOwn = mOwn ? mOwn->NextSiblingElement() : nullptr;
     settle();
 }
 
-// Makes the current child the container's own child, or the first child of the run it
-// stands for, passing over runs without children.
+// Makes the current child the next element that is no placeholder: the first child of the
+// piece a placeholder stands for, or the next child after a piece that is done.
 void XMLChildWalk::settle() {
-    mCurrent = mOwn;
-    while (mHollow && mOwn && placeholderNumber(mOwn) >= 0) {
-        mRun = mReader->parsePiece(mOwn);
-        if (!mRun) {
-            mReader->disagree();
-            mCurrent = nullptr;
-            return;
+    for (;;) {
+        const TiXmlElement* child = mChild[mLevel];
+        if (!child) {
+            if (mLevel == 0) {
+                mCurrent = nullptr;
+                return;
+            }
+            dropPiece();
+            mChild[mLevel] = mChild[mLevel]->NextSiblingElement();
+            continue;
         }
-        mCurrent = mRun->FirstChildElement();
-        if (mCurrent) {
-            return;
+        if (mLevel + 1 < kLevels && mReader->standsForPiece(child, mHollow && mLevel == 0)) {
+            TiXmlElement* piece = mReader->parsePiece(child);
+            if (!piece) {
+                mReader->disagree();
+                mCurrent = nullptr;
+                return;
+            }
+            mLevel++;
+            mPiece[mLevel] = piece;
+            mChild[mLevel] = piece->FirstChildElement();
+            continue;
         }
-        dropRun();
-        mOwn = mOwn->NextSiblingElement();
-        mCurrent = mOwn;
+        mCurrent = child;
+        return;
     }
 }
 
-void XMLChildWalk::dropRun() {
-    mReader->releasePiece(mRun);
-    mRun = nullptr;
+void XMLChildWalk::dropPiece() {
+    mReader->releasePiece(mPiece[mLevel]);
+    mPiece[mLevel] = nullptr;
+    mChild[mLevel] = nullptr;
+    mLevel--;
 }
 
 // True when the skeleton tinyxml built has the long containers and placeholders where the
@@ -888,7 +1060,8 @@ KFObject* rootOfDocument(const TiXmlDocument& document, XMLTreeReader* reader, b
 
 // The tree of a document parsed in pieces; *whole is set when it must be parsed whole
 // instead.
-KFObject* readInPieces(const char* text, size_t length, const XMLSkeleton& skeleton, u32* pieceCount, bool* whole) {
+KFObject* readInPieces(const char* text, size_t length, const XMLSkeleton& skeleton, u32* pieceCount,
+                       u32* deepPieceCount, bool* whole) {
     *whole = true;
     TiXmlDocument document;
     // Locations are only for error messages, which nothing reads, and cost a pass over
@@ -911,6 +1084,7 @@ KFObject* readInPieces(const char* text, size_t length, const XMLSkeleton& skele
     }
     reader.parseRemainingPieces();
     *pieceCount = reader.piecesParsed();
+    *deepPieceCount = reader.deepPiecesParsed();
     if (reader.disagrees()) {
         if (tree) {
             tree->release();
@@ -948,15 +1122,20 @@ KFObject* readWhole(const char* source, size_t length) {
 
 // A large document is read in pieces straight from its bytes, each piece copied with the
 // zeros behind it; a small one, or one the pieces do not fit, from one padded copy.
-KFObject* readText(const char* source, size_t length, const XMLTextScan& scan, u32* pieceCount) {
+KFObject* readText(const char* source, size_t length, const XMLTextScan& scan, u32* pieceCount,
+                   u32* deepPieceCount) {
     XMLSkeleton skeleton;
     if (skeleton.build(source, length, scan)) {
         bool whole = false;
         u32 pieces = 0;
-        KFObject* tree = readInPieces(source, length, skeleton, &pieces, &whole);
+        u32 deepPieces = 0;
+        KFObject* tree = readInPieces(source, length, skeleton, &pieces, &deepPieces, &whole);
         if (!whole) {
             if (pieceCount) {
                 *pieceCount = pieces;
+            }
+            if (deepPieceCount) {
+                *deepPieceCount = deepPieces;
             }
             return tree;
         }
@@ -1542,8 +1721,15 @@ KFObject* xmlPropertyListWithData(const KFData* data) {
 }
 
 KFObject* xmlPropertyListWithDataInPieces(const KFData* data, u32 pieceLimit, u32* pieceCount) {
-    if (pieceCount) {
-        *pieceCount = 0;
+    return xmlPropertyListWithDataInShallowPieces(data, pieceLimit, kPieceDepth, pieceCount, nullptr);
+}
+
+KFObject* xmlPropertyListWithDataInShallowPieces(const KFData* data, u32 pieceLimit, u32 pieceDepth, u32* pieceCount,
+                                                 u32* deepPieceCount) {
+    for (u32* count : {pieceCount, deepPieceCount}) {
+        if (count) {
+            *count = 0;
+        }
     }
     if (!data || !data->bytes()) {
         return nullptr;
@@ -1553,18 +1739,18 @@ KFObject* xmlPropertyListWithDataInPieces(const KFData* data, u32 pieceLimit, u3
     // tinyxml stops at the first zero byte, and so does everything here.
     const void* zero = memchr(bytes, 0, data->length());
     size_t length = zero ? size_t(static_cast<const char*>(zero) - bytes) : data->length();
-    XMLTextScan scan(bytes, length, kDocumentDepthLimit, pieceLimit);
+    XMLTextScan scan(bytes, length, kDocumentDepthLimit, pieceLimit, pieceDepth);
     if (scan.deepest() > kDocumentDepthLimit) {
         return nullptr;
     }
     if (scan.blankTexts().empty()) {
-        return readText(bytes, length, scan, pieceCount);
+        return readText(bytes, length, scan, pieceCount, deepPieceCount);
     }
     // The CDATA sections move everything after them, so the new text is scanned again.
     std::string kept = textKeepingBlankTexts(bytes, length, scan.blankTexts());
     size_t keptLength = kept.size() - kTextPadding;
-    XMLTextScan keptScan(kept.c_str(), keptLength, kDocumentDepthLimit, pieceLimit);
-    return readText(kept.c_str(), keptLength, keptScan, pieceCount);
+    XMLTextScan keptScan(kept.c_str(), keptLength, kDocumentDepthLimit, pieceLimit, pieceDepth);
+    return readText(kept.c_str(), keptLength, keptScan, pieceCount, deepPieceCount);
 }
 
 KFData* xmlDataWithPropertyList(const KFObject* root) {
@@ -1588,7 +1774,7 @@ bool parseXMLDocument(const KFData* data, TiXmlDocument* document) {
     keepWhiteSpace();
     const char* bytes = static_cast<const char*>(data->bytes());
     // tinyxml recurses once per level, so the nesting is counted before it parses.
-    XMLTextScan scan(bytes, data->length(), KFPropertyListMaximumDepth, kPieceLimit);
+    XMLTextScan scan(bytes, data->length(), KFPropertyListMaximumDepth, kPieceLimit, 0);
     if (scan.deepest() > KFPropertyListMaximumDepth) {
         return false;
     }

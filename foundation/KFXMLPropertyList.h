@@ -18,6 +18,13 @@ KFObject* xmlPropertyListWithData(const KFData* data);
 // (reading uses 64 KB); pieceCount receives the number of children parsed in runs, 0 when
 // the document was parsed at once. For tests and fuzzers, which pass small limits.
 KFObject* xmlPropertyListWithDataInPieces(const KFData* data, u32 pieceLimit, u32* pieceCount);
+// The same, with each container inside those runs that lies a multiple of pieceDepth
+// elements deep in the document parsed as a piece of its own, so that no piece tinyxml
+// parses is more than pieceDepth levels deep: tinyxml's time for an element grows with its
+// depth in the text it parses. Reading uses 16; 0 makes no such pieces. deepPieceCount
+// receives the number of them parsed.
+KFObject* xmlPropertyListWithDataInShallowPieces(const KFData* data, u32 pieceLimit, u32 pieceDepth, u32* pieceCount,
+                                                 u32* deepPieceCount);
 // An owned data object holding the printed document (never null).
 KFData* xmlDataWithPropertyList(const KFObject* root);
 // Receives a printed document a few kilobytes at a time, in order; false stops the printing.

@@ -778,6 +778,16 @@ KFObject* chainOfDictionaries(int levels) {
     return link;
 }
 
+// A list of `count` chains `levels` deep.
+KFObject* listOfChains(int count, int levels) {
+    KFArray* chains = new KFArray();
+    for (int i = 0; i < count; i++) {
+        Ref<KFObject> chain(chainOfDictionaries(levels));
+        chains->addObject(chain.get());
+    }
+    return chains;
+}
+
 } // namespace
 
 // In a deeply nested document the indentation is most of the bytes; it does not make a
@@ -785,16 +795,97 @@ KFObject* chainOfDictionaries(int levels) {
 // of its own with its leaves as pieces, and the tree is the one a whole parse gives.
 TEST(KFXMLPropertyList, IndentationDoesNotCountTowardsAPiece) {
     const u32 limit = 8000;
-    KFArray* chains = new KFArray();
-    for (int i = 0; i < 4; i++) {
-        Ref<KFObject> chain(chainOfDictionaries(60));
-        chains->addObject(chain.get());
-    }
-    Ref<KFObject> tree(chains);
+    Ref<KFObject> tree(listOfChains(4, 60));
     Ref<KFData> data(xmlDataWithPropertyList(tree.get()));
     ASSERT_GT(data->length(), 4 * limit);
     u32 pieces = 0;
     Ref<KFObject> read(xmlPropertyListWithDataInPieces(data.get(), limit, &pieces));
     EXPECT_TRUE(sameTree(tree.get(), read.get()));
     EXPECT_EQ(pieces, 4u);
+}
+
+namespace {
+
+// Text `levels` dictionaries deep, each holding the next under "next", around `inner`.
+std::string chainText(u32 levels, const std::string& inner) {
+    std::string text;
+    for (u32 i = 0; i < levels; i++) {
+        text += "<dict>\n\t<key>next</key>\n\t";
+    }
+    text += inner;
+    for (u32 i = 0; i < levels; i++) {
+        text += "</dict>\n";
+    }
+    return text;
+}
+
+} // namespace
+
+// Inside the pieces, the containers at every few levels of nesting are parsed as pieces of
+// their own, so that no piece tinyxml parses is deeper than that; whatever that depth, the
+// tree (or the refusal) is the one a parse of the whole document gives.
+TEST(KFXMLPropertyList, DeepContainersReadAsPiecesOfTheirOwnGiveWhatTheWholeDocumentGives) {
+    const std::string chain40 = chainText(40, "<string>end</string>");
+    struct Case {
+        const char* name;
+        std::string items; // the list's items
+        bool reads;
+        u32 deepPieces; // read in pieces of 2,000 bytes and 16 levels
+    } cases[] = {
+        {"shallow", "<dict><key>a</key><integer>1</integer></dict><string>x</string>", true, 0},
+        // The chain's dictionaries lie 3 to 42 elements deep: those at 16 and 32 are pieces.
+        {"a chain past the piece depth", chain40 + "<integer>2</integer>", true, 2},
+        {"chains side by side", chain40 + chain40 + chain40, true, 6},
+        {"arrays and empty containers in a chain",
+         chainText(20, "<array><array/><dict/>" + chainText(20, "<true/>") + "</array>"), true, 2},
+        {"comments, CDATA and blank text in a chain",
+         chainText(30, "<!-- <dict> --><string> </string><![CDATA[<dict>]]>"), true, 2},
+        {"text around and among white space in a chain",
+         chainText(20, "<array><string>\n  padded  \n</string><string a=\"1\">\t\t\t\x0E\t\t\t\t\t</string>"
+                       "<string a=\"1\">\x08\t\t\t\t\t\t\t\t</string><string a=\"1\">\t\t\x1F\t\t\t\t\t\t</string>"
+                       "<string a=\"1\">\t\t\t\t\t\t\t\t\t</string></array>"),
+         true, 1},
+        {"a chain deeper than the maximum depth", chainText(KFPropertyListMaximumDepth + 1, "<true/>"), false, 0},
+        {"an error deep in a chain", chainText(40, "<string>x</strin>"), false, 0},
+        {"a mismatched end tag deep in a chain", chainText(40, "<array></dict>"), false, 0},
+        {"a deep value the tree leaves out", "<dict><key>a</key><integer>1</integer>" + chain40 + "</dict>", true, 2},
+        {"an error in a deep value the tree leaves out",
+         "<dict>" + chainText(40, "<string>x</strin>") + "<key>a</key><true/></dict>", false, 0},
+        {"elements named like placeholders in a chain",
+         chainText(40, "<array><_0/><_2>x</_2><integer>3</integer></array>"), true, 0},
+    };
+    // Makes the list long enough to be read in runs at every limit below.
+    const std::string padding = "<string>" + std::string(4000, 'x') + "</string>";
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Ref<KFData> data(dataWithText(document("<array>" + row.items + padding + "</array>")));
+        Ref<KFObject> whole(xmlPropertyListWithDataInShallowPieces(data.get(), kWholeDocument, 0, nullptr, nullptr));
+        EXPECT_EQ(bool(whole), row.reads);
+        for (u32 limit : {1u, 60u, 2000u}) {
+            for (u32 depth : {1u, 2u, 3u, 16u}) {
+                u32 pieces = 0;
+                u32 deepPieces = 0;
+                Ref<KFObject> read(xmlPropertyListWithDataInShallowPieces(data.get(), limit, depth, &pieces, &deepPieces));
+                EXPECT_TRUE(sameTree(whole.get(), read.get())) << "limit " << limit << ", depth " << depth;
+                if (row.reads && limit == 2000 && depth == 16) {
+                    EXPECT_GT(pieces, 0u);
+                    EXPECT_EQ(deepPieces, row.deepPieces);
+                }
+            }
+        }
+    }
+}
+
+// The benchmark's shape, a list of chains, read as the reader reads large files: each chain
+// is one run, and inside it the dictionaries every 16 levels are pieces of their own.
+TEST(KFXMLPropertyList, ChainsReadInRunsOfShallowPieces) {
+    Ref<KFObject> tree(listOfChains(4, 100));
+    Ref<KFData> data(xmlDataWithPropertyList(tree.get()));
+    u32 pieces = 0;
+    u32 deepPieces = 0;
+    Ref<KFObject> read(xmlPropertyListWithDataInShallowPieces(data.get(), 8000, 16, &pieces, &deepPieces));
+    EXPECT_TRUE(sameTree(tree.get(), read.get()));
+    EXPECT_EQ(pieces, 4u);
+    // Levels 1 to 100 lie 3 to 102 elements deep: 16, 32 ... 96 are pieces, six a chain.
+    EXPECT_EQ(deepPieces, 4u * 6u);
 }
