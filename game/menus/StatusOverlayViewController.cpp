@@ -115,7 +115,7 @@ StatusOverlayViewController::StatusOverlayViewController()
       mItemsButton(nullptr), mMagicButton(nullptr), mEquipmentButton(nullptr), mHealAllButton(nullptr),
       mQuitButton(nullptr), mOptionsButton(nullptr), mScreenLabel(nullptr), mCurrentModeButton(nullptr),
       mCombatantButtons{}, mDismissButton(nullptr), mBackButton(nullptr), mOpenButton(nullptr), mLogButton(nullptr),
-      mQuitList(nullptr), mConfirmList(nullptr), mShownSeconds(-1), mReplacingPages(false) {}
+      mQuitList(nullptr), mConfirmList(nullptr), mListLeavingToQuitButton(nullptr), mShownSeconds(-1), mReplacingPages(false) {}
 
 void StatusOverlayViewController::viewDidLoad() {
     KUViewController::viewDidLoad();
@@ -332,6 +332,10 @@ void StatusOverlayViewController::close() {
 }
 
 void StatusOverlayViewController::willDismissViewController(KUViewController* child, bool animated) {
+    // A quit list still unanswered here was cancelled with the cancel key (which does not tell
+    // the delegate); swept away by a new page, it leaves the focus to that page.
+    if ((child == mQuitList || child == mConfirmList) && !mReplacingPages)
+        mListLeavingToQuitButton = child;
     // However a quit list goes (answered, or swept away with the pages), it is forgotten.
     if (child == mQuitList)
         mQuitList = nullptr;
@@ -348,6 +352,19 @@ void StatusOverlayViewController::update(float elapsed) {
     if (mPageView)
         mPageView->setUserInputEnabled(childViewControllers()->count() > 0);
     updatePlayTimeLabel();
+}
+
+// The focus left with the list goes to the menu's first button (or the open page) as the list
+// goes; a player who cancelled quitting is still on "Save and Quit" and takes up from there.
+void StatusOverlayViewController::didDismissViewController(KUViewController* child, bool animated) {
+    KUViewController::didDismissViewController(child, animated);
+    if (child != mListLeavingToQuitButton)
+        return;
+    mListLeavingToQuitButton = nullptr;
+    if (mQuitList || mConfirmList || !mQuitButton || !isViewLoaded() || !view()->window())
+        return;
+    if (containsFirstResponder() || !firstResponder())
+        makeFirstResponder(mQuitButton);
 }
 
 bool StatusOverlayViewController::becomeFirstResponder() {
@@ -469,11 +486,15 @@ void StatusOverlayViewController::listOverlayDidSelectIndex(ListOverlayViewContr
         mConfirmList = nullptr;
         if (entryIndex == 0)
             quitGame(false);
+        else
+            mListLeavingToQuitButton = list;
         list->cancel();
     }
 }
 
 void StatusOverlayViewController::listOverlayDidCancel(ListOverlayViewController* list) {
+    if (list && (list == mQuitList || list == mConfirmList))
+        mListLeavingToQuitButton = list;
     if (list == mQuitList)
         mQuitList = nullptr;
     if (list == mConfirmList)
