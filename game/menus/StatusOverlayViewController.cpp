@@ -48,6 +48,9 @@ const ModeTitle kModeTitles[] = {{"items", "Inventory"}, {"magic", "Magic"},    
                                  {"quests", "Quest Log"}, {"bestiary", "Bestiary"}, {"options", "Options"},
                                  {"status", "Status"}};
 
+// The main list with the page view shown, for the quit lists standing over it.
+const char* const kListOverMainMode = "listOverMain";
+
 const char* cstr(const KFString& string) {
     return string.cString() ? string.cString() : "";
 }
@@ -456,10 +459,27 @@ ListOverlayViewController* StatusOverlayViewController::presentList(const char* 
     entries.addObject(KFString(second));
     ListOverlayViewController* list = new ListOverlayViewController(KFString(title), entries);
     list->setDelegate(this);
+    if (childViewControllers()->count() == 0)
+        showPageViewOverMainList();
     presentViewController(list, true);
     bool presented = list->parentViewController() == this;
     list->release();
     return presented ? list : nullptr;
+}
+
+// The lists lie in the page view, which the main list's state hides once a page or list has
+// gone: without this a list opened after one would take the keys unseen. The state is the main
+// list's with the page view shown, made on first use.
+void StatusOverlayViewController::showPageViewOverMainList() {
+    KUAnimator* states = animator();
+    if (!states || !mPageView || !states->hasState(KFString("main")))
+        return;
+    KFString mode(kListOverMainMode);
+    if (!states->hasState(mode)) {
+        states->copyState(mode, KFString("main"), states);
+        states->setAlpha(mode, mPageView, 1.0f);
+    }
+    showMode(kListOverMainMode);
 }
 
 namespace {

@@ -119,6 +119,7 @@ private:
     void showMemberSprite(KUView* parent, Combatant* member);
     void showLogAlert();
     ListOverlayViewController* presentList(const char* title, const char* first, const char* second);
+    void showPageViewOverMainList();
     void chooseTargetForSpell(Spell* spell, Combatant* caster);
     void forgetChildren();
     // Whether the cast took place; the box is replaced by the one the message went to.

@@ -58,6 +58,8 @@ protected:
     }
     static KUView* quitButton() { return menu()->view()->viewWithObjectID("quitButton"); }
     static bool menuBare() { return menu() && menu()->childViewControllers()->count() == 0; }
+    // Whether the lists are drawn: they lie in the menu's page view.
+    static bool listsShown() { return menu()->pageView() && menu()->pageView()->alpha() > 0.99f; }
 
     // From the title, with the hand alone, to a new game's map taking keys.
     void startNewGame(Hand& hand) {
@@ -97,6 +99,7 @@ protected:
         hand.press(Press::Confirm);
         ASSERT_TRUE(framesUntil([] { return menu()->quitList() != nullptr; }, 10));
         frames(40);
+        ASSERT_TRUE(listsShown());
     }
 
     // "Quit without save" chosen: the second list up and taking answers.
@@ -130,7 +133,8 @@ const CancelCase kCancelCases[] = {
 
 // However quitting is cancelled, on the keyboard or on a pad, the lists go, the menu stays and
 // the keys are on "Quit": the confirm key opens "Save and Quit" again (on the menu's first
-// button it would open the inventory), and cancelling that leaves them there again. One game
+// button it would open the inventory), drawn as the first time, and cancelling that leaves
+// the keys there again. One game
 // plays every case, the keyboard's first, each from the menu opened afresh.
 TEST_F(StatusOverlayViewControllerKeysTest, CancellingQuittingGivesTheKeysBackToTheQuitButton) {
     std::unique_ptr<Hand> hand(handtest::newHand(false));
@@ -158,6 +162,7 @@ TEST_F(StatusOverlayViewControllerKeysTest, CancellingQuittingGivesTheKeysBackTo
         EXPECT_NE(menu()->quitList(), nullptr) << "the confirm key reaches \"Quit\"";
         EXPECT_EQ(menu()->topChildViewController(), menu()->quitList());
         frames(40);
+        EXPECT_TRUE(listsShown()) << "and the list opened again is drawn, not hidden with the main list's pages";
         hand->press(Press::Cancel);
         ASSERT_TRUE(framesUntil(menuBare, 120));
         frames(10);
