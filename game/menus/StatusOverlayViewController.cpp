@@ -48,6 +48,9 @@ const ModeTitle kModeTitles[] = {{"items", "Inventory"}, {"magic", "Magic"},    
                                  {"quests", "Quest Log"}, {"bestiary", "Bestiary"}, {"options", "Options"},
                                  {"status", "Status"}};
 
+// The main list with the page view shown, for the quit lists standing over it.
+const char* const kListOverMainMode = "listOverMain";
+
 const char* cstr(const KFString& string) {
     return string.cString() ? string.cString() : "";
 }
@@ -115,7 +118,7 @@ StatusOverlayViewController::StatusOverlayViewController()
       mItemsButton(nullptr), mMagicButton(nullptr), mEquipmentButton(nullptr), mHealAllButton(nullptr),
       mQuitButton(nullptr), mOptionsButton(nullptr), mScreenLabel(nullptr), mCurrentModeButton(nullptr),
       mCombatantButtons{}, mDismissButton(nullptr), mBackButton(nullptr), mOpenButton(nullptr), mLogButton(nullptr),
-      mQuitList(nullptr), mConfirmList(nullptr), mShownSeconds(-1), mReplacingPages(false) {}
+      mQuitList(nullptr), mConfirmList(nullptr), mListLeavingToQuitButton(nullptr), mShownSeconds(-1), mReplacingPages(false) {}
 
 void StatusOverlayViewController::viewDidLoad() {
     KUViewController::viewDidLoad();
@@ -332,6 +335,10 @@ void StatusOverlayViewController::close() {
 }
 
 void StatusOverlayViewController::willDismissViewController(KUViewController* child, bool animated) {
+    // A quit list still unanswered here was cancelled with the cancel key (which does not tell
+    // the delegate); swept away by a new page, it leaves the focus to that page.
+    if ((child == mQuitList || child == mConfirmList) && !mReplacingPages)
+        mListLeavingToQuitButton = child;
     // However a quit list goes (answered, or swept away with the pages), it is forgotten.
     if (child == mQuitList)
         mQuitList = nullptr;
@@ -348,6 +355,19 @@ void StatusOverlayViewController::update(float elapsed) {
     if (mPageView)
         mPageView->setUserInputEnabled(childViewControllers()->count() > 0);
     updatePlayTimeLabel();
+}
+
+// The focus left with the list goes to the menu's first button (or the open page) as the list
+// goes; a player who cancelled quitting is still on "Save and Quit" and takes up from there.
+void StatusOverlayViewController::didDismissViewController(KUViewController* child, bool animated) {
+    KUViewController::didDismissViewController(child, animated);
+    if (child != mListLeavingToQuitButton)
+        return;
+    mListLeavingToQuitButton = nullptr;
+    if (mQuitList || mConfirmList || !mQuitButton || !isViewLoaded() || !view()->window())
+        return;
+    if (containsFirstResponder() || !firstResponder())
+        makeFirstResponder(mQuitButton);
 }
 
 bool StatusOverlayViewController::becomeFirstResponder() {
@@ -439,10 +459,27 @@ ListOverlayViewController* StatusOverlayViewController::presentList(const char* 
     entries.addObject(KFString(second));
     ListOverlayViewController* list = new ListOverlayViewController(KFString(title), entries);
     list->setDelegate(this);
+    if (childViewControllers()->count() == 0)
+        showPageViewOverMainList();
     presentViewController(list, true);
     bool presented = list->parentViewController() == this;
     list->release();
     return presented ? list : nullptr;
+}
+
+// The lists lie in the page view, which the main list's state hides once a page or list has
+// gone: without this a list opened after one would take the keys unseen. The state is the main
+// list's with the page view shown, made on first use.
+void StatusOverlayViewController::showPageViewOverMainList() {
+    KUAnimator* states = animator();
+    if (!states || !mPageView || !states->hasState(KFString("main")))
+        return;
+    KFString mode(kListOverMainMode);
+    if (!states->hasState(mode)) {
+        states->copyState(mode, KFString("main"), states);
+        states->setAlpha(mode, mPageView, 1.0f);
+    }
+    showMode(kListOverMainMode);
 }
 
 namespace {
@@ -469,11 +506,15 @@ void StatusOverlayViewController::listOverlayDidSelectIndex(ListOverlayViewContr
         mConfirmList = nullptr;
         if (entryIndex == 0)
             quitGame(false);
+        else
+            mListLeavingToQuitButton = list;
         list->cancel();
     }
 }
 
 void StatusOverlayViewController::listOverlayDidCancel(ListOverlayViewController* list) {
+    if (list && (list == mQuitList || list == mConfirmList))
+        mListLeavingToQuitButton = list;
     if (list == mQuitList)
         mQuitList = nullptr;
     if (list == mConfirmList)

@@ -99,6 +99,8 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void willDismissViewController(KUViewController* child, bool animated) override;
+    // A quit list that goes without ending the game gives the focus back to "Save and Quit".
+    void didDismissViewController(KUViewController* child, bool animated) override;
     bool becomeFirstResponder() override;
     void performAction(KFObject* sender, u32 controlEvents) override;
     void keyDown(u32 keyCode, u32 modifierFlags) override;
@@ -117,6 +119,7 @@ private:
     void showMemberSprite(KUView* parent, Combatant* member);
     void showLogAlert();
     ListOverlayViewController* presentList(const char* title, const char* first, const char* second);
+    void showPageViewOverMainList();
     void chooseTargetForSpell(Spell* spell, Combatant* caster);
     void forgetChildren();
     // Whether the cast took place; the box is replaced by the one the message went to.
@@ -144,6 +147,9 @@ private:
     // The two quit lists while they are up (not retained; cleared when they answer).
     ListOverlayViewController* mQuitList;
     ListOverlayViewController* mConfirmList;
+    // The quit list leaving with the game going on, whose going hands the focus back to the
+    // quit button (only compared, never used).
+    KUViewController* mListLeavingToQuitButton;
     // The seconds the time label shows; below zero until it shows any.
     long long mShownSeconds;
     // While a new page sends the others away: their going is no return to the main list.

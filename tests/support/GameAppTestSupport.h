@@ -3,6 +3,7 @@
 // each test from empty game settings and no screens, makes the game's application on demand
 // and, afterwards, takes away everything the application installs process-wide (its windows,
 // its key observation, its bundles, its search paths, its music).
+#include <functional>
 #include <initializer_list>
 
 #include "app/audio/AudioEngine.h"
@@ -12,6 +13,7 @@
 #include "foundation/KFMessageDispatcher.h"
 #include "foundation/KFSettings.h"
 #include "game/flow/GameViewControllerTestSupport.h"
+#include "game/flow/MainMenuViewController.h"
 #include "game/flow/VaelmoorApplication.h"
 #include "graphics/KGTexture.h"
 #include "support/GLTestContext.h"
@@ -109,6 +111,36 @@ protected:
         for (u32 i = 0; i < count; i++) {
             mApplication->update(kGameStep);
         }
+    }
+
+    // Frames as the main loop runs them: the update, then the main screen drawn (which lays
+    // out what changed).
+    void frames(int count) {
+        for (int i = 0; i < count; i++) {
+            step(1);
+            mApplication->drawScreen(0);
+        }
+    }
+    // Frames until the condition holds, at most the given count; whether it held.
+    bool framesUntil(const std::function<bool()>& holds, int most = 600) {
+        for (int i = 0; i < most && !holds(); i++) {
+            frames(1);
+        }
+        return holds();
+    }
+
+    // The application started and played to its title screen, past the title's first second
+    // (which takes no confirm). The press given, made while the maker's splash shows, puts the
+    // player's device in charge of the focus. Whether the title came.
+    bool startAtTitleScreen(const std::function<void()>& firstPress) {
+        startApplication();
+        frames(10);
+        firstPress();
+        if (!framesUntil([&] { return dynamic_cast<MainMenuViewController*>(topController()) != nullptr; })) {
+            return false;
+        }
+        frames(70);
+        return true;
     }
 
     KUNavigationController* navigation() const {

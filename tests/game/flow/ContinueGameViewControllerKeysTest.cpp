@@ -1,64 +1,23 @@
 // The continue screen played from the title with keys alone, as the game runs: the load list
 // over the save menu keeps the keys after each of its prompts goes, whichever key or pad button
 // answered it, and the cancel key then leaves the list for the save menu it came from.
-#include <functional>
 #include <memory>
 #include <string>
 
-#include "app/input/Controller.h"
 #include "app/save/SaveManager.h"
 #include "app/save/SaveManagerViewController.h"
 #include "app/save/SaveManager_Standard.h"
 #include "game/flow/ContinueGameViewController.h"
-#include "game/flow/MainMenuViewController.h"
 #include "support/FileTestSupport.h"
 #include "support/GameAppTestSupport.h"
-#include "support/KeyboardTestSupport.h"
+#include "support/HandTestSupport.h"
 #include "ui/KUAlertView.h"
 #include "ui/KUTableView.h"
 
 namespace {
 
-// What the player does, on one device.
-enum class Press { Confirm, Cancel, Down };
-
-// A hand on the keyboard (SDL's key events through the input bridge) or on a pad in player
-// 0's hands (its buttons through the controller registry), for as long as it lives.
-class Hand {
-public:
-    virtual ~Hand() = default;
-    virtual void press(Press what) = 0;
-};
-
-class KeyboardHand : public Hand {
-public:
-    void press(Press what) override {
-        keytest::typeKey(what == Press::Confirm ? SDLK_RETURN : what == Press::Cancel ? SDLK_ESCAPE : SDLK_DOWN);
-    }
-
-private:
-    keytest::KeyboardInHand mKeyboard;
-};
-
-// B confirms and A cancels, as the README's table of controls says.
-class PadHand : public Hand {
-public:
-    PadHand() : mPad(new Controller(-29, 0)) {
-        addController(mPad, 0);
-        mPad->release();
-    }
-    ~PadHand() override { removeController(mPad); }
-    void press(Press what) override {
-        u32 code = what == Press::Confirm  ? ControllerButtonB
-                   : what == Press::Cancel ? ControllerButtonA
-                                           : ControllerButtonDown;
-        mPad->buttonChanged(code, true);
-        mPad->buttonChanged(code, false);
-    }
-
-private:
-    Controller* mPad;
-};
+using handtest::Hand;
+using handtest::Press;
 
 class ContinueGameViewControllerKeysTest : public GameAppTest {
 protected:
@@ -71,22 +30,6 @@ protected:
         for (s32 slot : {-1, 1, 2}) {
             removeTree(textOf(SaveManager::pathForFileName(SaveManager::fileNameForSlot(slot))));
         }
-    }
-
-    // Frames as the main loop runs them: the update, then the main screen drawn (which lays
-    // out what changed).
-    void frames(int count) {
-        for (int i = 0; i < count; i++) {
-            step(1);
-            mApplication->drawScreen(0);
-        }
-    }
-    // Frames until the condition holds, at most the given count; whether it held.
-    bool framesUntil(const std::function<bool()>& holds, int most = 600) {
-        for (int i = 0; i < most && !holds(); i++) {
-            frames(1);
-        }
-        return holds();
     }
 
     ContinueGameViewController* continueScreen() const {
@@ -107,13 +50,7 @@ protected:
 
     // From the title, with the hand alone, to the load list with its first row selected.
     void openLoadList(Hand& hand) {
-        startApplication();
-        // The first press, while the maker's splash shows, puts the hand in charge of the focus.
-        frames(10);
-        hand.press(Press::Down);
-        ASSERT_TRUE(framesUntil([&] { return dynamic_cast<MainMenuViewController*>(topController()) != nullptr; }));
-        // Past the title's first second, which takes no confirm.
-        frames(70);
+        ASSERT_TRUE(startAtTitleScreen([&] { hand.press(Press::Down); }));
         hand.press(Press::Confirm);
         ASSERT_TRUE(framesUntil([&] { return continueScreen() && !navigation()->isTransitioning(); }));
         frames(40);
@@ -149,7 +86,7 @@ class EmptySlotPromptAnswers : public ContinueGameViewControllerKeysTest,
 // not reach the save menu hidden under the list, which would leave for the title).
 TEST_P(EmptySlotPromptAnswers, TheLoadListKeepsTheKeysAfterThePromptGoes) {
     const AnswerCase& c = GetParam();
-    std::unique_ptr<Hand> hand(c.pad ? static_cast<Hand*>(new PadHand()) : new KeyboardHand());
+    std::unique_ptr<Hand> hand(handtest::newHand(c.pad));
     ASSERT_NO_FATAL_FAILURE(openLoadList(*hand));
     ASSERT_NO_FATAL_FAILURE(openEmptySlotPrompt(*hand));
     hand->press(c.answer);
