@@ -879,19 +879,25 @@ private:
         return true;
     }
 
-    // Children are written first; the container's own bytes start where they end.
+    static void gatherEntry(KFObject* key, KFObject* value, void* context) {
+        static_cast<std::vector<const KFObject*>*>(context)->push_back(key);
+        static_cast<std::vector<const KFObject*>*>(context)->push_back(value);
+    }
+
+    // Children are written first; the container's own bytes start where they end. The keys
+    // and values come in the order of the dictionary's keys, taken with their values in one
+    // walk rather than looked up again.
     bool encodeDictionary(const KFDictionary* dictionary, u32 depth, u32* start) {
-        KFArray keys = dictionary->allKeys();
-        u32 count = keys.count();
+        std::vector<const KFObject*> entries;
+        entries.reserve(size_t(dictionary->count()) * 2);
+        dictionary->visitEntries(gatherEntry, &entries);
+        u32 count = u32(entries.size() / 2);
         size_t base = mReferences.size();
-        for (u32 i = 0; i < count; i++) {
-            if (!writeReference(keys.objectAtIndex(i), depth + 1)) {
-                return false;
-            }
-        }
-        for (u32 i = 0; i < count; i++) {
-            if (!writeReference(dictionary->objectForKey(keys.objectAtIndex(i)), depth + 1)) {
-                return false;
+        for (u32 pass = 0; pass < 2; pass++) {
+            for (u32 i = 0; i < count; i++) {
+                if (!writeReference(entries[2 * i + pass], depth + 1)) {
+                    return false;
+                }
             }
         }
         *start = mBytes.size();

@@ -233,10 +233,16 @@ KFArray KFDictionary::allKeys() const {
     return keys;
 }
 
-// The entries are walked where they lie in their blocks rather than bucket by bucket: a
-// large dictionary's entries, and the keys and values made as they were added, are then met
-// in memory order instead of at random.
 void KFDictionary::visitEntries(KFDictionaryEntryVisitor visit, void* context) const {
+    Table* t = table();
+    for (u32 b = 0; b < t->bucketCount; b++) {
+        for (Entry* e = t->buckets[b]; e; e = e->next) {
+            visit(e->key, e->value, context);
+        }
+    }
+}
+
+void KFDictionary::visitEntriesInMemoryOrder(KFDictionaryEntryVisitor visit, void* context) const {
     Table* t = table();
     for (EntryBlock* block = poolAfter(t, sizeof(Table))->blocks; block; block = block->next) {
         for (u32 i = 0; i < block->used; i++) {

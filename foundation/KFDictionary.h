@@ -36,10 +36,13 @@ public:
 
     virtual u32 count() const;
     virtual KFArray allKeys() const;
-    // Hands each key with its value to the visitor, without a lookup a key, in an order of
-    // the table's own (not that of allKeys): how writers walk a large dictionary. The
-    // visitor must not change it.
+    // Hands each key with its value to the visitor, in the order of allKeys, without a
+    // lookup a key: how writers walk a large dictionary. The visitor must not change it.
     virtual void visitEntries(KFDictionaryEntryVisitor visit, void* context) const;
+    // The same in the order the entries lie in memory, which follows the order they were
+    // made in: for a writer that sorts the entries itself, a large dictionary's entries, and
+    // the keys and values made as they were added, are then met in turn instead of at random.
+    virtual void visitEntriesInMemoryOrder(KFDictionaryEntryVisitor visit, void* context) const;
     virtual KFObject* anyObject() const;
     virtual KFObject* randomObject() const;
     virtual KFObject* objectForKey(const KFObject* key) const;

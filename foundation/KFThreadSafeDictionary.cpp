@@ -36,6 +36,10 @@ void KFThreadSafeDictionary::visitEntries(KFDictionaryEntryVisitor visit, void* 
     withLock(mMutex, [&] { KFDictionary::visitEntries(visit, context); });
 }
 
+void KFThreadSafeDictionary::visitEntriesInMemoryOrder(KFDictionaryEntryVisitor visit, void* context) const {
+    withLock(mMutex, [&] { KFDictionary::visitEntriesInMemoryOrder(visit, context); });
+}
+
 KFObject* KFThreadSafeDictionary::anyObject() const {
     return withLock(mMutex, [&] { return KFDictionary::anyObject(); });
 }

@@ -18,6 +18,7 @@ public:
     u32 count() const override;
     KFArray allKeys() const override;
     void visitEntries(KFDictionaryEntryVisitor visit, void* context) const override;
+    void visitEntriesInMemoryOrder(KFDictionaryEntryVisitor visit, void* context) const override;
     KFObject* anyObject() const override;
     KFObject* randomObject() const override;
     KFObject* objectForKey(const KFObject* key) const override;

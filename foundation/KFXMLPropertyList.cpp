@@ -17,6 +17,7 @@
 #include "foundation/KFArray.h"
 #include "foundation/KFData.h"
 #include "foundation/KFDictionary.h"
+#include "foundation/KFInlineString.h"
 #include "foundation/KFNull.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
@@ -136,6 +137,10 @@ bool startTagNamed(const char* p, const char* close, const char* name) {
 }
 
 bool isContainerTag(const char* p, const char* end) {
+    // Most tags are leaves: their first letter tells them apart at once.
+    if (end - p < 2 || (p[1] != 'p' && p[1] != 'd' && p[1] != 'a')) {
+        return false;
+    }
     for (const char* name : {"plist", "dict", "array"}) {
         const char* after = p + 1 + strlen(name);
         if (startsWith(p + 1, end, name) && after < end &&
@@ -157,11 +162,11 @@ struct Markup {
 // values may hold '>' and '/'.
 Markup markupAt(const char* p, const char* end) {
     const void* close = nullptr;
-    if (startsWith(p, end, "<!--")) {
+    if (end - p > 1 && p[1] == '!' && startsWith(p, end, "<!--")) {
         close = memmem(p + 4, size_t(end - p - 4), "-->", 3);
         return {Markup::kOther, close ? static_cast<const char*>(close) + 3 : nullptr};
     }
-    if (startsWith(p, end, "<![CDATA[")) {
+    if (end - p > 1 && p[1] == '!' && startsWith(p, end, "<![CDATA[")) {
         close = memmem(p + 9, size_t(end - p - 9), "]]>", 3);
         return {Markup::kOther, close ? static_cast<const char*>(close) + 3 : nullptr};
     }
@@ -317,7 +322,8 @@ private:
     }
 
     void noteBlankText(const char* tag, const char* close) {
-        if (!startTagNamed(tag, close, "string") && !startTagNamed(tag, close, "key")) {
+        if ((tag[1] != 's' && tag[1] != 'k') ||
+            (!startTagNamed(tag, close, "string") && !startTagNamed(tag, close, "key"))) {
             return;
         }
         const char* end = skipBlankText(close + 1, mEnd);
@@ -820,6 +826,13 @@ private:
         }
     }
 
+    // A document's strings are many and short: each is made in one allocation with its
+    // buffer and bytes rather than three.
+    static KFString* newStringWithText(const char* text) {
+        KFString* string = KFInlineString::newString(text, u32(strnlen(text, 0xFFFFFFFEu)), KFStringEncodingDetect);
+        return string ? string : new KFString(text);
+    }
+
     KFObject* objectWithOwnElement(const TiXmlElement* element, u32 depth, bool hollow) {
         const char* text = element->GetText();
         switch (elementKind(element->Value())) {
@@ -828,7 +841,7 @@ private:
         case kArrayElement:
             return arrayWithElement(element, depth, hollow);
         case kStringElement:
-            return text ? new KFString(text) : new KFString();
+            return text ? newStringWithText(text) : new KFString();
         case kDataElement:
             return dataWithText(text);
         case kRealElement:
@@ -921,7 +934,7 @@ private:
             found->second->retain();
             return found->second;
         }
-        KFString* key = new KFString(text.c_str());
+        KFString* key = newStringWithText(text.c_str());
         if (mKeys.size() < kSharedKeyLimit) {
             key->retain();
             mKeys.emplace(text, key);
@@ -1420,7 +1433,7 @@ private:
         // then sorted, and written in the keys' order with the next ones asked for ahead.
         std::vector<Entry> entries;
         entries.reserve(dictionary->count());
-        dictionary->visitEntries(gatherEntry, &entries);
+        dictionary->visitEntriesInMemoryOrder(gatherEntry, &entries);
         if (entries.empty()) {
             writeEmpty("dict");
             return;

@@ -6,7 +6,7 @@
 # - whole process against whole process, as a user runs them: bench/plist_convert and
 #   plistutil each converting the file, started in turn, medians of the wall time, of the
 #   CPU time in user mode and of the peak resident memory the kernel accounts for the process
-#   (scripts/measure_process.py, to the microsecond). The 2 MB document is converted
+#   (bench/measure_process, to the microsecond). The 2 MB document is converted
 #   RUNS times; then, LARGE_RUNS times each, the shapes bench/plist_shapes writes: lists of
 #   20,000, 55,000 and 87,000 item records (18, 49 and 78 MB of XML) and lists of 150 and
 #   1,500 chains 400 levels deep (65 and 650 MB of XML, most of it indentation), and the flat
@@ -21,7 +21,7 @@ build=build/release
 runs=${RUNS:-15}
 largeRuns=${LARGE_RUNS:-3}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVX_TESTS=OFF -DKVX_BENCH=ON >/dev/null
-cmake --build "$build" --target bench_foundation plist_convert plist_shapes >/dev/null
+cmake --build "$build" --target bench_foundation plist_convert plist_shapes measure_process >/dev/null
 convert=$build/bench/plist_convert
 shapes=$build/bench/plist_shapes
 
@@ -48,7 +48,7 @@ prepare() {
 
 # One run: "<wall seconds> <peak KB> <user CPU seconds> <system CPU seconds>".
 measure() {
-    python3 scripts/measure_process.py "$@"
+    "$build/bench/measure_process" "$@"
 }
 
 median() {

@@ -420,10 +420,33 @@ TEST_F(KFDictionaryTest, EnumerationWalksTableOrderAndStopsAtTheEnd) {
     EXPECT_EQ(describe(*dictionary.enumerationFirstKey()), "c");
 }
 
-// Writers walk the entries instead of looking each key up: every key in the table comes
-// once with its own value, and an entry removed (its place then taken by a later key) is
-// never met, before or after its place is used again.
-TEST_F(KFDictionaryTest, VisitingEntriesGivesEachKeyOnceWithItsValue) {
+// Writers walk the entries instead of looking each key up: every key comes with its own
+// value, in the order allKeys gives.
+TEST_F(KFDictionaryTest, VisitingEntriesGivesEachKeyWithItsValueInKeyOrder) {
+    for (const char* keys : {"", "ab,ig,c", "a,b,c,d,e,f,g,h,i,j,k,l"}) {
+        SCOPED_TRACE(keys);
+        KFDictionary dictionary;
+        insertKeys(dictionary, keys);
+        std::vector<std::pair<std::string, std::string>> visited;
+        dictionary.visitEntries(
+            [](KFObject* key, KFObject* value, void* context) {
+                static_cast<std::vector<std::pair<std::string, std::string>>*>(context)->emplace_back(
+                    describe(*key), describe(*value));
+            },
+            &visited);
+        KFArray order = dictionary.allKeys();
+        ASSERT_EQ(visited.size(), order.count());
+        for (u32 i = 0; i < order.count(); i++) {
+            EXPECT_EQ(visited[i].first, describe(*order.objectAtIndex(i)));
+            EXPECT_EQ(visited[i].second, "=" + visited[i].first);
+        }
+    }
+}
+
+// In memory order, every key in the table comes once with its own value, and an entry
+// removed (its place then taken by a later key) is never met, before or after its place is
+// used again.
+TEST_F(KFDictionaryTest, VisitingEntriesInMemoryOrderGivesEachKeyOnceWithItsValue) {
     struct Case {
         const char* inserted;
         const char* removed;
@@ -446,7 +469,7 @@ TEST_F(KFDictionaryTest, VisitingEntriesGivesEachKeyOnceWithItsValue) {
         }
         insertKeys(dictionary, c.insertedAfter);
         std::vector<std::pair<std::string, std::string>> visited;
-        dictionary.visitEntries(
+        dictionary.visitEntriesInMemoryOrder(
             [](KFObject* key, KFObject* value, void* context) {
                 static_cast<std::vector<std::pair<std::string, std::string>>*>(context)->emplace_back(
                     describe(*key), describe(*value));

@@ -33,6 +33,10 @@ const LockedOperation kLockedOperations[] = {
     {"allKeys", [](KFThreadSafeDictionary& d, KFObject*) { d.allKeys(); }},
     {"visitEntries",
      [](KFThreadSafeDictionary& d, KFObject*) { d.visitEntries([](KFObject*, KFObject*, void*) {}, nullptr); }},
+    {"visitEntriesInMemoryOrder",
+     [](KFThreadSafeDictionary& d, KFObject*) {
+         d.visitEntriesInMemoryOrder([](KFObject*, KFObject*, void*) {}, nullptr);
+     }},
     {"anyObject", [](KFThreadSafeDictionary& d, KFObject*) { d.anyObject(); }},
     {"randomObject", [](KFThreadSafeDictionary& d, KFObject*) { d.randomObject(); }},
     {"objectForKey object", [](KFThreadSafeDictionary& d, KFObject* k) { d.objectForKey(k); }},
