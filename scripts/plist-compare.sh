@@ -5,8 +5,8 @@
 #   document of item records;
 # - whole process against whole process, as a user runs them: bench/plist_convert and
 #   plistutil each converting the file, started in turn, medians of the wall time, of the
-#   CPU time in user mode and of the peak resident memory the kernel accounts for the process
-#   (bench/measure_process, to the microsecond). The 2 MB document is converted
+#   CPU time (user and system together, and the user part alone) and of the peak resident
+#   memory the kernel accounts for the process (bench/measure_process, to the microsecond). The 2 MB document is converted
 #   RUNS times; then, LARGE_RUNS times each, the shapes bench/plist_shapes writes: lists of
 #   20,000, 55,000 and 87,000 item records (18, 49 and 78 MB of XML) and lists of 150 and
 #   1,500 chains 400 levels deep (65 and 650 MB of XML, most of it indentation), and the flat
@@ -65,20 +65,27 @@ compare() {
         measure "$convert" -i "$engineInput" -o "$work/out.engine" -f "$format" >>"$work/engine.runs"
         measure plistutil -i "$plistutilInput" -o "$work/out.plistutil" -f "$format" >>"$work/plistutil.runs"
     done
-    local engineWall plistutilWall enginePeak plistutilPeak engineCPU plistutilCPU
+    local engineWall plistutilWall enginePeak plistutilPeak engineCPU plistutilCPU engineUser plistutilUser
     engineWall=$(cut -d' ' -f1 "$work/engine.runs" | median)
     plistutilWall=$(cut -d' ' -f1 "$work/plistutil.runs" | median)
     enginePeak=$(cut -d' ' -f2 "$work/engine.runs" | median)
     plistutilPeak=$(cut -d' ' -f2 "$work/plistutil.runs" | median)
-    engineCPU=$(cut -d' ' -f3 "$work/engine.runs" | median)
-    plistutilCPU=$(cut -d' ' -f3 "$work/plistutil.runs" | median)
+    # CPU is user and system time together: the kernel splits a process's time between the
+    # two by sampling, too coarsely for a tenth of a second, while their sum is exact; and the
+    # kernel's work (page faults, reads) is done for the process. The user part is shown too.
+    engineCPU=$(awk '{ print $3 + $4 }' "$work/engine.runs" | median)
+    plistutilCPU=$(awk '{ print $3 + $4 }' "$work/plistutil.runs" | median)
+    engineUser=$(cut -d' ' -f3 "$work/engine.runs" | median)
+    plistutilUser=$(cut -d' ' -f3 "$work/plistutil.runs" | median)
     awk -v n="$name" -v ew="$engineWall" -v pw="$plistutilWall" -v ep="$enginePeak" -v pp="$plistutilPeak" \
-        -v ec="$engineCPU" -v pc="$plistutilCPU" 'BEGIN {
+        -v ec="$engineCPU" -v pc="$plistutilCPU" -v eu="$engineUser" -v pu="$plistutilUser" 'BEGIN {
         # A conversion too short to count takes a millisecond.
         if (ec < 0.001) ec = 0.001
         if (pc < 0.001) pc = 0.001
-        printf "%-26s %8.3f s %8.3f s %6.2f   %7.3f s %7.3f s %6.2f   %7.1f MB %7.1f MB %6.2f\n", n, ew, pw, ew / pw,
-            ec, pc, ec / pc, ep / 1024, pp / 1024, ep / pp
+        if (eu < 0.001) eu = 0.001
+        if (pu < 0.001) pu = 0.001
+        printf "%-26s %8.3f s %8.3f s %6.2f   %7.3f s %7.3f s %6.2f   %7.1f MB %7.1f MB %6.2f   %7.3f s %7.3f s %6.2f\n",
+            n, ew, pw, ew / pw, ec, pc, ec / pc, ep / 1024, pp / 1024, ep / pp, eu, pu, eu / pu
     }'
 }
 
@@ -97,9 +104,10 @@ prepare records2600
 echo "engine binary to XML gives back the document byte for byte"
 
 echo "== whole process, plist_convert against plistutil $(plistutil --version 2>/dev/null | head -1), medians of $runs runs each (large shapes: $largeRuns)"
-printf '%-26s %10s %10s %6s   %9s %9s %6s   %10s %10s %6s\n' "conversion" "engine" "plistutil" "ratio" "engine" \
-    "plistutil" "ratio" "engine" "plistutil" "ratio"
-printf '%-26s %10s %10s %6s   %9s %9s %6s   %10s %10s %6s\n' "" "wall" "wall" "" "CPU" "CPU" "" "peak" "peak" ""
+printf '%-26s %10s %10s %6s   %9s %9s %6s   %10s %10s %6s   %9s %9s %6s\n' "conversion" "engine" "plistutil" "ratio" \
+    "engine" "plistutil" "ratio" "engine" "plistutil" "ratio" "engine" "plistutil" "ratio"
+printf '%-26s %10s %10s %6s   %9s %9s %6s   %10s %10s %6s   %9s %9s %6s\n' "" "wall" "wall" "" "CPU" "CPU" "" "peak" "peak" "" \
+    "user" "user" ""
 both records2600 "$runs"
 if [ "${LARGE:-1}" != 0 ]; then
     for count in 20000 55000 87000; do
