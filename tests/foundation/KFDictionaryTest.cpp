@@ -51,6 +51,22 @@ void insertKeys(KFDictionary& dictionary, const char* keys) {
     }
 }
 
+// Each (key, value) pair, described, as the visit of the table's order or of memory order
+// hands them over.
+std::vector<std::pair<std::string, std::string>> visitedEntries(const KFDictionary& dictionary, bool memoryOrder) {
+    std::vector<std::pair<std::string, std::string>> visited;
+    KFDictionaryEntryVisitor record = [](KFObject* key, KFObject* value, void* context) {
+        static_cast<std::vector<std::pair<std::string, std::string>>*>(context)->emplace_back(describe(*key),
+                                                                                               describe(*value));
+    };
+    if (memoryOrder) {
+        dictionary.visitEntriesInMemoryOrder(record, &visited);
+    } else {
+        dictionary.visitEntries(record, &visited);
+    }
+    return visited;
+}
+
 std::string keysInEnumerationOrder(KFDictionary& dictionary) {
     std::string text;
     for (KFObject* key = dictionary.enumerationFirstKey(); key; key = dictionary.enumerationNextKey()) {
@@ -427,13 +443,7 @@ TEST_F(KFDictionaryTest, VisitingEntriesGivesEachKeyWithItsValueInKeyOrder) {
         SCOPED_TRACE(keys);
         KFDictionary dictionary;
         insertKeys(dictionary, keys);
-        std::vector<std::pair<std::string, std::string>> visited;
-        dictionary.visitEntries(
-            [](KFObject* key, KFObject* value, void* context) {
-                static_cast<std::vector<std::pair<std::string, std::string>>*>(context)->emplace_back(
-                    describe(*key), describe(*value));
-            },
-            &visited);
+        std::vector<std::pair<std::string, std::string>> visited = visitedEntries(dictionary, false);
         KFArray order = dictionary.allKeys();
         ASSERT_EQ(visited.size(), order.count());
         for (u32 i = 0; i < order.count(); i++) {
@@ -468,13 +478,7 @@ TEST_F(KFDictionaryTest, VisitingEntriesInMemoryOrderGivesEachKeyOnceWithItsValu
             dictionary.removeObjectForKey(KFString(key.c_str()));
         }
         insertKeys(dictionary, c.insertedAfter);
-        std::vector<std::pair<std::string, std::string>> visited;
-        dictionary.visitEntriesInMemoryOrder(
-            [](KFObject* key, KFObject* value, void* context) {
-                static_cast<std::vector<std::pair<std::string, std::string>>*>(context)->emplace_back(
-                    describe(*key), describe(*value));
-            },
-            &visited);
+        std::vector<std::pair<std::string, std::string>> visited = visitedEntries(dictionary, true);
         std::vector<std::string> visitedKeys;
         for (const auto& entry : visited) {
             EXPECT_EQ(entry.second, "=" + entry.first);
