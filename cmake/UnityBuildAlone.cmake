@@ -21,7 +21,6 @@ set(KVX_UNITY_ALONE
   game/flow/GameSaveData.cpp
   game/flow/GameViewControllerMovement.cpp
   game/flow/MainMenuViewController.cpp
-  game/flow/ScreenHandlerInstallation.cpp
   game/flow/ScriptHandler.cpp
   game/flow/ScriptMenuFunctions.cpp
   game/flow/ScriptOverlayFunctions.cpp

@@ -157,6 +157,7 @@ void GameViewController::initializeGame(KFDictionary* saveData, bool skipDefault
     mIsUnderRoof = false;
     mQuitRequested = false;
     mQuitWithAutosave = false;
+    mQuitSaved = false;
     mHiddenUnderOverlay = false;
     mPlayTime = 0.0;
     mStatusIdleTime = 0.0f;
@@ -276,6 +277,15 @@ void GameViewController::showStatus() {
 void GameViewController::requestQuit(bool withAutosave) {
     mQuitRequested = true;
     mQuitWithAutosave = withAutosave;
+    mQuitSaved = false;
+}
+
+bool GameViewController::saveAndQuit() {
+    if (!autosaveNow())
+        return false;
+    requestQuit(true);
+    mQuitSaved = true;
+    return true;
 }
 
 void GameViewController::resetControls() {
@@ -1084,10 +1094,10 @@ void GameViewController::performQuit() {
     if (mSaveData) {
         SaveManager* saves = SaveManager::sharedManager();
         // The automatic save takes the game as it stands now, not as the last map opened it.
-        if (mQuitWithAutosave)
-            autosave(nullptr);
-        else
+        if (!mQuitWithAutosave)
             saves->setAutosave(nullptr);
+        else if (!mQuitSaved)
+            autosave(nullptr);
         mQuitRequested = false;
         AudioEngine::sharedEngine()->stopMusic();
     }

@@ -125,6 +125,19 @@ void GameViewController::autosave(const char* entrance) {
     }
 }
 
+bool GameViewController::autosaveNow() {
+    if (!mSaveData || battleOnSecondScreen()) {
+        return true;
+    }
+    KFData* data = updatedSaveData(GameSaveData::kModeUpdate, nullptr, KFString(""));
+    if (!data) {
+        return true;
+    }
+    bool landed = SaveManager::sharedManager()->setAutosave(data);
+    data->release();
+    return landed;
+}
+
 void GameViewController::reloadSaveData() {
     if (!mSaveData) {
         return;

@@ -86,6 +86,7 @@ private:
     void buy();
     void sell();
     void equip();
+    void putOn(Combatant* wearer, Item* item);
     void updateMoneyLabel();
     void updatePriceLabel(AmountView* picker);
     KFArray wearers(Item* item) const;

@@ -490,6 +490,12 @@ void quitGame(bool saveFirst) {
         game->requestQuit(saveFirst);
 }
 
+// The game ends once its save has landed; false (the game goes on) when it did not.
+bool saveAndQuitGame() {
+    MenuHost* game = MenuHost::currentHost();
+    return !game || game->saveAndQuit();
+}
+
 } // namespace
 
 void StatusOverlayViewController::listOverlayDidSelectIndex(ListOverlayViewController* list, s32 entryIndex) {
@@ -497,9 +503,11 @@ void StatusOverlayViewController::listOverlayDidSelectIndex(ListOverlayViewContr
         return;
     if (list == mQuitList) {
         mQuitList = nullptr;
-        if (entryIndex == 0)
-            quitGame(true);
-        else
+        // A save the store refused leaves the player here, told so (the file system's alert),
+        // to try again or to quit without it: everything since the last save would be lost.
+        if (entryIndex == 0 && !saveAndQuitGame())
+            mQuitList = presentList("Not saved!", "Retry", "Quit without save");
+        else if (entryIndex != 0)
             mConfirmList = presentList("Progress will be lost!", "Quit without save", "Cancel");
         list->cancel();
     } else if (list == mConfirmList) {

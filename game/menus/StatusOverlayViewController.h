@@ -69,7 +69,8 @@ public:
     // Antidote for the poisoned, then the healing spells, strongest first, on every member.
     virtual void healAll();
 
-    // "Save and Quit": "Quick save" or "Quit without save", the latter asked once more.
+    // "Save and Quit": "Quick save" or "Quit without save", the latter asked once more. A quick
+    // save that did not land keeps the game and offers "Retry" or "Quit without save".
     virtual void showQuitList();
     void listOverlayDidSelectIndex(ListOverlayViewController* list, s32 entryIndex) override;
     void listOverlayDidCancel(ListOverlayViewController* list) override;

@@ -171,6 +171,33 @@ TEST_F(InventoryTest, AWeaponIsPutOnByWhoMayWieldItAndRefusedOtherwise) {
     EXPECT_EQ(mSounds.played(), std::vector<std::string>{"sfxMenuInvalid"});
 }
 
+// What comes off goes back into the bag: with the bag holding the most it can of the worn piece,
+// neither another piece nor taking it off is done, and the player hears why.
+TEST_F(InventoryTest, AWornPieceTheBagIsFullOfStaysOn) {
+    for (bool takeOff : {false, true}) {
+        SCOPED_TRACE(takeOff ? "taken off" : "another put on");
+        Item* stick = item("stick");
+        ASSERT_NE(stick, nullptr);
+        mMembers[0]->setWeapon(stick);
+        ASSERT_EQ(mMembers[0]->weapon(), stick);
+        rulestest::Owned<KFDictionary> bag(rulestest::dictionaryFromText(
+            "{\"items\": [{\"item\": \"sword\", \"count\": 1}, {\"item\": \"stick\", \"count\": 2147483647}]}"));
+        mParty->inventory()->restoreState(bag);
+        InventoryViewController* inventory = present(mMembers[0], 2);
+        if (takeOff)
+            inventory->unequipItems(inventory->itemTable());
+        else
+            inventory->itemChosen(inventory->itemTable(), item("sword"));
+        EXPECT_TRUE(mDelegate.calls.empty());
+        EXPECT_EQ(topTextbox(), "No room in the bag for Stick!");
+        EXPECT_EQ(mSounds.played(), std::vector<std::string>{"sfxMenuInvalid"});
+        EXPECT_EQ(mMembers[0]->weapon(), stick);
+        EXPECT_EQ(mParty->inventory()->countOfItem(stick), Inventory::kMaximumCount);
+        EXPECT_EQ(mParty->inventory()->countOfItem(item("sword")), 1);
+        mGame->dismissAllViewControllers(false);
+    }
+}
+
 TEST_F(InventoryTest, OrganizeSortsTheItemsByDescriptionByteByByte) {
     InventoryViewController* inventory = present(mMembers[0], 0);
     inventory->organizeItems(inventory->itemTable());

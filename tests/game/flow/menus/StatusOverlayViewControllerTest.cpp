@@ -36,6 +36,7 @@
 #include "support/MenuTestSupport.h"
 #include "support/RulesTestSupport.h"
 #include "support/StatusMenuTestSupport.h"
+#include "support/WriteRefusingStore.h"
 #include "ui/KUAlertView.h"
 #include "ui/KUAnimator.h"
 
@@ -817,6 +818,23 @@ protected:
         mPad.reset();
     }
     ListOverlayViewController* topList() { return dynamic_cast<ListOverlayViewController*>(menu()->topChildViewController()); }
+    // The automatic save holds the party's gold, and the game has ended (its variables gone).
+    static void expectSavedWithGoldAndEnded(s32 gold) {
+        KFData* written = SaveManager::sharedManager()->autosave();
+        ASSERT_NE(written, nullptr);
+        Owned<KFDictionary> save(dictionaryWithPropertyListData(written));
+        ASSERT_NE(save.get(), nullptr);
+        auto* party = dynamic_cast<KFDictionary*>(save->objectForKey("party"));
+        ASSERT_NE(party, nullptr);
+        EXPECT_EQ(party->intForKey("gold"), gold);
+        EXPECT_EQ(GameVariables::sharedGameVariables()->variableForKey(KFString("playTime")), nullptr)
+            << "the game's variables are gone";
+    }
+    // The automatic save's bytes as the file holds them.
+    static std::string bytesOfAutosave() {
+        Owned<KFData> data(KFData::dataWithContentsOfFile(SaveManager::pathForFileName(SaveManager::fileNameForSlot(-1))));
+        return data.get() ? std::string(static_cast<const char*>(data->bytes()), data->length()) : "<none>";
+    }
     static std::vector<std::string> entries(ListOverlayViewController* list) {
         std::vector<std::string> shown{text(list->listTitle())};
         for (u32 i = 0; i < list->entries().count(); i++)
@@ -900,15 +918,50 @@ TEST_F(QuitListTest, QuickSaveWritesTheGameAsItStandsAndEndsTheGame) {
     ASSERT_NE(topList(), nullptr);
     pick(topList(), 0);
     step(2);
-    KFData* written = SaveManager::sharedManager()->autosave();
-    ASSERT_NE(written, nullptr);
-    Owned<KFDictionary> save(dictionaryWithPropertyListData(written));
-    ASSERT_NE(save.get(), nullptr);
-    auto* party = dynamic_cast<KFDictionary*>(save->objectForKey("party"));
-    ASSERT_NE(party, nullptr);
-    EXPECT_EQ(party->intForKey("gold"), 1234);
-    EXPECT_EQ(GameVariables::sharedGameVariables()->variableForKey(KFString("playTime")), nullptr)
-        << "the game's variables are gone";
+    expectSavedWithGoldAndEnded(1234);
+}
+
+// A quick save the store refuses does not end the game: the player stays where they were, the
+// list says the game was not saved and offers to try again or to quit without it, and the older
+// automatic save stays whole. Once the store takes it, "Retry" saves and ends the game.
+TEST_F(QuitListTest, AQuickSaveTheStoreRefusesKeepsTheGameAndOffersRetryOrQuitWithoutSave) {
+    Owned<KFData> old(new KFData("{}", 2));
+    SaveManager::sharedManager()->setAutosave(old.get());
+    ASSERT_NE(openMenu(), nullptr);
+    Party::sharedParty()->setGold(1234);
+    RefusedWrites refusing("save-1.plist");
+    pressButton("quitButton");
+    step(30);
+    pick(topList(), 0);
+    EXPECT_GT(refusing.refused(), 0u) << "the save was tried";
+    for (int attempt = 0; attempt < 2; attempt++) {
+        SCOPED_TRACE(attempt);
+        step(10);
+        EXPECT_NE(mGame->map(), nullptr) << "still playing";
+        EXPECT_NE(GameVariables::sharedGameVariables()->variableForKey(KFString("playTime")), nullptr);
+        ASSERT_NE(menu(), nullptr);
+        ListOverlayViewController* failed = topList();
+        ASSERT_NE(failed, nullptr);
+        EXPECT_EQ(failed, menu()->quitList());
+        EXPECT_EQ(entries(failed), (std::vector<std::string>{"Not saved!", "Retry", "Quit without save"}));
+        EXPECT_EQ(menu()->childViewControllers()->count(), 1u) << "the first list has gone";
+        EXPECT_EQ(bytesOfAutosave(), "{}") << "the older save is whole";
+        if (attempt == 0)
+            pick(failed, 0);
+    }
+    // "Quit without save" asks first, as it does from the first list.
+    pick(topList(), 1);
+    ASSERT_NE(topList(), nullptr);
+    EXPECT_EQ(topList(), menu()->confirmList());
+    pick(topList(), 1);
+    EXPECT_NE(mGame->map(), nullptr);
+    // The store takes writes again: "Retry" saves the game as it stands and ends it.
+    refusing.end();
+    pressButton("quitButton");
+    step(30);
+    pick(topList(), 0);
+    step(2);
+    expectSavedWithGoldAndEnded(1234);
 }
 
 TEST_F(QuitListTest, QuitWithoutSaveRemovesTheAutomaticSave) {
