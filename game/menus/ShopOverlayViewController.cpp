@@ -268,8 +268,9 @@ void ShopOverlayViewController::restoreSelection(Selection selection) {
 }
 
 void ShopOverlayViewController::showModeSelector() {
-    if (mBuyItemsButton)
-        makeFirstResponder(mBuyItemsButton);
+    KUButton* opener = mPanel == PanelList && mShowingSellList ? mSellItemsButton : mBuyItemsButton;
+    if (opener)
+        makeFirstResponder(opener);
     hidePanels();
     setText(mDescriptionLabel, "");
     if (mStatsView)

@@ -520,6 +520,91 @@ TEST_F(FieldUseTest, ASpellThatNeedsATargetIsCastOnTheMemberChosenForIt) {
     EXPECT_NE(text(status->text()).find("M:  8/ 10"), std::string::npos);
 }
 
+// A healing spell or item aimed at a member with nothing to mend is refused with a word, not
+// only a sound: the box says why, and neither the caster's points nor the item are spent.
+TEST_F(FieldUseTest, HealingAMemberAtFullHealthSaysWhyAndSpendsNothing) {
+    const struct {
+        const char* name;
+        bool spell;
+    } uses[] = {{"Mira's Mend", true}, {"a potion", false}};
+    for (const auto& use : uses) {
+        SCOPED_TRACE(use.name);
+        member(0)->setHitPoints(member(0)->maximumHitPoints());
+        s32 points = member(1)->magicPoints();
+        SoundCounter sounds({"sfxMenuInvalid"});
+        if (use.spell) {
+            SpellListViewController* list = openSpellList();
+            ASSERT_NE(list, nullptr);
+            list->nextCombatant();
+            castRow(list, 0);
+            auto* selector = dynamic_cast<CombatantSelectorViewController*>(menu()->topChildViewController());
+            ASSERT_NE(selector, nullptr);
+            chooseMember(selector, member(0));
+        } else {
+            InventoryViewController* page = openInventory();
+            ASSERT_NE(page, nullptr);
+            page->itemChosen(page->itemTable(), item("potion"));
+            step(30);
+            auto* selector = dynamic_cast<CombatantSelectorViewController*>(page->topChildViewController());
+            ASSERT_NE(selector, nullptr);
+            chooseMember(selector, member(0));
+        }
+        EXPECT_EQ(sounds.played(), 1u);
+        TextboxOverlayViewController* box = textbox();
+        ASSERT_NE(box, nullptr) << "a word for the player";
+        EXPECT_EQ(text(box->currentText()), "Harlo is already at full health!");
+        EXPECT_EQ(member(1)->magicPoints(), points);
+        EXPECT_EQ(potions(), 2);
+        box->dismiss(false);
+        step(30);
+        menu()->close();
+        step(30);
+        menu()->close();
+        step(30);
+        ASSERT_EQ(menu(), nullptr);
+    }
+}
+
+// The magic page in the menu's shorter page shows its rows whole: a further row (here the
+// third, selected, so its plate would stand out) draws no pixel below the rows in sight, above
+// the description line.
+TEST_F(FieldUseTest, TheMagicPageShowsNoSliverOfARowBelowTheRowsInSight) {
+    for (const char* key : {"antidote", "focus", "ether"})
+        member(1)->spells()->addObject(spell(key));
+    SpellListViewController* list = openSpellList();
+    ASSERT_NE(list, nullptr);
+    list->nextCombatant();
+    step(30);
+    KUTableView* table = list->listTableView();
+    ASSERT_GE(table->numberOfRows(), 4);
+    // Two rows stand whole in the page; the third is chosen without scrolling to it.
+    table->selectCoordinate(KUMakeTableCoordinate(2, 0), KUTableSelectionReplace);
+    table->setContentOffset(0, 0);
+    step(2);
+    if (const char* folder = getenv("KVX_FRAME_DIR"))
+        writeDrawableToPNG((std::string(folder) + "/status-magic-rows.png").c_str(), 480, 320);
+    KUView* panel = table->superview();
+    KUView* description = list->view()->viewWithObjectID("descriptionPanel");
+    ASSERT_NE(description, nullptr);
+    KFRect list0 = panel->convertRectToView(KFMakeRect(0, 0, panel->size().width, panel->size().height), mWindow);
+    KFRect below = description->convertRectToView(KFMakeRect(0, 0, 1, 1), mWindow);
+    // Window pixels, two to a point: from the list panel's top to the description line's.
+    auto band = [&] {
+        std::vector<Rgba> pixels;
+        for (int y = int(list0.origin.y * 2); y < int(below.origin.y * 2); y++)
+            for (int x = int(list0.origin.x * 2); x < int((list0.origin.x + list0.size.width) * 2); x++)
+                pixels.push_back(readPixel(x, y));
+        return pixels;
+    };
+    std::vector<Rgba> shown = band();
+    KUTableCell* third = table->cellAtCoordinate(KUMakeTableCoordinate(2, 0), true);
+    ASSERT_NE(third, nullptr);
+    third->setHidden(true);
+    drawFrame();
+    EXPECT_TRUE(band() == shown) << "a part of the third row shows";
+    third->setHidden(false);
+}
+
 // The member list opened over the menu's page covers the page whole (a sheet of a colour nothing
 // draws, slipped in just under the list, shows nowhere) and stays off the title bar and the
 // footer around it: those read exactly as before it opened, with no header or Back button on them.
