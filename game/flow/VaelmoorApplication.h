@@ -52,7 +52,8 @@ public:
     void update(float dt) override;
     // The replay hook's dump (VaelmoorApplicationReplay.cpp): "game", the running game's save
     // dictionary updated as an automatic save would; "scriptErrors"; "saves", each save file
-    // of the Library folder read back with its slot metadata; "controllers", the class names
+    // of the Library folder read back with its slot metadata, once the saves in flight have
+    // landed; "controllers", the class names
     // of the view controllers shown, depth first; "firstResponder", the class that takes keys.
     KFDictionary* replayState() override;
 

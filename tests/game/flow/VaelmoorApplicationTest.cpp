@@ -564,6 +564,36 @@ TEST_F(VaelmoorApplicationTest, TheDebugKeyOnTheMenuChangesNothing) {
     EXPECT_EQ(bundleNames()[1], "bundleGraphicsEnhanced.kbundle");
 }
 
+// The replay hook's dump.
+
+// The automatic save is written on a worker; a dump taken while it is in flight lists it landed,
+// so two runs of one replay dump the same saves however fast their disks were.
+TEST_F(VaelmoorApplicationTest, TheReplayDumpListsTheAutomaticSaveStillInFlight) {
+    startApplication();
+    SaveManager* manager = SaveManager::sharedManager();
+    manager->setAutosave(nullptr);
+    KFDictionary game;
+    game.setStringForKey(KFString("WorldMap.ktilemap"), KFString("map"));
+    KFData* data = dataWithPropertyList(&game, KFPropertyListFormatXML);
+    ASSERT_NE(data, nullptr);
+    manager->setAutosaveInBackground(data);
+    data->release();
+    KFDictionary* state = mApplication->replayState();
+    EXPECT_EQ(manager->pendingSaveCount(), 0u) << "the dump waits for the save the game started";
+    KFDictionary* saves = dynamic_cast<KFDictionary*>(state->objectForKey("saves"));
+    ASSERT_NE(saves, nullptr);
+    KFDictionary* autosave = dynamic_cast<KFDictionary*>(saves->objectForKey("save-1.plist"));
+    ASSERT_NE(autosave, nullptr) << "the automatic save is listed";
+    KFDictionary* saved = dynamic_cast<KFDictionary*>(autosave->objectForKey("save"));
+    ASSERT_NE(saved, nullptr);
+    KFString* map = dynamic_cast<KFString*>(saved->objectForKey("map"));
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(textOf(*map), "WorldMap.ktilemap");
+    state->release();
+    manager->setAutosave(nullptr);
+}
+
+
 namespace {
 
 // A running game: Harlo in the village.
