@@ -85,6 +85,12 @@ bool MapReadAheadTask::isSharedDone() {
     return !gShared || gShared->mHandedOver;
 }
 
+void MapReadAheadTask::finishShared() {
+    if (gShared && !gShared->mHandedOver) {
+        gShared->waitUntilFinished();
+    }
+}
+
 KFString MapReadAheadTask::className() const {
     return "MapReadAheadTask";
 }

@@ -32,6 +32,9 @@ public:
     // Whether the process's read-ahead has handed its reading over (on the main thread), or
     // was never started.
     static bool isSharedDone();
+    // Waits for the process's read-ahead and hands its reading over now: the application that
+    // showed the title is going, and nothing it started may complete under whatever comes next.
+    static void finishShared();
 
     KFString className() const override;
     void run() override;
