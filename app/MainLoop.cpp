@@ -13,6 +13,7 @@
 
 #include "app/KolvexApplication.h"
 #include "app/ReplayScript.h"
+#include "app/FrameTimeLog.h"
 #include "app/StartupMilestones.h"
 #include "app/audio/AudioEngine.h"
 #include "app/input/PlatformInputBridge.h"
@@ -412,6 +413,7 @@ int MainLoop::shutDown() {
 MainLoopPass MainLoop::pass() {
     MainLoopPass done;
     mPasses++;
+    FrameTimeLog::sharedLog()->passBegan();
     if (mReplay) {
         mReplay->beginPass(mPasses);
     }
@@ -447,6 +449,7 @@ MainLoopPass MainLoop::pass() {
     } else {
         done.drew = drawFrame(width, height);
         updateCursor();
+        FrameTimeLog::sharedLog()->frameDrawn(mPasses);
         frameDrawn(width & ~1u, height & ~1u);
         static const KFString vSyncKey("useVSync");
         SDL_GL_SetSwapInterval(settings()->boolForKey(vSyncKey) ? 1 : 0);

@@ -71,29 +71,31 @@ def listed(program):
 
 
 def floors(arguments):
-    """The "--at-least NAME:COUNTER=VALUE" pairs as (NAME, COUNTER, VALUE); the rest as they were."""
+    """The "--at-least NAME:COUNTER=VALUE" and "--at-most NAME:COUNTER=VALUE" bounds as (NAME,
+    COUNTER, VALUE, AT_MOST); the rest as they were."""
     found, rest = [], []
     words = iter(arguments)
     for word in words:
-        if word != "--at-least":
+        if word not in ("--at-least", "--at-most"):
             rest.append(word)
             continue
-        floor = next(words, "")
-        match = re.fullmatch(r"([^:]+):([^=]+)=([-0-9.]+)", floor)
+        bound = next(words, "")
+        match = re.fullmatch(r"([^:]+):([^=]+)=([-0-9.]+)", bound)
         if not match:
-            raise SystemExit("--at-least wants NAME:COUNTER=VALUE, not %r" % floor)
-        found.append((match.group(1), match.group(2), float(match.group(3))))
+            raise SystemExit("%s wants NAME:COUNTER=VALUE, not %r" % (word, bound))
+        found.append((match.group(1), match.group(2), float(match.group(3)), word == "--at-most"))
     return found, rest
 
 
 def below_floors(name, result, wanted, how):
     failures = []
-    for prefix, counter, least in wanted:
+    for prefix, counter, bound, at_most in wanted:
         if not name.startswith(prefix):
             continue
         value = result.get(counter)
-        if not isinstance(value, (int, float)) or value < least:
-            failures.append("%s: %s %s %s, wanted at least %g" % (name, counter, how, value, least))
+        if not isinstance(value, (int, float)) or (value > bound if at_most else value < bound):
+            failures.append("%s: %s %s %s, wanted at %s %g" % (name, counter, how, value,
+                                                                "most" if at_most else "least", bound))
     return failures
 
 

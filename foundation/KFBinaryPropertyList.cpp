@@ -499,22 +499,38 @@ private:
         return new KFString(reinterpret_cast<char*>(bytes), u32(count), KFStringEncodingDetect, true);
     }
 
+    // Other writers keep text outside ASCII as UTF-16; it becomes a UTF-8 string made in one
+    // allocation, as the other strings are: the units are swapped where they were read and
+    // short texts are converted on the stack.
     KFObject* readUTF16String(u64 count) {
         if (count > remaining() / 2) {
             return nullptr;
         }
-        std::vector<u8> bytes(count * 2);
-        if (!readBytes(bytes.data(), count * 2)) {
+        const u32 kShort = 256;
+        u16 shortUnits[kShort];
+        u8 shortText[kShort * 3 + 1];
+        std::vector<u16> longUnits;
+        u16* units = shortUnits;
+        if (count > kShort) {
+            longUnits.resize(size_t(count));
+            units = longUnits.data();
+        }
+        if (!readBytes(units, count * 2)) {
             return nullptr;
         }
-        std::vector<u16> units(count + 1);
+        const u8* stored = reinterpret_cast<const u8*>(units);
         for (u64 i = 0; i < count; i++) {
-            units[i] = u16((bytes[2 * i] << 8) | bytes[2 * i + 1]);
+            units[i] = u16((stored[2 * i] << 8) | stored[2 * i + 1]);
         }
-        u32 size = countUTF8BytesOfUTF16(units.data(), u32(count));
-        std::vector<u8> text(size + 1);
-        u32 written = convertUTF16ToUTF8(units.data(), u32(count), text.data(), size + 1);
-        return new KFString(text.data(), written, KFStringEncodingUTF8);
+        u32 size = countUTF8BytesOfUTF16(units, u32(count));
+        std::vector<u8> longText;
+        u8* text = shortText;
+        if (size + 1 > sizeof shortText) {
+            longText.resize(size_t(size) + 1);
+            text = longText.data();
+        }
+        u32 written = convertUTF16ToUTF8(units, u32(count), text, size + 1);
+        return KFInlineString::newString(text, written, KFStringEncodingUTF8);
     }
 
     // The offset of the object of that number, from the table.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "foundation/KFData.h"
+#include "foundation/KFFolderListingCache.h"
 #include "foundation/platform/KFPlatform.h"
 
 namespace {
@@ -29,6 +30,7 @@ std::string folderOf(const std::string& path) {
 // read for good. The open itself never waits (O_NONBLOCK), the kind is checked on what was
 // opened, and only a regular file goes on, in blocking mode again.
 FILE* openRegularFile(const char* path, int* error) {
+    KFPlatform::countFileLookup();
     int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (descriptor < 0) {
         *error = errno;
@@ -150,9 +152,13 @@ KFString KFFileSystem_Standard::temporaryPrefixForPath(const KFString& path) {
 }
 
 bool KFFileSystem_Standard::backendFileExists(const KFString& path, bool* isDirectory) {
-    KFPlatform* platform = KFPlatform::sharedPlatform();
     bool directory = false;
-    bool exists = platform->itemExists(path, &directory) && platform->hasExactName(path);
+    bool exists = false;
+    // A listing holds the names with their exact letter case, so it answers the case rule too.
+    if (!KFFolderListingCache::sharedCache()->lookUp(path, &exists, &directory)) {
+        KFPlatform* platform = KFPlatform::sharedPlatform();
+        exists = platform->itemExists(path, &directory) && platform->hasExactName(path);
+    }
     if (isDirectory) {
         *isDirectory = exists && directory;
     }
@@ -168,6 +174,7 @@ KFArray KFFileSystem_Standard::backendContentsOfDirectory(const KFString& path) 
 }
 
 bool KFFileSystem_Standard::backendCreateDirectory(const KFString& path, bool withIntermediateDirectories) {
+    KFFolderListingCache::sharedCache()->forgetPath(path);
     return KFPlatform::sharedPlatform()->createDirectory(path, withIntermediateDirectories);
 }
 
@@ -203,6 +210,7 @@ bool KFFileSystem_Standard::backendWriteFile(KFData* data, const KFString& path,
         *errorCode = KFFileSystemErrorWriteFailed;
         return false;
     }
+    KFFolderListingCache::sharedCache()->forgetPath(path);
     std::string target = path.cString();
     removeStaleTemporaryFiles(folderOf(target));
     std::string temporary = std::string(temporaryPrefixForPath(path).cString()) + "XXXXXX";
@@ -251,6 +259,7 @@ bool KFFileSystem_Standard::backendWriteFile(KFData* data, const KFString& path,
 }
 
 bool KFFileSystem_Standard::backendRemoveFile(const KFString& path, u32* errorCode) {
+    KFFolderListingCache::sharedCache()->forgetPath(path);
     if (KFPlatform::sharedPlatform()->removeItem(path)) {
         return true;
     }

@@ -11,9 +11,11 @@
 #   20,000, 55,000 and 87,000 item records (18, 49 and 78 MB of XML) and lists of 150 and
 #   1,500 chains 400 levels deep (65 and 650 MB of XML, most of it indentation), and the flat
 #   shapes where each object's own cost shows: 200,000 numbers, one dictionary of 100,000
-#   strings and a list of 200,000 strings (5, 5.5 and 11 MB of XML; plistutil's XML reading
+#   strings, one of 200,000 keys and strings in accented letters (stored as UTF-16 in the
+#   published binary form) and a list of 200,000 strings (5, 5.5, 13 and 11 MB of XML; plistutil's XML reading
 #   grows faster than the document, so ten times these take it minutes). LARGE=0 leaves the
-#   large shapes out.
+#   large shapes out; ONLY_FLAT=1 runs the flat shapes alone, and FLAT names them (by default
+#   "numbers:200000 wide:100000 accented:200000 strings:200000").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -109,7 +111,8 @@ printf '%-26s %10s %10s %6s   %9s %9s %6s   %10s %10s %6s   %9s %9s %6s\n' "conv
 printf '%-26s %10s %10s %6s   %9s %9s %6s   %10s %10s %6s   %9s %9s %6s\n' "" "wall" "wall" "" "CPU" "CPU" "" "peak" "peak" "" \
     "user" "user" ""
 both records2600 "$runs"
-if [ "${LARGE:-1}" != 0 ]; then
+flatShapes=${FLAT:-numbers:200000 wide:100000 accented:200000 strings:200000}
+if [ "${LARGE:-1}" != 0 ] && [ "${ONLY_FLAT:-0}" = 0 ]; then
     for count in 20000 55000 87000; do
         "$shapes" records "$count" "$work/records$count.xml"
         prepare "records$count"
@@ -122,11 +125,17 @@ if [ "${LARGE:-1}" != 0 ]; then
         both "chains$count" "$largeRuns"
         rm -f "$work/chains$count".*
     done
-    for shape in numbers:200000 wide:100000 strings:200000; do
+fi
+if [ "${LARGE:-1}" != 0 ]; then
+    for shape in $flatShapes; do
         name=${shape%%:*}
         "$shapes" "$name" "${shape#*:}" "$work/$name.xml"
         prepare "$name"
         both "$name" "$largeRuns"
+        if [ "$name" = accented ]; then
+            # The published form keeps these strings as UTF-16: both tools convert plistutil's file.
+            compare "$name published to XML" "$work/$name.published.bplist" "$work/$name.published.bplist" xml "$largeRuns"
+        fi
         rm -f "$work/$name".*
     done
 fi

@@ -289,6 +289,10 @@ KFString KUViewController::interfaceFilePath() const {
     return interfacePath(mInterfaceName);
 }
 
+KFString KUViewController::pathOfInterface(const KFString& interfaceName) {
+    return interfacePath(interfaceName);
+}
+
 bool KUViewController::isViewLoaded() const {
     return mView != nullptr;
 }

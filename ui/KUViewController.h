@@ -88,6 +88,9 @@ public:
     virtual KUView* view();
     // True once a load found the interface file there but got no view from it (unreadable or
     // damaged): the view is then only the plain stand-in, and the screen should not be shown.
+    // The resource an interface name reads ("Textbox" is "Textbox.kinterface"; a name with an
+    // extension or an absolute path as it is); null for no name or no such resource.
+    static KFString pathOfInterface(const KFString& interfaceName);
     // The file's path in interfaceFilePath.
     virtual bool interfaceFileFailed() const;
     virtual KFString interfaceFilePath() const;

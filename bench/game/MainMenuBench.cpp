@@ -9,15 +9,23 @@
 // Measured: time, draw calls and the main thread's heap allocations per frame.
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+
+#include "app/KolvexApplication.h"
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFMessageDispatcher.h"
 #include "foundation/KFSettings.h"
+#include "foundation/KFTask.h"
 #include "game/GameBenchScope.h"
+#include "game/FirstStart.h"
 #include "game/GameBenchSupport.h"
+#include "game/flow/ContinueGameViewController.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MainMenuViewController.h"
+#include "game/flow/MapReadAheadTask.h"
 #include "game/flow/VaelmoorApplication.h"
+#include "game/rules/GameVariables.h"
 #include "graphics/KGTexture.h"
 #include "render/KCDrawingFunctions.h"
 #include "render/KCGL.h"
@@ -98,16 +106,40 @@ bool playUntil(benchmark::State& state, VaelmoorApplication* application, bool (
 
 // The application through the splash, onto the title screen, and past its first two seconds;
 // null, with the benchmark marked, without a context or when the title never comes.
+VaelmoorApplication* newApplication() {
+    KFSettings::sharedSettings()->setAutoSave(false);
+    sTextureClock = 0;
+    KGTexture::setClock(textureClock);
+    return new VaelmoorApplication();
+}
+
+// Until the worker that reads ahead for the first map has handed its reading over (or half a
+// minute has gone): a player stands on the title longer than it takes. The tasks are stepped
+// without frames, so that what the frames leave in the caches (the textures' clock among it)
+// does not depend on how fast the worker ran.
+void waitForTheReadAhead() {
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    timespec now = start;
+    while (!MapReadAheadTask::isSharedDone() && now.tv_sec - start.tv_sec < 30) {
+        KFTask::updateTasks(0.0f);
+        timespec pause{0, 1000000};
+        nanosleep(&pause, nullptr);
+        clock_gettime(CLOCK_MONOTONIC, &now);
+    }
+}
+
 VaelmoorApplication* applicationOnTheTitle(benchmark::State& state, const GameBenchScope& scope) {
     if (!scope.hasContext()) {
         state.SkipWithError("no drawing context");
         return nullptr;
     }
-    KFSettings::sharedSettings()->setAutoSave(false);
-    sTextureClock = 0;
-    KGTexture::setClock(textureClock);
-    VaelmoorApplication* application = new VaelmoorApplication();
-    return playUntil(state, application, onTitleScreen, 120, "the title screen never came") ? application : nullptr;
+    VaelmoorApplication* application = newApplication();
+    if (!playUntil(state, application, onTitleScreen, 120, "the title screen never came")) {
+        return nullptr;
+    }
+    waitForTheReadAhead();
+    return application;
 }
 
 // The measured frames' draw calls and heap allocations (all callers and the engine's), from
@@ -209,7 +241,128 @@ void MainMenuDemonstrationFrame(benchmark::State& state) {
     dispose(application);
 }
 
+// The continue screen on top, its slide in ended.
+bool onTheContinueScreen(VaelmoorApplication* application) {
+    KUNavigationController* navigation = navigationOf(application);
+    return navigation && !navigation->isTransitioning() &&
+           dynamic_cast<ContinueGameViewController*>(navigation->topViewController());
+}
+
+// The frames from `begin` (run inside the first of them) until the scene stands and a second
+// after, each measured; the figures of the frame that allocated most, the one that does the
+// start (which frame that is does not depend on the machine's speed, as its time would).
+bool heaviestFrameUntil(VaelmoorApplication* application, bool (*scene)(VaelmoorApplication*),
+                        void (*begin)(VaelmoorApplication*), FirstStartFigures* heaviest) {
+    *heaviest = FirstStartFigures();
+    int settle = 60;
+    for (int i = 0; i < 600 && settle > 0; i++) {
+        FirstStartMeter meter;
+        if (i == 0) {
+            begin(application);
+        }
+        frame(application);
+        FirstStartFigures figures = meter.finish();
+        if (figures.engineAllocations > heaviest->engineAllocations) {
+            *heaviest = figures;
+        }
+        if (scene(application)) {
+            settle--;
+        }
+    }
+    return settle == 0;
+}
+
+void startTheDemonstration(VaelmoorApplication* application) {
+    titleOf(application)->beginTransition(1);
+}
+
+// What choosing the first chapter does, from the continue screen on top.
+void startANewGame(VaelmoorApplication* application) {
+    auto* screen = dynamic_cast<ContinueGameViewController*>(navigationOf(application)->topViewController());
+    GameVariables* variables = GameVariables::sharedGameVariables();
+    if (screen->stories().count() > 0) {
+        variables->setStory(screen->stories().objectAtIndex(0)->description());
+    }
+    screen->startGame(variables->defaultSaveForStory());
+}
+
+// The application of a fresh process on its title, past the title's first two seconds, with
+// `reach` (run from there) standing; the figures of the frame that allocated most from `begin`
+// on. False, with the reason on standard error, when a scene never came.
+bool firstStartInThisProcess(bool (*reach)(VaelmoorApplication*), void (*begin)(VaelmoorApplication*),
+                             bool (*scene)(VaelmoorApplication*), FirstStartFigures* figures) {
+    GameBenchScope scope;
+    if (!scope.hasContext()) {
+        fprintf(stderr, "no drawing context\n");
+        return false;
+    }
+    VaelmoorApplication* application = newApplication();
+    // The shared one, as in the program: the continue screen starts a game on its main window.
+    KolvexApplication* before = KolvexApplication::replaceSharedApplication(application);
+    bool started = reach(application) && heaviestFrameUntil(application, scene, begin, figures);
+    if (!started) {
+        fprintf(stderr, "the first start never came\n");
+    }
+    KolvexApplication* own = KolvexApplication::replaceSharedApplication(before);
+    if (own) {
+        own->release();
+    }
+    if (before) {
+        before->release();
+    }
+    dispose(application);
+    return started;
+}
+
+bool reachTheTitle(VaelmoorApplication* application) {
+    for (int i = 0; i < 600 && !onTitleScreen(application); i++) {
+        frame(application);
+    }
+    for (int i = 0; i < 120; i++) {
+        frame(application);
+    }
+    waitForTheReadAhead();
+    return onTitleScreen(application);
+}
+
+bool reachTheContinueScreen(VaelmoorApplication* application) {
+    if (!reachTheTitle(application)) {
+        return false;
+    }
+    titleOf(application)->beginTransition(0);
+    for (int i = 0; i < 600 && !onTheContinueScreen(application); i++) {
+        frame(application);
+    }
+    return onTheContinueScreen(application);
+}
+
 } // namespace
 
+// The title's demonstration as it starts in a fresh process: the title shown, then left alone.
+bool firstDemonstrationInThisProcess(FirstStartFigures* figures) {
+    return firstStartInThisProcess(reachTheTitle, startTheDemonstration, showingTheDemonstration, figures);
+}
+
+// A new game as a player starts it in a fresh process: the title, the continue screen, the first
+// chapter chosen.
+bool firstNewGameInThisProcess(FirstStartFigures* figures) {
+    return firstStartInThisProcess(reachTheContinueScreen, startANewGame, showingTheDemonstration, figures);
+}
+
+namespace {
+
+// The starts above, each in a process of its own, beside the frames of the title measured warm.
+void BM_StartNewGameFirstInProcess(benchmark::State& state) {
+    measureFirstStarts(state, "new-game");
+}
+
+void BM_StartDemonstrationFirstInProcess(benchmark::State& state) {
+    measureFirstStarts(state, "demonstration");
+}
+
+} // namespace
+
+BENCHMARK(BM_StartNewGameFirstInProcess)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartDemonstrationFirstInProcess)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(MainMenuTitleFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MainMenuDemonstrationFrame)->Iterations(kDemonstrationFrames)->Unit(benchmark::kMicrosecond);

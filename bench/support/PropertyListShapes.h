@@ -3,8 +3,8 @@
 // and the plist_shapes tool that writes them out for scripts/plist-compare.sh: flat lists
 // of item records (the game's data files, scaled up to tens of megabytes), lists of
 // deep chains (the worst case for indentation, one level more per line), and the flat shapes
-// where the per-object cost shows most: a list of numbers, one wide dictionary and a list of
-// strings.
+// where the per-object cost shows most: a list of numbers, one wide dictionary (of ASCII
+// keys, and of accented ones) and a list of strings.
 #include <initializer_list>
 
 #include "foundation/KFArray.h"
@@ -107,6 +107,17 @@ inline KFDictionary* wide(int count) {
     for (int i = 0; i < count; i++) {
         setValue(dictionary, new KFString(KFString::stringWithFormat("value %d", i)),
                  KFString::stringWithFormat("key%07d", i).cString());
+    }
+    return dictionary;
+}
+
+// The same with letters outside ASCII in every key and value (UTF-8 in the engine's binary
+// form, UTF-16 in the published one), as a game translated into another language holds them.
+inline KFDictionary* accentedWide(int count) {
+    KFDictionary* dictionary = new KFDictionary();
+    for (int i = 0; i < count; i++) {
+        setValue(dictionary, new KFString(KFString::stringWithFormat("valeur \xc3\xa9t\xc3\xa9 %d", i)),
+                 KFString::stringWithFormat("cl\xc3\xa9%07d", i).cString());
     }
     return dictionary;
 }

@@ -5,6 +5,7 @@
 //   plist_shapes chains COUNT DEPTH OUTPUT   a list of COUNT chains DEPTH levels deep
 //   plist_shapes numbers COUNT OUTPUT        a list of COUNT numbers
 //   plist_shapes wide COUNT OUTPUT           one dictionary of COUNT strings
+//   plist_shapes accented COUNT OUTPUT       one dictionary of COUNT accented keys and strings
 //   plist_shapes strings COUNT OUTPUT        a list of COUNT strings
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +17,7 @@
 namespace {
 
 int usage() {
-    fprintf(stderr, "usage: plist_shapes records|numbers|wide|strings COUNT OUTPUT | chains COUNT DEPTH OUTPUT\n");
+    fprintf(stderr, "usage: plist_shapes records|numbers|wide|accented|strings COUNT OUTPUT | chains COUNT DEPTH OUTPUT\n");
     return 2;
 }
 
@@ -44,6 +45,9 @@ KFObject* flatShape(const char* name, int count) {
     }
     if (strcmp(name, "wide") == 0) {
         return shapes::wide(count);
+    }
+    if (strcmp(name, "accented") == 0) {
+        return shapes::accentedWide(count);
     }
     if (strcmp(name, "strings") == 0) {
         return shapes::strings(count);

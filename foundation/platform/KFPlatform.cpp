@@ -64,6 +64,7 @@ void splitLastComponent(const std::string& path, std::string* directory, std::st
 // the exact spelling, and listing the folder would only cost time.
 bool isCaseSensitiveFileSystem(const std::string& directory) {
     struct statfs info;
+    KFPlatform::countFileLookup();
     if (statfs(directory.c_str(), &info) != 0) {
         return false;
     }
@@ -147,8 +148,20 @@ u32 KFPlatform::idiomQueryCount() {
     return gIdiomQueries.load();
 }
 
+// Per thread: a worker's reads never change what the main thread's step counts.
+thread_local u64 tFileLookups = 0;
+
+u64 KFPlatform::fileLookupCount() {
+    return tFileLookups;
+}
+
+void KFPlatform::countFileLookup() {
+    tFileLookups++;
+}
+
 bool KFPlatform::itemExists(const KFString& path, bool* isDirectory) {
     struct stat info;
+    countFileLookup();
     bool exists = path.byteLength() > 0 && stat(path.cString(), &info) == 0;
     if (isDirectory) {
         *isDirectory = exists && S_ISDIR(info.st_mode);
@@ -173,6 +186,7 @@ bool KFPlatform::hasExactName(const KFString& path) {
 }
 
 bool KFPlatform::directoryListsName(const std::string& directory, const std::string& name) {
+    countFileLookup();
     DIR* folder = opendir(directory.c_str());
     if (!folder) {
         return false;
@@ -190,6 +204,7 @@ bool KFPlatform::directoryListsName(const std::string& directory, const std::str
 
 double KFPlatform::modificationTime(const KFString& path) {
     struct stat info;
+    KFPlatform::countFileLookup();
     if (path.byteLength() == 0 || stat(path.cString(), &info) != 0) {
         return 0.0;
     }
@@ -200,6 +215,7 @@ namespace {
 
 KFArray sortedListing(const KFString& path, bool foldersOnly) {
     KFArray result;
+    KFPlatform::countFileLookup();
     DIR* folder = path.byteLength() > 0 ? opendir(path.cString()) : nullptr;
     if (!folder) {
         return result;
@@ -214,6 +230,7 @@ KFArray sortedListing(const KFString& path, bool foldersOnly) {
             // Some file systems leave the kind out of the listing (and a link may point at a folder).
             bool mayBeFolder = entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK;
             std::string full = std::string(path.cString()) + "/" + entry->d_name;
+            KFPlatform::countFileLookup();
             if (!mayBeFolder || stat(full.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
                 continue;
             }

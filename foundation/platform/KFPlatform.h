@@ -59,6 +59,13 @@ public:
     // How many times the device was asked for its idiom (the environment asks once).
     static u32 idiomQueryCount();
 
+    // The look-ups of a name the calling thread has made in the operating system's file
+    // system so far (a name tested, a folder listed, a file opened): what a step of the game
+    // asks of the disk, counted the same however fast the machine is. The file layers call
+    // countFileLookup at each.
+    static u64 fileLookupCount();
+    static void countFileLookup();
+
     // The rule behind the data folders, apart from the process environment: the override
     // when set and not empty, else <xdgDataHome or home/.local/share>/Kolvex/<leaf>.
     // Empty when there is nothing to build it from.

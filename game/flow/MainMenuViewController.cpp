@@ -14,7 +14,9 @@
 #include "game/flow/ContinueGameViewController.h"
 #include "game/flow/GameSaveData.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/MapReadAheadTask.h"
 #include "game/flow/SecondaryViewController.h"
+#include "game/rules/GameVariables.h"
 #include "game/rules/TextboxImageSet.h"
 #include "graphics/KGTexture.h"
 #include "ui/KUAnimator.h"
@@ -114,6 +116,11 @@ void MainMenuViewController::chooseButtonImages() {
 
 void MainMenuViewController::viewDidAppear(bool animated) {
     KUViewController::viewDidAppear(animated);
+    // While the title stands, a worker reads what the first map of a new game or of the
+    // demonstration will need, and the game's screen and a new game's opening text, so that the
+    // frame that starts either finds them ready.
+    MapReadAheadTask::readAheadOnce({GameVariables::sharedGameVariables()->defaultSaveForStory(), mAttractModeData},
+                                    {"Game", "Monologue"});
     if (secondaryWindow()) {
         showContinueScreen();
     }

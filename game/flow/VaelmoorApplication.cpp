@@ -15,6 +15,7 @@
 #include "foundation/KFSettings.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MainMenuViewController.h"
+#include "game/flow/MapReadAheadTask.h"
 #include "game/flow/SaveSlotMetadata.h"
 #include "game/flow/ScriptSandbox.h"
 #include "game/flow/SecondaryViewController.h"
@@ -516,6 +517,7 @@ void VaelmoorApplication::keyDown(u32 keyCode, u32 modifierFlags) {
 VaelmoorApplication::~VaelmoorApplication() {
     mQuitRequested = true;
     setExitAlert(nullptr);
+    MapReadAheadTask::finishShared();
     if (mMainWindow) {
         KUWindow* window = mMainWindow;
         mMainWindow = nullptr;

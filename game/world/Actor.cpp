@@ -56,19 +56,6 @@ const AnimationNames& animationNames() {
     return names;
 }
 
-// The sprite file: "<name>.ksprite" when that resource exists, else "<name>.plist".
-KFString spriteFileName(const KFString& name) {
-    if (name.pathExtension().length() > 0)
-        return name;
-    KFEnvironment* environment = KFEnvironment::sharedEnvironment();
-    KFString sprite = name.stringByAppendingPathExtension("ksprite");
-    KFString path = environment->pathForResource(sprite);
-    bool isDirectory = false;
-    if (!path.isNull() && environment->fileExists(path, &isDirectory) && !isDirectory)
-        return sprite;
-    return name.stringByAppendingPathExtension("plist");
-}
-
 // A place a script gave as no number, or far off any map, still names a tile.
 int tileCoordinate(float value) {
     if (std::isnan(value))
@@ -81,6 +68,19 @@ bool sameTile(const KFVector3& a, const KFVector3& b) {
 }
 
 } // namespace
+
+// The sprite file: "<name>.ksprite" when that resource exists, else "<name>.plist".
+KFString Actor::spriteFileName(const KFString& name) {
+    if (name.pathExtension().length() > 0)
+        return name;
+    KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+    KFString sprite = name.stringByAppendingPathExtension("ksprite");
+    KFString path = environment->pathForResource(sprite);
+    bool isDirectory = false;
+    if (!path.isNull() && environment->fileExists(path, &isDirectory) && !isDirectory)
+        return sprite;
+    return name.stringByAppendingPathExtension("plist");
+}
 
 Actor::Actor(const KFString& spriteName)
     : mReservedLocation(KFMakeVector3(0, 0, 0)), mActorID(""), mSpriteName(spriteName.stringByDeletingPathExtension()),

@@ -21,6 +21,8 @@ public:
     // "Harlo" reads "Harlo.ksprite" from the resources when it exists, else "Harlo.plist";
     // a name with an extension is used as it is.
     explicit Actor(const KFString& spriteName);
+    // The sprite file that name reads, by the rule above.
+    static KFString spriteFileName(const KFString& name);
     Actor(const Actor&) = delete;
     Actor& operator=(const Actor&) = delete;
 

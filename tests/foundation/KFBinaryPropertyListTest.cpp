@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "foundation/KFBinaryPropertyList.h"
 #include "foundation/KFDataInputStream.h"
@@ -32,6 +33,14 @@ std::string be(u64 value, int width) {
         out += char((value >> (8 * i)) & 0xFF);
     }
     return out;
+}
+
+// The tree read from memory, and the allocations the read made on this thread.
+KFObject* readCountingAllocations(const KFData* data, u64* allocations) {
+    AllocationCounter counter;
+    KFObject* read = binaryPropertyListWithData(data);
+    *allocations = counter.count();
+    return read;
 }
 
 std::string trailer(u64 count, u64 rootField, u64 tableOffset) {
@@ -493,13 +502,7 @@ TEST(KFBinaryPropertyList, ReadingStringsFromMemoryTakesAboutOneAllocationEach) 
     Ref<KFData> data(binaryDataWithPropertyList(wide.get()));
     ASSERT_TRUE(data.get());
     u64 allocations = 0;
-    KFObject* read = nullptr;
-    {
-        AllocationCounter counter;
-        read = binaryPropertyListWithData(data.get());
-        allocations = counter.count();
-    }
-    Ref<KFObject> readBack(read);
+    Ref<KFObject> readBack(readCountingAllocations(data.get(), &allocations));
     ASSERT_TRUE(readBack.get());
     KFDictionary* dictionary = dynamic_cast<KFDictionary*>(readBack.get());
     ASSERT_TRUE(dictionary);
@@ -510,4 +513,86 @@ TEST(KFBinaryPropertyList, ReadingStringsFromMemoryTakesAboutOneAllocationEach) 
         EXPECT_TRUE(value->isEqual(wide->objectForKey(KFString::stringWithFormat("key%07u", i)))) << i;
     }
     EXPECT_LE(allocations, u64(2 * pairs + 64));
+}
+
+namespace {
+
+// A published-layout list of strings stored as UTF-16 (big-endian units), as other writers keep
+// text outside ASCII: the list is object 0, the strings follow, one-byte references and offsets.
+std::string utf16StringList(const std::vector<std::u16string>& strings) {
+    std::string objects;
+    std::vector<size_t> offsets;
+    u64 count = strings.size();
+    offsets.push_back(8);
+    objects += count < 15 ? std::string(1, char(0xA0 | count)) : std::string("\xAF\x11", 2) + be(count, 2);
+    for (u64 i = 0; i < count; i++) {
+        objects += char(i + 1);
+    }
+    for (const std::u16string& units : strings) {
+        offsets.push_back(8 + objects.size());
+        objects += units.size() < 15 ? std::string(1, char(0x60 | units.size()))
+                                     : std::string("\x6F\x11", 2) + be(units.size(), 2);
+        for (char16_t unit : units) {
+            objects += be(unit, 2);
+        }
+    }
+    std::string table;
+    for (size_t offset : offsets) {
+        table += be(offset, 4);
+    }
+    return "bplist00" + objects + table + std::string("\x00\x00\x00\x00\x00\x00\x04\x01", 8) +
+           be(offsets.size(), 8) + be(0, 8) + be(8 + objects.size(), 8);
+}
+
+} // namespace
+
+TEST(KFBinaryPropertyList, UTF16StringsReadAsTheirUTF8FromMemoryAndFromAStream) {
+    std::u16string longText(300, u'\u00e9');
+    std::string longUTF8;
+    for (int i = 0; i < 300; i++) {
+        longUTF8 += "\xC3\xA9";
+    }
+    struct Row {
+        const char* name;
+        std::u16string units;
+        std::string utf8;
+    } rows[] = {
+        {"accented", u"cl\u00e9 \u00e9t\u00e9", "cl\xC3\xA9 \xC3\xA9t\xC3\xA9"},
+        {"three-byte letters", u"\u65e5\u672c", "\xE6\x97\xA5\xE6\x9C\xAC"},
+        {"a surrogate pair", u"\U0001F600!", "\xF0\x9F\x98\x80!"},
+        {"longer than the stack's room", longText, longUTF8},
+        {"empty", u"", ""},
+    };
+    std::vector<std::u16string> strings;
+    for (const Row& row : rows) {
+        strings.push_back(row.units);
+    }
+    Ref<KFData> data(dataWithText(utf16StringList(strings)));
+    KFDataInputStream stream(data.get());
+    Ref<KFObject> fromMemory(binaryPropertyListWithData(data.get()));
+    Ref<KFObject> fromStream(binaryPropertyListWithStream(&stream, false));
+    for (KFObject* read : {fromMemory.get(), fromStream.get()}) {
+        KFArray* list = dynamic_cast<KFArray*>(read);
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->count(), strings.size());
+        for (u32 i = 0; i < list->count(); i++) {
+            EXPECT_EQ(text(list->objectAtIndex(i)), rows[i].utf8) << rows[i].name;
+        }
+    }
+}
+
+TEST(KFBinaryPropertyList, ReadingUTF16StringsTakesAboutOneAllocationEach) {
+    if (!AllocationCounter::isAvailable()) {
+        GTEST_SKIP() << "allocations cannot be counted in this build";
+    }
+    const u32 count = 200;
+    std::vector<std::u16string> strings(count, u"cl\u00e9 \u00e9t\u00e9 0");
+    Ref<KFData> data(dataWithText(utf16StringList(strings)));
+    u64 allocations = 0;
+    Ref<KFObject> readBack(readCountingAllocations(data.get(), &allocations));
+    KFArray* list = dynamic_cast<KFArray*>(readBack.get());
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->count(), count);
+    EXPECT_EQ(text(list->objectAtIndex(count - 1)), "cl\xC3\xA9 \xC3\xA9t\xC3\xA9 0");
+    EXPECT_LE(allocations, u64(count + 64));
 }

@@ -1,0 +1,130 @@
+#include "foundation/KFFolderListingCache.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+
+#include "foundation/platform/KFPlatform.h"
+
+KFFolderListingCache::KFFolderListingCache() {}
+
+KFFolderListingCache* KFFolderListingCache::sharedCache() {
+    static KFFolderListingCache* cache = [] {
+        KFFolderListingCache* made = new KFFolderListingCache();
+        made->setRoot(KFPlatform::sharedPlatform()->resourceDirectory());
+        return made;
+    }();
+    return cache;
+}
+
+void KFFolderListingCache::setRoot(const KFString& root) {
+    std::lock_guard<std::mutex> guard(mLock);
+    mRoot = root.cString() ? root.cString() : "";
+    while (mRoot.size() > 1 && mRoot.back() == '/') {
+        mRoot.pop_back();
+    }
+    mListings.clear();
+}
+
+KFString KFFolderListingCache::root() const {
+    std::lock_guard<std::mutex> guard(mLock);
+    return KFString(mRoot.data(), u32(mRoot.size()), KFStringEncodingDetect);
+}
+
+bool KFFolderListingCache::isPlainPathBelowRoot(const char* path, size_t length) const {
+    size_t rootLength = mRoot.size();
+    if (rootLength == 0 || mRoot[0] != '/' || length <= rootLength + 1 ||
+        memcmp(path, mRoot.data(), rootLength) != 0 || path[rootLength] != '/') {
+        return false;
+    }
+    size_t start = rootLength + 1;
+    for (size_t i = start; i <= length; i++) {
+        if (i < length && path[i] != '/') {
+            continue;
+        }
+        size_t component = i - start;
+        if (component == 0 || (component == 1 && path[start] == '.') ||
+            (component == 2 && path[start] == '.' && path[start + 1] == '.')) {
+            return false;
+        }
+        start = i + 1;
+    }
+    return true;
+}
+
+const KFFolderListingCache::Listing* KFFolderListingCache::listingOf(const std::string& folder) {
+    auto found = mListings.find(folder);
+    if (found != mListings.end()) {
+        return &found->second;
+    }
+    KFPlatform::countFileLookup();
+    Listing listing;
+    DIR* directory = opendir(folder.c_str());
+    if (!directory) {
+        if (errno != ENOENT && errno != ENOTDIR) {
+            return nullptr;
+        }
+        listing.missing = true;
+    } else {
+        while (struct dirent* entry = readdir(directory)) {
+            if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) {
+                continue;
+            }
+            EntryKind kind = entry->d_type == DT_REG ? kFile : entry->d_type == DT_DIR ? kFolder : kUnknown;
+            listing.entries.emplace(entry->d_name, kind);
+        }
+        closedir(directory);
+    }
+    return &mListings.emplace(folder, std::move(listing)).first->second;
+}
+
+bool KFFolderListingCache::lookUp(const KFString& path, bool* exists, bool* isDirectory) {
+    const char* text = path.cString();
+    size_t length = path.byteLength();
+    std::lock_guard<std::mutex> guard(mLock);
+    if (!text || !isPlainPathBelowRoot(text, length)) {
+        return false;
+    }
+    const char* slash = strrchr(text, '/');
+    const Listing* listing = listingOf(std::string(text, size_t(slash - text)));
+    if (!listing) {
+        return false;
+    }
+    auto entry = listing->entries.find(std::string(slash + 1));
+    if (entry != listing->entries.end() && entry->second == kUnknown) {
+        return false;
+    }
+    bool found = !listing->missing && entry != listing->entries.end();
+    *exists = found;
+    if (isDirectory) {
+        *isDirectory = found && entry->second == kFolder;
+    }
+    return true;
+}
+
+void KFFolderListingCache::forgetPath(const KFString& path) {
+    std::lock_guard<std::mutex> guard(mLock);
+    const char* text = path.cString();
+    size_t rootLength = mRoot.size();
+    // Whatever names a place in the tree, plain or not, forgets it all.
+    if (text && rootLength > 0 && path.byteLength() >= rootLength && memcmp(text, mRoot.data(), rootLength) == 0 &&
+        (text[rootLength] == 0 || text[rootLength] == '/')) {
+        mListings.clear();
+    }
+}
+
+void KFFolderListingCache::forgetAll() {
+    std::lock_guard<std::mutex> guard(mLock);
+    mListings.clear();
+}
+
+u32 KFFolderListingCache::listedFolderCount() const {
+    std::lock_guard<std::mutex> guard(mLock);
+    return u32(mListings.size());
+}
+
+KFString KFFolderListingCache::className() const {
+    return "KFFolderListingCache";
+}
+
+KFFolderListingCache::~KFFolderListingCache() {}

@@ -1,0 +1,59 @@
+#pragma once
+// MapReadAheadTask: what opening a game's first map reads, read on a worker while the title
+// shows, so that the frame in which the player starts a game (or the title its demonstration)
+// finds it ready. The title hands it the names from the saves it may start (the maps, the
+// party's figures) and the screens a start opens; the worker reads each map, then the
+// descriptions of the people and things on it and the party's (the sprite files) and the
+// screens' interface files. They reach the property-list cache on the main thread when the task
+// completes, and only where the game has not read them itself meanwhile: nothing the game does
+// depends on whether, or how far, the task has run. Pictures are left to their first draw: the
+// texture budget unloads what stays unused for a second, so pictures decoded while the title
+// waits would be gone or kept depending on how fast the worker ran.
+#include <string>
+#include <vector>
+
+#include "foundation/KFArray.h"
+#include "foundation/KFTask.h"
+
+class KFDictionary;
+
+class MapReadAheadTask : public KFTask {
+public:
+    // Map files and figures' names as a save names them ("DerwentVillage.ktilemap", "Harlo"),
+    // interfaces as a screen names its own ("Game").
+    MapReadAheadTask(const std::vector<std::string>& mapFiles, const std::vector<std::string>& figures,
+                     const std::vector<std::string>& interfaces);
+    MapReadAheadTask(const MapReadAheadTask&) = delete;
+    MapReadAheadTask& operator=(const MapReadAheadTask&) = delete;
+
+    // The maps and the active party's figures of each save (null ones skipped) and the
+    // interfaces, read ahead once in the process's life; later calls do nothing.
+    static void readAheadOnce(std::initializer_list<KFDictionary*> saves, std::initializer_list<const char*> interfaces);
+    // Whether the process's read-ahead has handed its reading over (on the main thread), or
+    // was never started.
+    static bool isSharedDone();
+    // Waits for the process's read-ahead and hands its reading over now: the application that
+    // showed the title is going, and nothing it started may complete under whatever comes next.
+    static void finishShared();
+
+    KFString className() const override;
+    void run() override;
+    void didSucceed() override;
+
+
+    ~MapReadAheadTask() override;
+
+private:
+    void readMap(const std::string& mapFile, std::vector<std::string>* figures);
+    void readFigure(const std::string& name);
+    // Keeps the tree (taking the caller's reference) for the cache.
+    void keep(const KFString& path, KFDictionary* tree);
+
+    std::vector<std::string> mMapFiles;
+    std::vector<std::string> mFigures;
+    std::vector<std::string> mInterfaces;
+    // Paths and trees read on the worker, handed to the cache by didSucceed.
+    KFArray mPaths;
+    KFArray mDescriptions;
+    bool mHandedOver;
+};

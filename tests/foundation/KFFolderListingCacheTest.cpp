@@ -1,0 +1,145 @@
+// The listings of the resource tree: names found and missing are answered from one listing a
+// folder, remembered until something is written below the root, and paths the listing cannot
+// vouch for are left to the file system.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "foundation/KFData.h"
+#include "foundation/KFFileSystem_Standard.h"
+#include "foundation/KFFolderListingCache.h"
+#include "foundation/platform/KFPlatform.h"
+
+namespace {
+
+class KFFolderListingCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kvx-listing-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mRoot = pattern;
+        ASSERT_EQ(mkdir((mRoot + "/game").c_str(), 0755), 0);
+        touch("/game/Elder.ksprite");
+        touch("/Manifest.plist");
+        mCache.setRoot(KFString(mRoot.c_str()));
+    }
+
+    void TearDown() override { std::system(("rm -rf '" + mRoot + "'").c_str()); }
+
+    void touch(const std::string& name) {
+        FILE* file = fopen((mRoot + name).c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        fclose(file);
+    }
+
+    KFString path(const std::string& name) const { return KFString((mRoot + name).c_str()); }
+
+    std::string mRoot;
+    KFFolderListingCache mCache;
+};
+
+struct LookUpCase {
+    const char* name;
+    bool answered;
+    bool exists;
+    bool isDirectory;
+};
+
+TEST_F(KFFolderListingCacheTest, AnswersFromTheListingOrLeavesThePathToTheFileSystem) {
+    const LookUpCase cases[] = {
+        {"/game/Elder.ksprite", true, true, false},
+        {"/game", true, true, true},
+        {"/Manifest.plist", true, true, false},
+        {"/game/Missing.ksprite", true, false, false},
+        // The listing holds names as spelled on disk.
+        {"/game/elder.ksprite", true, false, false},
+        // Below a folder that is not there: missing, from the one failed listing.
+        {"/Bundle/Resources_Orchestral/Elder.ksprite", true, false, false},
+        // Not in plain form, or not below the root: the file system's to answer.
+        {"/game/../Manifest.plist", false, false, false},
+        {"/game/./Elder.ksprite", false, false, false},
+        {"//game/Elder.ksprite", false, false, false},
+        {"/game/", false, false, false},
+        {"", false, false, false},
+    };
+    for (const LookUpCase& c : cases) {
+        bool exists = !c.exists;
+        bool isDirectory = !c.isDirectory;
+        bool answered = mCache.lookUp(path(c.name), &exists, &isDirectory);
+        EXPECT_EQ(answered, c.answered) << c.name;
+        if (answered && c.answered) {
+            EXPECT_EQ(exists, c.exists) << c.name;
+            EXPECT_EQ(isDirectory, c.isDirectory) << c.name;
+        }
+    }
+    bool exists = true;
+    EXPECT_FALSE(mCache.lookUp(KFString("/elsewhere/game/Elder.ksprite"), &exists, nullptr));
+}
+
+TEST_F(KFFolderListingCacheTest, ListsEachFolderOnceForEveryName) {
+    bool exists = false;
+    u64 before = KFPlatform::fileLookupCount();
+    for (const char* name : {"/game/Elder.ksprite", "/game/Missing.png", "/game/Elder.ksprite", "/game/Other.lua"}) {
+        ASSERT_TRUE(mCache.lookUp(path(name), &exists, nullptr)) << name;
+    }
+    EXPECT_EQ(KFPlatform::fileLookupCount() - before, 1u);
+    EXPECT_EQ(mCache.listedFolderCount(), 1u);
+}
+
+TEST_F(KFFolderListingCacheTest, RemembersAListingUntilAWriteBelowTheRootForgetsIt) {
+    bool exists = true;
+    ASSERT_TRUE(mCache.lookUp(path("/game/New.lua"), &exists, nullptr));
+    EXPECT_FALSE(exists);
+    // Made behind the cache's back: the listing still answers as it was read.
+    touch("/game/New.lua");
+    ASSERT_TRUE(mCache.lookUp(path("/game/New.lua"), &exists, nullptr));
+    EXPECT_FALSE(exists);
+    // A write outside the root keeps the listings.
+    mCache.forgetPath(KFString((mRoot + "-other/save1.plist").c_str()));
+    EXPECT_EQ(mCache.listedFolderCount(), 1u);
+    mCache.forgetPath(path("/game/Another.lua"));
+    EXPECT_EQ(mCache.listedFolderCount(), 0u);
+    ASSERT_TRUE(mCache.lookUp(path("/game/New.lua"), &exists, nullptr));
+    EXPECT_TRUE(exists);
+}
+
+TEST_F(KFFolderListingCacheTest, ANewRootForgetsTheListings) {
+    bool exists = false;
+    ASSERT_TRUE(mCache.lookUp(path("/game/Elder.ksprite"), &exists, nullptr));
+    mCache.setRoot(path("/game"));
+    EXPECT_EQ(mCache.listedFolderCount(), 0u);
+    ASSERT_TRUE(mCache.lookUp(path("/game/Elder.ksprite"), &exists, nullptr));
+    EXPECT_TRUE(exists);
+    EXPECT_FALSE(mCache.lookUp(path("/Manifest.plist"), &exists, nullptr));
+}
+
+// The standard file system's own writes and removals below the listed tree are seen at once by
+// its existence test.
+TEST_F(KFFolderListingCacheTest, TheFileSystemsWritesAndRemovalsBelowTheRootAreSeen) {
+    KFFolderListingCache* shared = KFFolderListingCache::sharedCache();
+    KFString resources = shared->root();
+    shared->setRoot(KFString(mRoot.c_str()));
+    KFFileSystem_Standard files;
+    KFString file = path("/game/Written.plist");
+    bool before = files.backendFileExists(file, nullptr);
+    KFData data("x", 1);
+    u32 code = 0;
+    bool written = files.backendWriteFile(&data, file, &code);
+    bool afterWriting = files.backendFileExists(file, nullptr);
+    bool removed = files.backendRemoveFile(file, &code);
+    bool afterRemoving = files.backendFileExists(file, nullptr);
+    bool answeredFromListings = shared->listedFolderCount() > 0;
+    shared->setRoot(resources);
+    EXPECT_FALSE(before);
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(afterWriting);
+    EXPECT_TRUE(removed);
+    EXPECT_FALSE(afterRemoving);
+    EXPECT_TRUE(answeredFromListings);
+}
+
+} // namespace
