@@ -16,6 +16,12 @@ KFFileWriteTask::KFFileWriteTask(KFFileSystem* fileSystem, const KFString& path,
 void KFFileWriteTask::run() {
     KFFileSystem::WriteOrder::waitForTurn(mPath, mTicket);
     bool written = mFileSystem->performWrite(mData, mPath, &mErrorCode);
+    // The task waits for the main thread to hear its outcome, a step later at the earliest;
+    // the bytes, written, are let go now, so a burst of writes never holds every image.
+    if (mData) {
+        mData->release();
+        mData = nullptr;
+    }
     mTicketFinished = true;
     KFFileSystem::WriteOrder::finishTicket(mPath, mTicket);
     finish(written);

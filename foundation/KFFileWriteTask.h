@@ -1,7 +1,7 @@
 #pragma once
 // KFFileWriteTask: a whole-file write on a worker thread. It writes its own copy of the
-// bytes as they were when the write was asked for, waits for the earlier writes to the
-// same path, and reports the outcome to the caller's listener on the main thread.
+// bytes as they were when the write was asked for (let go once written), waits for the earlier
+// writes to the same path, and reports the outcome to the caller's listener on the main thread.
 #include "foundation/KFTask.h"
 
 class KFData;

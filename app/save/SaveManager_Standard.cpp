@@ -66,6 +66,9 @@ void SaveManager_Standard::setAutosaveInBackground(KFData* data) {
         setAutosave(nullptr);
         return;
     }
+    while (mPendingSaves.size() >= kPendingSaveCap) {
+        finishOldestPendingSave();
+    }
     if (mPendingSaves.empty()) {
         setStoredAutosave(mAutosave, 0);
     }
@@ -80,15 +83,19 @@ void SaveManager_Standard::setAutosaveInBackground(KFData* data) {
 
 void SaveManager_Standard::finishPendingSaves() {
     while (!mPendingSaves.empty()) {
-        KFTask* task = mPendingSaves.front().task;
-        task->retain();
-        task->waitUntilFinished();
-        // A task that could not finish (no worker could run it) counts as a failed write.
-        if (!mPendingSaves.empty() && mPendingSaves.front().task == task) {
-            taskDidFinish(task, false);
-        }
-        task->release();
+        finishOldestPendingSave();
     }
+}
+
+void SaveManager_Standard::finishOldestPendingSave() {
+    KFTask* task = mPendingSaves.front().task;
+    task->retain();
+    task->waitUntilFinished();
+    // A task that could not finish (no worker could run it) counts as a failed write.
+    if (!mPendingSaves.empty() && mPendingSaves.front().task == task) {
+        taskDidFinish(task, false);
+    }
+    task->release();
 }
 
 u32 SaveManager_Standard::pendingSaveCount() const {

@@ -13,6 +13,11 @@ class SaveManagerViewController;
 
 class SaveManager_Standard : public SaveManager, public SaveManagerViewControllerDelegate, public KFTaskListener {
 public:
+    // Writes in flight at most: each holds a whole save until it lands on a later step, so a
+    // burst of saves within one step (a script loading the game again and again) waits for
+    // the oldest instead of piling its images up.
+    static constexpr u32 kPendingSaveCap = 2;
+
     SaveManager_Standard();
 
     // The device's slot count (slotCountForIdiom).
@@ -27,7 +32,8 @@ public:
     bool setAutosave(KFData* data) override;
     // While writes are in flight the cache holds the newest data asked for, which is what the
     // file will hold; when they are done it holds what the last one that landed wrote (or, when
-    // every one failed, what the file held before them).
+    // every one failed, what the file held before them). With kPendingSaveCap in flight, the
+    // oldest is waited for first.
     void setAutosaveInBackground(KFData* data) override;
     void finishPendingSaves() override;
     u32 pendingSaveCount() const override;
@@ -58,6 +64,7 @@ private:
         u64 sequence;
     };
 
+    void finishOldestPendingSave();
     void dismissScreen();
     bool screenCanShow();
     void setCachedAutosave(KFData* data);

@@ -6,32 +6,31 @@
 
 QuestLog::QuestLog() : mHeldBytes(0) {}
 
-u32 QuestLog::indexOfQuest(const KFString& title) const {
-    for (u32 i = 0; i < mQuests.count(); i++) {
-        KFObject* quest = mQuests.objectAtIndex(i);
-        if (quest->objectType() != KFObjectTypeDictionary)
-            continue;
-        KFObject* questTitle = static_cast<KFDictionary*>(quest)->objectForKey("title");
-        if (questTitle && questTitle->isEqual(&title))
-            return i;
-    }
-    return mQuests.count();
+std::string QuestLog::keyOf(const KFString& title) {
+    return title.cString() ? std::string(title.cString(), title.byteLength()) : std::string();
+}
+
+QuestLog::Order::iterator QuestLog::questWithTitle(const KFString& title) {
+    auto found = mByTitle.find(keyOf(title));
+    return found == mByTitle.end() ? mQuests.end() : found->second;
 }
 
 bool QuestLog::addQuestStep(const KFString& title, const KFString& step) {
-    u32 index = indexOfQuest(title);
-    u64 bytes = GameVariables::measuredBytes(&step) + (index < mQuests.count() ? 0 : GameVariables::measuredBytes(&title));
+    Order::iterator place = questWithTitle(title);
+    bool known = place != mQuests.end();
+    u64 bytes = GameVariables::measuredBytes(&step) + (known ? 0 : GameVariables::measuredBytes(&title));
     if (mHeldBytes + bytes > kHeldBytesCap)
         return false;
     mHeldBytes += bytes;
     KFDictionary* quest = nullptr;
-    if (index < mQuests.count()) {
-        quest = static_cast<KFDictionary*>(mQuests.objectAtIndex(index));
-        quest->retain();
-        mQuests.removeObjectAtIndex(index);
+    if (known) {
+        quest = *place;
+        mQuests.splice(mQuests.begin(), mQuests, place);
     } else {
         quest = new KFDictionary();
         quest->setStringForKey(title, KFString("title"));
+        mQuests.push_front(quest);
+        mByTitle.emplace(keyOf(title), mQuests.begin());
     }
     KFObject* steps = quest->objectForKey("steps");
     if (!steps || steps->objectType() != KFObjectTypeArray) {
@@ -40,36 +39,46 @@ bool QuestLog::addQuestStep(const KFString& title, const KFString& step) {
         steps->release();
     }
     static_cast<KFArray*>(steps)->addObject(step);
-    mQuests.insertObjectAtIndex(quest, 0);
-    quest->release();
     return true;
 }
 
 void QuestLog::markQuestComplete(const KFString& title) {
-    u32 index = indexOfQuest(title);
-    if (index < mQuests.count())
-        static_cast<KFDictionary*>(mQuests.objectAtIndex(index))->setBoolForKey(true, KFString("complete"));
+    Order::iterator place = questWithTitle(title);
+    if (place != mQuests.end())
+        (*place)->setBoolForKey(true, KFString("complete"));
 }
 
 KFArray QuestLog::quests() const {
-    // A copy of an array value would share its storage, and with it every later change.
-    KFArray quests(mQuests.count());
-    quests.addObjectsFromArray(mQuests, false);
+    KFArray quests(u32(mQuests.size()));
+    for (KFDictionary* quest : mQuests)
+        quests.addObject(quest);
     return quests;
 }
 
 void QuestLog::setQuests(const KFArray* quests) {
-    mQuests.removeAllObjects();
+    removeAllQuests();
     for (u32 i = 0; quests && i < quests->count(); i++) {
         KFObject* quest = quests->objectAtIndex(i);
-        if (quest && quest->objectType() == KFObjectTypeDictionary) {
-            KFDictionary* copy = static_cast<KFDictionary*>(quest)->deepCopy();
-            mQuests.addObject(copy);
-            copy->release();
-        }
+        if (!quest || quest->objectType() != KFObjectTypeDictionary)
+            continue;
+        KFDictionary* copy = static_cast<KFDictionary*>(quest)->deepCopy();
+        mQuests.push_back(copy);
+        KFObject* title = copy->objectForKey("title");
+        if (title && title->objectType() == KFObjectTypeString)
+            mByTitle.emplace(keyOf(*static_cast<KFString*>(title)), std::prev(mQuests.end()));
     }
     // A saved log is taken whole; it only bounds what scripts add to it.
-    mHeldBytes = GameVariables::measuredBytes(&mQuests);
+    KFArray held = this->quests();
+    mHeldBytes = GameVariables::measuredBytes(&held);
 }
 
-QuestLog::~QuestLog() {}
+void QuestLog::removeAllQuests() {
+    mByTitle.clear();
+    for (KFDictionary* quest : mQuests)
+        quest->release();
+    mQuests.clear();
+}
+
+QuestLog::~QuestLog() {
+    removeAllQuests();
+}

@@ -1,8 +1,15 @@
 #pragma once
 // QuestLog: the quests that scripts fill step by step, kept by the game view controller and
 // shown by the quest log screen. Each quest is a dictionary {"title", "steps", "complete"};
-// the list is ordered by last change, the quest that got a step most recently first.
+// the list is ordered by last change, the quest that got a step most recently first. A step
+// finds its quest by title and moves it to the front in constant time, however long the log.
+#include <list>
+#include <string>
+#include <unordered_map>
+
 #include "foundation/KFArray.h"
+
+class KFDictionary;
 
 class QuestLog : public KFObject {
 public:
@@ -29,8 +36,17 @@ public:
     ~QuestLog() override;
 
 private:
-    u32 indexOfQuest(const KFString& title) const;
+    typedef std::list<KFDictionary*> Order;
 
-    KFArray mQuests;
+    static std::string keyOf(const KFString& title);
+    // The first quest with the title, or the list's end.
+    Order::iterator questWithTitle(const KFString& title);
+    void removeAllQuests();
+
+    // The quests (retained), the most recently changed first.
+    Order mQuests;
+    // Each title's first quest in the list; a later one of the same title (only a save can
+    // hold two) is never found by its title, as a search from the front would not find it.
+    std::unordered_map<std::string, Order::iterator> mByTitle;
     u64 mHeldBytes;
 };

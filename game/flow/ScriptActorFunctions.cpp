@@ -8,6 +8,7 @@
 #include "game/flow/GameViewController.h"
 #include "game/flow/ScriptArguments.h"
 #include "game/flow/ScriptHandler.h"
+#include "game/flow/ScriptSandbox.h"
 #include "game/flow/ScriptValueConversion.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/ItemLibrary.h"
@@ -88,6 +89,7 @@ int spawnActor(lua_State* state) {
     lua_settop(state, 0);
     if (isMapFull())
         return raiseMapFull(state);
+    ScriptSandbox::chargeEngineWork(state, 0, 0, 1);
     return pushObject(state, spawnActorAt(sprite, KFMakeVector3(x, y, 0)));
 }
 
@@ -314,6 +316,7 @@ int spawnTreasure(lua_State* state) {
         return pushNil(state);
     if (isMapFull())
         return raiseMapFull(state);
+    ScriptSandbox::chargeEngineWork(state, 0, 0, 1);
     KFString identifier =
         KFString::stringWithFormat("treasure_%s_%d_%d", text(currentMapBaseName()), tileIndex(x), tileIndex(y));
     Actor* chest = spawnActorAt(KFString("Treasure.ksprite"), KFMakeVector3(x, y, 0));
@@ -352,6 +355,7 @@ int spawnDoor(lua_State* state) {
         return pushNil(state);
     if (isMapFull())
         return raiseMapFull(state);
+    ScriptSandbox::chargeEngineWork(state, 0, 0, 1);
     Actor* door = spawnActorAt(sprite, KFMakeVector3(x, y, 0));
     door->retain();
     KFArray arguments;

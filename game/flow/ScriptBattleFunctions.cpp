@@ -10,6 +10,7 @@
 #include "foundation/KFEnvironment.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/ScriptOverlayFunctions.h"
+#include "game/flow/ScriptSandbox.h"
 #include "game/flow/ScriptValueConversion.h"
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
@@ -119,9 +120,7 @@ KFArray enemyNamesArgument(lua_State* state) {
     if (lua_gettop(state) < 1 || lua_isnil(state, 1))
         return names;
     if (lua_type(state, 1) == LUA_TSTRING) {
-        size_t length = 0;
-        const char* bytes = lua_tolstring(state, 1, &length);
-        KFString name(bytes, u32(length), KFStringEncodingDetect);
+        KFString name = scriptStringArgument(state, 1);
         if (!name.isEqualToCString("random"))
             names.addObject(name);
         return names;
@@ -177,13 +176,12 @@ BattleViewController* showBattleWithEnemies(const KFArray& names, const KFString
 int ScriptBattleFunctions::showBattle(lua_State* state) {
     KFArray names = enemyNamesArgument(state);
     KFString background("automatic");
-    if (lua_gettop(state) >= 2 && lua_type(state, 2) == LUA_TSTRING) {
-        size_t length = 0;
-        const char* bytes = lua_tolstring(state, 2, &length);
-        background = KFString(bytes, u32(length), KFStringEncodingDetect);
-    }
+    if (lua_gettop(state) >= 2 && lua_type(state, 2) == LUA_TSTRING)
+        background = scriptStringArgument(state, 2);
     Actor* monster = lua_gettop(state) >= 3 ? scriptObjectAt<Actor>(state, 3) : nullptr;
     lua_settop(state, 0);
+    // The battle screen and each enemy read from its file; a random battle reads at least one.
+    ScriptSandbox::chargeEngineWork(state, 0, 1, names.count() > 0 ? names.count() : 1);
     BattleViewController* screen = showBattleWithEnemies(names, background, monster);
     if (screen)
         pushScriptValue(state, screen);

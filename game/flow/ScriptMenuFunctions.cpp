@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include "game/flow/ScriptOverlayFunctions.h"
+#include "game/flow/ScriptSandbox.h"
 #include "game/flow/ScriptValueConversion.h"
 #include "game/menus/CraftingOverlayViewController.h"
 #include "game/menus/ListOverlayViewController.h"
@@ -42,6 +43,7 @@ int ScriptMenuFunctions::showList(lua_State* state) {
         lua_pushnil(state);
         return 1;
     }
+    ScriptSandbox::chargeEngineWork(state, 0, 1);
     ListOverlayViewController* list = named ? new ListOverlayViewController(title, entries, interfaceFile)
                                             : new ListOverlayViewController(title, entries);
     list->view();
@@ -54,5 +56,6 @@ int ScriptMenuFunctions::showCrafting(lua_State* state) {
         lua_pushnil(state);
         return 1;
     }
+    ScriptSandbox::chargeEngineWork(state, 0, 1);
     return presentOnHost(state, new CraftingOverlayViewController(Party::sharedParty()), true);
 }

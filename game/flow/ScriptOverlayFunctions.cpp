@@ -8,11 +8,15 @@
 #include "foundation/KFPoint.h"
 #include "foundation/KFSize.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/ScriptArguments.h"
 #include "game/flow/ScriptHandler.h"
+#include "game/flow/ScriptSandbox.h"
 #include "game/flow/ScriptValueConversion.h"
 #include "game/flow/SecondScreen.h"
 #include "game/menus/ScrollingTextViewController.h"
 #include "game/menus/TextboxOverlayViewController.h"
+#include "game/menus/TextboxPresentation.h"
+#include "game/menus/TextboxQueue.h"
 #include "game/world/TransitionViewController.h"
 #include "ui/KUAlertView.h"
 #include "ui/KULabel.h"
@@ -76,6 +80,8 @@ bool hasPresentedChild(KUViewController* controller) {
 
 // --- The script functions ------------------------------------------------------------------
 
+// Boxes asked for while one is up wait their turn in the text-box queue; past its bound the
+// call ends with an error.
 int ScriptOverlayFunctions::showTextbox(lua_State* state) {
     int count = lua_gettop(state);
     KFArray pages;
@@ -92,17 +98,24 @@ int ScriptOverlayFunctions::showTextbox(lua_State* state) {
         }
     }
     lua_settop(state, 0);
-    TextboxOverlayViewController* textbox = nullptr;
-    if (pages.count() > 0) {
-        textbox = showTextboxAt(*static_cast<KFString*>(pages.objectAtIndex(0)), 0, false, false,
-                                KFString(kDefaultInterface), 0, 0, 0, 0);
-        for (u32 i = 1; textbox && i < pages.count(); i++)
-            textbox->addText(*static_cast<KFString*>(pages.objectAtIndex(i)));
-    }
-    if (textbox)
+    if (pages.count() == 0)
+        return ScriptArguments::pushNil(state);
+    TextboxQueue* queue = TextboxQueue::sharedQueue();
+    if (queue->isFull())
+        return luaL_error(state, "more than %d text boxes would wait", int(TextboxQueue::kWaitingCap));
+    ScriptSandbox::chargeEngineWork(state, 0, 1);
+    KFDictionary options;
+    options.setStringForKey(KFString(kDefaultInterface), KFString("interface"));
+    options.setIntForKey(0, KFString("textAlignment"));
+    KUViewController* host = nullptr;
+    TextboxOverlayViewController* textbox = makeTextboxWithOptions(&options, false, false, &host);
+    bool kept = textbox && queue->showTextbox(textbox, pages, host);
+    if (kept)
         pushScriptValue(state, textbox);
     else
         lua_pushnil(state);
+    if (textbox)
+        textbox->release();
     return 1;
 }
 
@@ -115,6 +128,7 @@ int ScriptOverlayFunctions::showCredits(lua_State* state) {
         lua_pushnil(state);
         return 1;
     }
+    ScriptSandbox::chargeEngineWork(state, 0, 1);
     ScrollingTextViewController* credits = new ScrollingTextViewController();
     KFString path = KFEnvironment::sharedEnvironment()->pathForResource(KFString("credits.txt"));
     KFString* text = path.isNull() || path.length() == 0 ? nullptr : KFString::stringWithContentsOfFile(path);
@@ -158,9 +172,12 @@ int ScriptOverlayFunctions::removeTransitionFunctionForCue(lua_State* state) {
 // Settings that are not a table change nothing.
 int ScriptOverlayFunctions::showTransition(lua_State* state) {
     KFString name = stringArgument(state, 1);
+    GameViewController* game = GameViewController::sharedController();
+    // Charged before the settings are converted, so a refusal leaves nothing held.
+    if (game)
+        ScriptSandbox::chargeEngineWork(state, 0, 1);
     KFObject* settings = lua_gettop(state) >= 2 ? scriptValueAt(state, 2, false) : nullptr;
     lua_settop(state, 0);
-    GameViewController* game = GameViewController::sharedController();
     TransitionViewController* transition = nullptr;
     if (game) {
         transition = transitionNamed(name);

@@ -72,7 +72,7 @@ const double kCompiledByteUnits = 256;
 // calls, and inside a game step each call the engine makes into scripts, is charged as this
 // many instructions, so neither a loop over engine functions nor a pile of small calls can
 // hold a call or a step for long.
-const double kEngineCallInstructions = 400;
+const double kEngineCallInstructions = ScriptSandbox::kEngineCallInstructions;
 const double kStepCallInstructions = 1000;
 const size_t kStringRepCap = 16u << 20;
 // Engine objects a script makes by handing values over: the bytes of strings and a share for
@@ -168,6 +168,10 @@ void countInstructions(lua_State* state, lua_Debug*) {
 // The call stack that led to an error, written after the message; the scripts themselves
 // get no debug library.
 int tracebackHandler(lua_State* state) {
+    // A message of megabytes is copied once more below: the garbage that made it (a
+    // string.rep's partial buffers) goes first, so the copy fits where the message did.
+    if (lua_type(state, 1) == LUA_TSTRING && lua_objlen(state, 1) > ScriptErrorSink::kReportCap)
+        lua_gc(state, LUA_GCCOLLECT, 0);
     if (!lua_isstring(state, 1))
         lua_pushfstring(state, "(error object is a %s value)", luaL_typename(state, 1));
     else
@@ -496,26 +500,36 @@ int requireModule(lua_State* state) {
     return 1;
 }
 
-// An engine function (the light userdata upvalue) called from a script. The work charged
-// while it ran is the script's; its own CPU time is not (the engine's functions are bounded
-// by their own limits), though the scripts it calls back are. Both budgets are checked on
-// its return.
-int engineFunctionGate(lua_State* state) {
+// Runs the engine function (its light userdata upvalue) for the gate, which calls it protected.
+int runEngineFunction(lua_State* state) {
     lua_CFunction function = reinterpret_cast<lua_CFunction>(lua_touserdata(state, lua_upvalueindex(1)));
-    if (sDepth > 0) {
-        chargeScriptTime(sClock());
-        sInEngine = true;
+    return function(state);
+}
+
+// An engine function (upvalue 1; upvalue 2 runs it) called from a script. The work charged
+// while it ran is the script's; its own CPU time is not (the engine's functions are bounded
+// by their own limits), though the scripts it calls back are. It runs protected, so that one
+// ending with an error (a refusal a script's pcall catches) is charged as one that returns;
+// both budgets are checked, then its error goes on to the script.
+int engineFunctionGate(lua_State* state) {
+    if (sDepth == 0) {
+        lua_CFunction function = reinterpret_cast<lua_CFunction>(lua_touserdata(state, lua_upvalueindex(1)));
+        return function(state);
     }
-    int results = function(state);
-    if (sDepth > 0) {
-        sWork += kEngineCallInstructions;
-        sInEngine = false;
-        sResumedAt = sClock();
-        if (sOverrun || sWork > sCallBudget)
-            raiseOverrun(state, "script work past its instruction budget");
-        checkClock(state);
-    }
-    return results;
+    chargeScriptTime(sClock());
+    sInEngine = true;
+    lua_pushvalue(state, lua_upvalueindex(2));
+    lua_insert(state, 1);
+    int status = lua_pcall(state, lua_gettop(state) - 1, LUA_MULTRET, 0);
+    sWork += kEngineCallInstructions;
+    sInEngine = false;
+    sResumedAt = sClock();
+    if (sOverrun || sWork > sCallBudget)
+        raiseOverrun(state, "script work past its instruction budget");
+    checkClock(state);
+    if (status != 0)
+        return lua_error(state);
+    return lua_gettop(state);
 }
 
 // --- Building a state ----------------------------------------------------------------------
@@ -880,9 +894,18 @@ void ScriptSandbox::chargeConversion(lua_State* state, double bytes) {
     chargeWork(state, bytes);
 }
 
+void ScriptSandbox::chargeEngineWork(lua_State* state, double bytes, u32 screens, u32 objects) {
+    if (sDepth == 0)
+        return;
+    sWork += double(screens) * kMadeScreenInstructions + double(objects) * kMadeObjectInstructions;
+    chargeWork(state, bytes);
+}
+
 void ScriptSandbox::registerEngineFunction(lua_State* state, const char* name, lua_CFunction function) {
     lua_pushlightuserdata(state, reinterpret_cast<void*>(function));
-    lua_pushcclosure(state, engineFunctionGate, 1);
+    lua_pushlightuserdata(state, reinterpret_cast<void*>(function));
+    lua_pushcclosure(state, runEngineFunction, 1);
+    lua_pushcclosure(state, engineFunctionGate, 2);
     lua_setglobal(state, name);
 }
 

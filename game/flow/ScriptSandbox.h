@@ -10,7 +10,9 @@
 //    CPU time spent by the scripts ends the call as well, checked by the hook and on return
 //    from every engine function; the time the engine functions themselves take is not the
 //    script's (they are bounded by their own limits), but each of their calls is charged a
-//    fixed count of instructions;
+//    fixed count of instructions, whether it returns or ends with an error, and besides it
+//    the work it does for the script: the bytes it copies and the screens and objects it
+//    makes (never the engine's own drawing or loading, so a battle under load is not refused);
 //  - game steps: the calls of one step together get one call's instructions and second, each
 //    call charged a fixed count besides its own work; once they are spent, the step's
 //    further calls are refused (reported once a step);
@@ -41,6 +43,13 @@ public:
     static constexpr u32 kMemoryReserve = 4u << 20;
     static constexpr u32 kNestingCap = 32;
     static constexpr u32 kPatternDepthCap = 200;
+    // An engine call's fixed charge, and what making a screen (a view controller built from
+    // an interface file: a text box, a shop, a list, a battle screen) or an object (an actor,
+    // a combatant read from its file) adds to it: about what that work takes against the
+    // virtual machine's instructions, so a call makes at most a hundred screens.
+    static constexpr u32 kEngineCallInstructions = 400;
+    static constexpr u32 kMadeScreenInstructions = 100000;
+    static constexpr u32 kMadeObjectInstructions = 10000;
 
     // The instruction budget of the calls that start from now (kInstructionBudget unless set).
     static void setInstructionBudget(u32 instructions);
@@ -92,6 +101,10 @@ public:
     // object) as work, and to the running call's 16 MiB of values handed to the engine; raises
     // a script error past either.
     static void chargeConversion(lua_State* state, double bytes);
+    // Charges what an engine function does for the calling script beyond its fixed count: the
+    // bytes it copies (weighed as library work) and the screens and objects it makes. Raises a
+    // script error past the budget; nothing outside a script call.
+    static void chargeEngineWork(lua_State* state, double bytes, u32 screens = 0, u32 objects = 0);
     // Sets the global to an engine function that scripts call through the budget's gate: the
     // CPU time it takes counts against the calling script's second.
     static void registerEngineFunction(lua_State* state, const char* name, lua_CFunction function);

@@ -5,6 +5,18 @@
 #include "foundation/KFString.h"
 #include "game/flow/GameSaveData.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/ScriptSandbox.h"
+#include "game/flow/ScriptValueConversion.h"
+#include "game/rules/GameVariables.h"
+
+namespace {
+
+// The bytes of the save dictionary, which updating, writing and loading the game copy whole.
+double saveBytes(GameViewController* game) {
+    return double(GameVariables::measuredBytes(game->saveData()));
+}
+
+} // namespace
 
 int ScriptSaveFunctions::die(lua_State* state) {
     lua_settop(state, 0);
@@ -16,12 +28,12 @@ int ScriptSaveFunctions::die(lua_State* state) {
 
 int ScriptSaveFunctions::updateSaveData(lua_State* state) {
     bool respawnHere = lua_toboolean(state, 1) != 0;
-    const char* text = lua_type(state, 2) == LUA_TSTRING ? lua_tostring(state, 2) : "";
-    KFString message(text);
+    KFString message = lua_type(state, 2) == LUA_TSTRING ? scriptStringArgument(state, 2) : KFString("");
     lua_settop(state, 0);
     if (GameViewController* game = GameViewController::sharedController()) {
         game->updateSaveData(respawnHere ? GameSaveData::kModeSetRespawn : GameSaveData::kModeReturnToRespawn,
                              nullptr, message);
+        ScriptSandbox::chargeEngineWork(state, saveBytes(game));
     }
     return 0;
 }
@@ -29,6 +41,7 @@ int ScriptSaveFunctions::updateSaveData(lua_State* state) {
 int ScriptSaveFunctions::commitSaveData(lua_State* state) {
     lua_settop(state, 0);
     if (GameViewController* game = GameViewController::sharedController()) {
+        ScriptSandbox::chargeEngineWork(state, saveBytes(game), 1);
         game->commitSaveData(game);
     }
     return 0;
@@ -37,6 +50,8 @@ int ScriptSaveFunctions::commitSaveData(lua_State* state) {
 int ScriptSaveFunctions::load(lua_State* state) {
     lua_settop(state, 0);
     if (GameViewController* game = GameViewController::sharedController()) {
+        // The map it opens is made as a screen is.
+        ScriptSandbox::chargeEngineWork(state, saveBytes(game), 1);
         game->reloadSaveData();
     }
     return 0;

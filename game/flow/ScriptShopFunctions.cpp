@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include "game/flow/ScriptOverlayFunctions.h"
+#include "game/flow/ScriptSandbox.h"
 #include "game/flow/ScriptValueConversion.h"
 #include "game/menus/InnOverlayViewController.h"
 #include "game/menus/PriestOverlayViewController.h"
@@ -40,17 +41,15 @@ s64 integerArgument(lua_State* state, int index, s64 lowest, s64 highest) {
 int ScriptShopFunctions::showShop(lua_State* state) {
     KFArray keys;
     for (int i = 1; i <= lua_gettop(state); i++) {
-        if (lua_type(state, i) != LUA_TSTRING)
-            continue;
-        size_t length = 0;
-        const char* bytes = lua_tolstring(state, i, &length);
-        keys.addObject(KFString(bytes, u32(length), KFStringEncodingDetect));
+        if (lua_type(state, i) == LUA_TSTRING)
+            keys.addObject(scriptStringArgument(state, i));
     }
     lua_settop(state, 0);
     if (!overlayHostController()) {
         lua_pushnil(state);
         return 1;
     }
+    ScriptSandbox::chargeEngineWork(state, 0, 1);
     ShopOverlayViewController* shop = new ShopOverlayViewController();
     shop->setItems(keys);
     return present(state, shop);
@@ -81,6 +80,7 @@ int ScriptShopFunctions::showInn(lua_State* state) {
         lua_pushnil(state);
         return 1;
     }
+    ScriptSandbox::chargeEngineWork(state, 0, 1);
     InnOverlayViewController* inn = new InnOverlayViewController();
     inn->setRoomPrice(s32(price));
     return present(state, inn);
@@ -92,5 +92,6 @@ int ScriptShopFunctions::showPriest(lua_State* state) {
         lua_pushnil(state);
         return 1;
     }
+    ScriptSandbox::chargeEngineWork(state, 0, 1);
     return present(state, new PriestOverlayViewController());
 }

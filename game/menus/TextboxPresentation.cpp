@@ -78,10 +78,10 @@ bool isAlertWaiting(KUViewController* host) {
 
 } // namespace
 
-TextboxOverlayViewController* createTextboxWithOptions(KFDictionary* options, bool useDefaultListener,
-                                                       bool onOverlayHost) {
-    KUViewController* host = textboxHost(onOverlayHost);
-    if (!host)
+TextboxOverlayViewController* makeTextboxWithOptions(KFDictionary* options, bool useDefaultListener,
+                                                     bool onOverlayHost, KUViewController** host) {
+    *host = textboxHost(onOverlayHost);
+    if (!*host)
         return nullptr;
     KFObject* named = option(options, "interface", KFObjectTypeString);
     KFString path = KFEnvironment::sharedEnvironment()->pathForResource(
@@ -101,11 +101,25 @@ TextboxOverlayViewController* createTextboxWithOptions(KFDictionary* options, bo
         delegate->release();
     }
     applyTextboxOptions(textbox, options);
+    return textbox;
+}
+
+bool presentTextbox(TextboxOverlayViewController* textbox, KUViewController* host) {
     host->presentViewController(textbox, true);
     bool presented = textbox->parentViewController() == host;
     // An alert up on the window keeps the keys until it is answered; the box gets them then.
     if (presented && !isAlertWaiting(host))
         makeFirstResponder(textbox);
+    return presented;
+}
+
+TextboxOverlayViewController* createTextboxWithOptions(KFDictionary* options, bool useDefaultListener,
+                                                       bool onOverlayHost) {
+    KUViewController* host = nullptr;
+    TextboxOverlayViewController* textbox = makeTextboxWithOptions(options, useDefaultListener, onOverlayHost, &host);
+    if (!textbox)
+        return nullptr;
+    bool presented = presentTextbox(textbox, host);
     textbox->release();
     return presented ? textbox : nullptr;
 }

@@ -5,6 +5,7 @@
 #include "foundation/KFString.h"
 
 class KFDictionary;
+class KUViewController;
 class TextboxOverlayViewController;
 
 // Creates a text box from the options ("interface", "letterDuration", "autoAdvanceTime",
@@ -15,6 +16,13 @@ class TextboxOverlayViewController;
 // interface file has no "textboxLabel".
 TextboxOverlayViewController* createTextboxWithOptions(KFDictionary* options, bool useDefaultListener,
                                                        bool onOverlayHost);
+// The same box made but not presented (the caller owns it), with the host it belongs on; null
+// without a host or a text label.
+TextboxOverlayViewController* makeTextboxWithOptions(KFDictionary* options, bool useDefaultListener,
+                                                     bool onOverlayHost, KUViewController** host);
+// Presents a made box on the host with animation and gives it the keys; false when the host
+// does not show it.
+bool presentTextbox(TextboxOverlayViewController* textbox, KUViewController* host);
 // Queues the text as the first page. An origin or size of (0, 0) leaves the interface's; any
 // alignment but left shows the letters at once.
 TextboxOverlayViewController* showTextboxAt(const KFString& text, s32 alignment, bool useDefaultListener,

@@ -14,6 +14,7 @@
 #include "game/world/Map.h"
 #include "game/menus/ScrollingTextViewController.h"
 #include "game/menus/TextboxOverlayViewController.h"
+#include "game/menus/TextboxQueue.h"
 #include "game/rules/GameVariables.h"
 #include "game/world/Actor.h"
 #include "game/world/TransitionViewController.h"
@@ -21,6 +22,7 @@
 #include "support/MapTestSupport.h"
 #include "support/ScriptStateTestSupport.h"
 #include "support/OverlayTestSupport.h"
+#include "support/ScriptTestSupport.h"
 #include "ui/KULabel.h"
 
 using namespace overlaytest;
@@ -73,6 +75,21 @@ protected:
         return pages;
     }
 
+    // The first page of each box that comes up, in turn, for at most `most` boxes.
+    std::string readBoxes(int most) {
+        std::string read;
+        for (int i = 0; i < most; i++) {
+            stepFor(0.5f);
+            TextboxOverlayViewController* box = topBox();
+            if (!box || box->isClosing())
+                break;
+            read += text(box->currentText()) + "|";
+            press("positive");
+            step(12);
+        }
+        return read;
+    }
+
     TemporaryFolder mFolder;
     maptest::ScopedSearchPath* mSearchPath = nullptr;
     GameViewController* mGame = nullptr;
@@ -88,6 +105,41 @@ TEST_F(ScriptOverlayFunctionsTest, ShowTextboxTakesStringsOrAListAsThePagesOfOne
         EXPECT_EQ(readAllPages(), "One|Two|Three|") << call;
         stepFor(0.5f);
         EXPECT_EQ(mGame->childViewControllers()->count(), 0u) << call;
+    }
+}
+
+// Boxes asked for while one is up wait, unshown, and come up one after another in the order
+// asked; only so many wait, and the call that asks for more ends with one report.
+TEST_F(ScriptOverlayFunctionsTest, BoxesOpenedTogetherAreReadOneAfterAnotherInTheOrderAsked) {
+    RecordingErrorSink sink;
+    const u32 cap = TextboxQueue::kWaitingCap;
+    const struct {
+        int opened;
+        u32 waiting;
+        size_t reports;
+    } cases[] = {
+        {1, 0, 0},
+        {3, 2, 0},
+        {30, 29, 0},
+        {300, cap, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opened);
+        size_t before = sink.reports.size();
+        std::string code = "for i = 1, " + std::to_string(c.opened) + " do showTextbox('Box ' .. i) end";
+        run(code.c_str());
+        EXPECT_EQ(sink.reports.size() - before, c.reports) << sink.joined();
+        // One box up, whatever waits: the frame's cost does not grow with the queue.
+        EXPECT_EQ(mGame->childViewControllers()->count(), 1u);
+        EXPECT_EQ(TextboxQueue::sharedQueue()->waitingCount(), c.waiting);
+        std::string expected;
+        for (u32 i = 1; i <= c.waiting + 1 && i <= 4; i++)
+            expected += "Box " + std::to_string(i) + "|";
+        EXPECT_EQ(readBoxes(4), expected);
+        mGame->dismissAllViewControllers(false);
+        EXPECT_EQ(TextboxQueue::sharedQueue()->waitingCount(), 0u) << "a cleared screen drops what waits";
+        stepFor(0.5f);
+        EXPECT_EQ(mGame->childViewControllers()->count(), 0u);
     }
 }
 

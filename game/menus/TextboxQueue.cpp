@@ -1,0 +1,106 @@
+#include "game/menus/TextboxQueue.h"
+
+#include "game/menus/TextboxOverlayViewController.h"
+#include "game/menus/TextboxPresentation.h"
+
+TextboxQueue* TextboxQueue::sharedQueue() {
+    // Boxes hold the queue as their listener, so it lives to the program's end.
+    static TextboxQueue* queue = new TextboxQueue();
+    return queue;
+}
+
+TextboxQueue::TextboxQueue() : mShown(nullptr), mHost(nullptr) {}
+
+KFString TextboxQueue::className() const {
+    return KFString("TextboxQueue");
+}
+
+bool TextboxQueue::isFull() const {
+    return mWaiting.count() >= kWaitingCap;
+}
+
+// A box up on the host and still reading its pages: one that has begun to leave lets the next
+// one show, and a box on another host (a game before this one) holds nothing back.
+bool TextboxQueue::isShowing(KUViewController* host) const {
+    return mShown && host == mHost && mShown->parentViewController() == mHost && !mShown->isClosing();
+}
+
+bool TextboxQueue::showTextbox(TextboxOverlayViewController* textbox, const KFArray& pages, KUViewController* host) {
+    if (!textbox || !host)
+        return false;
+    if (!isShowing(host)) {
+        // What waited behind a box on another host goes with it.
+        if (host != mHost)
+            clear();
+        return present(textbox, pages, host);
+    }
+    if (isFull())
+        return false;
+    // It will come up on the host of the box up.
+    KFArray* kept = new KFArray();
+    kept->addObjectsFromArray(pages, false);
+    KFArray* entry = new KFArray();
+    entry->addObject(textbox);
+    entry->addObject(kept);
+    mWaiting.addObject(entry);
+    entry->release();
+    kept->release();
+    return true;
+}
+
+bool TextboxQueue::present(TextboxOverlayViewController* textbox, const KFArray& pages, KUViewController* host) {
+    if (!presentTextbox(textbox, host))
+        return false;
+    for (u32 i = 0; i < pages.count(); i++)
+        textbox->addText(*static_cast<KFString*>(pages.objectAtIndex(i)));
+    textbox->addListener(this);
+    mHost = host;
+    setShown(textbox);
+    return true;
+}
+
+void TextboxQueue::setShown(TextboxOverlayViewController* textbox) {
+    if (textbox)
+        textbox->retain();
+    if (mShown)
+        mShown->release();
+    mShown = textbox;
+}
+
+// The oldest waiting box comes up on the host of the one that has finished; one the host
+// will not show is passed over.
+void TextboxQueue::showNext() {
+    KUViewController* host = mHost;
+    setShown(nullptr);
+    mHost = nullptr;
+    while (mWaiting.count() > 0 && host) {
+        KFArray* entry = static_cast<KFArray*>(mWaiting.objectAtIndex(0));
+        entry->retain();
+        mWaiting.removeObjectAtIndex(0);
+        TextboxOverlayViewController* next = static_cast<TextboxOverlayViewController*>(entry->objectAtIndex(0));
+        bool shown = present(next, *static_cast<KFArray*>(entry->objectAtIndex(1)), host);
+        entry->release();
+        if (shown)
+            return;
+    }
+}
+
+void TextboxQueue::clear() {
+    mWaiting.removeAllObjects();
+    setShown(nullptr);
+    mHost = nullptr;
+}
+
+void TextboxQueue::textboxDidFinish(TextboxOverlayViewController* textbox) {
+    if (textbox == mShown)
+        showNext();
+}
+
+void TextboxQueue::textboxDidDismiss(TextboxOverlayViewController* textbox) {
+    if (textbox == mShown)
+        clear();
+}
+
+TextboxQueue::~TextboxQueue() {
+    clear();
+}

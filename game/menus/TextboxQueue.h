@@ -1,0 +1,51 @@
+#pragma once
+// TextboxQueue: the text boxes scripts open over the map ("showTextbox"), read one after
+// another in the order asked. While a box of the queue is up, a box asked for waits here,
+// made (so the script holds its handle and may set its cues) but not presented, so waiting
+// costs nothing a frame; once the box up has shown its last page, the next is presented.
+// At most kWaitingCap wait. A box up that leaves before its last page was read (the screen
+// cleared: a map change, a death, the game's end) takes the waiting ones with it, unshown.
+// Shared, made on first use; main thread only.
+#include "foundation/KFArray.h"
+#include "game/menus/TextboxOverlayViewControllerListener.h"
+
+class KUViewController;
+
+class TextboxQueue : public KFObject, public TextboxOverlayViewControllerListener {
+public:
+    static constexpr u32 kWaitingCap = 64;
+
+    static TextboxQueue* sharedQueue();
+
+    TextboxQueue();
+    TextboxQueue(const TextboxQueue&) = delete;
+    TextboxQueue& operator=(const TextboxQueue&) = delete;
+
+    // Presents the made box on the host with its pages, or queues both behind the box up.
+    // False, keeping nothing, when the host would not show it or kWaitingCap boxes wait.
+    virtual bool showTextbox(TextboxOverlayViewController* textbox, const KFArray& pages, KUViewController* host);
+    virtual bool isFull() const;
+    u32 waitingCount() const { return mWaiting.count(); }
+    // The box of the queue that is up, if any.
+    TextboxOverlayViewController* shownTextbox() const { return mShown; }
+    // Drops the waiting boxes unshown and forgets the box up.
+    virtual void clear();
+
+    void textboxDidFinish(TextboxOverlayViewController* textbox) override;
+    void textboxDidDismiss(TextboxOverlayViewController* textbox) override;
+    KFString className() const override;
+
+    ~TextboxQueue() override;
+
+private:
+    bool isShowing(KUViewController* host) const;
+    bool present(TextboxOverlayViewController* textbox, const KFArray& pages, KUViewController* host);
+    void setShown(TextboxOverlayViewController* textbox);
+    void showNext();
+
+    // The box up (retained) and the presenter it is up on (not retained: it holds the box).
+    TextboxOverlayViewController* mShown;
+    KUViewController* mHost;
+    // Each waiting box as an array [box, pages], oldest first.
+    KFArray mWaiting;
+};

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <string>
+
+#if __has_feature(address_sanitizer)
+#include <sanitizer/allocator_interface.h>
+#endif
+
+#include "foundation/KFDictionary.h"
+#include "foundation/KFNumber.h"
+#include "game/flow/GameViewController.h"
+#include "game/flow/GameViewControllerTestSupport.h"
+#include "game/flow/ScriptHandler.h"
+#include "game/flow/ScriptSandbox.h"
+#include "game/menus/BattleViewController.h"
+#include "game/rules/Battle.h"
+#include "game/rules/Combatant.h"
+#include "game/rules/GameVariables.h"
+#include "game/rules/Party.h"
+#include "game/world/Map.h"
+#include "support/MapTestSupport.h"
+#include "support/ScriptStateTestSupport.h"
+#include "support/ScriptTestSupport.h"
+
+using namespace gametest;
+
+namespace {
+
+u32 sRefusals = 0;
+size_t sHeapBefore = 0;
+size_t sHeapGrowth = 0;
+
+// What the whole process holds on the heap beyond sHeapBefore, the most seen so far.
+int measureHeap(lua_State*) {
+#if __has_feature(address_sanitizer)
+    size_t now = __sanitizer_get_current_allocated_bytes();
+    if (now > sHeapBefore && now - sHeapBefore > sHeapGrowth)
+        sHeapGrowth = now - sHeapBefore;
+#endif
+    return 0;
+}
+
+// An engine function that always refuses, as one does past its own bound.
+int refuse(lua_State* state) {
+    sRefusals++;
+    return luaL_error(state, "refused");
+}
+
+} // namespace
+
+// Scripts on the movement fixtures' field, with a party of one, that ask the engine for a great
+// deal in one call: what the engine does for them is charged, so the call ends with one report
+// long before the loop does.
+class ScriptEngineWorkTest : public GameTest {
+protected:
+    void SetUp() override {
+        mSearchPath = new maptest::ScopedSearchPath(std::string(KVX_FIXTURE_DIR) + "/game/movement");
+        GameTest::SetUp();
+        mHero = new Combatant();
+        Party::sharedParty()->addCombatant(mHero, true);
+        Map* map = new Map(KFString((std::string(KVX_FIXTURE_DIR) + "/game/movement/MovementField.ktilemap").c_str()));
+        mGame->openMap(map);
+        map->release();
+        show();
+        if (!mGame->playerActor())
+            addPlayerAt(1, 1);
+        // A tenth of the game's budget: the same rules, and a loop that escapes them fails
+        // the test within seconds instead of minutes.
+        ScriptSandbox::setInstructionBudget(kBudget);
+    }
+    void TearDown() override {
+        ScriptSandbox::setInstructionBudget(ScriptSandbox::kInstructionBudget);
+        clearScreens();
+        mGame->viewDidDisappear(false);
+        mHero->release();
+        GameTest::TearDown();
+        delete mSearchPath;
+    }
+    void clearScreens() {
+        mGame->dismissAllViewControllers(false);
+        mSecondScreen->controller->dismissAllViewControllers(false);
+        BattleViewController* screen = BattleViewController::sharedController();
+        if (Battle* battle = screen->battle()) {
+            screen->setBattle(nullptr);
+            battle->end();
+        }
+    }
+    // Runs the code as map code; the number of reports it made.
+    size_t run(const std::string& code) {
+        size_t before = mSink.reports.size();
+        mGame->map()->scriptHandler()->runScript(KFString(code.c_str()), nullptr);
+        EXPECT_EQ(ScriptSandbox::callDepth(), 0u);
+        return mSink.reports.size() - before;
+    }
+
+    static constexpr u32 kBudget = ScriptSandbox::kInstructionBudget / 10;
+    maptest::ScopedSearchPath* mSearchPath = nullptr;
+    Combatant* mHero = nullptr;
+    RecordingErrorSink mSink;
+};
+
+// Each loop counts the calls that returned in "made"; the bound is what the budget buys at the
+// charge of what the call makes or copies.
+TEST_F(ScriptEngineWorkTest, AnEngineCallIsChargedForWhatItMakesAndCopies) {
+    Watchdog watchdog(300);
+    const u32 screens = kBudget / ScriptSandbox::kMadeScreenInstructions;
+    const u32 objects = kBudget / ScriptSandbox::kMadeObjectInstructions;
+    const struct {
+        const char* code;
+        u32 bound;
+    } cases[] = {
+        {"for i = 1, 1e7 do showShop('potion', 'i' .. i) made = i end", screens},
+        {"for i = 1, 1e7 do showList('Pick', {'one', 'two'}) made = i end", screens},
+        {"for i = 1, 1e7 do showInn(10) made = i end", screens},
+        {"for i = 1, 1e7 do showBattle('Slime', 'Cave') made = i end", screens},
+        {"for i = 1, 1e7 do showTransition('fade') made = i end", screens},
+        {"for i = 1, 1e7 do destroyActor(spawnActor('Harlo', 1, 1)) made = i end", objects},
+        // A megabyte copied into the save, and the save copied again, each call.
+        {"local s = ('x'):rep(1e6) for i = 1, 1e7 do updateSaveData(true, s) made = i end", 16},
+        {"local s = ('x'):rep(1e6) for i = 1, 1e7 do showShop(s) made = i end", 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_TRUE(maptest::runLua("made = 0"));
+        EXPECT_EQ(run(c.code), 1u) << mSink.joined();
+        EXPECT_LE(maptest::luaNumber("made"), double(c.bound));
+        EXPECT_NE(mSink.reports.back().find("budget"), std::string::npos) << mSink.reports.back().substr(0, 200);
+        clearScreens();
+        if (HasFailure())
+            break;
+    }
+}
+
+// What a map script ordinarily asks for in one call stays far within the budget.
+TEST_F(ScriptEngineWorkTest, OrdinaryOverlaysBattlesAndSavesAreNotRefused) {
+    const char* cases[] = {
+        "assert(showTextbox('Elder: welcome', 'Take this.'))",
+        "assert(showShop('potion', 'ether'))",
+        "assert(showBattle('Slime', 'Cave'))",
+        "updateSaveData(true, 'You wake up at the inn.') updateSaveData()",
+        "for i = 1, 20 do spawnActor('Harlo', 1, 1) end",
+    };
+    for (const char* code : cases) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(run(code), 0u) << mSink.joined();
+        clearScreens();
+    }
+}
+
+// An engine function that ends with an error costs as much as one that returns, in
+// instructions and in time, so a pcall around it buys no more calls.
+TEST_F(ScriptEngineWorkTest, ACallThatRaisesIsChargedAsOneThatReturns) {
+    Watchdog watchdog(300);
+    SteppedCPUClock clock;
+    ScriptSandbox::registerEngineFunction(ScriptHandler::luaState(), "refuse", refuse);
+    const struct {
+        u32 budget;
+        double secondsPerReading;
+        u32 bound;
+    } cases[] = {
+        {kBudget, 0, kBudget / ScriptSandbox::kEngineCallInstructions},
+        // Each call reads the clock three times, two of them on the script's side: the second
+        // is spent long before the instructions.
+        {4000000000u, 0.001, 1000},
+    };
+    for (const auto& c : cases) {
+        ScriptSandbox::setInstructionBudget(c.budget);
+        SteppedCPUClock::setTickPerReading(c.secondsPerReading);
+        sRefusals = 0;
+        EXPECT_EQ(run("for i = 1, 1e6 do pcall(refuse) end finished = true"), 1u) << mSink.joined();
+        EXPECT_LE(sRefusals, c.bound);
+        EXPECT_NE(mSink.reports.back().find("budget"), std::string::npos) << mSink.reports.back().substr(0, 200);
+    }
+    SteppedCPUClock::setTickPerReading(0);
+}
+
+// Loading the game again and again in one call keeps at most a few images of the save at
+// once (each load writes the automatic save in the background, and the writes report back a
+// step later), and the loads themselves are charged by the bytes of the save. The heap is
+// measured over every thread, since the writes free what they wrote on their worker.
+TEST_F(ScriptEngineWorkTest, LoadingAgainAndAgainHoldsOnlyAFewSaves) {
+#if !__has_feature(address_sanitizer)
+    GTEST_SKIP() << "needs the sanitizer runtime's count of the heap";
+#else
+    Watchdog watchdog(300);
+    ScriptSandbox::setInstructionBudget(ScriptSandbox::kInstructionBudget);
+    ScriptSandbox::registerEngineFunction(ScriptHandler::luaState(), "measureHeap", measureHeap);
+    // Half a megabyte of game variables, saved with the game.
+    ASSERT_EQ(run("local s = ('v'):rep(1000) for i = 1, 500 do setValueForKey(s .. i, 'k' .. i) end"), 0u)
+        << mSink.joined();
+    mGame->updateSaveData(0, nullptr, KFString(""));
+    double saveBytes = double(GameVariables::measuredBytes(mGame->saveData()));
+    ASSERT_GT(saveBytes, 500000.0);
+    run("load() measureHeap()");
+    sHeapBefore = __sanitizer_get_current_allocated_bytes();
+    sHeapGrowth = 0;
+    run("for i = 1, 255 do load() measureHeap() made = i end");
+    EXPECT_GT(maptest::luaNumber("made"), 10.0);
+    EXPECT_LE(double(sHeapGrowth), 8 * saveBytes) << "the save takes " << saveBytes << " bytes";
+    EXPECT_LE(maptest::luaNumber("made"),
+              double(ScriptSandbox::kInstructionBudget) / (saveBytes / 16 + ScriptSandbox::kMadeScreenInstructions));
+#endif
+}
+
+// A step finds its quest by title however many quests the log holds: eight times the titles
+// take about eight times the work, where a search through the log took about sixty-four.
+TEST_F(ScriptEngineWorkTest, QuestStepsTakeTheSameWorkHoweverLongTheLog) {
+    Watchdog watchdog(300);
+    ScriptSandbox::setInstructionBudget(ScriptSandbox::kInstructionBudget);
+    const struct {
+        const char* prefix;
+        int titles;
+    } cases[] = {{"small", 1000}, {"large", 8000}};
+    double seconds[2] = {0, 0};
+    for (int i = 0; i < 2; i++) {
+        std::string code = "for i = 1, " + std::to_string(cases[i].titles) + " do addQuestStep('" + cases[i].prefix +
+                           " quest ' .. i, 'found') end for i = 1, " + std::to_string(cases[i].titles) +
+                           " do addQuestStep('" + cases[i].prefix + " quest ' .. i, 'done') end";
+        double started = threadCPUSeconds();
+        EXPECT_EQ(run(code), 0u) << mSink.joined();
+        seconds[i] = threadCPUSeconds() - started;
+    }
+    EXPECT_EQ(mGame->quests().count(), 9000u);
+    EXPECT_LT(seconds[1], 24 * seconds[0]) << seconds[0] << " s for 1000 titles, " << seconds[1] << " s for 8000";
+}
