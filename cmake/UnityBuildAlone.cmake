@@ -19,7 +19,6 @@ set(KVX_UNITY_ALONE
   foundation/KFDictionary.cpp
   foundation/KFFileReadTask.cpp
   game/flow/GameSaveData.cpp
-  game/flow/GameViewControllerMovement.cpp
   game/flow/MainMenuViewController.cpp
   game/flow/ScreenHandlerInstallation.cpp
   game/flow/ScriptHandler.cpp

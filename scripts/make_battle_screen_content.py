@@ -11,6 +11,7 @@
   resources/game/SwordSlash.png, resources/game/<animation>.png   effect strips: four 64 x 128 frames
   resources/game/BattleBackground_<name>.png  "Field" and each "battleBackground" the maps name
   resources/game/Enemy<portrait>.png         each demo enemy's portrait
+(the last two drawn by scripts/battle_art.py).
 
 Text is in "pixChicago" 8 (the dialogue font). The output depends on nothing but this file and
 the names read from SpellLibrary.plist and the map plists: running it twice gives the same bytes.
@@ -22,6 +23,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import battle_art  # noqa: E402
 import content_kit  # noqa: E402
 from content_kit import (RESOURCES, image, interface, output_folder, picture, read_plist, view,  # noqa: E402
                          write_plist, write_png)
@@ -30,16 +32,6 @@ from screen_layout import fitted  # noqa: E402
 FONT = 'pixChicago'
 PANEL = (0.05, 0.05, 0.2, 1.0)
 FLEXIBLE = 0x12
-
-BACKGROUNDS = ['Field', 'Cave', 'Grass', 'Forest', 'Town']
-# The demo enemies' portraits: (width, height, colour).
-PORTRAITS = {
-    'Bat': (32, 24, (90, 60, 120)),
-    'Slime': (32, 24, (60, 180, 80)),
-    'Wolf': (48, 32, (130, 130, 140)),
-    'Skeleton': (32, 48, (220, 220, 200)),
-    'LanternWraith': (40, 48, (240, 180, 60)),
-}
 
 
 label = functools.partial(content_kit.label, font=FONT, alignment=0)
@@ -171,23 +163,6 @@ def strip(seed):
     return picture(256, 128, pixel)
 
 
-def background(index):
-    top = (40 + index * 30 % 120, 60 + index * 50 % 120, 120 - index * 15 % 80)
-
-    def pixel(x, y):
-        shade = y * 60 // 160
-        return (min(255, top[0] + shade), min(255, top[1] + shade), min(255, top[2] + shade), 255)
-    return picture(240, 160, pixel)
-
-
-def portrait(width, height, tint):
-    def pixel(x, y):
-        inside = ((x - width / 2 + 0.5) / (width / 2)) ** 2 + ((y - height / 2 + 0.5) / (height / 2)) ** 2 <= 1
-        eye = y == height // 3 and (x == width // 3 or x == 2 * width // 3)
-        return (0, 0, 0, 255) if eye else (tint + (255,) if inside else (0, 0, 0, 0))
-    return picture(width, height, pixel)
-
-
 def animations(resources):
     path = os.path.join(resources, 'SpellLibrary.plist')
     names = set()
@@ -216,10 +191,8 @@ def images(resources):
     for i, name in enumerate(animations(resources)):
         file_name = name if name.endswith('.png') else name + '.png'
         result[file_name] = strip(i + 2)
-    for i, name in enumerate(BACKGROUNDS):
-        result['BattleBackground_%s.png' % name] = background(i)
-    for name, (width, height, tint) in PORTRAITS.items():
-        result['Enemy%s.png' % name] = portrait(width, height, tint)
+    result.update(battle_art.backgrounds())
+    result.update(battle_art.enemy_pictures())
     return result
 
 

@@ -6,26 +6,28 @@
 #include "app/KolvexApplication.h"
 #include "app/audio/AudioEngine.h"
 #include "app/save/SaveManager.h"
-#include "foundation/KFEnvironment.h"
 #include "foundation/KFData.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFNumber.h"
-#include "foundation/KFPropertyList.h"
-#include "foundation/KFSet.h"
 #include "foundation/KFSettings.h"
 #include "game/flow/ChanceSnapshot.h"
 #include "game/flow/DelayedScriptCalls.h"
+#include "game/flow/GameMiniMap.h"
+#include "game/flow/GameOverlays.h"
+#include "game/flow/GameSaveKeeper.h"
+#include "game/flow/GameScriptBridge.h"
+#include "game/flow/MapActors.h"
+#include "game/flow/MapObjectSpawner.h"
+#include "game/flow/MapTransitions.h"
+#include "game/flow/PlayerMovement.h"
 #include "game/flow/QuestLog.h"
 #include "game/flow/ScriptFunctionLibrary.h"
 #include "game/flow/ScriptHandler.h"
-#include "game/flow/ScriptObjectRegistry.h"
 #include "game/flow/SecondScreen.h"
 #include "game/menus/MonologueViewController.h"
-#include "game/menus/StatusOverlayViewController.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Party.h"
-#include "game/rules/RandomSource.h"
 #include "game/rules/TextboxImageSet.h"
 #include "game/world/Actor.h"
 #include "game/world/Camera.h"
@@ -42,81 +44,20 @@
 #include "ui/KUAnimator.h"
 #include "ui/KUImageView.h"
 #include "ui/KUInputActions.h"
-#include "ui/KUKeyHolding.h"
 #include "ui/KUNavigationController.h"
-#include "ui/KUScrollView.h"
 #include "ui/KUView.h"
 #include "ui/KUWindow.h"
 
 namespace {
 const float kIndicatorFadeDuration = 0.5f;
 const float kRoofFadeDuration = 0.5f;
-const float kStatusIdleTime = 2.0f;
 const float kStressTestTimeScale = 8.0f;
 const u32 kOverlayLayer = 3;
 const u32 kRoofLayer = 4;
-const u32 kFlexibleSize = KUAutoresizingFlexibleWidth | KUAutoresizingFlexibleHeight;
-// Opening a map: poison hurts again after five counted steps; an effect starts eight steps of
-// a quarter second (two seconds) under way; encounters come after 8 to 19 counted steps.
-const s32 kPoisonSteps = 5;
-const u32 kEffectWarmUpSteps = 8;
-const float kEffectWarmUpStep = 0.25f;
-const double kEncounterBase = 8.0;
-const double kEncounterRange = 12.0;
-const s32 kAutoBattleEncounterFactor = 10;
-// The held keys sent again once the last overlay has gone.
-const char* const kResentActions[] = {"left", "right", "up", "down", "run"};
-
-ControlView* secondScreenPad() {
-    SecondScreen* secondScreen = SecondScreen::current();
-    return secondScreen ? secondScreen->controlView() : nullptr;
-}
-
-KUViewController* secondScreenController() {
-    SecondScreen* secondScreen = SecondScreen::current();
-    return secondScreen ? secondScreen->secondScreenViewController() : nullptr;
-}
-
-bool hasPresentedChildren(KUViewController* controller) {
-    return controller && controller->childViewControllers()->count() > 0;
-}
-
-// The battle screen keeps its own look of the members while it shows on the second screen.
-bool battleShowsOverMap(GameViewController* game) {
-    KUViewController* controller = secondScreenController();
-    KUViewController* top = controller ? controller->topChildViewController() : nullptr;
-    return game->hasOverlay() && top && top->className().isEqualToCString("BattleViewController");
-}
 
 bool isLocationMissing(const KFVector3& location) {
     return location.x == GameViewController::kNoLocation || location.y == GameViewController::kNoLocation ||
            location.z == GameViewController::kNoLocation;
-}
-
-// A map's name: its file name without folder and extension.
-KFString baseNameOfMap(Map* map) {
-    return map->path().lastComponentSeparatedByString("/").stringByDeletingPathExtension();
-}
-
-bool isKeyForAnyResentAction(u32 keyCode) {
-    for (const char* action : kResentActions) {
-        if (isKeyForAction(keyCode, KFString(action)))
-            return true;
-    }
-    return false;
-}
-
-// The tile of a location component; a value no tile can have (not finite, or beyond any map)
-// gives -1, which lies outside every map.
-int tileCoordinate(float value) {
-    if (!(std::fabs(value) < 1.0e9f))
-        return -1;
-    return int(value);
-}
-
-bool boolForKey(const KFDictionary& dictionary, const char* key) {
-    KFObject* value = dictionary.objectForKey(key);
-    return value && value->boolValue();
 }
 
 KFColor opaqueWhite() {
@@ -139,39 +80,26 @@ void GameViewController::initializeGame(KFDictionary* saveData, bool skipDefault
     mIs16BitEnabled = true;
     mHorizonImageView = nullptr;
     mCloudsImageView = nullptr;
-    mEffectContainerView = nullptr;
-    mTransitionContainerView = nullptr;
-    mMiniMapView = nullptr;
-    mMiniMapDotView = nullptr;
-    mMiniMapCompassDotView = nullptr;
     mSecondaryWindowIndicatorView = nullptr;
-    mPlayerActor = nullptr;
-    mIsRunning = false;
-    mQuests = new QuestLog();
-    mDelayedCalls = new DelayedScriptCalls();
-    mMiniMapEnabled = true;
-    mMapChangePending = false;
-    mMap = nullptr;
-    mIsWorldMap = false;
     mRoofLayerIndex = -1;
     mIsUnderRoof = false;
-    mQuitRequested = false;
-    mQuitWithAutosave = false;
-    mHiddenUnderOverlay = false;
-    mPlayTime = 0.0;
-    mStatusIdleTime = 0.0f;
-    mTransition = nullptr;
-    mBackgroundMusicLocked = false;
 
     Party* party = new Party();
     Party::setSharedParty(party);
     party->release();
     mCamera = new Camera();
-    mNoMapObjects = noMapObjects;
+    // Each collaborator keeps a plain pointer back to this controller, which outlives it.
+    mMapActors = new MapActors(this);
+    mSpawner = new MapObjectSpawner(this, noMapObjects);
+    mMovement = new PlayerMovement(this, mMapActors);
+    mTransitions = new MapTransitions(this);
+    mOverlays = new GameOverlays(this);
+    mScripts = new GameScriptBridge();
+    mMiniMap = new GameMiniMap(this);
     KFDictionary* source = saveData;
     if (!source && !skipDefaultSave)
         source = GameVariables::sharedGameVariables()->defaultSaveForStory();
-    mSaveData = source ? source->deepCopy() : nullptr;
+    mSaves = new GameSaveKeeper(this, source);
     // The running game from the start, so that its scripts and rules find it while it loads;
     // the shared controller once its screen shows.
     RunningGame::setCurrent(this);
@@ -199,15 +127,15 @@ void GameViewController::setSharedController(GameViewController* controller) {
 // Simple state.
 
 void GameViewController::setBackgroundMusicLocked(bool locked) {
-    mBackgroundMusicLocked = locked;
+    mScripts->setBackgroundMusicLocked(locked);
 }
 
 bool GameViewController::isBackgroundMusicLocked() {
-    return mBackgroundMusicLocked;
+    return mScripts->isBackgroundMusicLocked();
 }
 
 Map* GameViewController::map() {
-    return mMap;
+    return mMapActors->map();
 }
 
 Camera* GameViewController::camera() const {
@@ -215,7 +143,7 @@ Camera* GameViewController::camera() const {
 }
 
 KFArray GameViewController::quests() {
-    return mQuests->quests();
+    return mScripts->questLog()->quests();
 }
 
 bool GameViewController::is16BitEnabled() {
@@ -223,7 +151,7 @@ bool GameViewController::is16BitEnabled() {
 }
 
 bool GameViewController::hasNoSaveData() {
-    return mSaveData == nullptr;
+    return mSaves->saveData() == nullptr;
 }
 
 void GameViewController::leaveChancesAsFound() {
@@ -233,53 +161,47 @@ void GameViewController::leaveChancesAsFound() {
 
 bool GameViewController::canShowStatusMenu() {
     Party* party = Party::sharedParty();
-    return party && party->activeCombatants().count() > 0 && mPlayerActor;
+    return party && party->activeCombatants().count() > 0 && mMapActors->playerActor();
 }
 
 void GameViewController::showStatusMenu() {
-    KUViewController* secondScreen = secondScreenController();
-    if (!secondScreen || !canShowStatusMenu())
-        return;
-    StatusOverlayViewController* menu = new StatusOverlayViewController();
-    secondScreen->presentViewController(menu, true);
-    menu->release();
+    mOverlays->showStatusMenu();
 }
 
 bool GameViewController::isPlayerActive() {
-    return !mTransition && mPlayerActor;
+    return !mTransitions->transition() && mMapActors->playerActor();
 }
 
 bool GameViewController::hasOverlay() {
-    return hasPresentedChildren(this) || hasPresentedChildren(secondScreenController());
+    return mOverlays->hasOverlay();
 }
 
 bool GameViewController::canHandleInput() {
-    if (!mSaveData || mTransition || !mPlayerActor)
+    if (!mSaves->saveData() || mTransitions->transition() || !mMapActors->playerActor())
         return false;
     return !hasOverlay();
 }
 
 double GameViewController::playTime() {
-    return mPlayTime;
+    return mSaves->playTime();
 }
 
 void GameViewController::hideStatus() {
-    if (ControlView* pad = secondScreenPad())
+    if (ControlView* pad = SecondScreen::currentControlView())
         pad->hideStatus(true);
 }
 
 void GameViewController::showStatus() {
-    if (ControlView* pad = secondScreenPad())
+    if (ControlView* pad = SecondScreen::currentControlView())
         pad->showStatus(true);
 }
 
 void GameViewController::requestQuit(bool withAutosave) {
-    mQuitRequested = true;
-    mQuitWithAutosave = withAutosave;
+    mScripts->requestQuit(withAutosave);
 }
 
 void GameViewController::resetControls() {
-    if (ControlView* pad = secondScreenPad())
+    if (ControlView* pad = SecondScreen::currentControlView())
         pad->endTracking();
     stopRunning();
 }
@@ -295,15 +217,77 @@ void GameViewController::setShakeMagnitude(float x, float y) {
 
 bool GameViewController::performFunctionAfterDelay(const KFString& functionName, KFArray* arguments,
                                                    float delay) {
-    return mDelayedCalls->performFunctionAfterDelay(functionName, arguments, delay);
+    return mScripts->performFunctionAfterDelay(functionName, arguments, delay);
 }
 
 bool GameViewController::addQuestStep(const KFString& title, const KFString& step) {
-    return mQuests->addQuestStep(title, step);
+    return mScripts->addQuestStep(title, step);
 }
 
 void GameViewController::markQuestComplete(const KFString& title) {
-    mQuests->markQuestComplete(title);
+    mScripts->markQuestComplete(title);
+}
+
+DelayedScriptCalls* GameViewController::delayedCalls() const {
+    return mScripts->delayedCalls();
+}
+
+QuestLog* GameViewController::questLog() const {
+    return mScripts->questLog();
+}
+
+// The saves.
+
+KFDictionary* GameViewController::saveData() const {
+    return mSaves->saveData();
+}
+
+bool GameViewController::isRespawning() const {
+    return mSaves->isRespawning();
+}
+
+void GameViewController::loadSaveData(KFDictionary* save, const char* entrance) {
+    view();
+    mIs16BitEnabled = KFSettings::sharedSettings()->boolForKey("16BitEnabled");
+    mSaves->loadSaveData(save, entrance);
+}
+
+void GameViewController::setReadAheadTiles(const KFString& mapFile, TileMap* tiles) {
+    mSaves->setReadAheadTiles(mapFile, tiles);
+}
+
+bool GameViewController::updateSaveData(s32 mode, const char* entrance, const KFString& respawnMessage) {
+    return mSaves->updateSaveData(mode, entrance, respawnMessage);
+}
+
+KFData* GameViewController::updatedSaveData(s32 mode, const char* entrance, const KFString& respawnMessage) {
+    return mSaves->updatedSaveData(mode, entrance, respawnMessage);
+}
+
+void GameViewController::autosave(const char* entrance) {
+    mSaves->autosave(entrance);
+}
+
+void GameViewController::reloadSaveData() {
+    mSaves->reloadSaveData();
+}
+
+void GameViewController::commitSaveData(SaveManagerDelegate* delegate) {
+    mSaves->commitSaveData(delegate);
+}
+
+void GameViewController::saveCancelled(SaveManager*) {
+    mSaves->tellMapScript("onSaveCancelled");
+}
+
+void GameViewController::loadFinished(SaveManager*, KFData*) {}
+
+void GameViewController::saveFinished(SaveManager*, KFData*) {
+    mSaves->tellMapScript("onSaveCompleted");
+}
+
+void GameViewController::playerDied() {
+    mSaves->playerDied();
 }
 
 void GameViewController::setSecondaryWindowIndicatorVisible(bool visible, bool animated) {
@@ -313,6 +297,26 @@ void GameViewController::setSecondaryWindowIndicatorVisible(bool visible, bool a
     float alpha = visible ? 1.0f : 0.0f;
     mSecondaryWindowIndicatorView->animateAlpha(alpha, animated ? kIndicatorFadeDuration : 0.0f, 0.0f,
                                                 easingLinear, nullptr);
+}
+
+void GameViewController::setMiniMapEnabled(bool enabled) {
+    mMiniMap->setEnabled(enabled);
+}
+
+bool GameViewController::isMiniMapEnabled() {
+    return mMiniMap->isEnabled();
+}
+
+KUView* GameViewController::miniMapView() const {
+    return mMiniMap->view();
+}
+
+KUView* GameViewController::miniMapDotView() const {
+    return mMiniMap->dotView();
+}
+
+KUView* GameViewController::miniMapCompassDotView() const {
+    return mMiniMap->compassDotView();
 }
 
 // The 16-bit switch.
@@ -331,97 +335,93 @@ void GameViewController::playCameraModeState(bool animated) {
         return;
     if (!mIs16BitEnabled)
         animator->playState(KFString("town"), animated);
-    else if (mMap)
-        animator->playState(mMap->cameraMode(), animated);
+    else if (mMapActors->map())
+        animator->playState(mMapActors->map()->cameraMode(), animated);
 }
 
 // The player actor and the actor list.
 
 void GameViewController::setPlayerActor(Actor* actor, bool cameraFollows) {
     resetControls();
-    if (actor != mPlayerActor) {
-        if (actor) {
-            actor->retain();
-            actor->setDelegate(this);
-            Party* party = Party::sharedParty();
-            actor->setCombatant(party ? static_cast<Combatant*>(party->activeCombatants().firstObject())
-                                      : nullptr);
-        }
-        Actor* old = mPlayerActor;
-        mPlayerActor = actor;
-        if (old) {
-            old->setRunning(false);
-            old->setDelegate(nullptr);
-            old->setCombatant(nullptr);
-            old->release();
-        }
-    }
+    mMapActors->replacePlayerActor(actor);
     if (cameraFollows && mCamera)
         mCamera->setFollowingActor(actor);
     resetControls();
-    if (!mPlayerActor)
+    if (!mMapActors->playerActor())
         hideStatus();
     else
-        mStatusIdleTime = kStatusIdleTime;
+        mMovement->resetStatusIdleTime();
 }
 
 Actor* GameViewController::playerActor() const {
-    return mPlayerActor;
+    return mMapActors->playerActor();
 }
 
 void GameViewController::addActor(Actor* actor) {
-    // An actor taken off a map earlier has lost its handle; back on one, scripts reach it again.
-    if (!ScriptObjectRegistry::handleForObject(actor))
-        ScriptObjectRegistry::addObject(actor);
-    mActors.addObject(actor);
-    actor->setMap(mMap);
-    if (Sprite* sprite = actor->sprite())
-        addSprite(sprite);
+    mMapActors->addActor(actor);
 }
 
 void GameViewController::destroyActor(Actor* actor) {
-    mDestroyedActors.addObject(actor);
-    if (actor == mPlayerActor)
-        setPlayerActor(nullptr, true);
-    stopFollowing(actor);
-    // Gone for the scripts at once (its ID emptied), even before the next update takes it off
-    // the map.
-    removeCompanionActor(actor);
-}
-
-// The camera does not hold the actor it follows.
-void GameViewController::stopFollowing(Actor* actor) {
-    if (mCamera && mCamera->followingActor() == actor)
-        mCamera->setFollowingActor(nullptr);
-}
-
-// An actor off the map is no script's any more: something else (a delayed call's arguments)
-// may keep it alive, but its handle names nothing from now on.
-void GameViewController::detachActor(Actor* actor) {
-    stopFollowing(actor);
-    ScriptObjectRegistry::withdrawObject(actor);
-    actor->setMap(nullptr);
-    if (Sprite* sprite = actor->sprite())
-        removeSprite(sprite);
-    mActors.removeObject(actor);
+    mMapActors->destroyActor(actor);
 }
 
 void GameViewController::removeAllActors() {
-    KFArray snapshot;
-    snapshot.addObjectsFromArray(mActors, false);
-    for (u32 i = 0; i < snapshot.count(); i++)
-        detachActor(static_cast<Actor*>(snapshot.objectAtIndex(i)));
-    setPlayerActor(nullptr, true);
-    mCompanions.removeAllObjects();
+    mMapActors->removeAllActors();
 }
 
 Actor* GameViewController::actorWithID(const KFString& actorID) {
-    for (u32 i = mActors.count(); i > 0; i--) {
-        Actor* actor = static_cast<Actor*>(mActors.objectAtIndex(i - 1));
-        if (actor->actorID().isEqualToString(actorID))
-            return actor;
-    }
-    return nullptr;
+    return mMapActors->actorWithID(actorID);
+}
+
+const KFArray& GameViewController::actors() const {
+    return mMapActors->actors();
+}
+
+const KFArray& GameViewController::companions() const {
+    return mMapActors->companions();
+}
+
+const KFArray& GameViewController::destroyedActors() const {
+    return mMapActors->destroyedActors();
+}
+
+KFArray GameViewController::actorsWithCombatantID(const KFString& identifier, bool companionsOnly) {
+    return mMapActors->actorsWithCombatantID(identifier, companionsOnly);
+}
+
+void GameViewController::addCompanionActor(Actor* actor) {
+    mMapActors->addCompanionActor(actor);
+}
+
+void GameViewController::removeCompanionActor(Actor* actor) {
+    mMapActors->removeCompanionActor(actor);
+}
+
+void GameViewController::removeAllCompanionActors() {
+    mMapActors->removeAllCompanionActors();
+}
+
+// Map objects.
+
+void GameViewController::spawnMapObjects(KFArray* objects, KFDictionary* activeBounties, bool spawnAll,
+                                         KFArray* actorIDs, KFArray* behaviourTypes, bool skipExisting) {
+    mSpawner->spawnMapObjects(objects, activeBounties, spawnAll, actorIDs, behaviourTypes, skipExisting);
+}
+
+void GameViewController::setVisibleMonstersEnabled(bool enabled) {
+    mSpawner->setVisibleMonstersEnabled(enabled);
+}
+
+bool GameViewController::visibleMonstersEnabled() {
+    return mSpawner->visibleMonstersEnabled();
+}
+
+bool GameViewController::mapHasVisibleMonsters() const {
+    return mSpawner->mapHasVisibleMonsters();
+}
+
+KFDictionary* GameViewController::activeBounties() {
+    return mSpawner->activeBounties();
 }
 
 // Opening maps.
@@ -434,10 +434,10 @@ void GameViewController::openMap(Map* map, const KFString& entrance, KFVector3 l
     // The map scripts run below may open another map, which releases this one.
     if (map)
         map->retain();
-    if (mPlayerActor)
-        mPlayerActor->scriptHandler()->removeAllFunctions();
-    if (mMap)
-        mMap->scriptHandler()->removeAllFunctions();
+    if (mMapActors->playerActor())
+        mMapActors->playerActor()->scriptHandler()->removeAllFunctions();
+    if (mMapActors->map())
+        mMapActors->map()->scriptHandler()->removeAllFunctions();
     clearMapView();
     takeMap(map);
     mCamera->setMap(map);
@@ -449,19 +449,19 @@ void GameViewController::openMap(Map* map, const KFString& entrance, KFVector3 l
         setTileMap(map->tileMap());
         if (isLocationMissing(location))
             location = map->locationForEntrance(entrance);
-        placeParty(location);
-        mCamera->setFollowingActor(mPlayerActor);
+        mMapActors->placeParty(location);
+        mCamera->setFollowingActor(mMapActors->playerActor());
         mCamera->moveToLocation(location.x, location.y, location.z, 0.0f, false);
         mCamera->clearPath();
         playCameraModeState(false);
-        finished = spawnOpeningObjects(map) && enterMap(map, entrance);
+        finished = mSpawner->spawnOpeningObjects(map) && enterMap(map, entrance);
     } else {
         setTileMap(nullptr);
     }
     // An opening started by this one's scripts has reset the counters and saved already.
     if (finished) {
         resetEncounterSteps();
-        mPoisonSteps = kPoisonSteps;
+        mMovement->resetPoisonSteps();
         autosave(entrance.cString());
     }
     if (map)
@@ -485,179 +485,101 @@ void GameViewController::clearMapView() {
     removeAllSprites();
 }
 
-// The party's active members become the player and the companions, all on the location's
-// tile, the companions added last to first so that the player is drawn over them.
-void GameViewController::placeParty(const KFVector3& location) {
-    Party* party = Party::sharedParty();
-    KFArray members;
-    if (party)
-        members.addObjectsFromArray(party->activeCombatants(), false);
-    for (u32 i = 0; i < members.count(); i++) {
-        Combatant* combatant = static_cast<Combatant*>(members.objectAtIndex(i));
-        Actor* actor = new Actor(combatant->actor());
-        actor->setCombatant(combatant);
-        if (i == 0) {
-            actor->setActorID(KFString("player"));
-            setPlayerActor(actor, true);
-        } else {
-            addCompanionActor(actor);
-        }
-        listenToCombatant(combatant);
-        actor->release();
-    }
-    KFDictionary ground = mMap->tilePropertiesAt(tileCoordinate(location.x), tileCoordinate(location.y));
-    bool sliding = boolForKey(ground, "ice");
-    bool covered = boolForKey(ground, "forest") || boolForKey(ground, "swamp");
-    KFArray placed;
-    for (u32 i = mCompanions.count(); i > 0; i--)
-        placed.addObject(mCompanions.objectAtIndex(i - 1));
-    if (mPlayerActor)
-        placed.addObject(mPlayerActor);
-    for (u32 i = 0; i < placed.count(); i++) {
-        Actor* actor = static_cast<Actor*>(placed.objectAtIndex(i));
-        addActor(actor);
-        actor->setLocation(location.x, location.y, location.z);
-        actor->setSliding(sliding);
-        actor->setMovementFlags(Actor::forestFlag, covered, false);
-    }
-}
-
 void GameViewController::listenToCombatant(Combatant* combatant) {
-    if (mListenedCombatants.indexOfObject(combatant) != KFNotFound)
-        return;
-    combatant->addListener(this);
-    mListenedCombatants.addObject(combatant);
-}
-
-void GameViewController::stopListeningToCombatants() {
-    for (u32 i = 0; i < mListenedCombatants.count(); i++)
-        static_cast<Combatant*>(mListenedCombatants.objectAtIndex(i))->removeListener(this);
-    mListenedCombatants.removeAllObjects();
-}
-
-// "onInitialize" decides what spawns: no answer, everything; otherwise its truth, and an
-// array answer names the actors to spawn besides. False when its script opened another map.
-bool GameViewController::spawnOpeningObjects(Map* map) {
-    KFArray arguments;
-    arguments.addObject(map);
-    KFObject* answer = nullptr;
-    map->scriptHandler()->callFunction(KFString("onInitialize"), &arguments, &answer, true);
-    bool spawnAll = !answer || answer->boolValue();
-    KFArray* idList = answer && answer->objectType() == KFObjectTypeArray ? static_cast<KFArray*>(answer) : nullptr;
-    bool current = mMap == map;
-    mMapHasVisibleMonsters = false;
-    if (current && !mNoMapObjects) {
-        KFObject* assets = map->assets();
-        KFArray* objects =
-            assets && assets->objectType() == KFObjectTypeArray ? static_cast<KFArray*>(assets) : nullptr;
-        spawnMapObjects(objects, activeBounties(), spawnAll, idList, nullptr, false);
-    }
-    if (answer)
-        answer->release();
-    return current && mMap == map;
+    mMapActors->listenToCombatant(combatant);
 }
 
 // Music, effect, "onEntrance" and the spawn cues; false when a script opened another map.
 bool GameViewController::enterMap(Map* map, const KFString& entrance) {
     KFString music = map->backgroundMusic();
-    if (music.length() > 0 && !mBackgroundMusicLocked)
+    if (music.length() > 0 && !mScripts->isBackgroundMusicLocked())
         AudioEngine::sharedEngine()->playMusic(music, AudioEngine::LOOP_FOREVER);
-    startMapEffect(map);
+    mTransitions->startMapEffect(map);
     KFArray arguments;
     arguments.addObject(map);
     arguments.addObject(entrance);
     map->scriptHandler()->callFunction(KFString("onEntrance"), &arguments, nullptr, false);
-    if (mMap != map || !fireSpawnCues(map))
+    if (mMapActors->map() != map || !mMapActors->fireSpawnCues(map))
         return false;
-    // Rain or snow is already under way when the screen opens.
-    if (mEffect) {
-        for (u32 i = 0; i < kEffectWarmUpSteps; i++)
-            mEffect->update(kEffectWarmUpStep);
-    }
+    mTransitions->warmUpEffect();
     if (SecondScreen* secondScreen = SecondScreen::current())
         secondScreen->setMiniMapImageName(map->mapThumbnail());
     return true;
 }
 
-// An unknown effect name gives no effect.
-void GameViewController::startMapEffect(Map* map) {
-    KFDictionary* properties = map->properties();
-    KFObject* name = properties ? properties->objectForKey("effect") : nullptr;
-    if (!name || name->objectType() != KFObjectTypeString)
-        return;
-    EffectViewController* effect = EffectViewController::effectNamed(*static_cast<KFString*>(name));
-    if (!effect)
-        return;
-    KFObject* state = properties->objectForKey("effectProperties");
-    if (state && state->objectType() == KFObjectTypeDictionary)
-        effect->restoreState(static_cast<KFDictionary*>(state));
-    setEffect(effect);
-    effect->release();
-}
-
-// Each actor is held across its cue, and the walk goes over a copy: a cue may destroy actors
-// or open another map, which empties the list (false then).
-bool GameViewController::fireSpawnCues(Map* map) {
-    static const KFString cue("onSpawn");
-    KFArray snapshot;
-    snapshot.addObjectsFromArray(mActors, false);
-    for (u32 i = 0; i < snapshot.count() && mMap == map; i++) {
-        Actor* actor = static_cast<Actor*>(snapshot.objectAtIndex(i));
-        actor->retain();
-        actor->scriptHandler()->callFunctionForCue(cue, false, nullptr, false);
-        actor->release();
-    }
-    return mMap == map;
-}
-
 void GameViewController::resetEncounterSteps() {
-    if (!mMap || !mMap->tileMap())
-        return;
-    s32 steps = s32(kEncounterBase + kEncounterRange * RandomSource::roll());
-    if (KFSettings::sharedSettings()->boolForKey("cheatAutoBattle"))
-        steps *= kAutoBattleEncounterFactor;
-    mEncounterSteps = steps;
+    mMovement->resetEncounterSteps();
+}
+
+s32 GameViewController::encounterSteps() const {
+    return mMovement->encounterSteps();
+}
+
+s32 GameViewController::poisonSteps() const {
+    return mMovement->poisonSteps();
+}
+
+// The player's walk.
+
+void GameViewController::startRunning() {
+    mMovement->startRunning();
+}
+
+void GameViewController::stopRunning() {
+    mMovement->stopRunning();
+}
+
+bool GameViewController::isRunning() const {
+    return mMovement->isRunning();
+}
+
+void GameViewController::movePlayer(bool countsAsStep, KFVector3 direction, float dt) {
+    mMovement->movePlayer(countsAsStep, direction, dt);
+}
+
+bool GameViewController::positiveAction(KUTouch* touch) {
+    return mMovement->positiveAction(touch);
+}
+
+bool GameViewController::interactAt(KFVector3 location, KFVector3 direction) {
+    return mMovement->interactAt(location, direction);
+}
+
+float GameViewController::pushTime() const {
+    return mMovement->pushTime();
+}
+
+void GameViewController::actorReachedTile(Actor* actor) {
+    mMovement->actorReachedTile(actor);
+}
+
+void GameViewController::actorDidStop(Actor* actor) {
+    mMovement->actorDidStop(actor);
 }
 
 // Effects.
 
 void GameViewController::setEffect(EffectViewController* effect) {
-    if (effect == mEffect)
-        return;
-    if (mEffect) {
-        mEffect->removeFromSuperview();
-        mEffect->release();
-    }
-    mEffect = effect;
-    if (!effect)
-        return;
-    effect->retain();
-    if (!isViewLoaded())
-        return;
-    KFSize size = view()->size();
-    effect->setOrigin(0.0f, 0.0f);
-    effect->setSize(size.width, size.height);
-    KUView* ground = layerTileMapView(0);
-    if (!effect->isOverlayEffect() && ground && ground->superview())
-        ground->superview()->insertSubviewBelow(effect, ground);
-    else if (mEffectContainerView)
-        mEffectContainerView->addSubview(effect);
+    mTransitions->setEffect(effect);
 }
 
 EffectViewController* GameViewController::effect() const {
-    return mEffect;
+    return mTransitions->effect();
+}
+
+KUView* GameViewController::effectContainerView() const {
+    return mTransitions->effectContainerView();
+}
+
+KUView* GameViewController::transitionContainerView() const {
+    return mTransitions->transitionContainerView();
 }
 
 void GameViewController::takeMap(Map* map) {
-    if (map)
-        map->retain();
-    if (mMap)
-        mMap->release();
-    mMap = map;
+    mMapActors->setMap(map);
     mIsUnderRoof = false;
     mRoofLayerIndex = -1;
-    mIsWorldMap =
-        map && map->path().lastComponentSeparatedByString("/").isEqualToCString("WorldMap.ktilemap");
+    mMiniMap->mapDidChange(map);
     TileMap* tiles = map ? map->tileMap() : nullptr;
     if (!tiles)
         return;
@@ -673,55 +595,7 @@ void GameViewController::takeMap(Map* map) {
 
 void GameViewController::openMapNamed(const KFString& mapFile, const KFString& entrance,
                                       const KFString& transitionName, bool animated) {
-    mPendingMapFile = mapFile;
-    mPendingEntrance = entrance;
-    if (entrance.length() == 0 && mMap)
-        mPendingEntrance = baseNameOfMap(mMap);
-    if (mPendingMapFile.pathExtension(".").length() < 2)
-        mPendingMapFile = mPendingMapFile.stringByAppendingPathExtension(KFString("ktilemap"), ".");
-    if (mMapChangePending)
-        return;
-    mMapChangePending = true;
-    dismissAllViewControllers(true);
-    if (KUViewController* secondScreen = secondScreenController())
-        secondScreen->dismissAllViewControllers(true);
-    if (mTransition) {
-        openPendingMap();
-        if (mTransition)
-            mTransition->dismiss(true);
-        return;
-    }
-    TransitionViewController* transition = transitionNamed(transitionName);
-    setTransition(transition);
-    transition->present(animated);
-    transition->release();
-}
-
-void GameViewController::openPendingMap() {
-    mMapChangePending = false;
-    Map* map = new Map(mPendingMapFile);
-    // A map that did not load would open as an empty black map, and the automatic save would be
-    // made on it: the party stays where it is and the player is told which file.
-    if (!reportUnloadedMap(map, mPendingMapFile))
-        openMap(map, mPendingEntrance, KFMakeVector3(kNoLocation, kNoLocation, kNoLocation));
-    map->release();
-}
-
-bool GameViewController::reportUnloadedMap(Map* map, const KFString& mapFile) {
-    // A tile set's picture that does not decode would draw the whole map black.
-    KFString picture = Map::damagedTileSetImage(map->tileMap());
-    if (!picture.isNull()) {
-        if (KolvexApplication* application = KolvexApplication::existingSharedApplication())
-            application->damagedFileAlert(picture);
-        return true;
-    }
-    // A missing file stays an empty map, as before; one that is there and gives no map is damaged.
-    KFString path = map->path();
-    if (map->isLoaded() || path.isNull() || !KFEnvironment::sharedEnvironment()->fileExists(path, nullptr))
-        return false;
-    if (KolvexApplication* application = KolvexApplication::existingSharedApplication())
-        application->damagedFileAlert(map->path().isNull() ? mapFile : map->path());
-    return true;
+    mTransitions->openMapNamed(mapFile, entrance, transitionName, animated);
 }
 
 // Views.
@@ -731,12 +605,12 @@ void GameViewController::viewDidLoad() {
     KUView* root = view();
     mHorizonImageView = root->viewWithObjectID("horizonImageView");
     addCloudsView();
-    if (ControlView* pad = secondScreenPad())
+    if (ControlView* pad = SecondScreen::currentControlView())
         pad->setDelegate(this);
-    takeMiniMapViews(root);
+    mMiniMap->takeViews(root);
     mSecondaryWindowIndicatorView = root->viewWithObjectID("secondaryWindowIndicatorView");
     attachLayerViewsToCamera(mCamera);
-    addContainerViews();
+    mTransitions->addContainerViews(root);
 }
 
 void GameViewController::addCloudsView() {
@@ -749,34 +623,13 @@ void GameViewController::addCloudsView() {
     mCloudsImageView->release();
 }
 
-// Effects go above the map, transitions above everything.
-void GameViewController::addContainerViews() {
-    KUView* root = view();
-    KFSize size = root->size();
-    KUView** containers[2] = {&mEffectContainerView, &mTransitionContainerView};
-    const char* names[2] = {"effectContainerView", "transitionContainerView"};
-    for (u32 i = 0; i < 2; i++) {
-        KUView* container = new KUView(0.0f, 0.0f, size.width, size.height);
-        container->setName(KFString(names[i]));
-        container->setUserInputEnabled(false);
-        container->setAutoresizingMask(kFlexibleSize);
-        container->setBackgroundColor(0.0f, 0.0f, 0.0f, 0.0f);
-        root->addSubview(container);
-        container->release();
-        *containers[i] = container;
-    }
-    if (mTransition)
-        mTransitionContainerView->addSubview(mTransition->view());
-}
-
 void GameViewController::viewWillUnload() {
     mCamera->removeAllScrollingViews();
     mCamera->setView(nullptr);
     mHorizonImageView = nullptr;
     mCloudsImageView = nullptr;
-    mEffectContainerView = nullptr;
-    mTransitionContainerView = nullptr;
-    takeMiniMapViews(nullptr);
+    mTransitions->forgetContainerViews();
+    mMiniMap->takeViews(nullptr);
     mSecondaryWindowIndicatorView = nullptr;
     TileMapViewController::viewWillUnload();
 }
@@ -785,14 +638,14 @@ void GameViewController::viewWillAppear(bool animated) {
     TileMapViewController::viewWillAppear(animated);
     setSharedController(this);
     // The save's variables replace the shared ones, so the capturing flag goes on after them.
-    loadHeldSaveData();
+    mSaves->loadHeldSaveData();
     KFNumber* capturing = new KFNumber(true);
     GameVariables::sharedGameVariables()->setVariableForKey(capturing, KFString("isMonsterCapturingEnabled"));
     capturing->release();
     if (!presentIntroMonologue())
         openWithShutter();
     hideStatus();
-    mStatusIdleTime = kStatusIdleTime;
+    mMovement->resetStatusIdleTime();
     if (!containsFirstResponder()) {
         if (KUNavigationController* navigation = navigationController())
             makeFirstResponder(navigation);
@@ -801,41 +654,15 @@ void GameViewController::viewWillAppear(bool animated) {
 
 // The screen starts closed; the shutter opens by itself once it covers the screen.
 void GameViewController::openWithShutter() {
-    TransitionViewController* shutter = transitionNamed(KFString("shutter"));
-    setTransition(shutter);
-    shutter->present(false);
-    shutter->release();
+    mTransitions->presentTransitionNamed(KFString("shutter"));
 }
 
-// A game made with a save starts from it when it first appears, at the save's own entrance; one
-// that comes back on screen with its map open goes on where it was.
-void GameViewController::loadHeldSaveData() {
-    if (!mSaveData || mMap)
-        return;
-    KFObject* entrance = mSaveData->objectForKey("entrance");
-    KFString name = entrance && entrance->objectType() == KFObjectTypeString ? entrance->description() : KFString();
-    mSaveData->retain();
-    KFDictionary* save = mSaveData;
-    loadSaveData(save, name.length() ? name.cString() : nullptr);
-    save->release();
-}
-
-// The lines are the save's, taken once: the intro does not come back with a later save.
 bool GameViewController::presentIntroMonologue() {
-    KFObject* intro = mSaveData ? mSaveData->objectForKey("introText") : nullptr;
-    if (!intro || intro->objectType() != KFObjectTypeArray || static_cast<KFArray*>(intro)->count() == 0)
+    KFArray* lines = mSaves->takeIntroLines();
+    if (!lines)
         return false;
-    KFArray* lines = new KFArray();
-    lines->addObjectsFromArray(*static_cast<KFArray*>(intro), false);
-    MonologueViewController* monologue = new MonologueViewController();
-    monologue->setLines(lines);
+    mOverlays->presentIntro(lines, this);
     lines->release();
-    monologue->setDelegate(this);
-    presentViewController(monologue, true);
-    monologue->release();
-    if (SecondScreen* secondScreen = SecondScreen::current())
-        secondScreen->showBlinder(false);
-    mSaveData->removeObjectForKey("introText");
     return true;
 }
 
@@ -894,8 +721,7 @@ void GameViewController::viewDidDisappear(bool animated) {
 bool GameViewController::becomeFirstResponder() {
     if (!TileMapViewController::becomeFirstResponder())
         return false;
-    if (KUViewController* secondScreen = secondScreenController())
-        makeFirstResponder(secondScreen);
+    mOverlays->passFocusToSecondScreen();
     return false;
 }
 
@@ -908,81 +734,28 @@ void GameViewController::willPresentViewController(KUViewController* child, bool
 }
 
 void GameViewController::willDismissViewController(KUViewController*, bool) {
-    hideUnderOverlay(false);
-}
-
-// A map under an opaque menu costs a whole frame of drawing that nobody sees (with a software
-// rasteriser, more than the menu itself). Hidden only by this; shown again before a dismissal
-// starts to uncover it.
-void GameViewController::hideUnderOverlay(bool hide) {
-    if (hide == mHiddenUnderOverlay || !isViewLoaded() || (hide && view()->isHidden()))
-        return;
-    mHiddenUnderOverlay = hide;
-    view()->setHidden(hide);
+    mOverlays->hideUnderOverlay(false);
 }
 
 bool GameViewController::isCoveredByOverlay() {
-    KUViewController* host = secondScreenController();
-    KUViewController* top = host ? host->topChildViewController() : nullptr;
-    if (!top || !top->isViewLoaded() || secondaryWindow() || !isViewLoaded())
-        return false;
-    KUView* cover = top->view();
-    if (cover->backgroundColor().a < 1.0f)
-        return false;
-    for (KUView* v = cover; v; v = v->superview()) {
-        if (v->isHidden() || v->alpha() < 1.0f)
-            return false;
-    }
-    KFSize own = view()->size();
-    KFSize covering = cover->size();
-    KFRect under = view()->convertRectToView(KFMakeRect(0, 0, own.width, own.height), nullptr);
-    KFRect over = cover->convertRectToView(KFMakeRect(0, 0, covering.width, covering.height), nullptr);
-    return over.origin.x <= under.origin.x && over.origin.y <= under.origin.y &&
-           over.origin.x + over.size.width >= under.origin.x + under.size.width &&
-           over.origin.y + over.size.height >= under.origin.y + under.size.height;
+    return mOverlays->isCoveredByOverlay();
 }
 
 void GameViewController::didDismissViewController(KUViewController* child, bool animated) {
     TileMapViewController::didDismissViewController(child, animated);
-    if (!hasOverlay())
-        resendHeldDirectionKeys();
-}
-
-// A direction held through the overlay moves the player at once, also one pressed while the
-// overlay was still appearing, which nobody heard.
-void GameViewController::resendHeldDirectionKeys() {
-    KFSet held = heldKeys();
-    for (KFObject* key = held.enumerationFirstObject(); key; key = held.enumerationNextObject()) {
-        u32 keyCode = u32(key->intValue());
-        if (isKeyForAnyResentAction(keyCode))
-            handHeldKeyToFirstResponder(keyCode);
-    }
+    mOverlays->overlayDidDismiss();
 }
 
 // The second window.
 
 void GameViewController::secondaryWindowDidAppear(KUWindow* window, bool animated) {
     TileMapViewController::secondaryWindowDidAppear(window, animated);
-    SecondScreen* secondScreen = SecondScreen::current();
-    if (!secondScreen)
-        return;
-    if (mMiniMapView)
-        mMiniMapView->setHidden(true);
-    takeMiniMapViews(secondScreen->secondScreenViewController()->view());
-    secondScreen->setMiniMapImageName(mMap ? mMap->mapThumbnail() : KFString(""));
-    if (mMiniMapView)
-        mMiniMapView->setHidden(false);
+    mMiniMap->moveToSecondWindow();
 }
 
 void GameViewController::secondaryWindowDidDisappear(KUWindow* window, bool animated) {
     TileMapViewController::secondaryWindowDidDisappear(window, animated);
-    if (mMiniMapView)
-        mMiniMapView->setHidden(true);
-    takeMiniMapViews(isViewLoaded() ? view() : nullptr);
-    if (SecondScreen* secondScreen = SecondScreen::current())
-        secondScreen->setMiniMapImageName(KFString(""));
-    if (mMiniMapView)
-        mMiniMapView->setHidden(false);
+    mMiniMap->moveBackFromSecondWindow();
 }
 
 // The frame.
@@ -992,32 +765,31 @@ void GameViewController::update(float elapsed) {
     retain();
     if (GameVariables::sharedGameVariables()->story().isEqualToCString("StressTest"))
         runStressTest();
-    mPlayTime += elapsed;
+    mSaves->addPlayTime(elapsed);
     updateRoof();
     updateVirtualController();
     TileMapViewController::update(elapsed);
-    if (!isMonologuePresented()) {
+    if (!mOverlays->isMonologuePresented()) {
         if (!hasOverlay())
-            updateActors(elapsed);
-        removeDestroyedActors();
-        if (mTransition) {
-            TransitionViewController* transition = mTransition;
+            mMapActors->updateActors(elapsed);
+        mMapActors->removeDestroyedActors();
+        if (TransitionViewController* transition = mTransitions->transition()) {
             transition->retain();
             transition->update(elapsed);
             transition->release();
         }
         mCamera->update(elapsed);
-        updatePlayerInput(elapsed);
+        mMovement->updatePlayerInput(elapsed);
     }
-    if (mQuitRequested)
+    if (mScripts->isQuitRequested())
         performQuit();
-    hideUnderOverlay(isCoveredByOverlay());
-    if (mMiniMapView && mMiniMapDotView && mMap)
-        updateMiniMap();
+    mOverlays->hideUnderOverlay(isCoveredByOverlay());
+    mMiniMap->update();
     // The leader stands in front of a follower on his own tile: on equal depths the order
     // would go to whichever sprite happened to come first.
-    if (mPlayerActor && mPlayerActor->sprite())
-        mPlayerActor->sprite()->setDrawOrder(mPlayerActor->depthOrder() + 1);
+    Actor* player = mMapActors->playerActor();
+    if (player && player->sprite())
+        player->sprite()->setDrawOrder(player->depthOrder() + 1);
     sortSprites();
     release();
 }
@@ -1035,7 +807,7 @@ void GameViewController::runStressTest() {
 
 void GameViewController::updateRoof() {
     bool under = false;
-    TileMap* tiles = mMap ? mMap->tileMap() : nullptr;
+    TileMap* tiles = mMapActors->map() ? mMapActors->map()->tileMap() : nullptr;
     if (mRoofLayerIndex >= 0 && tiles) {
         Actor* target = mCamera->followingActor();
         KFVector3 point = target ? target->location() : mCamera->location();
@@ -1054,48 +826,22 @@ void GameViewController::updateRoof() {
 
 void GameViewController::updateVirtualController() {
     static const KFString setting("virtualControllerEnabled");
-    ControlView* pad = secondScreenPad();
+    ControlView* pad = SecondScreen::currentControlView();
     if (!pad || !KFSettings::sharedSettings()->boolForKey(setting))
         return;
     // The pad starts a fade only when the wish changes.
-    pad->setVirtualControllerVisible(!mTransition && !hasOverlay() && mPlayerActor, true);
-}
-
-bool GameViewController::isMonologuePresented() {
-    KFArray* children = childViewControllers();
-    for (u32 i = 0; i < children->count(); i++) {
-        // A type test: asking each child its class name would build a string every frame.
-        if (dynamic_cast<MonologueViewController*>(children->objectAtIndex(i)))
-            return true;
-    }
-    return false;
-}
-
-// Its own index: a walk inside an actor's update starts and ends its own.
-void GameViewController::updateActors(float elapsed) {
-    for (u32 i = 0; i < mActors.count(); i++) {
-        Actor* actor = static_cast<Actor*>(mActors.objectAtIndex(i));
-        actor->retain();
-        actor->update(elapsed);
-        actor->release();
-    }
-}
-
-void GameViewController::removeDestroyedActors() {
-    for (u32 i = 0; i < mDestroyedActors.count(); i++)
-        detachActor(static_cast<Actor*>(mDestroyedActors.objectAtIndex(i)));
-    mDestroyedActors.removeAllObjects();
+    pad->setVirtualControllerVisible(isPlayerActive() && !hasOverlay(), true);
 }
 
 void GameViewController::performQuit() {
-    if (mSaveData) {
+    if (mSaves->saveData()) {
         SaveManager* saves = SaveManager::sharedManager();
         // The automatic save takes the game as it stands now, not as the last map opened it.
-        if (mQuitWithAutosave)
+        if (mScripts->quitsWithAutosave())
             autosave(nullptr);
         else
             saves->setAutosave(nullptr);
-        mQuitRequested = false;
+        mScripts->clearQuitRequest();
         AudioEngine::sharedEngine()->stopMusic();
     }
     GameVariables::sharedGameVariables()->removeAllVariables();
@@ -1106,31 +852,11 @@ void GameViewController::performQuit() {
 // Transitions.
 
 void GameViewController::setTransition(TransitionViewController* transition) {
-    if (transition == mTransition) {
-        return;
-    }
-    if (mTransition) {
-        mTransition->setDelegate(nullptr);
-        if (mTransition->isViewLoaded()) {
-            mTransition->view()->removeFromSuperview();
-        }
-        mTransition->release();
-    }
-    mTransition = transition;
-    if (!transition) {
-        return;
-    }
-    transition->retain();
-    transition->setDelegate(this);
-    if (mTransitionContainerView) {
-        mTransitionContainerView->addSubview(transition->view());
-    }
-    if (transition->releasesControls())
-        resetControls();
+    mTransitions->setTransition(transition);
 }
 
 TransitionViewController* GameViewController::transition() const {
-    return mTransition;
+    return mTransitions->transition();
 }
 
 void GameViewController::transitionWillPresent(TransitionViewController* transition, bool animated) {
@@ -1144,12 +870,7 @@ void GameViewController::transitionWillPresent(TransitionViewController* transit
 }
 
 void GameViewController::transitionDidPresent(TransitionViewController* transition, bool) {
-    if (!mMapChangePending)
-        return;
-    transition->retain();
-    openPendingMap();
-    transition->dismiss(true);
-    transition->release();
+    mTransitions->transitionDidPresent(transition);
 }
 
 void GameViewController::transitionWillDismiss(TransitionViewController*, bool animated) {
@@ -1158,40 +879,91 @@ void GameViewController::transitionWillDismiss(TransitionViewController*, bool a
 }
 
 void GameViewController::transitionDidDismiss(TransitionViewController* transition, bool) {
-    if (transition == mTransition) {
+    if (transition == mTransitions->transition()) {
         setTransition(nullptr);
     }
-    if (mIsRespawning) {
-        finishRespawn();
+    if (mSaves->isRespawning()) {
+        mSaves->finishRespawn();
     }
+}
+
+// The second screen's pad: its buttons and its exit come to the game here.
+
+bool GameViewController::controlViewAcceptsInput() {
+    return canHandleInput();
+}
+
+bool GameViewController::controlViewIsDemo() {
+    return hasNoSaveData();
+}
+
+void GameViewController::controlViewRequestsExit(bool afterSave) {
+    requestQuit(afterSave);
+}
+
+void GameViewController::controlViewRunPressed() {
+    startRunning();
+}
+
+void GameViewController::controlViewRunReleased() {
+    stopRunning();
+}
+
+bool GameViewController::controlViewPrimaryAction(KUTouch* touch) {
+    return positiveAction(touch);
+}
+
+void GameViewController::controlViewMenuPressed() {
+    showStatusMenu();
+}
+
+void GameViewController::controlViewShowStatus() {
+    showStatus();
+}
+
+bool GameViewController::controlViewCanShowStatus() {
+    return canShowStatusMenu();
+}
+
+// The world's host: the world's actors, camera, effects and transitions see the screen through
+// these, not through the screen's own class.
+
+bool GameViewController::hostTakesInput() {
+    return canHandleInput();
+}
+
+KUAnimator* GameViewController::hostAnimator() {
+    return animator();
+}
+
+Camera* GameViewController::hostCamera() {
+    return camera();
+}
+
+KFSize GameViewController::hostViewSize() {
+    return view()->size();
 }
 
 // Party members.
 
 void GameViewController::combatantStatusDidChange(Combatant*, u32) {
-    if (!battleShowsOverMap(this))
+    if (!mOverlays->battleShowsOverMap())
         TextboxImageSet::sharedImageSet()->update();
 }
 
 void GameViewController::combatantHitPointsDidChange(Combatant*, s32) {
-    if (!battleShowsOverMap(this))
+    if (!mOverlays->battleShowsOverMap())
         TextboxImageSet::sharedImageSet()->update();
 }
 
 void GameViewController::combatantMagicPointsDidChange(Combatant*, s32) {}
 
 GameViewController::~GameViewController() {
-    forgetTileProperties();
     // The base dismisses the overlays once this part is gone: an intro still up tells nobody.
-    KFArray* children = childViewControllers();
-    for (u32 i = 0; i < children->count(); i++) {
-        if (MonologueViewController* intro = dynamic_cast<MonologueViewController*>(children->objectAtIndex(i)))
-            intro->setDelegate(nullptr);
-    }
+    mOverlays->silenceIntro();
     // Pending delayed calls never fire.
-    mDelayedCalls->release();
-    mDelayedCalls = nullptr;
-    stopListeningToCombatants();
+    mScripts->dropDelayedCalls();
+    mMapActors->stopListeningToCombatants();
     removeAllActors();
     if (SecondScreen* secondScreen = SecondScreen::current()) {
         secondScreen->reset();
@@ -1205,12 +977,16 @@ GameViewController::~GameViewController() {
     setTransition(nullptr);
     setEffect(nullptr);
     takeMap(nullptr);
-    setReadAheadTiles(KFString(), nullptr);
-    if (mSaveData)
-        mSaveData->release();
     if (mFoundChances)
         mFoundChances->release();
-    mQuests->release();
+    mSaves->release();
+    mMiniMap->release();
+    mScripts->release();
+    mOverlays->release();
+    mTransitions->release();
+    mMovement->release();
+    mSpawner->release();
+    mMapActors->release();
     if (RunningGame::current() == this)
         RunningGame::setCurrent(nullptr);
 }

@@ -2,12 +2,15 @@
 // GameViewController: the screen on which the game is played, one map at a time, in the
 // layered map view it inherits. At most one is current; game code reaches it through its
 // shared instance, the script functions through ScriptGame. It owns the camera (which scrolls
-// its layer views and turns its world), the actors on the map with the player among them, the
-// save dictionary of the running game, the play time, the quest log and the pending delayed
-// script calls. Each frame it fades the roof over the camera's target, moves the actors unless
-// an overlay (on this controller or on the second screen) is up, runs the transition and the
-// camera, leaves the game when asked and places the mini map's dot. It answers the second
-// screen's pad as its delegate, and its view's animator plays the camera modes.
+// its layer views and turns its world) and coordinates its collaborators, which hold the rest:
+// MapActors (the map and its actors), MapObjectSpawner (the map's objects), PlayerMovement (the
+// player's walk), MapTransitions (transitions, the effect and map changes), GameOverlays (the
+// overlays and the focus), GameSaveKeeper (the save and the play time), GameScriptBridge (the
+// delayed calls, quests and requests of the scripts) and GameMiniMap. Each frame it fades the
+// roof over the camera's target, moves the actors unless an overlay (on this controller or on
+// the second screen) is up, runs the transition and the camera, leaves the game when asked and
+// places the mini map's dot. It answers the second screen's pad as its delegate, and its
+// view's animator plays the camera modes.
 #include <deque>
 #include <vector>
 
@@ -30,10 +33,18 @@ class Camera;
 class ChanceSnapshot;
 class DelayedScriptCalls;
 class EffectViewController;
+class GameMiniMap;
+class GameOverlays;
+class GameSaveKeeper;
+class GameScriptBridge;
 class KFDictionary;
 class KUImageView;
 class KUNavigationController;
 class Map;
+class MapActors;
+class MapObjectSpawner;
+class MapTransitions;
+class PlayerMovement;
 class QuestLog;
 class TileMap;
 class TransitionViewController;
@@ -70,10 +81,10 @@ public:
     bool showsScreen() override;
 
     // Running: the player and the companions run at double speed, never on the world map
-    // (GameViewControllerMovement.cpp, with the rest of the player's walk).
+    // (PlayerMovement, with the rest of the player's walk).
     virtual void startRunning();
     virtual void stopRunning();
-    bool isRunning() const { return mIsRunning; }
+    bool isRunning() const;
     // One step of the player along a direction of the pad: a tile when the way is free (the
     // companions close up behind), else a turn and a push against whoever stands there.
     // countsAsStep: the step brings random encounters and poison nearer.
@@ -86,7 +97,7 @@ public:
     // over counters; whether an actor was touched.
     virtual bool interactAt(KFVector3 location, KFVector3 direction);
     // Time left of a push against another actor before it moves on.
-    float pushTime() const { return mPushTime; }
+    float pushTime() const;
     // ActorDelegate: the player's arrival runs the tile's events; its stop walks on while the
     // pad still holds a direction.
     void actorReachedTile(Actor* actor) override;
@@ -159,7 +170,7 @@ public:
     // The pad drops its direction, then running stops.
     virtual void resetControls();
 
-    // The save dictionary (GameViewControllerSaves.cpp). Starts the game from a save: quests,
+    // The save dictionary (GameSaveKeeper). Starts the game from a save: quests,
     // party, variables and play time, then its map at the location, else at the entrance given,
     // the save's own, or "Intro" before an opening text. The save is read, not kept.
     virtual void loadSaveData(KFDictionary* save, const char* entrance);
@@ -182,7 +193,7 @@ public:
     // screen's controller, with the slot description; the delegate hears how it ended.
     virtual void commitSaveData(SaveManagerDelegate* delegate);
     // True from a death until its fade has gone.
-    bool isRespawning() const { return mIsRespawning; }
+    bool isRespawning() const;
     // SaveManagerDelegate: the map script continues in "onSaveCancelled" or "onSaveCompleted".
     void saveCancelled(SaveManager* manager) override;
     void loadFinished(SaveManager* manager, KFData* data) override;
@@ -213,11 +224,11 @@ public:
     virtual void removeAllActors();
     // The last actor with the ID, or null.
     virtual Actor* actorWithID(const KFString& actorID);
-    const KFArray& actors() const { return mActors; }
+    const KFArray& actors() const;
     // Scripts spawn actors no further than this on one map: every actor costs every frame.
     static constexpr u32 kActorCap = 512;
-    const KFArray& companions() const { return mCompanions; }
-    const KFArray& destroyedActors() const { return mDestroyedActors; }
+    const KFArray& companions() const;
+    const KFArray& destroyedActors() const;
     // The actors (of the companions only, when asked) linked to a combatant of that identifier.
     virtual KFArray actorsWithCombatantID(const KFString& identifier, bool companionsOnly);
     // The actor follows the player at the end of the line: moved to the front of the actor
@@ -227,7 +238,7 @@ public:
     virtual void removeCompanionActor(Actor* actor);
     virtual void removeAllCompanionActors();
 
-    // Map objects (GameViewControllerSpawning.cpp). Each object of the list that passes its
+    // Map objects (MapObjectSpawner). Each object of the list that passes its
     // story, bounty, prerequisite, ID and type tests becomes an actor on the map, set up by
     // the map script for its behaviour (only the types listed, when a list is given), with
     // its inline scripts as cues. Without spawnAll only the IDs listed spawn; with
@@ -239,27 +250,29 @@ public:
     // The setting "visibleMonstersEnabled"; false when absent.
     virtual bool visibleMonstersEnabled();
     // The current map spawned (or would have spawned) a monster or enemy.
-    bool mapHasVisibleMonsters() const { return mMapHasVisibleMonsters; }
+    bool mapHasVisibleMonsters() const;
     // The hunts under "active" in the game variable "bountyHunts", or null; not retained.
     virtual KFDictionary* activeBounties();
 
     // Steps before the next random encounter: 8 to 19 (ten times that with the setting
     // "cheatAutoBattle") while a map with tiles is open.
     virtual void resetEncounterSteps();
-    s32 encounterSteps() const { return mEncounterSteps; }
-    s32 poisonSteps() const { return mPoisonSteps; }
+    s32 encounterSteps() const;
+    s32 poisonSteps() const;
 
-    KFDictionary* saveData() const { return mSaveData; }
-    KUView* transitionContainerView() const { return mTransitionContainerView; }
-    KUView* effectContainerView() const { return mEffectContainerView; }
+    KFDictionary* saveData() const;
+    KUView* transitionContainerView() const;
+    KUView* effectContainerView() const;
     KUView* horizonImageView() const { return mHorizonImageView; }
     KUImageView* cloudsImageView() const { return mCloudsImageView; }
-    KUView* miniMapView() const { return mMiniMapView; }
-    KUView* miniMapDotView() const { return mMiniMapDotView; }
-    KUView* miniMapCompassDotView() const { return mMiniMapCompassDotView; }
+    KUView* miniMapView() const;
+    KUView* miniMapDotView() const;
+    KUView* miniMapCompassDotView() const;
     s32 roofLayerIndex() const { return mRoofLayerIndex; }
     bool isUnderRoof() const { return mIsUnderRoof; }
-    DelayedScriptCalls* delayedCalls() const { return mDelayedCalls; }
+    DelayedScriptCalls* delayedCalls() const;
+    // The quests the scripts fill and the saves carry.
+    QuestLog* questLog() const;
 
     // CombatantListener: a member's change of status or hit points refreshes the text-box
     // look, except under an overlay while a battle shows on the second screen.
@@ -289,7 +302,7 @@ public:
     void transitionWillDismiss(TransitionViewController* transition, bool animated) override;
     void transitionDidDismiss(TransitionViewController* transition, bool animated) override;
 
-    // ControlViewDelegate: the second screen's pad (GameViewControllerPad.cpp).
+    // ControlViewDelegate: the second screen's pad.
     bool controlViewAcceptsInput() override;
     bool controlViewIsDemo() override;
     void controlViewRequestsExit(bool afterSave) override;
@@ -318,136 +331,38 @@ public:
 
 private:
     void initializeGame(KFDictionary* saveData, bool skipDefaultSave, bool noMapObjects);
-    void addContainerViews();
     void addCloudsView();
-    void takeMiniMapViews(KUView* root);
     void playCameraModeState(bool animated);
     void runStressTest();
     void updateRoof();
-    void hideUnderOverlay(bool hide);
     void updateVirtualController();
-    bool isMonologuePresented();
-    // The held save, once, when the controller first appears.
-    void loadHeldSaveData();
     // The save's "introText" as a monologue over the map; false when it has no lines.
     bool presentIntroMonologue();
     void openWithShutter();
-    void updateActors(float elapsed);
-    void removeDestroyedActors();
-    void updatePlayerInput(float elapsed);
-    bool isWorldMap();
-    void setPartyRunning(bool running, float speed);
-    float stepLength();
-    bool leavesMapWithoutExit(Actor* player, KFVector3 target);
-    // The merged tile properties at a location (truncated to a tile), read once per tile of
-    // the current map and kept while it is open; an empty dictionary off the map.
-    KFDictionary& tilePropertiesAt(const KFVector3& location);
-    void forgetTileProperties();
-    void followPlayer(KFVector3 leader);
-    void pushActorAt(KFVector3 target, float dt);
-    void companionReachedTile(Actor* companion);
-    void playerReachedTile(Actor* player);
-    bool runTileCode(KFDictionary& properties, const char* key);
-    void runMapCode(const KFString& code);
-    void applyTerrain(Actor* actor, KFDictionary& properties);
-    void hurtParty();
-    bool hurtPoisonedMember();
-    void flashDamage();
-    bool encounterDue(bool ranTileScript);
-    void startRandomEncounter();
-    bool touchActorsAt(KFVector3 target, KFVector3 direction);
-    // Fires the cue on every actor on a copy of the list, each actor held across its cue (a
-    // cue may open a map or destroy actors); the copies are kept for reuse, one per depth.
-    void fireCueOnActors(const KFString& cue, KFObject* argument);
-    // A held copy of the actors (all, or those at a location) for one walk, and its end.
-    std::vector<Actor*>& beginActorWalk(const KFVector3* at);
-    void endActorWalk();
     void performQuit();
-    void updateMiniMap();
-    bool miniMapShows(bool following);
-    bool placeMiniMapDot(Actor* actor);
-    void resendHeldDirectionKeys();
-    void detachActor(Actor* actor);
-    void stopFollowing(Actor* actor);
     void takeMap(Map* map);
-    void openPendingMap();
-    // True, with the damaged-file alert, for a map whose file is there but did not load.
-    bool reportUnloadedMap(Map* map, const KFString& mapFile);
     // The steps of an opening.
     void clearMapView();
-    void placeParty(const KFVector3& location);
-    void stopListeningToCombatants();
-    bool spawnOpeningObjects(Map* map);
     bool enterMap(Map* map, const KFString& entrance);
-    void startMapEffect(Map* map);
-    bool fireSpawnCues(Map* map);
-    void renumberCompanions();
-    // Spawning (GameViewControllerSpawning.cpp).
-    void spawnMapObject(KFDictionary* object, KFDictionary* activeBounties, bool spawnAll, KFArray* actorIDs,
-                        KFArray* behaviourTypes, bool skipExisting);
-    bool setUpBehaviour(Actor* actor, KFDictionary* behaviour, KFArray* behaviourTypes, float x, float y);
-    void attachInlineScripts(Actor* actor, KFDictionary* scripts);
 
     bool mIs16BitEnabled;
     KUView* mHorizonImageView;
     KUImageView* mCloudsImageView;
-    KUView* mEffectContainerView;
-    KUView* mTransitionContainerView;
-    KUView* mMiniMapView;
-    KUView* mMiniMapDotView;
-    KUView* mMiniMapCompassDotView;
     KUView* mSecondaryWindowIndicatorView;
-    KFArray mActors;
-    KFArray mDestroyedActors;
-    KFArray mCompanions;
-    Actor* mPlayerActor;
-    bool mIsRunning;
-    QuestLog* mQuests;
-    DelayedScriptCalls* mDelayedCalls;
-    bool mMiniMapEnabled;
-    bool mMapChangePending;
-    KFString mPendingMapFile;
-    KFString mPendingEntrance;
-    Map* mMap;
-    // The mini map shows on a single screen only over "WorldMap.ktilemap".
-    bool mIsWorldMap;
+    GameMiniMap* mMiniMap;
+    MapActors* mMapActors;
+    MapObjectSpawner* mSpawner;
+    PlayerMovement* mMovement;
+    GameOverlays* mOverlays;
+    MapTransitions* mTransitions;
+    GameScriptBridge* mScripts;
+    GameSaveKeeper* mSaves;
     s32 mRoofLayerIndex;
     bool mIsUnderRoof;
-    bool mQuitRequested;
-    bool mQuitWithAutosave;
-    // The view was hidden because an overlay on the second screen covers it whole.
-    bool mHiddenUnderOverlay;
-    double mPlayTime;
-    float mStatusIdleTime;
-    TransitionViewController* mTransition;
     Camera* mCamera;
-    KFDictionary* mSaveData;
-    TileMap* mReadAheadTiles = nullptr;
-    KFString mReadAheadMapFile;
-    bool mBackgroundMusicLocked;
     // Between viewWillAppear and viewDidDisappear.
     bool mShowing = false;
     // Taken by leaveChancesAsFound, restored and dropped as the screen goes.
     ChanceSnapshot* mFoundChances = nullptr;
     bool mIsDemo = false;
-    bool mNoMapObjects;
-    bool mIsRespawning = false;
-    bool mMapHasVisibleMonsters = false;
-    EffectViewController* mEffect = nullptr;
-    // The combatants this controller listens to, held until it stops.
-    KFArray mListenedCombatants;
-    s32 mEncounterSteps = 0;
-    s32 mPoisonSteps = 0;
-    float mPushTime = 0.0f;
-    // The walks over copies of the actor list, by nesting depth, and the one-argument list
-    // of the cues that take the player: kept, so that a walking frame allocates nothing.
-    std::deque<std::vector<Actor*>> mActorWalks;
-    u32 mActorWalkDepth = 0;
-    KFArray mPlayerCueArguments;
-    // The tile properties read so far, by tile index, of the map held with them.
-    Map* mTilePropertiesMap = nullptr;
-    std::vector<KFDictionary*> mTileProperties;
-    KFDictionary mNoTileProperties;
-    // After a death's fade: the text-box look refreshed and the save's respawn message shown.
-    void finishRespawn();
 };

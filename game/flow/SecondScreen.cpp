@@ -32,6 +32,16 @@ SecondScreen* SecondScreen::current() {
     return &link;
 }
 
+KUViewController* SecondScreen::currentController() {
+    SecondScreen* secondScreen = current();
+    return secondScreen ? secondScreen->secondScreenViewController() : nullptr;
+}
+
+ControlView* SecondScreen::currentControlView() {
+    SecondScreen* secondScreen = current();
+    return secondScreen ? secondScreen->controlView() : nullptr;
+}
+
 void SecondScreen::setCurrent(SecondScreen* secondScreen) {
     sCurrentSecondScreen = secondScreen;
 }

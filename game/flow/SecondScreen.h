@@ -16,6 +16,9 @@ public:
     static SecondScreen* current();
     // Null puts the shared controller back.
     static void setCurrent(SecondScreen* secondScreen);
+    // The current second screen's controller and pad, or null without a second screen.
+    static KUViewController* currentController();
+    static ControlView* currentControlView();
 
     // The controller itself: overlays presented on it count as the game's overlays, and the
     // mini-map views are looked up in its view while a second window shows it.

@@ -133,6 +133,10 @@ def green(r, g, b):
     return g > r + 20 and g > b + 20
 
 
+def blue(r, g, b):
+    return b > r + 40 and b > g + 10
+
+
 def sand(r, g, b):
     return r > 180 and g > 160 and 100 < b < 170 and r > b + 40
 
@@ -259,7 +263,9 @@ def check_first_process(run):
     state = run.dump("13-battle.json", leg)
     expect_true(leg, "a random battle", shows(state, "BattleViewController"), state.get("controllers"))
     width, height, rows = run.shot("13-battle.png", leg)
-    expect_true(leg, "the field background", share(rows, (0, 0, 480, 30), green) > 0.9)
+    # The road's background: sky over the horizon, the meadow left of the enemy below it.
+    expect_true(leg, "the road's sky", share(rows, (0, 0, 480, 30), blue) > 0.8)
+    expect_true(leg, "the road's meadow", share(rows, (0, 84, 200, 124), green) > 0.9)
     expect_true(leg, "the party's text strip", share(rows, (20, 130, 250, 220), dark) > 0.6)
     no_script_error(leg, state)
     before = game_of(state, leg)["party"]["allCombatants"]

@@ -1,8 +1,4 @@
-// GameViewController: the map objects a map description carries become actors here, and the
-// actor list's companion and monster operations live beside them. Objects are data, so each
-// is checked before it becomes an actor, and the map script that sets actors up may open
-// another map or destroy actors at any call.
-#include "game/flow/GameViewController.h"
+#include "game/flow/MapObjectSpawner.h"
 
 #include <lua.hpp>
 
@@ -13,6 +9,7 @@
 #include "foundation/KFNull.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFSettings.h"
+#include "game/flow/GameViewController.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/ScriptSandbox.h"
 #include "game/rules/Combatant.h"
@@ -96,7 +93,8 @@ bool containsString(KFArray* list, const KFString& string) {
         return false;
     for (u32 i = 0; i < list->count(); i++) {
         KFObject* entry = list->objectAtIndex(i);
-        if (entry->objectType() == KFObjectTypeString && static_cast<KFString*>(entry)->isEqualToString(string))
+        if (entry->objectType() == KFObjectTypeString &&
+            static_cast<KFString*>(entry)->isEqualToString(string))
             return true;
     }
     return false;
@@ -178,19 +176,26 @@ bool defineInlineFunction(const KFString& name, const KFString& body) {
 
 } // namespace
 
+MapObjectSpawner::MapObjectSpawner(GameViewController* game, bool noMapObjects)
+    : mGame(game), mNoMapObjects(noMapObjects) {}
+
+KFString MapObjectSpawner::className() const {
+    return KFString("MapObjectSpawner");
+}
+
 // Spawning.
 
-void GameViewController::spawnMapObjects(KFArray* objects, KFDictionary* activeBounties, bool spawnAll,
-                                         KFArray* actorIDs, KFArray* behaviourTypes, bool skipExisting) {
+void MapObjectSpawner::spawnMapObjects(KFArray* objects, KFDictionary* activeBounties, bool spawnAll,
+                                       KFArray* actorIDs, KFArray* behaviourTypes, bool skipExisting) {
     if (!objects)
         return;
     // The list belongs to the map, which a set-up function may replace by opening another.
-    Map* map = mMap;
+    Map* map = mGame->map();
     KFArray list;
     list.addObjectsFromArray(*objects, false);
     if (map)
         map->retain();
-    for (u32 i = 0; i < list.count() && mMap == map; i++) {
+    for (u32 i = 0; i < list.count() && mGame->map() == map; i++) {
         KFObject* object = list.objectAtIndex(i);
         if (object->objectType() != KFObjectTypeDictionary)
             continue;
@@ -202,8 +207,8 @@ void GameViewController::spawnMapObjects(KFArray* objects, KFDictionary* activeB
         map->release();
 }
 
-void GameViewController::spawnMapObject(KFDictionary* object, KFDictionary* activeBounties, bool spawnAll,
-                                        KFArray* actorIDs, KFArray* behaviourTypes, bool skipExisting) {
+void MapObjectSpawner::spawnMapObject(KFDictionary* object, KFDictionary* activeBounties, bool spawnAll,
+                                      KFArray* actorIDs, KFArray* behaviourTypes, bool skipExisting) {
     KFString* type = stringValue(object, "type");
     KFString* filename = stringValue(object, "filename");
     float x = 0.0f;
@@ -216,7 +221,7 @@ void GameViewController::spawnMapObject(KFDictionary* object, KFDictionary* acti
     KFString actorID = givenID ? *givenID : KFString::stringWithFormat("actor_%g_%g", double(x), double(y));
     if (!spawnAll && !containsString(actorIDs, actorID))
         return;
-    if (skipExisting && actorWithID(actorID))
+    if (skipExisting && mGame->actorWithID(actorID))
         return;
 
     Actor* actor = new Actor(*filename);
@@ -234,12 +239,12 @@ void GameViewController::spawnMapObject(KFDictionary* object, KFDictionary* acti
         if (actor->sprite())
             actor->sprite()->setLayer(layer->intValue());
     }
-    Map* map = mMap;
+    Map* map = mGame->map();
     bool kept = setUpBehaviour(actor, dictionaryValue(object, "behavior"), behaviourTypes, x, y);
     // A set-up function that opened another map ends the spawning of this one's objects.
-    if (kept && mMap == map) {
+    if (kept && mGame->map() == map) {
         attachInlineScripts(actor, dictionaryValue(object, "scripts"));
-        addActor(actor);
+        mGame->addActor(actor);
         actor->setLocation(x, y, 0.0f);
         actor->addPathNamed(KFString("default"), 0, -1);
     }
@@ -247,8 +252,8 @@ void GameViewController::spawnMapObject(KFDictionary* object, KFDictionary* acti
 }
 
 // The map script sets the actor up by its behaviour; false when the actor is dropped.
-bool GameViewController::setUpBehaviour(Actor* actor, KFDictionary* behaviour, KFArray* behaviourTypes, float x,
-                                        float y) {
+bool MapObjectSpawner::setUpBehaviour(Actor* actor, KFDictionary* behaviour, KFArray* behaviourTypes, float x,
+                                      float y) {
     KFString* givenType = stringValue(behaviour, "type");
     if (!givenType || (behaviourTypes && !containsString(behaviourTypes, *givenType)))
         return true;
@@ -257,9 +262,9 @@ bool GameViewController::setUpBehaviour(Actor* actor, KFDictionary* behaviour, K
     arguments.addObject(actor);
     if (type.isEqualToCString("monster") || type.isEqualToCString("enemy")) {
         mMapHasVisibleMonsters = true;
-        if (!visibleMonstersEnabled() || isEnemyDefeated(mMap, actor->actorID()))
+        if (!mGame->visibleMonstersEnabled() || isEnemyDefeated(mGame->map(), actor->actorID()))
             return false;
-        callMapFunction(mMap, "setEnemy", &arguments, nullptr);
+        callMapFunction(mGame->map(), "setEnemy", &arguments, nullptr);
         actor->values()->addEntriesFromDictionary(behaviour, false);
     } else if (type.isEqualToCString("collectable")) {
         KFObject* item = behaviour->objectForKey("item");
@@ -270,29 +275,30 @@ bool GameViewController::setUpBehaviour(Actor* actor, KFDictionary* behaviour, K
         if (KFObject* count = behaviour->objectForKey("count"))
             arguments.addObject(count);
         KFObject* answer = nullptr;
-        callMapFunction(mMap, "setCollectable", &arguments, &answer);
+        callMapFunction(mGame->map(), "setCollectable", &arguments, &answer);
         bool kept = !answer || answer->boolValue();
         if (answer)
             answer->release();
         return kept;
     } else if (type.isEqualToCString("door")) {
         addValueOrNull(&arguments, behaviour->objectForKey("lockItem"));
-        callMapFunction(mMap, "setDoor", &arguments, nullptr);
+        callMapFunction(mGame->map(), "setDoor", &arguments, nullptr);
     } else if (type.isEqualToCString("switch")) {
-        callMapFunction(mMap, "setSwitch", &arguments, nullptr);
+        callMapFunction(mGame->map(), "setSwitch", &arguments, nullptr);
     } else if (type.isEqualToCString("treasure")) {
-        KFString treasureID = KFString::stringWithFormat("treasure_%s_%d_%d", bytesOf(mapName(mMap)), int(x), int(y));
+        KFString treasureID =
+            KFString::stringWithFormat("treasure_%s_%d_%d", bytesOf(mapName(mGame->map())), int(x), int(y));
         arguments.addObject(treasureID);
         for (const char* key : {"item", "gold", "enemies", "silent"})
             addValueOrNull(&arguments, behaviour->objectForKey(key));
-        callMapFunction(mMap, "setTreasure", &arguments, nullptr);
+        callMapFunction(mGame->map(), "setTreasure", &arguments, nullptr);
     }
     return true;
 }
 
 // Each cue's code becomes a global function "anonymousFunction<number>_<cue>"; a text that
 // does not compile leaves its cue without a function (and a script report).
-void GameViewController::attachInlineScripts(Actor* actor, KFDictionary* scripts) {
+void MapObjectSpawner::attachInlineScripts(Actor* actor, KFDictionary* scripts) {
     if (!scripts)
         return;
     KFArray cues = scripts->allKeys();
@@ -302,83 +308,21 @@ void GameViewController::attachInlineScripts(Actor* actor, KFDictionary* scripts
         if (cue->objectType() != KFObjectTypeString || code->objectType() != KFObjectTypeString)
             continue;
         const KFString& cueName = *static_cast<KFString*>(cue);
-        KFString name = KFString::stringWithFormat("anonymousFunction%04u_%s", sInlineFunctionCount, bytesOf(cueName));
+        KFString name =
+            KFString::stringWithFormat("anonymousFunction%04u_%s", sInlineFunctionCount, bytesOf(cueName));
         sInlineFunctionCount++;
         if (defineInlineFunction(name, *static_cast<KFString*>(code)))
             actor->scriptHandler()->setFunctionForCue(name, cueName, nullptr);
     }
 }
 
-// The actor list.
-
-KFArray GameViewController::actorsWithCombatantID(const KFString& identifier, bool companionsOnly) {
-    const KFArray& source = companionsOnly ? mCompanions : mActors;
-    KFArray found;
-    for (u32 i = 0; i < source.count(); i++) {
-        Actor* actor = static_cast<Actor*>(source.objectAtIndex(i));
-        Combatant* combatant = actor->combatant();
-        if (combatant && combatant->identifier().isEqualToString(identifier))
-            found.addObject(actor);
-    }
-    return found;
-}
-
-void GameViewController::addCompanionActor(Actor* actor) {
-    if (!actor)
-        return;
-    if (mCompanions.indexOfObject(actor) == KFNotFound) {
-        u32 index = mActors.indexOfObject(actor);
-        if (index != KFNotFound && index > 0) {
-            actor->retain();
-            mActors.removeObjectAtIndex(index);
-            mActors.insertObjectAtIndex(actor, 0);
-            actor->release();
-        }
-        ScriptCaller* cues = actor->scriptHandler();
-        cues->removeFunctionForCue(KFString("onTouch"));
-        cues->removeFunctionForCue(KFString("onPathCompletion"));
-        actor->clearPath();
-        actor->setSolid(false);
-        actor->setDelegate(this);
-        mCompanions.addObject(actor);
-    }
-    renumberCompanions();
-}
-
-void GameViewController::removeCompanionActor(Actor* actor) {
-    if (!actor)
-        return;
-    actor->clearPath();
-    actor->setSolid(true);
-    actor->setActorID(KFString(""));
-    u32 index = mCompanions.indexOfObject(actor);
-    if (index != KFNotFound)
-        mCompanions.removeObjectAtIndex(index);
-    renumberCompanions();
-}
-
-void GameViewController::removeAllCompanionActors() {
-    for (u32 i = 0; i < mCompanions.count(); i++) {
-        Actor* actor = static_cast<Actor*>(mCompanions.objectAtIndex(i));
-        actor->clearPath();
-        actor->setSolid(true);
-        actor->setActorID(KFString(""));
-    }
-    mCompanions.removeAllObjects();
-}
-
-void GameViewController::renumberCompanions() {
-    for (u32 i = 0; i < mCompanions.count(); i++)
-        static_cast<Actor*>(mCompanions.objectAtIndex(i))->setActorID(KFString::stringWithFormat("companion%u", i + 1));
-}
-
 // Visible monsters.
 
-bool GameViewController::visibleMonstersEnabled() {
+bool MapObjectSpawner::visibleMonstersEnabled() {
     return KFSettings::sharedSettings()->boolForKey("visibleMonstersEnabled");
 }
 
-KFDictionary* GameViewController::activeBounties() {
+KFDictionary* MapObjectSpawner::activeBounties() {
     KFObject* hunts = GameVariables::sharedGameVariables()->variableForKey(KFString("bountyHunts"));
     if (!hunts || hunts->objectType() != KFObjectTypeDictionary)
         return nullptr;
@@ -386,26 +330,52 @@ KFDictionary* GameViewController::activeBounties() {
 }
 
 // The removal compares the stored type exactly: a "Monster" stays.
-void GameViewController::setVisibleMonstersEnabled(bool enabled) {
+void MapObjectSpawner::setVisibleMonstersEnabled(bool enabled) {
     KFSettings::sharedSettings()->setBoolForKey(enabled, KFString("visibleMonstersEnabled"));
     if (!enabled) {
         KFArray snapshot;
-        snapshot.addObjectsFromArray(mActors, false);
+        snapshot.addObjectsFromArray(mGame->actors(), false);
         for (u32 i = 0; i < snapshot.count(); i++) {
             Actor* actor = static_cast<Actor*>(snapshot.objectAtIndex(i));
             KFString* type = stringValue(actor->values(), "type");
             if (type && (type->isEqualToCString("monster") || type->isEqualToCString("enemy")))
-                destroyActor(actor);
+                mGame->destroyActor(actor);
         }
         return;
     }
-    if (mNoMapObjects || !mMap)
+    if (mNoMapObjects || !mGame->map())
         return;
-    KFObject* assets = mMap->assets();
+    KFObject* assets = mGame->map()->assets();
     if (!assets || assets->objectType() != KFObjectTypeArray)
         return;
     KFArray types;
     types.addObject(KFString("enemy"));
     types.addObject(KFString("monster"));
-    spawnMapObjects(static_cast<KFArray*>(assets), activeBounties(), true, nullptr, &types, true);
+    mGame->spawnMapObjects(static_cast<KFArray*>(assets), mGame->activeBounties(), true, nullptr, &types,
+                           true);
 }
+
+// "onInitialize" decides what spawns: no answer, everything; otherwise its truth, and an
+// array answer names the actors to spawn besides.
+bool MapObjectSpawner::spawnOpeningObjects(Map* map) {
+    KFArray arguments;
+    arguments.addObject(map);
+    KFObject* answer = nullptr;
+    map->scriptHandler()->callFunction(KFString("onInitialize"), &arguments, &answer, true);
+    bool spawnAll = !answer || answer->boolValue();
+    KFArray* idList =
+        answer && answer->objectType() == KFObjectTypeArray ? static_cast<KFArray*>(answer) : nullptr;
+    bool current = mGame->map() == map;
+    mMapHasVisibleMonsters = false;
+    if (current && !mNoMapObjects) {
+        KFObject* assets = map->assets();
+        KFArray* objects =
+            assets && assets->objectType() == KFObjectTypeArray ? static_cast<KFArray*>(assets) : nullptr;
+        mGame->spawnMapObjects(objects, mGame->activeBounties(), spawnAll, idList, nullptr, false);
+    }
+    if (answer)
+        answer->release();
+    return current && mGame->map() == map;
+}
+
+MapObjectSpawner::~MapObjectSpawner() = default;

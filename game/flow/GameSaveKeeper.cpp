@@ -1,12 +1,11 @@
-// GameViewController: the save dictionary's way in and out of the running game. The rules of
-// the dictionary itself live in GameSaveData; this part gives them the live game.
-#include "game/flow/GameViewController.h"
+#include "game/flow/GameSaveKeeper.h"
 
 #include "app/save/SaveManager.h"
 #include "foundation/KFData.h"
 #include "foundation/KFNumber.h"
-#include "foundation/KFSettings.h"
 #include "game/flow/GameSaveData.h"
+#include "game/flow/GameViewController.h"
+#include "game/flow/MapTransitions.h"
 #include "game/flow/QuestLog.h"
 #include "game/flow/SaveSlotMetadata.h"
 #include "game/flow/ScriptHandler.h"
@@ -28,22 +27,22 @@ bool battleOnSecondScreen() {
     KUViewController* top = controller ? controller->topChildViewController() : nullptr;
     return top && top == BattleViewController::sharedController();
 }
-
-// A global function of the map script, with no arguments.
-void callMapScript(Map* map, const char* function) {
-    if (map && map->scriptHandler()) {
-        map->scriptHandler()->callFunction(KFString(function), nullptr, nullptr, false);
-    } else {
-        ScriptHandler ownerless(nullptr);
-        ownerless.callFunction(KFString(function), nullptr, nullptr, false);
-    }
-}
 } // namespace
 
-void GameViewController::loadSaveData(KFDictionary* save, const char* entrance) {
-    view();
+GameSaveKeeper::GameSaveKeeper(GameViewController* game, KFDictionary* saveData)
+    : mGame(game), mSaveData(saveData ? saveData->deepCopy() : nullptr) {}
+
+KFString GameSaveKeeper::className() const {
+    return KFString("GameSaveKeeper");
+}
+
+void GameSaveKeeper::addPlayTime(double elapsed) {
+    mPlayTime += elapsed;
+}
+
+void GameSaveKeeper::loadSaveData(KFDictionary* save, const char* entrance) {
     GameSaveData data(save);
-    mQuests->setQuests(data.quests());
+    mGame->questLog()->setQuests(data.quests());
     if (KFDictionary* party = data.party()) {
         if (Party* shared = Party::sharedParty()) {
             shared->restoreState(party);
@@ -57,25 +56,50 @@ void GameViewController::loadSaveData(KFDictionary* save, const char* entrance) 
     }
     KFObject* playTime = variables->variableForKey(KFString("playTime"));
     mPlayTime = playTime ? playTime->doubleValue() : 0.0;
-    mIs16BitEnabled = KFSettings::sharedSettings()->boolForKey("16BitEnabled");
     if (!data.hasMap()) {
         return;
     }
     bool readAhead = mReadAheadTiles && mReadAheadMapFile.isEqualToString(data.mapFile());
     Map* map = new Map(data.mapFile(), readAhead ? mReadAheadTiles : nullptr);
     setReadAheadTiles(KFString(), nullptr);
-    if (reportUnloadedMap(map, data.mapFile())) {
+    if (MapTransitions::reportUnloadedMap(map, data.mapFile())) {
         map->release();
         return;
     }
     // A location off the map would leave the party nowhere it can stand or walk back from.
-    KFVector3 location = map->tileMap() ? GameSaveData::locationOnMap(data.location(), map->width(), map->height())
-                                        : data.location();
-    openMap(map, data.entranceForLoading(entrance), location);
+    KFVector3 location = map->tileMap()
+                             ? GameSaveData::locationOnMap(data.location(), map->width(), map->height())
+                             : data.location();
+    mGame->openMap(map, data.entranceForLoading(entrance), location);
     map->release();
 }
 
-void GameViewController::setReadAheadTiles(const KFString& mapFile, TileMap* tiles) {
+// A game made with a save starts from it when it first appears, at the save's own entrance; one
+// that comes back on screen with its map open goes on where it was.
+void GameSaveKeeper::loadHeldSaveData() {
+    if (!mSaveData || mGame->map())
+        return;
+    KFObject* entrance = mSaveData->objectForKey("entrance");
+    KFString name =
+        entrance && entrance->objectType() == KFObjectTypeString ? entrance->description() : KFString();
+    mSaveData->retain();
+    KFDictionary* save = mSaveData;
+    mGame->loadSaveData(save, name.length() ? name.cString() : nullptr);
+    save->release();
+}
+
+// The lines are the save's, taken once: the intro does not come back with a later save.
+KFArray* GameSaveKeeper::takeIntroLines() {
+    KFObject* intro = mSaveData ? mSaveData->objectForKey("introText") : nullptr;
+    if (!intro || intro->objectType() != KFObjectTypeArray || static_cast<KFArray*>(intro)->count() == 0)
+        return nullptr;
+    KFArray* lines = new KFArray();
+    lines->addObjectsFromArray(*static_cast<KFArray*>(intro), false);
+    mSaveData->removeObjectForKey("introText");
+    return lines;
+}
+
+void GameSaveKeeper::setReadAheadTiles(const KFString& mapFile, TileMap* tiles) {
     if (tiles)
         tiles->retain();
     if (mReadAheadTiles)
@@ -84,15 +108,17 @@ void GameViewController::setReadAheadTiles(const KFString& mapFile, TileMap* til
     mReadAheadMapFile = mapFile;
 }
 
-bool GameViewController::updateSaveData(s32 mode, const char* entrance, const KFString& respawnMessage) {
+bool GameSaveKeeper::updateSaveData(s32 mode, const char* entrance, const KFString& respawnMessage) {
     if (!mSaveData) {
         return false;
     }
+    Map* map = mGame->map();
+    Actor* player = mGame->playerActor();
     GameSavePlace place;
-    place.exists = mMap && mPlayerActor;
+    place.exists = map && player;
     if (place.exists) {
-        place.mapPath = mMap->path();
-        place.location = mPlayerActor->location();
+        place.mapPath = map->path();
+        place.location = player->location();
     }
     if (mode != GameSaveData::kModeReturnToRespawn && !place.exists) {
         return false;
@@ -104,20 +130,21 @@ bool GameViewController::updateSaveData(s32 mode, const char* entrance, const KF
     Party* party = Party::sharedParty();
     KFDictionary partyState = party ? party->stateDictionary() : KFDictionary();
     GameSaveData data(mSaveData);
-    return data.update(mode, place, entrance, respawnMessage, mQuests->quests(), partyState,
+    return data.update(mode, place, entrance, respawnMessage, mGame->questLog()->quests(), partyState,
                        variables->stateDictionary());
 }
 
-KFData* GameViewController::updatedSaveData(s32 mode, const char* entrance, const KFString& respawnMessage) {
-    return updateSaveData(mode, entrance, respawnMessage) ? GameSaveData::serialised(mSaveData) : nullptr;
+KFData* GameSaveKeeper::updatedSaveData(s32 mode, const char* entrance, const KFString& respawnMessage) {
+    return mGame->updateSaveData(mode, entrance, respawnMessage) ? GameSaveData::serialised(mSaveData)
+                                                                 : nullptr;
 }
 
-void GameViewController::autosave(const char* entrance) {
+void GameSaveKeeper::autosave(const char* entrance) {
     // A game without save data (the attract demo) must never touch the player's automatic save.
     if (!mSaveData || battleOnSecondScreen()) {
         return;
     }
-    KFData* data = updatedSaveData(GameSaveData::kModeUpdate, entrance, KFString(""));
+    KFData* data = mGame->updatedSaveData(GameSaveData::kModeUpdate, entrance, KFString(""));
     if (data) {
         // The write and its sync run on a worker: a map opening never waits for the disk.
         SaveManager::sharedManager()->setAutosaveInBackground(data);
@@ -125,19 +152,19 @@ void GameViewController::autosave(const char* entrance) {
     }
 }
 
-void GameViewController::reloadSaveData() {
+void GameSaveKeeper::reloadSaveData() {
     if (!mSaveData) {
         return;
     }
     // The dictionary read is the one the game keeps writing into.
     mSaveData->retain();
     KFDictionary* save = mSaveData;
-    loadSaveData(save, nullptr);
+    mGame->loadSaveData(save, nullptr);
     save->release();
-    autosave(nullptr);
+    mGame->autosave(nullptr);
 }
 
-void GameViewController::commitSaveData(SaveManagerDelegate* delegate) {
+void GameSaveKeeper::commitSaveData(SaveManagerDelegate* delegate) {
     KFData* data = GameSaveData::serialised(mSaveData);
     if (!data) {
         return;
@@ -147,7 +174,7 @@ void GameViewController::commitSaveData(SaveManagerDelegate* delegate) {
     if (second) {
         second->hideBlinder(true);
     }
-    KUViewController* host = second ? second->secondScreenViewController() : this;
+    KUViewController* host = second ? second->secondScreenViewController() : mGame;
     SaveManager* manager = SaveManager::sharedManager();
     manager->setDelegate(delegate);
     manager->showSaveScreen(host, data, metadata);
@@ -155,17 +182,18 @@ void GameViewController::commitSaveData(SaveManagerDelegate* delegate) {
     data->release();
 }
 
-void GameViewController::saveCancelled(SaveManager*) {
-    callMapScript(mMap, "onSaveCancelled");
+// A global function of the map script, with no arguments.
+void GameSaveKeeper::tellMapScript(const char* function) {
+    Map* map = mGame->map();
+    if (map && map->scriptHandler()) {
+        map->scriptHandler()->callFunction(KFString(function), nullptr, nullptr, false);
+    } else {
+        ScriptHandler ownerless(nullptr);
+        ownerless.callFunction(KFString(function), nullptr, nullptr, false);
+    }
 }
 
-void GameViewController::loadFinished(SaveManager*, KFData*) {}
-
-void GameViewController::saveFinished(SaveManager*, KFData*) {
-    callMapScript(mMap, "onSaveCompleted");
-}
-
-void GameViewController::finishRespawn() {
+void GameSaveKeeper::finishRespawn() {
     mIsRespawning = false;
     TextboxImageSet::sharedImageSet()->update();
     KFString message = GameSaveData(mSaveData).respawnMessage();
@@ -174,16 +202,17 @@ void GameViewController::finishRespawn() {
     }
 }
 
-void GameViewController::playerDied() {
+void GameSaveKeeper::playerDied() {
     mIsRespawning = true;
     if (SecondScreen* second = SecondScreen::current()) {
         second->reset();
     }
     GameVariables* variables = GameVariables::sharedGameVariables();
-    if (KUView* shipBattle = isViewLoaded() ? view()->viewWithObjectID("shipBattleView") : nullptr) {
+    if (KUView* shipBattle =
+            mGame->isViewLoaded() ? mGame->view()->viewWithObjectID("shipBattleView") : nullptr) {
         shipBattle->setAlpha(0.0f);
     }
-    dismissAllViewControllers(false);
+    mGame->dismissAllViewControllers(false);
     if (Party* party = Party::sharedParty()) {
         GameSaveData::applyDeathPenalty(party, variables);
     } else {
@@ -194,6 +223,12 @@ void GameViewController::playerDied() {
     // automatic save must see the enemies back, the gold lost and the party healed.
     KFString mapFile, entrance;
     if (GameSaveData(mSaveData).respawnPoint(&mapFile, &entrance)) {
-        openMapNamed(mapFile, entrance, KFString("fade"), false);
+        mGame->openMapNamed(mapFile, entrance, KFString("fade"), false);
     }
+}
+
+GameSaveKeeper::~GameSaveKeeper() {
+    setReadAheadTiles(KFString(), nullptr);
+    if (mSaveData)
+        mSaveData->release();
 }

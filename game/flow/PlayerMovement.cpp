@@ -1,8 +1,5 @@
-// The field game loop of the game view controller: the held direction becomes one-tile steps
-// of the player with the companions closing up behind, a blocked step pushes whoever stands
-// in the way, the player's arrival runs the tile's events (exits, tile code, damage floors,
-// ice, forest and swamp, random encounters, poison), and the confirm action talks to the actor
-// or the tile ahead.
+#include "game/flow/PlayerMovement.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,11 +7,14 @@
 #include "foundation/KFNumber.h"
 #include "foundation/KFSettings.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/MapActors.h"
+#include "game/flow/MapObjectSpawner.h"
 #include "game/flow/ScriptBattleFunctions.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/SecondScreen.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/Party.h"
+#include "game/rules/RandomSource.h"
 #include "game/rules/RuleTables.h"
 #include "game/world/Actor.h"
 #include "game/world/ControlView.h"
@@ -38,43 +38,29 @@ const float kStatusIdleTime = 2.0f;
 const float kPushTime = 0.75f;
 // The next slide over ice starts as if a frame at 30 per second had passed.
 const float kSlideStep = 1.0f / 30.0f;
+// Poison hurts again after five counted steps; encounters come after 8 to 19 counted steps
+// (ten times that with the setting "cheatAutoBattle").
 const s32 kPoisonSteps = 5;
+const double kEncounterBase = 8.0;
+const double kEncounterRange = 12.0;
+const s32 kAutoBattleEncounterFactor = 10;
 const u32 kTerrainFlag = Actor::forestFlag;
 // The layer view whose coordinates a tap on the map is read in.
 const u32 kTapLayer = 2;
 
-ControlView* pad() {
-    SecondScreen* secondScreen = SecondScreen::current();
-    return secondScreen ? secondScreen->controlView() : nullptr;
-}
-
-KUViewController* secondScreenController() {
-    SecondScreen* secondScreen = SecondScreen::current();
-    return secondScreen ? secondScreen->secondScreenViewController() : nullptr;
-}
-
 KUViewController* topChild(KUViewController* controller) {
     KFArray* children = controller ? controller->childViewControllers() : nullptr;
-    return children && children->count() > 0 ? static_cast<KUViewController*>(children->lastObject()) : nullptr;
+    return children && children->count() > 0 ? static_cast<KUViewController*>(children->lastObject())
+                                             : nullptr;
 }
 
 bool isZero(const KFVector3& direction) {
     return direction.x == 0.0f && direction.y == 0.0f;
 }
 
-bool sameLocation(const KFVector3& a, const KFVector3& b) {
-    return a.x == b.x && a.y == b.y && a.z == b.z;
-}
-
 bool boolProperty(KFDictionary& properties, const char* key) {
     KFObject* value = properties.objectForKey(key);
     return value && value->boolValue();
-}
-
-// Tile coordinates of a location: truncated, with anything no int holds (a huge or non-finite
-// value) sent off the map.
-int tileCoordinate(float value) {
-    return std::isfinite(value) && std::fabs(value) < 1.0e9f ? int(value) : -1;
 }
 
 float sign(float value) {
@@ -89,88 +75,92 @@ void hurtByOne(Combatant* member) {
 
 } // namespace
 
+PlayerMovement::PlayerMovement(GameViewController* game, MapActors* actors)
+    : mGame(game), mMapActors(actors) {}
+
+KFString PlayerMovement::className() const {
+    return KFString("PlayerMovement");
+}
+
+Map* PlayerMovement::currentMap() const {
+    return mMapActors->map();
+}
+
+Actor* PlayerMovement::player() const {
+    return mMapActors->playerActor();
+}
+
 // Running.
 
-bool GameViewController::isWorldMap() {
-    if (!mMap)
+bool PlayerMovement::isWorldMap() {
+    if (!currentMap())
         return false;
-    KFString name = mMap->path().lastComponentSeparatedByString("/").stringByDeletingPathExtension();
+    KFString name = currentMap()->path().lastComponentSeparatedByString("/").stringByDeletingPathExtension();
     return name.isEqualToCString("WorldMap");
 }
 
-void GameViewController::startRunning() {
+void PlayerMovement::startRunning() {
     if (mIsRunning || isWorldMap())
         return;
     mIsRunning = true;
-    setPartyRunning(true, kRunningSpeed);
+    mMapActors->setPartyRunning(true, kRunningSpeed);
 }
 
-void GameViewController::stopRunning() {
+void PlayerMovement::stopRunning() {
     if (!mIsRunning)
         return;
     mIsRunning = false;
-    setPartyRunning(false, kWalkingSpeed);
-}
-
-void GameViewController::setPartyRunning(bool running, float speed) {
-    if (mPlayerActor) {
-        mPlayerActor->setRunning(running);
-        mPlayerActor->setSpeed(speed);
-    }
-    for (u32 i = 0; i < mCompanions.count(); i++) {
-        Actor* companion = static_cast<Actor*>(mCompanions.objectAtIndex(i));
-        companion->setRunning(running);
-        companion->setSpeed(speed);
-    }
+    mMapActors->setPartyRunning(false, kWalkingSpeed);
 }
 
 // The input of one frame.
 
-void GameViewController::updatePlayerInput(float elapsed) {
-    if (!mPlayerActor)
+void PlayerMovement::updatePlayerInput(float elapsed) {
+    if (!player())
         return;
-    ControlView* controls = pad();
+    ControlView* controls = SecondScreen::currentControlView();
     static const KFString runAction("run");
     if (isActionKeyHeld(runAction) || (controls && controls->dragLength() > kRunningStickDistance))
-        startRunning();
+        mGame->startRunning();
     else
-        stopRunning();
-    if (!mPlayerActor || mPlayerActor->isMoving())
+        mGame->stopRunning();
+    if (!player() || player()->isMoving())
         return;
     KFVector3 direction = controls ? controls->direction() : KFMakeVector3(0, 0, 0);
     if (!isZero(direction)) {
-        movePlayer(true, direction, elapsed);
+        mGame->movePlayer(true, direction, elapsed);
         return;
     }
-    if (hasOverlay())
+    if (mGame->hasOverlay())
         return;
     mStatusIdleTime -= elapsed;
     if (mStatusIdleTime <= elapsed) {
         mStatusIdleTime = 0.0f;
-        showStatus();
+        mGame->showStatus();
     }
 }
 
 // Stepping.
 
-float GameViewController::stepLength() {
-    if (!mMap || !mMap->tileMap())
+float PlayerMovement::stepLength() {
+    Map* map = currentMap();
+    if (!map || !map->tileMap())
         return 1.0f;
-    return float((mMap->tileWidth() + mMap->tileHeight()) / 2);
+    return float((map->tileWidth() + map->tileHeight()) / 2);
 }
 
-void GameViewController::movePlayer(bool countsAsStep, KFVector3 direction, float dt) {
-    if (!mPlayerActor)
+void PlayerMovement::movePlayer(bool countsAsStep, KFVector3 direction, float dt) {
+    Actor* player = this->player();
+    if (!player)
         return;
-    if (!mPlayerActor->isMoving()) {
-        Actor* player = mPlayerActor;
+    if (!player->isMoving()) {
         player->retain();
         KFVector3 from = player->location();
         KFVector3 target = KFMakeVector3(from.x + direction.x, from.y + direction.y, from.z);
         if (player->canMoveTo(target.x, target.y, target.z, true) && !leavesMapWithoutExit(player, target)) {
             player->addPathNode(direction.x, direction.y, 0.0f, stepLength(), 0.0f, 0.0f, nullptr);
             followPlayer(from);
-            if (countsAsStep && mMap && mMap->hasEnemies() && !player->isSliding()) {
+            if (countsAsStep && currentMap() && currentMap()->hasEnemies() && !player->isSliding()) {
                 mEncounterSteps--;
                 mPoisonSteps--;
             }
@@ -179,33 +169,34 @@ void GameViewController::movePlayer(bool countsAsStep, KFVector3 direction, floa
             player->setDirection(direction.x, direction.y, 0.0f);
         }
         static const KFString moveCue("onPlayerMove");
-        fireCueOnActors(moveCue, player);
+        mMapActors->fireCueOnActors(moveCue, player);
         player->release();
     }
     mStatusIdleTime = kStatusIdleTime;
-    hideStatus();
+    mGame->hideStatus();
 }
 
 // A step off the map goes only through an exit of that edge, which the player (linked to a
 // party member) takes: without one the actor would press against the edge for ever, moving.
-bool GameViewController::leavesMapWithoutExit(Actor* player, KFVector3 target) {
-    if (!mMap || !mMap->tileMap() || mMap->width() == 0 || mMap->height() == 0)
+bool PlayerMovement::leavesMapWithoutExit(Actor* player, KFVector3 target) {
+    Map* map = currentMap();
+    if (!map || !map->tileMap() || map->width() == 0 || map->height() == 0)
         return false;
-    if (mMap->isValidTile(tileCoordinate(target.x), tileCoordinate(target.y)))
+    if (map->isValidTile(MapActors::tileCoordinate(target.x), MapActors::tileCoordinate(target.y)))
         return false;
-    const char* edge = target.y < 0 ? "north"
-                       : target.y >= float(mMap->height()) ? "south"
-                       : target.x < 0 ? "west"
-                                      : "east";
-    return !player->combatant() || !mMap->exitNamed(KFString(edge));
+    const char* edge = target.y < 0                       ? "north"
+                       : target.y >= float(map->height()) ? "south"
+                       : target.x < 0                     ? "west"
+                                                          : "east";
+    return !player->combatant() || !map->exitNamed(KFString(edge));
 }
 
 // Each companion steps toward the tile the one ahead of it left; one that fell further behind
 // than a tile is put there at once. A diagonal gap closes horizontally first.
-void GameViewController::followPlayer(KFVector3 leader) {
+void PlayerMovement::followPlayer(KFVector3 leader) {
     float length = stepLength();
-    for (u32 i = 0; i < mCompanions.count(); i++) {
-        Actor* companion = static_cast<Actor*>(mCompanions.objectAtIndex(i));
+    for (u32 i = 0; i < mMapActors->companions().count(); i++) {
+        Actor* companion = static_cast<Actor*>(mMapActors->companions().objectAtIndex(i));
         KFVector3 at = companion->location();
         float dx = leader.x - at.x;
         float dy = leader.y - at.y;
@@ -220,13 +211,8 @@ void GameViewController::followPlayer(KFVector3 leader) {
 }
 
 // Short pushes add up: the count restarts only when it fires or when nobody stands there.
-void GameViewController::pushActorAt(KFVector3 target, float dt) {
-    Actor* pushed = nullptr;
-    for (u32 i = 0; i < mActors.count() && !pushed; i++) {
-        Actor* actor = static_cast<Actor*>(mActors.objectAtIndex(i));
-        if (actor != mPlayerActor && sameLocation(actor->location(), target))
-            pushed = actor;
-    }
+void PlayerMovement::pushActorAt(KFVector3 target, float dt) {
+    Actor* pushed = mMapActors->otherActorAt(target);
     if (!pushed) {
         mPushTime = 0.0f;
         return;
@@ -244,72 +230,30 @@ void GameViewController::pushActorAt(KFVector3 target, float dt) {
     }
 }
 
-// Walking a copy, with each actor held, keeps the walk sound when a cue opens another map
-// (which empties the list) or destroys actors. The copies stay in a deque, so a nested walk
-// that adds a depth moves none of them.
-std::vector<Actor*>& GameViewController::beginActorWalk(const KFVector3* at) {
-    if (mActorWalkDepth == mActorWalks.size())
-        mActorWalks.emplace_back();
-    std::vector<Actor*>& walk = mActorWalks[mActorWalkDepth++];
-    walk.clear();
-    for (u32 i = 0; i < mActors.count(); i++) {
-        Actor* actor = static_cast<Actor*>(mActors.objectAtIndex(i));
-        if (!at || sameLocation(actor->location(), *at)) {
-            actor->retain();
-            walk.push_back(actor);
-        }
-    }
-    return walk;
-}
-
-void GameViewController::endActorWalk() {
-    std::vector<Actor*>& walk = mActorWalks[--mActorWalkDepth];
-    for (Actor* actor : walk)
-        actor->release();
-    walk.clear();
-}
-
-void GameViewController::fireCueOnActors(const KFString& cue, KFObject* argument) {
-    std::vector<Actor*>& walk = beginActorWalk(nullptr);
-    for (Actor* actor : walk) {
-        ScriptCaller* handler = actor->scriptHandler();
-        if (!argument) {
-            handler->callFunctionForCue(cue, false, nullptr, false);
-            continue;
-        }
-        // The list is the controller's; a nested walk may have put another argument in it.
-        if (mPlayerCueArguments.count() != 1 || mPlayerCueArguments.objectAtIndex(0) != argument) {
-            mPlayerCueArguments.removeAllObjects();
-            mPlayerCueArguments.addObject(argument);
-        }
-        handler->callFunctionForCueWithArguments(cue, &mPlayerCueArguments, false, nullptr, false);
-    }
-    endActorWalk();
-}
-
 // Tile properties.
 
 // A step reads the tiles of the player and of each companion: kept, the walk costs no
 // dictionary after the first visit of a tile. Tile properties do not change while a map is
 // open; another map starts another cache.
-KFDictionary& GameViewController::tilePropertiesAt(const KFVector3& location) {
-    int x = tileCoordinate(location.x);
-    int y = tileCoordinate(location.y);
-    if (!mMap || !mMap->isValidTile(x, y))
+KFDictionary& PlayerMovement::tilePropertiesAt(const KFVector3& location) {
+    int x = MapActors::tileCoordinate(location.x);
+    int y = MapActors::tileCoordinate(location.y);
+    Map* map = currentMap();
+    if (!map || !map->isValidTile(x, y))
         return mNoTileProperties;
-    if (mTilePropertiesMap != mMap) {
+    if (mTilePropertiesMap != map) {
         forgetTileProperties();
-        mTilePropertiesMap = mMap;
+        mTilePropertiesMap = map;
         mTilePropertiesMap->retain();
-        mTileProperties.assign(size_t(mMap->width()) * mMap->height(), nullptr);
+        mTileProperties.assign(size_t(map->width()) * map->height(), nullptr);
     }
-    KFDictionary*& cached = mTileProperties[size_t(y) * mMap->width() + size_t(x)];
+    KFDictionary*& cached = mTileProperties[size_t(y) * map->width() + size_t(x)];
     if (!cached)
-        cached = new KFDictionary(mMap->tilePropertiesAt(x, y));
+        cached = new KFDictionary(map->tilePropertiesAt(x, y));
     return *cached;
 }
 
-void GameViewController::forgetTileProperties() {
+void PlayerMovement::forgetTileProperties() {
     for (KFDictionary* properties : mTileProperties) {
         if (properties)
             properties->release();
@@ -322,14 +266,14 @@ void GameViewController::forgetTileProperties() {
 
 // Arriving on a tile.
 
-void GameViewController::actorReachedTile(Actor* actor) {
-    if (actor == mPlayerActor)
+void PlayerMovement::actorReachedTile(Actor* actor) {
+    if (actor == player())
         playerReachedTile(actor);
-    else if (mCompanions.containsObject(actor))
+    else if (mMapActors->companions().containsObject(actor))
         companionReachedTile(actor);
 }
 
-void GameViewController::companionReachedTile(Actor* companion) {
+void PlayerMovement::companionReachedTile(Actor* companion) {
     KFDictionary& properties = tilePropertiesAt(companion->location());
     bool ice = boolProperty(properties, "ice");
     if (companion->isSliding() != ice)
@@ -337,15 +281,15 @@ void GameViewController::companionReachedTile(Actor* companion) {
     applyTerrain(companion, properties);
 }
 
-void GameViewController::applyTerrain(Actor* actor, KFDictionary& properties) {
+void PlayerMovement::applyTerrain(Actor* actor, KFDictionary& properties) {
     bool terrain = boolProperty(properties, "forest") || boolProperty(properties, "swamp");
     actor->setMovementFlags(kTerrainFlag, terrain, false);
 }
 
-void GameViewController::playerReachedTile(Actor* player) {
+void PlayerMovement::playerReachedTile(Actor* player) {
     // The map whose code runs stays alive until the code returns, even when the code opens
     // another; the player is held for the same reason.
-    Map* map = mMap;
+    Map* map = currentMap();
     if (map)
         map->retain();
     player->retain();
@@ -369,9 +313,9 @@ void GameViewController::playerReachedTile(Actor* player) {
         bool ice = boolProperty(properties, "ice");
         if (player->isSliding() != ice)
             player->setSliding(ice);
-        if (ice && player == mPlayerActor) {
+        if (ice && player == this->player()) {
             player->clearPath();
-            movePlayer(false, player->direction(), kSlideStep);
+            mGame->movePlayer(false, player->direction(), kSlideStep);
         }
         applyTerrain(player, properties);
         if (encounterDue(ranTileScript))
@@ -380,7 +324,7 @@ void GameViewController::playerReachedTile(Actor* player) {
             flashDamage();
     }
     static const KFString reachedCue("onPlayerReachedTile");
-    fireCueOnActors(reachedCue, nullptr);
+    mMapActors->fireCueOnActors(reachedCue, nullptr);
     properties.release();
     player->release();
     if (map)
@@ -388,7 +332,7 @@ void GameViewController::playerReachedTile(Actor* player) {
 }
 
 // Runs the code under the key of the tile's "scripts"; whether there was code to run.
-bool GameViewController::runTileCode(KFDictionary& properties, const char* key) {
+bool PlayerMovement::runTileCode(KFDictionary& properties, const char* key) {
     KFObject* scripts = properties.objectForKey("scripts");
     if (!scripts || scripts->objectType() != KFObjectTypeDictionary)
         return false;
@@ -399,17 +343,17 @@ bool GameViewController::runTileCode(KFDictionary& properties, const char* key) 
     return true;
 }
 
-void GameViewController::runMapCode(const KFString& code) {
-    if (!mMap)
+void PlayerMovement::runMapCode(const KFString& code) {
+    if (!currentMap())
         return;
-    ScriptCaller* handler = mMap->scriptHandler();
+    ScriptCaller* handler = currentMap()->scriptHandler();
     handler->retain();
     handler->runScript(code, nullptr);
     handler->release();
 }
 
 // One hit point from every active member, never the last one.
-void GameViewController::hurtParty() {
+void PlayerMovement::hurtParty() {
     Party* party = Party::sharedParty();
     if (!party)
         return;
@@ -419,7 +363,7 @@ void GameViewController::hurtParty() {
 }
 
 // The counter is reset by the first poisoned member it hurts, so one member is hurt at a time.
-bool GameViewController::hurtPoisonedMember() {
+bool PlayerMovement::hurtPoisonedMember() {
     Party* party = Party::sharedParty();
     if (!party)
         return false;
@@ -436,73 +380,74 @@ bool GameViewController::hurtPoisonedMember() {
     return hurt;
 }
 
-void GameViewController::flashDamage() {
+void PlayerMovement::flashDamage() {
     TransitionViewController* flash = transitionNamed(KFString("damage"));
-    setTransition(flash);
+    mGame->setTransition(flash);
     flash->present(false);
     flash->release();
 }
 
-bool GameViewController::encounterDue(bool ranTileScript) {
+bool PlayerMovement::encounterDue(bool ranTileScript) {
     static const KFString visibleMonsters("visibleMonstersEnabled");
-    if (ranTileScript || !mMap || !mMap->hasEnemies() || mEncounterSteps > 0)
+    if (ranTileScript || !currentMap() || !currentMap()->hasEnemies() || mEncounterSteps > 0)
         return false;
-    return !mMapHasVisibleMonsters || !KFSettings::sharedSettings()->boolForKey(visibleMonsters);
+    return !mGame->mapHasVisibleMonsters() || !KFSettings::sharedSettings()->boolForKey(visibleMonsters);
 }
 
-void GameViewController::startRandomEncounter() {
+void PlayerMovement::startRandomEncounter() {
     KFArray noEnemies;
     showBattleWithEnemies(noEnemies, KFString("automatic"));
-    resetEncounterSteps();
+    mGame->resetEncounterSteps();
 }
 
 // Walking on once a step ends, so that a held direction leaves no pause between tiles.
-void GameViewController::actorDidStop(Actor* actor) {
-    if (actor != mPlayerActor || actor->isSliding())
+void PlayerMovement::actorDidStop(Actor* actor) {
+    if (actor != player() || actor->isSliding())
         return;
-    ControlView* controls = pad();
+    ControlView* controls = SecondScreen::currentControlView();
     KFVector3 direction = controls ? controls->direction() : KFMakeVector3(0, 0, 0);
     if (!isZero(direction))
-        movePlayer(true, direction, 0.0f);
+        mGame->movePlayer(true, direction, 0.0f);
 }
 
 // Confirming.
 
-bool GameViewController::positiveAction(KUTouch* touch) {
-    if (hasOverlay()) {
-        KUViewController* top = topChild(this);
+bool PlayerMovement::positiveAction(KUTouch* touch) {
+    if (mGame->hasOverlay()) {
+        KUViewController* top = topChild(mGame);
         if (!top)
-            top = topChild(secondScreenController());
+            top = topChild(SecondScreen::currentController());
         ScriptableViewController* overlay = dynamic_cast<ScriptableViewController*>(top);
         return overlay ? overlay->handleContinue(touch) : false;
     }
-    if (!mPlayerActor)
+    if (!player())
         return false;
-    KFVector3 direction = mPlayerActor->direction();
-    KFVector3 location = mPlayerActor->location();
-    if (touch && mMap && mMap->tileWidth() > 0 && mMap->tileHeight() > 0 && isViewLoaded()) {
-        KUView* layer = layerTileMapView(kTapLayer);
-        KFPoint point = touch->locationInView(view());
+    KFVector3 direction = player()->direction();
+    KFVector3 location = player()->location();
+    Map* map = currentMap();
+    if (touch && map && map->tileWidth() > 0 && map->tileHeight() > 0 && mGame->isViewLoaded()) {
+        KUView* layer = mGame->layerTileMapView(kTapLayer);
+        KFPoint point = touch->locationInView(mGame->view());
         if (layer)
-            point = layer->convertPointFromView(point, view());
-        float x = std::trunc(point.x / float(mMap->tileWidth()));
-        float y = std::trunc(point.y / float(mMap->tileHeight()));
+            point = layer->convertPointFromView(point, mGame->view());
+        float x = std::trunc(point.x / float(map->tileWidth()));
+        float y = std::trunc(point.y / float(map->tileHeight()));
         // Only a tap in line with the player turns it; a diagonal one keeps the facing.
         if (x == location.x && y != location.y)
             direction = KFMakeVector3(0, y < location.y ? -1.0f : 1.0f, 0);
         else if (y == location.y && x != location.x)
             direction = KFMakeVector3(x < location.x ? -1.0f : 1.0f, 0, 0);
-        mPlayerActor->setDirection(direction.x, direction.y, 0.0f);
+        player()->setDirection(direction.x, direction.y, 0.0f);
     }
-    return interactAt(location, direction);
+    return mGame->interactAt(location, direction);
 }
 
 // A counter passes the interaction on to the tile beyond it, and so on along a row of them,
 // in a loop: a direction of (0, 0) or the edge of the map ends it.
-bool GameViewController::interactAt(KFVector3 location, KFVector3 direction) {
-    if (!mPlayerActor)
+bool PlayerMovement::interactAt(KFVector3 location, KFVector3 direction) {
+    if (!player())
         return false;
-    Map* map = mMap;
+    Map* map = currentMap();
     if (map)
         map->retain();
     bool touched = false;
@@ -517,10 +462,10 @@ bool GameViewController::interactAt(KFVector3 location, KFVector3 direction) {
         runTileCode(properties, "onTouch");
         bool passesOn = boolProperty(properties, "repeatAction");
         properties.release();
-        if (!passesOn || isZero(direction) || map != mMap || !mPlayerActor)
+        if (!passesOn || isZero(direction) || map != currentMap() || !player())
             break;
         KFVector3 next = KFMakeVector3(target.x + direction.x, target.y + direction.y, target.z);
-        if (!map || !map->isValidTile(tileCoordinate(next.x), tileCoordinate(next.y)))
+        if (!map || !map->isValidTile(MapActors::tileCoordinate(next.x), MapActors::tileCoordinate(next.y)))
             break;
         location = target;
     }
@@ -529,14 +474,38 @@ bool GameViewController::interactAt(KFVector3 location, KFVector3 direction) {
     return touched;
 }
 
-bool GameViewController::touchActorsAt(KFVector3 target, KFVector3 direction) {
+bool PlayerMovement::touchActorsAt(KFVector3 target, KFVector3 direction) {
     static const KFString touchCue("onTouch");
-    std::vector<Actor*>& walk = beginActorWalk(&target);
+    std::vector<Actor*>& walk = mMapActors->beginActorWalk(&target);
     for (Actor* actor : walk) {
         actor->scriptHandler()->callFunctionForCue(touchCue, false, nullptr, false);
         actor->setDirection(-direction.x, -direction.y, 0.0f);
     }
     bool touched = !walk.empty();
-    endActorWalk();
+    mMapActors->endActorWalk();
     return touched;
+}
+
+// Steps.
+
+void PlayerMovement::resetEncounterSteps() {
+    Map* map = currentMap();
+    if (!map || !map->tileMap())
+        return;
+    s32 steps = s32(kEncounterBase + kEncounterRange * RandomSource::roll());
+    if (KFSettings::sharedSettings()->boolForKey("cheatAutoBattle"))
+        steps *= kAutoBattleEncounterFactor;
+    mEncounterSteps = steps;
+}
+
+void PlayerMovement::resetPoisonSteps() {
+    mPoisonSteps = kPoisonSteps;
+}
+
+void PlayerMovement::resetStatusIdleTime() {
+    mStatusIdleTime = kStatusIdleTime;
+}
+
+PlayerMovement::~PlayerMovement() {
+    forgetTileProperties();
 }

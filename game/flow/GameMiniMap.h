@@ -1,0 +1,50 @@
+#pragma once
+// GameMiniMap: the game screen's mini map, kept by the game view controller. It holds the mini
+// map's views (the screen's own, or the second window's while one shows) and places the
+// followed actor's dot and, in flight, its compass dot, each frame the controller asks.
+#include "foundation/KFObject.h"
+#include "foundation/KFString.h"
+
+class Actor;
+class GameViewController;
+class Map;
+class KUView;
+
+class GameMiniMap : public KFObject {
+public:
+    // The controller owns the mini map and outlives it; not retained.
+    explicit GameMiniMap(GameViewController* game);
+    GameMiniMap(const GameMiniMap&) = delete;
+    GameMiniMap& operator=(const GameMiniMap&) = delete;
+
+    virtual void setEnabled(bool enabled);
+    bool isEnabled() const { return mEnabled; }
+    // The views named "miniMapView", "miniMapDotView" and "miniMapCompassDotView" under the
+    // root; none without one.
+    virtual void takeViews(KUView* root);
+    // The views move to the second window's controller, which shows the map's thumbnail.
+    virtual void moveToSecondWindow();
+    // Back to the screen's own views, the second window's thumbnail cleared.
+    virtual void moveBackFromSecondWindow();
+    // The mini map shows on a single screen only over "WorldMap.ktilemap".
+    virtual void mapDidChange(Map* map);
+    // Shows or hides the mini map and places the dots; nothing without the views or a map.
+    virtual void update();
+    KUView* view() const { return mView; }
+    KUView* dotView() const { return mDotView; }
+    KUView* compassDotView() const { return mCompassDotView; }
+    KFString className() const override;
+
+    ~GameMiniMap() override;
+
+private:
+    bool shows(bool following);
+    bool placeDot(Actor* actor);
+
+    GameViewController* mGame;
+    KUView* mView = nullptr;
+    KUView* mDotView = nullptr;
+    KUView* mCompassDotView = nullptr;
+    bool mEnabled = true;
+    bool mIsWorldMap = false;
+};

@@ -1,0 +1,137 @@
+#include "game/flow/GameOverlays.h"
+
+#include "foundation/KFSet.h"
+#include "game/flow/GameViewController.h"
+#include "game/flow/SecondScreen.h"
+#include "game/menus/MonologueViewController.h"
+#include "game/menus/StatusOverlayViewController.h"
+#include "ui/KUInputActions.h"
+#include "ui/KUKeyHolding.h"
+#include "ui/KUView.h"
+#include "ui/KUWindow.h"
+
+namespace {
+// The held keys sent again once the last overlay has gone.
+const char* const kResentActions[] = {"left", "right", "up", "down", "run"};
+
+bool hasPresentedChildren(KUViewController* controller) {
+    return controller && controller->childViewControllers()->count() > 0;
+}
+
+bool isKeyForAnyResentAction(u32 keyCode) {
+    for (const char* action : kResentActions) {
+        if (isKeyForAction(keyCode, KFString(action)))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+GameOverlays::GameOverlays(GameViewController* game) : mGame(game) {}
+
+KFString GameOverlays::className() const {
+    return KFString("GameOverlays");
+}
+
+bool GameOverlays::hasOverlay() {
+    return hasPresentedChildren(mGame) || hasPresentedChildren(SecondScreen::currentController());
+}
+
+// A map under an opaque menu costs a whole frame of drawing that nobody sees (with a software
+// rasteriser, more than the menu itself). Hidden only by this; shown again before a dismissal
+// starts to uncover it.
+void GameOverlays::hideUnderOverlay(bool hide) {
+    if (hide == mHiddenUnderOverlay || !mGame->isViewLoaded() || (hide && mGame->view()->isHidden()))
+        return;
+    mHiddenUnderOverlay = hide;
+    mGame->view()->setHidden(hide);
+}
+
+bool GameOverlays::isCoveredByOverlay() {
+    KUViewController* host = SecondScreen::currentController();
+    KUViewController* top = host ? host->topChildViewController() : nullptr;
+    if (!top || !top->isViewLoaded() || secondaryWindow() || !mGame->isViewLoaded())
+        return false;
+    KUView* cover = top->view();
+    if (cover->backgroundColor().a < 1.0f)
+        return false;
+    for (KUView* v = cover; v; v = v->superview()) {
+        if (v->isHidden() || v->alpha() < 1.0f)
+            return false;
+    }
+    KUView* own = mGame->view();
+    KFSize size = own->size();
+    KFSize covering = cover->size();
+    KFRect under = own->convertRectToView(KFMakeRect(0, 0, size.width, size.height), nullptr);
+    KFRect over = cover->convertRectToView(KFMakeRect(0, 0, covering.width, covering.height), nullptr);
+    return over.origin.x <= under.origin.x && over.origin.y <= under.origin.y &&
+           over.origin.x + over.size.width >= under.origin.x + under.size.width &&
+           over.origin.y + over.size.height >= under.origin.y + under.size.height;
+}
+
+bool GameOverlays::isMonologuePresented() {
+    KFArray* children = mGame->childViewControllers();
+    for (u32 i = 0; i < children->count(); i++) {
+        // A type test: asking each child its class name would build a string every frame.
+        if (dynamic_cast<MonologueViewController*>(children->objectAtIndex(i)))
+            return true;
+    }
+    return false;
+}
+
+bool GameOverlays::battleShowsOverMap() {
+    KUViewController* controller = SecondScreen::currentController();
+    KUViewController* top = controller ? controller->topChildViewController() : nullptr;
+    return mGame->hasOverlay() && top && top->className().isEqualToCString("BattleViewController");
+}
+
+void GameOverlays::showStatusMenu() {
+    KUViewController* secondScreen = SecondScreen::currentController();
+    if (!secondScreen || !mGame->canShowStatusMenu())
+        return;
+    StatusOverlayViewController* menu = new StatusOverlayViewController();
+    secondScreen->presentViewController(menu, true);
+    menu->release();
+}
+
+void GameOverlays::presentIntro(KFArray* lines, MonologueViewControllerDelegate* delegate) {
+    MonologueViewController* monologue = new MonologueViewController();
+    monologue->setLines(lines);
+    monologue->setDelegate(delegate);
+    mGame->presentViewController(monologue, true);
+    monologue->release();
+    if (SecondScreen* secondScreen = SecondScreen::current())
+        secondScreen->showBlinder(false);
+}
+
+void GameOverlays::silenceIntro() {
+    KFArray* children = mGame->childViewControllers();
+    for (u32 i = 0; i < children->count(); i++) {
+        if (MonologueViewController* intro =
+                dynamic_cast<MonologueViewController*>(children->objectAtIndex(i)))
+            intro->setDelegate(nullptr);
+    }
+}
+
+void GameOverlays::passFocusToSecondScreen() {
+    if (KUViewController* secondScreen = SecondScreen::currentController())
+        makeFirstResponder(secondScreen);
+}
+
+void GameOverlays::overlayDidDismiss() {
+    if (!mGame->hasOverlay())
+        resendHeldDirectionKeys();
+}
+
+// A direction held through the overlay moves the player at once, also one pressed while the
+// overlay was still appearing, which nobody heard.
+void GameOverlays::resendHeldDirectionKeys() {
+    KFSet held = heldKeys();
+    for (KFObject* key = held.enumerationFirstObject(); key; key = held.enumerationNextObject()) {
+        u32 keyCode = u32(key->intValue());
+        if (isKeyForAnyResentAction(keyCode))
+            handHeldKeyToFirstResponder(keyCode);
+    }
+}
+
+GameOverlays::~GameOverlays() = default;

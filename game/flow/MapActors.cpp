@@ -1,0 +1,334 @@
+#include "game/flow/MapActors.h"
+
+#include <cmath>
+
+#include "foundation/KFDictionary.h"
+#include "game/flow/GameViewController.h"
+#include "game/flow/ScriptHandler.h"
+#include "game/flow/ScriptObjectRegistry.h"
+#include "game/rules/Combatant.h"
+#include "game/rules/Party.h"
+#include "game/world/Actor.h"
+#include "game/world/Camera.h"
+#include "game/world/Map.h"
+#include "game/world/Sprite.h"
+
+namespace {
+bool sameLocation(const KFVector3& a, const KFVector3& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+bool boolForKey(const KFDictionary& dictionary, const char* key) {
+    KFObject* value = dictionary.objectForKey(key);
+    return value && value->boolValue();
+}
+} // namespace
+
+MapActors::MapActors(GameViewController* game) : mGame(game) {}
+
+int MapActors::tileCoordinate(float value) {
+    if (!(std::fabs(value) < 1.0e9f))
+        return -1;
+    return int(value);
+}
+
+KFString MapActors::className() const {
+    return KFString("MapActors");
+}
+
+void MapActors::setMap(Map* map) {
+    if (map)
+        map->retain();
+    if (mMap)
+        mMap->release();
+    mMap = map;
+}
+
+void MapActors::replacePlayerActor(Actor* actor) {
+    if (actor == mPlayerActor)
+        return;
+    if (actor) {
+        actor->retain();
+        actor->setDelegate(mGame);
+        Party* party = Party::sharedParty();
+        actor->setCombatant(party ? static_cast<Combatant*>(party->activeCombatants().firstObject())
+                                  : nullptr);
+    }
+    Actor* old = mPlayerActor;
+    mPlayerActor = actor;
+    if (old) {
+        old->setRunning(false);
+        old->setDelegate(nullptr);
+        old->setCombatant(nullptr);
+        old->release();
+    }
+}
+
+void MapActors::addActor(Actor* actor) {
+    // An actor taken off a map earlier has lost its handle; back on one, scripts reach it again.
+    if (!ScriptObjectRegistry::handleForObject(actor))
+        ScriptObjectRegistry::addObject(actor);
+    mActors.addObject(actor);
+    actor->setMap(mMap);
+    if (Sprite* sprite = actor->sprite())
+        mGame->addSprite(sprite);
+}
+
+void MapActors::destroyActor(Actor* actor) {
+    mDestroyedActors.addObject(actor);
+    if (actor == mPlayerActor)
+        mGame->setPlayerActor(nullptr, true);
+    stopFollowing(actor);
+    // Gone for the scripts at once (its ID emptied), even before the next update takes it off
+    // the map.
+    mGame->removeCompanionActor(actor);
+}
+
+// The camera does not hold the actor it follows.
+void MapActors::stopFollowing(Actor* actor) {
+    Camera* camera = mGame->camera();
+    if (camera && camera->followingActor() == actor)
+        camera->setFollowingActor(nullptr);
+}
+
+// An actor off the map is no script's any more: something else (a delayed call's arguments)
+// may keep it alive, but its handle names nothing from now on.
+void MapActors::detachActor(Actor* actor) {
+    stopFollowing(actor);
+    ScriptObjectRegistry::withdrawObject(actor);
+    actor->setMap(nullptr);
+    if (Sprite* sprite = actor->sprite())
+        mGame->removeSprite(sprite);
+    mActors.removeObject(actor);
+}
+
+void MapActors::removeAllActors() {
+    KFArray snapshot;
+    snapshot.addObjectsFromArray(mActors, false);
+    for (u32 i = 0; i < snapshot.count(); i++)
+        detachActor(static_cast<Actor*>(snapshot.objectAtIndex(i)));
+    mGame->setPlayerActor(nullptr, true);
+    mCompanions.removeAllObjects();
+}
+
+Actor* MapActors::actorWithID(const KFString& actorID) {
+    for (u32 i = mActors.count(); i > 0; i--) {
+        Actor* actor = static_cast<Actor*>(mActors.objectAtIndex(i - 1));
+        if (actor->actorID().isEqualToString(actorID))
+            return actor;
+    }
+    return nullptr;
+}
+
+void MapActors::setPartyRunning(bool running, float speed) {
+    if (mPlayerActor) {
+        mPlayerActor->setRunning(running);
+        mPlayerActor->setSpeed(speed);
+    }
+    for (u32 i = 0; i < mCompanions.count(); i++) {
+        Actor* companion = static_cast<Actor*>(mCompanions.objectAtIndex(i));
+        companion->setRunning(running);
+        companion->setSpeed(speed);
+    }
+}
+
+Actor* MapActors::otherActorAt(const KFVector3& location) {
+    for (u32 i = 0; i < mActors.count(); i++) {
+        Actor* actor = static_cast<Actor*>(mActors.objectAtIndex(i));
+        if (actor != mPlayerActor && sameLocation(actor->location(), location))
+            return actor;
+    }
+    return nullptr;
+}
+
+// All on the location's tile, the companions added last to first so that the player is drawn
+// over them.
+void MapActors::placeParty(const KFVector3& location) {
+    Party* party = Party::sharedParty();
+    KFArray members;
+    if (party)
+        members.addObjectsFromArray(party->activeCombatants(), false);
+    for (u32 i = 0; i < members.count(); i++) {
+        Combatant* combatant = static_cast<Combatant*>(members.objectAtIndex(i));
+        Actor* actor = new Actor(combatant->actor());
+        actor->setCombatant(combatant);
+        if (i == 0) {
+            actor->setActorID(KFString("player"));
+            mGame->setPlayerActor(actor, true);
+        } else {
+            mGame->addCompanionActor(actor);
+        }
+        mGame->listenToCombatant(combatant);
+        actor->release();
+    }
+    KFDictionary ground = mMap->tilePropertiesAt(tileCoordinate(location.x), tileCoordinate(location.y));
+    bool sliding = boolForKey(ground, "ice");
+    bool covered = boolForKey(ground, "forest") || boolForKey(ground, "swamp");
+    KFArray placed;
+    for (u32 i = mCompanions.count(); i > 0; i--)
+        placed.addObject(mCompanions.objectAtIndex(i - 1));
+    if (mPlayerActor)
+        placed.addObject(mPlayerActor);
+    for (u32 i = 0; i < placed.count(); i++) {
+        Actor* actor = static_cast<Actor*>(placed.objectAtIndex(i));
+        mGame->addActor(actor);
+        actor->setLocation(location.x, location.y, location.z);
+        actor->setSliding(sliding);
+        actor->setMovementFlags(Actor::forestFlag, covered, false);
+    }
+}
+
+void MapActors::listenToCombatant(Combatant* combatant) {
+    if (mListenedCombatants.indexOfObject(combatant) != KFNotFound)
+        return;
+    combatant->addListener(mGame);
+    mListenedCombatants.addObject(combatant);
+}
+
+void MapActors::stopListeningToCombatants() {
+    for (u32 i = 0; i < mListenedCombatants.count(); i++)
+        static_cast<Combatant*>(mListenedCombatants.objectAtIndex(i))->removeListener(mGame);
+    mListenedCombatants.removeAllObjects();
+}
+
+// Its own index: a walk inside an actor's update starts and ends its own.
+void MapActors::updateActors(float elapsed) {
+    for (u32 i = 0; i < mActors.count(); i++) {
+        Actor* actor = static_cast<Actor*>(mActors.objectAtIndex(i));
+        actor->retain();
+        actor->update(elapsed);
+        actor->release();
+    }
+}
+
+void MapActors::removeDestroyedActors() {
+    for (u32 i = 0; i < mDestroyedActors.count(); i++)
+        detachActor(static_cast<Actor*>(mDestroyedActors.objectAtIndex(i)));
+    mDestroyedActors.removeAllObjects();
+}
+
+// Walking a copy, with each actor held, keeps the walk sound when a cue opens another map
+// (which empties the list) or destroys actors. The copies stay in a deque, so a nested walk
+// that adds a depth moves none of them.
+std::vector<Actor*>& MapActors::beginActorWalk(const KFVector3* at) {
+    if (mActorWalkDepth == mActorWalks.size())
+        mActorWalks.emplace_back();
+    std::vector<Actor*>& walk = mActorWalks[mActorWalkDepth++];
+    walk.clear();
+    for (u32 i = 0; i < mActors.count(); i++) {
+        Actor* actor = static_cast<Actor*>(mActors.objectAtIndex(i));
+        if (!at || sameLocation(actor->location(), *at)) {
+            actor->retain();
+            walk.push_back(actor);
+        }
+    }
+    return walk;
+}
+
+void MapActors::endActorWalk() {
+    std::vector<Actor*>& walk = mActorWalks[--mActorWalkDepth];
+    for (Actor* actor : walk)
+        actor->release();
+    walk.clear();
+}
+
+void MapActors::fireCueOnActors(const KFString& cue, KFObject* argument) {
+    std::vector<Actor*>& walk = beginActorWalk(nullptr);
+    for (Actor* actor : walk) {
+        ScriptCaller* handler = actor->scriptHandler();
+        if (!argument) {
+            handler->callFunctionForCue(cue, false, nullptr, false);
+            continue;
+        }
+        // The list is kept here; a nested walk may have put another argument in it.
+        if (mPlayerCueArguments.count() != 1 || mPlayerCueArguments.objectAtIndex(0) != argument) {
+            mPlayerCueArguments.removeAllObjects();
+            mPlayerCueArguments.addObject(argument);
+        }
+        handler->callFunctionForCueWithArguments(cue, &mPlayerCueArguments, false, nullptr, false);
+    }
+    endActorWalk();
+}
+
+// Each actor is held across its cue, and the walk goes over a copy: a cue may destroy actors
+// or open another map, which empties the list (false then).
+bool MapActors::fireSpawnCues(Map* map) {
+    static const KFString cue("onSpawn");
+    KFArray snapshot;
+    snapshot.addObjectsFromArray(mActors, false);
+    for (u32 i = 0; i < snapshot.count() && mMap == map; i++) {
+        Actor* actor = static_cast<Actor*>(snapshot.objectAtIndex(i));
+        actor->retain();
+        actor->scriptHandler()->callFunctionForCue(cue, false, nullptr, false);
+        actor->release();
+    }
+    return mMap == map;
+}
+
+// The actor list.
+
+KFArray MapActors::actorsWithCombatantID(const KFString& identifier, bool companionsOnly) {
+    const KFArray& source = companionsOnly ? mCompanions : mActors;
+    KFArray found;
+    for (u32 i = 0; i < source.count(); i++) {
+        Actor* actor = static_cast<Actor*>(source.objectAtIndex(i));
+        Combatant* combatant = actor->combatant();
+        if (combatant && combatant->identifier().isEqualToString(identifier))
+            found.addObject(actor);
+    }
+    return found;
+}
+
+void MapActors::addCompanionActor(Actor* actor) {
+    if (!actor)
+        return;
+    if (mCompanions.indexOfObject(actor) == KFNotFound) {
+        u32 index = mActors.indexOfObject(actor);
+        if (index != KFNotFound && index > 0) {
+            actor->retain();
+            mActors.removeObjectAtIndex(index);
+            mActors.insertObjectAtIndex(actor, 0);
+            actor->release();
+        }
+        ScriptCaller* cues = actor->scriptHandler();
+        cues->removeFunctionForCue(KFString("onTouch"));
+        cues->removeFunctionForCue(KFString("onPathCompletion"));
+        actor->clearPath();
+        actor->setSolid(false);
+        actor->setDelegate(mGame);
+        mCompanions.addObject(actor);
+    }
+    renumberCompanions();
+}
+
+void MapActors::removeCompanionActor(Actor* actor) {
+    if (!actor)
+        return;
+    actor->clearPath();
+    actor->setSolid(true);
+    actor->setActorID(KFString(""));
+    u32 index = mCompanions.indexOfObject(actor);
+    if (index != KFNotFound)
+        mCompanions.removeObjectAtIndex(index);
+    renumberCompanions();
+}
+
+void MapActors::removeAllCompanionActors() {
+    for (u32 i = 0; i < mCompanions.count(); i++) {
+        Actor* actor = static_cast<Actor*>(mCompanions.objectAtIndex(i));
+        actor->clearPath();
+        actor->setSolid(true);
+        actor->setActorID(KFString(""));
+    }
+    mCompanions.removeAllObjects();
+}
+
+void MapActors::renumberCompanions() {
+    for (u32 i = 0; i < mCompanions.count(); i++)
+        static_cast<Actor*>(mCompanions.objectAtIndex(i))
+            ->setActorID(KFString::stringWithFormat("companion%u", i + 1));
+}
+
+MapActors::~MapActors() {
+    setMap(nullptr);
+}

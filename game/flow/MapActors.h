@@ -1,0 +1,90 @@
+#pragma once
+// MapActors: the map being played and the actors on it, kept by the game view controller: the
+// player, the companions who follow, the actors leaving at the next update and the party
+// members the controller listens to. The controller, the spawner, the player's walk and the
+// script functions (through the controller) add, find, walk and remove actors here.
+#include <deque>
+#include <vector>
+
+#include "foundation/KFArray.h"
+#include "foundation/KFVector3.h"
+
+class Actor;
+class Combatant;
+class GameViewController;
+class Map;
+
+class MapActors : public KFObject {
+public:
+    // The controller owns its actors and outlives them: it is their delegate, listens to the
+    // members and holds their sprites; not retained.
+    explicit MapActors(GameViewController* game);
+    MapActors(const MapActors&) = delete;
+    MapActors& operator=(const MapActors&) = delete;
+
+    // The tile of a location component, truncated; a value no tile can have (not finite, or
+    // beyond any map) gives -1, which lies outside every map.
+    static int tileCoordinate(float value);
+
+    Map* map() const { return mMap; }
+    // Retained; the old map released.
+    virtual void setMap(Map* map);
+    Actor* playerActor() const { return mPlayerActor; }
+    // Retained, with the controller as its delegate and linked to the party's first active
+    // member; the old player stops running and is let go.
+    virtual void replacePlayerActor(Actor* actor);
+    // See GameViewController for the operations the controller forwards here.
+    virtual void addActor(Actor* actor);
+    virtual void destroyActor(Actor* actor);
+    // Off the map at once: its handle withdrawn, its sprite removed.
+    virtual void detachActor(Actor* actor);
+    virtual void removeAllActors();
+    virtual Actor* actorWithID(const KFString& actorID);
+    const KFArray& actors() const { return mActors; }
+    const KFArray& companions() const { return mCompanions; }
+    const KFArray& destroyedActors() const { return mDestroyedActors; }
+    virtual KFArray actorsWithCombatantID(const KFString& identifier, bool companionsOnly);
+    virtual void addCompanionActor(Actor* actor);
+    virtual void removeCompanionActor(Actor* actor);
+    virtual void removeAllCompanionActors();
+    // The player and the companions run or walk at the speed.
+    virtual void setPartyRunning(bool running, float speed);
+    // The first actor other than the player standing at the location, or null.
+    virtual Actor* otherActorAt(const KFVector3& location);
+    // The party's active members become the player and the companions on the location's tile.
+    virtual void placeParty(const KFVector3& location);
+    virtual void listenToCombatant(Combatant* combatant);
+    virtual void stopListeningToCombatants();
+    // One frame of every actor (unless an overlay holds them), then the destroyed ones leave.
+    virtual void updateActors(float elapsed);
+    virtual void removeDestroyedActors();
+    // Fires the cue on every actor on a copy of the list, each actor held across its cue (a
+    // cue may open a map or destroy actors); the copies are kept for reuse, one per depth.
+    virtual void fireCueOnActors(const KFString& cue, KFObject* argument);
+    // "onSpawn" on every actor; false when a cue opened another map.
+    virtual bool fireSpawnCues(Map* map);
+    // A held copy of the actors (all, or those at a location) for one walk, and its end.
+    std::vector<Actor*>& beginActorWalk(const KFVector3* at);
+    void endActorWalk();
+    KFString className() const override;
+
+    ~MapActors() override;
+
+private:
+    void stopFollowing(Actor* actor);
+    void renumberCompanions();
+
+    GameViewController* mGame;
+    Map* mMap = nullptr;
+    KFArray mActors;
+    KFArray mDestroyedActors;
+    KFArray mCompanions;
+    Actor* mPlayerActor = nullptr;
+    // The combatants listened to, held until the listening stops.
+    KFArray mListenedCombatants;
+    // The walks over copies of the actor list, by nesting depth, and the one-argument list
+    // of the cues that take the player: kept, so that a walking frame allocates nothing.
+    std::deque<std::vector<Actor*>> mActorWalks;
+    u32 mActorWalkDepth = 0;
+    KFArray mPlayerCueArguments;
+};

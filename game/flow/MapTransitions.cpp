@@ -1,0 +1,199 @@
+#include "game/flow/MapTransitions.h"
+
+#include "app/KolvexApplication.h"
+#include "foundation/KFDictionary.h"
+#include "foundation/KFEnvironment.h"
+#include "game/flow/GameViewController.h"
+#include "game/flow/SecondScreen.h"
+#include "game/world/EffectViewController.h"
+#include "game/world/Map.h"
+#include "game/world/TileMapView.h"
+#include "game/world/TransitionViewController.h"
+#include "ui/KUView.h"
+
+namespace {
+const u32 kFlexibleSize = KUAutoresizingFlexibleWidth | KUAutoresizingFlexibleHeight;
+// An effect starts eight steps of a quarter second (two seconds) under way.
+const u32 kEffectWarmUpSteps = 8;
+const float kEffectWarmUpStep = 0.25f;
+
+// A map's name: its file name without folder and extension.
+KFString baseNameOfMap(Map* map) {
+    return map->path().lastComponentSeparatedByString("/").stringByDeletingPathExtension();
+}
+} // namespace
+
+MapTransitions::MapTransitions(GameViewController* game) : mGame(game) {}
+
+KFString MapTransitions::className() const {
+    return KFString("MapTransitions");
+}
+
+bool MapTransitions::reportUnloadedMap(Map* map, const KFString& mapFile) {
+    // A tile set's picture that does not decode would draw the whole map black.
+    KFString picture = Map::damagedTileSetImage(map->tileMap());
+    if (!picture.isNull()) {
+        if (KolvexApplication* application = KolvexApplication::existingSharedApplication())
+            application->damagedFileAlert(picture);
+        return true;
+    }
+    // A missing file stays an empty map, as before; one that is there and gives no map is damaged.
+    KFString path = map->path();
+    if (map->isLoaded() || path.isNull() || !KFEnvironment::sharedEnvironment()->fileExists(path, nullptr))
+        return false;
+    if (KolvexApplication* application = KolvexApplication::existingSharedApplication())
+        application->damagedFileAlert(map->path().isNull() ? mapFile : map->path());
+    return true;
+}
+
+void MapTransitions::setTransition(TransitionViewController* transition) {
+    if (transition == mTransition) {
+        return;
+    }
+    if (mTransition) {
+        mTransition->setDelegate(nullptr);
+        if (mTransition->isViewLoaded()) {
+            mTransition->view()->removeFromSuperview();
+        }
+        mTransition->release();
+    }
+    mTransition = transition;
+    if (!transition) {
+        return;
+    }
+    transition->retain();
+    transition->setDelegate(mGame);
+    if (mTransitionContainerView) {
+        mTransitionContainerView->addSubview(transition->view());
+    }
+    if (transition->releasesControls())
+        mGame->resetControls();
+}
+
+void MapTransitions::presentTransitionNamed(const KFString& name) {
+    TransitionViewController* transition = transitionNamed(name);
+    mGame->setTransition(transition);
+    transition->present(false);
+    transition->release();
+}
+
+void MapTransitions::setEffect(EffectViewController* effect) {
+    if (effect == mEffect)
+        return;
+    if (mEffect) {
+        mEffect->removeFromSuperview();
+        mEffect->release();
+    }
+    mEffect = effect;
+    if (!effect)
+        return;
+    effect->retain();
+    if (!mGame->isViewLoaded())
+        return;
+    KFSize size = mGame->view()->size();
+    effect->setOrigin(0.0f, 0.0f);
+    effect->setSize(size.width, size.height);
+    KUView* ground = mGame->layerTileMapView(0);
+    if (!effect->isOverlayEffect() && ground && ground->superview())
+        ground->superview()->insertSubviewBelow(effect, ground);
+    else if (mEffectContainerView)
+        mEffectContainerView->addSubview(effect);
+}
+
+void MapTransitions::openMapNamed(const KFString& mapFile, const KFString& entrance,
+                                  const KFString& transitionName, bool animated) {
+    Map* current = mGame->map();
+    mPendingMapFile = mapFile;
+    mPendingEntrance = entrance;
+    if (entrance.length() == 0 && current)
+        mPendingEntrance = baseNameOfMap(current);
+    if (mPendingMapFile.pathExtension(".").length() < 2)
+        mPendingMapFile = mPendingMapFile.stringByAppendingPathExtension(KFString("ktilemap"), ".");
+    if (mMapChangePending)
+        return;
+    mMapChangePending = true;
+    mGame->dismissAllViewControllers(true);
+    if (KUViewController* secondScreen = SecondScreen::currentController())
+        secondScreen->dismissAllViewControllers(true);
+    if (mTransition) {
+        openPendingMap();
+        if (mTransition)
+            mTransition->dismiss(true);
+        return;
+    }
+    TransitionViewController* transition = transitionNamed(transitionName);
+    mGame->setTransition(transition);
+    transition->present(animated);
+    transition->release();
+}
+
+void MapTransitions::openPendingMap() {
+    mMapChangePending = false;
+    Map* map = new Map(mPendingMapFile);
+    // A map that did not load would open as an empty black map, and the automatic save would be
+    // made on it: the party stays where it is and the player is told which file.
+    const float none = GameViewController::kNoLocation;
+    if (!reportUnloadedMap(map, mPendingMapFile))
+        mGame->openMap(map, mPendingEntrance, KFMakeVector3(none, none, none));
+    map->release();
+}
+
+void MapTransitions::transitionDidPresent(TransitionViewController* transition) {
+    if (!mMapChangePending)
+        return;
+    transition->retain();
+    openPendingMap();
+    transition->dismiss(true);
+    transition->release();
+}
+
+void MapTransitions::startMapEffect(Map* map) {
+    KFDictionary* properties = map->properties();
+    KFObject* name = properties ? properties->objectForKey("effect") : nullptr;
+    if (!name || name->objectType() != KFObjectTypeString)
+        return;
+    EffectViewController* effect = EffectViewController::effectNamed(*static_cast<KFString*>(name));
+    if (!effect)
+        return;
+    KFObject* state = properties->objectForKey("effectProperties");
+    if (state && state->objectType() == KFObjectTypeDictionary)
+        effect->restoreState(static_cast<KFDictionary*>(state));
+    mGame->setEffect(effect);
+    effect->release();
+}
+
+void MapTransitions::warmUpEffect() {
+    if (!mEffect)
+        return;
+    for (u32 i = 0; i < kEffectWarmUpSteps; i++)
+        mEffect->update(kEffectWarmUpStep);
+}
+
+// Effects go above the map, transitions above everything.
+void MapTransitions::addContainerViews(KUView* root) {
+    KFSize size = root->size();
+    KUView** containers[2] = {&mEffectContainerView, &mTransitionContainerView};
+    const char* names[2] = {"effectContainerView", "transitionContainerView"};
+    for (u32 i = 0; i < 2; i++) {
+        KUView* container = new KUView(0.0f, 0.0f, size.width, size.height);
+        container->setName(KFString(names[i]));
+        container->setUserInputEnabled(false);
+        container->setAutoresizingMask(kFlexibleSize);
+        container->setBackgroundColor(0.0f, 0.0f, 0.0f, 0.0f);
+        root->addSubview(container);
+        container->release();
+        *containers[i] = container;
+    }
+    if (mTransition)
+        mTransitionContainerView->addSubview(mTransition->view());
+}
+
+void MapTransitions::forgetContainerViews() {
+    mEffectContainerView = nullptr;
+    mTransitionContainerView = nullptr;
+}
+
+MapTransitions::~MapTransitions() {
+    setTransition(nullptr);
+    setEffect(nullptr);
+}
