@@ -280,7 +280,9 @@ def store_entry(path, data):
 
 def run_case(program, resources, road, work, case):
     file_name, kind, last_pass, check_saves = case[:4]
-    frame_pass = case[4] if len(case) > 4 else None
+    # At the new game's pass the opening text may be on: black but for its line, rightly. The
+    # chapter list before it is what those runs show of the title.
+    frame_pass = case[4] if len(case) > 4 else (CHAPTERS if last_pass == NEW_GAME else None)
     folder = os.path.join(work, case_name(case))
     shutil.rmtree(folder, ignore_errors=True)
     copy = os.path.join(folder, 'resources')
