@@ -13,6 +13,8 @@
 #include "app/audio/AudioEngine.h"
 #include "app/platform/GameCenterDelegate.h"
 #include "app/platform/MainQueue.h"
+#include "app/platform/ScreenConnectionListener.h"
+#include "app/platform/ScreenNotificationCenter.h"
 #include "app/save/SaveManager.h"
 #include "foundation/BundleFileSystem.h"
 #include "foundation/CachedBundleFileSystem.h"
@@ -334,8 +336,18 @@ void KolvexApplication::requestQuit() {
     mQuitRequested = true;
 }
 
+// Who hears of external displays: a program put together without the game's screen handler
+// would never open a second display's window, and nothing else would show it.
 KFDictionary* KolvexApplication::replayState() {
-    return new KFDictionary();
+    KFDictionary* state = new KFDictionary();
+    KFArray* listeners = new KFArray();
+    for (ScreenConnectionListener* listener : ScreenNotificationCenter::sharedCenter()->listeners()) {
+        KFObject* object = dynamic_cast<KFObject*>(listener);
+        listeners->addObject(object ? object->className() : KFString("?"));
+    }
+    state->setObjectForKey(listeners, KFString("screenListeners"));
+    listeners->release();
+    return state;
 }
 
 // Bundles.
@@ -405,6 +417,10 @@ void KolvexApplication::mountBundles() {
 void KolvexApplication::seedRandomSources() {}
 
 void KolvexApplication::didFinishLaunching(const KFArray&) {}
+
+bool KolvexApplication::applicationShouldQuit() {
+    return true;
+}
 
 void KolvexApplication::applicationWillTerminate() {}
 

@@ -107,6 +107,10 @@ public:
     virtual void seedRandomSources();
     // Called by main with the command-line arguments.
     virtual void didFinishLaunching(const KFArray& arguments);
+    // The player asked the program to end (closed the window), and the platform lets it run
+    // on: true when it may end now. The engine always may; a game whose save cannot be
+    // written keeps running and tells the player first.
+    virtual bool applicationShouldQuit();
     // Called on the platform's terminating event and by shutdown, through terminate.
     virtual void applicationWillTerminate();
     // applicationWillTerminate, then the saves it and earlier steps left in flight are
@@ -136,7 +140,8 @@ public:
     virtual KUViewController* scorePlatformViewController();
     virtual void requestQuit();
     // The state the replay test hook dumps ("KVX_REPLAY"): a new dictionary the caller releases.
-    // The engine has nothing of its own to say; the game adds its running game.
+    // The engine's is "screenListeners", the class names of those who hear of external
+    // displays; the game adds its running game.
     virtual KFDictionary* replayState();
     // The overlay's row of that name, made on first use; null before the overlay exists.
     virtual KUView* frameRateLabel(const KFString& name, const KFString& title, const KFColor& colour, float height);

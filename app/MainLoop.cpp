@@ -606,7 +606,7 @@ void MainLoop::sleepFor(u32 milliseconds) {
 void MainLoop::routeEvent(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT:
-        mQuit = true;
+        mQuit = mQuit || !mApplication || mApplication->applicationShouldQuit();
         return;
     case SDL_APP_TERMINATING:
         if (mApplication) {

@@ -20,7 +20,6 @@ set(KVX_UNITY_ALONE
   foundation/KFFileReadTask.cpp
   game/flow/GameSaveData.cpp
   game/flow/MainMenuViewController.cpp
-  game/flow/ScreenHandlerInstallation.cpp
   game/flow/ScriptHandler.cpp
   game/flow/ScriptMenuFunctions.cpp
   game/flow/ScriptOverlayFunctions.cpp

@@ -32,11 +32,12 @@ u32 KFFileInputStream::length() const {
 }
 
 u32 KFFileInputStream::read(void* buffer, u32 offset, u32 count) {
-    if (!buffer || count == 0) {
+    // Without a file there is no end to reach: the caller's buffer is left as it was.
+    if (!buffer || count == 0 || !mHandle) {
         return 0;
     }
     u8* destination = static_cast<u8*>(buffer) + offset;
-    u32 copied = mHandle ? KFFileSystem::sharedFileSystem()->readHandle(mHandle, destination, count) : 0;
+    u32 copied = KFFileSystem::sharedFileSystem()->readHandle(mHandle, destination, count);
     if (copied < count) {
         memset(destination + copied, 0, count - copied);
     }

@@ -18,7 +18,8 @@ public:
     virtual u32 length() const = 0;
     // Copies up to count bytes from the position into buffer + offset and advances past
     // them. A read that reaches past the end stops there, fills the rest of the requested
-    // bytes with zeros and returns how many real bytes it copied.
+    // bytes with zeros and returns how many real bytes it copied; a stream with nothing to read
+    // from (a file stream made without a handle) leaves the buffer untouched and returns 0.
     virtual u32 read(void* buffer, u32 offset, u32 count) = 0;
 
     KFString className() const override;

@@ -32,7 +32,8 @@ ENGINE_FILES = (
     'SaveManagerView.kinterface', 'SaveManagerCell.kinterface', 'KeyConfiguration*', 'FocusView.kinterface',
     'FocusIndicator.png', 'AppButtonNormal.png', 'AppButtonSelected.png', 'ScreenBorder.png', 'ScreenDivider.png',
     'ScorePlatform.kinterface', 'ScoreCell.kinterface', 'Achievements.kinterface', 'Achievement.kinterface',
-    'AchievementPopup.kinterface', 'ScorePlatformButton.png', 'ScorePlatformMoreScores.png',
+    'AchievementPopup.kinterface', 'ScorePlatformButton.png', 'ScorePlatformButtonFocused.png',
+    'ScorePlatformMoreScores.png',
 )
 
 # A colour as four components: 0-255 in a picture, 0.0-1.0 in an interface file (colour()).

@@ -45,7 +45,11 @@ def button_pixels(edge):
 
 
 def save_manager_view():
+    # The save screen over a game takes a dimming backdrop in place of the root's colour; the
+    # panel under the header, the rows and the button stays opaque, so that the map and its
+    # people never show through the list.
     return {'view': view('saveManagerView', (0, 0, 240, 160), background=PANEL, subviews=[
+        view('panelView', (0, 0, 240, 160), background=PANEL, autoresizingMask=0x12, isUserInputEnabled=False),
         label('headerLabel', (8, 4, 224, 14), 'Load'),
         view('slotTableView', (8, 20, 224, 116), cls='KUTableView'),
         button('backButton', (8, 140, 64, 16), 'Back'),

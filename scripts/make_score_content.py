@@ -7,7 +7,9 @@
   resources/engine/Achievements.kinterface       the list of achievements
   resources/engine/ScoreCell.kinterface          one row of the leaderboard
   resources/game/Achievement_*.png, LeaderboardPlaytime.png, ScorePlatformMoreScores.png,
-                                          ScorePlatformButton.png
+                                          ScorePlatformButton.png, ScorePlatformButtonFocused.png
+                                          (the focused button framed in gold, as on the other
+                                          screens)
 
 The configuration, resources/game/ScorePlatform.plist ("achievements", "leaderboards" and
 "privileges"), is edited by hand: every achievement carries each key the game reads ("name",
@@ -37,7 +39,10 @@ GREY = (0.7, 0.7, 0.75, 1.0)
 FLEXIBLE = 0x12
 
 label = functools.partial(content_kit.label, font=FONT, alignment=0)
-button = functools.partial(content_kit.button, font=FONT, images={'Normal': 'ScorePlatformButton.png'})
+# The focused button (highlighted while the keys or a pad drive the focus) is framed in gold.
+BUTTON_IMAGES = {'Normal': 'ScorePlatformButton.png', 'Highlighted': 'ScorePlatformButtonFocused.png',
+                 'Selected': 'ScorePlatformButtonFocused.png'}
+button = functools.partial(content_kit.button, font=FONT, images=BUTTON_IMAGES)
 
 
 # The game's picture, one achievement's row (also the popup's banner) and one score row.
@@ -142,6 +147,12 @@ def button_face():
     return [[top if y == 0 else bottom if y == 15 else face for _ in range(16)] for y in range(16)]
 
 
+def focused_button_face():
+    """The same face inside the gold edge that marks the focus on the application's screens."""
+    gold, face = (249, 175, 20, 255), (42, 52, 92, 255)
+    return [[gold if x in (0, 15) or y in (0, 15) else face for x in range(16)] for y in range(16)]
+
+
 def icons(configuration):
     images = {}
     for group in ('achievements', 'leaderboards'):
@@ -149,6 +160,7 @@ def icons(configuration):
             images[entry['icon']] = emblem(icon_colour(identifier))
     images['ScorePlatformMoreScores.png'] = more_scores_arrow()
     images['ScorePlatformButton.png'] = button_face()
+    images['ScorePlatformButtonFocused.png'] = focused_button_face()
     return images
 
 

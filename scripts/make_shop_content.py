@@ -43,6 +43,10 @@ FADE = 0.2
 LIST = (4, 20, 136, 104)
 SIDE = (144, 20, 92, 104)
 CELL_WIDTH = LIST[2]
+# A long list's scroll bar (6 points wide) runs down the right edge of the rows: the counts and
+# the header's buttons end clear of it, so that it never covers a digit or a button's edge.
+SCROLL_BAR = 6
+ROW_END = CELL_WIDTH - SCROLL_BAR - 2
 # Filter buttons: (objectID, title, item type).
 FILTERS = [('filterAnyButton', '*', -1), ('filterConsumableButton', 'C', 0), ('filterWeaponButton', 'W', 2),
            ('filterArmorButton', 'A', 3), ('filterShieldButton', 'S', 4), ('filterHelmetButton', 'H', 5)]
@@ -64,15 +68,15 @@ def item_cell():
         view('selectedBackgroundView', (0, 0, CELL_WIDTH, ROW_HEIGHT), background=SELECTED_ROW,
              autoresizingMask=FLEXIBLE),
         label('nameLabel', (4, 0, 88, ROW_HEIGHT)),
-        label('costLabel', (88, 0, CELL_WIDTH - 92, ROW_HEIGHT), alignment=RIGHT_MIDDLE),
+        label('costLabel', (88, 0, ROW_END - 88, ROW_HEIGHT), alignment=RIGHT_MIDDLE),
     ]))
 
 
 def item_header_cell():
-    buttons = [button('organizeButton', (2, 2, 24, 16), 'Srt'),
-               button('unequipButton', (28, 2, 24, 16), 'Off', hidden=True)]
+    buttons = [button('organizeButton', (2, 2, 22, 16), 'Srt'),
+               button('unequipButton', (26, 2, 22, 16), 'Off', hidden=True)]
     for i, (object_id, title, item_type) in enumerate(FILTERS):
-        buttons.append(button(object_id, (54 + i * 13, 2, 12, 16), title, tag=item_type))
+        buttons.append(button(object_id, (50 + i * 13, 2, 12, 16), title, tag=item_type))
     return interface(view('itemHeaderCell', (0, 0, CELL_WIDTH, ROW_HEIGHT), subviews=buttons))
 
 

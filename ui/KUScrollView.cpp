@@ -213,6 +213,36 @@ void KUScrollView::setContentOffsetAnimated(float x, float y, bool animated) {
     moveContentOffset(KFMakePoint(x, y), false, animated ? kAnimatedScrollDuration : 0.0f);
 }
 
+namespace {
+// The offset along one axis that brings [start, start + length) into [offset, offset + visible).
+float offsetShowing(float offset, float visible, float start, float length, float largest) {
+    if (start + length > offset + visible) {
+        offset = start + length - visible;
+    }
+    if (start < offset) {
+        offset = start;
+    }
+    return std::fmax(0.0f, std::fmin(offset, std::fmax(largest, 0.0f)));
+}
+} // namespace
+
+void KUScrollView::scrollViewIntoView(KUView* view, bool animated) {
+    if (!view || view == this || !view->isDescendantOfView(this)) {
+        return;
+    }
+    KFSize own = view->size();
+    // The view's rectangle in this view's content coordinates: the offset is in the conversion.
+    KFRect rect = view->convertRectToView(KFMakeRect(0, 0, own.width, own.height), this);
+    KFPoint offset = contentOffset();
+    KFSize visible = size();
+    KFPoint largest = largestOffset();
+    float x = offsetShowing(offset.x, visible.width / mZoom, rect.origin.x, rect.size.width, largest.x);
+    float y = offsetShowing(offset.y, visible.height / mZoom, rect.origin.y, rect.size.height, largest.y);
+    if (x != offset.x || y != offset.y) {
+        setContentOffsetAnimated(x, y, animated);
+    }
+}
+
 void KUScrollView::scrollToContentOffset(float x, float y, float duration) {
     moveContentOffset(KFMakePoint(x, y), false, duration);
 }

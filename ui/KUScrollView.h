@@ -70,6 +70,9 @@ public:
     virtual void scrollBy(float dx, float dy, bool animated, bool allowOverscroll);
     virtual void scrollToStart(bool animated);
     virtual void scrollToEnd(bool animated);
+    // Moves the content the least way that shows the whole of a view inside it (one larger
+    // than the visible part shows its top left), never past the content's ends.
+    virtual void scrollViewIntoView(KUView* view, bool animated);
 
     // Both touch and wheel scrolling are on for every scroll view.
     static bool isTouchScrollingEnabled();

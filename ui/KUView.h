@@ -283,6 +283,11 @@ public:
     virtual KUView* nextTabStop();
     // The neighbour a direction key moves focus to from this view, or null.
     virtual KUView* findFocusTarget(u32 keyCode);
+    // Whether the focus can stay here: the view takes it, and it and every view above it are
+    // shown and take input.
+    virtual bool canTakeFocus() const;
+    // Every scroll view above moves its content so that this view shows whole.
+    virtual void scrollIntoView(bool animated);
 
     // 18. Subviews that make up a view's own parts (a control's label): not archived, not hit,
     // not laid out from outside, not removed with the others.

@@ -193,6 +193,7 @@ void KUViewController::initialize() {
     mPopoverController = nullptr;
     mPresentationView = nullptr;
     mChildViewControllers = nullptr;
+    mFocusToReturnTo = nullptr;
     mAppearingChildren = nullptr;
     mDisappearingChildren = nullptr;
     mInheritedOptionA = false;
@@ -557,6 +558,7 @@ void KUViewController::presentViewController(KUViewController* child, bool anima
     }
     child->mParentViewController = this;
     child->setParent(this);
+    child->rememberFocusToReturnTo(focusedViewInside());
     withholdHeldKeys();
     childView->setAutoresizingMask(kOverlayAutoresizing);
     childView->setOrigin(0.0f, 0.0f);
@@ -689,12 +691,46 @@ void KUViewController::finishDismissal(KUViewController* child, bool animated) {
     }
     if (!mTearingDown && (child->containsFirstResponder() || !firstResponder())) {
         KUViewController* top = topChildViewController();
-        makeFirstResponder(top ? top : this);
+        if (top || !returnFocus(child->mFocusToReturnTo)) {
+            makeFirstResponder(top ? top : this);
+        }
     }
+    child->rememberFocusToReturnTo(nullptr);
     child->viewDidDisappear(animated);
     didDismissViewController(child, animated);
     post(KFMessageViewControllerOverlayDidDisappear, child);
     child->release();
+}
+
+KUView* KUViewController::focusedViewInside() const {
+    KUView* focused = dynamic_cast<KUView*>(firstResponder());
+    return focused && mView && focused->isDescendantOfView(mView) ? focused : nullptr;
+}
+
+void KUViewController::rememberFocusToReturnTo(KUView* view) {
+    if (view) {
+        view->retain();
+    }
+    if (mFocusToReturnTo) {
+        mFocusToReturnTo->release();
+    }
+    mFocusToReturnTo = view;
+}
+
+// The control that opened an overlay takes the keys back when it goes, as long as it still
+// stands in this controller's view where the focus can stay; the player then sees it, scrolled
+// into view. Whatever this controller would choose afresh (its first control, its panel's
+// default) is for a screen that opens, not one returned to.
+bool KUViewController::returnFocus(KUView* opener) {
+    if (!opener || !mView || !opener->isDescendantOfView(mView) || !opener->canTakeFocus()) {
+        return false;
+    }
+    makeFirstResponder(opener);
+    if (firstResponder() != opener) {
+        return false;
+    }
+    opener->scrollIntoView(true);
+    return true;
 }
 
 void KUViewController::dismissAllViewControllers(bool animated) {
@@ -884,6 +920,7 @@ KUViewController::~KUViewController() {
     KFMessageDispatcher::sharedDispatcher()->removeObserver(this);
     mTearingDown = true;
     dismissAllViewControllers(false);
+    rememberFocusToReturnTo(nullptr);
     setView(nullptr);
     if (mAnimator) {
         mAnimator->setViewController(nullptr);

@@ -185,6 +185,9 @@ private:
     void finishDismissal(KUViewController* child, bool animated);
     void playOnChild(KUViewController* child, const char* state, const char* fallback, bool animated);
     void stopChildTransition(KUViewController* child);
+    KUView* focusedViewInside() const;
+    void rememberFocusToReturnTo(KUView* view);
+    bool returnFocus(KUView* opener);
 
     KFString mInterfaceName;
     bool mUsesInterfaceCache;
@@ -197,6 +200,9 @@ private:
     KUPopoverController* mPopoverController;
     KUView* mPresentationView;
     KFArray* mChildViewControllers;
+    // Kept on an overlay while it is shown: the presenter's view that had the focus when it
+    // was presented, which takes it back when the overlay goes. Retained.
+    KUView* mFocusToReturnTo;
     // The overlays whose appear state still runs; a dismissal completes their appearing first.
     KFSet* mAppearingChildren;
     // The overlays whose disappear state still runs: presenting one again lets it finish

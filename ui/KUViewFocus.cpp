@@ -6,6 +6,7 @@
 
 #include "foundation/KFMessageDispatcher.h"
 #include "ui/KUInputActions.h"
+#include "ui/KUScrollView.h"
 #include "ui/KUWindow.h"
 
 // Responder behaviour.
@@ -105,18 +106,12 @@ bool isVisibleForFocus(const KUView* view) {
     return true;
 }
 
-// Focus only goes where it can stay: a view that would refuse it, or that nobody sees, is
-// passed over rather than leaving the focus stuck in front of it.
-bool canTakeFocus(const KUView* view) {
-    return view->acceptsFirstResponder() && isVisibleForFocus(view);
-}
-
 // A view that navigates (and can take the focus) stands for its whole subtree.
 void collectFocusCandidates(KUView* view, std::vector<KUView*>& out) {
     if (view->isHidden() || view->alpha() == 0.0f) {
         return;
     }
-    if (view->isFocusNavigationEnabled() && canTakeFocus(view)) {
+    if (view->isFocusNavigationEnabled() && view->canTakeFocus()) {
         out.push_back(view);
         return;
     }
@@ -196,6 +191,20 @@ KUView* KUView::findFocusTarget(u32 keyCode) {
     return best;
 }
 
+// Focus only goes where it can stay: a view that would refuse it, or that nobody sees, is
+// passed over rather than leaving the focus stuck in front of it.
+bool KUView::canTakeFocus() const {
+    return acceptsFirstResponder() && isVisibleForFocus(this);
+}
+
+void KUView::scrollIntoView(bool animated) {
+    for (KUView* above = mSuperview; above; above = above->mSuperview) {
+        if (KUScrollView* scroller = dynamic_cast<KUScrollView*>(above)) {
+            scroller->scrollViewIntoView(this, animated);
+        }
+    }
+}
+
 KUView* KUView::focusGroup() const {
     for (KUView* view = mSuperview; view; view = view->mSuperview) {
         if (view->mObjectID.lowercaseString().containsString("group")) {
@@ -217,7 +226,7 @@ KUView* nextTabStopInside(const KUView* view, const KUView* after) {
         if (candidate->isHidden() || candidate->alpha() == 0.0f) {
             continue;
         }
-        if (candidate->isTabStop() && canTakeFocus(candidate)) {
+        if (candidate->isTabStop() && candidate->canTakeFocus()) {
             return candidate;
         }
         if (KUView* found = nextTabStopInside(candidate, nullptr)) {

@@ -31,6 +31,8 @@ public:
     virtual void addListener(ScreenConnectionListener* listener);
     virtual void removeListener(ScreenConnectionListener* listener);
     virtual bool hasListener(ScreenConnectionListener* listener) const;
+    // In the order they joined.
+    const std::vector<ScreenConnectionListener*>& listeners() const { return mListeners; }
     // Runs the installed registration; when more than one display exists already, the
     // listeners hear of a connection at once.
     virtual void startUp();

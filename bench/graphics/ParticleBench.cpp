@@ -101,16 +101,17 @@ static void runFrames(benchmark::State& state, bool step, bool draw) {
         frame(s, true, true);
     }
     kcglResetCallCounts();
-    u64 allocationsBefore = sAllocations.load();
-    u64 engineAllocationsBefore = sEngineAllocations.load();
+    // On this thread only: the driver's own threads allocate as far as the load let them get.
+    u64 allocationsBefore = benchThreadAllocationCount();
+    u64 engineAllocationsBefore = benchThreadEngineAllocationCount();
     u64 frames = 0;
     for (auto _ : state) {
         frame(s, step, draw);
         frames++;
     }
     // Read before the counters below are filled in: their first use allocates.
-    u64 allocations = sAllocations.load() - allocationsBefore;
-    u64 engineAllocations = sEngineAllocations.load() - engineAllocationsBefore;
+    u64 allocations = benchThreadAllocationCount() - allocationsBefore;
+    u64 engineAllocations = benchThreadEngineAllocationCount() - engineAllocationsBefore;
     double perFrame = frames ? 1.0 / (double)frames : 0;
     state.counters["live"] = s->manager->liveList().count();
     state.counters["draws"] = kcglCallCount(KCGLCallDrawArrays) * perFrame;

@@ -91,16 +91,17 @@ static void runFrames(benchmark::State& state, FrameKind kind) {
     for (int i = 0; i < 3; i++)
         drawFrame(s, kind, frame++);
     kcglResetCallCounts();
-    u64 allocationsBefore = sAllocations.load();
-    u64 engineAllocationsBefore = sEngineAllocations.load();
+    // On this thread only: the driver's own threads allocate as far as the load let them get.
+    u64 allocationsBefore = benchThreadAllocationCount();
+    u64 engineAllocationsBefore = benchThreadEngineAllocationCount();
     u64 frames = 0;
     for (auto _ : state) {
         drawFrame(s, kind, frame++);
         frames++;
     }
     // Read before the counters below are filled in: their first use allocates.
-    u64 allocations = sAllocations.load() - allocationsBefore;
-    u64 engineAllocations = sEngineAllocations.load() - engineAllocationsBefore;
+    u64 allocations = benchThreadAllocationCount() - allocationsBefore;
+    u64 engineAllocations = benchThreadEngineAllocationCount() - engineAllocationsBefore;
     double perFrame = frames ? 1.0 / (double)frames : 0;
     state.counters["gl_calls"] = kcglTotalCallCount() * perFrame;
     state.counters["draws"] = kcglCallCount(KCGLCallDrawArrays) * perFrame;

@@ -1,7 +1,7 @@
 // What an effect costs a frame on the processor, over the map screen's 240 × 160: the rain (three
 // tile-map overlays and the lightning layer) and the snow (three tiled image layers), each
-// frame an update and a draw. Heap allocations per frame are counted; in steady state there
-// should be none from the engine.
+// frame an update and a draw. The engine's heap allocations per frame are counted; in steady
+// state there should be none.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -47,19 +47,13 @@ void effectFrames(benchmark::State& state, const char* name) {
     for (int i = 0; i < 150; i++)
         effect->update(1.0f / 60);
     effect->draw();
-    u64 allocations = benchAllocationCount();
-    u64 engine = benchEngineAllocationCount();
+    u64 allocations = benchThreadEngineAllocationCount();
     kcglResetCallCounts();
     for (auto _ : state) {
         effect->update(1.0f / 60);
         effect->draw();
     }
-    double frames = double(state.iterations());
-    if (frames > 0) {
-        state.counters["allocations"] = double(benchAllocationCount() - allocations) / frames;
-        state.counters["engine_allocations"] = double(benchEngineAllocationCount() - engine) / frames;
-        state.counters["draw_calls"] = double(kcglCallCount(KCGLCallDrawArrays)) / frames;
-    }
+    reportPerFrame(state, benchThreadEngineAllocationCount() - allocations, kcglCallCount(KCGLCallDrawArrays));
     effect->release();
 }
 

@@ -50,8 +50,7 @@ void drawMapView(benchmark::State& state, const char* mapName) {
         view->draw();
         glFinish();
     }
-    u64 allocations = benchAllocationCount();
-    u64 engine = benchEngineAllocationCount();
+    u64 allocations = benchThreadEngineAllocationCount();
     kcglResetCallCounts();
     for (auto _ : state) {
         view->setContentOffset(x, x * 0.5f);
@@ -62,7 +61,7 @@ void drawMapView(benchmark::State& state, const char* mapName) {
         glFinish();
     }
     u64 drawCalls = kcglCallCount(KCGLCallDrawArrays);
-    reportPerFrame(state, benchAllocationCount() - allocations, benchEngineAllocationCount() - engine, drawCalls);
+    reportPerFrame(state, benchThreadEngineAllocationCount() - allocations, drawCalls);
     view->release();
     map->release();
 }
@@ -98,8 +97,7 @@ void MapScreenFrameVillage(benchmark::State& state) {
     };
     for (int i = 0; i < kWarmFrames; i++)
         frame(0);
-    u64 allocations = benchAllocationCount();
-    u64 engine = benchEngineAllocationCount();
+    u64 allocations = benchThreadEngineAllocationCount();
     kcglResetCallCounts();
     float x = 0;
     for (auto _ : state) {
@@ -107,7 +105,7 @@ void MapScreenFrameVillage(benchmark::State& state) {
         x += 1.0f;
     }
     u64 drawCalls = kcglCallCount(KCGLCallDrawArrays);
-    reportPerFrame(state, benchAllocationCount() - allocations, benchEngineAllocationCount() - engine, drawCalls);
+    reportPerFrame(state, benchThreadEngineAllocationCount() - allocations, drawCalls);
     controller->release();
     map->release();
 }

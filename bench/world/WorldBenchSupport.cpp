@@ -31,11 +31,10 @@ std::vector<u8> worldBenchPicture(u32 width, u32 height) {
     return pixels;
 }
 
-void reportPerFrame(benchmark::State& state, u64 allAllocations, u64 engineAllocations, u64 drawCalls) {
+void reportPerFrame(benchmark::State& state, u64 engineAllocations, u64 drawCalls) {
     double frames = double(state.iterations());
     if (frames > 0) {
-        state.counters["allocations"] = double(allAllocations) / frames;
-        state.counters["engine_allocations"] = double(engineAllocations) / frames;
+        state.counters["allocations"] = double(engineAllocations) / frames;
         state.counters["draw_calls"] = double(drawCalls) / frames;
     }
 }

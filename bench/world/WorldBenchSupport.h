@@ -20,6 +20,8 @@ void setWorldBenchScreenProjection(float width, float height);
 void beginWorldBenchFrame(u32 width, u32 height);
 // The picture of that size as drawn so far, RGBA, bottom row first.
 std::vector<u8> worldBenchPicture(u32 width, u32 height);
-// The counters of a drawing benchmark, each divided by the frames run: heap allocations
-// (all, and the engine's own) and draw calls.
-void reportPerFrame(benchmark::State& state, u64 allAllocations, u64 engineAllocations, u64 drawCalls);
+// The counters of a drawing benchmark, each divided by the frames run: the engine's heap
+// allocations and draw calls. The allocations are those made on the measuring thread
+// (benchThreadEngineAllocationCount): the driver's threads allocate as far as they got while
+// the frames ran, which the machine's load decides.
+void reportPerFrame(benchmark::State& state, u64 engineAllocations, u64 drawCalls);

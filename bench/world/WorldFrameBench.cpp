@@ -278,12 +278,11 @@ void worldFrame(benchmark::State& state, bool walking) {
     // Warm up: textures upload, caches fill, every facing's animation is met once.
     for (int i = 0; i < 300; i++)
         world.frame();
-    u64 allocations = benchAllocationCount();
-    u64 engine = benchEngineAllocationCount();
+    u64 allocations = benchThreadEngineAllocationCount();
     kcglResetCallCounts();
     for (auto _ : state)
         world.frame();
-    reportPerFrame(state, benchAllocationCount() - allocations, benchEngineAllocationCount() - engine,
+    reportPerFrame(state, benchThreadEngineAllocationCount() - allocations,
            kcglCallCount(KCGLCallDrawArrays));
     state.counters["actors_seen"] = double(world.actorsSeen());
 }

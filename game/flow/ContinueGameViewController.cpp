@@ -293,12 +293,15 @@ void ContinueGameViewController::focusPanel(KUView* panel) {
 // The base hands the status to a screen presented over this one (the load list) when there is
 // one: the top panel then stays unfocused, or the keys would go to the save menu hidden beneath,
 // whose cancel leaves for the title with the list still showing. An alert over the list gives
-// the focus back this way when it goes.
+// the focus back this way when it goes. Otherwise the base gives it back to the button that had
+// it ("Load Game" once the load list is left); only when that is not in the top panel does the
+// panel's first button take it.
 bool ContinueGameViewController::becomeFirstResponder() {
     KUViewController::becomeFirstResponder();
     KUViewController* overlay = topChildViewController();
-    if (!overlay || !overlay->containsFirstResponder()) {
-        focusPanel(topPanel());
+    KUView* top = topPanel();
+    if ((!overlay || !overlay->containsFirstResponder()) && !(top && top->containsFirstResponder())) {
+        focusPanel(top);
     }
     return false;
 }

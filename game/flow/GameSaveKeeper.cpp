@@ -152,6 +152,19 @@ void GameSaveKeeper::autosave(const char* entrance) {
     }
 }
 
+bool GameSaveKeeper::autosaveNow() {
+    if (!mSaveData || battleOnSecondScreen()) {
+        return true;
+    }
+    KFData* data = mGame->updatedSaveData(GameSaveData::kModeUpdate, nullptr, KFString(""));
+    if (!data) {
+        return true;
+    }
+    bool landed = SaveManager::sharedManager()->setAutosave(data);
+    data->release();
+    return landed;
+}
+
 void GameSaveKeeper::reloadSaveData() {
     if (!mSaveData) {
         return;

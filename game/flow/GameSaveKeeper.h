@@ -33,6 +33,8 @@ public:
     virtual bool updateSaveData(s32 mode, const char* entrance, const KFString& respawnMessage);
     virtual KFData* updatedSaveData(s32 mode, const char* entrance, const KFString& respawnMessage);
     virtual void autosave(const char* entrance);
+    // Writes the automatic save now and waits for it; false when the store refused it.
+    virtual bool autosaveNow();
     virtual void reloadSaveData();
     virtual void commitSaveData(SaveManagerDelegate* delegate);
     // The map script hears how the save screen ended ("onSaveCancelled", "onSaveCompleted").

@@ -36,10 +36,16 @@ void GameScriptBridge::setBackgroundMusicLocked(bool locked) {
 void GameScriptBridge::requestQuit(bool withAutosave) {
     mQuitRequested = true;
     mQuitWithAutosave = withAutosave;
+    mQuitSaved = false;
+}
+
+void GameScriptBridge::markQuitSaved() {
+    mQuitSaved = true;
 }
 
 void GameScriptBridge::clearQuitRequest() {
     mQuitRequested = false;
+    mQuitSaved = false;
 }
 
 GameScriptBridge::~GameScriptBridge() {

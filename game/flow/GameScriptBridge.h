@@ -32,6 +32,9 @@ public:
     bool isQuitRequested() const { return mQuitRequested; }
     bool quitsWithAutosave() const { return mQuitWithAutosave; }
     virtual void clearQuitRequest();
+    // The quit's save has landed already (the status menu's "Quick save" waited for it).
+    virtual void markQuitSaved();
+    bool isQuitSaved() const { return mQuitSaved; }
     KFString className() const override;
 
     ~GameScriptBridge() override;
@@ -42,4 +45,5 @@ private:
     bool mBackgroundMusicLocked = false;
     bool mQuitRequested = false;
     bool mQuitWithAutosave = false;
+    bool mQuitSaved = false;
 };

@@ -200,6 +200,14 @@ void GameViewController::requestQuit(bool withAutosave) {
     mScripts->requestQuit(withAutosave);
 }
 
+bool GameViewController::saveAndQuit() {
+    if (!autosaveNow())
+        return false;
+    requestQuit(true);
+    mScripts->markQuitSaved();
+    return true;
+}
+
 void GameViewController::resetControls() {
     if (ControlView* pad = SecondScreen::currentControlView())
         pad->endTracking();
@@ -266,6 +274,10 @@ KFData* GameViewController::updatedSaveData(s32 mode, const char* entrance, cons
 
 void GameViewController::autosave(const char* entrance) {
     mSaves->autosave(entrance);
+}
+
+bool GameViewController::autosaveNow() {
+    return mSaves->autosaveNow();
 }
 
 void GameViewController::reloadSaveData() {
@@ -837,10 +849,10 @@ void GameViewController::performQuit() {
     if (mSaves->saveData()) {
         SaveManager* saves = SaveManager::sharedManager();
         // The automatic save takes the game as it stands now, not as the last map opened it.
-        if (mScripts->quitsWithAutosave())
-            autosave(nullptr);
-        else
+        if (!mScripts->quitsWithAutosave())
             saves->setAutosave(nullptr);
+        else if (!mScripts->isQuitSaved())
+            autosave(nullptr);
         mScripts->clearQuitRequest();
         AudioEngine::sharedEngine()->stopMusic();
     }

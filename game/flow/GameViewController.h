@@ -167,6 +167,9 @@ public:
     virtual void showStatus();
     // Leaves the game at the next update, saving automatically first when asked.
     void requestQuit(bool withAutosave) override;
+    // Writes the automatic save now and leaves the game at the next update once it has landed;
+    // false, the game going on, when the store refused it.
+    bool saveAndQuit() override;
     // The pad drops its direction, then running stops.
     virtual void resetControls();
 
@@ -187,6 +190,9 @@ public:
     // Hands the updated save to the save manager as the automatic save; nothing during a battle
     // on the second screen, and never from a game without save data (the attract demo).
     virtual void autosave(const char* entrance);
+    // The same written at once: false when the store refused it (the older save stays whole);
+    // true when it landed or there is nothing to save.
+    virtual bool autosaveNow();
     // The script function "load": the save read again, then saved automatically.
     virtual void reloadSaveData();
     // The save screen for the dictionary as it stands (scripts update it first), on the second

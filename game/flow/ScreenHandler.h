@@ -3,7 +3,8 @@
 // window for it (full screen at that display's bounds, its GL context shared with the first
 // window's) and turns the application's two-screen mode on; when it goes, the window goes too
 // and two-screen mode is turned off. It hears the platform's notices through the screen
-// notification centre, with which the main function registers it at start-up (install).
+// notification centre: the program installs it where it is put together (the application
+// factory's file), and the main function's start-up then registers it (install).
 #include <SDL2/SDL.h>
 
 #include "app/platform/ScreenConnectionListener.h"

@@ -68,6 +68,17 @@ SecondaryViewController* SecondaryViewController::sharedController(bool create) 
     return gSharedSecondaryController;
 }
 
+void SecondaryViewController::setSharedController(SecondaryViewController* controller) {
+    if (controller) {
+        controller->retain();
+    }
+    SecondaryViewController* replaced = gSharedSecondaryController;
+    gSharedSecondaryController = controller;
+    if (replaced) {
+        replaced->release();
+    }
+}
+
 SecondaryViewController::SecondaryViewController() : KUViewController(KFString(kInterfaceFile)) {
     initializeSecondaryView();
 }

@@ -20,6 +20,9 @@ public:
     // The shared controller; with create, made when there is none. The game's application makes
     // it at start; everybody else asks without creating.
     static SecondaryViewController* sharedController(bool create);
+    // Retains the controller and releases the one it replaces; null leaves none until the next
+    // sharedController(true). Tests drop the one a game's application made during them.
+    static void setSharedController(SecondaryViewController* controller);
 
     // "SecondaryView.kinterface" from the resources, or the interface file given.
     SecondaryViewController();

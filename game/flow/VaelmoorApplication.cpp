@@ -23,6 +23,7 @@
 #include "game/world/MovableObject.h"
 #include "game/world/Sprite.h"
 #include "graphics/KGTexture.h"
+#include "ui/KUAlertView.h"
 #include "ui/KUControl.h"
 #include "ui/KUImageView.h"
 #include "ui/KUInputActions.h"
@@ -419,8 +420,64 @@ bool VaelmoorApplication::canToggleSecondaryScreen() {
 
 // A player leaving the program mid-game finds the game where it was when they come back.
 void VaelmoorApplication::applicationWillTerminate() {
-    if (GameViewController* game = GameViewController::sharedController()) {
+    GameViewController* game = GameViewController::sharedController();
+    if (game && !mExitSaved) {
         game->autosave(nullptr);
+    }
+}
+
+// The desktop lets the program run on after its window was closed: a save that did not land is
+// said, and the player decides, rather than the program ending with the game lost.
+bool VaelmoorApplication::applicationShouldQuit() {
+    if (mExitAlert) {
+        // Closed again with the alert up: the player has been told and quits without the save.
+        mExitSaved = true;
+        return true;
+    }
+    GameViewController* game = GameViewController::sharedController();
+    if (!game || game->autosaveNow()) {
+        mExitSaved = game != nullptr;
+        return true;
+    }
+    showExitAlert();
+    return false;
+}
+
+void VaelmoorApplication::showExitAlert() {
+    KFArray others;
+    others.addObject(KFString("Retry"));
+    others.addObject(KFString("Quit"));
+    KUAlertView* alert = new KUAlertView(title(), KFString("The game could not be saved. Quit without saving?"), this,
+                                         KFString("Keep playing"), &others, false);
+    // The file system's own report of the failure says less: shown, this one takes its place.
+    alert->setName(KFString("KFFileSystemErrorWriting"));
+    setExitAlert(alert);
+    alert->show(true, mMainWindow);
+    alert->release();
+}
+
+void VaelmoorApplication::setExitAlert(KUAlertView* alert) {
+    if (alert) {
+        alert->retain();
+    }
+    if (mExitAlert) {
+        mExitAlert->release();
+    }
+    mExitAlert = alert;
+}
+
+void VaelmoorApplication::didDismissWithButtonIndex(KUAlertView* alert, int index) {
+    if (!alert || alert != mExitAlert) {
+        KolvexApplication::didDismissWithButtonIndex(alert, index);
+        return;
+    }
+    int first = alert->hasCancelButton() ? 1 : 0;
+    setExitAlert(nullptr);
+    if (index == first && applicationShouldQuit()) {
+        requestQuit();
+    } else if (index == first + 1) {
+        mExitSaved = true;
+        requestQuit();
     }
 }
 
@@ -458,6 +515,7 @@ void VaelmoorApplication::keyDown(u32 keyCode, u32 modifierFlags) {
 
 VaelmoorApplication::~VaelmoorApplication() {
     mQuitRequested = true;
+    setExitAlert(nullptr);
     if (mMainWindow) {
         KUWindow* window = mMainWindow;
         mMainWindow = nullptr;

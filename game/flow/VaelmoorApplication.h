@@ -35,15 +35,25 @@ public:
     // "orchestralMusicEnabled" choose (both default to true), with the variant folders first on
     // the search paths; the music playing restarts from the new files.
     void mountBundles() override;
-    // Meant to have a running game save automatically; the game's automatic save is not built
-    // yet, so nothing happens here for now.
+    // A window closed during a game: the game's automatic save is written at once, and the
+    // program ends only when it landed. When the store refuses it, the game goes on and an
+    // alert says so, offering "Keep playing", "Retry" and "Quit" (the older save stays whole);
+    // closing the window again while it is up quits as "Quit" does.
+    bool applicationShouldQuit() override;
+    // The exit alert's choice; the engine's alerts otherwise.
+    void didDismissWithButtonIndex(KUAlertView* alert, int index) override;
+    // The alert of a refused exit save while it is up, else null.
+    KUAlertView* exitAlert() const { return mExitAlert; }
+    // A running game saves automatically, unless the quit that ends the program has saved it
+    // already or the player chose to quit without it.
     void applicationWillTerminate() override;
     // The engine's step first, then the second-screen controller (when nothing presents it),
     // then every live battle; the scripts they run share one step's budget (ScriptSandbox).
     void update(float dt) override;
     // The replay hook's dump (VaelmoorApplicationReplay.cpp): "game", the running game's save
     // dictionary updated as an automatic save would; "scriptErrors"; "saves", each save file
-    // of the Library folder read back with its slot metadata; "controllers", the class names
+    // of the Library folder read back with its slot metadata, once the saves in flight have
+    // landed; "controllers", the class names
     // of the view controllers shown, depth first; "firstResponder", the class that takes keys.
     KFDictionary* replayState() override;
 
@@ -80,6 +90,14 @@ protected:
     // controller.
     virtual bool pushSplash(KUViewController* root, const char* interface, const char* rootName, float holdTime,
                             bool skippable);
+
+private:
+    void showExitAlert();
+    void setExitAlert(KUAlertView* alert);
+
+    KUAlertView* mExitAlert = nullptr;
+    // The game needs no save as the program ends: it has landed, or the player gave it up.
+    bool mExitSaved = false;
 };
 
 // The game's factory for the engine's shared application.

@@ -1,9 +1,11 @@
-// The program creates the game's application and registers the game's world scripts and spells:
-// the kolvex target compiles this file itself (a library would drop it, as nothing refers to
-// it), so this registration runs before main asks for the shared application. The test
-// programs construct the application and register the scripts themselves and never pull this
+// The program creates the game's application, registers the game's world scripts and spells and
+// installs the game's screen handler: the kolvex target compiles this file itself (a library
+// would drop it, as nothing refers to it), so this registration runs before main asks for the
+// shared application and starts the screen notifications. The test programs construct the
+// application, register the scripts and install the handler themselves and never pull this
 // file in.
 #include "game/flow/GameWorldScripts.h"
+#include "game/flow/ScreenHandler.h"
 #include "game/flow/VaelmoorApplication.h"
 
 namespace {
@@ -13,5 +15,5 @@ const char* const kRequiredResources[] = {"KolvexSplashScreenView.kinterface", "
 
 const bool gInstalled =
     (setApplicationFactory(createVaelmoorApplication), setRequiredResources(kRequiredResources),
-     GameWorldScripts::registerShared(), true);
+     GameWorldScripts::registerShared(), ScreenHandler::install(), true);
 } // namespace

@@ -100,8 +100,11 @@ KFDictionary* VaelmoorApplication::replayState() {
     KFNumber* errors = new KFNumber(ScriptErrorSink::reportCount());
     state->setObjectForKey(errors, KFString("scriptErrors"));
     errors->release();
-    KFDictionary* saves = new KFDictionary();
+    // The files as the game's saves leave them: an automatic save still on its worker lands
+    // first, so the listing follows what the game did, not how far the disk got.
     SaveManager* manager = SaveManager::sharedManager();
+    manager->finishPendingSaves();
+    KFDictionary* saves = new KFDictionary();
     for (s32 slot = -1; slot <= s32(manager->numberOfSaveSlots()); slot++) {
         if (KFDictionary* saved = savedGame(slot)) {
             saves->setObjectForKey(saved, SaveManager::fileNameForSlot(slot));

@@ -46,8 +46,9 @@ void CraftingOverlayViewController::craftResult(Item* item) {
         showTextboxWithInterface(KFString("Can't craft that!"), false, false, KFString("Textbox.kinterface"));
         return;
     }
-    if (mParty) {
-        mParty->inventory()->addItem(item);
+    if (mParty && !mParty->inventory()->addItem(item)) {
+        sayBagIsFull(item);
+        return;
     }
     showTextboxWithInterface(KFString::stringWithFormat("%s crafted!", item->name().cString()), false, false,
                              KFString("Textbox.kinterface"));
@@ -67,6 +68,12 @@ void CraftingOverlayViewController::craftResult(Item* item) {
             reportAchievement(KFString(achievement.name));
         }
     }
+}
+
+// A bag holding the most it can of the item would lose the craft: nothing is used up.
+void CraftingOverlayViewController::sayBagIsFull(Item* item) {
+    showTextboxWithInterface(KFString::stringWithFormat("No room in the bag for %s!", item->name().cString()), false,
+                             false, KFString("Textbox.kinterface"));
 }
 
 void CraftingOverlayViewController::reportAchievement(const KFString& name) {
@@ -119,6 +126,10 @@ bool CraftingOverlayViewController::canChooseItem(InventoryViewController* inven
         craftResult(nullptr);
         return false;
     }
+    if (item && mParty && !mParty->inventory()->hasRoomFor(item)) {
+        sayBagIsFull(item);
+        return false;
+    }
     if (mParty && replicator) {
         mParty->inventory()->removeItem(replicator);
     }
@@ -165,6 +176,10 @@ void CraftingOverlayViewController::reloadData() {
 
 void CraftingOverlayViewController::chooseEntry(s32 entryIndex) {
     CraftingRecipe* recipe = recipeAt(entryIndex);
+    if (recipe && mParty && mParty->canCraft(recipe) && !mParty->hasRoomForProduct(recipe)) {
+        sayBagIsFull(recipe->item());
+        return;
+    }
     craftResult(recipe && mParty ? mParty->craft(recipe) : nullptr);
 }
 

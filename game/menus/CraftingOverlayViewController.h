@@ -21,7 +21,8 @@ public:
 
     // "Use Replicator" while the bag holds a replicator, else no extra row.
     virtual void refreshExtraItems();
-    // A product (null: nothing could be crafted) joins the bag and is counted.
+    // A product (null: nothing could be crafted) joins the bag and is counted; a bag that
+    // holds the most it can of it says so and counts nothing.
     virtual void craftResult(Item* item);
     virtual void clearRecipeDetails(s32 index, bool animated);
     virtual void showRecipeAtIndex(s32 index, bool animated);
@@ -51,6 +52,7 @@ public:
 
 private:
     CraftingRecipe* recipeAt(s32 index) const;
+    void sayBagIsFull(Item* item);
 
     KUView* mContentView;
     KULabel* mDescriptionLabel;

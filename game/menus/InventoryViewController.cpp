@@ -192,11 +192,20 @@ void InventoryViewController::equipItem(Item* item) {
                     64);
         return;
     }
+    if (!mCombatant->hasRoomToEquip(item)) {
+        refuseForFullBag(mCombatant->wornItemOfType(item->type()));
+        return;
+    }
     playSound("sfxMenuSelect");
     mCombatant->equip(item);
     if (mDelegate) {
         mDelegate->itemEquipped(this, item, mCombatant);
     }
+}
+
+// What comes off goes back into the bag: one holding the most it can of it would lose it.
+void InventoryViewController::refuseForFullBag(Item* worn) {
+    showRefusal(KFString::stringWithFormat("No room in the bag for %s!", worn ? worn->name().cString() : ""), 32);
 }
 
 void InventoryViewController::organizeItems(ItemTableController* table) {
@@ -207,6 +216,12 @@ void InventoryViewController::organizeItems(ItemTableController* table) {
 
 void InventoryViewController::unequipItems(ItemTableController* table) {
     if (!mCombatant) {
+        return;
+    }
+    Item* worn = mCombatant->wornItemOfType(table->usableItemType());
+    Party* party = mCombatant->party();
+    if (worn && party && !party->inventory()->hasRoomFor(worn)) {
+        refuseForFullBag(worn);
         return;
     }
     mCombatant->unequipItemOfType(table->usableItemType());

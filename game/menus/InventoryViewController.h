@@ -81,6 +81,7 @@ public:
 private:
     void useConsumable(Item* item);
     void equipItem(Item* item);
+    void refuseForFullBag(Item* worn);
     void close();
 
     KUTableView* mListTableView;

@@ -54,6 +54,12 @@ public:
     virtual void reportAchievementNamed(const KFString& name) = 0;
     // Ends the game, saving first when asked to.
     virtual void requestQuit(bool saveFirst) = 0;
+    // Saves the game as it stands and ends it once the save has landed: false, the game going
+    // on, when it did not. A host that cannot tell ends it as requestQuit(true) does.
+    virtual bool saveAndQuit() {
+        requestQuit(true);
+        return true;
+    }
     // The title's demonstration: a game watched rather than played, whose boxes leave the keys
     // to the pad (a key release there ends it) or to the continue screen beside it.
     virtual bool isDemo() { return false; }

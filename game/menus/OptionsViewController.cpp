@@ -260,18 +260,8 @@ void OptionsViewController::stackRows() {
 void OptionsViewController::scrollFocusedControlIntoView() {
     if (!mScrollView || !mScrollView->containsFirstResponder())
         return;
-    KUView* focused = dynamic_cast<KUView*>(firstResponder());
-    if (!focused)
-        return;
-    KFSize size = focused->size();
-    // The view's own offset cancels out: the rectangle is in the column's coordinates.
-    KFRect rect = focused->convertRectToView(KFMakeRect(0, 0, size.width, size.height), mScrollView);
-    KFPoint offset = mScrollView->contentOffset();
-    float visible = mScrollView->size().height;
-    if (rect.origin.y < offset.y)
-        mScrollView->setContentOffsetAnimated(offset.x, rect.origin.y, true);
-    else if (rect.origin.y + rect.size.height > offset.y + visible)
-        mScrollView->setContentOffsetAnimated(offset.x, rect.origin.y + rect.size.height - visible, true);
+    if (KUView* focused = dynamic_cast<KUView*>(firstResponder()))
+        mScrollView->scrollViewIntoView(focused, true);
 }
 
 KUView* OptionsViewController::presentationView() const {
@@ -449,16 +439,23 @@ void OptionsViewController::keySequenceTyped(KFObject* origin, const KFArray& se
     }
 }
 
+// A screen over the options keeps the keys; otherwise the control that had them last takes
+// them again (the row that opened the key configuration or the achievements), and the page
+// opens on the sound slider.
 bool OptionsViewController::becomeFirstResponder() {
     if (KUViewController* top = topChildViewController()) {
         makeFirstResponder(top);
         return false;
     }
-    if (mSoundEffectsVolumeSlider) {
-        makeFirstResponder(mSoundEffectsVolumeSlider);
-        return false;
-    }
-    return KUViewController::becomeFirstResponder();
+    bool kept = KUViewController::becomeFirstResponder();
+    scrollFocusedControlIntoView();
+    return kept;
+}
+
+KUResponder* OptionsViewController::initialFirstResponder() {
+    if (mSoundEffectsVolumeSlider)
+        return mSoundEffectsVolumeSlider;
+    return KUViewController::initialFirstResponder();
 }
 
 void OptionsViewController::keyDown(u32 keyCode, u32 modifierFlags) {

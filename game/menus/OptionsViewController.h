@@ -42,6 +42,7 @@ public:
     KUView* presentationView() const override;
     void handleMessage(s32 tag, KFObject* sender, const KFString& name) override;
     bool becomeFirstResponder() override;
+    KUResponder* initialFirstResponder() override;
     void performAction(KFObject* sender, u32 controlEvents) override;
     void keyDown(u32 keyCode, u32 modifierFlags) override;
     void keyUp(u32, u32) override {}

@@ -206,14 +206,15 @@ void ShopOverlayViewController::itemHighlighted(ItemTableController*, Item*) {
 }
 
 void ShopOverlayViewController::combatantSelected(CombatantSelectorViewController* selector, Combatant* combatant) {
-    if (combatant && mSelectedItem)
-        combatant->equip(mSelectedItem);
     if (selector == mSelector) {
         mSelector->setDelegate(nullptr);
         mSelector->release();
         mSelector = nullptr;
     }
-    showList(false, KeepSelection);
+    if (combatant && mSelectedItem)
+        putOn(combatant, mSelectedItem);
+    else
+        showList(false, KeepSelection);
 }
 
 // --- Panels ----------------------------------------------------------------------------------
@@ -267,8 +268,9 @@ void ShopOverlayViewController::restoreSelection(Selection selection) {
 }
 
 void ShopOverlayViewController::showModeSelector() {
-    if (mBuyItemsButton)
-        makeFirstResponder(mBuyItemsButton);
+    KUButton* opener = mPanel == PanelList && mShowingSellList ? mSellItemsButton : mBuyItemsButton;
+    if (opener)
+        makeFirstResponder(opener);
     hidePanels();
     setText(mDescriptionLabel, "");
     if (mStatsView)
@@ -408,8 +410,7 @@ void ShopOverlayViewController::equip() {
     KFArray candidates = wearers(item);
     // Worn before the list comes back, so that its comparison measures the new piece.
     if (candidates.count() == 1) {
-        static_cast<Combatant*>(candidates.objectAtIndex(0))->equip(item);
-        showList(false, KeepSelection);
+        putOn(static_cast<Combatant*>(candidates.objectAtIndex(0)), item);
         return;
     }
     showList(false, KeepSelection);
@@ -424,6 +425,22 @@ void ShopOverlayViewController::equip() {
     mSelector = new CombatantSelectorViewController(candidates, nullptr, true, false);
     mSelector->setDelegate(this);
     host->presentViewController(mSelector, true);
+}
+
+// Worn before the list comes back, so that its comparison measures the new piece. The piece
+// taken off goes back into the bag: a bag holding the most it can of it would lose it, so
+// nothing changes hands and the player is told.
+void ShopOverlayViewController::putOn(Combatant* wearer, Item* item) {
+    if (wearer->hasRoomToEquip(item)) {
+        wearer->equip(item);
+        showList(false, KeepSelection);
+        return;
+    }
+    showList(false, KeepSelection);
+    Item* worn = wearer->wornItemOfType(item->type());
+    KFString name = worn ? worn->name() : item->name();
+    showTextboxWithInterface(KFString::stringWithFormat("No room in the bag for %s!", name.cString()), true, true,
+                             kTextboxInterface);
 }
 
 void ShopOverlayViewController::updateMoneyLabel() {

@@ -79,6 +79,7 @@ private:
     void showPanel(Panel panel);
     void showList(bool sellList, Selection selection);
     void restoreSelection(Selection selection);
+    // The focus goes to the mode button of the list left, "Buy" when none was shown.
     void showModeSelector();
     void goBack();
     void openPurchasePanel(Item* item);
@@ -86,6 +87,7 @@ private:
     void buy();
     void sell();
     void equip();
+    void putOn(Combatant* wearer, Item* item);
     void updateMoneyLabel();
     void updatePriceLabel(AmountView* picker);
     KFArray wearers(Item* item) const;

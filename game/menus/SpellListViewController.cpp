@@ -1,5 +1,7 @@
 #include "game/menus/SpellListViewController.h"
 
+#include <cmath>
+
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFEasingFunction.h"
 #include "game/menus/TextboxPresentation.h"
@@ -232,10 +234,26 @@ KUView* SpellListViewController::lookUp(const char* objectID) const {
     return const_cast<SpellListViewController*>(this)->view()->viewWithObjectID(objectID);
 }
 
+void SpellListViewController::layOutPage() {
+    layOutPageDesign(view());
+    KUView* panel = mListTableView ? mListTableView->superview() : nullptr;
+    if (!panel) {
+        return;
+    }
+    // Measured from the panel each time, so that folding and unfolding never drift.
+    float row = heightOfRow(mListTableView, 0);
+    float room = panel->size().height - mListTableView->frame().origin.y;
+    float rows = std::fmax(1.0f, std::floor(room / row));
+    KFRect frame = mListTableView->frame();
+    KFPoint anchor = mListTableView->anchor();
+    mListTableView->setSize(frame.size.width, rows * row);
+    mListTableView->setOrigin(frame.origin.x + anchor.x * frame.size.width, frame.origin.y + anchor.y * rows * row);
+}
+
 void SpellListViewController::viewDidLoad() {
     ScriptableViewController::viewDidLoad();
-    layOutPageDesign(view());
     mListTableView = dynamic_cast<KUTableView*>(lookUp("listTableView"));
+    layOutPage();
     mDismissButton = dynamic_cast<KUButton*>(lookUp("dismissButton"));
     mDescriptionLabel = dynamic_cast<KULabel*>(lookUp("descriptionLabel"));
     mCombatantNameLabel = dynamic_cast<KULabel*>(lookUp("combatantNameLabel"));
@@ -333,7 +351,7 @@ void SpellListViewController::castRow(KUTableCell* cell) {
 
 void SpellListViewController::performAction(KFObject* sender, u32 controlEvents) {
     if (controlEvents == KUViewDidResizeEvent && isViewLoaded() && sender == view()) {
-        layOutPageDesign(view());
+        layOutPage();
         return;
     }
     if (controlEvents != KUControlEventPerformAction || !sender) {

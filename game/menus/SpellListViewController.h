@@ -93,6 +93,9 @@ private:
     void castRow(KUTableCell* cell);
     void stepMember(s32 direction);
     KUView* lookUp(const char* objectID) const;
+    // Lays the design out in the page, the list as tall as the whole rows its panel holds: a
+    // sliver of a further row would show under the rows in sight.
+    void layOutPage();
 
     KUTableView* mListTableView;
     KUButton* mDismissButton;

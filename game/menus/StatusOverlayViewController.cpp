@@ -102,6 +102,19 @@ bool changedAnything(const BattleResult& result) {
            result.statusRemoved != 0;
 }
 
+// Why a spell or an item would mend nothing on a member who stands: there is nothing to mend.
+// Null for a fallen member (the caller keeps its silent refusal) and for any other spell.
+KFString vainReason(const Spell* spell, Combatant* target) {
+    if (!spell || !target || target->hitPoints() < 1)
+        return KFString();
+    const char* name = cstr(target->displayName());
+    if (spell->type() & SpellTypeHealing)
+        return KFString::stringWithFormat("%s is already at full health!", name);
+    if (spell->type() & SpellTypeMagicHealing)
+        return KFString::stringWithFormat("%s's magic is already full!", name);
+    return KFString();
+}
+
 TextboxOverlayViewController* showMessage(const KFString& message, TextboxOverlayViewController* textbox) {
     if (textbox) {
         textbox->addText(message);
@@ -490,6 +503,12 @@ void quitGame(bool saveFirst) {
         game->requestQuit(saveFirst);
 }
 
+// The game ends once its save has landed; false (the game goes on) when it did not.
+bool saveAndQuitGame() {
+    MenuHost* game = MenuHost::currentHost();
+    return !game || game->saveAndQuit();
+}
+
 } // namespace
 
 void StatusOverlayViewController::listOverlayDidSelectIndex(ListOverlayViewController* list, s32 entryIndex) {
@@ -497,9 +516,11 @@ void StatusOverlayViewController::listOverlayDidSelectIndex(ListOverlayViewContr
         return;
     if (list == mQuitList) {
         mQuitList = nullptr;
-        if (entryIndex == 0)
-            quitGame(true);
-        else
+        // A save the store refused leaves the player here, told so (the file system's alert),
+        // to try again or to quit without it: everything since the last save would be lost.
+        if (entryIndex == 0 && !saveAndQuitGame())
+            mQuitList = presentList("Not saved!", "Retry", "Quit without save");
+        else if (entryIndex != 0)
             mConfirmList = presentList("Progress will be lost!", "Quit without save", "Cancel");
         list->cancel();
     } else if (list == mConfirmList) {
@@ -550,7 +571,12 @@ void StatusOverlayViewController::moveFocusBetweenGroups(u32 keyCode) {
 TextboxOverlayViewController* StatusOverlayViewController::castSpellInField(Spell* spell, Combatant* caster,
                                                                           Combatant* target,
                                                                           TextboxOverlayViewController* textbox) {
-    castInField(spell, caster, target, &textbox);
+    // The player's own cast that would mend nothing says so rather than only sounding refused.
+    if (!castInField(spell, caster, target, &textbox) && spell && target) {
+        KFString why = vainReason(spell, target);
+        if (why.length() > 0)
+            textbox = showMessage(why, textbox);
+    }
     return textbox;
 }
 
@@ -678,6 +704,9 @@ void StatusOverlayViewController::itemUsed(InventoryViewController* inventory, I
         user->useItem(item, target);
     } else {
         playSound("sfxMenuInvalid");
+        KFString why = spell && user ? vainReason(spell, target) : KFString();
+        if (why.length() > 0)
+            showMessage(why, nullptr);
     }
     updateTextboxImageSet();
     refreshStatus();

@@ -62,14 +62,16 @@ public:
     virtual void close();
 
     // Casts in the field: on the target, or on every active member without one. A spell not
-    // usable on the target is refused with "sfxMenuInvalid". The result goes into the box
-    // given as a further page, or into a new box; the box is returned (unchanged when refused).
+    // usable on the target is refused with "sfxMenuInvalid", and a healing spell on a member
+    // with nothing to mend says so ("Harlo is already at full health!"). The result goes into
+    // the box given as a further page, or into a new box; the box is returned.
     virtual TextboxOverlayViewController* castSpellInField(Spell* spell, Combatant* caster, Combatant* target,
                                                            TextboxOverlayViewController* textbox);
     // Antidote for the poisoned, then the healing spells, strongest first, on every member.
     virtual void healAll();
 
-    // "Save and Quit": "Quick save" or "Quit without save", the latter asked once more.
+    // "Save and Quit": "Quick save" or "Quit without save", the latter asked once more. A quick
+    // save that did not land keeps the game and offers "Retry" or "Quit without save".
     virtual void showQuitList();
     void listOverlayDidSelectIndex(ListOverlayViewController* list, s32 entryIndex) override;
     void listOverlayDidCancel(ListOverlayViewController* list) override;

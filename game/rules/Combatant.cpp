@@ -335,8 +335,22 @@ void Combatant::setArmor(Item* item) {
     setSlot(&mArmor, ItemTypeArmor, item);
 }
 
+Item* Combatant::wornItemOfType(s32 type) const {
+    Item* const* slot = const_cast<Combatant*>(this)->slotForType(type);
+    return slot ? *slot : nullptr;
+}
+
+bool Combatant::hasRoomToEquip(const Item* item) const {
+    Item* previous = item ? wornItemOfType(item->type()) : nullptr;
+    // The same piece again leaves the bag's count as it was.
+    if (!mParty || !previous || previous->key().isEqualToString(item->key())) {
+        return true;
+    }
+    return mParty->inventory()->hasRoomFor(previous);
+}
+
 bool Combatant::equip(Item* item) {
-    if (!item || !canEquip(item)) {
+    if (!item || !canEquip(item) || !hasRoomToEquip(item)) {
         return false;
     }
     Item** slot = slotForType(item->type());
@@ -375,7 +389,7 @@ bool Combatant::unequipItem(Item* item) {
         return false;
     }
     Item** slot = slotForType(item->type());
-    if (!slot || *slot != item) {
+    if (!slot || *slot != item || (mParty && !mParty->inventory()->hasRoomFor(item))) {
         return false;
     }
     *slot = nullptr;

@@ -114,6 +114,12 @@ public:
 
     // Equipment.
     bool canEquip(const Item* item) const;
+    // Whether the party's bag takes back the piece the item would replace: a bag holding the
+    // most it can of that piece would lose it. True without a party or a piece worn.
+    bool hasRoomToEquip(const Item* item) const;
+    // The piece worn in the slot of that item type, or null.
+    Item* wornItemOfType(s32 type) const;
+    // False, with nothing changed, also when the bag has no room for what comes off.
     bool equip(Item* item);
     bool unequipItemOfType(s32 type);
     bool unequipItem(Item* item);

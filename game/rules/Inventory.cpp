@@ -37,9 +37,9 @@ KFDictionary* Inventory::entryFor(const Item* item) const {
     return item ? dynamic_cast<KFDictionary*>(mEntries.objectForKey(item->key())) : nullptr;
 }
 
-void Inventory::addItem(Item* item) {
-    if (!item) {
-        return;
+bool Inventory::addItem(Item* item) {
+    if (!item || !hasRoomFor(item)) {
+        return false;
     }
     if (KFDictionary* entry = entryFor(item)) {
         entry->setIntForKey(addedCount(entry->intForKey(kCountKey), 1), kCountKey);
@@ -54,6 +54,7 @@ void Inventory::addItem(Item* item) {
         mDelegate->inventoryDidAddItem(this, item);
     }
     mTotal = addedTotal(mTotal, 1);
+    return true;
 }
 
 void Inventory::removeItem(Item* item) {
@@ -105,6 +106,10 @@ s32 Inventory::countOfItem(const Item* item) const {
 
 bool Inventory::containsItem(const Item* item) const {
     return countOfItem(item) > 0;
+}
+
+bool Inventory::hasRoomFor(const Item* item) const {
+    return countOfItem(item) < kMaximumCount;
 }
 
 void Inventory::setRate(Item* item, const char* rateKey, float rate) {
@@ -226,7 +231,7 @@ void Inventory::restoreEntry(KFDictionary* saved) {
 
 bool Inventory::isRestorableState(const KFDictionary* state) {
     static const SavedField kEntry[] = {
-        {"item", SavedString}, {"count", SavedInteger}, {"stealRate", SavedNumber}, {"dropRate", SavedNumber}};
+        {"item", SavedString}, {"count", SavedCount}, {"stealRate", SavedNumber}, {"dropRate", SavedNumber}};
     KFObject* items = state ? state->objectForKey("items") : nullptr;
     if (!state || (items && items->objectType() != KFObjectTypeArray)) {
         return false;

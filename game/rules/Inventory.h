@@ -15,7 +15,12 @@ public:
     Inventory(const Inventory&) = delete;
     Inventory& operator=(const Inventory&) = delete;
 
-    void addItem(Item* item);
+    // The most of one item the bag holds: its count is an s32 in the saved form.
+    static constexpr s32 kMaximumCount = 0x7fffffff;
+
+    // False, with nothing changed and the delegate not told, for null or an item held
+    // kMaximumCount times: one more would be lost.
+    bool addItem(Item* item);
     void removeItem(Item* item);
     void removeAllItems();
     // Empties the inventory, then adds one of each element: an item, or an item key.
@@ -27,6 +32,8 @@ public:
     u32 count() const { return mTotal; }
     s32 countOfItem(const Item* item) const;
     bool containsItem(const Item* item) const;
+    // Whether one more of the item fits (addItem would take it).
+    bool hasRoomFor(const Item* item) const;
 
     // Rates live with the item's entry: setting one for an item not held does nothing, and
     // reading gives 0 when the item or the rate is absent.
@@ -54,7 +61,7 @@ public:
     void restoreState(KFDictionary* state) override;
     KFDictionary stateDictionary() const override;
     // Whether a saved inventory can be restored without losing an entry: "items" a list of
-    // entries, each an "item" key with a count an s32 holds and numeric rates.
+    // entries, each an "item" key with a count from 1 to the largest s32 and numeric rates.
     static bool isRestorableState(const KFDictionary* state);
 
     ~Inventory() override;

@@ -175,9 +175,19 @@ bool Party::canCraft(CraftingRecipe* recipe) const {
     return true;
 }
 
+bool Party::hasRoomForProduct(CraftingRecipe* recipe) const {
+    Item* product = recipe ? recipe->item() : nullptr;
+    if (!product) {
+        return false;
+    }
+    // A product that is also an ingredient makes its own room.
+    s64 left = (s64)mInventory->countOfItem(product) - recipe->countOfIngredient(product->key());
+    return left < Inventory::kMaximumCount;
+}
+
 Item* Party::craft(CraftingRecipe* recipe) {
     Item* product = recipe ? recipe->item() : nullptr;
-    if (!product || !canCraft(recipe)) {
+    if (!product || !canCraft(recipe) || !hasRoomForProduct(recipe)) {
         return nullptr;
     }
     KFArray* keys = recipe->recipeItemKeys();
@@ -229,9 +239,8 @@ void Party::restoreState(KFDictionary* state) {
 }
 
 bool Party::isRestorableState(const KFDictionary* state) {
-    // Gold keeps its own rule: a figure out of bounds, from before gold had them, saturates.
     static const SavedField kFields[] = {
-        {"gold", SavedNumber}, {"items", SavedStringList}, {"inventory", SavedDictionary},
+        {"gold", SavedAmount}, {"items", SavedStringList}, {"inventory", SavedDictionary},
         {"knownCraftingRecipes", SavedStringList}, {"allCombatants", SavedDictionary},
         {"activeCombatants", SavedStringList}, {"combatant", SavedDictionary},
     };

@@ -63,7 +63,10 @@ public:
     // A known recipe whose known ingredients the inventory holds, each as often as the recipe
     // names it; a recipe without ingredient keys never.
     bool canCraft(CraftingRecipe* recipe) const;
-    // Uses the ingredients up and returns the product, or null; the caller adds the product.
+    // Whether the bag takes one more of the recipe's product once its ingredients are used up.
+    bool hasRoomForProduct(CraftingRecipe* recipe) const;
+    // Uses the ingredients up and returns the product, or null (also when the bag has no room
+    // for it: the ingredients would go for nothing); the caller adds the product.
     Item* craft(CraftingRecipe* recipe);
 
     // A new item teaches the recipes it names.

@@ -34,6 +34,10 @@ bool isSavedValueOfKind(const KFObject* value, u32 kind) {
         return value->objectType() == KFObjectTypeString;
     case SavedInteger:
         return isFiniteNumberIn(value, -2147483648.0, 2147483647.0);
+    case SavedAmount:
+        return isFiniteNumberIn(value, 0.0, 2147483647.0);
+    case SavedCount:
+        return isFiniteNumberIn(value, 1.0, 2147483647.0);
     case SavedNumber:
         return isFiniteNumberIn(value, -HUGE_VAL, HUGE_VAL);
     case SavedFlags:

@@ -22,6 +22,11 @@ enum SavedValueKind : u32 {
     SavedString,
     // A finite number within s32.
     SavedInteger,
+    // A finite number from 0 to the largest s32: an amount that is never negative (gold).
+    SavedAmount,
+    // A finite number from 1 to the largest s32: how many of a thing are held (an entry of none
+    // would not be written).
+    SavedCount,
     // A finite number (a rate, a flag).
     SavedNumber,
     // Flags by number (within s32 or u32), by name or by a list of names.

@@ -3,6 +3,7 @@
 // Drawables of other sizes are windows of their own that the one GL context draws into.
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -42,6 +43,11 @@ public:
         RecordingApplication::resume();
     }
     void applicationWillTerminate() override { log.push_back("applicationWillTerminate"); }
+    bool shouldQuitAnswer = true;
+    bool applicationShouldQuit() override {
+        log.push_back("applicationShouldQuit");
+        return shouldQuitAnswer;
+    }
     bool allowsSuspendingAnswer = true;
     bool allowsSuspending() const override { return allowsSuspendingAnswer; }
     u32 cursorAnswer = 0;
@@ -209,6 +215,22 @@ TEST_F(MainLoopTest, AQuitEventPushedThroughSDLEndsTheLoop) {
     KFPlatform::setTimeOverride(mApplication->lastTickTime());
     mLoop.pass();
     EXPECT_TRUE(mLoop.quitRequested());
+}
+
+// Closing the window asks the application first: one that cannot end yet (its save did not
+// land) keeps the loop running.
+TEST_F(MainLoopTest, AQuitEventEndsTheLoopOnlyWhenTheApplicationAgrees) {
+    for (bool agrees : {false, true}) {
+        SCOPED_TRACE(agrees);
+        mApplication->shouldQuitAnswer = agrees;
+        mApplication->log.clear();
+        SDL_Event quit = appEvent(SDL_QUIT);
+        SDL_PushEvent(&quit);
+        KFPlatform::setTimeOverride(mApplication->lastTickTime());
+        mLoop.pass();
+        EXPECT_EQ(mLoop.quitRequested(), agrees);
+        EXPECT_EQ(std::count(mApplication->log.begin(), mApplication->log.end(), "applicationShouldQuit"), 1);
+    }
 }
 
 // A closed terminal ends the loop as a quit does, so the program still goes through its shut-down.

@@ -287,6 +287,39 @@ TEST_F(ScorePlatformScreensTest, EveryLeaderboardButtonTitleFitsOnOneLine) {
     }
 }
 
+// Driven by keys or a pad, the screen shows where its focus is, as the other screens do: Right,
+// Right from the board's button reaches "Achievements", and the focused button alone is framed
+// in gold (the game highlights focused controls).
+TEST_F(ScorePlatformScreensTest, TheFocusedButtonIsFramedInGold) {
+    KUControl::setHighlightsFocusedControls(true);
+    ScorePlatformViewController_Standard* screen = showLeaderboardScreen();
+    const char* const buttons[] = {"leaderboardButton", "leaderboardMaskButton", "achievementsButton", "backButton"};
+    KUView* first = screen->view()->viewWithObjectID(buttons[0]);
+    makeFirstResponder(first);
+    for (int i = 0; i < 2; i++) {
+        handleKeyDown(KUKeyRightArrow, 0, 0);
+        handleKeyUp(KUKeyRightArrow, 0);
+        step(0.1f);
+    }
+    EXPECT_EQ(firstResponder(), screen->view()->viewWithObjectID("achievementsButton")) << "Right, Right";
+    const Rgba gold{249, 175, 20, 255};
+    for (const char* focused : buttons) {
+        SCOPED_TRACE(focused);
+        makeFirstResponder(screen->view()->viewWithObjectID(focused));
+        step(0.1f);
+        drawFrame((std::string("ScorePlatformFocus-") + focused).c_str());
+        for (const char* each : buttons) {
+            KUView* button = screen->view()->viewWithObjectID(each);
+            KFRect r = button->convertRectToView(KFMakeRect(0, 0, button->size().width, button->size().height), window);
+            // The left edge's middle, in the frame's pixels (the picture at twice its size).
+            int x = int(r.origin.x * 2) + 1;
+            int y = int((r.origin.y + r.size.height / 2) * 2);
+            EXPECT_EQ(bool(pixelNear(x, y, gold, 3)), std::string(each) == focused) << each;
+        }
+    }
+    KUControl::setHighlightsFocusedControls(false);
+}
+
 TEST_F(ScorePlatformScreensTest, ScopeButtonThreeTimesReturnsToGlobal) {
     ScorePlatformViewController_Standard* screen = showLeaderboardScreen();
     const char* expected[] = {"Friends", "User", "Global"};

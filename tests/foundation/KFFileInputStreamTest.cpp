@@ -24,6 +24,22 @@ TEST(KFFileInputStream, WithoutAHandleItIsEmptyAndReadsNothing) {
     EXPECT_EQ(stream.readUInt32(), 0u);
 }
 
+// A stream made without a file has no end to pad up to: whatever offset and count, the caller's
+// bytes stay as they were.
+TEST(KFFileInputStream, WithoutAHandleAReadLeavesTheBufferAsItWas) {
+    struct Case {
+        u32 offset;
+        u32 count;
+    };
+    const Case cases[] = {{0, 1}, {0, 8}, {3, 5}, {7, 1}};
+    for (const Case& c : cases) {
+        KFFileInputStream stream(nullptr);
+        char buffer[8] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
+        EXPECT_EQ(stream.read(buffer, c.offset, c.count), 0u) << c.offset << "+" << c.count;
+        EXPECT_EQ(std::string(buffer, 8), "abcdefgh") << c.offset << "+" << c.count;
+    }
+}
+
 TEST(KFFileInputStream, ReadsBackTypedValuesWrittenToAFile) {
     KFDataOutputStream out(0);
     out.writeUInt8(9);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <sys/resource.h>
@@ -799,6 +800,8 @@ TEST_F(KFFileSystemTest, BracketFailuresFailTheOperationWithTheirCode) {
     EXPECT_TRUE(bracketed->fileExists(save.c_str(), nullptr));
     EXPECT_TRUE(bracketed->fileExists(save.c_str(), nullptr));
     EXPECT_EQ(bracketed->calls, std::vector<std::string>{});
+    // The write whose closing failed still landed; the next run starts from no file.
+    std::remove(save.c_str());
     data->release();
     bracketed->release();
 }

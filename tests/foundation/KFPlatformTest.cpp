@@ -1,6 +1,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <chrono>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,12 +83,17 @@ TEST(KFPlatform, ResourceFolderIsTheOverrideMadeAbsolute) {
     }
 }
 
+// Read against the system clock at full precision: time() reads a coarser clock, which near a
+// second's turn may still give the one before while the platform's clock already gave the next.
 TEST(KFPlatform, ClockGivesSecondsSince1970) {
-    double before = (double)time(nullptr);
+    auto seconds = [] {
+        return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    };
+    double before = seconds();
     double now = KFPlatform::sharedPlatform()->currentTime();
-    double after = (double)time(nullptr);
-    EXPECT_GE(now, before);
-    EXPECT_LE(now, after + 1.0);
+    double after = seconds();
+    EXPECT_GE(now, before - 1e-6);
+    EXPECT_LE(now, after + 1e-6);
 }
 
 TEST(KFPlatform, AnOverriddenClockAnswersUntilTheRealOneIsGivenBack) {

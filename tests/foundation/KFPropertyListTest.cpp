@@ -197,21 +197,34 @@ TEST(KFPropertyList, CachedLoadsShareOneTreeAndIgnoreLaterChangesToTheFile) {
 }
 
 TEST(KFPropertyList, CacheTrimsToTheThirtyTwoMostRecentlyUsedPastSixtyFour) {
-    KFString oldest("/trim/oldest");
-    KFString untouched("/trim/untouched");
+    // The cache is the process's: names of this run's own, so that a repeat of the test adds
+    // new items as the first run did rather than finding its items still cached.
+    static int run = 0;
+    run++;
+    auto name = [](const char* item) { return KFString::stringWithFormat("/trim%d/%s", run, item); };
+    KFString oldest = name("oldest");
+    KFString untouched = name("untouched");
     Ref<KFObject> tree(str("t"));
+    // Whatever earlier tests left cached, one trim brings the cache to its 32 newest items.
+    for (int i = 0; i <= int(KFPropertyListCacheLimit); i++) {
+        u32 before = propertyListCacheCount();
+        cachePropertyList(name(("earlier" + std::to_string(i)).c_str()), tree.get());
+        if (propertyListCacheCount() < before)
+            break;
+    }
+    ASSERT_EQ(propertyListCacheCount(), 32u);
     cachePropertyList(oldest, tree.get());
     cachePropertyList(untouched, tree.get());
     for (int i = 0; propertyListCacheCount() < KFPropertyListCacheLimit; i++) {
-        cachePropertyList(KFString::stringWithFormat("/trim/filler%d", i), tree.get());
+        cachePropertyList(name(("filler" + std::to_string(i)).c_str()), tree.get());
     }
     ASSERT_EQ(propertyListCacheCount(), 64u);
     // Using the oldest item makes it the most recently used.
     EXPECT_EQ(cachedPropertyList(oldest), tree.get());
-    cachePropertyList(KFString("/trim/sixty-fifth"), tree.get());
+    cachePropertyList(name("sixty-fifth"), tree.get());
     EXPECT_EQ(propertyListCacheCount(), 32u);
     EXPECT_EQ(cachedPropertyList(oldest), tree.get());
-    EXPECT_EQ(cachedPropertyList(KFString("/trim/sixty-fifth")), tree.get());
+    EXPECT_EQ(cachedPropertyList(name("sixty-fifth")), tree.get());
     EXPECT_EQ(cachedPropertyList(untouched), nullptr);
 }
 

@@ -83,8 +83,12 @@ protected:
 };
 int ShaderCache::creations = 0;
 
-// Position and colour: no other test draws this format, so its first draw here is the first.
+// Position and colour: no other test draws this format, so its first draw here is the process's
+// first; the shader stays cached for the process, so a repeat of the test loads it no more.
 TEST_F(ShaderCache, AFormatsShaderIsLoadedAtItsFirstDrawOnly) {
+    static bool drawnBefore = false;
+    const int loads = drawnBefore ? 0 : 1;
+    drawnBefore = true;
     const u8 colours[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
     const float positions[12] = {0, 0, 0, 8, 0, 0, 0, 8, 0, 8, 8, 0};
     KCVertexBuffer* buffer = createVertexBuffer(4, KCVertexFormatPosition | KCVertexFormatColor);
@@ -94,12 +98,12 @@ TEST_F(ShaderCache, AFormatsShaderIsLoadedAtItsFirstDrawOnly) {
     unlockVertexBuffer(buffer);
     for (int draw = 0; draw < 3; draw++)
         drawQuad(buffer);
-    EXPECT_EQ(1, creations);
+    EXPECT_EQ(loads, creations);
     EXPECT_EQ(3u, kcglCallCount(KCGLCallDrawArrays));
-    EXPECT_EQ(1u, kcglCallCount(KCGLCallLinkProgram));
+    EXPECT_EQ(u32(loads), kcglCallCount(KCGLCallLinkProgram));
     EXPECT_TRUE(rectIs(0, 0, 8, 8, Rgba{255, 255, 255, 255}));
     EXPECT_EQ(KCShader::shaderForFormat(0x05), KCShader::shaderForFormat(0x05));
-    EXPECT_EQ(1, creations);
+    EXPECT_EQ(loads, creations);
     buffer->release();
 }
 

@@ -58,11 +58,11 @@ private:
 // would otherwise answer for its paths in every later test.
 class ExtensionsKeeper : public TestStateKeeper {
 public:
-    void take() override { mTaken = KFFileSystem::sharedFileSystem()->extensions(); }
+    void take() override { mTaken = mountedNow(); }
     void restore() override {
         KFFileSystem* fileSystem = KFFileSystem::sharedFileSystem();
         if (!sameExtensions(fileSystem->extensions())) {
-            KFArray now = fileSystem->extensions();
+            KFArray now = mountedNow();
             for (u32 i = 0; i < now.count(); i++)
                 fileSystem->removeExtension(static_cast<KFFileSystemExtension*>(now.objectAtIndex(i)));
             for (u32 i = 0; i < mTaken.count(); i++)
@@ -72,6 +72,17 @@ public:
     }
 
 private:
+    // Element by element: a copy of the array value shares the file system's own buffer, so it
+    // would see the stores the test mounts as if they had been there, and lose its place while
+    // they are removed one by one.
+    static KFArray mountedNow() {
+        KFArray mounted;
+        KFArray now = KFFileSystem::sharedFileSystem()->extensions();
+        for (u32 i = 0; i < now.count(); i++)
+            mounted.addObject(now.objectAtIndex(i));
+        return mounted;
+    }
+
     bool sameExtensions(const KFArray& now) const {
         if (now.count() != mTaken.count())
             return false;

@@ -9,7 +9,7 @@
 namespace handtest {
 
 // What the player does.
-enum class Press { Confirm, Cancel, Down, Right, Menu };
+enum class Press { Confirm, Cancel, Up, Down, Right, Menu };
 
 class Hand {
 public:
@@ -28,6 +28,8 @@ private:
             return SDLK_RETURN;
         case Press::Cancel:
             return SDLK_ESCAPE;
+        case Press::Up:
+            return SDLK_UP;
         case Press::Down:
             return SDLK_DOWN;
         case Press::Right:
@@ -64,6 +66,8 @@ private:
             return ControllerButtonB;
         case Press::Cancel:
             return ControllerButtonA;
+        case Press::Up:
+            return ControllerButtonUp;
         case Press::Down:
             return ControllerButtonDown;
         case Press::Right:

@@ -1,11 +1,17 @@
 // Presenting and dismissing view controllers as overlays.
 #include "support/ViewControllerTestSupport.h"
 #include "ui/KUAnimationState.h"
+#include "ui/KUScrollView.h"
 
 namespace {
 
 class KUViewControllerPresentationTest : public ViewControllerTest {
 protected:
+    // A scroll view's bar pictures stay in the shared caches.
+    void warm() override {
+        ViewControllerTest::warm();
+        KUScrollView column;
+    }
     void SetUp() override {
         ViewControllerTest::SetUp();
         for (const char* name :
@@ -190,6 +196,62 @@ TEST_F(KUViewControllerPresentationTest, DismissingTheFirstResponderHandsTheStat
             child->release();
         }
         presenter->release();
+    }
+}
+
+// A screen that puts the focus on its first control whenever it is asked to take it, as a
+// screen opening does.
+class FirstControlController : public KUViewController {
+public:
+    bool becomeFirstResponder() override {
+        makeFirstResponder(first);
+        return false;
+    }
+    KUView* first = nullptr;
+};
+
+// The control that opened an overlay takes the focus back when the overlay goes, and the column
+// it stands in scrolls to show it whole (it was scrolled away meanwhile); only when that control
+// can no longer take the focus does the screen choose afresh.
+TEST_F(KUViewControllerPresentationTest, TheControlThatOpenedAnOverlayTakesTheFocusBackInSight) {
+    const struct {
+        const char* what;
+        bool openerHidden;
+        bool openerHasFocus;
+    } rows[] = {{"the opener still there", false, true}, {"the opener hidden meanwhile", true, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        FirstControlController* screen = new FirstControlController();
+        KUView* root = new KUView(0, 0, 100, 100);
+        KUScrollView* column = new KUScrollView(0, 0, 100, 50);
+        column->setContentSize(100, 200);
+        KUView* top = new KUView(0, 0, 100, 20);
+        KUView* opener = new KUView(0, 150, 100, 20);
+        top->setAcceptsFirstResponder(true);
+        opener->setAcceptsFirstResponder(true);
+        column->addSubview(top);
+        column->addSubview(opener);
+        root->addSubview(column);
+        screen->setView(root);
+        screen->first = top;
+        column->setContentOffset(0, 120);
+        ASSERT_TRUE(makeFirstResponder(opener));
+        LoggingController* overlay = make("O");
+        screen->presentViewController(overlay, false);
+        ASSERT_EQ(firstResponder(), overlay);
+        column->setContentOffset(0, 0);
+        opener->setHidden(row.openerHidden);
+        screen->dismissViewController(overlay, false);
+        for (int i = 0; i < 45; i++)
+            column->update(1.0f / 60.0f);
+        EXPECT_EQ(firstResponder(), row.openerHasFocus ? static_cast<KUResponder*>(opener) : top);
+        if (row.openerHasFocus)
+            EXPECT_FLOAT_EQ(column->contentOffset().y, 120.0f) << "the opener's bottom at the column's";
+        makeFirstResponder(nullptr);
+        overlay->release();
+        for (KUView* view : {top, opener, static_cast<KUView*>(column), root})
+            view->release();
+        screen->release();
     }
 }
 

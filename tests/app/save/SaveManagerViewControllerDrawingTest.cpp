@@ -2,8 +2,11 @@
 // row per slot with a cleared story's title in gold, and the back button.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "app/save/SaveManagerViewController.h"
 #include "app/save/SaveManager_iCloud.h"
+#include "foundation/KFData.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFPropertyList.h"
 #include "support/SaveTestSupport.h"
@@ -66,6 +69,44 @@ TEST_F(SaveManagerDrawingTest, PanelHeaderRowsBackButtonAndAClearedTitleInGold) 
     host->release();
     manager->release();
     removeTree(libraryFile("saveMetadata.plist"));
+}
+
+// The priest's save list over the game hides the map and its people as the other panels do:
+// over a magenta stand-in map, no pixel of the screen's rows, header or button reads magenta,
+// whole or dimmed.
+TEST_F(SaveManagerDrawingTest, TheSaveListIsOpaqueOverTheMap) {
+    SaveManager_iCloud* manager = new SaveManager_iCloud();
+    KUViewController* host = new KUViewController();
+    KUView* root = new KUView(0, 0, 240, 160);
+    root->setBackgroundColor(1, 0, 1, 1);
+    root->setContentSize(240, 160);
+    host->setView(root);
+    root->release();
+    KFData save("{}", 2);
+    KFDictionary* metadata = new KFDictionary();
+    manager->showSaveScreen(host, &save, metadata);
+    metadata->release();
+    host->update(0.5f);
+    manager->viewController()->view()->layoutIfNeeded();
+    manager->viewController()->slotTableView()->layoutIfNeeded();
+
+    clearFrame();
+    root->updateIfNeeded(true);
+    root->draw();
+    writeFrame("save-manager-save");
+    int magenta = 0;
+    for (int y = 0; y < 320; y++) {
+        for (int x = 0; x < 480; x++) {
+            Rgba p = readPixel(x, y);
+            if (p.r > 60 && p.b > 60 && p.g < 30 && std::abs(p.r - p.b) < 20)
+                magenta++;
+        }
+    }
+    EXPECT_EQ(magenta, 0) << "the map shows through the save list";
+
+    host->dismissAllViewControllers(false);
+    host->release();
+    manager->release();
 }
 
 // A prompt comes up on the window in front of the screen, which it dims, with its title and

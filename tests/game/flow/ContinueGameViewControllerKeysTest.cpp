@@ -12,6 +12,7 @@
 #include "support/GameAppTestSupport.h"
 #include "support/HandTestSupport.h"
 #include "ui/KUAlertView.h"
+#include "ui/KULabel.h"
 #include "ui/KUTableView.h"
 
 namespace {

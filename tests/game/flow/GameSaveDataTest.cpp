@@ -255,7 +255,9 @@ TEST(GameSaveDataTest, ASaveWithAPartOfAnotherTypeOrOutOfRangeIsDamaged) {
         {map + ", " + party(harlo, bag + ", \"items\": [\"potion\"], \"knownCraftingRecipes\": [\"potion\"]"), false},
         {map + ", " + party(harlo + ", \"status\": -2147483648", bag), false},
         {map + ", " + party(harlo + ", \"hitPoints\": 12.5", bag), false},
-        {map + ", " + party(harlo, bag + ", \"gold\": -40"), false},
+        {map + ", " + party(harlo, bag + ", \"gold\": 0"), false},
+        {map + ", " + party(harlo, bag + ", \"gold\": 2147483647"), false},
+        {map + ", " + party(harlo, "\"inventory\": {\"items\": [{\"item\": \"potion\", \"count\": 2147483647}]}"), false},
         // The map.
         {party(harlo, bag), true},
         {"\"map\": \"NoSuchVillage.ktilemap\", " + party(harlo, bag), true},
@@ -279,6 +281,14 @@ TEST(GameSaveDataTest, ASaveWithAPartOfAnotherTypeOrOutOfRangeIsDamaged) {
         {map + ", " + party(harlo, "\"inventory\": []"), true},
         {map + ", " + party(harlo, bag + ", \"knownCraftingRecipes\": \"potion\""), true},
         {map + ", " + party(harlo, bag + ", \"gold\": \"40\""), true},
+        // Counts and gold out of what the game ever holds.
+        {map + ", " + party(harlo, "\"inventory\": {\"items\": [{\"item\": \"potion\", \"count\": -3}]}"), true},
+        {map + ", " + party(harlo, "\"inventory\": {\"items\": [{\"item\": \"potion\", \"count\": 0}]}"), true},
+        {map + ", " + party(harlo, "\"inventory\": {\"items\": [{\"item\": \"potion\", \"count\": 2147483648}]}"), true},
+        {map + ", " + party(harlo, bag + ", \"gold\": -40"), true},
+        {map + ", " + party(harlo, bag + ", \"gold\": -5"), true},
+        {map + ", " + party(harlo, bag + ", \"gold\": 2147483648"), true},
+        {map + ", " + party(harlo, bag + ", \"gold\": 1e300"), true},
         // A member's values.
         {map + ", " + party(harlo + ", \"hitPoints\": 1e300", bag), true},
         {map + ", " + party(harlo + ", \"level\": 1099511627776", bag), true},

@@ -33,6 +33,7 @@
 #include "support/FileTestSupport.h"
 #include "support/GameAppTestSupport.h"
 #include "support/UIDrawingTestSupport.h"
+#include "support/WriteRefusingStore.h"
 #include "graphics/KGFont.h"
 #include "ui/KUAlertView.h"
 #include "ui/KUButton.h"
@@ -563,6 +564,81 @@ TEST_F(VaelmoorApplicationTest, TheDebugKeyOnTheMenuChangesNothing) {
     EXPECT_EQ(bundleNames()[1], "bundleGraphicsEnhanced.kbundle");
 }
 
+// The replay hook's dump.
+
+// The automatic save is written on a worker; a dump taken while it is in flight lists it landed,
+// so two runs of one replay dump the same saves however fast their disks were.
+TEST_F(VaelmoorApplicationTest, TheReplayDumpListsTheAutomaticSaveStillInFlight) {
+    startApplication();
+    SaveManager* manager = SaveManager::sharedManager();
+    manager->setAutosave(nullptr);
+    KFDictionary game;
+    game.setStringForKey(KFString("WorldMap.ktilemap"), KFString("map"));
+    KFData* data = dataWithPropertyList(&game, KFPropertyListFormatXML);
+    ASSERT_NE(data, nullptr);
+    manager->setAutosaveInBackground(data);
+    data->release();
+    KFDictionary* state = mApplication->replayState();
+    EXPECT_EQ(manager->pendingSaveCount(), 0u) << "the dump waits for the save the game started";
+    KFDictionary* saves = dynamic_cast<KFDictionary*>(state->objectForKey("saves"));
+    ASSERT_NE(saves, nullptr);
+    KFDictionary* autosave = dynamic_cast<KFDictionary*>(saves->objectForKey("save-1.plist"));
+    ASSERT_NE(autosave, nullptr) << "the automatic save is listed";
+    KFDictionary* saved = dynamic_cast<KFDictionary*>(autosave->objectForKey("save"));
+    ASSERT_NE(saved, nullptr);
+    KFString* map = dynamic_cast<KFString*>(saved->objectForKey("map"));
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(textOf(*map), "WorldMap.ktilemap");
+    state->release();
+    manager->setAutosave(nullptr);
+}
+
+
+namespace {
+
+// A running game: Harlo in the village.
+GameViewController* startVillageGame() {
+    KFDictionary save;
+    save.setStringForKey(KFString("DerwentVillage.ktilemap"), KFString("map"));
+    GameViewController* game = new GameViewController(KFString("Game"), &save, true, false);
+    game->view();
+    game->viewWillAppear(false);
+    Map* map = new Map(KFString("DerwentVillage"));
+    game->openMap(map);
+    map->release();
+    Actor* player = new Actor(KFString("Harlo"));
+    player->setLocation(3, 4, 0);
+    game->addActor(player);
+    game->setPlayerActor(player, true);
+    player->release();
+    return game;
+}
+
+void endGame(GameViewController* game) {
+    game->setPlayerActor(nullptr, false);
+    game->removeAllActors();
+    game->viewWillDisappear(false);
+    game->viewDidDisappear(false);
+    game->release();
+}
+
+std::string alertButton(KUAlertView* alert, int index) {
+    KUButton* button = alert->buttonAtIndex(index);
+    KFString* title = button ? button->title(KUControlStateNormal) : nullptr;
+    return title ? textOf(*title) : "<none>";
+}
+
+std::string autosaveBytes() {
+    KFData* data = KFData::dataWithContentsOfFile(SaveManager::pathForFileName(SaveManager::fileNameForSlot(-1)));
+    std::string bytes = data ? std::string(static_cast<const char*>(data->bytes()), data->length()) : "<none>";
+    if (data) {
+        data->release();
+    }
+    return bytes;
+}
+
+} // namespace
+
 // Termination.
 
 TEST_F(VaelmoorApplicationTest, TerminationSavesARunningGameAutomaticallyAndNothingOnTheMenu) {
@@ -572,29 +648,106 @@ TEST_F(VaelmoorApplicationTest, TerminationSavesARunningGameAutomaticallyAndNoth
     SaveManager::sharedManager()->setAutosave(nullptr);
     mApplication->applicationWillTerminate();
     EXPECT_EQ(SaveManager::sharedManager()->autosave(), nullptr) << "no game, no save";
-    KFDictionary save;
-    save.setStringForKey(KFString("DerwentVillage.ktilemap"), KFString("map"));
-    GameViewController* game = new GameViewController(KFString("Game"), &save, true, false);
-    game->view();
-    game->viewWillAppear(false);
+    GameViewController* game = startVillageGame();
     ASSERT_EQ(GameViewController::sharedController(), game);
-    Map* map = new Map(KFString("DerwentVillage"));
-    game->openMap(map);
-    map->release();
-    Actor* player = new Actor(KFString("Harlo"));
-    player->setLocation(3, 4, 0);
-    game->addActor(player);
-    game->setPlayerActor(player, true);
-    player->release();
     mApplication->applicationWillTerminate();
     KFData* written = SaveManager::sharedManager()->autosave();
     ASSERT_NE(written, nullptr);
     std::string bytes(static_cast<const char*>(written->bytes()), written->length());
     EXPECT_NE(bytes.find("DerwentVillage"), std::string::npos);
-    game->setPlayerActor(nullptr, false);
-    game->removeAllActors();
-    game->viewWillDisappear(false);
-    game->viewDidDisappear(false);
-    game->release();
+    endGame(game);
+    SaveManager::sharedManager()->setAutosave(nullptr);
+}
+
+// Closing the window asks the game first. A save the store refuses keeps the program running
+// with an alert that says so; the older save stays whole whatever the player then chooses, and
+// the program ends only on "Quit", on a second close, or once "Retry" has saved.
+TEST_F(VaelmoorApplicationTest, ClosingTheWindowWhenTheSaveIsRefusedKeepsTheProgramAndAsks) {
+    gametest::CountingApplication* shared = gametest::countingApplication();
+    ASSERT_NE(shared, nullptr);
+    const struct {
+        const char* ending;
+        bool storeTakesWrites;
+        bool saved;
+    } endings[] = {
+        {"Quit", false, false},
+        {"window closed again", false, false},
+        {"Retry", true, true},
+    };
+    for (const auto& row : endings) {
+        SCOPED_TRACE(row.ending);
+        if (mApplication) {
+            disposeApplication(mApplication);
+        }
+        startApplication();
+        KFData* older = new KFData("older", 5);
+        ASSERT_TRUE(SaveManager::sharedManager()->setAutosave(older));
+        older->release();
+        GameViewController* game = startVillageGame();
+        RefusedWrites refusing("save-1.plist");
+        EXPECT_FALSE(mApplication->applicationShouldQuit());
+        KUAlertView* alert = mApplication->exitAlert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->window(), mApplication->mainWindow());
+        EXPECT_EQ(textOf(alert->messageLabel()->text()), "The game could not be saved. Quit without saving?");
+        EXPECT_EQ(alertButton(alert, 0), "Keep playing");
+        EXPECT_EQ(alertButton(alert, 1), "Retry");
+        EXPECT_EQ(alertButton(alert, 2), "Quit");
+        // "Keep playing": the game goes on; the next close asks again.
+        alert->dismissWithButtonIndex(0, false, 0, 0);
+        EXPECT_EQ(mApplication->exitAlert(), nullptr);
+        EXPECT_FALSE(mApplication->quitRequested());
+        EXPECT_FALSE(mApplication->applicationShouldQuit());
+        ASSERT_NE(mApplication->exitAlert(), nullptr);
+        EXPECT_EQ(autosaveBytes(), "older");
+        u32 tried = refusing.refused();
+        if (row.storeTakesWrites) {
+            refusing.end();
+        }
+        if (std::string(row.ending) == "window closed again") {
+            EXPECT_TRUE(mApplication->applicationShouldQuit());
+        } else {
+            mApplication->exitAlert()->dismissWithButtonIndex(std::string(row.ending) == "Retry" ? 1 : 2, false, 0, 0);
+            EXPECT_TRUE(mApplication->quitRequested());
+        }
+        // The program ends: the game is not saved again on the way out.
+        mApplication->applicationWillTerminate();
+        SaveManager::sharedManager()->finishPendingSaves();
+        if (!row.storeTakesWrites) {
+            EXPECT_EQ(refusing.refused(), tried);
+        }
+        std::string bytes = autosaveBytes();
+        if (row.saved) {
+            EXPECT_NE(bytes.find("DerwentVillage"), std::string::npos) << bytes;
+        } else {
+            EXPECT_EQ(bytes, "older");
+        }
+        refusing.end();
+        endGame(game);
+    }
+    SaveManager::sharedManager()->setAutosave(nullptr);
+}
+
+// Without a game, or with one whose save lands, closing the window ends the program at once and
+// the way out writes nothing more.
+TEST_F(VaelmoorApplicationTest, ClosingTheWindowEndsAtOnceWhenNothingIsLost) {
+    gametest::CountingApplication* shared = gametest::countingApplication();
+    ASSERT_NE(shared, nullptr);
+    startApplication();
+    SaveManager::sharedManager()->setAutosave(nullptr);
+    EXPECT_TRUE(mApplication->applicationShouldQuit());
+    EXPECT_EQ(mApplication->exitAlert(), nullptr);
+    EXPECT_EQ(autosaveBytes(), "<none>");
+    GameViewController* game = startVillageGame();
+    EXPECT_TRUE(mApplication->applicationShouldQuit());
+    EXPECT_EQ(mApplication->exitAlert(), nullptr);
+    std::string bytes = autosaveBytes();
+    EXPECT_NE(bytes.find("DerwentVillage"), std::string::npos) << bytes;
+    RefusedWrites refusing("save-1.plist");
+    mApplication->applicationWillTerminate();
+    SaveManager::sharedManager()->finishPendingSaves();
+    EXPECT_EQ(refusing.refused(), 0u) << "saved once, as the window closed";
+    refusing.end();
+    endGame(game);
     SaveManager::sharedManager()->setAutosave(nullptr);
 }

@@ -419,6 +419,41 @@ TEST_F(CombatantTest, AMemberPutsOnOnlyWhatTheBagHolds) {
     }
 }
 
+// What comes off goes back into the bag: a bag holding the most it can of it would lose it, so
+// neither a change of piece nor taking one off happens, and nothing moves.
+TEST_F(CombatantTest, ABagFullOfTheWornPieceKeepsItOn) {
+    const std::string full = "{\"item\": \"axe\", \"count\": 2147483647}";
+    const std::string one = "{\"item\": \"sword\", \"count\": 1}";
+    struct {
+        const char* name;
+        const char* worn;
+        std::string bag;
+        const char* put; // null: the worn piece is taken off
+        bool done;
+        const char* wornAfter;
+        const char* bagAfter;
+    } rows[] = {
+        {"another piece over one the bag is full of", "axe", one + ", " + full, "sword", false, "axe",
+         "swordx1,axex2147483647"},
+        {"taken off into a bag full of it", "axe", full, nullptr, false, "axe", "axex2147483647"},
+        {"the worn piece again", "axe", full, "axe", true, "axe", "axex2147483647"},
+        {"one short of full", "axe", one + ", {\"item\": \"axe\", \"count\": 2147483646}", "sword", true, "sword",
+         "axex2147483647"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Owned<Party> party(new Party());
+        Owned<Combatant> harlo(combatantFromText(std::string("{\"name\": \"Harlo\", \"weapon\": \"") + row.worn + "\"}"));
+        harlo->setParty(party);
+        Owned<KFDictionary> bag(dictionaryFromText("{\"items\": [" + row.bag + "]}"));
+        party->inventory()->restoreState(bag);
+        bool done = row.put ? harlo->equip(item(row.put)) : harlo->unequipItemOfType(ItemTypeWeapon);
+        EXPECT_EQ(done, row.done);
+        EXPECT_EQ(harlo->weapon() ? text(harlo->weapon()->key()) : std::string(), row.wornAfter);
+        EXPECT_EQ(inventoryOf(party->inventory()), row.bagAfter);
+    }
+}
+
 TEST_F(CombatantTest, ListenersAreHeldOnceAndNotRetained) {
     Owned<Combatant> combatant(combatantFromText("{\"maximumHitPoints\": 50}"));
     RecordingListener listener;

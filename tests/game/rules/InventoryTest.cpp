@@ -205,6 +205,29 @@ TEST_F(InventoryTest, RestoreKeepsACopySkipsEmptyEntriesAndAddsRepeats) {
     EXPECT_FLOAT_EQ(first->floatForKey("dropRate"), 0.5f);
 }
 
+// One more of an item held the most times would be lost: it is refused, nothing changes and the
+// delegate (the party learning recipes) hears nothing; one fewer makes room again.
+TEST_F(InventoryTest, AnItemHeldTheMostTimesTakesNoMore) {
+    Owned<KFDictionary> saved(dictionaryFromText(
+        "{\"items\": [{\"item\": \"potion\", \"count\": 2147483647}, {\"item\": \"sword\", \"count\": 3}]}"));
+    mInventory->restoreState(saved);
+    RecordingDelegate delegate;
+    mInventory->setDelegate(&delegate);
+    const u32 total = mInventory->count();
+    EXPECT_FALSE(mInventory->hasRoomFor(item("potion")));
+    EXPECT_FALSE(mInventory->addItem(item("potion")));
+    EXPECT_EQ(mInventory->countOfItem(item("potion")), Inventory::kMaximumCount);
+    EXPECT_EQ(mInventory->count(), total);
+    EXPECT_TRUE(delegate.calls.empty());
+    EXPECT_TRUE(mInventory->hasRoomFor(item("sword")));
+    EXPECT_TRUE(mInventory->addItem(item("sword")));
+    EXPECT_FALSE(mInventory->addItem(nullptr));
+    mInventory->removeItem(item("potion"));
+    EXPECT_TRUE(mInventory->hasRoomFor(item("potion")));
+    EXPECT_TRUE(mInventory->addItem(item("potion")));
+    EXPECT_EQ(mInventory->countOfItem(item("potion")), Inventory::kMaximumCount);
+}
+
 TEST_F(InventoryTest, CountsNearTheLimitStopThereInsteadOfWrapping) {
     Owned<KFDictionary> saved(dictionaryFromText(
         "{\"items\": [{\"item\": \"potion\", \"count\": 2147483647}, {\"item\": \"sword\", \"count\": 2147483647},"

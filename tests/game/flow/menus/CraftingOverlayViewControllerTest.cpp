@@ -64,6 +64,18 @@ protected:
         }
     }
     static s32 held(const char* key) { return Party::sharedParty()->inventory()->countOfItem(item(key)); }
+    // The bag holding the most it can of the item, as a save may have it; the rest stays.
+    static void fill(const char* key) {
+        Inventory* bag = Party::sharedParty()->inventory();
+        KFDictionary state = bag->stateDictionary();
+        KFDictionary* entry = new KFDictionary();
+        entry->setStringForKey(KFString(key), "item");
+        entry->setIntForKey(Inventory::kMaximumCount, "count");
+        static_cast<KFArray*>(state.objectForKey("items"))->addObject(entry);
+        entry->release();
+        bag->restoreState(&state);
+        ASSERT_EQ(held(key), Inventory::kMaximumCount);
+    }
     RecordingCrafting* present() {
         RecordingCrafting* bench = new RecordingCrafting(Party::sharedParty());
         mGame->presentViewController(bench, true);
@@ -183,6 +195,46 @@ TEST_F(CraftingTest, TheReplicatorDoesNotCopyItself) {
         EXPECT_TRUE(bench->achievements.empty());
         EXPECT_EQ(GameVariables::sharedGameVariables()->variableForKey(KFString("craftedItemCount")), nullptr);
         mGame->dismissAllViewControllers(false);
+    }
+}
+
+// A product the bag holds the most it can of would be lost: neither a recipe nor the replicator
+// spends anything on it, the player is told, and nothing is counted.
+TEST_F(CraftingTest, ABagFullOfTheProductRefusesTheCraftAndSpendsNothing) {
+    const struct {
+        const char* way;
+        const char* product;
+        int replicators;
+        const char* message;
+    } ways[] = {
+        {"recipe", "hiPotion", 0, "No room in the bag for Hi-Potion!"},
+        {"replicator", "potion", 1, "No room in the bag for Potion!"},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        give("crafting_replicator", way.replicators - held("crafting_replicator"));
+        fill(way.product);
+        s32 potions = held("potion");
+        RecordingCrafting* bench = present();
+        if (way.replicators) {
+            bench->extraItemChosen(0);
+            stepFor(0.5f);
+            auto* inventory = dynamic_cast<InventoryViewController*>(bench->topChildViewController());
+            ASSERT_TRUE(inventory);
+            EXPECT_FALSE(bench->canChooseItem(inventory, item(way.product)));
+        } else {
+            EXPECT_EQ(nameColourOfRow(bench, 0), "white") << "the ingredients are there";
+            bench->chooseEntry(0);
+        }
+        stepFor(0.5f);
+        EXPECT_EQ(topTextbox(), way.message);
+        EXPECT_EQ(held(way.product), Inventory::kMaximumCount);
+        EXPECT_EQ(held("potion"), potions) << "no ingredient spent";
+        EXPECT_EQ(held("crafting_replicator"), way.replicators);
+        EXPECT_TRUE(bench->achievements.empty());
+        EXPECT_EQ(GameVariables::sharedGameVariables()->variableForKey(KFString("craftedItemCount")), nullptr);
+        mGame->dismissAllViewControllers(false);
+        stepFor(0.5f);
     }
 }
 

@@ -16,6 +16,9 @@
 #include "support/MenuTestSupport.h"
 #include "support/RulesTestSupport.h"
 #include "ui/KUButton.h"
+#include "ui/KUImageView.h"
+#include "ui/KUTableCell.h"
+#include "ui/KUTableView.h"
 
 using overlaytest::text;
 
@@ -171,6 +174,33 @@ TEST_F(InventoryTest, AWeaponIsPutOnByWhoMayWieldItAndRefusedOtherwise) {
     EXPECT_EQ(mSounds.played(), std::vector<std::string>{"sfxMenuInvalid"});
 }
 
+// What comes off goes back into the bag: with the bag holding the most it can of the worn piece,
+// neither another piece nor taking it off is done, and the player hears why.
+TEST_F(InventoryTest, AWornPieceTheBagIsFullOfStaysOn) {
+    for (bool takeOff : {false, true}) {
+        SCOPED_TRACE(takeOff ? "taken off" : "another put on");
+        Item* stick = item("stick");
+        ASSERT_NE(stick, nullptr);
+        mMembers[0]->setWeapon(stick);
+        ASSERT_EQ(mMembers[0]->weapon(), stick);
+        rulestest::Owned<KFDictionary> bag(rulestest::dictionaryFromText(
+            "{\"items\": [{\"item\": \"sword\", \"count\": 1}, {\"item\": \"stick\", \"count\": 2147483647}]}"));
+        mParty->inventory()->restoreState(bag);
+        InventoryViewController* inventory = present(mMembers[0], 2);
+        if (takeOff)
+            inventory->unequipItems(inventory->itemTable());
+        else
+            inventory->itemChosen(inventory->itemTable(), item("sword"));
+        EXPECT_TRUE(mDelegate.calls.empty());
+        EXPECT_EQ(topTextbox(), "No room in the bag for Stick!");
+        EXPECT_EQ(mSounds.played(), std::vector<std::string>{"sfxMenuInvalid"});
+        EXPECT_EQ(mMembers[0]->weapon(), stick);
+        EXPECT_EQ(mParty->inventory()->countOfItem(stick), Inventory::kMaximumCount);
+        EXPECT_EQ(mParty->inventory()->countOfItem(item("sword")), 1);
+        mGame->dismissAllViewControllers(false);
+    }
+}
+
 TEST_F(InventoryTest, OrganizeSortsTheItemsByDescriptionByteByByte) {
     InventoryViewController* inventory = present(mMembers[0], 0);
     inventory->organizeItems(inventory->itemTable());
@@ -278,4 +308,59 @@ TEST_F(InventoryTest, ThePanelsStayInTheMiddleOfAWindowOfAnyShape) {
         EXPECT_TRUE(menutest::rectAt(menutest::rectIn(root, "dismissButton", root), 196 + shape.dx, 132 + shape.dy, 40,
                                      24));
     }
+}
+
+// A long list shows its scroll bar down the right edge of the rows. Drawn with the bar and
+// without it, every count ("x3") and every button of the header row has the same pixels: the
+// bar covers no digit and no button's edge.
+TEST_F(InventoryTest, TheScrollBarCoversNoCountAndNoHeaderButton) {
+    for (const char* key : {"potion", "potion", "hiPotion", "ether", "captureNet2", "warpFeather", "healingMist",
+                            "talisman", "jailKey", "stick", "emberBlade", "armor", "shield", "helmet"}) {
+        mParty->inventory()->addItem(item(key));
+    }
+    InventoryViewController* inventory = present(mMembers[0], 0, 1);
+    KUTableView* table = inventory->listTableView();
+    ASSERT_GT(table->contentSize().height, table->size().height) << "a list that scrolls";
+    // A move there and back shows the bar at the top of the list.
+    table->setContentOffset(0, 20);
+    stepFor(0.05f);
+    table->setContentOffset(0, 0);
+    stepFor(0.4f);
+    KUImageView* bar = table->verticalIndicator();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_GT(bar->alpha(), 0.99f) << "the bar shows";
+
+    std::vector<std::pair<std::string, KUView*>> parts;
+    for (s32 row = 0; row < table->numberOfRows(); row++) {
+        KUTableCell* cell = table->cellAtCoordinate(KUMakeTableCoordinate(row, 0), false);
+        if (!cell || table->originOfRow(row) + 20 > table->contentOffset().y + table->size().height)
+            continue;
+        const KFArray& views = cell->subviews();
+        for (u32 i = 0; i < views.count(); i++) {
+            KUView* each = static_cast<KUView*>(views.objectAtIndex(i));
+            std::string name = text(each->name());
+            if (!each->isHidden() && (name == "costLabel" || name.find("Button") != std::string::npos))
+                parts.push_back({"row " + std::to_string(row) + " " + name, each});
+        }
+    }
+    ASSERT_GT(parts.size(), 6u) << "the header's buttons and the rows' counts";
+    // Each part's pixels, inside its rectangle at scale 2.
+    auto pixelsOf = [&](KUView* part) {
+        KFRect r = part->convertRectToView(KFMakeRect(0, 0, part->size().width, part->size().height), mWindow);
+        std::vector<Rgba> pixels;
+        for (int y = int(r.origin.y * 2); y < int((r.origin.y + r.size.height) * 2); y++)
+            for (int x = int(r.origin.x * 2); x < int((r.origin.x + r.size.width) * 2); x++)
+                pixels.push_back(readPixel(x, y));
+        return pixels;
+    };
+    drawFrame();
+    writeFrame("inventory-scroll-bar");
+    std::vector<std::vector<Rgba>> withBar;
+    for (const auto& part : parts)
+        withBar.push_back(pixelsOf(part.second));
+    bar->setHidden(true);
+    drawFrame();
+    for (size_t i = 0; i < parts.size(); i++)
+        EXPECT_TRUE(pixelsOf(parts[i].second) == withBar[i]) << parts[i].first << " lies under the scroll bar";
+    bar->setHidden(false);
 }

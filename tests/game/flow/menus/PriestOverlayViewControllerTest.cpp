@@ -103,6 +103,8 @@ TEST_F(PriestOverlayViewControllerTest, RecordingWritesTheChosenSlotThenSavesAut
     stepFor(3.0f);
     EXPECT_EQ(log(), "onSuccess;onDismiss:shown;");
     EXPECT_TRUE(fileExists(libraryFile("save1.plist")));
+    // The automatic save is written on a worker: it has landed once the saves in flight have.
+    SaveManager::finishSharedManagerSaves();
     EXPECT_TRUE(fileExists(libraryFile("save-1.plist"))) << "the automatic save after the recording";
     EXPECT_EQ(SaveManager::sharedManager()->delegate(), nullptr);
     KFDictionary* save = mGame->saveData();
@@ -206,6 +208,7 @@ TEST_F(PriestOverlayViewControllerTest, AStoredGameGoesToTheCloudWithYesPreselec
     ASSERT_NE(stored, nullptr) << "stored under \"cloudSave\"";
     stored->release();
     EXPECT_EQ(manager->delegate(), nullptr);
+    SaveManager::finishSharedManagerSaves();
     EXPECT_TRUE(fileExists(libraryFile("save-1.plist")));
     settle();
     EXPECT_EQ(mGame->childViewControllers()->count(), 0u);

@@ -433,6 +433,53 @@ TEST_F(ShopOverlayViewControllerTest, TheEquipPanelOpensOnlyForAWearerAndTwoWear
     EXPECT_FALSE(panelShown(shop, "equipView"));
 }
 
+// The piece a bought one replaces goes back into the bag; a bag holding the most it can of that
+// piece would lose it, so the wearer keeps it on, the bought piece stays in the bag, and the
+// player is told. The same whether one wearer puts it on at once or the selector chose one.
+TEST_F(ShopOverlayViewControllerTest, PuttingOnAPieceWhenTheBagIsFullOfTheWornOneLosesNothing) {
+    const struct {
+        std::vector<std::string> party;
+        u32 wearer;
+        const char* worn;
+        const char* message;
+    } cases[] = {
+        {{"Harlo"}, 0, "sword", "No room in the bag for Bronze Sword!"},
+        {{"Gull", "Harlo", "Pelkins"}, 2, "stick", "No room in the bag for Stick!"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.worn);
+        mGame->dismissAllViewControllers(false);
+        makeParty(row.party, 100);
+        Item* worn = ItemLibrary::sharedLibrary()->itemForKey(KFString(row.worn));
+        ASSERT_NE(worn, nullptr);
+        activeMember(row.wearer)->setWeapon(worn);
+        ASSERT_EQ(activeMember(row.wearer)->weapon(), worn);
+        KFDictionary* full =
+            dictionaryFromJSON(std::string(R"({"items": [{"item": ")") + row.worn + R"(", "count": 2147483647}]})");
+        bag()->restoreState(full);
+        full->release();
+        ShopOverlayViewController* shop = openShop();
+        ASSERT_NE(shop, nullptr);
+        chooseRow(shop, false, 1);
+        press("positive");
+        ASSERT_TRUE(panelShown(shop, "equipView"));
+        tap(shop, "equipButton");
+        if (row.party.size() > 1) {
+            CombatantSelectorViewController* selector = top<CombatantSelectorViewController>();
+            ASSERT_NE(selector, nullptr);
+            settle();
+            KUTableView* candidates = selector->combatantTableView();
+            candidates->layoutIfNeeded();
+            candidates->cellAtCoordinate(KUMakeTableCoordinate(1, 0), true)->activate();
+        }
+        settle();
+        EXPECT_EQ(topTextbox(), row.message);
+        EXPECT_EQ(activeMember(row.wearer)->weapon(), worn);
+        EXPECT_EQ(bag()->countOfItem(worn), Inventory::kMaximumCount);
+        EXPECT_EQ(bag()->countOfItem(mBlade), 1) << "bought and kept";
+    }
+}
+
 // The list that comes back after Equip compares the row with what each member now wears.
 TEST_F(ShopOverlayViewControllerTest, AfterEquippingTheComparisonMeasuresTheNewPiece) {
     ShopOverlayViewController* shop = openShop();

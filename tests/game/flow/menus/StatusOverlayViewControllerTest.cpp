@@ -36,6 +36,7 @@
 #include "support/MenuTestSupport.h"
 #include "support/RulesTestSupport.h"
 #include "support/StatusMenuTestSupport.h"
+#include "support/WriteRefusingStore.h"
 #include "ui/KUAlertView.h"
 #include "ui/KUAnimator.h"
 
@@ -519,6 +520,91 @@ TEST_F(FieldUseTest, ASpellThatNeedsATargetIsCastOnTheMemberChosenForIt) {
     EXPECT_NE(text(status->text()).find("M:  8/ 10"), std::string::npos);
 }
 
+// A healing spell or item aimed at a member with nothing to mend is refused with a word, not
+// only a sound: the box says why, and neither the caster's points nor the item are spent.
+TEST_F(FieldUseTest, HealingAMemberAtFullHealthSaysWhyAndSpendsNothing) {
+    const struct {
+        const char* name;
+        bool spell;
+    } uses[] = {{"Mira's Mend", true}, {"a potion", false}};
+    for (const auto& use : uses) {
+        SCOPED_TRACE(use.name);
+        member(0)->setHitPoints(member(0)->maximumHitPoints());
+        s32 points = member(1)->magicPoints();
+        SoundCounter sounds({"sfxMenuInvalid"});
+        if (use.spell) {
+            SpellListViewController* list = openSpellList();
+            ASSERT_NE(list, nullptr);
+            list->nextCombatant();
+            castRow(list, 0);
+            auto* selector = dynamic_cast<CombatantSelectorViewController*>(menu()->topChildViewController());
+            ASSERT_NE(selector, nullptr);
+            chooseMember(selector, member(0));
+        } else {
+            InventoryViewController* page = openInventory();
+            ASSERT_NE(page, nullptr);
+            page->itemChosen(page->itemTable(), item("potion"));
+            step(30);
+            auto* selector = dynamic_cast<CombatantSelectorViewController*>(page->topChildViewController());
+            ASSERT_NE(selector, nullptr);
+            chooseMember(selector, member(0));
+        }
+        EXPECT_EQ(sounds.played(), 1u);
+        TextboxOverlayViewController* box = textbox();
+        ASSERT_NE(box, nullptr) << "a word for the player";
+        EXPECT_EQ(text(box->currentText()), "Harlo is already at full health!");
+        EXPECT_EQ(member(1)->magicPoints(), points);
+        EXPECT_EQ(potions(), 2);
+        box->dismiss(false);
+        step(30);
+        menu()->close();
+        step(30);
+        menu()->close();
+        step(30);
+        ASSERT_EQ(menu(), nullptr);
+    }
+}
+
+// The magic page in the menu's shorter page shows its rows whole: a further row (here the
+// third, selected, so its plate would stand out) draws no pixel below the rows in sight, above
+// the description line.
+TEST_F(FieldUseTest, TheMagicPageShowsNoSliverOfARowBelowTheRowsInSight) {
+    for (const char* key : {"antidote", "focus", "ether"})
+        member(1)->spells()->addObject(spell(key));
+    SpellListViewController* list = openSpellList();
+    ASSERT_NE(list, nullptr);
+    list->nextCombatant();
+    step(30);
+    KUTableView* table = list->listTableView();
+    ASSERT_GE(table->numberOfRows(), 4);
+    // Two rows stand whole in the page; the third is chosen without scrolling to it.
+    table->selectCoordinate(KUMakeTableCoordinate(2, 0), KUTableSelectionReplace);
+    table->setContentOffset(0, 0);
+    step(2);
+    if (const char* folder = getenv("KVX_FRAME_DIR"))
+        writeDrawableToPNG((std::string(folder) + "/status-magic-rows.png").c_str(), 480, 320);
+    KUView* panel = table->superview();
+    KUView* description = list->view()->viewWithObjectID("descriptionPanel");
+    ASSERT_NE(description, nullptr);
+    KFRect list0 = panel->convertRectToView(KFMakeRect(0, 0, panel->size().width, panel->size().height), mWindow);
+    KFRect below = description->convertRectToView(KFMakeRect(0, 0, 1, 1), mWindow);
+    // Window pixels, two to a point: from the list panel's top to the description line's.
+    auto band = [&] {
+        std::vector<Rgba> pixels;
+        for (int y = int(list0.origin.y * 2); y < int(below.origin.y * 2); y++)
+            for (int x = int(list0.origin.x * 2); x < int((list0.origin.x + list0.size.width) * 2); x++)
+                pixels.push_back(readPixel(x, y));
+        return pixels;
+    };
+    std::vector<Rgba> shown = band();
+    KUTableCell* third = table->cellAtCoordinate(KUMakeTableCoordinate(2, 0), true);
+    ASSERT_NE(third, nullptr);
+    third->setHidden(true);
+    drawFrame();
+    EXPECT_TRUE(band() == shown) << "a part of the third row shows";
+    third->setHidden(false);
+}
+
 // The member list opened over the menu's page covers the page whole (a sheet of a colour nothing
 // draws, slipped in just under the list, shows nowhere) and stays off the title bar and the
 // footer around it: those read exactly as before it opened, with no header or Back button on them.
@@ -817,6 +903,23 @@ protected:
         mPad.reset();
     }
     ListOverlayViewController* topList() { return dynamic_cast<ListOverlayViewController*>(menu()->topChildViewController()); }
+    // The automatic save holds the party's gold, and the game has ended (its variables gone).
+    static void expectSavedWithGoldAndEnded(s32 gold) {
+        KFData* written = SaveManager::sharedManager()->autosave();
+        ASSERT_NE(written, nullptr);
+        Owned<KFDictionary> save(dictionaryWithPropertyListData(written));
+        ASSERT_NE(save.get(), nullptr);
+        auto* party = dynamic_cast<KFDictionary*>(save->objectForKey("party"));
+        ASSERT_NE(party, nullptr);
+        EXPECT_EQ(party->intForKey("gold"), gold);
+        EXPECT_EQ(GameVariables::sharedGameVariables()->variableForKey(KFString("playTime")), nullptr)
+            << "the game's variables are gone";
+    }
+    // The automatic save's bytes as the file holds them.
+    static std::string bytesOfAutosave() {
+        Owned<KFData> data(KFData::dataWithContentsOfFile(SaveManager::pathForFileName(SaveManager::fileNameForSlot(-1))));
+        return data.get() ? std::string(static_cast<const char*>(data->bytes()), data->length()) : "<none>";
+    }
     static std::vector<std::string> entries(ListOverlayViewController* list) {
         std::vector<std::string> shown{text(list->listTitle())};
         for (u32 i = 0; i < list->entries().count(); i++)
@@ -900,15 +1003,50 @@ TEST_F(QuitListTest, QuickSaveWritesTheGameAsItStandsAndEndsTheGame) {
     ASSERT_NE(topList(), nullptr);
     pick(topList(), 0);
     step(2);
-    KFData* written = SaveManager::sharedManager()->autosave();
-    ASSERT_NE(written, nullptr);
-    Owned<KFDictionary> save(dictionaryWithPropertyListData(written));
-    ASSERT_NE(save.get(), nullptr);
-    auto* party = dynamic_cast<KFDictionary*>(save->objectForKey("party"));
-    ASSERT_NE(party, nullptr);
-    EXPECT_EQ(party->intForKey("gold"), 1234);
-    EXPECT_EQ(GameVariables::sharedGameVariables()->variableForKey(KFString("playTime")), nullptr)
-        << "the game's variables are gone";
+    expectSavedWithGoldAndEnded(1234);
+}
+
+// A quick save the store refuses does not end the game: the player stays where they were, the
+// list says the game was not saved and offers to try again or to quit without it, and the older
+// automatic save stays whole. Once the store takes it, "Retry" saves and ends the game.
+TEST_F(QuitListTest, AQuickSaveTheStoreRefusesKeepsTheGameAndOffersRetryOrQuitWithoutSave) {
+    Owned<KFData> old(new KFData("{}", 2));
+    SaveManager::sharedManager()->setAutosave(old.get());
+    ASSERT_NE(openMenu(), nullptr);
+    Party::sharedParty()->setGold(1234);
+    RefusedWrites refusing("save-1.plist");
+    pressButton("quitButton");
+    step(30);
+    pick(topList(), 0);
+    EXPECT_GT(refusing.refused(), 0u) << "the save was tried";
+    for (int attempt = 0; attempt < 2; attempt++) {
+        SCOPED_TRACE(attempt);
+        step(10);
+        EXPECT_NE(mGame->map(), nullptr) << "still playing";
+        EXPECT_NE(GameVariables::sharedGameVariables()->variableForKey(KFString("playTime")), nullptr);
+        ASSERT_NE(menu(), nullptr);
+        ListOverlayViewController* failed = topList();
+        ASSERT_NE(failed, nullptr);
+        EXPECT_EQ(failed, menu()->quitList());
+        EXPECT_EQ(entries(failed), (std::vector<std::string>{"Not saved!", "Retry", "Quit without save"}));
+        EXPECT_EQ(menu()->childViewControllers()->count(), 1u) << "the first list has gone";
+        EXPECT_EQ(bytesOfAutosave(), "{}") << "the older save is whole";
+        if (attempt == 0)
+            pick(failed, 0);
+    }
+    // "Quit without save" asks first, as it does from the first list.
+    pick(topList(), 1);
+    ASSERT_NE(topList(), nullptr);
+    EXPECT_EQ(topList(), menu()->confirmList());
+    pick(topList(), 1);
+    EXPECT_NE(mGame->map(), nullptr);
+    // The store takes writes again: "Retry" saves the game as it stands and ends it.
+    refusing.end();
+    pressButton("quitButton");
+    step(30);
+    pick(topList(), 0);
+    step(2);
+    expectSavedWithGoldAndEnded(1234);
 }
 
 TEST_F(QuitListTest, QuitWithoutSaveRemovesTheAutomaticSave) {
