@@ -675,12 +675,14 @@ void KolvexApplication::fileSystemDidWrite(KFFileSystem*, const KFString&) {}
 
 void KolvexApplication::fileSystemDidRead(KFFileSystem*, const KFString&, KFData*) {}
 
-void KolvexApplication::fileSystemError(KFFileSystem*, const KFString& path, u32 errorCode, bool write,
+void KolvexApplication::fileSystemError(KFFileSystem* fileSystem, const KFString& path, u32 errorCode, bool write,
                                         KFDictionary* information) {
     s64 requiredSpace = information ? s64(information->intForKey(KFString("requiredSpace"))) : 0;
-    // The alerts speak of a file without naming it; the line says which.
+    // The alerts speak of a file without naming it; the line says which, where it really is
+    // (a Library file lives in the save store's folder, not in the Library folder).
+    KFString location = fileSystem && !path.isNull() ? fileSystem->locationOfPath(path) : path;
     fprintf(stderr, "kolvex: %s failed (code %u): %s\n", write ? "writing" : "reading", errorCode,
-            path.isNull() ? "" : path.cString());
+            location.isNull() ? "" : location.cString());
     if (isMainThread()) {
         fileSystemErrorAlert(path, errorCode, write, requiredSpace);
         return;

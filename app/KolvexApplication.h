@@ -161,18 +161,24 @@ public:
     // window one at a time, at most one a second, only while that window shows no alert; an
     // alert on screen takes every queued alert of its name with it.
     // A new alert (title, the message, the one button "OK") appended to the queue; the queue
-    // owns it, the caller may rename it or add buttons. Null when asked while an alert is being
-    // built (a file that alert needs failed to read): that failure queues nothing more.
+    // owns it, the caller may rename it or add buttons. An alert of that name already waiting
+    // is given back instead of a second one, so a failure repeated every frame costs one alert.
+    // Null when asked while an alert is being built (a file that alert needs failed to read):
+    // that failure queues nothing more.
     virtual KUAlertView* queueAlert(const KFString& name, const KFString& message);
     // A file of the game's own that did not read or load: one line naming it on standard error
     // and an alert naming it (one per file name while it waits), or null as queueAlert.
     virtual KUAlertView* damagedFileAlert(const KFString& path);
-    // Loads the screen's view; false, with the running application's damaged-file alert for its
-    // interface file, when that file is there but gave no view, so that the caller does not
-    // show an empty screen.
+    // Loads the screen's view; false when its interface file gave no view (the load reported
+    // the file, and the listener entry names it to the player), so that the caller does not
+    // start what the screen would show.
     static bool screenLoads(KUViewController* screen);
-    // The alert a file-system failure queues, or null for codes that show none. Main thread;
-    // the listener entry hands failures from other threads over first.
+    // A path inside the game's resource folder, one the resource lookup found, or a resource's
+    // file name it did not find.
+    static bool isGameFile(const KFString& path);
+    // The alert a file-system failure queues, or null for codes that show none: for a failed
+    // read of a game file, the damaged-file alert naming it. Main thread; the listener entry
+    // hands failures from other threads over first.
     virtual KUAlertView* fileSystemErrorAlert(const KFString& path, u32 errorCode, bool write, s64 requiredSpace);
     // The alert a score-platform failure queues (codes 0 to 3), or null.
     virtual KUAlertView* scorePlatformError(ScorePlatform* platform, u32 code);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/ScorePlatform.h"
+#include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
 #include "ui/KUAlertView.h"
 #include "ui/KUViewController.h"
@@ -36,6 +37,14 @@ KUAlertView* KolvexApplication::queueAlert(const KFString& name, const KFString&
     if (mBuildingAlert) {
         return nullptr;
     }
+    // One alert per cause: a failure that repeats every frame (a store that refuses each write)
+    // would otherwise queue alerts without end while the first one waits its turn.
+    for (u32 i = 0; i < mAlertQueue.count(); i++) {
+        KUAlertView* waiting = static_cast<KUAlertView*>(mAlertQueue.objectAtIndex(i));
+        if (waiting->name().isEqualToString(name)) {
+            return waiting;
+        }
+    }
     mBuildingAlert = true;
     KUAlertView* alert = new KUAlertView(title(), message, this, KFString("OK"), KFString(), false);
     mBuildingAlert = false;
@@ -59,17 +68,34 @@ bool KolvexApplication::screenLoads(KUViewController* screen) {
     if (!screen) {
         return false;
     }
+    // A load that fails reports its file to the file system's listeners, this application
+    // among them, which names it to the player.
     screen->view();
-    if (!screen->interfaceFileFailed()) {
-        return true;
-    }
-    if (KolvexApplication* application = existingSharedApplication()) {
-        application->damagedFileAlert(screen->interfaceFilePath());
-    }
-    return false;
+    return !screen->interfaceFileFailed();
 }
 
-KUAlertView* KolvexApplication::fileSystemErrorAlert(const KFString&, u32 errorCode, bool write, s64 requiredSpace) {
+bool KolvexApplication::isGameFile(const KFString& path) {
+    if (path.isNull() || path.byteLength() == 0) {
+        return false;
+    }
+    // A resource's file name the lookup did not find ("Battle.kinterface") stays bare.
+    if (!path.isAbsolutePath()) {
+        return KFEnvironment::sharedEnvironment()->wasLookedUpAndMissing(path);
+    }
+    KFString resources = KFEnvironment::sharedEnvironment()->resourcePath();
+    u32 length = resources.byteLength();
+    bool inside = length > 0 && path.byteLength() > length && path.hasPrefix(resources) && path.cString()[length] == '/';
+    return inside || KFEnvironment::sharedEnvironment()->wasFoundAsResource(path);
+}
+
+KUAlertView* KolvexApplication::fileSystemErrorAlert(const KFString& path, u32 errorCode, bool write,
+                                                     s64 requiredSpace) {
+    // A file of the game's own is named to the player, whatever failed: reading it or what it
+    // held. The player's own files (settings, saves) keep the alerts of their codes.
+    bool alerted = errorCode != KFFileSystemErrorNone && errorCode != KFFileSystemErrorFileNotFound;
+    if (alerted && !write && isGameFile(path)) {
+        return damagedFileAlert(path);
+    }
     switch (errorCode) {
     case KFFileSystemErrorWriteFailed:
         return queueAlert("KFFileSystemErrorWriting", "File write error.");

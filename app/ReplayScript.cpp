@@ -145,10 +145,13 @@ bool ReplayScript::parseLine(const std::string& line, u32 number, u32* previous)
     } else if ((action == "shot" || action == "dump") && !a.empty() && b.empty()) {
         step.kind = action == "shot" ? Shot : Dump;
         step.file = inWorkingFolder(a);
+    } else if (action == "remove" && !a.empty() && b.empty()) {
+        step.kind = Remove;
+        step.file = inWorkingFolder(a);
     } else if (action == "quit" && a.empty()) {
         step.kind = Quit;
     } else {
-        return fail("not a step: key, pad button, pad axis, shot, dump or quit");
+        return fail("not a step: key, pad button, pad axis, shot, dump, remove or quit");
     }
     mUsesPad = mUsesPad || step.kind == PadButton || step.kind == PadAxis;
     *previous = step.pass;
@@ -223,6 +226,13 @@ void ReplayScript::perform(const Step& step, u32 width, u32 height, KolvexApplic
     case Dump:
         if (!writeDump(step, step.pass, application)) {
             fprintf(stderr, "replay line %u: no dump %s\n", step.line, step.file.c_str());
+            mFailures++;
+        }
+        return;
+    case Remove:
+        // Only this step's own file: a link is removed, never what it leads to.
+        if (unlink(step.file.c_str()) != 0) {
+            fprintf(stderr, "replay line %u: nothing removed at %s\n", step.line, step.file.c_str());
             mFailures++;
         }
         return;

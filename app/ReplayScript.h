@@ -13,6 +13,7 @@
 //   pad axis NAME VALUE       game-controller axis ("leftx", ...), -32768 to 32767
 //   shot FILE                 the frame of that pass as a PNG
 //   dump FILE                 the application's state as a JSON property list
+//   remove FILE               the file is removed (a file gone while the game runs)
 //   quit                      an SDL quit event
 //
 // Input lines take effect before the pass's events are read; shots and dumps are taken after it
@@ -28,7 +29,7 @@ class KolvexApplication;
 
 class ReplayScript : public KFObject {
 public:
-    enum Kind { KeyDown, KeyUp, PadButton, PadAxis, Shot, Dump, Quit };
+    enum Kind { KeyDown, KeyUp, PadButton, PadAxis, Shot, Dump, Remove, Quit };
     struct Step {
         u32 pass = 0;
         Kind kind = Quit;

@@ -115,6 +115,7 @@ void KFEnvironment::addSearchPath(const KFString& path) {
     std::lock_guard<std::mutex> guard(mLock);
     mSearchPaths.addObject(KFStringCopy::privateCopy(path));
     mResolvedPaths.removeAllObjects();
+    mFoundPaths.clear();
     mCacheGeneration++;
 }
 
@@ -122,6 +123,7 @@ void KFEnvironment::removeAllSearchPaths() {
     std::lock_guard<std::mutex> guard(mLock);
     mSearchPaths.removeAllObjects();
     mResolvedPaths.removeAllObjects();
+    mFoundPaths.clear();
     mCacheGeneration++;
 }
 
@@ -178,8 +180,28 @@ KFString KFEnvironment::pathForResource(const KFString& name) {
         mResolvedPaths.setObjectForKey(storedPath, storedKey);
         storedKey->release();
         storedPath->release();
+        if (!result.isEqualToString(key) && result.byteLength() > 0) {
+            mFoundPaths.insert(result.cString());
+        }
     }
     return result;
+}
+
+bool KFEnvironment::wasLookedUpAndMissing(const KFString& name) const {
+    if (name.byteLength() == 0) {
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(mLock);
+    KFString* cached = (KFString*)mResolvedPaths.objectForKey(name);
+    return cached && cached->isEqualToString(name);
+}
+
+bool KFEnvironment::wasFoundAsResource(const KFString& path) const {
+    if (path.byteLength() == 0) {
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(mLock);
+    return mFoundPaths.count(path.cString()) > 0;
 }
 
 const char* const KFEnvironment::kGamePart = "game";
@@ -200,8 +222,11 @@ KFString KFEnvironment::resolveUncached(const KFString& key) {
             directory.stringByAppendingPathComponent(kGamePart).stringByAppendingPathComponent(scaledName),
             directory.stringByAppendingPathComponent(kEnginePart).stringByAppendingPathComponent(scaledName)};
         for (const KFString& candidate : candidates) {
-            // Asked through the file system, so a file inside a mounted bundle counts.
-            if (fileSystem->fileExists(candidate, nullptr)) {
+            // Asked through the file system, so a file inside a mounted bundle counts. A link
+            // that cannot be followed (a loop, a target gone) is the resource's file all the
+            // same: its read fails and is reported, where passing over it would leave the game
+            // without the file and nobody told.
+            if (fileSystem->fileExists(candidate, nullptr) || KFPlatform::sharedPlatform()->isBrokenLink(candidate)) {
                 return candidate;
             }
         }

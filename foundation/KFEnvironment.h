@@ -4,6 +4,8 @@
 // application name, the clock, the device idiom and platform, the data folders and the
 // length of the current step. It is the one class that talks to the platform layer.
 #include <mutex>
+#include <set>
+#include <string>
 
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
@@ -65,6 +67,11 @@ public:
 
     // Names looked up since the cache was last emptied (found or not).
     u32 cachedPathCount() const;
+    // Whether a lookup since the cache was last emptied found a resource at this path: a read
+    // of it that finds nothing there is a file gone since, not a resource the game lacks.
+    bool wasFoundAsResource(const KFString& path) const;
+    // Whether a lookup since the cache was last emptied asked for this name and found nothing.
+    bool wasLookedUpAndMissing(const KFString& name) const;
 
     ~KFEnvironment() override;
 
@@ -82,6 +89,8 @@ private:
     // is a private copy: string reference counts are not atomic.
     mutable std::mutex mLock;
     KFDictionary mResolvedPaths;
+    // The results of mResolvedPaths that were found, as plain bytes.
+    std::set<std::string> mFoundPaths;
     // Bumped whenever the cache is emptied, so a resolution that started with the old
     // search paths does not store its result in the new cache.
     u32 mCacheGeneration;

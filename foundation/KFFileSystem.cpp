@@ -389,6 +389,11 @@ KFData* KFFileSystem::readFile(const KFString& path, bool asynchronous, KFFileSy
     }
     u32 code = KFFileSystemErrorNone;
     KFData* data = performRead(resolved, &code);
+    // A resource the lookup found that is not there when read was removed since: the game
+    // counted on it, so it is a failure like any other, not a file the game can do without.
+    if (code == KFFileSystemErrorFileNotFound && KFEnvironment::sharedEnvironment()->wasFoundAsResource(resolved)) {
+        code = KFFileSystemErrorReadFailed;
+    }
     if (code != KFFileSystemErrorNone && code != KFFileSystemErrorFileNotFound) {
         reportFailure(resolved, code, false, 0, listener, false);
     }
@@ -488,6 +493,21 @@ bool KFFileSystem::removeFile(const KFString& path) {
         reportFailure(resolved, code, true, 0, nullptr, false);
     }
     return removed;
+}
+
+KFString KFFileSystem::locationOfPath(const KFString& path) {
+    KFString resolved = resolvedPath(path);
+    KFString location = resolved;
+    lock();
+    for (u32 i = 0; i < mExtensions.count(); i++) {
+        KFFileSystemExtension* extension = (KFFileSystemExtension*)mExtensions.objectAtIndex(i);
+        if (usesExtension(extension, resolved)) {
+            location = extension->locationOfPath(resolved);
+            break;
+        }
+    }
+    unlock();
+    return location;
 }
 
 void KFFileSystem::reportFailure(const KFString& path, u32 errorCode, bool write, u32 requiredSpace,

@@ -78,6 +78,10 @@ public:
     // that the caller can wait for it to land and report (KFTask::waitUntilFinished).
     KFTask* startWrite(KFData* data, const KFString& path, KFFileSystemListener* listener);
     bool removeFile(const KFString& path);
+    // Where the file of a path really is: the place the first store serving it keeps it (the
+    // cloud store's entry file for a Library path), else the path. Failures are reported with
+    // the path asked for; whoever names the file to a person names this.
+    KFString locationOfPath(const KFString& path);
     // The same synchronous read and write for a file the caller can do without or rebuild (an
     // index of other files): the outcome goes to the caller alone, through the code, and the
     // listeners hear nothing, so its failure never reaches the player as a failed save.

@@ -26,6 +26,10 @@ bool KFFileSystemExtension::writeFile(KFData*, const KFString&) {
     return false;
 }
 
+KFString KFFileSystemExtension::locationOfPath(const KFString& path) {
+    return path;
+}
+
 KFData* KFFileSystemExtension::readServedFile(const KFString& path, u32*) {
     return readFile(path);
 }

@@ -28,6 +28,9 @@ public:
     virtual KFData* readServedFile(const KFString& path, u32* errorCode);
     virtual bool writeServedFile(KFData* data, const KFString& path, u32* errorCode);
     virtual KFFileHandle* openFile(const KFString& path);
+    // Where the store keeps the file of a path it serves, for naming it in a report: the path
+    // itself by default.
+    virtual KFString locationOfPath(const KFString& path);
 
     ~KFFileSystemExtension() override;
 

@@ -60,7 +60,28 @@ KGFont* makeFont(const KFString& name, float pointSize) {
 const char* const KGLastResortFamily = "Pixel";
 const float KGLastResortSize = 8.0f;
 
+bool isFamily(const KFString& name, const char* family) {
+    return !name.isNull() && name.isEqualToString(family);
+}
+
 } // namespace
+
+// For a font whose files are there but did not load: the fallback family at its size, else the
+// last resort, else the font itself. Never asks for the family it stands in for, so a damaged
+// fallback family does not ask for itself again.
+KGFont* KGFont::standInFor(KGFont* font, const KFString& name) {
+    if (!isFamily(name, KGFallbackFamily) && !isFamily(font->name(), KGFallbackFamily)) {
+        KGFont* fallback = fontNamed(KFString(KGFallbackFamily), font->pointSize());
+        if (fallback->canDraw())
+            return fallback;
+    }
+    if (!isFamily(name, KGLastResortFamily)) {
+        KGFont* lastResort = fontNamed(KFString(KGLastResortFamily), KGLastResortSize);
+        if (lastResort->canDraw())
+            return lastResort;
+    }
+    return font;
+}
 
 KGFont::Lock::Lock() {
     fontMutex().lock();
@@ -86,6 +107,21 @@ KGFont* KGFont::fontNamed(const KFString& name, float pointSize) {
     if (KGFont* madeMeanwhile = static_cast<KGFont*>(fontCache()->objectForKey(key))) {
         font->release();
         return madeMeanwhile;
+    }
+    // Image-font files that are there but did not load (the font reported them) would leave
+    // every text in this font blank: all of it is drawn in the font an alert takes instead. A
+    // vector font whose file does not load still draws each character from the default family.
+    if (!font->isVectorFont() && !font->canDraw()) {
+        KGFont* standIn = standInFor(font, name);
+        if (standIn != font) {
+            standIn->retain();
+            font->release();
+            font = standIn;
+        }
+        if (KGFont* madeMeanwhile = static_cast<KGFont*>(fontCache()->objectForKey(key))) {
+            font->release();
+            return madeMeanwhile;
+        }
     }
     // Stored under the name asked for, so the next request for it skips the file tests even
     // when it fell back to another family.

@@ -25,7 +25,9 @@ public:
     KGFont(const KFString& name, float pointSize);
 
     // The cached font for the name and size, made on first request; never null, since names
-    // without font files fall back to "Noto Sans". The cache owns the font.
+    // without font files fall back to "Noto Sans", and image-font files that are there but do
+    // not load (reported by the font as it read them) to the font fontThatCanDraw gives. The
+    // cache owns the font.
     static KGFont* fontNamed(const KFString& name, float pointSize);
     // "Noto Sans" at 16, found on the first call.
     static KGFont* defaultFont();
@@ -77,6 +79,8 @@ public:
     ~KGFont() override;
 
 protected:
+    static KGFont* standInFor(KGFont* font, const KFString& name);
+
     float mMeasuredLineHeight;
     KFString mName;
     float mPointSize;

@@ -37,6 +37,12 @@ bool fileExists(const KFString& path) {
     return KFEnvironment::sharedEnvironment()->fileExists(path, nullptr);
 }
 
+// There, or found by the resource lookup (a link that leads nowhere, a file gone since): a font
+// file that is meant to be there is read, so that its failure is reported, never passed over.
+bool isThere(const KFString& path) {
+    return fileExists(path) || KFEnvironment::sharedEnvironment()->wasFoundAsResource(path);
+}
+
 // Metrics files are data: sums of their numbers saturate instead of overflowing.
 s32 saturated(s64 value) {
     if (value > INT32_MAX)
@@ -114,7 +120,7 @@ bool KGFont_ImageFont::filesExist(const KFString& name, float pointSize) {
     for (int pair = 0; pair < 2; pair++) {
         KFString metrics = resourceFile(name, separators[pair], pointSize, extensions[pair]);
         KFString page = resourceFile(name, separators[pair], pointSize, "png");
-        if (fileExists(metrics) && fileExists(page))
+        if (isThere(metrics) && isThere(page))
             return true;
     }
     return false;
@@ -123,7 +129,7 @@ bool KGFont_ImageFont::filesExist(const KFString& name, float pointSize) {
 bool KGFont_ImageFont::loadAtSize(float size) {
     bool loaded = false;
     KFString metrics = resourceFile(mName, '-', size, "kfi");
-    if (fileExists(metrics)) {
+    if (isThere(metrics)) {
         // A metrics file decides the form even when its page is missing.
         loaded = readMetricsFile(metrics, resourceFile(mName, '-', size, "png"));
     } else {
@@ -161,7 +167,7 @@ void KGFont_ImageFont::readPage(const KFString& pagePath) {
 }
 
 bool KGFont_ImageFont::readMetricsFile(const KFString& metricsPath, const KFString& pagePath) {
-    if (!fileExists(metricsPath) || !fileExists(pagePath))
+    if (!isThere(metricsPath) || !isThere(pagePath))
         return false;
     readPage(pagePath);
     KFData* data = KFData::dataWithContentsOfFile(metricsPath, false);
@@ -178,9 +184,15 @@ bool KGFont_ImageFont::readMetricsFile(const KFString& metricsPath, const KFStri
         if (root)
             root->release();
     } else {
-        loadTextMetrics(data);
+        // A text form without a line for every glyph (cut short, or noise) would draw what it
+        // has and silently leave out the rest of the letters.
+        loaded = loadTextMetrics(data) && mGlyphs.count() > 0;
     }
     data->release();
+    // Read, but no font: told like any file that failed to read.
+    if (!loaded)
+        KFFileSystem::sharedFileSystem()->reportFailure(metricsPath, KFFileSystemErrorCorruptFile, false, 0, nullptr,
+                                                        false);
     return loaded;
 }
 
@@ -241,7 +253,7 @@ bool KGFont_ImageFont::loadMetricsDictionary(const KFDictionary* metrics) {
     return true;
 }
 
-void KGFont_ImageFont::loadTextMetrics(const KFData* data) {
+bool KGFont_ImageFont::loadTextMetrics(const KFData* data) {
     mGlyphs.removeAllObjects();
     std::string text(static_cast<const char*>(data->bytes()), data->length());
     // Lines split at line feeds; a run of them separates like one.
@@ -256,8 +268,7 @@ void KGFont_ImageFont::loadTextMetrics(const KFData* data) {
         start = end + 1;
     }
     int lineHeight = 0, whiteSpaceHeight = 0;
-    if (!lines.empty())
-        sscanf(lines[0].c_str(), "%d,%d", &lineHeight, &whiteSpaceHeight);
+    bool whole = !lines.empty() && sscanf(lines[0].c_str(), "%d,%d", &lineHeight, &whiteSpaceHeight) == 2;
     mLineHeight = lineHeight;
     mWhiteSpaceHeight = whiteSpaceHeight;
     for (u32 code = 32; code <= 126; code++) {
@@ -277,7 +288,10 @@ void KGFont_ImageFont::loadTextMetrics(const KFData* data) {
         glyph->advance = count >= 6 ? numbers[5] : saturated(s64(glyph->x2) - glyph->x1);
         setGlyph(code, glyph);
         glyph->release();
+        // Every glyph line gives at least its rectangle.
+        whole = whole && count >= 4;
     }
+    return whole;
 }
 
 void KGFont_ImageFont::loadGlyphTable(const KFData* data) {

@@ -50,7 +50,9 @@ public:
 
     // The three metrics forms, each replacing what the font held (for loading and tests).
     bool loadMetricsDictionary(const KFDictionary* metrics);
-    void loadTextMetrics(const KFData* data);
+    // False when a line is missing or short of a glyph's rectangle (a damaged file); what it
+    // did read is kept.
+    bool loadTextMetrics(const KFData* data);
     void loadGlyphTable(const KFData* data);
     // The property-list form of the metrics, as written by writeMetricsToFile (caller owns).
     KFDictionary* metricsDictionary() const;

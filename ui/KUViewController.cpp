@@ -2,6 +2,7 @@
 
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFFileSystem.h"
 #include "foundation/KFMessageDispatcher.h"
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFStringCopy.h"
@@ -69,7 +70,7 @@ KFString interfacePath(const KFString& interfaceName) {
 
 KUViewController::LoadTask::LoadTask(KUViewController* viewController)
     : mViewController(viewController), mView(nullptr), mAnimator(nullptr), mUsesInterfaceCache(true),
-      mInterfaceFileFailed(false) {
+      mInterfaceFileFailed(false), mInterfaceResourceMissing(false) {
     mViewController->retain();
 }
 
@@ -109,8 +110,14 @@ void KUViewController::LoadTask::readInterfaceFile() {
         root->release();
     }
     // A missing file is the controller's choice (loadView builds the view); one that is there
-    // and gives nothing is damaged.
-    mInterfaceFileFailed = !mView && !path.isNull() && KFEnvironment::sharedEnvironment()->fileExists(path, nullptr);
+    // and gives nothing is damaged, and so is one the resource lookup found that gives nothing
+    // now (removed since, or a link that leads nowhere).
+    KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+    mInterfaceFileFailed = !mView && !path.isNull() &&
+                           (environment->fileExists(path, nullptr) || environment->wasFoundAsResource(path));
+    // A resource name the lookup did not find: damage too, unless the controller builds its
+    // view in code (install decides).
+    mInterfaceResourceMissing = !mView && !path.isNull() && !path.isAbsolutePath() && !mInterfaceName.isAbsolutePath();
 }
 
 void KUViewController::LoadTask::didSucceed() {
@@ -124,7 +131,6 @@ void KUViewController::LoadTask::didFail() {
 
 void KUViewController::LoadTask::install() {
     KUViewController* controller = mViewController;
-    controller->mInterfaceFileFailed = mInterfaceFileFailed;
     if (!mView) {
         controller->loadView();
         mView = controller->mView;
@@ -132,7 +138,16 @@ void KUViewController::LoadTask::install() {
             mView->retain();
         } else {
             mView = new KUView(0.0f, 0.0f, kPlainViewSide, kPlainViewSide);
+            // Named for a resource the game does not have and built by nobody: only the
+            // stand-in would show.
+            mInterfaceFileFailed = mInterfaceFileFailed || mInterfaceResourceMissing;
         }
+    }
+    controller->mInterfaceFileFailed = mInterfaceFileFailed;
+    // Told where every failed read is told, on the main thread, once for this load.
+    if (mInterfaceFileFailed) {
+        KFFileSystem::sharedFileSystem()->reportFailure(interfacePath(mInterfaceName), KFFileSystemErrorCorruptFile,
+                                                        false, 0, nullptr, false);
     }
     controller->setView(mView);
     if (!mAnimator) {
@@ -540,7 +555,9 @@ void KUViewController::presentViewController(KUViewController* child, bool anima
         finishDismissal(child, true);
     }
     KUView* childView = child->view();
-    if (childView->superview() == container) {
+    // Its interface file gave no view (the load reported it): an empty screen would stay on
+    // top with nothing to read or press, so it is not shown and this one goes on.
+    if (childView->superview() == container || child->interfaceFileFailed()) {
         return;
     }
     child->mParentViewController = this;

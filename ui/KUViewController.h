@@ -47,8 +47,10 @@ public:
         // are not atomic, so the worker must not share the controller's.
         KFString mInterfaceName;
         bool mUsesInterfaceCache;
-        // The named file is there but gave no view.
+        // The named file is there (or was found) but gave no view.
         bool mInterfaceFileFailed;
+        // The name is a resource's that the lookup did not find.
+        bool mInterfaceResourceMissing;
     };
 
     KUViewController();
@@ -86,12 +88,14 @@ public:
     virtual KFString title() const;
     // Loads the view when there is none (waiting for a background load to end); never null.
     virtual KUView* view();
-    // True once a load found the interface file there but got no view from it (unreadable or
-    // damaged): the view is then only the plain stand-in, and the screen should not be shown.
     // The resource an interface name reads ("Textbox" is "Textbox.kinterface"; a name with an
     // extension or an absolute path as it is); null for no name or no such resource.
     static KFString pathOfInterface(const KFString& interfaceName);
-    // The file's path in interfaceFilePath.
+    // True once a load found the interface file there, or found it earlier as a resource, but
+    // got no view from it (unreadable, damaged, gone, a link that leads nowhere): the view is
+    // then only the plain stand-in, the load has reported the file to the file system's
+    // listeners, and the screen is not shown (presentViewController refuses it). The file's
+    // path in interfaceFilePath.
     virtual bool interfaceFileFailed() const;
     virtual KFString interfaceFilePath() const;
     virtual bool isViewLoaded() const;

@@ -117,6 +117,11 @@ KFObject* UbiquitousKeyValueStore::objectForKey(const KFString& key, u32* errorC
     KFString path = pathForKey(key);
     long long size = fileSize(path);
     if (size < 0) {
+        // An entry whose link leads nowhere (a loop) is there and cannot be read: passed over,
+        // the save would vanish from every list without a word.
+        if (KFPlatform::sharedPlatform()->isBrokenLink(path)) {
+            *errorCode = KFFileSystemErrorReadFailed;
+        }
         return nullptr;
     }
     if (size > (long long)MaximumEntrySize) {
@@ -139,7 +144,8 @@ KFObject* UbiquitousKeyValueStore::objectForKey(const KFString& key, u32* errorC
 }
 
 bool UbiquitousKeyValueStore::hasObjectForKey(const KFString& key) {
-    return fileSize(pathForKey(key)) >= 0;
+    KFString path = pathForKey(key);
+    return fileSize(path) >= 0 || KFPlatform::sharedPlatform()->isBrokenLink(path);
 }
 
 bool UbiquitousKeyValueStore::setObjectForKey(KFObject* value, const KFString& key, u32* errorCode) {

@@ -26,9 +26,9 @@ public:
 
     // A new object the caller owns. Null with code 0 when the key has no entry; with code 7
     // (a corrupt file) when the entry is no property list or is too large to be one of ours;
-    // with code 2 when it cannot be read.
+    // with code 2 when it cannot be read (a link that leads nowhere among them).
     virtual KFObject* objectForKey(const KFString& key, u32* errorCode);
-    // Whether the key has an entry, readable or not.
+    // Whether the key has an entry, readable or not (a link that leads nowhere is one).
     virtual bool hasObjectForKey(const KFString& key);
     // False with the file system's code (1, or 6 when there is no room) when the value could
     // not be stored; the old value then stays whole.

@@ -57,8 +57,16 @@ KFString ICloudFileSystem::keyForPath(const KFString& path) {
     return KFString(relative, length, KFStringEncodingDetect);
 }
 
+// The store's own files are never its entries, even when its folder lies inside the Library
+// folder: each entry would be written as an entry of itself, nested without end.
 bool ICloudFileSystem::handlesPath(const KFString& path) {
-    return keyForPath(path).byteLength() > 0;
+    return keyForPath(path).byteLength() > 0 && !isInsideStore(path);
+}
+
+bool ICloudFileSystem::isInsideStore(const KFString& path) const {
+    KFString folder = mStore->folder();
+    u32 length = folder.byteLength();
+    return length > 0 && path.byteLength() > length && path.hasPrefix(folder) && path.cString()[length] == '/';
 }
 
 bool ICloudFileSystem::fileExists(const KFString& path) {
@@ -142,6 +150,12 @@ bool ICloudFileSystem::writeServedFile(KFData* data, const KFString& path, u32* 
     bool written = mStore->setObjectForKey(entry, key, errorCode);
     entry->release();
     return written;
+}
+
+KFString ICloudFileSystem::locationOfPath(const KFString& path) {
+    KFString key = keyForPath(path);
+    KFString location = key.byteLength() > 0 ? mStore->pathForKey(key) : KFString();
+    return location.byteLength() > 0 ? location : path;
 }
 
 KFString ICloudFileSystem::className() const {

@@ -25,6 +25,7 @@ public:
     // (after a "/") and none of its components is empty, "." or ".."; else the null string.
     static KFString keyForPath(const KFString& path);
 
+    // A path with a key, outside the store's own folder.
     bool handlesPath(const KFString& path) override;
     bool fileExists(const KFString& path) override;
     // Removes the entry and the device's file of the same path, so that a removed file does
@@ -37,12 +38,15 @@ public:
     // A damaged entry (no property list, no dictionary, no "data" bytes) fails with code 7.
     KFData* readServedFile(const KFString& path, u32* errorCode) override;
     bool writeServedFile(KFData* data, const KFString& path, u32* errorCode) override;
+    // The entry's file in the store's folder.
+    KFString locationOfPath(const KFString& path) override;
 
     UbiquitousKeyValueStore* store() const { return mStore; }
     KFString className() const override;
     ~ICloudFileSystem() override;
 
 private:
+    bool isInsideStore(const KFString& path) const;
     KFData* readEntryData(const KFString& key, u32* errorCode);
 
     UbiquitousKeyValueStore* mStore;

@@ -169,6 +169,14 @@ bool KFPlatform::itemExists(const KFString& path, bool* isDirectory) {
     return exists;
 }
 
+bool KFPlatform::isBrokenLink(const KFString& path) {
+    struct stat info;
+    if (path.byteLength() == 0 || lstat(path.cString(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+        return false;
+    }
+    return stat(path.cString(), &info) != 0;
+}
+
 bool KFPlatform::hasExactName(const KFString& path) {
     if (path.byteLength() == 0) {
         return false;

@@ -42,6 +42,8 @@ public:
     // True when the last component of an existing path is spelled on disk exactly as
     // given, letter case included, even on a file system that ignores case.
     virtual bool hasExactName(const KFString& path);
+    // A symbolic link that cannot be followed: a loop, or a target that is gone.
+    virtual bool isBrokenLink(const KFString& path);
     virtual double modificationTime(const KFString& path);
     // Entry names without "." and "..", sorted by bytes so every machine walks them alike.
     virtual KFArray contentsOfDirectory(const KFString& path);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "app/KolvexApplication.h"
 #include "app/audio/AudioEngine.h"
@@ -10,6 +11,7 @@
 #include "foundation/KFData.h"
 #include "foundation/KFEasingFunction.h"
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFFileSystem.h"
 #include "foundation/KFPropertyList.h"
 #include "game/flow/GameSaveData.h"
 #include "game/flow/GameViewController.h"
@@ -342,12 +344,18 @@ void ContinueGameViewController::performSaveMenuAction(KFObject* sender) {
     AudioEngine* audio = AudioEngine::sharedEngine();
     if (sender == mContinueGameButton) {
         KFData* autosave = saveManager()->autosave();
-        if (autosave) {
-            KFDictionary* save = dictionaryWithPropertyListData(autosave);
-            startGame(save);
-            if (save) {
-                save->release();
-            }
+        KFDictionary* save = autosave ? dictionaryWithPropertyListData(autosave) : nullptr;
+        // Listed, but gone or unreadable when chosen: the player is told, and the menu shows
+        // what is there now, rather than a Continue that does nothing.
+        startGame(save);
+        if (save) {
+            save->release();
+        }
+        if (!autosave) {
+            KFString path = SaveManager::pathForFileName(SaveManager::fileNameForSlot(-1));
+            fprintf(stderr, "kolvex: the automatic save could not be read: %s\n",
+                    KFFileSystem::sharedFileSystem()->locationOfPath(path).cString());
+            layOutSaveMenu();
         }
     } else if (sender == mNewGameButton) {
         audio->playSound(KFString("sfxMenuSelect"));
@@ -472,8 +480,11 @@ void ContinueGameViewController::showCorruptSaveAlert(KUWindow* window) {
 void ContinueGameViewController::startGame(KFDictionary* save) {
     // A new game's save is the game's own file, not the player's: a damaged one is told as such.
     if (mStartingNewGame && (!save || GameSaveData(save).isDamaged())) {
+        // Whole but for its map: the map's file is what failed (a link that leads nowhere, gone).
+        bool mapFailed = save && !GameSaveData(save).isDamagedBesidesItsMapFile();
+        KFString file = mapFailed ? GameSaveData(save).mapFile() : KFString("DefaultSaves.plist");
         if (KolvexApplication* application = KolvexApplication::existingSharedApplication()) {
-            application->damagedFileAlert(KFEnvironment::sharedEnvironment()->pathForResource("DefaultSaves.plist"));
+            application->damagedFileAlert(KFEnvironment::sharedEnvironment()->pathForResource(file));
         }
         return;
     }
@@ -494,9 +505,14 @@ void ContinueGameViewController::startGame(KFDictionary* save) {
     bool mapThere = !mapPath.isNull() && KFEnvironment::sharedEnvironment()->fileExists(mapPath, nullptr);
     // Read once: the game opens its first map from what this check read.
     TileMap* tiles = mapThere ? Map::tileMapIfLoads(mapFile) : nullptr;
-    if (mapThere && !tiles) {
+    // The map's tile-set picture that does not decode would draw it all black: named, not the map.
+    KFString picture = Map::damagedTileSetImage(tiles);
+    if ((mapThere && !tiles) || !picture.isNull()) {
         if (application) {
-            application->damagedFileAlert(mapFile);
+            application->damagedFileAlert(picture.isNull() ? mapFile : picture);
+        }
+        if (tiles) {
+            tiles->release();
         }
         game->release();
         return;

@@ -200,13 +200,17 @@ bool GameSaveData::hasDamagedParty() const {
 }
 
 bool GameSaveData::isDamaged() const {
+    return isDamagedBesidesItsMapFile() || !hasMapFile();
+}
+
+bool GameSaveData::isDamagedBesidesItsMapFile() const {
     static const SavedField kParts[] = {
         {"map", SavedString}, {"location", SavedDictionary}, {"entrance", SavedString},
         {"quests", SavedList}, {"party", SavedDictionary}, {"gameVariables", SavedDictionary},
         {"introText", SavedList}, {"respawnMap", SavedString}, {"respawnLocation", SavedDictionary},
         {"respawnMessage", SavedString}, {"saveVersion", SavedNumber},
     };
-    return !mSave || !holdsSavedFields(mSave, kParts) || !hasMap() || !hasMapFile() || hasDamagedParty();
+    return !mSave || !holdsSavedFields(mSave, kParts) || !hasMap() || hasDamagedParty();
 }
 
 KFDictionary* GameSaveData::gameVariables() const {

@@ -63,6 +63,9 @@ public:
     // there, a damaged party, or one of its parts of another type. Every way of loading a save
     // refuses a damaged one whole, so that nothing is started from it and nothing saved over.
     virtual bool isDamaged() const;
+    // The same, leaving out whether its map's file is there: the new game's save is the game's
+    // own file, and a map file that failed is named as itself, not as that save.
+    virtual bool isDamagedBesidesItsMapFile() const;
     virtual KFDictionary* gameVariables() const;
     virtual KFArray* introText() const;
 

@@ -30,6 +30,13 @@ KFString MapTransitions::className() const {
 }
 
 bool MapTransitions::reportUnloadedMap(Map* map, const KFString& mapFile) {
+    // A tile set's picture that does not decode would draw the whole map black.
+    KFString picture = Map::damagedTileSetImage(map->tileMap());
+    if (!picture.isNull()) {
+        if (KolvexApplication* application = KolvexApplication::existingSharedApplication())
+            application->damagedFileAlert(picture);
+        return true;
+    }
     // A missing file stays an empty map, as before; one that is there and gives no map is damaged.
     KFString path = map->path();
     if (map->isLoaded() || path.isNull() || !KFEnvironment::sharedEnvironment()->fileExists(path, nullptr))

@@ -77,9 +77,18 @@ Combatant::Combatant(const KFString& path) : Combatant() {
     }
     if (KFDictionary* state = dictionaryWithPropertyListFile(path, true)) {
         restoreState(state);
+        // A property list of another kind (a tile set's properties, an item table) restores
+        // nothing a combatant needs: a nameless one without hit points is no record.
+        mLoadedFromFile = isRecord(state);
         state->release();
-        mLoadedFromFile = true;
     }
+}
+
+bool Combatant::isRecord(const KFDictionary* state) {
+    KFObject* name = state ? state->objectForKey("name") : nullptr;
+    KFObject* hitPoints = state ? state->objectForKey("maximumHitPoints") : nullptr;
+    return name && name->objectType() == KFObjectTypeString && name->description().length() > 0 && hitPoints &&
+           hitPoints->objectType() == KFObjectTypeNumber && hitPoints->doubleValue() > 0.0;
 }
 
 // Identity and texts.

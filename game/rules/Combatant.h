@@ -27,9 +27,12 @@ public:
     Combatant(const Combatant&) = delete;
     Combatant& operator=(const Combatant&) = delete;
 
-    // Made from a file that read as a record (a dictionary); false for a missing, unreadable or
-    // damaged one, whose combatant is only the generic default.
+    // Made from a file that read as a record (isRecord); false for a missing, unreadable or
+    // damaged one, or a property list of another kind, whose combatant is only the generic
+    // default.
     bool loadedFromFile() const { return mLoadedFromFile; }
+    // A dictionary that holds a combatant: a name and a positive "maximumHitPoints".
+    static bool isRecord(const KFDictionary* state);
 
     // Identity and texts.
     KFString identifier() const;

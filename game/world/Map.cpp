@@ -5,7 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include <cstdlib>
+
 #include "foundation/KFEnvironment.h"
+#include "graphics/KGImageDecoder.h"
+#include "graphics/KGTexture.h"
 #include "game/world/ScriptCaller.h"
 #include "game/world/TileMap.h"
 #include "game/world/TileMapPath.h"
@@ -120,6 +124,29 @@ TileMap* Map::tileMapIfLoads(const KFString& path) {
 
 bool Map::isUsableTileMap(const TileMap* tiles) {
     return tiles && tiles->width() > 0 && tiles->height() > 0 && tiles->layerCount() > 0;
+}
+
+KFString Map::damagedTileSetImage(const TileMap* tiles) {
+    if (!tiles)
+        return KFString();
+    KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+    KFArray sets = tiles->tileSets();
+    for (u32 i = 0; i < sets.count(); i++) {
+        KFString image = static_cast<TileSet*>(sets.objectAtIndex(i))->image();
+        KFString path = image.length() > 0 ? environment->pathForResource(image) : KFString();
+        // A picture the game lacks draws nothing, as before; one that is there must decode.
+        if (path.isNull() || !(environment->fileExists(path, nullptr) || environment->wasFoundAsResource(path)))
+            continue;
+        KGTexture* texture = KGTexture::textureNamed(image);
+        if (texture && texture->isLoaded())
+            continue;
+        KGImageDecoder::Image decoded{};
+        u32 format = KGImageDecoder::loadImageFile(path, &decoded);
+        free(decoded.pixels);
+        if (format == 0)
+            return path;
+    }
+    return KFString();
 }
 
 bool Map::isLoaded() const {

@@ -29,6 +29,9 @@ public:
     Map(const Map&) = delete;
     Map& operator=(const Map&) = delete;
 
+    // The path of a tile set's picture that is there but does not decode, or the null string:
+    // drawn from it, the whole map would be black.
+    static KFString damagedTileSetImage(const TileMap* tiles);
     // Whether the file named as the constructor names it reads as a map with cells and layers;
     // a map that does not (missing, unreadable, damaged) must not be opened.
     static bool fileLoads(const KFString& path);

@@ -12,6 +12,7 @@
 #include "app/ScorePlatform.h"
 #include "foundation/KFData.h"
 #include "foundation/KFDictionary.h"
+#include "foundation/KFEnvironment.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFUpdateLoop.h"
 #include "graphics/KGFontLayout.h"
@@ -257,14 +258,63 @@ TEST_F(KolvexApplicationAlertTest, ADamagedFileGetsOneAlertNamingItPerFile) {
     ASSERT_NE(battle, nullptr);
     EXPECT_EQ(messageOf(battle), "The game file \"Battle.kinterface\" is damaged and could not be loaded.");
     EXPECT_EQ(textOf(battle->titleLabel()->text()), "Kolvex Application");
-    app->damagedFileAlert("/other/Battle.kinterface");
+    EXPECT_EQ(app->damagedFileAlert("/other/Battle.kinterface"), battle) << "one alert waits per file";
     KUAlertView* map = app->damagedFileAlert("WorldMap.ktilemap");
     EXPECT_EQ(messageOf(map), "The game file \"WorldMap.ktilemap\" is damaged and could not be loaded.");
-    EXPECT_EQ(app->alertQueue().count(), 3u);
+    EXPECT_EQ(app->alertQueue().count(), 2u);
     step(1.0f);
     EXPECT_EQ(shown(), battle);
-    EXPECT_EQ(app->alertQueue().count(), 1u) << "the shown alert takes the other of its file along";
+    EXPECT_EQ(app->alertQueue().count(), 1u);
     drainQueue();
+}
+
+// A failure repeated every frame (a store that refuses every write) keeps one alert waiting,
+// whatever it costs the queue otherwise; a new one comes once that one has been shown.
+TEST_F(KolvexApplicationAlertTest, ARepeatedFailureWaitsAsOneAlert) {
+    step(1.0f);
+    app->setAlertQueueEnabled(false);
+    for (int i = 0; i < 200; i++) {
+        fail(6, true);
+        fail(1, true);
+    }
+    EXPECT_EQ(app->alertQueue().count(), 2u);
+    app->setAlertQueueEnabled(true);
+    drainQueue();
+    fail(6, true);
+    EXPECT_EQ(app->alertQueue().count(), 1u);
+    drainQueue();
+}
+
+// A failed read of one of the game's own files names it to the player, whatever its code; the
+// player's own files (a save, the settings) keep the alerts of their codes.
+TEST_F(KolvexApplicationAlertTest, AFailedReadOfAGameFileIsNamedAndAPlayersFileKeepsItsCodesAlert) {
+    KFString resources = KFEnvironment::sharedEnvironment()->resourcePath();
+    KFString library = KFEnvironment::sharedEnvironment()->libraryPath();
+    // Asked for and not found by the lookup: a bare name that stands for a game file.
+    ASSERT_EQ(textOf(KFEnvironment::sharedEnvironment()->pathForResource("NoSuchScreen.kinterface")),
+              "NoSuchScreen.kinterface");
+    struct Row {
+        std::string path;
+        u32 code;
+        bool write;
+        const char* name;
+    };
+    const Row rows[] = {
+        {textOf(resources) + "/game/Battle.kinterface", 7, false, "KolvexDamagedFile Battle.kinterface"},
+        {textOf(resources) + "/game/pixChicago-8.kfi", 2, false, "KolvexDamagedFile pixChicago-8.kfi"},
+        {"NoSuchScreen.kinterface", 7, false, "KolvexDamagedFile NoSuchScreen.kinterface"},
+        {textOf(library) + "/save1.plist", 7, false, "KFFileSystemErrorCorruptFile"},
+        {textOf(library) + "/save1.plist", 2, false, "KFFileSystemErrorReading"},
+        {"save.dat", 2, false, "KFFileSystemErrorReading"},
+        {textOf(resources) + "/game/Battle.kinterface", 1, true, "KFFileSystemErrorWriting"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        KUAlertView* alert = app->fileSystemErrorAlert(row.path.c_str(), row.code, row.write, 0);
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(textOf(alert->name()), row.name);
+        drainQueue();
+    }
 }
 
 TEST_F(KolvexApplicationAlertTest, FileSystemCodesGiveTheirNamedAlertsWithTheTitleAndOneOKButton) {
@@ -300,7 +350,8 @@ TEST_F(KolvexApplicationAlertTest, FileSystemCodesGiveTheirNamedAlertsWithTheTit
         EXPECT_TRUE(alert->hasCancelButton());
         EXPECT_EQ(textOf(alert->buttonAtIndex(0)->titleLabel()->text()), "OK");
     }
-    EXPECT_EQ(app->alertQueue().count(), 5u);
+    // Codes 1 and 2 of a write wait as one alert of their name.
+    EXPECT_EQ(app->alertQueue().count(), 4u);
     drainQueue();
 }
 

@@ -1,5 +1,10 @@
 // ReplayScript: the text of a replay read into timed steps, and its faults named by line.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
 
 #include "app/ReplayScript.h"
 
@@ -51,13 +56,15 @@ TEST(ReplayScriptTest, NamesTheFirstFaultyLine) {
         {"10 key down NoSuchKey\n20 quit\n", "line 1: no such key"},
         {"10 pad button down z9\n20 quit\n", "line 1: no such pad button"},
         {"10 pad axis nowhere 5\n20 quit\n", "line 1: no such pad axis"},
-        {"10 pad axis leftx 40000\n20 quit\n", "line 1: not a step: key, pad button, pad axis, shot, dump or quit"},
+        {"10 pad axis leftx 40000\n20 quit\n", "line 1: not a step: key, pad button, pad axis, shot, dump, remove or quit"},
         {"20 quit\n10 quit\n", "line 2: steps go forward"},
         {"0 quit\n", "line 1: a step is a pass number or +N"},
         {"+x quit\n", "line 1: a step is a pass number or +N"},
-        {"10 shot a.png b.png\n20 quit\n", "line 1: not a step: key, pad button, pad axis, shot, dump or quit"},
+        {"10 shot a.png b.png\n20 quit\n", "line 1: not a step: key, pad button, pad axis, shot, dump, remove or quit"},
         {"10 key down Return now please\n20 quit\n", "line 1: too many words"},
-        {"10 jump\n20 quit\n", "line 1: not a step: key, pad button, pad axis, shot, dump or quit"},
+        {"10 remove\n20 quit\n", "line 1: not a step: key, pad button, pad axis, shot, dump, remove or quit"},
+        {"10 remove a b\n20 quit\n", "line 1: not a step: key, pad button, pad axis, shot, dump, remove or quit"},
+        {"10 jump\n20 quit\n", "line 1: not a step: key, pad button, pad axis, shot, dump, remove or quit"},
         {"10 quit\n+99999999 quit\n", "line 2: a step is a pass number or +N"},
     };
     for (const Rejected& c : cases) {
@@ -90,6 +97,34 @@ TEST(ReplayScriptTest, KeysGoIntoSDLsQueueAtTheirPassAndTheScriptEnds) {
     EXPECT_EQ(seen, wanted);
     EXPECT_TRUE(replay.finished());
     EXPECT_EQ(replay.failures(), 0u);
+}
+
+// A file gone while the game runs: removed before its pass's input, a link and not what it leads
+// to; one that is not there counts as a failure of the replay.
+TEST(ReplayScriptTest, RemoveTakesAFileAwayAtItsPass) {
+    char folder[] = "/tmp/replay-remove-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string file = std::string(folder) + "/Battle.kinterface";
+    std::string link = std::string(folder) + "/Link.kinterface";
+    FILE* made = fopen(file.c_str(), "w");
+    ASSERT_NE(made, nullptr);
+    fclose(made);
+    ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+    ReplayScript replay;
+    ASSERT_TRUE(replay.parse("3 remove " + link + "\n+1 remove " + std::string(folder) + "/Nothing\n+1 quit\n"))
+        << replay.error();
+    ASSERT_EQ(replay.steps()[0].kind, ReplayScript::Remove);
+    replay.beginPass(2);
+    EXPECT_EQ(access(link.c_str(), F_OK), 0);
+    replay.beginPass(3);
+    struct stat info;
+    EXPECT_NE(lstat(link.c_str(), &info), 0) << "the link is gone";
+    EXPECT_EQ(access(file.c_str(), F_OK), 0) << "what it led to stays";
+    EXPECT_EQ(replay.failures(), 0u);
+    replay.beginPass(4);
+    EXPECT_EQ(replay.failures(), 1u);
+    unlink(file.c_str());
+    rmdir(folder);
 }
 
 TEST(ReplayScriptTest, AMissingFileIsRefused) {

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -137,6 +138,60 @@ TEST_F(KFEnvironmentTest, AFolderLinkedIntoItselfEndsTheSearch) {
     environment()->addSearchPath((root + "**").c_str());
     EXPECT_EQ(resolve("nowhere.txt"), "nowhere.txt");
     EXPECT_EQ(resolve("found.txt").substr(0, root.size()), root);
+}
+
+// A link that cannot be followed is the resource's file, not a resource the game lacks: its
+// read fails and is told. A resource found and gone when read is a failed read too, while a
+// name never found stays a quiet miss.
+class RecordingListener : public KFFileSystemListener {
+public:
+    void fileSystemDidWrite(KFFileSystem*, const KFString&) override {}
+    void fileSystemDidRead(KFFileSystem*, const KFString&, KFData*) override {}
+    void fileSystemError(KFFileSystem*, const KFString& path, u32 code, bool, KFDictionary*) override {
+        reports.push_back(text(path) + " " + std::to_string(code));
+    }
+    std::vector<std::string> reports;
+};
+
+TEST_F(KFEnvironmentTest, ALinkThatLeadsNowhereOrAFileGoneSinceItWasFoundFailsItsRead) {
+    std::string a = folder.makeFolder("A");
+    ASSERT_EQ(symlink("Loop.kinterface", (a + "/Loop.kinterface").c_str()), 0);
+    ASSERT_EQ(symlink("Target.png", (a + "/Dangling.png").c_str()), 0);
+    folder.write("A/Gone.plist", "<plist/>");
+    environment()->addSearchPath(a.c_str());
+    struct Row {
+        const char* name;
+        std::string path;
+        bool found;
+        const char* code; // reported on a read; null for none
+    };
+    const Row rows[] = {
+        {"Loop.kinterface", a + "/Loop.kinterface", true, "2"},
+        {"Dangling.png", a + "/Dangling.png", true, "2"},
+        {"Gone.plist", a + "/Gone.plist", true, "2"},
+        {"Never.plist", "Never.plist", false, nullptr},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(resolve(row.name), row.path) << row.name;
+    ASSERT_EQ(unlink((a + "/Gone.plist").c_str()), 0);
+    RecordingListener listener;
+    KFFileSystem* files = KFFileSystem::sharedFileSystem();
+    files->addListener(&listener);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        listener.reports.clear();
+        KFData* data = files->readFile(environment()->pathForResource(row.name), false, nullptr);
+        EXPECT_EQ(data, nullptr);
+        EXPECT_EQ(environment()->wasFoundAsResource(row.path.c_str()), row.found);
+        EXPECT_EQ(environment()->wasLookedUpAndMissing(row.name), !row.found);
+        if (row.code) {
+            ASSERT_EQ(listener.reports.size(), 1u);
+            EXPECT_EQ(listener.reports[0], row.path + " " + row.code);
+        } else {
+            EXPECT_TRUE(listener.reports.empty());
+        }
+    }
+    files->removeListener(&listener);
 }
 
 TEST_F(KFEnvironmentTest, LeadingDotSlashSharesTheCacheEntry) {

@@ -8,6 +8,7 @@
 
 #include "graphics/KGFont.h"
 #include "graphics/KGFontLayout.h"
+#include "graphics/KGFont_FreeTypeFont.h"
 #include "graphics/KGFont_ImageFont.h"
 #include "support/FontTestSupport.h"
 
@@ -50,8 +51,9 @@ TEST_F(KGFontTest, ImageFontsAreFoundBeforeVectorFontsInBothForms) {
     EXPECT_TRUE(KGFont::fontNamed(KFString("Pixel"), 12)->isVectorFont());
 }
 
-// Text that must show whatever files are damaged (an alert telling of that damage) takes a font
-// that loaded: fonts whose files are there but did not load are replaced, the others kept.
+// Text must show whatever files are damaged: a font whose files are there but did not load gives
+// way to one that loaded, and an image font's does so already when asked for by name (every
+// label and text box asks by name); the others are kept.
 TEST_F(KGFontTest, AFontWhoseFilesDidNotLoadGivesWayToOneThatCanDraw) {
     struct Row {
         const char* name;
@@ -64,16 +66,26 @@ TEST_F(KGFontTest, AFontWhoseFilesDidNotLoadGivesWayToOneThatCanDraw) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        KGFont* font = KGFont::fontNamed(KFString(row.name), row.size);
+        KFString name(row.name);
+        KGFont* font = KGFont_ImageFont::filesExist(name, row.size)
+                           ? static_cast<KGFont*>(new KGFont_ImageFont(name, row.size))
+                           : static_cast<KGFont*>(new KGFont_FreeTypeFont(name, row.size));
         EXPECT_EQ(font->canDraw(), row.loads);
         KGFont* drawn = KGFont::fontThatCanDraw(font);
         ASSERT_NE(drawn, nullptr);
         EXPECT_TRUE(drawn->canDraw());
+        KGFont* named = KGFont::fontNamed(name, row.size);
         if (row.loads) {
             EXPECT_EQ(drawn, font);
+            EXPECT_EQ(utf8(named->name()), row.name);
         } else {
             EXPECT_EQ(drawn, KGFont::fontNamed(KFString("Noto Sans"), row.size));
         }
+        if (!font->isVectorFont()) {
+            EXPECT_TRUE(named->canDraw());
+            EXPECT_EQ(named, row.loads ? named : KGFont::fontNamed(KFString("Noto Sans"), row.size));
+        }
+        font->release();
     }
 }
 

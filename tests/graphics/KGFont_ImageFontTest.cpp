@@ -122,6 +122,34 @@ TEST_F(KGFont_ImageFontTest, APropertyListWhoseRootIsNoDictionaryFailsToLoad) {
     EXPECT_EQ(font->lineHeight(), 12.0f);
 }
 
+// The text form of the shipped pixel font, whole and damaged the ways a disk damages it: a cut
+// anywhere leaves letters without their lines, which would silently vanish from every text.
+TEST_F(KGFont_ImageFontTest, TextMetricsWithoutALineForEveryGlyphAreDamaged) {
+    std::string whole = "9,8\n";
+    for (int code = 32; code <= 126; code++)
+        whole += "0,0,5,7,0,6\n";
+    struct Row {
+        const char* name;
+        std::string text;
+        bool loads;
+    };
+    const Row rows[] = {
+        {"whole", whole, true},
+        {"whole without the last line feed", whole.substr(0, whole.size() - 1), true},
+        {"cut at nine tenths", whole.substr(0, whole.size() * 9 / 10), false},
+        {"cut at a tenth", whole.substr(0, whole.size() / 10), false},
+        {"cut inside the last line", whole.substr(0, whole.size() - 9), false},
+        {"only the header", "9,8\n", false},
+        {"noise", std::string("\x01\x7f\x13noise\n\x02\x03", 11), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        KGFont_ImageFont* font = load("Missing", 8);
+        KFData data(row.text.data(), u32(row.text.size()));
+        EXPECT_EQ(font->loadTextMetrics(&data), row.loads);
+    }
+}
+
 TEST_F(KGFont_ImageFontTest, APageThatDoesNotDecodeLoadsTheGlyphsButDrawsNothing) {
     KGFont_ImageFont* font = load("BadPage", 8);
     EXPECT_FALSE(font->hasPage());

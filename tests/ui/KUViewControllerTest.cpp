@@ -1,6 +1,13 @@
 #include "ui/KUViewController.h"
 
+#include <unistd.h>
+
+#include <string>
 #include <thread>
+#include <vector>
+
+#include "foundation/KFEnvironment.h"
+#include "foundation/KFFileSystem.h"
 
 #include "support/FileTestSupport.h"
 #include "support/ViewControllerTestSupport.h"
@@ -84,6 +91,50 @@ TEST_F(KUViewControllerTest, AnInterfaceFileThatIsThereButGivesNoViewIsAFailure)
         if (row.fails) {
             EXPECT_EQ(textOf(controller.interfaceFilePath()), row.path);
         }
+    }
+}
+
+// A resource the game names is one it ships: a link that leads nowhere, a file found by the
+// lookup and gone when read, or a name the lookup does not find at all, leaves only the plain
+// stand-in. Each is a failure (the load tells the file system's listeners), and the screen is
+// not presented: the presenter goes on as it was.
+TEST_F(KUViewControllerTest, AResourceInterfaceGoneOrLoopingIsAFailureAndIsNotPresented) {
+    TemporaryFolder folder;
+    const std::string plain = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>view</key><dict>"
+                              "<key>class</key><string>KUView</string></dict></dict></plist>";
+    folder.write("Whole.kinterface", plain);
+    folder.write("Gone.kinterface", plain);
+    ASSERT_EQ(symlink("Loop.kinterface", folder.file("Loop.kinterface").c_str()), 0);
+    // The fixture puts the search paths back after the test.
+    KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+    environment->addSearchPath(KFString(folder.path().c_str()));
+    // Found by the lookup, then removed before the read.
+    KFString found = environment->pathForResource("Gone.kinterface");
+    ASSERT_EQ(textOf(found), folder.file("Gone.kinterface"));
+    ASSERT_EQ(unlink(folder.file("Gone.kinterface").c_str()), 0);
+    struct Row {
+        const char* name;
+        bool fails;
+    };
+    const Row rows[] = {{"Whole", false}, {"Gone", true}, {"Loop", true}, {"NoSuchScreen", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        KUViewController host;
+        KUView* root = new KUView(0, 0, 240, 160);
+        host.setView(root);
+        root->release();
+        CountingController* screen = new CountingController(KFString(row.name));
+        screen->setUsesInterfaceCache(false);
+        // A screen that loads is shown as ever (the tests of presenting show it); one that failed
+        // is refused.
+        if (row.fails)
+            host.presentViewController(screen, false);
+        else
+            screen->view();
+        EXPECT_EQ(screen->interfaceFileFailed(), row.fails);
+        EXPECT_EQ(screen->parentViewController(), nullptr);
+        EXPECT_EQ(root->subviews().count(), 0u);
+        screen->release();
     }
 }
 

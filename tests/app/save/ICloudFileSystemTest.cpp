@@ -2,6 +2,7 @@
 // as {"timestamp", "data"} entries; device files answer only where the store has no entry; a
 // damaged entry or a refused write fails with its code instead of reaching the device.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "foundation/KFSettings.h"
 #include "foundation/KFTask.h"
@@ -197,6 +198,52 @@ TEST_F(ICloudFileSystemTest, RefusedWriteFailsWithItsCodeAndNeverFallsToTheDevic
     removeTree(folder);
     ASSERT_EQ(rename((folder + ".kept").c_str(), folder.c_str()), 0);
     EXPECT_EQ(read("save4.plist"), "first");
+}
+
+// A store folder chosen inside the Library folder keeps its entry files there: they are the
+// store's own and are never taken for Library files, which would store each write as an
+// entry of itself, nested until it is too large to store.
+TEST_F(ICloudFileSystemTest, AStoreFolderInsideTheLibraryFolderKeepsItsEntriesOnTheDisk) {
+    std::string root = plainText(KFEnvironment::sharedEnvironment()->libraryPath());
+    std::string folder = root + "/InnerStore";
+    UbiquitousKeyValueStore* store = new UbiquitousKeyValueStore(folder.c_str());
+    ICloudFileSystem* inner = new ICloudFileSystem(store);
+    struct Row {
+        std::string path;
+        bool handled;
+    };
+    const Row rows[] = {
+        {root + "/save3.plist", true},
+        {folder + "/save3.plist", false},
+        {folder + "/sub/save3.plist", false},
+        {folder + "Other/save3.plist", true},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(inner->handlesPath(row.path.c_str()), row.handled) << row.path;
+    }
+    ICloudFileSystem::sharedFileSystem()->setEnabled(false);
+    files()->addExtension(inner);
+    KFData* data = newData("slot in the inner store");
+    bool written = files()->writeFile(data, library("save3.plist"), false, &listener);
+    data->release();
+    files()->removeExtension(inner);
+    ICloudFileSystem::sharedFileSystem()->setEnabled(true);
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(listener.reports.empty());
+    u32 code = 0;
+    KFObject* entry = store->objectForKey("save3.plist", &code);
+    ASSERT_NE(entry, nullptr) << "code " << code;
+    ASSERT_EQ(entry->objectType(), KFObjectTypeDictionary);
+    KFObject* bytes = static_cast<KFDictionary*>(entry)->objectForKey("data");
+    ASSERT_TRUE(bytes && bytes->objectType() == KFObjectTypeData);
+    EXPECT_EQ(bytesOf(static_cast<KFData*>(bytes)), "slot in the inner store");
+    entry->release();
+    struct stat info;
+    ASSERT_EQ(stat((folder + "/save3.plist").c_str(), &info), 0);
+    EXPECT_LT(info.st_size, 4096) << "the entry holds the file once, not nested";
+    inner->release();
+    store->release();
+    removeTree(folder);
 }
 
 } // namespace

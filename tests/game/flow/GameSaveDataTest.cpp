@@ -309,6 +309,33 @@ TEST(GameSaveDataTest, ASaveWithAPartOfAnotherTypeOrOutOfRangeIsDamaged) {
     EXPECT_TRUE(GameSaveData(nullptr).isDamaged());
 }
 
+// The new game's save is the game's own file: when its map's file is all that fails, the map is
+// the file to name, not the save.
+TEST(GameSaveDataTest, AMapFileThatIsNotThereIsToldApartFromTheRestOfTheSave) {
+    const std::string village = "\"map\": \"" + std::string(KVX_SOURCE_DIR) + "/resources/game/DerwentVillage.ktilemap\"";
+    const std::string gone = "\"map\": \"NoSuchVillage.ktilemap\"";
+    const std::string party = "\"party\": {\"allCombatants\": {\"Harlo\": {\"name\": \"Harlo\"}}, "
+                              "\"activeCombatants\": [\"Harlo\"]}";
+    const std::string partyless = "\"party\": {\"allCombatants\": {}, \"activeCombatants\": [\"Harlo\"]}";
+    struct Row {
+        std::string parts;
+        bool damaged;
+        bool damagedBesidesItsMapFile;
+    };
+    const Row rows[] = {
+        {village + ", " + party, false, false},
+        {gone + ", " + party, true, false},
+        {gone + ", " + partyless, true, true},
+        {party, true, true},
+    };
+    for (const Row& row : rows) {
+        Owned save(dictionaryFromText("{" + row.parts + "}"));
+        ASSERT_NE(save.get(), nullptr) << row.parts;
+        EXPECT_EQ(GameSaveData(save.get()).isDamaged(), row.damaged) << row.parts;
+        EXPECT_EQ(GameSaveData(save.get()).isDamagedBesidesItsMapFile(), row.damagedBesidesItsMapFile) << row.parts;
+    }
+}
+
 // A saved location that is not a finite number is no location (the entrance decides); a
 // finite one far off the map is brought onto its edge tiles.
 TEST(GameSaveDataTest, LocationsThatAreNotFiniteAreRefusedAndOthersKeptOnTheMap) {

@@ -113,9 +113,16 @@ TEST_F(ScriptBattleFunctionsTest, NoBattleStartsWhenAnEnemysRecordDoesNotLoad) {
     folder.write("EnemyEmpty.plist", "");
     folder.write("EnemyCut.plist", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>name</key>");
     folder.makeFolder("EnemyFolder.plist");
+    // Property lists that read, of another kind: a tile set's properties, a list.
+    folder.write("EnemyTileSet.plist", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>tileProperties</key>"
+                                       "<dict><key>tile-1</key><dict/></dict></dict></plist>");
+    folder.write("EnemyList.plist", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>name</string></array></plist>");
+    folder.write("EnemyNoHitPoints.plist",
+                 "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>name</key><string>Ghost</string></dict></plist>");
     maptest::ScopedSearchPath damaged(folder.path());
     for (const char* call : {"showBattle('Noise')", "showBattle({'Slime', 'Cut'})", "showBattle('Empty')",
-                             "showBattle('Folder')", "showBattle('Nobody')"}) {
+                             "showBattle('Folder')", "showBattle('Nobody')", "showBattle('TileSet')",
+                             "showBattle({'Slime', 'List'})", "showBattle('NoHitPoints')"}) {
         SCOPED_TRACE(call);
         ASSERT_TRUE(run((std::string("screen = ") + call + " assert(screen == nil)").c_str()));
         EXPECT_EQ(BattleViewController::sharedController()->battle(), nullptr);

@@ -3,13 +3,18 @@
 
   check_damaged_files.py PROGRAM RESOURCES ROAD_REPLAY WORK [CASE...]
 
-Each case damages one file of the copy (emptied, filled with noise, cut in half, replaced by a
-folder, by a link to an endless device or by a named pipe; the title's demonstration by a save
-that reads but holds no party), then plays the main road's first replay (ROAD_REPLAY,
+Each case damages one file of the copy (emptied, filled with noise, cut in half, at a tenth or at
+nine tenths of its length, replaced by a folder, by a link to an endless device, by a named pipe,
+by a link to itself, by a valid property list of another kind, or removed, before the start or by
+the replay itself between the moment the game listed it and the moment it reads it; the title's
+demonstration by a save that reads but holds no party; a file of the save store, named
+"store/NAME", the same ways), then plays the main road's first replay (ROAD_REPLAY,
 tests/fixtures/road/road1-keyboard.replay) up to the stage where the game needs that file, or
-leaves the title idle until its demonstration is due, and quits. Every run must end by itself with status 0 (never a signal, never a
-sanitizer report), name the damaged file in a line on standard error, leave its settings
-written at the exit, and write no save from the broken state (each case says what may be there).
+leaves the title idle until its demonstration is due, takes a frame and quits. Every run must end by itself with status 0 (never a signal, never a
+sanitizer report), name the damaged file in a line on standard error, show a frame that is
+neither blank nor all black or white, leave its settings written at the exit, and write no save
+from the broken state (each case says what may be there). One more run puts the save store's
+folder inside the Library folder and plays a new game to its automatic save, which must land there.
 Exits 0 when every case holds, else 1 with the failures listed; CASE names run only those."""
 import json
 import os
@@ -21,6 +26,10 @@ import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'scripts'))
+import content_kit  # noqa: E402  the PNG reader the content generators use
+
 TIMEOUT = 600
 
 # The passes of the road's replay by which the game has needed each file: the title screen,
@@ -28,9 +37,17 @@ TIMEOUT = 600
 # world map and the first battle there.
 TITLE = 300
 NEW_GAME = 700
+# The chapter list, all labels (the road's shot of it is at pass 390).
+CHAPTERS = 390
 PRIEST = 3140
 WORLD_MAP = 3600
 BATTLE = 4140
+# In the shop, its screen open (the road's shot of it is at pass 1741).
+SHOP = 1760
+# The save menu lists its rows when the title's Return opens it (pass 241); its first row is
+# chosen at pass 306. A file of the save store removed in between is gone when it is read.
+SAVE_MENU_LISTED = 280
+CONTINUE_CHOSEN = 380
 # Not a pass of the road: the title is left alone, no key pressed, until its demonstration has
 # had its five idle seconds, then the game quits.
 IDLE_TITLE = 'idle'
@@ -91,20 +108,45 @@ def anything(cloud):
     return None
 
 
-def damage(path, kind, work):
+def automatic_save_kept_as_it_was(cloud):
+    """The automatic save that could not be read is neither replaced nor written over."""
+    path = os.path.join(cloud, 'save-1.plist')
+    if os.path.exists(path) or (os.path.lexists(path) and not os.path.islink(path)):
+        return 'an automatic save was written over the damaged one'
+    return None
+
+
+# A property list that reads, of another kind than the damaged file: the item table.
+OTHER_KIND = 'ItemLibrary.plist'
+
+
+def damage(path, kind, work, resources):
     """Damages one file in place; kinds a player's disk may show."""
     with open(path, 'rb') as f:
         original = f.read()
     os.remove(path)
+    if kind.startswith('gone@'):
+        # Left in place: the replay removes it while the game runs.
+        with open(path, 'wb') as f:
+            f.write(original)
+        return
     if kind == 'empty':
         open(path, 'wb').close()
     elif kind == 'noise':
         noise = random.Random(path.encode()).randbytes(max(len(original), 64))
         with open(path, 'wb') as f:
             f.write(noise)
-    elif kind == 'half':
+    elif kind in ('half', 'cut10', 'cut90'):
+        tenths = {'half': 5, 'cut10': 1, 'cut90': 9}[kind]
         with open(path, 'wb') as f:
-            f.write(original[:len(original) // 2])
+            f.write(original[:len(original) * tenths // 10])
+    elif kind == 'other':
+        other = [os.path.join(root, OTHER_KIND) for root, _, files in os.walk(resources) if OTHER_KIND in files]
+        shutil.copyfile(other[0], path)
+    elif kind == 'loop':
+        os.symlink(os.path.basename(path), path)
+    elif kind == 'gone':
+        pass
     elif kind == 'folder':
         os.makedirs(path)
     elif kind in ('zeros', 'urandom'):
@@ -124,7 +166,8 @@ def damage(path, kind, work):
         raise ValueError(kind)
 
 
-# (file, damage, the pass to quit at, what the cloud store may hold after the run)
+# (file, damage, the pass to quit at, what the cloud store may hold after the run[, the pass of
+# the frame checked, when not the last])
 CASES = [
     ('Noto Sans.ttf', 'folder', TITLE, anything),
     ('Noto Sans.ttf', 'zeros', TITLE, anything),
@@ -141,17 +184,60 @@ CASES = [
     ('Battle.kinterface', 'half', BATTLE, automatic_save_on_the_world_map),
     ('EnemySlime.plist', 'noise', BATTLE, automatic_save_on_the_world_map),
     ('AttractMode.plist', 'partyless', IDLE_TITLE, no_automatic_save),
+    # Fonts: every text falls back to a font that draws, the file named.
+    ('pixChicago-8.kfi', 'cut90', NEW_GAME, automatic_save_in_the_village, CHAPTERS),
+    ('pixChicago-8.kfi', 'loop', NEW_GAME, automatic_save_in_the_village, CHAPTERS),
+    # Interface files: the screen is not shown and the game goes on where it was.
+    ('Battle.kinterface', 'loop', BATTLE, automatic_save_on_the_world_map),
+    ('Battle.kinterface', 'gone', BATTLE, automatic_save_on_the_world_map),
+    ('Shop.kinterface', 'cut10', SHOP, automatic_save_in_the_village),
+    ('Shop.kinterface', 'other', SHOP, automatic_save_in_the_village),
+    # The village map named as itself, not as the new game's save.
+    ('DerwentVillage.ktilemap', 'loop', NEW_GAME, no_automatic_save),
+    # The village's tile-set picture: the village is not opened black; the picture is named.
+    ('Town.png', 'cut10', NEW_GAME, no_automatic_save),
+    # An enemy record of another kind gives no battle.
+    ('EnemySlime.plist', 'other', BATTLE, automatic_save_on_the_world_map),
+    # The automatic save in the store: a loop, and one removed once the menu listed it.
+    ('store/save-1.plist', 'loop', CONTINUE_CHOSEN, automatic_save_kept_as_it_was),
+    ('store/save-1.plist', 'gone@%d' % SAVE_MENU_LISTED, CONTINUE_CHOSEN, automatic_save_kept_as_it_was),
 ]
+
+# Not a damaged file: the save store's folder set inside the Library folder.
+STORE_INSIDE_LIBRARY = 'store-inside-library'
+
+
+def frame_failure(path):
+    """What is wrong with a frame the player would see: missing, blank, all black or all white."""
+    try:
+        rows = content_kit.read_png(path)
+    except (OSError, ValueError) as error:
+        return 'no frame: %s' % error
+    pixels = [pixel[:3] for row in rows[::2] for pixel in row[::2]]
+    if not pixels:
+        return 'an empty frame'
+    counts = {}
+    for pixel in pixels:
+        counts[pixel] = counts.get(pixel, 0) + 1
+    top, share = max(counts.items(), key=lambda item: item[1])
+    black = sum(count for pixel, count in counts.items() if max(pixel) < 24) / len(pixels)
+    white = sum(count for pixel, count in counts.items() if min(pixel) > 232) / len(pixels)
+    if share / len(pixels) > 0.9:
+        return 'the frame is %d %% one colour %s' % (100 * share // len(pixels), top)
+    if black > 0.9 or white > 0.9:
+        return 'the frame is %d %% black and %d %% white' % (100 * black, 100 * white)
+    return None
 
 
 def case_name(case):
-    return '%s-%s' % (case[0].replace(' ', '_'), case[1])
+    return '%s-%s' % (case[0].replace(' ', '_').replace('/', '_'), case[1])
 
 
-def truncated_replay(replay, last_pass):
-    """The replay's keys up to a pass (absolute passes, no shots or dumps), then a quit."""
+def truncated_replay(replay, last_pass, removals=(), frame_pass=None):
+    """The replay's keys up to a pass (absolute passes, no shots or dumps), the removals
+    ((pass, path) pairs), a frame (at the last pass unless told), then a quit."""
     if last_pass == IDLE_TITLE:
-        return '%d quit\n' % IDLE_TITLE_QUIT
+        return '%d shot frame.png\n%d quit\n' % (IDLE_TITLE_QUIT - 1, IDLE_TITLE_QUIT)
     lines = []
     current = 0
     with open(replay) as f:
@@ -164,7 +250,11 @@ def truncated_replay(replay, last_pass):
             if current > last_pass:
                 break
             if rest.startswith('key ') or rest.startswith('pad '):
-                lines.append('%d %s' % (current, rest))
+                lines.append((current, '%d %s' % (current, rest)))
+    lines += [(at, '%d remove %s' % (at, path)) for at, path in removals]
+    lines.append((frame_pass or last_pass, '%d shot frame.png' % (frame_pass or last_pass)))
+    # Steps go forward; at one pass the keys come before the removal.
+    lines = [line for _, line in sorted(lines, key=lambda item: item[0])]
     # Keys still held at the cut are let go first.
     lines.append('%d quit' % (last_pass + 1))
     return '\n'.join(lines) + '\n'
@@ -182,22 +272,37 @@ def environment(home, resources, replay):
     return env
 
 
+def store_entry(path, data):
+    """A file of the save store: its entry form, the file's bytes and the time of the write."""
+    with open(path, 'wb') as f:
+        plistlib.dump({'timestamp': 0.0, 'data': data}, f)
+
+
 def run_case(program, resources, road, work, case):
-    file_name, kind, last_pass, check_saves = case
+    file_name, kind, last_pass, check_saves = case[:4]
+    # At the new game's pass the opening text may be on: black but for its line, rightly. The
+    # chapter list before it is what those runs show of the title.
+    frame_pass = case[4] if len(case) > 4 else (CHAPTERS if last_pass == NEW_GAME else None)
     folder = os.path.join(work, case_name(case))
     shutil.rmtree(folder, ignore_errors=True)
     copy = os.path.join(folder, 'resources')
     shutil.copytree(resources, copy, symlinks=True)
-    targets = [os.path.join(root, file_name) for root, _, files in os.walk(copy) if file_name in files]
-    if len(targets) != 1:
-        return ['%s: %d copies of the file in the resources' % (case_name(case), len(targets))]
-    damage(targets[0], kind, folder)
     home = os.path.join(folder, 'home')
     for sub in ('lib', 'cloud', 'docs'):
         os.makedirs(os.path.join(home, sub))
+    if file_name.startswith('store/'):
+        file_name = file_name[len('store/'):]
+        targets = [os.path.join(home, 'cloud', file_name)]
+        store_entry(targets[0], b'{"map": "DerwentVillage.ktilemap"}')
+    else:
+        targets = [os.path.join(root, file_name) for root, _, files in os.walk(copy) if file_name in files]
+    if len(targets) != 1:
+        return ['%s: %d copies of the file in the resources' % (case_name(case), len(targets))]
+    damage(targets[0], kind, folder, copy)
+    removals = [(int(kind.split('@')[1]), targets[0])] if kind.startswith('gone@') else []
     replay = os.path.join(folder, 'run.replay')
     with open(replay, 'w') as f:
-        f.write(truncated_replay(road, last_pass))
+        f.write(truncated_replay(road, last_pass, removals, frame_pass))
     try:
         done = subprocess.run([program], cwd=home, env=environment(home, copy, replay), timeout=TIMEOUT,
                               capture_output=True, text=True, errors='replace')
@@ -216,8 +321,12 @@ def run_case(program, resources, road, work, case):
         failures.append('%s: exit status %d: %s' % (name, done.returncode, tail))
     if 'Sanitizer' in done.stderr or 'runtime error' in done.stderr:
         failures.append('%s: sanitizer report: %s' % (name, tail))
-    if not any(file_name in line for line in done.stderr.splitlines()):
+    # The run's own folder is named after the case, and so after the file: it does not count.
+    if not any(file_name in line.replace(folder, '<run>') for line in done.stderr.splitlines()):
         failures.append('%s: no line names %r: %s' % (name, file_name, tail))
+    seen = frame_failure(os.path.join(home, 'frame.png'))
+    if seen:
+        failures.append('%s: %s' % (name, seen))
     cloud = os.path.join(home, 'cloud')
     if cloud_entry(cloud, 'Settings.plist') is None:
         failures.append('%s: the settings were not written at the exit' % name)
@@ -229,17 +338,59 @@ def run_case(program, resources, road, work, case):
     return failures
 
 
+def run_store_inside_library(program, resources, road, work):
+    """KVX_CLOUD_DIR inside KVX_LIBRARY_DIR: the settings and the automatic save land there, on
+    the disk, and no write fails."""
+    name = STORE_INSIDE_LIBRARY
+    folder = os.path.join(work, name)
+    shutil.rmtree(folder, ignore_errors=True)
+    home = os.path.join(folder, 'home')
+    for sub in ('lib', 'docs'):
+        os.makedirs(os.path.join(home, sub))
+    replay = os.path.join(folder, 'run.replay')
+    with open(replay, 'w') as f:
+        f.write(truncated_replay(road, NEW_GAME))
+    env = environment(home, resources, replay)
+    store = os.path.join(home, 'lib', 'CloudStore')
+    env['KVX_CLOUD_DIR'] = store
+    try:
+        done = subprocess.run([program], cwd=home, env=env, timeout=TIMEOUT, capture_output=True, text=True,
+                              errors='replace')
+    except subprocess.TimeoutExpired:
+        return ['%s: still running after %d s' % (name, TIMEOUT)]
+    with open(os.path.join(folder, 'stderr.txt'), 'w') as f:
+        f.write(done.stderr)
+    failures = []
+    tail = done.stderr.strip()[-1500:]
+    if done.returncode != 0:
+        failures.append('%s: exit status %d: %s' % (name, done.returncode, tail))
+    if 'failed' in done.stderr or 'Sanitizer' in done.stderr or 'runtime error' in done.stderr:
+        failures.append('%s: a failure was reported: %s' % (name, tail))
+    if cloud_entry(store, 'Settings.plist') is None:
+        failures.append('%s: the settings are not in the store inside the Library folder' % name)
+    saves = automatic_save_in_the_village(store)
+    if saves:
+        failures.append('%s: %s' % (name, saves))
+    seen = frame_failure(os.path.join(home, 'frame.png'))
+    if seen:
+        failures.append('%s: %s' % (name, seen))
+    return failures
+
+
 def main():
     program, resources, road, work = (os.path.abspath(arg) for arg in sys.argv[1:5])
     wanted = set(sys.argv[5:])
     cases = [case for case in CASES if not wanted or case_name(case) in wanted]
+    runs = [lambda case=case: run_case(program, resources, road, work, case) for case in cases]
+    if not wanted or STORE_INSIDE_LIBRARY in wanted:
+        runs.append(lambda: run_store_inside_library(program, resources, road, work))
     os.makedirs(work, exist_ok=True)
     with ThreadPoolExecutor(max_workers=int(os.environ.get('KVX_DAMAGED_FILE_JOBS', '2'))) as pool:
-        results = list(pool.map(lambda case: run_case(program, resources, road, work, case), cases))
+        results = list(pool.map(lambda run: run(), runs))
     failures = [failure for result in results for failure in result]
     for failure in failures:
         print(failure)
-    print('%d of %d damaged-file runs held' % (sum(1 for result in results if not result), len(cases)))
+    print('%d of %d damaged-file runs held' % (sum(1 for result in results if not result), len(runs)))
     return 1 if failures else 0
 
 
