@@ -14,6 +14,7 @@
 #include "foundation/KFThread.h"
 #include "foundation/KFThreadSafeDictionary.h"
 #include "graphics/KGFont.h"
+#include "graphics/KGDecodedImageCache.h"
 #include "graphics/KGImageDecoder.h"
 #include "render/KCDrawingFunctions.h"
 #include "render/KCTexture.h"
@@ -280,7 +281,10 @@ bool KGTexture::loadImageNamed(const KFString& name) {
 bool KGTexture::loadImageAtPath(const KFString& path) {
     float scale = scaleOfFileName(path);
     KGImageDecoder::Image image;
-    u32 format = KGImageDecoder::loadImageFile(path, &image);
+    // A picture decoded ahead by a worker is the file's pixels already; else read them now.
+    u32 format = KGDecodedImageCache::sharedCache()->takeImage(path, &image);
+    if (format == 0)
+        format = KGImageDecoder::loadImageFile(path, &image);
     if (format == 0)
         return false;
 

@@ -113,6 +113,10 @@ VaelmoorApplication* newApplication() {
     return new VaelmoorApplication();
 }
 
+// Frames in which the title has drawn each tile set the read-ahead found (one a frame) and
+// taken its warm-up view away.
+const int kWarmUpFrames = 12;
+
 // Until the worker that reads ahead for the first map has handed its reading over (or half a
 // minute has gone): a player stands on the title longer than it takes. The tasks are stepped
 // without frames, so that what the frames leave in the caches (the textures' clock among it)
@@ -139,6 +143,11 @@ VaelmoorApplication* applicationOnTheTitle(benchmark::State& state, const GameBe
         return nullptr;
     }
     waitForTheReadAhead();
+    // The title's warm-up of the tile drawing (the first title of the process only) is over
+    // before anything is measured, whichever case ran first.
+    for (int i = 0; i < kWarmUpFrames; i++) {
+        frame(application);
+    }
     return application;
 }
 
@@ -314,6 +323,9 @@ bool firstStartInThisProcess(bool (*reach)(VaelmoorApplication*), void (*begin)(
     return started;
 }
 
+// The title as a player leaves it: past its first two seconds and the read-ahead, and two
+// seconds more, in which the title does what it does with the read-ahead's findings and the
+// pictures that needed meanwhile stay unused long enough for the texture budget to unload them.
 bool reachTheTitle(VaelmoorApplication* application) {
     for (int i = 0; i < 600 && !onTitleScreen(application); i++) {
         frame(application);
@@ -322,6 +334,14 @@ bool reachTheTitle(VaelmoorApplication* application) {
         frame(application);
     }
     waitForTheReadAhead();
+    if (!onTitleScreen(application)) {
+        return false;
+    }
+    // Whatever the wait took, the demonstration is not to start meanwhile.
+    titleOf(application)->restartAttractTimer();
+    for (int i = 0; i < 120; i++) {
+        frame(application);
+    }
     return onTitleScreen(application);
 }
 

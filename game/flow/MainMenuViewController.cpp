@@ -18,6 +18,7 @@
 #include "game/flow/SecondaryViewController.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/TextboxImageSet.h"
+#include "game/world/TileDrawingWarmUpView.h"
 #include "graphics/KGTexture.h"
 #include "ui/KUAnimator.h"
 #include "ui/KUButton.h"
@@ -56,7 +57,8 @@ void showImage(KUView* root, const char* objectID, const char* image) {
 
 MainMenuViewController::MainMenuViewController()
     : KUViewController(resolvedInterface()), mContinueGameButton(nullptr), mCloudImageView(nullptr),
-      mBlinder(nullptr), mAttractTimer(nullptr), mAttractModeData(nullptr), mPendingTransition(0),
+      mBlinder(nullptr), mAttractTimer(nullptr), mAttractModeData(nullptr), mTileWarmUp(nullptr),
+      mPendingTransition(0),
       mInputDelay(kInputDelay), mConfirmCount(0), mContinueGameViewController(new ContinueGameViewController()) {
     KFString demo = KFEnvironment::sharedEnvironment()->pathForResource("AttractMode.plist");
     if (!demo.isNull() && KFEnvironment::sharedEnvironment()->fileExists(demo, nullptr)) {
@@ -144,6 +146,7 @@ void MainMenuViewController::viewDidDisappear(bool animated) {
     mContinueGameButton = nullptr;
     mCloudImageView = nullptr;
     mBlinder = nullptr;
+    mTileWarmUp = nullptr;
 }
 
 void MainMenuViewController::update(float dt) {
@@ -152,12 +155,30 @@ void MainMenuViewController::update(float dt) {
         return;
     }
     mInputDelay -= dt;
+    warmUpTileDrawing();
     if (mCloudImageView) {
         KFPoint origin = mCloudImageView->origin();
         float y = std::fmod(origin.y + kCloudPeriod + kCloudSpeed * dt, kCloudPeriod) - kCloudPeriod;
         // fmod of a value just below 0 can round up to the period itself.
         mCloudImageView->setOrigin(origin.x, y < 0.0f ? y : -kCloudPeriod);
     }
+}
+
+// The first frame that shows a map would otherwise have the driver build the map's drawing
+// programs, a fifth of that frame; the title's frames have time to spare.
+void MainMenuViewController::warmUpTileDrawing() {
+    static bool started = false;
+    if (mTileWarmUp && mTileWarmUp->isFinished()) {
+        mTileWarmUp->removeFromSuperview();
+        mTileWarmUp = nullptr;
+    }
+    if (started || !MapReadAheadTask::isSharedDone() || MapReadAheadTask::sharedTileSetEntries().count() == 0) {
+        return;
+    }
+    started = true;
+    mTileWarmUp = new TileDrawingWarmUpView(0.0f, 0.0f, 16.0f, 16.0f, MapReadAheadTask::sharedTileSetEntries());
+    view()->insertSubviewAtIndex(mTileWarmUp, 0);
+    mTileWarmUp->release();
 }
 
 // Input.
@@ -261,6 +282,7 @@ void MainMenuViewController::startAttractDemo() {
     GameViewController::setSharedController(demo);
     demo->loadSaveData(mAttractModeData, "demo1");
     navigation->pushViewController(demo, true, KUSlideTransition(0));
+
     demo->release();
 }
 

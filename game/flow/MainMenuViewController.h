@@ -13,6 +13,7 @@
 class ContinueGameViewController;
 class KUButton;
 class KUImageView;
+class TileDrawingWarmUpView;
 
 class MainMenuViewController : public KUViewController,
                                public KFTimerDelegate,
@@ -64,12 +65,17 @@ protected:
     void stopAttractTimer();
     void scheduleAttractTimer();
     void chooseButtonImages();
+    // Adds the view that draws the coming maps' tile sets once, when the read-ahead has
+    // found them, and takes it away when it has drawn them all; once in the process's life.
+    void warmUpTileDrawing();
 
     KUButton* mContinueGameButton;
     KUImageView* mCloudImageView;
     KUView* mBlinder;
     KFTimer* mAttractTimer;
     KFDictionary* mAttractModeData;
+    // In the view while it draws (the view holds it).
+    TileDrawingWarmUpView* mTileWarmUp;
     s32 mPendingTransition;
     float mInputDelay;
     // Confirms taken (tests read this).

@@ -6,6 +6,7 @@
 #include "foundation/KFStringCopy.h"
 #include "game/flow/GameSaveData.h"
 #include "game/world/Actor.h"
+#include "graphics/KGDecodedImageCache.h"
 #include "ui/KUViewController.h"
 
 namespace {
@@ -91,6 +92,11 @@ void MapReadAheadTask::finishShared() {
     }
 }
 
+const KFArray& MapReadAheadTask::sharedTileSetEntries() {
+    static const KFArray none;
+    return gShared && gShared->mHandedOver ? gShared->mTileSetEntries : none;
+}
+
 KFString MapReadAheadTask::className() const {
     return "MapReadAheadTask";
 }
@@ -111,6 +117,7 @@ void MapReadAheadTask::run() {
             readFigure(figure);
         }
     }
+    decodePictures();
     for (const std::string& interface : mInterfaces) {
         KFString path = KUViewController::pathOfInterface(KFString(interface.c_str()));
         keep(path, path.isNull() ? nullptr : dictionaryWithPropertyListFile(path, false));
@@ -137,6 +144,12 @@ void MapReadAheadTask::readMap(const std::string& mapFile, std::vector<std::stri
             figures->push_back(plain(*file));
         }
     }
+    KFArray* sets = arrayAt(dictionaryAt(tree, "tileMap"), "tileSets");
+    for (u32 i = 0; sets && i < sets->count(); i++) {
+        if (sets->objectAtIndex(i)->objectType() == KFObjectTypeDictionary) {
+            mTileSetEntries.addObject(sets->objectAtIndex(i));
+        }
+    }
     tree->release();
 }
 
@@ -149,6 +162,24 @@ void MapReadAheadTask::readFigure(const std::string& name) {
         return;
     }
     keep(path, description);
+}
+
+// The figures' sprite sheets, decoded into the cache the named textures take from, found as a
+// named texture finds its picture (a name beginning with "/" is a path).
+void MapReadAheadTask::decodePictures() {
+    KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+    for (u32 i = 0; i < mDescriptions.count(); i++) {
+        KFDictionary* description = static_cast<KFDictionary*>(mDescriptions.objectAtIndex(i));
+        KFDictionary* sprite = dictionaryAt(description, "sprite");
+        KFString* name = stringAt(sprite ? sprite : description, "textureName");
+        if (!name || name->length() == 0) {
+            continue;
+        }
+        KFString path = name->hasPrefix("/") ? *name : environment->pathForResource(*name);
+        if (!path.isNull()) {
+            KGDecodedImageCache::sharedCache()->decodeFileAtPath(path);
+        }
+    }
 }
 
 void MapReadAheadTask::keep(const KFString& path, KFDictionary* tree) {

@@ -6,9 +6,10 @@
 // descriptions of the people and things on it and the party's (the sprite files) and the
 // screens' interface files. They reach the property-list cache on the main thread when the task
 // completes, and only where the game has not read them itself meanwhile: nothing the game does
-// depends on whether, or how far, the task has run. Pictures are left to their first draw: the
-// texture budget unloads what stays unused for a second, so pictures decoded while the title
-// waits would be gone or kept depending on how fast the worker ran.
+// depends on whether, or how far, the task has run. The figures' pictures are decoded into
+// pixel buffers (KGDecodedImageCache), never textures, which the texture budget would unload
+// after a second unused: each texture's first load takes its buffer and only uploads it. The
+// maps' tile-set entries are kept for the title, which draws each set once before a map needs it.
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ public:
     // Waits for the process's read-ahead and hands its reading over now: the application that
     // showed the title is going, and nothing it started may complete under whatever comes next.
     static void finishShared();
+    // The tile-set entries of the maps read ahead (each a map's "tileMap" "tileSets" item), once
+    // the process's read-ahead has handed over; empty before, or when none was read.
+    static const KFArray& sharedTileSetEntries();
 
     KFString className() const override;
     void run() override;
@@ -46,6 +50,7 @@ public:
 private:
     void readMap(const std::string& mapFile, std::vector<std::string>* figures);
     void readFigure(const std::string& name);
+    void decodePictures();
     // Keeps the tree (taking the caller's reference) for the cache.
     void keep(const KFString& path, KFDictionary* tree);
 
@@ -55,5 +60,7 @@ private:
     // Paths and trees read on the worker, handed to the cache by didSucceed.
     KFArray mPaths;
     KFArray mDescriptions;
+    // The maps' tile-set entries, kept from the worker's reading of the maps.
+    KFArray mTileSetEntries;
     bool mHandedOver;
 };

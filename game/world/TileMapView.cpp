@@ -199,6 +199,32 @@ void TileMapView::drawLayers() {
     }
 }
 
+void TileMapView::drawUnseenQuad(KGTexture* texture) {
+    if (!texture) {
+        return;
+    }
+    KFSize extent = size();
+    // Two triangles over the view: a quad of no area could be dropped before the driver
+    // builds anything for it.
+    const Vertex quad[6] = {
+        {0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {extent.width, 0, 0, 0, 0, 0, 0, 1, 0},
+        {0, extent.height, 0, 0, 0, 0, 0, 0, 1},
+        {extent.width, 0, 0, 0, 0, 0, 0, 1, 0},
+        {extent.width, extent.height, 0, 0, 0, 0, 0, 1, 1},
+        {0, extent.height, 0, 0, 0, 0, 0, 0, 1},
+    };
+    KCVertexBuffer* buffer = KCVertexBuffer::create(6, kQuadVertexFormat);
+    if (!buffer) {
+        return;
+    }
+    buffer->setData(-1, quad, 6);
+    texture->bind();
+    setPrimaryColor(1.0f, 1.0f, 1.0f, 1.0f);
+    drawVertexBuffer(buffer, KCPrimitiveTriangles, 0, 6);
+    buffer->release();
+}
+
 // Building the quads.
 
 void TileMapView::buildGeometry(s32 firstColumn, s32 firstRow, s32 columns, s32 rows) {

@@ -52,6 +52,13 @@ public:
 
     ~TileMapView() override;
 
+protected:
+    // Draws the picture once as the layers draw theirs (the same vertices, blending and
+    // texture state), with vertices of no colour, so nothing on screen changes: the first
+    // draw of a drawing state makes the driver build its program, which a view shown
+    // before the map can pay for in a quiet frame.
+    void drawUnseenQuad(KGTexture* texture);
+
 private:
     // One interleaved vertex of the quads: position, colour bytes, texture coordinates.
     struct Vertex {
