@@ -4,10 +4,13 @@
 // listener not put the paths back.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFThread.h"
+#include "support/RuntimeTestSupport.h"
 #include "support/TestStateKeeper.h"
 #include "support/TestStateListener.h"
 
@@ -77,6 +80,39 @@ TEST_F(TestStateListenerTest, AValueKeptByARegisteredKeeperIsSeenUnchangedByTheN
 
 TEST(TestStateListenerReplayTest, AFailedShuffledRunNamesTheFlagsThatReplayItsOrder) {
     EXPECT_EQ(replayLine(29), "replay with --gtest_shuffle --gtest_random_seed=29");
+}
+
+// A worker that has finished stays registered, alive, until some later start reaps it: left by
+// one test, it would be freed inside whichever test next starts a thread, and that test's count
+// of live objects would come out one short.
+std::atomic<int> gFinishedWorkersAlive{0};
+
+class FinishedWorker : public KFThread {
+public:
+    FinishedWorker() { gFinishedWorkersAlive++; }
+    void run() override {}
+    KFString className() const override { return "FinishedWorker"; }
+    ~FinishedWorker() override { gFinishedWorkersAlive--; }
+};
+
+// Starts a worker, waits for its run to return and drops this test's reference: only the
+// registry holds it now.
+void leaveAFinishedWorker() {
+    FinishedWorker* worker = new FinishedWorker();
+    ASSERT_TRUE(worker->start());
+    EXPECT_TRUE(waitUntil([&] { return !worker->isRunning(); }));
+    worker->release();
+    EXPECT_EQ(gFinishedWorkersAlive.load(), 1) << "the registry keeps it until a later start";
+}
+
+TEST(TestStateListenerThreadTest, OneTestLeavesAFinishedWorkerRegistered) {
+    EXPECT_EQ(gFinishedWorkersAlive.load(), 0) << "the other test's worker outlived it";
+    leaveAFinishedWorker();
+}
+
+TEST(TestStateListenerThreadTest, TheOtherFindsNoneLeftAndLeavesItsOwn) {
+    EXPECT_EQ(gFinishedWorkersAlive.load(), 0) << "the other test's worker outlived it";
+    leaveAFinishedWorker();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The keepers of the foundation's process-wide state, registered in every test program: the
-// search paths, the settings, the mounted stores and the C library's random seed. The layers
-// above add theirs (GraphicsStateKeepers.cpp, AppStateKeepers.cpp, game/GameStateKeepers.cpp).
+// search paths, the settings, the mounted stores, the C library's random seed and the finished
+// workers still registered. The layers above add theirs (GraphicsStateKeepers.cpp,
+// AppStateKeepers.cpp, game/GameStateKeepers.cpp).
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFFileSystemExtension.h"
 #include "foundation/KFSettings.h"
+#include "foundation/KFThread.h"
 #include "support/TestStateKeeper.h"
 
 namespace foundation_state_keepers {
@@ -101,6 +103,10 @@ KeepState keepSearchPaths(new ValueKeeper<std::vector<std::string>>(searchPathTe
 KeepState keepRandomSeed(new ActionKeeper([] { std::srand(1); }, nullptr));
 KeepState keepSettings(new SettingsKeeper());
 KeepState keepExtensions(new ExtensionsKeeper());
+// A worker whose run has returned stays registered, and alive, until some later start reaps it:
+// left by one test (a game service's answer, a file task), it would be freed inside whichever test
+// next starts a thread, one object short of that test's count of live objects.
+KeepState keepFinishedThreadsReaped(new ActionKeeper(KFThread::reapThreads, KFThread::reapThreads));
 KeepState keepExtensionsEnabled(new ValueKeeper<bool>([] { return KFFileSystem::sharedFileSystem()->extensionsEnabled(); },
                                                       [](const bool& enabled) {
                                                           KFFileSystem::sharedFileSystem()->setExtensionsEnabled(enabled);
