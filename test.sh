@@ -10,10 +10,12 @@ scripts/install-deps.sh
 # One build, with clang, serves the tests, the benchmarks and the fuzz targets (their libraries
 # carry libFuzzer's coverage hooks), compiled a batch of sources at a time (a unity build): a fresh
 # build then takes a fraction of the time on a small machine. A tree configured with another
-# compiler is configured anew.
+# compiler is configured anew. Line tables are all the debug information a sanitizer's or a
+# failed test's stack trace needs (file and line of every frame), and cost less to compile than
+# full -g; a debugger session wants a build of its own.
 build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" \
   -DKVX_SANITIZE=ON -DKVX_TESTS=ON -DKVX_BENCH=ON -DKVX_FUZZ=ON -DCMAKE_UNITY_BUILD=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 

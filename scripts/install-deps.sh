@@ -10,6 +10,8 @@ packages=(
   build-essential cmake ninja-build pkg-config git python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  # the linker the build uses where it is found (CMakeLists.txt): a fresh build links faster
+  lld
   # platform layer, scripting, data formats
   libsdl2-dev liblua5.1-0-dev libtinyxml-dev libcjson-dev libb64-dev libstb-dev
   # images, compression, fonts

@@ -1,5 +1,6 @@
 // The application layer's state keepers, through the listener every test program installs: each
-// test of a pair finds the audio aliases and the application factory as the suite set them, then
+// test of a pair finds the audio aliases, the application factory and a save file as the suite
+// set them, then
 // leaves its own. The programs run shuffled, so either may run second; it would see the other's
 // leftovers had the listener not put the state back.
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 
 #include "app/KolvexApplication.h"
 #include "app/audio/AudioEngine.h"
+#include "foundation/KFEnvironment.h"
+#include "support/FileTestSupport.h"
 
 namespace {
 
@@ -45,6 +48,17 @@ void leaveFactory(const char* leftBy) {
     }
 }
 
+// A save slot's file in the Library folder, its text the name of whoever wrote it.
+std::string savePath() {
+    return std::string(KFEnvironment::sharedEnvironment()->libraryPath().cString()) + "/save7.plist";
+}
+std::string saveSeen() {
+    return pathExists(savePath()) ? readWholeFile(savePath()) : "<none>";
+}
+void leaveSave(const char* leftBy) {
+    writeWholeFile(savePath(), leftBy);
+}
+
 // Each piece as a test sees it, and how a test leaves its own mark on it.
 struct KeptPiece {
     const char* what;
@@ -52,7 +66,8 @@ struct KeptPiece {
     void (*leave)(const char* leftBy);
 };
 const KeptPiece kPieces[] = {{"audio alias", aliasSeen, leaveAlias},
-                             {"application factory", factorySeen, leaveFactory}};
+                             {"application factory", factorySeen, leaveFactory},
+                             {"save file", saveSeen, leaveSave}};
 
 class AppStateKeepersTest : public ::testing::Test {
 protected:
@@ -75,6 +90,7 @@ protected:
             aliases->removeObjectForKey(KFString(kSoundAlias));
         }
         sEarlierAlias = nullptr;
+        removeTree(savePath());
     }
 
     static void findsTheSuitesStateAndLeaves(const char* leftBy) {

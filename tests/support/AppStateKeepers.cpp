@@ -1,9 +1,15 @@
 // The keepers of the application layer's process-wide state, in the programs of app and above:
 // the shared application and its factory, the time of the last second-window toggle, the
-// audio engine's aliases and the automatic saves still in flight.
+// audio engine's aliases, the automatic saves still in flight and the save files.
+#include <map>
+#include <string>
+
 #include "app/KolvexApplication.h"
 #include "app/audio/AudioEngine.h"
 #include "app/save/SaveManager.h"
+#include "foundation/KFEnvironment.h"
+#include "support/ContainerTestSupport.h"
+#include "support/FileTestSupport.h"
 #include "support/TestStateKeeper.h"
 
 namespace app_state_keepers {
@@ -56,6 +62,50 @@ private:
     KFDictionary mTaken;
 };
 
+// The save files in the Library folder ("save1.plist", the automatic "save-1.plist"...): a save a
+// test wrote and left would turn the next test's title into "Continue" and fill its save menu;
+// one a test removed or changed comes back as it was.
+class SaveFilesKeeper : public TestStateKeeper {
+public:
+    void take() override { mTaken = saveFiles(); }
+    void restore() override {
+        std::map<std::string, std::string> now = saveFiles();
+        if (now == mTaken) {
+            mTaken.clear();
+            return;
+        }
+        std::string folder = libraryFolder();
+        for (const auto& file : now) {
+            if (!mTaken.count(file.first))
+                removeTree(folder + "/" + file.first);
+        }
+        for (const auto& file : mTaken) {
+            auto found = now.find(file.first);
+            if (found == now.end() || found->second != file.second)
+                writeWholeFile(folder + "/" + file.first, file.second);
+        }
+        mTaken.clear();
+    }
+
+private:
+    static std::string libraryFolder() { return textOf(KFEnvironment::sharedEnvironment()->libraryPath()); }
+    static bool isSaveFile(const std::string& name) {
+        return name.rfind("save", 0) == 0 && name.size() > 6 && name.compare(name.size() - 6, 6, ".plist") == 0;
+    }
+    // Name to bytes.
+    static std::map<std::string, std::string> saveFiles() {
+        std::map<std::string, std::string> files;
+        std::string folder = libraryFolder();
+        for (const std::string& name : folderEntries(folder)) {
+            if (isSaveFile(name))
+                files[name] = readWholeFile(folder + "/" + name);
+        }
+        return files;
+    }
+
+    std::map<std::string, std::string> mTaken;
+};
+
 KeepState keepToggleTime(new ValueKeeper<double>(KolvexApplication::lastSecondaryWindowToggleTime,
                                                  KolvexApplication::setLastSecondaryWindowToggleTime));
 KeepState keepApplication(new ApplicationKeeper());
@@ -65,6 +115,9 @@ KeepState keepApplicationFactory(new ValueKeeper<KolvexApplicationFactory>(appli
 KeepState keepAudioAliases(new AudioAliasesKeeper());
 // An automatic save a test left on its worker lands (and reports) before the next test starts,
 // never in the middle of it.
+// Before the saves in flight: those are put back first, so a save still on its worker lands
+// before the files are compared.
+KeepState keepSaveFiles(new SaveFilesKeeper());
 KeepState keepSavesFinished(new ActionKeeper(nullptr, SaveManager::finishSharedManagerSaves));
 
 } // namespace app_state_keepers

@@ -70,6 +70,7 @@ protected:
 
     void TearDown() override {
         if (mApplication) {
+            standDown(mApplication);
             disposeApplication(mApplication);
             mApplication = nullptr;
         }
@@ -92,9 +93,27 @@ protected:
         }
     }
 
+    // With mStartsShared, the application started is the process's shared one while the test
+    // runs, as the game's is: what reaches for the shared application (the continue screen
+    // pushing the game it starts, the second screen finding the main window) finds this one and
+    // its window, not the window of an earlier test's application that no screen shows any more.
     VaelmoorApplication* startApplication() {
         mApplication = new VaelmoorApplication();
+        if (mStartsShared)
+            mStoodInFor = KolvexApplication::replaceSharedApplication(mApplication);
         return mApplication;
+    }
+
+    // The application the started one stood in for is the shared one again.
+    void standDown(KolvexApplication* application) {
+        if (KolvexApplication::existingSharedApplication() == application) {
+            KolvexApplication* standIn = KolvexApplication::replaceSharedApplication(mStoodInFor);
+            if (standIn)
+                standIn->release();
+        }
+        if (mStoodInFor)
+            mStoodInFor->release();
+        mStoodInFor = nullptr;
     }
 
     static void disposeApplication(KolvexApplication* application) {
@@ -153,5 +172,9 @@ protected:
     }
 
     VaelmoorApplication* mApplication = nullptr;
+    // Otherwise the shared application is the counting one the game view controller tests use.
+    bool mStartsShared = false;
+    // Retained while the started application stands in for it.
+    KolvexApplication* mStoodInFor = nullptr;
     KFArray mSavedPaths;
 };

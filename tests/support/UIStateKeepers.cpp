@@ -1,7 +1,8 @@
 // The keepers of the interface layer's process-wide state, in the programs of ui and above: the
-// registered screens and the windows and views standing on them.
+// registered screens and the windows and views standing on them, and the second window.
 #include "support/TestStateKeeper.h"
 #include "ui/KUScreen.h"
+#include "ui/KUWindow.h"
 
 namespace ui_state_keepers {
 
@@ -49,6 +50,26 @@ private:
     KFArray mSubviews;
 };
 
+// A second window a test opened and left open (one that stopped at a failed assertion before
+// closing it) would make every later overlay think a second display is attached: the game
+// would move its mini map onto that test's views. It is closed; one that was open before stays.
+class SecondaryWindowKeeper : public TestStateKeeper {
+public:
+    void take() override { mTaken = secondaryWindow(); }
+    void restore() override {
+        KUWindow* left = secondaryWindow();
+        if (left && left != mTaken)
+            setSecondaryWindow(nullptr);
+        mTaken = nullptr;
+    }
+
+private:
+    // Compared only, never used: the window may be gone by the test's end.
+    KUWindow* mTaken = nullptr;
+};
+
 KeepState keepScreens(new ScreenKeeper());
+// Registered after the screens, so closed while its screen is still there.
+KeepState keepSecondaryWindow(new SecondaryWindowKeeper());
 
 } // namespace ui_state_keepers

@@ -2,7 +2,7 @@
 // of tests that each leave a window of their own on the main screen and a screen of their own
 // registered. The programs run shuffled, so either may run second; it would find the first
 // one's window in front of its own, and one screen too many, had the listener not put the
-// screens back.
+// screens back. A second pair leaves a second window open.
 #include <gtest/gtest.h>
 
 #include "ui/KUScreen.h"
@@ -34,7 +34,28 @@ void leaveAWindowAndAScreen() {
     EXPECT_TRUE(leftScreenIsRegistered());
 }
 
+// The second window a test opened and still holds as it ends, as one that stopped at a failed
+// assertion before closing it does; the other test lets it go.
+KUWindow* gHeldSecondWindow = nullptr;
+
+void leaveASecondWindowOpen() {
+    EXPECT_EQ(secondaryWindow(), nullptr) << "the other test's second window is still the second window";
+    if (gHeldSecondWindow)
+        gHeldSecondWindow->release();
+    gHeldSecondWindow = new KUWindow(0, 0, 40, 30);
+    setSecondaryWindow(gHeldSecondWindow);
+    EXPECT_EQ(secondaryWindow(), gHeldSecondWindow);
+}
+
 } // namespace
+
+TEST(UIStateKeepersTest, OneTestOfThePairLeavesASecondWindowOpen) {
+    leaveASecondWindowOpen();
+}
+
+TEST(UIStateKeepersTest, TheOtherLeavesItsOwnOpenAndFindsNoneOpen) {
+    leaveASecondWindowOpen();
+}
 
 TEST(UIStateKeepersTest, OneTestOfThePairLeavesAWindowAndAScreen) {
     leaveAWindowAndAScreen();

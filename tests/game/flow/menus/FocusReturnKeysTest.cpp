@@ -19,8 +19,8 @@
 #include "game/menus/StatusOverlayViewController.h"
 #include "game/menus/TextboxOverlayViewController.h"
 #include "support/FileTestSupport.h"
-#include "support/GameAppTestSupport.h"
 #include "support/HandTestSupport.h"
+#include "support/game/PlayedGameTestSupport.h"
 #include "ui/KUScrollView.h"
 
 namespace {
@@ -51,29 +51,8 @@ const ReturnCase kReturnCases[] = {
     {"achievements on a pad", true, Left::Achievements, "achievementsButton"},
 };
 
-class FocusReturnKeysTest : public GameAppTest {
+class FocusReturnKeysTest : public PlayedGameTest {
 protected:
-    void SetUp() override {
-        GameAppTest::SetUp();
-        keyBindings();
-        // No automatic save: the save menu opens on "New Game", with "Load Game" below it.
-        SaveManager::sharedManager()->setAutosave(nullptr);
-        removeTree(textOf(SaveManager::pathForFileName(SaveManager::fileNameForSlot(-1))));
-    }
-
-    void TearDown() override {
-        if (KUViewController* screen = secondScreenController())
-            screen->dismissAllViewControllers(false);
-        GameAppTest::TearDown();
-        GameViewController::setSharedController(nullptr);
-        SaveManager::sharedManager()->setAutosave(nullptr);
-    }
-
-    static KUViewController* secondScreenController() {
-        SecondScreen* secondScreen = SecondScreen::current();
-        return secondScreen ? secondScreen->secondScreenViewController() : nullptr;
-    }
-    static GameViewController* game() { return GameViewController::sharedController(); }
     // The first overlay of that class over the game or on the second screen.
     template <class T> static T* overlay() {
         for (KUViewController* holder : {static_cast<KUViewController*>(game()), secondScreenController()}) {
@@ -93,7 +72,6 @@ protected:
     ContinueGameViewController* continueScreen() const {
         return dynamic_cast<ContinueGameViewController*>(topController());
     }
-    static bool onMap() { return game() && game()->canHandleInput(); }
 
     // Presses of `move` until the focus is on `target`; whether it got there.
     bool stepFocusTo(Hand& hand, Press move, KUView* target) {

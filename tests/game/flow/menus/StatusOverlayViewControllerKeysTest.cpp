@@ -11,8 +11,8 @@
 #include "game/menus/StatusOverlayViewController.h"
 #include "support/ContainerTestSupport.h"
 #include "support/FileTestSupport.h"
-#include "support/GameAppTestSupport.h"
 #include "support/HandTestSupport.h"
+#include "support/game/PlayedGameTestSupport.h"
 
 namespace {
 
@@ -22,31 +22,8 @@ using handtest::Press;
 // The mode buttons from "Items" to "Quit".
 const int kStepsToQuitButton = 6;
 
-class StatusOverlayViewControllerKeysTest : public GameAppTest {
+class StatusOverlayViewControllerKeysTest : public PlayedGameTest {
 protected:
-    void SetUp() override {
-        GameAppTest::SetUp();
-        keyBindings();
-        // No automatic save: the save menu opens on "New Game".
-        SaveManager::sharedManager()->setAutosave(nullptr);
-        removeTree(textOf(SaveManager::pathForFileName(SaveManager::fileNameForSlot(-1))));
-    }
-
-    // The second screen and the running game outlive the application: the menu goes, and the
-    // game with its automatic save.
-    void TearDown() override {
-        if (KUViewController* screen = secondScreenController())
-            screen->dismissAllViewControllers(false);
-        GameAppTest::TearDown();
-        GameViewController::setSharedController(nullptr);
-        SaveManager::sharedManager()->setAutosave(nullptr);
-    }
-
-    static KUViewController* secondScreenController() {
-        SecondScreen* secondScreen = SecondScreen::current();
-        return secondScreen ? secondScreen->secondScreenViewController() : nullptr;
-    }
-    static GameViewController* game() { return GameViewController::sharedController(); }
     static StatusOverlayViewController* menu() {
         KUViewController* screen = secondScreenController();
         KFArray* overlays = screen ? screen->childViewControllers() : nullptr;
@@ -71,7 +48,6 @@ protected:
         frames(80);
         hand.press(Press::Confirm);
         // The opening's lines, each passed with the confirm key, until the map takes keys.
-        auto onMap = [] { return game() && game()->canHandleInput(); };
         for (int line = 0; line < 12 && !onMap(); line++) {
             framesUntil(onMap, 45);
             if (!onMap())
