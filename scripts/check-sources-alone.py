@@ -6,13 +6,16 @@ including its header still compiles when an earlier source of the batch included
 fails in any plain build. Compiling every source alone again would cost most of a second build,
 so what was once proven is remembered: cmake/SourcesCompiledAlone.txt lists a fingerprint of each
 source that compiled alone, made of its own text, the project headers it includes (followed to
-the end, by name) and the names each of them defines at file level (classes, functions, macros,
-enumerators, types, constants), and its batch's include folders and definitions (whatever else
-the flags say decides nothing of what the source sees, and is left out). A source whose
-fingerprint is listed compiles alone as it did: nothing it can see alone has changed. Every other
-source is compiled alone, syntax only, with those flags, by each compiler given (the build's
-own when none is); any error fails. A change inside a class's body changes no fingerprint: the
-class has one definition, so the unity build itself fails a source that uses a member it lost.
+the end, by name), the names each of them defines at file level (classes, functions, macros,
+enumerators, types, constants) and every name each of them uses (the system headers it includes
+among them), and its batch's include folders and definitions (whatever else the flags say
+decides nothing of what the source sees, and is left out). A source whose fingerprint is listed
+compiles alone as it did: nothing it can see alone has changed; a header's comments, spacing and
+literals change nothing, but a header that starts to use a name (a member of a type it does not
+include) or stops including a system header changes the fingerprint of every source that sees
+it. Every other source is compiled alone, syntax only, with those flags, by each compiler given
+(the build's own when none is); any error fails. The sources a unity build compiles alone anyway
+are checked too, as the build proves them with its own compiler only.
 
 usage: check-sources-alone.py BUILD_FOLDER [--record] [--list FILE] [--root FOLDER] [COMPILER ...]
   --record   writes the fingerprints of every source that compiles alone into the list (run it
@@ -125,6 +128,7 @@ class Tree:
                 "digest": hashlib.sha1(raw).hexdigest(),
                 "includes": [found for found in included if found],
                 "defines": None,
+                "uses": None,
                 "text": text,
             }
         return self.files[path]
@@ -134,6 +138,12 @@ class Tree:
         if info["defines"] is None:
             info["defines"] = sorted(definitions(strip(info["text"])))
         return info["defines"]
+
+    def uses(self, path):
+        info = self.read(path)
+        if info["uses"] is None:
+            info["uses"] = sorted(set(WORD.findall(strip(info["text"]))) - KEYWORDS)
+        return info["uses"]
 
     def resolve(self, name, folder):
         for base in [folder] + self.folders:
@@ -156,9 +166,11 @@ class Tree:
         digest.update(self.read(source)["digest"].encode())
         for flag in seen_flags:
             digest.update(flag.encode() + b"\0")
-        for header in sorted(self.closure(source) - {source}):
-            digest.update(os.path.relpath(header, root).encode() + b"\0")
+        # Ordered by the names a clone shares, not by where this checkout lies.
+        for header in sorted(self.closure(source) - {source}, key=lambda path: portable_path(path, root)):
+            digest.update(portable_path(header, root).encode() + b"\0")
             digest.update(" ".join(self.defines(header)).encode() + b"\0")
+            digest.update(" ".join(self.uses(header)).encode() + b"\0")
         return digest.hexdigest()
 
 
@@ -188,6 +200,12 @@ def seen_flags(flags):
     return kept
 
 
+def portable_path(path, root):
+    """A path inside the checkout relative to it, any other (a system header) as it is."""
+    relative = os.path.relpath(path, root)
+    return path if relative.startswith(os.pardir + os.sep) else relative
+
+
 def portable(flags, build, root):
     """The flags with this checkout's folders taken out, so that fingerprints hold in any clone."""
     return [word.replace(os.path.abspath(build), "<build>").replace(root, "<source>") for word in flags]
@@ -204,8 +222,20 @@ def include_folders(flags):
 
 
 def compile_alone(compiler, flags, source):
-    result = subprocess.run([compiler] + flags + ["-fsyntax-only", "-w", source], capture_output=True, text=True)
+    try:
+        result = subprocess.run([compiler] + flags + ["-fsyntax-only", "-w", source], capture_output=True, text=True)
+    except OSError as error:
+        return 1, ["error: cannot run %s: %s" % (compiler, error.strerror)]
     return result.returncode, [line for line in result.stderr.splitlines() if "error" in line]
+
+
+def members(entry):
+    """The sources an entry of the compile commands compiles: a batch's, or the one it names."""
+    if UNITY_FILE.search(entry["file"]):
+        with open(entry["file"]) as f:
+            return UNITY_MEMBER.findall(f.read())
+    path = os.path.join(entry.get("directory", ""), entry["file"])
+    return [os.path.normpath(path)] if path.endswith((".cpp", ".cc", ".cxx")) else []
 
 
 def read_record(path):
@@ -240,21 +270,21 @@ def main():
     listing = options["--list"] or os.path.join(root, "cmake", "SourcesCompiledAlone.txt")
     build, compilers = arguments[0], arguments[1:]
     with open(os.path.join(build, "compile_commands.json")) as f:
-        batches = [entry for entry in json.load(f) if UNITY_FILE.search(entry["file"])]
-    if not batches:
+        entries = json.load(f)
+    if not any(UNITY_FILE.search(entry["file"]) for entry in entries):
         print("no unity batches in %s: every source was compiled alone" % build)
         return 0
     known = read_record(listing)
     trees, sources, work = {}, {}, []
-    for entry in batches:
+    for entry in entries:
         compiler, flags = batch_flags(entry["command"])
         flags = seen_flags(flags)
         tree = trees.setdefault(tuple(flags), Tree(include_folders(flags)))
-        with open(entry["file"]) as f:
-            members = UNITY_MEMBER.findall(f.read())
-        for member in members:
+        for member in members(entry):
             fingerprint = tree.fingerprint(member, portable(flags, build, root), root)
-            sources[fingerprint] = os.path.relpath(member, root)
+            if fingerprint in sources:
+                continue  # the same source with the same flags in another program
+            sources[fingerprint] = portable_path(member, root)
             if fingerprint not in known:
                 work += [(each, flags, member, fingerprint) for each in compilers or [compiler]]
     jobs = int(os.environ.get("KVX_CHECK_JOBS", 0)) or max(1, min(4, len(os.sched_getaffinity(0))))
@@ -280,7 +310,7 @@ def main():
     if record:
         write_record(listing, [(fingerprint, path) for fingerprint, path in sources.items()
                                if fingerprint not in failed and (fingerprint in known or waiting.get(fingerprint) == 0)])
-    print("%d sources in unity batches, %d compiled alone (the others unchanged since they did), %d failed" %
+    print("%d sources, %d compiled alone (the others unchanged since they did), %d failed" %
           (len(sources), len({job[3] for job in work}), len(failed)))
     return 1 if failed else 0
 

@@ -4,7 +4,9 @@
 
 #include <string>
 
-#if __has_feature(address_sanitizer)
+#include "bench/support/SanitizerBuild.h"
+
+#if defined(KVX_ADDRESS_SANITIZER)
 #include <sanitizer/allocator_interface.h>
 #endif
 
@@ -34,7 +36,7 @@ size_t sHeapGrowth = 0;
 
 // What the whole process holds on the heap beyond sHeapBefore, the most seen so far.
 int measureHeap(lua_State*) {
-#if __has_feature(address_sanitizer)
+#if defined(KVX_ADDRESS_SANITIZER)
     size_t now = __sanitizer_get_current_allocated_bytes();
     if (now > sHeapBefore && now - sHeapBefore > sHeapGrowth)
         sHeapGrowth = now - sHeapBefore;
@@ -181,7 +183,7 @@ TEST_F(ScriptEngineWorkTest, ACallThatRaisesIsChargedAsOneThatReturns) {
 // step later), and the loads themselves are charged by the bytes of the save. The heap is
 // measured over every thread, since the writes free what they wrote on their worker.
 TEST_F(ScriptEngineWorkTest, LoadingAgainAndAgainHoldsOnlyAFewSaves) {
-#if !__has_feature(address_sanitizer)
+#if !defined(KVX_ADDRESS_SANITIZER)
     GTEST_SKIP() << "needs the sanitizer runtime's count of the heap";
 #else
     Watchdog watchdog(300);
