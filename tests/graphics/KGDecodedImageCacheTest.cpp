@@ -14,6 +14,7 @@
 #include "graphics/KGImageDecoder.h"
 #include "graphics/KGTexture.h"
 #include "render/KCDrawingFunctions.h"
+#include "render/KCRenderDevice.h"
 #include "render/KCRenderState.h"
 #include "render/KCTexture.h"
 #include "render/KCVertexBuffer.h"
