@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/KFFileSystem.h"
+#include "foundation/KFFolderListingCache.h"
 #include "foundation/KFStringCopy.h"
 #include "foundation/platform/KFPlatform.h"
 
@@ -98,6 +99,12 @@ void absolutePathRoots(KFString* resourcePath, KFString* libraryPath) {
 struct AbsolutePathRootsInstaller {
     AbsolutePathRootsInstaller() { setAbsolutePathRootsFunction(absolutePathRoots); }
 } gAbsolutePathRootsInstaller;
+
+// Most candidates of a name are missing; below the resource folder their folders' listings
+// already show they are no links, where asking the disk would cost one look-up each.
+bool leadsNowhere(const KFString& path) {
+    return !KFFolderListingCache::sharedCache()->provesNoLink(path) && KFPlatform::sharedPlatform()->isBrokenLink(path);
+}
 
 } // namespace
 
@@ -226,7 +233,7 @@ KFString KFEnvironment::resolveUncached(const KFString& key) {
             // that cannot be followed (a loop, a target gone) is the resource's file all the
             // same: its read fails and is reported, where passing over it would leave the game
             // without the file and nobody told.
-            if (fileSystem->fileExists(candidate, nullptr) || KFPlatform::sharedPlatform()->isBrokenLink(candidate)) {
+            if (fileSystem->fileExists(candidate, nullptr) || leadsNowhere(candidate)) {
                 return candidate;
             }
         }

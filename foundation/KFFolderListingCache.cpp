@@ -78,10 +78,9 @@ const KFFolderListingCache::Listing* KFFolderListingCache::listingOf(const std::
     return &mListings.emplace(folder, std::move(listing)).first->second;
 }
 
-bool KFFolderListingCache::lookUp(const KFString& path, bool* exists, bool* isDirectory) {
+bool KFFolderListingCache::findEntry(const KFString& path, bool* found, EntryKind* kind) {
     const char* text = path.cString();
     size_t length = path.byteLength();
-    std::lock_guard<std::mutex> guard(mLock);
     if (!text || !isPlainPathBelowRoot(text, length)) {
         return false;
     }
@@ -91,15 +90,32 @@ bool KFFolderListingCache::lookUp(const KFString& path, bool* exists, bool* isDi
         return false;
     }
     auto entry = listing->entries.find(std::string(slash + 1));
-    if (entry != listing->entries.end() && entry->second == kUnknown) {
+    *found = !listing->missing && entry != listing->entries.end();
+    *kind = *found ? entry->second : kFile;
+    return true;
+}
+
+bool KFFolderListingCache::lookUp(const KFString& path, bool* exists, bool* isDirectory) {
+    std::lock_guard<std::mutex> guard(mLock);
+    bool found = false;
+    EntryKind kind = kFile;
+    if (!findEntry(path, &found, &kind) || kind == kUnknown) {
         return false;
     }
-    bool found = !listing->missing && entry != listing->entries.end();
     *exists = found;
     if (isDirectory) {
-        *isDirectory = found && entry->second == kFolder;
+        *isDirectory = found && kind == kFolder;
     }
     return true;
+}
+
+// A listing names links with a kind of their own (never a plain file or folder), so a name it
+// lacks or lists plainly needs no second look at the disk.
+bool KFFolderListingCache::provesNoLink(const KFString& path) {
+    std::lock_guard<std::mutex> guard(mLock);
+    bool found = false;
+    EntryKind kind = kFile;
+    return findEntry(path, &found, &kind) && kind != kUnknown;
 }
 
 void KFFolderListingCache::forgetPath(const KFString& path) {

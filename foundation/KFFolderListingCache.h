@@ -32,6 +32,10 @@ public:
     // the root or not in plain form, a link or an entry of unknown kind, a folder that could
     // not be read for another reason than being missing).
     virtual bool lookUp(const KFString& path, bool* exists, bool* isDirectory);
+    // True when the path's folder listing shows it is no link: the name is missing, or listed
+    // as a plain file or folder. False when only the file system can tell (a link, an entry of
+    // unknown kind, a path the listings do not cover).
+    virtual bool provesNoLink(const KFString& path);
 
     // Forgets every listing when the path lies below the root (something was written or removed
     // there).
@@ -55,6 +59,9 @@ private:
     // The folder's listing, read on first use; null when the folder could not be read for a
     // reason that may pass.
     const Listing* listingOf(const std::string& folder);
+    // Under the lock: whether the path's folder listing holds its name, and the entry's kind;
+    // false when the listings do not cover the path.
+    bool findEntry(const KFString& path, bool* found, EntryKind* kind);
     // Below the root, in plain form: no empty, "." or ".." component and no trailing separator.
     bool isPlainPathBelowRoot(const char* path, size_t length) const;
 

@@ -171,6 +171,7 @@ bool KFPlatform::itemExists(const KFString& path, bool* isDirectory) {
 
 bool KFPlatform::isBrokenLink(const KFString& path) {
     struct stat info;
+    countFileLookup();
     if (path.byteLength() == 0 || lstat(path.cString(), &info) != 0 || !S_ISLNK(info.st_mode)) {
         return false;
     }

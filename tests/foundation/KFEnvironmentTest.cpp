@@ -8,6 +8,7 @@
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFFileSystemExtension.h"
+#include "foundation/KFFolderListingCache.h"
 #include "foundation/platform/KFPlatform.h"
 #include "support/FileTestSupport.h"
 
@@ -192,6 +193,47 @@ TEST_F(KFEnvironmentTest, ALinkThatLeadsNowhereOrAFileGoneSinceItWasFoundFailsIt
         }
     }
     files->removeListener(&listener);
+}
+
+// Below the listed resource folder a missing name's candidates are judged from their folders'
+// listings, with no look-up each for a link that cannot be followed; such links are still the
+// resource's file.
+TEST_F(KFEnvironmentTest, CandidatesBelowTheListedFolderAreJudgedFromTheListings) {
+    std::string a = folder.makeFolder("A");
+    folder.makeFolder("A/game");
+    ASSERT_EQ(symlink("Target.png", (a + "/game/Dangling.png").c_str()), 0);
+    folder.write("A/engine/Frame.png", "f");
+    KFFolderListingCache* listings = KFFolderListingCache::sharedCache();
+    KFString resources = listings->root();
+    listings->setRoot(KFString(a.c_str()));
+    environment()->addSearchPath((a + "/Bundle/Resources_Orchestral").c_str());
+    environment()->addSearchPath(a.c_str());
+    struct Row {
+        const char* name;
+        std::string path;
+        bool missing;
+    };
+    // The found ones first: by then every folder searched is listed.
+    const Row rows[] = {
+        {"Dangling.png", a + "/game/Dangling.png", false},
+        {"Frame.png", a + "/engine/Frame.png", false},
+        {"Missing.png", "Missing.png", true},
+        {"Other.lua", "Other.lua", true},
+    };
+    std::vector<std::string> found;
+    u64 missingLookUps = 0;
+    for (const Row& row : rows) {
+        u64 before = KFPlatform::fileLookupCount();
+        found.push_back(resolve(row.name));
+        if (row.missing)
+            missingLookUps += KFPlatform::fileLookupCount() - before;
+    }
+    u32 folders = listings->listedFolderCount();
+    listings->setRoot(resources);
+    for (size_t i = 0; i < found.size(); i++)
+        EXPECT_EQ(found[i], rows[i].path) << rows[i].name;
+    EXPECT_EQ(folders, 6u);
+    EXPECT_EQ(missingLookUps, 0u);
 }
 
 TEST_F(KFEnvironmentTest, LeadingDotSlashSharesTheCacheEntry) {

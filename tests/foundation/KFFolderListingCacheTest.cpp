@@ -80,6 +80,35 @@ TEST_F(KFFolderListingCacheTest, AnswersFromTheListingOrLeavesThePathToTheFileSy
     EXPECT_FALSE(mCache.lookUp(KFString("/elsewhere/game/Elder.ksprite"), &exists, nullptr));
 }
 
+struct LinkCase {
+    const char* name;
+    bool provesNoLink;
+};
+
+TEST_F(KFFolderListingCacheTest, ShowsANameIsNoLinkOnlyWhereItsListingSaysSo) {
+    ASSERT_EQ(symlink("Elder.ksprite", (mRoot + "/game/Linked.ksprite").c_str()), 0);
+    ASSERT_EQ(symlink("Gone.png", (mRoot + "/game/Dangling.png").c_str()), 0);
+    ASSERT_EQ(symlink("Loop.lua", (mRoot + "/game/Loop.lua").c_str()), 0);
+    const LinkCase cases[] = {
+        {"/game/Elder.ksprite", true},
+        {"/game", true},
+        {"/game/Missing.ksprite", true},
+        {"/Bundle/Resources_Orchestral/Elder.ksprite", true},
+        // Links, followable or not, are the file system's to judge.
+        {"/game/Linked.ksprite", false},
+        {"/game/Dangling.png", false},
+        {"/game/Loop.lua", false},
+        // Paths the listings do not cover.
+        {"/game/../game/Dangling.png", false},
+        {"/game/", false},
+        {"", false},
+    };
+    for (const LinkCase& c : cases) {
+        EXPECT_EQ(mCache.provesNoLink(path(c.name)), c.provesNoLink) << c.name;
+    }
+    EXPECT_FALSE(mCache.provesNoLink(KFString("/elsewhere/game/Elder.ksprite")));
+}
+
 TEST_F(KFFolderListingCacheTest, ListsEachFolderOnceForEveryName) {
     bool exists = false;
     u64 before = KFPlatform::fileLookupCount();
