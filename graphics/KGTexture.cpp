@@ -141,7 +141,7 @@ KGTexture::KGTexture()
     : mDefaultPositions(nullptr), mDefaultTextureCoordinates(nullptr), mCompressedWidth(0),
       mCompressedHeight(0), mCompressedBitsPerPixel(0), mCompressed(false), mFilter(true),
       mDeviceTexture(nullptr), mFont(nullptr), mTextAlignment(0), mTextTruncates(false), mResizeMode(0),
-      mLastUse(registry().clock()), mScale(1.0f), mAccountedBytes(0) {}
+      mLastUse(registry().clock()), mScale(1.0f), mAccountedBytes(0), mLoadHolds(0) {}
 
 // ---- creation ----
 
@@ -360,6 +360,22 @@ void KGTexture::unload() {
     releaseDeviceTexture();
 }
 
+void KGTexture::holdLoaded() {
+    std::lock_guard<std::recursive_mutex> guard(registry().lock);
+    mLoadHolds++;
+}
+
+// The last release comes as its screen is about to draw it, maybe after a purge in the same
+// frame: it counts as drawn now, as a texture in use does.
+void KGTexture::releaseLoadedHold() {
+    TextureRegistry& r = registry();
+    std::lock_guard<std::recursive_mutex> guard(r.lock);
+    if (mLoadHolds == 0)
+        return;
+    if (--mLoadHolds == 0)
+        mLastUse = r.clock();
+}
+
 void KGTexture::renderText() {
     mPixelSize = KFMakeSize(0.0f, 0.0f);
     if (!mFont || mName.isNull() || mName.length() == 0) {
@@ -445,7 +461,7 @@ void KGTexture::purgeUnusedTexturesExcept(KGTexture* keep) {
     registry().purgePending = false;
     double cutoff = registry().clock() - kPurgeAge;
     unloadLiveTextures([&](KGTexture* texture) {
-        return texture != keep && texture->mLastUse <= cutoff && texture->canReload();
+        return texture != keep && texture->mLastUse <= cutoff && texture->mLoadHolds == 0 && texture->canReload();
     });
 }
 

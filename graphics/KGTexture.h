@@ -38,6 +38,14 @@ public:
     // A region that is not all zeros replaces the shown region.
     void setPixels(const void* pixels, u32 width, u32 height, u32 format, KFRect region);
     void unload();
+    // A held texture is left loaded by the budget's purge of unused textures, however long it
+    // has stood undrawn, until every hold is released: for what a coming screen draws first,
+    // loaded ahead while frames are to spare. Holds count; each hold is released once, the
+    // last one counting as a draw (the budget keeps the texture a second more). The unloading
+    // of every texture (the application going) unloads held ones too.
+    void holdLoaded();
+    void releaseLoadedHold();
+    bool isHeldLoaded() const { return mLoadHolds > 0; }
     void renderText();
     void removeFromCache();
 
@@ -142,4 +150,5 @@ private:
     // What this texture adds to the process-wide total now; subtracting exactly this on
     // every replacement and unload keeps the total equal to the loaded bytes.
     u64 mAccountedBytes;
+    u32 mLoadHolds;
 };

@@ -25,6 +25,7 @@
 #include "ui/KULabel.h"
 #include "ui/KUNavigationController.h"
 #include "ui/KUTableCell.h"
+#include "ui/KUViewTextureHold.h"
 #include "ui/KUWindow.h"
 
 namespace {
@@ -165,6 +166,8 @@ void ContinueGameViewController::viewWillAppear(bool animated) {
 
 void ContinueGameViewController::viewDidAppear(bool animated) {
     KUViewController::viewDidAppear(animated);
+    // Drawn through the transition in: from now on the budget dates them by their draws.
+    releasePictureHold();
     mIsActive = true;
     if (secondaryWindow()) {
         showStartPanel();
@@ -181,8 +184,21 @@ void ContinueGameViewController::viewWillDisappear(bool animated) {
 void ContinueGameViewController::viewDidDisappear(bool animated) {
     KUViewController::viewDidDisappear(animated);
     mPanelStack.removeAllObjects();
+    releasePictureHold();
     // Loaded again, with every lookup and the save menu's layout, the next time it is shown.
     setView(nullptr);
+}
+
+void ContinueGameViewController::holdPicturesUntilShown() {
+    releasePictureHold();
+    mPictureHold = new KUViewTextureHold(view());
+}
+
+void ContinueGameViewController::releasePictureHold() {
+    if (mPictureHold) {
+        mPictureHold->release();
+        mPictureHold = nullptr;
+    }
 }
 
 // Panels.
@@ -640,6 +656,7 @@ void ContinueGameViewController::update(float elapsed) {
 // The save manager does not hold its delegate: a load still open must not call a screen that
 // has gone.
 ContinueGameViewController::~ContinueGameViewController() {
+    releasePictureHold();
     if (saveManager()->delegate() == this) {
         saveManager()->setDelegate(nullptr);
     }

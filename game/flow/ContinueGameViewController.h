@@ -13,6 +13,7 @@
 class KUButton;
 class KULabel;
 class KUNavigationController;
+class KUViewTextureHold;
 class KUWindow;
 
 class ContinueGameViewController : public KUViewController,
@@ -32,6 +33,13 @@ public:
     static KFDictionary* upgradedSave(KFDictionary* save);
     // The one alert for a save that cannot be loaded, on the window given (else the focus window).
     static void showCorruptSaveAlert(KUWindow* window);
+
+    // Loads the view now and keeps its pictures loaded until the screen has come on (its
+    // viewDidAppear) or the hold is released: a screen made ahead of its showing would
+    // otherwise have its large pictures unloaded by the texture budget before its first frame.
+    virtual void holdPicturesUntilShown();
+    virtual void releasePictureHold();
+    bool holdsPictures() const { return mPictureHold != nullptr; }
 
     virtual void leave();
     // Null (a file that is no dictionary), or a damaged save (GameSaveData::isDamaged), shows
@@ -106,6 +114,7 @@ private:
     bool mIsActive;
     // Set while a chapter's default save (the game's own file) is being started.
     bool mStartingNewGame = false;
+    KUViewTextureHold* mPictureHold = nullptr;
 
 protected:
     // The story keys offered, taken once when the screen is made.

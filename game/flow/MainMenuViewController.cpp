@@ -83,8 +83,9 @@ void MainMenuViewController::viewDidLoad() {
     mContinueGameButton = dynamic_cast<KUButton*>(root->viewWithObjectID("continueGameButton"));
     mCloudImageView = dynamic_cast<KUImageView*>(root->viewWithObjectID("cloudImageView"));
     mBlinder = root->viewWithObjectID("blinder");
-    // Loaded now, so the first confirm does not wait for its interface file.
-    mContinueGameViewController->view();
+    // Loaded now, so the first confirm does not wait for its interface file, nor for its
+    // pictures, which the texture budget would unload before the player confirms.
+    mContinueGameViewController->holdPicturesUntilShown();
     animator()->playState(KFSettings::sharedSettings()->boolForKey("16BitEnabled") ? "16bit" : "8bit", false);
 }
 
@@ -143,6 +144,11 @@ void MainMenuViewController::viewDidDisappear(bool animated) {
     KUViewController::viewDidDisappear(animated);
     // The title's images go with its view; they are loaded again when it comes back.
     setView(nullptr);
+    // Gone for the demonstration: the continue screen's pictures go to the budget until the
+    // title comes back.
+    if (!mContinueGameViewController->parentViewController() && !mContinueGameViewController->navigationController()) {
+        mContinueGameViewController->releasePictureHold();
+    }
     mContinueGameButton = nullptr;
     mCloudImageView = nullptr;
     mBlinder = nullptr;

@@ -279,6 +279,49 @@ TEST_F(KGTextureTest, OverBudgetLoadUnloadsTexturesNotDrawnForASecond) {
     EXPECT_EQ(KGTexture::memoryUsage(), loadedBytes(all));
 }
 
+// Held textures stand undrawn through any number of purges, over budget too, and go to the
+// budget as any other once their last hold is released; the application's unloading of every
+// texture does not ask.
+TEST_F(KGTextureTest, HeldTextureStaysLoadedUntilItsLastHoldIsReleased) {
+    KGTexture::setMemoryLimit(0x100000);
+    std::string big = imagePath("large_512.png");
+    KGTexture* held = KGTexture::textureNamedWithRegion(big.c_str(), true, 0, 0, 0, 0);
+    KGTexture* loose = KGTexture::textureNamedWithRegion(big.c_str(), true, 0, 0, 512, 512);
+    held->holdLoaded();
+    held->holdLoaded();
+    EXPECT_TRUE(held->isHeldLoaded());
+    EXPECT_FALSE(loose->isHeldLoaded());
+
+    gNow += 5.0;
+    KGTexture* newcomer = KGTexture::textureNamedWithRegion(big.c_str(), true, 0, 0, 256, 256);
+    KGTexture::purgeUnusedTextures();
+    EXPECT_TRUE(held->isLoaded());
+    EXPECT_FALSE(loose->isLoaded());
+    EXPECT_EQ(KGTexture::memoryUsage(), loadedBytes({held, loose, newcomer}));
+
+    held->releaseLoadedHold();
+    gNow += 5.0;
+    KGTexture::purgeUnusedTextures();
+    EXPECT_TRUE(held->isLoaded()) << "one hold is left";
+
+    held->releaseLoadedHold();
+    held->releaseLoadedHold(); // one release too many changes nothing
+    EXPECT_FALSE(held->isHeldLoaded());
+    EXPECT_EQ(held->lastUse(), gNow) << "the last release counts as a draw";
+    KGTexture::purgeUnusedTextures();
+    EXPECT_TRUE(held->isLoaded());
+    gNow += 1.0;
+    KGTexture::purgeUnusedTextures();
+    EXPECT_FALSE(held->isLoaded());
+    EXPECT_EQ(KGTexture::memoryUsage(), 0u);
+
+    held->bind();
+    held->holdLoaded();
+    KGTexture::unloadAllTextures();
+    EXPECT_FALSE(held->isLoaded());
+    held->releaseLoadedHold();
+}
+
 TEST_F(KGTextureTest, LoweringTheLimitBelowTheTotalPurgesAtOnce) {
     KGTexture* a = KGTexture::textureNamed(imagePath("large_512.png").c_str());
     gNow += 5.0;

@@ -20,12 +20,14 @@
 #include "game/flow/MainMenuViewController.h"
 #include "game/rules/GameVariables.h"
 #include "game/world/Map.h"
+#include "graphics/KGTexture.h"
 #include "render/KCDrawingFunctions.h"
 #include "support/FileTestSupport.h"
 #include "support/GLTestContext.h"
 #include "support/GameAppTestSupport.h"
 #include "support/SaveTestSupport.h"
 #include "ui/KUButton.h"
+#include "ui/KUImageView.h"
 #include "ui/KUInputActions.h"
 #include "ui/KULabel.h"
 #include "ui/KUNavigationController.h"
@@ -375,6 +377,42 @@ TEST_F(ContinueGameViewControllerTest, TheTitleScreenPushesItOnceItTakesAConfirm
     menu->release();
     makeFirstResponder(nullptr);
     navigation->release();
+}
+
+double gPictureNow = 1000.0;
+double pictureClock() {
+    return gPictureNow;
+}
+
+// Made ahead (the title makes it as it loads), the screen keeps its large background loaded
+// through the texture budget's purges until it has come on; from then the budget dates it by
+// its draws, the frame that shows it included, whatever that frame's loads purge.
+TEST_F(ContinueGameViewControllerTest, PicturesMadeAheadStayLoadedUntilTheScreenHasComeOn) {
+    KGTexture::setClock(pictureClock);
+    // A texture of its own, whatever screens of earlier tests still hold.
+    KGTexture::textureNamed("ContinueGameBackground.png")->removeFromCache();
+    mScreen = new ResourceStoriesScreen();
+    mScreen->holdPicturesUntilShown();
+    ASSERT_TRUE(mScreen->isViewLoaded());
+    EXPECT_TRUE(mScreen->holdsPictures());
+    KUImageView* backgroundView = dynamic_cast<KUImageView*>(viewNamed("backgroundView"));
+    ASSERT_NE(backgroundView, nullptr);
+    KGTexture* background = backgroundView->image();
+    ASSERT_NE(background, nullptr);
+    background->bind();
+    for (int wait = 0; wait < 3; wait++) {
+        gPictureNow += 2.0;
+        KGTexture::purgeUnusedTextures();
+        EXPECT_TRUE(background->isLoaded()) << wait;
+    }
+    show(mScreen);
+    EXPECT_FALSE(mScreen->holdsPictures());
+    KGTexture::purgeUnusedTextures();
+    EXPECT_TRUE(background->isLoaded());
+    gPictureNow += 1.0;
+    KGTexture::purgeUnusedTextures();
+    EXPECT_FALSE(background->isLoaded());
+    KGTexture::setClock(nullptr);
 }
 
 TEST_F(ContinueGameViewControllerTest, TheChapterListIsAsHighAsItsRowsUpToItsParent) {

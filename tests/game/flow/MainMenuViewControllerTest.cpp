@@ -140,3 +140,55 @@ TEST_F(MainMenuViewControllerTest, LeavingDropsTheViewAndComingBackMakesItAgain)
     EXPECT_NE(mMenu->continueGameButton(), nullptr);
     EXPECT_EQ(mMenu->inputDelay(), 1.0f);
 }
+
+namespace {
+double gTextureNow = 1000.0;
+double textureClock() {
+    return gTextureNow;
+}
+
+KGTexture* continueScreenBackground(MainMenuViewController* menu) {
+    KUImageView* background =
+        dynamic_cast<KUImageView*>(menu->continueGameViewController()->view()->viewWithObjectID("backgroundView"));
+    return background ? background->image() : nullptr;
+}
+} // namespace
+
+// The continue screen's views are made with the title's; their large picture stands undrawn
+// until the player confirms, through the texture budget's purges (the screen's first frame
+// would otherwise read and upload it again), and goes to the budget when the title goes
+// elsewhere.
+TEST_F(MainMenuViewControllerTest, TheContinueScreensPicturesStayLoadedWhileTheTitleStands) {
+    KGTexture::setClock(textureClock);
+    // A texture of its own, whatever titles of earlier tests still hold.
+    KGTexture::textureNamed("ContinueGameBackground.png")->removeFromCache();
+    appear();
+    KGTexture* background = continueScreenBackground(mMenu);
+    ASSERT_NE(background, nullptr);
+    ASSERT_EQ(imageName(background), "ContinueGameBackground.png");
+    // Loaded as its views made it (an earlier test may have left the cached texture unloaded).
+    background->bind();
+    for (int second = 0; second < 4; second++) {
+        gTextureNow += 2.0;
+        steps(60);
+        KGTexture::purgeUnusedTextures();
+        EXPECT_TRUE(background->isLoaded()) << second;
+    }
+    // Gone without showing the continue screen (the demonstration): a second later the budget
+    // has the picture.
+    mMenu->viewWillDisappear(false);
+    mMenu->viewDidDisappear(false);
+    EXPECT_FALSE(mMenu->continueGameViewController()->holdsPictures());
+    gTextureNow += 1.0;
+    KGTexture::purgeUnusedTextures();
+    EXPECT_FALSE(background->isLoaded());
+
+    appear(); // the title back: held again, as loaded as its views found it
+    background = continueScreenBackground(mMenu);
+    ASSERT_NE(background, nullptr);
+    background->bind();
+    gTextureNow += 2.0;
+    KGTexture::purgeUnusedTextures();
+    EXPECT_TRUE(background->isLoaded());
+    KGTexture::setClock(nullptr);
+}
