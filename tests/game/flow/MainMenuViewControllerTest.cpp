@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "app/save/SaveManager.h"
+#include "game/flow/ContinueGameViewController.h"
 #include "game/flow/MainMenuViewController.h"
+#include "graphics/KGTexture.h"
 #include "support/FileTestSupport.h"
 #include "support/GameAppTestSupport.h"
 #include "ui/KUButton.h"
