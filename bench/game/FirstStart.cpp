@@ -41,6 +41,7 @@ struct FirstStart {
 const FirstStart kStarts[] = {
     {"new-game", firstNewGameInThisProcess},
     {"demonstration", firstDemonstrationInThisProcess},
+    {"continue-screen", firstContinueScreenInThisProcess},
 };
 
 // One child: its figures from the line it printed; false, with the reason, when it failed.

@@ -33,6 +33,7 @@ private:
 // come (the reason on standard error).
 bool firstNewGameInThisProcess(FirstStartFigures* figures);
 bool firstDemonstrationInThisProcess(FirstStartFigures* figures);
+bool firstContinueScreenInThisProcess(FirstStartFigures* figures);
 
 // The child's side: when the arguments ask for a first start, runs it and gives the process's
 // exit status (0 with the figures printed); -1 when they do not.

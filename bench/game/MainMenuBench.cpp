@@ -356,7 +356,16 @@ bool reachTheContinueScreen(VaelmoorApplication* application) {
     return onTheContinueScreen(application);
 }
 
+void showTheContinueScreen(VaelmoorApplication* application) {
+    titleOf(application)->beginTransition(0);
+}
+
 } // namespace
+
+// The continue screen as a player opens it in a fresh process: the title shown, then confirmed.
+bool firstContinueScreenInThisProcess(FirstStartFigures* figures) {
+    return firstStartInThisProcess(reachTheTitle, showTheContinueScreen, onTheContinueScreen, figures);
+}
 
 // The title's demonstration as it starts in a fresh process: the title shown, then left alone.
 bool firstDemonstrationInThisProcess(FirstStartFigures* figures) {
@@ -380,9 +389,14 @@ void BM_StartDemonstrationFirstInProcess(benchmark::State& state) {
     measureFirstStarts(state, "demonstration");
 }
 
+void BM_OpenContinueScreenFirstInProcess(benchmark::State& state) {
+    measureFirstStarts(state, "continue-screen");
+}
+
 } // namespace
 
 BENCHMARK(BM_StartNewGameFirstInProcess)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartDemonstrationFirstInProcess)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenContinueScreenFirstInProcess)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(MainMenuTitleFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MainMenuDemonstrationFrame)->Iterations(kDemonstrationFrames)->Unit(benchmark::kMicrosecond);
