@@ -23,6 +23,7 @@
 #include "game/rules/RandomSource.h"
 #include "game/world/MovableObject.h"
 #include "game/world/Sprite.h"
+#include "graphics/KGPictureReadAheadTask.h"
 #include "graphics/KGTexture.h"
 #include "ui/KUAlertView.h"
 #include "ui/KUControl.h"
@@ -343,6 +344,9 @@ void VaelmoorApplication::showMakerSplash() {
     if (pushSplash(root, "KolvexSplashScreenView.kinterface", "splashScreenView", 2.0f, false)) {
         useGameScaling(mMainWindow);
         KGTexture::setFilteringEnabled(false);
+        // The title that follows makes the continue screen's views in its first frame: their
+        // large background is decoded while the splash stands.
+        KGPictureReadAheadTask::readAheadOnce({"ContinueGameBackground.png"});
     }
 }
 

@@ -1,0 +1,84 @@
+#include "graphics/KGPictureReadAheadTask.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/KFArray.h"
+#include "foundation/KFEnvironment.h"
+#include "foundation/KFString.h"
+#include "graphics/KGDecodedImageCache.h"
+#include "graphics/KGTexture.h"
+#include "support/GLTestContext.h"
+
+namespace {
+
+std::string fixtureFolder() {
+    return std::string(KVX_FIXTURE_DIR) + "/graphics/images";
+}
+
+class KGPictureReadAheadTaskTest : public GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        KGDecodedImageCache::sharedCache()->forgetAll();
+        KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+        mSavedPaths = environment->searchPaths();
+        environment->addSearchPath(KFString(fixtureFolder().c_str()));
+    }
+    void TearDown() override {
+        KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+        environment->removeAllSearchPaths();
+        for (u32 i = 0; i < mSavedPaths.count(); i++) {
+            environment->addSearchPath(*static_cast<KFString*>(mSavedPaths.objectAtIndex(i)));
+        }
+        KGDecodedImageCache::sharedCache()->forgetAll();
+        KGTexture::unloadAllTextures();
+        KGTexture::removeUnusedTexturesFromCache();
+    }
+    KFArray mSavedPaths;
+};
+
+// Pictures named as the views name them, or by path, are found where the texture's load will
+// look and decoded there by the worker; a missing or broken one leaves nothing, and the texture
+// made afterwards takes the decoded pixels instead of reading the file.
+TEST_F(KGPictureReadAheadTaskTest, DecodesWhereTheTexturesLoadLooksAndTheLoadTakesIt) {
+    std::string byPath = fixtureFolder() + "/large_256x512.png";
+    KGPictureReadAheadTask* task = new KGPictureReadAheadTask(
+        {"large_512.png", byPath, "no_such_picture.png", "broken_truncated.png"});
+    task->start();
+    task->waitUntilFinished();
+    task->release();
+
+    KFString named = KGPictureReadAheadTask::pathOfPicture("large_512.png");
+    ASSERT_FALSE(named.isNull());
+    EXPECT_TRUE(named.isEqualToString(KFEnvironment::sharedEnvironment()->pathForResource("large_512.png")));
+    EXPECT_TRUE(KGDecodedImageCache::sharedCache()->holdsImage(named));
+    EXPECT_TRUE(KGDecodedImageCache::sharedCache()->holdsImage(byPath.c_str()));
+    EXPECT_EQ(KGDecodedImageCache::sharedCache()->imageCount(), 2u);
+
+    KGTexture* texture = KGTexture::textureNamed("large_512.png");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_TRUE(texture->isLoaded());
+    EXPECT_EQ(texture->pixelSize().width, 512.0f);
+    EXPECT_FALSE(KGDecodedImageCache::sharedCache()->holdsImage(named)) << "the load took it";
+}
+
+TEST_F(KGPictureReadAheadTaskTest, APictureNameIsAPathOrAResource) {
+    struct Row {
+        std::string name;
+        std::string path;
+    };
+    const Row rows[] = {
+        {"/somewhere/else.png", "/somewhere/else.png"},
+        {"large_512.png", fixtureFolder() + "/large_512.png"},
+        {"", ""},
+    };
+    for (const Row& row : rows) {
+        KFString path = KGPictureReadAheadTask::pathOfPicture(row.name.c_str());
+        std::string text = path.isNull() ? "" : std::string(path.cString(), path.byteLength());
+        EXPECT_EQ(text, row.path) << row.name;
+    }
+}
+
+} // namespace
