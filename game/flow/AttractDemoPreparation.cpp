@@ -7,6 +7,7 @@
 #include "game/rules/Levels.h"
 #include "game/rules/SpellLibrary.h"
 #include "game/world/Map.h"
+#include "game/world/TileDrawingWarmUpView.h"
 #include "game/world/TileMap.h"
 #include "game/world/TileSet.h"
 #include "graphics/KGTexture.h"
@@ -36,7 +37,8 @@ KFString firstClass(KFDictionary* save) {
 
 AttractDemoPreparation::AttractDemoPreparation(KFDictionary* save, const KFArray& tileSetEntries,
                                                const KFArray& pictureNames)
-    : mSave(save), mTiles(nullptr), mNext(0) {
+    : mSave(save), mTiles(nullptr), mWarmUp(new TileDrawingWarmUpView(0.0f, 0.0f, 16.0f, 16.0f, KFArray())),
+      mNext(0) {
     if (mSave) {
         mSave->retain();
         mMapFile = GameSaveData(mSave).mapFile();
@@ -107,6 +109,7 @@ void AttractDemoPreparation::makeTexture(u32 index) {
     }
     if (texture) {
         texture->load();
+        mWarmUp->addTexture(texture);
     }
     if (set) {
         set->release();
@@ -124,6 +127,8 @@ void AttractDemoPreparation::handTo(GameViewController* game) {
 }
 
 AttractDemoPreparation::~AttractDemoPreparation() {
+    mWarmUp->removeFromSuperview();
+    mWarmUp->release();
     if (mTiles) {
         mTiles->release();
     }

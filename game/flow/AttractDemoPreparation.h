@@ -5,15 +5,17 @@
 // a game can tell: the rule tables the party's restore reads (made once in the process, as their
 // first use would), the map's tiles (handed to the demonstration's game, which then does not read
 // its map file again), and the textures of the map's tile sets and of the figures the title's
-// read-ahead found (uploaded from the pictures it decoded; the texture budget keeps a texture a
-// second after its making, longer than the preparation runs ahead). When the player presses a key
-// first, the preparation is dropped: the tables and textures stay as any later start would make
-// them, the tiles go.
+// read-ahead found (uploaded from the pictures it decoded), each then drawn once unseen by the
+// preparation's warm-up view, which the title shows while it runs: the first draw of a texture is
+// paid for there, and the draw keeps the texture budget from unloading it for a second, longer
+// than the preparation runs ahead. When the player presses a key first, the preparation is
+// dropped: the tables and textures stay as any later start would make them, the tiles go.
 #include "foundation/KFArray.h"
 #include "foundation/KFString.h"
 
 class GameViewController;
 class KFDictionary;
+class TileDrawingWarmUpView;
 class TileMap;
 
 class AttractDemoPreparation : public KFObject {
@@ -34,6 +36,9 @@ public:
     virtual void handTo(GameViewController* game);
     // The tiles read ahead (not retained), or null.
     TileMap* tiles() const { return mTiles; }
+    // The view that draws each texture made once (unseen); the title shows it while the
+    // preparation lives, which takes it out of its superview when it goes.
+    TileDrawingWarmUpView* warmUpView() const { return mWarmUp; }
 
     KFString className() const override;
 
@@ -49,5 +54,6 @@ private:
     // Tile-set entries first, then picture names: one texture each.
     KFArray mTextures;
     TileMap* mTiles;
+    TileDrawingWarmUpView* mWarmUp;
     u32 mNext;
 };

@@ -197,6 +197,7 @@ void MainMenuViewController::prepareAttractDemo() {
     if (!mDemoPreparation) {
         mDemoPreparation = new AttractDemoPreparation(mAttractModeData, MapReadAheadTask::sharedTileSetEntries(),
                                                       MapReadAheadTask::sharedPictureNames());
+        view()->insertSubviewAtIndex(mDemoPreparation->warmUpView(), 0);
     }
     mDemoPreparation->step();
 }

@@ -7,6 +7,7 @@
 #include "foundation/KFPropertyList.h"
 #include "game/flow/AttractDemoPreparation.h"
 #include "game/world/Map.h"
+#include "game/world/TileDrawingWarmUpView.h"
 #include "game/world/TileMap.h"
 #include "game/world/TileSet.h"
 #include "support/GameAppTestSupport.h"
@@ -112,6 +113,8 @@ TEST_F(AttractDemoPreparationTest, MakesOnePieceAStepTheTilesOnlyOfAMapThatLoads
         }
         // Reading the map's tiles loads its sheet as well.
         EXPECT_EQ(loaded(villageSheet.c_str()), c.withTileSets || c.tilesRead) << c.name << ": the village's sheet";
+        // Each texture made waits for its unseen draw.
+        EXPECT_EQ(preparation->warmUpView()->isFinished(), sets.count() == 0 && c.pictures.empty()) << c.name;
         preparation->release();
     }
 }
