@@ -281,9 +281,9 @@ bool heaviestFrameUntil(VaelmoorApplication* application, bool (*scene)(Vaelmoor
     return settle == 0;
 }
 
-void startTheDemonstration(VaelmoorApplication* application) {
-    titleOf(application)->beginTransition(1);
-}
+// The title left alone until its idle timer starts the demonstration: the frames before, in
+// which the title prepares it, are measured with the one that starts it.
+void letTheTitleStartTheDemonstration(VaelmoorApplication*) {}
 
 // What choosing the first chapter does, from the continue screen on top.
 void startANewGame(VaelmoorApplication* application) {
@@ -369,7 +369,7 @@ bool firstContinueScreenInThisProcess(FirstStartFigures* figures) {
 
 // The title's demonstration as it starts in a fresh process: the title shown, then left alone.
 bool firstDemonstrationInThisProcess(FirstStartFigures* figures) {
-    return firstStartInThisProcess(reachTheTitle, startTheDemonstration, showingTheDemonstration, figures);
+    return firstStartInThisProcess(reachTheTitle, letTheTitleStartTheDemonstration, showingTheDemonstration, figures);
 }
 
 // A new game as a player starts it in a fresh process: the title, the continue screen, the first

@@ -11,6 +11,7 @@
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFSettings.h"
 #include "foundation/KFTimer.h"
+#include "game/flow/AttractDemoPreparation.h"
 #include "game/flow/ContinueGameViewController.h"
 #include "game/flow/GameSaveData.h"
 #include "game/flow/GameViewController.h"
@@ -35,6 +36,10 @@ const float kAttractDelay = 5.0f;
 const float kCloudPeriod = 512.0f;
 const float kCloudSpeed = 96.0f;
 const u32 kControllerConfirm = 0x10000f;
+// How long before the idle timer fires the demonstration's preparation starts: time for its
+// pieces at one a frame, and short of the second after which the texture budget may unload a
+// texture made and not yet drawn.
+const float kAttractPreparationLead = 0.75f;
 
 KFString resolvedInterface() {
     return KFEnvironment::sharedEnvironment()->pathForResource(kInterface);
@@ -58,7 +63,7 @@ void showImage(KUView* root, const char* objectID, const char* image) {
 MainMenuViewController::MainMenuViewController()
     : KUViewController(resolvedInterface()), mContinueGameButton(nullptr), mCloudImageView(nullptr),
       mBlinder(nullptr), mAttractTimer(nullptr), mAttractModeData(nullptr), mTileWarmUp(nullptr),
-      mPendingTransition(0),
+      mDemoPreparation(nullptr), mPendingTransition(0),
       mInputDelay(kInputDelay), mConfirmCount(0), mContinueGameViewController(new ContinueGameViewController()) {
     KFString demo = KFEnvironment::sharedEnvironment()->pathForResource("AttractMode.plist");
     if (!demo.isNull() && KFEnvironment::sharedEnvironment()->fileExists(demo, nullptr)) {
@@ -138,6 +143,7 @@ void MainMenuViewController::viewDidAppear(bool animated) {
 void MainMenuViewController::viewWillDisappear(bool animated) {
     KUViewController::viewWillDisappear(animated);
     stopAttractTimer();
+    dropAttractDemoPreparation();
 }
 
 void MainMenuViewController::viewDidDisappear(bool animated) {
@@ -162,6 +168,7 @@ void MainMenuViewController::update(float dt) {
     }
     mInputDelay -= dt;
     warmUpTileDrawing();
+    prepareAttractDemo();
     if (mCloudImageView) {
         KFPoint origin = mCloudImageView->origin();
         float y = std::fmod(origin.y + kCloudPeriod + kCloudSpeed * dt, kCloudPeriod) - kCloudPeriod;
@@ -185,6 +192,27 @@ void MainMenuViewController::warmUpTileDrawing() {
     mTileWarmUp = new TileDrawingWarmUpView(0.0f, 0.0f, 16.0f, 16.0f, MapReadAheadTask::sharedTileSetEntries());
     view()->insertSubviewAtIndex(mTileWarmUp, 0);
     mTileWarmUp->release();
+}
+
+// The frame the timer starts the demonstration in builds its game, and finds the rest made.
+void MainMenuViewController::prepareAttractDemo() {
+    if (!mAttractTimer || !mAttractModeData || mAttractTimer->remaining() > kAttractPreparationLead ||
+        !MapReadAheadTask::isSharedDone()) {
+        return;
+    }
+    if (!mDemoPreparation) {
+        mDemoPreparation = new AttractDemoPreparation(mAttractModeData, MapReadAheadTask::sharedTileSetEntries(),
+                                                      MapReadAheadTask::sharedPictureNames());
+        view()->insertSubviewAtIndex(mDemoPreparation->warmUpView(), 0);
+    }
+    mDemoPreparation->step();
+}
+
+void MainMenuViewController::dropAttractDemoPreparation() {
+    if (mDemoPreparation) {
+        mDemoPreparation->release();
+        mDemoPreparation = nullptr;
+    }
 }
 
 // Input.
@@ -285,6 +313,10 @@ void MainMenuViewController::startAttractDemo() {
     GameViewController* demo = new GameViewController(nullptr, true, false);
     demo->leaveChancesAsFound();
     demo->setDemo(true);
+    if (mDemoPreparation) {
+        mDemoPreparation->handTo(demo);
+        dropAttractDemoPreparation();
+    }
     GameViewController::setSharedController(demo);
     demo->loadSaveData(mAttractModeData, "demo1");
     navigation->pushViewController(demo, true, KUSlideTransition(0));
@@ -324,6 +356,7 @@ void MainMenuViewController::stopAttractTimer() {
 }
 
 void MainMenuViewController::restartAttractTimer() {
+    dropAttractDemoPreparation();
     if (mAttractModeData && mAttractTimer) {
         stopAttractTimer();
         scheduleAttractTimer();
@@ -332,6 +365,7 @@ void MainMenuViewController::restartAttractTimer() {
 
 MainMenuViewController::~MainMenuViewController() {
     stopAttractTimer();
+    dropAttractDemoPreparation();
     mContinueGameViewController->release();
     if (mAttractModeData) {
         mAttractModeData->release();

@@ -10,6 +10,7 @@
 #include "ui/KUAnimatorListener.h"
 #include "ui/KUViewController.h"
 
+class AttractDemoPreparation;
 class ContinueGameViewController;
 class KUButton;
 class KUImageView;
@@ -54,6 +55,8 @@ public:
     bool hasAttractTimer() const { return mAttractTimer != nullptr; }
     u32 confirmCount() const { return mConfirmCount; }
     ContinueGameViewController* continueGameViewController() const { return mContinueGameViewController; }
+    // The demonstration's preparation while it runs (the title's last second before its timer).
+    AttractDemoPreparation* attractDemoPreparation() const { return mDemoPreparation; }
 
     ~MainMenuViewController() override;
 
@@ -68,6 +71,10 @@ protected:
     // Adds the view that draws the coming maps' tile sets once, when the read-ahead has
     // found them, and takes it away when it has drawn them all; once in the process's life.
     void warmUpTileDrawing();
+    // In the last frames before the idle timer starts the demonstration, a piece of its
+    // preparation a frame, once the read-ahead has handed over.
+    void prepareAttractDemo();
+    void dropAttractDemoPreparation();
 
     KUButton* mContinueGameButton;
     KUImageView* mCloudImageView;
@@ -76,6 +83,7 @@ protected:
     KFDictionary* mAttractModeData;
     // In the view while it draws (the view holds it).
     TileDrawingWarmUpView* mTileWarmUp;
+    AttractDemoPreparation* mDemoPreparation;
     s32 mPendingTransition;
     float mInputDelay;
     // Confirms taken (tests read this).

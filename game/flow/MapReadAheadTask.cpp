@@ -97,6 +97,11 @@ const KFArray& MapReadAheadTask::sharedTileSetEntries() {
     return gShared && gShared->mHandedOver ? gShared->mTileSetEntries : none;
 }
 
+const KFArray& MapReadAheadTask::sharedPictureNames() {
+    static const KFArray none;
+    return gShared && gShared->mHandedOver ? gShared->mPictureNames : none;
+}
+
 KFString MapReadAheadTask::className() const {
     return "MapReadAheadTask";
 }
@@ -176,8 +181,10 @@ void MapReadAheadTask::decodePictures() {
             continue;
         }
         KFString path = name->hasPrefix("/") ? *name : environment->pathForResource(*name);
-        if (!path.isNull()) {
-            KGDecodedImageCache::sharedCache()->decodeFileAtPath(path);
+        if (!path.isNull() && KGDecodedImageCache::sharedCache()->decodeFileAtPath(path)) {
+            KFString* kept = new KFString(KFStringCopy::privateCopy(*name));
+            mPictureNames.addObject(kept);
+            kept->release();
         }
     }
 }

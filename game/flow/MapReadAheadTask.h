@@ -39,6 +39,9 @@ public:
     // The tile-set entries of the maps read ahead (each a map's "tileMap" "tileSets" item), once
     // the process's read-ahead has handed over; empty before, or when none was read.
     static const KFArray& sharedTileSetEntries();
+    // The names of the figures' pictures it decoded (as their descriptions name them), once the
+    // process's read-ahead has handed over; empty before.
+    static const KFArray& sharedPictureNames();
 
     KFString className() const override;
     void run() override;
@@ -62,5 +65,7 @@ private:
     KFArray mDescriptions;
     // The maps' tile-set entries, kept from the worker's reading of the maps.
     KFArray mTileSetEntries;
+    // The pictures decodePictures decoded, by name.
+    KFArray mPictureNames;
     bool mHandedOver;
 };

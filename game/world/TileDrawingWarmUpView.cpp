@@ -19,7 +19,13 @@ TileDrawingWarmUpView::TileDrawingWarmUpView(float x, float y, float width, floa
 }
 
 bool TileDrawingWarmUpView::isFinished() const {
-    return mNext >= mEntries.count();
+    return mNext >= mEntries.count() && mTextures.count() == 0;
+}
+
+void TileDrawingWarmUpView::addTexture(KGTexture* texture) {
+    if (texture) {
+        mTextures.addObject(texture);
+    }
 }
 
 KFString TileDrawingWarmUpView::className() const {
@@ -30,6 +36,14 @@ KFString TileDrawingWarmUpView::className() const {
 void TileDrawingWarmUpView::drawImagesWithColor(const KFColor& color) {
     KUView::drawImagesWithColor(color);
     if (isFinished()) {
+        return;
+    }
+    if (mNext >= mEntries.count()) {
+        KGTexture* texture = static_cast<KGTexture*>(mTextures.objectAtIndex(0));
+        if (texture->isLoaded()) {
+            drawUnseenQuad(texture);
+        }
+        mTextures.removeObjectAtIndex(0);
         return;
     }
     TileSet* tileSet = new TileSet(*static_cast<KFDictionary*>(mEntries.objectAtIndex(mNext)), KFString(""));

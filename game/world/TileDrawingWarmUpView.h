@@ -5,7 +5,9 @@
 // are made from their map entries as the map makes them (the same picture, wrap and filter),
 // so the state drawn is the one the map's layers will draw with; each picture is decoded again
 // into the decoded-image cache, for the map's first load of it after the texture budget has
-// unloaded the title's.
+// unloaded the title's. Textures given to it are drawn the same way, one a frame after the tile
+// sets: their first draw is then paid for in a quiet frame, and the draw counts as a use, which
+// keeps the texture budget from unloading them for a second.
 #include "foundation/KFArray.h"
 #include "game/world/TileMapView.h"
 
@@ -14,8 +16,10 @@ public:
     // The map entries of the tile sets to draw ("tileMap"'s "tileSets" items); copied.
     TileDrawingWarmUpView(float x, float y, float width, float height, const KFArray& tileSetEntries);
 
-    // Whether every tile set has been drawn.
+    // Whether every tile set and texture given has been drawn.
     virtual bool isFinished() const;
+    // Draws the texture (retained until then) once, after what was given before.
+    virtual void addTexture(KGTexture* texture);
 
     KFString className() const override;
     void drawImagesWithColor(const KFColor& color) override;
@@ -25,4 +29,5 @@ public:
 private:
     KFArray mEntries;
     u32 mNext;
+    KFArray mTextures;
 };

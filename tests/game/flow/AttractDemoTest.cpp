@@ -2,10 +2,16 @@
 // loaded from "AttractMode.plist" at "demo1", a game with no save dictionary that takes no pad input, a key
 // release brings the title back with a new timer (also while the demo's text box shows), the
 // automatic save is never touched, and the game's chances are left as the demo found them.
+#include <string>
+
 #include "app/input/Controller.h"
 #include "app/save/SaveManager.h"
+#include "game/flow/AttractDemoPreparation.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MainMenuViewController.h"
+#include "game/flow/MapReadAheadTask.h"
+#include "game/rules/Party.h"
+#include "game/world/TileMap.h"
 #include "game/flow/SecondaryViewController.h"
 #include "game/menus/TextboxOverlayViewController.h"
 #include "game/rules/RandomSource.h"
@@ -49,6 +55,15 @@ protected:
         for (int i = 0; i < 300 && !demo(); i++) {
             step(1);
         }
+    }
+
+    // Return pressed and released, then a second: the class of the screen on top.
+    std::string confirmAndSeeWhatShows() {
+        handleKeyDown(36, 0, 0);
+        handleKeyUp(36, 0);
+        step(60);
+        KUViewController* shown = topController();
+        return shown ? textOf(shown->className()) : std::string();
     }
 
     MainMenuViewController* title() const { return dynamic_cast<MainMenuViewController*>(topController()); }
@@ -131,14 +146,72 @@ TEST_F(AttractDemoTest, WithoutTheDemoFileNoTimerIsEverScheduled) {
 TEST_F(AttractDemoTest, AConfirmBeforeTheTimerOpensTheContinueScreenAndCancelsTheDemo) {
     startAtTitle();
     step(30);
-    handleKeyDown(36, 0, 0);
-    handleKeyUp(36, 0);
-    step(60);
+    ASSERT_EQ(confirmAndSeeWhatShows(), "ContinueGameViewController");
     KUViewController* shown = topController();
-    ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(textOf(shown->className()), "ContinueGameViewController");
     step(400);
     EXPECT_EQ(topController(), shown);
+}
+
+// The title's last frames before its timer prepare the demonstration a piece a frame (the
+// read-ahead's findings handed over first); the game the timer starts opens its map from the
+// tiles read then, and finds the figures' textures loaded.
+TEST_F(AttractDemoTest, TheLastFramesBeforeTheTimerPrepareTheDemoWhoseGameTakesTheTiles) {
+    startAtTitle();
+    MapReadAheadTask::finishShared();
+    MainMenuViewController* menu = title();
+    ASSERT_NE(menu, nullptr);
+    menu->restartAttractTimer();
+    // 4.2 s of the five: nothing yet.
+    step(252);
+    EXPECT_EQ(menu->attractDemoPreparation(), nullptr);
+    step(28);
+    AttractDemoPreparation* preparation = menu->attractDemoPreparation();
+    ASSERT_NE(preparation, nullptr);
+    EXPECT_GT(preparation->stepCount(), 0u);
+    EXPECT_LE(preparation->stepCount(), 30u) << "a piece a frame";
+    // Done by 4.9 s, still on the title.
+    step(10);
+    ASSERT_EQ(title(), menu);
+    ASSERT_TRUE(preparation->isFinished());
+    // Whatever the process's read-ahead found (which test started it decides what that is).
+    const KFArray& pictures = MapReadAheadTask::sharedPictureNames();
+    for (u32 i = 0; i < pictures.count(); i++) {
+        KGTexture* texture = KGTexture::textureNamedWithRegion(pictures.objectAtIndex(i)->description(), false, 0, 0, 0, 0);
+        EXPECT_TRUE(texture && texture->isLoaded()) << textOf(pictures.objectAtIndex(i)->description());
+    }
+    TileMap* tiles = preparation->tiles();
+    ASSERT_NE(tiles, nullptr);
+    tiles->retain();
+    for (int i = 0; i < 30 && !demo(); i++) {
+        step(1);
+    }
+    ASSERT_NE(demo(), nullptr);
+    ASSERT_NE(demo()->map(), nullptr);
+    EXPECT_EQ(demo()->map()->tileMap(), tiles);
+    EXPECT_EQ(menu->attractDemoPreparation(), nullptr);
+    tiles->release();
+}
+
+// A confirm while the demonstration is being prepared opens the continue screen as before, and
+// the preparation goes with the title: no game was made, the shared party and the game's chances
+// are as they were.
+TEST_F(AttractDemoTest, AConfirmWhileTheDemoIsPreparedDropsItAndTouchesNoGame) {
+    startAtTitle();
+    MapReadAheadTask::finishShared();
+    MainMenuViewController* menu = title();
+    ASSERT_NE(menu, nullptr);
+    menu->restartAttractTimer();
+    step(280);
+    ASSERT_NE(menu->attractDemoPreparation(), nullptr);
+    Party* party = Party::sharedParty();
+    u64 dice = RandomSource::sharedSource()->state();
+    u64 paths = MovableObject::randomGenerator()->state();
+    EXPECT_EQ(confirmAndSeeWhatShows(), "ContinueGameViewController");
+    EXPECT_EQ(menu->attractDemoPreparation(), nullptr);
+    EXPECT_EQ(GameViewController::sharedController(), nullptr);
+    EXPECT_EQ(Party::sharedParty(), party);
+    EXPECT_EQ(RandomSource::sharedSource()->state(), dice);
+    EXPECT_EQ(MovableObject::randomGenerator()->state(), paths);
 }
 
 // The demonstration walks the village on the game's generators. However it ends (a key release

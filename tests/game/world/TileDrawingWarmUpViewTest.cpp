@@ -100,3 +100,42 @@ TEST_F(TileDrawingWarmUpViewTest, LeavesEachPictureDecodedForTheMapsFirstLoadAft
     EXPECT_FALSE(KGDecodedImageCache::sharedCache()->holdsImage(path));
     EXPECT_FLOAT_EQ(tiles->pixelSize().width, 128.0f);
 }
+
+namespace {
+double sWarmUpClock = 0;
+double warmUpClock() {
+    return sWarmUpClock;
+}
+} // namespace
+
+// Textures given are drawn one a frame after the sets, unseen; the draw counts as a use, so the
+// texture budget's purge of what stood unused for a second spares a texture made long before
+// and drawn since. One unloaded meanwhile is not loaded again only to be drawn.
+TEST_F(TileDrawingWarmUpViewTest, DrawsTheTexturesGivenOneAFrameAndTheDrawKeepsThemFromThePurge) {
+    KGTexture::setClock(warmUpClock);
+    sWarmUpClock = 0;
+    KGTexture* kept = KGTexture::textureNamed("colours128x64.png");
+    KGTexture* gone = KGTexture::textureNamed("tiles64x32.png");
+    ASSERT_TRUE(kept && kept->isLoaded() && gone && gone->isLoaded());
+    Owned<TileDrawingWarmUpView> view(new TileDrawingWarmUpView(
+        0, 0, 64, 48, entries({tileSetEntry("Strip", 1, "scroll64x16.png", 64, 16)})));
+    view->addTexture(kept);
+    view->addTexture(gone);
+    view->addTexture(nullptr);
+    sWarmUpClock = 0.9;
+    gone->unload();
+    // The set, then each texture given: the unloaded one draws nothing.
+    std::vector<u32> draws = {1, 1, 0};
+    for (size_t i = 0; i < draws.size(); i++) {
+        EXPECT_FALSE(view->isFinished()) << "frame " << i;
+        EXPECT_EQ(frame(view.get()), draws[i]) << "frame " << i;
+        EXPECT_TRUE(rectIs(0, 0, 64, 48, kScreen)) << "frame " << i;
+    }
+    EXPECT_TRUE(view->isFinished());
+    EXPECT_FALSE(gone->isLoaded());
+    EXPECT_EQ(frame(view.get()), 0u);
+    sWarmUpClock = 1.5;
+    KGTexture::purgeUnusedTextures();
+    EXPECT_TRUE(kept->isLoaded()) << "drawn at 0.9 s, half a second ago";
+    KGTexture::setClock(nullptr);
+}

@@ -1,0 +1,138 @@
+#include "game/flow/AttractDemoPreparation.h"
+
+#include "foundation/KFDictionary.h"
+#include "game/flow/GameSaveData.h"
+#include "game/flow/GameViewController.h"
+#include "game/rules/ItemLibrary.h"
+#include "game/rules/Levels.h"
+#include "game/rules/SpellLibrary.h"
+#include "game/world/Map.h"
+#include "game/world/TileDrawingWarmUpView.h"
+#include "game/world/TileMap.h"
+#include "game/world/TileSet.h"
+#include "graphics/KGTexture.h"
+
+namespace {
+// The rule tables, then the tiles, then the textures.
+const u32 kRuleTablesStep = 0;
+const u32 kTilesStep = 1;
+const u32 kFirstTextureStep = 2;
+
+// The class of the save's first active member: its level table is read with the others.
+KFString firstClass(KFDictionary* save) {
+    KFDictionary* party = save ? GameSaveData(save).party() : nullptr;
+    KFObject* active = party ? party->objectForKey("activeCombatants") : nullptr;
+    KFObject* all = party ? party->objectForKey("allCombatants") : nullptr;
+    if (!active || active->objectType() != KFObjectTypeArray || !all || all->objectType() != KFObjectTypeDictionary ||
+        static_cast<KFArray*>(active)->count() == 0) {
+        return KFString();
+    }
+    KFObject* member = static_cast<KFDictionary*>(all)->objectForKey(static_cast<KFArray*>(active)->objectAtIndex(0));
+    KFObject* kind = member && member->objectType() == KFObjectTypeDictionary
+                         ? static_cast<KFDictionary*>(member)->objectForKey("class")
+                         : nullptr;
+    return kind && kind->objectType() == KFObjectTypeString ? kind->description() : KFString();
+}
+} // namespace
+
+AttractDemoPreparation::AttractDemoPreparation(KFDictionary* save, const KFArray& tileSetEntries,
+                                               const KFArray& pictureNames)
+    : mSave(save), mTiles(nullptr), mWarmUp(new TileDrawingWarmUpView(0.0f, 0.0f, 16.0f, 16.0f, KFArray())),
+      mNext(0) {
+    if (mSave) {
+        mSave->retain();
+        mMapFile = GameSaveData(mSave).mapFile();
+    }
+    for (u32 i = 0; i < tileSetEntries.count(); i++) {
+        if (tileSetEntries.objectAtIndex(i)->objectType() == KFObjectTypeDictionary) {
+            mTextures.addObject(tileSetEntries.objectAtIndex(i));
+        }
+    }
+    for (u32 i = 0; i < pictureNames.count(); i++) {
+        if (pictureNames.objectAtIndex(i)->objectType() == KFObjectTypeString) {
+            mTextures.addObject(pictureNames.objectAtIndex(i));
+        }
+    }
+}
+
+KFString AttractDemoPreparation::className() const {
+    return "AttractDemoPreparation";
+}
+
+bool AttractDemoPreparation::isFinished() const {
+    return mNext >= kFirstTextureStep + mTextures.count();
+}
+
+bool AttractDemoPreparation::step() {
+    if (isFinished()) {
+        return false;
+    }
+    u32 piece = mNext++;
+    if (piece == kRuleTablesStep) {
+        makeRuleTables();
+    } else if (piece == kTilesStep) {
+        readTiles();
+    } else {
+        makeTexture(piece - kFirstTextureStep);
+    }
+    return true;
+}
+
+// Restoring the party reads the item, spell and level tables, each made once in the process.
+void AttractDemoPreparation::makeRuleTables() {
+    ItemLibrary::sharedLibrary();
+    SpellLibrary::sharedLibrary();
+    KFString kind = firstClass(mSave);
+    if (kind.length() > 0) {
+        Levels::levelsForKey(kind);
+    }
+}
+
+void AttractDemoPreparation::readTiles() {
+    if (mMapFile.length() > 0) {
+        mTiles = Map::tileMapIfLoads(mMapFile);
+    }
+}
+
+// Made as the map and the figures make them (a tile set's from its entry, a figure's by name),
+// so that their first use finds them loaded; one the texture budget has unloaded since the
+// title made it is loaded again.
+void AttractDemoPreparation::makeTexture(u32 index) {
+    KFObject* source = mTextures.objectAtIndex(index);
+    KGTexture* texture = nullptr;
+    TileSet* set = nullptr;
+    if (source->objectType() == KFObjectTypeDictionary) {
+        set = new TileSet(*static_cast<KFDictionary*>(source), KFString(""));
+        texture = set->texture();
+    } else {
+        texture = KGTexture::textureNamed(source->description());
+    }
+    if (texture) {
+        texture->load();
+        mWarmUp->addTexture(texture);
+    }
+    if (set) {
+        set->release();
+    }
+}
+
+void AttractDemoPreparation::handTo(GameViewController* game) {
+    if (game && mTiles) {
+        game->setReadAheadTiles(mMapFile, mTiles);
+    }
+    if (mTiles) {
+        mTiles->release();
+        mTiles = nullptr;
+    }
+}
+
+AttractDemoPreparation::~AttractDemoPreparation() {
+    mWarmUp->removeFromSuperview();
+    mWarmUp->release();
+    if (mTiles) {
+        mTiles->release();
+    }
+    if (mSave) {
+        mSave->release();
+    }
+}
