@@ -49,35 +49,61 @@ cmake --build "$build" --target "${targets[@]}"
 seconds=$(( budget / ${#targets[@]} ))
 [ "$seconds" -ge 5 ] || seconds=5
 
-status=0
-for target in "${targets[@]}"; do
-  program="$build/fuzz/$target"
-  corpus="$build/corpus/$target"
-  crashes="$build/crashes/$target"
+# Each target fuzzes for its share alone, as many at once as there are cores (KVX_FUZZ_JOBS), so
+# the fuzzing itself is the same on any machine and only the wall time shrinks with the cores.
+jobs=${KVX_FUZZ_JOBS:-$(nproc)}
+[ "$jobs" -ge 1 ] || jobs=1
+
+# Replays a target's regression inputs, then fuzzes it; what it reports goes to its report file,
+# and it ends with 1 when the target failed.
+fuzz_target() {
+  local target=$1
+  local program="$build/fuzz/$target"
+  local corpus="$build/corpus/$target"
+  local crashes="$build/crashes/$target"
   mkdir -p "$corpus" "$crashes"
   # shellcheck disable=SC2086
   cp ${seeds[$target]} "$corpus"/ 2>/dev/null || true
 
   # Minimised crashes live under any fixture folder, in regressions/<target>/.
+  local regressions
   mapfile -t regressions < <(find tests/fixtures -path "*/regressions/$target/*" -type f | sort)
   if [ "${#regressions[@]}" -gt 0 ]; then
     echo "== $target: replaying ${#regressions[@]} regression inputs"
     if ! "$program" "${regressions[@]}" >"$crashes/replay.log" 2>&1; then
       echo "!! $target failed on a regression input; see $crashes/replay.log"
-      status=1
-      continue
+      return 1
     fi
   fi
 
   echo "== $target: fuzzing for ${seconds}s"
-  dictionary=${dictionaries[$target]:-}
+  local dictionary=${dictionaries[$target]:-}
   if ! "$program" -max_total_time="$seconds" -artifact_prefix="$crashes/" -print_final_stats=1 \
       ${dictionary:+-dict="$dictionary"} "$corpus" >"$crashes/fuzz.log" 2>&1; then
     echo "!! $target crashed; input and log in $crashes/"
     tail -40 "$crashes/fuzz.log"
-    status=1
-  else
-    grep -E '^stat::number_of_executed_units' "$crashes/fuzz.log" || true
+    return 1
   fi
+  grep -E '^stat::number_of_executed_units' "$crashes/fuzz.log" || true
+}
+
+# The reports are printed in name order once all have run, whatever order they finished in.
+reports=$(mktemp -d)
+trap 'rm -rf "$reports"' EXIT
+running=0
+for target in "${targets[@]}"; do
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  ( fuzz_target "$target" >"$reports/$target.txt" 2>&1 || touch "$reports/$target.failed" ) &
+  running=$((running + 1))
+done
+wait
+
+status=0
+for target in "${targets[@]}"; do
+  cat "$reports/$target.txt"
+  [ ! -e "$reports/$target.failed" ] || status=1
 done
 exit $status

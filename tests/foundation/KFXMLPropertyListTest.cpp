@@ -15,6 +15,7 @@
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFPointer.h"
 #include "foundation/KFXMLPropertyList.h"
+#include "support/FileTestSupport.h"
 #include "support/PropertyListTestSupport.h"
 
 using namespace plisttest;
@@ -398,7 +399,7 @@ TEST(KFXMLPropertyList, WrittenDocumentLoadsInPlistlibEqualToTheTree) {
         std::ofstream file(path, std::ios::binary);
         file << content(data.get());
     }
-    std::string command = "python3 '" + fixturePath("check_plist.py") + "' '" + path + "'";
+    std::string command = pythonCommand() + " '" + fixturePath("check_plist.py") + "' '" + path + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << content(data.get());
     std::remove(path.c_str());
     rmdir(folder);
@@ -484,7 +485,7 @@ TEST(KFXMLPropertyList, BlankStringsAndKeysSurviveBothWaysWithPlistlib) {
     std::string base = folder;
     writeFile(base + "/expected.json", json);
     writeFile(base + "/engine.plist", document);
-    std::string command = "python3 '" + fixturePath("plistlib_both_ways.py") + "' '" + base + "/expected.json' '" +
+    std::string command = pythonCommand() + " '" + fixturePath("plistlib_both_ways.py") + "' '" + base + "/expected.json' '" +
                           base + "/engine.plist' '" + base + "/plistlib.plist'";
     EXPECT_EQ(std::system(command.c_str()), 0) << document;
     Ref<KFObject> fromPlistlib(readXML(readFileBytes(base + "/plistlib.plist")));

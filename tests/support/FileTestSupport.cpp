@@ -117,6 +117,14 @@ std::vector<std::string> folderEntries(const std::string& path) {
     return names;
 }
 
+std::string pythonCommand() {
+#ifdef KVX_PYTHON
+    return std::string("'") + KVX_PYTHON + "'";
+#else
+    return "python3";
+#endif
+}
+
 void removeTree(const std::string& path) {
     struct stat info;
     if (path.empty() || lstat(path.c_str(), &info) != 0) {

@@ -34,6 +34,9 @@ bool pathExists(const std::string& path);
 // Names in a folder (without "." and ".."), sorted.
 std::vector<std::string> folderEntries(const std::string& path);
 void removeTree(const std::string& path);
+// The Python interpreter the build found, quoted for a shell's command line: started directly,
+// not through a version manager's launcher, which costs about a second a start.
+std::string pythonCommand();
 
 // Steps KFTask::updateTasks on this (main) thread until the condition holds; false when
 // it still does not after a generous bound (a hung worker then fails the test instead of

@@ -230,7 +230,7 @@ protected:
                 entry.compare(entry.size() - 3, 3, ".py") != 0)
                 continue;
             std::string command = "cd '" + std::string(KVX_SOURCE_DIR) + "' && PYTHONPYCACHEPREFIX='" + cache +
-                                  "' python3 'scripts/" + entry + "' '" + sOutput->makeFolder("made") +
+                                  "' " + pythonCommand() + " 'scripts/" + entry + "' '" + sOutput->makeFolder("made") +
                                   "' > /dev/null";
             if (std::system(command.c_str()) != 0)
                 sFailed.push_back(entry);
@@ -325,7 +325,7 @@ TEST(MapCells, RowsPutBackAreTheCellsTheGameReads) {
     std::string map = folder.write("DerwentVillage.ktilemap", committed);
     std::string rows = folder.file("ground.csv");
     auto run = [](const std::string& arguments) {
-        std::string command = "cd '" + std::string(KVX_SOURCE_DIR) + "' && python3 -B scripts/map_cells.py " +
+        std::string command = "cd '" + std::string(KVX_SOURCE_DIR) + "' && " + pythonCommand() + " -B scripts/map_cells.py " +
                               arguments + " 2> /dev/null";
         return std::system(command.c_str());
     };

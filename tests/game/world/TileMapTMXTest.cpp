@@ -40,7 +40,7 @@ KFDictionary* tileDictionary(TileMap& map, const char* key) {
 
 // What Python's reader prints for a TMX file: "map w h tw th", then "name: cells" a layer.
 std::string readWithPython(const std::string& path) {
-    std::string command = "python3 '" + fixtureFolder() + "/read_tmx.py' '" + path + "'";
+    std::string command = pythonCommand() + " '" + fixtureFolder() + "/read_tmx.py' '" + path + "'";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return "<no python>";
