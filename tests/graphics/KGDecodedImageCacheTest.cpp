@@ -19,6 +19,7 @@
 #include "render/KCTexture.h"
 #include "render/KCVertexBuffer.h"
 #include "support/GLTestContext.h"
+#include "support/TextureDrawingTestSupport.h"
 
 namespace {
 
@@ -52,18 +53,7 @@ KGImageDecoder::Image solidImage(u32 width, u32 height, u32 rgba) {
 // The texture drawn pixel for pixel at (x, y), then read back from the screen, row by row.
 std::vector<Rgba> shownPixels(KGTexture* texture, int x, int y) {
     KFSize size = texture->size();
-    float positions[4 * 3];
-    float coordinates[4 * 2];
-    texture->bind();
-    texture->fillVertexPositions(positions, false, float(x), float(y), size.width, size.height);
-    texture->fillTextureCoordinates(coordinates, false, 0, 0, size.width, size.height);
-    KCVertexBuffer* quad = createVertexBuffer(4, KCVertexFormatPosition | KCVertexFormatTexCoord0);
-    lockVertexBuffer(quad);
-    setVertexBufferData(quad, 0, positions, 4);
-    setVertexBufferData(quad, 4, coordinates, 4);
-    unlockVertexBuffer(quad);
-    drawVertexBuffer(quad, KCPrimitiveTriangleStrip, 0, 4);
-    quad->release();
+    drawTextureQuad(texture, float(x), float(y), size.width, size.height);
     std::vector<Rgba> pixels;
     for (int row = 0; row < int(size.height); row++) {
         for (int column = 0; column < int(size.width); column++) {

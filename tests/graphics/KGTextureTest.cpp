@@ -19,6 +19,7 @@
 #include "render/KCVertexBuffer.h"
 #include "support/FontTestSupport.h"
 #include "support/GLTestContext.h"
+#include "support/TextureDrawingTestSupport.h"
 
 namespace {
 
@@ -45,19 +46,7 @@ u64 loadedBytes(const std::vector<KGTexture*>& textures) {
 
 // Draws the whole texture at (x, y, width, height) on the screen, as views do.
 void drawTexture(KGTexture* texture, float x, float y, float width, float height) {
-    texture->bind();
-    float positions[4 * 3];
-    float coordinates[4 * 2];
-    KFSize size = texture->size();
-    texture->fillVertexPositions(positions, false, x, y, width, height);
-    texture->fillTextureCoordinates(coordinates, false, 0, 0, size.width, size.height);
-    KCVertexBuffer* quad = createVertexBuffer(4, KCVertexFormatPosition | KCVertexFormatTexCoord0);
-    lockVertexBuffer(quad);
-    setVertexBufferData(quad, 0, positions, 4);
-    setVertexBufferData(quad, 4, coordinates, 4);
-    unlockVertexBuffer(quad);
-    drawVertexBuffer(quad, KCPrimitiveTriangleStrip, 0, 4);
-    quad->release();
+    drawTextureQuad(texture, x, y, width, height);
 }
 
 // A folder of copies of one fixture under other names, removed at the end.

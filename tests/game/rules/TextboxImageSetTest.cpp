@@ -16,6 +16,7 @@
 #include "render/KCVertexBuffer.h"
 #include "ui/KULabel.h"
 #include "support/GLTestContext.h"
+#include "support/TextureDrawingTestSupport.h"
 #include "support/RulesTestSupport.h"
 
 using rulestest::combatantFromText;
@@ -181,19 +182,7 @@ protected:
     static void drawTexture(KGTexture* texture, float width, float height) {
         // A label drawn before leaves its own colour in force.
         setPrimaryColor(1, 1, 1, 1);
-        texture->bind();
-        float positions[4 * 3];
-        float coordinates[4 * 2];
-        KFSize size = texture->size();
-        texture->fillVertexPositions(positions, false, 0, 0, width, height);
-        texture->fillTextureCoordinates(coordinates, false, 0, 0, size.width, size.height);
-        KCVertexBuffer* quad = createVertexBuffer(4, KCVertexFormatPosition | KCVertexFormatTexCoord0);
-        lockVertexBuffer(quad);
-        setVertexBufferData(quad, 0, positions, 4);
-        setVertexBufferData(quad, 4, coordinates, 4);
-        unlockVertexBuffer(quad);
-        drawVertexBuffer(quad, KCPrimitiveTriangleStrip, 0, 4);
-        quad->release();
+        drawTextureQuad(texture, 0, 0, width, height);
     }
 };
 

@@ -1,0 +1,23 @@
+#pragma once
+// Draws a whole texture as views do, onto the screen the test reads back: bound, its quad filled
+// by the texture itself (so the texture's own placement and coordinates are what is checked),
+// drawn once as a strip.
+#include "graphics/KGTexture.h"
+#include "render/KCDrawingFunctions.h"
+#include "render/KCVertexBuffer.h"
+
+inline void drawTextureQuad(KGTexture* texture, float x, float y, float width, float height) {
+    texture->bind();
+    float positions[4 * 3];
+    float coordinates[4 * 2];
+    KFSize size = texture->size();
+    texture->fillVertexPositions(positions, false, x, y, width, height);
+    texture->fillTextureCoordinates(coordinates, false, 0, 0, size.width, size.height);
+    KCVertexBuffer* quad = createVertexBuffer(4, KCVertexFormatPosition | KCVertexFormatTexCoord0);
+    lockVertexBuffer(quad);
+    setVertexBufferData(quad, 0, positions, 4);
+    setVertexBufferData(quad, 4, coordinates, 4);
+    unlockVertexBuffer(quad);
+    drawVertexBuffer(quad, KCPrimitiveTriangleStrip, 0, 4);
+    quad->release();
+}
