@@ -2,19 +2,36 @@
 
 #include "foundation/KFEnvironment.h"
 #include "graphics/KGDecodedImageCache.h"
+#include "graphics/KGTexture.h"
 
-KGPictureReadAheadTask::KGPictureReadAheadTask(const std::vector<std::string>& names) : mNames(names) {
+namespace {
+
+// Kept for the process's life, as the worker's reference alone would not outlast its run.
+KGPictureReadAheadTask*& sharedTask() {
+    static KGPictureReadAheadTask* shared = nullptr;
+    return shared;
+}
+
+} // namespace
+
+KGPictureReadAheadTask::KGPictureReadAheadTask(const std::vector<std::string>& names)
+    : mNames(names), mReleased(false) {
     setRunsInBackground(true);
 }
 
-// Kept for the process's life, as the worker's reference alone would not outlast its run.
 void KGPictureReadAheadTask::readAheadOnce(std::initializer_list<const char*> names) {
-    static KGPictureReadAheadTask* shared = nullptr;
+    KGPictureReadAheadTask*& shared = sharedTask();
     if (shared) {
         return;
     }
     shared = new KGPictureReadAheadTask(std::vector<std::string>(names.begin(), names.end()));
     shared->start();
+}
+
+void KGPictureReadAheadTask::releaseSharedTextures() {
+    if (KGPictureReadAheadTask* shared = sharedTask()) {
+        shared->releaseTextures();
+    }
 }
 
 KFString KGPictureReadAheadTask::pathOfPicture(const KFString& name) {
@@ -38,4 +55,34 @@ void KGPictureReadAheadTask::run() {
     finish(true);
 }
 
-KGPictureReadAheadTask::~KGPictureReadAheadTask() {}
+// On the main thread, in a step of the screen that stands meanwhile: giving the driver a large
+// picture takes it a good part of a frame, which that screen has to spare.
+void KGPictureReadAheadTask::didSucceed() {
+    KFTask::didSucceed();
+    for (const std::string& name : mNames) {
+        if (mReleased) {
+            return;
+        }
+        KGTexture* texture = KGTexture::textureNamed(KFString(name.c_str()));
+        if (texture && texture->isLoaded() && !mTextures.containsObject(texture)) {
+            texture->holdLoaded();
+            mTextures.addObject(texture);
+        }
+    }
+}
+
+void KGPictureReadAheadTask::releaseTextures() {
+    mReleased = true;
+    for (u32 i = 0; i < mTextures.count(); i++) {
+        static_cast<KGTexture*>(mTextures.objectAtIndex(i))->releaseLoadedHold();
+    }
+    mTextures.removeAllObjects();
+}
+
+u32 KGPictureReadAheadTask::heldTextureCount() const {
+    return mTextures.count();
+}
+
+KGPictureReadAheadTask::~KGPictureReadAheadTask() {
+    releaseTextures();
+}

@@ -8,15 +8,15 @@
   HarloSaveSlot.png, PelkinsSaveSlot.png, TobricSaveSlot.png, BlockmereSaveSlot.png,
   EmptySaveSlot.png              the save-slot icons (24 x 24): each chapter's hero's colours
                                  on a plate; the empty slot an outline
-  ContinueGame.kinterface        the continue screen (240 x 160): "backgroundView" (the 1024 x 1024
-                                 "ContinueGameBackground.png"), "blinder", "headerView" with
+  ContinueGame.kinterface        the continue screen (240 x 160): "backgroundView" (1024 x 1024, two
+                                 by two image views of "ContinueGameBackground.png", "starTile1"
+                                 to "starTile4"), "blinder", "headerView" with
                                  "instructionsLabel", the panels "startView" ("startButton"),
                                  "saveMenuView" ("continueGameButton", "newGameButton",
                                  "loadGameButton", "crossSaveButton", "joinGameButton") and
                                  "storyTableView", and "backButton"
   StoryCell.kinterface           one chapter row (40 high): "nameLabel" over "storyLabel"
-  ContinueGameBackground.png     1024 x 1024: two by two of a 512 x 512 tile of stars that
-                                 repeats without a seam
+  ContinueGameBackground.png     512 x 512: a tile of stars that repeats without a seam
 
 Nothing here is random, so every run writes the same bytes.
 Run from anywhere: python3 scripts/make_save_screens_content.py [output folder]
@@ -31,7 +31,8 @@ from screen_layout import fitted  # noqa: E402
 
 WIDTH, HEIGHT = 240, 160
 # The star field's side: two of its tiles (see star_field).
-STARS = 1024
+TILE = 512
+STARS = 2 * TILE
 GUIDE = (0.976, 0.686, 0.078, 1.0)
 FLEXIBLE_SIZE = 0x02 | 0x10
 LEFT, RIGHT, TOP, BOTTOM = 0x01, 0x04, 0x08, 0x20
@@ -79,8 +80,7 @@ def continue_interface():
     return {'view': view('continueGameView', (0, 0, WIDTH, HEIGHT), background=(0, 0, 0, 1), subviews=[
         # The screen drifts the field from the top-left corner itself: it keeps its place
         # when the screen takes another shape.
-        view('backgroundView', (0, 0, STARS, STARS), cls='KUImageView', imageName='ContinueGameBackground.png',
-             autoresizingMask=0),
+        view('backgroundView', (0, 0, STARS, STARS), subviews=star_field(), autoresizingMask=0),
         view('blinder', (0, 0, WIDTH, HEIGHT), background=(0, 0, 0, 1), alpha=0.0, userInputEnabled=False),
         view('headerView', (0, 0, WIDTH, 20), background=panel, subviews=[
             label('instructionsLabel', (4, 6, WIDTH - 8, 10), 'Choose', alignment=1),
@@ -107,14 +107,17 @@ def story_cell():
 def star_field():
     """Two star tiles across and two down: the screen drifts the field by up to one tile (512)
     before it wraps, so a single tile would leave a growing black band at the right and the
-    bottom; with four, any screen up to 512 points wide and high stays covered."""
-    tile = star_tile()
-    return [row + row for row in tile + tile]
+    bottom; with four, any screen up to 512 points wide and high stays covered. The four views
+    share one 512 x 512 picture: a quarter of the memory, and a quarter of the time the driver
+    takes to make the texture, of one picture the field's size."""
+    return [view('starTile%d' % (n + 1), (TILE * (n % 2), TILE * (n // 2), TILE, TILE), cls='KUImageView',
+                 imageName='ContinueGameBackground.png', autoresizingMask=0, userInputEnabled=False)
+            for n in range(4)]
 
 
 def star_tile():
-    """Dark blue with a fixed scatter of stars; 512 x 512 so the scroll wraps without a seam."""
-    size = 512
+    """Dark blue with a fixed scatter of stars; a tile's side so the scroll wraps without a seam."""
+    size = TILE
     pixels = blank(size, size, (12, 16, 40, 255))
     state = 0x2F6B
     for _ in range(600):
@@ -139,7 +142,7 @@ def main():
     write_plist(os.path.join(out, 'OverscanAdjustment.kinterface'), overscan_interface())
     for name, made in (('ContinueGame.kinterface', fitted(continue_interface)()), ('StoryCell.kinterface', story_cell())):
         write_plist(os.path.join(out, name), made)
-    write_png(os.path.join(out, 'ContinueGameBackground.png'), star_field())
+    write_png(os.path.join(out, 'ContinueGameBackground.png'), star_tile())
     for name, (body, trim) in SLOT_ICONS.items():
         write_png(os.path.join(out, name), icon(body, trim))
 

@@ -345,7 +345,7 @@ void VaelmoorApplication::showMakerSplash() {
         useGameScaling(mMainWindow);
         KGTexture::setFilteringEnabled(false);
         // The title that follows makes the continue screen's views in its first frame: their
-        // large background is decoded while the splash stands.
+        // large background is decoded, and its texture made, while the splash stands.
         KGPictureReadAheadTask::readAheadOnce({"ContinueGameBackground.png"});
     }
 }
@@ -364,6 +364,8 @@ void VaelmoorApplication::showMainMenu() {
     MainMenuViewController* menu = new MainMenuViewController();
     navigation->pushViewController(menu, true, nullptr);
     menu->release();
+    // The title holds the continue screen's pictures now, or its first frame draws them soon.
+    KGPictureReadAheadTask::releaseSharedTextures();
 }
 
 void VaelmoorApplication::splashScreenDidFinish(SplashScreenViewController* splash) {

@@ -46,8 +46,11 @@ TEST_F(KGPictureReadAheadTaskTest, DecodesWhereTheTexturesLoadLooksAndTheLoadTak
     std::string byPath = fixtureFolder() + "/large_256x512.png";
     KGPictureReadAheadTask* task = new KGPictureReadAheadTask(
         {"large_512.png", byPath, "no_such_picture.png", "broken_truncated.png"});
+    // Let go before it is done, it makes no textures: the pixels wait for the textures' loads.
+    task->releaseTextures();
     task->start();
     task->waitUntilFinished();
+    EXPECT_EQ(task->heldTextureCount(), 0u);
     task->release();
 
     KFString named = KGPictureReadAheadTask::pathOfPicture("large_512.png");
@@ -62,6 +65,33 @@ TEST_F(KGPictureReadAheadTaskTest, DecodesWhereTheTexturesLoadLooksAndTheLoadTak
     EXPECT_TRUE(texture->isLoaded());
     EXPECT_EQ(texture->pixelSize().width, 512.0f);
     EXPECT_FALSE(KGDecodedImageCache::sharedCache()->holdsImage(named)) << "the load took it";
+}
+
+double gReadAheadNow = 100.0;
+double readAheadClock() {
+    return gReadAheadNow;
+}
+
+// The textures are made in the main thread's step that completes the task, and the budget's
+// purge passes over them until they are let go; the letting go counts as a use. A read-ahead let
+// go before it is done makes none (above).
+TEST_F(KGPictureReadAheadTaskTest, MakesItsTexturesOnTheMainThreadAndHoldsThemUntilLetGo) {
+    KGTexture::setClock(readAheadClock);
+    KGPictureReadAheadTask* task = new KGPictureReadAheadTask({"large_512.png", "no_such_picture.png", "large_512.png"});
+    task->start();
+    task->waitUntilFinished();
+    KGTexture* texture = KGTexture::textureNamed("large_512.png");
+    EXPECT_TRUE(texture->isLoaded());
+    EXPECT_TRUE(texture->isHeldLoaded());
+    EXPECT_EQ(task->heldTextureCount(), 1u) << "once each, and none for a picture that is not there";
+
+    gReadAheadNow += 5.0;
+    task->releaseTextures();
+    EXPECT_FALSE(texture->isHeldLoaded());
+    EXPECT_EQ(texture->lastUse(), gReadAheadNow);
+    EXPECT_EQ(task->heldTextureCount(), 0u);
+    task->release();
+    KGTexture::setClock(nullptr);
 }
 
 TEST_F(KGPictureReadAheadTaskTest, APictureNameIsAPathOrAResource) {

@@ -395,7 +395,7 @@ TEST_F(ContinueGameViewControllerTest, PicturesMadeAheadStayLoadedUntilTheScreen
     mScreen->holdPicturesUntilShown();
     ASSERT_TRUE(mScreen->isViewLoaded());
     EXPECT_TRUE(mScreen->holdsPictures());
-    KUImageView* backgroundView = dynamic_cast<KUImageView*>(viewNamed("backgroundView"));
+    KUImageView* backgroundView = dynamic_cast<KUImageView*>(viewNamed("starTile1"));
     ASSERT_NE(backgroundView, nullptr);
     KGTexture* background = backgroundView->image();
     ASSERT_NE(background, nullptr);

@@ -151,7 +151,7 @@ double textureClock() {
 
 KGTexture* continueScreenBackground(MainMenuViewController* menu) {
     KUImageView* background =
-        dynamic_cast<KUImageView*>(menu->continueGameViewController()->view()->viewWithObjectID("backgroundView"));
+        dynamic_cast<KUImageView*>(menu->continueGameViewController()->view()->viewWithObjectID("starTile1"));
     return background ? background->image() : nullptr;
 }
 } // namespace
