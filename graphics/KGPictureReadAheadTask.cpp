@@ -20,12 +20,25 @@ KGPictureReadAheadTask::KGPictureReadAheadTask(const std::vector<std::string>& n
 }
 
 void KGPictureReadAheadTask::readAheadOnce(std::initializer_list<const char*> names) {
+    if (!sharedTask()) {
+        readAheadOnce(new KGPictureReadAheadTask(std::vector<std::string>(names.begin(), names.end())));
+    }
+}
+
+void KGPictureReadAheadTask::readAheadOnce(KGPictureReadAheadTask* task) {
     KGPictureReadAheadTask*& shared = sharedTask();
-    if (shared) {
+    if (shared || !task) {
+        if (task) {
+            task->release();
+        }
         return;
     }
-    shared = new KGPictureReadAheadTask(std::vector<std::string>(names.begin(), names.end()));
+    shared = task;
     shared->start();
+}
+
+KGPictureReadAheadTask* KGPictureReadAheadTask::shared() {
+    return sharedTask();
 }
 
 void KGPictureReadAheadTask::releaseSharedTextures() {
@@ -45,7 +58,10 @@ KFString KGPictureReadAheadTask::className() const {
     return "KGPictureReadAheadTask";
 }
 
+void KGPictureReadAheadTask::gatherNames(std::vector<std::string>*) {}
+
 void KGPictureReadAheadTask::run() {
+    gatherNames(&mNames);
     for (const std::string& name : mNames) {
         KFString path = pathOfPicture(KFString(name.c_str()));
         if (!path.isNull()) {

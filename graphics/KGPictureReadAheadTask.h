@@ -1,11 +1,13 @@
 #pragma once
-// KGPictureReadAheadTask: decodes named pictures on a worker into the decoded-image cache, for a
-// screen made once the worker has had its time (the title, made when the maker's splash has
-// stood its two seconds, makes the continue screen's views with it, and their star field would
-// otherwise be read, inflated and given to the driver in that frame). Each picture is found as a
-// named texture finds it; one the texture's load asks for before it is decoded is read as always.
-// When the worker is done, the main thread's next step makes the pictures' textures, and the
-// budget's purge leaves them loaded until the screen that wants them has held them itself.
+// KGPictureReadAheadTask: decodes named pictures on a worker into the decoded-image cache, for
+// screens made once the worker has had its time (the title, made when the maker's splash has
+// stood its two seconds, makes the continue screen's views with its own, and their pictures
+// would otherwise be read, inflated and given to the driver in that frame). Each picture is
+// found as a named texture finds it; one the texture's load asks for before it is decoded is read
+// as always. When the worker is done, the main thread's next step makes the pictures' textures,
+// and the budget's purge leaves them loaded until they are let go, by when the screens that want
+// them hold or draw them. A subclass may add names on the worker before the decoding
+// (gatherNames).
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -21,9 +23,13 @@ public:
 
     // Starts one for the names, once in the process's life; later calls do nothing.
     static void readAheadOnce(std::initializer_list<const char*> names);
+    // The same for a task made by the caller (taken over; released when one has already started).
+    static void readAheadOnce(KGPictureReadAheadTask* task);
     // Gives the textures the shared read-ahead made back to the budget; a read-ahead not yet
     // done when this is called makes none.
     static void releaseSharedTextures();
+    // The process's read-ahead, or null before one has started.
+    static KGPictureReadAheadTask* shared();
     // The file a named texture of that name loads ("/" begins a path); null when none is found.
     static KFString pathOfPicture(const KFString& name);
 
@@ -33,6 +39,12 @@ public:
     // Lets go of the textures made, and makes none from now on.
     virtual void releaseTextures();
     virtual u32 heldTextureCount() const;
+    // The names read, those gathered on the worker included; complete once the task has run.
+    const std::vector<std::string>& names() const { return mNames; }
+
+protected:
+    // On the worker, before any picture is decoded: more names to read.
+    virtual void gatherNames(std::vector<std::string>* names);
 
     ~KGPictureReadAheadTask() override;
 

@@ -14,6 +14,7 @@
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFPropertyList.h"
 #include "game/flow/GameSaveData.h"
+#include "game/flow/GameStartPreparation.h"
 #include "game/flow/GameViewController.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/RuleTables.h"
@@ -70,12 +71,15 @@ template <typename Kind> Kind* viewIn(KUView* root, const char* objectID) {
 } // namespace
 
 ContinueGameViewController::ContinueGameViewController()
-    : KUViewController(KFEnvironment::sharedEnvironment()->pathForResource(kInterface)),
-      mBackgroundView(nullptr), mBlinder(nullptr), mHeaderView(nullptr), mInstructionsLabel(nullptr),
-      mStartView(nullptr), mStartButton(nullptr), mStoryTableView(nullptr), mSaveMenuView(nullptr),
-      mContinueGameButton(nullptr), mNewGameButton(nullptr), mLoadGameButton(nullptr),
+    : KUViewController(interfacePath()), mBackgroundView(nullptr), mBlinder(nullptr), mHeaderView(nullptr),
+      mInstructionsLabel(nullptr), mStartView(nullptr), mStartButton(nullptr), mStoryTableView(nullptr),
+      mSaveMenuView(nullptr), mContinueGameButton(nullptr), mNewGameButton(nullptr), mLoadGameButton(nullptr),
       mCrossSaveButton(nullptr), mJoinGameButton(nullptr), mBackButton(nullptr), mIsActive(true),
       mStories(GameVariables::sharedGameVariables()->availableStories()) {}
+
+KFString ContinueGameViewController::interfacePath() {
+    return KFEnvironment::sharedEnvironment()->pathForResource(kInterface);
+}
 
 KFString ContinueGameViewController::className() const {
     return "ContinueGameViewController";
@@ -185,6 +189,7 @@ void ContinueGameViewController::viewDidDisappear(bool animated) {
     KUViewController::viewDidDisappear(animated);
     mPanelStack.removeAllObjects();
     releasePictureHold();
+    dropNewGamePreparation();
     // Loaded again, with every lookup and the save menu's layout, the next time it is shown.
     setView(nullptr);
 }
@@ -520,7 +525,7 @@ void ContinueGameViewController::startGame(KFDictionary* save) {
     KFString mapPath = KFEnvironment::sharedEnvironment()->pathForResource(mapFile);
     bool mapThere = !mapPath.isNull() && KFEnvironment::sharedEnvironment()->fileExists(mapPath, nullptr);
     // Read once: the game opens its first map from what this check read.
-    TileMap* tiles = mapThere ? Map::tileMapIfLoads(mapFile) : nullptr;
+    TileMap* tiles = mapThere ? tilesOfMap(mapFile) : nullptr;
     // The map's tile-set picture that does not decode would draw it all black: named, not the map.
     KFString picture = Map::damagedTileSetImage(tiles);
     if ((mapThere && !tiles) || !picture.isNull()) {
@@ -623,9 +628,38 @@ void ContinueGameViewController::tableViewDidSelectCoordinate(KUTableView* table
 
 void ContinueGameViewController::tableViewDidDeselectCoordinate(KUTableView*, KUTableCoordinate) {}
 
+// The tiles the screen read ahead for a new game, when they are of this map; else read now.
+TileMap* ContinueGameViewController::tilesOfMap(const KFString& mapFile) {
+    TileMap* tiles = mNewGamePreparation ? mNewGamePreparation->takeTiles(mapFile) : nullptr;
+    return tiles ? tiles : Map::tileMapIfLoads(mapFile);
+}
+
+// The player takes a second or more to choose "New Game" and a chapter: time enough for the
+// pieces of the current chapter's start, whose frame would otherwise carry them all.
+void ContinueGameViewController::prepareNewGame() {
+    if (!mIsActive || !isViewLoaded()) {
+        return;
+    }
+    if (!mNewGamePreparation) {
+        mNewGamePreparation = GameStartPreparation::preparationFromReadAhead(
+            GameVariables::sharedGameVariables()->defaultSaveForStory(), view());
+    }
+    if (mNewGamePreparation) {
+        mNewGamePreparation->step();
+    }
+}
+
+void ContinueGameViewController::dropNewGamePreparation() {
+    if (mNewGamePreparation) {
+        mNewGamePreparation->release();
+        mNewGamePreparation = nullptr;
+    }
+}
+
 // The background drifts diagonally; on phones and tablets it is also enlarged until it covers
 // the view however far it has moved.
 void ContinueGameViewController::update(float elapsed) {
+    prepareNewGame();
     if (mBackgroundView) {
         KFMatrix transform = mBackgroundView->transform();
         matrixDecompose(transform);
@@ -657,6 +691,7 @@ void ContinueGameViewController::update(float elapsed) {
 // has gone.
 ContinueGameViewController::~ContinueGameViewController() {
     releasePictureHold();
+    dropNewGamePreparation();
     if (saveManager()->delegate() == this) {
         saveManager()->setDelegate(nullptr);
     }

@@ -10,11 +10,13 @@
 #include "ui/KUTableView.h"
 #include "ui/KUViewController.h"
 
+class GameStartPreparation;
 class KUButton;
 class KULabel;
 class KUNavigationController;
 class KUViewTextureHold;
 class KUWindow;
+class TileMap;
 
 class ContinueGameViewController : public KUViewController,
                                    public KUTableViewDataSource,
@@ -24,6 +26,8 @@ public:
     ContinueGameViewController();
     ContinueGameViewController(const ContinueGameViewController&) = delete;
     ContinueGameViewController& operator=(const ContinueGameViewController&) = delete;
+    // The screen's interface file.
+    static KFString interfacePath();
 
     // The shared save manager's answer.
     static bool hasSavedGames();
@@ -40,6 +44,9 @@ public:
     virtual void holdPicturesUntilShown();
     virtual void releasePictureHold();
     bool holdsPictures() const { return mPictureHold != nullptr; }
+    // What a new game of the current chapter reads and uploads first, made a piece a frame while
+    // the screen stands (once the title's read-ahead is done); null before and after.
+    GameStartPreparation* newGamePreparation() const { return mNewGamePreparation; }
 
     virtual void leave();
     // Null (a file that is no dictionary), or a damaged save (GameSaveData::isDamaged), shows
@@ -95,6 +102,9 @@ private:
     void startStory(u32 index);
     void performSaveMenuAction(KFObject* sender);
     void endTitleDemo(KUNavigationController* navigation);
+    void prepareNewGame();
+    void dropNewGamePreparation();
+    TileMap* tilesOfMap(const KFString& mapFile);
 
     KUView* mBackgroundView;
     KUView* mBlinder;
@@ -115,6 +125,7 @@ private:
     // Set while a chapter's default save (the game's own file) is being started.
     bool mStartingNewGame = false;
     KUViewTextureHold* mPictureHold = nullptr;
+    GameStartPreparation* mNewGamePreparation = nullptr;
 
 protected:
     // The story keys offered, taken once when the screen is made.

@@ -11,9 +11,9 @@
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFSettings.h"
 #include "foundation/KFTimer.h"
-#include "game/flow/AttractDemoPreparation.h"
 #include "game/flow/ContinueGameViewController.h"
 #include "game/flow/GameSaveData.h"
+#include "game/flow/GameStartPreparation.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MapReadAheadTask.h"
 #include "game/flow/SecondaryViewController.h"
@@ -69,6 +69,10 @@ MainMenuViewController::MainMenuViewController()
     if (!demo.isNull() && KFEnvironment::sharedEnvironment()->fileExists(demo, nullptr)) {
         mAttractModeData = dictionaryWithPropertyListFile(demo, true);
     }
+}
+
+KFString MainMenuViewController::interfacePath() {
+    return resolvedInterface();
 }
 
 KFString MainMenuViewController::className() const {
@@ -201,11 +205,11 @@ void MainMenuViewController::prepareAttractDemo() {
         return;
     }
     if (!mDemoPreparation) {
-        mDemoPreparation = new AttractDemoPreparation(mAttractModeData, MapReadAheadTask::sharedTileSetEntries(),
-                                                      MapReadAheadTask::sharedPictureNames());
-        view()->insertSubviewAtIndex(mDemoPreparation->warmUpView(), 0);
+        mDemoPreparation = GameStartPreparation::preparationFromReadAhead(mAttractModeData, view());
     }
-    mDemoPreparation->step();
+    if (mDemoPreparation) {
+        mDemoPreparation->step();
+    }
 }
 
 void MainMenuViewController::dropAttractDemoPreparation() {

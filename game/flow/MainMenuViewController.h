@@ -10,7 +10,7 @@
 #include "ui/KUAnimatorListener.h"
 #include "ui/KUViewController.h"
 
-class AttractDemoPreparation;
+class GameStartPreparation;
 class ContinueGameViewController;
 class KUButton;
 class KUImageView;
@@ -21,6 +21,8 @@ class MainMenuViewController : public KUViewController,
                                public OverscanAdjustmentViewControllerDelegate {
 public:
     MainMenuViewController();
+    // The title's interface file.
+    static KFString interfacePath();
     MainMenuViewController(const MainMenuViewController&) = delete;
     MainMenuViewController& operator=(const MainMenuViewController&) = delete;
 
@@ -56,7 +58,7 @@ public:
     u32 confirmCount() const { return mConfirmCount; }
     ContinueGameViewController* continueGameViewController() const { return mContinueGameViewController; }
     // The demonstration's preparation while it runs (the title's last second before its timer).
-    AttractDemoPreparation* attractDemoPreparation() const { return mDemoPreparation; }
+    GameStartPreparation* attractDemoPreparation() const { return mDemoPreparation; }
 
     ~MainMenuViewController() override;
 
@@ -83,7 +85,7 @@ protected:
     KFDictionary* mAttractModeData;
     // In the view while it draws (the view holds it).
     TileDrawingWarmUpView* mTileWarmUp;
-    AttractDemoPreparation* mDemoPreparation;
+    GameStartPreparation* mDemoPreparation;
     s32 mPendingTransition;
     float mInputDelay;
     // Confirms taken (tests read this).

@@ -1,6 +1,7 @@
 #include "game/flow/VaelmoorApplication.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "app/MainLoop.h"
 #include "app/ScorePlatform.h"
@@ -13,6 +14,7 @@
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFSettings.h"
+#include "game/flow/ContinueGameViewController.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MainMenuViewController.h"
 #include "game/flow/MapReadAheadTask.h"
@@ -29,11 +31,17 @@
 #include "ui/KUControl.h"
 #include "ui/KUImageView.h"
 #include "ui/KUInputActions.h"
+#include "ui/KUInterfacePictureReadAheadTask.h"
 #include "ui/KUNavigationController.h"
 #include "ui/KUWindow.h"
 
 namespace {
 const float kFixedFrameStep = 1.0f / 60.0f;
+
+std::string pathText(const KFString& path) {
+    return path.isNull() ? std::string() : std::string(path.cString(), path.byteLength());
+}
+
 const u32 kTextureBudget = 4 * 1024 * 1024;
 const float kLogicalWidth = 240.0f;
 const float kLogicalHeight = 160.0f;
@@ -344,9 +352,12 @@ void VaelmoorApplication::showMakerSplash() {
     if (pushSplash(root, "KolvexSplashScreenView.kinterface", "splashScreenView", 2.0f, false)) {
         useGameScaling(mMainWindow);
         KGTexture::setFilteringEnabled(false);
-        // The title that follows makes the continue screen's views in its first frame: their
-        // large background is decoded, and its texture made, while the splash stands.
-        KGPictureReadAheadTask::readAheadOnce({"ContinueGameBackground.png"});
+        // The title that follows makes its views and the continue screen's in its first frame:
+        // their pictures are decoded, and their textures made, while the splash stands.
+        KGPictureReadAheadTask::readAheadOnce(
+            new KUInterfacePictureReadAheadTask({pathText(MainMenuViewController::interfacePath()),
+                                                 pathText(ContinueGameViewController::interfacePath())},
+                                                {}));
     }
 }
 

@@ -6,19 +6,19 @@
 
 #include "app/input/Controller.h"
 #include "app/save/SaveManager.h"
-#include "game/flow/AttractDemoPreparation.h"
+#include "game/flow/GameStartPreparation.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MainMenuViewController.h"
 #include "game/flow/MapReadAheadTask.h"
-#include "game/rules/Party.h"
-#include "game/world/TileMap.h"
 #include "game/flow/SecondaryViewController.h"
 #include "game/menus/TextboxOverlayViewController.h"
+#include "game/rules/Party.h"
 #include "game/rules/RandomSource.h"
-#include "game/world/MovableObject.h"
-#include "game/world/ControlView.h"
 #include "game/world/Actor.h"
+#include "game/world/ControlView.h"
 #include "game/world/Map.h"
+#include "game/world/MovableObject.h"
+#include "game/world/TileMap.h"
 #include "support/FileTestSupport.h"
 #include "support/GameAppTestSupport.h"
 #include "support/KeyboardTestSupport.h"
@@ -165,7 +165,7 @@ TEST_F(AttractDemoTest, TheLastFramesBeforeTheTimerPrepareTheDemoWhoseGameTakesT
     step(252);
     EXPECT_EQ(menu->attractDemoPreparation(), nullptr);
     step(28);
-    AttractDemoPreparation* preparation = menu->attractDemoPreparation();
+    GameStartPreparation* preparation = menu->attractDemoPreparation();
     ASSERT_NE(preparation, nullptr);
     EXPECT_GT(preparation->stepCount(), 0u);
     EXPECT_LE(preparation->stepCount(), 30u) << "a piece a frame";

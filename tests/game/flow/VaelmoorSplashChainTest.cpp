@@ -1,8 +1,13 @@
 // The splash chain: from start the maker's splash holds 2 s whatever keys do, then the title
 // screen comes at 240 × 160 (scale 2 at least), pushed from inside the splash's going; every
 // other step of the chain and where each root view name leads.
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "app/SplashScreenViewController.h"
 #include "game/flow/MainMenuViewController.h"
+#include "graphics/KGPictureReadAheadTask.h"
 #include "support/FileTestSupport.h"
 #include "support/GameAppTestSupport.h"
 
@@ -72,6 +77,26 @@ TEST_F(VaelmoorSplashChainTest, TheMakerSplashHoldsTwoSecondsThenTheTitleScreenC
     expectGameScaling();
     step(60);
     EXPECT_TRUE(topController()->isViewLoaded());
+}
+
+// While the maker's splash stands, a worker reads the pictures of the title and of the continue
+// screen it makes with it, so that the title's first frame does not; the title holds or draws
+// them itself once it is there.
+TEST_F(VaelmoorSplashChainTest, TheSplashReadsAheadThePicturesOfTheTitleAndTheContinueScreen) {
+    startApplication();
+    ASSERT_TRUE(pumpTasksUntil(
+        [] { return KGPictureReadAheadTask::shared() && KGPictureReadAheadTask::shared()->isFinished(); }));
+    const std::vector<std::string>& names = KGPictureReadAheadTask::shared()->names();
+    for (const char* picture :
+         {"MainMenuSky.png", "MainMenuClouds.png", "Logo_8bit.png", "NewGameButtonNormal.png",
+          "ContinueGameBackground.png", "AppButtonSelected.png"}) {
+        EXPECT_NE(std::find(names.begin(), names.end(), picture), names.end()) << picture;
+    }
+    for (int i = 0; i < 300 && !dynamic_cast<MainMenuViewController*>(topController()); i++) {
+        step(1);
+    }
+    ASSERT_NE(dynamic_cast<MainMenuViewController*>(topController()), nullptr);
+    EXPECT_EQ(KGPictureReadAheadTask::shared()->heldTextureCount(), 0u) << "let go once the title is there";
 }
 
 // The whole chain from the rating notice, entered over the title screen: each splash is

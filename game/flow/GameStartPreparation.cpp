@@ -1,8 +1,9 @@
-#include "game/flow/AttractDemoPreparation.h"
+#include "game/flow/GameStartPreparation.h"
 
 #include "foundation/KFDictionary.h"
 #include "game/flow/GameSaveData.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/MapReadAheadTask.h"
 #include "game/rules/ItemLibrary.h"
 #include "game/rules/Levels.h"
 #include "game/rules/SpellLibrary.h"
@@ -23,11 +24,12 @@ KFString firstClass(KFDictionary* save) {
     KFDictionary* party = save ? GameSaveData(save).party() : nullptr;
     KFObject* active = party ? party->objectForKey("activeCombatants") : nullptr;
     KFObject* all = party ? party->objectForKey("allCombatants") : nullptr;
-    if (!active || active->objectType() != KFObjectTypeArray || !all || all->objectType() != KFObjectTypeDictionary ||
-        static_cast<KFArray*>(active)->count() == 0) {
+    if (!active || active->objectType() != KFObjectTypeArray || !all ||
+        all->objectType() != KFObjectTypeDictionary || static_cast<KFArray*>(active)->count() == 0) {
         return KFString();
     }
-    KFObject* member = static_cast<KFDictionary*>(all)->objectForKey(static_cast<KFArray*>(active)->objectAtIndex(0));
+    KFObject* member =
+        static_cast<KFDictionary*>(all)->objectForKey(static_cast<KFArray*>(active)->objectAtIndex(0));
     KFObject* kind = member && member->objectType() == KFObjectTypeDictionary
                          ? static_cast<KFDictionary*>(member)->objectForKey("class")
                          : nullptr;
@@ -35,8 +37,8 @@ KFString firstClass(KFDictionary* save) {
 }
 } // namespace
 
-AttractDemoPreparation::AttractDemoPreparation(KFDictionary* save, const KFArray& tileSetEntries,
-                                               const KFArray& pictureNames)
+GameStartPreparation::GameStartPreparation(KFDictionary* save, const KFArray& tileSetEntries,
+                                           const KFArray& pictureNames)
     : mSave(save), mTiles(nullptr), mWarmUp(new TileDrawingWarmUpView(0.0f, 0.0f, 16.0f, 16.0f, KFArray())),
       mNext(0) {
     if (mSave) {
@@ -55,15 +57,25 @@ AttractDemoPreparation::AttractDemoPreparation(KFDictionary* save, const KFArray
     }
 }
 
-KFString AttractDemoPreparation::className() const {
-    return "AttractDemoPreparation";
+GameStartPreparation* GameStartPreparation::preparationFromReadAhead(KFDictionary* save, KUView* host) {
+    if (!save || !host || !MapReadAheadTask::isSharedDone()) {
+        return nullptr;
+    }
+    GameStartPreparation* preparation = new GameStartPreparation(save, MapReadAheadTask::sharedTileSetEntries(),
+                                                                 MapReadAheadTask::sharedPictureNames());
+    host->insertSubviewAtIndex(preparation->warmUpView(), 0);
+    return preparation;
 }
 
-bool AttractDemoPreparation::isFinished() const {
+KFString GameStartPreparation::className() const {
+    return "GameStartPreparation";
+}
+
+bool GameStartPreparation::isFinished() const {
     return mNext >= kFirstTextureStep + mTextures.count();
 }
 
-bool AttractDemoPreparation::step() {
+bool GameStartPreparation::step() {
     if (isFinished()) {
         return false;
     }
@@ -79,7 +91,7 @@ bool AttractDemoPreparation::step() {
 }
 
 // Restoring the party reads the item, spell and level tables, each made once in the process.
-void AttractDemoPreparation::makeRuleTables() {
+void GameStartPreparation::makeRuleTables() {
     ItemLibrary::sharedLibrary();
     SpellLibrary::sharedLibrary();
     KFString kind = firstClass(mSave);
@@ -88,7 +100,7 @@ void AttractDemoPreparation::makeRuleTables() {
     }
 }
 
-void AttractDemoPreparation::readTiles() {
+void GameStartPreparation::readTiles() {
     if (mMapFile.length() > 0) {
         mTiles = Map::tileMapIfLoads(mMapFile);
     }
@@ -97,7 +109,7 @@ void AttractDemoPreparation::readTiles() {
 // Made as the map and the figures make them (a tile set's from its entry, a figure's by name),
 // so that their first use finds them loaded; one the texture budget has unloaded since the
 // title made it is loaded again.
-void AttractDemoPreparation::makeTexture(u32 index) {
+void GameStartPreparation::makeTexture(u32 index) {
     KFObject* source = mTextures.objectAtIndex(index);
     KGTexture* texture = nullptr;
     TileSet* set = nullptr;
@@ -116,7 +128,16 @@ void AttractDemoPreparation::makeTexture(u32 index) {
     }
 }
 
-void AttractDemoPreparation::handTo(GameViewController* game) {
+TileMap* GameStartPreparation::takeTiles(const KFString& mapFile) {
+    if (!mTiles || mMapFile.length() == 0 || !mMapFile.isEqualToString(mapFile)) {
+        return nullptr;
+    }
+    TileMap* tiles = mTiles;
+    mTiles = nullptr;
+    return tiles;
+}
+
+void GameStartPreparation::handTo(GameViewController* game) {
     if (game && mTiles) {
         game->setReadAheadTiles(mMapFile, mTiles);
     }
@@ -126,7 +147,7 @@ void AttractDemoPreparation::handTo(GameViewController* game) {
     }
 }
 
-AttractDemoPreparation::~AttractDemoPreparation() {
+GameStartPreparation::~GameStartPreparation() {
     mWarmUp->removeFromSuperview();
     mWarmUp->release();
     if (mTiles) {

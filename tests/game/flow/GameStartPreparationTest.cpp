@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "foundation/KFPropertyList.h"
-#include "game/flow/AttractDemoPreparation.h"
+#include "game/flow/GameStartPreparation.h"
 #include "game/world/Map.h"
 #include "game/world/TileDrawingWarmUpView.h"
 #include "game/world/TileMap.h"
@@ -14,7 +14,7 @@
 
 namespace {
 
-class AttractDemoPreparationTest : public GameAppTest {
+class GameStartPreparationTest : public GameAppTest {
 protected:
     void SetUp() override {
         GameAppTest::SetUp();
@@ -69,10 +69,11 @@ protected:
 
 } // namespace
 
-TEST_F(AttractDemoPreparationTest, MakesOnePieceAStepTheTilesOnlyOfAMapThatLoads) {
+TEST_F(GameStartPreparationTest, MakesOnePieceAStepTheTilesOnlyOfAMapThatLoads) {
     KFArray village = tileSetsOf("DerwentVillage.ktilemap");
     ASSERT_GT(village.count(), 0u);
-    std::string villageSheet = textOf(TileSet(*static_cast<KFDictionary*>(village.objectAtIndex(0)), "").image());
+    std::string villageSheet =
+        textOf(TileSet(*static_cast<KFDictionary*>(village.objectAtIndex(0)), "").image());
     struct Case {
         const char* name;
         const char* map;
@@ -80,18 +81,25 @@ TEST_F(AttractDemoPreparationTest, MakesOnePieceAStepTheTilesOnlyOfAMapThatLoads
         std::vector<const char*> pictures;
         bool tilesRead;
     } cases[] = {
-        {"the village, its sets and two figures", "DerwentVillage.ktilemap", true, {"Harlo.png", "Elder.png"}, true},
+        {"the village, its sets and two figures",
+         "DerwentVillage.ktilemap",
+         true,
+         {"Harlo.png", "Elder.png"},
+         true},
         {"a map the game lacks", "NoSuchMap.ktilemap", false, {"Harlo.png"}, false},
         {"a save without a map", nullptr, false, {}, false},
-        {"a picture the game lacks is a step that makes nothing", "NoSuchMap.ktilemap", false,
-         {"NoSuchPicture.png", "Elder.png"}, false},
+        {"a picture the game lacks is a step that makes nothing",
+         "NoSuchMap.ktilemap",
+         false,
+         {"NoSuchPicture.png", "Elder.png"},
+         false},
         {"the sets alone", nullptr, true, {}, false},
     };
     for (const Case& c : cases) {
         KGTexture::unloadAllTextures();
         KFDictionary* save = saveOnMap(c.map);
         KFArray sets = c.withTileSets ? village : KFArray();
-        AttractDemoPreparation* preparation = new AttractDemoPreparation(save, sets, names(c.pictures));
+        GameStartPreparation* preparation = new GameStartPreparation(save, sets, names(c.pictures));
         save->release();
         u32 pieces = 2 + sets.count() + u32(c.pictures.size());
         for (u32 i = 0; i < pieces; i++) {
@@ -109,19 +117,21 @@ TEST_F(AttractDemoPreparationTest, MakesOnePieceAStepTheTilesOnlyOfAMapThatLoads
             EXPECT_GT(preparation->tiles()->layerCount(), 0u) << c.name;
         }
         for (const char* picture : c.pictures) {
-            EXPECT_EQ(loaded(picture), std::string(picture) != "NoSuchPicture.png") << c.name << ": " << picture;
+            EXPECT_EQ(loaded(picture), std::string(picture) != "NoSuchPicture.png")
+                << c.name << ": " << picture;
         }
         // Reading the map's tiles loads its sheet as well.
-        EXPECT_EQ(loaded(villageSheet.c_str()), c.withTileSets || c.tilesRead) << c.name << ": the village's sheet";
+        EXPECT_EQ(loaded(villageSheet.c_str()), c.withTileSets || c.tilesRead)
+            << c.name << ": the village's sheet";
         // Each texture made waits for its unseen draw.
         EXPECT_EQ(preparation->warmUpView()->isFinished(), sets.count() == 0 && c.pictures.empty()) << c.name;
         preparation->release();
     }
 }
 
-TEST_F(AttractDemoPreparationTest, HandsItsTilesOnceAndKeepsNoneAfter) {
+TEST_F(GameStartPreparationTest, HandsItsTilesOnceAndKeepsNoneAfter) {
     KFDictionary* save = saveOnMap("DerwentVillage.ktilemap");
-    AttractDemoPreparation* preparation = new AttractDemoPreparation(save, KFArray(), KFArray());
+    GameStartPreparation* preparation = new GameStartPreparation(save, KFArray(), KFArray());
     save->release();
     while (preparation->step()) {
     }
@@ -137,4 +147,26 @@ TEST_F(AttractDemoPreparationTest, HandsItsTilesOnceAndKeepsNoneAfter) {
     EXPECT_EQ(tiles->retainCount(), held - 1);
     preparation->release();
     tiles->release();
+}
+
+// The screen that starts the game takes the tiles only for the map it opens, and only once.
+TEST_F(GameStartPreparationTest, GivesItsTilesUpOnlyForTheirMapAndOnce) {
+    KFDictionary* save = saveOnMap("DerwentVillage.ktilemap");
+    GameStartPreparation* preparation = new GameStartPreparation(save, KFArray(), KFArray());
+    save->release();
+    EXPECT_EQ(preparation->takeTiles("DerwentVillage.ktilemap"), nullptr) << "not read yet";
+    while (preparation->step()) {
+    }
+    TileMap* read = preparation->tiles();
+    ASSERT_NE(read, nullptr);
+    for (const char* other : {"Cave.ktilemap", "", "derwentvillage.ktilemap"}) {
+        EXPECT_EQ(preparation->takeTiles(other), nullptr) << other;
+        EXPECT_EQ(preparation->tiles(), read) << other;
+    }
+    TileMap* taken = preparation->takeTiles("DerwentVillage.ktilemap");
+    EXPECT_EQ(taken, read);
+    EXPECT_EQ(preparation->tiles(), nullptr);
+    EXPECT_EQ(preparation->takeTiles("DerwentVillage.ktilemap"), nullptr);
+    preparation->release();
+    taken->release();
 }
