@@ -37,6 +37,8 @@
 namespace {
 
 const float kStep = 1.0f / 60.0f;
+// The chapter list's half second of coming in, in frames.
+const int kChapterListFrames = 30;
 
 // The textures' clock, stepped with the frames: once the game's texture memory is full, the
 // textures left unused for a second are unloaded (and loaded again when next drawn), and on the
@@ -351,6 +353,11 @@ bool reachTheContinueScreen(VaelmoorApplication* application) {
     }
     titleOf(application)->beginTransition(0);
     for (int i = 0; i < 600 && !onTheContinueScreen(application); i++) {
+        frame(application);
+    }
+    // The quickest player then chooses "New Game", and the chapter list takes half a second to
+    // come in before its first chapter can be chosen: the screen prepares the start meanwhile.
+    for (int i = 0; i < kChapterListFrames; i++) {
         frame(application);
     }
     return onTheContinueScreen(application);
