@@ -62,10 +62,11 @@ void KGPictureReadAheadTask::gatherNames(std::vector<std::string>*) {}
 
 void KGPictureReadAheadTask::run() {
     gatherNames(&mNames);
+    KGDecodedImageCache* cache = KGDecodedImageCache::sharedCache();
     for (const std::string& name : mNames) {
         KFString path = pathOfPicture(KFString(name.c_str()));
-        if (!path.isNull()) {
-            KGDecodedImageCache::sharedCache()->decodeFileAtPath(path);
+        if (!path.isNull() && (cache->decodeFileAtPath(path) || cache->holdsImage(path))) {
+            mDecoded.push_back(name);
         }
     }
     finish(true);
@@ -73,9 +74,10 @@ void KGPictureReadAheadTask::run() {
 
 // On the main thread, in a step of the screen that stands meanwhile: giving the driver a large
 // picture takes it a good part of a frame, which that screen has to spare.
+// Only pictures that decoded: one missing or broken would be looked for, or read, again here.
 void KGPictureReadAheadTask::didSucceed() {
     KFTask::didSucceed();
-    for (const std::string& name : mNames) {
+    for (const std::string& name : mDecoded) {
         if (mReleased) {
             return;
         }

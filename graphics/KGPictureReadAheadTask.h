@@ -50,6 +50,8 @@ protected:
 
 private:
     std::vector<std::string> mNames;
+    // Those of mNames decoded by the worker, or found decoded.
+    std::vector<std::string> mDecoded;
     KFArray mTextures;
     bool mReleased;
 };

@@ -77,13 +77,17 @@ double readAheadClock() {
 // go before it is done makes none (above).
 TEST_F(KGPictureReadAheadTaskTest, MakesItsTexturesOnTheMainThreadAndHoldsThemUntilLetGo) {
     KGTexture::setClock(readAheadClock);
-    KGPictureReadAheadTask* task = new KGPictureReadAheadTask({"large_512.png", "no_such_picture.png", "large_512.png"});
+    KGTexture::removeUnusedTexturesFromCache();
+    u32 cached = KGTexture::cachedTextureCount();
+    KGPictureReadAheadTask* task = new KGPictureReadAheadTask(
+        {"large_512.png", "no_such_picture.png", "broken_truncated.png", "large_512.png"});
     task->start();
     task->waitUntilFinished();
+    EXPECT_EQ(KGTexture::cachedTextureCount(), cached + 1) << "none made, nor read again, for what did not decode";
     KGTexture* texture = KGTexture::textureNamed("large_512.png");
     EXPECT_TRUE(texture->isLoaded());
     EXPECT_TRUE(texture->isHeldLoaded());
-    EXPECT_EQ(task->heldTextureCount(), 1u) << "once each, and none for a picture that is not there";
+    EXPECT_EQ(task->heldTextureCount(), 1u) << "once each";
 
     gReadAheadNow += 5.0;
     task->releaseTextures();
