@@ -19,12 +19,6 @@ KGPictureReadAheadTask::KGPictureReadAheadTask(const std::vector<std::string>& n
     setRunsInBackground(true);
 }
 
-void KGPictureReadAheadTask::readAheadOnce(std::initializer_list<const char*> names) {
-    if (!sharedTask()) {
-        readAheadOnce(new KGPictureReadAheadTask(std::vector<std::string>(names.begin(), names.end())));
-    }
-}
-
 void KGPictureReadAheadTask::readAheadOnce(KGPictureReadAheadTask* task) {
     KGPictureReadAheadTask*& shared = sharedTask();
     if (shared || !task) {

@@ -8,7 +8,6 @@
 // and the budget's purge leaves them loaded until they are let go, by when the screens that want
 // them hold or draw them. A subclass may add names on the worker before the decoding
 // (gatherNames).
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -21,9 +20,8 @@ public:
     KGPictureReadAheadTask(const KGPictureReadAheadTask&) = delete;
     KGPictureReadAheadTask& operator=(const KGPictureReadAheadTask&) = delete;
 
-    // Starts one for the names, once in the process's life; later calls do nothing.
-    static void readAheadOnce(std::initializer_list<const char*> names);
-    // The same for a task made by the caller (taken over; released when one has already started).
+    // Starts the task given as the process's read-ahead, once in the process's life: later calls
+    // release the task given and do nothing else.
     static void readAheadOnce(KGPictureReadAheadTask* task);
     // Gives the textures the shared read-ahead made back to the budget; a read-ahead not yet
     // done when this is called makes none.
