@@ -84,7 +84,8 @@ KGTexture* stretchableImage(const char* name) {
 
 KUAlertView::KUAlertView(const KFString& title, const KFString& message, KUAlertViewDelegate* delegate,
                          const KFString& cancelButtonTitle, const KFString& otherButtonTitle,
-                         bool showsTextField) {
+                         bool showsTextField)
+    : mFocusBeneath(nullptr) {
     build(title, message, delegate, cancelButtonTitle, showsTextField);
     if (!otherButtonTitle.isNull() && otherButtonTitle.length() > 0) {
         KFArray titles;
@@ -96,7 +97,8 @@ KUAlertView::KUAlertView(const KFString& title, const KFString& message, KUAlert
 }
 
 KUAlertView::KUAlertView(const KFString& title, const KFString& message, KUAlertViewDelegate* delegate,
-                         const KFString& cancelButtonTitle, KFArray* otherButtonTitles, bool showsTextField) {
+                         const KFString& cancelButtonTitle, KFArray* otherButtonTitles, bool showsTextField)
+    : mFocusBeneath(nullptr) {
     build(title, message, delegate, cancelButtonTitle, showsTextField);
     if (otherButtonTitles) {
         setOtherButtonTitles(otherButtonTitles);
@@ -435,7 +437,7 @@ void KUAlertView::show(bool animated, KUWindow* window) {
     if (mDelegate) {
         mDelegate->willPresentAlertView(this, animated);
     }
-    makeFirstResponder(this);
+    takeFocus();
     KUView* box = mContentView->superview() ? mContentView->superview() : this;
     KFPoint centre =
         box->convertPointFromView(KFMakePoint(windowSize.width / 2, windowSize.height / 2), window);
@@ -537,7 +539,7 @@ void KUAlertView::update(float elapsed) {
             own->addSubview(this);
         }
         if (!containsFirstResponder()) {
-            makeFirstResponder(this);
+            takeFocus();
         }
     }
     release();
@@ -600,13 +602,53 @@ void KUAlertView::finishDismissal(bool animated) {
     removeFromSuperview();
     // The chain from a button up to the alert outlives the alert's removal.
     if (own && containsFirstResponder()) {
-        if (KUAlertView* next = own->alertView()) {
-            makeFirstResponder(next);
-        } else if (KUViewController* root = own->rootViewController(true)) {
-            makeFirstResponder(root);
-        }
+        giveFocusBack(own);
     }
+    setFocusBeneath(nullptr);
     release();
 }
 
-KUAlertView::~KUAlertView() {}
+// Focus beneath.
+
+// Whatever lies beneath (a script's text box holds the focus until it is read) waits while the
+// alert is up: the alert's buttons have the keys from its first frame.
+void KUAlertView::takeFocus() {
+    KUResponder* holder = firstResponder();
+    // The window or a view above the alert is no place to give the focus back to (the window
+    // would hand it on to its root view controller), and held it would hold the alert.
+    if (holder && !containsResponder(holder) && !holder->containsResponder(this)) {
+        setFocusBeneath(holder);
+    }
+    takeFirstResponder(this);
+}
+
+void KUAlertView::setFocusBeneath(KUResponder* responder) {
+    if (responder) {
+        responder->retain();
+    }
+    if (mFocusBeneath) {
+        mFocusBeneath->release();
+    }
+    mFocusBeneath = responder;
+}
+
+// The press that answered the alert must not act on what gets the focus back.
+void KUAlertView::giveFocusBack(KUWindow* own) {
+    withholdHeldKeys();
+    if (KUAlertView* next = own->alertView()) {
+        takeFirstResponder(next);
+        return;
+    }
+    // The window itself would only hand the focus on to its root view controller.
+    KUResponder* beneath = mFocusBeneath;
+    if (beneath && beneath != own && own->containsResponder(beneath) && makeFirstResponder(beneath)) {
+        return;
+    }
+    if (KUViewController* root = own->rootViewController(true)) {
+        makeFirstResponder(root);
+    }
+}
+
+KUAlertView::~KUAlertView() {
+    setFocusBeneath(nullptr);
+}

@@ -43,7 +43,8 @@ public:
     void animatorDidFinishState(KUAnimator* animator, const KFString& stateName, bool finished,
                                 KFObject* userInfo) override;
     void layoutSubviews() override;
-    // While up and front-most in its window, takes the focus back when it lost it.
+    // While up and front-most in its window, takes the focus back when it lost it, whatever
+    // holds it; the holder becomes the focus beneath.
     void update(float elapsed) override;
 
     // Gives every button its title, images, font, colours and tag (its index).
@@ -58,7 +59,9 @@ public:
     virtual void setSelectedButtonIndex(int index);
     // The first selected button's index, −1 when none.
     virtual int selectedButtonIndex();
-    // Fades in over the window (null: the focus window); nothing without a window.
+    // Fades in over the window (null: the focus window); nothing without a window. The alert
+    // takes the focus from whatever holds it, even a holder that refuses to resign, and gives
+    // it back there when it goes (see focusBeneath).
     virtual void show(bool animated, KUWindow* window);
     // Once only; with a duration or delay the alert fades out, otherwise it goes at once.
     virtual void dismissWithButtonIndex(int index, bool animated, float duration, float delay);
@@ -81,6 +84,10 @@ public:
     bool isDismissed() const { return mDismissed; }
     // The index the alert was dismissed with; −1 before.
     int dismissedButtonIndex() const { return mButtonIndex; }
+    // What held the focus when the alert took it (retained until the alert goes), or null. Once
+    // dismissed, the focus goes to the next alert of the window, else back here while it is
+    // still in the window and takes it, else to the window's root view controller.
+    KUResponder* focusBeneath() const { return mFocusBeneath; }
 
     ~KUAlertView() override;
 
@@ -100,6 +107,10 @@ private:
     void chooseButton(int index);
     void beginAnimatedDismissal(int index);
     void finishDismissal(bool animated);
+    // Takes the focus from whatever holds it, remembering the holder when it lies outside.
+    void takeFocus();
+    void setFocusBeneath(KUResponder* responder);
+    void giveFocusBack(KUWindow* own);
 
     KUView* mContentView;
     KUView* mBackgroundView;
@@ -127,4 +138,5 @@ private:
     KFDictionary* mLookState;
     bool mDismissed;
     int mButtonIndex;
+    KUResponder* mFocusBeneath;
 };

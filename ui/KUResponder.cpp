@@ -17,6 +17,8 @@ namespace {
 KUResponder* gFirstResponder = nullptr;
 bool gFallbackInProgress = false;
 bool gInputShutDown = false;
+// Set while something modal takes the status: the holder's refusal to resign does not count.
+bool gOverrulingRefusal = false;
 
 // Made on first use and kept for the whole run.
 KFSet& observerSet() {
@@ -368,7 +370,12 @@ bool resignCurrentFirstResponder() {
     for (u32 i = 0; i < held.count() && gFirstResponder; i++) {
         gFirstResponder->keyUp(held.objectAtIndex(i)->unsignedIntValue(), currentModifierFlags());
     }
-    return !gFirstResponder || gFirstResponder->resignFirstResponder();
+    if (!gFirstResponder) {
+        return true;
+    }
+    // Asked even when overruled: a holder may end an edit on the way out.
+    bool resigned = gFirstResponder->resignFirstResponder();
+    return resigned || gOverrulingRefusal;
 }
 
 // The change itself, once the fallback for null is settled.
@@ -404,6 +411,17 @@ bool makeFirstResponder(KUResponder* responder) {
     gFallbackInProgress = true;
     bool changed = changeFirstResponder(windowForScreen(nullptr));
     gFallbackInProgress = false;
+    return changed;
+}
+
+bool takeFirstResponder(KUResponder* responder) {
+    if (!responder) {
+        return false;
+    }
+    bool wasOverruling = gOverrulingRefusal;
+    gOverrulingRefusal = true;
+    bool changed = makeFirstResponder(responder);
+    gOverrulingRefusal = wasOverruling;
     return changed;
 }
 

@@ -290,6 +290,100 @@ TEST_F(KUAlertViewTest, AfterDismissalFocusGoesToTheNextAlertThenTheRootViewCont
     lower->release();
 }
 
+// Whatever holds the focus beneath, even a holder that keeps it until it is read (a script's
+// text box), the alert takes it as it shows: its first button is framed and the first Return
+// answers it, and nothing beneath hears a key. Once it has gone the focus is back where it was.
+TEST_F(KUAlertViewTest, AnAlertTakesTheFocusFromWhateverHoldsItAndGivesItBack) {
+    struct Holder {
+        const char* name;
+        bool keepsTheFocus;
+        enum { View, Controller, Button, None } kind;
+    };
+    const Holder holders[] = {
+        {"a view", false, Holder::View},
+        {"a view that keeps the focus until read", true, Holder::View},
+        {"a presented controller", false, Holder::Controller},
+        {"a presented controller that keeps the focus until read", true, Holder::Controller},
+        {"a button", false, Holder::Button},
+        {"nothing", false, Holder::None},
+    };
+    KUViewController* root = window->rootViewController(true);
+    for (const Holder& row : holders) {
+        SCOPED_TRACE(row.name);
+        makeFirstResponder(window);
+        RecordingView* view = new RecordingView(0, 0, 40, 40);
+        view->setAcceptsFirstResponder(true);
+        view->resignAnswer = !row.keepsTheFocus;
+        Recording<KUViewController>* controller = new Recording<KUViewController>();
+        controller->setAcceptsFirstResponder(true);
+        controller->resignAnswer = !row.keepsTheFocus;
+        KUButton* button = new KUButton();
+        button->setSize(40, 20);
+        KUResponder* holder = nullptr;
+        if (row.kind == Holder::View) {
+            window->addSubview(view);
+            holder = view;
+        } else if (row.kind == Holder::Controller) {
+            root->presentViewController(controller, false);
+            holder = controller;
+        } else if (row.kind == Holder::Button) {
+            root->view()->addSubview(button);
+            holder = button;
+        }
+        makeFirstResponder(holder);
+        if (holder) {
+            ASSERT_EQ(firstResponder(), holder);
+        }
+        KUResponder* before = firstResponder();
+        KUAlertView* alert = makeAlert("Cancel", {"OK"});
+        alert->show(true, window);
+        EXPECT_EQ(firstResponder(), alert->buttonAtIndex(0)) << "framed as it shows";
+        step(0.55f);
+        EXPECT_EQ(firstResponder(), alert->buttonAtIndex(0));
+        delegate.calls.clear();
+        tap(KUKeyReturn);
+        ASSERT_FALSE(delegate.calls.empty()) << "the first Return answers the alert";
+        EXPECT_EQ(delegate.calls.front(), "click 0");
+        EXPECT_TRUE(view->downs.empty());
+        EXPECT_TRUE(controller->downs.empty());
+        step(0.55f);
+        EXPECT_EQ(window->alertView(), nullptr);
+        EXPECT_EQ(firstResponder(), holder ? holder : before) << "the focus is back where it was";
+        tap(KUKeyReturn);
+        if (holder == view || holder == controller) {
+            EXPECT_EQ(view->downs.size() + controller->downs.size(), 1u)
+                << "the next Return is the holder's";
+        }
+        alert->release();
+        makeFirstResponder(window);
+        view->resignAnswer = true;
+        controller->resignAnswer = true;
+        root->dismissAllViewControllers(false);
+        view->removeFromSuperview();
+        button->removeFromSuperview();
+        view->release();
+        controller->release();
+        button->release();
+    }
+}
+
+// An alert shown over another takes the focus from it and gives it back to it.
+TEST_F(KUAlertViewTest, AnAlertOverAnotherGivesTheFocusBackToIt) {
+    KUAlertView* lower = makeAlert("Cancel", {"A", "B"});
+    lower->setSelectedButtonIndex(2);
+    lower->show(false, window);
+    KUAlertView* upper = makeAlert("Cancel", {"OK"});
+    upper->show(false, window);
+    EXPECT_EQ(firstResponder(), upper->buttonAtIndex(0));
+    EXPECT_EQ(upper->focusBeneath(), lower->buttonAtIndex(2));
+    upper->dismissWithButtonIndex(1, false, 0, 0);
+    EXPECT_EQ(firstResponder(), lower->buttonAtIndex(2));
+    EXPECT_EQ(upper->focusBeneath(), nullptr) << "let go once gone";
+    lower->dismissWithButtonIndex(0, false, 0, 0);
+    upper->release();
+    lower->release();
+}
+
 TEST_F(KUAlertViewTest, TheBoxGrowsByEachElementThatHasAHeight) {
     KUAlertView* alert = makeAlert("Cancel", {"A", "B"}, true);
     alert->setMessage("A message long enough to need more than one line in the box of the alert view here.");
