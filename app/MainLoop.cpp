@@ -40,20 +40,26 @@
 
 namespace {
 
-// SDL turns SIGINT and SIGTERM into a quit event; a closed terminal's SIGHUP would end the
-// program at once, before the settings are written. It ends the loop the same way instead.
-volatile sig_atomic_t gHangUpReceived = 0;
+// The signals that end the program: a closed terminal, Ctrl-C, logging out, shutting down, a
+// service manager. None can wait for a player, so none asks the game as closing the window does
+// (SDL would make SIGINT and SIGTERM its quit event, and the game may then keep running behind an
+// alert): each ends the loop, and the program goes through its shut-down, the game's save tried
+// on the way out, before the settings are written.
+const int kEndSignals[] = {SIGHUP, SIGINT, SIGTERM, 0};
+volatile sig_atomic_t gEndSignalReceived = 0;
 
-void hangUpReceived(int) {
-    gHangUpReceived = 1;
+void endSignalReceived(int) {
+    gEndSignalReceived = 1;
 }
 
-void catchHangUp() {
+void catchEndSignals() {
     struct sigaction action;
     memset(&action, 0, sizeof(action));
-    action.sa_handler = hangUpReceived;
+    action.sa_handler = endSignalReceived;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGHUP, &action, nullptr);
+    for (const int* signal = kEndSignals; *signal; signal++) {
+        sigaction(*signal, &action, nullptr);
+    }
 }
 const u32 kWindowFlags = 0x2033;
 const u32 kDesktopFullScreenMode = 0x1001;
@@ -217,6 +223,10 @@ bool parseWindowSize(const char* text, s32* width, s32* height) {
     return true;
 }
 
+const int* MainLoop::endSignals() {
+    return kEndSignals;
+}
+
 MainLoop* MainLoop::sharedMainLoop() {
     static MainLoop* loop = new MainLoop();
     return loop;
@@ -254,13 +264,15 @@ int MainLoop::startUp(int argc, char** argv) {
     SDL_SetHint("SDL_ACCELEROMETER_AS_JOYSTICK", "0");
     // A mouse acts as a finger, so windows move by touch or mouse alike.
     SDL_SetHint("SDL_MOUSE_TOUCH_EVENTS", "1");
+    // The end signals are the loop's own (catchEndSignals), never a quit event.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     const u32 parts = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK |
                       SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS;
     if (SDL_Init(parts) != 0) {
         SDL_Quit();
         return 1;
     }
-    catchHangUp();
+    catchEndSignals();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -366,7 +378,7 @@ void MainLoop::attach(SDL_Window* window, KolvexApplication* application) {
     mOwnsWindow = false;
     mApplication = application;
     mQuit = false;
-    catchHangUp();
+    catchEndSignals();
     mSuspended = false;
     mFullScreen = false;
     mMaximised = false;
@@ -423,8 +435,8 @@ MainLoopPass MainLoop::pass() {
             routeEvent(event);
         }
     }
-    if (gHangUpReceived) {
-        gHangUpReceived = 0;
+    if (gEndSignalReceived) {
+        gEndSignalReceived = 0;
         mQuit = true;
     }
     if (mSuspended) {

@@ -23,6 +23,9 @@ struct MainLoopPass {
 class MainLoop : public PlatformInputDelegate {
 public:
     static MainLoop* sharedMainLoop();
+    // The signals that end the loop at its next pass without asking the application (only
+    // closing the window asks), a list ending in 0.
+    static const int* endSignals();
 
     MainLoop();
     MainLoop(const MainLoop&) = delete;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -233,13 +234,29 @@ TEST_F(MainLoopTest, AQuitEventEndsTheLoopOnlyWhenTheApplicationAgrees) {
     }
 }
 
-// A closed terminal ends the loop as a quit does, so the program still goes through its shut-down.
-TEST_F(MainLoopTest, AHangUpSignalEndsTheLoopLikeAQuit) {
-    ASSERT_EQ(raise(SIGHUP), 0);
-    EXPECT_FALSE(mLoop.quitRequested());
-    KFPlatform::setTimeOverride(mApplication->lastTickTime());
-    mLoop.pass();
-    EXPECT_TRUE(mLoop.quitRequested());
+// A closed terminal, Ctrl-C, logging out or a service manager cannot wait for a player: each
+// signal that ends the program ends the loop without asking the application (which may refuse,
+// its save not landed), so the program goes through its shut-down. Only closing the window asks.
+TEST_F(MainLoopTest, EverySignalThatEndsTheProgramEndsTheLoopWithoutAsking) {
+    std::vector<int> signals;
+    for (const int* signal = MainLoop::endSignals(); *signal; signal++) {
+        signals.push_back(*signal);
+    }
+    for (int expected : {SIGHUP, SIGINT, SIGTERM}) {
+        EXPECT_NE(std::find(signals.begin(), signals.end(), expected), signals.end()) << strsignal(expected);
+    }
+    mApplication->shouldQuitAnswer = false;
+    for (int signal : signals) {
+        SCOPED_TRACE(strsignal(signal));
+        mLoop.attach(SDL_GL_GetCurrentWindow(), mApplication);
+        mApplication->log.clear();
+        ASSERT_EQ(raise(signal), 0);
+        EXPECT_FALSE(mLoop.quitRequested());
+        KFPlatform::setTimeOverride(mApplication->lastTickTime());
+        mLoop.pass();
+        EXPECT_TRUE(mLoop.quitRequested());
+        EXPECT_EQ(std::count(mApplication->log.begin(), mApplication->log.end(), "applicationShouldQuit"), 0);
+    }
 }
 
 TEST_F(MainLoopTest, AnOddDrawableUsesTheEvenSizeBelowForViewportAndRenderSize) {
