@@ -46,6 +46,24 @@ void SaveManager::setAutosaveInBackground(KFData* data) {
     setAutosave(data);
 }
 
+u64 SaveManager::startAutosave(KFData* data) {
+    u64 ticket = mNextAutosaveTicket++;
+    mAutosaveOutcomes[ticket] = setAutosave(data) ? AutosaveLanded : AutosaveFailed;
+    return ticket;
+}
+
+s32 SaveManager::autosaveOutcome(u64 ticket) {
+    auto found = mAutosaveOutcomes.find(ticket);
+    if (found == mAutosaveOutcomes.end()) {
+        return AutosaveFailed;
+    }
+    s32 outcome = found->second;
+    if (outcome != AutosaveInFlight) {
+        mAutosaveOutcomes.erase(found);
+    }
+    return outcome;
+}
+
 void SaveManager::finishPendingSaves() {}
 
 u32 SaveManager::pendingSaveCount() const {

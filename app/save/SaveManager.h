@@ -5,6 +5,8 @@
 // unchanged and looks inside only through the game's slot metadata function. This base holds
 // the two callbacks; SaveManager_Standard keeps the slots and the screen over files in the
 // Library folder, SaveManager_iCloud adds the cloud save.
+#include <map>
+
 #include "foundation/KFString.h"
 #include "foundation/KFUpdatableObject.h"
 
@@ -50,6 +52,15 @@ public:
     // a synchronous one is, and the automatic save goes back to what the file holds. Null
     // removes the file at once. The base writes synchronously.
     virtual void setAutosaveInBackground(KFData* data);
+    // What became of a save started with startAutosave.
+    enum AutosaveOutcome : s32 { AutosaveInFlight = 0, AutosaveLanded = 1, AutosaveFailed = 2 };
+    // As setAutosaveInBackground, for a caller that goes on once the save has landed or failed
+    // (a quick save that ends the game) without waiting for the disk: the ticket to ask
+    // autosaveOutcome with. The base writes synchronously, so its outcome is known at once.
+    virtual u64 startAutosave(KFData* data);
+    // In flight, landed or failed; answered once it is known, after which the ticket is
+    // forgotten (an unknown ticket answers failed).
+    virtual s32 autosaveOutcome(u64 ticket);
     // Blocks until every save in flight has landed or failed and its outcome is taken in.
     virtual void finishPendingSaves();
     virtual u32 pendingSaveCount() const;
@@ -67,6 +78,11 @@ public:
     void update(float seconds) override = 0;
 
     ~SaveManager() override;
+
+protected:
+    // The outcomes of the saves started with startAutosave, by ticket, until asked.
+    std::map<u64, s32> mAutosaveOutcomes;
+    u64 mNextAutosaveTicket = 1;
 
 private:
     SaveSlotMetadataFunction mSaveSlotMetadataFunction;

@@ -77,8 +77,19 @@ void SaveManager_Standard::setAutosaveInBackground(KFData* data) {
     // The task completes on the main thread at a later step at the earliest, so it is heard.
     task->addListener(this);
     data->retain();
-    mPendingSaves.push_back({task, data, mNextSequence++});
+    mPendingSaves.push_back({task, data, mNextSequence++, 0});
     setCachedAutosave(data);
+}
+
+u64 SaveManager_Standard::startAutosave(KFData* data) {
+    if (!data) {
+        return SaveManager::startAutosave(data);
+    }
+    setAutosaveInBackground(data);
+    u64 ticket = mNextAutosaveTicket++;
+    mPendingSaves.back().ticket = ticket;
+    mAutosaveOutcomes[ticket] = AutosaveInFlight;
+    return ticket;
 }
 
 void SaveManager_Standard::finishPendingSaves() {
@@ -111,6 +122,9 @@ void SaveManager_Standard::taskDidFinish(KFTask* task, bool success) {
             continue;
         }
         mPendingSaves.erase(mPendingSaves.begin() + (long)i);
+        if (save.ticket != 0) {
+            mAutosaveOutcomes[save.ticket] = success ? AutosaveLanded : AutosaveFailed;
+        }
         if (success && save.sequence > mStoredSequence) {
             setStoredAutosave(save.data, save.sequence);
         }

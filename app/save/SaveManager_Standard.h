@@ -35,6 +35,8 @@ public:
     // every one failed, what the file held before them). With kPendingSaveCap in flight, the
     // oldest is waited for first.
     void setAutosaveInBackground(KFData* data) override;
+    // The background write, its outcome taken in when its task reports (at a later step).
+    u64 startAutosave(KFData* data) override;
     void finishPendingSaves() override;
     u32 pendingSaveCount() const override;
     // The cached data, else the file read once and cached; null without one.
@@ -62,6 +64,8 @@ private:
         KFTask* task;
         KFData* data;
         u64 sequence;
+        // The startAutosave ticket that asks after it, or 0.
+        u64 ticket;
     };
 
     void finishOldestPendingSave();

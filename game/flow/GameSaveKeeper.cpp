@@ -153,16 +153,31 @@ void GameSaveKeeper::autosave(const char* entrance) {
 }
 
 bool GameSaveKeeper::autosaveNow() {
-    if (!mSaveData || battleOnSecondScreen()) {
-        return true;
-    }
-    KFData* data = mGame->updatedSaveData(GameSaveData::kModeUpdate, nullptr, KFString(""));
+    KFData* data = quitSaveData();
     if (!data) {
         return true;
     }
     bool landed = SaveManager::sharedManager()->setAutosave(data);
     data->release();
     return landed;
+}
+
+u64 GameSaveKeeper::startAutosaveNow() {
+    KFData* data = quitSaveData();
+    if (!data) {
+        return 0;
+    }
+    u64 ticket = SaveManager::sharedManager()->startAutosave(data);
+    data->release();
+    return ticket;
+}
+
+// The game as it stands, for a save the player waits on; null when there is nothing to save.
+KFData* GameSaveKeeper::quitSaveData() {
+    if (!mSaveData || battleOnSecondScreen()) {
+        return nullptr;
+    }
+    return mGame->updatedSaveData(GameSaveData::kModeUpdate, nullptr, KFString(""));
 }
 
 void GameSaveKeeper::reloadSaveData() {

@@ -35,6 +35,9 @@ public:
     virtual void autosave(const char* entrance);
     // Writes the automatic save now and waits for it; false when the store refused it.
     virtual bool autosaveNow();
+    // The same save started in the background: the save manager's ticket to ask after it, or 0
+    // when there is nothing to write (as autosaveNow answers true then).
+    virtual u64 startAutosaveNow();
     virtual void reloadSaveData();
     virtual void commitSaveData(SaveManagerDelegate* delegate);
     // The map script hears how the save screen ended ("onSaveCancelled", "onSaveCompleted").
@@ -48,6 +51,8 @@ public:
     ~GameSaveKeeper() override;
 
 private:
+    KFData* quitSaveData();
+
     GameViewController* mGame;
     KFDictionary* mSaveData;
     double mPlayTime = 0.0;

@@ -200,12 +200,26 @@ void GameViewController::requestQuit(bool withAutosave) {
     mScripts->requestQuit(withAutosave);
 }
 
-bool GameViewController::saveAndQuit() {
-    if (!autosaveNow())
-        return false;
+void GameViewController::startSaveAndQuit() {
+    mQuitSaveTicket = mSaves->startAutosaveNow();
+    mQuitSaveStarted = true;
+}
+
+// The game ends only once its save has landed, so nothing since the last save is lost.
+s32 GameViewController::saveAndQuitOutcome() {
+    if (!mQuitSaveStarted)
+        return SaveAndQuitFailed;
+    s32 outcome = SaveManager::AutosaveLanded;
+    if (mQuitSaveTicket != 0)
+        outcome = SaveManager::sharedManager()->autosaveOutcome(mQuitSaveTicket);
+    if (outcome == SaveManager::AutosaveInFlight)
+        return SaveAndQuitInFlight;
+    mQuitSaveStarted = false;
+    if (outcome != SaveManager::AutosaveLanded)
+        return SaveAndQuitFailed;
     requestQuit(true);
     mScripts->markQuitSaved();
-    return true;
+    return SaveAndQuitLanded;
 }
 
 void GameViewController::resetControls() {

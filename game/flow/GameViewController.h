@@ -169,7 +169,8 @@ public:
     void requestQuit(bool withAutosave) override;
     // Writes the automatic save now and leaves the game at the next update once it has landed;
     // false, the game going on, when the store refused it.
-    bool saveAndQuit() override;
+    void startSaveAndQuit() override;
+    s32 saveAndQuitOutcome() override;
     // The pad drops its direction, then running stops.
     virtual void resetControls();
 
@@ -363,6 +364,9 @@ private:
     MapTransitions* mTransitions;
     GameScriptBridge* mScripts;
     GameSaveKeeper* mSaves;
+    // The save-and-quit in flight: its save manager ticket (0: nothing to write).
+    bool mQuitSaveStarted = false;
+    u64 mQuitSaveTicket = 0;
     s32 mRoofLayerIndex;
     bool mIsUnderRoof;
     Camera* mCamera;

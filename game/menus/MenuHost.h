@@ -54,12 +54,13 @@ public:
     virtual void reportAchievementNamed(const KFString& name) = 0;
     // Ends the game, saving first when asked to.
     virtual void requestQuit(bool saveFirst) = 0;
-    // Saves the game as it stands and ends it once the save has landed: false, the game going
-    // on, when it did not. A host that cannot tell ends it as requestQuit(true) does.
-    virtual bool saveAndQuit() {
-        requestQuit(true);
-        return true;
-    }
+    // Starts the save of the game as it stands, without waiting for the disk; the game ends
+    // once it has landed. saveAndQuitOutcome answers, each frame, SaveAndQuitInFlight, then
+    // SaveAndQuitLanded (the game is ending) or SaveAndQuitFailed (the game goes on). A host
+    // that cannot tell ends the game as requestQuit(true) does.
+    enum SaveAndQuitOutcome : s32 { SaveAndQuitInFlight = 0, SaveAndQuitLanded = 1, SaveAndQuitFailed = 2 };
+    virtual void startSaveAndQuit() { requestQuit(true); }
+    virtual s32 saveAndQuitOutcome() { return SaveAndQuitLanded; }
     // The title's demonstration: a game watched rather than played, whose boxes leave the keys
     // to the pad (a key release there ends it) or to the continue screen beside it.
     virtual bool isDemo() { return false; }

@@ -339,6 +339,9 @@ BestiaryViewController* StatusOverlayViewController::openBestiary() {
 }
 
 void StatusOverlayViewController::close() {
+    // The menu hears the quick save's end: it stays until then (a moment on a quick disk).
+    if (mQuickSaveInFlight)
+        return;
     if (childViewControllers()->count() == 0) {
         if (KUViewController* parent = parentViewController())
             parent->dismissViewController(this, true);
@@ -350,6 +353,8 @@ void StatusOverlayViewController::close() {
 void StatusOverlayViewController::willDismissViewController(KUViewController* child, bool animated) {
     // A quit list still unanswered here was cancelled with the cancel key (which does not tell
     // the delegate); swept away by a new page, it leaves the focus to that page.
+    if (child == mQuickSaveList)
+        mQuickSaveList = nullptr;
     if ((child == mQuitList || child == mConfirmList) && !mReplacingPages)
         mListLeavingToQuitButton = child;
     // However a quit list goes (answered, or swept away with the pages), it is forgotten.
@@ -365,6 +370,7 @@ void StatusOverlayViewController::willDismissViewController(KUViewController* ch
 
 void StatusOverlayViewController::update(float elapsed) {
     KUViewController::update(elapsed);
+    finishQuickSaveIfDone();
     if (mPageView)
         mPageView->setUserInputEnabled(childViewControllers()->count() > 0);
     updatePlayTimeLabel();
@@ -503,10 +509,10 @@ void quitGame(bool saveFirst) {
         game->requestQuit(saveFirst);
 }
 
-// The game ends once its save has landed; false (the game goes on) when it did not.
-bool saveAndQuitGame() {
+// The quick save's outcome; a game gone meanwhile has nothing more to save.
+s32 quickSaveOutcome() {
     MenuHost* game = MenuHost::currentHost();
-    return !game || game->saveAndQuit();
+    return game ? game->saveAndQuitOutcome() : MenuHost::SaveAndQuitLanded;
 }
 
 } // namespace
@@ -516,12 +522,11 @@ void StatusOverlayViewController::listOverlayDidSelectIndex(ListOverlayViewContr
         return;
     if (list == mQuitList) {
         mQuitList = nullptr;
-        // A save the store refused leaves the player here, told so (the file system's alert),
-        // to try again or to quit without it: everything since the last save would be lost.
-        if (entryIndex == 0 && !saveAndQuitGame())
-            mQuitList = presentList("Not saved!", "Retry", "Quit without save");
-        else if (entryIndex != 0)
-            mConfirmList = presentList("Progress will be lost!", "Quit without save", "Cancel");
+        if (entryIndex == 0) {
+            startQuickSave(list);
+            return;
+        }
+        mConfirmList = presentList("Progress will be lost!", "Quit without save", "Cancel");
         list->cancel();
     } else if (list == mConfirmList) {
         mConfirmList = nullptr;
@@ -533,7 +538,35 @@ void StatusOverlayViewController::listOverlayDidSelectIndex(ListOverlayViewContr
     }
 }
 
+// The list stays, the game drawn on, while the disk takes the save: a slow disk freezes nothing.
+void StatusOverlayViewController::startQuickSave(ListOverlayViewController* list) {
+    mQuickSaveList = list;
+    mQuickSaveInFlight = true;
+    if (MenuHost* game = MenuHost::currentHost())
+        game->startSaveAndQuit();
+    finishQuickSaveIfDone();
+}
+
+// A save the store refused leaves the player here, told so (the file system's alert), to try
+// again or to quit without it: everything since the last save would be lost.
+void StatusOverlayViewController::finishQuickSaveIfDone() {
+    if (!mQuickSaveInFlight)
+        return;
+    s32 outcome = quickSaveOutcome();
+    if (outcome == MenuHost::SaveAndQuitInFlight)
+        return;
+    mQuickSaveInFlight = false;
+    ListOverlayViewController* chosenFrom = mQuickSaveList;
+    mQuickSaveList = nullptr;
+    if (outcome == MenuHost::SaveAndQuitFailed)
+        mQuitList = presentList("Not saved!", "Retry", "Quit without save");
+    if (chosenFrom)
+        chosenFrom->cancel();
+}
+
 void StatusOverlayViewController::listOverlayDidCancel(ListOverlayViewController* list) {
+    if (list && list == mQuickSaveList)
+        mQuickSaveList = nullptr;
     if (list && (list == mQuitList || list == mConfirmList))
         mListLeavingToQuitButton = list;
     if (list == mQuitList)

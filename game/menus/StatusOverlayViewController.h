@@ -75,6 +75,7 @@ public:
     virtual void showQuitList();
     void listOverlayDidSelectIndex(ListOverlayViewController* list, s32 entryIndex) override;
     void listOverlayDidCancel(ListOverlayViewController* list) override;
+    bool isQuickSaveInFlight() const { return mQuickSaveInFlight; }
 
     // A spell picked in the spell list: cast at once, or after a member is chosen for it.
     void spellChosen(SpellListViewController* list, Spell* spell, Combatant* target) override;
@@ -107,12 +108,15 @@ public:
     void performAction(KFObject* sender, u32 controlEvents) override;
     void keyDown(u32 keyCode, u32 modifierFlags) override;
     void keyUp(u32, u32) override {}
+    // Also goes on with a quick save once it has landed (the game ends) or failed.
     void update(float elapsed) override;
     KFString className() const override;
 
     ~StatusOverlayViewController() override;
 
 private:
+    void startQuickSave(ListOverlayViewController* list);
+    void finishQuickSaveIfDone();
     template <class Page> Page* topPage() const;
     // Every page goes; the page's mode is shown and the page presented in their place, and the
     // creator's reference released.
@@ -152,6 +156,10 @@ private:
     // The quit list leaving with the game going on, whose going hands the focus back to the
     // quit button (only compared, never used).
     KUViewController* mListLeavingToQuitButton;
+    // A quick save in flight, and the list it was chosen from while that is still up (not
+    // retained; cleared when it goes).
+    bool mQuickSaveInFlight = false;
+    ListOverlayViewController* mQuickSaveList = nullptr;
     // The seconds the time label shows; below zero until it shows any.
     long long mShownSeconds;
     // While a new page sends the others away: their going is no return to the main list.

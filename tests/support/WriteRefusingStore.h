@@ -3,6 +3,9 @@
 // folder that is read-only or full does. While in force it is asked before every other store;
 // reads and look-ups go on to them, so what the file held stays readable. The file system's
 // extensions are put back as they were when it goes.
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,10 +39,63 @@ private:
     std::string mFileName;
 };
 
+// A store that holds every write of the files whose names end as given until the test lets it
+// go, as a slow disk does, then lets it land (on the stores behind it) or refuses it. A write
+// still held after the bound goes on by itself and is counted, so that a main thread waiting on
+// the write fails the test rather than hanging it.
+class WriteHoldingStore : public WriteRefusingStore {
+public:
+    explicit WriteHoldingStore(const char* fileName) : WriteRefusingStore(fileName) {}
+
+    bool writeServedFile(KFData*, const KFString&, u32* errorCode) override {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mEntered++;
+        mChanged.notify_all();
+        if (!mChanged.wait_for(lock, std::chrono::seconds(kBoundSeconds), [this] { return mReleased; })) {
+            mOutlasted++;
+        }
+        if (mLands) {
+            *errorCode = KFFileSystemErrorNone;
+            return false; // the stores behind write it
+        }
+        refused++;
+        *errorCode = KFFileSystemErrorWriteFailed;
+        return false;
+    }
+    // Waits (bounded) until a write has come in; false when none did.
+    bool waitForWrite() {
+        std::unique_lock<std::mutex> lock(mMutex);
+        return mChanged.wait_for(lock, std::chrono::seconds(kBoundSeconds), [this] { return mEntered > 0; });
+    }
+    // Every write held, now and from now on, lands or is refused.
+    void letGo(bool lands) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mLands = lands;
+        mReleased = true;
+        mChanged.notify_all();
+    }
+    u32 outlasted() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mOutlasted;
+    }
+
+    static constexpr int kBoundSeconds = 60;
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    u32 mEntered = 0;
+    u32 mOutlasted = 0;
+    bool mReleased = false;
+    bool mLands = true;
+};
+
 // Puts a refusing store first among the file system's stores for its lifetime.
 class RefusedWrites {
 public:
-    explicit RefusedWrites(const char* fileName) : mStore(new WriteRefusingStore(fileName)) {
+    explicit RefusedWrites(const char* fileName) : RefusedWrites(new WriteRefusingStore(fileName)) {}
+    // Takes the store given.
+    explicit RefusedWrites(WriteRefusingStore* store) : mStore(store) {
         KFFileSystem* files = KFFileSystem::sharedFileSystem();
         KFArray listed = files->extensions();
         std::vector<KFFileSystemExtension*> others;

@@ -4,6 +4,7 @@
 // and the menu drawn.
 #include "game/menus/StatusOverlayViewController.h"
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "game/menus/BestiaryViewController.h"
 #include "game/menus/CombatantStatusViewController.h"
 #include "app/save/SaveManager.h"
+#include "foundation/KFTask.h"
 #include "game/menus/EquipmentViewController.h"
 #include "game/menus/InventoryViewController.h"
 #include "game/menus/ItemCell.h"
@@ -926,6 +928,24 @@ protected:
             shown.push_back(text(list->entries().objectAtIndex(i)->description()));
         return shown;
     }
+    // A frame of the game as the application steps it: the tasks (a save's report), then the
+    // window and the second screen.
+    void frame() {
+        KFTask::updateTasks(overlaytest::kStep);
+        step();
+    }
+    // Frames until the quick save has landed or failed (the menu may go with the game), within
+    // a bound no disk reaches; false when it did not end.
+    bool waitForQuickSave() {
+        auto start = std::chrono::steady_clock::now();
+        while (menu() && menu()->isQuickSaveInFlight()) {
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60))
+                return false;
+            frame();
+        }
+        step(2);
+        return true;
+    }
     // As the player picks the entry: the focus on the list, "down" to the row, "positive".
     void pick(ListOverlayViewController* list, u32 entry) {
         makeFirstResponder(list);
@@ -1002,7 +1022,7 @@ TEST_F(QuitListTest, QuickSaveWritesTheGameAsItStandsAndEndsTheGame) {
     step(30);
     ASSERT_NE(topList(), nullptr);
     pick(topList(), 0);
-    step(2);
+    ASSERT_TRUE(waitForQuickSave());
     expectSavedWithGoldAndEnded(1234);
 }
 
@@ -1018,9 +1038,12 @@ TEST_F(QuitListTest, AQuickSaveTheStoreRefusesKeepsTheGameAndOffersRetryOrQuitWi
     pressButton("quitButton");
     step(30);
     pick(topList(), 0);
+    ASSERT_TRUE(waitForQuickSave());
     EXPECT_GT(refusing.refused(), 0u) << "the save was tried";
     for (int attempt = 0; attempt < 2; attempt++) {
         SCOPED_TRACE(attempt);
+        if (attempt > 0)
+            ASSERT_TRUE(waitForQuickSave());
         step(10);
         EXPECT_NE(mGame->map(), nullptr) << "still playing";
         EXPECT_NE(GameVariables::sharedGameVariables()->variableForKey(KFString("playTime")), nullptr);
@@ -1045,8 +1068,52 @@ TEST_F(QuitListTest, AQuickSaveTheStoreRefusesKeepsTheGameAndOffersRetryOrQuitWi
     pressButton("quitButton");
     step(30);
     pick(topList(), 0);
-    step(2);
+    ASSERT_TRUE(waitForQuickSave());
     expectSavedWithGoldAndEnded(1234);
+}
+
+// A slow disk freezes nothing: while the store holds the quick save's write, frames keep coming
+// with the game and the menu where they were; once the write lands the game ends saved, and once
+// it is refused the player is told and stays, the older save whole.
+TEST_F(QuitListTest, AQuickSaveOnASlowDiskKeepsTheGameDrawingUntilItLandsOrFails) {
+    for (bool lands : {true, false}) {
+        SCOPED_TRACE(lands ? "lands" : "refused");
+        Owned<KFData> old(new KFData("{}", 2));
+        SaveManager::sharedManager()->setAutosave(old.get());
+        ASSERT_NE(openMenu(), nullptr);
+        Party::sharedParty()->setGold(1234);
+        WriteHoldingStore* store = new WriteHoldingStore("save-1.plist");
+        store->retain();
+        RefusedWrites holding(store);
+        pressButton("quitButton");
+        step(30);
+        pick(topList(), 0);
+        ASSERT_TRUE(store->waitForWrite()) << "the save was started";
+        for (int i = 0; i < 30; i++)
+            frame();
+        EXPECT_EQ(store->outlasted(), 0u) << "no frame waited for the disk";
+        EXPECT_NE(mGame->map(), nullptr) << "still playing while the save is in flight";
+        ASSERT_NE(menu(), nullptr);
+        EXPECT_TRUE(menu()->isQuickSaveInFlight());
+        EXPECT_EQ(bytesOfAutosave(), "{}");
+        store->letGo(lands);
+        ASSERT_TRUE(waitForQuickSave());
+        if (lands) {
+            expectSavedWithGoldAndEnded(1234);
+        } else {
+            ASSERT_NE(menu(), nullptr);
+            ASSERT_NE(topList(), nullptr);
+            EXPECT_EQ(entries(topList()), (std::vector<std::string>{"Not saved!", "Retry", "Quit without save"}));
+            EXPECT_NE(mGame->map(), nullptr);
+            EXPECT_EQ(bytesOfAutosave(), "{}") << "the older save is whole";
+            menu()->close();
+            step(30);
+        }
+        holding.end();
+        store->release();
+        if (HasFailure())
+            break;
+    }
 }
 
 TEST_F(QuitListTest, QuitWithoutSaveRemovesTheAutomaticSave) {
