@@ -14,6 +14,7 @@
 #include "ui/KUKeyHolding.h"
 #include "ui/KULabel.h"
 #include "ui/KUMatrixView.h"
+#include "ui/KUModalFocus.h"
 #include "ui/KUTextField.h"
 #include "ui/KUViewController.h"
 #include "ui/KUWindow.h"

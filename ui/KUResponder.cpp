@@ -1,4 +1,5 @@
 #include "ui/KUResponder.h"
+#include "ui/KUModalFocus.h"
 
 #include "foundation/KFArray.h"
 #include "foundation/KFMessageDispatcher.h"

@@ -125,10 +125,6 @@ KUResponder* firstResponder();
 // False when refused: input shut down, the responder already first, one that does not
 // accept, a resign or a become that answers false. Null means the main screen's window.
 bool makeFirstResponder(KUResponder* responder);
-// As makeFirstResponder, for what is modal (an alert): the holder hears the release of held keys
-// and is asked to resign as usual, but cannot keep the status by refusing (a text box that holds
-// it until read). False for null or when the responder itself does not take it.
-bool takeFirstResponder(KUResponder* responder);
 // Observers hear every key press, release and completed sequence besides the first
 // responder. Not retained; a responder leaves the observers when it is destroyed.
 void addKeyObserver(KUResponder* responder);
