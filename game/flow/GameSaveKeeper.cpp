@@ -152,16 +152,6 @@ void GameSaveKeeper::autosave(const char* entrance) {
     }
 }
 
-bool GameSaveKeeper::autosaveNow() {
-    KFData* data = quitSaveData();
-    if (!data) {
-        return true;
-    }
-    bool landed = SaveManager::sharedManager()->setAutosave(data);
-    data->release();
-    return landed;
-}
-
 u64 GameSaveKeeper::startAutosaveNow() {
     KFData* data = quitSaveData();
     if (!data) {

@@ -33,10 +33,8 @@ public:
     virtual bool updateSaveData(s32 mode, const char* entrance, const KFString& respawnMessage);
     virtual KFData* updatedSaveData(s32 mode, const char* entrance, const KFString& respawnMessage);
     virtual void autosave(const char* entrance);
-    // Writes the automatic save now and waits for it; false when the store refused it.
-    virtual bool autosaveNow();
-    // The same save started in the background: the save manager's ticket to ask after it, or 0
-    // when there is nothing to write (as autosaveNow answers true then).
+    // Starts the automatic save now, in the background, for a player who waits on it: the save
+    // manager's ticket to ask after it, or 0 when there is nothing to write.
     virtual u64 startAutosaveNow();
     virtual void reloadSaveData();
     virtual void commitSaveData(SaveManagerDelegate* delegate);

@@ -290,8 +290,8 @@ void GameViewController::autosave(const char* entrance) {
     mSaves->autosave(entrance);
 }
 
-bool GameViewController::autosaveNow() {
-    return mSaves->autosaveNow();
+u64 GameViewController::startAutosaveNow() {
+    return mSaves->startAutosaveNow();
 }
 
 void GameViewController::reloadSaveData() {

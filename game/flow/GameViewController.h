@@ -191,9 +191,9 @@ public:
     // Hands the updated save to the save manager as the automatic save; nothing during a battle
     // on the second screen, and never from a game without save data (the attract demo).
     virtual void autosave(const char* entrance);
-    // The same written at once: false when the store refused it (the older save stays whole);
-    // true when it landed or there is nothing to save.
-    virtual bool autosaveNow();
+    // The same save started at once in the background, for a player who waits on it: the save
+    // manager's ticket to ask after it (SaveManager::autosaveOutcome), or 0 with nothing to save.
+    virtual u64 startAutosaveNow();
     // The script function "load": the save read again, then saved automatically.
     virtual void reloadSaveData();
     // The save screen for the dictionary as it stands (scripts update it first), on the second

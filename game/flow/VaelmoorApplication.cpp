@@ -452,13 +452,37 @@ bool VaelmoorApplication::applicationShouldQuit() {
         mExitSaved = true;
         return true;
     }
+    if (mExitSaveTicket != 0) {
+        // Closed again while the save is written: the program ends, its shut-down waiting for it.
+        mExitSaved = true;
+        return true;
+    }
     GameViewController* game = GameViewController::sharedController();
-    if (!game || game->autosaveNow()) {
+    u64 ticket = game ? game->startAutosaveNow() : 0;
+    if (ticket == 0) {
         mExitSaved = game != nullptr;
         return true;
     }
-    showExitAlert();
+    mExitSaveTicket = ticket;
+    finishExitSaveIfDone();
     return false;
+}
+
+void VaelmoorApplication::finishExitSaveIfDone() {
+    if (mExitSaveTicket == 0) {
+        return;
+    }
+    s32 outcome = SaveManager::sharedManager()->autosaveOutcome(mExitSaveTicket);
+    if (outcome == SaveManager::AutosaveInFlight) {
+        return;
+    }
+    mExitSaveTicket = 0;
+    if (outcome == SaveManager::AutosaveLanded) {
+        mExitSaved = true;
+        requestQuit();
+    } else {
+        showExitAlert();
+    }
 }
 
 void VaelmoorApplication::showExitAlert() {
@@ -491,6 +515,7 @@ void VaelmoorApplication::didDismissWithButtonIndex(KUAlertView* alert, int inde
     }
     int first = alert->hasCancelButton() ? 1 : 0;
     setExitAlert(nullptr);
+    // "Retry" starts the save again; the program ends once it has landed.
     if (index == first && applicationShouldQuit()) {
         requestQuit();
     } else if (index == first + 1) {
@@ -509,6 +534,7 @@ void VaelmoorApplication::update(float dt) {
 
 void VaelmoorApplication::updateStep(float dt) {
     KolvexApplication::update(dt);
+    finishExitSaveIfDone();
     // Lying over the main window it is nobody's child, so nothing else steps it.
     SecondaryViewController* second = SecondaryViewController::sharedController(false);
     if (second && !second->parentViewController()) {

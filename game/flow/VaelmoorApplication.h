@@ -35,11 +35,14 @@ public:
     // "orchestralMusicEnabled" choose (both default to true), with the variant folders first on
     // the search paths; the music playing restarts from the new files.
     void mountBundles() override;
-    // A window closed during a game: the game's automatic save is written at once, and the
-    // program ends only when it landed. When the store refuses it, the game goes on and an
-    // alert says so, offering "Keep playing", "Retry" and "Quit" (the older save stays whole);
-    // closing the window again while it is up quits as "Quit" does.
+    // A window closed during a game: the game's automatic save is started in the background
+    // (the game keeps drawing; a slow disk freezes no frame) and the program ends once it has
+    // landed. When the store refuses it, the game goes on and an alert says so, offering "Keep
+    // playing", "Retry" and "Quit" (the older save stays whole); closing the window again while
+    // it is up, or while the save is in flight, quits (the shut-down waits for a save in flight).
     bool applicationShouldQuit() override;
+    // A close's save in flight.
+    bool isExitSaveInFlight() const { return mExitSaveTicket != 0; }
     // The exit alert's choice; the engine's alerts otherwise.
     void didDismissWithButtonIndex(KUAlertView* alert, int index) override;
     // The alert of a refused exit save while it is up, else null.
@@ -94,10 +97,14 @@ protected:
 private:
     void showExitAlert();
     void setExitAlert(KUAlertView* alert);
+    // Ends the program once the close's save has landed, or asks once it has failed.
+    void finishExitSaveIfDone();
 
     KUAlertView* mExitAlert = nullptr;
     // The game needs no save as the program ends: it has landed, or the player gave it up.
     bool mExitSaved = false;
+    // The save manager's ticket of the close's save in flight, or 0.
+    u64 mExitSaveTicket = 0;
 };
 
 // The game's factory for the engine's shared application.

@@ -44,7 +44,16 @@
 
 namespace {
 
-class VaelmoorApplicationTest : public GameAppTest {};
+class VaelmoorApplicationTest : public GameAppTest {
+protected:
+    // Waits for the close's save itself (the write lands or fails on its worker), then one step
+    // takes its outcome in; whether it has been answered.
+    bool exitSaveAnswered() {
+        SaveManager::sharedManager()->finishPendingSaves();
+        step(1);
+        return !mApplication->isExitSaveInFlight();
+    }
+};
 
 std::string resources() {
     return textOf(KFEnvironment::sharedEnvironment()->resourcePath());
@@ -715,6 +724,7 @@ TEST_F(VaelmoorApplicationTest, ClosingTheWindowWhenTheSaveIsRefusedKeepsTheProg
         GameViewController* game = startVillageGame();
         RefusedWrites refusing("save-1.plist");
         EXPECT_FALSE(mApplication->applicationShouldQuit());
+        ASSERT_TRUE(exitSaveAnswered());
         KUAlertView* alert = mApplication->exitAlert();
         ASSERT_NE(alert, nullptr);
         EXPECT_EQ(alert->window(), mApplication->mainWindow());
@@ -727,6 +737,7 @@ TEST_F(VaelmoorApplicationTest, ClosingTheWindowWhenTheSaveIsRefusedKeepsTheProg
         EXPECT_EQ(mApplication->exitAlert(), nullptr);
         EXPECT_FALSE(mApplication->quitRequested());
         EXPECT_FALSE(mApplication->applicationShouldQuit());
+        ASSERT_TRUE(exitSaveAnswered());
         ASSERT_NE(mApplication->exitAlert(), nullptr);
         EXPECT_EQ(autosaveBytes(), "older");
         u32 tried = refusing.refused();
@@ -737,6 +748,7 @@ TEST_F(VaelmoorApplicationTest, ClosingTheWindowWhenTheSaveIsRefusedKeepsTheProg
             EXPECT_TRUE(mApplication->applicationShouldQuit());
         } else {
             mApplication->exitAlert()->dismissWithButtonIndex(std::string(row.ending) == "Retry" ? 1 : 2, false, 0, 0);
+            ASSERT_TRUE(exitSaveAnswered());
             EXPECT_TRUE(mApplication->quitRequested());
         }
         // The program ends: the game is not saved again on the way out.
@@ -757,9 +769,53 @@ TEST_F(VaelmoorApplicationTest, ClosingTheWindowWhenTheSaveIsRefusedKeepsTheProg
     SaveManager::sharedManager()->setAutosave(nullptr);
 }
 
-// Without a game, or with one whose save lands, closing the window ends the program at once and
+// A slow disk freezes nothing: closing the window starts the save and comes back at once while
+// the store holds the write; once it lands the program ends, once it is refused the alert asks.
+TEST_F(VaelmoorApplicationTest, ClosingTheWindowOnASlowDiskGoesOnUntilTheSaveLandsOrFails) {
+    gametest::CountingApplication* shared = gametest::countingApplication();
+    ASSERT_NE(shared, nullptr);
+    for (bool lands : {true, false}) {
+        SCOPED_TRACE(lands ? "lands" : "refused");
+        if (mApplication) {
+            disposeApplication(mApplication);
+        }
+        startApplication();
+        KFData* older = new KFData("older", 5);
+        ASSERT_TRUE(SaveManager::sharedManager()->setAutosave(older));
+        older->release();
+        GameViewController* game = startVillageGame();
+        WriteHoldingStore* store = new WriteHoldingStore("save-1.plist");
+        RefusedWrites holding(store);
+        EXPECT_FALSE(mApplication->applicationShouldQuit());
+        ASSERT_TRUE(store->waitForWrite()) << "the save was started";
+        EXPECT_EQ(store->outlasted(), 0u) << "the close did not wait for the disk";
+        step(10);
+        EXPECT_TRUE(mApplication->isExitSaveInFlight());
+        EXPECT_FALSE(mApplication->quitRequested());
+        EXPECT_EQ(mApplication->exitAlert(), nullptr);
+        store->letGo(lands);
+        ASSERT_TRUE(exitSaveAnswered());
+        EXPECT_EQ(mApplication->quitRequested(), lands);
+        EXPECT_EQ(mApplication->exitAlert() != nullptr, !lands);
+        std::string bytes = autosaveBytes();
+        if (lands) {
+            EXPECT_NE(bytes.find("DerwentVillage"), std::string::npos) << bytes;
+        } else {
+            EXPECT_EQ(bytes, "older");
+            mApplication->exitAlert()->dismissWithButtonIndex(0, false, 0, 0);
+        }
+        holding.end();
+        endGame(game);
+        if (HasFailure()) {
+            break;
+        }
+    }
+    SaveManager::sharedManager()->setAutosave(nullptr);
+}
+
+// Without a game closing the window ends the program at once; with one, once its save has landed;
 // the way out writes nothing more.
-TEST_F(VaelmoorApplicationTest, ClosingTheWindowEndsAtOnceWhenNothingIsLost) {
+TEST_F(VaelmoorApplicationTest, ClosingTheWindowEndsWhenNothingIsLost) {
     gametest::CountingApplication* shared = gametest::countingApplication();
     ASSERT_NE(shared, nullptr);
     startApplication();
@@ -768,7 +824,9 @@ TEST_F(VaelmoorApplicationTest, ClosingTheWindowEndsAtOnceWhenNothingIsLost) {
     EXPECT_EQ(mApplication->exitAlert(), nullptr);
     EXPECT_EQ(autosaveBytes(), "<none>");
     GameViewController* game = startVillageGame();
-    EXPECT_TRUE(mApplication->applicationShouldQuit());
+    EXPECT_FALSE(mApplication->applicationShouldQuit()) << "not before the save has landed";
+    ASSERT_TRUE(exitSaveAnswered());
+    EXPECT_TRUE(mApplication->quitRequested());
     EXPECT_EQ(mApplication->exitAlert(), nullptr);
     std::string bytes = autosaveBytes();
     EXPECT_NE(bytes.find("DerwentVillage"), std::string::npos) << bytes;
