@@ -53,6 +53,9 @@ protected:
         step(1);
         return !mApplication->isExitSaveInFlight();
     }
+    // A fresh application whose automatic save holds "older", and the village game running over
+    // it (null when the older save could not be written).
+    GameViewController* restartWithGameOverOlderSave();
 };
 
 std::string resources() {
@@ -660,6 +663,21 @@ void endGame(GameViewController* game) {
     game->release();
 }
 
+} // namespace
+
+GameViewController* VaelmoorApplicationTest::restartWithGameOverOlderSave() {
+    if (mApplication) {
+        disposeApplication(mApplication);
+    }
+    startApplication();
+    KFData* older = new KFData("older", 5);
+    bool written = SaveManager::sharedManager()->setAutosave(older);
+    older->release();
+    return written ? startVillageGame() : nullptr;
+}
+
+namespace {
+
 std::string alertButton(KUAlertView* alert, int index) {
     KUButton* button = alert->buttonAtIndex(index);
     KFString* title = button ? button->title(KUControlStateNormal) : nullptr;
@@ -714,14 +732,8 @@ TEST_F(VaelmoorApplicationTest, ClosingTheWindowWhenTheSaveIsRefusedKeepsTheProg
     };
     for (const auto& row : endings) {
         SCOPED_TRACE(row.ending);
-        if (mApplication) {
-            disposeApplication(mApplication);
-        }
-        startApplication();
-        KFData* older = new KFData("older", 5);
-        ASSERT_TRUE(SaveManager::sharedManager()->setAutosave(older));
-        older->release();
-        GameViewController* game = startVillageGame();
+        GameViewController* game = restartWithGameOverOlderSave();
+        ASSERT_NE(game, nullptr);
         RefusedWrites refusing("save-1.plist");
         EXPECT_FALSE(mApplication->applicationShouldQuit());
         ASSERT_TRUE(exitSaveAnswered());
@@ -776,14 +788,8 @@ TEST_F(VaelmoorApplicationTest, ClosingTheWindowOnASlowDiskGoesOnUntilTheSaveLan
     ASSERT_NE(shared, nullptr);
     for (bool lands : {true, false}) {
         SCOPED_TRACE(lands ? "lands" : "refused");
-        if (mApplication) {
-            disposeApplication(mApplication);
-        }
-        startApplication();
-        KFData* older = new KFData("older", 5);
-        ASSERT_TRUE(SaveManager::sharedManager()->setAutosave(older));
-        older->release();
-        GameViewController* game = startVillageGame();
+        GameViewController* game = restartWithGameOverOlderSave();
+        ASSERT_NE(game, nullptr);
         WriteHoldingStore* store = new WriteHoldingStore("save-1.plist");
         RefusedWrites holding(store);
         EXPECT_FALSE(mApplication->applicationShouldQuit());
