@@ -20,6 +20,7 @@
 #include "app/platform/ScreenNotificationCenter.h"
 #include "app/platform/SystemClipboard.h"
 #include "app/save/ICloudFileSystem.h"
+#include "app/save/SaveManager.h"
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
@@ -470,6 +471,11 @@ MainLoopPass MainLoop::pass() {
             done.swapped = true;
         }
         StartupMilestones::sharedMilestones()->frameShown();
+    }
+    // Under the stepped clock a run repeats frame for frame: the saves a pass started in the
+    // background land within it, so what follows them (a quick save's end) comes at the same pass.
+    if (mSteppedClock >= 0.0) {
+        SaveManager::finishSharedManagerSaves();
     }
     mQuit = mQuit || mApplication->quitRequested();
     return done;
