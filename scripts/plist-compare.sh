@@ -18,7 +18,8 @@
 #   the document, so ten times these take it minutes). LARGE=0 leaves the large shapes out;
 #   ONLY_FLAT=1 runs the flat shapes alone, and FLAT names them (by default "numbers:200000
 #   wide:100000 accented:200000 nonasciikeys:200000 strings:200000 longstrings:5000
-#   blobs:200000"). BENCH=0 leaves out the in-process figures.
+#   blobs:200000"). BENCH=0 leaves out the in-process figures; ONLY_TO_XML=1 times the binary to
+#   XML conversions alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -102,7 +103,9 @@ compare() {
 both() {
     local name=$1 count=$2 size
     size=$(stat -c %s "$work/$name.xml")
-    compare "$name XML to binary" "$work/$name.xml" "$work/$name.xml" bin "$count"
+    if [ "${ONLY_TO_XML:-0}" = 0 ]; then
+        compare "$name XML to binary" "$work/$name.xml" "$work/$name.xml" bin "$count"
+    fi
     compare "$name binary to XML" "$work/$name.engine.bplist" "$work/$name.published.bplist" xml "$count"
     echo "  ($name: $((size / 1000000)) MB of XML, published binary $(($(stat -c %s "$work/$name.published.bplist") / 1000000)) MB)"
     rm -f "$work/out.engine" "$work/out.plistutil"
