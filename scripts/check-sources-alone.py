@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Fails when a source of a unity build does not compile on its own.
+"""Fails when a source or a header of a unity build does not compile on its own.
 
 A unity build compiles a batch of sources as one file, so a source that uses a class without
 including its header still compiles when an earlier source of the batch included it, and then
@@ -15,7 +15,11 @@ literals change nothing, but a header that starts to use a name (a member of a t
 include) or stops including a system header changes the fingerprint of every source that sees
 it. Every other source is compiled alone, syntax only, with those flags, by each compiler given
 (the build's own when none is); any error fails. The sources a unity build compiles alone anyway
-are checked too, as the build proves them with its own compiler only.
+are checked too, as the build proves them with its own compiler only. Every header of the checkout
+that a source sees is compiled alone too, as the one file of a translation unit, with the flags of
+the first source by name that sees it: a header that leans on what its includers happened to
+include before it fails in the next source that includes it first. A list that names files that
+are gone fails: it was not recorded again after they went.
 
 usage: check-sources-alone.py BUILD_FOLDER [--record] [--list FILE] [--root FOLDER] [COMPILER ...]
   --record   writes the fingerprints of every source that compiles alone into the list (run it
@@ -64,6 +68,7 @@ BRACE_OR_END = re.compile(r"[{};]")
 OPENS_SCOPE = re.compile(r"(?:\bnamespace\b[^;{}]*|\bextern\s*\"\"\s*)$")
 # The flags that decide what a source sees; the rest (warnings, sanitizers, optimisation) do not.
 SEEN_FLAGS = re.compile(r"^(?:-D|-I|-isystem|-std=|-include)")
+HEADER_ENDINGS = (".h", ".hpp")
 
 
 def strip(text):
@@ -222,8 +227,11 @@ def include_folders(flags):
 
 
 def compile_alone(compiler, flags, source):
+    # A header is compiled as the one file of a translation unit, as a source that includes it first sees it.
+    language = ["-x", "c++"] if source.endswith(HEADER_ENDINGS) else []
     try:
-        result = subprocess.run([compiler] + flags + ["-fsyntax-only", "-w", source], capture_output=True, text=True)
+        result = subprocess.run([compiler] + flags + ["-fsyntax-only", "-w"] + language + [source],
+                                capture_output=True, text=True)
     except OSError as error:
         return 1, ["error: cannot run %s: %s" % (compiler, error.strerror)]
     return result.returncode, [line for line in result.stderr.splitlines() if "error" in line]
@@ -246,9 +254,27 @@ def read_record(path):
         return set()
 
 
+def recorded_paths(path):
+    try:
+        with open(path) as f:
+            return {line.split()[1] for line in f if len(line.split()) == 2 and not line.startswith("#")}
+    except OSError:
+        return set()
+
+
+def note_headers(readers, tree, member, compiler, flags, root):
+    """Keeps, for each header of the checkout a source sees, the flags of the first source by name
+    that sees it: a header is compiled alone once, with flags that find what it includes."""
+    name = portable_path(member, root)
+    for header in tree.closure(member) - {member}:
+        if header.endswith(HEADER_ENDINGS) and not os.path.isabs(portable_path(header, root)):
+            if header not in readers or name < readers[header][0]:
+                readers[header] = (name, compiler, flags, tree)
+
+
 def write_record(path, proven):
     with open(path, "w") as f:
-        f.write("# Fingerprints of sources proven to compile alone (scripts/check-sources-alone.py --record).\n")
+        f.write("# Fingerprints of sources and headers proven to compile alone (scripts/check-sources-alone.py --record).\n")
         for fingerprint, path in sorted(proven, key=lambda entry: (entry[1], entry[0])):
             f.write("%s %s\n" % (fingerprint, path))
 
@@ -275,18 +301,31 @@ def main():
         print("no unity batches in %s: every source was compiled alone" % build)
         return 0
     known = read_record(listing)
+    gone = sorted(path for path in recorded_paths(listing) if not os.path.isfile(os.path.join(root, path)))
     trees, sources, work = {}, {}, []
+    readers = {}  # each project header: the first source (by name) that includes it, and its flags
     for entry in entries:
         compiler, flags = batch_flags(entry["command"])
         flags = seen_flags(flags)
         tree = trees.setdefault(tuple(flags), Tree(include_folders(flags)))
         for member in members(entry):
             fingerprint = tree.fingerprint(member, portable(flags, build, root), root)
+            note_headers(readers, tree, member, compiler, flags, root)
             if fingerprint in sources:
                 continue  # the same source with the same flags in another program
             sources[fingerprint] = portable_path(member, root)
             if fingerprint not in known:
                 work += [(each, flags, member, fingerprint) for each in compilers or [compiler]]
+    headers = {}
+    for header, (_, compiler, flags, tree) in sorted(readers.items()):
+        fingerprint = tree.fingerprint(header, portable(flags, build, root), root)
+        if fingerprint in sources or fingerprint in headers:
+            continue
+        headers[fingerprint] = portable_path(header, root)
+        if fingerprint not in known:
+            work += [(each, flags, header, fingerprint) for each in compilers or [compiler]]
+    sources_only = dict(sources)
+    sources.update(headers)
     jobs = int(os.environ.get("KVX_CHECK_JOBS", 0)) or max(1, min(4, len(os.sched_getaffinity(0))))
     failed, waiting = set(), {}
     for job in work:
@@ -310,9 +349,15 @@ def main():
     if record:
         write_record(listing, [(fingerprint, path) for fingerprint, path in sources.items()
                                if fingerprint not in failed and (fingerprint in known or waiting.get(fingerprint) == 0)])
-    print("%d sources, %d compiled alone (the others unchanged since they did), %d failed" %
-          (len(sources), len({job[3] for job in work}), len(failed)))
-    return 1 if failed else 0
+    for kind, listed in (("sources", sources_only), ("headers", headers)):
+        compiled = {job[3] for job in work if job[3] in listed}
+        print("%d %s, %d compiled alone (the others unchanged since they did), %d failed" %
+              (len(listed), kind, len(compiled), len(failed & set(listed))))
+    if gone and not record:
+        # A list naming files that are gone is a list nobody recorded again after a change.
+        print("FAILED the list names %d files that are gone (record it again with --record): %s" %
+              (len(gone), ", ".join(gone[:10])))
+    return 1 if failed or (gone and not record) else 0
 
 
 if __name__ == "__main__":

@@ -3,8 +3,10 @@
 // each test from empty game settings and no screens, makes the game's application on demand
 // and, afterwards, takes away everything the application installs process-wide (its windows,
 // its key observation, its bundles, its search paths, its music).
+#include <chrono>
 #include <functional>
 #include <initializer_list>
+#include <thread>
 
 #include "app/audio/AudioEngine.h"
 #include "foundation/BundleFileSystem.h"
@@ -146,6 +148,21 @@ protected:
             frames(1);
         }
         return holds();
+    }
+
+    // Steps until a worker's answer has reached the game through the main queue: as many steps
+    // as the answer takes, bounded by the wall clock (only a hung worker reaches the bound),
+    // never by a count of steps, which a loaded machine's worker may outlast. Whether it came.
+    bool stepsUntilAnswered(const std::function<bool()>& answered, double seconds = 60.0) {
+        auto giveUp = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!answered()) {
+            if (std::chrono::steady_clock::now() > giveUp) {
+                return false;
+            }
+            step(1);
+            std::this_thread::yield();
+        }
+        return true;
     }
 
     // The application started and played to its title screen, past the title's first second

@@ -4,6 +4,7 @@
 // drawn once as a strip.
 #include "graphics/KGTexture.h"
 #include "render/KCDrawingFunctions.h"
+#include "render/KCRenderDevice.h"
 #include "render/KCVertexBuffer.h"
 
 inline void drawTextureQuad(KGTexture* texture, float x, float y, float width, float height) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The check that each source of a unity build compiles alone, on small trees: a source that leans
 on a header only an earlier source of its batch includes fails; one that includes what it uses
-passes; a source proven alone before is not compiled again until it or what it sees changes."""
+passes; a source proven alone before is not compiled again until it or what it sees changes; a
+header is held to the same rule, and so is the list itself."""
 import json
 import os
 import shutil
@@ -139,8 +140,42 @@ def source_in_two_programs():
         status, report = check(root, tree(root, SELF_CONTAINED, programs=("lib", "tests")), counting)
         with open(log) as f:
             compiles = len(f.readlines())
-        if status != 0 or compiles != 2:
+        # Each source and each header once: the two sources and the label's and the alert's headers.
+        if status != 0 or compiles != 4:
             return "the same sources in two programs: %d, %d compiles\n%s" % (status, compiles, report)
+    return None
+
+
+def header_leaning_on_its_includer():
+    """A header that uses a class only its includers declare fails alone, though every source that
+    includes it compiles; with the include it needs it passes."""
+    leaning = "#pragma once\nstd::string toneName();\n"
+    results = []
+    for header in (leaning, "#pragma once\n#include <string>\n" + leaning.split("\n", 1)[1]):
+        with tempfile.TemporaryDirectory() as root:
+            second = '#include <string>\n#include "ui/Tone.h"\n' + SELF_CONTAINED
+            results.append(check(root, tree(root, second, {"ui/Tone.h": header})))
+    if results[0][0] != 1 or "FAILED ui/Tone.h does not compile alone" not in results[0][1] or \
+            results[1][0] != 0 or "3 headers, 3 compiled alone" not in results[1][1]:
+        return "a header leaning on its includer: %s" % results
+    return None
+
+
+def list_naming_files_that_are_gone():
+    """A list recorded before a source went fails until it is recorded again."""
+    with tempfile.TemporaryDirectory() as root:
+        build = tree(root, SELF_CONTAINED)
+        listing = os.path.join(root, "alone.txt")
+        check(root, build, "--record")
+        with open(listing, "a") as f:
+            f.write("0123456789abcdef0123456789abcdef01234567 src/Gone.cpp\n")
+        stale_status, stale = check(root, build)
+        check(root, build, "--record")
+        status, report = check(root, build)
+        with open(listing) as f:
+            kept = f.read()
+        if stale_status != 1 or "src/Gone.cpp" not in stale or status != 0 or "Gone" in kept:
+            return "a list naming a file that is gone: %d %d\n%s\n%s" % (stale_status, status, stale, report)
     return None
 
 
@@ -178,7 +213,8 @@ def main():
             failures.append("a header dropping an include: %d %d\n%s\n%s" % (status, header_status, report, header))
     failures += [failure for failure in (header_change(*case) for case in HEADER_CHANGES) if failure]
     failures += [failure for failure in (fresh_clone(), missing_compiler(), source_built_alone(),
-                                         source_in_two_programs()) if failure]
+                                         source_in_two_programs(), header_leaning_on_its_includer(),
+                                         list_naming_files_that_are_gone()) if failure]
     for failure in failures:
         print("FAILED", failure)
     return 1 if failures else 0

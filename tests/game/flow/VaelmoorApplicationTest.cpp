@@ -1,6 +1,7 @@
 // The game's application: the engine settings and defaults it writes at start, its audio
 // aliases, the save indicator, the bundles each graphics and music choice mounts (and the
 // files they then serve), and the debug key outside a game.
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -128,6 +129,33 @@ TEST_F(VaelmoorApplicationTest, TheScorePlatformIsThereFromTheStartForEarlyAchie
     Achievement::achievementNamed("1craft")->setUnlocked(false);
 }
 
+// Lets a held service's answers go from another thread once the test has stepped the given
+// number of times, or when it goes out of scope, whichever comes first.
+class LateAnswers {
+public:
+    LateAnswers(LocalGameService* service, int steps)
+        : mWorker([this, service, steps] {
+              while (mSteps.load() < steps && !mOver.load()) {
+                  std::this_thread::yield();
+              }
+              service->releaseAnswers();
+          }) {}
+    ~LateAnswers() {
+        mOver = true;
+        mWorker.join();
+    }
+    // Counts a step; whether the sign-in's outcome has reached the game.
+    bool stepped() {
+        mSteps++;
+        return ScorePlatform_GameCenter::isOutcomeKnown();
+    }
+
+private:
+    std::atomic<int> mSteps{0};
+    std::atomic<bool> mOver{false};
+    std::thread mWorker;
+};
+
 // The sign-in starts with the application, so by the time the player first opens the options
 // the service has answered and the achievements can be shown.
 TEST_F(VaelmoorApplicationTest, TheAchievementsButtonIsEnabledOnTheFirstVisitOfTheOptions) {
@@ -141,20 +169,21 @@ TEST_F(VaelmoorApplicationTest, TheAchievementsButtonIsEnabledOnTheFirstVisitOfT
     // for by the options page could otherwise win its race with the page by chance.
     service->setHoldsAnswers(true);
     startApplication();
-    service->releaseAnswers();
     // The answer comes on the service's worker and reaches the main thread through the main
-    // queue; a bounded number of steps stands watch.
-    for (int i = 0; i < 600 && !ScorePlatform_GameCenter::isOutcomeKnown(); i++) {
-        step(1);
-        std::this_thread::yield();
+    // queue, however long the worker takes: here it is let go only after more steps than a
+    // loaded machine's worker was seen to need (or as the block ends), as a slow worker
+    // answers. A test that stopped waiting earlier would open the page before the answer.
+    {
+        LateAnswers late(service, 700);
+        ASSERT_TRUE(stepsUntilAnswered([&] { return late.stepped(); }));
+        OptionsViewController* page = new OptionsViewController();
+        page->view();
+        page->refresh();
+        auto* button = dynamic_cast<KUButton*>(page->view()->viewWithObjectID("achievementsButton"));
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isEnabled());
+        page->release();
     }
-    OptionsViewController* page = new OptionsViewController();
-    page->view();
-    page->refresh();
-    auto* button = dynamic_cast<KUButton*>(page->view()->viewWithObjectID("achievementsButton"));
-    ASSERT_NE(button, nullptr);
-    EXPECT_TRUE(button->isEnabled());
-    page->release();
     service->setHoldsAnswers(false);
     // The service answers what it still holds and waits for its workers as it goes.
     ScorePlatform_GameCenter::resetSignIn();
