@@ -35,11 +35,14 @@ bool CachedBundleFileSystem::handlesPath(const KFString& path) {
 }
 
 bool CachedBundleFileSystem::fileExists(const KFString& path) {
-    return mContents->objectForKey(keyForPath(path)) != nullptr;
+    KFString key = keyForPath(path);
+    std::lock_guard<std::mutex> guard(mLock);
+    return mContents->objectForKey(key) != nullptr;
 }
 
 bool CachedBundleFileSystem::removeFile(const KFString& path) {
     KFString key = keyForPath(path);
+    std::lock_guard<std::mutex> guard(mLock);
     if (!mContents->objectForKey(key)) {
         return false;
     }
@@ -51,18 +54,21 @@ double CachedBundleFileSystem::lastModifiedTime(const KFString&) {
     return 0;
 }
 
+// A copy of its own for each reader: the reader lets it go on whatever thread it likes, and
+// reference counts are not atomic.
 KFData* CachedBundleFileSystem::readFile(const KFString& path) {
-    KFData* data = dynamic_cast<KFData*>(mContents->objectForKey(keyForPath(path)));
-    if (data) {
-        data->retain();
-    }
-    return data;
+    KFString key = keyForPath(path);
+    std::lock_guard<std::mutex> guard(mLock);
+    KFData* data = dynamic_cast<KFData*>(mContents->objectForKey(key));
+    return data ? new KFData(data->bytes(), data->length()) : nullptr;
 }
 
 bool CachedBundleFileSystem::writeFile(KFData* data, const KFString& path) {
     if (data) {
         KFData* copy = new KFData(data->bytes(), data->length());
-        mContents->setObjectForKey(copy, keyForPath(path));
+        KFString key = keyForPath(path);
+        std::lock_guard<std::mutex> guard(mLock);
+        mContents->setObjectForKey(copy, key);
         copy->release();
     }
     return true;

@@ -1,7 +1,10 @@
 #pragma once
 // CachedBundleFileSystem: a resource bundle loaded whole into memory (in any of the three
 // property-list forms). It also takes writes and removals, in memory only; they are never
-// written back to the bundle file.
+// written back to the bundle file. The file system asks it from any thread without its own
+// lock, so the contents have a lock of their own.
+#include <mutex>
+
 #include "foundation/KFDictionary.h"
 #include "foundation/KFFileSystemExtension.h"
 
@@ -29,5 +32,6 @@ private:
     KFString keyForPath(const KFString& path) const;
 
     KFString mBundlePath;
+    std::mutex mLock;
     KFDictionary* mContents;
 };

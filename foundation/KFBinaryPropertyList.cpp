@@ -500,36 +500,33 @@ private:
     }
 
     // Other writers keep text outside ASCII as UTF-16; it becomes a UTF-8 string made in one
-    // allocation, as the other strings are: the units are swapped where they were read and
-    // short texts are converted on the stack.
+    // allocation, as the other strings are. The stored units are decoded in one pass where they
+    // lie (from a stream, where they were read), short texts on the stack.
     KFObject* readUTF16String(u64 count) {
         if (count > remaining() / 2) {
             return nullptr;
         }
         const u32 kShort = 256;
-        u16 shortUnits[kShort];
-        u8 shortText[kShort * 3 + 1];
-        std::vector<u16> longUnits;
-        u16* units = shortUnits;
-        if (count > kShort) {
-            longUnits.resize(size_t(count));
-            units = longUnits.data();
-        }
-        if (!readBytes(units, count * 2)) {
-            return nullptr;
-        }
-        const u8* stored = reinterpret_cast<const u8*>(units);
-        for (u64 i = 0; i < count; i++) {
-            units[i] = u16((stored[2 * i] << 8) | stored[2 * i + 1]);
-        }
-        u32 size = countUTF8BytesOfUTF16(units, u32(count));
+        u8 shortText[kShort * 3];
         std::vector<u8> longText;
         u8* text = shortText;
-        if (size + 1 > sizeof shortText) {
-            longText.resize(size_t(size) + 1);
+        if (count > kShort) {
+            longText.resize(size_t(count) * 3);
             text = longText.data();
         }
-        u32 written = convertUTF16ToUTF8(units, u32(count), text, size + 1);
+        const u8* stored = nullptr;
+        std::vector<u8> read;
+        if (mMemory) {
+            stored = mMemory + mPosition;
+            mPosition += u32(count * 2);
+        } else {
+            read.resize(size_t(count) * 2);
+            if (!readBytes(read.data(), count * 2)) {
+                return nullptr;
+            }
+            stored = read.data();
+        }
+        u32 written = convertBigEndianUTF16ToUTF8(stored, u32(count), text);
         return KFInlineString::newString(text, written, KFStringEncodingUTF8);
     }
 

@@ -57,16 +57,15 @@ void KFData::getBytes(void* destination, KFRange range) const {
     memcpy(destination, mBytes + range.location, count);
 }
 
-KFString KFData::base64String() const {
-    if (!mBytes || mLength == 0) {
-        return KFString();
-    }
+size_t KFData::base64Capacity(u32 length) {
     // Four characters per three bytes, a line feed per 72 characters and the closing one.
-    size_t characters = (static_cast<size_t>(mLength) + 2) / 3 * 4;
-    size_t size = characters + characters / 72 + 4;
-    char* text = static_cast<char*>(malloc(size));
-    if (!text) {
-        return KFString();
+    size_t characters = (static_cast<size_t>(length) + 2) / 3 * 4;
+    return characters + characters / 72 + 4;
+}
+
+size_t KFData::writeBase64(char* text) const {
+    if (!mBytes || mLength == 0) {
+        return 0;
     }
     base64_encodestate state;
     base64_init_encodestate(&state);
@@ -80,8 +79,27 @@ KFString KFData::base64String() const {
                                        static_cast<int>(count), text + written, &state);
     }
     written += base64_encode_blockend(text + written, &state);
-    KFString encoded(text, static_cast<u32>(written), KFStringEncodingASCII, true);
-    return encoded.stringByTrimmingWhitespace();
+    // The encoder closes with a line feed (two when the last line was full).
+    while (written > 0 && (text[written - 1] == '\n' || text[written - 1] == '\r')) {
+        written--;
+    }
+    return written;
+}
+
+KFString KFData::base64String() const {
+    if (!mBytes || mLength == 0) {
+        return KFString();
+    }
+    char* text = static_cast<char*>(malloc(base64Capacity(mLength)));
+    if (!text) {
+        return KFString();
+    }
+    size_t written = writeBase64(text);
+    if (written == 0) {
+        free(text);
+        return KFString();
+    }
+    return KFString(text, static_cast<u32>(written), KFStringEncodingASCII, true);
 }
 
 KFData* KFData::dataWithBase64String(const KFString& string) {

@@ -20,6 +20,10 @@ public:
     void getBytes(void* destination, KFRange range) const;
 
     KFString base64String() const;
+    // The same text written into `text`, which has room for base64Capacity(length()) bytes;
+    // returns its length. For a writer that prints many small data into its own buffer.
+    size_t writeBase64(char* text) const;
+    static size_t base64Capacity(u32 length);
     // A new heap data owned by the caller; characters outside the alphabet are skipped.
     static KFData* dataWithBase64String(const KFString& string);
     // The same for stored data, where a stray character means damage, not layout: null when

@@ -9,6 +9,12 @@
 
 namespace {
 
+// The cache's keys are plain bytes: engine strings share storage through counts that are not
+// atomic, and the cache is reached from several threads.
+std::string bytesOfString(const KFString& text) {
+    return text.cString() ? std::string(text.cString(), text.byteLength()) : std::string();
+}
+
 const char* const kPlatformNames[] = {
     "Unknown", "iOS",  "iOS",    "iOS",     "Android", "Mac",       "Windows",     "Linux",
     "Linux",   "PS3",  "PS4",    "PSVita",  "N3DS",    "WiiU",      "NX",          "Xbox360",
@@ -121,15 +127,18 @@ KFEnvironment* KFEnvironment::sharedEnvironment() {
 void KFEnvironment::addSearchPath(const KFString& path) {
     std::lock_guard<std::mutex> guard(mLock);
     mSearchPaths.addObject(KFStringCopy::privateCopy(path));
-    mResolvedPaths.removeAllObjects();
-    mFoundPaths.clear();
-    mCacheGeneration++;
+    forgetResolutions();
 }
 
 void KFEnvironment::removeAllSearchPaths() {
     std::lock_guard<std::mutex> guard(mLock);
     mSearchPaths.removeAllObjects();
-    mResolvedPaths.removeAllObjects();
+    forgetResolutions();
+}
+
+void KFEnvironment::forgetResolutions() {
+    mResolvedPaths.clear();
+    mRecentNames.clear();
     mFoundPaths.clear();
     mCacheGeneration++;
 }
@@ -170,28 +179,46 @@ KFString KFEnvironment::pathForResource(const KFString& name) {
     if (!isContainedResourceName(key)) {
         return KFString();
     }
+    std::string keyBytes = bytesOfString(key);
     u32 generation;
     {
         std::lock_guard<std::mutex> guard(mLock);
-        KFString* cached = (KFString*)mResolvedPaths.objectForKey(key);
-        if (cached) {
-            return KFStringCopy::privateCopy(*cached);
+        auto cached = mResolvedPaths.find(keyBytes);
+        if (cached != mResolvedPaths.end()) {
+            mRecentNames.splice(mRecentNames.begin(), mRecentNames, cached->second.recent);
+            return KFStringCopy::privateCopy(cached->second.path);
         }
         generation = mCacheGeneration;
     }
     KFString result = resolveUncached(key);
     std::lock_guard<std::mutex> guard(mLock);
     if (generation == mCacheGeneration) {
-        KFString* storedKey = new KFString(KFStringCopy::privateCopy(key));
-        KFString* storedPath = new KFString(KFStringCopy::privateCopy(result));
-        mResolvedPaths.setObjectForKey(storedPath, storedKey);
-        storedKey->release();
-        storedPath->release();
-        if (!result.isEqualToString(key) && result.byteLength() > 0) {
-            mFoundPaths.insert(result.cString());
-        }
+        remember(keyBytes, result, !result.isEqualToString(key) && result.byteLength() > 0);
     }
     return result;
+}
+
+void KFEnvironment::remember(const std::string& key, const KFString& result, bool found) {
+    if (mResolvedPaths.count(key) > 0) {
+        // Resolved meanwhile on another thread, to the same answer.
+        return;
+    }
+    while (mResolvedPaths.size() >= MaximumCachedNames && !mRecentNames.empty()) {
+        auto oldest = mResolvedPaths.find(mRecentNames.back());
+        if (oldest->second.found) {
+            auto path = mFoundPaths.find(bytesOfString(oldest->second.path));
+            if (--path->second == 0) {
+                mFoundPaths.erase(path);
+            }
+        }
+        mResolvedPaths.erase(oldest);
+        mRecentNames.pop_back();
+    }
+    mRecentNames.push_front(key);
+    mResolvedPaths.emplace(key, Resolution{KFStringCopy::privateCopy(result), found, mRecentNames.begin()});
+    if (found) {
+        mFoundPaths[bytesOfString(result)]++;
+    }
 }
 
 bool KFEnvironment::wasLookedUpAndMissing(const KFString& name) const {
@@ -199,8 +226,8 @@ bool KFEnvironment::wasLookedUpAndMissing(const KFString& name) const {
         return false;
     }
     std::lock_guard<std::mutex> guard(mLock);
-    KFString* cached = (KFString*)mResolvedPaths.objectForKey(name);
-    return cached && cached->isEqualToString(name);
+    auto cached = mResolvedPaths.find(bytesOfString(name));
+    return cached != mResolvedPaths.end() && cached->second.path.isEqualToString(name);
 }
 
 bool KFEnvironment::wasFoundAsResource(const KFString& path) const {
@@ -208,7 +235,7 @@ bool KFEnvironment::wasFoundAsResource(const KFString& path) const {
         return false;
     }
     std::lock_guard<std::mutex> guard(mLock);
-    return mFoundPaths.count(path.cString()) > 0;
+    return mFoundPaths.count(bytesOfString(path)) > 0;
 }
 
 const char* const KFEnvironment::kGamePart = "game";
@@ -249,7 +276,7 @@ KFString KFEnvironment::resolveUncached(const KFString& key) {
 
 u32 KFEnvironment::cachedPathCount() const {
     std::lock_guard<std::mutex> guard(mLock);
-    return mResolvedPaths.count();
+    return u32(mResolvedPaths.size());
 }
 
 KFString scaledResourceName(const KFString& name, u32 scale) {

@@ -3,9 +3,10 @@
 // it to turn a resource name into a full path through the search paths; it also gives the
 // application name, the clock, the device idiom and platform, the data folders and the
 // length of the current step. It is the one class that talks to the platform layer.
+#include <list>
 #include <mutex>
-#include <set>
 #include <string>
+#include <unordered_map>
 
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
@@ -34,7 +35,9 @@ public:
     static const char* const kEnginePart;
 
     // The full path of a resource: the first search path (or part of one) that holds the
-    // name, else the name itself. Results are cached per name until the search paths change. A name that
+    // name, else the name itself. Results are cached per name until the search paths change, at
+    // most MaximumCachedNames of them (the least recently asked go first), so however many
+    // names are asked, found or missing, the cache stays bounded. A name that
     // climbs out with a ".." component, or an absolute path outside the resource and
     // Library folders, is refused: the result is the null string.
     KFString pathForResource(const KFString& name);
@@ -65,8 +68,9 @@ public:
     bool fileExists(const KFString& path, bool* isDirectory);
     bool removeFile(const KFString& path);
 
-    // Names looked up since the cache was last emptied (found or not).
+    // Names looked up since the cache was last emptied (found or not) and still remembered.
     u32 cachedPathCount() const;
+    static const u32 MaximumCachedNames = 4096;
     // Whether a lookup since the cache was last emptied found a resource at this path: a read
     // of it that finds nothing there is a file gone since, not a resource the game lacks.
     bool wasFoundAsResource(const KFString& path) const;
@@ -76,8 +80,18 @@ public:
     ~KFEnvironment() override;
 
 private:
+    // A name's answer and its place in mRecentNames.
+    struct Resolution {
+        KFString path;
+        bool found;
+        std::list<std::string>::iterator recent;
+    };
+
     KFString resolveUncached(const KFString& key);
     KFArray searchPathSnapshot() const;
+    // Under the lock.
+    void remember(const std::string& key, const KFString& result, bool found);
+    void forgetResolutions();
 
     KFArray mSearchPaths;
     u32 mScale;
@@ -88,9 +102,11 @@ private:
     // search paths are read and changed under this lock, and every string that crosses it
     // is a private copy: string reference counts are not atomic.
     mutable std::mutex mLock;
-    KFDictionary mResolvedPaths;
-    // The results of mResolvedPaths that were found, as plain bytes.
-    std::set<std::string> mFoundPaths;
+    std::unordered_map<std::string, Resolution> mResolvedPaths;
+    // Names by their last use, the most recent first.
+    std::list<std::string> mRecentNames;
+    // The results of mResolvedPaths that were found, with how many names lead to each.
+    std::unordered_map<std::string, u32> mFoundPaths;
     // Bumped whenever the cache is emptied, so a resolution that started with the old
     // search paths does not store its result in the new cache.
     u32 mCacheGeneration;

@@ -286,10 +286,10 @@ bool KFFileSystem::usesExtension(KFFileSystemExtension* extension, const KFStrin
     return mExtensionsEnabled && extension->isEnabled() && extension->handlesPath(path);
 }
 
-bool KFFileSystem::existsProper(const KFString& path, bool* isDirectory) {
-    for (u32 i = 0; i < mExtensions.count(); i++) {
-        KFFileSystemExtension* extension = (KFFileSystemExtension*)mExtensions.objectAtIndex(i);
-        if (usesExtension(extension, path) && extension->fileExists(path)) {
+bool KFFileSystem::existsProper(const std::vector<KFFileSystemExtension*>& serving, const KFString& path,
+                               bool* isDirectory) {
+    for (KFFileSystemExtension* extension : serving) {
+        if (extension->fileExists(path)) {
             if (isDirectory) {
                 *isDirectory = false;
             }
@@ -299,23 +299,21 @@ bool KFFileSystem::existsProper(const KFString& path, bool* isDirectory) {
     return backendFileExists(path, isDirectory);
 }
 
-KFData* KFFileSystem::readProper(const KFString& path, u32* errorCode) {
-    for (u32 i = 0; i < mExtensions.count(); i++) {
-        KFFileSystemExtension* extension = (KFFileSystemExtension*)mExtensions.objectAtIndex(i);
-        if (usesExtension(extension, path)) {
-            u32 code = KFFileSystemErrorNone;
-            KFData* data = extension->readServedFile(path, &code);
-            if (data || code != KFFileSystemErrorNone) {
-                *errorCode = code;
-                return data;
-            }
+KFData* KFFileSystem::readProper(const std::vector<KFFileSystemExtension*>& serving, const KFString& path,
+                                 u32* errorCode) {
+    for (KFFileSystemExtension* extension : serving) {
+        u32 code = KFFileSystemErrorNone;
+        KFData* data = extension->readServedFile(path, &code);
+        if (data || code != KFFileSystemErrorNone) {
+            *errorCode = code;
+            return data;
         }
     }
     return backendReadFile(path, errorCode);
 }
 
-// The stores that would take a write to the path, in the order asked, each retained: the write
-// itself runs without the lock, and an extension removed meanwhile must outlive it.
+// The stores that serve the path, in the order asked, each retained: the operation itself runs
+// without the lock, and an extension removed meanwhile must outlive it. Called under the lock.
 std::vector<KFFileSystemExtension*> KFFileSystem::servingExtensions(const KFString& path) {
     std::vector<KFFileSystemExtension*> serving;
     for (u32 i = 0; i < mExtensions.count(); i++) {
@@ -326,6 +324,44 @@ std::vector<KFFileSystemExtension*> KFFileSystem::servingExtensions(const KFStri
         }
     }
     return serving;
+}
+
+// Reference counts are not atomic: the stores are let go under the lock, as they were taken.
+void KFFileSystem::releaseExtensions(const std::vector<KFFileSystemExtension*>& serving) {
+    lock();
+    for (KFFileSystemExtension* extension : serving) {
+        extension->release();
+    }
+    unlock();
+}
+
+// Every operation on a path passes here. The lock guards the file system's own state only (its
+// lists of extensions and listeners, the Library bracket): it is taken to open the bracket and
+// pick the stores, and again to let them go and close the bracket, never while a store or the
+// disk is asked. So a lookup on the main thread never waits for another thread's input or output.
+bool KFFileSystem::beginOperation(const KFString& resolved, u32 mode, std::vector<KFFileSystemExtension*>* serving,
+                                  u32* errorCode) {
+    bool library = isLibraryPath(resolved);
+    lock();
+    bool opened = openLibraryAccess(library, mode, errorCode);
+    if (opened) {
+        *serving = servingExtensions(resolved);
+    }
+    unlock();
+    return opened;
+}
+
+// False when closing the bracket failed and the operation must count as failed.
+bool KFFileSystem::endOperation(const KFString& resolved, u32 mode, const std::vector<KFFileSystemExtension*>& serving,
+                                u32* errorCode) {
+    bool library = isLibraryPath(resolved);
+    lock();
+    for (KFFileSystemExtension* extension : serving) {
+        extension->release();
+    }
+    bool closed = closeLibraryAccess(library, mode, errorCode);
+    unlock();
+    return closed;
 }
 
 bool KFFileSystem::writeProper(const std::vector<KFFileSystemExtension*>& serving, KFData* data,
@@ -347,34 +383,30 @@ bool KFFileSystem::writeProper(const std::vector<KFFileSystemExtension*>& servin
 
 bool KFFileSystem::fileExists(const KFString& path, bool* isDirectory) {
     KFString resolved = resolvedPath(path);
-    bool library = isLibraryPath(resolved);
     u32 code = KFFileSystemErrorNone;
     bool exists = false;
-    lock();
-    if (openLibraryAccess(library, KFFileSystemAccessRead, &code)) {
-        exists = existsProper(resolved, isDirectory);
-        closeLibraryAccess(library, KFFileSystemAccessRead, &code);
+    std::vector<KFFileSystemExtension*> serving;
+    if (beginOperation(resolved, KFFileSystemAccessRead, &serving, &code)) {
+        exists = existsProper(serving, resolved, isDirectory);
+        endOperation(resolved, KFFileSystemAccessRead, serving, &code);
     }
-    unlock();
     return exists;
 }
 
 KFData* KFFileSystem::performRead(const KFString& resolved, u32* errorCode) {
-    bool library = isLibraryPath(resolved);
     u32 code = KFFileSystemErrorNone;
     KFData* data = nullptr;
-    lock();
-    if (openLibraryAccess(library, KFFileSystemAccessRead, &code)) {
-        data = readProper(resolved, &code);
+    std::vector<KFFileSystemExtension*> serving;
+    if (beginOperation(resolved, KFFileSystemAccessRead, &serving, &code)) {
+        data = readProper(serving, resolved, &code);
         if (!data && code == KFFileSystemErrorNone) {
             // Whatever failed without saying why: a missing file is not worth an alert,
             // any other failure is a failed read.
-            code =
-                existsProper(resolved, nullptr) ? KFFileSystemErrorReadFailed : KFFileSystemErrorFileNotFound;
+            code = existsProper(serving, resolved, nullptr) ? KFFileSystemErrorReadFailed
+                                                            : KFFileSystemErrorFileNotFound;
         }
-        closeLibraryAccess(library, KFFileSystemAccessRead, &code);
+        endOperation(resolved, KFFileSystemAccessRead, serving, &code);
     }
-    unlock();
     *errorCode = code;
     return data;
 }
@@ -400,24 +432,13 @@ KFData* KFFileSystem::readFile(const KFString& path, bool asynchronous, KFFileSy
     return data;
 }
 
-// The lock guards the bracket and the choice of store, never the write: the bytes, their sync
-// and the rename take milliseconds on a worker, and every read of the main thread takes the lock.
 bool KFFileSystem::performWrite(KFData* data, const KFString& resolved, u32* errorCode) {
-    bool library = isLibraryPath(resolved);
     u32 code = KFFileSystemErrorNone;
     bool written = false;
-    lock();
-    bool opened = openLibraryAccess(library, KFFileSystemAccessWrite, &code);
-    std::vector<KFFileSystemExtension*> serving = opened ? servingExtensions(resolved) : std::vector<KFFileSystemExtension*>();
-    unlock();
-    if (opened) {
+    std::vector<KFFileSystemExtension*> serving;
+    if (beginOperation(resolved, KFFileSystemAccessWrite, &serving, &code)) {
         written = data && writeProper(serving, data, resolved, &code);
-        lock();
-        for (KFFileSystemExtension* extension : serving) {
-            extension->release();
-        }
-        written = closeLibraryAccess(library, KFFileSystemAccessWrite, &code) && written;
-        unlock();
+        written = endOperation(resolved, KFFileSystemAccessWrite, serving, &code) && written;
     }
     if (!written && code == KFFileSystemErrorNone) {
         // Every failed write reaches the listeners, even one whose store gave no reason.
@@ -469,26 +490,14 @@ bool KFFileSystem::writeFileQuietly(KFData* data, const KFString& path, u32* err
 
 bool KFFileSystem::removeFile(const KFString& path) {
     KFString resolved = resolvedPath(path);
-    bool library = isLibraryPath(resolved);
     u32 code = KFFileSystemErrorNone;
     bool removed = false;
-    lock();
-    if (openLibraryAccess(library, KFFileSystemAccessWrite, &code)) {
-        bool decided = false;
-        for (u32 i = 0; i < mExtensions.count() && !decided; i++) {
-            KFFileSystemExtension* extension = (KFFileSystemExtension*)mExtensions.objectAtIndex(i);
-            if (usesExtension(extension, resolved)) {
-                // The serving store decides alone, even when it refuses.
-                removed = extension->removeFile(resolved);
-                decided = true;
-            }
-        }
-        if (!decided) {
-            removed = backendRemoveFile(resolved, &code);
-        }
-        removed = closeLibraryAccess(library, KFFileSystemAccessWrite, &code) && removed;
+    std::vector<KFFileSystemExtension*> serving;
+    if (beginOperation(resolved, KFFileSystemAccessWrite, &serving, &code)) {
+        // The serving store decides alone, even when it refuses.
+        removed = serving.empty() ? backendRemoveFile(resolved, &code) : serving.front()->removeFile(resolved);
+        removed = endOperation(resolved, KFFileSystemAccessWrite, serving, &code) && removed;
     }
-    unlock();
     if (!removed && code != KFFileSystemErrorNone) {
         reportFailure(resolved, code, true, 0, nullptr, false);
     }
@@ -497,16 +506,11 @@ bool KFFileSystem::removeFile(const KFString& path) {
 
 KFString KFFileSystem::locationOfPath(const KFString& path) {
     KFString resolved = resolvedPath(path);
-    KFString location = resolved;
     lock();
-    for (u32 i = 0; i < mExtensions.count(); i++) {
-        KFFileSystemExtension* extension = (KFFileSystemExtension*)mExtensions.objectAtIndex(i);
-        if (usesExtension(extension, resolved)) {
-            location = extension->locationOfPath(resolved);
-            break;
-        }
-    }
+    std::vector<KFFileSystemExtension*> serving = servingExtensions(resolved);
     unlock();
+    KFString location = serving.empty() ? resolved : serving.front()->locationOfPath(resolved);
+    releaseExtensions(serving);
     return location;
 }
 
@@ -544,17 +548,16 @@ void KFFileSystem::reportFailure(const KFString& path, u32 errorCode, bool write
 
 KFFileHandle* KFFileSystem::openFile(const KFString& path, bool askExtensions) {
     if (askExtensions && mExtensionsEnabled) {
-        // Like every other lookup, the walk holds the lock: an extension removed on another
-        // thread meanwhile waits until this one is done with it.
+        // The stores are picked under the lock and asked without it, like every other lookup:
+        // one removed on another thread meanwhile lives on until this one is done with it.
         lock();
-        KFFileHandle* handle = nullptr;
-        for (u32 i = 0; i < mExtensions.count() && !handle; i++) {
-            KFFileSystemExtension* extension = (KFFileSystemExtension*)mExtensions.objectAtIndex(i);
-            if (usesExtension(extension, path)) {
-                handle = extension->openFile(path);
-            }
-        }
+        std::vector<KFFileSystemExtension*> serving = servingExtensions(path);
         unlock();
+        KFFileHandle* handle = nullptr;
+        for (size_t i = 0; i < serving.size() && !handle; i++) {
+            handle = serving[i]->openFile(path);
+        }
+        releaseExtensions(serving);
         if (handle) {
             return handle;
         }

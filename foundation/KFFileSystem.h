@@ -61,7 +61,9 @@ public:
     virtual u32 backendHandleLength(KFFileHandle* handle);
     virtual void backendCloseHandle(KFFileHandle* handle);
 
-    // The process-wide recursive lock "KFFileSystemMutex".
+    // The process-wide recursive lock "KFFileSystemMutex". It guards the file system's own state
+    // (the extensions, the listeners, the Library bracket) and is never held while a store or
+    // the disk is asked, so no thread waits on it for another thread's input or output.
     virtual void lock();
     virtual void unlock();
     virtual KFString resolvedPath(const KFString& path);
@@ -110,10 +112,9 @@ public:
     static u32 pendingWriteCount();
 
     // The work of a read or a write on an already resolved path, without its reports; the
-    // file tasks run these on their worker and report on the main thread. A write holds the
-    // lock only to open and close the Library bracket and to pick its store: the store's
-    // write, the sync and the rename run without it, so readers on other threads never wait
-    // for a disk's sync.
+    // file tasks run these on their worker and report on the main thread. Like every operation,
+    // they hold the lock only to open and close the Library bracket and to pick their stores:
+    // the reading, the writing, the sync and the rename run without it.
     KFData* performRead(const KFString& resolvedPath, u32* errorCode);
     bool performWrite(KFData* data, const KFString& resolvedPath, u32* errorCode);
     // Tells every registered listener, then the caller's listener when it is not one of
@@ -140,9 +141,17 @@ protected:
     bool openLibraryAccess(bool library, u32 mode, u32* errorCode);
     bool closeLibraryAccess(bool library, u32 mode, u32* errorCode);
     bool usesExtension(KFFileSystemExtension* extension, const KFString& path) const;
-    bool existsProper(const KFString& path, bool* isDirectory);
-    KFData* readProper(const KFString& path, u32* errorCode);
+    // Opens the Library bracket and picks the stores serving the path (retained) under the
+    // lock; endOperation lets them go and closes the bracket under it. What lies between runs
+    // without the lock.
+    bool beginOperation(const KFString& resolved, u32 mode, std::vector<KFFileSystemExtension*>* serving,
+                        u32* errorCode);
+    bool endOperation(const KFString& resolved, u32 mode, const std::vector<KFFileSystemExtension*>& serving,
+                      u32* errorCode);
+    bool existsProper(const std::vector<KFFileSystemExtension*>& serving, const KFString& path, bool* isDirectory);
+    KFData* readProper(const std::vector<KFFileSystemExtension*>& serving, const KFString& path, u32* errorCode);
     std::vector<KFFileSystemExtension*> servingExtensions(const KFString& path);
+    void releaseExtensions(const std::vector<KFFileSystemExtension*>& serving);
     bool writeProper(const std::vector<KFFileSystemExtension*>& serving, KFData* data, const KFString& path,
                      u32* errorCode);
     bool writeInTurn(KFData* data, const KFString& resolvedPath, u64 ticket, u32* errorCode);

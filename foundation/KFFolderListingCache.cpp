@@ -23,7 +23,14 @@ void KFFolderListingCache::setRoot(const KFString& root) {
     while (mRoot.size() > 1 && mRoot.back() == '/') {
         mRoot.pop_back();
     }
+    forgetListings();
+}
+
+// Under the lock.
+void KFFolderListingCache::forgetListings() {
     mListings.clear();
+    mRecentFolders.clear();
+    mGeneration++;
 }
 
 KFString KFFolderListingCache::root() const {
@@ -52,51 +59,77 @@ bool KFFolderListingCache::isPlainPathBelowRoot(const char* path, size_t length)
     return true;
 }
 
-const KFFolderListingCache::Listing* KFFolderListingCache::listingOf(const std::string& folder) {
-    auto found = mListings.find(folder);
-    if (found != mListings.end()) {
-        return &found->second;
-    }
+bool KFFolderListingCache::listFolder(const std::string& folder, Listing* listing) {
     KFPlatform::countFileLookup();
-    Listing listing;
     DIR* directory = opendir(folder.c_str());
     if (!directory) {
         if (errno != ENOENT && errno != ENOTDIR) {
-            return nullptr;
+            return false;
         }
-        listing.missing = true;
-    } else {
-        while (struct dirent* entry = readdir(directory)) {
-            if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) {
-                continue;
-            }
-            EntryKind kind = entry->d_type == DT_REG ? kFile : entry->d_type == DT_DIR ? kFolder : kUnknown;
-            listing.entries.emplace(entry->d_name, kind);
-        }
-        closedir(directory);
+        listing->missing = true;
+        return true;
     }
-    return &mListings.emplace(folder, std::move(listing)).first->second;
+    while (struct dirent* entry = readdir(directory)) {
+        if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) {
+            continue;
+        }
+        EntryKind kind = entry->d_type == DT_REG ? kFile : entry->d_type == DT_DIR ? kFolder : kUnknown;
+        listing->entries.emplace(entry->d_name, kind);
+    }
+    closedir(directory);
+    return true;
+}
+
+void KFFolderListingCache::remember(const std::string& folder, Listing&& listing) {
+    if (mListings.count(folder) > 0) {
+        // Listed meanwhile on another thread: that listing is as good.
+        return;
+    }
+    while (mListings.size() >= MaximumListedFolders && !mRecentFolders.empty()) {
+        mListings.erase(mRecentFolders.back());
+        mRecentFolders.pop_back();
+    }
+    mRecentFolders.push_front(folder);
+    listing.recent = mRecentFolders.begin();
+    mListings.emplace(folder, std::move(listing));
 }
 
 bool KFFolderListingCache::findEntry(const KFString& path, bool* found, EntryKind* kind) {
     const char* text = path.cString();
     size_t length = path.byteLength();
+    std::unique_lock<std::mutex> guard(mLock);
     if (!text || !isPlainPathBelowRoot(text, length)) {
         return false;
     }
     const char* slash = strrchr(text, '/');
-    const Listing* listing = listingOf(std::string(text, size_t(slash - text)));
-    if (!listing) {
-        return false;
+    std::string folder(text, size_t(slash - text));
+    std::string name(slash + 1);
+    auto known = mListings.find(folder);
+    if (known != mListings.end()) {
+        mRecentFolders.splice(mRecentFolders.begin(), mRecentFolders, known->second.recent);
+        auto entry = known->second.entries.find(name);
+        *found = !known->second.missing && entry != known->second.entries.end();
+        *kind = *found ? entry->second : kFile;
+        return true;
     }
-    auto entry = listing->entries.find(std::string(slash + 1));
-    *found = !listing->missing && entry != listing->entries.end();
-    *kind = *found ? entry->second : kFile;
-    return true;
+    u64 generation = mGeneration;
+    guard.unlock();
+    Listing listing;
+    bool listed = listFolder(folder, &listing);
+    if (listed) {
+        auto entry = listing.entries.find(name);
+        *found = !listing.missing && entry != listing.entries.end();
+        *kind = *found ? entry->second : kFile;
+    }
+    guard.lock();
+    // A listing read while the tree changed or the root moved answers this call only.
+    if (listed && generation == mGeneration) {
+        remember(folder, std::move(listing));
+    }
+    return listed;
 }
 
 bool KFFolderListingCache::lookUp(const KFString& path, bool* exists, bool* isDirectory) {
-    std::lock_guard<std::mutex> guard(mLock);
     bool found = false;
     EntryKind kind = kFile;
     if (!findEntry(path, &found, &kind) || kind == kUnknown) {
@@ -112,7 +145,6 @@ bool KFFolderListingCache::lookUp(const KFString& path, bool* exists, bool* isDi
 // A listing names links with a kind of their own (never a plain file or folder), so a name it
 // lacks or lists plainly needs no second look at the disk.
 bool KFFolderListingCache::provesNoLink(const KFString& path) {
-    std::lock_guard<std::mutex> guard(mLock);
     bool found = false;
     EntryKind kind = kFile;
     return findEntry(path, &found, &kind) && kind != kUnknown;
@@ -125,13 +157,13 @@ void KFFolderListingCache::forgetPath(const KFString& path) {
     // Whatever names a place in the tree, plain or not, forgets it all.
     if (text && rootLength > 0 && path.byteLength() >= rootLength && memcmp(text, mRoot.data(), rootLength) == 0 &&
         (text[rootLength] == 0 || text[rootLength] == '/')) {
-        mListings.clear();
+        forgetListings();
     }
 }
 
 void KFFolderListingCache::forgetAll() {
     std::lock_guard<std::mutex> guard(mLock);
-    mListings.clear();
+    forgetListings();
 }
 
 u32 KFFolderListingCache::listedFolderCount() const {

@@ -5,7 +5,11 @@
 // the disk hundreds of times for names mostly missing. The standard file system answers existence
 // from here for paths below the root, whose files do not change while the program runs (the game
 // writes only into its data folders); its own writes and removals below the root forget the
-// listings, and so does a change of root.
+// listings, and so does a change of root. It remembers at most MaximumListedFolders listings
+// (missing folders included), the least recently used going first, so however many names are
+// asked its memory stays bounded. A folder is listed without the cache's lock held: a lookup
+// answered by a listing already made never waits for another thread's listing.
+#include <list>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -42,30 +46,42 @@ public:
     virtual void forgetPath(const KFString& path);
     virtual void forgetAll();
 
-    // Folders listed (or found missing) since the listings were last forgotten.
+    // Folders listed (or found missing) and still remembered; never more than the cap.
     u32 listedFolderCount() const;
+    static const u32 MaximumListedFolders = 1024;
 
     KFString className() const override;
 
     ~KFFolderListingCache() override;
 
-private:
+protected:
     enum EntryKind : unsigned char { kFile, kFolder, kUnknown };
     struct Listing {
         bool missing = false;
         std::unordered_map<std::string, EntryKind> entries;
+        // The folder's place in mRecentFolders.
+        std::list<std::string>::iterator recent;
     };
 
-    // The folder's listing, read on first use; null when the folder could not be read for a
-    // reason that may pass.
-    const Listing* listingOf(const std::string& folder);
-    // Under the lock: whether the path's folder listing holds its name, and the entry's kind;
-    // false when the listings do not cover the path.
+    // Reads the folder from the disk, without the lock; false when it could not be read for a
+    // reason that may pass (a missing folder is a listing, marked missing).
+    virtual bool listFolder(const std::string& folder, Listing* listing);
+
+private:
+    // Whether the path's folder listing holds its name, and the entry's kind; false when the
+    // listings do not cover the path. Takes the lock, and lets it go while a folder is listed.
     bool findEntry(const KFString& path, bool* found, EntryKind* kind);
+    // Under the lock: keeps a new listing, forgetting the least recently used past the cap.
+    void remember(const std::string& folder, Listing&& listing);
+    void forgetListings();
     // Below the root, in plain form: no empty, "." or ".." component and no trailing separator.
     bool isPlainPathBelowRoot(const char* path, size_t length) const;
 
     mutable std::mutex mLock;
     std::string mRoot;
     std::unordered_map<std::string, Listing> mListings;
+    // Folders by their last use, the most recent first.
+    std::list<std::string> mRecentFolders;
+    // Bumped whenever the listings are forgotten, so a listing read meanwhile is not kept.
+    u64 mGeneration = 0;
 };

@@ -1,5 +1,7 @@
 #include "foundation/KFUnicode.h"
 
+#include <cstring>
+
 static const u32 kReplacementCharacter = 0xFFFD;
 
 // The range the byte after a lead byte must fall in; later continuation bytes are always
@@ -220,4 +222,69 @@ u32 convertUTF16ToUTF8(const u16* units, u32 unitCount, u8* bytes, u32 capacity)
 
 u32 countUTF8BytesOfUTF16(const u16* units, u32 unitCount) {
     return walkUTF16(units, unitCount, nullptr, 0);
+}
+
+bool isWellFormedUTF8(const u8* bytes, u32 byteCount) {
+    const u8* end = bytes + byteCount;
+    while (bytes < end) {
+        if (end - bytes >= 8) {
+            u64 eight;
+            memcpy(&eight, bytes, 8);
+            if ((eight & 0x8080808080808080ull) == 0) {
+                bytes += 8;
+                continue;
+            }
+        }
+        u8 lead = *bytes;
+        if (lead < 0x80) {
+            bytes++;
+            continue;
+        }
+        u32 length = sequenceLength(lead);
+        if (length == 0 || u32(end - bytes) < length) {
+            return false;
+        }
+        u8 low = 0x80;
+        u8 high = 0xBF;
+        secondByteRange(lead, &low, &high);
+        if (bytes[1] < low || bytes[1] > high) {
+            return false;
+        }
+        for (u32 i = 2; i < length; i++) {
+            if (bytes[i] < 0x80 || bytes[i] > 0xBF) {
+                return false;
+            }
+        }
+        bytes += length;
+    }
+    return true;
+}
+
+u32 convertBigEndianUTF16ToUTF8(const u8* stored, u32 unitCount, u8* out) {
+    u8* start = out;
+    u32 i = 0;
+    while (i < unitCount) {
+        u32 unit = u32(stored[2 * i] << 8) | stored[2 * i + 1];
+        if (unit < 0x80) {
+            if (unit == 0) {
+                break;
+            }
+            *out++ = u8(unit);
+            i++;
+            continue;
+        }
+        u32 codePoint = unit;
+        i++;
+        if (unit >= 0xD800 && unit <= 0xDFFF) {
+            u32 next = i < unitCount ? (u32(stored[2 * i] << 8) | stored[2 * i + 1]) : 0;
+            if (unit <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
+                codePoint = 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00);
+                i++;
+            } else {
+                codePoint = kReplacementCharacter;
+            }
+        }
+        out += encodeUTF8(codePoint, out);
+    }
+    return u32(out - start);
 }

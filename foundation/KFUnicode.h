@@ -17,3 +17,12 @@ u32 countUTF16UnitsInUTF8(const u8* bytes, u32 byteCount);
 // returns the bytes written without the terminator.
 u32 convertUTF16ToUTF8(const u16* units, u32 unitCount, u8* bytes, u32 capacity);
 u32 countUTF8BytesOfUTF16(const u16* units, u32 unitCount);
+
+// Whether the bytes are well-formed UTF-8 throughout (a zero byte included), so that decoding
+// and encoding them again gives the same bytes. One pass, ASCII runs taken eight bytes at a time.
+bool isWellFormedUTF8(const u8* bytes, u32 byteCount);
+
+// UTF-16 stored big-endian (two bytes a unit, as the binary property list keeps it) to UTF-8,
+// in one pass: the same text convertUTF16ToUTF8 gives for the swapped units, up to the first
+// zero unit. `out` has room for three bytes a unit; returns the bytes written (no terminator).
+u32 convertBigEndianUTF16ToUTF8(const u8* stored, u32 unitCount, u8* out);

@@ -1341,8 +1341,11 @@ private:
             writeArray(static_cast<const KFArray*>(object));
             break;
         case KFObjectTypeData: {
-            KFString text = static_cast<const KFData*>(object)->base64String();
-            writeLeaf("data", text.cString(), text.byteLength());
+            // Encoded into one buffer the writer keeps, not into a string of its own each.
+            const KFData* data = static_cast<const KFData*>(object);
+            mBase64.resize(std::max(mBase64.size(), KFData::base64Capacity(data->length())));
+            size_t length = data->writeBase64(mBase64.data());
+            writeLeaf("data", mBase64.data(), length);
             break;
         }
         case KFObjectTypeString: {
@@ -1517,12 +1520,48 @@ private:
                 end++;
             }
             if (end - first > 1) {
-                std::sort(order->begin() + first, order->begin() + end,
-                          [&entries](u32 a, u32 b) { return keyBefore(entries[a], entries[b]); });
+                orderTies(entries, order->data() + first, end - first);
             }
             first = end;
         }
         return true;
+    }
+
+    // An entry among keys that share their first sixteen bytes: its next sixteen, read once.
+    struct Tie {
+        u64 tail[2];
+        u32 index;
+    };
+
+    // Orders entries whose keys share their first sixteen bytes. Translated keys share long
+    // starts ("предмет 0000017"): comparing their tails, read once an entry, spares the
+    // comparisons a reach into every key's string; equal tails fall back on the full order.
+    static void orderTies(const std::vector<Entry>& entries, u32* order, size_t count) {
+        if (count < kTiesByTail) {
+            std::sort(order, order + count, [&entries](u32 a, u32 b) { return keyBefore(entries[a], entries[b]); });
+            return;
+        }
+        std::vector<Tie> ties(count);
+        for (size_t i = 0; i < count; i++) {
+            const KFString* key = entries[order[i]].key;
+            u32 length = key->byteLength();
+            const char* bytes = key->cString();
+            ties[i].tail[0] = length > 16 ? bigEndianHead(bytes + 16, length - 16) : 0;
+            ties[i].tail[1] = length > 24 ? bigEndianHead(bytes + 24, length - 24) : 0;
+            ties[i].index = order[i];
+        }
+        std::sort(ties.begin(), ties.end(), [&entries](const Tie& a, const Tie& b) {
+            if (a.tail[0] != b.tail[0]) {
+                return a.tail[0] < b.tail[0];
+            }
+            if (a.tail[1] != b.tail[1]) {
+                return a.tail[1] < b.tail[1];
+            }
+            return keyBefore(entries[a.index], entries[b.index]);
+        });
+        for (size_t i = 0; i < count; i++) {
+            order[i] = ties[i].index;
+        }
     }
 
     // Sorts the numbers by their `digits` bytes above the lowest `lowBits` bits, least
@@ -1551,6 +1590,9 @@ private:
 
     // Below this many entries a comparison sort is as quick.
     static const size_t kRadixLeast = 512;
+    // Below this many keys alike in their first sixteen bytes, reading their tails first costs
+    // more than it spares.
+    static const size_t kTiesByTail = 32;
 
     // How many entries ahead a value's bytes are asked for.
     static const size_t kLookAhead = 8;
@@ -1582,7 +1624,8 @@ private:
         } else {
             escapedLength = escapedTextLength(text, length, &ascii);
         }
-        if (!ascii) {
+        // Text that is UTF-8 already is printed as it is; only damaged text is mended first.
+        if (!ascii && !isWellFormedUTF8(reinterpret_cast<const u8*>(text), u32(length))) {
             utf8Text(text, length, &mText);
             text = mText.data();
             length = mText.size();
@@ -1721,6 +1764,7 @@ private:
     size_t mDepth = 0;
     std::string mText;
     std::string mNumberText;
+    std::vector<char> mBase64;
     char* mBytes = nullptr;
     size_t mLength = 0;
     size_t mCapacity = 0;

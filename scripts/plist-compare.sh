@@ -11,11 +11,15 @@
 #   20,000, 55,000 and 87,000 item records (18, 49 and 78 MB of XML) and lists of 150 and
 #   1,500 chains 400 levels deep (65 and 650 MB of XML, most of it indentation), and the flat
 #   shapes where each object's own cost shows: 200,000 numbers, one dictionary of 100,000
-#   strings, one of 200,000 keys and strings in accented letters (stored as UTF-16 in the
-#   published binary form) and a list of 200,000 strings (5, 5.5, 13 and 11 MB of XML; plistutil's XML reading
-#   grows faster than the document, so ten times these take it minutes). LARGE=0 leaves the
-#   large shapes out; ONLY_FLAT=1 runs the flat shapes alone, and FLAT names them (by default
-#   "numbers:200000 wide:100000 accented:200000 strings:200000").
+#   strings, one of 200,000 keys and strings in accented letters and one of 200,000 keys in
+#   Cyrillic letters (both stored as UTF-16 in the published binary form), a list of 200,000
+#   strings, one of 5,000 long strings (2 KB each) and one of 200,000 small data blobs (8 to 64
+#   bytes) (5, 5.5, 13, 9, 11, 10 and 15 MB of XML; plistutil's XML reading grows faster than
+#   the document, so ten times these take it minutes). LARGE=0 leaves the large shapes out;
+#   ONLY_FLAT=1 runs the flat shapes alone, and FLAT names them (by default "numbers:200000
+#   wide:100000 accented:200000 nonasciikeys:200000 strings:200000 longstrings:5000
+#   blobs:200000"). BENCH=0 leaves out the in-process figures; ONLY_TO_XML=1 times the binary to
+#   XML conversions alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,8 +34,12 @@ shapes=$build/bench/plist_shapes
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-echo "== engine in process (bench_foundation)"
-KVX_PLIST_BENCH_DIR="$work" "$build/bench/bench_foundation" --benchmark_filter=PropertyList
+if [ "${BENCH:-1}" != 0 ]; then
+    echo "== engine in process (bench_foundation)"
+    KVX_PLIST_BENCH_DIR="$work" "$build/bench/bench_foundation" --benchmark_filter=PropertyList
+else
+    KVX_PLIST_BENCH_DIR="$work" "$build/bench/bench_foundation" --benchmark_filter=PropertyListWriteBinary --benchmark_min_time=0.001 >/dev/null
+fi
 echo "XML document: $(stat -c %s "$work/bench.xml") bytes"
 
 # prepare NAME: NAME.xml in the work folder becomes NAME.engine.bplist and
@@ -95,7 +103,9 @@ compare() {
 both() {
     local name=$1 count=$2 size
     size=$(stat -c %s "$work/$name.xml")
-    compare "$name XML to binary" "$work/$name.xml" "$work/$name.xml" bin "$count"
+    if [ "${ONLY_TO_XML:-0}" = 0 ]; then
+        compare "$name XML to binary" "$work/$name.xml" "$work/$name.xml" bin "$count"
+    fi
     compare "$name binary to XML" "$work/$name.engine.bplist" "$work/$name.published.bplist" xml "$count"
     echo "  ($name: $((size / 1000000)) MB of XML, published binary $(($(stat -c %s "$work/$name.published.bplist") / 1000000)) MB)"
     rm -f "$work/out.engine" "$work/out.plistutil"
@@ -111,7 +121,7 @@ printf '%-26s %10s %10s %6s   %9s %9s %6s   %10s %10s %6s   %9s %9s %6s\n' "conv
 printf '%-26s %10s %10s %6s   %9s %9s %6s   %10s %10s %6s   %9s %9s %6s\n' "" "wall" "wall" "" "CPU" "CPU" "" "peak" "peak" "" \
     "user" "user" ""
 both records2600 "$runs"
-flatShapes=${FLAT:-numbers:200000 wide:100000 accented:200000 strings:200000}
+flatShapes=${FLAT:-numbers:200000 wide:100000 accented:200000 nonasciikeys:200000 strings:200000 longstrings:5000 blobs:200000}
 if [ "${LARGE:-1}" != 0 ] && [ "${ONLY_FLAT:-0}" = 0 ]; then
     for count in 20000 55000 87000; do
         "$shapes" records "$count" "$work/records$count.xml"
@@ -132,7 +142,7 @@ if [ "${LARGE:-1}" != 0 ]; then
         "$shapes" "$name" "${shape#*:}" "$work/$name.xml"
         prepare "$name"
         both "$name" "$largeRuns"
-        if [ "$name" = accented ]; then
+        if [ "$name" = accented ] || [ "$name" = nonasciikeys ]; then
             # The published form keeps these strings as UTF-16: both tools convert plistutil's file.
             compare "$name published to XML" "$work/$name.published.bplist" "$work/$name.published.bplist" xml "$largeRuns"
         fi

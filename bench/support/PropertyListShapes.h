@@ -4,8 +4,11 @@
 // of item records (the game's data files, scaled up to tens of megabytes), lists of
 // deep chains (the worst case for indentation, one level more per line), and the flat shapes
 // where the per-object cost shows most: a list of numbers, one wide dictionary (of ASCII
-// keys, and of accented ones) and a list of strings.
+// keys, of accented keys and values, and of keys in another alphabet), a list of strings, one
+// of long strings and one of small data blobs.
+#include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "foundation/KFArray.h"
 #include "foundation/KFData.h"
@@ -128,6 +131,52 @@ inline KFArray* strings(int count) {
         KFString* string = new KFString(KFString::stringWithFormat("The string number %d of the list", i));
         list->addObject(string);
         string->release();
+    }
+    return list;
+}
+
+// One dictionary of `count` keys in Cyrillic letters ("предмет 0000017": two bytes a letter in
+// UTF-8, UTF-16 in the published binary form), each holding a short ASCII string: a game
+// translated into another language, its keys longer than the sixteen bytes sorting reads first.
+inline KFDictionary* nonASCIIKeys(int count) {
+    KFDictionary* dictionary = new KFDictionary();
+    for (int i = 0; i < count; i++) {
+        setValue(dictionary, new KFString(KFString::stringWithFormat("value %d", i)),
+                 KFString::stringWithFormat("\xd0\xbf\xd1\x80\xd0\xb5\xd0\xb4\xd0\xbc\xd0\xb5\xd1\x82 %07d", i).cString());
+    }
+    return dictionary;
+}
+
+// A list of `count` strings of about two kilobytes each, the length of a long description or
+// a scene's dialogue.
+inline KFArray* longStrings(int count) {
+    KFArray* list = new KFArray();
+    std::string text;
+    for (int i = 0; i < count; i++) {
+        text = "Entry " + std::to_string(i) + ":";
+        while (text.size() < 2000) {
+            text += " The road north climbs past the old mill, where the river bends below the castle wall.";
+        }
+        KFString* string = new KFString(text.c_str());
+        list->addObject(string);
+        string->release();
+    }
+    return list;
+}
+
+// A list of `count` data blobs of 8 to 64 bytes, the size of a small icon or a packed record.
+inline KFArray* smallBlobs(int count) {
+    KFArray* list = new KFArray();
+    unsigned char bytes[64];
+    for (int i = 0; i < count; i++) {
+        u32 length = 8 + u32(i % 57);
+        // The number itself leads, so that no two blobs are alike and none is shared.
+        for (u32 b = 0; b < length; b++) {
+            bytes[b] = (unsigned char)(b < 4 ? i >> (8 * b) : i * 31 + b * 7);
+        }
+        KFData* data = new KFData(bytes, length);
+        list->addObject(data);
+        data->release();
     }
     return list;
 }

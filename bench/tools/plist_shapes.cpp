@@ -7,6 +7,9 @@
 //   plist_shapes wide COUNT OUTPUT           one dictionary of COUNT strings
 //   plist_shapes accented COUNT OUTPUT       one dictionary of COUNT accented keys and strings
 //   plist_shapes strings COUNT OUTPUT        a list of COUNT strings
+//   plist_shapes nonasciikeys COUNT OUTPUT   one dictionary of COUNT keys in Cyrillic letters
+//   plist_shapes longstrings COUNT OUTPUT    a list of COUNT strings of about 2 KB
+//   plist_shapes blobs COUNT OUTPUT          a list of COUNT data blobs of 8 to 64 bytes
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +20,7 @@
 namespace {
 
 int usage() {
-    fprintf(stderr, "usage: plist_shapes records|numbers|wide|accented|strings COUNT OUTPUT | chains COUNT DEPTH OUTPUT\n");
+    fprintf(stderr, "usage: plist_shapes records|numbers|wide|accented|strings|nonasciikeys|longstrings|blobs COUNT OUTPUT | chains COUNT DEPTH OUTPUT\n");
     return 2;
 }
 
@@ -51,6 +54,15 @@ KFObject* flatShape(const char* name, int count) {
     }
     if (strcmp(name, "strings") == 0) {
         return shapes::strings(count);
+    }
+    if (strcmp(name, "nonasciikeys") == 0) {
+        return shapes::nonASCIIKeys(count);
+    }
+    if (strcmp(name, "longstrings") == 0) {
+        return shapes::longStrings(count);
+    }
+    if (strcmp(name, "blobs") == 0) {
+        return shapes::smallBlobs(count);
     }
     return nullptr;
 }

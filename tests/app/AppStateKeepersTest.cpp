@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/KolvexApplication.h"
+#include "app/platform/MainQueue.h"
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFEnvironment.h"
 #include "support/FileTestSupport.h"
@@ -114,6 +115,23 @@ TEST_F(AppStateKeepersTest, OneTestOfThePairLeavesItsAliasAndFactory) {
 
 TEST_F(AppStateKeepersTest, TheOtherLeavesItsOwnAndNeitherSeesTheOthers) {
     findsTheSuitesStateAndLeaves("leftByTheOther");
+}
+
+// A completion a test's worker posted to the main queue and no step of that test ran: run in the
+// next test's steps, it would free the object it holds inside that test's count.
+void findNoCompletionWaitingAndLeaveOne() {
+    MainQueue* queue = MainQueue::sharedQueue();
+    EXPECT_EQ(queue->pendingCount(), 0u) << "the other test's completion";
+    KFString* held = new KFString("answer");
+    queue->post([held] { held->release(); });
+}
+
+TEST(MainQueueKeeperTest, OneTestOfThePairLeavesACompletionWaiting) {
+    findNoCompletionWaitingAndLeaveOne();
+}
+
+TEST(MainQueueKeeperTest, TheOtherLeavesItsOwnAndNeitherFindsTheOthers) {
+    findNoCompletionWaitingAndLeaveOne();
 }
 
 } // namespace

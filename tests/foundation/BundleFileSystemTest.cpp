@@ -176,7 +176,10 @@ TEST(CachedBundleFileSystem, HoldsTheWholeBundleAndTakesChangesInMemory) {
     Ref<KFData> first(bundle->readFile(a));
     Ref<KFData> second(bundle->readFile(a));
     EXPECT_EQ(content(first.get()), "alpha");
-    EXPECT_EQ(first.get(), second.get());
+    EXPECT_EQ(content(second.get()), "alpha");
+    // Each reader owns its data: readers let it go on their own threads, and reference counts
+    // are not atomic.
+    EXPECT_NE(first.get(), second.get());
     EXPECT_FALSE(bundle->fileExists(resourcePath("Data/name")));
 
     KFData replacement("beta", 4);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <string>
@@ -337,6 +338,35 @@ TEST_F(KFEnvironmentTest, AbsolutePathInsideTheLibraryResolvesToItself) {
     std::string save = text(environment()->libraryPath()) + "/slot1.sav";
     environment()->addSearchPath(folder.path().c_str());
     EXPECT_EQ(resolve(save.c_str()), save);
+}
+
+// Asked for ever new names that are not there (a script importing made-up modules, a map naming
+// sprites it lacks), the cache keeps at most its cap of names, forgetting the least recently
+// asked: a name in steady use stays cached and found, and every answer stays right.
+TEST_F(KFEnvironmentTest, RemembersAtMostItsCapOfNamesWhateverNamesAreAsked) {
+    std::string a = folder.makeFolder("A");
+    folder.write("A/Elder.ksprite", "e");
+    environment()->addSearchPath(a.c_str());
+    const u32 cap = KFEnvironment::MaximumCachedNames;
+    u32 mostCached = 0;
+    u32 wrongAnswers = 0;
+    std::string name;
+    for (u32 i = 0; i < cap * 3; i++) {
+        name = "Missing" + std::to_string(i) + ".ksprite";
+        wrongAnswers += resolve(name.c_str()) != name;
+        if (i % 64 == 0) {
+            wrongAnswers += resolve("Elder.ksprite") != a + "/Elder.ksprite";
+        }
+        mostCached = std::max(mostCached, environment()->cachedPathCount());
+    }
+    EXPECT_EQ(wrongAnswers, 0u);
+    EXPECT_EQ(mostCached, cap);
+    EXPECT_TRUE(environment()->wasLookedUpAndMissing(name.c_str()));
+    EXPECT_FALSE(environment()->wasLookedUpAndMissing("Missing0.ksprite")) << "the oldest name is forgotten";
+    EXPECT_TRUE(environment()->wasFoundAsResource((a + "/Elder.ksprite").c_str()));
+    u64 before = KFPlatform::fileLookupCount();
+    EXPECT_EQ(resolve("Elder.ksprite"), a + "/Elder.ksprite");
+    EXPECT_EQ(KFPlatform::fileLookupCount() - before, 0u) << "the name in steady use stayed cached";
 }
 
 TEST_F(KFEnvironmentTest, WorkerThreadsResolveAlongsideTheMainThread) {

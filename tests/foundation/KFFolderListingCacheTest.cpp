@@ -3,9 +3,12 @@
 // vouch for are left to the file system.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include "foundation/KFFileSystem_Standard.h"
 #include "foundation/KFFolderListingCache.h"
 #include "foundation/platform/KFPlatform.h"
+#include "support/HoldGate.h"
 
 namespace {
 
@@ -168,6 +172,129 @@ TEST_F(KFFolderListingCacheTest, TheFileSystemsWritesAndRemovalsBelowTheRootAreS
     EXPECT_TRUE(afterWriting);
     EXPECT_TRUE(removed);
     EXPECT_FALSE(afterRemoving);
+    EXPECT_TRUE(answeredFromListings);
+}
+
+// Asked for ever new missing names (a script importing made-up modules, a map naming sprites
+// that are not there), the cache keeps at most its cap of listings, forgetting the least recently
+// used: a folder in steady use stays listed, and every answer stays right.
+TEST_F(KFFolderListingCacheTest, RemembersAtMostItsCapOfListingsWhateverNamesAreAsked) {
+    const u32 cap = KFFolderListingCache::MaximumListedFolders;
+    u32 mostListed = 0;
+    u32 wrongAnswers = 0;
+    for (u32 i = 0; i < cap * 3; i++) {
+        bool exists = true;
+        std::string missing = "/Missing" + std::to_string(i) + "/Sprite.ksprite";
+        bool answered = mCache.lookUp(path(missing), &exists, nullptr);
+        wrongAnswers += !answered || exists;
+        if (i % 64 == 0) {
+            answered = mCache.lookUp(path("/game/Elder.ksprite"), &exists, nullptr);
+            wrongAnswers += !answered || !exists;
+            answered = mCache.lookUp(path("/game/Missing" + std::to_string(i) + ".ksprite"), &exists, nullptr);
+            wrongAnswers += !answered || exists;
+        }
+        mostListed = std::max(mostListed, mCache.listedFolderCount());
+    }
+    EXPECT_EQ(wrongAnswers, 0u);
+    EXPECT_LE(mostListed, cap);
+    EXPECT_EQ(mostListed, cap);
+    // The folder asked now and then outlived the flood; the first missing folders did not.
+    bool exists = false;
+    u64 before = KFPlatform::fileLookupCount();
+    ASSERT_TRUE(mCache.lookUp(path("/game/Elder.ksprite"), &exists, nullptr));
+    EXPECT_TRUE(exists);
+    EXPECT_EQ(KFPlatform::fileLookupCount() - before, 0u);
+    ASSERT_TRUE(mCache.lookUp(path("/Missing0/Sprite.ksprite"), &exists, nullptr));
+    EXPECT_FALSE(exists);
+    EXPECT_EQ(KFPlatform::fileLookupCount() - before, 1u);
+}
+
+// Lists one folder only when the test opens the gate: a listing held open on another thread.
+class HeldListingCache : public KFFolderListingCache {
+public:
+    explicit HeldListingCache(const std::string& heldFolder) : mHeldFolder(heldFolder) {}
+
+    HoldGate gate;
+
+protected:
+    bool listFolder(const std::string& folder, Listing* listing) override {
+        if (folder == mHeldFolder) {
+            gate.hold();
+        }
+        return KFFolderListingCache::listFolder(folder, listing);
+    }
+
+private:
+    std::string mHeldFolder;
+};
+
+// A worker's listing of a slow folder keeps no lookup waiting: names in folders already listed,
+// a folder listed meanwhile and the forgetting of every listing all come back while it is held.
+// The held listing, read before that forgetting, is not kept.
+TEST_F(KFFolderListingCacheTest, ALookupNeverWaitsForAnotherThreadsListing) {
+    HeldListingCache cache(mRoot + "/game");
+    cache.setRoot(KFString(mRoot.c_str()));
+    bool exists = false;
+    ASSERT_TRUE(cache.lookUp(path("/Manifest.plist"), &exists, nullptr));
+    bool workerExists = false;
+    bool workerAnswered = false;
+    std::thread worker([&]() { workerAnswered = cache.lookUp(path("/game/Elder.ksprite"), &workerExists, nullptr); });
+    ASSERT_TRUE(cache.gate.waitUntilHeld());
+    std::thread keeper([&]() { cache.gate.openAfterTheCallsOrTheBound(); });
+
+    bool listedAnswer = cache.lookUp(path("/Manifest.plist"), &exists, nullptr) && exists;
+    bool newFolderAnswer = cache.lookUp(path("/Bundle/Elder.ksprite"), &exists, nullptr) && !exists;
+    bool noLink = cache.provesNoLink(path("/Manifest.plist"));
+    cache.forgetAll();
+    u32 listedWhileHeld = cache.listedFolderCount();
+    bool stillHeld = cache.gate.callsReturned();
+    keeper.join();
+    worker.join();
+    EXPECT_TRUE(stillHeld) << "a lookup on this thread waited for the worker's listing";
+    EXPECT_TRUE(listedAnswer);
+    EXPECT_TRUE(newFolderAnswer);
+    EXPECT_TRUE(noLink);
+    EXPECT_EQ(listedWhileHeld, 0u);
+    EXPECT_TRUE(workerAnswered);
+    EXPECT_TRUE(workerExists);
+    EXPECT_EQ(cache.listedFolderCount(), 0u);
+}
+
+// A folder made together with its parents shows at once, the parents included, though each of
+// them had been listed as missing: making it forgets every listing it changed, not only its own.
+TEST_F(KFFolderListingCacheTest, AFolderMadeWithItsParentsShowsWithThemThroughTheFileSystem) {
+    KFFolderListingCache* shared = KFFolderListingCache::sharedCache();
+    KFString resources = shared->root();
+    shared->setRoot(KFString(mRoot.c_str()));
+    KFFileSystem_Standard files;
+    struct Row {
+        const char* name;
+        bool isDirectory;
+    };
+    const Row rows[] = {
+        {"/Made", true},
+        {"/Made/Deeper", true},
+        {"/Made/Deeper/Deepest", true},
+        {"/Made/Deeper/Deepest/Inside.plist", false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_FALSE(files.fileExists(path(row.name), nullptr)) << row.name << " before";
+    }
+    bool made = files.backendCreateDirectory(path("/Made/Deeper/Deepest"), true);
+    KFData data("x", 1);
+    bool written = files.writeFile(&data, path("/Made/Deeper/Deepest/Inside.plist"), false, nullptr);
+    std::vector<std::string> wrong;
+    for (const Row& row : rows) {
+        bool isDirectory = !row.isDirectory;
+        if (!files.fileExists(path(row.name), &isDirectory) || isDirectory != row.isDirectory) {
+            wrong.push_back(row.name);
+        }
+    }
+    bool answeredFromListings = shared->listedFolderCount() > 0;
+    shared->setRoot(resources);
+    EXPECT_TRUE(made);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(wrong, std::vector<std::string>{});
     EXPECT_TRUE(answeredFromListings);
 }
 

@@ -28,7 +28,33 @@ std::string toUTF8(const std::vector<u16>& units) {
     u32 written = convertUTF16ToUTF8(units.data(), static_cast<u32>(units.size()), bytes.data(), count + 1);
     EXPECT_EQ(written, count) << "count and conversion disagree";
     EXPECT_EQ(bytes[written], 0) << "missing terminator";
-    return std::string(reinterpret_cast<const char*>(bytes.data()), written);
+    std::string text(reinterpret_cast<const char*>(bytes.data()), written);
+    // The one-pass conversion of the same units stored big-endian gives the same text.
+    std::vector<u8> stored;
+    for (u16 unit : units) {
+        stored.push_back(u8(unit >> 8));
+        stored.push_back(u8(unit));
+    }
+    std::vector<u8> direct(units.size() * 3 + 1, 0xAA);
+    u32 directLength = convertBigEndianUTF16ToUTF8(stored.data(), u32(units.size()), direct.data());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(direct.data()), directLength), text) << "big-endian";
+    return text;
+}
+
+// Whether decoding the bytes a character at a time and encoding them again gives them back:
+// what a writer that mends damaged text would change.
+bool survivesDecoding(const std::string& bytes) {
+    const u8* at = reinterpret_cast<const u8*>(bytes.data());
+    const u8* end = at + bytes.size();
+    while (at < end) {
+        u32 used = 0;
+        u32 codePoint = decodeUTF8Character(at, end, &used);
+        if (codePoint == 0xFFFD && !(used == 3 && memcmp(at, "\xEF\xBF\xBD", 3) == 0)) {
+            return false;
+        }
+        at += used;
+    }
+    return true;
 }
 
 TEST(KFUnicode, DecodesUTF8WithOneReplacementPerMaximalInvalidSubpart) {
@@ -136,6 +162,61 @@ TEST(KFUnicode, ShortBuffersStopAtWholeCharactersAndStayTerminated) {
     u8 tiny[2] = {0xAA, 0xAA};
     EXPECT_EQ(convertUTF16ToUTF8(text, 2, tiny, 2), 0u); // é does not fit, nothing after it may
     EXPECT_EQ(tiny[0], 0);
+}
+
+// Well-formed is exactly what decoding and encoding again gives back unchanged: checked on the
+// edge cases of each sequence length and on random bytes, at every length and alignment of the
+// eight-byte ASCII runs.
+TEST(KFUnicode, WellFormedTextIsWhatDecodingLeavesUnchanged) {
+    const std::string edges[] = {
+        "", "plain ascii text, longer than eight bytes", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+        "\xF4\x8F\xBF\xBF", "\xEF\xBF\xBD", "\xC0\x80", "\xC1\xBF", "\xC2", "\xE0\x9F\xBF", "\xE0\xA0\x80",
+        "\xED\x9F\xBF", "\xED\xA0\x80", "\xF0\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\x80",
+        "\xBF", "\xFE", "\xFF", "\xE2\x82", "\xF0\x9F\x98", "abcdefg\xC3\xA9", "abcdefgh\xC3", "\xC3\xA9" "abcdefgh",
+    };
+    for (const std::string& edge : edges) {
+        for (const std::string& around : {std::string(), std::string("12345678"), std::string("1234567")}) {
+            std::string text = around + edge + around;
+            EXPECT_EQ(isWellFormedUTF8(reinterpret_cast<const u8*>(text.data()), u32(text.size())),
+                      survivesDecoding(text))
+                << "\"" << text << "\"";
+        }
+    }
+    u32 state = 12345;
+    int disagreements = 0;
+    for (int round = 0; round < 20000; round++) {
+        std::string text;
+        for (u32 length = round % 40; length > 0; length--) {
+            state = state * 1103515245u + 12345u;
+            u32 pick = (state >> 16) % 8;
+            // Mostly ASCII and the bytes around the lead and continuation ranges.
+            u8 byte = pick < 4 ? u8(0x20 + (state >> 8) % 0x5F) : u8(0x80 + (state >> 8) % 0x80);
+            text += char(byte);
+        }
+        disagreements += isWellFormedUTF8(reinterpret_cast<const u8*>(text.data()), u32(text.size())) !=
+                         survivesDecoding(text);
+    }
+    EXPECT_EQ(disagreements, 0);
+}
+
+// Random units, surrogates of both halves among them, give the same text through the one-pass
+// conversion of their stored bytes as through the units (toUTF8 compares the two).
+TEST(KFUnicode, StoredBigEndianUnitsConvertAsTheUnitsDo) {
+    u32 state = 777;
+    for (int round = 0; round < 2000; round++) {
+        std::vector<u16> units;
+        for (u32 length = round % 30; length > 0; length--) {
+            state = state * 1103515245u + 12345u;
+            u32 pick = (state >> 16) % 5;
+            u16 unit = pick == 0   ? u16(0xD800 + (state >> 4) % 0x400)
+                       : pick == 1 ? u16(0xDC00 + (state >> 4) % 0x400)
+                       : pick == 2 ? u16(0x20 + (state >> 4) % 0x60)
+                                   : u16(1 + (state >> 4) % 0xFFFF);
+            units.push_back(unit);
+        }
+        SCOPED_TRACE(round);
+        toUTF8(units);
+    }
 }
 
 } // namespace

@@ -136,6 +136,16 @@ TEST(KFXMLPropertyList, LargeDictionariesAreWrittenInTheOrderOfTheirBytes) {
          [](u32 i, const std::string& prefix) { return prefix + KFString::stringWithFormat("%u", i).cString(); }},
         {"starts of one another",
          [](u32 i, const std::string&) { return std::string(KFString::stringWithFormat("k%u", i).cString()); }},
+        {"alike in the first sixteen bytes, a zero byte against the end after them",
+         [](u32 i, const std::string& prefix) {
+             std::string key = prefix.substr(0, 18) + KFString::stringWithFormat("%u", i / 2).cString();
+             return i % 2 ? key + std::string(1, '\0') + "z" : key;
+         }},
+        {"translated, alike in their first sixteen bytes",
+         [](u32 i, const std::string&) {
+             return std::string(KFString::stringWithFormat("\xd0\xbf\xd1\x80\xd0\xb5\xd0\xb4\xd0\xbc\xd0\xb5\xd1\x82 %u",
+                                                           (i * 7919u) % 3000u).cString());
+         }},
         {"a zero byte against the end",
          [](u32 i, const std::string&) {
              std::string key = KFString::stringWithFormat("x%04u", i / 2).cString();

@@ -1,11 +1,13 @@
 // The keepers of the application layer's process-wide state, in the programs of app and above:
-// the shared application and its factory, the time of the last second-window toggle, the
-// audio engine's aliases, the automatic saves still in flight and the save files.
+// the completions waiting on the main queue, the shared application and its factory, the time of
+// the last second-window toggle, the audio engine's aliases, the automatic saves still in flight
+// and the save files.
 #include <map>
 #include <string>
 
 #include "app/KolvexApplication.h"
 #include "app/audio/AudioEngine.h"
+#include "app/platform/MainQueue.h"
 #include "app/save/SaveManager.h"
 #include "foundation/KFEnvironment.h"
 #include "support/ContainerTestSupport.h"
@@ -13,6 +15,19 @@
 #include "support/TestStateKeeper.h"
 
 namespace app_state_keepers {
+
+// Completions a test's workers posted to the main queue (a game service's answers, which a
+// service let go of as it went answers on its way out) run as the test ends: left for a later
+// test's steps, they would free what this test made inside that test's count of live objects,
+// and call back into listeners that are gone. Registered first, so run last, after the other
+// keepers have let go of what may still post.
+void runTheMainQueue() {
+    MainQueue* queue = MainQueue::sharedQueue();
+    // A completion may post another; a queue that keeps posting is not waited for forever.
+    for (int round = 0; round < 64 && queue->pendingCount() > 0; round++)
+        queue->runPending();
+}
+KeepState keepMainQueueRun(new ActionKeeper(nullptr, runTheMainQueue));
 
 // The shared application a test stood in for another is dropped and the earlier one set back.
 // One first made during a test stays: it is the process's, made on first use.

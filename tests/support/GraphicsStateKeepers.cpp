@@ -1,5 +1,7 @@
 // The keepers of the graphics layer's process-wide state, in the programs of graphics and above:
-// the texture cache's limit, filtering, the textures a test left cached by name, and the fonts.
+// the decoded pictures no texture took, the texture cache's limit, filtering, the textures a test
+// left cached by name, and the fonts.
+#include "graphics/KGDecodedImageCache.h"
 #include "graphics/KGFont.h"
 #include "graphics/KGTexture.h"
 #include "support/TestStateKeeper.h"
@@ -21,6 +23,10 @@ private:
     KFArray mTaken;
 };
 
+// Pictures a test's read-ahead decoded and no texture took would be handed, under their paths, to
+// the next test's textures of the same names. Registered before the others, so put back after
+// them: after a read-ahead's keeper has finished it, and nothing decodes into the cache any more.
+KeepState keepDecodedImages(new ActionKeeper(nullptr, [] { KGDecodedImageCache::sharedCache()->forgetAll(); }));
 KeepState keepTextureLimit(new ValueKeeper<u32>(KGTexture::memoryLimit, KGTexture::setMemoryLimit));
 KeepState keepTextureFiltering(new ValueKeeper<bool>(KGTexture::isFilteringEnabled, KGTexture::setFilteringEnabled));
 // A texture cached by name from a test's own folder would stand for that name in the next test.
