@@ -41,6 +41,15 @@ std::string inWorkingFolder(const std::string& file) {
     return std::string(folder) + "/" + file;
 }
 
+// A finger's phase, as SDL names its events.
+bool parseFingerPhase(const std::string& word, s32* type) {
+    if (word == "down" || word == "move" || word == "up") {
+        *type = word == "down" ? SDL_FINGERDOWN : word == "move" ? SDL_FINGERMOTION : SDL_FINGERUP;
+        return true;
+    }
+    return false;
+}
+
 bool parseState(const std::string& word, s32* state) {
     if (word == "down" || word == "up") {
         *state = word == "down" ? 1 : 0;
@@ -142,6 +151,13 @@ bool ReplayScript::parseLine(const std::string& line, u32 number, u32* previous)
         if (step.code == SDL_CONTROLLER_AXIS_INVALID) {
             return fail("no such pad axis");
         }
+    } else if (action == "touch" && parseFingerPhase(a, &step.value) && parseNumber(b, 0, 1 << 15, &value)) {
+        step.kind = Touch;
+        step.x = s32(value);
+        if (!parseNumber(c, 0, 1 << 15, &value)) {
+            return fail("a finger is at two whole pixels");
+        }
+        step.y = s32(value);
     } else if ((action == "shot" || action == "dump") && !a.empty() && b.empty()) {
         step.kind = action == "shot" ? Shot : Dump;
         step.file = inWorkingFolder(a);
@@ -151,7 +167,7 @@ bool ReplayScript::parseLine(const std::string& line, u32 number, u32* previous)
     } else if (action == "quit" && a.empty()) {
         step.kind = Quit;
     } else {
-        return fail("not a step: key, pad button, pad axis, shot, dump, remove or quit");
+        return fail("not a step: key, pad button, pad axis, touch, shot, dump, remove or quit");
     }
     mUsesPad = mUsesPad || step.kind == PadButton || step.kind == PadAxis;
     *previous = step.pass;
@@ -217,6 +233,9 @@ void ReplayScript::perform(const Step& step, u32 width, u32 height, KolvexApplic
     case PadAxis:
         SDL_JoystickSetVirtualAxis(mPad, step.code, s16(step.value));
         return;
+    case Touch:
+        pushTouch(step);
+        return;
     case Shot:
         if (width == 0 || height == 0 || !writeDrawableToPNG(step.file.c_str(), width, height)) {
             fprintf(stderr, "replay line %u: no shot %s\n", step.line, step.file.c_str());
@@ -254,6 +273,26 @@ void ReplayScript::pushKey(const Step& step) {
     event.key.keysym.sym = step.code;
     event.key.keysym.scancode = SDL_GetScancodeFromKey(step.code);
     event.key.timestamp = SDL_GetTicks();
+    SDL_PushEvent(&event);
+}
+
+void ReplayScript::pushTouch(const Step& step) {
+    // SDL gives a finger's place as a share of the window; the input bridge scales it back by the
+    // drawable's size, so the replay's pixel lands where the player's finger would.
+    s32 width = 0;
+    s32 height = 0;
+    if (SDL_Window* window = SDL_GL_GetCurrentWindow()) {
+        SDL_GL_GetDrawableSize(window, &width, &height);
+    }
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = u32(step.value);
+    event.tfinger.timestamp = SDL_GetTicks();
+    event.tfinger.touchId = 1;
+    event.tfinger.fingerId = 1;
+    event.tfinger.x = width > 0 ? float(step.x) / float(width) : 0.0f;
+    event.tfinger.y = height > 0 ? float(step.y) / float(height) : 0.0f;
+    event.tfinger.pressure = step.value == SDL_FINGERUP ? 0.0f : 1.0f;
     SDL_PushEvent(&event);
 }
 

@@ -11,6 +11,7 @@
 //   key down|up NAME          SDL's key name ("Return", "Up", "X", ...)
 //   pad button down|up NAME   game-controller button ("a", "b", "start", "dpup", ...)
 //   pad axis NAME VALUE       game-controller axis ("leftx", ...), -32768 to 32767
+//   touch down|move|up X Y    a finger at pixel (X, Y) of the window's drawable, 0 0 top left
 //   shot FILE                 the frame of that pass as a PNG
 //   dump FILE                 the application's state as a JSON property list
 //   remove FILE               the file is removed (a file gone while the game runs)
@@ -29,12 +30,14 @@ class KolvexApplication;
 
 class ReplayScript : public KFObject {
 public:
-    enum Kind { KeyDown, KeyUp, PadButton, PadAxis, Shot, Dump, Remove, Quit };
+    enum Kind { KeyDown, KeyUp, PadButton, PadAxis, Touch, Shot, Dump, Remove, Quit };
     struct Step {
         u32 pass = 0;
         Kind kind = Quit;
         s32 code = 0;  // key, button or axis
-        s32 value = 0; // button state or axis position
+        s32 value = 0; // button state, axis position or finger event
+        s32 x = 0;     // a finger's pixel
+        s32 y = 0;
         std::string file;
         u32 line = 0;
     };
@@ -68,6 +71,7 @@ public:
 protected:
     virtual void perform(const Step& step, u32 width, u32 height, KolvexApplication* application);
     virtual void pushKey(const Step& step);
+    virtual void pushTouch(const Step& step);
     virtual bool writeDump(const Step& step, u32 pass, KolvexApplication* application);
     bool parseLine(const std::string& line, u32 number, u32* previous);
 

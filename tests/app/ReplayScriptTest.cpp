@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/ReplayScript.h"
+#include "support/GLTestContext.h"
 
 namespace {
 
@@ -25,15 +26,19 @@ TEST(ReplayScriptTest, ReadsStepsAtPassesAndAfterTheLineBefore) {
                              "\n"
                              "+0 pad button down b\n"
                              "300 pad axis leftx -32768\n"
-                             "+10 shot /tmp/frame.png\n"
+                             "+0 touch down 12 700\n"
+                             "+2 touch move 40 710\n"
+                             "+1 touch up 40 710\n"
+                             "+7 shot /tmp/frame.png\n"
                              "+0 dump /tmp/state.json\n"
                              "+1 quit\n"))
         << replay.error();
     const std::vector<ReplayScript::Step>& steps = replay.steps();
-    ASSERT_EQ(steps.size(), 7u);
-    const u32 passes[] = {240, 244, 244, 300, 310, 310, 311};
+    ASSERT_EQ(steps.size(), 10u);
+    const u32 passes[] = {240, 244, 244, 300, 300, 302, 303, 310, 310, 311};
     const ReplayScript::Kind kinds[] = {ReplayScript::KeyDown, ReplayScript::KeyUp, ReplayScript::PadButton,
-                                       ReplayScript::PadAxis, ReplayScript::Shot,  ReplayScript::Dump,
+                                       ReplayScript::PadAxis, ReplayScript::Touch, ReplayScript::Touch,
+                                       ReplayScript::Touch,   ReplayScript::Shot,  ReplayScript::Dump,
                                        ReplayScript::Quit};
     for (size_t i = 0; i < steps.size(); i++) {
         EXPECT_EQ(steps[i].pass, passes[i]) << "step " << i;
@@ -44,7 +49,12 @@ TEST(ReplayScriptTest, ReadsStepsAtPassesAndAfterTheLineBefore) {
     EXPECT_EQ(steps[2].value, 1);
     EXPECT_EQ(steps[3].code, SDL_CONTROLLER_AXIS_LEFTX);
     EXPECT_EQ(steps[3].value, -32768);
-    EXPECT_EQ(steps[4].file, "/tmp/frame.png");
+    EXPECT_EQ(steps[4].value, SDL_FINGERDOWN);
+    EXPECT_EQ(steps[5].value, SDL_FINGERMOTION);
+    EXPECT_EQ(steps[6].value, SDL_FINGERUP);
+    EXPECT_EQ(steps[5].x, 40);
+    EXPECT_EQ(steps[5].y, 710);
+    EXPECT_EQ(steps[7].file, "/tmp/frame.png");
     EXPECT_EQ(steps[1].line, 3u);
     EXPECT_TRUE(replay.usesPad());
 }
@@ -56,16 +66,20 @@ TEST(ReplayScriptTest, NamesTheFirstFaultyLine) {
         {"10 key down NoSuchKey\n20 quit\n", "line 1: no such key"},
         {"10 pad button down z9\n20 quit\n", "line 1: no such pad button"},
         {"10 pad axis nowhere 5\n20 quit\n", "line 1: no such pad axis"},
-        {"10 pad axis leftx 40000\n20 quit\n", "line 1: not a step: key, pad button, pad axis, shot, dump, remove or quit"},
+        {"10 pad axis leftx 40000\n20 quit\n", "line 1: not a step: key, pad button, pad axis, touch, shot, dump, remove or quit"},
         {"20 quit\n10 quit\n", "line 2: steps go forward"},
         {"0 quit\n", "line 1: a step is a pass number or +N"},
         {"+x quit\n", "line 1: a step is a pass number or +N"},
-        {"10 shot a.png b.png\n20 quit\n", "line 1: not a step: key, pad button, pad axis, shot, dump, remove or quit"},
+        {"10 shot a.png b.png\n20 quit\n", "line 1: not a step: key, pad button, pad axis, touch, shot, dump, remove or quit"},
         {"10 key down Return now please\n20 quit\n", "line 1: too many words"},
-        {"10 remove\n20 quit\n", "line 1: not a step: key, pad button, pad axis, shot, dump, remove or quit"},
-        {"10 remove a b\n20 quit\n", "line 1: not a step: key, pad button, pad axis, shot, dump, remove or quit"},
-        {"10 jump\n20 quit\n", "line 1: not a step: key, pad button, pad axis, shot, dump, remove or quit"},
+        {"10 remove\n20 quit\n", "line 1: not a step: key, pad button, pad axis, touch, shot, dump, remove or quit"},
+        {"10 remove a b\n20 quit\n", "line 1: not a step: key, pad button, pad axis, touch, shot, dump, remove or quit"},
+        {"10 jump\n20 quit\n", "line 1: not a step: key, pad button, pad axis, touch, shot, dump, remove or quit"},
         {"10 quit\n+99999999 quit\n", "line 2: a step is a pass number or +N"},
+        {"10 touch press 1 2\n20 quit\n", "line 1: not a step: key, pad button, pad axis, touch, shot, dump, remove or quit"},
+        {"10 touch down -1 2\n20 quit\n", "line 1: not a step: key, pad button, pad axis, touch, shot, dump, remove or quit"},
+        {"10 touch down 1\n20 quit\n", "line 1: a finger is at two whole pixels"},
+        {"10 touch up 1 2.5\n20 quit\n", "line 1: a finger is at two whole pixels"},
     };
     for (const Rejected& c : cases) {
         ReplayScript replay;
@@ -97,6 +111,38 @@ TEST(ReplayScriptTest, KeysGoIntoSDLsQueueAtTheirPassAndTheScriptEnds) {
     EXPECT_EQ(seen, wanted);
     EXPECT_TRUE(replay.finished());
     EXPECT_EQ(replay.failures(), 0u);
+}
+
+// A finger reaches SDL's queue as the touch screen's own events would: its place a share of the
+// drawable, which the input bridge scales back to the replay's pixel.
+TEST(ReplayScriptTest, FingersGoIntoSDLsQueueAtTheirPixelOfTheWindow) {
+    ASSERT_TRUE(GLTestContext::ensure()) << GLTestContext::error();
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+    }
+    ReplayScript replay;
+    ASSERT_TRUE(replay.parse("2 touch down 120 80\n+1 touch move 240 160\n+1 touch up 480 320\n+0 quit\n"));
+    struct Seen {
+        u32 pass, type;
+        float x, y;
+    };
+    std::vector<Seen> seen;
+    for (u32 pass = 1; pass <= 4; pass++) {
+        replay.beginPass(pass);
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_FINGERDOWN || event.type == SDL_FINGERMOTION || event.type == SDL_FINGERUP) {
+                seen.push_back({pass, event.type, event.tfinger.x, event.tfinger.y});
+            }
+        }
+    }
+    ASSERT_EQ(seen.size(), 3u);
+    const Seen wanted[] = {{2, SDL_FINGERDOWN, 0.25f, 0.25f}, {3, SDL_FINGERMOTION, 0.5f, 0.5f}, {4, SDL_FINGERUP, 1.0f, 1.0f}};
+    for (size_t i = 0; i < 3; i++) {
+        EXPECT_EQ(seen[i].pass, wanted[i].pass) << i;
+        EXPECT_EQ(seen[i].type, wanted[i].type) << i;
+        EXPECT_FLOAT_EQ(seen[i].x, wanted[i].x) << i;
+        EXPECT_FLOAT_EQ(seen[i].y, wanted[i].y) << i;
+    }
 }
 
 // A file gone while the game runs: removed before its pass's input, a link and not what it leads
