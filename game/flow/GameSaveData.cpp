@@ -11,6 +11,7 @@
 #include "game/rules/Party.h"
 #include "game/rules/RuleTables.h"
 #include "game/rules/RuleValues.h"
+#include "game/rules/SavedFields.h"
 
 namespace {
 const double kSaveVersion = 2.1;
@@ -204,13 +205,27 @@ bool GameSaveData::isDamaged() const {
 }
 
 bool GameSaveData::isDamagedBesidesItsMapFile() const {
-    static const SavedField kParts[] = {
-        {"map", SavedString}, {"location", SavedDictionary}, {"entrance", SavedString},
-        {"quests", SavedList}, {"party", SavedDictionary}, {"gameVariables", SavedDictionary},
-        {"introText", SavedList}, {"respawnMap", SavedString}, {"respawnLocation", SavedDictionary},
-        {"respawnMessage", SavedString}, {"saveVersion", SavedNumber},
-    };
-    return !mSave || !holdsSavedFields(mSave, kParts) || !hasMap() || hasDamagedParty();
+    return damagedPart().length() > 0;
+}
+
+KFString GameSaveData::damagedPart() const {
+    if (!mSave) {
+        return KFString("save");
+    }
+    if (const char* field = damagedFieldOfForm(mSave, SavedFormGame)) {
+        return KFString(field);
+    }
+    if (!hasMap()) {
+        return KFString("map");
+    }
+    KFDictionary* party = this->party();
+    KFString part = party ? Party::damagedPart(party) : KFString("");
+    if (part.length() > 0) {
+        return KFString("party.").stringByAppendingString(part);
+    }
+    KFDictionary* variables = gameVariables();
+    const char* variable = variables ? damagedFieldOfForm(variables, SavedFormGameVariables) : nullptr;
+    return variable ? KFString::stringWithFormat("gameVariables.%s", variable) : KFString("");
 }
 
 KFDictionary* GameSaveData::gameVariables() const {

@@ -66,6 +66,10 @@ public:
     // The same, leaving out whether its map's file is there: the new game's save is the game's
     // own file, and a map file that failed is named as itself, not as that save.
     virtual bool isDamagedBesidesItsMapFile() const;
+    // The path of the first part that makes it damaged besides its map's file ("map",
+    // "party.allCombatants.Harlo.hitPoints", "gameVariables.playTime"), "save" without a
+    // save; empty when it is sound. Every part is checked against its field's kind and range.
+    virtual KFString damagedPart() const;
     virtual KFDictionary* gameVariables() const;
     virtual KFArray* introText() const;
 
