@@ -2,16 +2,25 @@
 
 #include <cmath>
 
+#include "app/platform/UbiquitousKeyValueStore.h"
 #include "foundation/KFData.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
+#include "game/flow/QuestLog.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Party.h"
 #include "game/rules/RuleTables.h"
 #include "game/rules/RuleValues.h"
 #include "game/rules/SavedFields.h"
+
+static_assert(GameVariables::kHeldBytesCap + QuestLog::kHeldBytesCap + GameSaveData::kRespawnMessageBytesCap +
+                      GameSaveData::kOtherPartsBytes <=
+                  GameSaveData::kSavedBytesCap,
+              "the parts scripts fill must fit one save together");
+static_assert(GameSaveData::kSavedBytesCap == UbiquitousKeyValueStore::MaximumEntrySize,
+              "a save is one entry of the store");
 
 namespace {
 const double kSaveVersion = 2.1;

@@ -25,6 +25,14 @@ struct GameSavePlace {
 
 class GameSaveData : public KFObject {
 public:
+    // A save lands whole in one entry of the store, which keeps at most kSavedBytesCap: the
+    // parts scripts fill have shares that fit it together (game variables and quest log by
+    // their own caps, the respawn message by kRespawnMessageBytesCap), and kOtherPartsBytes is
+    // left for the party, the place and the rest. A script step past its share is refused.
+    static constexpr u64 kSavedBytesCap = 16u << 20;
+    static constexpr u64 kRespawnMessageBytesCap = 64u << 10;
+    static constexpr u64 kOtherPartsBytes = 1u << 20;
+
     // The write modes: the ordinary update, setting the respawn point here, returning to it.
     enum Mode : s32 { kModeUpdate = 0, kModeSetRespawn = 1, kModeReturnToRespawn = 2 };
 

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "foundation/KFData.h"
+#include "foundation/KFJSONPropertyList.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
 #include "game/flow/GameSaveData.h"
+#include "game/flow/QuestLog.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Party.h"
@@ -571,6 +573,55 @@ TEST(GameSaveDataTest, StoredGoldIsReadAsTheUnsignedWordItIsAndCapped) {
             EXPECT_EQ(party.gold(), row.gold) << row.stored;
         }
     }
+}
+
+// The parts scripts fill, each up to its share with the text that prints longest (control bytes,
+// six printed bytes each), still make a save that fits one store entry and reads back whole.
+TEST(GameSaveDataTest, ASaveFilledToEveryScriptBoundStillLandsAndReadsBack) {
+    const std::string worst(64 * 1024, '\x01');
+    const KFString chunk(worst.c_str());
+    GameVariables* variables = GameVariables::sharedGameVariables();
+    variables->removeAllVariables();
+    u32 stored = 0;
+    while (variables->canHold(const_cast<KFString*>(&chunk), KFString::stringWithFormat("v%u", stored))) {
+        ASSERT_TRUE(variables->setVariableForKey(const_cast<KFString*>(&chunk), KFString::stringWithFormat("v%u", stored)));
+        stored++;
+    }
+    QuestLog log;
+    u32 steps = 0;
+    while (log.addQuestStep(KFString::stringWithFormat("Quest %u", steps % 7), chunk)) {
+        steps++;
+    }
+    // The longest message of control bytes its share takes.
+    std::string message((GameSaveData::kRespawnMessageBytesCap - 2) / 6, '\x01');
+    ASSERT_LE(jsonPrintedBytesBound(&static_cast<const KFString&>(KFString(message.c_str())), 1),
+              GameSaveData::kRespawnMessageBytesCap);
+    ASSERT_GT(stored, 10u);
+    ASSERT_GT(steps, 10u);
+    Owned defaults(dictionaryWithPropertyListFile(
+        KFString((std::string(KVX_SOURCE_DIR) + "/resources/game/DefaultSaves.plist").c_str()), false));
+    ASSERT_NE(defaults.get(), nullptr);
+    KFDictionary* start = dynamic_cast<KFDictionary*>(defaults->objectForKey("Harlo1"));
+    ASSERT_NE(start, nullptr);
+    Owned save(start->deepCopy());
+    KFDictionary variableState = variables->stateDictionary();
+    KFDictionary* party = dynamic_cast<KFDictionary*>(save->objectForKey("party"));
+    ASSERT_NE(party, nullptr);
+    ASSERT_TRUE(GameSaveData(save.get()).update(GameSaveData::kModeSetRespawn, townPlace(), "door",
+                                                KFString(message.c_str()), log.quests(), *party, variableState));
+    KFData* data = GameSaveData::serialised(save.get());
+    ASSERT_NE(data, nullptr);
+    EXPECT_LE(u64(data->length()), GameSaveData::kSavedBytesCap);
+    KFDictionary* read = dictionaryWithPropertyListData(data);
+    data->release();
+    ASSERT_NE(read, nullptr);
+    KFDictionary* readVariables = dynamic_cast<KFDictionary*>(read->objectForKey("gameVariables"));
+    KFArray* readQuests = dynamic_cast<KFArray*>(read->objectForKey("quests"));
+    EXPECT_EQ(readVariables ? readVariables->count() : 0u, stored + 1);
+    EXPECT_EQ(readQuests ? readQuests->count() : 0u, 7u);
+    EXPECT_EQ(stringAt(read, "respawnMessage"), message);
+    read->release();
+    variables->removeAllVariables();
 }
 
 // The new game's save is the game's own file: when its map's file is all that fails, the map is
