@@ -2,6 +2,7 @@
 
 #include <cjson/cJSON.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -133,6 +134,59 @@ cJSON* itemWithObject(const KFObject* object, u32 depth) {
     return nullptr;
 }
 
+bool isWholeText(const KFObject* object) {
+    const KFString* text = dynamic_cast<const KFString*>(object);
+    return text && (!text->cString() || std::strlen(text->cString()) == text->byteLength());
+}
+
+bool isKept(const KFObject* object, u32 depth) {
+    if (!object || depth > KFPropertyListMaximumDepth) {
+        return false;
+    }
+    if (const KFDictionary* dictionary = dynamic_cast<const KFDictionary*>(object)) {
+        KFArray keys = dictionary->allKeys();
+        for (u32 i = 0; i < keys.count(); i++) {
+            if (!isWholeText(keys.objectAtIndex(i)) || !isKept(dictionary->objectForKey(keys.objectAtIndex(i)), depth + 1)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (const KFArray* array = dynamic_cast<const KFArray*>(object)) {
+        for (u32 i = 0; i < array->count(); i++) {
+            if (!isKept(array->objectAtIndex(i), depth + 1)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (dynamic_cast<const KFString*>(object)) {
+        return isWholeText(object);
+    }
+    if (const KFNumber* number = dynamic_cast<const KFNumber*>(object)) {
+        return number->typeEncoding()[0] == 'b' || std::isfinite(number->doubleValue());
+    }
+    return dynamic_cast<const KFNull*>(object) != nullptr;
+}
+
+// A text as printed: quotes, two bytes for each short escape, six for other control bytes.
+u64 printedTextBytes(const KFString* text) {
+    const char* bytes = text->cString();
+    u64 printed = 2;
+    for (u32 i = 0; bytes && i < text->byteLength(); i++) {
+        unsigned char byte = (unsigned char)bytes[i];
+        bool shortEscape = byte == '"' || byte == '\\' || byte == '\b' || byte == '\f' || byte == '\n' ||
+                           byte == '\r' || byte == '\t';
+        printed += shortEscape ? 2 : (byte < 32 ? 6 : 1);
+    }
+    return printed;
+}
+
+// Any element: its line's indentation, a separator and a line break; a member also ":" and a tab.
+const u64 kElementBytes = 4;
+// A number prints in at most cJSON's 26-byte buffer.
+const u64 kNumberBytes = 26;
+
 // Whether any item lies deeper than the readers allow. cJSON's own nesting limit bounds the
 // recursion.
 bool deeperThan(const cJSON* item, u32 depth) {
@@ -155,6 +209,38 @@ bool isJSONPropertyListData(const KFData* data) {
     }
     char first = *static_cast<const char*>(data->bytes());
     return first == '{' || first == '[';
+}
+
+bool isKeptByJSONPropertyList(const KFObject* object) {
+    return isKept(object, 0);
+}
+
+u64 jsonPrintedBytesBound(const KFObject* object, u32 depth) {
+    if (!object || depth > KFPropertyListMaximumDepth) {
+        return 0;
+    }
+    u64 bytes = 0;
+    if (const KFDictionary* dictionary = dynamic_cast<const KFDictionary*>(object)) {
+        KFArray keys = dictionary->allKeys();
+        bytes = 2 + depth + 1;
+        for (u32 i = 0; i < keys.count(); i++) {
+            const KFString* key = dynamic_cast<const KFString*>(keys.objectAtIndex(i));
+            bytes += (key ? printedTextBytes(key) : 0) + depth + 1 + kElementBytes +
+                     jsonPrintedBytesBound(dictionary->objectForKey(keys.objectAtIndex(i)), depth + 1);
+        }
+    } else if (const KFArray* array = dynamic_cast<const KFArray*>(object)) {
+        bytes = 2 + depth + 1;
+        for (u32 i = 0; i < array->count(); i++) {
+            bytes += depth + 1 + kElementBytes + jsonPrintedBytesBound(array->objectAtIndex(i), depth + 1);
+        }
+    } else if (const KFData* data = dynamic_cast<const KFData*>(object)) {
+        bytes = 2 + (u64(data->length()) + 2) / 3 * 4;
+    } else if (const KFString* text = dynamic_cast<const KFString*>(object)) {
+        bytes = printedTextBytes(text);
+    } else {
+        bytes = kNumberBytes;
+    }
+    return bytes;
 }
 
 KFObject* objectWithJSONItem(const cJSON* item) {

@@ -513,6 +513,9 @@ void ContinueGameViewController::startGame(KFDictionary* save) {
     // party is damaged would open a map with no player on it, and a part of another type would
     // be lost the moment the game saves again.
     if (!save || GameSaveData(save).isDamaged()) {
+        KFString part = GameSaveData(save).damagedPart();
+        std::fprintf(stderr, "kolvex: the save is damaged at \"%s\" and is not loaded\n",
+                     part.length() > 0 ? part.cString() : "map");
         // On this screen's window (the second screen's when it is shown there), else the focus window.
         showCorruptSaveAlert(isViewLoaded() ? view()->window() : nullptr);
         return;

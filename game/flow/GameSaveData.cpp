@@ -2,15 +2,25 @@
 
 #include <cmath>
 
+#include "app/platform/UbiquitousKeyValueStore.h"
 #include "foundation/KFData.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
+#include "game/flow/QuestLog.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Party.h"
 #include "game/rules/RuleTables.h"
 #include "game/rules/RuleValues.h"
+#include "game/rules/SavedFields.h"
+
+static_assert(GameVariables::kHeldBytesCap + QuestLog::kHeldBytesCap + GameSaveData::kRespawnMessageBytesCap +
+                      GameSaveData::kOtherPartsBytes <=
+                  GameSaveData::kSavedBytesCap,
+              "the parts scripts fill must fit one save together");
+static_assert(GameSaveData::kSavedBytesCap == UbiquitousKeyValueStore::MaximumEntrySize,
+              "a save is one entry of the store");
 
 namespace {
 const double kSaveVersion = 2.1;
@@ -204,13 +214,27 @@ bool GameSaveData::isDamaged() const {
 }
 
 bool GameSaveData::isDamagedBesidesItsMapFile() const {
-    static const SavedField kParts[] = {
-        {"map", SavedString}, {"location", SavedDictionary}, {"entrance", SavedString},
-        {"quests", SavedList}, {"party", SavedDictionary}, {"gameVariables", SavedDictionary},
-        {"introText", SavedList}, {"respawnMap", SavedString}, {"respawnLocation", SavedDictionary},
-        {"respawnMessage", SavedString}, {"saveVersion", SavedNumber},
-    };
-    return !mSave || !holdsSavedFields(mSave, kParts) || !hasMap() || hasDamagedParty();
+    return damagedPart().length() > 0;
+}
+
+KFString GameSaveData::damagedPart() const {
+    if (!mSave) {
+        return KFString("save");
+    }
+    if (const char* field = damagedFieldOfForm(mSave, SavedFormGame)) {
+        return KFString(field);
+    }
+    if (!hasMap()) {
+        return KFString("map");
+    }
+    KFDictionary* party = this->party();
+    KFString part = party ? Party::damagedPart(party) : KFString("");
+    if (part.length() > 0) {
+        return KFString("party.").stringByAppendingString(part);
+    }
+    KFDictionary* variables = gameVariables();
+    const char* variable = variables ? damagedFieldOfForm(variables, SavedFormGameVariables) : nullptr;
+    return variable ? KFString::stringWithFormat("gameVariables.%s", variable) : KFString("");
 }
 
 KFDictionary* GameSaveData::gameVariables() const {

@@ -25,6 +25,14 @@ struct GameSavePlace {
 
 class GameSaveData : public KFObject {
 public:
+    // A save lands whole in one entry of the store, which keeps at most kSavedBytesCap: the
+    // parts scripts fill have shares that fit it together (game variables and quest log by
+    // their own caps, the respawn message by kRespawnMessageBytesCap), and kOtherPartsBytes is
+    // left for the party, the place and the rest. A script step past its share is refused.
+    static constexpr u64 kSavedBytesCap = 16u << 20;
+    static constexpr u64 kRespawnMessageBytesCap = 64u << 10;
+    static constexpr u64 kOtherPartsBytes = 1u << 20;
+
     // The write modes: the ordinary update, setting the respawn point here, returning to it.
     enum Mode : s32 { kModeUpdate = 0, kModeSetRespawn = 1, kModeReturnToRespawn = 2 };
 
@@ -66,6 +74,10 @@ public:
     // The same, leaving out whether its map's file is there: the new game's save is the game's
     // own file, and a map file that failed is named as itself, not as that save.
     virtual bool isDamagedBesidesItsMapFile() const;
+    // The path of the first part that makes it damaged besides its map's file ("map",
+    // "party.allCombatants.Harlo.hitPoints", "gameVariables.playTime"), "save" without a
+    // save; empty when it is sound. Every part is checked against its field's kind and range.
+    virtual KFString damagedPart() const;
     virtual KFDictionary* gameVariables() const;
     virtual KFArray* introText() const;
 

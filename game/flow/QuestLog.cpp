@@ -1,8 +1,23 @@
 #include "game/flow/QuestLog.h"
 
 #include "foundation/KFDictionary.h"
+#include "foundation/KFJSONPropertyList.h"
 #include "foundation/KFString.h"
 #include "game/rules/GameVariables.h"
+
+namespace {
+// Where a step lies in the save's printed form: the save, "quests", the quest, "steps".
+const u32 kStepDepth = 4;
+// A quest's own keys as printed: "title", "steps" and "complete" with their indentation.
+const u64 kQuestBytes = 64;
+
+// What a text holds, or what the save prints of it when that is more.
+u64 savedBytes(const KFString* text, u32 depth) {
+    u64 held = GameVariables::measuredBytes(text);
+    u64 printed = jsonPrintedBytesBound(text, depth) + depth + 8;
+    return printed > held ? printed : held;
+}
+} // namespace
 
 QuestLog::QuestLog() : mHeldBytes(0) {}
 
@@ -18,7 +33,7 @@ QuestLog::Order::iterator QuestLog::questWithTitle(const KFString& title) {
 bool QuestLog::addQuestStep(const KFString& title, const KFString& step) {
     Order::iterator place = questWithTitle(title);
     bool known = place != mQuests.end();
-    u64 bytes = GameVariables::measuredBytes(&step) + (known ? 0 : GameVariables::measuredBytes(&title));
+    u64 bytes = savedBytes(&step, kStepDepth) + (known ? 0 : savedBytes(&title, kStepDepth) + kQuestBytes);
     if (mHeldBytes + bytes > kHeldBytesCap)
         return false;
     mHeldBytes += bytes;
@@ -69,7 +84,9 @@ void QuestLog::setQuests(const KFArray* quests) {
     }
     // A saved log is taken whole; it only bounds what scripts add to it.
     KFArray held = this->quests();
-    mHeldBytes = GameVariables::measuredBytes(&held);
+    u64 measured = GameVariables::measuredBytes(&held);
+    u64 printed = jsonPrintedBytesBound(&held, 1);
+    mHeldBytes = printed > measured ? printed : measured;
 }
 
 void QuestLog::removeAllQuests() {

@@ -17,13 +17,14 @@ public:
     QuestLog(const QuestLog&) = delete;
     QuestLog& operator=(const QuestLog&) = delete;
 
-    // Scripts fill the log, and saves carry it: what the steps and titles hold is bounded.
-    static constexpr u64 kHeldBytesCap = 8u << 20;
+    // Scripts fill the log, and saves carry it: what the steps and titles hold, or what the save
+    // prints of them when that is more, is bounded by the log's share of a save (GameSaveData).
+    static constexpr u64 kHeldBytesCap = 6u << 20;
     // Appends the step (a step added twice stands twice) and moves the quest to the front,
     // making the quest when no quest has the title. False (nothing added) when the log would
     // hold more than kHeldBytesCap.
     virtual bool addQuestStep(const KFString& title, const KFString& step);
-    // What the log holds, measured as the game variables are.
+    // What the log holds, or prints in a save when that is more.
     u64 heldBytes() const { return mHeldBytes; }
     // The first quest with the title gets "complete" = true and keeps its place.
     virtual void markQuestComplete(const KFString& title);

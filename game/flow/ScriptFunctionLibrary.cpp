@@ -7,6 +7,7 @@
 #include "app/Achievement.h"
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFData.h"
+#include "foundation/KFJSONPropertyList.h"
 #include "game/flow/DelayedScriptCalls.h"
 #include "game/flow/QuestLog.h"
 #include "game/flow/ScriptActorFunctions.h"
@@ -195,6 +196,8 @@ int addQuestStep(lua_State* state) {
     KFString title = stringArgument(state, 1);
     KFString step = stringArgument(state, 2);
     lua_settop(state, 0);
+    if (!isKeptByJSONPropertyList(&title) || !isKeptByJSONPropertyList(&step))
+        return luaL_error(state, "%s", ScriptValueConversion::kUnsavableValueMessage);
     ScriptGame* game = ScriptGame::currentGame();
     if (game && !game->addQuestStep(title, step))
         return luaL_error(state, "quest steps would hold more than %d MiB", int(QuestLog::kHeldBytesCap >> 20));

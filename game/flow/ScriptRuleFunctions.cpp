@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "foundation/KFJSONPropertyList.h"
 #include "game/flow/ScriptFunctionLibrary.h"
 #include "game/flow/ScriptValueConversion.h"
 #include "game/rules/Combatant.h"
@@ -160,14 +161,19 @@ int setValueForKey(lua_State* state) {
     bool hasKey = lua_gettop(state) >= 2;
     // The key first: reading it may end the call, which must leave nothing behind.
     KFString key = hasKey ? keyArgument(state, 2) : KFString();
-    KFObject* value = scriptValueAt(state, 1, true);
+    KFObject* value = scriptListValueAt(state, 1);
     lua_settop(state, 0);
     GameVariables* variables = GameVariables::sharedGameVariables();
-    bool fits = !value || !hasKey || variables->canHold(value, key);
-    if (value && hasKey && fits)
+    // What the save would not give back as it was (a number key, a text cut at a zero byte, a
+    // number that is not finite) is refused now, not lost at the next Continue.
+    bool kept = !value || !hasKey || (isKeptByJSONPropertyList(value) && isKeptByJSONPropertyList(&key));
+    bool fits = !value || !hasKey || !kept || variables->canHold(value, key);
+    if (value && hasKey && kept && fits)
         variables->setVariableForKey(value, key);
     if (value)
         value->release();
+    if (!kept)
+        return luaL_error(state, "%s", ScriptValueConversion::kUnsavableValueMessage);
     if (!fits)
         return luaL_error(state, "game variables would hold more than %d MiB", int(GameVariables::kHeldBytesCap >> 20));
     return 0;

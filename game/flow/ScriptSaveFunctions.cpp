@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include "foundation/KFJSONPropertyList.h"
 #include "foundation/KFString.h"
 #include "game/flow/GameSaveData.h"
 #include "game/flow/GameViewController.h"
@@ -30,6 +31,12 @@ int ScriptSaveFunctions::updateSaveData(lua_State* state) {
     bool respawnHere = lua_toboolean(state, 1) != 0;
     KFString message = lua_type(state, 2) == LUA_TSTRING ? scriptStringArgument(state, 2) : KFString("");
     lua_settop(state, 0);
+    if (!isKeptByJSONPropertyList(&message))
+        return luaL_error(state, "%s", ScriptValueConversion::kUnsavableValueMessage);
+    // The message rides in every save from now on: past its share the save would not land.
+    if (jsonPrintedBytesBound(&message, 1) > GameSaveData::kRespawnMessageBytesCap)
+        return luaL_error(state, "the respawn message would hold more than %d KiB",
+                          int(GameSaveData::kRespawnMessageBytesCap >> 10));
     if (GameViewController* game = GameViewController::sharedController()) {
         game->updateSaveData(respawnHere ? GameSaveData::kModeSetRespawn : GameSaveData::kModeReturnToRespawn,
                              nullptr, message);

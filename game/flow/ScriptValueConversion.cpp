@@ -33,6 +33,8 @@ struct Held {
 struct Walk {
     u32 depth;
     u32 entries;
+    // Nested sequences become arrays too, as the outermost does.
+    bool nestedArrays;
 };
 
 void push(lua_State* state, KFObject* value, Walk& walk);
@@ -153,7 +155,7 @@ KFObject* tableAt(lua_State* state, int index, bool asArray, Walk& walk) {
         if (sequence && !(lua_type(state, -1) == LUA_TNUMBER && lua_tonumber(state, -1) == double(count)))
             sequence = false;
         Held key{valueAt(state, -1, false, walk)};
-        Held value{valueAt(state, -2, false, walk)};
+        Held value{valueAt(state, -2, asArray && walk.nestedArrays, walk)};
         if (key.object && value.object)
             entries->setObjectForKey(value.object, key.object);
         lua_pop(state, 2);
@@ -187,26 +189,31 @@ KFObject* valueAt(lua_State* state, int index, bool asArray, Walk& walk) {
 } // namespace
 
 bool pushScriptValue(lua_State* state, KFObject* value) {
-    Walk walk{0, 0};
+    Walk walk{0, 0, false};
     push(state, value, walk);
     return true;
 }
 
 void pushScriptDictionary(lua_State* state, KFDictionary* dictionary) {
-    Walk walk{0, 0};
+    Walk walk{0, 0, false};
     luaL_checkstack(state, 3, "script value nested too deeply");
     pushDictionary(state, dictionary, walk);
 }
 
 void pushScriptArray(lua_State* state, KFArray* array) {
-    Walk walk{0, 0};
+    Walk walk{0, 0, false};
     luaL_checkstack(state, 3, "script value nested too deeply");
     pushArray(state, array, walk);
 }
 
 KFObject* scriptValueAt(lua_State* state, int index, bool asArray) {
-    Walk walk{0, 0};
+    Walk walk{0, 0, false};
     return valueAt(state, index, asArray, walk);
+}
+
+KFObject* scriptListValueAt(lua_State* state, int index) {
+    Walk walk{0, 0, true};
+    return valueAt(state, index, true, walk);
 }
 
 KFArray* scriptArgumentArray(lua_State* state, int first, int last) {

@@ -16,6 +16,10 @@ struct lua_State;
 namespace ScriptValueConversion {
 const u32 kDepthCap = 32;
 const u32 kEntryCap = 65536;
+// The report of a value a script keeps (a game variable, a quest step, a respawn message) that
+// the save would not give back as it is.
+const char* const kUnsavableValueMessage =
+    "a save cannot keep this value as it is: a key that is no text, a text holding a zero byte or a number that is not finite";
 } // namespace ScriptValueConversion
 
 // Pushes exactly one value; always true.
@@ -27,6 +31,8 @@ void pushScriptArray(lua_State* state, KFArray* array);
 // asArray a table whose keys are exactly 1..n becomes an array; nested tables always become
 // dictionaries. The stack is left as it was.
 KFObject* scriptValueAt(lua_State* state, int index, bool asArray);
+// The same with asArray at every level: a list of lists stays one (what a save keeps).
+KFObject* scriptListValueAt(lua_State* state, int index);
 // The values at first..last: a handle as its live object (retained), a value converted
 // without the array test; anything else (nil, a function, a dead handle, a full userdata)
 // as the null object, so later values keep their places. Caller owns the array.

@@ -15,6 +15,7 @@
 #include "game/rules/RuleArithmetic.h"
 #include "game/rules/RuleTables.h"
 #include "game/rules/RuleValues.h"
+#include "game/rules/SavedFields.h"
 #include "game/rules/Spell.h"
 #include "game/rules/SpellLibrary.h"
 
@@ -601,35 +602,26 @@ void Combatant::restoreLists(KFDictionary* state) {
 }
 
 bool Combatant::isRestorableState(const KFDictionary* state) {
-    static const SavedField kFields[] = {
-        {"combatantID", SavedString}, {"name", SavedString}, {"displayName", SavedString},
-        {"class", SavedString}, {"actor", SavedString}, {"criticalEffectName", SavedString},
-        {"introductionText", SavedString}, {"groupIntroductionText", SavedString},
-        {"defeatText", SavedString}, {"battleMusic", SavedString}, {"portrait", SavedString},
-        {"magicMenuTitle", SavedString}, {"level", SavedInteger}, {"experience", SavedInteger},
-        {"maximumHitPoints", SavedInteger}, {"hitPoints", SavedInteger}, {"maximumMagicPoints", SavedInteger},
-        {"magicPoints", SavedInteger}, {"strength", SavedInteger}, {"agility", SavedInteger},
-        {"intelligence", SavedInteger}, {"vitality", SavedInteger}, {"luck", SavedInteger},
-        {"experienceReward", SavedInteger}, {"goldReward", SavedInteger}, {"strongVersus", SavedFlags},
-        {"weakVersus", SavedFlags}, {"status", SavedFlags}, {"weapon", SavedString}, {"helmet", SavedString},
-        {"shield", SavedString}, {"armor", SavedString}, {"items", SavedList}, {"spells", SavedStringList},
-        {"magicImmunity", SavedNumber}, {"inescapable", SavedNumber}, {"battleCommands", SavedList},
-        {"captureNames", SavedStringList},
-    };
-    if (!holdsSavedFields(state, kFields)) {
-        return false;
+    return state && damagedPart(state).length() == 0;
+}
+
+KFString Combatant::damagedPart(const KFDictionary* state) {
+    if (const char* field = damagedFieldOfForm(state, SavedFormMember)) {
+        return KFString(field);
     }
-    static const SavedField kRates[] = {{"item", SavedString}, {"stealRate", SavedNumber}, {"dropRate", SavedNumber}};
     KFArray* items = arrayValueForKey(state, "items");
     for (u32 i = 0; items && i < items->count(); i++) {
         KFObject* element = items->objectAtIndex(i);
-        bool named = element->objectType() == KFObjectTypeString;
         KFDictionary* rates = dynamic_cast<KFDictionary*>(element);
-        if (!named && !(rates && rates->objectForKey("item") && holdsSavedFields(rates, kRates))) {
-            return false;
+        if (element->objectType() == KFObjectTypeString) {
+            continue;
+        }
+        const char* field = !rates || !rates->objectForKey("item") ? "" : damagedFieldOfForm(rates, SavedFormLootEntry);
+        if (field) {
+            return KFString::stringWithFormat(*field ? "items.%u.%s" : "items.%u", i, field);
         }
     }
-    return true;
+    return KFString("");
 }
 
 // Writing a dictionary.

@@ -20,6 +20,12 @@ class Spell;
 
 class Combatant : public KFObject {
 public:
+    // What a member grows to: statistics stop at kMaximumStatistic, maximum points at
+    // kMaximumPoints; no level table goes past kMaximumLevel.
+    static const s32 kMaximumStatistic = 99;
+    static const s32 kMaximumPoints = 999;
+    static const s32 kMaximumLevel = 99;
+
     Combatant();
     // The identifier is the file's base name (backslashes count as slashes); a missing or
     // unreadable file leaves every field at its default.
@@ -188,6 +194,8 @@ public:
     // Whether a saved member can be restored as it was written: every value it holds of its
     // field's type and within what the field holds. False for a damaged one.
     static bool isRestorableState(const KFDictionary* state);
+    // The path of its first damaged part ("hitPoints", "items.2.dropRate"); empty when sound.
+    static KFString damagedPart(const KFDictionary* state);
 
     ~Combatant() override;
 

@@ -11,8 +11,8 @@
 namespace {
 
 const u32 kNoSuchLevel = 0x7fffffff;
-const s32 kMaximumStatistic = 99;
-const s32 kMaximumPoints = 999;
+const s32 kMaximumStatistic = Combatant::kMaximumStatistic;
+const s32 kMaximumPoints = Combatant::kMaximumPoints;
 
 s32 atMost(s32 value, s32 limit) {
     return value > limit ? limit : value;

@@ -6,6 +6,7 @@
 
 #include "foundation/KFArray.h"
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFJSONPropertyList.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFSettings.h"
@@ -64,12 +65,21 @@ bool measureValue(const KFObject* value, u64* bytes) {
     return true;
 }
 
-// A variable's value and key together.
+// Where a variable's value lies in the save's printed form: the save, then "gameVariables".
+const u32 kSavedDepth = 2;
+
+// A variable's value and key together: what they hold, or what the save prints of them when
+// that is more (a text of control bytes prints six bytes for each), so that the cap also
+// bounds the variables' share of the save.
 bool measureEntry(const KFObject* value, const KFObject* key, u64* bytes) {
     u64 keyBytes = 0;
     measureValue(key, &keyBytes);
     bool finite = measureValue(value, bytes);
     *bytes += keyBytes;
+    if (finite) {
+        u64 printed = jsonPrintedBytesBound(value, kSavedDepth) + jsonPrintedBytesBound(key, kSavedDepth);
+        *bytes = printed > *bytes ? printed : *bytes;
+    }
     return finite;
 }
 

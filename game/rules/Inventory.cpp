@@ -8,6 +8,7 @@
 #include "game/rules/Item.h"
 #include "game/rules/ItemLibrary.h"
 #include "game/rules/RuleValues.h"
+#include "game/rules/SavedFields.h"
 
 namespace {
 
@@ -230,20 +231,23 @@ void Inventory::restoreEntry(KFDictionary* saved) {
 }
 
 bool Inventory::isRestorableState(const KFDictionary* state) {
-    static const SavedField kEntry[] = {
-        {"item", SavedString}, {"count", SavedCount}, {"stealRate", SavedNumber}, {"dropRate", SavedNumber}};
-    KFObject* items = state ? state->objectForKey("items") : nullptr;
-    if (!state || (items && items->objectType() != KFObjectTypeArray)) {
-        return false;
+    return state && damagedPart(state).length() == 0;
+}
+
+KFString Inventory::damagedPart(const KFDictionary* state) {
+    KFObject* items = state->objectForKey("items");
+    if (items && items->objectType() != KFObjectTypeArray) {
+        return KFString("items");
     }
     KFArray* entries = static_cast<KFArray*>(items);
     for (u32 i = 0; entries && i < entries->count(); i++) {
         KFDictionary* entry = dynamic_cast<KFDictionary*>(entries->objectAtIndex(i));
-        if (!entry || !entry->objectForKey("item") || !holdsSavedFields(entry, kEntry)) {
-            return false;
+        const char* field = !entry || !entry->objectForKey("item") ? "" : damagedFieldOfForm(entry, SavedFormInventoryEntry);
+        if (field) {
+            return KFString::stringWithFormat(*field ? "items.%u.%s" : "items.%u", i, field);
         }
     }
-    return true;
+    return KFString("");
 }
 
 KFDictionary Inventory::stateDictionary() const {

@@ -63,6 +63,8 @@ public:
     // Whether a saved inventory can be restored without losing an entry: "items" a list of
     // entries, each an "item" key with a count from 1 to the largest s32 and numeric rates.
     static bool isRestorableState(const KFDictionary* state);
+    // The path of its first damaged part ("items.0.count"); empty when sound.
+    static KFString damagedPart(const KFDictionary* state);
 
     ~Inventory() override;
 

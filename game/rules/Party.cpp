@@ -9,6 +9,7 @@
 #include "game/rules/Item.h"
 #include "game/rules/ItemLibrary.h"
 #include "game/rules/RuleValues.h"
+#include "game/rules/SavedFields.h"
 #include "game/rules/TextboxImageSet.h"
 
 namespace {
@@ -215,9 +216,11 @@ void Party::restoreState(KFDictionary* state) {
         return;
     }
     if (KFObject* gold = state->objectForKey("gold")) {
-        // A save written before gold had bounds may hold a negative or wrapped figure.
+        // Gold is unsigned and written as a signed 32-bit number: below 0 is a purse of 2^31 or
+        // more, which the game holds as its most.
         double value = gold->doubleValue();
-        setGold(std::isnan(value) || value < 0.0 ? 0 : (value > (double)kMaximumGold ? (s64)kMaximumGold : (s64)value));
+        double purse = value < 0.0 ? value + 4294967296.0 : value;
+        setGold(std::isnan(purse) || purse < 0.0 ? 0 : (purse > (double)kMaximumGold ? (s64)kMaximumGold : (s64)purse));
     }
     if (KFArray* keys = arrayValueForKey(state, "items")) {
         mInventory->removeAllItems();
@@ -239,38 +242,53 @@ void Party::restoreState(KFDictionary* state) {
 }
 
 bool Party::isRestorableState(const KFDictionary* state) {
-    static const SavedField kFields[] = {
-        {"gold", SavedAmount}, {"items", SavedStringList}, {"inventory", SavedDictionary},
-        {"knownCraftingRecipes", SavedStringList}, {"allCombatants", SavedDictionary},
-        {"activeCombatants", SavedStringList}, {"combatant", SavedDictionary},
-    };
-    if (!holdsSavedFields(state, kFields)) {
-        return false;
+    return state && damagedPart(state).length() == 0;
+}
+
+KFString Party::damagedPart(const KFDictionary* state) {
+    if (const char* field = damagedFieldOfForm(state, SavedFormParty)) {
+        return KFString(field);
     }
     KFDictionary* inventory = dynamic_cast<KFDictionary*>(state->objectForKey("inventory"));
-    if (inventory && !Inventory::isRestorableState(inventory)) {
-        return false;
+    KFString part = inventory ? Inventory::damagedPart(inventory) : KFString("");
+    if (part.length() > 0) {
+        return KFString("inventory.").stringByAppendingString(part);
     }
     KFDictionary* members = dynamic_cast<KFDictionary*>(state->objectForKey("allCombatants"));
     KFDictionary* older = dynamic_cast<KFDictionary*>(state->objectForKey("combatant"));
     if (!members) {
-        return older && Combatant::isRestorableState(older);
+        part = older ? Combatant::damagedPart(older) : KFString("");
+        return older ? (part.length() > 0 ? KFString("combatant.").stringByAppendingString(part) : part)
+                     : KFString("allCombatants");
     }
+    return damagedMembers(state, members);
+}
+
+// A member of another type or damaged, or a marching order that is empty or names a member the
+// party does not hold (a game without its player).
+KFString Party::damagedMembers(const KFDictionary* state, const KFDictionary* members) {
     KFArray keys = members->allKeys();
     for (u32 i = 0; i < keys.count(); i++) {
+        const KFString* key = dynamic_cast<const KFString*>(keys.objectAtIndex(i));
         KFDictionary* member = dynamic_cast<KFDictionary*>(members->objectForKey(keys.objectAtIndex(i)));
-        if (keys.objectAtIndex(i)->objectType() != KFObjectTypeString || !member ||
-            !Combatant::isRestorableState(member)) {
-            return false;
+        if (!key || !member) {
+            return key ? KFString::stringWithFormat("allCombatants.%s", key->cString()) : KFString("allCombatants");
+        }
+        KFString part = Combatant::damagedPart(member);
+        if (part.length() > 0) {
+            return KFString::stringWithFormat("allCombatants.%s.%s", key->cString(), part.cString());
         }
     }
     KFArray* order = arrayValueForKey(state, "activeCombatants");
     for (u32 i = 0; order && i < order->count(); i++) {
         if (!members->objectForKey(order->objectAtIndex(i))) {
-            return false;
+            return KFString::stringWithFormat("activeCombatants.%u", i);
         }
     }
-    return keys.count() > 0 && order && order->count() > 0;
+    if (keys.count() == 0) {
+        return KFString("allCombatants");
+    }
+    return order && order->count() > 0 ? KFString("") : KFString("activeCombatants");
 }
 
 void Party::restoreRecipes(KFArray* keys) {

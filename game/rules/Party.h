@@ -78,11 +78,15 @@ public:
     // (the members by key, or the older single "combatant"), a marching order of at least one
     // key that names only members it holds, and every part of its type and in range.
     static bool isRestorableState(const KFDictionary* state);
+    // The path of its first damaged part ("allCombatants.Harlo.hitPoints", "gold"); empty when
+    // it is sound.
+    static KFString damagedPart(const KFDictionary* state);
 
     ~Party() override;
 
 private:
     static Combatant* combatantIn(const KFArray& list, const KFString& identifier);
+    static KFString damagedMembers(const KFDictionary* state, const KFDictionary* members);
     void dropAllCombatants();
     void restoreCombatants(KFDictionary* state);
     void restoreRecipes(KFArray* keys);

@@ -38,6 +38,8 @@ bool isSavedValueOfKind(const KFObject* value, u32 kind) {
         return isFiniteNumberIn(value, 0.0, 2147483647.0);
     case SavedCount:
         return isFiniteNumberIn(value, 1.0, 2147483647.0);
+    case SavedWord:
+        return isFiniteNumberIn(value, -2147483648.0, 4294967295.0);
     case SavedNumber:
         return isFiniteNumberIn(value, -HUGE_VAL, HUGE_VAL);
     case SavedFlags:
@@ -55,17 +57,40 @@ bool isSavedValueOfKind(const KFObject* value, u32 kind) {
     }
 }
 
-bool holdsSavedFields(const KFDictionary* state, const SavedField* fields, u32 count) {
-    if (!state) {
+bool holdsSavedField(const KFDictionary* state, const SavedField& field) {
+    const KFObject* value = state->objectForKey(field.key);
+    if (!value) {
+        return true;
+    }
+    if (!isSavedValueOfKind(value, field.kind)) {
         return false;
     }
+    if (value->objectType() != KFObjectTypeNumber) {
+        return true;
+    }
+    // Integers as the game reads them: toward zero.
+    bool integral = field.kind == SavedInteger || field.kind == SavedAmount || field.kind == SavedCount ||
+                    field.kind == SavedWord;
+    double number = integral ? std::trunc(value->doubleValue()) : value->doubleValue();
+    const KFObject* bound = field.atMost ? state->objectForKey(field.atMost) : nullptr;
+    // Compared as the game holds them: integers by their integer conversion.
+    if (bound && bound->objectType() == KFObjectTypeNumber && value->intValue() > bound->intValue()) {
+        return false;
+    }
+    return number >= field.lowest && number <= field.highest;
+}
+
+const char* damagedSavedField(const KFDictionary* state, const SavedField* fields, u32 count) {
     for (u32 i = 0; i < count; i++) {
-        const KFObject* value = state->objectForKey(fields[i].key);
-        if (value && !isSavedValueOfKind(value, fields[i].kind)) {
-            return false;
+        if (!holdsSavedField(state, fields[i])) {
+            return fields[i].key;
         }
     }
-    return true;
+    return nullptr;
+}
+
+bool holdsSavedFields(const KFDictionary* state, const SavedField* fields, u32 count) {
+    return state && !damagedSavedField(state, fields, count);
 }
 
 KFString stringValueForKey(const KFDictionary* dictionary, const char* key, const KFString& fallback) {

@@ -1,6 +1,8 @@
 #pragma once
 // RuleValues: how the rule objects read the values of their data files. A wrong type in a
 // file (a number where a text belongs, a text where a list belongs) reads as absent.
+#include <limits>
+
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFPropertyList.h"
@@ -27,6 +29,9 @@ enum SavedValueKind : u32 {
     // A finite number from 1 to the largest s32: how many of a thing are held (an entry of none
     // would not be written).
     SavedCount,
+    // A finite number that is the bits of a u32 written as s32 (gold): from the least s32 to the
+    // largest u32, a negative one being the word of 2^31 or more.
+    SavedWord,
     // A finite number (a rate, a flag).
     SavedNumber,
     // Flags by number (within s32 or u32), by name or by a list of names.
@@ -38,13 +43,20 @@ enum SavedValueKind : u32 {
 struct SavedField {
     const char* key;
     u32 kind;
+    // Numbers: what the field holds in the game, within what its kind holds.
+    double lowest = -std::numeric_limits<double>::infinity();
+    double highest = std::numeric_limits<double>::infinity();
+    // Numbers: the field of the same state this one never exceeds, when that one is there.
+    const char* atMost = nullptr;
 };
 bool isSavedValueOfKind(const KFObject* value, u32 kind);
-// True when every field of the table the state holds is of its kind; absent fields pass.
+// The value is of the field's kind and within its range; `state` gives the atMost field.
+bool holdsSavedField(const KFDictionary* state, const SavedField& field);
+// The key of the first field of the table that the state holds wrongly (of another kind or out
+// of its range); null when every field it holds is sound. Absent fields pass.
+const char* damagedSavedField(const KFDictionary* state, const SavedField* fields, u32 count);
+// True when every field of the table the state holds is of its kind and within its range.
 bool holdsSavedFields(const KFDictionary* state, const SavedField* fields, u32 count);
-template <u32 N> bool holdsSavedFields(const KFDictionary* state, const SavedField (&fields)[N]) {
-    return holdsSavedFields(state, fields, N);
-}
 
 // Reads a library file (through the property-list cache) and stores one new T, made from
 // (key, entry dictionary), per root key whose entry is a dictionary. A missing or unreadable

@@ -3,6 +3,8 @@
 
 #include <cjson/cJSON.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "foundation/KFJSONPropertyList.h"
@@ -186,5 +188,82 @@ TEST(KFJSONPropertyList, TreesDeeperThanTheLimitAreRefusedWholeNotCut) {
         std::string deep = std::string(row.levels, '[') + "\"x\"" + std::string(row.levels, ']');
         Ref<KFObject> read(readJSON(deep));
         EXPECT_EQ(read.get() != nullptr, row.read) << row.levels;
+    }
+}
+
+// What the JSON form keeps is what it gives back equal, and nothing else: each shape the
+// printer would drop, cut or change is told beforehand.
+TEST(KFJSONPropertyList, KeepsExactlyWhatComesBackEqual) {
+    auto zeroByteText = []() { return new KFString("a\0b", 3, KFStringEncodingUTF8); };
+    auto numberKeyed = [](KFObject* key) {
+        KFDictionary* tree = new KFDictionary();
+        KFObject* value = str("v");
+        tree->setObjectForKey(value, key);
+        value->release();
+        key->release();
+        return static_cast<KFObject*>(tree);
+    };
+    auto zeroKeyed = [&]() {
+        KFDictionary* tree = new KFDictionary();
+        KFString* key = zeroByteText();
+        KFObject* value = real(1);
+        tree->setObjectForKey(value, key);
+        value->release();
+        key->release();
+        return static_cast<KFObject*>(tree);
+    };
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Row {
+        const char* shape;
+        KFObject* tree;
+        bool kept;
+    } rows[] = {
+        {"text", str("grid"), true},
+        {"empty text", str(""), true},
+        {"number", real(-0.125), true},
+        {"large number", real(1e300), true},
+        {"boolean", boolean(false), true},
+        {"null", null(), true},
+        {"list of lists", arr({arr({real(1), real(2)}), arr({}), arr({arr({str("x")})})}), true},
+        {"dictionary of lists", dict({{"a", arr({real(3)})}, {"b", dict({})}}), true},
+        {"number key", numberKeyed(real(2)), false},
+        {"boolean key", numberKeyed(boolean(true)), false},
+        {"text key with a zero byte", zeroKeyed(), false},
+        {"text with a zero byte", arr({zeroByteText()}), false},
+        {"list holding NaN", arr({real(1), real(std::nan(""))}), false},
+        {"infinity", dict({{"t", real(infinity)}}), false},
+        {"minus infinity", arr({real(-infinity)}), false},
+        {"data", bytes("abc"), false},
+    };
+    for (const Row& row : rows) {
+        Ref<KFObject> tree(row.tree);
+        Ref<KFObject> root(arr({(tree.get()->retain(), tree.get())}));
+        Ref<KFObject> read(roundTrip(root.get()));
+        EXPECT_EQ(isKeptByJSONPropertyList(root.get()), row.kept) << row.shape;
+        EXPECT_EQ(bool(read.get() && sameTree(root.get(), read.get())), row.kept) << row.shape;
+    }
+}
+
+// The bound of the printed bytes is never below what is printed, escapes and indentation
+// included, so that parts measured apart bound the whole they are printed into.
+TEST(KFJSONPropertyList, ThePrintedBytesBoundIsNeverBelowThePrintedText) {
+    const std::string controls(300, '\x01');
+    KFObject* trees[] = {
+        str("plain"),
+        str(controls.c_str()),
+        str("quote \" backslash \\ tab \t newline \n"),
+        real(-1.2345678901234567e-300),
+        boolean(true),
+        null(),
+        bytes("abcd"),
+        arr({real(1), arr({arr({str(controls.c_str())})}), dict({})}),
+        dict({{"\x01\x02", dict({{"deep", arr({real(0.1), str("\x1f")})}})}, {"b", arr({})}}),
+    };
+    for (KFObject* tree : trees) {
+        Ref<KFObject> root(arr({dict({{"held", tree}})}));
+        Ref<KFData> data(jsonDataWithPropertyList(root.get()));
+        ASSERT_NE(data.get(), nullptr);
+        EXPECT_LE(u64(data.get()->length() - 1), jsonPrintedBytesBound(root.get(), 0));
+        EXPECT_LE(jsonPrintedBytesBound(root.get(), 0), u64(data.get()->length()) * 3 + 64);
     }
 }

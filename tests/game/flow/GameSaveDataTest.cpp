@@ -6,14 +6,18 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/KFData.h"
+#include "foundation/KFJSONPropertyList.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
 #include "game/flow/GameSaveData.h"
+#include "game/flow/QuestLog.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Party.h"
+#include "game/rules/SavedFields.h"
 #include "support/ContainerTestSupport.h"
 #include "support/RulesTestSupport.h"
 
@@ -285,9 +289,11 @@ TEST(GameSaveDataTest, ASaveWithAPartOfAnotherTypeOrOutOfRangeIsDamaged) {
         {map + ", " + party(harlo, "\"inventory\": {\"items\": [{\"item\": \"potion\", \"count\": -3}]}"), true},
         {map + ", " + party(harlo, "\"inventory\": {\"items\": [{\"item\": \"potion\", \"count\": 0}]}"), true},
         {map + ", " + party(harlo, "\"inventory\": {\"items\": [{\"item\": \"potion\", \"count\": 2147483648}]}"), true},
-        {map + ", " + party(harlo, bag + ", \"gold\": -40"), true},
-        {map + ", " + party(harlo, bag + ", \"gold\": -5"), true},
-        {map + ", " + party(harlo, bag + ", \"gold\": 2147483648"), true},
+        // Gold is written as a signed 32-bit number: below 0 is a purse of 2^31 or more, and sound.
+        {map + ", " + party(harlo, bag + ", \"gold\": -40"), false},
+        {map + ", " + party(harlo, bag + ", \"gold\": -5"), false},
+        {map + ", " + party(harlo, bag + ", \"gold\": 2147483648"), false},
+        {map + ", " + party(harlo, bag + ", \"gold\": 4294967296"), true},
         {map + ", " + party(harlo, bag + ", \"gold\": 1e300"), true},
         // A member's values.
         {map + ", " + party(harlo + ", \"hitPoints\": 1e300", bag), true},
@@ -307,6 +313,315 @@ TEST(GameSaveDataTest, ASaveWithAPartOfAnotherTypeOrOutOfRangeIsDamaged) {
         EXPECT_EQ(GameSaveData(save.get()).isDamaged(), row.damaged) << row.parts;
     }
     EXPECT_TRUE(GameSaveData(nullptr).isDamaged());
+}
+
+// A sound save of one member with something of every saved form: its bag, its own loot list,
+// the variables with the play time.
+std::string soundSaveText() {
+    return "{\"map\": \"" + std::string(KVX_SOURCE_DIR) +
+           "/resources/game/DerwentVillage.ktilemap\", \"location\": {\"x\": 2, \"y\": 3, \"z\": 0},"
+           " \"quests\": [], \"saveVersion\": 2.1, \"party\": {\"gold\": 40, \"inventory\": {\"items\":"
+           " [{\"item\": \"potion\", \"count\": 2, \"stealRate\": 0.2, \"dropRate\": 0}]},"
+           " \"knownCraftingRecipes\": [], \"allCombatants\": {\"Harlo\": {\"name\": \"Harlo\", \"level\": 3,"
+           " \"experience\": 120, \"maximumHitPoints\": 30, \"hitPoints\": 20, \"maximumMagicPoints\": 10,"
+           " \"magicPoints\": 5, \"strength\": 12, \"agility\": 9, \"intelligence\": 7, \"vitality\": 8,"
+           " \"luck\": 5, \"items\": [{\"item\": \"potion\", \"stealRate\": 0.2, \"dropRate\": 0.1}]}},"
+           " \"activeCombatants\": [\"Harlo\"]}, \"gameVariables\": {\"playTime\": 100, \"story\": \"Harlo1\"}}";
+}
+
+// Where each saved form lies in the sound save; a form the test does not know fails.
+std::string placeOfForm(u32 form) {
+    switch (form) {
+    case SavedFormGame:
+        return "";
+    case SavedFormParty:
+        return "party";
+    case SavedFormInventoryEntry:
+        return "party.inventory.items.0";
+    case SavedFormMember:
+        return "party.allCombatants.Harlo";
+    case SavedFormLootEntry:
+        return "party.allCombatants.Harlo.items.0";
+    case SavedFormGameVariables:
+        return "gameVariables";
+    default:
+        ADD_FAILURE() << "saved form " << form << " has no place in the sound save";
+        return "";
+    }
+}
+
+// The dictionary at a dotted path of dictionary keys and list indices.
+KFDictionary* dictionaryAt(KFDictionary* save, const std::string& path) {
+    KFObject* at = save;
+    size_t start = 0;
+    while (at && start < path.size()) {
+        size_t dot = path.find('.', start);
+        std::string step = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        KFArray* list = dynamic_cast<KFArray*>(at);
+        at = list ? list->objectAtIndex((u32)std::stoul(step))
+                  : static_cast<KFDictionary*>(at)->objectForKey(KFString(step.c_str()));
+        start = dot == std::string::npos ? path.size() : dot + 1;
+    }
+    return dynamic_cast<KFDictionary*>(at);
+}
+
+void setNumber(KFDictionary* state, const char* key, double value) {
+    KFNumber* number = new KFNumber(value);
+    state->setObjectForKey(number, KFString(key));
+    number->release();
+}
+
+bool isNumberKind(u32 kind) {
+    return kind == SavedInteger || kind == SavedAmount || kind == SavedCount || kind == SavedNumber;
+}
+
+// The most the form's field holds.
+double highestOf(u32 form, const char* key) {
+    SavedFieldTable table = savedFieldsOf(form);
+    for (u32 i = 0; i < table.count; i++) {
+        if (std::string(table.fields[i].key) == key) {
+            return table.fields[i].highest;
+        }
+    }
+    ADD_FAILURE() << key << " is no field of form " << form;
+    return 0.0;
+}
+
+// The fields kept below this one (the points below their maximum) set to their least, so that
+// a row tests this field's own range.
+void lowerFieldsBoundBy(KFDictionary* state, u32 form, const char* key) {
+    SavedFieldTable table = savedFieldsOf(form);
+    for (u32 i = 0; i < table.count; i++) {
+        if (table.fields[i].atMost && std::string(table.fields[i].atMost) == key) {
+            setNumber(state, table.fields[i].key, table.fields[i].lowest);
+        }
+    }
+}
+
+struct RangeRow {
+    u32 form;
+    const SavedField* field;
+    double value;
+    // The field it may not exceed set to its own most, so that the row tests the field's own range.
+    bool raiseBound;
+    bool damaged;
+};
+
+// Every number of every saved form, read from the table the loader checks: just out of its
+// range on each side (and above the field it never exceeds) is damaged, its ends are sound.
+std::vector<RangeRow> rangeRowsOfEverySavedForm() {
+    const double infinity = std::numeric_limits<double>::infinity();
+    std::vector<RangeRow> rows;
+    for (u32 form = 0; form < SavedFormCount; form++) {
+        SavedFieldTable table = savedFieldsOf(form);
+        for (u32 i = 0; i < table.count; i++) {
+            const SavedField* field = &table.fields[i];
+            if (!isNumberKind(field->kind)) {
+                continue;
+            }
+            rows.push_back({form, field, infinity, true, true});
+            rows.push_back({form, field, -infinity, false, true});
+            rows.push_back({form, field, std::nan(""), false, true});
+            if (std::isfinite(field->lowest)) {
+                rows.push_back({form, field, field->lowest - 1.0, false, true});
+                rows.push_back({form, field, field->lowest, false, false});
+            }
+            if (field->highest < std::numeric_limits<double>::max()) {
+                rows.push_back({form, field, field->highest + 1.0, true, true});
+                rows.push_back({form, field, field->highest, true, false});
+            }
+        }
+    }
+    return rows;
+}
+
+TEST(GameSaveDataTest, EverySavedNumberOutOfItsRangeIsRefusedAndNamed) {
+    const std::string sound = soundSaveText();
+    Owned whole(dictionaryFromText(sound));
+    ASSERT_EQ(textOf(GameSaveData(whole.get()).damagedPart()), "");
+    ASSERT_FALSE(GameSaveData(whole.get()).isDamaged());
+    std::vector<RangeRow> rows = rangeRowsOfEverySavedForm();
+    ASSERT_GE(rows.size(), 60u);
+    for (const RangeRow& row : rows) {
+        Owned save(dictionaryFromText(sound));
+        std::string place = placeOfForm(row.form);
+        KFDictionary* state = dictionaryAt(save.get(), place);
+        ASSERT_NE(state, nullptr) << place;
+        setNumber(state, row.field->key, row.value);
+        if (row.field->atMost && row.raiseBound) {
+            setNumber(state, row.field->atMost, highestOf(row.form, row.field->atMost));
+        }
+        lowerFieldsBoundBy(state, row.form, row.field->key);
+        std::string named = place.empty() ? row.field->key : place + "." + row.field->key;
+        std::string text = named + " = " + std::to_string(row.value);
+        EXPECT_EQ(GameSaveData(save.get()).isDamaged(), row.damaged) << text;
+        EXPECT_EQ(textOf(GameSaveData(save.get()).damagedPart()), row.damaged ? named : "") << text;
+    }
+}
+
+// A field kept below another of its state (hit points below their maximum) is damaged one above.
+TEST(GameSaveDataTest, PointsAboveTheirMaximumAreRefusedAndNamed) {
+    const std::string sound = soundSaveText();
+    u32 bounded = 0;
+    for (u32 form = 0; form < SavedFormCount; form++) {
+        SavedFieldTable table = savedFieldsOf(form);
+        for (u32 i = 0; i < table.count; i++) {
+            const SavedField& field = table.fields[i];
+            if (!field.atMost) {
+                continue;
+            }
+            bounded++;
+            for (double over : {0.0, 1.0, 1000.0}) {
+                Owned save(dictionaryFromText(sound));
+                std::string place = placeOfForm(form);
+                KFDictionary* state = dictionaryAt(save.get(), place);
+                ASSERT_NE(state, nullptr) << place;
+                setNumber(state, field.key, state->intForKey(field.atMost) + over);
+                std::string named = place + "." + field.key;
+                EXPECT_EQ(textOf(GameSaveData(save.get()).damagedPart()), over > 0.0 ? named : "")
+                    << named << " " << over << " above " << field.atMost;
+            }
+        }
+    }
+    EXPECT_EQ(bounded, 2u);
+}
+
+// The values that loaded as written before: each is refused now, its field named.
+TEST(GameSaveDataTest, TheValuesThatOnceLoadedAsWrittenAreRefused) {
+    const char* member = "party.allCombatants.Harlo";
+    struct Row {
+        const char* place;
+        const char* key;
+        double value;
+    } rows[] = {
+        {member, "hitPoints", 1030},          {member, "hitPoints", -5},        {member, "hitPoints", 2147483647},
+        {member, "magicPoints", 11},          {member, "maximumHitPoints", 0},  {member, "maximumHitPoints", -40},
+        {member, "level", 0},                 {member, "level", -3},            {member, "level", 5000},
+        {member, "level", 2147483647},        {member, "experience", -1},       {member, "strength", -50},
+        {member, "strength", 2147483647},     {member, "luck", -2147483648.0},  {"gameVariables", "playTime", -100},
+        {"gameVariables", "playTime", std::numeric_limits<double>::infinity()},
+        {"gameVariables", "playTime", -std::numeric_limits<double>::infinity()},
+    };
+    for (const Row& row : rows) {
+        Owned save(dictionaryFromText(soundSaveText()));
+        setNumber(dictionaryAt(save.get(), row.place), row.key, row.value);
+        std::string named = std::string(row.place) + "." + row.key;
+        EXPECT_TRUE(GameSaveData(save.get()).isDamaged()) << named << " = " << row.value;
+        EXPECT_EQ(textOf(GameSaveData(save.get()).damagedPart()), named) << row.value;
+    }
+}
+
+// Every key the game writes is in the table the loader checks, so a new one cannot pass unchecked.
+TEST(GameSaveDataTest, EveryKeyAWriteHoldsHasItsSavedField) {
+    auto listed = [](u32 form, const KFDictionary& state) {
+        SavedFieldTable table = savedFieldsOf(form);
+        KFArray keys = state.allKeys();
+        EXPECT_GT(keys.count(), 0u) << form;
+        for (u32 i = 0; i < keys.count(); i++) {
+            std::string key = textOf(keys.objectAtIndex(i)->description());
+            bool found = false;
+            for (u32 j = 0; j < table.count; j++) {
+                found = found || key == table.fields[j].key;
+            }
+            EXPECT_TRUE(found) << "form " << form << " writes \"" << key << "\" with no saved field";
+        }
+    };
+    Owned save(dictionaryFromText(kStoredSave));
+    ASSERT_TRUE(write(save.get(), 1, townPlace(), "door", "Rest well."));
+    save->setObjectForKey(save->objectForKey("respawnMap"), KFString("introText"));
+    listed(SavedFormGame, *save);
+    Party party;
+    listed(SavedFormParty, party.stateDictionary());
+    Combatant* member = combatantFromText(
+        "{\"name\": \"Bat\", \"combatantID\": \"bat\", \"displayName\": \"Bat\", \"portrait\": \"p\","
+        " \"criticalEffectName\": \"c\", \"introductionText\": \"i\", \"groupIntroductionText\": \"g\","
+        " \"defeatText\": \"d\", \"battleMusic\": \"m\", \"magicMenuTitle\": \"t\", \"experienceReward\": 3,"
+        " \"goldReward\": 4, \"strongVersus\": 1, \"weakVersus\": 2, \"status\": 4, \"magicImmunity\": true,"
+        " \"inescapable\": true, \"battleCommands\": [{}], \"maximumHitPoints\": 9}");
+    listed(SavedFormMember, member->stateDictionary());
+    member->release();
+}
+
+// Gold is unsigned and written as a signed 32-bit number: a negative one is a purse of 2^31 or
+// more, loaded as the most the party holds; only a number no 32 bits hold is damaged.
+TEST(GameSaveDataTest, StoredGoldIsReadAsTheUnsignedWordItIsAndCapped) {
+    struct Row {
+        double stored;
+        bool damaged;
+        u32 gold;
+    } rows[] = {
+        {40, false, 40},
+        {0, false, 0},
+        {2147483647.0, false, Party::kMaximumGold},
+        {-40, false, Party::kMaximumGold},
+        {-2147483648.0, false, Party::kMaximumGold},
+        {2147483648.0, false, Party::kMaximumGold},
+        {4294967295.0, false, Party::kMaximumGold},
+        {4294967296.0, true, 0},
+        {-2147483649.0, true, 0},
+        {1e300, true, 0},
+    };
+    for (const Row& row : rows) {
+        Owned save(dictionaryFromText(soundSaveText()));
+        KFDictionary* stored = dictionaryAt(save.get(), "party");
+        setNumber(stored, "gold", row.stored);
+        EXPECT_EQ(GameSaveData(save.get()).isDamaged(), row.damaged) << row.stored;
+        EXPECT_EQ(textOf(GameSaveData(save.get()).damagedPart()), row.damaged ? "party.gold" : "") << row.stored;
+        if (!row.damaged) {
+            Party party;
+            party.restoreState(stored);
+            EXPECT_EQ(party.gold(), row.gold) << row.stored;
+        }
+    }
+}
+
+// The parts scripts fill, each up to its share with the text that prints longest (control bytes,
+// six printed bytes each), still make a save that fits one store entry and reads back whole.
+TEST(GameSaveDataTest, ASaveFilledToEveryScriptBoundStillLandsAndReadsBack) {
+    const std::string worst(64 * 1024, '\x01');
+    const KFString chunk(worst.c_str());
+    GameVariables* variables = GameVariables::sharedGameVariables();
+    variables->removeAllVariables();
+    u32 stored = 0;
+    while (variables->canHold(const_cast<KFString*>(&chunk), KFString::stringWithFormat("v%u", stored))) {
+        ASSERT_TRUE(variables->setVariableForKey(const_cast<KFString*>(&chunk), KFString::stringWithFormat("v%u", stored)));
+        stored++;
+    }
+    QuestLog log;
+    u32 steps = 0;
+    while (log.addQuestStep(KFString::stringWithFormat("Quest %u", steps % 7), chunk)) {
+        steps++;
+    }
+    // The longest message of control bytes its share takes.
+    std::string message((GameSaveData::kRespawnMessageBytesCap - 2) / 6, '\x01');
+    ASSERT_LE(jsonPrintedBytesBound(&static_cast<const KFString&>(KFString(message.c_str())), 1),
+              GameSaveData::kRespawnMessageBytesCap);
+    ASSERT_GT(stored, 10u);
+    ASSERT_GT(steps, 10u);
+    Owned defaults(dictionaryWithPropertyListFile(
+        KFString((std::string(KVX_SOURCE_DIR) + "/resources/game/DefaultSaves.plist").c_str()), false));
+    ASSERT_NE(defaults.get(), nullptr);
+    KFDictionary* start = dynamic_cast<KFDictionary*>(defaults->objectForKey("Harlo1"));
+    ASSERT_NE(start, nullptr);
+    Owned save(start->deepCopy());
+    KFDictionary variableState = variables->stateDictionary();
+    KFDictionary* party = dynamic_cast<KFDictionary*>(save->objectForKey("party"));
+    ASSERT_NE(party, nullptr);
+    ASSERT_TRUE(GameSaveData(save.get()).update(GameSaveData::kModeSetRespawn, townPlace(), "door",
+                                                KFString(message.c_str()), log.quests(), *party, variableState));
+    KFData* data = GameSaveData::serialised(save.get());
+    ASSERT_NE(data, nullptr);
+    EXPECT_LE(u64(data->length()), GameSaveData::kSavedBytesCap);
+    KFDictionary* read = dictionaryWithPropertyListData(data);
+    data->release();
+    ASSERT_NE(read, nullptr);
+    KFDictionary* readVariables = dynamic_cast<KFDictionary*>(read->objectForKey("gameVariables"));
+    KFArray* readQuests = dynamic_cast<KFArray*>(read->objectForKey("quests"));
+    EXPECT_EQ(readVariables ? readVariables->count() : 0u, stored + 1);
+    EXPECT_EQ(readQuests ? readQuests->count() : 0u, 7u);
+    EXPECT_EQ(stringAt(read, "respawnMessage"), message);
+    read->release();
+    variables->removeAllVariables();
 }
 
 // The new game's save is the game's own file: when its map's file is all that fails, the map is

@@ -3,8 +3,12 @@
 #include <string>
 
 #include "app/Achievement.h"
+#include "foundation/KFData.h"
+#include "foundation/KFPropertyList.h"
+#include "game/flow/GameSaveData.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/ScriptRuleFunctions.h"
+#include "game/flow/ScriptValueConversion.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/CraftingLibrary.h"
 #include "game/rules/GameVariables.h"
@@ -155,6 +159,103 @@ TEST_F(ScriptRuleFunctionsTest, GameVariablesTakeValuesAndGiveThemBack) {
     KFObject* list = GameVariables::sharedGameVariables()->valueForKey(&static_cast<const KFString&>(KFString("list")));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->objectType(), u32(KFObjectTypeArray));
+}
+
+// Every value a script keeps comes back the same after a save and a Continue, or is refused,
+// with a report, when the script sets it.
+TEST_F(ScriptRuleFunctionsTest, GameVariablesComeBackFromASaveAsTheyWereSetOrAreRefused) {
+    ASSERT_TRUE(run("function same(a, b)\n"
+                    "  if type(a) ~= type(b) then return false end\n"
+                    "  if type(a) ~= 'table' then return a == b end\n"
+                    "  for k, v in pairs(a) do if not same(v, b[k]) then return false end end\n"
+                    "  for k in pairs(b) do if a[k] == nil then return false end end\n"
+                    "  return true\n"
+                    "end"));
+    const struct {
+        const char* value;
+        bool kept;
+    } rows[] = {
+        {"3", true},
+        {"-0.125", true},
+        {"1e300", true},
+        {"true", true},
+        {"'text'", true},
+        {"''", true},
+        {"{}", true},
+        {"{'a', 'b'}", true},
+        {"{{1, 2}, {3, 4}}", true},
+        {"{{{'deep'}}, {}}", true},
+        {"{x = 1, y = {2, 3}, z = {w = {true}}}", true},
+        {"{[1] = 'one', [2] = 'two'}", true},
+        // A grid filled by index, holes and keys that are no text.
+        {"(function() local g = {} g[2] = {} g[2][1] = 3 return g end)()", false},
+        {"{{}, (function() local row = {} row[3] = 1 return row end)()}", false},
+        {"{1, nil, 3}", false},
+        {"{[1.5] = 'half'}", false},
+        {"{[true] = 'yes'}", false},
+        {"{x = {[7] = 'seven'}}", false},
+        // Texts cut at a zero byte, numbers the save writes as null.
+        {"'a\\0b'", false},
+        {"{['a\\0b'] = 1}", false},
+        {"{'x', 'y\\0'}", false},
+        {"0/0", false},
+        {"{1, 0/0}", false},
+        {"{t = 1/0}", false},
+        {"-1/0", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.value);
+        GameVariables* variables = GameVariables::sharedGameVariables();
+        variables->removeAllVariables();
+        mSink.reports.clear();
+        ASSERT_TRUE(run((std::string("v = ") + row.value).c_str()));
+        EXPECT_EQ(run("setValueForKey(v, 'v')"), row.kept);
+        EXPECT_EQ(mSink.joined().find(ScriptValueConversion::kUnsavableValueMessage) != std::string::npos, !row.kept)
+            << mSink.joined();
+        if (!row.kept) {
+            EXPECT_EQ(variables->variableForKey(KFString("v")), nullptr);
+            continue;
+        }
+        // Saved and read back as Continue does.
+        KFDictionary state = variables->stateDictionary();
+        KFDictionary save;
+        save.setObjectForKey(&state, KFString("gameVariables"));
+        KFData* data = GameSaveData::serialised(&save);
+        ASSERT_NE(data, nullptr);
+        KFDictionary* read = dictionaryWithPropertyListData(data);
+        data->release();
+        ASSERT_NE(read, nullptr);
+        variables->removeAllVariables();
+        variables->restoreState(static_cast<KFDictionary*>(read->objectForKey("gameVariables")));
+        read->release();
+        ASSERT_TRUE(run("ok = tostring(same(valueForKey('v'), v))"));
+        EXPECT_EQ(luaString("ok"), "true");
+    }
+}
+
+// The other texts a script keeps in the save: the variable's key, a quest's title and step, the
+// respawn message. A zero byte in any is refused with the report, before anything is kept.
+TEST_F(ScriptRuleFunctionsTest, EveryTextAScriptKeepsIsRefusedWithAZeroByte) {
+    const struct {
+        const char* call;
+        bool kept;
+    } rows[] = {
+        {"setValueForKey(1, 'key')", true},
+        {"setValueForKey(1, 'k\\0ey')", false},
+        {"addQuestStep('Lost ring', 'Ask the smith')", true},
+        {"addQuestStep('Lost\\0ring', 'Ask the smith')", false},
+        {"addQuestStep('Lost ring', 'Ask\\0the smith')", false},
+        {"updateSaveData(true, 'Rest well.')", true},
+        {"updateSaveData(true, 'Rest\\0well.')", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.call);
+        GameVariables::sharedGameVariables()->removeAllVariables();
+        mSink.reports.clear();
+        EXPECT_EQ(run(row.call), row.kept);
+        EXPECT_EQ(mSink.joined().find(ScriptValueConversion::kUnsavableValueMessage) != std::string::npos, !row.kept)
+            << mSink.joined();
+    }
 }
 
 TEST_F(ScriptRuleFunctionsTest, SleepRestoresEveryActiveMember) {

@@ -126,7 +126,9 @@ TEST_F(PartyTest, SavedGoldReadsBackWithinBounds) {
         const char* gold;
         s64 expected;
     } rows[] = {
-        {"-5", 0}, {"2147483647", kMaximumGold}, {"1e12", kMaximumGold}, {"12.9", 12}, {"0", 0},
+        // Written as a signed 32-bit number: below 0 is a purse of 2^31 or more.
+        {"-5", kMaximumGold}, {"-2147483648", kMaximumGold}, {"2147483647", kMaximumGold},
+        {"1e12", kMaximumGold}, {"12.9", 12}, {"0", 0},
     };
     for (const auto& row : rows) {
         Owned<Party> party(restoredParty(std::string("{\"gold\": ") + row.gold + "}"));
