@@ -204,10 +204,9 @@ std::set<std::string> filesCalling(const std::regex& pattern) {
     return found;
 }
 
-// The script functions that, given the argument, change what the probe measures: each tried
-// once on a fresh party and its answer compared.
-std::vector<std::string> scriptFunctionsThatRaise(FullBagAndPurseTest* test, const char* argument,
-                                                  const std::function<s64()>& measure,
+// The names of the script functions that, given the argument, raise what is measured: each
+// called once, from the same start.
+std::vector<std::string> scriptFunctionsThatRaise(const char* argument, const std::function<s64()>& measure,
                                                   const std::function<void()>& reset) {
     std::vector<std::string> found;
     u32 count = 0;
@@ -223,7 +222,6 @@ std::vector<std::string> scriptFunctionsThatRaise(FullBagAndPurseTest* test, con
         if (measure() > before)
             found.push_back(entries[i].name);
     }
-    (void)test;
     return found;
 }
 
@@ -377,7 +375,7 @@ TEST_F(FullBagAndPurseTest, EveryWayIntoAFullBagKeepsItsSourceAndSaysThereIsNoRo
     // them all on an empty bag. At the limit each gives nothing and answers false.
     auto potions = [] { return s64(held("potion")); };
     std::vector<std::string> givers =
-        scriptFunctionsThatRaise(this, "'potion'", potions, [] { bag()->removeAllItems(); });
+        scriptFunctionsThatRaise("'potion'", potions, [] { bag()->removeAllItems(); });
     EXPECT_FALSE(givers.empty()) << "at least giveItem";
     for (const std::string& giver : givers) {
         SCOPED_TRACE(giver);
@@ -479,10 +477,11 @@ TEST_F(FullBagAndPurseTest, EveryWayIntoAFullPurseKeepsItsSourceAndSaysThereIsNo
     // Every script function that gives gold, found by trying them all: "giveGold", and
     // "takeGold" of a negative amount. With 10 of room, 50 goes in not at all: false.
     std::vector<std::string> givers = scriptFunctionsThatRaise(
-        this, "50", [party] { return s64(party->gold()); }, [party] { party->setGold(100); });
+        "50", [party] { return s64(party->gold()); }, [party] { party->setGold(100); });
     std::vector<std::string> takers = scriptFunctionsThatRaise(
-        this, "-50", [party] { return s64(party->gold()); }, [party] { party->setGold(100); });
+        "-50", [party] { return s64(party->gold()); }, [party] { party->setGold(100); });
     EXPECT_FALSE(givers.empty()) << "at least giveGold";
+    EXPECT_FALSE(takers.empty()) << "at least takeGold of a negative amount";
     for (const auto& calls : {std::make_pair(givers, "50"), std::make_pair(takers, "-50")}) {
         for (const std::string& giver : calls.first) {
             SCOPED_TRACE(giver + "(" + calls.second + ")");
