@@ -51,6 +51,15 @@ int pushBoolean(lua_State* state, bool value) {
     return 1;
 }
 
+// Gold in or out as a script asks. A script can keep what the purse has no room for (a chest
+// stays closed), so an amount that does not fit whole goes in not at all: false.
+bool changeGold(Party* party, s64 amount) {
+    if (!party || amount > s64(party->goldRoom()))
+        return false;
+    party->addGold(amount);
+    return true;
+}
+
 } // namespace
 
 namespace ScriptRuleFunctions {
@@ -61,9 +70,7 @@ int giveItem(lua_State* state) {
     if (key.isEqualToCString("stick"))
         ScriptFunctionLibrary::reportAchievementNamed("chapter1.stick");
     Item* item = libraryItem(key);
-    if (item && Party::sharedParty())
-        Party::sharedParty()->inventory()->addItem(item);
-    return 0;
+    return pushBoolean(state, item && Party::sharedParty() && Party::sharedParty()->inventory()->addItem(item));
 }
 
 int takeItem(lua_State* state) {
@@ -98,18 +105,14 @@ int giveGold(lua_State* state) {
     s64 amount = 0;
     bool valid = goldArgument(state, 1, &amount);
     lua_settop(state, 0);
-    if (Party* party = valid ? Party::sharedParty() : nullptr)
-        party->setGold(s64(party->gold()) + amount);
-    return 0;
+    return pushBoolean(state, valid && changeGold(Party::sharedParty(), amount));
 }
 
 int takeGold(lua_State* state) {
     s64 amount = 0;
     bool valid = goldArgument(state, 1, &amount);
     lua_settop(state, 0);
-    if (Party* party = valid ? Party::sharedParty() : nullptr)
-        party->setGold(s64(party->gold()) - amount);
-    return 0;
+    return pushBoolean(state, valid && changeGold(Party::sharedParty(), -amount));
 }
 
 int hasGold(lua_State* state) {

@@ -2,6 +2,10 @@
 // The script functions on the party's rules: items, gold, crafting recipes, game variables
 // and resting. They need no running game, only the current party and the libraries; without
 // a party they give nothing and answer nil. Registered by ScriptFunctionLibrary.
+//
+// "giveItem", "giveGold" and "takeGold" answer whether the party took what they gave: a bag
+// holding the most it can of the item, or a purse without room for the whole amount, takes
+// nothing and the answer is false, so that the script keeps its treasure for later.
 #include "foundation/KFString.h"
 #include "game/rules/Party.h"
 

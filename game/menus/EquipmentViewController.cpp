@@ -104,13 +104,20 @@ void EquipmentViewController::optimizeEquipment() {
     Inventory* inventory = mParty ? mParty->inventory() : nullptr;
     if (!inventory || !mCombatant)
         return;
+    // A better piece whose worn one the bag has no room for stays off; the player hears of the
+    // first such piece.
+    Item* kept = nullptr;
     for (const PlaceKind& place : kPlaceKinds) {
         Item* candidate = place.best(inventory, mCombatant);
         Item* worn = place.worn(mCombatant);
-        if (candidate && (!worn || place.value(candidate) > place.value(worn)))
-            mCombatant->equip(candidate);
+        if (!candidate || (worn && place.value(candidate) <= place.value(worn)))
+            continue;
+        if (!mCombatant->equip(candidate) && !mCombatant->hasRoomToEquip(candidate) && !kept)
+            kept = worn;
     }
     refreshEquipment();
+    if (kept)
+        InventoryViewController::refuseForFullBag(kept);
 }
 
 InventoryViewController* EquipmentViewController::openPlace(u32 place) {

@@ -76,12 +76,15 @@ public:
     KUButton* dismissButton() const { return mDismissButton; }
     bool isClosing() const { return mClosing; }
 
+    // Tells the player that a piece taken off could not go back into the bag: it holds the most
+    // it can of it. The equipment page says the same.
+    static void refuseForFullBag(Item* worn);
+
     ~InventoryViewController() override;
 
 private:
     void useConsumable(Item* item);
     void equipItem(Item* item);
-    void refuseForFullBag(Item* worn);
     void close();
 
     KUTableView* mListTableView;

@@ -376,8 +376,9 @@ void OptionsViewController::giveExperience() {
 void OptionsViewController::giveGold() {
     s32 amount = mDebugGiveGoldButton->tag();
     Party* party = Party::sharedParty();
-    if (amount >= 1 && party)
-        party->setGold((s64)party->gold() + amount);
+    // A full purse keeps what it holds; the refusal is heard.
+    if (amount >= 1 && party && !party->addGold(amount))
+        AudioEngine::sharedEngine()->playSound(KFString("sfxMenuInvalid"));
     refreshDebugLabels();
 }
 
@@ -385,8 +386,8 @@ void OptionsViewController::giveCaptureNet() {
     Party* party = Party::sharedParty();
     ItemLibrary* library = ItemLibrary::sharedLibrary();
     Item* net = library ? library->itemForKey(KFString("captureNet2")) : nullptr;
-    if (party && net)
-        party->inventory()->addItem(net);
+    if (party && net && !party->inventory()->addItem(net))
+        AudioEngine::sharedEngine()->playSound(KFString("sfxMenuInvalid"));
     refreshDebugLabels();
 }
 

@@ -156,6 +156,18 @@ s32 ShopOverlayViewController::largestPurchase(const Item* item, s32 gold) const
     return s32(std::max(s64(0), std::min(most, room)));
 }
 
+s32 ShopOverlayViewController::largestSale(const Item* item) const {
+    s64 held = heldCount(item);
+    if (!item || item->sellPrice() <= 0 || !party())
+        return s32(held);
+    return s32(std::min(held, s64(party()->goldRoom()) / item->sellPrice()));
+}
+
+s32 ShopOverlayViewController::heldCount(const Item* item) const {
+    Inventory* bag = party() ? party()->inventory() : nullptr;
+    return bag && item ? bag->countOfItem(item) : 0;
+}
+
 // --- Delegates -------------------------------------------------------------------------------
 
 void ShopOverlayViewController::amountDidChange(AmountView* amountView) {
@@ -301,11 +313,25 @@ void ShopOverlayViewController::sayNotEnoughGold() {
     showTextboxWithInterface("Not enough gold!", true, true, kTextboxInterface);
 }
 
+void ShopOverlayViewController::sayNoRoomInThePurse() {
+    showTextboxWithInterface("No room in the purse for more gold!", true, true, kTextboxInterface);
+}
+
+void ShopOverlayViewController::sayNoRoomInTheBag(Item* item) {
+    showTextboxWithInterface(KFString::stringWithFormat("No room in the bag for %s!", item->name().cString()), true,
+                             true, kTextboxInterface);
+}
+
 void ShopOverlayViewController::openPurchasePanel(Item* item) {
     s32 unit = unitPrice(item);
     s32 gold = partyGold();
     if (gold < unit) {
         sayNotEnoughGold();
+        return;
+    }
+    // A panel offering none of the item would buy nothing and say nothing.
+    if (!party()->inventory()->hasRoomFor(item)) {
+        sayNoRoomInTheBag(item);
         return;
     }
     showPanel(PanelPurchase);
@@ -322,13 +348,16 @@ void ShopOverlayViewController::openPurchasePanel(Item* item) {
 }
 
 void ShopOverlayViewController::openSalePanel(Item* item) {
+    if (largestSale(item) == 0 && item->sellPrice() > 0 && heldCount(item) > 0) {
+        sayNoRoomInThePurse();
+        return;
+    }
     showPanel(PanelSale);
     setText(mSellLabel, item->name());
     showItemPicture(mSellView, "sellItemImageView", item);
     if (mSaleAmountView) {
-        Inventory* inventory = party() ? party()->inventory() : nullptr;
         mSaleAmountView->setMinimum(0);
-        mSaleAmountView->setMaximum(inventory ? inventory->countOfItem(item) : 0);
+        mSaleAmountView->setMaximum(largestSale(item));
         mSaleAmountView->setAmount(1);
         updatePriceLabel(mSaleAmountView);
     }
@@ -361,10 +390,9 @@ void ShopOverlayViewController::buy() {
         return;
     }
     s32 unit = unitPrice(item);
-    for (s32 i = 0; i < count; i++) {
+    // Only what the bag takes is paid for.
+    for (s32 i = 0; i < count && party()->inventory()->addItem(item); i++)
         gold -= unit;
-        party()->inventory()->addItem(item);
-    }
     party()->setGold(gold);
     KFArray names;
     names.addObject(item->name());
@@ -393,13 +421,16 @@ void ShopOverlayViewController::sell() {
         return;
     }
     s32 count = mSaleAmountView ? mSaleAmountView->amount() : 0;
-    s64 gold = party()->gold();
-    for (s32 i = 0; i < count; i++) {
-        gold += item->sellPrice();
-        party()->inventory()->removeItem(item);
+    // Never more pieces than the purse has room to pay for: the rest would go for nothing.
+    s32 most = largestSale(item);
+    if (count > 0 && most == 0) {
+        sayNoRoomInThePurse();
+        return;
     }
-    // The party's gold saturates at its largest count.
-    party()->setGold(gold);
+    count = std::min(count, most);
+    for (s32 i = 0; i < count; i++)
+        party()->inventory()->removeItem(item);
+    party()->addGold(s64(count) * item->sellPrice());
     showList(true, KeepSelection);
     updateMoneyLabel();
 }
@@ -438,9 +469,7 @@ void ShopOverlayViewController::putOn(Combatant* wearer, Item* item) {
     }
     showList(false, KeepSelection);
     Item* worn = wearer->wornItemOfType(item->type());
-    KFString name = worn ? worn->name() : item->name();
-    showTextboxWithInterface(KFString::stringWithFormat("No room in the bag for %s!", name.cString()), true, true,
-                             kTextboxInterface);
+    sayNoRoomInTheBag(worn ? worn : item);
 }
 
 void ShopOverlayViewController::updateMoneyLabel() {

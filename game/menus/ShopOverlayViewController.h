@@ -43,6 +43,9 @@ public:
     // The most of the item one purchase may take with the gold: at most the amount limit and
     // the room left in the bag for it; 0 when the unit price is 0 (not for sale).
     s32 largestPurchase(const Item* item, s32 gold) const;
+    // The most of the item one sale may take: the pieces held, and no more than the purse has
+    // room to pay for.
+    s32 largestSale(const Item* item) const;
 
     void amountDidChange(AmountView* amountView) override;
     u32 priceForItem(ItemTableController* table, Item* item) override;
@@ -92,6 +95,9 @@ private:
     void updatePriceLabel(AmountView* picker);
     KFArray wearers(Item* item) const;
     void sayNotEnoughGold();
+    void sayNoRoomInTheBag(Item* item);
+    void sayNoRoomInThePurse();
+    s32 heldCount(const Item* item) const;
 
     Inventory* mStock;
     float mPriceMultiplier;

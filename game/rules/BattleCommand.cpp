@@ -330,7 +330,11 @@ void BattleCommand::appendStatusLines(KFArray* commands, const BattleResult& res
 void BattleCommand::appendStealAndCaptureLines(KFArray* commands, const BattleResult& result) {
     KFString thief = nameOf(result.source);
     KFString target = nameOf(result.target);
-    if (result.stealAttempted) {
+    if (result.stealAttempted && result.unstolenItem) {
+        KFString item = result.unstolenItem->name();
+        appendLine(commands, KFString::stringWithFormat("%s found a %s, but the bag is full!", textOf(thief),
+                                                        textOf(item)));
+    } else if (result.stealAttempted) {
         KFString item = result.stolenItem ? result.stolenItem->name() : KFString("");
         if (result.target) {
             appendLine(commands, result.stolenItem

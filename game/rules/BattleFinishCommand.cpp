@@ -87,24 +87,32 @@ void BattleFinishCommand::appendRewards(KFArray* lines, Battle* battle) {
         return;
     }
     Party* party = Party::sharedParty();
-    if (party) {
-        party->addGold(gold);
-    }
     appendLine(lines,
                KFString::stringWithFormat("The party earned %d experience and %d gold pieces!", experience, gold),
                kRewardSeconds);
+    // The spoils cannot wait for room: what the purse has none for is left behind, and said.
+    s32 left = party && gold > 0 && (u32)gold > party->goldRoom() ? gold - (s32)party->goldRoom() : 0;
+    if (party) {
+        party->addGold(gold - left);
+    }
+    if (left > 0) {
+        appendLine(lines, KFString::stringWithFormat("The purse is full: %d gold pieces were left behind!", left),
+                   kRewardSeconds);
+    }
     bool levelledUp = shareExperience(lines, experience);
     for (u32 i = 0; i < items.count(); i++) {
-        Item* item = static_cast<Item*>(items.objectAtIndex(i));
-        appendLine(lines, KFString::stringWithFormat("The party found a %s!", textOf(item->name())), kRewardSeconds);
-        if (party) {
-            party->inventory()->addItem(item);
-        }
+        appendFoundItem(lines, party, static_cast<Item*>(items.objectAtIndex(i)));
     }
     battle->setExperience(0);
     battle->setGold(0);
     battle->removeAllItems();
     playJingle(levelledUp);
+}
+
+void BattleFinishCommand::appendFoundItem(KFArray* lines, Party* party, Item* item) {
+    const char* format = !party || party->inventory()->addItem(item) ? "The party found a %s!"
+                                                                     : "The party found a %s, but the bag is full!";
+    appendLine(lines, KFString::stringWithFormat(format, textOf(item->name())), kRewardSeconds);
 }
 
 bool BattleFinishCommand::shareExperience(KFArray* lines, s32 experience) {

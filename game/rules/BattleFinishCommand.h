@@ -7,6 +7,8 @@
 
 class Battle;
 class Combatant;
+class Item;
+class Party;
 
 class BattleFinishCommand : public BattleCommand {
 public:
@@ -28,6 +30,8 @@ private:
     void defeatRemainingEnemies(Battle* battle);
     // The reward lines and the dismissal, in the order they show.
     void appendRewards(KFArray* lines, Battle* battle);
+    // Puts the item in the party's bag and says so, or says that the bag had no room for it.
+    void appendFoundItem(KFArray* lines, Party* party, Item* item);
     // True when any member levelled up.
     bool shareExperience(KFArray* lines, s32 experience);
     // The level, the gains and each spell not in known (which gains every spell announced).

@@ -28,6 +28,8 @@ public:
     bool consumesFocus = true;
     bool stealAttempted = false;
     Item* stolenItem = nullptr;
+    // Found on the target but left there: the thief's bag had no room for it.
+    Item* unstolenItem = nullptr;
     bool captureAttempted = false;
     bool captured = false;
     // A message with "$sourceName" and "$targetName"; empty for the standard texts only.

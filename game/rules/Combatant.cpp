@@ -410,10 +410,8 @@ void Combatant::setParty(Party* party) {
     }
 }
 
-void Combatant::addItem(Item* item) {
-    if (mItems) {
-        mItems->addItem(item);
-    }
+bool Combatant::addItem(Item* item) {
+    return mItems && mItems->addItem(item);
 }
 
 void Combatant::removeItem(Item* item) {

@@ -136,7 +136,8 @@ public:
 
     // The party is not retained; a party makes its inventory the combatant's items.
     void setParty(Party* party);
-    void addItem(Item* item);
+    // Into the combatant's items (a member's: the party's bag); false when they have no room.
+    bool addItem(Item* item);
     void removeItem(Item* item);
     void setBattleCommand(KFObject* command);
 

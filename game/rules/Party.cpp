@@ -58,12 +58,14 @@ void Party::setGold(s64 gold) {
     mGold = clampedGold(gold);
 }
 
-void Party::addGold(s64 amount) {
+bool Party::addGold(s64 amount) {
     // An amount beyond the whole range of gold saturates just the same, and the sum of two
     // figures that small cannot overflow 64 bits.
     const s64 reach = (s64)kMaximumGold + 1;
     s64 bounded = amount > reach ? reach : (amount < -reach ? -reach : amount);
-    setGold((s64)mGold + bounded);
+    const s64 wanted = (s64)mGold + bounded;
+    setGold(wanted);
+    return bounded == amount && (s64)mGold == wanted;
 }
 
 // Members.

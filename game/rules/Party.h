@@ -33,10 +33,14 @@ public:
     Inventory* inventory() const { return mInventory; }
 
     // Gold stays within 0 and kMaximumGold. setGold clamps; addGold is the one way every reward,
-    // price and penalty changes it (negative amounts take), saturating at both ends.
+    // sale and penalty changes it (negative amounts take), saturating at both ends, and says
+    // whether the whole amount went in (or came out). A giver that can keep what the purse has
+    // no room for asks goldRoom first and gives no more.
     u32 gold() const { return mGold; }
     void setGold(s64 gold);
-    void addGold(s64 amount);
+    bool addGold(s64 amount);
+    // How much more gold the purse takes.
+    u32 goldRoom() const { return kMaximumGold - mGold; }
 
     // False, with reason AddAlreadyMember, when a member has the same identifier.
     bool canAddCombatant(Combatant* combatant, u32* reason = nullptr) const;

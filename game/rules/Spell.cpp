@@ -236,10 +236,12 @@ void Spell::applySpecial(Combatant* caster, Combatant* target, Item* item, float
 void Spell::applySteal(Combatant* caster, Combatant* target, BattleResult& result) const {
     double luck = caster ? (double)caster->luck() : 0.0;
     Item* stolen = target->itemToSteal((double)mStealRate + luck * 0.5 / 99.0);
+    // What the thief's bag has no room for stays with the target.
+    if (stolen && caster && !caster->addItem(stolen)) {
+        result.unstolenItem = stolen;
+        stolen = nullptr;
+    }
     if (stolen) {
-        if (caster) {
-            caster->addItem(stolen);
-        }
         target->removeItem(stolen);
     }
     result.stealAttempted = true;

@@ -73,16 +73,42 @@ function setCollectable(actor, item, count)
   return true
 end
 
--- Gives `count` of the item and names it in a text box, unless `silent`.
-local function giveFound(item, count, silent)
+-- Gives all `count` of the item or, when the bag has no room for them, none: what was given
+-- is taken back, so the thing stays whole where it was found.
+local function giveAll(item, count)
   for i = 1, count do
-    giveItem(item)
+    if not giveItem(item) then
+      for j = 1, i - 1 do
+        takeItem(item)
+      end
+      return false
+    end
+  end
+  return true
+end
+
+-- What the bag or the purse had no room for; said even by a silent chest, which stays closed.
+function sayNoRoomForItem(item)
+  showTextbox("No room in the bag for " .. (itemName(item) or item) .. "!")
+end
+
+function sayNoRoomForGold(gold)
+  showTextbox(string.format("No room in the purse for %d gold!", gold))
+end
+
+-- Gives `count` of the item and names it in a text box, unless `silent`; false, with nothing
+-- given, when the bag has no room for them.
+local function giveFound(item, count, silent)
+  if not giveAll(item, count) then
+    sayNoRoomForItem(item)
+    return false
   end
   playSoundEffect("sfxTreasure")
   if not silent then
     local name = itemName(item) or item
     showTextbox(count > 1 and string.format("Found %d %s!", count, name) or ("Found " .. name .. "!"))
   end
+  return true
 end
 
 function collect(actor)
@@ -91,9 +117,11 @@ function collect(actor)
     showTextbox("Nothing more grows here.")
     return
   end
+  if not giveFound(thing.item, thing.count, false) then
+    return
+  end
   thing.taken = true
   setValueForKey(true, collectedKey(thing.item))
-  giveFound(thing.item, thing.count, false)
 end
 
 -- Doors: the lock item, if any, is what opens them.
@@ -140,12 +168,20 @@ function openTreasure(actor)
     showTextbox("The chest is empty.")
     return
   end
-  setValueForKey(true, chest.id)
-  if chest.item then
-    giveFound(chest.item, 1, chest.silent)
+  -- The gold first: an item the bag then has no room for gives it back, and the chest stays
+  -- closed with both inside.
+  if chest.gold and not giveGold(chest.gold) then
+    sayNoRoomForGold(chest.gold)
+    return
   end
+  if chest.item and not giveFound(chest.item, 1, chest.silent) then
+    if chest.gold then
+      takeGold(chest.gold)
+    end
+    return
+  end
+  setValueForKey(true, chest.id)
   if chest.gold then
-    giveGold(chest.gold)
     playSoundEffect("sfxTreasure")
     if not chest.silent then
       showTextbox(string.format("Found %d gold!", chest.gold))

@@ -20,27 +20,34 @@ function setTreasure(chest, treasureID, item, gold, extra)
   setActorFunctionForCue(chest, "openTreasure", "onTouch")
 end
 
--- The chest gives its item, else its gold, and says what it was.
+-- The chest gives its item, else its gold, and says what it was. A bag or a purse with no
+-- room for it leaves the chest closed, to be opened later.
 function openTreasure(chest)
   local treasureID = actorValueForKey(chest, "treasureID")
   if not treasureID or valueForKey(treasureID) then
     return
   end
+  local item = actorValueForKey(chest, "item")
+  local gold = actorValueForKey(chest, "gold")
+  local found = "The chest is empty."
+  if item and itemName(item) then
+    if not giveItem(item) then
+      sayNoRoomForItem(item)
+      return
+    end
+    found = "Found " .. itemName(item) .. "!"
+  elseif gold then
+    if not giveGold(gold) then
+      sayNoRoomForGold(gold)
+      return
+    end
+    found = "Found " .. gold .. " gold!"
+  end
   setValueForKey(true, treasureID)
   removeActorFunctionForCue(chest, "onTouch")
   setActorAnimation(chest, "open")
   playSoundEffect("sfxTreasure")
-  local item = actorValueForKey(chest, "item")
-  local gold = actorValueForKey(chest, "gold")
-  if item and itemName(item) then
-    giveItem(item)
-    showTextbox("Found " .. itemName(item) .. "!")
-  elseif gold then
-    giveGold(gold)
-    showTextbox("Found " .. gold .. " gold!")
-  else
-    showTextbox("The chest is empty.")
-  end
+  showTextbox(found)
 end
 
 -- A door is named by its map and tile, so an opened one stays open.

@@ -55,8 +55,12 @@ function wrenAnswered(list, choice)
     showTextbox("Wren: Ask me again when you know.")
     return
   end
+  -- A bag with no room for it leaves the gift in her basket, to be asked for again.
+  if not giveItem(key) then
+    showTextbox("Wren: Your bag is full, $name. Come back for it.")
+    return
+  end
   setValueForKey(key, "village.wrenGift")
-  giveItem(key)
   playSoundEffect("sfxTreasure")
   showTextbox("Wren: Take the " .. (itemName(key) or key) .. ", $name.")
 end

@@ -230,6 +230,15 @@ TEST_F(BattleCommandTest, ResultTextsFollowEveryBranchInOrder) {
          },
          40,
          {"Harlo stole a Herb from Bat!"}},
+        {"a steal the thief has no room for",
+         [this](BattleResult& r) {
+             r.isSpecial = true;
+             r.isPhysical = false;
+             r.stealAttempted = true;
+             r.unstolenItem = item("herb");
+         },
+         40,
+         {"Harlo found a Herb, but the bag is full!"}},
         {"a failed steal",
          [](BattleResult& r) {
              r.isSpecial = true;

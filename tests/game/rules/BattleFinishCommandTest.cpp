@@ -177,8 +177,9 @@ TEST_F(BattleFinishTest, GoldSaturatesFoundItemsGoToTheInventoryAndADefeatGoesSt
     Party::sharedParty()->setGold(most - 1);
     mBattle->addItem(item("potion"));
     finishWith(0);
-    EXPECT_EQ(queued(), (Lines{"The party earned 0 experience and 2147483647 gold pieces!", "The party found a Potion!",
-                               "BattleDismissCommand:"}));
+    EXPECT_EQ(queued(), (Lines{"The party earned 0 experience and 2147483647 gold pieces!",
+                               "The purse is full: 2147483646 gold pieces were left behind!",
+                               "The party found a Potion!", "BattleDismissCommand:"}));
     EXPECT_EQ(Party::sharedParty()->gold(), most);
     EXPECT_EQ(Party::sharedParty()->inventory()->countOfItem(item("potion")), 1u);
 

@@ -97,26 +97,30 @@ TEST_F(PartyTest, ANewPartyHas100GoldAndNothingElse) {
     EXPECT_EQ(Party::sharedParty(), party.get());
 }
 
-TEST_F(PartyTest, GoldSaturatesAtBothEndsOfWhatTheSaveHolds) {
+TEST_F(PartyTest, GoldSaturatesAtBothEndsOfWhatTheSaveHoldsAndSaysWhetherItAllFit) {
     struct {
         s64 start;
         s64 added;
         s64 expected;
+        bool fit;
     } rows[] = {
-        {2147483000, 1000, kMaximumGold},
-        {5, -10, 0},
-        {100, 25, 125},
-        {100, -100, 0},
-        {0, std::numeric_limits<s64>::max(), kMaximumGold},
-        {kMaximumGold, std::numeric_limits<s64>::min(), 0},
-        {kMaximumGold, 1, kMaximumGold},
-        {-5, 0, 0},
-        {5000000000LL, 0, kMaximumGold},
+        {2147483000, 1000, kMaximumGold, false},
+        {5, -10, 0, false},
+        {100, 25, 125, true},
+        {100, -100, 0, true},
+        {0, std::numeric_limits<s64>::max(), kMaximumGold, false},
+        {kMaximumGold, std::numeric_limits<s64>::min(), 0, false},
+        {kMaximumGold, 1, kMaximumGold, false},
+        {kMaximumGold - 10, 10, kMaximumGold, true},
+        {-5, 0, 0, true},
+        {5000000000LL, 0, kMaximumGold, true},
     };
     for (const auto& row : rows) {
         Owned<Party> party(new Party());
         party->setGold(row.start);
-        party->addGold(row.added);
+        u32 room = party->goldRoom();
+        EXPECT_EQ((s64)room, kMaximumGold - (s64)party->gold());
+        EXPECT_EQ(party->addGold(row.added), row.fit) << row.start << " + " << row.added;
         EXPECT_EQ((s64)party->gold(), row.expected) << row.start << " + " << row.added;
     }
 }

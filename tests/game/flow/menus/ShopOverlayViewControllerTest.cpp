@@ -293,7 +293,8 @@ TEST_F(ShopOverlayViewControllerTest, AnItemWhoseUnitPriceIsZeroIsNotForSale) {
 }
 
 // A script may set any amount limit: the picker still offers no more than the bag can count of
-// the item, and holds only a short stretch of its rows however many it offers.
+// the item, and holds only a short stretch of its rows however many it offers; a bag that can
+// count no more of it gets no panel.
 TEST_F(ShopOverlayViewControllerTest, AHugeAmountLimitOffersWhatTheBagHoldsInAFewRows) {
     const s32 largest = 2147483647;
     // With no potion held the gold decides, many times more than the strip's rows; the bag
@@ -320,6 +321,13 @@ TEST_F(ShopOverlayViewControllerTest, AHugeAmountLimitOffersWhatTheBagHoldsInAFe
         ASSERT_GT(shop->unitPrice(potion), 0);
         s32 offered = row.held == 0 ? largest / shop->unitPrice(potion) : row.offered;
         chooseRow(shop, false, 0);
+        if (row.held == largest) {
+            // A panel offering none would buy nothing and say nothing: it stays shut, and says why.
+            EXPECT_FALSE(panelShown(shop, "purchaseView"));
+            EXPECT_EQ(topTextbox(), "No room in the bag for Potion!");
+            mGame->dismissAllViewControllers(false);
+            continue;
+        }
         ASSERT_TRUE(panelShown(shop, "purchaseView"));
         AmountView* picker = shop->purchaseAmountView();
         EXPECT_EQ(picker->maximum(), offered);
@@ -383,13 +391,25 @@ TEST_F(ShopOverlayViewControllerTest, SellingPaysTheSellPriceRefusesTreasuresAnd
     EXPECT_EQ(list(shop)->numberOfRows(), 2);
     EXPECT_EQ(selectedRow(shop), 1);
     EXPECT_EQ(labelText(shop, "moneyView-label"), "109G");
-    // A sale at the largest gold stays there.
-    bag()->addItem(mBlade);
-    Party::sharedParty()->setGold(2147483645);
+    // Near the largest gold a sale offers only what the purse has room to pay for: with 11 of
+    // room, two blades of 5 of the five held. With less room than one blade pays, it is refused.
+    for (int i = 0; i < 5; i++)
+        bag()->addItem(mBlade);
+    Party::sharedParty()->setGold(Party::kMaximumGold - 11);
     tap(shop, "doneButton");
     chooseRow(shop, true, 2);
+    ASSERT_TRUE(panelShown(shop, "sellView"));
+    EXPECT_EQ(shop->saleAmountView()->maximum(), 2);
+    press("up");
+    EXPECT_EQ(labelText(shop, "sellPriceLabel"), "= 10G");
     press("positive");
-    EXPECT_EQ(Party::sharedParty()->gold(), u32(Party::kMaximumGold));
+    EXPECT_EQ(Party::sharedParty()->gold(), Party::kMaximumGold - 1);
+    EXPECT_EQ(bag()->countOfItem(mBlade), 3);
+    press("positive");
+    EXPECT_FALSE(panelShown(shop, "sellView"));
+    EXPECT_EQ(topTextbox(), "No room in the purse for more gold!");
+    EXPECT_EQ(Party::sharedParty()->gold(), Party::kMaximumGold - 1);
+    EXPECT_EQ(bag()->countOfItem(mBlade), 3);
 }
 
 TEST_F(ShopOverlayViewControllerTest, TheEquipPanelOpensOnlyForAWearerAndTwoWearersGetTheSelector) {
