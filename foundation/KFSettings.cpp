@@ -1,8 +1,10 @@
 #include "foundation/KFSettings.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFFileSystem.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFStepClock.h"
@@ -15,7 +17,77 @@ const double kQuietDelay = 1.0;
 // Saves start at least this far apart, and no change waits longer than this to be written.
 const double kSaveInterval = 15.0;
 
+// Each setting's type and range, in one place. The letter duration is seconds per letter:
+// beyond a second a text box would seem empty. Volumes are fractions of full volume.
+const std::vector<KFSettings::SettingRule> kSettingRules = {
+    {"16BitEnabled", KFSettings::SettingKindBool, 0, 1},
+    {"orchestralMusicEnabled", KFSettings::SettingKindBool, 0, 1},
+    {"soundEffectVolume", KFSettings::SettingKindNumber, 0.0, 1.0},
+    {"musicVolume", KFSettings::SettingKindNumber, 0.0, 1.0},
+    {"letterDuration", KFSettings::SettingKindNumber, 0.0, 1.0},
+    {"visibleMonstersEnabled", KFSettings::SettingKindBool, 0, 1},
+    {"useFullScreen", KFSettings::SettingKindBool, 0, 1},
+    {"useVSync", KFSettings::SettingKindBool, 0, 1},
+    {"sdlWindow", KFSettings::SettingKindDictionary, 0, 0},
+    {"debugInformationEnabled", KFSettings::SettingKindBool, 0, 1},
+    {"debugMenuEnabled", KFSettings::SettingKindBool, 0, 1},
+    {"cheatMenuEnabled", KFSettings::SettingKindBool, 0, 1},
+    {"actionKeyMappings", KFSettings::SettingKindDictionary, 0, 0},
+    {"virtualControllerEnabled", KFSettings::SettingKindBool, 0, 1},
+    {"cheatAutoBattle", KFSettings::SettingKindBool, 0, 1},
+    {"overscanAdjustment", KFSettings::SettingKindDictionary, 0, 0},
+    {"ScorePlatform", KFSettings::SettingKindDictionary, 0, 0},
+    {"gameboyMode", KFSettings::SettingKindBool, 0, 1},
+};
+
 } // namespace
+
+const std::vector<KFSettings::SettingRule>& KFSettings::settingRules() {
+    return kSettingRules;
+}
+
+const KFSettings::SettingRule* KFSettings::settingRuleForKey(const KFString& key) {
+    for (const SettingRule& rule : kSettingRules) {
+        if (key.isEqualToString(rule.key)) {
+            return &rule;
+        }
+    }
+    return nullptr;
+}
+
+bool KFSettings::isAcceptableSetting(const KFString& key, const KFObject* value) {
+    const SettingRule* rule = settingRuleForKey(key);
+    if (!rule || !value) {
+        return true;
+    }
+    if (rule->kind == SettingKindDictionary) {
+        return value->objectType() == KFObjectTypeDictionary;
+    }
+    if (value->objectType() != KFObjectTypeNumber) {
+        return false;
+    }
+    // A NaN fails both comparisons and is refused with the rest.
+    double number = value->doubleValue();
+    return number >= rule->lowest && number <= rule->highest;
+}
+
+bool KFSettings::refuseUnacceptableValues() {
+    bool refused = false;
+    for (const SettingRule& rule : kSettingRules) {
+        KFString key(rule.key);
+        if (!isAcceptableSetting(key, mValues->objectForKey(key))) {
+            refuseValue(key);
+            refused = true;
+        }
+    }
+    return refused;
+}
+
+void KFSettings::refuseValue(const KFString& key) {
+    fprintf(stderr, "kolvex: the setting \"%s\" in %s is of the wrong type or out of range; the default is used\n",
+            key.cString(), settingsFilePath().cString());
+    mValues->removeObjectForKey(key);
+}
 
 KFSettings::KFSettings()
     : mValues(new KFDictionary(8)), mAutoSave(true), mSaveTimer(nullptr), mLastSaveTime(-1.0),
@@ -45,6 +117,21 @@ void KFSettings::load() {
     if (!mValues) {
         mValues = new KFDictionary(8);
     }
+    // The next save writes the file without what was refused.
+    if (refuseUnacceptableValues()) {
+        KFFileSystem::sharedFileSystem()->reportFailure(settingsFilePath(), KFFileSystemErrorCorruptFile, false, 0,
+                                                        nullptr, false);
+    }
+}
+
+void KFSettings::refuseSetting(const KFString& key) {
+    if (!mValues->objectForKey(key)) {
+        return;
+    }
+    refuseValue(key);
+    KFFileSystem::sharedFileSystem()->reportFailure(settingsFilePath(), KFFileSystemErrorCorruptFile, false, 0, nullptr,
+                                                    false);
+    changed();
 }
 
 KFObject* KFSettings::objectForKey(const KFString& key) const {
@@ -56,7 +143,11 @@ void KFSettings::setObjectForKey(KFObject* value, const KFString& key) {
         removeObjectForKey(key);
         return;
     }
-    mValues->setObjectForKey(value, key);
+    if (isAcceptableSetting(key, value)) {
+        mValues->setObjectForKey(value, key);
+    } else {
+        refuseValue(key);
+    }
     changed();
 }
 
@@ -92,6 +183,7 @@ void KFSettings::restoreState(KFDictionary* state) {
     if (state) {
         mValues->addEntriesFromDictionary(state, false);
     }
+    refuseUnacceptableValues();
 }
 
 KFDictionary KFSettings::stateDictionary() const {

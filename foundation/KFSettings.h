@@ -22,6 +22,25 @@ public:
     // Made on first use, which loads the file; never destroyed.
     static KFSettings* sharedSettings();
 
+    // What a setting the engine or the game reads must hold. A value of another type, or a
+    // number out of its range, is refused wherever it comes from (the file, a restored state,
+    // a caller): the key is left out, so that its reader takes the shipped default, and the
+    // refusal names the setting on standard error (from the file, the file is also reported
+    // to the file system's listeners as damaged). Keys not listed are kept as they are.
+    enum SettingKind : u32 { SettingKindBool, SettingKindNumber, SettingKindDictionary };
+    struct SettingRule {
+        const char* key;
+        SettingKind kind;
+        // The range of a number, both ends included.
+        double lowest;
+        double highest;
+    };
+    static const std::vector<SettingRule>& settingRules();
+    // The rule for a key, or null for one without.
+    static const SettingRule* settingRuleForKey(const KFString& key);
+    // True when the value fits the key's rule (or the key has none).
+    static bool isAcceptableSetting(const KFString& key, const KFObject* value);
+
     // Replaces the values with the file's; a missing or damaged file, or one whose root is
     // not a dictionary, gives empty settings. A pending save is dropped.
     virtual void load();
@@ -36,6 +55,10 @@ public:
     virtual void setFloatForKey(float value, const KFString& key);
     // 0 when missing; a true boolean reads 1.
     virtual float floatForKey(const KFString& key) const;
+    // Refuses the stored value of a setting whose reader found it unusable (a check beyond
+    // type and range, made by the layer that knows the value): named as a refused value from
+    // the file is, and left out, so that the reader falls back to its default.
+    virtual void refuseSetting(const KFString& key);
     // Writes the values now (the application quits with a synchronous save); a pending
     // delayed save is cancelled. A failed write leaves the settings marked unsaved.
     virtual void save(bool asynchronous);
@@ -88,6 +111,10 @@ private:
     };
 
     void changed();
+    // Leaves out every value its rule refuses; true when one was.
+    bool refuseUnacceptableValues();
+    // Names the refused setting and leaves its key out.
+    void refuseValue(const KFString& key);
     void saveReportArrived(SaveReport* report, bool failed, double startTime);
     void scheduleSaveAt(double dueTime, double now);
     void cancelPendingSave();

@@ -6,6 +6,7 @@
 #include FT_SYSTEM_H
 
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFFileSystem.h"
 
 namespace {
 
@@ -97,6 +98,34 @@ KGFont_FreeTypeFont::SharedCache* KGFont_FreeTypeFont::setupSharedFontCache() {
     return gSharedCache;
 }
 
+namespace {
+
+u32 fontTableWord32(const u8* bytes) {
+    return u32(bytes[0]) << 24 | u32(bytes[1]) << 16 | u32(bytes[2]) << 8 | u32(bytes[3]);
+}
+
+// Whether every table a single font's directory lists lies within the file: FreeType opens a
+// face cut short and only fails at its glyphs, drawing nothing. A collection is left to FreeType.
+bool fontTablesLieWithin(const KFData* data) {
+    const u8* bytes = static_cast<const u8*>(data->bytes());
+    u64 length = data->length();
+    if (length < 12)
+        return false;
+    if (bytes[0] == 't' && bytes[1] == 't' && bytes[2] == 'c' && bytes[3] == 'f')
+        return true;
+    u32 tables = u32(bytes[4]) << 8 | bytes[5];
+    if (12 + u64(tables) * 16 > length)
+        return false;
+    for (u32 i = 0; i < tables; i++) {
+        const u8* record = bytes + 12 + u64(i) * 16;
+        if (u64(fontTableWord32(record + 8)) + fontTableWord32(record + 12) > length)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 FT_Error KGFont_FreeTypeFont::requestFace(FTC_FaceID faceID, FT_Library library, FT_Pointer, FT_Face* face) {
     KGFont_FreeTypeFont* font = static_cast<KGFont_FreeTypeFont*>(faceID);
     if (font->mFaceFailed)
@@ -107,10 +136,15 @@ FT_Error KGFont_FreeTypeFont::requestFace(FTC_FaceID faceID, FT_Library library,
     if (font->mFontData)
         font->mFontData->release();
     font->mFontData = data;
-    FT_Error error = data ? FT_New_Memory_Face(library, static_cast<const FT_Byte*>(data->bytes()),
-                                               FT_Long(data->length()), 0, face)
-                          : 1;
+    FT_Error error = data && fontTablesLieWithin(data)
+                         ? FT_New_Memory_Face(library, static_cast<const FT_Byte*>(data->bytes()),
+                                              FT_Long(data->length()), 0, face)
+                         : 1;
     font->mFaceFailed = error != 0;
+    // Read, but no face (cut short, noise, a file of another kind): named like any file that
+    // failed to read, once, as the face is never asked for again.
+    if (data && error != 0)
+        KFFileSystem::sharedFileSystem()->reportFailure(path, KFFileSystemErrorCorruptFile, false, 0, nullptr, false);
     return error;
 }
 

@@ -39,6 +39,11 @@ bool fileExists(const KFString& path) {
 
 // There, or found by the resource lookup (a link that leads nowhere, a file gone since): a font
 // file that is meant to be there is read, so that its failure is reported, never passed over.
+// Read, but no font: told like any file that failed to read.
+void reportDamaged(const KFString& path) {
+    KFFileSystem::sharedFileSystem()->reportFailure(path, KFFileSystemErrorCorruptFile, false, 0, nullptr, false);
+}
+
 bool isThere(const KFString& path) {
     return fileExists(path) || KFEnvironment::sharedEnvironment()->wasFoundAsResource(path);
 }
@@ -153,12 +158,9 @@ void KGFont_ImageFont::readPage(const KFString& pagePath) {
     // container's 16-bit page) has none to copy.
     if (format != KCPixelFormatRGBA8888 || image.bufferWidth > 0x7fffffff ||
         image.bufferHeight > 0x7fffffff) {
+        // A page that is there but gives no picture leaves the font without glyphs; the image
+        // decoder has named it already.
         free(image.pixels);
-        // A page that is there but gives no picture (damaged, or a folder in its place) leaves
-        // the font without glyphs: it is reported like any file that failed to read.
-        if (format == 0 && fileExists(pagePath))
-            KFFileSystem::sharedFileSystem()->reportFailure(pagePath, KFFileSystemErrorCorruptFile, false, 0, nullptr,
-                                                            false);
         return;
     }
     mPagePixels = image.pixels;
@@ -177,7 +179,9 @@ bool KGFont_ImageFont::readMetricsFile(const KFString& metricsPath, const KFStri
     if (looksLikePropertyList(data)) {
         KFObject* root = propertyListWithData(data);
         if (root && root->objectType() == KFObjectTypeDictionary) {
+            // A property list of another kind (a dictionary without glyphs) is no font either.
             loadMetricsDictionary(static_cast<KFDictionary*>(root));
+            loaded = mGlyphs.count() > 0;
         } else {
             loaded = false;
         }
@@ -189,10 +193,8 @@ bool KGFont_ImageFont::readMetricsFile(const KFString& metricsPath, const KFStri
         loaded = loadTextMetrics(data) && mGlyphs.count() > 0;
     }
     data->release();
-    // Read, but no font: told like any file that failed to read.
     if (!loaded)
-        KFFileSystem::sharedFileSystem()->reportFailure(metricsPath, KFFileSystemErrorCorruptFile, false, 0, nullptr,
-                                                        false);
+        reportDamaged(metricsPath);
     return loaded;
 }
 
@@ -205,7 +207,10 @@ bool KGFont_ImageFont::readGlyphFile(const KFString& glyphPath, const KFString& 
         return false;
     loadGlyphTable(data);
     data->release();
-    return true;
+    bool loaded = mGlyphs.count() > 0;
+    if (!loaded)
+        reportDamaged(glyphPath);
+    return loaded;
 }
 
 void KGFont_ImageFont::setGlyph(u32 code, GlyphMetrics* glyph) {
@@ -304,7 +309,8 @@ void KGFont_ImageFont::loadGlyphTable(const KFData* data) {
     TiXmlDocument document;
     document.Parse(text.c_str());
     const TiXmlElement* font = document.FirstChildElement("font");
-    if (!font)
+    // A table cut short parses as far as it goes: the letters after the cut would be missing.
+    if (!font || document.Error())
         return;
     mLetterSpacing = intAttribute(font, "pad");
     for (const TiXmlElement* character = font->FirstChildElement("character"); character;

@@ -207,6 +207,10 @@ u32 KGImageDecoder::loadImageFile(const KFString& path, Image* image) {
         return 0;
     u32 format = decodeImageData(data, image);
     data->release();
+    // Read but no picture (cut short, noise, another kind of file): every picture of the game
+    // passes here, so this is where the file is named, rather than drawn as a black box.
+    if (format == 0)
+        KFFileSystem::sharedFileSystem()->reportFailure(path, KFFileSystemErrorCorruptFile, false, 0, nullptr, false);
     return format;
 }
 

@@ -45,6 +45,9 @@ struct InputState {
     KFString controllerName = "Controller";
     KFDictionary* defaultMappings = nullptr;
     KFDictionary* conversion = nullptr;
+    // The stored table last found playable, only compared: the check runs again when another
+    // table is stored (the lookups on every key press and frame skip it).
+    const KFObject* checkedMappings = nullptr;
 };
 
 // Made on first use and kept for the whole run.
@@ -281,6 +284,72 @@ bool dropPlaceholderKeys(KFObject* keys) {
         }
     }
     return list->count() == 0;
+}
+
+// The key codes of an action's list (placeholders, negative, left out) into `codes`; false when
+// the list is no list, or holds something but no key.
+bool collectKeyCodes(const KFObject* keys, KFSet* codes) {
+    if (!isArray(keys)) {
+        return false;
+    }
+    const KFArray* list = static_cast<const KFArray*>(keys);
+    bool anyKey = list->count() == 0;
+    for (u32 k = 0; k < list->count(); k++) {
+        KFObject* key = list->objectAtIndex(k);
+        if (isNumber(key)) {
+            anyKey = true;
+            if (key->longLongValue() >= 0) {
+                codes->addObject(key);
+            }
+        }
+    }
+    return anyKey;
+}
+
+// A stored table the player can play with: each action's keys a list of key codes, and no key
+// on two actions (the key-configuration screen moves a key, it never shares one). A table with
+// numbers in place of lists, or every action on one key, would leave Return doing nothing or
+// everything: a keyboard player could not leave the title. An action stored as the shipped
+// table has it is taken as it is.
+bool isPlayableKeyTable(const KFObject* stored, const KFDictionary* defaults) {
+    if (!isDictionary(stored)) {
+        return false;
+    }
+    const KFDictionary* mappings = static_cast<const KFDictionary*>(stored);
+    KFArray actions = mappings->allKeys();
+    KFSet seen;
+    for (u32 i = 0; i < actions.count(); i++) {
+        KFObject* action = actions.objectAtIndex(i);
+        KFObject* keys = mappings->objectForKey(action);
+        KFObject* shipped = defaults ? defaults->objectForKey(action) : nullptr;
+        KFSet codes;
+        bool asShipped = shipped && shipped->isEqual(keys);
+        if (!collectKeyCodes(keys, &codes) && !asShipped) {
+            return false;
+        }
+        KFArray list = codes.allObjects();
+        for (u32 k = 0; k < list.count(); k++) {
+            if (seen.containsObject(list.objectAtIndex(k))) {
+                return false;
+            }
+            seen.addObject(list.objectAtIndex(k));
+        }
+    }
+    return true;
+}
+
+// A stored table that is not playable is refused and named; the shipped keys take its place.
+void refuseUnplayableKeyTable(KFSettings* settings, const KFString& key) {
+    InputState& state = input();
+    KFObject* stored = settings->objectForKey(key);
+    if (!stored || stored == state.checkedMappings) {
+        return;
+    }
+    if (!isPlayableKeyTable(stored, state.defaultMappings)) {
+        settings->refuseSetting(key);
+        return;
+    }
+    state.checkedMappings = stored;
 }
 
 void mergeDefaults(KFDictionary* mappings) {
@@ -666,6 +735,11 @@ KFDictionary* loadActionKeyMappings() {
     KFSettings* settings = KFSettings::sharedSettings();
     // Looked up on every mapped key press and every frame's held-key question: no new string.
     static const KFString key(kActionKeyMappingsKey);
+    bool firstLoad = !state.defaultMappings;
+    if (firstLoad) {
+        state.defaultMappings = loadResourceTable(kDefaultMappingsFile);
+    }
+    refuseUnplayableKeyTable(settings, key);
     KFObject* stored = settings->objectForKey(key);
     // A value of any other type (a damaged or hand-edited settings file) counts as missing.
     KFDictionary* mappings = isDictionary(stored) ? static_cast<KFDictionary*>(stored) : nullptr;
@@ -676,11 +750,10 @@ KFDictionary* loadActionKeyMappings() {
         mappings->release();
         created = true;
     }
-    if (!state.defaultMappings) {
-        state.defaultMappings = loadResourceTable(kDefaultMappingsFile);
+    if (firstLoad || created) {
         mergeDefaults(mappings);
-    } else if (created) {
-        mergeDefaults(mappings);
+        // What was merged is the shipped table's own: not checked again.
+        state.checkedMappings = mappings;
     }
     return mappings;
 }
@@ -840,4 +913,5 @@ void resetInputState() {
     state.controllerName = "Controller";
     releaseAndClear(state.defaultMappings);
     releaseAndClear(state.conversion);
+    state.checkedMappings = nullptr;
 }

@@ -154,7 +154,9 @@ bool ICloudFileSystem::writeServedFile(KFData* data, const KFString& path, u32* 
 
 KFString ICloudFileSystem::locationOfPath(const KFString& path) {
     KFString key = keyForPath(path);
-    KFString location = key.byteLength() > 0 ? mStore->pathForKey(key) : KFString();
+    // A file the store holds no entry for is read from the device, where it lies under its own
+    // path (a damaged score file in the Library folder is named there, not in the store).
+    KFString location = key.byteLength() > 0 && mStore->hasObjectForKey(key) ? mStore->pathForKey(key) : KFString();
     return location.byteLength() > 0 ? location : path;
 }
 

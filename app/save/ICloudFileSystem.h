@@ -38,7 +38,8 @@ public:
     // A damaged entry (no property list, no dictionary, no "data" bytes) fails with code 7.
     KFData* readServedFile(const KFString& path, u32* errorCode) override;
     bool writeServedFile(KFData* data, const KFString& path, u32* errorCode) override;
-    // The entry's file in the store's folder.
+    // The entry's file in the store's folder when the store holds one; else the path itself,
+    // where the device keeps the file.
     KFString locationOfPath(const KFString& path) override;
 
     UbiquitousKeyValueStore* store() const { return mStore; }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/KolvexApplication.h"
 #include "app/audio/AudioEngine.h"
 #include "app/save/SaveManager.h"
 #include "foundation/KFDictionary.h"
@@ -19,6 +20,8 @@
 #include "game/flow/SecondaryViewController.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/TextboxImageSet.h"
+#include "game/world/Map.h"
+#include "game/world/TileMap.h"
 #include "game/world/TileDrawingWarmUpView.h"
 #include "graphics/KGTexture.h"
 #include "ui/KUAnimator.h"
@@ -314,6 +317,14 @@ void MainMenuViewController::startAttractDemo() {
         ContinueGameViewController::showCorruptSaveAlert(isViewLoaded() ? view()->window() : nullptr);
         return;
     }
+    // Nor does a demonstration start on a map that cannot open: after the alert it would play on a
+    // black screen. The title stays, and plays no demonstration for the rest of the run.
+    if (!attractMapOpens()) {
+        mAttractModeData->release();
+        mAttractModeData = nullptr;
+        dropAttractDemoPreparation();
+        return;
+    }
     GameViewController* demo = new GameViewController(nullptr, true, false);
     demo->leaveChancesAsFound();
     demo->setDemo(true);
@@ -326,6 +337,38 @@ void MainMenuViewController::startAttractDemo() {
     navigation->pushViewController(demo, true, KUSlideTransition(0));
 
     demo->release();
+}
+
+bool MainMenuViewController::attractMapOpens() {
+    GameSaveData data(mAttractModeData);
+    if (!data.hasMap()) {
+        return true;
+    }
+    KFString mapFile = data.mapFile();
+    // The tiles the title read ahead are the file's, kept only when it loaded; else the file is
+    // read as the game would.
+    TileMap* tiles = mDemoPreparation ? mDemoPreparation->tiles() : nullptr;
+    if (tiles && mDemoPreparation->mapFile().isEqualToString(mapFile)) {
+        tiles->retain();
+    } else {
+        tiles = Map::tileMapIfLoads(mapFile);
+    }
+    // A tile set's picture that does not decode is named by the decoder as it is read.
+    KFString picture = tiles ? Map::damagedTileSetImage(tiles) : KFString();
+    bool opens = tiles && picture.isNull();
+    if (tiles) {
+        tiles->release();
+    }
+    if (!opens) {
+        KFString path = KFEnvironment::sharedEnvironment()->pathForResource(mapFile);
+        KFString named = !picture.isNull() ? picture : path.isNull() ? mapFile : path;
+        std::fprintf(stderr, "%s: the demonstration's map cannot open; the title plays no demonstration\n",
+                     named.cString());
+        if (KolvexApplication* application = KolvexApplication::existingSharedApplication()) {
+            application->damagedFileAlert(named);
+        }
+    }
+    return opens;
 }
 
 void MainMenuViewController::overscanAdjustmentDidFinish(OverscanAdjustmentViewController*) {

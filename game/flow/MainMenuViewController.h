@@ -66,6 +66,9 @@ protected:
     virtual void performPendingTransition();
     virtual void showContinueScreen();
     virtual void startAttractDemo();
+    // Whether the demonstration's map opens; one whose file or tile-set picture is there but does
+    // not load is named (the damaged-file alert).
+    virtual bool attractMapOpens();
     virtual bool confirmsWithButton();
     void stopAttractTimer();
     void scheduleAttractTimer();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFFileSystem.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
 #include "game/world/SpriteAnimation.h"
@@ -63,8 +64,8 @@ Sprite::Sprite(const KFString& name) : KUView() {
     initializeSprite();
     resolvePath(name);
     KFDictionary* description = dictionaryWithPropertyListFile(mFilePath, true);
+    loadSpriteFile(description);
     if (description) {
-        loadSpriteDictionary(description);
         description->release();
     }
 }
@@ -72,8 +73,25 @@ Sprite::Sprite(const KFString& name) : KUView() {
 Sprite::Sprite(const KFString& name, KFDictionary* description) : KUView() {
     initializeSprite();
     resolvePath(name);
+    loadSpriteFile(description);
+}
+
+void Sprite::loadSpriteFile(KFDictionary* description) {
     if (description) {
         loadSpriteDictionary(description);
+    }
+    // A sprite file that is there but gave no animation (cut short, noise, a property list of
+    // another kind) would leave its actor undrawn without a word: it is named like any file
+    // that failed to read. Every sprite read from a file passes here.
+    if (animationNames(false)->count() > 0 || mFilePath.isNull()) {
+        return;
+    }
+    KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+    bool isDirectory = false;
+    bool there = environment->fileExists(mFilePath, &isDirectory) || environment->wasFoundAsResource(mFilePath);
+    if (there) {
+        KFFileSystem::sharedFileSystem()->reportFailure(mFilePath, KFFileSystemErrorCorruptFile, false, 0, nullptr,
+                                                        false);
     }
 }
 

@@ -107,6 +107,9 @@ public:
 private:
     void initializeSprite();
     void resolvePath(const KFString& name);
+    // The description read from the sprite's file (null when it gave none); a file that is
+    // there but gives no animation is reported to the file system's listeners.
+    void loadSpriteFile(KFDictionary* description);
     void addPartViews(SpriteAnimation* animation);
     void removePartViews(SpriteAnimation* animation);
     void finishAnimation();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -204,7 +206,7 @@ TEST_F(KFSettingsTest, SteadyChangesAreStillSavedFifteenSecondsAfterTheFirstUnsa
     TimedSettings settings;
     stepTo(10.0);
     for (int i = 0; i <= 80; i++) {
-        settings.setFloatForKey(float(i), "soundEffectVolume");
+        settings.setFloatForKey(float(i), "steadyChanges");
         stepFor(0.5);
     }
     // The last change came at 50: it waits for the 15 s since the previous save.
@@ -213,7 +215,7 @@ TEST_F(KFSettingsTest, SteadyChangesAreStillSavedFifteenSecondsAfterTheFirstUnsa
     finishWrites();
     KFSettings reread;
     reread.load();
-    EXPECT_EQ(reread.floatForKey("soundEffectVolume"), 80.0f);
+    EXPECT_EQ(reread.floatForKey("steadyChanges"), 80.0f);
 }
 
 TEST_F(KFSettingsTest, AnExplicitSaveCancelsThePendingOne) {
@@ -320,3 +322,87 @@ TEST_F(KFSettingsTest, AFailedSynchronousSaveIsReportedAtOnce) {
 }
 
 } // namespace
+
+// Every setting with a rule, through every way a value comes in (the file, a restored state, a
+// caller): a value of another type or out of its range is refused and named, the key left out so
+// that its reader takes the default; a fitting value is kept. The rows come from the rule table,
+// so a setting given a rule is covered without being listed here.
+TEST_F(KFSettingsTest, EverySettingRefusesAValueOfTheWrongTypeOrOutOfRangeWhereverItComesFrom) {
+    enum Way { FromTheFile, FromARestoredState, FromACaller };
+    const char* wayNames[] = {"from the file", "from a restored state", "from a caller"};
+    ASSERT_GE(KFSettings::settingRules().size(), 15u);
+    for (const KFSettings::SettingRule& rule : KFSettings::settingRules()) {
+        KFString key(rule.key);
+        std::vector<KFObject*> refused = {new KFString("yes"), new KFArray()};
+        KFObject* fitting = nullptr;
+        if (rule.kind == KFSettings::SettingKindDictionary) {
+            refused.push_back(new KFNumber(1.0));
+            KFDictionary* dictionary = new KFDictionary();
+            dictionary->setFloatForKey(1.0f, "x");
+            fitting = dictionary;
+        } else {
+            refused.push_back(new KFDictionary());
+            refused.push_back(new KFNumber(rule.highest + 1.0e9));
+            refused.push_back(new KFNumber(rule.lowest - 1.0));
+            fitting = rule.kind == KFSettings::SettingKindBool ? new KFNumber(true)
+                                                                : new KFNumber((rule.lowest + rule.highest) / 2);
+        }
+        for (int way = FromTheFile; way <= FromACaller; way++) {
+            for (size_t i = 0; i <= refused.size(); i++) {
+                bool fits = i == refused.size();
+                KFObject* value = fits ? fitting : refused[i];
+                SCOPED_TRACE(std::string(rule.key) + " " + wayNames[way] + ": " + textOf(value->description()));
+                sharedRecordingListener()->errors.clear();
+                KFSettings settings;
+                settings.setAutoSave(false);
+                KFDictionary state;
+                state.setObjectForKey(value, key);
+                state.setFloatForKey(2.0f, "a setting without a rule");
+                testing::internal::CaptureStderr();
+                if (way == FromTheFile) {
+                    writePropertyListFile(&state, KFPropertyListFormatXML);
+                    settings.load();
+                } else if (way == FromARestoredState) {
+                    settings.restoreState(&state);
+                } else {
+                    settings.setObjectForKey(value, key);
+                    settings.setFloatForKey(2.0f, "a setting without a rule");
+                }
+                std::string said = testing::internal::GetCapturedStderr();
+                EXPECT_EQ(settings.floatForKey("a setting without a rule"), 2.0f);
+                bool named = said.find(std::string("\"") + rule.key + "\"") != std::string::npos;
+                bool reported = !sharedRecordingListener()->errors.empty() &&
+                                sharedRecordingListener()->errors[0].path == settingsPath() &&
+                                sharedRecordingListener()->errors[0].code == KFFileSystemErrorCorruptFile;
+                if (fits) {
+                    KFObject* kept = settings.objectForKey(key);
+                    ASSERT_NE(kept, nullptr);
+                    EXPECT_EQ(kept->objectType(), value->objectType());
+                    EXPECT_EQ(textOf(kept->description()), textOf(value->description()));
+                    EXPECT_FALSE(named) << said;
+                    EXPECT_FALSE(reported);
+                } else {
+                    EXPECT_EQ(settings.objectForKey(key), nullptr);
+                    EXPECT_TRUE(named) << said;
+                    // Only the file is a file to name to the player.
+                    EXPECT_EQ(reported, way == FromTheFile);
+                }
+                removeTree(settingsPath());
+            }
+        }
+        for (KFObject* value : refused) {
+            value->release();
+        }
+        fitting->release();
+    }
+}
+
+// Not a number: a NaN is in no range.
+TEST_F(KFSettingsTest, ANumberSettingRefusesNaN) {
+    KFSettings settings;
+    settings.setAutoSave(false);
+    testing::internal::CaptureStderr();
+    settings.setFloatForKey(std::nanf(""), "letterDuration");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(settings.objectForKey("letterDuration"), nullptr);
+}

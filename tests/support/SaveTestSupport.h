@@ -144,15 +144,16 @@ struct ListenerReport {
     u32 code;
     bool write;
     int requiredSpace;
+    std::string path;
 };
 
 class RecordingFileListener : public KFFileSystemListener {
 public:
     void fileSystemDidWrite(KFFileSystem*, const KFString&) override {}
     void fileSystemDidRead(KFFileSystem*, const KFString&, KFData*) override {}
-    void fileSystemError(KFFileSystem*, const KFString&, u32 code, bool write, KFDictionary* information) override {
+    void fileSystemError(KFFileSystem*, const KFString& path, u32 code, bool write, KFDictionary* information) override {
         KFObject* space = information ? information->objectForKey("requiredSpace") : nullptr;
-        reports.push_back({code, write, space ? space->intValue() : -1});
+        reports.push_back({code, write, space ? space->intValue() : -1, path.isNull() ? std::string() : plainText(path)});
     }
     std::vector<ListenerReport> reports;
 };

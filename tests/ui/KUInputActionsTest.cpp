@@ -1,7 +1,13 @@
 #include "ui/KUInputActions.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "foundation/KFDictionary.h"
 #include "foundation/KFNumber.h"
+#include "foundation/KFPropertyList.h"
+#include "foundation/KFSettings.h"
 #include "ui/KUKeyHolding.h"
 #include "support/UITestSupport.h"
 
@@ -458,3 +464,99 @@ TEST_F(KUInputActionsTest, TheLastDeviceKindFollowsFreshPresses) {
 }
 
 } // namespace
+
+// A key table the player could not play with, whichever way it reached the settings (the file,
+// a restored state, a caller), is refused and named, and the shipped keys take its place; a
+// remapped table that can be played is kept.
+TEST_F(KUInputActionsTest, AnUnplayableKeyTableIsRefusedAndTheShippedKeysTakeItsPlace) {
+    loadActionKeyMappings();
+    resetActionKeyMappings();
+    KFDictionary* shipped = static_cast<KFDictionary*>(KFSettings::sharedSettings()->objectForKey("actionKeyMappings"));
+    ASSERT_NE(shipped, nullptr);
+    shipped = shipped->deepCopy();
+    KFArray actions = shipped->allKeys();
+    auto tableWith = [&](const std::function<KFObject*(const KFString& action)>& keysFor) {
+        KFDictionary* table = new KFDictionary();
+        for (u32 i = 0; i < actions.count(); i++) {
+            const KFString& action = *static_cast<KFString*>(actions.objectAtIndex(i));
+            KFObject* keys = keysFor(action);
+            table->setObjectForKey(keys, action);
+            keys->release();
+        }
+        return table;
+    };
+    auto listOf = [](std::vector<int> codes) {
+        KFArray* list = new KFArray();
+        for (int code : codes) {
+            list->addObject(code);
+        }
+        return list;
+    };
+    struct Row {
+        const char* what;
+        KFDictionary* table;
+        bool playable;
+    };
+    const Row rows[] = {
+        {"numbers in place of lists", tableWith([](const KFString&) { return new KFNumber(36); }), false},
+        {"every action on Return", tableWith([&](const KFString&) { return listOf({KUKeyReturn}); }), false},
+        {"Return on two actions", tableWith([&](const KFString& action) {
+             return action.isEqualToString("up") ? listOf({KUKeyReturn}) : shipped->objectForKey(action)->copy();
+         }), false},
+        {"lists of names", tableWith([](const KFString&) {
+             KFArray* list = new KFArray();
+             list->addObject(KFString("Return"));
+             return list;
+         }), false},
+        {"up moved to W", tableWith([&](const KFString& action) {
+             return action.isEqualToString("up") ? listOf({0x0D}) : shipped->objectForKey(action)->copy();
+         }), true},
+    };
+    const char* ways[] = {"from the file", "from a restored state", "from a caller"};
+    for (const Row& row : rows) {
+        for (int way = 0; way < 3; way++) {
+            SCOPED_TRACE(std::string(row.what) + " " + ways[way]);
+            KFSettings* settings = KFSettings::sharedSettings();
+            testing::internal::CaptureStderr();
+            if (way == 0) {
+                KFDictionary state;
+                state.setObjectForKey(row.table, "actionKeyMappings");
+                ASSERT_TRUE(writePropertyList(&state, KFSettings::settingsFilePath(), KFPropertyListFormatXML, false,
+                                              nullptr));
+                settings->load();
+            } else if (way == 1) {
+                KFDictionary state;
+                state.setObjectForKey(row.table, "actionKeyMappings");
+                settings->restoreState(&state);
+            } else {
+                settings->setObjectForKey(row.table, "actionKeyMappings");
+            }
+            bool returnIsPositive = isKeyForAction(KUKeyReturn, "positive");
+            std::string said = testing::internal::GetCapturedStderr();
+            KFObject* now = settings->objectForKey("actionKeyMappings");
+            ASSERT_NE(now, nullptr);
+            if (row.playable) {
+                EXPECT_TRUE(returnIsPositive);
+                EXPECT_TRUE(isKeyForAction(0x0D, "up"));
+                EXPECT_EQ(said.find("\"actionKeyMappings\""), std::string::npos) << said;
+            } else {
+                EXPECT_TRUE(returnIsPositive);
+                EXPECT_FALSE(isKeyForAction(KUKeyReturn, "up"));
+                KFDictionary* table = static_cast<KFDictionary*>(now);
+                EXPECT_EQ(table->count(), shipped->count());
+                for (u32 i = 0; i < actions.count(); i++) {
+                    KFObject* keys = table->objectForKey(actions.objectAtIndex(i));
+                    ASSERT_NE(keys, nullptr);
+                    EXPECT_EQ(textOf(keys->description()),
+                              textOf(shipped->objectForKey(actions.objectAtIndex(i))->description()));
+                }
+                EXPECT_NE(said.find("\"actionKeyMappings\""), std::string::npos) << said;
+            }
+        }
+    }
+    for (const Row& row : rows) {
+        row.table->release();
+    }
+    shipped->release();
+    KFSettings::sharedSettings()->removeObjectForKey("actionKeyMappings");
+}

@@ -3,9 +3,13 @@
 // damaged entry or a refused write fails with its code instead of reaching the device.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "foundation/KFSettings.h"
 #include "foundation/KFTask.h"
+#include "app/platform/LocalGameService.h"
+#include "app/save/SaveManager.h"
+#include "foundation/platform/KFPlatform.h"
 #include "support/RuntimeTestSupport.h"
 #include "support/SaveTestSupport.h"
 
@@ -247,3 +251,27 @@ TEST_F(ICloudFileSystemTest, AStoreFolderInsideTheLibraryFolderKeepsItsEntriesOn
 }
 
 } // namespace
+
+// A Library file that fails to read is named where it is: in the store when the store holds its
+// entry, else on the device under its own path (the score file made a link to itself lies in the
+// Library folder, and the store's folder holds nothing of that name). The Library files are the
+// ones the program names: the settings, the score file and the saves.
+TEST_F(ICloudFileSystemTest, AFailedReadIsNamedWhereTheFileReallyIs) {
+    const KFString paths[] = {KFSettings::settingsFilePath(), LocalGameService::defaultFilePath(),
+                              SaveManager::pathForFileName("save-1.plist")};
+    KFPlatform::makeDirectories(storeFolder());
+    for (const KFString& path : paths) {
+        std::string name = plainText(path.lastComponentSeparatedByString("/"));
+        for (bool inTheStore : {false, true}) {
+            SCOPED_TRACE(name + (inTheStore ? " in the store" : " on the device"));
+            std::string where = inTheStore ? storeFile(name) : libraryFile(name);
+            ASSERT_EQ(symlink(name.c_str(), where.c_str()), 0) << where;
+            listener.reports.clear();
+            EXPECT_EQ(read(name), "<null>");
+            ASSERT_EQ(listener.reports.size(), 1u);
+            KFString location = files()->locationOfPath(listener.reports[0].path.c_str());
+            EXPECT_EQ(plainText(location), where);
+            removeTree(where);
+        }
+    }
+}
