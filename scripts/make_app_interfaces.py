@@ -68,13 +68,15 @@ def save_manager_cell():
     ])}
 
 
-BUTTONS = [('mapKeyboardButton', 'Keys'), ('mapControllerButton', 'Pad'), ('defaultButton', 'Default'),
-           ('okayButton', 'OK'), ('dismissButton', 'Back')]
+# Name, title and width: each title fits between its button's two-point sides in the font
+# "Pixel" at 8 ("Default" is 40 points), and the bar keeps its 4-point gaps from x 8 to 229.
+BUTTONS = [('mapKeyboardButton', 'Keys', 39), ('mapControllerButton', 'Pad', 39), ('defaultButton', 'Default', 46),
+           ('okayButton', 'OK', 39), ('dismissButton', 'Back', 42)]
 
 
 def dimming(alpha, duration):
     return {'duration': duration,
-            'entries': {name: {'alpha': alpha} for name, _ in BUTTONS if name != 'okayButton'}}
+            'entries': {name: {'alpha': alpha} for name, _, _ in BUTTONS if name != 'okayButton'}}
 
 
 # The focus mark's frame image: one point of gold around a clear inside, stretched.
@@ -82,7 +84,11 @@ FOCUS_FRAME_INSET = {'left': 2.0, 'top': 2.0, 'right': 2.0, 'bottom': 2.0}
 
 
 def key_configuration():
-    buttons = [button(name, (8 + 45 * i, 140, 41, 16), title) for i, (name, title) in enumerate(BUTTONS)]
+    buttons = []
+    x = 8
+    for name, title, width in BUTTONS:
+        buttons.append(button(name, (x, 140, width, 16), title))
+        x += width + 4
     return {
         'view': view('keyConfigurationView', (0, 0, 240, 160), background=PANEL, subviews=[
             view('categoryTableView', (8, 4, 224, 16), cls='KUTableView'),

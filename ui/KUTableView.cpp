@@ -136,6 +136,7 @@ void KUTableView::initializeTableView() {
     mEmptyView = nullptr;
     mDataSource = nullptr;
     mNeedsReload = true;
+    mSelectionReloaded = false;
     mDelegate = nullptr;
     mEditingDelegate = nullptr;
     mDropMarkerShown = false;
@@ -327,6 +328,7 @@ void KUTableView::layoutSubviews() {
     if (mNeedsReload) {
         clear();
         mNeedsReload = false;
+        mSelectionReloaded = true;
     }
     if (mDataSource && mDataSource->numberOfRows(this) * mDataSource->numberOfColumns(this) != 0) {
         if (mEmptyView) {
@@ -518,7 +520,16 @@ void KUTableView::selectCoordinate(KUTableCoordinate coordinate, u32 mode) {
     }
     scrollToCoordinate(coordinate, 0, false);
     KUTableCell* cell = cellAtCoordinate(coordinate, true);
-    if (!cell || !cell->isSelectionEnabled() || isCoordinateSelected(coordinate)) {
+    if (!cell || !cell->isSelectionEnabled()) {
+        return;
+    }
+    // The row selected before a reload may show something else now: its dependents (a
+    // description beside the list) hear of it again.
+    if (isCoordinateSelected(coordinate)) {
+        if (mSelectionReloaded && mDelegate) {
+            mSelectionReloaded = false;
+            mDelegate->tableViewDidSelectCoordinate(this, coordinate);
+        }
         return;
     }
     if (mode == KUTableSelectionExtend && mSelection->count() > 0) {
@@ -533,6 +544,7 @@ void KUTableView::selectCoordinate(KUTableCoordinate coordinate, u32 mode) {
     mSelection->addObject(entry);
     entry->release();
     cell->setSelected(true);
+    mSelectionReloaded = false;
     if (mDelegate) {
         mDelegate->tableViewDidSelectCoordinate(this, coordinate);
     }

@@ -219,4 +219,7 @@ private:
     bool mSelectionEnabled;
     bool mAllowsMultipleSelection;
     bool mNeedsReload;
+    // A reload since the delegate last heard of the selection: the selected rows may hold other
+    // content now, so selecting one of them again is news.
+    bool mSelectionReloaded;
 };

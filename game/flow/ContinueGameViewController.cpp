@@ -560,12 +560,24 @@ void ContinueGameViewController::startGame(KFDictionary* save) {
     game->release();
 }
 
+// The load list closed with nothing loaded: the save menu shows again under its header, which
+// faded out when the list opened.
 void ContinueGameViewController::saveCancelled(SaveManager* manager) {
     manager->setDelegate(nullptr);
+    showHeader();
+}
+
+void ContinueGameViewController::showHeader() {
+    if (mHeaderView) {
+        mHeaderView->animateAlpha(1.0f, kPanelTime, 0.0f, easeInOut(), nullptr);
+    }
 }
 
 void ContinueGameViewController::loadFinished(SaveManager* manager, KFData* data) {
     manager->setDelegate(nullptr);
+    if (!data) {
+        showHeader();
+    }
     if (data) {
         KFDictionary* save = dictionaryWithPropertyListData(data);
         startGame(save);

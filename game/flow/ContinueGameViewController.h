@@ -97,6 +97,8 @@ public:
 private:
     void lookUpViews();
     void layOutSaveMenu();
+    // Fades the header ("Choose" and its plate) back in.
+    void showHeader();
     void colourButtons();
     void setInstructions(const char* text);
     void startStory(u32 index);

@@ -281,6 +281,11 @@ void BattleViewController::answerTarget(BattleCommand* command, Combatant* targe
     } else {
         beginCommandInput(mCurrentMember);
         playBattleInputSound("sfxMenuInvalid");
+        // As in the field: a heal that would mend nothing says why.
+        KFString why = spell->vainReasonFor(target);
+        if (why.length() > 0 && mTextbox) {
+            mTextbox->setText(why);
+        }
     }
 }
 

@@ -25,6 +25,9 @@ const float kSelectorRowHeight = 40;
 const float kSelectorButtonFade = 0.375f;
 const float kSelectorButtonStagger = 0.075f;
 const u32 kSelectorPoisonBit = 1;
+// How far the list and its Back button keep from the selector's edges: a screen shown in a
+// framed part of the window (the lower screen of a tall window) has its frame's line there.
+const float kSelectorEdge = 4;
 const char* const kSelectorCellIdentifier = "CombatantCell";
 
 void playSelectorSound() {
@@ -204,56 +207,61 @@ KFString CombatantSelectorViewController::statusText(Combatant* combatant) const
     return text;
 }
 
-// Every shown candidate needs a place: its actor's sprite on screen, or its view on the field.
+// Every shown candidate needs a place on screen: a member's place in the status strip, an
+// enemy's figure on the field, or else an actor's sprite that the player can see.
 bool CombatantSelectorViewController::canShowButtons() const {
-    BattleCombatants* roster = mBattleViewController ? mBattleViewController->battleCombatants() : nullptr;
-    if (!roster) {
+    if (!mBattleViewController || !mBattleViewController->battleCombatants()) {
         return false;
     }
     for (u32 i = 0; i < mShownCombatants.count(); i++) {
         Combatant* combatant = static_cast<Combatant*>(mShownCombatants.objectAtIndex(i));
-        if (mBattleViewController->statusPlaceOfMember(combatant)) {
-            continue;
-        }
-        if (Actor* actor = roster->actorForCombatant(combatant)) {
-            if (!actor->isOnScreen() || !isSeenBySelector(actor->sprite())) {
-                return false;
-            }
-        } else if (!roster->viewForCombatant(combatant)) {
+        KUView* figure = nullptr;
+        KFPoint point;
+        if (!figureOf(combatant, &figure, &point)) {
             return false;
         }
     }
     return true;
 }
 
-// An actor's sprite, or the centre line of the field view at the bottom edge of the enemy row.
-bool CombatantSelectorViewController::positionForCombatant(Combatant* combatant, KFPoint* position) const {
+// Where the player sees a candidate, and the point of that view (in its superview) the arrow
+// stands on. A member is pointed at above the name in the status strip; an enemy at the centre
+// line of its figure, at the bottom edge of the enemy row, whether the battle was drawn from the
+// region or a monster on the map brought it: that monster's actor stands on the map behind the
+// battle's picture. Only a candidate drawn nowhere else is pointed at on the map.
+bool CombatantSelectorViewController::figureOf(Combatant* combatant, KUView** figure, KFPoint* point) const {
     BattleCombatants* roster = mBattleViewController ? mBattleViewController->battleCombatants() : nullptr;
-    if (!roster || !mCombatantSelectorView) {
+    if (!roster) {
         return false;
     }
-    // A member is pointed at above the name in the status strip, where the player sees them:
-    // their actor on the map stands behind the battle's picture.
     if (KUView* place = mBattleViewController->statusPlaceOfMember(combatant)) {
         KFRect frame = place->frame();
-        KFPoint top = KFMakePoint(frame.origin.x + frame.size.width / 2, frame.origin.y);
-        *position = mCombatantSelectorView->convertPointFromView(top, place->superview());
-        return true;
+        *figure = place;
+        *point = KFMakePoint(frame.origin.x + frame.size.width / 2, frame.origin.y);
+        return place->superview() != nullptr;
     }
-    if (Actor* actor = roster->actorForCombatant(combatant)) {
-        Sprite* sprite = actor->sprite();
-        if (!sprite || !sprite->superview()) {
-            return false;
-        }
-        *position = mCombatantSelectorView->convertPointFromView(sprite->origin(), sprite->superview());
-        return true;
+    if (KUView* view = roster->viewForCombatant(combatant)) {
+        *figure = view;
+        *point = KFMakePoint(view->origin().x, view->superview() ? view->superview()->size().height : 0);
+        return view->superview() != nullptr;
     }
-    KUView* view = roster->viewForCombatant(combatant);
-    if (!view || !view->superview()) {
+    Actor* actor = roster->actorForCombatant(combatant);
+    Sprite* sprite = actor ? actor->sprite() : nullptr;
+    if (!sprite || !sprite->superview() || !actor->isOnScreen() || !isSeenBySelector(sprite)) {
         return false;
     }
-    KFPoint bottom = KFMakePoint(view->origin().x, view->superview()->size().height);
-    *position = mCombatantSelectorView->convertPointFromView(bottom, view->superview());
+    *figure = sprite;
+    *point = sprite->origin();
+    return true;
+}
+
+bool CombatantSelectorViewController::positionForCombatant(Combatant* combatant, KFPoint* position) const {
+    KUView* figure = nullptr;
+    KFPoint point;
+    if (!mCombatantSelectorView || !figureOf(combatant, &figure, &point)) {
+        return false;
+    }
+    *position = mCombatantSelectorView->convertPointFromView(point, figure->superview());
     return true;
 }
 
@@ -415,7 +423,9 @@ void CombatantSelectorViewController::showList() {
     mCombatantTableView->reloadData(true);
     float chrome = mCombatantListView->size().height - mCombatantTableView->size().height;
     float rows = kSelectorRowHeight * mShownCombatants.count();
-    float room = mCombatantListView->superview() ? mCombatantListView->superview()->size().height : chrome + rows;
+    float room = mCombatantListView->superview()
+                     ? mCombatantListView->superview()->size().height - 2 * kSelectorEdge
+                     : chrome + rows;
     while (rows > 0 && chrome + rows > room) {
         rows -= kSelectorRowHeight;
     }
@@ -425,15 +435,17 @@ void CombatantSelectorViewController::showList() {
 }
 
 // A host that gives the selector less height than the screen (a menu's page) would otherwise
-// leave the centred list and its Back button hanging over the host's title bar.
+// leave the centred list and its Back button hanging over the host's title bar, and a part that
+// touches the screen's edge would lie under a framed screen's line.
 void CombatantSelectorViewController::keepInsideSelector(KUView* part) {
     if (!part || part->superview() != view()) {
         return;
     }
     KFRect frame = part->frame();
-    float room = view()->size().height - frame.size.height;
-    float top = std::fmax(0.0f, std::fmin(frame.origin.y, room));
-    part->setOrigin(part->origin().x, part->origin().y + (top - frame.origin.y));
+    KFSize room = view()->size();
+    float left = std::fmax(kSelectorEdge, std::fmin(frame.origin.x, room.width - kSelectorEdge - frame.size.width));
+    float top = std::fmax(kSelectorEdge, std::fmin(frame.origin.y, room.height - kSelectorEdge - frame.size.height));
+    part->setOrigin(part->origin().x + (left - frame.origin.x), part->origin().y + (top - frame.origin.y));
 }
 
 // The living candidate in the worst shape first; the first wins ties.

@@ -89,6 +89,8 @@ public:
 private:
     void rebuildShownCombatants();
     KFArray allButtons() const;
+    bool figureOf(Combatant* combatant, KUView** figure, KFPoint* point) const;
+    // In combatantSelectorView's coordinates: where the candidate's arrow stands.
     bool positionForCombatant(Combatant* combatant, KFPoint* position) const;
     void buildButtons();
     void showButtons();
@@ -96,7 +98,7 @@ private:
     void returnButtonView();
     void removeButtons();
     void showList();
-    // Moves a part of the selector down or up so that it lies within the selector's height.
+    // Moves a part of the selector so that it lies within the selector, off its edges.
     void keepInsideSelector(KUView* part);
     void focusInitialCandidate();
     void selectRowOf(Combatant* combatant);

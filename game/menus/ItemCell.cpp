@@ -1,9 +1,11 @@
 #include "game/menus/ItemCell.h"
 
+#include <cmath>
 #include <initializer_list>
 
 #include "game/rules/Inventory.h"
 #include "game/rules/Item.h"
+#include "graphics/KGFont.h"
 #include "ui/KULabel.h"
 
 const char* const ItemCell::ReuseIdentifier = "ItemCell";
@@ -25,6 +27,8 @@ ItemCell::ItemCell(KUTableView* tableView)
       mEnabled(false), mDisplayMode(DisplayCount) {
     mNameLabel = dynamic_cast<KULabel*>(viewWithObjectID("nameLabel"));
     mCostLabel = dynamic_cast<KULabel*>(viewWithObjectID("costLabel"));
+    mNameFrame = mNameLabel ? mNameLabel->frame() : KFMakeRect(0, 0, 0, 0);
+    mCostFrame = mCostLabel ? mCostLabel->frame() : KFMakeRect(0, 0, 0, 0);
 }
 
 void ItemCell::setItem(Item* item) {
@@ -91,6 +95,24 @@ void ItemCell::layoutSubviews() {
     KFString cost = costText();
     if (!cost.isNull())
         mCostLabel->setText(cost);
+    fitCostLabel();
+}
+
+void ItemCell::fitCostLabel() {
+    KFString text = mCostLabel->text();
+    KGFont* font = mCostLabel->font();
+    // A point spare: a label wraps a text that fills it to the last pixel.
+    float needed = font && text.length() > 0 ? font->widthOfString(text, KFMakeRange(0, text.length()), false) + 1 : 0;
+    float width = needed > mCostFrame.size.width ? needed : mCostFrame.size.width;
+    float right = mCostFrame.origin.x + mCostFrame.size.width;
+    mCostLabel->setSize(width, mCostLabel->size().height);
+    KFRect frame = mCostLabel->frame();
+    mCostLabel->setOrigin(mCostLabel->origin().x + (right - width - frame.origin.x), mCostLabel->origin().y);
+    if (mNameLabel) {
+        // Only a grown label takes room from the name: the design lets the two meet.
+        float room = width > mCostFrame.size.width ? right - width - mNameFrame.origin.x : mNameFrame.size.width;
+        mNameLabel->setSize(std::fmax(0.0f, std::fmin(room, mNameFrame.size.width)), mNameLabel->size().height);
+    }
 }
 
 // The null string for a mode that leaves the label as it is.

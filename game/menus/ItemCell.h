@@ -44,11 +44,17 @@ public:
 
 private:
     KFString costText() const;
+    // The cost label grows leftwards to hold its whole text on one line (a count of 2147483647
+    // included), and the name gives way to it.
+    void fitCostLabel();
 
     Item* mItem;
     u32 mPrice;
     KULabel* mNameLabel;
     KULabel* mCostLabel;
+    // The labels' frames as the interface made them.
+    KFRect mNameFrame;
+    KFRect mCostFrame;
     Inventory* mInventory;
     bool mEnabled;
     u32 mDisplayMode;

@@ -102,19 +102,6 @@ bool changedAnything(const BattleResult& result) {
            result.statusRemoved != 0;
 }
 
-// Why a spell or an item would mend nothing on a member who stands: there is nothing to mend.
-// Null for a fallen member (the caller keeps its silent refusal) and for any other spell.
-KFString vainReason(const Spell* spell, Combatant* target) {
-    if (!spell || !target || target->hitPoints() < 1)
-        return KFString();
-    const char* name = cstr(target->displayName());
-    if (spell->type() & SpellTypeHealing)
-        return KFString::stringWithFormat("%s is already at full health!", name);
-    if (spell->type() & SpellTypeMagicHealing)
-        return KFString::stringWithFormat("%s's magic is already full!", name);
-    return KFString();
-}
-
 TextboxOverlayViewController* showMessage(const KFString& message, TextboxOverlayViewController* textbox) {
     if (textbox) {
         textbox->addText(message);
@@ -606,7 +593,7 @@ TextboxOverlayViewController* StatusOverlayViewController::castSpellInField(Spel
                                                                           TextboxOverlayViewController* textbox) {
     // The player's own cast that would mend nothing says so rather than only sounding refused.
     if (!castInField(spell, caster, target, &textbox) && spell && target) {
-        KFString why = vainReason(spell, target);
+        KFString why = spell->vainReasonFor(target);
         if (why.length() > 0)
             textbox = showMessage(why, textbox);
     }
@@ -737,7 +724,7 @@ void StatusOverlayViewController::itemUsed(InventoryViewController* inventory, I
         user->useItem(item, target);
     } else {
         playSound("sfxMenuInvalid");
-        KFString why = spell && user ? vainReason(spell, target) : KFString();
+        KFString why = spell && user ? spell->vainReasonFor(target) : KFString();
         if (why.length() > 0)
             showMessage(why, nullptr);
     }

@@ -109,6 +109,20 @@ bool Spell::isUsableOn(Combatant* target) const {
     return answer;
 }
 
+KFString Spell::vainReasonFor(Combatant* target) const {
+    if (!target || target->hitPoints() < 1 || isUsableOn(target)) {
+        return KFString();
+    }
+    KFString name = target->displayName();
+    if (has(SpellTypeHealing)) {
+        return KFString::stringWithFormat("%s is already at full health!", name.cString());
+    }
+    if (has(SpellTypeMagicHealing)) {
+        return KFString::stringWithFormat("%s's magic is already full!", name.cString());
+    }
+    return KFString();
+}
+
 float Spell::statusChanceFor(Combatant* target) const {
     if (target->weakVersus() & AffinityStatusEffects) {
         return 1.0f;

@@ -57,6 +57,10 @@ public:
     // Whether the spell would do something to the target (null: only special spells can say
     // yes, and only through their own checks).
     bool isUsableOn(Combatant* target) const;
+    // Why a healing spell would mend nothing on a target who stands ("Harlo is already at full
+    // health!"), for the field and the battle alike; empty for a fallen target, for a target it
+    // would help and for any other spell.
+    KFString vainReasonFor(Combatant* target) const;
 
     // The effect of the spell cast by the caster (may be null) on the target; the item is the
     // one being used, or null. The result's source is left for the caller.

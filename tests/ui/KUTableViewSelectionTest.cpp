@@ -1,5 +1,6 @@
 #include "ui/KUTableView.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,43 @@ TEST_F(KUTableViewSelectionTest, AReloadWithFewerRowsMovesTheSelectionToTheLastR
         grid.view->keyUp(KUKeyUpArrow, 0);
         EXPECT_EQ(grid.selectedRows(), expected(row.afterUp)) << row.rowsAfter;
         grid.view->removeFromSuperview();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// After a reload the selected row may hold something else (another member's spells in the same
+// list): every way of selecting tells the delegate of that row once more, and only once.
+TEST_F(KUTableViewSelectionTest, AfterAReloadSelectingTheSelectedRowTellsTheDelegateOnce) {
+    struct Way {
+        const char* name;
+        std::function<void(KUTableView*)> select;
+        s32 row;
+    };
+    const Way ways[] = {
+        {"selectCoordinate", [](KUTableView* t) { t->selectCoordinate(KUMakeTableCoordinate(0, 0), KUTableSelectionReplace); }, 0},
+        {"selectCoordinate adding", [](KUTableView* t) { t->selectCoordinate(KUMakeTableCoordinate(0, 0), KUTableSelectionAdd); }, 0},
+        {"selectCoordinateAndScroll",
+         [](KUTableView* t) { t->selectCoordinateAndScroll(KUMakeTableCoordinate(0, 0), 0, false, KUTableSelectionReplace); }, 0},
+        {"selectFirst", [](KUTableView* t) { t->selectFirst(false, KUTableSelectionReplace); }, 0},
+        {"selectLast", [](KUTableView* t) { t->selectLast(false, KUTableSelectionReplace); }, 9},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        Grid grid;
+        grid.source.rows = 10;
+        grid.view->reloadData(true);
+        way.select(grid.view);
+        way.select(grid.view);
+        std::string told = "select " + std::to_string(way.row) + ",0";
+        EXPECT_EQ(grid.source.events, std::vector<std::string>{told}) << "no news without a reload";
+        grid.view->reloadData(true);
+        way.select(grid.view);
+        way.select(grid.view);
+        EXPECT_EQ(grid.source.events, (std::vector<std::string>{told, told})) << "the reload's news, once";
+        EXPECT_EQ(grid.selectedRows(), std::vector<s32>{way.row});
     }
 }
 

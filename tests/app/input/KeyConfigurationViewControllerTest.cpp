@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "app/input/FocusView.h"
 #include "app/input/KeyConfigurationActionCell.h"
@@ -14,6 +15,7 @@
 #include "foundation/KFSettings.h"
 #include "support/ControllerTestSupport.h"
 #include "support/ViewControllerTestSupport.h"
+#include "graphics/KGFont.h"
 #include "graphics/KGTexture.h"
 #include "ui/KUButton.h"
 #include "ui/KUImageView.h"
@@ -644,6 +646,38 @@ TEST_F(KeyConfigurationInputTest, EscapeOnTheKeyboardOrStartOnAPadEndsAWalk) {
         EXPECT_EQ(keysOf("negative"), negative) << "the cancel key is no binding of the next action";
         close();
     }
+}
+
+} // namespace
+
+namespace {
+
+// Every button of the screen shows its whole title between the sides of its frame (2 points
+// each); a wider window stretches the screen's margins, never its buttons.
+TEST_F(KeyConfigurationTest, EveryButtonsTitleFitsBetweenItsSides) {
+    KUView* root = open()->view();
+    ASSERT_NE(root, nullptr);
+    std::vector<KUView*> pending = {root};
+    int buttons = 0;
+    while (!pending.empty()) {
+        KUView* view = pending.back();
+        pending.pop_back();
+        const KFArray& children = view->subviews();
+        for (u32 i = 0; i < children.count(); i++) {
+            pending.push_back(static_cast<KUView*>(children.objectAtIndex(i)));
+        }
+        KUButton* button = dynamic_cast<KUButton*>(view);
+        KULabel* title = button ? button->titleLabel() : nullptr;
+        if (!title || title->text().length() == 0 || !title->font()) {
+            continue;
+        }
+        buttons++;
+        KFString text = title->text();
+        float width = title->font()->widthOfString(text, KFMakeRange(0, text.length()), false);
+        EXPECT_LE(width, button->size().width - 4.0f)
+            << text.cString() << " in " << button->name().cString() << ", " << button->size().width << " wide";
+    }
+    EXPECT_GE(buttons, 5) << "Keys, Pad, Default, OK and Back";
 }
 
 } // namespace

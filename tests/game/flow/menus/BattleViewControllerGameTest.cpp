@@ -28,7 +28,9 @@
 #include "support/RulesTestSupport.h"
 #include "ui/KUControl.h"
 #include "ui/KUInputActions.h"
+#include "ui/KUScreen.h"
 #include "ui/KUWindow.h"
+#include "game/world/Actor.h"
 
 // Named for this file: a unity batch joins it with other tests that use the same short names.
 namespace battle_view_controller_game_test {
@@ -133,8 +135,8 @@ protected:
     }
     // A second window shows the second screen's controller, as the game's application moves
     // it there; the controller passes the notice on to what it presents.
-    void openSecondWindow() {
-        mWindow = new KUWindow(0, 0, 240, 160);
+    void openSecondWindow(float width = 240, float height = 160) {
+        mWindow = new KUWindow(0, 0, width, height);
         setSecondaryWindow(mWindow);
         mWindow->addSubview(mSecondScreen->controller->view());
         mSecondScreen->controller->secondaryWindowDidAppear(mWindow, false);
@@ -148,6 +150,33 @@ protected:
         mSecondScreen->controller->secondaryWindowDidDisappear(mWindow, false);
         mWindow->release();
         mWindow = nullptr;
+    }
+    // Inside its window, the given margin off each edge.
+    static ::testing::AssertionResult insideItsScreen(KUView* panel, float margin) {
+        if (!panel || !panel->window()) {
+            return ::testing::AssertionFailure() << "not on a screen";
+        }
+        KUWindow* window = panel->window();
+        KFRect r = panel->convertRectToView(KFMakeRect(0, 0, panel->size().width, panel->size().height), window);
+        KFSize screen = window->size();
+        if (r.origin.x >= margin && r.origin.y >= margin && r.origin.x + r.size.width <= screen.width - margin &&
+            r.origin.y + r.size.height <= screen.height - margin) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "at (" << r.origin.x << ", " << r.origin.y << ", " << r.size.width
+                                             << " x " << r.size.height << ") in " << screen.width << " x "
+                                             << screen.height << ", " << margin << " off each edge";
+    }
+    template <typename Shape>
+    static void drawForTheRecord(KUView* window, const Shape& shape, bool metOnTheMap, const char* screenName) {
+        setClearColor(0, 0, 0, 1);
+        clearBuffers(1 | 2 | 4);
+        window->updateIfNeeded(true);
+        window->draw();
+        std::string name = std::string("battle-target-") + std::to_string(int(shape.width)) + "x" +
+                           std::to_string(int(shape.height)) + (metOnTheMap ? "-met" : "-random") + "-" + screenName +
+                           ".png";
+        writeFrame(name.c_str());
     }
     KUView* part(const char* objectID) const { return screen()->view()->viewWithObjectID(objectID); }
     KUView* field() const { return screen()->topController()->view(); }
@@ -364,6 +393,118 @@ TEST_F(BattleViewControllerGameTest, NothingUnderTheBattleShowsAroundOrBetweenIt
         secondRoot->setSize(240.0f, 160.0f);
         mGame->view()->setSize(240.0f, 160.0f);
         main->release();
+    }
+}
+
+// Where the player sees a target at each window the player tried: the main window's
+// content at its whole scale (480 x 320 at 2, 1024 x 768 at 4, 1280 x 720 at 4, 1920 x 1080 at
+// 6), and a tall 480 x 800 window, whose two framed screens of 480 x 388 pixels each show 240 x
+// 194 at scale 2 with the battle on the lower one and the field on the upper. The slime comes
+// from the region's draw or walked into the party on the map, where its actor stays behind the
+// battle's picture: either way the arrow stands under its figure, and every panel of the battle
+// and of the target list lies inside its screen, off the lines the application draws round a
+// framed screen (the screen border's 8 pixels, 4 points at scale 2).
+TEST_F(BattleViewControllerGameTest, TheTargetArrowStandsUnderTheFigureAndThePanelsInsideTheirScreenAtEveryWindow) {
+    struct Shape {
+        const char* name;
+        float width, height;
+        bool framedScreens;
+    };
+    const Shape shapes[] = {{"480 x 320", 240, 160, false},
+                            {"480 x 800", 240, 194, true},
+                            {"1024 x 768", 256, 192, false},
+                            {"1280 x 720", 320, 180, false},
+                            {"1920 x 1080", 320, 180, false}};
+    const float kFrameLine = 4.0f;
+    for (const Shape& shape : shapes) {
+        for (bool metOnTheMap : {false, true}) {
+            SCOPED_TRACE(std::string(shape.name) + (metOnTheMap ? ", the slime met on the map" : ", a random battle"));
+            // The main window as the application lays it out: the game and, with one screen,
+            // the second screen's controller over it; with two, that controller in its own.
+            screenNamed("mainScreen")->setSize(shape.width, shape.height);
+            KUWindow* main = new KUWindow(0, 0, shape.width, shape.height);
+            main->openInScreen(screenNamed("mainScreen"));
+            main->addSubview(mGame->view());
+            mGame->view()->setSize(shape.width, shape.height);
+            KUView* secondRoot = mSecondScreen->controller->view();
+            if (shape.framedScreens) {
+                // The lower screen's pixels, scaled as the application scales its window.
+                openSecondWindow();
+                KUScreen* lower = screenNamed("secondaryScreen");
+                lower->setSize(shape.width * 2, shape.height * 2);
+                mWindow->openInScreen(lower);
+                mWindow->setLogicalSize(KFMakeSize(240, 160));
+                mWindow->setMinimumScale(1.0f);
+                mWindow->updateIfNeeded(true);
+                ASSERT_FLOAT_EQ(mWindow->size().height, shape.height);
+                secondRoot->setSize(shape.width, shape.height);
+            } else {
+                main->addSubview(secondRoot);
+                secondRoot->setSize(shape.width, shape.height);
+            }
+            // The slime stands on the map at the far left of the upper screen, well away
+            // from where the battle draws it.
+            Actor* slime = new Actor(KFString("Slime"));
+            mGame->addActor(slime);
+            slime->setLocation(1, 3, 0);
+            step(2);
+            KFArray names;
+            names.addObject(KFString("Slime"));
+            ASSERT_NE(showBattleWithEnemies(names, KFString("Field"), metOnTheMap ? slime : nullptr), nullptr);
+            stepUntilAppeared();
+            ASSERT_TRUE(screen()->beginNextMemberInput());
+            std::vector<std::pair<const char*, KUView*>> panels = {
+                {"party panel", part("statusView")}, {"Attack", part("attackButton")}, {"Magic", part("magicButton")},
+                {"Item", part("itemButton")},        {"Defend", part("defendButton")}, {"Run", part("runButton")}};
+            for (const auto& panel : panels) {
+                ASSERT_NE(panel.second, nullptr) << panel.first;
+                EXPECT_TRUE(insideItsScreen(panel.second, shape.framedScreens ? kFrameLine : 0.0f)) << panel.first;
+            }
+            screen()->performAction(part("attackButton"), KUControlEventPerformAction);
+            CombatantSelectorViewController* selector = screen()->selector();
+            ASSERT_NE(selector, nullptr);
+            worldtest::Owned<CombatantSelectorViewController> held(selector);
+            selector->retain();
+            for (int i = 0; i < 60; i++) {
+                frame();
+            }
+            drawForTheRecord(main, shape, metOnTheMap, "main");
+            Combatant* enemy = static_cast<Combatant*>(screen()->battle()->combatants()->enemies().objectAtIndex(0));
+            KUView* figure = screen()->battle()->combatants()->viewForCombatant(enemy);
+            ASSERT_NE(figure, nullptr);
+            KFDictionary buttons = selector->combatantButtons();
+            KUView* arrow = static_cast<KUView*>(buttons.objectForKey(enemy));
+            ASSERT_NE(arrow, nullptr) << "the enemy has its arrow";
+            EXPECT_EQ(arrow->window(), figure->window()) << "on the figure's screen";
+            KUView* on = figure->window();
+            KFRect drawn = figure->convertRectToView(KFMakeRect(0, 0, figure->size().width, figure->size().height), on);
+            KFPoint tip = arrow->superview()->convertPointToView(arrow->origin(), on);
+            EXPECT_NEAR(tip.x, drawn.origin.x + drawn.size.width / 2, 1.0f) << "under the figure's middle";
+            KUView* enemyRow = figure->superview();
+            KFRect rowDrawn = enemyRow->convertRectToView(KFMakeRect(0, 0, enemyRow->size().width, enemyRow->size().height), on);
+            EXPECT_GE(tip.y, drawn.origin.y + drawn.size.height / 2) << "below its middle";
+            EXPECT_LE(tip.y, rowDrawn.origin.y + rowDrawn.size.height + 0.5f) << "within the enemies' row";
+            if (shape.framedScreens) {
+                drawForTheRecord(mWindow, shape, metOnTheMap, "lower");
+                ASSERT_FALSE(selector->combatantListView()->isHidden()) << "the list on the lower screen";
+                EXPECT_TRUE(insideItsScreen(selector->combatantListView(), kFrameLine)) << "target list";
+                EXPECT_TRUE(insideItsScreen(selector->view()->viewWithObjectID("dismissButton"), kFrameLine)) << "Back";
+            }
+            endBattle();
+            for (int i = 0; i < 120 && selector->parentViewController(); i++) {
+                frame();
+            }
+            closeSecondWindow();
+            mGame->destroyActor(slime);
+            slime->release();
+            secondRoot->removeFromSuperview();
+            mGame->view()->removeFromSuperview();
+            secondRoot->setSize(240.0f, 160.0f);
+            mGame->view()->setSize(240.0f, 160.0f);
+            main->close();
+            main->release();
+            removeAllScreens();
+        }
     }
 }
 

@@ -323,6 +323,8 @@ TEST_F(BattleViewControllerInputTest, AHealOnAnUnhurtAllyIsRefusedAndTheSameMemb
     EXPECT_EQ(stored(harlo), nullptr);
     EXPECT_EQ(mScreen->currentMember(), harlo);
     EXPECT_TRUE(commandsShown());
+    // The battle says why, in the field's words.
+    EXPECT_EQ(text(mScreen->textbox()->currentText()), "Mira is already at full health!");
 }
 
 TEST_F(BattleViewControllerInputTest, AHighlightedMemberShowsPointsAndAnEnemyOnlyItsName) {

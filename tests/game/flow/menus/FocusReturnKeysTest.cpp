@@ -252,6 +252,12 @@ TEST_F(FocusReturnKeysTest, CancelGivesTheFocusBackToTheControlThatOpenedWhatWas
         frames(60);
         EXPECT_EQ(firstResponder(), opener) << "the focus is on " << c.opener;
         EXPECT_TRUE(shownWhole(opener)) << c.opener << " shows whole";
+        if (c.left == Left::LoadList) {
+            // The save menu's header faded out with the load list's opening, and comes back.
+            KUView* header = continueScreen()->view()->viewWithObjectID("headerView");
+            ASSERT_NE(header, nullptr);
+            EXPECT_FLOAT_EQ(header->alpha(), 1.0f) << "the header \"Choose\" shows again";
+        }
         if (inGame)
             ASSERT_NO_FATAL_FAILURE(leaveToMap(*hand, c.left));
     }

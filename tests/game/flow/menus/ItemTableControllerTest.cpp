@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/menus/ItemCell.h"
+#include "graphics/KGFont.h"
 #include "game/menus/ItemHeaderCell.h"
 #include "game/menus/ItemTableController.h"
 #include "game/menus/ItemTableControllerDelegate.h"
@@ -308,3 +309,49 @@ TEST_F(ItemTableControllerTest, TheSelectedHeaderHandsTheFocusToItsLastUsedButto
     mTable->selectCoordinate(KUMakeTableCoordinate(0, 0), KUTableSelectionReplace);
     EXPECT_EQ(firstResponder(), shields);
 }
+
+namespace {
+
+// Whatever the row shows on its right (a count, a price, both), the whole text stands on one
+// line: the label grows leftwards from its right edge, and the name gives way to it. A count
+// or price as large as a save may hold (2147483647) is the widest.
+TEST_F(ItemTableControllerTest, TheCountOrPriceShowsWholeOnOneLineAndTheNameGivesWay) {
+    struct Case {
+        const char* name;
+        u32 mode;
+        u32 price;
+    };
+    const Case cases[] = {{"a count", ItemCell::DisplayCount, 0},
+                          {"the widest price", ItemCell::DisplayPrice, 2147483647u},
+                          {"the widest price and a count", ItemCell::DisplayPriceAndCount, 2147483647u},
+                          {"a small price again", ItemCell::DisplayPrice, 5}};
+    ItemCell* cell = new ItemCell(nullptr);
+    cell->layoutIfNeeded();
+    KFRect designCost = cell->costLabel()->frame();
+    KFRect designName = cell->nameLabel()->frame();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cell->setItem(mPotion);
+        cell->setInventory(&mInventory);
+        cell->setDisplayMode(c.mode);
+        cell->setPrice(c.price);
+        cell->setNeedsLayout();
+        cell->layoutIfNeeded();
+        KULabel* cost = cell->costLabel();
+        KFString text = cost->text();
+        float width = cost->font()->widthOfString(text, KFMakeRange(0, text.length()), false);
+        KFRect frame = cost->frame();
+        EXPECT_LT(width, frame.size.width) << overlaytest::text(text) << " on one line";
+        EXPECT_GE(frame.size.width, designCost.size.width);
+        EXPECT_FLOAT_EQ(frame.origin.x + frame.size.width, designCost.origin.x + designCost.size.width) << "right edge kept";
+        KFRect name = cell->nameLabel()->frame();
+        if (frame.origin.x < designCost.origin.x) {
+            EXPECT_LE(name.origin.x + name.size.width, frame.origin.x + 0.01f) << "the name ends where the cost begins";
+        } else {
+            EXPECT_FLOAT_EQ(name.size.width, designName.size.width) << "the name as designed";
+        }
+    }
+    cell->release();
+}
+
+} // namespace

@@ -184,13 +184,21 @@ TEST_F(SpellListTest, LeftAndRightStepThroughThePartyWrappingAtTheEnds) {
         int from;
         u32 key;
         int to;
-    } cases[] = {{0, left, 2}, {2, right, 0}, {1, left, 0}, {1, right, 2}, {0, 0x10000A, 2}, {2, 0x10000B, 0}};
+    } cases[] = {{0, left, 2},      {2, right, 0},      {1, left, 0}, {1, right, 2},
+                 {0, 0x10000A, 2}, {2, 0x10000B, 0}, {0, right, 1}};
     for (const Case& row : cases) {
         SpellListViewController* list = present(mMembers[row.from]);
         list->keyDown(row.key, 0);
         EXPECT_EQ(list->combatant(), mMembers[row.to]) << row.from << " " << row.key;
         EXPECT_EQ(label(list, "combatantNameLabel"), text(mMembers[row.to]->name()));
         EXPECT_EQ(mSounds.played(), std::vector<std::string>{"sfxMenuSelect"});
+        // The first row is selected again, and now holds the new member's first spell: the
+        // description reads that spell, not the one the row held before.
+        KFArray* spells = mMembers[row.to]->spells();
+        if (spells && spells->count() > 0) {
+            EXPECT_EQ(label(list, "descriptionLabel"),
+                      text(static_cast<Spell*>(spells->objectAtIndex(0))->spellDescription()));
+        }
         mGame->dismissAllViewControllers(false);
     }
     // Through the responder chain, with the buttons too.
