@@ -291,7 +291,8 @@ TEST_F(ExternalDisplayTest, TheMiniMapAndAScriptsShopShowOnTheDisplayAndComeBack
 }
 
 // At any shape of the main window, two-screen mode stays on while the display's window stands:
-// the main window holds the first screen whole and the display shows the mini map.
+// the main window holds the first screen whole and the display shows the mini map; once the
+// display has gone the shape alone decides.
 TEST_F(ExternalDisplayTest, TwoScreensStayOnWhileTheDisplayStandsWhateverTheMainWindowsShape) {
     frames(40);
     KFRect miniMap = onScreen(mSecondary->miniMapImageView());
@@ -320,8 +321,11 @@ TEST_F(ExternalDisplayTest, TwoScreensStayOnWhileTheDisplayStandsWhateverTheMain
         EXPECT_EQ(display->presentedFrames(), presented + 10);
         Frame shown = displayFrame("external-display-shape");
         EXPECT_GT(agreement(shown, single, miniMap), 0.99) << "the display shows the mini map";
+        // Without the display the window's shape decides again: two screens in it when portrait.
         mHandler->screenDidDisconnect(nullptr);
         frames(2, u32(row.width), u32(row.height));
+        EXPECT_EQ(mApplication->isDualScreenEnabled(), row.height > row.width);
+        EXPECT_EQ(screenCount(), row.height > row.width ? 2u : 1u);
         mLoop.attach(mTestWindow, mApplication);
     }
 }
