@@ -559,9 +559,10 @@ void MainLoop::drawExternalDisplay(ExternalDisplay* display) {
     setRenderTarget(picture);
     clearBuffers(kClearAll);
     drawScreens(1, screenCount(), display->drawingWidth(), display->drawingHeight(), true);
-    setRenderTarget(previous);
+    // The window's viewport and scissor come back from the render size.
     setRenderWidth(renderSize[0]);
     setRenderHeight(renderSize[1]);
+    setRenderTarget(previous);
     display->present();
 }
 
