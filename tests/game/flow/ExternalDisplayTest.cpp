@@ -103,7 +103,7 @@ size_t colourCount(const Frame& frame, KFRect rect) {
     return seen.size();
 }
 
-// The loop on a main window of a given drawable size.
+// The loop, its layout choice driven at a main window's size as a pass drives it.
 class ShapedLoop : public MainLoop {
 public:
     using MainLoop::chooseLayout;
