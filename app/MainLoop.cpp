@@ -17,6 +17,7 @@
 #include "app/StartupMilestones.h"
 #include "app/audio/AudioEngine.h"
 #include "app/input/PlatformInputBridge.h"
+#include "app/platform/ExternalDisplay.h"
 #include "app/platform/ScreenNotificationCenter.h"
 #include "app/platform/SystemClipboard.h"
 #include "app/save/ICloudFileSystem.h"
@@ -157,11 +158,21 @@ bool writeDrawableToPNG(const char* path, u32 width, u32 height) {
     return png_image_write_to_file(&image, path, 0, pixels.data(), stride, nullptr) != 0;
 }
 
-void mainLoopProjection(float width, float height, float out[16]) {
-    // Points are translated first, then scaled, then go through the frustum.
+namespace {
+// Points are translated first, then scaled (y by ±256), then go through the frustum.
+void screenProjection(float width, float height, float yScale, float out[16]) {
     KFMatrix frustum = matrixWithFrustum(-width / 2, width / 2, height / 2, -height / 2, 1, 10000);
-    KFMatrix matrix = matrixTranslate(matrixScale(frustum, 256, 256, 1), -width / 2, -height / 2, -256);
+    KFMatrix matrix = matrixTranslate(matrixScale(frustum, 256, yScale, 1), -width / 2, -height / 2, -256);
     memcpy(out, matrix.elements(), sizeof(float) * 16);
+}
+} // namespace
+
+void mainLoopProjection(float width, float height, float out[16]) {
+    screenProjection(width, height, 256, out);
+}
+
+void pictureProjection(float width, float height, float out[16]) {
+    screenProjection(width, height, -256, out);
 }
 
 namespace {
@@ -481,13 +492,15 @@ MainLoopPass MainLoop::pass() {
     return done;
 }
 
+// An external display's window shows the second screen whatever the main window's shape, so
+// two-screen mode stays on while it stands (only the display's going turns it off).
 void MainLoop::chooseLayout(u32 width, u32 height) {
-    u32 wanted = height > width ? 2 : 1;
+    u32 wanted = height > width || ExternalDisplay::current() ? 2 : 1;
     if (wanted == screenCount()) {
         mLayout = wanted;
         return;
     }
-    if (wanted == 2 && height >= 32) {
+    if (wanted == 2 && (height >= 32 || ExternalDisplay::current())) {
         mApplication->setDualScreenEnabled(true, true);
         mLayout = mApplication->isDualScreenEnabled() ? 2 : screenCount();
         return;
@@ -504,13 +517,27 @@ bool MainLoop::drawFrame(u32 width, u32 height) {
         return false;
     }
     clearBuffers(kClearAll);
+    ExternalDisplay* external = ExternalDisplay::current();
+    drawScreens(0, external ? 1 : screenCount(), w, h, false);
+    layOutScreens(w, h);
+    if (external) {
+        drawExternalDisplay(external);
+    }
+    return true;
+}
+
+void MainLoop::drawScreens(u32 first, u32 end, u32 width, u32 height, bool intoPicture) {
     float projection[16];
-    mainLoopProjection(static_cast<float>(w), static_cast<float>(h), projection);
+    if (intoPicture) {
+        pictureProjection(static_cast<float>(width), static_cast<float>(height), projection);
+    } else {
+        mainLoopProjection(static_cast<float>(width), static_cast<float>(height), projection);
+    }
     static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    for (u32 i = 0; i < screenCount(); i++) {
-        glViewport(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
-        setRenderWidth(w);
-        setRenderHeight(h);
+    for (u32 i = first; i < end && i < screenCount(); i++) {
+        glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+        setRenderWidth(width);
+        setRenderHeight(height);
         setDepthTest(false, 7);
         setBlendFunction(1, 5);
         setProjectionMatrix(projection);
@@ -518,17 +545,41 @@ bool MainLoop::drawFrame(u32 width, u32 height) {
         setWorldMatrix(identity);
         mApplication->drawScreen(i);
     }
-    layOutScreens(w, h);
-    return true;
+}
+
+// The screens after the first go into the display's picture, drawn in this context, which the
+// display then shows in its own window; this context's target and sizes are back afterwards.
+void MainLoop::drawExternalDisplay(ExternalDisplay* display) {
+    KCRenderTarget* picture = display->pictureTarget();
+    if (!picture) {
+        return;
+    }
+    KCRenderTarget* previous = currentRenderTarget();
+    u32 renderSize[2] = {renderWidth(), renderHeight()};
+    setRenderTarget(picture);
+    clearBuffers(kClearAll);
+    drawScreens(1, screenCount(), display->drawingWidth(), display->drawingHeight(), true);
+    // The window's viewport and scissor come back from the render size.
+    setRenderWidth(renderSize[0]);
+    setRenderHeight(renderSize[1]);
+    setRenderTarget(previous);
+    display->present();
 }
 
 void MainLoop::layOutScreens(u32 width, u32 height) {
     float w = static_cast<float>(width);
     float h = static_cast<float>(height);
-    if ((mLayout ? mLayout : screenCount()) < 2) {
+    ExternalDisplay* external = ExternalDisplay::current();
+    if ((mLayout ? mLayout : screenCount()) < 2 || external) {
         KUScreen* main = screenNamed(mainScreenName());
         main->setOrigin(0, 0);
         main->setSize(w, h);
+        // The other screens fill the display's window; none is made for it.
+        for (u32 i = 1; external && i < screenCount(); i++) {
+            screenAtIndex(i)->setOrigin(0, 0);
+            screenAtIndex(i)->setSize(static_cast<float>(external->drawingWidth()),
+                                      static_cast<float>(external->drawingHeight()));
+        }
         return;
     }
     static const KFString secondaryScreenName("secondaryScreen");

@@ -9,6 +9,7 @@
 
 #include "app/input/PlatformInputDelegate.h"
 
+class ExternalDisplay;
 class KolvexApplication;
 class KUImageView;
 class ReplayScript;
@@ -87,8 +88,15 @@ public:
 protected:
     virtual void sleepFor(u32 milliseconds);
     // Sizes and places the screens for the next frame's drawing; in the two-screen layout it
-    // also draws the frame over each screen and the divider between them over this frame.
+    // also draws the frame over each screen and the divider between them over this frame. While
+    // an external display stands the main window holds the first screen alone and the others
+    // fill the display.
     virtual void layOutScreens(u32 width, u32 height);
+    // The screens first to end (before end), each at the drawing size with the screen
+    // projection, or, into a picture, with its y axis kept downward in the texture.
+    void drawScreens(u32 first, u32 end, u32 width, u32 height, bool intoPicture);
+    // The screens after the first drawn into the display's picture and shown there.
+    virtual void drawExternalDisplay(ExternalDisplay* display);
     virtual void updateCursor();
     // The platform's system cursor of a kind (null where the platform has none).
     virtual SDL_Cursor* createSystemCursor(u32 type);
@@ -101,8 +109,9 @@ protected:
     // error naming the folder and the override, when the game could only show a black window.
     bool checkResourceFolder();
     void startApplication(int argc, char** argv);
-    // Portrait asks for two screens, landscape for one; the layout is what the application
-    // granted (two while its dual screen is on, even with the secondary window closed).
+    // Portrait asks for two screens, landscape for one, an external display two at any shape;
+    // the layout is what the application granted (two while its dual screen is on, even with the
+    // secondary window closed).
     void chooseLayout(u32 width, u32 height);
     void routeWindowEvent(const SDL_WindowEvent& event);
     void resized(s32 width, s32 height);
@@ -137,6 +146,9 @@ protected:
 // The screen projection for a w × h drawing size: a point at z = 0 lands on the pixel of the
 // same coordinates, origin top left, y downward; views with depth get perspective.
 void mainLoopProjection(float width, float height, float out[16]);
+// The same for drawing into a picture (a render target): y turned over, so that the picture's
+// top row is its texture's first, as the views' clipping in a render target expects.
+void pictureProjection(float width, float height, float out[16]);
 // The drawable's bottom-left width × height pixels as a PNG, top row first; false when the
 // file cannot be written.
 bool writeDrawableToPNG(const char* path, u32 width, u32 height);

@@ -23,6 +23,14 @@ void KCRenderDevice::suspend() {}
 
 void KCRenderDevice::resume() {}
 
+void KCRenderDevice::contextChanged() {
+    mRenderState->markDirty(KCRenderStateDirtyBlend | KCRenderStateDirtyDepthStencil | KCRenderStateDirtyScissor |
+                            KCRenderStateDirtyClearColor | KCRenderStateDirtyPrimaryColor |
+                            KCRenderStateDirtyLineWidth | KCRenderStateDirtyTextures | KCRenderStateDirtyShader |
+                            KCRenderStateDirtyWorldMatrix | KCRenderStateDirtyViewMatrix |
+                            KCRenderStateDirtyProjectionMatrix);
+}
+
 void KCRenderDevice::pushWorldMatrix() {
     if (mStackCount >= mStackCapacity) {
         s32 capacity = mStackCapacity * 2 > 256 ? mStackCapacity * 2 : 256;

@@ -38,6 +38,9 @@ public:
     virtual void draw(KCVertexBuffer* buffer, u32 primitive, s32 first, s32 count) = 0;
     virtual void suspend();
     virtual void resume();
+    // Another graphics context was made current (a second window's): what the device believes
+    // is bound and enabled there is forgotten, so the next clear and draw push the whole state.
+    virtual void contextChanged();
 
     KCRenderState* renderState() const { return mRenderState; }
     u32 width() const { return mWidth; }

@@ -85,6 +85,20 @@ void KCRenderDevice_OpenGL::draw(KCVertexBuffer* buffer, u32 primitive, s32 firs
         kcglDrawArrays(KCPrimitiveModes[primitive], first, count);
 }
 
+void KCRenderDevice_OpenGL::contextChanged() {
+    KCRenderDevice::contextChanged();
+    for (u32 bit = 0; bit < 9; bit++) {
+        kcglDisableVertexAttribArray(bit);
+        sAttributeArrayEnabled[bit] = false;
+    }
+    sBlendingEnabled = false;
+    sCurrentProgram = 0xFFFFFFFF;
+    for (const KCTexture*& unitTexture : sUnitTextures) {
+        unitTexture = nullptr;
+    }
+    sUnitZeroUnknown = true;
+}
+
 void KCRenderDevice_OpenGL::textureBoundOutsideDraw() {
     sUnitZeroUnknown = true;
 }

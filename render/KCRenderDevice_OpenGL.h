@@ -15,6 +15,9 @@ public:
     void draw(KCVertexBuffer* buffer, u32 primitive, s32 first, s32 count) override;
     // Pushes the raised blocks of the render state; with a shader, also its uniforms.
     virtual void applyState(KCShader* shader) = 0;
+    // The mirrors below describe the context that was current; the new one's vertex arrays are
+    // switched off so that they match again, and everything else is pushed at the next draw.
+    void contextChanged() override;
 
     // The framebuffer the platform bound for the window; 0x7FFFFFFF until a target is bound.
     u32 defaultFramebuffer() const { return mDefaultFramebuffer; }

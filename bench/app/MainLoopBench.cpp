@@ -2,7 +2,9 @@
 // the screen count chosen, one 1/60 s update step, every screen drawn, the screens laid out
 // (in portrait with the frame over each and the divider between them), the cursor and the
 // swap. Landscape (960 × 540, one screen) and portrait (540 × 960, two screens), each in a
-// window of its own on the one context, with the bench application's 100 views. Each case
+// window of its own on the one context, with the bench application's 100 views, and landscape
+// with an external display of 960 × 540 showing the second screen (drawn into its picture and
+// put up by the display's own context, then swapped there too). Each case
 // reports the CPU time, the GL calls and the engine's heap allocations per pass, which must be
 // none once warm.
 #include <benchmark/benchmark.h>
@@ -10,6 +12,7 @@
 #include "AppBenchSupport.h"
 #include "app/KolvexApplication.h"
 #include "app/MainLoop.h"
+#include "app/platform/ExternalDisplay.h"
 #include "foundation/platform/KFPlatform.h"
 #include "render/KCGL.h"
 #include "ui/KUScreen.h"
@@ -18,7 +21,7 @@ namespace {
 
 const int kWarmPasses = 120;
 
-void measurePasses(benchmark::State& state, int width, int height) {
+void measurePasses(benchmark::State& state, int width, int height, bool externalDisplay = false) {
     if (!prepareAppBenchScreen(480, 320)) {
         state.SkipWithError("no OpenGL ES context");
         return;
@@ -31,6 +34,16 @@ void measurePasses(benchmark::State& state, int width, int height) {
         return;
     }
     KolvexApplication* application = benchApplication();
+    ExternalDisplay* display = nullptr;
+    if (externalDisplay) {
+        display = ExternalDisplay::create(SDL_Rect{0, 0, width, height});
+        if (!display) {
+            state.SkipWithError("no external display window");
+            return;
+        }
+        ExternalDisplay::setCurrent(display);
+        application->setDualScreenEnabled(true, true);
+    }
     MainLoop loop;
     loop.attach(window, application);
     // Each pass is one step later, so that every pass draws.
@@ -44,6 +57,7 @@ void measurePasses(benchmark::State& state, int width, int height) {
         pass();
     }
     kcglResetCallCounts();
+    u32 presentedBefore = display ? display->presentedFrames() : 0;
     u64 before = engineAllocationCount();
     u64 passes = 0;
     u64 drawn = 0;
@@ -58,6 +72,12 @@ void measurePasses(benchmark::State& state, int width, int height) {
     state.counters["screens"] = double(screenCount());
     loop.detach();
     KFPlatform::setTimeOverride(-1);
+    if (display) {
+        state.counters["presented"] = double(display->presentedFrames() - presentedBefore) / n;
+        application->setDualScreenEnabled(false, true);
+        ExternalDisplay::setCurrent(nullptr);
+        display->release();
+    }
     if (drawn != passes) {
         state.SkipWithError("a pass did not draw");
     } else if (allocations > 0) {
@@ -73,7 +93,12 @@ void BM_MainLoopPassPortrait(benchmark::State& state) {
     measurePasses(state, 540, 960);
 }
 
+void BM_MainLoopPassWithExternalDisplay(benchmark::State& state) {
+    measurePasses(state, 960, 540, true);
+}
+
 } // namespace
 
 BENCHMARK(BM_MainLoopPassLandscape)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MainLoopPassPortrait)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MainLoopPassWithExternalDisplay)->Unit(benchmark::kMicrosecond);

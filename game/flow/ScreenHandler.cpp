@@ -1,14 +1,13 @@
 #include "game/flow/ScreenHandler.h"
 
 #include "app/KolvexApplication.h"
+#include "app/platform/ExternalDisplay.h"
 #include "app/platform/ScreenNotificationCenter.h"
 #include "foundation/KFString.h"
 
 namespace {
 // The display an external screen is: the device's own is display 0.
 const int kExternalDisplay = 1;
-const u32 kExternalWindowFlags =
-    SDL_WINDOW_FULLSCREEN | SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALLOW_HIGHDPI;
 } // namespace
 
 ScreenHandler* ScreenHandler::sharedScreenHandler() {
@@ -24,25 +23,31 @@ void ScreenHandler::registerForScreenNotifications() {
     ScreenNotificationCenter::sharedCenter()->addListener(sharedScreenHandler());
 }
 
-ScreenHandler::ScreenHandler() : mExternalWindow(nullptr) {}
+ScreenHandler::ScreenHandler() : mDisplay(nullptr) {}
 
 KFString ScreenHandler::className() const {
     return "ScreenHandler";
 }
 
+SDL_Window* ScreenHandler::externalWindow() const {
+    return mDisplay ? mDisplay->window() : nullptr;
+}
+
 // With one display there are no bounds for display 1 and the rectangle stays unset: a window
-// made from it would be garbage, so nothing is made.
+// made from it would be garbage, so nothing is made. The display is current before the second
+// window opens, so the main loop lays that window's screen out for the display from its first
+// frame.
 void ScreenHandler::screenDidConnect(KFObject*) {
-    if (mExternalWindow) {
+    if (mDisplay) {
         return;
     }
     SDL_Rect bounds;
     if (!displayBounds(kExternalDisplay, &bounds)) {
         return;
     }
-    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
-    mExternalWindow = SDL_CreateWindow("", bounds.x, bounds.y, bounds.w, bounds.h, kExternalWindowFlags);
-    if (mExternalWindow) {
+    mDisplay = ExternalDisplay::create(bounds);
+    if (mDisplay) {
+        ExternalDisplay::setCurrent(mDisplay);
         application()->setDualScreenEnabled(true, true);
     }
 }
@@ -61,10 +66,14 @@ KolvexApplication* ScreenHandler::application() {
 }
 
 void ScreenHandler::destroyExternalWindow() {
-    if (mExternalWindow) {
-        SDL_DestroyWindow(mExternalWindow);
-        mExternalWindow = nullptr;
+    if (!mDisplay) {
+        return;
     }
+    if (ExternalDisplay::current() == mDisplay) {
+        ExternalDisplay::setCurrent(nullptr);
+    }
+    mDisplay->release();
+    mDisplay = nullptr;
 }
 
 ScreenHandler::~ScreenHandler() {

@@ -1,8 +1,9 @@
 #pragma once
 // ScreenHandler: the game's answer to external displays. When one is connected it makes a
 // window for it (full screen at that display's bounds, its GL context shared with the first
-// window's) and turns the application's two-screen mode on; when it goes, the window goes too
-// and two-screen mode is turned off. It hears the platform's notices through the screen
+// window's), names it the current external display, where the main loop shows the second
+// screen, and turns the application's two-screen mode on; when it goes, the window goes too and
+// two-screen mode is turned off, which brings the second screen back over the main window. It hears the platform's notices through the screen
 // notification centre: the program installs it where it is put together (the application
 // factory's file), and the main function's start-up then registers it (install).
 #include <SDL2/SDL.h>
@@ -10,6 +11,7 @@
 #include "app/platform/ScreenConnectionListener.h"
 #include "foundation/KFObject.h"
 
+class ExternalDisplay;
 class KolvexApplication;
 
 class ScreenHandler : public KFObject, public ScreenConnectionListener {
@@ -32,7 +34,8 @@ public:
     void screenDidDisconnect(KFObject* notice) override;
 
     // The external display's window, null when there is none.
-    SDL_Window* externalWindow() const { return mExternalWindow; }
+    SDL_Window* externalWindow() const;
+    ExternalDisplay* externalDisplay() const { return mDisplay; }
 
     // Destroys the external window.
     ~ScreenHandler() override;
@@ -45,5 +48,5 @@ protected:
 private:
     void destroyExternalWindow();
 
-    SDL_Window* mExternalWindow;
+    ExternalDisplay* mDisplay;
 };

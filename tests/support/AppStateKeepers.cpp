@@ -1,12 +1,13 @@
 // The keepers of the application layer's process-wide state, in the programs of app and above:
 // the completions waiting on the main queue, the shared application and its factory, the time of
-// the last second-window toggle, the audio engine's aliases, the automatic saves still in flight
-// and the save files.
+// the last second-window toggle, the current external display, the audio engine's aliases, the
+// automatic saves still in flight and the save files.
 #include <map>
 #include <string>
 
 #include "app/KolvexApplication.h"
 #include "app/audio/AudioEngine.h"
+#include "app/platform/ExternalDisplay.h"
 #include "app/platform/MainQueue.h"
 #include "app/save/SaveManager.h"
 #include "foundation/KFEnvironment.h"
@@ -124,6 +125,9 @@ private:
 KeepState keepToggleTime(new ValueKeeper<double>(KolvexApplication::lastSecondaryWindowToggleTime,
                                                  KolvexApplication::setLastSecondaryWindowToggleTime));
 KeepState keepApplication(new ApplicationKeeper());
+// A display a test left current would take every later main loop's second screen into its window.
+KeepState keepExternalDisplay(new SharedObjectKeeper<ExternalDisplay>(ExternalDisplay::current,
+                                                                     ExternalDisplay::setCurrent));
 // A factory a test installed would make the application of whatever test next asks for one first.
 KeepState keepApplicationFactory(new ValueKeeper<KolvexApplicationFactory>(applicationFactory,
                                                                            setApplicationFactory));
