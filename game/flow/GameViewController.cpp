@@ -295,7 +295,7 @@ u64 GameViewController::startAutosaveNow() {
 }
 
 void GameViewController::reloadSaveData() {
-    mSaves->reloadSaveData();
+    mReloadDue = true;
 }
 
 void GameViewController::commitSaveData(SaveManagerDelegate* delegate) {
@@ -789,6 +789,11 @@ void GameViewController::secondaryWindowDidDisappear(KUWindow* window, bool anim
 void GameViewController::update(float elapsed) {
     // Leaving the game may pop this controller inside its own update.
     retain();
+    mTransitions->openDueMap();
+    if (mReloadDue) {
+        mReloadDue = false;
+        mSaves->reloadSaveData();
+    }
     if (GameVariables::sharedGameVariables()->story().isEqualToCString("StressTest"))
         runStressTest();
     mSaves->addPlayTime(elapsed);

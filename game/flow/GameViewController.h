@@ -194,7 +194,9 @@ public:
     // The same save started at once in the background, for a player who waits on it: the save
     // manager's ticket to ask after it (SaveManager::autosaveOutcome), or 0 with nothing to save.
     virtual u64 startAutosaveNow();
-    // The script function "load": the save read again, then saved automatically.
+    // The script function "load": the save read again at the start of the next step (so the
+    // calling script ends first and the map it opens runs its scripts on their own budget),
+    // then saved automatically.
     virtual void reloadSaveData();
     // The save screen for the dictionary as it stands (scripts update it first), on the second
     // screen's controller, with the slot description; the delegate hears how it ended.
@@ -240,6 +242,7 @@ public:
     virtual KFArray actorsWithCombatantID(const KFString& identifier, bool companionsOnly);
     // The actor follows the player at the end of the line: moved to the front of the actor
     // list, without touch and path cues, not solid. Companions are "companion1", ... in order.
+    // Past MapActors::kCompanionCap companions the actor stays as it was.
     virtual void addCompanionActor(Actor* actor);
     // Its path cancelled, solid, its ID emptied; the other companions are numbered again.
     virtual void removeCompanionActor(Actor* actor);
@@ -372,6 +375,8 @@ private:
     Camera* mCamera;
     // Between viewWillAppear and viewDidDisappear.
     bool mShowing = false;
+    // A script asked for the save to be read again.
+    bool mReloadDue = false;
     // Taken by leaveChancesAsFound, restored and dropped as the screen goes.
     ChanceSnapshot* mFoundChances = nullptr;
     bool mIsDemo = false;

@@ -279,26 +279,33 @@ KFArray MapActors::actorsWithCombatantID(const KFString& identifier, bool compan
     return found;
 }
 
-void MapActors::addCompanionActor(Actor* actor) {
+bool MapActors::addCompanionActor(Actor* actor) {
     if (!actor)
-        return;
-    if (mCompanions.indexOfObject(actor) == KFNotFound) {
-        u32 index = mActors.indexOfObject(actor);
-        if (index != KFNotFound && index > 0) {
-            actor->retain();
-            mActors.removeObjectAtIndex(index);
-            mActors.insertObjectAtIndex(actor, 0);
-            actor->release();
-        }
-        ScriptCaller* cues = actor->scriptHandler();
-        cues->removeFunctionForCue(KFString("onTouch"));
-        cues->removeFunctionForCue(KFString("onPathCompletion"));
-        actor->clearPath();
-        actor->setSolid(false);
-        actor->setDelegate(mGame);
-        mCompanions.addObject(actor);
+        return false;
+    u32 position = mCompanions.indexOfObject(actor);
+    if (position != KFNotFound) {
+        // Its number back, should a script have renamed it.
+        actor->setActorID(KFString::stringWithFormat("companion%u", position + 1));
+        return true;
     }
-    renumberCompanions();
+    if (mCompanions.count() >= kCompanionCap)
+        return false;
+    u32 index = mActors.indexOfObject(actor);
+    if (index != KFNotFound && index > 0) {
+        actor->retain();
+        mActors.removeObjectAtIndex(index);
+        mActors.insertObjectAtIndex(actor, 0);
+        actor->release();
+    }
+    ScriptCaller* cues = actor->scriptHandler();
+    cues->removeFunctionForCue(KFString("onTouch"));
+    cues->removeFunctionForCue(KFString("onPathCompletion"));
+    actor->clearPath();
+    actor->setSolid(false);
+    actor->setDelegate(mGame);
+    mCompanions.addObject(actor);
+    renumberCompanions(mCompanions.count() - 1);
+    return true;
 }
 
 void MapActors::removeCompanionActor(Actor* actor) {
@@ -308,9 +315,10 @@ void MapActors::removeCompanionActor(Actor* actor) {
     actor->setSolid(true);
     actor->setActorID(KFString(""));
     u32 index = mCompanions.indexOfObject(actor);
-    if (index != KFNotFound)
-        mCompanions.removeObjectAtIndex(index);
-    renumberCompanions();
+    if (index == KFNotFound)
+        return;
+    mCompanions.removeObjectAtIndex(index);
+    renumberCompanions(index);
 }
 
 void MapActors::removeAllCompanionActors() {
@@ -323,8 +331,8 @@ void MapActors::removeAllCompanionActors() {
     mCompanions.removeAllObjects();
 }
 
-void MapActors::renumberCompanions() {
-    for (u32 i = 0; i < mCompanions.count(); i++)
+void MapActors::renumberCompanions(u32 from) {
+    for (u32 i = from; i < mCompanions.count(); i++)
         static_cast<Actor*>(mCompanions.objectAtIndex(i))
             ->setActorID(KFString::stringWithFormat("companion%u", i + 1));
 }

@@ -44,7 +44,11 @@ public:
     const KFArray& companions() const { return mCompanions; }
     const KFArray& destroyedActors() const { return mDestroyedActors; }
     virtual KFArray actorsWithCombatantID(const KFString& identifier, bool companionsOnly);
-    virtual void addCompanionActor(Actor* actor);
+    // The actors following the player: each walks the player's trail every step.
+    static constexpr u32 kCompanionCap = 32;
+    // The new companion is numbered after the others; false, leaving it as it was, when
+    // kCompanionCap follow already.
+    virtual bool addCompanionActor(Actor* actor);
     virtual void removeCompanionActor(Actor* actor);
     virtual void removeAllCompanionActors();
     // The player and the companions run or walk at the speed.
@@ -72,7 +76,8 @@ public:
 
 private:
     void stopFollowing(Actor* actor);
-    void renumberCompanions();
+    // "companion<position>" for the companions from the index on.
+    void renumberCompanions(u32 from);
 
     GameViewController* mGame;
     Map* mMap = nullptr;

@@ -4,6 +4,7 @@
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/ScriptSandbox.h"
 #include "game/flow/SecondScreen.h"
 #include "game/world/EffectViewController.h"
 #include "game/world/Map.h"
@@ -116,9 +117,7 @@ void MapTransitions::openMapNamed(const KFString& mapFile, const KFString& entra
     if (KUViewController* secondScreen = SecondScreen::currentController())
         secondScreen->dismissAllViewControllers(true);
     if (mTransition) {
-        openPendingMap();
-        if (mTransition)
-            mTransition->dismiss(true);
+        mMapChangeDue = true;
         return;
     }
     TransitionViewController* transition = transitionNamed(transitionName);
@@ -127,8 +126,20 @@ void MapTransitions::openMapNamed(const KFString& mapFile, const KFString& entra
     transition->release();
 }
 
+void MapTransitions::openDueMap() {
+    if (!mMapChangeDue)
+        return;
+    mMapChangeDue = false;
+    if (!mMapChangePending)
+        return;
+    openPendingMap();
+    if (mTransition)
+        mTransition->dismiss(true);
+}
+
 void MapTransitions::openPendingMap() {
     mMapChangePending = false;
+    mMapChangeDue = false;
     Map* map = new Map(mPendingMapFile);
     // A map that did not load would open as an empty black map, and the automatic save would be
     // made on it: the party stays where it is and the player is told which file.
@@ -141,6 +152,12 @@ void MapTransitions::openPendingMap() {
 void MapTransitions::transitionDidPresent(TransitionViewController* transition) {
     if (!mMapChangePending)
         return;
+    // Covered at once inside a script (a map change shown without animation): the script ends
+    // first, and the map opens at the next step.
+    if (ScriptSandbox::callDepth() > 0) {
+        mMapChangeDue = true;
+        return;
+    }
     transition->retain();
     openPendingMap();
     transition->dismiss(true);

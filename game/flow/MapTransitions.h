@@ -30,8 +30,14 @@ public:
     EffectViewController* effect() const { return mEffect; }
     // The named transition, set and shown at once (the shutter, a damage flash).
     virtual void presentTransitionNamed(const KFString& name);
+    // The map opens behind a transition: the one on screen (at the next step, so the caller,
+    // a script perhaps, ends first and the new map's scripts run on their own budget), else a
+    // new one once it covers the screen. A further change asked before it opens replaces the
+    // map waiting.
     virtual void openMapNamed(const KFString& mapFile, const KFString& entrance,
                               const KFString& transitionName, bool animated);
+    // Called first thing each step: opens the map waiting behind the transition on screen.
+    virtual void openDueMap();
     // A transition that covers the screen opens the waiting map behind it, then uncovers it.
     virtual void transitionDidPresent(TransitionViewController* transition);
     // The map's "effect", with its "effectProperties"; an unknown name gives no effect.
@@ -56,6 +62,8 @@ private:
     KUView* mEffectContainerView = nullptr;
     KUView* mTransitionContainerView = nullptr;
     bool mMapChangePending = false;
+    // The waiting map opens at the next step, behind the transition already on screen.
+    bool mMapChangeDue = false;
     KFString mPendingMapFile;
     KFString mPendingEntrance;
 };

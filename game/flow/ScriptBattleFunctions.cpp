@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -114,6 +115,22 @@ void addEnemies(BattleCombatants* roster, const KFArray& enemies, Actor* monster
         roster->addEnemy(static_cast<Combatant*>(enemies.objectAtIndex(i)), i == 0 ? monster : nullptr);
 }
 
+// How many more enemies the battle on the screen takes (a whole battle's worth without one).
+u32 enemyRoom(BattleViewController* screen) {
+    Battle* battle = screen->battle();
+    u32 count = battle ? battle->combatants()->enemies().count() : 0;
+    return count < BattleCombatants::kEnemyCap ? BattleCombatants::kEnemyCap - count : 0;
+}
+
+KFArray firstNames(const KFArray& names, u32 count) {
+    if (names.count() <= count)
+        return names;
+    KFArray first;
+    for (u32 i = 0; i < count; i++)
+        first.addObject(names.objectAtIndex(i));
+    return first;
+}
+
 // A name, "random" (none: the region picks), a list of names, or nothing.
 KFArray enemyNamesArgument(lua_State* state) {
     KFArray names;
@@ -143,8 +160,12 @@ BattleViewController* showBattleWithEnemies(const KFArray& names, const KFString
     // battle starts, the player is told which file, and the game goes on where it was.
     if (!KolvexApplication::screenLoads(screen))
         return nullptr;
+    // A battle already full takes no more; only as many as it has room for are read.
+    u32 room = enemyRoom(screen);
+    if (room == 0)
+        return nullptr;
     KFArray enemies;
-    if (!loadEnemies(names.count() > 0 ? names : randomEnemyGroup(game), &enemies))
+    if (!loadEnemies(firstNames(names.count() > 0 ? names : randomEnemyGroup(game), room), &enemies))
         return nullptr;
     Battle* battle = screen->battle();
     bool isNew = battle == nullptr;
@@ -180,8 +201,15 @@ int ScriptBattleFunctions::showBattle(lua_State* state) {
         background = scriptStringArgument(state, 2);
     Actor* monster = lua_gettop(state) >= 3 ? scriptObjectAt<Actor>(state, 3) : nullptr;
     lua_settop(state, 0);
-    // The battle screen and each enemy read from its file; a random battle reads at least one.
-    ScriptSandbox::chargeEngineWork(state, 0, 1, names.count() > 0 ? names.count() : 1);
+    // The battle screen, when it opens, and each enemy read from its file (as many as the
+    // battle has room for; a random battle reads at least one).
+    BattleViewController* shared = BattleViewController::sharedController();
+    if (!shared->parentViewController())
+        ScriptOverlayFunctions::admitScreen(state, overlayHostController());
+    else
+        ScriptSandbox::chargeEngineWork(state, 0, 1);
+    u32 room = enemyRoom(shared);
+    ScriptSandbox::chargeEngineWork(state, 0, 0, names.count() > 0 ? std::min(names.count(), room) : 1);
     BattleViewController* screen = showBattleWithEnemies(names, background, monster);
     if (screen)
         pushScriptValue(state, screen);

@@ -43,7 +43,7 @@ int ScriptMenuFunctions::showList(lua_State* state) {
         lua_pushnil(state);
         return 1;
     }
-    ScriptSandbox::chargeEngineWork(state, 0, 1);
+    ScriptOverlayFunctions::admitScreen(state, overlayHostController());
     ListOverlayViewController* list = named ? new ListOverlayViewController(title, entries, interfaceFile)
                                             : new ListOverlayViewController(title, entries);
     list->view();
@@ -56,6 +56,6 @@ int ScriptMenuFunctions::showCrafting(lua_State* state) {
         lua_pushnil(state);
         return 1;
     }
-    ScriptSandbox::chargeEngineWork(state, 0, 1);
+    ScriptOverlayFunctions::admitScreen(state, overlayHostController());
     return presentOnHost(state, new CraftingOverlayViewController(Party::sharedParty()), true);
 }

@@ -80,6 +80,12 @@ bool hasPresentedChild(KUViewController* controller) {
 
 // --- The script functions ------------------------------------------------------------------
 
+void ScriptOverlayFunctions::admitScreen(lua_State* state, KUViewController* host) {
+    ScriptSandbox::chargeEngineWork(state, 0, 1);
+    if (host && host->childViewControllers()->count() >= kScreenCap)
+        luaL_error(state, "more than %d screens would be open at once", int(kScreenCap));
+}
+
 // Boxes asked for while one is up wait their turn in the text-box queue; past its bound the
 // call ends with an error.
 int ScriptOverlayFunctions::showTextbox(lua_State* state) {
@@ -128,7 +134,7 @@ int ScriptOverlayFunctions::showCredits(lua_State* state) {
         lua_pushnil(state);
         return 1;
     }
-    ScriptSandbox::chargeEngineWork(state, 0, 1);
+    admitScreen(state, game);
     ScrollingTextViewController* credits = new ScrollingTextViewController();
     KFString path = KFEnvironment::sharedEnvironment()->pathForResource(KFString("credits.txt"));
     KFString* text = path.isNull() || path.length() == 0 ? nullptr : KFString::stringWithContentsOfFile(path);

@@ -9,9 +9,19 @@
 #include "game/menus/MenuHost.h"
 #include "game/menus/TextboxPresentation.h"
 
+class KUViewController;
 struct lua_State;
 
 namespace ScriptOverlayFunctions {
+
+// Screens a script opens (shops, inns, lists, crafting, the credits, the battle screen) stay on
+// their host until the player closes them, and each is drawn every frame: a host holds at most
+// this many at once. Text boxes wait in their own queue instead.
+constexpr u32 kScreenCap = 8;
+// Every script function that opens a screen passes here before making it: the screen is charged
+// to the calling script, and with kScreenCap screens already on the host the call ends with an
+// error instead.
+void admitScreen(lua_State* state, KUViewController* host);
 
 int showTextbox(lua_State* state);
 int showCredits(lua_State* state);

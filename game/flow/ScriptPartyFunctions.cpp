@@ -2,6 +2,7 @@
 
 #include "foundation/KFDictionary.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/MapActors.h"
 #include "game/flow/ScriptActorFunctions.h"
 #include "game/flow/ScriptArguments.h"
 #include "game/flow/ScriptValueConversion.h"
@@ -29,6 +30,15 @@ int pushIdentifiers(lua_State* state, const KFArray& members) {
 Actor* gameActor(lua_State* state, int index) {
     Actor* actor = scriptObjectAt<Actor>(state, index);
     return actor && game() && game()->actors().containsObject(actor) ? actor : nullptr;
+}
+
+// The actor joins the companions; with the game's cap of them following already, the call ends
+// with an error instead.
+int follow(lua_State* state, Actor* actor) {
+    game()->addCompanionActor(actor);
+    if (game()->companions().indexOfObject(actor) == KFNotFound)
+        return luaL_error(state, "more than %d companions would follow the player", int(MapActors::kCompanionCap));
+    return 0;
 }
 
 } // namespace
@@ -109,7 +119,7 @@ int addCombatant(lua_State* state) {
     if (!hasActor && player)
         actor = spawnActorAt(member->actor(), player->location());
     if (actor && game())
-        game()->addCompanionActor(actor);
+        return follow(state, actor);
     return 0;
 }
 
@@ -135,7 +145,7 @@ int addCompanionActor(lua_State* state) {
     Actor* actor = gameActor(state, 1);
     lua_settop(state, 0);
     if (actor)
-        game()->addCompanionActor(actor);
+        return follow(state, actor);
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "game/flow/GameViewController.h"
 #include "game/flow/ScriptArguments.h"
 #include "game/flow/ScriptHandler.h"
+#include "game/flow/ScriptSandbox.h"
 #include "game/flow/ScriptValueConversion.h"
 #include "game/world/Actor.h"
 #include "game/world/Camera.h"
@@ -23,6 +24,17 @@ Camera* gameCamera() {
     return game ? game->camera() : nullptr;
 }
 
+const char* const kQueueCutMessage = "a path would queue more steps than its cap; the rest was left out";
+
+// Charges the steps the object queued since it held `before`; true when fewer than `asked`
+// were queued (the queue was full).
+bool chargeQueuedSteps(lua_State* state, MovableObject* object, u32 before, u32 asked) {
+    u32 after = object->pathNodeCount();
+    u32 queued = after > before ? after - before : 0;
+    ScriptSandbox::chargeInstructions(state, double(queued) * ScriptSandbox::kQueuedPathStepInstructions);
+    return queued < asked && after >= MovableObject::kPathNodeCap;
+}
+
 // Queues the points first..first + count − 1 (count −1: the whole path with its loop count)
 // and, when the path exists and a function was named, the completion cue with the values
 // after the name as its stored arguments. Nothing queued, no cue: it would never fire.
@@ -35,8 +47,12 @@ void followPath(lua_State* state, int functionIndex, int start, int count, bool 
     KFArray* stored = object && top > functionIndex ? scriptArgumentArray(state, functionIndex + 1, top) : nullptr;
     lua_settop(state, 0);
     bool held = true;
-    if (queues && object && object->pathNamed(name)) {
-        object->addPathNamed(name, start, count);
+    bool cut = false;
+    TileMapPath* path = queues && object ? object->pathNamed(name) : nullptr;
+    if (path) {
+        u32 before = object->pathNodeCount();
+        object->addPath(path, start, count);
+        cut = chargeQueuedSteps(state, object, before, count < 0 ? path->nodeCount() : u32(count));
         if (hasFunction)
             held = ScriptHandler::setFunctionForCueWithinBound(object->scriptHandler(), function,
                                                               KFString(kCompletionCue), stored);
@@ -45,6 +61,8 @@ void followPath(lua_State* state, int functionIndex, int start, int count, bool 
         stored->release();
     if (!held)
         luaL_error(state, "%s", ScriptHandler::kCueBoundMessage);
+    if (cut)
+        luaL_error(state, "%s", kQueueCutMessage);
 }
 
 // A camera placed at once has nothing left to travel, so its cue fires here, taken off first.
@@ -135,8 +153,9 @@ int addActorPathNode(lua_State* state) {
     GameViewController* game = GameViewController::sharedController();
     Map* map = game ? game->map() : nullptr;
     u32 tile = map ? (map->tileWidth() + map->tileHeight()) / 2 : 1;
-    if (object && std::isfinite(distance))
-        object->addPathNode(dx, dy, 0, distance * float(tile ? tile : 1), delay, delayRange, nullptr);
+    if (object && std::isfinite(distance) &&
+        !object->addPathNode(dx, dy, 0, distance * float(tile ? tile : 1), delay, delayRange, nullptr))
+        return luaL_error(state, "%s", kQueueCutMessage);
     return 0;
 }
 

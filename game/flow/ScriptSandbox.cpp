@@ -36,6 +36,8 @@ double sBudget = ScriptSandbox::kInstructionBudget;
 double sWork = 0;
 bool sOverrun = false;
 bool sOverrunReported = false;
+// Reports made since the outermost call began.
+u32 sCallReports = 0;
 double sConvertedBytes = 0;
 // The CPU time of the running outermost call that was the scripts' own: the clock stops while
 // an engine function runs and starts again when it calls back into a script or returns.
@@ -712,6 +714,7 @@ bool ScriptSandbox::enterCall(const KFString& source, lua_State* state) {
         sWork = 0;
         sOverrun = false;
         sOverrunReported = false;
+        sCallReports = 0;
         sConvertedBytes = 0;
         sScriptSeconds = 0;
         sResumedAt = -1;
@@ -869,6 +872,13 @@ void ScriptSandbox::report(const KFString& source, const char* message) {
             return;
         sOverrunReported = true;
     }
+    if (sDepth > 0 && sCallReports > kReportsPerCall)
+        return;
+    if (sDepth > 0 && sCallReports++ == kReportsPerCall) {
+        ScriptErrorSink::report(KFString::stringWithFormat("%s: further reports of this call are left out",
+                                                           source.cString() ? source.cString() : "?"));
+        return;
+    }
     // A script's message may be megabytes long: it is cut before it is copied.
     const char* text = message ? message : "(no message)";
     KFString cut = ScriptErrorSink::cutReport(text, std::strlen(text), ScriptErrorSink::kReportCap - 256);
@@ -899,6 +909,13 @@ void ScriptSandbox::chargeEngineWork(lua_State* state, double bytes, u32 screens
         return;
     sWork += double(screens) * kMadeScreenInstructions + double(objects) * kMadeObjectInstructions;
     chargeWork(state, bytes);
+}
+
+void ScriptSandbox::chargeInstructions(lua_State* state, double instructions) {
+    if (sDepth == 0)
+        return;
+    sWork += instructions;
+    chargeWork(state, 0);
 }
 
 void ScriptSandbox::registerEngineFunction(lua_State* state, const char* name, lua_CFunction function) {

@@ -50,6 +50,8 @@ public:
     static constexpr u32 kEngineCallInstructions = 400;
     static constexpr u32 kMadeScreenInstructions = 100000;
     static constexpr u32 kMadeObjectInstructions = 10000;
+    // A step queued on an actor's or the camera's path (bench: QueueScriptPathSteps).
+    static constexpr u32 kQueuedPathStepInstructions = 32;
 
     // The instruction budget of the calls that start from now (kInstructionBudget unless set).
     static void setInstructionBudget(u32 instructions);
@@ -93,7 +95,11 @@ public:
     // The bytes of a resolved script file read through the shared file system (caller owns),
     // or null.
     static KFData* readScriptFile(const KFString& path);
-    // Hands a report to the error sink, unless this call's budget overrun was reported already.
+    // The reports made inside one outermost call: a loop of failing imports or refused engine
+    // functions would otherwise fill the log. The next one says that the rest are left out.
+    static constexpr u32 kReportsPerCall = 4;
+    // Hands a report to the error sink, unless this call's budget overrun was reported already
+    // or the call made kReportsPerCall reports.
     static void report(const KFString& source, const char* message);
     // Adds library work to the running call's count; raises a script error past the budget.
     static void chargeWork(lua_State* state, double units);
@@ -105,6 +111,9 @@ public:
     // bytes it copies (weighed as library work) and the screens and objects it makes. Raises a
     // script error past the budget; nothing outside a script call.
     static void chargeEngineWork(lua_State* state, double bytes, u32 screens = 0, u32 objects = 0);
+    // Charges engine work counted in virtual-machine instructions (what a benchmark measured
+    // for each item, times the items); raises a script error past the budget.
+    static void chargeInstructions(lua_State* state, double instructions);
     // Sets the global to an engine function that scripts call through the budget's gate: the
     // CPU time it takes counts against the calling script's second.
     static void registerEngineFunction(lua_State* state, const char* name, lua_CFunction function);

@@ -22,6 +22,8 @@ double saveBytes(GameViewController* game) {
 int ScriptSaveFunctions::die(lua_State* state) {
     lua_settop(state, 0);
     if (GameViewController* game = GameViewController::sharedController()) {
+        // The respawn's transition and the penalty's changes to the party.
+        ScriptSandbox::chargeEngineWork(state, 0, 1);
         game->playerDied();
     }
     return 0;

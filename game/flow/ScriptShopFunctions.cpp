@@ -49,7 +49,7 @@ int ScriptShopFunctions::showShop(lua_State* state) {
         lua_pushnil(state);
         return 1;
     }
-    ScriptSandbox::chargeEngineWork(state, 0, 1);
+    ScriptOverlayFunctions::admitScreen(state, overlayHostController());
     ShopOverlayViewController* shop = new ShopOverlayViewController();
     shop->setItems(keys);
     return present(state, shop);
@@ -80,7 +80,7 @@ int ScriptShopFunctions::showInn(lua_State* state) {
         lua_pushnil(state);
         return 1;
     }
-    ScriptSandbox::chargeEngineWork(state, 0, 1);
+    ScriptOverlayFunctions::admitScreen(state, overlayHostController());
     InnOverlayViewController* inn = new InnOverlayViewController();
     inn->setRoomPrice(s32(price));
     return present(state, inn);
@@ -92,6 +92,6 @@ int ScriptShopFunctions::showPriest(lua_State* state) {
         lua_pushnil(state);
         return 1;
     }
-    ScriptSandbox::chargeEngineWork(state, 0, 1);
+    ScriptOverlayFunctions::admitScreen(state, overlayHostController());
     return present(state, new PriestOverlayViewController());
 }

@@ -36,6 +36,8 @@ bool BattleCombatants::addPartyMember(Combatant* combatant, Actor* actor) {
 }
 
 bool BattleCombatants::addEnemy(Combatant* combatant, Actor* actor) {
+    if (mEnemies.count() >= kEnemyCap)
+        return false;
     return addToSide(mEnemies, combatant, actor);
 }
 

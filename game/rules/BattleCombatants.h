@@ -23,7 +23,12 @@ public:
 
     Battle* battle() const { return mBattle; }
 
-    // False for null, while locked, or when the combatant is already on that side.
+    // A battle's enemies, however many times a script or the map adds to it: each is drawn on
+    // the field and walks the rounds.
+    static constexpr u32 kEnemyCap = 16;
+
+    // False for null, while locked, or when the combatant is already on that side; an enemy
+    // is also refused once the battle holds kEnemyCap of them.
     bool addPartyMember(Combatant* combatant, Actor* actor);
     bool addEnemy(Combatant* combatant, Actor* actor);
     // An enemy that ran away; the party's side is not touched. The roster keeps it alive

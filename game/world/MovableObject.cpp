@@ -36,7 +36,7 @@ u32 MovableObject::nextRandomValue() {
 
 MovableObject::MovableObject()
     : mSpeed(1.0f), mMap(nullptr), mPathLoopCount(0), mNodeIndex(0), mDelayRemaining(0),
-      mTarget(KFMakeVector3(-1, -1, 0)), mCurrentNodeProperties(nullptr), mMoving(false),
+      mTarget(KFMakeVector3(-1, -1, 0)), mQueuedTravel(KFMakeVector3(0, 0, 0)), mCurrentNodeProperties(nullptr), mMoving(false),
       mScriptHandler(WorldScripts::makeScriptCaller(this)), mValues(new KFDictionary()) {
     setSpeed(1.0f);
 }
@@ -121,13 +121,7 @@ void MovableObject::beginNextNode() {
 
 KFVector3 MovableObject::pathEndPosition() {
     KFVector3 end = position();
-    for (u32 i = 0; i < mPathNodes.count(); i++) {
-        PathNode* step = static_cast<PathNode*>(mPathNodes.objectAtIndex(i));
-        end.x += step->direction().x * step->distance();
-        end.y += step->direction().y * step->distance();
-        end.z += step->direction().z * step->distance();
-    }
-    return end;
+    return KFMakeVector3(end.x + mQueuedTravel.x, end.y + mQueuedTravel.y, end.z + mQueuedTravel.z);
 }
 
 bool MovableObject::occupiesTiles() {
@@ -249,13 +243,19 @@ TileMapPath* MovableObject::pathNamed(const KFString& name) {
     return static_cast<TileMapPath*>(path);
 }
 
-void MovableObject::addPathNode(float dx, float dy, float dz, float distance, float delay, float delayRange,
+bool MovableObject::addPathNode(float dx, float dy, float dz, float distance, float delay, float delayRange,
                                 KFDictionary* properties) {
+    if (mPathNodes.count() >= kPathNodeCap)
+        return false;
     PathNode* step = newPathNode(dx, dy, dz, distance, delay, delayRange, properties);
     mPathNodes.addObject(step);
+    mQueuedTravel.x += step->direction().x * step->distance();
+    mQueuedTravel.y += step->direction().y * step->distance();
+    mQueuedTravel.z += step->direction().z * step->distance();
     step->release();
     if (mPathNodes.count() == 1)
         beginNextNode();
+    return true;
 }
 
 // A spare node when there is one (owned by the caller, like a new one).
@@ -285,6 +285,7 @@ void MovableObject::recyclePathNodes() {
         }
         node->release();
     }
+    mQueuedTravel = KFMakeVector3(0, 0, 0);
 }
 
 // Without a map (or with tiles of no size) a tile is one pixel, as the conversions have it.
@@ -313,8 +314,9 @@ void MovableObject::addPath(TileMapPath* path, int start, int count) {
         // A repeated location only turns the object.
         if (distance == 0)
             direction = path->nodeDirection(index);
-        addPathNode(direction.x, direction.y, direction.z, distance * tileWidth, path->nodeDelay(index),
-                    path->nodeDelayRange(index), path->nodeProperties(index));
+        if (!addPathNode(direction.x, direction.y, direction.z, distance * tileWidth, path->nodeDelay(index),
+                         path->nodeDelayRange(index), path->nodeProperties(index)))
+            break;
         previous = location;
     }
     if (whole)

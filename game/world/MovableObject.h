@@ -41,7 +41,8 @@ public:
     // Moves one frame along a unit direction; returns the distance moved.
     virtual float moveInDirection(float dx, float dy, float dz, float dt) = 0;
     virtual void willReachNode() = 0;
-    // Where the queued steps end (every step still held in the queue counted).
+    // Where the queued steps end (every step still held in the queue counted), kept as steps
+    // are queued rather than summed again.
     virtual KFVector3 pathEndPosition();
     virtual bool occupiesTiles();
     virtual void reserveLocation(const KFVector3& location);
@@ -74,11 +75,18 @@ public:
     virtual bool canMoveTo(float x, float y, float z, bool explicitDirection);
     // The object's own "paths" value first, then the map's; looked up once per name.
     virtual TileMapPath* pathNamed(const KFString& name);
-    // One step in pixels; the first step of an idle queue begins at once.
-    virtual void addPathNode(float dx, float dy, float dz, float distance, float delay, float delayRange,
+    // The steps one queue holds: a script may ask for a path cut into tens of thousands, and
+    // each is kept (and walked) until the path completes.
+    static constexpr u32 kPathNodeCap = 4096;
+    // One step in pixels; the first step of an idle queue begins at once. False, queueing
+    // nothing, when the queue holds kPathNodeCap steps.
+    virtual bool addPathNode(float dx, float dy, float dz, float distance, float delay, float delayRange,
                              KFDictionary* properties);
+    // The steps queued now, the finished ones of a path still running included.
+    u32 pathNodeCount() const { return mPathNodes.count(); }
     // Nodes start to start + count − 1 of the path (wrapping round); count −1 takes the whole
     // path as it is with its loop count, any other count indexes it cut into one-tile steps.
+    // The steps past the queue's cap are left out.
     virtual void addPath(TileMapPath* path, int start, int count);
     virtual bool addPathNamed(const KFString& name, int start, int count);
     // Walks the route the map finds to the location; false without a map or a route.
@@ -114,6 +122,8 @@ private:
     u32 mNodeIndex;
     float mDelayRemaining;
     KFVector3 mTarget;
+    // The sum of the queued steps' travel.
+    KFVector3 mQueuedTravel;
     KFVector3 mNodeDirection;
     KFDictionary* mCurrentNodeProperties;
     bool mMoving;

@@ -62,8 +62,8 @@ TEST_F(GameViewControllerMapChangeTest, ARequestChangesTheMapOnceBehindOneTransi
          "/Other.ktilemap", "Opening", 1, 1},
         {"a TMX map keeps its extension", false, {{"Small.tmx", "", "shutter", true}}, false, "/Small.tmx", nullptr,
          -1, -1},
-        {"a transition already up: at once", true, {{"Other", "east", "shutter", true}}, true, "/Other.ktilemap",
-         "east", 6, 3},
+        {"a transition already up: at the next step", true, {{"Other", "east", "shutter", true}}, false,
+         "/Other.ktilemap", "east", 6, 3},
         {"a fade without animation: within the call", false, {{"Other", "east", "fade", false}}, true,
          "/Other.ktilemap", "east", 6, 3},
     };
@@ -84,6 +84,9 @@ TEST_F(GameViewControllerMapChangeTest, ARequestChangesTheMapOnceBehindOneTransi
         }
         EXPECT_EQ(endsWith(mapFile(), c.mapSuffix), c.opensWithinTheCall) << mapFile();
         if (earlier) {
+            // The caller ends first; the next step opens the map behind the transition up.
+            step();
+            EXPECT_TRUE(endsWith(mapFile(), c.mapSuffix)) << mapFile();
             EXPECT_EQ(earlier->state(), u32(TransitionStateDismissing));
             earlier->release();
         }

@@ -293,6 +293,8 @@ TEST_F(GameViewControllerOpeningTest, AnEntranceScriptThatOpensAnotherMapEndsThe
     mGame->setTransition(Owned<TransitionViewController>(transitionNamed(KFString("fade"))).get());
     run(map.get(), "function onEntrance(map, entrance) record('leaving'); openMap('Other', 'east') end");
     mGame->openMap(map.get(), KFString("gate"), noLocation());
+    // The script's change waits for the next step, behind the transition up.
+    step();
     ASSERT_NE(mGame->map(), nullptr);
     EXPECT_TRUE(endsWith(text(mGame->map()->path()), "/Other.ktilemap"));
     EXPECT_EQ(actorIDs(), (std::vector<std::string>{"player", "d"}));

@@ -191,7 +191,7 @@ TEST_F(GameViewControllerSavesTest, DyingFadesToTheRespawnPointHealsAndThenShows
 
 // With a transition already on screen the respawn map opens inside the death handling: its
 // enemies and its automatic save must already see the death's results.
-TEST_F(GameViewControllerSavesTest, ARespawnMapOpenedAtOnceSeesThePenaltyAlreadyPaid) {
+TEST_F(GameViewControllerSavesTest, ARespawnMapOpenedBehindATransitionSeesThePenaltyAlreadyPaid) {
     show();
     ASSERT_NE(openMapFile("Town.ktilemap", 12, 10, {{"Ground", filled(12, 10, 1)}}), nullptr);
     Party* party = Party::sharedParty();
@@ -208,9 +208,11 @@ TEST_F(GameViewControllerSavesTest, ARespawnMapOpenedAtOnceSeesThePenaltyAlready
     SaveManager::sharedManager()->setAutosave(nullptr);
 
     mGame->playerDied();
+    // The respawn map opens at the next step, behind the transition up.
+    step();
 
     KFData* opened = SaveManager::sharedManager()->autosave();
-    ASSERT_NE(opened, nullptr) << "the respawn map opened at once and saved";
+    ASSERT_NE(opened, nullptr) << "the respawn map opened and saved";
     worldtest::Owned<KFDictionary> save(dictionaryWithPropertyListData(opened));
     ASSERT_NE(save.get(), nullptr);
     KFDictionary* variables = static_cast<KFDictionary*>(save->objectForKey("gameVariables"));
@@ -481,7 +483,11 @@ TEST_F(GameViewControllerSlotTest, TheScriptsLoadOpensTheSaveAsItStandsAndSavesI
     save->setObjectForKey(there, KFString("location"));
     there->release();
     ScriptHandler handler(nullptr);
+    Map* before = mGame->map();
     ASSERT_TRUE(handler.runScript("load()", nullptr));
+    // The script ends before the map changes: the save is read at the next step.
+    EXPECT_EQ(mGame->map(), before);
+    step();
     ASSERT_NE(mGame->map(), nullptr);
     EXPECT_EQ(textOf(mGame->map()->path().lastComponentSeparatedByString("/")), "Town.ktilemap");
     EXPECT_EQ(tileOf(mGame->playerActor()), "7,2");

@@ -433,6 +433,8 @@ TEST_F(GameViewControllerSpawningTest, ASetUpFunctionThatOpensAnotherMapEndsTheS
     Owned<TransitionViewController> fade(transitionNamed(KFString("fade")));
     mGame->setTransition(fade.get());
     mGame->openMap(mGame->map());
+    // The script's change waits for the next step, behind the transition up.
+    step();
     ASSERT_NE(mGame->map(), nullptr);
     EXPECT_TRUE(endsWith(text(mGame->map()->path()), "/Other.ktilemap"));
     EXPECT_EQ(actorIDs(), (std::vector<std::string>{"player", "d"}));

@@ -14,6 +14,7 @@
 #include "foundation/KFNumber.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/GameViewControllerTestSupport.h"
+#include "game/flow/ScriptFieldTestSupport.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/ScriptSandbox.h"
 #include "game/menus/BattleViewController.h"
@@ -55,53 +56,7 @@ int refuse(lua_State* state) {
 // Scripts on the movement fixtures' field, with a party of one, that ask the engine for a great
 // deal in one call: what the engine does for them is charged, so the call ends with one report
 // long before the loop does.
-class ScriptEngineWorkTest : public GameTest {
-protected:
-    void SetUp() override {
-        mSearchPath = new maptest::ScopedSearchPath(std::string(KVX_FIXTURE_DIR) + "/game/movement");
-        GameTest::SetUp();
-        mHero = new Combatant();
-        Party::sharedParty()->addCombatant(mHero, true);
-        Map* map = new Map(KFString((std::string(KVX_FIXTURE_DIR) + "/game/movement/MovementField.ktilemap").c_str()));
-        mGame->openMap(map);
-        map->release();
-        show();
-        if (!mGame->playerActor())
-            addPlayerAt(1, 1);
-        // A tenth of the game's budget: the same rules, and a loop that escapes them fails
-        // the test within seconds instead of minutes.
-        ScriptSandbox::setInstructionBudget(kBudget);
-    }
-    void TearDown() override {
-        ScriptSandbox::setInstructionBudget(ScriptSandbox::kInstructionBudget);
-        clearScreens();
-        mGame->viewDidDisappear(false);
-        mHero->release();
-        GameTest::TearDown();
-        delete mSearchPath;
-    }
-    void clearScreens() {
-        mGame->dismissAllViewControllers(false);
-        mSecondScreen->controller->dismissAllViewControllers(false);
-        BattleViewController* screen = BattleViewController::sharedController();
-        if (Battle* battle = screen->battle()) {
-            screen->setBattle(nullptr);
-            battle->end();
-        }
-    }
-    // Runs the code as map code; the number of reports it made.
-    size_t run(const std::string& code) {
-        size_t before = mSink.reports.size();
-        mGame->map()->scriptHandler()->runScript(KFString(code.c_str()), nullptr);
-        EXPECT_EQ(ScriptSandbox::callDepth(), 0u);
-        return mSink.reports.size() - before;
-    }
-
-    static constexpr u32 kBudget = ScriptSandbox::kInstructionBudget / 10;
-    maptest::ScopedSearchPath* mSearchPath = nullptr;
-    Combatant* mHero = nullptr;
-    RecordingErrorSink mSink;
-};
+class ScriptEngineWorkTest : public ScriptFieldTest {};
 
 // Each loop counts the calls that returned in "made"; the bound is what the budget buys at the
 // charge of what the call makes or copies.
@@ -109,19 +64,21 @@ TEST_F(ScriptEngineWorkTest, AnEngineCallIsChargedForWhatItMakesAndCopies) {
     Watchdog watchdog(300);
     const u32 screens = kBudget / ScriptSandbox::kMadeScreenInstructions;
     const u32 objects = kBudget / ScriptSandbox::kMadeObjectInstructions;
+    // A screen refused past the host's cap is charged as one made, so the loops go on under
+    // pcall until the budget ends them.
     const struct {
         const char* code;
         u32 bound;
     } cases[] = {
-        {"for i = 1, 1e7 do showShop('potion', 'i' .. i) made = i end", screens},
-        {"for i = 1, 1e7 do showList('Pick', {'one', 'two'}) made = i end", screens},
-        {"for i = 1, 1e7 do showInn(10) made = i end", screens},
+        {"for i = 1, 1e7 do pcall(showShop, 'potion', 'i' .. i) made = i end", screens},
+        {"for i = 1, 1e7 do pcall(showList, 'Pick', {'one', 'two'}) made = i end", screens},
+        {"for i = 1, 1e7 do pcall(showInn, 10) made = i end", screens},
         {"for i = 1, 1e7 do showBattle('Slime', 'Cave') made = i end", screens},
         {"for i = 1, 1e7 do showTransition('fade') made = i end", screens},
         {"for i = 1, 1e7 do destroyActor(spawnActor('Harlo', 1, 1)) made = i end", objects},
         // A megabyte copied into the save, and the save copied again, each call.
         {"local s = ('x'):rep(1e6) for i = 1, 1e7 do updateSaveData(true, s) made = i end", 16},
-        {"local s = ('x'):rep(1e6) for i = 1, 1e7 do showShop(s) made = i end", 16},
+        {"local s = ('x'):rep(1e6) for i = 1, 1e7 do pcall(showShop, s) made = i end", 16},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);

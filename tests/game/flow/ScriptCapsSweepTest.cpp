@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "game/flow/GameViewController.h"
+#include "game/flow/GameViewControllerTestSupport.h"
+#include "game/flow/MapActors.h"
+#include "game/flow/ScriptHandler.h"
+#include "game/flow/ScriptOverlayFunctions.h"
+#include "game/flow/ScriptFieldTestSupport.h"
+#include "game/flow/ScriptSandbox.h"
+#include "game/flow/ScriptWorldTestSupport.h"
+#include "game/menus/BattleViewController.h"
+#include "game/rules/Battle.h"
+#include "game/rules/BattleCombatants.h"
+#include "game/rules/Combatant.h"
+#include "game/rules/Party.h"
+#include "game/world/Actor.h"
+#include "game/world/Camera.h"
+#include "game/world/Map.h"
+#include "support/HeapPeakMeter.h"
+#include "support/MapTestSupport.h"
+#include "support/ScriptStateTestSupport.h"
+#include "support/ScriptTableSweepSupport.h"
+#include "support/ScriptTestSupport.h"
+
+using namespace gametest;
+
+namespace {
+
+// The hostile arguments every function of the table is called with. An actor and the map's path,
+// a fresh actor each round (a new companion, a new thing to follow), huge and negative
+// numbers, huge ranges, more enemies than a battle holds, a real map to change to, long names
+// and empty tables.
+const char* const kPrelude =
+    "local _, a = pcall(spawnActor, 'Harlo', 2, 2)\n"
+    // In the first step a quick transition is on screen, as while a map change is under way.
+    "if sweepStep == 0 then pcall(showTransition, 'shutter', {presentTime = 0.01, dismissTime = 0.01}) end\n"
+    "local many = {} for i = 1, 40 do many[i] = 'Slime' end\n"
+    "local long = ('n'):rep(4096)\n"
+    "function sweepRefresh()\n"
+    "  local _, b = pcall(spawnActor, 'Harlo', 3, 3)\n"
+    "  sweepArguments = {\n"
+    "    {n = 0},\n"
+    "    {a, 'row', 0, 65535, 'done'},\n"
+    "    {a, 'row', -65535, 65535},\n"
+    "    {a, 'row', 'done'},\n"
+    "    {b, n = 1},\n"
+    "    {a, 1e9, -1e9, 1e9, 1e9, 1e9},\n"
+    "    {-1e9, -1e9, -1e9, -1e9},\n"
+    "    {1e9, 1e9, 1e9, 1e9},\n"
+    "    {'Slime', 'Cave', a},\n"
+    "    {many, 'Field'},\n"
+    "    {'SweepField', 'village', 'fade'},\n"
+    "    {long, long, long},\n"
+    "    {{}, {}, {}},\n"
+    "  }\n"
+    "end\n"
+    "sweepRefresh()\n";
+
+// What the sweep of one function saw at its worst.
+struct Worst {
+    u32 hostScreens = 0;
+    u32 gameScreens = 0;
+    u32 pathNodes = 0;
+    u32 companions = 0;
+    u32 enemies = 0;
+    size_t callReports = 0;
+    u32 scriptBytes = 0;
+    s64 heapBytes = 0;
+    u32 mapsOpenedInsideACall = 0;
+    u32 stepsCompleted = 0;
+};
+
+} // namespace
+
+// Every function the script table holds, called with hostile arguments in a loop within one
+// call, in each of a few game steps: whatever a script asks for, the things the engine makes
+// stay under their caps, the steps keep coming, memory stays under a stated figure and a call
+// makes at most a few reports.
+class ScriptCapsSweepTest : public ScriptFieldTest {
+protected:
+    void TearDown() override {
+        ScriptFieldTest::TearDown();
+        delete mFieldFolder;
+    }
+    // The movement fixtures' field with a path along its first row, as "SweepField" (the name
+    // the sweep's map changes use).
+    std::string fieldFile() override {
+        std::string file = mFolder.file("SweepField.ktilemap");
+        KFString fixture(ScriptFieldTest::fieldFile().c_str());
+        KFDictionary* field = KFDictionary::dictionaryWithContentsOfFile(fixture);
+        KFObject* entry = field ? field->objectForKey("map") : nullptr;
+        if (entry && entry->objectType() == KFObjectTypeDictionary) {
+            KFDictionary* paths = scriptworldtest::dictionaryFromJSON(
+                "{\"row\": {\"loopCount\": 0, \"nodes\": [{\"x\": 1, \"y\": 1}, {\"x\": 7, \"y\": 1}]}}");
+            static_cast<KFDictionary*>(entry)->setObjectForKey(paths, KFString("paths"));
+            paths->release();
+            field->writeToFile(KFString(file.c_str()));
+        }
+        if (field)
+            field->release();
+        if (!mFieldFolder)
+            mFieldFolder = new maptest::ScopedSearchPath(mFolder.path());
+        return file;
+    }
+    // The field afresh; the party respawns there, so that "die" changes the map.
+    Map* reopenField() {
+        Map* map = openField(mFolder.file("SweepField.ktilemap"));
+        mGame->updateSaveData(1, nullptr, KFString(""));
+        return map;
+    }
+    void clearScreens() override {
+        ScriptFieldTest::clearScreens();
+        mGame->removeAllCompanionActors();
+        mGame->setTransition(nullptr);
+    }
+    void look(Worst* worst) {
+        worst->hostScreens = std::max(worst->hostScreens, mSecondScreen->controller->childViewControllers()->count());
+        worst->gameScreens = std::max(worst->gameScreens, mGame->childViewControllers()->count());
+        const KFArray& actors = mGame->actors();
+        for (u32 i = 0; i < actors.count(); i++)
+            worst->pathNodes =
+                std::max(worst->pathNodes, static_cast<Actor*>(actors.objectAtIndex(i))->pathNodeCount());
+        if (Camera* camera = mGame->camera())
+            worst->pathNodes = std::max(worst->pathNodes, camera->pathNodeCount());
+        worst->companions = std::max(worst->companions, mGame->companions().count());
+        if (Battle* battle = BattleViewController::sharedController()->battle())
+            worst->enemies = std::max(worst->enemies, battle->combatants()->enemies().count());
+        if (lua_State* state = ScriptHandler::luaState())
+            worst->scriptBytes = std::max(worst->scriptBytes, ScriptSandbox::memoryInUse(state));
+    }
+    // One game step: the sweep's call as map code, then a frame of the game.
+    void sweepStep(const std::string& chunk, Worst* worst, const HeapPeakMeter& meter) {
+        ScriptSandbox::beginStep();
+        Map* before = mGame->map();
+        size_t reports = mSink.reports.size();
+        if (Map* map = mGame->map())
+            map->scriptHandler()->runScript(KFString(chunk.c_str()), nullptr);
+        EXPECT_EQ(ScriptSandbox::callDepth(), 0u);
+        if (mGame->map() != before)
+            worst->mapsOpenedInsideACall++;
+        worst->callReports = std::max(worst->callReports, mSink.reports.size() - reports);
+        look(worst);
+        step();
+        ScriptSandbox::endStep();
+        look(worst);
+        worst->heapBytes = std::max(worst->heapBytes, meter.peak());
+        worst->stepsCompleted++;
+    }
+
+    // Enough rounds in a call to pass each cap within a step or two (a new actor each round,
+    // a screen each round), and enough steps to pass them across steps.
+    static constexpr u32 kSteps = 5;
+    static constexpr u32 kRounds = 10;
+    static constexpr u32 kScriptBytesBound = 16u << 20;
+    static constexpr s64 kHeapBytesBound = 64 << 20;
+    maptest::ScopedSearchPath* mFieldFolder = nullptr;
+};
+
+TEST_F(ScriptCapsSweepTest, EveryScriptFunctionStaysWithinTheEnginesCaps) {
+    Watchdog watchdog(600);
+    std::vector<std::string> names = sweeptest::registeredScriptFunctions();
+    ASSERT_GT(names.size(), 100u);
+    Map* field = reopenField();
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        // A fresh actor every round, then the function with every argument list.
+        std::string chunk = std::string(kPrelude) + "local sweep = function()\n" + sweeptest::sweepChunk(name, 1) +
+                            "end\nfor round = 1, " + std::to_string(kRounds) + " do sweepRefresh() sweep() end\n";
+        Worst worst;
+        {
+            HeapPeakMeter meter;
+            for (u32 s = 0; s < kSteps; s++) {
+                sweepStep("sweepStep = " + std::to_string(s) + "\n" + chunk, &worst, meter);
+                // The first step's transition is over (the overlays the sweep opens hold it).
+                if (s == 0)
+                    mGame->setTransition(nullptr);
+            }
+            // The game goes on: frames keep coming after the sweep.
+            sweepStep("", &worst, meter);
+        }
+        EXPECT_EQ(worst.stepsCompleted, kSteps + 1);
+        EXPECT_LE(worst.hostScreens, ScriptOverlayFunctions::kScreenCap);
+        EXPECT_LE(worst.gameScreens, ScriptOverlayFunctions::kScreenCap);
+        EXPECT_LE(worst.pathNodes, MovableObject::kPathNodeCap);
+        EXPECT_LE(worst.companions, MapActors::kCompanionCap);
+        EXPECT_LE(worst.enemies, BattleCombatants::kEnemyCap);
+        EXPECT_EQ(worst.mapsOpenedInsideACall, 0u);
+        EXPECT_LE(worst.callReports, size_t(ScriptSandbox::kReportsPerCall + 1)) << mSink.joined().substr(0, 2000);
+        EXPECT_LE(worst.scriptBytes, kScriptBytesBound);
+        if (HeapPeakMeter::isAvailable())
+            EXPECT_LE(worst.heapBytes, kHeapBytesBound);
+        clearScreens();
+        // A fresh field once the rows have filled this one with actors, or moved the party away.
+        if (mGame->actors().count() > 200 || !mGame->playerActor() || mGame->map() != field)
+            field = reopenField();
+        ASSERT_TRUE(field);
+        if (HasFailure())
+            break;
+    }
+}
