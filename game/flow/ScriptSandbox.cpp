@@ -36,6 +36,7 @@ double sBudget = ScriptSandbox::kInstructionBudget;
 double sWork = 0;
 bool sOverrun = false;
 bool sOverrunReported = false;
+u32 sCallReports = 0;
 double sConvertedBytes = 0;
 // The CPU time of the running outermost call that was the scripts' own: the clock stops while
 // an engine function runs and starts again when it calls back into a script or returns.
@@ -712,6 +713,7 @@ bool ScriptSandbox::enterCall(const KFString& source, lua_State* state) {
         sWork = 0;
         sOverrun = false;
         sOverrunReported = false;
+        sCallReports = 0;
         sConvertedBytes = 0;
         sScriptSeconds = 0;
         sResumedAt = -1;
@@ -868,6 +870,8 @@ void ScriptSandbox::report(const KFString& source, const char* message) {
         if (sOverrunReported)
             return;
         sOverrunReported = true;
+    } else if (sDepth > 0 && ++sCallReports > kReportsPerCall) {
+        return;
     }
     // A script's message may be megabytes long: it is cut before it is copied.
     const char* text = message ? message : "(no message)";
@@ -899,6 +903,14 @@ void ScriptSandbox::chargeEngineWork(lua_State* state, double bytes, u32 screens
         return;
     sWork += double(screens) * kMadeScreenInstructions + double(objects) * kMadeObjectInstructions;
     chargeWork(state, bytes);
+}
+
+void ScriptSandbox::chargeInstructions(lua_State* state, double instructions) {
+    if (sDepth == 0)
+        return;
+    sWork += instructions;
+    if (sWork > sCallBudget || !std::isfinite(sWork))
+        raiseOverrun(state, "script work past its instruction budget");
 }
 
 void ScriptSandbox::registerEngineFunction(lua_State* state, const char* name, lua_CFunction function) {
