@@ -682,7 +682,7 @@ void KolvexApplication::fileSystemError(KFFileSystem* fileSystem, const KFString
     // (a Library file lives in the save store's folder, not in the Library folder).
     KFString location = fileSystem && !path.isNull() ? fileSystem->locationOfPath(path) : path;
     fprintf(stderr, "kolvex: %s failed (code %u): %s\n", write ? "writing" : "reading", errorCode,
-            location.isNull() ? "" : location.cString());
+            location.isNull() ? "" : cutText(location, kPrintedPathCap).cString());
     if (isMainThread()) {
         fileSystemErrorAlert(path, errorCode, write, requiredSpace);
         return;

@@ -163,12 +163,22 @@ public:
     // A new alert (title, the message, the one button "OK") appended to the queue; the queue
     // owns it, the caller may rename it or add buttons. An alert of that name already waiting
     // is given back instead of a second one, so a failure repeated every frame costs one alert.
-    // Null when asked while an alert is being built (a file that alert needs failed to read):
-    // that failure queues nothing more.
+    // Null when asked while an alert is being built (a file that alert needs failed to read),
+    // or while kAlertQueueCap alerts wait: that failure queues nothing more, so failures with
+    // ever new names (a script asking for made-up files) hold a few alerts, not one a name.
     virtual KUAlertView* queueAlert(const KFString& name, const KFString& message);
+    static constexpr u32 kAlertQueueCap = 16;
     // A file of the game's own that did not read or load: one line naming it on standard error
-    // and an alert naming it (one per file name while it waits), or null as queueAlert.
+    // and an alert naming it (one per file name while it waits), or null as queueAlert. The
+    // alert shows at most kShownNameCap bytes of the file's name and the line prints at most
+    // kPrintedPathCap bytes of its path, each cut with "...", so a name of megabytes makes
+    // neither a screen-high alert nor a megabyte of log.
     virtual KUAlertView* damagedFileAlert(const KFString& path);
+    static constexpr u32 kShownNameCap = 64;
+    static constexpr u32 kPrintedPathCap = 1024;
+    // The text's first bytes, at most `cap` of them and never part of a character, and "..."
+    // when it was longer: what is printed or shown of a name that came from data.
+    static KFString cutText(const KFString& text, u32 cap);
     // Loads the screen's view; false when its interface file gave no view (the load reported
     // the file, and the listener entry names it to the player), so that the caller does not
     // start what the screen would show.

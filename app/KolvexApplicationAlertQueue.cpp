@@ -31,6 +31,21 @@ const ErrorAlertText kScorePlatformAlerts[] = {
 
 // The alert queue.
 
+// The text's first bytes, at most `cap` of them and never part of a character, and "..." when
+// it was longer.
+KFString KolvexApplication::cutText(const KFString& text, u32 cap) {
+    const char* bytes = text.cString() ? text.cString() : "";
+    u32 length = text.byteLength();
+    if (length <= cap) {
+        return text;
+    }
+    u32 end = cap;
+    while (end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80) {
+        end--;
+    }
+    return KFString::stringWithFormat("%.*s...", int(end), bytes);
+}
+
 KUAlertView* KolvexApplication::queueAlert(const KFString& name, const KFString& message) {
     // Building an alert loads its interface, fonts and pictures; a file among them that fails
     // to read reports here again, and an alert for that failure would need the same file.
@@ -45,6 +60,9 @@ KUAlertView* KolvexApplication::queueAlert(const KFString& name, const KFString&
             return waiting;
         }
     }
+    if (mAlertQueue.count() >= kAlertQueueCap) {
+        return nullptr;
+    }
     mBuildingAlert = true;
     KUAlertView* alert = new KUAlertView(title(), message, this, KFString("OK"), KFString(), false);
     mBuildingAlert = false;
@@ -55,10 +73,10 @@ KUAlertView* KolvexApplication::queueAlert(const KFString& name, const KFString&
 }
 
 KUAlertView* KolvexApplication::damagedFileAlert(const KFString& path) {
-    KFString name = path.lastComponentSeparatedByString("/");
+    KFString name = cutText(path.lastComponentSeparatedByString("/"), kShownNameCap);
     // A line for whoever started the game from a terminal, and the alert for the player.
     fprintf(stderr, "kolvex: the game file \"%s\" is damaged or unreadable: %s\n", name.cString(),
-            path.cString());
+            cutText(path, kPrintedPathCap).cString());
     return queueAlert(KFString::stringWithFormat("KolvexDamagedFile %s", name.cString()),
                       KFString::stringWithFormat("The game file \"%s\" is damaged and could not be loaded.",
                                                  name.cString()));

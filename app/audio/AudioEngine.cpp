@@ -26,7 +26,7 @@ AudioEngine* AudioEngine::existingSharedEngine() {
 
 AudioEngine::AudioEngine(kmix::Mixer* mixer)
     : mSoundVolume(1.0f), mMusicVolume(1.0f), mSoundEnabled(true), mMusicEnabled(true), mMixer(mixer),
-      mMusicGroup(0), mSoundGroup(0), mMusicSource(nullptr), mMusicVoice(0), mMasterVolume(1.0f) {
+      mMusicGroup(0), mSoundGroup(0), mMusicSource(nullptr), mPreviousMusicSource(nullptr), mMusicVoice(0), mMasterVolume(1.0f) {
     // Without an audio device the engine keeps its bookkeeping and nothing is heard.
     mMixer->init(kmix::Mixer::CLIP_ROUNDOFF, kmix::Mixer::AUTO, kmix::Mixer::SAMPLE_RATE, 0, kmix::Mixer::CHANNELS);
     mMusicGroup = mMixer->createVoiceGroup();
@@ -158,22 +158,48 @@ bool AudioEngine::playMusic(const KFString& name, s32 loopCount, float volume) {
         return false;
     }
     stopMusic();
-    KFData* data = KFData::dataWithContentsOfFile(path);
-    if (!data) {
+    kmix::WavStream* source = musicSourceForPath(path);
+    if (!source) {
         return false;
     }
     if (mMusicSource) {
         // Cuts short the fade stopMusic began.
         mMixer->stopAudioSource(*mMusicSource);
-        mMusicSource->release();
     }
-    mMusicSource = new kmix::WavStream();
-    // A piece that does not decode plays as silence.
-    mMusicSource->loadMem(static_cast<const u8*>(data->bytes()), data->length());
-    data->release();
+    if (mMusicSource && source != mMusicSource) {
+        // The piece left stays read for a change back.
+        if (mPreviousMusicSource && mPreviousMusicSource != source) {
+            mPreviousMusicSource->release();
+        }
+        mPreviousMusicSource = mMusicSource;
+        mPreviousMusicPath = mMusicSourcePath;
+    }
+    mMusicSource = source;
+    mMusicSourcePath = path;
     startMusicVoice(loopCount, volume);
     mCurrentMusicPath = path;
     return true;
+}
+
+kmix::WavStream* AudioEngine::musicSourceForPath(const KFString& path) {
+    if (mMusicSource && path.isEqualToString(mMusicSourcePath)) {
+        return mMusicSource;
+    }
+    if (mPreviousMusicSource && path.isEqualToString(mPreviousMusicPath)) {
+        kmix::WavStream* previous = mPreviousMusicSource;
+        mPreviousMusicSource = nullptr;
+        mPreviousMusicPath = KFString();
+        return previous;
+    }
+    KFData* data = KFData::dataWithContentsOfFile(path);
+    if (!data) {
+        return nullptr;
+    }
+    kmix::WavStream* source = new kmix::WavStream();
+    // A piece that does not decode plays as silence.
+    source->loadMem(static_cast<const u8*>(data->bytes()), data->length());
+    data->release();
+    return source;
 }
 
 bool AudioEngine::playMusic(const KFString& name, s32 loopCount) {
@@ -342,5 +368,8 @@ AudioEngine::~AudioEngine() {
     mSoundCache.removeAllObjects();
     if (mMusicSource) {
         mMusicSource->release();
+    }
+    if (mPreviousMusicSource) {
+        mPreviousMusicSource->release();
     }
 }

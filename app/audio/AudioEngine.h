@@ -43,6 +43,8 @@ public:
     virtual void unloadSound(const KFString& name);
     // The full path of the music last started; empty after stopMusic.
     virtual KFString currentMusic() const;
+    // Starts the piece (true) unless it plays already. The piece it replaces stays read, so
+    // changing back and forth between two reads neither file again.
     virtual bool playMusic(const KFString& name, s32 loopCount, float volume);
     virtual bool playMusic(const KFString& name, s32 loopCount);
     virtual bool playMusic(const KFString& name);
@@ -83,6 +85,8 @@ private:
     KFString resolve(const KFString& name, Rewrite rewrite) const;
     kmix::Wav* cachedSound(const KFString& path) const;
     void startMusicVoice(s32 loopCount, float volume);
+    // The piece's stream: the one read last before, or read now (null when it cannot be).
+    kmix::WavStream* musicSourceForPath(const KFString& path);
 
     KFDictionary mAliases;
     float mSoundVolume;
@@ -97,6 +101,10 @@ private:
     KFDictionary mStreams;
     KFString mCurrentMusicPath;
     kmix::WavStream* mMusicSource;
+    // The file mMusicSource holds, and the piece it replaced with its file.
+    KFString mMusicSourcePath;
+    kmix::WavStream* mPreviousMusicSource;
+    KFString mPreviousMusicPath;
     kmix::handle mMusicVoice;
     float mMasterVolume;
 };

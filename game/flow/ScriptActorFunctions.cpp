@@ -83,7 +83,7 @@ int setActorFlag(lua_State* state, void (Actor::*setter)(bool)) {
 namespace ScriptActorFunctions {
 
 int spawnActor(lua_State* state) {
-    KFString sprite = string(state, 1);
+    KFString sprite = name(state, 1);
     float x = number(state, 2);
     float y = number(state, 3);
     lua_settop(state, 0);
@@ -349,7 +349,7 @@ int spawnDoor(lua_State* state) {
     float y = number(state, 2);
     bool hasKey = isString(state, 3);
     KFString keyItem = string(state, 3);
-    KFString sprite = passed(state, 4) ? string(state, 4) : doorSpriteForKey(keyItem);
+    KFString sprite = passed(state, 4) ? name(state, 4) : doorSpriteForKey(keyItem);
     lua_settop(state, 0);
     if (!gameMap())
         return pushNil(state);

@@ -14,6 +14,11 @@ inline KFString string(lua_State* state, int index) {
     return scriptStringArgument(state, index);
 }
 
+// A string that names a file or resource; past the name's bound a script error, before any copy.
+inline KFString name(lua_State* state, int index) {
+    return scriptNameArgument(state, index);
+}
+
 // Whether a string (or a number) stands at the index, so a missing name is told from "".
 inline bool isString(lua_State* state, int index) {
     return lua_type(state, index) == LUA_TSTRING || lua_type(state, index) == LUA_TNUMBER;

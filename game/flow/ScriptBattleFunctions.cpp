@@ -137,12 +137,21 @@ KFArray enemyNamesArgument(lua_State* state) {
     if (lua_gettop(state) < 1 || lua_isnil(state, 1))
         return names;
     if (lua_type(state, 1) == LUA_TSTRING) {
-        KFString name = scriptStringArgument(state, 1);
+        KFString name = scriptNameArgument(state, 1);
         if (!name.isEqualToCString("random"))
             names.addObject(name);
         return names;
     }
-    return scriptArrayAt(state, 1);
+    names = scriptArrayAt(state, 1);
+    for (u32 i = 0; i < names.count(); i++) {
+        KFObject* entry = names.objectAtIndex(i);
+        // Each name goes into a file name, and a table's text could be megabytes long.
+        if (entry->objectType() == KFObjectTypeArray || entry->objectType() == KFObjectTypeDictionary)
+            luaL_error(state, "an enemy is named by text, not by a table");
+        if (entry->objectType() == KFObjectTypeString)
+            checkScriptName(state, *static_cast<KFString*>(entry));
+    }
+    return names;
 }
 
 } // namespace
@@ -198,7 +207,7 @@ int ScriptBattleFunctions::showBattle(lua_State* state) {
     KFArray names = enemyNamesArgument(state);
     KFString background("automatic");
     if (lua_gettop(state) >= 2 && lua_type(state, 2) == LUA_TSTRING)
-        background = scriptStringArgument(state, 2);
+        background = scriptNameArgument(state, 2);
     Actor* monster = lua_gettop(state) >= 3 ? scriptObjectAt<Actor>(state, 3) : nullptr;
     lua_settop(state, 0);
     // The battle screen, when it opens, and each enemy read from its file (as many as the

@@ -33,6 +33,10 @@ KFString stringArgument(lua_State* state, int index) {
     return scriptStringArgument(state, index);
 }
 
+KFString nameArgument(lua_State* state, int index) {
+    return scriptNameArgument(state, index);
+}
+
 // A number beyond the range of a float becomes the infinity of its sign (1e300 is as endless
 // as math.huge), rather than a conversion the language leaves undefined.
 float floatArgument(lua_State* state, int index) {
@@ -56,7 +60,7 @@ struct ModuleRun {
 };
 
 int import(lua_State* state) {
-    KFString name = stringArgument(state, 1);
+    KFString name = nameArgument(state, 1);
     lua_settop(state, 0);
     KFString path = ScriptSandbox::resolveScriptResource(name);
     KFData* text = path.isNull() ? nullptr : ScriptSandbox::readScriptFile(path);
@@ -96,9 +100,9 @@ int performFunctionAfterDelay(lua_State* state) {
 
 // A map change behind a transition: the shutter unless the script names another.
 int openMap(lua_State* state) {
-    KFString file = stringArgument(state, 1);
-    KFString entrance = stringArgument(state, 2);
-    KFString transition = passed(state, 3) ? stringArgument(state, 3) : KFString("shutter");
+    KFString file = nameArgument(state, 1);
+    KFString entrance = nameArgument(state, 2);
+    KFString transition = passed(state, 3) ? nameArgument(state, 3) : KFString("shutter");
     lua_settop(state, 0);
     if (ScriptGame* game = ScriptGame::currentGame())
         game->openMapNamed(file, entrance, transition, true);
@@ -135,20 +139,21 @@ int print(lua_State* state) {
 // --- Music and sound -----------------------------------------------------------------------
 
 int setBackgroundMusic(lua_State* state) {
-    KFString name = passed(state, 1) ? stringArgument(state, 1) : KFString("");
+    KFString name = passed(state, 1) ? nameArgument(state, 1) : KFString("");
     lua_settop(state, 0);
     ScriptGame* game = ScriptGame::currentGame();
     if (Map* map = game ? game->map() : nullptr)
         map->setBackgroundMusic(name);
-    if (name.byteLength() > 0)
-        AudioEngine::sharedEngine()->playMusic(name);
-    else
+    // A change to another piece opens it to play (and reads it, unless it is the one just left).
+    if (name.byteLength() > 0 && AudioEngine::sharedEngine()->playMusic(name))
+        ScriptSandbox::chargeInstructions(state, ScriptSandbox::kMusicChangeInstructions);
+    else if (name.byteLength() == 0)
         AudioEngine::sharedEngine()->stopMusic();
     return 0;
 }
 
 int playSoundEffect(lua_State* state) {
-    KFString name = stringArgument(state, 1);
+    KFString name = nameArgument(state, 1);
     s32 loop = passed(state, 2) ? s32(lua_tointeger(state, 2)) : 0;
     float volume = passed(state, 3) ? floatArgument(state, 3) : 1.0f;
     lua_settop(state, 0);

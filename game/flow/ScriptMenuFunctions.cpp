@@ -11,10 +11,6 @@
 
 namespace {
 
-KFString stringArgument(lua_State* state, int index) {
-    return scriptStringArgument(state, index);
-}
-
 // Presents the overlay on the host and answers its handle, or nil; the host owns it.
 int presentOnHost(lua_State* state, ScriptableViewController* overlay, bool usable) {
     KUViewController* host = overlayHostController();
@@ -34,10 +30,14 @@ int presentOnHost(lua_State* state, ScriptableViewController* overlay, bool usab
 } // namespace
 
 int ScriptMenuFunctions::showList(lua_State* state) {
-    KFString title = stringArgument(state, 1);
+    KFString title = scriptTextArgument(state, 1);
     KFArray entries = scriptArrayAt(state, 2);
+    for (u32 i = 0; i < entries.count(); i++) {
+        if (entries.objectAtIndex(i)->objectType() == KFObjectTypeString)
+            checkScriptText(state, *static_cast<KFString*>(entries.objectAtIndex(i)));
+    }
     bool named = lua_type(state, 3) == LUA_TSTRING;
-    KFString interfaceFile = named ? stringArgument(state, 3) : KFString("");
+    KFString interfaceFile = named ? scriptNameArgument(state, 3) : KFString("");
     lua_settop(state, 0);
     if (!overlayHostController()) {
         lua_pushnil(state);

@@ -94,13 +94,15 @@ int ScriptOverlayFunctions::showTextbox(lua_State* state) {
     int type = count > 0 ? lua_type(state, 1) : LUA_TNONE;
     if (type == LUA_TSTRING || type == LUA_TNUMBER) {
         for (int i = 1; i <= count; i++)
-            pages.addObject(stringArgument(state, i));
+            pages.addObject(scriptTextArgument(state, i));
     } else if (type == LUA_TTABLE) {
         KFArray list = scriptArrayAt(state, 1);
         KFString page;
         for (u32 i = 0; i < list.count(); i++) {
-            if (pageText(list.objectAtIndex(i), &page))
+            if (pageText(list.objectAtIndex(i), &page)) {
+                checkScriptText(state, page);
                 pages.addObject(page);
+            }
         }
     }
     lua_settop(state, 0);
@@ -177,7 +179,7 @@ int ScriptOverlayFunctions::removeTransitionFunctionForCue(lua_State* state) {
 
 // Settings that are not a table change nothing.
 int ScriptOverlayFunctions::showTransition(lua_State* state) {
-    KFString name = stringArgument(state, 1);
+    KFString name = scriptNameArgument(state, 1);
     GameViewController* game = GameViewController::sharedController();
     // Charged before the settings are converted, so a refusal leaves nothing held.
     if (game)

@@ -871,13 +871,16 @@ void ScriptSandbox::report(const KFString& source, const char* message) {
         if (sOverrunReported)
             return;
         sOverrunReported = true;
-    }
-    if (sDepth > 0 && sCallReports > kReportsPerCall)
-        return;
-    if (sDepth > 0 && sCallReports++ == kReportsPerCall) {
-        ScriptErrorSink::report(KFString::stringWithFormat("%s: further reports of this call are left out",
-                                                           source.cString() ? source.cString() : "?"));
-        return;
+    } else if (sDepth > 0) {
+        // A call's last report slot says that the rest are left out, so a loop failing on every
+        // turn leaves a few lines and its overrun, not one line a turn.
+        if (sCallReports >= kReportsPerCall)
+            return;
+        if (++sCallReports == kReportsPerCall) {
+            ScriptErrorSink::report(KFString::stringWithFormat("%s: further reports of this call are left out",
+                                                               source.cString() ? source.cString() : "?"));
+            return;
+        }
     }
     // A script's message may be megabytes long: it is cut before it is copied.
     const char* text = message ? message : "(no message)";
@@ -915,7 +918,8 @@ void ScriptSandbox::chargeInstructions(lua_State* state, double instructions) {
     if (sDepth == 0)
         return;
     sWork += instructions;
-    chargeWork(state, 0);
+    if (sWork > sCallBudget || !std::isfinite(sWork))
+        raiseOverrun(state, "script work past its instruction budget");
 }
 
 void ScriptSandbox::registerEngineFunction(lua_State* state, const char* name, lua_CFunction function) {

@@ -52,6 +52,16 @@ public:
     static constexpr u32 kMadeObjectInstructions = 10000;
     // A step queued on an actor's or the camera's path (bench: QueueScriptPathSteps).
     static constexpr u32 kQueuedPathStepInstructions = 32;
+    // What the engine's work for a script costs against the virtual machine's instructions,
+    // measured by bench/game/ScriptChargeBench.cpp (the ratio of the two times, rounded up):
+    // an entry of an engine value handed to a script (a number, a string, a table slot, with
+    // the collection of what it made), a byte of the save dictionary updated, written or loaded
+    // again, what a load costs besides its bytes (the map opened again, the party read), and
+    // a change of the background music to another piece.
+    static constexpr u32 kHandedEntryInstructions = 35;
+    static constexpr u32 kSaveByteInstructions = 7;
+    static constexpr u32 kReloadInstructions = 3800000;
+    static constexpr u32 kMusicChangeInstructions = 2100;
 
     // The instruction budget of the calls that start from now (kInstructionBudget unless set).
     static void setInstructionBudget(u32 instructions);
@@ -95,12 +105,12 @@ public:
     // The bytes of a resolved script file read through the shared file system (caller owns),
     // or null.
     static KFData* readScriptFile(const KFString& path);
-    // The reports made inside one outermost call: a loop of failing imports or refused engine
-    // functions would otherwise fill the log. The next one says that the rest are left out.
-    static constexpr u32 kReportsPerCall = 4;
-    // Hands a report to the error sink, unless this call's budget overrun was reported already
-    // or the call made kReportsPerCall reports.
+    // Hands a report to the error sink, unless this call's budget overrun was reported already,
+    // or, inside a call, the call has used its kReportsPerCall reports besides its overrun (the
+    // last of them saying that the rest are left out): a loop failing each time (an import of a
+    // missing module) makes a few reports, not one a turn.
     static void report(const KFString& source, const char* message);
+    static constexpr u32 kReportsPerCall = 4;
     // Adds library work to the running call's count; raises a script error past the budget.
     static void chargeWork(lua_State* state, double units);
     // Charges an engine object made from a script's value (its bytes, plus a share for the
@@ -111,8 +121,9 @@ public:
     // bytes it copies (weighed as library work) and the screens and objects it makes. Raises a
     // script error past the budget; nothing outside a script call.
     static void chargeEngineWork(lua_State* state, double bytes, u32 screens = 0, u32 objects = 0);
-    // Charges engine work counted in virtual-machine instructions (what a benchmark measured
-    // for each item, times the items); raises a script error past the budget.
+    // Charges engine work counted in instructions (one of the measured figures above times
+    // what was done, or a benchmark's figure for each item); raises a script error past the
+    // budget, and does nothing outside a call.
     static void chargeInstructions(lua_State* state, double instructions);
     // Sets the global to an engine function that scripts call through the budget's gate: the
     // CPU time it takes counts against the calling script's second.

@@ -22,8 +22,9 @@ double saveBytes(GameViewController* game) {
 int ScriptSaveFunctions::die(lua_State* state) {
     lua_settop(state, 0);
     if (GameViewController* game = GameViewController::sharedController()) {
-        // The respawn's transition and the penalty's changes to the party.
-        ScriptSandbox::chargeEngineWork(state, 0, 1);
+        // A death opens the respawn map, at once when a transition is already up: the map's
+        // part of a load.
+        ScriptSandbox::chargeInstructions(state, ScriptSandbox::kReloadInstructions);
         game->playerDied();
     }
     return 0;
@@ -42,7 +43,7 @@ int ScriptSaveFunctions::updateSaveData(lua_State* state) {
     if (GameViewController* game = GameViewController::sharedController()) {
         game->updateSaveData(respawnHere ? GameSaveData::kModeSetRespawn : GameSaveData::kModeReturnToRespawn,
                              nullptr, message);
-        ScriptSandbox::chargeEngineWork(state, saveBytes(game));
+        ScriptSandbox::chargeInstructions(state, saveBytes(game) * ScriptSandbox::kSaveByteInstructions);
     }
     return 0;
 }
@@ -50,7 +51,8 @@ int ScriptSaveFunctions::updateSaveData(lua_State* state) {
 int ScriptSaveFunctions::commitSaveData(lua_State* state) {
     lua_settop(state, 0);
     if (GameViewController* game = GameViewController::sharedController()) {
-        ScriptSandbox::chargeEngineWork(state, saveBytes(game), 1);
+        ScriptSandbox::chargeEngineWork(state, 0, 1);
+        ScriptSandbox::chargeInstructions(state, saveBytes(game) * ScriptSandbox::kSaveByteInstructions);
         game->commitSaveData(game);
     }
     return 0;
@@ -59,8 +61,8 @@ int ScriptSaveFunctions::commitSaveData(lua_State* state) {
 int ScriptSaveFunctions::load(lua_State* state) {
     lua_settop(state, 0);
     if (GameViewController* game = GameViewController::sharedController()) {
-        // The map it opens is made as a screen is.
-        ScriptSandbox::chargeEngineWork(state, saveBytes(game), 1);
+        ScriptSandbox::chargeInstructions(state, ScriptSandbox::kReloadInstructions +
+                                                     saveBytes(game) * ScriptSandbox::kSaveByteInstructions);
         game->reloadSaveData();
     }
     return 0;

@@ -88,6 +88,8 @@ void pushNumber(lua_State* state, KFObject* value) {
 }
 
 void push(lua_State* state, KFObject* value, Walk& walk) {
+    // Reading the engine's objects costs more than the memory the script gets for them.
+    ScriptSandbox::chargeInstructions(state, ScriptSandbox::kHandedEntryInstructions);
     // A table level takes the table, a key and a value.
     luaL_checkstack(state, 3, "script value nested too deeply");
     if (!value) {
@@ -277,6 +279,39 @@ KFString* scriptStringAt(lua_State* state, int index) {
         return nullptr;
     ScriptSandbox::chargeConversion(state, double(length));
     return new KFString(bytes, u32(length), KFStringEncodingDetect);
+}
+
+namespace {
+
+// The message names the lengths only: the string itself may be megabytes.
+void checkLength(lua_State* state, size_t length, u32 cap, const char* what) {
+    if (length > cap)
+        luaL_error(state, "%s of %d bytes is longer than the %d bytes the engine takes", what, int(length), int(cap));
+}
+
+// A string's length at the index without converting a number (whose text is short).
+size_t stringLength(lua_State* state, int index) {
+    return lua_type(state, index) == LUA_TSTRING ? lua_objlen(state, index) : 0;
+}
+
+} // namespace
+
+KFString scriptNameArgument(lua_State* state, int index) {
+    checkLength(state, stringLength(state, index), ScriptValueConversion::kNameCap, "a name");
+    return scriptStringArgument(state, index);
+}
+
+void checkScriptName(lua_State* state, const KFString& name) {
+    checkLength(state, name.byteLength(), ScriptValueConversion::kNameCap, "a name");
+}
+
+KFString scriptTextArgument(lua_State* state, int index) {
+    checkLength(state, stringLength(state, index), ScriptValueConversion::kTextCap, "a text");
+    return scriptStringArgument(state, index);
+}
+
+void checkScriptText(lua_State* state, const KFString& text) {
+    checkLength(state, text.byteLength(), ScriptValueConversion::kTextCap, "a text");
 }
 
 KFString scriptStringArgument(lua_State* state, int index) {

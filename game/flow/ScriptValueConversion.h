@@ -5,8 +5,8 @@
 // while it lives and never as another object made later at its address. Conversions stop at
 // a nesting depth of 32 (a table that holds itself ends there) and after 65536 entries, check
 // the Lua stack before each level and leave out entries without a form on the other side.
-// Values from scripts are charged to the running script call by their size, which may raise
-// a script error. Pushing may raise a Lua memory or stack error, so the engine pushes from
+// Values from scripts are charged to the running script call by their size, and values handed
+// to scripts by the entries the conversion visits, either of which may raise a script error. Pushing may raise a Lua memory or stack error, so the engine pushes from
 // inside a protected call (ScriptSandbox).
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
@@ -20,6 +20,13 @@ const u32 kEntryCap = 65536;
 // the save would not give back as it is.
 const char* const kUnsavableValueMessage =
     "a save cannot keep this value as it is: a key that is no text, a text holding a zero byte or a number that is not finite";
+// The longest name of a file or resource a script may hand the engine, in bytes: the longest
+// file name the platforms allow. A longer one is refused before any lookup, so it reaches no
+// log line or alert.
+const u32 kNameCap = 255;
+// The longest text a script may have the engine lay out and show at once (a text box's page, a
+// list's title or entry), in bytes: some forty times the demo's longest line.
+const u32 kTextCap = 4096;
 } // namespace ScriptValueConversion
 
 // Pushes exactly one value; always true.
@@ -46,6 +53,15 @@ KFArray scriptArrayAt(lua_State* state, int index);
 KFString* scriptStringAt(lua_State* state, int index);
 // The same as a script function's string argument: anything else reads as the empty string.
 KFString scriptStringArgument(lua_State* state, int index);
+// A script function's argument that names a file or resource (a map, an actor's sprite, a
+// piece of music, an interface): read as scriptStringArgument, but a string longer than
+// kNameCap is refused with a script error before it is copied.
+KFString scriptNameArgument(lua_State* state, int index);
+// Raises the same error for a name read another way (from a table), and nothing otherwise.
+void checkScriptName(lua_State* state, const KFString& name);
+// The same for a text to show: past kTextCap bytes refused before it is copied.
+KFString scriptTextArgument(lua_State* state, int index);
+void checkScriptText(lua_State* state, const KFString& text);
 // Pushes the handle of an engine object that is no value (an actor, an overlay, the camera).
 void pushScriptHandle(lua_State* state, KFObject* object);
 // The live engine object a handle stands for, or null.

@@ -2,7 +2,9 @@
 // window, the swallowing of queued alerts of the shown alert's name, the hand-over of a
 // failure reported on a worker, the sign-in alert, and the achievement window.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -282,6 +284,34 @@ TEST_F(KolvexApplicationAlertTest, ARepeatedFailureWaitsAsOneAlert) {
     drainQueue();
     fail(6, true);
     EXPECT_EQ(app->alertQueue().count(), 1u);
+    drainQueue();
+}
+
+// Damaged files with ever new names (a script asking for made-up files) hold a bounded queue,
+// whatever the count, and a name of megabytes is cut in the alert and on standard error.
+TEST_F(KolvexApplicationAlertTest, MadeUpAndHugeNamesHoldABoundedQueueOfShortAlerts) {
+    app->setAlertQueueEnabled(false);
+    for (int i = 0; i < 2000; i++) {
+        app->damagedFileAlert(KFString::stringWithFormat("Missing%d.plist", i));
+    }
+    EXPECT_EQ(app->alertQueue().count(), KolvexApplication::kAlertQueueCap);
+    app->setAlertQueueEnabled(true);
+    drainQueue();
+    std::string huge = "/game/" + std::string(4 << 20, 'n');
+    FILE* captured = std::tmpfile();
+    int saved = dup(2);
+    std::fflush(stderr);
+    dup2(fileno(captured), 2);
+    KUAlertView* alert = app->damagedFileAlert(huge.c_str());
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    long printed = lseek(fileno(captured), 0, SEEK_END);
+    std::fclose(captured);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_LE(messageOf(alert).size(), 60 + KolvexApplication::kShownNameCap + 3);
+    EXPECT_NE(messageOf(alert).find("nnn...\""), std::string::npos) << messageOf(alert).substr(0, 200);
+    EXPECT_LE(printed, long(100 + KolvexApplication::kShownNameCap + KolvexApplication::kPrintedPathCap + 6));
     drainQueue();
 }
 

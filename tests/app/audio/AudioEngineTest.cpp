@@ -3,6 +3,8 @@
 // which voices play and at what gain.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFEnvironment.h"
 #include "support/AudioTestSupport.h"
@@ -98,6 +100,30 @@ TEST_F(AudioEngineTest, AfterStopMusicTheSamePieceStartsFromTheBeginning) {
     EXPECT_TRUE(mEngine->playMusic(piece));
     // The fading voice of the old source is cut when the new one starts.
     EXPECT_FLOAT_EQ(mMixer.pull(1)[0], 1 / 32768.0f);
+}
+
+// A script may change the music back and forth many times a frame: the piece just left is
+// kept read, so a change back reads no file (here the file is gone by then) and starts it
+// from its beginning; a third piece is read and the oldest let go.
+TEST_F(AudioEngineTest, ChangingBackToThePieceJustLeftReadsItNoMore) {
+    KFString town = writeWav("Town.ogg", 0.125f);
+    KFString cave = writeWav("Cave.ogg", 0.25f);
+    KFString field = writeWav("Field.ogg", 0.0625f);
+    ASSERT_TRUE(mEngine->playMusic(town));
+    ASSERT_TRUE(mEngine->playMusic(cave));
+    ASSERT_EQ(std::remove(mFolder.file("Town.ogg").c_str()), 0);
+    ASSERT_EQ(std::remove(mFolder.file("Cave.ogg").c_str()), 0);
+    for (int change = 0; change < 100; change++) {
+        SCOPED_TRACE(change);
+        KFString piece = change % 2 ? cave : town;
+        ASSERT_TRUE(mEngine->playMusic(piece));
+        EXPECT_TRUE(mEngine->currentMusic().isEqualToString(piece));
+        // The new voice alone, past its ramp: the one it replaced is cut.
+        EXPECT_FLOAT_EQ(leftAfter(300), change % 2 ? 0.25f : 0.125f);
+    }
+    ASSERT_TRUE(mEngine->playMusic(field));
+    EXPECT_TRUE(mEngine->playMusic(cave)) << "the piece just left";
+    EXPECT_FALSE(mEngine->playMusic(town)) << "two pieces back: read again, and its file is gone";
 }
 
 TEST_F(AudioEngineTest, APiecePlayedOnceThatEndedPlaysAgainWhenAskedFor) {

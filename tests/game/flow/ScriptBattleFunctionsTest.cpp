@@ -8,6 +8,7 @@
 #include "game/flow/GameViewController.h"
 #include "game/flow/GameViewControllerTestSupport.h"
 #include "game/flow/ScriptBattleFunctions.h"
+#include "game/flow/ScriptFieldGameTestSupport.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
@@ -29,26 +30,11 @@ using worldtest::Owned;
 // The battle routine on the movement fixtures' field (enemy set: "Slime" alone, or "Slime"
 // with "Bat"; tile (2, 2) fights on the cave's background), with the shared battle screen put
 // back after each test.
-class ScriptBattleFunctionsTest : public GameTest {
+class ScriptBattleFunctionsTest : public MovementFieldGameTest {
 protected:
-    void SetUp() override {
-        mSearchPath = new maptest::ScopedSearchPath(std::string(KVX_FIXTURE_DIR) + "/game/movement");
-        GameTest::SetUp();
-        mHero = new Combatant();
-        Party::sharedParty()->addCombatant(mHero, true);
-        Map* map = new Map(KFString((std::string(KVX_FIXTURE_DIR) + "/game/movement/MovementField.ktilemap").c_str()));
-        mGame->openMap(map);
-        map->release();
-        show();
-        if (!mGame->playerActor())
-            addPlayerAt(1, 1);
-    }
     void TearDown() override {
         endBattle();
-        mGame->viewDidDisappear(false);
-        mHero->release();
-        GameTest::TearDown();
-        delete mSearchPath;
+        MovementFieldGameTest::TearDown();
     }
     void endBattle() {
         BattleViewController* screen = BattleViewController::sharedController();
@@ -71,8 +57,6 @@ protected:
     }
     bool run(const char* code) { return mGame->map()->scriptHandler()->runScript(KFString(code), nullptr); }
 
-    maptest::ScopedSearchPath* mSearchPath = nullptr;
-    Combatant* mHero = nullptr;
 };
 
 TEST_F(ScriptBattleFunctionsTest, EnemiesComeFromTheNamesOrARandomGroupOfTheRegionsSet) {

@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <cmath>
 #include <string>
 
 #include "bench/support/SanitizerBuild.h"
@@ -79,6 +80,13 @@ TEST_F(ScriptEngineWorkTest, AnEngineCallIsChargedForWhatItMakesAndCopies) {
         // A megabyte copied into the save, and the save copied again, each call.
         {"local s = ('x'):rep(1e6) for i = 1, 1e7 do updateSaveData(true, s) made = i end", 16},
         {"local s = ('x'):rep(1e6) for i = 1, 1e7 do pcall(showShop, s) made = i end", 16},
+        // Each change to another piece opens it to play (the game's resources hold both).
+        {"for i = 1, 1e7 do setBackgroundMusic(i % 2 == 0 and 'Village.mp3' or 'Battle.mp3') made = i end",
+         kBudget / ScriptSandbox::kMusicChangeInstructions},
+        // A list of 60,000 numbers read back again and again: each entry visited is charged.
+        {"local t = {} for i = 1, 60000 do t[i] = i end setValueForKey(t, 'wide') "
+         "for i = 1, 1e7 do valueForKey('wide') made = i end",
+         kBudget / (60000 * ScriptSandbox::kHandedEntryInstructions)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -135,9 +143,10 @@ TEST_F(ScriptEngineWorkTest, ACallThatRaisesIsChargedAsOneThatReturns) {
     SteppedCPUClock::setTickPerReading(0);
 }
 
-// Loading the game again and again in one call keeps at most a few images of the save at
-// once (each load writes the automatic save in the background, and the writes report back a
-// step later), and the loads themselves are charged by the bytes of the save. The heap is
+// Loading the game again and again, in calls of the same game step, keeps at most a few images
+// of the save at once (each load writes the automatic save in the background, and the writes
+// report back a step later), and the loads themselves are charged as measured: a fixed part
+// and the bytes of the save, so one call loads a half-megabyte save once. The heap is
 // measured over every thread, since the writes free what they wrote on their worker.
 TEST_F(ScriptEngineWorkTest, LoadingAgainAndAgainHoldsOnlyAFewSaves) {
 #if !defined(KVX_ADDRESS_SANITIZER)
@@ -152,14 +161,16 @@ TEST_F(ScriptEngineWorkTest, LoadingAgainAndAgainHoldsOnlyAFewSaves) {
     mGame->updateSaveData(0, nullptr, KFString(""));
     double saveBytes = double(GameVariables::measuredBytes(mGame->saveData()));
     ASSERT_GT(saveBytes, 500000.0);
-    run("load() measureHeap()");
+    run("load() measureHeap() made = 0");
     sHeapBefore = __sanitizer_get_current_allocated_bytes();
     sHeapGrowth = 0;
-    run("for i = 1, 255 do load() measureHeap() made = i end");
-    EXPECT_GT(maptest::luaNumber("made"), 10.0);
+    const int calls = 16;
+    for (int call = 0; call < calls; call++)
+        run("for i = 1, 255 do load() measureHeap() made = made + 1 end");
+    EXPECT_GE(maptest::luaNumber("made"), double(calls));
     EXPECT_LE(double(sHeapGrowth), 8 * saveBytes) << "the save takes " << saveBytes << " bytes";
-    EXPECT_LE(maptest::luaNumber("made"),
-              double(ScriptSandbox::kInstructionBudget) / (saveBytes / 16 + ScriptSandbox::kMadeScreenInstructions));
+    double charge = ScriptSandbox::kReloadInstructions + saveBytes * ScriptSandbox::kSaveByteInstructions;
+    EXPECT_LE(maptest::luaNumber("made"), calls * std::floor(ScriptSandbox::kInstructionBudget / charge));
 #endif
 }
 

@@ -1,0 +1,175 @@
+// What the engine's work for a script costs, set against the virtual machine's own
+// instructions: the script sandbox charges each engine call by these ratios (ScriptSandbox.h).
+// Each case reports "ns_per_unit", the time of one unit of its work:
+//  - LuaInstruction: one instruction of an ordinary loop (arithmetic, a table store), counted
+//    exactly by a hook in a run before the timed ones;
+//  - HandAListToAScript: one entry of a 60,000-entry list of strings and numbers pushed to Lua;
+//  - ReloadASave: one reload of a save, as "load" does it (the map opened again, the party and
+//    the game variables read, the automatic save written), of a small save and of one with a
+//    megabyte of game variables: a byte costs the difference of the times over that of the
+//    sizes;
+//  - ChangeTheMusic: one change of the background music to a piece that was not the last one
+//    (read from its file, decoded and started).
+// The charge of a unit is its time over an instruction's, rounded up.
+#include <benchmark/benchmark.h>
+
+#include <lua.hpp>
+
+#include <ctime>
+#include <string>
+
+#include "app/audio/AudioEngine.h"
+#include "foundation/KFArray.h"
+#include "foundation/KFNumber.h"
+#include "game/GameBenchScope.h"
+#include "game/flow/GameViewController.h"
+#include "game/flow/ScriptValueConversion.h"
+#include "game/rules/Combatant.h"
+#include "game/rules/GameVariables.h"
+#include "game/rules/Party.h"
+#include "game/world/Map.h"
+
+namespace scriptcharge {
+
+const char* const kLoop = "local t = {} for i = 1, 1000000 do t[i % 64 + 1] = i * 2 + 1 end";
+
+u64 sCounted = 0;
+
+void countEach(lua_State*, lua_Debug*) {
+    sCounted++;
+}
+
+// The process's CPU time in nanoseconds: the work of the workers it starts (the automatic
+// save's writing) counts, and a loaded machine's waiting does not.
+double processNanoseconds() {
+    timespec clock;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &clock);
+    return double(clock.tv_sec) * 1e9 + double(clock.tv_nsec);
+}
+
+void reportUnitTime(benchmark::State& state, double started, double unitsPerIteration) {
+    double units = unitsPerIteration * double(state.iterations());
+    state.counters["ns_per_unit"] = units > 0 ? (processNanoseconds() - started) / units : 0;
+}
+
+// The engine's pushing, inside a protected call as the engine does.
+KFArray* sList = nullptr;
+
+int pushList(lua_State* state) {
+    pushScriptValue(state, sList);
+    return 0;
+}
+
+void addMember(const char* name) {
+    KFDictionary state;
+    state.setStringForKey(KFString(name), KFString("name"));
+    state.setStringForKey(KFString("Harlo"), KFString("actor"));
+    Combatant* member = new Combatant();
+    member->restoreState(&state);
+    Party::sharedParty()->addCombatant(member, true);
+    member->setParty(Party::sharedParty());
+    member->release();
+}
+
+} // namespace scriptcharge
+
+using namespace scriptcharge;
+
+static void LuaInstruction(benchmark::State& state) {
+    lua_State* lua = luaL_newstate();
+    luaL_openlibs(lua);
+    lua_sethook(lua, countEach, LUA_MASKCOUNT, 1);
+    sCounted = 0;
+    luaL_dostring(lua, kLoop);
+    lua_sethook(lua, nullptr, 0, 0);
+    double instructions = double(sCounted);
+    double started = processNanoseconds();
+    for (auto _ : state)
+        luaL_dostring(lua, kLoop);
+    reportUnitTime(state, started, instructions);
+    state.counters["instructions"] = instructions;
+    lua_close(lua);
+}
+BENCHMARK(LuaInstruction)->Unit(benchmark::kMillisecond);
+
+static void HandAListToAScript(benchmark::State& state) {
+    const u32 entries = 60000;
+    sList = new KFArray();
+    for (u32 i = 0; i < entries; i++) {
+        if (i % 2)
+            sList->addObject(KFString::stringWithFormat("entry %u", i));
+        else
+            sList->addObject(double(i));
+    }
+    lua_State* lua = luaL_newstate();
+    double started = processNanoseconds();
+    for (auto _ : state) {
+        lua_cpcall(lua, pushList, nullptr);
+        lua_gc(lua, LUA_GCCOLLECT, 0);
+    }
+    // The list itself is an entry visited too.
+    reportUnitTime(state, started, entries + 1);
+    lua_close(lua);
+    sList->release();
+    sList = nullptr;
+}
+BENCHMARK(HandAListToAScript)->Unit(benchmark::kMillisecond);
+
+static void ReloadASave(benchmark::State& state) {
+    GameBenchScope scope;
+    if (!scope.hasContext()) {
+        state.SkipWithError("no OpenGL ES context");
+        return;
+    }
+    // A save of the party and the village's entrance, as a game started from a slot holds.
+    KFDictionary* save = new KFDictionary();
+    save->setStringForKey(KFString("DerwentVillage"), KFString("map"));
+    save->setStringForKey(KFString("village"), KFString("entrance"));
+    GameViewController* game = new GameViewController(KFString("Game"), save, true, false);
+    save->release();
+    game->view();
+    for (const char* name : {"Harlo", "Mira", "Tobin"})
+        addMember(name);
+    Map* village = new Map(KFString("DerwentVillage"));
+    game->openMap(village);
+    village->release();
+    // Game variables of a kilobyte each, as many as the case asks: the charge per byte is the
+    // difference of two cases' times over the difference of their sizes, the map's opening
+    // and the party's reading being the same in both.
+    GameVariables* variables = GameVariables::sharedGameVariables();
+    std::string value(1000, 'v');
+    for (int i = 0; i < int(state.range(0)); i++) {
+        KFString* text = new KFString((value + std::to_string(i)).c_str());
+        variables->setVariableForKey(text, KFString::stringWithFormat("key%d", i));
+        text->release();
+    }
+    game->updateSaveData(0, nullptr, KFString(""));
+    double bytes = double(GameVariables::measuredBytes(game->saveData()));
+    game->reloadSaveData();
+    double started = processNanoseconds();
+    for (auto _ : state)
+        game->reloadSaveData();
+    reportUnitTime(state, started, 1);
+    state.counters["save_bytes"] = bytes;
+    game->removeAllActors();
+    game->release();
+    // The game's end may have replaced the shared variables.
+    GameVariables::sharedGameVariables()->removeAllVariables();
+}
+BENCHMARK(ReloadASave)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+static void ChangeTheMusic(benchmark::State& state) {
+    GameBenchScope scope;
+    AudioEngine* audio = AudioEngine::sharedEngine();
+    // Three pieces in turn: the one asked for is never the one just left, so each is read.
+    const char* pieces[] = {"Village", "Battle", "Opening"};
+    u32 next = 0;
+    double started = processNanoseconds();
+    for (auto _ : state) {
+        audio->playMusic(KFString(pieces[next]));
+        next = (next + 1) % 3;
+    }
+    reportUnitTime(state, started, 1);
+    audio->stopMusic();
+}
+BENCHMARK(ChangeTheMusic)->Unit(benchmark::kMicrosecond);
