@@ -96,9 +96,9 @@ protected:
     KUWindow* mWindow = nullptr;
 };
 
-inline std::string text(const KFString& string) {
-    return worldtest::text(string);
-}
+// The world tests' own, named here too: a unity batch whose sources use both namespaces sees
+// one function, not two alike.
+using worldtest::text;
 
 } // namespace overlaytest
 

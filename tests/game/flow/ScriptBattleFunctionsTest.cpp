@@ -8,7 +8,7 @@
 #include "game/flow/GameViewController.h"
 #include "game/flow/GameViewControllerTestSupport.h"
 #include "game/flow/ScriptBattleFunctions.h"
-#include "game/flow/ScriptFieldGameTestSupport.h"
+#include "game/flow/ScriptFieldTestSupport.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
@@ -29,12 +29,16 @@ using worldtest::Owned;
 
 // The battle routine on the movement fixtures' field (enemy set: "Slime" alone, or "Slime"
 // with "Bat"; tile (2, 2) fights on the cave's background), with the shared battle screen put
-// back after each test.
-class ScriptBattleFunctionsTest : public MovementFieldGameTest {
+// back after each test. The battle scripts run on the game's whole instruction budget.
+class ScriptBattleFunctionsTest : public ScriptFieldTest {
 protected:
+    void SetUp() override {
+        ScriptFieldTest::SetUp();
+        ScriptSandbox::setInstructionBudget(ScriptSandbox::kInstructionBudget);
+    }
     void TearDown() override {
         endBattle();
-        MovementFieldGameTest::TearDown();
+        ScriptFieldTest::TearDown();
     }
     void endBattle() {
         BattleViewController* screen = BattleViewController::sharedController();

@@ -3,6 +3,8 @@
 // and a tenth of the game's instruction budget: the same rules, and a loop that escapes them
 // fails the test within seconds instead of minutes. Code runs as map code; the screens,
 // battle and companions a test leaves are cleared after it.
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "game/flow/GameViewController.h"

@@ -15,7 +15,7 @@
 #include "app/KolvexApplication.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/GameViewControllerTestSupport.h"
-#include "game/flow/ScriptFieldGameTestSupport.h"
+#include "game/flow/ScriptFieldTestSupport.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/ScriptSandbox.h"
 #include "game/menus/BattleViewController.h"
@@ -119,10 +119,10 @@ const Row kRows[] = {
 // cut, the alerts wait in a bounded queue, the values handed
 // back are charged by their entries, and the engine's heap grows by a bounded figure. Bounds are
 // counts and bytes; the game steps between calls.
-class ScriptHugeArgumentsSweepTest : public ScriptFieldGameTest {
+class ScriptHugeArgumentsSweepTest : public ScriptFieldTest {
 protected:
     void SetUp() override {
-        ScriptFieldGameTest::SetUp();
+        ScriptFieldTest::SetUp();
         mApplication = countingApplication();
     }
     // The chunk of the shared sweep, summing the entries of the tables the function answers.
