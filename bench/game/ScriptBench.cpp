@@ -1,9 +1,14 @@
 // What the script engine costs the game: a cue fired with its owner and two arguments into a
 // small function (as actors' cues fire every frame), 200 bytes of tile code run with
-// runScript, and the switch to a map's script (a new state, the registrations, a 20 KB file).
-// Each case reports the engine's heap allocations per call; a steady cue firing makes none.
+// runScript, the switch to a map's script (a new state, the registrations, a 20 KB file), and
+// the steps a script's path queues on a mover, weighed against the virtual machine's
+// instructions (the charge ScriptSandbox takes for each). Each case reports the engine's heap
+// allocations per call; a steady cue firing makes none.
 #include <benchmark/benchmark.h>
 
+#include <lua.hpp>
+
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -11,6 +16,9 @@
 #include "foundation/KFNumber.h"
 #include "game/GameBenchScope.h"
 #include "game/flow/ScriptHandler.h"
+#include "game/flow/ScriptSandbox.h"
+#include "game/world/Camera.h"
+#include "game/world/TileMapPath.h"
 #include "support/AllocationCount.h"
 
 namespace {
@@ -57,6 +65,18 @@ void reportAllocations(benchmark::State& state, u64 before) {
 }
 
 class Owner : public KFObject {};
+
+// Seconds one virtual-machine instruction takes: a loop of two instructions a round (the add
+// and the loop's own step) in a plain state.
+double secondsPerInstruction() {
+    lua_State* state = luaL_newstate();
+    const int rounds = 20000000;
+    auto started = std::chrono::steady_clock::now();
+    luaL_dostring(state, "local x = 0 for i = 1, 20000000 do x = x + i end");
+    std::chrono::duration<double> spent = std::chrono::steady_clock::now() - started;
+    lua_close(state);
+    return spent.count() / (2.0 * rounds);
+}
 
 } // namespace
 
@@ -119,3 +139,43 @@ static void SwitchToAMapScript(benchmark::State& state) {
     reportAllocations(state, before);
 }
 BENCHMARK(SwitchToAMapScript);
+
+// What "addActorSubpath(actor, path, 0, 4095)" asks of the engine: the path cut into one-tile
+// steps and 4,096 of them queued on a mover (the camera here: no sprite to load), then
+// cleared. "instructionsPerStep" is the time of a step in virtual-machine instructions, which
+// ScriptSandbox::kQueuedPathStepInstructions charges.
+static void QueueScriptPathSteps(benchmark::State& state) {
+    GameBenchScope scope;
+    KFDictionary first;
+    first.setFloatForKey(1.0f, KFString("x"));
+    first.setFloatForKey(1.0f, KFString("y"));
+    KFDictionary last;
+    last.setFloatForKey(7.0f, KFString("x"));
+    last.setFloatForKey(1.0f, KFString("y"));
+    KFArray nodes;
+    nodes.addObject(&first);
+    nodes.addObject(&last);
+    KFDictionary description;
+    description.setObjectForKey(&nodes, KFString("nodes"));
+    TileMapPath* path = new TileMapPath(&description);
+    Camera* camera = new Camera();
+    const int steps = int(MovableObject::kPathNodeCap);
+    camera->addPath(path, 0, steps);
+    camera->clearPath();
+    u64 before = benchEngineAllocationCount();
+    auto started = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        camera->addPath(path, 0, steps);
+        benchmark::DoNotOptimize(camera->pathNodeCount());
+        camera->clearPath();
+    }
+    std::chrono::duration<double> spent = std::chrono::steady_clock::now() - started;
+    reportAllocations(state, before);
+    u64 iterations = state.iterations();
+    double perStep = iterations ? spent.count() / (double(iterations) * steps) : 0;
+    state.counters["instructionsPerStep"] = perStep / secondsPerInstruction();
+    state.counters["chargedPerStep"] = double(ScriptSandbox::kQueuedPathStepInstructions);
+    camera->release();
+    path->release();
+}
+BENCHMARK(QueueScriptPathSteps);

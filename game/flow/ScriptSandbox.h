@@ -50,8 +50,9 @@ public:
     static constexpr u32 kEngineCallInstructions = 400;
     static constexpr u32 kMadeScreenInstructions = 100000;
     static constexpr u32 kMadeObjectInstructions = 10000;
-    // A step queued on an actor's or the camera's path (bench: QueueScriptPathSteps).
-    static constexpr u32 kQueuedPathStepInstructions = 32;
+    // A step queued on an actor's or the camera's path: the bench QueueScriptPathSteps measures
+    // about 1,900 instructions' time for one (its node made and queued), rounded up.
+    static constexpr u32 kQueuedPathStepInstructions = 2048;
     // What the engine's work for a script costs against the virtual machine's instructions,
     // measured by bench/game/ScriptChargeBench.cpp (the ratio of the two times, rounded up):
     // an entry of an engine value handed to a script (a number, a string, a table slot, with
