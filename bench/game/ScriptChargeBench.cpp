@@ -80,19 +80,17 @@ void addMember(const char* name) {
 
 } // namespace scriptcharge
 
-using namespace scriptcharge;
-
 static void LuaInstruction(benchmark::State& state) {
     lua_State* lua = luaL_newstate();
     luaL_openlibs(lua);
-    lua_sethook(lua, countEach, LUA_MASKCOUNT, 1);
-    sCounted = 0;
-    luaL_dostring(lua, kLoop);
+    lua_sethook(lua, scriptcharge::countEach, LUA_MASKCOUNT, 1);
+    scriptcharge::sCounted = 0;
+    luaL_dostring(lua, scriptcharge::kLoop);
     lua_sethook(lua, nullptr, 0, 0);
-    double instructions = double(sCounted);
+    double instructions = double(scriptcharge::sCounted);
     for (auto _ : state)
-        timeIteration(state, [lua] { luaL_dostring(lua, kLoop); });
-    reportUnits(state, instructions);
+        scriptcharge::timeIteration(state, [lua] { luaL_dostring(lua, scriptcharge::kLoop); });
+    scriptcharge::reportUnits(state, instructions);
     state.counters["instructions"] = instructions;
     lua_close(lua);
 }
@@ -100,25 +98,25 @@ BENCHMARK(LuaInstruction)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 static void HandAListToAScript(benchmark::State& state) {
     const u32 entries = 60000;
-    sList = new KFArray();
+    scriptcharge::sList = new KFArray();
     for (u32 i = 0; i < entries; i++) {
         if (i % 2)
-            sList->addObject(KFString::stringWithFormat("entry %u", i));
+            scriptcharge::sList->addObject(KFString::stringWithFormat("entry %u", i));
         else
-            sList->addObject(double(i));
+            scriptcharge::sList->addObject(double(i));
     }
     lua_State* lua = luaL_newstate();
     for (auto _ : state) {
-        timeIteration(state, [lua] {
-            lua_cpcall(lua, pushList, nullptr);
+        scriptcharge::timeIteration(state, [lua] {
+            lua_cpcall(lua, scriptcharge::pushList, nullptr);
             lua_gc(lua, LUA_GCCOLLECT, 0);
         });
     }
     // The list itself is an entry visited too.
-    reportUnits(state, entries + 1);
+    scriptcharge::reportUnits(state, entries + 1);
     lua_close(lua);
-    sList->release();
-    sList = nullptr;
+    scriptcharge::sList->release();
+    scriptcharge::sList = nullptr;
 }
 BENCHMARK(HandAListToAScript)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -136,7 +134,7 @@ static void ReloadASave(benchmark::State& state) {
     save->release();
     game->view();
     for (const char* name : {"Harlo", "Mira", "Tobin"})
-        addMember(name);
+        scriptcharge::addMember(name);
     Map* village = new Map(KFString("DerwentVillage"));
     game->openMap(village);
     village->release();
@@ -154,8 +152,8 @@ static void ReloadASave(benchmark::State& state) {
     double bytes = double(GameVariables::measuredBytes(game->saveData()));
     game->reloadSaveData();
     for (auto _ : state)
-        timeIteration(state, [game] { game->reloadSaveData(); });
-    reportUnits(state, 1);
+        scriptcharge::timeIteration(state, [game] { game->reloadSaveData(); });
+    scriptcharge::reportUnits(state, 1);
     state.counters["save_bytes"] = bytes;
     game->removeAllActors();
     game->release();
@@ -171,10 +169,10 @@ static void ChangeTheMusic(benchmark::State& state) {
     const char* pieces[] = {"Village", "Battle", "Opening"};
     u32 next = 0;
     for (auto _ : state) {
-        timeIteration(state, [&] { audio->playMusic(KFString(pieces[next])); });
+        scriptcharge::timeIteration(state, [&] { audio->playMusic(KFString(pieces[next])); });
         next = (next + 1) % 3;
     }
-    reportUnits(state, 1);
+    scriptcharge::reportUnits(state, 1);
     audio->stopMusic();
 }
 BENCHMARK(ChangeTheMusic)->UseManualTime()->Unit(benchmark::kMicrosecond);
