@@ -1,6 +1,8 @@
 // What the engine's work for a script costs, set against the virtual machine's own
 // instructions: the script sandbox charges each engine call by these ratios (ScriptSandbox.h).
-// Each case reports "ns_per_unit", the time of one unit of its work:
+// Each case is timed by the process's CPU time (the work of the workers it starts, such as the
+// automatic save's writing, counts, and a loaded machine's waiting does not) and reports
+// "units/s", the units of its work done in a second of that time (a unit's time is its inverse):
 //  - LuaInstruction: one instruction of an ordinary loop (arithmetic, a table store), counted
 //    exactly by a hook in a run before the timed ones;
 //  - HandAListToAScript: one entry of a 60,000-entry list of strings and numbers pushed to Lua;
@@ -39,17 +41,22 @@ void countEach(lua_State*, lua_Debug*) {
     sCounted++;
 }
 
-// The process's CPU time in nanoseconds: the work of the workers it starts (the automatic
-// save's writing) counts, and a loaded machine's waiting does not.
-double processNanoseconds() {
+double processSeconds() {
     timespec clock;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &clock);
-    return double(clock.tv_sec) * 1e9 + double(clock.tv_nsec);
+    return double(clock.tv_sec) + double(clock.tv_nsec) * 1e-9;
 }
 
-void reportUnitTime(benchmark::State& state, double started, double unitsPerIteration) {
-    double units = unitsPerIteration * double(state.iterations());
-    state.counters["ns_per_unit"] = units > 0 ? (processNanoseconds() - started) / units : 0;
+// Times one iteration's work by the process's CPU time.
+template <class Work>
+void timeIteration(benchmark::State& state, Work work) {
+    double started = processSeconds();
+    work();
+    state.SetIterationTime(processSeconds() - started);
+}
+
+void reportUnits(benchmark::State& state, double unitsPerIteration) {
+    state.counters["units/s"] = benchmark::Counter(unitsPerIteration, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // The engine's pushing, inside a protected call as the engine does.
@@ -73,47 +80,45 @@ void addMember(const char* name) {
 
 } // namespace scriptcharge
 
-using namespace scriptcharge;
-
 static void LuaInstruction(benchmark::State& state) {
     lua_State* lua = luaL_newstate();
     luaL_openlibs(lua);
-    lua_sethook(lua, countEach, LUA_MASKCOUNT, 1);
-    sCounted = 0;
-    luaL_dostring(lua, kLoop);
+    lua_sethook(lua, scriptcharge::countEach, LUA_MASKCOUNT, 1);
+    scriptcharge::sCounted = 0;
+    luaL_dostring(lua, scriptcharge::kLoop);
     lua_sethook(lua, nullptr, 0, 0);
-    double instructions = double(sCounted);
-    double started = processNanoseconds();
+    double instructions = double(scriptcharge::sCounted);
     for (auto _ : state)
-        luaL_dostring(lua, kLoop);
-    reportUnitTime(state, started, instructions);
+        scriptcharge::timeIteration(state, [lua] { luaL_dostring(lua, scriptcharge::kLoop); });
+    scriptcharge::reportUnits(state, instructions);
     state.counters["instructions"] = instructions;
     lua_close(lua);
 }
-BENCHMARK(LuaInstruction)->Unit(benchmark::kMillisecond);
+BENCHMARK(LuaInstruction)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 static void HandAListToAScript(benchmark::State& state) {
     const u32 entries = 60000;
-    sList = new KFArray();
+    scriptcharge::sList = new KFArray();
     for (u32 i = 0; i < entries; i++) {
         if (i % 2)
-            sList->addObject(KFString::stringWithFormat("entry %u", i));
+            scriptcharge::sList->addObject(KFString::stringWithFormat("entry %u", i));
         else
-            sList->addObject(double(i));
+            scriptcharge::sList->addObject(double(i));
     }
     lua_State* lua = luaL_newstate();
-    double started = processNanoseconds();
     for (auto _ : state) {
-        lua_cpcall(lua, pushList, nullptr);
-        lua_gc(lua, LUA_GCCOLLECT, 0);
+        scriptcharge::timeIteration(state, [lua] {
+            lua_cpcall(lua, scriptcharge::pushList, nullptr);
+            lua_gc(lua, LUA_GCCOLLECT, 0);
+        });
     }
     // The list itself is an entry visited too.
-    reportUnitTime(state, started, entries + 1);
+    scriptcharge::reportUnits(state, entries + 1);
     lua_close(lua);
-    sList->release();
-    sList = nullptr;
+    scriptcharge::sList->release();
+    scriptcharge::sList = nullptr;
 }
-BENCHMARK(HandAListToAScript)->Unit(benchmark::kMillisecond);
+BENCHMARK(HandAListToAScript)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 static void ReloadASave(benchmark::State& state) {
     GameBenchScope scope;
@@ -129,7 +134,7 @@ static void ReloadASave(benchmark::State& state) {
     save->release();
     game->view();
     for (const char* name : {"Harlo", "Mira", "Tobin"})
-        addMember(name);
+        scriptcharge::addMember(name);
     Map* village = new Map(KFString("DerwentVillage"));
     game->openMap(village);
     village->release();
@@ -146,17 +151,16 @@ static void ReloadASave(benchmark::State& state) {
     game->updateSaveData(0, nullptr, KFString(""));
     double bytes = double(GameVariables::measuredBytes(game->saveData()));
     game->reloadSaveData();
-    double started = processNanoseconds();
     for (auto _ : state)
-        game->reloadSaveData();
-    reportUnitTime(state, started, 1);
+        scriptcharge::timeIteration(state, [game] { game->reloadSaveData(); });
+    scriptcharge::reportUnits(state, 1);
     state.counters["save_bytes"] = bytes;
     game->removeAllActors();
     game->release();
     // The game's end may have replaced the shared variables.
     GameVariables::sharedGameVariables()->removeAllVariables();
 }
-BENCHMARK(ReloadASave)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReloadASave)->Arg(0)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 static void ChangeTheMusic(benchmark::State& state) {
     GameBenchScope scope;
@@ -164,12 +168,11 @@ static void ChangeTheMusic(benchmark::State& state) {
     // Three pieces in turn: the one asked for is never the one just left, so each is read.
     const char* pieces[] = {"Village", "Battle", "Opening"};
     u32 next = 0;
-    double started = processNanoseconds();
     for (auto _ : state) {
-        audio->playMusic(KFString(pieces[next]));
+        scriptcharge::timeIteration(state, [&] { audio->playMusic(KFString(pieces[next])); });
         next = (next + 1) % 3;
     }
-    reportUnitTime(state, started, 1);
+    scriptcharge::reportUnits(state, 1);
     audio->stopMusic();
 }
-BENCHMARK(ChangeTheMusic)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ChangeTheMusic)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -91,24 +91,29 @@ struct Row {
     long stderrBytes;
     // Entries of the tables the function handed back, over the whole sweep.
     double handedEntries;
+    // Alerts waiting at the end: none when no name can reach a lookup, else the queue's cap
+    // (a short made-up name, "wide" or "entry 1", is a missing file).
+    u32 alerts;
 };
 
-// A 4 MiB name; a new made-up name on each call (each a file no folder holds); a table of
-// 60,000 entries; and the name of a 60,000-entry game variable, read back.
+// A 4 MiB name; a table of 60,000 entries; the name of a 60,000-entry game variable, read back;
+// and a new made-up name on each call (each a file no folder holds), last, since it makes the
+// most alerts.
 const char* const kPlayer = "player = playerActor()\n";
 const double kUnboundedEntries = 1e18;
 
 const Row kRows[] = {
     {"a 4 MiB name in every place", "huge = ('n'):rep(4 * 2^20)", false,
-     "{{huge, huge, huge, huge}, {player, huge, huge, huge}, {1, 1, huge, huge}}", 1, 1, 64 << 10,
-     kUnboundedEntries},
+     "{{huge}, {huge, huge, huge, huge}, {player, huge, huge, huge}, {1, 1, huge, huge}}", 1, 1, 64 << 10,
+     kUnboundedEntries, 0},
+    {"a table of 60,000 entries in every place", "wide = {} for i = 1, 60000 do wide[i] = 'entry ' .. i end", false,
+     "{{wide, wide, wide}, {player, wide, wide}}", 1, 1, 64 << 10, kUnboundedEntries, KolvexApplication::kAlertQueueCap},
+    {"a 60,000-entry value read back again and again", "", true, "{{'wide'}, {player, 'wide'}}", 30, 1, 64 << 10,
+     double(ScriptSandbox::kInstructionBudget / 10) / ScriptSandbox::kHandedEntryInstructions + 2 * 65536,
+     KolvexApplication::kAlertQueueCap},
     {"a made-up name on each call", "made = 0", false,
      "function() made = made + 1 local name = 'Missing' .. made return {{name, name, name, name}} end",
-     40, 3, 1 << 20, kUnboundedEntries},
-    {"a table of 60,000 entries in every place", "wide = {} for i = 1, 60000 do wide[i] = 'entry ' .. i end", false,
-     "{{wide, wide, wide}, {player, wide, wide}}", 1, 1, 64 << 10, kUnboundedEntries},
-    {"a 60,000-entry value read back again and again", "", true, "{{'wide'}, {player, 'wide'}}", 30, 1, 64 << 10,
-     double(ScriptSandbox::kInstructionBudget / 10) / ScriptSandbox::kHandedEntryInstructions + 2 * 65536},
+     40, 3, 1 << 20, kUnboundedEntries, KolvexApplication::kAlertQueueCap},
 };
 
 } // namespace
@@ -138,9 +143,9 @@ protected:
                "  end\n"
                "end\n";
     }
-    void checkAlerts(const std::string& name) {
+    void checkAlerts(const Row& row, const std::string& name) {
         const KFArray& queue = mApplication->alertQueue();
-        EXPECT_LE(queue.count(), KolvexApplication::kAlertQueueCap) << name;
+        EXPECT_LE(queue.count(), row.alerts) << name;
         for (u32 i = 0; i < queue.count(); i++) {
             KUAlertView* alert = static_cast<KUAlertView*>(queue.objectAtIndex(i));
             EXPECT_LE(alert->name().byteLength(), 256u) << name;
@@ -171,7 +176,7 @@ protected:
         captured.restore();
         EXPECT_LE(printed, row.stderrBytes);
         EXPECT_LE(maptest::luaNumber("handed"), row.handedEntries);
-        checkAlerts(name);
+        checkAlerts(row, name);
         clearScreens();
         // A death or a load changes the map behind a transition: the next function finds the
         // game as a player would, with the transition gone.
@@ -181,10 +186,10 @@ protected:
         // and loads copy them.
         GameVariables::sharedGameVariables()->removeAllVariables();
         ASSERT_TRUE(maptest::runLua("collectgarbage()"));
-        // What a function leaves in the engine (alerts, screens it keeps, held values) beyond the
-        // row's own 4 MiB name or table, whatever the number of calls.
+        // What a function leaves in the engine (alerts, screens it keeps, values held up to their
+        // 8 MiB), whatever the number of calls: never a copy of each huge argument.
         size_t heapAfter = heapInUse();
-        EXPECT_LE(heapAfter > heapBefore ? heapAfter - heapBefore : 0, size_t(48) << 20);
+        EXPECT_LE(heapAfter > heapBefore ? heapAfter - heapBefore : 0, size_t(12) << 20);
     }
 
     CountingApplication* mApplication = nullptr;
