@@ -200,7 +200,7 @@ CASES = [
     ('EnemySlime.plist', 'other', BATTLE, automatic_save_on_the_world_map),
     # The village's picture cut while the title waits: no demonstration starts on a black map;
     # the title stays, the picture named.
-    ('Town.png', 'cut10', IDLE_TITLE, no_automatic_save),
+    ('Town.png', 'half', IDLE_TITLE, no_automatic_save),
     # The hero's sprite and a font's glyph table of another kind: named, the game goes on.
     ('Harlo.ksprite', 'cut10', NEW_GAME, automatic_save_in_the_village),
     ('pixChicago-8.kfi', 'other', NEW_GAME, automatic_save_in_the_village, CHAPTERS),
