@@ -200,15 +200,17 @@ bool decodeJPEGFrames(JPEGRead* read, const u8* bytes, u32 length) {
 u32 KGImageDecoder::loadImageFile(const KFString& path, Image* image) {
     clearImage(image);
     bool isDirectory = false;
-    if (path.isNull() || !KFFileSystem::sharedFileSystem()->fileExists(path, &isDirectory) || isDirectory)
+    if (path.isNull() || !KFFileSystem::sharedFileSystem()->fileExists(path, &isDirectory))
         return 0;
-    KFData* data = KFData::dataWithContentsOfFile(path, false);
-    if (!data)
+    KFData* data = isDirectory ? nullptr : KFData::dataWithContentsOfFile(path, false);
+    if (!data && !isDirectory)
         return 0;
-    u32 format = decodeImageData(data, image);
-    data->release();
-    // Read but no picture (cut short, noise, another kind of file): every picture of the game
-    // passes here, so this is where the file is named, rather than drawn as a black box.
+    u32 format = data ? decodeImageData(data, image) : 0;
+    if (data)
+        data->release();
+    // There but no picture (cut short, noise, another kind of file, a folder in its place):
+    // every picture of the game passes here, so this is where the file is named, rather than
+    // drawn as a black box.
     if (format == 0)
         KFFileSystem::sharedFileSystem()->reportFailure(path, KFFileSystemErrorCorruptFile, false, 0, nullptr, false);
     return format;

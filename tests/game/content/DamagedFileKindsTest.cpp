@@ -1,7 +1,8 @@
 // Every kind of file the game reads, taken from what its resource folder holds: a copy of a real
 // file of that kind, cut short or replaced by a property list of another kind, is loaded the way
 // the game loads it, and the player is told which file it was (the line on standard error that
-// goes with the damaged-file alert), instead of a black box, an undrawn hero or a font without
+// goes with the damaged-file alert, or the report to the file system's listeners that the
+// application turns into that alert), instead of a black box, an undrawn hero or a font without
 // letters. A kind the folder gains without a row here fails the sweep until it gets one.
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 
 #include "app/KolvexApplication.h"
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFFileSystem.h"
+#include "foundation/KFFileSystemListener.h"
 #include "game/flow/MapTransitions.h"
 #include "game/world/Map.h"
 #include "game/world/Sprite.h"
@@ -153,6 +156,18 @@ struct Damage {
     std::function<std::string(const std::string& bytes)> apply;
 };
 
+// Hears what the file system's listeners hear (the application among them, which names the file
+// to the player): the paths of the failures reported.
+class ReportedPaths : public KFFileSystemListener {
+public:
+    void fileSystemDidWrite(KFFileSystem*, const KFString&) override {}
+    void fileSystemDidRead(KFFileSystem*, const KFString&, KFData*) override {}
+    void fileSystemError(KFFileSystem*, const KFString& path, u32, bool, KFDictionary*) override {
+        paths += std::string(path.isNull() ? "" : path.cString()) + "\n";
+    }
+    std::string paths;
+};
+
 class DamagedFileKindsTest : public GameAppTest {
 protected:
     // The folder first, then the paths the test found.
@@ -218,9 +233,12 @@ TEST_F(DamagedFileKindsTest, EveryKindOfFileTheGameReadsNamesADamagedCopyOfItsel
             }
             folder.write(copy, damage.apply(readWholeFile(original)));
             searchFirst(folder.path());
+            ReportedPaths reported;
+            KFFileSystem::sharedFileSystem()->addListener(&reported);
             testing::internal::CaptureStderr();
             kind.load(copy, folder.path(), original);
-            std::string said = testing::internal::GetCapturedStderr();
+            std::string said = testing::internal::GetCapturedStderr() + reported.paths;
+            KFFileSystem::sharedFileSystem()->removeListener(&reported);
             EXPECT_NE(said.find(copy), std::string::npos) << "nothing named the file: " << said;
         }
     }

@@ -3,9 +3,12 @@
 // release brings the title back with a new timer (also while the demo's text box shows), the
 // automatic save is never touched, and the game's chances are left as the demo found them.
 #include <string>
+#include <vector>
 
 #include "app/input/Controller.h"
 #include "app/save/SaveManager.h"
+#include "foundation/KFPropertyList.h"
+#include "game/flow/GameSaveData.h"
 #include "game/flow/GameStartPreparation.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MainMenuViewController.h"
@@ -19,6 +22,8 @@
 #include "game/world/Map.h"
 #include "game/world/MovableObject.h"
 #include "game/world/TileMap.h"
+#include "game/world/TileSet.h"
+#include "graphics/KGTexture.h"
 #include "support/FileTestSupport.h"
 #include "support/GameAppTestSupport.h"
 #include "support/KeyboardTestSupport.h"
@@ -311,3 +316,57 @@ INSTANTIATE_TEST_SUITE_P(Endings, AttractDemoChancesTest, ::testing::Values(true
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "AKeyRelease" : "TakenOffByAGame");
                          });
+
+// The files the demonstration's map needs, read from what the game ships (its save's map and that
+// map's tile-set pictures): each one damaged, the title names it and plays no demonstration,
+// rather than show the alert and then a game on a black screen.
+TEST_F(AttractDemoTest, NoDemonstrationStartsOnAMapThatCannotOpenAndTheFileIsNamed) {
+    KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+    KFDictionary* save = dictionaryWithPropertyListFile(environment->pathForResource("AttractMode.plist"), false);
+    ASSERT_NE(save, nullptr);
+    KFString mapFile = GameSaveData(save).mapFile();
+    save->release();
+    std::vector<std::string> files = {textOf(environment->pathForResource(mapFile))};
+    TileMap* tiles = Map::tileMapIfLoads(mapFile);
+    ASSERT_NE(tiles, nullptr);
+    KFArray sets = tiles->tileSets();
+    for (u32 i = 0; i < sets.count(); i++) {
+        KFString image = static_cast<TileSet*>(sets.objectAtIndex(i))->image();
+        if (image.length() > 0 && !environment->pathForResource(image).isNull()) {
+            files.push_back(textOf(environment->pathForResource(image)));
+        }
+    }
+    tiles->release();
+    ASSERT_GE(files.size(), 2u);
+    for (const std::string& file : files) {
+        std::string name = file.substr(file.rfind('/') + 1);
+        SCOPED_TRACE(name);
+        TemporaryFolder folder;
+        std::string bytes = readWholeFile(file);
+        folder.write(name, bytes.substr(0, bytes.size() / 10));
+        testing::internal::CaptureStderr();
+        // The game sets its search paths as it starts: the damaged copy goes before them then,
+        // well before the title's idle seconds run out.
+        startAtTitle();
+        KFArray paths = environment->searchPaths();
+        std::vector<std::string> base;
+        for (u32 i = 0; i < paths.count(); i++) {
+            base.push_back(textOf(*static_cast<KFString*>(paths.objectAtIndex(i))));
+        }
+        environment->removeAllSearchPaths();
+        environment->addSearchPath(KFString(folder.path().c_str()));
+        for (const std::string& path : base) {
+            environment->addSearchPath(KFString(path.c_str()));
+        }
+        KGTexture::unloadAllTextures();
+        KGTexture::removeUnusedTexturesFromCache();
+        step(400);
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(title(), nullptr) << "a demonstration started";
+        EXPECT_EQ(demo(), nullptr);
+        EXPECT_NE(said.find(name), std::string::npos) << said;
+        standDown(mApplication);
+        disposeApplication(mApplication);
+        mApplication = nullptr;
+    }
+}

@@ -198,6 +198,12 @@ CASES = [
     ('Town.png', 'cut10', NEW_GAME, no_automatic_save),
     # An enemy record of another kind gives no battle.
     ('EnemySlime.plist', 'other', BATTLE, automatic_save_on_the_world_map),
+    # The village's picture cut while the title waits: no demonstration starts on a black map;
+    # the title stays, the picture named.
+    ('Town.png', 'half', IDLE_TITLE, no_automatic_save),
+    # The hero's sprite and a font's glyph table of another kind: named, the game goes on.
+    ('Harlo.ksprite', 'cut10', NEW_GAME, automatic_save_in_the_village),
+    ('pixChicago-8.kfi', 'other', NEW_GAME, automatic_save_in_the_village, CHAPTERS),
     # The automatic save in the store: a loop, and one removed once the menu listed it.
     ('store/save-1.plist', 'loop', CONTINUE_CHOSEN, automatic_save_kept_as_it_was),
     ('store/save-1.plist', 'gone@%d' % SAVE_MENU_LISTED, CONTINUE_CHOSEN, automatic_save_kept_as_it_was),
