@@ -36,6 +36,7 @@
 #include "game/rules/Spell.h"
 #include "game/rules/SpellLibrary.h"
 #include "game/world/Actor.h"
+#include "game/world/RunningGame.h"
 #include "support/MapTestSupport.h"
 #include "support/MenuTestSupport.h"
 #include "support/RulesTestSupport.h"
@@ -205,9 +206,12 @@ std::set<std::string> filesCalling(const std::regex& pattern) {
 }
 
 // The names of the script functions that, given the argument, raise what is measured: each
-// called once, from the same start.
+// called once, from the same start. They are called with no game running, so that none of them
+// saves, quits or opens a screen: the functions that give items and gold need no game.
 std::vector<std::string> scriptFunctionsThatRaise(const char* argument, const std::function<s64()>& measure,
                                                   const std::function<void()>& reset) {
+    RunningGame* game = RunningGame::current();
+    RunningGame::setCurrent(nullptr);
     std::vector<std::string> found;
     u32 count = 0;
     const ScriptFunctionLibrary::Entry* entries = ScriptFunctionLibrary::entries(&count);
@@ -222,6 +226,7 @@ std::vector<std::string> scriptFunctionsThatRaise(const char* argument, const st
         if (measure() > before)
             found.push_back(entries[i].name);
     }
+    RunningGame::setCurrent(game);
     return found;
 }
 
