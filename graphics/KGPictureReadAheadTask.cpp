@@ -35,6 +35,19 @@ KGPictureReadAheadTask* KGPictureReadAheadTask::shared() {
     return sharedTask();
 }
 
+void KGPictureReadAheadTask::forgetShared() {
+    KGPictureReadAheadTask*& shared = sharedTask();
+    if (!shared) {
+        return;
+    }
+    if (!shared->isFinished()) {
+        shared->waitUntilFinished();
+    }
+    shared->releaseTextures();
+    shared->release();
+    shared = nullptr;
+}
+
 void KGPictureReadAheadTask::releaseSharedTextures() {
     if (KGPictureReadAheadTask* shared = sharedTask()) {
         shared->releaseTextures();

@@ -28,6 +28,9 @@ public:
     static void releaseSharedTextures();
     // The process's read-ahead, or null before one has started.
     static KGPictureReadAheadTask* shared();
+    // Waits for the process's read-ahead, lets go of its textures and of it: the next
+    // readAheadOnce starts anew.
+    static void forgetShared();
     // The file a named texture of that name loads ("/" begins a path); null when none is found.
     static KFString pathOfPicture(const KFString& name);
 

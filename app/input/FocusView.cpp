@@ -15,6 +15,9 @@ namespace {
 const float IndicatorGap = 64.0f;
 const float TurnRate = 2.0f;
 
+// Made on first use, kept for the process's life.
+FocusView* gSharedFocusView = nullptr;
+
 // A button is framed only when it shows something in its normal state.
 bool showsSomething(KUButton* button) {
     KFString* title = button->title(KUControlStateNormal);
@@ -34,8 +37,25 @@ FocusView::FocusView() : mElapsed(0.0f), mDelegate(nullptr) {
 }
 
 FocusView* FocusView::sharedFocusView() {
-    static FocusView* shared = new FocusView();
-    return shared;
+    if (!gSharedFocusView) {
+        gSharedFocusView = new FocusView();
+    }
+    return gSharedFocusView;
+}
+
+FocusView* FocusView::existingSharedFocusView() {
+    return gSharedFocusView;
+}
+
+void FocusView::forgetSharedFocusView() {
+    FocusView* shared = gSharedFocusView;
+    if (!shared) {
+        return;
+    }
+    gSharedFocusView = nullptr;
+    shared->setDelegate(nullptr);
+    shared->removeFromSuperview();
+    shared->release();
 }
 
 KUView* FocusView::makeIndicator() {

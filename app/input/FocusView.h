@@ -13,6 +13,11 @@ public:
 
     // Made on first use; where it is shown is up to the screen that uses it.
     static FocusView* sharedFocusView();
+    // The shared one, or null before its first use.
+    static FocusView* existingSharedFocusView();
+    // Takes the shared one off its screen and lets it go; the next use makes it again from the
+    // interface file then found.
+    static void forgetSharedFocusView();
 
     // Not retained.
     virtual void setDelegate(FocusViewDelegate* delegate);

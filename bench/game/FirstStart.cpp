@@ -42,6 +42,8 @@ const FirstStart kStarts[] = {
     {"new-game", firstNewGameInThisProcess},
     {"demonstration", firstDemonstrationInThisProcess},
     {"continue-screen", firstContinueScreenInThisProcess},
+    {"new-game-late", firstNewGameWithTheReadAheadLate},
+    {"demonstration-late", firstDemonstrationWithTheReadAheadLate},
 };
 
 // One child: its figures from the line it printed; false, with the reason, when it failed.

@@ -34,6 +34,9 @@ private:
 bool firstNewGameInThisProcess(FirstStartFigures* figures);
 bool firstDemonstrationInThisProcess(FirstStartFigures* figures);
 bool firstContinueScreenInThisProcess(FirstStartFigures* figures);
+// The new game and the demonstration with the worker that reads ahead for them held throughout.
+bool firstNewGameWithTheReadAheadLate(FirstStartFigures* figures);
+bool firstDemonstrationWithTheReadAheadLate(FirstStartFigures* figures);
 
 // The child's side: when the arguments ask for a first start, runs it and gives the process's
 // exit status (0 with the figures printed); -1 when they do not.

@@ -14,6 +14,7 @@
 #include "app/KolvexApplication.h"
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFFileSystem.h"
 #include "foundation/KFMessageDispatcher.h"
 #include "foundation/KFSettings.h"
 #include "foundation/KFTask.h"
@@ -29,6 +30,7 @@
 #include "graphics/KGTexture.h"
 #include "render/KCDrawingFunctions.h"
 #include "render/KCGL.h"
+#include "tests/support/HeldWorkerReads.h"
 #include "ui/KUNavigationController.h"
 #include "ui/KUResponder.h"
 #include "ui/KUScreen.h"
@@ -259,17 +261,19 @@ bool onTheContinueScreen(VaelmoorApplication* application) {
            dynamic_cast<ContinueGameViewController*>(navigation->topViewController());
 }
 
-// The frames from `begin` (run inside the first of them) until the scene stands and a second
-// after, each measured; the figures of the frame that allocated most, the one that does the
-// start (which frame that is does not depend on the machine's speed, as its time would).
+// The frames from `begin` (run inside the first of them, and inside each next one until it
+// answers that the start is made) until the scene stands and a second after, each measured; the
+// figures of the frame that allocated most, the one that does the start (which frame that is
+// does not depend on the machine's speed, as its time would).
 bool heaviestFrameUntil(VaelmoorApplication* application, bool (*scene)(VaelmoorApplication*),
-                        void (*begin)(VaelmoorApplication*), FirstStartFigures* heaviest) {
+                        bool (*begin)(VaelmoorApplication*), FirstStartFigures* heaviest) {
     *heaviest = FirstStartFigures();
     int settle = 60;
-    for (int i = 0; i < 600 && settle > 0; i++) {
+    bool begun = false;
+    for (int i = 0; i < 1200 && settle > 0; i++) {
         FirstStartMeter meter;
-        if (i == 0) {
-            begin(application);
+        if (!begun) {
+            begun = begin(application);
         }
         frame(application);
         FirstStartFigures figures = meter.finish();
@@ -285,27 +289,37 @@ bool heaviestFrameUntil(VaelmoorApplication* application, bool (*scene)(Vaelmoor
 
 // The title left alone until its idle timer starts the demonstration: the frames before, in
 // which the title prepares it, are measured with the one that starts it.
-void letTheTitleStartTheDemonstration(VaelmoorApplication*) {}
+bool letTheTitleStartTheDemonstration(VaelmoorApplication*) {
+    return true;
+}
 
 // What choosing the first chapter does, from the continue screen on top.
-void startANewGame(VaelmoorApplication* application) {
+bool startANewGame(VaelmoorApplication* application) {
     auto* screen = dynamic_cast<ContinueGameViewController*>(navigationOf(application)->topViewController());
     GameVariables* variables = GameVariables::sharedGameVariables();
     if (screen->stories().count() > 0) {
         variables->setStory(screen->stories().objectAtIndex(0)->description());
     }
     screen->startGame(variables->defaultSaveForStory());
+    return true;
 }
 
 // The application of a fresh process on its title, past the title's first two seconds, with
 // `reach` (run from there) standing; the figures of the frame that allocated most from `begin`
-// on. False, with the reason on standard error, when a scene never came.
-bool firstStartInThisProcess(bool (*reach)(VaelmoorApplication*), void (*begin)(VaelmoorApplication*),
-                             bool (*scene)(VaelmoorApplication*), FirstStartFigures* figures) {
+// on. With `late`, the worker that reads ahead is held from the start until the figures are
+// taken. False, with the reason on standard error, when a scene never came.
+bool firstStartInThisProcess(bool (*reach)(VaelmoorApplication*), bool (*begin)(VaelmoorApplication*),
+                             bool (*scene)(VaelmoorApplication*), FirstStartFigures* figures, bool late = false) {
     GameBenchScope scope;
     if (!scope.hasContext()) {
         fprintf(stderr, "no drawing context\n");
         return false;
+    }
+    // Held inside its first read of a map until the start has been measured: the read-ahead as
+    // late as it can be.
+    HeldWorkerReads* held = late ? new HeldWorkerReads(".ktilemap") : nullptr;
+    if (held) {
+        KFFileSystem::sharedFileSystem()->addExtension(held);
     }
     VaelmoorApplication* application = newApplication();
     // The shared one, as in the program: the continue screen starts a game on its main window.
@@ -313,6 +327,11 @@ bool firstStartInThisProcess(bool (*reach)(VaelmoorApplication*), void (*begin)(
     bool started = reach(application) && heaviestFrameUntil(application, scene, begin, figures);
     if (!started) {
         fprintf(stderr, "the first start never came\n");
+    }
+    if (held) {
+        held->open();
+        KFFileSystem::sharedFileSystem()->removeExtension(held);
+        held->release();
     }
     KolvexApplication* own = KolvexApplication::replaceSharedApplication(before);
     if (own) {
@@ -363,8 +382,45 @@ bool reachTheContinueScreen(VaelmoorApplication* application) {
     return onTheContinueScreen(application);
 }
 
-void showTheContinueScreen(VaelmoorApplication* application) {
+// The title as the quickest player leaves it: past its first second, in which it takes no
+// choice, and about two thirds of another (1.66 s in all): the read-ahead has had no more.
+bool reachTheTitleQuickly(VaelmoorApplication* application) {
+    for (int i = 0; i < 600 && !onTitleScreen(application); i++) {
+        frame(application);
+    }
+    for (int i = 0; i < 100; i++) {
+        frame(application);
+    }
+    return onTitleScreen(application);
+}
+
+bool reachTheTitleAsItComes(VaelmoorApplication* application) {
+    for (int i = 0; i < 600 && !onTitleScreen(application); i++) {
+        frame(application);
+    }
+    return onTitleScreen(application);
+}
+
+bool showTheContinueScreen(VaelmoorApplication* application) {
     titleOf(application)->beginTransition(0);
+    return true;
+}
+
+// Frames the continue screen has stood, for the quick player who confirms on the title, waits
+// only for the chapter list to come in, and chooses the first chapter: the continue screen's
+// frames, which take the late read-ahead's jobs, are measured with the start.
+int sFramesOnTheContinueScreen = -1;
+
+bool confirmAndChooseQuickly(VaelmoorApplication* application) {
+    if (sFramesOnTheContinueScreen < 0) {
+        sFramesOnTheContinueScreen = 0;
+        titleOf(application)->beginTransition(0);
+        return false;
+    }
+    if (onTheContinueScreen(application) && sFramesOnTheContinueScreen++ == kChapterListFrames) {
+        return startANewGame(application);
+    }
+    return false;
 }
 
 } // namespace
@@ -385,6 +441,19 @@ bool firstNewGameInThisProcess(FirstStartFigures* figures) {
     return firstStartInThisProcess(reachTheContinueScreen, startANewGame, showingTheDemonstration, figures);
 }
 
+// The same two starts with the worker that reads ahead for them held from the start: what the
+// frames before each start (the continue screen's, the title's last before its timer) take of
+// its jobs is all there is.
+bool firstNewGameWithTheReadAheadLate(FirstStartFigures* figures) {
+    return firstStartInThisProcess(reachTheTitleQuickly, confirmAndChooseQuickly, showingTheDemonstration, figures,
+                                   true);
+}
+
+bool firstDemonstrationWithTheReadAheadLate(FirstStartFigures* figures) {
+    return firstStartInThisProcess(reachTheTitleAsItComes, letTheTitleStartTheDemonstration,
+                                   showingTheDemonstration, figures, true);
+}
+
 namespace {
 
 // The starts above, each in a process of its own, beside the frames of the title measured warm.
@@ -396,6 +465,14 @@ void BM_StartDemonstrationFirstInProcess(benchmark::State& state) {
     measureFirstStarts(state, "demonstration");
 }
 
+void BM_StartNewGameFirstInProcessReadAheadLate(benchmark::State& state) {
+    measureFirstStarts(state, "new-game-late");
+}
+
+void BM_StartDemonstrationFirstInProcessReadAheadLate(benchmark::State& state) {
+    measureFirstStarts(state, "demonstration-late");
+}
+
 void BM_OpenContinueScreenFirstInProcess(benchmark::State& state) {
     measureFirstStarts(state, "continue-screen");
 }
@@ -404,6 +481,8 @@ void BM_OpenContinueScreenFirstInProcess(benchmark::State& state) {
 
 BENCHMARK(BM_StartNewGameFirstInProcess)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartDemonstrationFirstInProcess)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartNewGameFirstInProcessReadAheadLate)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartDemonstrationFirstInProcessReadAheadLate)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenContinueScreenFirstInProcess)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(MainMenuTitleFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MainMenuDemonstrationFrame)->Iterations(kDemonstrationFrames)->Unit(benchmark::kMicrosecond);

@@ -15,6 +15,7 @@
 #include "foundation/KFPropertyList.h"
 #include "game/flow/GameSaveData.h"
 #include "game/flow/GameStartPreparation.h"
+#include "game/flow/MapReadAheadTask.h"
 #include "game/flow/GameViewController.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/RuleTables.h"
@@ -521,6 +522,8 @@ void ContinueGameViewController::startGame(KFDictionary* save) {
         return;
     }
     KFDictionary* game = upgradedSave(save);
+    // What a late read-ahead has read by now is the game's; the rest it reads itself.
+    MapReadAheadTask::stepShared(0);
     KolvexApplication* application = KolvexApplication::sharedApplication();
     // A map of the game's own that is there but does not load would open as an empty black map,
     // and the automatic save would be made on it: the game does not start and the player stays.
@@ -650,9 +653,10 @@ TileMap* ContinueGameViewController::tilesOfMap(const KFString& mapFile) {
 }
 
 // The player takes a second or more to choose "New Game" and a chapter: time enough for the
-// pieces of the current chapter's start, whose frame would otherwise carry them all.
+// pieces of the current chapter's start, whose frame would otherwise carry them all. The title's
+// read-ahead still going then is late (a quick player): these frames take its jobs first.
 void ContinueGameViewController::prepareNewGame() {
-    if (!mIsActive || !isViewLoaded()) {
+    if (!mIsActive || !isViewLoaded() || !MapReadAheadTask::stepShared(MapReadAheadTask::kJobsPerFrame)) {
         return;
     }
     if (!mNewGamePreparation) {

@@ -201,10 +201,11 @@ void MainMenuViewController::warmUpTileDrawing() {
     mTileWarmUp->release();
 }
 
-// The frame the timer starts the demonstration in builds its game, and finds the rest made.
+// The frame the timer starts the demonstration in builds its game, and finds the rest made. A
+// read-ahead still going then is late: these frames take its jobs with the worker.
 void MainMenuViewController::prepareAttractDemo() {
     if (!mAttractTimer || !mAttractModeData || mAttractTimer->remaining() > kAttractPreparationLead ||
-        !MapReadAheadTask::isSharedDone()) {
+        !MapReadAheadTask::stepShared(MapReadAheadTask::kJobsPerFrame)) {
         return;
     }
     if (!mDemoPreparation) {
@@ -317,6 +318,8 @@ void MainMenuViewController::startAttractDemo() {
         ContinueGameViewController::showCorruptSaveAlert(isViewLoaded() ? view()->window() : nullptr);
         return;
     }
+    // What a late read-ahead has read by now is the game's; the rest it reads itself.
+    MapReadAheadTask::stepShared(0);
     // Nor does a demonstration start on a map that cannot open: after the alert it would play on a
     // black screen. The title stays, and plays no demonstration for the rest of the run.
     if (!attractMapOpens()) {

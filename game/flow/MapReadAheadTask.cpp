@@ -54,17 +54,24 @@ void addPartyFigures(KFDictionary* save, std::vector<std::string>* figures) {
 
 MapReadAheadTask::MapReadAheadTask(const std::vector<std::string>& mapFiles, const std::vector<std::string>& figures,
                                    const std::vector<std::string>& interfaces)
-    : mMapFiles(mapFiles), mFigures(figures), mInterfaces(interfaces), mHandedOver(false) {
+    : mDoneCount(0), mMainThreadJobs(0), mHandedOver(false) {
     setRunsInBackground(true);
+    for (const std::string& map : mapFiles) {
+        addJob(JobMap, map);
+    }
+    for (const std::string& figure : figures) {
+        addJob(JobFigure, figure);
+    }
+    for (const std::string& interface : interfaces) {
+        addJob(JobInterface, interface);
+    }
 }
 
 void MapReadAheadTask::readAheadOnce(std::initializer_list<KFDictionary*> saves,
                                      std::initializer_list<const char*> interfaces) {
-    static bool started = false;
-    if (started) {
+    if (gShared) {
         return;
     }
-    started = true;
     std::vector<std::string> maps;
     std::vector<std::string> figures;
     for (KFDictionary* save : saves) {
@@ -86,20 +93,71 @@ bool MapReadAheadTask::isSharedDone() {
     return !gShared || gShared->mHandedOver;
 }
 
+bool MapReadAheadTask::stepShared(u32 jobs) {
+    return !gShared || gShared->step(jobs);
+}
+
+MapReadAheadTask* MapReadAheadTask::shared() {
+    return gShared;
+}
+
+// The worker may be inside a job the main thread has done meanwhile: the application that goes
+// waits for it, and anything still read joins the cache now.
 void MapReadAheadTask::finishShared() {
-    if (gShared && !gShared->mHandedOver) {
+    if (!gShared) {
+        return;
+    }
+    if (!gShared->isFinished()) {
         gShared->waitUntilFinished();
     }
+    gShared->step(~0u);
+}
+
+void MapReadAheadTask::forgetShared() {
+    finishShared();
+    if (gShared) {
+        gShared->release();
+        gShared = nullptr;
+    }
+}
+
+bool MapReadAheadTask::step(u32 jobs) {
+    handOver();
+    for (u32 i = 0; i < jobs && !mHandedOver; i++) {
+        int job = takeJob(true);
+        if (job < 0) {
+            break;
+        }
+        doAndRecord(job);
+        mMainThreadJobs++;
+        handOver();
+    }
+    return mHandedOver;
+}
+
+u32 MapReadAheadTask::jobCount() {
+    std::lock_guard<std::mutex> guard(mLock);
+    return u32(mJobs.size());
 }
 
 const KFArray& MapReadAheadTask::sharedTileSetEntries() {
     static const KFArray none;
-    return gShared && gShared->mHandedOver ? gShared->mTileSetEntries : none;
+    return gShared ? gShared->tileSetEntries() : none;
 }
 
 const KFArray& MapReadAheadTask::sharedPictureNames() {
     static const KFArray none;
-    return gShared && gShared->mHandedOver ? gShared->mPictureNames : none;
+    return gShared ? gShared->pictureNames() : none;
+}
+
+const KFArray& MapReadAheadTask::tileSetEntries() const {
+    static const KFArray none;
+    return mHandedOver ? mTileSetEntries : none;
+}
+
+const KFArray& MapReadAheadTask::pictureNames() const {
+    static const KFArray none;
+    return mHandedOver ? mPictureNames : none;
 }
 
 KFString MapReadAheadTask::className() const {
@@ -107,31 +165,103 @@ KFString MapReadAheadTask::className() const {
 }
 
 void MapReadAheadTask::run() {
-    std::vector<std::string> figures = mFigures;
-    for (const std::string& map : mMapFiles) {
-        readMap(map, &figures);
-    }
-    std::vector<std::string> read;
-    for (const std::string& figure : figures) {
-        bool seen = false;
-        for (const std::string& done : read) {
-            seen = seen || done == figure;
-        }
-        if (!seen) {
-            read.push_back(figure);
-            readFigure(figure);
-        }
-    }
-    decodePictures();
-    for (const std::string& interface : mInterfaces) {
-        KFString path = KUViewController::pathOfInterface(KFString(interface.c_str()));
-        keep(path, path.isNull() ? nullptr : dictionaryWithPropertyListFile(path, false));
+    for (int job = takeJob(false); job >= 0; job = takeJob(false)) {
+        doAndRecord(job);
     }
     finish(true);
 }
 
-// The map's own tree is the worker's alone: the game reads the map again when it opens it.
-void MapReadAheadTask::readMap(const std::string& mapFile, std::vector<std::string>* figures) {
+void MapReadAheadTask::addJob(JobKind kind, const std::string& name) {
+    for (const Job& job : mJobs) {
+        if (job.kind == kind && job.name == name) {
+            return;
+        }
+    }
+    mJobs.push_back(Job{kind, name, JobOpen});
+}
+
+int MapReadAheadTask::takeJob(bool mainThread) {
+    std::lock_guard<std::mutex> guard(mLock);
+    for (size_t i = 0; i < mJobs.size(); i++) {
+        if (mJobs[i].state == JobOpen) {
+            mJobs[i].state = JobTaken;
+            return int(i);
+        }
+    }
+    for (size_t i = 0; mainThread && i < mJobs.size(); i++) {
+        if (mJobs[i].state == JobTaken) {
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+// The list grows on either thread: the job is copied under the lock.
+void MapReadAheadTask::doAndRecord(int job) {
+    JobKind kind;
+    std::string name;
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        kind = mJobs[size_t(job)].kind;
+        name = mJobs[size_t(job)].name;
+    }
+    Finding finding = doJob(kind, name);
+    record(job, finding);
+}
+
+MapReadAheadTask::Finding MapReadAheadTask::doJob(JobKind kind, const std::string& name) {
+    Finding finding;
+    if (kind == JobMap) {
+        readMap(name, &finding);
+    } else if (kind == JobFigure) {
+        readFigure(name, &finding);
+    } else if (kind == JobPicture) {
+        decodePicture(name, &finding);
+    } else {
+        finding.path = KUViewController::pathOfInterface(KFString(name.c_str()));
+        finding.tree = finding.path.isNull() ? nullptr : dictionaryWithPropertyListFile(finding.path, false);
+    }
+    return finding;
+}
+
+// Under the lock throughout: the other thread takes what is recorded only under it, so no
+// reference count is ever changed by both at once.
+void MapReadAheadTask::record(int job, Finding& finding) {
+    std::lock_guard<std::mutex> guard(mLock);
+    Job& done = mJobs[size_t(job)];
+    if (done.state == JobDone) {
+        if (finding.tree) {
+            finding.tree->release();
+        }
+        finding.tileSets.removeAllObjects();
+        return;
+    }
+    done.state = JobDone;
+    mDoneCount++;
+    if (finding.tree) {
+        KFString* key = new KFString(KFStringCopy::privateCopy(finding.path));
+        mPaths.addObject(key);
+        key->release();
+        mDescriptions.addObject(finding.tree);
+        finding.tree->release();
+    }
+    mTileSetEntries.addObjectsFromArray(finding.tileSets, false);
+    finding.tileSets.removeAllObjects();
+    for (const std::string& figure : finding.figures) {
+        addJob(JobFigure, figure);
+    }
+    for (const std::string& picture : finding.pictures) {
+        addJob(JobPicture, picture);
+    }
+    if (finding.decoded) {
+        KFString* kept = new KFString(KFStringCopy::privateCopy(KFString(done.name.c_str())));
+        mPictureNames.addObject(kept);
+        kept->release();
+    }
+}
+
+// The map's own tree is the reader's alone: the game reads the map again when it opens it.
+void MapReadAheadTask::readMap(const std::string& mapFile, Finding* finding) {
     KFString path = KFEnvironment::sharedEnvironment()->pathForResource(KFString(mapFile.c_str()));
     KFDictionary* tree = path.isNull() ? nullptr : dictionaryWithPropertyListFile(path, false);
     if (!tree) {
@@ -146,72 +276,77 @@ void MapReadAheadTask::readMap(const std::string& mapFile, std::vector<std::stri
         KFString* type = stringAt(static_cast<KFDictionary*>(asset), "type");
         KFString* file = stringAt(static_cast<KFDictionary*>(asset), "filename");
         if (type && file && type->isEqualToCString("ksprite")) {
-            figures->push_back(plain(*file));
+            finding->figures.push_back(plain(*file));
         }
     }
     KFArray* sets = arrayAt(dictionaryAt(tree, "tileMap"), "tileSets");
     for (u32 i = 0; sets && i < sets->count(); i++) {
         if (sets->objectAtIndex(i)->objectType() == KFObjectTypeDictionary) {
-            mTileSetEntries.addObject(sets->objectAtIndex(i));
+            finding->tileSets.addObject(sets->objectAtIndex(i));
         }
     }
     tree->release();
 }
 
-void MapReadAheadTask::readFigure(const std::string& name) {
+// Read without the cache: the tree is handed to it on the main thread. Its sprite sheet is a
+// job of its own.
+void MapReadAheadTask::readFigure(const std::string& name, Finding* finding) {
     KFString file = Actor::spriteFileName(KFString(name.c_str()));
     KFString path = file.hasPrefix("/") ? file : KFEnvironment::sharedEnvironment()->pathForResource(file);
-    // Read without the cache: the tree is handed to it on the main thread.
     KFDictionary* description = path.isNull() ? nullptr : dictionaryWithPropertyListFile(path, false);
     if (!description) {
         return;
     }
-    keep(path, description);
-}
-
-// The figures' sprite sheets, decoded into the cache the named textures take from, found as a
-// named texture finds its picture (a name beginning with "/" is a path).
-void MapReadAheadTask::decodePictures() {
-    KFEnvironment* environment = KFEnvironment::sharedEnvironment();
-    for (u32 i = 0; i < mDescriptions.count(); i++) {
-        KFDictionary* description = static_cast<KFDictionary*>(mDescriptions.objectAtIndex(i));
-        KFDictionary* sprite = dictionaryAt(description, "sprite");
-        KFString* name = stringAt(sprite ? sprite : description, "textureName");
-        if (!name || name->length() == 0) {
-            continue;
-        }
-        KFString path = name->hasPrefix("/") ? *name : environment->pathForResource(*name);
-        if (!path.isNull() && KGDecodedImageCache::sharedCache()->decodeFileAtPath(path)) {
-            KFString* kept = new KFString(KFStringCopy::privateCopy(*name));
-            mPictureNames.addObject(kept);
-            kept->release();
-        }
+    finding->path = path;
+    finding->tree = description;
+    KFDictionary* sprite = dictionaryAt(description, "sprite");
+    KFString* picture = stringAt(sprite ? sprite : description, "textureName");
+    if (picture && picture->length() > 0) {
+        finding->pictures.push_back(plain(*picture));
     }
 }
 
-void MapReadAheadTask::keep(const KFString& path, KFDictionary* tree) {
-    if (!tree) {
-        return;
-    }
-    KFString* key = new KFString(KFStringCopy::privateCopy(path));
-    mPaths.addObject(key);
-    key->release();
-    mDescriptions.addObject(tree);
-    tree->release();
+// A figure's sprite sheet, decoded into the cache the named textures take from, found as a
+// named texture finds its picture (a name beginning with "/" is a path). When both threads
+// decoded it, the one that came second finds it kept.
+void MapReadAheadTask::decodePicture(const std::string& name, Finding* finding) {
+    KFString text(name.c_str());
+    KFString path = text.hasPrefix("/") ? text : KFEnvironment::sharedEnvironment()->pathForResource(text);
+    KGDecodedImageCache* cache = KGDecodedImageCache::sharedCache();
+    finding->decoded = !path.isNull() && (cache->decodeFileAtPath(path) || cache->holdsImage(path));
+}
+
+bool MapReadAheadTask::allJobsDone() {
+    std::lock_guard<std::mutex> guard(mLock);
+    return mDoneCount == mJobs.size();
 }
 
 // On the main thread: a description the game has not read meanwhile joins the cache, as the
 // game's own first read would have put it there.
-void MapReadAheadTask::didSucceed() {
-    for (u32 i = 0; i < mPaths.count(); i++) {
-        const KFString& path = *static_cast<KFString*>(mPaths.objectAtIndex(i));
+void MapReadAheadTask::handOver() {
+    if (mHandedOver) {
+        return;
+    }
+    KFArray paths;
+    KFArray descriptions;
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        paths.addObjectsFromArray(mPaths, false);
+        descriptions.addObjectsFromArray(mDescriptions, false);
+        mPaths.removeAllObjects();
+        mDescriptions.removeAllObjects();
+    }
+    for (u32 i = 0; i < paths.count(); i++) {
+        const KFString& path = *static_cast<KFString*>(paths.objectAtIndex(i));
         if (!cachedPropertyList(path)) {
-            cachePropertyList(path, mDescriptions.objectAtIndex(i));
+            cachePropertyList(path, descriptions.objectAtIndex(i));
         }
     }
-    mPaths.removeAllObjects();
-    mDescriptions.removeAllObjects();
-    mHandedOver = true;
+    mHandedOver = allJobsDone();
+}
+
+void MapReadAheadTask::didSucceed() {
+    handOver();
 }
 
 MapReadAheadTask::~MapReadAheadTask() {}

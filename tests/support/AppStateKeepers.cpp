@@ -1,12 +1,13 @@
 // The keepers of the application layer's process-wide state, in the programs of app and above:
 // the completions waiting on the main queue, the shared application and its factory, the time of
 // the last second-window toggle, the current external display, the audio engine's aliases, the
-// automatic saves still in flight and the save files.
+// automatic saves still in flight and the save files, and the shared focus indicator.
 #include <map>
 #include <string>
 
 #include "app/KolvexApplication.h"
 #include "app/audio/AudioEngine.h"
+#include "app/input/FocusView.h"
 #include "app/platform/ExternalDisplay.h"
 #include "app/platform/MainQueue.h"
 #include "app/save/SaveManager.h"
@@ -29,6 +30,23 @@ void runTheMainQueue() {
         queue->runPending();
 }
 KeepState keepMainQueueRun(new ActionKeeper(nullptr, runTheMainQueue));
+
+// The shared focus indicator is made on first use from the interface file the search paths then
+// find: one a test made from its own folder (or from none, its indicators empty views) would stand
+// for every later test's. One first made during a test goes as it ends.
+class FocusViewKeeper : public TestStateKeeper {
+public:
+    void take() override { mTaken = FocusView::existingSharedFocusView(); }
+    void restore() override {
+        if (FocusView::existingSharedFocusView() != mTaken)
+            FocusView::forgetSharedFocusView();
+        mTaken = nullptr;
+    }
+
+private:
+    FocusView* mTaken = nullptr;
+};
+KeepState keepFocusView(new FocusViewKeeper());
 
 // The shared application a test stood in for another is dropped and the earlier one set back.
 // One first made during a test stays: it is the process's, made on first use.

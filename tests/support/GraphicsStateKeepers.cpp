@@ -1,8 +1,9 @@
 // The keepers of the graphics layer's process-wide state, in the programs of graphics and above:
 // the decoded pictures no texture took, the texture cache's limit, filtering, the textures a test
-// left cached by name, and the fonts.
+// left cached by name, the fonts, and the picture read-ahead a process starts once.
 #include "graphics/KGDecodedImageCache.h"
 #include "graphics/KGFont.h"
+#include "graphics/KGPictureReadAheadTask.h"
 #include "graphics/KGTexture.h"
 #include "support/TestStateKeeper.h"
 
@@ -27,6 +28,11 @@ private:
 // the next test's textures of the same names. Registered before the others, so put back after
 // them: after a read-ahead's keeper has finished it, and nothing decodes into the cache any more.
 KeepState keepDecodedImages(new ActionKeeper(nullptr, [] { KGDecodedImageCache::sharedCache()->forgetAll(); }));
+// The picture read-ahead is started once in a process: a test's would stand for the next test's,
+// which would start none of its own (and find the textures it holds, of pictures the next test
+// may not have). Finished and let go; registered after the decoded pictures, so put back before
+// them, and what it decoded goes too.
+KeepState keepPictureReadAhead(new ActionKeeper(nullptr, [] { KGPictureReadAheadTask::forgetShared(); }));
 KeepState keepTextureLimit(new ValueKeeper<u32>(KGTexture::memoryLimit, KGTexture::setMemoryLimit));
 KeepState keepTextureFiltering(new ValueKeeper<bool>(KGTexture::isFilteringEnabled, KGTexture::setFilteringEnabled));
 // A texture cached by name from a test's own folder would stand for that name in the next test.

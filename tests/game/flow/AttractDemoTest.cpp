@@ -178,8 +178,11 @@ TEST_F(AttractDemoTest, TheLastFramesBeforeTheTimerPrepareTheDemoWhoseGameTakesT
     step(10);
     ASSERT_EQ(title(), menu);
     ASSERT_TRUE(preparation->isFinished());
-    // Whatever the process's read-ahead found (which test started it decides what that is).
+    // What this test's title read ahead (the keeper lets every test's title start its own): the
+    // figures of the demonstration's map and party and of the new game's.
     const KFArray& pictures = MapReadAheadTask::sharedPictureNames();
+    EXPECT_GT(pictures.count(), 0u);
+    EXPECT_GT(MapReadAheadTask::sharedTileSetEntries().count(), 0u);
     for (u32 i = 0; i < pictures.count(); i++) {
         KGTexture* texture = KGTexture::textureNamedWithRegion(pictures.objectAtIndex(i)->description(), false, 0, 0, 0, 0);
         EXPECT_TRUE(texture && texture->isLoaded()) << textOf(pictures.objectAtIndex(i)->description());

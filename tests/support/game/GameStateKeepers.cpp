@@ -1,9 +1,12 @@
 // The keepers of the game's process-wide state above the menus, registered in the programs of
 // flow and the content (the world's, the rules' and the menus' own are in WorldStateKeepers.cpp,
-// RulesStateKeepers.cpp and MenusStateKeepers.cpp): the script state and the second screen.
+// RulesStateKeepers.cpp and MenusStateKeepers.cpp): the script state, the second screen and the
+// map read-ahead a process starts once.
+#include "game/flow/MapReadAheadTask.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/SecondScreen.h"
 #include "game/flow/SecondaryViewController.h"
+#include "graphics/KGDecodedImageCache.h"
 #include "support/TestStateKeeper.h"
 
 namespace game_state_keepers {
@@ -54,5 +57,14 @@ private:
 };
 
 KeepState keepSecondScreen(new SecondScreenKeeper());
+
+// The first title of a process starts the map read-ahead, once: a test's would stand for the next
+// test's title, which would start none from its own saves and find what the other test's read
+// (its tile sets, its figures' pictures). Finished and let go, and the pictures it decoded with
+// it: the decoded pictures' own keeper is in another file, put back in no set order with this.
+KeepState keepMapReadAhead(new ActionKeeper(nullptr, [] {
+    MapReadAheadTask::forgetShared();
+    KGDecodedImageCache::sharedCache()->forgetAll();
+}));
 
 } // namespace game_state_keepers
