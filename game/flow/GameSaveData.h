@@ -30,7 +30,7 @@ public:
     // their own caps, the respawn message by kRespawnMessageBytesCap), and kOtherPartsBytes is
     // left for the party, the place and the rest. A script step past its share is refused.
     static constexpr u64 kSavedBytesCap = 16u << 20;
-    static constexpr u64 kRespawnMessageBytesCap = 64u << 10;
+    static constexpr u64 kRespawnMessageBytesCap = 1u << 20;
     static constexpr u64 kOtherPartsBytes = 1u << 20;
 
     // The write modes: the ordinary update, setting the respawn point here, returning to it.

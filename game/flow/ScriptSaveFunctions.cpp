@@ -38,8 +38,8 @@ int ScriptSaveFunctions::updateSaveData(lua_State* state) {
         return luaL_error(state, "%s", ScriptValueConversion::kUnsavableValueMessage);
     // The message rides in every save from now on: past its share the save would not land.
     if (jsonPrintedBytesBound(&message, 1) > GameSaveData::kRespawnMessageBytesCap)
-        return luaL_error(state, "the respawn message would hold more than %d KiB",
-                          int(GameSaveData::kRespawnMessageBytesCap >> 10));
+        return luaL_error(state, "the respawn message would hold more than %d MiB",
+                          int(GameSaveData::kRespawnMessageBytesCap >> 20));
     if (GameViewController* game = GameViewController::sharedController()) {
         game->updateSaveData(respawnHere ? GameSaveData::kModeSetRespawn : GameSaveData::kModeReturnToRespawn,
                              nullptr, message);

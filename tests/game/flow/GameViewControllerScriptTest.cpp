@@ -256,11 +256,14 @@ TEST_F(GameViewControllerScriptTest, WhatScriptsKeepAcrossCallsIsBounded) {
     struct Case {
         const char* code;   // %d: the run's number
         const char* report;
+        int kept;           // megabytes its cap holds
     } cases[] = {
-        {"performFunctionAfterDelay('later', 1e6, ('x'):rep(1e6) .. %d)", "would wait more than"},
-        {"setActorValueForKey(holder, 'v%d', ('x'):rep(1e6))", "actor values would hold more than 8 MiB"},
-        {"addQuestStep('Hoard', ('x'):rep(1e6) .. %d)", "quest steps would hold more than 8 MiB"},
-        {"setActorFunctionForCue(holder, 'later', ('x'):rep(1e6) .. %d)", "cue records would hold more than 8 MiB"},
+        {"performFunctionAfterDelay('later', 1e6, ('x'):rep(1e6) .. %d)", "would wait more than", 8},
+        {"setActorValueForKey(holder, 'v%d', ('x'):rep(1e6))", "actor values would hold more than 8 MiB", 8},
+        // The quest log's share of a save.
+        {"addQuestStep('Hoard', ('x'):rep(1e6) .. %d)", "quest steps would hold more than 6 MiB",
+         int(QuestLog::kHeldBytesCap >> 20)},
+        {"setActorFunctionForCue(holder, 'later', ('x'):rep(1e6) .. %d)", "cue records would hold more than 8 MiB", 8},
     };
     for (const Case& c : cases) {
         size_t before = mSink.reports.size();
@@ -270,8 +273,8 @@ TEST_F(GameViewControllerScriptTest, WhatScriptsKeepAcrossCallsIsBounded) {
             std::snprintf(code, sizeof code, c.code, i);
             kept += run(code) ? 1 : 0;
         }
-        EXPECT_EQ(kept, 8) << c.code;
-        ASSERT_EQ(mSink.reports.size() - before, 12u) << c.code;
+        EXPECT_EQ(kept, c.kept) << c.code;
+        ASSERT_EQ(mSink.reports.size() - before, size_t(20 - c.kept)) << c.code;
         EXPECT_NE(mSink.reports.back().find(c.report), std::string::npos) << mSink.reports.back();
     }
     EXPECT_LE(mGame->delayedCalls()->heldBytes(), DelayedScriptCalls::kHeldBytesCap);
