@@ -120,6 +120,13 @@ protected:
         return leaderboardScreen;
     }
 
+    // The achievements list, opened with the leaderboard screen's "Achievements"; null if not.
+    AchievementsViewController* showAchievementsList() {
+        press(showLeaderboardScreen()->view(), "achievementsButton");
+        step(0.1f);
+        return dynamic_cast<AchievementsViewController*>(leaderboardScreen->topChildViewController());
+    }
+
     void step(float seconds) {
         // The window updates its root view controller.
         for (float done = 0; done < seconds - 1e-4f; done += 0.05f) {
@@ -496,12 +503,9 @@ TEST_F(ScorePlatformScreensTest, TheScreensAreLaidOutInsideTheGamesPicture) {
 // MARK: The achievements list
 
 TEST_F(ScorePlatformScreensTest, HiddenLockedAchievementsAreNotListedUntilUnlocked) {
-    ScorePlatformViewController_Standard* screen = showLeaderboardScreen();
-    press(screen->view(), "achievementsButton");
-    step(0.1f);
-    AchievementsViewController* list =
-        dynamic_cast<AchievementsViewController*>(screen->topChildViewController());
+    AchievementsViewController* list = showAchievementsList();
     ASSERT_NE(list, nullptr);
+    ScorePlatformViewController_Standard* screen = leaderboardScreen;
     // Every achievement unlocked or not hidden, in the registry's key order.
     auto expected = [] {
         std::vector<std::string> names;
@@ -548,11 +552,7 @@ TEST_F(ScorePlatformScreensTest, HiddenLockedAchievementsAreNotListedUntilUnlock
 // rows do, not a strip of it under an opaque achievement: the row's four edges show the
 // selection's colour and an unchosen row's do not.
 TEST_F(ScorePlatformScreensTest, TheChosenAchievementIsFramedLikeTheOtherListsRows) {
-    ScorePlatformViewController_Standard* screen = showLeaderboardScreen();
-    press(screen->view(), "achievementsButton");
-    step(0.1f);
-    AchievementsViewController* list =
-        dynamic_cast<AchievementsViewController*>(screen->topChildViewController());
+    AchievementsViewController* list = showAchievementsList();
     ASSERT_NE(list, nullptr);
     KUTableView* table = dynamic_cast<KUTableView*>(list->view()->viewWithObjectID("achievementsTableView"));
     ASSERT_NE(table, nullptr);
