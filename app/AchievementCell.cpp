@@ -4,6 +4,9 @@
 
 AchievementCell::AchievementCell(const KFString& reuseIdentifier, KUTableView* tableView)
     : KUTableCell(reuseIdentifier, tableView), mAchievementView(new AchievementView()) {
+    // The row stands on the list's own panel like the other lists' rows, so the cell's
+    // selection shows under the whole row instead of a strip below an opaque achievement.
+    mAchievementView->setBackgroundColor(0, 0, 0, 0);
     addSubview(mAchievementView);
     KFSize size = mAchievementView->size();
     setSize(size.width, size.height);

@@ -1,6 +1,6 @@
 #pragma once
 // AchievementCell: a row of the achievements list, holding one AchievementView on a
-// transparent background.
+// transparent background (the view's own plate too, which a popup keeps).
 #include "ui/KUTableCell.h"
 
 class Achievement;

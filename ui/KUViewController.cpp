@@ -194,6 +194,8 @@ void KUViewController::initialize() {
     mPresentationView = nullptr;
     mChildViewControllers = nullptr;
     mFocusToReturnTo = nullptr;
+    mHeldFocusReturn = nullptr;
+    mFocusHeldBy = nullptr;
     mAppearingChildren = nullptr;
     mDisappearingChildren = nullptr;
     mInheritedOptionA = false;
@@ -697,6 +699,7 @@ void KUViewController::finishDismissal(KUViewController* child, bool animated) {
         KUViewController* top = topChildViewController();
         if (top || !returnFocus(child->mFocusToReturnTo)) {
             makeFirstResponder(top ? top : this);
+            holdFocusReturn(top ? nullptr : child->mFocusToReturnTo);
         }
     }
     child->rememberFocusToReturnTo(nullptr);
@@ -735,6 +738,38 @@ bool KUViewController::returnFocus(KUView* opener) {
     }
     opener->scrollIntoView(true);
     return true;
+}
+
+// An opener in this controller's view that cannot take the focus yet (its panel comes back
+// with the state the presenter plays as the overlay goes) is handed it once it can, unless the
+// focus moved meanwhile or another overlay came.
+void KUViewController::holdFocusReturn(KUView* opener) {
+    if (opener && !(mView && opener->isDescendantOfView(mView))) {
+        opener = nullptr;
+    }
+    if (opener) {
+        opener->retain();
+    }
+    if (mHeldFocusReturn) {
+        mHeldFocusReturn->release();
+    }
+    mHeldFocusReturn = opener;
+    mFocusHeldBy = opener ? static_cast<const void*>(firstResponder()) : nullptr;
+}
+
+void KUViewController::returnHeldFocus() {
+    if (!mHeldFocusReturn) {
+        return;
+    }
+    if (static_cast<const void*>(firstResponder()) != mFocusHeldBy || topChildViewController()) {
+        holdFocusReturn(nullptr);
+    } else if (mHeldFocusReturn->canTakeFocus()) {
+        KUView* opener = mHeldFocusReturn;
+        opener->retain();
+        holdFocusReturn(nullptr);
+        returnFocus(opener);
+        opener->release();
+    }
 }
 
 void KUViewController::dismissAllViewControllers(bool animated) {
@@ -876,6 +911,7 @@ void KUViewController::update(float elapsed) {
     for (u32 i = 0; i < children.count(); i++) {
         static_cast<KUViewController*>(children.at(i))->update(elapsed);
     }
+    returnHeldFocus();
 }
 
 void KUViewController::draw() {
@@ -925,6 +961,7 @@ KUViewController::~KUViewController() {
     mTearingDown = true;
     dismissAllViewControllers(false);
     rememberFocusToReturnTo(nullptr);
+    holdFocusReturn(nullptr);
     setView(nullptr);
     if (mAnimator) {
         mAnimator->setViewController(nullptr);

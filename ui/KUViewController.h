@@ -191,6 +191,8 @@ private:
     KUView* focusedViewInside() const;
     void rememberFocusToReturnTo(KUView* view);
     bool returnFocus(KUView* opener);
+    void holdFocusReturn(KUView* opener);
+    void returnHeldFocus();
 
     KFString mInterfaceName;
     bool mUsesInterfaceCache;
@@ -206,6 +208,11 @@ private:
     // Kept on an overlay while it is shown: the presenter's view that had the focus when it
     // was presented, which takes it back when the overlay goes. Retained.
     KUView* mFocusToReturnTo;
+    // An opener that could not take the focus back when its overlay went (its panel still
+    // hidden, coming back), and the responder the focus went to instead, known by address
+    // alone. The opener is retained.
+    KUView* mHeldFocusReturn;
+    const void* mFocusHeldBy;
     // The overlays whose appear state still runs; a dismissal completes their appearing first.
     KFSet* mAppearingChildren;
     // The overlays whose disappear state still runs: presenting one again lets it finish

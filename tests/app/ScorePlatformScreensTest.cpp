@@ -120,6 +120,13 @@ protected:
         return leaderboardScreen;
     }
 
+    // The achievements list, opened with the leaderboard screen's "Achievements"; null if not.
+    AchievementsViewController* showAchievementsList() {
+        press(showLeaderboardScreen()->view(), "achievementsButton");
+        step(0.1f);
+        return dynamic_cast<AchievementsViewController*>(leaderboardScreen->topChildViewController());
+    }
+
     void step(float seconds) {
         // The window updates its root view controller.
         for (float done = 0; done < seconds - 1e-4f; done += 0.05f) {
@@ -496,12 +503,9 @@ TEST_F(ScorePlatformScreensTest, TheScreensAreLaidOutInsideTheGamesPicture) {
 // MARK: The achievements list
 
 TEST_F(ScorePlatformScreensTest, HiddenLockedAchievementsAreNotListedUntilUnlocked) {
-    ScorePlatformViewController_Standard* screen = showLeaderboardScreen();
-    press(screen->view(), "achievementsButton");
-    step(0.1f);
-    AchievementsViewController* list =
-        dynamic_cast<AchievementsViewController*>(screen->topChildViewController());
+    AchievementsViewController* list = showAchievementsList();
     ASSERT_NE(list, nullptr);
+    ScorePlatformViewController_Standard* screen = leaderboardScreen;
     // Every achievement unlocked or not hidden, in the registry's key order.
     auto expected = [] {
         std::vector<std::string> names;
@@ -542,6 +546,39 @@ TEST_F(ScorePlatformScreensTest, HiddenLockedAchievementsAreNotListedUntilUnlock
     step(1.0f);
     EXPECT_EQ(screen->topChildViewController(), nullptr);
     EXPECT_TRUE(screen->isShown()) << "the leaderboard screen stays";
+}
+
+// The chosen row wears the table cell's own selection over the whole row, as the other lists'
+// rows do, not a strip of it under an opaque achievement: the row's four edges show the
+// selection's colour and an unchosen row's do not.
+TEST_F(ScorePlatformScreensTest, TheChosenAchievementIsFramedLikeTheOtherListsRows) {
+    AchievementsViewController* list = showAchievementsList();
+    ASSERT_NE(list, nullptr);
+    KUTableView* table = dynamic_cast<KUTableView*>(list->view()->viewWithObjectID("achievementsTableView"));
+    ASSERT_NE(table, nullptr);
+    table->selectCoordinate(KUTableCoordinate{0, 0}, KUTableSelectionReplace);
+    step(0.1f);
+    drawFrame("Achievements-chosen");
+    KUTableCell* chosen = table->cellAtCoordinate(KUTableCoordinate{0, 0}, false);
+    ASSERT_NE(chosen, nullptr);
+    ASSERT_NE(chosen->selectedBackgroundView(), nullptr);
+    KFColor fill = chosen->selectedBackgroundView()->backgroundColor();
+    const Rgba selection{u8(fill.r * 255 + 0.5f), u8(fill.g * 255 + 0.5f), u8(fill.b * 255 + 0.5f), 255};
+    for (s32 row : {0, 1}) {
+        SCOPED_TRACE(row);
+        KUTableCell* cell = table->cellAtCoordinate(KUTableCoordinate{row, 0}, false);
+        ASSERT_NE(cell, nullptr);
+        KFRect r = cell->convertRectToView(KFMakeRect(0, 0, cell->size().width, cell->size().height), window);
+        // In the frame's pixels (the picture at twice its size), two pixels inside each edge.
+        int left = int(r.origin.x * 2) + 2, right = int((r.origin.x + r.size.width) * 2) - 3;
+        int top = int(r.origin.y * 2) + 2, bottom = int((r.origin.y + r.size.height) * 2) - 3;
+        int middleX = (left + right) / 2, middleY = (top + bottom) / 2;
+        const std::pair<int, int> edges[] = {{left, middleY}, {right, middleY}, {middleX, top}, {middleX, bottom}};
+        for (const auto& point : edges) {
+            EXPECT_EQ(bool(pixelNear(point.first, point.second, selection, 3)), row == 0)
+                << "at " << point.first << ", " << point.second << ": " << readPixel(point.first, point.second);
+        }
+    }
 }
 
 // MARK: The service screen

@@ -29,7 +29,7 @@ using handtest::Hand;
 using handtest::Press;
 
 // What the player opens and leaves with the cancel key.
-enum class Left { LoadList, SellList, KeyConfiguration, Achievements };
+enum class Left { LoadList, SellList, KeyConfiguration, Achievements, MemberStatus };
 
 struct ReturnCase {
     const char* name;
@@ -49,6 +49,9 @@ const ReturnCase kReturnCases[] = {
     {"shop's sell list on a pad", true, Left::SellList, "sellItemsButton"},
     {"key configuration on a pad", true, Left::KeyConfiguration, "keyConfigurationButton"},
     {"achievements on a pad", true, Left::Achievements, "achievementsButton"},
+    // The member's page hides the cards while it shows; they come back as it goes.
+    {"member's status page on a pad", true, Left::MemberStatus, "combatant0Button"},
+    {"member's status page on the keyboard", false, Left::MemberStatus, "combatant0Button"},
 };
 
 class FocusReturnKeysTest : public PlayedGameTest {
@@ -142,6 +145,8 @@ protected:
             return openFromOptions(hand, "achievementsButton", [] {
                 return GameCenterDelegate::sharedGameCenterDelegate()->serviceScreen() != nullptr;
             });
+        case Left::MemberStatus:
+            return openMemberStatus(hand);
         }
         return nullptr;
     }
@@ -159,6 +164,8 @@ protected:
         case Left::Achievements:
             return GameCenterDelegate::sharedGameCenterDelegate()->serviceScreen() != nullptr ||
                    (options() && options()->topChildViewController() != nullptr);
+        case Left::MemberStatus:
+            return menu() && menu()->topChildViewController() != nullptr;
         }
         return false;
     }
@@ -189,6 +196,22 @@ protected:
             return nullptr;
         frames(20);
         return sell;
+    }
+
+    // The first member's card on the menu, confirmed: that member's status page.
+    KUView* openMemberStatus(Hand& hand) {
+        hand.press(Press::Menu);
+        if (!framesUntil([] { return menu() != nullptr; }, 30))
+            return nullptr;
+        frames(60);
+        KUView* card = menu()->view()->viewWithObjectID("combatant0Button");
+        if (!stepFocusTo(hand, Press::Down, card))
+            return nullptr;
+        hand.press(Press::Confirm);
+        if (!framesUntil([&] { return isOpen(Left::MemberStatus); }, 30))
+            return nullptr;
+        frames(40);
+        return card;
     }
 
     KUView* openFromOptions(Hand& hand, const char* row, const std::function<bool()>& opened) {
