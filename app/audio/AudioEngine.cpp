@@ -226,6 +226,15 @@ bool AudioEngine::stopMusic() {
     return true;
 }
 
+void AudioEngine::forgetPreviousMusic() {
+    // The piece left was stopped when the next began: no voice plays it any more.
+    if (mPreviousMusicSource) {
+        mPreviousMusicSource->release();
+        mPreviousMusicSource = nullptr;
+    }
+    mPreviousMusicPath = KFString();
+}
+
 bool AudioEngine::supportsMusicStack() const {
     return false;
 }

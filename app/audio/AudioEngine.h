@@ -50,6 +50,9 @@ public:
     virtual bool playMusic(const KFString& name);
     // Fades the music out over a second.
     virtual bool stopMusic();
+    // Lets go of the piece last left, kept read for a change back to it; the next change to it
+    // reads its file again.
+    virtual void forgetPreviousMusic();
     virtual bool supportsMusicStack() const;
     virtual bool pushMusic(const KFString& name, s32 loopCount, float volume);
     virtual bool popMusic();

@@ -142,8 +142,9 @@ BENCHMARK(SwitchToAMapScript);
 
 // What "addActorSubpath(actor, path, 0, 4095)" asks of the engine: the path cut into one-tile
 // steps and 4,096 of them queued on a mover (the camera here: no sprite to load), then
-// cleared. "instructionsPerStep" is the time of a step in virtual-machine instructions, which
-// ScriptSandbox::kQueuedPathStepInstructions charges.
+// cleared. The label gives the time of a step in virtual-machine instructions, which
+// ScriptSandbox::kQueuedPathStepInstructions charges: a ratio of two times, so a label, not a
+// counter (the counters are the same alone or after other benchmarks; a time is not).
 static void QueueScriptPathSteps(benchmark::State& state) {
     GameBenchScope scope;
     KFDictionary first;
@@ -173,7 +174,7 @@ static void QueueScriptPathSteps(benchmark::State& state) {
     reportAllocations(state, before);
     u64 iterations = state.iterations();
     double perStep = iterations ? spent.count() / (double(iterations) * steps) : 0;
-    state.counters["instructionsPerStep"] = perStep / secondsPerInstruction();
+    state.SetLabel("instructions per step " + std::to_string(perStep / secondsPerInstruction()));
     state.counters["chargedPerStep"] = double(ScriptSandbox::kQueuedPathStepInstructions);
     camera->release();
     path->release();

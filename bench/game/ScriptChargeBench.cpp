@@ -154,7 +154,8 @@ static void ReloadASave(benchmark::State& state) {
     for (auto _ : state)
         scriptcharge::timeIteration(state, [game] { game->reloadSaveData(); });
     scriptcharge::reportUnits(state, 1);
-    state.counters["save_bytes"] = bytes;
+    // The save's size follows what earlier benchmarks left in the shared variables: a label.
+    state.SetLabel("save bytes " + std::to_string(u64(bytes)));
     game->removeAllActors();
     game->release();
     // The game's end may have replaced the shared variables.

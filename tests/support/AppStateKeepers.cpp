@@ -1,7 +1,8 @@
 // The keepers of the application layer's process-wide state, in the programs of app and above:
 // the completions waiting on the main queue, the shared application and its factory, the time of
-// the last second-window toggle, the current external display, the audio engine's aliases, the
-// automatic saves still in flight and the save files, and the shared focus indicator.
+// the last second-window toggle, the current external display, the audio engine's aliases and the
+// piece of music it keeps read for a change back, the automatic saves still in flight and the save
+// files, and the shared focus indicator.
 #include <map>
 #include <string>
 
@@ -150,6 +151,12 @@ KeepState keepExternalDisplay(new SharedObjectKeeper<ExternalDisplay>(ExternalDi
 KeepState keepApplicationFactory(new ValueKeeper<KolvexApplicationFactory>(applicationFactory,
                                                                            setApplicationFactory));
 KeepState keepAudioAliases(new AudioAliasesKeeper());
+// The piece of music a test left behind it, kept read for a change back, is let go after it, so
+// no later test counts it going.
+KeepState keepPreviousMusic(new ActionKeeper(nullptr, [] {
+    if (AudioEngine* engine = AudioEngine::existingSharedEngine())
+        engine->forgetPreviousMusic();
+}));
 // An automatic save a test left on its worker lands (and reports) before the next test starts,
 // never in the middle of it.
 // Before the saves in flight: those are put back first, so a save still on its worker lands

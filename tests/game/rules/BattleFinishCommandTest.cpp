@@ -205,7 +205,9 @@ protected:
         mScreen = new RecordingBattleScreen();
     }
     void TearDown() override {
+        // The piece the battle music left is kept read by the engine, beyond the count.
         AudioEngine::sharedEngine()->stopMusic();
+        AudioEngine::sharedEngine()->forgetPreviousMusic();
         mScreen->setBattle(nullptr);
         mScreen->release();
         mMap->release();
