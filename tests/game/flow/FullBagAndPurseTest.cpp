@@ -40,6 +40,7 @@
 #include "support/MapTestSupport.h"
 #include "support/MenuTestSupport.h"
 #include "support/RulesTestSupport.h"
+#include "support/ScriptStateTestSupport.h"
 #include "support/StatusMenuTestSupport.h"
 
 namespace {
