@@ -11,6 +11,7 @@
 #include "game/GameBenchScope.h"
 #include "game/GameBenchSupport.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/MapActors.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/Party.h"
 #include "game/world/Map.h"
@@ -56,7 +57,7 @@ void BM_OpenVillage(benchmark::State& state) {
     }
     u64 allocations = benchEngineAllocationCount() - before;
     state.counters["allocations"] = double(allocations) / double(openings ? openings : 1);
-    state.counters["actors"] = double(game->actors().count());
+    state.counters["actors"] = double(game->mapActors()->actors().count());
     game->removeAllActors();
     village->release();
     game->release();
@@ -125,7 +126,7 @@ void BM_SpawnTwentyVillagers(benchmark::State& state) {
     }
     u64 allocations = benchEngineAllocationCount() - before;
     state.counters["allocations"] = double(allocations) / double(rounds ? rounds : 1);
-    state.counters["actors"] = double(game->actors().count());
+    state.counters["actors"] = double(game->mapActors()->actors().count());
     objects->release();
     game->removeAllActors();
     village->release();

@@ -24,6 +24,7 @@
 #include "foundation/KFArray.h"
 #include "foundation/KFNumber.h"
 #include "game/GameBenchScope.h"
+#include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/ScriptValueConversion.h"
 #include "game/rules/Combatant.h"
@@ -149,7 +150,7 @@ static void ReloadASave(benchmark::State& state) {
         text->release();
     }
     game->updateSaveData(0, nullptr, KFString(""));
-    double bytes = double(GameVariables::measuredBytes(game->saveData()));
+    double bytes = double(GameVariables::measuredBytes(game->saveKeeper()->saveData()));
     game->reloadSaveData();
     for (auto _ : state)
         scriptcharge::timeIteration(state, [game] { game->reloadSaveData(); });

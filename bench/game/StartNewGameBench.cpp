@@ -13,7 +13,9 @@
 #include "game/GameBenchSupport.h"
 #include "game/flow/ContinueGameViewController.h"
 #include "game/flow/GameSaveData.h"
+#include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/MapActors.h"
 #include "game/rules/GameVariables.h"
 #include "game/world/Map.h"
 #include "game/world/TileMap.h"
@@ -34,7 +36,7 @@ GameViewController* startNewGame() {
         return nullptr;
     }
     GameViewController* controller = new GameViewController(game, false, false);
-    controller->setReadAheadTiles(mapFile, tiles);
+    controller->saveKeeper()->setReadAheadTiles(mapFile, tiles);
     tiles->release();
     game->release();
     controller->view();
@@ -79,7 +81,7 @@ void BM_StartNewGame(benchmark::State& state) {
         allocations += benchThreadEngineAllocationCount() - before;
         starts++;
         state.PauseTiming();
-        actors = game ? game->actors().count() : 0;
+        actors = game ? game->mapActors()->actors().count() : 0;
         if (game)
             closeGame(game);
         state.ResumeTiming();

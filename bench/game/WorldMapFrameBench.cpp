@@ -14,6 +14,7 @@
 #include "game/GameBenchScope.h"
 #include "game/GameBenchSupport.h"
 #include "game/WalkingPartyBench.h"
+#include "game/flow/GameMiniMap.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/SecondaryViewController.h"
 #include "game/world/Actor.h"
@@ -117,7 +118,7 @@ static void BM_WorldMapFrame(benchmark::State& state) {
         state.SkipWithError("the world map did not open with room for the walk");
         return;
     }
-    if (!world.game->miniMapView() || world.game->miniMapView()->isHidden()) {
+    if (!world.game->miniMap()->view() || world.game->miniMap()->view()->isHidden()) {
         state.SkipWithError("the mini map does not show");
         return;
     }

@@ -14,6 +14,7 @@
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFPropertyList.h"
 #include "game/flow/GameSaveData.h"
+#include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameStartPreparation.h"
 #include "game/flow/MapReadAheadTask.h"
 #include "game/flow/GameViewController.h"
@@ -550,7 +551,7 @@ void ContinueGameViewController::startGame(KFDictionary* save) {
     if (navigation) {
         endTitleDemo(navigation);
         GameViewController* controller = new GameViewController(game, false, false);
-        controller->setReadAheadTiles(mapFile, tiles);
+        controller->saveKeeper()->setReadAheadTiles(mapFile, tiles);
         navigation->pushViewController(controller, true, KUSlideTransition(0));
         controller->release();
         if (parentViewController()) {

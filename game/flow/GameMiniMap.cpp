@@ -2,15 +2,16 @@
 
 #include <cmath>
 
-#include "game/flow/GameViewController.h"
 #include "game/flow/SecondScreen.h"
+#include "game/menus/MenuHost.h"
 #include "game/world/Actor.h"
 #include "game/world/Camera.h"
 #include "game/world/Map.h"
 #include "ui/KUView.h"
+#include "ui/KUViewController.h"
 #include "ui/KUWindow.h"
 
-GameMiniMap::GameMiniMap(GameViewController* game) : mGame(game) {}
+GameMiniMap::GameMiniMap(MenuHost* game) : mGame(game) {}
 
 KFString GameMiniMap::className() const {
     return KFString("GameMiniMap");
@@ -42,7 +43,8 @@ void GameMiniMap::moveToSecondWindow() {
 void GameMiniMap::moveBackFromSecondWindow() {
     if (mView)
         mView->setHidden(true);
-    takeViews(mGame->isViewLoaded() ? mGame->view() : nullptr);
+    KUViewController* screen = mGame->menuGameController();
+    takeViews(screen && screen->isViewLoaded() ? screen->view() : nullptr);
     if (SecondScreen* secondScreen = SecondScreen::current())
         secondScreen->setMiniMapImageName(KFString(""));
     if (mView)

@@ -6,14 +6,15 @@
 #include "foundation/KFString.h"
 
 class Actor;
-class GameViewController;
 class Map;
 class KUView;
+class MenuHost;
 
 class GameMiniMap : public KFObject {
 public:
-    // The controller owns the mini map and outlives it; not retained.
-    explicit GameMiniMap(GameViewController* game);
+    // The game whose map, camera, graphics mode and screen it shows (the game view controller,
+    // which owns the mini map and outlives it); not retained.
+    explicit GameMiniMap(MenuHost* game);
     GameMiniMap(const GameMiniMap&) = delete;
     GameMiniMap& operator=(const GameMiniMap&) = delete;
 
@@ -41,7 +42,7 @@ private:
     bool shows(bool following);
     bool placeDot(Actor* actor);
 
-    GameViewController* mGame;
+    MenuHost* mGame;
     KUView* mView = nullptr;
     KUView* mDotView = nullptr;
     KUView* mCompassDotView = nullptr;

@@ -1,13 +1,13 @@
 #include "game/flow/GameOverlays.h"
 
 #include "foundation/KFSet.h"
-#include "game/flow/GameViewController.h"
 #include "game/flow/SecondScreen.h"
 #include "game/menus/MonologueViewController.h"
 #include "game/menus/StatusOverlayViewController.h"
 #include "ui/KUInputActions.h"
 #include "ui/KUKeyHolding.h"
 #include "ui/KUView.h"
+#include "ui/KUViewController.h"
 #include "ui/KUWindow.h"
 
 namespace {
@@ -27,30 +27,30 @@ bool isKeyForAnyResentAction(u32 keyCode) {
 }
 } // namespace
 
-GameOverlays::GameOverlays(GameViewController* game) : mGame(game) {}
+GameOverlays::GameOverlays(KUViewController* screen) : mScreen(screen) {}
 
 KFString GameOverlays::className() const {
     return KFString("GameOverlays");
 }
 
 bool GameOverlays::hasOverlay() {
-    return hasPresentedChildren(mGame) || hasPresentedChildren(SecondScreen::currentController());
+    return hasPresentedChildren(mScreen) || hasPresentedChildren(SecondScreen::currentController());
 }
 
 // A map under an opaque menu costs a whole frame of drawing that nobody sees (with a software
 // rasteriser, more than the menu itself). Hidden only by this; shown again before a dismissal
 // starts to uncover it.
 void GameOverlays::hideUnderOverlay(bool hide) {
-    if (hide == mHiddenUnderOverlay || !mGame->isViewLoaded() || (hide && mGame->view()->isHidden()))
+    if (hide == mHiddenUnderOverlay || !mScreen->isViewLoaded() || (hide && mScreen->view()->isHidden()))
         return;
     mHiddenUnderOverlay = hide;
-    mGame->view()->setHidden(hide);
+    mScreen->view()->setHidden(hide);
 }
 
 bool GameOverlays::isCoveredByOverlay() {
     KUViewController* host = SecondScreen::currentController();
     KUViewController* top = host ? host->topChildViewController() : nullptr;
-    if (!top || !top->isViewLoaded() || secondaryWindow() || !mGame->isViewLoaded())
+    if (!top || !top->isViewLoaded() || secondaryWindow() || !mScreen->isViewLoaded())
         return false;
     KUView* cover = top->view();
     if (cover->backgroundColor().a < 1.0f)
@@ -59,7 +59,7 @@ bool GameOverlays::isCoveredByOverlay() {
         if (v->isHidden() || v->alpha() < 1.0f)
             return false;
     }
-    KUView* own = mGame->view();
+    KUView* own = mScreen->view();
     KFSize size = own->size();
     KFSize covering = cover->size();
     KFRect under = own->convertRectToView(KFMakeRect(0, 0, size.width, size.height), nullptr);
@@ -70,7 +70,7 @@ bool GameOverlays::isCoveredByOverlay() {
 }
 
 bool GameOverlays::isMonologuePresented() {
-    KFArray* children = mGame->childViewControllers();
+    KFArray* children = mScreen->childViewControllers();
     for (u32 i = 0; i < children->count(); i++) {
         // A type test: asking each child its class name would build a string every frame.
         if (dynamic_cast<MonologueViewController*>(children->objectAtIndex(i)))
@@ -82,12 +82,12 @@ bool GameOverlays::isMonologuePresented() {
 bool GameOverlays::battleShowsOverMap() {
     KUViewController* controller = SecondScreen::currentController();
     KUViewController* top = controller ? controller->topChildViewController() : nullptr;
-    return mGame->hasOverlay() && top && top->className().isEqualToCString("BattleViewController");
+    return hasOverlay() && top && top->className().isEqualToCString("BattleViewController");
 }
 
 void GameOverlays::showStatusMenu() {
     KUViewController* secondScreen = SecondScreen::currentController();
-    if (!secondScreen || !mGame->canShowStatusMenu())
+    if (!secondScreen)
         return;
     StatusOverlayViewController* menu = new StatusOverlayViewController();
     secondScreen->presentViewController(menu, true);
@@ -98,14 +98,14 @@ void GameOverlays::presentIntro(KFArray* lines, MonologueViewControllerDelegate*
     MonologueViewController* monologue = new MonologueViewController();
     monologue->setLines(lines);
     monologue->setDelegate(delegate);
-    mGame->presentViewController(monologue, true);
+    mScreen->presentViewController(monologue, true);
     monologue->release();
     if (SecondScreen* secondScreen = SecondScreen::current())
         secondScreen->showBlinder(false);
 }
 
 void GameOverlays::silenceIntro() {
-    KFArray* children = mGame->childViewControllers();
+    KFArray* children = mScreen->childViewControllers();
     for (u32 i = 0; i < children->count(); i++) {
         if (MonologueViewController* intro =
                 dynamic_cast<MonologueViewController*>(children->objectAtIndex(i)))
@@ -119,7 +119,7 @@ void GameOverlays::passFocusToSecondScreen() {
 }
 
 void GameOverlays::overlayDidDismiss() {
-    if (!mGame->hasOverlay())
+    if (!hasOverlay())
         resendHeldDirectionKeys();
 }
 

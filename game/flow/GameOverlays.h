@@ -6,27 +6,30 @@
 #include "foundation/KFObject.h"
 #include "foundation/KFString.h"
 
-class GameViewController;
 class KFArray;
+class KUViewController;
 class MonologueViewControllerDelegate;
 
 class GameOverlays : public KFObject {
 public:
-    // The controller owns the overlays' keeper and outlives it; not retained.
-    explicit GameOverlays(GameViewController* game);
+    // The screen the overlays stand over (the game view controller, which owns the keeper and
+    // outlives it); not retained.
+    explicit GameOverlays(KUViewController* screen);
     GameOverlays(const GameOverlays&) = delete;
     GameOverlays& operator=(const GameOverlays&) = delete;
 
     // An overlay is presented over the controller or over the second-screen controller.
     virtual bool hasOverlay();
-    // See GameViewController::isCoveredByOverlay.
+    // Whether the top overlay on the second screen, lying over this screen (no second window),
+    // hides all of the screen's view: opaque, fully shown and covering it.
     virtual bool isCoveredByOverlay();
     // Hides the map's view while covered, shows it again otherwise; see the .cpp for why.
     virtual void hideUnderOverlay(bool hide);
     virtual bool isMonologuePresented();
     // A battle stands on the second screen over the map: it keeps its own look of the members.
     virtual bool battleShowsOverMap();
-    // The pause menu on the second screen's controller, when the controller can show it.
+    // The pause menu on the second screen's controller, when there is one (the caller asks
+    // whether the game can show it).
     virtual void showStatusMenu();
     // The intro's lines as a monologue over the map, the second screen blinded.
     virtual void presentIntro(KFArray* lines, MonologueViewControllerDelegate* delegate);
@@ -43,7 +46,7 @@ public:
 private:
     void resendHeldDirectionKeys();
 
-    GameViewController* mGame;
+    KUViewController* mScreen;
     // The view was hidden because an overlay on the second screen covers it whole.
     bool mHiddenUnderOverlay = false;
 };

@@ -4,7 +4,8 @@
 #include "foundation/KFData.h"
 #include "foundation/KFNumber.h"
 #include "game/flow/GameSaveData.h"
-#include "game/flow/GameViewController.h"
+#include "game/flow/GameSaveHost.h"
+#include "game/flow/MapActors.h"
 #include "game/flow/MapTransitions.h"
 #include "game/flow/QuestLog.h"
 #include "game/flow/SaveSlotMetadata.h"
@@ -29,8 +30,10 @@ bool battleOnSecondScreen() {
 }
 } // namespace
 
-GameSaveKeeper::GameSaveKeeper(GameViewController* game, KFDictionary* saveData)
-    : mGame(game), mSaveData(saveData ? saveData->deepCopy() : nullptr) {}
+GameSaveKeeper::GameSaveKeeper(GameSaveHost* host, KUViewController* screen, MapActors* actors,
+                               MapTransitions* transitions, QuestLog* quests, KFDictionary* saveData)
+    : mHost(host), mScreen(screen), mMapActors(actors), mTransitions(transitions), mQuests(quests),
+      mSaveData(saveData ? saveData->deepCopy() : nullptr) {}
 
 KFString GameSaveKeeper::className() const {
     return KFString("GameSaveKeeper");
@@ -41,8 +44,9 @@ void GameSaveKeeper::addPlayTime(double elapsed) {
 }
 
 void GameSaveKeeper::loadSaveData(KFDictionary* save, const char* entrance) {
+    mHost->saveWillLoad();
     GameSaveData data(save);
-    mGame->questLog()->setQuests(data.quests());
+    mQuests->setQuests(data.quests());
     if (KFDictionary* party = data.party()) {
         if (Party* shared = Party::sharedParty()) {
             shared->restoreState(party);
@@ -70,21 +74,21 @@ void GameSaveKeeper::loadSaveData(KFDictionary* save, const char* entrance) {
     KFVector3 location = map->tileMap()
                              ? GameSaveData::locationOnMap(data.location(), map->width(), map->height())
                              : data.location();
-    mGame->openMap(map, data.entranceForLoading(entrance), location);
+    mHost->openMap(map, data.entranceForLoading(entrance), location);
     map->release();
 }
 
 // A game made with a save starts from it when it first appears, at the save's own entrance; one
 // that comes back on screen with its map open goes on where it was.
 void GameSaveKeeper::loadHeldSaveData() {
-    if (!mSaveData || mGame->map())
+    if (!mSaveData || mMapActors->map())
         return;
     KFObject* entrance = mSaveData->objectForKey("entrance");
     KFString name =
         entrance && entrance->objectType() == KFObjectTypeString ? entrance->description() : KFString();
     mSaveData->retain();
     KFDictionary* save = mSaveData;
-    mGame->loadSaveData(save, name.length() ? name.cString() : nullptr);
+    loadSaveData(save, name.length() ? name.cString() : nullptr);
     save->release();
 }
 
@@ -112,8 +116,8 @@ bool GameSaveKeeper::updateSaveData(s32 mode, const char* entrance, const KFStri
     if (!mSaveData) {
         return false;
     }
-    Map* map = mGame->map();
-    Actor* player = mGame->playerActor();
+    Map* map = mMapActors->map();
+    Actor* player = mMapActors->playerActor();
     GameSavePlace place;
     place.exists = map && player;
     if (place.exists) {
@@ -130,13 +134,12 @@ bool GameSaveKeeper::updateSaveData(s32 mode, const char* entrance, const KFStri
     Party* party = Party::sharedParty();
     KFDictionary partyState = party ? party->stateDictionary() : KFDictionary();
     GameSaveData data(mSaveData);
-    return data.update(mode, place, entrance, respawnMessage, mGame->questLog()->quests(), partyState,
+    return data.update(mode, place, entrance, respawnMessage, mQuests->quests(), partyState,
                        variables->stateDictionary());
 }
 
 KFData* GameSaveKeeper::updatedSaveData(s32 mode, const char* entrance, const KFString& respawnMessage) {
-    return mGame->updateSaveData(mode, entrance, respawnMessage) ? GameSaveData::serialised(mSaveData)
-                                                                 : nullptr;
+    return updateSaveData(mode, entrance, respawnMessage) ? GameSaveData::serialised(mSaveData) : nullptr;
 }
 
 void GameSaveKeeper::autosave(const char* entrance) {
@@ -144,7 +147,7 @@ void GameSaveKeeper::autosave(const char* entrance) {
     if (!mSaveData || battleOnSecondScreen()) {
         return;
     }
-    KFData* data = mGame->updatedSaveData(GameSaveData::kModeUpdate, entrance, KFString(""));
+    KFData* data = updatedSaveData(GameSaveData::kModeUpdate, entrance, KFString(""));
     if (data) {
         // The write and its sync run on a worker: a map opening never waits for the disk.
         SaveManager::sharedManager()->setAutosaveInBackground(data);
@@ -167,7 +170,7 @@ KFData* GameSaveKeeper::quitSaveData() {
     if (!mSaveData || battleOnSecondScreen()) {
         return nullptr;
     }
-    return mGame->updatedSaveData(GameSaveData::kModeUpdate, nullptr, KFString(""));
+    return updatedSaveData(GameSaveData::kModeUpdate, nullptr, KFString(""));
 }
 
 void GameSaveKeeper::reloadSaveData() {
@@ -177,9 +180,9 @@ void GameSaveKeeper::reloadSaveData() {
     // The dictionary read is the one the game keeps writing into.
     mSaveData->retain();
     KFDictionary* save = mSaveData;
-    mGame->loadSaveData(save, nullptr);
+    loadSaveData(save, nullptr);
     save->release();
-    mGame->autosave(nullptr);
+    autosave(nullptr);
 }
 
 void GameSaveKeeper::commitSaveData(SaveManagerDelegate* delegate) {
@@ -192,7 +195,7 @@ void GameSaveKeeper::commitSaveData(SaveManagerDelegate* delegate) {
     if (second) {
         second->hideBlinder(true);
     }
-    KUViewController* host = second ? second->secondScreenViewController() : mGame;
+    KUViewController* host = second ? second->secondScreenViewController() : mScreen;
     SaveManager* manager = SaveManager::sharedManager();
     manager->setDelegate(delegate);
     manager->showSaveScreen(host, data, metadata);
@@ -202,7 +205,7 @@ void GameSaveKeeper::commitSaveData(SaveManagerDelegate* delegate) {
 
 // A global function of the map script, with no arguments.
 void GameSaveKeeper::tellMapScript(const char* function) {
-    Map* map = mGame->map();
+    Map* map = mMapActors->map();
     if (map && map->scriptHandler()) {
         map->scriptHandler()->callFunction(KFString(function), nullptr, nullptr, false);
     } else {
@@ -227,10 +230,10 @@ void GameSaveKeeper::playerDied() {
     }
     GameVariables* variables = GameVariables::sharedGameVariables();
     if (KUView* shipBattle =
-            mGame->isViewLoaded() ? mGame->view()->viewWithObjectID("shipBattleView") : nullptr) {
+            mScreen->isViewLoaded() ? mScreen->view()->viewWithObjectID("shipBattleView") : nullptr) {
         shipBattle->setAlpha(0.0f);
     }
-    mGame->dismissAllViewControllers(false);
+    mScreen->dismissAllViewControllers(false);
     if (Party* party = Party::sharedParty()) {
         GameSaveData::applyDeathPenalty(party, variables);
     } else {
@@ -241,7 +244,7 @@ void GameSaveKeeper::playerDied() {
     // automatic save must see the enemies back, the gold lost and the party healed.
     KFString mapFile, entrance;
     if (GameSaveData(mSaveData).respawnPoint(&mapFile, &entrance)) {
-        mGame->openMapNamed(mapFile, entrance, KFString("fade"), false);
+        mTransitions->openMapNamed(mapFile, entrance, KFString("fade"), false);
     }
 }
 

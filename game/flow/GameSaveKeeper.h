@@ -6,41 +6,67 @@
 #include "foundation/KFObject.h"
 #include "foundation/KFString.h"
 
-class GameViewController;
+class GameSaveHost;
 class KFArray;
 class KFData;
 class KFDictionary;
+class KUViewController;
+class MapActors;
+class MapTransitions;
+class QuestLog;
 class SaveManagerDelegate;
 class TileMap;
 
 class GameSaveKeeper : public KFObject {
 public:
-    // A deep copy of the save, or none; the controller owns the keeper and outlives it.
-    GameSaveKeeper(GameViewController* game, KFDictionary* saveData);
+    // A deep copy of the save, or none. The host opens the save's map; the save screen and a
+    // death's fade go over the screen; the actors give the map and the player written back;
+    // the transitions take the party to the respawn point; the quests are loaded and saved.
+    // None is retained: in the game they are the game view controller's (the host and the
+    // screen the controller itself), which owns the keeper and outlives it.
+    GameSaveKeeper(GameSaveHost* host, KUViewController* screen, MapActors* actors, MapTransitions* transitions,
+                   QuestLog* quests, KFDictionary* saveData);
     GameSaveKeeper(const GameSaveKeeper&) = delete;
     GameSaveKeeper& operator=(const GameSaveKeeper&) = delete;
 
     KFDictionary* saveData() const { return mSaveData; }
     double playTime() const { return mPlayTime; }
     virtual void addPlayTime(double elapsed);
-    // See GameViewController::loadSaveData; the controller has set its display mode first.
+    // Starts the game from a save: quests, party, variables and play time, then its map at the
+    // location, else at the entrance given, the save's own, or "Intro" before an opening text.
+    // The save is read, not kept.
     virtual void loadSaveData(KFDictionary* save, const char* entrance);
     // The held save, once, when the controller first appears without a map.
     virtual void loadHeldSaveData();
     // The save's "introText", taken once (a new array the caller owns), or null without lines.
     virtual KFArray* takeIntroLines();
+    // Tiles already read from a map file (the title checks a new game's map loads before it
+    // starts): the next save opening of that file uses them instead of reading it again.
+    // Retained until that opening; null drops them.
     virtual void setReadAheadTiles(const KFString& mapFile, TileMap* tiles);
+    // Writes the live game into the save dictionary in a write mode (0 update, 1 set the
+    // respawn point here, 2 return to it); false, nothing written, without save data, or in
+    // modes 0 and 1 without a map and a player.
     virtual bool updateSaveData(s32 mode, const char* entrance, const KFString& respawnMessage);
+    // The same, then the save as a JSON property list (caller owns), or null.
     virtual KFData* updatedSaveData(s32 mode, const char* entrance, const KFString& respawnMessage);
+    // Hands the updated save to the save manager as the automatic save; nothing during a battle
+    // on the second screen, and never from a game without save data (the attract demo).
     virtual void autosave(const char* entrance);
     // Starts the automatic save now, in the background, for a player who waits on it: the save
     // manager's ticket to ask after it, or 0 when there is nothing to write.
     virtual u64 startAutosaveNow();
+    // The held save read again, then saved automatically.
     virtual void reloadSaveData();
+    // The save screen for the dictionary as it stands, over the second screen's controller (or
+    // the screen), with the slot description; the delegate hears how it ended.
     virtual void commitSaveData(SaveManagerDelegate* delegate);
     // The map script hears how the save screen ended ("onSaveCancelled", "onSaveCompleted").
     virtual void tellMapScript(const char* function);
+    // True from a death until its fade has gone.
     bool isRespawning() const { return mIsRespawning; }
+    // The party was defeated: back to the respawn point behind a fade, with the gold penalty
+    // and the map enemies back.
     virtual void playerDied();
     // After a death's fade: the text-box look refreshed and the save's respawn message shown.
     virtual void finishRespawn();
@@ -51,7 +77,11 @@ public:
 private:
     KFData* quitSaveData();
 
-    GameViewController* mGame;
+    GameSaveHost* mHost;
+    KUViewController* mScreen;
+    MapActors* mMapActors;
+    MapTransitions* mTransitions;
+    QuestLog* mQuests;
     KFDictionary* mSaveData;
     double mPlayTime = 0.0;
     TileMap* mReadAheadTiles = nullptr;

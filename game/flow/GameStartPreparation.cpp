@@ -2,6 +2,7 @@
 
 #include "foundation/KFDictionary.h"
 #include "game/flow/GameSaveData.h"
+#include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MapReadAheadTask.h"
 #include "game/rules/ItemLibrary.h"
@@ -139,7 +140,7 @@ TileMap* GameStartPreparation::takeTiles(const KFString& mapFile) {
 
 void GameStartPreparation::handTo(GameViewController* game) {
     if (game && mTiles) {
-        game->setReadAheadTiles(mMapFile, mTiles);
+        game->saveKeeper()->setReadAheadTiles(mMapFile, mTiles);
     }
     if (mTiles) {
         mTiles->release();

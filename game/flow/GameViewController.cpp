@@ -88,18 +88,19 @@ void GameViewController::initializeGame(KFDictionary* saveData, bool skipDefault
     Party::setSharedParty(party);
     party->release();
     mCamera = new Camera();
-    // Each collaborator keeps a plain pointer back to this controller, which outlives it.
-    mMapActors = new MapActors(this);
-    mSpawner = new MapObjectSpawner(this, noMapObjects);
-    mMovement = new PlayerMovement(this, mMapActors);
-    mTransitions = new MapTransitions(this);
+    // The collaborators keep plain pointers to this controller (through the narrow interfaces
+    // it implements) and to the siblings made before them: all outlive them.
+    mMapActors = new MapActors(this, this, this, this);
+    mSpawner = new MapObjectSpawner(mMapActors, noMapObjects);
+    mTransitions = new MapTransitions(this, this, mMapActors, this);
     mOverlays = new GameOverlays(this);
+    mMovement = new PlayerMovement(this, mMapActors, mSpawner, mTransitions, mOverlays);
     mScripts = new GameScriptBridge();
     mMiniMap = new GameMiniMap(this);
     KFDictionary* source = saveData;
     if (!source && !skipDefaultSave)
         source = GameVariables::sharedGameVariables()->defaultSaveForStory();
-    mSaves = new GameSaveKeeper(this, source);
+    mSaves = new GameSaveKeeper(this, this, mMapActors, mTransitions, mScripts->questLog(), source);
     // The running game from the start, so that its scripts and rules find it while it loads;
     // the shared controller once its screen shows.
     RunningGame::setCurrent(this);
@@ -165,7 +166,8 @@ bool GameViewController::canShowStatusMenu() {
 }
 
 void GameViewController::showStatusMenu() {
-    mOverlays->showStatusMenu();
+    if (canShowStatusMenu())
+        mOverlays->showStatusMenu();
 }
 
 bool GameViewController::isPlayerActive() {
@@ -250,32 +252,15 @@ void GameViewController::markQuestComplete(const KFString& title) {
     mScripts->markQuestComplete(title);
 }
 
-DelayedScriptCalls* GameViewController::delayedCalls() const {
-    return mScripts->delayedCalls();
-}
-
-QuestLog* GameViewController::questLog() const {
-    return mScripts->questLog();
-}
-
 // The saves.
 
-KFDictionary* GameViewController::saveData() const {
-    return mSaves->saveData();
-}
-
-bool GameViewController::isRespawning() const {
-    return mSaves->isRespawning();
-}
-
 void GameViewController::loadSaveData(KFDictionary* save, const char* entrance) {
-    view();
-    mIs16BitEnabled = KFSettings::sharedSettings()->boolForKey("16BitEnabled");
     mSaves->loadSaveData(save, entrance);
 }
 
-void GameViewController::setReadAheadTiles(const KFString& mapFile, TileMap* tiles) {
-    mSaves->setReadAheadTiles(mapFile, tiles);
+void GameViewController::saveWillLoad() {
+    view();
+    mIs16BitEnabled = KFSettings::sharedSettings()->boolForKey("16BitEnabled");
 }
 
 bool GameViewController::updateSaveData(s32 mode, const char* entrance, const KFString& respawnMessage) {
@@ -288,10 +273,6 @@ KFData* GameViewController::updatedSaveData(s32 mode, const char* entrance, cons
 
 void GameViewController::autosave(const char* entrance) {
     mSaves->autosave(entrance);
-}
-
-u64 GameViewController::startAutosaveNow() {
-    return mSaves->startAutosaveNow();
 }
 
 void GameViewController::reloadSaveData() {
@@ -331,18 +312,6 @@ void GameViewController::setMiniMapEnabled(bool enabled) {
 
 bool GameViewController::isMiniMapEnabled() {
     return mMiniMap->isEnabled();
-}
-
-KUView* GameViewController::miniMapView() const {
-    return mMiniMap->view();
-}
-
-KUView* GameViewController::miniMapDotView() const {
-    return mMiniMap->dotView();
-}
-
-KUView* GameViewController::miniMapCompassDotView() const {
-    return mMiniMap->compassDotView();
 }
 
 // The 16-bit switch.
@@ -399,18 +368,6 @@ Actor* GameViewController::actorWithID(const KFString& actorID) {
     return mMapActors->actorWithID(actorID);
 }
 
-const KFArray& GameViewController::actors() const {
-    return mMapActors->actors();
-}
-
-const KFArray& GameViewController::companions() const {
-    return mMapActors->companions();
-}
-
-const KFArray& GameViewController::destroyedActors() const {
-    return mMapActors->destroyedActors();
-}
-
 KFArray GameViewController::actorsWithCombatantID(const KFString& identifier, bool companionsOnly) {
     return mMapActors->actorsWithCombatantID(identifier, companionsOnly);
 }
@@ -440,14 +397,6 @@ void GameViewController::setVisibleMonstersEnabled(bool enabled) {
 
 bool GameViewController::visibleMonstersEnabled() {
     return mSpawner->visibleMonstersEnabled();
-}
-
-bool GameViewController::mapHasVisibleMonsters() const {
-    return mSpawner->mapHasVisibleMonsters();
-}
-
-KFDictionary* GameViewController::activeBounties() {
-    return mSpawner->activeBounties();
 }
 
 // Opening maps.
@@ -486,7 +435,7 @@ void GameViewController::openMap(Map* map, const KFString& entrance, KFVector3 l
     }
     // An opening started by this one's scripts has reset the counters and saved already.
     if (finished) {
-        resetEncounterSteps();
+        mMovement->resetEncounterSteps();
         mMovement->resetPoisonSteps();
         autosave(entrance.cString());
     }
@@ -533,18 +482,6 @@ bool GameViewController::enterMap(Map* map, const KFString& entrance) {
     return true;
 }
 
-void GameViewController::resetEncounterSteps() {
-    mMovement->resetEncounterSteps();
-}
-
-s32 GameViewController::encounterSteps() const {
-    return mMovement->encounterSteps();
-}
-
-s32 GameViewController::poisonSteps() const {
-    return mMovement->poisonSteps();
-}
-
 // The player's walk.
 
 void GameViewController::startRunning() {
@@ -553,10 +490,6 @@ void GameViewController::startRunning() {
 
 void GameViewController::stopRunning() {
     mMovement->stopRunning();
-}
-
-bool GameViewController::isRunning() const {
-    return mMovement->isRunning();
 }
 
 void GameViewController::movePlayer(bool countsAsStep, KFVector3 direction, float dt) {
@@ -569,10 +502,6 @@ bool GameViewController::positiveAction(KUTouch* touch) {
 
 bool GameViewController::interactAt(KFVector3 location, KFVector3 direction) {
     return mMovement->interactAt(location, direction);
-}
-
-float GameViewController::pushTime() const {
-    return mMovement->pushTime();
 }
 
 void GameViewController::actorReachedTile(Actor* actor) {
@@ -591,14 +520,6 @@ void GameViewController::setEffect(EffectViewController* effect) {
 
 EffectViewController* GameViewController::effect() const {
     return mTransitions->effect();
-}
-
-KUView* GameViewController::effectContainerView() const {
-    return mTransitions->effectContainerView();
-}
-
-KUView* GameViewController::transitionContainerView() const {
-    return mTransitions->transitionContainerView();
 }
 
 void GameViewController::takeMap(Map* map) {
@@ -763,10 +684,6 @@ void GameViewController::willDismissViewController(KUViewController*, bool) {
     mOverlays->hideUnderOverlay(false);
 }
 
-bool GameViewController::isCoveredByOverlay() {
-    return mOverlays->isCoveredByOverlay();
-}
-
 void GameViewController::didDismissViewController(KUViewController* child, bool animated) {
     TileMapViewController::didDismissViewController(child, animated);
     mOverlays->overlayDidDismiss();
@@ -814,7 +731,7 @@ void GameViewController::update(float elapsed) {
     }
     if (mScripts->isQuitRequested())
         performQuit();
-    mOverlays->hideUnderOverlay(isCoveredByOverlay());
+    mOverlays->hideUnderOverlay(mOverlays->isCoveredByOverlay());
     mMiniMap->update();
     // The leader stands in front of a follower on his own tile: on equal depths the order
     // would go to whichever sprite happened to come first.

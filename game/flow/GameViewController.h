@@ -18,6 +18,9 @@
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFVector3.h"
+#include "game/flow/GameSaveHost.h"
+#include "game/flow/MapActorsHost.h"
+#include "game/flow/MapTransitionsHost.h"
 #include "game/flow/ScriptGame.h"
 #include "game/menus/MenuHost.h"
 #include "game/menus/MonologueViewControllerDelegate.h"
@@ -31,7 +34,6 @@
 class Actor;
 class Camera;
 class ChanceSnapshot;
-class DelayedScriptCalls;
 class EffectViewController;
 class GameMiniMap;
 class GameOverlays;
@@ -45,7 +47,6 @@ class MapActors;
 class MapObjectSpawner;
 class MapTransitions;
 class PlayerMovement;
-class QuestLog;
 class TileMap;
 class TransitionViewController;
 
@@ -58,10 +59,11 @@ class GameViewController : public TileMapViewController,
                            public ScriptGame,
                            public WorldHost,
                            public MenuHost,
-                           public SaveManagerDelegate {
+                           public SaveManagerDelegate,
+                           public MapActorsHost,
+                           public MapTransitionsHost,
+                           public GameSaveHost {
 public:
-    // A location with any component equal to this is no location: the entrance decides.
-    static constexpr float kNoLocation = 2147483648.0f;
 
     // "Game.kinterface" from the resources. The save dictionary is deep-copied; without one,
     // unless skipDefaultSave, the current story's starting save is, when there is one.
@@ -80,24 +82,27 @@ public:
     // RunningGame: from viewWillAppear to viewDidDisappear.
     bool showsScreen() override;
 
-    // Running: the player and the companions run at double speed, never on the world map
-    // (PlayerMovement, with the rest of the player's walk).
+    // The collaborators that own the game's state (see docs/ARCHITECTURE.md, "The game
+    // screen"): callers reach what one owns through it. Made in the constructor, released in
+    // the destructor; never null.
+    MapActors* mapActors() const { return mMapActors; }
+    MapObjectSpawner* spawner() const { return mSpawner; }
+    PlayerMovement* movement() const { return mMovement; }
+    MapTransitions* transitions() const { return mTransitions; }
+    GameOverlays* overlays() const { return mOverlays; }
+    GameSaveKeeper* saveKeeper() const { return mSaves; }
+    GameScriptBridge* scriptBridge() const { return mScripts; }
+    GameMiniMap* miniMap() const { return mMiniMap; }
+
+    // The player's walk (PlayerMovement), under the names the pad, the scripts and the tests
+    // call: running (double speed, never on the world map), one step along a direction of the
+    // pad (countsAsStep: it brings encounters and poison nearer), the confirm action (whether
+    // anything took it) and the interaction with the tile beyond a location.
     virtual void startRunning();
     virtual void stopRunning();
-    bool isRunning() const;
-    // One step of the player along a direction of the pad: a tile when the way is free (the
-    // companions close up behind), else a turn and a push against whoever stands there.
-    // countsAsStep: the step brings random encounters and poison nearer.
     virtual void movePlayer(bool countsAsStep, KFVector3 direction, float dt);
-    // The confirm action (a tap with its touch, or the pad's button with none): the top
-    // overlay's, else the player's interaction ahead (or toward the tapped tile); whether
-    // anything took it.
     virtual bool positiveAction(KUTouch* touch);
-    // Touches every actor on the tile beyond the location, else the tile itself, passing on
-    // over counters; whether an actor was touched.
     virtual bool interactAt(KFVector3 location, KFVector3 direction);
-    // Time left of a push against another actor before it moves on.
-    float pushTime() const;
     // ActorDelegate: the player's arrival runs the tile's events; its stop walks on while the
     // pad still holds a direction.
     void actorReachedTile(Actor* actor) override;
@@ -107,8 +112,8 @@ public:
     virtual bool isBackgroundMusicLocked();
     // Retained; the actor under the player's control, linked to the party's first active
     // member. With cameraFollows the camera follows it (also when it is already the player).
-    virtual void setPlayerActor(Actor* actor, bool cameraFollows);
-    virtual Actor* playerActor() const;
+    void setPlayerActor(Actor* actor, bool cameraFollows) override;
+    Actor* playerActor() const override;
     // Opens a map at once with no entrance and no location.
     virtual void openMap(Map* map);
     // Opens a map at once: the old one's actors, cues and effect go; the party is placed at
@@ -117,15 +122,15 @@ public:
     // scripts' "onEntrance" and "onSpawn" follow, then the step counters and the automatic
     // save. A null map leaves an empty map view. A script that opens another map during the
     // opening ends this one: the later opening has done every step.
-    virtual void openMap(Map* map, const KFString& entrance, KFVector3 location);
+    void openMap(Map* map, const KFString& entrance, KFVector3 location) override;
     Map* map() override;
-    virtual Camera* camera() const;
+    Camera* camera() const override;
     // A copy of the quest list (the quest dictionaries are shared).
-    virtual KFArray quests();
+    KFArray quests() override;
     // Stores "16BitEnabled", asks the application to mount its bundles again and plays the
     // camera mode's state (the town state in 8-bit), animated.
-    virtual void set16BitEnabled(bool enabled);
-    virtual bool is16BitEnabled();
+    void set16BitEnabled(bool enabled) override;
+    bool is16BitEnabled() override;
     bool hasNoSaveData() override;
     // A game played for show (the title's demonstration): once its screen has gone, the game's
     // generators are put back where they stood at this call, so that what the show drew (its
@@ -151,9 +156,6 @@ public:
     virtual bool isPlayerActive();
     // An overlay is presented over this controller or over the second-screen controller.
     virtual bool hasOverlay();
-    // Whether the top overlay on the second screen, lying over this screen (no second
-    // window), hides all of the game's view: opaque, fully shown and covering it.
-    bool isCoveredByOverlay();
     // Save data, no transition, a player actor and no overlay.
     virtual bool canHandleInput();
     // What the world's objects ask of this screen (WorldHost), while it is the shared one.
@@ -161,7 +163,7 @@ public:
     KUAnimator* hostAnimator() override;
     Camera* hostCamera() override;
     KFSize hostViewSize() override;
-    virtual double playTime();
+    double playTime() override;
     // The second screen's status bar, animated.
     virtual void hideStatus();
     virtual void showStatus();
@@ -172,44 +174,26 @@ public:
     void startSaveAndQuit() override;
     s32 saveAndQuitOutcome() override;
     // The pad drops its direction, then running stops.
-    virtual void resetControls();
+    void resetControls() override;
 
-    // The save dictionary (GameSaveKeeper). Starts the game from a save: quests,
-    // party, variables and play time, then its map at the location, else at the entrance given,
-    // the save's own, or "Intro" before an opening text. The save is read, not kept.
+    // The saves (GameSaveKeeper), under the names the scripts, menus and battles call: see
+    // the keeper for each. The script function "load" (reloadSaveData) reads the save again at
+    // the start of the next step, so that the calling script ends first and the map it opens
+    // runs its scripts on their own budget.
     virtual void loadSaveData(KFDictionary* save, const char* entrance);
-    // Tiles already read from a map file (the title checks a new game's map loads before it
-    // starts): the next save opening of that file uses them instead of reading it again.
-    // Retained until that opening; null drops them.
-    virtual void setReadAheadTiles(const KFString& mapFile, TileMap* tiles);
-    // Writes the live game into the save dictionary in a write mode (0 update, 1 set the respawn
-    // point here, 2 return to it); false, nothing written, without save data, or in modes 0 and
-    // 1 without a map and a player.
-    virtual bool updateSaveData(s32 mode, const char* entrance, const KFString& respawnMessage);
-    // The same, then the save as a JSON property list (caller owns), or null.
-    virtual KFData* updatedSaveData(s32 mode, const char* entrance, const KFString& respawnMessage);
-    // Hands the updated save to the save manager as the automatic save; nothing during a battle
-    // on the second screen, and never from a game without save data (the attract demo).
-    virtual void autosave(const char* entrance);
-    // The same save started at once in the background, for a player who waits on it: the save
-    // manager's ticket to ask after it (SaveManager::autosaveOutcome), or 0 with nothing to save.
-    virtual u64 startAutosaveNow();
-    // The script function "load": the save read again at the start of the next step (so the
-    // calling script ends first and the map it opens runs its scripts on their own budget),
-    // then saved automatically.
+    bool updateSaveData(s32 mode, const char* entrance, const KFString& respawnMessage) override;
+    KFData* updatedSaveData(s32 mode, const char* entrance, const KFString& respawnMessage) override;
+    void autosave(const char* entrance) override;
     virtual void reloadSaveData();
-    // The save screen for the dictionary as it stands (scripts update it first), on the second
-    // screen's controller, with the slot description; the delegate hears how it ended.
-    virtual void commitSaveData(SaveManagerDelegate* delegate);
-    // True from a death until its fade has gone.
-    bool isRespawning() const;
+    void commitSaveData(SaveManagerDelegate* delegate) override;
+    // GameSaveHost: the view loaded and the graphics mode read from the settings.
+    void saveWillLoad() override;
     // SaveManagerDelegate: the map script continues in "onSaveCancelled" or "onSaveCompleted".
     void saveCancelled(SaveManager* manager) override;
     void loadFinished(SaveManager* manager, KFData* data) override;
     void saveFinished(SaveManager* manager, KFData* data) override;
-    // The party was defeated: back to the respawn point behind a fade, healed, with the gold
-    // penalty, and the map enemies back.
-    virtual void playerDied();
+    // The party was defeated (GameSaveKeeper::playerDied).
+    void playerDied() override;
 
     // Changes the map behind a transition (the shutter unless another is named); a later
     // request while one is pending only replaces the names.
@@ -225,31 +209,19 @@ public:
     // animated; nothing without the view.
     virtual void setSecondaryWindowIndicatorVisible(bool visible, bool animated);
 
-    // The actors on the map, in update and drawing order. Each walk over them keeps its own
-    // index, so a walk inside another (a cue asking for an actor) leaves the outer one alone.
-    virtual void addActor(Actor* actor);
-    // Leaves the map at the next update; the player actor is cleared at once.
+    // The actor operations the scripts and menus call by these names (MapActors, see there).
+    void addActor(Actor* actor) override;
     virtual void destroyActor(Actor* actor);
     virtual void removeAllActors();
-    // The last actor with the ID, or null.
     virtual Actor* actorWithID(const KFString& actorID);
-    const KFArray& actors() const;
-    // Scripts spawn actors no further than this on one map: every actor costs every frame.
-    static constexpr u32 kActorCap = 512;
-    const KFArray& companions() const;
-    const KFArray& destroyedActors() const;
-    // The actors (of the companions only, when asked) linked to a combatant of that identifier.
     virtual KFArray actorsWithCombatantID(const KFString& identifier, bool companionsOnly);
-    // The actor follows the player at the end of the line: moved to the front of the actor
-    // list, without touch and path cues, not solid. Companions are "companion1", ... in order.
     // Past MapActors::kCompanionCap companions the actor stays as it was.
-    virtual void addCompanionActor(Actor* actor);
-    // Its path cancelled, solid, its ID emptied; the other companions are numbered again.
+    void addCompanionActor(Actor* actor) override;
     virtual void removeCompanionActor(Actor* actor);
     virtual void removeAllCompanionActors();
 
-    // Map objects (MapObjectSpawner). Each object of the list that passes its
-    // story, bounty, prerequisite, ID and type tests becomes an actor on the map, set up by
+    // Map objects (MapObjectSpawner::spawnMapObjects). Each object of the list that passes
+    // its story, bounty, prerequisite, ID and type tests becomes an actor on the map, set up by
     // the map script for its behaviour (only the types listed, when a list is given), with
     // its inline scripts as cues. Without spawnAll only the IDs listed spawn; with
     // skipExisting an ID already on the map does not spawn again.
@@ -259,30 +231,11 @@ public:
     virtual void setVisibleMonstersEnabled(bool enabled);
     // The setting "visibleMonstersEnabled"; false when absent.
     virtual bool visibleMonstersEnabled();
-    // The current map spawned (or would have spawned) a monster or enemy.
-    bool mapHasVisibleMonsters() const;
-    // The hunts under "active" in the game variable "bountyHunts", or null; not retained.
-    virtual KFDictionary* activeBounties();
 
-    // Steps before the next random encounter: 8 to 19 (ten times that with the setting
-    // "cheatAutoBattle") while a map with tiles is open.
-    virtual void resetEncounterSteps();
-    s32 encounterSteps() const;
-    s32 poisonSteps() const;
-
-    KFDictionary* saveData() const;
-    KUView* transitionContainerView() const;
-    KUView* effectContainerView() const;
     KUView* horizonImageView() const { return mHorizonImageView; }
     KUImageView* cloudsImageView() const { return mCloudsImageView; }
-    KUView* miniMapView() const;
-    KUView* miniMapDotView() const;
-    KUView* miniMapCompassDotView() const;
     s32 roofLayerIndex() const { return mRoofLayerIndex; }
     bool isUnderRoof() const { return mIsUnderRoof; }
-    DelayedScriptCalls* delayedCalls() const;
-    // The quests the scripts fill and the saves carry.
-    QuestLog* questLog() const;
 
     // CombatantListener: a member's change of status or hit points refreshes the text-box
     // look, except under an overlay while a battle shows on the second screen.
@@ -291,7 +244,7 @@ public:
     void combatantMagicPointsDidChange(Combatant* combatant, s32 change) override;
     // Hears the member (once) until the game leaves its map: the party's members as they are
     // placed, and a monster that joins after a battle.
-    virtual void listenToCombatant(Combatant* combatant);
+    void listenToCombatant(Combatant* combatant) override;
 
     // The intro has gone: the shutter opens the map, as after appearing.
     void monologueDidFinish(MonologueViewController* monologue) override;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "foundation/KFDictionary.h"
-#include "game/flow/GameViewController.h"
+#include "game/flow/MapActorsHost.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/ScriptObjectRegistry.h"
 #include "game/rules/Combatant.h"
@@ -12,6 +12,7 @@
 #include "game/world/Camera.h"
 #include "game/world/Map.h"
 #include "game/world/Sprite.h"
+#include "game/world/TileMapViewController.h"
 
 namespace {
 bool sameLocation(const KFVector3& a, const KFVector3& b) {
@@ -24,7 +25,9 @@ bool boolForKey(const KFDictionary& dictionary, const char* key) {
 }
 } // namespace
 
-MapActors::MapActors(GameViewController* game) : mGame(game) {}
+MapActors::MapActors(MapActorsHost* host, TileMapViewController* mapView, ActorDelegate* delegate,
+                     CombatantListener* listener)
+    : mHost(host), mMapView(mapView), mDelegate(delegate), mListener(listener) {}
 
 int MapActors::tileCoordinate(float value) {
     if (!(std::fabs(value) < 1.0e9f))
@@ -49,7 +52,7 @@ void MapActors::replacePlayerActor(Actor* actor) {
         return;
     if (actor) {
         actor->retain();
-        actor->setDelegate(mGame);
+        actor->setDelegate(mDelegate);
         Party* party = Party::sharedParty();
         actor->setCombatant(party ? static_cast<Combatant*>(party->activeCombatants().firstObject())
                                   : nullptr);
@@ -71,22 +74,22 @@ void MapActors::addActor(Actor* actor) {
     mActors.addObject(actor);
     actor->setMap(mMap);
     if (Sprite* sprite = actor->sprite())
-        mGame->addSprite(sprite);
+        mMapView->addSprite(sprite);
 }
 
 void MapActors::destroyActor(Actor* actor) {
     mDestroyedActors.addObject(actor);
     if (actor == mPlayerActor)
-        mGame->setPlayerActor(nullptr, true);
+        mHost->setPlayerActor(nullptr, true);
     stopFollowing(actor);
     // Gone for the scripts at once (its ID emptied), even before the next update takes it off
     // the map.
-    mGame->removeCompanionActor(actor);
+    removeCompanionActor(actor);
 }
 
 // The camera does not hold the actor it follows.
 void MapActors::stopFollowing(Actor* actor) {
-    Camera* camera = mGame->camera();
+    Camera* camera = mHost->camera();
     if (camera && camera->followingActor() == actor)
         camera->setFollowingActor(nullptr);
 }
@@ -98,7 +101,7 @@ void MapActors::detachActor(Actor* actor) {
     ScriptObjectRegistry::withdrawObject(actor);
     actor->setMap(nullptr);
     if (Sprite* sprite = actor->sprite())
-        mGame->removeSprite(sprite);
+        mMapView->removeSprite(sprite);
     mActors.removeObject(actor);
 }
 
@@ -107,7 +110,7 @@ void MapActors::removeAllActors() {
     snapshot.addObjectsFromArray(mActors, false);
     for (u32 i = 0; i < snapshot.count(); i++)
         detachActor(static_cast<Actor*>(snapshot.objectAtIndex(i)));
-    mGame->setPlayerActor(nullptr, true);
+    mHost->setPlayerActor(nullptr, true);
     mCompanions.removeAllObjects();
 }
 
@@ -154,11 +157,11 @@ void MapActors::placeParty(const KFVector3& location) {
         actor->setCombatant(combatant);
         if (i == 0) {
             actor->setActorID(KFString("player"));
-            mGame->setPlayerActor(actor, true);
+            mHost->setPlayerActor(actor, true);
         } else {
-            mGame->addCompanionActor(actor);
+            addCompanionActor(actor);
         }
-        mGame->listenToCombatant(combatant);
+        listenToCombatant(combatant);
         actor->release();
     }
     KFDictionary ground = mMap->tilePropertiesAt(tileCoordinate(location.x), tileCoordinate(location.y));
@@ -171,7 +174,7 @@ void MapActors::placeParty(const KFVector3& location) {
         placed.addObject(mPlayerActor);
     for (u32 i = 0; i < placed.count(); i++) {
         Actor* actor = static_cast<Actor*>(placed.objectAtIndex(i));
-        mGame->addActor(actor);
+        addActor(actor);
         actor->setLocation(location.x, location.y, location.z);
         actor->setSliding(sliding);
         actor->setMovementFlags(Actor::forestFlag, covered, false);
@@ -181,13 +184,13 @@ void MapActors::placeParty(const KFVector3& location) {
 void MapActors::listenToCombatant(Combatant* combatant) {
     if (mListenedCombatants.indexOfObject(combatant) != KFNotFound)
         return;
-    combatant->addListener(mGame);
+    combatant->addListener(mListener);
     mListenedCombatants.addObject(combatant);
 }
 
 void MapActors::stopListeningToCombatants() {
     for (u32 i = 0; i < mListenedCombatants.count(); i++)
-        static_cast<Combatant*>(mListenedCombatants.objectAtIndex(i))->removeListener(mGame);
+        static_cast<Combatant*>(mListenedCombatants.objectAtIndex(i))->removeListener(mListener);
     mListenedCombatants.removeAllObjects();
 }
 
@@ -302,7 +305,7 @@ bool MapActors::addCompanionActor(Actor* actor) {
     cues->removeFunctionForCue(KFString("onPathCompletion"));
     actor->clearPath();
     actor->setSolid(false);
-    actor->setDelegate(mGame);
+    actor->setDelegate(mDelegate);
     mCompanions.addObject(actor);
     renumberCompanions(mCompanions.count() - 1);
     return true;

@@ -1,8 +1,9 @@
 #pragma once
 // MapActors: the map being played and the actors on it, kept by the game view controller: the
 // player, the companions who follow, the actors leaving at the next update and the party
-// members the controller listens to. The controller, the spawner, the player's walk and the
-// script functions (through the controller) add, find, walk and remove actors here.
+// members the controller listens to. The controller, the spawner, the player's walk, the
+// script functions and the menus (through the controller's mapActors()) add, find, walk and
+// remove actors here.
 #include <deque>
 #include <vector>
 
@@ -10,15 +11,21 @@
 #include "foundation/KFVector3.h"
 
 class Actor;
+class ActorDelegate;
 class Combatant;
-class GameViewController;
+class CombatantListener;
 class Map;
+class MapActorsHost;
+class TileMapViewController;
 
 class MapActors : public KFObject {
 public:
-    // The controller owns its actors and outlives them: it is their delegate, listens to the
-    // members and holds their sprites; not retained.
-    explicit MapActors(GameViewController* game);
+    // The host changes the player and holds the camera; the map view shows the actors'
+    // sprites; the delegate hears the player's and the companions' steps; the listener hears
+    // the members placed. None is retained: in the game all four are the game view
+    // controller, which owns its actors and outlives them.
+    MapActors(MapActorsHost* host, TileMapViewController* mapView, ActorDelegate* delegate,
+              CombatantListener* listener);
     MapActors(const MapActors&) = delete;
     MapActors& operator=(const MapActors&) = delete;
 
@@ -33,22 +40,31 @@ public:
     // Retained, with the controller as its delegate and linked to the party's first active
     // member; the old player stops running and is let go.
     virtual void replacePlayerActor(Actor* actor);
-    // See GameViewController for the operations the controller forwards here.
+    // The actors on the map, in update and drawing order. Each walk over them keeps its own
+    // index, so a walk inside another (a cue asking for an actor) leaves the outer one alone.
     virtual void addActor(Actor* actor);
+    // Leaves the map at the next update; the player actor is cleared at once.
     virtual void destroyActor(Actor* actor);
     // Off the map at once: its handle withdrawn, its sprite removed.
     virtual void detachActor(Actor* actor);
     virtual void removeAllActors();
+    // The last actor with the ID, or null.
     virtual Actor* actorWithID(const KFString& actorID);
     const KFArray& actors() const { return mActors; }
     const KFArray& companions() const { return mCompanions; }
     const KFArray& destroyedActors() const { return mDestroyedActors; }
+    // Scripts spawn actors no further than this on one map: every actor costs every frame.
+    static constexpr u32 kActorCap = 512;
+    // The actors (of the companions only, when asked) linked to a combatant of that identifier.
     virtual KFArray actorsWithCombatantID(const KFString& identifier, bool companionsOnly);
     // The actors following the player: each walks the player's trail every step.
     static constexpr u32 kCompanionCap = 32;
-    // The new companion is numbered after the others; false, leaving it as it was, when
-    // kCompanionCap follow already.
+    // The actor follows the player at the end of the line: moved to the front of the actor
+    // list, without touch and path cues, not solid. Companions are "companion1", ... in order,
+    // the new one numbered after the others; false, leaving it as it was, when kCompanionCap
+    // follow already.
     virtual bool addCompanionActor(Actor* actor);
+    // Its path cancelled, solid, its ID emptied; the other companions are numbered again.
     virtual void removeCompanionActor(Actor* actor);
     virtual void removeAllCompanionActors();
     // The player and the companions run or walk at the speed.
@@ -57,6 +73,7 @@ public:
     virtual Actor* otherActorAt(const KFVector3& location);
     // The party's active members become the player and the companions on the location's tile.
     virtual void placeParty(const KFVector3& location);
+    // The listener hears the member (once) until stopListeningToCombatants.
     virtual void listenToCombatant(Combatant* combatant);
     virtual void stopListeningToCombatants();
     // One frame of every actor (unless an overlay holds them), then the destroyed ones leave.
@@ -79,7 +96,10 @@ private:
     // "companion<position>" for the companions from the index on.
     void renumberCompanions(u32 from);
 
-    GameViewController* mGame;
+    MapActorsHost* mHost;
+    TileMapViewController* mMapView;
+    ActorDelegate* mDelegate;
+    CombatantListener* mListener;
     Map* mMap = nullptr;
     KFArray mActors;
     KFArray mDestroyedActors;

@@ -9,7 +9,7 @@
 #include "foundation/KFNull.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFSettings.h"
-#include "game/flow/GameViewController.h"
+#include "game/flow/MapActors.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/ScriptSandbox.h"
 #include "game/rules/Combatant.h"
@@ -176,8 +176,8 @@ bool defineInlineFunction(const KFString& name, const KFString& body) {
 
 } // namespace
 
-MapObjectSpawner::MapObjectSpawner(GameViewController* game, bool noMapObjects)
-    : mGame(game), mNoMapObjects(noMapObjects) {}
+MapObjectSpawner::MapObjectSpawner(MapActors* actors, bool noMapObjects)
+    : mActors(actors), mNoMapObjects(noMapObjects) {}
 
 KFString MapObjectSpawner::className() const {
     return KFString("MapObjectSpawner");
@@ -190,12 +190,12 @@ void MapObjectSpawner::spawnMapObjects(KFArray* objects, KFDictionary* activeBou
     if (!objects)
         return;
     // The list belongs to the map, which a set-up function may replace by opening another.
-    Map* map = mGame->map();
+    Map* map = mActors->map();
     KFArray list;
     list.addObjectsFromArray(*objects, false);
     if (map)
         map->retain();
-    for (u32 i = 0; i < list.count() && mGame->map() == map; i++) {
+    for (u32 i = 0; i < list.count() && mActors->map() == map; i++) {
         KFObject* object = list.objectAtIndex(i);
         if (object->objectType() != KFObjectTypeDictionary)
             continue;
@@ -221,7 +221,7 @@ void MapObjectSpawner::spawnMapObject(KFDictionary* object, KFDictionary* active
     KFString actorID = givenID ? *givenID : KFString::stringWithFormat("actor_%g_%g", double(x), double(y));
     if (!spawnAll && !containsString(actorIDs, actorID))
         return;
-    if (skipExisting && mGame->actorWithID(actorID))
+    if (skipExisting && mActors->actorWithID(actorID))
         return;
 
     Actor* actor = new Actor(*filename);
@@ -239,12 +239,12 @@ void MapObjectSpawner::spawnMapObject(KFDictionary* object, KFDictionary* active
         if (actor->sprite())
             actor->sprite()->setLayer(layer->intValue());
     }
-    Map* map = mGame->map();
+    Map* map = mActors->map();
     bool kept = setUpBehaviour(actor, dictionaryValue(object, "behavior"), behaviourTypes, x, y);
     // A set-up function that opened another map ends the spawning of this one's objects.
-    if (kept && mGame->map() == map) {
+    if (kept && mActors->map() == map) {
         attachInlineScripts(actor, dictionaryValue(object, "scripts"));
-        mGame->addActor(actor);
+        mActors->addActor(actor);
         actor->setLocation(x, y, 0.0f);
         actor->addPathNamed(KFString("default"), 0, -1);
     }
@@ -262,9 +262,9 @@ bool MapObjectSpawner::setUpBehaviour(Actor* actor, KFDictionary* behaviour, KFA
     arguments.addObject(actor);
     if (type.isEqualToCString("monster") || type.isEqualToCString("enemy")) {
         mMapHasVisibleMonsters = true;
-        if (!mGame->visibleMonstersEnabled() || isEnemyDefeated(mGame->map(), actor->actorID()))
+        if (!visibleMonstersEnabled() || isEnemyDefeated(mActors->map(), actor->actorID()))
             return false;
-        callMapFunction(mGame->map(), "setEnemy", &arguments, nullptr);
+        callMapFunction(mActors->map(), "setEnemy", &arguments, nullptr);
         actor->values()->addEntriesFromDictionary(behaviour, false);
     } else if (type.isEqualToCString("collectable")) {
         KFObject* item = behaviour->objectForKey("item");
@@ -275,23 +275,23 @@ bool MapObjectSpawner::setUpBehaviour(Actor* actor, KFDictionary* behaviour, KFA
         if (KFObject* count = behaviour->objectForKey("count"))
             arguments.addObject(count);
         KFObject* answer = nullptr;
-        callMapFunction(mGame->map(), "setCollectable", &arguments, &answer);
+        callMapFunction(mActors->map(), "setCollectable", &arguments, &answer);
         bool kept = !answer || answer->boolValue();
         if (answer)
             answer->release();
         return kept;
     } else if (type.isEqualToCString("door")) {
         addValueOrNull(&arguments, behaviour->objectForKey("lockItem"));
-        callMapFunction(mGame->map(), "setDoor", &arguments, nullptr);
+        callMapFunction(mActors->map(), "setDoor", &arguments, nullptr);
     } else if (type.isEqualToCString("switch")) {
-        callMapFunction(mGame->map(), "setSwitch", &arguments, nullptr);
+        callMapFunction(mActors->map(), "setSwitch", &arguments, nullptr);
     } else if (type.isEqualToCString("treasure")) {
         KFString treasureID =
-            KFString::stringWithFormat("treasure_%s_%d_%d", bytesOf(mapName(mGame->map())), int(x), int(y));
+            KFString::stringWithFormat("treasure_%s_%d_%d", bytesOf(mapName(mActors->map())), int(x), int(y));
         arguments.addObject(treasureID);
         for (const char* key : {"item", "gold", "enemies", "silent"})
             addValueOrNull(&arguments, behaviour->objectForKey(key));
-        callMapFunction(mGame->map(), "setTreasure", &arguments, nullptr);
+        callMapFunction(mActors->map(), "setTreasure", &arguments, nullptr);
     }
     return true;
 }
@@ -334,25 +334,24 @@ void MapObjectSpawner::setVisibleMonstersEnabled(bool enabled) {
     KFSettings::sharedSettings()->setBoolForKey(enabled, KFString("visibleMonstersEnabled"));
     if (!enabled) {
         KFArray snapshot;
-        snapshot.addObjectsFromArray(mGame->actors(), false);
+        snapshot.addObjectsFromArray(mActors->actors(), false);
         for (u32 i = 0; i < snapshot.count(); i++) {
             Actor* actor = static_cast<Actor*>(snapshot.objectAtIndex(i));
             KFString* type = stringValue(actor->values(), "type");
             if (type && (type->isEqualToCString("monster") || type->isEqualToCString("enemy")))
-                mGame->destroyActor(actor);
+                mActors->destroyActor(actor);
         }
         return;
     }
-    if (mNoMapObjects || !mGame->map())
+    if (mNoMapObjects || !mActors->map())
         return;
-    KFObject* assets = mGame->map()->assets();
+    KFObject* assets = mActors->map()->assets();
     if (!assets || assets->objectType() != KFObjectTypeArray)
         return;
     KFArray types;
     types.addObject(KFString("enemy"));
     types.addObject(KFString("monster"));
-    mGame->spawnMapObjects(static_cast<KFArray*>(assets), mGame->activeBounties(), true, nullptr, &types,
-                           true);
+    spawnMapObjects(static_cast<KFArray*>(assets), activeBounties(), true, nullptr, &types, true);
 }
 
 // "onInitialize" decides what spawns: no answer, everything; otherwise its truth, and an
@@ -365,17 +364,17 @@ bool MapObjectSpawner::spawnOpeningObjects(Map* map) {
     bool spawnAll = !answer || answer->boolValue();
     KFArray* idList =
         answer && answer->objectType() == KFObjectTypeArray ? static_cast<KFArray*>(answer) : nullptr;
-    bool current = mGame->map() == map;
+    bool current = mActors->map() == map;
     mMapHasVisibleMonsters = false;
     if (current && !mNoMapObjects) {
         KFObject* assets = map->assets();
         KFArray* objects =
             assets && assets->objectType() == KFObjectTypeArray ? static_cast<KFArray*>(assets) : nullptr;
-        mGame->spawnMapObjects(objects, mGame->activeBounties(), spawnAll, idList, nullptr, false);
+        spawnMapObjects(objects, activeBounties(), spawnAll, idList, nullptr, false);
     }
     if (answer)
         answer->release();
-    return current && mGame->map() == map;
+    return current && mActors->map() == map;
 }
 
 MapObjectSpawner::~MapObjectSpawner() = default;

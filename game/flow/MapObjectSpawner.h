@@ -1,22 +1,22 @@
 #pragma once
-// MapObjectSpawner: turns the map objects of a map description into actors on the game view
-// controller's map, set up by the map script for their behaviour. The controller asks it when
-// a map opens and when the visible-monsters setting changes; the script functions ask it
-// through the controller. Objects are data, so each is checked before it becomes an actor.
+// MapObjectSpawner: turns the map objects of a map description into actors on the map its
+// MapActors hold, set up by the map script for their behaviour. The game view controller asks
+// it when a map opens; the script functions and the settings ask it through the controller's
+// spawner(), or the controller's own spawnMapObjects and setVisibleMonstersEnabled. Objects are data, so each is checked before it becomes an actor.
 #include "foundation/KFObject.h"
 #include "foundation/KFString.h"
 
 class Actor;
-class GameViewController;
 class KFArray;
 class KFDictionary;
 class Map;
+class MapActors;
 
 class MapObjectSpawner : public KFObject {
 public:
-    // noMapObjects: the maps' objects never spawn (a test's bare map). The controller owns
-    // the spawner and outlives it; not retained.
-    MapObjectSpawner(GameViewController* game, bool noMapObjects);
+    // noMapObjects: the maps' objects never spawn (a test's bare map). The actors (the game
+    // view controller's, which owns the spawner and outlives it) are not retained.
+    MapObjectSpawner(MapActors* actors, bool noMapObjects);
     MapObjectSpawner(const MapObjectSpawner&) = delete;
     MapObjectSpawner& operator=(const MapObjectSpawner&) = delete;
 
@@ -41,7 +41,7 @@ private:
     bool setUpBehaviour(Actor* actor, KFDictionary* behaviour, KFArray* behaviourTypes, float x, float y);
     void attachInlineScripts(Actor* actor, KFDictionary* scripts);
 
-    GameViewController* mGame;
+    MapActors* mActors;
     bool mNoMapObjects;
     bool mMapHasVisibleMonsters = false;
 };

@@ -3,12 +3,14 @@
 #include "app/KolvexApplication.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
-#include "game/flow/GameViewController.h"
+#include "game/flow/MapActors.h"
+#include "game/flow/MapTransitionsHost.h"
 #include "game/flow/ScriptSandbox.h"
 #include "game/flow/SecondScreen.h"
 #include "game/world/EffectViewController.h"
 #include "game/world/Map.h"
 #include "game/world/TileMapView.h"
+#include "game/world/TileMapViewController.h"
 #include "game/world/TransitionViewController.h"
 #include "ui/KUView.h"
 
@@ -24,7 +26,9 @@ KFString baseNameOfMap(Map* map) {
 }
 } // namespace
 
-MapTransitions::MapTransitions(GameViewController* game) : mGame(game) {}
+MapTransitions::MapTransitions(MapTransitionsHost* host, TileMapViewController* mapView, MapActors* actors,
+                               TransitionViewControllerDelegate* delegate)
+    : mHost(host), mMapView(mapView), mMapActors(actors), mDelegate(delegate) {}
 
 KFString MapTransitions::className() const {
     return KFString("MapTransitions");
@@ -63,17 +67,17 @@ void MapTransitions::setTransition(TransitionViewController* transition) {
         return;
     }
     transition->retain();
-    transition->setDelegate(mGame);
+    transition->setDelegate(mDelegate);
     if (mTransitionContainerView) {
         mTransitionContainerView->addSubview(transition->view());
     }
     if (transition->releasesControls())
-        mGame->resetControls();
+        mHost->resetControls();
 }
 
 void MapTransitions::presentTransitionNamed(const KFString& name) {
     TransitionViewController* transition = transitionNamed(name);
-    mGame->setTransition(transition);
+    setTransition(transition);
     transition->present(false);
     transition->release();
 }
@@ -89,12 +93,12 @@ void MapTransitions::setEffect(EffectViewController* effect) {
     if (!effect)
         return;
     effect->retain();
-    if (!mGame->isViewLoaded())
+    if (!mMapView->isViewLoaded())
         return;
-    KFSize size = mGame->view()->size();
+    KFSize size = mMapView->view()->size();
     effect->setOrigin(0.0f, 0.0f);
     effect->setSize(size.width, size.height);
-    KUView* ground = mGame->layerTileMapView(0);
+    KUView* ground = mMapView->layerTileMapView(0);
     if (!effect->isOverlayEffect() && ground && ground->superview())
         ground->superview()->insertSubviewBelow(effect, ground);
     else if (mEffectContainerView)
@@ -103,7 +107,7 @@ void MapTransitions::setEffect(EffectViewController* effect) {
 
 void MapTransitions::openMapNamed(const KFString& mapFile, const KFString& entrance,
                                   const KFString& transitionName, bool animated) {
-    Map* current = mGame->map();
+    Map* current = mMapActors->map();
     mPendingMapFile = mapFile;
     mPendingEntrance = entrance;
     if (entrance.length() == 0 && current)
@@ -113,7 +117,7 @@ void MapTransitions::openMapNamed(const KFString& mapFile, const KFString& entra
     if (mMapChangePending)
         return;
     mMapChangePending = true;
-    mGame->dismissAllViewControllers(true);
+    mMapView->dismissAllViewControllers(true);
     if (KUViewController* secondScreen = SecondScreen::currentController())
         secondScreen->dismissAllViewControllers(true);
     if (mTransition) {
@@ -121,7 +125,7 @@ void MapTransitions::openMapNamed(const KFString& mapFile, const KFString& entra
         return;
     }
     TransitionViewController* transition = transitionNamed(transitionName);
-    mGame->setTransition(transition);
+    setTransition(transition);
     transition->present(animated);
     transition->release();
 }
@@ -143,9 +147,9 @@ void MapTransitions::openPendingMap() {
     Map* map = new Map(mPendingMapFile);
     // A map that did not load would open as an empty black map, and the automatic save would be
     // made on it: the party stays where it is and the player is told which file.
-    const float none = GameViewController::kNoLocation;
+    const float none = MapTransitionsHost::kNoLocation;
     if (!reportUnloadedMap(map, mPendingMapFile))
-        mGame->openMap(map, mPendingEntrance, KFMakeVector3(none, none, none));
+        mHost->openMap(map, mPendingEntrance, KFMakeVector3(none, none, none));
     map->release();
 }
 
@@ -175,7 +179,7 @@ void MapTransitions::startMapEffect(Map* map) {
     KFObject* state = properties->objectForKey("effectProperties");
     if (state && state->objectType() == KFObjectTypeDictionary)
         effect->restoreState(static_cast<KFDictionary*>(state));
-    mGame->setEffect(effect);
+    setEffect(effect);
     effect->release();
 }
 

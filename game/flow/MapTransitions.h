@@ -2,30 +2,37 @@
 // MapTransitions: what plays over the game screen's map, kept by the game view controller: the
 // screen transition (which closes the screen while another map opens), the map's weather
 // effect, the containers that hold them, and the map change waiting behind a transition. The
-// controller forwards the scripts' map changes and the transitions' delegate calls here.
+// scripts' map changes and the transitions' delegate calls come here through the controller.
 #include "foundation/KFObject.h"
 #include "foundation/KFString.h"
 
 class EffectViewController;
-class GameViewController;
 class KUView;
 class Map;
+class MapActors;
+class MapTransitionsHost;
+class TileMapViewController;
 class TransitionViewController;
+class TransitionViewControllerDelegate;
 
 class MapTransitions : public KFObject {
 public:
-    // The controller owns the transitions' keeper and outlives it; it is every transition's
-    // delegate. Not retained.
-    explicit MapTransitions(GameViewController* game);
+    // The host opens the maps; the map view holds the effect under its ground layer; the
+    // actors' map is the one being left; the delegate is every transition's. None is retained:
+    // in the game the controller is all but the actors, owns the keeper and outlives it.
+    MapTransitions(MapTransitionsHost* host, TileMapViewController* mapView, MapActors* actors,
+                   TransitionViewControllerDelegate* delegate);
     MapTransitions(const MapTransitions&) = delete;
     MapTransitions& operator=(const MapTransitions&) = delete;
 
     // True, with the damaged-file alert, for a map whose file is there but did not load.
     static bool reportUnloadedMap(Map* map, const KFString& mapFile);
 
-    // See GameViewController for the operations the controller forwards here.
+    // Retained; its view goes over the map and it gets the delegate.
     virtual void setTransition(TransitionViewController* transition);
     TransitionViewController* transition() const { return mTransition; }
+    // Retained; sized to the map view, behind the whole map unless it is an overlay effect,
+    // else in the effect container above the map.
     virtual void setEffect(EffectViewController* effect);
     EffectViewController* effect() const { return mEffect; }
     // The named transition, set and shown at once (the shutter, a damage flash).
@@ -56,7 +63,10 @@ public:
 private:
     void openPendingMap();
 
-    GameViewController* mGame;
+    MapTransitionsHost* mHost;
+    TileMapViewController* mMapView;
+    MapActors* mMapActors;
+    TransitionViewControllerDelegate* mDelegate;
     TransitionViewController* mTransition = nullptr;
     EffectViewController* mEffect = nullptr;
     KUView* mEffectContainerView = nullptr;

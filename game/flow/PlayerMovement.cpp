@@ -6,9 +6,10 @@
 #include "foundation/KFDictionary.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFSettings.h"
-#include "game/flow/GameViewController.h"
+#include "game/flow/GameOverlays.h"
 #include "game/flow/MapActors.h"
 #include "game/flow/MapObjectSpawner.h"
+#include "game/flow/MapTransitions.h"
 #include "game/flow/ScriptBattleFunctions.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/SecondScreen.h"
@@ -22,6 +23,7 @@
 #include "game/world/ScriptableViewController.h"
 #include "game/world/TileMap.h"
 #include "game/world/TileMapView.h"
+#include "game/world/TileMapViewController.h"
 #include "game/world/TransitionViewController.h"
 #include "ui/KUInputActions.h"
 #include "ui/KUTouch.h"
@@ -75,8 +77,9 @@ void hurtByOne(Combatant* member) {
 
 } // namespace
 
-PlayerMovement::PlayerMovement(GameViewController* game, MapActors* actors)
-    : mGame(game), mMapActors(actors) {}
+PlayerMovement::PlayerMovement(TileMapViewController* mapView, MapActors* actors, MapObjectSpawner* spawner,
+                               MapTransitions* transitions, GameOverlays* overlays)
+    : mMapView(mapView), mMapActors(actors), mSpawner(spawner), mTransitions(transitions), mOverlays(overlays) {}
 
 KFString PlayerMovement::className() const {
     return KFString("PlayerMovement");
@@ -121,23 +124,32 @@ void PlayerMovement::updatePlayerInput(float elapsed) {
     ControlView* controls = SecondScreen::currentControlView();
     static const KFString runAction("run");
     if (isActionKeyHeld(runAction) || (controls && controls->dragLength() > kRunningStickDistance))
-        mGame->startRunning();
+        startRunning();
     else
-        mGame->stopRunning();
+        stopRunning();
     if (!player() || player()->isMoving())
         return;
     KFVector3 direction = controls ? controls->direction() : KFMakeVector3(0, 0, 0);
     if (!isZero(direction)) {
-        mGame->movePlayer(true, direction, elapsed);
+        movePlayer(true, direction, elapsed);
         return;
     }
-    if (mGame->hasOverlay())
+    if (mOverlays->hasOverlay())
         return;
     mStatusIdleTime -= elapsed;
     if (mStatusIdleTime <= elapsed) {
         mStatusIdleTime = 0.0f;
-        mGame->showStatus();
+        showPadStatus(true);
     }
+}
+
+// The second screen's pad shows the status bar, animated.
+void PlayerMovement::showPadStatus(bool shown) {
+    ControlView* pad = SecondScreen::currentControlView();
+    if (pad && shown)
+        pad->showStatus(true);
+    else if (pad)
+        pad->hideStatus(true);
 }
 
 // Stepping.
@@ -173,7 +185,7 @@ void PlayerMovement::movePlayer(bool countsAsStep, KFVector3 direction, float dt
         player->release();
     }
     mStatusIdleTime = kStatusIdleTime;
-    mGame->hideStatus();
+    showPadStatus(false);
 }
 
 // A step off the map goes only through an exit of that edge, which the player (linked to a
@@ -315,7 +327,7 @@ void PlayerMovement::playerReachedTile(Actor* player) {
             player->setSliding(ice);
         if (ice && player == this->player()) {
             player->clearPath();
-            mGame->movePlayer(false, player->direction(), kSlideStep);
+            movePlayer(false, player->direction(), kSlideStep);
         }
         applyTerrain(player, properties);
         if (encounterDue(ranTileScript))
@@ -382,7 +394,7 @@ bool PlayerMovement::hurtPoisonedMember() {
 
 void PlayerMovement::flashDamage() {
     TransitionViewController* flash = transitionNamed(KFString("damage"));
-    mGame->setTransition(flash);
+    mTransitions->setTransition(flash);
     flash->present(false);
     flash->release();
 }
@@ -391,13 +403,13 @@ bool PlayerMovement::encounterDue(bool ranTileScript) {
     static const KFString visibleMonsters("visibleMonstersEnabled");
     if (ranTileScript || !currentMap() || !currentMap()->hasEnemies() || mEncounterSteps > 0)
         return false;
-    return !mGame->mapHasVisibleMonsters() || !KFSettings::sharedSettings()->boolForKey(visibleMonsters);
+    return !mSpawner->mapHasVisibleMonsters() || !KFSettings::sharedSettings()->boolForKey(visibleMonsters);
 }
 
 void PlayerMovement::startRandomEncounter() {
     KFArray noEnemies;
     showBattleWithEnemies(noEnemies, KFString("automatic"));
-    mGame->resetEncounterSteps();
+    resetEncounterSteps();
 }
 
 // Walking on once a step ends, so that a held direction leaves no pause between tiles.
@@ -407,14 +419,14 @@ void PlayerMovement::actorDidStop(Actor* actor) {
     ControlView* controls = SecondScreen::currentControlView();
     KFVector3 direction = controls ? controls->direction() : KFMakeVector3(0, 0, 0);
     if (!isZero(direction))
-        mGame->movePlayer(true, direction, 0.0f);
+        movePlayer(true, direction, 0.0f);
 }
 
 // Confirming.
 
 bool PlayerMovement::positiveAction(KUTouch* touch) {
-    if (mGame->hasOverlay()) {
-        KUViewController* top = topChild(mGame);
+    if (mOverlays->hasOverlay()) {
+        KUViewController* top = topChild(mMapView);
         if (!top)
             top = topChild(SecondScreen::currentController());
         ScriptableViewController* overlay = dynamic_cast<ScriptableViewController*>(top);
@@ -425,11 +437,11 @@ bool PlayerMovement::positiveAction(KUTouch* touch) {
     KFVector3 direction = player()->direction();
     KFVector3 location = player()->location();
     Map* map = currentMap();
-    if (touch && map && map->tileWidth() > 0 && map->tileHeight() > 0 && mGame->isViewLoaded()) {
-        KUView* layer = mGame->layerTileMapView(kTapLayer);
-        KFPoint point = touch->locationInView(mGame->view());
+    if (touch && map && map->tileWidth() > 0 && map->tileHeight() > 0 && mMapView->isViewLoaded()) {
+        KUView* layer = mMapView->layerTileMapView(kTapLayer);
+        KFPoint point = touch->locationInView(mMapView->view());
         if (layer)
-            point = layer->convertPointFromView(point, mGame->view());
+            point = layer->convertPointFromView(point, mMapView->view());
         float x = std::trunc(point.x / float(map->tileWidth()));
         float y = std::trunc(point.y / float(map->tileHeight()));
         // Only a tap in line with the player turns it; a diagonal one keeps the facing.
@@ -439,7 +451,7 @@ bool PlayerMovement::positiveAction(KUTouch* touch) {
             direction = KFMakeVector3(x < location.x ? -1.0f : 1.0f, 0, 0);
         player()->setDirection(direction.x, direction.y, 0.0f);
     }
-    return mGame->interactAt(location, direction);
+    return interactAt(location, direction);
 }
 
 // A counter passes the interaction on to the tile beyond it, and so on along a row of them,

@@ -1,41 +1,59 @@
 #pragma once
-// PlayerMovement: the player's walk on the game view controller's map. The held direction
+// PlayerMovement: the player's walk on the map its MapActors hold. The held direction
 // becomes one-tile steps with the companions closing up behind, a blocked step pushes whoever
 // stands in the way, the player's arrival runs the tile's events (exits, tile code, damage
 // floors, ice, forest and swamp, random encounters, poison), and the confirm action talks to
-// the actor or the tile ahead. The controller forwards its frame, its actors' arrivals and the
-// pad's buttons here.
+// the actor or the tile ahead. The game view controller hands it its frame, its actors'
+// arrivals and the pad's buttons.
 #include <vector>
 
 #include "foundation/KFDictionary.h"
 #include "foundation/KFVector3.h"
 
 class Actor;
-class GameViewController;
+class GameOverlays;
 class KUTouch;
 class Map;
 class MapActors;
+class MapObjectSpawner;
+class MapTransitions;
+class TileMapViewController;
 
 class PlayerMovement : public KFObject {
 public:
-    // Both are the controller's, which owns the movement and outlives it; not retained.
-    PlayerMovement(GameViewController* game, MapActors* actors);
+    // The map view (a tap is read in its layers), the actors walking, the spawner (whether
+    // monsters walk visibly), the transitions (the damage flash) and the overlays (which hold
+    // the walk): all the game view controller's, which owns the movement and outlives it; not
+    // retained.
+    PlayerMovement(TileMapViewController* mapView, MapActors* actors, MapObjectSpawner* spawner,
+                   MapTransitions* transitions, GameOverlays* overlays);
     PlayerMovement(const PlayerMovement&) = delete;
     PlayerMovement& operator=(const PlayerMovement&) = delete;
 
-    // See GameViewController for the operations the controller forwards here.
+    // Running: the player and the companions run at double speed, never on the world map.
     virtual void startRunning();
     virtual void stopRunning();
     bool isRunning() const { return mIsRunning; }
+    // One step of the player along a direction of the pad: a tile when the way is free (the
+    // companions close up behind), else a turn and a push against whoever stands there.
+    // countsAsStep: the step brings random encounters and poison nearer.
     virtual void movePlayer(bool countsAsStep, KFVector3 direction, float dt);
+    // The confirm action (a tap with its touch, or the pad's button with none): the top
+    // overlay's, else the player's interaction ahead (or toward the tapped tile); whether
+    // anything took it.
     virtual bool positiveAction(KUTouch* touch);
+    // Touches every actor on the tile beyond the location, else the tile itself, passing on
+    // over counters; whether an actor was touched.
     virtual bool interactAt(KFVector3 location, KFVector3 direction);
-    float pushTime() const { return mPushTime; }
+    // The player's arrival runs the tile's events; its stop walks on while the pad still holds
+    // a direction.
     virtual void actorReachedTile(Actor* actor);
     virtual void actorDidStop(Actor* actor);
     // The run key or a far-pushed stick, the held direction, and the status bar shown after a
     // still moment.
     virtual void updatePlayerInput(float elapsed);
+    // Steps before the next random encounter: 8 to 19 (ten times that with the setting
+    // "cheatAutoBattle") while a map with tiles is open.
     virtual void resetEncounterSteps();
     // Poison hurts again after five counted steps.
     virtual void resetPoisonSteps();
@@ -52,6 +70,7 @@ private:
     Actor* player() const;
     bool isWorldMap();
     float stepLength();
+    void showPadStatus(bool shown);
     bool leavesMapWithoutExit(Actor* player, KFVector3 target);
     // The merged tile properties at a location (truncated to a tile), read once per tile of
     // the current map and kept while it is open; an empty dictionary off the map.
@@ -71,8 +90,11 @@ private:
     void startRandomEncounter();
     bool touchActorsAt(KFVector3 target, KFVector3 direction);
 
-    GameViewController* mGame;
+    TileMapViewController* mMapView;
     MapActors* mMapActors;
+    MapObjectSpawner* mSpawner;
+    MapTransitions* mTransitions;
+    GameOverlays* mOverlays;
     bool mIsRunning = false;
     float mStatusIdleTime = 0.0f;
     s32 mEncounterSteps = 0;

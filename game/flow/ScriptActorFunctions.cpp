@@ -6,6 +6,7 @@
 #include "foundation/KFNull.h"
 #include "foundation/KFNumber.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/MapActors.h"
 #include "game/flow/ScriptArguments.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/ScriptSandbox.h"
@@ -62,11 +63,11 @@ bool holdValue(MovableObject* object, KFObject* key, KFObject* value) {
 }
 
 bool isMapFull() {
-    return game() && game()->actors().count() >= GameViewController::kActorCap;
+    return game() && game()->mapActors()->actors().count() >= MapActors::kActorCap;
 }
 
 int raiseMapFull(lua_State* state) {
-    return luaL_error(state, "a map holds at most %d actors", int(GameViewController::kActorCap));
+    return luaL_error(state, "a map holds at most %d actors", int(MapActors::kActorCap));
 }
 
 int setActorFlag(lua_State* state, void (Actor::*setter)(bool)) {
@@ -102,7 +103,7 @@ int actorWithID(lua_State* state) {
 int destroyActor(lua_State* state) {
     Actor* actor = scriptObjectAt<Actor>(state, 1);
     lua_settop(state, 0);
-    if (actor && game() && game()->actors().containsObject(actor))
+    if (actor && game() && game()->mapActors()->actors().containsObject(actor))
         game()->destroyActor(actor);
     return 0;
 }
@@ -372,7 +373,7 @@ int spawnDoor(lua_State* state) {
 
 Actor* spawnActorAt(const KFString& spriteName, const KFVector3& location) {
     GameViewController* controller = game();
-    if (!controller || controller->actors().count() >= GameViewController::kActorCap)
+    if (!controller || controller->mapActors()->actors().count() >= MapActors::kActorCap)
         return nullptr;
     Actor* actor = new Actor(spriteName);
     actor->setMap(controller->map());

@@ -44,7 +44,7 @@ int spawnDoor(lua_State* state);
 
 // A new actor of the sprite on the current map at the tile, handed to the running game (which
 // keeps the only reference); null without a game, or when the map holds
-// GameViewController::kActorCap actors already.
+// MapActors::kActorCap actors already.
 Actor* spawnActorAt(const KFString& spriteName, const KFVector3& location);
 // Whether the game variable "defeatedEnemies" lists "<map base name>:<actor ID>" for the
 // current map; false without a game or a map.

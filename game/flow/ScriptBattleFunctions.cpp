@@ -10,6 +10,7 @@
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/MapActors.h"
 #include "game/flow/ScriptOverlayFunctions.h"
 #include "game/flow/ScriptSandbox.h"
 #include "game/flow/ScriptValueConversion.h"
@@ -78,7 +79,7 @@ KFString automaticBackground(GameViewController* game) {
 
 // The map actor that stands for a party member, if any.
 Actor* actorForMember(GameViewController* game, Combatant* member) {
-    const KFArray& actors = game->actors();
+    const KFArray& actors = game->mapActors()->actors();
     for (u32 i = 0; i < actors.count(); i++) {
         Actor* actor = static_cast<Actor*>(actors.objectAtIndex(i));
         if (actor->combatant() == member)

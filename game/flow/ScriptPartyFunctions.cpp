@@ -29,14 +29,14 @@ int pushIdentifiers(lua_State* state, const KFArray& members) {
 // The actor handed in, when it is a live actor of the running game.
 Actor* gameActor(lua_State* state, int index) {
     Actor* actor = scriptObjectAt<Actor>(state, index);
-    return actor && game() && game()->actors().containsObject(actor) ? actor : nullptr;
+    return actor && game() && game()->mapActors()->actors().containsObject(actor) ? actor : nullptr;
 }
 
 // The actor joins the companions; with the game's cap of them following already, the call ends
 // with an error instead.
 int follow(lua_State* state, Actor* actor) {
     game()->addCompanionActor(actor);
-    if (game()->companions().indexOfObject(actor) == KFNotFound)
+    if (game()->mapActors()->companions().indexOfObject(actor) == KFNotFound)
         return luaL_error(state, "more than %d companions would follow the player", int(MapActors::kCompanionCap));
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "foundation/KFJSONPropertyList.h"
 #include "foundation/KFString.h"
 #include "game/flow/GameSaveData.h"
+#include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/ScriptSandbox.h"
 #include "game/flow/ScriptValueConversion.h"
@@ -14,7 +15,7 @@ namespace {
 
 // The bytes of the save dictionary, which updating, writing and loading the game copy whole.
 double saveBytes(GameViewController* game) {
-    return double(GameVariables::measuredBytes(game->saveData()));
+    return double(GameVariables::measuredBytes(game->saveKeeper()->saveData()));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "foundation/KFNumber.h"
 #include "foundation/KFSettings.h"
 #include "game/flow/ContinueGameViewController.h"
+#include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MainMenuViewController.h"
 #include "game/flow/MapReadAheadTask.h"
@@ -458,7 +459,7 @@ bool VaelmoorApplication::applicationShouldQuit() {
         return true;
     }
     GameViewController* game = GameViewController::sharedController();
-    u64 ticket = game ? game->startAutosaveNow() : 0;
+    u64 ticket = game ? game->saveKeeper()->startAutosaveNow() : 0;
     if (ticket == 0) {
         mExitSaved = game != nullptr;
         return true;

@@ -10,6 +10,7 @@
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
 #include "game/flow/GameSaveData.h"
+#include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/SaveSlotMetadata.h"
 #include "game/flow/ScriptErrorSink.h"
@@ -63,11 +64,11 @@ KFDictionary* savedGame(s32 slot) {
 // dump never shares the game's own objects.
 KFDictionary* runningGame() {
     GameViewController* game = GameViewController::sharedController();
-    if (!game || !game->saveData()) {
+    if (!game || !game->saveKeeper()->saveData()) {
         return nullptr;
     }
     game->updateSaveData(GameSaveData::kModeUpdate, nullptr, KFString(""));
-    return game->saveData()->deepCopy();
+    return game->saveKeeper()->saveData()->deepCopy();
 }
 // Where the game's two generators stand (the rules' dice and the walkers' paths): runs that
 // should be the same game must agree here, whatever their windows drew. Hexadecimal text, since

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/KFTimer.h"
+#include "game/flow/MapActors.h"
 #include "game/flow/ScriptOverlayFunctions.h"
 #include "game/flow/ScriptWorldTestSupport.h"
 #include "game/menus/TextboxOverlayViewController.h"
@@ -332,8 +333,8 @@ TEST_F(BattleContentTest, ANettedMonsterJoinsWalksBehindThePlayerAndItsHealthCol
     EXPECT_EQ(active.lastObject(), slime);
     std::string name = maptest::text(slime->displayName());
     EXPECT_TRUE(name == "Goop" || name == "Jelly") << name;
-    ASSERT_EQ(mGame->companions().count(), 1u);
-    Actor* companion = static_cast<Actor*>(mGame->companions().objectAtIndex(0));
+    ASSERT_EQ(mGame->mapActors()->companions().count(), 1u);
+    Actor* companion = static_cast<Actor*>(mGame->mapActors()->companions().objectAtIndex(0));
     EXPECT_EQ(maptest::text(companion->spriteName()), "Slime");
     EXPECT_EQ(companion->combatant(), slime);
     EXPECT_EQ(companion->location().x, 3.0f);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameViewController.h"
 #include "game/menus/MonologueViewController.h"
 #include "game/world/Camera.h"
@@ -41,7 +42,7 @@ TEST_F(GameViewControllerIntroTest, TheSavesIntroPlaysOverAStillMapAndThenTheShu
     ASSERT_TRUE(monologue());
     EXPECT_EQ(mGame->transition(), nullptr) << "no shutter under the intro";
     EXPECT_EQ(mSecondScreen->blindersShown, 1);
-    EXPECT_EQ(mGame->saveData()->objectForKey("introText"), nullptr) << "taken from the save";
+    EXPECT_EQ(mGame->saveKeeper()->saveData()->objectForKey("introText"), nullptr) << "taken from the save";
 
     CountingActor* actor = new CountingActor();
     mGame->addActor(actor);

@@ -6,7 +6,9 @@
 
 #include "foundation/KFDictionary.h"
 #include "foundation/KFNumber.h"
+#include "game/flow/GameSaveKeeper.h"
 #include "game/flow/MapOpeningTestSupport.h"
+#include "game/flow/PlayerMovement.h"
 #include "game/world/TransitionViewController.h"
 
 using namespace openingtest;
@@ -112,7 +114,7 @@ TEST_F(GameViewControllerMapChangeTest, OnlyTheDamageFlashLeavesTheControlsAlone
         mGame->startRunning();
         Owned<TransitionViewController> transition(transitionNamed(KFString(name)));
         mGame->setTransition(transition.get());
-        EXPECT_EQ(mGame->isRunning(), std::string(name) == "damage") << name;
+        EXPECT_EQ(mGame->movement()->isRunning(), std::string(name) == "damage") << name;
         mGame->setTransition(nullptr);
     }
 }
@@ -121,7 +123,7 @@ TEST_F(GameViewControllerMapChangeTest, OnlyTheDamageFlashLeavesTheControlsAlone
 // once; the message waits until the fade has gone.
 TEST_F(GameViewControllerMapChangeTest, ADeathOpensTheRespawnMapAtOnceAndTheMessageFollowsTheFade) {
     openStart();
-    KFDictionary* save = mGame->saveData();
+    KFDictionary* save = mGame->saveKeeper()->saveData();
     save->setStringForKey(KFString("Other"), KFString("respawnMap"));
     KFDictionary* location = new KFDictionary();
     for (const char* axis : {"x", "y", "z"})
@@ -134,13 +136,13 @@ TEST_F(GameViewControllerMapChangeTest, ADeathOpensTheRespawnMapAtOnceAndTheMess
     GameViewController::setSharedController(mGame);
     mGame->playerDied();
     EXPECT_TRUE(endsWith(mapFile(), "/Other.ktilemap")) << mapFile();
-    EXPECT_TRUE(mGame->isRespawning());
+    EXPECT_TRUE(mGame->saveKeeper()->isRespawning());
     ASSERT_NE(mGame->playerActor(), nullptr);
     EXPECT_EQ(mGame->playerActor()->location().x, 4.0f);
     EXPECT_EQ(mGame->playerActor()->location().y, 2.0f);
     EXPECT_EQ(mGame->childViewControllers()->count(), 0u);
     stepUntilNoTransition();
-    EXPECT_FALSE(mGame->isRespawning());
+    EXPECT_FALSE(mGame->saveKeeper()->isRespawning());
     KFArray* children = mGame->childViewControllers();
     ASSERT_EQ(children->count(), 1u);
     EXPECT_EQ(text(children->objectAtIndex(0)->className()), "TextboxOverlayViewController");

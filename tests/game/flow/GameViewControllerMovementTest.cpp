@@ -12,6 +12,7 @@
 #include "foundation/KFSettings.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/GameViewControllerTestSupport.h"
+#include "game/flow/PlayerMovement.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
@@ -127,7 +128,7 @@ protected:
         if (!player)
             player = addPlayerAt(x, y);
         player->setLocation(x, y, 0);
-        mGame->resetEncounterSteps();
+        mGame->movement()->resetEncounterSteps();
         makeFirstResponder(mSecondScreen->pad);
         lua_register(ScriptHandler::luaState(), "testHook", callTestHook);
         runMapCode("clearCalls()");
@@ -314,7 +315,7 @@ TEST_F(GameViewControllerMovementTest, RunningFollowsTheRunKeyAndTheStickButNeve
             mSecondScreen->pad->touchMoved(touch);
         }
         step();
-        EXPECT_EQ(mGame->isRunning(), c.runs);
+        EXPECT_EQ(mGame->movement()->isRunning(), c.runs);
         EXPECT_EQ(player->speed(), c.runs ? 2.0f : 1.0f);
         EXPECT_EQ((player->movementFlags() & Actor::runningFlag) != 0, c.runs);
         if (touch) {
@@ -324,7 +325,7 @@ TEST_F(GameViewControllerMovementTest, RunningFollowsTheRunKeyAndTheStickButNeve
         if (c.runKey)
             release("run");
         settle();
-        EXPECT_FALSE(mGame->isRunning());
+        EXPECT_FALSE(mGame->movement()->isRunning());
         EXPECT_EQ(player->speed(), 1.0f);
     }
 }
@@ -476,12 +477,12 @@ TEST_F(GameViewControllerMovementTest, ABlockedStepTurnsCountsNoStepAndStillFire
     Actor* player = openAt("MovementField.ktilemap", 3, 3);
     Actor* wall = addActorAt(3, 4, "wall");
     setCue(wall, "onMoveCue", "onPlayerMove");
-    s32 steps = mGame->encounterSteps();
+    s32 steps = mGame->movement()->encounterSteps();
     play({{{"down"}, 1}});
     step(20);
     EXPECT_EQ(player->location().y, 3.0f);
     EXPECT_EQ(player->direction().y, 1.0f);
-    EXPECT_EQ(mGame->encounterSteps(), steps);
+    EXPECT_EQ(mGame->movement()->encounterSteps(), steps);
     EXPECT_EQ(calls(), std::vector<std::string>{"move wall userdata"});
 }
 
@@ -518,14 +519,14 @@ TEST_F(GameViewControllerMovementTest, ADamageFloorTakesOneHitPointFromEveryMemb
 
 TEST_F(GameViewControllerMovementTest, IceSlidesThePlayerOnWithoutCountingSteps) {
     Actor* player = openAt("MovementField.ktilemap", 2, 7);
-    s32 steps = mGame->encounterSteps();
+    s32 steps = mGame->movement()->encounterSteps();
     play({{{"right"}, 1}});
     for (int i = 0; i < 120 && player->location().x < 6; i++)
         step();
     settle();
     EXPECT_EQ(player->location().x, 6.0f) << "three tiles of ice, then the first plain one";
     EXPECT_FALSE(player->isSliding());
-    EXPECT_EQ(mGame->encounterSteps(), steps - 1) << "only the step onto the ice counts";
+    EXPECT_EQ(mGame->movement()->encounterSteps(), steps - 1) << "only the step onto the ice counts";
 }
 
 TEST_F(GameViewControllerMovementTest, ForestAndSwampSetTheTerrainFlagAndPlainGroundClearsIt) {
@@ -588,8 +589,8 @@ TEST_F(GameViewControllerMovementTest, EncounterCountsAreEightToNineteenStepsOrT
         s32 high = 0;
         for (int seed = 0; seed < 400; seed++) {
             RandomSource::sharedSource()->setSeed(u32(seed));
-            mGame->resetEncounterSteps();
-            s32 steps = mGame->encounterSteps();
+            mGame->movement()->resetEncounterSteps();
+            s32 steps = mGame->movement()->encounterSteps();
             low = std::min(low, steps);
             high = std::max(high, steps);
             if (cheat)
@@ -602,12 +603,12 @@ TEST_F(GameViewControllerMovementTest, EncounterCountsAreEightToNineteenStepsOrT
 
 TEST_F(GameViewControllerMovementTest, AnEncounterStartsOnTheCountedStepThatEndsTheCount) {
     openAt("MovementField.ktilemap", 0, 9);
-    s32 steps = mGame->encounterSteps();
+    s32 steps = mGame->movement()->encounterSteps();
     ASSERT_GE(steps, 8);
     // Back and forth along the bottom row, clear of every tile event.
     walkBackAndForth(int(steps) - 1);
     ASSERT_FALSE(battleShown());
-    EXPECT_EQ(mGame->encounterSteps(), 1);
+    EXPECT_EQ(mGame->movement()->encounterSteps(), 1);
     walkBackAndForth(1);
     ASSERT_TRUE(battleShown());
     Battle* battle = BattleViewController::sharedController()->battle();
@@ -615,7 +616,7 @@ TEST_F(GameViewControllerMovementTest, AnEncounterStartsOnTheCountedStepThatEnds
     const KFArray& enemies = battle->combatants()->enemies();
     ASSERT_GE(enemies.count(), 1u) << "a group of the region's enemy set";
     EXPECT_TRUE(worldtest::text(static_cast<Combatant*>(enemies.objectAtIndex(0))->identifier()) == "EnemySlime");
-    EXPECT_GE(mGame->encounterSteps(), 8) << "a new count";
+    EXPECT_GE(mGame->movement()->encounterSteps(), 8) << "a new count";
 }
 
 TEST_F(GameViewControllerMovementTest, NoEncounterAfterTileCodeInTownsOrWhileMonstersWalkVisibly) {
@@ -639,7 +640,7 @@ TEST_F(GameViewControllerMovementTest, NoEncounterAfterTileCodeInTownsOrWhileMon
         SCOPED_TRACE(c.name);
         KFSettings::sharedSettings()->setBoolForKey(c.visibleMonstersSetting, KFString("visibleMonstersEnabled"));
         openAt(c.map, c.fromX, c.fromY);
-        s32 before = mGame->encounterSteps();
+        s32 before = mGame->movement()->encounterSteps();
         if (mGame->map()->hasEnemies())
             walkBackAndForth(int(before) - 1);
         mGame->playerActor()->setLocation(c.fromX, c.fromY, 0);
@@ -647,7 +648,7 @@ TEST_F(GameViewControllerMovementTest, NoEncounterAfterTileCodeInTownsOrWhileMon
         walkBackAndForth(1);
         EXPECT_EQ(battleShown(), c.battle);
         if (!mGame->map()->hasEnemies())
-            EXPECT_EQ(mGame->encounterSteps(), before) << "steps count only on maps with enemies";
+            EXPECT_EQ(mGame->movement()->encounterSteps(), before) << "steps count only on maps with enemies";
         endBattle();
     }
 }
@@ -660,7 +661,7 @@ TEST_F(GameViewControllerMovementTest, PoisonHurtsTheFirstPoisonedMemberEveryFiv
     KFSettings::sharedSettings()->setBoolForKey(true, KFString("cheatAutoBattle"));
     openAt("MovementField.ktilemap", 0, 9);
     // The first hurt comes when the count runs out, then every fifth step.
-    s32 first = std::max(mGame->poisonSteps(), 1);
+    s32 first = std::max(mGame->movement()->poisonSteps(), 1);
     std::vector<s32> hitPoints;
     std::vector<s32> expected;
     for (int i = 1; i <= 12; i++) {

@@ -9,7 +9,10 @@
 #include "app/save/SaveManager.h"
 #include "foundation/KFData.h"
 #include "foundation/KFSettings.h"
+#include "game/flow/MapActors.h"
 #include "game/flow/MapOpeningTestSupport.h"
+#include "game/flow/MapTransitions.h"
+#include "game/flow/PlayerMovement.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/TextboxImageSet.h"
 #include "game/world/Camera.h"
@@ -77,9 +80,9 @@ TEST_F(GameViewControllerOpeningTest, ThePartyStandsOnTheEntranceTileWithItsGrou
     EXPECT_EQ(text(player->combatant()->name()), "Harlo");
     // Companions were added last to first, then the player: the player is drawn over them.
     EXPECT_EQ(actorIDs(), (std::vector<std::string>{"companion2", "companion1", "player"}));
-    ASSERT_EQ(mGame->companions().count(), 2u);
-    EXPECT_EQ(text(static_cast<Actor*>(mGame->companions().objectAtIndex(0))->combatant()->name()), "Mira");
-    for (u32 i = 0; i < mGame->actors().count(); i++) {
+    ASSERT_EQ(mGame->mapActors()->companions().count(), 2u);
+    EXPECT_EQ(text(static_cast<Actor*>(mGame->mapActors()->companions().objectAtIndex(0))->combatant()->name()), "Mira");
+    for (u32 i = 0; i < mGame->mapActors()->actors().count(); i++) {
         Actor* actor = actorAt(i);
         KFVector3 at = actor->location();
         EXPECT_EQ(at.x, 3.0f);
@@ -98,7 +101,7 @@ TEST_F(GameViewControllerOpeningTest, GroundWithoutIceOrForestLeavesThePartyPlai
     makeParty({"Harlo", "Mira"});
     Owned<Map> map(newMap("Opening"));
     mGame->openMap(map.get(), KFString(""), KFMakeVector3(5, 6, 0));
-    for (Actor* actor : {mGame->playerActor(), static_cast<Actor*>(mGame->companions().objectAtIndex(0))}) {
+    for (Actor* actor : {mGame->playerActor(), static_cast<Actor*>(mGame->mapActors()->companions().objectAtIndex(0))}) {
         EXPECT_FALSE(actor->isSliding());
         EXPECT_FALSE(actor->movementFlags() & Actor::forestFlag);
         EXPECT_EQ(actor->location().x, 5.0f);
@@ -171,7 +174,7 @@ TEST_F(GameViewControllerOpeningTest, AGameWithoutMapObjectsSpawnsNoneButStillAs
     bare->view();
     Owned<Map> map(newMap("Opening"));
     bare->openMap(map.get(), KFString("gate"), noLocation());
-    EXPECT_EQ(bare->actors().count(), 0u);
+    EXPECT_EQ(bare->mapActors()->actors().count(), 0u);
     std::vector<std::string> calls = recorded(map.get());
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[1], "onEntrance userdata gate");
@@ -205,7 +208,7 @@ TEST_F(GameViewControllerOpeningTest, TheWeatherIsTwoSecondsUnderWayBehindTheMap
     EXPECT_FLOAT_EQ(snow->windsView()->alpha(), 1.0f);
     EXPECT_EQ(snow->size().width, mGame->view()->size().width);
     EXPECT_EQ(snow->size().height, mGame->view()->size().height);
-    EXPECT_EQ(snow->superview(), mGame->effectContainerView());
+    EXPECT_EQ(snow->superview(), mGame->transitions()->effectContainerView());
 
     EffectViewController* clouds = EffectViewController::effectNamed(KFString("clouds"));
     ASSERT_FALSE(clouds->isOverlayEffect());
@@ -234,10 +237,10 @@ TEST_F(GameViewControllerOpeningTest, TheCountersAreResetAndTheOpeningIsSavedAtT
         for (unsigned seed = 1; seed <= 40; seed++) {
             RandomSource::sharedSource()->setSeed(seed);
             mGame->openMap(map.get(), KFString("gate"), noLocation());
-            EXPECT_GE(mGame->encounterSteps(), 8 * factor) << seed;
-            EXPECT_LE(mGame->encounterSteps(), 19 * factor) << seed;
-            EXPECT_EQ(mGame->encounterSteps() % factor, 0) << seed;
-            EXPECT_EQ(mGame->poisonSteps(), 5);
+            EXPECT_GE(mGame->movement()->encounterSteps(), 8 * factor) << seed;
+            EXPECT_LE(mGame->movement()->encounterSteps(), 19 * factor) << seed;
+            EXPECT_EQ(mGame->movement()->encounterSteps() % factor, 0) << seed;
+            EXPECT_EQ(mGame->movement()->poisonSteps(), 5);
         }
     }
     KFData* saved = SaveManager::sharedManager()->autosave();
@@ -251,16 +254,16 @@ TEST_F(GameViewControllerOpeningTest, ANullMapLeavesAnEmptyViewAndStillResetsThe
     makeParty({"Harlo", "Mira"});
     Owned<Map> map(newMap("Opening"));
     mGame->openMap(map.get());
-    ASSERT_GT(mGame->actors().count(), 0u);
+    ASSERT_GT(mGame->mapActors()->actors().count(), 0u);
     SaveManager::sharedManager()->setAutosave(nullptr);
     mGame->openMap(nullptr);
     EXPECT_EQ(mGame->map(), nullptr);
-    EXPECT_EQ(mGame->actors().count(), 0u);
-    EXPECT_EQ(mGame->companions().count(), 0u);
+    EXPECT_EQ(mGame->mapActors()->actors().count(), 0u);
+    EXPECT_EQ(mGame->mapActors()->companions().count(), 0u);
     EXPECT_EQ(mGame->playerActor(), nullptr);
     EXPECT_EQ(mGame->effect(), nullptr);
     EXPECT_EQ(mGame->tileMap(), nullptr);
-    EXPECT_EQ(mGame->poisonSteps(), 5);
+    EXPECT_EQ(mGame->movement()->poisonSteps(), 5);
     // No map: nothing to save.
     EXPECT_EQ(SaveManager::sharedManager()->autosave(), nullptr);
 }
@@ -323,7 +326,7 @@ TEST_F(GameViewControllerOpeningTest, ASpawnCueThatRemovesEveryActorLeavesTheWal
     std::vector<std::string> calls = recorded(map.get());
     EXPECT_EQ(std::vector<std::string>(calls.begin() + 2, calls.end()),
               (std::vector<std::string>{"onSpawn a true", "onSpawn b true", "onSpawn c true"}));
-    EXPECT_EQ(mGame->actors().count(), 0u);
+    EXPECT_EQ(mGame->mapActors()->actors().count(), 0u);
     EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
 }
 

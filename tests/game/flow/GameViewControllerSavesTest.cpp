@@ -11,6 +11,7 @@
 #include "app/save/SaveManager_Standard.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFPropertyList.h"
+#include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/GameSaveData.h"
 #include "game/flow/GameViewControllerTestSupport.h"
@@ -169,7 +170,7 @@ TEST_F(GameViewControllerSavesTest, DyingFadesToTheRespawnPointHealsAndThenShows
         party->setGold(3001);
         int resetsBefore = mSecondScreen->resets;
         mGame->playerDied();
-        EXPECT_TRUE(mGame->isRespawning());
+        EXPECT_TRUE(mGame->saveKeeper()->isRespawning());
         EXPECT_EQ(mSecondScreen->resets, resetsBefore + 1);
         EXPECT_EQ(GameVariables::sharedGameVariables()->variableForKey(KFString("defeatedEnemies")), nullptr);
         EXPECT_EQ(party->gold(), 1500u);
@@ -180,7 +181,7 @@ TEST_F(GameViewControllerSavesTest, DyingFadesToTheRespawnPointHealsAndThenShows
             step();
         }
         ASSERT_EQ(mGame->transition(), nullptr);
-        EXPECT_FALSE(mGame->isRespawning());
+        EXPECT_FALSE(mGame->saveKeeper()->isRespawning());
         ASSERT_NE(mGame->map(), nullptr);
         EXPECT_EQ(textOf(mGame->map()->path().lastComponentSeparatedByString("/")), "Town.ktilemap");
         KUViewController* shown = mGame->topChildViewController();
@@ -235,7 +236,7 @@ TEST_F(GameViewControllerSavesTest, ScriptsSetAndReturnToTheRespawnPointAndDie) 
     ScriptHandler::loadScript("Common.lua");
     ScriptHandler handler(nullptr);
     ASSERT_TRUE(handler.runScript("updateSaveData(true, 'Rest well.')", nullptr));
-    KFDictionary* save = mGame->saveData();
+    KFDictionary* save = mGame->saveKeeper()->saveData();
     EXPECT_EQ(textOf(save->objectForKey("respawnMessage")->description()), "Rest well.");
     EXPECT_EQ(textOf(save->objectForKey("respawnMap")->description()), "Town.ktilemap");
     player->setLocation(9, 2, 0);
@@ -248,7 +249,7 @@ TEST_F(GameViewControllerSavesTest, ScriptsSetAndReturnToTheRespawnPointAndDie) 
     ASSERT_TRUE(handler.runScript("updateSaveData()", nullptr));
     EXPECT_EQ(vector3FromDictionary(static_cast<KFDictionary*>(save->objectForKey("location"))).x, 9.0f);
     ASSERT_TRUE(handler.runScript("die()", nullptr));
-    EXPECT_TRUE(mGame->isRespawning());
+    EXPECT_TRUE(mGame->saveKeeper()->isRespawning());
 }
 
 // Tells the test how the save screen ended.
@@ -477,7 +478,7 @@ TEST_F(GameViewControllerSlotTest, AFailedWriteIsReportedAndTheOldSavesStayByteF
 TEST_F(GameViewControllerSlotTest, TheScriptsLoadOpensTheSaveAsItStandsAndSavesIt) {
     ASSERT_TRUE(writeColourMap(mFolder.file("Town.ktilemap"), 12, 10, {{"Ground", filled(12, 10, 1)}}));
     recruit(kOneMemberParty);
-    KFDictionary* save = mGame->saveData();
+    KFDictionary* save = mGame->saveKeeper()->saveData();
     save->setStringForKey(KFString("Town.ktilemap"), KFString("map"));
     KFDictionary* there = dictionaryWithVector3(KFMakeVector3(7, 2, 0));
     save->setObjectForKey(there, KFString("location"));

@@ -7,8 +7,10 @@
 #include "app/save/SaveManager.h"
 #include "foundation/KFTimer.h"
 #include "game/flow/DelayedScriptCalls.h"
+#include "game/flow/GameScriptBridge.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/GameViewControllerTestSupport.h"
+#include "game/flow/MapActors.h"
 #include "game/flow/QuestLog.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/ScriptSandbox.h"
@@ -75,12 +77,12 @@ protected:
 
 TEST_F(GameViewControllerScriptTest, ADelayedCallFiresAfterAboutThirtyStepsWithItsValuesInOrder) {
     ASSERT_TRUE(run("performFunctionAfterDelay('later', 0.5, 3, 's')"));
-    EXPECT_EQ(mGame->delayedCalls()->pendingCount(), 1u);
+    EXPECT_EQ(mGame->scriptBridge()->delayedCalls()->pendingCount(), 1u);
     int steps = stepsUntilCalled(40);
     EXPECT_GE(steps, 29);
     EXPECT_LE(steps, 31);
     EXPECT_EQ(luaString("seen"), "Field:3,s");
-    EXPECT_EQ(mGame->delayedCalls()->pendingCount(), 0u);
+    EXPECT_EQ(mGame->scriptBridge()->delayedCalls()->pendingCount(), 0u);
     EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
 }
 
@@ -277,7 +279,7 @@ TEST_F(GameViewControllerScriptTest, WhatScriptsKeepAcrossCallsIsBounded) {
         ASSERT_EQ(mSink.reports.size() - before, size_t(20 - c.kept)) << c.code;
         EXPECT_NE(mSink.reports.back().find(c.report), std::string::npos) << mSink.reports.back();
     }
-    EXPECT_LE(mGame->delayedCalls()->heldBytes(), DelayedScriptCalls::kHeldBytesCap);
+    EXPECT_LE(mGame->scriptBridge()->delayedCalls()->heldBytes(), DelayedScriptCalls::kHeldBytesCap);
     EXPECT_LE(ScriptHandler::heldValueBytes(), ScriptHandler::kHeldBytesCap);
     EXPECT_LE(ScriptHandler::heldCueBytes(), ScriptHandler::kHeldBytesCap);
     // A new map frees what the old one's actors held.
@@ -296,7 +298,7 @@ TEST_F(GameViewControllerScriptTest, ScriptsSpawnNoMoreActorsThanAMapHolds) {
     for (const char* code : cases) {
         size_t before = mSink.reports.size();
         EXPECT_FALSE(run(code));
-        EXPECT_EQ(mGame->actors().count(), GameViewController::kActorCap) << code;
+        EXPECT_EQ(mGame->mapActors()->actors().count(), MapActors::kActorCap) << code;
         ASSERT_EQ(mSink.reports.size() - before, 1u) << mSink.joined();
         EXPECT_NE(mSink.reports.back().find("a map holds at most 512 actors"), std::string::npos) << mSink.reports.back();
         ASSERT_NE(openMapFile("Field.ktilemap", 20, 12, {{"Ground", filled(20, 12, 1)}}), nullptr);
@@ -322,11 +324,11 @@ TEST_F(GameViewControllerScriptTest, AHostileMapScriptLeavesTheGameWithinItsBoun
             this->step();
         }
         slowest = std::max(slowest, threadCPUSeconds() - started);
-        mostActors = std::max(mostActors, mGame->actors().count());
+        mostActors = std::max(mostActors, mGame->mapActors()->actors().count());
         mostMemory = std::max(mostMemory, ScriptSandbox::memoryInUse(ScriptHandler::luaState()));
     }
     EXPECT_LT(slowest, 5.0) << "a step's second of scripts, with room for the engine's own work on a slow machine";
-    EXPECT_LE(mostActors, GameViewController::kActorCap);
+    EXPECT_LE(mostActors, MapActors::kActorCap);
     EXPECT_LE(mostMemory, ScriptSandbox::kMemoryCap);
     // The kept actor was reached through its handle after its map closed, as nothing.
     EXPECT_EQ(luaString("usedKept"), "yes");
@@ -334,8 +336,8 @@ TEST_F(GameViewControllerScriptTest, AHostileMapScriptLeavesTheGameWithinItsBoun
     EXPECT_EQ(luaString("keptMark"), "<nil>");
     // Of two thousand spinning calls due in one step, one ran.
     EXPECT_EQ(luaNumber("spins"), 1);
-    EXPECT_LE(mGame->delayedCalls()->pendingCount(), 100000u + DelayedScriptCalls::kPendingCap);
-    EXPECT_LE(mGame->delayedCalls()->heldBytes(), DelayedScriptCalls::kHeldBytesCap);
+    EXPECT_LE(mGame->scriptBridge()->delayedCalls()->pendingCount(), 100000u + DelayedScriptCalls::kPendingCap);
+    EXPECT_LE(mGame->scriptBridge()->delayedCalls()->heldBytes(), DelayedScriptCalls::kHeldBytesCap);
     EXPECT_LE(ScriptHandler::heldValueBytes(), ScriptHandler::kHeldBytesCap);
     EXPECT_LE(ScriptHandler::heldCueBytes(), ScriptHandler::kHeldBytesCap);
     KFArray quests = mGame->quests();

@@ -11,6 +11,8 @@
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFSettings.h"
+#include "game/flow/MapActors.h"
+#include "game/flow/MapObjectSpawner.h"
 #include "game/flow/MapOpeningTestSupport.h"
 #include "game/rules/GameVariables.h"
 #include "game/world/Sprite.h"
@@ -201,8 +203,8 @@ TEST_F(GameViewControllerSpawningTest, ObjectsBecomeActorsOnlyWhenTheirCondition
                 setUps.push_back(call);
         }
         EXPECT_EQ(setUps, c.calls);
-        EXPECT_EQ(mGame->mapHasVisibleMonsters(), c.hasMonsters);
-        for (u32 i = 0; i < mGame->actors().count(); i++)
+        EXPECT_EQ(mGame->spawner()->mapHasVisibleMonsters(), c.hasMonsters);
+        for (u32 i = 0; i < mGame->mapActors()->actors().count(); i++)
             EXPECT_EQ(actorAt(i)->map(), mMap);
     }
     EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
@@ -213,7 +215,7 @@ TEST_F(GameViewControllerSpawningTest, TheLaterOfTwoActorsWithOneIDIsTheOneFound
               {"type":"ksprite","filename":"Harlo","x":1,"y":1,"speed":3}])J");
     Actor* found = mGame->actorWithID(KFString("actor_1_1"));
     ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found, mGame->actors().lastObject());
+    EXPECT_EQ(found, mGame->mapActors()->actors().lastObject());
     EXPECT_EQ(found->speed(), 3.0f);
 }
 
@@ -244,7 +246,7 @@ TEST_F(GameViewControllerSpawningTest, InlineFunctionsAreNumberedOnAcrossMaps) {
     Owned<Map> opening(newMap("Opening"));
     mGame->openMap(opening.get());
     std::set<int> numbers;
-    for (u32 i = 0; i < mGame->actors().count(); i++) {
+    for (u32 i = 0; i < mGame->mapActors()->actors().count(); i++) {
         std::string name = cueFunction(actorAt(i), "onSpawn");
         int number = inlineNumber(name, "onSpawn");
         EXPECT_GE(number, 0) << name;
@@ -353,7 +355,7 @@ TEST_F(GameViewControllerSpawningTest, CompanionsFollowInOrderAndAreNumberedAgai
     EXPECT_EQ(text(x->actorID()), "companion1");
     EXPECT_EQ(mGame->actorWithID(KFString("companion2")), nullptr);
     mGame->removeAllCompanionActors();
-    EXPECT_EQ(mGame->companions().count(), 0u);
+    EXPECT_EQ(mGame->mapActors()->companions().count(), 0u);
     EXPECT_TRUE(x->isSolid());
     EXPECT_EQ(text(x->actorID()), "");
 }
@@ -362,7 +364,7 @@ TEST_F(GameViewControllerSpawningTest, TheActorsOfACombatantAreFoundAmongAllOrTh
     makeParty({"Harlo", "Mira"});
     mGame->openMap(mMap);
     Actor* player = mGame->playerActor();
-    Actor* mira = static_cast<Actor*>(mGame->companions().firstObject());
+    Actor* mira = static_cast<Actor*>(mGame->mapActors()->companions().firstObject());
     ASSERT_TRUE(player && mira);
     struct Case {
         const char* identifier;
@@ -385,7 +387,7 @@ TEST_F(GameViewControllerSpawningTest, TheActorsOfACombatantAreFoundAmongAllOrTh
     EXPECT_EQ(mGame->playerActor(), nullptr);
     EXPECT_EQ(player->map(), mMap);
     step();
-    EXPECT_EQ(mGame->actors().indexOfObject(player), KFNotFound);
+    EXPECT_EQ(mGame->mapActors()->actors().indexOfObject(player), KFNotFound);
     EXPECT_EQ(player->map(), nullptr);
     player->release();
 }
@@ -403,7 +405,7 @@ TEST_F(GameViewControllerSpawningTest, SwitchingVisibleMonstersRemovesThemAndBri
     mGame->setVisibleMonstersEnabled(false);
     EXPECT_FALSE(KFSettings::sharedSettings()->boolForKey("visibleMonstersEnabled"));
     // The removal compares the stored type exactly: the "Monster" stays.
-    EXPECT_EQ(mGame->destroyedActors().count(), 2u);
+    EXPECT_EQ(mGame->mapActors()->destroyedActors().count(), 2u);
     EXPECT_EQ(mGame->actorWithID(KFString("wolf")), nullptr);
     mGame->destroyActor(mGame->actorWithID(KFString("gem")));
     step();

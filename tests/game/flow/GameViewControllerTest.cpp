@@ -7,7 +7,12 @@
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFSettings.h"
+#include "game/flow/GameMiniMap.h"
+#include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/MapActors.h"
+#include "game/flow/MapTransitions.h"
+#include "game/flow/PlayerMovement.h"
 #include "game/menus/MonologueViewController.h"
 #include "game/flow/GameViewControllerTestSupport.h"
 #include "game/flow/ScriptHandler.h"
@@ -50,7 +55,7 @@ class GameViewControllerTest : public GameTest {};
 TEST_F(GameViewControllerTest, TheSaveDictionaryIsADeepCopy) {
     Owned<KFDictionary> save(newSave());
     Owned<GameViewController> game(new GameViewController(KFString("Game"), save.get(), true, false));
-    KFDictionary* copy = game->saveData();
+    KFDictionary* copy = game->saveKeeper()->saveData();
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, save.get());
     KFDictionary* party = static_cast<KFDictionary*>(copy->objectForKey("party"));
@@ -69,11 +74,11 @@ TEST_F(GameViewControllerTest, TheSaveDictionaryIsADeepCopy) {
     KFDictionary* start = GameVariables::sharedGameVariables()->defaultSaveForStory();
     Owned<GameViewController> fresh(new GameViewController(nullptr, false, false));
     if (start) {
-        ASSERT_NE(fresh->saveData(), nullptr);
-        EXPECT_NE(fresh->saveData(), start);
-        EXPECT_EQ(fresh->saveData()->count(), start->count());
+        ASSERT_NE(fresh->saveKeeper()->saveData(), nullptr);
+        EXPECT_NE(fresh->saveKeeper()->saveData(), start);
+        EXPECT_EQ(fresh->saveKeeper()->saveData()->count(), start->count());
     } else {
-        EXPECT_EQ(fresh->saveData(), nullptr);
+        EXPECT_EQ(fresh->saveKeeper()->saveData(), nullptr);
     }
     EXPECT_EQ(ScriptGame::currentGame(), fresh.get()) << "the latest game is the scripts' game";
 }
@@ -151,13 +156,13 @@ TEST_F(GameViewControllerTest, TheInterfaceGivesTheHorizonCloudsMiniMapAndContai
     ASSERT_NE(mGame->cloudsImageView(), nullptr);
     EXPECT_EQ(mGame->cloudsImageView()->superview(), mGame->horizonImageView());
     EXPECT_EQ(mGame->cloudsImageView()->size().width, 240.0f) << "the texture's size";
-    EXPECT_NE(mGame->miniMapView(), nullptr);
-    EXPECT_NE(mGame->miniMapDotView(), nullptr);
-    EXPECT_NE(mGame->miniMapCompassDotView(), nullptr);
+    EXPECT_NE(mGame->miniMap()->view(), nullptr);
+    EXPECT_NE(mGame->miniMap()->dotView(), nullptr);
+    EXPECT_NE(mGame->miniMap()->compassDotView(), nullptr);
     const KFArray& front = mGame->view()->subviews();
     ASSERT_GE(front.count(), 2u);
-    EXPECT_EQ(front.objectAtIndex(front.count() - 2), mGame->effectContainerView());
-    EXPECT_EQ(front.objectAtIndex(front.count() - 1), mGame->transitionContainerView());
+    EXPECT_EQ(front.objectAtIndex(front.count() - 2), mGame->transitions()->effectContainerView());
+    EXPECT_EQ(front.objectAtIndex(front.count() - 1), mGame->transitions()->transitionContainerView());
     for (const char* mode : {"overworld", "town", "flying"})
         EXPECT_TRUE(mGame->animator()->hasState(KFString(mode))) << mode;
     EXPECT_EQ(mSecondScreen->pad->delegate(), static_cast<ControlViewDelegate*>(mGame));
@@ -252,10 +257,10 @@ TEST_F(GameViewControllerTest, PresentingAnOverlayResetsThePadAndStopsRunning) {
     Owned<Actor> player(new Actor(KFString("Harlo")));
     mGame->setPlayerActor(player.get(), false);
     mGame->startRunning();
-    EXPECT_TRUE(mGame->isRunning());
+    EXPECT_TRUE(mGame->movement()->isRunning());
     Owned<KUViewController> overlay(new KUViewController());
     mGame->presentViewController(overlay.get(), false);
-    EXPECT_FALSE(mGame->isRunning());
+    EXPECT_FALSE(mGame->movement()->isRunning());
     mGame->dismissViewController(overlay.get(), false);
     mGame->setPlayerActor(nullptr, false);
 }
@@ -270,14 +275,14 @@ TEST_F(GameViewControllerTest, ThePlayerRunsWhileARunKeyIsHeld) {
     u32 other = keyForAction(KFString("positive"), true, false);
     handleKeyDown(other, 0, 0);
     step();
-    EXPECT_FALSE(mGame->isRunning()) << "another key";
+    EXPECT_FALSE(mGame->movement()->isRunning()) << "another key";
     handleKeyDown(run, 0, 0);
     step();
-    EXPECT_TRUE(mGame->isRunning());
+    EXPECT_TRUE(mGame->movement()->isRunning());
     EXPECT_TRUE(mGame->playerActor()->movementFlags() & Actor::runningFlag);
     handleKeyUp(run, 0);
     step();
-    EXPECT_FALSE(mGame->isRunning());
+    EXPECT_FALSE(mGame->movement()->isRunning());
     handleKeyUp(other, 0);
     mGame->viewDidDisappear(false);
 }
@@ -495,10 +500,10 @@ TEST_F(GameViewControllerTest, TransitionsTakeTheGameViewsSizeAndGoOverTheMap) {
     EXPECT_EQ(transition->view()->size().height, 160.0f);
     mGame->setTransition(transition.get());
     EXPECT_EQ(transition->delegate(), mGame);
-    EXPECT_EQ(transition->view()->superview(), mGame->transitionContainerView());
+    EXPECT_EQ(transition->view()->superview(), mGame->transitions()->transitionContainerView());
     // The container lies over the map's world view.
     const KFArray& front = mGame->view()->subviews();
-    EXPECT_EQ(front.objectAtIndex(front.count() - 1), mGame->transitionContainerView());
+    EXPECT_EQ(front.objectAtIndex(front.count() - 1), mGame->transitions()->transitionContainerView());
     mGame->viewDidDisappear(false);
 }
 
@@ -635,9 +640,9 @@ TEST_F(GameViewControllerTest, AWalkInsideAnActorsUpdateLeavesTheOuterWalkGoing)
         EXPECT_EQ(actor->updates, 1);
     mGame->destroyActor(actors[1]);
     EXPECT_EQ(mGame->actorWithID(KFString("a1")), nullptr) << "gone for the scripts at once";
-    EXPECT_EQ(mGame->actors().count(), 3u);
+    EXPECT_EQ(mGame->mapActors()->actors().count(), 3u);
     step();
-    EXPECT_EQ(mGame->actors().count(), 2u) << "and off the map at the next update";
+    EXPECT_EQ(mGame->mapActors()->actors().count(), 2u) << "and off the map at the next update";
     mGame->setPlayerActor(nullptr, false);
     mGame->viewDidDisappear(false);
 }
@@ -802,7 +807,7 @@ protected:
         mApplication = countingApplication();
         ASSERT_NE(mApplication, nullptr);
         mGame->set16BitEnabled(true);
-        mGame->miniMapView()->setSize(120, 80);
+        mGame->miniMap()->view()->setSize(120, 80);
     }
     void TearDown() override {
         setSecondaryWindow(nullptr);
@@ -831,10 +836,10 @@ protected:
 TEST_F(GameMiniMapTest, TheWorldMapsDotSitsAtTheScaledPositionIn16Bit) {
     ASSERT_NE(openWorldMap(), nullptr);
     step();
-    EXPECT_FALSE(mGame->miniMapView()->isHidden());
-    EXPECT_FALSE(mGame->miniMapDotView()->isHidden());
+    EXPECT_FALSE(mGame->miniMap()->view()->isHidden());
+    EXPECT_FALSE(mGame->miniMap()->dotView()->isHidden());
     // The map is 1024 x 768 in 120 x 80: the scale is 80 / 768, the map 106.7 wide, centred.
-    KFPoint dot = mGame->miniMapDotView()->origin();
+    KFPoint dot = mGame->miniMap()->dotView()->origin();
     EXPECT_NEAR(dot.x, 60.0f, 1e-3f);
     EXPECT_NEAR(dot.y, 40.0f, 1e-3f);
     mGame->viewDidDisappear(false);
@@ -844,23 +849,23 @@ TEST_F(GameMiniMapTest, In8BitItHidesOnOneScreenAndShowsWithASecondWindow) {
     ASSERT_NE(openWorldMap(), nullptr);
     mGame->set16BitEnabled(false);
     step();
-    EXPECT_TRUE(mGame->miniMapView()->isHidden());
+    EXPECT_TRUE(mGame->miniMap()->view()->isHidden());
     openSecondWindow();
     step();
-    EXPECT_FALSE(mGame->miniMapView()->isHidden());
+    EXPECT_FALSE(mGame->miniMap()->view()->isHidden());
     mGame->setMiniMapEnabled(false);
     step();
-    EXPECT_TRUE(mGame->miniMapView()->isHidden()) << "disabled";
+    EXPECT_TRUE(mGame->miniMap()->view()->isHidden()) << "disabled";
     mGame->viewDidDisappear(false);
 }
 
 TEST_F(GameMiniMapTest, OtherMapsShowItOnlyWithASecondWindow) {
     ASSERT_NE(openWorldMap("Town.ktilemap"), nullptr);
     step();
-    EXPECT_TRUE(mGame->miniMapView()->isHidden());
+    EXPECT_TRUE(mGame->miniMap()->view()->isHidden());
     openSecondWindow();
     step();
-    EXPECT_FALSE(mGame->miniMapView()->isHidden());
+    EXPECT_FALSE(mGame->miniMap()->view()->isHidden());
     mGame->viewDidDisappear(false);
 }
 
@@ -868,12 +873,12 @@ TEST_F(GameMiniMapTest, WithoutAFollowedActorTheDotHides) {
     ASSERT_NE(openWorldMap(), nullptr);
     mGame->camera()->setFollowingActor(nullptr);
     step();
-    EXPECT_TRUE(mGame->miniMapDotView()->isHidden());
-    EXPECT_TRUE(mGame->miniMapView()->isHidden()) << "one screen";
+    EXPECT_TRUE(mGame->miniMap()->dotView()->isHidden());
+    EXPECT_TRUE(mGame->miniMap()->view()->isHidden()) << "one screen";
     openSecondWindow();
     step();
-    EXPECT_FALSE(mGame->miniMapView()->isHidden());
-    EXPECT_TRUE(mGame->miniMapDotView()->isHidden());
+    EXPECT_FALSE(mGame->miniMap()->view()->isHidden());
+    EXPECT_TRUE(mGame->miniMap()->dotView()->isHidden());
     mGame->viewDidDisappear(false);
 }
 
@@ -881,8 +886,8 @@ TEST_F(GameMiniMapTest, TheCompassPointsTheCamerasHeadingOnlyWhileFlying) {
     ASSERT_NE(openWorldMap(), nullptr);
     Camera* camera = mGame->camera();
     camera->setRotatesWithActor(false);
-    KUView* compass = mGame->miniMapCompassDotView();
-    KFSize dot = mGame->miniMapDotView()->size();
+    KUView* compass = mGame->miniMap()->compassDotView();
+    KFSize dot = mGame->miniMap()->dotView()->size();
     step();
     EXPECT_TRUE(compass->isHidden()) << "not flying";
     camera->setMode(KFString("flying"), false);
@@ -908,24 +913,24 @@ TEST_F(GameMiniMapTest, AMapWithoutCellsHidesTheMiniMap) {
     Actor* player = addPlayerAt(0, 0);
     player->setPosition(0, 0, 0);
     step();
-    EXPECT_TRUE(mGame->miniMapView()->isHidden());
+    EXPECT_TRUE(mGame->miniMap()->view()->isHidden());
     mGame->viewDidDisappear(false);
 }
 
 TEST_F(GameMiniMapTest, ASecondWindowLendsItsMiniMapViewsAndTakesTheThumbnail) {
     ASSERT_NE(openWorldMap(), nullptr);
-    KUView* own = mGame->miniMapView();
+    KUView* own = mGame->miniMap()->view();
     KUView* theirs = mSecondScreen->controller->view()->viewWithObjectID("miniMapView");
     openSecondWindow();
     mGame->secondaryWindowDidAppear(mWindow, false);
-    EXPECT_EQ(mGame->miniMapView(), theirs);
+    EXPECT_EQ(mGame->miniMap()->view(), theirs);
     EXPECT_TRUE(own->isHidden());
     EXPECT_EQ(mSecondScreen->imageName, text(mGame->map()->mapThumbnail()));
     step();
-    EXPECT_NEAR(mGame->miniMapDotView()->origin().x, 60.0f, 1e-3f)
+    EXPECT_NEAR(mGame->miniMap()->dotView()->origin().x, 60.0f, 1e-3f)
         << "placed in the second screen's 120 x 80";
     mGame->secondaryWindowDidDisappear(mWindow, false);
-    EXPECT_EQ(mGame->miniMapView(), own);
+    EXPECT_EQ(mGame->miniMap()->view(), own);
     EXPECT_TRUE(theirs->isHidden());
     EXPECT_EQ(mSecondScreen->imageName, "");
     mGame->viewDidDisappear(false);
@@ -947,7 +952,7 @@ TEST_F(GameViewControllerTest, AFrameOfTheVillageFillsTheScreenAndFlyingShowsThe
     for (int y = 0; y < 160; y += 8)
         for (int x = 0; x < 240; x += 8)
             ASSERT_EQ(readPixel(x, y).a, 255) << x << ", " << y;
-    EXPECT_TRUE(mGame->miniMapView()->isHidden()) << "not the world map, one screen";
+    EXPECT_TRUE(mGame->miniMap()->view()->isHidden()) << "not the world map, one screen";
 
     mGame->camera()->setMode(KFString("flying"), true);
     step(40);

@@ -12,6 +12,7 @@
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFSettings.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/MapActors.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/menus/TextboxOverlayViewController.h"
 #include "game/menus/BattleViewController.h"
@@ -261,7 +262,7 @@ protected:
         return map ? text(map->path().lastComponentSeparatedByString("/")) : std::string();
     }
     Actor* actorOn(float x, float y) {
-        const KFArray& actors = mGame->actors();
+        const KFArray& actors = mGame->mapActors()->actors();
         for (u32 i = 0; i < actors.count(); i++) {
             Actor* actor = static_cast<Actor*>(actors.objectAtIndex(i));
             if (actor != mGame->playerActor() && sameTile(actor->location(), KFMakeVector3(x, y, 0)))
@@ -273,8 +274,8 @@ protected:
     // places and the villager the village's script sends strolling.
     std::set<Actor*> mapPeople() {
         std::set<Actor*> people = {mGame->playerActor()};
-        for (u32 i = 0; i < mGame->companions().count(); i++)
-            people.insert(static_cast<Actor*>(mGame->companions().objectAtIndex(i)));
+        for (u32 i = 0; i < mGame->mapActors()->companions().count(); i++)
+            people.insert(static_cast<Actor*>(mGame->mapActors()->companions().objectAtIndex(i)));
         for (KFDictionary* object : mapObjects(mGame->map())) {
             std::string type = stringAt(dictionaryAt(object, "behavior"), "type");
             if (type == "npc" || type == "villager")
@@ -286,7 +287,7 @@ protected:
     }
     // The first actor on the map drawn with the sprite, or null.
     Actor* actorWithSprite(const char* sprite) {
-        const KFArray& actors = mGame->actors();
+        const KFArray& actors = mGame->mapActors()->actors();
         for (u32 i = 0; i < actors.count(); i++) {
             Actor* actor = static_cast<Actor*>(actors.objectAtIndex(i));
             if (text(actor->spriteName()) == sprite)
@@ -398,7 +399,7 @@ TEST_F(MapContentTest, EveryPersonOnAMapWearsASpriteOfTheirOwnWithTheHerosAnimat
         }
         if (std::string(story) == "Harlo1") {
             EXPECT_TRUE(strolled) << "chapter 1's village sends a villager strolling";
-            EXPECT_GT(mGame->companions().count(), 0u) << "chapter 1's companion follows the hero";
+            EXPECT_GT(mGame->mapActors()->companions().count(), 0u) << "chapter 1's companion follows the hero";
         }
     }
     EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
@@ -541,7 +542,7 @@ TEST_F(MapContentTest, InWhateverOrderTheCavernsChestsAndDoorsAreOpenedTheBarred
     startGame("Harlo1");
     open("LanternCavern.ktilemap", "default");
     std::vector<Thing> things;
-    const KFArray& actors = mGame->actors();
+    const KFArray& actors = mGame->mapActors()->actors();
     for (u32 i = 0; i < actors.count(); i++) {
         Actor* actor = static_cast<Actor*>(actors.objectAtIndex(i));
         std::string sprite = text(actor->spriteName());

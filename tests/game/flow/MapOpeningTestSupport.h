@@ -14,6 +14,7 @@
 #include "app/save/SaveManager.h"
 #include "foundation/KFSettings.h"
 #include "game/flow/GameViewControllerTestSupport.h"
+#include "game/flow/MapActors.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/ScriptValueConversion.h"
 #include "game/rules/Combatant.h"
@@ -119,11 +120,11 @@ protected:
     }
     std::vector<std::string> actorIDs() {
         std::vector<std::string> ids;
-        for (u32 i = 0; i < mGame->actors().count(); i++)
-            ids.push_back(worldtest::text(static_cast<Actor*>(mGame->actors().objectAtIndex(i))->actorID()));
+        for (u32 i = 0; i < mGame->mapActors()->actors().count(); i++)
+            ids.push_back(worldtest::text(static_cast<Actor*>(mGame->mapActors()->actors().objectAtIndex(i))->actorID()));
         return ids;
     }
-    Actor* actorAt(u32 index) { return static_cast<Actor*>(mGame->actors().objectAtIndex(index)); }
+    Actor* actorAt(u32 index) { return static_cast<Actor*>(mGame->mapActors()->actors().objectAtIndex(index)); }
 
     maptest::ScopedSearchPath* mSearchPath = nullptr;
     RecordingErrorSink mSink;

@@ -7,6 +7,7 @@
 
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFPropertyList.h"
+#include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameViewController.h"
 #include "game/menus/TextboxOverlayViewController.h"
 #include "game/rules/GameVariables.h"
@@ -133,7 +134,7 @@ TEST_F(RespawnContentTest, APartyBeatenInTheCavernComesToWhereItLastEnteredTheVi
         EXPECT_EQ(Party::sharedParty()->gold(), 1250u);
         ASSERT_FALSE(mBoxes.empty()) << story;
         EXPECT_EQ(mBoxes.back(), "You come to in Derwent. The villagers carried you back and tended your wounds.");
-        EXPECT_FALSE(mGame->isRespawning());
+        EXPECT_FALSE(mGame->saveKeeper()->isRespawning());
         closeGame();
     }
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/flow/MapActors.h"
 #include "game/flow/ScriptActorFunctions.h"
 #include "game/flow/ScriptWorldTestSupport.h"
 #include "game/world/Sprite.h"
@@ -24,7 +25,7 @@ TEST_F(ScriptActorFunctionsTest, ASpawnedActorIsALiveHandleOfTheGameAtItsTile) {
     ASSERT_TRUE(run("a = spawnActor('Harlo', 3, 4)"));
     Actor* actor = actorNamed("a");
     ASSERT_TRUE(actor);
-    EXPECT_TRUE(mGame->actors().containsObject(actor));
+    EXPECT_TRUE(mGame->mapActors()->actors().containsObject(actor));
     EXPECT_EQ(actor->map(), mGame->map());
     EXPECT_EQ(actor->location().x, 3.0f);
     EXPECT_EQ(actor->location().y, 4.0f);
@@ -150,7 +151,7 @@ TEST_F(ScriptActorFunctionsTest, WithoutTheSetUpFunctionsAChestAndADoorStayPlain
     ASSERT_TRUE(run("setTreasure = nil setDoor = nil c = spawnTreasure(1, 1, 'potion') d = spawnDoor(2, 2, 'jailKey')"));
     EXPECT_TRUE(actorNamed("c"));
     EXPECT_TRUE(actorNamed("d"));
-    EXPECT_EQ(mGame->actors().count(), 2u);
+    EXPECT_EQ(mGame->mapActors()->actors().count(), 2u);
     GameViewController::setSharedController(nullptr);
     EXPECT_EQ(result("r = tostring(spawnTreasure(1, 1, 'potion')) .. tostring(spawnDoor(1, 1))"), "nilnil");
     GameViewController::setSharedController(mGame);

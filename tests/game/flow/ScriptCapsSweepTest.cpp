@@ -122,13 +122,13 @@ protected:
     void look(Worst* worst) {
         worst->hostScreens = std::max(worst->hostScreens, mSecondScreen->controller->childViewControllers()->count());
         worst->gameScreens = std::max(worst->gameScreens, mGame->childViewControllers()->count());
-        const KFArray& actors = mGame->actors();
+        const KFArray& actors = mGame->mapActors()->actors();
         for (u32 i = 0; i < actors.count(); i++)
             worst->pathNodes =
                 std::max(worst->pathNodes, static_cast<Actor*>(actors.objectAtIndex(i))->pathNodeCount());
         if (Camera* camera = mGame->camera())
             worst->pathNodes = std::max(worst->pathNodes, camera->pathNodeCount());
-        worst->companions = std::max(worst->companions, mGame->companions().count());
+        worst->companions = std::max(worst->companions, mGame->mapActors()->companions().count());
         if (Battle* battle = BattleViewController::sharedController()->battle())
             worst->enemies = std::max(worst->enemies, battle->combatants()->enemies().count());
         if (lua_State* state = ScriptHandler::luaState())
@@ -197,7 +197,7 @@ TEST_F(ScriptCapsSweepTest, EveryScriptFunctionStaysWithinTheEnginesCaps) {
             EXPECT_LE(worst.heapBytes, kHeapBytesBound);
         clearScreens();
         // A fresh field once the rows have filled this one with actors, or moved the party away.
-        if (mGame->actors().count() > 200 || !mGame->playerActor() || mGame->map() != field)
+        if (mGame->mapActors()->actors().count() > 200 || !mGame->playerActor() || mGame->map() != field)
             field = reopenField();
         ASSERT_TRUE(field);
         if (HasFailure())

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/flow/MapActors.h"
 #include "game/flow/ScriptWorldTestSupport.h"
 #include "game/menus/ScrollingTextViewController.h"
 #include "game/menus/TextboxOverlayViewController.h"
@@ -107,8 +108,8 @@ TEST_F(ScriptChapterContentTest, EnteringTheVillageMarksItAndWalksTheVillagerWit
 TEST_F(ScriptChapterContentTest, EnteringTheCavernPlacesAChestAndNoLockOfItsOwn) {
     ASSERT_TRUE(run("enterLanternCavern()"));
     Actor* chest = nullptr;
-    for (u32 i = 0; i < mGame->actors().count(); i++) {
-        Actor* actor = static_cast<Actor*>(mGame->actors().objectAtIndex(i));
+    for (u32 i = 0; i < mGame->mapActors()->actors().count(); i++) {
+        Actor* actor = static_cast<Actor*>(mGame->mapActors()->actors().objectAtIndex(i));
         std::string sprite = maptest::text(actor->spriteName());
         EXPECT_EQ(sprite.find("Door"), std::string::npos) << sprite;
         if (sprite == "Treasure")

@@ -13,6 +13,7 @@
 
 #include "foundation/KFDictionary.h"
 #include "foundation/KFNumber.h"
+#include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/GameViewControllerTestSupport.h"
 #include "game/flow/ScriptFieldTestSupport.h"
@@ -159,7 +160,7 @@ TEST_F(ScriptEngineWorkTest, LoadingAgainAndAgainHoldsOnlyAFewSaves) {
     ASSERT_EQ(run("local s = ('v'):rep(1000) for i = 1, 500 do setValueForKey(s .. i, 'k' .. i) end"), 0u)
         << mSink.joined();
     mGame->updateSaveData(0, nullptr, KFString(""));
-    double saveBytes = double(GameVariables::measuredBytes(mGame->saveData()));
+    double saveBytes = double(GameVariables::measuredBytes(mGame->saveKeeper()->saveData()));
     ASSERT_GT(saveBytes, 500000.0);
     run("load() measureHeap() made = 0");
     sHeapBefore = __sanitizer_get_current_allocated_bytes();

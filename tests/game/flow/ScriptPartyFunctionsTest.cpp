@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/flow/MapActors.h"
 #include "game/flow/ScriptWorldTestSupport.h"
 
 using scriptworldtest::ScriptWorldTest;
@@ -66,13 +67,13 @@ TEST_F(ScriptPartyFunctionsTest, MembersJoinAndLeaveWithTheirCompanions) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(result(c.code), c.expected);
     }
-    EXPECT_EQ(mGame->companions().count(), 0u);
+    EXPECT_EQ(mGame->mapActors()->companions().count(), 0u);
 
     // With a player, each member who joins walks behind as "companion<position>".
     ASSERT_TRUE(run("p = spawnActor('Harlo', 3, 3) setPlayerActor(p) removeCombatant('Pelkins')\n"
                     "addCombatant('Mira') addCombatant('Pelkins')\n"
                     "c1 = actorWithID('companion1') c2 = actorWithID('companion2')"));
-    ASSERT_EQ(mGame->companions().count(), 2u);
+    ASSERT_EQ(mGame->mapActors()->companions().count(), 2u);
     Actor* mira = actorNamed("c1");
     ASSERT_TRUE(mira);
     ASSERT_TRUE(actorNamed("c2"));
@@ -84,17 +85,17 @@ TEST_F(ScriptPartyFunctionsTest, MembersJoinAndLeaveWithTheirCompanions) {
     // Leaving, the companion stays on the map and comes back to the script.
     ASSERT_TRUE(run("gone = removeCombatant('Mira')"));
     EXPECT_EQ(actorNamed("gone"), mira);
-    EXPECT_EQ(mGame->companions().count(), 1u);
-    EXPECT_TRUE(mGame->actors().containsObject(mira));
+    EXPECT_EQ(mGame->mapActors()->companions().count(), 1u);
+    EXPECT_TRUE(mGame->mapActors()->actors().containsObject(mira));
     EXPECT_EQ(result("r = table.concat(activeCombatantIDs(), ',')"), "Harlo,Pelkins");
     ASSERT_TRUE(run("removeAllCompanionActors()"));
     // A script's own actor joins as it is; all companions go at once.
     ASSERT_TRUE(run("a = spawnActor('Harlo', 5, 5) addCompanionActor(a) addCompanionActor('a') addCompanionActor(nil)"));
-    EXPECT_EQ(mGame->companions().count(), 1u);
+    EXPECT_EQ(mGame->mapActors()->companions().count(), 1u);
     ASSERT_TRUE(run("removeCompanionActor(a)"));
-    EXPECT_EQ(mGame->companions().count(), 0u);
+    EXPECT_EQ(mGame->mapActors()->companions().count(), 0u);
     ASSERT_TRUE(run("addCompanionActor(a) addCombatant('Mira', a) removeAllCompanionActors()"));
-    EXPECT_EQ(mGame->companions().count(), 0u);
+    EXPECT_EQ(mGame->mapActors()->companions().count(), 0u);
     GameViewController::setSharedController(nullptr);
     EXPECT_EQ(result("r = tostring(actorsWithCombatantID('Mira'))"), "nil");
     GameViewController::setSharedController(mGame);

@@ -13,6 +13,7 @@
 #include "foundation/KFSettings.h"
 #include "foundation/KFTimer.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/MapActors.h"
 #include "game/menus/CraftingOverlayViewController.h"
 #include "game/menus/InventoryViewController.h"
 #include "game/menus/InventoryViewControllerDelegate.h"
@@ -191,7 +192,7 @@ protected:
     void stepFor(float seconds) { step(int(seconds * 60.0f + 0.5f)); }
     Actor* player() const { return mGame->playerActor(); }
     Actor* actorOn(Spot tile) const {
-        const KFArray& actors = mGame->actors();
+        const KFArray& actors = mGame->mapActors()->actors();
         for (u32 i = 0; i < actors.count(); i++) {
             Actor* actor = static_cast<Actor*>(actors.objectAtIndex(i));
             if (actor != player() && actor->location().x == tile.x && actor->location().y == tile.y)
@@ -457,8 +458,8 @@ TEST_F(VillageCraftingContentTest, InBattleTheTonicPicksABatAndTheHeroFocusesOnH
     give("emberTonic");
     open("LanternCavern.ktilemap");
     Actor* bat = nullptr;
-    for (u32 i = 0; i < mGame->actors().count() && !bat; i++) {
-        Actor* actor = static_cast<Actor*>(mGame->actors().objectAtIndex(i));
+    for (u32 i = 0; i < mGame->mapActors()->actors().count() && !bat; i++) {
+        Actor* actor = static_cast<Actor*>(mGame->mapActors()->actors().objectAtIndex(i));
         if (text(actor->spriteName()) == "Bat")
             bat = actor;
     }

@@ -7,6 +7,7 @@
 #include "app/save/SaveManagerViewController.h"
 #include "app/save/SaveManager_iCloud.h"
 #include "foundation/KFEnvironment.h"
+#include "game/flow/GameSaveKeeper.h"
 #include "game/menus/PriestOverlayViewController.h"
 #include "support/ShopTestSupport.h"
 #include "ui/KUAlertView.h"
@@ -107,7 +108,7 @@ TEST_F(PriestOverlayViewControllerTest, RecordingWritesTheChosenSlotThenSavesAut
     SaveManager::finishSharedManagerSaves();
     EXPECT_TRUE(fileExists(libraryFile("save-1.plist"))) << "the automatic save after the recording";
     EXPECT_EQ(SaveManager::sharedManager()->delegate(), nullptr);
-    KFDictionary* save = mGame->saveData();
+    KFDictionary* save = mGame->saveKeeper()->saveData();
     ASSERT_NE(save, nullptr);
     EXPECT_EQ(overlaytest::text(save->objectForKey("respawnMessage")->description()),
               "Welcome back, my child!  It's rough out there, so try and be careful!");
@@ -117,13 +118,13 @@ TEST_F(PriestOverlayViewControllerTest, RecordingWritesTheChosenSlotThenSavesAut
     mGame->playerActor()->setLocation(9, 8, 0);
     ASSERT_TRUE(mGame->updateSaveData(0, nullptr, KFString("")));
     mGame->playerDied();
-    for (int i = 0; i < 900 && (mGame->isRespawning() || mGame->transition()); i++) {
+    for (int i = 0; i < 900 && (mGame->saveKeeper()->isRespawning() || mGame->transition()); i++) {
         mGame->update(overlaytest::kStep);
         step();
     }
     ASSERT_NE(mGame->map(), nullptr);
     EXPECT_EQ(overlaytest::text(mGame->map()->path().lastComponentSeparatedByString("/")), "Chapel.ktilemap");
-    KFDictionary* place = dynamic_cast<KFDictionary*>(mGame->saveData()->objectForKey("respawnLocation"));
+    KFDictionary* place = dynamic_cast<KFDictionary*>(mGame->saveKeeper()->saveData()->objectForKey("respawnLocation"));
     ASSERT_NE(place, nullptr);
     EXPECT_EQ(place->doubleForKey("x"), 3.0);
     EXPECT_EQ(place->doubleForKey("y"), 4.0);
