@@ -11,6 +11,7 @@
 #include "foundation/KFNumber.h"
 #include "foundation/KFSettings.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/GameScreenPartsTestSupport.h"
 #include "game/flow/GameViewControllerTestSupport.h"
 #include "game/flow/PlayerMovement.h"
 #include "game/flow/ScriptHandler.h"
@@ -168,18 +169,7 @@ protected:
         step();
     }
     bool runMapCode(const char* code) { return mGame->map()->scriptHandler()->runScript(KFString(code), nullptr); }
-    std::vector<std::string> calls() {
-        std::vector<std::string> out;
-        KFObject* result = nullptr;
-        mGame->map()->scriptHandler()->callFunction(KFString("recordedCalls"), nullptr, &result, true);
-        if (KFArray* list = dynamic_cast<KFArray*>(result)) {
-            for (u32 i = 0; i < list->count(); i++)
-                out.push_back(worldtest::text(list->objectAtIndex(i)->description()));
-        }
-        if (result)
-            result->release();
-        return out;
-    }
+    std::vector<std::string> calls() { return partstest::recordedCalls(mGame->map()); }
     Actor* addActorAt(float x, float y, const char* name, bool solid = true) {
         Actor* actor = new Actor(KFString("Harlo"));
         actor->setActorID(KFString(name));

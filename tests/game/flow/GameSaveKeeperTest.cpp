@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/KFArray.h"
+#include "foundation/KFData.h"
+#include "foundation/KFDictionary.h"
+#include "game/flow/GameSaveData.h"
+#include "game/flow/GameSaveKeeper.h"
+#include "game/flow/GameScreenPartsTestSupport.h"
+#include "game/flow/MapActors.h"
+#include "game/flow/MapTransitions.h"
+#include "game/flow/QuestLog.h"
+#include "game/rules/GameVariables.h"
+#include "game/world/Actor.h"
+#include "game/world/Map.h"
+#include "support/MapTestSupport.h"
+
+using partstest::PartsScreen;
+using worldtest::text;
+
+namespace {
+// A save on the movement fixtures' town at the location, with one quest and a play time.
+KFDictionary* newTownSave(float x, float y) {
+    KFDictionary* save = new KFDictionary();
+    save->setStringForKey(KFString("MovementTown"), KFString("map"));
+    KFDictionary* location = new KFDictionary();
+    location->setDoubleForKey(double(x), KFString("x"));
+    location->setDoubleForKey(double(y), KFString("y"));
+    location->setDoubleForKey(0.0, KFString("z"));
+    save->setObjectForKey(location, KFString("location"));
+    location->release();
+    QuestLog quests;
+    quests.addQuestStep(KFString("Wolves"), KFString("Find the den"));
+    KFArray* list = new KFArray(quests.quests());
+    save->setObjectForKey(list, KFString("quests"));
+    list->release();
+    KFDictionary* variables = new KFDictionary();
+    variables->setDoubleForKey(42.5, KFString("playTime"));
+    save->setObjectForKey(variables, KFString("gameVariables"));
+    variables->release();
+    return save;
+}
+
+double number(KFDictionary* dictionary, const char* key) {
+    KFObject* value = dictionary ? dictionary->objectForKey(key) : nullptr;
+    return value ? value->doubleValue() : -1.0;
+}
+} // namespace
+
+// The keeper of the save with the parts it reads and writes, over a plain map view standing
+// in for the game screen: no game view controller.
+class GameSaveKeeperTest : public worldtest::WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        mSearchPath = new maptest::ScopedSearchPath(std::string(KVX_FIXTURE_DIR) + "/game/movement");
+        mScreen = new PartsScreen();
+        mActors = partstest::newActorsOn(mScreen);
+        mTransitions = new MapTransitions(mScreen, mScreen, mActors, mScreen);
+        mQuests = new QuestLog();
+    }
+    void TearDown() override {
+        if (mKeeper)
+            mKeeper->release();
+        mActors->removeAllActors();
+        mActors->setMap(nullptr);
+        mQuests->release();
+        mTransitions->release();
+        mActors->release();
+        mScreen->release();
+        GameVariables::sharedGameVariables()->removeAllVariables();
+        delete mSearchPath;
+    }
+    GameSaveKeeper* keep(KFDictionary* save) {
+        mKeeper = new GameSaveKeeper(mScreen, mScreen, mActors, mTransitions, mQuests, save);
+        return mKeeper;
+    }
+
+    maptest::ScopedSearchPath* mSearchPath = nullptr;
+    PartsScreen* mScreen = nullptr;
+    MapActors* mActors = nullptr;
+    MapTransitions* mTransitions = nullptr;
+    QuestLog* mQuests = nullptr;
+    GameSaveKeeper* mKeeper = nullptr;
+};
+
+TEST_F(GameSaveKeeperTest, LoadingTakesTheQuestsAndPlayTimeThenOpensTheMapAtTheLocationKeptOnIt) {
+    worldtest::Owned<KFDictionary> save(newTownSave(99, 2));
+    GameSaveKeeper* keeper = keep(nullptr);
+    keeper->loadSaveData(save.get(), "door");
+    EXPECT_EQ(mScreen->loadsPrepared, 1);
+    EXPECT_EQ(keeper->playTime(), 42.5);
+    ASSERT_EQ(mQuests->quests().count(), 1u);
+    ASSERT_EQ(mScreen->opened.size(), 1u);
+    const partstest::OpenedMap& opened = mScreen->opened[0];
+    ASSERT_NE(opened.map, nullptr);
+    EXPECT_EQ(text(opened.map->path().lastComponentSeparatedByString("/")), "MovementTown.ktilemap");
+    EXPECT_EQ(opened.entrance, "door");
+    EXPECT_EQ(opened.location.x, float(opened.map->width() - 1)) << "kept on the map";
+    EXPECT_EQ(opened.location.y, 2.0f);
+    EXPECT_EQ(keeper->saveData(), nullptr) << "the save is read, not kept";
+}
+
+TEST_F(GameSaveKeeperTest, ASaveWithoutAMapOpensNoneAndAMissingMapFileOpensAnEmptyMap) {
+    worldtest::Owned<KFDictionary> save(newTownSave(1, 1));
+    save->removeObjectForKey(KFString("map"));
+    keep(nullptr)->loadSaveData(save.get(), nullptr);
+    EXPECT_EQ(mScreen->opened.size(), 0u);
+    EXPECT_EQ(mQuests->quests().count(), 1u) << "the rest is taken";
+
+    save->setStringForKey(KFString("Nowhere"), KFString("map"));
+    mKeeper->loadSaveData(save.get(), nullptr);
+    ASSERT_EQ(mScreen->opened.size(), 1u);
+    EXPECT_FALSE(mScreen->opened[0].map->isLoaded());
+}
+
+TEST_F(GameSaveKeeperTest, WritingPutsTheLiveGameIntoItsOwnCopyOfTheSave) {
+    worldtest::Owned<KFDictionary> start(newTownSave(1, 1));
+    GameSaveKeeper* keeper = keep(start.get());
+    ASSERT_NE(keeper->saveData(), start.get()) << "a deep copy";
+    worldtest::Owned<Map> town(new Map(KFString("MovementTown.ktilemap")));
+    mActors->setMap(town.get());
+    Actor* player = partstest::addActorAt(mActors, "player", 3, 4);
+    mScreen->setPlayerActor(player, true);
+    mQuests->addQuestStep(KFString("Herbs"), KFString("Pick three"));
+    keeper->addPlayTime(10.0);
+
+    ASSERT_TRUE(keeper->updateSaveData(GameSaveData::kModeUpdate, "door", KFString("")));
+    KFDictionary* save = keeper->saveData();
+    KFDictionary* location = dynamic_cast<KFDictionary*>(save->objectForKey("location"));
+    EXPECT_EQ(number(location, "x"), 3.0);
+    EXPECT_EQ(number(location, "y"), 4.0);
+    EXPECT_EQ(text(save->objectForKey("entrance")->description()), "door");
+    EXPECT_EQ(static_cast<KFArray*>(save->objectForKey("quests"))->count(), 1u);
+    EXPECT_EQ(number(dynamic_cast<KFDictionary*>(save->objectForKey("gameVariables")), "playTime"), 10.0);
+    EXPECT_EQ(number(dynamic_cast<KFDictionary*>(start->objectForKey("location")), "x"), 1.0)
+        << "the caller's dictionary is left alone";
+
+    // What was written loads back to the same place, quests and time.
+    worldtest::Owned<KFDictionary> written(save->deepCopy());
+    mQuests->setQuests(nullptr);
+    keeper->loadSaveData(written.get(), nullptr);
+    ASSERT_EQ(mScreen->opened.size(), 1u);
+    EXPECT_EQ(mScreen->opened[0].location.x, 3.0f);
+    EXPECT_EQ(mScreen->opened[0].location.y, 4.0f);
+    EXPECT_EQ(mScreen->opened[0].entrance, "door");
+    EXPECT_EQ(mQuests->quests().count(), 1u);
+    EXPECT_EQ(keeper->playTime(), 10.0);
+}
+
+// Nothing is written without a save, nor (except a return to the respawn point) without a map
+// and a player.
+TEST_F(GameSaveKeeperTest, AWriteWithoutSaveOrPlaceChangesNothing) {
+    struct Case {
+        const char* name;
+        bool save, place;
+        s32 mode;
+        bool written;
+    };
+    const Case cases[] = {
+        {"no save", false, true, GameSaveData::kModeUpdate, false},
+        {"no place, update", true, false, GameSaveData::kModeUpdate, false},
+        {"no place, set respawn", true, false, GameSaveData::kModeSetRespawn, false},
+        {"no place, return", true, false, GameSaveData::kModeReturnToRespawn, true},
+        {"placed, update", true, true, GameSaveData::kModeUpdate, true},
+    };
+    worldtest::Owned<Map> town(new Map(KFString("MovementTown.ktilemap")));
+    for (const Case& c : cases) {
+        worldtest::Owned<KFDictionary> start(newTownSave(1, 1));
+        if (mKeeper)
+            mKeeper->release();
+        GameSaveKeeper* keeper = keep(c.save ? start.get() : nullptr);
+        mActors->removeAllActors();
+        mActors->setMap(c.place ? town.get() : nullptr);
+        if (c.place)
+            mScreen->setPlayerActor(partstest::addActorAt(mActors, "player", 2, 2), true);
+        worldtest::Owned<KFData> before(GameSaveData::serialised(keeper->saveData()));
+        EXPECT_EQ(keeper->updateSaveData(c.mode, nullptr, KFString("")), c.written) << c.name;
+        KFData* data = keeper->updatedSaveData(c.mode, nullptr, KFString(""));
+        EXPECT_EQ(data != nullptr, c.written) << c.name;
+        if (data)
+            data->release();
+        worldtest::Owned<KFData> after(GameSaveData::serialised(keeper->saveData()));
+        if (!c.written && before.get())
+            EXPECT_TRUE(after->isEqual(before.get())) << c.name;
+    }
+}

@@ -1,0 +1,127 @@
+#pragma once
+// Helpers for the tests of the game screen's parts (MapActors, PlayerMovement, GameSaveKeeper,
+// ...) taken alone, without a game view controller: a plain map view of the world fixtures
+// that hosts them in its place, answering each narrow interface the parts ask of a screen
+// and noting what they asked.
+#include <string>
+#include <vector>
+
+#include "foundation/KFArray.h"
+#include "foundation/KFString.h"
+#include "foundation/KFVector3.h"
+#include "game/flow/GameSaveHost.h"
+#include "game/flow/MapActors.h"
+#include "game/flow/MapActorsHost.h"
+#include "game/flow/MapTransitionsHost.h"
+#include "game/flow/PlayerMovement.h"
+#include "game/flow/ScriptHandler.h"
+#include "game/rules/CombatantListener.h"
+#include "game/world/Actor.h"
+#include "game/world/ActorDelegate.h"
+#include "game/world/Camera.h"
+#include "game/world/Map.h"
+#include "game/world/TileMapViewController.h"
+#include "game/world/TransitionViewControllerDelegate.h"
+#include "support/WorldTestSupport.h"
+
+namespace partstest {
+
+struct OpenedMap {
+    Map* map;
+    std::string entrance;
+    KFVector3 location;
+};
+
+// The map view of "MapScreen.kinterface" standing in for the game screen. Its parts are
+// whichever a test makes (the screen does not own them); a player change goes to the actors,
+// an actor's arrival and stop to the movement, as the game view controller hands them on.
+class PartsScreen : public TileMapViewController,
+                    public MapActorsHost,
+                    public MapTransitionsHost,
+                    public GameSaveHost,
+                    public ActorDelegate,
+                    public CombatantListener,
+                    public TransitionViewControllerDelegate {
+public:
+    PartsScreen() : TileMapViewController(worldtest::fixture("MapScreen.kinterface")), mCamera(new Camera()) {}
+    PartsScreen(const PartsScreen&) = delete;
+    PartsScreen& operator=(const PartsScreen&) = delete;
+    ~PartsScreen() override { mCamera->release(); }
+
+    Camera* camera() const override { return mCamera; }
+    void setPlayerActor(Actor* actor, bool cameraFollows) override {
+        playerChanges.push_back(actor);
+        if (actors)
+            actors->replacePlayerActor(actor);
+        if (cameraFollows)
+            mCamera->setFollowingActor(actor);
+    }
+    void openMap(Map* map, const KFString& entrance, KFVector3 location) override {
+        opened.push_back({map, worldtest::text(entrance), location});
+        // As the game does, the old map's actors leave with it.
+        if (actors) {
+            actors->removeAllActors();
+            actors->setMap(map);
+        }
+    }
+    void resetControls() override { controlResets++; }
+    void saveWillLoad() override { loadsPrepared++; }
+    void actorReachedTile(Actor* actor) override {
+        if (movement)
+            movement->actorReachedTile(actor);
+    }
+    void actorDidStop(Actor* actor) override {
+        if (movement)
+            movement->actorDidStop(actor);
+    }
+    void combatantStatusDidChange(Combatant*, u32) override { memberChanges++; }
+    void combatantHitPointsDidChange(Combatant*, s32) override { memberChanges++; }
+    void combatantMagicPointsDidChange(Combatant*, s32) override { memberChanges++; }
+    void transitionDidPresent(TransitionViewController*, bool) override { transitionsCovered++; }
+
+    MapActors* actors = nullptr;
+    PlayerMovement* movement = nullptr;
+    std::vector<Actor*> playerChanges;
+    std::vector<OpenedMap> opened;
+    int controlResets = 0;
+    int loadsPrepared = 0;
+    int memberChanges = 0;
+    int transitionsCovered = 0;
+
+private:
+    Camera* mCamera;
+};
+
+// What the map's recording script (the movement fixtures' MovementRecorder.lua) noted, in
+// order.
+inline std::vector<std::string> recordedCalls(Map* map) {
+    std::vector<std::string> out;
+    KFObject* result = nullptr;
+    map->scriptHandler()->callFunction(KFString("recordedCalls"), nullptr, &result, true);
+    if (KFArray* list = dynamic_cast<KFArray*>(result)) {
+        for (u32 i = 0; i < list->count(); i++)
+            out.push_back(worldtest::text(list->objectAtIndex(i)->description()));
+    }
+    if (result)
+        result->release();
+    return out;
+}
+
+// The screen's actors, made over it and handed to it.
+inline MapActors* newActorsOn(PartsScreen* screen) {
+    MapActors* actors = new MapActors(screen, screen, screen, screen);
+    screen->actors = actors;
+    return actors;
+}
+
+// An actor of the fixture sprite with the ID, on the actors' map at the tile.
+inline Actor* addActorAt(MapActors* actors, const char* actorID, float x, float y) {
+    Actor* actor = new Actor(KFString("Harlo"));
+    actor->setActorID(KFString(actorID));
+    actors->addActor(actor);
+    actor->setLocation(x, y, 0);
+    actor->release();
+    return actor;
+}
+
+} // namespace partstest

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/KFArray.h"
+#include "game/flow/GameOverlays.h"
+#include "game/flow/GameScreenPartsTestSupport.h"
+#include "game/flow/MapActors.h"
+#include "game/flow/MapObjectSpawner.h"
+#include "game/flow/MapTransitions.h"
+#include "game/flow/PlayerMovement.h"
+#include "game/flow/ScriptHandler.h"
+#include "game/rules/Combatant.h"
+#include "game/world/Actor.h"
+#include "game/world/Map.h"
+#include "support/MapTestSupport.h"
+
+using partstest::PartsScreen;
+
+namespace {
+std::string movementFixture(const std::string& name) {
+    return std::string(KVX_FIXTURE_DIR) + "/game/movement/" + name;
+}
+} // namespace
+
+// The player's walk over the movement fixtures' maps, with the parts it walks among and a
+// plain map view for a screen, no game view controller. The maps' script records what runs.
+class PlayerMovementTest : public worldtest::WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        mSearchPath = new maptest::ScopedSearchPath(std::string(KVX_FIXTURE_DIR) + "/game/movement");
+        mScreen = new PartsScreen();
+        mScreen->view();
+        mActors = partstest::newActorsOn(mScreen);
+        mSpawner = new MapObjectSpawner(mActors, true);
+        mTransitions = new MapTransitions(mScreen, mScreen, mActors, mScreen);
+        mOverlays = new GameOverlays(mScreen);
+        mMovement = new PlayerMovement(mScreen, mActors, mSpawner, mTransitions, mOverlays);
+        mScreen->movement = mMovement;
+    }
+    void TearDown() override {
+        mActors->removeAllActors();
+        mActors->setMap(nullptr);
+        mTransitions->setTransition(nullptr);
+        mScreen->movement = nullptr;
+        for (KFObject* part : std::vector<KFObject*>{mMovement, mOverlays, mTransitions, mSpawner, mActors, mScreen})
+            part->release();
+        delete mSearchPath;
+    }
+    // The player, linked to a member, on the fixture map at the tile.
+    Actor* openAt(const char* mapName, float x, float y) {
+        worldtest::Owned<Map> map(new Map(KFString(movementFixture(mapName).c_str())));
+        mActors->setMap(map.get());
+        Actor* player = partstest::addActorAt(mActors, "player", x, y);
+        mScreen->setPlayerActor(player, true);
+        player->setCombatant(mMember.get());
+        runMapCode("clearCalls()");
+        return player;
+    }
+    // Frames of the actors until the player stands still (at most two seconds).
+    void settle() {
+        for (int i = 0; i < 120; i++) {
+            mActors->updateActors(1.0f / 60);
+            if (!mActors->playerActor() || !mActors->playerActor()->isMoving())
+                break;
+        }
+    }
+    bool runMapCode(const char* code) { return mActors->map()->scriptHandler()->runScript(KFString(code), nullptr); }
+    std::vector<std::string> calls() { return partstest::recordedCalls(mActors->map()); }
+
+    maptest::ScopedSearchPath* mSearchPath = nullptr;
+    PartsScreen* mScreen = nullptr;
+    MapActors* mActors = nullptr;
+    MapObjectSpawner* mSpawner = nullptr;
+    MapTransitions* mTransitions = nullptr;
+    GameOverlays* mOverlays = nullptr;
+    PlayerMovement* mMovement = nullptr;
+    worldtest::Owned<Combatant> mMember{new Combatant()};
+};
+
+TEST_F(PlayerMovementTest, AStepOffTheEdgeOntoTheExitRunsTheExitsScript) {
+    Actor* player = openAt("MovementTown.ktilemap", 11, 2);
+    mMovement->movePlayer(true, KFMakeVector3(1, 0, 0), 1.0f / 60);
+    settle();
+    EXPECT_EQ(calls(), std::vector<std::string>{"exit east"});
+    EXPECT_EQ(player->pendingExit(), nullptr) << "taken once";
+}
+
+TEST_F(PlayerMovementTest, AStepOffTheEdgeWithoutAMemberOrAnExitIsATurnInPlace) {
+    struct Case {
+        const char* name;
+        KFVector3 direction;
+        bool member;
+    };
+    // The town has an exit east only.
+    const Case cases[] = {{"west edge", KFMakeVector3(-1, 0, 0), true}, {"no member", KFMakeVector3(1, 0, 0), false}};
+    for (const Case& c : cases) {
+        float x = c.direction.x > 0 ? 11.0f : 0.0f;
+        Actor* player = openAt("MovementTown.ktilemap", x, 2);
+        if (!c.member)
+            player->setCombatant(nullptr);
+        mMovement->movePlayer(true, c.direction, 1.0f / 60);
+        settle();
+        EXPECT_EQ(player->location().x, x) << c.name;
+        EXPECT_EQ(player->direction().x, c.direction.x) << c.name << ": turned";
+        EXPECT_EQ(calls(), std::vector<std::string>{}) << c.name;
+        mActors->removeAllActors();
+    }
+}
+
+TEST_F(PlayerMovementTest, ArrivingOnATileRunsItsCodeAndTheCompanionCloses) {
+    Actor* player = openAt("MovementTown.ktilemap", 4, 1);
+    Actor* companion = partstest::addActorAt(mActors, "mira", 3, 1);
+    ASSERT_TRUE(mActors->addCompanionActor(companion));
+    mMovement->movePlayer(true, KFMakeVector3(1, 0, 0), 1.0f / 60);
+    settle();
+    EXPECT_EQ(player->location().x, 5.0f);
+    EXPECT_EQ(companion->location().x, 4.0f) << "onto the tile the player left";
+    EXPECT_EQ(calls(), std::vector<std::string>{"enter 5 1"});
+}
+
+TEST_F(PlayerMovementTest, RunningSetsThePartysPaceButNeverOnTheWorldMap) {
+    struct Case {
+        const char* map;
+        bool runs;
+    };
+    for (const Case& c : {Case{"MovementTown.ktilemap", true}, Case{"WorldMap.ktilemap", false}}) {
+        Actor* player = openAt(c.map, 2, 2);
+        mMovement->startRunning();
+        EXPECT_EQ(mMovement->isRunning(), c.runs) << c.map;
+        EXPECT_EQ(player->speed(), c.runs ? 2.0f : 1.0f) << c.map;
+        mMovement->stopRunning();
+        EXPECT_FALSE(mMovement->isRunning());
+        EXPECT_EQ(player->speed(), 1.0f) << c.map;
+        mActors->removeAllActors();
+    }
+}
