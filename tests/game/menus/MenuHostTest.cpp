@@ -6,46 +6,14 @@
 #include "game/menus/TextboxOverlayViewController.h"
 #include "game/menus/TextboxPresentation.h"
 #include "support/OverlayTestSupport.h"
+#include "support/StandInGameTestSupport.h"
 
 using namespace overlaytest;
+using menutest::StandInGame;
 
 namespace {
 
 const char* const kInterface = "Textbox.kinterface";
-
-// A game with a screen for the map and, as the second screen gives one, a place for menus.
-class StandInGame : public MenuHost {
-public:
-    StandInGame(KUViewController* screen, KUViewController* overlays) : mScreen(screen), mOverlays(overlays) {}
-
-    bool showsScreen() override { return shows; }
-    KUViewController* menuGameController() override { return mScreen; }
-    KUViewController* menuOverlayHost() override { return mOverlays; }
-    bool is16BitEnabled() override { return true; }
-    void set16BitEnabled(bool) override {}
-    Actor* playerActor() const override { return nullptr; }
-    Camera* camera() const override { return nullptr; }
-    Map* map() override { return nullptr; }
-    TileMap* tileMap() const override { return nullptr; }
-    void addActor(Actor*) override {}
-    void addCompanionActor(Actor*) override {}
-    void listenToCombatant(Combatant*) override {}
-    void playerDied() override {}
-    bool updateSaveData(s32, const char*, const KFString&) override { return false; }
-    KFData* updatedSaveData(s32, const char*, const KFString&) override { return nullptr; }
-    void commitSaveData(SaveManagerDelegate*) override {}
-    void autosave(const char*) override {}
-    double playTime() override { return 0.0; }
-    KFArray quests() override { return KFArray(); }
-    void reportAchievementNamed(const KFString&) override {}
-    void requestQuit(bool) override {}
-
-    bool shows = true;
-
-private:
-    KUViewController* mScreen;
-    KUViewController* mOverlays;
-};
 
 class MenuHostTest : public OverlayTest {
 protected:
