@@ -52,12 +52,18 @@ TEST_F(BattleEndingTest, TheEndIsQueuedOncePerAppearanceAsTheRosterStands) {
         // A long line waits in front: the end replaces it.
         handler()->addCommand(rulestest::Owned<BattleTextCommand>(new BattleTextCommand(handler(), "a line", 5)));
         ending()->finishBattle();
-        ASSERT_TRUE(queuedFinish());
-        EXPECT_EQ(queuedFinish()->partyDefeated(), row.defeat);
+        BattleFinishCommand* finish = queuedFinish();
+        ASSERT_TRUE(finish);
+        EXPECT_EQ(finish->partyDefeated(), row.defeat);
         EXPECT_EQ(finishCount(), 1u);
+        // What the end queues after itself (its lines) survives a second ask: nothing is
+        // emptied and no second end is queued.
+        rulestest::Owned<BattleTextCommand> after(new BattleTextCommand(handler(), "the spoils", 1));
+        handler()->addCommand(after);
         ending()->finishBattle();
         mScreen->finishBattle();
-        EXPECT_EQ(finishCount(), 1u) << "asked again, queued once";
+        EXPECT_EQ(queuedFinish(), finish) << "asked again, queued once";
+        EXPECT_NE(handler()->queue().indexOfObject(after.get()), KFNotFound);
         EXPECT_TRUE(ending()->isFinishQueued());
         handler()->removeAllCommands();
     }
