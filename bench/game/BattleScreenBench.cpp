@@ -18,6 +18,7 @@
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
 #include "game/menus/BattleFieldController.h"
+#include "game/menus/BattleStage.h"
 #include "game/menus/BattleViewController.h"
 #include "game/rules/Combatant.h"
 #include "game/menus/CombatantSelectorViewController.h"
@@ -77,7 +78,7 @@ public:
     }
     // Every enemy blinks again once its blink has ended.
     void keepBlinking() {
-        if (mScreen->fieldController()->runningAnimationCount() == 0) {
+        if (mScreen->stage()->fieldController()->runningAnimationCount() == 0) {
             for (u32 i = 0; i < 6; i++) {
                 playDamage(i);
             }

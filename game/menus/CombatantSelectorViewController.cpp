@@ -5,6 +5,10 @@
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFEnvironment.h"
 #include "game/rules/BattleCombatants.h"
+#include "game/menus/BattleConsole.h"
+#include "game/menus/BattleStage.h"
+#include "game/menus/BattleStatusStrip.h"
+#include "game/menus/BattleTargetSelection.h"
 #include "game/menus/BattleViewController.h"
 #include "game/rules/Combatant.h"
 #include "game/menus/CombatantListOverlayDelegate.h"
@@ -234,7 +238,7 @@ bool CombatantSelectorViewController::figureOf(Combatant* combatant, KUView** fi
     if (!roster) {
         return false;
     }
-    if (KUView* place = mBattleViewController->statusPlaceOfMember(combatant)) {
+    if (KUView* place = mBattleViewController->statusStrip()->placeOfMember(combatant)) {
         KFRect frame = place->frame();
         *figure = place;
         *point = KFMakePoint(frame.origin.x + frame.size.width / 2, frame.origin.y);
@@ -300,7 +304,7 @@ void CombatantSelectorViewController::buildButtons() {
         button->setAnchor(0.5f, 0.75f);
         button->setOrigin(position.x, position.y);
         button->setTag((s32)i);
-        BattleViewController::clearImageBackgrounds(button);
+        BattleStage::clearImageBackgrounds(button);
         button->setAlpha(0);
         button->setTransform(matrixWithScale(0.5f, 0.5f, 1));
         button->animateAlpha(1, kSelectorButtonFade, delay, easingEaseOut, nullptr);
@@ -329,7 +333,7 @@ void CombatantSelectorViewController::viewDidLoad() {
     mCurrentCombatantButton = dynamic_cast<KUButton*>(root->viewWithObjectID("currentCombatantButton"));
     mDismissButton = dynamic_cast<KUButton*>(root->viewWithObjectID("dismissButton"));
     mHeaderLabel = dynamic_cast<KULabel*>(root->viewWithObjectID("headerLabel"));
-    BattleViewController::clearImageBackgrounds(mCurrentCombatantButton);
+    BattleStage::clearImageBackgrounds(mCurrentCombatantButton);
     if (mHeaderLabel) {
         mHeaderLabel->setText(mHeaderText);
     }
@@ -370,9 +374,7 @@ void CombatantSelectorViewController::showButtons() {
     }
     buildButtons();
     // A tap on the battle's text box confirms the focused candidate.
-    KUView* console = mBattleViewController && mBattleViewController->isViewLoaded()
-                          ? mBattleViewController->view()->viewWithObjectID("consoleView")
-                          : nullptr;
+    KUView* console = mBattleViewController ? mBattleViewController->console()->consoleView() : nullptr;
     if (mCurrentCombatantButton && console && console->superview()) {
         KFRect rect = view()->convertRectFromView(console->frame(), console->superview());
         mCurrentCombatantButton->setAnchor(0, 0);
@@ -538,7 +540,7 @@ void CombatantSelectorViewController::focusCombatant(Combatant* combatant) {
     if (mDelegate) {
         mDelegate->combatantHighlighted(this, combatant);
     }
-    CombatantListOverlayDelegate* screen = mBattleViewController;
+    CombatantListOverlayDelegate* screen = mBattleViewController ? mBattleViewController->targetSelection() : nullptr;
     if (screen && screen != mDelegate) {
         screen->combatantHighlighted(this, combatant);
     }

@@ -22,6 +22,8 @@
 #include "game/rules/BattleFightCommand.h"
 #include "game/rules/BattleRunCommand.h"
 #include "game/rules/BattleUseCommand.h"
+#include "game/menus/BattleCommandMenu.h"
+#include "game/menus/BattleConsole.h"
 #include "game/menus/BattleViewController.h"
 #include "game/rules/Inventory.h"
 #include "game/rules/RuleTables.h"
@@ -147,12 +149,12 @@ protected:
             if (!Battle::allBattles().containsObject(battle))
                 return true;
             BattleViewController* screen = BattleViewController::sharedController();
-            if (battle->state() == BattleStatePartyInput && screen->currentMember()) {
-                BattleCommand* command = choose(battle->commandHandler(), screen->currentMember());
-                screen->commandChosen(command);
+            if (battle->state() == BattleStatePartyInput && screen->commandMenu()->currentMember()) {
+                BattleCommand* command = choose(battle->commandHandler(), screen->commandMenu()->currentMember());
+                screen->commandMenu()->commandChosen(command);
                 command->release();
             } else {
-                screen->continueOrSkip();
+                screen->console()->continueOrSkip();
             }
             frame();
         }

@@ -12,6 +12,7 @@
 #include "game/flow/ScriptHandler.h"
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
+#include "game/menus/BattleStage.h"
 #include "game/menus/BattleViewController.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/Party.h"
@@ -140,7 +141,7 @@ TEST_F(ScriptBattleFunctionsTest, TheBackgroundIsNamedOrTheTilesOrTheField) {
         names.addObject(KFString("Bat"));
         BattleViewController* screen = showBattleWithEnemies(names, KFString(c.background));
         ASSERT_NE(screen, nullptr);
-        EXPECT_EQ(screen->backgroundImage(), KGTexture::textureNamed(KFString(c.image)));
+        EXPECT_EQ(screen->stage()->backgroundImage(), KGTexture::textureNamed(KFString(c.image)));
         endBattle();
     }
 }

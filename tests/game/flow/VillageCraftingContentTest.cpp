@@ -25,6 +25,8 @@
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCastCommand.h"
 #include "game/rules/BattleUseCommand.h"
+#include "game/menus/BattleTargetSelection.h"
+#include "game/menus/BattleCommandMenu.h"
 #include "game/menus/BattleViewController.h"
 #include "game/rules/Combatant.h"
 #include "game/menus/CombatantSelectorViewController.h"
@@ -468,11 +470,11 @@ TEST_F(VillageCraftingContentTest, InBattleTheTonicPicksABatAndTheHeroFocusesOnH
     ASSERT_TRUE(bat->scriptHandler()->callFunctionForCue(KFString("onTouch"), false, nullptr, false));
     readBox();
     BattleViewController* screen = BattleViewController::sharedController();
-    for (int i = 0; i < 600 && !(screen->isInputReady() && screen->currentMember()); i++)
+    for (int i = 0; i < 600 && !(screen->commandMenu()->isInputReady() && screen->commandMenu()->currentMember()); i++)
         step();
-    ASSERT_TRUE(screen->isInputReady());
+    ASSERT_TRUE(screen->commandMenu()->isInputReady());
     Combatant* harlo = hero();
-    ASSERT_EQ(screen->currentMember(), harlo);
+    ASSERT_EQ(screen->commandMenu()->currentMember(), harlo);
     auto pressButton = [&](const char* objectID) {
         static_cast<KUControl*>(screen->view()->viewWithObjectID(objectID))
             ->sendActionsForControlEvents(KUControlEventPerformAction);
@@ -497,7 +499,7 @@ TEST_F(VillageCraftingContentTest, InBattleTheTonicPicksABatAndTheHeroFocusesOnH
     makeFirstResponder(inventory);
     press("negative");
     stepFor(0.6f);
-    EXPECT_EQ(screen->currentMember(), harlo);
+    EXPECT_EQ(screen->commandMenu()->currentMember(), harlo);
 
     pressButton("magicButton");
     auto* spells = dynamic_cast<SpellListViewController*>(screen->topChildViewController());
@@ -509,7 +511,7 @@ TEST_F(VillageCraftingContentTest, InBattleTheTonicPicksABatAndTheHeroFocusesOnH
     EXPECT_TRUE(focus->isEnabled()) << "a battle spell in battle";
     focus->activate();
     stepFor(0.6f);
-    EXPECT_EQ(screen->selector(), nullptr) << "focus needs no target";
+    EXPECT_EQ(screen->targetSelection()->selector(), nullptr) << "focus needs no target";
     auto* cast = dynamic_cast<BattleCastCommand*>(harlo->battleCommand());
     ASSERT_TRUE(cast);
     EXPECT_EQ(text(cast->spell()->key()), "focus");

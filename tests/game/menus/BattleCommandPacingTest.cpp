@@ -3,8 +3,10 @@
 
 #include <functional>
 
+#include "game/menus/BattleConsole.h"
 #include "game/menus/BattleViewController.h"
 #include "game/menus/TextboxOverlayViewController.h"
+#include "support/BattleScreenTestSupport.h"
 #include "support/BattleTestSupport.h"
 #include "support/UIDrawingTestSupport.h"
 #include "ui/KULabel.h"
@@ -23,31 +25,11 @@ const float kFrame = 1.0f / 60;
 
 // The queue of a battle on a real battle screen, its console's letters drawn frame by frame as
 // the game draws them, so that a line's reveal takes its real time.
-class BattleCommandPacingTest : public UIDrawingTest {
+class BattleCommandPacingTest : public battlescreentest::BattleScreenTest {
 protected:
     void SetUp() override {
-        UIDrawingTest::SetUp();
-        mHost = new KUViewController();
-        KUView* window = new KUView(0, 0, 240, 160);
-        mHost->setView(window);
-        window->release();
-        mScreen = new BattleViewController("Battle");
-        mHost->presentViewController(mScreen, false);
-        // Attached once the screen has appeared, so that no introduction runs: the battle
-        // stays idle and its queue holds only the test's lines.
-        mBattle = new Battle();
-        mScreen->setBattle(mBattle);
+        BattleScreenTest::SetUp();
         handler()->setTextListener(&mLog);
-    }
-    void TearDown() override {
-        handler()->removeAllCommands();
-        mHost->dismissViewController(mScreen, false);
-        mScreen->setBattle(nullptr);
-        mScreen->release();
-        mBattle->end();
-        mBattle->release();
-        mHost->release();
-        UIDrawingTest::TearDown();
     }
     BattleCommandHandler* handler() const { return mBattle->commandHandler(); }
     void queueLine(BattleTextCommand* line) {
@@ -78,9 +60,6 @@ protected:
 
     battletest::ScopedLetterDuration mLetters{0.05f};
     battletest::BattleLog mLog;
-    KUViewController* mHost = nullptr;
-    BattleViewController* mScreen = nullptr;
-    Battle* mBattle = nullptr;
     float mTime = 0;
 };
 
@@ -131,11 +110,11 @@ TEST_F(BattleCommandPacingTest, APressFirstShowsTheLineWholeAndTheNextPressSkips
     // Past the page's own pause, with most of the line still to come.
     stepUntil([this] { return mTime >= 0.2f; });
     ASSERT_FALSE(consoleFinished());
-    mScreen->continueOrSkip();
+    mScreen->console()->continueOrSkip();
     EXPECT_EQ(mLog.lines(), Lines{"The slime wobbles and wobbles."}) << "the press skipped the line";
     EXPECT_TRUE(mScreen->textbox()->textboxLabel()->isRevealComplete());
     ASSERT_TRUE(stepUntil([this] { return consoleFinished(); }, 0.5f));
-    mScreen->continueOrSkip();
+    mScreen->console()->continueOrSkip();
     EXPECT_EQ(mLog.lines(), (Lines{"The slime wobbles and wobbles.", "second"}));
 }
 
@@ -143,11 +122,11 @@ TEST_F(BattleCommandPacingTest, APressWhileTheQueueWaitsShowsTheLineWholeAndTheN
     queueLine(new BattleTextCommand(handler(), "A bat swoops down from the dark!", 0.25f));
     queueLine(new BattleTextCommand(handler(), "second", 0));
     ASSERT_TRUE(stepUntil([this] { return handler()->isWaitingForTextbox(); }));
-    mScreen->continueOrSkip();
+    mScreen->console()->continueOrSkip();
     ASSERT_TRUE(stepUntil([this] { return handler()->startDelay() > 0; }, 0.5f));
     EXPECT_GT(handler()->startDelay(), 1.9f);
     EXPECT_EQ(mLog.lines(), Lines{"A bat swoops down from the dark!"});
-    mScreen->continueOrSkip();
+    mScreen->console()->continueOrSkip();
     EXPECT_EQ(mLog.lines(), (Lines{"A bat swoops down from the dark!", "second"}));
 }
 

@@ -16,6 +16,9 @@
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
 #include "game/menus/BattleFieldController.h"
+#include "game/menus/BattleTargetSelection.h"
+#include "game/menus/BattleCommandMenu.h"
+#include "game/menus/BattleStage.h"
 #include "game/menus/BattleViewController.h"
 #include "game/rules/Combatant.h"
 #include "game/menus/CombatantSelectorViewController.h"
@@ -111,10 +114,10 @@ protected:
     // Frames of the game, its second screen and its live battles until the screen has
     // appeared (it offers input from then on).
     void stepUntilAppeared() {
-        for (int i = 0; i < 600 && !screen()->isInputReady(); i++) {
+        for (int i = 0; i < 600 && !screen()->commandMenu()->isInputReady(); i++) {
             frame();
         }
-        ASSERT_TRUE(screen()->isInputReady());
+        ASSERT_TRUE(screen()->commandMenu()->isInputReady());
     }
     void frame() {
         step();
@@ -179,7 +182,7 @@ protected:
         writeFrame(name.c_str());
     }
     KUView* part(const char* objectID) const { return screen()->view()->viewWithObjectID(objectID); }
-    KUView* field() const { return screen()->topController()->view(); }
+    KUView* field() const { return screen()->stage()->topController()->view(); }
     KUView* row() const { return field()->viewWithObjectID("enemyContainer"); }
 
     maptest::ScopedSearchPath* mSearchPath = nullptr;
@@ -292,7 +295,7 @@ TEST_F(BattleViewControllerGameTest, TheSelectorOnTheSecondScreenPutsItsButtonsO
         stepUntilAppeared();
         ASSERT_TRUE(screen()->beginNextMemberInput());
         screen()->performAction(part("attackButton"), KUControlEventPerformAction);
-        CombatantSelectorViewController* selector = screen()->selector();
+        CombatantSelectorViewController* selector = screen()->targetSelection()->selector();
         ASSERT_NE(selector, nullptr);
         selector->retain();
         KUView* buttons = selector->combatantSelectorView();
@@ -318,7 +321,7 @@ TEST_F(BattleViewControllerGameTest, EnemiesFallTheWayTheGameDraws) {
         SCOPED_TRACE(sixteenBit ? "16-bit" : "8-bit");
         mGame->set16BitEnabled(sixteenBit);
         open({"Bat"});
-        EXPECT_EQ(screen()->fieldController()->is16BitEnabled(), sixteenBit);
+        EXPECT_EQ(screen()->stage()->fieldController()->is16BitEnabled(), sixteenBit);
         endBattle();
     }
     mGame->set16BitEnabled(true);
@@ -461,7 +464,7 @@ TEST_F(BattleViewControllerGameTest, TheTargetArrowStandsUnderTheFigureAndThePan
                 EXPECT_TRUE(insideItsScreen(panel.second, shape.framedScreens ? kFrameLine : 0.0f)) << panel.first;
             }
             screen()->performAction(part("attackButton"), KUControlEventPerformAction);
-            CombatantSelectorViewController* selector = screen()->selector();
+            CombatantSelectorViewController* selector = screen()->targetSelection()->selector();
             ASSERT_NE(selector, nullptr);
             worldtest::Owned<CombatantSelectorViewController> held(selector);
             selector->retain();

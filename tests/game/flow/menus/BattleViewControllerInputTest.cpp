@@ -22,6 +22,8 @@
 #include "game/rules/BattleDefendCommand.h"
 #include "game/rules/BattleFightCommand.h"
 #include "game/rules/BattleRunCommand.h"
+#include "game/menus/BattleTargetSelection.h"
+#include "game/menus/BattleCommandMenu.h"
 #include "game/menus/BattleViewController.h"
 #include "game/rules/Combatant.h"
 #include "game/menus/CombatantSelectorViewController.h"
@@ -122,7 +124,7 @@ protected:
         mHost->presentViewController(mScreen, false);
         stepFor(0.3f);
         mScreen->battle()->commandHandler()->removeAllCommands();
-        ASSERT_TRUE(mScreen->isInputReady());
+        ASSERT_TRUE(mScreen->commandMenu()->isInputReady());
         ASSERT_TRUE(mScreen->beginNextMemberInput());
         mSounds.clear();
     }
@@ -140,7 +142,7 @@ protected:
     }
     // The selector's answer through its own controls, then the frames until it has gone.
     void answerSelector(Combatant* target) {
-        CombatantSelectorViewController* selector = mScreen->selector();
+        CombatantSelectorViewController* selector = mScreen->targetSelection()->selector();
         ASSERT_TRUE(selector);
         if (!target) {
             static_cast<KUControl*>(selector->view()->viewWithObjectID("dismissButton"))
@@ -185,14 +187,14 @@ TEST_F(BattleViewControllerInputTest, OnlyMembersWhoCanActChooseAndBackReturnsTo
     Combatant* tam = member("Tam", 30);
     enemies(2);
     begin();
-    EXPECT_EQ(mScreen->currentMember(), mira);
+    EXPECT_EQ(mScreen->commandMenu()->currentMember(), mira);
     EXPECT_FALSE(backShown()) << "nobody before Mira can act";
     EXPECT_TRUE(commandsShown());
     pressButton("defendButton");
-    EXPECT_EQ(mScreen->currentMember(), tam);
+    EXPECT_EQ(mScreen->commandMenu()->currentMember(), tam);
     EXPECT_TRUE(backShown());
     overlaytest::OverlayTest::press("negative");
-    EXPECT_EQ(mScreen->currentMember(), mira);
+    EXPECT_EQ(mScreen->commandMenu()->currentMember(), mira);
     EXPECT_FALSE(backShown());
     EXPECT_EQ(mSounds.played(), (std::vector<std::string>{"sfxMenuSelect", "sfx_btn_click.wav"}));
     // Mira chooses again; the round's input ends once, after Tam.
@@ -215,7 +217,7 @@ TEST_F(BattleViewControllerInputTest, AnAttackTargetsTheEnemiesEvenWhenOneIsLeft
     pressButton("attackButton");
     EXPECT_EQ(mSounds.played(), std::vector<std::string>{"sfxMenuSelect"});
     stepFor(0.3f);
-    CombatantSelectorViewController* selector = mScreen->selector();
+    CombatantSelectorViewController* selector = mScreen->targetSelection()->selector();
     ASSERT_TRUE(selector);
     EXPECT_EQ(text(selector->headerText()), "Select target");
     EXPECT_EQ(selector->candidates().count(), 1u);
@@ -226,7 +228,7 @@ TEST_F(BattleViewControllerInputTest, AnAttackTargetsTheEnemiesEvenWhenOneIsLeft
     ASSERT_TRUE(fight);
     EXPECT_EQ(fight->targetCombatant(), bat);
     EXPECT_EQ(text(fight->descriptionText()), "$sourceName valiantly attacks $targetName!");
-    EXPECT_FALSE(mScreen->selector());
+    EXPECT_FALSE(mScreen->targetSelection()->selector());
 }
 
 // Each cancelled target returns to where its command came from.
@@ -265,13 +267,13 @@ TEST_F(BattleViewControllerInputTest, ACancelledTargetReturnsToTheMenuTheSpellLi
             castRow(path == "heal" ? 0 : 1);
         }
         stepFor(0.3f);
-        if (mScreen->selector()) {
+        if (mScreen->targetSelection()->selector()) {
             answerSelector(nullptr);
         }
         stepFor(0.6f);
         KUViewController* top = mScreen->topChildViewController();
         EXPECT_EQ(top ? text(top->className()) : std::string(""), row.screenAfter) << row.path;
-        EXPECT_EQ(mScreen->currentMember(), harlo) << row.path;
+        EXPECT_EQ(mScreen->commandMenu()->currentMember(), harlo) << row.path;
         EXPECT_EQ(stored(harlo), nullptr) << row.path;
         if (!*row.screenAfter) {
             EXPECT_TRUE(commandsShown()) << row.path;
@@ -293,7 +295,7 @@ TEST_F(BattleViewControllerInputTest, SpellsNeedingNoSelectorAreStoredAtOnce) {
         pressButton("magicButton");
         stepFor(0.5f);
         castRow(row.row);
-        EXPECT_EQ(mScreen->selector(), nullptr) << row.key;
+        EXPECT_EQ(mScreen->targetSelection()->selector(), nullptr) << row.key;
         BattleCastCommand* cast = dynamic_cast<BattleCastCommand*>(stored(harlo));
         ASSERT_TRUE(cast) << row.key;
         EXPECT_EQ(text(cast->spell()->key()), row.key);
@@ -311,7 +313,7 @@ TEST_F(BattleViewControllerInputTest, AHealOnAnUnhurtAllyIsRefusedAndTheSameMemb
     stepFor(0.5f);
     castRow(0);
     stepFor(0.3f);
-    CombatantSelectorViewController* selector = mScreen->selector();
+    CombatantSelectorViewController* selector = mScreen->targetSelection()->selector();
     ASSERT_TRUE(selector);
     EXPECT_TRUE(selector->showsStats());
     mSounds.clear();
@@ -321,7 +323,7 @@ TEST_F(BattleViewControllerInputTest, AHealOnAnUnhurtAllyIsRefusedAndTheSameMemb
     EXPECT_EQ(mSounds.played(), (std::vector<std::string>{"sfxMenuInvalid", "sfxMenuSelect", "sfxMenuSelect"}))
         << "the selector's own clicks, then the refusal";
     EXPECT_EQ(stored(harlo), nullptr);
-    EXPECT_EQ(mScreen->currentMember(), harlo);
+    EXPECT_EQ(mScreen->commandMenu()->currentMember(), harlo);
     EXPECT_TRUE(commandsShown());
     // The battle says why, in the field's words.
     EXPECT_EQ(text(mScreen->textbox()->currentText()), "Mira is already at full health!");
@@ -334,12 +336,12 @@ TEST_F(BattleViewControllerInputTest, AHighlightedMemberShowsPointsAndAnEnemyOnl
     begin();
     pressButton("attackButton");
     stepFor(0.3f);
-    Combatant* bat = static_cast<Combatant*>(mScreen->selector()->candidates().objectAtIndex(0));
-    mScreen->combatantHighlighted(mScreen->selector(), bat);
-    EXPECT_EQ(text(mScreen->textbox()->currentText()), text(mScreen->selector()->descriptionForCombatant(bat)));
+    Combatant* bat = static_cast<Combatant*>(mScreen->targetSelection()->selector()->candidates().objectAtIndex(0));
+    mScreen->targetSelection()->combatantHighlighted(mScreen->targetSelection()->selector(), bat);
+    EXPECT_EQ(text(mScreen->textbox()->currentText()), text(mScreen->targetSelection()->selector()->descriptionForCombatant(bat)));
     // The line shows whole at once, even where the messages are written letter by letter.
     mScreen->textbox()->setLetterDuration(0.05f);
-    mScreen->combatantHighlighted(mScreen->selector(), mira);
+    mScreen->targetSelection()->combatantHighlighted(mScreen->targetSelection()->selector(), mira);
     EXPECT_EQ(text(mScreen->textbox()->currentText()), "Mira\n20/50 HP   20/30 MP");
     stepFor(0.02f);
     EXPECT_TRUE(mScreen->textbox()->textboxLabel()->isRevealComplete());
@@ -377,14 +379,14 @@ TEST_F(BattleViewControllerInputTest, TheKeyboardAloneChoosesFightAndItsTarget) 
     begin();
     press("positive");
     stepFor(0.6f);
-    CombatantSelectorViewController* selector = mScreen->selector();
+    CombatantSelectorViewController* selector = mScreen->targetSelection()->selector();
     ASSERT_TRUE(selector) << "the Fight button took the key";
     press("positive");
     stepFor(0.6f);
     BattleFightCommand* fight = dynamic_cast<BattleFightCommand*>(stored(harlo));
     ASSERT_TRUE(fight) << "the target arrows took the key";
     EXPECT_EQ(fight->targetCombatant(), mEnemies[0]);
-    EXPECT_FALSE(mScreen->selector());
+    EXPECT_FALSE(mScreen->targetSelection()->selector());
 }
 
 namespace {
@@ -419,7 +421,7 @@ TEST_F(BattleViewControllerInputTest, KeysMoveTheArrowWithTheNameAndTheTargetOve
             press("positive"); // the focused Attack button
         }
         stepFor(0.6f);
-        CombatantSelectorViewController* selector = mScreen->selector();
+        CombatantSelectorViewController* selector = mScreen->targetSelection()->selector();
         ASSERT_TRUE(selector);
         KUView* screen = mScreen->view();
         const std::vector<Combatant*>& candidates = party ? mMembers : mEnemies;

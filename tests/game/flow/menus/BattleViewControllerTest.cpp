@@ -1,6 +1,10 @@
 // The battle screen over "Battle.kinterface" at logical 240 × 160, scale 2: the status strip,
 // the member choosing, the hurt animation, the skip pause and the enemy row drawn through its
 // duplicate exactly where the row itself stands.
+#include "game/menus/BattleTargetSelection.h"
+#include "game/menus/BattleCommandMenu.h"
+#include "game/menus/BattleStage.h"
+#include "game/menus/BattleConsole.h"
 #include "game/menus/BattleViewController.h"
 
 #include <string>
@@ -160,16 +164,16 @@ TEST_F(BattleViewControllerTest, ASecondSkipWithinAFifthOfASecondIsIgnored) {
     BattleCommand* first = handler->currentCommand();
     ASSERT_NE(first, nullptr);
     mScreen->update(0.5f); // the console settles on the line
-    mScreen->continueOrSkip();
+    mScreen->console()->continueOrSkip();
     handler->update(0);
     BattleCommand* second = handler->currentCommand();
     EXPECT_NE(second, first);
-    mScreen->continueOrSkip();
+    mScreen->console()->continueOrSkip();
     handler->update(0);
     EXPECT_EQ(handler->currentCommand(), second);
     mScreen->update(0.2f);
     mScreen->update(0.2f);
-    mScreen->continueOrSkip();
+    mScreen->console()->continueOrSkip();
     handler->update(0);
     EXPECT_NE(handler->currentCommand(), second);
 }
@@ -177,10 +181,10 @@ TEST_F(BattleViewControllerTest, ASecondSkipWithinAFifthOfASecondIsIgnored) {
 TEST_F(BattleViewControllerTest, TheEnemyRowIsDrawnThroughItsDuplicateWhereItStands) {
     setUpBattle();
     show();
-    KUView* row = mScreen->topController()->view()->viewWithObjectID("enemyContainer");
+    KUView* row = mScreen->stage()->topController()->view()->viewWithObjectID("enemyContainer");
     ASSERT_NE(row, nullptr);
     EXPECT_TRUE(row->isHidden());
-    EXPECT_EQ(mScreen->fieldController()->viewController(), mScreen->topController());
+    EXPECT_EQ(mScreen->stage()->fieldController()->viewController(), mScreen->stage()->topController());
     clearFrame();
     mHost->view()->draw();
     writeFrame("battle-screen");
@@ -220,7 +224,7 @@ namespace {
 TEST_F(BattleViewControllerTest, MembersWhoCanActChooseInTurnThenMessageModeReturns) {
     setUpBattle();
     // The menu is offered only once the screen has appeared.
-    EXPECT_FALSE(mScreen->beginNextMemberInput() && mScreen->currentMember());
+    EXPECT_FALSE(mScreen->beginNextMemberInput() && mScreen->commandMenu()->currentMember());
     show();
     mCombatants[1]->setHitPoints(0);
     KUView* commands = mScreen->view()->viewWithObjectID("commandView");
@@ -230,25 +234,25 @@ TEST_F(BattleViewControllerTest, MembersWhoCanActChooseInTurnThenMessageModeRetu
     EXPECT_FLOAT_EQ(commands->alpha(), 0);
 
     ASSERT_TRUE(mScreen->beginNextMemberInput());
-    EXPECT_EQ(mScreen->currentMember(), mCombatants[0]);
+    EXPECT_EQ(mScreen->commandMenu()->currentMember(), mCombatants[0]);
     EXPECT_FLOAT_EQ(commands->alpha(), 1);
     EXPECT_TRUE(commands->isUserInputEnabled());
     EXPECT_FLOAT_EQ(skip->alpha(), 0);
     EXPECT_FLOAT_EQ(back->alpha(), 0);
-    EXPECT_TRUE(mScreen->fieldController()->isEnemyViewUserInputEnabled());
+    EXPECT_TRUE(mScreen->stage()->fieldController()->isEnemyViewUserInputEnabled());
 
     // Mira has fallen: Oskar is next, and may go back to Harlo.
     ASSERT_TRUE(mScreen->beginNextMemberInput());
-    EXPECT_EQ(mScreen->currentMember(), mCombatants[2]);
+    EXPECT_EQ(mScreen->commandMenu()->currentMember(), mCombatants[2]);
     EXPECT_FLOAT_EQ(back->alpha(), 1);
     EXPECT_FALSE(mScreen->beginNextMemberInput());
-    EXPECT_EQ(mScreen->currentMember(), mCombatants[2]);
+    EXPECT_EQ(mScreen->commandMenu()->currentMember(), mCombatants[2]);
 
     mScreen->endPartyInput();
-    EXPECT_EQ(mScreen->currentMember(), nullptr);
+    EXPECT_EQ(mScreen->commandMenu()->currentMember(), nullptr);
     EXPECT_FLOAT_EQ(commands->alpha(), 0);
     EXPECT_FLOAT_EQ(skip->alpha(), 1);
-    EXPECT_FALSE(mScreen->fieldController()->isEnemyViewUserInputEnabled());
+    EXPECT_FALSE(mScreen->stage()->fieldController()->isEnemyViewUserInputEnabled());
 }
 
 } // namespace
@@ -264,7 +268,7 @@ TEST_F(BattleViewControllerTest, OnceGoneTheRosterIsEmptyAndUnlockedTheBattleEnd
     ASSERT_TRUE(handler->runScript("function kvxWon() end", nullptr));
     handler->setFunctionForCue("kvxWon", "onVictory", nullptr);
     ASSERT_TRUE(handler->callFunctionForCue("onVictory", false, nullptr, false));
-    EXPECT_TRUE(mScreen->isInputReady());
+    EXPECT_TRUE(mScreen->commandMenu()->isInputReady());
     EXPECT_TRUE(Battle::allBattles().containsObject(mBattle));
 
     mHost->dismissViewController(mScreen, false);
@@ -274,8 +278,8 @@ TEST_F(BattleViewControllerTest, OnceGoneTheRosterIsEmptyAndUnlockedTheBattleEnd
     EXPECT_EQ(mScreen->battle(), nullptr);
     EXPECT_FALSE(Battle::allBattles().containsObject(mBattle));
     EXPECT_FALSE(handler->callFunctionForCue("onVictory", false, nullptr, false));
-    EXPECT_FALSE(mScreen->isInputReady());
-    EXPECT_EQ(mScreen->topController()->view()->superview(), nullptr);
+    EXPECT_FALSE(mScreen->commandMenu()->isInputReady());
+    EXPECT_EQ(mScreen->stage()->topController()->view()->superview(), nullptr);
 }
 
 } // namespace
@@ -296,7 +300,7 @@ TEST_F(BattleViewControllerTest, APressFirstCompletesTheConsolesLineAndOnlyThenS
     // Past the page's own pause, with most of the line still to come.
     frames(12);
     ASSERT_FALSE(console->isFinished());
-    mScreen->continueOrSkip();
+    mScreen->console()->continueOrSkip();
     handler->update(0);
     EXPECT_EQ(handler->currentCommand(), line) << "the press completed the line instead";
     EXPECT_TRUE(console->textboxLabel()->isRevealComplete());
@@ -304,7 +308,7 @@ TEST_F(BattleViewControllerTest, APressFirstCompletesTheConsolesLineAndOnlyThenS
         frames(1);
     }
     ASSERT_TRUE(console->isFinished()) << "the screen steps its console";
-    mScreen->continueOrSkip();
+    mScreen->console()->continueOrSkip();
     handler->update(0);
     EXPECT_NE(handler->currentCommand(), line);
     console->setLetterDuration(0);
@@ -322,11 +326,11 @@ TEST_F(BattleViewControllerTest, TheFocusGoesToTheSkipButtonTheAttackButtonOrThe
     makeFirstResponder(mScreen);
     EXPECT_EQ(firstResponder(), attack);
     mScreen->performAction(attack, KUControlEventPerformAction);
-    ASSERT_NE(mScreen->selector(), nullptr);
+    ASSERT_NE(mScreen->targetSelection()->selector(), nullptr);
     frames(30);
     makeFirstResponder(nullptr);
     makeFirstResponder(mScreen);
-    EXPECT_TRUE(mScreen->selector()->containsFirstResponder() || firstResponder() == mScreen->selector())
+    EXPECT_TRUE(mScreen->targetSelection()->selector()->containsFirstResponder() || firstResponder() == mScreen->targetSelection()->selector())
         << (firstResponder() ? text(firstResponder()->className()) : "none");
 }
 
@@ -357,12 +361,12 @@ TEST_F(BattleViewControllerTest, OnceGoneTheSelectorAndTheConsolesListenersAreDr
     show();
     ASSERT_TRUE(mScreen->beginNextMemberInput());
     mScreen->performAction(mScreen->view()->viewWithObjectID("attackButton"), KUControlEventPerformAction);
-    CombatantSelectorViewController* selector = mScreen->selector();
+    CombatantSelectorViewController* selector = mScreen->targetSelection()->selector();
     ASSERT_NE(selector, nullptr);
     selector->retain();
     mHost->dismissViewController(mScreen, false);
     mShown = false;
-    EXPECT_EQ(mScreen->selector(), nullptr);
+    EXPECT_EQ(mScreen->targetSelection()->selector(), nullptr);
     EXPECT_EQ(selector->parentViewController(), nullptr);
     EXPECT_EQ(selector->delegate(), nullptr);
     selector->release();

@@ -10,6 +10,7 @@
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCommand.h"
 #include "game/rules/BattleCommandHandler.h"
+#include "game/menus/BattleConsole.h"
 #include "game/menus/BattleViewController.h"
 #include "game/world/Map.h"
 #include "support/RulesTestSupport.h"
@@ -137,7 +138,7 @@ TEST_F(BestiaryTest, AfterARealBattleWonTheKindShowsOneSlain) {
         // The rewards line waits for the player to go on: a press through the screen, as the skip
         // button makes it, shows the line whole first and then skips it.
         if (frame % 30 == 29 && battles.count())
-            BattleViewController::sharedController()->continueOrSkip();
+            BattleViewController::sharedController()->console()->continueOrSkip();
     }
     settings->removeObjectForKey(KFString("cheatAutoBattle"));
     settings->setAutoSave(true);

@@ -11,6 +11,7 @@
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
 #include "game/menus/BattleFieldController.h"
+#include "game/menus/BattleStage.h"
 #include "game/menus/BattleViewController.h"
 #include "game/menus/CombatantListOverlayDelegate.h"
 #include "support/MenuTestSupport.h"
@@ -89,7 +90,7 @@ protected:
         }
         // The field does not hold its enemy view; the presenter holds the selector, which
         // hears the screen's roster.
-        mScreen->fieldController()->setEnemyView(nullptr);
+        mScreen->stage()->fieldController()->setEnemyView(nullptr);
         mPresenter->release();
         mScreen->setBattle(nullptr);
         mScreen->release();
@@ -112,7 +113,7 @@ protected:
         for (const auto& entry : list) {
             mBattle->combatants()->addEnemy(add(entry.first, entry.second), nullptr);
         }
-        mScreen->fieldController()->setEnemyView(mEnemyView);
+        mScreen->stage()->fieldController()->setEnemyView(mEnemyView);
     }
     // A selector over the roster's enemies, presented without animation.
     CombatantSelectorViewController* present(bool includesDead = false, bool enemiesOnly = true) {
