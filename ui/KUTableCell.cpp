@@ -108,6 +108,7 @@ void KUTableCell::joinTable(const KFString& reuseIdentifier, KUTableView* tableV
     setAutoresizingMask(0x3f);
     mCoordinate = KUMakeTableCoordinate(0, 0);
     mSelected = false;
+    mSelectionRoomOnRight = 0.0f;
     mSelectionEnabled = true;
     mReuseIdentifier = reuseIdentifier;
     mTableView = tableView;
@@ -183,6 +184,33 @@ void KUTableCell::setSelectedBackgroundView(KUView* view) {
         mSelectedBackgroundView->release();
     }
     mSelectedBackgroundView = view;
+    // A new background leaves the same room as the one it replaces.
+    float room = mSelectionRoomOnRight;
+    mSelectionRoomOnRight = 0.0f;
+    setSelectionRoomOnRight(room);
+}
+
+void KUTableCell::setSelectionRoomOnRight(float width) {
+    if (!mSelectedBackgroundView) {
+        mSelectionRoomOnRight = width;
+        return;
+    }
+    // Never narrower than nothing, so that the room given back restores the width it had.
+    float whole = mSelectedBackgroundView->size().width + mSelectionRoomOnRight;
+    float room = std::fmin(std::fmax(width, 0.0f), whole);
+    narrowKeepingLeft(mSelectedBackgroundView, room - mSelectionRoomOnRight);
+    mSelectionRoomOnRight = room;
+}
+
+void KUTableCell::narrowKeepingLeft(KUView* view, float width) {
+    if (width == 0.0f) {
+        return;
+    }
+    KFRect frame = view->frame();
+    KFPoint anchor = view->anchor();
+    float narrower = frame.size.width - width;
+    view->setSize(narrower, frame.size.height);
+    view->setOrigin(frame.origin.x + anchor.x * narrower, view->origin().y);
 }
 
 KUView* KUTableCell::contentView() const {

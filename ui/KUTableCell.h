@@ -48,6 +48,11 @@ public:
     virtual KUView* contentView() const;
     virtual KUView* backgroundView() const;
     virtual KUView* selectedBackgroundView() const;
+    // The selected background (a chosen row's frame) ends this many points short of its own
+    // right end, its left edge staying put; 0 gives it back whole. Its table leaves this room
+    // for the scroll bar while the bar shows, which would otherwise cover the frame's right side.
+    virtual void setSelectionRoomOnRight(float width);
+    float selectionRoomOnRight() const { return mSelectionRoomOnRight; }
     virtual KFString reuseIdentifier() const;
     virtual void setSelectionEnabled(bool enabled);
     virtual bool isSelectionEnabled() const;
@@ -79,6 +84,8 @@ private:
     static void releaseView(KUView*& view);
     // The selection mode a tap's modifier keys ask for.
     static u32 selectionModeForFlags(u32 modifierFlags);
+    // Gives the selected background `width` points less than it had, its left edge kept.
+    static void narrowKeepingLeft(KUView* view, float width);
 
     KUTableCoordinate mCoordinate;
     bool mSelected;
@@ -86,6 +93,7 @@ private:
     KUView* mContentView;
     KUView* mBackgroundView;
     KUView* mSelectedBackgroundView;
+    float mSelectionRoomOnRight;
     bool mSelectionEnabled;
     KUTableView* mTableView;
 };

@@ -7,6 +7,8 @@
 #include "foundation/KFDictionary.h"
 #include "foundation/KFMessageDispatcher.h"
 #include "foundation/KFNumber.h"
+#include "graphics/KGTexture.h"
+#include "ui/KUImageView.h"
 #include "ui/KUInputActions.h"
 #include "ui/KUTouch.h"
 
@@ -136,6 +138,7 @@ void KUTableView::initializeTableView() {
     mEmptyView = nullptr;
     mDataSource = nullptr;
     mNeedsReload = true;
+    mBarLeftLeftFor = -1.0f;
     mSelectionReloaded = false;
     mDelegate = nullptr;
     mEditingDelegate = nullptr;
@@ -344,6 +347,37 @@ void KUTableView::layoutSubviews() {
     dropDetachedCells();
 }
 
+void KUTableView::update(float elapsed) {
+    KUScrollView::update(elapsed);
+    if (verticalBarLeft() != mBarLeftLeftFor) {
+        leaveRoomForVerticalBar();
+    }
+}
+
+// Negative when no bar shows.
+float KUTableView::verticalBarLeft() const {
+    KUImageView* bar = verticalIndicator();
+    if (!bar || !bar->superview() || !bar->image()) {
+        return -1.0f;
+    }
+    return size().width - bar->image()->size().width;
+}
+
+void KUTableView::leaveRoomForVerticalBar() {
+    float barLeft = verticalBarLeft();
+    float offset = contentOffset().x;
+    float zoom = zoomScale();
+    for (u32 i = 0; i < mVisibleCells->count(); i++) {
+        KUTableCell* cell = static_cast<KUTableCell*>(mVisibleCells->objectAtIndex(i));
+        KFRect frame = cell->frame();
+        // The cell's right end as the table shows it, and how far past the bar's left edge it reaches.
+        float right = (frame.origin.x + frame.size.width - offset) * zoom;
+        float covered = barLeft < 0.0f ? 0.0f : std::fmax(right - barLeft, 0.0f) / zoom;
+        cell->setSelectionRoomOnRight(covered);
+    }
+    mBarLeftLeftFor = barLeft;
+}
+
 
 void KUTableView::layOutVisibleArea() {
     KFPoint offset = contentOffset();
@@ -356,6 +390,7 @@ void KUTableView::layOutVisibleArea() {
     mVisibleRows = rows;
     mVisibleColumns = columns;
     layOutRange(rows, columns);
+    leaveRoomForVerticalBar();
 }
 
 void KUTableView::clear() {

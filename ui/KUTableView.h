@@ -91,6 +91,9 @@ public:
     // the table starts from the highlighted entry; the table's centre without a selection.
     KFPoint navigationPoint() const override;
     void layoutSubviews() override;
+    // Besides the scroll view's work, gives the cells room for the vertical bar when it comes
+    // or goes.
+    void update(float elapsed) override;
     void contentOffsetDidChange() override;
     // Dragging a cell (only while the table is the first responder) carries its coordinate;
     // a drop on another row asks the editing delegate to move it there.
@@ -189,6 +192,11 @@ private:
     void extendSelection(KUTableCoordinate to);
     void markDeselected(KUTableCoordinate coordinate);
     void layOutVisibleArea();
+    // While the vertical bar shows over the table's right edge, every visible cell's selected
+    // background ends where the bar begins, so the bar never covers a chosen row's frame; once
+    // the bar is gone they are whole again.
+    void leaveRoomForVerticalBar();
+    float verticalBarLeft() const;
     // The coordinate one step in the direction of a key's action, or false at an edge or for
     // another key.
     bool stepForKey(u32 keyCode, KUTableCoordinate from, KUTableCoordinate* to) const;
@@ -219,6 +227,9 @@ private:
     bool mSelectionEnabled;
     bool mAllowsMultipleSelection;
     bool mNeedsReload;
+    // Where the vertical bar began when the cells last left room for it (in the table's own
+    // coordinates), or a negative number when it did not show.
+    float mBarLeftLeftFor;
     // A reload since the delegate last heard of the selection: the selected rows may hold other
     // content now, so selecting one of them again is news.
     bool mSelectionReloaded;

@@ -151,9 +151,17 @@ static void ReloadASave(benchmark::State& state) {
     }
     game->updateSaveData(0, nullptr, KFString(""));
     double bytes = double(GameVariables::measuredBytes(game->saveKeeper()->saveData()));
-    game->reloadSaveData();
+    // A reload, as "load" asks for it, happens at the game's next step, and the map it opens
+    // again at the step after: both steps are timed (an idle step of the game is a few
+    // microseconds beside them).
+    auto reload = [game] {
+        game->reloadSaveData();
+        game->update(0.0f);
+        game->update(0.0f);
+    };
+    reload();
     for (auto _ : state)
-        scriptcharge::timeIteration(state, [game] { game->reloadSaveData(); });
+        scriptcharge::timeIteration(state, reload);
     scriptcharge::reportUnits(state, 1);
     // The save's size follows what earlier benchmarks left in the shared variables: a label.
     state.SetLabel("save bytes " + std::to_string(u64(bytes)));

@@ -1,6 +1,6 @@
 // A table drawn for real on the offscreen context: plain cells are white as views made in code
 // are, the selected row shows its fill, the scroll indicator lies over the table's right edge
-// while it moves and is gone once it has faded.
+// while it moves, beside the chosen row's frame, and is gone once it has faded.
 #include "ui/KUTableView.h"
 
 #include <utility>
@@ -11,12 +11,24 @@
 #include "render/KCDrawingFunctions.h"
 #include "support/UIDrawingTestSupport.h"
 #include "ui/KUImageView.h"
+#include "ui/KUInputActions.h"
 #include "ui/KUTouch.h"
 #include "ui/KUWindow.h"
 
 namespace {
 
-class KUTableViewDrawingTest : public UIDrawingTest {};
+class KUTableViewDrawingTest : public UIDrawingTest {
+protected:
+    // Frames of updates at 60 a second, then the screen drawn on a cleared frame.
+    static void stepAndDraw(KUView* screen, int frames) {
+        for (int i = 0; i < frames; i++) {
+            screen->update(1.0f / 60.0f);
+        }
+        clearFrame();
+        screen->updateIfNeeded(true);
+        screen->draw();
+    }
+};
 
 const Rgba kWhite{255, 255, 255, 255};
 const Rgba kSelectedFill{0, 102, 255, 255};
@@ -33,22 +45,26 @@ public:
     }
 };
 
+// A 200 x 100 table at the screen's top left (the screen holds it), laid out with a row chosen.
+KUTableView* chosenTable(KUView* screen, KUTableViewDataSource* source, s32 chosen) {
+    KUTableView* table = new KUTableView();
+    table->setAnchor(0, 0);
+    table->setSize(200, 100);
+    table->setDataSource(source);
+    screen->addSubview(table);
+    table->release();
+    table->layoutIfNeeded();
+    table->selectCoordinate(KUMakeTableCoordinate(chosen, 0), KUTableSelectionReplace);
+    return table;
+}
+
 TEST_F(KUTableViewDrawingTest, TheSelectedRowAndTheIndicatorShowAndTheIndicatorFades) {
     KUView* screen = new KUView(0, 0, GLTestContext::width, GLTestContext::height);
     screen->setBackgroundColor(0, 0, 0, 0);
     RowSource source;
-    KUTableView* table = new KUTableView();
-    table->setAnchor(0, 0);
-    table->setSize(200, 100);
-    table->setDataSource(&source);
-    screen->addSubview(table);
-    table->release();
-    table->layoutIfNeeded();
-    table->selectCoordinate(KUMakeTableCoordinate(1, 0), KUTableSelectionReplace);
+    KUTableView* table = chosenTable(screen, &source, 1);
 
-    clearFrame();
-    screen->updateIfNeeded(true);
-    screen->draw();
+    stepAndDraw(screen, 0);
     writeFrame("table-selected");
     EXPECT_TRUE(rectIs(0, 20, 200, 20, kSelectedFill));
     EXPECT_TRUE(rectIs(0, 0, 200, 20, kWhite));
@@ -56,12 +72,7 @@ TEST_F(KUTableViewDrawingTest, TheSelectedRowAndTheIndicatorShowAndTheIndicatorF
 
     // Half a row down: the selected row moves up and the indicator shows at the right edge.
     table->setContentOffset(0, 10);
-    for (int i = 0; i < 20; i++) {
-        screen->update(1.0f / 60.0f);
-    }
-    clearFrame();
-    screen->updateIfNeeded(true);
-    screen->draw();
+    stepAndDraw(screen, 20);
     writeFrame("table-indicator");
     EXPECT_TRUE(rectIs(0, 10, 190, 20, kSelectedFill));
     KUImageView* bar = table->verticalIndicator();
@@ -69,16 +80,92 @@ TEST_F(KUTableViewDrawingTest, TheSelectedRowAndTheIndicatorShowAndTheIndicatorF
     Rgba middle = readPixel(int(bar->frame().origin.x) + 3, int(bar->frame().origin.y + bar->frame().size.height / 2));
     EXPECT_LT(middle.r, 200) << "the translucent bar darkens the row under it";
 
-    for (int i = 0; i < 60; i++) {
-        screen->update(1.0f / 60.0f);
-    }
-    clearFrame();
-    screen->updateIfNeeded(true);
-    screen->draw();
+    stepAndDraw(screen, 60);
     EXPECT_EQ(bar->superview(), nullptr);
     EXPECT_TRUE(rectIs(190, 0, 10, 10, kWhite));
     EXPECT_TRUE(rectIs(194, 40, 6, 60, kWhite));
     screen->release();
+}
+
+// A chosen row's frame: a rim of its own colour around a fill, as the menus' plates are.
+const Rgba kRim{200, 160, 40, 255};
+const Rgba kRimFill{0, 0, 160, 255};
+
+class FramedRowSource : public RowSource {
+public:
+    KUTableCell* cellForCoordinate(KUTableView* table, KUTableCoordinate) override {
+        KUTableCell* cell = table->dequeueReusableCellWithIdentifier("framed");
+        if (cell) {
+            return cell;
+        }
+        cell = new KUTableCell("framed", table);
+        KFSize size = cell->size();
+        KUView* frame = solidView(nullptr, 0, 0, size.width, size.height, kRim);
+        frame->setAutoresizingMask(KUAutoresizingFlexibleWidth | KUAutoresizingFlexibleHeight);
+        KUView* fill = solidView(frame, 2, 2, size.width - 4, size.height - 4, kRimFill);
+        fill->setAutoresizingMask(KUAutoresizingFlexibleWidth | KUAutoresizingFlexibleHeight);
+        cell->setSelectedBackgroundView(frame);
+        frame->release();
+        return cell;
+    }
+};
+
+// However the rows come to move (the offset set, a key stepping past the last row shown, a row
+// chosen and scrolled to), the bar that shows over the table's right edge leaves the chosen
+// row's frame whole: its right rim stands just left of the bar. Once the bar has faded the frame
+// reaches the row's end again.
+TEST_F(KUTableViewDrawingTest, TheBarLeavesTheChosenRowsFrameWholeHoweverTheRowsMove) {
+    struct Way {
+        const char* name;
+        s32 chosen;
+        void (*move)(KUTableView* table);
+    } const ways[] = {
+        {"the offset set", 1, [](KUTableView* table) { table->setContentOffset(0, 10); }},
+        {"a key past the last row shown", 4,
+         [](KUTableView* table) {
+             table->keyDown(KUKeyDownArrow, 0);
+             table->keyUp(KUKeyDownArrow, 0);
+         }},
+        {"a row chosen and scrolled to", 1,
+         [](KUTableView* table) {
+             table->selectCoordinateAndScroll(KUMakeTableCoordinate(8, 0), KUTableScrollBottom, false,
+                                              KUTableSelectionReplace);
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        KUView* screen = new KUView(0, 0, GLTestContext::width, GLTestContext::height);
+        screen->setBackgroundColor(0, 0, 0, 0);
+        FramedRowSource source;
+        KUTableView* table = chosenTable(screen, &source, way.chosen);
+        way.move(table);
+        stepAndDraw(screen, 20);
+        writeFrame("table-bar-beside-frame");
+        KUImageView* bar = table->verticalIndicator();
+        ASSERT_EQ(bar->superview(), screen) << "the bar shows while the rows move";
+        ASSERT_EQ(table->numberOfSelectedCoordinates(), 1u);
+        KUTableCell* chosen = table->selectedCellAtIndex(0);
+        ASSERT_NE(chosen, nullptr);
+        KFRect row = chosen->convertRectToView(KFMakeRect(0, 0, chosen->size().width, chosen->size().height), screen);
+        ASSERT_GE(row.origin.y, 0.0f) << "the chosen row shows whole";
+        ASSERT_LE(row.origin.y + row.size.height, 100.0f) << "the chosen row shows whole";
+        int barLeft = int(bar->frame().origin.x);
+        int middle = int(row.origin.y) + 4;
+        EXPECT_EQ(barLeft, 194);
+        EXPECT_TRUE(rectIs(barLeft - 2, middle, 2, 12, kRim)) << "the frame's right rim stands beside the bar";
+        EXPECT_TRUE(rectIs(2, middle, barLeft - 4, 12, kRimFill)) << "the fill inside the rims";
+        Rgba underBar = readPixel(barLeft + 3, int(bar->frame().origin.y + bar->frame().size.height / 2));
+        EXPECT_LT(underBar.r, 200) << "the bar itself shows";
+
+        for (int i = 0; i < 600 && bar->superview(); i++) {
+            screen->update(1.0f / 60.0f);
+        }
+        stepAndDraw(screen, 0);
+        ASSERT_EQ(bar->superview(), nullptr) << "motion " << table->motionState();
+        EXPECT_TRUE(rectIs(198, middle, 2, 12, kRim)) << "the whole frame again once the bar has gone";
+        EXPECT_TRUE(rectIs(2, middle, 196, 12, kRimFill));
+        screen->release();
+    }
 }
 
 // A game that ships "KUTableCellSelectedBackgroundImage.png" shows its selected rows with that

@@ -13,7 +13,9 @@
 #include "support/MenuTestSupport.h"
 #include "support/RulesTestSupport.h"
 #include "ui/KUButton.h"
+#include "ui/KUImageView.h"
 #include "ui/KULabel.h"
+#include "ui/KUTableView.h"
 
 using overlaytest::text;
 
@@ -289,4 +291,55 @@ TEST_F(SpellListTest, ThePanelsStandInTheMiddleOfAWindowOfAnyShape) {
         mGame->dismissAllViewControllers(false);
         step();
     }
+}
+
+// A member with more spells than the list shows: stepping down past the last row shown moves the
+// rows and shows the scroll bar over the list's right edge. The chosen row's plate ends beside
+// the bar, its right rim whole; the bar gone, the plate reaches the row's end again.
+TEST_F(SpellListTest, TheScrollBarLeavesTheChosenRowsPlateWhole) {
+    Combatant* learned = rulestest::combatantFromText(
+        R"({"name": "Sefa", "maximumHitPoints": 40, "maximumMagicPoints": 30, "magicPoints": 30,
+            "spells": ["heal1", "heal2", "fire1", "antidote", "ether", "revive", "quake", "venom"]})");
+    mParty->addCombatant(learned, true);
+    learned->setParty(mParty);
+    mMembers.push_back(learned);
+    SpellListViewController* list = present(learned);
+    KUTableView* table = list->listTableView();
+    ASSERT_GT(table->contentSize().height, table->size().height) << "a list that scrolls";
+    // Down to the last row: the bar stands at the bottom, beside it.
+    for (int i = 0; i < 7; i++) {
+        overlaytest::OverlayTest::press("down");
+        step(2);
+    }
+    stepFor(0.3f);
+    KUImageView* bar = table->verticalIndicator();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->superview(), nullptr) << "the bar shows while the rows move";
+    ASSERT_GT(bar->alpha(), 0.99f);
+    ASSERT_EQ(table->numberOfSelectedCoordinates(), 1u);
+    KUTableCell* chosen = table->selectedCellAtIndex(0);
+    ASSERT_NE(chosen, nullptr);
+    writeFrame("spell-list-scroll-bar");
+    // In window pixels, two to a point: the chosen row, and the bar's left edge.
+    KFRect row = chosen->convertRectToView(KFMakeRect(0, 0, chosen->size().width, chosen->size().height), mWindow);
+    KFRect barFrame = bar->convertRectToView(KFMakeRect(0, 0, bar->size().width, bar->size().height), mWindow);
+    int top = int(row.origin.y * 2) + 6, height = int(row.size.height * 2) - 12;
+    int barLeft = int(barFrame.origin.x * 2 + 0.5f);
+    int rowRight = int((row.origin.x + row.size.width) * 2 + 0.5f);
+    ASSERT_GT(barLeft, int(row.origin.x * 2)) << "the bar stands over the row";
+    ASSERT_LT(barLeft, rowRight);
+    ASSERT_LE(int(barFrame.origin.y * 2), top + height) << "the bar beside the chosen row";
+    ASSERT_GE(int((barFrame.origin.y + barFrame.size.height) * 2), top);
+    Rgba rim = readPixel(barLeft - 1, top + height / 2);
+    Rgba fill = readPixel(barLeft - 12, top + height / 2);
+    EXPECT_FALSE(rim.r == fill.r && rim.g == fill.g && rim.b == fill.b) << "the plate's right rim stands beside the bar";
+    Rgba rimLeft = readPixel(int(row.origin.x * 2), top + height / 2);
+    EXPECT_EQ(std::vector<int>({rim.r, rim.g, rim.b}), std::vector<int>({rimLeft.r, rimLeft.g, rimLeft.b}))
+        << "the right rim is the colour of the left one";
+
+    stepFor(1.5f);
+    ASSERT_EQ(bar->superview(), nullptr) << "the bar has faded";
+    Rgba whole = readPixel(rowRight - 1, top + height / 2);
+    EXPECT_EQ(std::vector<int>({whole.r, whole.g, whole.b}), std::vector<int>({rimLeft.r, rimLeft.g, rimLeft.b}))
+        << "the plate reaches the row's end again";
 }
