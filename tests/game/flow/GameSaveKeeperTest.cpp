@@ -16,7 +16,6 @@
 #include "game/world/Map.h"
 #include "support/MapTestSupport.h"
 
-using partstest::PartsScreen;
 using worldtest::text;
 
 namespace {
@@ -50,36 +49,26 @@ double number(KFDictionary* dictionary, const char* key) {
 
 // The keeper of the save with the parts it reads and writes, over a plain map view standing
 // in for the game screen: no game view controller.
-class GameSaveKeeperTest : public worldtest::WorldTest {
+class GameSaveKeeperTest : public partstest::PartsTest {
 protected:
     void SetUp() override {
-        WorldTest::SetUp();
-        mSearchPath = new maptest::ScopedSearchPath(std::string(KVX_FIXTURE_DIR) + "/game/movement");
-        mScreen = new PartsScreen();
-        mActors = partstest::newActorsOn(mScreen);
+        PartsTest::SetUp();
         mTransitions = new MapTransitions(mScreen, mScreen, mActors, mScreen);
         mQuests = new QuestLog();
     }
     void TearDown() override {
         if (mKeeper)
             mKeeper->release();
-        mActors->removeAllActors();
-        mActors->setMap(nullptr);
         mQuests->release();
         mTransitions->release();
-        mActors->release();
-        mScreen->release();
         GameVariables::sharedGameVariables()->removeAllVariables();
-        delete mSearchPath;
+        PartsTest::TearDown();
     }
     GameSaveKeeper* keep(KFDictionary* save) {
         mKeeper = new GameSaveKeeper(mScreen, mScreen, mActors, mTransitions, mQuests, save);
         return mKeeper;
     }
 
-    maptest::ScopedSearchPath* mSearchPath = nullptr;
-    PartsScreen* mScreen = nullptr;
-    MapActors* mActors = nullptr;
     MapTransitions* mTransitions = nullptr;
     QuestLog* mQuests = nullptr;
     GameSaveKeeper* mKeeper = nullptr;
@@ -119,8 +108,7 @@ TEST_F(GameSaveKeeperTest, WritingPutsTheLiveGameIntoItsOwnCopyOfTheSave) {
     worldtest::Owned<KFDictionary> start(newTownSave(1, 1));
     GameSaveKeeper* keeper = keep(start.get());
     ASSERT_NE(keeper->saveData(), start.get()) << "a deep copy";
-    worldtest::Owned<Map> town(new Map(KFString("MovementTown.ktilemap")));
-    mActors->setMap(town.get());
+    openFixtureMap("MovementTown.ktilemap");
     Actor* player = partstest::addActorAt(mActors, "player", 3, 4);
     mScreen->setPlayerActor(player, true);
     mQuests->addQuestStep(KFString("Herbs"), KFString("Pick three"));

@@ -22,6 +22,7 @@
 #include "game/world/Map.h"
 #include "game/world/TileMapViewController.h"
 #include "game/world/TransitionViewControllerDelegate.h"
+#include "support/MapTestSupport.h"
 #include "support/WorldTestSupport.h"
 
 namespace partstest {
@@ -123,5 +124,35 @@ inline Actor* addActorAt(MapActors* actors, const char* actorID, float x, float 
     actor->release();
     return actor;
 }
+
+// The parts' tests: the stand-in screen, loaded, with its actors; the movement fixtures' folder
+// (maps and their recording script) is searched. A test makes the other parts it needs and
+// releases them before this tears down.
+class PartsTest : public worldtest::WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        mSearchPath = new maptest::ScopedSearchPath(std::string(KVX_FIXTURE_DIR) + "/game/movement");
+        mScreen = new PartsScreen();
+        mScreen->view();
+        mActors = newActorsOn(mScreen);
+    }
+    void TearDown() override {
+        mActors->removeAllActors();
+        mActors->setMap(nullptr);
+        mActors->release();
+        mScreen->release();
+        delete mSearchPath;
+    }
+    // The fixtures' map of that file, on the actors (which hold it).
+    void openFixtureMap(const char* file) {
+        worldtest::Owned<Map> map(new Map(KFString(file)));
+        mActors->setMap(map.get());
+    }
+
+    maptest::ScopedSearchPath* mSearchPath = nullptr;
+    PartsScreen* mScreen = nullptr;
+    MapActors* mActors = nullptr;
+};
 
 } // namespace partstest

@@ -13,31 +13,17 @@
 #include "game/world/Sprite.h"
 
 using partstest::addActorAt;
-using partstest::PartsScreen;
 using worldtest::text;
 
 // The actors of a map over a plain map view, no game view controller.
-class MapActorsTest : public worldtest::WorldTest {
+class MapActorsTest : public partstest::PartsTest {
 protected:
-    void SetUp() override {
-        WorldTest::SetUp();
-        mScreen = new PartsScreen();
-        mActors = partstest::newActorsOn(mScreen);
-    }
-    void TearDown() override {
-        mActors->removeAllActors();
-        mActors->release();
-        mScreen->release();
-    }
     std::vector<std::string> companionIDs() {
         std::vector<std::string> ids;
         for (u32 i = 0; i < mActors->companions().count(); i++)
             ids.push_back(text(static_cast<Actor*>(mActors->companions().objectAtIndex(i))->actorID()));
         return ids;
     }
-
-    PartsScreen* mScreen = nullptr;
-    MapActors* mActors = nullptr;
 };
 
 TEST_F(MapActorsTest, CompanionsAreNumberedInOrderAndCloseUpWhenOneLeaves) {

@@ -13,7 +13,6 @@
 #include "game/world/Map.h"
 #include "support/MapTestSupport.h"
 
-using partstest::PartsScreen;
 
 namespace {
 // A map object of the fixture sprite at the tile, with the ID unless null.
@@ -30,15 +29,11 @@ KFDictionary* newObject(const char* type, float x, float y, const char* actorID)
 } // namespace
 
 // The spawner with the actors of a fixture town it fills, no game view controller.
-class MapObjectSpawnerTest : public worldtest::WorldTest {
+class MapObjectSpawnerTest : public partstest::PartsTest {
 protected:
     void SetUp() override {
-        WorldTest::SetUp();
-        mSearchPath = new maptest::ScopedSearchPath(std::string(KVX_FIXTURE_DIR) + "/game/movement");
-        mScreen = new PartsScreen();
-        mActors = partstest::newActorsOn(mScreen);
-        worldtest::Owned<Map> town(new Map(KFString("MovementTown.ktilemap")));
-        mActors->setMap(town.get());
+        PartsTest::SetUp();
+        openFixtureMap("MovementTown.ktilemap");
         mSpawner = new MapObjectSpawner(mActors, false);
         for (KFDictionary* object : {newObject("ksprite", 1, 1, "gate"), newObject("ksprite", 2, 3, nullptr),
                                      newObject("tile", 3, 3, "notASprite")}) {
@@ -47,12 +42,8 @@ protected:
         }
     }
     void TearDown() override {
-        mActors->removeAllActors();
-        mActors->setMap(nullptr);
         mSpawner->release();
-        mActors->release();
-        mScreen->release();
-        delete mSearchPath;
+        PartsTest::TearDown();
     }
     std::vector<std::string> actorIDs() {
         std::vector<std::string> ids;
@@ -61,9 +52,6 @@ protected:
         return ids;
     }
 
-    maptest::ScopedSearchPath* mSearchPath = nullptr;
-    PartsScreen* mScreen = nullptr;
-    MapActors* mActors = nullptr;
     MapObjectSpawner* mSpawner = nullptr;
     KFArray mObjects;
 };

@@ -8,20 +8,15 @@
 #include "game/world/Map.h"
 #include "game/world/TransitionViewController.h"
 #include "support/MapTestSupport.h"
+#include "ui/KUView.h"
 
-using partstest::PartsScreen;
 
 // The transitions over a plain map view with its actors' map, no game view controller.
-class MapTransitionsTest : public worldtest::WorldTest {
+class MapTransitionsTest : public partstest::PartsTest {
 protected:
     void SetUp() override {
-        WorldTest::SetUp();
-        mSearchPath = new maptest::ScopedSearchPath(std::string(KVX_FIXTURE_DIR) + "/game/movement");
-        mScreen = new PartsScreen();
-        mScreen->view();
-        mActors = partstest::newActorsOn(mScreen);
-        worldtest::Owned<Map> town(new Map(KFString("MovementTown.ktilemap")));
-        mActors->setMap(town.get());
+        PartsTest::SetUp();
+        openFixtureMap("MovementTown.ktilemap");
         mTransitions = new MapTransitions(mScreen, mScreen, mActors, mScreen);
         mTransitions->addContainerViews(mScreen->view());
     }
@@ -29,16 +24,9 @@ protected:
         mTransitions->setTransition(nullptr);
         mTransitions->forgetContainerViews();
         mTransitions->release();
-        mActors->removeAllActors();
-        mActors->setMap(nullptr);
-        mActors->release();
-        mScreen->release();
-        delete mSearchPath;
+        PartsTest::TearDown();
     }
 
-    maptest::ScopedSearchPath* mSearchPath = nullptr;
-    PartsScreen* mScreen = nullptr;
-    MapActors* mActors = nullptr;
     MapTransitions* mTransitions = nullptr;
 };
 

@@ -16,24 +16,13 @@
 #include "game/world/Map.h"
 #include "support/MapTestSupport.h"
 
-using partstest::PartsScreen;
-
-namespace {
-std::string movementFixture(const std::string& name) {
-    return std::string(KVX_FIXTURE_DIR) + "/game/movement/" + name;
-}
-} // namespace
 
 // The player's walk over the movement fixtures' maps, with the parts it walks among and a
 // plain map view for a screen, no game view controller. The maps' script records what runs.
-class PlayerMovementTest : public worldtest::WorldTest {
+class PlayerMovementTest : public partstest::PartsTest {
 protected:
     void SetUp() override {
-        WorldTest::SetUp();
-        mSearchPath = new maptest::ScopedSearchPath(std::string(KVX_FIXTURE_DIR) + "/game/movement");
-        mScreen = new PartsScreen();
-        mScreen->view();
-        mActors = partstest::newActorsOn(mScreen);
+        PartsTest::SetUp();
         mSpawner = new MapObjectSpawner(mActors, true);
         mTransitions = new MapTransitions(mScreen, mScreen, mActors, mScreen);
         mOverlays = new GameOverlays(mScreen);
@@ -42,21 +31,20 @@ protected:
     }
     void TearDown() override {
         mActors->removeAllActors();
-        mActors->setMap(nullptr);
         mTransitions->setTransition(nullptr);
         mScreen->movement = nullptr;
-        for (KFObject* part : std::vector<KFObject*>{mMovement, mOverlays, mTransitions, mSpawner, mActors, mScreen})
+        for (KFObject* part : std::vector<KFObject*>{mMovement, mOverlays, mTransitions, mSpawner})
             part->release();
-        delete mSearchPath;
+        PartsTest::TearDown();
     }
     // The player, linked to a member, on the fixture map at the tile.
     Actor* openAt(const char* mapName, float x, float y) {
-        worldtest::Owned<Map> map(new Map(KFString(movementFixture(mapName).c_str())));
-        mActors->setMap(map.get());
+        openFixtureMap(mapName);
         Actor* player = partstest::addActorAt(mActors, "player", x, y);
         mScreen->setPlayerActor(player, true);
         player->setCombatant(mMember.get());
-        runMapCode("clearCalls()");
+        // The world map has no recording script.
+        runMapCode("if clearCalls then clearCalls() end");
         return player;
     }
     // Frames of the actors until the player stands still (at most two seconds).
@@ -70,9 +58,6 @@ protected:
     bool runMapCode(const char* code) { return mActors->map()->scriptHandler()->runScript(KFString(code), nullptr); }
     std::vector<std::string> calls() { return partstest::recordedCalls(mActors->map()); }
 
-    maptest::ScopedSearchPath* mSearchPath = nullptr;
-    PartsScreen* mScreen = nullptr;
-    MapActors* mActors = nullptr;
     MapObjectSpawner* mSpawner = nullptr;
     MapTransitions* mTransitions = nullptr;
     GameOverlays* mOverlays = nullptr;
