@@ -1,16 +1,15 @@
 #pragma once
 // BattleEnding: the end of a battle as the screen sees it. It queues the end once per
-// appearance (victory or defeat, as the roster stands), and answers what the end's commands
-// ask of the game around the battle (the player, the camera, the map, a monster that joins,
-// the lost battle's death) through the running game's menu host where there is one.
+// appearance (victory or defeat, as the roster stands), and is the game around the battle
+// that the end's commands reach through the screen (BattleScreen::surroundings): the player,
+// the camera, the map, a monster that joins, the lost battle's death, answered by the running
+// game's menu host where there is one.
 #include "foundation/KFObject.h"
+#include "game/rules/BattleSurroundings.h"
 
-class Actor;
 class BattleViewController;
-class Combatant;
-class Map;
 
-class BattleEnding : public KFObject {
+class BattleEnding : public KFObject, public BattleSurroundings {
 public:
     // The screen is not retained: its battle's queue takes the end.
     explicit BattleEnding(BattleViewController* screen);
@@ -23,17 +22,14 @@ public:
     // A new appearance may queue its own end.
     virtual void reset() { mFinishQueued = false; }
 
-    virtual bool hasGameViewController() const;
-    virtual Actor* playerActor() const;
-    virtual void moveCameraToActor(Actor* actor, float seconds);
-    // The map on screen; none without a game.
-    virtual Map* currentMap() const;
-    // A monster that joins walks on the map behind the player, as a companion.
-    virtual void addCompanionActor(Actor* actor);
-    // The game hears a monster that joined the party: its health changes the text box's look.
-    virtual void listenToCapturedMonster(Combatant* monster);
-    // The lost battle ends the game's run: the game's death handling.
-    virtual void killPlayer();
+    bool hasGameViewController() const override;
+    Actor* playerActor() const override;
+    void moveCameraToActor(Actor* actor, float seconds) override;
+    Map* currentMap() const override;
+    void addCompanionActor(Actor* actor) override;
+    void listenToCapturedMonster(Combatant* monster) override;
+    // The game's death handling.
+    void killPlayer() override;
 
     ~BattleEnding() override = default;
 

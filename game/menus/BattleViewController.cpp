@@ -199,32 +199,8 @@ KUViewController* BattleViewController::enemyController() {
     return mStage->enemyController();
 }
 
-bool BattleViewController::hasGameViewController() const {
-    return mEnding->hasGameViewController();
-}
-
-Actor* BattleViewController::playerActor() const {
-    return mEnding->playerActor();
-}
-
-void BattleViewController::moveCameraToActor(Actor* actor, float seconds) {
-    mEnding->moveCameraToActor(actor, seconds);
-}
-
-Map* BattleViewController::currentMap() const {
-    return mEnding->currentMap();
-}
-
-void BattleViewController::addCompanionActor(Actor* actor) {
-    mEnding->addCompanionActor(actor);
-}
-
-void BattleViewController::listenToCapturedMonster(Combatant* monster) {
-    mEnding->listenToCapturedMonster(monster);
-}
-
-void BattleViewController::killPlayer() {
-    mEnding->killPlayer();
+BattleSurroundings* BattleViewController::surroundings() {
+    return mEnding;
 }
 
 // --- Input -----------------------------------------------------------------------------------

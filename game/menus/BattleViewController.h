@@ -90,13 +90,8 @@ public:
     bool isConsoleFinished() const override;
     void showSkipMode() override;
     KUViewController* enemyController() override;
-    bool hasGameViewController() const override;
-    Actor* playerActor() const override;
-    void moveCameraToActor(Actor* actor, float seconds) override;
-    Map* currentMap() const override;
-    void addCompanionActor(Actor* actor) override;
-    void listenToCapturedMonster(Combatant* monster) override;
-    void killPlayer() override;
+    // The ending answers what the end asks of the game around the battle.
+    BattleSurroundings* surroundings() override;
 
     // The command buttons and keys go to the command menu; keys go no further.
     void performAction(KFObject* sender, u32 controlEvents) override;

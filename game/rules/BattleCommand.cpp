@@ -9,6 +9,7 @@
 #include "game/rules/BattleCommandHandler.h"
 #include "game/rules/BattleDefendCommand.h"
 #include "game/rules/BattleField.h"
+#include "game/rules/BattleScreen.h"
 #include "game/rules/BattleFightCommand.h"
 #include "game/rules/BattleRunCommand.h"
 #include "game/rules/BattleUseCommand.h"
@@ -181,6 +182,11 @@ bool BattleCommand::isHostile() const {
 void BattleCommand::prepare() {}
 
 void BattleCommand::update(float) {}
+
+BattleSurroundings* BattleCommand::surroundings() const {
+    BattleScreen* screen = mHandler ? mHandler->viewController() : nullptr;
+    return screen ? screen->surroundings() : nullptr;
+}
 
 void BattleCommand::skip() {
     // Completing moves the queue on, which may drop the queue's reference to this command.

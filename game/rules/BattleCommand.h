@@ -11,6 +11,7 @@
 class BattleCombatants;
 class BattleCommandHandler;
 class BattleField;
+class BattleSurroundings;
 class Combatant;
 
 class BattleCommand : public KFObject {
@@ -58,6 +59,8 @@ public:
     bool isFinished() const { return mIsFinished; }
     bool resetsFocus() const { return mResetsFocus; }
     BattleCommandHandler* handler() const { return mHandler; }
+    // The game around the battle's screen; none off screen or on a screen in no game.
+    BattleSurroundings* surroundings() const;
 
     KFString description() const override;
     KFDictionary stateDictionary() const override;

@@ -6,6 +6,7 @@
 #include "game/rules/BattleCombatants.h"
 #include "game/rules/BattleCommandHandler.h"
 #include "game/rules/BattleScreen.h"
+#include "game/rules/BattleSurroundings.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Party.h"
@@ -147,24 +148,24 @@ void BattleDismissCommand::offerCapturedEnemy(Party* party, Combatant* enemy) {
 }
 
 void BattleDismissCommand::addCompanionActor(Combatant* member) {
-    BattleScreen* screen = handler() ? handler()->viewController() : nullptr;
-    if (!screen) {
+    BattleSurroundings* game = surroundings();
+    if (!game) {
         return;
     }
     Actor* actor = new Actor(member->actor());
     // Linked as the party's own actors are, so scripts find it by the member's identifier.
     actor->setCombatant(member);
-    Actor* player = screen->playerActor();
+    Actor* player = game->playerActor();
     KFVector3 location = player ? player->location() : KFVector3{0, 0, 0};
-    screen->addCompanionActor(actor);
+    game->addCompanionActor(actor);
     actor->setLocation(location.x, location.y, location.z);
-    screen->listenToCapturedMonster(member);
+    game->listenToCapturedMonster(member);
     actor->release();
 }
 
 void BattleDismissCommand::announceCapture(Combatant* enemy) {
-    BattleScreen* screen = handler() ? handler()->viewController() : nullptr;
-    Map* map = screen ? screen->currentMap() : nullptr;
+    BattleSurroundings* game = surroundings();
+    Map* map = game ? game->currentMap() : nullptr;
     if (!map || !map->scriptHandler()) {
         return;
     }
@@ -198,8 +199,9 @@ void BattleDismissCommand::dismiss(bool animated) {
         KUViewController* controller = screen->screenController();
         controller->retain();
         screen->dismiss(animated);
-        if (mOutcome == BattleOutcomePartyDefeated) {
-            screen->killPlayer();
+        BattleSurroundings* game = screen->surroundings();
+        if (mOutcome == BattleOutcomePartyDefeated && game) {
+            game->killPlayer();
         }
         controller->release();
     } else if (battle) {

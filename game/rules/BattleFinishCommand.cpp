@@ -6,6 +6,7 @@
 #include "game/rules/BattleCommandHandler.h"
 #include "game/rules/BattleDismissCommand.h"
 #include "game/rules/BattleScreen.h"
+#include "game/rules/BattleSurroundings.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/Inventory.h"
 #include "game/rules/Item.h"
@@ -169,8 +170,8 @@ void BattleFinishCommand::appendLevelUpLines(KFArray* lines, Combatant* member, 
 }
 
 void BattleFinishCommand::playJingle(bool levelledUp) {
-    BattleScreen* screen = handler()->viewController();
-    Map* map = screen ? screen->currentMap() : nullptr;
+    BattleSurroundings* game = surroundings();
+    Map* map = game ? game->currentMap() : nullptr;
     // A map whose own music is the battle's keeps it playing.
     if (map && map->backgroundMusic().isEqualToString("Battle.mp3")) {
         return;
@@ -180,10 +181,10 @@ void BattleFinishCommand::playJingle(bool levelledUp) {
 }
 
 void BattleFinishCommand::moveCameraToPlayer() {
-    BattleScreen* screen = handler()->viewController();
-    Actor* player = screen ? screen->playerActor() : nullptr;
+    BattleSurroundings* game = surroundings();
+    Actor* player = game ? game->playerActor() : nullptr;
     if (player) {
-        screen->moveCameraToActor(player, kCameraSeconds);
+        game->moveCameraToActor(player, kCameraSeconds);
     }
 }
 

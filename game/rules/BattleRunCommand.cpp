@@ -7,6 +7,7 @@
 #include "game/rules/BattleCommandHandler.h"
 #include "game/rules/BattleDismissCommand.h"
 #include "game/rules/BattleScreen.h"
+#include "game/rules/BattleSurroundings.h"
 #include "game/rules/RandomSource.h"
 #include "game/world/WorldHost.h"
 
@@ -76,7 +77,11 @@ bool BattleRunCommand::rollForEscape(KFArray* lines) {
 bool BattleRunCommand::hasGameViewController() const {
     BattleScreen* screen = handler() ? handler()->viewController() : nullptr;
     // Off screen, the game screen is there while it hosts the world.
-    return screen ? screen->hasGameViewController() : WorldHost::currentHost() != nullptr;
+    if (!screen) {
+        return WorldHost::currentHost() != nullptr;
+    }
+    BattleSurroundings* game = screen->surroundings();
+    return game && game->hasGameViewController();
 }
 
 void BattleRunCommand::cancelTimer() {

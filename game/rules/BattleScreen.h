@@ -1,18 +1,17 @@
 #pragma once
 // BattleScreen: what a battle and its commands ask of the screen that shows the battle: the
 // party's input, the console's lines, the screen's script cues, its fade and dismissal, and
-// what the end of a battle asks of the game around the screen. The battle screen lives with
+// the game around the screen (BattleSurroundings), which the end of a battle asks. The battle screen lives with
 // the other screens above the rules and implements this beside its view controller base;
 // the rules name only this. It hears the battle's roster as the battle's listener.
 // Not an engine object: the screen that implements it is one.
 #include "game/rules/BattleCombatantsListener.h"
 
-class Actor;
 class Battle;
+class BattleSurroundings;
 class Combatant;
 class KFString;
 class KUViewController;
-class Map;
 class ScriptCaller;
 
 class BattleScreen : public BattleCombatantsListener {
@@ -47,14 +46,9 @@ public:
     // The controller whose view holds the enemy field: the screen itself or one it shows.
     virtual KUViewController* enemyController() = 0;
 
-    // What the end of a battle asks of the game around the screen.
-    virtual bool hasGameViewController() const = 0;
-    virtual Actor* playerActor() const = 0;
-    virtual void moveCameraToActor(Actor* actor, float seconds) = 0;
-    virtual Map* currentMap() const = 0;
-    virtual void addCompanionActor(Actor* actor) = 0;
-    virtual void listenToCapturedMonster(Combatant* monster) = 0;
-    virtual void killPlayer() = 0;
+    // What the end of a battle asks of the game around the screen; null for a screen that
+    // stands in no game.
+    virtual BattleSurroundings* surroundings() = 0;
 
     ~BattleScreen() override = default;
 };

@@ -18,6 +18,7 @@
 #include "game/rules/BattleCommandHandler.h"
 #include "game/rules/BattleField.h"
 #include "game/rules/BattleScreen.h"
+#include "game/rules/BattleSurroundings.h"
 #include "game/rules/BattleTextCommand.h"
 #include "game/rules/BattleTextListener.h"
 #include "game/world/Actor.h"
@@ -79,13 +80,7 @@ public:
     bool isConsoleFinished() const override { return true; }
     void showSkipMode() override {}
     KUViewController* enemyController() override { return this; }
-    bool hasGameViewController() const override { return false; }
-    Actor* playerActor() const override { return nullptr; }
-    void moveCameraToActor(Actor*, float) override {}
-    Map* currentMap() const override { return nullptr; }
-    void addCompanionActor(Actor*) override {}
-    void listenToCapturedMonster(Combatant*) override {}
-    void killPlayer() override {}
+    BattleSurroundings* surroundings() override { return nullptr; }
     void battleCombatantsDidChange(BattleCombatants*) override {}
     void battleCombatantStatusDidChange(BattleCombatants*, Combatant*, u32) override {}
     void battleCombatantHitPointsDidChange(BattleCombatants*, Combatant*, s32) override {}
@@ -114,23 +109,13 @@ public:
         Screen::highlightMember(member);
     }
     void showSkipMode() override { skipModes++; }
-    bool hasGameViewController() const override { return gameViewControllerAnswer; }
-    Actor* playerActor() const override { return player; }
-    void moveCameraToActor(Actor* actor, float seconds) override {
-        calls.push_back("camera:" + std::to_string(actor == player) + ":" + std::to_string(seconds));
-    }
-    Map* currentMap() const override { return map; }
-    void addCompanionActor(Actor* actor) override {
-        calls.push_back("companion");
-        actor->retain();
-        companions.push_back(actor);
-    }
+    // The game around the screen writes into the same calls.
+    BattleSurroundings* surroundings() override { return &mSurroundings; }
     ~RecordingScreenOf() override {
         for (Actor* actor : companions) {
             actor->release();
         }
     }
-    void killPlayer() override { calls.push_back("killPlayer"); }
     void dismiss(bool animated) override {
         calls.push_back(animated ? "dismiss:animated" : "dismiss");
         Screen::dismiss(animated);
@@ -148,6 +133,35 @@ public:
     // Held as the game holds its actors.
     std::vector<Actor*> companions;
     int skipModes = 0;
+
+private:
+    class RecordingSurroundings : public BattleSurroundings {
+    public:
+        explicit RecordingSurroundings(RecordingScreenOf* screen) : mScreen(screen) {}
+        bool hasGameViewController() const override { return mScreen->gameViewControllerAnswer; }
+        Actor* playerActor() const override { return mScreen->player; }
+        void moveCameraToActor(Actor* actor, float seconds) override {
+            mScreen->calls.push_back("camera:" + std::to_string(actor == mScreen->player) + ":" +
+                                     std::to_string(seconds));
+        }
+        Map* currentMap() const override { return mScreen->map; }
+        void addCompanionActor(Actor* actor) override {
+            mScreen->calls.push_back("companion");
+            actor->retain();
+            mScreen->companions.push_back(actor);
+        }
+        // Heard by the game around the screen the recording stands on, where there is one.
+        void listenToCapturedMonster(Combatant* monster) override {
+            if (BattleSurroundings* game = mScreen->Screen::surroundings()) {
+                game->listenToCapturedMonster(monster);
+            }
+        }
+        void killPlayer() override { mScreen->calls.push_back("killPlayer"); }
+
+    private:
+        RecordingScreenOf* mScreen;
+    };
+    RecordingSurroundings mSurroundings{this};
 };
 
 typedef RecordingScreenOf<QuietBattleScreen> RecordingBattleScreen;
