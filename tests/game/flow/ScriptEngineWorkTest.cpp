@@ -193,7 +193,7 @@ TEST_F(ScriptEngineWorkTest, QuestStepsTakeTheSameWorkHoweverLongTheLog) {
         EXPECT_EQ(run(code), 0u) << mSink.joined();
         compared[i] = double(mGame->questLog()->titleComparisons() - before);
         // Two steps for each title: at most a few titles compared for each step.
-        EXPECT_LE(compared[i], 4.0 * 2 * cases[i].titles) << cases[i].titles << " titles";
+        ASSERT_LE(compared[i], 4.0 * 2 * cases[i].titles) << cases[i].titles << " titles";
     }
     EXPECT_EQ(mGame->quests().count(), 9000u);
     EXPECT_LE(compared[1], 12 * std::max(compared[0], 1000.0))

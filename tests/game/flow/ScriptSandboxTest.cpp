@@ -417,12 +417,12 @@ TEST_F(ScriptSandboxTest, LibraryWorkInCEndsTheCallByItsCount) {
     };
     for (const LibraryWork& c : cases) {
         ASSERT_TRUE(maptest::runLua("finished = nil"));
+        size_t before = mSink.reports.size();
         expectContained(std::string(c.code) + " finished = true", 1);
         EXPECT_EQ(luaString("finished"), "<nil>") << c.what;
-        EXPECT_NE(mSink.reports.back().find("budget"), std::string::npos) << c.what << ": " << mSink.joined();
-        EXPECT_EQ(mSink.reports.back().find("time budget"), std::string::npos) << c.what << ": " << mSink.joined();
-        if (HasFailure())
-            break;
+        const std::string last = mSink.reports.size() > before ? mSink.reports.back() : "";
+        EXPECT_NE(last.find("budget"), std::string::npos) << c.what << ": " << mSink.joined();
+        EXPECT_EQ(last.find("time budget"), std::string::npos) << c.what << ": " << mSink.joined();
     }
     // What ordinary scripts sort, compile and join is not refused.
     expectContained("local t = {} for i = 1, 1000 do t[i] = ('name' .. (i * 7919) % 1000) end table.sort(t)\n"
