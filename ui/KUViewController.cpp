@@ -193,7 +193,7 @@ void KUViewController::initialize() {
     mPopoverController = nullptr;
     mPresentationView = nullptr;
     mChildViewControllers = nullptr;
-    mFocusToReturnTo = nullptr;
+    mLastFocused = nullptr;
     mHeldFocusReturn = nullptr;
     mFocusHeldBy = nullptr;
     mAppearingChildren = nullptr;
@@ -201,7 +201,6 @@ void KUViewController::initialize() {
     mInheritedOptionA = false;
     mInheritedOptionB = false;
     mLoadTask = nullptr;
-    mLastFocusedObjectID = "";
     mTag = 0;
     mTearingDown = false;
     setAcceptsFirstResponder(true);
@@ -437,12 +436,8 @@ bool KUViewController::becomeFirstResponder() {
         makeFirstResponder(top);
         handed = firstResponder() != nullptr;
     }
-    if (!handed && mView && mLastFocusedObjectID.length() > 0) {
-        KUView* last = mView->viewWithObjectID(mLastFocusedObjectID);
-        if (last && last->isUserInputEnabled()) {
-            makeFirstResponder(last);
-            handed = firstResponder() != nullptr;
-        }
+    if (!handed) {
+        handed = returnFocus(mLastFocused);
     }
     if (!handed) {
         KUResponder* initial = initialFirstResponder();
@@ -455,10 +450,18 @@ bool KUViewController::becomeFirstResponder() {
     return !handed;
 }
 
+// Only a control of this controller's own: an overlay's views may stand inside this view, and
+// the control that opened the overlay is the one to come back to when it goes.
 void KUViewController::rememberFocusedView() {
-    KUView* focused = dynamic_cast<KUView*>(firstResponder());
-    if (focused && mView && focused->isDescendantOfView(mView)) {
-        mLastFocusedObjectID = focused->name();
+    KUView* focused = focusedViewInside();
+    for (u32 i = 0; focused && mChildViewControllers && i < mChildViewControllers->count(); i++) {
+        KUView* overlay = static_cast<KUViewController*>(mChildViewControllers->objectAtIndex(i))->mView;
+        if (overlay && focused->isDescendantOfView(overlay)) {
+            return;
+        }
+    }
+    if (focused) {
+        rememberFocus(focused);
     }
 }
 
@@ -564,7 +567,7 @@ void KUViewController::presentViewController(KUViewController* child, bool anima
     }
     child->mParentViewController = this;
     child->setParent(this);
-    child->rememberFocusToReturnTo(focusedViewInside());
+    rememberFocusedView();
     withholdHeldKeys();
     childView->setAutoresizingMask(kOverlayAutoresizing);
     childView->setOrigin(0.0f, 0.0f);
@@ -697,12 +700,19 @@ void KUViewController::finishDismissal(KUViewController* child, bool animated) {
     }
     if (!mTearingDown && (child->containsFirstResponder() || !firstResponder())) {
         KUViewController* top = topChildViewController();
-        if (top || !returnFocus(child->mFocusToReturnTo)) {
+        // Choosing afresh remembers the control chosen: the opener is kept to be held.
+        KUView* opener = mLastFocused;
+        if (opener) {
+            opener->retain();
+        }
+        if (top || !returnFocus(opener)) {
             makeFirstResponder(top ? top : this);
-            holdFocusReturn(top ? nullptr : child->mFocusToReturnTo);
+            holdFocusReturn(top ? nullptr : opener);
+        }
+        if (opener) {
+            opener->release();
         }
     }
-    child->rememberFocusToReturnTo(nullptr);
     child->viewDidDisappear(animated);
     didDismissViewController(child, animated);
     post(KFMessageViewControllerOverlayDidDisappear, child);
@@ -714,21 +724,26 @@ KUView* KUViewController::focusedViewInside() const {
     return focused && mView && focused->isDescendantOfView(mView) ? focused : nullptr;
 }
 
-void KUViewController::rememberFocusToReturnTo(KUView* view) {
+void KUViewController::rememberFocus(KUView* view) {
     if (view) {
         view->retain();
     }
-    if (mFocusToReturnTo) {
-        mFocusToReturnTo->release();
+    if (mLastFocused) {
+        mLastFocused->release();
     }
-    mFocusToReturnTo = view;
+    mLastFocused = view;
 }
 
-// The control that opened an overlay takes the keys back when it goes, as long as it still
-// stands in this controller's view where the focus can stay; the player then sees it, scrolled
-// into view. Whatever this controller would choose afresh (its first control, its panel's
-// default) is for a screen that opens, not one returned to.
+// The one way focus comes back to a controller: the control that had it last (the one that
+// opened an overlay, or the one left for another screen) takes the keys back, as long as it
+// still stands in this controller's view (or one of its name stands in its place, its list
+// rebuilt meanwhile) where the focus can stay; the player then sees it, scrolled into view.
+// Whatever this controller would choose afresh (its first control, its panel's default) is for
+// a screen that opens, not one returned to.
 bool KUViewController::returnFocus(KUView* opener) {
+    if (opener && mView && !opener->isDescendantOfView(mView) && opener->name().length() > 0) {
+        opener = mView->viewWithObjectID(opener->name());
+    }
     if (!opener || !mView || !opener->isDescendantOfView(mView) || !opener->canTakeFocus()) {
         return false;
     }
@@ -960,7 +975,7 @@ KUViewController::~KUViewController() {
     KFMessageDispatcher::sharedDispatcher()->removeObserver(this);
     mTearingDown = true;
     dismissAllViewControllers(false);
-    rememberFocusToReturnTo(nullptr);
+    rememberFocus(nullptr);
     holdFocusReturn(nullptr);
     setView(nullptr);
     if (mAnimator) {

@@ -189,7 +189,7 @@ private:
     void playOnChild(KUViewController* child, const char* state, const char* fallback, bool animated);
     void stopChildTransition(KUViewController* child);
     KUView* focusedViewInside() const;
-    void rememberFocusToReturnTo(KUView* view);
+    void rememberFocus(KUView* view);
     bool returnFocus(KUView* opener);
     void holdFocusReturn(KUView* opener);
     void returnHeldFocus();
@@ -205,9 +205,10 @@ private:
     KUPopoverController* mPopoverController;
     KUView* mPresentationView;
     KFArray* mChildViewControllers;
-    // Kept on an overlay while it is shown: the presenter's view that had the focus when it
-    // was presented, which takes it back when the overlay goes. Retained.
-    KUView* mFocusToReturnTo;
+    // The control of this controller's own view (never an overlay's) that had the focus last:
+    // the one it goes back to when an overlay goes or the controller takes the focus again.
+    // Retained.
+    KUView* mLastFocused;
     // An opener that could not take the focus back when its overlay went (its panel still
     // hidden, coming back), and the responder the focus went to instead, known by address
     // alone. The opener is retained.
@@ -221,7 +222,6 @@ private:
     bool mInheritedOptionA;
     bool mInheritedOptionB;
     LoadTask* mLoadTask;
-    KFString mLastFocusedObjectID;
     u32 mTag;
     // Set while the destructor dismisses the overlays: first-responder status is not handed to
     // a controller that is going away.

@@ -10,7 +10,9 @@
 #include "game/rules/GameVariables.h"
 #include "game/world/Map.h"
 
-DelayedScriptCalls::DelayedScriptCalls() : mHeldBytes(0), mEndlessCount(0) {}
+DelayedScriptCalls::DelayedScriptCalls()
+    : mTimers(16, std::hash<KFTimer*>(), SameTimer{&mTimerComparisons}), mHeldBytes(0), mTimerComparisons(0),
+      mEndlessCount(0) {}
 
 bool DelayedScriptCalls::performFunctionAfterDelay(const KFString& functionName, KFArray* arguments, float delay) {
     // An endless delay never runs down: the call only waits to be cancelled, so nothing of it

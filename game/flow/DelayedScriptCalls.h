@@ -33,13 +33,26 @@ public:
     u32 pendingCount() const { return u32(mTimers.size()) + mEndlessCount; }
     // What the waiting timers' arguments hold.
     u64 heldBytes() const { return mHeldBytes; }
+    // The waiting timers compared so far in finding them (as they are added and fire): the work
+    // of keeping them, as a count, about one a call however many wait.
+    u64 timerComparisons() const { return mTimerComparisons; }
 
     ~DelayedScriptCalls() override;
 
 private:
+    // Whether two timers are the same, counting each comparison made.
+    struct SameTimer {
+        u64* comparisons;
+        bool operator()(const KFTimer* a, const KFTimer* b) const {
+            ++*comparisons;
+            return a == b;
+        }
+    };
+
     // Each waiting timer (retained) and what its arguments hold; found and removed in constant
     // time when it fires.
-    std::unordered_map<KFTimer*, u64> mTimers;
+    std::unordered_map<KFTimer*, u64, std::hash<KFTimer*>, SameTimer> mTimers;
     u64 mHeldBytes;
+    u64 mTimerComparisons;
     u32 mEndlessCount;
 };

@@ -19,7 +19,8 @@ u64 savedBytes(const KFString* text, u32 depth) {
 }
 } // namespace
 
-QuestLog::QuestLog() : mHeldBytes(0) {}
+QuestLog::QuestLog()
+    : mByTitle(16, std::hash<std::string>(), SameTitle{&mTitleComparisons}), mHeldBytes(0), mTitleComparisons(0) {}
 
 std::string QuestLog::keyOf(const KFString& title) {
     return title.cString() ? std::string(title.cString(), title.byteLength()) : std::string();

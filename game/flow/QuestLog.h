@@ -26,6 +26,9 @@ public:
     virtual bool addQuestStep(const KFString& title, const KFString& step);
     // What the log holds, or prints in a save when that is more.
     u64 heldBytes() const { return mHeldBytes; }
+    // The titles compared so far in finding quests by title: the work of finding them, as a
+    // count, about one a step however long the log.
+    u64 titleComparisons() const { return mTitleComparisons; }
     // The first quest with the title gets "complete" = true and keeps its place.
     virtual void markQuestComplete(const KFString& title);
     // A new array holding the quest dictionaries themselves.
@@ -38,6 +41,14 @@ public:
 
 private:
     typedef std::list<KFDictionary*> Order;
+    // Whether two titles are the same, counting each comparison made.
+    struct SameTitle {
+        u64* comparisons;
+        bool operator()(const std::string& a, const std::string& b) const {
+            ++*comparisons;
+            return a == b;
+        }
+    };
 
     static std::string keyOf(const KFString& title);
     // The first quest with the title, or the list's end.
@@ -48,6 +59,7 @@ private:
     Order mQuests;
     // Each title's first quest in the list; a later one of the same title (only a save can
     // hold two) is never found by its title, as a search from the front would not find it.
-    std::unordered_map<std::string, Order::iterator> mByTitle;
+    std::unordered_map<std::string, Order::iterator, std::hash<std::string>, SameTitle> mByTitle;
     u64 mHeldBytes;
+    u64 mTitleComparisons;
 };

@@ -75,7 +75,7 @@ const double kCompiledByteUnits = 256;
 // many instructions, so neither a loop over engine functions nor a pile of small calls can
 // hold a call or a step for long.
 const double kEngineCallInstructions = ScriptSandbox::kEngineCallInstructions;
-const double kStepCallInstructions = 1000;
+const double kStepCallInstructions = ScriptSandbox::kStepCallInstructions;
 const size_t kStringRepCap = 16u << 20;
 // Engine objects a script makes by handing values over: the bytes of strings and a share for
 // every object and table entry.
@@ -751,7 +751,8 @@ void ScriptSandbox::leaveCall() {
     sInEngine = false;
     sResumedAt = -1;
     if (sInStep) {
-        sStepWork += sWork + kStepCallInstructions;
+        // A refused charge was never done: the call counts up to what it was allowed.
+        sStepWork += std::min(sWork, sCallBudget) + kStepCallInstructions;
         sStepSeconds += sScriptSeconds;
     }
     std::vector<lua_State*> retired;
@@ -769,6 +770,10 @@ void ScriptSandbox::beginStep() {
 
 void ScriptSandbox::endStep() {
     sInStep = false;
+}
+
+double ScriptSandbox::stepWork() {
+    return sStepWork;
 }
 
 void ScriptSandbox::setCPUClock(CPUClock clock) {

@@ -48,6 +48,9 @@ public:
     // a combatant read from its file) adds to it: about what that work takes against the
     // virtual machine's instructions, so a call makes at most a hundred screens.
     static constexpr u32 kEngineCallInstructions = 400;
+    // What each call the engine makes into scripts inside a game step is charged besides its
+    // own work, so that a pile of small calls cannot hold a step for long.
+    static constexpr u32 kStepCallInstructions = 1000;
     static constexpr u32 kMadeScreenInstructions = 100000;
     static constexpr u32 kMadeObjectInstructions = 10000;
     // A step queued on an actor's or the camera's path: the bench QueueScriptPathSteps measures
@@ -69,6 +72,10 @@ public:
     // Bracket one game step: the script calls between them share one call's budget.
     static void beginStep();
     static void endStep();
+    // The instructions the calls of the running game step (or of the last one) were charged
+    // together, each call counted up to what it was allowed and with its fixed charge: a step's
+    // work as a count, which stays within one call's budget and one call's charge.
+    static double stepWork();
     // The thread CPU clock the time budget reads, in seconds (null: the thread's own).
     typedef double (*CPUClock)();
     static void setCPUClock(CPUClock clock);

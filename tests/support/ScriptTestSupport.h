@@ -7,7 +7,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -32,13 +31,6 @@ public:
 private:
     KFVector3 mAt;
 };
-
-// The CPU time this thread has used, in seconds: what the script budget measures.
-inline double threadCPUSeconds() {
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 // One game step for the scripts run inside the scope, as the application brackets its update.
 class ScopedGameStep {

@@ -210,6 +210,38 @@ public:
     KUView* first = nullptr;
 };
 
+// A screen (taken over) whose one column scrolls: a control at its top and one far down, the
+// opener, which the column is scrolled to show.
+struct ColumnScreen {
+    explicit ColumnScreen(KUViewController* controller) : screen(controller) {
+        root = new KUView(0, 0, 100, 100);
+        column = new KUScrollView(0, 0, 100, 50);
+        column->setContentSize(100, 200);
+        top = new KUView(0, 0, 100, 20);
+        opener = new KUView(0, 150, 100, 20);
+        top->setAcceptsFirstResponder(true);
+        opener->setAcceptsFirstResponder(true);
+        column->addSubview(top);
+        column->addSubview(opener);
+        root->addSubview(column);
+        screen->setView(root);
+        column->setContentOffset(0, 120);
+    }
+    ColumnScreen(const ColumnScreen&) = delete;
+    ColumnScreen& operator=(const ColumnScreen&) = delete;
+    ~ColumnScreen() {
+        for (KUView* view : {top, opener, static_cast<KUView*>(column), root})
+            view->release();
+        screen->release();
+    }
+
+    KUViewController* screen;
+    KUView* root;
+    KUScrollView* column;
+    KUView* top;
+    KUView* opener;
+};
+
 // The control that opened an overlay takes the focus back when the overlay goes, and the column
 // it stands in scrolls to show it whole (it was scrolled away meanwhile); only when that control
 // can no longer take the focus does the screen choose afresh.
@@ -222,19 +254,11 @@ TEST_F(KUViewControllerPresentationTest, TheControlThatOpenedAnOverlayTakesTheFo
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         FirstControlController* screen = new FirstControlController();
-        KUView* root = new KUView(0, 0, 100, 100);
-        KUScrollView* column = new KUScrollView(0, 0, 100, 50);
-        column->setContentSize(100, 200);
-        KUView* top = new KUView(0, 0, 100, 20);
-        KUView* opener = new KUView(0, 150, 100, 20);
-        top->setAcceptsFirstResponder(true);
-        opener->setAcceptsFirstResponder(true);
-        column->addSubview(top);
-        column->addSubview(opener);
-        root->addSubview(column);
-        screen->setView(root);
+        ColumnScreen shown(screen);
+        KUScrollView* column = shown.column;
+        KUView* top = shown.top;
+        KUView* opener = shown.opener;
         screen->first = top;
-        column->setContentOffset(0, 120);
         ASSERT_TRUE(makeFirstResponder(opener));
         LoggingController* overlay = make("O");
         screen->presentViewController(overlay, false);
@@ -249,9 +273,55 @@ TEST_F(KUViewControllerPresentationTest, TheControlThatOpenedAnOverlayTakesTheFo
             EXPECT_FLOAT_EQ(column->contentOffset().y, 120.0f) << "the opener's bottom at the column's";
         makeFirstResponder(nullptr);
         overlay->release();
-        for (KUView* view : {top, opener, static_cast<KUView*>(column), root})
-            view->release();
-        screen->release();
+    }
+}
+
+// Every way the focus comes back to a shown screen follows one rule: the control that had it
+// last takes it back and its column scrolls to show it whole, whether an overlay went, the
+// screen was handed the focus again, or the control came back from hiding after its overlay
+// went. The screen chooses as screens do (its own memory, then its first control).
+TEST_F(KUViewControllerPresentationTest, EveryWayTheFocusComesBackShowsTheControlWhole) {
+    enum class Way { OverlayGoes, ScreenTakesTheFocusAgain, OpenerShownAgainAfterItsOverlayWent };
+    const struct {
+        const char* what;
+        Way way;
+    } rows[] = {
+        {"an overlay goes", Way::OverlayGoes},
+        {"the screen takes the focus again", Way::ScreenTakesTheFocusAgain},
+        {"the opener comes back after its overlay went", Way::OpenerShownAgainAfterItsOverlayWent},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        KUViewController* screen = new KUViewController();
+        ColumnScreen shown(screen);
+        KUScrollView* column = shown.column;
+        KUView* opener = shown.opener;
+        screen->viewWillAppear(false);
+        screen->viewDidAppear(false);
+        ASSERT_TRUE(makeFirstResponder(opener));
+        LoggingController* overlay = make("O");
+        if (row.way == Way::ScreenTakesTheFocusAgain) {
+            makeFirstResponder(nullptr);
+            column->setContentOffset(0, 0);
+            makeFirstResponder(screen);
+        } else {
+            screen->presentViewController(overlay, false);
+            ASSERT_EQ(firstResponder(), overlay);
+            column->setContentOffset(0, 0);
+            opener->setHidden(row.way == Way::OpenerShownAgainAfterItsOverlayWent);
+            screen->dismissViewController(overlay, false);
+            opener->setHidden(false);
+        }
+        for (int i = 0; i < 45; i++) {
+            screen->update(1.0f / 60.0f);
+            column->update(1.0f / 60.0f);
+        }
+        EXPECT_EQ(firstResponder(), opener);
+        EXPECT_FLOAT_EQ(column->contentOffset().y, 120.0f) << "the opener's bottom at the column's";
+        makeFirstResponder(nullptr);
+        screen->viewWillDisappear(false);
+        screen->viewDidDisappear(false);
+        overlay->release();
     }
 }
 

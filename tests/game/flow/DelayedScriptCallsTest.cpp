@@ -166,16 +166,19 @@ TEST_F(DelayedScriptCallsTest, TheCallsOfOneStepShareOneBudget) {
 }
 
 // Each fired call is found and taken off in constant time: a step that fires the most calls
-// that may wait takes a small part of what a search through the waiting list for each did.
-TEST_F(DelayedScriptCallsTest, FiringEveryWaitingCallTakesTimeInProportion) {
+// that may wait compares about one waiting timer for each (counted, not timed), where a search
+// through the waiting list for each compared half the list.
+TEST_F(DelayedScriptCallsTest, FiringEveryWaitingCallTakesWorkInProportion) {
     Watchdog watchdog(120);
     RecordingGame game;
-    for (u32 i = 0; i < DelayedScriptCalls::kPendingCap; i++)
+    const u64 calls = DelayedScriptCalls::kPendingCap;
+    for (u64 i = 0; i < calls; i++)
         ASSERT_TRUE(game.performFunctionAfterDelay("nowhere", nullptr, 0));
-    double started = threadCPUSeconds();
+    u64 scheduling = game.calls->timerComparisons();
+    EXPECT_LE(scheduling, 4 * calls) << "comparisons in scheduling " << calls << " calls";
     KFTimer::updateTimers(1.0f / 60.0f);
     EXPECT_EQ(game.calls->pendingCount(), 0u);
-    EXPECT_LT(threadCPUSeconds() - started, 3.0);
+    EXPECT_LE(game.calls->timerComparisons() - scheduling, 4 * calls) << "comparisons in firing " << calls << " calls";
 }
 
 // A call that never fires keeps nothing the steps walk or the memory holds; the calls that

@@ -10,7 +10,9 @@
 #include "app/save/SaveManagerViewController.h"
 #include "app/save/SaveManager_Standard.h"
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFFileSystem.h"
 #include "foundation/KFPropertyList.h"
+#include "foundation/KFTask.h"
 #include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/GameSaveData.h"
@@ -459,10 +461,17 @@ TEST_F(GameViewControllerSlotTest, AFailedWriteIsReportedAndTheOldSavesStayByteF
 
     mGame->playerActor()->setLocation(8, 2, 0);
     mGame->commitSaveData(mGame);
+    // Every write already started (this game's, or what earlier work left in flight) lands and
+    // is heard before the library moves away: one landing later would change the old saves,
+    // and its report would come in the middle of the save screen's questions.
+    KFFileSystem::waitForPendingWrites();
+    ASSERT_TRUE(pumpTasksUntil([] { return KFTask::liveTaskCount() == 0; })) << "writes left in flight";
     ASSERT_EQ(rename(mLibrary.c_str(), (mLibrary + ".kept").c_str()), 0);
     ASSERT_TRUE(writeWholeFile(mLibrary, "no folder"));
     mGame->autosave(nullptr);
     SaveManager::sharedManager()->finishPendingSaves();
+    // The failed write's report is heard now, not at whatever step comes next.
+    ASSERT_TRUE(pumpTasksUntil([] { return KFTask::liveTaskCount() == 0; })) << "the failed write's report";
     KFData* cached = SaveManager::sharedManager()->autosave();
     saveInSlot(1);
     removeTree(mLibrary);

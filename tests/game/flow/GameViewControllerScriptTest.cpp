@@ -313,21 +313,22 @@ TEST_F(GameViewControllerScriptTest, AHostileMapScriptLeavesTheGameWithinItsBoun
     mFolder.write("Hostile.lua", readWholeFile(std::string(KVX_FIXTURE_DIR) + "/flow/maps/Hostile.lua"));
     ASSERT_NE(openMapFile("Hostile.ktilemap", 20, 12, {{"Ground", filled(20, 12, 1)}}), nullptr);
     ASSERT_TRUE(run(("mapPath = '" + mFolder.file("Hostile.ktilemap") + "'").c_str()));
-    double slowest = 0;
+    double mostStepWork = 0;
     u32 mostActors = 0;
     u32 mostMemory = 0;
     for (int frame = 0; frame < 300; frame++) {
-        double started = threadCPUSeconds();
         {
             ScopedGameStep step;
             KFTimer::updateTimers(kStep);
             this->step();
         }
-        slowest = std::max(slowest, threadCPUSeconds() - started);
+        mostStepWork = std::max(mostStepWork, ScriptSandbox::stepWork());
         mostActors = std::max(mostActors, mGame->mapActors()->actors().count());
         mostMemory = std::max(mostMemory, ScriptSandbox::memoryInUse(ScriptHandler::luaState()));
     }
-    EXPECT_LT(slowest, 5.0) << "a step's second of scripts, with room for the engine's own work on a slow machine";
+    // Counted, not timed: the scripts of a step, however many, are charged one call's budget
+    // at most, and one call's fixed charge besides.
+    EXPECT_LE(mostStepWork, double(ScriptSandbox::kInstructionBudget) + ScriptSandbox::kStepCallInstructions);
     EXPECT_LE(mostActors, MapActors::kActorCap);
     EXPECT_LE(mostMemory, ScriptSandbox::kMemoryCap);
     // The kept actor was reached through its handle after its map closed, as nothing.

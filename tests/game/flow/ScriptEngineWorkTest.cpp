@@ -176,7 +176,8 @@ TEST_F(ScriptEngineWorkTest, LoadingAgainAndAgainHoldsOnlyAFewSaves) {
 }
 
 // A step finds its quest by title however many quests the log holds: eight times the titles
-// take about eight times the work, where a search through the log took about sixty-four.
+// take eight times the titles compared (counted, not timed), about one a step, where a search
+// through the log compared about sixty-four times as many.
 TEST_F(ScriptEngineWorkTest, QuestStepsTakeTheSameWorkHoweverLongTheLog) {
     Watchdog watchdog(300);
     ScriptSandbox::setInstructionBudget(ScriptSandbox::kInstructionBudget);
@@ -184,15 +185,18 @@ TEST_F(ScriptEngineWorkTest, QuestStepsTakeTheSameWorkHoweverLongTheLog) {
         const char* prefix;
         int titles;
     } cases[] = {{"small", 1000}, {"large", 8000}};
-    double seconds[2] = {0, 0};
+    double compared[2] = {0, 0};
     for (int i = 0; i < 2; i++) {
         std::string code = "for i = 1, " + std::to_string(cases[i].titles) + " do addQuestStep('" + cases[i].prefix +
                            " quest ' .. i, 'found') end for i = 1, " + std::to_string(cases[i].titles) +
                            " do addQuestStep('" + cases[i].prefix + " quest ' .. i, 'done') end";
-        double started = threadCPUSeconds();
+        u64 before = mGame->questLog()->titleComparisons();
         EXPECT_EQ(run(code), 0u) << mSink.joined();
-        seconds[i] = threadCPUSeconds() - started;
+        compared[i] = double(mGame->questLog()->titleComparisons() - before);
+        // Two steps for each title: at most a few titles compared for each step.
+        ASSERT_LE(compared[i], 4.0 * 2 * cases[i].titles) << cases[i].titles << " titles";
     }
     EXPECT_EQ(mGame->quests().count(), 9000u);
-    EXPECT_LT(seconds[1], 24 * seconds[0]) << seconds[0] << " s for 1000 titles, " << seconds[1] << " s for 8000";
+    EXPECT_LE(compared[1], 12 * std::max(compared[0], 1000.0))
+        << compared[0] << " titles compared for 1000 titles, " << compared[1] << " for 8000";
 }

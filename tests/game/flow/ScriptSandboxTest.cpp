@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <new>
 #include <string>
 
@@ -50,6 +49,9 @@ protected:
     TemporaryFolder mFolder;
     maptest::ScopedSearchPath* mSearchPath = nullptr;
     RecordingErrorSink mSink;
+    // The scripts' second of CPU time stands still: every call here ends by its counts, which a
+    // loaded machine does not change (the time budget's own test steps this clock by hand).
+    SteppedCPUClock mClock;
 };
 
 TEST_F(ScriptSandboxTest, RemovedLibrariesAndFunctionsAreAbsent) {
@@ -317,12 +319,11 @@ TEST_F(ScriptSandboxTest, WhatAScriptHandsTheEngineCountsAgainstItsCall) {
         "for i = 1, 300 do performFunctionAfterDelay('record', 1e6, t) end finished = true",
         "local s = ('x'):rep(16e6) for i = 1, 1e6 do setValueForKey(s, 'k' .. i) end finished = true",
     };
+    // The clock stands still, so each call is ended by what it was charged, before its end.
     for (const char* code : cases) {
-        double started = threadCPUSeconds();
         ASSERT_TRUE(maptest::runLua("finished = nil"));
         expectContained(code, 1);
         EXPECT_EQ(luaString("finished"), "<nil>");
-        EXPECT_LT(threadCPUSeconds() - started, 3.0) << "the script's second of CPU time, with room to spare";
         EXPECT_LE(variables->heldBytes(), GameVariables::kHeldBytesCap);
         if (HasFailure())
             break;
@@ -360,7 +361,6 @@ int callBack(lua_State*) {
 // The second of CPU time is the scripts' own: the engine functions they call are bounded by
 // their own limits, but a script the engine calls back still spends the caller's second.
 TEST_F(ScriptSandboxTest, TheTimeBudgetCountsOnlyTheScriptsOwnWork) {
-    SteppedCPUClock clock;
     ScriptSandbox::registerEngineFunction(ScriptHandler::luaState(), "slowEngineWork", slowEngineWork);
     ScriptSandbox::registerEngineFunction(ScriptHandler::luaState(), "callBack", callBack);
     ASSERT_TRUE(maptest::runLua("function spinBack() while true do end end"));
@@ -398,29 +398,31 @@ struct LibraryWork {
 } // namespace
 
 // Sorting, compiling and joining run in C where no hook counts; each is charged to the call's
-// budget, so the call ends within its second however large the input.
-TEST_F(ScriptSandboxTest, LibraryWorkInCEndsWithinTheCallsSecond) {
+// budget before it runs, so the call ends by its count long before the work in C is done (the
+// clock stands still: no second of CPU time ends it). Each input is small enough that, were
+// its work not charged, the call would soon reach its end.
+TEST_F(ScriptSandboxTest, LibraryWorkInCEndsTheCallByItsCount) {
     Watchdog watchdog(300);
     ScriptSandbox::setInstructionBudget(ScriptSandbox::kInstructionBudget);
     const LibraryWork cases[] = {
-        {"local s = ('x'):rep(16e6) local t = {} for i = 1, 3000 do t[i] = s end table.sort(t)", "sort"},
-        {"local s = ('x'):rep(16e6) local t = {} for i = 1, 3000 do t[i] = s end\n"
+        {"local s = ('x'):rep(16e4) local t = {} for i = 1, 300 do t[i] = s end table.sort(t)", "sort"},
+        {"local s = ('x'):rep(16e4) local t = {} for i = 1, 300 do t[i] = s end\n"
          "table.sort(t, function(a, b) return a < b end)",
          "sort"},
-        {"local t = {} for i = 1, 1e6 do t[i] = i end while true do table.sort(t) end", "sort"},
+        {"local t = {} for i = 1, 2e5 do t[i] = i end for i = 1, 5 do table.sort(t) end", "sort"},
         {"x = loadstring(('\\n'):rep(4e6))", "compile"},
         {"x = loadstring('--[[' .. ('x'):rep(8e6) .. ']]')", "compile"},
         {"local t = {} for i = 1, 2e6 do t[i] = '' end x = table.concat(t)", "join"},
         {"local t = {} for i = 1, 2e6 do t[i] = '' end x = table.concat(t, ('-'):rep(8))", "join"},
     };
     for (const LibraryWork& c : cases) {
-        double started = threadCPUSeconds();
         ASSERT_TRUE(maptest::runLua("finished = nil"));
+        size_t before = mSink.reports.size();
         expectContained(std::string(c.code) + " finished = true", 1);
         EXPECT_EQ(luaString("finished"), "<nil>") << c.what;
-        EXPECT_LT(threadCPUSeconds() - started, 3.0) << c.what << ": the call's second, with room for building its input";
-        if (HasFailure())
-            break;
+        const std::string last = mSink.reports.size() > before ? mSink.reports.back() : "";
+        EXPECT_NE(last.find("budget"), std::string::npos) << c.what << ": " << mSink.joined();
+        EXPECT_EQ(last.find("time budget"), std::string::npos) << c.what << ": " << mSink.joined();
     }
     // What ordinary scripts sort, compile and join is not refused.
     expectContained("local t = {} for i = 1, 1000 do t[i] = ('name' .. (i * 7919) % 1000) end table.sort(t)\n"
