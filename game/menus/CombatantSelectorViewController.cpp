@@ -12,6 +12,7 @@
 #include "game/menus/BattleViewController.h"
 #include "game/rules/Combatant.h"
 #include "game/menus/CombatantListOverlayDelegate.h"
+#include "game/menus/CombatantSelectorButton.h"
 #include "game/rules/RuleTables.h"
 #include "game/world/Actor.h"
 #include "game/world/ScriptCaller.h"
@@ -64,7 +65,7 @@ CombatantSelectorViewController::CombatantSelectorViewController(const KFArray& 
                                                                  BattleViewController* battleViewController,
                                                                  bool acceptsPartyMembers, bool acceptsEnemies)
     : ScriptableViewController("CombatantList"), mBattleViewController(battleViewController),
-      mSavedSelectorParent(nullptr),
+      mSavedSelectorParent(nullptr), mFieldInputWasEnabled(false), mFieldTakesTaps(false),
       mCombatantSelectorView(nullptr), mCombatantListView(nullptr), mCombatantTableView(nullptr),
       mCurrentCombatantButton(nullptr), mDismissButton(nullptr), mHeaderLabel(nullptr), mCandidates(candidates),
       mAcceptsPartyMembers(acceptsPartyMembers), mAcceptsEnemies(acceptsEnemies), mIncludesDead(false),
@@ -280,6 +281,24 @@ Combatant* CombatantSelectorViewController::combatantForButton(const KUButton* b
                : nullptr;
 }
 
+// The arrow stands where the candidate is pointed at, and takes taps on the candidate's figure
+// too when the player sees the figure on the arrow's screen.
+void CombatantSelectorViewController::placeButton(KUButton* button, Combatant* combatant, KFPoint position) const {
+    button->setOrigin(position.x, position.y);
+    CombatantSelectorButton* arrow = dynamic_cast<CombatantSelectorButton*>(button);
+    KUView* figure = nullptr;
+    KFPoint point;
+    if (!arrow) {
+        return;
+    }
+    if (!figureOf(combatant, &figure, &point) || !figure->window() || figure->window() != arrow->window()) {
+        arrow->setFigureArea(KFRect());
+        return;
+    }
+    KFSize size = figure->size();
+    arrow->setFigureArea(arrow->convertRectFromView(KFMakeRect(0, 0, size.width, size.height), figure));
+}
+
 // Buttons appear one after another, each fading and growing in.
 void CombatantSelectorViewController::buildButtons() {
     if (!mCombatantSelectorView) {
@@ -294,7 +313,7 @@ void CombatantSelectorViewController::buildButtons() {
             continue;
         }
         KGTexture* normal = KGTexture::textureNamed("BattleSelectorNormal.png");
-        KUButton* button = new KUButton();
+        CombatantSelectorButton* button = new CombatantSelectorButton();
         button->setName(KFString::stringWithFormat("Enemy%dButton", (int)i));
         button->setForegroundImage(normal, 0);
         button->setForegroundImage(KGTexture::textureNamed("BattleSelectorHighlighted.png"), 2);
@@ -310,6 +329,7 @@ void CombatantSelectorViewController::buildButtons() {
         button->animateAlpha(1, kSelectorButtonFade, delay, easingEaseOut, nullptr);
         button->animateTransform(KFMatrix(), kSelectorButtonFade, delay, easingEaseOut, nullptr);
         mCombatantSelectorView->addSubview(button);
+        placeButton(button, combatant, position);
         mButtons.setObjectForKey(button, combatant);
         button->release();
         delay += kSelectorButtonStagger;
@@ -392,13 +412,31 @@ void CombatantSelectorViewController::placeButtonViewOnField() {
     mCombatantSelectorView->retain();
     mCombatantSelectorView->removeFromSuperview();
     field->view()->addSubview(mCombatantSelectorView);
+    // Drawn on the field, the arrows still answer to the selector: their taps and the keys while
+    // one has the focus go up to it, not to the field's controller.
+    mCombatantSelectorView->setParent(mSavedSelectorParent);
     mCombatantSelectorView->release();
+}
+
+// The field only shows the battle and lets taps through; while the selector takes input and its
+// arrows stand on the field, a tap on an arrow or a figure must reach them.
+void CombatantSelectorViewController::setFieldTakesTaps(bool takes) {
+    KUView* field = mSavedSelectorParent && mCombatantSelectorView ? mCombatantSelectorView->superview() : nullptr;
+    if (!field || takes == mFieldTakesTaps) {
+        return;
+    }
+    if (takes) {
+        mFieldInputWasEnabled = field->isUserInputEnabled();
+    }
+    field->setUserInputEnabled(takes || mFieldInputWasEnabled);
+    mFieldTakesTaps = takes;
 }
 
 void CombatantSelectorViewController::returnButtonView() {
     if (!mSavedSelectorParent || !mCombatantSelectorView) {
         return;
     }
+    setFieldTakesTaps(false);
     mCombatantSelectorView->retain();
     mCombatantSelectorView->removeFromSuperview();
     mSavedSelectorParent->addSubview(mCombatantSelectorView);
@@ -489,11 +527,13 @@ void CombatantSelectorViewController::selectRowOf(Combatant* combatant) {
 void CombatantSelectorViewController::viewDidAppear(bool animated) {
     ScriptableViewController::viewDidAppear(animated);
     view()->setUserInputEnabled(true);
+    setFieldTakesTaps(true);
 }
 
 void CombatantSelectorViewController::viewWillDisappear(bool animated) {
     ScriptableViewController::viewWillDisappear(animated);
     view()->setUserInputEnabled(false);
+    setFieldTakesTaps(false);
     KFArray buttons = allButtons();
     for (u32 i = 0; i < buttons.count(); i++) {
         KUView* button = static_cast<KUView*>(buttons.objectAtIndex(i));
@@ -521,7 +561,7 @@ void CombatantSelectorViewController::update(float elapsed) {
         KUButton* button = buttonForCombatant(combatant);
         KFPoint position;
         if (button && positionForCombatant(combatant, &position)) {
-            button->setOrigin(position.x, position.y);
+            placeButton(button, combatant, position);
             button->setForegroundImageColor(buttonColor(button, position));
         }
     }

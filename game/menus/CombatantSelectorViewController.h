@@ -92,9 +92,11 @@ private:
     bool figureOf(Combatant* combatant, KUView** figure, KFPoint* point) const;
     // In combatantSelectorView's coordinates: where the candidate's arrow stands.
     bool positionForCombatant(Combatant* combatant, KFPoint* position) const;
+    void placeButton(KUButton* button, Combatant* combatant, KFPoint position) const;
     void buildButtons();
     void showButtons();
     void placeButtonViewOnField();
+    void setFieldTakesTaps(bool takes);
     void returnButtonView();
     void removeButtons();
     void showList();
@@ -113,6 +115,9 @@ private:
     BattleViewController* mBattleViewController;
     // Where the button view stood before it moved onto the field on the main screen.
     KUView* mSavedSelectorParent;
+    // Whether the field took input before the button view moved onto it.
+    bool mFieldInputWasEnabled;
+    bool mFieldTakesTaps;
     KUView* mCombatantSelectorView;
     KUView* mCombatantListView;
     KUTableView* mCombatantTableView;

@@ -14,8 +14,10 @@
 #include "foundation/KFDictionary.h"
 #include "foundation/KFNumber.h"
 #include "game/flow/GameSaveKeeper.h"
+#include "game/flow/GameScriptBridge.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/GameViewControllerTestSupport.h"
+#include "game/flow/QuestLog.h"
 #include "game/flow/ScriptFieldTestSupport.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/ScriptSandbox.h"
@@ -190,9 +192,9 @@ TEST_F(ScriptEngineWorkTest, QuestStepsTakeTheSameWorkHoweverLongTheLog) {
         std::string code = "for i = 1, " + std::to_string(cases[i].titles) + " do addQuestStep('" + cases[i].prefix +
                            " quest ' .. i, 'found') end for i = 1, " + std::to_string(cases[i].titles) +
                            " do addQuestStep('" + cases[i].prefix + " quest ' .. i, 'done') end";
-        u64 before = mGame->questLog()->titleComparisons();
+        u64 before = mGame->scriptBridge()->questLog()->titleComparisons();
         EXPECT_EQ(run(code), 0u) << mSink.joined();
-        compared[i] = double(mGame->questLog()->titleComparisons() - before);
+        compared[i] = double(mGame->scriptBridge()->questLog()->titleComparisons() - before);
         // Two steps for each title: at most a few titles compared for each step.
         ASSERT_LE(compared[i], 4.0 * 2 * cases[i].titles) << cases[i].titles << " titles";
     }

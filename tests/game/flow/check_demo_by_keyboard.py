@@ -680,19 +680,21 @@ def same_file(folder, other, name):
         return False
 
 
-def main():
+def play_and_check(all_stages, replay, play_game, held):
+    """The command line's GAME RESOURCES WORK_FOLDER [LAST_STAGE]: the stages up to the last
+    written into the replay, played by play_game(game, resources, work, text) and checked in
+    turn; held is what a run that passes every check prints. The exit status."""
     game, resources, work = (os.path.abspath(arg) for arg in sys.argv[1:4])
-    last = sys.argv[4] if len(sys.argv) > 4 else STAGES[-1][0]
+    last = sys.argv[4] if len(sys.argv) > 4 else all_stages[-1][0]
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    names = [name for name, _, _ in STAGES]
-    stages = STAGES[:names.index(last) + 1]
-    replay = Replay()
+    names = [name for name, _, _ in all_stages]
+    stages = all_stages[:names.index(last) + 1]
     for _, play, _ in stages:
         play(replay)
     failures = []
     try:
-        run = run_game(game, resources, work, replay.text())
+        run = play_game(game, resources, work, replay.text())
         for _, _, check in stages:
             check(run)
     except subprocess.TimeoutExpired as timeout:
@@ -702,9 +704,13 @@ def main():
     for failure in failures:
         print("FAILED", failure)
     if not failures:
-        print("the demo plays through on the keyboard")
+        print(held)
     print("screenshots and dumps kept in", work)
     return 1 if failures else 0
+
+
+def main():
+    return play_and_check(STAGES, Replay(), run_game, "the demo plays through on the keyboard")
 
 
 if __name__ == "__main__":

@@ -29,9 +29,11 @@
 #include "support/MapTestSupport.h"
 #include "support/UIDrawingTestSupport.h"
 #include "support/RulesTestSupport.h"
+#include "ui/KUButton.h"
 #include "ui/KUControl.h"
 #include "ui/KUInputActions.h"
 #include "ui/KUScreen.h"
+#include "ui/KUTouch.h"
 #include "ui/KUWindow.h"
 #include "game/world/Actor.h"
 
@@ -49,6 +51,14 @@ const char* const kAutoBattleKey = "cheatAutoBattle";
 bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
+
+// A main window's content at its whole scale, and whether it is a tall window's two framed
+// screens, the battle on the lower one and the field on the upper.
+struct Shape {
+    const char* name;
+    float width, height;
+    bool framedScreens;
+};
 
 class BattleViewControllerGameTest : public GameTest {
 protected:
@@ -181,7 +191,83 @@ protected:
                            ".png";
         writeFrame(name.c_str());
     }
+    // The main window as the application lays it out: the game and, with one screen, the second
+    // screen's controller over it; with two, that controller in its own.
+    KUWindow* openWindows(const Shape& shape) {
+        screenNamed("mainScreen")->setSize(shape.width, shape.height);
+        KUWindow* main = new KUWindow(0, 0, shape.width, shape.height);
+        main->openInScreen(screenNamed("mainScreen"));
+        main->addSubview(mGame->view());
+        mGame->view()->setSize(shape.width, shape.height);
+        KUView* secondRoot = mSecondScreen->controller->view();
+        if (shape.framedScreens) {
+            // The lower screen's pixels, scaled as the application scales its window.
+            openSecondWindow();
+            KUScreen* lower = screenNamed("secondaryScreen");
+            lower->setSize(shape.width * 2, shape.height * 2);
+            mWindow->openInScreen(lower);
+            mWindow->setLogicalSize(KFMakeSize(240, 160));
+            mWindow->setMinimumScale(1.0f);
+            mWindow->updateIfNeeded(true);
+            EXPECT_FLOAT_EQ(mWindow->size().height, shape.height);
+            secondRoot->setSize(shape.width, shape.height);
+        } else {
+            main->addSubview(secondRoot);
+            secondRoot->setSize(shape.width, shape.height);
+        }
+        return main;
+    }
+    void closeWindows(KUWindow* main) {
+        closeSecondWindow();
+        KUView* secondRoot = mSecondScreen->controller->view();
+        secondRoot->removeFromSuperview();
+        mGame->view()->removeFromSuperview();
+        secondRoot->setSize(240.0f, 160.0f);
+        mGame->view()->setSize(240.0f, 160.0f);
+        main->close();
+        main->release();
+        removeAllScreens();
+    }
+    // Where a finger on the view lands, at a share of its width and height, on its screen.
+    static KFPoint spotOf(KUView* view, float across, float down) {
+        return view->convertPointToView(KFMakePoint(view->size().width * across, view->size().height * down), nullptr);
+    }
+    // A finger on that spot, as the application delivers it: the view under that point of the
+    // view's own screen takes the touch's start and its end. Null when nothing is there.
+    static KUView* tapOnItsScreen(KUView* view, float across, float down) {
+        KUScreen* on = nullptr;
+        for (KUView* v = view; v && !on; v = v->superview()) {
+            on = dynamic_cast<KUScreen*>(v);
+        }
+        if (!on) {
+            return nullptr;
+        }
+        KFPoint p = spotOf(view, across, down);
+        KUView* hit = on->hitTest(on->convertPointFromView(p, nullptr));
+        if (hit) {
+            KUTouch* touch = new KUTouch(hit, 0, p.x, p.y);
+            hit->touchBegan(touch);
+            hit->touchEnded(touch);
+            touch->release();
+        }
+        return hit;
+    }
     KUView* part(const char* objectID) const { return screen()->view()->viewWithObjectID(objectID); }
+    // A battle against these enemies, the first member's Attack pressed: its target selector, held
+    // for the caller (null when the battle offers no selector).
+    CombatantSelectorViewController* chooseAttackTarget(std::initializer_list<const char*> enemies) {
+        open(enemies);
+        stepUntilAppeared();
+        if (!screen()->commandMenu()->isInputReady() || !screen()->beginNextMemberInput()) {
+            return nullptr;
+        }
+        screen()->performAction(part("attackButton"), KUControlEventPerformAction);
+        CombatantSelectorViewController* selector = screen()->targetSelection()->selector();
+        if (selector) {
+            selector->retain();
+        }
+        return selector;
+    }
     KUView* field() const { return screen()->stage()->topController()->view(); }
     KUView* row() const { return field()->viewWithObjectID("enemyContainer"); }
 
@@ -291,13 +377,8 @@ TEST_F(BattleViewControllerGameTest, TheSelectorOnTheSecondScreenPutsItsButtonsO
         if (c.secondWindow) {
             openSecondWindow();
         }
-        open({"Bat", "Slime"});
-        stepUntilAppeared();
-        ASSERT_TRUE(screen()->beginNextMemberInput());
-        screen()->performAction(part("attackButton"), KUControlEventPerformAction);
-        CombatantSelectorViewController* selector = screen()->targetSelection()->selector();
+        CombatantSelectorViewController* selector = chooseAttackTarget({"Bat", "Slime"});
         ASSERT_NE(selector, nullptr);
-        selector->retain();
         KUView* buttons = selector->combatantSelectorView();
         EXPECT_EQ(selector->combatantButtons().count(), 2u);
         EXPECT_EQ(buttons->superview(), c.secondWindow ? field() : selector->view());
@@ -408,11 +489,6 @@ TEST_F(BattleViewControllerGameTest, NothingUnderTheBattleShowsAroundOrBetweenIt
 // and of the target list lies inside its screen, off the lines the application draws round a
 // framed screen (the screen border's 8 pixels, 4 points at scale 2).
 TEST_F(BattleViewControllerGameTest, TheTargetArrowStandsUnderTheFigureAndThePanelsInsideTheirScreenAtEveryWindow) {
-    struct Shape {
-        const char* name;
-        float width, height;
-        bool framedScreens;
-    };
     const Shape shapes[] = {{"480 x 320", 240, 160, false},
                             {"480 x 800", 240, 194, true},
                             {"1024 x 768", 256, 192, false},
@@ -422,29 +498,7 @@ TEST_F(BattleViewControllerGameTest, TheTargetArrowStandsUnderTheFigureAndThePan
     for (const Shape& shape : shapes) {
         for (bool metOnTheMap : {false, true}) {
             SCOPED_TRACE(std::string(shape.name) + (metOnTheMap ? ", the slime met on the map" : ", a random battle"));
-            // The main window as the application lays it out: the game and, with one screen,
-            // the second screen's controller over it; with two, that controller in its own.
-            screenNamed("mainScreen")->setSize(shape.width, shape.height);
-            KUWindow* main = new KUWindow(0, 0, shape.width, shape.height);
-            main->openInScreen(screenNamed("mainScreen"));
-            main->addSubview(mGame->view());
-            mGame->view()->setSize(shape.width, shape.height);
-            KUView* secondRoot = mSecondScreen->controller->view();
-            if (shape.framedScreens) {
-                // The lower screen's pixels, scaled as the application scales its window.
-                openSecondWindow();
-                KUScreen* lower = screenNamed("secondaryScreen");
-                lower->setSize(shape.width * 2, shape.height * 2);
-                mWindow->openInScreen(lower);
-                mWindow->setLogicalSize(KFMakeSize(240, 160));
-                mWindow->setMinimumScale(1.0f);
-                mWindow->updateIfNeeded(true);
-                ASSERT_FLOAT_EQ(mWindow->size().height, shape.height);
-                secondRoot->setSize(shape.width, shape.height);
-            } else {
-                main->addSubview(secondRoot);
-                secondRoot->setSize(shape.width, shape.height);
-            }
+            KUWindow* main = openWindows(shape);
             // The slime stands on the map at the far left of the upper screen, well away
             // from where the battle draws it.
             Actor* slime = new Actor(KFString("Slime"));
@@ -497,16 +551,85 @@ TEST_F(BattleViewControllerGameTest, TheTargetArrowStandsUnderTheFigureAndThePan
             for (int i = 0; i < 120 && selector->parentViewController(); i++) {
                 frame();
             }
-            closeSecondWindow();
             mGame->destroyActor(slime);
             slime->release();
-            secondRoot->removeFromSuperview();
-            mGame->view()->removeFromSuperview();
-            secondRoot->setSize(240.0f, 160.0f);
-            mGame->view()->setSize(240.0f, 160.0f);
-            main->close();
-            main->release();
-            removeAllScreens();
+            closeWindows(main);
+        }
+    }
+}
+
+// A player taps what is to be hit: the target's figure or its arrow (the first tap on another
+// enemy than the focused one moves the focus there, a second chooses it), or the battle's text
+// box, which chooses the focused one. So at every window, the field on the upper of two framed
+// screens as well, the tap must reach the selector and choose.
+TEST_F(BattleViewControllerGameTest, ATapOnTheFigureTheArrowOrTheTextBoxChoosesTheTargetAtEveryWindow) {
+    const Shape shapes[] = {{"480 x 320", 240, 160, false}, {"480 x 800", 240, 194, true}, {"1280 x 720", 320, 180, false}};
+    enum Part { Figure, Arrow, TextBox };
+    struct Place {
+        const char* name;
+        Part part;
+        float down; // where on the part, a share of its height from the top
+        int taps;
+        u32 chosen; // the enemy chosen: the Bat holds the first focus, the Slime is tapped at
+    };
+    // The figure's upper part, above where its arrow stands.
+    const Place places[] = {{"the slime's figure", Figure, 0.25f, 2, 1},
+                            {"the slime's arrow", Arrow, 0.5f, 2, 1},
+                            {"the text box", TextBox, 0.5f, 1, 0}};
+    // The application updates every view of its windows; the fixture's frame only the game's,
+    // and the selector's arrows fade in where it is presented.
+    auto frameWithViews = [this](KUWindow* main) {
+        frame();
+        for (KUView* window : {static_cast<KUView*>(main), static_cast<KUView*>(mWindow)}) {
+            KFArray views = window ? window->subviews() : KFArray();
+            for (u32 i = 0; i < views.count(); i++) {
+                KUView* view = static_cast<KUView*>(views.objectAtIndex(i));
+                if (view != mGame->view()) {
+                    view->update(kStep);
+                }
+            }
+        }
+    };
+    for (const Shape& shape : shapes) {
+        for (const Place& place : places) {
+            SCOPED_TRACE(std::string(shape.name) + ", " + place.name);
+            KUWindow* main = openWindows(shape);
+            CombatantSelectorViewController* selector = chooseAttackTarget({"Bat", "Slime"});
+            ASSERT_NE(selector, nullptr);
+            worldtest::Owned<CombatantSelectorViewController> held(selector);
+            for (int i = 0; i < 60; i++) {
+                frameWithViews(main);
+            }
+            const KFArray& enemies = screen()->battle()->combatants()->enemies();
+            Combatant* slime = static_cast<Combatant*>(enemies.objectAtIndex(1));
+            KUView* arrow = static_cast<KUView*>(selector->combatantButtons().objectForKey(slime));
+            ASSERT_NE(arrow, nullptr);
+            KUView* target = place.part == TextBox ? part("consoleView")
+                             : place.part == Arrow ? arrow
+                                                   : screen()->battle()->combatants()->viewForCombatant(slime);
+            ASSERT_NE(target, nullptr);
+            if (place.part == Figure) {
+                KFPoint spot = spotOf(target, 0.5f, place.down);
+                KFRect drawn = arrow->convertRectToView(KFMakeRect(0, 0, arrow->size().width, arrow->size().height), nullptr);
+                EXPECT_LT(spot.y, drawn.origin.y) << "the spot lies above the arrow";
+            }
+            for (int tap = 1; tap <= place.taps; tap++) {
+                KUView* hit = tapOnItsScreen(target, 0.5f, place.down);
+                ASSERT_NE(hit, nullptr) << "tap " << tap;
+                SCOPED_TRACE(std::string("tap ") + std::to_string(tap) + " on " + worldtest::text(hit->className()) +
+                             " " + worldtest::text(hit->name()));
+                frameWithViews(main);
+                if (tap < place.taps) {
+                    EXPECT_EQ(selector->chosenCombatant(), nullptr) << "the first tap only focuses";
+                    EXPECT_TRUE(static_cast<KUButton*>(arrow)->isSelected()) << "the slime has the focus";
+                }
+            }
+            EXPECT_EQ(selector->chosenCombatant(), enemies.objectAtIndex(place.chosen));
+            endBattle();
+            for (int i = 0; i < 120 && selector->parentViewController(); i++) {
+                frame();
+            }
+            closeWindows(main);
         }
     }
 }
