@@ -93,6 +93,10 @@ LocalGameService* LocalGameService::sharedService() {
     return sharedSlot();
 }
 
+LocalGameService* LocalGameService::existingSharedService() {
+    return sharedSlot();
+}
+
 void LocalGameService::setSharedService(LocalGameService* service) {
     if (service != nullptr) {
         service->retain();

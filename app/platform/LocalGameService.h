@@ -41,6 +41,8 @@ public:
     static std::string plainText(const KFString& text);
     // Made on first use over the default file; replaceable (retained) so tests use their own.
     static LocalGameService* sharedService();
+    // The shared service when it exists already, without making it.
+    static LocalGameService* existingSharedService();
     static void setSharedService(LocalGameService* service);
 
     // The local player. Not authenticated until the handler has had its first answer.

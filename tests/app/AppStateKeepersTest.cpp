@@ -5,12 +5,19 @@
 // leftovers had the listener not put the state back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "app/Achievement.h"
+#include "app/AchievementDownloadTask.h"
+#include "app/AchievementUploadTask.h"
 #include "app/KolvexApplication.h"
+#include "app/platform/LocalGameService.h"
 #include "app/platform/MainQueue.h"
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFTask.h"
 #include "support/FileTestSupport.h"
 
 namespace {
@@ -132,6 +139,38 @@ TEST(MainQueueKeeperTest, OneTestOfThePairLeavesACompletionWaiting) {
 
 TEST(MainQueueKeeperTest, TheOtherLeavesItsOwnAndNeitherFindsTheOthers) {
     findNoCompletionWaitingAndLeaveOne();
+}
+
+// An unlock's work as the game starts it (`Achievement::report`): a report to the game service
+// and a download of its list after it, left to step on. Stepped in the next test, the download's
+// answer would unlock there again what this test's settings held; any later download would, from
+// what the service kept.
+const char* const kReportsLeft[] = {"keptReportOne", "keptReportTheOther"};
+
+void findNoServiceWorkAndLeaveSome(const char* leftBy) {
+    EXPECT_EQ(KFTask::liveTaskCount(), 0u) << "the other test's report and download";
+    std::vector<std::string> held = LocalGameService::sharedService()->reportedAchievements();
+    for (const char* report : kReportsLeft)
+        EXPECT_EQ(std::count(held.begin(), held.end(), report), 0) << report << " held by the service";
+    Achievement* achievement = new Achievement(KFString(leftBy));
+    KFDictionary state;
+    state.setStringForKey(KFString(leftBy), "remoteIdentifier");
+    achievement->restoreState(&state);
+    AchievementUploadTask* upload = AchievementUploadTask::uploadTaskWithAchievement(achievement);
+    AchievementDownloadTask* download = AchievementDownloadTask::downloadTask();
+    download->addPrerequisite(upload);
+    download->start();
+    upload->release();
+    download->release();
+    achievement->release();
+}
+
+TEST(GameServiceKeeperTest, OneTestOfThePairLeavesAReportAndADownloadOnTheirWay) {
+    findNoServiceWorkAndLeaveSome(kReportsLeft[0]);
+}
+
+TEST(GameServiceKeeperTest, TheOtherLeavesItsOwnAndNeitherFindsTheOthers) {
+    findNoServiceWorkAndLeaveSome(kReportsLeft[1]);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The keepers of the application layer's process-wide state, in the programs of app and above:
-// the completions waiting on the main queue, the shared application and its factory, the time of
+// the completions waiting on the main queue, the game service's work in flight and what it holds,
+// the shared application and its factory, the time of
 // the last second-window toggle, the current external display, the audio engine's aliases and the
 // piece of music it keeps read for a change back, the automatic saves still in flight and the save
 // files, and the shared focus indicator.
@@ -10,9 +11,11 @@
 #include "app/audio/AudioEngine.h"
 #include "app/input/FocusView.h"
 #include "app/platform/ExternalDisplay.h"
+#include "app/platform/LocalGameService.h"
 #include "app/platform/MainQueue.h"
 #include "app/save/SaveManager.h"
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFTask.h"
 #include "support/ContainerTestSupport.h"
 #include "support/FileTestSupport.h"
 #include "support/TestStateKeeper.h"
@@ -31,6 +34,56 @@ void runTheMainQueue() {
         queue->runPending();
 }
 KeepState keepMainQueueRun(new ActionKeeper(nullptr, runTheMainQueue));
+
+// The game service's work a test started, and what the service holds. An unlock reports to the
+// service and downloads its list again, as tasks that step on with the game: left running, the
+// download's answer lands in a later test's steps and unlocks there again what this test's
+// settings held (put back by then), and its achievement pops up over that test's screens. Any
+// later download would do the same with what the service kept. So the work is finished as the
+// test ends, before the main queue is run, and the service's file is put back as the test found
+// it; a service that held what the test reported is let go, to read the file again when next
+// asked.
+class GameServiceKeeper : public TestStateKeeper {
+public:
+    void take() override {
+        mPresent = pathExists(servicePath());
+        mTaken = mPresent ? readWholeFile(servicePath()) : std::string();
+    }
+    void restore() override {
+        settleWork();
+        bool present = pathExists(servicePath());
+        if (present == mPresent && (!present || readWholeFile(servicePath()) == mTaken))
+            return;
+        if (mPresent)
+            writeWholeFile(servicePath(), mTaken);
+        else
+            removeTree(servicePath());
+        LocalGameService::setSharedService(nullptr);
+    }
+
+private:
+    static std::string servicePath() { return textOf(LocalGameService::defaultFilePath()); }
+    static bool workDone() {
+        LocalGameService* service = LocalGameService::existingSharedService();
+        return KFTask::liveTaskCount() == 0 && KFTask::workerCount() == 0 &&
+               (!service || service->answersInFlight() == 0) && MainQueue::sharedQueue()->pendingCount() == 0;
+    }
+    // The tasks are stepped and the answers run until nothing is left on the way (bounded on a
+    // hung worker by pumpTasksUntil).
+    static void settleWork() {
+        if (workDone())
+            return;
+        pumpTasksUntil([] {
+            MainQueue::sharedQueue()->runPending();
+            return workDone();
+        });
+    }
+
+    bool mPresent = false;
+    std::string mTaken;
+};
+// Registered after the main queue's keeper, so put back before it runs the queue.
+KeepState keepGameService(new GameServiceKeeper());
 
 // The shared focus indicator is made on first use from the interface file the search paths then
 // find: one a test made from its own folder (or from none, its indicators empty views) would stand

@@ -247,10 +247,7 @@ protected:
 
 } // namespace
 
-// Held back with the window-shape test below: whichever of the two runs first after that earlier
-// test, in the whole program shuffled with seed 29, finds the mini map and the shop's pixels
-// changed (75% and 67% agreeing), on the display and on the main window alike.
-TEST_F(ExternalDisplayTest, DISABLED_TheMiniMapAndAScriptsShopShowOnTheDisplayAndComeBackOverTheMainWindowAsItGoes) {
+TEST_F(ExternalDisplayTest, TheMiniMapAndAScriptsShopShowOnTheDisplayAndComeBackOverTheMainWindowAsItGoes) {
     // The single-window layout first: the mini map lies over the main window.
     frames(40);
     KFRect miniMap = onScreen(mSecondary->miniMapImageView());
@@ -296,10 +293,7 @@ TEST_F(ExternalDisplayTest, DISABLED_TheMiniMapAndAScriptsShopShowOnTheDisplayAn
 // At any shape of the main window, two-screen mode stays on while the display's window stands:
 // the main window holds the first screen whole and the display shows the mini map; once the
 // display has gone the shape alone decides.
-// Held back: in the whole program shuffled with seed 29 the display's mini map agrees with the
-// reference on 75% of its pixels in every row, after some earlier test not yet found; alone, in
-// its suite and with other seeds it passes. Put back once that state has its keeper.
-TEST_F(ExternalDisplayTest, DISABLED_TwoScreensStayOnWhileTheDisplayStandsWhateverTheMainWindowsShape) {
+TEST_F(ExternalDisplayTest, TwoScreensStayOnWhileTheDisplayStandsWhateverTheMainWindowsShape) {
     frames(40);
     KFRect miniMap = onScreen(mSecondary->miniMapImageView());
     Frame single = mainFrame("external-display-reference");
