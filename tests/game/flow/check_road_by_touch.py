@@ -47,6 +47,7 @@ PAD_LEFT = (50, 612)
 ATTACK = (80, 693)
 SLIME = (240, 90)             # the slime's figure on the field, above its arrow
 STRIP = (400, 735)            # the battle's text strip, right of "Run": passes a line
+STATUS_BUTTON = (410, 428, 462, 458)  # the status button's gold face, once the status bar shows
 
 
 class TouchReplay(Replay):
@@ -82,6 +83,10 @@ def not_showing(run, name, stage, controllers):
     shown = [c for c in controllers if shows(state, c)]
     expect_true(stage, "none of %s shows in %s" % (", ".join(controllers), name), not shown, state.get("controllers"))
     return state
+
+
+def gold(r, g, b):
+    return r > 180 and g > 140 and b < 110
 
 
 def upper(rows):
@@ -203,8 +208,12 @@ def play_battle(replay):
             replay.tap(ATTACK, after=40)
             replay.tap(SLIME, after=40)
         replay.taps(STRIP, taps, after=40)
-    replay.wait(120)
+    # The world map back: the lower screen's status bar is still away, and with no step and no
+    # finger it slides back by itself after two seconds.
+    replay.wait(30)
     replay.look("16-won")
+    replay.wait(90)
+    replay.look("17-status-back")
 
 
 def check_battle(run):
@@ -227,18 +236,21 @@ def check_battle(run):
         expect_true(stage, "%s's experience won" % name, gained > 0, gained)
     width, height, rows = run.shot("16-won.png", stage)
     expect_true(stage, "the world map's greens again", share(upper(rows), (0, 0, 480, 400), green) > 0.3)
+    expect_true(stage, "no status bar at once", share(rows, STATUS_BUTTON, gold) < 0.1)
+    width, height, rows = run.shot("17-status-back.png", stage)
+    expect_true(stage, "the status bar back by itself", share(rows, STATUS_BUTTON, gold) > 0.5)
 
 
 def play_menu(replay):
-    # A tap on the lower screen opens the panel, its status button the status menu.
+    # A tap on the lower screen shows the status bar (here already back), its button the status menu.
     replay.tap(PANEL, after=1)
     replay.tap(STATUS, after=60)
-    replay.look("17-menu")
+    replay.look("18-menu")
 
 
 def check_menu(run):
     stage = "status menu"
-    game = game_of(showing(run, "17-menu", stage, "StatusOverlayViewController"), stage)
+    game = game_of(showing(run, "18-menu", stage, "StatusOverlayViewController"), stage)
     expect(stage, "the map under the menu", game.get("map"), "WorldMap.ktilemap")
 
 
