@@ -194,9 +194,7 @@ public:
     virtual KUAlertView* scorePlatformError(ScorePlatform* platform, u32 code);
     virtual KUAlertView* scorePlatformNotSignedIn(ScorePlatform* platform);
     virtual void setAlertQueueEnabled(bool enabled);
-    virtual bool isAlertQueueEnabled() const;
     const KFArray& alertQueue() const { return mAlertQueue; }
-    float alertCountdown() const { return mAlertCountdown; }
     // "Sign In" on "signInAlertView" signs in; every other dismissal is ignored.
     void didDismissWithButtonIndex(KUAlertView* alert, int index) override;
     // The transparent window the achievement popups show in, made by the first unlock; null

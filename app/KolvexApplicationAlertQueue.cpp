@@ -161,10 +161,6 @@ void KolvexApplication::setAlertQueueEnabled(bool enabled) {
     mAlertQueueEnabled = enabled;
 }
 
-bool KolvexApplication::isAlertQueueEnabled() const {
-    return mAlertQueueEnabled;
-}
-
 void KolvexApplication::updateAlertQueue(float dt) {
     if (mAlertCountdown <= dt) {
         // Shown in the main window, whichever window has the focus: the queue is emptied by

@@ -13,7 +13,6 @@ public:
     static LeaderboardDownloadTask* downloadTaskWithLeaderboard(Leaderboard* leaderboard, s32 scope);
     Leaderboard* leaderboard() const { return mLeaderboard; }
     s32 scope() const { return mScope; }
-    void setErrorCode(u32 errorCode) { mErrorCode = errorCode; }
     u32 errorCode() const { return mErrorCode; }
     void didSucceed() override;
     void didFail() override;

@@ -14,7 +14,6 @@ public:
     static LeaderboardUploadTask* uploadTaskWithLeaderboard(Leaderboard* leaderboard, Score* score);
     Leaderboard* leaderboard() const { return mLeaderboard; }
     Score* score() const { return mScore; }
-    void setErrorCode(u32 errorCode) { mErrorCode = errorCode; }
     u32 errorCode() const { return mErrorCode; }
     void didSucceed() override;
     void didFail() override;

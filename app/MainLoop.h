@@ -55,7 +55,6 @@ public:
     bool quitRequested() const { return mQuit; }
     bool isSuspended() const { return mSuspended; }
     bool isFullScreen() const { return mFullScreen; }
-    bool isMaximised() const { return mMaximised; }
     SDL_Window* platformWindow() const { return mWindow; }
     u32 drawnFrames() const { return mDrawnFrames; }
 

@@ -75,7 +75,6 @@ public:
     ~ScorePlatform() override;
 
 protected:
-    bool signedInFlag() const { return mSignedIn; }
 
 private:
     u32 mCount;

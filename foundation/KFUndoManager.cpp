@@ -291,11 +291,6 @@ void KFUndoManager::tellObservers(NoticeKind kind) {
     }
 }
 
-void KFUndoManager::removeAllActions() {
-    mUndoStack.removeAllObjects();
-    mRedoStack.removeAllObjects();
-}
-
 KFUndoManager::~KFUndoManager() {
     if (mOpenGroup) {
         mOpenGroup->release();

@@ -37,19 +37,15 @@ public:
     // While disabled (counted, so callers may nest), nothing is recorded.
     virtual void disableRegistration();
     virtual void enableRegistration();
-    bool isRegistrationEnabled() const { return mDisabledCount == 0; }
 
     // Observers are not retained; adding one twice keeps one entry.
     virtual void addObserver(KFUndoManagerObserver* observer);
     virtual void removeObserver(KFUndoManagerObserver* observer);
 
-    virtual void removeAllActions();
     bool canUndo() const { return mUndoStack.count() > 0; }
     bool canRedo() const { return mRedoStack.count() > 0; }
     u32 undoGroupCount() const { return mUndoStack.count(); }
     u32 redoGroupCount() const { return mRedoStack.count(); }
-    bool isUndoing() const { return mUndoing; }
-    bool isRedoing() const { return mRedoing; }
 
     ~KFUndoManager() override;
 

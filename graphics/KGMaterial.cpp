@@ -124,10 +124,6 @@ KGMaterial* KGMaterial::materialForDictionary(KFDictionary* dictionary) {
     return cachedOrAdded(material);
 }
 
-u32 KGMaterial::cachedMaterialCount() {
-    return materialCache()->count();
-}
-
 u32 KGMaterial::hash() const {
     return mKey.hash();
 }

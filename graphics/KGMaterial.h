@@ -26,7 +26,6 @@ public:
     // The names archives and keys use; an index outside the table gets its number.
     static KFString sourceBlendModeName(u32 mode);
     static KFString destinationBlendModeName(u32 mode);
-    static u32 cachedMaterialCount();
 
     u32 hash() const override;
     bool isEqual(const KFObject* other) const override;

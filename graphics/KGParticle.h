@@ -44,7 +44,6 @@ public:
 
     KGParticleManager* manager() const { return mManager; }
     u32 keyFrameIndex() const { return mKeyFrameIndex; }
-    float keyFrameTime() const { return mTime; }
     float keyFrameDuration() const { return mKeyFrameDuration; }
     KFVector3 position() const { return mPosition; }
     void setPosition(KFVector3 position) { mPosition = position; }

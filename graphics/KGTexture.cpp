@@ -495,12 +495,6 @@ u32 KGTexture::cachedTextureCount() {
     return registry().cache->count();
 }
 
-u32 KGTexture::loadedTextureCount() {
-    TextureRegistry& r = registry();
-    std::lock_guard<std::recursive_mutex> guard(r.lock);
-    return r.live->count();
-}
-
 void KGTexture::setClock(Clock clock) {
     registry().clock = clock ? clock : environmentClock;
 }
@@ -624,12 +618,6 @@ void KGTexture::rebuildGeometry() {
     float h = mRegion.size.height / mScale;
     fillVertexPositions(mDefaultPositions, false, 0.0f, 0.0f, w, h);
     fillTextureCoordinates(mDefaultTextureCoordinates, false, 0.0f, 0.0f, w, h);
-}
-
-const float* KGTexture::vertexPositions() {
-    if (!mDefaultPositions)
-        rebuildGeometry();
-    return mDefaultPositions;
 }
 
 const float* KGTexture::textureCoordinates() {

@@ -63,7 +63,6 @@ public:
     // emptying the cache.
     static bool warmTextureNamed(const KFString& name);
     static u32 cachedTextureCount();
-    static u32 loadedTextureCount();
 
     // The clock that stamps each bind and that the purge compares against; the
     // environment's wall clock unless a test steps its own.
@@ -95,7 +94,6 @@ public:
     // nine-patch is asked of a texture whose resize mode draws plain quads.
     u32 fillVertexPositions(float* out, bool ninePatch, float x, float y, float width, float height) const;
     u32 fillTextureCoordinates(float* out, bool ninePatch, float x, float y, float width, float height) const;
-    const float* vertexPositions();
     const float* textureCoordinates();
     void rebuildGeometry();
     KFPoint pointInSourceImage(KFPoint point) const;

@@ -9,7 +9,6 @@ public:
     KCRenderTarget_OpenGLES2(u32 width, u32 height, u32 format);
 
     u32 framebufferName() const { return mFramebuffer; }
-    u32 renderbufferName() const { return mRenderbuffer; }
 
     ~KCRenderTarget_OpenGLES2() override;
 

@@ -64,8 +64,6 @@ public:
     u32 width() const { return mWidth; }
     u32 height() const { return mHeight; }
     u32 pixelFormat() const { return mPixelFormat; }
-    bool repeatsHorizontally() const { return mRepeatHorizontally; }
-    bool repeatsVertically() const { return mRepeatVertically; }
     u32 filter() const { return mFilter; }
     u32 parameterDirtyBits() const { return mParameterDirty; }
 

@@ -78,8 +78,6 @@ public:
     KUTextField* textField() const { return mTextField; }
     KUMatrixView* buttonMatrixView() const { return mButtonMatrix; }
     KFSize loadedContentSize() const { return mContentSize; }
-    // Null: the message label's font.
-    void setButtonFont(KGFont* font) { mButtonFont = font; }
     KUAlertViewDelegate* delegate() const { return mDelegate; }
     bool isDismissed() const { return mDismissed; }
     // The index the alert was dismissed with; −1 before.

@@ -13,7 +13,7 @@ namespace {
 // their timing.
 const float kMaxStep = 0.25f;
 
-float gSpeedFactor = 1.0f;
+const float kSpeedFactor = 1.0f;
 
 KUAnimatorListener* listenerOf(KFObject* pointer) {
     return static_cast<KUAnimatorListener*>(static_cast<KFPointer*>(pointer)->pointerValue());
@@ -412,13 +412,7 @@ void KUAnimator::tellListeners(KUAnimation* animation) {
 }
 
 float KUAnimator::speedFactor() {
-    return gSpeedFactor;
-}
-
-void KUAnimator::setSpeedFactor(float factor) {
-    if (factor > 0.0f) {
-        gSpeedFactor = factor;
-    }
+    return kSpeedFactor;
 }
 
 KUAnimator::~KUAnimator() {

@@ -90,10 +90,8 @@ public:
     // listeners of those that ended. True while one of them goes on.
     virtual bool update(float elapsed);
 
-    // Divides every state's duration and delay when it starts; 1 unless changed.
+    // Divides every state's duration and delay when it starts; always 1.
     static float speedFactor();
-    // A factor that is not above 0 is ignored.
-    static void setSpeedFactor(float factor);
 
     // Running animations are dropped without telling the listeners.
     ~KUAnimator() override;

@@ -83,7 +83,6 @@ public:
     static void setTintColor(float r, float g, float b, float a);
     static void setTintsOnlyWhiteLabels(bool onlyWhite);
 
-    KFString displayedText() const { return mDisplayedText; }
     KGTexture* textTexture() const { return mTextTexture; }
     KGTexture* shadowTexture() const { return mShadowTexture; }
     // The reveal's pixel buffer in pixels; 0 × 0 when there is none.

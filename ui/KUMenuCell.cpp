@@ -155,14 +155,6 @@ void KUMenuCell::setShortcut(u32 keyCode, u32 modifierFlags) {
     setNeedsLayout();
 }
 
-u32 KUMenuCell::shortcutKeyCode() const {
-    return mShortcutKey;
-}
-
-u32 KUMenuCell::shortcutModifierFlags() const {
-    return mShortcutModifiers;
-}
-
 KFString KUMenuCell::shortcutText(u32 keyCode, u32 modifierFlags) {
     return describeKeyBinding(keyCode, modifierFlags)
         .stringByReplacingOccurrencesOfString("command", "ctrl")

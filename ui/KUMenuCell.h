@@ -27,8 +27,6 @@ public:
     virtual KUView* itemView() const;
     // A key code and modifier flags; either one 0x7fffffff means none.
     virtual void setShortcut(u32 keyCode, u32 modifierFlags);
-    virtual u32 shortcutKeyCode() const;
-    virtual u32 shortcutModifierFlags() const;
     virtual void setChecked(bool checked);
     virtual bool isChecked() const;
     virtual void setEnabled(bool enabled);

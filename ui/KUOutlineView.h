@@ -114,7 +114,6 @@ public:
     void setOutlineDelegate(KUOutlineViewDelegate* delegate) { mOutlineDelegate = delegate; }
     // Not retained; without one rows cannot be moved.
     void setOutlineEditingDelegate(KUOutlineViewEditingDelegate* delegate) { mOutlineEditingDelegate = delegate; }
-    KUOutlineViewDelegate* outlineDelegate() const { return mOutlineDelegate; }
 
     // 0x7fffffff when the item is not shown; null asks for the root, which has no row.
     s32 rowForItem(KFObject* item) const;

@@ -29,9 +29,7 @@ public:
     virtual KGParticleManager* particleManager() const;
 
     void setRemovesWhenFinished(bool removes) { mRemovesWhenFinished = removes; }
-    bool removesWhenFinished() const { return mRemovesWhenFinished; }
     void setEffectsFollowView(bool follows) { mEffectsFollowView = follows; }
-    bool effectsFollowView() const { return mEffectsFollowView; }
     void addParticleEffect(KGParticleEffect* effect);
     void removeAllParticleEffects();
     KFSet* particleEffects() const { return mParticleEffects; }

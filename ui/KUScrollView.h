@@ -89,22 +89,17 @@ public:
     void setBounces(bool bounces) { mBounces = bounces; }
     bool bounces() const { return mBounces; }
     void setScrollsInAnyDirection(bool any) { mScrollsInAnyDirection = any; }
-    bool scrollsInAnyDirection() const { return mScrollsInAnyDirection; }
     // Not retained.
     void setDelegate(KUScrollViewDelegate* delegate) { mScrollDelegate = delegate; }
-    KUScrollViewDelegate* scrollDelegate() const { return mScrollDelegate; }
     bool isScrollAnimating() const { return mMotion != KUScrollMotionIdle; }
     void setContentOffsetAnimated(float x, float y, bool animated);
     // A duration of 0 or less sets the offset at once.
     void scrollToContentOffset(float x, float y, float duration);
     // The anchor is a fraction of the view's size; the point under it stays put.
     void setZoomScale(float zoom, float anchorX, float anchorY);
-    float zoomScale() const { return mZoom; }
 
-    u32 scrollFlags() const { return mScrollFlags; }
     u32 motionState() const { return mMotion; }
     KFPoint velocity() const { return mVelocity; }
-    float indicatorTimer() const { return mIndicatorTimer; }
     // The touch the press was handed on with; null while the scroll view keeps it.
     KUTouch* forwardedTouch() const { return mForwardedTouch; }
 
@@ -116,8 +111,6 @@ protected:
     // The largest offsets, content minus view size over the zoom, not clamped.
     KFPoint largestOffset() const;
     void announceEndOfScrolling();
-    void setMotionState(u32 state) { mMotion = state; }
-    void setLastStep(double step) { mLastStep = step; }
     // The content view under a point in this view's coordinates, never this view itself.
     KUView* contentViewAt(KFPoint point);
 

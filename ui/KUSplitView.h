@@ -72,7 +72,6 @@ public:
 
     u32 dividerCount() const { return mDividers->count(); }
     s32 draggedDivider() const { return mDraggedDivider; }
-    float dividerThickness() const { return mDividerThickness; }
 
     ~KUSplitView() override;
 

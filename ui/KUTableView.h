@@ -136,7 +136,6 @@ public:
     virtual void setDelegate(KUTableViewDelegate* delegate) { mDelegate = delegate; }
     // Not retained; without one no drop is taken.
     void setEditingDelegate(KUTableViewEditingDelegate* delegate) { mEditingDelegate = delegate; }
-    KUTableViewEditingDelegate* editingDelegate() const { return mEditingDelegate; }
     // A line across the table at the top edge of the row under the point (content
     // coordinates), or under the last row; only for a table of one column.
     virtual void drawDropMarker(KFPoint point);
@@ -170,7 +169,6 @@ public:
     const KFArray& reusableCells() const { return *mReusableCells; }
     // First row (or column) and count of the live ranges.
     KFRange visibleRows() const { return mVisibleRows; }
-    KFRange visibleColumns() const { return mVisibleColumns; }
 
     ~KUTableView() override;
 
@@ -182,7 +180,6 @@ private:
     void initializeTableView();
     void clear();
     void buildGeometry();
-    KFRange visibleRange(const KFArray& records, bool rows, float start, float extent) const;
     void enqueueCellsOutside(KFRange rows, KFRange columns);
     void layOutRange(KFRange rows, KFRange columns);
     void placeCell(KUTableCell* cell, s32 row, s32 column);

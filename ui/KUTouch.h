@@ -38,12 +38,10 @@ public:
     void setModifierFlags(u32 flags) { mModifierFlags = flags; }
     u32 modifierFlags() const { return mModifierFlags; }
     bool isPrimaryButton() const { return (mModifierFlags & 3) == 0; }
-    double timeStamp() const { return mTimeStamp; }
 
     // Whether this touch may start a drag; no drag starts while it is clear.
     void setDraggingEnabled(bool enabled) { mDraggingEnabled = enabled; }
     bool isDraggingEnabled() const { return mDraggingEnabled; }
-    bool hasPassedDragThreshold() const { return mPassedDragThreshold; }
 
     // The object a secondary press opened as a context menu; kept, not read back.
     void setDraggingSource(KFObject* contextMenu) { mContextMenu = contextMenu; }
@@ -56,7 +54,6 @@ public:
     KUView* draggingData() const { return mDraggingSource; }
     KFObject* draggedObject() const { return mDraggedObject; }
     KUImageView* dragImage() const { return mDragImage; }
-    KFPoint dragImageStart() const { return mDragImageStart; }
     void setDropTarget(KUResponder* target) { mDropTarget = target; }
     KUResponder* dropTarget() const { return mDropTarget; }
 

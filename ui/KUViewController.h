@@ -183,7 +183,6 @@ public:
 private:
     void initialize();
     void rememberFocusedView();
-    void startLoadTask(bool inBackground);
     void finishPresentation(KUViewController* child, bool animated);
     void finishDismissal(KUViewController* child, bool animated);
     void playOnChild(KUViewController* child, const char* state, const char* fallback, bool animated);

@@ -95,8 +95,6 @@ public:
     KUView* bodyView() const { return mBodyView; }
     KUView* resizeView() const { return mResizeView; }
     KUView* contentView() const { return mContentView; }
-    bool isTopWindow() const { return mIsTopWindow; }
-    bool isFocusWindow() const { return mIsFocusWindow; }
     // A window that only shows something over the others (popups): never its screen's window,
     // so neither the fallback first responder nor the presenter of the screens opened for the
     // player. Off by default.
@@ -104,8 +102,6 @@ public:
     bool showsOnly() const { return mShowsOnly; }
     // The edges the current resize touch holds: 1 top, 2 bottom, 4 left, 8 right.
     u32 resizeEdges() const { return mResizeEdges; }
-    KFPoint restoreOrigin() const { return mRestoreOrigin; }
-    KFSize restoreSize() const { return mRestoreSize; }
 
     ~KUWindow() override;
 

@@ -34,7 +34,6 @@ public:
     s64 identifier() const { return mIdentifier; }
     u32 kind() const { return mKind; }
     bool isRegistered() const { return mRegistered; }
-    bool isPressing(u32 code) const { return mPressedCodes.containsObject(int(code)); }
 
     // Input from the bridge: a button, or an axis on the platform's scale read as buttons
     // past ±threshold (axes 0 and 1 the left stick, 4 and 5 the triggers; others ignored).

@@ -72,16 +72,6 @@ UbiquitousKeyValueStore* UbiquitousKeyValueStore::defaultStore() {
     return defaultSlot();
 }
 
-void UbiquitousKeyValueStore::setDefaultStore(UbiquitousKeyValueStore* store) {
-    if (store) {
-        store->retain();
-    }
-    if (defaultSlot()) {
-        defaultSlot()->release();
-    }
-    defaultSlot() = store;
-}
-
 KFString UbiquitousKeyValueStore::fileNameForKey(const KFString& key) {
     static const char* const digits = "0123456789ABCDEF";
     std::string bytes = plainText(key);
@@ -185,10 +175,6 @@ bool UbiquitousKeyValueStore::removeObjectForKey(const KFString& key, u32* error
     }
     *errorCode = code != KFFileSystemErrorNone ? code : (u32)KFFileSystemErrorWriteFailed;
     return false;
-}
-
-bool UbiquitousKeyValueStore::synchronize() {
-    return true;
 }
 
 KFString UbiquitousKeyValueStore::folder() const {

@@ -20,9 +20,8 @@ public:
     // Beside the Library folder, by the platform's data-folder rule: KVX_CLOUD_DIR when set,
     // else <data home>/Kolvex/CloudStore.
     static KFString defaultFolder();
-    // Made on first use over the default folder; replaceable (retained) so tests use their own.
+    // Made on first use over the default folder.
     static UbiquitousKeyValueStore* defaultStore();
-    static void setDefaultStore(UbiquitousKeyValueStore* store);
 
     // A new object the caller owns. Null with code 0 when the key has no entry; with code 7
     // (a corrupt file) when the entry is no property list or is too large to be one of ours;
@@ -35,8 +34,6 @@ public:
     virtual bool setObjectForKey(KFObject* value, const KFString& key, u32* errorCode);
     // True when the key has no entry afterwards.
     virtual bool removeObjectForKey(const KFString& key, u32* errorCode);
-    // Entries are on disk as soon as they are set: nothing waits to be sent.
-    virtual bool synchronize();
 
     KFString folder() const;
     // Bytes other than letters, digits, "-", "_" and a "." that does not begin the name become

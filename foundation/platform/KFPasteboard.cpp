@@ -22,11 +22,11 @@ bool readSystemText(std::string* text) {
 
 } // namespace
 
-KFPasteboard::KFPasteboard(const KFString& name) : mName(name), mGeneral(false), mSystemHadText(false) {}
+KFPasteboard::KFPasteboard() : mGeneral(false), mSystemHadText(false) {}
 
 KFPasteboard* KFPasteboard::generalPasteboard() {
     static KFPasteboard* general = [] {
-        KFPasteboard* pasteboard = new KFPasteboard("general");
+        KFPasteboard* pasteboard = new KFPasteboard();
         pasteboard->mGeneral = true;
         return pasteboard;
     }();
@@ -43,7 +43,7 @@ KFPasteboard* KFPasteboard::pasteboardWithName(const KFString& name, bool create
     if (!create) {
         return nullptr;
     }
-    KFPasteboard* pasteboard = new KFPasteboard(name);
+    KFPasteboard* pasteboard = new KFPasteboard();
     named[key] = pasteboard;
     return pasteboard;
 }

@@ -19,7 +19,7 @@ typedef bool (*KFPasteboardGetSystemTextFunction)(std::string* text, void* conte
 
 class KFPasteboard : public KFObject {
 public:
-    explicit KFPasteboard(const KFString& name);
+    KFPasteboard();
     KFPasteboard(const KFPasteboard&) = delete;
     KFPasteboard& operator=(const KFPasteboard&) = delete;
 
@@ -37,7 +37,6 @@ public:
     virtual void setValueForPasteboardType(const KFPlatformValue& value, const KFString& type);
     // The value stored under the type, or nil.
     virtual KFPlatformValue valueForPasteboardType(const KFString& type);
-    const KFString& pasteboardName() const { return mName; }
 
     ~KFPasteboard() override;
 
@@ -48,7 +47,6 @@ private:
     // means another program copied something the player now expects to paste.
     bool systemTextChangedSinceWrite(std::string* text) const;
 
-    KFString mName;
     bool mGeneral;
     std::map<std::string, KFPlatformValue> mValues;
     // What the system clipboard held right after the last plain-text write.

@@ -357,15 +357,6 @@ const ScriptFunctionLibrary::Entry* ScriptFunctionLibrary::entries(u32* count) {
     return kEntries;
 }
 
-KFArray ScriptFunctionLibrary::waitingNames() {
-    KFArray names;
-    for (const Entry& entry : kEntries) {
-        if (!entry.function)
-            names.addObject(KFString(entry.name));
-    }
-    return names;
-}
-
 void ScriptFunctionLibrary::reportAchievementNamed(const KFString& name) {
     if (Achievement* achievement = Achievement::achievementNamed(name))
         achievement->setUnlocked(true);

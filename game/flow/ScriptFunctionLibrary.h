@@ -22,8 +22,6 @@ public:
     static void registerFunctions(lua_State* state);
     // The whole table, in order, with null functions for the entries still to come.
     static const Entry* entries(u32* count);
-    // The names of the entries without a function yet, in order.
-    static KFArray waitingNames();
 
     // Looks the achievement up and unlocks it; an unknown name does nothing. Then unlocks
     // "game.complete" once the three chapters are complete.

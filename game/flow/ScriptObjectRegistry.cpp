@@ -68,7 +68,3 @@ KFObject* ScriptObjectRegistry::objectForHandle(const void* handle) {
     auto entry = members().byHandle.find(reinterpret_cast<uintptr_t>(handle));
     return entry == members().byHandle.end() ? nullptr : entry->second;
 }
-
-u32 ScriptObjectRegistry::objectCount() {
-    return u32(members().byObject.size());
-}

@@ -20,5 +20,4 @@ public:
     static void* handleForObject(const KFObject* object);
     // The live object a handle names, or null.
     static KFObject* objectForHandle(const void* handle);
-    static u32 objectCount();
 };

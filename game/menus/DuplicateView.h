@@ -12,7 +12,6 @@ public:
 
     // Before each draw the duplicate moves and resizes itself onto the source's frame.
     void setFollowsSourceFrame(bool follows);
-    bool followsSourceFrame() const { return mFollowsSourceFrame; }
     KUView* source() const { return mSource; }
 
     void draw() override;

@@ -16,7 +16,6 @@ public:
     // Not retained (the text box's presenter may be that responder): the focus goes back
     // only when the responder is still on one of the screens.
     virtual void setPreviousFirstResponder(KUResponder* responder);
-    KUResponder* previousFirstResponder() const { return mPreviousFirstResponder; }
 
     void textboxDidFinish(TextboxOverlayViewController* textbox) override;
     void textboxDidDismiss(TextboxOverlayViewController* textbox) override;

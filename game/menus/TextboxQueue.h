@@ -27,7 +27,6 @@ public:
     virtual bool isFull() const;
     u32 waitingCount() const { return mWaiting.count(); }
     // The box of the queue that is up, if any.
-    TextboxOverlayViewController* shownTextbox() const { return mShown; }
     // Drops the waiting boxes unshown and forgets the box up.
     virtual void clear();
 

@@ -78,7 +78,6 @@ public:
     KFObject* battleCommand() const { return mBattleCommand; }
     KFArray* battleCommands() const { return mBattleCommands; }
     bool isInescapable() const { return mInescapable; }
-    bool hasMagicImmunity() const { return mMagicImmunity; }
     Party* party() const { return mParty; }
 
     // Base statistics, without equipment or status.

@@ -117,10 +117,6 @@ KFString Actor::description() const {
     return text.stringByAppendingString(":").stringByAppendingString(address);
 }
 
-KFString Actor::directionName(u32 index) {
-    return index < kFacingCount ? KFString(kDirectionNames[index]) : KFString("");
-}
-
 // Identity and links.
 
 void Actor::setActorID(const KFString& actorID) {

@@ -72,14 +72,11 @@ public:
     KFString animationPrefix() const { return mAnimationPrefix; }
     u32 directionIndex() const { return mDirectionIndex; }
     u32 directionCount() const { return mDirectionCount; }
-    KFVector3 reservedLocation() const { return mReservedLocation; }
     // Not retained: the exit belongs to the map.
     void setPendingExit(KFDictionary* exit);
     KFDictionary* pendingExit() const;
     // Whether the sprite's origin lies inside the first screen's window.
     bool isOnScreen() const;
-    // The name of one of the sixteen facings, from 0 "North" counter-clockwise; empty past 15.
-    static KFString directionName(u32 index);
 
     ~Actor() override;
 

@@ -46,10 +46,6 @@ KFString SpriteFrame::script() const {
     return mScript;
 }
 
-void SpriteFrame::setScript(const KFString& script) {
-    mScript = script;
-}
-
 void SpriteFrame::setParticleEffect(KGParticleEffect* effect) {
     if (effect) {
         effect->retain();

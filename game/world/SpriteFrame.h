@@ -11,7 +11,6 @@ public:
     explicit SpriteFrame(Sprite* sprite);
 
     virtual KFString script() const;
-    virtual void setScript(const KFString& script);
     // Retains the new effect, releases the old.
     virtual void setParticleEffect(KGParticleEffect* effect);
     virtual KGParticleEffect* particleEffect() const;

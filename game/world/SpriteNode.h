@@ -130,7 +130,6 @@ public:
     bool isPropertySet(u32 mask) const { return (mLocalProperties & mask) != 0; }
     u32 localProperties() const { return mLocalProperties; }
     SpriteNode* parentNode() const { return mParent; }
-    bool needsUpdate() const { return mNeedsUpdate; }
     bool addPart(SpritePart* part, bool notify);
     bool addFrame(SpriteFrame* frame, bool notify);
     bool addNode(SpriteNode* node, bool notify);

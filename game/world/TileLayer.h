@@ -28,9 +28,7 @@ public:
     KFString name() const override;
     void setName(const KFString& name) override;
     bool isVisible() const { return mVisible; }
-    void setVisible(bool visible) { mVisible = visible; }
     float opacity() const { return mOpacity; }
-    void setOpacity(float opacity) { mOpacity = opacity; }
     s32 width() const { return mWidth; }
     s32 height() const { return mHeight; }
     const u16* tiles() const { return mTiles; }

@@ -358,10 +358,6 @@ KCVertexBuffer* TileMapView::bufferForLayer(u32 layer, u32 index) const {
     return index < bufferCountForLayer(layer) ? mLayerCaches[layer][index].buffer : nullptr;
 }
 
-KGTexture* TileMapView::textureForLayer(u32 layer, u32 index) const {
-    return index < bufferCountForLayer(layer) ? mLayerCaches[layer][index].texture : nullptr;
-}
-
 // Animated tiles.
 
 void TileMapView::prepareAnimationTable() {

@@ -39,7 +39,6 @@ public:
     // The buffers of one layer, by texture, as the last build left them (tests and tools).
     u32 bufferCountForLayer(u32 layer) const;
     KCVertexBuffer* bufferForLayer(u32 layer, u32 index) const;
-    KGTexture* textureForLayer(u32 layer, u32 index) const;
 
     KFString className() const override;
     // The wheel does not move a map; the event stops here.

@@ -20,7 +20,6 @@ public:
 
     u32 channels() const { return mChannels; }
     u32 sampleRate() const { return mSampleRate; }
-    u32 bitsPerSample() const { return mBits; }
     u32 frameCount() const { return mFrames; }
 
     // Frames [first, first + count) clipped to the data, channel c at out + c × stride, in
