@@ -97,6 +97,7 @@ public:
     void scrollToContentOffset(float x, float y, float duration);
     // The anchor is a fraction of the view's size; the point under it stays put.
     void setZoomScale(float zoom, float anchorX, float anchorY);
+    float zoomScale() const { return mZoom; }
 
     u32 motionState() const { return mMotion; }
     KFPoint velocity() const { return mVelocity; }
