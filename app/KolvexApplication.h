@@ -196,6 +196,9 @@ public:
     virtual void setAlertQueueEnabled(bool enabled);
     virtual bool isAlertQueueEnabled() const;
     const KFArray& alertQueue() const { return mAlertQueue; }
+    // Lets go of every alert waiting its turn (one on screen stays): the process's application
+    // outlives a test program's tests, and what one test's failures queued is not the next's.
+    virtual void dropQueuedAlerts();
     float alertCountdown() const { return mAlertCountdown; }
     // "Sign In" on "signInAlertView" signs in; every other dismissal is ignored.
     void didDismissWithButtonIndex(KUAlertView* alert, int index) override;
