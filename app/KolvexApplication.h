@@ -195,6 +195,9 @@ public:
     virtual KUAlertView* scorePlatformNotSignedIn(ScorePlatform* platform);
     virtual void setAlertQueueEnabled(bool enabled);
     const KFArray& alertQueue() const { return mAlertQueue; }
+    // Lets go of every alert waiting its turn (one on screen stays): the process's application
+    // outlives a test program's tests, and what one test's failures queued is not the next's.
+    virtual void dropQueuedAlerts();
     // "Sign In" on "signInAlertView" signs in; every other dismissal is ignored.
     void didDismissWithButtonIndex(KUAlertView* alert, int index) override;
     // The transparent window the achievement popups show in, made by the first unlock; null

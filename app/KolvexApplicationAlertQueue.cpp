@@ -157,6 +157,10 @@ KUAlertView* KolvexApplication::scorePlatformNotSignedIn(ScorePlatform* platform
     return scorePlatformError(platform, 0);
 }
 
+void KolvexApplication::dropQueuedAlerts() {
+    mAlertQueue.removeAllObjects();
+}
+
 void KolvexApplication::setAlertQueueEnabled(bool enabled) {
     mAlertQueueEnabled = enabled;
 }

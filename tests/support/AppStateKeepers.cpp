@@ -1,9 +1,9 @@
 // The keepers of the application layer's process-wide state, in the programs of app and above:
-// the completions waiting on the main queue, the game service's work in flight and what it holds,
-// the shared application and its factory, the time of
-// the last second-window toggle, the current external display, the audio engine's aliases and the
-// piece of music it keeps read for a change back, the automatic saves still in flight and the save
-// files, and the shared focus indicator.
+// the alerts waiting in the shared application's queue, the completions waiting on the main
+// queue, the game service's work in flight and what it holds, the shared application and its
+// factory, the time of the last second-window toggle, the current external display, the audio
+// engine's aliases and the piece of music it keeps read for a change back, the automatic saves
+// still in flight and the save files, and the shared focus indicator.
 #include <map>
 #include <string>
 
@@ -22,11 +22,24 @@
 
 namespace app_state_keepers {
 
+// The alerts waiting in the shared application's queue are let go as a test ends: that
+// application outlives the test, and every application hears every file-system failure, so the
+// failures of a test's own application, its scripts and its missing files would wait there for a
+// later test, which finds the queue full (no new alert queues past its cap) or counts them as
+// its own. Every way in (a failed read or write, a damaged file, the score platform) passes the
+// one queue this empties. Registered before the main queue's keeper, so run after it: a
+// completion it runs may queue an alert.
+void dropTheSharedApplicationsAlerts() {
+    if (KolvexApplication* application = KolvexApplication::existingSharedApplication())
+        application->dropQueuedAlerts();
+}
+KeepState keepAlertQueue(new ActionKeeper(nullptr, dropTheSharedApplicationsAlerts));
+
 // Completions a test's workers posted to the main queue (a game service's answers, which a
 // service let go of as it went answers on its way out) run as the test ends: left for a later
 // test's steps, they would free what this test made inside that test's count of live objects,
-// and call back into listeners that are gone. Registered first, so run last, after the other
-// keepers have let go of what may still post.
+// and call back into listeners that are gone. Registered early, so run late, after the other
+// keepers (but the alert queue's) have let go of what may still post.
 void runTheMainQueue() {
     MainQueue* queue = MainQueue::sharedQueue();
     // A completion may post another; a queue that keeps posting is not waited for forever.
