@@ -226,6 +226,10 @@ protected:
             return nullptr;
         frames(40);
         KUView* button = options()->view()->viewWithObjectID(row);
+        // A row may wait for a worker's answer (the achievements' sign-in) before it takes the
+        // focus: wait for that answer, not a count of frames a loaded machine may outlast.
+        if (!button || !stepsUntilAnswered([button] { return button->canTakeFocus(); }))
+            return nullptr;
         if (!stepFocusTo(hand, Press::Down, button))
             return nullptr;
         hand.press(Press::Confirm);
