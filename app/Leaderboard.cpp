@@ -9,7 +9,6 @@
 #include "app/Score.h"
 #include "app/ScorePlatform.h"
 #include "foundation/KFDictionary.h"
-#include "foundation/KFDictionaryValues.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFSettings.h"
 
@@ -38,7 +37,8 @@ double now() { return loadClock() ? loadClock()() : KFEnvironment::sharedEnviron
 
 // A configuration value of the given kind, resolved for this platform, or null.
 KFObject* configured(KFDictionary* entry, const char* key, u32 type) {
-    return objectOfType(ScorePlatform::platformValue(entry->objectForKey(key)), type);
+    KFObject* value = ScorePlatform::platformValue(entry->objectForKey(key));
+    return (value != nullptr && value->objectType() == type) ? value : nullptr;
 }
 
 void readString(KFDictionary* entry, const char* key, KFString* field) {

@@ -25,7 +25,8 @@ void MovieFrameLoadTask::run() {
 }
 
 bool MovieFrameLoadTask::loadFrame(const KFString& name) {
-    if (!KGTexture::hasPicture(name)) {
+    KFString path = KFEnvironment::sharedEnvironment()->pathForResource(name);
+    if (path.length() == 0 || !KFFileSystem::sharedFileSystem()->fileExists(path, nullptr)) {
         return false;
     }
     // Not textureNamed: the pointer it answers is the cache's, and the main thread may empty

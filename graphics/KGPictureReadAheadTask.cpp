@@ -1,8 +1,8 @@
 #include "graphics/KGPictureReadAheadTask.h"
 
+#include "foundation/KFEnvironment.h"
 #include "graphics/KGDecodedImageCache.h"
 #include "graphics/KGTexture.h"
-#include "graphics/KGTextureHold.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ KGPictureReadAheadTask*& sharedTask() {
 } // namespace
 
 KGPictureReadAheadTask::KGPictureReadAheadTask(const std::vector<std::string>& names)
-    : mNames(names), mHold(new KGTextureHold()), mReleased(false) {
+    : mNames(names), mReleased(false) {
     setRunsInBackground(true);
 }
 
@@ -54,10 +54,11 @@ void KGPictureReadAheadTask::releaseSharedTextures() {
     }
 }
 
-bool KGPictureReadAheadTask::readAheadPicture(const KFString& name) {
-    KFString path = KGTexture::pathOfPicture(name);
-    KGDecodedImageCache* cache = KGDecodedImageCache::sharedCache();
-    return !path.isNull() && (cache->decodeFileAtPath(path) || cache->holdsImage(path));
+KFString KGPictureReadAheadTask::pathOfPicture(const KFString& name) {
+    if (name.isNull() || name.length() == 0) {
+        return KFString();
+    }
+    return name.hasPrefix("/") ? name : KFEnvironment::sharedEnvironment()->pathForResource(name);
 }
 
 KFString KGPictureReadAheadTask::className() const {
@@ -68,8 +69,10 @@ void KGPictureReadAheadTask::gatherNames(std::vector<std::string>*) {}
 
 void KGPictureReadAheadTask::run() {
     gatherNames(&mNames);
+    KGDecodedImageCache* cache = KGDecodedImageCache::sharedCache();
     for (const std::string& name : mNames) {
-        if (readAheadPicture(KFString(name.c_str()))) {
+        KFString path = pathOfPicture(KFString(name.c_str()));
+        if (!path.isNull() && (cache->decodeFileAtPath(path) || cache->holdsImage(path))) {
             mDecoded.push_back(name);
         }
     }
@@ -86,22 +89,25 @@ void KGPictureReadAheadTask::didSucceed() {
             return;
         }
         KGTexture* texture = KGTexture::textureNamed(KFString(name.c_str()));
-        if (texture && texture->isLoaded()) {
-            mHold->hold(texture);
+        if (texture && texture->isLoaded() && !mTextures.containsObject(texture)) {
+            texture->holdLoaded();
+            mTextures.addObject(texture);
         }
     }
 }
 
 void KGPictureReadAheadTask::releaseTextures() {
     mReleased = true;
-    mHold->releaseAll();
+    for (u32 i = 0; i < mTextures.count(); i++) {
+        static_cast<KGTexture*>(mTextures.objectAtIndex(i))->releaseLoadedHold();
+    }
+    mTextures.removeAllObjects();
 }
 
 u32 KGPictureReadAheadTask::heldTextureCount() const {
-    return mHold->textureCount();
+    return mTextures.count();
 }
 
 KGPictureReadAheadTask::~KGPictureReadAheadTask() {
     releaseTextures();
-    mHold->release();
 }

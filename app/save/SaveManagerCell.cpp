@@ -1,7 +1,6 @@
 #include "app/save/SaveManagerCell.h"
 
 #include "foundation/KFDictionary.h"
-#include "foundation/KFDictionaryValues.h"
 #include "graphics/KGTexture.h"
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"
@@ -9,6 +8,12 @@
 const char* const SaveManagerCell::ReuseIdentifier = "SaveManagerCell";
 
 namespace {
+
+// The text of a string value; the null string for anything else.
+KFString stringValue(KFDictionary* dictionary, const char* key) {
+    KFObject* value = dictionary ? dictionary->objectForKey(key) : nullptr;
+    return value && value->objectType() == KFObjectTypeString ? *static_cast<KFString*>(value) : KFString();
+}
 
 void setLabelText(KULabel* label, const KFString& text) {
     if (label) {
@@ -45,11 +50,11 @@ void SaveManagerCell::layoutSubviews() {
     KUTableCell::layoutSubviews();
     bool cleared = mMetadata && mMetadata->boolForKey("cleared");
     if (mIconImageView) {
-        KFString iconName = stringValueForKey(mMetadata, "iconName", KFString());
+        KFString iconName = stringValue(mMetadata, "iconName");
         mIconImageView->setImage(iconName.byteLength() > 0 ? KGTexture::textureNamed(iconName) : nullptr);
     }
     if (mTitleLabel) {
-        KFString title = stringValueForKey(mMetadata, "title", KFString());
+        KFString title = stringValue(mMetadata, "title");
         if (title.isNull()) {
             title = "Untitled";
         }
@@ -60,8 +65,8 @@ void SaveManagerCell::layoutSubviews() {
             mTitleLabel->setTextColor(1.0f, 1.0f, 1.0f, 1.0f);
         }
     }
-    KFString subtitle = stringValueForKey(mMetadata, "subtitle", KFString());
-    KFString description = stringValueForKey(mMetadata, "description", KFString());
+    KFString subtitle = stringValue(mMetadata, "subtitle");
+    KFString description = stringValue(mMetadata, "description");
     setLabelText(mSubtitleLabel, subtitle.isNull() ? KFString("") : subtitle);
     setLabelText(mDescriptionLabel, description.isNull() ? KFString("") : description);
 }

@@ -4,7 +4,6 @@
 
 #include "app/platform/UbiquitousKeyValueStore.h"
 #include "foundation/KFData.h"
-#include "foundation/KFDictionaryValues.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
@@ -74,7 +73,8 @@ KFString GameSaveData::className() const {
 }
 
 KFObject* GameSaveData::valueOfType(const char* key, u32 type) const {
-    return valueOfTypeForKey(mSave, key, type);
+    KFObject* value = mSave ? mSave->objectForKey(key) : nullptr;
+    return value && value->objectType() == type ? value : nullptr;
 }
 
 // Writing.

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "foundation/KFDictionary.h"
-#include "foundation/KFDictionaryValues.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFSettings.h"
 #include "game/flow/GameOverlays.h"
@@ -59,6 +58,11 @@ KUViewController* topChild(KUViewController* controller) {
 
 bool isZero(const KFVector3& direction) {
     return direction.x == 0.0f && direction.y == 0.0f;
+}
+
+bool boolProperty(KFDictionary& properties, const char* key) {
+    KFObject* value = properties.objectForKey(key);
+    return value && value->boolValue();
 }
 
 float sign(float value) {
@@ -283,14 +287,14 @@ void PlayerMovement::actorReachedTile(Actor* actor) {
 
 void PlayerMovement::companionReachedTile(Actor* companion) {
     KFDictionary& properties = tilePropertiesAt(companion->location());
-    bool ice = properties.boolForKey("ice");
+    bool ice = boolProperty(properties, "ice");
     if (companion->isSliding() != ice)
         companion->setSliding(ice);
     applyTerrain(companion, properties);
 }
 
 void PlayerMovement::applyTerrain(Actor* actor, KFDictionary& properties) {
-    bool terrain = properties.boolForKey("forest") || properties.boolForKey("swamp");
+    bool terrain = boolProperty(properties, "forest") || boolProperty(properties, "swamp");
     actor->setMovementFlags(kTerrainFlag, terrain, false);
 }
 
@@ -313,12 +317,12 @@ void PlayerMovement::playerReachedTile(Actor* player) {
         exit->release();
     } else {
         ranTileScript = runTileCode(properties, "onEnter");
-        if (properties.boolForKey("damage")) {
+        if (boolProperty(properties, "damage")) {
             hurtParty();
             flashDamage();
         }
         // Only a change touches the sliding: it also pauses or resumes the figure.
-        bool ice = properties.boolForKey("ice");
+        bool ice = boolProperty(properties, "ice");
         if (player->isSliding() != ice)
             player->setSliding(ice);
         if (ice && player == this->player()) {
@@ -341,7 +345,10 @@ void PlayerMovement::playerReachedTile(Actor* player) {
 
 // Runs the code under the key of the tile's "scripts"; whether there was code to run.
 bool PlayerMovement::runTileCode(KFDictionary& properties, const char* key) {
-    KFString* code = stringValueForKey(dictionaryValueForKey(&properties, "scripts"), key);
+    KFObject* scripts = properties.objectForKey("scripts");
+    if (!scripts || scripts->objectType() != KFObjectTypeDictionary)
+        return false;
+    KFString* code = dynamic_cast<KFString*>(static_cast<KFDictionary*>(scripts)->objectForKey(key));
     if (!code)
         return false;
     runMapCode(*code);
@@ -465,7 +472,7 @@ bool PlayerMovement::interactAt(KFVector3 location, KFVector3 direction) {
         KFDictionary& properties = tilePropertiesAt(target);
         properties.retain();
         runTileCode(properties, "onTouch");
-        bool passesOn = properties.boolForKey("repeatAction");
+        bool passesOn = boolProperty(properties, "repeatAction");
         properties.release();
         if (!passesOn || isZero(direction) || map != currentMap() || !player())
             break;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "foundation/KFDictionaryValues.h"
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
 #include "game/rules/BattleCallScriptCommand.h"
@@ -109,7 +108,8 @@ KFString BattleCommand::nameOf(Combatant* combatant) {
 }
 
 KFString BattleCommand::stringForKey(KFDictionary* dictionary, const char* key) {
-    return stringValueForKey(dictionary, key, KFString(""));
+    KFObject* value = dictionary ? dictionary->objectForKey(key) : nullptr;
+    return value && value->objectType() == KFObjectTypeString ? *static_cast<KFString*>(value) : KFString("");
 }
 
 // Virtual operations.

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "foundation/KFDictionaryValues.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFNumber.h"
@@ -17,13 +16,18 @@ namespace {
 
 bool gReflectionsEnabled = true;
 
+KFDictionary* dictionaryAt(KFDictionary* dictionary, const char* key) {
+    KFObject* value = dictionary ? dictionary->objectForKey(key) : nullptr;
+    return value && value->objectType() == KFObjectTypeDictionary ? static_cast<KFDictionary*>(value) : nullptr;
+}
+
 KFSize sizeAt(KFDictionary* dictionary, const char* key) {
-    KFDictionary* size = dictionaryValueForKey(dictionary, key);
+    KFDictionary* size = dictionaryAt(dictionary, key);
     return size ? KFMakeSize(size->floatForKey("width"), size->floatForKey("height")) : KFMakeSize(0, 0);
 }
 
 KFPoint pointAt(KFDictionary* dictionary, const char* key) {
-    KFDictionary* point = dictionaryValueForKey(dictionary, key);
+    KFDictionary* point = dictionaryAt(dictionary, key);
     return point ? pointFromDictionary(point) : KFMakePoint(0, 0);
 }
 
@@ -481,7 +485,7 @@ bool Sprite::loadSpriteDictionary(KFDictionary* description) {
     }
     KFObject* version = description->objectForKey("version");
     bool newForm = version && version->objectType() == KFObjectTypeNumber && version->doubleValue() >= 2.0;
-    KFDictionary* source = newForm ? dictionaryValueForKey(description, "sprite") : description;
+    KFDictionary* source = newForm ? dictionaryAt(description, "sprite") : description;
     if (!source) {
         return false;
     }
@@ -490,7 +494,7 @@ bool Sprite::loadSpriteDictionary(KFDictionary* description) {
         mRootNode->setTexture(KGTexture::textureNamed(*static_cast<KFString*>(textureName)));
     }
     if (newForm) {
-        if (KFDictionary* cell = dictionaryValueForKey(source, "cellFrame")) {
+        if (KFDictionary* cell = dictionaryAt(source, "cellFrame")) {
             mRootNode->setCellFrame(rectFromDictionary(cell));
         }
     } else {
@@ -499,10 +503,10 @@ bool Sprite::loadSpriteDictionary(KFDictionary* description) {
         mRootNode->setCellFrame(KFMakeRect(origin.x, origin.y, size.width, size.height));
     }
     KFRect cell = mRootNode->cellFrame();
-    if (KFDictionary* point = dictionaryValueForKey(source, "anchorPoint")) {
+    if (KFDictionary* point = dictionaryAt(source, "anchorPoint")) {
         mRootNode->setAnchorPoint(pointFromDictionary(point));
     }
-    if (KFDictionary* animations = dictionaryValueForKey(source, "animations")) {
+    if (KFDictionary* animations = dictionaryAt(source, "animations")) {
         KFArray keys = animations->allKeys();
         for (u32 i = 0; i < keys.count() && i < SpriteNode::maximumListCount; i++) {
             KFObject* key = keys.objectAtIndex(i);
@@ -537,7 +541,7 @@ bool Sprite::loadSpriteDictionary(KFDictionary* description) {
 SpriteAnimation* Sprite::makeOldFormAnimation(const KFString& name, KFDictionary* entry, KFRect rootCell) {
     SpriteAnimation* animation = new SpriteAnimation(this);
     animation->setName(name);
-    if (KFDictionary* point = dictionaryValueForKey(entry, "anchorPoint")) {
+    if (KFDictionary* point = dictionaryAt(entry, "anchorPoint")) {
         animation->setAnchorPoint(pointFromDictionary(point));
     }
     KFObject* duration = entry->objectForKey("duration");
@@ -553,7 +557,7 @@ SpriteAnimation* Sprite::makeOldFormAnimation(const KFString& name, KFDictionary
     // A texture of width 0 has no cells to cut: no frames, as without a texture.
     if (width > 0.0f) {
         KFObject* frameCount = entry->objectForKey("frameCount");
-        KFDictionary* range = dictionaryValueForKey(entry, "frames");
+        KFDictionary* range = dictionaryAt(entry, "frames");
         if (frameCount && frameCount->objectType() == KFObjectTypeNumber) {
             u32 count = boundedCount(frameCount, maximumOldFormFrames);
             for (u32 i = 0; i < count; i++) {
