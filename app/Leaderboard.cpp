@@ -9,6 +9,7 @@
 #include "app/Score.h"
 #include "app/ScorePlatform.h"
 #include "foundation/KFDictionary.h"
+#include "foundation/KFDictionaryValues.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFSettings.h"
 
@@ -37,8 +38,7 @@ double now() { return loadClock() ? loadClock()() : KFEnvironment::sharedEnviron
 
 // A configuration value of the given kind, resolved for this platform, or null.
 KFObject* configured(KFDictionary* entry, const char* key, u32 type) {
-    KFObject* value = ScorePlatform::platformValue(entry->objectForKey(key));
-    return (value != nullptr && value->objectType() == type) ? value : nullptr;
+    return objectOfType(ScorePlatform::platformValue(entry->objectForKey(key)), type);
 }
 
 void readString(KFDictionary* entry, const char* key, KFString* field) {

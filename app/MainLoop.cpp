@@ -24,6 +24,7 @@
 #include "app/save/SaveManager.h"
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
+#include "foundation/KFDictionaryValues.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFLocale.h"
@@ -116,10 +117,6 @@ void releaseSDL(SDL_Window* window, SDL_GLContext context) {
 float numberIn(KFDictionary* dictionary, const char* key, float fallback) {
     KFNumber* number = dictionary ? dynamic_cast<KFNumber*>(dictionary->objectForKey(key)) : nullptr;
     return number ? number->floatValue() : fallback;
-}
-
-KFDictionary* dictionaryIn(KFDictionary* dictionary, const char* key) {
-    return dictionary ? dynamic_cast<KFDictionary*>(dictionary->objectForKey(key)) : nullptr;
 }
 
 // A retained pair of numbers under two keys, as the settings store points and sizes.
@@ -816,8 +813,8 @@ void MainLoop::applyWindowMode(bool fullScreen) {
     mFullScreen = false;
     settings()->setBoolForKey(false, kFullScreenKey);
     KFDictionary* frame = dynamic_cast<KFDictionary*>(settings()->objectForKey(kWindowFrameKey));
-    KFDictionary* origin = dictionaryIn(frame, "origin");
-    KFDictionary* size = dictionaryIn(frame, "size");
+    KFDictionary* origin = dictionaryValueForKey(frame, "origin");
+    KFDictionary* size = dictionaryValueForKey(frame, "size");
     int x = SDL_WINDOWPOS_CENTERED;
     int y = SDL_WINDOWPOS_CENTERED;
     if (origin) {

@@ -25,8 +25,7 @@ void MovieFrameLoadTask::run() {
 }
 
 bool MovieFrameLoadTask::loadFrame(const KFString& name) {
-    KFString path = KFEnvironment::sharedEnvironment()->pathForResource(name);
-    if (path.length() == 0 || !KFFileSystem::sharedFileSystem()->fileExists(path, nullptr)) {
+    if (!KGTexture::hasPicture(name)) {
         return false;
     }
     // Not textureNamed: the pointer it answers is the cache's, and the main thread may empty

@@ -66,11 +66,6 @@ bool readsExactlyOneInt(const char* format) {
     return conversions == 1;
 }
 
-bool resourceExists(const KFString& name) {
-    KFString path = KFEnvironment::sharedEnvironment()->pathForResource(name);
-    return path.length() > 0 && KFFileSystem::sharedFileSystem()->fileExists(path, nullptr);
-}
-
 } // namespace
 
 SplashScreenViewController::SplashScreenViewController(const KFString& interfaceName)
@@ -235,7 +230,7 @@ void SplashScreenViewController::showNextFrame() {
     }
     KFString name = frameName(mFrameIndex);
     // Frame numbers stay clear of MovieEnded, the frame loaded ahead included.
-    if (mFrameIndex >= MovieEnded - PreloadedFrames || !resourceExists(name)) {
+    if (mFrameIndex >= MovieEnded - PreloadedFrames || !KGTexture::hasPicture(name)) {
         // The last frame shown stays on screen through the hold.
         mFrameIndex = MovieEnded;
         endFrameLoads();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "foundation/KFArray.h"
+#include "foundation/KFDictionaryValues.h"
 #include "foundation/KFNumber.h"
 #include "graphics/KGMaterial.h"
 #include "graphics/KGParticle.h"
@@ -52,12 +53,6 @@ static s32 truncatedInt(float value) {
     return (s32)value;
 }
 
-static KFDictionary* dictionaryValue(KFDictionary* state, const char* key) {
-    KFObject* value = state->objectForKey(key);
-    return value && value->objectType() == KFObjectTypeDictionary ? static_cast<KFDictionary*>(value)
-                                                                  : nullptr;
-}
-
 static bool readFloat(KFDictionary* state, const char* key, float* out) {
     KFObject* value = state->objectForKey(key);
     if (!value) {
@@ -75,7 +70,7 @@ static void readInt(KFDictionary* state, const char* key, s32* out) {
 }
 
 static bool readVector(KFDictionary* state, const char* key, KFVector3* out) {
-    KFDictionary* dictionary = dictionaryValue(state, key);
+    KFDictionary* dictionary = dictionaryValueForKey(state, key);
     if (!dictionary) {
         return false;
     }
@@ -84,7 +79,7 @@ static bool readVector(KFDictionary* state, const char* key, KFVector3* out) {
 }
 
 static bool readColor(KFDictionary* state, const char* key, KFColor* out) {
-    KFDictionary* dictionary = dictionaryValue(state, key);
+    KFDictionary* dictionary = dictionaryValueForKey(state, key);
     if (!dictionary) {
         return false;
     }
@@ -189,10 +184,10 @@ void KGParticleEmitter::restoreState(KFDictionary* state) {
     if (type && type->objectType() == KFObjectTypeString) {
         mSettings.type = typeFromName(*static_cast<KFString*>(type));
     }
-    if (KFDictionary* material = dictionaryValue(state, "material")) {
+    if (KFDictionary* material = dictionaryValueForKey(state, "material")) {
         setMaterial(KGMaterial::materialForDictionary(material));
     }
-    if (KFDictionary* cellSize = dictionaryValue(state, "animationCellSize")) {
+    if (KFDictionary* cellSize = dictionaryValueForKey(state, "animationCellSize")) {
         mSettings.animationCellSize = sizeFromDictionary(cellSize);
     }
     readInt(state, "animationCellXCount", &mSettings.animationCellXCount);
@@ -248,7 +243,7 @@ void KGParticleEmitter::readKeyFrames(KFDictionary* state) {
         if (readVector(frame, "scaleVariation", &record.scaleVariation)) {
             mSettings.hasScale = true;
         }
-        if (KFDictionary* range = dictionaryValue(frame, "animationFrameRange")) {
+        if (KFDictionary* range = dictionaryValueForKey(frame, "animationFrameRange")) {
             record.animationFrameRange = rangeFromDictionary(range);
         }
         readFloat(frame, "animationRepeatCount", &record.animationRepeatCount);

@@ -1,8 +1,8 @@
 #include "graphics/KGPictureReadAheadTask.h"
 
-#include "foundation/KFEnvironment.h"
 #include "graphics/KGDecodedImageCache.h"
 #include "graphics/KGTexture.h"
+#include "graphics/KGTextureHold.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ KGPictureReadAheadTask*& sharedTask() {
 } // namespace
 
 KGPictureReadAheadTask::KGPictureReadAheadTask(const std::vector<std::string>& names)
-    : mNames(names), mReleased(false) {
+    : mNames(names), mHold(new KGTextureHold()), mReleased(false) {
     setRunsInBackground(true);
 }
 
@@ -54,11 +54,10 @@ void KGPictureReadAheadTask::releaseSharedTextures() {
     }
 }
 
-KFString KGPictureReadAheadTask::pathOfPicture(const KFString& name) {
-    if (name.isNull() || name.length() == 0) {
-        return KFString();
-    }
-    return name.hasPrefix("/") ? name : KFEnvironment::sharedEnvironment()->pathForResource(name);
+bool KGPictureReadAheadTask::readAheadPicture(const KFString& name) {
+    KFString path = KGTexture::pathOfPicture(name);
+    KGDecodedImageCache* cache = KGDecodedImageCache::sharedCache();
+    return !path.isNull() && (cache->decodeFileAtPath(path) || cache->holdsImage(path));
 }
 
 KFString KGPictureReadAheadTask::className() const {
@@ -69,10 +68,8 @@ void KGPictureReadAheadTask::gatherNames(std::vector<std::string>*) {}
 
 void KGPictureReadAheadTask::run() {
     gatherNames(&mNames);
-    KGDecodedImageCache* cache = KGDecodedImageCache::sharedCache();
     for (const std::string& name : mNames) {
-        KFString path = pathOfPicture(KFString(name.c_str()));
-        if (!path.isNull() && (cache->decodeFileAtPath(path) || cache->holdsImage(path))) {
+        if (readAheadPicture(KFString(name.c_str()))) {
             mDecoded.push_back(name);
         }
     }
@@ -89,25 +86,22 @@ void KGPictureReadAheadTask::didSucceed() {
             return;
         }
         KGTexture* texture = KGTexture::textureNamed(KFString(name.c_str()));
-        if (texture && texture->isLoaded() && !mTextures.containsObject(texture)) {
-            texture->holdLoaded();
-            mTextures.addObject(texture);
+        if (texture && texture->isLoaded()) {
+            mHold->hold(texture);
         }
     }
 }
 
 void KGPictureReadAheadTask::releaseTextures() {
     mReleased = true;
-    for (u32 i = 0; i < mTextures.count(); i++) {
-        static_cast<KGTexture*>(mTextures.objectAtIndex(i))->releaseLoadedHold();
-    }
-    mTextures.removeAllObjects();
+    mHold->releaseAll();
 }
 
 u32 KGPictureReadAheadTask::heldTextureCount() const {
-    return mTextures.count();
+    return mHold->textureCount();
 }
 
 KGPictureReadAheadTask::~KGPictureReadAheadTask() {
     releaseTextures();
+    mHold->release();
 }

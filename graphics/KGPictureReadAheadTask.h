@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/KFArray.h"
 #include "foundation/KFTask.h"
+
+class KGTextureHold;
 
 class KGPictureReadAheadTask : public KFTask {
 public:
@@ -31,8 +32,10 @@ public:
     // Waits for the process's read-ahead, lets go of its textures and of it: the next
     // readAheadOnce starts anew.
     static void forgetShared();
-    // The file a named texture of that name loads ("/" begins a path); null when none is found.
-    static KFString pathOfPicture(const KFString& name);
+    // Reads one picture ahead: decodes the file a named texture of that name loads
+    // (KGTexture::pathOfPicture) into the decoded-image cache, on whichever thread asks. Whether
+    // its pixels wait there now (decoded here, or before); false for one missing or broken.
+    static bool readAheadPicture(const KFString& name);
 
     KFString className() const override;
     void run() override;
@@ -40,6 +43,8 @@ public:
     // Lets go of the textures made, and makes none from now on.
     virtual void releaseTextures();
     virtual u32 heldTextureCount() const;
+    // The textures it made and holds.
+    const KGTextureHold* textureHold() const { return mHold; }
     // The names read, those gathered on the worker included; complete once the task has run.
     const std::vector<std::string>& names() const { return mNames; }
 
@@ -53,6 +58,6 @@ private:
     std::vector<std::string> mNames;
     // Those of mNames decoded by the worker, or found decoded.
     std::vector<std::string> mDecoded;
-    KFArray mTextures;
+    KGTextureHold* mHold;
     bool mReleased;
 };

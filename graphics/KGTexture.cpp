@@ -230,13 +230,32 @@ KGTexture* KGTexture::textureWithDeviceTexture(KCTexture* deviceTexture) {
 
 // ---- loading ----
 
-// A name that begins with "/" is a path; when it cannot be read there, or the name is
-// not a path, the resources are searched for it.
+// The picture's file (pathOfPicture); a path that cannot be read there is searched for among
+// the resources besides.
 bool KGTexture::loadNamedTexture() {
     KFString name = mName;
-    if (name.hasPrefix("/") && loadImageAtPath(name))
+    if (name.hasPrefix("/") && loadImageAtPath(pathOfPicture(name)))
         return true;
     return loadImageNamed(name);
+}
+
+KFString KGTexture::pathOfPicture(const KFString& name) {
+    if (name.isNull() || name.length() == 0)
+        return KFString();
+    return name.hasPrefix("/") ? name : KFEnvironment::sharedEnvironment()->pathForResource(name);
+}
+
+// A name found nowhere comes back from the resources unresolved, so the file itself is asked
+// for; a folder is no picture.
+bool KGTexture::hasPicture(const KFString& name) {
+    KFString path = pathOfPicture(name);
+    bool isDirectory = false;
+    return !path.isNull() && path.length() > 0 &&
+           KFEnvironment::sharedEnvironment()->fileExists(path, &isDirectory) && !isDirectory;
+}
+
+KFString KGTexture::pictureFile() const {
+    return mResolvedPath.length() > 0 ? mResolvedPath : pathOfPicture(mName);
 }
 
 // Views made in tasks ask cached textures for their size, which loads them, while the main

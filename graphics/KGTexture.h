@@ -29,6 +29,14 @@ public:
     static KGTexture* textureWithPixels(const void* pixels, float width, float height, float scale);
     static KGTexture* textureWithDeviceTexture(KCTexture* deviceTexture);
 
+    // The file a named texture of that name loads its picture from: a name that begins with "/"
+    // is its own path, any other is looked for among the resources (a name found nowhere comes
+    // back as it is); null for no name. Whoever reads or looks for a named picture ahead of its
+    // texture finds it here, where the texture will.
+    static KFString pathOfPicture(const KFString& name);
+    // Whether that file is there, and no folder.
+    static bool hasPicture(const KFString& name);
+
     // Loading and memory.
     void load();
     KCTexture* deviceTexture();
@@ -108,6 +116,9 @@ public:
     KFString name() const override;
     virtual KFString imageFileName() const;
     KFString resolvedPath() const { return mResolvedPath; }
+    // The file its picture is read from: where it was found when loaded by name, else where
+    // its name leads (pathOfPicture).
+    KFString pictureFile() const;
     KFString cacheKey() const { return mCacheKey; }
     KFString description() const override;
 

@@ -2,20 +2,10 @@
 
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
+#include "foundation/KFDictionaryValues.h"
 #include "foundation/KFNumber.h"
 
 namespace {
-KFDictionary* dictionaryValue(KFDictionary* state, const char* key) {
-    KFObject* value = state->objectForKey(key);
-    return value && value->objectType() == KFObjectTypeDictionary ? static_cast<KFDictionary*>(value)
-                                                                  : nullptr;
-}
-
-KFObject* numberValue(KFDictionary* state, const char* key) {
-    KFObject* value = state->objectForKey(key);
-    return value && value->objectType() == KFObjectTypeNumber ? value : nullptr;
-}
-
 void setOwnedObject(KFDictionary& dictionary, KFObject* object, const char* key) {
     dictionary.setObjectForKey(object, KFString(key));
     object->release();
@@ -82,7 +72,7 @@ void KUAnimationProperties::restoreState(KFDictionary* state) {
     if (!state) {
         return;
     }
-    if (KFDictionary* properties = dictionaryValue(state, "properties")) {
+    if (KFDictionary* properties = dictionaryValueForKey(state, "properties")) {
         properties->retain();
         if (mProperties) {
             mProperties->release();
@@ -106,38 +96,38 @@ void KUAnimationProperties::readCurve(KFDictionary* state) {
     KFObject* transition = source->objectForKey("transition");
     bool named = transition && transition->objectType() == KFObjectTypeString;
     record->function = easingFunctionNamed(named ? static_cast<KFString*>(transition)->cString() : nullptr);
-    KFObject* start = numberValue(source, "start");
-    KFObject* end = numberValue(source, "end");
+    KFObject* start = numberValueForKey(source, "start");
+    KFObject* end = numberValueForKey(source, "end");
     record->start = start ? start->floatValue() : 0.0f;
     record->end = end ? end->floatValue() : 1.0f;
 }
 
 void KUAnimationProperties::readValues(KFDictionary* state) {
-    if (KFObject* alpha = numberValue(state, "alpha")) {
+    if (KFObject* alpha = numberValueForKey(state, "alpha")) {
         setAlpha(alpha->floatValue());
     }
-    if (KFDictionary* anchor = dictionaryValue(state, "anchor")) {
+    if (KFDictionary* anchor = dictionaryValueForKey(state, "anchor")) {
         setAnchor(pointFromDictionary(anchor));
     }
-    if (KFDictionary* color = dictionaryValue(state, "backgroundColor")) {
+    if (KFDictionary* color = dictionaryValueForKey(state, "backgroundColor")) {
         setBackgroundColor(colorFromDictionary(color));
     }
-    if (KFDictionary* offset = dictionaryValue(state, "contentOffset")) {
+    if (KFDictionary* offset = dictionaryValueForKey(state, "contentOffset")) {
         setContentOffset(pointFromDictionary(offset));
     }
-    if (KFDictionary* color = dictionaryValue(state, "foregroundColor")) {
+    if (KFDictionary* color = dictionaryValueForKey(state, "foregroundColor")) {
         setForegroundColor(colorFromDictionary(color));
     }
-    if (KFDictionary* origin = dictionaryValue(state, "origin")) {
+    if (KFDictionary* origin = dictionaryValueForKey(state, "origin")) {
         setOrigin(pointFromDictionary(origin));
     }
-    if (KFDictionary* size = dictionaryValue(state, "size")) {
+    if (KFDictionary* size = dictionaryValueForKey(state, "size")) {
         setSize(sizeFromDictionary(size));
     }
-    if (KFDictionary* transform = dictionaryValue(state, "transform")) {
+    if (KFDictionary* transform = dictionaryValueForKey(state, "transform")) {
         setTransform(matrixFromDictionary(transform));
     }
-    if (KFObject* enabled = numberValue(state, "userInputEnabled")) {
+    if (KFObject* enabled = numberValueForKey(state, "userInputEnabled")) {
         mHasUserInputEnabled = true;
         mUserInputEnabled = enabled->boolValue();
     }

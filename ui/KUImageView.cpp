@@ -3,16 +3,12 @@
 #include <cmath>
 
 #include "foundation/KFDictionary.h"
+#include "foundation/KFDictionaryValues.h"
 #include "foundation/KFEdgeInsets.h"
 #include "foundation/KFSize.h"
 #include "graphics/KGTexture.h"
 
 namespace {
-KFDictionary* dictionaryValue(KFDictionary* state, const char* key) {
-    KFObject* value = state->objectForKey(key);
-    return value && value->objectType() == KFObjectTypeDictionary ? static_cast<KFDictionary*>(value) : nullptr;
-}
-
 void setOwnedObject(KFDictionary& dictionary, KFObject* object, const char* key) {
     dictionary.setObjectForKey(object, KFString(key));
     object->release();
@@ -118,16 +114,16 @@ void KUImageView::restoreState(KFDictionary* state) {
         if (KFObject* mode = state->objectForKey("resizeMode")) {
             texture->setResizeMode(mode->unsignedIntValue());
         }
-        if (KFDictionary* region = dictionaryValue(state, "resizeRegion")) {
+        if (KFDictionary* region = dictionaryValueForKey(state, "resizeRegion")) {
             KFEdgeInsets insets = edgeInsetsFromDictionary(region);
             texture->setResizeRegion(insets.left, insets.top, insets.right, insets.bottom);
         }
     }
-    if (KFDictionary* cell = dictionaryValue(state, "animationCellSize")) {
+    if (KFDictionary* cell = dictionaryValueForKey(state, "animationCellSize")) {
         KFSize size = sizeFromDictionary(cell);
         setAnimationCellSize(size.width, size.height);
     }
-    if (KFDictionary* frames = dictionaryValue(state, "animationFrames")) {
+    if (KFDictionary* frames = dictionaryValueForKey(state, "animationFrames")) {
         setAnimationFrames(rangeFromDictionary(frames));
     }
     if (KFObject* duration = state->objectForKey("animationDuration")) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/KFDictionary.h"
+#include "foundation/KFDictionaryValues.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFMutableString.h"
 #include "foundation/KFNumber.h"
@@ -75,17 +76,6 @@ bool isNumber(const KFObject* object) {
     return object && object->objectType() == KFObjectTypeNumber;
 }
 
-// The string stored under the key, or null when there is none (an empty string counts).
-const KFString* stringIn(const KFDictionary* dictionary, const char* key) {
-    KFObject* value = dictionary ? dictionary->objectForKey(key) : nullptr;
-    return value && value->objectType() == KFObjectTypeString ? static_cast<const KFString*>(value) : nullptr;
-}
-
-KFDictionary* dictionaryIn(const KFDictionary* dictionary, const char* key) {
-    KFObject* value = dictionary ? dictionary->objectForKey(key) : nullptr;
-    return isDictionary(value) ? static_cast<KFDictionary*>(value) : nullptr;
-}
-
 KFDictionary* loadResourceTable(const char* name) {
     KFString path = KFEnvironment::sharedEnvironment()->pathForResource(name);
     return path.isNull() ? nullptr : dictionaryWithPropertyListFile(path, false);
@@ -94,7 +84,7 @@ KFDictionary* loadResourceTable(const char* name) {
 // The conversion table's entry for a code, when it is a dictionary.
 KFDictionary* conversionEntry(u32 keyCode) {
     KFString key = KFString::stringWithFormat("0x%02X", keyCode);
-    return dictionaryIn(input().conversion, key.cString());
+    return dictionaryValueForKey(input().conversion, key.cString());
 }
 
 bool isKeyObserver(KUResponder* responder) {
@@ -247,10 +237,10 @@ void translateKey(KUResponder* responder, KUResponderEventOrigin* origin, u32 ke
     if (control || alternate || function) {
         return;
     }
-    KFDictionary* text = dictionaryIn(conversionEntry(keyCode), "text");
-    const KFString* typed = shift ? stringIn(text, "shift") : nullptr;
+    KFDictionary* text = dictionaryValueForKey(conversionEntry(keyCode), "text");
+    const KFString* typed = shift ? stringValueForKey(text, "shift") : nullptr;
     if (!typed) {
-        typed = stringIn(text, "none");
+        typed = stringValueForKey(text, "none");
     }
     if (!typed) {
         return;
@@ -844,8 +834,8 @@ KFString describeKeyBinding(u32 keyCode, u32 modifierFlags) {
     if (!entry) {
         return text;
     }
-    const KFString* description = stringIn(entry, "description");
-    const KFString* none = stringIn(dictionaryIn(entry, "text"), "none");
+    const KFString* description = stringValueForKey(entry, "description");
+    const KFString* none = stringValueForKey(dictionaryValueForKey(entry, "text"), "none");
     if (description) {
         text.appendString(*description);
     } else if (none) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/KFDictionary.h"
+#include "foundation/KFDictionaryValues.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFLocale.h"
 #include "foundation/KFNumber.h"
@@ -27,11 +28,6 @@ struct LabelTint {
 LabelTint& tint() {
     static LabelTint shared;
     return shared;
-}
-
-KFDictionary* dictionaryValue(KFDictionary* state, const char* key) {
-    KFObject* value = state->objectForKey(key);
-    return value && value->objectType() == KFObjectTypeDictionary ? static_cast<KFDictionary*>(value) : nullptr;
 }
 
 void setOwnedObject(KFDictionary& dictionary, KFObject* object, const char* key) {
@@ -136,15 +132,15 @@ void KULabel::restoreState(KFDictionary* state) {
     if (text && text->objectType() == KFObjectTypeString) {
         setText(*static_cast<KFString*>(text));
     }
-    if (KFDictionary* color = dictionaryValue(state, "textColor")) {
+    if (KFDictionary* color = dictionaryValueForKey(state, "textColor")) {
         KFColor c = colorFromDictionary(color);
         setTextColor(c.r, c.g, c.b, c.a);
     }
-    if (KFDictionary* color = dictionaryValue(state, "shadowColor")) {
+    if (KFDictionary* color = dictionaryValueForKey(state, "shadowColor")) {
         KFColor c = colorFromDictionary(color);
         setShadowColor(c.r, c.g, c.b, c.a);
     }
-    if (KFDictionary* offset = dictionaryValue(state, "shadowOffset")) {
+    if (KFDictionary* offset = dictionaryValueForKey(state, "shadowOffset")) {
         KFSize o = sizeFromDictionary(offset);
         setShadowOffset(o.width, o.height);
     }

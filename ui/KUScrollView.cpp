@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/KFDictionary.h"
+#include "foundation/KFDictionaryValues.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPointer.h"
@@ -30,11 +31,6 @@ double now() {
 
 // Offering a drag to the content may come back up the responder chain to this scroll view.
 bool gOfferingDrag = false;
-
-KFDictionary* dictionaryValue(KFDictionary* state, const char* key) {
-    KFObject* value = state->objectForKey(key);
-    return value && value->objectType() == KFObjectTypeDictionary ? static_cast<KFDictionary*>(value) : nullptr;
-}
 
 void setOwnedObject(KFDictionary& dictionary, KFObject* object, const char* key) {
     dictionary.setObjectForKey(object, KFString(key));
@@ -149,10 +145,10 @@ void KUScrollView::restoreState(KFDictionary* state) {
     if (KFObject* bounce = state->objectForKey("scrollBounce")) {
         mBounces = bounce->boolValue();
     }
-    if (KFDictionary* page = dictionaryValue(state, "pageSize")) {
+    if (KFDictionary* page = dictionaryValueForKey(state, "pageSize")) {
         mPageSize = sizeFromDictionary(page);
     }
-    if (KFDictionary* content = dictionaryValue(state, "contentSize")) {
+    if (KFDictionary* content = dictionaryValueForKey(state, "contentSize")) {
         mScrollContentSize = sizeFromDictionary(content);
     }
 }

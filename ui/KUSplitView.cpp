@@ -24,11 +24,6 @@ void setOwnedObject(KFDictionary* dictionary, KFObject* object, const char* key)
     object->release();
 }
 
-float floatIn(KFDictionary* entry, const char* key) {
-    KFObject* value = entry->objectForKey(key);
-    return value ? value->floatValue() : 0.0f;
-}
-
 // The dictionary under the key, made and stored there when missing or of another type.
 KFDictionary* dictionaryInSettings(KFSettings* settings, const KFString& key) {
     if (KFDictionary* found = dictionaryValue(settings->objectForKey(key))) {
@@ -106,9 +101,9 @@ void KUSplitView::restoreDividers(KFDictionary* state) {
                 continue;
             }
             KFObject* mode = entry->objectForKey("resizingMode");
-            KUSplitDivider* made = new KUSplitDivider(floatIn(entry, "position"), mode ? mode->intValue() : 0,
-                                                      floatIn(entry, "minimumPosition"),
-                                                      floatIn(entry, "maximumPosition"));
+            KUSplitDivider* made = new KUSplitDivider(entry->floatForKey("position"), mode ? mode->intValue() : 0,
+                                                      entry->floatForKey("minimumPosition"),
+                                                      entry->floatForKey("maximumPosition"));
             dividers.addObject(made);
             made->release();
         }

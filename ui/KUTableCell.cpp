@@ -29,9 +29,7 @@ int gSelectedBackgroundLookup = 0;
 // Looked up once: every cell of a run shows its selection the same way.
 bool hasSelectedBackgroundImage() {
     if (gSelectedBackgroundLookup == 0) {
-        KFEnvironment* environment = KFEnvironment::sharedEnvironment();
-        KFString path = environment->pathForResource(kSelectedBackgroundImage);
-        gSelectedBackgroundLookup = !path.isNull() && environment->fileExists(path, nullptr) ? 2 : 1;
+        gSelectedBackgroundLookup = KGTexture::hasPicture(kSelectedBackgroundImage) ? 2 : 1;
     }
     return gSelectedBackgroundLookup == 2;
 }

@@ -5,6 +5,7 @@
 
 #include "foundation/KFClipboard.h"
 #include "foundation/KFDictionary.h"
+#include "foundation/KFDictionaryValues.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFLocale.h"
 #include "foundation/KFNumber.h"
@@ -22,12 +23,6 @@
 namespace {
 // Far beyond any field: the label measures its text without a height limit.
 const float kTextFieldUnlimitedHeight = 2147483648.0f;
-
-KFString stringValue(KFDictionary* state, const char* key) {
-    KFObject* value = state->objectForKey(key);
-    return value && value->objectType() == KFObjectTypeString ? KFString(*static_cast<KFString*>(value))
-                                                              : KFString();
-}
 
 u32 clampIndex(s64 index, u32 length) {
     return u32(std::min<s64>(std::max<s64>(index, 0), s64(length)));
@@ -139,16 +134,16 @@ void KUTextField::restoreState(KFDictionary* state) {
         return;
     }
     KUControl::restoreState(state);
-    KFString fontName = stringValue(state, "font");
+    KFString fontName = stringValueForKey(state, "font", KFString());
     KFObject* fontSize = state->objectForKey("fontSize");
     if (!fontName.isNull() && fontSize) {
         setFont(KGFont::fontNamed(fontName, fontSize->floatValue()));
     }
-    KFString text = stringValue(state, "text");
+    KFString text = stringValueForKey(state, "text", KFString());
     if (!text.isNull()) {
         setText(localizedString(text), true);
     }
-    KFString placeholder = stringValue(state, "placeholder");
+    KFString placeholder = stringValueForKey(state, "placeholder", KFString());
     if (!placeholder.isNull()) {
         setPlaceholder(placeholder);
     }

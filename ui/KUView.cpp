@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "foundation/KFDictionary.h"
+#include "foundation/KFDictionaryValues.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFPropertyList.h"
 #include "graphics/KGCanvas.h"
@@ -110,7 +111,7 @@ bool KUView::loadInterfaceFile(const KFString& interfaceFile) {
         return false;
     }
     // The view being built takes the file's state whatever class the file names.
-    KFDictionary* view = KUViewPrivate::dictionaryValue(root, "view");
+    KFDictionary* view = dictionaryValueForKey(root, "view");
     if (view) {
         restoreState(view);
     }

@@ -3,6 +3,7 @@
 #include "ui/KUView.h"
 
 #include "foundation/KFDictionary.h"
+#include "foundation/KFDictionaryValues.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
 #include "ui/KUViewClassRegistry.h"
@@ -38,11 +39,11 @@ void KUView::restoreState(KFDictionary* state) {
 
 // "anchor" before "origin", so the file's origin is the one that stays.
 void KUView::restoreGeometry(KFDictionary* state) {
-    if (KFDictionary* anchor = KUViewPrivate::dictionaryValue(state, "anchor")) {
+    if (KFDictionary* anchor = dictionaryValueForKey(state, "anchor")) {
         KFPoint point = pointFromDictionary(anchor);
         setAnchor(point.x, point.y);
     }
-    if (KFDictionary* offset = KUViewPrivate::dictionaryValue(state, "contentOffset")) {
+    if (KFDictionary* offset = dictionaryValueForKey(state, "contentOffset")) {
         KFPoint point = pointFromDictionary(offset);
         setContentOffset(point.x, point.y);
     }
@@ -52,15 +53,15 @@ void KUView::restoreGeometry(KFDictionary* state) {
     if (KFObject* blend = state->objectForKey("blendMode")) {
         setBlendMode(blend->unsignedIntValue());
     }
-    if (KFDictionary* origin = KUViewPrivate::dictionaryValue(state, "origin")) {
+    if (KFDictionary* origin = dictionaryValueForKey(state, "origin")) {
         KFPoint point = pointFromDictionary(origin);
         setOrigin(point.x, point.y);
     }
-    if (KFDictionary* size = KUViewPrivate::dictionaryValue(state, "size")) {
+    if (KFDictionary* size = dictionaryValueForKey(state, "size")) {
         KFSize value = sizeFromDictionary(size);
         setSize(value.width, value.height);
     }
-    if (KFDictionary* transform = KUViewPrivate::dictionaryValue(state, "transform")) {
+    if (KFDictionary* transform = dictionaryValueForKey(state, "transform")) {
         setTransform(matrixFromDictionary(transform));
     }
     if (KFObject* mask = state->objectForKey("autoresizingMask")) {
@@ -75,11 +76,11 @@ void KUView::restoreAppearance(KFDictionary* state) {
     if (KFObject* alpha = state->objectForKey("alpha")) {
         setAlpha(alpha->floatValue());
     }
-    if (KFDictionary* background = KUViewPrivate::dictionaryValue(state, "backgroundColor")) {
+    if (KFDictionary* background = dictionaryValueForKey(state, "backgroundColor")) {
         KFColor color = colorFromDictionary(background);
         setBackgroundColor(color.r, color.g, color.b, color.a);
     }
-    if (KFDictionary* foreground = KUViewPrivate::dictionaryValue(state, "foregroundColor")) {
+    if (KFDictionary* foreground = dictionaryValueForKey(state, "foregroundColor")) {
         KFColor color = colorFromDictionary(foreground);
         setForegroundColor(color.r, color.g, color.b, color.a);
     }

@@ -1,6 +1,7 @@
 #include "ui/KUViewController.h"
 
 #include "foundation/KFDictionary.h"
+#include "foundation/KFDictionaryValues.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFMessageDispatcher.h"
@@ -33,12 +34,6 @@ const u32 kOverlayAutoresizing = 0x12;
 
 void post(const char* message, KFObject* sender) {
     KFMessageDispatcher::sharedDispatcher()->postMessage(KFString(message), sender);
-}
-
-KFDictionary* dictionaryValue(KFDictionary* state, const char* key) {
-    KFObject* value = state->objectForKey(key);
-    return value && value->objectType() == KFObjectTypeDictionary ? static_cast<KFDictionary*>(value)
-                                                                  : nullptr;
 }
 
 bool holds(KFSet* set, KFObject* object) {
@@ -101,10 +96,10 @@ void KUViewController::LoadTask::readInterfaceFile() {
     KFString path = interfacePath(mInterfaceName);
     KFDictionary* root = path.isNull() ? nullptr : dictionaryWithPropertyListFile(path, mUsesInterfaceCache);
     if (root) {
-        if (KFDictionary* view = dictionaryValue(root, "view")) {
+        if (KFDictionary* view = dictionaryValueForKey(root, "view")) {
             mView = createViewFromDictionary(view);
         }
-        if (KFDictionary* animator = dictionaryValue(root, "animator")) {
+        if (KFDictionary* animator = dictionaryValueForKey(root, "animator")) {
             mAnimator = new KUAnimator(animator, nullptr);
         }
         root->release();

@@ -20,11 +20,6 @@ inline bool isDictionary(const KFObject* object) {
     return object && object->objectType() == KFObjectTypeDictionary;
 }
 
-inline KFDictionary* dictionaryValue(KFDictionary* state, const char* key) {
-    KFObject* value = state->objectForKey(key);
-    return isDictionary(value) ? static_cast<KFDictionary*>(value) : nullptr;
-}
-
 // The quad over W × H as a triangle strip: top left, bottom left, top right, bottom right.
 inline void fillQuad(float* out, float width, float height) {
     const float quad[12] = {0, 0, 0, 0, height, 0, width, 0, 0, width, height, 0};

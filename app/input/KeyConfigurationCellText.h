@@ -25,13 +25,7 @@ inline KGTexture* keyConfigurationGlyph(u32 keyCode) {
     if (name.isNull() || name.byteLength() == 0) {
         return nullptr;
     }
-    // A name found nowhere comes back unresolved, so the file itself is asked for.
-    KFEnvironment* environment = KFEnvironment::sharedEnvironment();
-    bool isDirectory = false;
-    if (!environment->fileExists(environment->pathForResource(name), &isDirectory) || isDirectory) {
-        return nullptr;
-    }
-    return KGTexture::textureNamed(name);
+    return KGTexture::hasPicture(name) ? KGTexture::textureNamed(name) : nullptr;
 }
 
 // The width of a glyph drawn at the given height, in proportion; 0 without a glyph.

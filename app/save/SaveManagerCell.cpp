@@ -1,6 +1,7 @@
 #include "app/save/SaveManagerCell.h"
 
 #include "foundation/KFDictionary.h"
+#include "foundation/KFDictionaryValues.h"
 #include "graphics/KGTexture.h"
 #include "ui/KUImageView.h"
 #include "ui/KULabel.h"
@@ -8,12 +9,6 @@
 const char* const SaveManagerCell::ReuseIdentifier = "SaveManagerCell";
 
 namespace {
-
-// The text of a string value; the null string for anything else.
-KFString stringValue(KFDictionary* dictionary, const char* key) {
-    KFObject* value = dictionary ? dictionary->objectForKey(key) : nullptr;
-    return value && value->objectType() == KFObjectTypeString ? *static_cast<KFString*>(value) : KFString();
-}
 
 void setLabelText(KULabel* label, const KFString& text) {
     if (label) {
@@ -50,11 +45,11 @@ void SaveManagerCell::layoutSubviews() {
     KUTableCell::layoutSubviews();
     bool cleared = mMetadata && mMetadata->boolForKey("cleared");
     if (mIconImageView) {
-        KFString iconName = stringValue(mMetadata, "iconName");
+        KFString iconName = stringValueForKey(mMetadata, "iconName", KFString());
         mIconImageView->setImage(iconName.byteLength() > 0 ? KGTexture::textureNamed(iconName) : nullptr);
     }
     if (mTitleLabel) {
-        KFString title = stringValue(mMetadata, "title");
+        KFString title = stringValueForKey(mMetadata, "title", KFString());
         if (title.isNull()) {
             title = "Untitled";
         }
@@ -65,8 +60,8 @@ void SaveManagerCell::layoutSubviews() {
             mTitleLabel->setTextColor(1.0f, 1.0f, 1.0f, 1.0f);
         }
     }
-    KFString subtitle = stringValue(mMetadata, "subtitle");
-    KFString description = stringValue(mMetadata, "description");
+    KFString subtitle = stringValueForKey(mMetadata, "subtitle", KFString());
+    KFString description = stringValueForKey(mMetadata, "description", KFString());
     setLabelText(mSubtitleLabel, subtitle.isNull() ? KFString("") : subtitle);
     setLabelText(mDescriptionLabel, description.isNull() ? KFString("") : description);
 }

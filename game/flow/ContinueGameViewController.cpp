@@ -9,6 +9,7 @@
 #include "app/input/Controller.h"
 #include "app/save/SaveManager.h"
 #include "foundation/KFData.h"
+#include "foundation/KFDictionaryValues.h"
 #include "foundation/KFEasingFunction.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
@@ -59,8 +60,7 @@ void animatePanel(KUView* panel, float scale, float alpha) {
 
 // The map names of an old save get the current extension, their old names resolved first.
 void upgradeMapName(KFDictionary* save, const char* key) {
-    KFObject* name = save->objectForKey(key);
-    if (name && name->objectType() == KFObjectTypeString) {
+    if (KFString* name = stringValueForKey(save, key)) {
         KFString file = GameSaveData::mapFileForSavedKey(name->description());
         save->setStringForKey(file.stringByDeletingPathExtension().stringByAppendingPathExtension("ktilemap"),
                               KFString(key));

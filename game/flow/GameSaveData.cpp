@@ -4,6 +4,7 @@
 
 #include "app/platform/UbiquitousKeyValueStore.h"
 #include "foundation/KFData.h"
+#include "foundation/KFDictionaryValues.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
@@ -73,8 +74,7 @@ KFString GameSaveData::className() const {
 }
 
 KFObject* GameSaveData::valueOfType(const char* key, u32 type) const {
-    KFObject* value = mSave ? mSave->objectForKey(key) : nullptr;
-    return value && value->objectType() == type ? value : nullptr;
+    return valueOfTypeForKey(mSave, key, type);
 }
 
 // Writing.

@@ -1,12 +1,14 @@
 #include "game/flow/GameStartPreparation.h"
 
 #include "foundation/KFDictionary.h"
+#include "foundation/KFDictionaryValues.h"
 #include "game/flow/GameSaveData.h"
 #include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MapReadAheadTask.h"
 #include "game/rules/ItemLibrary.h"
 #include "game/rules/Levels.h"
+#include "game/rules/Party.h"
 #include "game/rules/SpellLibrary.h"
 #include "game/world/Map.h"
 #include "game/world/TileDrawingWarmUpView.h"
@@ -19,23 +21,6 @@ namespace {
 const u32 kRuleTablesStep = 0;
 const u32 kTilesStep = 1;
 const u32 kFirstTextureStep = 2;
-
-// The class of the save's first active member: its level table is read with the others.
-KFString firstClass(KFDictionary* save) {
-    KFDictionary* party = save ? GameSaveData(save).party() : nullptr;
-    KFObject* active = party ? party->objectForKey("activeCombatants") : nullptr;
-    KFObject* all = party ? party->objectForKey("allCombatants") : nullptr;
-    if (!active || active->objectType() != KFObjectTypeArray || !all ||
-        all->objectType() != KFObjectTypeDictionary || static_cast<KFArray*>(active)->count() == 0) {
-        return KFString();
-    }
-    KFObject* member =
-        static_cast<KFDictionary*>(all)->objectForKey(static_cast<KFArray*>(active)->objectAtIndex(0));
-    KFObject* kind = member && member->objectType() == KFObjectTypeDictionary
-                         ? static_cast<KFDictionary*>(member)->objectForKey("class")
-                         : nullptr;
-    return kind && kind->objectType() == KFObjectTypeString ? kind->description() : KFString();
-}
 } // namespace
 
 GameStartPreparation::GameStartPreparation(KFDictionary* save, const KFArray& tileSetEntries,
@@ -68,6 +53,11 @@ GameStartPreparation* GameStartPreparation::preparationFromReadAhead(KFDictionar
     return preparation;
 }
 
+KFString GameStartPreparation::leadingClass() const {
+    KFDictionary* leader = mSave ? Party::savedLeadingMember(GameSaveData(mSave).party()) : nullptr;
+    return stringValueForKey(leader, "class", KFString(""));
+}
+
 KFString GameStartPreparation::className() const {
     return "GameStartPreparation";
 }
@@ -95,7 +85,7 @@ bool GameStartPreparation::step() {
 void GameStartPreparation::makeRuleTables() {
     ItemLibrary::sharedLibrary();
     SpellLibrary::sharedLibrary();
-    KFString kind = firstClass(mSave);
+    KFString kind = leadingClass();
     if (kind.length() > 0) {
         Levels::levelsForKey(kind);
     }

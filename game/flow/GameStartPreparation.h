@@ -45,6 +45,9 @@ public:
     virtual TileMap* takeTiles(const KFString& mapFile);
     // The save's map file, as the save names it.
     const KFString& mapFile() const { return mMapFile; }
+    // The class whose level table the rule tables' piece reads: the one of the member the save's
+    // party leads with; empty when it has none.
+    virtual KFString leadingClass() const;
     // The tiles read ahead (not retained), or null.
     TileMap* tiles() const { return mTiles; }
     // The view that draws each texture made once (unseen); the title shows it while the

@@ -49,9 +49,7 @@ KFString resolvedInterface() {
 }
 
 KGTexture* textureIfFound(const char* name) {
-    KFEnvironment* environment = KFEnvironment::sharedEnvironment();
-    KFString path = environment->pathForResource(name);
-    return !path.isNull() && environment->fileExists(path, nullptr) ? KGTexture::textureNamed(name) : nullptr;
+    return KGTexture::hasPicture(name) ? KGTexture::textureNamed(name) : nullptr;
 }
 
 void showImage(KUView* root, const char* objectID, const char* image) {

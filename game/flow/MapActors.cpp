@@ -19,10 +19,6 @@ bool sameLocation(const KFVector3& a, const KFVector3& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
 }
 
-bool boolForKey(const KFDictionary& dictionary, const char* key) {
-    KFObject* value = dictionary.objectForKey(key);
-    return value && value->boolValue();
-}
 } // namespace
 
 MapActors::MapActors(MapActorsHost* host, TileMapViewController* mapView, ActorDelegate* delegate,
@@ -165,8 +161,8 @@ void MapActors::placeParty(const KFVector3& location) {
         actor->release();
     }
     KFDictionary ground = mMap->tilePropertiesAt(tileCoordinate(location.x), tileCoordinate(location.y));
-    bool sliding = boolForKey(ground, "ice");
-    bool covered = boolForKey(ground, "forest") || boolForKey(ground, "swamp");
+    bool sliding = ground.boolForKey("ice");
+    bool covered = ground.boolForKey("forest") || ground.boolForKey("swamp");
     KFArray placed;
     for (u32 i = mCompanions.count(); i > 0; i--)
         placed.addObject(mCompanions.objectAtIndex(i - 1));

@@ -6,6 +6,7 @@
 
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
+#include "foundation/KFDictionaryValues.h"
 #include "foundation/KFNull.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFSettings.h"
@@ -31,19 +32,6 @@ const char* bytesOf(const KFString& string) {
     return string.cString() ? string.cString() : "";
 }
 
-KFObject* valueOfType(KFDictionary* dictionary, const char* key, u32 type) {
-    KFObject* value = dictionary ? dictionary->objectForKey(key) : nullptr;
-    return value && value->objectType() == type ? value : nullptr;
-}
-
-KFString* stringValue(KFDictionary* dictionary, const char* key) {
-    return static_cast<KFString*>(valueOfType(dictionary, key, KFObjectTypeString));
-}
-
-KFDictionary* dictionaryValue(KFDictionary* dictionary, const char* key) {
-    return static_cast<KFDictionary*>(valueOfType(dictionary, key, KFObjectTypeDictionary));
-}
-
 // An absent coordinate is 0; false for one that is not a usable number.
 bool readCoordinate(KFDictionary* object, const char* key, float* coordinate) {
     KFObject* value = object->objectForKey(key);
@@ -63,7 +51,7 @@ bool readCoordinate(KFDictionary* object, const char* key, float* coordinate) {
 // itself with a reference added.
 KFDictionary* objectForStory(KFDictionary* object) {
     KFString story = GameVariables::sharedGameVariables()->story();
-    KFDictionary* entry = dictionaryValue(dictionaryValue(object, "story"), bytesOf(story));
+    KFDictionary* entry = dictionaryValueForKey(dictionaryValueForKey(object, "story"), bytesOf(story));
     if (!entry) {
         object->retain();
         return object;
@@ -209,15 +197,15 @@ void MapObjectSpawner::spawnMapObjects(KFArray* objects, KFDictionary* activeBou
 
 void MapObjectSpawner::spawnMapObject(KFDictionary* object, KFDictionary* activeBounties, bool spawnAll,
                                       KFArray* actorIDs, KFArray* behaviourTypes, bool skipExisting) {
-    KFString* type = stringValue(object, "type");
-    KFString* filename = stringValue(object, "filename");
+    KFString* type = stringValueForKey(object, "type");
+    KFString* filename = stringValueForKey(object, "filename");
     float x = 0.0f;
     float y = 0.0f;
     if (!type || !filename || !readCoordinate(object, "x", &x) || !readCoordinate(object, "y", &y))
         return;
     if (!passesConditions(object, activeBounties) || !type->isEqualToCString("ksprite"))
         return;
-    KFString* givenID = stringValue(object, "actorID");
+    KFString* givenID = stringValueForKey(object, "actorID");
     KFString actorID = givenID ? *givenID : KFString::stringWithFormat("actor_%g_%g", double(x), double(y));
     if (!spawnAll && !containsString(actorIDs, actorID))
         return;
@@ -240,10 +228,10 @@ void MapObjectSpawner::spawnMapObject(KFDictionary* object, KFDictionary* active
             actor->sprite()->setLayer(layer->intValue());
     }
     Map* map = mActors->map();
-    bool kept = setUpBehaviour(actor, dictionaryValue(object, "behavior"), behaviourTypes, x, y);
+    bool kept = setUpBehaviour(actor, dictionaryValueForKey(object, "behavior"), behaviourTypes, x, y);
     // A set-up function that opened another map ends the spawning of this one's objects.
     if (kept && mActors->map() == map) {
-        attachInlineScripts(actor, dictionaryValue(object, "scripts"));
+        attachInlineScripts(actor, dictionaryValueForKey(object, "scripts"));
         mActors->addActor(actor);
         actor->setLocation(x, y, 0.0f);
         actor->addPathNamed(KFString("default"), 0, -1);
@@ -254,7 +242,7 @@ void MapObjectSpawner::spawnMapObject(KFDictionary* object, KFDictionary* active
 // The map script sets the actor up by its behaviour; false when the actor is dropped.
 bool MapObjectSpawner::setUpBehaviour(Actor* actor, KFDictionary* behaviour, KFArray* behaviourTypes, float x,
                                       float y) {
-    KFString* givenType = stringValue(behaviour, "type");
+    KFString* givenType = stringValueForKey(behaviour, "type");
     if (!givenType || (behaviourTypes && !containsString(behaviourTypes, *givenType)))
         return true;
     KFString type = givenType->lowercaseString();
@@ -326,7 +314,7 @@ KFDictionary* MapObjectSpawner::activeBounties() {
     KFObject* hunts = GameVariables::sharedGameVariables()->variableForKey(KFString("bountyHunts"));
     if (!hunts || hunts->objectType() != KFObjectTypeDictionary)
         return nullptr;
-    return dictionaryValue(static_cast<KFDictionary*>(hunts), "active");
+    return dictionaryValueForKey(static_cast<KFDictionary*>(hunts), "active");
 }
 
 // The removal compares the stored type exactly: a "Monster" stays.
@@ -337,7 +325,7 @@ void MapObjectSpawner::setVisibleMonstersEnabled(bool enabled) {
         snapshot.addObjectsFromArray(mActors->actors(), false);
         for (u32 i = 0; i < snapshot.count(); i++) {
             Actor* actor = static_cast<Actor*>(snapshot.objectAtIndex(i));
-            KFString* type = stringValue(actor->values(), "type");
+            KFString* type = stringValueForKey(actor->values(), "type");
             if (type && (type->isEqualToCString("monster") || type->isEqualToCString("enemy")))
                 mActors->destroyActor(actor);
         }

@@ -1,12 +1,14 @@
 #include "game/flow/MapReadAheadTask.h"
 
 #include "foundation/KFDictionary.h"
+#include "foundation/KFDictionaryValues.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFStringCopy.h"
 #include "game/flow/GameSaveData.h"
+#include "game/rules/Party.h"
 #include "game/world/Actor.h"
-#include "graphics/KGDecodedImageCache.h"
+#include "graphics/KGPictureReadAheadTask.h"
 #include "ui/KUViewController.h"
 
 namespace {
@@ -14,37 +16,15 @@ namespace {
 // The process's one read-ahead: started by the first title, kept for the process's life.
 MapReadAheadTask* gShared = nullptr;
 
-KFDictionary* dictionaryAt(KFDictionary* dictionary, const char* key) {
-    KFObject* value = dictionary ? dictionary->objectForKey(key) : nullptr;
-    return value && value->objectType() == KFObjectTypeDictionary ? static_cast<KFDictionary*>(value) : nullptr;
-}
-
-KFArray* arrayAt(KFDictionary* dictionary, const char* key) {
-    KFObject* value = dictionary ? dictionary->objectForKey(key) : nullptr;
-    return value && value->objectType() == KFObjectTypeArray ? static_cast<KFArray*>(value) : nullptr;
-}
-
-KFString* stringAt(KFDictionary* dictionary, const char* key) {
-    KFObject* value = dictionary ? dictionary->objectForKey(key) : nullptr;
-    return value && value->objectType() == KFObjectTypeString ? static_cast<KFString*>(value) : nullptr;
-}
-
 std::string plain(const KFString& text) {
     return text.cString() ? std::string(text.cString(), text.byteLength()) : std::string();
 }
 
-// The figures of a save's active party: each member's "actor" under "allCombatants".
+// The figures of the members a loaded game would make active: each one's "actor".
 void addPartyFigures(KFDictionary* save, std::vector<std::string>* figures) {
-    KFDictionary* party = dictionaryAt(save, "party");
-    KFArray* active = arrayAt(party, "activeCombatants");
-    KFDictionary* all = dictionaryAt(party, "allCombatants");
-    for (u32 i = 0; active && i < active->count(); i++) {
-        KFObject* name = active->objectAtIndex(i);
-        KFObject* member = name && all ? all->objectForKey(name) : nullptr;
-        KFString* actor = member && member->objectType() == KFObjectTypeDictionary
-                              ? stringAt(static_cast<KFDictionary*>(member), "actor")
-                              : nullptr;
-        if (actor) {
+    KFArray members = Party::savedActiveMembers(dictionaryValueForKey(save, "party"));
+    for (u32 i = 0; i < members.count(); i++) {
+        if (KFString* actor = stringValueForKey(static_cast<KFDictionary*>(members.objectAtIndex(i)), "actor")) {
             figures->push_back(plain(*actor));
         }
     }
@@ -267,19 +247,19 @@ void MapReadAheadTask::readMap(const std::string& mapFile, Finding* finding) {
     if (!tree) {
         return;
     }
-    KFArray* assets = arrayAt(dictionaryAt(tree, "map"), "assets");
+    KFArray* assets = arrayValueForKey(dictionaryValueForKey(tree, "map"), "assets");
     for (u32 i = 0; assets && i < assets->count(); i++) {
         KFObject* asset = assets->objectAtIndex(i);
         if (asset->objectType() != KFObjectTypeDictionary) {
             continue;
         }
-        KFString* type = stringAt(static_cast<KFDictionary*>(asset), "type");
-        KFString* file = stringAt(static_cast<KFDictionary*>(asset), "filename");
+        KFString* type = stringValueForKey(static_cast<KFDictionary*>(asset), "type");
+        KFString* file = stringValueForKey(static_cast<KFDictionary*>(asset), "filename");
         if (type && file && type->isEqualToCString("ksprite")) {
             finding->figures.push_back(plain(*file));
         }
     }
-    KFArray* sets = arrayAt(dictionaryAt(tree, "tileMap"), "tileSets");
+    KFArray* sets = arrayValueForKey(dictionaryValueForKey(tree, "tileMap"), "tileSets");
     for (u32 i = 0; sets && i < sets->count(); i++) {
         if (sets->objectAtIndex(i)->objectType() == KFObjectTypeDictionary) {
             finding->tileSets.addObject(sets->objectAtIndex(i));
@@ -299,8 +279,8 @@ void MapReadAheadTask::readFigure(const std::string& name, Finding* finding) {
     }
     finding->path = path;
     finding->tree = description;
-    KFDictionary* sprite = dictionaryAt(description, "sprite");
-    KFString* picture = stringAt(sprite ? sprite : description, "textureName");
+    KFDictionary* sprite = dictionaryValueForKey(description, "sprite");
+    KFString* picture = stringValueForKey(sprite ? sprite : description, "textureName");
     if (picture && picture->length() > 0) {
         finding->pictures.push_back(plain(*picture));
     }
@@ -310,10 +290,7 @@ void MapReadAheadTask::readFigure(const std::string& name, Finding* finding) {
 // named texture finds its picture (a name beginning with "/" is a path). When both threads
 // decoded it, the one that came second finds it kept.
 void MapReadAheadTask::decodePicture(const std::string& name, Finding* finding) {
-    KFString text(name.c_str());
-    KFString path = text.hasPrefix("/") ? text : KFEnvironment::sharedEnvironment()->pathForResource(text);
-    KGDecodedImageCache* cache = KGDecodedImageCache::sharedCache();
-    finding->decoded = !path.isNull() && (cache->decodeFileAtPath(path) || cache->holdsImage(path));
+    finding->decoded = KGPictureReadAheadTask::readAheadPicture(KFString(name.c_str()));
 }
 
 bool MapReadAheadTask::allJobsDone() {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/KFDictionary.h"
+#include "foundation/KFDictionaryValues.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFSettings.h"
 #include "game/flow/GameOverlays.h"
@@ -58,11 +59,6 @@ KUViewController* topChild(KUViewController* controller) {
 
 bool isZero(const KFVector3& direction) {
     return direction.x == 0.0f && direction.y == 0.0f;
-}
-
-bool boolProperty(KFDictionary& properties, const char* key) {
-    KFObject* value = properties.objectForKey(key);
-    return value && value->boolValue();
 }
 
 float sign(float value) {
@@ -287,14 +283,14 @@ void PlayerMovement::actorReachedTile(Actor* actor) {
 
 void PlayerMovement::companionReachedTile(Actor* companion) {
     KFDictionary& properties = tilePropertiesAt(companion->location());
-    bool ice = boolProperty(properties, "ice");
+    bool ice = properties.boolForKey("ice");
     if (companion->isSliding() != ice)
         companion->setSliding(ice);
     applyTerrain(companion, properties);
 }
 
 void PlayerMovement::applyTerrain(Actor* actor, KFDictionary& properties) {
-    bool terrain = boolProperty(properties, "forest") || boolProperty(properties, "swamp");
+    bool terrain = properties.boolForKey("forest") || properties.boolForKey("swamp");
     actor->setMovementFlags(kTerrainFlag, terrain, false);
 }
 
@@ -317,12 +313,12 @@ void PlayerMovement::playerReachedTile(Actor* player) {
         exit->release();
     } else {
         ranTileScript = runTileCode(properties, "onEnter");
-        if (boolProperty(properties, "damage")) {
+        if (properties.boolForKey("damage")) {
             hurtParty();
             flashDamage();
         }
         // Only a change touches the sliding: it also pauses or resumes the figure.
-        bool ice = boolProperty(properties, "ice");
+        bool ice = properties.boolForKey("ice");
         if (player->isSliding() != ice)
             player->setSliding(ice);
         if (ice && player == this->player()) {
@@ -345,10 +341,7 @@ void PlayerMovement::playerReachedTile(Actor* player) {
 
 // Runs the code under the key of the tile's "scripts"; whether there was code to run.
 bool PlayerMovement::runTileCode(KFDictionary& properties, const char* key) {
-    KFObject* scripts = properties.objectForKey("scripts");
-    if (!scripts || scripts->objectType() != KFObjectTypeDictionary)
-        return false;
-    KFString* code = dynamic_cast<KFString*>(static_cast<KFDictionary*>(scripts)->objectForKey(key));
+    KFString* code = stringValueForKey(dictionaryValueForKey(&properties, "scripts"), key);
     if (!code)
         return false;
     runMapCode(*code);
@@ -472,7 +465,7 @@ bool PlayerMovement::interactAt(KFVector3 location, KFVector3 direction) {
         KFDictionary& properties = tilePropertiesAt(target);
         properties.retain();
         runTileCode(properties, "onTouch");
-        bool passesOn = boolProperty(properties, "repeatAction");
+        bool passesOn = properties.boolForKey("repeatAction");
         properties.release();
         if (!passesOn || isZero(direction) || map != currentMap() || !player())
             break;

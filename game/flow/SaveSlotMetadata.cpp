@@ -2,34 +2,17 @@
 
 #include "foundation/KFArray.h"
 #include "foundation/KFData.h"
+#include "foundation/KFDictionaryValues.h"
 #include "foundation/KFPropertyList.h"
 #include "game/rules/GameVariables.h"
+#include "game/rules/Party.h"
 #include "game/rules/RuleTables.h"
 
 namespace {
 
-KFObject* valueOfType(const KFDictionary* owner, const KFObject* key, u32 type) {
-    KFObject* value = owner && key ? owner->objectForKey(key) : nullptr;
-    return value && value->objectType() == type ? value : nullptr;
-}
-
-KFDictionary* dictionaryIn(const KFDictionary* owner, const char* key) {
-    KFString name(key);
-    return static_cast<KFDictionary*>(valueOfType(owner, &name, KFObjectTypeDictionary));
-}
-
-// The party's first active member when the save lists the party in full, else its
-// "combatant" entry.
+// The member a loaded game would lead with, whichever form the save keeps its party in.
 KFDictionary* leadingMember(const KFDictionary* save) {
-    KFDictionary* party = dictionaryIn(save, "party");
-    KFString activeKey("activeCombatants");
-    KFArray* active = static_cast<KFArray*>(valueOfType(party, &activeKey, KFObjectTypeArray));
-    KFDictionary* all = dictionaryIn(party, "allCombatants");
-    if (active && all) {
-        KFObject* first = active->count() > 0 ? active->objectAtIndex(0) : nullptr;
-        return static_cast<KFDictionary*>(valueOfType(all, first, KFObjectTypeDictionary));
-    }
-    return dictionaryIn(party, "combatant");
+    return Party::savedLeadingMember(dictionaryValueForKey(save, "party"));
 }
 
 KFString titleOf(const KFDictionary* member) {
@@ -71,7 +54,7 @@ KFString subtitleOf(const KFDictionary* save) {
 // described again at the menu keeps its chapter; a save without them falls back on the
 // shared game variables of the moment.
 void storyOf(const KFDictionary* save, KFString* story, bool* cleared) {
-    KFDictionary* variables = dictionaryIn(save, "gameVariables");
+    KFDictionary* variables = dictionaryValueForKey(save, "gameVariables");
     if (variables) {
         KFObject* key = variables->objectForKey("story");
         *story = key && key->objectType() == KFObjectTypeString ? key->description() : KFString("");

@@ -1,6 +1,7 @@
 #include "game/menus/TextboxPresentation.h"
 
 #include "foundation/KFDictionary.h"
+#include "foundation/KFDictionaryValues.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPoint.h"
@@ -18,46 +19,37 @@ namespace {
 
 const char* const kDefaultInterface = "Textbox.kinterface";
 
-KFObject* option(KFDictionary* options, const char* key, u32 type) {
-    KFObject* value = options ? options->objectForKey(key) : nullptr;
-    return value && value->objectType() == type ? value : nullptr;
-}
-
-KFDictionary* dictionaryOption(KFDictionary* options, const char* key) {
-    return static_cast<KFDictionary*>(option(options, key, KFObjectTypeDictionary));
-}
-
 void applyTextboxOptions(TextboxOverlayViewController* textbox, KFDictionary* options) {
-    if (KFObject* value = option(options, "letterDuration", KFObjectTypeNumber))
+    if (KFObject* value = valueOfTypeForKey(options, "letterDuration", KFObjectTypeNumber))
         textbox->setLetterDuration(value->floatValue());
-    if (KFObject* value = option(options, "autoAdvanceTime", KFObjectTypeNumber))
+    if (KFObject* value = valueOfTypeForKey(options, "autoAdvanceTime", KFObjectTypeNumber))
         textbox->setAutoAdvanceTime(value->floatValue());
-    if (KFObject* value = option(options, "autoSizeEnabled", KFObjectTypeNumber))
+    if (KFObject* value = valueOfTypeForKey(options, "autoSizeEnabled", KFObjectTypeNumber))
         textbox->setAutoSizeEnabled(value->boolValue());
-    if (KFObject* value = option(options, "blocksActorUpdates", KFObjectTypeNumber))
+    if (KFObject* value = valueOfTypeForKey(options, "blocksActorUpdates", KFObjectTypeNumber))
         textbox->setBlocksActorUpdates(value->boolValue());
     KUView* root = textbox->view();
-    if (KFObject* value = option(options, "userInputEnabled", KFObjectTypeNumber))
+    if (KFObject* value = valueOfTypeForKey(options, "userInputEnabled", KFObjectTypeNumber))
         root->setUserInputEnabled(value->boolValue());
-    if (KFObject* value = option(options, "textAlignment", KFObjectTypeNumber))
+    if (KFObject* value = valueOfTypeForKey(options, "textAlignment", KFObjectTypeNumber))
         textbox->setTextAlignment(value->unsignedIntValue());
     KUView* background = root->viewWithObjectID("textboxBackgroundImageView");
-    if (KFObject* value = option(options, "backgroundOpacity", KFObjectTypeNumber); value && background)
+    if (KFObject* value = valueOfTypeForKey(options, "backgroundOpacity", KFObjectTypeNumber); value && background)
         background->setAlpha(value->floatValue());
     KUView* container = root->viewWithObjectID("container");
     if (!container)
         return;
-    if (KFObject* value = option(options, "autoresizingMask", KFObjectTypeNumber))
+    if (KFObject* value = valueOfTypeForKey(options, "autoresizingMask", KFObjectTypeNumber))
         container->setAutoresizingMask(value->unsignedIntValue());
-    if (KFDictionary* anchor = dictionaryOption(options, "anchor")) {
+    if (KFDictionary* anchor = dictionaryValueForKey(options, "anchor")) {
         KFPoint point = pointFromDictionary(anchor);
         container->setAnchor(point.x, point.y);
     }
-    if (KFDictionary* origin = dictionaryOption(options, "origin")) {
+    if (KFDictionary* origin = dictionaryValueForKey(options, "origin")) {
         KFPoint point = pointFromDictionary(origin);
         container->setOrigin(point.x, point.y);
     }
-    if (KFDictionary* size = dictionaryOption(options, "size")) {
+    if (KFDictionary* size = dictionaryValueForKey(options, "size")) {
         KFSize extent = sizeFromDictionary(size);
         container->setSize(extent.width, extent.height);
     }
@@ -83,7 +75,7 @@ TextboxOverlayViewController* makeTextboxWithOptions(KFDictionary* options, bool
     *host = textboxHost(onOverlayHost);
     if (!*host)
         return nullptr;
-    KFObject* named = option(options, "interface", KFObjectTypeString);
+    KFObject* named = valueOfTypeForKey(options, "interface", KFObjectTypeString);
     KFString path = KFEnvironment::sharedEnvironment()->pathForResource(
         named ? *static_cast<KFString*>(named) : KFString(kDefaultInterface));
     if (path.isNull() || path.length() == 0)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/KFDictionaryValues.h"
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
 #include "game/rules/BattleCallScriptCommand.h"
@@ -108,8 +109,7 @@ KFString BattleCommand::nameOf(Combatant* combatant) {
 }
 
 KFString BattleCommand::stringForKey(KFDictionary* dictionary, const char* key) {
-    KFObject* value = dictionary ? dictionary->objectForKey(key) : nullptr;
-    return value && value->objectType() == KFObjectTypeString ? *static_cast<KFString*>(value) : KFString("");
+    return stringValueForKey(dictionary, key, KFString(""));
 }
 
 // Virtual operations.

@@ -313,41 +313,79 @@ void Party::dropAllCombatants() {
 }
 
 void Party::restoreCombatants(KFDictionary* state) {
-    KFDictionary* saved = dynamic_cast<KFDictionary*>(state->objectForKey("allCombatants"));
-    KFDictionary* older = dynamic_cast<KFDictionary*>(state->objectForKey("combatant"));
+    KFDictionary* saved = dictionaryValueForKey(state, "allCombatants");
+    KFDictionary* older = dictionaryValueForKey(state, "combatant");
     if (!saved && !older) {
         return;
     }
     dropAllCombatants();
+    // Each saved member's entry beside the member made from it: the marching order is made of
+    // the entries savedActiveMembers gives.
+    KFArray entries;
+    KFArray made;
     if (!saved) {
-        Combatant* member = new Combatant();
-        member->restoreState(older);
-        member->setParty(this);
-        mAllCombatants.setObjectForKey(member, member->identifier());
-        mActiveCombatants.addObject(member);
-        member->release();
-        return;
+        addRestoredMember(older, nullptr, &entries, &made);
     }
-    KFArray keys = saved->allKeys();
+    KFArray keys = saved ? saved->allKeys() : KFArray();
     for (u32 i = 0; i < keys.count(); i++) {
-        KFDictionary* entry = dynamic_cast<KFDictionary*>(saved->objectForKey(keys.objectAtIndex(i)));
-        if (!entry || !dynamic_cast<KFString*>(keys.objectAtIndex(i))) {
-            continue;
-        }
-        Combatant* member = new Combatant();
-        member->restoreState(entry);
-        member->setParty(this);
-        mAllCombatants.setObjectForKey(member, keys.objectAtIndex(i));
-        member->release();
-    }
-    KFArray* active = arrayValueForKey(state, "activeCombatants");
-    for (u32 i = 0; active && i < active->count(); i++) {
-        Combatant* member = dynamic_cast<Combatant*>(mAllCombatants.objectForKey(active->objectAtIndex(i)));
-        // A damaged save may name a member twice; the marching order lists each once.
-        if (member && !mActiveCombatants.containsObject(member)) {
-            mActiveCombatants.addObject(member);
+        KFDictionary* entry = dictionaryValueForKey(saved, keys.objectAtIndex(i));
+        if (entry && keys.objectAtIndex(i)->objectType() == KFObjectTypeString) {
+            addRestoredMember(entry, keys.objectAtIndex(i), &entries, &made);
         }
     }
+    KFArray active = savedActiveMembers(state);
+    for (u32 i = 0; i < active.count(); i++) {
+        for (u32 j = 0; j < entries.count(); j++) {
+            if (entries.objectAtIndex(j) == active.objectAtIndex(i)) {
+                mActiveCombatants.addObject(made.objectAtIndex(j));
+            }
+        }
+    }
+}
+
+void Party::addRestoredMember(KFDictionary* entry, KFObject* key, KFArray* entries, KFArray* made) {
+    Combatant* member = new Combatant();
+    member->restoreState(entry);
+    member->setParty(this);
+    if (key) {
+        mAllCombatants.setObjectForKey(member, key);
+    } else {
+        mAllCombatants.setObjectForKey(member, member->identifier());
+    }
+    entries->addObject(entry);
+    made->addObject(member);
+    member->release();
+}
+
+// The rule of the restore above, on the saved form alone: the slot summaries and the title's
+// read-ahead find the members a loaded game would lead with, whichever form the save has.
+KFArray Party::savedActiveMembers(const KFDictionary* state) {
+    KFArray members;
+    KFDictionary* all = dictionaryValueForKey(state, "allCombatants");
+    if (!all) {
+        if (KFDictionary* older = dictionaryValueForKey(state, "combatant")) {
+            members.addObject(older);
+        }
+        return members;
+    }
+    // A damaged save may name a member twice, or one it does not hold; the order lists each
+    // member held once.
+    KFArray* order = arrayValueForKey(state, "activeCombatants");
+    KFArray named;
+    for (u32 i = 0; order && i < order->count(); i++) {
+        KFObject* key = order->objectAtIndex(i);
+        KFDictionary* member = key->objectType() == KFObjectTypeString ? dictionaryValueForKey(all, key) : nullptr;
+        if (member && !named.containsObject(key)) {
+            named.addObject(key);
+            members.addObject(member);
+        }
+    }
+    return members;
+}
+
+KFDictionary* Party::savedLeadingMember(const KFDictionary* state) {
+    KFArray members = savedActiveMembers(state);
+    return members.count() > 0 ? static_cast<KFDictionary*>(members.objectAtIndex(0)) : nullptr;
 }
 
 void Party::fillReserveList() {

@@ -82,6 +82,13 @@ public:
     // (the members by key, or the older single "combatant"), a marching order of at least one
     // key that names only members it holds, and every part of its type and in range.
     static bool isRestorableState(const KFDictionary* state);
+    // The member entries of a saved party that its restore makes active, in marching order:
+    // those of "allCombatants" that "activeCombatants" names, each once, or, in a party saved
+    // with one member alone (no "allCombatants"), its "combatant". Not retained; empty when
+    // there is none.
+    static KFArray savedActiveMembers(const KFDictionary* state);
+    // The first of them, whom the restored party leads with; null when there is none.
+    static KFDictionary* savedLeadingMember(const KFDictionary* state);
     // The path of its first damaged part ("allCombatants.Harlo.hitPoints", "gold"); empty when
     // it is sound.
     static KFString damagedPart(const KFDictionary* state);
@@ -93,6 +100,7 @@ private:
     static KFString damagedMembers(const KFDictionary* state, const KFDictionary* members);
     void dropAllCombatants();
     void restoreCombatants(KFDictionary* state);
+    void addRestoredMember(KFDictionary* entry, KFObject* key, KFArray* entries, KFArray* made);
     void restoreRecipes(KFArray* keys);
     void fillReserveList();
     // The key of allCombatants under which the member is stored; null when it is none of them.

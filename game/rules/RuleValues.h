@@ -1,17 +1,15 @@
 #pragma once
 // RuleValues: how the rule objects read the values of their data files. A wrong type in a
-// file (a number where a text belongs, a text where a list belongs) reads as absent.
+// file (a number where a text belongs, a text where a list belongs) reads as absent, through
+// the typed look-ups of KFDictionaryValues.
 #include <limits>
 
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
+#include "foundation/KFDictionaryValues.h"
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFString.h"
 
-// The string under the key, or the fallback when the value is missing or not a string.
-KFString stringValueForKey(const KFDictionary* dictionary, const char* key, const KFString& fallback);
-// The list under the key, or null when the value is missing or not a list.
-KFArray* arrayValueForKey(const KFDictionary* dictionary, const char* key);
 // The value's integer conversion, or the fallback when the key is missing.
 s32 intValueForKey(const KFDictionary* dictionary, const char* key, s32 fallback);
 // The value's float conversion, or the fallback when the key is missing.

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "foundation/KFDictionaryValues.h"
 #include "foundation/KFEnvironment.h"
 #include "graphics/KGImageDecoder.h"
 #include "graphics/KGTexture.h"
@@ -19,23 +20,6 @@
 namespace {
 
 enum SearchState : u32 { NotSeen = 0, Open = 1, Closed = 2 };
-
-KFObject* valueOfType(const KFDictionary* dictionary, const char* key, u32 type) {
-    KFObject* value = dictionary ? dictionary->objectForKey(key) : nullptr;
-    return value && value->objectType() == type ? value : nullptr;
-}
-
-KFDictionary* dictionaryValue(const KFDictionary* dictionary, const char* key) {
-    return static_cast<KFDictionary*>(valueOfType(dictionary, key, KFObjectTypeDictionary));
-}
-
-KFArray* arrayValue(const KFDictionary* dictionary, const char* key) {
-    return static_cast<KFArray*>(valueOfType(dictionary, key, KFObjectTypeArray));
-}
-
-KFString* stringValue(const KFDictionary* dictionary, const char* key) {
-    return static_cast<KFString*>(valueOfType(dictionary, key, KFObjectTypeString));
-}
 
 // A name whose text after its last "." is shorter than two characters has no real
 // extension: Cabin01 and a.b are read from Cabin01.ktilemap and a.b.ktilemap, while
@@ -133,9 +117,9 @@ KFString Map::damagedTileSetImage(const TileMap* tiles) {
     KFArray sets = tiles->tileSets();
     for (u32 i = 0; i < sets.count(); i++) {
         KFString image = static_cast<TileSet*>(sets.objectAtIndex(i))->image();
-        KFString path = image.length() > 0 ? environment->pathForResource(image) : KFString();
+        KFString path = KGTexture::pathOfPicture(image);
         // A picture the game lacks draws nothing, as before; one that is there must decode.
-        if (path.isNull() || !(environment->fileExists(path, nullptr) || environment->wasFoundAsResource(path)))
+        if (path.isNull() || !(KGTexture::hasPicture(image) || environment->wasFoundAsResource(path)))
             continue;
         KGTexture* texture = KGTexture::textureNamed(image);
         if (texture && texture->isLoaded())
@@ -188,20 +172,20 @@ KFString Map::scriptName(const KFString& name) const {
 
 void Map::readSettings(const KFString& name) {
     KFDictionary* properties = mTileMap->properties();
-    KFString* scriptFile = stringValue(properties, "scriptFile");
+    KFString* scriptFile = stringValueForKey(properties, "scriptFile");
     // A map that did not load is never opened: its script must not replace the running map's.
     WorldScripts* scripts = isLoaded() ? WorldScripts::shared() : nullptr;
     if (scripts)
         scripts->loadMapScript(scriptFile ? *scriptFile : scriptName(name));
-    if (KFArray* banks = arrayValue(properties, "audioBanks")) {
+    if (KFArray* banks = arrayValueForKey(properties, "audioBanks")) {
         for (u32 i = 0; i < banks->count(); i++) {
             if (banks->objectAtIndex(i)->objectType() == KFObjectTypeString)
                 mAudioBanks.addObject(banks->objectAtIndex(i));
         }
     }
-    if (KFString* music = stringValue(properties, "backgroundMusic"))
+    if (KFString* music = stringValueForKey(properties, "backgroundMusic"))
         mBackgroundMusic = *music;
-    if (KFString* mode = stringValue(properties, "cameraMode"))
+    if (KFString* mode = stringValueForKey(properties, "cameraMode"))
         mCameraMode = *mode;
     if (KFObject* canWarp = properties->objectForKey("canWarp"))
         mCanWarp = canWarp->boolValue();
@@ -209,22 +193,22 @@ void Map::readSettings(const KFString& name) {
         mRepeats = repeats->boolValue();
     if (KFObject* thumbnail = properties->objectForKey("mapThumbnail"))
         mMapThumbnail = thumbnail->description();
-    if ((mEnemies = dictionaryValue(properties, "enemies")))
+    if ((mEnemies = dictionaryValueForKey(properties, "enemies")))
         mEnemies->retain();
-    if ((mTileProperties = dictionaryValue(properties, "tileProperties")))
+    if ((mTileProperties = dictionaryValueForKey(properties, "tileProperties")))
         mTileProperties->retain();
 }
 
 // A chapter may play its own music on a map: "story" → <story key> → "map" →
 // "backgroundMusic".
 void Map::readStoryOverrides() {
-    KFDictionary* stories = dictionaryValue(mTileMap->properties(), "story");
+    KFDictionary* stories = dictionaryValueForKey(mTileMap->properties(), "story");
     if (!stories)
         return;
     WorldScripts* scripts = WorldScripts::shared();
     KFString story = scripts ? scripts->story() : KFString("");
-    KFDictionary* chapter = dictionaryValue(stories, story.cString() ? story.cString() : "");
-    KFDictionary* map = dictionaryValue(chapter, "map");
+    KFDictionary* chapter = dictionaryValueForKey(stories, story.cString() ? story.cString() : "");
+    KFDictionary* map = dictionaryValueForKey(chapter, "map");
     if (KFObject* music = map ? map->objectForKey("backgroundMusic") : nullptr)
         mBackgroundMusic = music->description();
 }
@@ -255,13 +239,13 @@ KFDictionary Map::tilePropertiesAt(int x, int y) {
         return result;
     u32 gid = mTileMap->tileAt(x, y, 0);
     KFDictionary* tileSetProperties = mTileMap->tileProperties();
-    result.addEntriesFromDictionary(dictionaryValue(tileSetProperties, "default"), false);
+    result.addEntriesFromDictionary(dictionaryValueForKey(tileSetProperties, "default"), false);
     result.addEntriesFromDictionary(
-        dictionaryValue(tileSetProperties, KFString::stringWithFormat("tile-%u", gid).cString()), false);
+        dictionaryValueForKey(tileSetProperties, KFString::stringWithFormat("tile-%u", gid).cString()), false);
     if (mTileProperties) {
         KFString key = KFString::stringWithFormat("tile-%d_%d", x, y);
-        result.addEntriesFromDictionary(dictionaryValue(mTileProperties, key.cString()), false);
-        result.addEntriesFromDictionary(dictionaryValue(mTileProperties, "override"), false);
+        result.addEntriesFromDictionary(dictionaryValueForKey(mTileProperties, key.cString()), false);
+        result.addEntriesFromDictionary(dictionaryValueForKey(mTileProperties, "override"), false);
     }
     return result;
 }
@@ -272,7 +256,7 @@ KFObject* Map::enemySetAt(int x, int y) const {
     if (!mEnemies)
         return nullptr;
     s64 index = 0;
-    KFArray* regions = arrayValue(mEnemies, "regions");
+    KFArray* regions = arrayValueForKey(mEnemies, "regions");
     if (regions && isValidTile(x, y)) {
         KFObject* xCount = mEnemies->objectForKey("regionXCount");
         KFObject* yCount = mEnemies->objectForKey("regionYCount");
@@ -295,7 +279,7 @@ KFObject* Map::enemySetAt(int x, int y) const {
                 index = regions->objectAtIndex(u32(region))->longLongValue();
         }
     }
-    KFArray* sets = arrayValue(mEnemies, "enemySets");
+    KFArray* sets = arrayValueForKey(mEnemies, "enemySets");
     if (!sets || index < 0 || index >= s64(sets->count()))
         return nullptr;
     return sets->objectAtIndex(u32(index));

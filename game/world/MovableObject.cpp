@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "foundation/KFDictionaryValues.h"
 #include "game/world/Map.h"
 #include "game/world/PathNode.h"
 #include "game/world/ScriptCaller.h"
@@ -12,11 +13,6 @@
 namespace {
 
 KFRandomGenerator* gMovableObjectRandomGenerator = nullptr;
-
-KFDictionary* dictionaryValue(const KFDictionary* dictionary, const KFString& key) {
-    KFObject* value = dictionary ? dictionary->objectForKey(key) : nullptr;
-    return value && value->objectType() == KFObjectTypeDictionary ? static_cast<KFDictionary*>(value) : nullptr;
-}
 
 } // namespace
 
@@ -229,7 +225,7 @@ bool MovableObject::canMoveTo(float, float, float, bool) {
 TileMapPath* MovableObject::pathNamed(const KFString& name) {
     if (KFObject* cached = mPathCache.objectForKey(name))
         return static_cast<TileMapPath*>(cached);
-    if (KFDictionary* description = dictionaryValue(dictionaryValue(mValues, "paths"), name)) {
+    if (KFDictionary* description = dictionaryValueForKey(dictionaryValueForKey(mValues, "paths"), &name)) {
         TileMapPath* path = new TileMapPath(description);
         mPathCache.setObjectForKey(path, name);
         path->release();

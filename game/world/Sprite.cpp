@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/KFDictionaryValues.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFNumber.h"
@@ -16,18 +17,13 @@ namespace {
 
 bool gReflectionsEnabled = true;
 
-KFDictionary* dictionaryAt(KFDictionary* dictionary, const char* key) {
-    KFObject* value = dictionary ? dictionary->objectForKey(key) : nullptr;
-    return value && value->objectType() == KFObjectTypeDictionary ? static_cast<KFDictionary*>(value) : nullptr;
-}
-
 KFSize sizeAt(KFDictionary* dictionary, const char* key) {
-    KFDictionary* size = dictionaryAt(dictionary, key);
+    KFDictionary* size = dictionaryValueForKey(dictionary, key);
     return size ? KFMakeSize(size->floatForKey("width"), size->floatForKey("height")) : KFMakeSize(0, 0);
 }
 
 KFPoint pointAt(KFDictionary* dictionary, const char* key) {
-    KFDictionary* point = dictionaryAt(dictionary, key);
+    KFDictionary* point = dictionaryValueForKey(dictionary, key);
     return point ? pointFromDictionary(point) : KFMakePoint(0, 0);
 }
 
@@ -485,7 +481,7 @@ bool Sprite::loadSpriteDictionary(KFDictionary* description) {
     }
     KFObject* version = description->objectForKey("version");
     bool newForm = version && version->objectType() == KFObjectTypeNumber && version->doubleValue() >= 2.0;
-    KFDictionary* source = newForm ? dictionaryAt(description, "sprite") : description;
+    KFDictionary* source = newForm ? dictionaryValueForKey(description, "sprite") : description;
     if (!source) {
         return false;
     }
@@ -494,7 +490,7 @@ bool Sprite::loadSpriteDictionary(KFDictionary* description) {
         mRootNode->setTexture(KGTexture::textureNamed(*static_cast<KFString*>(textureName)));
     }
     if (newForm) {
-        if (KFDictionary* cell = dictionaryAt(source, "cellFrame")) {
+        if (KFDictionary* cell = dictionaryValueForKey(source, "cellFrame")) {
             mRootNode->setCellFrame(rectFromDictionary(cell));
         }
     } else {
@@ -503,10 +499,10 @@ bool Sprite::loadSpriteDictionary(KFDictionary* description) {
         mRootNode->setCellFrame(KFMakeRect(origin.x, origin.y, size.width, size.height));
     }
     KFRect cell = mRootNode->cellFrame();
-    if (KFDictionary* point = dictionaryAt(source, "anchorPoint")) {
+    if (KFDictionary* point = dictionaryValueForKey(source, "anchorPoint")) {
         mRootNode->setAnchorPoint(pointFromDictionary(point));
     }
-    if (KFDictionary* animations = dictionaryAt(source, "animations")) {
+    if (KFDictionary* animations = dictionaryValueForKey(source, "animations")) {
         KFArray keys = animations->allKeys();
         for (u32 i = 0; i < keys.count() && i < SpriteNode::maximumListCount; i++) {
             KFObject* key = keys.objectAtIndex(i);
@@ -541,7 +537,7 @@ bool Sprite::loadSpriteDictionary(KFDictionary* description) {
 SpriteAnimation* Sprite::makeOldFormAnimation(const KFString& name, KFDictionary* entry, KFRect rootCell) {
     SpriteAnimation* animation = new SpriteAnimation(this);
     animation->setName(name);
-    if (KFDictionary* point = dictionaryAt(entry, "anchorPoint")) {
+    if (KFDictionary* point = dictionaryValueForKey(entry, "anchorPoint")) {
         animation->setAnchorPoint(pointFromDictionary(point));
     }
     KFObject* duration = entry->objectForKey("duration");
@@ -557,7 +553,7 @@ SpriteAnimation* Sprite::makeOldFormAnimation(const KFString& name, KFDictionary
     // A texture of width 0 has no cells to cut: no frames, as without a texture.
     if (width > 0.0f) {
         KFObject* frameCount = entry->objectForKey("frameCount");
-        KFDictionary* range = dictionaryAt(entry, "frames");
+        KFDictionary* range = dictionaryValueForKey(entry, "frames");
         if (frameCount && frameCount->objectType() == KFObjectTypeNumber) {
             u32 count = boundedCount(frameCount, maximumOldFormFrames);
             for (u32 i = 0; i < count; i++) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "foundation/KFDictionary.h"
+#include "foundation/KFDictionaryValues.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFSet.h"
 #include "game/world/Sprite.h"
@@ -21,11 +22,6 @@ float randomFraction() {
 void setOwned(KFDictionary& dictionary, KFObject* object, const char* key) {
     dictionary.setObjectForKey(object, KFString(key));
     object->release();
-}
-
-const KFDictionary* dictionaryAt(KFDictionary* state, const char* key) {
-    KFObject* value = state->objectForKey(key);
-    return value && value->objectType() == KFObjectTypeDictionary ? static_cast<KFDictionary*>(value) : nullptr;
 }
 
 bool isNumber(const KFObject* value) {
@@ -665,13 +661,13 @@ void SpriteNode::restoreState(KFDictionary* state) {
     if (isNumber(value = state->objectForKey("tag"))) {
         setTag(value->intValue());
     }
-    if (const KFDictionary* point = dictionaryAt(state, "anchorPoint")) {
+    if (const KFDictionary* point = dictionaryValueForKey(state, "anchorPoint")) {
         setAnchorPoint(pointFromDictionary(point));
     }
-    if (const KFDictionary* rect = dictionaryAt(state, "cellFrame")) {
+    if (const KFDictionary* rect = dictionaryValueForKey(state, "cellFrame")) {
         setCellFrame(rectFromDictionary(rect));
     }
-    if (const KFDictionary* point = dictionaryAt(state, "cellOffset")) {
+    if (const KFDictionary* point = dictionaryValueForKey(state, "cellOffset")) {
         setCellOffset(pointFromDictionary(point));
     }
     if (isNumber(value = state->objectForKey("duration"))) {
@@ -680,7 +676,7 @@ void SpriteNode::restoreState(KFDictionary* state) {
     if (isNumber(value = state->objectForKey("durationRange"))) {
         setDurationRange(value->floatValue());
     }
-    if (const KFDictionary* point = dictionaryAt(state, "origin")) {
+    if (const KFDictionary* point = dictionaryValueForKey(state, "origin")) {
         setOrigin(pointFromDictionary(point));
     }
     if (isNumber(value = state->objectForKey("hidden"))) {
@@ -690,13 +686,13 @@ void SpriteNode::restoreState(KFDictionary* state) {
     if (value && value->objectType() == KFObjectTypeString) {
         setTexture(KGTexture::textureNamed(*static_cast<KFString*>(value)));
     }
-    if (const KFDictionary* matrix = dictionaryAt(state, "transform")) {
+    if (const KFDictionary* matrix = dictionaryValueForKey(state, "transform")) {
         setTransform(matrixFromDictionary(matrix));
     }
     if (isNumber(value = state->objectForKey("loopCount"))) {
         setLoopCount(u32(value->longLongValue()));
     }
-    if (const KFDictionary* colour = dictionaryAt(state, "color")) {
+    if (const KFDictionary* colour = dictionaryValueForKey(state, "color")) {
         setColor(colorFromDictionary(colour));
     }
     removeAllChildren(true);

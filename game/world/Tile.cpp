@@ -39,8 +39,7 @@ const u32* Tile::pixels() const {
     if (count > kTileMaximumPixels)
         return nullptr;
     mPixels = static_cast<u32*>(calloc(size_t(count), sizeof(u32)));
-    // A texture named by a full path keeps no separate resolved path.
-    KFString path = mTexture->resolvedPath().length() ? mTexture->resolvedPath() : mTexture->name();
+    KFString path = mTexture->pictureFile();
     KGImageDecoder::Image image = {};
     if (!mPixels || KGImageDecoder::loadImageFile(path, &image) != KCPixelFormatRGBA8888) {
         free(image.pixels);

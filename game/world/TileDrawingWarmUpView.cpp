@@ -54,10 +54,7 @@ void TileDrawingWarmUpView::drawImagesWithColor(const KFColor& color) {
         drawUnseenQuad(texture);
         // The texture is unloaded when the title has stood a second more; the map then finds
         // its picture decoded already.
-        // A name that is a path is its own file.
-        KFString path = texture->resolvedPath();
-        KGDecodedImageCache::sharedCache()->decodeFileAtPath(path.isNull() || path.length() == 0 ? texture->name()
-                                                                                                 : path);
+        KGDecodedImageCache::sharedCache()->decodeFileAtPath(texture->pictureFile());
     }
     tileSet->release();
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "foundation/KFData.h"
+#include "foundation/KFDictionaryValues.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
@@ -15,15 +16,6 @@
 #include "game/world/TileSet.h"
 
 namespace {
-
-KFObject* valueOfType(const KFDictionary* state, const char* key, u32 type) {
-    KFObject* value = state->objectForKey(key);
-    return value && value->objectType() == type ? value : nullptr;
-}
-
-KFDictionary* dictionaryValue(const KFDictionary* state, const char* key) {
-    return static_cast<KFDictionary*>(valueOfType(state, key, KFObjectTypeDictionary));
-}
 
 // A tile size in pixels from a file: 0 for one that is not positive or not a 32-bit int.
 u32 pixelSize(s64 value) {
@@ -407,10 +399,10 @@ void TileMap::readMapEntry(KFDictionary* map) {
     mProperties.removeAllObjects();
     mProperties.addEntriesFromDictionary(map, false);
     clearStoredObjects();
-    replaceRetained(mExits, dictionaryValue(map, "exits"));
-    replaceRetained(mEntrances, dictionaryValue(map, "entrances"));
+    replaceRetained(mExits, dictionaryValueForKey(map, "exits"));
+    replaceRetained(mEntrances, dictionaryValueForKey(map, "entrances"));
     replaceRetained(mAssets, map->objectForKey("assets"));
-    KFDictionary* paths = dictionaryValue(map, "paths");
+    KFDictionary* paths = dictionaryValueForKey(map, "paths");
     if (!paths)
         return;
     mPaths = new KFDictionary(paths->count() + 1);
@@ -426,15 +418,15 @@ void TileMap::readMapEntry(KFDictionary* map) {
 }
 
 void TileMap::readTileMapEntry(KFDictionary* tileMap) {
-    KFObject* width = valueOfType(tileMap, "mapWidth", KFObjectTypeNumber);
-    KFObject* height = valueOfType(tileMap, "mapHeight", KFObjectTypeNumber);
+    KFObject* width = valueOfTypeForKey(tileMap, "mapWidth", KFObjectTypeNumber);
+    KFObject* height = valueOfTypeForKey(tileMap, "mapHeight", KFObjectTypeNumber);
     if (!setSize(width ? width->longLongValue() : s64(mWidth), height ? height->longLongValue() : s64(mHeight)))
         return;
-    if (KFObject* tileWidth = valueOfType(tileMap, "tileWidth", KFObjectTypeNumber))
+    if (KFObject* tileWidth = valueOfTypeForKey(tileMap, "tileWidth", KFObjectTypeNumber))
         mTileWidth = pixelSize(tileWidth->longLongValue());
-    if (KFObject* tileHeight = valueOfType(tileMap, "tileHeight", KFObjectTypeNumber))
+    if (KFObject* tileHeight = valueOfTypeForKey(tileMap, "tileHeight", KFObjectTypeNumber))
         mTileHeight = pixelSize(tileHeight->longLongValue());
-    KFArray* sets = static_cast<KFArray*>(valueOfType(tileMap, "tileSets", KFObjectTypeArray));
+    KFArray* sets = static_cast<KFArray*>(valueOfTypeForKey(tileMap, "tileSets", KFObjectTypeArray));
     if (sets) {
         removeAllTileSets(true);
         for (u32 i = 0; i < sets->count(); i++) {
@@ -446,7 +438,7 @@ void TileMap::readTileMapEntry(KFDictionary* tileMap) {
             tileSet->release();
         }
     }
-    KFArray* layers = static_cast<KFArray*>(valueOfType(tileMap, "tileLayers", KFObjectTypeArray));
+    KFArray* layers = static_cast<KFArray*>(valueOfTypeForKey(tileMap, "tileLayers", KFObjectTypeArray));
     if (layers) {
         for (u32 i = 0; i < mLayers.count(); i++)
             layerAtIndex(i)->setDelegate(nullptr);
@@ -477,9 +469,9 @@ void TileMap::readTileMapEntry(KFDictionary* tileMap) {
 void TileMap::restoreState(KFDictionary* state) {
     if (!state)
         return;
-    if (KFDictionary* map = dictionaryValue(state, "map"))
+    if (KFDictionary* map = dictionaryValueForKey(state, "map"))
         readMapEntry(map);
-    if (KFDictionary* tileMap = dictionaryValue(state, "tileMap"))
+    if (KFDictionary* tileMap = dictionaryValueForKey(state, "tileMap"))
         readTileMapEntry(tileMap);
 }
 

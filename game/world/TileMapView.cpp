@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/KFDictionary.h"
+#include "foundation/KFDictionaryValues.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFNumber.h"
 #include "game/world/Tile.h"
@@ -57,10 +58,6 @@ s64 spanFor(float extent, u32 tileExtent) {
     return (cells < double(kMaximumSpan) ? s64(cells) : kMaximumSpan - 1) + 1;
 }
 
-KFObject* valueOfType(KFDictionary* dictionary, const char* key, u32 type) {
-    KFObject* value = dictionary ? dictionary->objectForKey(key) : nullptr;
-    return value && value->objectType() == type ? value : nullptr;
-}
 } // namespace
 
 TileMapView::TileMapView(float x, float y, float width, float height)
@@ -373,11 +370,11 @@ void TileMapView::prepareAnimationTable() {
 void TileMapView::prepareAnimationEntry(u32 gid, AnimationEntry* entry) {
     *entry = AnimationEntry{0, 0, 0.0f, 0, nullptr, nullptr, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     entry->tileSet = mTileMap->tileSetForGid(gid);
-    KFDictionary* properties = static_cast<KFDictionary*>(valueOfType(
+    KFDictionary* properties = static_cast<KFDictionary*>(valueOfTypeForKey(
         mTileMap->tileProperties(), KFString::stringWithFormat("tile-%u", gid).cString(), KFObjectTypeDictionary));
     KFDictionary* animation =
-        static_cast<KFDictionary*>(valueOfType(properties, "animation", KFObjectTypeDictionary));
-    KFArray* frames = static_cast<KFArray*>(valueOfType(animation, "frames", KFObjectTypeArray));
+        static_cast<KFDictionary*>(valueOfTypeForKey(properties, "animation", KFObjectTypeDictionary));
+    KFArray* frames = static_cast<KFArray*>(valueOfTypeForKey(animation, "frames", KFObjectTypeArray));
     if (frames && frames->count() > 0) {
         entry->frameStart = u32(mAnimationFrames.size());
         entry->frameCount = frames->count();
@@ -386,7 +383,7 @@ void TileMapView::prepareAnimationEntry(u32 gid, AnimationEntry* entry) {
             // A frame that is no number names no tile: its cells are skipped while it shows.
             mAnimationFrames.push_back(frame->objectType() == KFObjectTypeNumber ? frame->intValue() : -1);
         }
-        KFObject* duration = valueOfType(animation, "duration", KFObjectTypeNumber);
+        KFObject* duration = valueOfTypeForKey(animation, "duration", KFObjectTypeNumber);
         float seconds = duration ? duration->floatValue() : 0.0f;
         // A negative or non-finite duration would make the frame index negative or undefined.
         entry->frameDuration = std::isfinite(seconds) && seconds > 0.0f ? seconds / float(entry->frameCount) : 0.0f;

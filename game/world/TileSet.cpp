@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/KFData.h"
+#include "foundation/KFDictionaryValues.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
@@ -27,11 +28,6 @@ bool tileNumber(KFObject* key, s64* number) {
         return false;
     *number = text.substringFromIndex(5).intValue();
     return true;
-}
-
-KFObject* valueOfType(const KFDictionary* state, const char* key, u32 type) {
-    KFObject* value = state->objectForKey(key);
-    return value && value->objectType() == type ? value : nullptr;
 }
 
 s32 clampedInt(s64 value) {
@@ -320,8 +316,8 @@ void TileSet::loadTileSetPlist(const KFString& imageName) {
     KFDictionary* plist = dictionaryWithPropertyListFile(path, true);
     if (!plist)
         return;
-    KFObject* vertical = valueOfType(plist, "verticalScrollSpeed", KFObjectTypeNumber);
-    KFObject* horizontal = valueOfType(plist, "horizontalScrollSpeed", KFObjectTypeNumber);
+    KFObject* vertical = valueOfTypeForKey(plist, "verticalScrollSpeed", KFObjectTypeNumber);
+    KFObject* horizontal = valueOfTypeForKey(plist, "horizontalScrollSpeed", KFObjectTypeNumber);
     mVerticalScrollSpeed = vertical ? vertical->floatValue() : 0.0f;
     mHorizontalScrollSpeed = horizontal ? horizontal->floatValue() : 0.0f;
     mScrolls = mVerticalScrollSpeed != 0.0f || mHorizontalScrollSpeed != 0.0f;
@@ -329,7 +325,7 @@ void TileSet::loadTileSetPlist(const KFString& imageName) {
     if (image)
         setTextureWrap(image->deviceTexture(), true, true);
 
-    KFObject* entries = valueOfType(plist, "tileProperties", KFObjectTypeDictionary);
+    KFObject* entries = valueOfTypeForKey(plist, "tileProperties", KFObjectTypeDictionary);
     KFDictionary* list = static_cast<KFDictionary*>(entries);
     KFArray keys = list ? list->allKeys() : KFArray();
     for (u32 i = 0; i < keys.count(); i++) {
@@ -340,7 +336,7 @@ void TileSet::loadTileSetPlist(const KFString& imageName) {
         s64 number = 0;
         KFString stored = tileNumber(key, &number) ? tileKey(number + mFirstGid - 1) : key->description();
         KFDictionary* entry = static_cast<KFDictionary*>(value)->deepCopy();
-        KFObject* earlier = valueOfType(&mPlistTileProperties, stored.cString(), KFObjectTypeDictionary);
+        KFObject* earlier = valueOfTypeForKey(&mPlistTileProperties, stored.cString(), KFObjectTypeDictionary);
         if (earlier)
             entry->addEntriesFromDictionary(static_cast<KFDictionary*>(earlier), false);
         mPlistTileProperties.setObjectForKey(entry, stored);
@@ -405,22 +401,22 @@ void TileSet::writeTMX(TiXmlElement* mapElement) const {
 void TileSet::restoreState(KFDictionary* state) {
     if (!state)
         return;
-    if (KFObject* name = valueOfType(state, "name", KFObjectTypeString))
+    if (KFObject* name = valueOfTypeForKey(state, "name", KFObjectTypeString))
         mName = *static_cast<KFString*>(name);
-    if (KFObject* first = valueOfType(state, "firstGID", KFObjectTypeNumber)) {
+    if (KFObject* first = valueOfTypeForKey(state, "firstGID", KFObjectTypeNumber)) {
         s64 gid = first->longLongValue();
         mFirstGid = u16(gid < 1 ? 1 : gid > s64(kMaximumGid) ? s64(kMaximumGid) : gid);
     }
-    if (KFObject* source = valueOfType(state, "source", KFObjectTypeString)) {
+    if (KFObject* source = valueOfTypeForKey(state, "source", KFObjectTypeString)) {
         mSource = *static_cast<KFString*>(source);
         readExternalTileSet();
         return;
     }
-    if (KFObject* width = valueOfType(state, "tileWidth", KFObjectTypeNumber))
+    if (KFObject* width = valueOfTypeForKey(state, "tileWidth", KFObjectTypeNumber))
         mTileWidth = clampedInt(width->longLongValue()) < 1 ? 1 : clampedInt(width->longLongValue());
-    if (KFObject* height = valueOfType(state, "tileHeight", KFObjectTypeNumber))
+    if (KFObject* height = valueOfTypeForKey(state, "tileHeight", KFObjectTypeNumber))
         mTileHeight = clampedInt(height->longLongValue()) < 1 ? 1 : clampedInt(height->longLongValue());
-    if (KFObject* tiles = valueOfType(state, "tiles", KFObjectTypeDictionary)) {
+    if (KFObject* tiles = valueOfTypeForKey(state, "tiles", KFObjectTypeDictionary)) {
         mStoredTileProperties.removeAllObjects();
         KFDictionary* list = static_cast<KFDictionary*>(tiles);
         KFArray keys = list->allKeys();
@@ -430,15 +426,15 @@ void TileSet::restoreState(KFDictionary* state) {
             mStoredTileProperties.setObjectForKey(list->objectForKey(key), tileKey(s64(mFirstGid) + number));
         }
     }
-    if (KFObject* image = valueOfType(state, "image", KFObjectTypeDictionary)) {
+    if (KFObject* image = valueOfTypeForKey(state, "image", KFObjectTypeDictionary)) {
         KFDictionary* description = static_cast<KFDictionary*>(image);
-        KFObject* width = valueOfType(description, "width", KFObjectTypeNumber);
-        KFObject* height = valueOfType(description, "height", KFObjectTypeNumber);
+        KFObject* width = valueOfTypeForKey(description, "width", KFObjectTypeNumber);
+        KFObject* height = valueOfTypeForKey(description, "height", KFObjectTypeNumber);
         s64 imageWidth = width ? width->longLongValue() : 0;
         s64 imageHeight = height ? height->longLongValue() : 0;
         setGrid(imageWidth, imageHeight);
         setRange(mFirstGid, s64(mColumns) * mRows);
-        if (KFObject* source = valueOfType(description, "source", KFObjectTypeString)) {
+        if (KFObject* source = valueOfTypeForKey(description, "source", KFObjectTypeString)) {
             setImage(*static_cast<KFString*>(source));
             loadTileSetPlist(*static_cast<KFString*>(source));
         }

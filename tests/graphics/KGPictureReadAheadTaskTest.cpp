@@ -53,7 +53,7 @@ TEST_F(KGPictureReadAheadTaskTest, DecodesWhereTheTexturesLoadLooksAndTheLoadTak
     EXPECT_EQ(task->heldTextureCount(), 0u);
     task->release();
 
-    KFString named = KGPictureReadAheadTask::pathOfPicture("large_512.png");
+    KFString named = KGTexture::pathOfPicture("large_512.png");
     ASSERT_FALSE(named.isNull());
     EXPECT_TRUE(named.isEqualToString(KFEnvironment::sharedEnvironment()->pathForResource("large_512.png")));
     EXPECT_TRUE(KGDecodedImageCache::sharedCache()->holdsImage(named));
@@ -98,20 +98,36 @@ TEST_F(KGPictureReadAheadTaskTest, MakesItsTexturesOnTheMainThreadAndHoldsThemUn
     KGTexture::setClock(nullptr);
 }
 
-TEST_F(KGPictureReadAheadTaskTest, APictureNameIsAPathOrAResource) {
+// Every way to a named picture finds the one file a texture of that name loads: whether it is
+// there, the file the loaded texture names as its own, and the read-ahead's decoding of it, for a
+// resource, a path, a folder, a name found nowhere and none.
+TEST_F(KGPictureReadAheadTaskTest, APictureNameIsAPathOrAResourceForEveryWayToIt) {
     struct Row {
         std::string name;
         std::string path;
+        bool picture;
     };
     const Row rows[] = {
-        {"/somewhere/else.png", "/somewhere/else.png"},
-        {"large_512.png", fixtureFolder() + "/large_512.png"},
-        {"", ""},
+        {"/somewhere/else.png", "/somewhere/else.png", false},
+        {"large_512.png", fixtureFolder() + "/large_512.png", true},
+        {fixtureFolder() + "/large_256x512.png", fixtureFolder() + "/large_256x512.png", true},
+        {fixtureFolder(), fixtureFolder(), false},
+        {"no_such_picture.png", "no_such_picture.png", false},
+        {"", "", false},
     };
     for (const Row& row : rows) {
-        KFString path = KGPictureReadAheadTask::pathOfPicture(row.name.c_str());
+        KFString name(row.name.c_str());
+        KFString path = KGTexture::pathOfPicture(name);
         std::string text = path.isNull() ? "" : std::string(path.cString(), path.byteLength());
         EXPECT_EQ(text, row.path) << row.name;
+        EXPECT_EQ(KGTexture::hasPicture(name), row.picture) << row.name;
+        EXPECT_EQ(KGPictureReadAheadTask::readAheadPicture(name), row.picture) << row.name;
+        EXPECT_EQ(KGDecodedImageCache::sharedCache()->holdsImage(path), row.picture) << row.name;
+        KGTexture* texture = row.name.empty() ? nullptr : KGTexture::textureNamed(name);
+        if (texture) {
+            EXPECT_EQ(texture->isLoaded(), row.picture) << row.name;
+            EXPECT_TRUE(texture->pictureFile().isEqualToString(path)) << row.name;
+        }
     }
 }
 

@@ -72,6 +72,24 @@ TemporaryFolder::~TemporaryFolder() {
     removeTree(mPath);
 }
 
+std::vector<std::string> filesUnder(const std::string& folder) {
+    std::vector<std::string> files;
+    for (const std::string& name : folderEntries(folder)) {
+        std::string path = folder + "/" + name;
+        struct stat info;
+        if (stat(path.c_str(), &info) != 0) {
+            continue;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            std::vector<std::string> below = filesUnder(path);
+            files.insert(files.end(), below.begin(), below.end());
+        } else {
+            files.push_back(path);
+        }
+    }
+    return files;
+}
+
 std::string readWholeFile(const std::string& path) {
     FILE* file = fopen(path.c_str(), "rb");
     if (!file) {

@@ -34,6 +34,8 @@ bool pathExists(const std::string& path);
 // Names in a folder (without "." and ".."), sorted.
 std::vector<std::string> folderEntries(const std::string& path);
 void removeTree(const std::string& path);
+// Every file below the folder, in its subfolders too, by path.
+std::vector<std::string> filesUnder(const std::string& folder);
 // The Python interpreter the build found, quoted for a shell's command line: started directly,
 // not through a version manager's launcher, which costs about a second a start.
 std::string pythonCommand();

@@ -1,8 +1,11 @@
 #include "ui/KUViewTextureHold.h"
 
+#include <functional>
 #include <string>
 
+#include "graphics/KGPictureReadAheadTask.h"
 #include "graphics/KGTexture.h"
+#include "graphics/KGTextureHold.h"
 #include "support/UIDrawingTestSupport.h"
 #include "ui/KUImageView.h"
 
@@ -89,6 +92,62 @@ TEST_F(KUViewTextureHoldTest, ReleasingTheHolderGivesItsTexturesBack) {
     root->release();
     KUViewTextureHold none(nullptr);
     EXPECT_EQ(none.textureCount(), 0u);
+    KGTexture::setClock(nullptr);
+}
+
+// Whatever holds textures for what is coming, a screen made ahead or a picture read-ahead, holds
+// them one way: each picture once however often it is met, a text never, and each given back by
+// one release, which counts as a use.
+TEST_F(KUViewTextureHoldTest, EveryHolderHoldsEachPictureOnceUntilOneRelease) {
+    KGTexture::setClock(steppedClock);
+    KGTexture* large = KGTexture::textureNamed(picture("large_512.png").c_str());
+    KGTexture* text = KGTexture::textureWithText("Hold", pixelFont(), 0, false, 1, 1, 1, 1, 0, 0, 64, 16);
+    struct Way {
+        const char* name;
+        // Makes the holder of the large picture, met twice (and of the text, where it can be
+        // given one); answers its hold and how it lets go.
+        std::function<const KGTextureHold*(std::function<void()>* letGo)> hold;
+    };
+    const Way ways[] = {
+        {"a screen made ahead",
+         [&](std::function<void()>* letGo) {
+             KUView* root = new KUView(0, 0, 240, 160);
+             imageView(imageView(root, large), large)->addImage(text);
+             KUViewTextureHold* hold = new KUViewTextureHold(root);
+             root->release();
+             *letGo = [hold]() {
+                 hold->releaseAll();
+                 hold->release();
+             };
+             return hold;
+         }},
+        {"a picture read-ahead",
+         [&](std::function<void()>* letGo) {
+             KGPictureReadAheadTask* task =
+                 new KGPictureReadAheadTask({picture("large_512.png"), picture("large_512.png")});
+             task->start();
+             task->waitUntilFinished();
+             *letGo = [task]() {
+                 task->releaseTextures();
+                 task->release();
+             };
+             return task->textureHold();
+         }},
+    };
+    for (const Way& way : ways) {
+        std::function<void()> letGo;
+        const KGTextureHold* hold = way.hold(&letGo);
+        ASSERT_NE(hold, nullptr) << way.name;
+        EXPECT_EQ(hold->textureCount(), 1u) << way.name;
+        EXPECT_EQ(hold->textureAtIndex(0), large) << way.name;
+        EXPECT_TRUE(large->isHeldLoaded()) << way.name;
+        EXPECT_FALSE(text->isHeldLoaded()) << way.name;
+        gNow += 2.0;
+        letGo();
+        EXPECT_FALSE(large->isHeldLoaded()) << way.name << ": one release gives it back";
+        EXPECT_EQ(large->lastUse(), gNow) << way.name << ": the release counts as a use";
+    }
+    text->release();
     KGTexture::setClock(nullptr);
 }
 

@@ -6,9 +6,6 @@
 // letters. A kind the folder gains without a row here fails the sweep until it gets one.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -39,27 +36,7 @@ std::string resourceFolder() {
 
 // Every file under the folder, by its path.
 void listFiles(const std::string& folder, std::vector<std::string>* files) {
-    DIR* directory = opendir(folder.c_str());
-    if (!directory) {
-        return;
-    }
-    while (dirent* entry = readdir(directory)) {
-        std::string name = entry->d_name;
-        if (name == "." || name == "..") {
-            continue;
-        }
-        std::string path = folder + "/" + name;
-        struct stat info;
-        if (stat(path.c_str(), &info) != 0) {
-            continue;
-        }
-        if (S_ISDIR(info.st_mode)) {
-            listFiles(path, files);
-        } else {
-            files->push_back(path);
-        }
-    }
-    closedir(directory);
+    *files = filesUnder(folder);
 }
 
 std::string extensionOf(const std::string& path) {
