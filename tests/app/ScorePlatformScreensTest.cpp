@@ -602,11 +602,7 @@ double contrast(Rgba a, Rgba b) {
 // gold titles of the chosen row in it: every row, locked (dimmed) or not, when chosen, shows
 // its title at a contrast of at least 2 to 1 against the row's plate.
 TEST_F(ScorePlatformScreensTest, TheChosenAchievementsTitleReadsOnItsPlateWhateverTheGamesSelectionImage) {
-    KFEnvironment* environment = KFEnvironment::sharedEnvironment();
-    KFArray saved;
-    saved.addObjectsFromArray(environment->searchPaths(), false);
-    environment->addSearchPath(KFString(uiImagePath("selected-background").c_str()));
-    KUTableCell::forgetSelectedBackgroundLookup();
+    SelectionImageOnSearchPath gold;
     AchievementsViewController* list = showAchievementsList();
     ASSERT_NE(list, nullptr);
     KUTableView* table = dynamic_cast<KUTableView*>(list->view()->viewWithObjectID("achievementsTableView"));
@@ -639,10 +635,6 @@ TEST_F(ScorePlatformScreensTest, TheChosenAchievementsTitleReadsOnItsPlateWhatev
         EXPECT_GE(best, 2.0) << "the title of " << textOf(shown->identifier()) << " on the plate " << plate;
     }
     EXPECT_TRUE(sawLocked && sawUnlocked) << "both looks of a row were chosen";
-    environment->removeAllSearchPaths();
-    for (u32 i = 0; i < saved.count(); i++)
-        environment->addSearchPath(*static_cast<KFString*>(saved.objectAtIndex(i)));
-    KUTableCell::forgetSelectedBackgroundLookup();
 }
 
 // MARK: The service screen
