@@ -29,6 +29,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import content_kit  # noqa: E402
 from content_kit import (WHITE, image, interface, output_folder, read_plist, resource, view,  # noqa: E402
                          write_plist, write_png)
+from screen_layout import fitted  # noqa: E402
 
 # ---- Interface files ----
 
@@ -105,9 +106,10 @@ def score_cell_interface():
 
 INTERFACES = {
     'Achievement.kinterface': achievement_interface,
-    'AchievementPopup.kinterface': achievement_popup_interface,
-    'ScorePlatform.kinterface': score_platform_interface,
-    'Achievements.kinterface': achievements_interface,
+    # The whole-screen ones keep their design whole in the middle of a window of another shape.
+    'AchievementPopup.kinterface': fitted(achievement_popup_interface),
+    'ScorePlatform.kinterface': fitted(score_platform_interface),
+    'Achievements.kinterface': fitted(achievements_interface),
     'ScoreCell.kinterface': score_cell_interface,
 }
 

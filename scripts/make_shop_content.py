@@ -122,7 +122,9 @@ def shop_interface():
             button('equipButton', (4, 80, 40, 16), 'Equip'),
             button('notNowButton', (48, 80, 40, 16), 'Later'),
         ], background=PANEL, alpha=0.0, isUserInputEnabled=False),
-        label('description-label', (4, 128, 232, 28), background=PANEL),
+        # The description stands inset on a panel of its own: a label draws from its own edge.
+        view('description-panel', (4, 128, 232, 28), background=PANEL,
+             subviews=[label('description-label', (4, 0, 224, 28))]),
     ])
     return fading_interface(root)
 

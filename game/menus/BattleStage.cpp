@@ -203,10 +203,19 @@ void BattleStage::takeAway() {
 
 void BattleStage::placeBackButton() {
     KUView* back = mScreen->viewWithObjectID("backContainer");
-    if (back && back->superview() && back->superview()->size().width > kNarrowPanelWidth) {
-        back->setOrigin(0, back->superview()->size().height);
-        back->setSize(kBackSquare, kBackSquare);
+    KUView* panel = back ? back->superview() : nullptr;
+    if (!panel || panel->size().width <= kNarrowPanelWidth) {
+        return;
     }
+    // The square stands in the panel's lower left corner, inside it (below its edge the button is
+    // out of sight), and only where the command buttons leave it room: over them it would hide
+    // the first one. Otherwise the button keeps its place above the commands.
+    KUView* commands = mScreen->viewWithObjectID("commandView");
+    if (commands && commands->superview() == panel && commands->frame().origin.x < kBackSquare) {
+        return;
+    }
+    back->setOrigin(0, panel->size().height - kBackSquare);
+    back->setSize(kBackSquare, kBackSquare);
 }
 
 void BattleStage::update(float elapsed) {

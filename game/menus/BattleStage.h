@@ -65,7 +65,8 @@ public:
     virtual void place(bool attach, bool animated);
     // The screen has gone: the top controller leaves its host at once.
     virtual void takeAway();
-    // On a wide window the back button stands in a corner square of its own.
+    // On a wide window, where the command buttons leave room beside them, the back button
+    // stands in a corner square of its own, inside the screen.
     virtual void placeBackButton();
     // Steps the top controller: it is not presented.
     virtual void update(float elapsed);

@@ -7,6 +7,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/AchievementCell.h"
 #include "app/AchievementPopupViewController.h"
@@ -17,6 +18,7 @@
 #include "app/ScorePlatformViewController_Standard.h"
 #include "app/ScorePlatformViewController_iOSGameCenter.h"
 #include "app/platform/GameCenterDelegate.h"
+#include "foundation/KFEnvironment.h"
 #include "foundation/KFPropertyList.h"
 #include "support/ScorePlatformTestSupport.h"
 #include "support/UIDrawingTestSupport.h"
@@ -27,6 +29,8 @@
 #include "ui/KUInputActions.h"
 #include "ui/KULabel.h"
 #include "ui/KUScreen.h"
+#include "ui/KUTableCell.h"
+#include "ui/KUTableView.h"
 #include "ui/KUWindow.h"
 
 namespace {
@@ -579,6 +583,58 @@ TEST_F(ScorePlatformScreensTest, TheChosenAchievementIsFramedLikeTheOtherListsRo
                 << "at " << point.first << ", " << point.second << ": " << readPixel(point.first, point.second);
         }
     }
+}
+
+// The contrast of two colours as the eye weighs them (1 alike, 21 black on white).
+double contrast(Rgba a, Rgba b) {
+    auto luminance = [](Rgba c) {
+        auto linear = [](u8 v) {
+            double x = v / 255.0;
+            return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+    };
+    double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A game that ships a gold selection image for its tables (the demo does) must not lose the
+// gold titles of the chosen row in it: every row, locked (dimmed) or not, when chosen, shows
+// its title at a contrast of at least 2 to 1 against the row's plate.
+TEST_F(ScorePlatformScreensTest, TheChosenAchievementsTitleReadsOnItsPlateWhateverTheGamesSelectionImage) {
+    SelectionImageOnSearchPath gold;
+    AchievementsViewController* list = showAchievementsList();
+    ASSERT_NE(list, nullptr);
+    KUTableView* table = dynamic_cast<KUTableView*>(list->view()->viewWithObjectID("achievementsTableView"));
+    ASSERT_NE(table, nullptr);
+    Achievement::achievementNamed("chapter1.stick")->setUnlocked(true);
+    list->reloadAchievements();
+    step(0.1f);
+    bool sawLocked = false, sawUnlocked = false;
+    for (s32 row = 0; row < table->numberOfRows(); row++) {
+        SCOPED_TRACE(row);
+        table->selectCoordinate(KUTableCoordinate{row, 0}, KUTableSelectionReplace);
+        table->scrollToCoordinate(KUTableCoordinate{row, 0}, 0, false);
+        step(0.1f);
+        drawFrame("Achievements-chosen-on-gold");
+        KUTableCell* cell = table->cellAtCoordinate(KUTableCoordinate{row, 0}, false);
+        ASSERT_NE(cell, nullptr);
+        Achievement* shown = static_cast<Achievement*>(list->shownAchievements().objectAtIndex(u32(row)));
+        (shown->isUnlocked() ? sawUnlocked : sawLocked) = true;
+        KUView* title = cell->viewWithObjectID("titleLabel");
+        ASSERT_NE(title, nullptr);
+        KFRect r = cell->convertRectToView(KFMakeRect(0, 0, cell->size().width, cell->size().height), window);
+        KFRect t = title->convertRectToView(KFMakeRect(0, 0, title->size().width, title->size().height), window);
+        // In the frame's pixels (the picture at twice its size): the plate two pixels inside the
+        // row's left edge, the title's letters somewhere in its label.
+        Rgba plate = readPixel(int(r.origin.x * 2) + 2, int((r.origin.y + r.size.height * 0.5f) * 2));
+        double best = 1.0;
+        for (int y = int(t.origin.y * 2); y < int((t.origin.y + t.size.height) * 2); y++)
+            for (int x = int(t.origin.x * 2); x < int((t.origin.x + t.size.width) * 2); x++)
+                best = std::max(best, contrast(readPixel(x, y), plate));
+        EXPECT_GE(best, 2.0) << "the title of " << textOf(shown->identifier()) << " on the plate " << plate;
+    }
+    EXPECT_TRUE(sawLocked && sawUnlocked) << "both looks of a row were chosen";
 }
 
 // MARK: The service screen

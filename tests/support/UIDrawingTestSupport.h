@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/KFArray.h"
+#include "foundation/KFEnvironment.h"
 #include "graphics/KGFont.h"
 #include "graphics/KGTexture.h"
 #include "render/KCDrawingFunctions.h"
@@ -15,11 +17,35 @@
 #include "support/GLTestContext.h"
 #include "ui/KULabel.h"
 #include "ui/KUResponder.h"
+#include "ui/KUTableCell.h"
 #include "ui/KUView.h"
 
 inline std::string uiImagePath(const char* name = "") {
     return std::string(KVX_FIXTURE_DIR) + "/ui/images/" + name;
 }
+
+// For its life, the fixture's table selection image on the search path, as a game that ships
+// "KUTableCellSelectedBackgroundImage.png" has it; the search paths and the table cells' lookup
+// of the image are put back when it goes, also when a test stops at a failed assertion.
+struct SelectionImageOnSearchPath {
+    SelectionImageOnSearchPath() {
+        KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+        saved.addObjectsFromArray(environment->searchPaths(), false);
+        environment->addSearchPath(KFString(uiImagePath("selected-background").c_str()));
+        KUTableCell::forgetSelectedBackgroundLookup();
+    }
+    ~SelectionImageOnSearchPath() {
+        KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+        environment->removeAllSearchPaths();
+        for (u32 i = 0; i < saved.count(); i++) {
+            environment->addSearchPath(*static_cast<KFString*>(saved.objectAtIndex(i)));
+        }
+        KUTableCell::forgetSelectedBackgroundLookup();
+    }
+    SelectionImageOnSearchPath(const SelectionImageOnSearchPath&) = delete;
+    SelectionImageOnSearchPath& operator=(const SelectionImageOnSearchPath&) = delete;
+    KFArray saved;
+};
 
 class UIDrawingTest : public GLTest {
 protected:

@@ -171,11 +171,7 @@ TEST_F(KUTableViewDrawingTest, TheBarLeavesTheChosenRowsFrameWholeHoweverTheRows
 // A game that ships "KUTableCellSelectedBackgroundImage.png" shows its selected rows with that
 // image instead of the blue fill; the lookup is made again for this test and after it.
 TEST_F(KUTableViewDrawingTest, ASelectedBackgroundImageReplacesTheFill) {
-    KFEnvironment* environment = KFEnvironment::sharedEnvironment();
-    KFArray saved;
-    saved.addObjectsFromArray(environment->searchPaths(), false);
-    environment->addSearchPath(KFString(uiImagePath("selected-background").c_str()));
-    KUTableCell::forgetSelectedBackgroundLookup();
+    SelectionImageOnSearchPath image;
     KUView* screen = new KUView(0, 0, GLTestContext::width, GLTestContext::height);
     RowSource source;
     KUTableView* table = new KUTableView();
@@ -196,12 +192,6 @@ TEST_F(KUTableViewDrawingTest, ASelectedBackgroundImageReplacesTheFill) {
     EXPECT_TRUE(rectIs(0, 40, 200, 20, Rgba{255, 128, 0, 255}));
     EXPECT_TRUE(rectIs(0, 20, 200, 20, kWhite));
     screen->release();
-
-    environment->removeAllSearchPaths();
-    for (u32 i = 0; i < saved.count(); i++) {
-        environment->addSearchPath(*static_cast<KFString*>(saved.objectAtIndex(i)));
-    }
-    KUTableCell::forgetSelectedBackgroundLookup();
 }
 
 class MoveRecorder : public KUTableViewEditingDelegate {

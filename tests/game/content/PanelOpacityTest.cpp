@@ -2,6 +2,7 @@
 // or a button) has a background that is either clear or opaque, so that no letter of the screen
 // below shows through between its own. A picture drawn as the panel behind text (the text box's
 // frame, its header) is held to the same rule at its middle, the part stretched over the panel.
+// And no label fills a box of its own under text that starts at the box's edge.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "foundation/KFEnvironment.h"
 #include "game/rules/TextboxImageSet.h"
+#include "graphics/KGFontLayout.h"
 #include "graphics/KGImageDecoder.h"
 #include "graphics/KGTexture.h"
 #include "support/FileTestSupport.h"
@@ -86,6 +88,18 @@ void seeThroughPanels(KUView* view, const std::string& path, std::string* found)
         seeThroughPanels(static_cast<KUView*>(children.objectAtIndex(i)), path + "/" + std::to_string(i), found);
 }
 
+// The labels under view that fill a box of their own under text set against one side of it:
+// the letters would touch the box's edge, as a label draws its text from its own edge. Such a
+// box is a panel of its own, the label inset on it.
+void textOnTheEdgeOfItsOwnBox(KUView* view, const std::string& path, std::string* found) {
+    auto* label = dynamic_cast<KULabel*>(view);
+    if (label && label->backgroundColor().a > 0.0f && (label->textAlignment() & 3) != KGFontLayoutAlignCenter)
+        *found += path + " " + view->name().cString() + "\n";
+    const KFArray& children = view->subviews();
+    for (u32 i = 0; i < children.count(); i++)
+        textOnTheEdgeOfItsOwnBox(static_cast<KUView*>(children.objectAtIndex(i)), path + "/" + std::to_string(i), found);
+}
+
 } // namespace
 
 class PanelOpacityTest : public GLTest {
@@ -94,25 +108,39 @@ protected:
         GLTest::SetUp();
         addSearchPathIfMissing(std::string(KVX_SOURCE_DIR) + "/resources");
     }
+
+    // Every interface file of the game's and the engine's resources, its view tree given to
+    // look with its file's name; how many were read.
+    template <class Look> static u32 everyInterface(Look look) {
+        u32 read = 0;
+        for (const char* part : {"/resources/game", "/resources/engine"}) {
+            std::string folder = std::string(KVX_SOURCE_DIR) + part;
+            for (const std::string& entry : folderEntries(folder)) {
+                if (entry.size() < 11 || entry.compare(entry.size() - 11, 11, ".kinterface") != 0)
+                    continue;
+                KUViewController* controller = new KUViewController(KFString((folder + "/" + entry).c_str()));
+                if (KUView* root = controller->view()) {
+                    look(root, entry);
+                    read++;
+                }
+                controller->release();
+            }
+        }
+        return read;
+    }
 };
 
 TEST_F(PanelOpacityTest, NoInterfaceOfTheDemoPutsTextOnASeeThroughPanel) {
     std::string found;
-    u32 read = 0;
-    for (const char* part : {"/resources/game", "/resources/engine"}) {
-        std::string folder = std::string(KVX_SOURCE_DIR) + part;
-        for (const std::string& entry : folderEntries(folder)) {
-            if (entry.size() < 11 || entry.compare(entry.size() - 11, 11, ".kinterface") != 0)
-                continue;
-            KUViewController* controller = new KUViewController(KFString((folder + "/" + entry).c_str()));
-            if (KUView* root = controller->view()) {
-                seeThroughPanels(root, entry, &found);
-                read++;
-            }
-            controller->release();
-        }
-    }
-    EXPECT_GT(read, 40u);
+    EXPECT_GT(everyInterface([&](KUView* root, const std::string& entry) { seeThroughPanels(root, entry, &found); }), 40u);
+    EXPECT_EQ(found, "");
+}
+
+// The shop's item description once filled its own box with the text from the box's very edge.
+TEST_F(PanelOpacityTest, NoLabelOfTheDemoSetsItsTextAgainstTheEdgeOfItsOwnBox) {
+    std::string found;
+    EXPECT_GT(everyInterface([&](KUView* root, const std::string& entry) { textOnTheEdgeOfItsOwnBox(root, entry, &found); }),
+              40u);
     EXPECT_EQ(found, "");
 }
 

@@ -1,9 +1,11 @@
-// Every full-screen interface of the demo, stretched to the content size a window of another
-// shape gives it: the screen's own views stay together and move to the middle, and the
-// pictures that covered the whole 240 x 160 screen cover the whole content.
+// Every full-screen interface of the demo and the engine, stretched to the content size a window
+// of another shape gives it: the screen's own views stay together and move to the middle, and
+// the pictures that covered the whole 240 x 160 screen cover the whole content.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -50,26 +52,48 @@ bool fits(const KFRect& before, const KFRect& after, float width, float height) 
     return whole || centred || across || foot || backdrop;
 }
 
+// Designed at the whole screen's size but laid out by what holds them, not stretched to the
+// content: the status menu's pages (also shown in battles), the second screen's pad and its
+// frame, and the overscan markers, which stand on the very edges of the screen by design.
+const char* const kLaidOutByTheirHosts[] = {"Inventory.kinterface", "SpellList.kinterface", "Control.kinterface",
+                                            "SecondaryView.kinterface", "OverscanAdjustment.kinterface"};
+
+// Every other interface of the game's and the engine's resources drawn at the whole 240 x 160
+// design size, found in the folders, so a screen added later is held to the rule unlisted.
+std::vector<std::string> fullScreenInterfaces() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(KVX_SOURCE_DIR) + "/resources")) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".kinterface")
+            continue;
+        std::string name = entry.path().filename().string();
+        if (std::find(std::begin(kLaidOutByTheirHosts), std::end(kLaidOutByTheirHosts), name) !=
+            std::end(kLaidOutByTheirHosts))
+            continue;
+        KUViewController* controller = new KUViewController(KFString(entry.path().string().c_str()));
+        KUView* root = controller->view();
+        if (root && near(root->size().width, kDesignWidth) && near(root->size().height, kDesignHeight))
+            names.push_back(name);
+        controller->release();
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 } // namespace
 
 class ScreenLayoutTest : public GLTest {};
 
 TEST_F(ScreenLayoutTest, EveryScreenCentresItsDesignInContentOfAnotherShape) {
-    const char* screens[] = {"Game.kinterface", "MainMenu.kinterface", "Status.kinterface",
-                             "ContinueGame.kinterface", "Shop.kinterface",
-                             "Battle.kinterface",
-                             "List.kinterface", "Crafting.kinterface",
-                             "CombatantList.kinterface", "KeyConfiguration.kinterface", "NexusEffect.kinterface",
-                             "Textbox.kinterface", "Inn.kinterface", "Monologue.kinterface", "Priest.kinterface",
-                             "Warp.kinterface", "SaveManagerView.kinterface"};
+    std::vector<std::string> screens = fullScreenInterfaces();
+    ASSERT_GT(screens.size(), 20u);
     // A 16 : 9 window at scale 6, a 4 : 3 one at scale 4, and the 3 : 2 picture itself.
     const KFSize contents[] = {KFMakeSize(320, 180), KFMakeSize(250, 188), KFMakeSize(240, 160)};
-    for (const char* screen : screens) {
+    for (const std::string& screen : screens) {
         for (const KFSize& content : contents) {
-            SCOPED_TRACE(std::string(screen) + " in " + std::to_string(int(content.width)) + " x " +
+            SCOPED_TRACE(screen + " in " + std::to_string(int(content.width)) + " x " +
                          std::to_string(int(content.height)));
             KUViewController* controller =
-                new KUViewController(KFEnvironment::sharedEnvironment()->pathForResource(KFString(screen)));
+                new KUViewController(KFEnvironment::sharedEnvironment()->pathForResource(KFString(screen.c_str())));
             KUView* root = controller->view();
             ASSERT_NE(root, nullptr);
             ASSERT_TRUE(near(root->size().width, kDesignWidth) && near(root->size().height, kDesignHeight));

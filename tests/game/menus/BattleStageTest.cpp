@@ -89,24 +89,45 @@ TEST_F(BattleStageTest, OnOneWindowTheEnemyRowIsDrawnOnceAboveThePanels) {
     EXPECT_EQ(stage()->topController()->view()->superview(), nullptr);
 }
 
-TEST_F(BattleStageTest, OnlyAWideWindowGivesTheBackButtonACornerOfItsOwn) {
+// The battle's panel at the logical size of each window shape: the back button is always wholly
+// on the screen and clear of the command buttons, and takes a corner square of its own only
+// where the commands leave it room beside them.
+TEST_F(BattleStageTest, TheBackButtonStaysOnTheScreenBesideTheCommandsAtEveryWindowShape) {
     KUView* back = lookUp("backContainer");
-    ASSERT_TRUE(back && back->superview());
+    KUView* commands = lookUp("commandView");
+    ASSERT_TRUE(back && back->superview() && commands);
     KUView* panel = back->superview();
+    ASSERT_EQ(commands->superview(), panel);
     KFSize narrowSize = back->size();
     KFPoint narrowOrigin = back->frame().origin;
+    KFSize panelSize = panel->size();
     struct {
-        float panelWidth;
+        const char* shape;
+        float width;
+        float height;
         bool corner;
-    } rows[] = {{240, false}, {288, false}, {289, true}, {400, true}};
+    } rows[] = {{"3:2 (480 x 320)", 240, 160, false}, {"4:3 (1024 x 768)", 256, 192, false},
+                {"just wider than the narrow panel", 289, 160, false},
+                {"16:9 (1280 x 720, 1920 x 1080)", 320, 180, false},
+                {"room for the square beside the commands", 336, 180, true},
+                {"21:9 (2560 x 1080)", 426, 180, true}, {"wide and tall", 400, 300, true}};
     for (const auto& row : rows) {
+        panel->setSize(panelSize.width, panelSize.height);
         back->setOrigin(narrowOrigin.x, narrowOrigin.y);
         back->setSize(narrowSize.width, narrowSize.height);
-        panel->setSize(row.panelWidth, panel->size().height);
+        panel->setSize(row.width, row.height);
         stage()->placeBackButton();
-        EXPECT_EQ(back->size().width == 48 && back->size().height == 48 && back->frame().origin.x == 0, row.corner)
-            << row.panelWidth;
+        KFRect b = back->frame();
+        KFRect c = commands->frame();
+        EXPECT_EQ(b.size.width == 48 && b.size.height == 48 && b.origin.x == 0, row.corner) << row.shape;
+        EXPECT_TRUE(b.origin.x >= 0 && b.origin.y >= 0 && b.origin.x + b.size.width <= row.width &&
+                    b.origin.y + b.size.height <= row.height)
+            << row.shape << ": the back button is out of the screen at " << b.origin.x << ", " << b.origin.y;
+        bool apart = b.origin.x + b.size.width <= c.origin.x || c.origin.x + c.size.width <= b.origin.x ||
+                     b.origin.y + b.size.height <= c.origin.y || c.origin.y + c.size.height <= b.origin.y;
+        EXPECT_TRUE(apart) << row.shape << ": the back button lies over the command buttons";
     }
+    panel->setSize(panelSize.width, panelSize.height);
 }
 
 } // namespace battle_stage_test
