@@ -152,11 +152,14 @@ KFArray KGFont::cachedFontKeys() {
 
 void KGFont::uncacheFontsExcept(const KFArray& keys) {
     Lock lock;
+    // The default font stays under its own name only: under the name of a picture font whose
+    // files did not load, it stood in for that font, and the name is looked up again like any.
+    KFString defaultKey = cacheKey(KFString(KGFallbackFamily), KGFallbackSize);
     KFArray cached = fontCache()->allKeys();
     for (u32 i = 0; i < cached.count(); i++) {
         KFObject* key = cached.objectAtIndex(i);
         KFObject* font = fontCache()->objectForKey(key);
-        if (font == gDefaultFont || keys.containsObject(key))
+        if ((font == gDefaultFont && key->isEqual(&defaultKey)) || keys.containsObject(key))
             continue;
         uncachedFonts()->addObject(font);
         fontCache()->removeObjectForKey(key);

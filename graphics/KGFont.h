@@ -40,7 +40,8 @@ public:
     // The keys of the fonts cached now, each a private copy.
     static KFArray cachedFontKeys();
     // Drops from the cache every font whose key is not listed, so that the next request for its
-    // name looks for its files again, as after the search paths changed. The default font stays.
+    // name looks for its files again, as after the search paths changed. The default font stays
+    // under its own key (not under a name it stood in for).
     // The fonts dropped live until the program ends: labels and layouts keep fonts without a
     // reference, and layouts are cached by the font's address.
     static void uncacheFontsExcept(const KFArray& keys);

@@ -1,6 +1,9 @@
 // The keepers of the graphics layer's process-wide state, in the programs of graphics and above:
 // the decoded pictures no texture took, the texture cache's limit, filtering, the textures a test
-// left cached by name, the fonts, and the picture read-ahead a process starts once.
+// left cached by name, the fonts, the default font, and the picture read-ahead a process starts once.
+#include "foundation/KFArray.h"
+#include "foundation/KFEnvironment.h"
+#include "foundation/KFString.h"
 #include "graphics/KGDecodedImageCache.h"
 #include "graphics/KGFont.h"
 #include "graphics/KGPictureReadAheadTask.h"
@@ -38,5 +41,25 @@ KeepState keepTextureFiltering(new ValueKeeper<bool>(KGTexture::isFilteringEnabl
 // A texture cached by name from a test's own folder would stand for that name in the next test.
 KeepState keepTextureCache(new ActionKeeper(nullptr, [] { KGTexture::removeUnusedTexturesFromCache(); }));
 KeepState keepFontCache(new FontCacheKeeper());
+
+// The default font is made once, on first use, and stays for the process: made from whichever
+// test first asks for it, through that test's search paths (none, or a fixture folder), it would
+// draw nothing, or that folder's letters, for every later test. It is made from the shipped
+// resources before the first test, as the game makes it, with the test's paths put back after.
+void makeTheDefaultFontFromTheResources() {
+    static bool made = false;
+    if (made)
+        return;
+    made = true;
+    KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+    KFArray paths = environment->searchPaths();
+    environment->removeAllSearchPaths();
+    environment->addSearchPath(KFString(KVX_SOURCE_DIR "/resources"));
+    KGFont::defaultFont();
+    environment->removeAllSearchPaths();
+    for (u32 i = 0; i < paths.count(); i++)
+        environment->addSearchPath(*static_cast<KFString*>(paths.objectAtIndex(i)));
+}
+KeepState keepDefaultFont(new ActionKeeper(makeTheDefaultFontFromTheResources, nullptr));
 
 } // namespace graphics_state_keepers
