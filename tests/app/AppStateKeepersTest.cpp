@@ -13,6 +13,7 @@
 #include "app/AchievementDownloadTask.h"
 #include "app/AchievementUploadTask.h"
 #include "app/KolvexApplication.h"
+#include "app/ScorePlatform_GameCenter.h"
 #include "app/platform/LocalGameService.h"
 #include "app/platform/MainQueue.h"
 #include "app/audio/AudioEngine.h"
@@ -171,6 +172,39 @@ TEST(GameServiceKeeperTest, OneTestOfThePairLeavesAReportAndADownloadOnTheirWay)
 
 TEST(GameServiceKeeperTest, TheOtherLeavesItsOwnAndNeitherFindsTheOthers) {
     findNoServiceWorkAndLeaveSome(kReportsLeft[1]);
+}
+
+// The player signed in to the game service, as the game's score platform signs in when it is
+// made. A test's report changes the service's file, so the service holding it is let go as the
+// test ends: the next test would find a new service that no sign-in was ever made over, and
+// every answer it waits for (the options' achievements row) would never come.
+class SignInKeeperTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        LocalGameService::setSharedService(nullptr);
+        ScorePlatform_GameCenter::resetSignIn();
+        KFTask* signIn = new ScorePlatform_GameCenter::AuthenticationTask();
+        signIn->start();
+        signIn->release();
+        pumpTasksUntil([] {
+            MainQueue::sharedQueue()->runPending();
+            return ScorePlatform_GameCenter::isOutcomeKnown();
+        });
+    }
+
+    static void findSignedInAndReport(const char* report) {
+        ASSERT_TRUE(ScorePlatform_GameCenter::isOutcomeKnown());
+        EXPECT_TRUE(LocalGameService::sharedService()->isAuthenticated()) << "signed in over the service found";
+        LocalGameService::sharedService()->reportAchievement(report, nullptr);
+    }
+};
+
+TEST_F(SignInKeeperTest, OneTestOfThePairReportsThroughTheSignedInService) {
+    findSignedInAndReport(kReportsLeft[0]);
+}
+
+TEST_F(SignInKeeperTest, TheOtherFindsThePlayerSignedInAndReportsToo) {
+    findSignedInAndReport(kReportsLeft[1]);
 }
 
 } // namespace
