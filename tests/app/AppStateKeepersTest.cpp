@@ -20,6 +20,7 @@
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFTask.h"
 #include "support/FileTestSupport.h"
+#include "support/SignInTestSupport.h"
 
 namespace {
 
@@ -183,13 +184,7 @@ protected:
     static void SetUpTestSuite() {
         LocalGameService::setSharedService(nullptr);
         ScorePlatform_GameCenter::resetSignIn();
-        KFTask* signIn = new ScorePlatform_GameCenter::AuthenticationTask();
-        signIn->start();
-        signIn->release();
-        pumpTasksUntil([] {
-            MainQueue::sharedQueue()->runPending();
-            return ScorePlatform_GameCenter::isOutcomeKnown();
-        });
+        signInToTheGameService();
     }
 
     static void findSignedInAndReport(const char* report) {

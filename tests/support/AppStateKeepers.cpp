@@ -19,6 +19,7 @@
 #include "foundation/KFTask.h"
 #include "support/ContainerTestSupport.h"
 #include "support/FileTestSupport.h"
+#include "support/SignInTestSupport.h"
 #include "support/TestStateKeeper.h"
 
 namespace app_state_keepers {
@@ -103,13 +104,7 @@ private:
     // Over the service made on demand from the file put back; the answer comes through a worker
     // and the main queue, and what it starts is settled too.
     static void signInAgain() {
-        KFTask* signIn = new ScorePlatform_GameCenter::AuthenticationTask();
-        signIn->start();
-        signIn->release();
-        pumpTasksUntil([] {
-            MainQueue::sharedQueue()->runPending();
-            return ScorePlatform_GameCenter::isOutcomeKnown();
-        });
+        signInToTheGameService();
         settleWork();
     }
 
