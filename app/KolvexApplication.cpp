@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "app/Achievement.h"
@@ -74,6 +75,33 @@ FrameRateOverlay& overlay() {
 KFEnvironment* environment() {
     return KFEnvironment::sharedEnvironment();
 }
+
+// The applications alive, by serial number. A failure heard on a worker reaches its application
+// through the main queue later, when that application may be gone (a test's own, released before
+// the queue ran): the job holds the serial, never the pointer, and finds the application here as
+// it runs. A serial is never given twice, so a new application made where a freed one was is not
+// taken for it. Reference counts are not atomic, so the worker could not retain it instead.
+std::mutex gLiveMutex;
+std::map<u64, KolvexApplication*> gLiveApplications;
+u64 gNextSerial = 1;
+
+u64 registerLiveApplication(KolvexApplication* application) {
+    std::lock_guard<std::mutex> lock(gLiveMutex);
+    u64 serial = gNextSerial++;
+    gLiveApplications[serial] = application;
+    return serial;
+}
+
+void forgetLiveApplication(u64 serial) {
+    std::lock_guard<std::mutex> lock(gLiveMutex);
+    gLiveApplications.erase(serial);
+}
+
+KolvexApplication* liveApplication(u64 serial) {
+    std::lock_guard<std::mutex> lock(gLiveMutex);
+    auto found = gLiveApplications.find(serial);
+    return found == gLiveApplications.end() ? nullptr : found->second;
+}
 } // namespace
 
 KolvexApplication* KolvexApplication::sharedApplication() {
@@ -131,7 +159,8 @@ KolvexApplication::KolvexApplication()
       mAllowsSuspending(true), mSaveIndicator(nullptr), mAlertQueueEnabled(true), mBuildingAlert(false), mTimeScale(1.0f),
       mPaused(false), mLastTickTime(environment()->currentTime()), mAccumulator(0.0), mMinimumStep(0.001f),
       mMaximumStep(0.1f), mMinimumFrameRate(10.0f), mCacheMainBundle(true), mMainBundle(nullptr),
-      mCursorType(0), mQuitRequested(false), mAlertCountdown(1.0f), mAchievementWindow(nullptr) {
+      mCursorType(0), mQuitRequested(false), mAlertCountdown(1.0f), mAchievementWindow(nullptr),
+      mSerial(registerLiveApplication(this)) {
     // Workers hand their results over through the main queue; it must join the update loop
     // here, on the main thread, before any of them can ask for it.
     MainQueue::sharedQueue();
@@ -691,8 +720,10 @@ void KolvexApplication::fileSystemError(KFFileSystem* fileSystem, const KFString
     // thread, and engine strings and dictionaries count their references without locks, so
     // only plain bytes and numbers cross over.
     std::string pathBytes(path.cString());
-    MainQueue::sharedQueue()->post([this, pathBytes, errorCode, write, requiredSpace]() {
-        fileSystemErrorAlert(KFString(pathBytes.c_str()), errorCode, write, requiredSpace);
+    u64 serial = mSerial;
+    MainQueue::sharedQueue()->post([serial, pathBytes, errorCode, write, requiredSpace]() {
+        if (KolvexApplication* application = liveApplication(serial))
+            application->fileSystemErrorAlert(KFString(pathBytes.c_str()), errorCode, write, requiredSpace);
     });
 }
 
@@ -708,6 +739,7 @@ void KolvexApplication::achievementUnlocked(Achievement* achievement) {
 void KolvexApplication::achievementLocked(Achievement*) {}
 
 KolvexApplication::~KolvexApplication() {
+    forgetLiveApplication(mSerial);
     GameCenterDelegate::setServiceScreenMaker(nullptr);
     ScorePlatform::setKeyInputSwitch(nullptr);
     if (mScorePlatformViewController) {

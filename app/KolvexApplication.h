@@ -294,6 +294,8 @@ private:
     float mAlertCountdown;
     KUWindow* mAchievementWindow;
     KUViewController* mScorePlatformViewController = nullptr;
+    // Never given to another application: what a worker hands over names the application by it.
+    u64 mSerial;
 };
 
 // Every label of every window lays its text out again in the current language.

@@ -1,6 +1,22 @@
 #include "foundation/KFFileSystemExtension.h"
 
+#include "foundation/KFFileSystem.h"
+
 KFFileSystemExtension::KFFileSystemExtension() : mEnabled(true) {}
+
+void KFFileSystemExtension::retain() {
+    KFFileSystem* fileSystem = KFFileSystem::sharedFileSystem();
+    fileSystem->lock();
+    KFObject::retain();
+    fileSystem->unlock();
+}
+
+void KFFileSystemExtension::release() {
+    KFFileSystem* fileSystem = KFFileSystem::sharedFileSystem();
+    fileSystem->lock();
+    KFObject::release();
+    fileSystem->unlock();
+}
 
 bool KFFileSystemExtension::handlesPath(const KFString&) {
     return false;

@@ -32,6 +32,13 @@ public:
     // itself by default.
     virtual KFString locationOfPath(const KFString& path);
 
+    // A mounted store is held by every operation that asks it, on whatever thread, and by
+    // whoever mounted it or copied the list of stores: the counts are not atomic, so each
+    // change of a store's count is made under the file system's lock, and a last release frees
+    // it there, never while an operation is taking it up.
+    void retain() override;
+    void release() override;
+
     ~KFFileSystemExtension() override;
 
 private:

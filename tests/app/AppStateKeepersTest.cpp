@@ -13,12 +13,14 @@
 #include "app/AchievementDownloadTask.h"
 #include "app/AchievementUploadTask.h"
 #include "app/KolvexApplication.h"
+#include "app/ScorePlatform_GameCenter.h"
 #include "app/platform/LocalGameService.h"
 #include "app/platform/MainQueue.h"
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFTask.h"
 #include "support/FileTestSupport.h"
+#include "support/SignInTestSupport.h"
 
 namespace {
 
@@ -171,6 +173,33 @@ TEST(GameServiceKeeperTest, OneTestOfThePairLeavesAReportAndADownloadOnTheirWay)
 
 TEST(GameServiceKeeperTest, TheOtherLeavesItsOwnAndNeitherFindsTheOthers) {
     findNoServiceWorkAndLeaveSome(kReportsLeft[1]);
+}
+
+// The player signed in to the game service, as the game's score platform signs in when it is
+// made. A test's report changes the service's file, so the service holding it is let go as the
+// test ends: the next test would find a new service that no sign-in was ever made over, and
+// every answer it waits for (the options' achievements row) would never come.
+class SignInKeeperTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        LocalGameService::setSharedService(nullptr);
+        ScorePlatform_GameCenter::resetSignIn();
+        signInToTheGameService();
+    }
+
+    static void findSignedInAndReport(const char* report) {
+        ASSERT_TRUE(ScorePlatform_GameCenter::isOutcomeKnown());
+        EXPECT_TRUE(LocalGameService::sharedService()->isAuthenticated()) << "signed in over the service found";
+        LocalGameService::sharedService()->reportAchievement(report, nullptr);
+    }
+};
+
+TEST_F(SignInKeeperTest, OneTestOfThePairReportsThroughTheSignedInService) {
+    findSignedInAndReport(kReportsLeft[0]);
+}
+
+TEST_F(SignInKeeperTest, TheOtherFindsThePlayerSignedInAndReportsToo) {
+    findSignedInAndReport(kReportsLeft[1]);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "app/Achievement.h"
 #include "app/AchievementPopupViewController.h"
 #include "app/ScorePlatform.h"
+#include "app/platform/MainQueue.h"
 #include "foundation/KFData.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
@@ -533,6 +534,26 @@ TEST_F(KolvexApplicationAlertTest, AFailingWriteOnAWorkerIsQueuedOnTheMainThread
     ASSERT_EQ(app->alertQueue().count(), 1u);
     EXPECT_EQ(textOf(app->alertQueue().objectAtIndex(0)->name()), "KFFileSystemErrorWriting");
     drainQueue();
+}
+
+// The failure a worker hands over names the application that heard it; one freed before the
+// main queue runs loses its alert with it: the queue's job neither touches it nor alerts an
+// application made after it, even one made where it was.
+TEST_F(KolvexApplicationAlertTest, AFailureHeardOnAWorkerByAnApplicationFreedBeforeTheQueueRunsGoesWithIt) {
+    AlertApplication* gone = new AlertApplication();
+    u32 pendingBefore = MainQueue::sharedQueue()->pendingCount();
+    std::thread worker([gone]() {
+        gone->fileSystemError(KFFileSystem::sharedFileSystem(), "save.dat", 2, true, nullptr);
+    });
+    worker.join();
+    ASSERT_EQ(MainQueue::sharedQueue()->pendingCount(), pendingBefore + 1) << "the alert waits for the main thread";
+    gone->dispose();
+    AlertApplication* after = new AlertApplication();
+    while (MainQueue::sharedQueue()->runPending() > 0) {
+    }
+    EXPECT_EQ(after->alertQueue().count(), 0u);
+    EXPECT_EQ(app->alertQueue().count(), 0u);
+    after->dispose();
 }
 
 // A game that shows a smaller picture gets its popups drawn at the same scale as its own

@@ -6,10 +6,12 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "foundation/KFArray.h"
 #include "foundation/KFData.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
@@ -157,4 +159,60 @@ TEST(KFFileSystemLookupLockTest, NoOperationWaitsForAnotherThreadsInputOrOutput)
         }
     }
     fileSystem->release();
+}
+
+namespace {
+
+const char* const kCountedPath = "/counted-by-the-test/Save.plist";
+
+// Serves the paths below its folder at once: an operation on the file system holds it only
+// while the operation runs.
+class ServingExtension : public KFFileSystemExtension {
+public:
+    bool handlesPath(const KFString& path) override { return path.hasPrefix("/counted-by-the-test/"); }
+    bool fileExists(const KFString&) override { return true; }
+};
+
+// The ways a holder on the main thread takes up and lets go a mounted store, as the code that
+// mounts stores and the lists copied from the file system's do.
+const std::pair<const char*, std::function<void(KFFileSystemExtension*)>> kMainThreadHolds[] = {
+    {"retained and released", [](KFFileSystemExtension* store) {
+         store->retain();
+         store->release();
+     }},
+    {"held by a copy of the list", [](KFFileSystemExtension*) {
+         KFArray copy;
+         KFArray listed = KFFileSystem::sharedFileSystem()->extensions();
+         for (u32 i = 0; i < listed.count(); i++)
+             copy.addObject(listed.objectAtIndex(i));
+     }},
+};
+
+} // namespace
+
+// A worker's operations hold the store they ask while a holder on the main thread takes it up and
+// lets it go: the counts are not atomic, so a change lost between the two threads would free the
+// store while it is still mounted (or leave it never freed). Each way of holding it, over enough
+// rounds for the threads to meet, leaves the count where it was.
+TEST(KFFileSystemLookupLockTest, AMountedStoresCountLosesNoChangeMadeOnTwoThreadsAtOnce) {
+    const u32 kRounds = 200000;
+    KFFileSystem* fileSystem = KFFileSystem::sharedFileSystem();
+    for (const auto& hold : kMainThreadHolds) {
+        ServingExtension* store = new ServingExtension();
+        fileSystem->addExtension(store);
+        u32 overReleasesBefore = KFObject::overReleaseCount();
+        std::atomic<bool> workerDone{false};
+        std::thread worker([&]() {
+            for (u32 i = 0; i < kRounds; i++)
+                fileSystem->fileExists(KFString(kCountedPath), nullptr);
+            workerDone.store(true);
+        });
+        for (u32 i = 0; i < kRounds || !workerDone.load(); i++)
+            hold.second(store);
+        worker.join();
+        EXPECT_EQ(store->retainCount(), 2) << hold.first << ": the test's and the file system's";
+        EXPECT_EQ(KFObject::overReleaseCount(), overReleasesBefore) << hold.first;
+        fileSystem->removeExtension(store);
+        store->release();
+    }
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/KolvexApplication.h"
+#include "app/ScorePlatform_GameCenter.h"
 #include "app/audio/AudioEngine.h"
 #include "app/input/FocusView.h"
 #include "app/platform/ExternalDisplay.h"
@@ -18,6 +19,7 @@
 #include "foundation/KFTask.h"
 #include "support/ContainerTestSupport.h"
 #include "support/FileTestSupport.h"
+#include "support/SignInTestSupport.h"
 #include "support/TestStateKeeper.h"
 
 namespace app_state_keepers {
@@ -55,7 +57,10 @@ KeepState keepMainQueueRun(new ActionKeeper(nullptr, runTheMainQueue));
 // later download would do the same with what the service kept. So the work is finished as the
 // test ends, before the main queue is run, and the service's file is put back as the test found
 // it; a service that held what the test reported is let go, to read the file again when next
-// asked.
+// asked. The player's sign-in belongs to the service it was made over (the service answers only
+// the first handler it is given): a sign-in the test found is made again over the new service and
+// its answer waited for, so the next test finds the player signed in, as this one did, and not a
+// sign-in whose answer can never come.
 class GameServiceKeeper : public TestStateKeeper {
 public:
     void take() override {
@@ -71,7 +76,11 @@ public:
             writeWholeFile(servicePath(), mTaken);
         else
             removeTree(servicePath());
+        bool signedIn = ScorePlatform_GameCenter::isOutcomeKnown();
         LocalGameService::setSharedService(nullptr);
+        ScorePlatform_GameCenter::resetSignIn();
+        if (signedIn)
+            signInAgain();
     }
 
 private:
@@ -90,6 +99,13 @@ private:
             MainQueue::sharedQueue()->runPending();
             return workDone();
         });
+    }
+
+    // Over the service made on demand from the file put back; the answer comes through a worker
+    // and the main queue, and what it starts is settled too.
+    static void signInAgain() {
+        signInToTheGameService();
+        settleWork();
     }
 
     bool mPresent = false;
