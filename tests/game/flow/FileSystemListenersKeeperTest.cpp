@@ -10,6 +10,7 @@
 
 #include "app/KolvexApplication.h"
 #include "foundation/KFFileSystem.h"
+#include "game/flow/GameViewControllerTestSupport.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST_F(FileSystemListenersKeeperTest, TheOtherLeavesItsOwnAndNeitherHearsTheOthe
 // The shared application, made during whichever test first asked for it, keeps hearing in every
 // later one: the keeper leaves it on.
 TEST_F(FileSystemListenersKeeperTest, TheSharedApplicationStaysAListener) {
-    KolvexApplication* shared = KolvexApplication::sharedApplication();
+    KolvexApplication* shared = gametest::countingApplication();
     std::vector<KFFileSystemListener*> listeners = KFFileSystem::sharedFileSystem()->listeners();
     EXPECT_NE(std::find(listeners.begin(), listeners.end(), static_cast<KFFileSystemListener*>(shared)),
               listeners.end());
