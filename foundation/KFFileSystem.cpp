@@ -518,13 +518,7 @@ void KFFileSystem::reportFailure(const KFString& path, u32 errorCode, bool write
                                  KFFileSystemListener* callerListener, bool alwaysTellCaller) {
     // Listeners run outside the lock: one that touches files from another thread, or waits
     // for a worker that needs the lock, cannot deadlock.
-    std::vector<KFFileSystemListener*> listeners;
-    lock();
-    KFArray registered = mListeners.allObjects();
-    for (u32 i = 0; i < registered.count(); i++) {
-        listeners.push_back((KFFileSystemListener*)((KFPointer*)registered.objectAtIndex(i))->pointerValue());
-    }
-    unlock();
+    std::vector<KFFileSystemListener*> told = listeners();
     bool reportable = errorCode != KFFileSystemErrorNone && errorCode != KFFileSystemErrorFileNotFound;
     KFDictionary information;
     if (write) {
@@ -533,7 +527,7 @@ void KFFileSystem::reportFailure(const KFString& path, u32 errorCode, bool write
         space->release();
     }
     bool callerRegistered = false;
-    for (KFFileSystemListener* listener : listeners) {
+    for (KFFileSystemListener* listener : told) {
         callerRegistered = callerRegistered || listener == callerListener;
         if (reportable) {
             listener->fileSystemError(this, path, errorCode, write, &information);
@@ -626,6 +620,17 @@ void KFFileSystem::removeListener(KFFileSystemListener* listener) {
     KFPointer holder(listener, false);
     mListeners.removeObject(&holder);
     unlock();
+}
+
+std::vector<KFFileSystemListener*> KFFileSystem::listeners() {
+    std::vector<KFFileSystemListener*> registered;
+    lock();
+    KFArray all = mListeners.allObjects();
+    for (u32 i = 0; i < all.count(); i++) {
+        registered.push_back((KFFileSystemListener*)((KFPointer*)all.objectAtIndex(i))->pointerValue());
+    }
+    unlock();
+    return registered;
 }
 
 void KFFileSystem::addExtension(KFFileSystemExtension* extension) {

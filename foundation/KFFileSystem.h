@@ -99,6 +99,8 @@ public:
     // Listeners are not retained; one that goes away removes itself first.
     void addListener(KFFileSystemListener* listener);
     void removeListener(KFFileSystemListener* listener);
+    // The registered listeners, in no particular order.
+    std::vector<KFFileSystemListener*> listeners();
     void addExtension(KFFileSystemExtension* extension);
     // Every entry of that extension; the others keep their order.
     void removeExtension(KFFileSystemExtension* extension);

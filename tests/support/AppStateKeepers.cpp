@@ -3,9 +3,11 @@
 // queue, the game service's work in flight and what it holds, the shared application and its
 // factory, the time of the last second-window toggle, the current external display, the audio
 // engine's aliases and the piece of music it keeps read for a change back, the automatic saves
-// still in flight and the save files, and the shared focus indicator.
+// still in flight and the save files, the shared focus indicator, and the file system's listeners.
+#include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/KolvexApplication.h"
 #include "app/ScorePlatform_GameCenter.h"
@@ -16,6 +18,7 @@
 #include "app/platform/MainQueue.h"
 #include "app/save/SaveManager.h"
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFFileSystem.h"
 #include "foundation/KFTask.h"
 #include "support/ContainerTestSupport.h"
 #include "support/FileTestSupport.h"
@@ -225,6 +228,32 @@ private:
 
 KeepState keepToggleTime(new ValueKeeper<double>(KolvexApplication::lastSecondaryWindowToggleTime,
                                                  KolvexApplication::setLastSecondaryWindowToggleTime));
+// The file system's listeners a test added are removed as it ends, but the shared application's
+// (one first made during the test stays, as it was made on first use). An application a test
+// dropped (one of its own, or a stand-in the application's keeper let go of) lives on, held by
+// its message-dispatcher registration, and still hears every file-system failure: each failure of
+// a later test would queue an alert in it too, on that test's heap. Every application, and
+// anything else that hears failures, is told through this one set.
+class FileSystemListenersKeeper : public TestStateKeeper {
+public:
+    void take() override { mTaken = KFFileSystem::sharedFileSystem()->listeners(); }
+    void restore() override {
+        KFFileSystem* fileSystem = KFFileSystem::sharedFileSystem();
+        KFFileSystemListener* shared = KolvexApplication::existingSharedApplication();
+        for (KFFileSystemListener* listener : fileSystem->listeners()) {
+            if (listener != shared && std::find(mTaken.begin(), mTaken.end(), listener) == mTaken.end())
+                fileSystem->removeListener(listener);
+        }
+        mTaken.clear();
+    }
+
+private:
+    std::vector<KFFileSystemListener*> mTaken;
+};
+
+// Registered before the application's keeper, so run after it: the application it sets back is
+// the shared one by then.
+KeepState keepFileSystemListeners(new FileSystemListenersKeeper());
 KeepState keepApplication(new ApplicationKeeper());
 // A display a test left current would take every later main loop's second screen into its window.
 KeepState keepExternalDisplay(new SharedObjectKeeper<ExternalDisplay>(ExternalDisplay::current,
