@@ -92,15 +92,16 @@ void GameViewController::initializeGame(KFDictionary* saveData, bool skipDefault
     // it implements) and to the siblings made before them: all outlive them.
     mMapActors = new MapActors(this, this, this, this);
     mSpawner = new MapObjectSpawner(mMapActors, noMapObjects);
-    mTransitions = new MapTransitions(this, this, mMapActors, this);
+    mTransitions = new MapTransitions(this, this, mMapActors);
     mOverlays = new GameOverlays(this);
-    mMovement = new PlayerMovement(this, mMapActors, mSpawner, mTransitions, mOverlays);
     mScripts = new GameScriptBridge();
     mMiniMap = new GameMiniMap(this);
     KFDictionary* source = saveData;
     if (!source && !skipDefaultSave)
         source = GameVariables::sharedGameVariables()->defaultSaveForStory();
     mSaves = new GameSaveKeeper(this, this, mMapActors, mTransitions, mScripts->questLog(), source);
+    mTransitions->setSaveKeeper(mSaves);
+    mMovement = new PlayerMovement(this, mMapActors, mSpawner, mTransitions, mOverlays, mSaves, mScripts);
     // The running game from the start, so that its scripts and rules find it while it loads;
     // the shared controller once its screen shows.
     RunningGame::setCurrent(this);
@@ -160,42 +161,8 @@ void GameViewController::leaveChancesAsFound() {
         mFoundChances = new ChanceSnapshot();
 }
 
-bool GameViewController::canShowStatusMenu() {
-    Party* party = Party::sharedParty();
-    return party && party->activeCombatants().count() > 0 && mMapActors->playerActor();
-}
-
-void GameViewController::showStatusMenu() {
-    if (canShowStatusMenu())
-        mOverlays->showStatusMenu();
-}
-
-bool GameViewController::isPlayerActive() {
-    return !mTransitions->transition() && mMapActors->playerActor();
-}
-
-bool GameViewController::hasOverlay() {
-    return mOverlays->hasOverlay();
-}
-
-bool GameViewController::canHandleInput() {
-    if (!mSaves->saveData() || mTransitions->transition() || !mMapActors->playerActor())
-        return false;
-    return !hasOverlay();
-}
-
 double GameViewController::playTime() {
     return mSaves->playTime();
-}
-
-void GameViewController::hideStatus() {
-    if (ControlView* pad = SecondScreen::currentControlView())
-        pad->hideStatus(true);
-}
-
-void GameViewController::showStatus() {
-    if (ControlView* pad = SecondScreen::currentControlView())
-        pad->showStatus(true);
 }
 
 void GameViewController::requestQuit(bool withAutosave) {
@@ -283,16 +250,6 @@ void GameViewController::commitSaveData(SaveManagerDelegate* delegate) {
     mSaves->commitSaveData(delegate);
 }
 
-void GameViewController::saveCancelled(SaveManager*) {
-    mSaves->tellMapScript("onSaveCancelled");
-}
-
-void GameViewController::loadFinished(SaveManager*, KFData*) {}
-
-void GameViewController::saveFinished(SaveManager*, KFData*) {
-    mSaves->tellMapScript("onSaveCompleted");
-}
-
 void GameViewController::playerDied() {
     mSaves->playerDied();
 }
@@ -343,7 +300,7 @@ void GameViewController::setPlayerActor(Actor* actor, bool cameraFollows) {
         mCamera->setFollowingActor(actor);
     resetControls();
     if (!mMapActors->playerActor())
-        hideStatus();
+        mMovement->showPadStatus(false);
     else
         mMovement->resetStatusIdleTime();
 }
@@ -553,7 +510,7 @@ void GameViewController::viewDidLoad() {
     mHorizonImageView = root->viewWithObjectID("horizonImageView");
     addCloudsView();
     if (ControlView* pad = SecondScreen::currentControlView())
-        pad->setDelegate(this);
+        pad->setDelegate(mMovement);
     mMiniMap->takeViews(root);
     mSecondaryWindowIndicatorView = root->viewWithObjectID("secondaryWindowIndicatorView");
     attachLayerViewsToCamera(mCamera);
@@ -591,7 +548,7 @@ void GameViewController::viewWillAppear(bool animated) {
     capturing->release();
     if (!presentIntroMonologue())
         openWithShutter();
-    hideStatus();
+    mMovement->showPadStatus(false);
     mMovement->resetStatusIdleTime();
     if (!containsFirstResponder()) {
         if (KUNavigationController* navigation = navigationController())
@@ -676,7 +633,7 @@ bool GameViewController::becomeFirstResponder() {
 
 void GameViewController::willPresentViewController(KUViewController* child, bool animated) {
     TileMapViewController::willPresentViewController(child, animated);
-    hideStatus();
+    mMovement->showPadStatus(false);
     resetControls();
 }
 
@@ -718,7 +675,7 @@ void GameViewController::update(float elapsed) {
     updateVirtualController();
     TileMapViewController::update(elapsed);
     if (!mOverlays->isMonologuePresented()) {
-        if (!hasOverlay())
+        if (!mOverlays->hasOverlay())
             mMapActors->updateActors(elapsed);
         mMapActors->removeDestroyedActors();
         if (TransitionViewController* transition = mTransitions->transition()) {
@@ -778,7 +735,8 @@ void GameViewController::updateVirtualController() {
     if (!pad || !KFSettings::sharedSettings()->boolForKey(setting))
         return;
     // The pad starts a fade only when the wish changes.
-    pad->setVirtualControllerVisible(isPlayerActive() && !hasOverlay(), true);
+    bool playerActive = !mTransitions->transition() && mMapActors->playerActor();
+    pad->setVirtualControllerVisible(playerActive && !mOverlays->hasOverlay(), true);
 }
 
 void GameViewController::performQuit() {
@@ -807,77 +765,11 @@ TransitionViewController* GameViewController::transition() const {
     return mTransitions->transition();
 }
 
-void GameViewController::transitionWillPresent(TransitionViewController* transition, bool animated) {
-    SecondScreen* secondScreen = SecondScreen::current();
-    KUWindow* window = secondaryWindow();
-    if (!secondScreen || !window || !transition->coversSecondaryScreen())
-        return;
-    KUViewController* controller = secondScreen->secondScreenViewController();
-    if (controller->isViewLoaded() && controller->view()->window() == window)
-        secondScreen->showBlinder(animated);
-}
-
-void GameViewController::transitionDidPresent(TransitionViewController* transition, bool) {
-    mTransitions->transitionDidPresent(transition);
-}
-
-void GameViewController::transitionWillDismiss(TransitionViewController*, bool animated) {
-    if (SecondScreen* secondScreen = SecondScreen::current())
-        secondScreen->hideBlinder(animated);
-}
-
-void GameViewController::transitionDidDismiss(TransitionViewController* transition, bool) {
-    if (transition == mTransitions->transition()) {
-        setTransition(nullptr);
-    }
-    if (mSaves->isRespawning()) {
-        mSaves->finishRespawn();
-    }
-}
-
-// The second screen's pad: its buttons and its exit come to the game here.
-
-bool GameViewController::controlViewAcceptsInput() {
-    return canHandleInput();
-}
-
-bool GameViewController::controlViewIsDemo() {
-    return hasNoSaveData();
-}
-
-void GameViewController::controlViewRequestsExit(bool afterSave) {
-    requestQuit(afterSave);
-}
-
-void GameViewController::controlViewRunPressed() {
-    startRunning();
-}
-
-void GameViewController::controlViewRunReleased() {
-    stopRunning();
-}
-
-bool GameViewController::controlViewPrimaryAction(KUTouch* touch) {
-    return positiveAction(touch);
-}
-
-void GameViewController::controlViewMenuPressed() {
-    showStatusMenu();
-}
-
-void GameViewController::controlViewShowStatus() {
-    showStatus();
-}
-
-bool GameViewController::controlViewCanShowStatus() {
-    return canShowStatusMenu();
-}
-
 // The world's host: the world's actors, camera, effects and transitions see the screen through
 // these, not through the screen's own class.
 
 bool GameViewController::hostTakesInput() {
-    return canHandleInput();
+    return mMovement->canHandleInput();
 }
 
 KUAnimator* GameViewController::hostAnimator() {
@@ -916,7 +808,7 @@ GameViewController::~GameViewController() {
     if (SecondScreen* secondScreen = SecondScreen::current()) {
         secondScreen->reset();
         ControlView* pad = secondScreen->controlView();
-        if (pad && pad->delegate() == this)
+        if (pad && pad->delegate() == mMovement)
             pad->setDelegate(nullptr);
     }
     // Before the animator goes: the camera may still listen to it.
@@ -927,6 +819,7 @@ GameViewController::~GameViewController() {
     takeMap(nullptr);
     if (mFoundChances)
         mFoundChances->release();
+    mTransitions->setSaveKeeper(nullptr);
     mSaves->release();
     mMiniMap->release();
     mScripts->release();

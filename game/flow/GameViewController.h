@@ -9,12 +9,11 @@
 // delayed calls, quests and requests of the scripts) and GameMiniMap. Each frame it fades the
 // roof over the camera's target, moves the actors unless an overlay (on this controller or on
 // the second screen) is up, runs the transition and the camera, leaves the game when asked and
-// places the mini map's dot. It answers the second screen's pad as its delegate, and its
-// view's animator plays the camera modes.
+// places the mini map's dot. Its view's animator plays the camera modes; the second screen's
+// pad talks to the player's walk (PlayerMovement).
 #include <deque>
 #include <vector>
 
-#include "app/save/SaveManagerDelegate.h"
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFVector3.h"
@@ -26,9 +25,7 @@
 #include "game/menus/MonologueViewControllerDelegate.h"
 #include "game/rules/CombatantListener.h"
 #include "game/world/ActorDelegate.h"
-#include "game/world/ControlViewDelegate.h"
 #include "game/world/TileMapViewController.h"
-#include "game/world/TransitionViewControllerDelegate.h"
 #include "game/world/WorldHost.h"
 
 class Actor;
@@ -52,14 +49,11 @@ class TransitionViewController;
 
 class GameViewController : public TileMapViewController,
                            public MonologueViewControllerDelegate,
-                           public TransitionViewControllerDelegate,
                            public ActorDelegate,
                            public CombatantListener,
-                           public ControlViewDelegate,
                            public ScriptGame,
                            public WorldHost,
                            public MenuHost,
-                           public SaveManagerDelegate,
                            public MapActorsHost,
                            public MapTransitionsHost,
                            public GameSaveHost {
@@ -148,25 +142,12 @@ public:
     // else in the effect container above the map.
     virtual void setEffect(EffectViewController* effect);
     virtual EffectViewController* effect() const;
-    // The party has an active member and there is a player actor.
-    virtual bool canShowStatusMenu();
-    // The pause menu, presented animated on the second screen's controller when it can show.
-    virtual void showStatusMenu();
-    // No transition is set and there is a player actor.
-    virtual bool isPlayerActive();
-    // An overlay is presented over this controller or over the second-screen controller.
-    virtual bool hasOverlay();
-    // Save data, no transition, a player actor and no overlay.
-    virtual bool canHandleInput();
     // What the world's objects ask of this screen (WorldHost), while it is the shared one.
     bool hostTakesInput() override;
     KUAnimator* hostAnimator() override;
     Camera* hostCamera() override;
     KFSize hostViewSize() override;
     double playTime() override;
-    // The second screen's status bar, animated.
-    virtual void hideStatus();
-    virtual void showStatus();
     // Leaves the game at the next update, saving automatically first when asked.
     void requestQuit(bool withAutosave) override;
     // Writes the automatic save now and leaves the game at the next update once it has landed;
@@ -188,10 +169,6 @@ public:
     void commitSaveData(SaveManagerDelegate* delegate) override;
     // GameSaveHost: the view loaded and the graphics mode read from the settings.
     void saveWillLoad() override;
-    // SaveManagerDelegate: the map script continues in "onSaveCancelled" or "onSaveCompleted".
-    void saveCancelled(SaveManager* manager) override;
-    void loadFinished(SaveManager* manager, KFData* data) override;
-    void saveFinished(SaveManager* manager, KFData* data) override;
     // The party was defeated (GameSaveKeeper::playerDied).
     void playerDied() override;
 
@@ -258,23 +235,6 @@ public:
     void reportAchievementNamed(const KFString& name) override;
     // Set by setDemo.
     bool isDemo() override;
-
-    // TransitionViewControllerDelegate.
-    void transitionDidPresent(TransitionViewController* transition, bool animated) override;
-    void transitionWillPresent(TransitionViewController* transition, bool animated) override;
-    void transitionWillDismiss(TransitionViewController* transition, bool animated) override;
-    void transitionDidDismiss(TransitionViewController* transition, bool animated) override;
-
-    // ControlViewDelegate: the second screen's pad.
-    bool controlViewAcceptsInput() override;
-    bool controlViewIsDemo() override;
-    void controlViewRequestsExit(bool afterSave) override;
-    void controlViewRunPressed() override;
-    void controlViewRunReleased() override;
-    bool controlViewPrimaryAction(KUTouch* touch) override;
-    void controlViewMenuPressed() override;
-    void controlViewShowStatus() override;
-    bool controlViewCanShowStatus() override;
 
     bool becomeFirstResponder() override;
     void viewDidLoad() override;

@@ -21,7 +21,6 @@
 #include "game/world/Camera.h"
 #include "game/world/Map.h"
 #include "game/world/TileMapViewController.h"
-#include "game/world/TransitionViewControllerDelegate.h"
 #include "support/MapTestSupport.h"
 #include "support/WorldTestSupport.h"
 
@@ -41,8 +40,7 @@ class PartsScreen : public TileMapViewController,
                     public MapTransitionsHost,
                     public GameSaveHost,
                     public ActorDelegate,
-                    public CombatantListener,
-                    public TransitionViewControllerDelegate {
+                    public CombatantListener {
 public:
     PartsScreen() : TileMapViewController(worldtest::fixture("MapScreen.kinterface")), mCamera(new Camera()) {}
     PartsScreen(const PartsScreen&) = delete;
@@ -78,7 +76,6 @@ public:
     void combatantStatusDidChange(Combatant*, u32) override { memberChanges++; }
     void combatantHitPointsDidChange(Combatant*, s32) override { memberChanges++; }
     void combatantMagicPointsDidChange(Combatant*, s32) override { memberChanges++; }
-    void transitionDidPresent(TransitionViewController*, bool) override { transitionsCovered++; }
 
     MapActors* actors = nullptr;
     PlayerMovement* movement = nullptr;
@@ -87,7 +84,6 @@ public:
     int controlResets = 0;
     int loadsPrepared = 0;
     int memberChanges = 0;
-    int transitionsCovered = 0;
 
 private:
     Camera* mCamera;

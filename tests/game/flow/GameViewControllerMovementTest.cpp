@@ -680,7 +680,7 @@ TEST_F(GameViewControllerMovementTest, AnOverlayTakesThePositiveActionFirst) {
     for (KUViewController* host : hosts) {
         Owned<ContinueRecorder> overlay(new ContinueRecorder());
         host->presentViewController(overlay.get(), false);
-        EXPECT_TRUE(mGame->controlViewPrimaryAction(nullptr));
+        EXPECT_TRUE(mGame->movement()->controlViewPrimaryAction(nullptr));
         EXPECT_EQ(overlay->continues, 1);
         host->dismissViewController(overlay.get(), false);
     }

@@ -417,7 +417,7 @@ TEST_F(GameViewControllerSlotTest, ACommittedSlotsMetadataIsWhatTheRebuildGivesA
     GameVariables::sharedGameVariables()->setStory(KFString("Pelkins1"));
     setVariable("storyCompleted", 1);
     ASSERT_TRUE(mGame->updateSaveData(0, nullptr, KFString("")));
-    mGame->commitSaveData(mGame);
+    mGame->commitSaveData(mGame->saveKeeper());
     saveInSlot(2);
     ASSERT_TRUE(pathExists(slotFile(2)));
     std::string metadataPath = mLibrary + "/saveMetadata.plist";
@@ -460,7 +460,7 @@ TEST_F(GameViewControllerSlotTest, AFailedWriteIsReportedAndTheOldSavesStayByteF
                                   nullptr));
 
     mGame->playerActor()->setLocation(8, 2, 0);
-    mGame->commitSaveData(mGame);
+    mGame->commitSaveData(mGame->saveKeeper());
     // Every write already started (this game's, or what earlier work left in flight) lands and
     // is heard before the library moves away: one landing later would change the old saves,
     // and its report would come in the middle of the save screen's questions.

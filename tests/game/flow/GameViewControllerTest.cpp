@@ -9,6 +9,7 @@
 #include "foundation/KFSettings.h"
 #include "game/flow/GameMiniMap.h"
 #include "game/flow/GameSaveKeeper.h"
+#include "game/flow/GameOverlays.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MapActors.h"
 #include "game/flow/MapTransitions.h"
@@ -165,7 +166,7 @@ TEST_F(GameViewControllerTest, TheInterfaceGivesTheHorizonCloudsMiniMapAndContai
     EXPECT_EQ(front.objectAtIndex(front.count() - 1), mGame->transitions()->transitionContainerView());
     for (const char* mode : {"overworld", "town", "flying"})
         EXPECT_TRUE(mGame->animator()->hasState(KFString(mode))) << mode;
-    EXPECT_EQ(mSecondScreen->pad->delegate(), static_cast<ControlViewDelegate*>(mGame));
+    EXPECT_EQ(mSecondScreen->pad->delegate(), static_cast<ControlViewDelegate*>(mGame->movement()));
 }
 
 TEST_F(GameViewControllerTest, AppearingClosesTheScreenAndTheShutterOpensByItself) {
@@ -187,21 +188,21 @@ TEST_F(GameViewControllerTest, AppearingClosesTheScreenAndTheShutterOpensByItsel
 // Input.
 
 TEST_F(GameViewControllerTest, CanHandleInputOnlyWithSaveDataAPlayerAndNoTransitionOrOverlay) {
-    EXPECT_FALSE(mGame->canHandleInput());
+    EXPECT_FALSE(mGame->movement()->canHandleInput());
     Owned<Actor> player(new Actor(KFString("Harlo")));
     mGame->setPlayerActor(player.get(), false);
-    EXPECT_TRUE(mGame->canHandleInput());
-    EXPECT_TRUE(mGame->controlViewAcceptsInput());
+    EXPECT_TRUE(mGame->movement()->canHandleInput());
+    EXPECT_TRUE(mGame->movement()->controlViewAcceptsInput());
 
     Owned<TransitionViewController> transition(transitionNamed(KFString("fade")));
     mGame->setTransition(transition.get());
-    EXPECT_FALSE(mGame->canHandleInput());
+    EXPECT_FALSE(mGame->movement()->canHandleInput());
     mGame->setTransition(nullptr);
 
     Owned<GameViewController> demo(new GameViewController(KFString("Game"), nullptr, true, false));
     demo->setPlayerActor(player.get(), false);
-    EXPECT_FALSE(demo->canHandleInput()) << "no save data: the attract demo";
-    EXPECT_TRUE(demo->controlViewIsDemo());
+    EXPECT_FALSE(demo->movement()->canHandleInput()) << "no save data: the attract demo";
+    EXPECT_TRUE(demo->movement()->controlViewIsDemo());
     demo->setPlayerActor(nullptr, false);
     mGame->setPlayerActor(nullptr, false);
 }
@@ -217,12 +218,12 @@ TEST_F(GameViewControllerTest, AnOverlayOnEitherHostFreezesActorsAndThePad) {
     for (KUViewController* host : hosts) {
         Owned<KUViewController> overlay(new KUViewController());
         host->presentViewController(overlay.get(), false);
-        EXPECT_TRUE(mGame->hasOverlay());
-        EXPECT_FALSE(mGame->controlViewAcceptsInput());
+        EXPECT_TRUE(mGame->overlays()->hasOverlay());
+        EXPECT_FALSE(mGame->movement()->controlViewAcceptsInput());
         step(3);
         EXPECT_EQ(actor->updates, 1) << (host == mGame ? "on the game" : "on the second screen");
         host->dismissViewController(overlay.get(), false);
-        EXPECT_TRUE(mGame->controlViewAcceptsInput());
+        EXPECT_TRUE(mGame->movement()->controlViewAcceptsInput());
         step();
         EXPECT_EQ(actor->updates, 2);
         actor->updates = 1;
@@ -365,7 +366,7 @@ TEST_F(GameViewControllerTest, TransitionsBlindTheSecondScreenOnlyInASecondWindo
         mGame->setTransition(transition.get());
         transition->present(false);
         EXPECT_EQ(mSecondScreen->blindersShown, c.blinders);
-        mGame->transitionWillDismiss(transition.get(), false);
+        mGame->transitions()->transitionWillDismiss(transition.get(), false);
         EXPECT_GE(mSecondScreen->blindersHidden, 1) << "uncovering always lifts the blinder";
         mGame->setTransition(nullptr);
     }
@@ -499,7 +500,7 @@ TEST_F(GameViewControllerTest, TransitionsTakeTheGameViewsSizeAndGoOverTheMap) {
     EXPECT_EQ(transition->view()->size().width, 240.0f);
     EXPECT_EQ(transition->view()->size().height, 160.0f);
     mGame->setTransition(transition.get());
-    EXPECT_EQ(transition->delegate(), mGame);
+    EXPECT_EQ(transition->delegate(), mGame->transitions());
     EXPECT_EQ(transition->view()->superview(), mGame->transitions()->transitionContainerView());
     // The container lies over the map's world view.
     const KFArray& front = mGame->view()->subviews();
@@ -981,14 +982,14 @@ TEST_F(GameWithSharedSecondScreenTest, TheSharedControllerHostsOverlaysLendsItsP
     Owned<KFDictionary> save(newSave());
     GameViewController* game = new GameViewController(KFString("Game"), save.get(), true, false);
     game->view();
-    EXPECT_EQ(secondary->controlView()->delegate(), static_cast<ControlViewDelegate*>(game));
+    EXPECT_EQ(secondary->controlView()->delegate(), static_cast<ControlViewDelegate*>(game->movement()));
     Owned<Actor> player(new Actor(KFString("Harlo")));
     game->setPlayerActor(player.get(), false);
-    EXPECT_TRUE(game->canHandleInput());
+    EXPECT_TRUE(game->movement()->canHandleInput());
     Owned<KUViewController> shop(new KUViewController());
     secondary->presentViewController(shop.get(), false);
-    EXPECT_TRUE(game->hasOverlay());
-    EXPECT_FALSE(game->canHandleInput());
+    EXPECT_TRUE(game->overlays()->hasOverlay());
+    EXPECT_FALSE(game->movement()->canHandleInput());
     game->setPlayerActor(nullptr, false);
     game->release();
     EXPECT_EQ(secondary->childViewControllers()->count(), 0u) << "reset when the game ends";

@@ -6,7 +6,9 @@
 
 #include <lua.hpp>
 
+#include "game/flow/GameOverlays.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/PlayerMovement.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/ScriptOverlayFunctions.h"
 #include "game/flow/SecondScreen.h"
@@ -484,8 +486,8 @@ TEST_F(ScriptOverlayFunctionsTest, WhileABoxIsUpActorsStandStillAndThePadIsIgnor
     mGame->setPlayerActor(player, false);
     player->release();
     ASSERT_TRUE(run("showTextbox('Wait.')"));
-    EXPECT_TRUE(mGame->hasOverlay());
-    EXPECT_FALSE(mGame->canHandleInput());
+    EXPECT_TRUE(mGame->overlays()->hasOverlay());
+    EXPECT_FALSE(mGame->movement()->canHandleInput());
     EXPECT_TRUE(static_cast<ScriptableViewController*>(mGame->topChildViewController())->handleContinue(nullptr))
         << "the confirm action goes to the box";
 }
