@@ -52,7 +52,6 @@ namespace {
 const float kIndicatorFadeDuration = 0.5f;
 const float kRoofFadeDuration = 0.5f;
 const float kStressTestTimeScale = 8.0f;
-const u32 kOverlayLayer = 3;
 const u32 kRoofLayer = 4;
 
 bool isLocationMissing(const KFVector3& location) {
@@ -90,10 +89,10 @@ void GameViewController::initializeGame(KFDictionary* saveData, bool skipDefault
     mCamera = new Camera();
     // The collaborators keep plain pointers to this controller (through the narrow interfaces
     // it implements) and to the siblings made before them: all outlive them.
-    mMapActors = new MapActors(this, this, this, this);
+    mOverlays = new GameOverlays(this);
+    mMapActors = new MapActors(this, this, nullptr, mOverlays);
     mSpawner = new MapObjectSpawner(mMapActors, noMapObjects);
     mTransitions = new MapTransitions(this, this, mMapActors);
-    mOverlays = new GameOverlays(this);
     mScripts = new GameScriptBridge();
     mMiniMap = new GameMiniMap(this);
     KFDictionary* source = saveData;
@@ -101,7 +100,9 @@ void GameViewController::initializeGame(KFDictionary* saveData, bool skipDefault
         source = GameVariables::sharedGameVariables()->defaultSaveForStory();
     mSaves = new GameSaveKeeper(this, this, mMapActors, mTransitions, mScripts->questLog(), source);
     mTransitions->setSaveKeeper(mSaves);
+    mScripts->attachParts(this, mMapActors, mTransitions, mSaves);
     mMovement = new PlayerMovement(this, mMapActors, mSpawner, mTransitions, mOverlays, mSaves, mScripts);
+    mMapActors->setActorDelegate(mMovement);
     // The running game from the start, so that its scripts and rules find it while it loads;
     // the shared controller once its screen shows.
     RunningGame::setCurrent(this);
@@ -128,13 +129,7 @@ void GameViewController::setSharedController(GameViewController* controller) {
 
 // Simple state.
 
-void GameViewController::setBackgroundMusicLocked(bool locked) {
-    mScripts->setBackgroundMusicLocked(locked);
-}
 
-bool GameViewController::isBackgroundMusicLocked() {
-    return mScripts->isBackgroundMusicLocked();
-}
 
 Map* GameViewController::map() {
     return mMapActors->map();
@@ -150,6 +145,10 @@ KFArray GameViewController::quests() {
 
 bool GameViewController::is16BitEnabled() {
     return mIs16BitEnabled;
+}
+
+ScriptGame* GameViewController::scriptGame() {
+    return mScripts;
 }
 
 bool GameViewController::hasNoSaveData() {
@@ -194,36 +193,16 @@ s32 GameViewController::saveAndQuitOutcome() {
 void GameViewController::resetControls() {
     if (ControlView* pad = SecondScreen::currentControlView())
         pad->endTracking();
-    stopRunning();
+    mMovement->stopRunning();
 }
 
-void GameViewController::setOverlayLayerHidden(bool hidden) {
-    if (TileMapView* overlay = layerTileMapView(kOverlayLayer))
-        overlay->setHidden(hidden);
-}
 
-void GameViewController::setShakeMagnitude(float x, float y) {
-    TileMapViewController::setShakeMagnitude(x, y);
-}
 
-bool GameViewController::performFunctionAfterDelay(const KFString& functionName, KFArray* arguments,
-                                                   float delay) {
-    return mScripts->performFunctionAfterDelay(functionName, arguments, delay);
-}
 
-bool GameViewController::addQuestStep(const KFString& title, const KFString& step) {
-    return mScripts->addQuestStep(title, step);
-}
 
-void GameViewController::markQuestComplete(const KFString& title) {
-    mScripts->markQuestComplete(title);
-}
 
 // The saves.
 
-void GameViewController::loadSaveData(KFDictionary* save, const char* entrance) {
-    mSaves->loadSaveData(save, entrance);
-}
 
 void GameViewController::saveWillLoad() {
     view();
@@ -263,13 +242,7 @@ void GameViewController::setSecondaryWindowIndicatorVisible(bool visible, bool a
                                                 easingLinear, nullptr);
 }
 
-void GameViewController::setMiniMapEnabled(bool enabled) {
-    mMiniMap->setEnabled(enabled);
-}
 
-bool GameViewController::isMiniMapEnabled() {
-    return mMiniMap->isEnabled();
-}
 
 // The 16-bit switch.
 
@@ -313,48 +286,20 @@ void GameViewController::addActor(Actor* actor) {
     mMapActors->addActor(actor);
 }
 
-void GameViewController::destroyActor(Actor* actor) {
-    mMapActors->destroyActor(actor);
-}
 
-void GameViewController::removeAllActors() {
-    mMapActors->removeAllActors();
-}
 
-Actor* GameViewController::actorWithID(const KFString& actorID) {
-    return mMapActors->actorWithID(actorID);
-}
 
-KFArray GameViewController::actorsWithCombatantID(const KFString& identifier, bool companionsOnly) {
-    return mMapActors->actorsWithCombatantID(identifier, companionsOnly);
-}
 
 void GameViewController::addCompanionActor(Actor* actor) {
     mMapActors->addCompanionActor(actor);
 }
 
-void GameViewController::removeCompanionActor(Actor* actor) {
-    mMapActors->removeCompanionActor(actor);
-}
 
-void GameViewController::removeAllCompanionActors() {
-    mMapActors->removeAllCompanionActors();
-}
 
 // Map objects.
 
-void GameViewController::spawnMapObjects(KFArray* objects, KFDictionary* activeBounties, bool spawnAll,
-                                         KFArray* actorIDs, KFArray* behaviourTypes, bool skipExisting) {
-    mSpawner->spawnMapObjects(objects, activeBounties, spawnAll, actorIDs, behaviourTypes, skipExisting);
-}
 
-void GameViewController::setVisibleMonstersEnabled(bool enabled) {
-    mSpawner->setVisibleMonstersEnabled(enabled);
-}
 
-bool GameViewController::visibleMonstersEnabled() {
-    return mSpawner->visibleMonstersEnabled();
-}
 
 // Opening maps.
 
@@ -375,7 +320,7 @@ void GameViewController::openMap(Map* map, const KFString& entrance, KFVector3 l
     mCamera->setMap(map);
     mCamera->setSpeed(1.0f);
     mCamera->setMode(KFString("overworld"), false);
-    setEffect(nullptr);
+    mTransitions->setEffect(nullptr);
     bool finished = true;
     if (map) {
         setTileMap(map->tileMap());
@@ -402,11 +347,11 @@ void GameViewController::openMap(Map* map, const KFString& entrance, KFVector3 l
 
 // Everything of the old map leaves the views.
 void GameViewController::clearMapView() {
-    setOverlayLayerHidden(false);
-    removeAllActors();
+    mScripts->setOverlayLayerHidden(false);
+    mMapActors->removeAllActors();
     setShakeMagnitude(0.0f, 0.0f);
     KGParticleManager::sharedManager()->removeAllEffects();
-    setMiniMapEnabled(true);
+    mMiniMap->setEnabled(true);
     for (u32 i = 0; i < kLayerGroupCount; i++) {
         if (TileMapView* tiles = layerTileMapView(i)) {
             tiles->setForegroundColor(1.0f, 1.0f, 1.0f, 1.0f);
@@ -441,43 +386,16 @@ bool GameViewController::enterMap(Map* map, const KFString& entrance) {
 
 // The player's walk.
 
-void GameViewController::startRunning() {
-    mMovement->startRunning();
-}
 
-void GameViewController::stopRunning() {
-    mMovement->stopRunning();
-}
 
-void GameViewController::movePlayer(bool countsAsStep, KFVector3 direction, float dt) {
-    mMovement->movePlayer(countsAsStep, direction, dt);
-}
 
-bool GameViewController::positiveAction(KUTouch* touch) {
-    return mMovement->positiveAction(touch);
-}
 
-bool GameViewController::interactAt(KFVector3 location, KFVector3 direction) {
-    return mMovement->interactAt(location, direction);
-}
 
-void GameViewController::actorReachedTile(Actor* actor) {
-    mMovement->actorReachedTile(actor);
-}
 
-void GameViewController::actorDidStop(Actor* actor) {
-    mMovement->actorDidStop(actor);
-}
 
 // Effects.
 
-void GameViewController::setEffect(EffectViewController* effect) {
-    mTransitions->setEffect(effect);
-}
 
-EffectViewController* GameViewController::effect() const {
-    return mTransitions->effect();
-}
 
 void GameViewController::takeMap(Map* map) {
     mMapActors->setMap(map);
@@ -497,10 +415,6 @@ void GameViewController::takeMap(Map* map) {
     }
 }
 
-void GameViewController::openMapNamed(const KFString& mapFile, const KFString& entrance,
-                                      const KFString& transitionName, bool animated) {
-    mTransitions->openMapNamed(mapFile, entrance, transitionName, animated);
-}
 
 // Views.
 
@@ -757,13 +671,7 @@ void GameViewController::performQuit() {
 
 // Transitions.
 
-void GameViewController::setTransition(TransitionViewController* transition) {
-    mTransitions->setTransition(transition);
-}
 
-TransitionViewController* GameViewController::transition() const {
-    return mTransitions->transition();
-}
 
 // The world's host: the world's actors, camera, effects and transitions see the screen through
 // these, not through the screen's own class.
@@ -786,17 +694,8 @@ KFSize GameViewController::hostViewSize() {
 
 // Party members.
 
-void GameViewController::combatantStatusDidChange(Combatant*, u32) {
-    if (!mOverlays->battleShowsOverMap())
-        TextboxImageSet::sharedImageSet()->update();
-}
 
-void GameViewController::combatantHitPointsDidChange(Combatant*, s32) {
-    if (!mOverlays->battleShowsOverMap())
-        TextboxImageSet::sharedImageSet()->update();
-}
 
-void GameViewController::combatantMagicPointsDidChange(Combatant*, s32) {}
 
 GameViewController::~GameViewController() {
     // The base dismisses the overlays once this part is gone: an intro still up tells nobody.
@@ -804,7 +703,7 @@ GameViewController::~GameViewController() {
     // Pending delayed calls never fire.
     mScripts->dropDelayedCalls();
     mMapActors->stopListeningToCombatants();
-    removeAllActors();
+    mMapActors->removeAllActors();
     if (SecondScreen* secondScreen = SecondScreen::current()) {
         secondScreen->reset();
         ControlView* pad = secondScreen->controlView();
@@ -814,12 +713,13 @@ GameViewController::~GameViewController() {
     // Before the animator goes: the camera may still listen to it.
     mCamera->release();
     mCamera = nullptr;
-    setTransition(nullptr);
-    setEffect(nullptr);
+    mTransitions->setTransition(nullptr);
+    mTransitions->setEffect(nullptr);
     takeMap(nullptr);
     if (mFoundChances)
         mFoundChances->release();
     mTransitions->setSaveKeeper(nullptr);
+    mScripts->attachParts(nullptr, nullptr, nullptr, nullptr);
     mSaves->release();
     mMiniMap->release();
     mScripts->release();

@@ -10,6 +10,7 @@
 
 #include "foundation/KFDictionary.h"
 #include "foundation/KFVector3.h"
+#include "game/world/ActorDelegate.h"
 #include "game/world/ControlViewDelegate.h"
 
 class Actor;
@@ -23,7 +24,7 @@ class MapObjectSpawner;
 class MapTransitions;
 class TileMapViewController;
 
-class PlayerMovement : public KFObject, public ControlViewDelegate {
+class PlayerMovement : public KFObject, public ControlViewDelegate, public ActorDelegate {
 public:
     // The map view (a tap is read in its layers), the actors walking, the spawner (whether
     // monsters walk visibly), the transitions (the damage flash), the overlays (which hold
@@ -51,10 +52,10 @@ public:
     // Touches every actor on the tile beyond the location, else the tile itself, passing on
     // over counters; whether an actor was touched.
     virtual bool interactAt(KFVector3 location, KFVector3 direction);
-    // The player's arrival runs the tile's events; its stop walks on while the pad still holds
-    // a direction.
-    virtual void actorReachedTile(Actor* actor);
-    virtual void actorDidStop(Actor* actor);
+    // ActorDelegate, of the player and the companions: the player's arrival runs the tile's
+    // events; its stop walks on while the pad still holds a direction.
+    void actorReachedTile(Actor* actor) override;
+    void actorDidStop(Actor* actor) override;
     // The run key or a far-pushed stick, the held direction, and the status bar shown after a
     // still moment.
     virtual void updatePlayerInput(float elapsed);

@@ -34,7 +34,7 @@ struct OpenedMap {
 
 // The map view of "MapScreen.kinterface" standing in for the game screen. Its parts are
 // whichever a test makes (the screen does not own them); a player change goes to the actors,
-// an actor's arrival and stop to the movement, as the game view controller hands them on.
+// as the game view controller hands it on.
 class PartsScreen : public TileMapViewController,
                     public MapActorsHost,
                     public MapTransitionsHost,
@@ -65,20 +65,15 @@ public:
     }
     void resetControls() override { controlResets++; }
     void saveWillLoad() override { loadsPrepared++; }
-    void actorReachedTile(Actor* actor) override {
-        if (movement)
-            movement->actorReachedTile(actor);
-    }
-    void actorDidStop(Actor* actor) override {
-        if (movement)
-            movement->actorDidStop(actor);
-    }
+    // The parts that hear the actors' steps (the player's walk) take them from the actors
+    // themselves; the screen, the actors' delegate until then, lets them pass.
+    void actorReachedTile(Actor*) override {}
+    void actorDidStop(Actor*) override {}
     void combatantStatusDidChange(Combatant*, u32) override { memberChanges++; }
     void combatantHitPointsDidChange(Combatant*, s32) override { memberChanges++; }
     void combatantMagicPointsDidChange(Combatant*, s32) override { memberChanges++; }
 
     MapActors* actors = nullptr;
-    PlayerMovement* movement = nullptr;
     std::vector<Actor*> playerChanges;
     std::vector<OpenedMap> opened;
     int controlResets = 0;

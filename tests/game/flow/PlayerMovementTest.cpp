@@ -35,7 +35,8 @@ protected:
         worldtest::Owned<KFDictionary> save(new KFDictionary());
         mSaves = new GameSaveKeeper(mScreen, mScreen, mActors, mTransitions, mScripts->questLog(), save.get());
         mMovement = newMovement(mSaves);
-        mScreen->movement = mMovement;
+        // The walk hears the player's and the companions' steps itself, as in the game.
+        mActors->setActorDelegate(mMovement);
     }
     PlayerMovement* newMovement(GameSaveKeeper* saves) {
         return new PlayerMovement(mScreen, mActors, mSpawner, mTransitions, mOverlays, saves, mScripts);
@@ -43,7 +44,7 @@ protected:
     void TearDown() override {
         mActors->removeAllActors();
         mTransitions->setTransition(nullptr);
-        mScreen->movement = nullptr;
+        mActors->setActorDelegate(mScreen);
         for (KFObject* part : std::vector<KFObject*>{mMovement, mSaves, mScripts, mOverlays, mTransitions, mSpawner})
             part->release();
         PartsTest::TearDown();
