@@ -2,7 +2,7 @@
 // MapTransitions: what plays over the game screen's map, kept by the game view controller: the
 // screen transition (which closes the screen while another map opens), the map's weather
 // effect, the containers that hold them, and the map change waiting behind a transition. The
-// scripts' map changes come here through the controller; it is every transition's delegate.
+// scripts' map changes come here through the script bridge; it is every transition's delegate.
 #include "foundation/KFObject.h"
 #include "foundation/KFString.h"
 #include "game/world/TransitionViewControllerDelegate.h"

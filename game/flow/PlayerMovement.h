@@ -4,8 +4,8 @@
 // stands in the way, the player's arrival runs the tile's events (exits, tile code, damage
 // floors, ice, forest and swamp, random encounters, poison), and the confirm action talks to
 // the actor or the tile ahead. It answers the second screen's pad (ControlViewDelegate): the
-// pad's buttons walk, run, act and open the status menu here. The game view controller hands
-// it its frame and its actors' arrivals.
+// pad's buttons walk, run, act and open the status menu here; and it hears the player's and the
+// companions' steps (ActorDelegate). The game view controller hands it its frame.
 #include <vector>
 
 #include "foundation/KFDictionary.h"
