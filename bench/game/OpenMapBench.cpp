@@ -12,6 +12,7 @@
 #include "game/GameBenchSupport.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MapActors.h"
+#include "game/flow/MapObjectSpawner.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/Party.h"
 #include "game/world/Map.h"
@@ -58,7 +59,7 @@ void BM_OpenVillage(benchmark::State& state) {
     u64 allocations = benchEngineAllocationCount() - before;
     state.counters["allocations"] = double(allocations) / double(openings ? openings : 1);
     state.counters["actors"] = double(game->mapActors()->actors().count());
-    game->removeAllActors();
+    game->mapActors()->removeAllActors();
     village->release();
     game->release();
 }
@@ -116,19 +117,19 @@ void BM_SpawnTwentyVillagers(benchmark::State& state) {
     game->openMap(village);
     KFArray* objects = villagers();
     // Warm up: the villagers' sprites and their cues' chunks are cached after the first round.
-    game->spawnMapObjects(objects, nullptr, true, nullptr, nullptr, false);
+    game->spawner()->spawnMapObjects(objects, nullptr, true, nullptr, nullptr, false);
     u64 before = benchEngineAllocationCount();
     u64 rounds = 0;
     for (auto _ : state) {
-        game->removeAllActors();
-        game->spawnMapObjects(objects, nullptr, true, nullptr, nullptr, false);
+        game->mapActors()->removeAllActors();
+        game->spawner()->spawnMapObjects(objects, nullptr, true, nullptr, nullptr, false);
         rounds++;
     }
     u64 allocations = benchEngineAllocationCount() - before;
     state.counters["allocations"] = double(allocations) / double(rounds ? rounds : 1);
     state.counters["actors"] = double(game->mapActors()->actors().count());
     objects->release();
-    game->removeAllActors();
+    game->mapActors()->removeAllActors();
     village->release();
     game->release();
 }

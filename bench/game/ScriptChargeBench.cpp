@@ -26,6 +26,7 @@
 #include "game/GameBenchScope.h"
 #include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/MapActors.h"
 #include "game/flow/ScriptValueConversion.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/GameVariables.h"
@@ -165,7 +166,7 @@ static void ReloadASave(benchmark::State& state) {
     scriptcharge::reportUnits(state, 1);
     // The save's size follows what earlier benchmarks left in the shared variables: a label.
     state.SetLabel("save bytes " + std::to_string(u64(bytes)));
-    game->removeAllActors();
+    game->mapActors()->removeAllActors();
     game->release();
     // The game's end may have replaced the shared variables.
     GameVariables::sharedGameVariables()->removeAllVariables();

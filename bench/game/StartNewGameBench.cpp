@@ -16,6 +16,7 @@
 #include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MapActors.h"
+#include "game/flow/MapTransitions.h"
 #include "game/rules/GameVariables.h"
 #include "game/world/Map.h"
 #include "game/world/TileMap.h"
@@ -49,7 +50,7 @@ void closeGame(GameViewController* game) {
     // starts do not pile their writes up.
     SaveManager::finishSharedManagerSaves();
     game->dismissAllViewControllers(false);
-    game->setTransition(nullptr);
+    game->transitions()->setTransition(nullptr);
     game->openMap(nullptr);
     game->viewDidDisappear(false);
     game->release();

@@ -7,6 +7,7 @@
 #include "game/GameBenchScope.h"
 #include "game/GameBenchSupport.h"
 #include "game/VillageBenchGame.h"
+#include "game/flow/PlayerMovement.h"
 #include "game/menus/StatusOverlayViewController.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFPropertyList.h"
@@ -42,13 +43,13 @@ void StatusMenuFrameInTheVillage(benchmark::State& state) {
     }
     // After the game has started: a new game begins with a party of its own.
     startChapterOneParty();
-    if (!village.game->canShowStatusMenu()) {
+    if (!village.game->movement()->canShowStatusMenu()) {
         state.SkipWithError(Party::sharedParty() && Party::sharedParty()->activeCombatants().count() > 0
                                 ? "no player to open the menu for"
                                 : "chapter 1 has no party");
         return;
     }
-    village.game->showStatusMenu();
+    village.game->movement()->showStatusMenu();
     if (!dynamic_cast<StatusOverlayViewController*>(village.secondary->topChildViewController())) {
         state.SkipWithError("the menu did not open");
         return;

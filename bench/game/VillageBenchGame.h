@@ -8,6 +8,8 @@
 #include "foundation/KFDictionary.h"
 #include "game/WalkingPartyBench.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/MapActors.h"
+#include "game/flow/MapTransitions.h"
 #include "game/flow/SecondaryViewController.h"
 #include "game/world/Actor.h"
 #include "game/world/Map.h"
@@ -53,9 +55,9 @@ struct VillageGame {
         player->setLocation(start.x, start.y, 0);
         game->setPlayerActor(player, true);
         player->release();
-        for (int i = 0; i < 600 && game->transition(); i++)
+        for (int i = 0; i < 600 && game->transitions()->transition(); i++)
             frame();
-        return !game->transition();
+        return !game->transitions()->transition();
     }
 
     void frame() { walkingbench::frame(game, secondary); }
@@ -71,7 +73,7 @@ struct VillageGame {
     ~VillageGame() {
         if (!game)
             return;
-        game->removeAllActors();
+        game->mapActors()->removeAllActors();
         game->viewDidDisappear(false);
         game->release();
     }

@@ -14,6 +14,8 @@
 #include "game/GameBenchSupport.h"
 #include "game/WalkingPartyBench.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/MapActors.h"
+#include "game/flow/MapTransitions.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/SecondaryViewController.h"
 #include "game/rules/Combatant.h"
@@ -132,9 +134,9 @@ struct WalkingVillage {
     }
 
     bool settle() {
-        for (int i = 0; i < 600 && game->transition(); i++)
+        for (int i = 0; i < 600 && game->transitions()->transition(); i++)
             frame();
-        return !game->transition();
+        return !game->transitions()->transition();
     }
 
     void frame() {
@@ -145,7 +147,7 @@ struct WalkingVillage {
     ~WalkingVillage() {
         if (!game)
             return;
-        game->removeAllActors();
+        game->mapActors()->removeAllActors();
         game->viewDidDisappear(false);
         game->release();
     }

@@ -4,6 +4,7 @@
 // and the second screen (a step of both controllers, their views' update and draw).
 #include "foundation/KFDictionary.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/PlayerMovement.h"
 #include "game/flow/SecondaryViewController.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/Party.h"
@@ -40,7 +41,7 @@ struct SquareWalk {
         Actor* player = game->playerActor();
         if (!player || player->isMoving() || player->pathNodes())
             return;
-        game->movePlayer(true, KFMakeVector3(directions[leg][0], directions[leg][1], 0), kStep);
+        game->movement()->movePlayer(true, KFMakeVector3(directions[leg][0], directions[leg][1], 0), kStep);
         if (++stepsOnLeg == side) {
             stepsOnLeg = 0;
             leg = (leg + 1) % 4;

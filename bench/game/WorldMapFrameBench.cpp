@@ -16,6 +16,8 @@
 #include "game/WalkingPartyBench.h"
 #include "game/flow/GameMiniMap.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/MapActors.h"
+#include "game/flow/MapTransitions.h"
 #include "game/flow/SecondaryViewController.h"
 #include "game/world/Actor.h"
 #include "game/world/Map.h"
@@ -54,9 +56,9 @@ struct WalkingOverworld {
         map->release();
         if (!game->map() || game->map()->width() == 0 || !game->playerActor())
             return false;
-        for (int i = 0; i < 600 && game->transition(); i++)
+        for (int i = 0; i < 600 && game->transitions()->transition(); i++)
             frame();
-        return !game->transition() && findSquare();
+        return !game->transitions()->transition() && findSquare();
     }
 
     // The first open (kSquare + 1)² block of grass nearest the entrance, scanning outwards.
@@ -97,7 +99,7 @@ struct WalkingOverworld {
     ~WalkingOverworld() {
         if (!game)
             return;
-        game->removeAllActors();
+        game->mapActors()->removeAllActors();
         game->viewDidDisappear(false);
         game->release();
     }

@@ -4,6 +4,7 @@
 #include "game/flow/SecondScreen.h"
 #include "game/menus/MonologueViewController.h"
 #include "game/menus/StatusOverlayViewController.h"
+#include "game/rules/TextboxImageSet.h"
 #include "ui/KUInputActions.h"
 #include "ui/KUKeyHolding.h"
 #include "ui/KUView.h"
@@ -133,5 +134,19 @@ void GameOverlays::resendHeldDirectionKeys() {
             handHeldKeyToFirstResponder(keyCode);
     }
 }
+
+// Party members.
+
+void GameOverlays::combatantStatusDidChange(Combatant*, u32) {
+    if (!battleShowsOverMap())
+        TextboxImageSet::sharedImageSet()->update();
+}
+
+void GameOverlays::combatantHitPointsDidChange(Combatant*, s32) {
+    if (!battleShowsOverMap())
+        TextboxImageSet::sharedImageSet()->update();
+}
+
+void GameOverlays::combatantMagicPointsDidChange(Combatant*, s32) {}
 
 GameOverlays::~GameOverlays() = default;

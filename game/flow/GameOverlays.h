@@ -2,15 +2,18 @@
 // GameOverlays: the overlays over the game screen and the keyboard focus around them, kept by
 // the game view controller. It tells whether an overlay stands over the map (on the screen or
 // on the second screen), hides the map while an opaque one covers it whole, presents the pause
-// menu and the intro, and hands the focus and the held keys on as overlays come and go.
+// menu and the intro, and hands the focus and the held keys on as overlays come and go. It
+// hears the party's members (CombatantListener): their look in the text boxes follows them,
+// except under a battle shown over the map, which keeps its own.
 #include "foundation/KFObject.h"
+#include "game/rules/CombatantListener.h"
 #include "foundation/KFString.h"
 
 class KFArray;
 class KUViewController;
 class MonologueViewControllerDelegate;
 
-class GameOverlays : public KFObject {
+class GameOverlays : public KFObject, public CombatantListener {
 public:
     // The screen the overlays stand over (the game view controller, which owns the keeper and
     // outlives it); not retained.
@@ -39,6 +42,11 @@ public:
     virtual void passFocusToSecondScreen();
     // Once the last overlay has gone: a direction held through it moves the player at once.
     virtual void overlayDidDismiss();
+    // CombatantListener: a member's change of status or hit points refreshes the text-box
+    // look (TextboxImageSet) unless a battle shows over the map; magic points change nothing.
+    void combatantStatusDidChange(Combatant* combatant, u32 previousStatus) override;
+    void combatantHitPointsDidChange(Combatant* combatant, s32 change) override;
+    void combatantMagicPointsDidChange(Combatant* combatant, s32 change) override;
     KFString className() const override;
 
     ~GameOverlays() override;

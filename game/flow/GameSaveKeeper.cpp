@@ -214,6 +214,16 @@ void GameSaveKeeper::tellMapScript(const char* function) {
     }
 }
 
+void GameSaveKeeper::saveCancelled(SaveManager*) {
+    tellMapScript("onSaveCancelled");
+}
+
+void GameSaveKeeper::loadFinished(SaveManager*, KFData*) {}
+
+void GameSaveKeeper::saveFinished(SaveManager*, KFData*) {
+    tellMapScript("onSaveCompleted");
+}
+
 void GameSaveKeeper::finishRespawn() {
     mIsRespawning = false;
     TextboxImageSet::sharedImageSet()->update();

@@ -2,7 +2,9 @@
 // GameSaveKeeper: the running game's save dictionary and play time, kept by the game view
 // controller. It starts the game from a save, writes the live game back into it (for the
 // automatic save, the save screen and the scripts) and takes the party back to the respawn
-// point after a death. The dictionary's own rules live in GameSaveData.
+// point after a death. As the save manager's delegate for a commit of the map script, it tells
+// the map script how the save screen ended. The dictionary's own rules live in GameSaveData.
+#include "app/save/SaveManagerDelegate.h"
 #include "foundation/KFObject.h"
 #include "foundation/KFString.h"
 
@@ -14,10 +16,9 @@ class KUViewController;
 class MapActors;
 class MapTransitions;
 class QuestLog;
-class SaveManagerDelegate;
 class TileMap;
 
-class GameSaveKeeper : public KFObject {
+class GameSaveKeeper : public KFObject, public SaveManagerDelegate {
 public:
     // A deep copy of the save, or none. The host opens the save's map; the save screen and a
     // death's fade go over the screen; the actors give the map and the player written back;
@@ -63,6 +64,11 @@ public:
     virtual void commitSaveData(SaveManagerDelegate* delegate);
     // The map script hears how the save screen ended ("onSaveCancelled", "onSaveCompleted").
     virtual void tellMapScript(const char* function);
+    // SaveManagerDelegate, for the scripts' commit: the map script continues in
+    // "onSaveCancelled" or "onSaveCompleted"; a load tells it nothing.
+    void saveCancelled(SaveManager* manager) override;
+    void loadFinished(SaveManager* manager, KFData* data) override;
+    void saveFinished(SaveManager* manager, KFData* data) override;
     // True from a death until its fade has gone.
     bool isRespawning() const { return mIsRespawning; }
     // The party was defeated: back to the respawn point behind a fade, with the gold penalty

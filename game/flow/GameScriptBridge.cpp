@@ -1,9 +1,51 @@
 #include "game/flow/GameScriptBridge.h"
 
 #include "game/flow/DelayedScriptCalls.h"
+#include "game/flow/GameSaveKeeper.h"
+#include "game/flow/MapActors.h"
+#include "game/flow/MapTransitions.h"
 #include "game/flow/QuestLog.h"
+#include "game/world/TileMapView.h"
+#include "game/world/TileMapViewController.h"
+
+namespace {
+const u32 kOverlayLayer = 3;
+} // namespace
 
 GameScriptBridge::GameScriptBridge() : mDelayedCalls(new DelayedScriptCalls()), mQuests(new QuestLog()) {}
+
+void GameScriptBridge::attachParts(TileMapViewController* mapView, MapActors* actors, MapTransitions* transitions,
+                                   GameSaveKeeper* saves) {
+    mMapView = mapView;
+    mMapActors = actors;
+    mTransitions = transitions;
+    mSaves = saves;
+}
+
+Map* GameScriptBridge::map() {
+    return mMapActors ? mMapActors->map() : nullptr;
+}
+
+bool GameScriptBridge::hasNoSaveData() {
+    return !mSaves || mSaves->saveData() == nullptr;
+}
+
+void GameScriptBridge::openMapNamed(const KFString& mapFile, const KFString& entrance,
+                                    const KFString& transitionName, bool animated) {
+    if (mTransitions)
+        mTransitions->openMapNamed(mapFile, entrance, transitionName, animated);
+}
+
+void GameScriptBridge::setOverlayLayerHidden(bool hidden) {
+    TileMapView* overlay = mMapView ? mMapView->layerTileMapView(kOverlayLayer) : nullptr;
+    if (overlay)
+        overlay->setHidden(hidden);
+}
+
+void GameScriptBridge::setShakeMagnitude(float x, float y) {
+    if (mMapView)
+        mMapView->setShakeMagnitude(x, y);
+}
 
 KFString GameScriptBridge::className() const {
     return KFString("GameScriptBridge");

@@ -52,7 +52,6 @@ namespace {
 const float kIndicatorFadeDuration = 0.5f;
 const float kRoofFadeDuration = 0.5f;
 const float kStressTestTimeScale = 8.0f;
-const u32 kOverlayLayer = 3;
 const u32 kRoofLayer = 4;
 
 bool isLocationMissing(const KFVector3& location) {
@@ -90,17 +89,20 @@ void GameViewController::initializeGame(KFDictionary* saveData, bool skipDefault
     mCamera = new Camera();
     // The collaborators keep plain pointers to this controller (through the narrow interfaces
     // it implements) and to the siblings made before them: all outlive them.
-    mMapActors = new MapActors(this, this, this, this);
-    mSpawner = new MapObjectSpawner(mMapActors, noMapObjects);
-    mTransitions = new MapTransitions(this, this, mMapActors, this);
     mOverlays = new GameOverlays(this);
-    mMovement = new PlayerMovement(this, mMapActors, mSpawner, mTransitions, mOverlays);
+    mMapActors = new MapActors(this, this, nullptr, mOverlays);
+    mSpawner = new MapObjectSpawner(mMapActors, noMapObjects);
+    mTransitions = new MapTransitions(this, this, mMapActors);
     mScripts = new GameScriptBridge();
     mMiniMap = new GameMiniMap(this);
     KFDictionary* source = saveData;
     if (!source && !skipDefaultSave)
         source = GameVariables::sharedGameVariables()->defaultSaveForStory();
     mSaves = new GameSaveKeeper(this, this, mMapActors, mTransitions, mScripts->questLog(), source);
+    mTransitions->setSaveKeeper(mSaves);
+    mScripts->attachParts(this, mMapActors, mTransitions, mSaves);
+    mMovement = new PlayerMovement(this, mMapActors, mSpawner, mTransitions, mOverlays, mSaves, mScripts);
+    mMapActors->setActorDelegate(mMovement);
     // The running game from the start, so that its scripts and rules find it while it loads;
     // the shared controller once its screen shows.
     RunningGame::setCurrent(this);
@@ -127,13 +129,7 @@ void GameViewController::setSharedController(GameViewController* controller) {
 
 // Simple state.
 
-void GameViewController::setBackgroundMusicLocked(bool locked) {
-    mScripts->setBackgroundMusicLocked(locked);
-}
 
-bool GameViewController::isBackgroundMusicLocked() {
-    return mScripts->isBackgroundMusicLocked();
-}
 
 Map* GameViewController::map() {
     return mMapActors->map();
@@ -151,6 +147,10 @@ bool GameViewController::is16BitEnabled() {
     return mIs16BitEnabled;
 }
 
+ScriptGame* GameViewController::scriptGame() {
+    return mScripts;
+}
+
 bool GameViewController::hasNoSaveData() {
     return mSaves->saveData() == nullptr;
 }
@@ -160,42 +160,8 @@ void GameViewController::leaveChancesAsFound() {
         mFoundChances = new ChanceSnapshot();
 }
 
-bool GameViewController::canShowStatusMenu() {
-    Party* party = Party::sharedParty();
-    return party && party->activeCombatants().count() > 0 && mMapActors->playerActor();
-}
-
-void GameViewController::showStatusMenu() {
-    if (canShowStatusMenu())
-        mOverlays->showStatusMenu();
-}
-
-bool GameViewController::isPlayerActive() {
-    return !mTransitions->transition() && mMapActors->playerActor();
-}
-
-bool GameViewController::hasOverlay() {
-    return mOverlays->hasOverlay();
-}
-
-bool GameViewController::canHandleInput() {
-    if (!mSaves->saveData() || mTransitions->transition() || !mMapActors->playerActor())
-        return false;
-    return !hasOverlay();
-}
-
 double GameViewController::playTime() {
     return mSaves->playTime();
-}
-
-void GameViewController::hideStatus() {
-    if (ControlView* pad = SecondScreen::currentControlView())
-        pad->hideStatus(true);
-}
-
-void GameViewController::showStatus() {
-    if (ControlView* pad = SecondScreen::currentControlView())
-        pad->showStatus(true);
 }
 
 void GameViewController::requestQuit(bool withAutosave) {
@@ -227,36 +193,16 @@ s32 GameViewController::saveAndQuitOutcome() {
 void GameViewController::resetControls() {
     if (ControlView* pad = SecondScreen::currentControlView())
         pad->endTracking();
-    stopRunning();
+    mMovement->stopRunning();
 }
 
-void GameViewController::setOverlayLayerHidden(bool hidden) {
-    if (TileMapView* overlay = layerTileMapView(kOverlayLayer))
-        overlay->setHidden(hidden);
-}
 
-void GameViewController::setShakeMagnitude(float x, float y) {
-    TileMapViewController::setShakeMagnitude(x, y);
-}
 
-bool GameViewController::performFunctionAfterDelay(const KFString& functionName, KFArray* arguments,
-                                                   float delay) {
-    return mScripts->performFunctionAfterDelay(functionName, arguments, delay);
-}
 
-bool GameViewController::addQuestStep(const KFString& title, const KFString& step) {
-    return mScripts->addQuestStep(title, step);
-}
 
-void GameViewController::markQuestComplete(const KFString& title) {
-    mScripts->markQuestComplete(title);
-}
 
 // The saves.
 
-void GameViewController::loadSaveData(KFDictionary* save, const char* entrance) {
-    mSaves->loadSaveData(save, entrance);
-}
 
 void GameViewController::saveWillLoad() {
     view();
@@ -283,16 +229,6 @@ void GameViewController::commitSaveData(SaveManagerDelegate* delegate) {
     mSaves->commitSaveData(delegate);
 }
 
-void GameViewController::saveCancelled(SaveManager*) {
-    mSaves->tellMapScript("onSaveCancelled");
-}
-
-void GameViewController::loadFinished(SaveManager*, KFData*) {}
-
-void GameViewController::saveFinished(SaveManager*, KFData*) {
-    mSaves->tellMapScript("onSaveCompleted");
-}
-
 void GameViewController::playerDied() {
     mSaves->playerDied();
 }
@@ -306,13 +242,7 @@ void GameViewController::setSecondaryWindowIndicatorVisible(bool visible, bool a
                                                 easingLinear, nullptr);
 }
 
-void GameViewController::setMiniMapEnabled(bool enabled) {
-    mMiniMap->setEnabled(enabled);
-}
 
-bool GameViewController::isMiniMapEnabled() {
-    return mMiniMap->isEnabled();
-}
 
 // The 16-bit switch.
 
@@ -343,7 +273,7 @@ void GameViewController::setPlayerActor(Actor* actor, bool cameraFollows) {
         mCamera->setFollowingActor(actor);
     resetControls();
     if (!mMapActors->playerActor())
-        hideStatus();
+        mMovement->showPadStatus(false);
     else
         mMovement->resetStatusIdleTime();
 }
@@ -356,48 +286,20 @@ void GameViewController::addActor(Actor* actor) {
     mMapActors->addActor(actor);
 }
 
-void GameViewController::destroyActor(Actor* actor) {
-    mMapActors->destroyActor(actor);
-}
 
-void GameViewController::removeAllActors() {
-    mMapActors->removeAllActors();
-}
 
-Actor* GameViewController::actorWithID(const KFString& actorID) {
-    return mMapActors->actorWithID(actorID);
-}
 
-KFArray GameViewController::actorsWithCombatantID(const KFString& identifier, bool companionsOnly) {
-    return mMapActors->actorsWithCombatantID(identifier, companionsOnly);
-}
 
 void GameViewController::addCompanionActor(Actor* actor) {
     mMapActors->addCompanionActor(actor);
 }
 
-void GameViewController::removeCompanionActor(Actor* actor) {
-    mMapActors->removeCompanionActor(actor);
-}
 
-void GameViewController::removeAllCompanionActors() {
-    mMapActors->removeAllCompanionActors();
-}
 
 // Map objects.
 
-void GameViewController::spawnMapObjects(KFArray* objects, KFDictionary* activeBounties, bool spawnAll,
-                                         KFArray* actorIDs, KFArray* behaviourTypes, bool skipExisting) {
-    mSpawner->spawnMapObjects(objects, activeBounties, spawnAll, actorIDs, behaviourTypes, skipExisting);
-}
 
-void GameViewController::setVisibleMonstersEnabled(bool enabled) {
-    mSpawner->setVisibleMonstersEnabled(enabled);
-}
 
-bool GameViewController::visibleMonstersEnabled() {
-    return mSpawner->visibleMonstersEnabled();
-}
 
 // Opening maps.
 
@@ -418,7 +320,7 @@ void GameViewController::openMap(Map* map, const KFString& entrance, KFVector3 l
     mCamera->setMap(map);
     mCamera->setSpeed(1.0f);
     mCamera->setMode(KFString("overworld"), false);
-    setEffect(nullptr);
+    mTransitions->setEffect(nullptr);
     bool finished = true;
     if (map) {
         setTileMap(map->tileMap());
@@ -445,11 +347,11 @@ void GameViewController::openMap(Map* map, const KFString& entrance, KFVector3 l
 
 // Everything of the old map leaves the views.
 void GameViewController::clearMapView() {
-    setOverlayLayerHidden(false);
-    removeAllActors();
+    mScripts->setOverlayLayerHidden(false);
+    mMapActors->removeAllActors();
     setShakeMagnitude(0.0f, 0.0f);
     KGParticleManager::sharedManager()->removeAllEffects();
-    setMiniMapEnabled(true);
+    mMiniMap->setEnabled(true);
     for (u32 i = 0; i < kLayerGroupCount; i++) {
         if (TileMapView* tiles = layerTileMapView(i)) {
             tiles->setForegroundColor(1.0f, 1.0f, 1.0f, 1.0f);
@@ -484,43 +386,16 @@ bool GameViewController::enterMap(Map* map, const KFString& entrance) {
 
 // The player's walk.
 
-void GameViewController::startRunning() {
-    mMovement->startRunning();
-}
 
-void GameViewController::stopRunning() {
-    mMovement->stopRunning();
-}
 
-void GameViewController::movePlayer(bool countsAsStep, KFVector3 direction, float dt) {
-    mMovement->movePlayer(countsAsStep, direction, dt);
-}
 
-bool GameViewController::positiveAction(KUTouch* touch) {
-    return mMovement->positiveAction(touch);
-}
 
-bool GameViewController::interactAt(KFVector3 location, KFVector3 direction) {
-    return mMovement->interactAt(location, direction);
-}
 
-void GameViewController::actorReachedTile(Actor* actor) {
-    mMovement->actorReachedTile(actor);
-}
 
-void GameViewController::actorDidStop(Actor* actor) {
-    mMovement->actorDidStop(actor);
-}
 
 // Effects.
 
-void GameViewController::setEffect(EffectViewController* effect) {
-    mTransitions->setEffect(effect);
-}
 
-EffectViewController* GameViewController::effect() const {
-    return mTransitions->effect();
-}
 
 void GameViewController::takeMap(Map* map) {
     mMapActors->setMap(map);
@@ -540,10 +415,6 @@ void GameViewController::takeMap(Map* map) {
     }
 }
 
-void GameViewController::openMapNamed(const KFString& mapFile, const KFString& entrance,
-                                      const KFString& transitionName, bool animated) {
-    mTransitions->openMapNamed(mapFile, entrance, transitionName, animated);
-}
 
 // Views.
 
@@ -553,7 +424,7 @@ void GameViewController::viewDidLoad() {
     mHorizonImageView = root->viewWithObjectID("horizonImageView");
     addCloudsView();
     if (ControlView* pad = SecondScreen::currentControlView())
-        pad->setDelegate(this);
+        pad->setDelegate(mMovement);
     mMiniMap->takeViews(root);
     mSecondaryWindowIndicatorView = root->viewWithObjectID("secondaryWindowIndicatorView");
     attachLayerViewsToCamera(mCamera);
@@ -591,7 +462,7 @@ void GameViewController::viewWillAppear(bool animated) {
     capturing->release();
     if (!presentIntroMonologue())
         openWithShutter();
-    hideStatus();
+    mMovement->showPadStatus(false);
     mMovement->resetStatusIdleTime();
     if (!containsFirstResponder()) {
         if (KUNavigationController* navigation = navigationController())
@@ -676,7 +547,7 @@ bool GameViewController::becomeFirstResponder() {
 
 void GameViewController::willPresentViewController(KUViewController* child, bool animated) {
     TileMapViewController::willPresentViewController(child, animated);
-    hideStatus();
+    mMovement->showPadStatus(false);
     resetControls();
 }
 
@@ -718,7 +589,7 @@ void GameViewController::update(float elapsed) {
     updateVirtualController();
     TileMapViewController::update(elapsed);
     if (!mOverlays->isMonologuePresented()) {
-        if (!hasOverlay())
+        if (!mOverlays->hasOverlay())
             mMapActors->updateActors(elapsed);
         mMapActors->removeDestroyedActors();
         if (TransitionViewController* transition = mTransitions->transition()) {
@@ -778,7 +649,8 @@ void GameViewController::updateVirtualController() {
     if (!pad || !KFSettings::sharedSettings()->boolForKey(setting))
         return;
     // The pad starts a fade only when the wish changes.
-    pad->setVirtualControllerVisible(isPlayerActive() && !hasOverlay(), true);
+    bool playerActive = !mTransitions->transition() && mMapActors->playerActor();
+    pad->setVirtualControllerVisible(playerActive && !mOverlays->hasOverlay(), true);
 }
 
 void GameViewController::performQuit() {
@@ -799,85 +671,13 @@ void GameViewController::performQuit() {
 
 // Transitions.
 
-void GameViewController::setTransition(TransitionViewController* transition) {
-    mTransitions->setTransition(transition);
-}
 
-TransitionViewController* GameViewController::transition() const {
-    return mTransitions->transition();
-}
-
-void GameViewController::transitionWillPresent(TransitionViewController* transition, bool animated) {
-    SecondScreen* secondScreen = SecondScreen::current();
-    KUWindow* window = secondaryWindow();
-    if (!secondScreen || !window || !transition->coversSecondaryScreen())
-        return;
-    KUViewController* controller = secondScreen->secondScreenViewController();
-    if (controller->isViewLoaded() && controller->view()->window() == window)
-        secondScreen->showBlinder(animated);
-}
-
-void GameViewController::transitionDidPresent(TransitionViewController* transition, bool) {
-    mTransitions->transitionDidPresent(transition);
-}
-
-void GameViewController::transitionWillDismiss(TransitionViewController*, bool animated) {
-    if (SecondScreen* secondScreen = SecondScreen::current())
-        secondScreen->hideBlinder(animated);
-}
-
-void GameViewController::transitionDidDismiss(TransitionViewController* transition, bool) {
-    if (transition == mTransitions->transition()) {
-        setTransition(nullptr);
-    }
-    if (mSaves->isRespawning()) {
-        mSaves->finishRespawn();
-    }
-}
-
-// The second screen's pad: its buttons and its exit come to the game here.
-
-bool GameViewController::controlViewAcceptsInput() {
-    return canHandleInput();
-}
-
-bool GameViewController::controlViewIsDemo() {
-    return hasNoSaveData();
-}
-
-void GameViewController::controlViewRequestsExit(bool afterSave) {
-    requestQuit(afterSave);
-}
-
-void GameViewController::controlViewRunPressed() {
-    startRunning();
-}
-
-void GameViewController::controlViewRunReleased() {
-    stopRunning();
-}
-
-bool GameViewController::controlViewPrimaryAction(KUTouch* touch) {
-    return positiveAction(touch);
-}
-
-void GameViewController::controlViewMenuPressed() {
-    showStatusMenu();
-}
-
-void GameViewController::controlViewShowStatus() {
-    showStatus();
-}
-
-bool GameViewController::controlViewCanShowStatus() {
-    return canShowStatusMenu();
-}
 
 // The world's host: the world's actors, camera, effects and transitions see the screen through
 // these, not through the screen's own class.
 
 bool GameViewController::hostTakesInput() {
-    return canHandleInput();
+    return mMovement->canHandleInput();
 }
 
 KUAnimator* GameViewController::hostAnimator() {
@@ -894,17 +694,8 @@ KFSize GameViewController::hostViewSize() {
 
 // Party members.
 
-void GameViewController::combatantStatusDidChange(Combatant*, u32) {
-    if (!mOverlays->battleShowsOverMap())
-        TextboxImageSet::sharedImageSet()->update();
-}
 
-void GameViewController::combatantHitPointsDidChange(Combatant*, s32) {
-    if (!mOverlays->battleShowsOverMap())
-        TextboxImageSet::sharedImageSet()->update();
-}
 
-void GameViewController::combatantMagicPointsDidChange(Combatant*, s32) {}
 
 GameViewController::~GameViewController() {
     // The base dismisses the overlays once this part is gone: an intro still up tells nobody.
@@ -912,21 +703,23 @@ GameViewController::~GameViewController() {
     // Pending delayed calls never fire.
     mScripts->dropDelayedCalls();
     mMapActors->stopListeningToCombatants();
-    removeAllActors();
+    mMapActors->removeAllActors();
     if (SecondScreen* secondScreen = SecondScreen::current()) {
         secondScreen->reset();
         ControlView* pad = secondScreen->controlView();
-        if (pad && pad->delegate() == this)
+        if (pad && pad->delegate() == mMovement)
             pad->setDelegate(nullptr);
     }
     // Before the animator goes: the camera may still listen to it.
     mCamera->release();
     mCamera = nullptr;
-    setTransition(nullptr);
-    setEffect(nullptr);
+    mTransitions->setTransition(nullptr);
+    mTransitions->setEffect(nullptr);
     takeMap(nullptr);
     if (mFoundChances)
         mFoundChances->release();
+    mTransitions->setSaveKeeper(nullptr);
+    mScripts->attachParts(nullptr, nullptr, nullptr, nullptr);
     mSaves->release();
     mMiniMap->release();
     mScripts->release();

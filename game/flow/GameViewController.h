@@ -1,34 +1,31 @@
 #pragma once
 // GameViewController: the screen on which the game is played, one map at a time, in the
 // layered map view it inherits. At most one is current; game code reaches it through its
-// shared instance, the script functions through ScriptGame. It owns the camera (which scrolls
-// its layer views and turns its world) and coordinates its collaborators, which hold the rest:
+// shared instance, the menus through MenuHost and the script functions through its script side
+// (ScriptGameHost). It owns the camera (which scrolls its layer views and turns its world) and
+// coordinates its collaborators, which hold the rest and answer their callers themselves:
 // MapActors (the map and its actors), MapObjectSpawner (the map's objects), PlayerMovement (the
-// player's walk), MapTransitions (transitions, the effect and map changes), GameOverlays (the
-// overlays and the focus), GameSaveKeeper (the save and the play time), GameScriptBridge (the
-// delayed calls, quests and requests of the scripts) and GameMiniMap. Each frame it fades the
-// roof over the camera's target, moves the actors unless an overlay (on this controller or on
-// the second screen) is up, runs the transition and the camera, leaves the game when asked and
-// places the mini map's dot. It answers the second screen's pad as its delegate, and its
-// view's animator plays the camera modes.
+// player's walk, the pad's and the actors' delegate), MapTransitions (transitions, the effect
+// and map changes; the transitions' delegate), GameOverlays (the overlays and the focus; the
+// members' listener), GameSaveKeeper (the save and the play time; the save screen's delegate),
+// GameScriptBridge (the scripts' game: delayed calls, quests and requests) and GameMiniMap.
+// Each frame it fades the roof over the camera's target, moves the actors unless an overlay (on
+// this controller or on the second screen) is up, runs the transition and the camera, leaves
+// the game when asked and places the mini map's dot. Its view's animator plays the camera modes.
 #include <deque>
 #include <vector>
 
-#include "app/save/SaveManagerDelegate.h"
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFVector3.h"
 #include "game/flow/GameSaveHost.h"
 #include "game/flow/MapActorsHost.h"
 #include "game/flow/MapTransitionsHost.h"
-#include "game/flow/ScriptGame.h"
+#include "game/flow/ScriptGameHost.h"
 #include "game/menus/MenuHost.h"
 #include "game/menus/MonologueViewControllerDelegate.h"
-#include "game/rules/CombatantListener.h"
-#include "game/world/ActorDelegate.h"
-#include "game/world/ControlViewDelegate.h"
+#include "game/rules/RulesGame.h"
 #include "game/world/TileMapViewController.h"
-#include "game/world/TransitionViewControllerDelegate.h"
 #include "game/world/WorldHost.h"
 
 class Actor;
@@ -52,14 +49,10 @@ class TransitionViewController;
 
 class GameViewController : public TileMapViewController,
                            public MonologueViewControllerDelegate,
-                           public TransitionViewControllerDelegate,
-                           public ActorDelegate,
-                           public CombatantListener,
-                           public ControlViewDelegate,
-                           public ScriptGame,
+                           public RulesGame,
+                           public ScriptGameHost,
                            public WorldHost,
                            public MenuHost,
-                           public SaveManagerDelegate,
                            public MapActorsHost,
                            public MapTransitionsHost,
                            public GameSaveHost {
@@ -94,22 +87,6 @@ public:
     GameScriptBridge* scriptBridge() const { return mScripts; }
     GameMiniMap* miniMap() const { return mMiniMap; }
 
-    // The player's walk (PlayerMovement), under the names the pad, the scripts and the tests
-    // call: running (double speed, never on the world map), one step along a direction of the
-    // pad (countsAsStep: it brings encounters and poison nearer), the confirm action (whether
-    // anything took it) and the interaction with the tile beyond a location.
-    virtual void startRunning();
-    virtual void stopRunning();
-    virtual void movePlayer(bool countsAsStep, KFVector3 direction, float dt);
-    virtual bool positiveAction(KUTouch* touch);
-    virtual bool interactAt(KFVector3 location, KFVector3 direction);
-    // ActorDelegate: the player's arrival runs the tile's events; its stop walks on while the
-    // pad still holds a direction.
-    void actorReachedTile(Actor* actor) override;
-    void actorDidStop(Actor* actor) override;
-    // Opening a map does not start its music while locked.
-    void setBackgroundMusicLocked(bool locked) override;
-    virtual bool isBackgroundMusicLocked();
     // Retained; the actor under the player's control, linked to the party's first active
     // member. With cameraFollows the camera follows it (also when it is already the player).
     void setPlayerActor(Actor* actor, bool cameraFollows) override;
@@ -131,7 +108,10 @@ public:
     // camera mode's state (the town state in 8-bit), animated.
     void set16BitEnabled(bool enabled) override;
     bool is16BitEnabled() override;
-    bool hasNoSaveData() override;
+    // The attract demo's game holds no save.
+    bool hasNoSaveData();
+    // ScriptGameHost: the script functions' game is the bridge (GameScriptBridge).
+    ScriptGame* scriptGame() override;
     // A game played for show (the title's demonstration): once its screen has gone, the game's
     // generators are put back where they stood at this call, so that what the show drew (its
     // length hangs on when a key or a new game ends it) never moves the player's chances.
@@ -139,34 +119,12 @@ public:
     // Marks the title's demonstration, as the title makes it: a game watched rather than played,
     // whose text boxes leave the keys where they are (see MenuHost::isDemo).
     virtual void setDemo(bool demo);
-    virtual void setMiniMapEnabled(bool enabled);
-    virtual bool isMiniMapEnabled();
-    // Retained; its view goes over the map and it gets this controller as its delegate.
-    virtual void setTransition(TransitionViewController* transition);
-    virtual TransitionViewController* transition() const;
-    // Retained; sized to the root view, behind the whole map unless it is an overlay effect,
-    // else in the effect container above the map.
-    virtual void setEffect(EffectViewController* effect);
-    virtual EffectViewController* effect() const;
-    // The party has an active member and there is a player actor.
-    virtual bool canShowStatusMenu();
-    // The pause menu, presented animated on the second screen's controller when it can show.
-    virtual void showStatusMenu();
-    // No transition is set and there is a player actor.
-    virtual bool isPlayerActive();
-    // An overlay is presented over this controller or over the second-screen controller.
-    virtual bool hasOverlay();
-    // Save data, no transition, a player actor and no overlay.
-    virtual bool canHandleInput();
     // What the world's objects ask of this screen (WorldHost), while it is the shared one.
     bool hostTakesInput() override;
     KUAnimator* hostAnimator() override;
     Camera* hostCamera() override;
     KFSize hostViewSize() override;
     double playTime() override;
-    // The second screen's status bar, animated.
-    virtual void hideStatus();
-    virtual void showStatus();
     // Leaves the game at the next update, saving automatically first when asked.
     void requestQuit(bool withAutosave) override;
     // Writes the automatic save now and leaves the game at the next update once it has landed;
@@ -176,11 +134,10 @@ public:
     // The pad drops its direction, then running stops.
     void resetControls() override;
 
-    // The saves (GameSaveKeeper), under the names the scripts, menus and battles call: see
-    // the keeper for each. The script function "load" (reloadSaveData) reads the save again at
-    // the start of the next step, so that the calling script ends first and the map it opens
-    // runs its scripts on their own budget.
-    virtual void loadSaveData(KFDictionary* save, const char* entrance);
+    // The saves (GameSaveKeeper), under the names the menus and battles call: see the keeper
+    // for each. The script function "load" (reloadSaveData) reads the save again at the start
+    // of the next step, so that the calling script ends first and the map it opens runs its
+    // scripts on their own budget.
     bool updateSaveData(s32 mode, const char* entrance, const KFString& respawnMessage) override;
     KFData* updatedSaveData(s32 mode, const char* entrance, const KFString& respawnMessage) override;
     void autosave(const char* entrance) override;
@@ -188,62 +145,25 @@ public:
     void commitSaveData(SaveManagerDelegate* delegate) override;
     // GameSaveHost: the view loaded and the graphics mode read from the settings.
     void saveWillLoad() override;
-    // SaveManagerDelegate: the map script continues in "onSaveCancelled" or "onSaveCompleted".
-    void saveCancelled(SaveManager* manager) override;
-    void loadFinished(SaveManager* manager, KFData* data) override;
-    void saveFinished(SaveManager* manager, KFData* data) override;
     // The party was defeated (GameSaveKeeper::playerDied).
     void playerDied() override;
 
-    // Changes the map behind a transition (the shutter unless another is named); a later
-    // request while one is pending only replaces the names.
-    void openMapNamed(const KFString& mapFile, const KFString& entrance, const KFString& transitionName,
-                      bool animated) override;
-    // Hides or shows the overlay layer (layer view 3); opening a map shows it again.
-    void setOverlayLayerHidden(bool hidden) override;
-    void setShakeMagnitude(float x, float y) override;
-    bool performFunctionAfterDelay(const KFString& functionName, KFArray* arguments, float delay) override;
-    bool addQuestStep(const KFString& title, const KFString& step) override;
-    void markQuestComplete(const KFString& title) override;
     // Fades the second-window indicator to fully shown or gone, over half a second when
     // animated; nothing without the view.
     virtual void setSecondaryWindowIndicatorVisible(bool visible, bool animated);
 
-    // The actor operations the scripts and menus call by these names (MapActors, see there).
+    // MenuHost: the menus' actors join the map (MapActors); past MapActors::kCompanionCap
+    // companions the actor stays as it was.
     void addActor(Actor* actor) override;
-    virtual void destroyActor(Actor* actor);
-    virtual void removeAllActors();
-    virtual Actor* actorWithID(const KFString& actorID);
-    virtual KFArray actorsWithCombatantID(const KFString& identifier, bool companionsOnly);
-    // Past MapActors::kCompanionCap companions the actor stays as it was.
     void addCompanionActor(Actor* actor) override;
-    virtual void removeCompanionActor(Actor* actor);
-    virtual void removeAllCompanionActors();
-
-    // Map objects (MapObjectSpawner::spawnMapObjects). Each object of the list that passes
-    // its story, bounty, prerequisite, ID and type tests becomes an actor on the map, set up by
-    // the map script for its behaviour (only the types listed, when a list is given), with
-    // its inline scripts as cues. Without spawnAll only the IDs listed spawn; with
-    // skipExisting an ID already on the map does not spawn again.
-    virtual void spawnMapObjects(KFArray* objects, KFDictionary* activeBounties, bool spawnAll, KFArray* actorIDs,
-                                 KFArray* behaviourTypes, bool skipExisting);
-    // Stores the setting; off, the map's monsters leave; on, the missing ones come back.
-    virtual void setVisibleMonstersEnabled(bool enabled);
-    // The setting "visibleMonstersEnabled"; false when absent.
-    virtual bool visibleMonstersEnabled();
 
     KUView* horizonImageView() const { return mHorizonImageView; }
     KUImageView* cloudsImageView() const { return mCloudsImageView; }
     s32 roofLayerIndex() const { return mRoofLayerIndex; }
     bool isUnderRoof() const { return mIsUnderRoof; }
 
-    // CombatantListener: a member's change of status or hit points refreshes the text-box
-    // look, except under an overlay while a battle shows on the second screen.
-    void combatantStatusDidChange(Combatant* combatant, u32 previousStatus) override;
-    void combatantHitPointsDidChange(Combatant* combatant, s32 change) override;
-    void combatantMagicPointsDidChange(Combatant* combatant, s32 change) override;
-    // Hears the member (once) until the game leaves its map: the party's members as they are
-    // placed, and a monster that joins after a battle.
+    // MenuHost: the overlays (GameOverlays) hear the member (once) until the game leaves its
+    // map: the party's members as they are placed, and a monster that joins after a battle.
     void listenToCombatant(Combatant* combatant) override;
 
     // The intro has gone: the shutter opens the map, as after appearing.
@@ -258,23 +178,6 @@ public:
     void reportAchievementNamed(const KFString& name) override;
     // Set by setDemo.
     bool isDemo() override;
-
-    // TransitionViewControllerDelegate.
-    void transitionDidPresent(TransitionViewController* transition, bool animated) override;
-    void transitionWillPresent(TransitionViewController* transition, bool animated) override;
-    void transitionWillDismiss(TransitionViewController* transition, bool animated) override;
-    void transitionDidDismiss(TransitionViewController* transition, bool animated) override;
-
-    // ControlViewDelegate: the second screen's pad.
-    bool controlViewAcceptsInput() override;
-    bool controlViewIsDemo() override;
-    void controlViewRequestsExit(bool afterSave) override;
-    void controlViewRunPressed() override;
-    void controlViewRunReleased() override;
-    bool controlViewPrimaryAction(KUTouch* touch) override;
-    void controlViewMenuPressed() override;
-    void controlViewShowStatus() override;
-    bool controlViewCanShowStatus() override;
 
     bool becomeFirstResponder() override;
     void viewDidLoad() override;

@@ -14,6 +14,7 @@
 #include "foundation/KFTimer.h"
 #include "game/flow/ContinueGameViewController.h"
 #include "game/flow/GameSaveData.h"
+#include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameStartPreparation.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MapReadAheadTask.h"
@@ -334,7 +335,7 @@ void MainMenuViewController::startAttractDemo() {
         dropAttractDemoPreparation();
     }
     GameViewController::setSharedController(demo);
-    demo->loadSaveData(mAttractModeData, "demo1");
+    demo->saveKeeper()->loadSaveData(mAttractModeData, "demo1");
     navigation->pushViewController(demo, true, KUSlideTransition(0));
 
     demo->release();

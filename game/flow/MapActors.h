@@ -33,6 +33,9 @@ public:
     // beyond any map) gives -1, which lies outside every map.
     static int tileCoordinate(float value);
 
+    // The delegate the player and the companions get from now on (the game's is the player's
+    // walk, made after the actors); not retained.
+    void setActorDelegate(ActorDelegate* delegate) { mDelegate = delegate; }
     Map* map() const { return mMap; }
     // Retained; the old map released.
     virtual void setMap(Map* map);

@@ -3,6 +3,7 @@
 #include "app/KolvexApplication.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
+#include "game/flow/GameSaveKeeper.h"
 #include "game/flow/MapActors.h"
 #include "game/flow/MapTransitionsHost.h"
 #include "game/flow/ScriptSandbox.h"
@@ -13,6 +14,7 @@
 #include "game/world/TileMapViewController.h"
 #include "game/world/TransitionViewController.h"
 #include "ui/KUView.h"
+#include "ui/KUWindow.h"
 
 namespace {
 const u32 kFlexibleSize = KUAutoresizingFlexibleWidth | KUAutoresizingFlexibleHeight;
@@ -26,9 +28,8 @@ KFString baseNameOfMap(Map* map) {
 }
 } // namespace
 
-MapTransitions::MapTransitions(MapTransitionsHost* host, TileMapViewController* mapView, MapActors* actors,
-                               TransitionViewControllerDelegate* delegate)
-    : mHost(host), mMapView(mapView), mMapActors(actors), mDelegate(delegate) {}
+MapTransitions::MapTransitions(MapTransitionsHost* host, TileMapViewController* mapView, MapActors* actors)
+    : mHost(host), mMapView(mapView), mMapActors(actors) {}
 
 KFString MapTransitions::className() const {
     return KFString("MapTransitions");
@@ -67,7 +68,7 @@ void MapTransitions::setTransition(TransitionViewController* transition) {
         return;
     }
     transition->retain();
-    transition->setDelegate(mDelegate);
+    transition->setDelegate(this);
     if (mTransitionContainerView) {
         mTransitionContainerView->addSubview(transition->view());
     }
@@ -153,7 +154,29 @@ void MapTransitions::openPendingMap() {
     map->release();
 }
 
-void MapTransitions::transitionDidPresent(TransitionViewController* transition) {
+void MapTransitions::transitionWillPresent(TransitionViewController* transition, bool animated) {
+    SecondScreen* secondScreen = SecondScreen::current();
+    KUWindow* window = secondaryWindow();
+    if (!secondScreen || !window || !transition->coversSecondaryScreen())
+        return;
+    KUViewController* controller = secondScreen->secondScreenViewController();
+    if (controller->isViewLoaded() && controller->view()->window() == window)
+        secondScreen->showBlinder(animated);
+}
+
+void MapTransitions::transitionWillDismiss(TransitionViewController*, bool animated) {
+    if (SecondScreen* secondScreen = SecondScreen::current())
+        secondScreen->hideBlinder(animated);
+}
+
+void MapTransitions::transitionDidDismiss(TransitionViewController* transition, bool) {
+    if (transition == mTransition)
+        setTransition(nullptr);
+    if (mSaves && mSaves->isRespawning())
+        mSaves->finishRespawn();
+}
+
+void MapTransitions::transitionDidPresent(TransitionViewController* transition, bool) {
     if (!mMapChangePending)
         return;
     // Covered at once inside a script (a map change shown without animation): the script ends

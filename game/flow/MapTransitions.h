@@ -2,33 +2,36 @@
 // MapTransitions: what plays over the game screen's map, kept by the game view controller: the
 // screen transition (which closes the screen while another map opens), the map's weather
 // effect, the containers that hold them, and the map change waiting behind a transition. The
-// scripts' map changes and the transitions' delegate calls come here through the controller.
+// scripts' map changes come here through the script bridge; it is every transition's delegate.
 #include "foundation/KFObject.h"
 #include "foundation/KFString.h"
+#include "game/world/TransitionViewControllerDelegate.h"
 
 class EffectViewController;
+class GameSaveKeeper;
 class KUView;
 class Map;
 class MapActors;
 class MapTransitionsHost;
 class TileMapViewController;
 class TransitionViewController;
-class TransitionViewControllerDelegate;
 
-class MapTransitions : public KFObject {
+class MapTransitions : public KFObject, public TransitionViewControllerDelegate {
 public:
     // The host opens the maps; the map view holds the effect under its ground layer; the
-    // actors' map is the one being left; the delegate is every transition's. None is retained:
-    // in the game the controller is all but the actors, owns the keeper and outlives it.
-    MapTransitions(MapTransitionsHost* host, TileMapViewController* mapView, MapActors* actors,
-                   TransitionViewControllerDelegate* delegate);
+    // actors' map is the one being left. None is retained: in the game the controller is both
+    // the host and the map view, owns the keeper and outlives it.
+    MapTransitions(MapTransitionsHost* host, TileMapViewController* mapView, MapActors* actors);
     MapTransitions(const MapTransitions&) = delete;
     MapTransitions& operator=(const MapTransitions&) = delete;
 
     // True, with the damaged-file alert, for a map whose file is there but did not load.
     static bool reportUnloadedMap(Map* map, const KFString& mapFile);
 
-    // Retained; its view goes over the map and it gets the delegate.
+    // The saves whose death's fade ends when a transition uncovers the screen; not retained
+    // (the game view controller's, made after this keeper); null: no death to finish.
+    void setSaveKeeper(GameSaveKeeper* saves) { mSaves = saves; }
+    // Retained; its view goes over the map and this keeper is its delegate.
     virtual void setTransition(TransitionViewController* transition);
     TransitionViewController* transition() const { return mTransition; }
     // Retained; sized to the map view, behind the whole map unless it is an overlay effect,
@@ -45,8 +48,14 @@ public:
                               const KFString& transitionName, bool animated);
     // Called first thing each step: opens the map waiting behind the transition on screen.
     virtual void openDueMap();
-    // A transition that covers the screen opens the waiting map behind it, then uncovers it.
-    virtual void transitionDidPresent(TransitionViewController* transition);
+    // TransitionViewControllerDelegate. A transition that covers the second screen too lowers
+    // its blinder (when the second screen's controller shows in the second window), which
+    // uncovering lifts; one that covers the screen opens the waiting map behind it, then
+    // uncovers it; uncovered, the transition on screen is dropped and a death's fade finishes.
+    void transitionWillPresent(TransitionViewController* transition, bool animated) override;
+    void transitionDidPresent(TransitionViewController* transition, bool animated) override;
+    void transitionWillDismiss(TransitionViewController* transition, bool animated) override;
+    void transitionDidDismiss(TransitionViewController* transition, bool animated) override;
     // The map's "effect", with its "effectProperties"; an unknown name gives no effect.
     virtual void startMapEffect(Map* map);
     // Rain or snow is already under way when the screen opens.
@@ -66,7 +75,7 @@ private:
     MapTransitionsHost* mHost;
     TileMapViewController* mMapView;
     MapActors* mMapActors;
-    TransitionViewControllerDelegate* mDelegate;
+    GameSaveKeeper* mSaves = nullptr;
     TransitionViewController* mTransition = nullptr;
     EffectViewController* mEffect = nullptr;
     KUView* mEffectContainerView = nullptr;

@@ -8,6 +8,8 @@
 #include "foundation/KFNumber.h"
 #include "foundation/KFSettings.h"
 #include "game/flow/GameOverlays.h"
+#include "game/flow/GameSaveKeeper.h"
+#include "game/flow/GameScriptBridge.h"
 #include "game/flow/MapActors.h"
 #include "game/flow/MapObjectSpawner.h"
 #include "game/flow/MapTransitions.h"
@@ -74,8 +76,10 @@ void hurtByOne(Combatant* member) {
 } // namespace
 
 PlayerMovement::PlayerMovement(TileMapViewController* mapView, MapActors* actors, MapObjectSpawner* spawner,
-                               MapTransitions* transitions, GameOverlays* overlays)
-    : mMapView(mapView), mMapActors(actors), mSpawner(spawner), mTransitions(transitions), mOverlays(overlays) {}
+                               MapTransitions* transitions, GameOverlays* overlays, GameSaveKeeper* saves,
+                               GameScriptBridge* scripts)
+    : mMapView(mapView), mMapActors(actors), mSpawner(spawner), mTransitions(transitions), mOverlays(overlays),
+      mSaves(saves), mScripts(scripts) {}
 
 KFString PlayerMovement::className() const {
     return KFString("PlayerMovement");
@@ -146,6 +150,60 @@ void PlayerMovement::showPadStatus(bool shown) {
         pad->showStatus(true);
     else if (pad)
         pad->hideStatus(true);
+}
+
+// The second screen's pad: its buttons and its exit come to the walk here.
+
+bool PlayerMovement::canHandleInput() {
+    if (!mSaves->saveData() || mTransitions->transition() || !player())
+        return false;
+    return !mOverlays->hasOverlay();
+}
+
+bool PlayerMovement::canShowStatusMenu() {
+    Party* party = Party::sharedParty();
+    return party && party->activeCombatants().count() > 0 && player();
+}
+
+void PlayerMovement::showStatusMenu() {
+    if (canShowStatusMenu())
+        mOverlays->showStatusMenu();
+}
+
+bool PlayerMovement::controlViewAcceptsInput() {
+    return canHandleInput();
+}
+
+bool PlayerMovement::controlViewIsDemo() {
+    return mSaves->saveData() == nullptr;
+}
+
+void PlayerMovement::controlViewRequestsExit(bool afterSave) {
+    mScripts->requestQuit(afterSave);
+}
+
+void PlayerMovement::controlViewRunPressed() {
+    startRunning();
+}
+
+void PlayerMovement::controlViewRunReleased() {
+    stopRunning();
+}
+
+bool PlayerMovement::controlViewPrimaryAction(KUTouch* touch) {
+    return positiveAction(touch);
+}
+
+void PlayerMovement::controlViewMenuPressed() {
+    showStatusMenu();
+}
+
+void PlayerMovement::controlViewShowStatus() {
+    showPadStatus(true);
+}
+
+bool PlayerMovement::controlViewCanShowStatus() {
+    return canShowStatusMenu();
 }
 
 // Stepping.

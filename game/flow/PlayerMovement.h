@@ -3,15 +3,20 @@
 // becomes one-tile steps with the companions closing up behind, a blocked step pushes whoever
 // stands in the way, the player's arrival runs the tile's events (exits, tile code, damage
 // floors, ice, forest and swamp, random encounters, poison), and the confirm action talks to
-// the actor or the tile ahead. The game view controller hands it its frame, its actors'
-// arrivals and the pad's buttons.
+// the actor or the tile ahead. It answers the second screen's pad (ControlViewDelegate): the
+// pad's buttons walk, run, act and open the status menu here; and it hears the player's and the
+// companions' steps (ActorDelegate). The game view controller hands it its frame.
 #include <vector>
 
 #include "foundation/KFDictionary.h"
 #include "foundation/KFVector3.h"
+#include "game/world/ActorDelegate.h"
+#include "game/world/ControlViewDelegate.h"
 
 class Actor;
 class GameOverlays;
+class GameSaveKeeper;
+class GameScriptBridge;
 class KUTouch;
 class Map;
 class MapActors;
@@ -19,14 +24,16 @@ class MapObjectSpawner;
 class MapTransitions;
 class TileMapViewController;
 
-class PlayerMovement : public KFObject {
+class PlayerMovement : public KFObject, public ControlViewDelegate, public ActorDelegate {
 public:
     // The map view (a tap is read in its layers), the actors walking, the spawner (whether
-    // monsters walk visibly), the transitions (the damage flash) and the overlays (which hold
-    // the walk): all the game view controller's, which owns the movement and outlives it; not
-    // retained.
+    // monsters walk visibly), the transitions (the damage flash), the overlays (which hold
+    // the walk), the saves (a game without one is the attract demo) and the scripts' bridge
+    // (which takes the pad's request to leave): all the game view controller's, which owns the
+    // movement and outlives it; not retained.
     PlayerMovement(TileMapViewController* mapView, MapActors* actors, MapObjectSpawner* spawner,
-                   MapTransitions* transitions, GameOverlays* overlays);
+                   MapTransitions* transitions, GameOverlays* overlays, GameSaveKeeper* saves,
+                   GameScriptBridge* scripts);
     PlayerMovement(const PlayerMovement&) = delete;
     PlayerMovement& operator=(const PlayerMovement&) = delete;
 
@@ -45,10 +52,10 @@ public:
     // Touches every actor on the tile beyond the location, else the tile itself, passing on
     // over counters; whether an actor was touched.
     virtual bool interactAt(KFVector3 location, KFVector3 direction);
-    // The player's arrival runs the tile's events; its stop walks on while the pad still holds
-    // a direction.
-    virtual void actorReachedTile(Actor* actor);
-    virtual void actorDidStop(Actor* actor);
+    // ActorDelegate, of the player and the companions: the player's arrival runs the tile's
+    // events; its stop walks on while the pad still holds a direction.
+    void actorReachedTile(Actor* actor) override;
+    void actorDidStop(Actor* actor) override;
     // The run key or a far-pushed stick, the held direction, and the status bar shown after a
     // still moment.
     virtual void updatePlayerInput(float elapsed);
@@ -59,6 +66,28 @@ public:
     virtual void resetPoisonSteps();
     // The status bar waits two seconds of standing still before it shows.
     virtual void resetStatusIdleTime();
+    // The player takes input: save data, no transition, a player actor and no overlay.
+    virtual bool canHandleInput();
+    // The status menu can open: the party has an active member and there is a player actor.
+    virtual bool canShowStatusMenu();
+    // The pause menu, presented animated on the second screen's controller when it can show.
+    virtual void showStatusMenu();
+    // The second screen's status bar, animated.
+    virtual void showPadStatus(bool shown);
+
+    // ControlViewDelegate: input while canHandleInput; a game without save data is the demo,
+    // which the pad leaves; the run button runs, the primary action is positiveAction, the
+    // menu button and the status bar open the status menu.
+    bool controlViewAcceptsInput() override;
+    bool controlViewIsDemo() override;
+    void controlViewRequestsExit(bool afterSave) override;
+    void controlViewRunPressed() override;
+    void controlViewRunReleased() override;
+    bool controlViewPrimaryAction(KUTouch* touch) override;
+    void controlViewMenuPressed() override;
+    void controlViewShowStatus() override;
+    bool controlViewCanShowStatus() override;
+
     s32 encounterSteps() const { return mEncounterSteps; }
     s32 poisonSteps() const { return mPoisonSteps; }
     KFString className() const override;
@@ -70,7 +99,6 @@ private:
     Actor* player() const;
     bool isWorldMap();
     float stepLength();
-    void showPadStatus(bool shown);
     bool leavesMapWithoutExit(Actor* player, KFVector3 target);
     // The merged tile properties at a location (truncated to a tile), read once per tile of
     // the current map and kept while it is open; an empty dictionary off the map.
@@ -95,6 +123,8 @@ private:
     MapObjectSpawner* mSpawner;
     MapTransitions* mTransitions;
     GameOverlays* mOverlays;
+    GameSaveKeeper* mSaves;
+    GameScriptBridge* mScripts;
     bool mIsRunning = false;
     float mStatusIdleTime = 0.0f;
     s32 mEncounterSteps = 0;

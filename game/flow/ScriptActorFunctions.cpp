@@ -97,14 +97,14 @@ int spawnActor(lua_State* state) {
 int actorWithID(lua_State* state) {
     KFString identifier = string(state, 1);
     lua_settop(state, 0);
-    return pushObject(state, game() ? game()->actorWithID(identifier) : nullptr);
+    return pushObject(state, game() ? game()->mapActors()->actorWithID(identifier) : nullptr);
 }
 
 int destroyActor(lua_State* state) {
     Actor* actor = scriptObjectAt<Actor>(state, 1);
     lua_settop(state, 0);
     if (actor && game() && game()->mapActors()->actors().containsObject(actor))
-        game()->destroyActor(actor);
+        game()->mapActors()->destroyActor(actor);
     return 0;
 }
 

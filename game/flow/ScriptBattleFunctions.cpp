@@ -11,6 +11,7 @@
 #include "foundation/KFEnvironment.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MapActors.h"
+#include "game/flow/MapTransitions.h"
 #include "game/flow/ScriptOverlayFunctions.h"
 #include "game/flow/ScriptSandbox.h"
 #include "game/flow/ScriptValueConversion.h"
@@ -160,7 +161,7 @@ KFArray enemyNamesArgument(lua_State* state) {
 BattleViewController* showBattleWithEnemies(const KFArray& names, const KFString& background, Actor* monster) {
     GameViewController* game = GameViewController::sharedController();
     KUViewController* host = overlayHostController();
-    if (!game || !host || game->transition())
+    if (!game || !host || game->transitions()->transition())
         return nullptr;
     bool explicitBackground = isExplicitBackground(background);
     if (!(names.count() > 0 && explicitBackground) && !game->playerActor())

@@ -1,9 +1,8 @@
 #include "game/flow/ScriptGame.h"
 
-ScriptGame* ScriptGame::currentGame() {
-    return RunningGame::currentAs<ScriptGame>();
-}
+#include "game/flow/ScriptGameHost.h"
 
-void ScriptGame::setCurrentGame(ScriptGame* game) {
-    RunningGame::setCurrent(game);
+ScriptGame* ScriptGame::currentGame() {
+    ScriptGameHost* host = RunningGame::currentAs<ScriptGameHost>();
+    return host ? host->scriptGame() : nullptr;
 }

@@ -8,6 +8,7 @@
 #include "foundation/KFPoint.h"
 #include "foundation/KFSize.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/MapTransitions.h"
 #include "game/flow/ScriptArguments.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/ScriptSandbox.h"
@@ -191,7 +192,7 @@ int ScriptOverlayFunctions::showTransition(lua_State* state) {
         transition = transitionNamed(name);
         if (settings && settings->objectType() == KFObjectTypeDictionary)
             transition->restoreState(static_cast<KFDictionary*>(settings));
-        game->setTransition(transition);
+        game->transitions()->setTransition(transition);
         transition->present(true);
     }
     if (settings)

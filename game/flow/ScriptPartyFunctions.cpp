@@ -134,9 +134,9 @@ int removeCombatant(lua_State* state) {
         return pushNil(state);
     u32 position = party->activeCombatants().indexOfObject(member);
     bool active = position < party->activeCombatants().count();
-    Actor* companion = active && game() ? game()->actorWithID(KFString::stringWithFormat("companion%u", position)) : nullptr;
+    Actor* companion = active && game() ? game()->mapActors()->actorWithID(KFString::stringWithFormat("companion%u", position)) : nullptr;
     if (companion)
-        game()->removeCompanionActor(companion);
+        game()->mapActors()->removeCompanionActor(companion);
     party->setCombatantActive(member, false);
     return pushObject(state, companion);
 }
@@ -153,14 +153,14 @@ int removeCompanionActor(lua_State* state) {
     Actor* actor = gameActor(state, 1);
     lua_settop(state, 0);
     if (actor)
-        game()->removeCompanionActor(actor);
+        game()->mapActors()->removeCompanionActor(actor);
     return 0;
 }
 
 int removeAllCompanionActors(lua_State* state) {
     lua_settop(state, 0);
     if (game())
-        game()->removeAllCompanionActors();
+        game()->mapActors()->removeAllCompanionActors();
     return 0;
 }
 
@@ -170,7 +170,7 @@ int actorsWithCombatantID(lua_State* state) {
     lua_settop(state, 0);
     if (!game())
         return pushNil(state);
-    KFArray actors = game()->actorsWithCombatantID(identifier, companionsOnly);
+    KFArray actors = game()->mapActors()->actorsWithCombatantID(identifier, companionsOnly);
     lua_createtable(state, int(actors.count()), 0);
     for (u32 i = 0; i < actors.count(); i++) {
         pushScriptHandle(state, actors.objectAtIndex(i));

@@ -54,7 +54,7 @@ int ScriptSaveFunctions::commitSaveData(lua_State* state) {
     if (GameViewController* game = GameViewController::sharedController()) {
         ScriptSandbox::chargeEngineWork(state, 0, 1);
         ScriptSandbox::chargeInstructions(state, saveBytes(game) * ScriptSandbox::kSaveByteInstructions);
-        game->commitSaveData(game);
+        game->commitSaveData(game->saveKeeper());
     }
     return 0;
 }

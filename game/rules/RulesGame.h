@@ -1,7 +1,7 @@
 #pragma once
 // RulesGame: what the rules ask of the running game: the map being played, where a battle's
-// enemies are met; the rules' face of the running game. The script side's game (ScriptGame) is
-// one; without one the rules act as with no map.
+// enemies are met; the rules' face of the running game. The game screen is one; without one the
+// rules act as with no map.
 // Not an engine object: the game screen implements it beside its own base.
 #include "game/world/RunningGame.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // RunningGame: the game being played, one object for the whole process. Each folder of the game
 // sees it through an interface of its own (the world's WorldHost, the rules' RulesGame, the
-// menus' MenuHost, the script side's ScriptGame), all faces of this one object: the game screen
+// menus' MenuHost, the script side's ScriptGameHost), all faces of this one object: the game screen
 // makes itself current once and every face follows, so no two of them can name different games.
 // Not an engine object: the game screen implements it beside its own base.
 class RunningGame {

@@ -17,6 +17,8 @@
 #include "game/flow/QuestLog.h"
 #include "game/flow/ScriptErrorSink.h"
 #include "game/flow/ScriptGame.h"
+#include "game/flow/ScriptGameHost.h"
+#include "game/rules/RulesGame.h"
 #include "game/flow/ScriptSandbox.h"
 #include "game/world/MovableObject.h"
 
@@ -120,16 +122,17 @@ private:
     ScriptErrorSink* mPrevious;
 };
 
-class RecordingGame : public ScriptGame {
+class RecordingGame : public ScriptGame, public ScriptGameHost, public RulesGame {
 public:
-    RecordingGame() : calls(new DelayedScriptCalls()) { ScriptGame::setCurrentGame(this); }
+    RecordingGame() : calls(new DelayedScriptCalls()) { RunningGame::setCurrent(this); }
     RecordingGame(const RecordingGame&) = delete;
     RecordingGame& operator=(const RecordingGame&) = delete;
     ~RecordingGame() override {
-        ScriptGame::setCurrentGame(nullptr);
+        RunningGame::setCurrent(nullptr);
         calls->release();
     }
 
+    ScriptGame* scriptGame() override { return this; }
     Map* map() override { return currentMap; }
     bool hasNoSaveData() override { return noSaveData; }
     bool performFunctionAfterDelay(const KFString& functionName, KFArray* arguments, float delay) override {

@@ -13,6 +13,7 @@
 #include "foundation/KFPropertyList.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/GameViewControllerTestSupport.h"
+#include "game/flow/MapTransitions.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/menus/TextboxOverlayViewController.h"
 #include "game/rules/Combatant.h"
@@ -141,7 +142,7 @@ protected:
     }
     void TearDown() override {
         mGame->dismissAllViewControllers(false);
-        mGame->setTransition(nullptr);
+        mGame->transitions()->setTransition(nullptr);
         GameViewController::setSharedController(nullptr);
         Party::setSharedParty(nullptr);
         GameVariables::sharedGameVariables()->removeAllVariables();

@@ -11,7 +11,9 @@
 #include "app/audio/mixer/Mixer.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFPropertyList.h"
+#include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/MapTransitions.h"
 #include "game/menus/StatusOverlayViewController.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/GameVariables.h"
@@ -88,9 +90,9 @@ protected:
         openWindow(mGame);
         mWindow->addSubview(mSecondScreen->controller->view());
         mGame->viewWillAppear(false);
-        mGame->loadSaveData(save, nullptr);
+        mGame->saveKeeper()->loadSaveData(save, nullptr);
         save->release();
-        for (int i = 0; i < 600 && mGame->transition(); i++)
+        for (int i = 0; i < 600 && mGame->transitions()->transition(); i++)
             step();
         // The leader's actor at the village's entrance, where the save puts the party.
         if (!mGame->playerActor()) {

@@ -11,6 +11,7 @@
 #include "game/flow/GameSaveData.h"
 #include "game/flow/GameStartPreparation.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/PlayerMovement.h"
 #include "game/flow/MainMenuViewController.h"
 #include "game/flow/MapReadAheadTask.h"
 #include "game/flow/SecondaryViewController.h"
@@ -91,7 +92,7 @@ TEST_F(AttractDemoTest, FiveIdleSecondsStartTheDemoAtItsEntranceWithNoSaveOfItsO
     ASSERT_NE(game, nullptr);
     EXPECT_EQ(GameViewController::sharedController(), game);
     EXPECT_TRUE(game->hasNoSaveData());
-    EXPECT_FALSE(game->canHandleInput());
+    EXPECT_FALSE(game->movement()->canHandleInput());
     ASSERT_NE(game->map(), nullptr);
     EXPECT_EQ(textOf(game->map()->path().lastComponentSeparatedByString("/")), "DerwentVillage.ktilemap");
     ASSERT_NE(game->playerActor(), nullptr);

@@ -12,6 +12,7 @@
 
 #include "foundation/KFTimer.h"
 #include "game/flow/MapActors.h"
+#include "game/flow/MapTransitions.h"
 #include "game/flow/ScriptOverlayFunctions.h"
 #include "game/flow/ScriptWorldTestSupport.h"
 #include "game/menus/TextboxOverlayViewController.h"
@@ -72,9 +73,9 @@ protected:
         useChapterOneParty();
         ASSERT_TRUE(run(kBattleScript)) << mSink.joined();
         // The map's opening shutter goes first: no battle starts under a transition.
-        for (int i = 0; i < 600 && mGame->transition(); i++)
+        for (int i = 0; i < 600 && mGame->transitions()->transition(); i++)
             frame();
-        ASSERT_EQ(mGame->transition(), nullptr);
+        ASSERT_EQ(mGame->transitions()->transition(), nullptr);
         ASSERT_NE(mGame->playerActor(), nullptr);
     }
     void TearDown() override {

@@ -4,10 +4,15 @@
 #include <vector>
 
 #include "foundation/KFArray.h"
+#include "foundation/KFDictionary.h"
 #include "game/flow/GameOverlays.h"
 #include "game/flow/GameViewControllerTestSupport.h"
 #include "game/menus/MonologueViewController.h"
 #include "game/menus/MonologueViewControllerDelegate.h"
+#include "game/rules/Combatant.h"
+#include "game/rules/CombatantListener.h"
+#include "game/rules/Party.h"
+#include "game/rules/TextboxImageSet.h"
 #include "ui/KUInputActions.h"
 #include "ui/KUResponder.h"
 #include "ui/KUView.h"
@@ -147,4 +152,58 @@ TEST_F(GameOverlaysTest, TheMapHidesUnderACoveringOverlayAndOnlyItsOwnHidingIsUn
     mOverlays->hideUnderOverlay(true);
     mOverlays->hideUnderOverlay(false);
     EXPECT_TRUE(mScreen->view()->isHidden());
+}
+
+namespace {
+
+// Stands for the battle screen on the second screen: the overlays know it by its class name.
+class StandInBattle : public KUViewController {
+public:
+    KFString className() const override { return KFString("BattleViewController"); }
+};
+
+} // namespace
+
+// The overlays hear the party's members: a change of status or hit points sets the text box's
+// look for the party (here a member in danger), unless a battle shown over the map keeps its
+// own; a change of magic points never does.
+TEST_F(GameOverlaysTest, AMembersStatusOrHitPointsSetTheTextBoxLookUnlessABattleShows) {
+    worldtest::Owned<Party> party(new Party());
+    worldtest::Owned<Combatant> member(new Combatant());
+    KFDictionary points;
+    points.setIntForKey(40, KFString("maximumHitPoints"));
+    points.setIntForKey(1, KFString("hitPoints"));
+    member->restoreState(&points);
+    party->addCombatant(member.get(), true);
+    Party::setSharedParty(party.get());
+    struct Case {
+        const char* name;
+        void (*change)(CombatantListener*, Combatant*);
+        bool battle;
+        bool refreshes;
+    };
+    auto status = [](CombatantListener* l, Combatant* c) { l->combatantStatusDidChange(c, 0); };
+    auto hitPoints = [](CombatantListener* l, Combatant* c) { l->combatantHitPointsDidChange(c, -39); };
+    auto magicPoints = [](CombatantListener* l, Combatant* c) { l->combatantMagicPointsDidChange(c, -1); };
+    const Case cases[] = {
+        {"status", status, false, true},
+        {"hit points", hitPoints, false, true},
+        {"magic points", magicPoints, false, false},
+        {"status under a battle", status, true, false},
+        {"hit points under a battle", hitPoints, true, false},
+    };
+    for (const Case& c : cases) {
+        gametest::CountingImageSet* looks = new gametest::CountingImageSet();
+        TextboxImageSet::setSharedImageSet(looks);
+        looks->release();
+        worldtest::Owned<StandInBattle> battle(new StandInBattle());
+        if (c.battle)
+            mSecondScreen->controller->presentViewController(battle.get(), false);
+        c.change(mOverlays, member.get());
+        EXPECT_EQ(looks->shown, c.refreshes ? std::vector<s32>{TextboxImageSet::RatingInDanger} : std::vector<s32>{})
+            << c.name;
+        mSecondScreen->controller->dismissAllViewControllers(false);
+    }
+    TextboxImageSet::setSharedImageSet(nullptr);
+    Party::setSharedParty(nullptr);
 }

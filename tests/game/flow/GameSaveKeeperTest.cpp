@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "foundation/KFArray.h"
 #include "foundation/KFData.h"
@@ -53,7 +54,7 @@ class GameSaveKeeperTest : public partstest::PartsTest {
 protected:
     void SetUp() override {
         PartsTest::SetUp();
-        mTransitions = new MapTransitions(mScreen, mScreen, mActors, mScreen);
+        mTransitions = new MapTransitions(mScreen, mScreen, mActors);
         mQuests = new QuestLog();
     }
     void TearDown() override {
@@ -172,5 +173,32 @@ TEST_F(GameSaveKeeperTest, AWriteWithoutSaveOrPlaceChangesNothing) {
         worldtest::Owned<KFData> after(GameSaveData::serialised(keeper->saveData()));
         if (!c.written && before.get())
             EXPECT_TRUE(after->isEqual(before.get())) << c.name;
+    }
+}
+
+// As the save manager's delegate for the scripts' commit, the keeper hands each end of the save
+// screen to the map script: a cancel and a save each to its function, a load to none.
+TEST_F(GameSaveKeeperTest, TheSaveScreensEndsReachTheMapScriptThroughTheKeeper) {
+    openFixtureMap("MovementTown.ktilemap");
+    ASSERT_TRUE(mActors->map()->scriptHandler()->runScript(
+        KFString("clearCalls()\n"
+                 "function onSaveCancelled() record('cancelled') end\n"
+                 "function onSaveCompleted() record('completed') end"),
+        nullptr));
+    SaveManagerDelegate* delegate = keep(nullptr);
+    struct Case {
+        const char* name;
+        void (*end)(SaveManagerDelegate*);
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"cancelled", [](SaveManagerDelegate* d) { d->saveCancelled(nullptr); }, {"cancelled"}},
+        {"saved", [](SaveManagerDelegate* d) { d->saveFinished(nullptr, nullptr); }, {"completed"}},
+        {"loaded", [](SaveManagerDelegate* d) { d->loadFinished(nullptr, nullptr); }, {}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(mActors->map()->scriptHandler()->runScript(KFString("clearCalls()"), nullptr));
+        c.end(delegate);
+        EXPECT_EQ(partstest::recordedCalls(mActors->map()), c.heard) << c.name;
     }
 }

@@ -21,7 +21,6 @@
 #include "game/world/Camera.h"
 #include "game/world/Map.h"
 #include "game/world/TileMapViewController.h"
-#include "game/world/TransitionViewControllerDelegate.h"
 #include "support/MapTestSupport.h"
 #include "support/WorldTestSupport.h"
 
@@ -35,14 +34,13 @@ struct OpenedMap {
 
 // The map view of "MapScreen.kinterface" standing in for the game screen. Its parts are
 // whichever a test makes (the screen does not own them); a player change goes to the actors,
-// an actor's arrival and stop to the movement, as the game view controller hands them on.
+// as the game view controller hands it on.
 class PartsScreen : public TileMapViewController,
                     public MapActorsHost,
                     public MapTransitionsHost,
                     public GameSaveHost,
                     public ActorDelegate,
-                    public CombatantListener,
-                    public TransitionViewControllerDelegate {
+                    public CombatantListener {
 public:
     PartsScreen() : TileMapViewController(worldtest::fixture("MapScreen.kinterface")), mCamera(new Camera()) {}
     PartsScreen(const PartsScreen&) = delete;
@@ -67,27 +65,20 @@ public:
     }
     void resetControls() override { controlResets++; }
     void saveWillLoad() override { loadsPrepared++; }
-    void actorReachedTile(Actor* actor) override {
-        if (movement)
-            movement->actorReachedTile(actor);
-    }
-    void actorDidStop(Actor* actor) override {
-        if (movement)
-            movement->actorDidStop(actor);
-    }
+    // The parts that hear the actors' steps (the player's walk) take them from the actors
+    // themselves; the screen, the actors' delegate until then, lets them pass.
+    void actorReachedTile(Actor*) override {}
+    void actorDidStop(Actor*) override {}
     void combatantStatusDidChange(Combatant*, u32) override { memberChanges++; }
     void combatantHitPointsDidChange(Combatant*, s32) override { memberChanges++; }
     void combatantMagicPointsDidChange(Combatant*, s32) override { memberChanges++; }
-    void transitionDidPresent(TransitionViewController*, bool) override { transitionsCovered++; }
 
     MapActors* actors = nullptr;
-    PlayerMovement* movement = nullptr;
     std::vector<Actor*> playerChanges;
     std::vector<OpenedMap> opened;
     int controlResets = 0;
     int loadsPrepared = 0;
     int memberChanges = 0;
-    int transitionsCovered = 0;
 
 private:
     Camera* mCamera;

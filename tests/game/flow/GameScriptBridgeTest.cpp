@@ -5,7 +5,11 @@
 #include "foundation/KFNumber.h"
 #include "foundation/KFTimer.h"
 #include "game/flow/DelayedScriptCalls.h"
+#include "game/flow/GameSaveKeeper.h"
+#include "game/flow/GameScreenPartsTestSupport.h"
 #include "game/flow/GameScriptBridge.h"
+#include "game/flow/MapActors.h"
+#include "game/flow/MapTransitions.h"
 #include "game/flow/QuestLog.h"
 #include "game/flow/ScriptHandler.h"
 #include "support/FileTestSupport.h"
@@ -13,6 +17,8 @@
 #include "support/ScriptStateTestSupport.h"
 #include "support/ScriptTestSupport.h"
 #include "support/WorldTestSupport.h"
+#include "game/world/TileMapView.h"
+#include "game/world/TransitionViewController.h"
 
 using maptest::luaNumber;
 
@@ -113,4 +119,52 @@ TEST_F(GameScriptBridgeTest, QuestStepsAndCompletionsGoToItsLog) {
     KFDictionary* wolves = static_cast<KFDictionary*>(quests.objectAtIndex(1));
     EXPECT_EQ(worldtest::text(herbs->objectForKey("title")->description()), "Herbs") << "last changed first";
     EXPECT_TRUE(wolves->objectForKey("complete") && wolves->objectForKey("complete")->boolValue());
+}
+
+// The bridge as the scripts' game over the parts of a screen (a plain map view standing in):
+// what it does not keep itself reaches the part that owns it, and a bridge without parts (as
+// the game screen leaves it when it goes) answers no map and no save and changes nothing.
+class GameScriptBridgePartsTest : public partstest::PartsTest {
+protected:
+    void SetUp() override {
+        PartsTest::SetUp();
+        openFixtureMap("MovementTown.ktilemap");
+        mTransitions = new MapTransitions(mScreen, mScreen, mActors);
+        mBridge = new GameScriptBridge();
+        worldtest::Owned<KFDictionary> save(new KFDictionary());
+        mSaves = new GameSaveKeeper(mScreen, mScreen, mActors, mTransitions, mBridge->questLog(), save.get());
+    }
+    void TearDown() override {
+        mTransitions->setTransition(nullptr);
+        for (KFObject* part : {static_cast<KFObject*>(mSaves), static_cast<KFObject*>(mBridge),
+                               static_cast<KFObject*>(mTransitions)})
+            part->release();
+        PartsTest::TearDown();
+    }
+
+    MapTransitions* mTransitions = nullptr;
+    GameScriptBridge* mBridge = nullptr;
+    GameSaveKeeper* mSaves = nullptr;
+};
+
+TEST_F(GameScriptBridgePartsTest, WhatTheScriptsAskReachesThePartThatOwnsIt) {
+    ScriptGame* game = mBridge;
+    TileMapView* overlayLayer = mScreen->layerTileMapView(3);
+    ASSERT_NE(overlayLayer, nullptr);
+    for (bool attached : {false, true}) {
+        SCOPED_TRACE(attached ? "attached" : "no parts");
+        if (attached)
+            mBridge->attachParts(mScreen, mActors, mTransitions, mSaves);
+        EXPECT_EQ(game->map(), attached ? mActors->map() : nullptr);
+        EXPECT_EQ(game->hasNoSaveData(), !attached);
+        game->setOverlayLayerHidden(true);
+        EXPECT_EQ(overlayLayer->isHidden(), attached);
+        game->setOverlayLayerHidden(false);
+        game->setShakeMagnitude(3.0f, 4.0f);
+        EXPECT_EQ(mScreen->shakeMagnitude().x, attached ? 3.0f : 0.0f);
+        EXPECT_EQ(mScreen->shakeMagnitude().y, attached ? 4.0f : 0.0f);
+        game->openMapNamed(KFString("First"), KFString("door"), KFString("shutter"), true);
+        EXPECT_EQ(mTransitions->transition() != nullptr, attached) << "the map waits behind a shutter";
+    }
+    mBridge->attachParts(nullptr, nullptr, nullptr, nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/MapTransitions.h"
 #include "game/menus/MonologueViewController.h"
 #include "game/world/Camera.h"
 #include "game/world/TransitionViewController.h"
@@ -40,7 +41,7 @@ TEST_F(GameViewControllerIntroTest, TheSavesIntroPlaysOverAStillMapAndThenTheShu
     makeGameWithIntro();
     mGame->viewWillAppear(false);
     ASSERT_TRUE(monologue());
-    EXPECT_EQ(mGame->transition(), nullptr) << "no shutter under the intro";
+    EXPECT_EQ(mGame->transitions()->transition(), nullptr) << "no shutter under the intro";
     EXPECT_EQ(mSecondScreen->blindersShown, 1);
     EXPECT_EQ(mGame->saveKeeper()->saveData()->objectForKey("introText"), nullptr) << "taken from the save";
 
@@ -63,17 +64,17 @@ TEST_F(GameViewControllerIntroTest, TheSavesIntroPlaysOverAStillMapAndThenTheShu
     }
     EXPECT_FALSE(monologue());
     EXPECT_NEAR(frames / 60.0, 2 * 5.0 - 2.0, 1.5);
-    ASSERT_NE(mGame->transition(), nullptr) << "the shutter opens the map";
-    for (int i = 0; i < 600 && mGame->transition(); i++)
+    ASSERT_NE(mGame->transitions()->transition(), nullptr) << "the shutter opens the map";
+    for (int i = 0; i < 600 && mGame->transitions()->transition(); i++)
         step();
-    EXPECT_EQ(mGame->transition(), nullptr);
+    EXPECT_EQ(mGame->transitions()->transition(), nullptr);
     EXPECT_GT(actor->updates, 0);
 }
 
 TEST_F(GameViewControllerIntroTest, WithoutLinesTheShutterOpensAtOnce) {
     mGame->viewWillAppear(false);
     EXPECT_EQ(mGame->topChildViewController(), nullptr);
-    EXPECT_NE(mGame->transition(), nullptr);
+    EXPECT_NE(mGame->transitions()->transition(), nullptr);
 }
 
 TEST_F(GameViewControllerIntroTest, AGameEndingDuringItsIntroIsNotToldOfTheIntrosEnd) {

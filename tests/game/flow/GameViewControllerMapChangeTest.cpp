@@ -8,6 +8,7 @@
 #include "foundation/KFNumber.h"
 #include "game/flow/GameSaveKeeper.h"
 #include "game/flow/MapOpeningTestSupport.h"
+#include "game/flow/MapTransitions.h"
 #include "game/flow/PlayerMovement.h"
 #include "game/world/TransitionViewController.h"
 
@@ -38,9 +39,9 @@ protected:
         mGame->openMap(start.get(), KFString("gate"), KFMakeVector3(3, 4, 0));
     }
     void stepUntilNoTransition() {
-        for (int i = 0; i < 600 && mGame->transition(); i++)
+        for (int i = 0; i < 600 && mGame->transitions()->transition(); i++)
             step();
-        ASSERT_EQ(mGame->transition(), nullptr);
+        ASSERT_EQ(mGame->transitions()->transition(), nullptr);
     }
     std::string mapFile() { return mGame->map() ? text(mGame->map()->path()) : std::string(); }
 };
@@ -75,14 +76,14 @@ TEST_F(GameViewControllerMapChangeTest, ARequestChangesTheMapOnceBehindOneTransi
         TransitionViewController* earlier = nullptr;
         if (c.transitionAlreadyUp) {
             earlier = transitionNamed(KFString("fade"));
-            mGame->setTransition(earlier);
+            mGame->transitions()->setTransition(earlier);
         }
         TransitionViewController* first = nullptr;
         for (const Request& r : c.requests) {
-            mGame->openMapNamed(KFString(r.file), KFString(r.entrance), KFString(r.transition), r.animated);
+            mGame->transitions()->openMapNamed(KFString(r.file), KFString(r.entrance), KFString(r.transition), r.animated);
             if (!first)
-                first = mGame->transition();
-            EXPECT_EQ(mGame->transition(), first) << "a second transition started";
+                first = mGame->transitions()->transition();
+            EXPECT_EQ(mGame->transitions()->transition(), first) << "a second transition started";
         }
         EXPECT_EQ(endsWith(mapFile(), c.mapSuffix), c.opensWithinTheCall) << mapFile();
         if (earlier) {
@@ -111,11 +112,11 @@ TEST_F(GameViewControllerMapChangeTest, ARequestChangesTheMapOnceBehindOneTransi
 
 TEST_F(GameViewControllerMapChangeTest, OnlyTheDamageFlashLeavesTheControlsAlone) {
     for (const char* name : {"shutter", "fade", "flash", "damage"}) {
-        mGame->startRunning();
+        mGame->movement()->startRunning();
         Owned<TransitionViewController> transition(transitionNamed(KFString(name)));
-        mGame->setTransition(transition.get());
+        mGame->transitions()->setTransition(transition.get());
         EXPECT_EQ(mGame->movement()->isRunning(), std::string(name) == "damage") << name;
-        mGame->setTransition(nullptr);
+        mGame->transitions()->setTransition(nullptr);
     }
 }
 

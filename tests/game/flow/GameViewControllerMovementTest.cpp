@@ -13,6 +13,8 @@
 #include "game/flow/GameViewController.h"
 #include "game/flow/GameScreenPartsTestSupport.h"
 #include "game/flow/GameViewControllerTestSupport.h"
+#include "game/flow/MapActors.h"
+#include "game/flow/MapTransitions.h"
 #include "game/flow/PlayerMovement.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/rules/Battle.h"
@@ -163,7 +165,7 @@ protected:
     // most two seconds).
     void settle() {
         step();
-        for (int i = 0; i < 120 && ((mGame->playerActor() && mGame->playerActor()->isMoving()) || mGame->transition());
+        for (int i = 0; i < 120 && ((mGame->playerActor() && mGame->playerActor()->isMoving()) || mGame->transitions()->transition());
              i++)
             step();
         step();
@@ -333,7 +335,7 @@ protected:
         }
     }
     Actor* companion(int number) {
-        return mGame->actorWithID(KFString::stringWithFormat("companion%d", number));
+        return mGame->mapActors()->actorWithID(KFString::stringWithFormat("companion%d", number));
     }
     std::string where(Actor* actor) {
         KFVector3 location = actor->location();
@@ -391,7 +393,7 @@ TEST_F(GameViewControllerCompanionTest, AFarCompanionIsPutBehindAtOnceAndADiagon
     openAt("MovementTown.ktilemap", 3, 3);
     companion(1)->setLocation(2, 2, 0);
     companion(2)->setLocation(9, 8, 0);
-    mGame->movePlayer(true, KFMakeVector3(1, 0, 0), kStep);
+    mGame->movement()->movePlayer(true, KFMakeVector3(1, 0, 0), kStep);
     EXPECT_EQ(where(companion(2)), "2,2") << "at once, where the first one stood";
     settle();
     EXPECT_EQ(where(companion(1)), "3,2") << "across first";
@@ -496,7 +498,7 @@ TEST_F(GameViewControllerMovementTest, ADamageFloorTakesOneHitPointFromEveryMemb
         bool flashed = false;
         for (int i = 0; i < 40; i++) {
             step();
-            TransitionViewController* flash = mGame->transition();
+            TransitionViewController* flash = mGame->transitions()->transition();
             flashed = flashed || (flash && worldtest::text(flash->className()) == "DamageTransitionViewController");
         }
         EXPECT_EQ(mGame->playerActor()->location().x, 3.0f);
@@ -680,13 +682,13 @@ TEST_F(GameViewControllerMovementTest, AnOverlayTakesThePositiveActionFirst) {
     for (KUViewController* host : hosts) {
         Owned<ContinueRecorder> overlay(new ContinueRecorder());
         host->presentViewController(overlay.get(), false);
-        EXPECT_TRUE(mGame->controlViewPrimaryAction(nullptr));
+        EXPECT_TRUE(mGame->movement()->controlViewPrimaryAction(nullptr));
         EXPECT_EQ(overlay->continues, 1);
         host->dismissViewController(overlay.get(), false);
     }
     Owned<KUViewController> plain(new KUViewController());
     mGame->presentViewController(plain.get(), false);
-    EXPECT_FALSE(mGame->positiveAction(nullptr)) << "an overlay that is not scriptable takes nothing";
+    EXPECT_FALSE(mGame->movement()->positiveAction(nullptr)) << "an overlay that is not scriptable takes nothing";
     mGame->dismissViewController(plain.get(), false);
     EXPECT_TRUE(calls().empty());
     // Without an overlay the pad hands a "positive" key to the player's interaction.
@@ -721,7 +723,7 @@ TEST_F(GameViewControllerMovementTest, ATapInLineWithThePlayerTurnsItAndActsTher
         ASSERT_NE(layer, nullptr);
         KFPoint point = mGame->view()->convertPointFromView(KFMakePoint(c.tapX * 16 + 8, c.tapY * 16 + 8), layer);
         Owned<KUTouch> tap(new KUTouch(mGame->view(), 0, point.x, point.y));
-        EXPECT_TRUE(mGame->positiveAction(tap.get()));
+        EXPECT_TRUE(mGame->movement()->positiveAction(tap.get()));
         EXPECT_EQ(player->direction().x, c.facingX);
         EXPECT_EQ(player->direction().y, c.facingY);
         EXPECT_EQ(calls(), std::vector<std::string>{c.touched});
@@ -736,7 +738,7 @@ TEST_F(GameViewControllerMovementTest, EveryActorOnTheTargetTileIsTouchedAndTurn
         setCue(actor, "onTouchCue", "onTouch");
         actor->setDirection(0, 1, 0);
     }
-    EXPECT_TRUE(mGame->interactAt(KFMakeVector3(3, 3, 0), KFMakeVector3(1, 0, 0)));
+    EXPECT_TRUE(mGame->movement()->interactAt(KFMakeVector3(3, 3, 0), KFMakeVector3(1, 0, 0)));
     EXPECT_EQ(calls(), (std::vector<std::string>{"touch ann", "touch bob"}));
     for (Actor* actor : {ann, bob}) {
         EXPECT_EQ(actor->direction().x, -1.0f);
@@ -767,7 +769,7 @@ TEST_F(GameViewControllerMovementTest, TileCodeAndCountersPassTheInteractionOnUn
         SCOPED_TRACE(c.name);
         openAt("MovementTown.ktilemap", 2, 8);
         setCue(addActorAt(8, 4, "keeper"), "onTouchCue", "onTouch");
-        EXPECT_EQ(mGame->interactAt(KFMakeVector3(c.x, c.y, 0), KFMakeVector3(c.dx, c.dy, 0)), c.touched);
+        EXPECT_EQ(mGame->movement()->interactAt(KFMakeVector3(c.x, c.y, 0), KFMakeVector3(c.dx, c.dy, 0)), c.touched);
         EXPECT_EQ(calls(), c.calls);
     }
 }
@@ -780,11 +782,11 @@ TEST_F(GameViewControllerMovementTest, ACueThatEmptiesTheMapOrDestroysActorsLeav
         std::function<void(GameViewController*)> during;
     };
     const Case cases[] = {
-        {"remove every actor", [](GameViewController* game) { game->removeAllActors(); }},
+        {"remove every actor", [](GameViewController* game) { game->mapActors()->removeAllActors(); }},
         {"destroy the next actor",
          [](GameViewController* game) {
-             if (Actor* next = game->actorWithID(KFString("bob")))
-                 game->destroyActor(next);
+             if (Actor* next = game->mapActors()->actorWithID(KFString("bob")))
+                 game->mapActors()->destroyActor(next);
          }},
         {"open an empty map", [](GameViewController* game) { game->openMap(nullptr); }},
     };
@@ -802,7 +804,7 @@ TEST_F(GameViewControllerMovementTest, ACueThatEmptiesTheMapOrDestroysActorsLeav
             if (hooks++ == 0)
                 c.during(mGame);
         };
-        mGame->movePlayer(true, KFMakeVector3(1, 0, 0), kStep);
+        mGame->movement()->movePlayer(true, KFMakeVector3(1, 0, 0), kStep);
         EXPECT_EQ(hooks, 2) << "both actors of the copy hear the cue";
         hooks = 0;
         if (mGame->playerActor()) {
@@ -810,7 +812,7 @@ TEST_F(GameViewControllerMovementTest, ACueThatEmptiesTheMapOrDestroysActorsLeav
             hooks = 0;
             Actor* ann = addActorAt(5, 5, "ann");
             ann->scriptHandler()->setFunctionForCue(KFString("testHook"), KFString("onTouch"), nullptr);
-            mGame->interactAt(KFMakeVector3(4, 5, 0), KFMakeVector3(1, 0, 0));
+            mGame->movement()->interactAt(KFMakeVector3(4, 5, 0), KFMakeVector3(1, 0, 0));
         }
         gHook = nullptr;
         step(2);

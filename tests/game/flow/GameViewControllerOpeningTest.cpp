@@ -9,6 +9,7 @@
 #include "app/save/SaveManager.h"
 #include "foundation/KFData.h"
 #include "foundation/KFSettings.h"
+#include "game/flow/GameScriptBridge.h"
 #include "game/flow/MapActors.h"
 #include "game/flow/MapOpeningTestSupport.h"
 #include "game/flow/MapTransitions.h"
@@ -179,7 +180,7 @@ TEST_F(GameViewControllerOpeningTest, AGameWithoutMapObjectsSpawnsNoneButStillAs
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[1], "onEntrance userdata gate");
     bare->release();
-    ScriptGame::setCurrentGame(mGame);
+    RunningGame::setCurrent(mGame);
 }
 
 TEST_F(GameViewControllerOpeningTest, TheMapsMusicPlaysUnlessLocked) {
@@ -187,11 +188,11 @@ TEST_F(GameViewControllerOpeningTest, TheMapsMusicPlaysUnlessLocked) {
     Owned<Map> opening(newMap("Opening"));
     mGame->openMap(opening.get());
     EXPECT_TRUE(endsWith(text(audio->currentMusic()), "/OpeningTune.wav")) << text(audio->currentMusic());
-    mGame->setBackgroundMusicLocked(true);
+    mGame->scriptBridge()->setBackgroundMusicLocked(true);
     Owned<Map> other(newMap("Other"));
     mGame->openMap(other.get());
     EXPECT_TRUE(endsWith(text(audio->currentMusic()), "/OpeningTune.wav")) << text(audio->currentMusic());
-    mGame->setBackgroundMusicLocked(false);
+    mGame->scriptBridge()->setBackgroundMusicLocked(false);
     mGame->openMap(other.get());
     EXPECT_TRUE(endsWith(text(audio->currentMusic()), "/OtherTune.wav")) << text(audio->currentMusic());
 }
@@ -199,7 +200,7 @@ TEST_F(GameViewControllerOpeningTest, TheMapsMusicPlaysUnlessLocked) {
 TEST_F(GameViewControllerOpeningTest, TheWeatherIsTwoSecondsUnderWayBehindTheMapOrAboveIt) {
     Owned<Map> map(newMap("Opening"));
     mGame->openMap(map.get());
-    SnowEffectViewController* snow = dynamic_cast<SnowEffectViewController*>(mGame->effect());
+    SnowEffectViewController* snow = dynamic_cast<SnowEffectViewController*>(mGame->transitions()->effect());
     ASSERT_NE(snow, nullptr);
     Owned<SnowEffectViewController> held(snow);
     snow->retain();
@@ -212,7 +213,7 @@ TEST_F(GameViewControllerOpeningTest, TheWeatherIsTwoSecondsUnderWayBehindTheMap
 
     EffectViewController* clouds = EffectViewController::effectNamed(KFString("clouds"));
     ASSERT_FALSE(clouds->isOverlayEffect());
-    mGame->setEffect(clouds);
+    mGame->transitions()->setEffect(clouds);
     clouds->release();
     EXPECT_EQ(snow->superview(), nullptr);
     KUView* ground = mGame->layerTileMapView(0);
@@ -223,7 +224,7 @@ TEST_F(GameViewControllerOpeningTest, TheWeatherIsTwoSecondsUnderWayBehindTheMap
     clouds->retain();
     Owned<Map> other(newMap("Other"));
     mGame->openMap(other.get());
-    EXPECT_EQ(mGame->effect(), nullptr);
+    EXPECT_EQ(mGame->transitions()->effect(), nullptr);
     EXPECT_EQ(clouds->superview(), nullptr);
     clouds->release();
 }
@@ -261,7 +262,7 @@ TEST_F(GameViewControllerOpeningTest, ANullMapLeavesAnEmptyViewAndStillResetsThe
     EXPECT_EQ(mGame->mapActors()->actors().count(), 0u);
     EXPECT_EQ(mGame->mapActors()->companions().count(), 0u);
     EXPECT_EQ(mGame->playerActor(), nullptr);
-    EXPECT_EQ(mGame->effect(), nullptr);
+    EXPECT_EQ(mGame->transitions()->effect(), nullptr);
     EXPECT_EQ(mGame->tileMap(), nullptr);
     EXPECT_EQ(mGame->movement()->poisonSteps(), 5);
     // No map: nothing to save.
@@ -271,13 +272,13 @@ TEST_F(GameViewControllerOpeningTest, ANullMapLeavesAnEmptyViewAndStillResetsThe
 TEST_F(GameViewControllerOpeningTest, EnteringTwiceSpawnsEverythingAnewWithNewInlineCues) {
     Owned<Map> map(newMap("Opening"));
     mGame->openMap(map.get());
-    Actor* first = static_cast<Actor*>(mGame->actorWithID(KFString("a")));
+    Actor* first = static_cast<Actor*>(mGame->mapActors()->actorWithID(KFString("a")));
     ASSERT_NE(first, nullptr);
     first->retain();
     KFString firstCue = *static_cast<KFString*>(
         first->scriptHandler()->recordForCue(KFString("onSpawn"))->objectForKey("function"));
     mGame->openMap(map.get());
-    Actor* second = mGame->actorWithID(KFString("a"));
+    Actor* second = mGame->mapActors()->actorWithID(KFString("a"));
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
     EXPECT_EQ(first->map(), nullptr);
@@ -293,7 +294,7 @@ TEST_F(GameViewControllerOpeningTest, EnteringTwiceSpawnsEverythingAnewWithNewIn
 TEST_F(GameViewControllerOpeningTest, AnEntranceScriptThatOpensAnotherMapEndsTheFirstOpening) {
     makeParty({"Harlo"});
     Owned<Map> map(newMap("Opening"));
-    mGame->setTransition(Owned<TransitionViewController>(transitionNamed(KFString("fade"))).get());
+    mGame->transitions()->setTransition(Owned<TransitionViewController>(transitionNamed(KFString("fade"))).get());
     run(map.get(), "function onEntrance(map, entrance) record('leaving'); openMap('Other', 'east') end");
     mGame->openMap(map.get(), KFString("gate"), noLocation());
     // The script's change waits for the next step, behind the transition up.
@@ -314,7 +315,7 @@ TEST_F(GameViewControllerOpeningTest, ASpawnCueThatRemovesEveryActorLeavesTheWal
     Owned<Map> map(newMap("Opening"));
     lua_register(ScriptHandler::luaState(), "removeEveryActor", [](lua_State*) -> int {
         if (GameViewController* game = GameViewController::sharedController())
-            game->removeAllActors();
+            game->mapActors()->removeAllActors();
         return 0;
     });
     // The first actor's cue empties the list; the others, held by the walk, still hear theirs.
@@ -330,22 +331,10 @@ TEST_F(GameViewControllerOpeningTest, ASpawnCueThatRemovesEveryActorLeavesTheWal
     EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
 }
 
-namespace {
-
-// Counts the looks shown instead of loading images.
-class CountingImageSet : public TextboxImageSet {
-public:
-    bool isGameRunning() const override { return true; }
-    void showRating(s32 rating) override { shown.push_back(rating); }
-    std::vector<s32> shown;
-};
-
-} // namespace
-
 // The opened party's members tell the game of their hit points, which sets the text box's
 // look; a game that has gone no longer listens to the members it placed.
 TEST_F(GameViewControllerOpeningTest, ThePlacedMembersHitPointsSetTheTextBoxLookWhileTheGameLives) {
-    CountingImageSet* images = new CountingImageSet();
+    gametest::CountingImageSet* images = new gametest::CountingImageSet();
     TextboxImageSet::setSharedImageSet(images);
     images->release();
     makeParty({"Harlo"});
@@ -363,7 +352,7 @@ TEST_F(GameViewControllerOpeningTest, ThePlacedMembersHitPointsSetTheTextBoxLook
     Owned<Map> map(newMap("Opening"));
     earlier->openMap(map.get());
     earlier->release();
-    ScriptGame::setCurrentGame(mGame);
+    RunningGame::setCurrent(mGame);
     // Only the live game hears the change now.
     mGame->openMap(map.get());
     member->setHitPoints(1);

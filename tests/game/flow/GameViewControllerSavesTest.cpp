@@ -14,9 +14,11 @@
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFTask.h"
 #include "game/flow/GameSaveKeeper.h"
+#include "game/flow/GameScriptBridge.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/GameSaveData.h"
 #include "game/flow/GameViewControllerTestSupport.h"
+#include "game/flow/MapTransitions.h"
 #include "game/flow/SaveSlotMetadata.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/menus/BattleViewController.h"
@@ -77,7 +79,7 @@ protected:
 TEST_F(GameViewControllerSavesTest, ASaveWrittenFromTheGameLoadsIntoANewController) {
     ASSERT_NE(openMapFile("Town.ktilemap", 12, 10, {{"Ground", filled(12, 10, 1)}}), nullptr);
     addPlayerAt(3, 4);
-    mGame->addQuestStep(KFString("Lost ring"), KFString("Ask the miller."));
+    mGame->scriptBridge()->addQuestStep(KFString("Lost ring"), KFString("Ask the miller."));
     setVariable("bridgeRepaired", 1);
     KFData* bytes = mGame->updatedSaveData(0, nullptr, KFString(""));
     ASSERT_NE(bytes, nullptr);
@@ -89,7 +91,7 @@ TEST_F(GameViewControllerSavesTest, ASaveWrittenFromTheGameLoadsIntoANewControll
 
     GameVariables::sharedGameVariables()->removeAllVariables();
     GameViewController* loaded = new GameViewController(KFString("Game"));
-    loaded->loadSaveData(save.get(), nullptr);
+    loaded->saveKeeper()->loadSaveData(save.get(), nullptr);
     ASSERT_NE(loaded->map(), nullptr);
     EXPECT_EQ(textOf(loaded->map()->path().lastComponentSeparatedByString("/")), "Town.ktilemap");
     ASSERT_EQ(loaded->quests().count(), 1u);
@@ -111,7 +113,7 @@ TEST_F(GameViewControllerSavesTest, PartsOfTheWrongTypeLoadWithoutACrash) {
         worldtest::Owned<KFDictionary> save(dictionaryWithPropertyListData(&data));
         ASSERT_NE(save.get(), nullptr) << text;
         GameViewController* loaded = new GameViewController(KFString("Game"));
-        loaded->loadSaveData(save.get(), nullptr);
+        loaded->saveKeeper()->loadSaveData(save.get(), nullptr);
         EXPECT_EQ(loaded->quests().count(), 0u) << text;
         EXPECT_EQ(loaded->playTime(), 0.0);
         loaded->release();
@@ -177,12 +179,12 @@ TEST_F(GameViewControllerSavesTest, DyingFadesToTheRespawnPointHealsAndThenShows
         EXPECT_EQ(GameVariables::sharedGameVariables()->variableForKey(KFString("defeatedEnemies")), nullptr);
         EXPECT_EQ(party->gold(), 1500u);
         // The fade towards the respawn point is under way; nothing shows before it has gone.
-        ASSERT_NE(mGame->transition(), nullptr);
+        ASSERT_NE(mGame->transitions()->transition(), nullptr);
         EXPECT_EQ(mGame->topChildViewController(), nullptr);
-        for (int i = 0; i < 600 && mGame->transition(); i++) {
+        for (int i = 0; i < 600 && mGame->transitions()->transition(); i++) {
             step();
         }
-        ASSERT_EQ(mGame->transition(), nullptr);
+        ASSERT_EQ(mGame->transitions()->transition(), nullptr);
         EXPECT_FALSE(mGame->saveKeeper()->isRespawning());
         ASSERT_NE(mGame->map(), nullptr);
         EXPECT_EQ(textOf(mGame->map()->path().lastComponentSeparatedByString("/")), "Town.ktilemap");
@@ -207,7 +209,7 @@ TEST_F(GameViewControllerSavesTest, ARespawnMapOpenedBehindATransitionSeesThePen
     setVariable("defeatedEnemies", 3);
     party->setGold(3001);
     worldtest::Owned<TransitionViewController> up(transitionNamed(KFString("fade")));
-    mGame->setTransition(up.get());
+    mGame->transitions()->setTransition(up.get());
     SaveManager::sharedManager()->setAutosave(nullptr);
 
     mGame->playerDied();
@@ -417,7 +419,7 @@ TEST_F(GameViewControllerSlotTest, ACommittedSlotsMetadataIsWhatTheRebuildGivesA
     GameVariables::sharedGameVariables()->setStory(KFString("Pelkins1"));
     setVariable("storyCompleted", 1);
     ASSERT_TRUE(mGame->updateSaveData(0, nullptr, KFString("")));
-    mGame->commitSaveData(mGame);
+    mGame->commitSaveData(mGame->saveKeeper());
     saveInSlot(2);
     ASSERT_TRUE(pathExists(slotFile(2)));
     std::string metadataPath = mLibrary + "/saveMetadata.plist";
@@ -460,7 +462,7 @@ TEST_F(GameViewControllerSlotTest, AFailedWriteIsReportedAndTheOldSavesStayByteF
                                   nullptr));
 
     mGame->playerActor()->setLocation(8, 2, 0);
-    mGame->commitSaveData(mGame);
+    mGame->commitSaveData(mGame->saveKeeper());
     // Every write already started (this game's, or what earlier work left in flight) lands and
     // is heard before the library moves away: one landing later would change the old saves,
     // and its report would come in the middle of the save screen's questions.
@@ -530,7 +532,7 @@ TEST_F(GameViewControllerSlotTest, ASavedLocationWinsOverTheEntrance) {
         GameViewController* loaded = new GameViewController(KFString("Game"));
         // After the controller, which starts a party of its own.
         recruit(kOneMemberParty);
-        loaded->loadSaveData(save.get(), row.entrance);
+        loaded->saveKeeper()->loadSaveData(save.get(), row.entrance);
         EXPECT_EQ(tileOf(loaded->playerActor()), row.tile) << row.save;
         loaded->openMap(nullptr);
         loaded->release();
@@ -566,7 +568,7 @@ TEST_F(GameViewControllerSlotTest, EquipmentLevelsAndItemsComeBackWholeFromASave
     Party::setSharedParty(fresh);
     fresh->release();
     GameViewController* loaded = new GameViewController(KFString("Game"));
-    loaded->loadSaveData(save.get(), nullptr);
+    loaded->saveKeeper()->loadSaveData(save.get(), nullptr);
     party = Party::sharedParty();
     EXPECT_EQ(jsonOf(party->stateDictionary()), before);
     harlo = party->combatantWithIdentifier(KFString("Harlo"));

@@ -11,6 +11,7 @@
 #include "game/flow/GameViewController.h"
 #include "game/flow/GameViewControllerTestSupport.h"
 #include "game/flow/MapActors.h"
+#include "game/flow/MapTransitions.h"
 #include "game/flow/QuestLog.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/ScriptSandbox.h"
@@ -96,10 +97,10 @@ TEST_F(GameViewControllerScriptTest, ADelayedCallMadeBeforeAMapChangeRunsInTheNe
 
 TEST_F(GameViewControllerScriptTest, AnEndedGameCancelsItsDelayedCalls) {
     GameViewController* other = new GameViewController(KFString("Game"));
-    other->performFunctionAfterDelay(KFString("later"), nullptr, 0.1f);
+    other->scriptBridge()->performFunctionAfterDelay(KFString("later"), nullptr, 0.1f);
     other->release();
     EXPECT_EQ(ScriptGame::currentGame(), nullptr);
-    ScriptGame::setCurrentGame(mGame);
+    RunningGame::setCurrent(mGame);
     EXPECT_EQ(stepsUntilCalled(20), -1);
 }
 
@@ -110,7 +111,7 @@ TEST_F(GameViewControllerScriptTest, TheGamesOwnFunctionsReachIt) {
                     "addQuestStep('Lantern', 'Lit it') markQuestComplete('Lantern')\n"
                     "setBackgroundMusic('Village') music = 1"));
     EXPECT_EQ(luaString("name"), "Field");
-    EXPECT_TRUE(mGame->isBackgroundMusicLocked());
+    EXPECT_TRUE(mGame->scriptBridge()->isBackgroundMusicLocked());
     EXPECT_EQ(mGame->shakeMagnitude().x, 3.0f);
     EXPECT_EQ(mGame->shakeMagnitude().y, 4.0f);
     EXPECT_TRUE(mGame->layerTileMapView(3)->isHidden()) << "the overlay layer";
@@ -148,11 +149,11 @@ TEST_F(GameViewControllerScriptTest, OpenMapChangesTheMapBehindTheShutter) {
     std::string meadow = mFolder.file("Meadow.ktilemap");
     ASSERT_TRUE(writeColourMap(meadow, 10, 10, {{"Ground", filled(10, 10, 2)}}));
     ASSERT_TRUE(run(("openMap('" + meadow.substr(0, meadow.size() - 9) + "')").c_str()));
-    ASSERT_NE(mGame->transition(), nullptr) << "the shutter closes first";
+    ASSERT_NE(mGame->transitions()->transition(), nullptr) << "the shutter closes first";
     EXPECT_TRUE(text(mGame->map()->path()).find("Field") != std::string::npos);
-    for (int frame = 0; frame < 600 && mGame->transition(); frame++)
+    for (int frame = 0; frame < 600 && mGame->transitions()->transition(); frame++)
         step();
-    EXPECT_EQ(mGame->transition(), nullptr);
+    EXPECT_EQ(mGame->transitions()->transition(), nullptr);
     EXPECT_EQ(text(mGame->map()->path()), meadow) << "the extension added";
     EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
 }
@@ -161,11 +162,11 @@ TEST_F(GameViewControllerScriptTest, ALaterMapChangeWhilePendingOnlyReplacesTheN
     std::string first = mFolder.file("First.ktilemap"), second = mFolder.file("Second.ktilemap");
     ASSERT_TRUE(writeColourMap(first, 10, 10, {{"Ground", filled(10, 10, 2)}}));
     ASSERT_TRUE(writeColourMap(second, 10, 10, {{"Ground", filled(10, 10, 2)}}));
-    mGame->openMapNamed(KFString(first.c_str()), KFString(""), KFString("shutter"), true);
-    TransitionViewController* shutter = mGame->transition();
-    mGame->openMapNamed(KFString(second.c_str()), KFString("gate"), KFString("fade"), true);
-    EXPECT_EQ(mGame->transition(), shutter) << "no second transition";
-    for (int frame = 0; frame < 600 && mGame->transition(); frame++)
+    mGame->transitions()->openMapNamed(KFString(first.c_str()), KFString(""), KFString("shutter"), true);
+    TransitionViewController* shutter = mGame->transitions()->transition();
+    mGame->transitions()->openMapNamed(KFString(second.c_str()), KFString("gate"), KFString("fade"), true);
+    EXPECT_EQ(mGame->transitions()->transition(), shutter) << "no second transition";
+    for (int frame = 0; frame < 600 && mGame->transitions()->transition(); frame++)
         step();
     EXPECT_EQ(text(mGame->map()->path()), second);
 }
@@ -180,7 +181,7 @@ TEST_F(GameViewControllerScriptTest, SoundEffectsAreSilentInAGameWithoutSaveData
     ASSERT_TRUE(run("playSoundEffect('Beep.wav')"));
     EXPECT_EQ(audio->mixer()->activeVoiceCount(), before) << "the attract demo is silent";
     demo->release();
-    ScriptGame::setCurrentGame(mGame);
+    RunningGame::setCurrent(mGame);
     ASSERT_TRUE(run("playSoundEffect('Beep.wav')"));
     EXPECT_EQ(audio->mixer()->activeVoiceCount(), before + 1) << "a game with save data plays it";
     audio->stopAllSounds();
@@ -203,7 +204,7 @@ TEST_F(GameViewControllerScriptTest, AChangeWithoutAnEntranceUsesTheOneNamedAfte
     ASSERT_TRUE(written);
     mFolder.write("Lake.lua", "");
     ASSERT_TRUE(run(("openMap('" + lake + "')").c_str()));
-    for (int frame = 0; frame < 600 && mGame->transition(); frame++)
+    for (int frame = 0; frame < 600 && mGame->transitions()->transition(); frame++)
         step();
     ASSERT_EQ(text(mGame->map()->path()), lake);
     KFVector3 at = mGame->camera()->location();
@@ -212,8 +213,8 @@ TEST_F(GameViewControllerScriptTest, AChangeWithoutAnEntranceUsesTheOneNamedAfte
 }
 
 TEST_F(GameViewControllerScriptTest, AMapNameKeepsAnExtensionOfTwoOrMoreLetters) {
-    mGame->openMapNamed(KFString("Nowhere.tmx"), KFString("gate"), KFString("fade"), false);
-    for (int frame = 0; frame < 600 && mGame->transition(); frame++)
+    mGame->transitions()->openMapNamed(KFString("Nowhere.tmx"), KFString("gate"), KFString("fade"), false);
+    for (int frame = 0; frame < 600 && mGame->transitions()->transition(); frame++)
         step();
     EXPECT_EQ(text(mGame->map()->path()).substr(text(mGame->map()->path()).size() - 4), ".tmx");
 }
@@ -245,7 +246,7 @@ TEST_F(GameViewControllerScriptTest, AnActorOffItsMapIsNeitherFollowedNorReached
     EXPECT_EQ(luaNumber("reached"), 1);
     EXPECT_EQ(luaString("keptID"), "<nil>");
     EXPECT_EQ(luaString("keptMark"), "<nil>");
-    EXPECT_EQ(mGame->actorWithID(KFString("kept")), nullptr);
+    EXPECT_EQ(mGame->mapActors()->actorWithID(KFString("kept")), nullptr);
     EXPECT_NE(mGame->camera()->followingActor(), player) << "the script asked to follow nothing";
     step(3);
     EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();

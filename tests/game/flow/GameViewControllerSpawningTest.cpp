@@ -14,6 +14,8 @@
 #include "game/flow/MapActors.h"
 #include "game/flow/MapObjectSpawner.h"
 #include "game/flow/MapOpeningTestSupport.h"
+#include "game/flow/MapTransitions.h"
+#include "game/flow/PlayerMovement.h"
 #include "game/rules/GameVariables.h"
 #include "game/world/Sprite.h"
 #include "game/world/TransitionViewController.h"
@@ -65,7 +67,7 @@ protected:
     void spawn(const char* objects, KFDictionary* bounties = nullptr, bool spawnAll = true, KFArray* ids = nullptr,
                KFArray* types = nullptr, bool skipExisting = false) {
         Owned<KFObject> list(fromJSON(objects));
-        mGame->spawnMapObjects(dynamic_cast<KFArray*>(list.get()), bounties, spawnAll, ids, types, skipExisting);
+        mGame->spawner()->spawnMapObjects(dynamic_cast<KFArray*>(list.get()), bounties, spawnAll, ids, types, skipExisting);
     }
     // A map of the spawning script whose own objects are given.
     Map* newMapWithObjects(const char* name, const char* objects) {
@@ -180,7 +182,7 @@ TEST_F(GameViewControllerSpawningTest, ObjectsBecomeActorsOnlyWhenTheirCondition
     variables->setStory(KFString("Harlo1"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        mGame->removeAllActors();
+        mGame->mapActors()->removeAllActors();
         variables->removeAllVariables();
         run(mMap, "calls = {}");
         KFSettings::sharedSettings()->setBoolForKey(c.monstersVisible, KFString("visibleMonstersEnabled"));
@@ -213,7 +215,7 @@ TEST_F(GameViewControllerSpawningTest, ObjectsBecomeActorsOnlyWhenTheirCondition
 TEST_F(GameViewControllerSpawningTest, TheLaterOfTwoActorsWithOneIDIsTheOneFound) {
     spawn(R"J([{"type":"ksprite","filename":"Harlo","x":1,"y":1,"speed":2},
               {"type":"ksprite","filename":"Harlo","x":1,"y":1,"speed":3}])J");
-    Actor* found = mGame->actorWithID(KFString("actor_1_1"));
+    Actor* found = mGame->mapActors()->actorWithID(KFString("actor_1_1"));
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found, mGame->mapActors()->actors().lastObject());
     EXPECT_EQ(found->speed(), 3.0f);
@@ -224,7 +226,7 @@ TEST_F(GameViewControllerSpawningTest, TheObjectsValuesSolidityAndSpeedAndLayerR
                "paths":{"round":{"nodes":[{"x":4,"y":5},{"x":6,"y":5}]}},"isSolid":false,"speed":3,"layer":3,
                "behavior":{"type":"enemy","hp":7,"bounty":"changed"}}])J",
           Owned<KFDictionary>(static_cast<KFDictionary*>(fromJSON(R"J({"wolf":1})J"))).get());
-    Actor* actor = mGame->actorWithID(KFString("hunted"));
+    Actor* actor = mGame->mapActors()->actorWithID(KFString("hunted"));
     ASSERT_NE(actor, nullptr);
     KFDictionary* values = actor->values();
     // The behaviour's keys go over the object's.
@@ -252,21 +254,21 @@ TEST_F(GameViewControllerSpawningTest, InlineFunctionsAreNumberedOnAcrossMaps) {
         EXPECT_GE(number, 0) << name;
         numbers.insert(number);
     }
-    std::string touch = cueFunction(mGame->actorWithID(KFString("a")), "on Touch");
+    std::string touch = cueFunction(mGame->mapActors()->actorWithID(KFString("a")), "on Touch");
     EXPECT_GE(inlineNumber(touch, "on Touch"), 0) << touch;
     numbers.insert(inlineNumber(touch, "on Touch"));
     ASSERT_EQ(numbers.size(), 4u);
     EXPECT_EQ(*numbers.rbegin() - *numbers.begin(), 3);
     Owned<Map> other(newMap("Other"));
     mGame->openMap(other.get());
-    std::string next = cueFunction(mGame->actorWithID(KFString("d")), "onSpawn");
+    std::string next = cueFunction(mGame->mapActors()->actorWithID(KFString("d")), "onSpawn");
     EXPECT_EQ(inlineNumber(next, "onSpawn"), *numbers.rbegin() + 1) << next;
 }
 
 TEST_F(GameViewControllerSpawningTest, ACueNameWithASpaceWorksAndTheActorIsThis) {
     Owned<Map> opening(newMap("Opening"));
     mGame->openMap(opening.get());
-    Actor* a = mGame->actorWithID(KFString("a"));
+    Actor* a = mGame->mapActors()->actorWithID(KFString("a"));
     ASSERT_NE(a, nullptr);
     run(opening.get(), "calls = {}");
     EXPECT_TRUE(a->scriptHandler()->callFunctionForCue(KFString("on Touch"), false, nullptr, false));
@@ -280,7 +282,7 @@ TEST_F(GameViewControllerSpawningTest, NeitherACueNameNorItsCodeCanRunCodeOfThei
     spawn(R"J([{"type":"ksprite","filename":"Harlo","actorID":"odd","scripts":{
                 "x = 1 end injected = 'name' --":"record('odd cue', this ~= nil)",
                 "onTouch":"end injected = 'code' local function rest()"}}])J");
-    Actor* odd = mGame->actorWithID(KFString("odd"));
+    Actor* odd = mGame->mapActors()->actorWithID(KFString("odd"));
     ASSERT_NE(odd, nullptr);
     lua_State* state = ScriptHandler::luaState();
     lua_getglobal(state, "injected");
@@ -300,7 +302,7 @@ TEST_F(GameViewControllerSpawningTest, NeitherACueNameNorItsCodeCanRunCodeOfThei
 TEST_F(GameViewControllerSpawningTest, AVillagerWalksItsDefaultPathForEver) {
     spawn(R"J([{"type":"ksprite","filename":"Harlo","actorID":"walker","x":2,"y":2,
                "paths":{"default":{"loopCount":-1,"nodes":[{"x":2,"y":2},{"x":4,"y":2},{"x":2,"y":2}]}}}])J");
-    Actor* walker = mGame->actorWithID(KFString("walker"));
+    Actor* walker = mGame->mapActors()->actorWithID(KFString("walker"));
     ASSERT_NE(walker, nullptr);
     int arrivals = 0;
     bool atFarEnd = false;
@@ -322,9 +324,9 @@ TEST_F(GameViewControllerSpawningTest, CompanionsFollowInOrderAndAreNumberedAgai
     spawn(R"J([{"type":"ksprite","filename":"Harlo","actorID":"x","paths":{"default":{"loopCount":-1,"nodes":[{"x":0,"y":0},{"x":3,"y":0}]}}},
               {"type":"ksprite","filename":"Harlo","actorID":"y"},
               {"type":"ksprite","filename":"Harlo","actorID":"z"}])J");
-    Actor* x = mGame->actorWithID(KFString("x"));
-    Actor* y = mGame->actorWithID(KFString("y"));
-    Actor* z = mGame->actorWithID(KFString("z"));
+    Actor* x = mGame->mapActors()->actorWithID(KFString("x"));
+    Actor* y = mGame->mapActors()->actorWithID(KFString("y"));
+    Actor* z = mGame->mapActors()->actorWithID(KFString("z"));
     ASSERT_TRUE(x && y && z);
     x->scriptHandler()->setFunctionForCue(KFString("f"), KFString("onTouch"), nullptr);
     x->scriptHandler()->setFunctionForCue(KFString("f"), KFString("onPathCompletion"), nullptr);
@@ -337,7 +339,7 @@ TEST_F(GameViewControllerSpawningTest, CompanionsFollowInOrderAndAreNumberedAgai
     EXPECT_NE(x->scriptHandler()->recordForCue(KFString("onSpawn")), nullptr);
     EXPECT_EQ(x->pathNodes(), nullptr);
     EXPECT_FALSE(x->isSolid());
-    EXPECT_EQ(x->delegate(), mGame);
+    EXPECT_EQ(x->delegate(), static_cast<ActorDelegate*>(mGame->movement()));
     // Adding a companion again only numbers the line again.
     z->setActorID(KFString("renamed"));
     mGame->addCompanionActor(z);
@@ -345,16 +347,16 @@ TEST_F(GameViewControllerSpawningTest, CompanionsFollowInOrderAndAreNumberedAgai
     // One that is no companion is still stopped, made solid and loses its ID.
     y->addPathNode(1, 0, 0, 16, 0, 0, nullptr);
     y->setSolid(false);
-    mGame->removeCompanionActor(y);
+    mGame->mapActors()->removeCompanionActor(y);
     EXPECT_EQ(y->pathNodes(), nullptr);
     EXPECT_TRUE(y->isSolid());
     EXPECT_EQ(text(y->actorID()), "");
     // A destroyed companion leaves the line at once; the rest close up.
-    mGame->destroyActor(z);
+    mGame->mapActors()->destroyActor(z);
     EXPECT_EQ(text(z->actorID()), "");
     EXPECT_EQ(text(x->actorID()), "companion1");
-    EXPECT_EQ(mGame->actorWithID(KFString("companion2")), nullptr);
-    mGame->removeAllCompanionActors();
+    EXPECT_EQ(mGame->mapActors()->actorWithID(KFString("companion2")), nullptr);
+    mGame->mapActors()->removeAllCompanionActors();
     EXPECT_EQ(mGame->mapActors()->companions().count(), 0u);
     EXPECT_TRUE(x->isSolid());
     EXPECT_EQ(text(x->actorID()), "");
@@ -375,7 +377,7 @@ TEST_F(GameViewControllerSpawningTest, TheActorsOfACombatantAreFoundAmongAllOrTh
         {"Nobody", false, {}},
     };
     for (const Case& c : cases) {
-        KFArray found = mGame->actorsWithCombatantID(KFString(c.identifier), c.companionsOnly);
+        KFArray found = mGame->mapActors()->actorsWithCombatantID(KFString(c.identifier), c.companionsOnly);
         std::vector<Actor*> actors;
         for (u32 i = 0; i < found.count(); i++)
             actors.push_back(static_cast<Actor*>(found.objectAtIndex(i)));
@@ -383,7 +385,7 @@ TEST_F(GameViewControllerSpawningTest, TheActorsOfACombatantAreFoundAmongAllOrTh
     }
     // Destroying the player clears it at once; the actor leaves the map at the next update.
     player->retain();
-    mGame->destroyActor(player);
+    mGame->mapActors()->destroyActor(player);
     EXPECT_EQ(mGame->playerActor(), nullptr);
     EXPECT_EQ(player->map(), mMap);
     step();
@@ -402,16 +404,16 @@ TEST_F(GameViewControllerSpawningTest, SwitchingVisibleMonstersRemovesThemAndBri
     ASSERT_NE(map.get(), nullptr);
     mGame->openMap(map.get());
     ASSERT_EQ(actorIDs(), (std::vector<std::string>{"wolf", "imp", "ogre", "gem"}));
-    mGame->setVisibleMonstersEnabled(false);
+    mGame->spawner()->setVisibleMonstersEnabled(false);
     EXPECT_FALSE(KFSettings::sharedSettings()->boolForKey("visibleMonstersEnabled"));
     // The removal compares the stored type exactly: the "Monster" stays.
     EXPECT_EQ(mGame->mapActors()->destroyedActors().count(), 2u);
-    EXPECT_EQ(mGame->actorWithID(KFString("wolf")), nullptr);
-    mGame->destroyActor(mGame->actorWithID(KFString("gem")));
+    EXPECT_EQ(mGame->mapActors()->actorWithID(KFString("wolf")), nullptr);
+    mGame->mapActors()->destroyActor(mGame->mapActors()->actorWithID(KFString("gem")));
     step();
     EXPECT_EQ(actorIDs(), (std::vector<std::string>{"ogre"}));
     run(map.get(), "calls = {}");
-    mGame->setVisibleMonstersEnabled(true);
+    mGame->spawner()->setVisibleMonstersEnabled(true);
     EXPECT_TRUE(KFSettings::sharedSettings()->boolForKey("visibleMonstersEnabled"));
     EXPECT_EQ(actorIDs(), (std::vector<std::string>{"ogre", "wolf", "imp", "gem"}));
     // Only the monsters are set up again; the collectable comes back plain.
@@ -433,7 +435,7 @@ TEST_F(GameViewControllerSpawningTest, ASetUpFunctionThatOpensAnotherMapEndsTheS
     ASSERT_EQ(actorIDs(), (std::vector<std::string>{"player", "first", "second"}));
     run(mGame->map(), "function setSwitch(actor) record('leaving'); openMap('Other', 'east') end");
     Owned<TransitionViewController> fade(transitionNamed(KFString("fade")));
-    mGame->setTransition(fade.get());
+    mGame->transitions()->setTransition(fade.get());
     mGame->openMap(mGame->map());
     // The script's change waits for the next step, behind the transition up.
     step();

@@ -9,6 +9,8 @@
 #include "foundation/KFSettings.h"
 #include "game/flow/GameMiniMap.h"
 #include "game/flow/GameSaveKeeper.h"
+#include "game/flow/GameOverlays.h"
+#include "game/flow/GameScriptBridge.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MapActors.h"
 #include "game/flow/MapTransitions.h"
@@ -80,14 +82,14 @@ TEST_F(GameViewControllerTest, TheSaveDictionaryIsADeepCopy) {
     } else {
         EXPECT_EQ(fresh->saveKeeper()->saveData(), nullptr);
     }
-    EXPECT_EQ(ScriptGame::currentGame(), fresh.get()) << "the latest game is the scripts' game";
+    EXPECT_EQ(ScriptGame::currentGame(), fresh->scriptBridge()) << "the latest game is the scripts' game";
 }
 
 TEST_F(GameViewControllerTest, IsTheSharedControllerWhileItShows) {
     EXPECT_EQ(GameViewController::sharedController(), nullptr);
     mGame->viewWillAppear(false);
     EXPECT_EQ(GameViewController::sharedController(), mGame);
-    EXPECT_EQ(ScriptGame::currentGame(), mGame);
+    EXPECT_EQ(ScriptGame::currentGame(), mGame->scriptBridge());
     mGame->viewDidDisappear(false);
     EXPECT_EQ(GameViewController::sharedController(), nullptr);
     // Gone while shown: the slot empties with it.
@@ -121,7 +123,7 @@ TEST_F(GameViewControllerTest, EveryFaceOfTheRunningGameNamesTheSameGame) {
     EXPECT_EQ(shown.shared, mGame);
     EXPECT_EQ(shown.host, static_cast<WorldHost*>(mGame));
     EXPECT_EQ(shown.rules, static_cast<RulesGame*>(mGame));
-    EXPECT_EQ(shown.scripts, static_cast<ScriptGame*>(mGame));
+    EXPECT_EQ(shown.scripts, static_cast<ScriptGame*>(mGame->scriptBridge()));
     {
         RecordingGame other;
         Faces replaced = faces();
@@ -132,7 +134,7 @@ TEST_F(GameViewControllerTest, EveryFaceOfTheRunningGameNamesTheSameGame) {
     }
     EXPECT_EQ(RunningGame::current(), nullptr);
     GameViewController::setSharedController(mGame);
-    EXPECT_EQ(ScriptGame::currentGame(), mGame);
+    EXPECT_EQ(ScriptGame::currentGame(), mGame->scriptBridge());
     EXPECT_EQ(RulesGame::currentGame(), mGame);
     mGame->viewDidDisappear(false);
 }
@@ -147,7 +149,7 @@ TEST_F(GameViewControllerTest, AMonologueOnANavigationControllerStartsTheChapter
     GameViewController* started = dynamic_cast<GameViewController*>(navigation->topViewController());
     ASSERT_NE(started, nullptr);
     EXPECT_NE(started, mGame);
-    EXPECT_EQ(ScriptGame::currentGame(), started) << "the new game is the running one";
+    EXPECT_EQ(ScriptGame::currentGame(), started->scriptBridge()) << "the new game is the running one";
     navigation->release();
 }
 
@@ -165,21 +167,21 @@ TEST_F(GameViewControllerTest, TheInterfaceGivesTheHorizonCloudsMiniMapAndContai
     EXPECT_EQ(front.objectAtIndex(front.count() - 1), mGame->transitions()->transitionContainerView());
     for (const char* mode : {"overworld", "town", "flying"})
         EXPECT_TRUE(mGame->animator()->hasState(KFString(mode))) << mode;
-    EXPECT_EQ(mSecondScreen->pad->delegate(), static_cast<ControlViewDelegate*>(mGame));
+    EXPECT_EQ(mSecondScreen->pad->delegate(), static_cast<ControlViewDelegate*>(mGame->movement()));
 }
 
 TEST_F(GameViewControllerTest, AppearingClosesTheScreenAndTheShutterOpensByItself) {
     mGame->viewWillAppear(false);
-    ASSERT_NE(mGame->transition(), nullptr);
+    ASSERT_NE(mGame->transitions()->transition(), nullptr);
     EXPECT_TRUE(GameVariables::sharedGameVariables()
                     ->variableForKey(KFString("isMonsterCapturingEnabled"))
                     ->boolValue());
     int frames = 0;
-    while (mGame->transition() && frames < 600) {
+    while (mGame->transitions()->transition() && frames < 600) {
         step();
         frames++;
     }
-    EXPECT_EQ(mGame->transition(), nullptr);
+    EXPECT_EQ(mGame->transitions()->transition(), nullptr);
     EXPECT_GT(frames, 1) << "it opens animated";
     mGame->viewDidDisappear(false);
 }
@@ -187,21 +189,21 @@ TEST_F(GameViewControllerTest, AppearingClosesTheScreenAndTheShutterOpensByItsel
 // Input.
 
 TEST_F(GameViewControllerTest, CanHandleInputOnlyWithSaveDataAPlayerAndNoTransitionOrOverlay) {
-    EXPECT_FALSE(mGame->canHandleInput());
+    EXPECT_FALSE(mGame->movement()->canHandleInput());
     Owned<Actor> player(new Actor(KFString("Harlo")));
     mGame->setPlayerActor(player.get(), false);
-    EXPECT_TRUE(mGame->canHandleInput());
-    EXPECT_TRUE(mGame->controlViewAcceptsInput());
+    EXPECT_TRUE(mGame->movement()->canHandleInput());
+    EXPECT_TRUE(mGame->movement()->controlViewAcceptsInput());
 
     Owned<TransitionViewController> transition(transitionNamed(KFString("fade")));
-    mGame->setTransition(transition.get());
-    EXPECT_FALSE(mGame->canHandleInput());
-    mGame->setTransition(nullptr);
+    mGame->transitions()->setTransition(transition.get());
+    EXPECT_FALSE(mGame->movement()->canHandleInput());
+    mGame->transitions()->setTransition(nullptr);
 
     Owned<GameViewController> demo(new GameViewController(KFString("Game"), nullptr, true, false));
     demo->setPlayerActor(player.get(), false);
-    EXPECT_FALSE(demo->canHandleInput()) << "no save data: the attract demo";
-    EXPECT_TRUE(demo->controlViewIsDemo());
+    EXPECT_FALSE(demo->movement()->canHandleInput()) << "no save data: the attract demo";
+    EXPECT_TRUE(demo->movement()->controlViewIsDemo());
     demo->setPlayerActor(nullptr, false);
     mGame->setPlayerActor(nullptr, false);
 }
@@ -217,12 +219,12 @@ TEST_F(GameViewControllerTest, AnOverlayOnEitherHostFreezesActorsAndThePad) {
     for (KUViewController* host : hosts) {
         Owned<KUViewController> overlay(new KUViewController());
         host->presentViewController(overlay.get(), false);
-        EXPECT_TRUE(mGame->hasOverlay());
-        EXPECT_FALSE(mGame->controlViewAcceptsInput());
+        EXPECT_TRUE(mGame->overlays()->hasOverlay());
+        EXPECT_FALSE(mGame->movement()->controlViewAcceptsInput());
         step(3);
         EXPECT_EQ(actor->updates, 1) << (host == mGame ? "on the game" : "on the second screen");
         host->dismissViewController(overlay.get(), false);
-        EXPECT_TRUE(mGame->controlViewAcceptsInput());
+        EXPECT_TRUE(mGame->movement()->controlViewAcceptsInput());
         step();
         EXPECT_EQ(actor->updates, 2);
         actor->updates = 1;
@@ -256,7 +258,7 @@ TEST_F(GameViewControllerTest, KeysHeldThroughAnOverlayAreSentAgainOnceTheLastOn
 TEST_F(GameViewControllerTest, PresentingAnOverlayResetsThePadAndStopsRunning) {
     Owned<Actor> player(new Actor(KFString("Harlo")));
     mGame->setPlayerActor(player.get(), false);
-    mGame->startRunning();
+    mGame->movement()->startRunning();
     EXPECT_TRUE(mGame->movement()->isRunning());
     Owned<KUViewController> overlay(new KUViewController());
     mGame->presentViewController(overlay.get(), false);
@@ -346,10 +348,10 @@ TEST_F(GameViewControllerTest, FocusGivenToTheGameGoesOnToTheSecondScreen) {
 
 TEST_F(GameViewControllerTest, TransitionsBlindTheSecondScreenOnlyInASecondWindowAndNotForFlashes) {
     Owned<TransitionViewController> shutter(transitionNamed(KFString("shutter")));
-    mGame->setTransition(shutter.get());
+    mGame->transitions()->setTransition(shutter.get());
     shutter->present(false);
     EXPECT_EQ(mSecondScreen->blindersShown, 0) << "the second screen lies over the main window";
-    mGame->setTransition(nullptr);
+    mGame->transitions()->setTransition(nullptr);
 
     KUWindow* window = new KUWindow();
     window->addSubview(mSecondScreen->controller->view());
@@ -362,12 +364,12 @@ TEST_F(GameViewControllerTest, TransitionsBlindTheSecondScreenOnlyInASecondWindo
         SCOPED_TRACE(c.name);
         mSecondScreen->blindersShown = mSecondScreen->blindersHidden = 0;
         Owned<TransitionViewController> transition(transitionNamed(KFString(c.name)));
-        mGame->setTransition(transition.get());
+        mGame->transitions()->setTransition(transition.get());
         transition->present(false);
         EXPECT_EQ(mSecondScreen->blindersShown, c.blinders);
-        mGame->transitionWillDismiss(transition.get(), false);
+        mGame->transitions()->transitionWillDismiss(transition.get(), false);
         EXPECT_GE(mSecondScreen->blindersHidden, 1) << "uncovering always lifts the blinder";
-        mGame->setTransition(nullptr);
+        mGame->transitions()->setTransition(nullptr);
     }
     setSecondaryWindow(nullptr);
     mSecondScreen->controller->view()->removeFromSuperview();
@@ -498,8 +500,8 @@ TEST_F(GameViewControllerTest, TransitionsTakeTheGameViewsSizeAndGoOverTheMap) {
     Owned<TransitionViewController> transition(transitionNamed(KFString("shutter")));
     EXPECT_EQ(transition->view()->size().width, 240.0f);
     EXPECT_EQ(transition->view()->size().height, 160.0f);
-    mGame->setTransition(transition.get());
-    EXPECT_EQ(transition->delegate(), mGame);
+    mGame->transitions()->setTransition(transition.get());
+    EXPECT_EQ(transition->delegate(), mGame->transitions());
     EXPECT_EQ(transition->view()->superview(), mGame->transitions()->transitionContainerView());
     // The container lies over the map's world view.
     const KFArray& front = mGame->view()->subviews();
@@ -513,21 +515,21 @@ TEST_F(GameViewControllerTest, ATransitionDroppedByTheGameInsideItsOwnDismissalF
     TransitionViewController* transition = transitionNamed(KFString("shutter"));
     transition->scriptHandler()->setFunctionForCue(KFString("holdCovered"), KFString("onTransition"),
                                                    nullptr);
-    mGame->setTransition(transition);
+    mGame->transitions()->setTransition(transition);
     transition->release();
     transition->present(false);
-    EXPECT_EQ(mGame->transition(), transition);
+    EXPECT_EQ(mGame->transitions()->transition(), transition);
     // Uncovered at once: the game drops it in transitionDidDismiss, inside this call.
     transition->dismiss(false);
-    EXPECT_EQ(mGame->transition(), nullptr);
+    EXPECT_EQ(mGame->transitions()->transition(), nullptr);
     // The same for a damage flash ended inside an update.
     TransitionViewController* damage = transitionNamed(KFString("damage"));
-    mGame->setTransition(damage);
+    mGame->transitions()->setTransition(damage);
     damage->release();
     damage->present(true);
-    for (int i = 0; i < 10 && mGame->transition(); i++)
+    for (int i = 0; i < 10 && mGame->transitions()->transition(); i++)
         damage->update(1.0f / 60);
-    EXPECT_EQ(mGame->transition(), nullptr);
+    EXPECT_EQ(mGame->transitions()->transition(), nullptr);
 }
 
 TEST_F(GameViewControllerTest, CameraModeStatesTurnTheWorldOrPutItBack) {
@@ -561,10 +563,10 @@ TEST_F(GameViewControllerTest, ActorsRunTheirUpdateCueOnlyWhileTheGameTakesInput
     actor->update(1.0f / 60);
     EXPECT_EQ(maptest::luaNumber("updates"), 2) << "the cue stays for the next frame";
     Owned<TransitionViewController> transition(transitionNamed(KFString("fade")));
-    mGame->setTransition(transition.get());
+    mGame->transitions()->setTransition(transition.get());
     actor->update(1.0f / 60);
     EXPECT_EQ(maptest::luaNumber("updates"), 2) << "a transition runs";
-    mGame->setTransition(nullptr);
+    mGame->transitions()->setTransition(nullptr);
     mGame->setPlayerActor(nullptr, false);
     mGame->viewDidDisappear(false);
 }
@@ -600,10 +602,10 @@ TEST_F(GameViewControllerTest, ThePlayerActorIsLinkedToTheFirstActiveMemberAndFo
     Owned<Actor> second(new Actor(KFString("Harlo")));
     mGame->setPlayerActor(first.get(), true);
     EXPECT_EQ(mGame->playerActor(), first.get());
-    EXPECT_EQ(first->delegate(), static_cast<ActorDelegate*>(mGame));
+    EXPECT_EQ(first->delegate(), static_cast<ActorDelegate*>(mGame->movement()));
     EXPECT_EQ(first->combatant(), hero.get());
     EXPECT_EQ(mGame->camera()->followingActor(), first.get());
-    mGame->startRunning();
+    mGame->movement()->startRunning();
     EXPECT_TRUE(first->movementFlags() & Actor::runningFlag);
 
     mGame->setPlayerActor(second.get(), false);
@@ -633,13 +635,13 @@ TEST_F(GameViewControllerTest, AWalkInsideAnActorsUpdateLeavesTheOuterWalkGoing)
     }
     // The first asks for the last actor, as a cue calling "actorWithID" would.
     Actor* found = nullptr;
-    actors[0]->duringUpdate = [&]() { found = mGame->actorWithID(KFString("a2")); };
+    actors[0]->duringUpdate = [&]() { found = mGame->mapActors()->actorWithID(KFString("a2")); };
     step();
     EXPECT_EQ(found, actors[2]);
     for (CountingActor* actor : actors)
         EXPECT_EQ(actor->updates, 1);
-    mGame->destroyActor(actors[1]);
-    EXPECT_EQ(mGame->actorWithID(KFString("a1")), nullptr) << "gone for the scripts at once";
+    mGame->mapActors()->destroyActor(actors[1]);
+    EXPECT_EQ(mGame->mapActors()->actorWithID(KFString("a1")), nullptr) << "gone for the scripts at once";
     EXPECT_EQ(mGame->mapActors()->actors().count(), 3u);
     step();
     EXPECT_EQ(mGame->mapActors()->actors().count(), 2u) << "and off the map at the next update";
@@ -853,7 +855,7 @@ TEST_F(GameMiniMapTest, In8BitItHidesOnOneScreenAndShowsWithASecondWindow) {
     openSecondWindow();
     step();
     EXPECT_FALSE(mGame->miniMap()->view()->isHidden());
-    mGame->setMiniMapEnabled(false);
+    mGame->miniMap()->setEnabled(false);
     step();
     EXPECT_TRUE(mGame->miniMap()->view()->isHidden()) << "disabled";
     mGame->viewDidDisappear(false);
@@ -981,14 +983,14 @@ TEST_F(GameWithSharedSecondScreenTest, TheSharedControllerHostsOverlaysLendsItsP
     Owned<KFDictionary> save(newSave());
     GameViewController* game = new GameViewController(KFString("Game"), save.get(), true, false);
     game->view();
-    EXPECT_EQ(secondary->controlView()->delegate(), static_cast<ControlViewDelegate*>(game));
+    EXPECT_EQ(secondary->controlView()->delegate(), static_cast<ControlViewDelegate*>(game->movement()));
     Owned<Actor> player(new Actor(KFString("Harlo")));
     game->setPlayerActor(player.get(), false);
-    EXPECT_TRUE(game->canHandleInput());
+    EXPECT_TRUE(game->movement()->canHandleInput());
     Owned<KUViewController> shop(new KUViewController());
     secondary->presentViewController(shop.get(), false);
-    EXPECT_TRUE(game->hasOverlay());
-    EXPECT_FALSE(game->canHandleInput());
+    EXPECT_TRUE(game->overlays()->hasOverlay());
+    EXPECT_FALSE(game->movement()->canHandleInput());
     game->setPlayerActor(nullptr, false);
     game->release();
     EXPECT_EQ(secondary->childViewControllers()->count(), 0u) << "reset when the game ends";

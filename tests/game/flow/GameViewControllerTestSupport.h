@@ -13,8 +13,11 @@
 #include "foundation/KFDictionary.h"
 #include "foundation/KFNumber.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/MapTransitions.h"
+#include "game/flow/ScriptGame.h"
 #include "game/flow/SecondScreen.h"
 #include "game/rules/GameVariables.h"
+#include "game/rules/TextboxImageSet.h"
 #include "game/world/Actor.h"
 #include "game/world/ControlView.h"
 #include "game/world/Map.h"
@@ -26,6 +29,14 @@
 #include "ui/KUViewController.h"
 
 namespace gametest {
+
+// The text box's looks a running game shows, counted instead of loaded.
+class CountingImageSet : public TextboxImageSet {
+public:
+    bool isGameRunning() const override { return true; }
+    void showRating(s32 rating) override { shown.push_back(rating); }
+    std::vector<s32> shown;
+};
 
 // Passes its presentation hooks on to the game, as the second-screen controller does.
 class ForwardingController : public KUViewController {
@@ -243,9 +254,9 @@ protected:
     // Shown, with the opening shutter gone.
     void show() {
         mGame->viewWillAppear(false);
-        for (int i = 0; i < 600 && mGame->transition(); i++)
+        for (int i = 0; i < 600 && mGame->transitions()->transition(); i++)
             step();
-        ASSERT_EQ(mGame->transition(), nullptr);
+        ASSERT_EQ(mGame->transitions()->transition(), nullptr);
     }
     void step(int frames = 1) {
         for (int i = 0; i < frames; i++) {

@@ -11,8 +11,11 @@
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFSettings.h"
+#include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MapActors.h"
+#include "game/flow/MapTransitions.h"
+#include "game/flow/PlayerMovement.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/menus/TextboxOverlayViewController.h"
 #include "game/menus/BattleViewController.h"
@@ -203,7 +206,7 @@ protected:
             mGame->release();
         }
         mGame->setPresentationView(mGame->view());
-        mGame->loadSaveData(save, nullptr);
+        mGame->saveKeeper()->loadSaveData(save, nullptr);
         save->release();
         mGame->viewWillAppear(false);
         makeFirstResponder(mGame);
@@ -213,7 +216,7 @@ protected:
         if (!mGame)
             return;
         mGame->dismissAllViewControllers(false);
-        mGame->setTransition(nullptr);
+        mGame->transitions()->setTransition(nullptr);
         mGame->openMap(nullptr);
         closeWindow();
         if (mOwnsGame) {
@@ -251,7 +254,7 @@ protected:
                 mGame->dismissAllViewControllers(false);
                 second->dismissAllViewControllers(false);
             }
-            if (!mGame->transition() && !mGame->topChildViewController())
+            if (!mGame->transitions()->transition() && !mGame->topChildViewController())
                 return;
             frame();
         }
@@ -281,7 +284,7 @@ protected:
             if (type == "npc" || type == "villager")
                 people.insert(actorOn(object->floatForKey("x"), object->floatForKey("y")));
         }
-        if (Actor* stroller = mGame->actorWithID(KFString("strollingVillager")))
+        if (Actor* stroller = mGame->mapActors()->actorWithID(KFString("strollingVillager")))
             people.insert(stroller);
         return people;
     }
@@ -383,7 +386,7 @@ TEST_F(MapContentTest, EveryPersonOnAMapWearsASpriteOfTheirOwnWithTheHerosAnimat
             SCOPED_TRACE(std::string(story) + " " + file);
             open(file, "default");
             std::set<Actor*> people = mapPeople();
-            strolled = strolled || people.count(mGame->actorWithID(KFString("strollingVillager")));
+            strolled = strolled || people.count(mGame->mapActors()->actorWithID(KFString("strollingVillager")));
             std::set<std::string> worn;
             for (Actor* person : people) {
                 ASSERT_TRUE(person && person->sprite());
@@ -500,12 +503,12 @@ TEST_F(MapContentTest, TouchingEveryObjectRunsItsInlineScriptWithoutAReport) {
 TEST_F(MapContentTest, TheKeyFromTheCavernChestOpensTheBarredDoorOnce) {
     startGame("Harlo1");
     open("LanternCavern.ktilemap", "default");
-    Actor* door = mGame->actorWithID(KFString("jailDoor"));
+    Actor* door = mGame->mapActors()->actorWithID(KFString("jailDoor"));
     ASSERT_TRUE(door);
     KFVector3 doorAt = door->location();
     EXPECT_TRUE(touch(door));
     settle();
-    EXPECT_EQ(mGame->actorWithID(KFString("jailDoor")), door) << "locked without the key";
+    EXPECT_EQ(mGame->mapActors()->actorWithID(KFString("jailDoor")), door) << "locked without the key";
 
     Actor* chest = actorWithSprite("Treasure");
     ASSERT_TRUE(chest);
@@ -518,16 +521,16 @@ TEST_F(MapContentTest, TheKeyFromTheCavernChestOpensTheBarredDoorOnce) {
     settle();
     EXPECT_EQ(partyCount("jailKey"), 1) << "a chest gives once";
 
-    EXPECT_TRUE(touch(mGame->actorWithID(KFString("jailDoor"))));
+    EXPECT_TRUE(touch(mGame->mapActors()->actorWithID(KFString("jailDoor"))));
     settle();
     EXPECT_EQ(mapName(), "LanternCavern.ktilemap");
-    EXPECT_EQ(mGame->actorWithID(KFString("jailDoor")), nullptr) << "the doorway stands open";
+    EXPECT_EQ(mGame->mapActors()->actorWithID(KFString("jailDoor")), nullptr) << "the doorway stands open";
     EXPECT_EQ(partyCount("jailKey"), 0) << "the lock keeps the key";
     ASSERT_TRUE(mGame->playerActor());
     EXPECT_TRUE(sameTile(mGame->playerActor()->location(), KFMakeVector3(doorAt.x, doorAt.y + 1, 0)));
 
     open("LanternCavern.ktilemap", "default");
-    EXPECT_EQ(mGame->actorWithID(KFString("jailDoor")), nullptr) << "and stays open";
+    EXPECT_EQ(mGame->mapActors()->actorWithID(KFString("jailDoor")), nullptr) << "and stays open";
     EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
 }
 
@@ -575,11 +578,11 @@ TEST_F(MapContentTest, InWhateverOrderTheCavernsChestsAndDoorsAreOpenedTheBarred
             if (!found)
                 continue;
             EXPECT_GE(partyCount("jailKey"), 1) << "the key found is still in the bag";
-            Actor* barred = mGame->actorWithID(KFString("jailDoor"));
+            Actor* barred = mGame->mapActors()->actorWithID(KFString("jailDoor"));
             ASSERT_TRUE(barred);
             touch(barred);
             settle();
-            EXPECT_EQ(mGame->actorWithID(KFString("jailDoor")), nullptr) << "the barred door opens";
+            EXPECT_EQ(mGame->mapActors()->actorWithID(KFString("jailDoor")), nullptr) << "the barred door opens";
             EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
         }
     } while (std::next_permutation(order.begin(), order.end()));
@@ -696,7 +699,7 @@ TEST_F(MapContentTest, TalkingAcrossTheVillageStallReachesWhoeverStandsBehindIt)
     ASSERT_TRUE(player);
     player->setLocation(float(counterX), 10, 0);
     player->setDirection(0, 1, 0);
-    EXPECT_TRUE(mGame->positiveAction(nullptr));
+    EXPECT_TRUE(mGame->movement()->positiveAction(nullptr));
     EXPECT_EQ(maptest::luaNumber("served"), 1.0);
     EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
 }
@@ -769,11 +772,11 @@ TEST_F(MapContentTest, AMonsterFightsOnceItsCryIsReadAndStaysGoneWhenBeaten) {
     ScriptHandler scripts(nullptr);
     EXPECT_TRUE(scripts.callFunction(KFString("foeDefeated"), nullptr, nullptr, false));
     frame(2);
-    EXPECT_EQ(mGame->actorWithID(slimeID), nullptr);
+    EXPECT_EQ(mGame->mapActors()->actorWithID(slimeID), nullptr);
     mGame->dismissAllViewControllers(false);
     settle();
     open("LanternCavern.ktilemap", "default");
-    EXPECT_EQ(mGame->actorWithID(slimeID), nullptr) << "a beaten monster stays beaten";
+    EXPECT_EQ(mGame->mapActors()->actorWithID(slimeID), nullptr) << "a beaten monster stays beaten";
     EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
 }
 

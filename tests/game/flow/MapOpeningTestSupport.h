@@ -78,7 +78,7 @@ protected:
     void TearDown() override {
         AudioEngine::sharedEngine()->stopMusic();
         SaveManager::sharedManager()->setAutosave(nullptr);
-        mGame->removeAllActors();
+        mGame->mapActors()->removeAllActors();
         Party* party = new Party();
         Party::setSharedParty(party);
         party->release();

@@ -5,6 +5,8 @@
 
 #include "foundation/KFArray.h"
 #include "game/flow/GameOverlays.h"
+#include "game/flow/GameSaveKeeper.h"
+#include "game/flow/GameScriptBridge.h"
 #include "game/flow/GameScreenPartsTestSupport.h"
 #include "game/flow/MapActors.h"
 #include "game/flow/MapObjectSpawner.h"
@@ -12,8 +14,11 @@
 #include "game/flow/PlayerMovement.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/rules/Combatant.h"
+#include "game/rules/Party.h"
 #include "game/world/Actor.h"
 #include "game/world/Map.h"
+#include "game/world/TransitionViewController.h"
+#include "ui/KUViewController.h"
 #include "support/MapTestSupport.h"
 
 
@@ -24,16 +29,23 @@ protected:
     void SetUp() override {
         PartsTest::SetUp();
         mSpawner = new MapObjectSpawner(mActors, true);
-        mTransitions = new MapTransitions(mScreen, mScreen, mActors, mScreen);
+        mTransitions = new MapTransitions(mScreen, mScreen, mActors);
         mOverlays = new GameOverlays(mScreen);
-        mMovement = new PlayerMovement(mScreen, mActors, mSpawner, mTransitions, mOverlays);
-        mScreen->movement = mMovement;
+        mScripts = new GameScriptBridge();
+        worldtest::Owned<KFDictionary> save(new KFDictionary());
+        mSaves = new GameSaveKeeper(mScreen, mScreen, mActors, mTransitions, mScripts->questLog(), save.get());
+        mMovement = newMovement(mSaves);
+        // The walk hears the player's and the companions' steps itself, as in the game.
+        mActors->setActorDelegate(mMovement);
+    }
+    PlayerMovement* newMovement(GameSaveKeeper* saves) {
+        return new PlayerMovement(mScreen, mActors, mSpawner, mTransitions, mOverlays, saves, mScripts);
     }
     void TearDown() override {
         mActors->removeAllActors();
         mTransitions->setTransition(nullptr);
-        mScreen->movement = nullptr;
-        for (KFObject* part : std::vector<KFObject*>{mMovement, mOverlays, mTransitions, mSpawner})
+        mActors->setActorDelegate(mScreen);
+        for (KFObject* part : std::vector<KFObject*>{mMovement, mSaves, mScripts, mOverlays, mTransitions, mSpawner})
             part->release();
         PartsTest::TearDown();
     }
@@ -61,6 +73,8 @@ protected:
     MapObjectSpawner* mSpawner = nullptr;
     MapTransitions* mTransitions = nullptr;
     GameOverlays* mOverlays = nullptr;
+    GameScriptBridge* mScripts = nullptr;
+    GameSaveKeeper* mSaves = nullptr;
     PlayerMovement* mMovement = nullptr;
     worldtest::Owned<Combatant> mMember{new Combatant()};
 };
@@ -121,4 +135,67 @@ TEST_F(PlayerMovementTest, RunningSetsThePartysPaceButNeverOnTheWorldMap) {
         EXPECT_EQ(player->speed(), 1.0f) << c.map;
         mActors->removeAllActors();
     }
+}
+
+// The second screen's pad asks the walk whether it takes input: only a game with a save (not
+// the attract demo) with a player, no transition and no overlay does, whichever one is missing.
+TEST_F(PlayerMovementTest, ThePadTakesInputOnlyWithASaveAPlayerAndNothingOverTheMap) {
+    struct Case {
+        const char* name;
+        bool save;
+        bool player;
+        bool transition;
+        bool overlay;
+        bool accepts;
+    };
+    const Case cases[] = {
+        {"all there", true, true, false, false, true},
+        {"the attract demo", false, true, false, false, false},
+        {"no player", true, false, false, false, false},
+        {"a transition", true, true, true, false, false},
+        {"an overlay", true, true, false, true, false},
+    };
+    worldtest::Owned<GameSaveKeeper> none(
+        new GameSaveKeeper(mScreen, mScreen, mActors, mTransitions, mScripts->questLog(), nullptr));
+    worldtest::Owned<Party> party(new Party());
+    party->addCombatant(mMember.get(), true);
+    Party::setSharedParty(party.get());
+    for (const Case& c : cases) {
+        worldtest::Owned<PlayerMovement> movement(newMovement(c.save ? mSaves : none.get()));
+        ControlViewDelegate* pad = movement.get();
+        if (c.player)
+            openAt("MovementTown.ktilemap", 2, 2);
+        if (c.transition)
+            mTransitions->presentTransitionNamed(KFString("fade"));
+        worldtest::Owned<KUViewController> overlay(new KUViewController());
+        if (c.overlay)
+            mScreen->presentViewController(overlay.get(), false);
+        EXPECT_EQ(movement->canHandleInput(), c.accepts) << c.name;
+        EXPECT_EQ(pad->controlViewAcceptsInput(), c.accepts) << c.name;
+        EXPECT_EQ(pad->controlViewIsDemo(), !c.save) << c.name;
+        EXPECT_EQ(pad->controlViewCanShowStatus(), c.player) << c.name << ": a member and a player";
+        if (c.overlay)
+            mScreen->dismissViewController(overlay.get(), false);
+        mTransitions->setTransition(nullptr);
+        mScreen->setPlayerActor(nullptr, false);
+        mActors->removeAllActors();
+    }
+    Party::setSharedParty(nullptr);
+}
+
+// The pad's buttons come to the walk: run and its release, the primary action (the player's
+// interaction ahead) and the request to leave, which the scripts' bridge keeps for the next
+// update.
+TEST_F(PlayerMovementTest, ThePadsButtonsRunActAndLeaveThroughTheWalk) {
+    openAt("MovementTown.ktilemap", 2, 2);
+    ControlViewDelegate* pad = mMovement;
+    pad->controlViewRunPressed();
+    EXPECT_TRUE(mMovement->isRunning());
+    pad->controlViewRunReleased();
+    EXPECT_FALSE(mMovement->isRunning());
+    EXPECT_EQ(pad->controlViewPrimaryAction(nullptr), mMovement->positiveAction(nullptr));
+    EXPECT_FALSE(mScripts->isQuitRequested());
+    pad->controlViewRequestsExit(true);
+    EXPECT_TRUE(mScripts->isQuitRequested());
+    EXPECT_TRUE(mScripts->quitsWithAutosave());
 }

@@ -9,6 +9,7 @@
 #include "foundation/KFPropertyList.h"
 #include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/MapTransitions.h"
 #include "game/menus/TextboxOverlayViewController.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Party.h"
@@ -64,7 +65,7 @@ protected:
         openWindow(mGame);
         mGame->release();
         mGame->setPresentationView(mGame->view());
-        mGame->loadSaveData(copy, nullptr);
+        mGame->saveKeeper()->loadSaveData(copy, nullptr);
         copy->release();
         mGame->viewWillAppear(false);
         settle();
@@ -73,7 +74,7 @@ protected:
         if (!mGame)
             return;
         mGame->dismissAllViewControllers(false);
-        mGame->setTransition(nullptr);
+        mGame->transitions()->setTransition(nullptr);
         mGame->openMap(nullptr);
         closeWindow();
         GameViewController::setSharedController(nullptr);
@@ -94,7 +95,7 @@ protected:
                 mBoxes.push_back(text(box->currentText()));
             mGame->dismissAllViewControllers(false);
             mSecondScreen->controller->dismissAllViewControllers(false);
-            if (!mGame->transition())
+            if (!mGame->transitions()->transition())
                 return;
             step();
         }

@@ -69,7 +69,7 @@ TEST_F(ScriptActorFunctionsTest, ActorFunctionsActOnLiveActorsAndAnswerNilOtherw
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(result(c.code), c.expected);
-        mGame->removeAllActors();
+        mGame->mapActors()->removeAllActors();
     }
     GameViewController::setSharedController(nullptr);
     EXPECT_EQ(result("r = tostring(spawnActor('Harlo', 1, 1)) .. tostring(actorWithID('twin'))"), "nilnil");

@@ -7,6 +7,7 @@
 #include "foundation/KFDictionary.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/GameViewControllerTestSupport.h"
+#include "game/flow/MapTransitions.h"
 #include "game/flow/ScriptBattleFunctions.h"
 #include "game/flow/ScriptFieldTestSupport.h"
 #include "game/flow/ScriptHandler.h"
@@ -161,11 +162,11 @@ TEST_F(ScriptBattleFunctionsTest, ASecondRequestJoinsTheBattleOnTheScreenWithout
 
 TEST_F(ScriptBattleFunctionsTest, NoBattleUnderATransitionOrARandomOneWithoutAPlayer) {
     Owned<TransitionViewController> fade(transitionNamed(KFString("fade")));
-    mGame->setTransition(fade.get());
+    mGame->transitions()->setTransition(fade.get());
     ASSERT_TRUE(run("screen = showBattle('Bat')"));
     EXPECT_EQ(maptest::luaString("screen"), "<nil>");
     EXPECT_EQ(BattleViewController::sharedController()->battle(), nullptr);
-    mGame->setTransition(nullptr);
+    mGame->transitions()->setTransition(nullptr);
 
     mGame->setPlayerActor(nullptr, false);
     EXPECT_EQ(showBattleWithEnemies(KFArray(), KFString("automatic")), nullptr);

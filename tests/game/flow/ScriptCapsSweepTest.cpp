@@ -9,6 +9,7 @@
 #include "game/flow/GameViewController.h"
 #include "game/flow/GameViewControllerTestSupport.h"
 #include "game/flow/MapActors.h"
+#include "game/flow/MapTransitions.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/ScriptOverlayFunctions.h"
 #include "game/flow/ScriptFieldTestSupport.h"
@@ -116,8 +117,8 @@ protected:
     }
     void clearScreens() override {
         ScriptFieldTest::clearScreens();
-        mGame->removeAllCompanionActors();
-        mGame->setTransition(nullptr);
+        mGame->mapActors()->removeAllCompanionActors();
+        mGame->transitions()->setTransition(nullptr);
     }
     void look(Worst* worst) {
         worst->hostScreens = std::max(worst->hostScreens, mSecondScreen->controller->childViewControllers()->count());
@@ -179,7 +180,7 @@ TEST_F(ScriptCapsSweepTest, EveryScriptFunctionStaysWithinTheEnginesCaps) {
                 sweepStep("sweepStep = " + std::to_string(s) + "\n" + chunk, &worst, meter);
                 // The first step's transition is over (the overlays the sweep opens hold it).
                 if (s == 0)
-                    mGame->setTransition(nullptr);
+                    mGame->transitions()->setTransition(nullptr);
             }
             // The game goes on: frames keep coming after the sweep.
             sweepStep("", &worst, meter);

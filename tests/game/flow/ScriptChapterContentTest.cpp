@@ -89,10 +89,10 @@ TEST_F(ScriptChapterContentTest, EnteringTheVillageMarksItAndWalksTheVillagerWit
                     "enterDerwentVillage()"));
     EXPECT_EQ(GameVariables::sharedGameVariables()->variableForKey(KFString("visitedDerwentVillage"))->boolValue(),
               true);
-    Actor* villager = mGame->actorWithID(KFString("strollingVillager"));
+    Actor* villager = mGame->mapActors()->actorWithID(KFString("strollingVillager"));
     ASSERT_TRUE(villager);
     EXPECT_EQ(mGame->camera()->followingActor(), villager);
-    ASSERT_TRUE(mGame->actorWithID(KFString("treasure_Cabin01_12_15")));
+    ASSERT_TRUE(mGame->mapActors()->actorWithID(KFString("treasure_Cabin01_12_15")));
     for (int i = 0; i < 1200 && villager->pathNodes(); i++)
         step();
     EXPECT_EQ(villager->location().x, 7.0f);

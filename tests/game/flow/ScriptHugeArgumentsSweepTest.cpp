@@ -15,6 +15,7 @@
 #include "app/KolvexApplication.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/GameViewControllerTestSupport.h"
+#include "game/flow/MapTransitions.h"
 #include "game/flow/ScriptFieldTestSupport.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/ScriptSandbox.h"
@@ -180,7 +181,7 @@ protected:
         clearScreens();
         // A death or a load changes the map behind a transition: the next function finds the
         // game as a player would, with the transition gone.
-        for (int i = 0; i < 600 && mGame->transition(); i++)
+        for (int i = 0; i < 600 && mGame->transitions()->transition(); i++)
             step();
         // Values a function kept (a game variable of 4 MiB) would make the next one's saves
         // and loads copy them.

@@ -6,7 +6,10 @@
 
 #include <lua.hpp>
 
+#include "game/flow/GameOverlays.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/MapTransitions.h"
+#include "game/flow/PlayerMovement.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/ScriptOverlayFunctions.h"
 #include "game/flow/SecondScreen.h"
@@ -48,7 +51,7 @@ protected:
     }
     void TearDown() override {
         mGame->dismissAllViewControllers(false);
-        mGame->setTransition(nullptr);
+        mGame->transitions()->setTransition(nullptr);
         GameViewController::setSharedController(nullptr);
         OverlayTest::TearDown();
         delete mSearchPath;
@@ -256,7 +259,7 @@ TEST_F(ScriptOverlayFunctionsTest, ATransitionRunsItsOnTransitionCueWhenTheScree
                     "function changed(t, v) covered = covered + v; dismissTransition(t) end\n"
                     "t = showTransition('fade', {presentTime = 0.2})\n"
                     "setTransitionFunctionForCue(t, 'changed', 'onTransition', 5)\n"));
-    TransitionViewController* transition = mGame->transition();
+    TransitionViewController* transition = mGame->transitions()->transition();
     ASSERT_TRUE(transition);
     EXPECT_FLOAT_EQ(transition->presentTime(), 0.2f);
     stepFor(0.1f);
@@ -264,11 +267,11 @@ TEST_F(ScriptOverlayFunctionsTest, ATransitionRunsItsOnTransitionCueWhenTheScree
     stepFor(0.2f);
     EXPECT_EQ(maptest::luaNumber("covered"), 5.0);
     stepFor(1.0f);
-    EXPECT_EQ(mGame->transition(), nullptr) << "dismissed by the cue";
+    EXPECT_EQ(mGame->transitions()->transition(), nullptr) << "dismissed by the cue";
     // Settings that are no table are ignored.
     ASSERT_TRUE(run("u = showTransition('flash', 7)\nr = u and 1 or 0"));
     EXPECT_EQ(maptest::luaNumber("r"), 1.0);
-    EXPECT_FLOAT_EQ(mGame->transition()->presentTime(), 0.5f);
+    EXPECT_FLOAT_EQ(mGame->transitions()->transition()->presentTime(), 0.5f);
     GameViewController::setSharedController(nullptr);
     ASSERT_TRUE(run("r = showTransition('fade') == nil and 1 or 0"));
     EXPECT_EQ(maptest::luaNumber("r"), 1.0) << "no running game";
@@ -401,7 +404,7 @@ TEST_F(ScriptOverlayFunctionsTest, OverTheVillageTheHeaderShowsOnlyWith16BitGrap
     mGame->set16BitEnabled(false);
     press("positive");
     // The switch shows the old picture fading out over the map: past it.
-    for (int i = 0; i < 600 && mGame->transition(); i++)
+    for (int i = 0; i < 600 && mGame->transitions()->transition(); i++)
         step();
     stepFor(1.5f);
     drawFrame();
@@ -484,8 +487,8 @@ TEST_F(ScriptOverlayFunctionsTest, WhileABoxIsUpActorsStandStillAndThePadIsIgnor
     mGame->setPlayerActor(player, false);
     player->release();
     ASSERT_TRUE(run("showTextbox('Wait.')"));
-    EXPECT_TRUE(mGame->hasOverlay());
-    EXPECT_FALSE(mGame->canHandleInput());
+    EXPECT_TRUE(mGame->overlays()->hasOverlay());
+    EXPECT_FALSE(mGame->movement()->canHandleInput());
     EXPECT_TRUE(static_cast<ScriptableViewController*>(mGame->topChildViewController())->handleContinue(nullptr))
         << "the confirm action goes to the box";
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/flow/MapActors.h"
 #include "game/flow/ScriptWorldTestSupport.h"
 #include "game/world/PathNode.h"
 
@@ -62,7 +63,7 @@ TEST_F(ScriptPathFunctionsTest, SubpathsQueueTheirPointsAndNothingForAnEmptyOrUn
         ASSERT_TRUE(actor);
         EXPECT_EQ(queuedNodes(actor), c.nodes);
         EXPECT_EQ(actor->scriptHandler()->recordForCue("onPathCompletion") != nullptr, c.cue);
-        mGame->removeAllActors();
+        mGame->mapActors()->removeAllActors();
     }
     // Indexes 2 to 4 of the row cut into one-tile steps are the tiles 3 to 5.
     ASSERT_TRUE(run("a = spawnActor('Harlo', 1, 2) addActorSubpath(a, 'row', 2, 4)"));
@@ -122,7 +123,7 @@ TEST_F(ScriptPathFunctionsTest, ACameraMoveWithoutAnimationContinuesAtOnce) {
         EXPECT_FALSE(mGame->camera()->scriptHandler()->recordForCue("onPathCompletion"));
         EXPECT_EQ(mGame->camera()->position().x, c.x);
         EXPECT_EQ(mGame->camera()->position().y, c.y);
-        mGame->removeAllActors();
+        mGame->mapActors()->removeAllActors();
     }
 }
 

@@ -12,6 +12,8 @@
 #include "foundation/KFData.h"
 #include "foundation/KFPropertyList.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/MapActors.h"
+#include "game/flow/MapTransitions.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/ScriptObjectRegistry.h"
 #include "game/flow/SecondScreen.h"
@@ -91,7 +93,7 @@ protected:
     }
     void TearDown() override {
         mGame->dismissAllViewControllers(false);
-        mGame->setTransition(nullptr);
+        mGame->transitions()->setTransition(nullptr);
         GameViewController::setSharedController(nullptr);
         OverlayTest::TearDown();
         Party::setSharedParty(nullptr);
@@ -125,8 +127,8 @@ protected:
         ScriptHandler::loadScript("FuncTest.lua");
         // An empty map: the tests place the player and the others themselves.
         mGame->setPlayerActor(nullptr, false);
-        mGame->removeAllCompanionActors();
-        mGame->removeAllActors();
+        mGame->mapActors()->removeAllCompanionActors();
+        mGame->mapActors()->removeAllActors();
         mGame->camera()->setFollowingActor(nullptr);
     }
 

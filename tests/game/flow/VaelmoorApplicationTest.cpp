@@ -22,6 +22,7 @@
 #include "foundation/KFFileSystemExtension.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MainMenuViewController.h"
+#include "game/flow/MapActors.h"
 #include "game/flow/ScriptFunctionLibrary.h"
 #include "game/flow/SecondaryViewController.h"
 #include "game/menus/OptionsViewController.h"
@@ -657,7 +658,7 @@ GameViewController* startVillageGame() {
 
 void endGame(GameViewController* game) {
     game->setPlayerActor(nullptr, false);
-    game->removeAllActors();
+    game->mapActors()->removeAllActors();
     game->viewWillDisappear(false);
     game->viewDidDisappear(false);
     game->release();

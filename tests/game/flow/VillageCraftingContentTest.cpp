@@ -12,8 +12,10 @@
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFSettings.h"
 #include "foundation/KFTimer.h"
+#include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MapActors.h"
+#include "game/flow/MapTransitions.h"
 #include "game/menus/CraftingOverlayViewController.h"
 #include "game/menus/InventoryViewController.h"
 #include "game/menus/InventoryViewControllerDelegate.h"
@@ -121,7 +123,7 @@ protected:
         BattleViewController::sharedController()->dismissAllViewControllers(false);
         for (int i = 0; i < 4; i++)
             KFTimer::updateTimers(5.0f);
-        mGame->setTransition(nullptr);
+        mGame->transitions()->setTransition(nullptr);
         mGame->openMap(nullptr);
         closeWindow();
         GameViewController::setSharedController(nullptr);
@@ -161,7 +163,7 @@ protected:
         // Its stand-in mini map (the first subview) would cover the map in the frames.
         static_cast<KUView*>(mSecondScreen->controller->view()->subviews().objectAtIndex(0))->setHidden(true);
         mGame->setPresentationView(mGame->view());
-        mGame->loadSaveData(save, nullptr);
+        mGame->saveKeeper()->loadSaveData(save, nullptr);
         save->release();
         // The villager's stroll of the first visit has been seen.
         KFNumber* seen = new KFNumber(true);
@@ -174,9 +176,9 @@ protected:
         Map* map = new Map(KFString(file));
         mGame->openMap(map, KFString("default"), KFMakeVector3(kNone, kNone, kNone));
         map->release();
-        for (int i = 0; i < 900 && mGame->transition(); i++)
+        for (int i = 0; i < 900 && mGame->transitions()->transition(); i++)
             step();
-        ASSERT_EQ(mGame->transition(), nullptr);
+        ASSERT_EQ(mGame->transitions()->transition(), nullptr);
     }
     // Frames of the game's main loop: the timers, the window, the second screen's controller
     // over it and the battles.

@@ -7,6 +7,7 @@
 #include "app/input/Controller.h"
 #include "app/save/SaveManager.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/PlayerMovement.h"
 #include "game/flow/SecondScreen.h"
 #include "support/ContainerTestSupport.h"
 #include "support/FileTestSupport.h"
@@ -38,5 +39,5 @@ protected:
     }
     static GameViewController* game() { return GameViewController::sharedController(); }
     // The running game's map takes keys: no overlay, no transition, a player on it.
-    static bool onMap() { return game() && game()->canHandleInput(); }
+    static bool onMap() { return game() && game()->movement()->canHandleInput(); }
 };

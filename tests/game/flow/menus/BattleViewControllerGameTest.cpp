@@ -12,6 +12,7 @@
 #include "foundation/KFSettings.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/GameViewControllerTestSupport.h"
+#include "game/flow/MapActors.h"
 #include "game/flow/ScriptBattleFunctions.h"
 #include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
@@ -551,7 +552,7 @@ TEST_F(BattleViewControllerGameTest, TheTargetArrowStandsUnderTheFigureAndThePan
             for (int i = 0; i < 120 && selector->parentViewController(); i++) {
                 frame();
             }
-            mGame->destroyActor(slime);
+            mGame->mapActors()->destroyActor(slime);
             slime->release();
             closeWindows(main);
         }

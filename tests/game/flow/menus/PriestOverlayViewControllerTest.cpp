@@ -8,6 +8,7 @@
 #include "app/save/SaveManager_iCloud.h"
 #include "foundation/KFEnvironment.h"
 #include "game/flow/GameSaveKeeper.h"
+#include "game/flow/MapTransitions.h"
 #include "game/menus/PriestOverlayViewController.h"
 #include "support/ShopTestSupport.h"
 #include "ui/KUAlertView.h"
@@ -118,7 +119,7 @@ TEST_F(PriestOverlayViewControllerTest, RecordingWritesTheChosenSlotThenSavesAut
     mGame->playerActor()->setLocation(9, 8, 0);
     ASSERT_TRUE(mGame->updateSaveData(0, nullptr, KFString("")));
     mGame->playerDied();
-    for (int i = 0; i < 900 && (mGame->saveKeeper()->isRespawning() || mGame->transition()); i++) {
+    for (int i = 0; i < 900 && (mGame->saveKeeper()->isRespawning() || mGame->transitions()->transition()); i++) {
         mGame->update(overlaytest::kStep);
         step();
     }

@@ -3,6 +3,7 @@
 // what they should be, and leaving once.
 #include "game/menus/QuestLogViewController.h"
 
+#include "game/flow/GameScriptBridge.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/menus/QuestCell.h"
 #include "game/menus/TaskCell.h"
@@ -76,7 +77,7 @@ TEST_F(QuestLogScreenTest, TheNewestStepIsOnTopUncheckedAndTheOlderOnesChecked) 
 
 TEST_F(QuestLogScreenTest, AfterTheQuestIsCompleteEveryStepIsCheckedAndTheTitleGrey) {
     ASSERT_NE(openMenu(), nullptr);
-    mGame->markQuestComplete(KFString("The Well Keeper's Bucket"));
+    mGame->scriptBridge()->markQuestComplete(KFString("The Well Keeper's Bucket"));
     QuestLogViewController* log = menu()->openQuestLog();
     step(30);
     s32 well = selectWellQuest(log);

@@ -2,6 +2,7 @@
 // panel, gold and play time, the modes and their pages in the page view, keys, heal all and
 // field casts, items used from the inventory, spells cast from the spell list, the quit lists,
 // and the menu drawn.
+#include "game/flow/MapTransitions.h"
 #include "game/menus/StatusOverlayViewController.h"
 
 #include <chrono>
@@ -846,7 +847,7 @@ TEST_F(CavernMenuTest, ExitFromTheSpellListClosesTheMenuAndLeavesTheCavern) {
     list->nextCombatant();
     castRow(list, 1);
     EXPECT_EQ(menu(), nullptr);
-    for (int i = 0; i < 600 && mGame->transition(); i++)
+    for (int i = 0; i < 600 && mGame->transitions()->transition(); i++)
         step();
     step(30);
     ASSERT_NE(mGame->map(), nullptr);

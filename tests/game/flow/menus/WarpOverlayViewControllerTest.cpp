@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/flow/MapTransitions.h"
 #include "game/flow/ScriptWorldTestSupport.h"
 #include "game/menus/WarpOverlayViewController.h"
 #include "game/rules/Inventory.h"
@@ -160,8 +161,8 @@ TEST_F(WarpOverlayViewControllerTest, ChoosingATownOpensTheWorldMapThereAndKeeps
     choose(warp, 0);
     EXPECT_EQ(mGame->childViewControllers()->count(), 0u) << "gone at once, without animation";
     EXPECT_FALSE(GameVariables::sharedGameVariables()->variableForKey(KFString("isOnShip")));
-    EXPECT_TRUE(mGame->transition()) << "the map changes behind the shutter";
-    for (int i = 0; i < 600 && mGame->transition(); i++)
+    EXPECT_TRUE(mGame->transitions()->transition()) << "the map changes behind the shutter";
+    for (int i = 0; i < 600 && mGame->transitions()->transition(); i++)
         step();
     ASSERT_TRUE(mGame->map());
     EXPECT_EQ(maptest::text(mGame->map()->path().lastComponentSeparatedByString("/")), "WorldMap.ktilemap");
@@ -181,7 +182,7 @@ TEST_F(WarpOverlayViewControllerTest, KeysMoveOverTheTownsAndReturnWarps) {
     EXPECT_TRUE(warp->tableView()->isCoordinateSelected(KUTableCoordinate{1, 0}));
     keytest::typeKey(SDLK_RETURN);
     EXPECT_EQ(mGame->childViewControllers()->count(), 0u) << "the choice is made";
-    for (int i = 0; i < 600 && mGame->transition(); i++)
+    for (int i = 0; i < 600 && mGame->transitions()->transition(); i++)
         step();
     ASSERT_TRUE(mGame->map());
     EXPECT_EQ(maptest::text(mGame->map()->path().lastComponentSeparatedByString("/")), "WorldMap.ktilemap");
