@@ -9,6 +9,7 @@
 #include "foundation/KFString.h"
 
 class GameSaveHost;
+class GameScriptBridge;
 class KFArray;
 class KFData;
 class KFDictionary;
@@ -57,6 +58,15 @@ public:
     // Starts the automatic save now, in the background, for a player who waits on it: the save
     // manager's ticket to ask after it, or 0 when there is nothing to write.
     virtual u64 startAutosaveNow();
+    // The bridge told when a save-and-quit has landed; not retained (the game view
+    // controller's, as the keeper is). Without one a landed save asks no one to quit.
+    virtual void setScriptBridge(GameScriptBridge* scripts);
+    // Writes the automatic save now (startAutosaveNow) for a player who leaves once it lands.
+    virtual void startSaveAndQuit();
+    // After startSaveAndQuit, asked each frame: MenuHost::SaveAndQuitInFlight while the store
+    // writes, then once SaveAndQuitLanded (the bridge asked to quit, its save marked written)
+    // or SaveAndQuitFailed (the game goes on); SaveAndQuitFailed with nothing started.
+    virtual s32 saveAndQuitOutcome();
     // The held save read again, then saved automatically.
     virtual void reloadSaveData();
     // The save screen for the dictionary as it stands, over the second screen's controller (or
@@ -93,4 +103,8 @@ private:
     TileMap* mReadAheadTiles = nullptr;
     KFString mReadAheadMapFile;
     bool mIsRespawning = false;
+    GameScriptBridge* mScripts = nullptr;
+    // The save-and-quit in flight: its save manager ticket (0: nothing to write).
+    bool mQuitSaveStarted = false;
+    u64 mQuitSaveTicket = 0;
 };

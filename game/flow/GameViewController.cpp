@@ -101,6 +101,7 @@ void GameViewController::initializeGame(KFDictionary* saveData, bool skipDefault
     mSaves = new GameSaveKeeper(this, this, mMapActors, mTransitions, mScripts->questLog(), source);
     mTransitions->setSaveKeeper(mSaves);
     mScripts->attachParts(this, mMapActors, mTransitions, mSaves);
+    mSaves->setScriptBridge(mScripts);
     mMovement = new PlayerMovement(this, mMapActors, mSpawner, mTransitions, mOverlays, mSaves, mScripts);
     mMapActors->setActorDelegate(mMovement);
     // The running game from the start, so that its scripts and rules find it while it loads;
@@ -169,25 +170,11 @@ void GameViewController::requestQuit(bool withAutosave) {
 }
 
 void GameViewController::startSaveAndQuit() {
-    mQuitSaveTicket = mSaves->startAutosaveNow();
-    mQuitSaveStarted = true;
+    mSaves->startSaveAndQuit();
 }
 
-// The game ends only once its save has landed, so nothing since the last save is lost.
 s32 GameViewController::saveAndQuitOutcome() {
-    if (!mQuitSaveStarted)
-        return SaveAndQuitFailed;
-    s32 outcome = SaveManager::AutosaveLanded;
-    if (mQuitSaveTicket != 0)
-        outcome = SaveManager::sharedManager()->autosaveOutcome(mQuitSaveTicket);
-    if (outcome == SaveManager::AutosaveInFlight)
-        return SaveAndQuitInFlight;
-    mQuitSaveStarted = false;
-    if (outcome != SaveManager::AutosaveLanded)
-        return SaveAndQuitFailed;
-    requestQuit(true);
-    mScripts->markQuitSaved();
-    return SaveAndQuitLanded;
+    return mSaves->saveAndQuitOutcome();
 }
 
 void GameViewController::resetControls() {

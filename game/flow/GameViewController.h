@@ -127,8 +127,7 @@ public:
     double playTime() override;
     // Leaves the game at the next update, saving automatically first when asked.
     void requestQuit(bool withAutosave) override;
-    // Writes the automatic save now and leaves the game at the next update once it has landed;
-    // false, the game going on, when the store refused it.
+    // MenuHost: the save-and-quit is the keeper's (GameSaveKeeper::startSaveAndQuit).
     void startSaveAndQuit() override;
     s32 saveAndQuitOutcome() override;
     // The pad drops its direction, then running stops.
@@ -223,9 +222,6 @@ private:
     MapTransitions* mTransitions;
     GameScriptBridge* mScripts;
     GameSaveKeeper* mSaves;
-    // The save-and-quit in flight: its save manager ticket (0: nothing to write).
-    bool mQuitSaveStarted = false;
-    u64 mQuitSaveTicket = 0;
     s32 mRoofLayerIndex;
     bool mIsUnderRoof;
     Camera* mCamera;
