@@ -204,6 +204,17 @@ KFData* GameSaveKeeper::quitSaveData() {
 }
 
 void GameSaveKeeper::reloadSaveData() {
+    mReloadDue = true;
+}
+
+void GameSaveKeeper::reloadDueSaveData() {
+    if (!mReloadDue)
+        return;
+    mReloadDue = false;
+    reloadNow();
+}
+
+void GameSaveKeeper::reloadNow() {
     if (!mSaveData) {
         return;
     }

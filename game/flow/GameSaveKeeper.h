@@ -67,8 +67,12 @@ public:
     // writes, then once SaveAndQuitLanded (the bridge asked to quit, its save marked written)
     // or SaveAndQuitFailed (the game goes on); SaveAndQuitFailed with nothing started.
     virtual s32 saveAndQuitOutcome();
-    // The held save read again, then saved automatically.
+    // The script function "load": the held save is read again at the start of the next step
+    // (reloadDueSaveData), so that the calling script ends first and the map it opens runs its
+    // scripts on their own budget. Asked twice before a step, it is read once.
     virtual void reloadSaveData();
+    // At the start of each step: the held save read again when asked, then saved automatically.
+    virtual void reloadDueSaveData();
     // The save screen for the dictionary as it stands, over the second screen's controller (or
     // the screen), with the slot description; the delegate hears how it ended.
     virtual void commitSaveData(SaveManagerDelegate* delegate);
@@ -92,6 +96,7 @@ public:
 
 private:
     KFData* quitSaveData();
+    void reloadNow();
 
     GameSaveHost* mHost;
     KUViewController* mScreen;
@@ -107,4 +112,6 @@ private:
     // The save-and-quit in flight: its save manager ticket (0: nothing to write).
     bool mQuitSaveStarted = false;
     u64 mQuitSaveTicket = 0;
+    // A script asked for the save to be read again.
+    bool mReloadDue = false;
 };

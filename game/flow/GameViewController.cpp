@@ -208,10 +208,6 @@ void GameViewController::autosave(const char* entrance) {
     mSaves->autosave(entrance);
 }
 
-void GameViewController::reloadSaveData() {
-    mReloadDue = true;
-}
-
 void GameViewController::commitSaveData(SaveManagerDelegate* delegate) {
     mSaves->commitSaveData(delegate);
 }
@@ -565,10 +561,7 @@ void GameViewController::update(float elapsed) {
     // Leaving the game may pop this controller inside its own update.
     retain();
     mTransitions->openDueMap();
-    if (mReloadDue) {
-        mReloadDue = false;
-        mSaves->reloadSaveData();
-    }
+    mSaves->reloadDueSaveData();
     if (GameVariables::sharedGameVariables()->story().isEqualToCString("StressTest"))
         runStressTest();
     mSaves->addPlayTime(elapsed);

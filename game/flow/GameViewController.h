@@ -134,13 +134,10 @@ public:
     void resetControls() override;
 
     // The saves (GameSaveKeeper), under the names the menus and battles call: see the keeper
-    // for each. The script function "load" (reloadSaveData) reads the save again at the start
-    // of the next step, so that the calling script ends first and the map it opens runs its
-    // scripts on their own budget.
+    // for each.
     bool updateSaveData(s32 mode, const char* entrance, const KFString& respawnMessage) override;
     KFData* updatedSaveData(s32 mode, const char* entrance, const KFString& respawnMessage) override;
     void autosave(const char* entrance) override;
-    virtual void reloadSaveData();
     void commitSaveData(SaveManagerDelegate* delegate) override;
     // GameSaveHost: the view loaded and the graphics mode read from the settings.
     void saveWillLoad() override;
@@ -227,8 +224,6 @@ private:
     Camera* mCamera;
     // Between viewWillAppear and viewDidDisappear.
     bool mShowing = false;
-    // A script asked for the save to be read again.
-    bool mReloadDue = false;
     // Taken by leaveChancesAsFound, restored and dropped as the screen goes.
     ChanceSnapshot* mFoundChances = nullptr;
     bool mIsDemo = false;

@@ -254,3 +254,33 @@ TEST_F(GameSaveKeeperTest, ASaveAndQuitEndsTheGameOnlyOnceItsSaveHasLanded) {
     }
     manager->setAutosave(nullptr);
 }
+
+// The script function "load" reads the held save again only at the start of the next step,
+// once however often it was asked, and not again at a later step.
+TEST_F(GameSaveKeeperTest, AReloadWaitsForTheNextStepAndHappensOnce) {
+    worldtest::Owned<KFDictionary> start(newTownSave(1, 1));
+    struct Case {
+        const char* name;
+        int asks, steps;
+        size_t opened;
+    };
+    const Case cases[] = {
+        {"not asked", 0, 1, 0u},
+        {"asked once", 1, 1, 1u},
+        {"asked twice before a step", 2, 1, 1u},
+        {"asked once, two steps", 1, 2, 1u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mScreen->opened.clear();
+        GameSaveKeeper* keeper = keep(start.get());
+        for (int i = 0; i < c.asks; i++)
+            keeper->reloadSaveData();
+        EXPECT_EQ(mScreen->opened.size(), 0u) << "the asking script ends first";
+        for (int i = 0; i < c.steps; i++)
+            keeper->reloadDueSaveData();
+        EXPECT_EQ(mScreen->opened.size(), c.opened);
+    }
+    SaveManager::sharedManager()->finishPendingSaves();
+    SaveManager::sharedManager()->setAutosave(nullptr);
+}
