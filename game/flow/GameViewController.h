@@ -8,10 +8,11 @@
 // player's walk, the pad's and the actors' delegate), MapTransitions (transitions, the effect
 // and map changes; the transitions' delegate), GameOverlays (the overlays and the focus; the
 // members' listener), GameSaveKeeper (the save and the play time; the save screen's delegate),
-// GameScriptBridge (the scripts' game: delayed calls, quests and requests) and GameMiniMap.
-// Each frame it fades the roof over the camera's target, moves the actors unless an overlay (on
-// this controller or on the second screen) is up, runs the transition and the camera, leaves
-// the game when asked and places the mini map's dot. Its view's animator plays the camera modes.
+// GameScriptBridge (the scripts' game: delayed calls, quests and requests), GameMiniMap and
+// MapRoof (the roof over the camera's target). Each frame it has the roof fade, moves the
+// actors unless an overlay (on this controller or on the second screen) is up, runs the
+// transition and the camera, leaves the game when asked and places the mini map's dot. Its
+// view's animator plays the camera modes.
 #include <deque>
 #include <vector>
 
@@ -42,6 +43,7 @@ class KUNavigationController;
 class Map;
 class MapActors;
 class MapObjectSpawner;
+class MapRoof;
 class MapTransitions;
 class PlayerMovement;
 class TileMap;
@@ -86,6 +88,7 @@ public:
     GameSaveKeeper* saveKeeper() const { return mSaves; }
     GameScriptBridge* scriptBridge() const { return mScripts; }
     GameMiniMap* miniMap() const { return mMiniMap; }
+    MapRoof* roof() const { return mRoof; }
 
     // Retained; the actor under the player's control, linked to the party's first active
     // member. With cameraFollows the camera follows it (also when it is already the player).
@@ -155,8 +158,6 @@ public:
 
     KUView* horizonImageView() const { return mHorizonImageView; }
     KUImageView* cloudsImageView() const { return mCloudsImageView; }
-    s32 roofLayerIndex() const { return mRoofLayerIndex; }
-    bool isUnderRoof() const { return mIsUnderRoof; }
 
     // MenuHost: the overlays (GameOverlays) hear the member (once) until the game leaves its
     // map: the party's members as they are placed, and a monster that joins after a battle.
@@ -196,7 +197,6 @@ private:
     void addCloudsView();
     void playCameraModeState(bool animated);
     void runStressTest();
-    void updateRoof();
     void updateVirtualController();
     // The save's "introText" as a monologue over the map; false when it has no lines.
     bool presentIntroMonologue();
@@ -219,8 +219,7 @@ private:
     MapTransitions* mTransitions;
     GameScriptBridge* mScripts;
     GameSaveKeeper* mSaves;
-    s32 mRoofLayerIndex;
-    bool mIsUnderRoof;
+    MapRoof* mRoof;
     Camera* mCamera;
     // Between viewWillAppear and viewDidDisappear.
     bool mShowing = false;
