@@ -156,7 +156,7 @@ static void ReloadASave(benchmark::State& state) {
     // again at the step after: both steps are timed (an idle step of the game is a few
     // microseconds beside them).
     auto reload = [game] {
-        game->reloadSaveData();
+        game->saveKeeper()->reloadSaveData();
         game->update(0.0f);
         game->update(0.0f);
     };

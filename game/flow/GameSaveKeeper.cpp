@@ -5,6 +5,7 @@
 #include "foundation/KFNumber.h"
 #include "game/flow/GameSaveData.h"
 #include "game/flow/GameSaveHost.h"
+#include "game/flow/GameScriptBridge.h"
 #include "game/flow/MapActors.h"
 #include "game/flow/MapTransitions.h"
 #include "game/flow/QuestLog.h"
@@ -13,6 +14,7 @@
 #include "game/flow/ScriptOverlayFunctions.h"
 #include "game/flow/SecondScreen.h"
 #include "game/menus/BattleViewController.h"
+#include "game/menus/MenuHost.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Party.h"
 #include "game/rules/TextboxImageSet.h"
@@ -165,6 +167,34 @@ u64 GameSaveKeeper::startAutosaveNow() {
     return ticket;
 }
 
+void GameSaveKeeper::setScriptBridge(GameScriptBridge* scripts) {
+    mScripts = scripts;
+}
+
+void GameSaveKeeper::startSaveAndQuit() {
+    mQuitSaveTicket = startAutosaveNow();
+    mQuitSaveStarted = true;
+}
+
+// The game ends only once its save has landed, so nothing since the last save is lost.
+s32 GameSaveKeeper::saveAndQuitOutcome() {
+    if (!mQuitSaveStarted)
+        return MenuHost::SaveAndQuitFailed;
+    s32 outcome = SaveManager::AutosaveLanded;
+    if (mQuitSaveTicket != 0)
+        outcome = SaveManager::sharedManager()->autosaveOutcome(mQuitSaveTicket);
+    if (outcome == SaveManager::AutosaveInFlight)
+        return MenuHost::SaveAndQuitInFlight;
+    mQuitSaveStarted = false;
+    if (outcome != SaveManager::AutosaveLanded)
+        return MenuHost::SaveAndQuitFailed;
+    if (mScripts) {
+        mScripts->requestQuit(true);
+        mScripts->markQuitSaved();
+    }
+    return MenuHost::SaveAndQuitLanded;
+}
+
 // The game as it stands, for a save the player waits on; null when there is nothing to save.
 KFData* GameSaveKeeper::quitSaveData() {
     if (!mSaveData || battleOnSecondScreen()) {
@@ -174,6 +204,17 @@ KFData* GameSaveKeeper::quitSaveData() {
 }
 
 void GameSaveKeeper::reloadSaveData() {
+    mReloadDue = true;
+}
+
+void GameSaveKeeper::reloadDueSaveData() {
+    if (!mReloadDue)
+        return;
+    mReloadDue = false;
+    reloadNow();
+}
+
+void GameSaveKeeper::reloadNow() {
     if (!mSaveData) {
         return;
     }

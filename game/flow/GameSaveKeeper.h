@@ -9,6 +9,7 @@
 #include "foundation/KFString.h"
 
 class GameSaveHost;
+class GameScriptBridge;
 class KFArray;
 class KFData;
 class KFDictionary;
@@ -57,8 +58,21 @@ public:
     // Starts the automatic save now, in the background, for a player who waits on it: the save
     // manager's ticket to ask after it, or 0 when there is nothing to write.
     virtual u64 startAutosaveNow();
-    // The held save read again, then saved automatically.
+    // The bridge told when a save-and-quit has landed; not retained (the game view
+    // controller's, as the keeper is). Without one a landed save asks no one to quit.
+    virtual void setScriptBridge(GameScriptBridge* scripts);
+    // Writes the automatic save now (startAutosaveNow) for a player who leaves once it lands.
+    virtual void startSaveAndQuit();
+    // After startSaveAndQuit, asked each frame: MenuHost::SaveAndQuitInFlight while the store
+    // writes, then once SaveAndQuitLanded (the bridge asked to quit, its save marked written)
+    // or SaveAndQuitFailed (the game goes on); SaveAndQuitFailed with nothing started.
+    virtual s32 saveAndQuitOutcome();
+    // The script function "load": the held save is read again at the start of the next step
+    // (reloadDueSaveData), so that the calling script ends first and the map it opens runs its
+    // scripts on their own budget. Asked twice before a step, it is read once.
     virtual void reloadSaveData();
+    // At the start of each step: the held save read again when asked, then saved automatically.
+    virtual void reloadDueSaveData();
     // The save screen for the dictionary as it stands, over the second screen's controller (or
     // the screen), with the slot description; the delegate hears how it ended.
     virtual void commitSaveData(SaveManagerDelegate* delegate);
@@ -82,6 +96,7 @@ public:
 
 private:
     KFData* quitSaveData();
+    void reloadNow();
 
     GameSaveHost* mHost;
     KUViewController* mScreen;
@@ -93,4 +108,10 @@ private:
     TileMap* mReadAheadTiles = nullptr;
     KFString mReadAheadMapFile;
     bool mIsRespawning = false;
+    GameScriptBridge* mScripts = nullptr;
+    // The save-and-quit in flight: its save manager ticket (0: nothing to write).
+    bool mQuitSaveStarted = false;
+    u64 mQuitSaveTicket = 0;
+    // A script asked for the save to be read again.
+    bool mReloadDue = false;
 };

@@ -18,6 +18,7 @@
 #include "game/flow/GameScriptBridge.h"
 #include "game/flow/MapActors.h"
 #include "game/flow/MapObjectSpawner.h"
+#include "game/flow/MapRoof.h"
 #include "game/flow/MapTransitions.h"
 #include "game/flow/PlayerMovement.h"
 #include "game/flow/QuestLog.h"
@@ -35,7 +36,6 @@
 #include "game/world/EffectViewController.h"
 #include "game/world/Map.h"
 #include "game/world/Sprite.h"
-#include "game/world/TileLayer.h"
 #include "game/world/TileMap.h"
 #include "game/world/TileMapView.h"
 #include "game/world/TransitionViewController.h"
@@ -50,17 +50,11 @@
 
 namespace {
 const float kIndicatorFadeDuration = 0.5f;
-const float kRoofFadeDuration = 0.5f;
 const float kStressTestTimeScale = 8.0f;
-const u32 kRoofLayer = 4;
 
 bool isLocationMissing(const KFVector3& location) {
     return location.x == GameViewController::kNoLocation || location.y == GameViewController::kNoLocation ||
            location.z == GameViewController::kNoLocation;
-}
-
-KFColor opaqueWhite() {
-    return KFMakeColor(1.0f, 1.0f, 1.0f, 1.0f);
 }
 } // namespace
 
@@ -80,8 +74,6 @@ void GameViewController::initializeGame(KFDictionary* saveData, bool skipDefault
     mHorizonImageView = nullptr;
     mCloudsImageView = nullptr;
     mSecondaryWindowIndicatorView = nullptr;
-    mRoofLayerIndex = -1;
-    mIsUnderRoof = false;
 
     Party* party = new Party();
     Party::setSharedParty(party);
@@ -95,12 +87,14 @@ void GameViewController::initializeGame(KFDictionary* saveData, bool skipDefault
     mTransitions = new MapTransitions(this, this, mMapActors);
     mScripts = new GameScriptBridge();
     mMiniMap = new GameMiniMap(this);
+    mRoof = new MapRoof(this);
     KFDictionary* source = saveData;
     if (!source && !skipDefaultSave)
         source = GameVariables::sharedGameVariables()->defaultSaveForStory();
     mSaves = new GameSaveKeeper(this, this, mMapActors, mTransitions, mScripts->questLog(), source);
     mTransitions->setSaveKeeper(mSaves);
     mScripts->attachParts(this, mMapActors, mTransitions, mSaves);
+    mSaves->setScriptBridge(mScripts);
     mMovement = new PlayerMovement(this, mMapActors, mSpawner, mTransitions, mOverlays, mSaves, mScripts);
     mMapActors->setActorDelegate(mMovement);
     // The running game from the start, so that its scripts and rules find it while it loads;
@@ -169,25 +163,11 @@ void GameViewController::requestQuit(bool withAutosave) {
 }
 
 void GameViewController::startSaveAndQuit() {
-    mQuitSaveTicket = mSaves->startAutosaveNow();
-    mQuitSaveStarted = true;
+    mSaves->startSaveAndQuit();
 }
 
-// The game ends only once its save has landed, so nothing since the last save is lost.
 s32 GameViewController::saveAndQuitOutcome() {
-    if (!mQuitSaveStarted)
-        return SaveAndQuitFailed;
-    s32 outcome = SaveManager::AutosaveLanded;
-    if (mQuitSaveTicket != 0)
-        outcome = SaveManager::sharedManager()->autosaveOutcome(mQuitSaveTicket);
-    if (outcome == SaveManager::AutosaveInFlight)
-        return SaveAndQuitInFlight;
-    mQuitSaveStarted = false;
-    if (outcome != SaveManager::AutosaveLanded)
-        return SaveAndQuitFailed;
-    requestQuit(true);
-    mScripts->markQuitSaved();
-    return SaveAndQuitLanded;
+    return mSaves->saveAndQuitOutcome();
 }
 
 void GameViewController::resetControls() {
@@ -219,10 +199,6 @@ KFData* GameViewController::updatedSaveData(s32 mode, const char* entrance, cons
 
 void GameViewController::autosave(const char* entrance) {
     mSaves->autosave(entrance);
-}
-
-void GameViewController::reloadSaveData() {
-    mReloadDue = true;
 }
 
 void GameViewController::commitSaveData(SaveManagerDelegate* delegate) {
@@ -399,20 +375,8 @@ bool GameViewController::enterMap(Map* map, const KFString& entrance) {
 
 void GameViewController::takeMap(Map* map) {
     mMapActors->setMap(map);
-    mIsUnderRoof = false;
-    mRoofLayerIndex = -1;
     mMiniMap->mapDidChange(map);
-    TileMap* tiles = map ? map->tileMap() : nullptr;
-    if (!tiles)
-        return;
-    // The index lookup answers the first layer for a missing name: the name must match too.
-    u32 index = tiles->layerIndexNamed(KFString("Roof"));
-    TileLayer* layer = tiles->layerAtIndex(index);
-    if (layer && layer->name().lowercaseString().isEqualToCString("roof")) {
-        mRoofLayerIndex = s32(index);
-        if (TileMapView* roof = layerTileMapView(kRoofLayer))
-            roof->setForegroundColor(1.0f, 1.0f, 1.0f, 1.0f);
-    }
+    mRoof->mapDidChange(map ? map->tileMap() : nullptr);
 }
 
 
@@ -578,14 +542,11 @@ void GameViewController::update(float elapsed) {
     // Leaving the game may pop this controller inside its own update.
     retain();
     mTransitions->openDueMap();
-    if (mReloadDue) {
-        mReloadDue = false;
-        mSaves->reloadSaveData();
-    }
+    mSaves->reloadDueSaveData();
     if (GameVariables::sharedGameVariables()->story().isEqualToCString("StressTest"))
         runStressTest();
     mSaves->addPlayTime(elapsed);
-    updateRoof();
+    mRoof->update(mMapActors->map() ? mMapActors->map()->tileMap() : nullptr, mCamera);
     updateVirtualController();
     TileMapViewController::update(elapsed);
     if (!mOverlays->isMonologuePresented()) {
@@ -622,25 +583,6 @@ void GameViewController::runStressTest() {
     u32 keyCode = u32(keys.objectAtIndex(u32(std::rand()) % keys.count())->intValue());
     handleKeyDown(keyCode, 0, 0);
     handleKeyUp(keyCode, 0);
-}
-
-void GameViewController::updateRoof() {
-    bool under = false;
-    TileMap* tiles = mMapActors->map() ? mMapActors->map()->tileMap() : nullptr;
-    if (mRoofLayerIndex >= 0 && tiles) {
-        Actor* target = mCamera->followingActor();
-        KFVector3 point = target ? target->location() : mCamera->location();
-        int x = int(std::floor(point.x + 0.5f));
-        int y = int(std::floor(point.y + 0.5f));
-        under = tiles->tileAt(x, y, u32(mRoofLayerIndex)) != 0;
-    }
-    if (under == mIsUnderRoof)
-        return;
-    mIsUnderRoof = under;
-    if (TileMapView* roof = layerTileMapView(kRoofLayer)) {
-        KFColor colour = under ? KFMakeColor(0.0f, 0.0f, 0.0f, 0.0f) : opaqueWhite();
-        roof->animateForegroundColor(colour, kRoofFadeDuration, 0.0f, easingLinear, nullptr);
-    }
 }
 
 void GameViewController::updateVirtualController() {
@@ -722,6 +664,7 @@ GameViewController::~GameViewController() {
     mScripts->attachParts(nullptr, nullptr, nullptr, nullptr);
     mSaves->release();
     mMiniMap->release();
+    mRoof->release();
     mScripts->release();
     mOverlays->release();
     mTransitions->release();

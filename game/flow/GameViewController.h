@@ -8,10 +8,11 @@
 // player's walk, the pad's and the actors' delegate), MapTransitions (transitions, the effect
 // and map changes; the transitions' delegate), GameOverlays (the overlays and the focus; the
 // members' listener), GameSaveKeeper (the save and the play time; the save screen's delegate),
-// GameScriptBridge (the scripts' game: delayed calls, quests and requests) and GameMiniMap.
-// Each frame it fades the roof over the camera's target, moves the actors unless an overlay (on
-// this controller or on the second screen) is up, runs the transition and the camera, leaves
-// the game when asked and places the mini map's dot. Its view's animator plays the camera modes.
+// GameScriptBridge (the scripts' game: delayed calls, quests and requests), GameMiniMap and
+// MapRoof (the roof over the camera's target). Each frame it has the roof fade, moves the
+// actors unless an overlay (on this controller or on the second screen) is up, runs the
+// transition and the camera, leaves the game when asked and places the mini map's dot. Its
+// view's animator plays the camera modes.
 #include <deque>
 #include <vector>
 
@@ -42,6 +43,7 @@ class KUNavigationController;
 class Map;
 class MapActors;
 class MapObjectSpawner;
+class MapRoof;
 class MapTransitions;
 class PlayerMovement;
 class TileMap;
@@ -86,6 +88,7 @@ public:
     GameSaveKeeper* saveKeeper() const { return mSaves; }
     GameScriptBridge* scriptBridge() const { return mScripts; }
     GameMiniMap* miniMap() const { return mMiniMap; }
+    MapRoof* roof() const { return mRoof; }
 
     // Retained; the actor under the player's control, linked to the party's first active
     // member. With cameraFollows the camera follows it (also when it is already the player).
@@ -127,21 +130,17 @@ public:
     double playTime() override;
     // Leaves the game at the next update, saving automatically first when asked.
     void requestQuit(bool withAutosave) override;
-    // Writes the automatic save now and leaves the game at the next update once it has landed;
-    // false, the game going on, when the store refused it.
+    // MenuHost: the save-and-quit is the keeper's (GameSaveKeeper::startSaveAndQuit).
     void startSaveAndQuit() override;
     s32 saveAndQuitOutcome() override;
     // The pad drops its direction, then running stops.
     void resetControls() override;
 
     // The saves (GameSaveKeeper), under the names the menus and battles call: see the keeper
-    // for each. The script function "load" (reloadSaveData) reads the save again at the start
-    // of the next step, so that the calling script ends first and the map it opens runs its
-    // scripts on their own budget.
+    // for each.
     bool updateSaveData(s32 mode, const char* entrance, const KFString& respawnMessage) override;
     KFData* updatedSaveData(s32 mode, const char* entrance, const KFString& respawnMessage) override;
     void autosave(const char* entrance) override;
-    virtual void reloadSaveData();
     void commitSaveData(SaveManagerDelegate* delegate) override;
     // GameSaveHost: the view loaded and the graphics mode read from the settings.
     void saveWillLoad() override;
@@ -159,8 +158,6 @@ public:
 
     KUView* horizonImageView() const { return mHorizonImageView; }
     KUImageView* cloudsImageView() const { return mCloudsImageView; }
-    s32 roofLayerIndex() const { return mRoofLayerIndex; }
-    bool isUnderRoof() const { return mIsUnderRoof; }
 
     // MenuHost: the overlays (GameOverlays) hear the member (once) until the game leaves its
     // map: the party's members as they are placed, and a monster that joins after a battle.
@@ -200,7 +197,6 @@ private:
     void addCloudsView();
     void playCameraModeState(bool animated);
     void runStressTest();
-    void updateRoof();
     void updateVirtualController();
     // The save's "introText" as a monologue over the map; false when it has no lines.
     bool presentIntroMonologue();
@@ -223,16 +219,10 @@ private:
     MapTransitions* mTransitions;
     GameScriptBridge* mScripts;
     GameSaveKeeper* mSaves;
-    // The save-and-quit in flight: its save manager ticket (0: nothing to write).
-    bool mQuitSaveStarted = false;
-    u64 mQuitSaveTicket = 0;
-    s32 mRoofLayerIndex;
-    bool mIsUnderRoof;
+    MapRoof* mRoof;
     Camera* mCamera;
     // Between viewWillAppear and viewDidDisappear.
     bool mShowing = false;
-    // A script asked for the save to be read again.
-    bool mReloadDue = false;
     // Taken by leaveChancesAsFound, restored and dropped as the screen goes.
     ChanceSnapshot* mFoundChances = nullptr;
     bool mIsDemo = false;

@@ -64,7 +64,7 @@ int ScriptSaveFunctions::load(lua_State* state) {
     if (GameViewController* game = GameViewController::sharedController()) {
         ScriptSandbox::chargeInstructions(state, ScriptSandbox::kReloadInstructions +
                                                      saveBytes(game) * ScriptSandbox::kSaveByteInstructions);
-        game->reloadSaveData();
+        game->saveKeeper()->reloadSaveData();
     }
     return 0;
 }

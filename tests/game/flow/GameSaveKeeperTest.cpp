@@ -3,15 +3,19 @@
 #include <string>
 #include <vector>
 
+#include "app/save/SaveManager.h"
 #include "foundation/KFArray.h"
 #include "foundation/KFData.h"
 #include "foundation/KFDictionary.h"
+#include "foundation/KFFileSystem.h"
 #include "game/flow/GameSaveData.h"
 #include "game/flow/GameSaveKeeper.h"
+#include "game/flow/GameScriptBridge.h"
 #include "game/flow/GameScreenPartsTestSupport.h"
 #include "game/flow/MapActors.h"
 #include "game/flow/MapTransitions.h"
 #include "game/flow/QuestLog.h"
+#include "game/menus/MenuHost.h"
 #include "game/rules/GameVariables.h"
 #include "game/world/Actor.h"
 #include "game/world/Map.h"
@@ -65,7 +69,10 @@ protected:
         GameVariables::sharedGameVariables()->removeAllVariables();
         PartsTest::TearDown();
     }
+    // A new keeper in place of the last one.
     GameSaveKeeper* keep(KFDictionary* save) {
+        if (mKeeper)
+            mKeeper->release();
         mKeeper = new GameSaveKeeper(mScreen, mScreen, mActors, mTransitions, mQuests, save);
         return mKeeper;
     }
@@ -157,8 +164,6 @@ TEST_F(GameSaveKeeperTest, AWriteWithoutSaveOrPlaceChangesNothing) {
     worldtest::Owned<Map> town(new Map(KFString("MovementTown.ktilemap")));
     for (const Case& c : cases) {
         worldtest::Owned<KFDictionary> start(newTownSave(1, 1));
-        if (mKeeper)
-            mKeeper->release();
         GameSaveKeeper* keeper = keep(c.save ? start.get() : nullptr);
         mActors->removeAllActors();
         mActors->setMap(c.place ? town.get() : nullptr);
@@ -201,4 +206,81 @@ TEST_F(GameSaveKeeperTest, TheSaveScreensEndsReachTheMapScriptThroughTheKeeper) 
         c.end(delegate);
         EXPECT_EQ(partstest::recordedCalls(mActors->map()), c.heard) << c.name;
     }
+}
+
+// The player's save-and-quit: the game leaves only once the save it waits on has landed, and
+// a save the store still writes keeps it going. The store's write is held until the first
+// answer, then let through.
+TEST_F(GameSaveKeeperTest, ASaveAndQuitEndsTheGameOnlyOnceItsSaveHasLanded) {
+    SaveManager* manager = SaveManager::sharedManager();
+    KFString path = KFFileSystem::sharedFileSystem()->resolvedPath(
+        SaveManager::pathForFileName(SaveManager::fileNameForSlot(-1)));
+    worldtest::Owned<KFDictionary> start(newTownSave(1, 1));
+    struct Case {
+        const char* name;
+        bool withSave; // a save to write, the party on the map
+        bool started;  // startSaveAndQuit called
+        s32 whileHeld;
+        s32 onceWritten;
+    };
+    const Case cases[] = {
+        {"nothing started", true, false, MenuHost::SaveAndQuitFailed, MenuHost::SaveAndQuitFailed},
+        {"nothing to write", false, true, MenuHost::SaveAndQuitLanded, MenuHost::SaveAndQuitFailed},
+        {"a save to write", true, true, MenuHost::SaveAndQuitInFlight, MenuHost::SaveAndQuitLanded},
+    };
+    openFixtureMap("MovementTown.ktilemap");
+    mScreen->setPlayerActor(partstest::addActorAt(mActors, "player", 3, 4), true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager->setAutosave(nullptr);
+        worldtest::Owned<GameScriptBridge> scripts(new GameScriptBridge());
+        GameSaveKeeper* keeper = keep(c.withSave ? start.get() : nullptr);
+        keeper->setScriptBridge(scripts.get());
+        u64 hold = KFFileSystem::WriteOrder::takeTicket(path);
+        if (c.started)
+            keeper->startSaveAndQuit();
+        s32 first = keeper->saveAndQuitOutcome();
+        EXPECT_EQ(first, c.whileHeld);
+        EXPECT_EQ(scripts->isQuitRequested(), first == MenuHost::SaveAndQuitLanded);
+        KFFileSystem::WriteOrder::finishTicket(path, hold);
+        manager->finishPendingSaves();
+        EXPECT_EQ(keeper->saveAndQuitOutcome(), c.onceWritten) << "after a landing, nothing is started";
+        bool quits = first == MenuHost::SaveAndQuitLanded || c.onceWritten == MenuHost::SaveAndQuitLanded;
+        EXPECT_EQ(quits, c.started);
+        EXPECT_EQ(scripts->isQuitRequested(), quits);
+        EXPECT_EQ(scripts->quitsWithAutosave(), quits);
+        EXPECT_EQ(scripts->isQuitSaved(), quits) << "the quit need not save again";
+        EXPECT_EQ(manager->hasAutosave(), c.withSave && c.started);
+    }
+    manager->setAutosave(nullptr);
+}
+
+// The script function "load" reads the held save again only at the start of the next step,
+// once however often it was asked, and not again at a later step.
+TEST_F(GameSaveKeeperTest, AReloadWaitsForTheNextStepAndHappensOnce) {
+    worldtest::Owned<KFDictionary> start(newTownSave(1, 1));
+    struct Case {
+        const char* name;
+        int asks, steps;
+        size_t opened;
+    };
+    const Case cases[] = {
+        {"not asked", 0, 1, 0u},
+        {"asked once", 1, 1, 1u},
+        {"asked twice before a step", 2, 1, 1u},
+        {"asked once, two steps", 1, 2, 1u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mScreen->opened.clear();
+        GameSaveKeeper* keeper = keep(start.get());
+        for (int i = 0; i < c.asks; i++)
+            keeper->reloadSaveData();
+        EXPECT_EQ(mScreen->opened.size(), 0u) << "the asking script ends first";
+        for (int i = 0; i < c.steps; i++)
+            keeper->reloadDueSaveData();
+        EXPECT_EQ(mScreen->opened.size(), c.opened);
+    }
+    SaveManager::sharedManager()->finishPendingSaves();
+    SaveManager::sharedManager()->setAutosave(nullptr);
 }

@@ -12,6 +12,7 @@
 #include "game/flow/GameOverlays.h"
 #include "game/flow/GameScriptBridge.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/MapRoof.h"
 #include "game/flow/MapActors.h"
 #include "game/flow/MapTransitions.h"
 #include "game/flow/PlayerMovement.h"
@@ -435,10 +436,10 @@ TEST_F(GameViewControllerTest, OpeningAMapGivesTheSecondScreenItsThumbnail) {
 TEST_F(GameViewControllerTest, AMapWithoutARoofLayerNeverFadesOne) {
     // The layer lookup answers the first layer for a missing name; the game must not take it.
     ASSERT_NE(openMapFile("Open.ktilemap", 8, 8, {{"Ground", filled(8, 8, 3)}}), nullptr);
-    EXPECT_EQ(mGame->roofLayerIndex(), -1);
+    EXPECT_EQ(mGame->roof()->roofLayerIndex(), -1);
     mGame->camera()->setLocation(2, 2, 0);
     step();
-    EXPECT_FALSE(mGame->isUnderRoof());
+    EXPECT_FALSE(mGame->roof()->isUnderRoof());
     EXPECT_EQ(mGame->layerTileMapView(4)->foregroundColor().a, 1.0f);
 }
 
@@ -446,23 +447,23 @@ TEST_F(GameViewControllerTest, TheRoofOverTheCamerasTargetFadesOutInHalfASecondA
     std::vector<u8> roof(8 * 8, 0);
     roof[4 * 8 + 2] = 5; // tile (2, 4)
     ASSERT_NE(openMapFile("House.ktilemap", 8, 8, {{"Ground", filled(8, 8, 3)}, {"Roof", roof}}), nullptr);
-    ASSERT_EQ(mGame->roofLayerIndex(), 1);
+    ASSERT_EQ(mGame->roof()->roofLayerIndex(), 1);
     show();
     TileMapView* roofView = mGame->layerTileMapView(4);
     Actor* player = addPlayerAt(5, 5);
     step();
-    EXPECT_FALSE(mGame->isUnderRoof());
+    EXPECT_FALSE(mGame->roof()->isUnderRoof());
     player->setLocation(2.4f, 3.6f, 0);
     ASSERT_EQ(mGame->camera()->followingActor(), player);
     step();
-    EXPECT_TRUE(mGame->isUnderRoof()) << "(2.4, 3.6) rounds to the roof tile (2, 4)";
+    EXPECT_TRUE(mGame->roof()->isUnderRoof()) << "(2.4, 3.6) rounds to the roof tile (2, 4)";
     step(14);
     EXPECT_NEAR(roofView->foregroundColor().a, 0.5f, 0.05f) << "half way after a quarter second";
     step(16);
     EXPECT_EQ(roofView->foregroundColor().a, 0.0f);
     player->setLocation(2.6f, 3.6f, 0);
     step(31);
-    EXPECT_FALSE(mGame->isUnderRoof());
+    EXPECT_FALSE(mGame->roof()->isUnderRoof());
     EXPECT_EQ(roofView->foregroundColor().a, 1.0f);
     mGame->viewDidDisappear(false);
 }
