@@ -25,7 +25,6 @@
 #include "support/FileTestSupport.h"
 #include "support/SignInTestSupport.h"
 #include "support/TestStateKeeper.h"
-#include "ui/KUResponder.h"
 
 namespace app_state_keepers {
 
@@ -140,7 +139,8 @@ KeepState keepFocusView(new FocusViewKeeper());
 // one first made during a test goes as it ends, so the next test finds none, as this one did.
 // Left, it would hear every later test's file failures (queuing alerts on that test's heap), its
 // keys and its language changes (laying out that test's windows again). The message dispatcher
-// holds what observes it, so the dropped application is taken off it (and off the keys) to die.
+// holds what observes it, so the dropped application is taken off it to die (the keys and the
+// file system let it go as it is freed).
 class ApplicationKeeper : public TestStateKeeper {
 public:
     void take() override {
@@ -161,7 +161,6 @@ public:
 
 private:
     static void letGo(KolvexApplication* application) {
-        removeKeyObserver(application);
         KFMessageDispatcher::sharedDispatcher()->removeObserver(application);
         application->release();
     }
