@@ -19,6 +19,7 @@
 #include "app/save/SaveManager.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
+#include "foundation/KFMessageDispatcher.h"
 #include "foundation/KFTask.h"
 #include "support/ContainerTestSupport.h"
 #include "support/FileTestSupport.h"
@@ -134,8 +135,12 @@ private:
 };
 KeepState keepFocusView(new FocusViewKeeper());
 
-// The shared application a test stood in for another is dropped and the earlier one set back.
-// One first made during a test stays: it is the process's, made on first use.
+// The shared application a test stood in for another is dropped and the earlier one set back;
+// one first made during a test goes as it ends, so the next test finds none, as this one did.
+// Left, it would hear every later test's file failures (queuing alerts on that test's heap), its
+// keys and its language changes (laying out that test's windows again). The message dispatcher
+// holds what observes it, so the dropped application is taken off it to die (the keys and the
+// file system let it go as it is freed).
 class ApplicationKeeper : public TestStateKeeper {
 public:
     void take() override {
@@ -144,10 +149,10 @@ public:
             mTaken->retain();
     }
     void restore() override {
-        if (mTaken && KolvexApplication::existingSharedApplication() != mTaken) {
+        if (KolvexApplication::existingSharedApplication() != mTaken) {
             KolvexApplication* standIn = KolvexApplication::replaceSharedApplication(mTaken);
             if (standIn)
-                standIn->release();
+                letGo(standIn);
         }
         if (mTaken)
             mTaken->release();
@@ -155,6 +160,11 @@ public:
     }
 
 private:
+    static void letGo(KolvexApplication* application) {
+        KFMessageDispatcher::sharedDispatcher()->removeObserver(application);
+        application->release();
+    }
+
     KolvexApplication* mTaken = nullptr;
 };
 
@@ -228,8 +238,8 @@ private:
 
 KeepState keepToggleTime(new ValueKeeper<double>(KolvexApplication::lastSecondaryWindowToggleTime,
                                                  KolvexApplication::setLastSecondaryWindowToggleTime));
-// The file system's listeners a test added are removed as it ends, but the shared application's
-// (one first made during the test stays, as it was made on first use). An application a test
+// The file system's listeners a test added are removed as it ends, but the shared application's.
+// An application a test
 // dropped (one of its own, or a stand-in the application's keeper let go of) lives on, held by
 // its message-dispatcher registration, and still hears every file-system failure: each failure of
 // a later test would queue an alert in it too, on that test's heap. Every application, and
