@@ -88,6 +88,12 @@ void SaveManager::setDelegate(SaveManagerDelegate* delegate) {
     mDelegate = delegate;
 }
 
+void SaveManager::forgetDelegate(SaveManagerDelegate* delegate) {
+    if (gSharedManager && gSharedManager->delegate() == delegate) {
+        gSharedManager->setDelegate(nullptr);
+    }
+}
+
 SaveManagerDelegate* SaveManager::delegate() const {
     return mDelegate;
 }

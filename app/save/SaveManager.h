@@ -39,6 +39,8 @@ public:
     // Not retained.
     virtual void setDelegate(SaveManagerDelegate* delegate);
     virtual SaveManagerDelegate* delegate() const;
+    // Takes a delegate that is going off the shared manager, when there is one (none is made).
+    static void forgetDelegate(SaveManagerDelegate* delegate);
     virtual u32 numberOfSaveSlots() = 0;
     // False in every variant: the game's cloud-save options stay hidden.
     virtual bool isCloudSaveAvailable();

@@ -317,3 +317,24 @@ TEST_F(SaveManagerTest, SharedManagerIsTheCloudVariant) {
 }
 
 } // namespace
+
+// A screen that set itself as the shared manager's delegate and went before its answer came
+// leaves no pointer to freed memory behind, whichever kind of delegate it was; one that is not
+// the delegate changes nothing as it goes.
+TEST_F(SaveManagerTest, ADelegateThatGoesTakesItselfOffTheSharedManager) {
+    SaveManager* shared = SaveManager::sharedManager();
+    struct Case {
+        const char* what;
+        bool setTheGoingOne;
+    };
+    const Case cases[] = {{"the delegate goes", true}, {"another delegate goes", false}};
+    for (const Case& c : cases) {
+        RecordingSaveDelegate* going = new RecordingSaveDelegate();
+        shared->setDelegate(c.setTheGoingOne ? static_cast<SaveManagerDelegate*>(going) : &delegate);
+        delete going;
+        EXPECT_EQ(shared->delegate(), c.setTheGoingOne ? nullptr : &delegate) << c.what;
+        shared->setDelegate(nullptr);
+    }
+    // A manager of its own keeps what it was given: only the shared one is cleared.
+    EXPECT_EQ(manager->delegate(), &delegate);
+}

@@ -1,0 +1,7 @@
+#include "app/save/SaveManagerDelegate.h"
+
+#include "app/save/SaveManager.h"
+
+SaveManagerDelegate::~SaveManagerDelegate() {
+    SaveManager::forgetDelegate(this);
+}
