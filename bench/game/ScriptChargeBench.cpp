@@ -150,7 +150,7 @@ static void ReloadASave(benchmark::State& state) {
         variables->setVariableForKey(text, KFString::stringWithFormat("key%d", i));
         text->release();
     }
-    game->updateSaveData(0, nullptr, KFString(""));
+    game->saveKeeper()->updateSaveData(0, nullptr, KFString(""));
     double bytes = double(GameVariables::measuredBytes(game->saveKeeper()->saveData()));
     // A reload, as "load" asks for it, happens at the game's next step, and the map it opens
     // again at the step after: both steps are timed (an idle step of the game is a few

@@ -65,7 +65,7 @@ void BM_StartNewGame(benchmark::State& state) {
     }
     // Warm up: the textures, sprites and script chunks a start uses are cached after the first.
     GameViewController* first = startNewGame();
-    if (!first || !first->map()) {
+    if (!first || !first->mapActors()->map()) {
         if (first)
             closeGame(first);
         state.SkipWithError("the new game did not start");

@@ -50,8 +50,8 @@ struct VillageGame {
         game->openMap(map);
         map->release();
         Actor* player = new Actor(KFString("Harlo"));
-        game->addActor(player);
-        KFVector3 start = game->map()->locationForEntrance(KFString(""));
+        game->mapActors()->addActor(player);
+        KFVector3 start = game->mapActors()->map()->locationForEntrance(KFString(""));
         player->setLocation(start.x, start.y, 0);
         game->setPlayerActor(player, true);
         player->release();

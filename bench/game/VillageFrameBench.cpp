@@ -72,24 +72,24 @@ struct WalkingVillage {
         Map* map = new Map(KFString("DerwentVillage"));
         game->openMap(map);
         map->release();
-        if (!game->map() || game->map()->width() == 0)
+        if (!game->mapActors()->map() || game->mapActors()->map()->width() == 0)
             return false;
-        if (!game->map()->scriptHandler()->runScript(KFString(kCueScript), nullptr))
+        if (!game->mapActors()->map()->scriptHandler()->runScript(KFString(kCueScript), nullptr))
             return false;
         return placePlayer() && placeActors() && settle();
     }
 
     // The player's square: the first open 5 × 5 block, scanning from the top left.
     bool placePlayer() {
-        Map* map = game->map();
-        Actor* player = game->playerActor();
+        Map* map = game->mapActors()->map();
+        Actor* player = game->mapActors()->playerActor();
         for (int y = 0; y + kSquare < int(map->height()); y++) {
             for (int x = 0; x + kSquare < int(map->width()); x++) {
                 if (!isOpen(map, x, y, kSquare + 1, kSquare + 1))
                     continue;
                 if (!player) {
                     player = new Actor(KFString("Harlo"));
-                    game->addActor(player);
+                    game->mapActors()->addActor(player);
                     game->setPlayerActor(player, true);
                     player->release();
                 }
@@ -103,8 +103,8 @@ struct WalkingVillage {
     // Villagers on open tiles away from the square; the walkers pace two tiles to the right
     // and back, looping.
     bool placeActors() {
-        Map* map = game->map();
-        KFVector3 square = game->playerActor()->location();
+        Map* map = game->mapActors()->map();
+        KFVector3 square = game->mapActors()->playerActor()->location();
         int placed = 0;
         for (int y = 0; y < int(map->height()) && placed < kActors; y++) {
             for (int x = 0; x + 2 < int(map->width()) && placed < kActors; x++) {
@@ -113,7 +113,7 @@ struct WalkingVillage {
                 if (nearSquare || !isOpen(map, x, y, 3, 1))
                     continue;
                 Actor* villager = new Actor(KFString("Harlo"));
-                game->addActor(villager);
+                game->mapActors()->addActor(villager);
                 villager->setLocation(float(x), float(y), 0);
                 villager->scriptHandler()->setFunctionForCue(KFString("benchPlayerMoved"), KFString("onPlayerMove"),
                                                              nullptr);

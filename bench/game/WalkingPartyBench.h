@@ -4,6 +4,7 @@
 // and the second screen (a step of both controllers, their views' update and draw).
 #include "foundation/KFDictionary.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/MapActors.h"
 #include "game/flow/PlayerMovement.h"
 #include "game/flow/SecondaryViewController.h"
 #include "game/rules/Combatant.h"
@@ -38,7 +39,7 @@ struct SquareWalk {
 
     void step(GameViewController* game) {
         static const float directions[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
-        Actor* player = game->playerActor();
+        Actor* player = game->mapActors()->playerActor();
         if (!player || player->isMoving() || player->pathNodes())
             return;
         game->movement()->movePlayer(true, KFMakeVector3(directions[leg][0], directions[leg][1], 0), kStep);

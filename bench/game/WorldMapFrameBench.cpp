@@ -54,7 +54,7 @@ struct WalkingOverworld {
                                                               GameViewController::kNoLocation,
                                                               GameViewController::kNoLocation));
         map->release();
-        if (!game->map() || game->map()->width() == 0 || !game->playerActor())
+        if (!game->mapActors()->map() || game->mapActors()->map()->width() == 0 || !game->mapActors()->playerActor())
             return false;
         for (int i = 0; i < 600 && game->transitions()->transition(); i++)
             frame();
@@ -63,13 +63,13 @@ struct WalkingOverworld {
 
     // The first open (kSquare + 1)² block of grass nearest the entrance, scanning outwards.
     bool findSquare() {
-        Map* map = game->map();
-        KFVector3 start = game->playerActor()->location();
+        Map* map = game->mapActors()->map();
+        KFVector3 start = game->mapActors()->playerActor()->location();
         for (int radius = 0; radius < int(map->width()); radius++) {
             for (int y = int(start.y) - radius; y <= int(start.y) + radius; y++) {
                 for (int x = int(start.x) - radius; x <= int(start.x) + radius; x++) {
                     if (isOpen(map, x, y)) {
-                        game->playerActor()->setLocation(float(x), float(y), 0);
+                        game->mapActors()->playerActor()->setLocation(float(x), float(y), 0);
                         return true;
                     }
                 }

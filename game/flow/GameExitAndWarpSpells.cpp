@@ -2,6 +2,7 @@
 
 #include "foundation/KFDictionary.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/MapActors.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/ScriptOverlayFunctions.h"
 #include "game/flow/ScriptRuleFunctions.h"
@@ -17,7 +18,7 @@ namespace {
 const char* const kTextbox = "Textbox.kinterface";
 
 Map* runningMap(GameViewController* game) {
-    return game ? game->map() : nullptr;
+    return game ? game->mapActors()->map() : nullptr;
 }
 
 // The game's overlays and the second screen's (where the status menu stands) go together.
@@ -46,14 +47,14 @@ const char* warpRefusal() {
 bool GameExitAndWarpSpells::canCastExit() {
     GameViewController* game = GameViewController::sharedController();
     Map* map = runningMap(game);
-    return map && game->playerActor() && map->exitNamed(KFString("default"));
+    return map && game->mapActors()->playerActor() && map->exitNamed(KFString("default"));
 }
 
 // True only when the default exit's code asks for a map change and ran without error.
 bool GameExitAndWarpSpells::castExit() {
     GameViewController* game = GameViewController::sharedController();
     Map* map = runningMap(game);
-    if (!map || !game->playerActor())
+    if (!map || !game->mapActors()->playerActor())
         return false;
     if (KFDictionary* exit = map->exitNamed(KFString("default"))) {
         KFObject* script = exit->objectForKey("script");

@@ -12,8 +12,8 @@ class MenuHost;
 
 class GameMiniMap : public KFObject {
 public:
-    // The game whose map, camera, graphics mode and screen it shows (the game view controller,
-    // which owns the mini map and outlives it); not retained.
+    // The game whose map, camera, graphics mode and screen it shows (the game view controller's
+    // faces, which the controller keeps as long as the mini map); not retained.
     explicit GameMiniMap(MenuHost* game);
     GameMiniMap(const GameMiniMap&) = delete;
     GameMiniMap& operator=(const GameMiniMap&) = delete;

@@ -12,6 +12,7 @@
 #include "foundation/KFSettings.h"
 #include "game/flow/ChanceSnapshot.h"
 #include "game/flow/DelayedScriptCalls.h"
+#include "game/flow/GameFaces.h"
 #include "game/flow/GameMiniMap.h"
 #include "game/flow/GameOverlays.h"
 #include "game/flow/GameSaveKeeper.h"
@@ -70,7 +71,6 @@ GameViewController::GameViewController(const KFString& interfaceFile, KFDictiona
 }
 
 void GameViewController::initializeGame(KFDictionary* saveData, bool skipDefaultSave, bool noMapObjects) {
-    mIs16BitEnabled = true;
     mHorizonImageView = nullptr;
     mCloudsImageView = nullptr;
     mSecondaryWindowIndicatorView = nullptr;
@@ -86,7 +86,6 @@ void GameViewController::initializeGame(KFDictionary* saveData, bool skipDefault
     mSpawner = new MapObjectSpawner(mMapActors, noMapObjects);
     mTransitions = new MapTransitions(this, this, mMapActors);
     mScripts = new GameScriptBridge();
-    mMiniMap = new GameMiniMap(this);
     mRoof = new MapRoof(this);
     KFDictionary* source = saveData;
     if (!source && !skipDefaultSave)
@@ -97,9 +96,11 @@ void GameViewController::initializeGame(KFDictionary* saveData, bool skipDefault
     mSaves->setScriptBridge(mScripts);
     mMovement = new PlayerMovement(this, mMapActors, mSpawner, mTransitions, mOverlays, mSaves, mScripts);
     mMapActors->setActorDelegate(mMovement);
+    mFaces = new GameFaces(this, mMapActors, mMovement, mSaves, mScripts);
+    mMiniMap = new GameMiniMap(mFaces);
     // The running game from the start, so that its scripts and rules find it while it loads;
     // the shared controller once its screen shows.
-    RunningGame::setCurrent(this);
+    RunningGame::setCurrent(mFaces);
 }
 
 KFString GameViewController::className() const {
@@ -107,42 +108,18 @@ KFString GameViewController::className() const {
 }
 
 GameViewController* GameViewController::sharedController() {
-    GameViewController* game = RunningGame::currentAs<GameViewController>();
-    return game && game->showsScreen() ? game : nullptr;
-}
-
-bool GameViewController::showsScreen() {
-    return mShowing;
+    GameFaces* faces = RunningGame::currentAs<GameFaces>();
+    return faces && faces->showsScreen() ? faces->controller() : nullptr;
 }
 
 void GameViewController::setSharedController(GameViewController* controller) {
-    RunningGame::setCurrent(controller);
+    RunningGame::setCurrent(controller ? controller->mFaces : nullptr);
     if (controller)
-        controller->mShowing = true;
-}
-
-// Simple state.
-
-
-
-Map* GameViewController::map() {
-    return mMapActors->map();
+        controller->mFaces->setShowsScreen(true);
 }
 
 Camera* GameViewController::camera() const {
     return mCamera;
-}
-
-KFArray GameViewController::quests() {
-    return mScripts->questLog()->quests();
-}
-
-bool GameViewController::is16BitEnabled() {
-    return mIs16BitEnabled;
-}
-
-ScriptGame* GameViewController::scriptGame() {
-    return mScripts;
 }
 
 bool GameViewController::hasNoSaveData() {
@@ -154,59 +131,15 @@ void GameViewController::leaveChancesAsFound() {
         mFoundChances = new ChanceSnapshot();
 }
 
-double GameViewController::playTime() {
-    return mSaves->playTime();
-}
-
-void GameViewController::requestQuit(bool withAutosave) {
-    mScripts->requestQuit(withAutosave);
-}
-
-void GameViewController::startSaveAndQuit() {
-    mSaves->startSaveAndQuit();
-}
-
-s32 GameViewController::saveAndQuitOutcome() {
-    return mSaves->saveAndQuitOutcome();
-}
-
 void GameViewController::resetControls() {
     if (ControlView* pad = SecondScreen::currentControlView())
         pad->endTracking();
     mMovement->stopRunning();
 }
 
-
-
-
-
-
-// The saves.
-
-
 void GameViewController::saveWillLoad() {
     view();
-    mIs16BitEnabled = KFSettings::sharedSettings()->boolForKey("16BitEnabled");
-}
-
-bool GameViewController::updateSaveData(s32 mode, const char* entrance, const KFString& respawnMessage) {
-    return mSaves->updateSaveData(mode, entrance, respawnMessage);
-}
-
-KFData* GameViewController::updatedSaveData(s32 mode, const char* entrance, const KFString& respawnMessage) {
-    return mSaves->updatedSaveData(mode, entrance, respawnMessage);
-}
-
-void GameViewController::autosave(const char* entrance) {
-    mSaves->autosave(entrance);
-}
-
-void GameViewController::commitSaveData(SaveManagerDelegate* delegate) {
-    mSaves->commitSaveData(delegate);
-}
-
-void GameViewController::playerDied() {
-    mSaves->playerDied();
+    mFaces->read16BitSetting();
 }
 
 void GameViewController::setSecondaryWindowIndicatorVisible(bool visible, bool animated) {
@@ -218,29 +151,7 @@ void GameViewController::setSecondaryWindowIndicatorVisible(bool visible, bool a
                                                 easingLinear, nullptr);
 }
 
-
-
-// The 16-bit switch.
-
-void GameViewController::set16BitEnabled(bool enabled) {
-    mIs16BitEnabled = enabled;
-    KFSettings::sharedSettings()->setBoolForKey(enabled, KFString("16BitEnabled"));
-    // The enhanced images live in their own bundle, which the application mounts or leaves out.
-    KolvexApplication::sharedApplication()->mountBundles();
-    playCameraModeState(true);
-}
-
-void GameViewController::playCameraModeState(bool animated) {
-    KUAnimator* animator = this->animator();
-    if (!animator)
-        return;
-    if (!mIs16BitEnabled)
-        animator->playState(KFString("town"), animated);
-    else if (mMapActors->map())
-        animator->playState(mMapActors->map()->cameraMode(), animated);
-}
-
-// The player actor and the actor list.
+// The player actor.
 
 void GameViewController::setPlayerActor(Actor* actor, bool cameraFollows) {
     resetControls();
@@ -253,29 +164,6 @@ void GameViewController::setPlayerActor(Actor* actor, bool cameraFollows) {
     else
         mMovement->resetStatusIdleTime();
 }
-
-Actor* GameViewController::playerActor() const {
-    return mMapActors->playerActor();
-}
-
-void GameViewController::addActor(Actor* actor) {
-    mMapActors->addActor(actor);
-}
-
-
-
-
-
-void GameViewController::addCompanionActor(Actor* actor) {
-    mMapActors->addCompanionActor(actor);
-}
-
-
-
-// Map objects.
-
-
-
 
 // Opening maps.
 
@@ -306,7 +194,7 @@ void GameViewController::openMap(Map* map, const KFString& entrance, KFVector3 l
         mCamera->setFollowingActor(mMapActors->playerActor());
         mCamera->moveToLocation(location.x, location.y, location.z, 0.0f, false);
         mCamera->clearPath();
-        playCameraModeState(false);
+        mFaces->playCameraModeState(false);
         finished = mSpawner->spawnOpeningObjects(map) && enterMap(map, entrance);
     } else {
         setTileMap(nullptr);
@@ -315,7 +203,7 @@ void GameViewController::openMap(Map* map, const KFString& entrance, KFVector3 l
     if (finished) {
         mMovement->resetEncounterSteps();
         mMovement->resetPoisonSteps();
-        autosave(entrance.cString());
+        mSaves->autosave(entrance.cString());
     }
     if (map)
         map->release();
@@ -338,10 +226,6 @@ void GameViewController::clearMapView() {
     removeAllSprites();
 }
 
-void GameViewController::listenToCombatant(Combatant* combatant) {
-    mMapActors->listenToCombatant(combatant);
-}
-
 // Music, effect, "onEntrance" and the spawn cues; false when a script opened another map.
 bool GameViewController::enterMap(Map* map, const KFString& entrance) {
     KFString music = map->backgroundMusic();
@@ -360,25 +244,11 @@ bool GameViewController::enterMap(Map* map, const KFString& entrance) {
     return true;
 }
 
-// The player's walk.
-
-
-
-
-
-
-
-
-// Effects.
-
-
-
 void GameViewController::takeMap(Map* map) {
     mMapActors->setMap(map);
     mMiniMap->mapDidChange(map);
     mRoof->mapDidChange(map ? map->tileMap() : nullptr);
 }
-
 
 // Views.
 
@@ -460,38 +330,10 @@ void GameViewController::monologueStartsChapter(MonologueViewController*, KUNavi
     game->release();
 }
 
-KUViewController* GameViewController::menuGameController() {
-    return this;
-}
-
-KUViewController* GameViewController::menuOverlayHost() {
-    if (SecondScreen* secondScreen = SecondScreen::current()) {
-        if (KUViewController* controller = secondScreen->secondScreenViewController())
-            return controller;
-    }
-    return this;
-}
-
-TileMap* GameViewController::tileMap() const {
-    return TileMapViewController::tileMap();
-}
-
-void GameViewController::setDemo(bool demo) {
-    mIsDemo = demo;
-}
-
-bool GameViewController::isDemo() {
-    return mIsDemo;
-}
-
-void GameViewController::reportAchievementNamed(const KFString& name) {
-    ScriptFunctionLibrary::reportAchievementNamed(name);
-}
-
 // It stays the running game (its scripts may still run), but is no longer the shared controller.
 void GameViewController::viewDidDisappear(bool animated) {
     TileMapViewController::viewDidDisappear(animated);
-    mShowing = false;
+    mFaces->setShowsScreen(false);
     if (mFoundChances) {
         mFoundChances->restore();
         mFoundChances->release();
@@ -602,7 +444,7 @@ void GameViewController::performQuit() {
         if (!mScripts->quitsWithAutosave())
             saves->setAutosave(nullptr);
         else if (!mScripts->isQuitSaved())
-            autosave(nullptr);
+            mSaves->autosave(nullptr);
         mScripts->clearQuitRequest();
         AudioEngine::sharedEngine()->stopMusic();
     }
@@ -610,34 +452,6 @@ void GameViewController::performQuit() {
     if (KUNavigationController* navigation = navigationController())
         navigation->popToRootViewController(true, nullptr);
 }
-
-// Transitions.
-
-
-
-// The world's host: the world's actors, camera, effects and transitions see the screen through
-// these, not through the screen's own class.
-
-bool GameViewController::hostTakesInput() {
-    return mMovement->canHandleInput();
-}
-
-KUAnimator* GameViewController::hostAnimator() {
-    return animator();
-}
-
-Camera* GameViewController::hostCamera() {
-    return camera();
-}
-
-KFSize GameViewController::hostViewSize() {
-    return view()->size();
-}
-
-// Party members.
-
-
-
 
 GameViewController::~GameViewController() {
     // The base dismisses the overlays once this part is gone: an intro still up tells nobody.
@@ -671,6 +485,7 @@ GameViewController::~GameViewController() {
     mMovement->release();
     mSpawner->release();
     mMapActors->release();
-    if (RunningGame::current() == this)
+    if (RunningGame::current() == mFaces)
         RunningGame::setCurrent(nullptr);
+    mFaces->release();
 }

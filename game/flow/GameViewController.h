@@ -1,33 +1,33 @@
 #pragma once
 // GameViewController: the screen on which the game is played, one map at a time, in the
 // layered map view it inherits. At most one is current; game code reaches it through its
-// shared instance, the menus through MenuHost and the script functions through its script side
-// (ScriptGameHost). It owns the camera (which scrolls its layer views and turns its world) and
-// coordinates its collaborators, which hold the rest and answer their callers themselves:
-// MapActors (the map and its actors), MapObjectSpawner (the map's objects), PlayerMovement (the
-// player's walk, the pad's and the actors' delegate), MapTransitions (transitions, the effect
-// and map changes; the transitions' delegate), GameOverlays (the overlays and the focus; the
-// members' listener), GameSaveKeeper (the save and the play time; the save screen's delegate),
-// GameScriptBridge (the scripts' game: delayed calls, quests and requests), GameMiniMap and
-// MapRoof (the roof over the camera's target). Each frame it has the roof fade, moves the
-// actors unless an overlay (on this controller or on the second screen) is up, runs the
-// transition and the camera, leaves the game when asked and places the mini map's dot. Its
-// view's animator plays the camera modes.
+// shared instance. The rest of the game sees the running game through its faces (GameFaces:
+// the menus' MenuHost, the world's WorldHost, the rules' RulesGame, the scripts'
+// ScriptGameHost), which the controller makes the running game and which route each question
+// to the part that owns the answer. It owns the camera (which scrolls its layer views and turns
+// its world) and coordinates its collaborators, which hold the rest and answer their callers
+// themselves: MapActors (the map and its actors), MapObjectSpawner (the map's objects),
+// PlayerMovement (the player's walk, the pad's and the actors' delegate), MapTransitions
+// (transitions, the effect and map changes; the transitions' delegate), GameOverlays (the
+// overlays and the focus; the members' listener), GameSaveKeeper (the save and the play time;
+// the save screen's delegate), GameScriptBridge (the scripts' game: delayed calls, quests and
+// requests), GameMiniMap and MapRoof (the roof over the camera's target). Itself it keeps the
+// order of a map's opening and of a frame: each frame it has the roof fade, moves the actors
+// unless an overlay (on this controller or on the second screen) is up, runs the transition and
+// the camera, leaves the game when asked and places the mini map's dot. Its view's animator
+// plays the camera modes.
 #include <deque>
 #include <vector>
 
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFVector3.h"
+#include "game/flow/GameFaces.h"
 #include "game/flow/GameSaveHost.h"
 #include "game/flow/MapActorsHost.h"
 #include "game/flow/MapTransitionsHost.h"
-#include "game/flow/ScriptGameHost.h"
-#include "game/menus/MenuHost.h"
 #include "game/menus/MonologueViewControllerDelegate.h"
-#include "game/rules/RulesGame.h"
 #include "game/world/TileMapViewController.h"
-#include "game/world/WorldHost.h"
 
 class Actor;
 class Camera;
@@ -51,10 +51,6 @@ class TransitionViewController;
 
 class GameViewController : public TileMapViewController,
                            public MonologueViewControllerDelegate,
-                           public RulesGame,
-                           public ScriptGameHost,
-                           public WorldHost,
-                           public MenuHost,
                            public MapActorsHost,
                            public MapTransitionsHost,
                            public GameSaveHost {
@@ -69,14 +65,17 @@ public:
     GameViewController(const GameViewController&) = delete;
     GameViewController& operator=(const GameViewController&) = delete;
 
-    // The running game while its screen shows (from viewWillAppear to viewDidDisappear), null
-    // otherwise; not retained. A game is the running one (RunningGame) from its making.
+    // The controller of the running game while its screen shows (from viewWillAppear to
+    // viewDidDisappear), null otherwise; not retained. A game's faces are the running game
+    // (RunningGame) from its making.
     static GameViewController* sharedController();
-    // Makes the controller the running game, as shown; null leaves no game running.
+    // Makes the controller's faces the running game, as shown; null leaves no game running.
     static void setSharedController(GameViewController* controller);
-    // RunningGame: from viewWillAppear to viewDidDisappear.
-    bool showsScreen() override;
 
+    // The running game as the menus, the world, the rules and the scripts see it: the one
+    // object the controller makes current. Made in the constructor, released in the
+    // destructor; never null.
+    GameFaces* faces() const { return mFaces; }
     // The collaborators that own the game's state (see docs/ARCHITECTURE.md, "The game
     // screen"): callers reach what one owns through it. Made in the constructor, released in
     // the destructor; never null.
@@ -93,7 +92,6 @@ public:
     // Retained; the actor under the player's control, linked to the party's first active
     // member. With cameraFollows the camera follows it (also when it is already the player).
     void setPlayerActor(Actor* actor, bool cameraFollows) override;
-    Actor* playerActor() const override;
     // Opens a map at once with no entrance and no location.
     virtual void openMap(Map* map);
     // Opens a map at once: the old one's actors, cues and effect go; the party is placed at
@@ -103,78 +101,29 @@ public:
     // save. A null map leaves an empty map view. A script that opens another map during the
     // opening ends this one: the later opening has done every step.
     void openMap(Map* map, const KFString& entrance, KFVector3 location) override;
-    Map* map() override;
     Camera* camera() const override;
-    // A copy of the quest list (the quest dictionaries are shared).
-    KFArray quests() override;
-    // Stores "16BitEnabled", asks the application to mount its bundles again and plays the
-    // camera mode's state (the town state in 8-bit), animated.
-    void set16BitEnabled(bool enabled) override;
-    bool is16BitEnabled() override;
     // The attract demo's game holds no save.
     bool hasNoSaveData();
-    // ScriptGameHost: the script functions' game is the bridge (GameScriptBridge).
-    ScriptGame* scriptGame() override;
     // A game played for show (the title's demonstration): once its screen has gone, the game's
     // generators are put back where they stood at this call, so that what the show drew (its
     // length hangs on when a key or a new game ends it) never moves the player's chances.
     virtual void leaveChancesAsFound();
-    // Marks the title's demonstration, as the title makes it: a game watched rather than played,
-    // whose text boxes leave the keys where they are (see MenuHost::isDemo).
-    virtual void setDemo(bool demo);
-    // What the world's objects ask of this screen (WorldHost), while it is the shared one.
-    bool hostTakesInput() override;
-    KUAnimator* hostAnimator() override;
-    Camera* hostCamera() override;
-    KFSize hostViewSize() override;
-    double playTime() override;
-    // Leaves the game at the next update, saving automatically first when asked.
-    void requestQuit(bool withAutosave) override;
-    // MenuHost: the save-and-quit is the keeper's (GameSaveKeeper::startSaveAndQuit).
-    void startSaveAndQuit() override;
-    s32 saveAndQuitOutcome() override;
     // The pad drops its direction, then running stops.
     void resetControls() override;
-
-    // The saves (GameSaveKeeper), under the names the menus and battles call: see the keeper
-    // for each.
-    bool updateSaveData(s32 mode, const char* entrance, const KFString& respawnMessage) override;
-    KFData* updatedSaveData(s32 mode, const char* entrance, const KFString& respawnMessage) override;
-    void autosave(const char* entrance) override;
-    void commitSaveData(SaveManagerDelegate* delegate) override;
     // GameSaveHost: the view loaded and the graphics mode read from the settings.
     void saveWillLoad() override;
-    // The party was defeated (GameSaveKeeper::playerDied).
-    void playerDied() override;
 
     // Fades the second-window indicator to fully shown or gone, over half a second when
     // animated; nothing without the view.
     virtual void setSecondaryWindowIndicatorVisible(bool visible, bool animated);
 
-    // MenuHost: the menus' actors join the map (MapActors); past MapActors::kCompanionCap
-    // companions the actor stays as it was.
-    void addActor(Actor* actor) override;
-    void addCompanionActor(Actor* actor) override;
-
     KUView* horizonImageView() const { return mHorizonImageView; }
     KUImageView* cloudsImageView() const { return mCloudsImageView; }
-
-    // MenuHost: the overlays (GameOverlays) hear the member (once) until the game leaves its
-    // map: the party's members as they are placed, and a monster that joins after a battle.
-    void listenToCombatant(Combatant* combatant) override;
 
     // The intro has gone: the shutter opens the map, as after appearing.
     void monologueDidFinish(MonologueViewController* monologue) override;
     // No save dictionary: the story's default save starts the chapter, as a new game.
     void monologueStartsChapter(MonologueViewController* monologue, KUNavigationController* navigation) override;
-
-    // MenuHost: the menus act on this screen while it shows.
-    KUViewController* menuGameController() override;
-    KUViewController* menuOverlayHost() override;
-    TileMap* tileMap() const override;
-    void reportAchievementNamed(const KFString& name) override;
-    // Set by setDemo.
-    bool isDemo() override;
 
     bool becomeFirstResponder() override;
     void viewDidLoad() override;
@@ -195,7 +144,6 @@ public:
 private:
     void initializeGame(KFDictionary* saveData, bool skipDefaultSave, bool noMapObjects);
     void addCloudsView();
-    void playCameraModeState(bool animated);
     void runStressTest();
     void updateVirtualController();
     // The save's "introText" as a monologue over the map; false when it has no lines.
@@ -207,10 +155,10 @@ private:
     void clearMapView();
     bool enterMap(Map* map, const KFString& entrance);
 
-    bool mIs16BitEnabled;
     KUView* mHorizonImageView;
     KUImageView* mCloudsImageView;
     KUView* mSecondaryWindowIndicatorView;
+    GameFaces* mFaces;
     GameMiniMap* mMiniMap;
     MapActors* mMapActors;
     MapObjectSpawner* mSpawner;
@@ -221,9 +169,6 @@ private:
     GameSaveKeeper* mSaves;
     MapRoof* mRoof;
     Camera* mCamera;
-    // Between viewWillAppear and viewDidDisappear.
-    bool mShowing = false;
     // Taken by leaveChancesAsFound, restored and dropped as the screen goes.
     ChanceSnapshot* mFoundChances = nullptr;
-    bool mIsDemo = false;
 };

@@ -329,7 +329,7 @@ void MainMenuViewController::startAttractDemo() {
     }
     GameViewController* demo = new GameViewController(nullptr, true, false);
     demo->leaveChancesAsFound();
-    demo->setDemo(true);
+    demo->faces()->setDemo(true);
     if (mDemoPreparation) {
         mDemoPreparation->handTo(demo);
         dropAttractDemoPreparation();

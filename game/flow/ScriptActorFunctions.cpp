@@ -27,7 +27,7 @@ GameViewController* game() {
 
 Map* gameMap() {
     GameViewController* controller = game();
-    return controller ? controller->map() : nullptr;
+    return controller ? controller->mapActors()->map() : nullptr;
 }
 
 // A truncated tile coordinate, held within what "%d" prints, so a script's huge or NaN
@@ -376,9 +376,9 @@ Actor* spawnActorAt(const KFString& spriteName, const KFVector3& location) {
     if (!controller || controller->mapActors()->actors().count() >= MapActors::kActorCap)
         return nullptr;
     Actor* actor = new Actor(spriteName);
-    actor->setMap(controller->map());
+    actor->setMap(controller->mapActors()->map());
     actor->setLocation(location.x, location.y, location.z);
-    controller->addActor(actor);
+    controller->mapActors()->addActor(actor);
     actor->release();
     return actor;
 }

@@ -36,7 +36,7 @@ bool isExplicitBackground(const KFString& background) {
 // int holds counts as off the map.
 void battleTile(GameViewController* game, int* x, int* y) {
     KFVector3 at = KFMakeVector3(0, 0, 0);
-    if (Actor* player = game->playerActor())
+    if (Actor* player = game->mapActors()->playerActor())
         at = player->location();
     else if (Camera* camera = game->camera())
         at = camera->location();
@@ -48,7 +48,7 @@ void battleTile(GameViewController* game, int* x, int* y) {
 // enemy, an entry that is a list is a group.
 KFArray randomEnemyGroup(GameViewController* game) {
     KFArray names;
-    Map* map = game->map();
+    Map* map = game->mapActors()->map();
     int x = 0;
     int y = 0;
     battleTile(game, &x, &y);
@@ -70,7 +70,7 @@ KFString automaticBackground(GameViewController* game) {
     int x = 0;
     int y = 0;
     battleTile(game, &x, &y);
-    Map* map = game->map();
+    Map* map = game->mapActors()->map();
     KFDictionary properties = map ? map->tilePropertiesAt(x, y) : KFDictionary();
     KFObject* name = properties.objectForKey("battleBackground");
     if (name && name->objectType() == KFObjectTypeString)
@@ -164,7 +164,7 @@ BattleViewController* showBattleWithEnemies(const KFArray& names, const KFString
     if (!game || !host || game->transitions()->transition())
         return nullptr;
     bool explicitBackground = isExplicitBackground(background);
-    if (!(names.count() > 0 && explicitBackground) && !game->playerActor())
+    if (!(names.count() > 0 && explicitBackground) && !game->mapActors()->playerActor())
         return nullptr;
     BattleViewController* screen = BattleViewController::sharedController();
     // A battle screen without its interface would stay up empty until the program ends: no

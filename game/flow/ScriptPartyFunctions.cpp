@@ -35,7 +35,7 @@ Actor* gameActor(lua_State* state, int index) {
 // The actor joins the companions; with the game's cap of them following already, the call ends
 // with an error instead.
 int follow(lua_State* state, Actor* actor) {
-    game()->addCompanionActor(actor);
+    game()->mapActors()->addCompanionActor(actor);
     if (game()->mapActors()->companions().indexOfObject(actor) == KFNotFound)
         return luaL_error(state, "more than %d companions would follow the player", int(MapActors::kCompanionCap));
     return 0;
@@ -56,7 +56,7 @@ int setPlayerActor(lua_State* state) {
 
 int playerActor(lua_State* state) {
     lua_settop(state, 0);
-    return pushObject(state, game() ? game()->playerActor() : nullptr);
+    return pushObject(state, game() ? game()->mapActors()->playerActor() : nullptr);
 }
 
 int activeCombatantIDs(lua_State* state) {
@@ -115,7 +115,7 @@ int addCombatant(lua_State* state) {
     if (!member)
         return 0;
     party->setCombatantActive(member, true);
-    Actor* player = game() ? game()->playerActor() : nullptr;
+    Actor* player = game() ? game()->mapActors()->playerActor() : nullptr;
     if (!hasActor && player)
         actor = spawnActorAt(member->actor(), player->location());
     if (actor && game())

@@ -4,6 +4,7 @@
 
 #include "foundation/KFArray.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/MapActors.h"
 #include "game/flow/ScriptArguments.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/ScriptSandbox.h"
@@ -95,7 +96,7 @@ int startLocationForPath(lua_State* state) {
     KFString name = string(state, 1);
     lua_settop(state, 0);
     GameViewController* game = GameViewController::sharedController();
-    Map* map = game ? game->map() : nullptr;
+    Map* map = game ? game->mapActors()->map() : nullptr;
     KFDictionary* paths = map ? map->paths() : nullptr;
     KFObject* path = paths ? paths->objectForKey(name) : nullptr;
     TileMapPath* found = dynamic_cast<TileMapPath*>(path);
@@ -151,7 +152,7 @@ int addActorPathNode(lua_State* state) {
     float delayRange = passed(state, 6) ? number(state, 6) : 0.0f;
     lua_settop(state, 0);
     GameViewController* game = GameViewController::sharedController();
-    Map* map = game ? game->map() : nullptr;
+    Map* map = game ? game->mapActors()->map() : nullptr;
     u32 tile = map ? (map->tileWidth() + map->tileHeight()) / 2 : 1;
     if (object && std::isfinite(distance) &&
         !object->addPathNode(dx, dy, 0, distance * float(tile ? tile : 1), delay, delayRange, nullptr))

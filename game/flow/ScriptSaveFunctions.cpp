@@ -26,7 +26,7 @@ int ScriptSaveFunctions::die(lua_State* state) {
         // A death opens the respawn map, at once when a transition is already up: the map's
         // part of a load.
         ScriptSandbox::chargeInstructions(state, ScriptSandbox::kReloadInstructions);
-        game->playerDied();
+        game->saveKeeper()->playerDied();
     }
     return 0;
 }
@@ -42,7 +42,7 @@ int ScriptSaveFunctions::updateSaveData(lua_State* state) {
         return luaL_error(state, "the respawn message would hold more than %d MiB",
                           int(GameSaveData::kRespawnMessageBytesCap >> 20));
     if (GameViewController* game = GameViewController::sharedController()) {
-        game->updateSaveData(respawnHere ? GameSaveData::kModeSetRespawn : GameSaveData::kModeReturnToRespawn,
+        game->saveKeeper()->updateSaveData(respawnHere ? GameSaveData::kModeSetRespawn : GameSaveData::kModeReturnToRespawn,
                              nullptr, message);
         ScriptSandbox::chargeInstructions(state, saveBytes(game) * ScriptSandbox::kSaveByteInstructions);
     }
@@ -54,7 +54,7 @@ int ScriptSaveFunctions::commitSaveData(lua_State* state) {
     if (GameViewController* game = GameViewController::sharedController()) {
         ScriptSandbox::chargeEngineWork(state, 0, 1);
         ScriptSandbox::chargeInstructions(state, saveBytes(game) * ScriptSandbox::kSaveByteInstructions);
-        game->commitSaveData(game->saveKeeper());
+        game->saveKeeper()->commitSaveData(game->saveKeeper());
     }
     return 0;
 }

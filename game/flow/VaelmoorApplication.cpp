@@ -441,7 +441,7 @@ bool VaelmoorApplication::canToggleSecondaryScreen() {
 void VaelmoorApplication::applicationWillTerminate() {
     GameViewController* game = GameViewController::sharedController();
     if (game && !mExitSaved) {
-        game->autosave(nullptr);
+        game->saveKeeper()->autosave(nullptr);
     }
 }
 
@@ -554,7 +554,7 @@ void VaelmoorApplication::keyDown(u32 keyCode, u32 modifierFlags) {
     if (keyCode != kDebugKey || !game || !settings()->boolForKey("cheatMenuEnabled")) {
         return;
     }
-    game->set16BitEnabled(!game->is16BitEnabled());
+    game->faces()->set16BitEnabled(!game->faces()->is16BitEnabled());
     KGTexture::unloadTextTextures();
 }
 

@@ -67,7 +67,7 @@ KFDictionary* runningGame() {
     if (!game || !game->saveKeeper()->saveData()) {
         return nullptr;
     }
-    game->updateSaveData(GameSaveData::kModeUpdate, nullptr, KFString(""));
+    game->saveKeeper()->updateSaveData(GameSaveData::kModeUpdate, nullptr, KFString(""));
     return game->saveKeeper()->saveData()->deepCopy();
 }
 // Where the game's two generators stand (the rules' dice and the walkers' paths): runs that

@@ -3,9 +3,9 @@
 // them: the game screen and where menus go over it, its graphics mode, the player's actor, the
 // camera and the map, companions and captured monsters, the saves, the play time and quests,
 // the player's death, achievements and the end of the game. The menus' face of the running game
-// (RunningGame): the game screen implements it, and it is the current host while its screen
-// shows; without one the menus act as with no game.
-// Not an engine object: the game screen implements it beside its own base.
+// (RunningGame): the game screen's faces implement it, and they are the current host while
+// the screen shows; without one the menus act as with no game.
+// Not an engine object: the game screen's faces implement it beside their own base.
 #include "foundation/KFArray.h"
 #include "game/world/RunningGame.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // RulesGame: what the rules ask of the running game: the map being played, where a battle's
-// enemies are met; the rules' face of the running game. The game screen is one; without one the
-// rules act as with no map.
-// Not an engine object: the game screen implements it beside its own base.
+// enemies are met; the rules' face of the running game. The game screen's faces are one;
+// without one the rules act as with no map.
+// Not an engine object: the game screen's faces implement it beside their own base.
 #include "game/world/RunningGame.h"
 
 class Map;

@@ -1,9 +1,10 @@
 #pragma once
 // RunningGame: the game being played, one object for the whole process. Each folder of the game
 // sees it through an interface of its own (the world's WorldHost, the rules' RulesGame, the
-// menus' MenuHost, the script side's ScriptGameHost), all faces of this one object: the game screen
-// makes itself current once and every face follows, so no two of them can name different games.
-// Not an engine object: the game screen implements it beside its own base.
+// menus' MenuHost, the script side's ScriptGameHost), all faces of this one object: the game
+// screen makes its faces current once and every face follows, so no two of them can name
+// different games.
+// Not an engine object: the game screen's faces implement it beside their own base.
 class RunningGame {
 public:
     // The running game, or null.

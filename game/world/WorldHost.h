@@ -1,9 +1,9 @@
 #pragma once
-// WorldHost: what the world's objects ask of the game screen that runs them (the game view
-// controller): whether it takes the player's input now, its animator (the camera's modes are
+// WorldHost: what the world's objects ask of the game screen that runs them (through the game
+// view controller's faces): whether it takes the player's input now, its animator (the camera's modes are
 // its states), its camera, and the size of its view: the world's face of the running game.
 // Without a host the objects act as with no game.
-// Not an engine object: the game screen implements it beside its own base.
+// Not an engine object: the game screen's faces implement it beside their own base.
 #include "foundation/KFSize.h"
 #include "game/world/RunningGame.h"
 

@@ -13,6 +13,7 @@
 #include "foundation/KFPropertyList.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/GameViewControllerTestSupport.h"
+#include "game/flow/MapActors.h"
 #include "game/flow/MapTransitions.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/menus/TextboxOverlayViewController.h"
@@ -157,7 +158,7 @@ protected:
         mGame->openMap(map);
         map->release();
         Actor* player = new Actor(KFString("Harlo"));
-        mGame->addActor(player);
+        mGame->mapActors()->addActor(player);
         player->setLocation(x, y, 0);
         mGame->setPlayerActor(player, true);
         player->release();

@@ -57,13 +57,39 @@ private:
     u32 mBefore = 0;
 };
 
-// The village game with a play time the test may fix (the real one grows with every frame).
-class ClockedGame : public GameViewController {
+// The village game's faces with a play time the test may fix (the real one grows with every
+// frame). The game's own faces keep the rest of the running game's state: whether the screen
+// shows, the graphics mode and the demonstration mark are theirs.
+class ClockedFaces : public GameFaces {
 public:
-    explicit ClockedGame(KFDictionary* save) : GameViewController(KFString("Game"), save, true, false) {}
-    double playTime() override { return fixed ? fixedPlayTime : GameViewController::playTime(); }
+    explicit ClockedFaces(GameViewController* game)
+        : GameFaces(game, game->mapActors(), game->movement(), game->saveKeeper(), game->scriptBridge()) {}
+    double playTime() override { return fixed ? fixedPlayTime : GameFaces::playTime(); }
+    bool showsScreen() override { return controller()->faces()->showsScreen(); }
+    bool is16BitEnabled() override { return controller()->faces()->is16BitEnabled(); }
+    void set16BitEnabled(bool enabled) override { controller()->faces()->set16BitEnabled(enabled); }
+    bool isDemo() override { return controller()->faces()->isDemo(); }
     bool fixed = false;
     double fixedPlayTime = 0;
+};
+
+// The village game whose running game, once it shows, is the clocked faces.
+class ClockedGame : public GameViewController {
+public:
+    explicit ClockedGame(KFDictionary* save)
+        : GameViewController(KFString("Game"), save, true, false), clock(new ClockedFaces(this)) {}
+    ClockedGame(const ClockedGame&) = delete;
+    ClockedGame& operator=(const ClockedGame&) = delete;
+    void viewWillAppear(bool animated) override {
+        GameViewController::viewWillAppear(animated);
+        RunningGame::setCurrent(clock);
+    }
+    ~ClockedGame() override {
+        if (RunningGame::current() == clock)
+            RunningGame::setCurrent(faces());
+        clock->release();
+    }
+    ClockedFaces* clock;
 };
 
 class VillageMenuTest : public overlaytest::OverlayTest {
@@ -95,9 +121,9 @@ protected:
         for (int i = 0; i < 600 && mGame->transitions()->transition(); i++)
             step();
         // The leader's actor at the village's entrance, where the save puts the party.
-        if (!mGame->playerActor()) {
+        if (!mGame->mapActors()->playerActor()) {
             Actor* player = new Actor(KFString("Harlo"));
-            mGame->addActor(player);
+            mGame->mapActors()->addActor(player);
             player->setLocation(14, 17, 0);
             mGame->setPlayerActor(player, true);
             player->release();

@@ -93,13 +93,13 @@ TEST_F(AttractDemoTest, FiveIdleSecondsStartTheDemoAtItsEntranceWithNoSaveOfItsO
     EXPECT_EQ(GameViewController::sharedController(), game);
     EXPECT_TRUE(game->hasNoSaveData());
     EXPECT_FALSE(game->movement()->canHandleInput());
-    ASSERT_NE(game->map(), nullptr);
-    EXPECT_EQ(textOf(game->map()->path().lastComponentSeparatedByString("/")), "DerwentVillage.ktilemap");
-    ASSERT_NE(game->playerActor(), nullptr);
-    KFVector3 demo1 = game->map()->locationForEntrance(KFString("demo1"));
-    EXPECT_NE(demo1.x, game->map()->locationForEntrance(KFString("default")).x) << "the demo has its own entrance";
-    EXPECT_EQ(game->playerActor()->location().x, demo1.x);
-    EXPECT_EQ(game->playerActor()->location().y, demo1.y);
+    ASSERT_NE(game->mapActors()->map(), nullptr);
+    EXPECT_EQ(textOf(game->mapActors()->map()->path().lastComponentSeparatedByString("/")), "DerwentVillage.ktilemap");
+    ASSERT_NE(game->mapActors()->playerActor(), nullptr);
+    KFVector3 demo1 = game->mapActors()->map()->locationForEntrance(KFString("demo1"));
+    EXPECT_NE(demo1.x, game->mapActors()->map()->locationForEntrance(KFString("default")).x) << "the demo has its own entrance";
+    EXPECT_EQ(game->mapActors()->playerActor()->location().x, demo1.x);
+    EXPECT_EQ(game->mapActors()->playerActor()->location().y, demo1.y);
     step(120);
     EXPECT_EQ(readWholeFile(mAutosavePath), mAutosave);
 }
@@ -195,8 +195,8 @@ TEST_F(AttractDemoTest, TheLastFramesBeforeTheTimerPrepareTheDemoWhoseGameTakesT
         step(1);
     }
     ASSERT_NE(demo(), nullptr);
-    ASSERT_NE(demo()->map(), nullptr);
-    EXPECT_EQ(demo()->map()->tileMap(), tiles);
+    ASSERT_NE(demo()->mapActors()->map(), nullptr);
+    EXPECT_EQ(demo()->mapActors()->map()->tileMap(), tiles);
     EXPECT_EQ(menu->attractDemoPreparation(), nullptr);
     tiles->release();
 }

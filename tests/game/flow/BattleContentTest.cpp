@@ -76,7 +76,7 @@ protected:
         for (int i = 0; i < 600 && mGame->transitions()->transition(); i++)
             frame();
         ASSERT_EQ(mGame->transitions()->transition(), nullptr);
-        ASSERT_NE(mGame->playerActor(), nullptr);
+        ASSERT_NE(mGame->mapActors()->playerActor(), nullptr);
     }
     void TearDown() override {
         putAwayBattleScreen();
@@ -348,7 +348,7 @@ TEST_F(BattleContentTest, ANettedMonsterJoinsWalksBehindThePlayerAndItsHealthCol
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(maptest::text(box->currentText()), "The Slime is caught in the net!");
     // The camera came back to the player after the victory, eased over a second.
-    Actor* player = mGame->playerActor();
+    Actor* player = mGame->mapActors()->playerActor();
     ASSERT_NE(player, nullptr);
     for (int i = 0; i < 90; i++)
         frame();

@@ -746,13 +746,13 @@ TEST_F(ContinueGameViewControllerTest, AStartedGameReadsItsMapFileOnce) {
     mScreen->startGame(save);
     save->release();
     GameViewController* game = dynamic_cast<GameViewController*>(navigation->topViewController());
-    for (int i = 0; i < 30 && game && !game->map(); i++) {
+    for (int i = 0; i < 30 && game && !game->mapActors()->map(); i++) {
         navigation->update(0.1f);
     }
     KFFileSystem::sharedFileSystem()->removeExtension(counter);
     ASSERT_NE(game, nullptr);
-    ASSERT_NE(game->map(), nullptr);
-    EXPECT_TRUE(game->map()->isLoaded());
+    ASSERT_NE(game->mapActors()->map(), nullptr);
+    EXPECT_TRUE(game->mapActors()->map()->isLoaded());
     EXPECT_EQ(counter->reads, 1);
     counter->release();
     while (navigation->viewControllers().count() > before)

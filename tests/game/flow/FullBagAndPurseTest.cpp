@@ -126,8 +126,8 @@ protected:
     // The player put on the tile below the thing, facing it, presses "positive" on the pad.
     void touch(Spot spot) {
         closeOverlays();
-        mGame->playerActor()->setLocation(spot.x, spot.y + 1, 0);
-        mGame->playerActor()->setDirection(0, -1, 0);
+        mGame->mapActors()->playerActor()->setLocation(spot.x, spot.y + 1, 0);
+        mGame->mapActors()->playerActor()->setDirection(0, -1, 0);
         makeFirstResponder(mSecondScreen->pad);
         press("positive");
         step(30);
@@ -235,7 +235,7 @@ std::vector<std::string> scriptFunctionsThatRaise(const char* argument, const st
 
 // Every way an item comes into the bag, with the bag holding the most it can of that item.
 TEST_F(FullBagAndPurseTest, EveryWayIntoAFullBagKeepsItsSourceAndSaysThereIsNoRoom) {
-    ASSERT_TRUE(mGame->playerActor());
+    ASSERT_TRUE(mGame->mapActors()->playerActor());
     struct Way {
         const char* name;
         // The source files this way passes, as the code scan below finds them.
@@ -414,7 +414,7 @@ TEST_F(FullBagAndPurseTest, EveryWayIntoAFullBagKeepsItsSourceAndSaysThereIsNoRo
 
 // Every way gold comes into the purse, with the purse nearly or wholly full.
 TEST_F(FullBagAndPurseTest, EveryWayIntoAFullPurseKeepsItsSourceAndSaysThereIsNoRoom) {
-    ASSERT_TRUE(mGame->playerActor());
+    ASSERT_TRUE(mGame->mapActors()->playerActor());
     Party* party = Party::sharedParty();
     struct Way {
         const char* name;

@@ -46,7 +46,7 @@ TEST_F(GameViewControllerIntroTest, TheSavesIntroPlaysOverAStillMapAndThenTheShu
     EXPECT_EQ(mGame->saveKeeper()->saveData()->objectForKey("introText"), nullptr) << "taken from the save";
 
     CountingActor* actor = new CountingActor();
-    mGame->addActor(actor);
+    mGame->mapActors()->addActor(actor);
     actor->release();
     mGame->camera()->setPosition(40, 40, 0);
     mGame->camera()->moveToPosition(200, 120, 0, 1.0f, true);

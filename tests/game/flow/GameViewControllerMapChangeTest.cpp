@@ -43,7 +43,7 @@ protected:
             step();
         ASSERT_EQ(mGame->transitions()->transition(), nullptr);
     }
-    std::string mapFile() { return mGame->map() ? text(mGame->map()->path()) : std::string(); }
+    std::string mapFile() { return mGame->mapActors()->map() ? text(mGame->mapActors()->map()->path()) : std::string(); }
 };
 
 TEST_F(GameViewControllerMapChangeTest, ARequestChangesTheMapOnceBehindOneTransition) {
@@ -96,15 +96,15 @@ TEST_F(GameViewControllerMapChangeTest, ARequestChangesTheMapOnceBehindOneTransi
         stepUntilNoTransition();
         EXPECT_TRUE(endsWith(mapFile(), c.mapSuffix)) << mapFile();
         if (c.entrance) {
-            std::vector<std::string> calls = recorded(mGame->map());
+            std::vector<std::string> calls = recorded(mGame->mapActors()->map());
             ASSERT_GE(calls.size(), 1u);
             EXPECT_EQ(calls[0], std::string("onEntrance ") + c.entrance);
             EXPECT_EQ(std::count(calls.begin(), calls.end(), calls[0]), 1);
         }
         if (c.x >= 0) {
-            ASSERT_NE(mGame->playerActor(), nullptr);
-            EXPECT_EQ(mGame->playerActor()->location().x, c.x);
-            EXPECT_EQ(mGame->playerActor()->location().y, c.y);
+            ASSERT_NE(mGame->mapActors()->playerActor(), nullptr);
+            EXPECT_EQ(mGame->mapActors()->playerActor()->location().x, c.x);
+            EXPECT_EQ(mGame->mapActors()->playerActor()->location().y, c.y);
         }
     }
     EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
@@ -135,12 +135,12 @@ TEST_F(GameViewControllerMapChangeTest, ADeathOpensTheRespawnMapAtOnceAndTheMess
     save->setStringForKey(KFString("You wake up."), KFString("respawnMessage"));
     // The message goes to the running game's text box.
     GameViewController::setSharedController(mGame);
-    mGame->playerDied();
+    mGame->saveKeeper()->playerDied();
     EXPECT_TRUE(endsWith(mapFile(), "/Other.ktilemap")) << mapFile();
     EXPECT_TRUE(mGame->saveKeeper()->isRespawning());
-    ASSERT_NE(mGame->playerActor(), nullptr);
-    EXPECT_EQ(mGame->playerActor()->location().x, 4.0f);
-    EXPECT_EQ(mGame->playerActor()->location().y, 2.0f);
+    ASSERT_NE(mGame->mapActors()->playerActor(), nullptr);
+    EXPECT_EQ(mGame->mapActors()->playerActor()->location().x, 4.0f);
+    EXPECT_EQ(mGame->mapActors()->playerActor()->location().y, 2.0f);
     EXPECT_EQ(mGame->childViewControllers()->count(), 0u);
     stepUntilNoTransition();
     EXPECT_FALSE(mGame->saveKeeper()->isRespawning());

@@ -127,7 +127,7 @@ protected:
         map->release();
         show();
         mWalkedRight = false;
-        Actor* player = mGame->playerActor();
+        Actor* player = mGame->mapActors()->playerActor();
         if (!player)
             player = addPlayerAt(x, y);
         player->setLocation(x, y, 0);
@@ -165,18 +165,18 @@ protected:
     // most two seconds).
     void settle() {
         step();
-        for (int i = 0; i < 120 && ((mGame->playerActor() && mGame->playerActor()->isMoving()) || mGame->transitions()->transition());
+        for (int i = 0; i < 120 && ((mGame->mapActors()->playerActor() && mGame->mapActors()->playerActor()->isMoving()) || mGame->transitions()->transition());
              i++)
             step();
         step();
     }
-    bool runMapCode(const char* code) { return mGame->map()->scriptHandler()->runScript(KFString(code), nullptr); }
-    std::vector<std::string> calls() { return partstest::recordedCalls(mGame->map()); }
+    bool runMapCode(const char* code) { return mGame->mapActors()->map()->scriptHandler()->runScript(KFString(code), nullptr); }
+    std::vector<std::string> calls() { return partstest::recordedCalls(mGame->mapActors()->map()); }
     Actor* addActorAt(float x, float y, const char* name, bool solid = true) {
         Actor* actor = new Actor(KFString("Harlo"));
         actor->setActorID(KFString(name));
         actor->setSolid(solid);
-        mGame->addActor(actor);
+        mGame->mapActors()->addActor(actor);
         actor->setLocation(x, y, 0);
         actor->release();
         return actor;
@@ -200,7 +200,7 @@ protected:
             settle();
         }
     }
-    KFVector3 at() { return mGame->playerActor()->location(); }
+    KFVector3 at() { return mGame->mapActors()->playerActor()->location(); }
     void endBattle() {
         BattleViewController* screen = BattleViewController::sharedController();
         if (KUViewController* host = screen->parentViewController())
@@ -365,7 +365,7 @@ TEST_F(GameViewControllerCompanionTest, EachCompanionStepsOntoTheTileTheOneAhead
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.action) + " to " + row.player);
         walk(row.action);
-        EXPECT_EQ(where(mGame->playerActor()), row.player);
+        EXPECT_EQ(where(mGame->mapActors()->playerActor()), row.player);
         EXPECT_EQ(where(companion(1)), row.first);
         EXPECT_EQ(where(companion(2)), row.second);
     }
@@ -379,7 +379,7 @@ TEST_F(GameViewControllerCompanionTest, TheLeaderIsDrawnInFrontOfCompanionsOnHis
     companion(1)->setLocation(1, 1, 0);
     companion(2)->setLocation(1, 1, 0);
     step();
-    KUView* leader = mGame->playerActor()->sprite();
+    KUView* leader = mGame->mapActors()->playerActor()->sprite();
     KUView* layer = leader->superview();
     ASSERT_NE(layer, nullptr);
     for (int number : {1, 2}) {
@@ -397,7 +397,7 @@ TEST_F(GameViewControllerCompanionTest, AFarCompanionIsPutBehindAtOnceAndADiagon
     EXPECT_EQ(where(companion(2)), "2,2") << "at once, where the first one stood";
     settle();
     EXPECT_EQ(where(companion(1)), "3,2") << "across first";
-    EXPECT_EQ(where(mGame->playerActor()), "4,3");
+    EXPECT_EQ(where(mGame->mapActors()->playerActor()), "4,3");
 }
 
 TEST_F(GameViewControllerCompanionTest, CompanionsTakeTheGroundOfTheTilesTheyReach) {
@@ -426,11 +426,11 @@ TEST_F(GameViewControllerCompanionTest, RunningSetsTheWholePartysPace) {
     openAt("MovementTown.ktilemap", 4, 4);
     press("run");
     step();
-    for (Actor* actor : {mGame->playerActor(), companion(1), companion(2)})
+    for (Actor* actor : {mGame->mapActors()->playerActor(), companion(1), companion(2)})
         EXPECT_EQ(actor->speed(), 2.0f);
     release("run");
     step();
-    for (Actor* actor : {mGame->playerActor(), companion(1), companion(2)})
+    for (Actor* actor : {mGame->mapActors()->playerActor(), companion(1), companion(2)})
         EXPECT_EQ(actor->speed(), 1.0f);
 }
 
@@ -501,7 +501,7 @@ TEST_F(GameViewControllerMovementTest, ADamageFloorTakesOneHitPointFromEveryMemb
             TransitionViewController* flash = mGame->transitions()->transition();
             flashed = flashed || (flash && worldtest::text(flash->className()) == "DamageTransitionViewController");
         }
-        EXPECT_EQ(mGame->playerActor()->location().x, 3.0f);
+        EXPECT_EQ(mGame->mapActors()->playerActor()->location().x, 3.0f);
         EXPECT_EQ(mHero->hitPoints(), c.after);
         EXPECT_EQ(listener.changes, c.heard);
         EXPECT_TRUE(flashed);
@@ -540,9 +540,9 @@ TEST_F(GameViewControllerMovementTest, TileCodeRunsOnArrivalAndAPendingExitsScri
     EXPECT_EQ(calls(), std::vector<std::string>{"enter 5 1"});
 
     runMapCode("clearCalls()");
-    Actor* player = mGame->playerActor();
+    Actor* player = mGame->mapActors()->playerActor();
     player->setLocation(4, 1, 0);
-    KFDictionary* exit = mGame->map()->exitNamed(KFString("east"));
+    KFDictionary* exit = mGame->mapActors()->map()->exitNamed(KFString("east"));
     ASSERT_NE(exit, nullptr);
     player->addPathNode(1, 0, 0, 16, 0, 0, nullptr);
     player->setPendingExit(exit);
@@ -633,13 +633,13 @@ TEST_F(GameViewControllerMovementTest, NoEncounterAfterTileCodeInTownsOrWhileMon
         KFSettings::sharedSettings()->setBoolForKey(c.visibleMonstersSetting, KFString("visibleMonstersEnabled"));
         openAt(c.map, c.fromX, c.fromY);
         s32 before = mGame->movement()->encounterSteps();
-        if (mGame->map()->hasEnemies())
+        if (mGame->mapActors()->map()->hasEnemies())
             walkBackAndForth(int(before) - 1);
-        mGame->playerActor()->setLocation(c.fromX, c.fromY, 0);
+        mGame->mapActors()->playerActor()->setLocation(c.fromX, c.fromY, 0);
         mWalkedRight = false;
         walkBackAndForth(1);
         EXPECT_EQ(battleShown(), c.battle);
-        if (!mGame->map()->hasEnemies())
+        if (!mGame->mapActors()->map()->hasEnemies())
             EXPECT_EQ(mGame->movement()->encounterSteps(), before) << "steps count only on maps with enemies";
         endBattle();
     }
@@ -692,7 +692,7 @@ TEST_F(GameViewControllerMovementTest, AnOverlayTakesThePositiveActionFirst) {
     mGame->dismissViewController(plain.get(), false);
     EXPECT_TRUE(calls().empty());
     // Without an overlay the pad hands a "positive" key to the player's interaction.
-    mGame->playerActor()->setDirection(0, 1, 0);
+    mGame->mapActors()->playerActor()->setDirection(0, 1, 0);
     play({{{"positive"}, 1}});
     EXPECT_EQ(calls(), std::vector<std::string>{"touch ann"});
 }
@@ -807,7 +807,7 @@ TEST_F(GameViewControllerMovementTest, ACueThatEmptiesTheMapOrDestroysActorsLeav
         mGame->movement()->movePlayer(true, KFMakeVector3(1, 0, 0), kStep);
         EXPECT_EQ(hooks, 2) << "both actors of the copy hear the cue";
         hooks = 0;
-        if (mGame->playerActor()) {
+        if (mGame->mapActors()->playerActor()) {
             settle();
             hooks = 0;
             Actor* ann = addActorAt(5, 5, "ann");
@@ -821,15 +821,15 @@ TEST_F(GameViewControllerMovementTest, ACueThatEmptiesTheMapOrDestroysActorsLeav
 
 TEST_F(GameViewControllerMovementTest, TileCodeThatOpensAnotherMapFinishesOnTheMapItStartedOn) {
     openAt("MovementTown.ktilemap", 4, 1);
-    Map* before = mGame->map();
+    Map* before = mGame->mapActors()->map();
     gHook = [&]() { mGame->openMap(nullptr); };
     // The tile's code runs on the map that is being left; the hook opens none in its place.
     before->retain();
     ASSERT_TRUE(runMapCode("savedRecord = record; function record(...) testHook() end"));
     play({{{"right"}, 1}});
     step(20);
-    EXPECT_EQ(mGame->map(), nullptr);
-    EXPECT_EQ(mGame->playerActor(), nullptr);
+    EXPECT_EQ(mGame->mapActors()->map(), nullptr);
+    EXPECT_EQ(mGame->mapActors()->playerActor(), nullptr);
     before->release();
     EXPECT_TRUE(maptest::runLua("record = savedRecord"));
 }

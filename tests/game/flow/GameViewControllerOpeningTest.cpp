@@ -57,7 +57,7 @@ TEST_F(GameViewControllerOpeningTest, TheCuesOfThePlayerAndOfTheOldMapAreCleared
     makeParty({"Harlo"});
     Owned<Map> first(newMap("Other"));
     mGame->openMap(first.get());
-    Actor* oldPlayer = mGame->playerActor();
+    Actor* oldPlayer = mGame->mapActors()->playerActor();
     ASSERT_NE(oldPlayer, nullptr);
     oldPlayer->retain();
     oldPlayer->scriptHandler()->setFunctionForCue(KFString("later"), KFString("onPathCompletion"), nullptr);
@@ -66,7 +66,7 @@ TEST_F(GameViewControllerOpeningTest, TheCuesOfThePlayerAndOfTheOldMapAreCleared
     mGame->openMap(second.get());
     EXPECT_EQ(oldPlayer->scriptHandler()->recordForCue(KFString("onPathCompletion")), nullptr);
     EXPECT_EQ(first->scriptHandler()->recordForCue(KFString("onTransition")), nullptr);
-    EXPECT_NE(mGame->playerActor(), oldPlayer);
+    EXPECT_NE(mGame->mapActors()->playerActor(), oldPlayer);
     oldPlayer->release();
 }
 
@@ -75,7 +75,7 @@ TEST_F(GameViewControllerOpeningTest, ThePartyStandsOnTheEntranceTileWithItsGrou
     Owned<Map> map(newMap("Opening"));
     run(map.get(), "initializeAnswer = false");
     mGame->openMap(map.get(), KFString("gate"), noLocation());
-    Actor* player = mGame->playerActor();
+    Actor* player = mGame->mapActors()->playerActor();
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(text(player->actorID()), "player");
     EXPECT_EQ(text(player->combatant()->name()), "Harlo");
@@ -102,7 +102,7 @@ TEST_F(GameViewControllerOpeningTest, GroundWithoutIceOrForestLeavesThePartyPlai
     makeParty({"Harlo", "Mira"});
     Owned<Map> map(newMap("Opening"));
     mGame->openMap(map.get(), KFString(""), KFMakeVector3(5, 6, 0));
-    for (Actor* actor : {mGame->playerActor(), static_cast<Actor*>(mGame->mapActors()->companions().objectAtIndex(0))}) {
+    for (Actor* actor : {mGame->mapActors()->playerActor(), static_cast<Actor*>(mGame->mapActors()->companions().objectAtIndex(0))}) {
         EXPECT_FALSE(actor->isSliding());
         EXPECT_FALSE(actor->movementFlags() & Actor::forestFlag);
         EXPECT_EQ(actor->location().x, 5.0f);
@@ -127,7 +127,7 @@ TEST_F(GameViewControllerOpeningTest, ALocationWithAnyMissingComponentLetsTheEnt
     Owned<Map> map(newMap("Opening"));
     for (const Case& c : cases) {
         mGame->openMap(map.get(), KFString("gate"), c.location);
-        KFVector3 at = mGame->playerActor()->location();
+        KFVector3 at = mGame->mapActors()->playerActor()->location();
         EXPECT_EQ(at.x, c.x) << c.location.x << "," << c.location.y << "," << c.location.z;
         EXPECT_EQ(at.y, c.y) << c.location.x << "," << c.location.y << "," << c.location.z;
     }
@@ -141,7 +141,7 @@ TEST_F(GameViewControllerOpeningTest, TheCameraModesStatePlaysIn16BitAndTheTownS
     step();
     EXPECT_FALSE(mGame->isWorldUnrotated());
     EXPECT_EQ(mGame->worldView()->size().width, 1024.0f);
-    mGame->set16BitEnabled(false);
+    mGame->faces()->set16BitEnabled(false);
     mGame->openMap(map.get());
     step();
     EXPECT_TRUE(mGame->isWorldUnrotated());
@@ -180,7 +180,7 @@ TEST_F(GameViewControllerOpeningTest, AGameWithoutMapObjectsSpawnsNoneButStillAs
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[1], "onEntrance userdata gate");
     bare->release();
-    RunningGame::setCurrent(mGame);
+    RunningGame::setCurrent(mGame->faces());
 }
 
 TEST_F(GameViewControllerOpeningTest, TheMapsMusicPlaysUnlessLocked) {
@@ -258,10 +258,10 @@ TEST_F(GameViewControllerOpeningTest, ANullMapLeavesAnEmptyViewAndStillResetsThe
     ASSERT_GT(mGame->mapActors()->actors().count(), 0u);
     SaveManager::sharedManager()->setAutosave(nullptr);
     mGame->openMap(nullptr);
-    EXPECT_EQ(mGame->map(), nullptr);
+    EXPECT_EQ(mGame->mapActors()->map(), nullptr);
     EXPECT_EQ(mGame->mapActors()->actors().count(), 0u);
     EXPECT_EQ(mGame->mapActors()->companions().count(), 0u);
-    EXPECT_EQ(mGame->playerActor(), nullptr);
+    EXPECT_EQ(mGame->mapActors()->playerActor(), nullptr);
     EXPECT_EQ(mGame->transitions()->effect(), nullptr);
     EXPECT_EQ(mGame->tileMap(), nullptr);
     EXPECT_EQ(mGame->movement()->poisonSteps(), 5);
@@ -299,11 +299,11 @@ TEST_F(GameViewControllerOpeningTest, AnEntranceScriptThatOpensAnotherMapEndsThe
     mGame->openMap(map.get(), KFString("gate"), noLocation());
     // The script's change waits for the next step, behind the transition up.
     step();
-    ASSERT_NE(mGame->map(), nullptr);
-    EXPECT_TRUE(endsWith(text(mGame->map()->path()), "/Other.ktilemap"));
+    ASSERT_NE(mGame->mapActors()->map(), nullptr);
+    EXPECT_TRUE(endsWith(text(mGame->mapActors()->map()->path()), "/Other.ktilemap"));
     EXPECT_EQ(actorIDs(), (std::vector<std::string>{"player", "d"}));
-    EXPECT_EQ(mGame->playerActor()->location().x, 6.0f);
-    std::vector<std::string> calls = recorded(mGame->map());
+    EXPECT_EQ(mGame->mapActors()->playerActor()->location().x, 6.0f);
+    std::vector<std::string> calls = recorded(mGame->mapActors()->map());
     EXPECT_EQ(calls, (std::vector<std::string>{"onEntrance east", "onSpawn d true"}));
     KFData* saved = SaveManager::sharedManager()->autosave();
     ASSERT_NE(saved, nullptr);
@@ -352,7 +352,7 @@ TEST_F(GameViewControllerOpeningTest, ThePlacedMembersHitPointsSetTheTextBoxLook
     Owned<Map> map(newMap("Opening"));
     earlier->openMap(map.get());
     earlier->release();
-    RunningGame::setCurrent(mGame);
+    RunningGame::setCurrent(mGame->faces());
     // Only the live game hears the change now.
     mGame->openMap(map.get());
     member->setHitPoints(1);

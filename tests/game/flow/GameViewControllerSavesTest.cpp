@@ -19,6 +19,7 @@
 #include "game/flow/GameSaveData.h"
 #include "game/flow/GameViewControllerTestSupport.h"
 #include "game/flow/MapTransitions.h"
+#include "game/flow/QuestLog.h"
 #include "game/flow/SaveSlotMetadata.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/menus/BattleViewController.h"
@@ -81,7 +82,7 @@ TEST_F(GameViewControllerSavesTest, ASaveWrittenFromTheGameLoadsIntoANewControll
     addPlayerAt(3, 4);
     mGame->scriptBridge()->addQuestStep(KFString("Lost ring"), KFString("Ask the miller."));
     setVariable("bridgeRepaired", 1);
-    KFData* bytes = mGame->updatedSaveData(0, nullptr, KFString(""));
+    KFData* bytes = mGame->saveKeeper()->updatedSaveData(0, nullptr, KFString(""));
     ASSERT_NE(bytes, nullptr);
     EXPECT_EQ(bytesOf(bytes)[0], '{');
     worldtest::Owned<KFDictionary> save(dictionaryWithPropertyListData(bytes));
@@ -92,13 +93,13 @@ TEST_F(GameViewControllerSavesTest, ASaveWrittenFromTheGameLoadsIntoANewControll
     GameVariables::sharedGameVariables()->removeAllVariables();
     GameViewController* loaded = new GameViewController(KFString("Game"));
     loaded->saveKeeper()->loadSaveData(save.get(), nullptr);
-    ASSERT_NE(loaded->map(), nullptr);
-    EXPECT_EQ(textOf(loaded->map()->path().lastComponentSeparatedByString("/")), "Town.ktilemap");
-    ASSERT_EQ(loaded->quests().count(), 1u);
+    ASSERT_NE(loaded->mapActors()->map(), nullptr);
+    EXPECT_EQ(textOf(loaded->mapActors()->map()->path().lastComponentSeparatedByString("/")), "Town.ktilemap");
+    ASSERT_EQ(loaded->scriptBridge()->questLog()->quests().count(), 1u);
     KFObject* repaired = GameVariables::sharedGameVariables()->variableForKey(KFString("bridgeRepaired"));
     ASSERT_NE(repaired, nullptr);
     EXPECT_EQ(repaired->intValue(), 1);
-    EXPECT_GE(loaded->playTime(), mGame->playTime());
+    EXPECT_GE(loaded->saveKeeper()->playTime(), mGame->saveKeeper()->playTime());
     loaded->release();
 }
 
@@ -114,8 +115,8 @@ TEST_F(GameViewControllerSavesTest, PartsOfTheWrongTypeLoadWithoutACrash) {
         ASSERT_NE(save.get(), nullptr) << text;
         GameViewController* loaded = new GameViewController(KFString("Game"));
         loaded->saveKeeper()->loadSaveData(save.get(), nullptr);
-        EXPECT_EQ(loaded->quests().count(), 0u) << text;
-        EXPECT_EQ(loaded->playTime(), 0.0);
+        EXPECT_EQ(loaded->scriptBridge()->questLog()->quests().count(), 0u) << text;
+        EXPECT_EQ(loaded->saveKeeper()->playTime(), 0.0);
         loaded->release();
     }
 }
@@ -123,7 +124,7 @@ TEST_F(GameViewControllerSavesTest, PartsOfTheWrongTypeLoadWithoutACrash) {
 TEST_F(GameViewControllerSavesTest, TheAutomaticSaveTakesTheEntranceOfTheOpening) {
     ASSERT_NE(openMapFile("Town.ktilemap", 12, 10, {{"Ground", filled(12, 10, 1)}}), nullptr);
     addPlayerAt(3, 4);
-    mGame->autosave("gate");
+    mGame->saveKeeper()->autosave("gate");
     std::string written = bytesOf(SaveManager::sharedManager()->autosave());
     EXPECT_NE(written.find("\"gate\""), std::string::npos);
     EXPECT_NE(written.find("Town.ktilemap"), std::string::npos);
@@ -136,11 +137,11 @@ TEST_F(GameViewControllerSavesTest, NoAutomaticSaveWhileTheBattleScreenTopsTheSe
     ASSERT_NE(battle, nullptr);
     mSecondScreen->controller->presentViewController(battle, false);
     ASSERT_EQ(mSecondScreen->controller->topChildViewController(), battle);
-    mGame->autosave("gate");
+    mGame->saveKeeper()->autosave("gate");
     EXPECT_EQ(SaveManager::sharedManager()->autosave(), nullptr);
     EXPECT_FALSE(pathExists(mAutosavePath));
     mSecondScreen->controller->dismissAllViewControllers(false);
-    mGame->autosave("gate");
+    mGame->saveKeeper()->autosave("gate");
     EXPECT_NE(SaveManager::sharedManager()->autosave(), nullptr);
 }
 
@@ -149,18 +150,18 @@ TEST_F(GameViewControllerSavesTest, AGameWithoutSaveDataNeverTouchesTheAutomatic
     ASSERT_TRUE(writeWholeFile(mAutosavePath, stored));
     GameViewController* demo = new GameViewController(KFString("Game"));
     ASSERT_TRUE(demo->hasNoSaveData());
-    demo->autosave(nullptr);
-    EXPECT_FALSE(demo->updateSaveData(0, nullptr, KFString("")));
-    demo->requestQuit(false);
+    demo->saveKeeper()->autosave(nullptr);
+    EXPECT_FALSE(demo->saveKeeper()->updateSaveData(0, nullptr, KFString("")));
+    demo->scriptBridge()->requestQuit(false);
     demo->update(kStep);
     demo->release();
     EXPECT_EQ(readWholeFile(mAutosavePath), stored);
 }
 
 TEST_F(GameViewControllerSavesTest, WithoutAMapOnlyAReturnToTheRespawnPointIsWritten) {
-    EXPECT_FALSE(mGame->updateSaveData(0, nullptr, KFString("")));
-    EXPECT_EQ(mGame->updatedSaveData(1, nullptr, KFString("")), nullptr);
-    EXPECT_TRUE(mGame->updateSaveData(2, nullptr, KFString("")));
+    EXPECT_FALSE(mGame->saveKeeper()->updateSaveData(0, nullptr, KFString("")));
+    EXPECT_EQ(mGame->saveKeeper()->updatedSaveData(1, nullptr, KFString("")), nullptr);
+    EXPECT_TRUE(mGame->saveKeeper()->updateSaveData(2, nullptr, KFString("")));
 }
 
 TEST_F(GameViewControllerSavesTest, DyingFadesToTheRespawnPointHealsAndThenShowsTheRespawnMessage) {
@@ -168,12 +169,12 @@ TEST_F(GameViewControllerSavesTest, DyingFadesToTheRespawnPointHealsAndThenShows
     for (const char* message : {"You wake at the inn.", ""}) {
         ASSERT_NE(openMapFile("Town.ktilemap", 12, 10, {{"Ground", filled(12, 10, 1)}}), nullptr);
         addPlayerAt(10.5f, 4.4f);
-        ASSERT_TRUE(mGame->updateSaveData(1, nullptr, KFString(message)));
+        ASSERT_TRUE(mGame->saveKeeper()->updateSaveData(1, nullptr, KFString(message)));
         setVariable("defeatedEnemies", 3);
         Party* party = Party::sharedParty();
         party->setGold(3001);
         int resetsBefore = mSecondScreen->resets;
-        mGame->playerDied();
+        mGame->saveKeeper()->playerDied();
         EXPECT_TRUE(mGame->saveKeeper()->isRespawning());
         EXPECT_EQ(mSecondScreen->resets, resetsBefore + 1);
         EXPECT_EQ(GameVariables::sharedGameVariables()->variableForKey(KFString("defeatedEnemies")), nullptr);
@@ -186,8 +187,8 @@ TEST_F(GameViewControllerSavesTest, DyingFadesToTheRespawnPointHealsAndThenShows
         }
         ASSERT_EQ(mGame->transitions()->transition(), nullptr);
         EXPECT_FALSE(mGame->saveKeeper()->isRespawning());
-        ASSERT_NE(mGame->map(), nullptr);
-        EXPECT_EQ(textOf(mGame->map()->path().lastComponentSeparatedByString("/")), "Town.ktilemap");
+        ASSERT_NE(mGame->mapActors()->map(), nullptr);
+        EXPECT_EQ(textOf(mGame->mapActors()->map()->path().lastComponentSeparatedByString("/")), "Town.ktilemap");
         KUViewController* shown = mGame->topChildViewController();
         EXPECT_EQ(shown != nullptr, message[0] != 0) << message;
         mGame->dismissAllViewControllers(false);
@@ -205,14 +206,14 @@ TEST_F(GameViewControllerSavesTest, ARespawnMapOpenedBehindATransitionSeesThePen
     hurt->setParty(party);
     hurt->release();
     addPlayerAt(4, 5);
-    ASSERT_TRUE(mGame->updateSaveData(1, nullptr, KFString("")));
+    ASSERT_TRUE(mGame->saveKeeper()->updateSaveData(1, nullptr, KFString("")));
     setVariable("defeatedEnemies", 3);
     party->setGold(3001);
     worldtest::Owned<TransitionViewController> up(transitionNamed(KFString("fade")));
     mGame->transitions()->setTransition(up.get());
     SaveManager::sharedManager()->setAutosave(nullptr);
 
-    mGame->playerDied();
+    mGame->saveKeeper()->playerDied();
     // The respawn map opens at the next step, behind the transition up.
     step();
 
@@ -269,12 +270,12 @@ public:
 TEST_F(GameViewControllerSavesTest, CommitOpensTheSaveScreenOnTheSecondScreenForTheSaveAsItStands) {
     ASSERT_NE(openMapFile("Town.ktilemap", 12, 10, {{"Ground", filled(12, 10, 1)}}), nullptr);
     addPlayerAt(3, 4);
-    ASSERT_TRUE(mGame->updateSaveData(0, nullptr, KFString("")));
+    ASSERT_TRUE(mGame->saveKeeper()->updateSaveData(0, nullptr, KFString("")));
     SaveManager_Standard* manager = dynamic_cast<SaveManager_Standard*>(SaveManager::sharedManager());
     ASSERT_NE(manager, nullptr);
     EndRecorder recorder;
     int hiddenBefore = mSecondScreen->blindersHidden;
-    mGame->commitSaveData(&recorder);
+    mGame->saveKeeper()->commitSaveData(&recorder);
     EXPECT_EQ(mSecondScreen->blindersHidden, hiddenBefore + 1);
     EXPECT_EQ(manager->delegate(), &recorder);
     ASSERT_NE(manager->viewController(), nullptr);
@@ -393,7 +394,7 @@ TEST_F(GameViewControllerSlotTest, TheScriptsCommitEndsInTheMapScriptsCompletedO
     ASSERT_TRUE(handler.runScript("function onSaveCompleted() setValueForKey(true, 'completed') end\n"
                                   "function onSaveCancelled() setValueForKey(true, 'cancelled') end",
                                   nullptr));
-    ASSERT_TRUE(mGame->updateSaveData(0, nullptr, KFString("")));
+    ASSERT_TRUE(mGame->saveKeeper()->updateSaveData(0, nullptr, KFString("")));
     ASSERT_TRUE(handler.runScript("commitSaveData()", nullptr));
     ASSERT_EQ(mSecondScreen->controller->topChildViewController(), saveScreen());
     cancelSaveScreen();
@@ -418,8 +419,8 @@ TEST_F(GameViewControllerSlotTest, ACommittedSlotsMetadataIsWhatTheRebuildGivesA
     addPlayerAt(3, 4);
     GameVariables::sharedGameVariables()->setStory(KFString("Pelkins1"));
     setVariable("storyCompleted", 1);
-    ASSERT_TRUE(mGame->updateSaveData(0, nullptr, KFString("")));
-    mGame->commitSaveData(mGame->saveKeeper());
+    ASSERT_TRUE(mGame->saveKeeper()->updateSaveData(0, nullptr, KFString("")));
+    mGame->saveKeeper()->commitSaveData(mGame->saveKeeper());
     saveInSlot(2);
     ASSERT_TRUE(pathExists(slotFile(2)));
     std::string metadataPath = mLibrary + "/saveMetadata.plist";
@@ -451,7 +452,7 @@ TEST_F(GameViewControllerSlotTest, AFailedWriteIsReportedAndTheOldSavesStayByteF
     addPlayerAt(3, 4);
     const std::string oldSlot = "{\"map\": \"Old.ktilemap\", \"saveVersion\": 2.1}";
     ASSERT_TRUE(writeWholeFile(slotFile(1), oldSlot));
-    mGame->autosave(nullptr);
+    mGame->saveKeeper()->autosave(nullptr);
     // The automatic save is written on a worker: it has landed once the manager has finished it.
     SaveManager::sharedManager()->finishPendingSaves();
     const std::string oldAutosave = readWholeFile(mAutosavePath);
@@ -461,8 +462,8 @@ TEST_F(GameViewControllerSlotTest, AFailedWriteIsReportedAndTheOldSavesStayByteF
                                   "function onSaveCancelled() setValueForKey(true, 'cancelled') end",
                                   nullptr));
 
-    mGame->playerActor()->setLocation(8, 2, 0);
-    mGame->commitSaveData(mGame->saveKeeper());
+    mGame->mapActors()->playerActor()->setLocation(8, 2, 0);
+    mGame->saveKeeper()->commitSaveData(mGame->saveKeeper());
     // Every write already started (this game's, or what earlier work left in flight) lands and
     // is heard before the library moves away: one landing later would change the old saves,
     // and its report would come in the middle of the save screen's questions.
@@ -470,7 +471,7 @@ TEST_F(GameViewControllerSlotTest, AFailedWriteIsReportedAndTheOldSavesStayByteF
     ASSERT_TRUE(pumpTasksUntil([] { return KFTask::liveTaskCount() == 0; })) << "writes left in flight";
     ASSERT_EQ(rename(mLibrary.c_str(), (mLibrary + ".kept").c_str()), 0);
     ASSERT_TRUE(writeWholeFile(mLibrary, "no folder"));
-    mGame->autosave(nullptr);
+    mGame->saveKeeper()->autosave(nullptr);
     SaveManager::sharedManager()->finishPendingSaves();
     // The failed write's report is heard now, not at whatever step comes next.
     ASSERT_TRUE(pumpTasksUntil([] { return KFTask::liveTaskCount() == 0; })) << "the failed write's report";
@@ -495,14 +496,14 @@ TEST_F(GameViewControllerSlotTest, TheScriptsLoadOpensTheSaveAsItStandsAndSavesI
     save->setObjectForKey(there, KFString("location"));
     there->release();
     ScriptHandler handler(nullptr);
-    Map* before = mGame->map();
+    Map* before = mGame->mapActors()->map();
     ASSERT_TRUE(handler.runScript("load()", nullptr));
     // The script ends before the map changes: the save is read at the next step.
-    EXPECT_EQ(mGame->map(), before);
+    EXPECT_EQ(mGame->mapActors()->map(), before);
     step();
-    ASSERT_NE(mGame->map(), nullptr);
-    EXPECT_EQ(textOf(mGame->map()->path().lastComponentSeparatedByString("/")), "Town.ktilemap");
-    EXPECT_EQ(tileOf(mGame->playerActor()), "7,2");
+    ASSERT_NE(mGame->mapActors()->map(), nullptr);
+    EXPECT_EQ(textOf(mGame->mapActors()->map()->path().lastComponentSeparatedByString("/")), "Town.ktilemap");
+    EXPECT_EQ(tileOf(mGame->mapActors()->playerActor()), "7,2");
     SaveManager::sharedManager()->finishPendingSaves();
     worldtest::Owned<KFDictionary> written(dictionaryWithPropertyListFile(KFString(mAutosavePath.c_str()), false));
     ASSERT_NE(written.get(), nullptr);
@@ -533,7 +534,7 @@ TEST_F(GameViewControllerSlotTest, ASavedLocationWinsOverTheEntrance) {
         // After the controller, which starts a party of its own.
         recruit(kOneMemberParty);
         loaded->saveKeeper()->loadSaveData(save.get(), row.entrance);
-        EXPECT_EQ(tileOf(loaded->playerActor()), row.tile) << row.save;
+        EXPECT_EQ(tileOf(loaded->mapActors()->playerActor()), row.tile) << row.save;
         loaded->openMap(nullptr);
         loaded->release();
     }
@@ -559,7 +560,7 @@ TEST_F(GameViewControllerSlotTest, EquipmentLevelsAndItemsComeBackWholeFromASave
     ASSERT_NE(harlo->weapon(), nullptr) << "the game's own items";
     std::string before = jsonOf(party->stateDictionary());
     ASSERT_NE(openMapFile("Town.ktilemap", 12, 10, {{"Ground", filled(12, 10, 1)}}), nullptr);
-    KFData* bytes = mGame->updatedSaveData(0, nullptr, KFString(""));
+    KFData* bytes = mGame->saveKeeper()->updatedSaveData(0, nullptr, KFString(""));
     ASSERT_NE(bytes, nullptr);
     worldtest::Owned<KFDictionary> save(dictionaryWithPropertyListData(bytes));
     bytes->release();

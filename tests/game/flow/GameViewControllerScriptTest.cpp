@@ -60,7 +60,7 @@ protected:
         GameTest::TearDown();
         delete mSearchPath;
     }
-    bool run(const char* code) { return mGame->map()->scriptHandler()->runScript(code, nullptr); }
+    bool run(const char* code) { return mGame->mapActors()->map()->scriptHandler()->runScript(code, nullptr); }
     // Steps the game and its timers; the number of steps until "calls" counts one, or -1.
     int stepsUntilCalled(int limit) {
         for (int frame = 1; frame <= limit; frame++) {
@@ -100,7 +100,7 @@ TEST_F(GameViewControllerScriptTest, AnEndedGameCancelsItsDelayedCalls) {
     other->scriptBridge()->performFunctionAfterDelay(KFString("later"), nullptr, 0.1f);
     other->release();
     EXPECT_EQ(ScriptGame::currentGame(), nullptr);
-    RunningGame::setCurrent(mGame);
+    RunningGame::setCurrent(mGame->faces());
     EXPECT_EQ(stepsUntilCalled(20), -1);
 }
 
@@ -115,16 +115,16 @@ TEST_F(GameViewControllerScriptTest, TheGamesOwnFunctionsReachIt) {
     EXPECT_EQ(mGame->shakeMagnitude().x, 3.0f);
     EXPECT_EQ(mGame->shakeMagnitude().y, 4.0f);
     EXPECT_TRUE(mGame->layerTileMapView(3)->isHidden()) << "the overlay layer";
-    KFArray quests = mGame->quests();
+    KFArray quests = mGame->scriptBridge()->questLog()->quests();
     ASSERT_EQ(quests.count(), 2u);
     KFDictionary* first = static_cast<KFDictionary*>(quests.objectAtIndex(0));
     EXPECT_EQ(text(first->objectForKey("title")->description()), "Lantern");
     EXPECT_TRUE(first->boolForKey("complete"));
-    EXPECT_EQ(text(mGame->map()->backgroundMusic()), "Village") << "stored on the map";
+    EXPECT_EQ(text(mGame->mapActors()->map()->backgroundMusic()), "Village") << "stored on the map";
     ASSERT_TRUE(run("setBackgroundMusic(nil)"));
-    EXPECT_EQ(text(mGame->map()->backgroundMusic()), "");
+    EXPECT_EQ(text(mGame->mapActors()->map()->backgroundMusic()), "");
     // Opening a map shows the overlay layer again and stops the shake.
-    mGame->openMap(mGame->map());
+    mGame->openMap(mGame->mapActors()->map());
     EXPECT_FALSE(mGame->layerTileMapView(3)->isHidden());
     EXPECT_EQ(mGame->shakeMagnitude().x, 0.0f);
     EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
@@ -150,11 +150,11 @@ TEST_F(GameViewControllerScriptTest, OpenMapChangesTheMapBehindTheShutter) {
     ASSERT_TRUE(writeColourMap(meadow, 10, 10, {{"Ground", filled(10, 10, 2)}}));
     ASSERT_TRUE(run(("openMap('" + meadow.substr(0, meadow.size() - 9) + "')").c_str()));
     ASSERT_NE(mGame->transitions()->transition(), nullptr) << "the shutter closes first";
-    EXPECT_TRUE(text(mGame->map()->path()).find("Field") != std::string::npos);
+    EXPECT_TRUE(text(mGame->mapActors()->map()->path()).find("Field") != std::string::npos);
     for (int frame = 0; frame < 600 && mGame->transitions()->transition(); frame++)
         step();
     EXPECT_EQ(mGame->transitions()->transition(), nullptr);
-    EXPECT_EQ(text(mGame->map()->path()), meadow) << "the extension added";
+    EXPECT_EQ(text(mGame->mapActors()->map()->path()), meadow) << "the extension added";
     EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
 }
 
@@ -168,7 +168,7 @@ TEST_F(GameViewControllerScriptTest, ALaterMapChangeWhilePendingOnlyReplacesTheN
     EXPECT_EQ(mGame->transitions()->transition(), shutter) << "no second transition";
     for (int frame = 0; frame < 600 && mGame->transitions()->transition(); frame++)
         step();
-    EXPECT_EQ(text(mGame->map()->path()), second);
+    EXPECT_EQ(text(mGame->mapActors()->map()->path()), second);
 }
 
 TEST_F(GameViewControllerScriptTest, SoundEffectsAreSilentInAGameWithoutSaveData) {
@@ -181,7 +181,7 @@ TEST_F(GameViewControllerScriptTest, SoundEffectsAreSilentInAGameWithoutSaveData
     ASSERT_TRUE(run("playSoundEffect('Beep.wav')"));
     EXPECT_EQ(audio->mixer()->activeVoiceCount(), before) << "the attract demo is silent";
     demo->release();
-    RunningGame::setCurrent(mGame);
+    RunningGame::setCurrent(mGame->faces());
     ASSERT_TRUE(run("playSoundEffect('Beep.wav')"));
     EXPECT_EQ(audio->mixer()->activeVoiceCount(), before + 1) << "a game with save data plays it";
     audio->stopAllSounds();
@@ -206,7 +206,7 @@ TEST_F(GameViewControllerScriptTest, AChangeWithoutAnEntranceUsesTheOneNamedAfte
     ASSERT_TRUE(run(("openMap('" + lake + "')").c_str()));
     for (int frame = 0; frame < 600 && mGame->transitions()->transition(); frame++)
         step();
-    ASSERT_EQ(text(mGame->map()->path()), lake);
+    ASSERT_EQ(text(mGame->mapActors()->map()->path()), lake);
     KFVector3 at = mGame->camera()->location();
     EXPECT_NEAR(at.x, 20.0f, 0.01f);
     EXPECT_NEAR(at.y, 15.0f, 0.01f);
@@ -216,7 +216,7 @@ TEST_F(GameViewControllerScriptTest, AMapNameKeepsAnExtensionOfTwoOrMoreLetters)
     mGame->transitions()->openMapNamed(KFString("Nowhere.tmx"), KFString("gate"), KFString("fade"), false);
     for (int frame = 0; frame < 600 && mGame->transitions()->transition(); frame++)
         step();
-    EXPECT_EQ(text(mGame->map()->path()).substr(text(mGame->map()->path()).size() - 4), ".tmx");
+    EXPECT_EQ(text(mGame->mapActors()->map()->path()).substr(text(mGame->mapActors()->map()->path()).size() - 4), ".tmx");
 }
 
 // An actor that leaves its map is followed no more, and its handle names nothing, even while
@@ -342,7 +342,7 @@ TEST_F(GameViewControllerScriptTest, AHostileMapScriptLeavesTheGameWithinItsBoun
     EXPECT_LE(mGame->scriptBridge()->delayedCalls()->heldBytes(), DelayedScriptCalls::kHeldBytesCap);
     EXPECT_LE(ScriptHandler::heldValueBytes(), ScriptHandler::kHeldBytesCap);
     EXPECT_LE(ScriptHandler::heldCueBytes(), ScriptHandler::kHeldBytesCap);
-    KFArray quests = mGame->quests();
+    KFArray quests = mGame->scriptBridge()->questLog()->quests();
     EXPECT_LE(GameVariables::measuredBytes(&quests), QuestLog::kHeldBytesCap + 4096);
     EXPECT_LT(mSink.reports.size(), 100u) << mSink.joined().substr(0, 4000);
     size_t longest = 0;

@@ -331,8 +331,8 @@ TEST_F(GameViewControllerSpawningTest, CompanionsFollowInOrderAndAreNumberedAgai
     x->scriptHandler()->setFunctionForCue(KFString("f"), KFString("onTouch"), nullptr);
     x->scriptHandler()->setFunctionForCue(KFString("f"), KFString("onPathCompletion"), nullptr);
     x->scriptHandler()->setFunctionForCue(KFString("f"), KFString("onSpawn"), nullptr);
-    mGame->addCompanionActor(z);
-    mGame->addCompanionActor(x);
+    mGame->mapActors()->addCompanionActor(z);
+    mGame->mapActors()->addCompanionActor(x);
     EXPECT_EQ(actorIDs(), (std::vector<std::string>{"companion2", "companion1", "y"}));
     EXPECT_EQ(x->scriptHandler()->recordForCue(KFString("onTouch")), nullptr);
     EXPECT_EQ(x->scriptHandler()->recordForCue(KFString("onPathCompletion")), nullptr);
@@ -342,7 +342,7 @@ TEST_F(GameViewControllerSpawningTest, CompanionsFollowInOrderAndAreNumberedAgai
     EXPECT_EQ(x->delegate(), static_cast<ActorDelegate*>(mGame->movement()));
     // Adding a companion again only numbers the line again.
     z->setActorID(KFString("renamed"));
-    mGame->addCompanionActor(z);
+    mGame->mapActors()->addCompanionActor(z);
     EXPECT_EQ(actorIDs(), (std::vector<std::string>{"companion2", "companion1", "y"}));
     // One that is no companion is still stopped, made solid and loses its ID.
     y->addPathNode(1, 0, 0, 16, 0, 0, nullptr);
@@ -365,7 +365,7 @@ TEST_F(GameViewControllerSpawningTest, CompanionsFollowInOrderAndAreNumberedAgai
 TEST_F(GameViewControllerSpawningTest, TheActorsOfACombatantAreFoundAmongAllOrTheCompanions) {
     makeParty({"Harlo", "Mira"});
     mGame->openMap(mMap);
-    Actor* player = mGame->playerActor();
+    Actor* player = mGame->mapActors()->playerActor();
     Actor* mira = static_cast<Actor*>(mGame->mapActors()->companions().firstObject());
     ASSERT_TRUE(player && mira);
     struct Case {
@@ -386,7 +386,7 @@ TEST_F(GameViewControllerSpawningTest, TheActorsOfACombatantAreFoundAmongAllOrTh
     // Destroying the player clears it at once; the actor leaves the map at the next update.
     player->retain();
     mGame->mapActors()->destroyActor(player);
-    EXPECT_EQ(mGame->playerActor(), nullptr);
+    EXPECT_EQ(mGame->mapActors()->playerActor(), nullptr);
     EXPECT_EQ(player->map(), mMap);
     step();
     EXPECT_EQ(mGame->mapActors()->actors().indexOfObject(player), KFNotFound);
@@ -433,14 +433,14 @@ TEST_F(GameViewControllerSpawningTest, ASetUpFunctionThatOpensAnotherMapEndsTheS
     mGame->openMap(map);
     map->release();
     ASSERT_EQ(actorIDs(), (std::vector<std::string>{"player", "first", "second"}));
-    run(mGame->map(), "function setSwitch(actor) record('leaving'); openMap('Other', 'east') end");
+    run(mGame->mapActors()->map(), "function setSwitch(actor) record('leaving'); openMap('Other', 'east') end");
     Owned<TransitionViewController> fade(transitionNamed(KFString("fade")));
     mGame->transitions()->setTransition(fade.get());
-    mGame->openMap(mGame->map());
+    mGame->openMap(mGame->mapActors()->map());
     // The script's change waits for the next step, behind the transition up.
     step();
-    ASSERT_NE(mGame->map(), nullptr);
-    EXPECT_TRUE(endsWith(text(mGame->map()->path()), "/Other.ktilemap"));
+    ASSERT_NE(mGame->mapActors()->map(), nullptr);
+    EXPECT_TRUE(endsWith(text(mGame->mapActors()->map()->path()), "/Other.ktilemap"));
     EXPECT_EQ(actorIDs(), (std::vector<std::string>{"player", "d"}));
-    EXPECT_EQ(recorded(mGame->map()), (std::vector<std::string>{"onEntrance east", "onSpawn d true"}));
+    EXPECT_EQ(recorded(mGame->mapActors()->map()), (std::vector<std::string>{"onEntrance east", "onSpawn d true"}));
 }

@@ -120,10 +120,10 @@ TEST_F(GameViewControllerTest, EveryFaceOfTheRunningGameNamesTheSameGame) {
                      RulesGame::currentGame(), ScriptGame::currentGame()};
     };
     Faces shown = faces();
-    EXPECT_EQ(shown.running, static_cast<RunningGame*>(mGame));
+    EXPECT_EQ(shown.running, static_cast<RunningGame*>(mGame->faces()));
     EXPECT_EQ(shown.shared, mGame);
-    EXPECT_EQ(shown.host, static_cast<WorldHost*>(mGame));
-    EXPECT_EQ(shown.rules, static_cast<RulesGame*>(mGame));
+    EXPECT_EQ(shown.host, static_cast<WorldHost*>(mGame->faces()));
+    EXPECT_EQ(shown.rules, static_cast<RulesGame*>(mGame->faces()));
     EXPECT_EQ(shown.scripts, static_cast<ScriptGame*>(mGame->scriptBridge()));
     {
         RecordingGame other;
@@ -136,7 +136,7 @@ TEST_F(GameViewControllerTest, EveryFaceOfTheRunningGameNamesTheSameGame) {
     EXPECT_EQ(RunningGame::current(), nullptr);
     GameViewController::setSharedController(mGame);
     EXPECT_EQ(ScriptGame::currentGame(), mGame->scriptBridge());
-    EXPECT_EQ(RulesGame::currentGame(), mGame);
+    EXPECT_EQ(RulesGame::currentGame(), mGame->faces());
     mGame->viewDidDisappear(false);
 }
 
@@ -212,7 +212,7 @@ TEST_F(GameViewControllerTest, CanHandleInputOnlyWithSaveDataAPlayerAndNoTransit
 TEST_F(GameViewControllerTest, AnOverlayOnEitherHostFreezesActorsAndThePad) {
     show();
     Owned<CountingActor> actor(new CountingActor());
-    mGame->addActor(actor.get());
+    mGame->mapActors()->addActor(actor.get());
     mGame->setPlayerActor(actor.get(), false);
     step();
     ASSERT_EQ(actor->updates, 1);
@@ -282,7 +282,7 @@ TEST_F(GameViewControllerTest, ThePlayerRunsWhileARunKeyIsHeld) {
     handleKeyDown(run, 0, 0);
     step();
     EXPECT_TRUE(mGame->movement()->isRunning());
-    EXPECT_TRUE(mGame->playerActor()->movementFlags() & Actor::runningFlag);
+    EXPECT_TRUE(mGame->mapActors()->playerActor()->movementFlags() & Actor::runningFlag);
     handleKeyUp(run, 0);
     step();
     EXPECT_FALSE(mGame->movement()->isRunning());
@@ -390,7 +390,7 @@ TEST_F(GameViewControllerTest, WhileAMonologueIsUpNeitherActorsNorTheCameraMove)
     ASSERT_NE(openMapFile("Still.ktilemap", 40, 30, {{"Ground", filled(40, 30, 1)}}), nullptr);
     show();
     Owned<CountingActor> actor(new CountingActor());
-    mGame->addActor(actor.get());
+    mGame->mapActors()->addActor(actor.get());
     Owned<MonologueViewControllerStandIn> monologue(new MonologueViewControllerStandIn());
     mGame->presentViewController(monologue.get(), false);
     Camera* camera = mGame->camera();
@@ -602,7 +602,7 @@ TEST_F(GameViewControllerTest, ThePlayerActorIsLinkedToTheFirstActiveMemberAndFo
     Owned<Actor> first(new Actor(KFString("Harlo")));
     Owned<Actor> second(new Actor(KFString("Harlo")));
     mGame->setPlayerActor(first.get(), true);
-    EXPECT_EQ(mGame->playerActor(), first.get());
+    EXPECT_EQ(mGame->mapActors()->playerActor(), first.get());
     EXPECT_EQ(first->delegate(), static_cast<ActorDelegate*>(mGame->movement()));
     EXPECT_EQ(first->combatant(), hero.get());
     EXPECT_EQ(mGame->camera()->followingActor(), first.get());
@@ -617,7 +617,7 @@ TEST_F(GameViewControllerTest, ThePlayerActorIsLinkedToTheFirstActiveMemberAndFo
     mGame->setPlayerActor(second.get(), true);
     EXPECT_EQ(mGame->camera()->followingActor(), second.get()) << "the same actor, followed again";
     mGame->setPlayerActor(nullptr, true);
-    EXPECT_EQ(mGame->playerActor(), nullptr);
+    EXPECT_EQ(mGame->mapActors()->playerActor(), nullptr);
     EXPECT_EQ(second->delegate(), nullptr);
     EXPECT_EQ(mGame->camera()->followingActor(), nullptr);
 }
@@ -631,7 +631,7 @@ TEST_F(GameViewControllerTest, AWalkInsideAnActorsUpdateLeavesTheOuterWalkGoing)
     for (int i = 0; i < 3; i++) {
         actors.push_back(new CountingActor());
         actors.back()->setActorID(KFString::stringWithFormat("a%d", i));
-        mGame->addActor(actors.back());
+        mGame->mapActors()->addActor(actors.back());
         actors.back()->release();
     }
     // The first asks for the last actor, as a cue calling "actorWithID" would.
@@ -664,7 +664,7 @@ TEST_F(GameViewControllerTest, QuittingWithoutSavingRemovesTheAutomaticSaveAndGo
     ASSERT_EQ(navigation->topViewController(), mGame);
     Owned<KFNumber> opened(new KFNumber(true));
     GameVariables::sharedGameVariables()->setVariableForKey(opened.get(), KFString("gate"));
-    mGame->requestQuit(false);
+    mGame->scriptBridge()->requestQuit(false);
     for (int i = 0; i < 120; i++)
         navigation->update(kStep);
     EXPECT_FALSE(saves->hasAutosave());
@@ -678,11 +678,11 @@ TEST_F(GameViewControllerTest, QuittingWithTheAutomaticSaveWritesTheGameAsItStan
     ASSERT_NE(openMapFile("Quit.ktilemap", 8, 8, {{"Ground", filled(8, 8, 1)}}), nullptr);
     show();
     Owned<Actor> player(new Actor(KFString("Harlo")));
-    mGame->addActor(player.get());
+    mGame->mapActors()->addActor(player.get());
     player->setLocation(5, 3, 0);
     mGame->setPlayerActor(player.get(), false);
     saves->setAutosave(nullptr);
-    mGame->requestQuit(true);
+    mGame->scriptBridge()->requestQuit(true);
     step();
     // The file is written in the background; the manager keeps the bytes it was given.
     ASSERT_NE(saves->autosave(), nullptr);
@@ -763,13 +763,13 @@ TEST_F(GameViewControllerTest, The16BitSwitchStoresTheSettingRemountsAndReplaysT
     mGame->animator()->playState(KFString("flying"), false);
     step();
     int before = application->mountings;
-    mGame->set16BitEnabled(false);
-    EXPECT_FALSE(mGame->is16BitEnabled());
+    mGame->faces()->set16BitEnabled(false);
+    EXPECT_FALSE(mGame->faces()->is16BitEnabled());
     EXPECT_FALSE(KFSettings::sharedSettings()->boolForKey(KFString("16BitEnabled")));
     EXPECT_EQ(application->mountings, before + 1);
     step(40);
     EXPECT_EQ(mGame->horizonImageView()->alpha(), 0.0f) << "the town state";
-    mGame->set16BitEnabled(true);
+    mGame->faces()->set16BitEnabled(true);
     EXPECT_TRUE(KFSettings::sharedSettings()->boolForKey(KFString("16BitEnabled")));
     EXPECT_EQ(application->mountings, before + 2);
     mGame->viewDidDisappear(false);
@@ -809,7 +809,7 @@ protected:
         GameTest::SetUp();
         mApplication = countingApplication();
         ASSERT_NE(mApplication, nullptr);
-        mGame->set16BitEnabled(true);
+        mGame->faces()->set16BitEnabled(true);
         mGame->miniMap()->view()->setSize(120, 80);
     }
     void TearDown() override {
@@ -850,7 +850,7 @@ TEST_F(GameMiniMapTest, TheWorldMapsDotSitsAtTheScaledPositionIn16Bit) {
 
 TEST_F(GameMiniMapTest, In8BitItHidesOnOneScreenAndShowsWithASecondWindow) {
     ASSERT_NE(openWorldMap(), nullptr);
-    mGame->set16BitEnabled(false);
+    mGame->faces()->set16BitEnabled(false);
     step();
     EXPECT_TRUE(mGame->miniMap()->view()->isHidden());
     openSecondWindow();
@@ -928,7 +928,7 @@ TEST_F(GameMiniMapTest, ASecondWindowLendsItsMiniMapViewsAndTakesTheThumbnail) {
     mGame->secondaryWindowDidAppear(mWindow, false);
     EXPECT_EQ(mGame->miniMap()->view(), theirs);
     EXPECT_TRUE(own->isHidden());
-    EXPECT_EQ(mSecondScreen->imageName, text(mGame->map()->mapThumbnail()));
+    EXPECT_EQ(mSecondScreen->imageName, text(mGame->mapActors()->map()->mapThumbnail()));
     step();
     EXPECT_NEAR(mGame->miniMap()->dotView()->origin().x, 60.0f, 1e-3f)
         << "placed in the second screen's 120 x 80";
@@ -947,7 +947,7 @@ TEST_F(GameViewControllerTest, AFrameOfTheVillageFillsTheScreenAndFlyingShowsThe
     mGame->openMap(village);
     village->release();
     show();
-    KFVector3 start = mGame->map()->locationForEntrance(KFString(""));
+    KFVector3 start = mGame->mapActors()->map()->locationForEntrance(KFString(""));
     addPlayerAt(start.x, start.y);
     step(2);
     mGame->view()->draw();

@@ -13,6 +13,7 @@
 #include "foundation/KFDictionary.h"
 #include "foundation/KFNumber.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/MapActors.h"
 #include "game/flow/MapTransitions.h"
 #include "game/flow/ScriptGame.h"
 #include "game/flow/SecondScreen.h"
@@ -275,7 +276,7 @@ protected:
     }
     Actor* addPlayerAt(float x, float y) {
         Actor* player = new Actor(KFString("Harlo"));
-        mGame->addActor(player);
+        mGame->mapActors()->addActor(player);
         player->setLocation(x, y, 0);
         mGame->setPlayerActor(player, true);
         player->release();

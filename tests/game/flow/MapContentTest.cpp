@@ -261,14 +261,14 @@ protected:
         ADD_FAILURE() << "the map never settled";
     }
     std::string mapName() const {
-        Map* map = mGame->map();
+        Map* map = mGame->mapActors()->map();
         return map ? text(map->path().lastComponentSeparatedByString("/")) : std::string();
     }
     Actor* actorOn(float x, float y) {
         const KFArray& actors = mGame->mapActors()->actors();
         for (u32 i = 0; i < actors.count(); i++) {
             Actor* actor = static_cast<Actor*>(actors.objectAtIndex(i));
-            if (actor != mGame->playerActor() && sameTile(actor->location(), KFMakeVector3(x, y, 0)))
+            if (actor != mGame->mapActors()->playerActor() && sameTile(actor->location(), KFMakeVector3(x, y, 0)))
                 return actor;
         }
         return nullptr;
@@ -276,10 +276,10 @@ protected:
     // The people of the map: the hero and the companions, the villagers and traders the map
     // places and the villager the village's script sends strolling.
     std::set<Actor*> mapPeople() {
-        std::set<Actor*> people = {mGame->playerActor()};
+        std::set<Actor*> people = {mGame->mapActors()->playerActor()};
         for (u32 i = 0; i < mGame->mapActors()->companions().count(); i++)
             people.insert(static_cast<Actor*>(mGame->mapActors()->companions().objectAtIndex(i)));
-        for (KFDictionary* object : mapObjects(mGame->map())) {
+        for (KFDictionary* object : mapObjects(mGame->mapActors()->map())) {
             std::string type = stringAt(dictionaryAt(object, "behavior"), "type");
             if (type == "npc" || type == "villager")
                 people.insert(actorOn(object->floatForKey("x"), object->floatForKey("y")));
@@ -346,12 +346,12 @@ TEST_F(MapContentTest, EveryMapOpensInEveryStoryWithItsObjectsOnTheirTilesAndNoR
         for (const char* file : kMaps) {
             SCOPED_TRACE(std::string(story) + " " + file);
             open(file, "default");
-            Map* map = mGame->map();
+            Map* map = mGame->mapActors()->map();
             ASSERT_TRUE(map);
-            ASSERT_TRUE(mGame->playerActor());
-            EXPECT_TRUE(sameTile(mGame->playerActor()->location(), map->locationForEntrance(KFString("default"))));
+            ASSERT_TRUE(mGame->mapActors()->playerActor());
+            EXPECT_TRUE(sameTile(mGame->mapActors()->playerActor()->location(), map->locationForEntrance(KFString("default"))));
             std::string why;
-            EXPECT_TRUE(spriteResolves(mGame->playerActor()->sprite(), text(mGame->playerActor()->spriteName()), &why))
+            EXPECT_TRUE(spriteResolves(mGame->mapActors()->playerActor()->sprite(), text(mGame->mapActors()->playerActor()->spriteName()), &why))
                 << why;
             std::vector<KFDictionary*> objects = mapObjects(map);
             EXPECT_FALSE(objects.empty());
@@ -438,18 +438,18 @@ TEST_F(MapContentTest, EveryExitScriptLeadsOntoAnEntranceOfAnotherMap) {
             open(file, "default");
             std::string script = stringAt(probe.exitNamed(KFString(name.c_str())), "script");
             ASSERT_FALSE(script.empty());
-            EXPECT_TRUE(mGame->map()->scriptHandler()->runScript(KFString(script.c_str()), nullptr));
+            EXPECT_TRUE(mGame->mapActors()->map()->scriptHandler()->runScript(KFString(script.c_str()), nullptr));
             settle();
             EXPECT_NE(mapName(), file) << script;
-            ASSERT_TRUE(mGame->playerActor());
-            KFDictionary* entrances = mGame->map()->tileMap()->entrances();
+            ASSERT_TRUE(mGame->mapActors()->playerActor());
+            KFDictionary* entrances = mGame->mapActors()->map()->tileMap()->entrances();
             ASSERT_TRUE(entrances);
             KFArray entranceNames = entrances->allKeys();
             bool onEntrance = false;
             for (u32 e = 0; e < entranceNames.count(); e++)
                 onEntrance = onEntrance ||
-                             sameTile(mGame->playerActor()->location(),
-                                      mGame->map()->locationForEntrance(entranceNames.objectAtIndex(e)->description()));
+                             sameTile(mGame->mapActors()->playerActor()->location(),
+                                      mGame->mapActors()->map()->locationForEntrance(entranceNames.objectAtIndex(e)->description()));
             EXPECT_TRUE(onEntrance) << script;
             EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
         }
@@ -464,7 +464,7 @@ TEST_F(MapContentTest, EveryTileScriptRunsWithoutAReportAndMapLinksArriveOnAnoth
             for (const TileScript& script : tileScripts(&probe)) {
                 SCOPED_TRACE(std::string(story) + " " + file + " " + script.code);
                 open(file, "default");
-                EXPECT_TRUE(mGame->map()->scriptHandler()->runScript(KFString(script.code.c_str()), nullptr));
+                EXPECT_TRUE(mGame->mapActors()->map()->scriptHandler()->runScript(KFString(script.code.c_str()), nullptr));
                 bool opensMap = script.code.find("openMap(") != std::string::npos;
                 settle();
                 EXPECT_EQ(mapName() != file, opensMap);
@@ -481,7 +481,7 @@ TEST_F(MapContentTest, TouchingEveryObjectRunsItsInlineScriptWithoutAReport) {
             open(file, "default");
             // The objects of the map as it opened (a second Map of a chapter's variant script
             // would start the script state anew).
-            Map* opened = mGame->map();
+            Map* opened = mGame->mapActors()->map();
             opened->retain();
             for (KFDictionary* object : mapObjects(opened)) {
                 PlacedObject placed = placedObject(object, story);
@@ -526,8 +526,8 @@ TEST_F(MapContentTest, TheKeyFromTheCavernChestOpensTheBarredDoorOnce) {
     EXPECT_EQ(mapName(), "LanternCavern.ktilemap");
     EXPECT_EQ(mGame->mapActors()->actorWithID(KFString("jailDoor")), nullptr) << "the doorway stands open";
     EXPECT_EQ(partyCount("jailKey"), 0) << "the lock keeps the key";
-    ASSERT_TRUE(mGame->playerActor());
-    EXPECT_TRUE(sameTile(mGame->playerActor()->location(), KFMakeVector3(doorAt.x, doorAt.y + 1, 0)));
+    ASSERT_TRUE(mGame->mapActors()->playerActor());
+    EXPECT_TRUE(sameTile(mGame->mapActors()->playerActor()->location(), KFMakeVector3(doorAt.x, doorAt.y + 1, 0)));
 
     open("LanternCavern.ktilemap", "default");
     EXPECT_EQ(mGame->mapActors()->actorWithID(KFString("jailDoor")), nullptr) << "and stays open";
@@ -640,11 +640,11 @@ TEST_F(MapContentTest, TheMapsAreDrawnWithTheirObjects) {
     for (const auto& view : views) {
         SCOPED_TRACE(view.file);
         open(view.file, "default");
-        std::vector<KFDictionary*> objects = mapObjects(mGame->map());
+        std::vector<KFDictionary*> objects = mapObjects(mGame->mapActors()->map());
         ASSERT_FALSE(objects.empty());
         // The object nearest the entrance, where the camera already stands.
-        ASSERT_TRUE(mGame->playerActor());
-        KFVector3 entrance = mGame->playerActor()->location();
+        ASSERT_TRUE(mGame->mapActors()->playerActor());
+        KFVector3 entrance = mGame->mapActors()->playerActor()->location();
         Actor* first = nullptr;
         float nearest = INFINITY;
         for (KFDictionary* object : objects) {
@@ -657,8 +657,8 @@ TEST_F(MapContentTest, TheMapsAreDrawnWithTheirObjects) {
         }
         ASSERT_TRUE(first);
         // The camera follows the player, put beside the first object.
-        ASSERT_TRUE(mGame->playerActor());
-        mGame->playerActor()->setLocation(first->location().x, first->location().y + 1, 0);
+        ASSERT_TRUE(mGame->mapActors()->playerActor());
+        mGame->mapActors()->playerActor()->setLocation(first->location().x, first->location().y + 1, 0);
         frame(2);
         drawGame();
         writeFrame(view.frame);
@@ -679,7 +679,7 @@ TEST_F(MapContentTest, TalkingAcrossTheVillageStallReachesWhoeverStandsBehindIt)
     startGame("Harlo1");
     open("DerwentVillage.ktilemap", "default");
     // The stall's counter runs along the street's south side; a keeper stands behind it.
-    Map* village = mGame->map();
+    Map* village = mGame->mapActors()->map();
     int counterX = -1;
     for (int x = 0; x < int(village->width()) && counterX < 0; x++) {
         KFDictionary properties = village->tilePropertiesAt(x, 11);
@@ -689,13 +689,13 @@ TEST_F(MapContentTest, TalkingAcrossTheVillageStallReachesWhoeverStandsBehindIt)
     ASSERT_GE(counterX, 0);
     ASSERT_NE(village->collisionFlagsAt(counterX, 11), 0u) << "nobody walks over the counter";
     Actor* keeper = new Actor(KFString("Merchant"));
-    mGame->addActor(keeper);
+    mGame->mapActors()->addActor(keeper);
     keeper->setLocation(float(counterX), 12, 0);
     keeper->release();
-    ASSERT_TRUE(mGame->map()->scriptHandler()->runScript(KFString("served = 0 function serve() served = served + 1 end"),
+    ASSERT_TRUE(mGame->mapActors()->map()->scriptHandler()->runScript(KFString("served = 0 function serve() served = served + 1 end"),
                                                           nullptr));
     keeper->scriptHandler()->setFunctionForCue(KFString("serve"), KFString("onTouch"), nullptr);
-    Actor* player = mGame->playerActor();
+    Actor* player = mGame->mapActors()->playerActor();
     ASSERT_TRUE(player);
     player->setLocation(float(counterX), 10, 0);
     player->setDirection(0, 1, 0);
@@ -710,10 +710,10 @@ TEST_F(MapContentTest, TalkingAcrossTheVillageStallReachesWhoeverStandsBehindIt)
 TEST_F(MapContentTest, PressingIntoAVillageRoofFromOutsideLeavesThePartyOutside) {
     startGame("Harlo1");
     open("DerwentVillage.ktilemap", "default");
-    TileMap* tiles = mGame->map()->tileMap();
+    TileMap* tiles = mGame->mapActors()->map()->tileMap();
     u32 roofLayer = tiles->layerIndexNamed(KFString("Roof"));
     ASSERT_EQ(text(tiles->layerAtIndex(roofLayer)->name()), "Roof");
-    Actor* player = mGame->playerActor();
+    Actor* player = mGame->mapActors()->playerActor();
     ASSERT_TRUE(player);
     const struct {
         const char* action;
@@ -728,7 +728,7 @@ TEST_F(MapContentTest, PressingIntoAVillageRoofFromOutsideLeavesThePartyOutside)
                 int rx = x + side.dx, ry = y + side.dy;
                 bool roofAhead = rx >= 0 && ry >= 0 && rx < int(tiles->width()) && ry < int(tiles->height()) &&
                                  tiles->tileAt(rx, ry, roofLayer) != 0;
-                if (!roofAhead || mGame->map()->collisionFlagsAt(x, y) != 0 || actorOn(float(x), float(y)))
+                if (!roofAhead || mGame->mapActors()->map()->collisionFlagsAt(x, y) != 0 || actorOn(float(x), float(y)))
                     continue;
                 SCOPED_TRACE(testing::Message() << "from " << x << ", " << y << " " << side.action);
                 player->setLocation(float(x), float(y), 0);

@@ -43,8 +43,8 @@ TEST_F(NewGameStartKeysTest, TheGameOpensTheTilesReadWhileItsChapterWasChosen) {
     hand->press(Press::Confirm);
     frames(80);
     hand->press(Press::Confirm);
-    ASSERT_TRUE(framesUntil([&] { return game() && game()->map(); }, 60));
-    EXPECT_EQ(game()->map()->tileMap(), tiles);
+    ASSERT_TRUE(framesUntil([&] { return game() && game()->mapActors()->map(); }, 60));
+    EXPECT_EQ(game()->mapActors()->map()->tileMap(), tiles);
     ASSERT_TRUE(framesUntil([&] { return !screen->isViewLoaded(); }, 120));
     EXPECT_EQ(screen->newGamePreparation(), nullptr);
     tiles->release();

@@ -9,6 +9,7 @@
 #include "foundation/KFPropertyList.h"
 #include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/MapActors.h"
 #include "game/flow/MapTransitions.h"
 #include "game/menus/TextboxOverlayViewController.h"
 #include "game/rules/GameVariables.h"
@@ -102,10 +103,10 @@ protected:
         ADD_FAILURE() << "the map never settled";
     }
     std::string mapName() const {
-        return mGame->map() ? text(mGame->map()->path().lastComponentSeparatedByString("/")) : std::string();
+        return mGame->mapActors()->map() ? text(mGame->mapActors()->map()->path().lastComponentSeparatedByString("/")) : std::string();
     }
     std::string playerTile() const {
-        Actor* player = mGame->playerActor();
+        Actor* player = mGame->mapActors()->playerActor();
         if (!player)
             return "<no player>";
         return std::to_string(int(player->location().x)) + "," + std::to_string(int(player->location().y));
@@ -128,7 +129,7 @@ TEST_F(RespawnContentTest, APartyBeatenInTheCavernComesToWhereItLastEnteredTheVi
 
         Party::sharedParty()->setGold(2500);
         mBoxes.clear();
-        mGame->playerDied();
+        mGame->saveKeeper()->playerDied();
         settle();
         EXPECT_EQ(mapName(), "DerwentVillage.ktilemap") << story;
         EXPECT_EQ(playerTile(), arrival) << story;

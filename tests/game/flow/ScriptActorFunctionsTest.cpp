@@ -26,7 +26,7 @@ TEST_F(ScriptActorFunctionsTest, ASpawnedActorIsALiveHandleOfTheGameAtItsTile) {
     Actor* actor = actorNamed("a");
     ASSERT_TRUE(actor);
     EXPECT_TRUE(mGame->mapActors()->actors().containsObject(actor));
-    EXPECT_EQ(actor->map(), mGame->map());
+    EXPECT_EQ(actor->map(), mGame->mapActors()->map());
     EXPECT_EQ(actor->location().x, 3.0f);
     EXPECT_EQ(actor->location().y, 4.0f);
     EXPECT_EQ(maptest::text(actor->spriteName()), "Harlo");

@@ -7,6 +7,7 @@
 #include "foundation/KFDictionary.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/GameViewControllerTestSupport.h"
+#include "game/flow/MapActors.h"
 #include "game/flow/MapTransitions.h"
 #include "game/flow/ScriptBattleFunctions.h"
 #include "game/flow/ScriptFieldTestSupport.h"
@@ -61,7 +62,7 @@ protected:
             names.push_back(worldtest::text(static_cast<Combatant*>(enemies.objectAtIndex(i))->identifier()));
         return names;
     }
-    bool run(const char* code) { return mGame->map()->scriptHandler()->runScript(KFString(code), nullptr); }
+    bool run(const char* code) { return mGame->mapActors()->map()->scriptHandler()->runScript(KFString(code), nullptr); }
 
 };
 
@@ -137,7 +138,7 @@ TEST_F(ScriptBattleFunctionsTest, TheBackgroundIsNamedOrTheTilesOrTheField) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        mGame->playerActor()->setLocation(c.x, c.y, 0);
+        mGame->mapActors()->playerActor()->setLocation(c.x, c.y, 0);
         KFArray names;
         names.addObject(KFString("Bat"));
         BattleViewController* screen = showBattleWithEnemies(names, KFString(c.background));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/flow/GameViewController.h"
+#include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameViewControllerTestSupport.h"
 #include "game/flow/MapActors.h"
 #include "game/flow/MapTransitions.h"
@@ -112,7 +113,7 @@ protected:
     // The field afresh; the party respawns there, so that "die" changes the map.
     Map* reopenField() {
         Map* map = openField(mFolder.file("SweepField.ktilemap"));
-        mGame->updateSaveData(1, nullptr, KFString(""));
+        mGame->saveKeeper()->updateSaveData(1, nullptr, KFString(""));
         return map;
     }
     void clearScreens() override {
@@ -138,12 +139,12 @@ protected:
     // One game step: the sweep's call as map code, then a frame of the game.
     void sweepStep(const std::string& chunk, Worst* worst, const HeapPeakMeter& meter) {
         ScriptSandbox::beginStep();
-        Map* before = mGame->map();
+        Map* before = mGame->mapActors()->map();
         size_t reports = mSink.reports.size();
-        if (Map* map = mGame->map())
+        if (Map* map = mGame->mapActors()->map())
             map->scriptHandler()->runScript(KFString(chunk.c_str()), nullptr);
         EXPECT_EQ(ScriptSandbox::callDepth(), 0u);
-        if (mGame->map() != before)
+        if (mGame->mapActors()->map() != before)
             worst->mapsOpenedInsideACall++;
         worst->callReports = std::max(worst->callReports, mSink.reports.size() - reports);
         look(worst);
@@ -198,7 +199,7 @@ TEST_F(ScriptCapsSweepTest, EveryScriptFunctionStaysWithinTheEnginesCaps) {
             EXPECT_LE(worst.heapBytes, kHeapBytesBound);
         clearScreens();
         // A fresh field once the rows have filled this one with actors, or moved the party away.
-        if (mGame->mapActors()->actors().count() > 200 || !mGame->playerActor() || mGame->map() != field)
+        if (mGame->mapActors()->actors().count() > 200 || !mGame->mapActors()->playerActor() || mGame->mapActors()->map() != field)
             field = reopenField();
         ASSERT_TRUE(field);
         if (HasFailure())

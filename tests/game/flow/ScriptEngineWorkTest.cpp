@@ -161,7 +161,7 @@ TEST_F(ScriptEngineWorkTest, LoadingAgainAndAgainHoldsOnlyAFewSaves) {
     // Half a megabyte of game variables, saved with the game.
     ASSERT_EQ(run("local s = ('v'):rep(1000) for i = 1, 500 do setValueForKey(s .. i, 'k' .. i) end"), 0u)
         << mSink.joined();
-    mGame->updateSaveData(0, nullptr, KFString(""));
+    mGame->saveKeeper()->updateSaveData(0, nullptr, KFString(""));
     double saveBytes = double(GameVariables::measuredBytes(mGame->saveKeeper()->saveData()));
     ASSERT_GT(saveBytes, 500000.0);
     run("load() measureHeap() made = 0");
@@ -198,7 +198,7 @@ TEST_F(ScriptEngineWorkTest, QuestStepsTakeTheSameWorkHoweverLongTheLog) {
         // Two steps for each title: at most a few titles compared for each step.
         ASSERT_LE(compared[i], 4.0 * 2 * cases[i].titles) << cases[i].titles << " titles";
     }
-    EXPECT_EQ(mGame->quests().count(), 9000u);
+    EXPECT_EQ(mGame->scriptBridge()->questLog()->quests().count(), 9000u);
     EXPECT_LE(compared[1], 12 * std::max(compared[0], 1000.0))
         << compared[0] << " titles compared for 1000 titles, " << compared[1] << " for 8000";
 }

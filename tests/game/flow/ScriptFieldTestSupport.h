@@ -9,6 +9,7 @@
 
 #include "game/flow/GameViewController.h"
 #include "game/flow/GameViewControllerTestSupport.h"
+#include "game/flow/MapActors.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/ScriptSandbox.h"
 #include "game/menus/BattleViewController.h"
@@ -47,9 +48,9 @@ protected:
         mGame->openMap(map);
         map->release();
         show();
-        if (!mGame->playerActor())
+        if (!mGame->mapActors()->playerActor())
             addPlayerAt(1, 1);
-        return mGame->map();
+        return mGame->mapActors()->map();
     }
     virtual void clearScreens() {
         mGame->dismissAllViewControllers(false);
@@ -63,7 +64,7 @@ protected:
     // Runs the code as map code; the number of reports it made.
     size_t run(const std::string& code) {
         size_t before = mSink.reports.size();
-        mGame->map()->scriptHandler()->runScript(KFString(code.c_str()), nullptr);
+        mGame->mapActors()->map()->scriptHandler()->runScript(KFString(code.c_str()), nullptr);
         EXPECT_EQ(ScriptSandbox::callDepth(), 0u);
         return mSink.reports.size() - before;
     }

@@ -8,6 +8,7 @@
 
 #include "game/flow/GameOverlays.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/MapActors.h"
 #include "game/flow/MapTransitions.h"
 #include "game/flow/PlayerMovement.h"
 #include "game/flow/ScriptHandler.h"
@@ -401,7 +402,7 @@ TEST_F(ScriptOverlayFunctionsTest, OverTheVillageTheHeaderShowsOnlyWith16BitGrap
     EXPECT_TRUE(panel(2 * 120, 2 * 150));
     EXPECT_EQ(text(box->textboxLabel()->text()), "Welcome, Mira!");
 
-    mGame->set16BitEnabled(false);
+    mGame->faces()->set16BitEnabled(false);
     press("positive");
     // The switch shows the old picture fading out over the map: past it.
     for (int i = 0; i < 600 && mGame->transitions()->transition(); i++)
@@ -483,7 +484,7 @@ TEST_F(ScriptOverlayFunctionsTest, ADirectionHandedToTheControlsAsABoxClosesEnds
 TEST_F(ScriptOverlayFunctionsTest, WhileABoxIsUpActorsStandStillAndThePadIsIgnored) {
     mGame->setPlayerActor(nullptr, false);
     Actor* player = new Actor(KFString("Harlo"));
-    mGame->addActor(player);
+    mGame->mapActors()->addActor(player);
     mGame->setPlayerActor(player, false);
     player->release();
     ASSERT_TRUE(run("showTextbox('Wait.')"));

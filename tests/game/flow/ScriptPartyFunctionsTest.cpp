@@ -39,14 +39,14 @@ TEST_F(ScriptPartyFunctionsTest, MembersAreListedByTheirIdentifiers) {
 TEST_F(ScriptPartyFunctionsTest, ThePlayerActorIsSetFromALiveActorOfTheGame) {
     ASSERT_TRUE(run("a = spawnActor('Harlo', 2, 2) setPlayerActor(a, false) p = playerActor()"));
     Actor* actor = actorNamed("a");
-    EXPECT_EQ(mGame->playerActor(), actor);
+    EXPECT_EQ(mGame->mapActors()->playerActor(), actor);
     EXPECT_EQ(actorNamed("p"), actor);
     EXPECT_NE(mGame->camera()->followingActor(), actor) << "the camera was told not to follow";
     ASSERT_TRUE(run("b = spawnActor('Harlo', 4, 2) setPlayerActor(b)"));
     EXPECT_EQ(mGame->camera()->followingActor(), actorNamed("b"));
     // Handles that are no actor of the game change nothing.
     ASSERT_TRUE(run("setPlayerActor(nil) setPlayerActor('b') setPlayerActor(7)"));
-    EXPECT_EQ(mGame->playerActor(), actorNamed("b"));
+    EXPECT_EQ(mGame->mapActors()->playerActor(), actorNamed("b"));
     GameViewController::setSharedController(nullptr);
     EXPECT_EQ(result("r = tostring(playerActor())"), "nil");
     GameViewController::setSharedController(mGame);

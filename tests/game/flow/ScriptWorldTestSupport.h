@@ -122,7 +122,7 @@ protected:
         Map* map = new Map(KFString(path.c_str()));
         mGame->openMap(map);
         map->release();
-        ASSERT_TRUE(mGame->map());
+        ASSERT_TRUE(mGame->mapActors()->map());
         ScriptHandler::loadScript("Unused.lua");
         ScriptHandler::loadScript("FuncTest.lua");
         // An empty map: the tests place the player and the others themselves.

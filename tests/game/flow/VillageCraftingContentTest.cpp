@@ -194,7 +194,7 @@ protected:
         }
     }
     void stepFor(float seconds) { step(int(seconds * 60.0f + 0.5f)); }
-    Actor* player() const { return mGame->playerActor(); }
+    Actor* player() const { return mGame->mapActors()->playerActor(); }
     Actor* actorOn(Spot tile) const {
         const KFArray& actors = mGame->mapActors()->actors();
         for (u32 i = 0; i < actors.count(); i++) {

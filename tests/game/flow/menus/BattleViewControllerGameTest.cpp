@@ -76,7 +76,7 @@ protected:
         mGame->openMap(map);
         map->release();
         show();
-        if (!mGame->playerActor()) {
+        if (!mGame->mapActors()->playerActor()) {
             addPlayerAt(1, 1);
         }
         audio()->loadSound(kBeginSound);
@@ -112,7 +112,7 @@ protected:
 
     // The map plays its music, as opening it does.
     void playMapMusic(const char* name) {
-        mGame->map()->setBackgroundMusic(KFString(name));
+        mGame->mapActors()->map()->setBackgroundMusic(KFString(name));
         audio()->playMusic(KFString(name));
     }
     BattleViewController* open(std::initializer_list<const char*> enemies) {
@@ -401,12 +401,12 @@ TEST_F(BattleViewControllerGameTest, TheSelectorOnTheSecondScreenPutsItsButtonsO
 TEST_F(BattleViewControllerGameTest, EnemiesFallTheWayTheGameDraws) {
     for (bool sixteenBit : {true, false}) {
         SCOPED_TRACE(sixteenBit ? "16-bit" : "8-bit");
-        mGame->set16BitEnabled(sixteenBit);
+        mGame->faces()->set16BitEnabled(sixteenBit);
         open({"Bat"});
         EXPECT_EQ(screen()->stage()->fieldController()->is16BitEnabled(), sixteenBit);
         endBattle();
     }
-    mGame->set16BitEnabled(true);
+    mGame->faces()->set16BitEnabled(true);
 }
 
 // What a player sees around the battle: in a window of another shape the screen's content is
@@ -503,7 +503,7 @@ TEST_F(BattleViewControllerGameTest, TheTargetArrowStandsUnderTheFigureAndThePan
             // The slime stands on the map at the far left of the upper screen, well away
             // from where the battle draws it.
             Actor* slime = new Actor(KFString("Slime"));
-            mGame->addActor(slime);
+            mGame->mapActors()->addActor(slime);
             slime->setLocation(1, 3, 0);
             step(2);
             KFArray names;

@@ -124,9 +124,9 @@ TEST_F(BestiaryTest, AfterARealBattleWonTheKindShowsOneSlain) {
     KFSettings* settings = KFSettings::sharedSettings();
     settings->setAutoSave(false);
     settings->setBoolForKey(true, KFString("cheatAutoBattle"));
-    ASSERT_NE(mGame->map(), nullptr);
+    ASSERT_NE(mGame->mapActors()->map(), nullptr);
     KFDictionary temporaries;
-    ASSERT_TRUE(mGame->map()->scriptHandler()->runScript(KFString("showBattle('Slime')"), &temporaries));
+    ASSERT_TRUE(mGame->mapActors()->map()->scriptHandler()->runScript(KFString("showBattle('Slime')"), &temporaries));
     ASSERT_EQ(Battle::allBattles().count(), 1u);
     for (int frame = 0; frame < 60 * 60 && Battle::allBattles().count() > 0; frame++) {
         KFTimer::updateTimers(overlaytest::kStep);

@@ -116,15 +116,15 @@ TEST_F(PriestOverlayViewControllerTest, RecordingWritesTheChosenSlotThenSavesAut
     settle();
     EXPECT_EQ(top<PriestOverlayViewController>(), nullptr);
     // Dying elsewhere brings the party back to the priest's place with the message.
-    mGame->playerActor()->setLocation(9, 8, 0);
-    ASSERT_TRUE(mGame->updateSaveData(0, nullptr, KFString("")));
-    mGame->playerDied();
+    mGame->mapActors()->playerActor()->setLocation(9, 8, 0);
+    ASSERT_TRUE(mGame->saveKeeper()->updateSaveData(0, nullptr, KFString("")));
+    mGame->saveKeeper()->playerDied();
     for (int i = 0; i < 900 && (mGame->saveKeeper()->isRespawning() || mGame->transitions()->transition()); i++) {
         mGame->update(overlaytest::kStep);
         step();
     }
-    ASSERT_NE(mGame->map(), nullptr);
-    EXPECT_EQ(overlaytest::text(mGame->map()->path().lastComponentSeparatedByString("/")), "Chapel.ktilemap");
+    ASSERT_NE(mGame->mapActors()->map(), nullptr);
+    EXPECT_EQ(overlaytest::text(mGame->mapActors()->map()->path().lastComponentSeparatedByString("/")), "Chapel.ktilemap");
     KFDictionary* place = dynamic_cast<KFDictionary*>(mGame->saveKeeper()->saveData()->objectForKey("respawnLocation"));
     ASSERT_NE(place, nullptr);
     EXPECT_EQ(place->doubleForKey("x"), 3.0);

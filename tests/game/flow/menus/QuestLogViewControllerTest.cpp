@@ -4,6 +4,7 @@
 #include "game/menus/QuestLogViewController.h"
 
 #include "game/flow/GameScriptBridge.h"
+#include "game/flow/QuestLog.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/menus/QuestCell.h"
 #include "game/menus/TaskCell.h"
@@ -90,12 +91,12 @@ TEST_F(QuestLogScreenTest, AfterTheQuestIsCompleteEveryStepIsCheckedAndTheTitleG
 
 TEST_F(QuestLogScreenTest, TheVillageQuestRunsItsThreeStepsThroughTheMapScript) {
     ASSERT_NE(openMenu(), nullptr);
-    Map* village = mGame->map();
+    Map* village = mGame->mapActors()->map();
     ASSERT_NE(village, nullptr);
     ASSERT_NE(village->scriptHandler(), nullptr);
     for (const char* function : {"returnBucket", "askAboutBucket", "findBucket", "returnBucket"})
         village->scriptHandler()->callFunction(KFString(function), nullptr, nullptr, false);
-    KFArray quests = mGame->quests();
+    KFArray quests = mGame->scriptBridge()->questLog()->quests();
     ASSERT_GE(quests.count(), 1u);
     auto* newest = static_cast<KFDictionary*>(quests.objectAtIndex(0));
     EXPECT_EQ(text(*static_cast<KFString*>(newest->objectForKey("title"))), "The Well Keeper's Bucket");

@@ -116,8 +116,8 @@ TEST_F(StatusMenuTest, TheMenuKeyThroughThePadOpensTheMenuOnTheSecondScreen) {
 // (its animated tiles would rewrite their layers' buffers every frame), and the map is back as
 // soon as the menu starts to close.
 TEST_F(StatusMenuTest, TheMapUnderTheOpenMenuIsNotDrawnAndComesBackWhenItCloses) {
-    mGame->fixed = true;
-    mGame->fixedPlayTime = 100;
+    mGame->clock->fixed = true;
+    mGame->clock->fixedPlayTime = 100;
     kcglResetCallCounts();
     step(10);
     u32 drawsWithoutMenu = kcglCallCount(KCGLCallDrawArrays);
@@ -187,10 +187,10 @@ TEST_F(StatusMenuTest, ThePlayTimeReadsHoursMinutesAndSecondsAndNothingForNonsen
         {std::numeric_limits<double>::infinity(), "0:00:00"},
         {1e300, "0:00:00"},
     };
-    mGame->fixed = true;
+    mGame->clock->fixed = true;
     for (const auto& row : cases) {
         SCOPED_TRACE(row.seconds);
-        mGame->fixedPlayTime = row.seconds;
+        mGame->clock->fixedPlayTime = row.seconds;
         step();
         EXPECT_EQ(labelText("timeLabel"), row.shown);
     }
@@ -839,8 +839,8 @@ protected:
 };
 
 TEST_F(CavernMenuTest, ExitFromTheSpellListClosesTheMenuAndLeavesTheCavern) {
-    ASSERT_NE(mGame->map(), nullptr);
-    ASSERT_EQ(text(mGame->map()->path().lastComponentSeparatedByString("/")), "LanternCavern.ktilemap");
+    ASSERT_NE(mGame->mapActors()->map(), nullptr);
+    ASSERT_EQ(text(mGame->mapActors()->map()->path().lastComponentSeparatedByString("/")), "LanternCavern.ktilemap");
     member(1)->spells()->addObject(spell("exit"));
     SpellListViewController* list = openSpellList();
     ASSERT_NE(list, nullptr);
@@ -850,8 +850,8 @@ TEST_F(CavernMenuTest, ExitFromTheSpellListClosesTheMenuAndLeavesTheCavern) {
     for (int i = 0; i < 600 && mGame->transitions()->transition(); i++)
         step();
     step(30);
-    ASSERT_NE(mGame->map(), nullptr);
-    EXPECT_EQ(text(mGame->map()->path().lastComponentSeparatedByString("/")), "WorldMap.ktilemap");
+    ASSERT_NE(mGame->mapActors()->map(), nullptr);
+    EXPECT_EQ(text(mGame->mapActors()->map()->path().lastComponentSeparatedByString("/")), "WorldMap.ktilemap");
 }
 
 // The feather carries the party only from where the warp may be cast: in the cavern it says
@@ -981,7 +981,7 @@ TEST_F(QuitListTest, QuitWithoutSaveThenCancelClosesBothListsAndKeepsTheMenu) {
     EXPECT_EQ(menu()->childViewControllers()->count(), 0u);
     EXPECT_EQ(menu()->confirmList(), nullptr);
     step(10);
-    EXPECT_NE(mGame->map(), nullptr) << "still playing";
+    EXPECT_NE(mGame->mapActors()->map(), nullptr) << "still playing";
 }
 
 // Both lists stand whole between the gold and time line and the footer: their panels, their
@@ -1046,7 +1046,7 @@ TEST_F(QuitListTest, AQuickSaveTheStoreRefusesKeepsTheGameAndOffersRetryOrQuitWi
         if (attempt > 0)
             ASSERT_TRUE(waitForQuickSave());
         step(10);
-        EXPECT_NE(mGame->map(), nullptr) << "still playing";
+        EXPECT_NE(mGame->mapActors()->map(), nullptr) << "still playing";
         EXPECT_NE(GameVariables::sharedGameVariables()->variableForKey(KFString("playTime")), nullptr);
         ASSERT_NE(menu(), nullptr);
         ListOverlayViewController* failed = topList();
@@ -1063,7 +1063,7 @@ TEST_F(QuitListTest, AQuickSaveTheStoreRefusesKeepsTheGameAndOffersRetryOrQuitWi
     ASSERT_NE(topList(), nullptr);
     EXPECT_EQ(topList(), menu()->confirmList());
     pick(topList(), 1);
-    EXPECT_NE(mGame->map(), nullptr);
+    EXPECT_NE(mGame->mapActors()->map(), nullptr);
     // The store takes writes again: "Retry" saves the game as it stands and ends it.
     refusing.end();
     pressButton("quitButton");
@@ -1093,7 +1093,7 @@ TEST_F(QuitListTest, AQuickSaveOnASlowDiskKeepsTheGameDrawingUntilItLandsOrFails
         for (int i = 0; i < 30; i++)
             frame();
         EXPECT_EQ(store->outlasted(), 0u) << "no frame waited for the disk";
-        EXPECT_NE(mGame->map(), nullptr) << "still playing while the save is in flight";
+        EXPECT_NE(mGame->mapActors()->map(), nullptr) << "still playing while the save is in flight";
         ASSERT_NE(menu(), nullptr);
         EXPECT_TRUE(menu()->isQuickSaveInFlight());
         EXPECT_EQ(bytesOfAutosave(), "{}");
@@ -1105,7 +1105,7 @@ TEST_F(QuitListTest, AQuickSaveOnASlowDiskKeepsTheGameDrawingUntilItLandsOrFails
             ASSERT_NE(menu(), nullptr);
             ASSERT_NE(topList(), nullptr);
             EXPECT_EQ(entries(topList()), (std::vector<std::string>{"Not saved!", "Retry", "Quit without save"}));
-            EXPECT_NE(mGame->map(), nullptr);
+            EXPECT_NE(mGame->mapActors()->map(), nullptr);
             EXPECT_EQ(bytesOfAutosave(), "{}") << "the older save is whole";
             menu()->close();
             step(30);

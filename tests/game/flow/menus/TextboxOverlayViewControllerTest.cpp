@@ -97,8 +97,8 @@ TEST_F(TextboxTest, MarkupSetsAlignmentSpeakerHeaderAndLeaderName) {
     KUView* header = box->view()->viewWithObjectID("headerView");
     KULabel* headerLabel = static_cast<KULabel*>(box->view()->viewWithObjectID("headerLabel"));
     for (const Row& row : rows) {
-        if (game->is16BitEnabled() != row.sixteenBit)
-            game->set16BitEnabled(row.sixteenBit);
+        if (game->faces()->is16BitEnabled() != row.sixteenBit)
+            game->faces()->set16BitEnabled(row.sixteenBit);
         box->setText(KFString(row.page));
         stepFor(0.3f);
         EXPECT_EQ(label(box), row.text) << row.page;

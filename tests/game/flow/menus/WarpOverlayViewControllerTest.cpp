@@ -164,8 +164,8 @@ TEST_F(WarpOverlayViewControllerTest, ChoosingATownOpensTheWorldMapThereAndKeeps
     EXPECT_TRUE(mGame->transitions()->transition()) << "the map changes behind the shutter";
     for (int i = 0; i < 600 && mGame->transitions()->transition(); i++)
         step();
-    ASSERT_TRUE(mGame->map());
-    EXPECT_EQ(maptest::text(mGame->map()->path().lastComponentSeparatedByString("/")), "WorldMap.ktilemap");
+    ASSERT_TRUE(mGame->mapActors()->map());
+    EXPECT_EQ(maptest::text(mGame->mapActors()->map()->path().lastComponentSeparatedByString("/")), "WorldMap.ktilemap");
     EXPECT_EQ(feathers(), 0);
 }
 
@@ -184,8 +184,8 @@ TEST_F(WarpOverlayViewControllerTest, KeysMoveOverTheTownsAndReturnWarps) {
     EXPECT_EQ(mGame->childViewControllers()->count(), 0u) << "the choice is made";
     for (int i = 0; i < 600 && mGame->transitions()->transition(); i++)
         step();
-    ASSERT_TRUE(mGame->map());
-    EXPECT_EQ(maptest::text(mGame->map()->path().lastComponentSeparatedByString("/")), "WorldMap.ktilemap");
+    ASSERT_TRUE(mGame->mapActors()->map());
+    EXPECT_EQ(maptest::text(mGame->mapActors()->map()->path().lastComponentSeparatedByString("/")), "WorldMap.ktilemap");
 }
 
 // Rows of 20 points as wide as the table, each a white name with a shadow, on the left and in
