@@ -49,11 +49,11 @@ void BM_OpenVillage(benchmark::State& state) {
         return;
     }
     // Warm up: sprites, textures and the script's chunks are cached after the first opening.
-    game->openMap(village);
+    game->opening()->openMap(village);
     u64 before = benchEngineAllocationCount();
     u64 openings = 0;
     for (auto _ : state) {
-        game->openMap(village);
+        game->opening()->openMap(village);
         openings++;
     }
     u64 allocations = benchEngineAllocationCount() - before;
@@ -114,7 +114,7 @@ void BM_SpawnTwentyVillagers(benchmark::State& state) {
     GameViewController* game = new GameViewController(KFString("Game"), nullptr, true, false);
     game->view();
     Map* village = new Map(KFString("DerwentVillage"));
-    game->openMap(village);
+    game->opening()->openMap(village);
     KFArray* objects = villagers();
     // Warm up: the villagers' sprites and their cues' chunks are cached after the first round.
     game->spawner()->spawnMapObjects(objects, nullptr, true, nullptr, nullptr, false);

@@ -138,7 +138,7 @@ static void ReloadASave(benchmark::State& state) {
     for (const char* name : {"Harlo", "Mira", "Tobin"})
         scriptcharge::addMember(name);
     Map* village = new Map(KFString("DerwentVillage"));
-    game->openMap(village);
+    game->opening()->openMap(village);
     village->release();
     // Game variables of a kilobyte each, as many as the case asks: the charge per byte is the
     // difference of two cases' times over the difference of their sizes, the map's opening

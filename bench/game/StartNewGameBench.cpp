@@ -51,7 +51,7 @@ void closeGame(GameViewController* game) {
     SaveManager::finishSharedManagerSaves();
     game->dismissAllViewControllers(false);
     game->transitions()->setTransition(nullptr);
-    game->openMap(nullptr);
+    game->opening()->openMap(nullptr);
     game->viewDidDisappear(false);
     game->release();
     GameVariables::sharedGameVariables()->removeAllVariables();

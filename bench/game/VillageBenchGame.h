@@ -47,7 +47,7 @@ struct VillageGame {
             map->release();
             return false;
         }
-        game->openMap(map);
+        game->opening()->openMap(map);
         map->release();
         Actor* player = new Actor(KFString("Harlo"));
         game->mapActors()->addActor(player);

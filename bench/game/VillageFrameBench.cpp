@@ -70,7 +70,7 @@ struct WalkingVillage {
         game->viewWillAppear(false);
         walkingbench::addParty();
         Map* map = new Map(KFString("DerwentVillage"));
-        game->openMap(map);
+        game->opening()->openMap(map);
         map->release();
         if (!game->mapActors()->map() || game->mapActors()->map()->width() == 0)
             return false;

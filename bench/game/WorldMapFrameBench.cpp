@@ -50,11 +50,13 @@ struct WalkingOverworld {
         game->viewWillAppear(false);
         walkingbench::addParty();
         Map* map = new Map(KFString("WorldMap.ktilemap"));
-        game->openMap(map, KFString("village"), KFMakeVector3(GameViewController::kNoLocation,
-                                                              GameViewController::kNoLocation,
-                                                              GameViewController::kNoLocation));
+        game->opening()->openMap(map, KFString("village"),
+                                 KFMakeVector3(MapTransitionsHost::kNoLocation,
+                                               MapTransitionsHost::kNoLocation,
+                                               MapTransitionsHost::kNoLocation));
         map->release();
-        if (!game->mapActors()->map() || game->mapActors()->map()->width() == 0 || !game->mapActors()->playerActor())
+        if (!game->mapActors()->map() || game->mapActors()->map()->width() == 0 ||
+            !game->mapActors()->playerActor())
             return false;
         for (int i = 0; i < 600 && game->transitions()->transition(); i++)
             frame();

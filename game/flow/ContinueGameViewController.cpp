@@ -485,7 +485,7 @@ KFDictionary* ContinueGameViewController::upgradedSave(KFDictionary* save) {
 // screen: the game about to start takes the demo's place rather than playing over it.
 void ContinueGameViewController::endTitleDemo(KUNavigationController* navigation) {
     GameViewController* top = dynamic_cast<GameViewController*>(navigation->topViewController());
-    if (top && top->hasNoSaveData()) {
+    if (top && !top->saveKeeper()->saveData()) {
         navigation->popViewController(false, KUSlideTransition(0));
     }
 }

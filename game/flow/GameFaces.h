@@ -20,12 +20,16 @@ class GameViewController;
 class MapActors;
 class PlayerMovement;
 
-class GameFaces : public KFObject, public MenuHost, public WorldHost, public RulesGame, public ScriptGameHost {
+class GameFaces : public KFObject,
+                  public MenuHost,
+                  public WorldHost,
+                  public RulesGame,
+                  public ScriptGameHost {
 public:
     // The controller whose screen the faces answer for, and the parts it made that own the rest;
     // none is retained: the controller owns them all and outlives the faces.
-    GameFaces(GameViewController* controller, MapActors* actors, PlayerMovement* movement, GameSaveKeeper* saves,
-              GameScriptBridge* scripts);
+    GameFaces(GameViewController* controller, MapActors* actors, PlayerMovement* movement,
+              GameSaveKeeper* saves, GameScriptBridge* scripts);
     GameFaces(const GameFaces&) = delete;
     GameFaces& operator=(const GameFaces&) = delete;
 

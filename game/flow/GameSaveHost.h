@@ -1,7 +1,7 @@
 #pragma once
 // GameSaveHost: what the save keeper asks of the screen whose game it keeps: to get ready for a
 // save being loaded (the screen reads its graphics mode again), and to open the save's map at
-// its location. The game view controller is one.
+// its location. The game screen's map opening (MapOpening) is one.
 #include "foundation/KFString.h"
 #include "foundation/KFVector3.h"
 

@@ -24,8 +24,8 @@ public:
     // A deep copy of the save, or none. The host opens the save's map; the save screen and a
     // death's fade go over the screen; the actors give the map and the player written back;
     // the transitions take the party to the respawn point; the quests are loaded and saved.
-    // None is retained: in the game they are the game view controller's (the host and the
-    // screen the controller itself), which owns the keeper and outlives it.
+    // None is retained: in the game they are the game view controller's (the host its map
+    // opening, the screen the controller itself), which owns the keeper and outlives it.
     GameSaveKeeper(GameSaveHost* host, KUViewController* screen, MapActors* actors, MapTransitions* transitions,
                    QuestLog* quests, KFDictionary* saveData);
     GameSaveKeeper(const GameSaveKeeper&) = delete;

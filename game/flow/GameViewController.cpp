@@ -52,45 +52,32 @@
 namespace {
 const float kIndicatorFadeDuration = 0.5f;
 const float kStressTestTimeScale = 8.0f;
-
-bool isLocationMissing(const KFVector3& location) {
-    return location.x == GameViewController::kNoLocation || location.y == GameViewController::kNoLocation ||
-           location.z == GameViewController::kNoLocation;
-}
 } // namespace
 
 GameViewController::GameViewController(KFDictionary* saveData, bool skipDefaultSave, bool noMapObjects)
-    : TileMapViewController(KFString("Game")) {
-    initializeGame(saveData, skipDefaultSave, noMapObjects);
-}
+    : GameViewController(KFString("Game"), saveData, skipDefaultSave, noMapObjects) {}
 
 GameViewController::GameViewController(const KFString& interfaceFile, KFDictionary* saveData,
                                        bool skipDefaultSave, bool noMapObjects)
     : TileMapViewController(interfaceFile) {
-    initializeGame(saveData, skipDefaultSave, noMapObjects);
-}
-
-void GameViewController::initializeGame(KFDictionary* saveData, bool skipDefaultSave, bool noMapObjects) {
-    mHorizonImageView = nullptr;
-    mCloudsImageView = nullptr;
-    mSecondaryWindowIndicatorView = nullptr;
-
     Party* party = new Party();
     Party::setSharedParty(party);
     party->release();
     mCamera = new Camera();
-    // The collaborators keep plain pointers to this controller (through the narrow interfaces
-    // it implements) and to the siblings made before them: all outlive them.
+    // The collaborators keep plain pointers to this controller (as the map view or the screen it
+    // is, or through the narrow interface it implements) and to the siblings made before them;
+    // the opening, the keeper and the bridge are handed the later ones. All outlive them.
     mOverlays = new GameOverlays(this);
     mMapActors = new MapActors(this, this, nullptr, mOverlays);
     mSpawner = new MapObjectSpawner(mMapActors, noMapObjects);
-    mTransitions = new MapTransitions(this, this, mMapActors);
+    mOpening = new MapOpening(this, mCamera, mMapActors, mSpawner, mOverlays);
+    mTransitions = new MapTransitions(mOpening, this, mMapActors);
     mScripts = new GameScriptBridge();
     mRoof = new MapRoof(this);
     KFDictionary* source = saveData;
     if (!source && !skipDefaultSave)
         source = GameVariables::sharedGameVariables()->defaultSaveForStory();
-    mSaves = new GameSaveKeeper(this, this, mMapActors, mTransitions, mScripts->questLog(), source);
+    mSaves = new GameSaveKeeper(mOpening, this, mMapActors, mTransitions, mScripts->questLog(), source);
     mTransitions->setSaveKeeper(mSaves);
     mScripts->attachParts(this, mMapActors, mTransitions, mSaves);
     mSaves->setScriptBridge(mScripts);
@@ -98,6 +85,7 @@ void GameViewController::initializeGame(KFDictionary* saveData, bool skipDefault
     mMapActors->setActorDelegate(mMovement);
     mFaces = new GameFaces(this, mMapActors, mMovement, mSaves, mScripts);
     mMiniMap = new GameMiniMap(mFaces);
+    mOpening->attachParts(mTransitions, mSaves, mScripts, mMovement, mFaces, mMiniMap, mRoof);
     // The running game from the start, so that its scripts and rules find it while it loads;
     // the shared controller once its screen shows.
     RunningGame::setCurrent(mFaces);
@@ -122,24 +110,9 @@ Camera* GameViewController::camera() const {
     return mCamera;
 }
 
-bool GameViewController::hasNoSaveData() {
-    return mSaves->saveData() == nullptr;
-}
-
 void GameViewController::leaveChancesAsFound() {
     if (!mFoundChances)
         mFoundChances = new ChanceSnapshot();
-}
-
-void GameViewController::resetControls() {
-    if (ControlView* pad = SecondScreen::currentControlView())
-        pad->endTracking();
-    mMovement->stopRunning();
-}
-
-void GameViewController::saveWillLoad() {
-    view();
-    mFaces->read16BitSetting();
 }
 
 void GameViewController::setSecondaryWindowIndicatorVisible(bool visible, bool animated) {
@@ -154,100 +127,15 @@ void GameViewController::setSecondaryWindowIndicatorVisible(bool visible, bool a
 // The player actor.
 
 void GameViewController::setPlayerActor(Actor* actor, bool cameraFollows) {
-    resetControls();
+    mMovement->resetControls();
     mMapActors->replacePlayerActor(actor);
     if (cameraFollows && mCamera)
         mCamera->setFollowingActor(actor);
-    resetControls();
+    mMovement->resetControls();
     if (!mMapActors->playerActor())
         mMovement->showPadStatus(false);
     else
         mMovement->resetStatusIdleTime();
-}
-
-// Opening maps.
-
-void GameViewController::openMap(Map* map) {
-    openMap(map, KFString(""), KFMakeVector3(kNoLocation, kNoLocation, kNoLocation));
-}
-
-void GameViewController::openMap(Map* map, const KFString& entrance, KFVector3 location) {
-    // The map scripts run below may open another map, which releases this one.
-    if (map)
-        map->retain();
-    if (mMapActors->playerActor())
-        mMapActors->playerActor()->scriptHandler()->removeAllFunctions();
-    if (mMapActors->map())
-        mMapActors->map()->scriptHandler()->removeAllFunctions();
-    clearMapView();
-    takeMap(map);
-    mCamera->setMap(map);
-    mCamera->setSpeed(1.0f);
-    mCamera->setMode(KFString("overworld"), false);
-    mTransitions->setEffect(nullptr);
-    bool finished = true;
-    if (map) {
-        setTileMap(map->tileMap());
-        if (isLocationMissing(location))
-            location = map->locationForEntrance(entrance);
-        mMapActors->placeParty(location);
-        mCamera->setFollowingActor(mMapActors->playerActor());
-        mCamera->moveToLocation(location.x, location.y, location.z, 0.0f, false);
-        mCamera->clearPath();
-        mFaces->playCameraModeState(false);
-        finished = mSpawner->spawnOpeningObjects(map) && enterMap(map, entrance);
-    } else {
-        setTileMap(nullptr);
-    }
-    // An opening started by this one's scripts has reset the counters and saved already.
-    if (finished) {
-        mMovement->resetEncounterSteps();
-        mMovement->resetPoisonSteps();
-        mSaves->autosave(entrance.cString());
-    }
-    if (map)
-        map->release();
-}
-
-// Everything of the old map leaves the views.
-void GameViewController::clearMapView() {
-    mScripts->setOverlayLayerHidden(false);
-    mMapActors->removeAllActors();
-    setShakeMagnitude(0.0f, 0.0f);
-    KGParticleManager::sharedManager()->removeAllEffects();
-    mMiniMap->setEnabled(true);
-    for (u32 i = 0; i < kLayerGroupCount; i++) {
-        if (TileMapView* tiles = layerTileMapView(i)) {
-            tiles->setForegroundColor(1.0f, 1.0f, 1.0f, 1.0f);
-            tiles->removeAllSubviews();
-        }
-    }
-    // The sprite views' subviews are the sprites: they leave through their manager.
-    removeAllSprites();
-}
-
-// Music, effect, "onEntrance" and the spawn cues; false when a script opened another map.
-bool GameViewController::enterMap(Map* map, const KFString& entrance) {
-    KFString music = map->backgroundMusic();
-    if (music.length() > 0 && !mScripts->isBackgroundMusicLocked())
-        AudioEngine::sharedEngine()->playMusic(music, AudioEngine::LOOP_FOREVER);
-    mTransitions->startMapEffect(map);
-    KFArray arguments;
-    arguments.addObject(map);
-    arguments.addObject(entrance);
-    map->scriptHandler()->callFunction(KFString("onEntrance"), &arguments, nullptr, false);
-    if (mMapActors->map() != map || !mMapActors->fireSpawnCues(map))
-        return false;
-    mTransitions->warmUpEffect();
-    if (SecondScreen* secondScreen = SecondScreen::current())
-        secondScreen->setMiniMapImageName(map->mapThumbnail());
-    return true;
-}
-
-void GameViewController::takeMap(Map* map) {
-    mMapActors->setMap(map);
-    mMiniMap->mapDidChange(map);
-    mRoof->mapDidChange(map ? map->tileMap() : nullptr);
 }
 
 // Views.
@@ -294,40 +182,13 @@ void GameViewController::viewWillAppear(bool animated) {
     KFNumber* capturing = new KFNumber(true);
     GameVariables::sharedGameVariables()->setVariableForKey(capturing, KFString("isMonsterCapturingEnabled"));
     capturing->release();
-    if (!presentIntroMonologue())
-        openWithShutter();
+    mOpening->openScreen();
     mMovement->showPadStatus(false);
     mMovement->resetStatusIdleTime();
     if (!containsFirstResponder()) {
         if (KUNavigationController* navigation = navigationController())
             makeFirstResponder(navigation);
     }
-}
-
-// The screen starts closed; the shutter opens by itself once it covers the screen.
-void GameViewController::openWithShutter() {
-    mTransitions->presentTransitionNamed(KFString("shutter"));
-}
-
-bool GameViewController::presentIntroMonologue() {
-    KFArray* lines = mSaves->takeIntroLines();
-    if (!lines)
-        return false;
-    mOverlays->presentIntro(lines, this);
-    lines->release();
-    return true;
-}
-
-void GameViewController::monologueDidFinish(MonologueViewController*) {
-    openWithShutter();
-}
-
-void GameViewController::monologueStartsChapter(MonologueViewController*, KUNavigationController* navigation) {
-    if (!navigation)
-        return;
-    GameViewController* game = new GameViewController(nullptr, false, false);
-    navigation->pushViewController(game, false, nullptr);
-    game->release();
 }
 
 // It stays the running game (its scripts may still run), but is no longer the shared controller.
@@ -354,7 +215,7 @@ bool GameViewController::becomeFirstResponder() {
 void GameViewController::willPresentViewController(KUViewController* child, bool animated) {
     TileMapViewController::willPresentViewController(child, animated);
     mMovement->showPadStatus(false);
-    resetControls();
+    mMovement->resetControls();
 }
 
 void GameViewController::willDismissViewController(KUViewController*, bool) {
@@ -471,13 +332,14 @@ GameViewController::~GameViewController() {
     mCamera = nullptr;
     mTransitions->setTransition(nullptr);
     mTransitions->setEffect(nullptr);
-    takeMap(nullptr);
+    mOpening->takeMap(nullptr);
     if (mFoundChances)
         mFoundChances->release();
     mTransitions->setSaveKeeper(nullptr);
     mScripts->attachParts(nullptr, nullptr, nullptr, nullptr);
     mSaves->release();
     mMiniMap->release();
+    mOpening->release();
     mRoof->release();
     mScripts->release();
     mOverlays->release();

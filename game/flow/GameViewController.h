@@ -6,16 +6,17 @@
 // ScriptGameHost), which the controller makes the running game and which route each question
 // to the part that owns the answer. It owns the camera (which scrolls its layer views and turns
 // its world) and coordinates its collaborators, which hold the rest and answer their callers
-// themselves: MapActors (the map and its actors), MapObjectSpawner (the map's objects),
-// PlayerMovement (the player's walk, the pad's and the actors' delegate), MapTransitions
-// (transitions, the effect and map changes; the transitions' delegate), GameOverlays (the
-// overlays and the focus; the members' listener), GameSaveKeeper (the save and the play time;
-// the save screen's delegate), GameScriptBridge (the scripts' game: delayed calls, quests and
-// requests), GameMiniMap and MapRoof (the roof over the camera's target). Itself it keeps the
-// order of a map's opening and of a frame: each frame it has the roof fade, moves the actors
-// unless an overlay (on this controller or on the second screen) is up, runs the transition and
-// the camera, leaves the game when asked and places the mini map's dot. Its view's animator
-// plays the camera modes.
+// themselves: MapOpening (the opening of maps and of the screen; the transitions' and the save
+// keeper's host), MapActors (the map and its actors), MapObjectSpawner (the map's objects),
+// PlayerMovement (the player's walk and controls, the pad's and the actors' delegate),
+// MapTransitions (transitions, the effect and map changes; the transitions' delegate),
+// GameOverlays (the overlays and the focus; the members' listener), GameSaveKeeper (the save
+// and the play time; the save screen's delegate), GameScriptBridge (the scripts' game: delayed
+// calls, quests and requests), GameMiniMap and MapRoof (the roof over the camera's target).
+// Itself it keeps the view's life and the order of a frame: each frame it has the roof fade,
+// moves the actors unless an overlay (on this controller or on the second screen) is up, runs
+// the transition and the camera, leaves the game when asked and places the mini map's dot. Its
+// view's animator plays the camera modes.
 #include <deque>
 #include <vector>
 
@@ -23,10 +24,8 @@
 #include "foundation/KFDictionary.h"
 #include "foundation/KFVector3.h"
 #include "game/flow/GameFaces.h"
-#include "game/flow/GameSaveHost.h"
 #include "game/flow/MapActorsHost.h"
-#include "game/flow/MapTransitionsHost.h"
-#include "game/menus/MonologueViewControllerDelegate.h"
+#include "game/flow/MapOpening.h"
 #include "game/world/TileMapViewController.h"
 
 class Actor;
@@ -49,11 +48,7 @@ class PlayerMovement;
 class TileMap;
 class TransitionViewController;
 
-class GameViewController : public TileMapViewController,
-                           public MonologueViewControllerDelegate,
-                           public MapActorsHost,
-                           public MapTransitionsHost,
-                           public GameSaveHost {
+class GameViewController : public TileMapViewController, public MapActorsHost {
 public:
 
     // "Game.kinterface" from the resources. The save dictionary is deep-copied; without one,
@@ -79,6 +74,7 @@ public:
     // The collaborators that own the game's state (see docs/ARCHITECTURE.md, "The game
     // screen"): callers reach what one owns through it. Made in the constructor, released in
     // the destructor; never null.
+    MapOpening* opening() const { return mOpening; }
     MapActors* mapActors() const { return mMapActors; }
     MapObjectSpawner* spawner() const { return mSpawner; }
     PlayerMovement* movement() const { return mMovement; }
@@ -92,26 +88,11 @@ public:
     // Retained; the actor under the player's control, linked to the party's first active
     // member. With cameraFollows the camera follows it (also when it is already the player).
     void setPlayerActor(Actor* actor, bool cameraFollows) override;
-    // Opens a map at once with no entrance and no location.
-    virtual void openMap(Map* map);
-    // Opens a map at once: the old one's actors, cues and effect go; the party is placed at
-    // the location (the entrance's without one), the map objects spawn as the map script's
-    // "onInitialize" allows, the music, the effect (already two seconds under way) and the
-    // scripts' "onEntrance" and "onSpawn" follow, then the step counters and the automatic
-    // save. A null map leaves an empty map view. A script that opens another map during the
-    // opening ends this one: the later opening has done every step.
-    void openMap(Map* map, const KFString& entrance, KFVector3 location) override;
     Camera* camera() const override;
-    // The attract demo's game holds no save.
-    bool hasNoSaveData();
     // A game played for show (the title's demonstration): once its screen has gone, the game's
     // generators are put back where they stood at this call, so that what the show drew (its
     // length hangs on when a key or a new game ends it) never moves the player's chances.
     virtual void leaveChancesAsFound();
-    // The pad drops its direction, then running stops.
-    void resetControls() override;
-    // GameSaveHost: the view loaded and the graphics mode read from the settings.
-    void saveWillLoad() override;
 
     // Fades the second-window indicator to fully shown or gone, over half a second when
     // animated; nothing without the view.
@@ -119,11 +100,6 @@ public:
 
     KUView* horizonImageView() const { return mHorizonImageView; }
     KUImageView* cloudsImageView() const { return mCloudsImageView; }
-
-    // The intro has gone: the shutter opens the map, as after appearing.
-    void monologueDidFinish(MonologueViewController* monologue) override;
-    // No save dictionary: the story's default save starts the chapter, as a new game.
-    void monologueStartsChapter(MonologueViewController* monologue, KUNavigationController* navigation) override;
 
     bool becomeFirstResponder() override;
     void viewDidLoad() override;
@@ -142,24 +118,17 @@ public:
     ~GameViewController() override;
 
 private:
-    void initializeGame(KFDictionary* saveData, bool skipDefaultSave, bool noMapObjects);
     void addCloudsView();
     void runStressTest();
     void updateVirtualController();
-    // The save's "introText" as a monologue over the map; false when it has no lines.
-    bool presentIntroMonologue();
-    void openWithShutter();
     void performQuit();
-    void takeMap(Map* map);
-    // The steps of an opening.
-    void clearMapView();
-    bool enterMap(Map* map, const KFString& entrance);
 
-    KUView* mHorizonImageView;
-    KUImageView* mCloudsImageView;
-    KUView* mSecondaryWindowIndicatorView;
+    KUView* mHorizonImageView = nullptr;
+    KUImageView* mCloudsImageView = nullptr;
+    KUView* mSecondaryWindowIndicatorView = nullptr;
     GameFaces* mFaces;
     GameMiniMap* mMiniMap;
+    MapOpening* mOpening;
     MapActors* mMapActors;
     MapObjectSpawner* mSpawner;
     PlayerMovement* mMovement;

@@ -19,8 +19,9 @@ class TransitionViewController;
 class MapTransitions : public KFObject, public TransitionViewControllerDelegate {
 public:
     // The host opens the maps; the map view holds the effect under its ground layer; the
-    // actors' map is the one being left. None is retained: in the game the controller is both
-    // the host and the map view, owns the keeper and outlives it.
+    // actors' map is the one being left. None is retained: in the game the host is the
+    // controller's map opening and the map view the controller, which owns the transitions and
+    // outlives them.
     MapTransitions(MapTransitionsHost* host, TileMapViewController* mapView, MapActors* actors);
     MapTransitions(const MapTransitions&) = delete;
     MapTransitions& operator=(const MapTransitions&) = delete;

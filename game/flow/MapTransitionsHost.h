@@ -1,7 +1,7 @@
 #pragma once
 // MapTransitionsHost: what the transitions ask of the screen they play over: to open the map
 // waiting behind a transition, and to let go of the player's controls while one covers the
-// screen. The game view controller is one.
+// screen. The game screen's map opening (MapOpening) is one.
 #include "foundation/KFString.h"
 #include "foundation/KFVector3.h"
 

@@ -116,6 +116,12 @@ void PlayerMovement::stopRunning() {
     mMapActors->setPartyRunning(false, kWalkingSpeed);
 }
 
+void PlayerMovement::resetControls() {
+    if (ControlView* pad = SecondScreen::currentControlView())
+        pad->endTracking();
+    stopRunning();
+}
+
 // The input of one frame.
 
 void PlayerMovement::updatePlayerInput(float elapsed) {

@@ -41,6 +41,9 @@ public:
     virtual void startRunning();
     virtual void stopRunning();
     bool isRunning() const { return mIsRunning; }
+    // The pad drops its direction, then running stops: nothing the player held goes on moving
+    // (an overlay comes up, the player changes, a transition covers the screen).
+    virtual void resetControls();
     // One step of the player along a direction of the pad: a tile when the way is free (the
     // companions close up behind), else a turn and a push against whoever stands there.
     // countsAsStep: the step brings random encounters and poison nearer.

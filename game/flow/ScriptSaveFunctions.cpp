@@ -42,8 +42,9 @@ int ScriptSaveFunctions::updateSaveData(lua_State* state) {
         return luaL_error(state, "the respawn message would hold more than %d MiB",
                           int(GameSaveData::kRespawnMessageBytesCap >> 20));
     if (GameViewController* game = GameViewController::sharedController()) {
-        game->saveKeeper()->updateSaveData(respawnHere ? GameSaveData::kModeSetRespawn : GameSaveData::kModeReturnToRespawn,
-                             nullptr, message);
+        game->saveKeeper()->updateSaveData(respawnHere ? GameSaveData::kModeSetRespawn
+                                                       : GameSaveData::kModeReturnToRespawn,
+                                           nullptr, message);
         ScriptSandbox::chargeInstructions(state, saveBytes(game) * ScriptSandbox::kSaveByteInstructions);
     }
     return 0;

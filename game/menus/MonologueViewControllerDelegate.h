@@ -1,7 +1,7 @@
 #pragma once
 // MonologueViewControllerDelegate: told when a monologue has left the screen, and asked to start
-// the chapter when a monologue on a navigation controller has shown its last line. The game view
-// controller opens the map behind the chapter's opening text with it.
+// the chapter when a monologue on a navigation controller has shown its last line. The game
+// screen's map opening opens the map behind the chapter's opening text with it.
 class KUNavigationController;
 class MonologueViewController;
 

@@ -25,8 +25,8 @@
 #include "game/world/Map.h"
 #include "support/FileTestSupport.h"
 #include "support/MapTestSupport.h"
-#include "support/ScriptStateTestSupport.h"
 #include "support/OverlayTestSupport.h"
+#include "support/ScriptStateTestSupport.h"
 #include "ui/KULabel.h"
 
 namespace shoptest {
@@ -155,7 +155,7 @@ protected:
         std::string path = mFolder.file("Chapel.ktilemap");
         ASSERT_TRUE(gametest::writeColourMap(path, 12, 10, {{"Ground", gametest::filled(12, 10, 1)}}));
         Map* map = new Map(KFString(path.c_str()));
-        mGame->openMap(map);
+        mGame->opening()->openMap(map);
         map->release();
         Actor* player = new Actor(KFString("Harlo"));
         mGame->mapActors()->addActor(player);

@@ -9,11 +9,12 @@
 #include "app/save/SaveManager.h"
 #include "foundation/KFPropertyList.h"
 #include "game/flow/GameSaveData.h"
+#include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameStartPreparation.h"
 #include "game/flow/GameViewController.h"
-#include "game/flow/PlayerMovement.h"
 #include "game/flow/MainMenuViewController.h"
 #include "game/flow/MapReadAheadTask.h"
+#include "game/flow/PlayerMovement.h"
 #include "game/flow/SecondaryViewController.h"
 #include "game/menus/TextboxOverlayViewController.h"
 #include "game/rules/Party.h"
@@ -91,13 +92,15 @@ TEST_F(AttractDemoTest, FiveIdleSecondsStartTheDemoAtItsEntranceWithNoSaveOfItsO
     GameViewController* game = demo();
     ASSERT_NE(game, nullptr);
     EXPECT_EQ(GameViewController::sharedController(), game);
-    EXPECT_TRUE(game->hasNoSaveData());
+    EXPECT_EQ(game->saveKeeper()->saveData(), nullptr);
     EXPECT_FALSE(game->movement()->canHandleInput());
     ASSERT_NE(game->mapActors()->map(), nullptr);
-    EXPECT_EQ(textOf(game->mapActors()->map()->path().lastComponentSeparatedByString("/")), "DerwentVillage.ktilemap");
+    EXPECT_EQ(textOf(game->mapActors()->map()->path().lastComponentSeparatedByString("/")),
+              "DerwentVillage.ktilemap");
     ASSERT_NE(game->mapActors()->playerActor(), nullptr);
     KFVector3 demo1 = game->mapActors()->map()->locationForEntrance(KFString("demo1"));
-    EXPECT_NE(demo1.x, game->mapActors()->map()->locationForEntrance(KFString("default")).x) << "the demo has its own entrance";
+    EXPECT_NE(demo1.x, game->mapActors()->map()->locationForEntrance(KFString("default")).x)
+        << "the demo has its own entrance";
     EXPECT_EQ(game->mapActors()->playerActor()->location().x, demo1.x);
     EXPECT_EQ(game->mapActors()->playerActor()->location().y, demo1.y);
     step(120);

@@ -11,11 +11,12 @@
 #include "app/save/SaveManager.h"
 #include "app/save/SaveManagerViewController.h"
 #include "app/save/SaveManager_iCloud.h"
-#include "foundation/KFMatrix.h"
 #include "foundation/KFData.h"
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFFileSystemExtension.h"
+#include "foundation/KFMatrix.h"
 #include "game/flow/ContinueGameViewController.h"
+#include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MainMenuViewController.h"
 #include "game/rules/GameVariables.h"
@@ -787,7 +788,7 @@ TEST_F(ContinueGameViewControllerTest, OnTheSecondScreenAStartedGameEndsTheTitle
     EXPECT_EQ(games, 1u);
     GameViewController* played = dynamic_cast<GameViewController*>(navigation->topViewController());
     ASSERT_NE(played, nullptr);
-    EXPECT_FALSE(played->hasNoSaveData()) << "the game on top is the one played, not the demo";
+    EXPECT_NE(played->saveKeeper()->saveData(), nullptr) << "the game on top is the one played, not the demo";
     while (navigation->viewControllers().count() > before)
         navigation->popViewController(false, KUSlideTransition(0));
     closeSecondScreen(host);

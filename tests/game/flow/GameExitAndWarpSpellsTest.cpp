@@ -35,7 +35,7 @@ protected:
         ASSERT_TRUE(maptest::writeMap(path, 12, 8, 16, std::vector<u8>(96, 1), entry));
         entry->release();
         Map* map = new Map(KFString(path.c_str()));
-        mGame->openMap(map);
+        mGame->opening()->openMap(map);
         map->release();
     }
     // Frames of the game and of the second screen's controller, which the application steps.
@@ -75,7 +75,7 @@ TEST_F(GameExitAndWarpSpellsTest, WarpingIsForbiddenByTheTwoItemsAndTheMap) {
         if (c.held)
             bag()->addItem(item(c.held));
         if (c.map == 0)
-            mGame->openMap(nullptr);
+            mGame->opening()->openMap(nullptr);
         else
             reopenMap("\"canWarp\": true", c.map == 1 ? "\"canWarp\": true" : "\"canWarp\": false");
         if (!c.game)

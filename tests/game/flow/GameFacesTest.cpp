@@ -82,10 +82,15 @@ testing::AssertionResult holds(bool condition, const char* what) {
 
 const Routed kMenuOperations[] = {
     {"menuGameController",
-     [](GameViewController* game, MenuHost* host) { return same(host->menuGameController(), game, "the screen"); }},
-    {"camera", [](GameViewController* game, MenuHost* host) { return same(host->camera(), game->camera(), "the screen"); }},
-    {"tileMap", [](GameViewController* game, MenuHost* host) { return same(host->tileMap(), game->tileMap(), "the screen"); }},
-    {"map", [](GameViewController* game, MenuHost* host) { return same(host->map(), game->mapActors()->map(), "MapActors"); }},
+     [](GameViewController* game, MenuHost* host) {
+         return same(host->menuGameController(), game, "the screen");
+     }},
+    {"camera", [](GameViewController* game,
+                  MenuHost* host) { return same(host->camera(), game->camera(), "the screen"); }},
+    {"tileMap", [](GameViewController* game,
+                   MenuHost* host) { return same(host->tileMap(), game->tileMap(), "the screen"); }},
+    {"map", [](GameViewController* game,
+               MenuHost* host) { return same(host->map(), game->mapActors()->map(), "MapActors"); }},
     {"playerActor",
      [](GameViewController* game, MenuHost* host) {
          return same(host->playerActor(), game->mapActors()->playerActor(), "MapActors");
@@ -94,13 +99,15 @@ const Routed kMenuOperations[] = {
      [](GameViewController* game, MenuHost* host) {
          worldtest::Owned<Actor> actor(new Actor(KFString("Guest")));
          host->addActor(actor.get());
-         return holds(game->mapActors()->actors().containsObject(actor.get()), "the actor is not among the map's actors");
+         return holds(game->mapActors()->actors().containsObject(actor.get()),
+                      "the actor is not among the map's actors");
      }},
     {"addCompanionActor",
      [](GameViewController* game, MenuHost* host) {
          worldtest::Owned<Actor> actor(new Actor(KFString("Friend")));
          host->addCompanionActor(actor.get());
-         return holds(game->mapActors()->companions().containsObject(actor.get()), "the actor is no companion");
+         return holds(game->mapActors()->companions().containsObject(actor.get()),
+                      "the actor is no companion");
      }},
     {"listenToCombatant",
      [](GameViewController*, MenuHost* host) {
@@ -155,8 +162,8 @@ const Routed kMenuOperations[] = {
          host->startSaveAndQuit();
          // The keeper writes first: nobody is asked to quit before the save has landed.
          s32 outcome = host->saveAndQuitOutcome();
-         return holds(outcome != MenuHost::SaveAndQuitFailed &&
-                          (outcome == MenuHost::SaveAndQuitLanded || !game->scriptBridge()->isQuitRequested()),
+         return holds(outcome != MenuHost::SaveAndQuitFailed && (outcome == MenuHost::SaveAndQuitLanded ||
+                                                                 !game->scriptBridge()->isQuitRequested()),
                       "the keeper started no save");
      }},
     {"quests",
@@ -178,7 +185,8 @@ const Routed kMenuOperations[] = {
          host->set16BitEnabled(false);
          bool off = !host->is16BitEnabled() && !KFSettings::sharedSettings()->boolForKey("16BitEnabled");
          host->set16BitEnabled(true);
-         return holds(off && host->is16BitEnabled() && KFSettings::sharedSettings()->boolForKey("16BitEnabled"),
+         return holds(off && host->is16BitEnabled() &&
+                          KFSettings::sharedSettings()->boolForKey("16BitEnabled"),
                       "the switch and the setting disagree");
      }},
 };
@@ -277,8 +285,9 @@ TEST_F(GameFacesTest, TheScreensFacesAnswerOnlyWhileItShows) {
         ScriptGame* scripts;
     };
     auto seen = [] {
-        return Seen{RunningGame::current(), GameViewController::sharedController(), MenuHost::currentHost(),
-                    WorldHost::currentHost(),  RulesGame::currentGame(),                ScriptGame::currentGame()};
+        return Seen{RunningGame::current(),   GameViewController::sharedController(),
+                    MenuHost::currentHost(),  WorldHost::currentHost(),
+                    RulesGame::currentGame(), ScriptGame::currentGame()};
     };
     const struct {
         const char* moment;
@@ -288,7 +297,8 @@ TEST_F(GameFacesTest, TheScreensFacesAnswerOnlyWhileItShows) {
         {"made", [](GameViewController*) {}, false},
         {"appeared", [](GameViewController* game) { game->viewWillAppear(false); }, true},
         {"gone", [](GameViewController* game) { game->viewDidDisappear(false); }, false},
-        {"shared again", [](GameViewController* game) { GameViewController::setSharedController(game); }, true},
+        {"shared again", [](GameViewController* game) { GameViewController::setSharedController(game); },
+         true},
         {"gone again", [](GameViewController* game) { game->viewDidDisappear(false); }, false},
     };
     for (const auto& moment : moments) {

@@ -36,14 +36,16 @@ protected:
     // The starting map, opened in a script state of its own.
     void openStart() {
         Owned<Map> start(newMap("Opening"));
-        mGame->openMap(start.get(), KFString("gate"), KFMakeVector3(3, 4, 0));
+        mGame->opening()->openMap(start.get(), KFString("gate"), KFMakeVector3(3, 4, 0));
     }
     void stepUntilNoTransition() {
         for (int i = 0; i < 600 && mGame->transitions()->transition(); i++)
             step();
         ASSERT_EQ(mGame->transitions()->transition(), nullptr);
     }
-    std::string mapFile() { return mGame->mapActors()->map() ? text(mGame->mapActors()->map()->path()) : std::string(); }
+    std::string mapFile() {
+        return mGame->mapActors()->map() ? text(mGame->mapActors()->map()->path()) : std::string();
+    }
 };
 
 TEST_F(GameViewControllerMapChangeTest, ARequestChangesTheMapOnceBehindOneTransition) {

@@ -123,7 +123,7 @@ protected:
     // Opens a fixture map with the player standing on (x, y) and the pad taking the keys.
     Actor* openAt(const char* mapName, float x, float y) {
         Map* map = new Map(KFString(movementFixture(mapName).c_str()));
-        mGame->openMap(map);
+        mGame->opening()->openMap(map);
         map->release();
         show();
         mWalkedRight = false;
@@ -165,12 +165,16 @@ protected:
     // most two seconds).
     void settle() {
         step();
-        for (int i = 0; i < 120 && ((mGame->mapActors()->playerActor() && mGame->mapActors()->playerActor()->isMoving()) || mGame->transitions()->transition());
+        for (int i = 0; i < 120 && ((mGame->mapActors()->playerActor() &&
+                                     mGame->mapActors()->playerActor()->isMoving()) ||
+                                    mGame->transitions()->transition());
              i++)
             step();
         step();
     }
-    bool runMapCode(const char* code) { return mGame->mapActors()->map()->scriptHandler()->runScript(KFString(code), nullptr); }
+    bool runMapCode(const char* code) {
+        return mGame->mapActors()->map()->scriptHandler()->runScript(KFString(code), nullptr);
+    }
     std::vector<std::string> calls() { return partstest::recordedCalls(mGame->mapActors()->map()); }
     Actor* addActorAt(float x, float y, const char* name, bool solid = true) {
         Actor* actor = new Actor(KFString("Harlo"));
@@ -788,7 +792,7 @@ TEST_F(GameViewControllerMovementTest, ACueThatEmptiesTheMapOrDestroysActorsLeav
              if (Actor* next = game->mapActors()->actorWithID(KFString("bob")))
                  game->mapActors()->destroyActor(next);
          }},
-        {"open an empty map", [](GameViewController* game) { game->openMap(nullptr); }},
+        {"open an empty map", [](GameViewController* game) { game->opening()->openMap(nullptr); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -822,7 +826,7 @@ TEST_F(GameViewControllerMovementTest, ACueThatEmptiesTheMapOrDestroysActorsLeav
 TEST_F(GameViewControllerMovementTest, TileCodeThatOpensAnotherMapFinishesOnTheMapItStartedOn) {
     openAt("MovementTown.ktilemap", 4, 1);
     Map* before = mGame->mapActors()->map();
-    gHook = [&]() { mGame->openMap(nullptr); };
+    gHook = [&]() { mGame->opening()->openMap(nullptr); };
     // The tile's code runs on the map that is being left; the hook opens none in its place.
     before->retain();
     ASSERT_TRUE(runMapCode("savedRecord = record; function record(...) testHook() end"));

@@ -31,7 +31,7 @@ using worldtest::text;
 namespace {
 
 KFVector3 noLocation() {
-    float none = GameViewController::kNoLocation;
+    float none = MapTransitionsHost::kNoLocation;
     return KFMakeVector3(none, none, none);
 }
 
@@ -41,7 +41,7 @@ class GameViewControllerOpeningTest : public MapOpeningTest {};
 
 TEST_F(GameViewControllerOpeningTest, TheScriptHearsInitializeThenEntranceThenEverySpawnCue) {
     Owned<Map> map(newMap("Opening"));
-    mGame->openMap(map.get(), KFString("gate"), noLocation());
+    mGame->opening()->openMap(map.get(), KFString("gate"), noLocation());
     std::vector<std::string> calls = recorded(map.get());
     ASSERT_EQ(calls.size(), 5u) << mSink.joined();
     EXPECT_EQ(calls[0], "onInitialize userdata");
@@ -56,14 +56,14 @@ TEST_F(GameViewControllerOpeningTest, TheScriptHearsInitializeThenEntranceThenEv
 TEST_F(GameViewControllerOpeningTest, TheCuesOfThePlayerAndOfTheOldMapAreCleared) {
     makeParty({"Harlo"});
     Owned<Map> first(newMap("Other"));
-    mGame->openMap(first.get());
+    mGame->opening()->openMap(first.get());
     Actor* oldPlayer = mGame->mapActors()->playerActor();
     ASSERT_NE(oldPlayer, nullptr);
     oldPlayer->retain();
     oldPlayer->scriptHandler()->setFunctionForCue(KFString("later"), KFString("onPathCompletion"), nullptr);
     first->scriptHandler()->setFunctionForCue(KFString("later"), KFString("onTransition"), nullptr);
     Owned<Map> second(newMap("Opening"));
-    mGame->openMap(second.get());
+    mGame->opening()->openMap(second.get());
     EXPECT_EQ(oldPlayer->scriptHandler()->recordForCue(KFString("onPathCompletion")), nullptr);
     EXPECT_EQ(first->scriptHandler()->recordForCue(KFString("onTransition")), nullptr);
     EXPECT_NE(mGame->mapActors()->playerActor(), oldPlayer);
@@ -74,7 +74,7 @@ TEST_F(GameViewControllerOpeningTest, ThePartyStandsOnTheEntranceTileWithItsGrou
     makeParty({"Harlo", "Mira", "Tobin"});
     Owned<Map> map(newMap("Opening"));
     run(map.get(), "initializeAnswer = false");
-    mGame->openMap(map.get(), KFString("gate"), noLocation());
+    mGame->opening()->openMap(map.get(), KFString("gate"), noLocation());
     Actor* player = mGame->mapActors()->playerActor();
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(text(player->actorID()), "player");
@@ -101,8 +101,9 @@ TEST_F(GameViewControllerOpeningTest, ThePartyStandsOnTheEntranceTileWithItsGrou
 TEST_F(GameViewControllerOpeningTest, GroundWithoutIceOrForestLeavesThePartyPlain) {
     makeParty({"Harlo", "Mira"});
     Owned<Map> map(newMap("Opening"));
-    mGame->openMap(map.get(), KFString(""), KFMakeVector3(5, 6, 0));
-    for (Actor* actor : {mGame->mapActors()->playerActor(), static_cast<Actor*>(mGame->mapActors()->companions().objectAtIndex(0))}) {
+    mGame->opening()->openMap(map.get(), KFString(""), KFMakeVector3(5, 6, 0));
+    for (Actor* actor : {mGame->mapActors()->playerActor(),
+                         static_cast<Actor*>(mGame->mapActors()->companions().objectAtIndex(0))}) {
         EXPECT_FALSE(actor->isSliding());
         EXPECT_FALSE(actor->movementFlags() & Actor::forestFlag);
         EXPECT_EQ(actor->location().x, 5.0f);
@@ -111,7 +112,7 @@ TEST_F(GameViewControllerOpeningTest, GroundWithoutIceOrForestLeavesThePartyPlai
 }
 
 TEST_F(GameViewControllerOpeningTest, ALocationWithAnyMissingComponentLetsTheEntranceDecide) {
-    float none = GameViewController::kNoLocation;
+    float none = MapTransitionsHost::kNoLocation;
     struct Case {
         KFVector3 location;
         float x, y;
@@ -126,7 +127,7 @@ TEST_F(GameViewControllerOpeningTest, ALocationWithAnyMissingComponentLetsTheEnt
     makeParty({"Harlo"});
     Owned<Map> map(newMap("Opening"));
     for (const Case& c : cases) {
-        mGame->openMap(map.get(), KFString("gate"), c.location);
+        mGame->opening()->openMap(map.get(), KFString("gate"), c.location);
         KFVector3 at = mGame->mapActors()->playerActor()->location();
         EXPECT_EQ(at.x, c.x) << c.location.x << "," << c.location.y << "," << c.location.z;
         EXPECT_EQ(at.y, c.y) << c.location.x << "," << c.location.y << "," << c.location.z;
@@ -137,12 +138,12 @@ TEST_F(GameViewControllerOpeningTest, TheCameraModesStatePlaysIn16BitAndTheTownS
     gametest::CountingApplication* application = gametest::countingApplication();
     ASSERT_NE(application, nullptr);
     Owned<Map> map(newMap("Opening"));
-    mGame->openMap(map.get());
+    mGame->opening()->openMap(map.get());
     step();
     EXPECT_FALSE(mGame->isWorldUnrotated());
     EXPECT_EQ(mGame->worldView()->size().width, 1024.0f);
     mGame->faces()->set16BitEnabled(false);
-    mGame->openMap(map.get());
+    mGame->opening()->openMap(map.get());
     step();
     EXPECT_TRUE(mGame->isWorldUnrotated());
     EXPECT_EQ(mGame->worldView()->size().width, 240.0f);
@@ -164,7 +165,7 @@ TEST_F(GameViewControllerOpeningTest, InitializeDecidesWhichObjectsSpawn) {
     Owned<Map> map(newMap("Opening"));
     for (const Case& c : cases) {
         run(map.get(), (std::string("initializeAnswer = ") + c.answer).c_str());
-        mGame->openMap(map.get());
+        mGame->opening()->openMap(map.get());
         EXPECT_EQ(actorIDs(), c.ids) << c.answer;
     }
     EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
@@ -174,7 +175,7 @@ TEST_F(GameViewControllerOpeningTest, AGameWithoutMapObjectsSpawnsNoneButStillAs
     GameViewController* bare = new GameViewController(KFString("Game"), nullptr, true, true);
     bare->view();
     Owned<Map> map(newMap("Opening"));
-    bare->openMap(map.get(), KFString("gate"), noLocation());
+    bare->opening()->openMap(map.get(), KFString("gate"), noLocation());
     EXPECT_EQ(bare->mapActors()->actors().count(), 0u);
     std::vector<std::string> calls = recorded(map.get());
     ASSERT_EQ(calls.size(), 2u);
@@ -186,20 +187,20 @@ TEST_F(GameViewControllerOpeningTest, AGameWithoutMapObjectsSpawnsNoneButStillAs
 TEST_F(GameViewControllerOpeningTest, TheMapsMusicPlaysUnlessLocked) {
     AudioEngine* audio = AudioEngine::sharedEngine();
     Owned<Map> opening(newMap("Opening"));
-    mGame->openMap(opening.get());
+    mGame->opening()->openMap(opening.get());
     EXPECT_TRUE(endsWith(text(audio->currentMusic()), "/OpeningTune.wav")) << text(audio->currentMusic());
     mGame->scriptBridge()->setBackgroundMusicLocked(true);
     Owned<Map> other(newMap("Other"));
-    mGame->openMap(other.get());
+    mGame->opening()->openMap(other.get());
     EXPECT_TRUE(endsWith(text(audio->currentMusic()), "/OpeningTune.wav")) << text(audio->currentMusic());
     mGame->scriptBridge()->setBackgroundMusicLocked(false);
-    mGame->openMap(other.get());
+    mGame->opening()->openMap(other.get());
     EXPECT_TRUE(endsWith(text(audio->currentMusic()), "/OtherTune.wav")) << text(audio->currentMusic());
 }
 
 TEST_F(GameViewControllerOpeningTest, TheWeatherIsTwoSecondsUnderWayBehindTheMapOrAboveIt) {
     Owned<Map> map(newMap("Opening"));
-    mGame->openMap(map.get());
+    mGame->opening()->openMap(map.get());
     SnowEffectViewController* snow = dynamic_cast<SnowEffectViewController*>(mGame->transitions()->effect());
     ASSERT_NE(snow, nullptr);
     Owned<SnowEffectViewController> held(snow);
@@ -223,7 +224,7 @@ TEST_F(GameViewControllerOpeningTest, TheWeatherIsTwoSecondsUnderWayBehindTheMap
 
     clouds->retain();
     Owned<Map> other(newMap("Other"));
-    mGame->openMap(other.get());
+    mGame->opening()->openMap(other.get());
     EXPECT_EQ(mGame->transitions()->effect(), nullptr);
     EXPECT_EQ(clouds->superview(), nullptr);
     clouds->release();
@@ -237,7 +238,7 @@ TEST_F(GameViewControllerOpeningTest, TheCountersAreResetAndTheOpeningIsSavedAtT
         s32 factor = cheat ? 10 : 1;
         for (unsigned seed = 1; seed <= 40; seed++) {
             RandomSource::sharedSource()->setSeed(seed);
-            mGame->openMap(map.get(), KFString("gate"), noLocation());
+            mGame->opening()->openMap(map.get(), KFString("gate"), noLocation());
             EXPECT_GE(mGame->movement()->encounterSteps(), 8 * factor) << seed;
             EXPECT_LE(mGame->movement()->encounterSteps(), 19 * factor) << seed;
             EXPECT_EQ(mGame->movement()->encounterSteps() % factor, 0) << seed;
@@ -254,10 +255,10 @@ TEST_F(GameViewControllerOpeningTest, TheCountersAreResetAndTheOpeningIsSavedAtT
 TEST_F(GameViewControllerOpeningTest, ANullMapLeavesAnEmptyViewAndStillResetsTheCounters) {
     makeParty({"Harlo", "Mira"});
     Owned<Map> map(newMap("Opening"));
-    mGame->openMap(map.get());
+    mGame->opening()->openMap(map.get());
     ASSERT_GT(mGame->mapActors()->actors().count(), 0u);
     SaveManager::sharedManager()->setAutosave(nullptr);
-    mGame->openMap(nullptr);
+    mGame->opening()->openMap(nullptr);
     EXPECT_EQ(mGame->mapActors()->map(), nullptr);
     EXPECT_EQ(mGame->mapActors()->actors().count(), 0u);
     EXPECT_EQ(mGame->mapActors()->companions().count(), 0u);
@@ -271,13 +272,13 @@ TEST_F(GameViewControllerOpeningTest, ANullMapLeavesAnEmptyViewAndStillResetsThe
 
 TEST_F(GameViewControllerOpeningTest, EnteringTwiceSpawnsEverythingAnewWithNewInlineCues) {
     Owned<Map> map(newMap("Opening"));
-    mGame->openMap(map.get());
+    mGame->opening()->openMap(map.get());
     Actor* first = static_cast<Actor*>(mGame->mapActors()->actorWithID(KFString("a")));
     ASSERT_NE(first, nullptr);
     first->retain();
     KFString firstCue = *static_cast<KFString*>(
         first->scriptHandler()->recordForCue(KFString("onSpawn"))->objectForKey("function"));
-    mGame->openMap(map.get());
+    mGame->opening()->openMap(map.get());
     Actor* second = mGame->mapActors()->actorWithID(KFString("a"));
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
@@ -296,7 +297,7 @@ TEST_F(GameViewControllerOpeningTest, AnEntranceScriptThatOpensAnotherMapEndsThe
     Owned<Map> map(newMap("Opening"));
     mGame->transitions()->setTransition(Owned<TransitionViewController>(transitionNamed(KFString("fade"))).get());
     run(map.get(), "function onEntrance(map, entrance) record('leaving'); openMap('Other', 'east') end");
-    mGame->openMap(map.get(), KFString("gate"), noLocation());
+    mGame->opening()->openMap(map.get(), KFString("gate"), noLocation());
     // The script's change waits for the next step, behind the transition up.
     step();
     ASSERT_NE(mGame->mapActors()->map(), nullptr);
@@ -322,7 +323,7 @@ TEST_F(GameViewControllerOpeningTest, ASpawnCueThatRemovesEveryActorLeavesTheWal
     run(map.get(), "local plain = record\n"
                    "function record(...) plain(...); if select(2, ...) == 'a' then removeEveryActor() end end");
     GameViewController::setSharedController(mGame);
-    mGame->openMap(map.get());
+    mGame->opening()->openMap(map.get());
     GameViewController::setSharedController(nullptr);
     std::vector<std::string> calls = recorded(map.get());
     EXPECT_EQ(std::vector<std::string>(calls.begin() + 2, calls.end()),
@@ -350,11 +351,11 @@ TEST_F(GameViewControllerOpeningTest, ThePlacedMembersHitPointsSetTheTextBoxLook
     Party::setSharedParty(party.get());
     earlier->view();
     Owned<Map> map(newMap("Opening"));
-    earlier->openMap(map.get());
+    earlier->opening()->openMap(map.get());
     earlier->release();
     RunningGame::setCurrent(mGame->faces());
     // Only the live game hears the change now.
-    mGame->openMap(map.get());
+    mGame->opening()->openMap(map.get());
     member->setHitPoints(1);
     EXPECT_EQ(images->shown, std::vector<s32>{TextboxImageSet::RatingInDanger});
     member->setHitPoints(40);

@@ -13,10 +13,10 @@
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFTask.h"
+#include "game/flow/GameSaveData.h"
 #include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameScriptBridge.h"
 #include "game/flow/GameViewController.h"
-#include "game/flow/GameSaveData.h"
 #include "game/flow/GameViewControllerTestSupport.h"
 #include "game/flow/MapTransitions.h"
 #include "game/flow/QuestLog.h"
@@ -94,7 +94,8 @@ TEST_F(GameViewControllerSavesTest, ASaveWrittenFromTheGameLoadsIntoANewControll
     GameViewController* loaded = new GameViewController(KFString("Game"));
     loaded->saveKeeper()->loadSaveData(save.get(), nullptr);
     ASSERT_NE(loaded->mapActors()->map(), nullptr);
-    EXPECT_EQ(textOf(loaded->mapActors()->map()->path().lastComponentSeparatedByString("/")), "Town.ktilemap");
+    EXPECT_EQ(textOf(loaded->mapActors()->map()->path().lastComponentSeparatedByString("/")),
+              "Town.ktilemap");
     ASSERT_EQ(loaded->scriptBridge()->questLog()->quests().count(), 1u);
     KFObject* repaired = GameVariables::sharedGameVariables()->variableForKey(KFString("bridgeRepaired"));
     ASSERT_NE(repaired, nullptr);
@@ -149,7 +150,7 @@ TEST_F(GameViewControllerSavesTest, AGameWithoutSaveDataNeverTouchesTheAutomatic
     const std::string stored = "{\"map\": \"Town.ktilemap\", \"saveVersion\": 2.1}";
     ASSERT_TRUE(writeWholeFile(mAutosavePath, stored));
     GameViewController* demo = new GameViewController(KFString("Game"));
-    ASSERT_TRUE(demo->hasNoSaveData());
+    ASSERT_EQ(demo->saveKeeper()->saveData(), nullptr);
     demo->saveKeeper()->autosave(nullptr);
     EXPECT_FALSE(demo->saveKeeper()->updateSaveData(0, nullptr, KFString("")));
     demo->scriptBridge()->requestQuit(false);
@@ -188,7 +189,8 @@ TEST_F(GameViewControllerSavesTest, DyingFadesToTheRespawnPointHealsAndThenShows
         ASSERT_EQ(mGame->transitions()->transition(), nullptr);
         EXPECT_FALSE(mGame->saveKeeper()->isRespawning());
         ASSERT_NE(mGame->mapActors()->map(), nullptr);
-        EXPECT_EQ(textOf(mGame->mapActors()->map()->path().lastComponentSeparatedByString("/")), "Town.ktilemap");
+        EXPECT_EQ(textOf(mGame->mapActors()->map()->path().lastComponentSeparatedByString("/")),
+                  "Town.ktilemap");
         KUViewController* shown = mGame->topChildViewController();
         EXPECT_EQ(shown != nullptr, message[0] != 0) << message;
         mGame->dismissAllViewControllers(false);
@@ -535,7 +537,7 @@ TEST_F(GameViewControllerSlotTest, ASavedLocationWinsOverTheEntrance) {
         recruit(kOneMemberParty);
         loaded->saveKeeper()->loadSaveData(save.get(), row.entrance);
         EXPECT_EQ(tileOf(loaded->mapActors()->playerActor()), row.tile) << row.save;
-        loaded->openMap(nullptr);
+        loaded->opening()->openMap(nullptr);
         loaded->release();
     }
 }
@@ -584,7 +586,7 @@ TEST_F(GameViewControllerSlotTest, EquipmentLevelsAndItemsComeBackWholeFromASave
     EXPECT_EQ(party->gold(), 777u);
     ASSERT_EQ(party->activeCombatants().count(), 2u);
     EXPECT_EQ(party->reserveCombatants().count(), 1u);
-    loaded->openMap(nullptr);
+    loaded->opening()->openMap(nullptr);
     loaded->release();
     ItemLibrary::setSharedLibrary(nullptr);
 }

@@ -7,6 +7,7 @@
 #include "app/save/SaveManager.h"
 #include "foundation/KFTimer.h"
 #include "game/flow/DelayedScriptCalls.h"
+#include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameScriptBridge.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/GameViewControllerTestSupport.h"
@@ -60,7 +61,9 @@ protected:
         GameTest::TearDown();
         delete mSearchPath;
     }
-    bool run(const char* code) { return mGame->mapActors()->map()->scriptHandler()->runScript(code, nullptr); }
+    bool run(const char* code) {
+        return mGame->mapActors()->map()->scriptHandler()->runScript(code, nullptr);
+    }
     // Steps the game and its timers; the number of steps until "calls" counts one, or -1.
     int stepsUntilCalled(int limit) {
         for (int frame = 1; frame <= limit; frame++) {
@@ -124,7 +127,7 @@ TEST_F(GameViewControllerScriptTest, TheGamesOwnFunctionsReachIt) {
     ASSERT_TRUE(run("setBackgroundMusic(nil)"));
     EXPECT_EQ(text(mGame->mapActors()->map()->backgroundMusic()), "");
     // Opening a map shows the overlay layer again and stops the shake.
-    mGame->openMap(mGame->mapActors()->map());
+    mGame->opening()->openMap(mGame->mapActors()->map());
     EXPECT_FALSE(mGame->layerTileMapView(3)->isHidden());
     EXPECT_EQ(mGame->shakeMagnitude().x, 0.0f);
     EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
@@ -177,7 +180,7 @@ TEST_F(GameViewControllerScriptTest, SoundEffectsAreSilentInAGameWithoutSaveData
     audio->stopAllSounds();
     u32 before = audio->mixer()->activeVoiceCount();
     GameViewController* demo = new GameViewController(KFString("Game"), nullptr, true, false);
-    ASSERT_TRUE(demo->hasNoSaveData());
+    ASSERT_EQ(demo->saveKeeper()->saveData(), nullptr);
     ASSERT_TRUE(run("playSoundEffect('Beep.wav')"));
     EXPECT_EQ(audio->mixer()->activeVoiceCount(), before) << "the attract demo is silent";
     demo->release();
@@ -216,7 +219,9 @@ TEST_F(GameViewControllerScriptTest, AMapNameKeepsAnExtensionOfTwoOrMoreLetters)
     mGame->transitions()->openMapNamed(KFString("Nowhere.tmx"), KFString("gate"), KFString("fade"), false);
     for (int frame = 0; frame < 600 && mGame->transitions()->transition(); frame++)
         step();
-    EXPECT_EQ(text(mGame->mapActors()->map()->path()).substr(text(mGame->mapActors()->map()->path()).size() - 4), ".tmx");
+    EXPECT_EQ(
+        text(mGame->mapActors()->map()->path()).substr(text(mGame->mapActors()->map()->path()).size() - 4),
+        ".tmx");
 }
 
 // An actor that leaves its map is followed no more, and its handle names nothing, even while

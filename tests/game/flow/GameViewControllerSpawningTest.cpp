@@ -58,7 +58,7 @@ protected:
     void SetUp() override {
         MapOpeningTest::SetUp();
         mMap = newMap("Spawning");
-        mGame->openMap(mMap);
+        mGame->opening()->openMap(mMap);
     }
     void TearDown() override {
         mMap->release();
@@ -194,7 +194,7 @@ TEST_F(GameViewControllerSpawningTest, ObjectsBecomeActorsOnlyWhenTheirCondition
         Owned<KFObject> ids(fromJSON(c.ids));
         Owned<KFObject> types(fromJSON(c.types));
         // Each row starts on a freshly opened map, which clears the monster flag.
-        mGame->openMap(mMap);
+        mGame->opening()->openMap(mMap);
         spawn(c.objects, dynamic_cast<KFDictionary*>(bounties.get()), c.spawnAll, dynamic_cast<KFArray*>(ids.get()),
               dynamic_cast<KFArray*>(types.get()), c.skipExisting);
         EXPECT_EQ(actorIDs(), c.actors);
@@ -246,7 +246,7 @@ TEST_F(GameViewControllerSpawningTest, TheObjectsValuesSolidityAndSpeedAndLayerR
 // The names count on over the whole run: an earlier test may have made some already.
 TEST_F(GameViewControllerSpawningTest, InlineFunctionsAreNumberedOnAcrossMaps) {
     Owned<Map> opening(newMap("Opening"));
-    mGame->openMap(opening.get());
+    mGame->opening()->openMap(opening.get());
     std::set<int> numbers;
     for (u32 i = 0; i < mGame->mapActors()->actors().count(); i++) {
         std::string name = cueFunction(actorAt(i), "onSpawn");
@@ -260,14 +260,14 @@ TEST_F(GameViewControllerSpawningTest, InlineFunctionsAreNumberedOnAcrossMaps) {
     ASSERT_EQ(numbers.size(), 4u);
     EXPECT_EQ(*numbers.rbegin() - *numbers.begin(), 3);
     Owned<Map> other(newMap("Other"));
-    mGame->openMap(other.get());
+    mGame->opening()->openMap(other.get());
     std::string next = cueFunction(mGame->mapActors()->actorWithID(KFString("d")), "onSpawn");
     EXPECT_EQ(inlineNumber(next, "onSpawn"), *numbers.rbegin() + 1) << next;
 }
 
 TEST_F(GameViewControllerSpawningTest, ACueNameWithASpaceWorksAndTheActorIsThis) {
     Owned<Map> opening(newMap("Opening"));
-    mGame->openMap(opening.get());
+    mGame->opening()->openMap(opening.get());
     Actor* a = mGame->mapActors()->actorWithID(KFString("a"));
     ASSERT_NE(a, nullptr);
     run(opening.get(), "calls = {}");
@@ -364,7 +364,7 @@ TEST_F(GameViewControllerSpawningTest, CompanionsFollowInOrderAndAreNumberedAgai
 
 TEST_F(GameViewControllerSpawningTest, TheActorsOfACombatantAreFoundAmongAllOrTheCompanions) {
     makeParty({"Harlo", "Mira"});
-    mGame->openMap(mMap);
+    mGame->opening()->openMap(mMap);
     Actor* player = mGame->mapActors()->playerActor();
     Actor* mira = static_cast<Actor*>(mGame->mapActors()->companions().firstObject());
     ASSERT_TRUE(player && mira);
@@ -402,7 +402,7 @@ TEST_F(GameViewControllerSpawningTest, SwitchingVisibleMonstersRemovesThemAndBri
             {"type":"ksprite","filename":"Harlo","actorID":"ogre","behavior":{"type":"Monster"}},
             {"type":"ksprite","filename":"Harlo","actorID":"gem","behavior":{"type":"collectable","item":"Ruby"}}])J"));
     ASSERT_NE(map.get(), nullptr);
-    mGame->openMap(map.get());
+    mGame->opening()->openMap(map.get());
     ASSERT_EQ(actorIDs(), (std::vector<std::string>{"wolf", "imp", "ogre", "gem"}));
     mGame->spawner()->setVisibleMonstersEnabled(false);
     EXPECT_FALSE(KFSettings::sharedSettings()->boolForKey("visibleMonstersEnabled"));
@@ -430,17 +430,19 @@ TEST_F(GameViewControllerSpawningTest, ASetUpFunctionThatOpensAnotherMapEndsTheS
         R"J([{"type":"ksprite","filename":"Harlo","actorID":"first","behavior":{"type":"switch"}},
             {"type":"ksprite","filename":"Harlo","actorID":"second","behavior":{"type":"switch"}}])J");
     ASSERT_NE(map, nullptr);
-    mGame->openMap(map);
+    mGame->opening()->openMap(map);
     map->release();
     ASSERT_EQ(actorIDs(), (std::vector<std::string>{"player", "first", "second"}));
-    run(mGame->mapActors()->map(), "function setSwitch(actor) record('leaving'); openMap('Other', 'east') end");
+    run(mGame->mapActors()->map(),
+        "function setSwitch(actor) record('leaving'); openMap('Other', 'east') end");
     Owned<TransitionViewController> fade(transitionNamed(KFString("fade")));
     mGame->transitions()->setTransition(fade.get());
-    mGame->openMap(mGame->mapActors()->map());
+    mGame->opening()->openMap(mGame->mapActors()->map());
     // The script's change waits for the next step, behind the transition up.
     step();
     ASSERT_NE(mGame->mapActors()->map(), nullptr);
     EXPECT_TRUE(endsWith(text(mGame->mapActors()->map()->path()), "/Other.ktilemap"));
     EXPECT_EQ(actorIDs(), (std::vector<std::string>{"player", "d"}));
-    EXPECT_EQ(recorded(mGame->mapActors()->map()), (std::vector<std::string>{"onEntrance east", "onSpawn d true"}));
+    EXPECT_EQ(recorded(mGame->mapActors()->map()),
+              (std::vector<std::string>{"onEntrance east", "onSpawn d true"}));
 }

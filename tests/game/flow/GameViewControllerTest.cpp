@@ -68,10 +68,10 @@ TEST_F(GameViewControllerTest, TheSaveDictionaryIsADeepCopy) {
               static_cast<KFDictionary*>(save->objectForKey("party"))->objectForKey("members"));
     static_cast<KFDictionary*>(save->objectForKey("party"))->removeAllObjects();
     EXPECT_EQ(party->count(), 1u) << "the caller's changes stay the caller's";
-    EXPECT_FALSE(game->hasNoSaveData());
+    EXPECT_NE(game->saveKeeper()->saveData(), nullptr);
 
     Owned<GameViewController> none(new GameViewController(KFString("Game"), nullptr, true, false));
-    EXPECT_TRUE(none->hasNoSaveData()) << "skipping the default save";
+    EXPECT_EQ(none->saveKeeper()->saveData(), nullptr) << "skipping the default save";
     // The story's starting save when the shared variables found "DefaultSaves.plist" (they
     // read it once, when first made, under whatever search paths an earlier test left).
     KFDictionary* start = GameVariables::sharedGameVariables()->defaultSaveForStory();
@@ -146,7 +146,7 @@ TEST_F(GameViewControllerTest, AMonologueOnANavigationControllerStartsTheChapter
     MonologueViewController* monologue = new MonologueViewController();
     navigation->pushViewController(monologue, false, nullptr);
     monologue->release();
-    mGame->monologueStartsChapter(monologue, navigation);
+    mGame->opening()->monologueStartsChapter(monologue, navigation);
     GameViewController* started = dynamic_cast<GameViewController*>(navigation->topViewController());
     ASSERT_NE(started, nullptr);
     EXPECT_NE(started, mGame);
@@ -428,7 +428,7 @@ TEST_F(GameViewControllerTest, TheCameraScrollsTheLayerViewsTheFarBackgroundAtHa
 TEST_F(GameViewControllerTest, OpeningAMapGivesTheSecondScreenItsThumbnail) {
     Map* village = new Map(KFString("DerwentVillage"));
     ASSERT_GT(village->mapThumbnail().length(), 0u);
-    mGame->openMap(village);
+    mGame->opening()->openMap(village);
     EXPECT_EQ(mSecondScreen->imageName, text(village->mapThumbnail()));
     village->release();
 }
@@ -944,7 +944,7 @@ TEST_F(GameMiniMapTest, ASecondWindowLendsItsMiniMapViewsAndTakesTheThumbnail) {
 TEST_F(GameViewControllerTest, AFrameOfTheVillageFillsTheScreenAndFlyingShowsTheSky) {
     Map* village = new Map(KFString("DerwentVillage"));
     ASSERT_NE(village->tileMap(), nullptr);
-    mGame->openMap(village);
+    mGame->opening()->openMap(village);
     village->release();
     show();
     KFVector3 start = mGame->mapActors()->map()->locationForEntrance(KFString(""));

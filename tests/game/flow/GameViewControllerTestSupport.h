@@ -270,7 +270,7 @@ protected:
         if (!writeColourMap(path, width, height, layers))
             return nullptr;
         Map* map = new Map(KFString(path.c_str()));
-        mGame->openMap(map);
+        mGame->opening()->openMap(map);
         map->release();
         return map;
     }

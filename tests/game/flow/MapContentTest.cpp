@@ -43,7 +43,7 @@ namespace {
 
 const char* const kMaps[] = {"WorldMap.ktilemap", "DerwentVillage.ktilemap", "LanternCavern.ktilemap"};
 const char* const kStories[] = {"Harlo1", "Pelkins1"};
-const float kNone = GameViewController::kNoLocation;
+const float kNone = MapTransitionsHost::kNoLocation;
 
 std::string resourceFolder() {
     return std::string(KVX_SOURCE_DIR) + "/resources";
@@ -217,7 +217,7 @@ protected:
             return;
         mGame->dismissAllViewControllers(false);
         mGame->transitions()->setTransition(nullptr);
-        mGame->openMap(nullptr);
+        mGame->opening()->openMap(nullptr);
         closeWindow();
         if (mOwnsGame) {
             makeFirstResponder(nullptr);
@@ -231,7 +231,7 @@ protected:
     }
     void open(const char* file, const char* entrance) {
         Map* map = new Map(KFString(file));
-        mGame->openMap(map, KFString(entrance), KFMakeVector3(kNone, kNone, kNone));
+        mGame->opening()->openMap(map, KFString(entrance), KFMakeVector3(kNone, kNone, kNone));
         map->release();
     }
     // One frame of the game, in its window or alone.
@@ -268,7 +268,8 @@ protected:
         const KFArray& actors = mGame->mapActors()->actors();
         for (u32 i = 0; i < actors.count(); i++) {
             Actor* actor = static_cast<Actor*>(actors.objectAtIndex(i));
-            if (actor != mGame->mapActors()->playerActor() && sameTile(actor->location(), KFMakeVector3(x, y, 0)))
+            if (actor != mGame->mapActors()->playerActor() &&
+                sameTile(actor->location(), KFMakeVector3(x, y, 0)))
                 return actor;
         }
         return nullptr;
@@ -349,9 +350,11 @@ TEST_F(MapContentTest, EveryMapOpensInEveryStoryWithItsObjectsOnTheirTilesAndNoR
             Map* map = mGame->mapActors()->map();
             ASSERT_TRUE(map);
             ASSERT_TRUE(mGame->mapActors()->playerActor());
-            EXPECT_TRUE(sameTile(mGame->mapActors()->playerActor()->location(), map->locationForEntrance(KFString("default"))));
+            EXPECT_TRUE(sameTile(mGame->mapActors()->playerActor()->location(),
+                                 map->locationForEntrance(KFString("default"))));
             std::string why;
-            EXPECT_TRUE(spriteResolves(mGame->mapActors()->playerActor()->sprite(), text(mGame->mapActors()->playerActor()->spriteName()), &why))
+            EXPECT_TRUE(spriteResolves(mGame->mapActors()->playerActor()->sprite(),
+                                       text(mGame->mapActors()->playerActor()->spriteName()), &why))
                 << why;
             std::vector<KFDictionary*> objects = mapObjects(map);
             EXPECT_FALSE(objects.empty());
@@ -438,7 +441,8 @@ TEST_F(MapContentTest, EveryExitScriptLeadsOntoAnEntranceOfAnotherMap) {
             open(file, "default");
             std::string script = stringAt(probe.exitNamed(KFString(name.c_str())), "script");
             ASSERT_FALSE(script.empty());
-            EXPECT_TRUE(mGame->mapActors()->map()->scriptHandler()->runScript(KFString(script.c_str()), nullptr));
+            EXPECT_TRUE(
+                mGame->mapActors()->map()->scriptHandler()->runScript(KFString(script.c_str()), nullptr));
             settle();
             EXPECT_NE(mapName(), file) << script;
             ASSERT_TRUE(mGame->mapActors()->playerActor());
@@ -447,9 +451,9 @@ TEST_F(MapContentTest, EveryExitScriptLeadsOntoAnEntranceOfAnotherMap) {
             KFArray entranceNames = entrances->allKeys();
             bool onEntrance = false;
             for (u32 e = 0; e < entranceNames.count(); e++)
-                onEntrance = onEntrance ||
-                             sameTile(mGame->mapActors()->playerActor()->location(),
-                                      mGame->mapActors()->map()->locationForEntrance(entranceNames.objectAtIndex(e)->description()));
+                onEntrance = onEntrance || sameTile(mGame->mapActors()->playerActor()->location(),
+                                                    mGame->mapActors()->map()->locationForEntrance(
+                                                        entranceNames.objectAtIndex(e)->description()));
             EXPECT_TRUE(onEntrance) << script;
             EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
         }
@@ -464,7 +468,8 @@ TEST_F(MapContentTest, EveryTileScriptRunsWithoutAReportAndMapLinksArriveOnAnoth
             for (const TileScript& script : tileScripts(&probe)) {
                 SCOPED_TRACE(std::string(story) + " " + file + " " + script.code);
                 open(file, "default");
-                EXPECT_TRUE(mGame->mapActors()->map()->scriptHandler()->runScript(KFString(script.code.c_str()), nullptr));
+                EXPECT_TRUE(mGame->mapActors()->map()->scriptHandler()->runScript(
+                    KFString(script.code.c_str()), nullptr));
                 bool opensMap = script.code.find("openMap(") != std::string::npos;
                 settle();
                 EXPECT_EQ(mapName() != file, opensMap);
@@ -527,7 +532,8 @@ TEST_F(MapContentTest, TheKeyFromTheCavernChestOpensTheBarredDoorOnce) {
     EXPECT_EQ(mGame->mapActors()->actorWithID(KFString("jailDoor")), nullptr) << "the doorway stands open";
     EXPECT_EQ(partyCount("jailKey"), 0) << "the lock keeps the key";
     ASSERT_TRUE(mGame->mapActors()->playerActor());
-    EXPECT_TRUE(sameTile(mGame->mapActors()->playerActor()->location(), KFMakeVector3(doorAt.x, doorAt.y + 1, 0)));
+    EXPECT_TRUE(
+        sameTile(mGame->mapActors()->playerActor()->location(), KFMakeVector3(doorAt.x, doorAt.y + 1, 0)));
 
     open("LanternCavern.ktilemap", "default");
     EXPECT_EQ(mGame->mapActors()->actorWithID(KFString("jailDoor")), nullptr) << "and stays open";
@@ -692,8 +698,8 @@ TEST_F(MapContentTest, TalkingAcrossTheVillageStallReachesWhoeverStandsBehindIt)
     mGame->mapActors()->addActor(keeper);
     keeper->setLocation(float(counterX), 12, 0);
     keeper->release();
-    ASSERT_TRUE(mGame->mapActors()->map()->scriptHandler()->runScript(KFString("served = 0 function serve() served = served + 1 end"),
-                                                          nullptr));
+    ASSERT_TRUE(mGame->mapActors()->map()->scriptHandler()->runScript(
+        KFString("served = 0 function serve() served = served + 1 end"), nullptr));
     keeper->scriptHandler()->setFunctionForCue(KFString("serve"), KFString("onTouch"), nullptr);
     Actor* player = mGame->mapActors()->playerActor();
     ASSERT_TRUE(player);
@@ -728,7 +734,8 @@ TEST_F(MapContentTest, PressingIntoAVillageRoofFromOutsideLeavesThePartyOutside)
                 int rx = x + side.dx, ry = y + side.dy;
                 bool roofAhead = rx >= 0 && ry >= 0 && rx < int(tiles->width()) && ry < int(tiles->height()) &&
                                  tiles->tileAt(rx, ry, roofLayer) != 0;
-                if (!roofAhead || mGame->mapActors()->map()->collisionFlagsAt(x, y) != 0 || actorOn(float(x), float(y)))
+                if (!roofAhead || mGame->mapActors()->map()->collisionFlagsAt(x, y) != 0 ||
+                    actorOn(float(x), float(y)))
                     continue;
                 SCOPED_TRACE(testing::Message() << "from " << x << ", " << y << " " << side.action);
                 player->setLocation(float(x), float(y), 0);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "GameViewControllerTestSupport.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFPropertyList.h"
 #include "game/flow/GameSaveKeeper.h"
@@ -17,13 +18,12 @@
 #include "game/world/Actor.h"
 #include "game/world/Map.h"
 #include "support/OverlayTestSupport.h"
-#include "GameViewControllerTestSupport.h"
 
 using namespace overlaytest;
 
 namespace {
 
-const float kNone = GameViewController::kNoLocation;
+const float kNone = MapTransitionsHost::kNoLocation;
 
 std::string text(const KFString& string) {
     return string.cString() ? std::string(string.cString(), string.byteLength()) : std::string();
@@ -76,7 +76,7 @@ protected:
             return;
         mGame->dismissAllViewControllers(false);
         mGame->transitions()->setTransition(nullptr);
-        mGame->openMap(nullptr);
+        mGame->opening()->openMap(nullptr);
         closeWindow();
         GameViewController::setSharedController(nullptr);
         mGame = nullptr;
@@ -85,7 +85,7 @@ protected:
     }
     void open(const char* file, const char* entrance) {
         Map* map = new Map(KFString(file));
-        mGame->openMap(map, KFString(entrance), KFMakeVector3(kNone, kNone, kNone));
+        mGame->opening()->openMap(map, KFString(entrance), KFMakeVector3(kNone, kNone, kNone));
         map->release();
         settle();
     }
@@ -103,7 +103,9 @@ protected:
         ADD_FAILURE() << "the map never settled";
     }
     std::string mapName() const {
-        return mGame->mapActors()->map() ? text(mGame->mapActors()->map()->path().lastComponentSeparatedByString("/")) : std::string();
+        return mGame->mapActors()->map()
+                   ? text(mGame->mapActors()->map()->path().lastComponentSeparatedByString("/"))
+                   : std::string();
     }
     std::string playerTile() const {
         Actor* player = mGame->mapActors()->playerActor();

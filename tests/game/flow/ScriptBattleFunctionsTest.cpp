@@ -12,19 +12,19 @@
 #include "game/flow/ScriptBattleFunctions.h"
 #include "game/flow/ScriptFieldTestSupport.h"
 #include "game/flow/ScriptHandler.h"
-#include "game/rules/Battle.h"
-#include "game/rules/BattleCombatants.h"
 #include "game/menus/BattleStage.h"
 #include "game/menus/BattleViewController.h"
+#include "game/rules/Battle.h"
+#include "game/rules/BattleCombatants.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/Party.h"
+#include "game/rules/RandomSource.h"
 #include "game/world/Actor.h"
 #include "game/world/Map.h"
 #include "game/world/TransitionViewController.h"
 #include "graphics/KGTexture.h"
 #include "support/FileTestSupport.h"
 #include "support/MapTestSupport.h"
-#include "game/rules/RandomSource.h"
 #include "support/ScriptStateTestSupport.h"
 
 using namespace gametest;
@@ -62,8 +62,9 @@ protected:
             names.push_back(worldtest::text(static_cast<Combatant*>(enemies.objectAtIndex(i))->identifier()));
         return names;
     }
-    bool run(const char* code) { return mGame->mapActors()->map()->scriptHandler()->runScript(KFString(code), nullptr); }
-
+    bool run(const char* code) {
+        return mGame->mapActors()->map()->scriptHandler()->runScript(KFString(code), nullptr);
+    }
 };
 
 TEST_F(ScriptBattleFunctionsTest, EnemiesComeFromTheNamesOrARandomGroupOfTheRegionsSet) {

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "game/flow/GameViewController.h"
 #include "game/flow/GameSaveKeeper.h"
+#include "game/flow/GameViewController.h"
 #include "game/flow/GameViewControllerTestSupport.h"
 #include "game/flow/MapActors.h"
 #include "game/flow/MapTransitions.h"
+#include "game/flow/ScriptFieldTestSupport.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/ScriptOverlayFunctions.h"
-#include "game/flow/ScriptFieldTestSupport.h"
 #include "game/flow/ScriptSandbox.h"
 #include "game/flow/ScriptWorldTestSupport.h"
 #include "game/menus/BattleViewController.h"
@@ -199,7 +199,8 @@ TEST_F(ScriptCapsSweepTest, EveryScriptFunctionStaysWithinTheEnginesCaps) {
             EXPECT_LE(worst.heapBytes, kHeapBytesBound);
         clearScreens();
         // A fresh field once the rows have filled this one with actors, or moved the party away.
-        if (mGame->mapActors()->actors().count() > 200 || !mGame->mapActors()->playerActor() || mGame->mapActors()->map() != field)
+        if (mGame->mapActors()->actors().count() > 200 || !mGame->mapActors()->playerActor() ||
+            mGame->mapActors()->map() != field)
             field = reopenField();
         ASSERT_TRUE(field);
         if (HasFailure())

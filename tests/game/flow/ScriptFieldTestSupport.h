@@ -45,7 +45,7 @@ protected:
     // The map opened and shown, with a player; the map, or null.
     Map* openField(const std::string& file) {
         Map* map = new Map(KFString(file.c_str()));
-        mGame->openMap(map);
+        mGame->opening()->openMap(map);
         map->release();
         show();
         if (!mGame->mapActors()->playerActor())

@@ -14,18 +14,18 @@
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/ScriptOverlayFunctions.h"
 #include "game/flow/SecondScreen.h"
-#include "game/world/Camera.h"
-#include "game/world/Map.h"
 #include "game/menus/ScrollingTextViewController.h"
 #include "game/menus/TextboxOverlayViewController.h"
 #include "game/menus/TextboxQueue.h"
 #include "game/rules/GameVariables.h"
 #include "game/world/Actor.h"
+#include "game/world/Camera.h"
+#include "game/world/Map.h"
 #include "game/world/TransitionViewController.h"
 #include "support/FileTestSupport.h"
 #include "support/MapTestSupport.h"
-#include "support/ScriptStateTestSupport.h"
 #include "support/OverlayTestSupport.h"
+#include "support/ScriptStateTestSupport.h"
 #include "support/ScriptTestSupport.h"
 #include "ui/KULabel.h"
 
@@ -381,7 +381,7 @@ TEST_F(ScriptOverlayFunctionsTest, OverTheVillageTheHeaderShowsOnlyWith16BitGrap
     setPartyLeader("Mira");
     addSearchPathIfMissing(std::string(KVX_SOURCE_DIR) + "/resources");
     Map* village = new Map(KFString("DerwentVillage.ktilemap"));
-    mGame->openMap(village);
+    mGame->opening()->openMap(village);
     village->release();
     // Over the square and its fountain.
     mGame->camera()->setPosition(14 * 16, 10 * 16, 0);

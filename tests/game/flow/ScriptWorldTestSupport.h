@@ -120,7 +120,7 @@ protected:
         entry->release();
         ASSERT_TRUE(written);
         Map* map = new Map(KFString(path.c_str()));
-        mGame->openMap(map);
+        mGame->opening()->openMap(map);
         map->release();
         ASSERT_TRUE(mGame->mapActors()->map());
         ScriptHandler::loadScript("Unused.lua");

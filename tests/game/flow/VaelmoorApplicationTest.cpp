@@ -646,7 +646,7 @@ GameViewController* startVillageGame() {
     game->view();
     game->viewWillAppear(false);
     Map* map = new Map(KFString("DerwentVillage"));
-    game->openMap(map);
+    game->opening()->openMap(map);
     map->release();
     Actor* player = new Actor(KFString("Harlo"));
     player->setLocation(3, 4, 0);

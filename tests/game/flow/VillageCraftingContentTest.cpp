@@ -52,7 +52,7 @@ using overlaytest::text;
 
 namespace {
 
-const float kNone = GameViewController::kNoLocation;
+const float kNone = MapTransitionsHost::kNoLocation;
 const char* const kSettings[] = {"visibleMonstersEnabled", "16BitEnabled"};
 
 // The tiles the corner's objects stand on (resources/game/DerwentVillage.ktilemap); the player faces
@@ -124,7 +124,7 @@ protected:
         for (int i = 0; i < 4; i++)
             KFTimer::updateTimers(5.0f);
         mGame->transitions()->setTransition(nullptr);
-        mGame->openMap(nullptr);
+        mGame->opening()->openMap(nullptr);
         closeWindow();
         GameViewController::setSharedController(nullptr);
         delete mSecondScreen;
@@ -174,7 +174,7 @@ protected:
     }
     void open(const char* file) {
         Map* map = new Map(KFString(file));
-        mGame->openMap(map, KFString("default"), KFMakeVector3(kNone, kNone, kNone));
+        mGame->opening()->openMap(map, KFString("default"), KFMakeVector3(kNone, kNone, kNone));
         map->release();
         for (int i = 0; i < 900 && mGame->transitions()->transition(); i++)
             step();

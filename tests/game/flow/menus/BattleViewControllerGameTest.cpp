@@ -73,7 +73,7 @@ protected:
             R"({"name": "Harlo", "maximumHitPoints": 30, "hitPoints": 30, "agility": 5})");
         Party::sharedParty()->addCombatant(mHero, true);
         Map* map = new Map(KFString((std::string(KVX_FIXTURE_DIR) + "/game/movement/MovementField.ktilemap").c_str()));
-        mGame->openMap(map);
+        mGame->opening()->openMap(map);
         map->release();
         show();
         if (!mGame->mapActors()->playerActor()) {

@@ -126,7 +126,8 @@ TEST_F(BestiaryTest, AfterARealBattleWonTheKindShowsOneSlain) {
     settings->setBoolForKey(true, KFString("cheatAutoBattle"));
     ASSERT_NE(mGame->mapActors()->map(), nullptr);
     KFDictionary temporaries;
-    ASSERT_TRUE(mGame->mapActors()->map()->scriptHandler()->runScript(KFString("showBattle('Slime')"), &temporaries));
+    ASSERT_TRUE(
+        mGame->mapActors()->map()->scriptHandler()->runScript(KFString("showBattle('Slime')"), &temporaries));
     ASSERT_EQ(Battle::allBattles().count(), 1u);
     for (int frame = 0; frame < 60 * 60 && Battle::allBattles().count() > 0; frame++) {
         KFTimer::updateTimers(overlaytest::kStep);

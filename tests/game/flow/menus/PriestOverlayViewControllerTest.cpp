@@ -124,7 +124,8 @@ TEST_F(PriestOverlayViewControllerTest, RecordingWritesTheChosenSlotThenSavesAut
         step();
     }
     ASSERT_NE(mGame->mapActors()->map(), nullptr);
-    EXPECT_EQ(overlaytest::text(mGame->mapActors()->map()->path().lastComponentSeparatedByString("/")), "Chapel.ktilemap");
+    EXPECT_EQ(overlaytest::text(mGame->mapActors()->map()->path().lastComponentSeparatedByString("/")),
+              "Chapel.ktilemap");
     KFDictionary* place = dynamic_cast<KFDictionary*>(mGame->saveKeeper()->saveData()->objectForKey("respawnLocation"));
     ASSERT_NE(place, nullptr);
     EXPECT_EQ(place->doubleForKey("x"), 3.0);

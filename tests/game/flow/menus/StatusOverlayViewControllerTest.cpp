@@ -840,7 +840,8 @@ protected:
 
 TEST_F(CavernMenuTest, ExitFromTheSpellListClosesTheMenuAndLeavesTheCavern) {
     ASSERT_NE(mGame->mapActors()->map(), nullptr);
-    ASSERT_EQ(text(mGame->mapActors()->map()->path().lastComponentSeparatedByString("/")), "LanternCavern.ktilemap");
+    ASSERT_EQ(text(mGame->mapActors()->map()->path().lastComponentSeparatedByString("/")),
+              "LanternCavern.ktilemap");
     member(1)->spells()->addObject(spell("exit"));
     SpellListViewController* list = openSpellList();
     ASSERT_NE(list, nullptr);
@@ -851,7 +852,8 @@ TEST_F(CavernMenuTest, ExitFromTheSpellListClosesTheMenuAndLeavesTheCavern) {
         step();
     step(30);
     ASSERT_NE(mGame->mapActors()->map(), nullptr);
-    EXPECT_EQ(text(mGame->mapActors()->map()->path().lastComponentSeparatedByString("/")), "WorldMap.ktilemap");
+    EXPECT_EQ(text(mGame->mapActors()->map()->path().lastComponentSeparatedByString("/")),
+              "WorldMap.ktilemap");
 }
 
 // The feather carries the party only from where the warp may be cast: in the cavern it says

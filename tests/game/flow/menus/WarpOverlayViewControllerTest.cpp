@@ -144,7 +144,7 @@ TEST_F(WarpOverlayViewControllerTest, LeavingGivesTheItemBackOnceByAnyRoute) {
 
 TEST_F(WarpOverlayViewControllerTest, ChoosingWithoutAMapStaysAndKeepsTheItem) {
     visit("visitedDerwentVillage");
-    mGame->openMap(nullptr);
+    mGame->opening()->openMap(nullptr);
     WarpOverlayViewController* warp = present(feather());
     choose(warp, 0);
     stepFor(0.5f);
@@ -165,7 +165,8 @@ TEST_F(WarpOverlayViewControllerTest, ChoosingATownOpensTheWorldMapThereAndKeeps
     for (int i = 0; i < 600 && mGame->transitions()->transition(); i++)
         step();
     ASSERT_TRUE(mGame->mapActors()->map());
-    EXPECT_EQ(maptest::text(mGame->mapActors()->map()->path().lastComponentSeparatedByString("/")), "WorldMap.ktilemap");
+    EXPECT_EQ(maptest::text(mGame->mapActors()->map()->path().lastComponentSeparatedByString("/")),
+              "WorldMap.ktilemap");
     EXPECT_EQ(feathers(), 0);
 }
 
@@ -185,7 +186,8 @@ TEST_F(WarpOverlayViewControllerTest, KeysMoveOverTheTownsAndReturnWarps) {
     for (int i = 0; i < 600 && mGame->transitions()->transition(); i++)
         step();
     ASSERT_TRUE(mGame->mapActors()->map());
-    EXPECT_EQ(maptest::text(mGame->mapActors()->map()->path().lastComponentSeparatedByString("/")), "WorldMap.ktilemap");
+    EXPECT_EQ(maptest::text(mGame->mapActors()->map()->path().lastComponentSeparatedByString("/")),
+              "WorldMap.ktilemap");
 }
 
 // Rows of 20 points as wide as the table, each a white name with a shadow, on the left and in
