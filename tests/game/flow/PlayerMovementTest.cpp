@@ -6,8 +6,9 @@
 #include "foundation/KFArray.h"
 #include "game/flow/GameOverlays.h"
 #include "game/flow/GameSaveKeeper.h"
-#include "game/flow/GameScriptBridge.h"
 #include "game/flow/GameScreenPartsTestSupport.h"
+#include "game/flow/GameScriptBridge.h"
+#include "game/flow/GameViewControllerTestSupport.h"
 #include "game/flow/MapActors.h"
 #include "game/flow/MapObjectSpawner.h"
 #include "game/flow/MapTransitions.h"
@@ -16,11 +17,11 @@
 #include "game/rules/Combatant.h"
 #include "game/rules/Party.h"
 #include "game/world/Actor.h"
+#include "game/world/ControlView.h"
 #include "game/world/Map.h"
 #include "game/world/TransitionViewController.h"
-#include "ui/KUViewController.h"
 #include "support/MapTestSupport.h"
-
+#include "ui/KUViewController.h"
 
 // The player's walk over the movement fixtures' maps, with the parts it walks among and a
 // plain map view for a screen, no game view controller. The maps' script records what runs.
@@ -134,6 +135,41 @@ TEST_F(PlayerMovementTest, RunningSetsThePartysPaceButNeverOnTheWorldMap) {
         EXPECT_FALSE(mMovement->isRunning());
         EXPECT_EQ(player->speed(), 1.0f) << c.map;
         mActors->removeAllActors();
+    }
+}
+
+// Letting go of the controls (an overlay comes up, the player changes, a transition covers the
+// screen): the second screen's pad drops its direction and the party stops running; without a
+// second screen the running stops all the same.
+TEST_F(PlayerMovementTest, LettingGoOfTheControlsEndsThePadsTrackingAndTheRunning) {
+    class CountingPad : public ControlView {
+    public:
+        void endTracking() override {
+            ends++;
+            ControlView::endTracking();
+        }
+        int ends = 0;
+    };
+    for (bool withSecondScreen : {true, false}) {
+        SCOPED_TRACE(withSecondScreen ? "with a second screen" : "alone");
+        gametest::RecordingSecondScreen* secondScreen = nullptr;
+        CountingPad* pad = new CountingPad();
+        if (withSecondScreen) {
+            secondScreen = new gametest::RecordingSecondScreen();
+            secondScreen->pad->release();
+            secondScreen->pad = pad;
+            pad->retain();
+        }
+        Actor* player = openAt("MovementTown.ktilemap", 2, 2);
+        mMovement->startRunning();
+        ASSERT_TRUE(mMovement->isRunning());
+        mMovement->resetControls();
+        EXPECT_FALSE(mMovement->isRunning());
+        EXPECT_EQ(player->speed(), 1.0f);
+        EXPECT_EQ(pad->ends, withSecondScreen ? 1 : 0);
+        mActors->removeAllActors();
+        delete secondScreen;
+        pad->release();
     }
 }
 
