@@ -130,12 +130,17 @@ FT_Error KGFont_FreeTypeFont::requestFace(FTC_FaceID faceID, FT_Library library,
     KGFont_FreeTypeFont* font = static_cast<KGFont_FreeTypeFont*>(faceID);
     if (font->mFaceFailed)
         return 1;
-    KFString path = resolveFontFile(font->mName);
-    KFData* data = path.length() > 0 ? KFData::dataWithContentsOfFile(path, true) : nullptr;
+    // The file is found and read once, as the font is made; a face the cache pushed out is made
+    // again from the same bytes. Found again, it would follow the search paths as they stand by
+    // then (another resource folder, the graphics mode's bundles) and could be lost for good.
+    KFString path;
+    const bool firstRequest = !font->mFontData;
+    if (firstRequest) {
+        path = resolveFontFile(font->mName);
+        font->mFontData = path.length() > 0 ? KFData::dataWithContentsOfFile(path, true) : nullptr;
+    }
     // FreeType reads the face from this memory for as long as the face lives.
-    if (font->mFontData)
-        font->mFontData->release();
-    font->mFontData = data;
+    KFData* data = font->mFontData;
     FT_Error error = data && fontTablesLieWithin(data)
                          ? FT_New_Memory_Face(library, static_cast<const FT_Byte*>(data->bytes()),
                                               FT_Long(data->length()), 0, face)
@@ -143,7 +148,7 @@ FT_Error KGFont_FreeTypeFont::requestFace(FTC_FaceID faceID, FT_Library library,
     font->mFaceFailed = error != 0;
     // Read, but no face (cut short, noise, a file of another kind): named like any file that
     // failed to read, once, as the face is never asked for again.
-    if (data && error != 0)
+    if (firstRequest && data && error != 0)
         KFFileSystem::sharedFileSystem()->reportFailure(path, KFFileSystemErrorCorruptFile, false, 0, nullptr, false);
     return error;
 }

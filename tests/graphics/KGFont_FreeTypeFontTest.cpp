@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "foundation/KFEnvironment.h"
 #include "graphics/KGFont_FreeTypeFont.h"
+#include "support/FileTestSupport.h"
 #include "support/FontTestSupport.h"
 
 namespace {
@@ -210,6 +212,25 @@ TEST_F(KGFont_FreeTypeFontTest, FacesPushedOutOfTheSharedCacheAreLoadedAgain) {
     Buffer buffer(48, 60);
     drawInto(first, buffer, 'W', 0, 0);
     EXPECT_FALSE(buffer.isBlank());
+}
+
+// The face comes back from the file the font was made from, though the search paths no longer
+// lead there (another resource folder, the graphics mode's bundles): the default font, pushed out
+// while a screen measured many sizes, must not turn blank for the rest of the run.
+TEST_F(KGFont_FreeTypeFontTest, AFacePushedOutComesBackThoughTheSearchPathsNoLongerFindItsFile) {
+    KGFont* first = KGFont::fontNamed(KFString("Noto Sans"), 40);
+    Buffer before(48, 60);
+    drawInto(first, before, 'W', 0, 0);
+    for (int size = 41; size < 80; size++)
+        KGFont::fontNamed(KFString("Noto Sans"), float(size))->lineHeight();
+    TemporaryFolder empty;
+    KFEnvironment::sharedEnvironment()->removeAllSearchPaths();
+    KFEnvironment::sharedEnvironment()->addSearchPath(KFString(empty.path().c_str()));
+    EXPECT_TRUE(first->canDraw());
+    Buffer after(48, 60);
+    drawInto(first, after, 'W', 0, 0);
+    EXPECT_FALSE(after.isBlank());
+    EXPECT_EQ(after.pixels, before.pixels);
 }
 
 } // namespace
