@@ -53,7 +53,7 @@ struct VillageGame {
         game->mapActors()->addActor(player);
         KFVector3 start = game->mapActors()->map()->locationForEntrance(KFString(""));
         player->setLocation(start.x, start.y, 0);
-        game->setPlayerActor(player, true);
+        game->mapActors()->setPlayerActor(player, true);
         player->release();
         for (int i = 0; i < 600 && game->transitions()->transition(); i++)
             frame();

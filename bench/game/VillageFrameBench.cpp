@@ -90,7 +90,7 @@ struct WalkingVillage {
                 if (!player) {
                     player = new Actor(KFString("Harlo"));
                     game->mapActors()->addActor(player);
-                    game->setPlayerActor(player, true);
+                    game->mapActors()->setPlayerActor(player, true);
                     player->release();
                 }
                 player->setLocation(float(x), float(y), 0);

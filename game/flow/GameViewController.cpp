@@ -126,13 +126,13 @@ void GameViewController::setSecondaryWindowIndicatorVisible(bool visible, bool a
 
 // The player actor.
 
-void GameViewController::setPlayerActor(Actor* actor, bool cameraFollows) {
+void GameViewController::playerActorWillChange() {
     mMovement->resetControls();
-    mMapActors->replacePlayerActor(actor);
-    if (cameraFollows && mCamera)
-        mCamera->setFollowingActor(actor);
+}
+
+void GameViewController::playerActorDidChange(Actor* actor) {
     mMovement->resetControls();
-    if (!mMapActors->playerActor())
+    if (!actor)
         mMovement->showPadStatus(false);
     else
         mMovement->resetStatusIdleTime();

@@ -85,9 +85,10 @@ public:
     GameMiniMap* miniMap() const { return mMiniMap; }
     MapRoof* roof() const { return mRoof; }
 
-    // Retained; the actor under the player's control, linked to the party's first active
-    // member. With cameraFollows the camera follows it (also when it is already the player).
-    void setPlayerActor(Actor* actor, bool cameraFollows) override;
+    // MapActorsHost: around a change of player (MapActors::setPlayerActor) the movement lets go
+    // of the controls, and the pad's status bar hides without a player or waits its idle time.
+    void playerActorWillChange() override;
+    void playerActorDidChange(Actor* actor) override;
     Camera* camera() const override;
     // A game played for show (the title's demonstration): once its screen has gone, the game's
     // generators are put back where they stood at this call, so that what the show drew (its

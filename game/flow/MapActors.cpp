@@ -63,6 +63,15 @@ void MapActors::replacePlayerActor(Actor* actor) {
     }
 }
 
+void MapActors::setPlayerActor(Actor* actor, bool cameraFollows) {
+    mHost->playerActorWillChange();
+    replacePlayerActor(actor);
+    Camera* camera = mHost->camera();
+    if (cameraFollows && camera)
+        camera->setFollowingActor(actor);
+    mHost->playerActorDidChange(mPlayerActor);
+}
+
 void MapActors::addActor(Actor* actor) {
     // An actor taken off a map earlier has lost its handle; back on one, scripts reach it again.
     if (!ScriptObjectRegistry::handleForObject(actor))
@@ -76,7 +85,7 @@ void MapActors::addActor(Actor* actor) {
 void MapActors::destroyActor(Actor* actor) {
     mDestroyedActors.addObject(actor);
     if (actor == mPlayerActor)
-        mHost->setPlayerActor(nullptr, true);
+        setPlayerActor(nullptr, true);
     stopFollowing(actor);
     // Gone for the scripts at once (its ID emptied), even before the next update takes it off
     // the map.
@@ -106,7 +115,7 @@ void MapActors::removeAllActors() {
     snapshot.addObjectsFromArray(mActors, false);
     for (u32 i = 0; i < snapshot.count(); i++)
         detachActor(static_cast<Actor*>(snapshot.objectAtIndex(i)));
-    mHost->setPlayerActor(nullptr, true);
+    setPlayerActor(nullptr, true);
     mCompanions.removeAllObjects();
 }
 
@@ -153,7 +162,7 @@ void MapActors::placeParty(const KFVector3& location) {
         actor->setCombatant(combatant);
         if (i == 0) {
             actor->setActorID(KFString("player"));
-            mHost->setPlayerActor(actor, true);
+            setPlayerActor(actor, true);
         } else {
             addCompanionActor(actor);
         }

@@ -43,6 +43,10 @@ public:
     // Retained, with the controller as its delegate and linked to the party's first active
     // member; the old player stops running and is let go.
     virtual void replacePlayerActor(Actor* actor);
+    // The actor under the player's control, replaced as above with the host told before and
+    // after; null leaves no player. With cameraFollows the camera follows the new one (also
+    // when it already was the player).
+    virtual void setPlayerActor(Actor* actor, bool cameraFollows);
     // The actors on the map, in update and drawing order. Each walk over them keeps its own
     // index, so a walk inside another (a cue asking for an actor) leaves the outer one alone.
     virtual void addActor(Actor* actor);

@@ -50,7 +50,7 @@ int setPlayerActor(lua_State* state) {
     bool cameraFollows = passed(state, 2) ? boolean(state, 2) : true;
     lua_settop(state, 0);
     if (actor)
-        game()->setPlayerActor(actor, cameraFollows);
+        game()->mapActors()->setPlayerActor(actor, cameraFollows);
     return 0;
 }
 

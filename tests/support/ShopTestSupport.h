@@ -160,7 +160,7 @@ protected:
         Actor* player = new Actor(KFString("Harlo"));
         mGame->mapActors()->addActor(player);
         player->setLocation(x, y, 0);
-        mGame->setPlayerActor(player, true);
+        mGame->mapActors()->setPlayerActor(player, true);
         player->release();
     }
     // A fresh script state with the recording functions (opening a map replaces the state).

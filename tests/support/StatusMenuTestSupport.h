@@ -125,7 +125,7 @@ protected:
             Actor* player = new Actor(KFString("Harlo"));
             mGame->mapActors()->addActor(player);
             player->setLocation(14, 17, 0);
-            mGame->setPlayerActor(player, true);
+            mGame->mapActors()->setPlayerActor(player, true);
             player->release();
         }
     }

@@ -166,7 +166,7 @@ TEST_F(GameExitAndWarpSpellsTest, TheExitLeavesOnlyThroughAScriptThatChangesTheM
         EXPECT_EQ(topText(mGame), c.text);
         second.controller->dismissAllViewControllers(false);
     }
-    mGame->setPlayerActor(nullptr, false);
+    mGame->mapActors()->setPlayerActor(nullptr, false);
     EXPECT_FALSE(canCastExit());
     EXPECT_FALSE(castExit());
 }

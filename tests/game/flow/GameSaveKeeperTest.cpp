@@ -118,7 +118,7 @@ TEST_F(GameSaveKeeperTest, WritingPutsTheLiveGameIntoItsOwnCopyOfTheSave) {
     ASSERT_NE(keeper->saveData(), start.get()) << "a deep copy";
     openFixtureMap("MovementTown.ktilemap");
     Actor* player = partstest::addActorAt(mActors, "player", 3, 4);
-    mScreen->setPlayerActor(player, true);
+    mActors->setPlayerActor(player, true);
     mQuests->addQuestStep(KFString("Herbs"), KFString("Pick three"));
     keeper->addPlayTime(10.0);
 
@@ -168,7 +168,7 @@ TEST_F(GameSaveKeeperTest, AWriteWithoutSaveOrPlaceChangesNothing) {
         mActors->removeAllActors();
         mActors->setMap(c.place ? town.get() : nullptr);
         if (c.place)
-            mScreen->setPlayerActor(partstest::addActorAt(mActors, "player", 2, 2), true);
+            mActors->setPlayerActor(partstest::addActorAt(mActors, "player", 2, 2), true);
         worldtest::Owned<KFData> before(GameSaveData::serialised(keeper->saveData()));
         EXPECT_EQ(keeper->updateSaveData(c.mode, nullptr, KFString("")), c.written) << c.name;
         KFData* data = keeper->updatedSaveData(c.mode, nullptr, KFString(""));
@@ -229,7 +229,7 @@ TEST_F(GameSaveKeeperTest, ASaveAndQuitEndsTheGameOnlyOnceItsSaveHasLanded) {
         {"a save to write", true, true, MenuHost::SaveAndQuitInFlight, MenuHost::SaveAndQuitLanded},
     };
     openFixtureMap("MovementTown.ktilemap");
-    mScreen->setPlayerActor(partstest::addActorAt(mActors, "player", 3, 4), true);
+    mActors->setPlayerActor(partstest::addActorAt(mActors, "player", 3, 4), true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         manager->setAutosave(nullptr);

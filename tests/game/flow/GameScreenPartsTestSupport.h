@@ -4,6 +4,7 @@
 // that hosts them in its place, answering each narrow interface the parts ask of a screen
 // and noting what they asked.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/KFArray.h"
@@ -33,8 +34,8 @@ struct OpenedMap {
 };
 
 // The map view of "MapScreen.kinterface" standing in for the game screen. Its parts are
-// whichever a test makes (the screen does not own them); a player change goes to the actors,
-// as the game view controller hands it on.
+// whichever a test makes (the screen does not own them); it records the words of each change of
+// player the actors send it.
 class PartsScreen : public TileMapViewController,
                     public MapActorsHost,
                     public MapTransitionsHost,
@@ -48,13 +49,10 @@ public:
     ~PartsScreen() override { mCamera->release(); }
 
     Camera* camera() const override { return mCamera; }
-    void setPlayerActor(Actor* actor, bool cameraFollows) override {
-        playerChanges.push_back(actor);
-        if (actors)
-            actors->replacePlayerActor(actor);
-        if (cameraFollows)
-            mCamera->setFollowingActor(actor);
+    void playerActorWillChange() override {
+        playerChanges.push_back({"will", actors ? actors->playerActor() : nullptr});
     }
+    void playerActorDidChange(Actor* actor) override { playerChanges.push_back({"did", actor}); }
     void openMap(Map* map, const KFString& entrance, KFVector3 location) override {
         opened.push_back({map, worldtest::text(entrance), location});
         // As the game does, the old map's actors leave with it.
@@ -74,7 +72,9 @@ public:
     void combatantMagicPointsDidChange(Combatant*, s32) override { memberChanges++; }
 
     MapActors* actors = nullptr;
-    std::vector<Actor*> playerChanges;
+    // Each word of a change of player, in order: "will" with the player still standing (when the
+    // screen knows its actors), "did" with the new one.
+    std::vector<std::pair<std::string, Actor*>> playerChanges;
     std::vector<OpenedMap> opened;
     int controlResets = 0;
     int loadsPrepared = 0;

@@ -417,7 +417,7 @@ TEST_F(GameViewControllerCompanionTest, CompanionsTakeTheGroundOfTheTilesTheyRea
         EXPECT_EQ(where(companion(1)), row.first);
         EXPECT_EQ((companion(1)->movementFlags() & Actor::forestFlag) != 0, row.terrain) << row.first;
     }
-    mGame->setPlayerActor(nullptr, false);
+    mGame->mapActors()->setPlayerActor(nullptr, false);
     for (float x : {2.0f, 3.0f})
         companion(1)->setLocation(x, 7, 0);
     companion(1)->addPathNode(1, 0, 0, 16, 0, 0, nullptr);

@@ -192,7 +192,7 @@ TEST_F(GameViewControllerTest, AppearingClosesTheScreenAndTheShutterOpensByItsel
 TEST_F(GameViewControllerTest, CanHandleInputOnlyWithSaveDataAPlayerAndNoTransitionOrOverlay) {
     EXPECT_FALSE(mGame->movement()->canHandleInput());
     Owned<Actor> player(new Actor(KFString("Harlo")));
-    mGame->setPlayerActor(player.get(), false);
+    mGame->mapActors()->setPlayerActor(player.get(), false);
     EXPECT_TRUE(mGame->movement()->canHandleInput());
     EXPECT_TRUE(mGame->movement()->controlViewAcceptsInput());
 
@@ -202,18 +202,18 @@ TEST_F(GameViewControllerTest, CanHandleInputOnlyWithSaveDataAPlayerAndNoTransit
     mGame->transitions()->setTransition(nullptr);
 
     Owned<GameViewController> demo(new GameViewController(KFString("Game"), nullptr, true, false));
-    demo->setPlayerActor(player.get(), false);
+    demo->mapActors()->setPlayerActor(player.get(), false);
     EXPECT_FALSE(demo->movement()->canHandleInput()) << "no save data: the attract demo";
     EXPECT_TRUE(demo->movement()->controlViewIsDemo());
-    demo->setPlayerActor(nullptr, false);
-    mGame->setPlayerActor(nullptr, false);
+    demo->mapActors()->setPlayerActor(nullptr, false);
+    mGame->mapActors()->setPlayerActor(nullptr, false);
 }
 
 TEST_F(GameViewControllerTest, AnOverlayOnEitherHostFreezesActorsAndThePad) {
     show();
     Owned<CountingActor> actor(new CountingActor());
     mGame->mapActors()->addActor(actor.get());
-    mGame->setPlayerActor(actor.get(), false);
+    mGame->mapActors()->setPlayerActor(actor.get(), false);
     step();
     ASSERT_EQ(actor->updates, 1);
     KUViewController* hosts[2] = {mGame, mSecondScreen->controller};
@@ -258,14 +258,14 @@ TEST_F(GameViewControllerTest, KeysHeldThroughAnOverlayAreSentAgainOnceTheLastOn
 
 TEST_F(GameViewControllerTest, PresentingAnOverlayResetsThePadAndStopsRunning) {
     Owned<Actor> player(new Actor(KFString("Harlo")));
-    mGame->setPlayerActor(player.get(), false);
+    mGame->mapActors()->setPlayerActor(player.get(), false);
     mGame->movement()->startRunning();
     EXPECT_TRUE(mGame->movement()->isRunning());
     Owned<KUViewController> overlay(new KUViewController());
     mGame->presentViewController(overlay.get(), false);
     EXPECT_FALSE(mGame->movement()->isRunning());
     mGame->dismissViewController(overlay.get(), false);
-    mGame->setPlayerActor(nullptr, false);
+    mGame->mapActors()->setPlayerActor(nullptr, false);
 }
 
 TEST_F(GameViewControllerTest, ThePlayerRunsWhileARunKeyIsHeld) {
@@ -559,7 +559,7 @@ TEST_F(GameViewControllerTest, ActorsRunTheirUpdateCueOnlyWhileTheGameTakesInput
     show();
     actor->update(1.0f / 60);
     EXPECT_EQ(maptest::luaNumber("updates"), 0) << "no player";
-    mGame->setPlayerActor(actor.get(), false);
+    mGame->mapActors()->setPlayerActor(actor.get(), false);
     actor->update(1.0f / 60);
     actor->update(1.0f / 60);
     EXPECT_EQ(maptest::luaNumber("updates"), 2) << "the cue stays for the next frame";
@@ -568,7 +568,7 @@ TEST_F(GameViewControllerTest, ActorsRunTheirUpdateCueOnlyWhileTheGameTakesInput
     actor->update(1.0f / 60);
     EXPECT_EQ(maptest::luaNumber("updates"), 2) << "a transition runs";
     mGame->transitions()->setTransition(nullptr);
-    mGame->setPlayerActor(nullptr, false);
+    mGame->mapActors()->setPlayerActor(nullptr, false);
     mGame->viewDidDisappear(false);
 }
 
@@ -601,7 +601,7 @@ TEST_F(GameViewControllerTest, ThePlayerActorIsLinkedToTheFirstActiveMemberAndFo
     party->addCombatant(hero.get(), true);
     Owned<Actor> first(new Actor(KFString("Harlo")));
     Owned<Actor> second(new Actor(KFString("Harlo")));
-    mGame->setPlayerActor(first.get(), true);
+    mGame->mapActors()->setPlayerActor(first.get(), true);
     EXPECT_EQ(mGame->mapActors()->playerActor(), first.get());
     EXPECT_EQ(first->delegate(), static_cast<ActorDelegate*>(mGame->movement()));
     EXPECT_EQ(first->combatant(), hero.get());
@@ -609,14 +609,14 @@ TEST_F(GameViewControllerTest, ThePlayerActorIsLinkedToTheFirstActiveMemberAndFo
     mGame->movement()->startRunning();
     EXPECT_TRUE(first->movementFlags() & Actor::runningFlag);
 
-    mGame->setPlayerActor(second.get(), false);
+    mGame->mapActors()->setPlayerActor(second.get(), false);
     EXPECT_EQ(first->delegate(), nullptr);
     EXPECT_EQ(first->combatant(), nullptr);
     EXPECT_FALSE(first->movementFlags() & Actor::runningFlag);
     EXPECT_EQ(mGame->camera()->followingActor(), first.get()) << "the camera stays where it was told";
-    mGame->setPlayerActor(second.get(), true);
+    mGame->mapActors()->setPlayerActor(second.get(), true);
     EXPECT_EQ(mGame->camera()->followingActor(), second.get()) << "the same actor, followed again";
-    mGame->setPlayerActor(nullptr, true);
+    mGame->mapActors()->setPlayerActor(nullptr, true);
     EXPECT_EQ(mGame->mapActors()->playerActor(), nullptr);
     EXPECT_EQ(second->delegate(), nullptr);
     EXPECT_EQ(mGame->camera()->followingActor(), nullptr);
@@ -626,7 +626,7 @@ TEST_F(GameViewControllerTest, AWalkInsideAnActorsUpdateLeavesTheOuterWalkGoing)
     ASSERT_NE(openMapFile("Walk.ktilemap", 8, 8, {{"Ground", filled(8, 8, 3)}}), nullptr);
     show();
     Owned<Actor> player(new Actor(KFString("Harlo")));
-    mGame->setPlayerActor(player.get(), false);
+    mGame->mapActors()->setPlayerActor(player.get(), false);
     std::vector<CountingActor*> actors;
     for (int i = 0; i < 3; i++) {
         actors.push_back(new CountingActor());
@@ -646,7 +646,7 @@ TEST_F(GameViewControllerTest, AWalkInsideAnActorsUpdateLeavesTheOuterWalkGoing)
     EXPECT_EQ(mGame->mapActors()->actors().count(), 3u);
     step();
     EXPECT_EQ(mGame->mapActors()->actors().count(), 2u) << "and off the map at the next update";
-    mGame->setPlayerActor(nullptr, false);
+    mGame->mapActors()->setPlayerActor(nullptr, false);
     mGame->viewDidDisappear(false);
 }
 
@@ -680,7 +680,7 @@ TEST_F(GameViewControllerTest, QuittingWithTheAutomaticSaveWritesTheGameAsItStan
     Owned<Actor> player(new Actor(KFString("Harlo")));
     mGame->mapActors()->addActor(player.get());
     player->setLocation(5, 3, 0);
-    mGame->setPlayerActor(player.get(), false);
+    mGame->mapActors()->setPlayerActor(player.get(), false);
     saves->setAutosave(nullptr);
     mGame->scriptBridge()->requestQuit(true);
     step();
@@ -696,7 +696,7 @@ TEST_F(GameViewControllerTest, QuittingWithTheAutomaticSaveWritesTheGameAsItStan
     EXPECT_NE(written->objectForKey("party"), nullptr);
     written->release();
     saves->setAutosave(nullptr);
-    mGame->setPlayerActor(nullptr, false);
+    mGame->mapActors()->setPlayerActor(nullptr, false);
     mGame->viewDidDisappear(false);
 }
 
@@ -986,13 +986,13 @@ TEST_F(GameWithSharedSecondScreenTest, TheSharedControllerHostsOverlaysLendsItsP
     game->view();
     EXPECT_EQ(secondary->controlView()->delegate(), static_cast<ControlViewDelegate*>(game->movement()));
     Owned<Actor> player(new Actor(KFString("Harlo")));
-    game->setPlayerActor(player.get(), false);
+    game->mapActors()->setPlayerActor(player.get(), false);
     EXPECT_TRUE(game->movement()->canHandleInput());
     Owned<KUViewController> shop(new KUViewController());
     secondary->presentViewController(shop.get(), false);
     EXPECT_TRUE(game->overlays()->hasOverlay());
     EXPECT_FALSE(game->movement()->canHandleInput());
-    game->setPlayerActor(nullptr, false);
+    game->mapActors()->setPlayerActor(nullptr, false);
     game->release();
     EXPECT_EQ(secondary->childViewControllers()->count(), 0u) << "reset when the game ends";
     EXPECT_EQ(secondary->controlView()->delegate(), nullptr);

@@ -278,7 +278,7 @@ protected:
         Actor* player = new Actor(KFString("Harlo"));
         mGame->mapActors()->addActor(player);
         player->setLocation(x, y, 0);
-        mGame->setPlayerActor(player, true);
+        mGame->mapActors()->setPlayerActor(player, true);
         player->release();
         return player;
     }

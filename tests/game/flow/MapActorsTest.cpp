@@ -81,16 +81,41 @@ TEST_F(MapActorsTest, RemovingAllCompanionsLeavesThemOnTheMapSolidAndUnnamed) {
     }
 }
 
+// The screen hears of each change of player before and after it, and the camera follows the new
+// player only when asked: the screen lets go of the controls while the old one still stands.
+TEST_F(MapActorsTest, AChangeOfPlayerIsToldToTheScreenBeforeAndAfterWithTheCameraAsAsked) {
+    using Word = std::pair<std::string, Actor*>;
+    Actor* first = addActorAt(mActors, "first", 1, 1);
+    Actor* second = addActorAt(mActors, "second", 2, 1);
+    struct Case {
+        Actor* player;
+        bool cameraFollows;
+        Actor* followed;
+    };
+    const Case cases[] = {{first, true, first}, {second, false, first}, {second, true, second}, {nullptr, true, nullptr}};
+    for (const Case& c : cases) {
+        Actor* before = mActors->playerActor();
+        mScreen->playerChanges.clear();
+        mActors->setPlayerActor(c.player, c.cameraFollows);
+        EXPECT_EQ(mActors->playerActor(), c.player);
+        EXPECT_EQ(mScreen->camera()->followingActor(), c.followed);
+        const std::vector<Word> told = {{"will", before}, {"did", c.player}};
+        EXPECT_EQ(mScreen->playerChanges, told) << (c.player ? text(c.player->actorID()) : "none");
+    }
+}
+
 TEST_F(MapActorsTest, ADestroyedPlayerIsNoPlayerAtOnceAndLeavesTheMapViewAtTheNextUpdate) {
     Actor* player = addActorAt(mActors, "player", 1, 1);
-    mScreen->setPlayerActor(player, true);
+    mActors->setPlayerActor(player, true);
     ASSERT_EQ(mScreen->camera()->followingActor(), player);
     ASSERT_TRUE(mScreen->sprites()->containsObject(player->sprite()));
     player->retain();
 
     mActors->destroyActor(player);
     EXPECT_EQ(mActors->playerActor(), nullptr);
-    EXPECT_EQ(mScreen->playerChanges.back(), nullptr) << "the screen is told, to reset its controls";
+    using Word = std::pair<std::string, Actor*>;
+    ASSERT_GE(mScreen->playerChanges.size(), 2u);
+    EXPECT_EQ(mScreen->playerChanges.back(), Word("did", nullptr)) << "the screen is told, to reset its controls";
     EXPECT_EQ(mScreen->camera()->followingActor(), nullptr);
     EXPECT_TRUE(mActors->actors().containsObject(player)) << "until the next update";
     EXPECT_EQ(mActors->destroyedActors().count(), 1u);

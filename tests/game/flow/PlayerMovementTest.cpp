@@ -54,7 +54,7 @@ protected:
     Actor* openAt(const char* mapName, float x, float y) {
         openFixtureMap(mapName);
         Actor* player = partstest::addActorAt(mActors, "player", x, y);
-        mScreen->setPlayerActor(player, true);
+        mActors->setPlayerActor(player, true);
         player->setCombatant(mMember.get());
         // The world map has no recording script.
         runMapCode("if clearCalls then clearCalls() end");
@@ -213,7 +213,7 @@ TEST_F(PlayerMovementTest, ThePadTakesInputOnlyWithASaveAPlayerAndNothingOverThe
         if (c.overlay)
             mScreen->dismissViewController(overlay.get(), false);
         mTransitions->setTransition(nullptr);
-        mScreen->setPlayerActor(nullptr, false);
+        mActors->setPlayerActor(nullptr, false);
         mActors->removeAllActors();
     }
     Party::setSharedParty(nullptr);

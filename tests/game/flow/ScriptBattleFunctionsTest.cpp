@@ -170,7 +170,7 @@ TEST_F(ScriptBattleFunctionsTest, NoBattleUnderATransitionOrARandomOneWithoutAPl
     EXPECT_EQ(BattleViewController::sharedController()->battle(), nullptr);
     mGame->transitions()->setTransition(nullptr);
 
-    mGame->setPlayerActor(nullptr, false);
+    mGame->mapActors()->setPlayerActor(nullptr, false);
     EXPECT_EQ(showBattleWithEnemies(KFArray(), KFString("automatic")), nullptr);
     KFArray bat;
     bat.addObject(KFString("Bat"));

@@ -482,10 +482,10 @@ TEST_F(ScriptOverlayFunctionsTest, ADirectionHandedToTheControlsAsABoxClosesEnds
 }
 
 TEST_F(ScriptOverlayFunctionsTest, WhileABoxIsUpActorsStandStillAndThePadIsIgnored) {
-    mGame->setPlayerActor(nullptr, false);
+    mGame->mapActors()->setPlayerActor(nullptr, false);
     Actor* player = new Actor(KFString("Harlo"));
     mGame->mapActors()->addActor(player);
-    mGame->setPlayerActor(player, false);
+    mGame->mapActors()->setPlayerActor(player, false);
     player->release();
     ASSERT_TRUE(run("showTextbox('Wait.')"));
     EXPECT_TRUE(mGame->overlays()->hasOverlay());

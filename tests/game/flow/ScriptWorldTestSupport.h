@@ -126,7 +126,7 @@ protected:
         ScriptHandler::loadScript("Unused.lua");
         ScriptHandler::loadScript("FuncTest.lua");
         // An empty map: the tests place the player and the others themselves.
-        mGame->setPlayerActor(nullptr, false);
+        mGame->mapActors()->setPlayerActor(nullptr, false);
         mGame->mapActors()->removeAllCompanionActors();
         mGame->mapActors()->removeAllActors();
         mGame->camera()->setFollowingActor(nullptr);

@@ -651,13 +651,13 @@ GameViewController* startVillageGame() {
     Actor* player = new Actor(KFString("Harlo"));
     player->setLocation(3, 4, 0);
     game->mapActors()->addActor(player);
-    game->setPlayerActor(player, true);
+    game->mapActors()->setPlayerActor(player, true);
     player->release();
     return game;
 }
 
 void endGame(GameViewController* game) {
-    game->setPlayerActor(nullptr, false);
+    game->mapActors()->setPlayerActor(nullptr, false);
     game->mapActors()->removeAllActors();
     game->viewWillDisappear(false);
     game->viewDidDisappear(false);
