@@ -8,11 +8,11 @@
 #include "ui/KUWindow.h"
 
 u64 allocationCount() {
-    return sAllocations.load();
+    return tThreadAllocations;
 }
 
 u64 engineAllocationCount() {
-    return sEngineAllocations.load();
+    return tThreadEngineAllocations;
 }
 
 bool prepareAppBenchScreen(int width, int height) {

@@ -8,7 +8,7 @@
 #include "ui/KUView.h"
 #include "ui/KUViewController.h"
 
-// All heap allocations so far (the engine's own: benchEngineAllocationCount).
+// All heap allocations so far on the calling thread (the engine's own: benchEngineAllocationCount).
 u64 benchAllocationCount();
 // The hidden offscreen OpenGL ES 2.0 context of the game's 480 × 320 window, made once.
 bool makeGameBenchContext();

@@ -20,7 +20,7 @@ bool prepared() {
 }
 
 void reportAllocations(benchmark::State& state, u64 before, u64 iterations) {
-    u64 allocations = sEngineAllocations.load() - before;
+    u64 allocations = tThreadEngineAllocations - before;
     state.counters["allocations"] = iterations ? double(allocations) / double(iterations) : 0;
 }
 
@@ -33,7 +33,7 @@ static void OpenDerwentVillageKtilemap(benchmark::State& state) {
     }
     // The first opening loads the textures; the cache keeps them for the ones measured.
     (new TileMap(KFString("DerwentVillage.ktilemap")))->release();
-    u64 before = sEngineAllocations.load();
+    u64 before = tThreadEngineAllocations;
     u64 iterations = 0;
     for (auto _ : state) {
         TileMap* map = new TileMap(KFString("DerwentVillage.ktilemap"));
@@ -53,7 +53,7 @@ static void VillageScreenLookupsPerFrame(benchmark::State& state) {
     TileMap* map = new TileMap(KFString("DerwentVillage.ktilemap"));
     map->tileAt(0, 0, 0);
     map->tileForGid(1);
-    u64 before = sEngineAllocations.load();
+    u64 before = tThreadEngineAllocations;
     u64 iterations = 0;
     for (auto _ : state) {
         u32 flags = 0;
@@ -74,7 +74,7 @@ BENCHMARK(VillageScreenLookupsPerFrame)->Unit(benchmark::kMicrosecond);
 
 // Shared with the program's other benchmarks (GameBenchSupport.h).
 u64 benchAllocationCount() {
-    return sAllocations.load();
+    return tThreadAllocations;
 }
 
 bool makeGameBenchContext() {

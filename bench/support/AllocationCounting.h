@@ -1,7 +1,6 @@
 #pragma once
 // Heap allocations of a benchmark program, counted by replacing malloc, calloc, realloc and
 // operator new, so exactly one source file of a benchmark program includes this header.
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -12,11 +11,10 @@
 // shared library (Mesa's graphics driver, a decoder), which allocates inside some calls on its own.
 // Under AddressSanitizer, which owns the allocator, its allocation hook counts them instead, so
 // the sanitizer build that checks the counters counts the same allocations as a plain one.
-static std::atomic<u64> sAllocations{0};
-static std::atomic<u64> sEngineAllocations{0};
-// Those made on the calling thread: another thread's (a loading worker, the sound mixer, the
-// driver's rasterisers) depend on how far it got while the caller ran, which the machine's
-// load decides.
+// Only those made on the thread that asks are counted, and no process-wide count is kept: another
+// thread's (a loading worker, a service's task, the sound mixer, the driver's rasterisers) depend
+// on how far it got while the caller ran, which the machine's load decides, so a figure that
+// took them in would differ between a benchmark run alone and one run after others.
 static thread_local u64 tThreadAllocations = 0;
 static thread_local u64 tThreadEngineAllocations = 0;
 
@@ -36,13 +34,11 @@ static bool calledFromProgram(const void* caller) {
 // operator new, its second whoever called that. A block with no such stack (stacks turned off)
 // counts as the engine's, so that an allocation is never missed.
 extern "C" void __sanitizer_malloc_hook(const volatile void* pointer, size_t) {
-    sAllocations.fetch_add(1, std::memory_order_relaxed);
     tThreadAllocations++;
     void* frames[2] = {nullptr, nullptr};
     int thread = 0;
     size_t depth = __asan_get_alloc_stack(const_cast<void*>(pointer), frames, 2, &thread);
     if (depth < 2 || calledFromProgram(frames[1])) {
-        sEngineAllocations.fetch_add(1, std::memory_order_relaxed);
         tThreadEngineAllocations++;
     }
 }
@@ -53,10 +49,8 @@ extern "C" void* __libc_realloc(void* pointer, size_t size);
 extern "C" void __libc_free(void* pointer);
 
 static void countAllocation(void* caller) {
-    sAllocations.fetch_add(1, std::memory_order_relaxed);
     tThreadAllocations++;
     if (calledFromProgram(caller)) {
-        sEngineAllocations.fetch_add(1, std::memory_order_relaxed);
         tThreadEngineAllocations++;
     }
 }
@@ -96,7 +90,7 @@ void operator delete(void* pointer, size_t) noexcept {
 
 // For the other source files of the program (bench/support/AllocationCount.h).
 u64 benchEngineAllocationCount() {
-    return sEngineAllocations.load();
+    return tThreadEngineAllocations;
 }
 
 u64 benchThreadAllocationCount() {

@@ -7,7 +7,7 @@
 #include "ui/KUView.h"
 
 u64 engineAllocationCount() {
-    return sEngineAllocations.load();
+    return tThreadEngineAllocations;
 }
 
 bool makeUIBenchContext(int width, int height) {

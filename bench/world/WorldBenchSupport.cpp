@@ -5,7 +5,7 @@
 #include "support/GLBenchSupport.h"
 
 u64 benchAllocationCount() {
-    return sAllocations.load();
+    return tThreadAllocations;
 }
 
 bool makeWorldBenchContext(int width, int height) {
