@@ -448,6 +448,7 @@ MainLoopPass MainLoop::pass() {
         gEndSignalReceived = 0;
         mQuit = true;
     }
+    landSavesBeforeTheUpdate();
     if (mSuspended) {
         sleepFor(kSuspendedSleep);
         done.sleptMilliseconds = kSuspendedSleep;
@@ -480,13 +481,20 @@ MainLoopPass MainLoop::pass() {
         }
         StartupMilestones::sharedMilestones()->frameShown();
     }
-    // Under the stepped clock a run repeats frame for frame: the saves a pass started in the
-    // background land within it, so what follows them (a quick save's end) comes at the same pass.
+    mQuit = mQuit || mApplication->quitRequested();
+    return done;
+}
+
+// Under the stepped clock a run repeats frame for frame only when every background save lands at
+// a pass the run decides, never when its worker happens to be done. Each pass's update finds every
+// save started before it landed: one the last pass's update started, and one this pass's events
+// started (the quick save's confirm), which the update would otherwise hear now or a pass later
+// by the worker's speed. So what follows a save (a quick save's end, the title it goes back to)
+// comes at the same pass in every run.
+void MainLoop::landSavesBeforeTheUpdate() {
     if (mSteppedClock >= 0.0) {
         SaveManager::finishSharedManagerSaves();
     }
-    mQuit = mQuit || mApplication->quitRequested();
-    return done;
 }
 
 // An external display's window shows the second screen whatever the main window's shape, so

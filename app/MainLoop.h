@@ -118,6 +118,8 @@ protected:
     void saveWindowedFrame();
     void focusGained();
     void focusLost();
+    // Under the stepped clock, the saves started in the background so far land now.
+    void landSavesBeforeTheUpdate();
 
     SDL_Window* mWindow;
     SDL_GLContext mContext;

@@ -4,20 +4,29 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/MainLoop.h"
 #include "app/audio/AudioEngine.h"
+#include "app/save/SaveManager.h"
+#include "foundation/KFData.h"
 #include "foundation/KFDictionary.h"
+#include "foundation/KFFileSystem.h"
 #include "foundation/KFNumber.h"
+#include "foundation/KFTask.h"
 #include "foundation/platform/KFPlatform.h"
 #include "render/KCDrawingFunctions.h"
 #include "support/AppTestSupport.h"
 #include "support/UIDrawingTestSupport.h"
+#include "support/WriteRefusingStore.h"
 #include "ui/KUImageView.h"
 
 namespace {
@@ -47,7 +56,19 @@ public:
     bool shouldQuitAnswer = true;
     bool applicationShouldQuit() override {
         log.push_back("applicationShouldQuit");
+        if (asked) {
+            asked();
+        }
         return shouldQuitAnswer;
+    }
+    // Run when closing the window asks, before the answer, and after each counted step.
+    std::function<void()> asked;
+    std::function<void()> afterStep;
+    void update(float dt) override {
+        RecordingApplication::update(dt);
+        if (afterStep) {
+            afterStep();
+        }
     }
     bool allowsSuspendingAnswer = true;
     bool allowsSuspending() const override { return allowsSuspendingAnswer; }
@@ -173,6 +194,21 @@ protected:
             }
         }
         return true;
+    }
+
+    // A loop on the stepped clock ("KVX_STEP_CLOCK"), the application's last tick put where
+    // that clock starts (1000 s), so each of its passes takes one step.
+    void attachSteppedLoop(TestLoop* stepped) {
+        mLoop.detach();
+        stepped->attach(SDL_GL_GetCurrentWindow(), mApplication);
+        KFPlatform::setTimeOverride(1000.0);
+        mApplication->setPaused(true);
+        mApplication->tick(1000.0, false);
+        mApplication->setPaused(false);
+    }
+    void detachSteppedLoop(TestLoop* stepped) {
+        stepped->detach();
+        mLoop.attach(SDL_GL_GetCurrentWindow(), mApplication);
     }
 
     LoopApplication* mApplication = nullptr;
@@ -495,18 +531,93 @@ TEST_F(MainLoopTest, TheSteppedClockTakesOneStepEachPass) {
     setenv("KVX_STEP_CLOCK", "1", 1);
     TestLoop stepped;
     unsetenv("KVX_STEP_CLOCK");
-    stepped.attach(SDL_GL_GetCurrentWindow(), mApplication);
-    // The stepped clock starts at 1000 s; the application's last tick is put there.
-    KFPlatform::setTimeOverride(1000.0);
-    mApplication->setPaused(true);
-    mApplication->tick(1000.0, false);
-    mApplication->setPaused(false);
+    attachSteppedLoop(&stepped);
     for (int i = 0; i < 120; i++) {
         MainLoopPass done = stepped.pass();
         ASSERT_TRUE(done.drew) << i;
     }
     EXPECT_EQ(120u, mApplication->steps.size());
     EXPECT_TRUE(stepped.sleeps.empty());
-    stepped.detach();
-    mLoop.attach(SDL_GL_GetCurrentWindow(), mApplication);
+    detachSteppedLoop(&stepped);
+}
+
+// Under the stepped clock a background save lands at a pass the run decides, however quick its
+// worker: one that a pass's events start (a quick save's confirm) has landed by that pass's
+// update, one that an update starts by the next update. A worker already done when the update
+// comes (the main thread slow to reach it) and one held on the disk past it are heard alike, so
+// what follows the save (the quick save's end, the title it goes back to) comes at the same pass
+// in every run of a replay.
+TEST_F(MainLoopTest, UnderTheSteppedClockASaveLandsByTheUpdateAfterItStartedWhateverItsWorker) {
+    struct Timing {
+        const char* name;
+        bool startedByTheUpdate;
+        bool workerFirst;
+    };
+    for (const Timing& timing : {Timing{"the events' save, its worker done before the update", false, true},
+                                 Timing{"the events' save, the disk slower than the update", false, false},
+                                 Timing{"the update's save, its worker done before the next", true, true},
+                                 Timing{"the update's save, the disk slower than the next", true, false}}) {
+        SCOPED_TRACE(timing.name);
+        setenv("KVX_STEP_CLOCK", "1", 1);
+        TestLoop stepped;
+        unsetenv("KVX_STEP_CLOCK");
+        attachSteppedLoop(&stepped);
+        WriteHoldingStore* store = new WriteHoldingStore("save-1.plist");
+        store->retain();
+        RefusedWrites holding(store);
+        SaveManager* saves = SaveManager::sharedManager();
+        KFData* data = new KFData("{}", 2);
+        u64 ticket = 0;
+        std::vector<s32> heard;
+        std::atomic<bool> asked(false);
+        auto startSave = [&] {
+            ticket = saves->startAutosave(data);
+            if (timing.workerFirst) {
+                store->letGo(true);
+                KFFileSystem::waitForPendingWrites();
+            }
+        };
+        // Closing the window starts the events' save (the game answers that it goes once the save
+        // has landed).
+        mApplication->shouldQuitAnswer = false;
+        mApplication->asked = [&] {
+            if (!timing.startedByTheUpdate) {
+                startSave();
+            }
+        };
+        // The tasks' step begins the update, as in the application's own; then the game asks
+        // for its save, or starts the update's save.
+        mApplication->afterStep = [&] {
+            KFTask::updateTasks(1.0f / 60.0f);
+            if (ticket == 0) {
+                startSave();
+            } else if (heard.empty() || heard.back() == SaveManager::AutosaveInFlight) {
+                heard.push_back(saves->autosaveOutcome(ticket));
+                asked = true;
+            }
+        };
+        // The held write lands once an update has asked for it (the fault: it heard the save in
+        // flight), or after a slow disk's pause while the pass waits for it.
+        std::thread disk([&] {
+            store->waitForWrite();
+            for (int i = 0; i < 100 && !asked; i++) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            store->letGo(true);
+        });
+        SDL_Event quit = appEvent(SDL_QUIT);
+        SDL_PushEvent(&quit);
+        stepped.pass();
+        stepped.pass();
+        disk.join();
+        EXPECT_EQ(heard, std::vector<s32>{SaveManager::AutosaveLanded});
+        EXPECT_EQ(store->outlasted(), 0u);
+        mApplication->asked = nullptr;
+        mApplication->afterStep = nullptr;
+        holding.end();
+        store->release();
+        data->release();
+        saves->setAutosave(nullptr);
+        detachSteppedLoop(&stepped);
+    }
 }
