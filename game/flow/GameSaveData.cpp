@@ -8,6 +8,7 @@
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
+#include "game/flow/MapTransitionsHost.h"
 #include "game/flow/QuestLog.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/GameVariables.h"
@@ -25,7 +26,6 @@ static_assert(GameSaveData::kSavedBytesCap == UbiquitousKeyValueStore::MaximumEn
 
 namespace {
 const double kSaveVersion = 2.1;
-const float kNoLocation = 2147483648.0f;
 const u32 kKeptGold = 1000;
 const u32 kHalvedFrom = 2000;
 
@@ -157,12 +157,11 @@ KFString GameSaveData::mapFile() const {
 KFVector3 GameSaveData::location() const {
     KFDictionary* location = static_cast<KFDictionary*>(valueOfType("location", KFObjectTypeDictionary));
     KFVector3 point = location ? vector3FromDictionary(location) : KFVector3{};
-    return location && isNumericPoint(location) && isFinite(point) ? point : KFMakeVector3(kNoLocation, kNoLocation, kNoLocation);
+    return location && isNumericPoint(location) && isFinite(point) ? point : MapTransitionsHost::noLocation();
 }
 
 KFVector3 GameSaveData::locationOnMap(KFVector3 location, u32 width, u32 height) {
-    bool none = location.x == kNoLocation || location.y == kNoLocation || location.z == kNoLocation;
-    if (none || width == 0 || height == 0) {
+    if (MapTransitionsHost::isNoLocation(location) || width == 0 || height == 0) {
         return location;
     }
     location.x = std::fmax(0.0f, std::fmin(float(width - 1), location.x));

@@ -23,13 +23,6 @@
 #include "graphics/KGParticleManager.h"
 #include "ui/KUNavigationController.h"
 
-namespace {
-bool isLocationMissing(const KFVector3& location) {
-    return location.x == MapTransitionsHost::kNoLocation || location.y == MapTransitionsHost::kNoLocation ||
-           location.z == MapTransitionsHost::kNoLocation;
-}
-} // namespace
-
 MapOpening::MapOpening(TileMapViewController* mapView, Camera* camera, MapActors* actors,
                        MapObjectSpawner* spawner, GameOverlays* overlays)
     : mMapView(mapView), mCamera(camera), mMapActors(actors), mSpawner(spawner), mOverlays(overlays) {}
@@ -51,7 +44,7 @@ void MapOpening::attachParts(MapTransitions* transitions, GameSaveKeeper* saves,
 }
 
 void MapOpening::openMap(Map* map) {
-    openMap(map, KFString(""), KFMakeVector3(kNoLocation, kNoLocation, kNoLocation));
+    openMap(map, KFString(""), noLocation());
 }
 
 void MapOpening::openMap(Map* map, const KFString& entrance, KFVector3 location) {
@@ -71,7 +64,7 @@ void MapOpening::openMap(Map* map, const KFString& entrance, KFVector3 location)
     bool finished = true;
     if (map) {
         mMapView->setTileMap(map->tileMap());
-        if (isLocationMissing(location))
+        if (isNoLocation(location))
             location = map->locationForEntrance(entrance);
         mMapActors->placeParty(location);
         mCamera->setFollowingActor(mMapActors->playerActor());

@@ -148,9 +148,8 @@ void MapTransitions::openPendingMap() {
     Map* map = new Map(mPendingMapFile);
     // A map that did not load would open as an empty black map, and the automatic save would be
     // made on it: the party stays where it is and the player is told which file.
-    const float none = MapTransitionsHost::kNoLocation;
     if (!reportUnloadedMap(map, mPendingMapFile))
-        mHost->openMap(map, mPendingEntrance, KFMakeVector3(none, none, none));
+        mHost->openMap(map, mPendingEntrance, MapTransitionsHost::noLocation());
     map->release();
 }
 
