@@ -46,10 +46,9 @@ struct InputState {
     KFString controllerName = "Controller";
     KFDictionary* defaultMappings = nullptr;
     KFDictionary* conversion = nullptr;
-    // The stored table last found playable: the check runs again when another table is stored
-    // (the lookups on every key press and frame skip it). Retained, so that no table stored
-    // later can be made where it stood and be taken for it unchecked.
-    KFObject* checkedMappings = nullptr;
+    // The stored table last found playable, only compared: the check runs again when another
+    // table is stored (the lookups on every key press and frame skip it).
+    const KFObject* checkedMappings = nullptr;
 };
 
 // Made on first use and kept for the whole run.
@@ -329,15 +328,6 @@ bool isPlayableKeyTable(const KFObject* stored, const KFDictionary* defaults) {
     return true;
 }
 
-void rememberCheckedMappings(KFObject* mappings) {
-    InputState& state = input();
-    if (mappings)
-        mappings->retain();
-    if (state.checkedMappings)
-        state.checkedMappings->release();
-    state.checkedMappings = mappings;
-}
-
 // A stored table that is not playable is refused and named; the shipped keys take its place.
 void refuseUnplayableKeyTable(KFSettings* settings, const KFString& key) {
     InputState& state = input();
@@ -349,7 +339,7 @@ void refuseUnplayableKeyTable(KFSettings* settings, const KFString& key) {
         settings->refuseSetting(key);
         return;
     }
-    rememberCheckedMappings(stored);
+    state.checkedMappings = stored;
 }
 
 void mergeDefaults(KFDictionary* mappings) {
@@ -753,7 +743,7 @@ KFDictionary* loadActionKeyMappings() {
     if (firstLoad || created) {
         mergeDefaults(mappings);
         // What was merged is the shipped table's own: not checked again.
-        rememberCheckedMappings(mappings);
+        state.checkedMappings = mappings;
     }
     return mappings;
 }
@@ -913,5 +903,5 @@ void resetInputState() {
     state.controllerName = "Controller";
     releaseAndClear(state.defaultMappings);
     releaseAndClear(state.conversion);
-    releaseAndClear(state.checkedMappings);
+    state.checkedMappings = nullptr;
 }
