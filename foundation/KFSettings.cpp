@@ -1,6 +1,7 @@
 #include "foundation/KFSettings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 #include "foundation/KFEnvironment.h"
@@ -39,6 +40,13 @@ const std::vector<KFSettings::SettingRule> kSettingRules = {
     {"ScorePlatform", KFSettings::SettingKindDictionary, 0, 0},
     {"gameboyMode", KFSettings::SettingKindBool, 0, 1},
 };
+
+// One count for every settings object of the run, so that a count is never given twice, not even
+// to new settings made where old ones stood.
+u64 nextChangeCount() {
+    static std::atomic<u64> count(0);
+    return ++count;
+}
 
 } // namespace
 
@@ -84,14 +92,26 @@ bool KFSettings::refuseUnacceptableValues() {
 }
 
 void KFSettings::refuseValue(const KFString& key) {
+    // Named where the file really is: the save store keeps the Library's settings in its own folder.
+    KFString location = KFFileSystem::sharedFileSystem()->locationOfPath(settingsFilePath());
     fprintf(stderr, "kolvex: the setting \"%s\" in %s is of the wrong type or out of range; the default is used\n",
-            key.cString(), settingsFilePath().cString());
+            key.cString(), location.cString());
     mValues->removeObjectForKey(key);
+    keyChanged(key);
+}
+
+void KFSettings::keyChanged(const KFString& key) {
+    mKeyChangeCounts[key.cString() ? key.cString() : ""] = nextChangeCount();
+}
+
+u64 KFSettings::changeCountForKey(const KFString& key) const {
+    auto found = mKeyChangeCounts.find(key.cString() ? key.cString() : "");
+    return found == mKeyChangeCounts.end() ? mValuesChangeCount : std::max(found->second, mValuesChangeCount);
 }
 
 KFSettings::KFSettings()
     : mValues(new KFDictionary(8)), mAutoSave(true), mSaveTimer(nullptr), mLastSaveTime(-1.0),
-      mUnsaved(false), mFirstUnsavedTime(0.0), mSaveDueTime(0.0) {}
+      mUnsaved(false), mFirstUnsavedTime(0.0), mSaveDueTime(0.0), mValuesChangeCount(nextChangeCount()) {}
 
 KFSettings* KFSettings::sharedSettings() {
     static KFSettings* shared = [] {
@@ -117,6 +137,8 @@ void KFSettings::load() {
     if (!mValues) {
         mValues = new KFDictionary(8);
     }
+    mValuesChangeCount = nextChangeCount();
+    mKeyChangeCounts.clear();
     // The next save writes the file without what was refused.
     if (refuseUnacceptableValues()) {
         KFFileSystem::sharedFileSystem()->reportFailure(settingsFilePath(), KFFileSystemErrorCorruptFile, false, 0,
@@ -128,10 +150,11 @@ void KFSettings::refuseSetting(const KFString& key) {
     if (!mValues->objectForKey(key)) {
         return;
     }
-    refuseValue(key);
+    KFString location = KFFileSystem::sharedFileSystem()->locationOfPath(settingsFilePath());
+    fprintf(stderr, "kolvex: the setting \"%s\" in %s cannot be played with; the default is used and the file kept\n",
+            key.cString(), location.cString());
     KFFileSystem::sharedFileSystem()->reportFailure(settingsFilePath(), KFFileSystemErrorCorruptFile, false, 0, nullptr,
                                                     false);
-    changed();
 }
 
 KFObject* KFSettings::objectForKey(const KFString& key) const {
@@ -145,6 +168,7 @@ void KFSettings::setObjectForKey(KFObject* value, const KFString& key) {
     }
     if (isAcceptableSetting(key, value)) {
         mValues->setObjectForKey(value, key);
+        keyChanged(key);
     } else {
         refuseValue(key);
     }
@@ -153,6 +177,7 @@ void KFSettings::setObjectForKey(KFObject* value, const KFString& key) {
 
 void KFSettings::removeObjectForKey(const KFString& key) {
     mValues->removeObjectForKey(key);
+    keyChanged(key);
     changed();
 }
 
@@ -183,6 +208,8 @@ void KFSettings::restoreState(KFDictionary* state) {
     if (state) {
         mValues->addEntriesFromDictionary(state, false);
     }
+    mValuesChangeCount = nextChangeCount();
+    mKeyChangeCounts.clear();
     refuseUnacceptableValues();
 }
 

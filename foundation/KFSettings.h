@@ -3,6 +3,8 @@
 // "Settings.plist" in the Library folder. Read on first use; written back by a one-shot
 // timer a little after each change, and synchronously when the application quits. Every
 // layer keeps its options here (volumes, variants, key bindings, window frames).
+#include <map>
+#include <string>
 #include <vector>
 
 #include "foundation/KFDictionary.h"
@@ -55,10 +57,16 @@ public:
     virtual void setFloatForKey(float value, const KFString& key);
     // 0 when missing; a true boolean reads 1.
     virtual float floatForKey(const KFString& key) const;
-    // Refuses the stored value of a setting whose reader found it unusable (a check beyond
-    // type and range, made by the layer that knows the value): named as a refused value from
-    // the file is, and left out, so that the reader falls back to its default.
+    // Names the stored value of a setting whose reader found it unusable (a check beyond type
+    // and range, made by the layer that knows the value) as a refused value from the file is.
+    // The value stays stored as it was, and nothing is written because of it: the reader plays
+    // with its default meanwhile, and the player's file keeps what they made.
     virtual void refuseSetting(const KFString& key);
+    // A number that changes whenever the key's value is stored, removed or refused, or the
+    // values are loaded or restored, and that no other value of the run's settings has had: a
+    // reader that judged a value knows by it whether the value is still the one it judged,
+    // whatever address a later value was given.
+    u64 changeCountForKey(const KFString& key) const;
     // Writes the values now (the application quits with a synchronous save); a pending
     // delayed save is cancelled. A failed write leaves the settings marked unsaved.
     virtual void save(bool asynchronous);
@@ -111,6 +119,8 @@ private:
     };
 
     void changed();
+    // A key's value is new (stored, removed or refused).
+    void keyChanged(const KFString& key);
     // Leaves out every value its rule refuses; true when one was.
     bool refuseUnacceptableValues();
     // Names the refused setting and leaves its key out.
@@ -131,4 +141,7 @@ private:
     double mFirstUnsavedTime;
     double mSaveDueTime;
     std::vector<SaveReport*> mReportsInFlight;
+    // Change counts: the whole values' (load, restore) and each key's since then.
+    u64 mValuesChangeCount;
+    std::map<std::string, u64> mKeyChangeCounts;
 };

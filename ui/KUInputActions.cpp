@@ -1,11 +1,15 @@
 #include "ui/KUInputActions.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
 #include "foundation/KFDictionary.h"
 #include "foundation/KFDictionaryValues.h"
+#include "foundation/KFData.h"
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFFileSystem.h"
 #include "foundation/KFMutableString.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPointer.h"
@@ -45,10 +49,16 @@ struct InputState {
     u32 matchIndex = 0;
     KFString controllerName = "Controller";
     KFDictionary* defaultMappings = nullptr;
+    // The shipped table is read once a run, whatever came of it: a damaged one is named once.
+    bool defaultMappingsRead = false;
     KFDictionary* conversion = nullptr;
-    // The stored table last found playable, only compared: the check runs again when another
-    // table is stored (the lookups on every key press and frame skip it).
-    const KFObject* checkedMappings = nullptr;
+    // The settings' change count of the stored table when it was judged: a table stored since
+    // is judged again (the lookups on every key press and frame skip the judging), wherever
+    // it was allocated.
+    u64 judgedChangeCount = 0;
+    // The shipped keys played while the stored table is refused; the stored table itself stays
+    // in the settings as the player left it.
+    KFDictionary* standInMappings = nullptr;
 };
 
 // Made on first use and kept for the whole run.
@@ -80,6 +90,29 @@ KFDictionary* loadResourceTable(const char* name) {
     KFString path = KFEnvironment::sharedEnvironment()->pathForResource(name);
     return path.isNull() ? nullptr : dictionaryWithPropertyListFile(path, false);
 }
+
+// The actions play cannot do without: the moves and the two answers, which every screen asks,
+// and the way to the menus, where the keys are changed again.
+const char* const kNeededActions[] = {"up", "down", "left", "right", "positive", "negative", "menu"};
+
+// The keys of the engine, played when the shipped table cannot be: the same as
+// scripts/make_input_tables.py writes into the shipped table (a test holds them together).
+struct BuiltInKeys {
+    const char* action;
+    std::vector<u32> keys;
+};
+const BuiltInKeys kBuiltInKeys[] = {
+    {"up", {0x7E, KUKeyControllerButton + 0x23}},
+    {"down", {0x7D, KUKeyControllerButton + 0x22}},
+    {"left", {0x7B, KUKeyControllerButton + 0x20}},
+    {"right", {0x7C, KUKeyControllerButton + 0x21}},
+    {"positive", {0x24, 0x31, 0x06, KUKeyControllerButton + 0x01}},
+    {"negative", {0x35, 0x07, KUKeyControllerButton + 0x00}},
+    {"home", {0x73, KUKeyControllerButton + 0x0E}},
+    {"tab", {0x30, KUKeyControllerButton + 0x09}},
+    {"run", {0x38, KUKeyControllerButton + 0x02}},
+    {"menu", {0x2E, KUKeyControllerButton + 0x0F}},
+};
 
 // The conversion table's entry for a code, when it is a dictionary.
 KFDictionary* conversionEntry(u32 keyCode) {
@@ -276,70 +309,108 @@ bool dropPlaceholderKeys(KFObject* keys) {
     return list->count() == 0;
 }
 
-// The key codes of an action's list (placeholders, negative, left out) into `codes`; false when
-// the list is no list, or holds something but no key.
-bool collectKeyCodes(const KFObject* keys, KFSet* codes) {
-    if (!isArray(keys)) {
-        return false;
+// The keys an action plays with: the key codes of its list; an action without a list, or whose
+// list holds nothing but placeholders, is given the shipped keys when the table is merged. A
+// value that is no list plays no key.
+std::vector<s64> playedKeys(const KFDictionary* table, const KFDictionary* defaults, const KFString& action) {
+    std::vector<s64> keys;
+    KFObject* value = table->objectForKey(action);
+    if (value && !isArray(value)) {
+        return keys;
     }
-    const KFArray* list = static_cast<const KFArray*>(keys);
-    bool anyKey = list->count() == 0;
-    for (u32 k = 0; k < list->count(); k++) {
-        KFObject* key = list->objectAtIndex(k);
-        if (isNumber(key)) {
-            anyKey = true;
-            if (key->longLongValue() >= 0) {
-                codes->addObject(key);
-            }
+    const KFArray* list = static_cast<const KFArray*>(value);
+    bool placeholdersOnly = true;
+    for (u32 i = 0; list && i < list->count(); i++) {
+        KFObject* key = list->objectAtIndex(i);
+        bool placeholder = isNumber(key) && key->longLongValue() < 0;
+        placeholdersOnly = placeholdersOnly && placeholder;
+        if (isNumber(key) && !placeholder) {
+            keys.push_back(key->longLongValue());
         }
     }
-    return anyKey;
+    return placeholdersOnly && defaults && defaults != table ? playedKeys(defaults, nullptr, action) : keys;
 }
 
-// A stored table the player can play with: each action's keys a list of key codes, and no key
-// on two actions (the key-configuration screen moves a key, it never shares one). A table with
-// numbers in place of lists, or every action on one key, would leave Return doing nothing or
-// everything: a keyboard player could not leave the title. An action stored as the shipped
-// table has it is taken as it is.
-bool isPlayableKeyTable(const KFObject* stored, const KFDictionary* defaults) {
+const char* neededActionWithoutKeyOfItsOwn(const KFObject* stored, const KFDictionary* defaults) {
     if (!isDictionary(stored)) {
-        return false;
+        return kNeededActions[0];
     }
-    const KFDictionary* mappings = static_cast<const KFDictionary*>(stored);
-    KFArray actions = mappings->allKeys();
-    KFSet seen;
-    for (u32 i = 0; i < actions.count(); i++) {
-        KFObject* action = actions.objectAtIndex(i);
-        KFObject* keys = mappings->objectForKey(action);
-        KFObject* shipped = defaults ? defaults->objectForKey(action) : nullptr;
-        KFSet codes;
-        bool asShipped = shipped && shipped->isEqual(keys);
-        if (!collectKeyCodes(keys, &codes) && !asShipped) {
-            return false;
-        }
-        KFArray list = codes.allObjects();
-        for (u32 k = 0; k < list.count(); k++) {
-            if (seen.containsObject(list.objectAtIndex(k))) {
-                return false;
+    const KFDictionary* table = static_cast<const KFDictionary*>(stored);
+    std::vector<std::vector<s64>> keys;
+    for (const char* action : kNeededActions) {
+        keys.push_back(playedKeys(table, defaults, KFString(action)));
+    }
+    for (size_t a = 0; a < keys.size(); a++) {
+        bool ownKey = false;
+        for (s64 key : keys[a]) {
+            bool shared = false;
+            for (size_t other = 0; other < keys.size() && !shared; other++) {
+                shared = other != a && std::find(keys[other].begin(), keys[other].end(), key) != keys[other].end();
             }
-            seen.addObject(list.objectAtIndex(k));
+            ownKey = ownKey || !shared;
+        }
+        if (!ownKey) {
+            return kNeededActions[a];
         }
     }
-    return true;
+    return nullptr;
 }
 
-// A stored table that is not playable is refused and named; the shipped keys take its place.
-void refuseUnplayableKeyTable(KFSettings* settings, const KFString& key) {
+KFDictionary* newBuiltInKeyTable() {
+    KFDictionary* table = new KFDictionary();
+    for (const BuiltInKeys& entry : kBuiltInKeys) {
+        KFArray* keys = new KFArray();
+        for (u32 key : entry.keys) {
+            keys->addObject(int(key));
+        }
+        table->setObjectForKey(keys, KFString(entry.action));
+        keys->release();
+    }
+    return table;
+}
+
+// The shipped table, judged by the rule the player's is. One that does not read, or that could
+// not be played with, is named and the engine's own keys take its place (without any, no key
+// would work). A read that fails is named by the file system itself; a missing file has
+// nothing to name.
+void readDefaultMappings() {
     InputState& state = input();
+    state.defaultMappingsRead = true;
+    KFString path = KFEnvironment::sharedEnvironment()->pathForResource(kDefaultMappingsFile);
+    KFData* data = path.isNull() ? nullptr : KFData::dataWithContentsOfFile(path, false);
+    KFDictionary* table = data ? dictionaryWithPropertyListData(data) : nullptr;
+    if (table && !neededActionWithoutKeyOfItsOwn(table, nullptr)) {
+        data->release();
+        state.defaultMappings = table;
+        return;
+    }
+    if (table) {
+        table->release();
+    }
+    if (data) {
+        data->release();
+        fprintf(stderr, "kolvex: the key table %s cannot be played with; the engine's own keys are used\n",
+                path.cString());
+        KFFileSystem::sharedFileSystem()->reportFailure(path, KFFileSystemErrorCorruptFile, false, 0, nullptr, false);
+    }
+    state.defaultMappings = newBuiltInKeyTable();
+}
+
+// A stored table judged for the first time. One that could not be played with is named, once,
+// and the shipped keys are played in its place; the player's file keeps it.
+void judgeStoredKeyTable(KFSettings* settings, const KFString& key) {
+    InputState& state = input();
+    u64 changeCount = settings->changeCountForKey(key);
+    if (changeCount == state.judgedChangeCount) {
+        return;
+    }
+    state.judgedChangeCount = changeCount;
+    releaseAndClear(state.standInMappings);
     KFObject* stored = settings->objectForKey(key);
-    if (!stored || stored == state.checkedMappings) {
-        return;
-    }
-    if (!isPlayableKeyTable(stored, state.defaultMappings)) {
+    if (stored && neededActionWithoutKeyOfItsOwn(stored, state.defaultMappings)) {
         settings->refuseSetting(key);
-        return;
+        state.standInMappings = state.defaultMappings ? state.defaultMappings->deepCopy() : new KFDictionary();
     }
-    state.checkedMappings = stored;
 }
 
 void mergeDefaults(KFDictionary* mappings) {
@@ -725,11 +796,14 @@ KFDictionary* loadActionKeyMappings() {
     KFSettings* settings = KFSettings::sharedSettings();
     // Looked up on every mapped key press and every frame's held-key question: no new string.
     static const KFString key(kActionKeyMappingsKey);
-    bool firstLoad = !state.defaultMappings;
-    if (firstLoad) {
-        state.defaultMappings = loadResourceTable(kDefaultMappingsFile);
+    if (!state.defaultMappingsRead) {
+        readDefaultMappings();
     }
-    refuseUnplayableKeyTable(settings, key);
+    u64 judged = state.judgedChangeCount;
+    judgeStoredKeyTable(settings, key);
+    if (state.standInMappings) {
+        return state.standInMappings;
+    }
     KFObject* stored = settings->objectForKey(key);
     // A value of any other type (a damaged or hand-edited settings file) counts as missing.
     KFDictionary* mappings = isDictionary(stored) ? static_cast<KFDictionary*>(stored) : nullptr;
@@ -740,12 +814,29 @@ KFDictionary* loadActionKeyMappings() {
         mappings->release();
         created = true;
     }
-    if (firstLoad || created) {
+    // A table new to this run gets the shipped keys of the actions it lacks, as it was judged.
+    if (created || judged != state.judgedChangeCount) {
         mergeDefaults(mappings);
-        // What was merged is the shipped table's own: not checked again.
-        state.checkedMappings = mappings;
+        state.judgedChangeCount = settings->changeCountForKey(key);
     }
     return mappings;
+}
+
+bool isPlayableActionKeyTable(const KFDictionary* mappings) {
+    return !neededActionWithoutKeyOfItsOwn(mappings, input().defaultMappings);
+}
+
+KFString actionWithoutKeyOfItsOwn(const KFDictionary* mappings) {
+    const char* action = neededActionWithoutKeyOfItsOwn(mappings, input().defaultMappings);
+    return action ? KFString(action) : KFString();
+}
+
+KFDictionary builtInActionKeyMappings() {
+    KFDictionary* table = newBuiltInKeyTable();
+    KFDictionary copy;
+    copy.addEntriesFromDictionary(table, false);
+    table->release();
+    return copy;
 }
 
 void saveActionKeyMappings(KFDictionary* mappings) {
@@ -902,6 +993,8 @@ void resetInputState() {
     state.matchIndex = 0;
     state.controllerName = "Controller";
     releaseAndClear(state.defaultMappings);
+    state.defaultMappingsRead = false;
     releaseAndClear(state.conversion);
-    state.checkedMappings = nullptr;
+    state.judgedChangeCount = 0;
+    releaseAndClear(state.standInMappings);
 }

@@ -90,10 +90,24 @@ void setKeyCodeConversionEnabled(bool enabled);
 bool isKeyCodeConversionEnabled();
 
 // The action table in the settings ("actionKeyMappings"), seeded from
-// "KUResponderDefaultActionKeyMappings.plist" for missing actions. Owned by the settings.
+// "KUResponderDefaultActionKeyMappings.plist" for missing actions. Owned by the settings. A
+// stored table that could not be played with (see isPlayableActionKeyTable) is named once and
+// left in the settings as it is; the shipped keys are played, in a table of their own that
+// saveActionKeyMappings stores once the player has changed it.
 KFDictionary* loadActionKeyMappings();
 void saveActionKeyMappings(KFDictionary* mappings);
 void resetActionKeyMappings();
+// What play needs of a key table, the one rule for the stored table, the shipped one and the
+// key-configuration screen's changes: each of "up", "down", "left", "right", "positive",
+// "negative" and "menu" has a key that none of the others has (one key on two of them is fine
+// while each keeps one of its own). An action missing, or whose list holds only the waiting
+// placeholder, plays the shipped keys; a list that is no list plays none.
+bool isPlayableActionKeyTable(const KFDictionary* mappings);
+// The first of those actions the table leaves without a key of its own; the null string when
+// the table can be played with.
+KFString actionWithoutKeyOfItsOwn(const KFDictionary* mappings);
+// The engine's own keys, played when the shipped table cannot be read or played with.
+KFDictionary builtInActionKeyMappings();
 bool isKeyForAction(u32 keyCode, const KFString& action);
 // Whether a key bound to the action is held; asked every frame, so it copies nothing.
 bool isActionKeyHeld(const KFString& action);

@@ -520,11 +520,15 @@ void KeyConfigurationViewController::activateBindingRow(s32 row) {
         reloadBindings(1);
         return;
     }
+    KFDictionary* before = loadActionKeyMappings()->deepCopy();
     list->removeObjectAtIndex((u32)(row - 1));
-    reloadBindings(std::min(row - 1, (s32)list->count()) + 1);
+    if (keepIfPlayable(before)) {
+        reloadBindings(std::min(row - 1, (s32)list->count()) + 1);
+    }
 }
 
 void KeyConfigurationViewController::fillPlaceholder(u32 keyCode) {
+    KFDictionary* before = loadActionKeyMappings()->deepCopy();
     KFArray* list = selectedActionBindings();
     KFNumber* number = new KFNumber((long long)keyCode);
     if (mWaitingReplaces && list->count() > 0) {
@@ -533,8 +537,30 @@ void KeyConfigurationViewController::fillPlaceholder(u32 keyCode) {
         list->insertObjectAtIndex(number, 0);
     }
     number->release();
+    // A key that cannot be taken leaves the row waiting for another.
+    if (!keepIfPlayable(before)) {
+        return;
+    }
     endWaiting();
     reloadBindings(1);
+}
+
+bool KeyConfigurationViewController::keepIfPlayable(KFDictionary* before) {
+    KFDictionary* mappings = loadActionKeyMappings();
+    KFString lacking = actionWithoutKeyOfItsOwn(mappings);
+    if (lacking.isNull()) {
+        before->release();
+        return true;
+    }
+    mappings->removeAllObjects();
+    mappings->addEntriesFromDictionary(before, false);
+    before->release();
+    if (mBindingLabel) {
+        KFObject* title = mActionTitles->objectForKey(lacking);
+        const KFString& name = title && title->objectType() == KFObjectTypeString ? *static_cast<KFString*>(title) : lacking;
+        mBindingLabel->setText(KFString::stringWithFormat("%s needs a key of its own", name.cString()));
+    }
+    return false;
 }
 
 // --- Remapping ------------------------------------------------------------------------------------
@@ -591,6 +617,10 @@ void KeyConfigurationViewController::swapKeyWithOtherActions(const KFString& sel
             if (index == KFNotFound) {
                 continue;
             }
+            if (oldKey == KFNotFound && list->count() == 1) {
+                // Never left without a key: the action shares it instead.
+                continue;
+            }
             list->removeObjectAtIndex(index);
             if (oldKey != KFNotFound) {
                 insertKey(list, oldKey, list->count());
@@ -620,6 +650,7 @@ void KeyConfigurationViewController::remapKey(u32 keyCode) {
         keyCode = (keyCode & ControllerBitsMask) | ((u32)controller << 24);
     }
     if (keyCode != oldKey) {
+        KFDictionary* before = mappings->deepCopy();
         swapKeyWithOtherActions(name, keyCode, oldKey);
         if (!list) {
             // An action without a list gets one, rather than the key being dropped.
@@ -632,6 +663,9 @@ void KeyConfigurationViewController::remapKey(u32 keyCode) {
             list->removeObjectAtIndex(index);
         }
         insertKey(list, keyCode, 0);
+        if (!keepIfPlayable(before)) {
+            return; // the walk waits on the same action for another key
+        }
     }
     if (mRemapMode == RemapAction || row >= last) {
         remapEnd();
@@ -648,6 +682,10 @@ void KeyConfigurationViewController::close(bool keepChanges) {
         KFDictionary* restored = mMappingsSnapshot->deepCopy();
         saveActionKeyMappings(restored);
         restored->release();
+    } else {
+        // The lists were edited in place: stored again, the settings write them, and a table
+        // played in place of a refused one becomes the player's.
+        saveActionKeyMappings(loadActionKeyMappings());
     }
     if (parentViewController()) {
         dismiss(true);

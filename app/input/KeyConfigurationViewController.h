@@ -116,6 +116,10 @@ private:
     u32 shownBindingCount();
     void fillPlaceholder(u32 keyCode);
     void swapKeyWithOtherActions(const KFString& selected, u32 keyCode, u32 oldKey);
+    // Every change keeps a table the next start plays (isPlayableActionKeyTable): a change that
+    // left an action play needs without a key of its own is taken back, the table made as
+    // `before` was (a copy, released here), and the line over the bindings says why. False then.
+    bool keepIfPlayable(KFDictionary* before);
     void reloadTable(KUTableView* table, s32 row);
     void setInputMappingEnabled(bool enabled);
     s32 selectedRow(KUTableView* table) const;

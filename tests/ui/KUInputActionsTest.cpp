@@ -466,8 +466,9 @@ TEST_F(KUInputActionsTest, TheLastDeviceKindFollowsFreshPresses) {
 } // namespace
 
 // A key table the player could not play with, whichever way it reached the settings (the file,
-// a restored state, a caller), is refused and named, and the shipped keys take its place; a
-// remapped table that can be played is kept.
+// a restored state, a caller), is refused and named, and the shipped keys are played in its
+// place while the settings, and the file written from them, keep it as it was; a remapped table
+// that can be played is kept, one key on two actions included.
 TEST_F(KUInputActionsTest, AnUnplayableKeyTableIsRefusedAndTheShippedKeysTakeItsPlace) {
     loadActionKeyMappings();
     resetActionKeyMappings();
@@ -492,6 +493,21 @@ TEST_F(KUInputActionsTest, AnUnplayableKeyTableIsRefusedAndTheShippedKeysTakeIts
         }
         return list;
     };
+    // Dictionaries compare by identity: the same actions, each with the same value.
+    auto sameTable = [](const KFObject* value, const KFDictionary* table) {
+        if (!value || value->objectType() != KFObjectTypeDictionary ||
+            static_cast<const KFDictionary*>(value)->count() != table->count()) {
+            return false;
+        }
+        KFArray names = table->allKeys();
+        for (u32 i = 0; i < names.count(); i++) {
+            KFObject* keys = static_cast<const KFDictionary*>(value)->objectForKey(names.objectAtIndex(i));
+            if (!keys || textOf(keys->description()) != textOf(table->objectForKey(names.objectAtIndex(i))->description())) {
+                return false;
+            }
+        }
+        return true;
+    };
     struct Row {
         const char* what;
         KFDictionary* table;
@@ -508,7 +524,16 @@ TEST_F(KUInputActionsTest, AnUnplayableKeyTableIsRefusedAndTheShippedKeysTakeIts
              list->addObject(KFString("Return"));
              return list;
          }), false},
+        {"Cancel only on Return", tableWith([&](const KFString& action) {
+             return action.isEqualToString("negative") ? listOf({KUKeyReturn}) : shipped->objectForKey(action)->copy();
+         }), false},
         {"up moved to W", tableWith([&](const KFString& action) {
+             return action.isEqualToString("up") ? listOf({0x0D}) : shipped->objectForKey(action)->copy();
+         }), true},
+        {"up on W, Down also on Cancel", tableWith([&](const KFString& action) -> KFObject* {
+             if (action.isEqualToString("negative")) {
+                 return listOf({0x35, KUKeyDownArrow, int(kControllerA)});
+             }
              return action.isEqualToString("up") ? listOf({0x0D}) : shipped->objectForKey(action)->copy();
          }), true},
     };
@@ -532,25 +557,37 @@ TEST_F(KUInputActionsTest, AnUnplayableKeyTableIsRefusedAndTheShippedKeysTakeIts
                 settings->setObjectForKey(row.table, "actionKeyMappings");
             }
             bool returnIsPositive = isKeyForAction(KUKeyReturn, "positive");
+            // Asked again: the table is judged and named once.
+            isKeyForAction(KUKeyReturn, "negative");
             std::string said = testing::internal::GetCapturedStderr();
             KFObject* now = settings->objectForKey("actionKeyMappings");
             ASSERT_NE(now, nullptr);
+            EXPECT_TRUE(returnIsPositive);
             if (row.playable) {
-                EXPECT_TRUE(returnIsPositive);
                 EXPECT_TRUE(isKeyForAction(0x0D, "up"));
                 EXPECT_EQ(said.find("\"actionKeyMappings\""), std::string::npos) << said;
             } else {
-                EXPECT_TRUE(returnIsPositive);
                 EXPECT_FALSE(isKeyForAction(KUKeyReturn, "up"));
-                KFDictionary* table = static_cast<KFDictionary*>(now);
-                EXPECT_EQ(table->count(), shipped->count());
+                EXPECT_FALSE(isKeyForAction(KUKeyReturn, "negative"));
+                KFDictionary* played = loadActionKeyMappings();
+                EXPECT_EQ(played->count(), shipped->count());
                 for (u32 i = 0; i < actions.count(); i++) {
-                    KFObject* keys = table->objectForKey(actions.objectAtIndex(i));
+                    KFObject* keys = played->objectForKey(actions.objectAtIndex(i));
                     ASSERT_NE(keys, nullptr);
                     EXPECT_EQ(textOf(keys->description()),
                               textOf(shipped->objectForKey(actions.objectAtIndex(i))->description()));
                 }
-                EXPECT_NE(said.find("\"actionKeyMappings\""), std::string::npos) << said;
+                size_t named = said.find("\"actionKeyMappings\"");
+                EXPECT_NE(named, std::string::npos) << said;
+                EXPECT_EQ(said.find("\"actionKeyMappings\"", named + 1), std::string::npos) << "named twice: " << said;
+                // The player's table stays, in the settings and in the file they are written to.
+                EXPECT_TRUE(sameTable(now, row.table)) << textOf(now->description());
+                settings->save(false);
+                KFDictionary* written = dictionaryWithPropertyListFile(KFSettings::settingsFilePath(), false);
+                ASSERT_NE(written, nullptr);
+                KFObject* kept = written->objectForKey("actionKeyMappings");
+                EXPECT_TRUE(sameTable(kept, row.table)) << "the file was written over";
+                written->release();
             }
         }
     }

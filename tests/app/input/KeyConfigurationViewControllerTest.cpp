@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "app/input/FocusView.h"
@@ -13,7 +16,9 @@
 #include "app/input/KeyConfigurationViewController.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFSettings.h"
+#include "foundation/KFFileSystem.h"
 #include "support/ControllerTestSupport.h"
+#include "support/SaveTestSupport.h"
 #include "support/ViewControllerTestSupport.h"
 #include "graphics/KGFont.h"
 #include "graphics/KGTexture.h"
@@ -28,6 +33,7 @@ namespace {
 
 const u32 GamepadA = 0x100000;
 const u32 GamepadB = 0x100001;
+const u32 GamepadX = 0x100003;
 const u32 Start = 0x10000f;
 const u32 KeyA = 0;
 const u32 KeyM = 46;
@@ -70,7 +76,21 @@ protected:
         for (u32 i = 0; i < 8; i++) {
             screen->keyDown(GamepadA + 0x10 + i, 0);
         }
+        screen->remapBegin(KeyConfigurationViewController::RemapController);
+        screen->keyDown(0x100009, 0);
+        screen->remapEnd();
         closeScreen(screen);
+        // A refused key's words, and the button that replaces it.
+        resetActionKeyMappings();
+        open();
+        selectAction("negative");
+        pressBinding(1);
+        pressBinding(1);
+        pressBinding(1);
+        screen->keyDown(GamepadB, 0);
+        screen->keyDown(GamepadX, 0);
+        closeScreen(screen);
+        resetActionKeyMappings();
         open(false);
         for (s32 row = 0; row < 10; row++) {
             screen->reloadActions(row);
@@ -91,6 +111,10 @@ protected:
         closeScreen(screen);
         setKeyCodeConversionEnabled(converting);
         resetActionKeyMappings();
+        // The file system's list of listeners, which a test adds to, grows here.
+        RecordingFileListener listener;
+        KFFileSystem::sharedFileSystem()->addListener(&listener);
+        KFFileSystem::sharedFileSystem()->removeListener(&listener);
         settle();
     }
 
@@ -311,8 +335,14 @@ TEST_F(KeyConfigurationTest, RemovingBindingsSelectsTheNextAndTheLastLeavesAPlac
     EXPECT_TRUE(waiting->isWaiting());
     EXPECT_EQ(text(waiting->label()->text()), "Press new key...");
 
+    // Cancel on the Action button alone would confirm and cancel with one press: refused, and
+    // the row waits on.
     screen->keyDown(GamepadB, 0);
-    EXPECT_EQ(keysOf("negative"), std::vector<long long>{GamepadB});
+    EXPECT_EQ(keysOf("negative"), std::vector<long long>{1048576});
+    EXPECT_FALSE(inputMappingOn());
+    EXPECT_EQ(text(screen->bindingLabel()->text()), "Cancel needs a key of its own");
+    screen->keyDown(GamepadX, 0);
+    EXPECT_EQ(keysOf("negative"), std::vector<long long>{GamepadX});
     EXPECT_TRUE(inputMappingOn());
     EXPECT_EQ(selectedRow(screen->bindingTableView()), 1);
 }
@@ -502,6 +532,112 @@ TEST_F(KeyConfigurationTest, OkayDismissesThePopoverThatShowsTheScreen) {
     popover->release();
     shown->release();
     window->release();
+}
+
+// Whatever the screen makes of the table, the next start plays it as it was left: each way the
+// screen changes a table, then OK, then a restart in the same folders (the settings written as
+// the program ends, then read again by fresh settings and input state) gives every action the
+// same keys, and nothing is named as damaged.
+TEST_F(KeyConfigurationTest, EveryTableTheScreenMakesIsPlayedAsLeftAtTheNextStart) {
+    const u32 KeyP = 0x23, Down = 125, Home = 115, Tab = 48, KeyS = 1, KeyD = 2, KeyF = 3;
+    const u32 KeyG = 5, KeyH = 4, KeyJ = 0x26, KeyK = 0x28, KeyL = 0x25, ShoulderR = 0x100009;
+    auto add = [this](const char* action, u32 key) {
+        selectAction(action);
+        pressBinding(0);
+        screen->keyDown(key, 0);
+    };
+    auto remapOne = [this](const char* action, u32 key) {
+        selectAction(action);
+        screen->remapBegin(KeyConfigurationViewController::RemapAction);
+        screen->keyDown(key, 0);
+    };
+    const struct {
+        const char* way;
+        std::function<void()> change;
+        // A key the change gave an action.
+        const char* action;
+        u32 key;
+    } ways[] = {
+        {"a free key added to Menu", [&] { add("menu", KeyP); }, "menu", KeyP},
+        {"Down added to Cancel, which Down has", [&] { add("negative", Down); }, "negative", Down},
+        {"P added to Menu, then Down to Cancel", [&] {
+             add("menu", KeyP);
+             add("negative", Down);
+         }, "negative", Down},
+        {"M moved from Menu to Run", [&] { remapOne("run", KeyM); }, "run", KeyM},
+        {"the keyboard walk over every action",
+         [&] {
+             screen->remapBegin(KeyConfigurationViewController::RemapKeyboard);
+             for (u32 key : {KeyA, KeyS, KeyD, KeyF, KeyG, KeyH, KeyJ, KeyK}) {
+                 screen->keyDown(key, 0);
+             }
+         }, "right", KeyK},
+        {"the controller walk, Right on the button Tab has",
+         [&] {
+             screen->remapBegin(KeyConfigurationViewController::RemapController);
+             for (u32 button = 0; button < 7; button++) {
+                 screen->keyDown(GamepadA + 0x10 + button, 0);
+             }
+             screen->keyDown(ShoulderR, 0);
+         }, "right", ShoulderR},
+        {"Home remapped to Action, Tab to Cancel", [&] {
+             remapOne("positive", Home);
+             remapOne("negative", Tab);
+         }, "negative", Tab},
+        {"Space removed from Action", [&] {
+             selectAction("positive");
+             pressBinding(2);
+         }, "positive", 6},
+        {"Cancel down to one key, replaced by L", [&] {
+             selectAction("negative");
+             while (keysOf("negative").size() > 1) {
+                 pressBinding(1);
+             }
+             pressBinding(1);
+             screen->keyDown(KeyL, 0);
+         }, "negative", KeyL},
+        {"the defaults restored after a change", [&] {
+             add("menu", KeyP);
+             KUButton* defaults = dynamic_cast<KUButton*>(screen->view()->viewWithObjectID("defaultButton"));
+             ASSERT_NE(defaults, nullptr);
+             screen->performAction(defaults, KUControlEventPerformAction);
+         }, "menu", KeyM},
+    };
+    const char* actions[] = {"up", "down", "left", "right", "positive", "negative", "home", "tab", "run", "menu"};
+    KFSettings* settings = KFSettings::sharedSettings();
+    // Read again, the other settings would be objects of their own: the test gives the old back.
+    KFDictionary kept = settings->stateDictionary();
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        resetActionKeyMappings();
+        open();
+        w.change();
+        EXPECT_EQ(screen->remapMode(), 0u);
+        EXPECT_TRUE(isKeyForAction(w.key, w.action)) << "the change was made";
+        pressOkay(screen);
+        closeScreen(screen);
+        std::map<std::string, std::vector<long long>> made;
+        for (const char* action : actions) {
+            made[action] = keysOf(action);
+        }
+        RecordingFileListener damaged;
+        KFFileSystem::sharedFileSystem()->addListener(&damaged);
+        testing::internal::CaptureStderr();
+        settings->save(false);
+        resetInputState();
+        settings->load();
+        for (const char* action : actions) {
+            EXPECT_EQ(keysOf(action), made[action]) << action;
+            for (long long key : made[action]) {
+                EXPECT_TRUE(isKeyForAction(u32(key), action)) << action << " " << key;
+            }
+        }
+        std::string said = testing::internal::GetCapturedStderr();
+        KFFileSystem::sharedFileSystem()->removeListener(&damaged);
+        EXPECT_TRUE(damaged.reports.empty()) << said;
+        EXPECT_EQ(said.find("actionKeyMappings"), std::string::npos) << said;
+    }
+    settings->restoreState(&kept);
 }
 
 TEST_F(KeyConfigurationTest, IsKeyBoundAsksEveryAction) {
