@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
+#include "foundation/KFPropertyList.h"
 #include "foundation/KFSettings.h"
+#include "ui/KUInputActions.h"
 #include "foundation/KFTask.h"
 #include "app/platform/LocalGameService.h"
 #include "app/save/SaveManager.h"
@@ -274,4 +278,40 @@ TEST_F(ICloudFileSystemTest, AFailedReadIsNamedWhereTheFileReallyIs) {
             removeTree(where);
         }
     }
+}
+
+// A setting refused is named where the settings file really is: the store keeps the Library's
+// settings in its own folder, and the Library folder holds no such file. Both ways a setting
+// is refused say so: a value of the wrong type as the file is read, and a key table its reader
+// could not play with.
+TEST_F(ICloudFileSystemTest, ARefusedSettingIsNamedWhereTheSettingsFileReallyIs) {
+    KFSettings* settings = KFSettings::sharedSettings();
+    KFDictionary kept = settings->stateDictionary();
+    KFDictionary values;
+    values.setStringForKey("loud", "musicVolume");
+    KFDictionary* keys = new KFDictionary();
+    for (const char* action : {"positive", "negative"}) {
+        KFArray* list = new KFArray();
+        list->addObject(36);
+        keys->setObjectForKey(list, KFString(action));
+        list->release();
+    }
+    values.setObjectForKey(keys, "actionKeyMappings");
+    keys->release();
+    ASSERT_TRUE(writePropertyList(&values, KFSettings::settingsFilePath(), KFPropertyListFormatXML, false, nullptr));
+    ASSERT_FALSE(pathExists(libraryFile("Settings.plist")));
+    testing::internal::CaptureStderr();
+    settings->load();
+    resetInputState();
+    loadActionKeyMappings();
+    std::string said = testing::internal::GetCapturedStderr();
+    for (const char* setting : {"\"musicVolume\" in ", "\"actionKeyMappings\" in "}) {
+        size_t named = said.find(setting);
+        ASSERT_NE(named, std::string::npos) << said;
+        EXPECT_EQ(said.compare(named + strlen(setting), storeFile("Settings.plist").size(), storeFile("Settings.plist")), 0)
+            << said;
+    }
+    EXPECT_EQ(said.find(libraryFile("Settings.plist")), std::string::npos) << said;
+    settings->restoreState(&kept);
+    resetInputState();
 }
