@@ -151,7 +151,7 @@ void KFSettings::refuseSetting(const KFString& key) {
         return;
     }
     KFString location = KFFileSystem::sharedFileSystem()->locationOfPath(settingsFilePath());
-    fprintf(stderr, "kolvex: the setting \"%s\" in %s cannot be played with; the default is used and the file kept\n",
+    fprintf(stderr, "kolvex: the setting \"%s\" in %s cannot be used; the default is used and the file keeps it\n",
             key.cString(), location.cString());
     KFFileSystem::sharedFileSystem()->reportFailure(settingsFilePath(), KFFileSystemErrorCorruptFile, false, 0, nullptr,
                                                     false);
