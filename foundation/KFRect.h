@@ -17,6 +17,13 @@ inline KFRect KFMakeRect(float x, float y, float width, float height) {
     return rect;
 }
 
+// Whether every point of `inner` lies in `outer`, edges included.
+inline bool rectContainsRect(const KFRect& outer, const KFRect& inner) {
+    return outer.origin.x <= inner.origin.x && outer.origin.y <= inner.origin.y &&
+           outer.origin.x + outer.size.width >= inner.origin.x + inner.size.width &&
+           outer.origin.y + outer.size.height >= inner.origin.y + inner.size.height;
+}
+
 // Reads the point and the size from the same dictionary; missing keys read 0.
 KFRect rectFromDictionary(const KFDictionary* dictionary);
 // A new heap dictionary (caller owns) with "x", "y", "width" and "height" as float numbers.

@@ -141,7 +141,8 @@ KGTexture::KGTexture()
     : mDefaultPositions(nullptr), mDefaultTextureCoordinates(nullptr), mCompressedWidth(0),
       mCompressedHeight(0), mCompressedBitsPerPixel(0), mCompressed(false), mFilter(true),
       mDeviceTexture(nullptr), mFont(nullptr), mTextAlignment(0), mTextTruncates(false), mResizeMode(0),
-      mLastUse(registry().clock()), mScale(1.0f), mAccountedBytes(0), mLoadHolds(0) {}
+      mLastUse(registry().clock()), mScale(1.0f), mAccountedBytes(0), mLoadHolds(0),
+      mOpaque(false) {}
 
 // ---- creation ----
 
@@ -288,6 +289,29 @@ bool KGTexture::isLoaded() const {
     return mDeviceTexture != nullptr;
 }
 
+bool KGTexture::isOpaque() const {
+    return mOpaque.load(std::memory_order_relaxed) && isLoaded();
+}
+
+namespace {
+// Every pixel of the picture (not the padding of a larger buffer) has full alpha; only the
+// 8-bit RGBA that decoding yields is looked at.
+bool picturePixelsOpaque(const KGImageDecoder::Image& image, u32 format) {
+    if (format != 8 || !image.pixels || image.imageWidth > image.bufferWidth) {
+        return false;
+    }
+    for (u32 row = 0; row < image.imageHeight && row < image.bufferHeight; row++) {
+        const u8* pixel = image.pixels + (size_t(row) * image.bufferWidth) * 4 + 3;
+        for (u32 column = 0; column < image.imageWidth; column++, pixel += 4) {
+            if (*pixel != 255) {
+                return false;
+            }
+        }
+    }
+    return image.imageWidth > 0 && image.imageHeight > 0;
+}
+} // namespace
+
 bool KGTexture::loadImageNamed(const KFString& name) {
     KFString path = KFEnvironment::sharedEnvironment()->pathForResource(name);
     if (path.isNull() || !loadImageAtPath(path))
@@ -317,12 +341,14 @@ bool KGTexture::loadImageAtPath(const KFString& path) {
     // The old device texture's bytes leave the total with it.
     releaseDeviceTexture();
     setPixels(image.pixels, image.bufferWidth, image.bufferHeight, format, KFMakeRect(0, 0, 0, 0));
+    mOpaque.store(picturePixelsOpaque(image, format), std::memory_order_relaxed);
     free(image.pixels);
     rebuildGeometry();
     return true;
 }
 
 void KGTexture::setPixels(const void* pixels, u32 width, u32 height, u32 format, KFRect region) {
+    mOpaque.store(false, std::memory_order_relaxed);
     if (!isZeroRect(region))
         mRegion = region;
     mPixelSize = KFMakeSize(float(width), float(height));

@@ -5,6 +5,8 @@
 // loaded. Named textures are shared through one process-wide cache; a memory budget and a
 // purge of textures not drawn for a second keep the loaded total small. Views, labels, the
 // canvas, materials and particles all draw through it.
+#include <atomic>
+
 #include "foundation/KFColor.h"
 #include "foundation/KFEdgeInsets.h"
 #include "foundation/KFRect.h"
@@ -41,6 +43,9 @@ public:
     void load();
     KCTexture* deviceTexture();
     bool isLoaded() const;
+    // Loaded from a picture every shown pixel of which is opaque: drawn at full colour it hides
+    // whatever lies under it. False for text, pixels handed over and device textures.
+    bool isOpaque() const;
     bool loadImageNamed(const KFString& name);
     bool loadImageAtPath(const KFString& path);
     // A region that is not all zeros replaces the shown region.
@@ -160,4 +165,6 @@ private:
     // every replacement and unload keeps the total equal to the loaded bytes.
     u64 mAccountedBytes;
     u32 mLoadHolds;
+    // Set by the load that read the picture; a worker may load while the main thread draws.
+    std::atomic<bool> mOpaque;
 };

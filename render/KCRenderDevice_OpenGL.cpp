@@ -93,6 +93,7 @@ void KCRenderDevice_OpenGL::contextChanged() {
     }
     sBlendingEnabled = false;
     sCurrentProgram = 0xFFFFFFFF;
+    KCShader::forgetPushedUniforms();
     for (const KCTexture*& unitTexture : sUnitTextures) {
         unitTexture = nullptr;
     }

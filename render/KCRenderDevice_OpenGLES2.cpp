@@ -140,13 +140,14 @@ void KCRenderDevice_OpenGLES2::applyScissor() {
 
 // A unit is bound again only when it may differ from what the device last bound there, or its
 // texture has an upload or parameters waiting: switching one view's texture costs one bind,
-// not sixteen calls.
-void KCRenderDevice_OpenGLES2::applyTextureUnits(bool full) {
+// not sixteen calls. Bindings belong to the context, not to a program: a program switch
+// leaves them as they are.
+void KCRenderDevice_OpenGLES2::applyTextureUnits() {
     bool unitZeroUnknown = sUnitZeroUnknown;
     bool activeMoved = false;
     for (u32 unit = 0; unit < KCRenderStateTextureUnits; unit++) {
         KCTexture* texture = mRenderState->texture(unit);
-        bool unchanged = !full && !(unit == 0 && unitZeroUnknown) && sUnitTextures[unit] == texture &&
+        bool unchanged = !(unit == 0 && unitZeroUnknown) && sUnitTextures[unit] == texture &&
                          (!texture || (!texture->hasPendingImage() && texture->parameterDirtyBits() == 0));
         if (unchanged)
             continue;
@@ -178,7 +179,16 @@ bool KCRenderDevice_OpenGLES2::unitTextureHasWorkWaiting() const {
     return false;
 }
 
-void KCRenderDevice_OpenGLES2::applyMatrices(KCShader* shader, u32 dirty, bool full) {
+// Uniforms are the program's own: each program is sent a value only when it lacks it, whether
+// the value changed since its last draw or another program drew meanwhile.
+void KCRenderDevice_OpenGLES2::applyUniforms(KCShader* shader, u32 dirty, bool switched) {
+    if ((dirty & KCRenderStateDirtyPrimaryColor) || switched) {
+        const u8* bytes = mRenderState->primaryColor();
+        const float color[4] = {bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f, bytes[3] / 255.0f};
+        s32 location = shader->uniformLocation(KCShaderUniformPrimaryColor);
+        if (shader->needsUniformValue(KCShaderUniformPrimaryColor, color, 4) && location >= 0)
+            kcglUniform4f(location, color[0], color[1], color[2], color[3]);
+    }
     static const struct {
         u32 bit;
         KCShaderUniform uniform;
@@ -188,54 +198,48 @@ void KCRenderDevice_OpenGLES2::applyMatrices(KCShader* shader, u32 dirty, bool f
     const float* elements[3] = {mRenderState->worldMatrixElements(), mRenderState->viewMatrixElements(),
                                 mRenderState->projectionMatrixElements()};
     for (int i = 0; i < 3; i++) {
-        if (!(dirty & matrices[i].bit) && !full)
+        if (!(dirty & matrices[i].bit) && !switched)
             continue;
         s32 location = shader->uniformLocation(matrices[i].uniform);
-        if (location >= 0)
+        if (shader->needsUniformValue(matrices[i].uniform, elements[i], 16) && location >= 0)
             kcglUniformMatrix4fv(location, 1, GL_FALSE, elements[i]);
     }
 }
 
+// Blending, depth, stencil, scissor, line width, clear colour and texture bindings belong to
+// the context: each is pushed when it changed, never again for a program switch.
 void KCRenderDevice_OpenGLES2::applyState(KCShader* shader) {
     if (!sBlendingEnabled) {
         // Blending stays on for the whole run; transparency is left to the blend factors.
         kcglEnable(GL_BLEND);
         sBlendingEnabled = true;
     }
-    bool full = false;
+    bool switched = false;
     if (shader && shader->programName() != sCurrentProgram) {
         kcglUseProgram(shader->programName());
         sCurrentProgram = shader->programName();
-        full = true;
+        switched = true;
     }
     u32 dirty = mRenderState->dirtyBits();
-    if ((dirty & KCRenderStateDirtyBlend) || full)
+    if (dirty & KCRenderStateDirtyBlend)
         applyBlend();
-    if ((dirty & KCRenderStateDirtyDepthStencil) || full)
+    if (dirty & KCRenderStateDirtyDepthStencil)
         applyDepthAndStencil();
-    // A rectangle pushed now belongs to what is bound; a program switch pushes it again only
-    // there, never into another target.
-    if (dirty & KCRenderStateDirtyScissor)
+    // A rectangle pushed now belongs to what is bound.
+    if (dirty & KCRenderStateDirtyScissor) {
         mScissorTarget = mCurrentRenderTarget;
-    if ((dirty & KCRenderStateDirtyScissor) || (full && mScissorTarget == mCurrentRenderTarget))
         applyScissor();
-    if ((dirty & KCRenderStateDirtyLineWidth) || full)
+    }
+    if (dirty & KCRenderStateDirtyLineWidth)
         kcglLineWidth(mRenderState->lineWidth());
-    if ((dirty & KCRenderStateDirtyClearColor) || full) {
+    if (dirty & KCRenderStateDirtyClearColor) {
         const u8* color = mRenderState->clearColor();
         kcglClearColor(color[0] / 255.0f, color[1] / 255.0f, color[2] / 255.0f, color[3] / 255.0f);
     }
-    if (shader && ((dirty & KCRenderStateDirtyPrimaryColor) || full)) {
-        s32 location = shader->uniformLocation(KCShaderUniformPrimaryColor);
-        const u8* color = mRenderState->primaryColor();
-        if (location >= 0)
-            kcglUniform4f(location, color[0] / 255.0f, color[1] / 255.0f, color[2] / 255.0f,
-                          color[3] / 255.0f);
-    }
-    if ((dirty & KCRenderStateDirtyTextures) || full || unitTextureHasWorkWaiting())
-        applyTextureUnits(full);
+    if ((dirty & KCRenderStateDirtyTextures) || unitTextureHasWorkWaiting())
+        applyTextureUnits();
     if (shader)
-        applyMatrices(shader, dirty, full);
+        applyUniforms(shader, dirty, switched);
 
     // Without a shader the uniforms could not be pushed: they wait for the next draw.
     const u32 uniformBits = KCRenderStateDirtyPrimaryColor | KCRenderStateDirtyWorldMatrix |

@@ -1,7 +1,7 @@
 #pragma once
 // KCRenderDevice_OpenGLES2: the render device built on this platform. It binds render
-// targets and pushes the render state to OpenGL ES 2.0, only the raised blocks, except
-// after a program switch, which pushes everything.
+// targets and pushes the render state to OpenGL ES 2.0, only the raised blocks; a program
+// switch sends the new program only the uniforms it lacks.
 #include "render/KCRenderDevice_OpenGL.h"
 
 class KCRenderDevice_OpenGLES2 : public KCRenderDevice_OpenGL {
@@ -17,9 +17,9 @@ private:
     void applyBlend();
     void applyDepthAndStencil();
     void applyScissor();
-    void applyTextureUnits(bool full);
+    void applyTextureUnits();
     bool unitTextureHasWorkWaiting() const;
-    void applyMatrices(KCShader* shader, u32 dirty, bool full);
+    void applyUniforms(KCShader* shader, u32 dirty, bool switched);
     void scissorBoxReset(KCRenderTarget* previous);
     static void dropErrors();
 

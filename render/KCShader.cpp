@@ -1,5 +1,7 @@
 #include "render/KCShader.h"
 
+#include <cstring>
+
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
 #include "render/KCGL.h"
@@ -32,9 +34,29 @@ static KFString readResourceText(const KFString& fileName) {
     return result;
 }
 
-KCShader::KCShader(u32 format) : mFormat(format), mProgram(0) {
+// Generation 0 is never current, so a new shader knows nothing of its uniforms.
+static u32 sPushedGeneration = 1;
+
+KCShader::KCShader(u32 format) : mFormat(format), mProgram(0), mPushedValues(), mPushedGeneration() {
     for (s32& location : mUniformLocations)
         location = KCShaderLocationUnknown;
+}
+
+bool KCShader::needsUniformValue(KCShaderUniform uniform, const float* values, u32 count) {
+    if (uniform >= KCShaderUniformCount || count > 16)
+        return true;
+    float* pushed = mPushedValues[uniform];
+    if (mPushedGeneration[uniform] == sPushedGeneration && memcmp(pushed, values, count * sizeof(float)) == 0)
+        return false;
+    memcpy(pushed, values, count * sizeof(float));
+    mPushedGeneration[uniform] = sPushedGeneration;
+    return true;
+}
+
+void KCShader::forgetPushedUniforms() {
+    sPushedGeneration++;
+    if (sPushedGeneration == 0)
+        sPushedGeneration = 1;
 }
 
 s32 KCShader::uniformLocation(KCShaderUniform uniform) const {

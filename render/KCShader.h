@@ -27,6 +27,12 @@ public:
     // looked up by name each time.
     s32 uniformLocation(KCShaderUniform uniform) const;
     static const char* uniformName(KCShaderUniform uniform);
+    // Whether the program lacks these values of the uniform (`count` floats: 4 for the
+    // colour, 16 for a matrix), which it then counts as given: a program holds its uniforms
+    // while others draw, so one switched back to is sent only what changed meanwhile.
+    bool needsUniformValue(KCShaderUniform uniform, const float* values, u32 count);
+    // What every program was given is no longer known (another context, GL driven directly).
+    static void forgetPushedUniforms();
 
     // The cached shader of the format, made on first use; null when its files cannot be read
     // (they are looked for again at the next request).
@@ -48,4 +54,7 @@ protected:
     u32 mFormat;
     u32 mProgram;
     s32 mUniformLocations[KCShaderUniformCount];
+    // The values last sent, valid while their generation is the current one.
+    float mPushedValues[KCShaderUniformCount][16];
+    u32 mPushedGeneration[KCShaderUniformCount];
 };

@@ -195,6 +195,18 @@ void KUImageView::layoutSubviews() {
     }
 }
 
+// The picture is drawn over its frame, or over the whole view when it fills it, in the
+// foreground colour: hiding what lies under it takes every pixel of the picture opaque.
+bool KUImageView::imagesHideRect(const KFRect& rect) const {
+    KGTexture* texture = image();
+    if (!texture || !texture->isOpaque() || shaderForImage(texture) || foregroundColor().a < 1.0f) {
+        return false;
+    }
+    KFSize own = size();
+    KFRect drawn = usesImageFrames() ? mImageFrame : KFMakeRect(0.0f, 0.0f, std::floor(own.width), std::floor(own.height));
+    return rectContainsRect(drawn, rect);
+}
+
 void KUImageView::draw() {
     KFArray* shown = images();
     if (mFilteringEnabled || !shown) {

@@ -49,6 +49,7 @@ public:
     KFRect frameForImageAtIndex(u32 index) const override;
     KFRect textureRectForImageAtIndex(u32 index) const override;
     void layoutSubviews() override;
+    bool imagesHideRect(const KFRect& rect) const override;
     // Filtering off draws every image with nearest filtering and gives it its flag back.
     void draw() override;
     // Steps the frame animation while the view is visible.

@@ -23,6 +23,9 @@ class KGCanvas;
 class KGTexture;
 class KUScreen;
 class KUWindow;
+namespace KUViewPrivate {
+struct Placement;
+}
 
 // Bits of the autoresizing mask: which margins and extents follow the superview's content.
 enum KUAutoresizing : u32 {
@@ -100,6 +103,13 @@ public:
     virtual void drawImages();
     virtual void drawImagesWithColor(const KFColor& color);
     virtual void drawSubviews();
+    // Whether the view's images, drawn now, leave nothing of what lies under them visible in
+    // `rect` (in the view's own bounds' coordinates): a subview that hides the whole target
+    // spares the draw of every sibling under it. False unless the class draws its images as
+    // placed and knows them opaque.
+    virtual bool imagesHideRect(const KFRect& rect) const;
+    // False for a view that draws something else in place of its subviews.
+    virtual bool drawsSubviewsAsPlaced() const;
 
     // 3. Notices.
     void animatorDidFinishState(KUAnimator* animator, const KFString& stateName, bool finished,
@@ -326,6 +336,10 @@ private:
     bool beginShapeClip();
     bool clipToBounds();
     void drawLayers(u32 flags, float alpha);
+    u32 firstSubviewSeen(const SubviewSnapshot& views) const;
+    bool contentPlacement(const KUView* base, KUViewPrivate::Placement* placement) const;
+    bool drawnWhole() const;
+    bool hidesTarget(const KUViewPrivate::Placement& outer, const KFRect& target) const;
     void rebuildVertexData();
     void rebuildImageFrameAtIndex(u32 index);
     void renderPass(KCRenderTarget* target, KFSize size, bool clear, const KFColor* clearColor);

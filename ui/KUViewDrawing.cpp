@@ -217,9 +217,130 @@ void KUView::drawImagesWithColor(const KFColor& color) {
 
 void KUView::drawSubviews() {
     SubviewSnapshot views(mSubviews);
-    for (u32 i = 0; i < views.count(); i++) {
+    for (u32 i = firstSubviewSeen(views); i < views.count(); i++) {
         views.at(i)->draw();
     }
+}
+
+namespace {
+// The view whose bounds cut all that `view` draws: a window base (its target's edges), else the
+// nearest view that clips to its bounds; null when nothing cuts the drawing.
+KUView* drawingBounds(const KUView* view) {
+    for (const KUView* v = view; v; v = v->superview()) {
+        if (v->isWindow() || v->clipsToBounds()) {
+            return const_cast<KUView*>(v);
+        }
+    }
+    return nullptr;
+}
+} // namespace
+
+// What lies under a subview that hides the whole target is never seen: a screen over the map
+// spares the map's whole frame. The target is the bounds that cut the drawing (a window base's
+// content, a clipping view's bounds), and the rule holds only while nothing on the way down
+// dims, blends or masks what the subviews draw.
+u32 KUView::firstSubviewSeen(const SubviewSnapshot& views) const {
+    KUView* base = views.count() > 1 ? drawingBounds(this) : nullptr;
+    KUViewPrivate::Placement content;
+    if (!base || drawingState().alpha < 1.0f || !contentPlacement(base, &content)) {
+        return 0;
+    }
+    KFRect bounds = KFMakeRect(0.0f, 0.0f, std::floor(base->mSize.width), std::floor(base->mSize.height));
+    KFRect target = transformRect(bounds, matrixInverse(base->mContentTransform));
+    target.origin.x += base->mContentOffset.x;
+    target.origin.y += base->mContentOffset.y;
+    for (u32 i = views.count() - 1; i > 0; i--) {
+        if (views.at(i)->hidesTarget(content, target)) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+namespace {
+// Scales along the axes only: a turned or mirrored view covers no rectangle that a rectangle
+// test could name.
+bool isAxisAligned(const KFMatrix& m) {
+    return m.isIdentity || (m.m12 == 0.0f && m.m21 == 0.0f && m.m11 > 0.0f && m.m22 > 0.0f);
+}
+} // namespace
+
+// Shown as it is: nothing of it dimmed, blended otherwise, masked, turned or drawn elsewhere.
+bool KUView::drawnWhole() const {
+    return !mHidden && mAlpha >= 1.0f && mBlendMode == 0 && !mMaskImage && !mClipsToShape && !isWindow() &&
+           mTransform.isIdentity && isAxisAligned(mContentTransform);
+}
+
+// From this view's content coordinates to the window base's, as drawing places them (origins
+// and content offsets rounded); false when a view on the way is not drawn whole.
+bool KUView::contentPlacement(const KUView* base, KUViewPrivate::Placement* placement) const {
+    KUViewPrivate::Placement bounds;
+    if (this != base) {
+        if (!mSuperview || !drawnWhole() || !mSuperview->contentPlacement(base, placement)) {
+            return false;
+        }
+        bounds = placement->after(1.0f, 1.0f, std::round(mOrigin.x - mAnchor.x * mSize.width),
+                                  std::round(mOrigin.y - mAnchor.y * mSize.height));
+        if (mClipsToBounds) {
+            bounds.clip = intersection(
+                bounds.clip, bounds.map(KFMakeRect(0.0f, 0.0f, std::floor(mSize.width), std::floor(mSize.height))));
+        }
+    } else if (mHidden || mAlpha < 1.0f || mBlendMode != 0 || mMaskImage || mClipsToShape ||
+               !isAxisAligned(mContentTransform)) {
+        return false;
+    } else {
+        // The base's content coordinates are the ones wanted.
+        *placement = bounds;
+        return true;
+    }
+    const KFMatrix& m = mContentTransform;
+    *placement = bounds.after(m.m11, m.m22, m.m41 - m.m11 * std::round(mContentOffset.x),
+                              m.m42 - m.m22 * std::round(mContentOffset.y));
+    return true;
+}
+
+// Whether this view, placed by its superview's content placement `outer`, draws over every
+// pixel of `target`: with its own opaque background or images, or through a subview that does.
+bool KUView::hidesTarget(const KUViewPrivate::Placement& outer, const KFRect& target) const {
+    if (!drawnWhole()) {
+        return false;
+    }
+    KUViewPrivate::Placement bounds = outer.after(1.0f, 1.0f, std::round(mOrigin.x - mAnchor.x * mSize.width),
+                                                  std::round(mOrigin.y - mAnchor.y * mSize.height));
+    KFRect own = bounds.map(KFMakeRect(0.0f, 0.0f, std::floor(mSize.width), std::floor(mSize.height)));
+    if (!rectContainsRect(intersection(own, bounds.clip), target)) {
+        return false;
+    }
+    if (mBackgroundColor.a >= 1.0f && mBackgroundVertexBuffer) {
+        return true;
+    }
+    // Images are placed again at the view's next update; until then their frames are stale.
+    if (!mNeedsLayout && !mNeedsGeometryUpdate && imagesHideRect(bounds.unmap(target))) {
+        return true;
+    }
+    if (!drawsSubviewsAsPlaced()) {
+        return false;
+    }
+    if (mClipsToBounds) {
+        bounds.clip = intersection(bounds.clip, own);
+    }
+    const KFMatrix& m = mContentTransform;
+    KUViewPrivate::Placement content = bounds.after(m.m11, m.m22, m.m41 - m.m11 * std::round(mContentOffset.x),
+                                                    m.m42 - m.m22 * std::round(mContentOffset.y));
+    for (u32 i = mSubviews->count(); i > 0; i--) {
+        if (static_cast<KUView*>(mSubviews->objectAtIndex(i - 1))->hidesTarget(content, target)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool KUView::imagesHideRect(const KFRect&) const {
+    return false;
+}
+
+bool KUView::drawsSubviewsAsPlaced() const {
+    return true;
 }
 
 // 13. Display and layout.

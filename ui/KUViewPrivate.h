@@ -34,6 +34,32 @@ inline void writeVertices(KCVertexBuffer* buffer, const float* positions, const 
     }
     buffer->unlock();
 }
+
+// Where one view's coordinates land in its window base's content when nothing on the way turns
+// or mirrors: a scale and an offset per axis, as the drawing rounds the origins, and what the
+// clipping views on the way leave of it (in the window base's coordinates).
+struct Placement {
+    float scaleX = 1.0f, scaleY = 1.0f, x = 0.0f, y = 0.0f;
+    KFRect clip = KFMakeRect(-1.0e30f, -1.0e30f, 2.0e30f, 2.0e30f);
+
+    KFRect map(const KFRect& r) const {
+        return KFMakeRect(scaleX * r.origin.x + x, scaleY * r.origin.y + y, scaleX * r.size.width,
+                          scaleY * r.size.height);
+    }
+    KFRect unmap(const KFRect& r) const {
+        return KFMakeRect((r.origin.x - x) / scaleX, (r.origin.y - y) / scaleY, r.size.width / scaleX,
+                          r.size.height / scaleY);
+    }
+    // First `inner` (a × p + b per axis), then this.
+    Placement after(float aX, float aY, float bX, float bY) const {
+        Placement p = *this;
+        p.scaleX = scaleX * aX;
+        p.scaleY = scaleY * aY;
+        p.x = scaleX * bX + x;
+        p.y = scaleY * bY + y;
+        return p;
+    }
+};
 } // namespace KUViewPrivate
 
 // The subviews as they were when a walk began, each retained until the walk ends, so that a

@@ -15,9 +15,15 @@ static const int kQuads = 2000;
 static const int kWidth = 960;
 static const int kHeight = 540;
 
+// A menu's rows: each a solid fill (the plain program) under a label with a texture of its own
+// (the textured program), the two programs taking turns as a menu's panels and labels do.
+static const int kMenuRows = 16;
+
 struct Scene {
     std::vector<KCVertexBuffer*> quads;
     KCTexture* textures[2] = {nullptr, nullptr};
+    KCTexture* labels[kMenuRows] = {};
+    KCVertexBuffer* fill = nullptr;
 };
 
 static KCVertexBuffer* makeQuad(float size) {
@@ -47,13 +53,38 @@ static Scene* scene() {
     }
     for (int i = 0; i < kQuads; i++)
         made->quads.push_back(makeQuad(16));
+    for (KCTexture*& label : made->labels) {
+        label = createTexture();
+        setTextureImage(label, 32, 32, KCPixelFormatRGBA8888, pixels.data());
+    }
+    const float fill[12] = {0, 0, 0, 0, 12, 0, 200, 0, 0, 200, 12, 0};
+    made->fill = createVertexBuffer(4, KCVertexFormatPosition);
+    setVertexBufferData(made->fill, 0, fill, 4);
     return made;
 }
 
-enum FrameKind { StaticQuads, RewrittenQuads, AlternatingTextures };
+enum FrameKind { StaticQuads, RewrittenQuads, AlternatingTextures, MenuRows };
+
+static void drawMenuRows(Scene* s) {
+    for (int row = 0; row < kMenuRows; row++) {
+        pushWorldMatrix();
+        translateWorldMatrix(8, (float)(row * 14), 0);
+        setPrimaryColor(0.1f, 0.1f, 0.4f, 1);
+        drawVertexBuffer(s->fill, KCPrimitiveTriangleStrip, 0, 4);
+        setPrimaryColor(1, 1, 1, 1);
+        bindTexture(s->labels[row], 0);
+        drawVertexBuffer(s->quads[row], KCPrimitiveTriangleStrip, 0, 4);
+        popWorldMatrix();
+    }
+}
 
 static void drawFrame(Scene* s, FrameKind kind, int frame) {
     clearBuffers(KCClearColor | KCClearStencil);
+    if (kind == MenuRows) {
+        drawMenuRows(s);
+        glFinish();
+        return;
+    }
     bindTexture(s->textures[0], 0);
     for (int i = 0; i < kQuads; i++) {
         KCVertexBuffer* quad = s->quads[i];
@@ -107,6 +138,8 @@ static void runFrames(benchmark::State& state, FrameKind kind) {
     state.counters["draws"] = kcglCallCount(KCGLCallDrawArrays) * perFrame;
     state.counters["uploads"] = kcglUploadCallCount() * perFrame;
     state.counters["binds"] = kcglBindCallCount() * perFrame;
+    state.counters["texture_binds"] =
+        (kcglCallCount(KCGLCallBindTexture) + kcglCallCount(KCGLCallActiveTexture)) * perFrame;
     state.counters["program_switches"] = kcglProgramSwitchCount() * perFrame;
     state.counters["allocations"] = (double)engineAllocations * perFrame;
     state.counters["driver_allocations"] = (double)(allocations - engineAllocations) * perFrame;
@@ -124,6 +157,13 @@ static void Draw2000TexturedQuadsAlternatingTextures(benchmark::State& state) {
     runFrames(state, AlternatingTextures);
 }
 
+// Sixteen rows of a fill and a label: 32 draws, 32 program switches and one texture bind a label
+// (each switch once bound every texture unit again, 16 binds a draw).
+static void DrawMenuOf16FilledRowsWithLabels(benchmark::State& state) {
+    runFrames(state, MenuRows);
+}
+
 BENCHMARK(Draw2000TexturedQuads)->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawMenuOf16FilledRowsWithLabels)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Draw2000RewrittenTexturedQuads)->Unit(benchmark::kMillisecond);
 BENCHMARK(Draw2000TexturedQuadsAlternatingTextures)->Unit(benchmark::kMillisecond);

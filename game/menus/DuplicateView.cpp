@@ -35,6 +35,10 @@ void DuplicateView::draw() {
 // and stretched to its size (a source under a scaled superview appears as large as it would
 // there), then put back exactly as it was: its animations and its own superview never see the
 // swap.
+bool DuplicateView::drawsSubviewsAsPlaced() const {
+    return false;
+}
+
 void DuplicateView::drawSubviews() {
     if (!mSource || mDrawing) {
         return;

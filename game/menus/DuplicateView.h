@@ -16,6 +16,8 @@ public:
 
     void draw() override;
     void drawSubviews() override;
+    // Its source is drawn in place of its own subviews.
+    bool drawsSubviewsAsPlaced() const override;
     void update(float elapsed) override;
     KFString className() const override;
 

@@ -132,7 +132,7 @@ TEST_F(DeviceDrawing, ScreenScissorStaysOutOfATargetAndHoldsAgainOnTheScreen) {
     } fills[] = {
         {"clear", [] { setClearColor(1, 1, 1, 1); clearBuffers(KCClearColor); }},
         {"quad", [&] { drawQuad(solid(0, 0, 64, 64)); }},
-        // Another program pushes every block of the state.
+        // Another program, switched to inside the target.
         {"textured quad", [&] { bindTexture(texture, 0); drawQuad(textured(0, 0, 64, 64)); }},
     };
     KCRenderTarget* target = createRenderTarget(64, 64, KCPixelFormatRGBA8888);
@@ -431,30 +431,85 @@ TEST_F(DeviceDrawing, EachChangedBlockIsPushedAloneAtTheNextDraw) {
     resetDevice();
 }
 
-TEST_F(DeviceDrawing, ProgramSwitchPushesEveryBlock) {
+// Blending, depth, clipping, line width, clear colour and texture bindings belong to the
+// context, uniforms to each program: a switch sends the program only the uniforms it lacks, and
+// a value changed while the other program drew reaches it at its next draw.
+TEST_F(DeviceDrawing, AProgramSwitchSendsOnlyTheUniformsTheProgramLacks) {
+    float moved[16];
+    identityMatrix(moved);
+    moved[12] = 100;
+    struct Row {
+        const char* name;
+        std::function<void(KCVertexBuffer* plain)> change;
+        u32 colours, matrices;
+        int x;
+        Rgba seen;
+    };
+    const Row rows[] = {
+        {"nothing changed", [](KCVertexBuffer*) {}, 0, 0, 5, kRed},
+        {"colour changed while the other drew",
+         [](KCVertexBuffer* plain) {
+             setPrimaryColor(0, 1, 0, 1);
+             drawQuad(plain);
+         },
+         1, 0, 5, Rgba{0, 0, 0, 255}},
+        {"moved while the other drew",
+         [&](KCVertexBuffer* plain) {
+             setWorldMatrix(moved);
+             drawQuad(plain);
+         },
+         0, 1, 105, kRed},
+        {"changed and changed back while the other drew",
+         [](KCVertexBuffer* plain) {
+             setPrimaryColor(0, 1, 0, 1);
+             drawQuad(plain);
+             setPrimaryColor(1, 1, 1, 1);
+             drawQuad(plain);
+         },
+         0, 0, 5, kRed},
+    };
+    const u32 red = packRgba(kRed);
+    KCTexture* texture = makeTexture(1, 1, &red);
     KCVertexBuffer* plain = solid(0, 0, 10, 10);
     KCVertexBuffer* quad = textured(0, 0, 10, 10);
-    // Both programs are loaded first, so that only switching is counted.
-    drawQuad(quad);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        resetDevice();
+        bindTexture(texture, 0);
+        // Both programs are loaded and given every value first, so that only switching counts.
+        drawQuad(quad);
+        drawQuad(plain);
+        row.change(plain);
+        kcglResetCallCounts();
+        drawQuad(quad);
+        EXPECT_EQ(1u, kcglCallCount(KCGLCallUseProgram));
+        EXPECT_EQ(row.colours, kcglCallCount(KCGLCallUniform4f));
+        EXPECT_EQ(row.matrices, kcglCallCount(KCGLCallUniformMatrix4fv));
+        for (KCGLCall call : {KCGLCallBlendFunc, KCGLCallDepthFunc, KCGLCallColorMask, KCGLCallStencilFunc,
+                              KCGLCallLineWidth, KCGLCallClearColor, KCGLCallScissor, KCGLCallEnable,
+                              KCGLCallDisable, KCGLCallBindTexture, KCGLCallActiveTexture,
+                              KCGLCallGetUniformLocation}) {
+            EXPECT_EQ(0u, kcglCallCount(call)) << "call " << call;
+        }
+        EXPECT_TRUE(pixelNear(row.x, 5, row.seen));
+    }
+    bindTexture(nullptr, 0);
+    texture->release();
+    resetDevice();
+}
+
+// The device's belief about each program is dropped with the context: a program that already
+// holds every value is sent them all again at its next draw.
+TEST_F(DeviceDrawing, AChangedContextSendsEveryUniformAgain) {
+    KCVertexBuffer* plain = solid(0, 0, 10, 10);
     drawQuad(plain);
+    KCRenderDevice::sharedDevice()->contextChanged();
     kcglResetCallCounts();
-    drawQuad(quad);
+    drawQuad(plain);
     EXPECT_EQ(1u, kcglCallCount(KCGLCallUseProgram));
-    EXPECT_EQ(1u, kcglCallCount(KCGLCallBlendFunc));
-    EXPECT_EQ(1u, kcglCallCount(KCGLCallDepthFunc));
-    EXPECT_EQ(1u, kcglCallCount(KCGLCallColorMask));
-    EXPECT_EQ(1u, kcglCallCount(KCGLCallLineWidth));
-    EXPECT_EQ(1u, kcglCallCount(KCGLCallClearColor));
     EXPECT_EQ(1u, kcglCallCount(KCGLCallUniform4f));
     EXPECT_EQ(3u, kcglCallCount(KCGLCallUniformMatrix4fv));
-    // Units 1 to 7 are bound again (empty), then unit 0 is made active again.
-    EXPECT_EQ(8u, kcglCallCount(KCGLCallActiveTexture));
-    EXPECT_EQ(0u, kcglCallCount(KCGLCallGetUniformLocation));
-
-    kcglResetCallCounts();
-    drawQuad(plain);
-    EXPECT_EQ(1u, kcglCallCount(KCGLCallUseProgram));
-    EXPECT_EQ(3u, kcglCallCount(KCGLCallUniformMatrix4fv));
+    EXPECT_EQ(1u, kcglCallCount(KCGLCallBlendFunc));
 }
 
 TEST_F(DeviceDrawing, SwitchingTexturesBindsOnlyTheChangedUnit) {

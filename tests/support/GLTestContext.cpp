@@ -10,6 +10,7 @@
 #include "render/KCDrawingFunctions.h"
 #include "render/KCRenderDevice.h"
 #include "render/KCRenderState.h"
+#include "render/KCShader.h"
 #include "render/KCRenderTarget.h"
 #include "render/KCTexture.h"
 #include "render/KCVertexBuffer.h"
@@ -205,6 +206,7 @@ void GLTest::resetDevice() {
     setClearColor(0, 0, 0, 0);
     // Every block is pushed again, whatever a test did to GL directly.
     state->markDirty(0x7fff);
+    KCShader::forgetPushedUniforms();
     clearBuffers(KCClearColor | KCClearDepth | KCClearStencil);
 }
 

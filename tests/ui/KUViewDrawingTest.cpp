@@ -9,6 +9,10 @@
 #include "render/KCRenderTarget.h"
 #include "support/UIDrawingTestSupport.h"
 #include "ui/KUImageView.h"
+#include "ui/KUWindowBase.h"
+
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -185,6 +189,104 @@ TEST_F(KUViewDrawingTest, VertexDataIsUploadedOnlyWhenMarkedAndViewsRenderIntoTe
     doubled->release();
     texture->release();
     view->release();
+}
+
+
+// Counts the times the tree asks it to draw.
+class CountingView : public KUView {
+public:
+    CountingView(float x, float y, float width, float height) : KUView(x, y, width, height) {}
+    void draw() override {
+        draws++;
+        KUView::draw();
+    }
+    int draws = 0;
+};
+
+KGTexture* fixturePicture(const char* name) {
+    return KGTexture::textureNamed(KFString((std::string(KVX_FIXTURE_DIR) + "/ui/images/" + name).c_str()));
+}
+
+// A window of 240 x 160 logical pixels at scale 2 (drawn through its render target, or straight
+// and cut to its bounds) holds a red "map" and over it a "screen" of one of these shapes. A screen that
+// leaves no pixel of the window's content seen spares the map's draw, and the frame is the
+// screen's colour alone; anything less (a pixel short or off, dimmed, blended, hidden, turned,
+// clipped, a picture with a clear pixel) leaves the map drawn.
+TEST_F(KUViewDrawingTest, AViewHidingTheWholeWindowSparesTheDrawOfWhatLiesUnderIt) {
+    struct Case {
+        const char* name;
+        std::function<void(KUView* screen)> shape;
+        bool hidesMap;
+        // Drawn straight into the framebuffer, cut to the window's bounds, as a window too
+        // small for a target of its own draws.
+        bool straight = false;
+    };
+    auto picture = [](const char* name, float alpha) {
+        return [name, alpha](KUView* screen) {
+            screen->setBackgroundColor(0, 0, 0, 0);
+            KUImageView* view = new KUImageView(fixturePicture(name));
+            view->setSize(240, 160);
+            view->setBackgroundColor(0, 0, 0, 0);
+            view->setForegroundColor(1, 1, 1, alpha);
+            screen->addSubview(view);
+            view->release();
+        };
+    };
+    const Case cases[] = {
+        {"opaque over the whole content", [](KUView*) {}, true},
+        {"opaque over the whole content, drawn straight", [](KUView*) {}, true, true},
+        {"a pixel short", [](KUView* s) { s->setSize(239, 160); }, false},
+        {"a pixel short, drawn straight", [](KUView* s) { s->setSize(239, 160); }, false, true},
+        {"a pixel off", [](KUView* s) { s->setOrigin(0, 1); }, false},
+        {"translucent background", [](KUView* s) { s->setBackgroundColor(0, 0, 1, 0.5f); }, false},
+        {"alpha below one", [](KUView* s) { s->setAlpha(0.99f); }, false},
+        {"hidden", [](KUView* s) { s->setHidden(true); }, false},
+        {"multiplying", [](KUView* s) { s->setBlendMode(2); }, false},
+        {"turned", [](KUView* s) { s->setTransform(matrixWithRotation(0.01f, 0, 0, 1)); }, false},
+        {"clear, with an opaque subview over it all",
+         [](KUView* s) {
+             s->setBackgroundColor(0, 0, 0, 0);
+             solidView(s, 0, 0, 240, 160, kBlue);
+         },
+         true},
+        {"clear, clipping its opaque subview to less",
+         [](KUView* s) {
+             s->setBackgroundColor(0, 0, 0, 0);
+             s->setSize(240, 159);
+             s->setClipsToBounds(true);
+             solidView(s, 0, 0, 240, 160, kBlue);
+         },
+         false},
+        {"an opaque picture stretched over it all", picture("green16.png", 1.0f), true},
+        {"a picture with one clear pixel", picture("clearcorner16.png", 1.0f), false},
+        {"an opaque picture in a translucent colour", picture("green16.png", 0.5f), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFrame();
+        KUWindowBase* window = new KUWindowBase(0, 0, 480, 320);
+        window->setLogicalSize(KFMakeSize(240, 160));
+        window->setNeverUsesRenderTarget(c.straight);
+        window->setBackgroundColor(0, 0, 0, 1);
+        CountingView* map = new CountingView(0, 0, 240, 160);
+        map->setBackgroundColor(1, 0, 0, 1);
+        window->addSubview(map);
+        map->release();
+        KUView* screen = solidView(window, 0, 0, 240, 160, kBlue);
+        c.shape(screen);
+        // The first frame lays the views out and builds their quads; the rule judges what is built.
+        window->draw();
+        map->draws = 0;
+        clearFrame();
+        window->draw();
+        writeFrame((std::string("view-cover-") + c.name).c_str());
+        EXPECT_EQ(map->draws, c.hidesMap ? 0 : 1);
+        if (c.hidesMap) {
+            KUImageView* shown = dynamic_cast<KUImageView*>(screen->subviews().lastObject());
+            EXPECT_TRUE(rectIs(0, 0, 480, 320, shown ? kGreen : kBlue));
+        }
+        window->release();
+    }
 }
 
 } // namespace

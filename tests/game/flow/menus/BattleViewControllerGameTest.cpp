@@ -26,6 +26,7 @@
 #include "game/rules/Party.h"
 #include "game/world/Map.h"
 #include "render/KCDrawingFunctions.h"
+#include "render/KCGL.h"
 #include "support/GLTestContext.h"
 #include "support/MapTestSupport.h"
 #include "support/UIDrawingTestSupport.h"
@@ -478,6 +479,45 @@ TEST_F(BattleViewControllerGameTest, NothingUnderTheBattleShowsAroundOrBetweenIt
         secondRoot->setSize(240.0f, 160.0f);
         mGame->view()->setSize(240.0f, 160.0f);
         main->release();
+    }
+}
+
+// The battle hides the whole window, so the game under it (the map, its figures, its mini map)
+// costs no draw, at the window's 3 : 2 and 16 : 9 shapes; without the battle the game draws.
+TEST_F(BattleViewControllerGameTest, TheGameUnderTheBattleIsNotDrawn) {
+    const Shape shapes[] = {{"480 x 320", 240, 160, false}, {"1280 x 720", 320, 180, false}};
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        KUWindow* main = openWindows(shape);
+        // As the second screen's controller lies over the game in the main window: clear.
+        KUView* secondRoot = mSecondScreen->controller->view();
+        KFColor rootColour = secondRoot->backgroundColor();
+        secondRoot->setBackgroundColor(0.0f, 0.0f, 0.0f, 0.0f);
+        auto drawsOfAFrame = [&](KUView* hidden) {
+            if (hidden) {
+                hidden->setHidden(true);
+            }
+            main->updateIfNeeded(true);
+            u32 before = kcglDrawCallCount();
+            main->draw();
+            u32 draws = kcglDrawCallCount() - before;
+            if (hidden) {
+                hidden->setHidden(false);
+            }
+            return draws;
+        };
+        drawsOfAFrame(nullptr);
+        EXPECT_GT(drawsOfAFrame(nullptr), drawsOfAFrame(mGame->view())) << "the game draws without the battle";
+        open({"Bat"});
+        stepUntilAppeared();
+        for (int i = 0; i < 60; i++) {
+            frame();
+        }
+        drawsOfAFrame(nullptr);
+        EXPECT_EQ(drawsOfAFrame(nullptr), drawsOfAFrame(mGame->view())) << "draws of the game under the battle";
+        endBattle();
+        secondRoot->setBackgroundColor(rootColour.r, rootColour.g, rootColour.b, rootColour.a);
+        closeWindows(main);
     }
 }
 
