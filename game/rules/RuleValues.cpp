@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 bool isFiniteNumberIn(const KFObject* value, double lowest, double highest) {

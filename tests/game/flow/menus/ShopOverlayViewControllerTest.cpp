@@ -51,6 +51,22 @@ protected:
         settle();
         return shop;
     }
+    // A gift of that buy price (and sell price), new to the caller.
+    Item* gift(int buyPrice, int sellPrice) {
+        return itemFromJSON("gift", "{\"name\": \"Gift\", \"type\": \"consumable\", \"buyPrice\": " +
+                                        std::to_string(buyPrice) + ", \"sellPrice\": " + std::to_string(sellPrice) +
+                                        "}");
+    }
+    // Opened as openShop does, selling the one item alone.
+    ShopOverlayViewController* openShopSelling(Item* item, const std::string& extra) {
+        ShopOverlayViewController* shop = openShop(extra);
+        if (!shop)
+            return nullptr;
+        KFArray stock;
+        stock.addObject(item);
+        shop->setItems(stock);
+        return shop;
+    }
     KUButton* button(ShopOverlayViewController* shop, const char* objectID) {
         return dynamic_cast<KUButton*>(shop->view()->viewWithObjectID(objectID));
     }
@@ -265,13 +281,9 @@ TEST_F(ShopOverlayViewControllerTest, AnItemWhoseUnitPriceIsZeroIsNotForSale) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         Party::sharedParty()->setGold(row.gold);
-        Item* gift = itemFromJSON("gift", "{\"name\": \"Gift\", \"type\": \"consumable\", \"buyPrice\": " +
-                                              std::to_string(row.buyPrice) + ", \"sellPrice\": 14700}");
-        ShopOverlayViewController* shop = openShop(row.script);
+        Item* gift = this->gift(row.buyPrice, 14700);
+        ShopOverlayViewController* shop = openShopSelling(gift, row.script);
         ASSERT_NE(shop, nullptr);
-        KFArray stock;
-        stock.addObject(gift);
-        shop->setItems(stock);
         tap(shop, "buyItemsButton");
         ItemCell* cell = dynamic_cast<ItemCell*>(list(shop)->cellAtCoordinate(KUMakeTableCoordinate(0, 0), true));
         ASSERT_NE(cell, nullptr);
@@ -318,13 +330,9 @@ TEST_F(ShopOverlayViewControllerTest, APurchaseThatWouldOfferNoneIsRefusedWithWo
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(run("log = ''"));
         Party::sharedParty()->setGold(100);
-        Item* gift = itemFromJSON("gift", "{\"name\": \"Gift\", \"type\": \"consumable\", \"buyPrice\": " +
-                                              std::to_string(row.buyPrice) + ", \"sellPrice\": 1}");
-        ShopOverlayViewController* shop = openShop(row.script);
+        Item* gift = this->gift(row.buyPrice, 1);
+        ShopOverlayViewController* shop = openShopSelling(gift, row.script);
         ASSERT_NE(shop, nullptr);
-        KFArray stock;
-        stock.addObject(gift);
-        shop->setItems(stock);
         chooseRow(shop, false, 0);
         EXPECT_FALSE(panelShown(shop, "purchaseView"));
         EXPECT_EQ(topTextbox(), row.told);
