@@ -322,14 +322,34 @@ void ShopOverlayViewController::sayNoRoomInTheBag(Item* item) {
                              true, kTextboxInterface);
 }
 
+void ShopOverlayViewController::sayNotForSale(Item* item) {
+    showTextboxWithInterface(KFString::stringWithFormat("%s is not for sale!", item->name().cString()), true, true,
+                             kTextboxInterface);
+}
+
+void ShopOverlayViewController::saySoldOut(Item* item) {
+    showTextboxWithInterface(KFString::stringWithFormat("%s is sold out!", item->name().cString()), true, true,
+                             kTextboxInterface);
+}
+
+// A panel offering none of the item would open at "x0" with a Buy that buys nothing and says
+// nothing: every reason it would offer none is told instead, and the panel stays shut.
 void ShopOverlayViewController::openPurchasePanel(Item* item) {
     s32 unit = unitPrice(item);
     s32 gold = partyGold();
+    // A price of nothing (a free item, a multiplier of 0 or less) is no offer.
+    if (unit <= 0) {
+        sayNotForSale(item);
+        return;
+    }
+    if (mAmountLimit == 0) {
+        saySoldOut(item);
+        return;
+    }
     if (gold < unit) {
         sayNotEnoughGold();
         return;
     }
-    // A panel offering none of the item would buy nothing and say nothing.
     if (!party()->inventory()->hasRoomFor(item)) {
         sayNoRoomInTheBag(item);
         return;

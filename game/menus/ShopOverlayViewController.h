@@ -97,6 +97,8 @@ private:
     void sayNotEnoughGold();
     void sayNoRoomInTheBag(Item* item);
     void sayNoRoomInThePurse();
+    void sayNotForSale(Item* item);
+    void saySoldOut(Item* item);
     s32 heldCount(const Item* item) const;
 
     Inventory* mStock;

@@ -102,11 +102,11 @@ void Battle::addExperience(s32 amount) {
     mExperience += amount;
 }
 
-void Battle::setExperience(s32 amount) {
+void Battle::setExperience(s64 amount) {
     mExperience = amount;
 }
 
-s32 Battle::experience() const {
+s64 Battle::experience() const {
     return mExperience;
 }
 
@@ -114,11 +114,11 @@ void Battle::addGold(s32 amount) {
     mGold += amount;
 }
 
-void Battle::setGold(s32 amount) {
+void Battle::setGold(s64 amount) {
     mGold = amount;
 }
 
-s32 Battle::gold() const {
+s64 Battle::gold() const {
     return mGold;
 }
 

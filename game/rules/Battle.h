@@ -40,12 +40,14 @@ public:
     // The flag, or any enemy of the roster that may not be escaped.
     virtual bool isInescapable() const;
     virtual bool hasStarted() const;
+    // The rewards are summed wide: however many enemies bring the most each, the tally never
+    // wraps; the finish gives what the party takes of it.
     virtual void addExperience(s32 amount);
-    virtual void setExperience(s32 amount);
-    virtual s32 experience() const;
+    virtual void setExperience(s64 amount);
+    virtual s64 experience() const;
     virtual void addGold(s32 amount);
-    virtual void setGold(s32 amount);
-    virtual s32 gold() const;
+    virtual void setGold(s64 amount);
+    virtual s64 gold() const;
     // A null item is ignored.
     virtual void addItem(Item* item);
     virtual void removeAllItems();
@@ -109,7 +111,7 @@ private:
     u32 mBattleID;
     BattleState mState;
     bool mInescapable;
-    s32 mExperience;
-    s32 mGold;
+    s64 mExperience;
+    s64 mGold;
     KFArray mItems;
 };

@@ -81,23 +81,25 @@ void BattleFinishCommand::defeatRemainingEnemies(Battle* battle) {
 
 void BattleFinishCommand::appendRewards(KFArray* lines, Battle* battle) {
     moveCameraToPlayer();
-    s32 experience = battle->experience();
-    s32 gold = battle->gold();
+    s64 experience = battle->experience();
+    s64 gold = battle->gold();
     KFArray items = battle->items();
     if (experience <= 0 && gold <= 0 && items.count() == 0) {
         return;
     }
     Party* party = Party::sharedParty();
     appendLine(lines,
-               KFString::stringWithFormat("The party earned %d experience and %d gold pieces!", experience, gold),
+               KFString::stringWithFormat("The party earned %lld experience and %lld gold pieces!", (long long)experience,
+                                          (long long)gold),
                kRewardSeconds);
     // The spoils cannot wait for room: what the purse has none for is left behind, and said.
-    s32 left = party && gold > 0 && (u32)gold > party->goldRoom() ? gold - (s32)party->goldRoom() : 0;
+    s64 left = party && gold > (s64)party->goldRoom() ? gold - (s64)party->goldRoom() : 0;
     if (party) {
         party->addGold(gold - left);
     }
     if (left > 0) {
-        appendLine(lines, KFString::stringWithFormat("The purse is full: %d gold pieces were left behind!", left),
+        appendLine(lines,
+                   KFString::stringWithFormat("The purse is full: %lld gold pieces were left behind!", (long long)left),
                    kRewardSeconds);
     }
     bool levelledUp = shareExperience(lines, experience);
@@ -116,7 +118,7 @@ void BattleFinishCommand::appendFoundItem(KFArray* lines, Party* party, Item* it
     appendLine(lines, KFString::stringWithFormat(format, textOf(item->name())), kRewardSeconds);
 }
 
-bool BattleFinishCommand::shareExperience(KFArray* lines, s32 experience) {
+bool BattleFinishCommand::shareExperience(KFArray* lines, s64 experience) {
     BattleCombatants* roster = combatants();
     KFArray eligible;
     const KFArray& members = roster->partyMembers();
@@ -130,7 +132,9 @@ bool BattleFinishCommand::shareExperience(KFArray* lines, s32 experience) {
     if (experience <= 0 || eligible.count() == 0) {
         return false;
     }
-    s32 share = (s32)((u32)experience / eligible.count());
+    // A share past what experience counts would only saturate there.
+    s64 whole = experience / (s64)eligible.count();
+    s32 share = whole > 0x7fffffff ? 0x7fffffff : (s32)whole;
     bool levelledUp = false;
     for (u32 i = 0; i < eligible.count(); i++) {
         Combatant* member = static_cast<Combatant*>(eligible.objectAtIndex(i));

@@ -33,7 +33,7 @@ private:
     // Puts the item in the party's bag and says so, or says that the bag had no room for it.
     void appendFoundItem(KFArray* lines, Party* party, Item* item);
     // True when any member levelled up.
-    bool shareExperience(KFArray* lines, s32 experience);
+    bool shareExperience(KFArray* lines, s64 experience);
     // The level, the gains and each spell not in known (which gains every spell announced).
     void appendLevelUpLines(KFArray* lines, Combatant* member, const class LevelUpResult& result, KFArray& known);
     void playJingle(bool levelledUp);

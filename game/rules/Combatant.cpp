@@ -622,6 +622,15 @@ KFString Combatant::damagedPart(const KFDictionary* state) {
     return KFString("");
 }
 
+void Combatant::holdWithinSavedRanges() {
+    KFDictionary numbers(24);
+    writeNumbers(numbers);
+    SavedFieldTable table = savedFieldsOf(SavedFormMember);
+    if (bringIntoSavedFields(&numbers, table.fields, table.count)) {
+        restoreNumbers(&numbers);
+    }
+}
+
 // Writing a dictionary.
 
 KFDictionary Combatant::stateDictionary() const {

@@ -22,9 +22,9 @@ class Combatant : public KFObject {
 public:
     // What a member grows to: statistics stop at kMaximumStatistic, maximum points at
     // kMaximumPoints; no level table goes past kMaximumLevel.
-    static const s32 kMaximumStatistic = 99;
-    static const s32 kMaximumPoints = 999;
-    static const s32 kMaximumLevel = 99;
+    static constexpr s32 kMaximumStatistic = 99;
+    static constexpr s32 kMaximumPoints = 999;
+    static constexpr s32 kMaximumLevel = 99;
 
     Combatant();
     // The identifier is the file's base name (backslashes count as slashes); a missing or
@@ -196,6 +196,11 @@ public:
     static bool isRestorableState(const KFDictionary* state);
     // The path of its first damaged part ("hitPoints", "items.2.dropRate"); empty when sound.
     static KFString damagedPart(const KFDictionary* state);
+    // A party member is saved, and the save's reader refuses a member out of range: every
+    // number is brought into what its saved field holds, by the reader's own table. The party
+    // asks it of everyone who joins (a captured monster keeps its level and statistics
+    // otherwise), and a member's growth asks it after every gain.
+    void holdWithinSavedRanges();
 
     ~Combatant() override;
 
@@ -212,6 +217,8 @@ private:
     bool knowsSpell(const Spell* spell) const;
     s32 dealtByOneHit(Combatant* target, s32 power, bool critical) const;
     Levels* levels() const;
+    // addExperience without the hold of a member's saved ranges.
+    LevelUpResult gainExperience(s32 amount);
     void levelUp(const LevelRecord& record, LevelUpResult& result);
     // The spells of every level of the table up to the current one, in level order.
     KFArray spellsUpToLevel(Levels* levels) const;

@@ -82,6 +82,15 @@ s32 Combatant::experienceForNextLevel() const {
 }
 
 LevelUpResult Combatant::addExperience(s32 amount) {
+    LevelUpResult result = gainExperience(amount);
+    // A member is saved as it grows: a gain below 0 must not leave its experience negative.
+    if (mParty) {
+        holdWithinSavedRanges();
+    }
+    return result;
+}
+
+LevelUpResult Combatant::gainExperience(s32 amount) {
     LevelUpResult result;
     result.experienceForNextLevel = (u32)experienceForNextLevel();
     mExperience = saturatedAdd(mExperience, amount);

@@ -6,6 +6,7 @@
 
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFPropertyList.h"
+#include "game/rules/Combatant.h"
 #include "game/rules/RuleValues.h"
 #include "game/rules/Spell.h"
 #include "game/rules/SpellLibrary.h"
@@ -69,6 +70,11 @@ void Levels::setLevelsFile(const KFString& path) {
 
 LevelRecord Levels::levelRecord(s32 level) const {
     LevelRecord record;
+    // A level past what a saved member holds is never reached: a member grown past it would
+    // make a save the game refuses to load.
+    if (level > Combatant::kMaximumLevel) {
+        return record;
+    }
     const KFDictionary* entry =
         dynamic_cast<const KFDictionary*>(mTable->objectForKey(KFString::stringWithFormat("level-%d", level)));
     if (!entry) {
@@ -109,7 +115,7 @@ std::vector<s32> Levels::levelsUpTo(s32 level) const {
         long number = std::strtol(text + 6, nullptr, 10);
         // Only the key levelRecord would ask for counts ("level-07" is not level 7).
         KFString canonical = KFString::stringWithFormat("level-%ld", number);
-        if (number >= 1 && number <= level && key->isEqual(&canonical)) {
+        if (number >= 1 && number <= level && number <= Combatant::kMaximumLevel && key->isEqual(&canonical)) {
             found.push_back((s32)number);
         }
     }

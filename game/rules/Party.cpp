@@ -94,8 +94,15 @@ void Party::addCombatant(Combatant* combatant, bool active) {
             }
         }
     }
-    mAllCombatants.setObjectForKey(combatant, identifier);
+    admit(combatant, identifier);
     setCombatantActive(combatant, active);
+}
+
+// Every member comes in here, from a battle, a script or a save: what joins is held within what
+// its save holds, so the party never writes a save its own reader refuses.
+void Party::admit(Combatant* member, const KFString& key) {
+    member->holdWithinSavedRanges();
+    mAllCombatants.setObjectForKey(member, key);
 }
 
 void Party::setCombatantActive(Combatant* combatant, bool active) {
@@ -347,11 +354,8 @@ void Party::addRestoredMember(KFDictionary* entry, KFObject* key, KFArray* entri
     Combatant* member = new Combatant();
     member->restoreState(entry);
     member->setParty(this);
-    if (key) {
-        mAllCombatants.setObjectForKey(member, key);
-    } else {
-        mAllCombatants.setObjectForKey(member, member->identifier());
-    }
+    const KFString* name = dynamic_cast<const KFString*>(key);
+    admit(member, name ? *name : member->identifier());
     entries->addObject(entry);
     made->addObject(member);
     member->release();

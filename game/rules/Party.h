@@ -98,6 +98,7 @@ public:
 private:
     static Combatant* combatantIn(const KFArray& list, const KFString& identifier);
     static KFString damagedMembers(const KFDictionary* state, const KFDictionary* members);
+    void admit(Combatant* member, const KFString& key);
     void dropAllCombatants();
     void restoreCombatants(KFDictionary* state);
     void addRestoredMember(KFDictionary* entry, KFObject* key, KFArray* entries, KFArray* made);

@@ -55,6 +55,11 @@ bool holdsSavedField(const KFDictionary* state, const SavedField& field);
 const char* damagedSavedField(const KFDictionary* state, const SavedField* fields, u32 count);
 // True when every field of the table the state holds is of its kind and within its range.
 bool holdsSavedFields(const KFDictionary* state, const SavedField* fields, u32 count);
+// The writer's side of the same rule: every number the state holds is brought to the nearest
+// value its field holds (an integer toward zero, within its kind and range, and at most its
+// atMost field), so that the state then passes holdsSavedFields. Values of other kinds are left
+// as they are. True when any number changed.
+bool bringIntoSavedFields(KFDictionary* state, const SavedField* fields, u32 count);
 
 // Reads a library file (through the property-list cache) and stores one new T, made from
 // (key, entry dictionary), per root key whose entry is a dictionary. A missing or unreadable

@@ -3,6 +3,7 @@
 #include <cfloat>
 
 #include "game/rules/Combatant.h"
+#include "game/rules/Inventory.h"
 
 namespace {
 const double kLargestInteger = 2147483647.0;
@@ -36,7 +37,8 @@ const SavedField kParty[] = {
 
 const SavedField kInventoryEntry[] = {
     {"item", SavedString},
-    {"count", SavedCount},
+    // As many as the bag counts of one item: what the game writes is what its reader takes.
+    {"count", SavedCount, 1.0, Inventory::kMaximumCount},
     {"stealRate", SavedNumber},
     {"dropRate", SavedNumber},
 };

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "foundation/KFData.h"
 #include "foundation/KFNumber.h"
+#include "foundation/KFPropertyList.h"
+#include "game/flow/GameSaveData.h"
 #include "game/rules/BattleDismissCommand.h"
 #include "game/menus/BattleFieldController.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Party.h"
 #include "game/rules/RuleTables.h"
+#include "game/rules/SavedFields.h"
 #include "game/world/Map.h"
 #include "support/BattleScriptTestSupport.h"
 #include "ui/KUView.h"
@@ -41,6 +45,28 @@ function readCueLog() return cueLog end
 
 // An actor name that would break out of a line of code built around it.
 const char* const kOddActor = "x\"); cueLog = 'hacked'; --";
+
+// The party in the game's save, written as the game writes one (its update and its JSON form)
+// and read as Continue reads it: the first part the reader refuses, or "".
+std::string damagedPartAfterARestart(Party* party) {
+    KFDictionary* save = new KFDictionary(8);
+    GameSavePlace place;
+    place.exists = true;
+    place.mapPath = KFString("WorldMap.ktilemap");
+    GameSaveData(save).update(GameSaveData::kModeUpdate, place, nullptr, KFString(""), KFArray(),
+                              party->stateDictionary(), KFDictionary());
+    KFData* bytes = GameSaveData::serialised(save);
+    save->release();
+    KFDictionary* read = bytes ? dictionaryWithPropertyListData(bytes) : nullptr;
+    std::string part = read ? text(GameSaveData(read).damagedPart()) : "<unreadable>";
+    if (read) {
+        read->release();
+    }
+    if (bytes) {
+        bytes->release();
+    }
+    return part;
+}
 
 typedef battletest::WithScripts<battletest::CommandRunTest> CommandRunTest;
 
@@ -244,6 +270,54 @@ TEST_F(BattleDismissTest, ACapturedNameIsHandedOverAsDataAndAMissingFunctionIsIg
     holdQueue();
     dismissal(BattleOutcomeWon)->execute();
     EXPECT_EQ(cueLog(), "dismiss captured:x\"); cueLog = 'hacked'; -- success ");
+}
+
+
+// A captured monster keeps what it fought with, but joins as a member the save holds: every
+// number of the member table (read from the table the reader checks, so a new one is covered
+// unlisted), at either end of what the enemy's file may give, is held within its saved range,
+// and the game's next save reads back whole after a restart.
+TEST_F(BattleDismissTest, AMonsterCapturedAtAnyStrengthJoinsAsItsSaveHoldsAndTheNextSaveReadsBack) {
+    SavedFieldTable table = savedFieldsOf(SavedFormMember);
+    u32 tried = 0;
+    for (u32 i = 0; i < table.count; i++) {
+        const SavedField& field = table.fields[i];
+        if (field.kind != SavedInteger) {
+            continue;
+        }
+        for (double extreme : {2147483647.0, -2147483648.0}) {
+            SCOPED_TRACE(std::string(field.key) + " = " + std::to_string(extreme));
+            tried++;
+            reset();
+            mScreen->setBattle(mBattle);
+            Party* party = new Party();
+            Party::setSharedParty(party);
+            party->release();
+            Combatant* harlo = own(R"({"name": "Harlo", "maximumHitPoints": 30})");
+            harlo->setParty(party);
+            party->addCombatant(harlo, true);
+            mBattle->combatants()->addPartyMember(harlo, nullptr);
+            Combatant* dragon = enemy(R"({"name": "Dragon", "actor": "Bat", "level": 150, "maximumHitPoints": 300,
+                "maximumMagicPoints": 5000, "strength": 180, "agility": 120, "intelligence": 140,
+                "vitality": 160, "luck": 101, "experienceReward": 90000, "goldReward": 70000})");
+            KFDictionary* extremeState = new KFDictionary(1);
+            KFNumber* number = new KFNumber(extreme);
+            extremeState->setObjectForKey(number, KFString(field.key));
+            number->release();
+            dragon->restoreState(extremeState);
+            extremeState->release();
+            mBattle->combatants()->captureEnemy(dragon, true);
+            holdQueue();
+            dismissal(BattleOutcomeWon)->execute();
+            ASSERT_EQ(party->combatantWithIdentifier(KFString("Dragon")), dragon) << "the monster joined";
+            EXPECT_LE(dragon->level(), Combatant::kMaximumLevel);
+            EXPECT_LE(dragon->baseStrength(), Combatant::kMaximumStatistic);
+            EXPECT_LE(dragon->maximumMagicPoints(), Combatant::kMaximumPoints);
+            EXPECT_LE(dragon->magicPoints(), dragon->maximumMagicPoints());
+            EXPECT_EQ(damagedPartAfterARestart(party), "");
+        }
+    }
+    EXPECT_GE(tried, 26u);
 }
 
 } // namespace battle_dismiss_command_test

@@ -4,7 +4,8 @@
 // script function. Each way keeps its source (the chest closed, the enemy's item, the
 // pieces for sale) and tells the player, or the script, that there was no room.
 // The ways are read from the code where they can be: every script function is tried, and
-// every source file that adds to an inventory or to the gold must be a row here.
+// every source file that adds to an inventory or to the gold must be a row here. After each,
+// the game's next save reads back whole.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,6 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/KFData.h"
+#include "foundation/KFPropertyList.h"
+#include "game/flow/GameSaveData.h"
+#include "game/flow/GameSaveKeeper.h"
 #include "game/flow/ScriptFunctionLibrary.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/menus/EquipmentViewController.h"
@@ -179,6 +184,26 @@ protected:
         battle->release();
         enemy->release();
         return lines;
+    }
+    // The game's next save, written by the game and read back as Continue reads it after a
+    // restart: "" when it loads, with the gold and the item's count as the party has them.
+    std::string nextSaveAfterARestart(const char* key) {
+        KFData* bytes = mGame->saveKeeper()->updatedSaveData(0, nullptr, KFString(""));
+        KFDictionary* read = bytes ? dictionaryWithPropertyListData(bytes) : nullptr;
+        std::string outcome = !read ? "<unreadable>" : text(GameSaveData(read).damagedPart());
+        if (outcome.empty()) {
+            menutest::Owned<Party> again(new Party());
+            again->restoreState(GameSaveData(read).party());
+            if (again->gold() != Party::sharedParty()->gold())
+                outcome = "gold " + std::to_string(again->gold());
+            else if (again->inventory()->countOfItem(item(key)) != held(key))
+                outcome = std::string(key) + " " + std::to_string(again->inventory()->countOfItem(item(key)));
+        }
+        if (read)
+            read->release();
+        if (bytes)
+            bytes->release();
+        return outcome;
     }
     static bool saidOnce(const std::vector<std::string>& lines, const std::string& line) {
         return std::count(lines.begin(), lines.end(), line) == 1;
@@ -373,6 +398,7 @@ TEST_F(FullBagAndPurseTest, EveryWayIntoAFullBagKeepsItsSourceAndSaysThereIsNoRo
         EXPECT_EQ(outcome.told, way.told);
         EXPECT_EQ(held(way.item), kMostItems);
         EXPECT_LE(bag()->count(), total + 1) << "nothing else came in";
+        EXPECT_EQ(nextSaveAfterARestart(way.item), "");
         closeOverlays();
         bag()->removeAllItems();
     }
@@ -393,6 +419,7 @@ TEST_F(FullBagAndPurseTest, EveryWayIntoAFullBagKeepsItsSourceAndSaysThereIsNoRo
         ASSERT_TRUE(run("answer = tostring(" + giver + "('potion'))"));
         EXPECT_EQ(maptest::luaString("answer"), "false");
         EXPECT_EQ(held("potion"), kMostItems);
+        EXPECT_EQ(nextSaveAfterARestart("potion"), "");
     }
     named.insert("game/flow/ScriptRuleFunctions.cpp");
 
@@ -476,6 +503,7 @@ TEST_F(FullBagAndPurseTest, EveryWayIntoAFullPurseKeepsItsSourceAndSaysThereIsNo
         EXPECT_TRUE(outcome.sourceKept);
         EXPECT_EQ(outcome.told, way.told);
         EXPECT_EQ(party->gold(), way.goldAfter);
+        EXPECT_EQ(nextSaveAfterARestart("potion"), "");
         closeOverlays();
         bag()->removeAllItems();
     }
@@ -495,6 +523,7 @@ TEST_F(FullBagAndPurseTest, EveryWayIntoAFullPurseKeepsItsSourceAndSaysThereIsNo
             ASSERT_TRUE(run("answer = tostring(" + giver + "(" + calls.second + "))"));
             EXPECT_EQ(maptest::luaString("answer"), "false");
             EXPECT_EQ(party->gold(), kMostGold - 10);
+            EXPECT_EQ(nextSaveAfterARestart("potion"), "");
         }
     }
     named.insert("game/flow/ScriptRuleFunctions.cpp");

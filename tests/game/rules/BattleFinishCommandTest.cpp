@@ -192,6 +192,45 @@ TEST_F(BattleFinishTest, GoldSaturatesFoundItemsGoToTheInventoryAndADefeatGoesSt
     EXPECT_EQ(mBattle->experience(), 0);
 }
 
+// Rewards are summed wide: enemies that each bring the most an s32 holds never wrap the tally
+// to nothing. The purse takes what it has room for and the rest is said to be left behind;
+// the experience is shared whole and each member's stops at the most it counts.
+TEST_F(BattleFinishTest, RewardsOfManyRichEnemiesAreSummedWideAndWhatThePurseCannotTakeIsLeft) {
+    const s64 most = 0x7fffffff;
+    struct {
+        int enemies;
+        u32 purse;
+        const char* earned;
+        const char* left; // null when the purse took it all
+        u32 purseAfter;
+    } rows[] = {
+        {2, 0, "The party earned 4294967294 experience and 4294967294 gold pieces!",
+         "The purse is full: 2147483647 gold pieces were left behind!", Party::kMaximumGold},
+        {3, 100, "The party earned 6442450941 experience and 6442450941 gold pieces!",
+         "The purse is full: 4294967394 gold pieces were left behind!", Party::kMaximumGold},
+        {1, 0, "The party earned 2147483647 experience and 2147483647 gold pieces!", nullptr, Party::kMaximumGold},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.earned);
+        reset();
+        Combatant* harlo = member(hero("Harlo", 1));
+        for (int i = 0; i < row.enemies; i++) {
+            enemy(worth("Dragon", (int)most, (int)most));
+        }
+        EXPECT_EQ(mBattle->experience(), 0);
+        Party::sharedParty()->setGold(row.purse);
+        finishWith(0);
+        Lines lines = queued();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[0], row.earned);
+        EXPECT_EQ(lines[1], row.left ? row.left : "Harlo has reached level 3!");
+        EXPECT_EQ(Party::sharedParty()->gold(), row.purseAfter);
+        EXPECT_EQ(harlo->experience(), most) << "the share stops at the most experience counts";
+        EXPECT_EQ(mBattle->gold(), 0);
+        EXPECT_EQ(mBattle->experience(), 0);
+    }
+}
+
 namespace {
 
 // The battle on a screen over a map whose music plays, as in a running game.

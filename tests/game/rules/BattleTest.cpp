@@ -461,6 +461,13 @@ TEST_F(BattleTest, RewardsSumUpAndTheItemListIsHandedOutAsACopy) {
     battle->setGold(4);
     EXPECT_EQ(battle->experience(), 3);
     EXPECT_EQ(battle->gold(), 4);
+    // Summed wide: two of the most an enemy brings do not wrap.
+    for (int i = 0; i < 2; i++) {
+        battle->addExperience(0x7fffffff);
+        battle->addGold(0x7fffffff);
+    }
+    EXPECT_EQ(battle->experience(), 3 + 2 * s64(0x7fffffff));
+    EXPECT_EQ(battle->gold(), 4 + 2 * s64(0x7fffffff));
     battle->addItem(item("herb"));
     battle->addItem(nullptr);
     battle->addItem(item("potion"));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "game/rules/Inventory.h"
 #include "game/rules/Item.h"
 #include "game/rules/Party.h"
+#include "game/rules/RuleValues.h"
+#include "game/rules/SavedFields.h"
 #include "game/rules/Spell.h"
 #include "support/ContainerTestSupport.h"
 #include "support/RulesTestSupport.h"
@@ -408,4 +411,151 @@ TEST_F(PartyTest, APartyComesBackFromItsSavedForm) {
     EXPECT_EQ(describe(*resaved->objectForKey("activeCombatants")), describe(*saved->objectForKey("activeCombatants")));
     // Prices set the party's steal rates on every restore.
     EXPECT_FLOAT_EQ(copy->inventory()->stealRate(item("potion")), 0.2f);
+}
+
+namespace {
+
+// A monster as a battle or a script brings it, every number well inside what a member holds.
+const char* const kNewcomer = R"({"name": "Imp", "combatantID": "imp", "level": 5, "experience": 40,
+    "maximumHitPoints": 50, "hitPoints": 40, "maximumMagicPoints": 20, "magicPoints": 10, "strength": 10,
+    "agility": 10, "intelligence": 10, "vitality": 10, "luck": 10, "experienceReward": 5, "goldReward": 5})";
+
+// The party's saved form, read back with the reader's own rule: the first damaged part, or "".
+std::string damagedPartOfSavedParty(const Party* party) {
+    KFDictionary state = party->stateDictionary();
+    return text(Party::damagedPart(&state));
+}
+
+// What the member's number is once held: the nearest its saved field takes.
+double heldValue(const SavedField& field, double value, const KFDictionary& state) {
+    double held = std::min(std::max(value, field.lowest), field.highest);
+    if (field.atMost && state.objectForKey(field.atMost)) {
+        held = std::min(held, (double)state.intForKey(field.atMost));
+    }
+    return held;
+}
+
+} // namespace
+
+// Every way a member joins the party, with each number of the member table (read from the table
+// the save's reader checks, so a new field is covered unlisted) at either end of what a live
+// combatant holds: the member is held within what its save holds where it joins, and the party's
+// saved form passes the reader and reads back as written.
+TEST_F(PartyTest, EveryWayAMemberJoinsHoldsEachNumberWithinWhatItsSaveHolds) {
+    struct Way {
+        const char* name;
+        std::function<void(Party*, KFDictionary*)> join;
+        // Whether the way keeps every number as near as the save allows (a capture also takes
+        // hit points down to its own cap).
+        bool nearest;
+    };
+    const Way ways[] = {
+        {"captured in battle",
+         [](Party* party, KFDictionary* entry) {
+             Combatant* monster = new Combatant();
+             monster->restoreState(entry);
+             monster->prepareCapturedMonster();
+             monster->setParty(party);
+             party->addCombatant(monster, true);
+             monster->release();
+         },
+         false},
+        {"added without its link",
+         [](Party* party, KFDictionary* entry) {
+             Combatant* member = new Combatant();
+             member->restoreState(entry);
+             party->addCombatant(member, true);
+             member->release();
+         },
+         true},
+        {"read from a save no one judged (the attract demo's)",
+         [](Party* party, KFDictionary* entry) {
+             Owned<KFDictionary> saved(dictionaryFromText(R"({"activeCombatants": ["imp"], "allCombatants": {}})"));
+             static_cast<KFDictionary*>(saved->objectForKey("allCombatants"))->setObjectForKey(entry, KFString("imp"));
+             party->restoreState(saved);
+         },
+         true},
+    };
+    SavedFieldTable table = savedFieldsOf(SavedFormMember);
+    u32 tried = 0;
+    for (const Way& way : ways) {
+        for (u32 i = 0; i < table.count; i++) {
+            const SavedField& field = table.fields[i];
+            if (field.kind != SavedInteger) {
+                continue;
+            }
+            for (double extreme : {2147483647.0, -2147483648.0}) {
+                SCOPED_TRACE(std::string(way.name) + ": " + field.key + " = " + std::to_string(extreme));
+                tried++;
+                Owned<KFDictionary> entry(dictionaryFromText(kNewcomer));
+                KFNumber* number = new KFNumber(extreme);
+                entry->setObjectForKey(number, KFString(field.key));
+                number->release();
+                Owned<Party> party(new Party());
+                way.join(party, entry);
+                Combatant* member = party->combatantWithIdentifier("imp");
+                ASSERT_NE(member, nullptr);
+                EXPECT_EQ(damagedPartOfSavedParty(party), "");
+                KFDictionary written = member->stateDictionary();
+                KFObject* value = written.objectForKey(field.key);
+                if (value && way.nearest) {
+                    EXPECT_EQ(value->doubleValue(), heldValue(field, extreme, written));
+                }
+                // Read back whole: the same member again.
+                KFDictionary saved = party->stateDictionary();
+                Owned<Party> again(new Party());
+                again->restoreState(&saved);
+                Combatant* back = again->combatantWithIdentifier("imp");
+                ASSERT_NE(back, nullptr);
+                KFDictionary rewritten = back->stateDictionary();
+                EXPECT_EQ(text(rewritten.description()), text(written.description()));
+            }
+        }
+    }
+    EXPECT_GE(tried, 3u * 2u * 13u);
+}
+
+// A member grows within what its save holds: a gain below 0 leaves no negative experience, no
+// level past the last a save holds is reached whatever the table lists, and no statistic or
+// maximum grows past its end. An enemy, never saved, keeps what its file gives.
+TEST_F(PartyTest, AMemberGrowsOnlyWithinWhatItsSaveHolds) {
+    struct {
+        const char* name;
+        const char* member;
+        s32 gain;
+        // The draws of the levels it grows.
+        int draws;
+        s32 level;
+        s32 experience;
+        bool nextLevel;
+    } rows[] = {
+        {"a gain below 0", R"({"name": "Harlo", "class": "Harlo", "maximumHitPoints": 30, "experience": 12})",
+         -2147483647 - 1, 0, 1, 0, true},
+        {"a table past the last level", R"({"name": "Sage", "class": "Elder", "level": 98, "experience": 0,
+                                           "maximumHitPoints": 30})",
+         1000, 6, 99, 1000, false},
+        {"boosts past every end", R"({"name": "Yeti", "class": "Summit", "level": 2, "experience": 0,
+                                     "strength": 90, "maximumHitPoints": 900})",
+         2147483646, 6, 3, 2147483646, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Owned<Party> party(new Party());
+        Combatant* member = addMember(party, row.member, true);
+        for (int i = 0; i < row.draws; i++) {
+            mRandom->push(1);
+        }
+        member->addExperience(row.gain);
+        EXPECT_EQ(member->level(), row.level);
+        EXPECT_EQ(member->experience(), row.experience);
+        EXPECT_EQ(member->hasNextLevel(), row.nextLevel);
+        EXPECT_LE(member->baseStrength(), Combatant::kMaximumStatistic);
+        EXPECT_LE(member->maximumHitPoints(), Combatant::kMaximumPoints);
+        EXPECT_EQ(damagedPartOfSavedParty(party), "");
+    }
+    Owned<Combatant> enemy(combatantFromText(R"({"name": "Harlo", "class": "Harlo", "maximumHitPoints": 3000,
+                                                 "experience": 12})"));
+    enemy->addExperience(-100);
+    EXPECT_EQ(enemy->experience(), -88);
+    EXPECT_EQ(enemy->maximumHitPoints(), 3000);
 }

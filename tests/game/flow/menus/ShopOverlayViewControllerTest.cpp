@@ -51,6 +51,22 @@ protected:
         settle();
         return shop;
     }
+    // A gift of that buy price (and sell price), new to the caller.
+    Item* gift(int buyPrice, int sellPrice) {
+        return itemFromJSON("gift", "{\"name\": \"Gift\", \"type\": \"consumable\", \"buyPrice\": " +
+                                        std::to_string(buyPrice) + ", \"sellPrice\": " + std::to_string(sellPrice) +
+                                        "}");
+    }
+    // Opened as openShop does, selling the one item alone.
+    ShopOverlayViewController* openShopSelling(Item* item, const std::string& extra) {
+        ShopOverlayViewController* shop = openShop(extra);
+        if (!shop)
+            return nullptr;
+        KFArray stock;
+        stock.addObject(item);
+        shop->setItems(stock);
+        return shop;
+    }
     KUButton* button(ShopOverlayViewController* shop, const char* objectID) {
         return dynamic_cast<KUButton*>(shop->view()->viewWithObjectID(objectID));
     }
@@ -138,7 +154,7 @@ TEST_F(ShopOverlayViewControllerTest, ThePickerStopsAtTheAmountLimitAndHugeValue
         {"", 99},
         {"setShopAmountLimit(shop, 5)", 5},
         {"setShopAmountLimit(shop, 4e9)", 33333},
-        {"setShopAmountLimit(shop, -3)", 0},
+        {"setShopAmountLimit(shop, 1)", 1},
     };
     for (const Case& c : cases) {
         ShopOverlayViewController* shop = openShop(c.script);
@@ -265,13 +281,9 @@ TEST_F(ShopOverlayViewControllerTest, AnItemWhoseUnitPriceIsZeroIsNotForSale) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         Party::sharedParty()->setGold(row.gold);
-        Item* gift = itemFromJSON("gift", "{\"name\": \"Gift\", \"type\": \"consumable\", \"buyPrice\": " +
-                                              std::to_string(row.buyPrice) + ", \"sellPrice\": 14700}");
-        ShopOverlayViewController* shop = openShop(row.script);
+        Item* gift = this->gift(row.buyPrice, 14700);
+        ShopOverlayViewController* shop = openShopSelling(gift, row.script);
         ASSERT_NE(shop, nullptr);
-        KFArray stock;
-        stock.addObject(gift);
-        shop->setItems(stock);
         tap(shop, "buyItemsButton");
         ItemCell* cell = dynamic_cast<ItemCell*>(list(shop)->cellAtCoordinate(KUMakeTableCoordinate(0, 0), true));
         ASSERT_NE(cell, nullptr);
@@ -279,6 +291,9 @@ TEST_F(ShopOverlayViewControllerTest, AnItemWhoseUnitPriceIsZeroIsNotForSale) {
         EXPECT_EQ(overlaytest::text(cell->costLabel()->text()), row.cost);
         EXPECT_EQ(shop->largestPurchase(gift, s32(row.gold)), row.maximum);
         press("positive");
+        // No offer opens no panel at "x0": it is refused with words.
+        EXPECT_EQ(panelShown(shop, "purchaseView"), row.offered);
+        EXPECT_EQ(topTextbox(), row.offered ? "<none>" : "Gift is not for sale!");
         if (panelShown(shop, "purchaseView")) {
             EXPECT_EQ(shop->purchaseAmountView()->maximum(), row.maximum);
             shop->purchaseAmountView()->setAmount(row.maximum + 1);
@@ -286,6 +301,44 @@ TEST_F(ShopOverlayViewControllerTest, AnItemWhoseUnitPriceIsZeroIsNotForSale) {
         }
         EXPECT_EQ(bag()->countOfItem(gift), row.maximum);
         EXPECT_EQ(Party::sharedParty()->gold(), row.goldAfter);
+        mGame->dismissAllViewControllers(false);
+        bag()->removeAllItems();
+        gift->release();
+    }
+}
+
+// Every reason a purchase would offer none of the item is told in words, as a full bag is,
+// and no panel opens at "x0" with a Buy that buys nothing: a price of nothing (a free item, a
+// multiplier of 0 or less or no number at all), an amount limit of 0, too little gold. (A bag
+// with no room is told so below, where it is filled.)
+TEST_F(ShopOverlayViewControllerTest, APurchaseThatWouldOfferNoneIsRefusedWithWords) {
+    struct {
+        const char* name;
+        int buyPrice;
+        const char* script;
+        const char* told;
+    } rows[] = {
+        {"priced 0", 0, "", "Gift is not for sale!"},
+        {"a multiplier of 0", 5, "setShopPriceMultiplier(shop, 0)", "Gift is not for sale!"},
+        {"a negative multiplier", 5, "setShopPriceMultiplier(shop, -2)", "Gift is not for sale!"},
+        {"a multiplier that is no number", 5, "setShopPriceMultiplier(shop, 0/0)", "Gift is not for sale!"},
+        {"an amount limit of 0", 5, "setShopAmountLimit(shop, 0)", "Gift is sold out!"},
+        {"a negative amount limit", 5, "setShopAmountLimit(shop, -3)", "Gift is sold out!"},
+        {"too little gold", 500, "", "Not enough gold!"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(run("log = ''"));
+        Party::sharedParty()->setGold(100);
+        Item* gift = this->gift(row.buyPrice, 1);
+        ShopOverlayViewController* shop = openShopSelling(gift, row.script);
+        ASSERT_NE(shop, nullptr);
+        chooseRow(shop, false, 0);
+        EXPECT_FALSE(panelShown(shop, "purchaseView"));
+        EXPECT_EQ(topTextbox(), row.told);
+        EXPECT_EQ(Party::sharedParty()->gold(), 100u);
+        EXPECT_EQ(bag()->countOfItem(gift), 0);
+        EXPECT_EQ(log(), "") << "nothing bought, nothing told to the script";
         mGame->dismissAllViewControllers(false);
         bag()->removeAllItems();
         gift->release();
