@@ -4,11 +4,15 @@
 // the play time label is written only when its seconds change, once in sixty frames.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "game/GameBenchScope.h"
 #include "game/GameBenchSupport.h"
 #include "game/VillageBenchGame.h"
 #include "game/flow/PlayerMovement.h"
+#include "game/flow/ScriptHandler.h"
 #include "game/menus/StatusOverlayViewController.h"
+#include "game/world/Map.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFPropertyList.h"
 #include "game/rules/Party.h"
@@ -59,6 +63,35 @@ void StatusMenuFrameInTheVillage(benchmark::State& state) {
     Party::setSharedParty(nullptr);
 }
 
+// A frame of the village with 1 to 8 shops held open one over another by the map script
+// (showShop called again and again), the village shop's stock in each: a stacked shop should
+// cost what it costs alone, not more with each one under it.
+void ShopsStackedByAScriptInTheVillage(benchmark::State& state) {
+    GameBenchScope scope;
+    if (!scope.hasContext()) {
+        state.SkipWithError("no OpenGL ES context");
+        return;
+    }
+    setGameBenchScreenProjection(float(kWidth), float(kHeight));
+    VillageGame village;
+    if (!village.open()) {
+        state.SkipWithError("the village did not open");
+        return;
+    }
+    startChapterOneParty();
+    std::string code = "for i = 1, " + std::to_string(state.range(0)) +
+                       " do showShop('potion', 'sword', 'warpFeather', 'hiPotion', 'ether', 'shield', 'helmet') end";
+    village.game->mapActors()->map()->scriptHandler()->runScript(KFString(code.c_str()), nullptr);
+    if (village.secondary->childViewControllers()->count() != u32(state.range(0))) {
+        state.SkipWithError("the shops did not open");
+        return;
+    }
+    measureVillageFrames(state, village, [&village] { village.frame(); });
+    village.secondary->dismissAllViewControllers(false);
+    Party::setSharedParty(nullptr);
+}
+
 } // namespace
 
 BENCHMARK(StatusMenuFrameInTheVillage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ShopsStackedByAScriptInTheVillage)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
