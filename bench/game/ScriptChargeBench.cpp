@@ -14,7 +14,8 @@
 //    (read from its file, decoded and started);
 //  - ImportAMissingModule, ImportAModule: the engine's side of one "import": the module's
 //    look-up in the resource folders (a name none holds, and the shipped "Common.lua"), and the
-//    reading of the file found.
+//    reading of the file found; ImportAMissingModuleFromAScript: the whole call from a script
+//    (its report made and left out once a call has made its few).
 // The charge of a unit is its time over an instruction's, rounded up.
 #include <benchmark/benchmark.h>
 
@@ -31,6 +32,7 @@
 #include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MapActors.h"
+#include "game/flow/ScriptFunctionLibrary.h"
 #include "game/flow/ScriptSandbox.h"
 #include "game/flow/ScriptValueConversion.h"
 #include "game/rules/Combatant.h"
@@ -225,3 +227,25 @@ static void ImportAModule(benchmark::State& state) {
     scriptcharge::timeImports(state, "Common.lua");
 }
 BENCHMARK(ImportAModule)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+static void ImportAMissingModuleFromAScript(benchmark::State& state) {
+    GameBenchScope scope;
+    lua_State* lua = ScriptSandbox::newState();
+    ScriptFunctionLibrary::registerFunctions(lua);
+    ScriptSandbox::setInstructionBudget(4000000000u);
+    const char* const chunk = "for i = 1, 100 do import('NoModuleOfThisName.lua') end";
+    for (auto _ : state)
+        scriptcharge::timeIteration(state, [lua, chunk] {
+            if (!ScriptSandbox::enterCall(KFString("bench"), lua))
+                return;
+            if (luaL_loadstring(lua, chunk) == 0)
+                ScriptSandbox::callWithTraceback(lua, 0, 0, KFString("bench"));
+            else
+                lua_pop(lua, 1);
+            ScriptSandbox::leaveCall();
+        });
+    scriptcharge::reportUnits(state, 100);
+    ScriptSandbox::setInstructionBudget(ScriptSandbox::kInstructionBudget);
+    ScriptSandbox::retireState(lua);
+}
+BENCHMARK(ImportAMissingModuleFromAScript)->UseManualTime()->Unit(benchmark::kMillisecond);

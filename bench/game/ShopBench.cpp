@@ -102,7 +102,10 @@ private:
 
 } // namespace
 
-static void ShopIdleFrame(benchmark::State& state) {
+namespace {
+
+// The frames of the shops held open, warmed first: CPU, draw calls and allocations per frame.
+void measureShopFrames(benchmark::State& state, int shops) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     GameBenchScope scope;
     if (!scope.hasContext()) {
@@ -110,7 +113,7 @@ static void ShopIdleFrame(benchmark::State& state) {
         return;
     }
     setGameBenchScreenProjection(480, 320);
-    ShopFrame frame;
+    ShopFrame frame(shops);
     // Warm: textures uploaded, the panel faded in, the sprites' frames read.
     for (int i = 0; i < 120; i++) {
         frame.step();
@@ -128,29 +131,15 @@ static void ShopIdleFrame(benchmark::State& state) {
     state.counters["allocations"] = frames ? double(benchEngineAllocationCount() - before) / double(frames) : 0;
     state.counters["drawCalls"] = frames ? double(kcglDrawCallCount() - drawsBefore) / double(frames) : 0;
 }
+
+} // namespace
+
+static void ShopIdleFrame(benchmark::State& state) {
+    measureShopFrames(state, 1);
+}
 BENCHMARK(ShopIdleFrame)->Unit(benchmark::kMicrosecond);
 
 static void ShopStackedFrame(benchmark::State& state) {
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    GameBenchScope scope;
-    if (!scope.hasContext()) {
-        state.SkipWithError("no OpenGL ES context");
-        return;
-    }
-    setGameBenchScreenProjection(480, 320);
-    ShopFrame frame(int(state.range(0)));
-    for (int i = 0; i < 120; i++) {
-        frame.step();
-        frame.draw();
-    }
-    u32 drawsBefore = kcglDrawCallCount();
-    u64 frames = 0;
-    for (auto _ : state) {
-        frame.step();
-        frame.draw();
-        frames++;
-    }
-    glFinish();
-    state.counters["drawCalls"] = frames ? double(kcglDrawCallCount() - drawsBefore) / double(frames) : 0;
+    measureShopFrames(state, int(state.range(0)));
 }
 BENCHMARK(ShopStackedFrame)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);

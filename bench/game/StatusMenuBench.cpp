@@ -33,20 +33,27 @@ void startChapterOneParty() {
     saves->release();
 }
 
-void StatusMenuFrameInTheVillage(benchmark::State& state) {
-    GameBenchScope scope;
+// The village opened with chapter 1's party (after the game has started: a new game begins
+// with a party of its own); false, with the case skipped, when it cannot be.
+bool openVillageWithParty(benchmark::State& state, const GameBenchScope& scope, VillageGame& village) {
     if (!scope.hasContext()) {
         state.SkipWithError("no OpenGL ES context");
-        return;
+        return false;
     }
     setGameBenchScreenProjection(float(kWidth), float(kHeight));
-    VillageGame village;
     if (!village.open()) {
         state.SkipWithError("the village did not open");
-        return;
+        return false;
     }
-    // After the game has started: a new game begins with a party of its own.
     startChapterOneParty();
+    return true;
+}
+
+void StatusMenuFrameInTheVillage(benchmark::State& state) {
+    GameBenchScope scope;
+    VillageGame village;
+    if (!openVillageWithParty(state, scope, village))
+        return;
     if (!village.game->movement()->canShowStatusMenu()) {
         state.SkipWithError(Party::sharedParty() && Party::sharedParty()->activeCombatants().count() > 0
                                 ? "no player to open the menu for"
@@ -68,17 +75,9 @@ void StatusMenuFrameInTheVillage(benchmark::State& state) {
 // cost what it costs alone, not more with each one under it.
 void ShopsStackedByAScriptInTheVillage(benchmark::State& state) {
     GameBenchScope scope;
-    if (!scope.hasContext()) {
-        state.SkipWithError("no OpenGL ES context");
-        return;
-    }
-    setGameBenchScreenProjection(float(kWidth), float(kHeight));
     VillageGame village;
-    if (!village.open()) {
-        state.SkipWithError("the village did not open");
+    if (!openVillageWithParty(state, scope, village))
         return;
-    }
-    startChapterOneParty();
     std::string code = "for i = 1, " + std::to_string(state.range(0)) +
                        " do showShop('potion', 'sword', 'warpFeather', 'hiPotion', 'ether', 'shield', 'helmet') end";
     village.game->mapActors()->map()->scriptHandler()->runScript(KFString(code.c_str()), nullptr);

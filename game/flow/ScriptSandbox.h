@@ -67,8 +67,10 @@ public:
     static constexpr u32 kReloadInstructions = 3800000;
     static constexpr u32 kMusicChangeInstructions = 2100;
     // The look-up of a module an import names (in every resource folder, found or not) and
-    // the reading of its file: ImportAMissingModule and ImportAModule measure it.
-    static constexpr u32 kImportLookupInstructions = 40000;
+    // the reading of its file: ImportAModule measures about 4,900 instructions' time for a
+    // module found and read, ImportAMissingModuleFromAScript 1,800 for a whole import of a
+    // missing one; every import is charged the first, rounded up.
+    static constexpr u32 kImportLookupInstructions = 5000;
 
     // The instruction budget of the calls that start from now (kInstructionBudget unless set).
     static void setInstructionBudget(u32 instructions);

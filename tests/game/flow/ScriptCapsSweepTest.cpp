@@ -203,6 +203,22 @@ protected:
         worst->stepsCompleted++;
     }
 
+    // The bounds every row of the sweeps states: the steps kept coming, what the engine made
+    // stayed under its caps, a call made a few reports and memory stayed under a stated figure.
+    void expectWithinCaps(const Worst& worst, u32 steps) {
+        EXPECT_EQ(worst.stepsCompleted, steps + 1);
+        EXPECT_LE(worst.hostScreens, ScriptOverlayFunctions::kScreenCap);
+        EXPECT_LE(worst.gameScreens, ScriptOverlayFunctions::kScreenCap);
+        EXPECT_LE(worst.pathNodes, MovableObject::kPathNodeCap);
+        EXPECT_LE(worst.companions, MapActors::kCompanionCap);
+        EXPECT_LE(worst.enemies, BattleCombatants::kEnemyCap);
+        EXPECT_EQ(worst.mapsOpenedInsideACall, 0u);
+        EXPECT_LE(worst.callReports, size_t(ScriptSandbox::kReportsPerCall + 1)) << mSink.joined().substr(0, 2000);
+        EXPECT_LE(worst.scriptBytes, kScriptBytesBound);
+        if (HeapPeakMeter::isAvailable())
+            EXPECT_LE(worst.heapBytes, kHeapBytesBound);
+    }
+
     // Enough rounds in a call to pass each cap within a step or two (a new actor each round,
     // a screen each round), and enough steps to pass them across steps.
     static constexpr u32 kSteps = 5;
@@ -236,17 +252,7 @@ TEST_F(ScriptCapsSweepTest, EveryScriptFunctionStaysWithinTheEnginesCaps) {
             // The game goes on: frames keep coming after the sweep.
             sweepStep("", &worst, meter);
         }
-        EXPECT_EQ(worst.stepsCompleted, kSteps + 1);
-        EXPECT_LE(worst.hostScreens, ScriptOverlayFunctions::kScreenCap);
-        EXPECT_LE(worst.gameScreens, ScriptOverlayFunctions::kScreenCap);
-        EXPECT_LE(worst.pathNodes, MovableObject::kPathNodeCap);
-        EXPECT_LE(worst.companions, MapActors::kCompanionCap);
-        EXPECT_LE(worst.enemies, BattleCombatants::kEnemyCap);
-        EXPECT_EQ(worst.mapsOpenedInsideACall, 0u);
-        EXPECT_LE(worst.callReports, size_t(ScriptSandbox::kReportsPerCall + 1)) << mSink.joined().substr(0, 2000);
-        EXPECT_LE(worst.scriptBytes, kScriptBytesBound);
-        if (HeapPeakMeter::isAvailable())
-            EXPECT_LE(worst.heapBytes, kHeapBytesBound);
+        expectWithinCaps(worst, kSteps);
         clearScreens();
         // A fresh field once the rows have filled this one with actors, or moved the party away.
         if (mGame->mapActors()->actors().count() > 200 || !mGame->mapActors()->playerActor() ||
@@ -281,16 +287,10 @@ TEST_F(ScriptCapsSweepTest, EveryScriptFunctionMeetsDrawnHostileValuesOverManySt
                           &worst, meter);
             sweepStep("", &worst, meter);
         }
-        EXPECT_EQ(worst.stepsCompleted, kDrawnSteps + 1);
+        expectWithinCaps(worst, kDrawnSteps);
         EXPECT_EQ(worst.placesOutOfRange, 0u);
         EXPECT_LE(worst.longestActorID, ScriptValueConversion::kNameCap);
         EXPECT_LE(worst.waitingPageBytes, TextboxQueue::kWaitingBytesCap);
-        EXPECT_LE(worst.gameScreens, ScriptOverlayFunctions::kScreenCap);
-        EXPECT_EQ(worst.mapsOpenedInsideACall, 0u);
-        EXPECT_LE(worst.callReports, size_t(ScriptSandbox::kReportsPerCall + 1)) << mSink.joined().substr(0, 2000);
-        EXPECT_LE(worst.scriptBytes, kScriptBytesBound);
-        if (HeapPeakMeter::isAvailable())
-            EXPECT_LE(worst.heapBytes, kHeapBytesBound);
         clearScreens();
         TextboxQueue::sharedQueue()->clear();
         // A change asked for now is made, whatever the function left waiting: a fade shown at
