@@ -346,7 +346,6 @@ void checkScriptText(lua_State* state, const KFString& text) {
 }
 
 KFString scriptStringArgument(lua_State* state, int index) {
-    checkLength(state, stringLength(state, index), ScriptValueConversion::kTextCap, "a text");
     KFString* converted = scriptStringAt(state, index);
     if (!converted)
         return KFString("");

@@ -56,8 +56,6 @@ KFArray scriptArrayAt(lua_State* state, int index);
 // conversion from a script's value, it is charged to the running call (ScriptSandbox).
 KFString* scriptStringAt(lua_State* state, int index);
 // The same as a script function's string argument: anything else reads as the empty string.
-// Whatever the engine does with it, a string longer than kTextCap is refused with a script
-// error before it is copied.
 KFString scriptStringArgument(lua_State* state, int index);
 // A script function's argument that names a file or resource (a map, an actor's sprite, a
 // piece of music, an interface): read as scriptStringArgument, but a string longer than
