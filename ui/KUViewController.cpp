@@ -40,6 +40,10 @@ bool holds(KFSet* set, KFObject* object) {
     return set && set->containsObject(object);
 }
 
+KUViewController* at(KFArray* children, u32 index) {
+    return static_cast<KUViewController*>(children->objectAtIndex(index));
+}
+
 void addTo(KFSet*& set, KFObject* object) {
     if (!set) {
         set = new KFSet(1);
@@ -199,6 +203,7 @@ void KUViewController::initialize() {
     mTag = 0;
     mTearingDown = false;
     setAcceptsFirstResponder(true);
+    mHiddenUnderCover = false;
 }
 
 KFString KUViewController::name() const {
@@ -655,6 +660,10 @@ void KUViewController::dismissViewController(KUViewController* child, bool anima
     if (KUView* container = child->mView ? child->mView->superview() : nullptr) {
         container->setUserInputEnabled(false);
     }
+    // What it covered shows again before it starts to uncover it.
+    for (u32 i = 0; mChildViewControllers && i < mChildViewControllers->count(); i++) {
+        showChild(at(mChildViewControllers, i));
+    }
     bool animate = animated && child->mAnimator;
     if (animate) {
         addTo(mDisappearingChildren, child);
@@ -671,6 +680,7 @@ void KUViewController::dismissViewController(KUViewController* child, bool anima
 
 void KUViewController::finishDismissal(KUViewController* child, bool animated) {
     child->retain();
+    showChild(child);
     childViewControllers()->removeObject(child);
     child->mParentViewController = nullptr;
     child->setParent(nullptr);
@@ -921,7 +931,53 @@ void KUViewController::update(float elapsed) {
     for (u32 i = 0; i < children.count(); i++) {
         static_cast<KUViewController*>(children.at(i))->update(elapsed);
     }
+    hideChildrenUnderCover();
     returnHeldFocus();
+}
+
+// An overlay that has settled in place, opaque and over its whole container, hides everything
+// presented before it.
+bool KUViewController::coversItsContainer(KUViewController* child) const {
+    KUView* view = child->mView;
+    KUView* container = view ? view->superview() : nullptr;
+    if (!container || view->isHidden() || view->alpha() < 1.0f || view->backgroundColor().a < 1.0f ||
+        holds(mAppearingChildren, child) || holds(mDisappearingChildren, child))
+        return false;
+    KFPoint origin = view->origin();
+    KFSize size = view->size();
+    KFSize whole = container->size();
+    return origin.x <= 0.0f && origin.y <= 0.0f && origin.x + size.width >= whole.width &&
+           origin.y + size.height >= whole.height;
+}
+
+// Overlays stacked one over another (a script opening screen after screen) each drew a whole
+// frame nobody sees, and with a software rasteriser every frame drawn over another costs more
+// than the last: one wholly covered by an overlay above it is hidden while it is covered, so a
+// stack draws what its top draws. Only views this hid are shown again, before anything above
+// them starts to leave.
+void KUViewController::hideChildrenUnderCover() {
+    u32 count = mChildViewControllers ? mChildViewControllers->count() : 0;
+    if (count < 2 && !(count == 1 && at(mChildViewControllers, 0)->mHiddenUnderCover))
+        return;
+    bool covered = false;
+    for (u32 i = count; i-- > 0;) {
+        KUViewController* child = at(mChildViewControllers, i);
+        if (!covered) {
+            showChild(child);
+            covered = coversItsContainer(child);
+        } else if (!child->mHiddenUnderCover && child->mView && !child->mView->isHidden()) {
+            child->mHiddenUnderCover = true;
+            child->mView->setHidden(true);
+        }
+    }
+}
+
+void KUViewController::showChild(KUViewController* child) {
+    if (!child->mHiddenUnderCover)
+        return;
+    child->mHiddenUnderCover = false;
+    if (child->mView)
+        child->mView->setHidden(false);
 }
 
 void KUViewController::draw() {

@@ -192,6 +192,9 @@ private:
     bool returnFocus(KUView* opener);
     void holdFocusReturn(KUView* opener);
     void returnHeldFocus();
+    bool coversItsContainer(KUViewController* child) const;
+    void hideChildrenUnderCover();
+    void showChild(KUViewController* child);
 
     KFString mInterfaceName;
     bool mUsesInterfaceCache;
@@ -225,6 +228,8 @@ private:
     // Set while the destructor dismisses the overlays: first-responder status is not handed to
     // a controller that is going away.
     bool mTearingDown;
+    // Set on an overlay whose view its presenter hid while a later overlay covered it whole.
+    bool mHiddenUnderCover;
 };
 
 // Posted by the lifecycle hooks, with the controller as sender.

@@ -11,7 +11,11 @@
 //    megabyte of game variables: a byte costs the difference of the times over that of the
 //    sizes;
 //  - ChangeTheMusic: one change of the background music to a piece that was not the last one
-//    (read from its file, decoded and started).
+//    (read from its file, decoded and started);
+//  - ImportAMissingModule, ImportAModule: the engine's side of one "import": the module's
+//    look-up in the resource folders (a name none holds, and the shipped "Common.lua"), and the
+//    reading of the file found; ImportAMissingModuleFromAScript: the whole call from a script
+//    (its report made and left out once a call has made its few).
 // The charge of a unit is its time over an instruction's, rounded up.
 #include <benchmark/benchmark.h>
 
@@ -22,11 +26,14 @@
 
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFArray.h"
+#include "foundation/KFData.h"
 #include "foundation/KFNumber.h"
 #include "game/GameBenchScope.h"
 #include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MapActors.h"
+#include "game/flow/ScriptFunctionLibrary.h"
+#include "game/flow/ScriptSandbox.h"
 #include "game/flow/ScriptValueConversion.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/GameVariables.h"
@@ -187,3 +194,58 @@ static void ChangeTheMusic(benchmark::State& state) {
     audio->stopMusic();
 }
 BENCHMARK(ChangeTheMusic)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+namespace scriptcharge {
+
+// One import's look-up and read, as the engine does it for the script.
+void importModule(const char* name) {
+    KFString path = ScriptSandbox::resolveScriptResource(KFString(name));
+    KFData* text = path.isNull() ? nullptr : ScriptSandbox::readScriptFile(path);
+    if (text)
+        text->release();
+}
+
+void timeImports(benchmark::State& state, const char* name) {
+    GameBenchScope scope;
+    const int imports = 100;
+    for (auto _ : state)
+        timeIteration(state, [name] {
+            for (int i = 0; i < imports; i++)
+                importModule(name);
+        });
+    reportUnits(state, imports);
+}
+
+} // namespace scriptcharge
+
+static void ImportAMissingModule(benchmark::State& state) {
+    scriptcharge::timeImports(state, "NoModuleOfThisName.lua");
+}
+BENCHMARK(ImportAMissingModule)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+static void ImportAModule(benchmark::State& state) {
+    scriptcharge::timeImports(state, "Common.lua");
+}
+BENCHMARK(ImportAModule)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+static void ImportAMissingModuleFromAScript(benchmark::State& state) {
+    GameBenchScope scope;
+    lua_State* lua = ScriptSandbox::newState();
+    ScriptFunctionLibrary::registerFunctions(lua);
+    ScriptSandbox::setInstructionBudget(4000000000u);
+    const char* const chunk = "for i = 1, 100 do import('NoModuleOfThisName.lua') end";
+    for (auto _ : state)
+        scriptcharge::timeIteration(state, [lua, chunk] {
+            if (!ScriptSandbox::enterCall(KFString("bench"), lua))
+                return;
+            if (luaL_loadstring(lua, chunk) == 0)
+                ScriptSandbox::callWithTraceback(lua, 0, 0, KFString("bench"));
+            else
+                lua_pop(lua, 1);
+            ScriptSandbox::leaveCall();
+        });
+    scriptcharge::reportUnits(state, 100);
+    ScriptSandbox::setInstructionBudget(ScriptSandbox::kInstructionBudget);
+    ScriptSandbox::retireState(lua);
+}
+BENCHMARK(ImportAMissingModuleFromAScript)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,7 +1,9 @@
 // What an idle shop frame costs at logical 240 × 160, scale 2: the buy list of 40 items
 // with a weapon highlighted, so that the stats panel shows four party members' sprites
 // walking, stepped by 1/60 s and drawn. CPU, draw calls and engine allocations per frame;
-// an idle frame must allocate nothing.
+// an idle frame must allocate nothing. The same with 1 to 8 such shops held open one over
+// another on one host (a script's showShop called again and again): a stacked shop should
+// cost what it costs alone, not more with each one under it.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -35,10 +37,11 @@ KFDictionary* dictionaryFromJSON(const std::string& json) {
     return dictionaryWithPropertyListData(&data);
 }
 
-// A shown shop selling 40 weapons every member can wield, the first highlighted.
+// Shown shops (one unless asked) selling 40 weapons every member can wield, the first
+// highlighted in each.
 class ShopFrame {
 public:
-    ShopFrame() : mHost(new GameBenchHost()), mShop(new ShopOverlayViewController()) {
+    explicit ShopFrame(int shops = 1) : mHost(new GameBenchHost()) {
         KFEnvironment::sharedEnvironment()->addSearchPath(KVX_SOURCE_DIR "/resources");
         Party* party = new Party();
         for (const char* name : kMembers) {
@@ -64,16 +67,22 @@ public:
             stock.addObject(item);
             item->release();
         }
-        mShop->setItems(stock);
         mHost->view();
         mHost->setPresentationView(mHost->view());
-        mHost->presentViewController(mShop, false);
-        static_cast<KUButton*>(mShop->view()->viewWithObjectID("buyItemsButton"))
-            ->sendActionsForControlEvents(KUControlEventPerformAction);
+        for (int i = 0; i < shops; i++) {
+            ShopOverlayViewController* shop = new ShopOverlayViewController();
+            shop->setItems(stock);
+            mHost->presentViewController(shop, false);
+            static_cast<KUButton*>(shop->view()->viewWithObjectID("buyItemsButton"))
+                ->sendActionsForControlEvents(KUControlEventPerformAction);
+            mShops.addObject(shop);
+            shop->release();
+        }
     }
     ~ShopFrame() {
-        mHost->dismissViewController(mShop, false);
-        mShop->release();
+        for (u32 i = mShops.count(); i > 0; i--)
+            mHost->dismissViewController(static_cast<KUViewController*>(mShops.objectAtIndex(i - 1)), false);
+        mShops.removeAllObjects();
         mHost->release();
         Party::setSharedParty(nullptr);
     }
@@ -88,12 +97,15 @@ public:
 
 private:
     GameBenchHost* mHost;
-    ShopOverlayViewController* mShop;
+    KFArray mShops;
 };
 
 } // namespace
 
-static void ShopIdleFrame(benchmark::State& state) {
+namespace {
+
+// The frames of the shops held open, warmed first: CPU, draw calls and allocations per frame.
+void measureShopFrames(benchmark::State& state, int shops) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     GameBenchScope scope;
     if (!scope.hasContext()) {
@@ -101,7 +113,7 @@ static void ShopIdleFrame(benchmark::State& state) {
         return;
     }
     setGameBenchScreenProjection(480, 320);
-    ShopFrame frame;
+    ShopFrame frame(shops);
     // Warm: textures uploaded, the panel faded in, the sprites' frames read.
     for (int i = 0; i < 120; i++) {
         frame.step();
@@ -119,4 +131,15 @@ static void ShopIdleFrame(benchmark::State& state) {
     state.counters["allocations"] = frames ? double(benchEngineAllocationCount() - before) / double(frames) : 0;
     state.counters["drawCalls"] = frames ? double(kcglDrawCallCount() - drawsBefore) / double(frames) : 0;
 }
+
+} // namespace
+
+static void ShopIdleFrame(benchmark::State& state) {
+    measureShopFrames(state, 1);
+}
 BENCHMARK(ShopIdleFrame)->Unit(benchmark::kMicrosecond);
+
+static void ShopStackedFrame(benchmark::State& state) {
+    measureShopFrames(state, int(state.range(0)));
+}
+BENCHMARK(ShopStackedFrame)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);

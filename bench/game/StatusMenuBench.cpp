@@ -4,11 +4,15 @@
 // the play time label is written only when its seconds change, once in sixty frames.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "game/GameBenchScope.h"
 #include "game/GameBenchSupport.h"
 #include "game/VillageBenchGame.h"
 #include "game/flow/PlayerMovement.h"
+#include "game/flow/ScriptHandler.h"
 #include "game/menus/StatusOverlayViewController.h"
+#include "game/world/Map.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFPropertyList.h"
 #include "game/rules/Party.h"
@@ -29,20 +33,27 @@ void startChapterOneParty() {
     saves->release();
 }
 
-void StatusMenuFrameInTheVillage(benchmark::State& state) {
-    GameBenchScope scope;
+// The village opened with chapter 1's party (after the game has started: a new game begins
+// with a party of its own); false, with the case skipped, when it cannot be.
+bool openVillageWithParty(benchmark::State& state, const GameBenchScope& scope, VillageGame& village) {
     if (!scope.hasContext()) {
         state.SkipWithError("no OpenGL ES context");
-        return;
+        return false;
     }
     setGameBenchScreenProjection(float(kWidth), float(kHeight));
-    VillageGame village;
     if (!village.open()) {
         state.SkipWithError("the village did not open");
-        return;
+        return false;
     }
-    // After the game has started: a new game begins with a party of its own.
     startChapterOneParty();
+    return true;
+}
+
+void StatusMenuFrameInTheVillage(benchmark::State& state) {
+    GameBenchScope scope;
+    VillageGame village;
+    if (!openVillageWithParty(state, scope, village))
+        return;
     if (!village.game->movement()->canShowStatusMenu()) {
         state.SkipWithError(Party::sharedParty() && Party::sharedParty()->activeCombatants().count() > 0
                                 ? "no player to open the menu for"
@@ -59,6 +70,27 @@ void StatusMenuFrameInTheVillage(benchmark::State& state) {
     Party::setSharedParty(nullptr);
 }
 
+// A frame of the village with 1 to 8 shops held open one over another by the map script
+// (showShop called again and again), the village shop's stock in each: a stacked shop should
+// cost what it costs alone, not more with each one under it.
+void ShopsStackedByAScriptInTheVillage(benchmark::State& state) {
+    GameBenchScope scope;
+    VillageGame village;
+    if (!openVillageWithParty(state, scope, village))
+        return;
+    std::string code = "for i = 1, " + std::to_string(state.range(0)) +
+                       " do showShop('potion', 'sword', 'warpFeather', 'hiPotion', 'ether', 'shield', 'helmet') end";
+    village.game->mapActors()->map()->scriptHandler()->runScript(KFString(code.c_str()), nullptr);
+    if (village.secondary->childViewControllers()->count() != u32(state.range(0))) {
+        state.SkipWithError("the shops did not open");
+        return;
+    }
+    measureVillageFrames(state, village, [&village] { village.frame(); });
+    village.secondary->dismissAllViewControllers(false);
+    Party::setSharedParty(nullptr);
+}
+
 } // namespace
 
 BENCHMARK(StatusMenuFrameInTheVillage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ShopsStackedByAScriptInTheVillage)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);

@@ -12,6 +12,7 @@
 #include "game/flow/SaveSlotMetadata.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/ScriptOverlayFunctions.h"
+#include "game/flow/ScriptSandbox.h"
 #include "game/flow/SecondScreen.h"
 #include "game/menus/BattleViewController.h"
 #include "game/menus/MenuHost.h"
@@ -65,6 +66,13 @@ void GameSaveKeeper::loadSaveData(KFDictionary* save, const char* entrance) {
     if (!data.hasMap()) {
         return;
     }
+    // The saved map's scripts run on a budget of their own, whatever the step spent before.
+    ScriptSandbox::beginOwnBudget();
+    openSavedMap(data, entrance);
+    ScriptSandbox::endOwnBudget();
+}
+
+void GameSaveKeeper::openSavedMap(const GameSaveData& data, const char* entrance) {
     bool readAhead = mReadAheadTiles && mReadAheadMapFile.isEqualToString(data.mapFile());
     Map* map = new Map(data.mapFile(), readAhead ? mReadAheadTiles : nullptr);
     setReadAheadTiles(KFString(), nullptr);

@@ -8,6 +8,7 @@
 #include "foundation/KFObject.h"
 #include "foundation/KFString.h"
 
+class GameSaveData;
 class GameSaveHost;
 class GameScriptBridge;
 class KFArray;
@@ -97,6 +98,7 @@ public:
 private:
     KFData* quitSaveData();
     void reloadNow();
+    void openSavedMap(const GameSaveData& data, const char* entrance);
 
     GameSaveHost* mHost;
     KUViewController* mScreen;

@@ -55,7 +55,10 @@ bool MapRoof::isTargetUnderRoof(TileMap* tiles, Camera* camera) const {
         return false;
     Actor* target = camera->followingActor();
     KFVector3 point = target ? target->location() : camera->location();
-    int x = int(std::floor(point.x + 0.5f));
-    int y = int(std::floor(point.y + 0.5f));
-    return tiles->tileAt(x, y, u32(mRoofLayerIndex)) != 0;
+    // A place past the int range is on no tile (and has no int form to look one up by).
+    float column = std::floor(point.x + 0.5f);
+    float row = std::floor(point.y + 0.5f);
+    if (!(std::fabs(column) < 2147483520.0f) || !(std::fabs(row) < 2147483520.0f))
+        return false;
+    return tiles->tileAt(int(column), int(row), u32(mRoofLayerIndex)) != 0;
 }

@@ -57,6 +57,10 @@ void MapTransitions::setTransition(TransitionViewController* transition) {
         return;
     }
     if (mTransition) {
+        // A change waiting for this transition to cover the screen would never hear it: it
+        // opens at the next step instead, behind whatever covers the screen then.
+        if (mMapChangePending)
+            mMapChangeDue = true;
         mTransition->setDelegate(nullptr);
         if (mTransition->isViewLoaded()) {
             mTransition->view()->removeFromSuperview();
@@ -137,20 +141,35 @@ void MapTransitions::openDueMap() {
     mMapChangeDue = false;
     if (!mMapChangePending)
         return;
+    openPendingMapBehind(mTransition);
+}
+
+// The transition that covered the opening is dismissed, unless the new map's scripts asked
+// for a further change behind it (then that change opens at the next step, still covered) or
+// put another transition in its place: a transition they have just presented for a change of
+// their own is never dismissed before it covers the screen, which would drop that change.
+void MapTransitions::openPendingMapBehind(TransitionViewController* covering) {
+    if (covering)
+        covering->retain();
     openPendingMap();
-    if (mTransition)
-        mTransition->dismiss(true);
+    if (covering && covering == mTransition && !mMapChangePending)
+        covering->dismiss(true);
+    if (covering)
+        covering->release();
 }
 
 void MapTransitions::openPendingMap() {
     mMapChangePending = false;
     mMapChangeDue = false;
+    // The new map's scripts run on a budget of their own, whatever the step spent before.
+    ScriptSandbox::beginOwnBudget();
     Map* map = new Map(mPendingMapFile);
     // A map that did not load would open as an empty black map, and the automatic save would be
     // made on it: the party stays where it is and the player is told which file.
     if (!reportUnloadedMap(map, mPendingMapFile))
         mHost->openMap(map, mPendingEntrance, MapTransitionsHost::noLocation());
     map->release();
+    ScriptSandbox::endOwnBudget();
 }
 
 void MapTransitions::transitionWillPresent(TransitionViewController* transition, bool animated) {
@@ -184,10 +203,7 @@ void MapTransitions::transitionDidPresent(TransitionViewController* transition, 
         mMapChangeDue = true;
         return;
     }
-    transition->retain();
-    openPendingMap();
-    transition->dismiss(true);
-    transition->release();
+    openPendingMapBehind(transition);
 }
 
 void MapTransitions::startMapEffect(Map* map) {

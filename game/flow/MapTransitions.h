@@ -72,6 +72,7 @@ public:
 
 private:
     void openPendingMap();
+    void openPendingMapBehind(TransitionViewController* covering);
 
     MapTransitionsHost* mHost;
     TileMapViewController* mMapView;

@@ -110,7 +110,8 @@ int destroyActor(lua_State* state) {
 
 int setActorID(lua_State* state) {
     Actor* actor = scriptObjectAt<Actor>(state, 1);
-    KFString identifier = string(state, 2);
+    // An identifier is a name the map keeps and looks up: bounded like one, before the copy.
+    KFString identifier = name(state, 2);
     lua_settop(state, 0);
     if (actor)
         actor->setActorID(identifier);
@@ -191,7 +192,7 @@ int setActorHidden(lua_State* state) {
 int setActorAnimation(lua_State* state) {
     Actor* actor = scriptObjectAt<Actor>(state, 1);
     KFString name = string(state, 2);
-    int loops = passed(state, 3) ? int(lua_tointeger(state, 3)) : -1;
+    int loops = passed(state, 3) ? count(state, 3) : -1;
     lua_settop(state, 0);
     if (actor && actor->sprite() && actor->sprite()->hasAnimationNamed(name))
         actor->setAnimation(name, loops);
@@ -310,7 +311,7 @@ int spawnTreasure(lua_State* state) {
     float y = number(state, 2);
     bool hasKey = isString(state, 3);
     KFString item = string(state, 3);
-    s64 amount = passed(state, 4) ? s64(lua_tointeger(state, 4)) : 0;
+    s64 amount = passed(state, 4) ? s64(count(state, 4)) : 0;
     KFArray extra = lua_istable(state, 5) ? scriptArrayAt(state, 5) : KFArray();
     lua_settop(state, 0);
     if (!gameMap())

@@ -24,8 +24,14 @@ inline bool isString(lua_State* state, int index) {
     return lua_type(state, index) == LUA_TSTRING || lua_type(state, index) == LUA_TNUMBER;
 }
 
+// A position, size, speed or distance, held within what the engine can keep.
 inline float number(lua_State* state, int index) {
-    return float(lua_tonumber(state, index));
+    return scriptMagnitudeArgument(state, index);
+}
+
+// A count or an index, held within the int range.
+inline int count(lua_State* state, int index) {
+    return scriptCountArgument(state, index);
 }
 
 inline bool boolean(lua_State* state, int index) {

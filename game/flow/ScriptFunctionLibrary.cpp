@@ -2,7 +2,6 @@
 
 #include <lua.hpp>
 
-#include <limits>
 
 #include "app/Achievement.h"
 #include "app/audio/AudioEngine.h"
@@ -40,12 +39,7 @@ KFString nameArgument(lua_State* state, int index) {
 // A number beyond the range of a float becomes the infinity of its sign (1e300 is as endless
 // as math.huge), rather than a conversion the language leaves undefined.
 float floatArgument(lua_State* state, int index) {
-    double value = lua_tonumber(state, index);
-    if (value > double(std::numeric_limits<float>::max()))
-        return std::numeric_limits<float>::infinity();
-    if (value < -double(std::numeric_limits<float>::max()))
-        return -std::numeric_limits<float>::infinity();
-    return float(value);
+    return scriptFloatArgument(state, index);
 }
 
 bool passed(lua_State* state, int index) {
@@ -62,6 +56,9 @@ struct ModuleRun {
 int import(lua_State* state) {
     KFString name = nameArgument(state, 1);
     lua_settop(state, 0);
+    // Charged before the look-up, found or not: a loop importing a missing name is a loop of
+    // file-system look-ups, not of cheap calls.
+    ScriptSandbox::chargeInstructions(state, ScriptSandbox::kImportLookupInstructions);
     KFString path = ScriptSandbox::resolveScriptResource(name);
     KFData* text = path.isNull() ? nullptr : ScriptSandbox::readScriptFile(path);
     if (!text) {
@@ -154,7 +151,7 @@ int setBackgroundMusic(lua_State* state) {
 
 int playSoundEffect(lua_State* state) {
     KFString name = nameArgument(state, 1);
-    s32 loop = passed(state, 2) ? s32(lua_tointeger(state, 2)) : 0;
+    s32 loop = passed(state, 2) ? s32(scriptCountArgument(state, 2)) : 0;
     float volume = passed(state, 3) ? floatArgument(state, 3) : 1.0f;
     lua_settop(state, 0);
     ScriptGame* game = ScriptGame::currentGame();
@@ -181,8 +178,8 @@ int quit(lua_State* state) {
 }
 
 int setShakeMagnitude(lua_State* state) {
-    float x = floatArgument(state, 1);
-    float y = floatArgument(state, 2);
+    float x = scriptMagnitudeArgument(state, 1);
+    float y = scriptMagnitudeArgument(state, 2);
     lua_settop(state, 0);
     if (ScriptGame* game = ScriptGame::currentGame())
         game->setShakeMagnitude(x, y);

@@ -73,6 +73,29 @@ int removeFunctionForCue(lua_State* state) {
     return 0;
 }
 
+// The bytes of the pages a call hands over, read without copying them (a number's short text
+// is left out: the queue weighs the copied pages again). Stops counting past `enough`.
+u64 pageBytesAt(lua_State* state, int count, u64 enough) {
+    u64 bytes = 0;
+    if (count > 0 && lua_type(state, 1) == LUA_TTABLE) {
+        for (int i = 1; bytes <= enough && u32(i) <= ScriptValueConversion::kEntryCap; i++) {
+            lua_rawgeti(state, 1, i);
+            int type = lua_type(state, -1);
+            if (type == LUA_TSTRING)
+                bytes += lua_objlen(state, -1);
+            lua_pop(state, 1);
+            if (type == LUA_TNIL)
+                break;
+        }
+        return bytes;
+    }
+    for (int i = 1; i <= count && bytes <= enough; i++) {
+        if (lua_type(state, i) == LUA_TSTRING)
+            bytes += lua_objlen(state, i);
+    }
+    return bytes;
+}
+
 bool hasPresentedChild(KUViewController* controller) {
     return controller && controller->childViewControllers()->count() > 0;
 }
@@ -87,10 +110,16 @@ void ScriptOverlayFunctions::admitScreen(lua_State* state, KUViewController* hos
         luaL_error(state, "more than %d screens would be open at once", int(kScreenCap));
 }
 
-// Boxes asked for while one is up wait their turn in the text-box queue; past its bound the
-// call ends with an error.
+// Boxes asked for while one is up wait their turn in the text-box queue; past its bounds (the
+// boxes counted, their pages weighed) the call ends with an error, before any page is copied.
 int ScriptOverlayFunctions::showTextbox(lua_State* state) {
     int count = lua_gettop(state);
+    TextboxQueue* queue = TextboxQueue::sharedQueue();
+    if (queue->isFull())
+        return luaL_error(state, "more than %d text boxes would wait", int(TextboxQueue::kWaitingCap));
+    if (!queue->canHold(pageBytesAt(state, count, TextboxQueue::kWaitingBytesCap)))
+        return luaL_error(state, "the waiting text boxes would hold more than %d bytes of pages",
+                          int(TextboxQueue::kWaitingBytesCap));
     KFArray pages;
     int type = count > 0 ? lua_type(state, 1) : LUA_TNONE;
     if (type == LUA_TSTRING || type == LUA_TNUMBER) {
@@ -109,10 +138,7 @@ int ScriptOverlayFunctions::showTextbox(lua_State* state) {
     lua_settop(state, 0);
     if (pages.count() == 0)
         return ScriptArguments::pushNil(state);
-    TextboxQueue* queue = TextboxQueue::sharedQueue();
-    if (queue->isFull())
-        return luaL_error(state, "more than %d text boxes would wait", int(TextboxQueue::kWaitingCap));
-    ScriptSandbox::chargeEngineWork(state, 0, 1);
+    ScriptSandbox::chargeEngineWork(state, double(TextboxQueue::bytesOfPages(pages)), 1);
     KFDictionary options;
     options.setStringForKey(KFString(kDefaultInterface), KFString("interface"));
     options.setIntForKey(0, KFString("textAlignment"));

@@ -111,8 +111,8 @@ int addMovableObjectPath(lua_State* state) {
 
 // A last index below the first queues nothing: as a count, −1 would mean the whole path.
 int addMovableObjectSubpath(lua_State* state) {
-    lua_Integer first = lua_tointeger(state, 3);
-    lua_Integer last = lua_tointeger(state, 4);
+    lua_Integer first = count(state, 3);
+    lua_Integer last = count(state, 4);
     bool queues = last >= first && first >= 0 && last - first < lua_Integer(TileMapPath::kMaximumSubdividedNodes);
     followPath(state, 5, queues ? int(first) : 0, queues ? int(last - first + 1) : 0, queues);
     return 0;
@@ -127,18 +127,18 @@ int movableObjectPathNamed(lua_State* state) {
 
 int setActorPathLoopCount(lua_State* state) {
     MovableObject* object = scriptObjectAt<MovableObject>(state, 1);
-    int count = int(lua_tointeger(state, 2));
+    int loops = count(state, 2);
     lua_settop(state, 0);
     if (object)
-        object->setPathLoopCount(count);
+        object->setPathLoopCount(loops);
     return 0;
 }
 
 int setCameraPathLoopCount(lua_State* state) {
-    int count = int(lua_tointeger(state, 1));
+    int loops = count(state, 1);
     lua_settop(state, 0);
     if (Camera* camera = gameCamera())
-        camera->setPathLoopCount(count);
+        camera->setPathLoopCount(loops);
     return 0;
 }
 
@@ -154,8 +154,12 @@ int addActorPathNode(lua_State* state) {
     GameViewController* game = GameViewController::sharedController();
     Map* map = game ? game->mapActors()->map() : nullptr;
     u32 tile = map ? (map->tileWidth() + map->tileHeight()) / 2 : 1;
-    if (object && std::isfinite(distance) &&
-        !object->addPathNode(dx, dy, 0, distance * float(tile ? tile : 1), delay, delayRange, nullptr))
+    if (!object || !std::isfinite(distance))
+        return 0;
+    // A step queued is charged as a step of a path is, not at the call's flat price.
+    u32 before = object->pathNodeCount();
+    bool queued = object->addPathNode(dx, dy, 0, distance * float(tile ? tile : 1), delay, delayRange, nullptr);
+    if (chargeQueuedSteps(state, object, before, 1) || !queued)
         return luaL_error(state, "%s", kQueueCutMessage);
     return 0;
 }

@@ -26,7 +26,7 @@ KFString keyArgument(lua_State* state, int index) {
 // An amount of gold truncated toward zero. A number that is not finite or that leaves the
 // 32-bit range has no integer form, so it is no amount at all: false, and nothing changes.
 bool goldArgument(lua_State* state, int index, s64* amount) {
-    double value = double(lua_tonumber(state, index));
+    double value = scriptNumberArgument(state, index);
     if (!std::isfinite(value))
         return false;
     double whole = std::trunc(value);

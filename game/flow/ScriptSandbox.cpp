@@ -53,6 +53,13 @@ bool sInStep = false;
 double sStepWork = 0;
 double sStepSeconds = 0;
 bool sStepRefusalReported = false;
+// The counts of the steps whose map openings run on a budget of their own, innermost last.
+struct SavedStep {
+    double work;
+    double seconds;
+    bool refusalReported;
+};
+std::vector<SavedStep> sSavedSteps;
 // The limits of the running outermost call: its own, or what its step has left.
 double sCallBudget = ScriptSandbox::kInstructionBudget;
 double sCallSeconds = 1.0;
@@ -770,6 +777,23 @@ void ScriptSandbox::beginStep() {
 
 void ScriptSandbox::endStep() {
     sInStep = false;
+}
+
+void ScriptSandbox::beginOwnBudget() {
+    sSavedSteps.push_back(SavedStep{sStepWork, sStepSeconds, sStepRefusalReported});
+    sStepWork = 0;
+    sStepSeconds = 0;
+    sStepRefusalReported = false;
+}
+
+void ScriptSandbox::endOwnBudget() {
+    if (sSavedSteps.empty())
+        return;
+    SavedStep saved = sSavedSteps.back();
+    sSavedSteps.pop_back();
+    sStepWork = saved.work;
+    sStepSeconds = saved.seconds;
+    sStepRefusalReported = saved.refusalReported;
 }
 
 double ScriptSandbox::stepWork() {

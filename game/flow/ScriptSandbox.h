@@ -66,12 +66,23 @@ public:
     static constexpr u32 kSaveByteInstructions = 7;
     static constexpr u32 kReloadInstructions = 3800000;
     static constexpr u32 kMusicChangeInstructions = 2100;
+    // The look-up of a module an import names (in every resource folder, found or not) and
+    // the reading of its file: ImportAModule measures about 4,900 instructions' time for a
+    // module found and read, ImportAMissingModuleFromAScript 1,800 for a whole import of a
+    // missing one; every import is charged the first, rounded up.
+    static constexpr u32 kImportLookupInstructions = 5000;
 
     // The instruction budget of the calls that start from now (kInstructionBudget unless set).
     static void setInstructionBudget(u32 instructions);
     // Bracket one game step: the script calls between them share one call's budget.
     static void beginStep();
     static void endStep();
+    // Bracket the opening of a map inside a game step (outside any script call): its scripts
+    // (loading its file, its entrance, its spawn cues) share a budget of their own, so the
+    // step's earlier calls cannot leave a new map without its script; afterwards the step's
+    // own count comes back, and the step's later calls get only what it had left.
+    static void beginOwnBudget();
+    static void endOwnBudget();
     // The instructions the calls of the running game step (or of the last one) were charged
     // together, each call counted up to what it was allowed and with its fixed charge: a step's
     // work as a count, which stays within one call's budget and one call's charge.

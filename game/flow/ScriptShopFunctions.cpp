@@ -28,7 +28,7 @@ int present(lua_State* state, KUViewController* overlay) {
 
 // A whole number from a script, saturated into the range of the target.
 s64 integerArgument(lua_State* state, int index, s64 lowest, s64 highest) {
-    lua_Number value = lua_tonumber(state, index);
+    lua_Number value = scriptNumberArgument(state, index);
     if (!(value > lua_Number(lowest)))
         return lowest;
     if (value >= lua_Number(highest))
@@ -57,7 +57,7 @@ int ScriptShopFunctions::showShop(lua_State* state) {
 
 int ScriptShopFunctions::setShopPriceMultiplier(lua_State* state) {
     ShopOverlayViewController* shop = scriptObjectAt<ShopOverlayViewController>(state, 1);
-    float multiplier = float(lua_tonumber(state, 2));
+    float multiplier = scriptFloatArgument(state, 2);
     lua_settop(state, 0);
     if (shop)
         shop->setPriceMultiplier(multiplier);

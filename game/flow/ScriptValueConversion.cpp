@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include <cmath>
+#include <limits>
 
 #include "foundation/KFNull.h"
 #include "foundation/KFNumber.h"
@@ -295,6 +296,36 @@ size_t stringLength(lua_State* state, int index) {
 }
 
 } // namespace
+
+double scriptNumberArgument(lua_State* state, int index) {
+    return double(lua_tonumber(state, index));
+}
+
+float scriptMagnitudeArgument(lua_State* state, int index) {
+    double value = scriptNumberArgument(state, index);
+    if (!std::isfinite(value))
+        return 0.0f;
+    const double bound = ScriptValueConversion::kMagnitudeBound;
+    return float(std::fmax(-bound, std::fmin(bound, value)));
+}
+
+int scriptCountArgument(lua_State* state, int index) {
+    double value = scriptNumberArgument(state, index);
+    if (std::isnan(value))
+        return 0;
+    return int(std::trunc(std::fmax(-2147483648.0, std::fmin(2147483647.0, value))));
+}
+
+float scriptFloatArgument(lua_State* state, int index) {
+    double value = scriptNumberArgument(state, index);
+    if (std::isnan(value))
+        return 0.0f;
+    if (value > double(std::numeric_limits<float>::max()))
+        return std::numeric_limits<float>::infinity();
+    if (value < -double(std::numeric_limits<float>::max()))
+        return -std::numeric_limits<float>::infinity();
+    return float(value);
+}
 
 KFString scriptNameArgument(lua_State* state, int index) {
     checkLength(state, stringLength(state, index), ScriptValueConversion::kNameCap, "a name");

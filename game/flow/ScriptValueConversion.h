@@ -27,6 +27,10 @@ const u32 kNameCap = 255;
 // The longest text a script may have the engine lay out and show at once (a text box's page, a
 // list's title or entry), in bytes: some forty times the demo's longest line.
 const u32 kTextCap = 4096;
+// The largest position, size, speed or distance a script may hand the engine, of either sign:
+// far past any map, exact in a float and inside an int, so no later conversion to a tile
+// index or a pixel is undefined.
+const double kMagnitudeBound = 16777216.0;
 } // namespace ScriptValueConversion
 
 // Pushes exactly one value; always true.
@@ -59,6 +63,17 @@ KFString scriptStringArgument(lua_State* state, int index);
 KFString scriptNameArgument(lua_State* state, int index);
 // Raises the same error for a name read another way (from a table), and nothing otherwise.
 void checkScriptName(lua_State* state, const KFString& name);
+// Every number a script function reads passes here: the value at the index as Lua reads it
+// (0 for what is no number). The readers below hold it within what the engine can keep.
+double scriptNumberArgument(lua_State* state, int index);
+// A position, size, speed or distance: what is not finite (NaN, an infinity) is no place and
+// reads as 0; a finite value is held within ±kMagnitudeBound.
+float scriptMagnitudeArgument(lua_State* state, int index);
+// A count or an index: truncated and held within the int range; NaN reads as 0.
+int scriptCountArgument(lua_State* state, int index);
+// A time or a factor, where an endless value means something (a delay never reached): NaN
+// reads as 0, and a number past the float range as the infinity of its sign.
+float scriptFloatArgument(lua_State* state, int index);
 // The same for a text to show: past kTextCap bytes refused before it is copied.
 KFString scriptTextArgument(lua_State* state, int index);
 void checkScriptText(lua_State* state, const KFString& text);

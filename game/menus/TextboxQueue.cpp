@@ -19,6 +19,17 @@ bool TextboxQueue::isFull() const {
     return mWaiting.count() >= kWaitingCap;
 }
 
+bool TextboxQueue::canHold(u64 pageBytes) const {
+    return !isFull() && pageBytes <= kWaitingBytesCap - mWaitingBytes;
+}
+
+u64 TextboxQueue::bytesOfPages(const KFArray& pages) {
+    u64 bytes = 0;
+    for (u32 i = 0; i < pages.count(); i++)
+        bytes += static_cast<KFString*>(pages.objectAtIndex(i))->byteLength();
+    return bytes;
+}
+
 // A box up on the host and still reading its pages: one that has begun to leave lets the next
 // one show, and a box on another host (a game before this one) holds nothing back.
 bool TextboxQueue::isShowing(KUViewController* host) const {
@@ -28,13 +39,16 @@ bool TextboxQueue::isShowing(KUViewController* host) const {
 bool TextboxQueue::showTextbox(TextboxOverlayViewController* textbox, const KFArray& pages, KUViewController* host) {
     if (!textbox || !host)
         return false;
+    u64 bytes = bytesOfPages(pages);
+    if (bytes > kWaitingBytesCap)
+        return false;
     if (!isShowing(host)) {
         // What waited behind a box on another host goes with it.
         if (host != mHost)
             clear();
         return present(textbox, pages, host);
     }
-    if (isFull())
+    if (!canHold(bytes))
         return false;
     // It will come up on the host of the box up.
     KFArray* kept = new KFArray();
@@ -43,6 +57,7 @@ bool TextboxQueue::showTextbox(TextboxOverlayViewController* textbox, const KFAr
     entry->addObject(textbox);
     entry->addObject(kept);
     mWaiting.addObject(entry);
+    mWaitingBytes += bytes;
     entry->release();
     kept->release();
     return true;
@@ -77,6 +92,7 @@ void TextboxQueue::showNext() {
         KFArray* entry = static_cast<KFArray*>(mWaiting.objectAtIndex(0));
         entry->retain();
         mWaiting.removeObjectAtIndex(0);
+        mWaitingBytes -= bytesOfPages(*static_cast<KFArray*>(entry->objectAtIndex(1)));
         TextboxOverlayViewController* next = static_cast<TextboxOverlayViewController*>(entry->objectAtIndex(0));
         bool shown = present(next, *static_cast<KFArray*>(entry->objectAtIndex(1)), host);
         entry->release();
@@ -87,6 +103,7 @@ void TextboxQueue::showNext() {
 
 void TextboxQueue::clear() {
     mWaiting.removeAllObjects();
+    mWaitingBytes = 0;
     setShown(nullptr);
     mHost = nullptr;
 }

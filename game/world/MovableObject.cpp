@@ -376,9 +376,11 @@ bool MovableObject::arrive() {
 
 // After an arrival the next step begins in the same frame with the same dt (its wait
 // counted down by the whole dt, the arrival's leftover distance not carried over). A frame
-// replays at most one whole pass over the queue: a looping queue whose steps are all
-// shorter than one frame's movement (steps of no length, or refused by canMoveTo) would
-// otherwise arrive for ever within one frame.
+// replays at most one whole pass over the queue, and makes at most kArrivalsPerUpdate
+// arrivals: a looping queue whose steps are all shorter than one frame's movement (steps of
+// no length, or refused by canMoveTo) would otherwise arrive for ever within one frame, and
+// even one pass over a full queue a frame, on every actor of a full map, takes seconds. The
+// steps left go on in the next frames.
 void MovableObject::moveStep(float dt) {
     u32 arrivals = 0;
     for (;;) {
@@ -402,7 +404,7 @@ void MovableObject::moveStep(float dt) {
         }
         if (!arrive())
             return;
-        if (!hasPath() || ++arrivals > mPathNodes.count())
+        if (!hasPath() || ++arrivals > mPathNodes.count() || arrivals >= kArrivalsPerUpdate)
             return;
     }
 }

@@ -78,6 +78,9 @@ public:
     // The steps one queue holds: a script may ask for a path cut into tens of thousands, and
     // each is kept (and walked) until the path completes.
     static constexpr u32 kPathNodeCap = 4096;
+    // The steps one frame's update may reach: walking, a step spans many frames, so a frame
+    // reaches one; only steps of no length (turns, cues) come several in a frame.
+    static constexpr u32 kArrivalsPerUpdate = 8;
     // One step in pixels; the first step of an idle queue begins at once. False, queueing
     // nothing, when the queue holds kPathNodeCap steps.
     virtual bool addPathNode(float dx, float dy, float dz, float distance, float delay, float delayRange,

@@ -426,3 +426,50 @@ TEST_F(KUViewControllerPresentationTest, AnOverlayMayForbidTogglingTheSecondScre
 }
 
 } // namespace
+
+// Overlays stacked one over another: while an opaque one settled over the whole presentation
+// view covers those presented before it, they are hidden (a stack draws what its top draws);
+// a see-through or smaller one hides nothing; what was hidden shows again as soon as the one
+// over it starts to leave, and a view hidden by its own controller stays hidden.
+TEST_F(KUViewControllerPresentationTest, OverlaysWhollyCoveredByAnOpaqueOneAboveAreNotDrawn) {
+    struct Row {
+        const char* what;
+        float topAlpha;
+        float topBackground;
+        float topWidth;
+        bool coversBelow;
+    };
+    const Row rows[] = {
+        {"an opaque overlay over the whole view", 1.0f, 1.0f, 100.0f, true},
+        {"a see-through background", 1.0f, 0.5f, 100.0f, false},
+        {"a fading overlay", 0.5f, 1.0f, 100.0f, false},
+        {"a narrower overlay", 1.0f, 1.0f, 60.0f, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        LoggingController* presenter = make("P");
+        LoggingController* first = make("A");
+        LoggingController* second = make("B");
+        LoggingController* top = make("C");
+        addState(top, "disappear", 0.0f, 0.5f);
+        presenter->presentViewController(first, false);
+        presenter->presentViewController(second, false);
+        second->view()->setHidden(true);
+        presenter->presentViewController(top, false);
+        top->view()->setBackgroundColor(0, 0, 0, row.topBackground);
+        top->view()->setAlpha(row.topAlpha);
+        top->view()->setSize(row.topWidth, top->view()->size().height);
+        presenter->update(0.1f);
+        EXPECT_EQ(first->view()->isHidden(), row.coversBelow);
+        EXPECT_TRUE(second->view()->isHidden()) << "hidden by its own controller";
+        EXPECT_FALSE(top->view()->isHidden());
+        presenter->dismissViewController(top, true);
+        EXPECT_FALSE(first->view()->isHidden()) << "shown before the top starts to uncover it";
+        EXPECT_TRUE(second->view()->isHidden()) << "hidden by its own controller";
+        presenter->update(0.1f);
+        EXPECT_FALSE(first->view()->isHidden()) << "the leaving overlay covers nothing";
+        presenter->dismissAllViewControllers(false);
+        for (LoggingController* controller : {top, second, first, presenter})
+            controller->release();
+    }
+}

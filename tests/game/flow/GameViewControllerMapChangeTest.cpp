@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,8 @@
 #include "game/flow/MapOpeningTestSupport.h"
 #include "game/flow/MapTransitions.h"
 #include "game/flow/PlayerMovement.h"
+#include "game/flow/ScriptSandbox.h"
+#include "game/rules/GameVariables.h"
 #include "game/world/TransitionViewController.h"
 
 using namespace openingtest;
@@ -33,6 +38,10 @@ protected:
         MapOpeningTest::SetUp();
         makeParty({"Harlo"});
     }
+    void TearDown() override {
+        mChainFolder.reset();
+        MapOpeningTest::TearDown();
+    }
     // The starting map, opened in a script state of its own.
     void openStart() {
         Owned<Map> start(newMap("Opening"));
@@ -46,6 +55,32 @@ protected:
     std::string mapFile() {
         return mGame->mapActors()->map() ? text(mGame->mapActors()->map()->path()) : std::string();
     }
+    // Two maps (copies of "Other") whose entrances ask for each other, as a village and a cavern
+    // might, counting their openings in the game variable "chain" until it reaches `length`.
+    void writeChainMaps(int length) {
+        std::ifstream source(mapFolder() + "/Other.ktilemap", std::ios::binary);
+        std::stringstream bytes;
+        bytes << source.rdbuf();
+        for (const char* name : {"ChainA", "ChainB"}) {
+            std::ofstream(mFolder.file(std::string(name) + ".ktilemap"), std::ios::binary) << bytes.str();
+            std::ofstream(mFolder.file(std::string(name) + ".lua"))
+                << "import('Recorder.lua')\n"
+                   "function onEntrance(map, entrance)\n"
+                   "  local n = (valueForKey('chain') or 0) + 1\n"
+                   "  setValueForKey(n, 'chain')\n"
+                   "  if n < "
+                << length << " then openMap('" << (name[5] == 'A' ? "ChainB" : "ChainA")
+                << "', 'east', 'fade') end\n"
+                   "end\n";
+        }
+        mChainFolder.reset(new maptest::ScopedSearchPath(mFolder.path()));
+    }
+    int chainCount() {
+        KFString key("chain");
+        KFObject* value = GameVariables::sharedGameVariables()->valueForKey(&key);
+        return value ? value->intValue() : 0;
+    }
+    std::unique_ptr<maptest::ScopedSearchPath> mChainFolder;
 };
 
 TEST_F(GameViewControllerMapChangeTest, ARequestChangesTheMapOnceBehindOneTransition) {
@@ -151,4 +186,70 @@ TEST_F(GameViewControllerMapChangeTest, ADeathOpensTheRespawnMapAtOnceAndTheMess
     EXPECT_EQ(text(children->objectAtIndex(0)->className()), "TextboxOverlayViewController");
     mGame->dismissAllViewControllers(false);
     GameViewController::setSharedController(nullptr);
+}
+
+// A chain of changes asked by the new maps' entrances (village, cavern, village ...) runs to its
+// end, one change a step or a transition, whether the transition on screen is still covering,
+// leaving or gone; afterwards a change asked by a script, or a death, is still made.
+TEST_F(GameViewControllerMapChangeTest, EveryChangeOfAChainAskedByEntrancesIsMade) {
+    // Past the 33 changes after which a transition the chain had just presented was dismissed.
+    const int kLength = 48;
+    writeChainMaps(kLength);
+    GameViewController::setSharedController(mGame);
+    openStart();
+    mGame->transitions()->openMapNamed(KFString("ChainA"), KFString("east"), KFString("fade"), true);
+    for (int i = 0; i < 100 * kLength && chainCount() < kLength; i++)
+        step();
+    EXPECT_EQ(chainCount(), kLength);
+    stepUntilNoTransition();
+    EXPECT_TRUE(endsWith(mapFile(), kLength % 2 ? "/ChainA.ktilemap" : "/ChainB.ktilemap")) << mapFile();
+    mGame->transitions()->openMapNamed(KFString("Other"), KFString("east"), KFString("shutter"), true);
+    stepUntilNoTransition();
+    EXPECT_TRUE(endsWith(mapFile(), "/Other.ktilemap")) << mapFile();
+    EXPECT_TRUE(mSink.reports.empty()) << mSink.joined();
+    GameViewController::setSharedController(nullptr);
+}
+
+// A transition that leaves (dismissed by a script) or is taken away before it has covered the
+// screen still brings the change waiting for it, at the next step.
+TEST_F(GameViewControllerMapChangeTest, AChangeWaitingForATransitionThatNeverCoversIsMadeAtTheNextStep) {
+    for (bool takenAway : {false, true}) {
+        SCOPED_TRACE(takenAway ? "taken away" : "dismissed");
+        openStart();
+        mGame->transitions()->openMapNamed(KFString("Other"), KFString("east"), KFString("shutter"), true);
+        TransitionViewController* waitedFor = mGame->transitions()->transition();
+        ASSERT_NE(waitedFor, nullptr);
+        if (takenAway)
+            mGame->transitions()->setTransition(nullptr);
+        else
+            waitedFor->dismiss(false);
+        step();
+        stepUntilNoTransition();
+        EXPECT_TRUE(endsWith(mapFile(), "/Other.ktilemap")) << mapFile();
+    }
+}
+
+// The map a change opens runs its scripts on a budget of its own: calls earlier in the step (a
+// delayed call, a cue) that spent the step's budget do not leave it without its script, and
+// the step's later calls still get only what the step had left.
+TEST_F(GameViewControllerMapChangeTest, ANewMapsScriptsRunOnABudgetOfTheirOwn) {
+    openStart();
+    Owned<TransitionViewController> up(transitionNamed(KFString("fade")));
+    mGame->transitions()->setTransition(up.get());
+    mGame->transitions()->openMapNamed(KFString("Other"), KFString("east"), KFString("shutter"), true);
+    ScriptSandbox::setInstructionBudget(100000);
+    ScriptSandbox::beginStep();
+    Map* left = mGame->mapActors()->map();
+    EXPECT_FALSE(left->scriptHandler()->runScript(KFString("while true do end"), nullptr));
+    size_t reports = mSink.reports.size();
+    step();
+    EXPECT_TRUE(endsWith(mapFile(), "/Other.ktilemap")) << mapFile();
+    EXPECT_EQ(mSink.reports.size(), reports) << mSink.joined();
+    EXPECT_FALSE(mGame->mapActors()->map()->scriptHandler()->runScript(KFString("x = 1"), nullptr));
+    ScriptSandbox::endStep();
+    ScriptSandbox::setInstructionBudget(ScriptSandbox::kInstructionBudget);
+    std::vector<std::string> calls = recorded(mGame->mapActors()->map());
+    ASSERT_GE(calls.size(), 1u);
+    EXPECT_EQ(calls[0], "onEntrance east");
+    mSink.reports.clear();
 }

@@ -61,6 +61,15 @@ TEST_F(ScriptActorFunctionsTest, ActorFunctionsActOnLiveActorsAndAnswerNilOtherw
                                                     "local before = actorValueForKey(a, 'hp') removeActorValueForKey(a, 'hp')\n"
                                                     "r = before .. actorValueForKey(a, 7).x .. tostring(actorValueForKey(a, 'gone')) .. tostring(actorValueForKey(a, 'hp'))",
          "31nilnil"},
+        {"an ID is a name: one past the name's bytes is refused before it is kept",
+         "a = spawnActor('Harlo', 1, 1) setActorID(a, ('i'):rep(255)) local kept = #actorID(a)\n"
+         "local ok = pcall(setActorID, a, ('j'):rep(256)) r = kept .. tostring(ok) .. #actorID(a)",
+         "255false255"},
+        {"numbers that are no place: NaN and infinities read as 0, 1e30 as the bound",
+         "a = spawnActor('Harlo', 1, 1) setActorPosition(a, 0/0, 1/0, -1/0) local x, y, z = actorPosition(a)\n"
+         "setActorPosition(a, 1e30, -1e30) local p, q = actorPosition(a) setActorSpeed(a, 0/0)\n"
+         "r = x .. ',' .. y .. ',' .. z .. ',' .. p .. ',' .. q .. ',' .. actorSpeed(a)",
+         "0,0,0,16777216,-16777216,0"},
         {"no actor, a string or a number for a handle", "setActorID('x', 'y') setActorLocation(5, 1, 1) destroyActor(nil)\n"
                                                          "r = tostring(actorID(nil)) .. tostring(actorLocation('a')) .. tostring(actorSpeed(3))\n"
                                                          ".. tostring(actorAnimation({})) .. tostring(actorValueForKey(nil, 'k'))",

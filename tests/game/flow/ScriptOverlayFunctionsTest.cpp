@@ -23,6 +23,7 @@
 #include "game/world/Map.h"
 #include "game/world/TransitionViewController.h"
 #include "support/FileTestSupport.h"
+#include "support/HeapPeakMeter.h"
 #include "support/MapTestSupport.h"
 #include "support/OverlayTestSupport.h"
 #include "support/ScriptStateTestSupport.h"
@@ -144,6 +145,42 @@ TEST_F(ScriptOverlayFunctionsTest, BoxesOpenedTogetherAreReadOneAfterAnotherInTh
         EXPECT_EQ(TextboxQueue::sharedQueue()->waitingCount(), 0u) << "a cleared screen drops what waits";
         stepFor(0.5f);
         EXPECT_EQ(mGame->childViewControllers()->count(), 0u);
+    }
+}
+
+// The waiting boxes' pages are weighed, not only counted: a 4 KiB page handed over thousands
+// of times, as arguments or as a list, is refused before a page is copied, with one report,
+// while a long dialogue's boxes all wait. The queue then holds no more than its bytes.
+TEST_F(ScriptOverlayFunctionsTest, WaitingBoxesAreWeighedAndRefusedBeforeTheirPagesAreCopied) {
+    RecordingErrorSink sink;
+    const char* const prelude = "local function pages(n, bytes) local p, t = ('p'):rep(bytes), {} "
+                                "for i = 1, n do t[i] = p end return t end\n"
+                                "showTextbox('Up')\n";
+    const struct {
+        const char* name;
+        const char* code;
+        u32 waiting;
+        size_t reports;
+    } cases[] = {
+        {"a long dialogue: 40 boxes of 30 lines", "for i = 1, 40 do showTextbox(unpack(pages(30, 200))) end", 40, 0},
+        {"a 4 KiB page 2,000 times as arguments", "for i = 1, 64 do showTextbox(unpack(pages(2000, 4096))) end", 0, 1},
+        {"a 4 KiB page 2,000 times as a list", "for i = 1, 64 do showTextbox(pages(2000, 4096)) end", 0, 1},
+        {"boxes that fit alone but not together", "for i = 1, 64 do showTextbox(unpack(pages(200, 4096))) end", 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        size_t before = sink.reports.size();
+        HeapPeakMeter meter;
+        run((std::string(prelude) + c.code).c_str());
+        EXPECT_EQ(sink.reports.size() - before, c.reports) << sink.joined();
+        EXPECT_EQ(TextboxQueue::sharedQueue()->waitingCount(), c.waiting);
+        EXPECT_LE(TextboxQueue::sharedQueue()->waitingBytes(), TextboxQueue::kWaitingBytesCap);
+        // What the call held at most: the queue's bytes and the script's own pages, not a
+        // copy of every page handed over.
+        if (HeapPeakMeter::isAvailable())
+            EXPECT_LE(meter.peak(), s64(4u << 20));
+        mGame->dismissAllViewControllers(false);
+        stepFor(0.5f);
     }
 }
 

@@ -458,6 +458,21 @@ TEST_F(MovableObjectTest, AnUpdateEndsWhenALoopingQueueCannotProgress) {
     mWalker->allowsMoves = true;
 }
 
+// A full queue of steps of no length, replayed for ever, reaches a bounded number of steps a
+// frame, not the whole queue each frame (on every actor of a full map, seconds a frame); the
+// steps go on in order across the frames.
+TEST_F(MovableObjectTest, AnUpdateReachesAtMostItsBoundOfStepsOfAFullLoopingQueue) {
+    mWalker->setLocation(4, 4, 0);
+    for (u32 i = 0; i < MovableObject::kPathNodeCap; i++)
+        ASSERT_TRUE(mWalker->addPathNode(i % 2 ? 1.0f : -1.0f, 0, 0, 0, 0, 0, nullptr));
+    mWalker->setPathLoopCount(-1);
+    for (u32 frame = 1; frame <= 3; frame++) {
+        mWalker->update(0.25f);
+        EXPECT_EQ(mWalker->arrivals.size(), size_t(frame * MovableObject::kArrivalsPerUpdate));
+    }
+    EXPECT_EQ(pointOf(mWalker->location()), Point({4, 4}));
+}
+
 TEST_F(MovableObjectTest, ACompletionCueThatRequeuesInPlaceFiresOncePerUpdate) {
     ASSERT_TRUE(maptest::runLua("completions = 0\n"
                                 "function onDone(object) completions = completions + 1; requeueInPlace(object) end"));
