@@ -73,6 +73,15 @@ KUAlertView* KolvexApplication::queueAlert(const KFString& name, const KFString&
 }
 
 KUAlertView* KolvexApplication::damagedFileAlert(const KFString& path) {
+    // Named once until it changes on disk, whichever way its failure came: a file the file
+    // system reported already is not named again here.
+    if (!path.isNull() && !KFFileSystem::sharedFileSystem()->rememberFailedResource(path)) {
+        return nullptr;
+    }
+    return namedDamagedFileAlert(path);
+}
+
+KUAlertView* KolvexApplication::namedDamagedFileAlert(const KFString& path) {
     KFString name = cutText(path.lastComponentSeparatedByString("/"), kShownNameCap);
     // A line for whoever started the game from a terminal, and the alert for the player.
     fprintf(stderr, "kolvex: the game file \"%s\" is damaged or unreadable: %s\n", name.cString(),
@@ -112,7 +121,8 @@ KUAlertView* KolvexApplication::fileSystemErrorAlert(const KFString& path, u32 e
     // held. The player's own files (settings, saves) keep the alerts of their codes.
     bool alerted = errorCode != KFFileSystemErrorNone && errorCode != KFFileSystemErrorFileNotFound;
     if (alerted && !write && isGameFile(path)) {
-        return damagedFileAlert(path);
+        // The file system tells a game file's failure once; it is not asked again.
+        return namedDamagedFileAlert(path);
     }
     switch (errorCode) {
     case KFFileSystemErrorWriteFailed:

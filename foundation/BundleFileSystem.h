@@ -25,6 +25,8 @@ public:
     KFData* readFile(const KFString& path) override;
     bool writeFile(KFData* data, const KFString& path) override;
     KFFileHandle* openFile(const KFString& path) override;
+    // The bundle file, for a path it holds: a file inside it that fails is the bundle's fault.
+    KFString locationOfPath(const KFString& path) override;
     KFString className() const override;
 
     virtual KFString bundleName() const;

@@ -36,6 +36,9 @@ def player_environment(home, **hooks):
 
 
 def fresh(folder):
+    # A folder an earlier run left unreadable can be removed again.
+    if os.path.isdir(folder):
+        os.chmod(folder, 0o755)
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
     return folder
@@ -82,6 +85,11 @@ def error_cases(program, work):
     engine_only = fresh(os.path.join(work, 'engine-only'))
     shutil.copytree(os.path.join(SOURCE_RESOURCES, 'engine'), os.path.join(engine_only, 'engine'))
     cases.append(('the engine\'s files without the game\'s', program, engine_only, {'KVX_RESOURCE_DIR': engine_only}))
+    # The game's files in a folder the player may not read: said to be unreadable, not empty.
+    unreadable = fresh(os.path.join(work, 'unreadable'))
+    shutil.copytree(os.path.join(SOURCE_RESOURCES, 'game'), os.path.join(unreadable, 'game'))
+    os.chmod(unreadable, 0)
+    cases.append(('unreadable folder', program, unreadable, {'KVX_RESOURCE_DIR': unreadable}))
     # The program copied alone into a folder: "resources" beside it does not exist.
     alone = fresh(os.path.join(work, 'alone'))
     copy = os.path.join(alone, 'kolvex')
@@ -90,14 +98,27 @@ def error_cases(program, work):
     return cases
 
 
+def unprivileged(command):
+    """The command as a player runs it: root reads folders whatever their permissions say, so
+    the game started by root runs without that power (util-linux's setpriv)."""
+    if os.geteuid() != 0 or not shutil.which('setpriv'):
+        return command
+    return ['setpriv', '--inh-caps=-dac_override,-dac_read_search',
+            '--bounding-set=-dac_override,-dac_read_search', '--'] + command
+
+
 def check_errors(program, work):
     failures = []
     for name, command, folder, extra in error_cases(program, work):
         home = fresh(os.path.join(work, 'home-' + name.replace(' ', '-').replace("'", '')))
         frame = os.path.join(home, 'frame.png')
         env = player_environment(home, KVX_QUIT_AFTER_FRAMES='30', KVX_SCREENSHOT=frame, **extra)
-        done = subprocess.run([command], cwd=home, env=env, timeout=TIMEOUT, capture_output=True, text=True,
-                              errors='replace')
+        done = subprocess.run(unprivileged([command]), cwd=home, env=env, timeout=TIMEOUT, capture_output=True,
+                              text=True, errors='replace')
+        if name == 'unreadable folder':
+            os.chmod(folder, 0o755)
+            if 'cannot be read' not in done.stderr:
+                failures.append('%s: not said to be unreadable: %r' % (name, done.stderr.strip()[-500:]))
         lines = [line for line in done.stderr.splitlines() if line.strip()]
         if done.returncode == 0:
             failures.append('%s: exit 0' % name)
