@@ -712,16 +712,14 @@ void KolvexApplication::fileSystemError(KFFileSystem* fileSystem, const KFString
     KFString location = fileSystem && !path.isNull() ? fileSystem->locationOfPath(path) : path;
     fprintf(stderr, "kolvex: %s failed (code %u): %s\n", write ? "writing" : "reading", errorCode,
             location.isNull() ? "" : cutText(location, kPrintedPathCap).cString());
-    // A file inside a bundle is named as the bundle, the file the player has on disk.
-    KFString named = write || location.isNull() || !isGameFile(location) ? path : location;
     if (isMainThread()) {
-        fileSystemErrorAlert(named, errorCode, write, requiredSpace);
+        fileSystemErrorAlert(path, errorCode, write, requiredSpace);
         return;
     }
     // A synchronous write made on a worker reports there. The queue belongs to the main
     // thread, and engine strings and dictionaries count their references without locks, so
     // only plain bytes and numbers cross over.
-    std::string pathBytes(named.cString());
+    std::string pathBytes(path.cString());
     u64 serial = mSerial;
     MainQueue::sharedQueue()->post([serial, pathBytes, errorCode, write, requiredSpace]() {
         if (KolvexApplication* application = liveApplication(serial))

@@ -121,8 +121,10 @@ KUAlertView* KolvexApplication::fileSystemErrorAlert(const KFString& path, u32 e
     // held. The player's own files (settings, saves) keep the alerts of their codes.
     bool alerted = errorCode != KFFileSystemErrorNone && errorCode != KFFileSystemErrorFileNotFound;
     if (alerted && !write && isGameFile(path)) {
-        // The file system tells a game file's failure once; it is not asked again.
-        return namedDamagedFileAlert(path);
+        // The file system tells a game file's failure once; it is not asked again. A file
+        // served from inside another (a bundle) is named as that one, the file on the disk.
+        KFString location = path.isAbsolutePath() ? KFFileSystem::sharedFileSystem()->locationOfPath(path) : path;
+        return namedDamagedFileAlert(location.isNull() ? path : location);
     }
     switch (errorCode) {
     case KFFileSystemErrorWriteFailed:

@@ -158,12 +158,21 @@ KFData* BundleFileSystem::readFile(const KFString& path) {
         complete = fileSystem->readHandle(handle, buffer, u32(size)) == size;
     }
     fileSystem->closeHandle(handle);
-    // A bundle changed or cut short since it was mounted: the file counts as missing.
+    // A bundle changed or cut short since it was mounted: no bytes (the file system hears of it
+    // as a failed read through readServedFile).
     if (!complete) {
         free(buffer);
         return nullptr;
     }
     return new KFData(buffer, u32(size), true);
+}
+
+KFData* BundleFileSystem::readServedFile(const KFString& path, u32* errorCode) {
+    KFData* data = readFile(path);
+    if (!data && fileExists(path)) {
+        *errorCode = KFFileSystemErrorReadFailed;
+    }
+    return data;
 }
 
 bool BundleFileSystem::writeFile(KFData*, const KFString&) {

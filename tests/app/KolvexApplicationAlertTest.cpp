@@ -657,3 +657,4 @@ TEST_F(KolvexApplicationAlertTest, APictureDamagedWhileItIsDrawnEveryFrameIsAler
     // The lookups of the test's folder go with it.
     useSearchPaths({std::string(KVX_SOURCE_DIR) + "/resources"});
 }
+

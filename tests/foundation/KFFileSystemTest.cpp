@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "foundation/BundleFileSystem.h"
 #include "foundation/KFData.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
@@ -1087,4 +1088,42 @@ TEST_F(KFFileSystemTest, BackgroundAndQuietReadsOfARememberedFailureFailWithoutA
     EXPECT_EQ(registered.errors.size(), 1u) << "the listeners heard it once";
     EXPECT_EQ(KFFileSystem::performedReadCount(), readsBefore);
     shared->removeListener(&registered);
+}
+
+// A bundle cut short while the game runs: each file that then fails inside it is the bundle's
+// failure, told once as the bundle (where the file really is), whichever inner file fails next.
+TEST_F(KFFileSystemTest, FilesThatFailInsideABundleAreToldOnceAsTheBundle) {
+    std::string bundlePath = folder.write("Cut.kbundle", std::string(1100, '.'));
+    const char* const inner[] = {"Data/one.bin", "Data/two.bin", "Data/three.bin"};
+    KFDictionary* index = new KFDictionary();
+    for (u32 i = 0; i < 3; i++) {
+        KFDictionary* place = new KFDictionary();
+        place->setIntForKey(s32(1000 + 20 * i), KFString("offset"));
+        place->setIntForKey(16, KFString("size"));
+        index->setObjectForKey(place, KFString(inner[i]));
+        place->release();
+    }
+    BundleFileSystem* bundle = BundleFileSystem::fileSystemWithPath(KFString(bundlePath.c_str()), index);
+    index->release();
+    ASSERT_NE(bundle, nullptr);
+    KFFileSystem* shared = KFFileSystem::sharedFileSystem();
+    shared->addExtension(bundle);
+    ASSERT_EQ(truncate(bundlePath.c_str(), 16), 0);
+    RecordingListener listener;
+    shared->addListener(&listener);
+    std::string resources = text(KFEnvironment::sharedEnvironment()->resourcePath());
+    for (const char* name : inner) {
+        KFString path((resources + "/" + name).c_str());
+        ASSERT_TRUE(shared->fileExists(path, nullptr)) << name;
+        EXPECT_EQ(text(shared->locationOfPath(path)), bundlePath) << name;
+        KFData* data = shared->readFile(path, false, nullptr);
+        EXPECT_EQ(data, nullptr) << name << ": not read from the disk beside the bundle";
+        if (data)
+            data->release();
+    }
+    shared->removeListener(&listener);
+    shared->removeExtension(bundle);
+    bundle->release();
+    ASSERT_EQ(listener.errors.size(), 1u) << "told once for the bundle";
+    EXPECT_EQ(listener.errors[0].code, (u32)KFFileSystemErrorReadFailed);
 }

@@ -17,6 +17,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_menu_frame  # noqa: E402
+from check_damaged_files import unprivileged  # noqa: E402  root runs the game as a player would
 
 TIMEOUT = 400
 SOURCE_RESOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'resources')
@@ -96,15 +97,6 @@ def error_cases(program, work):
     shutil.copy2(program, copy)
     cases.append(('program without resources beside it', copy, os.path.join(alone, 'resources'), {}))
     return cases
-
-
-def unprivileged(command):
-    """The command as a player runs it: root reads folders whatever their permissions say, so
-    the game started by root runs without that power (util-linux's setpriv)."""
-    if os.geteuid() != 0 or not shutil.which('setpriv'):
-        return command
-    return ['setpriv', '--inh-caps=-dac_override,-dac_read_search',
-            '--bounding-set=-dac_override,-dac_read_search', '--'] + command
 
 
 def check_errors(program, work):
