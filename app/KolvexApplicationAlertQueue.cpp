@@ -75,7 +75,9 @@ KUAlertView* KolvexApplication::queueAlert(const KFString& name, const KFString&
 KUAlertView* KolvexApplication::damagedFileAlert(const KFString& path) {
     // Named once until it changes on disk, whichever way its failure came: a file the file
     // system reported already is not named again here.
-    if (!path.isNull() && !KFFileSystem::sharedFileSystem()->rememberFailedResource(path)) {
+    // A bare resource name stands for the file the lookup finds.
+    KFString file = path.isNull() || path.isAbsolutePath() ? path : KFEnvironment::sharedEnvironment()->pathForResource(path);
+    if (!file.isNull() && !KFFileSystem::sharedFileSystem()->rememberFailedResource(file)) {
         return nullptr;
     }
     return namedDamagedFileAlert(path);

@@ -129,6 +129,8 @@ protected:
             tap(kEscape);
         }
         warmer->dispose();
+        // The files the warming named are told again in the tests.
+        KFFileSystem::forgetFailedResources();
         removeAllScreens();
         makeFirstResponder(nullptr);
         settle();
