@@ -172,8 +172,11 @@ public:
     // and an alert naming it (one per file name while it waits), or null as queueAlert. The
     // alert shows at most kShownNameCap bytes of the file's name and the line prints at most
     // kPrintedPathCap bytes of its path, each cut with "...", so a name of megabytes makes
-    // neither a screen-high alert nor a megabyte of log.
+    // neither a screen-high alert nor a megabyte of log. A game file already named (by the file
+    // system's report or an earlier call) and unchanged on disk since gives null: it is told once.
     virtual KUAlertView* damagedFileAlert(const KFString& path);
+    // The same without asking whether it was told: for a failure the file system reported.
+    virtual KUAlertView* namedDamagedFileAlert(const KFString& path);
     static constexpr u32 kShownNameCap = 64;
     static constexpr u32 kPrintedPathCap = 1024;
     // The text's first bytes, at most `cap` of them and never part of a character, and "..."

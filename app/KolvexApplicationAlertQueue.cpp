@@ -73,6 +73,17 @@ KUAlertView* KolvexApplication::queueAlert(const KFString& name, const KFString&
 }
 
 KUAlertView* KolvexApplication::damagedFileAlert(const KFString& path) {
+    // Named once until it changes on disk, whichever way its failure came: a file the file
+    // system reported already is not named again here.
+    // A bare resource name stands for the file the lookup finds.
+    KFString file = path.isNull() || path.isAbsolutePath() ? path : KFEnvironment::sharedEnvironment()->pathForResource(path);
+    if (!file.isNull() && !KFFileSystem::sharedFileSystem()->rememberFailedResource(file)) {
+        return nullptr;
+    }
+    return namedDamagedFileAlert(path);
+}
+
+KUAlertView* KolvexApplication::namedDamagedFileAlert(const KFString& path) {
     KFString name = cutText(path.lastComponentSeparatedByString("/"), kShownNameCap);
     // A line for whoever started the game from a terminal, and the alert for the player.
     fprintf(stderr, "kolvex: the game file \"%s\" is damaged or unreadable: %s\n", name.cString(),
@@ -112,7 +123,10 @@ KUAlertView* KolvexApplication::fileSystemErrorAlert(const KFString& path, u32 e
     // held. The player's own files (settings, saves) keep the alerts of their codes.
     bool alerted = errorCode != KFFileSystemErrorNone && errorCode != KFFileSystemErrorFileNotFound;
     if (alerted && !write && isGameFile(path)) {
-        return damagedFileAlert(path);
+        // The file system tells a game file's failure once; it is not asked again. A file
+        // served from inside another (a bundle) is named as that one, the file on the disk.
+        KFString location = path.isAbsolutePath() ? KFFileSystem::sharedFileSystem()->locationOfPath(path) : path;
+        return namedDamagedFileAlert(location.isNull() ? path : location);
     }
     switch (errorCode) {
     case KFFileSystemErrorWriteFailed:

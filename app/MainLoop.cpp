@@ -198,8 +198,20 @@ std::string resourceFolderProblem(const std::string& directory, const char* cons
     if (!platform->itemExists(KFString(directory.c_str()), &isDirectory) || !isDirectory) {
         return "no such folder";
     }
+    if (!platform->canListDirectory(KFString(directory.c_str()))) {
+        return "the folder cannot be read";
+    }
     if (platform->contentsOfDirectory(KFString(directory.c_str())).count() == 0) {
         return "the folder is empty";
+    }
+    // A part that cannot be read would otherwise pass for one that lacks the files.
+    for (const char* part : {KFEnvironment::kGamePart, KFEnvironment::kEnginePart}) {
+        std::string partPath = directory + "/" + part;
+        bool partIsFolder = false;
+        if (platform->itemExists(KFString(partPath.c_str()), &partIsFolder) && partIsFolder &&
+            !platform->canListDirectory(KFString(partPath.c_str()))) {
+            return std::string("its folder \"") + part + "\" cannot be read";
+        }
     }
     for (const char* const* name = required; name && *name; name++) {
         std::string path = resourceInFolder(directory, *name);

@@ -65,25 +65,43 @@ bool isResourcePath(const KFString& path) {
 BundleFileSystem::BundleFileSystem(const KFString& bundlePath, KFDictionary* index)
     : mBundlePath(bundlePath), mIndex(index) {}
 
+namespace {
+
+// A bundle file that is there but does not open as a bundle, or holds entries past its end (cut
+// short): named to the file system's listeners, which tell the player which bundle it was.
+void reportDamagedBundle(const KFString& bundlePath) {
+    KFFileSystem* fileSystem = KFFileSystem::sharedFileSystem();
+    if (fileSystem->fileExists(bundlePath, nullptr) || KFFileSystem::isResourceFile(bundlePath)) {
+        fileSystem->reportFailure(bundlePath, KFFileSystemErrorCorruptFile, false, 0, nullptr, false);
+    }
+}
+
+} // namespace
+
 BundleFileSystem* BundleFileSystem::fileSystemWithPath(const KFString& bundlePath, KFDictionary* index) {
     long long length = bundleFileLength(bundlePath);
     if (length < 0) {
+        reportDamagedBundle(bundlePath);
         return nullptr;
     }
-    if (index) {
-        return new BundleFileSystem(bundlePath, checkedIndex(index, u64(length)));
-    }
-    KFObject* root = binaryPropertyListWithFile(bundlePath, true);
-    KFDictionary* entries = dynamic_cast<KFDictionary*>(root);
+    KFObject* root = index ? nullptr : binaryPropertyListWithFile(bundlePath, true);
+    KFDictionary* entries = index ? index : dynamic_cast<KFDictionary*>(root);
     if (!entries) {
         if (root) {
             root->release();
         }
+        reportDamagedBundle(bundlePath);
         return nullptr;
     }
-    BundleFileSystem* bundle = new BundleFileSystem(bundlePath, checkedIndex(entries, u64(length)));
-    root->release();
-    return bundle;
+    KFDictionary* checked = checkedIndex(entries, u64(length));
+    // What lies inside is still served; what the cut took is missing, and the bundle is named.
+    if (checked->count() < entries->count()) {
+        reportDamagedBundle(bundlePath);
+    }
+    if (root) {
+        root->release();
+    }
+    return new BundleFileSystem(bundlePath, checked);
 }
 
 KFString BundleFileSystem::relativePath(const KFString& path, const KFString& resourceDirectory) {
@@ -140,7 +158,8 @@ KFData* BundleFileSystem::readFile(const KFString& path) {
         complete = fileSystem->readHandle(handle, buffer, u32(size)) == size;
     }
     fileSystem->closeHandle(handle);
-    // A bundle changed or cut short since it was mounted: the file counts as missing.
+    // A bundle changed or cut short since it was mounted: no bytes (the file system hears of it
+    // as a failed read through readServedFile).
     if (!complete) {
         free(buffer);
         return nullptr;
@@ -148,8 +167,20 @@ KFData* BundleFileSystem::readFile(const KFString& path) {
     return new KFData(buffer, u32(size), true);
 }
 
+KFData* BundleFileSystem::readServedFile(const KFString& path, u32* errorCode) {
+    KFData* data = readFile(path);
+    if (!data && fileExists(path)) {
+        *errorCode = KFFileSystemErrorReadFailed;
+    }
+    return data;
+}
+
 bool BundleFileSystem::writeFile(KFData*, const KFString&) {
     return false;
+}
+
+KFString BundleFileSystem::locationOfPath(const KFString& path) {
+    return fileExists(path) ? mBundlePath : path;
 }
 
 KFFileHandle* BundleFileSystem::openFile(const KFString& path) {

@@ -23,8 +23,13 @@ public:
     bool removeFile(const KFString& path) override;
     double lastModifiedTime(const KFString& path) override;
     KFData* readFile(const KFString& path) override;
+    // A file the bundle holds that cannot be read from it (the bundle cut or gone since it was
+    // mounted) is a failed read, not a file to look for elsewhere.
+    KFData* readServedFile(const KFString& path, u32* errorCode) override;
     bool writeFile(KFData* data, const KFString& path) override;
     KFFileHandle* openFile(const KFString& path) override;
+    // The bundle file, for a path it holds: a file inside it that fails is the bundle's fault.
+    KFString locationOfPath(const KFString& path) override;
     KFString className() const override;
 
     virtual KFString bundleName() const;

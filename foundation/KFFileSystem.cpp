@@ -1,5 +1,6 @@
 #include "foundation/KFFileSystem.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +55,35 @@ std::string queueKey(const KFString& path) {
 
 void finishPendingWritesAtExit() {
     KFFileSystem::waitForPendingWrites();
+}
+
+// What a path on disk looked like when its read failed: a file rewritten, replaced or repaired
+// since then is another file and is read again.
+struct FileStamp {
+    bool exists = false;
+    bool isDirectory = false;
+    double modified = 0.0;
+    bool operator==(const FileStamp& other) const {
+        return exists == other.exists && isDirectory == other.isDirectory && modified == other.modified;
+    }
+};
+
+// The game's own files whose read or load failed, each with its stamp at the failure. Picture,
+// font and interface loads run again every frame while their screen is up; a file remembered
+// here is neither read again nor reported again until it changes.
+struct FailedResources {
+    std::mutex lock;
+    std::map<std::string, FileStamp> stamps;
+};
+
+// Reads that reached a store or the disk, for the tests that prove a remembered failure is not
+// read again.
+std::atomic<u64> gPerformedReads{0};
+
+FailedResources& failedResources() {
+    // Never destroyed: workers may still read during exit.
+    static FailedResources* failed = new FailedResources();
+    return *failed;
 }
 
 } // namespace
@@ -179,6 +209,7 @@ KFData* KFFileSystem::backendReadFile(const KFString& path, u32* errorCode) {
         *errorCode = KFFileSystemErrorReadFailed;
         return nullptr;
     }
+    gPerformedReads++;
     void* bytes = malloc(size > 0 ? (size_t)size : 1);
     size_t read = bytes ? fread(bytes, 1, (size_t)size, file) : 0;
     fclose(file);
@@ -187,6 +218,7 @@ KFData* KFFileSystem::backendReadFile(const KFString& path, u32* errorCode) {
         *errorCode = KFFileSystemErrorReadFailed;
         return nullptr;
     }
+    gPerformedReads++;
     return new KFData(bytes, (u32)size, true);
 }
 
@@ -393,9 +425,97 @@ bool KFFileSystem::fileExists(const KFString& path, bool* isDirectory) {
     return exists;
 }
 
+bool KFFileSystem::isResourceFile(const KFString& path) {
+    if (path.byteLength() == 0) {
+        return false;
+    }
+    KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+    KFString resources = environment->resourcePath();
+    u32 length = resources.byteLength();
+    bool inside = length > 0 && path.byteLength() > length && path.hasPrefix(resources) && path.cString()[length] == '/';
+    return inside || environment->wasFoundAsResource(path);
+}
+
+KFFileSystem::Stamp KFFileSystem::stampOf(const KFString& resolved) {
+    bool isDirectory = false;
+    bool exists = backendFileExists(resolved, &isDirectory);
+    return Stamp{exists, isDirectory, exists ? backendLastModifiedTime(resolved) : 0.0};
+}
+
+bool KFFileSystem::hasFailedUnchanged(const KFString& resolved) {
+    FailedResources& failed = failedResources();
+    FileStamp then;
+    {
+        std::lock_guard<std::mutex> guard(failed.lock);
+        auto found = failed.stamps.find(queueKey(resolved));
+        if (found == failed.stamps.end()) {
+            return false;
+        }
+        then = found->second;
+    }
+    Stamp now = stampOf(resolved);
+    if (then == FileStamp{now.exists, now.isDirectory, now.modified}) {
+        return true;
+    }
+    // Changed since: a new file, whose own failure, if it fails, is told again.
+    std::lock_guard<std::mutex> guard(failed.lock);
+    failed.stamps.erase(queueKey(resolved));
+    return false;
+}
+
+// False when the path was remembered with this same stamp already.
+bool KFFileSystem::rememberStamp(const KFString& path) {
+    Stamp now = stampOf(path);
+    FileStamp stamp{now.exists, now.isDirectory, now.modified};
+    FailedResources& failed = failedResources();
+    std::lock_guard<std::mutex> guard(failed.lock);
+    auto found = failed.stamps.find(queueKey(path));
+    if (found != failed.stamps.end() && found->second == stamp) {
+        return false;
+    }
+    failed.stamps[queueKey(path)] = stamp;
+    return true;
+}
+
+bool KFFileSystem::rememberFailedResource(const KFString& resolved) {
+    if (!isResourceFile(resolved)) {
+        return true;
+    }
+    bool newPath = rememberStamp(resolved);
+    // A file served from inside another (a bundle) is that file's failure: the bundle is told
+    // once, whichever of its files fails after.
+    KFString location = locationOfPath(resolved);
+    if (location.isNull() || location.isEqualToString(resolved)) {
+        return newPath;
+    }
+    return rememberStamp(location);
+}
+
+void KFFileSystem::forgetFailedResources() {
+    FailedResources& failed = failedResources();
+    std::lock_guard<std::mutex> guard(failed.lock);
+    failed.stamps.clear();
+}
+
+u64 KFFileSystem::performedReadCount() {
+    return gPerformedReads.load();
+}
+
+u32 KFFileSystem::failedResourceCount() {
+    FailedResources& failed = failedResources();
+    std::lock_guard<std::mutex> guard(failed.lock);
+    return static_cast<u32>(failed.stamps.size());
+}
+
 KFData* KFFileSystem::performRead(const KFString& resolved, u32* errorCode) {
     u32 code = KFFileSystemErrorNone;
     KFData* data = nullptr;
+    // A game file that failed and has not changed since fails again without being read.
+    if (hasFailedUnchanged(resolved)) {
+        *errorCode = KFFileSystemErrorReadFailed;
+        return nullptr;
+    }
+    gPerformedReads++;
     std::vector<KFFileSystemExtension*> serving;
     if (beginOperation(resolved, KFFileSystemAccessRead, &serving, &code)) {
         data = readProper(serving, resolved, &code);
@@ -406,6 +526,13 @@ KFData* KFFileSystem::performRead(const KFString& resolved, u32* errorCode) {
                                                             : KFFileSystemErrorFileNotFound;
         }
         endOperation(resolved, KFFileSystemAccessRead, serving, &code);
+    }
+    // No file the game ships is empty: one emptied on the player's disk (a script, a table, a
+    // text) is damaged, not a file that says nothing.
+    if (data && data->length() == 0 && isResourceFile(resolved)) {
+        data->release();
+        data = nullptr;
+        code = KFFileSystemErrorCorruptFile;
     }
     *errorCode = code;
     return data;
@@ -520,6 +647,11 @@ void KFFileSystem::reportFailure(const KFString& path, u32 errorCode, bool write
     // for a worker that needs the lock, cannot deadlock.
     std::vector<KFFileSystemListener*> told = listeners();
     bool reportable = errorCode != KFFileSystemErrorNone && errorCode != KFFileSystemErrorFileNotFound;
+    // A game file is named once, not at every frame that asks for it again: the listeners hear
+    // of it again only once it has changed on disk. The caller still hears its own outcome.
+    if (reportable && !write && !rememberFailedResource(path)) {
+        told.clear();
+    }
     KFDictionary information;
     if (write) {
         KFNumber* space = new KFNumber((int)requiredSpace);

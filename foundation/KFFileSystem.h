@@ -124,6 +124,21 @@ public:
     void reportFailure(const KFString& path, u32 errorCode, bool write, u32 requiredSpace,
                        KFFileSystemListener* callerListener, bool alwaysTellCaller);
 
+    // A failed read or load of a game file (inside the resource folder, or found by a resource
+    // lookup) is remembered with the file's stamp: until the file changes on disk, reading it
+    // fails at once without touching it, and its failure reaches the listeners only the first
+    // time. Every read (synchronous, background, quiet) and every report passes here.
+    static bool isResourceFile(const KFString& path);
+    // Remembers a game file's failure; false when it was remembered with this same stamp
+    // already (its failure was told). Always true for a file that is not the game's. Whoever
+    // names a damaged file outside the reports asks this first.
+    bool rememberFailedResource(const KFString& resolvedPath);
+    bool hasFailedUnchanged(const KFString& resolvedPath);
+    static void forgetFailedResources();
+    static u32 failedResourceCount();
+    // Reads that reached a store or the disk since the start.
+    static u64 performedReadCount();
+
     // Keeps writes to one path in the order they were asked for, across worker threads.
     class WriteOrder {
     public:
@@ -139,6 +154,14 @@ public:
     ~KFFileSystem() override;
 
 protected:
+    struct Stamp {
+        bool exists;
+        bool isDirectory;
+        double modified;
+    };
+    Stamp stampOf(const KFString& resolvedPath);
+    bool rememberStamp(const KFString& path);
+
     bool isLibraryPath(const KFString& path);
     bool openLibraryAccess(bool library, u32 mode, u32* errorCode);
     bool closeLibraryAccess(bool library, u32 mode, u32* errorCode);

@@ -174,6 +174,11 @@ KFObject* propertyListWithFile(const KFString& path, bool useCache) {
     }
     KFObject* object = propertyListWithData(data);
     data->release();
+    // A game file read whole that is no property list (cut, emptied, noise) is named here, where
+    // every table, map setting and screen of the game is read, rather than taken for an empty one.
+    if (!object && KFFileSystem::isResourceFile(path)) {
+        KFFileSystem::sharedFileSystem()->reportFailure(path, KFFileSystemErrorCorruptFile, false, 0, nullptr, false);
+    }
     if (object && useCache) {
         cachePropertyList(path, object);
     }

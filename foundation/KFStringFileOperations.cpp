@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/KFData.h"
+#include "foundation/KFFileSystem.h"
 #include "foundation/KFString.h"
 
 KFString* KFString::stringWithContentsOfFile(const KFString& path, bool useCache) {
@@ -12,6 +13,13 @@ KFString* KFString::stringWithContentsOfFile(const KFString& path, bool useCache
     }
     const char* bytes = (const char*)data->bytes();
     u32 length = bytes ? (u32)strnlen(bytes, data->length()) : 0;
+    // A text of the game's own holds no zero byte: one that does is another file's bytes (a
+    // picture, a bundle) in its place, named and not used rather than read up to the zero.
+    if (length < data->length() && KFFileSystem::isResourceFile(path)) {
+        data->release();
+        KFFileSystem::sharedFileSystem()->reportFailure(path, KFFileSystemErrorCorruptFile, false, 0, nullptr, false);
+        return nullptr;
+    }
     KFString* text = new KFString(bytes, length, KFStringEncodingDetect);
     data->release();
     return text;

@@ -47,6 +47,10 @@ enum KCGLCall : u32 {
     KCGLCallGetIntegerv,
     KCGLCallGetProgramInfoLog,
     KCGLCallGetShaderInfoLog,
+    KCGLCallGetShaderiv,
+    KCGLCallGetProgramiv,
+    KCGLCallDeleteShader,
+    KCGLCallDeleteProgram,
     KCGLCallGetUniformLocation,
     KCGLCallLineWidth,
     KCGLCallLinkProgram,
@@ -231,6 +235,22 @@ inline void kcglGetProgramInfoLog(GLuint program, GLsizei size, GLsizei* length,
 inline void kcglGetShaderInfoLog(GLuint shader, GLsizei size, GLsizei* length, GLchar* log) {
     KCGL_COUNT(GetShaderInfoLog);
     glGetShaderInfoLog(shader, size, length, log);
+}
+inline void kcglGetShaderiv(GLuint shader, GLenum name, GLint* value) {
+    KCGL_COUNT(GetShaderiv);
+    glGetShaderiv(shader, name, value);
+}
+inline void kcglGetProgramiv(GLuint program, GLenum name, GLint* value) {
+    KCGL_COUNT(GetProgramiv);
+    glGetProgramiv(program, name, value);
+}
+inline void kcglDeleteShader(GLuint shader) {
+    KCGL_COUNT(DeleteShader);
+    glDeleteShader(shader);
+}
+inline void kcglDeleteProgram(GLuint program) {
+    KCGL_COUNT(DeleteProgram);
+    glDeleteProgram(program);
 }
 inline GLint kcglGetUniformLocation(GLuint program, const GLchar* name) {
     KCGL_COUNT(GetUniformLocation);

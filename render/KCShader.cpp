@@ -1,10 +1,13 @@
 #include "render/KCShader.h"
 
 #include <cstring>
+#include <cstdio>
 
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFFileSystem.h"
 #include "render/KCGL.h"
+#include "render/KCShaderBuiltInSources.h"
 #include "render/KCShader_OpenGLES2.h"
 
 static KCShader::FactoryHook sShaderFactoryHook = nullptr;
@@ -99,12 +102,51 @@ KCShader* KCShader::createNamed(const KFString& name, u32 format) {
     return shader;
 }
 
+// The file's source, else the engine's own source of it (null for a shader it does not ship).
+static KFString sourceOrBuiltIn(const KFString& fileName) {
+    KFString text = readResourceText(fileName);
+    if (!text.isNull())
+        return text;
+    const char* builtIn = KCShaderBuiltInSources::sourceNamed(fileName);
+    return builtIn ? KFString(builtIn) : KFString();
+}
+
+// Tells whoever started the game and the file system's listeners (the application names it to
+// the player) that a shader file does not build, with the compiler's words.
+static void reportUnbuiltFile(const KFString& fileName, const KFString& log) {
+    KFString path = KFEnvironment::sharedEnvironment()->pathForResource(fileName);
+    fprintf(stderr, "kolvex: the shader file \"%s\" does not compile or link; the engine's own is used: %s\n",
+            fileName.cString(), log.isNull() ? "" : log.cString());
+    KFFileSystem::sharedFileSystem()->reportFailure(path, KFFileSystemErrorCorruptFile, false, 0, nullptr, false);
+}
+
+KCShader* KCShader::buildShader(u32 format, const char* vertexSource, const char* fragmentSource) {
+    return new KCShader_OpenGLES2(format, vertexSource, fragmentSource);
+}
+
 KCShader* KCShader::loadShader(const KFString& name, u32 format) {
-    KFString vertexSource = readResourceText(KFString::stringWithFormat("%s_v.shader", name.cString()));
-    KFString fragmentSource = readResourceText(KFString::stringWithFormat("%s_f.shader", name.cString()));
+    KFString vertexFile = KFString::stringWithFormat("%s_v.shader", name.cString());
+    KFString fragmentFile = KFString::stringWithFormat("%s_f.shader", name.cString());
+    KFString vertexSource = sourceOrBuiltIn(vertexFile);
+    KFString fragmentSource = sourceOrBuiltIn(fragmentFile);
     if (vertexSource.isNull() || fragmentSource.isNull())
         return nullptr;
-    return new KCShader_OpenGLES2(format, vertexSource.cString(), fragmentSource.cString());
+    KCShader* shader = buildShader(format, vertexSource.cString(), fragmentSource.cString());
+    u32 failures = shader->buildFailures();
+    if (failures == 0)
+        return shader;
+    // A link failure may lie in either file: both are named.
+    bool link = (failures & KCShaderBuildFailureLink) != 0;
+    if (link || (failures & KCShaderBuildFailureVertex))
+        reportUnbuiltFile(vertexFile, shader->buildLog());
+    if (link || (failures & KCShaderBuildFailureFragment))
+        reportUnbuiltFile(fragmentFile, shader->buildLog());
+    const char* builtInVertex = KCShaderBuiltInSources::sourceNamed(vertexFile);
+    const char* builtInFragment = KCShaderBuiltInSources::sourceNamed(fragmentFile);
+    if (!builtInVertex || !builtInFragment)
+        return shader;
+    shader->release();
+    return buildShader(format, builtInVertex, builtInFragment);
 }
 
 void KCShader::setFactoryHook(FactoryHook hook) {

@@ -14,6 +14,13 @@ enum KCShaderUniform : u32 {
     KCShaderUniformCount = 4,
 };
 
+// Which part of a program did not build, as bits.
+enum KCShaderBuildFailure : u32 {
+    KCShaderBuildFailureVertex = 1,
+    KCShaderBuildFailureFragment = 2,
+    KCShaderBuildFailureLink = 4,
+};
+
 class KCShader : public KFObject {
 public:
     // A platform may build shaders of its own; null means none for that name.
@@ -33,14 +40,23 @@ public:
     bool needsUniformValue(KCShaderUniform uniform, const float* values, u32 count);
     // What every program was given is no longer known (another context, GL driven directly).
     static void forgetPushedUniforms();
+    // KCShaderBuildFailure bits, 0 for a program that compiled and linked, and the compiler's
+    // and linker's log of what failed.
+    virtual u32 buildFailures() const { return 0; }
+    virtual KFString buildLog() const { return KFString(); }
 
     // The cached shader of the format, made on first use; null when its files cannot be read
     // (they are looked for again at the next request).
     static KCShader* shaderForFormat(u32 format);
     // Through the factory hook when set, else loadShader; a result is cached under the name.
     static KCShader* createNamed(const KFString& name, u32 format);
-    // Reads both source files and builds the program; null when either file is missing.
+    // Reads both source files and builds the program. A shipped shader whose file is missing or
+    // unreadable is built from the engine's own source of it; one whose file does not compile or
+    // link is named with the compiler's log (on standard error and to the file system's
+    // listeners) and built from the engine's source. Null when neither gives a program.
     static KCShader* loadShader(const KFString& name, u32 format);
+    // Builds the program from the two sources; the platform's shader class.
+    static KCShader* buildShader(u32 format, const char* vertexSource, const char* fragmentSource);
     static void setFactoryHook(FactoryHook hook);
     // "kvx_%04x" of the format mask.
     static KFString nameForFormat(u32 format);

@@ -7,17 +7,29 @@ static const char* const KCShaderAttributeNames[9] = {"kvxPosition",  "kvxNormal
                                                       nullptr,        "kvxTexCoord0", "kvxTexCoord1",
                                                       "kvxTexCoord2", "kvxTexCoord3", nullptr};
 
-// Compile and link logs are read so that a driver's diagnostics are drained, and dropped: a
-// program that fails still draws, and simply produces nothing.
+// A driver's diagnostics are kept when a stage fails, so that whoever starts the game learns
+// which shader file and why; a program that built keeps none.
 static const GLsizei KCShaderLogSize = 1024;
 
 KCShader_OpenGL::KCShader_OpenGL(u32 format, const char* vertexSource, const char* fragmentSource)
-    : KCShader(format) {
-    u32 vertexShader = compile(GL_VERTEX_SHADER, vertexSource);
-    u32 fragmentShader = compile(GL_FRAGMENT_SHADER, fragmentSource);
-    mProgram = kcglCreateProgram();
-    if (mProgram == 0)
+    : KCShader(format), mFailure(0) {
+    u32 vertexShader = compile(GL_VERTEX_SHADER, vertexSource, &mLog);
+    u32 fragmentShader = compile(GL_FRAGMENT_SHADER, fragmentSource, &mLog);
+    if (vertexShader == 0 || fragmentShader == 0) {
+        // No program: the one this shader stands for is built from other sources instead.
+        mFailure = (vertexShader == 0 ? KCShaderBuildFailureVertex : 0u) |
+                   (fragmentShader == 0 ? KCShaderBuildFailureFragment : 0u);
+        if (vertexShader != 0)
+            kcglDeleteShader(vertexShader);
+        if (fragmentShader != 0)
+            kcglDeleteShader(fragmentShader);
         return;
+    }
+    mProgram = kcglCreateProgram();
+    if (mProgram == 0) {
+        mFailure = KCShaderBuildFailureLink;
+        return;
+    }
     kcglAttachShader(mProgram, vertexShader);
     kcglAttachShader(mProgram, fragmentShader);
     for (u32 bit = 0; bit < 9; bit++) {
@@ -25,8 +37,12 @@ KCShader_OpenGL::KCShader_OpenGL(u32 format, const char* vertexSource, const cha
             kcglBindAttribLocation(mProgram, bit, KCShaderAttributeNames[bit]);
     }
     kcglLinkProgram(mProgram);
-    char log[KCShaderLogSize];
-    kcglGetProgramInfoLog(mProgram, KCShaderLogSize, nullptr, log);
+    GLint linked = GL_FALSE;
+    kcglGetProgramiv(mProgram, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) {
+        mFailure = KCShaderBuildFailureLink;
+        mLog = mLog.stringByAppendingString(infoLog(mProgram, true));
+    }
     // Looked up once here rather than at every upload: a linked program's locations never change.
     for (u32 uniform = 0; uniform < KCShaderUniformCount; uniform++)
         mUniformLocations[uniform] = kcglGetUniformLocation(mProgram, uniformName((KCShaderUniform)uniform));
@@ -36,13 +52,30 @@ const char* KCShader_OpenGL::attributeName(u32 bit) {
     return bit < 9 ? KCShaderAttributeNames[bit] : nullptr;
 }
 
-u32 KCShader_OpenGL::compile(u32 type, const char* source) {
+KFString KCShader_OpenGL::infoLog(u32 object, bool program) {
+    char log[KCShaderLogSize];
+    log[0] = 0;
+    GLsizei length = 0;
+    if (program)
+        kcglGetProgramInfoLog(object, KCShaderLogSize, &length, log);
+    else
+        kcglGetShaderInfoLog(object, KCShaderLogSize, &length, log);
+    log[length > 0 && length < KCShaderLogSize ? length : 0] = 0;
+    return KFString(log);
+}
+
+// The compiled stage, or 0 with the compiler's log added to the log when it does not compile.
+u32 KCShader_OpenGL::compile(u32 type, const char* source, KFString* log) {
     u32 shader = kcglCreateShader(type);
     kcglShaderSource(shader, 1, &source, nullptr);
     kcglCompileShader(shader);
-    char log[KCShaderLogSize];
-    kcglGetShaderInfoLog(shader, KCShaderLogSize, nullptr, log);
-    return shader;
+    GLint compiled = GL_FALSE;
+    kcglGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (compiled == GL_TRUE)
+        return shader;
+    *log = log->stringByAppendingString(infoLog(shader, false));
+    kcglDeleteShader(shader);
+    return 0;
 }
 
 KCShader_OpenGL::~KCShader_OpenGL() {}

@@ -10,9 +10,16 @@ public:
     // The attribute name of a vertex-format bit, or null for a bit without one.
     static const char* attributeName(u32 bit);
 
+    u32 buildFailures() const override { return mFailure; }
+    KFString buildLog() const override { return mLog; }
+
     // Programs and shader objects live until the context ends.
     ~KCShader_OpenGL() override;
 
 private:
-    static u32 compile(u32 type, const char* source);
+    static u32 compile(u32 type, const char* source, KFString* log);
+    static KFString infoLog(u32 object, bool program);
+
+    u32 mFailure;
+    KFString mLog;
 };

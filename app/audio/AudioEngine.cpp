@@ -1,7 +1,9 @@
 #include "app/audio/AudioEngine.h"
 
+#include "app/audio/mixer/VorbisDecoder.h"
 #include "foundation/KFData.h"
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFFileSystem.h"
 #include "foundation/KFPointer.h"
 #include "foundation/KFUpdateLoop.h"
 
@@ -100,6 +102,20 @@ KFString AudioEngine::resolve(const KFString& name, Rewrite rewrite) const {
     return path;
 }
 
+// A sound or piece read whole that does not decode (cut, noise, another kind of file): named to
+// the file system's listeners, who tell the player, rather than left silent.
+void AudioEngine::reportUndecodedFile(const KFString& path) {
+    KFFileSystem::sharedFileSystem()->reportFailure(path, KFFileSystemErrorCorruptFile, false, 0, nullptr, false);
+}
+
+// An Ogg piece that decodes but was cut short plays what is left, and is named.
+void AudioEngine::reportCutPiece(const KFString& path, const KFData* data) {
+    const u8* bytes = static_cast<const u8*>(data->bytes());
+    if (kmix::VorbisDecoder::looksLikeOgg(bytes, data->length()) && !kmix::VorbisDecoder::endsWhole(bytes, data->length())) {
+        reportUndecodedFile(path);
+    }
+}
+
 kmix::Wav* AudioEngine::cachedSound(const KFString& path) const {
     KFObject* entry = mSoundCache.objectForKey(path);
     return entry ? static_cast<kmix::Wav*>(static_cast<KFPointer*>(entry)->pointerValue()) : nullptr;
@@ -116,8 +132,12 @@ void AudioEngine::loadSound(const KFString& name) {
     }
     kmix::Wav* wav = new kmix::Wav();
     s32 result = wav->loadMem(static_cast<const u8*>(data->bytes()), data->length());
+    if (result == kmix::AudioSource::LOAD_OK) {
+        reportCutPiece(path, data);
+    }
     data->release();
     if (result != kmix::AudioSource::LOAD_OK) {
+        reportUndecodedFile(path);
         wav->release();
         return;
     }
@@ -196,8 +216,12 @@ kmix::WavStream* AudioEngine::musicSourceForPath(const KFString& path) {
         return nullptr;
     }
     kmix::WavStream* source = new kmix::WavStream();
-    // A piece that does not decode plays as silence.
-    source->loadMem(static_cast<const u8*>(data->bytes()), data->length());
+    // A piece that does not decode plays as silence, named.
+    if (source->loadMem(static_cast<const u8*>(data->bytes()), data->length()) != kmix::AudioSource::LOAD_OK) {
+        reportUndecodedFile(path);
+    } else {
+        reportCutPiece(path, data);
+    }
     data->release();
     return source;
 }

@@ -13,6 +13,8 @@
 #include "foundation/KFString.h"
 #include "foundation/KFUpdatableObject.h"
 
+class KFData;
+
 class AudioEngine : public KFObject, public KFUpdatableObject {
 public:
     // A music loop count of this value loops; any other plays once. Sounds loop at −1.
@@ -87,6 +89,8 @@ private:
 
     KFString resolve(const KFString& name, Rewrite rewrite) const;
     kmix::Wav* cachedSound(const KFString& path) const;
+    static void reportUndecodedFile(const KFString& path);
+    static void reportCutPiece(const KFString& path, const KFData* data);
     void startMusicVoice(s32 loopCount, float volume);
     // The piece's stream: the one read last before, or read now (null when it cannot be).
     kmix::WavStream* musicSourceForPath(const KFString& path);

@@ -5,6 +5,7 @@
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFLineFile.h"
 #include "foundation/KFSettings.h"
 #include "ui/KUInputActions.h"
 
@@ -210,7 +211,7 @@ void controllerDetached(s64 identifier) {
 }
 
 u32 addGameControllerMappingsFromFile(const KFString& path) {
-    KFString* text = path.isNull() ? nullptr : KFString::stringWithContentsOfFile(path);
+    KFString* text = KFLineFile::textOfFile(path);
     if (!text) {
         return 0;
     }

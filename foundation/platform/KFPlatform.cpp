@@ -260,6 +260,16 @@ KFArray KFPlatform::contentsOfDirectory(const KFString& path) {
     return sortedListing(path, false);
 }
 
+bool KFPlatform::canListDirectory(const KFString& path) {
+    KFPlatform::countFileLookup();
+    DIR* folder = path.byteLength() > 0 ? opendir(path.cString()) : nullptr;
+    if (!folder) {
+        return false;
+    }
+    closedir(folder);
+    return true;
+}
+
 KFArray KFPlatform::subdirectoriesOfDirectory(const KFString& path) {
     return sortedListing(path, true);
 }

@@ -47,6 +47,9 @@ public:
     virtual double modificationTime(const KFString& path);
     // Entry names without "." and "..", sorted by bytes so every machine walks them alike.
     virtual KFArray contentsOfDirectory(const KFString& path);
+    // False when the folder is there but cannot be listed (no permission to read it), so that an
+    // empty listing is not taken for an empty folder.
+    virtual bool canListDirectory(const KFString& path);
     // Only the entries that are folders, in the same order; cheaper than testing each entry
     // of a large folder, since the listing itself usually tells the kind.
     virtual KFArray subdirectoriesOfDirectory(const KFString& path);

@@ -1,5 +1,7 @@
 #include "game/flow/GameSaveKeeper.h"
 
+#include <cstdio>
+
 #include "app/save/SaveManager.h"
 #include "foundation/KFData.h"
 #include "foundation/KFNumber.h"
@@ -17,6 +19,8 @@
 #include "game/menus/BattleViewController.h"
 #include "game/menus/MenuHost.h"
 #include "game/rules/GameVariables.h"
+#include "game/rules/ItemLibrary.h"
+#include "game/rules/SpellLibrary.h"
 #include "game/rules/Party.h"
 #include "game/rules/TextboxImageSet.h"
 #include "game/world/Actor.h"
@@ -122,8 +126,23 @@ void GameSaveKeeper::setReadAheadTiles(const KFString& mapFile, TileMap* tiles) 
     mReadAheadMapFile = mapFile;
 }
 
+bool GameSaveKeeper::tablesLoaded() {
+    ItemLibrary* items = ItemLibrary::sharedLibrary();
+    SpellLibrary* spells = SpellLibrary::sharedLibrary();
+    bool loaded = items->isLoaded() && spells->isLoaded();
+    static bool told = false;
+    if (!loaded && !told) {
+        told = true;
+        fprintf(stderr, "kolvex: the game is not saved while %s cannot be read: the save would lose what it names\n",
+                items->isLoaded() ? "SpellLibrary.plist" : "ItemLibrary.plist");
+    }
+    return loaded;
+}
+
 bool GameSaveKeeper::updateSaveData(s32 mode, const char* entrance, const KFString& respawnMessage) {
-    if (!mSaveData) {
+    // The party's items and spells are written by key through the tables: from a table that
+    // did not load, the save would hold none of them, over the player's own.
+    if (!mSaveData || !tablesLoaded()) {
         return false;
     }
     Map* map = mMapActors->map();
@@ -189,6 +208,9 @@ s32 GameSaveKeeper::saveAndQuitOutcome() {
     if (!mQuitSaveStarted)
         return MenuHost::SaveAndQuitFailed;
     s32 outcome = SaveManager::AutosaveLanded;
+    // Nothing written because the tables did not load: the game goes on rather than quit unsaved.
+    if (mQuitSaveTicket == 0 && !tablesLoaded())
+        outcome = SaveManager::AutosaveFailed;
     if (mQuitSaveTicket != 0)
         outcome = SaveManager::sharedManager()->autosaveOutcome(mQuitSaveTicket);
     if (outcome == SaveManager::AutosaveInFlight)
@@ -235,6 +257,10 @@ void GameSaveKeeper::reloadNow() {
 }
 
 void GameSaveKeeper::commitSaveData(SaveManagerDelegate* delegate) {
+    if (!tablesLoaded()) {
+        tellMapScript("onSaveCancelled");
+        return;
+    }
     KFData* data = GameSaveData::serialised(mSaveData);
     if (!data) {
         return;

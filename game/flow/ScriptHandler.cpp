@@ -43,32 +43,49 @@ struct EngineCall {
 struct FileRun {
     KFData* text;
     const char* chunkName;
+    bool syntaxError;
 };
 
 int runFileWork(lua_State* state) {
     FileRun* run = static_cast<FileRun*>(lua_touserdata(state, 1));
     lua_settop(state, 0);
-    if (ScriptSandbox::loadText(state, static_cast<const char*>(run->text->bytes()), run->text->length(),
-                                run->chunkName) != 0)
+    int status = ScriptSandbox::loadText(state, static_cast<const char*>(run->text->bytes()), run->text->length(),
+                                         run->chunkName);
+    if (status != 0) {
+        run->syntaxError = status == LUA_ERRSYNTAX;
         return lua_error(state);
+    }
     ScriptSandbox::callWithTraceback(state, 0, 0, run->chunkName + 1);
     return 0;
+}
+
+// Named once until it changes on disk, like any game file: a map entered again does not tell of
+// it again.
+void reportUnreadScript(const KFString& name, const KFString& path) {
+    if (!KFFileSystem::sharedFileSystem()->rememberFailedResource(path))
+        return;
+    ScriptSandbox::report(name, "the script file could not be read");
+    if (KolvexApplication* application = KolvexApplication::existingSharedApplication())
+        application->namedDamagedFileAlert(path);
 }
 
 void runFile(lua_State* state, const KFString& name, const KFString& path) {
     KFData* text = ScriptSandbox::readScriptFile(path);
     // Without its script a map's people and shops do nothing: say which file it was.
     if (!text) {
-        ScriptSandbox::report(name, "the script file could not be read");
-        if (KolvexApplication* application = KolvexApplication::existingSharedApplication())
-            application->damagedFileAlert(path);
+        reportUnreadScript(name, path);
         return;
     }
     EngineCall call(name, state);
     KFString chunkName = KFString::stringWithFormat("@%s", bytesOf(name));
-    FileRun run{text, chunkName.cString()};
-    if (call.entered)
+    FileRun run{text, chunkName.cString(), false};
+    if (call.entered) {
         ScriptSandbox::runProtected(state, runFileWork, &run, name);
+        // A script that does not compile (cut short, another file's bytes) is a damaged game
+        // file: remembered, so that the next map that chooses it neither reads nor reports it.
+        if (run.syntaxError)
+            KFFileSystem::sharedFileSystem()->reportFailure(path, KFFileSystemErrorCorruptFile, false, 0, nullptr, false);
+    }
     lua_settop(state, 0);
     text->release();
 }
@@ -215,9 +232,7 @@ void reportScriptThatIsNoFile(const KFString& name) {
     bool isDirectory = false;
     if (path.isNull() || path.isEqualToString(name) || !KFFileSystem::sharedFileSystem()->fileExists(path, &isDirectory))
         return;
-    ScriptSandbox::report(name, "the script file could not be read");
-    if (KolvexApplication* application = KolvexApplication::existingSharedApplication())
-        application->damagedFileAlert(path);
+    reportUnreadScript(name, path);
 }
 
 KFString chooseScript(const KFString& fileName, KFString* path) {

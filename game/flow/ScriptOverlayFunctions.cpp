@@ -4,6 +4,7 @@
 
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFLineFile.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPoint.h"
 #include "foundation/KFSize.h"
@@ -166,7 +167,7 @@ int ScriptOverlayFunctions::showCredits(lua_State* state) {
     admitScreen(state, game);
     ScrollingTextViewController* credits = new ScrollingTextViewController();
     KFString path = KFEnvironment::sharedEnvironment()->pathForResource(KFString("credits.txt"));
-    KFString* text = path.isNull() || path.length() == 0 ? nullptr : KFString::stringWithContentsOfFile(path);
+    KFString* text = KFLineFile::textOfFile(path);
     if (text) {
         credits->setText(*text);
         text->release();

@@ -10,8 +10,8 @@ ItemLibrary* gSharedItemLibrary = nullptr;
 
 } // namespace
 
-ItemLibrary::ItemLibrary(const KFString& path) : mItems(nullptr) {
-    loadLibraryEntries(path, &mItems, [](const KFString& key, const KFDictionary* entry) {
+ItemLibrary::ItemLibrary(const KFString& path) : mItems(nullptr), mLoaded(false) {
+    mLoaded = loadLibraryEntries(path, &mItems, [](const KFString& key, const KFDictionary* entry) {
         return new Item(key, entry);
     });
 }

@@ -24,9 +24,13 @@ public:
     // The item under the key, or null.
     Item* itemForKey(const KFString& key) const;
     u32 count() const;
+    // Whether the file gave entries: a library that did not load must not decide what the
+    // player keeps (a save written from it would lose everything it does not know).
+    bool isLoaded() const { return mLoaded; }
 
     ~ItemLibrary() override;
 
 private:
     KFDictionary* mItems;
+    bool mLoaded;
 };

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "foundation/KFFileSystem.h"
+
 namespace {
 bool isFiniteNumberIn(const KFObject* value, double lowest, double highest) {
     if (!value || value->objectType() != KFObjectTypeNumber) {
@@ -177,3 +179,13 @@ float floatValueForKey(const KFDictionary* dictionary, const char* key, float fa
     KFObject* value = dictionary->objectForKey(key);
     return value ? value->floatValue() : fallback;
 }
+
+void reportUnloadedLibrary(const KFString& path) {
+    KFFileSystem* fileSystem = KFFileSystem::sharedFileSystem();
+    // A library the game does not ship is simply empty; one that is there and gave nothing is
+    // damaged.
+    if (path.byteLength() > 0 && (fileSystem->fileExists(path, nullptr) || KFFileSystem::isResourceFile(path))) {
+        fileSystem->reportFailure(path, KFFileSystemErrorCorruptFile, false, 0, nullptr, false);
+    }
+}
+

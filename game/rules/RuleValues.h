@@ -61,14 +61,20 @@ bool holdsSavedFields(const KFDictionary* state, const SavedField* fields, u32 c
 // as they are. True when any number changed.
 bool bringIntoSavedFields(KFDictionary* state, const SavedField* fields, u32 count);
 
+// A library file that is there but gave no entry (damaged, emptied, another kind of file, a
+// folder) is named to the file system's listeners, which tell the player.
+void reportUnloadedLibrary(const KFString& path);
+
 // Reads a library file (through the property-list cache) and stores one new T, made from
 // (key, entry dictionary), per root key whose entry is a dictionary. A missing or unreadable
-// file stores nothing. `make` is called as make(key, entry) and returns a new object.
-template <typename Make> void loadLibraryEntries(const KFString& path, KFDictionary** into, Make make) {
+// file stores nothing. `make` is called as make(key, entry) and returns a new object. True
+// when the file gave at least one entry.
+template <typename Make> bool loadLibraryEntries(const KFString& path, KFDictionary** into, Make make) {
     KFDictionary* root = path.length() > 0 ? dictionaryWithPropertyListFile(path, true) : nullptr;
     *into = new KFDictionary(root ? root->count() : 0);
     if (!root) {
-        return;
+        reportUnloadedLibrary(path);
+        return false;
     }
     KFArray keys = root->allKeys();
     for (u32 i = 0; i < keys.count(); i++) {
@@ -81,4 +87,8 @@ template <typename Make> void loadLibraryEntries(const KFString& path, KFDiction
         }
     }
     root->release();
+    if ((*into)->count() == 0) {
+        reportUnloadedLibrary(path);
+    }
+    return (*into)->count() > 0;
 }

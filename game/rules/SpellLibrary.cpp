@@ -10,8 +10,8 @@ SpellLibrary* gSharedSpellLibrary = nullptr;
 
 } // namespace
 
-SpellLibrary::SpellLibrary(const KFString& path) : mSpells(nullptr) {
-    loadLibraryEntries(path, &mSpells, [](const KFString& key, const KFDictionary* entry) {
+SpellLibrary::SpellLibrary(const KFString& path) : mSpells(nullptr), mLoaded(false) {
+    mLoaded = loadLibraryEntries(path, &mSpells, [](const KFString& key, const KFDictionary* entry) {
         return new Spell(key, entry);
     });
 }

@@ -24,9 +24,13 @@ public:
     // The spell under the key, or null.
     Spell* spellForKey(const KFString& key) const;
     u32 count() const;
+    // Whether the file gave entries: a library that did not load must not decide what the
+    // player keeps (a save written from it would lose everything it does not know).
+    bool isLoaded() const { return mLoaded; }
 
     ~SpellLibrary() override;
 
 private:
     KFDictionary* mSpells;
+    bool mLoaded;
 };

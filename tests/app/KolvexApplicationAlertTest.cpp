@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "foundation/KFNumber.h"
 #include "foundation/KFUpdateLoop.h"
 #include "graphics/KGFontLayout.h"
+#include "graphics/KGImageDecoder.h"
 #include "graphics/KGTexture.h"
 #include "support/AppTestSupport.h"
 #include "ui/KUAlertView.h"
@@ -127,6 +129,8 @@ protected:
             tap(kEscape);
         }
         warmer->dispose();
+        // The files the warming named are told again in the tests.
+        KFFileSystem::forgetFailedResources();
         removeAllScreens();
         makeFirstResponder(nullptr);
         settle();
@@ -605,3 +609,54 @@ TEST_F(KolvexApplicationAlertTest, TheFirstUnlockMakesTheTransparentAchievementW
 }
 
 } // namespace
+
+namespace {
+
+// A picture asked for at every frame, as a screen's background is drawn.
+void drawPictureNamed(const char* name) {
+    KGTexture* texture = new KGTexture();
+    texture->loadImageNamed(KFString(name));
+    texture->release();
+}
+
+} // namespace
+
+// A damaged picture that a screen draws every frame gets one alert: after its "OK" the screen
+// goes on without it, no alert comes back, the file is not read again; repaired on disk, it is
+// read and drawn, and damaged again, named again. (KFFileSystemTest proves it is not read again.)
+TEST_F(KolvexApplicationAlertTest, APictureDamagedWhileItIsDrawnEveryFrameIsAlertedOnceUntilItChanges) {
+    TemporaryFolder folder;
+    std::string whole = readWholeFile(std::string(KVX_SOURCE_DIR) + "/resources/game/ContinueGameBackground.png");
+    ASSERT_GT(whole.size(), 100u);
+    std::string path = folder.write("CutBackground.png", whole.substr(0, whole.size() / 10));
+    useSearchPaths({folder.path(), std::string(KVX_SOURCE_DIR) + "/resources"});
+    int alertsShown = 0;
+    for (int frame = 0; frame < 200; frame++) {
+        drawPictureNamed("CutBackground.png");
+        step(0.05f);
+        if (shown()) {
+            alertsShown++;
+            EXPECT_NE(messageOf(shown()).find("CutBackground.png"), std::string::npos) << messageOf(shown());
+            dismissShown();
+        }
+    }
+    EXPECT_EQ(alertsShown, 1);
+    EXPECT_EQ(app->alertQueue().count(), 0u);
+    // Repaired: read, drawn, nothing said.
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    folder.write("CutBackground.png", whole);
+    KGImageDecoder::Image image;
+    EXPECT_NE(KGImageDecoder::loadImageFile(KFEnvironment::sharedEnvironment()->pathForResource("CutBackground.png"), &image),
+              0u);
+    free(image.pixels);
+    EXPECT_EQ(app->alertQueue().count(), 0u);
+    // Damaged again: a new failure, told again.
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    folder.write("CutBackground.png", whole.substr(0, whole.size() / 2));
+    drawPictureNamed("CutBackground.png");
+    EXPECT_EQ(app->alertQueue().count(), 1u);
+    drainQueue();
+    // The lookups of the test's folder go with it.
+    useSearchPaths({std::string(KVX_SOURCE_DIR) + "/resources"});
+}
+

@@ -621,3 +621,46 @@ TEST_F(MainLoopTest, UnderTheSteppedClockASaveLandsByTheUpdateAfterItStartedWhat
         detachSteppedLoop(&stepped);
     }
 }
+
+namespace {
+
+// A resource folder the game cannot start from, and why: one that cannot be listed (no read
+// permission, for root too) is said to be unreadable, not empty; so is a part of it.
+struct FolderProblemRow {
+    const char* name;
+    // Lays the folder out; returns the path made unreadable, or an empty string.
+    std::function<std::string(const TemporaryFolder& folder)> layOut;
+    const char* problem;
+};
+
+} // namespace
+
+TEST(ResourceFolderProblem, AFolderThatCannotBeListedIsUnreadableNotEmpty) {
+    const char* const required[] = {"MainMenu.kinterface", nullptr};
+    const std::string screen = "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict/></plist>\n";
+    const FolderProblemRow rows[] = {
+        {"whole", [&](const TemporaryFolder& folder) { return folder.write("game/MainMenu.kinterface", screen), std::string(); },
+         ""},
+        {"empty", [](const TemporaryFolder&) { return std::string(); }, "the folder is empty"},
+        {"unlistable", [&](const TemporaryFolder& folder) { folder.write("game/MainMenu.kinterface", screen); return folder.path(); },
+         "the folder cannot be read"},
+        {"game part unlistable",
+         [&](const TemporaryFolder& folder) { return folder.write("game/MainMenu.kinterface", screen), folder.file("game"); },
+         "its folder \"game\" cannot be read"},
+        {"without the screen", [](const TemporaryFolder& folder) { return folder.write("notes.txt", "x"), std::string(); },
+         "\"MainMenu.kinterface\" is missing"},
+    };
+    for (const FolderProblemRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryFolder folder;
+        std::string unreadable = row.layOut(folder);
+        std::string problem;
+        if (unreadable.empty()) {
+            problem = resourceFolderProblem(folder.path(), required);
+        } else {
+            UnreadablePath refused(unreadable);
+            problem = resourceFolderProblem(folder.path(), required);
+        }
+        EXPECT_EQ(problem, row.problem);
+    }
+}

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "foundation/BundleFileSystem.h"
 #include "foundation/KFData.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
@@ -991,3 +992,138 @@ TEST_F(KFFileSystemTest, ScriptHooksResolveNamesAndRefuseEscapes) {
 }
 
 } // namespace
+
+namespace {
+
+// A game file that fails to read, or whose content its loader reported as damaged, is asked for
+// again every frame while its screen is up: it is neither read again nor named again until it
+// changes on disk, and a file of the player's own is told every time.
+struct RememberedFailureRow {
+    const char* name;
+    // Makes the damaged file, under the folder, at the path.
+    std::function<void(const std::string& path)> damage;
+    // How its failure comes: the read itself fails (false), or a loader reports the bytes it got.
+    bool loaderReports;
+    bool gameFile;
+};
+
+} // namespace
+
+TEST_F(KFFileSystemTest, AFailedGameFileIsReadAndNamedOnceUntilItChangesOnDisk) {
+    const RememberedFailureRow rows[] = {
+        {"Folder.png", [](const std::string& path) { mkdir(path.c_str(), 0755); }, false, true},
+        {"Loop.png", [](const std::string& path) { ASSERT_EQ(symlink("Loop.png", path.c_str()), 0); }, false, true},
+        {"Cut.png", [](const std::string& path) { writeWholeFile(path, "\x89PN"); }, true, true},
+        {"save9.plist", [](const std::string& path) { writeWholeFile(path, "\x89PN"); }, true, false},
+    };
+    KFFileSystem* shared = KFFileSystem::sharedFileSystem();
+    KFEnvironment::sharedEnvironment()->addSearchPath(KFString(folder.path().c_str()));
+    for (const RememberedFailureRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string path = folder.file(row.name);
+        row.damage(path);
+        KFString asked = row.gameFile ? KFEnvironment::sharedEnvironment()->pathForResource(row.name)
+                                      : KFString(path.c_str());
+        ASSERT_EQ(text(asked), path);
+        RecordingListener listener;
+        shared->addListener(&listener);
+        u64 readsBefore = KFFileSystem::performedReadCount();
+        for (int frame = 0; frame < 5; frame++) {
+            KFData* data = shared->readFile(asked, false, nullptr);
+            if (data && row.loaderReports) {
+                shared->reportFailure(asked, KFFileSystemErrorCorruptFile, false, 0, nullptr, false);
+            }
+            if (data) {
+                data->release();
+            }
+        }
+        u64 reads = KFFileSystem::performedReadCount() - readsBefore;
+        EXPECT_EQ(listener.errors.size(), row.gameFile ? 1u : 5u);
+        EXPECT_EQ(reads, row.gameFile ? 1u : 5u) << "a remembered failure is not read again";
+        // Repaired: read whole, nothing told.
+        removeTree(path);
+        unlink(path.c_str());
+        writeWholeFile(path, "whole");
+        listener.errors.clear();
+        KFData* repaired = shared->readFile(asked, false, nullptr);
+        EXPECT_EQ(bytesOf(repaired), "whole");
+        if (repaired) {
+            repaired->release();
+        }
+        EXPECT_TRUE(listener.errors.empty());
+        // Damaged again: a new failure, named again.
+        unlink(path.c_str());
+        row.damage(path);
+        KFData* again = shared->readFile(asked, false, nullptr);
+        if (again && row.loaderReports) {
+            shared->reportFailure(asked, KFFileSystemErrorCorruptFile, false, 0, nullptr, false);
+        }
+        if (again) {
+            again->release();
+        }
+        EXPECT_EQ(listener.errors.size(), 1u) << "damaged again after a repair";
+        shared->removeListener(&listener);
+    }
+}
+
+// Background and quiet reads pass the same memory: a remembered failure gives their caller a
+// failure without a read.
+TEST_F(KFFileSystemTest, BackgroundAndQuietReadsOfARememberedFailureFailWithoutAReadAndTellTheirCaller) {
+    KFFileSystem* shared = KFFileSystem::sharedFileSystem();
+    KFEnvironment::sharedEnvironment()->addSearchPath(KFString(folder.path().c_str()));
+    folder.makeFolder("Gone.plist");
+    KFString asked = KFEnvironment::sharedEnvironment()->pathForResource("Gone.plist");
+    RecordingListener registered;
+    shared->addListener(&registered);
+    EXPECT_EQ(shared->readFile(asked, false, nullptr), nullptr);
+    ASSERT_EQ(registered.errors.size(), 1u);
+    u64 readsBefore = KFFileSystem::performedReadCount();
+    u32 code = 0;
+    EXPECT_EQ(shared->readFileQuietly(asked, &code), nullptr);
+    EXPECT_EQ(code, (u32)KFFileSystemErrorReadFailed);
+    RecordingListener caller;
+    shared->readFile(asked, true, &caller);
+    ASSERT_TRUE(pumpTasksUntil([&]() { return caller.outcomes() > 0; }));
+    ASSERT_EQ(caller.errors.size(), 1u) << "the caller hears its own outcome";
+    EXPECT_EQ(registered.errors.size(), 1u) << "the listeners heard it once";
+    EXPECT_EQ(KFFileSystem::performedReadCount(), readsBefore);
+    shared->removeListener(&registered);
+}
+
+// A bundle cut short while the game runs: each file that then fails inside it is the bundle's
+// failure, told once as the bundle (where the file really is), whichever inner file fails next.
+TEST_F(KFFileSystemTest, FilesThatFailInsideABundleAreToldOnceAsTheBundle) {
+    std::string bundlePath = folder.write("Cut.kbundle", std::string(1100, '.'));
+    const char* const inner[] = {"Data/one.bin", "Data/two.bin", "Data/three.bin"};
+    KFDictionary* index = new KFDictionary();
+    for (u32 i = 0; i < 3; i++) {
+        KFDictionary* place = new KFDictionary();
+        place->setIntForKey(s32(1000 + 20 * i), KFString("offset"));
+        place->setIntForKey(16, KFString("size"));
+        index->setObjectForKey(place, KFString(inner[i]));
+        place->release();
+    }
+    BundleFileSystem* bundle = BundleFileSystem::fileSystemWithPath(KFString(bundlePath.c_str()), index);
+    index->release();
+    ASSERT_NE(bundle, nullptr);
+    KFFileSystem* shared = KFFileSystem::sharedFileSystem();
+    shared->addExtension(bundle);
+    ASSERT_EQ(truncate(bundlePath.c_str(), 16), 0);
+    RecordingListener listener;
+    shared->addListener(&listener);
+    std::string resources = text(KFEnvironment::sharedEnvironment()->resourcePath());
+    for (const char* name : inner) {
+        KFString path((resources + "/" + name).c_str());
+        ASSERT_TRUE(shared->fileExists(path, nullptr)) << name;
+        EXPECT_EQ(text(shared->locationOfPath(path)), bundlePath) << name;
+        KFData* data = shared->readFile(path, false, nullptr);
+        EXPECT_EQ(data, nullptr) << name << ": not read from the disk beside the bundle";
+        if (data)
+            data->release();
+    }
+    shared->removeListener(&listener);
+    shared->removeExtension(bundle);
+    bundle->release();
+    ASSERT_EQ(listener.errors.size(), 1u) << "told once for the bundle";
+    EXPECT_EQ(listener.errors[0].code, (u32)KFFileSystemErrorReadFailed);
+}

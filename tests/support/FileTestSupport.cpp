@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -170,3 +172,43 @@ bool pumpTasksUntil(const std::function<bool()>& condition) {
     }
     return true;
 }
+
+namespace {
+
+// Root reads and lists whatever the permissions say through these two capabilities; without
+// them in its effective set it is refused like anyone else. They stay permitted, so they can
+// be taken back.
+const unsigned kFileAccessOverrides = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+
+bool setFileAccessOverrides(bool on) {
+    __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (syscall(SYS_capget, &header, data) != 0) {
+        return false;
+    }
+    if ((data[0].permitted & kFileAccessOverrides) == 0) {
+        return false;
+    }
+    data[0].effective = on ? (data[0].effective | (data[0].permitted & kFileAccessOverrides))
+                           : (data[0].effective & ~kFileAccessOverrides);
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+} // namespace
+
+UnreadablePath::UnreadablePath(const std::string& path) : mPath(path), mMode(0755), mDropped(false) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) == 0) {
+        mMode = info.st_mode & 07777;
+    }
+    chmod(path.c_str(), 0);
+    mDropped = setFileAccessOverrides(false);
+}
+
+UnreadablePath::~UnreadablePath() {
+    if (mDropped) {
+        setFileAccessOverrides(true);
+    }
+    chmod(mPath.c_str(), mMode);
+}
+

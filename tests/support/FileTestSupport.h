@@ -40,6 +40,23 @@ std::vector<std::string> filesUnder(const std::string& folder);
 // not through a version manager's launcher, which costs about a second a start.
 std::string pythonCommand();
 
+// While it lives, files and folders whose permissions refuse this process are refused to it on
+// this thread, even when it runs as root (whose overriding of file permissions is set aside for
+// the time): chmod 000 then makes a file unreadable and a folder unlistable, as for a player.
+// The path's mode is set to 0 at the start and put back at the end.
+class UnreadablePath {
+public:
+    explicit UnreadablePath(const std::string& path);
+    UnreadablePath(const UnreadablePath&) = delete;
+    UnreadablePath& operator=(const UnreadablePath&) = delete;
+    ~UnreadablePath();
+
+private:
+    std::string mPath;
+    unsigned mMode;
+    bool mDropped;
+};
+
 // Steps KFTask::updateTasks on this (main) thread until the condition holds; false when
 // it still does not after a generous bound (a hung worker then fails the test instead of
 // hanging the suite).

@@ -107,6 +107,9 @@ KeepState keepExtensions(new ExtensionsKeeper());
 // left by one test (a game service's answer, a file task), it would be freed inside whichever test
 // next starts a thread, one object short of that test's count of live objects.
 KeepState keepFinishedThreadsReaped(new ActionKeeper(KFThread::reapThreads, KFThread::reapThreads));
+// Every test starts with no game file remembered as failed: a damaged copy one test made at a
+// path would otherwise fail, unread and untold, in a later test that writes it whole.
+KeepState keepNoFailedResources(new ActionKeeper(KFFileSystem::forgetFailedResources, KFFileSystem::forgetFailedResources));
 KeepState keepExtensionsEnabled(new ValueKeeper<bool>([] { return KFFileSystem::sharedFileSystem()->extensionsEnabled(); },
                                                       [](const bool& enabled) {
                                                           KFFileSystem::sharedFileSystem()->setExtensionsEnabled(enabled);

@@ -92,6 +92,35 @@ bool VorbisDecoder::looksLikeOgg(const u8* bytes, u32 length) {
     return bytes && length >= 4 && memcmp(bytes, "OggS", 4) == 0;
 }
 
+bool VorbisDecoder::endsWhole(const u8* bytes, u32 length) {
+    // An Ogg page: "OggS", version, header type (4 ends the stream), granule, serial, sequence,
+    // checksum, the segment count at 26, then the segment sizes and the segments.
+    const u32 kHeader = 27;
+    if (!looksLikeOgg(bytes, length) || length < kHeader) {
+        return false;
+    }
+    u32 page = 0;
+    while (page + kHeader <= length && memcmp(bytes + page, "OggS", 4) == 0) {
+        u32 segments = bytes[page + 26];
+        if (page + kHeader + segments > length) {
+            return false;
+        }
+        u32 body = 0;
+        for (u32 i = 0; i < segments; i++) {
+            body += bytes[page + kHeader + i];
+        }
+        u32 next = page + kHeader + segments + body;
+        if (next > length) {
+            return false;
+        }
+        if (next == length) {
+            return (bytes[page + 5] & 4) != 0;
+        }
+        page = next;
+    }
+    return false;
+}
+
 bool VorbisDecoder::open(const u8* bytes, u32 length, bool) {
     close();
     if (!looksLikeOgg(bytes, length) || length > 0x7fffffffu || !commentHeaderFits(bytes, length)) {

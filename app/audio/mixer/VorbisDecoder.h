@@ -17,6 +17,9 @@ public:
     VorbisDecoder& operator=(const VorbisDecoder&) = delete;
 
     static bool looksLikeOgg(const u8* bytes, u32 length);
+    // Whether the bytes end with the stream's last page, whole: a file cut short ends inside a
+    // page or on one that does not close the stream, and decodes into a piece that stops early.
+    static bool endsWhole(const u8* bytes, u32 length);
     bool open(const u8* bytes, u32 length, bool preallocate);
     void close();
     bool isOpen() const { return mVorbis != nullptr; }

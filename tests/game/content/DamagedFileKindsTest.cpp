@@ -9,19 +9,32 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
+#include <lua.hpp>
+
 #include "app/KolvexApplication.h"
+#include "app/audio/AudioEngine.h"
+#include "app/input/PlatformInputBridge.h"
+#include "foundation/BundleFileSystem.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFFileSystemListener.h"
+#include "foundation/KFLineFile.h"
+#include "game/flow/GameWorldScripts.h"
 #include "game/flow/MapTransitions.h"
+#include "game/flow/ScriptHandler.h"
+#include "game/rules/ItemLibrary.h"
 #include "game/world/Map.h"
 #include "game/world/Sprite.h"
 #include "graphics/KGFont.h"
 #include "graphics/KGTexture.h"
+#include "render/KCShader.h"
 #include "support/FileTestSupport.h"
 #include "support/GameAppTestSupport.h"
 #include "ui/KUViewController.h"
@@ -60,7 +73,31 @@ struct Kind {
     // The real file copied, or null for the first of its kind.
     const char* sample;
     std::function<void(const std::string& copyName, const std::string& folder, const std::string& original)> load;
+    // Whose bytes make "another file's bytes" for this kind: a property list of another kind
+    // unless told (a table's other kind is a picture, a text's a binary file).
+    const char* otherKind = "ItemLibrary.plist";
+    // The copy keeps the shipped name (the engine knows its shaders by name).
+    bool keepsName = false;
+    // For a text: whether bytes cut short still read as a whole file of the kind (every line
+    // ended, a script that compiles); nothing can tell such a cut from a shorter file.
+    std::function<bool(const std::string& bytes)> cutReadsWhole = nullptr;
 };
+
+bool endsWithALine(const std::string& bytes) {
+    return !bytes.empty() && bytes.back() == '\n';
+}
+
+bool compilesAsLua(const std::string& bytes) {
+    lua_State* state = luaL_newstate();
+    bool compiles = luaL_loadbuffer(state, bytes.data(), bytes.size(), "cut") == 0;
+    lua_close(state);
+    return compiles;
+}
+
+// The resource's path as the game finds it.
+KFString found(const std::string& name) {
+    return KFEnvironment::sharedEnvironment()->pathForResource(KFString(name.c_str()));
+}
 
 const char* const kCopyPrefix = "Damaged";
 
@@ -119,18 +156,71 @@ const std::vector<Kind>& kinds() {
              MapTransitions::reportUnloadedMap(map, KFString(copy.c_str()));
              map->release();
          }},
+        // The data tables, read as the game reads its item table.
+        {"plist", "ItemLibrary.plist",
+         [](const std::string& copy, const std::string&, const std::string&) {
+             (new ItemLibrary(found(copy)))->release();
+         },
+         "Harlo.png"},
+        // Scripts, run as a map's script is.
+        {"lua", "Common.lua",
+         [](const std::string& copy, const std::string&, const std::string&) {
+             GameWorldScripts::registerShared();
+             ScriptHandler::loadScript(KFString(copy.c_str()));
+             ScriptHandler::closeLuaState();
+         },
+         "ItemLibrary.plist", false, compilesAsLua},
+        // Music and sounds, decoded as a sound is.
+        {"ogg", "Village.ogg",
+         [](const std::string& copy, const std::string&, const std::string&) {
+             AudioEngine::sharedEngine()->loadSound(KFString(copy.c_str()));
+             AudioEngine::sharedEngine()->unloadSound(KFString(copy.c_str()));
+         }},
+        // A shader is known by its name: the copy stands in front of the shipped one.
+        {"shader", "kvx_0011_f.shader",
+         [](const std::string& copy, const std::string&, const std::string&) {
+             KCShader* shader = KCShader::loadShader(KFString(copy.substr(0, 8).c_str()), 0x11);
+             if (shader) {
+                 shader->release();
+             }
+         },
+         "Harlo.png", true},
+        {"kbundle", "bundleMain.kbundle",
+         [](const std::string& copy, const std::string&, const std::string&) {
+             BundleFileSystem* bundle = BundleFileSystem::fileSystemWithPath(found(copy), nullptr);
+             if (bundle) {
+                 bundle->release();
+             }
+         }},
+        {"ini", "GameController.ini",
+         [](const std::string& copy, const std::string&, const std::string&) {
+             addGameControllerMappingsFromFile(found(copy));
+         },
+         "Harlo.png", false, endsWithALine},
+        // The credits, read as their screen reads them.
+        {"txt", "credits.txt",
+         [](const std::string& copy, const std::string&, const std::string&) {
+             KFString* text = KFLineFile::textOfFile(found(copy));
+             if (text) {
+                 text->release();
+             }
+         },
+         "Harlo.png", false, endsWithALine},
     };
     return table;
 }
 
-// Kinds the sweep does not reach yet: each has a reader of its own, and the damaged-files run of
-// the whole game covers the ones the road needs (the game data, the scripts, the key bindings).
-const std::set<std::string> kNotSwept = {"plist", "lua", "ogg", "shader", "kbundle", "ini", "txt"};
-
-// The damages: cut to a tenth of its length, and the bytes of a property list of another kind.
+// The damages a player's disk shows: cut at several lengths, another file's bytes, emptied, a
+// folder in its place, unreadable.
 struct Damage {
     const char* name;
-    std::function<std::string(const std::string& bytes)> apply;
+    bool cut;
+    // The damaged bytes from the shipped ones and the other kind's; null for a damage that is
+    // no bytes (made by `make` at the copy's path).
+    std::function<std::string(const std::string& bytes, const std::string& other)> apply;
+    std::function<void(const std::string& path)> make;
+    // Made unreadable while it is loaded.
+    bool unreadable;
 };
 
 // Hears what the file system's listeners hear (the application among them, which names the file
@@ -165,30 +255,48 @@ protected:
     std::vector<std::string> mBase;
 };
 
-TEST_F(DamagedFileKindsTest, EveryKindOfFileTheGameReadsNamesADamagedCopyOfItself) {
+// A load that names the copy: the paths the listeners heard and the lines on standard error.
+std::string loadAndHear(const Kind& kind, const std::string& copy, const std::string& folder,
+                        const std::string& original) {
+    ReportedPaths reported;
+    KFFileSystem::sharedFileSystem()->addListener(&reported);
+    testing::internal::CaptureStderr();
+    kind.load(copy, folder, original);
+    std::string said = testing::internal::GetCapturedStderr() + reported.paths;
+    KFFileSystem::sharedFileSystem()->removeListener(&reported);
+    return said;
+}
+
+TEST_F(DamagedFileKindsTest, EveryKindOfFileTheGameReadsNamesADamagedCopyOfItselfOnce) {
     std::vector<std::string> files;
     listFiles(resourceFolder(), &files);
     std::sort(files.begin(), files.end());
     std::map<std::string, std::vector<std::string>> byKind;
+    std::map<std::string, std::string> byName;
     for (const std::string& file : files) {
         byKind[extensionOf(file)].push_back(file);
+        byName[nameOf(file)] = file;
     }
     ASSERT_GE(byKind.size(), 10u);
     for (const auto& entry : byKind) {
         bool swept = std::any_of(kinds().begin(), kinds().end(),
                                  [&](const Kind& kind) { return entry.first == kind.extension; });
-        EXPECT_TRUE(swept || kNotSwept.count(entry.first)) << "no row for the kind \"" << entry.first << "\"";
+        EXPECT_TRUE(swept) << "no row for the kind \"" << entry.first << "\"";
     }
-    std::string otherKind;
-    for (const std::string& file : files) {
-        if (nameOf(file) == "ItemLibrary.plist") {
-            otherKind = readWholeFile(file);
-        }
-    }
-    ASSERT_FALSE(otherKind.empty());
     const Damage damages[] = {
-        {"cut to a tenth", [](const std::string& bytes) { return bytes.substr(0, bytes.size() / 10); }},
-        {"a property list of another kind", [&](const std::string&) { return otherKind; }},
+        {"cut to a tenth", true,
+         [](const std::string& bytes, const std::string&) { return bytes.substr(0, bytes.size() / 10); }, nullptr, false},
+        {"half", true, [](const std::string& bytes, const std::string&) { return bytes.substr(0, bytes.size() / 2); },
+         nullptr, false},
+        {"nine tenths", true,
+         [](const std::string& bytes, const std::string&) { return bytes.substr(0, bytes.size() * 9 / 10); }, nullptr,
+         false},
+        {"a property list of another kind", false, [](const std::string&, const std::string& other) { return other; },
+         nullptr, false},
+        {"emptied", false, [](const std::string&, const std::string&) { return std::string(); }, nullptr, false},
+        {"folder in its place", false, nullptr,
+         [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0); }, false},
+        {"unreadable", false, [](const std::string& bytes, const std::string&) { return bytes; }, nullptr, true},
     };
     for (const Kind& kind : kinds()) {
         const std::vector<std::string>& ofKind = byKind[kind.extension];
@@ -199,24 +307,41 @@ TEST_F(DamagedFileKindsTest, EveryKindOfFileTheGameReadsNamesADamagedCopyOfItsel
                 original = file;
             }
         }
+        ASSERT_EQ(byName.count(kind.otherKind), 1u) << kind.otherKind;
+        std::string otherKind = readWholeFile(byName[kind.otherKind]);
         for (const Damage& damage : damages) {
             SCOPED_TRACE(nameOf(original) + " " + damage.name);
             TemporaryFolder folder;
-            std::string copy = std::string(kCopyPrefix) + damage.name[0] + nameOf(original);
+            std::string copy = std::string(kCopyPrefix) + damage.name[0] + damage.name[1] + nameOf(original);
             std::replace(copy.begin(), copy.end(), ' ', '_');
             if (kind.extension == std::string("ttf")) {
                 // A family name is its file's name: spaces and all.
-                copy = std::string(kCopyPrefix) + damage.name[0] + nameOf(original);
+                copy = std::string(kCopyPrefix) + damage.name[0] + damage.name[1] + nameOf(original);
             }
-            folder.write(copy, damage.apply(readWholeFile(original)));
+            if (kind.keepsName) {
+                copy = nameOf(original);
+            }
+            std::string damaged;
+            if (damage.apply) {
+                damaged = damage.apply(readWholeFile(original), otherKind);
+                folder.write(copy, damaged);
+            } else {
+                damage.make(folder.file(copy));
+            }
             searchFirst(folder.path());
-            ReportedPaths reported;
-            KFFileSystem::sharedFileSystem()->addListener(&reported);
-            testing::internal::CaptureStderr();
-            kind.load(copy, folder.path(), original);
-            std::string said = testing::internal::GetCapturedStderr() + reported.paths;
-            KFFileSystem::sharedFileSystem()->removeListener(&reported);
-            EXPECT_NE(said.find(copy), std::string::npos) << "nothing named the file: " << said;
+            std::string said;
+            std::string again;
+            {
+                std::unique_ptr<UnreadablePath> refused(damage.unreadable ? new UnreadablePath(folder.file(copy)) : nullptr);
+                said = loadAndHear(kind, copy, folder.path(), original);
+                // Asked for again (the next frame, the next screen): not named again.
+                again = loadAndHear(kind, copy, folder.path(), original);
+            }
+            bool tellable = !(damage.cut && kind.cutReadsWhole && kind.cutReadsWhole(damaged));
+            if (tellable) {
+                EXPECT_NE(said.find(copy), std::string::npos) << "nothing named the file: " << said;
+            }
+            EXPECT_EQ(again.find(copy), std::string::npos) << "named again: " << again;
         }
     }
 }

@@ -17,8 +17,11 @@
 #include "game/flow/QuestLog.h"
 #include "game/menus/MenuHost.h"
 #include "game/rules/GameVariables.h"
+#include "game/rules/ItemLibrary.h"
+#include "game/rules/SpellLibrary.h"
 #include "game/world/Actor.h"
 #include "game/world/Map.h"
+#include "support/FileTestSupport.h"
 #include "support/MapTestSupport.h"
 
 using worldtest::text;
@@ -283,4 +286,88 @@ TEST_F(GameSaveKeeperTest, AReloadWaitsForTheNextStepAndHappensOnce) {
     }
     SaveManager::sharedManager()->finishPendingSaves();
     SaveManager::sharedManager()->setAutosave(nullptr);
+}
+
+namespace {
+
+// The shared item and spell tables put back as the test found them.
+class SharedTablesBack {
+public:
+    SharedTablesBack() : mItems(ItemLibrary::existingSharedLibrary()), mSpells(SpellLibrary::existingSharedLibrary()) {
+        if (mItems)
+            mItems->retain();
+        if (mSpells)
+            mSpells->retain();
+    }
+    ~SharedTablesBack() {
+        ItemLibrary::setSharedLibrary(mItems);
+        SpellLibrary::setSharedLibrary(mSpells);
+        if (mItems)
+            mItems->release();
+        if (mSpells)
+            mSpells->release();
+    }
+
+private:
+    ItemLibrary* mItems;
+    SpellLibrary* mSpells;
+};
+
+} // namespace
+
+// A game whose item or spell table did not load (cut, emptied) would write a save without the
+// items or spells the player has, over theirs: no save is written from it, by any way (the
+// automatic save, the save-and-quit, the slot save screen), and the save held stays as it was.
+TEST_F(GameSaveKeeperTest, NoSaveIsWrittenWhileTheItemOrSpellTableDidNotLoad) {
+    SharedTablesBack tablesBack;
+    std::string resources = std::string(KVX_SOURCE_DIR) + "/resources/game/";
+    TemporaryFolder folder;
+    std::string items = readWholeFile(resources + "ItemLibrary.plist");
+    std::string spells = readWholeFile(resources + "SpellLibrary.plist");
+    struct Case {
+        const char* name;
+        std::string itemBytes;
+        std::string spellBytes;
+        bool written;
+    };
+    const Case cases[] = {
+        {"both tables whole", items, spells, true},
+        {"item table cut", items.substr(0, items.size() / 2), spells, false},
+        {"spell table emptied", items, "", false},
+    };
+    SaveManager* manager = SaveManager::sharedManager();
+    openFixtureMap("MovementTown.ktilemap");
+    mActors->setPlayerActor(partstest::addActorAt(mActors, "player", 3, 4), true);
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string itemPath = folder.write("ItemLibrary" + std::to_string(row) + ".plist", c.itemBytes);
+        std::string spellPath = folder.write("SpellLibrary" + std::to_string(row++) + ".plist", c.spellBytes);
+        worldtest::Owned<ItemLibrary> itemTable(new ItemLibrary(KFString(itemPath.c_str())));
+        worldtest::Owned<SpellLibrary> spellTable(new SpellLibrary(KFString(spellPath.c_str())));
+        ItemLibrary::setSharedLibrary(itemTable.get());
+        SpellLibrary::setSharedLibrary(spellTable.get());
+        EXPECT_EQ(GameSaveKeeper::tablesLoaded(), c.written);
+        manager->setAutosave(nullptr);
+        worldtest::Owned<KFDictionary> start(newTownSave(1, 1));
+        GameSaveKeeper* keeper = keep(start.get());
+        worldtest::Owned<KFData> before(GameSaveData::serialised(keeper->saveData()));
+        EXPECT_EQ(keeper->updateSaveData(GameSaveData::kModeUpdate, nullptr, KFString("")), c.written);
+        keeper->autosave(nullptr);
+        manager->finishPendingSaves();
+        EXPECT_EQ(manager->hasAutosave(), c.written) << "the automatic save";
+        manager->setAutosave(nullptr);
+        worldtest::Owned<GameScriptBridge> scripts(new GameScriptBridge());
+        keeper->setScriptBridge(scripts.get());
+        keeper->startSaveAndQuit();
+        manager->finishPendingSaves();
+        EXPECT_EQ(keeper->saveAndQuitOutcome(), c.written ? MenuHost::SaveAndQuitLanded : MenuHost::SaveAndQuitFailed);
+        EXPECT_EQ(scripts->isQuitRequested(), c.written) << "a game that cannot save goes on";
+        EXPECT_EQ(manager->hasAutosave(), c.written) << "the save-and-quit";
+        if (!c.written) {
+            worldtest::Owned<KFData> after(GameSaveData::serialised(keeper->saveData()));
+            EXPECT_TRUE(after->isEqual(before.get())) << "the save held is left as it was";
+        }
+    }
+    manager->setAutosave(nullptr);
 }

@@ -207,6 +207,22 @@ CASES = [
     # The automatic save in the store: a loop, and one removed once the menu listed it.
     ('store/save-1.plist', 'loop', CONTINUE_CHOSEN, automatic_save_kept_as_it_was),
     ('store/save-1.plist', 'gone@%d' % SAVE_MENU_LISTED, CONTINUE_CHOSEN, automatic_save_kept_as_it_was),
+    # A picture drawn every frame of the save menu: named once, the menu left after one "OK".
+    ('ContinueGameBackground.png', 'cut10', NEW_GAME, automatic_save_in_the_village),
+    # The data tables: named, and no save is written from a game that lost the player's things.
+    ('ItemLibrary.plist', 'cut10', NEW_GAME, no_automatic_save),
+    ('SpellLibrary.plist', 'empty', NEW_GAME, no_automatic_save),
+    # A shader of another file's bytes, and one unreadable: named, the engine's own draws.
+    ('kvx_0011_f.shader', 'other', NEW_GAME, automatic_save_in_the_village),
+    ('kvx_0015_f.shader', 'unreadable', NEW_GAME, automatic_save_in_the_village),
+    # The shipped key table cut: named once, the game shows its title. (That the engine's own keys
+    # then play the road, so that the automatic save lands in the village, is the key table's
+    # own mend.)
+    ('KUResponderDefaultActionKeyMappings.plist', 'half', NEW_GAME, anything),
+    # The village's script emptied, a bundle cut at the start, the demonstration's table cut.
+    ('Common.lua', 'empty', NEW_GAME, anything),
+    ('bundleMain.kbundle', 'cut90', TITLE, anything),
+    ('AttractMode.plist', 'cut10', IDLE_TITLE, no_automatic_save),
 ]
 
 # Not a damaged file: the save store's folder set inside the Library folder.
@@ -284,6 +300,16 @@ def store_entry(path, data):
         plistlib.dump({'timestamp': 0.0, 'data': data}, f)
 
 
+def unprivileged(command):
+    """The command as a player runs it: root reads files whatever their permissions say, so the
+    game started by root runs without that power (util-linux's setpriv), and chmod 000 makes a
+    file unreadable to it as to anyone else."""
+    if os.geteuid() != 0 or not shutil.which('setpriv'):
+        return command
+    return ['setpriv', '--inh-caps=-dac_override,-dac_read_search',
+            '--bounding-set=-dac_override,-dac_read_search', '--'] + command
+
+
 def run_case(program, resources, road, work, case):
     file_name, kind, last_pass, check_saves = case[:4]
     # At the new game's pass the opening text may be on: black but for its line, rightly. The
@@ -310,8 +336,9 @@ def run_case(program, resources, road, work, case):
     with open(replay, 'w') as f:
         f.write(truncated_replay(road, last_pass, removals, frame_pass))
     try:
-        done = subprocess.run([program], cwd=home, env=environment(home, copy, replay), timeout=TIMEOUT,
-                              capture_output=True, text=True, errors='replace')
+        done = subprocess.run(unprivileged([program]) if kind == 'unreadable' else [program], cwd=home,
+                              env=environment(home, copy, replay), timeout=TIMEOUT, capture_output=True, text=True,
+                              errors='replace')
     except subprocess.TimeoutExpired:
         return ['%s: still running after %d s' % (case_name(case), TIMEOUT)]
     finally:
@@ -330,6 +357,11 @@ def run_case(program, resources, road, work, case):
     # The run's own folder is named after the case, and so after the file: it does not count.
     if not any(file_name in line.replace(folder, '<run>') for line in done.stderr.splitlines()):
         failures.append('%s: no line names %r: %s' % (name, file_name, tail))
+    # Named once: a file asked for every frame is not named again after its alert.
+    alerts = sum(1 for line in done.stderr.splitlines()
+                 if 'the game file "%s" is damaged' % file_name in line)
+    if alerts > 1:
+        failures.append('%s: the file was named %d times' % (name, alerts))
     seen = frame_failure(os.path.join(home, 'frame.png'))
     if seen:
         failures.append('%s: %s' % (name, seen))

@@ -17,6 +17,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_menu_frame  # noqa: E402
+from check_damaged_files import unprivileged  # noqa: E402  root runs the game as a player would
 
 TIMEOUT = 400
 SOURCE_RESOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'resources')
@@ -36,6 +37,9 @@ def player_environment(home, **hooks):
 
 
 def fresh(folder):
+    # A folder an earlier run left unreadable can be removed again.
+    if os.path.isdir(folder):
+        os.chmod(folder, 0o755)
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
     return folder
@@ -82,6 +86,11 @@ def error_cases(program, work):
     engine_only = fresh(os.path.join(work, 'engine-only'))
     shutil.copytree(os.path.join(SOURCE_RESOURCES, 'engine'), os.path.join(engine_only, 'engine'))
     cases.append(('the engine\'s files without the game\'s', program, engine_only, {'KVX_RESOURCE_DIR': engine_only}))
+    # The game's files in a folder the player may not read: said to be unreadable, not empty.
+    unreadable = fresh(os.path.join(work, 'unreadable'))
+    shutil.copytree(os.path.join(SOURCE_RESOURCES, 'game'), os.path.join(unreadable, 'game'))
+    os.chmod(unreadable, 0)
+    cases.append(('unreadable folder', program, unreadable, {'KVX_RESOURCE_DIR': unreadable}))
     # The program copied alone into a folder: "resources" beside it does not exist.
     alone = fresh(os.path.join(work, 'alone'))
     copy = os.path.join(alone, 'kolvex')
@@ -96,8 +105,12 @@ def check_errors(program, work):
         home = fresh(os.path.join(work, 'home-' + name.replace(' ', '-').replace("'", '')))
         frame = os.path.join(home, 'frame.png')
         env = player_environment(home, KVX_QUIT_AFTER_FRAMES='30', KVX_SCREENSHOT=frame, **extra)
-        done = subprocess.run([command], cwd=home, env=env, timeout=TIMEOUT, capture_output=True, text=True,
-                              errors='replace')
+        done = subprocess.run(unprivileged([command]), cwd=home, env=env, timeout=TIMEOUT, capture_output=True,
+                              text=True, errors='replace')
+        if name == 'unreadable folder':
+            os.chmod(folder, 0o755)
+            if 'cannot be read' not in done.stderr:
+                failures.append('%s: not said to be unreadable: %r' % (name, done.stderr.strip()[-500:]))
         lines = [line for line in done.stderr.splitlines() if line.strip()]
         if done.returncode == 0:
             failures.append('%s: exit 0' % name)
