@@ -295,10 +295,12 @@ TEST_F(BattleCombatantsTest, OneEnemyPastTheCapIsRefusedAndLeavesNoTrace) {
         ASSERT_TRUE(roster()->addEnemy(static_cast<Combatant*>(enemies.objectAtIndex(i)), nullptr)) << i + 1;
     roster()->addListener(&mListener);
     Combatant* oneTooMany = static_cast<Combatant*>(enemies.lastObject());
+    // Encounters are counted by kind: the sixteen bats met count for the seventeenth too.
+    auto encounters = oneTooMany->encounterCount();
     EXPECT_FALSE(roster()->addEnemy(oneTooMany, nullptr));
     EXPECT_EQ(roster()->enemies().count(), BattleCombatants::kEnemyCap);
     EXPECT_FALSE(roster()->allCombatants().containsObject(oneTooMany));
-    EXPECT_EQ(oneTooMany->encounterCount(), 0);
+    EXPECT_EQ(oneTooMany->encounterCount(), encounters);
     EXPECT_TRUE(mListener.calls.empty());
     // The party's side is not the enemies' cap.
     EXPECT_TRUE(roster()->addPartyMember(mHarlo, nullptr));
