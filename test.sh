@@ -32,13 +32,15 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 status=0
-# Every test in each build, but the game's long played runs (label played_run) once, in the build
-# players run: drawn by the sanitizer build they took several times as long, most of the command's
-# time, and the unit programs, the start-up runs and the fuzzers keep the sanitizers' watch.
+# Each build runs every test program, but the time is spent once where twice would tell little:
+# the game's long played runs (label played_run) are played only in the build players run (drawn
+# by the sanitizer build they took several times as long, most of the command's time), while the
+# sanitizer build keeps the unit programs suite by suite, the start-up runs and the fuzzers; the
+# optimised build runs each unit program whole and shuffled, not also suite by suite (label suite).
 log="$build/ctest-summary.log"
 release_log="$release/ctest-summary.log"
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -LE played_run | tee "$log" || status=$?
-ctest --test-dir "$release" --output-on-failure --parallel "$(nproc)" | tee "$release_log" || status=1
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -LE '^played_run$' | tee "$log" || status=$?
+ctest --test-dir "$release" --output-on-failure --parallel "$(nproc)" -LE '^suite$' | tee "$release_log" || status=1
 
 # Each fuzz target, built above, runs briefly; a crash fails the run.
 if [ -x scripts/run-fuzzers.sh ]; then

@@ -126,12 +126,7 @@ TEST_F(ExternalDisplayTest, TheMainWindowDrawsWithItsOwnStateAfterTheDisplayShow
     ASSERT_EQ(displayPixel(display, 32, 24), (Rgba{0, 255, 0, 255}));
 
     // The main loop's next frame sets its own screen's matrices, then draws the picture.
-    float matrix[16];
-    screenProjection(GLTestContext::width, GLTestContext::height, matrix);
-    setProjectionMatrix(matrix);
-    identityMatrix(matrix);
-    setViewMatrix(matrix);
-    setWorldMatrix(matrix);
+    setScreenMatrices();
     bindTexture(picture->colorTexture(), 0);
     drawQuad(quad);
     EXPECT_EQ(readPixel(10, 10), (Rgba{0, 255, 0, 255})) << "drawn with the main context's own binding";
