@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh
 
 build=build/release
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVX_TESTS=OFF -DKVX_BENCH=ON >/dev/null
+scripts/configure-release.sh -DKVX_TESTS=OFF >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 
 if [ -x "$build/kolvex" ]; then

@@ -3,7 +3,8 @@
 # run starting programs and graphics contexts; a suite still fails on its own and shows its
 # failing tests by name. The suites are listed when CTest starts, so new tests need no configure.
 # Each suite runs its tests shuffled: the run prints its seed, and a failed one ends with the
-# flags that replay its order (tests/support/TestStateListener.cpp).
+# flags that replay its order (tests/support/TestStateListener.cpp). Each is labelled "suite" too:
+# the optimised build's run (./test.sh) leaves them out and runs each program whole instead.
 function(kvx_add_test_suites target label)
   set(environment ${ARGN})
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
@@ -27,7 +28,7 @@ foreach(line IN LISTS lines)
   endif()
   if(NOT suite MATCHES \"^DISABLED_\")
     add_test(\"${label}/\${suite}\" \"$<TARGET_FILE:${target}>\" \"--gtest_filter=\${suite}.*\" --gtest_shuffle)
-    set_tests_properties(\"${label}/\${suite}\" PROPERTIES LABELS \"${label}\" ENVIRONMENT \"${environment}\")
+    set_tests_properties(\"${label}/\${suite}\" PROPERTIES LABELS \"${label};suite\" ENVIRONMENT \"${environment}\")
   endif()
 endforeach()
 ")

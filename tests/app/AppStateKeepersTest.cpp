@@ -14,6 +14,7 @@
 #include "app/AchievementUploadTask.h"
 #include "app/KolvexApplication.h"
 #include "app/ScorePlatform_GameCenter.h"
+#include "app/platform/ExternalDisplay.h"
 #include "app/platform/LocalGameService.h"
 #include "app/platform/MainQueue.h"
 #include "app/audio/AudioEngine.h"
@@ -21,6 +22,7 @@
 #include "foundation/KFTask.h"
 #include "support/FileTestSupport.h"
 #include "support/SignInTestSupport.h"
+#include "support/UIDrawingTestSupport.h"
 
 namespace {
 
@@ -200,6 +202,30 @@ TEST_F(SignInKeeperTest, OneTestOfThePairReportsThroughTheSignedInService) {
 
 TEST_F(SignInKeeperTest, TheOtherFindsThePlayerSignedInAndReportsToo) {
     findSignedInAndReport(kReportsLeft[1]);
+}
+
+// An external display a test made current and never let go, as the game's screen handler does
+// when a display is plugged in: the next test's main loop would show its second screen in that
+// window, and the window would stand over every later test. Made over the drawing tests' context,
+// as the game makes it over the main window's.
+class ExternalDisplayKeeperTest : public UIDrawingTest {
+protected:
+    static void findNoneCurrentAndLeaveOne() {
+        EXPECT_EQ(ExternalDisplay::current(), nullptr) << "the other test's display is still current";
+        ExternalDisplay* display = ExternalDisplay::create(SDL_Rect{1920, 0, 64, 48});
+        ASSERT_NE(display, nullptr) << SDL_GetError();
+        ExternalDisplay::setCurrent(display);
+        display->release();
+        EXPECT_EQ(ExternalDisplay::current(), display);
+    }
+};
+
+TEST_F(ExternalDisplayKeeperTest, OneTestOfThePairLeavesADisplayCurrent) {
+    findNoneCurrentAndLeaveOne();
+}
+
+TEST_F(ExternalDisplayKeeperTest, TheOtherLeavesItsOwnAndFindsNoneCurrent) {
+    findNoneCurrentAndLeaveOne();
 }
 
 } // namespace

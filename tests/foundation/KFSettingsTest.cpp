@@ -323,34 +323,89 @@ TEST_F(KFSettingsTest, AFailedSynchronousSaveIsReportedAtOnce) {
 
 } // namespace
 
+namespace {
+
+// What each setting holds, stated here rather than read from the rule table under test, so that
+// a wrong kind or range in the table fails. A switch is a boolean. The volumes are fractions of
+// full volume, the sliders' whole travel. A letter's duration is seconds: 0 shows a page at once,
+// the default is 0.05 and the text-speed slider stores 0 to 0.02; beyond a second a text box
+// would seem empty. The window's frame, the key table, the overscan and the score platform's
+// state are dictionaries.
+const KFSettings::SettingRule kStatedRules[] = {
+    {"16BitEnabled", KFSettings::SettingKindBool, 0, 1},
+    {"orchestralMusicEnabled", KFSettings::SettingKindBool, 0, 1},
+    {"soundEffectVolume", KFSettings::SettingKindNumber, 0.0, 1.0},
+    {"musicVolume", KFSettings::SettingKindNumber, 0.0, 1.0},
+    {"letterDuration", KFSettings::SettingKindNumber, 0.0, 1.0},
+    {"visibleMonstersEnabled", KFSettings::SettingKindBool, 0, 1},
+    {"useFullScreen", KFSettings::SettingKindBool, 0, 1},
+    {"useVSync", KFSettings::SettingKindBool, 0, 1},
+    {"sdlWindow", KFSettings::SettingKindDictionary, 0, 0},
+    {"debugInformationEnabled", KFSettings::SettingKindBool, 0, 1},
+    {"debugMenuEnabled", KFSettings::SettingKindBool, 0, 1},
+    {"cheatMenuEnabled", KFSettings::SettingKindBool, 0, 1},
+    {"actionKeyMappings", KFSettings::SettingKindDictionary, 0, 0},
+    {"virtualControllerEnabled", KFSettings::SettingKindBool, 0, 1},
+    {"cheatAutoBattle", KFSettings::SettingKindBool, 0, 1},
+    {"overscanAdjustment", KFSettings::SettingKindDictionary, 0, 0},
+    {"ScorePlatform", KFSettings::SettingKindDictionary, 0, 0},
+    {"gameboyMode", KFSettings::SettingKindBool, 0, 1},
+};
+
+const KFSettings::SettingRule* statedRule(const char* key) {
+    for (const KFSettings::SettingRule& stated : kStatedRules) {
+        if (std::string(stated.key) == key)
+            return &stated;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 // Every setting with a rule, through every way a value comes in (the file, a restored state, a
-// caller): a value of another type or out of its range is refused and named, the key left out so
-// that its reader takes the default; a fitting value is kept. The rows come from the rule table,
-// so a setting given a rule is covered without being listed here.
+// caller): a value of another type or just out of its range is refused and named, the key left
+// out so that its reader takes the default; a fitting value, either end of the range included, is
+// kept. The rows come from the rule table, so a setting given a rule is covered without being
+// listed, but the values come from what the setting is stated above to hold: a rule with no
+// statement fails until its range is stated.
 TEST_F(KFSettingsTest, EverySettingRefusesAValueOfTheWrongTypeOrOutOfRangeWhereverItComesFrom) {
     enum Way { FromTheFile, FromARestoredState, FromACaller };
     const char* wayNames[] = {"from the file", "from a restored state", "from a caller"};
     ASSERT_GE(KFSettings::settingRules().size(), 15u);
-    for (const KFSettings::SettingRule& rule : KFSettings::settingRules()) {
+    for (const KFSettings::SettingRule& stated : kStatedRules)
+        EXPECT_NE(KFSettings::settingRuleForKey(KFString(stated.key)), nullptr) << stated.key << " has no rule";
+    for (const KFSettings::SettingRule& ruled : KFSettings::settingRules()) {
+        const KFSettings::SettingRule* stated = statedRule(ruled.key);
+        ASSERT_NE(stated, nullptr) << "state what \"" << ruled.key << "\" holds in kStatedRules";
+        const KFSettings::SettingRule& rule = *stated;
         KFString key(rule.key);
         std::vector<KFObject*> refused = {new KFString("yes"), new KFArray()};
-        KFObject* fitting = nullptr;
+        std::vector<KFObject*> fitting;
         if (rule.kind == KFSettings::SettingKindDictionary) {
             refused.push_back(new KFNumber(1.0));
             KFDictionary* dictionary = new KFDictionary();
             dictionary->setFloatForKey(1.0f, "x");
-            fitting = dictionary;
+            fitting.push_back(dictionary);
         } else {
+            // Just past either end: a range in the table wider by a hundredth is caught.
+            double step = (rule.highest - rule.lowest) / 100;
             refused.push_back(new KFDictionary());
+            refused.push_back(new KFNumber(rule.highest + step));
+            refused.push_back(new KFNumber(rule.lowest - step));
             refused.push_back(new KFNumber(rule.highest + 1.0e9));
-            refused.push_back(new KFNumber(rule.lowest - 1.0));
-            fitting = rule.kind == KFSettings::SettingKindBool ? new KFNumber(true)
-                                                                : new KFNumber((rule.lowest + rule.highest) / 2);
+            if (rule.kind == KFSettings::SettingKindBool) {
+                fitting = {new KFNumber(true), new KFNumber(false)};
+            } else {
+                fitting = {new KFNumber(rule.lowest), new KFNumber(rule.highest),
+                           new KFNumber((rule.lowest + rule.highest) / 2)};
+            }
         }
+        std::vector<KFObject*> values = refused;
+        values.insert(values.end(), fitting.begin(), fitting.end());
         for (int way = FromTheFile; way <= FromACaller; way++) {
-            for (size_t i = 0; i <= refused.size(); i++) {
-                bool fits = i == refused.size();
-                KFObject* value = fits ? fitting : refused[i];
+            for (size_t i = 0; i < values.size(); i++) {
+                bool fits = i >= refused.size();
+                KFObject* value = values[i];
                 SCOPED_TRACE(std::string(rule.key) + " " + wayNames[way] + ": " + textOf(value->description()));
                 sharedRecordingListener()->errors.clear();
                 KFSettings settings;
@@ -390,10 +445,9 @@ TEST_F(KFSettingsTest, EverySettingRefusesAValueOfTheWrongTypeOrOutOfRangeWherev
                 removeTree(settingsPath());
             }
         }
-        for (KFObject* value : refused) {
+        for (KFObject* value : values) {
             value->release();
         }
-        fitting->release();
     }
 }
 

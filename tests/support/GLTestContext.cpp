@@ -179,6 +179,15 @@ u32 packRgba(Rgba colour) {
     return (u32)colour.r | (u32)colour.g << 8 | (u32)colour.b << 16 | (u32)colour.a << 24;
 }
 
+void setScreenMatrices() {
+    float matrix[16];
+    screenProjection(GLTestContext::width, GLTestContext::height, matrix);
+    setProjectionMatrix(matrix);
+    identityMatrix(matrix);
+    setViewMatrix(matrix);
+    setWorldMatrix(matrix);
+}
+
 void GLTest::resetDevice() {
     KCRenderDevice* device = KCRenderDevice::sharedDevice();
     KCRenderState* state = device->renderState();
@@ -188,12 +197,7 @@ void GLTest::resetDevice() {
     glViewport(0, 0, GLTestContext::width, GLTestContext::height);
     while (device->worldMatrixStackCount() > 0)
         popWorldMatrix();
-    float matrix[16];
-    screenProjection(GLTestContext::width, GLTestContext::height, matrix);
-    setProjectionMatrix(matrix);
-    identityMatrix(matrix);
-    setViewMatrix(matrix);
-    setWorldMatrix(matrix);
+    setScreenMatrices();
     setDepthTest(false, 7);
     setBlendFunction(1, 5);
     endStencilMask();

@@ -41,6 +41,9 @@ void screenProjection(float width, float height, float out[16]);
 // over, so that the picture's top row is the target texture's first row.
 void renderTargetProjection(float width, float height, float out[16]);
 void identityMatrix(float out[16]);
+// The main loop's matrices for the whole default framebuffer: its screen projection, and the
+// identity as view and world matrices.
+void setScreenMatrices();
 
 // A pixel of what is bound for drawing: the default framebuffer with y from the top of the
 // window, or the current render target by its own rows (row 0 first).

@@ -95,3 +95,43 @@ TEST_F(ExternalDisplayTest, APictureDrawnInTheMainContextIsWhatTheDisplayShows) 
     quad->release();
     display->release();
 }
+
+// The render device caches what it last set in GL and sets only what differs; the display's
+// context has state of its own (bound textures, the program in use), so once the main context
+// is current again the device must not trust what it set over there. Here the main window's
+// next draw asks for the very texture and program the display used last: a device still holding
+// the display's state as the main context's skips the binding and draws with what the main
+// context had bound before (a red texture). No reset of the device between: the main loop does
+// none.
+TEST_F(ExternalDisplayTest, TheMainWindowDrawsWithItsOwnStateAfterTheDisplayShowsItsPicture) {
+    ExternalDisplay* display = ExternalDisplay::create(SDL_Rect{1920, 0, 64, 48});
+    ASSERT_NE(display, nullptr) << SDL_GetError();
+    KCRenderTarget* picture = display->pictureTarget();
+    ASSERT_NE(picture, nullptr);
+    KCRenderTarget* previous = currentRenderTarget();
+    setRenderTarget(picture);
+    setClearColor(0, 1, 0, 1);
+    clearBuffers(1);
+    setRenderTarget(previous);
+    setClearColor(0, 0, 0, 0);
+    // The main context's unit 0 holds red, drawn through the textured program.
+    const u32 red = packRgba({255, 0, 0, 255});
+    KCTexture* redTexture = makeTexture(1, 1, &red);
+    KCVertexBuffer* quad = makeTexturedQuad(0, 0, 20, 20);
+    bindTexture(redTexture, 0);
+    drawQuad(quad);
+    ASSERT_EQ(readPixel(10, 10), (Rgba{255, 0, 0, 255}));
+
+    display->present();
+    ASSERT_EQ(displayPixel(display, 32, 24), (Rgba{0, 255, 0, 255}));
+
+    // The main loop's next frame sets its own screen's matrices, then draws the picture.
+    setScreenMatrices();
+    bindTexture(picture->colorTexture(), 0);
+    drawQuad(quad);
+    EXPECT_EQ(readPixel(10, 10), (Rgba{0, 255, 0, 255})) << "drawn with the main context's own binding";
+    bindTexture(nullptr, 0);
+    quad->release();
+    redTexture->release();
+    display->release();
+}

@@ -14,6 +14,7 @@
 #include "game/flow/MapActors.h"
 #include "game/flow/MapTransitions.h"
 #include "game/flow/QuestLog.h"
+#include "game/flow/ScriptActorFunctions.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/ScriptSandbox.h"
 #include "game/rules/GameVariables.h"
@@ -309,6 +310,16 @@ TEST_F(GameViewControllerScriptTest, ScriptsSpawnNoMoreActorsThanAMapHolds) {
         EXPECT_NE(mSink.reports.back().find("a map holds at most 512 actors"), std::string::npos) << mSink.reports.back();
         ASSERT_NE(openMapFile("Field.ktilemap", 20, 12, {{"Ground", filled(20, 12, 1)}}), nullptr);
     }
+}
+
+// The cap holds where an actor is made, not only in the script functions that count first: a
+// party member's companion (addCombatant) is spawned with no count of its own, and any caller to
+// come passes here too.
+TEST_F(GameViewControllerScriptTest, NoActorIsMadePastTheCapOfItsMap) {
+    while (mGame->mapActors()->actors().count() < MapActors::kActorCap)
+        ASSERT_NE(spawnActorAt(KFString("Harlo"), KFMakeVector3(1, 1, 0)), nullptr);
+    EXPECT_EQ(spawnActorAt(KFString("Harlo"), KFMakeVector3(1, 1, 0)), nullptr);
+    EXPECT_EQ(mGame->mapActors()->actors().count(), MapActors::kActorCap);
 }
 
 // A map script (a fixture) that does, step after step, all that has stalled or crashed the

@@ -279,3 +279,30 @@ TEST_F(BattleCombatantsTest, AnEnemyMetOnAMapRecordsTheMapsNameAsAnEncounterLoca
     ASSERT_EQ(locations->count(), 1u);
     EXPECT_EQ(text(locations->objectAtIndex(0)->description()), "DeepCave");
 }
+
+// The roster itself holds a battle to its cap of enemies, whoever adds them (the script function
+// that opens a battle counts first, but the map's encounters and any later caller come here): one
+// more is refused and leaves no trace, neither on the lists nor as an encounter nor as a change
+// told to the listeners.
+TEST_F(BattleCombatantsTest, OneEnemyPastTheCapIsRefusedAndLeavesNoTrace) {
+    KFArray enemies;
+    for (u32 i = 0; i <= BattleCombatants::kEnemyCap; i++) {
+        Combatant* bat = combatant(R"({"name": "Bat", "maximumHitPoints": 20})");
+        enemies.addObject(bat);
+        bat->release();
+    }
+    for (u32 i = 0; i < BattleCombatants::kEnemyCap; i++)
+        ASSERT_TRUE(roster()->addEnemy(static_cast<Combatant*>(enemies.objectAtIndex(i)), nullptr)) << i + 1;
+    roster()->addListener(&mListener);
+    Combatant* oneTooMany = static_cast<Combatant*>(enemies.lastObject());
+    // Encounters are counted by kind: the sixteen bats met count for the seventeenth too.
+    auto encounters = oneTooMany->encounterCount();
+    EXPECT_FALSE(roster()->addEnemy(oneTooMany, nullptr));
+    EXPECT_EQ(roster()->enemies().count(), BattleCombatants::kEnemyCap);
+    EXPECT_FALSE(roster()->allCombatants().containsObject(oneTooMany));
+    EXPECT_EQ(oneTooMany->encounterCount(), encounters);
+    EXPECT_TRUE(mListener.calls.empty());
+    // The party's side is not the enemies' cap.
+    EXPECT_TRUE(roster()->addPartyMember(mHarlo, nullptr));
+    roster()->removeListener(&mListener);
+}
