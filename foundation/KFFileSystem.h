@@ -15,7 +15,7 @@ class KFDictionary;
 class KFFileSystemExtension;
 class KFTask;
 
-// The codes listeners receive. The application turns 1, 2 and 6 into alerts.
+// The codes listeners receive. The application turns 1, 2, 6, 7 and 8 into alerts.
 enum KFFileSystemErrorCode : u32 {
     KFFileSystemErrorNone = 0,
     KFFileSystemErrorWriteFailed = 1,
@@ -24,6 +24,8 @@ enum KFFileSystemErrorCode : u32 {
     KFFileSystemErrorFileNotFound = 4,
     KFFileSystemErrorInsufficientSpace = 6,
     KFFileSystemErrorCorruptFile = 7,
+    // A value larger than its store keeps (a cloud store's entry): no free space would help.
+    KFFileSystemErrorEntryTooLarge = 8,
 };
 
 enum KFFileSystemAccessMode : u32 {
