@@ -81,6 +81,11 @@ public:
     // The asynchronous write, handed back as its started task (retained for the caller), so
     // that the caller can wait for it to land and report (KFTask::waitUntilFinished).
     KFTask* startWrite(KFData* data, const KFString& path, KFFileSystemListener* listener);
+    // The same for a property-list tree, printed in the format (a KFPropertyListFormat) on the
+    // worker from a private copy taken now, so neither the printing nor the write holds the
+    // caller: the task is a KFFileWriteTask, whose printedData gives the bytes once completed.
+    KFTask* startWriteOfPropertyList(const KFObject* root, u32 format, const KFString& path,
+                                     KFFileSystemListener* listener);
     bool removeFile(const KFString& path);
     // Where the file of a path really is: the place the first store serving it keeps it (the
     // cloud store's entry file for a Library path), else the path. Failures are reported with

@@ -95,7 +95,6 @@ public:
     ~GameSaveKeeper() override;
 
 private:
-    KFData* quitSaveData();
     void reloadNow();
 
     GameSaveHost* mHost;
