@@ -145,6 +145,9 @@ KUAlertView* KolvexApplication::fileSystemErrorAlert(const KFString& path, u32 e
     }
     case KFFileSystemErrorCorruptFile:
         return queueAlert("KFFileSystemErrorCorruptFile", "File is corrupted.");
+    case KFFileSystemErrorEntryTooLarge:
+        return queueAlert("KFFileSystemErrorEntryTooLarge",
+                          "This save is too large to be stored.  The previous save is kept.");
     default:
         return nullptr;
     }

@@ -1,5 +1,6 @@
 #include "foundation/KFArray.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -182,16 +183,14 @@ KFObject* KFArray::objectAtIndex(u32 index) const {
 
 KFArray KFArray::sortedArrayUsingFunction(KFCompareFunction compare) const {
     u32 n = count();
+    // A stable merge sort: equal elements keep their order, and a wide dictionary's keys (a
+    // save's script values) sort in n log n comparisons, not n squared.
+    std::vector<KFObject*> order(elements(), elements() + n);
+    std::stable_sort(order.begin(), order.end(),
+                     [compare](KFObject* a, KFObject* b) { return compare(a, b) < 0; });
     KFArray result(n);
-    for (u32 i = 0; i < n; i++) {
-        KFObject* element = elements()[i];
-        // Inserting before the first strictly greater element keeps equal ones in order.
-        u32 position = 0;
-        u32 placed = result.count();
-        while (position < placed && compare(element, result.elements()[position]) >= 0) {
-            position++;
-        }
-        result.insertObjectAtIndex(element, position);
+    for (KFObject* element : order) {
+        result.addObject(element);
     }
     return result;
 }

@@ -17,6 +17,7 @@
 #include "foundation/KFFileSystemExtension.h"
 #include "foundation/KFFileSystem_Standard.h"
 #include "foundation/KFFileWriteTask.h"
+#include "foundation/KFPropertyListCopy.h"
 #include "foundation/KFMutex.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPointer.h"
@@ -594,6 +595,15 @@ bool KFFileSystem::writeFile(KFData* data, const KFString& path, bool asynchrono
 KFTask* KFFileSystem::startWrite(KFData* data, const KFString& path, KFFileSystemListener* listener) {
     KFString resolved = resolvedPath(path);
     KFFileWriteTask* task = new KFFileWriteTask(this, resolved, data, listener, WriteOrder::takeTicket(resolved));
+    task->start();
+    return task;
+}
+
+KFTask* KFFileSystem::startWriteOfPropertyList(const KFObject* root, u32 format, const KFString& path,
+                                               KFFileSystemListener* listener) {
+    KFString resolved = resolvedPath(path);
+    KFFileWriteTask* task = new KFFileWriteTask(this, resolved, KFPropertyListCopy::privateCopy(root), format,
+                                                listener, WriteOrder::takeTicket(resolved));
     task->start();
     return task;
 }

@@ -15,7 +15,7 @@ class KFDictionary;
 class KFFileSystemExtension;
 class KFTask;
 
-// The codes listeners receive. The application turns 1, 2 and 6 into alerts.
+// The codes listeners receive. The application turns 1, 2, 6, 7 and 8 into alerts.
 enum KFFileSystemErrorCode : u32 {
     KFFileSystemErrorNone = 0,
     KFFileSystemErrorWriteFailed = 1,
@@ -24,6 +24,8 @@ enum KFFileSystemErrorCode : u32 {
     KFFileSystemErrorFileNotFound = 4,
     KFFileSystemErrorInsufficientSpace = 6,
     KFFileSystemErrorCorruptFile = 7,
+    // A value larger than its store keeps (a cloud store's entry): no free space would help.
+    KFFileSystemErrorEntryTooLarge = 8,
 };
 
 enum KFFileSystemAccessMode : u32 {
@@ -79,6 +81,11 @@ public:
     // The asynchronous write, handed back as its started task (retained for the caller), so
     // that the caller can wait for it to land and report (KFTask::waitUntilFinished).
     KFTask* startWrite(KFData* data, const KFString& path, KFFileSystemListener* listener);
+    // The same for a property-list tree, printed in the format (a KFPropertyListFormat) on the
+    // worker from a private copy taken now, so neither the printing nor the write holds the
+    // caller: the task is a KFFileWriteTask, whose printedData gives the bytes once completed.
+    KFTask* startWriteOfPropertyList(const KFObject* root, u32 format, const KFString& path,
+                                     KFFileSystemListener* listener);
     bool removeFile(const KFString& path);
     // Where the file of a path really is: the place the first store serving it keeps it (the
     // cloud store's entry file for a Library path), else the path. Failures are reported with

@@ -2,20 +2,44 @@
 
 #include "foundation/KFData.h"
 #include "foundation/KFFileSystem.h"
+#include "foundation/KFPropertyList.h"
 #include "foundation/KFStringCopy.h"
 
 KFFileWriteTask::KFFileWriteTask(KFFileSystem* fileSystem, const KFString& path, KFData* data,
                                  KFFileSystemListener* listener, u64 ticket)
     : mFileSystem(fileSystem), mPath(KFStringCopy::privateCopy(path)),
       // A copy: the caller may change or release its data while the worker writes.
-      mData(data ? new KFData(data->bytes(), data->length()) : nullptr), mListener(listener), mTicket(ticket),
-      mTicketFinished(false), mErrorCode(KFFileSystemErrorNone), mByteCount(data ? data->length() : 0) {
+      mData(data ? new KFData(data->bytes(), data->length()) : nullptr), mTree(nullptr), mFormat(0),
+      mPrinted(nullptr), mListener(listener), mTicket(ticket), mTicketFinished(false),
+      mErrorCode(KFFileSystemErrorNone), mByteCount(data ? data->length() : 0) {
+    setRunsInBackground(true);
+}
+
+KFFileWriteTask::KFFileWriteTask(KFFileSystem* fileSystem, const KFString& path, KFObject* privateTree,
+                                 u32 format, KFFileSystemListener* listener, u64 ticket)
+    : mFileSystem(fileSystem), mPath(KFStringCopy::privateCopy(path)), mData(nullptr), mTree(privateTree),
+      mFormat(format), mPrinted(nullptr), mListener(listener), mTicket(ticket), mTicketFinished(false),
+      mErrorCode(KFFileSystemErrorNone), mByteCount(0) {
     setRunsInBackground(true);
 }
 
 void KFFileWriteTask::run() {
+    if (mTree) {
+        // The tree is the task's alone: printed and let go here, on the worker.
+        mPrinted = dataWithPropertyList(mTree, mFormat);
+        mTree->release();
+        mTree = nullptr;
+        mByteCount = mPrinted ? mPrinted->length() : 0;
+        if (!mPrinted) {
+            mErrorCode = KFFileSystemErrorWriteFailed;
+            mTicketFinished = true;
+            KFFileSystem::WriteOrder::finishTicket(mPath, mTicket);
+            finish(false);
+            return;
+        }
+    }
     KFFileSystem::WriteOrder::waitForTurn(mPath, mTicket);
-    bool written = mFileSystem->performWrite(mData, mPath, &mErrorCode);
+    bool written = mFileSystem->performWrite(mPrinted ? mPrinted : mData, mPath, &mErrorCode);
     // The task waits for the main thread to hear its outcome, a step later at the earliest;
     // the bytes, written, are let go now, so a burst of writes never holds every image.
     if (mData) {
@@ -41,11 +65,21 @@ KFString KFFileWriteTask::className() const {
     return "KFFileWriteTask";
 }
 
+KFData* KFFileWriteTask::printedData() const {
+    return isFinished() ? mPrinted : nullptr;
+}
+
 KFFileWriteTask::~KFFileWriteTask() {
     if (!mTicketFinished) {
         KFFileSystem::WriteOrder::finishTicket(mPath, mTicket);
     }
     if (mData) {
         mData->release();
+    }
+    if (mTree) {
+        mTree->release();
+    }
+    if (mPrinted) {
+        mPrinted->release();
     }
 }

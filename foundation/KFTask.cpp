@@ -1,5 +1,7 @@
 #include "foundation/KFTask.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -30,6 +32,41 @@ std::vector<KFTask*>& passTasks() {
 
 bool gUpdatingTasks = false;
 
+// What workers report (work returned, a finish sent), counted, for a thread that waits on one:
+// it sleeps until the count moves instead of asking again and again.
+struct WorkerReports {
+    std::mutex lock;
+    std::condition_variable moved;
+    u64 count = 0;
+};
+
+WorkerReports& workerReports() {
+    static WorkerReports* reports = new WorkerReports();
+    return *reports;
+}
+
+u64 workerReportCount() {
+    WorkerReports& reports = workerReports();
+    std::lock_guard<std::mutex> guard(reports.lock);
+    return reports.count;
+}
+
+void announceWorkerReport() {
+    WorkerReports& reports = workerReports();
+    {
+        std::lock_guard<std::mutex> guard(reports.lock);
+        reports.count++;
+    }
+    reports.moved.notify_all();
+}
+
+// Returns at once when a report came after `seen` was read, so none is missed between the two.
+void sleepUntilWorkerReportAfter(u64 seen) {
+    WorkerReports& reports = workerReports();
+    std::unique_lock<std::mutex> guard(reports.lock);
+    reports.moved.wait(guard, [&reports, seen] { return reports.count != seen; });
+}
+
 } // namespace
 
 // MARK: KFTask::KFTaskThread
@@ -39,9 +76,13 @@ KFTask::KFTaskThread::KFTaskThread(KFTask* task) : KFThread(), mTask(task), mRun
 }
 
 void KFTask::KFTaskThread::run() {
-    mTask->run();
-    mTask->mDidRunPending.store(true, std::memory_order_release);
+    KFTask* task = mTask;
+    task->run();
+    task->mDidRunPending.store(true, std::memory_order_release);
+    task->mAtWorkOnWorker.store(false, std::memory_order_release);
     mRunReturned.store(true, std::memory_order_release);
+    // Past the last touch of the task (the main thread may let it go once run has returned).
+    announceWorkerReport();
 }
 
 void KFTask::KFTaskThread::releaseTask() {
@@ -59,7 +100,7 @@ KFTask::KFTaskThread::~KFTaskThread() {
 // MARK: KFTask
 
 KFTask::KFTask()
-    : mCompletion(CompletionNone), mDidRunPending(false), mThread(nullptr), mTimeout(0.0f),
+    : mCompletion(CompletionNone), mDidRunPending(false), mAtWorkOnWorker(false), mThread(nullptr), mTimeout(0.0f),
       mRunsInBackground(false), mStarted(false), mRunning(false), mFinished(false), mTimedOut(false),
       mLive(false) {}
 
@@ -157,6 +198,9 @@ void KFTask::finish(bool success) {
     u8 expected = CompletionNone;
     mCompletion.compare_exchange_strong(
         expected, success ? CompletionPendingSuccess : CompletionPendingFailure, std::memory_order_acq_rel);
+    if (!isMainThread()) {
+        announceWorkerReport();
+    }
 }
 
 void KFTask::waitUntilFinished() {
@@ -167,8 +211,16 @@ void KFTask::waitUntilFinished() {
         if (!task || !task->mRunning) {
             break;
         }
+        u64 seen = workerReportCount();
         task->tick(0.0f);
-        if (!isFinished()) {
+        if (isFinished()) {
+            break;
+        }
+        // Work on a worker moves only when the worker reports: sleep until it does, using no
+        // processor. Work on this thread (a foreground tree stepped by its updates) is stepped.
+        if (task->mAtWorkOnWorker.load(std::memory_order_acquire) && !task->completionPending()) {
+            sleepUntilWorkerReportAfter(seen);
+        } else {
             std::this_thread::yield();
         }
     }
@@ -240,12 +292,14 @@ void KFTask::runNextTask() {
                 mThread->release();
             }
             mThread = thread;
+            task->mAtWorkOnWorker.store(true, std::memory_order_release);
             if (thread->start()) {
                 thread->retain();
                 workers().push_back(thread);
             } else {
                 // No worker could be made: the work cannot run, so the task fails at the
                 // next step like any other failed background task.
+                task->mAtWorkOnWorker.store(false, std::memory_order_release);
                 thread->releaseTask();
                 task->finish(false);
             }

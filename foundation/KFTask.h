@@ -77,7 +77,8 @@ public:
     void finish(bool success);
     // Steps this task's tree on the calling thread until the task has finished. Returns at
     // once for a task that was never started, and gives up when nothing in the tree is
-    // running any more (so it never spins on work that cannot progress).
+    // running any more (so it never spins on work that cannot progress). While the work runs
+    // on a worker the calling thread sleeps until the worker reports.
     void waitUntilFinished();
     // Lets other threads run; meant for long work on the worker.
     void yield();
@@ -118,6 +119,9 @@ protected:
     // and the finished flag that a worker's late finish reads.
     std::atomic<u8> mCompletion;
     std::atomic<bool> mDidRunPending;
+    // From the worker's start until its run has returned: a thread waiting on the task sleeps
+    // until the worker reports.
+    std::atomic<bool> mAtWorkOnWorker;
     KFTaskThread* mThread;
     float mTimeout;
     KFSet mDependents;

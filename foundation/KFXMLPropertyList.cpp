@@ -1345,7 +1345,9 @@ private:
             const KFData* data = static_cast<const KFData*>(object);
             mBase64.resize(std::max(mBase64.size(), KFData::base64Capacity(data->length())));
             size_t length = data->writeBase64(mBase64.data());
-            writeLeaf("data", mBase64.data(), length);
+            // Base64 is the alphabet and line feeds only, so nothing in it needs escaping; a line
+            // feed written as a character reference is taken for data by some readers (plistutil).
+            writeLeaf("data", mBase64.data(), length, false);
             break;
         }
         case KFObjectTypeString: {
@@ -1615,14 +1617,15 @@ private:
     }
 
     // "<name>text</name>", the text in UTF-8 and escaped.
-    void writeLeaf(const char* name, const char* text, size_t length) {
+    // Text that needs no escapes (`escaped` false) is copied as it stands.
+    void writeLeaf(const char* name, const char* text, size_t length, bool escaped = true) {
         bool ascii = true;
         size_t escapedLength = 0;
         if (!text) {
             text = "";
             length = 0;
         } else {
-            escapedLength = escapedTextLength(text, length, &ascii);
+            escapedLength = escaped ? escapedTextLength(text, length, &ascii) : length;
         }
         // Text that is UTF-8 already is printed as it is; only damaged text is mended first.
         if (!ascii && !isWellFormedUTF8(reinterpret_cast<const u8*>(text), u32(length))) {

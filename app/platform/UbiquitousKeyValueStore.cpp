@@ -145,9 +145,11 @@ bool UbiquitousKeyValueStore::setObjectForKey(KFObject* value, const KFString& k
         *errorCode = KFFileSystemErrorWriteFailed;
         return false;
     }
+    // The one bound of an entry, on the bytes written, as the reader counts them: what is refused
+    // here is too large for any disk, so it is never called a lack of room.
     if (data->length() > MaximumEntrySize) {
         data->release();
-        *errorCode = KFFileSystemErrorInsufficientSpace;
+        *errorCode = KFFileSystemErrorEntryTooLarge;
         return false;
     }
     if (!folderUsable()) {

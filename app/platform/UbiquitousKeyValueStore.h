@@ -10,6 +10,14 @@
 
 #include "foundation/KFString.h"
 
+// The bytes of the entry that holds a Library file of `bytes`, at most: four base64 characters
+// for three bytes and a line feed after each 72 of them, and the frame (the XML declaration, the
+// tags, the two keys and the time stamp, under 200 bytes).
+constexpr u64 kKeyValueEntryFrameBytes = 512;
+constexpr u64 keyValueEntryBytesForFileBytes(u64 bytes) {
+    return (bytes + 2) / 3 * 4 + (bytes + 2) / 3 * 4 / 72 + kKeyValueEntryFrameBytes;
+}
+
 class UbiquitousKeyValueStore : public KFObject {
 public:
     // The folder is made on the first write.
@@ -29,8 +37,9 @@ public:
     virtual KFObject* objectForKey(const KFString& key, u32* errorCode);
     // Whether the key has an entry, readable or not (a link that leads nowhere is one).
     virtual bool hasObjectForKey(const KFString& key);
-    // False with the file system's code (1, or 6 when there is no room) when the value could
-    // not be stored; the old value then stays whole.
+    // False with the file system's code (1; 6 when the disk has no room; 8 when the entry would
+    // be larger than MaximumEntrySize) when the value could not be stored; the old value then
+    // stays whole.
     virtual bool setObjectForKey(KFObject* value, const KFString& key, u32* errorCode);
     // True when the key has no entry afterwards.
     virtual bool removeObjectForKey(const KFString& key, u32* errorCode);
@@ -45,9 +54,14 @@ public:
     KFString className() const override;
     ~UbiquitousKeyValueStore() override;
 
-    // The platform's store keeps small values only; ours refuses an entry file larger than this
-    // (a write gets code 6, a read of a larger file code 7) rather than read any size whole.
-    static const u32 MaximumEntrySize = 16u * 1024u * 1024u;
+    // The platform's store keeps small values only; ours refuses an entry file larger than
+    // MaximumEntrySize, counted on the file the write would make (the write gets code 8 and the
+    // old value stays; a read of a larger file gets code 7) rather than read any size whole.
+    // A Library file rides in its entry as base64, about a third larger, so the bound is the
+    // entry of the largest file the game writes (MaximumFileSize: a save at its largest).
+    static constexpr u64 kEntryFrameBytes = kKeyValueEntryFrameBytes;
+    static constexpr u32 MaximumFileSize = 16u * 1024u * 1024u;
+    static constexpr u32 MaximumEntrySize = u32(keyValueEntryBytesForFileBytes(MaximumFileSize));
 
 private:
     // False, said once on standard error, when the folder is there but is no folder.

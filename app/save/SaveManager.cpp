@@ -1,7 +1,9 @@
 #include "app/save/SaveManager.h"
 
 #include "app/save/SaveManager_iCloud.h"
+#include "foundation/KFData.h"
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFPropertyList.h"
 #include "foundation/KFUpdateLoop.h"
 
 namespace {
@@ -49,6 +51,27 @@ void SaveManager::setAutosaveInBackground(KFData* data) {
 u64 SaveManager::startAutosave(KFData* data) {
     u64 ticket = mNextAutosaveTicket++;
     mAutosaveOutcomes[ticket] = setAutosave(data) ? AutosaveLanded : AutosaveFailed;
+    return ticket;
+}
+
+// A save with no JSON form gives no bytes, which is written as a failure, never as a removal.
+void SaveManager::setAutosaveDictionaryInBackground(const KFDictionary* save) {
+    KFData* data = save ? dataWithPropertyList(save, KFPropertyListFormatJSON) : nullptr;
+    if (data) {
+        setAutosaveInBackground(data);
+        data->release();
+    }
+}
+
+u64 SaveManager::startAutosaveOfDictionary(const KFDictionary* save) {
+    KFData* data = save ? dataWithPropertyList(save, KFPropertyListFormatJSON) : nullptr;
+    if (!data) {
+        u64 ticket = mNextAutosaveTicket++;
+        mAutosaveOutcomes[ticket] = AutosaveFailed;
+        return ticket;
+    }
+    u64 ticket = startAutosave(data);
+    data->release();
     return ticket;
 }
 

@@ -60,6 +60,12 @@ public:
     // (a quick save that ends the game) without waiting for the disk: the ticket to ask
     // autosaveOutcome with. The base writes synchronously, so its outcome is known at once.
     virtual u64 startAutosave(KFData* data);
+    // The same two for the save as its dictionary, which the worker prints as a JSON property
+    // list from a copy taken now (the game's state at the save's moment), so that a large save
+    // never holds a frame: the automatic save is known at once (hasAutosave), its bytes once
+    // printed (autosave waits for them). The base prints at once.
+    virtual void setAutosaveDictionaryInBackground(const KFDictionary* save);
+    virtual u64 startAutosaveOfDictionary(const KFDictionary* save);
     // In flight, landed or failed; answered once it is known, after which the ticket is
     // forgotten (an unknown ticket answers failed).
     virtual s32 autosaveOutcome(u64 ticket);

@@ -6,6 +6,8 @@
 #include "foundation/KFData.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
+#include "foundation/KFFileWriteTask.h"
+#include "foundation/KFPropertyList.h"
 #include "foundation/KFTask.h"
 
 namespace {
@@ -42,9 +44,9 @@ u32 SaveManager_Standard::slotCountForIdiom(u32 idiom) {
 }
 
 bool SaveManager_Standard::hasAutosave() {
-    // Before a first save has landed, its file is not there yet.
+    // Before a first save has landed, its file is not there yet; every save in flight is one.
     if (!mPendingSaves.empty()) {
-        return mAutosave != nullptr;
+        return true;
     }
     return slotFileExists(AutosaveSlot);
 }
@@ -66,17 +68,33 @@ void SaveManager_Standard::setAutosaveInBackground(KFData* data) {
         setAutosave(nullptr);
         return;
     }
+    startPendingSave(data, nullptr);
+}
+
+void SaveManager_Standard::setAutosaveDictionaryInBackground(const KFDictionary* save) {
+    if (!save) {
+        setAutosave(nullptr);
+        return;
+    }
+    startPendingSave(nullptr, save);
+}
+
+void SaveManager_Standard::startPendingSave(KFData* data, const KFDictionary* save) {
     while (mPendingSaves.size() >= kPendingSaveCap) {
         finishOldestPendingSave();
     }
     if (mPendingSaves.empty()) {
         setStoredAutosave(mAutosave, 0);
     }
-    KFTask* task = KFFileSystem::sharedFileSystem()->startWrite(data, pathForFileName(fileNameForSlot(AutosaveSlot)),
-                                                                nullptr);
+    KFFileSystem* files = KFFileSystem::sharedFileSystem();
+    KFString path = pathForFileName(fileNameForSlot(AutosaveSlot));
+    KFTask* task = data ? files->startWrite(data, path, nullptr)
+                        : files->startWriteOfPropertyList(save, KFPropertyListFormatJSON, path, nullptr);
     // The task completes on the main thread at a later step at the earliest, so it is heard.
     task->addListener(this);
-    data->retain();
+    if (data) {
+        data->retain();
+    }
     mPendingSaves.push_back({task, data, mNextSequence++, 0});
     setCachedAutosave(data);
 }
@@ -86,6 +104,18 @@ u64 SaveManager_Standard::startAutosave(KFData* data) {
         return SaveManager::startAutosave(data);
     }
     setAutosaveInBackground(data);
+    return ticketForNewestSave();
+}
+
+u64 SaveManager_Standard::startAutosaveOfDictionary(const KFDictionary* save) {
+    if (!save) {
+        return SaveManager::startAutosaveOfDictionary(save);
+    }
+    setAutosaveDictionaryInBackground(save);
+    return ticketForNewestSave();
+}
+
+u64 SaveManager_Standard::ticketForNewestSave() {
     u64 ticket = mNextAutosaveTicket++;
     mPendingSaves.back().ticket = ticket;
     mAutosaveOutcomes[ticket] = AutosaveInFlight;
@@ -122,13 +152,23 @@ void SaveManager_Standard::taskDidFinish(KFTask* task, bool success) {
             continue;
         }
         mPendingSaves.erase(mPendingSaves.begin() + (long)i);
+        if (!save.data) {
+            // The worker's printing, handed over whole now that it has let go of it.
+            KFFileWriteTask* write = dynamic_cast<KFFileWriteTask*>(task);
+            save.data = write ? write->printedData() : nullptr;
+            if (save.data) {
+                save.data->retain();
+            }
+        }
         if (save.ticket != 0) {
             mAutosaveOutcomes[save.ticket] = success ? AutosaveLanded : AutosaveFailed;
         }
         if (success && save.sequence > mStoredSequence) {
             setStoredAutosave(save.data, save.sequence);
         }
-        save.data->release();
+        if (save.data) {
+            save.data->release();
+        }
         save.task->removeListener(this);
         save.task->release();
         break;
@@ -162,6 +202,9 @@ void SaveManager_Standard::setStoredAutosave(KFData* data, u64 sequence) {
 }
 
 KFData* SaveManager_Standard::autosave() {
+    if (!mPendingSaves.empty() && !mPendingSaves.back().data) {
+        finishPendingSaves();
+    }
     if (!mAutosave && hasAutosave()) {
         mAutosave = KFData::dataWithContentsOfFile(pathForFileName(fileNameForSlot(AutosaveSlot)), false);
     }

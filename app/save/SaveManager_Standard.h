@@ -37,9 +37,13 @@ public:
     void setAutosaveInBackground(KFData* data) override;
     // The background write, its outcome taken in when its task reports (at a later step).
     u64 startAutosave(KFData* data) override;
+    // Printed and written by one worker; while it prints, the newest save has no bytes yet.
+    void setAutosaveDictionaryInBackground(const KFDictionary* save) override;
+    u64 startAutosaveOfDictionary(const KFDictionary* save) override;
     void finishPendingSaves() override;
     u32 pendingSaveCount() const override;
-    // The cached data, else the file read once and cached; null without one.
+    // The cached data, else the file read once and cached; null without one. A save still being
+    // printed is the newest, so it is waited for first.
     KFData* autosave() override;
     // Whether any slot file exists.
     bool hasSavedGames() override;
@@ -62,12 +66,17 @@ private:
     // order the writes were asked for (which is the order they land in).
     struct PendingSave {
         KFTask* task;
+        // Null while the worker prints a save given as its dictionary.
         KFData* data;
         u64 sequence;
         // The startAutosave ticket that asks after it, or 0.
         u64 ticket;
     };
 
+    // Starts the background write of the data, or of the save printed on the worker.
+    void startPendingSave(KFData* data, const KFDictionary* save);
+    // A startAutosave ticket for the save just started, in flight.
+    u64 ticketForNewestSave();
     void finishOldestPendingSave();
     void dismissScreen();
     bool screenCanShow();

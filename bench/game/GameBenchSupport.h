@@ -14,6 +14,12 @@ u64 benchAllocationCount();
 bool makeGameBenchContext();
 void setGameBenchScreenProjection(float width, float height);
 
+class GameViewController;
+// A game on the village with a party of three and `count` game variables, the value of each made
+// by `valueAt` (a new object the function releases), its save updated: the game the save
+// benchmarks save and load. Defined in ScriptChargeBench.cpp.
+GameViewController* benchVillageGameWithVariables(u32 count, KFObject* (*valueAt)(u32 index));
+
 // The main window's 240 × 160 screen drawn at scale 2, on black: the host overlays are
 // presented on.
 class GameBenchHost : public KUViewController {

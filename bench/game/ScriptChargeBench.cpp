@@ -6,10 +6,12 @@
 //  - LuaInstruction: one instruction of an ordinary loop (arithmetic, a table store), counted
 //    exactly by a hook in a run before the timed ones;
 //  - HandAListToAScript: one entry of a 60,000-entry list of strings and numbers pushed to Lua;
-//  - ReloadASave: one reload of a save, as "load" does it (the map opened again, the party and
-//    the game variables read, the automatic save written), of a small save and of one with a
-//    megabyte of game variables: a byte costs the difference of the times over that of the
-//    sizes;
+//  - ReloadASave, UpdateTheSave, CommitTheSave: the work of "load" (the map opened again, the
+//    party and the game variables read, the automatic save handed to its worker),
+//    "updateSaveData" and "commitSaveData" (besides its screen), each of a small save and of one
+//    with a megabyte of game variables: a byte costs the difference of the times over that of
+//    the sizes. These three are timed by the main thread's CPU time, since the save's printing
+//    and writing run on workers and hold no game step;
 //  - ChangeTheMusic: one change of the background music to a piece that was not the last one
 //    (read from its file, decoded and started);
 //  - ImportAMissingModule, ImportAModule: the engine's side of one "import": the module's
@@ -29,11 +31,15 @@
 #include "foundation/KFData.h"
 #include "foundation/KFNumber.h"
 #include "game/GameBenchScope.h"
+#include "game/GameBenchSupport.h"
+#include "app/save/SaveManager.h"
+#include "game/flow/GameSaveData.h"
 #include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MapActors.h"
 #include "game/flow/ScriptFunctionLibrary.h"
 #include "game/flow/ScriptSandbox.h"
+#include "game/flow/SaveSlotMetadata.h"
 #include "game/flow/ScriptValueConversion.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/GameVariables.h"
@@ -50,18 +56,24 @@ void countEach(lua_State*, lua_Debug*) {
     sCounted++;
 }
 
-double processSeconds() {
+double cpuSeconds(clockid_t which) {
     timespec clock;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &clock);
+    clock_gettime(which, &clock);
     return double(clock.tv_sec) + double(clock.tv_nsec) * 1e-9;
 }
 
-// Times one iteration's work by the process's CPU time.
+// Times one iteration's work by a CPU clock: the process's (the work of the workers it starts
+// counts), or this thread's (what holds the game's step, for work whose rest runs on workers).
+template <class Work>
+void timeIterationBy(clockid_t clock, benchmark::State& state, Work work) {
+    double started = cpuSeconds(clock);
+    work();
+    state.SetIterationTime(cpuSeconds(clock) - started);
+}
+
 template <class Work>
 void timeIteration(benchmark::State& state, Work work) {
-    double started = processSeconds();
-    work();
-    state.SetIterationTime(processSeconds() - started);
+    timeIterationBy(CLOCK_PROCESS_CPUTIME_ID, state, work);
 }
 
 void reportUnits(benchmark::State& state, double unitsPerIteration) {
@@ -129,13 +141,7 @@ static void HandAListToAScript(benchmark::State& state) {
 }
 BENCHMARK(HandAListToAScript)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-static void ReloadASave(benchmark::State& state) {
-    GameBenchScope scope;
-    if (!scope.hasContext()) {
-        state.SkipWithError("no OpenGL ES context");
-        return;
-    }
-    // A save of the party and the village's entrance, as a game started from a slot holds.
+GameViewController* benchVillageGameWithVariables(u32 count, KFObject* (*valueAt)(u32 index)) {
     KFDictionary* save = new KFDictionary();
     save->setStringForKey(KFString("DerwentVillage"), KFString("map"));
     save->setStringForKey(KFString("village"), KFString("entrance"));
@@ -147,38 +153,104 @@ static void ReloadASave(benchmark::State& state) {
     Map* village = new Map(KFString("DerwentVillage"));
     game->opening()->openMap(village);
     village->release();
-    // Game variables of a kilobyte each, as many as the case asks: the charge per byte is the
-    // difference of two cases' times over the difference of their sizes, the map's opening
-    // and the party's reading being the same in both.
     GameVariables* variables = GameVariables::sharedGameVariables();
-    std::string value(1000, 'v');
-    for (int i = 0; i < int(state.range(0)); i++) {
-        KFString* text = new KFString((value + std::to_string(i)).c_str());
-        variables->setVariableForKey(text, KFString::stringWithFormat("key%d", i));
-        text->release();
+    for (u32 i = 0; i < count; i++) {
+        KFObject* value = valueAt(i);
+        variables->setVariableForKey(value, KFString::stringWithFormat("key%u", i));
+        value->release();
     }
     game->saveKeeper()->updateSaveData(0, nullptr, KFString(""));
+    return game;
+}
+
+namespace scriptcharge {
+
+// A kilobyte of text.
+KFObject* kilobyteValue(u32 index) {
+    static const std::string value(1000, 'v');
+    return new KFString((value + std::to_string(index)).c_str());
+}
+
+// The village's game with game variables of a kilobyte each, as many as the case asks: a save
+// function's charge per byte is the difference of two cases' times over the difference of their
+// sizes, its other work (the map's opening, the party's reading) being the same in both.
+GameViewController* gameWithVariables(int kilobytes) {
+    return benchVillageGameWithVariables(u32(kilobytes), kilobyteValue);
+}
+
+// The save's size follows what earlier benchmarks left in the shared variables: a label.
+void endGame(benchmark::State& state, GameViewController* game) {
+    SaveManager::sharedManager()->finishPendingSaves();
     double bytes = double(GameVariables::measuredBytes(game->saveKeeper()->saveData()));
-    // A reload, as "load" asks for it, happens at the game's next step, and the map it opens
-    // again at the step after: both steps are timed (an idle step of the game is a few
-    // microseconds beside them).
-    auto reload = [game] {
-        game->saveKeeper()->reloadSaveData();
-        game->update(0.0f);
-        game->update(0.0f);
-    };
-    reload();
-    for (auto _ : state)
-        scriptcharge::timeIteration(state, reload);
-    scriptcharge::reportUnits(state, 1);
-    // The save's size follows what earlier benchmarks left in the shared variables: a label.
     state.SetLabel("save bytes " + std::to_string(u64(bytes)));
     game->mapActors()->removeAllActors();
     game->release();
     // The game's end may have replaced the shared variables.
     GameVariables::sharedGameVariables()->removeAllVariables();
 }
+
+} // namespace scriptcharge
+
+namespace scriptcharge {
+
+// One save function's work on the village's game with the case's kilobytes of game variables,
+// timed by the main thread's CPU time: the save's printing and writing run on workers, which
+// hold no game step, and are waited for outside the time.
+template <class Work>
+void timeSaveFunction(benchmark::State& state, Work work) {
+    GameBenchScope scope;
+    if (!scope.hasContext()) {
+        state.SkipWithError("no OpenGL ES context");
+        return;
+    }
+    GameViewController* game = gameWithVariables(int(state.range(0)));
+    work(game);
+    for (auto _ : state) {
+        timeIterationBy(CLOCK_THREAD_CPUTIME_ID, state, [&work, game] { work(game); });
+        SaveManager::sharedManager()->finishPendingSaves();
+    }
+    reportUnits(state, 1);
+    endGame(state, game);
+}
+
+} // namespace scriptcharge
+
+// A reload, as "load" asks for it, happens at the game's next step, and the map it opens again
+// at the step after: both steps are timed (an idle step of the game is a few microseconds beside
+// them).
+static void ReloadASave(benchmark::State& state) {
+    scriptcharge::timeSaveFunction(state, [](GameViewController* game) {
+        game->saveKeeper()->reloadSaveData();
+        game->update(0.0f);
+        game->update(0.0f);
+    });
+}
 BENCHMARK(ReloadASave)->Arg(0)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// "updateSaveData": the live game written into the save dictionary, and the save measured for
+// its charge.
+static void UpdateTheSave(benchmark::State& state) {
+    scriptcharge::timeSaveFunction(state, [](GameViewController* game) {
+        GameSaveKeeper* keeper = game->saveKeeper();
+        keeper->updateSaveData(1, nullptr, KFString("You come to in Derwent."));
+        benchmark::DoNotOptimize(GameVariables::measuredBytes(keeper->saveData()));
+    });
+}
+BENCHMARK(UpdateTheSave)->Arg(0)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// "commitSaveData" besides the screen it shows (charged as a screen made): the save printed for
+// the screen and described for its slot, and the save measured for its charge.
+static void CommitTheSave(benchmark::State& state) {
+    scriptcharge::timeSaveFunction(state, [](GameViewController* game) {
+        GameSaveKeeper* keeper = game->saveKeeper();
+        benchmark::DoNotOptimize(GameVariables::measuredBytes(keeper->saveData()));
+        KFData* data = GameSaveData::serialised(keeper->saveData());
+        KFDictionary* metadata = saveSlotMetadataOfSave(keeper->saveData());
+        metadata->release();
+        data->release();
+    });
+}
+BENCHMARK(CommitTheSave)->Arg(0)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 static void ChangeTheMusic(benchmark::State& state) {
     GameBenchScope scope;

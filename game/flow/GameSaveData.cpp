@@ -21,7 +21,7 @@ static_assert(GameVariables::kHeldBytesCap + QuestLog::kHeldBytesCap + GameSaveD
                       GameSaveData::kOtherPartsBytes <=
                   GameSaveData::kSavedBytesCap,
               "the parts scripts fill must fit one save together");
-static_assert(GameSaveData::kSavedBytesCap == UbiquitousKeyValueStore::MaximumEntrySize,
+static_assert(GameSaveData::kSavedBytesCap == UbiquitousKeyValueStore::MaximumFileSize,
               "a save is one entry of the store");
 
 namespace {

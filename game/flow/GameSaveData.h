@@ -25,7 +25,8 @@ struct GameSavePlace {
 
 class GameSaveData : public KFObject {
 public:
-    // A save lands whole in one entry of the store, which keeps at most kSavedBytesCap: the
+    // A save lands whole in one entry of the store, which keeps a file of kSavedBytesCap (its
+    // entry, the file as base64 inside XML, is larger, and the store counts its bound on it): the
     // parts scripts fill have shares that fit it together (game variables and quest log by
     // their own caps, the respawn message by kRespawnMessageBytesCap), and kOtherPartsBytes is
     // left for the party, the place and the rest. A script step past its share is refused.

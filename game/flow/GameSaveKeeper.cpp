@@ -176,22 +176,18 @@ void GameSaveKeeper::autosave(const char* entrance) {
     if (!mSaveData || battleOnSecondScreen()) {
         return;
     }
-    KFData* data = updatedSaveData(GameSaveData::kModeUpdate, entrance, KFString(""));
-    if (data) {
-        // The write and its sync run on a worker: a map opening never waits for the disk.
-        SaveManager::sharedManager()->setAutosaveInBackground(data);
-        data->release();
+    if (updateSaveData(GameSaveData::kModeUpdate, entrance, KFString(""))) {
+        // The printing, the write and its sync run on a worker, from a copy of the save taken
+        // now: neither a map opening nor a large save waits for them.
+        SaveManager::sharedManager()->setAutosaveDictionaryInBackground(mSaveData);
     }
 }
 
 u64 GameSaveKeeper::startAutosaveNow() {
-    KFData* data = quitSaveData();
-    if (!data) {
+    if (!mSaveData || battleOnSecondScreen() || !updateSaveData(GameSaveData::kModeUpdate, nullptr, KFString(""))) {
         return 0;
     }
-    u64 ticket = SaveManager::sharedManager()->startAutosave(data);
-    data->release();
-    return ticket;
+    return SaveManager::sharedManager()->startAutosaveOfDictionary(mSaveData);
 }
 
 void GameSaveKeeper::setScriptBridge(GameScriptBridge* scripts) {
@@ -223,14 +219,6 @@ s32 GameSaveKeeper::saveAndQuitOutcome() {
         mScripts->markQuitSaved();
     }
     return MenuHost::SaveAndQuitLanded;
-}
-
-// The game as it stands, for a save the player waits on; null when there is nothing to save.
-KFData* GameSaveKeeper::quitSaveData() {
-    if (!mSaveData || battleOnSecondScreen()) {
-        return nullptr;
-    }
-    return updatedSaveData(GameSaveData::kModeUpdate, nullptr, KFString(""));
 }
 
 void GameSaveKeeper::reloadSaveData() {
@@ -265,7 +253,9 @@ void GameSaveKeeper::commitSaveData(SaveManagerDelegate* delegate) {
     if (!data) {
         return;
     }
-    KFDictionary* metadata = saveSlotMetadata(data);
+    // Described from the dictionary at hand: reading the printed save again would cost as much
+    // as the printing.
+    KFDictionary* metadata = saveSlotMetadataOfSave(mSaveData);
     SecondScreen* second = SecondScreen::current();
     if (second) {
         second->hideBlinder(true);

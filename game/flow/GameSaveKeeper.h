@@ -100,7 +100,6 @@ public:
     ~GameSaveKeeper() override;
 
 private:
-    KFData* quitSaveData();
     void reloadNow();
     void openSavedMap(const GameSaveData& data, const char* entrance);
 

@@ -96,6 +96,14 @@ KFString saveSlotIconForStory(const KFString& story) {
 
 KFDictionary* saveSlotMetadata(KFData* saveData) {
     KFDictionary* save = saveData ? dictionaryWithPropertyListData(saveData) : nullptr;
+    KFDictionary* metadata = saveSlotMetadataOfSave(save);
+    if (save) {
+        save->release();
+    }
+    return metadata;
+}
+
+KFDictionary* saveSlotMetadataOfSave(KFDictionary* save) {
     if (!save) {
         return metadataWith(KFString("Vaelmoor"), KFString(""), KFString(""), KFString("EmptySaveSlot.png"),
                             false);
@@ -104,8 +112,6 @@ KFDictionary* saveSlotMetadata(KFData* saveData) {
     KFString story;
     bool cleared = false;
     storyOf(save, &story, &cleared);
-    KFDictionary* metadata = metadataWith(titleOf(member), subtitleOf(save), descriptionOf(member),
-                                          saveSlotIconForStory(story), cleared);
-    save->release();
-    return metadata;
+    return metadataWith(titleOf(member), subtitleOf(save), descriptionOf(member), saveSlotIconForStory(story),
+                        cleared);
 }

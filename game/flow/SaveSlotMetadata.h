@@ -11,5 +11,8 @@ class KFData;
 // data that does not read as a dictionary gives the defaults (title "Vaelmoor",
 // "EmptySaveSlot.png", not cleared).
 KFDictionary* saveSlotMetadata(KFData* saveData);
+// The same for a save at hand as its dictionary (null gives the defaults), without printing and
+// reading it again.
+KFDictionary* saveSlotMetadataOfSave(KFDictionary* save);
 // The slot image of a story key, "EmptySaveSlot.png" for any other.
 KFString saveSlotIconForStory(const KFString& story);

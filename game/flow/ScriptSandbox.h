@@ -59,12 +59,9 @@ public:
     // What the engine's work for a script costs against the virtual machine's instructions,
     // measured by bench/game/ScriptChargeBench.cpp (the ratio of the two times, rounded up):
     // an entry of an engine value handed to a script (a number, a string, a table slot, with
-    // the collection of what it made), a byte of the save dictionary updated, written or loaded
-    // again, what a load costs besides its bytes (the map opened again, the party read), and
-    // a change of the background music to another piece.
+    // the collection of what it made), and a change of the background music to another piece.
+    // The save functions' charges are ScriptSaveFunctions' (ScriptWorkCharge).
     static constexpr u32 kHandedEntryInstructions = 35;
-    static constexpr u32 kSaveByteInstructions = 7;
-    static constexpr u32 kReloadInstructions = 3800000;
     static constexpr u32 kMusicChangeInstructions = 2100;
     // The look-up of a module an import names (in every resource folder, found or not) and
     // the reading of its file: ImportAModule measures about 4,900 instructions' time for a

@@ -25,7 +25,7 @@ int ScriptSaveFunctions::die(lua_State* state) {
     if (GameViewController* game = GameViewController::sharedController()) {
         // A death opens the respawn map, at once when a transition is already up: the map's
         // part of a load.
-        ScriptSandbox::chargeInstructions(state, ScriptSandbox::kReloadInstructions);
+        ScriptSandbox::chargeInstructions(state, kLoadCharge.perCall);
         game->saveKeeper()->playerDied();
     }
     return 0;
@@ -45,7 +45,7 @@ int ScriptSaveFunctions::updateSaveData(lua_State* state) {
         game->saveKeeper()->updateSaveData(respawnHere ? GameSaveData::kModeSetRespawn
                                                        : GameSaveData::kModeReturnToRespawn,
                                            nullptr, message);
-        ScriptSandbox::chargeInstructions(state, saveBytes(game) * ScriptSandbox::kSaveByteInstructions);
+        ScriptSandbox::chargeInstructions(state, kUpdateSaveCharge.instructionsFor(saveBytes(game)));
     }
     return 0;
 }
@@ -54,7 +54,7 @@ int ScriptSaveFunctions::commitSaveData(lua_State* state) {
     lua_settop(state, 0);
     if (GameViewController* game = GameViewController::sharedController()) {
         ScriptSandbox::chargeEngineWork(state, 0, 1);
-        ScriptSandbox::chargeInstructions(state, saveBytes(game) * ScriptSandbox::kSaveByteInstructions);
+        ScriptSandbox::chargeInstructions(state, kCommitSaveCharge.instructionsFor(saveBytes(game)));
         game->saveKeeper()->commitSaveData(game->saveKeeper());
     }
     return 0;
@@ -63,8 +63,7 @@ int ScriptSaveFunctions::commitSaveData(lua_State* state) {
 int ScriptSaveFunctions::load(lua_State* state) {
     lua_settop(state, 0);
     if (GameViewController* game = GameViewController::sharedController()) {
-        ScriptSandbox::chargeInstructions(state, ScriptSandbox::kReloadInstructions +
-                                                     saveBytes(game) * ScriptSandbox::kSaveByteInstructions);
+        ScriptSandbox::chargeInstructions(state, kLoadCharge.instructionsFor(saveBytes(game)));
         game->saveKeeper()->reloadSaveData();
     }
     return 0;

@@ -2,9 +2,20 @@
 // ScriptSaveFunctions: the script functions that reach the save dictionary and the death of
 // the party ("die", "updateSaveData", "commitSaveData", "load"). Each does nothing without a
 // running game.
+#include "game/flow/ScriptWorkCharge.h"
+
 struct lua_State;
 
 namespace ScriptSaveFunctions {
+
+// What each function's work costs the calling script, for each call and for each byte of the save
+// (as GameVariables::measuredBytes counts it), measured by the main thread's time of
+// UpdateTheSave, CommitTheSave (besides the save screen, charged as a screen made) and ReloadASave
+// (the two steps of the reload "load" asks for) against an instruction's: the save's printing and
+// writing run on workers and hold no game step. "die" opens the respawn map, a load's fixed part.
+constexpr ScriptWorkCharge kUpdateSaveCharge{26000, 0.11};
+constexpr ScriptWorkCharge kCommitSaveCharge{19000, 0.69};
+constexpr ScriptWorkCharge kLoadCharge{1600000, 2.4};
 
 int die(lua_State* state);
 // (respawn point?, message?): mode 1 with true, else mode 2; no entrance.

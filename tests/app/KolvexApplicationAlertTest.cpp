@@ -367,6 +367,7 @@ TEST_F(KolvexApplicationAlertTest, FileSystemCodesGiveTheirNamedAlertsWithTheTit
          "Not enough free storage space.  You need 0 KiB more free space to be able to save.  Storage "
          "functionality may not function properly despite showing the auto-save icon."},
         {7, false, "KFFileSystemErrorCorruptFile", "File is corrupted."},
+        {8, true, "KFFileSystemErrorEntryTooLarge", "This save is too large to be stored.  The previous save is kept."},
         {4, false, nullptr, nullptr},
         {5, true, nullptr, nullptr},
         {99, false, nullptr, nullptr},
@@ -386,7 +387,7 @@ TEST_F(KolvexApplicationAlertTest, FileSystemCodesGiveTheirNamedAlertsWithTheTit
         EXPECT_EQ(textOf(alert->buttonAtIndex(0)->titleLabel()->text()), "OK");
     }
     // Codes 1 and 2 of a write wait as one alert of their name.
-    EXPECT_EQ(app->alertQueue().count(), 4u);
+    EXPECT_EQ(app->alertQueue().count(), 5u);
     drainQueue();
 }
 

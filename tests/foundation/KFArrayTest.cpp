@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -324,6 +326,39 @@ TEST_F(KFArrayTest, SortedArrayKeepsEqualKeysAsTheSameObjectsInOrder) {
     EXPECT_EQ(describe(*sorted.objectAtIndex(2)), "z");
     first->release();
     second->release();
+}
+
+// A save's dictionary of many script values is sorted for every write: the sort is stable and
+// takes about n log n comparisons (a sort by insertion takes about n squared over four, which
+// 40,000 keys made sixteen seconds). The keys come in a scrambled order with repeats.
+namespace {
+u64 gSortComparisons = 0;
+s32 countedSortByFirstByte(KFObject* a, KFObject* b) {
+    gSortComparisons++;
+    return compareFirstByte(a, b);
+}
+} // namespace
+
+TEST_F(KFArrayTest, SortedArrayTakesAboutNLogNComparisonsAndKeepsEqualOnesInOrder) {
+    const u32 sizes[] = {2, 100, 40000};
+    for (u32 n : sizes) {
+        KFArray keys(n);
+        for (u32 i = 0; i < n; i++) {
+            u32 scrambled = (i * 7919u) % n;
+            keys.addObject(KFString::stringWithFormat("%c%06u", 'a' + scrambled % 26, i));
+        }
+        gSortComparisons = 0;
+        KFArray sorted = keys.sortedArrayUsingFunction(countedSortByFirstByte);
+        double log2n = std::log2(double(n));
+        EXPECT_LE(double(gSortComparisons), 2.0 * n * log2n + n) << n;
+        ASSERT_EQ(sorted.count(), n);
+        // By first byte, and within one first byte in the order they came (their numbers rise).
+        for (u32 i = 1; i < n; i++) {
+            std::string before = describe(*sorted.objectAtIndex(i - 1));
+            std::string after = describe(*sorted.objectAtIndex(i));
+            ASSERT_TRUE(before[0] < after[0] || (before[0] == after[0] && before < after)) << before << " " << after;
+        }
+    }
 }
 
 TEST_F(KFArrayTest, SortUsingFunctionOrdersInPlace) {

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
 
 #include "foundation/KFTaskListener.h"
 #include "support/RuntimeTestSupport.h"
@@ -384,6 +389,47 @@ TEST_F(KFTaskTest, WaitUntilFinishedCompletesABackgroundTaskOnTheCallingThread) 
     EXPECT_EQ(log.back(), "didSucceed R");
     root->release();
     p->release();
+}
+
+// The scheduler's state of one thread of this process ('S' asleep, 'R' running or runnable).
+char threadState(long threadID) {
+    std::ifstream file("/proc/self/task/" + std::to_string(threadID) + "/stat");
+    std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    size_t nameEnd = line.rfind(')');
+    return nameEnd != std::string::npos && nameEnd + 2 < line.size() ? line[nameEnd + 2] : '?';
+}
+
+double threadCPUSeconds() {
+    timespec time;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return double(time.tv_sec) + double(time.tv_nsec) * 1e-9;
+}
+
+// The worker holds its work until it has seen the waiting thread asleep (it gives up after two
+// seconds of looking, which only a waiter that never sleeps makes it do): a wait that asks again
+// and again is never asleep, is stepped thousands of times and burns the whole hold.
+TEST_F(KFTaskTest, WaitUntilFinishedSleepsWhileTheWorkerHoldsTheWork) {
+    Log log;
+    long waiter = syscall(SYS_gettid);
+    std::atomic<bool> sawWaiterAsleep(false);
+    RecordingTask* task = new RecordingTask("W", &log, [waiter, &sawWaiterAsleep](RecordingTask* self) {
+        for (int look = 0; look < 2000 && !sawWaiterAsleep; look++) {
+            sawWaiterAsleep = threadState(waiter) == 'S';
+            usleep(1000);
+        }
+        self->finish(true);
+    });
+    task->setRunsInBackground(true);
+    task->start();
+    double before = threadCPUSeconds();
+    task->waitUntilFinished();
+    double spent = threadCPUSeconds() - before;
+    EXPECT_TRUE(task->isFinished());
+    EXPECT_TRUE(sawWaiterAsleep);
+    // One step before the sleep, one after the worker's report (and one for a spurious wake).
+    EXPECT_LE(task->mUpdates, 3);
+    EXPECT_LT(spent, 0.05);
+    task->release();
 }
 
 TEST_F(KFTaskTest, WaitUntilFinishedReturnsForATaskThatNeverStarted) {

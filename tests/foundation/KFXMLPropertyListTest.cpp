@@ -415,6 +415,55 @@ TEST(KFXMLPropertyList, WrittenDocumentLoadsInPlistlibEqualToTheTree) {
     rmdir(folder);
 }
 
+// Every length from 0 to 200 bytes, so each way the base64 text ends and breaks into lines is
+// written: plistutil and plistlib (each converting to the binary form, which our binary reader
+// then reads) and our own reader must all give the bytes back.
+TEST(KFXMLPropertyList, DataOfEveryLengthReadsBackInPlistutilPlistlibAndOurReader) {
+    Ref<KFArray> values(new KFArray());
+    for (u32 length = 0; length <= 200; length++) {
+        std::string content;
+        for (u32 i = 0; i < length; i++) {
+            content.push_back(char((i * 37 + length) & 0xFF));
+        }
+        Ref<KFObject> value(bytes(content));
+        values->addObject(value.get());
+    }
+    Ref<KFData> written(xmlDataWithPropertyList(values.get()));
+    Ref<KFObject> ours(xmlPropertyListWithData(written.get()));
+    EXPECT_TRUE(sameTree(values.get(), ours.get())) << "our reader";
+
+    char folder[] = "/tmp/kvx-plist-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    std::string xml = std::string(folder) + "/data.plist";
+    {
+        std::ofstream file(xml, std::ios::binary);
+        file << content(written.get());
+    }
+    struct Reader {
+        const char* name;
+        std::string output;
+        std::string command;
+    };
+    std::string toPlistutil = std::string(folder) + "/plistutil.bplist";
+    std::string toPlistlib = std::string(folder) + "/plistlib.bplist";
+    const Reader readers[] = {
+        {"plistutil", toPlistutil, "plistutil -i '" + xml + "' -o '" + toPlistutil + "' -f bin"},
+        {"plistlib", toPlistlib,
+         pythonCommand() + " -c \"import plistlib,sys; plistlib.dump(plistlib.load(open(sys.argv[1],'rb')), "
+                           "open(sys.argv[2],'wb'), fmt=plistlib.FMT_BINARY)\" '" +
+             xml + "' '" + toPlistlib + "'"},
+    };
+    for (const Reader& reader : readers) {
+        ASSERT_EQ(std::system(reader.command.c_str()), 0) << reader.name;
+        Ref<KFData> converted(dataWithText(readFileBytes(reader.output)));
+        Ref<KFObject> read(binaryPropertyListWithData(converted.get()));
+        EXPECT_TRUE(sameTree(values.get(), read.get())) << reader.name;
+        std::remove(reader.output.c_str());
+    }
+    std::remove(xml.c_str());
+    rmdir(folder);
+}
+
 TEST(KFXMLPropertyList, BytesThatAreNotUTF8AreWrittenAsReplacementCharacters) {
     KFString legacy("caf\xE9 \xF4", 6, KFStringEncodingASCII);
     Ref<KFObject> tree(dict({{"k\xFF", (legacy.retain(), &legacy)}}));

@@ -190,6 +190,52 @@ TEST_F(ICloudFileSystemTest, EntryDataOutsideBase64ReadsAsCorrupt) {
     }
 }
 
+// The store's bound is counted on the entry it writes, and a Library file of the largest size the
+// game writes (a save filled to every share) fits its entry: written, it reads back whole from a
+// fresh store. A file whose entry would pass the bound is refused as too large (never as a full
+// disk, which no free space would mend), and the older file stays.
+TEST_F(ICloudFileSystemTest, TheLargestFileLandsWholeAndALargerOneIsRefusedAsTooLargeKeepingTheOlder) {
+    struct Row {
+        u64 bytes;
+        bool lands;
+    };
+    const u64 largest = UbiquitousKeyValueStore::MaximumFileSize;
+    // Past the bound by more than the frame's allowance: the entry would be larger than any kept.
+    const u64 beyond = largest + UbiquitousKeyValueStore::kEntryFrameBytes * 3 / 4 + 3;
+    const Row rows[] = {{1000, true}, {largest, true}, {beyond, false}};
+    std::string kept;
+    for (const Row& row : rows) {
+        std::string bytes(row.bytes, '\0');
+        for (size_t i = 0; i < bytes.size(); i += 4093) {
+            bytes[i] = char(i * 7 + row.bytes);
+        }
+        listener.reports.clear();
+        EXPECT_EQ(write("save-1.plist", bytes), row.lands) << row.bytes;
+        struct stat info;
+        ASSERT_EQ(stat((storeFolder() + "/save-1.plist").c_str(), &info), 0);
+        EXPECT_LE(u64(info.st_size), u64(UbiquitousKeyValueStore::MaximumEntrySize)) << row.bytes;
+        if (row.lands) {
+            EXPECT_TRUE(listener.reports.empty()) << row.bytes;
+            kept = bytes;
+        } else {
+            ASSERT_EQ(listener.reports.size(), 1u) << row.bytes;
+            EXPECT_EQ(listener.reports[0].code, (u32)KFFileSystemErrorEntryTooLarge);
+        }
+        // Read as the next start reads it: through a store of its own over the same folder.
+        UbiquitousKeyValueStore* fresh = new UbiquitousKeyValueStore(storeFolder().c_str());
+        u32 code = KFFileSystemErrorNone;
+        KFObject* entry = fresh->objectForKey("save-1.plist", &code);
+        EXPECT_EQ(code, (u32)KFFileSystemErrorNone) << row.bytes;
+        KFDictionary* dictionary = dynamic_cast<KFDictionary*>(entry);
+        KFData* data = dictionary ? dynamic_cast<KFData*>(dictionary->objectForKey("data")) : nullptr;
+        EXPECT_TRUE(data && bytesOf(data) == kept) << row.bytes;
+        if (entry) {
+            entry->release();
+        }
+        fresh->release();
+    }
+}
+
 TEST_F(ICloudFileSystemTest, RefusedWriteFailsWithItsCodeAndNeverFallsToTheDevice) {
     ASSERT_TRUE(write("save4.plist", "first"));
     std::string folder = storeFolder();

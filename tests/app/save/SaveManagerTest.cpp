@@ -5,6 +5,7 @@
 #include "app/KolvexApplication.h"
 #include "app/save/SaveManagerDelegate.h"
 #include "foundation/KFMessageDispatcher.h"
+#include "foundation/KFPropertyList.h"
 #include "app/save/SaveManager_iCloud.h"
 #include "support/FileTestSupport.h"
 #include "support/SaveTestSupport.h"
@@ -137,6 +138,52 @@ TEST_F(SaveManagerTest, AnAutosaveInFlightIsServedAtOnceAndLandsWhole) {
         EXPECT_EQ(bytesOf(manager->autosave()), "new save");
     }
     // The finished workers go at the next step.
+    runtime_test_detail::settleWorkers();
+}
+
+// A save handed over as its dictionary is printed on the worker from a copy taken at once: what
+// the game changes afterwards is not in it, it is the automatic save at once (its bytes once
+// printed), it lands whole, and a manager made afresh (the next start) reads the same save back.
+TEST_F(SaveManagerTest, ADictionarySaveIsTheGameAsItWasWhenAskedAndReadsBackWhole) {
+    for (bool withTicket : {false, true}) {
+        SCOPED_TRACE(withTicket ? "started for a ticket" : "in the background");
+        manager->setAutosave(nullptr);
+        KFDictionary* save = new KFDictionary();
+        save->setStringForKey(KFString("Harlo"), KFString("name"));
+        save->setDoubleForKey(12.5, KFString("playTime"));
+        KFDictionary* variables = new KFDictionary();
+        for (int i = 0; i < 300; i++) {
+            variables->setStringForKey(KFString::stringWithFormat("value %d", i), KFString::stringWithFormat("key%03d", i));
+        }
+        save->setObjectForKey(variables, KFString("gameVariables"));
+        KFData* expected = dataWithPropertyList(save, KFPropertyListFormatJSON);
+        u64 hold = KFFileSystem::WriteOrder::takeTicket(autosavePath());
+        u64 ticket = withTicket ? manager->startAutosaveOfDictionary(save) : 0;
+        if (!withTicket) {
+            manager->setAutosaveDictionaryInBackground(save);
+        }
+        // The game goes on at once.
+        save->setStringForKey(KFString("Mira"), KFString("name"));
+        variables->removeAllObjects();
+        variables->release();
+        save->release();
+        EXPECT_TRUE(manager->hasAutosave());
+        EXPECT_EQ(manager->pendingSaveCount(), 1u);
+        if (withTicket) {
+            EXPECT_EQ(manager->autosaveOutcome(ticket), SaveManager::AutosaveInFlight);
+        }
+        KFFileSystem::WriteOrder::finishTicket(autosavePath(), hold);
+        EXPECT_EQ(bytesOf(manager->autosave()), bytesOf(expected)) << "the save's bytes are waited for";
+        manager->finishPendingSaves();
+        if (withTicket) {
+            EXPECT_EQ(manager->autosaveOutcome(ticket), SaveManager::AutosaveLanded);
+        }
+        EXPECT_EQ(storedBytes("save-1.plist"), bytesOf(expected));
+        SaveManager_iCloud* restarted = new SaveManager_iCloud();
+        EXPECT_EQ(bytesOf(restarted->autosave()), bytesOf(expected));
+        restarted->release();
+        expected->release();
+    }
     runtime_test_detail::settleWorkers();
 }
 

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "app/platform/UbiquitousKeyValueStore.h"
+#include "app/save/ICloudFileSystem.h"
 #include "foundation/KFData.h"
+#include "foundation/KFEnvironment.h"
+#include "foundation/KFFileSystem.h"
 #include "foundation/KFJSONPropertyList.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
@@ -19,6 +23,7 @@
 #include "game/rules/Party.h"
 #include "game/rules/SavedFields.h"
 #include "support/ContainerTestSupport.h"
+#include "support/FileTestSupport.h"
 #include "support/RulesTestSupport.h"
 
 namespace {
@@ -612,6 +617,23 @@ TEST(GameSaveDataTest, ASaveFilledToEveryScriptBoundStillLandsAndReadsBack) {
     KFData* data = GameSaveData::serialised(save.get());
     ASSERT_NE(data, nullptr);
     EXPECT_LE(u64(data->length()), GameSaveData::kSavedBytesCap);
+    // Through the cloud store as the automatic save lands, then read by a store of its own, as
+    // the next start reads it.
+    TemporaryFolder folder;
+    KFString autosavePath = KFEnvironment::sharedEnvironment()->libraryPath().stringByAppendingPathComponent("save-1.plist");
+    UbiquitousKeyValueStore* writer = new UbiquitousKeyValueStore(KFString(folder.path().c_str()));
+    ICloudFileSystem* cloud = new ICloudFileSystem(writer);
+    u32 code = KFFileSystemErrorNone;
+    EXPECT_TRUE(cloud->writeServedFile(data, autosavePath, &code)) << "code " << code;
+    cloud->release();
+    writer->release();
+    data->release();
+    UbiquitousKeyValueStore* reader = new UbiquitousKeyValueStore(KFString(folder.path().c_str()));
+    cloud = new ICloudFileSystem(reader);
+    data = cloud->readServedFile(autosavePath, &code);
+    cloud->release();
+    reader->release();
+    ASSERT_NE(data, nullptr) << "code " << code;
     KFDictionary* read = dictionaryWithPropertyListData(data);
     data->release();
     ASSERT_NE(read, nullptr);

@@ -11,6 +11,7 @@
 #include <sanitizer/allocator_interface.h>
 #endif
 
+#include "app/save/SaveManager.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFNumber.h"
 #include "game/flow/GameSaveKeeper.h"
@@ -21,6 +22,7 @@
 #include "game/flow/ScriptFieldTestSupport.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/flow/ScriptSandbox.h"
+#include "game/flow/ScriptSaveFunctions.h"
 #include "game/menus/BattleViewController.h"
 #include "game/rules/Battle.h"
 #include "game/rules/Combatant.h"
@@ -172,9 +174,55 @@ TEST_F(ScriptEngineWorkTest, LoadingAgainAndAgainHoldsOnlyAFewSaves) {
         run("for i = 1, 255 do load() measureHeap() made = made + 1 end");
     EXPECT_GE(maptest::luaNumber("made"), double(calls));
     EXPECT_LE(double(sHeapGrowth), 8 * saveBytes) << "the save takes " << saveBytes << " bytes";
-    double charge = ScriptSandbox::kReloadInstructions + saveBytes * ScriptSandbox::kSaveByteInstructions;
+    double charge = ScriptSaveFunctions::kLoadCharge.instructionsFor(saveBytes);
     EXPECT_LE(maptest::luaNumber("made"), calls * std::floor(ScriptSandbox::kInstructionBudget / charge));
 #endif
+}
+
+// The save functions are charged what their work costs the game's step (measured), not seven
+// instructions a byte: a script updates, commits and loads a save of three megabytes, each in one
+// call (above 1.4 MB, and 0.9 MB for "load", they overran their call); and a save filled to every
+// share scripts have in it (game variables 8 MiB, quest steps 6 MiB, the respawn message 1 MiB)
+// is updated in one call at every visit, as the village's entrance does in its first line (which
+// overran at every visit once the save was that large).
+TEST_F(ScriptEngineWorkTest, TheSaveFunctionsTakeSavesAsLargeAsTheirMeasuredWorkAllowsInOneCall) {
+    Watchdog watchdog(600);
+    ScriptSandbox::setInstructionBudget(ScriptSandbox::kInstructionBudget);
+    const std::string chunk(64 * 1024, 'v');
+    worldtest::Owned<KFString> value(new KFString(chunk.c_str()));
+    GameVariables* variables = GameVariables::sharedGameVariables();
+    auto fillVariables = [&](u64 bytes) {
+        for (u32 i = 0; variables->heldBytes() < bytes && variables->canHold(value.get(), KFString::stringWithFormat("v%u", i)); i++)
+            ASSERT_TRUE(variables->setVariableForKey(value.get(), KFString::stringWithFormat("v%u", i)));
+    };
+    fillVariables(3u << 20);
+    EXPECT_EQ(run("updateSaveData(true, 'You come to.') updated = 1"), 0u) << mSink.joined();
+    double saveBytes = double(GameVariables::measuredBytes(mGame->saveKeeper()->saveData()));
+    EXPECT_GT(saveBytes, 3.0 * (1 << 20));
+    EXPECT_EQ(run("commitSaveData() committed = 1"), 0u) << mSink.joined();
+    clearScreens();
+    EXPECT_EQ(run("load() loaded = 1"), 0u) << mSink.joined();
+    EXPECT_EQ(maptest::luaNumber("updated") + maptest::luaNumber("committed") + maptest::luaNumber("loaded"), 3.0);
+    mGame->update(1.0f / 60);
+    mGame->update(1.0f / 60);
+
+    fillVariables(GameVariables::kHeldBytesCap);
+    QuestLog* quests = mGame->scriptBridge()->questLog();
+    u32 steps = 0;
+    while (quests->addQuestStep(KFString::stringWithFormat("Quest %u", steps % 7), *value.get())) {
+        steps++;
+    }
+    const std::string message = "string.rep('m', " + std::to_string((1 << 20) - 4096) + ")";
+    for (int visit = 0; visit < 3; visit++) {
+        EXPECT_EQ(run("visits = (visits or 0) + 1 updateSaveData(true, " + message + ") visited = visits"), 0u)
+            << mSink.joined();
+        EXPECT_EQ(maptest::luaNumber("visited"), double(visit + 1));
+        mGame->update(1.0f / 60);
+    }
+    saveBytes = double(GameVariables::measuredBytes(mGame->saveKeeper()->saveData()));
+    EXPECT_GT(saveBytes, 14.5 * (1 << 20)) << "variables " << variables->heldBytes() << ", quest steps " << steps;
+    SaveManager::sharedManager()->finishPendingSaves();
+    variables->removeAllVariables();
 }
 
 // A step finds its quest by title however many quests the log holds: eight times the titles
