@@ -782,6 +782,28 @@ TEST_F(VaelmoorApplicationTest, ClosingTheWindowWhenTheSaveIsRefusedKeepsTheProg
     SaveManager::sharedManager()->setAutosave(nullptr);
 }
 
+// One failure, one alert: after "Keep playing" the file system's own report of the refused save
+// (the worker's, reaching the main thread later) shows no second alert to take the next key.
+TEST_F(VaelmoorApplicationTest, KeepPlayingAfterARefusedSaveBringsNoSecondAlert) {
+    gametest::CountingApplication* shared = gametest::countingApplication();
+    ASSERT_NE(shared, nullptr);
+    GameViewController* game = restartWithGameOverOlderSave();
+    ASSERT_NE(game, nullptr);
+    RefusedWrites refusing("save-1.plist");
+    EXPECT_FALSE(mApplication->applicationShouldQuit());
+    ASSERT_TRUE(exitSaveAnswered());
+    KUAlertView* alert = mApplication->exitAlert();
+    ASSERT_NE(alert, nullptr);
+    alert->dismissWithButtonIndex(0, false, 0, 0);
+    step(240);
+    KUAlertView* shown = mApplication->mainWindow()->alertView();
+    EXPECT_EQ(shown, nullptr) << (shown ? textOf(shown->messageLabel()->text()) : std::string());
+    EXPECT_EQ(mApplication->alertQueue().count(), 0u);
+    refusing.end();
+    endGame(game);
+    SaveManager::sharedManager()->setAutosave(nullptr);
+}
+
 // A slow disk freezes nothing: closing the window starts the save and comes back at once while
 // the store holds the write; once it lands the program ends, once it is refused the alert asks.
 TEST_F(VaelmoorApplicationTest, ClosingTheWindowOnASlowDiskGoesOnUntilTheSaveLandsOrFails) {
