@@ -340,6 +340,7 @@ TEST_F(BattleViewControllerInputTest, AHealOnAnUnhurtAllyIsRefusedAndTheSameMemb
         EXPECT_EQ(text(mScreen->textbox()->currentText()), "Mira is already at full health!");
         EXPECT_TRUE(mScreen->console()->isFinished()) << "shown whole at once";
         stepFor(1.0f);
+        writeFrame("battle-refusal");
         EXPECT_FALSE(commandsShown()) << "the words stay until the player goes on";
         if (row.action) {
             mScreen->keyDown(keyForAction(KFString(row.action), true, false), 0);
