@@ -78,16 +78,6 @@ std::set<std::string> refusingSources() {
 
 class RefusalFocusSweepTest : public PlayedGameTest {
 protected:
-    template <class T> static T* overlay() {
-        for (KUViewController* holder : {static_cast<KUViewController*>(game()), secondScreenController()}) {
-            KFArray* children = holder ? holder->childViewControllers() : nullptr;
-            for (u32 i = 0; children && i < children->count(); i++) {
-                if (T* found = dynamic_cast<T*>(children->objectAtIndex(i)))
-                    return found;
-            }
-        }
-        return nullptr;
-    }
     static StatusOverlayViewController* menu() { return overlay<StatusOverlayViewController>(); }
     // The words of the newest box over the game or the second screen; empty without one.
     static std::string boxText() {
@@ -124,21 +114,6 @@ protected:
         hand.press(what);
         frames(30);
         EXPECT_TRUE(keysAlive()) << step;
-    }
-
-    void startNewGame(Hand& hand) {
-        ASSERT_TRUE(startAtTitleScreen([&] { hand.press(Press::Down); }));
-        hand.press(Press::Confirm);
-        frames(60);
-        hand.press(Press::Confirm);
-        frames(80);
-        hand.press(Press::Confirm);
-        for (int line = 0; line < 12 && !onMap(); line++) {
-            framesUntil(onMap, 45);
-            if (!onMap())
-                hand.press(Press::Confirm);
-        }
-        ASSERT_TRUE(onMap());
     }
 
     // The party's things as the way needs them: Harlo and Mira unhurt, and the bag, the purse
