@@ -25,17 +25,6 @@ bool isWhitespaceOrLineFeed(u16 character) {
 
 std::atomic<u64> gLinesSearched{0};
 
-// A line broken at a space keeps the space, which may be the very character that did not fit:
-// it shows nothing, so the line is placed and measured by what it shows.
-float shownWidth(const KGFontLayout::Line* line) {
-    for (u32 k = line->range.length; k > 0; k--) {
-        const KGFontLayout::Line::Glyph& glyph = line->glyphs[k - 1];
-        if (!isWhitespaceOrLineFeed(glyph.character))
-            return glyph.x + glyph.advance;
-    }
-    return line->width;
-}
-
 // A glyph's rectangle in the coordinates of the layout whose origin and vertical offset are given.
 KFRect glyphRect(KFPoint origin, float verticalOffset, const KGFontLayout::Line* line,
                  const KGFontLayout::Line::Glyph* glyph) {
@@ -322,13 +311,12 @@ void KGFontLayout::update() {
                 break;
             }
         }
-        float shown = shownWidth(line);
-        line->x = alignmentFactor(mAlignment) * (mSize.width - shown);
+        line->x = alignmentFactor(mAlignment) * (mSize.width - line->width);
         mLines.addObject(line);
         line->release();
         mUsedSize.height += line->height;
-        if (shown > mUsedSize.width)
-            mUsedSize.width = shown;
+        if (line->width > mUsedSize.width)
+            mUsedSize.width = line->width;
         if (truncated)
             break;
     }

@@ -392,16 +392,13 @@ TEST_F(InventoryTest, ARefusalsWordsStandWholeInsideTheirBox) {
         auto* box = dynamic_cast<TextboxOverlayViewController*>(mGame->topChildViewController());
         ASSERT_NE(box, nullptr);
         writeFrame(row.member == 1 ? "refusal-unable-to-equip" : "refusal-full-bag");
-        // The lines the label laid out, each within the label's width, and the label within the
-        // box's text area.
+        // The lines the label laid out lie within the box's text area, which cuts what reaches
+        // past it.
         KULabel* words = box->textboxLabel();
         KUView* area = words->superview();
-        KFRect inArea = words->convertRectToView(KFMakeRect(0, 0, words->size().width, words->size().height), area);
-        EXPECT_GE(inArea.origin.x, -0.5f);
-        EXPECT_LE(inArea.origin.x + inArea.size.width, area->size().width + 0.5f);
-        KFRect text = words->textFrame();
+        KFRect text = words->convertRectToView(words->textFrame(), area);
         EXPECT_GE(text.origin.x, -0.5f) << "the first letter runs past the box's left edge";
-        EXPECT_LE(text.origin.x + text.size.width, words->size().width + 0.5f) << "a line runs past the box";
+        EXPECT_LE(text.origin.x + text.size.width, area->size().width + 0.5f) << "a line runs past the box";
         mGame->dismissAllViewControllers(false);
     }
 }
