@@ -775,6 +775,38 @@ bool handOnFromScreen(KUResponder* focused) {
     makeFirstResponder(control);
     return firstResponder() != focused;
 }
+
+// A screen switching panels hides the focused control for a moment and hands the keys on itself
+// (a shop's "Buy" goes as its list comes): a control only hidden keeps the keys for this many
+// frames before they move.
+const u32 kHiddenGraceFrames = 60;
+const void* gHiddenResponder = nullptr;
+u32 gHiddenFrames = 0;
+
+// Whether the responder is only hidden: in its window, under no other screen, so it may show
+// again by itself.
+bool isOnlyHidden(KUResponder* responder) {
+    KUView* view = viewOfResponder(responder);
+    KUWindow* window = view ? view->window() : nullptr;
+    if (!window || !window->superview()) {
+        return false;
+    }
+    KUViewController* controller = dynamic_cast<KUViewController*>(responder);
+    return controller ? !isCoveredFrom(controller->parent(), controller) : !isCoveredFrom(view->parent(), nullptr);
+}
+
+// True while a hidden control's grace lasts.
+bool withinHiddenGrace(KUResponder* responder) {
+    if (!isOnlyHidden(responder)) {
+        gHiddenResponder = nullptr;
+        return false;
+    }
+    if (gHiddenResponder != static_cast<const void*>(responder)) {
+        gHiddenResponder = responder;
+        gHiddenFrames = 0;
+    }
+    return ++gHiddenFrames < kHiddenGraceFrames;
+}
 } // namespace
 
 bool keepFocusFramed() {
@@ -783,8 +815,13 @@ bool keepFocusFramed() {
         return false;
     }
     if (isFocusFramed(lost)) {
+        gHiddenResponder = nullptr;
         return handOnFromScreen(lost);
     }
+    if (withinHiddenGrace(lost)) {
+        return false;
+    }
+    gHiddenResponder = nullptr;
     lost->retain();
     if (KUViewController* holder = framedHolder(lost)) {
         makeFirstResponder(topScreenOver(holder));

@@ -159,8 +159,9 @@ KFArray allWindows();
 bool isFocusFramed(KUResponder* responder);
 // The focus never rests where nobody sees it: off a responder that is not framed it goes to the
 // nearest framed controller up its chain, which hands it to its top screen or to the control it
-// names, else to the main screen's window and the top screen there. Whether it moved. The
-// application calls it once a frame, after every screen's work.
+// names, else to the main screen's window and the top screen there. A control only hidden keeps
+// the keys for a second of calls first (a screen switching panels hands them on itself). Whether
+// it moved. The application calls it once a frame, after every screen's work.
 bool keepFocusFramed();
 // Closes the previous secondary window and removes "secondaryScreen", then opens the new one
 // (when not null) in a new "secondaryScreen". Not retained: its owner clears it before

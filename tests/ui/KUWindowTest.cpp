@@ -590,7 +590,18 @@ TEST_F(KUWindowTest, TheFocusLeavesAControlNobodySeesForTheTopScreensFirstContro
             ASSERT_EQ(firstResponder(), chosen);
             break;
         }
-        EXPECT_EQ(keepFocusFramed(), row.moved);
+        // A control only hidden keeps the keys for a second of frames: its screen may be
+        // switching panels and hand them on itself.
+        bool moved = false;
+        int calls = 0;
+        for (; calls < 120 && !moved; calls++) {
+            moved = keepFocusFramed();
+        }
+        EXPECT_EQ(moved, row.moved);
+        bool onlyHidden = row.leaving == Leaving::Hidden || row.leaving == Leaving::PanelHidden;
+        if (moved) {
+            EXPECT_EQ(calls, onlyHidden ? 60 : 1) << "frames the keys stayed";
+        }
         EXPECT_EQ(focusName(), row.focused);
         EXPECT_TRUE(isFocusFramed(firstResponder()));
         if (overlay) {
@@ -619,6 +630,9 @@ TEST_F(KUWindowTest, AScreenGivenTheKeysWhileItsPanelIsHiddenHandsThemOnOnceItSh
     KUView* second = focusableView(panel, "second", 20);
     ASSERT_TRUE(makeFirstResponder(second));
     panel->setHidden(true);
+    for (int frame = 1; frame < 60; frame++) {
+        ASSERT_FALSE(keepFocusFramed()) << "a second's grace, frame " << frame;
+    }
     EXPECT_TRUE(keepFocusFramed());
     EXPECT_EQ(firstResponder(), root) << "nothing inside can take the keys yet";
     EXPECT_FALSE(keepFocusFramed());
