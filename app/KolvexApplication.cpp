@@ -565,6 +565,9 @@ void KolvexApplication::update(float dt) {
     }
     updateAlertQueue(dt);
     updateScrollDecay(dt);
+    // After every screen's work: a refusal's box, a dismissal or an unplugged display may have
+    // left the keys on a control nobody sees.
+    keepFocusFramed();
 }
 
 void KolvexApplication::drawScreen(u32 index) {
@@ -712,8 +715,11 @@ void KolvexApplication::fileSystemError(KFFileSystem* fileSystem, const KFString
     KFString location = fileSystem && !path.isNull() ? fileSystem->locationOfPath(path) : path;
     fprintf(stderr, "kolvex: %s failed (code %u): %s\n", write ? "writing" : "reading", errorCode,
             location.isNull() ? "" : cutText(location, kPrintedPathCap).cString());
+    // Numbered as it happens: a report that reaches the main thread after the player was asked
+    // about this failure is known for an old one.
+    u64 failure = ++mFailureCount;
     if (isMainThread()) {
-        fileSystemErrorAlert(path, errorCode, write, requiredSpace);
+        reportFailure(failure, path, errorCode, write, requiredSpace);
         return;
     }
     // A synchronous write made on a worker reports there. The queue belongs to the main
@@ -721,9 +727,9 @@ void KolvexApplication::fileSystemError(KFFileSystem* fileSystem, const KFString
     // only plain bytes and numbers cross over.
     std::string pathBytes(path.cString());
     u64 serial = mSerial;
-    MainQueue::sharedQueue()->post([serial, pathBytes, errorCode, write, requiredSpace]() {
+    MainQueue::sharedQueue()->post([serial, failure, pathBytes, errorCode, write, requiredSpace]() {
         if (KolvexApplication* application = liveApplication(serial))
-            application->fileSystemErrorAlert(KFString(pathBytes.c_str()), errorCode, write, requiredSpace);
+            application->reportFailure(failure, KFString(pathBytes.c_str()), errorCode, write, requiredSpace);
     });
 }
 

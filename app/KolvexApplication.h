@@ -7,7 +7,9 @@
 // down. It is the root of the responder chain (the main window's parent), a key observer, a
 // file-system listener and an achievement listener. The game derives its own application and
 // installs it through the factory (createApplication); every hook below says when it is called.
+#include <atomic>
 #include <map>
+#include <string>
 
 #include "app/AchievementListener.h"
 #include "foundation/KFArray.h"
@@ -198,6 +200,12 @@ public:
     virtual KUAlertView* scorePlatformNotSignedIn(ScorePlatform* platform);
     virtual void setAlertQueueEnabled(bool enabled);
     const KFArray& alertQueue() const { return mAlertQueue; }
+    // One failure, one alert: the player is being asked about a save that failed (a screen of
+    // the game's own says so and offers what to do), which covers every failed write made so
+    // far. Their reports, waiting, on screen or still on their way from a worker, are not
+    // shown; a write that fails afterwards is a new failure and is reported. A queued alert
+    // shown covers the earlier failures of its name the same way.
+    virtual void saveFailureAsked();
     // Lets go of every alert waiting its turn (one on screen stays): the process's application
     // outlives a test program's tests, and what one test's failures queued is not the next's.
     virtual void dropQueuedAlerts();
@@ -291,6 +299,9 @@ private:
     bool cancelStoredTouch(s64 key, u32 modifierFlags);
     void dropTouch(s64 key);
     virtual void makeAchievementWindow();
+    // The alert of a failure heard, unless the player was asked about it already.
+    void reportFailure(u64 failure, const KFString& path, u32 errorCode, bool write, s64 requiredSpace);
+    bool wasAskedAbout(const KFString& name) const;
 
     // The alert queue and the achievement window.
     KFArray mAlertQueue;
@@ -299,6 +310,15 @@ private:
     KUViewController* mScorePlatformViewController = nullptr;
     // Never given to another application: what a worker hands over names the application by it.
     u64 mSerial;
+    // Every file-system failure heard takes the next number, on whichever thread it happens;
+    // the player was asked about those up to the number kept under an alert's name.
+    std::atomic<u64> mFailureCount{0};
+    std::map<std::string, u64> mAskedThrough;
+    u64 mWritesAskedThrough = 0;
+    // The number of the failure being reported now (0 for a report of no failure heard) and
+    // whether it was a write.
+    u64 mReportedFailure = 0;
+    bool mReportedWrite = false;
 };
 
 // Every label of every window lays its text out again in the current language.

@@ -27,6 +27,17 @@ const ErrorAlertText kScorePlatformAlerts[] = {
     {"ScorePlatformErrorUserUnderage", "This content is age restricted."},
     {"ScorePlatformErrorUserGeneratedContentRestricted", "This content is restricted."},
 };
+// The alerts only a failed write queues: what a failed save is reported by.
+const char* const kWriteFailureAlerts[] = {"KFFileSystemErrorWriting", "KFFileSystemErrorInsufficientFreeSpace"};
+
+bool isWriteFailureAlert(const KFString& name) {
+    for (const char* known : kWriteFailureAlerts) {
+        if (name.isEqualToCString(known)) {
+            return true;
+        }
+    }
+    return false;
+}
 } // namespace
 
 // The alert queue.
@@ -49,7 +60,7 @@ KFString KolvexApplication::cutText(const KFString& text, u32 cap) {
 KUAlertView* KolvexApplication::queueAlert(const KFString& name, const KFString& message) {
     // Building an alert loads its interface, fonts and pictures; a file among them that fails
     // to read reports here again, and an alert for that failure would need the same file.
-    if (mBuildingAlert) {
+    if (mBuildingAlert || wasAskedAbout(name)) {
         return nullptr;
     }
     // One alert per cause: a failure that repeats every frame (a store that refuses each write)
@@ -70,6 +81,41 @@ KUAlertView* KolvexApplication::queueAlert(const KFString& name, const KFString&
     mAlertQueue.addObject(alert);
     alert->release();
     return alert;
+}
+
+bool KolvexApplication::wasAskedAbout(const KFString& name) const {
+    if (mReportedFailure == 0) {
+        return false;
+    }
+    if (mReportedWrite && mReportedFailure <= mWritesAskedThrough) {
+        return true;
+    }
+    auto asked = mAskedThrough.find(name.cString() ? name.cString() : "");
+    return asked != mAskedThrough.end() && mReportedFailure <= asked->second;
+}
+
+void KolvexApplication::reportFailure(u64 failure, const KFString& path, u32 errorCode, bool write,
+                                      s64 requiredSpace) {
+    mReportedFailure = failure;
+    mReportedWrite = write;
+    fileSystemErrorAlert(path, errorCode, write, requiredSpace);
+    mReportedFailure = 0;
+    mReportedWrite = false;
+}
+
+// The question takes the place of the reports: those waiting go, and one on screen is put away
+// without an answer (it offered only "OK").
+void KolvexApplication::saveFailureAsked() {
+    mWritesAskedThrough = mFailureCount;
+    for (u32 i = mAlertQueue.count(); i > 0; i--) {
+        if (isWriteFailureAlert(mAlertQueue.objectAtIndex(i - 1)->name())) {
+            mAlertQueue.removeObjectAtIndex(i - 1);
+        }
+    }
+    KUAlertView* shown = mMainWindow ? mMainWindow->alertView() : nullptr;
+    if (shown && !shown->isDismissed() && isWriteFailureAlert(shown->name())) {
+        shown->dismissWithButtonIndex(shown->cancelButtonIndex(), false, 0, 0);
+    }
 }
 
 KUAlertView* KolvexApplication::damagedFileAlert(const KFString& path) {
@@ -187,7 +233,10 @@ void KolvexApplication::updateAlertQueue(float dt) {
         // Shown in the main window, whichever window has the focus: the queue is emptied by
         // what that window shows, so an alert elsewhere would never leave it.
         if (mAlertQueueEnabled && mMainWindow && !mMainWindow->alertView() && mAlertQueue.count() > 0) {
-            static_cast<KUAlertView*>(mAlertQueue.objectAtIndex(0))->show(true, mMainWindow);
+            KUAlertView* next = static_cast<KUAlertView*>(mAlertQueue.objectAtIndex(0));
+            // The alert tells of every failure of its name so far, also those still on their way.
+            mAskedThrough[next->name().cString() ? next->name().cString() : ""] = mFailureCount;
+            next->show(true, mMainWindow);
             mAlertCountdown = kAlertInterval;
         }
     } else {

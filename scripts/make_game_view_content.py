@@ -6,7 +6,8 @@ screen of 240 x 160:
                                  "worldRotationView" (the map's layer views go in there),
                                  "horizonImageView" (the far sky over the top of the map, seen
                                  only while flying), the
-                                 mini map "miniMapView" with its dot "miniMapDotView" and the
+                                 mini map "miniMapView" with the map's picture
+                                 "miniMapImageView", its dot "miniMapDotView" and the
                                  dot's compass "miniMapCompassDotView", and the second-window
                                  indicator "secondaryWindowIndicatorView" (showing
                                  SecondScreenIndicator.png); one animator state per
@@ -59,7 +60,9 @@ def game_view():
                    isUserInputEnabled=False)
     compass = centred('miniMapCompassDotView', (1, -1, 2, 2), background=COMPASS, hidden=True)
     dot = centred('miniMapDotView', (28, 18, 4, 4), background=DOT, subviews=[compass])
-    mini_map = view('miniMapView', (176, 4, 60, 40), background=MINI_MAP, subviews=[dot], hidden=True,
+    # The map's picture under the dot: the game gives it the map's thumbnail.
+    picture = image('miniMapImageView', (0, 0, 60, 40), autoresizingMask=FLEXIBLE_SIZE)
+    mini_map = view('miniMapView', (176, 4, 60, 40), background=MINI_MAP, subviews=[picture, dot], hidden=True,
                     clipsToBounds=True, isUserInputEnabled=False)
     # A picture that points at the other screen: a plain square of colour read as a stray
     # block of the map.

@@ -675,6 +675,169 @@ KUWindow* focusWindow() {
     return window ? window : windowForScreen(nullptr);
 }
 
+namespace {
+// A view the player can see: in an open window and hidden by nothing above it.
+bool isViewShown(const KUView* view) {
+    KUWindow* window = view->window();
+    if (!window || !window->superview()) {
+        return false;
+    }
+    for (const KUView* above = view; above; above = above->superview()) {
+        if (above->isHidden()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A screen presented over a controller of the chain that is not the way the chain came up by:
+// the screen that takes the keys lies over what the chain holds. One that takes no focus (a
+// notice over the map that the map's keys go on under) covers nothing.
+bool isCoveredFrom(const KUResponder* start, const KUViewController* cameBy) {
+    for (const KUResponder* r = start; r; r = r->parent()) {
+        const KUViewController* holder = dynamic_cast<const KUViewController*>(r);
+        if (!holder) {
+            continue;
+        }
+        KUViewController* top = holder->topChildViewController();
+        if (top && top != cameBy && top->isViewLoaded() && top->acceptsFirstResponder()) {
+            return true;
+        }
+        cameBy = holder;
+    }
+    return false;
+}
+
+KUView* viewOfResponder(KUResponder* responder) {
+    if (KUViewController* controller = dynamic_cast<KUViewController*>(responder)) {
+        return controller->isViewLoaded() ? controller->view() : nullptr;
+    }
+    return dynamic_cast<KUView*>(responder);
+}
+
+// The nearest controller up the chain that can take the keys where they are seen.
+KUViewController* framedHolder(KUResponder* responder) {
+    for (KUResponder* r = responder ? responder->parent() : nullptr; r; r = r->parent()) {
+        KUViewController* controller = dynamic_cast<KUViewController*>(r);
+        if (controller && isFocusFramed(controller) && controller->acceptsFirstResponder()) {
+            return controller;
+        }
+    }
+    return nullptr;
+}
+
+// The screen on top of the controller: its newest overlay that takes the keys, and so on.
+KUViewController* topScreenOver(KUViewController* controller) {
+    for (KUViewController* top = controller->topChildViewController(); top && top->acceptsFirstResponder();
+         top = controller->topChildViewController()) {
+        controller = top;
+    }
+    return controller;
+}
+} // namespace
+
+bool isFocusFramed(KUResponder* responder) {
+    if (KUWindow* window = dynamic_cast<KUWindow*>(responder)) {
+        return window->superview() != nullptr;
+    }
+    bool isView = dynamic_cast<KUView*>(responder) || dynamic_cast<KUViewController*>(responder);
+    if (!isView) {
+        return true;
+    }
+    KUView* view = viewOfResponder(responder);
+    if (!view || !isViewShown(view)) {
+        return false;
+    }
+    // A controller's own overlays are its to hand the keys to; those of the controllers above
+    // it cover it.
+    KUViewController* controller = dynamic_cast<KUViewController*>(responder);
+    return controller ? !isCoveredFrom(controller->parent(), controller) : !isCoveredFrom(view->parent(), nullptr);
+}
+
+
+namespace {
+// The screen the rule last handed the keys to that kept them itself, none of its controls able to
+// take them yet (its panel still coming): known by address alone, it is only compared.
+const void* gKeptByScreen = nullptr;
+
+// Such a screen hands the keys to the control it names as soon as that one can take them.
+bool handOnFromScreen(KUResponder* focused) {
+    KUViewController* screen = dynamic_cast<KUViewController*>(focused);
+    if (!screen || static_cast<const void*>(screen) != gKeptByScreen || !screen->isViewLoaded()) {
+        gKeptByScreen = nullptr;
+        return false;
+    }
+    KUView* control = dynamic_cast<KUView*>(screen->initialFirstResponder());
+    if (!control || control == screen->view() || !control->canTakeFocus() || !isFocusFramed(control)) {
+        return false;
+    }
+    gKeptByScreen = nullptr;
+    makeFirstResponder(control);
+    return firstResponder() != focused;
+}
+
+// A screen switching panels hides the focused control for a moment and hands the keys on itself
+// (a shop's "Buy" goes as its list comes): a control only hidden keeps the keys for this many
+// frames before they move.
+const u32 kHiddenGraceFrames = 60;
+const void* gHiddenResponder = nullptr;
+u32 gHiddenFrames = 0;
+
+// Whether the responder is only hidden: in its window, under no other screen, so it may show
+// again by itself.
+bool isOnlyHidden(KUResponder* responder) {
+    KUView* view = viewOfResponder(responder);
+    KUWindow* window = view ? view->window() : nullptr;
+    if (!window || !window->superview()) {
+        return false;
+    }
+    KUViewController* controller = dynamic_cast<KUViewController*>(responder);
+    return controller ? !isCoveredFrom(controller->parent(), controller) : !isCoveredFrom(view->parent(), nullptr);
+}
+
+// True while a hidden control's grace lasts.
+bool withinHiddenGrace(KUResponder* responder) {
+    if (!isOnlyHidden(responder)) {
+        gHiddenResponder = nullptr;
+        return false;
+    }
+    if (gHiddenResponder != static_cast<const void*>(responder)) {
+        gHiddenResponder = responder;
+        gHiddenFrames = 0;
+    }
+    return ++gHiddenFrames < kHiddenGraceFrames;
+}
+} // namespace
+
+bool keepFocusFramed() {
+    KUResponder* lost = firstResponder();
+    if (!lost) {
+        return false;
+    }
+    if (isFocusFramed(lost)) {
+        gHiddenResponder = nullptr;
+        return handOnFromScreen(lost);
+    }
+    if (withinHiddenGrace(lost)) {
+        return false;
+    }
+    gHiddenResponder = nullptr;
+    lost->retain();
+    if (KUViewController* holder = framedHolder(lost)) {
+        makeFirstResponder(topScreenOver(holder));
+    }
+    if (!firstResponder() || firstResponder() == lost || !isFocusFramed(firstResponder())) {
+        // Nothing up the chain took it (the screen was taken away whole): the main screen's
+        // window hands it to its top screen.
+        makeFirstResponder(nullptr);
+    }
+    KUResponder* now = firstResponder();
+    gKeptByScreen = dynamic_cast<KUViewController*>(now) ? static_cast<const void*>(now) : nullptr;
+    bool moved = now != lost;
+    lost->release();
+    return moved;
+}
+
 KFArray allWindows() {
     KFArray windows;
     KFArray screens = allScreens();

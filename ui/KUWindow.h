@@ -152,6 +152,17 @@ KUWindow* windowForScreen(KUScreen* screen);
 KUWindow* focusWindow();
 // The windows of every screen, screen by screen in registry order, each back to front.
 KFArray allWindows();
+// Whether the player sees where the keys go: a view (or a controller's view) in an open window,
+// neither it nor a view above it hidden, and no screen presented over the controllers that hold
+// it (an overlay that takes no focus covers nothing). A window counts while it is open; any
+// other responder (the application) is left to its owner and counts.
+bool isFocusFramed(KUResponder* responder);
+// The focus never rests where nobody sees it: off a responder that is not framed it goes to the
+// nearest framed controller up its chain, which hands it to its top screen or to the control it
+// names, else to the main screen's window and the top screen there. A control only hidden keeps
+// the keys for a second of calls first (a screen switching panels hands them on itself). Whether
+// it moved. The application calls it once a frame, after every screen's work.
+bool keepFocusFramed();
 // Closes the previous secondary window and removes "secondaryScreen", then opens the new one
 // (when not null) in a new "secondaryScreen". Not retained: its owner clears it before
 // releasing it.

@@ -7,6 +7,8 @@
 #include "game/world/Actor.h"
 #include "game/world/Camera.h"
 #include "game/world/Map.h"
+#include "graphics/KGTexture.h"
+#include "ui/KUImageView.h"
 #include "ui/KUView.h"
 #include "ui/KUViewController.h"
 #include "ui/KUWindow.h"
@@ -23,6 +25,7 @@ void GameMiniMap::setEnabled(bool enabled) {
 
 void GameMiniMap::takeViews(KUView* root) {
     mView = root ? root->viewWithObjectID("miniMapView") : nullptr;
+    mImageView = root ? dynamic_cast<KUImageView*>(root->viewWithObjectID("miniMapImageView")) : nullptr;
     mDotView = root ? root->viewWithObjectID("miniMapDotView") : nullptr;
     mCompassDotView = root ? root->viewWithObjectID("miniMapCompassDotView") : nullptr;
 }
@@ -33,6 +36,7 @@ void GameMiniMap::moveToSecondWindow() {
         return;
     if (mView)
         mView->setHidden(true);
+    mOnSecondWindow = true;
     takeViews(secondScreen->secondScreenViewController()->view());
     Map* map = mGame->map();
     secondScreen->setMiniMapImageName(map ? map->mapThumbnail() : KFString(""));
@@ -44,9 +48,11 @@ void GameMiniMap::moveBackFromSecondWindow() {
     if (mView)
         mView->setHidden(true);
     KUViewController* screen = mGame->menuGameController();
+    mOnSecondWindow = false;
     takeViews(screen && screen->isViewLoaded() ? screen->view() : nullptr);
     if (SecondScreen* secondScreen = SecondScreen::current())
         secondScreen->setMiniMapImageName(KFString(""));
+    showThumbnail(mGame->map());
     if (mView)
         mView->setHidden(false);
 }
@@ -54,6 +60,15 @@ void GameMiniMap::moveBackFromSecondWindow() {
 void GameMiniMap::mapDidChange(Map* map) {
     mIsWorldMap =
         map && map->path().lastComponentSeparatedByString("/").isEqualToCString("WorldMap.ktilemap");
+    showThumbnail(map);
+}
+
+// Without its picture the screen's own mini map would be a dark box holding the dot alone.
+void GameMiniMap::showThumbnail(Map* map) {
+    if (mOnSecondWindow || !mImageView)
+        return;
+    KFString name = map ? map->mapThumbnail() : KFString("");
+    mImageView->setImage(name.length() > 0 ? KGTexture::textureNamed(name) : nullptr);
 }
 
 bool GameMiniMap::shows(bool following) {

@@ -492,8 +492,10 @@ void VaelmoorApplication::showExitAlert() {
     others.addObject(KFString("Quit"));
     KUAlertView* alert = new KUAlertView(title(), KFString("The game could not be saved. Quit without saving?"), this,
                                          KFString("Keep playing"), &others, false);
-    // The file system's own report of the failure says less: shown, this one takes its place.
+    // The file system's own report of the failure says less: this one takes its place, also
+    // when the report is still on its way from the worker that wrote.
     alert->setName(KFString("KFFileSystemErrorWriting"));
+    saveFailureAsked();
     setExitAlert(alert);
     alert->show(true, mMainWindow);
     alert->release();
@@ -546,6 +548,9 @@ void VaelmoorApplication::updateStep(float dt) {
     for (u32 i = 0; i < battles.count(); i++) {
         static_cast<Battle*>(battles.objectAtIndex(i))->update(dt);
     }
+    // The second screen and the battles have done their work too: no key goes dead before the
+    // next step's input.
+    keepFocusFramed();
 }
 
 void VaelmoorApplication::keyDown(u32 keyCode, u32 modifierFlags) {

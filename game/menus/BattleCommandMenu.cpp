@@ -152,6 +152,7 @@ void BattleCommandMenu::beginCommandInput(Combatant* member) {
     if (!member || !mInputReady) {
         return;
     }
+    mShowingRefusal = false;
     highlightMember(member);
     if (!mScreen->isViewLoaded()) {
         return;
@@ -174,6 +175,28 @@ void BattleCommandMenu::beginCommandInput(Combatant* member) {
 
 void BattleCommandMenu::offerCommands() {
     beginCommandInput(mCurrentMember);
+}
+
+// The console lies under the commands: they go while it speaks, the skip button taking the
+// press that brings them back.
+void BattleCommandMenu::showRefusal(const KFString& text) {
+    if (!mInputReady || !mScreen->isViewLoaded()) {
+        return;
+    }
+    mShowingRefusal = true;
+    showSkipMode();
+    mConsole->resetSkipDelay();
+    mConsole->showReadout(text);
+}
+
+// Whether the press went to the refusal shown: the commands come back.
+bool BattleCommandMenu::endRefusal() {
+    if (!mShowingRefusal) {
+        return false;
+    }
+    playBattleInputSound("sfxMenuSelect");
+    offerCommands();
+    return true;
 }
 
 void BattleCommandMenu::endPartyInput() {
@@ -243,7 +266,9 @@ void BattleCommandMenu::performAction(KFObject* sender, u32 controlEvents) {
         return;
     }
     if (sender == mSkipButton) {
-        mConsole->continueOrSkip();
+        if (!endRefusal()) {
+            mConsole->continueOrSkip();
+        }
     } else if (!mCurrentMember || !handler) {
         return;
     } else if (sender == mAttackButton && mCommandView && mCommandView->isUserInputEnabled()) {
@@ -271,6 +296,10 @@ void BattleCommandMenu::performAction(KFObject* sender, u32 controlEvents) {
 }
 
 void BattleCommandMenu::keyDown(u32 keyCode) {
+    bool answers = isKeyForAction(keyCode, KFString("negative")) || isKeyForAction(keyCode, KFString("positive"));
+    if (answers && endRefusal()) {
+        return;
+    }
     if (isKeyForAction(keyCode, KFString("negative"))) {
         if (mBackView && mBackView->isUserInputEnabled()) {
             playBattleInputSound("sfxMenuSelect");

@@ -48,6 +48,10 @@ public:
     virtual void previousMember();
     // The member choosing gets the command menu again (a choice cancelled or refused).
     virtual void offerCommands();
+    // A refused choice said in the console with the commands put away, so that it is read:
+    // the next confirm or cancel press, or a tap on the console, offers the commands again.
+    virtual void showRefusal(const KFString& text);
+    virtual bool isShowingRefusal() const { return mShowingRefusal; }
     // The member keeps the command and the next member chooses; after the last the battle
     // hears that the party's input is done.
     virtual void commandChosen(BattleCommand* command);
@@ -78,6 +82,7 @@ public:
 
 private:
     void beginCommandInput(Combatant* member);
+    bool endRefusal();
     bool canGoBack() const;
     void colourCommandTitles();
     void setViewShown(KUView* view, bool shown);
@@ -90,6 +95,7 @@ private:
     BattleTargetSelection* mTargets;
     Combatant* mCurrentMember;
     bool mInputReady;
+    bool mShowingRefusal = false;
     KUView* mCommandView;
     KUView* mSkipButton;
     KUView* mBackView;

@@ -106,13 +106,15 @@ void BattleTargetSelection::answerTarget(BattleCommand* command, Combatant* targ
     }
 }
 
-// As in the field: a heal that would mend nothing says why.
+// As in the field: a heal that would mend nothing says why, where the player reads it before
+// choosing again.
 void BattleTargetSelection::refuseTarget(Spell* spell, Combatant* target) {
-    mMenu->offerCommands();
     AudioEngine::sharedEngine()->playSound(KFString("sfxMenuInvalid"));
     KFString why = spell->vainReasonFor(target);
     if (why.length() > 0) {
-        mConsole->textbox()->setText(why);
+        mMenu->showRefusal(why);
+    } else {
+        mMenu->offerCommands();
     }
 }
 

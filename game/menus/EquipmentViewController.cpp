@@ -161,8 +161,13 @@ void EquipmentViewController::close() {
     dismiss(true);
 }
 
+// The list of a place, while it is up, keeps the keys: handed to the weapon button under it
+// (a refusal's box gone over the menu asks this page again), they would stay where nobody sees.
 bool EquipmentViewController::becomeFirstResponder() {
-    if (mPlaces[0].button)
+    KUViewController* list = topChildViewController();
+    if (list && list->acceptsFirstResponder())
+        makeFirstResponder(list);
+    else if (mPlaces[0].button)
         makeFirstResponder(mPlaces[0].button);
     return false;
 }

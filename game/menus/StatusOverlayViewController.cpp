@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/KolvexApplication.h"
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
@@ -534,8 +535,8 @@ void StatusOverlayViewController::startQuickSave(ListOverlayViewController* list
     finishQuickSaveIfDone();
 }
 
-// A save the store refused leaves the player here, told so (the file system's alert), to try
-// again or to quit without it: everything since the last save would be lost.
+// A save the store refused leaves the player here, told so ("Not saved!"), to try again or to
+// quit without it: everything since the last save would be lost.
 void StatusOverlayViewController::finishQuickSaveIfDone() {
     if (!mQuickSaveInFlight)
         return;
@@ -545,8 +546,13 @@ void StatusOverlayViewController::finishQuickSaveIfDone() {
     mQuickSaveInFlight = false;
     ListOverlayViewController* chosenFrom = mQuickSaveList;
     mQuickSaveList = nullptr;
-    if (outcome == MenuHost::SaveAndQuitFailed)
+    if (outcome == MenuHost::SaveAndQuitFailed) {
+        // The list is the one report of the failure: the file system's alert would come over
+        // it and take the key meant for "Retry".
+        if (KolvexApplication* application = KolvexApplication::existingSharedApplication())
+            application->saveFailureAsked();
         mQuitList = presentList("Not saved!", "Retry", "Quit without save");
+    }
     if (chosenFrom)
         chosenFrom->cancel();
 }

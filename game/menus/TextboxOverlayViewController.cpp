@@ -8,6 +8,7 @@
 #include "foundation/KFMatrix.h"
 #include "foundation/KFPointer.h"
 #include "foundation/KFSettings.h"
+#include "graphics/KGFont.h"
 #include "game/menus/MenuHost.h"
 #include "game/menus/TextboxOverlayViewControllerListener.h"
 #include "game/rules/GameVariables.h"
@@ -222,6 +223,14 @@ void TextboxOverlayViewController::fitLabelToText() {
         return;
     }
     KFSize box = mScrollView->size();
+    // A line broken at a space keeps the space, also the one that did not fit: centred (or set
+    // right) in the whole width, such a line would reach past the box's edge, its first letter
+    // cut. Such a label is narrower by a space and stands half a space in.
+    KGFont* font = mLabel->font();
+    float inset = (mLabel->textAlignment() & 0x0F) != 0 && font ? font->sizeOfCharacter(' ').width : 0.0f;
+    inset = std::fmin(inset, box.width * 0.5f);
+    box.width -= inset;
+    mLabel->setOrigin(inset * 0.5f, mLabel->origin().y);
     KFSize fits = mLabel->sizeThatFits(KFMakeSize(box.width, kUnlimitedHeight));
     KFSize labelSize = KFMakeSize(box.width, std::max(box.height, fits.height));
     KUView* container = mAutoSizeEnabled ? view()->viewWithObjectID("container") : nullptr;

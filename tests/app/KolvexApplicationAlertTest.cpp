@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -661,3 +662,47 @@ TEST_F(KolvexApplicationAlertTest, APictureDamagedWhileItIsDrawnEveryFrameIsAler
     useSearchPaths({std::string(KVX_SOURCE_DIR) + "/resources"});
 }
 
+// One failure, one alert: once the game asks the player about a save that failed, the reports
+// of the failed writes made so far are not shown (waiting, on screen, or still on their way
+// from the worker that wrote); a write that fails afterwards, or a failure of another kind, is
+// reported as before.
+TEST_F(KolvexApplicationAlertTest, AFailedSaveThePlayerIsAskedAboutIsNotReportedAgain) {
+    auto failOnWorker = [this](u32 code) {
+        std::thread worker([this, code]() {
+            app->fileSystemError(KFFileSystem::sharedFileSystem(), "save.dat", code, true, nullptr);
+        });
+        worker.join();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> before;
+        std::function<void()> after;
+        const char* reported;
+    } cases[] = {
+        {"a report waiting", [&] { fail(1, true); }, [] {}, "<none>"},
+        {"a report on its way from a worker", [&] { failOnWorker(1); }, [] {}, "<none>"},
+        {"a report of missing space on its way", [&] { failOnWorker(6); }, [] {}, "<none>"},
+        {"a report on screen",
+         [&] {
+             fail(1, true);
+             stepUntilShown(2.0f);
+         },
+         [] {}, "<none>"},
+        {"a write failed after the question", [] {}, [&] { fail(1, true); }, "File write error."},
+        {"a worker's write failed after the question", [] {}, [&] { failOnWorker(1); }, "File write error."},
+        {"a failed read", [&] { fail(2, false); }, [] {}, "File read error."},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        step(1.0f);
+        row.before();
+        app->saveFailureAsked();
+        row.after();
+        stepUntilShown(3.0f);
+        EXPECT_EQ(messageOf(shown()), row.reported);
+        if (shown()) {
+            dismissShown();
+        }
+        drainQueue();
+    }
+}

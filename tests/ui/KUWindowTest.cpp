@@ -490,3 +490,158 @@ TEST_F(KUWindowTest, AToolbarTakesItsHeightFromTheTopOfTheContent) {
     toolbar->release();
     window->release();
 }
+
+// The focus left where nobody sees it.
+
+namespace {
+
+// A screen that names the control it gives the keys to.
+class NamingController : public KUViewController {
+public:
+    KUResponder* initialFirstResponder() override {
+        return view()->viewWithObjectID("named");
+    }
+};
+
+KUView* focusableView(KUView* parent, const char* name, float y) {
+    KUView* view = new KUView(0, y, 40, 10);
+    view->setName(name);
+    view->setAcceptsFirstResponder(true);
+    parent->addSubview(view);
+    view->release();
+    return view;
+}
+
+std::string focusName() {
+    KUResponder* focused = firstResponder();
+    KUView* view = dynamic_cast<KUView*>(focused);
+    if (!view) {
+        if (KUViewController* controller = dynamic_cast<KUViewController*>(focused)) {
+            view = controller->view();
+        }
+    }
+    return view ? textOf(view->name()) : (focused ? "<responder>" : "<none>");
+}
+
+enum class Leaving { Nothing, Hidden, PanelHidden, Removed, Covered, CoveredByANamingScreen, CoveredByANotice };
+
+} // namespace
+
+// Whatever takes the focused control out of sight (hidden, its panel hidden, taken out of the
+// window, a screen presented over it), the focus goes to the top screen's first control, or to
+// the one that screen names; a notice that takes no keys covers nothing, and a control in sight
+// keeps the focus.
+TEST_F(KUWindowTest, TheFocusLeavesAControlNobodySeesForTheTopScreensFirstControl) {
+    const struct {
+        const char* name;
+        Leaving leaving;
+        const char* focused;
+        bool moved;
+    } cases[] = {
+        {"in sight", Leaving::Nothing, "chosen", false},
+        {"hidden", Leaving::Hidden, "first", true},
+        {"its panel hidden", Leaving::PanelHidden, "first", true},
+        {"taken out of the window", Leaving::Removed, "first", true},
+        {"under a screen", Leaving::Covered, "overlayFirst", true},
+        {"under a screen that names its control", Leaving::CoveredByANamingScreen, "named", true},
+        {"under a notice that takes no keys", Leaving::CoveredByANotice, "chosen", false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        KUWindow* window = openWindow("w");
+        KUViewController* root = new KUViewController();
+        window->setRootViewController(root);
+        root->release();
+        // The screen's own view is no control: its first control is the first one inside.
+        root->view()->setAcceptsFirstResponder(false);
+        focusableView(root->view(), "first", 0);
+        KUView* panel = new KUView(0, 20, 100, 40);
+        root->view()->addSubview(panel);
+        panel->release();
+        KUView* chosen = focusableView(panel, "chosen", 0);
+        chosen->retain();
+        ASSERT_TRUE(makeFirstResponder(chosen));
+        KUViewController* overlay = nullptr;
+        switch (row.leaving) {
+        case Leaving::Nothing:
+            break;
+        case Leaving::Hidden:
+            chosen->setHidden(true);
+            break;
+        case Leaving::PanelHidden:
+            panel->setHidden(true);
+            break;
+        case Leaving::Removed:
+            chosen->removeFromSuperview();
+            break;
+        case Leaving::Covered:
+        case Leaving::CoveredByANamingScreen:
+        case Leaving::CoveredByANotice:
+            overlay = row.leaving == Leaving::CoveredByANamingScreen ? new NamingController() : new KUViewController();
+            overlay->view()->setAcceptsFirstResponder(false);
+            focusableView(overlay->view(), "overlayFirst", 0);
+            focusableView(overlay->view(), "named", 20);
+            if (row.leaving == Leaving::CoveredByANotice) {
+                overlay->view()->setUserInputEnabled(false);
+            }
+            root->presentViewController(overlay, false);
+            // The screen came while the keys were elsewhere: they stayed on the control below.
+            makeFirstResponder(chosen);
+            ASSERT_EQ(firstResponder(), chosen);
+            break;
+        }
+        // A control only hidden keeps the keys for a second of frames: its screen may be
+        // switching panels and hand them on itself.
+        bool moved = false;
+        int calls = 0;
+        for (; calls < 120 && !moved; calls++) {
+            moved = keepFocusFramed();
+        }
+        EXPECT_EQ(moved, row.moved);
+        bool onlyHidden = row.leaving == Leaving::Hidden || row.leaving == Leaving::PanelHidden;
+        if (moved) {
+            EXPECT_EQ(calls, onlyHidden ? 60 : 1) << "frames the keys stayed";
+        }
+        EXPECT_EQ(focusName(), row.focused);
+        EXPECT_TRUE(isFocusFramed(firstResponder()));
+        if (overlay) {
+            root->dismissViewController(overlay, false);
+            overlay->release();
+        }
+        makeFirstResponder(nullptr);
+        chosen->release();
+        window->release();
+        removeAllScreens();
+    }
+}
+
+// A screen whose controls are all hidden for a moment (its panel still coming) keeps the keys
+// itself, and hands them to its first control as soon as the panel shows.
+TEST_F(KUWindowTest, AScreenGivenTheKeysWhileItsPanelIsHiddenHandsThemOnOnceItShows) {
+    KUWindow* window = openWindow("w");
+    KUViewController* root = new KUViewController();
+    window->setRootViewController(root);
+    root->release();
+    root->view()->setAcceptsFirstResponder(false);
+    KUView* panel = new KUView(0, 0, 100, 40);
+    root->view()->addSubview(panel);
+    panel->release();
+    KUView* first = focusableView(panel, "first", 0);
+    KUView* second = focusableView(panel, "second", 20);
+    ASSERT_TRUE(makeFirstResponder(second));
+    panel->setHidden(true);
+    for (int frame = 1; frame < 60; frame++) {
+        ASSERT_FALSE(keepFocusFramed()) << "a second's grace, frame " << frame;
+    }
+    EXPECT_TRUE(keepFocusFramed());
+    EXPECT_EQ(firstResponder(), root) << "nothing inside can take the keys yet";
+    EXPECT_FALSE(keepFocusFramed());
+    EXPECT_EQ(firstResponder(), root);
+    panel->setHidden(false);
+    EXPECT_TRUE(keepFocusFramed());
+    EXPECT_EQ(firstResponder(), first);
+    EXPECT_FALSE(keepFocusFramed()) << "a control in sight keeps the keys";
+    makeFirstResponder(nullptr);
+    window->release();
+    removeAllScreens();
+}

@@ -9,6 +9,8 @@
 #include "game/world/Map.h"
 #include "support/MapTestSupport.h"
 #include "support/StandInGameTestSupport.h"
+#include "graphics/KGTexture.h"
+#include "ui/KUImageView.h"
 #include "ui/KUView.h"
 #include "ui/KUViewController.h"
 
@@ -129,4 +131,34 @@ TEST_F(GameMiniMapAloneTest, ItMovesToTheSecondWindowsViewsWithTheThumbnailAndBa
     mMiniMap->moveBackFromSecondWindow();
     EXPECT_EQ(mMiniMap->view(), own);
     EXPECT_EQ(second.imageName, "");
+}
+
+// The game screen's own mini map (its interface as the game ships it) shows the map's picture
+// under the dot, as the second screen's does: the world map's thumbnail over the world map,
+// each map's own after a change, none for a map without one.
+TEST_F(GameMiniMapAloneTest, TheGameScreensMiniMapShowsTheMapsPictureUnderTheDot) {
+    KUViewController* screen = new KUViewController(KFString("Game.kinterface"));
+    ASSERT_FALSE(screen->interfaceFileFailed());
+    GameMiniMap* miniMap = new GameMiniMap(mGame);
+    miniMap->takeViews(screen->view());
+    ASSERT_NE(miniMap->view(), nullptr);
+    ASSERT_NE(miniMap->imageView(), nullptr) << "the interface has a picture in its mini map";
+    EXPECT_TRUE(miniMap->imageView()->isDescendantOfView(miniMap->view()));
+    EXPECT_LT(miniMap->view()->indexOfSubview(miniMap->imageView()), miniMap->view()->indexOfSubview(miniMap->dotView()))
+        << "the dot is drawn over the picture";
+    const struct {
+        const char* name;
+        Map* map;
+    } maps[] = {{"world map", mWorld}, {"town", mTown}, {"world map again", mWorld}};
+    for (const auto& row : maps) {
+        SCOPED_TRACE(row.name);
+        miniMap->mapDidChange(row.map);
+        KGTexture* picture = miniMap->imageView()->image();
+        std::string wanted = worldtest::text(row.map->mapThumbnail());
+        EXPECT_EQ(picture ? worldtest::text(picture->name()) : std::string(), wanted);
+        if (row.map == mWorld)
+            EXPECT_NE(picture, nullptr);
+    }
+    miniMap->release();
+    screen->release();
 }

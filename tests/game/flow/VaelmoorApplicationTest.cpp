@@ -745,10 +745,16 @@ TEST_F(VaelmoorApplicationTest, ClosingTheWindowWhenTheSaveIsRefusedKeepsTheProg
         EXPECT_EQ(alertButton(alert, 0), "Keep playing");
         EXPECT_EQ(alertButton(alert, 1), "Retry");
         EXPECT_EQ(alertButton(alert, 2), "Quit");
-        // "Keep playing": the game goes on; the next close asks again.
+        // "Keep playing": the game goes on; the next close asks again. One failure, one alert:
+        // the file system's own report of the refused save (the worker's, reaching the main
+        // thread later) shows no second alert to take the next key.
         alert->dismissWithButtonIndex(0, false, 0, 0);
         EXPECT_EQ(mApplication->exitAlert(), nullptr);
         EXPECT_FALSE(mApplication->quitRequested());
+        step(240);
+        KUAlertView* second = mApplication->mainWindow()->alertView();
+        EXPECT_EQ(second, nullptr) << (second ? textOf(second->messageLabel()->text()) : std::string());
+        EXPECT_EQ(mApplication->alertQueue().count(), 0u);
         EXPECT_FALSE(mApplication->applicationShouldQuit());
         ASSERT_TRUE(exitSaveAnswered());
         ASSERT_NE(mApplication->exitAlert(), nullptr);

@@ -12,6 +12,7 @@
 #include "support/ContainerTestSupport.h"
 #include "support/FileTestSupport.h"
 #include "support/GameAppTestSupport.h"
+#include "support/HandTestSupport.h"
 
 class PlayedGameTest : public GameAppTest {
 protected:
@@ -40,4 +41,32 @@ protected:
     static GameViewController* game() { return GameViewController::sharedController(); }
     // The running game's map takes keys: no overlay, no transition, a player on it.
     static bool onMap() { return game() && game()->movement()->canHandleInput(); }
+    // The first overlay of that class over the game or on the second screen.
+    template <class T> static T* overlay() {
+        for (KUViewController* holder : {static_cast<KUViewController*>(game()), secondScreenController()}) {
+            KFArray* children = holder ? holder->childViewControllers() : nullptr;
+            for (u32 i = 0; children && i < children->count(); i++) {
+                if (T* found = dynamic_cast<T*>(children->objectAtIndex(i)))
+                    return found;
+            }
+        }
+        return nullptr;
+    }
+
+    // From the title, with the hand alone, to a new game's map taking keys: "New Game", the
+    // chapter list's first chapter, and the opening's lines each passed with the confirm key.
+    void startNewGame(handtest::Hand& hand) {
+        ASSERT_TRUE(startAtTitleScreen([&] { hand.press(handtest::Press::Down); }));
+        hand.press(handtest::Press::Confirm);
+        frames(60);
+        hand.press(handtest::Press::Confirm);
+        frames(80);
+        hand.press(handtest::Press::Confirm);
+        for (int line = 0; line < 12 && !onMap(); line++) {
+            framesUntil(onMap, 45);
+            if (!onMap())
+                hand.press(handtest::Press::Confirm);
+        }
+        ASSERT_TRUE(onMap());
+    }
 };

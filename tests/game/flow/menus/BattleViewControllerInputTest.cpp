@@ -24,6 +24,7 @@
 #include "game/rules/BattleRunCommand.h"
 #include "game/menus/BattleTargetSelection.h"
 #include "game/menus/BattleCommandMenu.h"
+#include "game/menus/BattleConsole.h"
 #include "game/menus/BattleViewController.h"
 #include "game/rules/Combatant.h"
 #include "game/menus/CombatantSelectorViewController.h"
@@ -304,29 +305,54 @@ TEST_F(BattleViewControllerInputTest, SpellsNeedingNoSelectorAreStoredAtOnce) {
     }
 }
 
+// The refusal is said in the console with the commands put away, so that it can be read; the
+// next confirm or cancel press, or a tap on the console, gives the same member the commands.
 TEST_F(BattleViewControllerInputTest, AHealOnAnUnhurtAllyIsRefusedAndTheSameMemberChoosesAgain) {
     Combatant* harlo = member("Harlo", 30, R"(["heal1"])");
     Combatant* mira = member("Mira", 50);
     enemies(1);
-    begin();
-    pressButton("magicButton");
-    stepFor(0.5f);
-    castRow(0);
-    stepFor(0.3f);
-    CombatantSelectorViewController* selector = mScreen->targetSelection()->selector();
-    ASSERT_TRUE(selector);
-    EXPECT_TRUE(selector->showsStats());
-    mSounds.clear();
-    answerSelector(mira);
-    // Mira's arrow in the status strip: the tap that moves the focus to it and the tap that
-    // chooses it each click, then the refusal.
-    EXPECT_EQ(mSounds.played(), (std::vector<std::string>{"sfxMenuInvalid", "sfxMenuSelect", "sfxMenuSelect"}))
-        << "the selector's own clicks, then the refusal";
-    EXPECT_EQ(stored(harlo), nullptr);
-    EXPECT_EQ(mScreen->commandMenu()->currentMember(), harlo);
-    EXPECT_TRUE(commandsShown());
-    // The battle says why, in the field's words.
-    EXPECT_EQ(text(mScreen->textbox()->currentText()), "Mira is already at full health!");
+    const struct {
+        const char* way;
+        const char* action;
+    } waysBack[] = {{"the confirm key", "positive"}, {"the cancel key", "negative"}, {"a tap on the console", nullptr}};
+    for (const auto& row : waysBack) {
+        SCOPED_TRACE(row.way);
+        restart();
+        begin();
+        pressButton("magicButton");
+        stepFor(0.5f);
+        castRow(0);
+        stepFor(0.3f);
+        CombatantSelectorViewController* selector = mScreen->targetSelection()->selector();
+        ASSERT_TRUE(selector);
+        EXPECT_TRUE(selector->showsStats());
+        mSounds.clear();
+        answerSelector(mira);
+        // Mira's arrow in the status strip: the tap that moves the focus to it and the tap that
+        // chooses it each click, then the refusal.
+        EXPECT_EQ(mSounds.played(), (std::vector<std::string>{"sfxMenuInvalid", "sfxMenuSelect", "sfxMenuSelect"}))
+            << "the selector's own clicks, then the refusal";
+        EXPECT_EQ(stored(harlo), nullptr);
+        EXPECT_EQ(mScreen->commandMenu()->currentMember(), harlo);
+        // The battle says why, in the field's words, with nothing over it.
+        EXPECT_FALSE(commandsShown()) << "the commands would cover the words";
+        EXPECT_TRUE(mScreen->commandMenu()->isShowingRefusal());
+        EXPECT_EQ(text(mScreen->textbox()->currentText()), "Mira is already at full health!");
+        EXPECT_TRUE(mScreen->console()->isFinished()) << "shown whole at once";
+        stepFor(1.0f);
+        writeFrame("battle-refusal");
+        EXPECT_FALSE(commandsShown()) << "the words stay until the player goes on";
+        if (row.action) {
+            mScreen->keyDown(keyForAction(KFString(row.action), true, false), 0);
+        } else {
+            pressButton("skipButton");
+        }
+        stepFor(0.3f);
+        EXPECT_TRUE(commandsShown());
+        EXPECT_FALSE(mScreen->commandMenu()->isShowingRefusal());
+        EXPECT_EQ(mScreen->commandMenu()->currentMember(), harlo) << "the same member chooses again";
+        EXPECT_EQ(stored(harlo), nullptr);
+    }
 }
 
 TEST_F(BattleViewControllerInputTest, AHighlightedMemberShowsPointsAndAnEnemyOnlyItsName) {

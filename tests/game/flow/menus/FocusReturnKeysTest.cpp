@@ -56,17 +56,6 @@ const ReturnCase kReturnCases[] = {
 
 class FocusReturnKeysTest : public PlayedGameTest {
 protected:
-    // The first overlay of that class over the game or on the second screen.
-    template <class T> static T* overlay() {
-        for (KUViewController* holder : {static_cast<KUViewController*>(game()), secondScreenController()}) {
-            KFArray* children = holder ? holder->childViewControllers() : nullptr;
-            for (u32 i = 0; children && i < children->count(); i++) {
-                if (T* found = dynamic_cast<T*>(children->objectAtIndex(i)))
-                    return found;
-            }
-        }
-        return nullptr;
-    }
     static StatusOverlayViewController* menu() { return overlay<StatusOverlayViewController>(); }
     static OptionsViewController* options() {
         StatusOverlayViewController* status = menu();

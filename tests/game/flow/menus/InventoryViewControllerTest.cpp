@@ -6,6 +6,7 @@
 #include "game/menus/InventoryViewController.h"
 #include "game/menus/InventoryViewControllerDelegate.h"
 #include "game/menus/ItemTableController.h"
+#include "game/menus/TextboxOverlayViewController.h"
 #include "game/rules/Combatant.h"
 #include "game/menus/CombatantSelectorViewController.h"
 #include "game/rules/Inventory.h"
@@ -17,6 +18,7 @@
 #include "support/RulesTestSupport.h"
 #include "ui/KUButton.h"
 #include "ui/KUImageView.h"
+#include "ui/KULabel.h"
 #include "ui/KUTableCell.h"
 #include "ui/KUTableView.h"
 
@@ -363,4 +365,40 @@ TEST_F(InventoryTest, TheScrollBarCoversNoCountAndNoHeaderButton) {
     for (size_t i = 0; i < parts.size(); i++)
         EXPECT_TRUE(pixelsOf(parts[i].second) == withBar[i]) << parts[i].first << " lies under the scroll bar";
     bar->setHidden(false);
+}
+
+// A refusal's words stand whole inside their box: a line too long for it wraps at a space
+// instead of running past both edges, so no letter is cut at the box's side.
+TEST_F(InventoryTest, ARefusalsWordsStandWholeInsideTheirBox) {
+    const struct {
+        s32 member;
+        const char* words;
+    } cases[] = {
+        {1, "Mira is unable to equip the Bronze Sword!"},
+        {0, "No room in the bag for Stick!"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.words);
+        if (row.member == 0) {
+            mMembers[0]->setWeapon(item("stick"));
+            rulestest::Owned<KFDictionary> bag(rulestest::dictionaryFromText(
+                "{\"items\": [{\"item\": \"sword\", \"count\": 1}, {\"item\": \"stick\", \"count\": 2147483647}]}"));
+            mParty->inventory()->restoreState(bag);
+        }
+        InventoryViewController* inventory = present(mMembers[row.member], 2);
+        inventory->itemChosen(inventory->itemTable(), item("sword"));
+        stepFor(1.0f);
+        ASSERT_EQ(topTextbox(), row.words);
+        auto* box = dynamic_cast<TextboxOverlayViewController*>(mGame->topChildViewController());
+        ASSERT_NE(box, nullptr);
+        writeFrame(row.member == 1 ? "refusal-unable-to-equip" : "refusal-full-bag");
+        // The lines the label laid out lie within the box's text area, which cuts what reaches
+        // past it.
+        KULabel* words = box->textboxLabel();
+        KUView* area = words->superview();
+        KFRect text = words->convertRectToView(words->textFrame(), area);
+        EXPECT_GE(text.origin.x, -0.5f) << "the first letter runs past the box's left edge";
+        EXPECT_LE(text.origin.x + text.size.width, area->size().width + 0.5f) << "a line runs past the box";
+        mGame->dismissAllViewControllers(false);
+    }
 }

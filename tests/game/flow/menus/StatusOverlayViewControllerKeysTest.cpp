@@ -38,24 +38,6 @@ protected:
     // Whether the lists are drawn: they lie in the menu's page view.
     static bool listsShown() { return menu()->pageView() && menu()->pageView()->alpha() > 0.99f; }
 
-    // From the title, with the hand alone, to a new game's map taking keys.
-    void startNewGame(Hand& hand) {
-        ASSERT_TRUE(startAtTitleScreen([&] { hand.press(Press::Down); }));
-        hand.press(Press::Confirm);
-        frames(60);
-        // "New Game", then the chapter list's first chapter.
-        hand.press(Press::Confirm);
-        frames(80);
-        hand.press(Press::Confirm);
-        // The opening's lines, each passed with the confirm key, until the map takes keys.
-        for (int line = 0; line < 12 && !onMap(); line++) {
-            framesUntil(onMap, 45);
-            if (!onMap())
-                hand.press(Press::Confirm);
-        }
-        ASSERT_TRUE(onMap());
-    }
-
     // The menu opened afresh with its key and the focus stepped over to "Quit", which opens its
     // list.
     void openQuitList(Hand& hand) {
