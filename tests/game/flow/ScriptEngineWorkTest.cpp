@@ -191,9 +191,15 @@ TEST_F(ScriptEngineWorkTest, TheSaveFunctionsTakeSavesAsLargeAsTheirMeasuredWork
     const std::string chunk(64 * 1024, 'v');
     worldtest::Owned<KFString> value(new KFString(chunk.c_str()));
     GameVariables* variables = GameVariables::sharedGameVariables();
+    // Each variable a string of its own, as a script's would be: the save's measure counts an
+    // object it meets twice once.
     auto fillVariables = [&](u64 bytes) {
-        for (u32 i = 0; variables->heldBytes() < bytes && variables->canHold(value.get(), KFString::stringWithFormat("v%u", i)); i++)
-            ASSERT_TRUE(variables->setVariableForKey(value.get(), KFString::stringWithFormat("v%u", i)));
+        for (u32 i = 0; variables->heldBytes() < bytes; i++) {
+            worldtest::Owned<KFString> own(new KFString(chunk.c_str()));
+            if (!variables->canHold(own.get(), KFString::stringWithFormat("v%u", i)))
+                break;
+            ASSERT_TRUE(variables->setVariableForKey(own.get(), KFString::stringWithFormat("v%u", i)));
+        }
     };
     fillVariables(3u << 20);
     EXPECT_EQ(run("updateSaveData(true, 'You come to.') updated = 1"), 0u) << mSink.joined();
