@@ -416,6 +416,9 @@ TEST_F(ScriptSandboxTest, LibraryWorkInCEndsTheCallByItsCount) {
         {"local t = {} for i = 1, 2e6 do t[i] = '' end x = table.concat(t, ('-'):rep(8))", "join"},
     };
     for (const LibraryWork& c : cases) {
+        // Each case starts from a collected state: what an earlier case or test left as garbage
+        // would otherwise meet the state's memory cap first, and the call end by it, not its count.
+        lua_gc(ScriptHandler::luaState(), LUA_GCCOLLECT, 0);
         ASSERT_TRUE(maptest::runLua("finished = nil"));
         size_t before = mSink.reports.size();
         expectContained(std::string(c.code) + " finished = true", 1);
