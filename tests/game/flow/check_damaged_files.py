@@ -215,10 +215,9 @@ CASES = [
     # A shader of another file's bytes, and one unreadable: named, the engine's own draws.
     ('kvx_0011_f.shader', 'other', NEW_GAME, automatic_save_in_the_village),
     ('kvx_0015_f.shader', 'unreadable', NEW_GAME, automatic_save_in_the_village),
-    # The shipped key table cut: named once, the game shows its title. (That the engine's own keys
-    # then play the road, so that the automatic save lands in the village, is the key table's
-    # own mend.)
-    ('KUResponderDefaultActionKeyMappings.plist', 'half', NEW_GAME, anything),
+    # The shipped key table cut: named once, and the engine's own keys play the road, so the
+    # automatic save lands in the village.
+    ('KUResponderDefaultActionKeyMappings.plist', 'half', NEW_GAME, automatic_save_in_the_village),
     # The village's script emptied, a bundle cut at the start, the demonstration's table cut.
     ('Common.lua', 'empty', NEW_GAME, anything),
     ('bundleMain.kbundle', 'cut90', TITLE, anything),
