@@ -30,15 +30,11 @@ status=0
 
 # The build players run, in the folder ./run.sh builds and starts (configured by the one script
 # both commands use, here with the tests on), so a fault that only the optimised g++ build shows
-# fails here too, and ./run.sh afterwards finds its game built. It is built while the sanitizer
-# build's tests run, at the lowest priority: the tests keep the cores they ask for, and the
-# compiler takes the time they leave while they wait (a fifth of the cores' time over those tests
-# went unused). Its output is printed once it is done, whole.
+# fails here too, and ./run.sh afterwards finds its game built. It is built after the sanitizer
+# build's tests, not beside them: built at the lowest priority while they ran, it slowed them by
+# more than it gained on two cores.
 release=build/release
 scripts/configure-release.sh -DKVX_TESTS=ON >/dev/null
-release_build_log="$release/build-output.log"
-nice -n 19 cmake --build "$release" --parallel "$(nproc)" >"$release_build_log" 2>&1 &
-release_build=$!
 
 # Each build runs every test of every unit program, but the time is spent once where twice would
 # tell little: the game's long played runs (label played_run) and the benchmarks' counter checks
@@ -54,8 +50,7 @@ release_log="$release/ctest-summary.log"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -LE '^(played_run|whole_program)$' | tee "$log" || status=$?
 
 release_built=0
-wait "$release_build" || release_built=$?
-cat "$release_build_log"
+cmake --build "$release" --parallel "$(nproc)" || release_built=$?
 if [ "$release_built" -eq 0 ]; then
   ctest --test-dir "$release" --output-on-failure --parallel "$(nproc)" -LE '^(suite|tools)$' | tee "$release_log" || status=1
 else
