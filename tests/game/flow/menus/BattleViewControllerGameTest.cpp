@@ -4,6 +4,7 @@
 // shows the screen.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "render/KCGL.h"
 #include "support/GLTestContext.h"
 #include "support/MapTestSupport.h"
+#include "support/MenuTestSupport.h"
 #include "support/UIDrawingTestSupport.h"
 #include "support/RulesTestSupport.h"
 #include "ui/KUButton.h"
@@ -229,6 +231,27 @@ protected:
         main->close();
         main->release();
         removeAllScreens();
+    }
+    // The display goes as the game's application takes it away: the second screen's view leaves
+    // the display's window and lies over the main window again, sized to it, and then hears it.
+    void unplugDisplay(KUWindow* main) {
+        KUView* secondRoot = mSecondScreen->controller->view();
+        secondRoot->removeFromSuperview();
+        setSecondaryWindow(nullptr);
+        main->addSubview(secondRoot);
+        secondRoot->setSize(main->size().width, main->size().height);
+        secondRoot->setBackgroundColor(0.0f, 0.0f, 0.0f, 0.0f);
+        mSecondScreen->controller->secondaryWindowDidDisappear(mWindow, false);
+        mWindow->release();
+        mWindow = nullptr;
+    }
+    // A tall window without the display: the main window's content shrinks to the upper framed
+    // screen and the second screen takes the lower one, as the next pass lays them out.
+    void becomeFramedScreens(KUWindow* main, const Shape& shape) {
+        main->setSize(shape.width, shape.height);
+        mGame->view()->setSize(shape.width, shape.height);
+        openSecondWindow(shape.width, shape.height);
+        mSecondScreen->controller->view()->setSize(shape.width, shape.height);
     }
     // Where a finger on the view lands, at a share of its width and height, on its screen.
     static KFPoint spotOf(KUView* view, float across, float down) {
@@ -671,6 +694,128 @@ TEST_F(BattleViewControllerGameTest, ATapOnTheFigureTheArrowOrTheTextBoxChoosesT
                 frame();
             }
             closeWindows(main);
+        }
+    }
+}
+
+// The display is taken away while the player chooses a target on it. The battle comes back whole
+// at once, in the main window: the field with its enemies and their arrows over it (on one
+// screen the list and its backdrop go, as they are never shown there; in a tall window the list
+// stands on the lower framed screen again), the same enemy chosen, and the choice still answers
+// the keys, the pad and a finger. Each window shape the player tried, the main window's content
+// with the display and after it (480 x 800 holds one 240 x 400 screen, then two of 240 x 194).
+TEST_F(BattleViewControllerGameTest, TheDisplayGoingWhileATargetIsChosenBringsTheBattleBackWholeAtOnce) {
+    struct Row {
+        const char* name;
+        Shape withDisplay;
+        Shape after;
+    };
+    const Row rows[] = {{"480 x 320", {"", 240, 160, false}, {"", 240, 160, false}},
+                        {"480 x 800", {"", 240, 400, false}, {"", 240, 194, true}},
+                        {"1280 x 720", {"", 320, 180, false}, {"", 320, 180, false}},
+                        {"1920 x 1080", {"", 320, 180, false}, {"", 320, 180, false}}};
+    enum Way { Keys, Pad, Finger };
+    const struct {
+        const char* name;
+        Way way;
+    } ways[] = {{"keys", Keys}, {"pad", Pad}, {"finger", Finger}};
+    for (const Row& row : rows) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(row.name) + ", " + way.name);
+            menutest::ScopedController* pad = way.way == Pad ? new menutest::ScopedController() : nullptr;
+            KUWindow* main = openWindows(row.withDisplay);
+            openSecondWindow();
+            // As the game's second screen presents its menus: inside its own view, which moves
+            // between the windows with them.
+            KUView* secondRoot = mSecondScreen->controller->view();
+            KFColor rootColour = secondRoot->backgroundColor();
+            mSecondScreen->controller->setPresentationView(secondRoot);
+            CombatantSelectorViewController* selector = chooseAttackTarget({"Bat", "Slime"});
+            ASSERT_NE(selector, nullptr);
+            worldtest::Owned<CombatantSelectorViewController> held(selector);
+            for (int i = 0; i < 60; i++) {
+                frame();
+            }
+            ASSERT_FALSE(selector->combatantListView()->isHidden()) << "the list on the display";
+            const KFArray& enemies = screen()->battle()->combatants()->enemies();
+            Combatant* bat = static_cast<Combatant*>(enemies.objectAtIndex(0));
+            Combatant* slime = static_cast<Combatant*>(enemies.objectAtIndex(1));
+            KUButton* batArrow = static_cast<KUButton*>(selector->combatantButtons().objectForKey(bat));
+            ASSERT_NE(batArrow, nullptr);
+            ASSERT_TRUE(batArrow->isSelected()) << "the bat holds the first focus";
+
+            unplugDisplay(main);
+            if (row.after.framedScreens) {
+                becomeFramedScreens(main, row.after);
+            }
+            frame();
+            KUView* figure = screen()->battle()->combatants()->viewForCombatant(slime);
+            KUButton* arrow = static_cast<KUButton*>(selector->combatantButtons().objectForKey(slime));
+            ASSERT_NE(arrow, nullptr);
+            EXPECT_TRUE(figure->isDescendantOfView(main)) << "the field on the main window";
+            EXPECT_TRUE(arrow->isDescendantOfView(main)) << "the arrows with it";
+            EXPECT_FLOAT_EQ(arrow->alpha(), 1.0f) << "at once";
+            EXPECT_TRUE(batArrow->isSelected()) << "the same enemy chosen";
+            EXPECT_EQ(selector->combatantListView()->isHidden(), !row.after.framedScreens);
+            EXPECT_EQ(firstResponder(), row.after.framedScreens ? static_cast<KUResponder*>(selector->combatantTableView())
+                                                                : static_cast<KUResponder*>(batArrow))
+                << "the focus on what offers the choice";
+            // What the player sees in the main window: the field, not the list's backdrop.
+            setClearColor(1, 0, 1, 1);
+            clearBuffers(1 | 2 | 4);
+            main->updateIfNeeded(true);
+            main->draw();
+            writeFrame((std::string("display-gone-targets-") + std::to_string(int(row.after.width)) + "x" +
+                        std::to_string(int(row.after.height)) + (row.after.framedScreens ? "-framed" : "") + "-" +
+                        way.name)
+                           .c_str());
+            // The list's backdrop, the menus' dark blue: on one screen it must cover nothing.
+            KFColor dark = selector->view()->viewWithObjectID("combatantListBackdrop")->backgroundColor();
+            auto channel = [](float c) { return int(std::lround(c * 255.0f)); };
+            int backdropPixels = 0;
+            for (int y = 0; y < int(row.after.height); y++) {
+                for (int x = 0; x < int(row.after.width); x++) {
+                    Rgba p = readPixel(x, y);
+                    backdropPixels += std::abs(p.r - channel(dark.r)) <= 2 && std::abs(p.g - channel(dark.g)) <= 2 &&
+                                      std::abs(p.b - channel(dark.b)) <= 2;
+                }
+            }
+            EXPECT_LT(backdropPixels, int(row.after.width * row.after.height) / 10) << "the list's backdrop over the battle";
+            KFPoint tip = arrow->superview()->convertPointToView(arrow->origin(), nullptr);
+            KFRect drawn = figure->convertRectToView(KFMakeRect(0, 0, figure->size().width, figure->size().height), nullptr);
+            EXPECT_NEAR(tip.x, drawn.origin.x + drawn.size.width / 2, 1.0f) << "the arrow under its enemy";
+
+            if (way.way == Finger) {
+                tapOnItsScreen(arrow, 0.5f, 0.5f);
+                frame();
+                tapOnItsScreen(arrow, 0.5f, 0.5f);
+            } else {
+                bool keyboard = way.way == Keys;
+                // On one screen the arrow moves to the slime first. In the list the keyboard's
+                // first Down frames the first row (a pad's selection already rests on the enemy
+                // that kept the focus), which the confirm then takes.
+                const char* onward = row.after.framedScreens ? "down" : "right";
+                u32 next = keyForAction(KFString(onward), keyboard, !keyboard);
+                u32 confirm = keyForAction(KFString("positive"), keyboard, !keyboard);
+                if (!row.after.framedScreens || keyboard) {
+                    handleKeyDown(next, 0, 0);
+                    handleKeyUp(next, 0);
+                    frame();
+                }
+                handleKeyDown(confirm, 0, 0);
+                handleKeyUp(confirm, 0);
+            }
+            frame();
+            bool movedOn = way.way == Finger || !row.after.framedScreens;
+            EXPECT_EQ(selector->chosenCombatant(), movedOn ? slime : bat) << "the choice answers";
+            endBattle();
+            for (int i = 0; i < 120 && selector->parentViewController(); i++) {
+                frame();
+            }
+            closeWindows(main);
+            mSecondScreen->controller->setPresentationView(nullptr);
+            secondRoot->setBackgroundColor(rootColour.r, rootColour.g, rootColour.b, rootColour.a);
+            delete pad;
         }
     }
 }
