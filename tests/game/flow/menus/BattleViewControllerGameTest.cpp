@@ -4,6 +4,7 @@
 // shows the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "game/menus/CombatantSelectorViewController.h"
 #include "game/rules/Party.h"
 #include "game/world/Map.h"
+#include "graphics/KGTexture.h"
 #include "render/KCDrawingFunctions.h"
 #include "render/KCGL.h"
 #include "support/GLTestContext.h"
@@ -295,6 +297,13 @@ protected:
     }
     KUView* field() const { return screen()->stage()->topController()->view(); }
     KUView* row() const { return field()->viewWithObjectID("enemyContainer"); }
+    // The enemy row hidden or shown again, with the duplicate one screen draws it through.
+    void hideEnemyRow(bool hidden) const {
+        row()->setAlpha(hidden ? 0.0f : 1.0f);
+        if (KUView* floating = part("floatingEnemyViewContainer")) {
+            floating->setHidden(hidden);
+        }
+    }
 
     maptest::ScopedSearchPath* mSearchPath = nullptr;
     bool mAutoSave = true;
@@ -818,6 +827,87 @@ TEST_F(BattleViewControllerGameTest, TheDisplayGoingWhileATargetIsChosenBringsTh
             delete pad;
         }
     }
+}
+
+// The battle's background keeps the picture's proportions at every shape of the field, with a
+// display or without: enlarged alike across and down until it covers the field, never stretched
+// (a tall field made its clouds tall eggs). A picture of the battle backgrounds' size with a red
+// square on blue shows it: the square stays square, and the blue reaches every edge of the field.
+TEST_F(BattleViewControllerGameTest, TheBackgroundKeepsItsProportionsAndCoversTheFieldAtEveryWindow) {
+    struct Row {
+        const char* name;
+        Shape main;
+        bool display;
+    };
+    const Row rows[] = {{"480 x 320", {"", 240, 160, false}, false},
+                        {"480 x 320, a display", {"", 240, 160, false}, true},
+                        {"480 x 800", {"", 240, 194, true}, false},
+                        {"480 x 800, a display", {"", 240, 400, false}, true},
+                        {"1280 x 720", {"", 320, 180, false}, false},
+                        {"1280 x 720, a display", {"", 320, 180, false}, true},
+                        {"1920 x 1080, a display", {"", 320, 180, false}, true}};
+    const int kWidth = 240;
+    const int kHeight = 160;
+    const u32 kBlue = 0xffff0000u;
+    const u32 kRed = 0xff0000ffu;
+    // The square stands high in the middle, where neither the party's panels nor the sides a
+    // covering enlargement cuts off reach.
+    std::vector<u32> pixels(size_t(kWidth) * kHeight, kBlue);
+    for (int y = 20; y < 60; y++) {
+        for (int x = 100; x < 140; x++) {
+            pixels[size_t(y) * kWidth + x] = kRed;
+        }
+    }
+    KGTexture* picture = KGTexture::textureWithPixels(pixels.data(), kWidth, kHeight, 1.0f);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        KUWindow* main = openWindows(row.main);
+        if (row.display) {
+            openSecondWindow();
+        }
+        open({"Bat"});
+        screen()->setBackgroundImage(picture);
+        stepUntilAppeared();
+        for (int i = 0; i < 30; i++) {
+            frame();
+        }
+        // Only the picture: the enemy row and its duplicate stand over it.
+        hideEnemyRow(true);
+        setClearColor(1, 0, 1, 1);
+        clearBuffers(1 | 2 | 4);
+        main->updateIfNeeded(true);
+        main->draw();
+        writeFrame((std::string("battle-background-") + std::to_string(int(row.main.width)) + "x" +
+                    std::to_string(int(row.main.height)) + (row.display ? "-display" : ""))
+                       .c_str());
+        KFRect area = field()->convertRectToView(KFMakeRect(0, 0, field()->size().width, field()->size().height), main);
+        int left = kWidth * 4, top = kHeight * 4, right = -1, bottom = -1, gaps = 0;
+        int endX = std::min(int(area.origin.x + area.size.width), int(GLTestContext::width));
+        int endY = std::min(int(area.origin.y + area.size.height), int(GLTestContext::height));
+        for (int y = std::max(0, int(area.origin.y)); y < endY; y++) {
+            for (int x = std::max(0, int(area.origin.x)); x < endX; x++) {
+                Rgba p = readPixel(x, y);
+                if (p.r > 200 && p.g < 60 && p.b < 60) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+                gaps += p.r > 200 && p.g < 60 && p.b > 200;
+            }
+        }
+        ASSERT_GE(right, left) << "the square is drawn";
+        int across = right + 1 - left;
+        int down = bottom + 1 - top;
+        EXPECT_NEAR(across, down, 2) << "a square stays square";
+        float enlargement = std::max(area.size.width / kWidth, area.size.height / kHeight);
+        EXPECT_NEAR(across, 40 * enlargement, 2) << "enlarged just enough to cover the field";
+        EXPECT_EQ(gaps, 0) << "pixels of the field the picture leaves bare";
+        hideEnemyRow(false);
+        endBattle();
+        closeWindows(main);
+    }
+    picture->release();
 }
 
 } // namespace
