@@ -68,16 +68,24 @@ def cloud_entry(cloud, name):
     return entry.get('data') if isinstance(entry, dict) else None
 
 
-def saved_map(cloud, name):
-    """The map of a save in the store (saves are JSON property lists), or None."""
+def saved_game(cloud, name='save-1.plist'):
+    """A save in the store (saves are JSON property lists) as a dictionary, or None."""
     data = cloud_entry(cloud, name)
     if data is None:
         return None
     try:
         save = json.loads(data.decode('utf-8', 'replace').rstrip('\0'))
     except ValueError:
-        return '<not a save>'
-    return save.get('map') if isinstance(save, dict) else '<not a save>'
+        return None
+    return save if isinstance(save, dict) else None
+
+
+def saved_map(cloud, name):
+    """The map of a save in the store, or None."""
+    if cloud_entry(cloud, name) is None:
+        return None
+    save = saved_game(cloud, name)
+    return save.get('map') if save is not None else '<not a save>'
 
 
 def no_automatic_save(cloud):
@@ -141,18 +149,6 @@ CONTINUED_SHOT = 1000
 # Where the save the continued cases start from is made, and the files of the store it leaves.
 BEFORE_SAVE = 'save-before-damage'
 SAVE_FILES = ('save-1.plist', 'save1.plist', 'saveMetadata.plist')
-
-
-def saved_game(cloud, name='save-1.plist'):
-    """The save as a dictionary, or None."""
-    data = cloud_entry(cloud, name)
-    if data is None:
-        return None
-    try:
-        save = json.loads(data.decode('utf-8', 'replace').rstrip('\0'))
-    except ValueError:
-        return None
-    return save if isinstance(save, dict) else None
 
 
 def holdings(save):
