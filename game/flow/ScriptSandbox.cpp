@@ -4,11 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "app/KolvexApplication.h"
 #include "foundation/KFData.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
@@ -895,7 +900,55 @@ KFData* ScriptSandbox::readScriptFile(const KFString& path) {
     return KFFileSystem::sharedFileSystem()->readFile(path, false, nullptr);
 }
 
+namespace {
+
+// The file a script error was raised in: Lua starts the message of an error that a file's code
+// raised with "<file>:<line>:"; code run from text (a tile's) is "[string ...]", an engine
+// function's refusal has no place at all.
+std::string placeOfError(const char* message) {
+    const char* colon = message ? std::strchr(message, ':') : nullptr;
+    if (!colon || colon == message || message[0] == '[') {
+        return std::string();
+    }
+    size_t digits = std::strspn(colon + 1, "0123456789");
+    return digits > 0 && colon[1 + digits] == ':' ? std::string(message, size_t(colon - message)) : std::string();
+}
+
+// A game script that compiles but fails as it runs (cut short at a function's end, so that a
+// call finds no function, or a global nil) is damaged as surely as one that does not compile:
+// the file the error arose in is named to the player, once in a run. It is not remembered as
+// a failed file, so it is still read and runs what it can at the next map.
+void nameFailingScriptFile(const char* message) {
+    std::string place = placeOfError(message);
+    if (place.empty()) {
+        return;
+    }
+    KFString path = ScriptSandbox::resolveScriptResource(KFString(place.c_str()));
+    if (path.isNull() || !KFFileSystem::isResourceFile(path)) {
+        return;
+    }
+    static std::mutex lock;
+    static std::set<std::string> named;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!named.insert(path.cString()).second) {
+            return;
+        }
+    }
+    if (KolvexApplication* application = KolvexApplication::existingSharedApplication()) {
+        application->namedDamagedFileAlert(path);
+    } else {
+        std::fprintf(stderr, "kolvex: the script file \"%s\" failed as it ran: %s\n", place.c_str(), path.cString());
+    }
+}
+
+} // namespace
+
 void ScriptSandbox::report(const KFString& source, const char* message) {
+    // A refusal of the budget is no fault of the file.
+    if (!sOverrun) {
+        nameFailingScriptFile(message);
+    }
     if (sOverrun) {
         if (sOverrunReported)
             return;
