@@ -142,7 +142,7 @@ KGTexture::KGTexture()
       mCompressedHeight(0), mCompressedBitsPerPixel(0), mCompressed(false), mFilter(true),
       mDeviceTexture(nullptr), mFont(nullptr), mTextAlignment(0), mTextTruncates(false), mResizeMode(0),
       mLastUse(registry().clock()), mScale(1.0f), mAccountedBytes(0), mLoadHolds(0), mUsesGlyphAtlas(false),
-      mGlyphRun(nullptr), mOpaque(false) {}
+      mSharesPage(false), mGlyphRun(nullptr), mOpaque(false) {}
 
 // ---- creation ----
 
@@ -241,6 +241,17 @@ KGTexture* KGTexture::textureWithDeviceTexture(KCTexture* deviceTexture) {
         texture->mRegion = KFMakeRect(0.0f, 0.0f, w, h);
         texture->mPixelSize = KFMakeSize(w, h);
     }
+    texture->rebuildGeometry();
+    return texture;
+}
+
+KGTexture* KGTexture::textureWithAtlasRegion(KGTexture* page, KFRect region) {
+    KCTexture* device = page ? page->deviceTexture() : nullptr;
+    if (!device)
+        return nullptr;
+    KGTexture* texture = textureWithDeviceTexture(device);
+    texture->mRegion = region;
+    texture->mSharesPage = true;
     texture->rebuildGeometry();
     return texture;
 }
@@ -444,6 +455,7 @@ void KGTexture::renderText() {
         mGlyphRun->release();
         mGlyphRun = nullptr;
         releaseDeviceTexture();
+        mSharesPage = false;
     }
     if (!mFont || mName.isNull() || mName.length() == 0) {
         uploadTransparentPlaceholder();
@@ -500,6 +512,7 @@ bool KGTexture::renderTextFromGlyphAtlas(u32 width, u32 height, float exactWidth
     releaseDeviceTexture();
     mDeviceTexture = device;
     mGlyphRun = run;
+    mSharesPage = true;
     mPixelSize = page->pixelSize();
     {
         TextureRegistry& r = registry();
@@ -629,7 +642,7 @@ bool KGTexture::isFilteringEnabled() {
 void KGTexture::setFilter(bool filter) {
     mFilter = filter;
     // An atlas page is shared: one text's wish must not change how the others sample it.
-    if (mDeviceTexture && !mGlyphRun)
+    if (mDeviceTexture && !mSharesPage)
         mDeviceTexture->setFilter((mFilter && registry().smoothing) ? 1 : 0);
 }
 

@@ -36,6 +36,11 @@ public:
                                                     bool truncates, float width, float height);
     static KGTexture* textureWithPixels(const void* pixels, float width, float height, float scale);
     static KGTexture* textureWithDeviceTexture(KCTexture* deviceTexture);
+    // A region of an atlas page (KGTextureAtlas): drawn, measured, cut into nine patches and
+    // given insets like a texture of that picture alone, while binding the page. The page's
+    // bytes are the atlas's, and its sampling is shared, so the region's filter wish leaves
+    // the page alone. Null without a loaded page.
+    static KGTexture* textureWithAtlasRegion(KGTexture* page, KFRect region);
 
     // The file a named texture of that name loads its picture from: a name that begins with "/"
     // is its own path, any other is looked for among the resources (a name found nowhere comes
@@ -181,6 +186,8 @@ private:
     u32 mLoadHolds;
     // Set for text that may draw from its font's glyph atlas; the run is there while it does.
     bool mUsesGlyphAtlas;
+    // The device texture is an atlas page that other textures draw from too.
+    bool mSharesPage;
     KGGlyphAtlas::Run* mGlyphRun;
     // Set by the load that read the picture; a worker may load while the main thread draws.
     std::atomic<bool> mOpaque;

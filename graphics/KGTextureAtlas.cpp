@@ -107,6 +107,12 @@ KGTexture* KGTextureAtlas::pageTexture(u32 page) {
     return mPages[page].texture;
 }
 
+KGTexture* KGTextureAtlas::textureForRegion(const Region& region) {
+    return KGTexture::textureWithAtlasRegion(
+        pageTexture(region.page),
+        KFMakeRect(float(region.x), float(region.y), float(region.width), float(region.height)));
+}
+
 void KGTextureAtlas::uploadChanges() {
     for (Page& page : mPages) {
         if (page.changed) {

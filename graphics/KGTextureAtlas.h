@@ -35,6 +35,9 @@ public:
     // The page's texture, with every picture placed so far uploaded; null past the last page.
     // The atlas owns it.
     KGTexture* pageTexture(u32 page);
+    // A texture of the region alone that binds its page (KGTexture::textureWithAtlasRegion);
+    // the caller owns it. Null when the page cannot be had.
+    KGTexture* textureForRegion(const Region& region);
     // Uploads each page changed since its last upload, once, whatever number of pictures came.
     void uploadChanges();
     // The page's pixels as kept for its uploads; null past the last page.
