@@ -111,6 +111,8 @@ TEST_F(KGGlyphAtlasTest, TextFromTheAtlasIsThePixelsOfItsOwnPicture) {
     const Case cases[] = {
         {"Noto Sans", 16, "Hello, world", 0, false, 300, 40},
         {"Noto Sans", 16, "AVAWAY Ag Te fj", 0, false, 300, 40},
+        {"Noto Sans", 16, "jumping jays", 0, false, 300, 40},
+        {"Noto Sans", 16, "Many words that cannot all fit in this box", 0, false, 60, 30},
         {"Noto Sans", 16, "Gold 1234\nHP 56/78", KGFontLayoutAlignRight, false, 200, 60},
         {"Noto Sans", 12, "A long line that is cut with three dots", 0, true, 90, 18},
         {"Noto Sans", 24, "Centre\nof it", KGFontLayoutAlignCenter | KGFontLayoutAlignMiddle, false, 160, 90},

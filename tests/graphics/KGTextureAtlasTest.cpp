@@ -97,6 +97,7 @@ TEST_F(KGTextureAtlasTest, PaddingKeepsFilteringFromBleedingAcrossPictures) {
 
     KGTextureAtlas* clear = new KGTextureAtlas(64, 2, false);
     ASSERT_TRUE(clear->addPixels(red.data(), 4, 4, &redRegion));
+    ASSERT_EQ(redRegion.y, 2u);
     const u32* page = clear->pagePixels(0);
     for (u32 column = 0; column < 8; column++) {
         EXPECT_EQ(page[(redRegion.y - 1) * 64 + column], 0u);
