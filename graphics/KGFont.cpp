@@ -282,10 +282,11 @@ void KGFont::drawString(const KFString& string, u32* pixels, s32 width, s32 heig
     } target = {this, pixels, width, height, packColor(color), 0.0f};
     Lock lock;
     target.lineHeight = lineHeight();
-    placeCharacters(string, box, alignment, range, truncates, &target, [](void* context, u16 character, s32 x, s32 y) {
-        Target* t = static_cast<Target*>(context);
-        t->font->drawCharacter(t->pixels, t->width, t->height, character, x, y, t->packed, t->lineHeight);
-    });
+    placeCharacters(
+        string, box, alignment, range, truncates, &target, [](void* context, u16 character, s32 x, s32 y) {
+            Target* t = static_cast<Target*>(context);
+            t->font->drawCharacter(t->pixels, t->width, t->height, character, x, y, t->packed, t->lineHeight);
+        });
 }
 
 void KGFont::placeCharacters(const KFString& string, KFRect box, u32 alignment, KFRange range, bool truncates,

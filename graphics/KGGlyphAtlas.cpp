@@ -206,8 +206,8 @@ bool KGGlyphAtlas::drawGlyph(u16 character, Glyph* glyph) {
     u32 width = u32(right - left + 1), height = u32(bottom - top + 1);
     // The picture's rows, moved to the room's first row so that the atlas copies them whole.
     for (u32 row = 0; row < height; row++) {
-        std::memmove(mScratch.data() + size_t(row) * width, mScratch.data() + size_t(top + s32(row)) * side + left,
-                     width * sizeof(u32));
+        std::memmove(mScratch.data() + size_t(row) * width,
+                     mScratch.data() + size_t(top + s32(row)) * side + left, width * sizeof(u32));
     }
     KGTextureAtlas::Region region;
     if (!mPages.addPixels(mScratch.data(), width, height, &region)) {
@@ -229,19 +229,19 @@ bool KGGlyphAtlas::runForString(const KFString& string, s32 width, s32 height, K
     mRunWidth = width;
     mRunHeight = height;
     mRunFailed = false;
-    mFont->placeCharacters(string, box, alignment, range, truncates, this, [](void* context, u16 character, s32 x,
-                                                                             s32 y) {
-        KGGlyphAtlas* atlas = static_cast<KGGlyphAtlas*>(context);
-        if (atlas->mRunFailed) {
-            return;
-        }
-        const Glyph* glyph = atlas->glyphForCharacter(character);
-        if (!glyph) {
-            atlas->mRunFailed = true;
-        } else if (glyph->hasPicture) {
-            atlas->addQuad(*glyph, x, y);
-        }
-    });
+    mFont->placeCharacters(string, box, alignment, range, truncates, this,
+                           [](void* context, u16 character, s32 x, s32 y) {
+                               KGGlyphAtlas* atlas = static_cast<KGGlyphAtlas*>(context);
+                               if (atlas->mRunFailed) {
+                                   return;
+                               }
+                               const Glyph* glyph = atlas->glyphForCharacter(character);
+                               if (!glyph) {
+                                   atlas->mRunFailed = true;
+                               } else if (glyph->hasPicture) {
+                                   atlas->addQuad(*glyph, x, y);
+                               }
+                           });
     mRun = nullptr;
     if (mRunFailed) {
         run->quads.clear();

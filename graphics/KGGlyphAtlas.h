@@ -40,7 +40,8 @@ public:
         // vertices (which draw nothing): 6 a quad less 2, and 4 (an empty quad) without any.
         u32 stripVertexCount() const;
         // (x, y, 0) a vertex, the text's w × h pixels stretched over the given rectangle.
-        void fillStripPositions(float* out, float w, float h, float x, float y, float width, float height) const;
+        void fillStripPositions(float* out, float w, float h, float x, float y, float width,
+                                float height) const;
         // (u, v) a vertex.
         void fillStripCoordinates(float* out) const;
 

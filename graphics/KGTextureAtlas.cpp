@@ -128,7 +128,8 @@ void KGTextureAtlas::upload(Page& page) {
     if (!page.texture) {
         page.texture = KGTexture::textureWithPixels(page.pixels, side, side, 1.0f);
     } else {
-        page.texture->setPixels(page.pixels, mPageSide, mPageSide, kPagePixelFormat, KFMakeRect(0.0f, 0.0f, side, side));
+        page.texture->setPixels(page.pixels, mPageSide, mPageSide, kPagePixelFormat,
+                                KFMakeRect(0.0f, 0.0f, side, side));
     }
     if (page.texture->deviceTexture()) {
         page.texture->deviceTexture()->setWrap(false, false);

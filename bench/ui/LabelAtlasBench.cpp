@@ -16,10 +16,10 @@
 #include "ui/KULabel.h"
 #include "ui/KUView.h"
 
-namespace {
+namespace label_atlas_bench {
 
-const int kWidth = 480;
-const int kHeight = 320;
+const int kLabelScreenWidth = 480;
+const int kLabelScreenHeight = 320;
 
 KULabel* addLabel(KUView* parent, float x, float y, KGFont* font, const KFString& text, bool shadow) {
     KULabel* label = new KULabel(x, y, 150, 24);
@@ -48,10 +48,10 @@ double distinctTextTextures(KUView* root) {
 }
 
 void StatusScreenOf24LabelsFrame(benchmark::State& state) {
-    if (!prepareUIBenchScreen(state, kWidth, kHeight)) {
+    if (!prepareUIBenchScreen(state, kLabelScreenWidth, kLabelScreenHeight)) {
         return;
     }
-    KUView* root = new KUView(0, 0, kWidth, kHeight);
+    KUView* root = new KUView(0, 0, kLabelScreenWidth, kLabelScreenHeight);
     KGFont* fonts[] = {KGFont::fontNamed("Pixel", 8), KGFont::fontNamed("Noto Sans", 16)};
     for (int i = 0; i < 24; i++) {
         KFString text = KFString::stringWithFormat(i % 2 ? "HP %d/%d" : "Item no. %d", i * 7, 99);
@@ -62,6 +62,7 @@ void StatusScreenOf24LabelsFrame(benchmark::State& state) {
     double frames = double(state.iterations() ? state.iterations() : 1);
     state.counters["texture_binds"] =
         double(kcglCallCount(KCGLCallBindTexture) + kcglCallCount(KCGLCallActiveTexture)) / frames;
+    state.counters["texture_uploads"] = double(kcglCallCount(KCGLCallTexImage2D)) / frames;
     state.counters["text_textures"] = distinctTextTextures(root);
     root->release();
 }
@@ -69,10 +70,10 @@ BENCHMARK(StatusScreenOf24LabelsFrame)->Unit(benchmark::kMicrosecond);
 
 // A gold counter: the label's text changes every frame, as numbers do.
 void NumberChangingEveryFrame(benchmark::State& state) {
-    if (!prepareUIBenchScreen(state, kWidth, kHeight)) {
+    if (!prepareUIBenchScreen(state, kLabelScreenWidth, kLabelScreenHeight)) {
         return;
     }
-    KUView* root = new KUView(0, 0, kWidth, kHeight);
+    KUView* root = new KUView(0, 0, kLabelScreenWidth, kLabelScreenHeight);
     KULabel* label = addLabel(root, 10, 10, KGFont::fontNamed("Noto Sans", 16), "0", false);
     int value = 0;
     auto frame = [&]() {
@@ -92,7 +93,7 @@ void NumberChangingEveryFrame(benchmark::State& state) {
         frames++;
     }
     double n = frames ? double(frames) : 1.0;
-    state.counters["uploads"] = double(kcglUploadCallCount()) / n;
+    state.counters["texture_uploads"] = double(kcglCallCount(KCGLCallTexImage2D)) / n;
     state.counters["draws"] = double(kcglDrawCallCount()) / n;
     root->release();
 }
@@ -100,24 +101,23 @@ BENCHMARK(NumberChangingEveryFrame)->Unit(benchmark::kMicrosecond);
 
 // A fresh atlas each iteration, so that every iteration draws all 95 glyphs and uploads.
 void fillAtlas(benchmark::State& state, const char* name, float size) {
-    if (!prepareUIBenchScreen(state, kWidth, kHeight)) {
+    if (!prepareUIBenchScreen(state, kLabelScreenWidth, kLabelScreenHeight)) {
         return;
     }
     KGFont* font = KGFont::fontNamed(name, size);
-    KFString ascii = KFString::stringWithFormat("%s", " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                                      "[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~");
+    KFString ascii(" !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                   "[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~");
     double bytes = 0, uploads = 0, glyphs = 0, pages = 0;
-    kcglResetCallCounts();
     for (auto _ : state) {
         KGGlyphAtlas* atlas = new KGGlyphAtlas(font, KGGlyphAtlas::pageSideForLineHeight(font->lineHeight()));
-        KGGlyphAtlas::Run* run = new KGGlyphAtlas::Run();
-        benchmark::DoNotOptimize(atlas->runForString(ascii, 4096, 64, KFMakeRect(0, 0, 4096, 64), 0,
-                                                     KFMakeRange(KFNotFound, KFNotFound), false, run));
+        for (u32 i = 0; i < ascii.length(); i++) {
+            benchmark::DoNotOptimize(atlas->glyphForCharacter(ascii.characterAtIndex(i)));
+        }
+        atlas->pages()->uploadChanges();
         bytes = double(atlas->pages()->pixelBytes());
         uploads = double(atlas->pages()->uploadCount());
         glyphs = double(atlas->glyphCount());
         pages = double(atlas->pages()->pageCount());
-        run->release();
         atlas->release();
     }
     state.counters["page_bytes"] = bytes;
@@ -136,4 +136,4 @@ void FillGlyphAtlasNotoSans16(benchmark::State& state) {
 }
 BENCHMARK(FillGlyphAtlasNotoSans16)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+} // namespace label_atlas_bench

@@ -126,8 +126,8 @@ TEST_F(KGGlyphAtlasTest, TextFromTheAtlasIsThePixelsOfItsOwnPicture) {
         ASSERT_TRUE(font->canDraw());
         KGTexture* own = KGTexture::textureWithText(c.text, font, c.alignment, c.truncates, 1, 1, 1, 1, 0, 0,
                                                     c.width, c.height);
-        KGTexture* atlas = KGTexture::textureWithTextFromGlyphAtlas(c.text, font, c.alignment, c.truncates, c.width,
-                                                                    c.height);
+        KGTexture* atlas = KGTexture::textureWithTextFromGlyphAtlas(c.text, font, c.alignment, c.truncates,
+                                                                    c.width, c.height);
         ASSERT_TRUE(atlas->drawsFromGlyphAtlas());
         ASSERT_FALSE(own->drawsFromGlyphAtlas());
         KFSize size = own->size();
@@ -180,8 +180,8 @@ TEST_F(KGGlyphAtlasTest, TextOfOneFontSharesAPageAndKnownGlyphsUploadNothing) {
     u32 uploads = atlas->pages()->uploadCount();
     u32 glyphs = atlas->glyphCount();
     for (int frame = 0; frame < 50; frame++) {
-        KGTexture* number = KGTexture::textureWithTextFromGlyphAtlas(std::to_string(frame * 37).c_str(), font, 0,
-                                                                     false, 200, 20);
+        KGTexture* number = KGTexture::textureWithTextFromGlyphAtlas(std::to_string(frame * 37).c_str(), font,
+                                                                     0, false, 200, 20);
         ASSERT_TRUE(number->drawsFromGlyphAtlas());
         EXPECT_EQ(number->deviceTexture(), digits->deviceTexture());
         number->release();
@@ -249,9 +249,10 @@ TEST_F(KGGlyphAtlasTest, APageThatFillsUpOpensAnother) {
     // A text whose glyphs lie on two pages is no run of one texture.
     KGGlyphAtlas::Run* run = new KGGlyphAtlas::Run();
     KFString text("WAZ");
-    EXPECT_FALSE(atlas->runForString(text, 200, 40, KFMakeRect(0, 0, 200, 40), 0, KFMakeRange(0, 3), false, run));
-    EXPECT_TRUE(atlas->runForString(KFString("W"), 200, 40, KFMakeRect(0, 0, 200, 40), 0, KFMakeRange(0, 1), false,
-                                    run));
+    EXPECT_FALSE(
+        atlas->runForString(text, 200, 40, KFMakeRect(0, 0, 200, 40), 0, KFMakeRange(0, 3), false, run));
+    EXPECT_TRUE(atlas->runForString(KFString("W"), 200, 40, KFMakeRect(0, 0, 200, 40), 0, KFMakeRange(0, 1),
+                                    false, run));
     EXPECT_EQ(run->quads.size(), 1u);
     run->release();
     atlas->release();

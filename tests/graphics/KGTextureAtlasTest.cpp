@@ -113,8 +113,8 @@ TEST_F(KGTextureAtlasTest, APictureLargerThanAPageStandsAloneAndAFullPageOpensAn
         u32 width, height;
         bool placed;
     };
-    const Case cases[] = {{62, 62, true}, {63, 10, false}, {10, 63, false}, {64, 64, false}, {62, 62, true},
-                          {1, 1, true},   {0, 5, false}};
+    const Case cases[] = {{62, 62, true}, {63, 10, false}, {10, 63, false}, {64, 64, false},
+                          {62, 62, true}, {1, 1, true},    {0, 5, false}};
     KGTextureAtlas* atlas = new KGTextureAtlas(64, 1, true);
     u32 pages = 0;
     for (const Case& c : cases) {
