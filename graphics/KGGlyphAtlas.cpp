@@ -78,47 +78,47 @@ u32 KGGlyphAtlas::Run::stripVertexCount() const {
     return quads.empty() ? 4 : u32(quads.size()) * 6 - 2;
 }
 
-// Corners in the order a quad strip takes them: top left, bottom left, top right, bottom right.
-void KGGlyphAtlas::Run::fillStripPositions(float* out, float w, float h, float x, float y, float width,
-                                           float height) const {
+namespace {
+// Writes each quad's four corners of `Floats` floats (made by `corners`) in the order a quad strip
+// takes them (top left, bottom left, top right, bottom right), each quad joined to the one before
+// by that one's last corner and its own first, repeated; no quad writes one empty quad.
+template <u32 Floats, typename Corners>
+void writeStrip(float* out, const std::vector<KGGlyphAtlas::Quad>& quads, Corners corners) {
     if (quads.empty()) {
-        std::memset(out, 0, sizeof(float) * 3 * 4);
+        std::memset(out, 0, sizeof(float) * Floats * 4);
         return;
     }
+    for (size_t i = 0; i < quads.size(); i++) {
+        float quad[Floats * 4];
+        corners(quads[i], quad);
+        if (i > 0) {
+            std::memcpy(out, out - Floats, sizeof(float) * Floats);
+            std::memcpy(out + Floats, quad, sizeof(float) * Floats);
+            out += 2 * Floats;
+        }
+        std::memcpy(out, quad, sizeof(quad));
+        out += 4 * Floats;
+    }
+}
+} // namespace
+
+void KGGlyphAtlas::Run::fillStripPositions(float* out, float w, float h, float x, float y, float width,
+                                           float height) const {
     float kx = w > 0.0f ? width / w : 0.0f;
     float ky = h > 0.0f ? height / h : 0.0f;
-    for (size_t i = 0; i < quads.size(); i++) {
-        const Quad& q = quads[i];
+    writeStrip<3>(out, quads, [&](const Quad& q, float* corners) {
         float left = x + float(q.x) * kx, right = x + float(q.x + q.width) * kx;
         float top = y + float(q.y) * ky, bottom = y + float(q.y + q.height) * ky;
-        const float corners[12] = {left, top, 0, left, bottom, 0, right, top, 0, right, bottom, 0};
-        if (i > 0) {
-            // The previous quad's last corner and this one's first, repeated.
-            std::memcpy(out, out - 3, sizeof(float) * 3);
-            std::memcpy(out + 3, corners, sizeof(float) * 3);
-            out += 6;
-        }
-        std::memcpy(out, corners, sizeof(corners));
-        out += 12;
-    }
+        const float values[12] = {left, top, 0, left, bottom, 0, right, top, 0, right, bottom, 0};
+        std::memcpy(corners, values, sizeof(values));
+    });
 }
 
 void KGGlyphAtlas::Run::fillStripCoordinates(float* out) const {
-    if (quads.empty()) {
-        std::memset(out, 0, sizeof(float) * 2 * 4);
-        return;
-    }
-    for (size_t i = 0; i < quads.size(); i++) {
-        const Quad& q = quads[i];
-        const float corners[8] = {q.u0, q.v0, q.u0, q.v1, q.u1, q.v0, q.u1, q.v1};
-        if (i > 0) {
-            std::memcpy(out, out - 2, sizeof(float) * 2);
-            std::memcpy(out + 2, corners, sizeof(float) * 2);
-            out += 4;
-        }
-        std::memcpy(out, corners, sizeof(corners));
-        out += 8;
-    }
+    writeStrip<2>(out, quads, [](const Quad& q, float* corners) {
+        const float values[8] = {q.u0, q.v0, q.u0, q.v1, q.u1, q.v0, q.u1, q.v1};
+        std::memcpy(corners, values, sizeof(values));
+    });
 }
 
 KGGlyphAtlas::KGGlyphAtlas(KGFont* font, u32 pageSide)
@@ -162,12 +162,8 @@ u32 KGGlyphAtlas::pageSideForLineHeight(float lineHeight) {
     return side;
 }
 
-u32 KGGlyphAtlas::sharedAtlasCount() {
-    KGFont::Lock lock;
-    return u32(sharedAtlases().atlases.size());
-}
-
 const KGGlyphAtlas::Glyph* KGGlyphAtlas::glyphForCharacter(u16 character) {
+    KGFont::Lock lock;
     auto found = mGlyphs.find(character);
     if (found != mGlyphs.end()) {
         return &found->second;

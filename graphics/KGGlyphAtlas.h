@@ -57,8 +57,6 @@ public:
     // The shared atlas of the font, made on first request; null for a font whose text is not
     // drawn glyph by glyph (KGFont::drawsGlyphsApart). The atlas keeps the font.
     static KGGlyphAtlas* atlasForFont(KGFont* font);
-    // The shared atlases made so far.
-    static u32 sharedAtlasCount();
     // Lets every shared atlas go (text drawn from one keeps its page until it draws again).
     static void forgetSharedAtlases();
     // The side of a font's pages: room for a few hundred glyphs of its line height, a power of
