@@ -142,7 +142,7 @@ KGTexture::KGTexture()
       mCompressedHeight(0), mCompressedBitsPerPixel(0), mCompressed(false), mFilter(true),
       mDeviceTexture(nullptr), mFont(nullptr), mTextAlignment(0), mTextTruncates(false), mResizeMode(0),
       mLastUse(registry().clock()), mScale(1.0f), mAccountedBytes(0), mLoadHolds(0), mUsesGlyphAtlas(false),
-      mSharesPage(false), mGlyphRun(nullptr), mOpaque(false) {}
+      mSharesPage(false), mSharedPageFilter(0), mGlyphRun(nullptr), mOpaque(false) {}
 
 // ---- creation ----
 
@@ -252,6 +252,7 @@ KGTexture* KGTexture::textureWithAtlasRegion(KGTexture* page, KFRect region) {
     KGTexture* texture = textureWithDeviceTexture(device);
     texture->mRegion = region;
     texture->mSharesPage = true;
+    texture->mSharedPageFilter = (texture->mFilter && registry().smoothing) ? 1 : 0;
     texture->rebuildGeometry();
     return texture;
 }
@@ -492,10 +493,12 @@ void KGTexture::renderText() {
 
 // The device texture is the atlas page's, shared; its bytes are the atlas's, so the text adds
 // none. Points and pixels differ at other scales, where the font draws at its own size into a
-// larger buffer: such text keeps its own picture.
+// larger buffer: such text keeps its own picture, as does text sampled with filtering.
 bool KGTexture::renderTextFromGlyphAtlas(u32 width, u32 height, float exactWidth, float exactHeight) {
     KGGlyphAtlas* atlas = KGGlyphAtlas::atlasForFont(mFont);
-    if (!atlas || mScale != 1.0f) {
+    // Filtered and enlarged, a picture of its own blends each glyph's edge into the pixels around
+    // it, which a glyph's quad, cut at its ink, does not cover: filtered text keeps its own.
+    if (!atlas || mScale != 1.0f || (mFilter && registry().smoothing)) {
         return false;
     }
     KGGlyphAtlas::Run* run = mGlyphRun ? mGlyphRun : new KGGlyphAtlas::Run();
@@ -513,6 +516,7 @@ bool KGTexture::renderTextFromGlyphAtlas(u32 width, u32 height, float exactWidth
     mDeviceTexture = device;
     mGlyphRun = run;
     mSharesPage = true;
+    mSharedPageFilter = (mFilter && registry().smoothing) ? 1 : 0;
     mPixelSize = page->pixelSize();
     {
         TextureRegistry& r = registry();
@@ -630,7 +634,9 @@ void KGTexture::setFilteringEnabled(bool enabled) {
     KFArray snapshot = r.live->allObjects();
     for (u32 i = 0; i < snapshot.count(); i++) {
         KGTexture* texture = static_cast<KGTexture*>(snapshot.objectAtIndex(i));
-        if (texture->mDeviceTexture)
+        if (texture->mSharesPage)
+            texture->mSharedPageFilter = (texture->mFilter && enabled) ? 1 : 0;
+        else if (texture->mDeviceTexture)
             texture->mDeviceTexture->setFilter((texture->mFilter && enabled) ? 1 : 0);
     }
 }
@@ -641,8 +647,10 @@ bool KGTexture::isFilteringEnabled() {
 
 void KGTexture::setFilter(bool filter) {
     mFilter = filter;
-    // An atlas page is shared: one text's wish must not change how the others sample it.
-    if (mDeviceTexture && !mSharesPage)
+    // An atlas page is shared: the wish is applied when this texture binds it.
+    if (mSharesPage)
+        mSharedPageFilter = (mFilter && registry().smoothing) ? 1 : 0;
+    else if (mDeviceTexture)
         mDeviceTexture->setFilter((mFilter && registry().smoothing) ? 1 : 0);
 }
 
@@ -773,6 +781,8 @@ void KGTexture::bind() {
     if (!mDeviceTexture)
         load();
     mLastUse = r.clock();
+    if (mSharesPage && mDeviceTexture)
+        mDeviceTexture->setFilter(mSharedPageFilter);
     bindTexture(mDeviceTexture, 0);
 }
 

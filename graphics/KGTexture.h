@@ -38,8 +38,8 @@ public:
     static KGTexture* textureWithDeviceTexture(KCTexture* deviceTexture);
     // A region of an atlas page (KGTextureAtlas): drawn, measured, cut into nine patches and
     // given insets like a texture of that picture alone, while binding the page. The page's
-    // bytes are the atlas's, and its sampling is shared, so the region's filter wish leaves
-    // the page alone. Null without a loaded page.
+    // bytes are the atlas's; its sampling follows the region's filter wish at each bind. Null
+    // without a loaded page.
     static KGTexture* textureWithAtlasRegion(KGTexture* page, KFRect region);
 
     // The file a named texture of that name loads its picture from: a name that begins with "/"
@@ -186,8 +186,11 @@ private:
     u32 mLoadHolds;
     // Set for text that may draw from its font's glyph atlas; the run is there while it does.
     bool mUsesGlyphAtlas;
-    // The device texture is an atlas page that other textures draw from too.
+    // The device texture is an atlas page that other textures draw from too; the page samples
+    // as this texture wishes (its filter with the smoothing flag when it was made or set)
+    // whenever this texture binds it, as a texture of its own would.
     bool mSharesPage;
+    u8 mSharedPageFilter;
     KGGlyphAtlas::Run* mGlyphRun;
     // Set by the load that read the picture; a worker may load while the main thread draws.
     std::atomic<bool> mOpaque;
