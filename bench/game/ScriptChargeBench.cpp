@@ -38,6 +38,7 @@
 #include "foundation/KFNumber.h"
 #include "game/GameBenchScope.h"
 #include "game/GameBenchSupport.h"
+#include "game/ScriptFunctionCharges.h"
 #include "app/save/SaveManager.h"
 #include "game/flow/GameSaveData.h"
 #include "game/flow/GameSaveKeeper.h"
@@ -689,7 +690,7 @@ void measureFunction(benchmark::State& state, const FunctionCase& functionCase) 
 }
 
 // One benchmark a function of the table, each name once, in the table's order.
-int registerFunctionCases() {
+void registerFunctionCases() {
     u32 count = 0;
     const ScriptFunctionLibrary::Entry* entries = ScriptFunctionLibrary::entries(&count);
     std::vector<std::string> names;
@@ -704,9 +705,10 @@ int registerFunctionCases() {
             ->Iterations(caseRuns())
             ->Unit(benchmark::kMicrosecond);
     }
-    return int(names.size());
 }
 
-const int kRegisteredFunctionCases = registerFunctionCases();
-
 } // namespace scriptcharge
+
+void registerScriptFunctionCharges() {
+    scriptcharge::registerFunctionCases();
+}
