@@ -660,6 +660,11 @@ void measureFunction(benchmark::State& state, const FunctionCase& functionCase) 
     }
     GameViewController* game = gameWithVariables(0);
     GameViewController::setSharedController(game);
+    // Music plays, as in a player's game, whatever an earlier benchmark left: a change of piece
+    // is then read and charged in every run.
+    AudioEngine* audio = AudioEngine::sharedEngine();
+    bool musicEnabled = audio->isMusicEnabled();
+    audio->setMusicEnabled(true);
     lua_State* lua = ScriptHandler::luaState();
     ScriptSandbox::setInstructionBudget(4000000000u);
     runTidyChunk(lua, kCaseSetup);
@@ -686,6 +691,8 @@ void measureFunction(benchmark::State& state, const FunctionCase& functionCase) 
     state.counters["calls"] = functionCase.calls;
     ScriptSandbox::setInstructionBudget(ScriptSandbox::kInstructionBudget);
     clearRun(game, actors);
+    audio->stopMusic();
+    audio->setMusicEnabled(musicEnabled);
     endGame(state, game);
 }
 

@@ -251,7 +251,7 @@ const ScriptFunctionLibrary::Entry kEntries[] = {
     {"removeAllCompanionActors", ScriptPartyFunctions::removeAllCompanionActors, 1500},
     {"actorsWithCombatantID", ScriptPartyFunctions::actorsWithCombatantID, 500},
     {"setCameraFollowingActor", ScriptPathFunctions::setCameraFollowingActor},
-    {"setBackgroundMusic", setBackgroundMusic, 3000},
+    {"setBackgroundMusic", setBackgroundMusic, 5000},
     {"playSoundEffect", playSoundEffect, 1500},
     {"setBackgroundMusicLocked", setBackgroundMusicLocked},
     {"startLocationForPath", ScriptPathFunctions::startLocationForPath},
