@@ -423,7 +423,9 @@ const FunctionCase kFunctionCases[] = {
      "for i = 1, 8 do addCompanionActor(spawnActor('Harlo', 8, 8)) end return", 1},
     {"actorsWithCombatantID", "return 'Harlo', false", 16},
     {"setCameraFollowingActor", "return benchActor", 16},
-    {"setBackgroundMusic", "benchPiece = benchPiece % 3 + 1 return ({'Village', 'Battle', 'Opening'})[benchPiece]", 1},
+    // A piece no folder holds: its look-up in every folder, the most of the call's work, whatever
+    // state of the audio an earlier benchmark left (a change of piece is charged apart).
+    {"setBackgroundMusic", "return 'NoPieceOfThisName'", 16},
     {"playSoundEffect", "return 'sfxTreasure'", 16},
     {"setBackgroundMusicLocked", "return false", 16},
     {"startLocationForPath", "return 'villagerStroll'", 16},
