@@ -520,7 +520,8 @@ int runEngineFunction(lua_State* state) {
     return function(state);
 }
 
-// An engine function (upvalue 1; upvalue 2 runs it) called from a script. The work charged
+// An engine function (upvalue 1; upvalue 2 runs it; upvalue 3 is its charge besides the fixed
+// count) called from a script. The work charged
 // while it ran is the script's; its own CPU time is not (the engine's functions are bounded
 // by their own limits), though the scripts it calls back are. It runs protected, so that one
 // ending with an error (a refusal a script's pcall catches) is charged as one that returns;
@@ -535,7 +536,7 @@ int engineFunctionGate(lua_State* state) {
     lua_pushvalue(state, lua_upvalueindex(2));
     lua_insert(state, 1);
     int status = lua_pcall(state, lua_gettop(state) - 1, LUA_MULTRET, 0);
-    sWork += kEngineCallInstructions;
+    sWork += kEngineCallInstructions + lua_tonumber(state, lua_upvalueindex(3));
     sInEngine = false;
     sResumedAt = sClock();
     if (sOverrun || sWork > sCallBudget)
@@ -805,6 +806,10 @@ double ScriptSandbox::stepWork() {
     return sStepWork;
 }
 
+double ScriptSandbox::callWork() {
+    return sDepth > 0 ? sWork : 0;
+}
+
 void ScriptSandbox::setCPUClock(CPUClock clock) {
     sClock = clock ? clock : threadCPUSeconds;
 }
@@ -986,6 +991,7 @@ void ScriptSandbox::chargeConversion(lua_State* state, double bytes) {
     sConvertedBytes += bytes;
     if (sConvertedBytes > kConvertedBytesPerCall)
         luaL_error(state, "script handed the engine more than %d MiB in one call", int(kConvertedBytesPerCall) >> 20);
+    sWork += kConvertedValueInstructions;
     chargeWork(state, bytes);
 }
 
@@ -1004,11 +1010,13 @@ void ScriptSandbox::chargeInstructions(lua_State* state, double instructions) {
         raiseOverrun(state, "script work past its instruction budget");
 }
 
-void ScriptSandbox::registerEngineFunction(lua_State* state, const char* name, lua_CFunction function) {
+void ScriptSandbox::registerEngineFunction(lua_State* state, const char* name, lua_CFunction function,
+                                           u32 instructions) {
     lua_pushlightuserdata(state, reinterpret_cast<void*>(function));
     lua_pushlightuserdata(state, reinterpret_cast<void*>(function));
     lua_pushcclosure(state, runEngineFunction, 1);
-    lua_pushcclosure(state, engineFunctionGate, 2);
+    lua_pushnumber(state, lua_Number(instructions));
+    lua_pushcclosure(state, engineFunctionGate, 3);
     lua_setglobal(state, name);
 }
 
