@@ -37,7 +37,6 @@ void KCRenderDevice_OpenGLES2::dropErrors() {
 }
 
 void KCRenderDevice_OpenGLES2::setRenderTarget(KCRenderTarget* target) {
-    flushPendingDraws();
     KCRenderTarget* previous = mCurrentRenderTarget;
     mCurrentRenderTarget = target;
     if (target) {

@@ -87,7 +87,5 @@ protected:
     u32 mParameterDirty;
 
 private:
-    // Draws held back to be merged must reach the context before their texture changes.
-    void willChange();
     void dropPendingImage();
 };

@@ -48,7 +48,6 @@ void drawMapView(benchmark::State& state, const char* mapName) {
     for (int i = 0; i < kWarmFrames; i++) {
         view->update(1.0f / 60);
         view->draw();
-        finishPendingDraws();
         glFinish();
     }
     u64 allocations = benchThreadEngineAllocationCount();
@@ -59,7 +58,6 @@ void drawMapView(benchmark::State& state, const char* mapName) {
         view->update(1.0f / 60);
         view->draw();
         // As a buffer swap would, wait for the picture.
-        finishPendingDraws();
         glFinish();
     }
     u64 drawCalls = kcglCallCount(KCGLCallDrawArrays);
@@ -95,7 +93,6 @@ void MapScreenFrameVillage(benchmark::State& state) {
         controller->update(1.0f / 60);
         controller->view()->update(1.0f / 60);
         controller->view()->draw();
-        finishPendingDraws();
         glFinish();
     };
     for (int i = 0; i < kWarmFrames; i++)

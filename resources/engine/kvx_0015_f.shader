@@ -1,7 +1,5 @@
 #version 100
-// Texture unit 0 × vertex colour × primary colour, all premultiplied by alpha. A vertex whose
-// first texture coordinate lies below −4096 is solid: it samples nothing and shows its colour,
-// so the fills between the pictures of one texture share their draw call.
+// Texture unit 0 × vertex colour × primary colour, all premultiplied by alpha.
 precision mediump float;
 
 uniform sampler2D kvxTexture0;
@@ -12,6 +10,5 @@ varying vec2 vTexCoord0;
 
 void main()
 {
-    vec4 texel = vTexCoord0.x < -4096.0 ? vec4(1.0) : texture2D(kvxTexture0, vTexCoord0);
-    gl_FragColor = texel * vColor * kvxPrimaryColor;
+    gl_FragColor = texture2D(kvxTexture0, vTexCoord0) * vColor * kvxPrimaryColor;
 }

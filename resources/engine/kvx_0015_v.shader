@@ -1,6 +1,5 @@
 #version 100
-// Position, a colour per vertex and texture coordinates: particles, and the merged draws of flat
-// quads (render/KCQuadBatch).
+// Position, a colour per vertex and texture coordinates: particles.
 attribute vec3 kvxPosition;
 attribute vec4 kvxColor;
 attribute vec2 kvxTexCoord0;
