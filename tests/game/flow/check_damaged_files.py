@@ -280,8 +280,9 @@ CASES = [
     # The data tables: named, and no save is written from a game that lost the player's things.
     ('ItemLibrary.plist', 'cut10', NEW_GAME, no_automatic_save),
     ('SpellLibrary.plist', 'empty', NEW_GAME, no_automatic_save),
-    # A shader of another file's bytes, and one unreadable: named, the engine's own draws.
-    ('kvx_0011_f.shader', 'other', NEW_GAME, automatic_save_in_the_village),
+    # The program every quad of the road is drawn with, its vertex shader of another file's bytes
+    # and its fragment shader unreadable: named, the engine's own draws.
+    ('kvx_0015_v.shader', 'other', NEW_GAME, automatic_save_in_the_village),
     ('kvx_0015_f.shader', 'unreadable', NEW_GAME, automatic_save_in_the_village),
     # The shipped key table cut: named once, and the engine's own keys play the road, so the
     # automatic save lands in the village.
