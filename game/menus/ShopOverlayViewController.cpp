@@ -492,6 +492,25 @@ void ShopOverlayViewController::putOn(Combatant* wearer, Item* item) {
     sayNoRoomInTheBag(worn ? worn : item);
 }
 
+bool ShopOverlayViewController::isChoicePanel(Panel panel) {
+    return panel == PanelPurchase || panel == PanelSale || panel == PanelEquip;
+}
+
+// Each choice panel's "no" ("Cancel", or "Later" to equipping): the cancel key presses it too.
+KUButton* ShopOverlayViewController::cancelButton(Panel panel) const {
+    return panel == PanelPurchase ? mPurchaseCancelButton
+         : panel == PanelSale     ? mSellCancelButton
+         : panel == PanelEquip    ? mNotNowButton
+                                  : nullptr;
+}
+
+// Whichever way the player says no to a panel, the list it was opened from comes back as it was:
+// a purchase answered "Later" stays in the bag, unworn.
+void ShopOverlayViewController::answerNo() {
+    playSelectSound();
+    showList(mPanel == PanelSale, KeepSelection);
+}
+
 void ShopOverlayViewController::updateMoneyLabel() {
     setText(mMoneyLabel, KFString::stringWithFormat("%dG", partyGold()));
 }
@@ -512,12 +531,8 @@ void ShopOverlayViewController::performAction(KFObject* sender, u32 controlEvent
         sell();
     } else if (sender == mEquipButton) {
         equip();
-    } else if (sender == mNotNowButton || sender == mPurchaseCancelButton) {
-        playSelectSound();
-        showList(false, KeepSelection);
-    } else if (sender == mSellCancelButton) {
-        playSelectSound();
-        showList(true, KeepSelection);
+    } else if (sender == cancelButton(mPanel)) {
+        answerNo();
     } else if (sender == mDoneButton) {
         if (mPanel != PanelPurchase && mPanel != PanelEquip)
             goBack();
@@ -526,22 +541,23 @@ void ShopOverlayViewController::performAction(KFObject* sender, u32 controlEvent
     }
 }
 
+// The cancel key answers a choice panel as its cancel button does, whichever panel is up.
 void ShopOverlayViewController::keyDown(u32 keyCode, u32 modifierFlags) {
     bool negative = isNegativeAction(keyCode, false);
+    if (negative && isChoicePanel(mPanel)) {
+        answerNo();
+        return;
+    }
     if (mPanel == PanelPurchase || mPanel == PanelSale) {
-        bool purchase = mPanel == PanelPurchase;
-        AmountView* picker = purchase ? mPurchaseAmountView : mSaleAmountView;
-        if (negative) {
-            playSelectSound();
-            showList(!purchase, KeepSelection);
-        } else if (picker && isKeyForAction(keyCode, "up")) {
+        AmountView* picker = mPanel == PanelPurchase ? mPurchaseAmountView : mSaleAmountView;
+        if (picker && isKeyForAction(keyCode, "up")) {
             picker->changeAmountBy(1);
         } else if (picker && isKeyForAction(keyCode, "down")) {
             picker->changeAmountBy(-1);
         }
         return;
     }
-    if (negative && mPanel != PanelEquip && mDoneButton && mDoneButton->isUserInputEnabled()) {
+    if (negative && mDoneButton && mDoneButton->isUserInputEnabled()) {
         playSelectSound();
         goBack();
         return;

@@ -90,6 +90,9 @@ private:
     void buy();
     void sell();
     void equip();
+    static bool isChoicePanel(Panel panel);
+    KUButton* cancelButton(Panel panel) const;
+    void answerNo();
     void putOn(Combatant* wearer, Item* item);
     void updateMoneyLabel();
     void updatePriceLabel(AmountView* picker);

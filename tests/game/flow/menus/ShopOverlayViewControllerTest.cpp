@@ -11,8 +11,12 @@
 #include "game/menus/CombatantSelectorViewController.h"
 #include "game/rules/Inventory.h"
 #include "game/rules/ItemLibrary.h"
+#include "app/KolvexApplication.h"
+#include "game/flow/ScriptHandler.h"
+#include "game/rules/ItemLibrary.h"
 #include "support/ShopTestSupport.h"
 #include "support/ScriptStateTestSupport.h"
+#include "support/game/PlayedGameTestSupport.h"
 #include "ui/KUButton.h"
 #include "ui/KUTableView.h"
 
@@ -597,4 +601,121 @@ TEST_F(ShopOverlayViewControllerTest, ShowShopTakesItemKeysAndNeedsAHost) {
     ASSERT_TRUE(run("r = showShop('potion') == nil and showInn(5) == nil and showPriest() == nil and 1 or 0"));
     EXPECT_EQ(maptest::luaNumber("r"), 1.0);
     GameViewController::setSharedController(mGame);
+}
+
+namespace {
+
+// The village shop as the game runs it, played from the map with the keyboard, a pad or a
+// finger: the Bronze Sword bought, and "Equip it now?" answered no.
+class ShopEquipPanelPlayedTest : public PlayedGameTest {
+protected:
+    static ShopOverlayViewController* shop() { return overlay<ShopOverlayViewController>(); }
+    static KUView* part(const char* objectID) { return shop() ? shop()->view()->viewWithObjectID(objectID) : nullptr; }
+    static bool shown(const char* objectID) {
+        KUView* panel = part(objectID);
+        return panel && panel->alpha() == 1.0f && panel->isUserInputEnabled();
+    }
+    static Item* sword() { return ItemLibrary::sharedLibrary()->itemForKey(KFString("sword")); }
+    static Combatant* member(u32 index) {
+        return static_cast<Combatant*>(Party::sharedParty()->activeCombatants().objectAtIndex(index));
+    }
+    static u32 wearersOfTheSword() {
+        u32 count = 0;
+        const KFArray& members = Party::sharedParty()->activeCombatants();
+        for (u32 i = 0; i < members.count(); i++)
+            count += member(i)->weapon() == sword();
+        return count;
+    }
+    void press(handtest::Hand& hand, handtest::Press what) {
+        hand.press(what);
+        frames(20);
+    }
+    // A finger on the middle of the view, as the application hands it a tap.
+    void tap(KUView* view) {
+        ASSERT_NE(view, nullptr);
+        KFPoint middle =
+            view->convertPointToView(KFMakePoint(view->size().width / 2, view->size().height / 2), nullptr);
+        KolvexApplication* application = KolvexApplication::sharedApplication();
+        application->touchBegan(7, 0, 1, nullptr, middle.x, middle.y);
+        application->touchEnded(7, 0, middle.x, middle.y);
+        frames(20);
+    }
+    // From the map into the shop, onto "Buy", the sword (the list's second row) chosen and one
+    // bought: the equip panel asks, its Equip button framed.
+    void buyTheSword(handtest::Hand& hand) {
+        ScriptHandler scripts(nullptr);
+        ASSERT_TRUE(scripts.runScript(KFString("openVillageShop()"), nullptr));
+        frames(60);
+        ASSERT_NE(shop(), nullptr);
+        for (int i = 0; i < 8 && firstResponder() != part("buyItemsButton"); i++)
+            press(hand, i < 4 ? handtest::Press::Down : handtest::Press::Up);
+        ASSERT_EQ(firstResponder(), part("buyItemsButton"));
+        press(hand, handtest::Press::Confirm);
+        press(hand, handtest::Press::Down);
+        ASSERT_EQ(shop()->buyTable()->tableView(), part("itemsView-tableView"));
+        press(hand, handtest::Press::Confirm);
+        ASSERT_TRUE(shown("purchaseView"));
+        press(hand, handtest::Press::Confirm);
+        ASSERT_TRUE(shown("equipView"));
+        ASSERT_EQ(firstResponder(), part("equipButton"));
+    }
+};
+
+} // namespace
+
+// "Later" is the equip panel's no, and every way the player says no to a panel answers it: the
+// cancel key, the pad's cancel button, "Later" itself on keys or under a finger (no panel of the
+// game takes a tap beside it for no). The sword stays in the bag, nobody wears it, the list comes
+// back with the keys on it, and the shop is then left with the cancel key as ever.
+TEST_F(ShopEquipPanelPlayedTest, EveryWayOfSayingNoToEquipItNowAnswersLater) {
+    enum Way { CancelKey, PadCancel, LaterOnKeys, LaterTapped };
+    const struct {
+        const char* name;
+        bool pad;
+        Way way;
+    } rows[] = {{"Escape", false, CancelKey},
+                {"the pad's cancel button", true, PadCancel},
+                {"Right to Later, then Return", false, LaterOnKeys},
+                {"a finger on Later", false, LaterTapped}};
+    std::unique_ptr<handtest::Hand> keys(handtest::newHand(false));
+    ASSERT_NO_FATAL_FAILURE(startNewGame(*keys));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<handtest::Hand> pad(row.pad ? handtest::newHand(true) : nullptr);
+        handtest::Hand& hand = row.pad ? *pad : *keys;
+        Party* party = Party::sharedParty();
+        party->inventory()->removeAllItems();
+        member(0)->unequipItemOfType(sword()->type());
+        party->setGold(500);
+        ASSERT_NO_FATAL_FAILURE(buyTheSword(hand));
+        ASSERT_EQ(party->inventory()->countOfItem(sword()), 1) << "bought";
+        s64 gold = party->gold();
+        switch (row.way) {
+        case CancelKey:
+        case PadCancel:
+            press(hand, handtest::Press::Cancel);
+            break;
+        case LaterOnKeys:
+            press(hand, handtest::Press::Right);
+            ASSERT_EQ(firstResponder(), part("notNowButton"));
+            press(hand, handtest::Press::Confirm);
+            break;
+        case LaterTapped:
+            ASSERT_NO_FATAL_FAILURE(tap(part("notNowButton")));
+            break;
+        }
+        EXPECT_FALSE(shown("equipView")) << "answered";
+        EXPECT_EQ(wearersOfTheSword(), 0u) << "nothing equipped";
+        EXPECT_EQ(party->inventory()->countOfItem(sword()), 1) << "the sword in the bag";
+        EXPECT_EQ(party->gold(), gold) << "paid once";
+        EXPECT_EQ(firstResponder(), part("itemsView-tableView")) << "the keys on the list";
+        EXPECT_FALSE(shop()->isShowingSellList());
+        for (int i = 0; i < 4 && shop(); i++)
+            press(hand, handtest::Press::Cancel);
+        EXPECT_EQ(shop(), nullptr) << "the shop left with the cancel key";
+        // The shopkeeper's farewell, read.
+        for (int i = 0; i < 4 && !onMap(); i++)
+            press(hand, handtest::Press::Confirm);
+        ASSERT_TRUE(framesUntil(onMap, 120)) << "the map comes back";
+    }
 }
