@@ -282,7 +282,9 @@ Combatant* CombatantSelectorViewController::combatantForButton(const KUButton* b
 }
 
 // The arrow stands where the candidate is pointed at, and takes taps on the candidate's figure
-// too when the player sees the figure on the arrow's screen.
+// too when the player sees the figure on the arrow's screen. An arrow on another screen than its
+// candidate (a member named on the second screen while the arrows stand on the field) would
+// point at nothing: it is not shown, and the list there offers the member.
 void CombatantSelectorViewController::placeButton(KUButton* button, Combatant* combatant, KFPoint position) const {
     button->setOrigin(position.x, position.y);
     CombatantSelectorButton* arrow = dynamic_cast<CombatantSelectorButton*>(button);
@@ -291,7 +293,9 @@ void CombatantSelectorViewController::placeButton(KUButton* button, Combatant* c
     if (!arrow) {
         return;
     }
-    if (!figureOf(combatant, &figure, &point) || !figure->window() || figure->window() != arrow->window()) {
+    bool seen = figureOf(combatant, &figure, &point) && figure->window() && figure->window() == arrow->window();
+    arrow->setHidden(!seen && arrow->window());
+    if (!seen) {
         arrow->setFigureArea(KFRect());
         return;
     }
@@ -320,7 +324,9 @@ void CombatantSelectorViewController::buildButtons() {
         button->setForegroundImage(KGTexture::textureNamed("BattleSelectorSelected.png"), 4);
         KFSize size = normal ? normal->size() : KFMakeSize(0, 0);
         button->setSize(size.width, size.height);
-        button->setAnchor(0.5f, 0.75f);
+        // The tip, the middle of the lower edge, stands on the point: the arrow never hangs over
+        // what lies under the point (a member's name, the status strip under the enemies' row).
+        button->setAnchor(0.5f, 1.0f);
         button->setOrigin(position.x, position.y);
         button->setTag((s32)i);
         BattleStage::clearImageBackgrounds(button);

@@ -22,6 +22,8 @@
 #include "game/menus/BattleTargetSelection.h"
 #include "game/menus/BattleCommandMenu.h"
 #include "game/menus/BattleStage.h"
+#include "game/menus/BattleStatusStrip.h"
+#include "game/rules/BattleCommand.h"
 #include "game/menus/BattleViewController.h"
 #include "game/rules/Combatant.h"
 #include "game/menus/CombatantSelectorViewController.h"
@@ -626,6 +628,123 @@ TEST_F(BattleViewControllerGameTest, TheTargetArrowStandsUnderTheFigureAndThePan
             }
             mGame->mapActors()->destroyActor(slime);
             slime->release();
+            closeWindows(main);
+        }
+    }
+}
+
+// The battle's arrows cover no member's name, whatever they point at, at every window: an
+// attack's arrow under its enemy (the enemies' row ends just above the status strip), and a
+// spell's or an item's arrow over a member's name, whose tip stands on the name's top edge in its
+// middle (the arrow hung over the name's top, plain to see at 1280 x 720 and 1920 x 1080). Where
+// the names are on the other screen than the field's arrows (a tall window's lower screen) the
+// list there offers the members and no arrow stands on the field pointing at nothing.
+TEST_F(BattleViewControllerGameTest, NoTargetArrowCoversAMembersNameAndAMembersArrowPointsAtItAtEveryWindow) {
+    const Shape shapes[] = {{"480 x 320", 240, 160, false},
+                            {"480 x 800", 240, 194, true},
+                            {"1280 x 720", 320, 180, false},
+                            {"1920 x 1080", 320, 180, false}};
+    // A full party: the game's party goes with the fixture.
+    for (const char* name : {"Mira", "Pelkins", "Gull"}) {
+        Combatant* member = rulestest::combatantFromText(std::string(R"({"name": ")") + name +
+                                                         R"(", "maximumHitPoints": 30, "hitPoints": 30})");
+        Party::sharedParty()->addCombatant(member, true);
+        member->release();
+    }
+    auto frameOf = [](KUView* view) {
+        return view->convertRectToView(KFMakeRect(0, 0, view->size().width, view->size().height), nullptr);
+    };
+    auto apart = [](const KFRect& a, const KFRect& b) {
+        return a.origin.x + a.size.width <= b.origin.x || b.origin.x + b.size.width <= a.origin.x ||
+               a.origin.y + a.size.height <= b.origin.y || b.origin.y + b.size.height <= a.origin.y;
+    };
+    for (const Shape& shape : shapes) {
+        for (bool hostile : {true, false}) {
+            SCOPED_TRACE(std::string(shape.name) + (hostile ? ", an attack" : ", a spell for the party"));
+            KUWindow* main = openWindows(shape);
+            open({"Bat", "Slime", "Bat"});
+            stepUntilAppeared();
+            ASSERT_TRUE(screen()->beginNextMemberInput());
+            if (hostile) {
+                screen()->performAction(part("attackButton"), KUControlEventPerformAction);
+            } else {
+                BattleCommand* command = new BattleCommand(screen()->battle()->commandHandler());
+                command->setSourceCombatant(mHero);
+                screen()->targetSelection()->chooseTarget(command, false);
+                command->release();
+            }
+            CombatantSelectorViewController* selector = screen()->targetSelection()->selector();
+            ASSERT_NE(selector, nullptr);
+            worldtest::Owned<CombatantSelectorViewController> held(selector);
+            selector->retain();
+            // The windows run their views' animations too: the arrows fade and grow in whole.
+            for (int i = 0; i < 60; i++) {
+                frame();
+                main->update(kStep);
+                if (mWindow) {
+                    mWindow->update(kStep);
+                }
+            }
+            std::vector<KUView*> names;
+            for (u32 slot = 0; slot < BattleStatusStrip::kSlots; slot++) {
+                names.push_back(part(("combatant" + std::to_string(slot) + "NameLabel").c_str()));
+                ASSERT_NE(names.back(), nullptr);
+            }
+            BattleCombatants* roster = screen()->battle()->combatants();
+            const KFArray& candidates = hostile ? roster->enemies() : roster->partyMembers();
+            ASSERT_EQ(candidates.count(), hostile ? 3u : 4u);
+            KFDictionary arrows = selector->combatantButtons();
+            for (u32 i = 0; i < candidates.count(); i++) {
+                Combatant* candidate = static_cast<Combatant*>(candidates.objectAtIndex(i));
+                SCOPED_TRACE(worldtest::text(selector->descriptionForCombatant(candidate)));
+                KUView* arrow = static_cast<KUView*>(arrows.objectForKey(candidate));
+                ASSERT_NE(arrow, nullptr) << "the candidate has an arrow";
+                bool drawn = !arrow->isHidden() && arrow->alpha() == 1.0f && arrow->window();
+                KFRect tip = frameOf(arrow);
+                if (!hostile) {
+                    KUView* name = screen()->statusStrip()->placeOfMember(candidate);
+                    ASSERT_EQ(name, names[i]);
+                    bool sameScreen = arrow->window() == name->window();
+                    EXPECT_EQ(drawn, sameScreen) << "an arrow stands only on its member's screen";
+                    EXPECT_EQ(sameScreen, !shape.framedScreens);
+                    if (drawn) {
+                        KFRect own = frameOf(name);
+                        EXPECT_NEAR(tip.origin.x + tip.size.width / 2, own.origin.x + own.size.width / 2, 0.5f)
+                            << "over the name's middle";
+                        EXPECT_NEAR(tip.origin.y + tip.size.height, own.origin.y, 0.5f) << "its tip on the name's top";
+                    }
+                }
+                for (u32 slot = 0; drawn && slot < names.size(); slot++) {
+                    if (names[slot]->window() != arrow->window()) {
+                        continue;
+                    }
+                    KFRect other = frameOf(names[slot]);
+                    EXPECT_TRUE(apart(tip, other))
+                        << "covers the name of slot " << slot << ": arrow (" << tip.origin.x << ", " << tip.origin.y
+                        << ", " << tip.size.width << " x " << tip.size.height << "), name (" << other.origin.x << ", "
+                        << other.origin.y << ", " << other.size.width << " x " << other.size.height << ")";
+                }
+            }
+            if (shape.framedScreens && !hostile) {
+                EXPECT_FALSE(selector->combatantListView()->isHidden()) << "the list offers the members";
+            }
+            for (KUWindow* window : {main, mWindow}) {
+                if (!window) {
+                    continue;
+                }
+                setClearColor(0, 0, 0, 1);
+                clearBuffers(1 | 2 | 4);
+                window->updateIfNeeded(true);
+                window->draw();
+                writeFrame((std::string("battle-arrows-") + (hostile ? "enemies-" : "members-") +
+                            std::to_string(int(shape.width)) + "x" + std::to_string(int(shape.height)) +
+                            (window == main ? "" : "-lower"))
+                               .c_str());
+            }
+            endBattle();
+            for (int i = 0; i < 120 && selector->parentViewController(); i++) {
+                frame();
+            }
             closeWindows(main);
         }
     }

@@ -465,7 +465,8 @@ TEST_F(BattleViewControllerInputTest, KeysMoveTheArrowWithTheNameAndTheTargetOve
             EXPECT_NEAR(arrowTop.x, placeTop.x, 1.0f) << text(candidate->name());
             if (party) {
                 EXPECT_LT(arrowTop.y, placeTop.y) << "the arrow stands above the name";
-                EXPECT_GT(arrowTop.y + arrow->frame().size.height, placeTop.y) << "and points down at it";
+                EXPECT_NEAR(arrowTop.y + arrow->frame().size.height, placeTop.y, 0.5f)
+                    << "and points down at it, its tip on the name's top edge, over none of the name";
             }
         }
         // The two candidates side by side: the key towards the one without the focus.

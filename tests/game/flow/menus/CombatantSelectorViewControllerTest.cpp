@@ -197,7 +197,7 @@ TEST_F(CombatantSelectorTest, ButtonsStandOnEachEnemysCentreLineAtTheRowsBottomA
     for (u32 i = 0; i < 3; i++) {
         EXPECT_FLOAT_EQ(button(i)->origin().x, centres[i]);
         EXPECT_FLOAT_EQ(button(i)->origin().y, 64);
-        EXPECT_FLOAT_EQ(button(i)->anchor().y, 0.75f);
+        EXPECT_FLOAT_EQ(button(i)->anchor().y, 1.0f) << "the arrow's tip on the row's bottom, nothing below it";
         EXPECT_FLOAT_EQ(button(i)->alpha(), 0);
     }
     step(0.375f);
