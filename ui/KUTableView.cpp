@@ -778,9 +778,12 @@ void KUTableView::navigateTo(KUTableCoordinate coordinate, bool animated) {
     KFMessageDispatcher::sharedDispatcher()->postMessage(KFString("KFMessageViewNavigation"), this);
 }
 
+// A list with nothing framed (opened under a finger, before any key) frames its first row at
+// the first direction or confirm key: the confirm is not lost, and it never chooses a row the
+// player has not seen framed.
 void KUTableView::keyDown(u32 keyCode, u32 modifierFlags) {
     if (mSelection->count() == 0) {
-        if (isDirectionKey(keyCode) && hasCells()) {
+        if ((isDirectionKey(keyCode) || isPositiveAction(keyCode)) && hasCells()) {
             navigateTo(KUMakeTableCoordinate(0, 0), true);
             return;
         }

@@ -82,7 +82,8 @@ public:
     KFObject* copy() const override;
     KFString className() const override;
     // Direction actions move the selection one step, the positive action activates it; at an
-    // edge the key leaves the table for the neighbouring view.
+    // edge the key leaves the table for the neighbouring view. With nothing selected, either
+    // selects the first row.
     void keyDown(u32 keyCode, u32 modifierFlags) override;
     void keyUp(u32 keyCode, u32 modifierFlags) override;
     // Entering from below selects the last row, from above the first; likewise for columns.

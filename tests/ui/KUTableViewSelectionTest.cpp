@@ -318,3 +318,155 @@ TEST_F(KUTableViewSelectionTest, AfterAReloadSelectingTheSelectedRowTellsTheDele
 }
 
 } // namespace
+
+#include <memory>
+
+#include "ui/KUOutlineView.h"
+#include "ui/KUViewClassRegistry.h"
+
+namespace {
+
+// Hears what leaves a list: the keys it passes on and the action of a cell it activates.
+class ListParent : public KUView {
+public:
+    std::vector<u32> keysPassedOn;
+    u32 actions = 0;
+    void keyDown(u32 keyCode, u32) override { keysPassedOn.push_back(keyCode); }
+    void performAction(KFObject*, u32 controlEvents) override { actions += controlEvents == 0x2000; }
+};
+
+// Three top-level items, none with children.
+class FlatOutlineSource : public KUOutlineViewDataSource, public KUOutlineViewDelegate {
+public:
+    s32 count = 3;
+    u32 activations = 0;
+    KFString items[3] = {KFString("a"), KFString("b"), KFString("c")};
+    s32 numberOfColumns(KUOutlineView*) override { return 1; }
+    s32 numberOfChildrenOfItem(KUOutlineView*, KFObject* item) override { return item ? 0 : count; }
+    KFObject* childOfItem(KUOutlineView*, s32 index, KFObject*) override { return &items[index]; }
+    bool isItemExpandable(KUOutlineView*, KFObject*) override { return false; }
+    float heightOfRowForItem(KUOutlineView*, KFObject*) override { return 20; }
+    KUTableCell* cellForItem(KUOutlineView* outline, s32, KFObject*) override {
+        KUTableCell* cell = outline->dequeueReusableCellWithIdentifier("item");
+        return cell ? cell : new KUTableCell("item", outline);
+    }
+    void selectionDidChange(KUOutlineView*, KFObject*) override {}
+    void itemActivated(KUOutlineView*, KFObject*) override { activations++; }
+    float columnWidth(KUOutlineView*) override { return -1.0f; }
+};
+
+// Every kind of list the interface files can name, with rows (or none) and a count of what it chose.
+struct AnyList {
+    virtual ~AnyList() = default;
+    virtual KUTableView* view() = 0;
+    virtual u32 chosen(const ListParent& parent) const = 0;
+};
+
+struct PlainList : AnyList {
+    Grid grid;
+    explicit PlainList(s32 rows) {
+        grid.source.rows = rows;
+        grid.view->reloadData(true);
+    }
+    KUTableView* view() override { return grid.view; }
+    u32 chosen(const ListParent& parent) const override { return parent.actions; }
+};
+
+struct OutlineList : AnyList {
+    FlatOutlineSource source;
+    KUOutlineView* outline = new KUOutlineView();
+    explicit OutlineList(s32 rows) {
+        source.count = rows;
+        outline->setAnchor(0, 0);
+        outline->setSize(200, 200);
+        outline->setOutlineDelegate(&source);
+        outline->setOutlineDataSource(&source);
+        outline->layoutIfNeeded();
+    }
+    ~OutlineList() override { outline->release(); }
+    KUTableView* view() override { return outline; }
+    u32 chosen(const ListParent&) const override { return source.activations; }
+};
+
+const struct ListKind {
+    const char* className;
+    std::function<AnyList*(s32 rows)> make;
+} kListKinds[] = {
+    {"KUTableView", [](s32 rows) -> AnyList* { return new PlainList(rows); }},
+    {"KUOutlineView", [](s32 rows) -> AnyList* { return new OutlineList(rows); }},
+};
+
+} // namespace
+
+// The registry's classes that are lists. Made before the test counts live objects: a view of
+// each class made once fills shared caches (fonts, pictures) that outlive it.
+class KUTableViewListClassesTest : public KUTableViewSelectionTest {
+protected:
+    void warm() override {
+        KUTableViewSelectionTest::warm();
+        listClasses().clear();
+        KFArray names = viewClassRegistry()->allKeys();
+        for (u32 i = 0; i < names.count(); i++) {
+            const KFString& name = *static_cast<KFString*>(names.objectAtIndex(i));
+            KUView* made = createViewOfClass(name, nullptr);
+            if (dynamic_cast<KUTableView*>(made))
+                listClasses().push_back(name.cString());
+            if (made)
+                made->release();
+        }
+    }
+    static std::vector<std::string>& listClasses() {
+        static std::vector<std::string> names;
+        return names;
+    }
+};
+
+// Every list class the interface files can name is among the kinds the next test walks.
+TEST_F(KUTableViewListClassesTest, EveryListClassOfTheRegistryIsWalked) {
+    EXPECT_GE(listClasses().size(), 2u);
+    for (const std::string& name : listClasses()) {
+        bool walked = false;
+        for (const ListKind& kind : kListKinds)
+            walked = walked || name == kind.className;
+        EXPECT_TRUE(walked) << name << " is a list the walk does not cover";
+    }
+}
+
+// A list with nothing framed yet (opened under a finger, before any key) is no dead end for the
+// keys: the confirm key frames the first row as a direction key does, without choosing it (the
+// player has not seen it framed), and the next confirm chooses it. An empty list passes the keys on.
+TEST_F(KUTableViewSelectionTest, TheFirstKeyOnAListWithNothingFramedFramesTheFirstRowAndTheNextConfirmChoosesIt) {
+    const struct {
+        const char* name;
+        u32 key;
+    } keys[] = {{"Return", KUKeyReturn},       {"Up", KUKeyUpArrow},       {"Down", KUKeyDownArrow},
+                {"Left", KUKeyLeftArrow},      {"Right", KUKeyRightArrow}};
+    for (const ListKind& kind : kListKinds) {
+        for (const auto& key : keys) {
+            SCOPED_TRACE(std::string(kind.className) + ", " + key.name);
+            ListParent parent;
+            std::unique_ptr<AnyList> list(kind.make(3));
+            KUTableView* view = list->view();
+            parent.addSubview(view);
+            ASSERT_EQ(view->numberOfSelectedCoordinates(), 0u);
+            view->keyDown(key.key, 0);
+            view->keyUp(key.key, 0);
+            ASSERT_EQ(view->numberOfSelectedCoordinates(), 1u) << "a row framed";
+            EXPECT_EQ(view->selectedCoordinateAtIndex(0).row, 0) << "the first";
+            EXPECT_EQ(list->chosen(parent), 0u) << "nothing chosen unseen";
+            EXPECT_TRUE(parent.keysPassedOn.empty()) << "the key was the list's";
+            view->keyDown(KUKeyReturn, 0);
+            view->keyUp(KUKeyReturn, 0);
+            EXPECT_EQ(list->chosen(parent), 1u) << "the framed row chosen";
+            view->removeFromSuperview();
+        }
+        SCOPED_TRACE(std::string(kind.className) + ", empty");
+        ListParent parent;
+        std::unique_ptr<AnyList> empty(kind.make(0));
+        parent.addSubview(empty->view());
+        empty->view()->keyDown(KUKeyReturn, 0);
+        EXPECT_EQ(parent.keysPassedOn, std::vector<u32>{KUKeyReturn}) << "an empty list passes the key on";
+        EXPECT_EQ(empty->view()->numberOfSelectedCoordinates(), 0u);
+        empty->view()->removeFromSuperview();
+    }
+}

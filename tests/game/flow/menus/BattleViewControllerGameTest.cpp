@@ -11,6 +11,7 @@
 
 #include "app/KolvexApplication.h"
 #include "app/audio/AudioEngine.h"
+#include "app/input/Controller.h"
 #include "foundation/KFSettings.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/GameViewControllerTestSupport.h"
@@ -945,6 +946,43 @@ TEST_F(BattleViewControllerGameTest, TheDisplayGoingWhileATargetIsChosenBringsTh
             secondRoot->setBackgroundColor(rootColour.r, rootColour.g, rootColour.b, rootColour.a);
             delete pad;
         }
+    }
+}
+
+// The target list on the display opens with no row framed while a finger drives the game (a
+// tap chooses a row there). A player who then takes the keyboard finds no dead key: the first
+// Return frames the list's first row, choosing nothing unseen, and the next Return chooses it,
+// as in every other list of the game.
+TEST_F(BattleViewControllerGameTest, TheFirstReturnOnATargetListWithNothingFramedFramesItsFirstRowAndTheNextChoosesIt) {
+    openSecondWindow();
+    CombatantSelectorViewController* selector = chooseAttackTarget({"Bat", "Slime"});
+    ASSERT_NE(selector, nullptr);
+    worldtest::Owned<CombatantSelectorViewController> held(selector);
+    for (int i = 0; i < 60; i++) {
+        frame();
+    }
+    KUTableView* list = selector->combatantTableView();
+    ASSERT_FALSE(selector->combatantListView()->isHidden()) << "the list on the display";
+    ASSERT_EQ(firstResponder(), list);
+    ASSERT_EQ(list->numberOfSelectedCoordinates(), 0u) << "opened for a finger";
+    Combatant* bat = static_cast<Combatant*>(screen()->battle()->combatants()->enemies().objectAtIndex(0));
+    // As a key through the platform's bridge does: the keys drive the game from now on.
+    setKeysDriveInterface(true);
+    u32 confirm = keyForAction(KFString("positive"), true, false);
+    handleKeyDown(confirm, 0, 0);
+    handleKeyUp(confirm, 0);
+    frame();
+    EXPECT_EQ(selector->chosenCombatant(), nullptr) << "nothing chosen unseen";
+    ASSERT_EQ(list->numberOfSelectedCoordinates(), 1u) << "a row framed";
+    EXPECT_EQ(list->selectedCoordinateAtIndex(0).row, 0);
+    handleKeyDown(confirm, 0, 0);
+    handleKeyUp(confirm, 0);
+    frame();
+    EXPECT_EQ(selector->chosenCombatant(), bat) << "the framed row chosen";
+    setKeysDriveInterface(false);
+    endBattle();
+    for (int i = 0; i < 120 && selector->parentViewController(); i++) {
+        frame();
     }
 }
 
