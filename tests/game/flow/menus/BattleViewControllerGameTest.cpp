@@ -286,12 +286,24 @@ protected:
     // A battle against these enemies, the first member's Attack pressed: its target selector, held
     // for the caller (null when the battle offers no selector).
     CombatantSelectorViewController* chooseAttackTarget(std::initializer_list<const char*> enemies) {
+        return chooseTarget(enemies, true);
+    }
+    // As chooseAttackTarget, or with a command for the party (a spell or an item that helps): the
+    // selector then points at the members.
+    CombatantSelectorViewController* chooseTarget(std::initializer_list<const char*> enemies, bool hostile) {
         open(enemies);
         stepUntilAppeared();
         if (!screen()->commandMenu()->isInputReady() || !screen()->beginNextMemberInput()) {
             return nullptr;
         }
-        screen()->performAction(part("attackButton"), KUControlEventPerformAction);
+        if (hostile) {
+            screen()->performAction(part("attackButton"), KUControlEventPerformAction);
+        } else {
+            BattleCommand* command = new BattleCommand(screen()->battle()->commandHandler());
+            command->setSourceCombatant(mHero);
+            screen()->targetSelection()->chooseTarget(command, false);
+            command->release();
+        }
         CombatantSelectorViewController* selector = screen()->targetSelection()->selector();
         if (selector) {
             selector->retain();
@@ -663,21 +675,9 @@ TEST_F(BattleViewControllerGameTest, NoTargetArrowCoversAMembersNameAndAMembersA
         for (bool hostile : {true, false}) {
             SCOPED_TRACE(std::string(shape.name) + (hostile ? ", an attack" : ", a spell for the party"));
             KUWindow* main = openWindows(shape);
-            open({"Bat", "Slime", "Bat"});
-            stepUntilAppeared();
-            ASSERT_TRUE(screen()->beginNextMemberInput());
-            if (hostile) {
-                screen()->performAction(part("attackButton"), KUControlEventPerformAction);
-            } else {
-                BattleCommand* command = new BattleCommand(screen()->battle()->commandHandler());
-                command->setSourceCombatant(mHero);
-                screen()->targetSelection()->chooseTarget(command, false);
-                command->release();
-            }
-            CombatantSelectorViewController* selector = screen()->targetSelection()->selector();
+            CombatantSelectorViewController* selector = chooseTarget({"Bat", "Slime", "Bat"}, hostile);
             ASSERT_NE(selector, nullptr);
             worldtest::Owned<CombatantSelectorViewController> held(selector);
-            selector->retain();
             // The windows run their views' animations too: the arrows fade and grow in whole.
             for (int i = 0; i < 60; i++) {
                 frame();
