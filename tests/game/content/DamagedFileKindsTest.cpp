@@ -124,6 +124,13 @@ void readShippedKeyTable() {
     loadActionKeyMappings();
 }
 
+// A data table read from the copy and put in the place of the game's own.
+template <class Library> void readAsShared(const std::string& copy) {
+    Library* library = new Library(found(copy));
+    Library::setSharedLibrary(library);
+    library->release();
+}
+
 const std::vector<Kind>& kinds() {
     static const std::vector<Kind> table = {
         {"png", "Harlo.png",
@@ -176,18 +183,10 @@ const std::vector<Kind>& kinds() {
         // The data tables, read as the game reads them and put where it keeps them: the items
         // and spells a continued save names are looked up there.
         {"plist", "ItemLibrary.plist",
-         [](const std::string& copy, const std::string&, const std::string&) {
-             ItemLibrary* library = new ItemLibrary(found(copy));
-             ItemLibrary::setSharedLibrary(library);
-             library->release();
-         },
+         [](const std::string& copy, const std::string&, const std::string&) { readAsShared<ItemLibrary>(copy); },
          "Harlo.png"},
         {"plist", "SpellLibrary.plist",
-         [](const std::string& copy, const std::string&, const std::string&) {
-             SpellLibrary* library = new SpellLibrary(found(copy));
-             SpellLibrary::setSharedLibrary(library);
-             library->release();
-         },
+         [](const std::string& copy, const std::string&, const std::string&) { readAsShared<SpellLibrary>(copy); },
          "Harlo.png"},
         // The shipped key table, known by its name, read at a first start: the keys the rows
         // press afterwards are the ones it gave.
