@@ -659,8 +659,7 @@ TEST_F(VaelmoorApplicationTest, TheReplayDumpReadsSavesQuietlyAndGivesTheAlertSh
     alert->show(false, mApplication->mainWindow());
     KFDictionary* state = mApplication->replayState();
     KFObject* shown = state->objectForKey("alert");
-    ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(textOf(shown->description()), "damagedFile");
+    EXPECT_EQ(shown ? textOf(shown->description()) : std::string("<no alert>"), "damagedFile");
     state->release();
     alert->dismissWithButtonIndex(0, false, 0.0f, 0.0f);
     alert->release();
