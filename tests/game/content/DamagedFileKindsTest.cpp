@@ -3,7 +3,9 @@
 // the game loads it, and the player is told which file it was (the line on standard error that
 // goes with the damaged-file alert, or the report to the file system's listeners that the
 // application turns into that alert), instead of a black box, an undrawn hero or a font without
-// letters. A kind the folder gains without a row here fails the sweep until it gets one.
+// letters. A kind the folder gains without a row here fails the sweep until it gets one. Every
+// row then plays on in a game started from the title: the alert answered, the game continued
+// from its save, an arrow moves the hero, and a save written then holds all the one before held.
 #include <gtest/gtest.h>
 
 #include <algorithm>
