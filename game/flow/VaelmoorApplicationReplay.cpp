@@ -7,6 +7,7 @@
 #include "foundation/KFArray.h"
 #include "foundation/KFData.h"
 #include "foundation/KFDictionary.h"
+#include "foundation/KFFileSystem.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
 #include "game/flow/GameSaveData.h"
@@ -18,6 +19,7 @@
 #include "game/flow/VaelmoorApplication.h"
 #include "game/rules/RandomSource.h"
 #include "game/world/MovableObject.h"
+#include "ui/KUAlertView.h"
 #include "ui/KUNavigationController.h"
 #include "ui/KUResponder.h"
 #include "ui/KUWindow.h"
@@ -42,8 +44,12 @@ void addControllers(KUViewController* controller, KFArray* names, u32 depth) {
 }
 
 // One save file as the save manager would hand it over, with the slot screen's description.
+// Read quietly: a dump looks on, and a damaged save it meets must not raise an alert in the game
+// it looks at (the player would see it, and the keys pressed next would answer it).
 KFDictionary* savedGame(s32 slot) {
-    KFData* data = KFData::dataWithContentsOfFile(SaveManager::pathForFileName(SaveManager::fileNameForSlot(slot)));
+    u32 errorCode = 0;
+    KFData* data = KFFileSystem::sharedFileSystem()->readFileQuietly(
+        SaveManager::pathForFileName(SaveManager::fileNameForSlot(slot)), &errorCode);
     if (!data) {
         return nullptr;
     }
@@ -121,6 +127,10 @@ KFDictionary* VaelmoorApplication::replayState() {
     controllers->release();
     if (KUResponder* responder = firstResponder()) {
         state->setStringForKey(responder->className(), KFString("firstResponder"));
+    }
+    // An alert over the main window is no controller, but the player sees it and answers it.
+    if (KUAlertView* alert = mMainWindow ? mMainWindow->alertView() : nullptr) {
+        state->setStringForKey(alert->name().length() ? alert->name() : alert->className(), KFString("alert"));
     }
     return state;
 }

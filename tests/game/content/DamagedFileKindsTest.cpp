@@ -3,7 +3,9 @@
 // the game loads it, and the player is told which file it was (the line on standard error that
 // goes with the damaged-file alert, or the report to the file system's listeners that the
 // application turns into that alert), instead of a black box, an undrawn hero or a font without
-// letters. A kind the folder gains without a row here fails the sweep until it gets one.
+// letters. A kind the folder gains without a row here fails the sweep until it gets one. Every
+// row then plays on in a game started from the title: the alert answered, the game continued
+// from its save, an arrow moves the hero, and a save written then holds all the one before held.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,10 +28,14 @@
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFFileSystemListener.h"
 #include "foundation/KFLineFile.h"
+#include "foundation/KFPropertyList.h"
+#include "foundation/KFSettings.h"
+#include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameWorldScripts.h"
 #include "game/flow/MapTransitions.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/rules/ItemLibrary.h"
+#include "game/rules/SpellLibrary.h"
 #include "game/world/Map.h"
 #include "game/world/Sprite.h"
 #include "game/world/TileMap.h"
@@ -39,6 +45,9 @@
 #include "render/KCShader.h"
 #include "support/FileTestSupport.h"
 #include "support/GameAppTestSupport.h"
+#include "support/HandTestSupport.h"
+#include "support/game/PlayedGameTestSupport.h"
+#include "ui/KUInputActions.h"
 #include "ui/KUViewController.h"
 
 // Named: the test programs are built as unity sources, where another file's helpers share the
@@ -109,6 +118,21 @@ void copyPageBeside(const std::string& original, const std::string& folder, cons
     writeWholeFile(folder + "/" + pageName, readWholeFile(page));
 }
 
+// The shipped key table read as a player's first start reads it: no table stored in the
+// settings, the input's tables read anew.
+void readShippedKeyTable() {
+    KFSettings::sharedSettings()->removeObjectForKey("actionKeyMappings");
+    resetInputState();
+    loadActionKeyMappings();
+}
+
+// A data table read from the copy and put in the place of the game's own.
+template <class Library> void readAsShared(const std::string& copy) {
+    Library* library = new Library(found(copy));
+    Library::setSharedLibrary(library);
+    library->release();
+}
+
 const std::vector<Kind>& kinds() {
     static const std::vector<Kind> table = {
         {"png", "Harlo.png",
@@ -158,12 +182,19 @@ const std::vector<Kind>& kinds() {
              MapTransitions::reportUnloadedMap(map, KFString(copy.c_str()));
              map->release();
          }},
-        // The data tables, read as the game reads its item table.
+        // The data tables, read as the game reads them and put where it keeps them: the items
+        // and spells a continued save names are looked up there.
         {"plist", "ItemLibrary.plist",
-         [](const std::string& copy, const std::string&, const std::string&) {
-             (new ItemLibrary(found(copy)))->release();
-         },
+         [](const std::string& copy, const std::string&, const std::string&) { readAsShared<ItemLibrary>(copy); },
          "Harlo.png"},
+        {"plist", "SpellLibrary.plist",
+         [](const std::string& copy, const std::string&, const std::string&) { readAsShared<SpellLibrary>(copy); },
+         "Harlo.png"},
+        // The shipped key table, known by its name, read at a first start: the keys the rows
+        // press afterwards are the ones it gave.
+        {"plist", "KUResponderDefaultActionKeyMappings.plist",
+         [](const std::string&, const std::string&, const std::string&) { readShippedKeyTable(); }, "Harlo.png",
+         true},
         // Scripts, run as a map's script is.
         {"lua", "Common.lua",
          [](const std::string& copy, const std::string&, const std::string&) {
@@ -237,8 +268,177 @@ public:
     std::string paths;
 };
 
-class DamagedFileKindsTest : public GameAppTest {
+// The value under a key of a dictionary, if it is of the type; null otherwise.
+template <class T> T* valueOf(const KFObject* container, const char* key, u32 type) {
+    const KFDictionary* dictionary = dynamic_cast<const KFDictionary*>(container);
+    KFObject* value = dictionary ? dictionary->objectForKey(key) : nullptr;
+    return value && value->objectType() == type ? static_cast<T*>(value) : nullptr;
+}
+
+KFDictionary* dictionaryAt(const KFObject* container, const char* key) {
+    return valueOf<KFDictionary>(container, key, KFObjectTypeDictionary);
+}
+
+KFArray* arrayAt(const KFObject* container, const char* key) {
+    return valueOf<KFArray>(container, key, KFObjectTypeArray);
+}
+
+std::string textAt(const KFObject* container, const char* key) {
+    KFObject* value = valueOf<KFObject>(container, key, KFObjectTypeString);
+    return value ? describe(*value) : std::string();
+}
+
+// What a save holds that the player made, a line each: items carried and worn, members, each
+// member's spells, quest steps and game variables (the play time by its name alone: it grows
+// with every save).
+std::set<std::string> holdingsOf(const std::string& bytes) {
+    std::set<std::string> held;
+    KFData data(bytes.data(), u32(bytes.size()));
+    KFDictionary* save = dictionaryWithPropertyListData(&data);
+    KFDictionary* party = dictionaryAt(save, "party");
+    KFArray* items = arrayAt(dictionaryAt(party, "inventory"), "items");
+    for (u32 i = 0; items && i < items->count(); i++) {
+        held.insert("item " + textAt(items->objectAtIndex(i), "item"));
+    }
+    KFDictionary* members = dictionaryAt(party, "allCombatants");
+    KFArray names = members ? members->allKeys() : KFArray();
+    for (u32 i = 0; i < names.count(); i++) {
+        std::string name = describe(*names.objectAtIndex(i));
+        KFObject* member = members->objectForKey(names.objectAtIndex(i));
+        held.insert("member " + name);
+        KFArray* spells = arrayAt(member, "spells");
+        for (u32 j = 0; spells && j < spells->count(); j++) {
+            held.insert("spell of " + name + " " + describe(*spells->objectAtIndex(j)));
+        }
+        for (const char* slot : {"weapon", "armor", "shield", "helmet"}) {
+            std::string worn = textAt(member, slot);
+            if (!worn.empty()) {
+                held.insert(std::string(slot) + " of " + name + " " + worn);
+            }
+        }
+    }
+    KFArray* quests = arrayAt(save, "quests");
+    for (u32 i = 0; quests && i < quests->count(); i++) {
+        KFArray* steps = arrayAt(quests->objectAtIndex(i), "steps");
+        for (u32 j = 0; steps && j < steps->count(); j++) {
+            held.insert("quest step " + textAt(quests->objectAtIndex(i), "title") + ": " +
+                        describe(*steps->objectAtIndex(j)));
+        }
+    }
+    KFDictionary* variables = dictionaryAt(save, "gameVariables");
+    KFArray keys = variables ? variables->allKeys() : KFArray();
+    for (u32 i = 0; i < keys.count(); i++) {
+        std::string key = describe(*keys.objectAtIndex(i));
+        held.insert("variable " + key +
+                    (key == "playTime" ? "" : " = " + describe(*variables->objectForKey(keys.objectAtIndex(i)))));
+    }
+    if (save) {
+        save->release();
+    }
+    return held;
+}
+
+class DamagedFileKindsTest : public PlayedGameTest {
 protected:
+    // A new game started from the title on the keyboard, given things by the game's own script
+    // functions, and saved: what every row's save afterwards must still hold.
+    void startPlayedGame() {
+        startNewGame(mHand);
+        ASSERT_FALSE(HasFatalFailure());
+        ScriptHandler scripts(nullptr);
+        ASSERT_TRUE(scripts.runScript(KFString("giveItem('potion') giveItem('sword') "
+                                               "addQuestStep('The lost ring', 'Ask the miller.') "
+                                               "setValueForKey(7, 'damagedFileRows')"),
+                                      nullptr));
+        mBeforeBytes = savedNow();
+        mBefore = holdingsOf(mBeforeBytes);
+        for (const char* held : {"item potion", "item sword", "member Harlo", "quest step The lost ring: Ask the miller.",
+                                 "variable damagedFileRows = 7"}) {
+            ASSERT_EQ(mBefore.count(held), 1u) << held << " is not in the save the rows start from";
+        }
+    }
+
+    static std::string autosavePath() { return textOf(SaveManager::pathForFileName(SaveManager::fileNameForSlot(-1))); }
+
+    // The game's automatic save, written now and landed: its bytes on the disk.
+    static std::string savedNow() {
+        game()->saveKeeper()->autosave(nullptr);
+        SaveManager::sharedManager()->finishPendingSaves();
+        return readWholeFile(autosavePath());
+    }
+
+    // Steps until the condition holds, at most the given count: the game's own update without
+    // a drawing, which the rows do not look at.
+    bool stepsUntil(const std::function<bool()>& holds, int most) {
+        for (int i = 0; i < most && !holds(); i++) {
+            step(1);
+        }
+        return holds();
+    }
+
+    // An arrow held a moment moves the hero (a wall may stand on one side, not on all four).
+    bool keyMovesTheHero() {
+        for (SDL_Keycode key : {SDLK_RIGHT, SDLK_LEFT, SDLK_DOWN, SDLK_UP}) {
+            KFVector3 from = game()->mapActors()->playerActor()->location();
+            keytest::sendKey(SDL_KEYDOWN, key);
+            step(20);
+            keytest::sendKey(SDL_KEYUP, key);
+            step(20);
+            KFVector3 to = game()->mapActors()->playerActor()->location();
+            if (to.x != from.x || to.y != from.y) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // After a damaged file was read: its alert answered with the cancel key, the game continues
+    // from the save on the disk (its map opened again, as Continue opens it), an arrow moves the
+    // hero, and a save written then holds everything the one before the damage held (written
+    // again, or refused with words and the old one kept).
+    void playsOnAndSavesWhole() {
+        KUWindow* window = mApplication->mainWindow();
+        for (int i = 0; i < 6 && window->alertView(); i++) {
+            mHand.press(handtest::Press::Cancel);
+            step(30);
+        }
+        EXPECT_EQ(window->alertView(), nullptr) << "the cancel key left the alert up";
+        std::string stored = readWholeFile(autosavePath());
+        KFData data(stored.data(), u32(stored.size()));
+        KFDictionary* save = dictionaryWithPropertyListData(&data);
+        ASSERT_NE(save, nullptr) << "the save on the disk does not read";
+        game()->saveKeeper()->loadSaveData(save, nullptr);
+        save->release();
+        ASSERT_TRUE(stepsUntil(onMap, 240)) << "the saved map did not come back to take the keys";
+        EXPECT_TRUE(keyMovesTheHero()) << "no arrow moved the hero";
+        std::set<std::string> after = holdingsOf(savedNow());
+        std::string lost;
+        for (const std::string& held : mBefore) {
+            lost += after.count(held) ? "" : held + "; ";
+        }
+        EXPECT_EQ(lost, "") << "the save afterwards lost what the one before held";
+    }
+
+    // The search paths the test found, the tables a row put in the game made again from the
+    // shipped files (the item and spell tables, and the keys of a player with no table stored),
+    // and the save the rows start from on the disk: each row walks from the same place.
+    void putBackTheShippedFiles() {
+        ASSERT_TRUE(writeWholeFile(autosavePath(), mBeforeBytes));
+        KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+        environment->removeAllSearchPaths();
+        for (const std::string& path : mBase) {
+            environment->addSearchPath(KFString(path.c_str()));
+        }
+        ItemLibrary::setSharedLibrary(nullptr);
+        SpellLibrary::setSharedLibrary(nullptr);
+        readShippedKeyTable();
+    }
+
+    handtest::KeyboardHand mHand;
+    // The save the rows start from, and what it holds.
+    std::string mBeforeBytes;
+    std::set<std::string> mBefore;
+
     // The folder first, then the paths the test found.
     void searchFirst(const std::string& folder) {
         KFEnvironment* environment = KFEnvironment::sharedEnvironment();
@@ -336,6 +536,8 @@ TEST_F(DamagedFileKindsTest, EveryKindOfFileTheGameReadsNamesADamagedCopyOfItsel
          [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0); }, false},
         {"unreadable", false, [](const std::string& bytes, const std::string&) { return bytes; }, nullptr, true},
     };
+    startPlayedGame();
+    ASSERT_FALSE(HasFatalFailure());
     for (const Kind& kind : kinds()) {
         const std::vector<std::string>& ofKind = byKind[kind.extension];
         ASSERT_FALSE(ofKind.empty()) << kind.extension;
@@ -367,6 +569,8 @@ TEST_F(DamagedFileKindsTest, EveryKindOfFileTheGameReadsNamesADamagedCopyOfItsel
                 EXPECT_NE(said.find(copy), std::string::npos) << "nothing named the file: " << said;
             }
             EXPECT_EQ(again.find(copy), std::string::npos) << "named again: " << again;
+            playsOnAndSavesWhole();
+            putBackTheShippedFiles();
         }
     }
 }
@@ -466,6 +670,8 @@ TEST_F(DamagedFileKindsTest, EveryKindDamagedAfterItWasReadIsNamedOnceWhenReadAg
         {"unreadable", false, [](const std::string&, const std::string& bytes, const std::string&) { return bytes; },
          true},
     };
+    startPlayedGame();
+    ASSERT_FALSE(HasFatalFailure());
     for (const Kind& kind : kinds()) {
         std::string original = sampleOf(kind, resources.byKind[kind.extension]);
         ASSERT_FALSE(original.empty()) << kind.extension;
@@ -494,6 +700,8 @@ TEST_F(DamagedFileKindsTest, EveryKindDamagedAfterItWasReadIsNamedOnceWhenReadAg
                 EXPECT_NE(said.find(copy), std::string::npos) << "read again and not named: " << said;
             }
             EXPECT_EQ(again.find(copy), std::string::npos) << "named again: " << again;
+            playsOnAndSavesWhole();
+            putBackTheShippedFiles();
         }
     }
 }

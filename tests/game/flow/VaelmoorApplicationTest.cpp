@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "app/Achievement.h"
 #include "app/MainLoop.h"
 #include "app/ScorePlatform.h"
@@ -34,6 +36,7 @@
 #include "support/BattleTestSupport.h"
 #include "support/FileTestSupport.h"
 #include "support/GameAppTestSupport.h"
+#include "support/HeardFailures.h"
 #include "support/UIDrawingTestSupport.h"
 #include "support/WriteRefusingStore.h"
 #include "graphics/KGFont.h"
@@ -635,6 +638,32 @@ TEST_F(VaelmoorApplicationTest, TheReplayDumpListsTheAutomaticSaveStillInFlight)
     manager->setAutosave(nullptr);
 }
 
+// A dump looks on: a damaged save it lists reaches no listener (the application would raise an
+// alert the replay's next key answers), and an alert the player sees is in the dump.
+TEST_F(VaelmoorApplicationTest, TheReplayDumpReadsSavesQuietlyAndGivesTheAlertShown) {
+    startApplication();
+    SaveManager::sharedManager()->setAutosave(nullptr);
+    std::string path = textOf(SaveManager::pathForFileName(SaveManager::fileNameForSlot(-1)));
+    removeTree(path);
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    {
+        HeardFailures heard;
+        KFDictionary* state = mApplication->replayState();
+        EXPECT_EQ(heard.paths.size(), 0u) << heard.paths.front();
+        EXPECT_EQ(state->objectForKey("alert"), nullptr);
+        state->release();
+    }
+    removeTree(path);
+    KUAlertView* alert = new KUAlertView(KFString("Title"), KFString("Message"), nullptr, KFString("OK"), KFString(), false);
+    alert->setName(KFString("damagedFile"));
+    alert->show(false, mApplication->mainWindow());
+    KFDictionary* state = mApplication->replayState();
+    KFObject* shown = state->objectForKey("alert");
+    EXPECT_EQ(shown ? textOf(shown->description()) : std::string("<no alert>"), "damagedFile");
+    state->release();
+    alert->dismissWithButtonIndex(0, false, 0.0f, 0.0f);
+    alert->release();
+}
 
 namespace {
 

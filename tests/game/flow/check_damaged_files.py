@@ -12,13 +12,17 @@ demonstration by a save that reads but holds no party; a file of the save store,
 tests/fixtures/road/road1-keyboard.replay) up to the stage where the game needs that file, or
 leaves the title idle until its demonstration is due, or continues the save the intact game made
 on the world map (the road played there first, once) and saves again from the status menu,
-takes a frame and quits. Every run must end by itself with status 0 (never a signal, never a
-sanitizer report), name the damaged file in a line on standard error, show a frame that is
-neither blank nor all black or white, leave its settings written at the exit, and write no save
-from the broken state (each case says what may be there); a continued case's save afterwards,
-written again or refused, holds every item, spell, member, quest step and variable the save
-before the damage held. One more run puts the save store's
-folder inside the Library folder and plays a new game to its automatic save, which must land there.
+takes a frame, then answers the keys: Escape for the file's alert, and, once the game is at
+rest, Return twice, the menu key and Escape (on the save menu the menu key and Escape), one of
+which must change the screens, an alert, the focus or the hero's place; then it quits, and the
+game saves as it quits. Every run must end by itself with status 0 (never a signal, never a
+sanitizer report), name the damaged file once in a line on standard error, show a frame that is
+neither blank nor all black or white, answer the keys, leave its settings written at the exit,
+and write no save from the broken state (each case says what may be there); the save
+afterwards, written again or refused, holds every item, spell, member, quest step and variable
+held before: by the game at rest before the keys (else by the save then in the store), and for
+a continued case by the save made before the damage. One more run puts the save store's folder
+inside the Library folder and plays a new game to its automatic save, which must land there.
 Exits 0 when every case holds, else 1 with the failures listed; CASE names run only those."""
 import json
 import os
@@ -326,6 +330,89 @@ def frame_failure(path):
     return None
 
 
+# After its stage every run answers the keys, passes counted from its end: Escape answers a
+# damaged file's alert (and does nothing where none shows), two dumps with no key between them
+# show the game has come to rest, then the probe's keys, each followed by a dump. One of those
+# keys must change what the player sees: a line of the opening passed, a menu opened or closed on
+# the map, the chapter list opened on the title, a command taken in a battle or a shop. Return
+# twice, the menu key (M) and Escape, except on the save menu, where a confirm would start a game
+# and write the store the case checks: there the menu key and Escape, which leaves the menu.
+PROBE_KEYS = ('Return', 'Return', 'M', 'Escape')
+PROBE_KEYS_AT_STAGE = {CONTINUE_CHOSEN: ('M', 'Escape')}
+PROBE_KEY_PASSES = 50
+
+
+def probe_keys(last_pass):
+    return PROBE_KEYS_AT_STAGE.get(last_pass, PROBE_KEYS)
+
+
+def key_probe(start, keys):
+    """The probe's lines from the pass after the run's stage, and its quit."""
+    steps = [(2, 'key down Escape'), (6, 'key up Escape'), (80, 'dump at-rest.json'), (120, 'dump before-keys.json')]
+    for index, key in enumerate(keys):
+        at = 122 + PROBE_KEY_PASSES * index
+        steps += [(at, 'key down ' + key), (at + 4, 'key up ' + key), (at + 48, 'dump after-key-%d.json' % (index + 1))]
+    quit_at = 122 + PROBE_KEY_PASSES * len(keys)
+    return ['%d %s' % (start + at, what) for at, what in steps] + ['%d quit' % (start + quit_at)]
+
+
+def released(lines, at):
+    """A key-up at the pass for every key still held at the end of the lines."""
+    held = []
+    for line in lines:
+        parts = line.split()
+        if parts[1:3] == ['key', 'down'] and parts[3] not in held:
+            held.append(parts[3])
+        elif parts[1:3] == ['key', 'up'] and parts[3] in held:
+            held.remove(parts[3])
+    return ['%d key up %s' % (at, key) for key in held]
+
+
+def dump_of(home, name):
+    """A dump the run wrote, or None."""
+    try:
+        with open(os.path.join(home, name), 'rb') as f:
+            state = json.loads(f.read().decode('utf-8', 'replace').rstrip('\0'))
+    except (OSError, ValueError):
+        return None
+    return state if isinstance(state, dict) else None
+
+
+def screen_of(state):
+    """What a dump shows the player: the screens, an alert, the focus, the running game's map and
+    place."""
+    game = state.get('game') if isinstance(state.get('game'), dict) else {}
+    return (json.dumps(state.get('controllers'), sort_keys=True), state.get('alert'), state.get('firstResponder'),
+            game.get('map'), json.dumps(game.get('location'), sort_keys=True))
+
+
+def keys_answered(home, keys):
+    """The game at rest before the keys, and changed by one of them."""
+    seen = {}
+    after_keys = tuple('after-key-%d' % (index + 1) for index in range(len(keys)))
+    for name in ('at-rest', 'before-keys') + after_keys:
+        state = dump_of(home, name + '.json')
+        if state is None:
+            return 'the game did not reach its next screen: no dump %s' % name
+        seen[name] = screen_of(state)
+    if seen['at-rest'] != seen['before-keys']:
+        return 'the game was not at rest before the keys: %r, then %r' % (seen['at-rest'], seen['before-keys'])
+    if all(seen[name] == seen['before-keys'] for name in after_keys):
+        return 'no key changed anything: %r' % (seen['before-keys'],)
+    return None
+
+
+def game_at_rest(home):
+    """What a save written when the run came to rest, before the keys, would hold: the running
+    game as the dump gives it, else the automatic save in the store; None while the store holds
+    no automatic save (a game that never saved has nothing a later save could lose)."""
+    state = dump_of(home, 'at-rest.json') or {}
+    entry = (state.get('saves') or {}).get('save-1.plist')
+    if not isinstance(entry, dict) or not isinstance(entry.get('save'), dict):
+        return None
+    return state['game'] if isinstance(state.get('game'), dict) else entry['save']
+
+
 def case_name(case):
     return '%s-%s' % (case[0].replace(' ', '_').replace('/', '_'), case[1])
 
@@ -334,10 +421,10 @@ def truncated_replay(replay, last_pass, removals=(), frame_pass=None):
     """The replay's keys up to a pass (absolute passes, no shots or dumps), the removals
     ((pass, path) pairs), a frame (at the last pass unless told), then a quit."""
     if last_pass == IDLE_TITLE:
-        return '%d shot frame.png\n%d quit\n' % (IDLE_TITLE_QUIT - 1, IDLE_TITLE_QUIT)
+        return '\n'.join(['%d shot frame.png' % (IDLE_TITLE_QUIT - 1)] + key_probe(IDLE_TITLE_QUIT, PROBE_KEYS)) + '\n'
     if last_pass == CONTINUED:
         lines = ['%d %s' % step for step in CONTINUED_REPLAY]
-        return '\n'.join(lines + ['%d shot frame.png' % CONTINUED_SHOT, '%d quit' % (CONTINUED_SHOT + 1)]) + '\n'
+        return '\n'.join(lines + ['%d shot frame.png' % CONTINUED_SHOT] + key_probe(CONTINUED_SHOT + 1, PROBE_KEYS)) + '\n'
     lines = []
     current = 0
     with open(replay) as f:
@@ -356,7 +443,7 @@ def truncated_replay(replay, last_pass, removals=(), frame_pass=None):
     # Steps go forward; at one pass the keys come before the removal.
     lines = [line for _, line in sorted(lines, key=lambda item: item[0])]
     # Keys still held at the cut are let go first.
-    lines.append('%d quit' % (last_pass + 1))
+    lines += released(lines, last_pass + 1) + key_probe(last_pass + 1, probe_keys(last_pass))
     return '\n'.join(lines) + '\n'
 
 
@@ -450,12 +537,21 @@ def run_case(program, resources, road, work, case, before=None):
     seen = frame_failure(os.path.join(home, 'frame.png'))
     if seen:
         failures.append('%s: %s' % (name, seen))
+    answered = keys_answered(home, probe_keys(last_pass))
+    if answered:
+        failures.append('%s: %s' % (name, answered))
     cloud = os.path.join(home, 'cloud')
     if cloud_entry(cloud, 'Settings.plist') is None:
         failures.append('%s: the settings were not written at the exit' % name)
     saves = check_saves(cloud)
     if saves:
         failures.append('%s: %s' % (name, saves))
+    # The game saves as it quits: that save, or the one kept when it was refused, holds what the
+    # save before the keys held.
+    before_keys = game_at_rest(home)
+    kept = save_holds_everything(before_keys)(cloud) if before_keys is not None else None
+    if kept:
+        failures.append('%s: after the keys and the exit, %s' % (name, kept))
     if not failures:
         shutil.rmtree(copy, ignore_errors=True)
     return failures
