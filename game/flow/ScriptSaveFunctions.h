@@ -14,8 +14,14 @@ namespace ScriptSaveFunctions {
 // (the two steps of the reload "load" asks for) against an instruction's: the save's printing and
 // writing run on workers and hold no game step. "die" opens the respawn map, a load's fixed part.
 constexpr ScriptWorkCharge kUpdateSaveCharge{26000, 0.11};
-constexpr ScriptWorkCharge kCommitSaveCharge{19000, 0.69};
-constexpr ScriptWorkCharge kLoadCharge{1600000, 2.4};
+constexpr ScriptWorkCharge kCommitSaveCharge{120000, 0.11};
+constexpr ScriptWorkCharge kLoadCharge{1610000, 0.44};
+// Committing and loading also cost for each object of the save (each copied for the worker,
+// measured, held), besides its bytes: a save of many small values costs more than one of the same
+// bytes in a few large ones. Measured from the same cases, a megabyte in small values against one
+// in large ones.
+constexpr double kCommitObjectInstructions = 220;
+constexpr double kLoadObjectInstructions = 92;
 
 int die(lua_State* state);
 // (respawn point?, message?): mode 1 with true, else mode 2; no entrance.
