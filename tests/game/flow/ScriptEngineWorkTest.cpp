@@ -263,8 +263,12 @@ TEST_F(ScriptEngineWorkTest, TheSaveFunctionsTakeSavesAsLargeAsTheirMeasuredWork
     worldtest::Owned<KFDictionary> reread(dictionaryWithPropertyListFile(autosavePath, false));
     ASSERT_NE(reread.get(), nullptr);
     EXPECT_FALSE(GameSaveData(reread.get()).isDamaged());
-    EXPECT_EQ(GameVariables::measuredBytes(reread.get()), GameVariables::measuredBytes(mGame->saveKeeper()->saveData()));
     EXPECT_GT(double(GameVariables::measuredBytes(reread.get())), 14.5 * (1 << 20));
+    // Whole: the file prints again as the save the game holds prints.
+    worldtest::Owned<KFData> held(GameSaveData::serialised(mGame->saveKeeper()->saveData()));
+    worldtest::Owned<KFData> read(GameSaveData::serialised(reread.get()));
+    ASSERT_NE(read.get(), nullptr);
+    EXPECT_TRUE(read->isEqual(held.get())) << read->length() << " bytes read back of " << held->length();
     variables->removeAllVariables();
 }
 
