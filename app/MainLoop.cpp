@@ -325,6 +325,7 @@ int MainLoop::startUp(int argc, char** argv) {
     mWindow = window;
     mContext = context;
     mOwnsWindow = true;
+    simulateDisplayFromEnvironment();
     // The game's screen handler hears external displays from now on.
     ScreenNotificationCenter::sharedCenter()->startUp();
     SystemClipboard::install();
@@ -336,6 +337,15 @@ int MainLoop::startUp(int argc, char** argv) {
     }
     startApplication(argc, argv);
     return 0;
+}
+
+// "KVX_EXTERNAL_DISPLAY" ("WxH"): a second display of that size stands from start-up, as a
+// monitor plugged in before the game started would.
+void MainLoop::simulateDisplayFromEnvironment() {
+    SDL_Rect bounds = {0, 0, 0, 0};
+    if (parseWindowSize(getenv("KVX_EXTERNAL_DISPLAY"), &bounds.w, &bounds.h)) {
+        ScreenNotificationCenter::setSimulatedDisplay(&bounds);
+    }
 }
 
 bool MainLoop::loadReplay() {

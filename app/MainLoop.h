@@ -104,6 +104,7 @@ protected:
     // "KVX_REPLAY": the file read (which turns the stepped clock on); false, with the fault on
     // standard error, when it cannot be read. True without the variable.
     bool loadReplay();
+    void simulateDisplayFromEnvironment();
     // The resource folder checked before any window opens: false, with one line on standard
     // error naming the folder and the override, when the game could only show a black window.
     bool checkResourceFolder();

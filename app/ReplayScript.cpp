@@ -9,6 +9,8 @@
 
 #include "app/KolvexApplication.h"
 #include "app/MainLoop.h"
+#include "app/platform/ExternalDisplay.h"
+#include "app/platform/ScreenNotificationCenter.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFJSONPropertyList.h"
 #include "foundation/KFNumber.h"
@@ -164,15 +166,41 @@ bool ReplayScript::parseLine(const std::string& line, u32 number, u32* previous)
     } else if (action == "remove" && !a.empty() && b.empty()) {
         step.kind = Remove;
         step.file = inWorkingFolder(a);
+    } else if (action == "display" && !parseDisplayLine(a, b, c, &step)) {
+        return fail("a display line is display connect W H, display disconnect or display shot FILE");
+    } else if (action == "display") {
     } else if (action == "quit" && a.empty()) {
         step.kind = Quit;
     } else {
-        return fail("not a step: key, pad button, pad axis, touch, shot, dump, remove or quit");
+        return fail("not a step: key, pad button, pad axis, touch, shot, dump, remove, display or quit");
     }
     mUsesPad = mUsesPad || step.kind == PadButton || step.kind == PadAxis;
     *previous = step.pass;
     mSteps.push_back(step);
     return true;
+}
+
+bool ReplayScript::parseDisplayLine(const std::string& a, const std::string& b, const std::string& c, Step* step) {
+    long value = 0;
+    if (a == "connect" && parseNumber(b, 1, 1 << 15, &value)) {
+        step->kind = DisplayConnect;
+        step->x = s32(value);
+        if (!parseNumber(c, 1, 1 << 15, &value)) {
+            return false;
+        }
+        step->y = s32(value);
+        return true;
+    }
+    if (a == "disconnect" && b.empty()) {
+        step->kind = DisplayDisconnect;
+        return true;
+    }
+    if (a == "shot" && !b.empty() && c.empty()) {
+        step->kind = DisplayShot;
+        step->file = inWorkingFolder(b);
+        return true;
+    }
+    return false;
 }
 
 bool ReplayScript::attachPad() {
@@ -210,7 +238,7 @@ void ReplayScript::detachPad() {
 
 void ReplayScript::beginPass(u32 pass) {
     while (mNext < mSteps.size() && mSteps[mNext].pass <= pass && mSteps[mNext].kind != Shot &&
-           mSteps[mNext].kind != Dump) {
+           mSteps[mNext].kind != Dump && mSteps[mNext].kind != DisplayShot) {
         perform(mSteps[mNext++], 0, 0, nullptr);
     }
 }
@@ -245,6 +273,16 @@ void ReplayScript::perform(const Step& step, u32 width, u32 height, KolvexApplic
     case Dump:
         if (!writeDump(step, step.pass, application)) {
             fprintf(stderr, "replay line %u: no dump %s\n", step.line, step.file.c_str());
+            mFailures++;
+        }
+        return;
+    case DisplayConnect:
+    case DisplayDisconnect:
+        pushDisplay(step);
+        return;
+    case DisplayShot:
+        if (!writeDisplayShot(step)) {
+            fprintf(stderr, "replay line %u: no display shot %s\n", step.line, step.file.c_str());
             mFailures++;
         }
         return;
@@ -294,6 +332,35 @@ void ReplayScript::pushTouch(const Step& step) {
     event.tfinger.y = height > 0 ? float(step.y) / float(height) : 0.0f;
     event.tfinger.pressure = step.value == SDL_FINGERUP ? 0.0f : 1.0f;
     SDL_PushEvent(&event);
+}
+
+void ReplayScript::pushDisplay(const Step& step) {
+    SDL_Rect bounds = {0, 0, step.x, step.y};
+    bool connect = step.kind == DisplayConnect;
+    ScreenNotificationCenter::setSimulatedDisplay(connect ? &bounds : nullptr);
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_DISPLAYEVENT;
+    event.display.timestamp = SDL_GetTicks();
+    event.display.display = 1;
+    event.display.event = connect ? SDL_DISPLAYEVENT_CONNECTED : SDL_DISPLAYEVENT_DISCONNECTED;
+    SDL_PushEvent(&event);
+}
+
+// Read in the display's own context, where its window shows the frame it was given last.
+bool ReplayScript::writeDisplayShot(const Step& step) {
+    ExternalDisplay* display = ExternalDisplay::current();
+    if (!display || display->drawingWidth() == 0 || display->drawingHeight() == 0) {
+        return false;
+    }
+    SDL_Window* formerWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext formerContext = SDL_GL_GetCurrentContext();
+    if (SDL_GL_MakeCurrent(display->window(), display->context()) != 0) {
+        return false;
+    }
+    bool written = writeDrawableToPNG(step.file.c_str(), display->drawingWidth(), display->drawingHeight());
+    SDL_GL_MakeCurrent(formerWindow, formerContext);
+    return written;
 }
 
 bool ReplayScript::writeDump(const Step& step, u32 pass, KolvexApplication* application) {

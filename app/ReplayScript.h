@@ -15,6 +15,9 @@
 //   shot FILE                 the frame of that pass as a PNG
 //   dump FILE                 the application's state as a JSON property list
 //   remove FILE               the file is removed (a file gone while the game runs)
+//   display connect W H       a second display of W × H pixels is plugged in (SDL's display event)
+//   display disconnect        and taken away again
+//   display shot FILE         the frame the second display shows at that pass, as a PNG
 //   quit                      an SDL quit event
 //
 // Input lines take effect before the pass's events are read; shots and dumps are taken after it
@@ -30,7 +33,7 @@ class KolvexApplication;
 
 class ReplayScript : public KFObject {
 public:
-    enum Kind { KeyDown, KeyUp, PadButton, PadAxis, Touch, Shot, Dump, Remove, Quit };
+    enum Kind { KeyDown, KeyUp, PadButton, PadAxis, Touch, Shot, Dump, Remove, DisplayConnect, DisplayDisconnect, DisplayShot, Quit };
     struct Step {
         u32 pass = 0;
         Kind kind = Quit;
@@ -72,8 +75,12 @@ protected:
     virtual void perform(const Step& step, u32 width, u32 height, KolvexApplication* application);
     virtual void pushKey(const Step& step);
     virtual void pushTouch(const Step& step);
+    // The simulated display set or taken away, and SDL told as it tells of a real one.
+    virtual void pushDisplay(const Step& step);
+    virtual bool writeDisplayShot(const Step& step);
     virtual bool writeDump(const Step& step, u32 pass, KolvexApplication* application);
     bool parseLine(const std::string& line, u32 number, u32* previous);
+    bool parseDisplayLine(const std::string& a, const std::string& b, const std::string& c, Step* step);
 
 private:
     std::vector<Step> mSteps;

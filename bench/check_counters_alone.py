@@ -23,6 +23,8 @@ NOT_COUNTERS = {
     "real_time", "cpu_time", "time_unit", "family_index", "per_family_instance_index",
     "aggregate_name", "aggregate_unit", "error_occurred", "error_message", "label",
     "bytes_per_second", "items_per_second",
+    # A script function's call timed in instructions' time (ScriptFunctionCharge).
+    "measured",
 }
 # One iteration (a minimum time of 0 is reached by the first), so a counter averaged over the
 # iterations is the same figure whatever the machine's speed.

@@ -44,6 +44,23 @@ struct WriteQueue {
     u32 outstanding = 0;
 };
 
+// Failure reports being told to the listeners: a listener removed meanwhile (an application
+// going away) must not be freed while a worker is still telling it of a failed read.
+struct ReportsInFlight {
+    std::mutex lock;
+    std::condition_variable finished;
+    u32 count = 0;
+};
+
+ReportsInFlight& reportsInFlight() {
+    static ReportsInFlight* reports = new ReportsInFlight();
+    return *reports;
+}
+
+// How deep this thread is in telling listeners: a listener that removes itself (or another)
+// while it is being told must not wait for its own report.
+thread_local u32 tTellingDepth = 0;
+
 WriteQueue& writeQueue() {
     // Never destroyed, like the lock: writes may still finish during exit.
     static WriteQueue* queue = new WriteQueue();
@@ -655,6 +672,23 @@ void KFFileSystem::reportFailure(const KFString& path, u32 errorCode, bool write
                                  KFFileSystemListener* callerListener, bool alwaysTellCaller) {
     // Listeners run outside the lock: one that touches files from another thread, or waits
     // for a worker that needs the lock, cannot deadlock.
+    ReportsInFlight& reports = reportsInFlight();
+    {
+        std::lock_guard<std::mutex> guard(reports.lock);
+        reports.count++;
+    }
+    tTellingDepth++;
+    tellFailure(path, errorCode, write, requiredSpace, callerListener, alwaysTellCaller);
+    tTellingDepth--;
+    {
+        std::lock_guard<std::mutex> guard(reports.lock);
+        reports.count--;
+    }
+    reports.finished.notify_all();
+}
+
+void KFFileSystem::tellFailure(const KFString& path, u32 errorCode, bool write, u32 requiredSpace,
+                               KFFileSystemListener* callerListener, bool alwaysTellCaller) {
     std::vector<KFFileSystemListener*> told = listeners();
     bool reportable = errorCode != KFFileSystemErrorNone && errorCode != KFFileSystemErrorFileNotFound;
     // A game file is named once, not at every frame that asks for it again: the listeners hear
@@ -762,6 +796,13 @@ void KFFileSystem::removeListener(KFFileSystemListener* listener) {
     KFPointer holder(listener, false);
     mListeners.removeObject(&holder);
     unlock();
+    // A report on another thread may have taken the listener before it went: it is told in
+    // full before the caller may free it.
+    if (tTellingDepth > 0)
+        return;
+    ReportsInFlight& reports = reportsInFlight();
+    std::unique_lock<std::mutex> guard(reports.lock);
+    reports.finished.wait(guard, [&reports] { return reports.count == 0; });
 }
 
 std::vector<KFFileSystemListener*> KFFileSystem::listeners() {

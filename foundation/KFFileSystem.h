@@ -130,6 +130,9 @@ public:
     // them. Codes 0 and 4 reach only the caller's listener, and only when told to.
     void reportFailure(const KFString& path, u32 errorCode, bool write, u32 requiredSpace,
                        KFFileSystemListener* callerListener, bool alwaysTellCaller);
+    // reportFailure's telling of the listeners and the caller, counted as in flight around it.
+    void tellFailure(const KFString& path, u32 errorCode, bool write, u32 requiredSpace,
+                     KFFileSystemListener* callerListener, bool alwaysTellCaller);
 
     // A failed read or load of a game file (inside the resource folder, or found by a resource
     // lookup) is remembered with the file's stamp: until the file changes on disk, reading it

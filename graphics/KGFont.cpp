@@ -273,6 +273,24 @@ void KGFont::drawString(const KFString& string, u32* pixels, s32 width, s32 heig
                         KFColor color, KFRange range, bool truncates) {
     if (!pixels || width <= 0 || height <= 0)
         return;
+    struct Target {
+        KGFont* font;
+        u32* pixels;
+        s32 width, height;
+        u32 packed;
+        float lineHeight;
+    } target = {this, pixels, width, height, packColor(color), 0.0f};
+    Lock lock;
+    target.lineHeight = lineHeight();
+    placeCharacters(
+        string, box, alignment, range, truncates, &target, [](void* context, u16 character, s32 x, s32 y) {
+            Target* t = static_cast<Target*>(context);
+            t->font->drawCharacter(t->pixels, t->width, t->height, character, x, y, t->packed, t->lineHeight);
+        });
+}
+
+void KGFont::placeCharacters(const KFString& string, KFRect box, u32 alignment, KFRange range, bool truncates,
+                             void* context, CharacterVisitor visit) {
     Lock lock;
     u32 length = string.length();
     if (range.location == KFNotFound || range.length == KFNotFound)
@@ -286,8 +304,6 @@ void KGFont::drawString(const KFString& string, u32* pixels, s32 width, s32 heig
     layout->setAlignment(alignment);
     layout->setRange(KFMakeRange(0, length));
     layout->setTruncates(truncates);
-    u32 packed = packColor(color);
-    float lineHeightForGlyphs = lineHeight();
     u32 end = range.location + range.length;
     if (end > length || end < range.location)
         end = length;
@@ -302,10 +318,13 @@ void KGFont::drawString(const KFString& string, u32* pixels, s32 width, s32 heig
         // A place beyond the integers lies far outside any buffer.
         if (!isPixelCoordinate(rect.origin.x) || !isPixelCoordinate(rect.origin.y))
             continue;
-        drawCharacter(pixels, width, height, character, s32(rect.origin.x), s32(rect.origin.y), packed,
-                      lineHeightForGlyphs);
+        visit(context, character, s32(rect.origin.x), s32(rect.origin.y));
     }
     layout->release();
+}
+
+bool KGFont::drawsGlyphsApart() const {
+    return false;
 }
 
 KGFont::~KGFont() {}

@@ -76,6 +76,14 @@ public:
     // of `range` (all of them when either field is KFNotFound) into the buffer.
     virtual void drawString(const KFString& string, u32* pixels, s32 width, s32 height, KFRect box,
                             u32 alignment, KFColor color, KFRange range, bool truncates);
+    // Where drawString puts each character of `range` that has a picture: the visitor gets the
+    // character and its pen position in whole pixels, in the order drawString draws them.
+    typedef void (*CharacterVisitor)(void* context, u16 character, s32 x, s32 y);
+    void placeCharacters(const KFString& string, KFRect box, u32 alignment, KFRange range, bool truncates,
+                         void* context, CharacterVisitor visit);
+    // True when drawString draws exactly what drawCharacter draws at each placed character, each
+    // glyph the same wherever it stands, so that a glyph drawn once may be copied to every place.
+    virtual bool drawsGlyphsApart() const;
 
     ~KGFont() override;
 

@@ -322,6 +322,10 @@ void KGFont_FreeTypeFont::drawMissingBox(u32* pixels, s32 width, s32 height, u16
     }
 }
 
+bool KGFont_FreeTypeFont::drawsGlyphsApart() const {
+    return true;
+}
+
 bool KGFont_FreeTypeFont::isVectorFont() const {
     return true;
 }

@@ -37,6 +37,7 @@ public:
     void drawCharacter(u32* pixels, s32 width, s32 height, u16 character, s32 x, s32 y, u32 packedColor,
                        float lineHeight) override;
     bool isVectorFont() const override;
+    bool drawsGlyphsApart() const override;
     float ascender() override;
     float descender() override;
 

@@ -413,6 +413,10 @@ void KGFont_ImageFont::drawCharacter(u32* pixels, s32 width, s32 height, u16 cha
     }
 }
 
+bool KGFont_ImageFont::drawsGlyphsApart() const {
+    return true;
+}
+
 bool KGFont_ImageFont::isVectorFont() const {
     return false;
 }

@@ -141,8 +141,8 @@ KGTexture::KGTexture()
     : mDefaultPositions(nullptr), mDefaultTextureCoordinates(nullptr), mCompressedWidth(0),
       mCompressedHeight(0), mCompressedBitsPerPixel(0), mCompressed(false), mFilter(true),
       mDeviceTexture(nullptr), mFont(nullptr), mTextAlignment(0), mTextTruncates(false), mResizeMode(0),
-      mLastUse(registry().clock()), mScale(1.0f), mAccountedBytes(0), mLoadHolds(0),
-      mOpaque(false) {}
+      mLastUse(registry().clock()), mScale(1.0f), mAccountedBytes(0), mLoadHolds(0), mUsesGlyphAtlas(false),
+      mSharesPage(false), mSharedPageFilter(0), mGlyphRun(nullptr), mOpaque(false) {}
 
 // ---- creation ----
 
@@ -206,6 +206,22 @@ KGTexture* KGTexture::textureWithText(const KFString& text, KGFont* font, u32 al
     return texture;
 }
 
+KGTexture* KGTexture::textureWithTextFromGlyphAtlas(const KFString& text, KGFont* font, u32 alignment,
+                                                   bool truncates, float width, float height) {
+    KGTexture* texture = new KGTexture();
+    texture->mScale = float(KFEnvironment::sharedEnvironment()->contentScale());
+    float s = texture->mScale;
+    texture->mRegion = KFMakeRect(0.0f, 0.0f, width * s, height * s);
+    texture->mName = text;
+    texture->mFont = font;
+    texture->mTextAlignment = alignment;
+    texture->mTextTruncates = truncates;
+    texture->mTextColor = KFMakeColor(1.0f, 1.0f, 1.0f, 1.0f);
+    texture->mUsesGlyphAtlas = true;
+    texture->renderText();
+    return texture;
+}
+
 KGTexture* KGTexture::textureWithPixels(const void* pixels, float width, float height, float scale) {
     KGTexture* texture = new KGTexture();
     texture->mRegion = KFMakeRect(0.0f, 0.0f, width, height);
@@ -225,6 +241,18 @@ KGTexture* KGTexture::textureWithDeviceTexture(KCTexture* deviceTexture) {
         texture->mRegion = KFMakeRect(0.0f, 0.0f, w, h);
         texture->mPixelSize = KFMakeSize(w, h);
     }
+    texture->rebuildGeometry();
+    return texture;
+}
+
+KGTexture* KGTexture::textureWithAtlasRegion(KGTexture* page, KFRect region) {
+    KCTexture* device = page ? page->deviceTexture() : nullptr;
+    if (!device)
+        return nullptr;
+    KGTexture* texture = textureWithDeviceTexture(device);
+    texture->mRegion = region;
+    texture->mSharesPage = true;
+    texture->mSharedPageFilter = (texture->mFilter && registry().smoothing) ? 1 : 0;
     texture->rebuildGeometry();
     return texture;
 }
@@ -423,6 +451,13 @@ void KGTexture::releaseLoadedHold() {
 
 void KGTexture::renderText() {
     mPixelSize = KFMakeSize(0.0f, 0.0f);
+    if (mGlyphRun) {
+        // The page is the atlas's: pixels of this text's own must never go into it.
+        mGlyphRun->release();
+        mGlyphRun = nullptr;
+        releaseDeviceTexture();
+        mSharesPage = false;
+    }
     if (!mFont || mName.isNull() || mName.length() == 0) {
         uploadTransparentPlaceholder();
         return;
@@ -442,6 +477,8 @@ void KGTexture::renderText() {
     mRegion.size = KFMakeSize(width, height);
     u32 w = u32(width);
     u32 h = u32(height);
+    if (mUsesGlyphAtlas && renderTextFromGlyphAtlas(w, h, exactWidth, exactHeight))
+        return;
     u32* pixels = static_cast<u32*>(calloc(size_t(w) * h, 4));
     if (!pixels)
         return;
@@ -452,6 +489,46 @@ void KGTexture::renderText() {
         mDeviceTexture->setWrap(false, false);
     free(pixels);
     rebuildGeometry();
+}
+
+// The device texture is the atlas page's, shared; its bytes are the atlas's, so the text adds
+// none. Points and pixels differ at other scales, where the font draws at its own size into a
+// larger buffer: such text keeps its own picture, as does text sampled with filtering.
+bool KGTexture::renderTextFromGlyphAtlas(u32 width, u32 height, float exactWidth, float exactHeight) {
+    KGGlyphAtlas* atlas = KGGlyphAtlas::atlasForFont(mFont);
+    // Filtered and enlarged, a picture of its own blends each glyph's edge into the pixels around
+    // it, which a glyph's quad, cut at its ink, does not cover: filtered text keeps its own.
+    if (!atlas || mScale != 1.0f || (mFilter && registry().smoothing)) {
+        return false;
+    }
+    KGGlyphAtlas::Run* run = mGlyphRun ? mGlyphRun : new KGGlyphAtlas::Run();
+    mGlyphRun = nullptr;
+    bool drawn = atlas->runForString(mName, s32(width), s32(height), KFMakeRect(0.0f, 0.0f, exactWidth, exactHeight),
+                                     mTextAlignment, KFMakeRange(0x7FFFFFFF, 0x7FFFFFFF), mTextTruncates, run);
+    KGTexture* page = drawn && !run->quads.empty() ? atlas->pages()->pageTexture(run->page) : nullptr;
+    KCTexture* device = page ? page->deviceTexture() : nullptr;
+    if (!device) {
+        run->release();
+        return false;
+    }
+    device->retain();
+    releaseDeviceTexture();
+    mDeviceTexture = device;
+    mGlyphRun = run;
+    mSharesPage = true;
+    mSharedPageFilter = (mFilter && registry().smoothing) ? 1 : 0;
+    mPixelSize = page->pixelSize();
+    {
+        TextureRegistry& r = registry();
+        std::lock_guard<std::recursive_mutex> guard(r.lock);
+        r.live->addObject(this);
+    }
+    rebuildGeometry();
+    return true;
+}
+
+bool KGTexture::writesGlyphRun(bool ninePatch) const {
+    return mGlyphRun && (ninePatch || mGlyphRun->stripVertexCount() <= kQuadVertices);
 }
 
 void KGTexture::uploadTransparentPlaceholder() {
@@ -557,7 +634,9 @@ void KGTexture::setFilteringEnabled(bool enabled) {
     KFArray snapshot = r.live->allObjects();
     for (u32 i = 0; i < snapshot.count(); i++) {
         KGTexture* texture = static_cast<KGTexture*>(snapshot.objectAtIndex(i));
-        if (texture->mDeviceTexture)
+        if (texture->mSharesPage)
+            texture->mSharedPageFilter = (texture->mFilter && enabled) ? 1 : 0;
+        else if (texture->mDeviceTexture)
             texture->mDeviceTexture->setFilter((texture->mFilter && enabled) ? 1 : 0);
     }
 }
@@ -568,7 +647,10 @@ bool KGTexture::isFilteringEnabled() {
 
 void KGTexture::setFilter(bool filter) {
     mFilter = filter;
-    if (mDeviceTexture)
+    // An atlas page is shared: the wish is applied when this texture binds it.
+    if (mSharesPage)
+        mSharedPageFilter = (mFilter && registry().smoothing) ? 1 : 0;
+    else if (mDeviceTexture)
         mDeviceTexture->setFilter((mFilter && registry().smoothing) ? 1 : 0);
 }
 
@@ -609,6 +691,8 @@ bool KGTexture::hasInsets() const {
 }
 
 u32 KGTexture::vertexCount() const {
+    if (mGlyphRun)
+        return mGlyphRun->stripVertexCount();
     return (hasInsets() && mResizeMode == 0) ? kNinePatchVertices : kQuadVertices;
 }
 
@@ -618,6 +702,10 @@ u32 KGTexture::quadVertexCount() const {
 
 u32 KGTexture::fillVertexPositions(float* out, bool ninePatch, float x, float y, float width,
                                    float height) const {
+    if (writesGlyphRun(ninePatch)) {
+        mGlyphRun->fillStripPositions(out, mRegion.size.width, mRegion.size.height, x, y, width, height);
+        return mGlyphRun->stripVertexCount();
+    }
     float s = mScale;
     const float xs[4] = {x, x + mInsets.left * s, x + width - mInsets.right * s, x + width};
     const float ys[4] = {y, y + mInsets.top * s, y + height - mInsets.bottom * s, y + height};
@@ -633,6 +721,10 @@ u32 KGTexture::fillVertexPositions(float* out, bool ninePatch, float x, float y,
 
 u32 KGTexture::fillTextureCoordinates(float* out, bool ninePatch, float x, float y, float width,
                                       float height) const {
+    if (writesGlyphRun(ninePatch)) {
+        mGlyphRun->fillStripCoordinates(out);
+        return mGlyphRun->stripVertexCount();
+    }
     float s = mScale;
     // An unloaded texture has no pixels to address; its coordinates stay at 0 rather than
     // becoming infinities.
@@ -689,6 +781,8 @@ void KGTexture::bind() {
     if (!mDeviceTexture)
         load();
     mLastUse = r.clock();
+    if (mSharesPage && mDeviceTexture)
+        mDeviceTexture->setFilter(mSharedPageFilter);
     bindTexture(mDeviceTexture, 0);
 }
 
@@ -739,6 +833,8 @@ KFString KGTexture::description() const {
 
 KGTexture::~KGTexture() {
     releaseDeviceTexture();
+    if (mGlyphRun)
+        mGlyphRun->release();
     free(mDefaultPositions);
     free(mDefaultTextureCoordinates);
 }

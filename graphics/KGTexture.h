@@ -11,6 +11,7 @@
 #include "foundation/KFEdgeInsets.h"
 #include "foundation/KFRect.h"
 #include "foundation/KFString.h"
+#include "graphics/KGGlyphAtlas.h"
 
 class KCTexture;
 class KGFont;
@@ -28,8 +29,18 @@ public:
     static KGTexture* textureWithText(const KFString& text, KGFont* font, u32 alignment, bool truncates,
                                       float r, float g, float b, float a, float x, float y, float width,
                                       float height);
+    // White text as textureWithText makes it, drawn from its font's glyph atlas when the font
+    // allows (KGGlyphAtlas): its device texture is then the atlas page and its vertices one quad a
+    // glyph (vertexCount), the same pixels as its own picture would show; else its own picture.
+    static KGTexture* textureWithTextFromGlyphAtlas(const KFString& text, KGFont* font, u32 alignment,
+                                                    bool truncates, float width, float height);
     static KGTexture* textureWithPixels(const void* pixels, float width, float height, float scale);
     static KGTexture* textureWithDeviceTexture(KCTexture* deviceTexture);
+    // A region of an atlas page (KGTextureAtlas): drawn, measured, cut into nine patches and
+    // given insets like a texture of that picture alone, while binding the page. The page's
+    // bytes are the atlas's; its sampling follows the region's filter wish at each bind. Null
+    // without a loaded page.
+    static KGTexture* textureWithAtlasRegion(KGTexture* page, KFRect region);
 
     // The file a named texture of that name loads its picture from: a name that begins with "/"
     // is its own path, any other is looked for among the resources (a name found nowhere comes
@@ -102,9 +113,15 @@ public:
     u32 resizeMode() const;
     u32 vertexCount() const;
     u32 quadVertexCount() const;
+    // Text drawn from a glyph atlas; its run of glyph quads is what the fill functions write
+    // whenever their caller takes vertexCount() vertices (a nine-patch request, or a run of
+    // one quad).
+    bool drawsFromGlyphAtlas() const { return mGlyphRun != nullptr; }
     // Write 3 floats (x, y, 0) or 2 floats (u, v) per vertex, as one triangle strip, and
     // return how many vertices they wrote: 24 for a nine-patch, 4 for a quad, 0 when a
-    // nine-patch is asked of a texture whose resize mode draws plain quads.
+    // nine-patch is asked of a texture whose resize mode draws plain quads; for text drawn from
+    // a glyph atlas, its run's strip (the text stretched over the rectangle, the coordinates
+    // the glyphs' own).
     u32 fillVertexPositions(float* out, bool ninePatch, float x, float y, float width, float height) const;
     u32 fillTextureCoordinates(float* out, bool ninePatch, float x, float y, float width, float height) const;
     const float* textureCoordinates();
@@ -137,6 +154,8 @@ private:
     void releaseDeviceTexture();
     static void purgeUnusedTexturesExcept(KGTexture* keep);
     void uploadTransparentPlaceholder();
+    bool renderTextFromGlyphAtlas(u32 width, u32 height, float exactWidth, float exactHeight);
+    bool writesGlyphRun(bool ninePatch) const;
 
     float* mDefaultPositions;
     float* mDefaultTextureCoordinates;
@@ -165,6 +184,14 @@ private:
     // every replacement and unload keeps the total equal to the loaded bytes.
     u64 mAccountedBytes;
     u32 mLoadHolds;
+    // Set for text that may draw from its font's glyph atlas; the run is there while it does.
+    bool mUsesGlyphAtlas;
+    // The device texture is an atlas page that other textures draw from too; the page samples
+    // as this texture wishes (its filter with the smoothing flag when it was made or set)
+    // whenever this texture binds it, as a texture of its own would.
+    bool mSharesPage;
+    u8 mSharedPageFilter;
+    KGGlyphAtlas::Run* mGlyphRun;
     // Set by the load that read the picture; a worker may load while the main thread draws.
     std::atomic<bool> mOpaque;
 };

@@ -1,5 +1,6 @@
 #include "render/KCDrawingFunctions.h"
 
+#include "render/KCGL.h"
 #include "render/KCRenderDevice.h"
 #include "render/KCRenderState.h"
 #include "render/KCRenderTarget.h"
@@ -187,4 +188,15 @@ void suspendRenderer() {
 
 void resumeRenderer() {
     device()->resume();
+}
+
+u32 maximumTextureSize() {
+    static u32 side = 0;
+    if (side == 0) {
+        GLint queried = 0;
+        kcglGetIntegerv(GL_MAX_TEXTURE_SIZE, &queried);
+        // Without a current context the query leaves the value alone; it is asked again later.
+        side = queried > 0 ? u32(queried) : 0;
+    }
+    return side;
 }

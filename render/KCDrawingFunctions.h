@@ -45,6 +45,9 @@ void setTextureWrap(KCTexture* texture, bool repeatHorizontally, bool repeatVert
 void setTextureFilter(KCTexture* texture, u32 filter);
 void bindTexture(KCTexture* texture, u32 unit);
 void readTexturePixels(KCTexture* texture, void* buffer, u32 width, u32 height, u32 format);
+// The longest side a texture may have on this device (GL_MAX_TEXTURE_SIZE), asked once; 0 while
+// there is no graphics context to ask.
+u32 maximumTextureSize();
 
 KCRenderTarget* createRenderTarget(u32 width, u32 height, u32 format);
 void setRenderTarget(KCRenderTarget* target);

@@ -32,6 +32,8 @@ from screen_layout import fitted  # noqa: E402
 FONT = 'pixChicago'
 PANEL = (0.05, 0.05, 0.2, 1.0)
 FLEXIBLE = 0x12
+# KUContentModeAspectFill: the picture keeps its proportions and covers the view.
+ASPECT_FILL = 3
 
 
 label = functools.partial(content_kit.label, font=FONT, alignment=0)
@@ -89,8 +91,11 @@ def battle_top_interface():
         'appear': state({'enemyContainer': {'alpha': 1.0}, 'battleView-background': {'alpha': 1.0}}),
         'disappear': state({'enemyContainer': {'alpha': 0.0}, 'battleView-background': {'alpha': 0.0}}),
     }}
+    # The background fills the field of any shape as the window fills the screen: enlarged alike
+    # across and down (never stretched, which would make the clouds tall eggs on a tall field)
+    # until it covers the field, centred, what reaches past the field cut off.
     return interface(view('container', (0, 0, 240, 160), autoresizingMask=FLEXIBLE, subviews=[
-        image('battleView-background', (0, 0, 240, 160)),
+        image('battleView-background', (0, 0, 240, 160), contentMode=ASPECT_FILL, clipsToBounds=True),
         view('enemyContainer', (0, 0, 240, 64), subviews=[view('battleView-enemy', (0, 0, 240, 64))]),
     ]), animator)
 

@@ -8,7 +8,8 @@
                              "overlayContainerView" (the menus) and "blinder" (black, clear at
                              first); animator states "secondaryWindowAppear" (the pad shows) and
                              "secondaryWindowDisappear" (the pad fades: over the main window the
-                             view is a clear layer)
+                             view is a clear layer); the mini map keeps to the middle of a
+                             screen of another shape, as every screen's design does
   <Map>Thumbnail.png         one mini-map picture per map in resources/game/ (*.ktilemap), the name
                              each map gives under "mapThumbnail": the map's visible layers, one
                              colour per tile (the tile's average), fitted into the mini map's
@@ -25,6 +26,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from content_kit import RESOURCES, output_folder, read_plist, read_png, view, write_plist, write_png  # noqa: E402
+from screen_layout import fit_design  # noqa: E402
 
 SCREEN = (240, 160)
 # Between the pad (left) and its two buttons (right), under the status bar.
@@ -59,6 +61,8 @@ def secondary_view():
         view("blinder", full, background=BLACK, autoresizingMask=FLEXIBLE_SIZE, alpha=0.0,
              isUserInputEnabled=False),
     ], autoresizingMask=FLEXIBLE_SIZE)
+    # The mini map keeps to the middle with the pad around it, on a screen of any shape.
+    fit_design(root)
     pad = lambda alpha: {"duration": PAD_FADE, "entries": {"controlParentView": {"alpha": alpha}}}
     return {"view": root, "animator": {"states": {"secondaryWindowAppear": pad(1.0),
                                                   "secondaryWindowDisappear": pad(0.0)}}}

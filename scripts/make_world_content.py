@@ -375,7 +375,8 @@ def interface(root):
 
 
 def control_interface():
-    """The second screen's panel, 240 x 160: the status strip on top, the pad below."""
+    """The second screen's panel, 240 x 160: the status strip on top, the pad below, kept together in
+    the middle of a screen of another shape."""
     status_button = view("statusButton", (200, 4, 36, 24), cls="KUButton",
                          stateBackgroundImages={"Normal": "VirtualPadStatusButton.png"})
     status_view = view("statusView", (0, 0, 240, 32), background=(0.18, 0.2, 0.3, 1.0), subviews=[status_button])
@@ -386,8 +387,10 @@ def control_interface():
     primary = view("primaryButton", (194, 40, 32, 32), cls="KUButton",
                    stateBackgroundImages={"Normal": "VirtualPadPrimaryButton.png"})
     controller = view("virtualControllerView", (0, 40, 240, 120), subviews=[pad, secondary, primary])
-    return interface(view("controlView", (0, 0, 240, 160), background=(0.08, 0.08, 0.12, 1.0),
-                          subviews=[status, controller]))
+    # Fitted as every screen is: in a window of another shape the strip and the pad stay together
+    # in the middle over the panel's colour, which fills the whole screen.
+    return interface(fit_design(view("controlView", (0, 0, 240, 160), background=(0.08, 0.08, 0.12, 1.0),
+                                     subviews=[status, controller])))
 
 
 def nexus_interface():

@@ -34,6 +34,9 @@ KFSize shownArea(KUWindow* window) {
 }
 
 const float kButtonHeight = 44.0f;
+// The texts of a box too tall for its area shrink to no less than this, in at most so many steps.
+const float kSmallestTextSize = 8.0f;
+const u32 kTextStepsDown = 8;
 const float kFadeSeconds = 0.5f;
 // The box rises into place from this far below the centre while it fades in.
 const float kRiseDistance = 20.0f;
@@ -398,6 +401,28 @@ void KUAlertView::layoutButtonMatrix(float innerWidth, float& y) {
 void KUAlertView::layoutSubviews() {
     KUView::layoutSubviews();
     KFSize box = mContentSize.width != 0 ? mContentSize : size();
+    // A box taller than the area it stands in loses its title above the edge (the look built
+    // in code, with its larger fonts, on the game's small screen): the texts step down a point
+    // at a time until the whole box fits, or until they reach the smallest size that reads.
+    float height = layoutParts(box);
+    for (u32 step = 0; size().height > 0 && height > size().height && step < kTextStepsDown && shrinkTexts(); step++) {
+        height = layoutParts(box);
+    }
+}
+
+bool KUAlertView::shrinkTexts() {
+    bool shrunk = false;
+    for (KULabel* label : {mTitleLabel, mMessageLabel}) {
+        KGFont* font = label->font();
+        if (font && font->pointSize() - 1 >= kSmallestTextSize) {
+            label->setFont(font->fontWithSize(std::floor(font->pointSize() - 1)));
+            shrunk = true;
+        }
+    }
+    return shrunk;
+}
+
+float KUAlertView::layoutParts(KFSize box) {
     float w = box.width - 2 * mHorizontalMargin;
     float y = mTopMargin;
     for (KULabel* label : {mTitleLabel, mMessageLabel}) {
@@ -415,6 +440,7 @@ void KUAlertView::layoutSubviews() {
     mContentView->setOrigin(box.width / 2, box.height / 2);
     mContentView->setSize(box.width, mTopMargin + y);
     mBackgroundView->setSize(box.width, mTopMargin + y);
+    return mTopMargin + y;
 }
 
 // Showing.

@@ -101,6 +101,10 @@ private:
     // takes no room.
     void placeBelow(KUView* view, float innerWidth, float& y);
     void layoutButtonMatrix(float innerWidth, float& y);
+    // Lays the parts out in a box of that size, centred; the box's height.
+    float layoutParts(KFSize box);
+    // The title's and the message's fonts a point smaller; false when both are at the smallest.
+    bool shrinkTexts();
     void adoptCurrentLook();
     void chooseButton(int index);
     void beginAnimatedDismissal(int index);

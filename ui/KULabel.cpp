@@ -515,13 +515,13 @@ void KULabel::renderWholeText(KFSize box) {
     bool truncates = mOverflowMode == KULabelOverflowTruncate;
     if (hasShadow()) {
         discardTexture(mShadowTexture);
-        mShadowTexture = KGTexture::textureWithText(mDisplayedText, mFont, mTextAlignment, truncates, 1, 1, 1, 1, 0,
-                                                    0, box.width, box.height);
+        mShadowTexture = KGTexture::textureWithTextFromGlyphAtlas(mDisplayedText, mFont, mTextAlignment, truncates,
+                                                                  box.width, box.height);
         addImage(mShadowTexture);
     }
     discardTexture(mTextTexture);
-    mTextTexture = KGTexture::textureWithText(mDisplayedText, mFont, mTextAlignment, truncates, 1, 1, 1, 1, 0, 0,
-                                              box.width, box.height);
+    mTextTexture = KGTexture::textureWithTextFromGlyphAtlas(mDisplayedText, mFont, mTextAlignment, truncates,
+                                                            box.width, box.height);
     addImage(mTextTexture);
     mRenderedCount = 0;
     mPendingCount = mDisplayedText.length();

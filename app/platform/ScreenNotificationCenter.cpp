@@ -7,6 +7,8 @@
 
 namespace {
 ScreenNotificationCenter::Registration gRegistration = nullptr;
+bool gSimulated = false;
+SDL_Rect gSimulatedBounds = {0, 0, 0, 0};
 } // namespace
 
 ScreenNotificationCenter* ScreenNotificationCenter::sharedCenter() {
@@ -16,6 +18,26 @@ ScreenNotificationCenter* ScreenNotificationCenter::sharedCenter() {
 
 void ScreenNotificationCenter::setRegistration(Registration registration) {
     gRegistration = registration;
+}
+
+void ScreenNotificationCenter::setSimulatedDisplay(const SDL_Rect* bounds) {
+    gSimulated = bounds != nullptr;
+    gSimulatedBounds = bounds ? *bounds : SDL_Rect{0, 0, 0, 0};
+}
+
+int ScreenNotificationCenter::displayCount() {
+    int count = SDL_GetNumVideoDisplays();
+    return (count > 0 ? count : 0) + (gSimulated ? 1 : 0);
+}
+
+// The simulated display comes after the platform's, so display 1 is it on a machine with one.
+bool ScreenNotificationCenter::displayBounds(int display, SDL_Rect* bounds) {
+    int platform = SDL_GetNumVideoDisplays();
+    if (gSimulated && display == (platform > 0 ? platform : 0)) {
+        *bounds = gSimulatedBounds;
+        return true;
+    }
+    return display >= 0 && display < platform && SDL_GetDisplayBounds(display, bounds) == 0;
 }
 
 ScreenNotificationCenter::ScreenNotificationCenter() {}
@@ -42,7 +64,7 @@ void ScreenNotificationCenter::startUp() {
     if (gRegistration) {
         gRegistration();
     }
-    if (SDL_GetNumVideoDisplays() > 1) {
+    if (displayCount() > 1) {
         postScreenDidConnect();
     }
 }

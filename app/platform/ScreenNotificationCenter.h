@@ -20,6 +20,13 @@ public:
     static ScreenNotificationCenter* sharedCenter();
     // Run by startUp; null runs nothing.
     static void setRegistration(Registration registration);
+    // A display the test hooks put beside the platform's own ("KVX_EXTERNAL_DISPLAY", a replay's
+    // display lines), where a machine without a second monitor has none; null takes it away.
+    static void setSimulatedDisplay(const SDL_Rect* bounds);
+    // The platform's displays, with the simulated one after them.
+    static int displayCount();
+    // The bounds of a display, the simulated one as given; false when there is no such display.
+    static bool displayBounds(int display, SDL_Rect* bounds);
 
     ScreenNotificationCenter();
     ScreenNotificationCenter(const ScreenNotificationCenter&) = delete;
@@ -33,7 +40,8 @@ public:
     virtual bool hasListener(ScreenConnectionListener* listener) const;
     // In the order they joined.
     const std::vector<ScreenConnectionListener*>& listeners() const { return mListeners; }
-    // Runs the installed registration; when more than one display exists already, the
+    // Runs the installed registration; when more than one display exists already (or is
+    // simulated), the
     // listeners hear of a connection at once.
     virtual void startUp();
     // A display's connection or disconnection goes to every listener; true for those two.

@@ -12,6 +12,7 @@
 #include "game/rules/RandomSource.h"
 #include "game/world/MovableObject.h"
 #include "game/world/Sprite.h"
+#include "graphics/KGGlyphAtlas.h"
 #include "graphics/KGTexture.h"
 #include "render/KCDrawingFunctions.h"
 #include "ui/KUControl.h"
@@ -79,4 +80,7 @@ void GameBenchScope::clearSharedState() {
     unmountBundles();
     KGTexture::unloadAllTextures();
     KGTexture::removeUnusedTexturesFromCache();
+    // Glyphs an earlier benchmark drew would sit on the fonts' pages already, so a text could
+    // find its glyphs spread over pages another order never fills.
+    KGGlyphAtlas::forgetSharedAtlases();
 }

@@ -6,6 +6,8 @@
 //  - LuaInstruction: one instruction of an ordinary loop (arithmetic, a table store), counted
 //    exactly by a hook in a run before the timed ones;
 //  - HandAListToAScript: one entry of a 60,000-entry list of strings and numbers pushed to Lua;
+//  - TakeAListFromAScript: one value of such a list read from Lua into the engine's objects (a
+//    key or a value of an entry, or the list itself);
 //  - ReloadASave, UpdateTheSave, CommitTheSave: the work of "load" (the map opened again, the
 //    party and the game variables read, the automatic save handed to its worker),
 //    "updateSaveData" and "commitSaveData" (besides its screen, the save handed to the worker
@@ -25,8 +27,12 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFArray.h"
@@ -36,11 +42,18 @@
 #include "foundation/KFPropertyListPrintTask.h"
 #include "game/GameBenchScope.h"
 #include "game/GameBenchSupport.h"
+#include "game/ScriptFunctionCharges.h"
 #include "app/save/SaveManager.h"
 #include "game/flow/GameSaveData.h"
 #include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/MapActors.h"
+#include "game/flow/MapTransitions.h"
+#include "game/flow/ScriptHandler.h"
+#include "game/menus/BattleViewController.h"
+#include "game/menus/TextboxQueue.h"
+#include "game/rules/Battle.h"
+#include "game/world/Actor.h"
 #include "game/flow/ScriptFunctionLibrary.h"
 #include "game/flow/ScriptSandbox.h"
 #include "game/flow/SaveSlotMetadata.h"
@@ -145,6 +158,40 @@ static void HandAListToAScript(benchmark::State& state) {
 }
 BENCHMARK(HandAListToAScript)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+namespace scriptcharge {
+
+// The engine's reading of the list the chunk left on the stack, inside a protected call as the
+// engine does.
+int takeList(lua_State* state) {
+    KFObject* value = scriptValueAt(state, 1, false);
+    if (value)
+        value->release();
+    return 0;
+}
+
+} // namespace scriptcharge
+
+// The other way: a 60,000-entry list of strings and numbers a script hands the engine, read
+// into the engine's objects and let go, a unit being each value read (the list, and each
+// entry's key and value).
+static void TakeAListFromAScript(benchmark::State& state) {
+    const u32 entries = 60000;
+    lua_State* lua = luaL_newstate();
+    luaL_openlibs(lua);
+    luaL_dostring(lua, "list = {} for i = 1, 60000 do list[i] = i % 2 == 1 and 'entry ' .. i or i end");
+    for (auto _ : state) {
+        scriptcharge::timeIteration(state, [lua] {
+            lua_getglobal(lua, "list");
+            lua_pushcfunction(lua, scriptcharge::takeList);
+            lua_insert(lua, -2);
+            lua_pcall(lua, 1, 0, 0);
+        });
+    }
+    scriptcharge::reportUnits(state, 2.0 * entries + 1);
+    lua_close(lua);
+}
+BENCHMARK(TakeAListFromAScript)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 GameViewController* benchVillageGameWithVariables(u32 count, KFObject* (*valueAt)(u32 index)) {
     KFDictionary* save = new KFDictionary();
     save->setStringForKey(KFString("DerwentVillage"), KFString("map"));
@@ -183,7 +230,7 @@ KFObject* kilobyteValue(u32 index) {
 // difference of their sizes, its other work (the map's opening, the party's reading) being the
 // same in both; a megabyte in a few large texts costs its bytes, one in a thousand small ones its
 // objects too.
-GameViewController* gameWithVariables(int kilobytes, int each) {
+GameViewController* gameWithVariables(int kilobytes, int each = 1) {
     sKilobytesEach = u32(each);
     GameViewController* game = benchVillageGameWithVariables(u32(kilobytes / each), kilobyteValue);
     sKilobytesEach = 1;
@@ -372,3 +419,356 @@ static void ImportAMissingModuleFromAScript(benchmark::State& state) {
     ScriptSandbox::retireState(lua);
 }
 BENCHMARK(ImportAMissingModuleFromAScript)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Every function of the script table, called from a script on the village's game with arguments
+// that make it do the most an ordinary map script would ask of it (long names and pages, many
+// entries, a map of two hundred actors more than its own), timed by the process's CPU time
+// against the virtual machine's instructions. Each case reports, per call, what the call cost
+// ("measured", in instructions' time) and what the sandbox charged it ("charged", its fixed
+// count with its work): bench/check_script_charges.py holds the second against a recorded table
+// of the first. The cases are read from the table itself, so a function added to it is
+// measured (with no arguments until it has a case of its own) and meets the check unlisted.
+namespace scriptcharge {
+
+// A function's case: the chunk run before a timed run (it may make what the calls act on, and
+// hands back their arguments; the actors it makes are destroyed after the run), and how many
+// calls a timed run makes with those arguments.
+struct FunctionCase {
+    const char* name;
+    const char* arguments;
+    int calls;
+};
+
+// What every case finds: two actors of the party's sprite, two hundred villagers more, a name
+// of the longest a script may hand over, a page of text of the longest, a list of 64 entries.
+const char* const kCaseSetup =
+    "benchActor = spawnActor('Harlo', 6, 6)\n"
+    "benchOther = spawnActor('Harlo', 7, 6)\n"
+    "for i = 1, 200 do spawnActor('Villager', 2 + i % 20, 2 + math.floor(i / 20)) end\n"
+    "benchName = ('n'):rep(255)\n"
+    "benchPage = ('p'):rep(4096)\n"
+    "benchPages = {} for i = 1, 16 do benchPages[i] = benchPage end\n"
+    "benchList = {} for i = 1, 64 do benchList[i] = 'Entry number ' .. i end\n"
+    "benchValue = {} for i = 1, 64 do benchValue['key' .. i] = ('v'):rep(64) end\n"
+    "benchPiece = 0\n"
+    "function benchDone() end\n";
+
+
+const FunctionCase kFunctionCases[] = {
+    {"import", "return 'Common.lua'", 4},
+    {"performFunctionAfterDelay", "return 'benchDone', 30, 'an argument', 1, 2", 16},
+    {"openMap", "return 'LanternCavern', 'location_9_9', 'fade'", 16},
+    {"mapName", "return", 16},
+    {"setPlayerActor", "return benchActor, false", 16},
+    {"playerActor", "return", 16},
+    {"addCombatant", "removeCombatant('Tobin') return 'Tobin'", 1},
+    {"removeCombatant", "addCombatant('Tobin') return 'Tobin'", 1},
+    {"addCompanionActor", "return spawnActor('Harlo', 8, 8)", 1},
+    {"activeCombatantIDs", "return", 16},
+    {"availableInactiveCombatantIDs", "removeCombatant('Tobin') return", 16},
+    {"inactiveCombatantIDs", "removeCombatant('Tobin') return", 16},
+    {"combatantPropertiesForID", "return 'Harlo', true", 16},
+    {"combatantNameForID", "return 'Harlo'", 16},
+    {"removeCompanionActor", "local a = spawnActor('Harlo', 8, 8) addCompanionActor(a) return a", 1},
+    {"removeAllCompanionActors",
+     "for i = 1, 8 do addCompanionActor(spawnActor('Harlo', 8, 8)) end return", 1},
+    {"actorsWithCombatantID", "return 'Harlo', false", 16},
+    {"setCameraFollowingActor", "return benchActor", 16},
+    // A piece no folder holds: its look-up in every folder, the most of the call's work, whatever
+    // state of the audio an earlier benchmark left (a change of piece is charged apart).
+    {"setBackgroundMusic", "return 'NoPieceOfThisName'", 16},
+    {"playSoundEffect", "return 'sfxTreasure'", 16},
+    {"setBackgroundMusicLocked", "return false", 16},
+    {"startLocationForPath", "return 'villagerStroll'", 16},
+    {"addMovableObjectPath", "return spawnActor('Harlo', 6, 6), 'villagerStroll', 'benchDone', benchName", 1},
+    {"addMovableObjectSubpath", "return spawnActor('Harlo', 6, 6), 'villagerStroll', 0, 1000, 'benchDone'", 1},
+    {"movableObjectPathNamed", "return benchActor, 'villagerStroll'", 16},
+    {"moveCameraToPosition", "return 100, 100, true, 'benchDone'", 16},
+    {"moveCameraToLocation", "return 5, 5, true, 'benchDone'", 16},
+    {"moveCameraToActor", "return benchActor, true, 'benchDone'", 16},
+    {"setCameraPathLoopCount", "return 3", 16},
+    {"addCameraPath", "return spawnActor('Harlo', 6, 6), 'villagerStroll', 'benchDone'", 1},
+    {"addCameraSubpath", "return spawnActor('Harlo', 6, 6), 'villagerStroll', 0, 1000, 'benchDone'", 1},
+    {"cameraPathNamed", "return benchActor, 'villagerStroll'", 16},
+    {"spawnActor", "return 'Harlo', 9, 9", 1},
+    {"actorWithID", "return 'noActorOfThisName'", 16},
+    {"destroyActor", "return spawnActor('Harlo', 9, 9)", 1},
+    {"setActorID", "return benchActor, benchName", 16},
+    {"actorID", "return benchActor", 16},
+    {"setActorLocation", "return benchActor, 6, 6", 16},
+    {"actorLocation", "return benchActor", 16},
+    {"setActorPosition", "return benchActor, 100, 100, 0", 16},
+    {"actorPosition", "return benchActor", 16},
+    {"setActorSpeed", "return benchActor, 2", 16},
+    {"actorSpeed", "return benchActor", 16},
+    {"setActorSolid", "return benchActor, true", 16},
+    {"setActorHidden", "return benchActor, false", 16},
+    {"setActorAnimation", "return benchActor, 'walk', 2", 16},
+    {"actorAnimation", "return benchActor", 16},
+    {"setActorAnimationLocked", "return benchActor, false", 16},
+    {"setActorDirection", "return benchActor, 1, 0", 16},
+    {"actorDirection", "return benchActor", 16},
+    {"setActorDirectionLocked", "return benchActor, false", 16},
+    {"isActorMoving", "return benchActor", 16},
+    {"setActorValueForKey", "return benchActor, 'bench', benchValue", 16},
+    {"removeActorValueForKey", "setActorValueForKey(benchActor, 'bench', benchValue) return benchActor, 'bench'", 1},
+    {"actorValueForKey", "setActorValueForKey(benchActor, 'bench', benchValue) return benchActor, 'bench'", 16},
+    {"setActorFunctionForCue", "return benchActor, 'benchDone', 'onTouch'", 16},
+    {"removeActorFunctionForCue", "setActorFunctionForCue(benchActor, 'benchDone', 'onTouch') return benchActor, 'onTouch'",
+     1},
+    {"setActorPathLoopCount", "return benchActor, 3", 16},
+    {"addActorPath", "return spawnActor('Harlo', 6, 6), 'villagerStroll', 'benchDone'", 1},
+    {"addActorSubpath", "return spawnActor('Harlo', 6, 6), 'villagerStroll', 0, 1000, 'benchDone'", 1},
+    {"actorPathNamed", "return benchActor, 'villagerStroll'", 16},
+    {"addActorPathNode", "return spawnActor('Harlo', 6, 6), 1, 0, 3, 0.5, 0.5", 1},
+    {"spawnTreasure", "return 9, 9, 'potion', 1, benchList", 1},
+    {"spawnDoor", "return 9, 9, 'IronKey'", 1},
+    {"showTextbox", "return benchPages", 1},
+    {"showShop", "return 'potion', 'sword', 'warpFeather', 'potion', 'sword', 'warpFeather'", 1},
+    {"setShopPriceMultiplier", "return showShop('potion', 'sword'), 1.5", 16},
+    {"setShopAmountLimit", "return showShop('potion', 'sword'), 5", 16},
+    {"showInn", "return 10", 1},
+    {"showPriest", "return", 1},
+    {"showBattle",
+     "local e = {} for i = 1, 16 do e[i] = ({'Slime', 'Bat', 'Wolf', 'Skeleton'})[i % 4 + 1] end return e, 'Field'", 1},
+    {"showCrafting", "return", 1},
+    {"showCredits", "return", 1},
+    {"showList", "return benchPage, benchList", 1},
+    {"isOverlayVisible", "return showList('Pick', {'one'})", 16},
+    {"setOverlayFunctionForCue", "return showList('Pick', {'one'}), 'benchDone', 'onDismiss', benchName", 16},
+    {"removeOverlayFunctionForCue", "local o = showList('Pick', {'one'}) setOverlayFunctionForCue(o, 'benchDone', 'onDismiss') return o, 'onDismiss'", 1},
+    {"showTransition", "return 'shutter'", 1},
+    {"dismissTransition", "showTransition('shutter') return", 1},
+    {"setTransitionFunctionForCue", "return showTransition('shutter'), 'benchDone', 'onPresent', benchName", 16},
+    {"removeTransitionFunctionForCue", "local t = showTransition('shutter') setTransitionFunctionForCue(t, 'benchDone', 'onPresent') return t, 'onPresent'", 1},
+    {"sleep", "return", 1},
+    {"giveItem", "takeItem('potion') return 'potion'", 1},
+    {"takeItem", "giveItem('potion') return 'potion'", 1},
+    {"hasItem", "return 'potion'", 16},
+    {"itemName", "return 'warpFeather'", 16},
+    {"giveGold", "return 10", 16},
+    {"takeGold", "giveGold(1000) return 10", 16},
+    {"hasGold", "return 10", 16},
+    {"gold", "return", 16},
+    {"learnCraftingRecipe", "forgetCraftingRecipe('potion') return 'potion'", 1},
+    {"forgetCraftingRecipe", "learnCraftingRecipe('potion') return 'potion'", 1},
+    {"knowsCraftingRecipe", "return 'potion'", 16},
+    {"setValueForKey", "return benchList, 'benchKey'", 16},
+    {"removeValueForKey", "setValueForKey(benchList, 'benchKey') return 'benchKey'", 1},
+    {"valueForKey", "setValueForKey(benchList, 'benchKey') return 'benchKey'", 16},
+    {"die", "return", 1},
+    {"updateSaveData", "return true, benchPage", 1},
+    {"commitSaveData", "return", 1},
+    {"load", "return", 1},
+    {"quit", "return", 16},
+    {"setShakeMagnitude", "return 4, 4", 16},
+    {"print", "return benchPage", 16},
+    {"story", "return", 16},
+    {"addQuestStep", "return benchName, benchPage", 16},
+    {"markQuestComplete", "return benchName", 16},
+    {"reportAchievement", "return 'chapter1.stick'", 16},
+    {"setOverlayLayerHidden", "return false", 16},
+};
+
+// A function without a case of its own is called with no arguments, sixteen times a run.
+FunctionCase caseFor(const char* name) {
+    for (const FunctionCase& known : kFunctionCases) {
+        if (std::strcmp(known.name, name) == 0)
+            return known;
+    }
+    return FunctionCase{name, "return", 16};
+}
+
+// Seconds one instruction of kLoop takes, measured once a process by the process's CPU time
+// (the median of five runs, counted exactly by a hook first).
+double secondsPerInstruction() {
+    static double seconds = [] {
+        lua_State* lua = luaL_newstate();
+        luaL_openlibs(lua);
+        lua_sethook(lua, countEach, LUA_MASKCOUNT, 1);
+        sCounted = 0;
+        luaL_dostring(lua, kLoop);
+        lua_sethook(lua, nullptr, 0, 0);
+        double runs[5];
+        for (double& run : runs) {
+            double started = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+            luaL_dostring(lua, kLoop);
+            run = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - started;
+        }
+        lua_close(lua);
+        std::sort(runs, runs + 5);
+        return runs[2] / double(sCounted);
+    }();
+    return seconds;
+}
+
+// What reading the clock twice costs, taken off each timed run: the median of many.
+double clockSeconds() {
+    static double seconds = [] {
+        std::vector<double> reads(1001);
+        for (double& read : reads) {
+            double started = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+            read = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - started;
+        }
+        std::sort(reads.begin(), reads.end());
+        return reads[reads.size() / 2];
+    }();
+    return seconds;
+}
+
+// Runs a chunk inside a call of its own on the state, with what it returns left on the stack
+// (its count returned); -1 when it could not run.
+int runChunk(lua_State* lua, const char* chunk) {
+    int top = lua_gettop(lua);
+    if (luaL_loadstring(lua, chunk) != 0) {
+        lua_pop(lua, 1);
+        return -1;
+    }
+    if (!ScriptSandbox::callWithTraceback(lua, 0, LUA_MULTRET, KFString("bench")))
+        return -1;
+    return lua_gettop(lua) - top;
+}
+
+bool runTidyChunk(lua_State* lua, const char* chunk) {
+    if (!ScriptSandbox::enterCall(KFString("bench"), lua))
+        return false;
+    int top = lua_gettop(lua);
+    bool ran = runChunk(lua, chunk) >= 0;
+    lua_settop(lua, top);
+    ScriptSandbox::leaveCall();
+    return ran;
+}
+
+// The actors, companions, screens, text boxes, battle and transition a run left are taken away,
+// so that every run meets the game as the first did (the map holding `actors`).
+void clearRun(GameViewController* game, u32 actors) {
+    MapActors* mapActors = game->mapActors();
+    mapActors->removeAllCompanionActors();
+    for (u32 i = mapActors->actors().count(); i > actors; i--)
+        mapActors->destroyActor(static_cast<Actor*>(mapActors->actors().objectAtIndex(i - 1)));
+    mapActors->removeDestroyedActors();
+    game->dismissAllViewControllers(false);
+    BattleViewController* screen = BattleViewController::sharedController();
+    if (Battle* battle = screen->battle()) {
+        screen->setBattle(nullptr);
+        battle->end();
+    }
+    TextboxQueue::sharedQueue()->clear();
+    game->transitions()->setTransition(nullptr);
+}
+
+// What one timed run of a case saw: its time, what it was charged and the calls that ended with
+// an error.
+struct CaseRun {
+    double seconds = 0;
+    double charged = 0;
+    int refused = 0;
+    // Whether the call and the arguments' chunk ran: a run that made no calls measures nothing.
+    bool ran = false;
+};
+
+// The case's arguments made, then its calls, timed, each as a script makes it: through the
+// function's global, protected, inside one call of the engine into the state.
+CaseRun runCase(lua_State* lua, const FunctionCase& functionCase) {
+    CaseRun run;
+    if (!ScriptSandbox::enterCall(KFString("bench"), lua))
+        return run;
+    int top = lua_gettop(lua);
+    lua_getglobal(lua, functionCase.name);
+    int function = lua_gettop(lua);
+    int arguments = runChunk(lua, functionCase.arguments);
+    if (arguments >= 0) {
+        double work = ScriptSandbox::callWork();
+        double started = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        for (int call = 0; call < functionCase.calls; call++) {
+            lua_pushvalue(lua, function);
+            for (int i = 1; i <= arguments; i++)
+                lua_pushvalue(lua, function + i);
+            if (lua_pcall(lua, arguments, 0, 0) != 0) {
+                run.refused++;
+                lua_pop(lua, 1);
+            }
+        }
+        run.seconds = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - started - clockSeconds();
+        run.charged = ScriptSandbox::callWork() - work;
+        run.ran = true;
+    }
+    lua_settop(lua, top);
+    ScriptSandbox::leaveCall();
+    return run;
+}
+
+// Runs per case, unless KVX_SCRIPT_CHARGE_RUNS sets them (the charge check needs only one: the
+// charges are counts, not times).
+int caseRuns() {
+    const char* runs = std::getenv("KVX_SCRIPT_CHARGE_RUNS");
+    return runs && std::atoi(runs) > 0 ? std::atoi(runs) : 64;
+}
+
+void measureFunction(benchmark::State& state, const FunctionCase& functionCase) {
+    GameBenchScope scope;
+    if (!scope.hasContext()) {
+        state.SkipWithError("no OpenGL ES context");
+        return;
+    }
+    GameViewController* game = gameWithVariables(0);
+    GameViewController::setSharedController(game);
+    // Music plays, as in a player's game, whatever an earlier benchmark left: a change of piece
+    // is then read and charged in every run.
+    AudioEngine* audio = AudioEngine::sharedEngine();
+    bool musicEnabled = audio->isMusicEnabled();
+    audio->setMusicEnabled(true);
+    lua_State* lua = ScriptHandler::luaState();
+    ScriptSandbox::setInstructionBudget(4000000000u);
+    runTidyChunk(lua, kCaseSetup);
+    u32 actors = game->mapActors()->actors().count();
+    double seconds = 0;
+    double charged = 0;
+    double refused = 0;
+    for (auto _ : state) {
+        CaseRun run = runCase(lua, functionCase);
+        if (!run.ran) {
+            state.SkipWithError("the case's call or its arguments could not run");
+            break;
+        }
+        state.SetIterationTime(std::max(run.seconds, 0.0));
+        seconds += run.seconds;
+        charged += run.charged;
+        refused += run.refused;
+        clearRun(game, actors);
+    }
+    double calls = double(state.iterations()) * functionCase.calls;
+    state.counters["measured"] = calls > 0 ? seconds / calls / secondsPerInstruction() : 0;
+    state.counters["charged"] = calls > 0 ? charged / calls : 0;
+    state.counters["refused"] = calls > 0 ? refused / calls : 0;
+    state.counters["calls"] = functionCase.calls;
+    ScriptSandbox::setInstructionBudget(ScriptSandbox::kInstructionBudget);
+    clearRun(game, actors);
+    audio->stopMusic();
+    audio->setMusicEnabled(musicEnabled);
+    endGame(state, game);
+}
+
+// One benchmark a function of the table, each name once, in the table's order.
+void registerFunctionCases() {
+    u32 count = 0;
+    const ScriptFunctionLibrary::Entry* entries = ScriptFunctionLibrary::entries(&count);
+    std::vector<std::string> names;
+    for (u32 i = 0; i < count; i++) {
+        if (!entries[i].function || std::find(names.begin(), names.end(), entries[i].name) != names.end())
+            continue;
+        names.push_back(entries[i].name);
+        FunctionCase functionCase = caseFor(entries[i].name);
+        benchmark::RegisterBenchmark((std::string("ScriptFunctionCharge/") + entries[i].name).c_str(),
+                                     [functionCase](benchmark::State& state) { measureFunction(state, functionCase); })
+            ->UseManualTime()
+            ->Iterations(caseRuns())
+            ->Unit(benchmark::kMicrosecond);
+    }
+}
+
+} // namespace scriptcharge
+
+void registerScriptFunctionCharges() {
+    scriptcharge::registerFunctionCases();
+}

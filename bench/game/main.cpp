@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "game/FirstStart.h"
+#include "game/ScriptFunctionCharges.h"
 #include "game/flow/GameWorldScripts.h"
 
 namespace {
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     int child = runFirstStartChild(argc, argv, ownFile().c_str());
     if (child >= 0)
         return child;
+    registerScriptFunctionCharges();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

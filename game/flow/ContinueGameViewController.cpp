@@ -533,8 +533,9 @@ void ContinueGameViewController::startGame(KFDictionary* save) {
     bool mapThere = !mapPath.isNull() && KFEnvironment::sharedEnvironment()->fileExists(mapPath, nullptr);
     // Read once: the game opens its first map from what this check read.
     TileMap* tiles = mapThere ? tilesOfMap(mapFile) : nullptr;
-    // The map's tile-set picture that does not decode would draw it all black: named, not the map.
-    KFString picture = Map::damagedTileSetImage(tiles);
+    // The map's tile-set picture that does not decode would draw it all black, its property
+    // table damaged leave it without walls and doors: named, not the map.
+    KFString picture = Map::damagedTileSetFile(tiles);
     if ((mapThere && !tiles) || !picture.isNull()) {
         if (application) {
             application->damagedFileAlert(picture.isNull() ? mapFile : picture);

@@ -355,8 +355,8 @@ bool MainMenuViewController::attractMapOpens() {
     } else {
         tiles = Map::tileMapIfLoads(mapFile);
     }
-    // A tile set's picture that does not decode is named by the decoder as it is read.
-    KFString picture = tiles ? Map::damagedTileSetImage(tiles) : KFString();
+    // A tile set's file that is damaged is named by its reader as it is read.
+    KFString picture = tiles ? Map::damagedTileSetFile(tiles) : KFString();
     bool opens = tiles && picture.isNull();
     if (tiles) {
         tiles->release();

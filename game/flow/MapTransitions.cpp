@@ -36,8 +36,9 @@ KFString MapTransitions::className() const {
 }
 
 bool MapTransitions::reportUnloadedMap(Map* map, const KFString& mapFile) {
-    // A tile set's picture that does not decode would draw the whole map black.
-    KFString picture = Map::damagedTileSetImage(map->tileMap());
+    // A tile set's picture that does not decode would draw the whole map black; its property
+    // table damaged, the map would have no walls, doors or battle ground.
+    KFString picture = Map::damagedTileSetFile(map->tileMap());
     if (!picture.isNull()) {
         if (KolvexApplication* application = KolvexApplication::existingSharedApplication())
             application->damagedFileAlert(picture);

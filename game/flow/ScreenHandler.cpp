@@ -58,7 +58,7 @@ void ScreenHandler::screenDidDisconnect(KFObject*) {
 }
 
 bool ScreenHandler::displayBounds(int display, SDL_Rect* bounds) {
-    return SDL_GetDisplayBounds(display, bounds) == 0;
+    return ScreenNotificationCenter::displayBounds(display, bounds);
 }
 
 KolvexApplication* ScreenHandler::application() {

@@ -16,6 +16,10 @@ public:
     struct Entry {
         const char* name;
         lua_CFunction function;
+        // Instructions each call is charged besides the engine call's fixed count and the units
+        // of work the function charges itself: what bench ScriptFunctionCharge measured its call
+        // to cost beyond them, rounded up (bench/script_function_costs.txt holds the measures).
+        u32 charge = 0;
     };
 
     // Registers every entry that has its function, in the table's order.

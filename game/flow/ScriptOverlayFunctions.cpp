@@ -139,7 +139,9 @@ int ScriptOverlayFunctions::showTextbox(lua_State* state) {
     lua_settop(state, 0);
     if (pages.count() == 0)
         return ScriptArguments::pushNil(state);
-    ScriptSandbox::chargeEngineWork(state, double(TextboxQueue::bytesOfPages(pages)), 1);
+    u64 pageBytes = TextboxQueue::bytesOfPages(pages);
+    ScriptSandbox::chargeEngineWork(state, double(pageBytes), 1);
+    ScriptSandbox::chargeInstructions(state, double(pageBytes) * kPageByteInstructions);
     KFDictionary options;
     options.setStringForKey(KFString(kDefaultInterface), KFString("interface"));
     options.setIntForKey(0, KFString("textAlignment"));

@@ -18,6 +18,10 @@ namespace ScriptOverlayFunctions {
 // their host until the player closes them, and each is drawn every frame: a host holds at most
 // this many at once. Text boxes wait in their own queue instead.
 constexpr u32 kScreenCap = 8;
+// What a text box's page costs for each of its bytes besides the copy, as bench
+// ScriptFunctionCharge measures a box of sixteen 4 KiB pages (1.3 to 1.5 instructions' time a
+// byte beyond the screen and the copy), rounded up.
+constexpr double kPageByteInstructions = 2;
 // Every script function that opens a screen passes here before making it: the screen is charged
 // to the calling script, and with kScreenCap screens already on the host the call ends with an
 // error instead.

@@ -5,6 +5,7 @@
 #include "game/flow/MapActors.h"
 #include "game/flow/ScriptActorFunctions.h"
 #include "game/flow/ScriptArguments.h"
+#include "game/flow/ScriptSandbox.h"
 #include "game/flow/ScriptValueConversion.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/Party.h"
@@ -116,8 +117,11 @@ int addCombatant(lua_State* state) {
         return 0;
     party->setCombatantActive(member, true);
     Actor* player = game() ? game()->mapActors()->playerActor() : nullptr;
-    if (!hasActor && player)
+    if (!hasActor && player) {
+        // The companion it makes is an actor made for the script, as spawnActor's is.
+        ScriptSandbox::chargeEngineWork(state, 0, 0, 1);
         actor = spawnActorAt(member->actor(), player->location());
+    }
     if (actor && game())
         return follow(state, actor);
     return 0;

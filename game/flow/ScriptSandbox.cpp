@@ -4,11 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "app/KolvexApplication.h"
 #include "foundation/KFData.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
@@ -515,7 +520,8 @@ int runEngineFunction(lua_State* state) {
     return function(state);
 }
 
-// An engine function (upvalue 1; upvalue 2 runs it) called from a script. The work charged
+// An engine function (upvalue 1; upvalue 2 runs it; upvalue 3 is its charge besides the fixed
+// count) called from a script. The work charged
 // while it ran is the script's; its own CPU time is not (the engine's functions are bounded
 // by their own limits), though the scripts it calls back are. It runs protected, so that one
 // ending with an error (a refusal a script's pcall catches) is charged as one that returns;
@@ -530,7 +536,7 @@ int engineFunctionGate(lua_State* state) {
     lua_pushvalue(state, lua_upvalueindex(2));
     lua_insert(state, 1);
     int status = lua_pcall(state, lua_gettop(state) - 1, LUA_MULTRET, 0);
-    sWork += kEngineCallInstructions;
+    sWork += kEngineCallInstructions + lua_tonumber(state, lua_upvalueindex(3));
     sInEngine = false;
     sResumedAt = sClock();
     if (sOverrun || sWork > sCallBudget)
@@ -800,6 +806,10 @@ double ScriptSandbox::stepWork() {
     return sStepWork;
 }
 
+double ScriptSandbox::callWork() {
+    return sDepth > 0 ? sWork : 0;
+}
+
 void ScriptSandbox::setCPUClock(CPUClock clock) {
     sClock = clock ? clock : threadCPUSeconds;
 }
@@ -895,7 +905,55 @@ KFData* ScriptSandbox::readScriptFile(const KFString& path) {
     return KFFileSystem::sharedFileSystem()->readFile(path, false, nullptr);
 }
 
+namespace {
+
+// The file a script error was raised in: Lua starts the message of an error that a file's code
+// raised with "<file>:<line>:"; code run from text (a tile's) is "[string ...]", an engine
+// function's refusal has no place at all.
+std::string placeOfError(const char* message) {
+    const char* colon = message ? std::strchr(message, ':') : nullptr;
+    if (!colon || colon == message || message[0] == '[') {
+        return std::string();
+    }
+    size_t digits = std::strspn(colon + 1, "0123456789");
+    return digits > 0 && colon[1 + digits] == ':' ? std::string(message, size_t(colon - message)) : std::string();
+}
+
+// A game script that compiles but fails as it runs (cut short at a function's end, so that a
+// call finds no function, or a global nil) is damaged as surely as one that does not compile:
+// the file the error arose in is named to the player, once in a run. It is not remembered as
+// a failed file, so it is still read and runs what it can at the next map.
+void nameFailingScriptFile(const char* message) {
+    std::string place = placeOfError(message);
+    if (place.empty()) {
+        return;
+    }
+    KFString path = ScriptSandbox::resolveScriptResource(KFString(place.c_str()));
+    if (path.isNull() || !KFFileSystem::isResourceFile(path)) {
+        return;
+    }
+    static std::mutex lock;
+    static std::set<std::string> named;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!named.insert(path.cString()).second) {
+            return;
+        }
+    }
+    if (KolvexApplication* application = KolvexApplication::existingSharedApplication()) {
+        application->namedDamagedFileAlert(path);
+    } else {
+        std::fprintf(stderr, "kolvex: the script file \"%s\" failed as it ran: %s\n", place.c_str(), path.cString());
+    }
+}
+
+} // namespace
+
 void ScriptSandbox::report(const KFString& source, const char* message) {
+    // A refusal of the budget is no fault of the file.
+    if (!sOverrun) {
+        nameFailingScriptFile(message);
+    }
     if (sOverrun) {
         if (sOverrunReported)
             return;
@@ -933,6 +991,7 @@ void ScriptSandbox::chargeConversion(lua_State* state, double bytes) {
     sConvertedBytes += bytes;
     if (sConvertedBytes > kConvertedBytesPerCall)
         luaL_error(state, "script handed the engine more than %d MiB in one call", int(kConvertedBytesPerCall) >> 20);
+    sWork += kConvertedValueInstructions;
     chargeWork(state, bytes);
 }
 
@@ -951,11 +1010,13 @@ void ScriptSandbox::chargeInstructions(lua_State* state, double instructions) {
         raiseOverrun(state, "script work past its instruction budget");
 }
 
-void ScriptSandbox::registerEngineFunction(lua_State* state, const char* name, lua_CFunction function) {
+void ScriptSandbox::registerEngineFunction(lua_State* state, const char* name, lua_CFunction function,
+                                           u32 instructions) {
     lua_pushlightuserdata(state, reinterpret_cast<void*>(function));
     lua_pushlightuserdata(state, reinterpret_cast<void*>(function));
     lua_pushcclosure(state, runEngineFunction, 1);
-    lua_pushcclosure(state, engineFunctionGate, 2);
+    lua_pushnumber(state, lua_Number(instructions));
+    lua_pushcclosure(state, engineFunctionGate, 3);
     lua_setglobal(state, name);
 }
 

@@ -46,13 +46,22 @@ public:
     // An engine call's fixed charge, and what making a screen (a view controller built from
     // an interface file: a text box, a shop, a list, a battle screen) or an object (an actor,
     // a combatant read from its file) adds to it: about what that work takes against the
-    // virtual machine's instructions, so a call makes at most a hundred screens.
-    static constexpr u32 kEngineCallInstructions = 400;
+    // virtual machine's instructions, so a call makes at most sixty-six screens. As bench
+    // ScriptFunctionCharge measures them, rounded up: a call that does next to nothing (a
+    // getter) 1,300 to 2,100 instructions' time, most of it the three readings of the thread's
+    // CPU clock around the call; an inn, priest, crafting bench, list or the credits 97,000 to
+    // 120,000 with the call; an actor made 15,000 to 18,000.
+    static constexpr u32 kEngineCallInstructions = 2500;
     // What each call the engine makes into scripts inside a game step is charged besides its
     // own work, so that a pile of small calls cannot hold a step for long.
     static constexpr u32 kStepCallInstructions = 1000;
-    static constexpr u32 kMadeScreenInstructions = 100000;
-    static constexpr u32 kMadeObjectInstructions = 10000;
+    static constexpr u32 kMadeScreenInstructions = 150000;
+    static constexpr u32 kMadeObjectInstructions = 20000;
+    // Each value a script hands the engine (a string, a number, a table, and each key and value
+    // inside it): TakeAListFromAScript measures about 30 instructions' time for one read into
+    // the engine's objects, and the functions that keep what they are handed (a game or actor
+    // value) measure and store it besides, 110 to 130 a value in all; rounded up.
+    static constexpr u32 kConvertedValueInstructions = 150;
     // A step queued on an actor's or the camera's path: the bench QueueScriptPathSteps measures
     // about 1,900 instructions' time for one (its node made and queued), rounded up.
     static constexpr u32 kQueuedPathStepInstructions = 2048;
@@ -84,6 +93,10 @@ public:
     // together, each call counted up to what it was allowed and with its fixed charge: a step's
     // work as a count, which stays within one call's budget and one call's charge.
     static double stepWork();
+    // The instructions the running outermost call has been charged so far, its scripts' own and
+    // the engine's work for them (0 when no call runs): what one engine call costs a script is
+    // the difference across it.
+    static double callWork();
     // The thread CPU clock the time budget reads, in seconds (null: the thread's own).
     typedef double (*CPUClock)();
     static void setCPUClock(CPUClock clock);
@@ -142,8 +155,10 @@ public:
     // budget, and does nothing outside a call.
     static void chargeInstructions(lua_State* state, double instructions);
     // Sets the global to an engine function that scripts call through the budget's gate: the
-    // CPU time it takes counts against the calling script's second.
-    static void registerEngineFunction(lua_State* state, const char* name, lua_CFunction function);
+    // CPU time it takes counts against the calling script's second. Each call is charged the
+    // fixed count and `instructions` besides (the function's own measured work beyond it).
+    static void registerEngineFunction(lua_State* state, const char* name, lua_CFunction function,
+                                       u32 instructions = 0);
     // The engine function behind the value at the index (a gated one's own function), or
     // what lua_tocfunction gives.
     static lua_CFunction engineFunctionAt(lua_State* state, int index);

@@ -69,7 +69,7 @@ CombatantSelectorViewController::CombatantSelectorViewController(const KFArray& 
       mCombatantSelectorView(nullptr), mCombatantListView(nullptr), mCombatantTableView(nullptr),
       mCurrentCombatantButton(nullptr), mDismissButton(nullptr), mHeaderLabel(nullptr), mCandidates(candidates),
       mAcceptsPartyMembers(acceptsPartyMembers), mAcceptsEnemies(acceptsEnemies), mIncludesDead(false),
-      mShowsStats(false), mListShown(false), mHeaderText("Which party member?"), mHighlightRegion(), mHasHighlightRegion(false),
+      mShowsStats(false), mListShown(false), mArrangement(Unarranged), mHeaderText("Which party member?"), mHighlightRegion(), mHasHighlightRegion(false),
       mChosenCombatant(nullptr),
       mDelegate(nullptr), mUserInfo(nullptr) {
     rebuildShownCombatants();
@@ -362,27 +362,113 @@ void CombatantSelectorViewController::viewDidLoad() {
 void CombatantSelectorViewController::viewWillAppear(bool animated) {
     ScriptableViewController::viewWillAppear(animated);
     view()->setUserInputEnabled(false);
-    if (canShowButtons()) {
-        // On the second screen the buttons stand over the enemies on the main screen, and
-        // the list offers the same choice here.
-        bool onSecondScreen = secondaryWindow() && view()->window() == secondaryWindow();
-        if (onSecondScreen) {
-            placeButtonViewOnField();
-        }
-        showButtons();
-        if (onSecondScreen) {
-            showList();
-        } else if (mCombatantListView) {
-            mCombatantListView->setHidden(true);
-        }
-    } else {
+    arrangeForScreen();
+    focusInitialCandidate();
+}
+
+// On the second screen the buttons stand over the enemies on the main screen, and the list
+// offers the same choice here; on one screen the buttons alone stand over the battle.
+// Where the selector stands now: the list alone, the buttons alone, or both on the second screen.
+CombatantSelectorViewController::Arrangement CombatantSelectorViewController::wantedArrangement() const {
+    if (!canShowButtons()) {
+        return ListAlone;
+    }
+    KUView* root = const_cast<CombatantSelectorViewController*>(this)->view();
+    return secondaryWindow() && root->window() == secondaryWindow() ? ButtonsAndList : ButtonsAlone;
+}
+
+void CombatantSelectorViewController::arrangeForScreen() {
+    mArrangement = wantedArrangement();
+    if (mArrangement == ListAlone) {
         if (mCombatantSelectorView) {
             mCombatantSelectorView->setHidden(true);
         }
         removeButtons();
         showList();
+        return;
     }
-    focusInitialCandidate();
+    bool onSecondScreen = mArrangement == ButtonsAndList;
+    if (onSecondScreen) {
+        placeButtonViewOnField();
+    } else {
+        returnButtonView();
+    }
+    showButtons();
+    if (onSecondScreen) {
+        showList();
+    } else {
+        hideList();
+    }
+}
+
+// The selector is moved with the second screen's views while it stands (a display plugged in or
+// taken away): it is arranged again for the screen it is on now, the same candidate chosen, and
+// the focus on what offers the choice there.
+void CombatantSelectorViewController::secondaryWindowDidAppear(KUWindow* window, bool animated) {
+    ScriptableViewController::secondaryWindowDidAppear(window, animated);
+    arrangeAgain();
+}
+
+void CombatantSelectorViewController::secondaryWindowDidDisappear(KUWindow* window, bool animated) {
+    ScriptableViewController::secondaryWindowDidDisappear(window, animated);
+    arrangeAgain();
+}
+
+void CombatantSelectorViewController::arrangeAgain() {
+    // A selector being presented hears of the window it goes to before it is arranged there.
+    if (!isViewLoaded() || !parentViewController() || mChosenCombatant || mArrangement == Unarranged ||
+        wantedArrangement() == mArrangement) {
+        return;
+    }
+    Combatant* candidate = focusedCandidate();
+    bool takesInput = view()->isUserInputEnabled();
+    arrangeForScreen();
+    setFieldTakesTaps(takesInput);
+    // The new buttons show at once: the battle is back whole, not fading in.
+    KFArray buttons = allButtons();
+    for (u32 i = 0; i < buttons.count(); i++) {
+        KUView* button = static_cast<KUView*>(buttons.objectAtIndex(i));
+        if (KFDictionary* running = button->animators()) {
+            running->removeObjectForKey(KFString("_KUView_alpha"));
+            running->removeObjectForKey(KFString("_KUView_transform"));
+        }
+        button->setAlpha(1);
+        button->setTransform(KFMatrix());
+    }
+    if (!candidate) {
+        focusInitialCandidate();
+        return;
+    }
+    focusCombatant(candidate);
+    KUButton* button = buttonForCombatant(candidate);
+    if (mListShown && mCombatantTableView) {
+        makeFirstResponder(mCombatantTableView);
+        // As the list opens: only a game controller's selection rests on a row without choosing it.
+        if (usesControllerInterface()) {
+            selectRowOf(candidate);
+        }
+    } else if (button) {
+        button->setSelected(true);
+        makeFirstResponder(button);
+    }
+}
+
+// The candidate whose button is selected, else the one of the list's selected row.
+Combatant* CombatantSelectorViewController::focusedCandidate() const {
+    KFArray buttons = allButtons();
+    for (u32 i = 0; i < buttons.count(); i++) {
+        KUButton* button = static_cast<KUButton*>(buttons.objectAtIndex(i));
+        if (button->isSelected()) {
+            return combatantForButton(button);
+        }
+    }
+    if (mListShown && mCombatantTableView && mCombatantTableView->numberOfSelectedCoordinates() > 0) {
+        s32 row = mCombatantTableView->selectedCoordinateAtIndex(0).row;
+        if (row >= 0 && u32(row) < mShownCombatants.count()) {
+            return static_cast<Combatant*>(mShownCombatants.objectAtIndex(u32(row)));
+        }
+    }
+    return nullptr;
 }
 
 void CombatantSelectorViewController::showButtons() {
@@ -442,6 +528,16 @@ void CombatantSelectorViewController::returnButtonView() {
     mSavedSelectorParent->addSubview(mCombatantSelectorView);
     mCombatantSelectorView->release();
     mSavedSelectorParent = nullptr;
+}
+
+void CombatantSelectorViewController::hideList() {
+    mListShown = false;
+    if (mCombatantListView) {
+        mCombatantListView->setHidden(true);
+    }
+    if (KUView* backdrop = view()->viewWithObjectID("combatantListBackdrop")) {
+        backdrop->setHidden(true);
+    }
 }
 
 // Only whole rows: the list shrinks by rows until it fits in its superview.

@@ -78,6 +78,10 @@ public:
     void keyUp(u32, u32) override {}
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    // A display plugged in or taken away while the selector stands: arranged again for the screen
+    // it is on now, the candidate kept.
+    void secondaryWindowDidAppear(KUWindow* window, bool animated) override;
+    void secondaryWindowDidDisappear(KUWindow* window, bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
@@ -100,6 +104,12 @@ private:
     void returnButtonView();
     void removeButtons();
     void showList();
+    void hideList();
+    enum Arrangement { Unarranged, ListAlone, ButtonsAlone, ButtonsAndList };
+    Arrangement wantedArrangement() const;
+    void arrangeForScreen();
+    void arrangeAgain();
+    Combatant* focusedCandidate() const;
     // Moves a part of the selector so that it lies within the selector, off its edges.
     void keepInsideSelector(KUView* part);
     void focusInitialCandidate();
@@ -132,6 +142,7 @@ private:
     bool mIncludesDead;
     bool mShowsStats;
     bool mListShown;
+    Arrangement mArrangement;
     KFString mHeaderText;
     KFRect mHighlightRegion;
     bool mHasHighlightRegion;

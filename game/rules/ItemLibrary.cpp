@@ -2,6 +2,7 @@
 
 #include "foundation/KFEnvironment.h"
 #include "game/rules/Item.h"
+#include "game/rules/RuleTables.h"
 #include "game/rules/RuleValues.h"
 
 namespace {
@@ -11,9 +12,9 @@ ItemLibrary* gSharedItemLibrary = nullptr;
 } // namespace
 
 ItemLibrary::ItemLibrary(const KFString& path) : mItems(nullptr), mLoaded(false) {
-    mLoaded = loadLibraryEntries(path, &mItems, [](const KFString& key, const KFDictionary* entry) {
-        return new Item(key, entry);
-    });
+    mLoaded = loadLibraryEntries(
+        path, &mItems, [](const KFString& key, const KFDictionary* entry) { return new Item(key, entry); },
+        [](const KFDictionary* entry) { return typeNamesAKind(entry, namesAnItemType); });
 }
 
 ItemLibrary* ItemLibrary::sharedLibrary() {

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/KFDictionaryValues.h"
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFFileSystem.h"
 #include "foundation/KFPropertyList.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/RuleValues.h"
@@ -26,8 +28,19 @@ KFString levelsFilePath() {
 
 void fillLevelsCache() {
     KFString path = levelsFilePath();
-    KFDictionary* root = path.length() > 0 ? dictionaryWithPropertyListFile(path, true) : nullptr;
-    if (!root) {
+    // A file refused already is not judged again at every question, until it changes.
+    if (path.length() == 0 || KFFileSystem::sharedFileSystem()->hasFailedUnchanged(path)) {
+        return;
+    }
+    KFDictionary* root = dictionaryWithPropertyListFile(path, true);
+    // Another kind of property list in its place would give every member a table of nothing
+    // (no level ever reached, no level shown): it is named as a damaged table, as one that
+    // does not read is, and gives no tables.
+    if (!Levels::isLevelFile(root)) {
+        reportUnloadedLibrary(path);
+        if (root) {
+            root->release();
+        }
         return;
     }
     KFArray keys = root->allKeys();
@@ -42,7 +55,69 @@ void fillLevelsCache() {
     root->release();
 }
 
+// The number of a "level-<n>" key as levelRecord asks for it, or 0 ("level-07" is no level).
+s32 levelNumber(const KFObject* key) {
+    const KFString* text = dynamic_cast<const KFString*>(key);
+    if (!text || !text->hasPrefix("level-")) {
+        return 0;
+    }
+    long number = std::strtol(text->cString() + 6, nullptr, 10);
+    KFString canonical = KFString::stringWithFormat("level-%ld", number);
+    return number >= 1 && number <= 0x7fffffff && text->isEqual(&canonical) ? (s32)number : 0;
+}
+
+bool isLevelRecord(const KFObject* value) {
+    const KFDictionary* entry = dynamic_cast<const KFDictionary*>(value);
+    if (!entry || !valueOfTypeForKey(entry, "experienceNeeded", KFObjectTypeNumber)) {
+        return false;
+    }
+    for (const char* key : {"strengthBoost", "agilityBoost", "intelligenceBoost", "vitalityBoost", "luckBoost",
+                            "hitPointsBoost", "magicPointsBoost"}) {
+        KFObject* boost = entry->objectForKey(key);
+        if (boost && boost->objectType() != KFObjectTypeNumber) {
+            return false;
+        }
+    }
+    KFObject* spells = entry->objectForKey("spellsLearned");
+    return !spells || spells->objectType() == KFObjectTypeArray;
+}
+
+// A class's table: at least one level, and every level a record with the experience it needs.
+bool isClassTable(const KFDictionary* table) {
+    KFArray keys = table->allKeys();
+    u32 levels = 0;
+    for (u32 i = 0; i < keys.count(); i++) {
+        if (levelNumber(keys.objectAtIndex(i)) == 0) {
+            continue;
+        }
+        if (!isLevelRecord(table->objectForKey(keys.objectAtIndex(i)))) {
+            return false;
+        }
+        levels++;
+    }
+    return levels > 0;
+}
+
 } // namespace
+
+bool Levels::isLevelFile(const KFDictionary* root) {
+    if (!root) {
+        return false;
+    }
+    KFArray keys = root->allKeys();
+    u32 classes = 0;
+    for (u32 i = 0; i < keys.count(); i++) {
+        const KFDictionary* table = dynamic_cast<const KFDictionary*>(root->objectForKey(keys.objectAtIndex(i)));
+        if (!table || !dynamic_cast<KFString*>(keys.objectAtIndex(i))) {
+            continue;
+        }
+        if (!isClassTable(table)) {
+            return false;
+        }
+        classes++;
+    }
+    return classes > 0;
+}
 
 Levels::Levels(KFDictionary* table) : mTable(table) {
     mTable->retain();
@@ -107,16 +182,10 @@ std::vector<s32> Levels::levelsUpTo(s32 level) const {
     std::vector<s32> found;
     KFArray keys = mTable->allKeys();
     for (u32 i = 0; i < keys.count(); i++) {
-        const KFString* key = dynamic_cast<const KFString*>(keys.objectAtIndex(i));
-        const char* text = key ? key->cString() : nullptr;
-        if (!text || std::strncmp(text, "level-", 6) != 0) {
-            continue;
-        }
-        long number = std::strtol(text + 6, nullptr, 10);
         // Only the key levelRecord would ask for counts ("level-07" is not level 7).
-        KFString canonical = KFString::stringWithFormat("level-%ld", number);
-        if (number >= 1 && number <= level && number <= Combatant::kMaximumLevel && key->isEqual(&canonical)) {
-            found.push_back((s32)number);
+        s32 number = levelNumber(keys.objectAtIndex(i));
+        if (number >= 1 && number <= level && number <= Combatant::kMaximumLevel) {
+            found.push_back(number);
         }
     }
     std::sort(found.begin(), found.end());

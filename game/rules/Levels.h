@@ -21,6 +21,11 @@ public:
     // Reads the tables from another file from the next question on (an empty path: the
     // resource "Levels.plist"); the cache is emptied.
     static void setLevelsFile(const KFString& path);
+    // Whether a level file's root gives tables: at least one class (a dictionary under a text
+    // key; other entries are no class), and every class at least one "level-<n>" record, each
+    // with its "experienceNeeded" and numbers for its boosts. Anything else is another kind of
+    // file, named as damaged when read.
+    static bool isLevelFile(const KFDictionary* root);
 
     // The record of "level-<level>"; a level the table lacks gives the empty record.
     LevelRecord levelRecord(s32 level) const;

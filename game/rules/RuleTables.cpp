@@ -163,11 +163,18 @@ std::string bytesOf(const KFString& string) {
 
 // Blanks after a name are passed over ("poison | blind" still names poison), blanks before one
 // are not (" blind" names nothing), as data files have always been read.
-u32 flagsOfName(const KFString& name, const RuleNameTable& table) {
+bool lookUpName(const KFString& name, const RuleNameTable& table, u32* flags) {
     std::string text = bytesOf(name.lowercaseString());
     text.erase(text.find_last_not_of(' ') + 1);
     auto found = table.find(text);
-    return found == table.end() ? 0 : found->second;
+    *flags = found == table.end() ? 0 : found->second;
+    return found != table.end();
+}
+
+u32 flagsOfName(const KFString& name, const RuleNameTable& table) {
+    u32 flags = 0;
+    lookUpName(name, table, &flags);
+    return flags;
 }
 
 KFString lookUpText(const KFString& key, const RuleTextTable& table) {
@@ -216,6 +223,33 @@ s32 itemTypeFromName(const KFObject* value) {
 
 u32 spellTypeFromName(const KFObject* value) {
     return flagsFromNames(value, spellTypeTable());
+}
+
+namespace {
+
+bool namesAny(const KFObject* value, const RuleNameTable& table) {
+    const KFString* text = dynamic_cast<const KFString*>(value);
+    if (!text) {
+        return true;
+    }
+    KFArray pieces = text->componentsSeparatedByString("|");
+    u32 flags = 0;
+    for (u32 i = 0; i < pieces.count(); i++) {
+        if (lookUpName(pieces.objectAtIndex(i)->description(), table, &flags)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool namesAnItemType(const KFObject* value) {
+    return namesAny(value, itemTypeTable());
+}
+
+bool namesASpellType(const KFObject* value) {
+    return namesAny(value, spellTypeTable());
 }
 
 KFArray statusNamesFromFlags(u32 flags) {

@@ -55,6 +55,10 @@ u32 statusFlagsFromName(const KFObject* value);
 u32 affinityFromName(const KFObject* value);
 s32 itemTypeFromName(const KFObject* value);
 u32 spellTypeFromName(const KFObject* value);
+// Whether a text type names at least one type of items ("consumable", whose bits are none) or
+// of spells; a value that is no text is a stored number and passes.
+bool namesAnItemType(const KFObject* value);
+bool namesASpellType(const KFObject* value);
 
 // The display names of the status bits set, in bit order.
 KFArray statusNamesFromFlags(u32 flags);

@@ -180,6 +180,11 @@ float floatValueForKey(const KFDictionary* dictionary, const char* key, float fa
     return value ? value->floatValue() : fallback;
 }
 
+bool typeNamesAKind(const KFDictionary* entry, bool (*namesAKind)(const KFObject* type)) {
+    KFObject* type = entry->objectForKey("type");
+    return !type || namesAKind(type);
+}
+
 void reportUnloadedLibrary(const KFString& path) {
     KFFileSystem* fileSystem = KFFileSystem::sharedFileSystem();
     // A library the game does not ship is simply empty; one that is there and gave nothing is

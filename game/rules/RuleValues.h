@@ -65,13 +65,37 @@ bool bringIntoSavedFields(KFDictionary* state, const SavedField* fields, u32 cou
 // folder) is named to the file system's listeners, which tell the player.
 void reportUnloadedLibrary(const KFString& path);
 
+// Whether every dictionary under a text key of the root passes `isRecord`.
+template <typename IsRecord> bool holdsOnlyRecords(const KFDictionary* root, IsRecord isRecord) {
+    KFArray keys = root->allKeys();
+    for (u32 i = 0; i < keys.count(); i++) {
+        const KFDictionary* entry = dynamic_cast<const KFDictionary*>(root->objectForKey(keys.objectAtIndex(i)));
+        if (entry && dynamic_cast<const KFString*>(keys.objectAtIndex(i)) && !isRecord(entry)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A record's "type" names at least one type of its table (a spell's "healing", an item's
+// "weapon"), as `namesAKind` judges; no type at all passes.
+bool typeNamesAKind(const KFDictionary* entry, bool (*namesAKind)(const KFObject* type));
+
 // Reads a library file (through the property-list cache) and stores one new T, made from
 // (key, entry dictionary), per root key whose entry is a dictionary. A missing or unreadable
 // file stores nothing. `make` is called as make(key, entry) and returns a new object. True
 // when the file gave at least one entry.
-template <typename Make> bool loadLibraryEntries(const KFString& path, KFDictionary** into, Make make) {
+// A library of another kind in the file's place (the item table where the spells should be)
+// would give records of nothing the player has, and a save would then drop what they own: a file
+// with an entry that `isRecord` refuses is taken for a damaged one, named, and gives no entry.
+template <typename Make, typename IsRecord>
+bool loadLibraryEntries(const KFString& path, KFDictionary** into, Make make, IsRecord isRecord) {
     KFDictionary* root = path.length() > 0 ? dictionaryWithPropertyListFile(path, true) : nullptr;
     *into = new KFDictionary(root ? root->count() : 0);
+    if (root && !holdsOnlyRecords(root, isRecord)) {
+        root->release();
+        root = nullptr;
+    }
     if (!root) {
         reportUnloadedLibrary(path);
         return false;
@@ -91,4 +115,8 @@ template <typename Make> bool loadLibraryEntries(const KFString& path, KFDiction
         reportUnloadedLibrary(path);
     }
     return (*into)->count() > 0;
+}
+
+template <typename Make> bool loadLibraryEntries(const KFString& path, KFDictionary** into, Make make) {
+    return loadLibraryEntries(path, into, make, [](const KFDictionary*) { return true; });
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/KFEnvironment.h"
 #include "game/rules/Spell.h"
+#include "game/rules/RuleTables.h"
 #include "game/rules/RuleValues.h"
 
 namespace {
@@ -11,9 +12,9 @@ SpellLibrary* gSharedSpellLibrary = nullptr;
 } // namespace
 
 SpellLibrary::SpellLibrary(const KFString& path) : mSpells(nullptr), mLoaded(false) {
-    mLoaded = loadLibraryEntries(path, &mSpells, [](const KFString& key, const KFDictionary* entry) {
-        return new Spell(key, entry);
-    });
+    mLoaded = loadLibraryEntries(
+        path, &mSpells, [](const KFString& key, const KFDictionary* entry) { return new Spell(key, entry); },
+        [](const KFDictionary* entry) { return typeNamesAKind(entry, namesASpellType); });
 }
 
 SpellLibrary* SpellLibrary::sharedLibrary() {

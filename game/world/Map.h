@@ -29,9 +29,10 @@ public:
     Map(const Map&) = delete;
     Map& operator=(const Map&) = delete;
 
-    // The path of a tile set's picture that is there but does not decode, or the null string:
-    // drawn from it, the whole map would be black.
-    static KFString damagedTileSetImage(const TileMap* tiles);
+    // The path of a tile set's file that is there but damaged, or the null string: a picture
+    // that does not decode (the whole map would be black) or a property table that is no
+    // tile-set table (the map would have no walls, doors or battle ground).
+    static KFString damagedTileSetFile(const TileMap* tiles);
     // Whether the file named as the constructor names it reads as a map with cells and layers;
     // a map that does not (missing, unreadable, damaged) must not be opened.
     static bool fileLoads(const KFString& path);

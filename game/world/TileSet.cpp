@@ -6,6 +6,7 @@
 #include "foundation/KFData.h"
 #include "foundation/KFDictionaryValues.h"
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFFileSystem.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFXMLPropertyList.h"
@@ -308,14 +309,57 @@ void TileSet::setImage(const KFString& name) {
     }
 }
 
+bool TileSet::isTileSetTable(const KFDictionary* plist) {
+    if (!plist)
+        return false;
+    bool known = false;
+    for (const char* key : {"verticalScrollSpeed", "horizontalScrollSpeed"}) {
+        if (KFObject* value = plist->objectForKey(key)) {
+            if (value->objectType() != KFObjectTypeNumber)
+                return false;
+            known = true;
+        }
+    }
+    KFObject* entries = plist->objectForKey("tileProperties");
+    if (!entries)
+        return known;
+    if (entries->objectType() != KFObjectTypeDictionary)
+        return false;
+    KFDictionary* list = static_cast<KFDictionary*>(entries);
+    KFArray keys = list->allKeys();
+    for (u32 i = 0; i < keys.count(); i++) {
+        KFObject* key = keys.objectAtIndex(i);
+        KFObject* value = list->objectForKey(key);
+        s64 number = 0;
+        bool tileKeyed = tileNumber(key, &number) && number >= 1 && key->description().isEqualToString(tileKey(number));
+        if (!(tileKeyed || key->description().isEqualToString("default")) || !value ||
+            value->objectType() != KFObjectTypeDictionary)
+            return false;
+    }
+    return true;
+}
+
 void TileSet::loadTileSetPlist(const KFString& imageName) {
     KFString file = imageName.stringByDeletingPathExtension().stringByAppendingPathExtension("plist");
     KFString path = KFEnvironment::sharedEnvironment()->pathForResource(file);
     if (path.isNull())
         return;
-    KFDictionary* plist = dictionaryWithPropertyListFile(path, true);
-    if (!plist)
+    KFFileSystem* fileSystem = KFFileSystem::sharedFileSystem();
+    bool isDirectory = false;
+    if (!fileSystem->fileExists(path, &isDirectory))
         return;
+    KFDictionary* plist = isDirectory ? nullptr : dictionaryWithPropertyListFile(path, true);
+    // A table that is there but does not say what the map's tiles are (cut, another file's
+    // bytes, another kind of property list) would open the map with no walls, doors or battle
+    // ground: the set keeps the file's path, the map is not opened, and the file is named once.
+    if (!isTileSetTable(plist)) {
+        mDamagedTable = path;
+        fileSystem->reportFailure(path, KFFileSystemErrorCorruptFile, false, 0, nullptr, false);
+        if (plist)
+            plist->release();
+        return;
+    }
+    mDamagedTable = KFString();
     KFObject* vertical = valueOfTypeForKey(plist, "verticalScrollSpeed", KFObjectTypeNumber);
     KFObject* horizontal = valueOfTypeForKey(plist, "horizontalScrollSpeed", KFObjectTypeNumber);
     mVerticalScrollSpeed = vertical ? vertical->floatValue() : 0.0f;

@@ -71,7 +71,16 @@ public:
     // Lays the records out over the image; the grid is worked out from the image when the
     // set has none yet. A tile size below 1 gives no grid and no records.
     virtual void setImage(const KFString& name);
+    // Reads the ".plist" named after the image when there is one. A file there that is no
+    // tile-set table is named and taken for none (damagedTable).
     virtual void loadTileSetPlist(const KFString& imageName);
+    // Whether a property list reads as a tile-set table: at least one of the scroll speeds
+    // (numbers) or "tileProperties", whose keys are "default" and "tile-<n>" (n from 1), each
+    // holding a dictionary.
+    static bool isTileSetTable(const KFDictionary* plist);
+    // The path of the set's ".plist" when it is there but was refused, else the null string:
+    // a map drawn with it would have no walls, doors or battle ground.
+    KFString damagedTable() const { return mDamagedTable; }
     virtual void releaseTiles();
 
     // Adds this set's "tileset" element to a TMX "map" element.
@@ -115,4 +124,5 @@ private:
     KFDictionary mStoredTileProperties;
     KFDictionary mPlistTileProperties;
     KFDictionary mTileProperties;
+    KFString mDamagedTable;
 };

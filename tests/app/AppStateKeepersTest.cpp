@@ -17,6 +17,7 @@
 #include "app/platform/ExternalDisplay.h"
 #include "app/platform/LocalGameService.h"
 #include "app/platform/MainQueue.h"
+#include "app/platform/ScreenNotificationCenter.h"
 #include "app/audio/AudioEngine.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFTask.h"
@@ -226,6 +227,25 @@ TEST_F(ExternalDisplayKeeperTest, OneTestOfThePairLeavesADisplayCurrent) {
 
 TEST_F(ExternalDisplayKeeperTest, TheOtherLeavesItsOwnAndFindsNoneCurrent) {
     findNoneCurrentAndLeaveOne();
+}
+
+// A simulated display (a replay's "display connect") left plugged in would make the next test's
+// screen handler open a window for it.
+void findNoSimulatedDisplayAndLeaveOne() {
+    int before = ScreenNotificationCenter::displayCount();
+    SDL_Rect bounds = {0, 0, 0, 0};
+    EXPECT_FALSE(ScreenNotificationCenter::displayBounds(before, &bounds)) << "the other test's display stands";
+    SDL_Rect left = {0, 0, 640, 360};
+    ScreenNotificationCenter::setSimulatedDisplay(&left);
+    EXPECT_EQ(ScreenNotificationCenter::displayCount(), before + 1);
+}
+
+TEST(SimulatedDisplayKeeperTest, OneTestOfThePairLeavesADisplayPluggedIn) {
+    findNoSimulatedDisplayAndLeaveOne();
+}
+
+TEST(SimulatedDisplayKeeperTest, TheOtherLeavesItsOwnAndFindsNone) {
+    findNoSimulatedDisplayAndLeaveOne();
 }
 
 } // namespace

@@ -7,9 +7,13 @@
 #include <string>
 
 #include "app/ReplayScript.h"
+#include "app/platform/ScreenNotificationCenter.h"
 #include "support/GLTestContext.h"
 
 namespace {
+
+const char* const kDisplayLine =
+    "line 1: a display line is display connect W H, display disconnect or display shot FILE";
 
 struct Rejected {
     const char* text;
@@ -66,20 +70,25 @@ TEST(ReplayScriptTest, NamesTheFirstFaultyLine) {
         {"10 key down NoSuchKey\n20 quit\n", "line 1: no such key"},
         {"10 pad button down z9\n20 quit\n", "line 1: no such pad button"},
         {"10 pad axis nowhere 5\n20 quit\n", "line 1: no such pad axis"},
-        {"10 pad axis leftx 40000\n20 quit\n", "line 1: not a step: key, pad button, pad axis, touch, shot, dump, remove or quit"},
+        {"10 pad axis leftx 40000\n20 quit\n", "line 1: not a step: key, pad button, pad axis, touch, shot, dump, remove, display or quit"},
         {"20 quit\n10 quit\n", "line 2: steps go forward"},
         {"0 quit\n", "line 1: a step is a pass number or +N"},
         {"+x quit\n", "line 1: a step is a pass number or +N"},
-        {"10 shot a.png b.png\n20 quit\n", "line 1: not a step: key, pad button, pad axis, touch, shot, dump, remove or quit"},
+        {"10 shot a.png b.png\n20 quit\n", "line 1: not a step: key, pad button, pad axis, touch, shot, dump, remove, display or quit"},
         {"10 key down Return now please\n20 quit\n", "line 1: too many words"},
-        {"10 remove\n20 quit\n", "line 1: not a step: key, pad button, pad axis, touch, shot, dump, remove or quit"},
-        {"10 remove a b\n20 quit\n", "line 1: not a step: key, pad button, pad axis, touch, shot, dump, remove or quit"},
-        {"10 jump\n20 quit\n", "line 1: not a step: key, pad button, pad axis, touch, shot, dump, remove or quit"},
+        {"10 remove\n20 quit\n", "line 1: not a step: key, pad button, pad axis, touch, shot, dump, remove, display or quit"},
+        {"10 remove a b\n20 quit\n", "line 1: not a step: key, pad button, pad axis, touch, shot, dump, remove, display or quit"},
+        {"10 jump\n20 quit\n", "line 1: not a step: key, pad button, pad axis, touch, shot, dump, remove, display or quit"},
         {"10 quit\n+99999999 quit\n", "line 2: a step is a pass number or +N"},
-        {"10 touch press 1 2\n20 quit\n", "line 1: not a step: key, pad button, pad axis, touch, shot, dump, remove or quit"},
-        {"10 touch down -1 2\n20 quit\n", "line 1: not a step: key, pad button, pad axis, touch, shot, dump, remove or quit"},
+        {"10 touch press 1 2\n20 quit\n", "line 1: not a step: key, pad button, pad axis, touch, shot, dump, remove, display or quit"},
+        {"10 touch down -1 2\n20 quit\n", "line 1: not a step: key, pad button, pad axis, touch, shot, dump, remove, display or quit"},
         {"10 touch down 1\n20 quit\n", "line 1: a finger is at two whole pixels"},
         {"10 touch up 1 2.5\n20 quit\n", "line 1: a finger is at two whole pixels"},
+        {"10 display connect 1920\n20 quit\n", kDisplayLine},
+        {"10 display connect 0 1080\n20 quit\n", kDisplayLine},
+        {"10 display disconnect now\n20 quit\n", kDisplayLine},
+        {"10 display shot\n20 quit\n", kDisplayLine},
+        {"10 display plug\n20 quit\n", kDisplayLine},
     };
     for (const Rejected& c : cases) {
         ReplayScript replay;
@@ -143,6 +152,42 @@ TEST(ReplayScriptTest, FingersGoIntoSDLsQueueAtTheirPixelOfTheWindow) {
         EXPECT_FLOAT_EQ(seen[i].x, wanted[i].x) << i;
         EXPECT_FLOAT_EQ(seen[i].y, wanted[i].y) << i;
     }
+}
+
+// A second display comes and goes as SDL reports a real one, and while it stands the platform's
+// displays have one more, of the size the line gave, for the screen handler to make its window at.
+TEST(ReplayScriptTest, ADisplayIsPluggedInAndTakenAwayAtItsPasses) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+    }
+    int platform = SDL_GetNumVideoDisplays();
+    ReplayScript replay;
+    ASSERT_TRUE(replay.parse("2 display connect 1920 1080\n+3 display disconnect\n+1 quit\n")) << replay.error();
+    std::vector<std::pair<u32, u32>> seen; // pass, display event
+    std::vector<int> counts;
+    for (u32 pass = 1; pass <= 6; pass++) {
+        replay.beginPass(pass);
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_DISPLAYEVENT) {
+                seen.push_back({pass, event.display.event});
+            }
+        }
+        counts.push_back(ScreenNotificationCenter::displayCount());
+        if (pass == 3) {
+            SDL_Rect bounds = {0, 0, 0, 0};
+            ASSERT_TRUE(ScreenNotificationCenter::displayBounds(platform, &bounds));
+            EXPECT_EQ(bounds.w, 1920);
+            EXPECT_EQ(bounds.h, 1080);
+        }
+    }
+    const std::vector<std::pair<u32, u32>> wanted = {{2, SDL_DISPLAYEVENT_CONNECTED}, {5, SDL_DISPLAYEVENT_DISCONNECTED}};
+    EXPECT_EQ(seen, wanted);
+    const std::vector<int> wantedCounts = {platform, platform + 1, platform + 1, platform + 1, platform, platform};
+    EXPECT_EQ(counts, wantedCounts);
+    SDL_Rect bounds;
+    EXPECT_FALSE(ScreenNotificationCenter::displayBounds(platform, &bounds)) << "gone with the display";
+    ScreenNotificationCenter::setSimulatedDisplay(nullptr);
 }
 
 // A file gone while the game runs: removed before its pass's input, a link and not what it leads

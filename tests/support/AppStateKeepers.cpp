@@ -16,6 +16,7 @@
 #include "app/platform/ExternalDisplay.h"
 #include "app/platform/LocalGameService.h"
 #include "app/platform/MainQueue.h"
+#include "app/platform/ScreenNotificationCenter.h"
 #include "app/save/SaveManager.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
@@ -268,6 +269,8 @@ KeepState keepApplication(new ApplicationKeeper());
 // A display a test left current would take every later main loop's second screen into its window.
 KeepState keepExternalDisplay(new SharedObjectKeeper<ExternalDisplay>(ExternalDisplay::current,
                                                                      ExternalDisplay::setCurrent));
+// A simulated display a test left plugged in would be found by every later screen handler.
+KeepState keepSimulatedDisplay(new ActionKeeper(nullptr, [] { ScreenNotificationCenter::setSimulatedDisplay(nullptr); }));
 // A factory a test installed would make the application of whatever test next asks for one first.
 KeepState keepApplicationFactory(new ValueKeeper<KolvexApplicationFactory>(applicationFactory,
                                                                            setApplicationFactory));

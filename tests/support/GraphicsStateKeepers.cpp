@@ -1,11 +1,12 @@
 // The keepers of the graphics layer's process-wide state, in the programs of graphics and above:
 // the decoded pictures no texture took, the texture cache's limit, filtering, the textures a test
-// left cached by name, the fonts, the default font, and the picture read-ahead a process starts once.
+// left cached by name, the fonts, their glyph atlases, the default font, and the picture read-ahead a process starts once.
 #include "foundation/KFArray.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFString.h"
 #include "graphics/KGDecodedImageCache.h"
 #include "graphics/KGFont.h"
+#include "graphics/KGGlyphAtlas.h"
 #include "graphics/KGPictureReadAheadTask.h"
 #include "graphics/KGTexture.h"
 #include "support/TestStateKeeper.h"
@@ -41,6 +42,9 @@ KeepState keepTextureFiltering(new ValueKeeper<bool>(KGTexture::isFilteringEnabl
 // A texture cached by name from a test's own folder would stand for that name in the next test.
 KeepState keepTextureCache(new ActionKeeper(nullptr, [] { KGTexture::removeUnusedTexturesFromCache(); }));
 KeepState keepFontCache(new FontCacheKeeper());
+// The glyph atlases a test's text filled stay for the process: their pages would count in the
+// next test's texture memory, and a fixture font's glyphs would be kept past its test.
+KeepState keepGlyphAtlases(new ActionKeeper(nullptr, [] { KGGlyphAtlas::forgetSharedAtlases(); }));
 
 // The default font is made once, on first use, and stays for the process: made from whichever
 // test first asks for it, through that test's search paths (none, or a fixture folder), it would

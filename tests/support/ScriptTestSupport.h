@@ -43,6 +43,15 @@ public:
     ~ScopedGameStep() { ScriptSandbox::endStep(); }
 };
 
+// The script calls' instruction budget set for the scope, the game's own again after it.
+class ScopedInstructionBudget {
+public:
+    explicit ScopedInstructionBudget(u32 instructions) { ScriptSandbox::setInstructionBudget(instructions); }
+    ScopedInstructionBudget(const ScopedInstructionBudget&) = delete;
+    ScopedInstructionBudget& operator=(const ScopedInstructionBudget&) = delete;
+    ~ScopedInstructionBudget() { ScriptSandbox::setInstructionBudget(ScriptSandbox::kInstructionBudget); }
+};
+
 // The script budget's CPU clock set by hand for the scope: time is stepped, never waited for.
 class SteppedCPUClock {
 public:

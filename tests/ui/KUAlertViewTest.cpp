@@ -632,3 +632,44 @@ TEST_F(KUAlertViewInterfaceFileTest, PartsOfTheWrongClassAreBuiltInCodeBesideThe
 }
 
 } // namespace
+
+// The look built in code (no interface file: the game's bundle damaged) with the game's own
+// title and damaged-file message: on the game's 240 × 160 screen its box, title first, stands
+// whole inside the window, its texts a few points smaller; where it fits, its texts keep their
+// size.
+TEST_F(KUAlertViewTest, ABoxTooTallForItsWindowShrinksItsTextsUntilItStandsWhole) {
+    struct Row {
+        float width;
+        float height;
+        bool shrinks;
+    } rows[] = {{240, 160, true}, {float(GLTestContext::width), float(GLTestContext::height), false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(int(row.width)) + " x " + std::to_string(int(row.height)));
+        KUWindow* shown = new KUWindow(0, 0, row.width, row.height);
+        screenNamed("mainScreen")->addSubview(shown);
+        shown->release();
+        KUAlertView* alert =
+            new KUAlertView("Vaelmoor - Marrowen Chronicle",
+                            "The game file \"bundleMain.kbundle\" is damaged and could not be loaded.", &delegate,
+                            "OK", KFString(), false);
+        float titleSize = alert->titleLabel()->font()->pointSize();
+        float messageSize = alert->messageLabel()->font()->pointSize();
+        alert->show(false, shown);
+        KFRect box = alert->contentView()->frame();
+        EXPECT_GE(box.origin.y, 0) << "the top of the box, the title with it, is above the window";
+        EXPECT_LE(box.origin.y + box.size.height, row.height) << "the box reaches below the window";
+        KFRect title = alert->titleLabel()->frame();
+        EXPECT_GT(title.size.height, 0);
+        EXPECT_GE(title.origin.y, 0);
+        EXPECT_EQ(alert->titleLabel()->font()->pointSize() < titleSize, row.shrinks);
+        EXPECT_EQ(alert->messageLabel()->font()->pointSize() < messageSize, row.shrinks);
+        if (row.shrinks) {
+            clearFrame();
+            shown->draw();
+            writeFrame("KUAlertViewOnTheGamesScreen");
+        }
+        alert->dismissWithButtonIndex(0, false, 0, 0);
+        alert->release();
+        shown->removeFromSuperview();
+    }
+}

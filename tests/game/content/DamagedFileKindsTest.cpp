@@ -32,6 +32,8 @@
 #include "game/rules/ItemLibrary.h"
 #include "game/world/Map.h"
 #include "game/world/Sprite.h"
+#include "game/world/TileMap.h"
+#include "game/world/TileSet.h"
 #include "graphics/KGFont.h"
 #include "graphics/KGTexture.h"
 #include "render/KCShader.h"
@@ -267,16 +269,52 @@ std::string loadAndHear(const Kind& kind, const std::string& copy, const std::st
     return said;
 }
 
-TEST_F(DamagedFileKindsTest, EveryKindOfFileTheGameReadsNamesADamagedCopyOfItselfOnce) {
+// The resource folder's files by kind (their extension) and by name.
+struct ResourceFiles {
+    std::map<std::string, std::vector<std::string>> byKind;
+    std::map<std::string, std::string> byName;
+};
+
+ResourceFiles resourceFiles() {
     std::vector<std::string> files;
     listFiles(resourceFolder(), &files);
     std::sort(files.begin(), files.end());
-    std::map<std::string, std::vector<std::string>> byKind;
-    std::map<std::string, std::string> byName;
+    ResourceFiles found;
     for (const std::string& file : files) {
-        byKind[extensionOf(file)].push_back(file);
-        byName[nameOf(file)] = file;
+        found.byKind[extensionOf(file)].push_back(file);
+        found.byName[nameOf(file)] = file;
     }
+    return found;
+}
+
+// The real file a kind's row copies: its sample, else the first of its kind.
+std::string sampleOf(const Kind& kind, const std::vector<std::string>& ofKind) {
+    std::string original = ofKind.empty() ? std::string() : ofKind.front();
+    for (const std::string& file : ofKind) {
+        if (kind.sample && nameOf(file) == kind.sample) {
+            original = file;
+        }
+    }
+    return original;
+}
+
+// The copy's name: the original's behind a tag of the row, so that no cache holds it.
+std::string copyNameOf(const Kind& kind, const std::string& original, const std::string& tag) {
+    if (kind.keepsName) {
+        return nameOf(original);
+    }
+    std::string copy = tag + nameOf(original);
+    // A family name is its file's name: spaces and all.
+    if (kind.extension != std::string("ttf")) {
+        std::replace(copy.begin(), copy.end(), ' ', '_');
+    }
+    return copy;
+}
+
+TEST_F(DamagedFileKindsTest, EveryKindOfFileTheGameReadsNamesADamagedCopyOfItselfOnce) {
+    ResourceFiles resources = resourceFiles();
+    std::map<std::string, std::vector<std::string>>& byKind = resources.byKind;
+    std::map<std::string, std::string>& byName = resources.byName;
     ASSERT_GE(byKind.size(), 10u);
     for (const auto& entry : byKind) {
         bool swept = std::any_of(kinds().begin(), kinds().end(),
@@ -301,26 +339,13 @@ TEST_F(DamagedFileKindsTest, EveryKindOfFileTheGameReadsNamesADamagedCopyOfItsel
     for (const Kind& kind : kinds()) {
         const std::vector<std::string>& ofKind = byKind[kind.extension];
         ASSERT_FALSE(ofKind.empty()) << kind.extension;
-        std::string original = ofKind.front();
-        for (const std::string& file : ofKind) {
-            if (kind.sample && nameOf(file) == kind.sample) {
-                original = file;
-            }
-        }
+        std::string original = sampleOf(kind, ofKind);
         ASSERT_EQ(byName.count(kind.otherKind), 1u) << kind.otherKind;
         std::string otherKind = readWholeFile(byName[kind.otherKind]);
         for (const Damage& damage : damages) {
             SCOPED_TRACE(nameOf(original) + " " + damage.name);
             TemporaryFolder folder;
-            std::string copy = std::string(kCopyPrefix) + damage.name[0] + damage.name[1] + nameOf(original);
-            std::replace(copy.begin(), copy.end(), ' ', '_');
-            if (kind.extension == std::string("ttf")) {
-                // A family name is its file's name: spaces and all.
-                copy = std::string(kCopyPrefix) + damage.name[0] + damage.name[1] + nameOf(original);
-            }
-            if (kind.keepsName) {
-                copy = nameOf(original);
-            }
+            std::string copy = copyNameOf(kind, original, std::string(kCopyPrefix) + damage.name[0] + damage.name[1]);
             std::string damaged;
             if (damage.apply) {
                 damaged = damage.apply(readWholeFile(original), otherKind);
@@ -340,6 +365,133 @@ TEST_F(DamagedFileKindsTest, EveryKindOfFileTheGameReadsNamesADamagedCopyOfItsel
             bool tellable = !(damage.cut && kind.cutReadsWhole && kind.cutReadsWhole(damaged));
             if (tellable) {
                 EXPECT_NE(said.find(copy), std::string::npos) << "nothing named the file: " << said;
+            }
+            EXPECT_EQ(again.find(copy), std::string::npos) << "named again: " << again;
+        }
+    }
+}
+
+} // namespace damagedkinds
+
+namespace damagedkinds {
+
+// A map's tile-set table replaced by another data table that still reads would open the map
+// with no walls, doors or battle ground: the map is not opened and the table is named once,
+// however often the map is asked for. The shipped maps and the tables their tile sets name are
+// read from the folder.
+TEST_F(DamagedFileKindsTest, AMapWhoseTileSetTableIsAnotherDataTableIsNotOpenedAndTheTableNamedOnce) {
+    std::vector<std::string> files;
+    listFiles(resourceFolder(), &files);
+    std::vector<std::string> others = {"ItemLibrary.plist", "Levels.plist", "SpellLibrary.plist"};
+    int maps = 0;
+    for (const std::string& file : files) {
+        if (extensionOf(file) != "ktilemap") {
+            continue;
+        }
+        TileMap* tiles = Map::tileMapIfLoads(KFString(nameOf(file).c_str()));
+        ASSERT_TRUE(tiles) << file;
+        KFArray sets = tiles->tileSets();
+        std::string table;
+        for (u32 i = 0; i < sets.count() && table.empty(); i++) {
+            KFString image = static_cast<TileSet*>(sets.objectAtIndex(i))->image();
+            std::string candidate = stemOf(image.cString()) + ".plist";
+            table = found(candidate).isNull() ? "" : candidate;
+        }
+        tiles->release();
+        ASSERT_FALSE(table.empty()) << file << " names no tile-set table";
+        std::string other = others[maps++ % others.size()];
+        SCOPED_TRACE(nameOf(file) + " with " + table + " replaced by " + other);
+        TemporaryFolder folder;
+        std::string path = folder.write(table, readWholeFile(resourceFolder() + "/game/" + other));
+        searchFirst(folder.path());
+        ReportedPaths reported;
+        KFFileSystem::sharedFileSystem()->addListener(&reported);
+        testing::internal::CaptureStderr();
+        for (int asked = 0; asked < 3; asked++) {
+            Map* map = new Map(KFString(nameOf(file).c_str()));
+            EXPECT_TRUE(MapTransitions::reportUnloadedMap(map, KFString(nameOf(file).c_str())));
+            map->release();
+        }
+        std::string said = testing::internal::GetCapturedStderr();
+        KFFileSystem::sharedFileSystem()->removeListener(&reported);
+        // Once to the listeners, and once on the line that goes with the application's alert.
+        EXPECT_EQ(reported.paths, path + "\n");
+        std::string line = "the game file \"" + table + "\" is damaged";
+        size_t at = said.find(line);
+        EXPECT_NE(at, std::string::npos) << said;
+        EXPECT_EQ(said.find(line, at + 1), std::string::npos) << said;
+    }
+    EXPECT_GE(maps, 3);
+}
+
+} // namespace damagedkinds
+
+namespace damagedkinds {
+
+// Damage that comes while the game runs: a file of every kind the folder holds read whole once
+// (at start, a screen ago), then damaged on the disk before the game reads its kind again (the
+// next map, battle, menu or piece of music). What the game holds may serve on without a read;
+// a read of the damaged file names it, and only once.
+TEST_F(DamagedFileKindsTest, EveryKindDamagedAfterItWasReadIsNamedOnceWhenReadAgain) {
+    ResourceFiles resources = resourceFiles();
+    struct LateDamage {
+        const char* name;
+        bool cut;
+        // Damages the file at the path, whose whole bytes and the other kind's are given.
+        std::function<std::string(const std::string& path, const std::string& bytes, const std::string& other)> apply;
+        bool unreadable;
+    };
+    auto rewrite = [](const std::string& path, const std::string& bytes) {
+        writeWholeFile(path, bytes);
+        return bytes;
+    };
+    const LateDamage damages[] = {
+        {"half", true,
+         [&](const std::string& path, const std::string& bytes, const std::string&) {
+             return rewrite(path, bytes.substr(0, bytes.size() / 2));
+         },
+         false},
+        {"another file's bytes", false,
+         [&](const std::string& path, const std::string&, const std::string& other) { return rewrite(path, other); },
+         false},
+        {"emptied", false,
+         [&](const std::string& path, const std::string&, const std::string&) { return rewrite(path, ""); }, false},
+        {"folder in its place", false,
+         [](const std::string& path, const std::string&, const std::string&) {
+             EXPECT_EQ(unlink(path.c_str()), 0);
+             EXPECT_EQ(mkdir(path.c_str(), 0755), 0);
+             return std::string();
+         },
+         false},
+        {"unreadable", false, [](const std::string&, const std::string& bytes, const std::string&) { return bytes; },
+         true},
+    };
+    for (const Kind& kind : kinds()) {
+        std::string original = sampleOf(kind, resources.byKind[kind.extension]);
+        ASSERT_FALSE(original.empty()) << kind.extension;
+        std::string whole = readWholeFile(original);
+        std::string other = readWholeFile(resources.byName[kind.otherKind]);
+        for (const LateDamage& damage : damages) {
+            SCOPED_TRACE(nameOf(original) + " " + damage.name + " after it was read");
+            TemporaryFolder folder;
+            std::string copy = copyNameOf(kind, original, std::string("Late") + damage.name[0] + damage.name[1]);
+            folder.write(copy, whole);
+            searchFirst(folder.path());
+            EXPECT_EQ(loadAndHear(kind, copy, folder.path(), original).find(copy), std::string::npos)
+                << "the whole file was named";
+            std::string damaged = damage.apply(folder.file(copy), whole, other);
+            u64 reads = KFFileSystem::performedReadCount();
+            std::string said;
+            std::string again;
+            {
+                std::unique_ptr<UnreadablePath> refused(damage.unreadable ? new UnreadablePath(folder.file(copy)) : nullptr);
+                said = loadAndHear(kind, copy, folder.path(), original);
+                again = loadAndHear(kind, copy, folder.path(), original);
+            }
+            bool read = KFFileSystem::performedReadCount() > reads;
+            bool tellable = !(damage.cut && kind.cutReadsWhole && kind.cutReadsWhole(damaged));
+            if (read && tellable) {
+                EXPECT_NE(said.find(copy), std::string::npos) << "read again and not named: " << said;
             }
             EXPECT_EQ(again.find(copy), std::string::npos) << "named again: " << again;
         }

@@ -53,10 +53,10 @@ bool fits(const KFRect& before, const KFRect& after, float width, float height) 
 }
 
 // Designed at the whole screen's size but laid out by what holds them, not stretched to the
-// content: the status menu's pages (also shown in battles), the second screen's pad and its
-// frame, and the overscan markers, which stand on the very edges of the screen by design.
-const char* const kLaidOutByTheirHosts[] = {"Inventory.kinterface", "SpellList.kinterface", "Control.kinterface",
-                                            "SecondaryView.kinterface", "OverscanAdjustment.kinterface"};
+// content: the status menu's pages (also shown in battles) and the overscan markers, which stand
+// on the very edges of the screen by design.
+const char* const kLaidOutByTheirHosts[] = {"Inventory.kinterface", "SpellList.kinterface",
+                                            "OverscanAdjustment.kinterface"};
 
 // Every other interface of the game's and the engine's resources drawn at the whole 240 x 160
 // design size, found in the folders, so a screen added later is held to the rule unlisted.

@@ -184,6 +184,9 @@ TEST_F(DelayedScriptCallsTest, FiringEveryWaitingCallTakesWorkInProportion) {
 // A call that never fires keeps nothing the steps walk or the memory holds; the calls that
 // wait for a time are bounded in number and in what their arguments hold, with a report.
 TEST_F(DelayedScriptCallsTest, WaitingCallsAreBounded) {
+    // Calls enough to fill the waiting list in a few script calls: the budget is not what is
+    // tested here, the list's bounds are.
+    ScopedInstructionBudget budget(4000000000u);
     RecordingGame game;
     u32 timers = KFTimer::activeTimerCount();
     ASSERT_TRUE(run("for i = 1, 2e4 do performFunctionAfterDelay('later', math.huge, i, 'kept') end"));

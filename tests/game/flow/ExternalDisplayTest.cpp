@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -64,6 +65,23 @@ Frame readWindow(SDL_Window* window, SDL_GLContext context, const char* name) {
         std::copy_n(&rows[size_t(frame.height - 1 - y) * stride], stride, &frame.pixels[size_t(y) * stride]);
     }
     return frame;
+}
+
+// The smallest rectangle holding every pixel of the frame that is not the colour given.
+KFRect boxOfAllBut(const Frame& frame, Rgba colour) {
+    int left = frame.width, top = frame.height, right = -1, bottom = -1;
+    for (int y = 0; y < frame.height; y++) {
+        for (int x = 0; x < frame.width; x++) {
+            Rgba p = frame.at(x, y);
+            if (std::abs(p.r - colour.r) > 2 || std::abs(p.g - colour.g) > 2 || std::abs(p.b - colour.b) > 2) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    return right < 0 ? KFRect() : KFMakeRect(float(left), float(top), float(right + 1 - left), float(bottom + 1 - top));
 }
 
 // The share of the rectangle's pixels that agree (each channel within 2) in the two frames.
@@ -191,14 +209,17 @@ protected:
         AppDrawingTest::TearDown();
     }
 
-    // A handler whose display 1 has the test window's size, to the right of the main one.
+    // A handler whose display 1 has the test window's size (or the size a test gives it), to the
+    // right of the main one.
     class DisplayHandler : public TestScreenHandler {
     public:
         explicit DisplayHandler(KolvexApplication* application) : TestScreenHandler(application, true) {}
+        int width = GLTestContext::width;
+        int height = GLTestContext::height;
 
     protected:
         bool displayBounds(int display, SDL_Rect* bounds) override {
-            *bounds = {1920, 0, GLTestContext::width, GLTestContext::height};
+            *bounds = {1920, 0, width, height};
             return display == 1;
         }
     };
@@ -327,5 +348,60 @@ TEST_F(ExternalDisplayTest, TwoScreensStayOnWhileTheDisplayStandsWhateverTheMain
         EXPECT_EQ(mApplication->isDualScreenEnabled(), row.height > row.width);
         EXPECT_EQ(screenCount(), row.height > row.width ? 2u : 1u);
         mLoop.attach(mTestWindow, mApplication);
+    }
+}
+
+// A display of any shape is filled as the main window is: the second screen's logical picture
+// enlarged by the largest whole number that fits both sides, its content reaching every edge, and
+// the design (the pad, its buttons, the mini map) in the middle of it, never in the top-left
+// corner with a band beside it. The design's place at its own shape (480 x 320, twice 240 x 160)
+// is the measure for the others.
+TEST_F(ExternalDisplayTest, TheSecondScreenFillsADisplayOfAnyShapeWithItsDesignInTheMiddle) {
+    frames(40);
+    const struct {
+        const char* shape;
+        int width;
+        int height;
+    } shapes[] = {{"480 x 320", 480, 320}, {"480 x 800", 480, 800}, {"1280 x 720", 1280, 720}, {"1920 x 1080", 1920, 1080}};
+    const float kDesign[2] = {240.0f, 160.0f};
+    KFRect design;
+    Rgba panel{};
+    for (const auto& row : shapes) {
+        SCOPED_TRACE(row.shape);
+        mHandler->width = row.width;
+        mHandler->height = row.height;
+        mHandler->screenDidConnect(nullptr);
+        ASSERT_NE(mHandler->externalDisplay(), nullptr);
+        showWorldThumbnail();
+        frames(3);
+        Frame shown = displayFrame((std::string("external-display-fills-") + std::to_string(row.width) + "x" +
+                                    std::to_string(row.height)).c_str());
+        mHandler->screenDidDisconnect(nullptr);
+        frames(2);
+        ASSERT_EQ(shown.width, row.width);
+        ASSERT_EQ(shown.height, row.height);
+        if (design.size.width == 0.0f) {
+            // The design's own shape at scale 2: the panel's colour and where the design stands.
+            panel = shown.at(0, 0);
+            KFRect drawn = boxOfAllBut(shown, panel);
+            design = KFMakeRect(drawn.origin.x / 2, drawn.origin.y / 2, drawn.size.width / 2, drawn.size.height / 2);
+            ASSERT_GT(design.size.width * design.size.height, 0.0f);
+        }
+        float scale = std::max(1.0f, std::min(std::floor(row.width / kDesign[0]), std::floor(row.height / kDesign[1])));
+        float content[2] = {std::ceil(row.width / scale), std::ceil(row.height / scale)};
+        KFRect expected = KFMakeRect((design.origin.x + (content[0] - kDesign[0]) / 2) * scale,
+                                     (design.origin.y + (content[1] - kDesign[1]) / 2) * scale,
+                                     design.size.width * scale, design.size.height * scale);
+        KFRect drawn = boxOfAllBut(shown, panel);
+        for (int i = 0; i < 4; i++) {
+            EXPECT_NEAR(numbers(drawn)[size_t(i)], numbers(expected)[size_t(i)], scale)
+                << "the design in the middle, at the whole-number scale";
+        }
+        for (KFPoint corner : {KFMakePoint(0, 0), KFMakePoint(row.width - 1, 0), KFMakePoint(0, row.height - 1),
+                               KFMakePoint(row.width - 1, row.height - 1)}) {
+            Rgba p = shown.at(int(corner.x), int(corner.y));
+            EXPECT_TRUE(p.r == panel.r && p.g == panel.g && p.b == panel.b)
+                << "the panel reaches the corner at " << corner.x << ", " << corner.y;
+        }
     }
 }

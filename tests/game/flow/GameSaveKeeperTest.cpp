@@ -315,9 +315,10 @@ private:
 
 } // namespace
 
-// A game whose item or spell table did not load (cut, emptied) would write a save without the
-// items or spells the player has, over theirs: no save is written from it, by any way (the
-// automatic save, the save-and-quit, the slot save screen), and the save held stays as it was.
+// A game whose item or spell table did not load (cut, emptied, the other table in its place)
+// would write a save without the items or spells the player has, over theirs: no save is
+// written from it, by any way (the automatic save, the save-and-quit, the slot save screen),
+// and the save held stays as it was.
 TEST_F(GameSaveKeeperTest, NoSaveIsWrittenWhileTheItemOrSpellTableDidNotLoad) {
     SharedTablesBack tablesBack;
     std::string resources = std::string(KVX_SOURCE_DIR) + "/resources/game/";
@@ -334,6 +335,9 @@ TEST_F(GameSaveKeeperTest, NoSaveIsWrittenWhileTheItemOrSpellTableDidNotLoad) {
         {"both tables whole", items, spells, true},
         {"item table cut", items.substr(0, items.size() / 2), spells, false},
         {"spell table emptied", items, "", false},
+        // Tables that read, of the other kind: the save would drop every spell (or item) held.
+        {"spell table replaced by the item table", items, items, false},
+        {"item table replaced by the spell table", spells, spells, false},
     };
     SaveManager* manager = SaveManager::sharedManager();
     openFixtureMap("MovementTown.ktilemap");

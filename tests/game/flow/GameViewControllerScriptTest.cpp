@@ -297,6 +297,8 @@ TEST_F(GameViewControllerScriptTest, WhatScriptsKeepAcrossCallsIsBounded) {
 
 // Every actor costs every frame: a map takes no more than its cap from scripts.
 TEST_F(GameViewControllerScriptTest, ScriptsSpawnNoMoreActorsThanAMapHolds) {
+    // A call's budget buys fewer actors than the cap: a larger one lets the cap be met.
+    ScopedInstructionBudget budget(4000000000u);
     const char* cases[] = {
         "while true do spawnActor('Harlo', 1, 1) end",
         "for i = 1, 600 do spawnTreasure(1, 1) end",

@@ -277,7 +277,9 @@ TEST_F(ScriptEngineWorkTest, TheSaveFunctionsTakeSavesAsLargeAsTheirMeasuredWork
 // through the log compared about sixty-four times as many.
 TEST_F(ScriptEngineWorkTest, QuestStepsTakeTheSameWorkHoweverLongTheLog) {
     Watchdog watchdog(300);
-    ScriptSandbox::setInstructionBudget(ScriptSandbox::kInstructionBudget);
+    // The large case's sixteen thousand steps in one call: what is counted here is the titles
+    // compared, not the budget.
+    ScriptSandbox::setInstructionBudget(4000000000u);
     const struct {
         const char* prefix;
         int titles;

@@ -13,6 +13,8 @@
 #endif
 
 #include "app/KolvexApplication.h"
+#include "app/save/SaveManager.h"
+#include "foundation/KFFileSystem.h"
 #include "game/flow/GameViewController.h"
 #include "game/flow/GameViewControllerTestSupport.h"
 #include "game/flow/MapTransitions.h"
@@ -25,6 +27,7 @@
 #include "game/rules/GameVariables.h"
 #include "game/rules/Party.h"
 #include "game/world/Map.h"
+#include "support/AppTestSupport.h"
 #include "support/MapTestSupport.h"
 #include "support/ScriptStateTestSupport.h"
 #include "support/ScriptTableSweepSupport.h"
@@ -154,6 +157,16 @@ protected:
                 EXPECT_LE(label->text().byteLength(), 256u) << name;
         }
     }
+    // The heap counts every thread's allocations: an automatic save still in flight holds its
+    // private copy of the game and the text printed from it, more or less of it as the worker
+    // has got on. The saves, the writes and the tasks the sweep started land first, so the
+    // figure is what the function left behind, the same however late the workers run.
+    static size_t settledHeapInUse() {
+        SaveManager::finishSharedManagerSaves();
+        KFFileSystem::waitForPendingWrites();
+        EXPECT_TRUE(settleTasks()) << "background work that never finished";
+        return heapInUse();
+    }
     void setUpRow(const Row& row) {
         ASSERT_TRUE(maptest::runLua(kPlayer));
         ASSERT_TRUE(maptest::runLua(row.setUp));
@@ -165,7 +178,7 @@ protected:
         ASSERT_TRUE(maptest::runLua("sweepCalls = 0 handed = 0"));
         if (row.holdsWide)
             GameVariables::sharedGameVariables()->setVariableForKey(wide, KFString("wide"));
-        size_t heapBefore = heapInUse();
+        size_t heapBefore = settledHeapInUse();
         CapturedStandardError captured;
         for (u32 call = 0; call < row.calls; call++) {
             size_t reports = run(sweepCountingTables(name, row.rounds));
@@ -189,7 +202,7 @@ protected:
         ASSERT_TRUE(maptest::runLua("collectgarbage()"));
         // What a function leaves in the engine (alerts, screens it keeps, values held up to their
         // 8 MiB), whatever the number of calls: never a copy of each huge argument.
-        size_t heapAfter = heapInUse();
+        size_t heapAfter = settledHeapInUse();
         EXPECT_LE(heapAfter > heapBefore ? heapAfter - heapBefore : 0, size_t(12) << 20);
     }
 

@@ -460,3 +460,46 @@ TEST_F(ScriptSandboxTest, LongErrorReportsAreCutAndSaySo) {
         EXPECT_EQ(report.rfind("code: ", 0), 0u) << report.substr(0, 200);
     }
 }
+
+// A script cut at a function's end still compiles: the damage shows when a call finds the
+// function gone or a global nil. The file the error arose in is named once however often it
+// fails; an error of a tile's code text or a budget's refusal names no file.
+TEST_F(ScriptSandboxTest, AScriptFileThatFailsAsItRunsIsNamedOnce) {
+    std::string common = readWholeFile(std::string(KVX_SOURCE_DIR) + "/resources/game/Common.lua");
+    size_t quests = common.find("-- Quest titles");
+    ASSERT_NE(quests, std::string::npos);
+    // The shipped common script cut before its quest table and the function that notes a step.
+    mFolder.write("CutCommon.lua", common.substr(0, quests));
+    mFolder.write("QuestTitles.lua", "function title()\n  return Quests.cavern.title\nend\n");
+    mFolder.write("Spinner.lua", "function spin()\n  while true do end\nend\n");
+    mFolder.write("CutVillage.lua", "import('CutCommon.lua')\nimport('QuestTitles.lua')\nimport('Spinner.lua')\n"
+                                    "function enter()\n  noteQuestStep('cavern', 'heard')\nend\n");
+    ScriptHandler::loadScript("CutVillage.lua");
+    struct Row {
+        const char* code;
+        const char* named;
+    } rows[] = {
+        {"enter()", "CutVillage.lua"},
+        {"title()", "QuestTitles.lua"},
+        {"error('from the tile')", nullptr},
+        {"spin()", nullptr},
+        // Named already.
+        {"enter()", nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.code);
+        testing::internal::CaptureStderr();
+        for (int run = 0; run < 3; run++) {
+            ScriptHandler handler(nullptr);
+            EXPECT_FALSE(handler.runScript(KFString(row.code), nullptr));
+        }
+        std::string said = testing::internal::GetCapturedStderr();
+        size_t lines = 0;
+        for (size_t at = said.find("failed as it ran"); at != std::string::npos; at = said.find("failed as it ran", at + 1))
+            lines++;
+        EXPECT_EQ(lines, row.named ? 1u : 0u) << said;
+        if (row.named) {
+            EXPECT_NE(said.find(std::string("\"") + row.named + "\" failed as it ran"), std::string::npos) << said;
+        }
+    }
+}

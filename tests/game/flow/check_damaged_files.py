@@ -10,10 +10,14 @@ the replay itself between the moment the game listed it and the moment it reads 
 demonstration by a save that reads but holds no party; a file of the save store, named
 "store/NAME", the same ways), then plays the main road's first replay (ROAD_REPLAY,
 tests/fixtures/road/road1-keyboard.replay) up to the stage where the game needs that file, or
-leaves the title idle until its demonstration is due, takes a frame and quits. Every run must end by itself with status 0 (never a signal, never a
+leaves the title idle until its demonstration is due, or continues the save the intact game made
+on the world map (the road played there first, once) and saves again from the status menu,
+takes a frame and quits. Every run must end by itself with status 0 (never a signal, never a
 sanitizer report), name the damaged file in a line on standard error, show a frame that is
 neither blank nor all black or white, leave its settings written at the exit, and write no save
-from the broken state (each case says what may be there). One more run puts the save store's
+from the broken state (each case says what may be there); a continued case's save afterwards,
+written again or refused, holds every item, spell, member, quest step and variable the save
+before the damage held. One more run puts the save store's
 folder inside the Library folder and plays a new game to its automatic save, which must land there.
 Exits 0 when every case holds, else 1 with the failures listed; CASE names run only those."""
 import json
@@ -64,16 +68,24 @@ def cloud_entry(cloud, name):
     return entry.get('data') if isinstance(entry, dict) else None
 
 
-def saved_map(cloud, name):
-    """The map of a save in the store (saves are JSON property lists), or None."""
+def saved_game(cloud, name='save-1.plist'):
+    """A save in the store (saves are JSON property lists) as a dictionary, or None."""
     data = cloud_entry(cloud, name)
     if data is None:
         return None
     try:
         save = json.loads(data.decode('utf-8', 'replace').rstrip('\0'))
     except ValueError:
-        return '<not a save>'
-    return save.get('map') if isinstance(save, dict) else '<not a save>'
+        return None
+    return save if isinstance(save, dict) else None
+
+
+def saved_map(cloud, name):
+    """The map of a save in the store, or None."""
+    if cloud_entry(cloud, name) is None:
+        return None
+    save = saved_game(cloud, name)
+    return save.get('map') if save is not None else '<not a save>'
 
 
 def no_automatic_save(cloud):
@@ -118,6 +130,62 @@ def automatic_save_kept_as_it_was(cloud):
 
 # A property list that reads, of another kind than the damaged file: the item table.
 OTHER_KIND = 'ItemLibrary.plist'
+
+# Not a pass of the road: the game continued from the save the intact game made on the world map
+# (the road played to WORLD_MAP first, once for every such case), then saved from the status
+# menu: the title's Return opens the save menu, whose first row continues the automatic save;
+# "menu" (M) opens the status menu, six steps right reach "Quit", Return opens "Save and Quit"
+# and Return takes "Quick save", back to the title. Escape comes before each step: it answers a
+# damaged file's alert (its one button is the cancel one) and does nothing where none shows.
+CONTINUED = 'continued'
+CONTINUED_REPLAY = [
+    (200, 'key down Escape'), (204, 'key up Escape'), (240, 'key down Return'), (245, 'key up Return'),
+    (305, 'key down Return'), (310, 'key up Return'), (580, 'key down Escape'), (584, 'key up Escape'),
+    (611, 'key down M'), (615, 'key up M')] + [
+    (pass_, 'key %s Right' % way) for step in range(6) for pass_, way in ((676 + 15 * step, 'down'),
+                                                                          (680 + 15 * step, 'up'))] + [
+    (776, 'key down Return'), (780, 'key up Return'), (836, 'key down Return'), (840, 'key up Return')]
+CONTINUED_SHOT = 1000
+# Where the save the continued cases start from is made, and the files of the store it leaves.
+BEFORE_SAVE = 'save-before-damage'
+SAVE_FILES = ('save-1.plist', 'save1.plist', 'saveMetadata.plist')
+
+
+def holdings(save):
+    """What a save holds that the player made: items (carried and worn), members, each member's
+    spells, quest steps and game variables, each as a (what, name) pair."""
+    party = save.get('party') or {}
+    held = set()
+    for entry in (party.get('inventory') or {}).get('items') or []:
+        held.add(('item', entry.get('item')))
+    for name, member in (party.get('allCombatants') or {}).items():
+        held.add(('member', name))
+        for spell in member.get('spells') or []:
+            held.add(('spell of ' + name, spell))
+        for slot in ('weapon', 'armor', 'shield', 'helmet'):
+            if member.get(slot):
+                held.add((slot + ' of ' + name, member[slot]))
+    for quest in save.get('quests') or []:
+        for step in quest.get('steps') or []:
+            held.add(('quest step', '%s: %s' % (quest.get('title'), step)))
+    for key, value in (save.get('gameVariables') or {}).items():
+        # The play time grows with every save; every other variable stays as the game left it.
+        held.add(('variable', key if key == 'playTime' else '%s = %s' % (key, json.dumps(value, sort_keys=True))))
+    return held
+
+
+def save_holds_everything(before):
+    """The automatic save after the run (written again or refused) holds every item, member,
+    spell, quest step and variable the save before the damage held."""
+    def check(cloud):
+        after = saved_game(cloud)
+        if after is None:
+            return 'the save made before the damage is gone'
+        lost = sorted(holdings(before) - holdings(after))
+        if lost:
+            return 'the save lost what the one before held: %s' % ', '.join('%s %s' % pair for pair in lost[:12])
+        return None
+    return check
 
 
 def damage(path, kind, work, resources):
@@ -212,8 +280,9 @@ CASES = [
     # The data tables: named, and no save is written from a game that lost the player's things.
     ('ItemLibrary.plist', 'cut10', NEW_GAME, no_automatic_save),
     ('SpellLibrary.plist', 'empty', NEW_GAME, no_automatic_save),
-    # A shader of another file's bytes, and one unreadable: named, the engine's own draws.
-    ('kvx_0011_f.shader', 'other', NEW_GAME, automatic_save_in_the_village),
+    # The program every quad of the road is drawn with, its vertex shader of another file's bytes
+    # and its fragment shader unreadable: named, the engine's own draws.
+    ('kvx_0015_v.shader', 'other', NEW_GAME, automatic_save_in_the_village),
     ('kvx_0015_f.shader', 'unreadable', NEW_GAME, automatic_save_in_the_village),
     # The shipped key table cut: named once, and the engine's own keys play the road, so the
     # automatic save lands in the village.
@@ -222,6 +291,13 @@ CASES = [
     ('Common.lua', 'empty', NEW_GAME, anything),
     ('bundleMain.kbundle', 'cut90', TITLE, anything),
     ('AttractMode.plist', 'cut10', IDLE_TITLE, no_automatic_save),
+    # Continued from a save the game made on the world map, then saved again: the data tables and
+    # the world map's tile-set table damaged, and the save after holds everything the one before
+    # held.
+    ('ItemLibrary.plist', 'cut10', CONTINUED, save_holds_everything),
+    ('SpellLibrary.plist', 'other', CONTINUED, save_holds_everything),
+    ('Levels.plist', 'other', CONTINUED, save_holds_everything),
+    ('Overworld.plist', 'other', CONTINUED, save_holds_everything),
 ]
 
 # Not a damaged file: the save store's folder set inside the Library folder.
@@ -259,6 +335,9 @@ def truncated_replay(replay, last_pass, removals=(), frame_pass=None):
     ((pass, path) pairs), a frame (at the last pass unless told), then a quit."""
     if last_pass == IDLE_TITLE:
         return '%d shot frame.png\n%d quit\n' % (IDLE_TITLE_QUIT - 1, IDLE_TITLE_QUIT)
+    if last_pass == CONTINUED:
+        lines = ['%d %s' % step for step in CONTINUED_REPLAY]
+        return '\n'.join(lines + ['%d shot frame.png' % CONTINUED_SHOT, '%d quit' % (CONTINUED_SHOT + 1)]) + '\n'
     lines = []
     current = 0
     with open(replay) as f:
@@ -309,8 +388,12 @@ def unprivileged(command):
             '--bounding-set=-dac_override,-dac_read_search', '--'] + command
 
 
-def run_case(program, resources, road, work, case):
+def run_case(program, resources, road, work, case, before=None):
     file_name, kind, last_pass, check_saves = case[:4]
+    if last_pass == CONTINUED:
+        if before is None:
+            return ['%s: no save was made to continue from' % case_name(case)]
+        check_saves = check_saves(saved_game(os.path.join(before, 'cloud')))
     # At the new game's pass the opening text may be on: black but for its line, rightly. The
     # chapter list before it is what those runs show of the title.
     frame_pass = case[4] if len(case) > 4 else (CHAPTERS if last_pass == NEW_GAME else None)
@@ -321,6 +404,9 @@ def run_case(program, resources, road, work, case):
     home = os.path.join(folder, 'home')
     for sub in ('lib', 'cloud', 'docs'):
         os.makedirs(os.path.join(home, sub))
+    if last_pass == CONTINUED:
+        for save_file in SAVE_FILES:
+            shutil.copyfile(os.path.join(before, 'cloud', save_file), os.path.join(home, 'cloud', save_file))
     if file_name.startswith('store/'):
         file_name = file_name[len('store/'):]
         targets = [os.path.join(home, 'cloud', file_name)]
@@ -414,17 +500,54 @@ def run_store_inside_library(program, resources, road, work):
     return failures
 
 
+def make_save_before_damage(program, resources, road, work):
+    """The intact game played by the road to the world map, where it saves automatically: the
+    home folder whose store holds that save, and the failures."""
+    folder = os.path.join(work, BEFORE_SAVE)
+    shutil.rmtree(folder, ignore_errors=True)
+    home = os.path.join(folder, 'home')
+    for sub in ('lib', 'cloud', 'docs'):
+        os.makedirs(os.path.join(home, sub))
+    replay = os.path.join(folder, 'run.replay')
+    with open(replay, 'w') as f:
+        f.write(truncated_replay(road, WORLD_MAP))
+    try:
+        done = subprocess.run([program], cwd=home, env=environment(home, resources, replay), timeout=TIMEOUT,
+                              capture_output=True, text=True, errors='replace')
+    except subprocess.TimeoutExpired:
+        return home, ['%s: still running after %d s' % (BEFORE_SAVE, TIMEOUT)]
+    with open(os.path.join(folder, 'stderr.txt'), 'w') as f:
+        f.write(done.stderr)
+    failures = automatic_save_on_the_world_map(os.path.join(home, 'cloud'))
+    if done.returncode != 0 or failures or any(not os.path.exists(os.path.join(home, 'cloud', name))
+                                               for name in SAVE_FILES):
+        return home, ['%s: exit status %d, %s: %s' % (BEFORE_SAVE, done.returncode, failures or 'a save file missing',
+                                                      done.stderr.strip()[-1500:])]
+    return home, []
+
+
 def main():
     program, resources, road, work = (os.path.abspath(arg) for arg in sys.argv[1:5])
     wanted = set(sys.argv[5:])
     cases = [case for case in CASES if not wanted or case_name(case) in wanted]
-    runs = [lambda case=case: run_case(program, resources, road, work, case) for case in cases]
-    if not wanted or STORE_INSIDE_LIBRARY in wanted:
-        runs.append(lambda: run_store_inside_library(program, resources, road, work))
     os.makedirs(work, exist_ok=True)
     with ThreadPoolExecutor(max_workers=int(os.environ.get('KVX_DAMAGED_FILE_JOBS', '2'))) as pool:
+        # The save to continue from is made first, beside the cases that need none; a continued
+        # case waits for it.
+        before = (pool.submit(make_save_before_damage, program, resources, road, work)
+                  if any(case[2] == CONTINUED for case in cases) else None)
+
+        def continued_from():
+            home, failed = before.result()
+            return None if failed else home
+
+        runs = [lambda case=case: run_case(program, resources, road, work, case,
+                                           continued_from() if case[2] == CONTINUED else None) for case in cases]
+        if not wanted or STORE_INSIDE_LIBRARY in wanted:
+            runs.append(lambda: run_store_inside_library(program, resources, road, work))
         results = list(pool.map(lambda run: run(), runs))
-    failures = [failure for result in results for failure in result]
+    failures = before.result()[1] if before else []
+    failures += [failure for result in results for failure in result]
     for failure in failures:
         print(failure)
     print('%d of %d damaged-file runs held' % (sum(1 for result in results if not result), len(runs)))

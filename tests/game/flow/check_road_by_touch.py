@@ -30,24 +30,25 @@ SEED = "4049"
 WINDOW = (480, 800)
 TIMEOUT = 900  # only catches a hang: the clock is stepped, and a sanitizer build on busy cores is slow
 
-# Where the player's finger goes, in the window's pixels.
+# Where the player's finger goes, in the window's pixels. The panel's strip and pad keep to the
+# middle of the lower screen (17 points below its top in 194).
 START = (240, 605)            # the title screen's button
 NEW_GAME = (240, 535)         # the save menu's first row
 CHAPTER_ONE = (240, 530)
 OPENING = (240, 200)          # anywhere on the opening's text
 PANEL = (240, 720)            # the lower screen's panel under the map
-STATUS = (435, 443)           # the panel's status button: the status menu
+STATUS = (435, 477)           # the panel's status button: the status menu
 OPTIONS = (375, 459)          # the status menu's "Opts"
 TOUCH_PAD = (423, 672)        # the options' "Touch pad" switch, once scrolled into view
 CLOSE = (55, 747)
 TEXT_BOX = (240, 320)         # the village's text box on the upper screen
-PAD_DOWN = (96, 660)          # the on-screen pad's arms
-PAD_RIGHT = (142, 612)
-PAD_LEFT = (50, 612)
+PAD_DOWN = (96, 694)          # the on-screen pad's arms
+PAD_RIGHT = (142, 646)
+PAD_LEFT = (50, 646)
 ATTACK = (80, 693)
 SLIME = (240, 90)             # the slime's figure on the field, above its arrow
 STRIP = (400, 735)            # the battle's text strip, right of "Run": passes a line
-STATUS_BUTTON = (410, 428, 462, 458)  # the status button's gold face, once the status bar shows
+STATUS_BUTTON = (410, 462, 462, 492)  # the status button's gold face, once the status bar shows
 
 
 class TouchReplay(Replay):

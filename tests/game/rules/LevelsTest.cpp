@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "game/rules/Levels.h"
 #include "game/rules/Spell.h"
+#include "support/FileTestSupport.h"
+#include "support/HeardFailures.h"
+#include "support/MapTestSupport.h"
 #include "support/RulesTestSupport.h"
 
 using rulestest::fixturePath;
@@ -83,4 +87,64 @@ TEST_F(LevelsTest, LevelsUpToAGivenOneAreTheTablesOwnInOrder) {
     EXPECT_EQ(harlo->levelsUpTo(0x7fffffff), (std::vector<s32>{1, 2, 3}));
     EXPECT_EQ(harlo->levelsUpTo(0), std::vector<s32>());
     EXPECT_EQ(Levels::levelsForKey("Summit")->levelsUpTo(0x7fffffff), (std::vector<s32>{2, 3}));
+}
+
+namespace levelfiles {
+
+std::string shippedFile(const std::string& name) {
+    return readWholeFile(std::string(KVX_SOURCE_DIR) + "/resources/game/" + name);
+}
+
+std::string classTable(const std::string& levels) {
+    return "{\"Harlo\": {" + levels + "}}";
+}
+
+} // namespace levelfiles
+
+// The level file as the game finds it among its resources. Not a RulesTest: the files read here
+// stay in the property-list cache, which that fixture counts as objects left alive.
+class LevelFileTest : public ::testing::Test {
+protected:
+    void TearDown() override { Levels::setLevelsFile(""); }
+};
+
+// The level file the game finds among its resources, replaced by a property list that reads but
+// is no level table, would give every member a table of nothing: no level reached, none shown.
+// It is named once however often it is asked, and gives no table; a level table passes, the one
+// the game ships among them.
+TEST_F(LevelFileTest, AFileThatIsNoLevelTableIsNamedOnceAndGivesNoTables) {
+    using namespace levelfiles;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool tables;
+    } cases[] = {
+        {"the item table", shippedFile("ItemLibrary.plist"), false},
+        {"the spell table", shippedFile("SpellLibrary.plist"), false},
+        {"a tile set's table", shippedFile("Town.plist"), false},
+        {"no class", "{}", false},
+        {"a class without levels", classTable("\"name\": {\"experienceNeeded\": 1}"), false},
+        {"a level without its experience", classTable("\"level-1\": {\"strengthBoost\": 1}"), false},
+        {"a level that is a number", classTable("\"level-1\": 3"), false},
+        {"a boost in words",
+         classTable("\"level-1\": {\"experienceNeeded\": 0}, \"level-2\": {\"experienceNeeded\": 9, "
+                    "\"luckBoost\": \"much\"}"),
+         false},
+        {"spells that are no list",
+         classTable("\"level-2\": {\"experienceNeeded\": 9, \"spellsLearned\": \"heal1\"}"), false},
+        {"the shipped level table", shippedFile("Levels.plist"), true},
+        {"a one-level class", classTable("\"level-1\": {\"experienceNeeded\": 0}"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        std::string path = folder.write("Levels.plist", c.bytes);
+        maptest::ScopedSearchPath search(folder.path(), true);
+        Levels::setLevelsFile("");
+        HeardFailures heard;
+        for (int question = 0; question < 3; question++) {
+            EXPECT_EQ(Levels::levelsForKey("Harlo") != nullptr, c.tables);
+        }
+        EXPECT_EQ(heard.timesHeard(path), c.tables ? 0 : 1);
+    }
 }

@@ -2,12 +2,20 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "foundation/KFEnvironment.h"
 #include "foundation/KFNumber.h"
+#include "foundation/KFPropertyList.h"
 #include "game/world/Tile.h"
+#include "game/world/TileMap.h"
 #include "game/world/TileSet.h"
+#include "support/FileTestSupport.h"
+#include "support/HeardFailures.h"
+#include "support/MapTestSupport.h"
 #include "support/PropertyListTestSupport.h"
 #include "support/WorldTestSupport.h"
 
@@ -275,4 +283,94 @@ TEST_F(TileSetTest, ExternalSetThatCannotBeReadOwnsNoIdsInEitherForm) {
             }
         }
     }
+}
+
+namespace tilesettables {
+
+const char* const kPlistHead = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+
+std::string plistText(const std::string& body) {
+    return std::string(kPlistHead) + body + "</plist>";
+}
+
+std::string shippedFile(const std::string& name) {
+    return readWholeFile(std::string(KVX_SOURCE_DIR) + "/resources/game/" + name);
+}
+
+} // namespace tilesettables
+
+// A tile set's ".plist" that reads but is no tile-set table (another data table in its place, a
+// wrong kind of entry) would open its map with no walls, doors or battle ground: the set keeps
+// the file as damaged, takes none of it, and the file is named once however often it is read.
+TEST_F(TileSetTest, APropertyListThatIsNoTileSetTableIsNamedOnceAndTakenForNone) {
+    using namespace tilesettables;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool damaged;
+    } cases[] = {
+        {"the item table", shippedFile("ItemLibrary.plist"), true},
+        {"the level table", shippedFile("Levels.plist"), true},
+        {"an empty dictionary", plistText("<dict/>"), true},
+        {"a list", plistText("<array><string>tile-1</string></array>"), true},
+        {"the tiles as a list", plistText("<dict><key>tileProperties</key><array/></dict>"), true},
+        {"a tile that is a number",
+         plistText("<dict><key>tileProperties</key><dict><key>tile-1</key><integer>1</integer></dict></dict>"), true},
+        {"a key that is no tile",
+         plistText("<dict><key>tileProperties</key><dict><key>Potion</key><dict/></dict></dict>"), true},
+        {"tile 0", plistText("<dict><key>tileProperties</key><dict><key>tile-0</key><dict/></dict></dict>"), true},
+        {"a speed in words", plistText("<dict><key>horizontalScrollSpeed</key><string>fast</string></dict>"), true},
+        {"cut short", shippedFile("Town.plist").substr(0, 300), true},
+        {"another tile set's table", shippedFile("Cave.plist"), false},
+        {"a speed alone", plistText("<dict><key>verticalScrollSpeed</key><real>2.5</real></dict>"), false},
+        {"the default alone",
+         plistText("<dict><key>tileProperties</key><dict><key>default</key><dict/></dict></dict>"), false},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        std::string stem = "Table" + std::to_string(index++);
+        std::string path = folder.write(stem + ".plist", c.bytes);
+        maptest::ScopedSearchPath search(folder.path(), true);
+        HeardFailures heard;
+        for (int read = 0; read < 3; read++) {
+            Owned<TileSet> tileSet(new TileSet());
+            tileSet->loadTileSetPlist(KFString((stem + ".png").c_str()));
+            EXPECT_EQ(text(tileSet->damagedTable()), c.damaged ? path : "");
+            if (c.damaged) {
+                EXPECT_EQ(tileSet->plistTileProperties().count(), 0u);
+                EXPECT_FALSE(tileSet->scrolls());
+            }
+        }
+        EXPECT_EQ(heard.timesHeard(path), c.damaged ? 1 : 0);
+    }
+}
+
+// Every tile-set table the game ships (the ".plist" beside the picture of a tile set that a
+// shipped map names) reads as one: the content script's tables all pass the rule the reader
+// judges by.
+TEST_F(TileSetTest, EveryShippedTileSetTableReadsAsOne) {
+    std::vector<std::string> files = filesUnder(std::string(KVX_SOURCE_DIR) + "/resources");
+    std::set<std::string> tables;
+    for (const std::string& file : files) {
+        if (file.size() < 9 || file.compare(file.size() - 9, 9, ".ktilemap") != 0)
+            continue;
+        Owned<TileMap> map(new TileMap(KFString(file.c_str())));
+        KFArray sets = map->tileSets();
+        for (u32 i = 0; i < sets.count(); i++) {
+            KFString image = static_cast<TileSet*>(sets.objectAtIndex(i))->image();
+            KFString table = image.stringByDeletingPathExtension().stringByAppendingPathExtension("plist");
+            KFString path = KFEnvironment::sharedEnvironment()->pathForResource(table);
+            if (!path.isNull() && pathExists(path.cString()))
+                tables.insert(path.cString());
+        }
+    }
+    for (const std::string& table : tables) {
+        KFDictionary* plist = dictionaryWithPropertyListFile(KFString(table.c_str()), false);
+        EXPECT_TRUE(TileSet::isTileSetTable(plist)) << table;
+        if (plist)
+            plist->release();
+    }
+    EXPECT_GE(tables.size(), 4u);
 }

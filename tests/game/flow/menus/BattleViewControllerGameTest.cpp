@@ -4,6 +4,8 @@
 // shows the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -25,10 +27,12 @@
 #include "game/menus/CombatantSelectorViewController.h"
 #include "game/rules/Party.h"
 #include "game/world/Map.h"
+#include "graphics/KGTexture.h"
 #include "render/KCDrawingFunctions.h"
 #include "render/KCGL.h"
 #include "support/GLTestContext.h"
 #include "support/MapTestSupport.h"
+#include "support/MenuTestSupport.h"
 #include "support/UIDrawingTestSupport.h"
 #include "support/RulesTestSupport.h"
 #include "ui/KUButton.h"
@@ -230,6 +234,27 @@ protected:
         main->release();
         removeAllScreens();
     }
+    // The display goes as the game's application takes it away: the second screen's view leaves
+    // the display's window and lies over the main window again, sized to it, and then hears it.
+    void unplugDisplay(KUWindow* main) {
+        KUView* secondRoot = mSecondScreen->controller->view();
+        secondRoot->removeFromSuperview();
+        setSecondaryWindow(nullptr);
+        main->addSubview(secondRoot);
+        secondRoot->setSize(main->size().width, main->size().height);
+        secondRoot->setBackgroundColor(0.0f, 0.0f, 0.0f, 0.0f);
+        mSecondScreen->controller->secondaryWindowDidDisappear(mWindow, false);
+        mWindow->release();
+        mWindow = nullptr;
+    }
+    // A tall window without the display: the main window's content shrinks to the upper framed
+    // screen and the second screen takes the lower one, as the next pass lays them out.
+    void becomeFramedScreens(KUWindow* main, const Shape& shape) {
+        main->setSize(shape.width, shape.height);
+        mGame->view()->setSize(shape.width, shape.height);
+        openSecondWindow(shape.width, shape.height);
+        mSecondScreen->controller->view()->setSize(shape.width, shape.height);
+    }
     // Where a finger on the view lands, at a share of its width and height, on its screen.
     static KFPoint spotOf(KUView* view, float across, float down) {
         return view->convertPointToView(KFMakePoint(view->size().width * across, view->size().height * down), nullptr);
@@ -272,6 +297,13 @@ protected:
     }
     KUView* field() const { return screen()->stage()->topController()->view(); }
     KUView* row() const { return field()->viewWithObjectID("enemyContainer"); }
+    // The enemy row hidden or shown again, with the duplicate one screen draws it through.
+    void hideEnemyRow(bool hidden) const {
+        row()->setAlpha(hidden ? 0.0f : 1.0f);
+        if (KUView* floating = part("floatingEnemyViewContainer")) {
+            floating->setHidden(hidden);
+        }
+    }
 
     maptest::ScopedSearchPath* mSearchPath = nullptr;
     bool mAutoSave = true;
@@ -673,6 +705,209 @@ TEST_F(BattleViewControllerGameTest, ATapOnTheFigureTheArrowOrTheTextBoxChoosesT
             closeWindows(main);
         }
     }
+}
+
+// The display is taken away while the player chooses a target on it. The battle comes back whole
+// at once, in the main window: the field with its enemies and their arrows over it (on one
+// screen the list and its backdrop go, as they are never shown there; in a tall window the list
+// stands on the lower framed screen again), the same enemy chosen, and the choice still answers
+// the keys, the pad and a finger. Each window shape the player tried, the main window's content
+// with the display and after it (480 x 800 holds one 240 x 400 screen, then two of 240 x 194).
+TEST_F(BattleViewControllerGameTest, TheDisplayGoingWhileATargetIsChosenBringsTheBattleBackWholeAtOnce) {
+    struct Row {
+        const char* name;
+        Shape withDisplay;
+        Shape after;
+    };
+    const Row rows[] = {{"480 x 320", {"", 240, 160, false}, {"", 240, 160, false}},
+                        {"480 x 800", {"", 240, 400, false}, {"", 240, 194, true}},
+                        {"1280 x 720", {"", 320, 180, false}, {"", 320, 180, false}},
+                        {"1920 x 1080", {"", 320, 180, false}, {"", 320, 180, false}}};
+    enum Way { Keys, Pad, Finger };
+    const struct {
+        const char* name;
+        Way way;
+    } ways[] = {{"keys", Keys}, {"pad", Pad}, {"finger", Finger}};
+    for (const Row& row : rows) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(row.name) + ", " + way.name);
+            menutest::ScopedController* pad = way.way == Pad ? new menutest::ScopedController() : nullptr;
+            KUWindow* main = openWindows(row.withDisplay);
+            openSecondWindow();
+            // As the game's second screen presents its menus: inside its own view, which moves
+            // between the windows with them.
+            KUView* secondRoot = mSecondScreen->controller->view();
+            KFColor rootColour = secondRoot->backgroundColor();
+            mSecondScreen->controller->setPresentationView(secondRoot);
+            CombatantSelectorViewController* selector = chooseAttackTarget({"Bat", "Slime"});
+            ASSERT_NE(selector, nullptr);
+            worldtest::Owned<CombatantSelectorViewController> held(selector);
+            for (int i = 0; i < 60; i++) {
+                frame();
+            }
+            ASSERT_FALSE(selector->combatantListView()->isHidden()) << "the list on the display";
+            const KFArray& enemies = screen()->battle()->combatants()->enemies();
+            Combatant* bat = static_cast<Combatant*>(enemies.objectAtIndex(0));
+            Combatant* slime = static_cast<Combatant*>(enemies.objectAtIndex(1));
+            KUButton* batArrow = static_cast<KUButton*>(selector->combatantButtons().objectForKey(bat));
+            ASSERT_NE(batArrow, nullptr);
+            ASSERT_TRUE(batArrow->isSelected()) << "the bat holds the first focus";
+
+            unplugDisplay(main);
+            if (row.after.framedScreens) {
+                becomeFramedScreens(main, row.after);
+            }
+            frame();
+            KUView* figure = screen()->battle()->combatants()->viewForCombatant(slime);
+            KUButton* arrow = static_cast<KUButton*>(selector->combatantButtons().objectForKey(slime));
+            ASSERT_NE(arrow, nullptr);
+            EXPECT_TRUE(figure->isDescendantOfView(main)) << "the field on the main window";
+            EXPECT_TRUE(arrow->isDescendantOfView(main)) << "the arrows with it";
+            EXPECT_FLOAT_EQ(arrow->alpha(), 1.0f) << "at once";
+            EXPECT_TRUE(batArrow->isSelected()) << "the same enemy chosen";
+            EXPECT_EQ(selector->combatantListView()->isHidden(), !row.after.framedScreens);
+            EXPECT_EQ(firstResponder(), row.after.framedScreens ? static_cast<KUResponder*>(selector->combatantTableView())
+                                                                : static_cast<KUResponder*>(batArrow))
+                << "the focus on what offers the choice";
+            // What the player sees in the main window: the field, not the list's backdrop.
+            setClearColor(1, 0, 1, 1);
+            clearBuffers(1 | 2 | 4);
+            main->updateIfNeeded(true);
+            main->draw();
+            writeFrame((std::string("display-gone-targets-") + std::to_string(int(row.after.width)) + "x" +
+                        std::to_string(int(row.after.height)) + (row.after.framedScreens ? "-framed" : "") + "-" +
+                        way.name)
+                           .c_str());
+            // The list's backdrop, the menus' dark blue: on one screen it must cover nothing.
+            KFColor dark = selector->view()->viewWithObjectID("combatantListBackdrop")->backgroundColor();
+            auto channel = [](float c) { return int(std::lround(c * 255.0f)); };
+            int backdropPixels = 0;
+            for (int y = 0; y < int(row.after.height); y++) {
+                for (int x = 0; x < int(row.after.width); x++) {
+                    Rgba p = readPixel(x, y);
+                    backdropPixels += std::abs(p.r - channel(dark.r)) <= 2 && std::abs(p.g - channel(dark.g)) <= 2 &&
+                                      std::abs(p.b - channel(dark.b)) <= 2;
+                }
+            }
+            EXPECT_LT(backdropPixels, int(row.after.width * row.after.height) / 10) << "the list's backdrop over the battle";
+            KFPoint tip = arrow->superview()->convertPointToView(arrow->origin(), nullptr);
+            KFRect drawn = figure->convertRectToView(KFMakeRect(0, 0, figure->size().width, figure->size().height), nullptr);
+            EXPECT_NEAR(tip.x, drawn.origin.x + drawn.size.width / 2, 1.0f) << "the arrow under its enemy";
+
+            if (way.way == Finger) {
+                tapOnItsScreen(arrow, 0.5f, 0.5f);
+                frame();
+                tapOnItsScreen(arrow, 0.5f, 0.5f);
+            } else {
+                bool keyboard = way.way == Keys;
+                // On one screen the arrow moves to the slime first. In the list the keyboard's
+                // first Down frames the first row (a pad's selection already rests on the enemy
+                // that kept the focus), which the confirm then takes.
+                const char* onward = row.after.framedScreens ? "down" : "right";
+                u32 next = keyForAction(KFString(onward), keyboard, !keyboard);
+                u32 confirm = keyForAction(KFString("positive"), keyboard, !keyboard);
+                if (!row.after.framedScreens || keyboard) {
+                    handleKeyDown(next, 0, 0);
+                    handleKeyUp(next, 0);
+                    frame();
+                }
+                handleKeyDown(confirm, 0, 0);
+                handleKeyUp(confirm, 0);
+            }
+            frame();
+            bool movedOn = way.way == Finger || !row.after.framedScreens;
+            EXPECT_EQ(selector->chosenCombatant(), movedOn ? slime : bat) << "the choice answers";
+            endBattle();
+            for (int i = 0; i < 120 && selector->parentViewController(); i++) {
+                frame();
+            }
+            closeWindows(main);
+            mSecondScreen->controller->setPresentationView(nullptr);
+            secondRoot->setBackgroundColor(rootColour.r, rootColour.g, rootColour.b, rootColour.a);
+            delete pad;
+        }
+    }
+}
+
+// The battle's background keeps the picture's proportions at every shape of the field, with a
+// display or without: enlarged alike across and down until it covers the field, never stretched
+// (a tall field made its clouds tall eggs). A picture of the battle backgrounds' size with a red
+// square on blue shows it: the square stays square, and the blue reaches every edge of the field.
+TEST_F(BattleViewControllerGameTest, TheBackgroundKeepsItsProportionsAndCoversTheFieldAtEveryWindow) {
+    struct Row {
+        const char* name;
+        Shape main;
+        bool display;
+    };
+    const Row rows[] = {{"480 x 320", {"", 240, 160, false}, false},
+                        {"480 x 320, a display", {"", 240, 160, false}, true},
+                        {"480 x 800", {"", 240, 194, true}, false},
+                        {"480 x 800, a display", {"", 240, 400, false}, true},
+                        {"1280 x 720", {"", 320, 180, false}, false},
+                        {"1280 x 720, a display", {"", 320, 180, false}, true},
+                        {"1920 x 1080, a display", {"", 320, 180, false}, true}};
+    const int kWidth = 240;
+    const int kHeight = 160;
+    const u32 kBlue = 0xffff0000u;
+    const u32 kRed = 0xff0000ffu;
+    // The square stands high in the middle, where neither the party's panels nor the sides a
+    // covering enlargement cuts off reach.
+    std::vector<u32> pixels(size_t(kWidth) * kHeight, kBlue);
+    for (int y = 20; y < 60; y++) {
+        for (int x = 100; x < 140; x++) {
+            pixels[size_t(y) * kWidth + x] = kRed;
+        }
+    }
+    KGTexture* picture = KGTexture::textureWithPixels(pixels.data(), kWidth, kHeight, 1.0f);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        KUWindow* main = openWindows(row.main);
+        if (row.display) {
+            openSecondWindow();
+        }
+        open({"Bat"});
+        screen()->setBackgroundImage(picture);
+        stepUntilAppeared();
+        for (int i = 0; i < 30; i++) {
+            frame();
+        }
+        // Only the picture: the enemy row and its duplicate stand over it.
+        hideEnemyRow(true);
+        setClearColor(1, 0, 1, 1);
+        clearBuffers(1 | 2 | 4);
+        main->updateIfNeeded(true);
+        main->draw();
+        writeFrame((std::string("battle-background-") + std::to_string(int(row.main.width)) + "x" +
+                    std::to_string(int(row.main.height)) + (row.display ? "-display" : ""))
+                       .c_str());
+        KFRect area = field()->convertRectToView(KFMakeRect(0, 0, field()->size().width, field()->size().height), main);
+        int left = kWidth * 4, top = kHeight * 4, right = -1, bottom = -1, gaps = 0;
+        int endX = std::min(int(area.origin.x + area.size.width), int(GLTestContext::width));
+        int endY = std::min(int(area.origin.y + area.size.height), int(GLTestContext::height));
+        for (int y = std::max(0, int(area.origin.y)); y < endY; y++) {
+            for (int x = std::max(0, int(area.origin.x)); x < endX; x++) {
+                Rgba p = readPixel(x, y);
+                if (p.r > 200 && p.g < 60 && p.b < 60) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+                gaps += p.r > 200 && p.g < 60 && p.b > 200;
+            }
+        }
+        ASSERT_GE(right, left) << "the square is drawn";
+        int across = right + 1 - left;
+        int down = bottom + 1 - top;
+        EXPECT_NEAR(across, down, 2) << "a square stays square";
+        float enlargement = std::max(area.size.width / kWidth, area.size.height / kHeight);
+        EXPECT_NEAR(across, 40 * enlargement, 2) << "enlarged just enough to cover the field";
+        EXPECT_EQ(gaps, 0) << "pixels of the field the picture leaves bare";
+        hideEnemyRow(false);
+        endBattle();
+        closeWindows(main);
+    }
+    picture->release();
 }
 
 } // namespace

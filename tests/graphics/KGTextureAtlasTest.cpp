@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "graphics/KGTexture.h"
+#include "graphics/KGTextureAtlas.h"
+#include "render/KCDrawingFunctions.h"
+#include "render/KCTexture.h"
+#include "support/GLTestContext.h"
+#include "support/TextureDrawingTestSupport.h"
+
+namespace {
+
+// Opaque pixels that differ from each other and from their neighbours' pictures.
+std::vector<u32> pattern(u32 width, u32 height, u32 seed) {
+    std::vector<u32> pixels(size_t(width) * height);
+    for (u32 i = 0; i < pixels.size(); i++) {
+        u32 r = (i * 37 + seed * 91) & 0xff, g = (i * 11 + seed * 53) & 0xff, b = (seed * 29 + i) & 0xff;
+        pixels[i] = r | g << 8 | b << 16 | 0xff000000u;
+    }
+    return pixels;
+}
+
+std::vector<u32> solid(u32 width, u32 height, u32 colour) {
+    return std::vector<u32>(size_t(width) * height, colour);
+}
+
+Rgba unpack(u32 pixel) {
+    return Rgba{u8(pixel), u8(pixel >> 8), u8(pixel >> 16), u8(pixel >> 24)};
+}
+
+class KGTextureAtlasTest : public GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        KGTexture::setFilteringEnabled(false);
+    }
+    void TearDown() override { KGTexture::setFilteringEnabled(true); }
+};
+
+} // namespace
+
+// Pictures of several shapes, each drawn through its region's texture at its own size: the
+// screen shows every pixel of the picture and nothing of its neighbours.
+TEST_F(KGTextureAtlasTest, RegionsDrawThePixelsOfTheirPictures) {
+    struct Picture {
+        u32 width, height;
+    };
+    const Picture pictures[] = {{5, 3}, {16, 16}, {1, 7}, {30, 2}, {9, 9}};
+    KGTextureAtlas* atlas = new KGTextureAtlas(64, 1, true);
+    u32 seed = 1;
+    for (const Picture& p : pictures) {
+        std::vector<u32> pixels = pattern(p.width, p.height, seed++);
+        KGTextureAtlas::Region region;
+        ASSERT_TRUE(atlas->addPixels(pixels.data(), p.width, p.height, &region));
+        KGTexture* texture = atlas->textureForRegion(region);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->size().width, float(p.width));
+        EXPECT_EQ(texture->size().height, float(p.height));
+        setClearColor(0, 0, 0, 0);
+        clearBuffers(KCClearColor);
+        drawTextureQuad(texture, 10, 20, float(p.width), float(p.height));
+        for (u32 row = 0; row < p.height; row++) {
+            for (u32 column = 0; column < p.width; column++) {
+                ASSERT_EQ(readPixel(int(10 + column), int(20 + row)), unpack(pixels[row * p.width + column]))
+                    << p.width << " x " << p.height << " at " << column << ", " << row;
+            }
+        }
+        EXPECT_TRUE(rectIs(10 + int(p.width), 20, 4, int(p.height), Rgba{0, 0, 0, 0}));
+        texture->release();
+    }
+    // Every region binds the one page.
+    EXPECT_EQ(atlas->pageCount(), 1u);
+    atlas->release();
+}
+
+// Two solid pictures side by side, one drawn eight times enlarged with filtering: with its edges
+// repeated into the padding, not one pixel takes colour from the other. Without repeating, the
+// padding stays clear.
+TEST_F(KGTextureAtlasTest, PaddingKeepsFilteringFromBleedingAcrossPictures) {
+    KGTexture::setFilteringEnabled(true);
+    KGTextureAtlas* atlas = new KGTextureAtlas(64, 1, true);
+    std::vector<u32> red = solid(4, 4, 0xff0000ffu), blue = solid(4, 4, 0xffff0000u);
+    KGTextureAtlas::Region redRegion, blueRegion;
+    ASSERT_TRUE(atlas->addPixels(red.data(), 4, 4, &redRegion));
+    ASSERT_TRUE(atlas->addPixels(blue.data(), 4, 4, &blueRegion));
+    ASSERT_EQ(redRegion.y, blueRegion.y);
+    EXPECT_EQ(blueRegion.x, redRegion.x + 4 + 2);
+    KGTexture* texture = atlas->textureForRegion(redRegion);
+    texture->setFilter(true);
+    setClearColor(0, 0, 0, 0);
+    clearBuffers(KCClearColor);
+    drawTextureQuad(texture, 0, 0, 32, 32);
+    EXPECT_TRUE(rectIs(0, 0, 32, 32, Rgba{255, 0, 0, 255}));
+    texture->release();
+    atlas->release();
+
+    KGTextureAtlas* clear = new KGTextureAtlas(64, 2, false);
+    ASSERT_TRUE(clear->addPixels(red.data(), 4, 4, &redRegion));
+    ASSERT_EQ(redRegion.y, 2u);
+    const u32* page = clear->pagePixels(0);
+    for (u32 column = 0; column < 8; column++) {
+        EXPECT_EQ(page[(redRegion.y - 1) * 64 + column], 0u);
+        EXPECT_EQ(page[(redRegion.y + 4) * 64 + column], 0u);
+    }
+    clear->release();
+}
+
+// A picture that does not fit a page with its padding is refused and stands alone; one that
+// just fits has a page, and a page with no room left opens another.
+TEST_F(KGTextureAtlasTest, APictureLargerThanAPageStandsAloneAndAFullPageOpensAnother) {
+    struct Case {
+        u32 width, height;
+        bool placed;
+    };
+    const Case cases[] = {{62, 62, true}, {63, 10, false}, {10, 63, false}, {64, 64, false},
+                          {62, 62, true}, {1, 1, true},    {0, 5, false}};
+    KGTextureAtlas* atlas = new KGTextureAtlas(64, 1, true);
+    u32 pages = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        std::vector<u32> pixels = pattern(c.width ? c.width : 1, c.height, 3);
+        KGTextureAtlas::Region region{99, 0, 0, 0, 0};
+        EXPECT_EQ(atlas->addPixels(pixels.data(), c.width, c.height, &region), c.placed);
+        if (c.placed) {
+            EXPECT_LE(region.x + region.width + 1, 64u);
+            EXPECT_LE(region.y + region.height + 1, 64u);
+            pages = region.page + 1;
+        } else {
+            EXPECT_EQ(region.page, 99u);
+        }
+        EXPECT_EQ(atlas->pageCount(), pages);
+    }
+    // The two 62 × 62 pictures each filled a page; the 1 × 1 opened a third.
+    EXPECT_EQ(atlas->pageCount(), 3u);
+    atlas->release();
+}
+
+// Pages never exceed the side the device allows, and a small side is kept as asked.
+TEST_F(KGTextureAtlasTest, PagesStayWithinTheDevicesLargestTexture) {
+    u32 largest = maximumTextureSize();
+    ASSERT_GE(largest, 64u);
+    KGTextureAtlas* huge = new KGTextureAtlas(largest * 4, 1, true);
+    EXPECT_EQ(huge->pageSide(), largest);
+    KGTextureAtlas* small = new KGTextureAtlas(128, 1, true);
+    EXPECT_EQ(small->pageSide(), 128u);
+    std::vector<u32> pixels = pattern(8, 8, 4);
+    KGTextureAtlas::Region region;
+    ASSERT_TRUE(small->addPixels(pixels.data(), 8, 8, &region));
+    KGTexture* page = small->pageTexture(0);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->pixelSize().width, 128.0f);
+    EXPECT_EQ(small->pixelBytes(), 128u * 128u * 4u);
+    huge->release();
+    small->release();
+}
