@@ -264,9 +264,16 @@ void SaveManager_Standard::presentSaveScreen(KUViewController* presenter, KFDict
     mViewController->setBackgroundColor(KFMakeColor(0.0f, 0.0f, 0.0f, 0.5f));
     mViewController->setMode(SaveManagerViewController::ModeSave);
     mViewController->setMetadata(metadata);
-    if (presenter && screenCanShow()) {
-        presenter->presentViewController(mViewController, true);
+    if (!presenter) {
+        return;
     }
+    if (!screenCanShow()) {
+        // The save was cancelled: its printing and its bytes (as large as the save) go with it,
+        // not at the next visit.
+        mViewController->setSaveData(nullptr);
+        return;
+    }
+    presenter->presentViewController(mViewController, true);
 }
 
 void SaveManager_Standard::update(float) {}

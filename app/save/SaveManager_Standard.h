@@ -81,6 +81,7 @@ private:
     void finishOldestPendingSave();
     void dismissScreen();
     // The screen in save mode with the metadata, over the presenter; its save already given.
+    // A screen that cannot show cancels, and lets its save go at once.
     void presentSaveScreen(KUViewController* presenter, KFDictionary* metadata);
     bool screenCanShow();
     void setCachedAutosave(KFData* data);

@@ -46,3 +46,18 @@ TEST(KFPropertyListPrintTask, ATreeWithoutAPrintedFormGivesNoBytes) {
     EXPECT_EQ(task.get()->waitForPrintedData(), nullptr);
     EXPECT_TRUE(task.get()->isFinished());
 }
+
+// A finished printing keeps its bytes alone: the private copy it printed (an object for each of
+// the tree's) is let go on the worker, so a finished task held until its bytes are written holds
+// no second image of the tree.
+TEST(KFPropertyListPrintTask, AFinishedPrintingKeepsNoCopyOfTheTree) {
+    KFArray* values = new KFArray();
+    for (int i = 0; i < 200; i++)
+        values->addObject(KFString::stringWithFormat("value %d", i));
+    Ref<KFDictionary> tree(static_cast<KFDictionary*>(dict({{"values", values}})));
+    u32 before = KFObject::liveObjectCount();
+    Ref<KFPropertyListPrintTask> task(KFPropertyListPrintTask::startPrinting(tree.get(), KFPropertyListFormatJSON));
+    ASSERT_NE(task.get()->waitForPrintedData(), nullptr);
+    // The task, its bytes and its worker's own few objects.
+    EXPECT_LE(KFObject::liveObjectCount(), before + 16) << "the copy of 202 objects is still alive";
+}
