@@ -41,6 +41,16 @@ protected:
         data->release();
     }
 
+    // A presenter (the caller owns it), with the save screen's interface file damaged in the
+    // folder given, searched first.
+    KUViewController* presenterOverADamagedScreen(TemporaryFolder* damaged) {
+        damaged->write("SaveManagerView.kinterface", std::string("\x01\xfe garbage \x00", 12));
+        useSearchPaths({damaged->path(), std::string(KVX_SOURCE_DIR) + "/resources"});
+        KUViewController* presenter = new KUViewController();
+        presenter->view();
+        return presenter;
+    }
+
     SaveManager_iCloud* manager = nullptr;
     RecordingSaveDelegate delegate;
 };
@@ -343,10 +353,7 @@ TEST_F(SaveManagerTest, RefusedCloudStoreShowsTheNoticeAndCancels) {
 // written: it is not shown, and its caller hears a cancel and goes on where it was.
 TEST_F(SaveManagerTest, AScreenWhoseInterfaceDoesNotLoadIsNotShownAndCancels) {
     TemporaryFolder damaged;
-    damaged.write("SaveManagerView.kinterface", std::string("\x01\xfe garbage \x00", 12));
-    useSearchPaths({damaged.path(), std::string(KVX_SOURCE_DIR) + "/resources"});
-    KUViewController* presenter = new KUViewController();
-    presenter->view();
+    KUViewController* presenter = presenterOverADamagedScreen(&damaged);
     KFData* data = newData("a save");
     manager->showSaveScreen(presenter, data, nullptr);
     EXPECT_EQ(presenter->childViewControllers()->count(), 0u) << "nothing shown";
@@ -363,10 +370,7 @@ TEST_F(SaveManagerTest, AScreenWhoseInterfaceDoesNotLoadIsNotShownAndCancels) {
 // keeps nothing of it until the next visit.
 TEST_F(SaveManagerTest, ASaveTheScreenCannotShowGoesWithTheCancel) {
     TemporaryFolder damaged;
-    damaged.write("SaveManagerView.kinterface", std::string("\x01\xfe garbage \x00", 12));
-    useSearchPaths({damaged.path(), std::string(KVX_SOURCE_DIR) + "/resources"});
-    KUViewController* presenter = new KUViewController();
-    presenter->view();
+    KUViewController* presenter = presenterOverADamagedScreen(&damaged);
     KFDictionary* save = new KFDictionary();
     save->setStringForKey(KFString(std::string(64 * 1024, 'v').c_str()), KFString("story"));
     const struct {
