@@ -169,15 +169,45 @@ bool isKept(const KFObject* object, u32 depth) {
     return dynamic_cast<const KFNull*>(object) != nullptr;
 }
 
+// Whether any byte prints as more than itself (a control byte, a quote or a backslash). Eight
+// bytes at a time, each test true exactly when one of the eight bytes matches: a save's texts are
+// measured at every load, and most escape nothing.
+bool hasEscapedByte(const u8* bytes, u32 length) {
+    const u64 ones = ~0ull / 255;
+    const u64 highs = ones * 128;
+    u32 i = 0;
+    for (; i + 8 <= length; i += 8) {
+        u64 word;
+        memcpy(&word, bytes + i, 8);
+        u64 quotes = word ^ (ones * '"');
+        u64 backslashes = word ^ (ones * '\\');
+        u64 control = (word - ones * 32) & ~word;
+        u64 matched = control | ((quotes - ones) & ~quotes) | ((backslashes - ones) & ~backslashes);
+        if (matched & highs) {
+            return true;
+        }
+    }
+    for (; i < length; i++) {
+        if (bytes[i] < 32 || bytes[i] == '"' || bytes[i] == '\\') {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A text as printed: quotes, two bytes for each short escape, six for other control bytes.
 u64 printedTextBytes(const KFString* text) {
-    const char* bytes = text->cString();
-    u64 printed = 2;
-    for (u32 i = 0; bytes && i < text->byteLength(); i++) {
-        unsigned char byte = (unsigned char)bytes[i];
+    const u8* bytes = reinterpret_cast<const u8*>(text->cString());
+    u32 length = bytes ? text->byteLength() : 0;
+    u64 printed = 2 + u64(length);
+    if (!hasEscapedByte(bytes, length)) {
+        return printed;
+    }
+    for (u32 i = 0; i < length; i++) {
+        u8 byte = bytes[i];
         bool shortEscape = byte == '"' || byte == '\\' || byte == '\b' || byte == '\f' || byte == '\n' ||
                            byte == '\r' || byte == '\t';
-        printed += shortEscape ? 2 : (byte < 32 ? 6 : 1);
+        printed += shortEscape ? 1 : (byte < 32 ? 5 : 0);
     }
     return printed;
 }

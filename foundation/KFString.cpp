@@ -922,8 +922,22 @@ u32 KFString::objectType() const {
     return KFObjectTypeString;
 }
 
+// The bytes copied once, their encoding taken as known: a save handed to a worker copies every
+// text it holds this way. The null string's copy is the empty one.
 KFObject* KFString::copy() const {
-    return new KFString(cString(), byteLength(), mEncoding);
+    KFString* copied = new KFString();
+    u32 length = byteLength();
+    char* bytes = static_cast<char*>(malloc(size_t(length) + 1));
+    if (!bytes) {
+        return copied;
+    }
+    if (length > 0) {
+        memcpy(bytes, mBytes->bytes(), length);
+    }
+    bytes[length] = 0;
+    copied->mBytes = new KFMutableData(bytes, length + 1, true);
+    copied->mEncoding = mEncoding;
+    return copied;
 }
 
 bool KFString::isEqual(const KFObject* other) const {

@@ -75,6 +75,15 @@ u64 SaveManager::startAutosaveOfDictionary(const KFDictionary* save) {
     return ticket;
 }
 
+// A save with no JSON form shows the screen with nothing to write, which ends as a failed save.
+void SaveManager::showSaveScreenOfSave(KUViewController* presenter, const KFDictionary* save, KFDictionary* metadata) {
+    KFData* data = save ? dataWithPropertyList(save, KFPropertyListFormatJSON) : nullptr;
+    showSaveScreen(presenter, data, metadata);
+    if (data) {
+        data->release();
+    }
+}
+
 s32 SaveManager::autosaveOutcome(u64 ticket) {
     auto found = mAutosaveOutcomes.find(ticket);
     if (found == mAutosaveOutcomes.end()) {

@@ -80,6 +80,10 @@ public:
     virtual bool hasSavedGames() = 0;
     virtual void showLoadScreen(KUViewController* presenter) = 0;
     virtual void showSaveScreen(KUViewController* presenter, KFData* saveData, KFDictionary* metadata) = 0;
+    // The same for the save as its dictionary, printed as a JSON property list on a worker from
+    // a copy taken now (the game at the save's moment), so that a large save never holds the
+    // step that asks for the screen; the slot is written once printed. The base prints at once.
+    virtual void showSaveScreenOfSave(KUViewController* presenter, const KFDictionary* save, KFDictionary* metadata);
     virtual void loadCloudSave();
     virtual void storeCloudSave(KFData* data);
     virtual void cloudSaveHook();

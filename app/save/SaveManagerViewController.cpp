@@ -9,6 +9,7 @@
 #include "foundation/KFData.h"
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFPropertyList.h"
+#include "foundation/KFPropertyListPrintTask.h"
 #include "ui/KUAlertView.h"
 #include "ui/KUButton.h"
 #include "ui/KUInputActions.h"
@@ -72,7 +73,7 @@ void playSelectSound() {
 
 SaveManagerViewController::SaveManagerViewController(SaveManager* owner)
     : KUViewController("SaveManagerView"), mOwner(owner), mMode(ModeLoad), mSelectedSlot(0), mSavedMetadata(nullptr),
-      mSaveData(nullptr), mDelegate(nullptr), mHeaderLabel(nullptr), mSlotTableView(nullptr), mBackButton(nullptr),
+      mSaveData(nullptr), mSavePrinting(nullptr), mDelegate(nullptr), mHeaderLabel(nullptr), mSlotTableView(nullptr), mBackButton(nullptr),
       mAlertContainerView(nullptr), mAlert(nullptr), mSlotWritten(false), mDropping(false) {
     // Every visit reads the interface file again.
     setUsesInterfaceCache(false);
@@ -102,9 +103,27 @@ void SaveManagerViewController::setSaveData(KFData* data) {
         mSaveData->release();
     }
     mSaveData = data;
+    setSaveDataPrinting(nullptr);
 }
 
-KFData* SaveManagerViewController::saveData() const {
+void SaveManagerViewController::setSaveDataPrinting(KFPropertyListPrintTask* printing) {
+    if (printing) {
+        printing->retain();
+        setSaveData(nullptr);
+    }
+    if (mSavePrinting) {
+        mSavePrinting->release();
+    }
+    mSavePrinting = printing;
+}
+
+KFData* SaveManagerViewController::saveData() {
+    if (mSavePrinting) {
+        KFPropertyListPrintTask* printing = mSavePrinting;
+        printing->retain();
+        setSaveData(printing->waitForPrintedData());
+        printing->release();
+    }
     return mSaveData;
 }
 
@@ -457,7 +476,7 @@ void SaveManagerViewController::didDismissAlertView(KUAlertView* alert, bool) {
         return;
     }
     retain();
-    KFData* data = mSaveData;
+    KFData* data = saveData();
     if (data) {
         data->retain();
     }
@@ -488,7 +507,8 @@ void SaveManagerViewController::finishLoad() {
 }
 
 bool SaveManagerViewController::writeSelectedSlot() {
-    if (!mSaveData || !mSaveData->writeToFile(selectedSlotPath())) {
+    KFData* data = saveData();
+    if (!data || !data->writeToFile(selectedSlotPath())) {
         return false;
     }
     if (!mSavedMetadata) {

@@ -11,6 +11,7 @@
 #include "ui/KUViewController.h"
 
 class KFData;
+class KFPropertyListPrintTask;
 class KUButton;
 class KULabel;
 class SaveManager;
@@ -31,9 +32,13 @@ public:
     // Load mode also drops the save data and the metadata; the header follows the mode.
     virtual void setMode(u32 mode);
     virtual u32 mode() const;
-    // Retained.
+    // Retained; a save still being printed is dropped.
     virtual void setSaveData(KFData* data);
-    virtual KFData* saveData() const;
+    // The save as its printing on a worker (retained): the slot is written once it is printed,
+    // so the step that asks for the screen never prints the save.
+    virtual void setSaveDataPrinting(KFPropertyListPrintTask* printing);
+    // Waits for a save still being printed; null when its printing failed.
+    virtual KFData* saveData();
     virtual void setSaveTitle(const KFString& title);
     virtual KFString saveTitle() const;
     virtual void setSaveSubtitle(const KFString& subtitle);
@@ -114,6 +119,8 @@ private:
     u32 mSelectedSlot;
     KFDictionary* mSavedMetadata;
     KFData* mSaveData;
+    // The save being printed, until its bytes are taken into mSaveData.
+    KFPropertyListPrintTask* mSavePrinting;
     KFDictionary mMetadata;
     SaveManagerViewControllerDelegate* mDelegate;
     KULabel* mHeaderLabel;

@@ -8,6 +8,7 @@
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFFileWriteTask.h"
 #include "foundation/KFPropertyList.h"
+#include "foundation/KFPropertyListPrintTask.h"
 #include "foundation/KFTask.h"
 
 namespace {
@@ -241,13 +242,38 @@ void SaveManager_Standard::showLoadScreen(KUViewController* presenter) {
 }
 
 void SaveManager_Standard::showSaveScreen(KUViewController* presenter, KFData* saveData, KFDictionary* metadata) {
+    mViewController->setSaveData(saveData);
+    presentSaveScreen(presenter, metadata);
+}
+
+// A save with no JSON form is found so once printed, and its write fails as a cancel.
+void SaveManager_Standard::showSaveScreenOfSave(KUViewController* presenter, const KFDictionary* save,
+                                                KFDictionary* metadata) {
+    KFPropertyListPrintTask* printing =
+        save ? KFPropertyListPrintTask::startPrinting(save, KFPropertyListFormatJSON) : nullptr;
+    mViewController->setSaveDataPrinting(printing);
+    if (printing) {
+        printing->release();
+    } else {
+        mViewController->setSaveData(nullptr);
+    }
+    presentSaveScreen(presenter, metadata);
+}
+
+void SaveManager_Standard::presentSaveScreen(KUViewController* presenter, KFDictionary* metadata) {
     mViewController->setBackgroundColor(KFMakeColor(0.0f, 0.0f, 0.0f, 0.5f));
     mViewController->setMode(SaveManagerViewController::ModeSave);
-    mViewController->setSaveData(saveData);
     mViewController->setMetadata(metadata);
-    if (presenter && screenCanShow()) {
-        presenter->presentViewController(mViewController, true);
+    if (!presenter) {
+        return;
     }
+    if (!screenCanShow()) {
+        // The save was cancelled: its printing and its bytes (as large as the save) go with it,
+        // not at the next visit.
+        mViewController->setSaveData(nullptr);
+        return;
+    }
+    presenter->presentViewController(mViewController, true);
 }
 
 void SaveManager_Standard::update(float) {}

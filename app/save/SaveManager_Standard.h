@@ -49,6 +49,7 @@ public:
     bool hasSavedGames() override;
     void showLoadScreen(KUViewController* presenter) override;
     void showSaveScreen(KUViewController* presenter, KFData* saveData, KFDictionary* metadata) override;
+    void showSaveScreenOfSave(KUViewController* presenter, const KFDictionary* save, KFDictionary* metadata) override;
     void update(float seconds) override;
 
     void saveCancelled(SaveManagerViewController* screen) override;
@@ -79,6 +80,9 @@ private:
     u64 ticketForNewestSave();
     void finishOldestPendingSave();
     void dismissScreen();
+    // The screen in save mode with the metadata, over the presenter; its save already given.
+    // A screen that cannot show cancels, and lets its save go at once.
+    void presentSaveScreen(KUViewController* presenter, KFDictionary* metadata);
     bool screenCanShow();
     void setCachedAutosave(KFData* data);
     void setStoredAutosave(KFData* data, u64 sequence);

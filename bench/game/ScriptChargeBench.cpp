@@ -10,10 +10,12 @@
 //    key or a value of an entry, or the list itself);
 //  - ReloadASave, UpdateTheSave, CommitTheSave: the work of "load" (the map opened again, the
 //    party and the game variables read, the automatic save handed to its worker),
-//    "updateSaveData" and "commitSaveData" (besides its screen), each of a small save and of one
-//    with a megabyte of game variables: a byte costs the difference of the times over that of
-//    the sizes. These three are timed by the main thread's CPU time, since the save's printing
-//    and writing run on workers and hold no game step;
+//    "updateSaveData" and "commitSaveData" (besides its screen, the save handed to the worker
+//    that prints it), each of a small save and of one with a megabyte of game variables: a byte
+//    costs the difference of the times over that of the sizes. "load" and "commitSaveData" also
+//    have the megabyte in variables of 100 kilobytes (a byte's cost) against variables of one
+//    (an object's, besides its bytes). These three are timed by the main thread's CPU time,
+//    since the save's printing and writing run on workers and hold no game step;
 //  - ChangeTheMusic: one change of the background music to a piece that was not the last one
 //    (read from its file, decoded and started);
 //  - ImportAMissingModule, ImportAModule: the engine's side of one "import": the module's
@@ -36,6 +38,8 @@
 #include "foundation/KFArray.h"
 #include "foundation/KFData.h"
 #include "foundation/KFNumber.h"
+#include "foundation/KFPropertyList.h"
+#include "foundation/KFPropertyListPrintTask.h"
 #include "game/GameBenchScope.h"
 #include "game/GameBenchSupport.h"
 #include "game/ScriptFunctionCharges.h"
@@ -212,24 +216,33 @@ GameViewController* benchVillageGameWithVariables(u32 count, KFObject* (*valueAt
 
 namespace scriptcharge {
 
-// A kilobyte of text.
+// The kilobytes of each game variable the next game is made with.
+u32 sKilobytesEach = 1;
+
+// A text of sKilobytesEach kilobytes.
 KFObject* kilobyteValue(u32 index) {
-    static const std::string value(1000, 'v');
+    const std::string value(sKilobytesEach * 1000, 'v');
     return new KFString((value + std::to_string(index)).c_str());
 }
 
-// The village's game with game variables of a kilobyte each, as many as the case asks: a save
-// function's charge per byte is the difference of two cases' times over the difference of their
-// sizes, its other work (the map's opening, the party's reading) being the same in both.
-GameViewController* gameWithVariables(int kilobytes) {
-    return benchVillageGameWithVariables(u32(kilobytes), kilobyteValue);
+// The village's game with game variables of `each` kilobytes, as many as make the kilobytes the
+// case asks: a save function's charge per byte is the difference of two cases' times over the
+// difference of their sizes, its other work (the map's opening, the party's reading) being the
+// same in both; a megabyte in a few large texts costs its bytes, one in a thousand small ones its
+// objects too.
+GameViewController* gameWithVariables(int kilobytes, int each = 1) {
+    sKilobytesEach = u32(each);
+    GameViewController* game = benchVillageGameWithVariables(u32(kilobytes / each), kilobyteValue);
+    sKilobytesEach = 1;
+    return game;
 }
 
 // The save's size follows what earlier benchmarks left in the shared variables: a label.
 void endGame(benchmark::State& state, GameViewController* game) {
     SaveManager::sharedManager()->finishPendingSaves();
-    double bytes = double(GameVariables::measuredBytes(game->saveKeeper()->saveData()));
-    state.SetLabel("save bytes " + std::to_string(u64(bytes)));
+    u64 objects = 0;
+    double bytes = double(GameVariables::measuredBytes(game->saveKeeper()->saveData(), &objects));
+    state.SetLabel("save bytes " + std::to_string(u64(bytes)) + ", objects " + std::to_string(objects));
     game->mapActors()->removeAllActors();
     game->release();
     // The game's end may have replaced the shared variables.
@@ -243,17 +256,29 @@ namespace scriptcharge {
 // One save function's work on the village's game with the case's kilobytes of game variables,
 // timed by the main thread's CPU time: the save's printing and writing run on workers, which
 // hold no game step, and are waited for outside the time.
+template <class Work, class Settle>
+void timeSaveFunction(benchmark::State& state, int kilobytesEach, Work work, Settle settle);
+
 template <class Work>
 void timeSaveFunction(benchmark::State& state, Work work) {
+    timeSaveFunction(state, 1, work, [] {});
+}
+
+// The same with variables of the kilobytes given each, the workers' printing that the work starts
+// settled by `settle` outside the time.
+template <class Work, class Settle>
+void timeSaveFunction(benchmark::State& state, int kilobytesEach, Work work, Settle settle) {
     GameBenchScope scope;
     if (!scope.hasContext()) {
         state.SkipWithError("no OpenGL ES context");
         return;
     }
-    GameViewController* game = gameWithVariables(int(state.range(0)));
+    GameViewController* game = gameWithVariables(int(state.range(0)), kilobytesEach);
     work(game);
+    settle();
     for (auto _ : state) {
         timeIterationBy(CLOCK_THREAD_CPUTIME_ID, state, [&work, game] { work(game); });
+        settle();
         SaveManager::sharedManager()->finishPendingSaves();
     }
     reportUnits(state, 1);
@@ -265,14 +290,24 @@ void timeSaveFunction(benchmark::State& state, Work work) {
 // A reload, as "load" asks for it, happens at the game's next step, and the map it opens again
 // at the step after: both steps are timed (an idle step of the game is a few microseconds beside
 // them).
+// The second argument is the kilobytes of each variable: a byte's cost is taken from the large
+// ones, an object's from the small ones besides their bytes.
 static void ReloadASave(benchmark::State& state) {
-    scriptcharge::timeSaveFunction(state, [](GameViewController* game) {
-        game->saveKeeper()->reloadSaveData();
-        game->update(0.0f);
-        game->update(0.0f);
-    });
+    scriptcharge::timeSaveFunction(
+        state, int(state.range(1)),
+        [](GameViewController* game) {
+            game->saveKeeper()->reloadSaveData();
+            game->update(0.0f);
+            game->update(0.0f);
+        },
+        [] {});
 }
-BENCHMARK(ReloadASave)->Arg(0)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ReloadASave)
+    ->Args({0, 1})
+    ->Args({1000, 1})
+    ->Args({1000, 100})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // "updateSaveData": the live game written into the save dictionary, and the save measured for
 // its charge.
@@ -285,19 +320,35 @@ static void UpdateTheSave(benchmark::State& state) {
 }
 BENCHMARK(UpdateTheSave)->Arg(0)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// "commitSaveData" besides the screen it shows (charged as a screen made): the save printed for
-// the screen and described for its slot, and the save measured for its charge.
+// "commitSaveData" besides the screen it shows (charged as a screen made): the save described
+// for its slot and handed to the worker that prints it for the screen (copied for the worker),
+// and the save measured for its charge. The printing is waited for outside the time.
 static void CommitTheSave(benchmark::State& state) {
-    scriptcharge::timeSaveFunction(state, [](GameViewController* game) {
-        GameSaveKeeper* keeper = game->saveKeeper();
-        benchmark::DoNotOptimize(GameVariables::measuredBytes(keeper->saveData()));
-        KFData* data = GameSaveData::serialised(keeper->saveData());
-        KFDictionary* metadata = saveSlotMetadataOfSave(keeper->saveData());
-        metadata->release();
-        data->release();
-    });
+    KFPropertyListPrintTask* printing = nullptr;
+    auto settle = [&printing] {
+        if (printing) {
+            printing->waitForPrintedData();
+            printing->release();
+            printing = nullptr;
+        }
+    };
+    scriptcharge::timeSaveFunction(
+        state, int(state.range(1)),
+        [&printing](GameViewController* game) {
+            GameSaveKeeper* keeper = game->saveKeeper();
+            benchmark::DoNotOptimize(GameVariables::measuredBytes(keeper->saveData()));
+            KFDictionary* metadata = saveSlotMetadataOfSave(keeper->saveData());
+            printing = KFPropertyListPrintTask::startPrinting(keeper->saveData(), KFPropertyListFormatJSON);
+            metadata->release();
+        },
+        settle);
 }
-BENCHMARK(CommitTheSave)->Arg(0)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(CommitTheSave)
+    ->Args({0, 1})
+    ->Args({1000, 1})
+    ->Args({1000, 100})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 static void ChangeTheMusic(benchmark::State& state) {
     GameBenchScope scope;

@@ -173,7 +173,7 @@ KFData* GameSaveKeeper::updatedSaveData(s32 mode, const char* entrance, const KF
 
 void GameSaveKeeper::autosave(const char* entrance) {
     // A game without save data (the attract demo) must never touch the player's automatic save.
-    if (!mSaveData || battleOnSecondScreen()) {
+    if (!mSaveData || mAutosaveHeld || battleOnSecondScreen()) {
         return;
     }
     if (updateSaveData(GameSaveData::kModeUpdate, entrance, KFString(""))) {
@@ -239,7 +239,11 @@ void GameSaveKeeper::reloadNow() {
     // The dictionary read is the one the game keeps writing into.
     mSaveData->retain();
     KFDictionary* save = mSaveData;
+    // The maps the reload opens save nothing themselves: the one save below writes the game
+    // as they leave it, and a large save is copied for its worker once, not once for each.
+    mAutosaveHeld = true;
     loadSaveData(save, nullptr);
+    mAutosaveHeld = false;
     save->release();
     autosave(nullptr);
 }
@@ -249,8 +253,7 @@ void GameSaveKeeper::commitSaveData(SaveManagerDelegate* delegate) {
         tellMapScript("onSaveCancelled");
         return;
     }
-    KFData* data = GameSaveData::serialised(mSaveData);
-    if (!data) {
+    if (!mSaveData) {
         return;
     }
     // Described from the dictionary at hand: reading the printed save again would cost as much
@@ -263,9 +266,10 @@ void GameSaveKeeper::commitSaveData(SaveManagerDelegate* delegate) {
     KUViewController* host = second ? second->secondScreenViewController() : mScreen;
     SaveManager* manager = SaveManager::sharedManager();
     manager->setDelegate(delegate);
-    manager->showSaveScreen(host, data, metadata);
+    // Printed on a worker from a copy of the save as it stands: neither the step that asks for
+    // the screen nor a large save waits for the printing.
+    manager->showSaveScreenOfSave(host, mSaveData, metadata);
     metadata->release();
-    data->release();
 }
 
 // A global function of the map script, with no arguments.

@@ -58,7 +58,8 @@ public:
     // The same, then the save as a JSON property list (caller owns), or null.
     virtual KFData* updatedSaveData(s32 mode, const char* entrance, const KFString& respawnMessage);
     // Hands the updated save to the save manager as the automatic save; nothing during a battle
-    // on the second screen, and never from a game without save data (the attract demo).
+    // on the second screen, and never from a game without save data (the attract demo). While a
+    // reload opens its maps, nothing: the reload saves once they are open.
     virtual void autosave(const char* entrance);
     // Starts the automatic save now, in the background, for a player who waits on it: the save
     // manager's ticket to ask after it, or 0 when there is nothing to write.
@@ -119,4 +120,6 @@ private:
     u64 mQuitSaveTicket = 0;
     // A script asked for the save to be read again.
     bool mReloadDue = false;
+    // While a reload opens its maps: their automatic saves wait for the reload's own.
+    bool mAutosaveHeld = false;
 };

@@ -18,6 +18,13 @@ double saveBytes(GameViewController* game) {
     return double(GameVariables::measuredBytes(game->saveKeeper()->saveData()));
 }
 
+// What committing or loading the save costs: its bytes and its objects.
+double saveCharge(GameViewController* game, const ScriptWorkCharge& charge, double perObject) {
+    u64 objects = 0;
+    double bytes = double(GameVariables::measuredBytes(game->saveKeeper()->saveData(), &objects));
+    return charge.instructionsFor(bytes) + perObject * double(objects);
+}
+
 } // namespace
 
 int ScriptSaveFunctions::die(lua_State* state) {
@@ -54,7 +61,7 @@ int ScriptSaveFunctions::commitSaveData(lua_State* state) {
     lua_settop(state, 0);
     if (GameViewController* game = GameViewController::sharedController()) {
         ScriptSandbox::chargeEngineWork(state, 0, 1);
-        ScriptSandbox::chargeInstructions(state, kCommitSaveCharge.instructionsFor(saveBytes(game)));
+        ScriptSandbox::chargeInstructions(state, saveCharge(game, kCommitSaveCharge, kCommitObjectInstructions));
         game->saveKeeper()->commitSaveData(game->saveKeeper());
     }
     return 0;
@@ -63,7 +70,7 @@ int ScriptSaveFunctions::commitSaveData(lua_State* state) {
 int ScriptSaveFunctions::load(lua_State* state) {
     lua_settop(state, 0);
     if (GameViewController* game = GameViewController::sharedController()) {
-        ScriptSandbox::chargeInstructions(state, kLoadCharge.instructionsFor(saveBytes(game)));
+        ScriptSandbox::chargeInstructions(state, saveCharge(game, kLoadCharge, kLoadObjectInstructions));
         game->saveKeeper()->reloadSaveData();
     }
     return 0;

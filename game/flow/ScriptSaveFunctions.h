@@ -13,9 +13,19 @@ namespace ScriptSaveFunctions {
 // UpdateTheSave, CommitTheSave (besides the save screen, charged as a screen made) and ReloadASave
 // (the two steps of the reload "load" asks for) against an instruction's: the save's printing and
 // writing run on workers and hold no game step. "die" opens the respawn map, a load's fixed part.
+// A commit's fixed part is also held to the whole call as a script makes it by the process's CPU
+// time (ScriptFunctionCharge/commitSaveData: the worker that prints the save started, the screen
+// made), which measured up to 474,000 with the screen's 150,000 and the call's own.
 constexpr ScriptWorkCharge kUpdateSaveCharge{26000, 0.11};
-constexpr ScriptWorkCharge kCommitSaveCharge{19000, 0.69};
-constexpr ScriptWorkCharge kLoadCharge{1600000, 2.4};
+constexpr ScriptWorkCharge kCommitSaveCharge{320000, 0.11};
+constexpr ScriptWorkCharge kLoadCharge{1610000, 0.44};
+// Committing and loading also cost for each object of the save (each copied for the worker,
+// measured, held), besides its bytes: a save of many small values costs more than one of the same
+// bytes in a few large ones. Measured from the same cases, a megabyte in small values against one
+// in large ones. An object's cost is the difference of two such differences, so it moves most from
+// one recording to the next: each is the largest of several recordings, rounded up.
+constexpr double kCommitObjectInstructions = 300;
+constexpr double kLoadObjectInstructions = 670;
 
 int die(lua_State* state);
 // (respawn point?, message?): mode 1 with true, else mode 2; no entrance.

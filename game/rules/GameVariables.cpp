@@ -1,7 +1,7 @@
 #include "game/rules/GameVariables.h"
 
 #include <cmath>
-#include <unordered_set>
+#include <cstdint>
 #include <vector>
 
 #include "foundation/KFArray.h"
@@ -19,18 +19,83 @@ const u32 kVariableCapacity = 256;
 // What a stored object weighs besides a string's bytes.
 const u64 kObjectBytes = 32;
 
+// The objects a measure has met, by address: open addressing in one table, so that meeting an
+// object costs no allocation of its own (a save holds many thousands).
+struct MetObjects {
+    std::vector<const KFObject*> slots;
+    size_t count = 0;
+};
+
+// False when the object is in the table already.
+bool placeObject(const KFObject* object, std::vector<const KFObject*>* slots) {
+    // The table's size is a power of two; the product's high bits, which every address bit
+    // moves, pick the slot.
+    size_t mask = slots->size() - 1;
+    int shift = 64 - __builtin_ctzll(u64(slots->size()));
+    size_t slot = size_t((u64(reinterpret_cast<uintptr_t>(object)) * 0x9E3779B97F4A7C15ull) >> shift);
+    while ((*slots)[slot]) {
+        if ((*slots)[slot] == object) {
+            return false;
+        }
+        slot = (slot + 1) & mask;
+    }
+    (*slots)[slot] = object;
+    return true;
+}
+
+// False when the object was met before. The table stays at most half full.
+bool meetObject(MetObjects* met, const KFObject* object) {
+    if ((met->count + 1) * 2 > met->slots.size()) {
+        std::vector<const KFObject*> larger(met->slots.empty() ? 64 : met->slots.size() * 2, nullptr);
+        for (const KFObject* held : met->slots) {
+            if (held) {
+                placeObject(held, &larger);
+            }
+        }
+        met->slots.swap(larger);
+    }
+    if (!placeObject(object, &met->slots)) {
+        return false;
+    }
+    met->count++;
+    return true;
+}
+
+void pendEntry(KFObject* key, KFObject* value, void* pending) {
+    static_cast<std::vector<const KFObject*>*>(pending)->push_back(key);
+    static_cast<std::vector<const KFObject*>*>(pending)->push_back(value);
+}
+
 // Whether every number in the value, however deeply nested, is finite; `bytes` receives
 // what the value holds. Walks with a list of its own instead of recursing, and visits each
 // object once, so neither a deep nor a self-containing value can exhaust the stack or loop.
-bool measureValue(const KFObject* value, u64* bytes) {
+bool measureValue(const KFObject* value, u64* bytes, u64* objects = nullptr) {
+    // A text or a number alone, as most variables and every key are, needs no walk.
+    if (value && value->objectType() == KFObjectTypeString) {
+        *bytes = kObjectBytes + static_cast<const KFString*>(value)->byteLength();
+        if (objects) {
+            *objects = 1;
+        }
+        return true;
+    }
+    if (value && value->objectType() == KFObjectTypeNumber) {
+        *bytes = kObjectBytes;
+        if (objects) {
+            *objects = 1;
+        }
+        return std::isfinite(value->doubleValue());
+    }
     std::vector<const KFObject*> pending{value};
-    std::unordered_set<const KFObject*> visited;
+    MetObjects visited;
     *bytes = 0;
     while (!pending.empty()) {
         const KFObject* object = pending.back();
         pending.pop_back();
-        if (!object || !visited.insert(object).second) {
+        if (!object || !meetObject(&visited, object)) {
             continue;
+        }
+        if (objects) {
+            *objects = visited.count;
         }
         *bytes += kObjectBytes;
         switch (object->objectType()) {
@@ -49,15 +114,9 @@ bool measureValue(const KFObject* value, u64* bytes) {
             }
             break;
         }
-        case KFObjectTypeDictionary: {
-            const KFDictionary* dictionary = static_cast<const KFDictionary*>(object);
-            KFArray keys = dictionary->allKeys();
-            for (u32 i = 0; i < keys.count(); i++) {
-                pending.push_back(keys.objectAtIndex(i));
-                pending.push_back(dictionary->objectForKey(keys.objectAtIndex(i)));
-            }
+        case KFObjectTypeDictionary:
+            static_cast<const KFDictionary*>(object)->visitEntriesInMemoryOrder(pendEntry, &pending);
             break;
-        }
         default:
             break;
         }
@@ -167,6 +226,13 @@ u64 GameVariables::measuredBytes(const KFObject* value) {
     return bytes;
 }
 
+u64 GameVariables::measuredBytes(const KFObject* value, u64* objects) {
+    u64 bytes = 0;
+    *objects = 0;
+    measureValue(value, &bytes, objects);
+    return bytes;
+}
+
 u64 GameVariables::heldBytes() const {
     return mHeldBytes;
 }
@@ -212,22 +278,22 @@ void GameVariables::restoreState(KFDictionary* state) {
     // Lists and dictionaries are copied: the bestiary changes its entries in place, and the
     // state may be a cached starting save that the next new game must find unchanged.
     // A save is restored whole, whatever it holds; only what is held counts it.
-    KFArray keys = state->allKeys();
-    for (u32 i = 0; i < keys.count(); i++) {
-        KFObject* key = keys.objectAtIndex(i);
-        KFObject* value = state->objectForKey(key);
-        KFObject* copied = deepCopyOfContainer(value);
-        KFObject* held = copied ? copied : value;
-        u64 bytes = 0;
-        measureEntry(held, key, &bytes);
-        holdVariable(held, key, bytes);
-        if (copied) {
-            copied->release();
-        }
-    }
+    // Visited in place: a large save's keys are neither listed nor looked up again.
+    state->visitEntriesInMemoryOrder(restoreEntry, this);
     // A damaged save may hold anything under "story"; only a text names a chapter.
     if (const KFString* story = dynamic_cast<const KFString*>(state->objectForKey("story"))) {
         mStory = *story;
+    }
+}
+
+void GameVariables::restoreEntry(KFObject* key, KFObject* value, void* variables) {
+    KFObject* copied = deepCopyOfContainer(value);
+    KFObject* held = copied ? copied : value;
+    u64 bytes = 0;
+    measureEntry(held, key, &bytes);
+    static_cast<GameVariables*>(variables)->holdVariable(held, key, bytes);
+    if (copied) {
+        copied->release();
     }
 }
 

@@ -44,6 +44,8 @@ public:
     u64 heldBytes() const;
     // What a value holds, measured the same way (for other stores that scripts fill).
     static u64 measuredBytes(const KFObject* value);
+    // The same, with the objects counted (each once, as the bytes count them).
+    static u64 measuredBytes(const KFObject* value, u64* objects);
     // Whether storing the value under the key stays within kHeldBytesCap.
     bool canHold(KFObject* value, const KFString& key) const;
     virtual void removeVariableForKey(const KFString& key);
@@ -70,6 +72,8 @@ private:
 
     u64 heldBytesForKey(const KFObject* key) const;
     void holdVariable(KFObject* value, KFObject* key, u64 bytes);
+    // One entry of a restored state, held as a variable (the variables are the context).
+    static void restoreEntry(KFObject* key, KFObject* value, void* variables);
 };
 
 // Every "$name" of the text becomes the display name of the first active member of the

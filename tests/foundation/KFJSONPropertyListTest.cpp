@@ -267,3 +267,28 @@ TEST(KFJSONPropertyList, ThePrintedBytesBoundIsNeverBelowThePrintedText) {
         EXPECT_LE(jsonPrintedBytesBound(root.get(), 0), u64(data.get()->length()) * 3 + 64);
     }
 }
+
+// A text's bound is what is printed for it, at every length and wherever the one byte that
+// needs an escape lies (the texts are measured eight bytes at a time), and bytes beside those
+// that need one (a space, "!", "[", "]", DEL, UTF-8) need none.
+TEST(KFJSONPropertyList, ATextsBoundIsItsPrintedTextWhereverItsEscapeLies) {
+    const char* const odd[] = {"\"", "\\", "\n", "\t", "\x01", "\x1f", " ", "!", "[", "]", "\x7f", "\xc3\xa9", "\xef\xbf\xbf"};
+    Ref<KFObject> empty(arr({str("")}));
+    Ref<KFData> emptyPrinted(jsonDataWithPropertyList(empty.get()));
+    ASSERT_NE(emptyPrinted.get(), nullptr);
+    for (u32 length = 0; length <= 40; length++) {
+        for (u32 at = 0; at <= length; at++) {
+            for (const char* inserted : odd) {
+                std::string text(length, 'a');
+                text.insert(at, inserted);
+                Ref<KFObject> root(arr({new KFString(text.data(), u32(text.size()), KFStringEncodingUTF8)}));
+                Ref<KFData> printed(jsonDataWithPropertyList(root.get()));
+                ASSERT_NE(printed.get(), nullptr);
+                u64 textPrinted = u64(printed.get()->length()) - emptyPrinted.get()->length() + 2;
+                KFObject* held = static_cast<KFArray*>(root.get())->objectAtIndex(0);
+                ASSERT_EQ(jsonPrintedBytesBound(held, 1), textPrinted)
+                    << "length " << length << ", byte " << int((unsigned char)inserted[0]) << " at " << at;
+            }
+        }
+    }
+}

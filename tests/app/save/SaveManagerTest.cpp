@@ -6,6 +6,7 @@
 #include "app/save/SaveManagerDelegate.h"
 #include "foundation/KFMessageDispatcher.h"
 #include "foundation/KFPropertyList.h"
+#include "app/save/SaveManagerViewController.h"
 #include "app/save/SaveManager_iCloud.h"
 #include "support/FileTestSupport.h"
 #include "support/SaveTestSupport.h"
@@ -38,6 +39,16 @@ protected:
         KFData* data = newData(bytes);
         ASSERT_TRUE(data->writeToFile(SaveManager::pathForFileName(SaveManager::fileNameForSlot(slot))));
         data->release();
+    }
+
+    // A presenter (the caller owns it), with the save screen's interface file damaged in the
+    // folder given, searched first.
+    KUViewController* presenterOverADamagedScreen(TemporaryFolder* damaged) {
+        damaged->write("SaveManagerView.kinterface", std::string("\x01\xfe garbage \x00", 12));
+        useSearchPaths({damaged->path(), std::string(KVX_SOURCE_DIR) + "/resources"});
+        KUViewController* presenter = new KUViewController();
+        presenter->view();
+        return presenter;
     }
 
     SaveManager_iCloud* manager = nullptr;
@@ -342,10 +353,7 @@ TEST_F(SaveManagerTest, RefusedCloudStoreShowsTheNoticeAndCancels) {
 // written: it is not shown, and its caller hears a cancel and goes on where it was.
 TEST_F(SaveManagerTest, AScreenWhoseInterfaceDoesNotLoadIsNotShownAndCancels) {
     TemporaryFolder damaged;
-    damaged.write("SaveManagerView.kinterface", std::string("\x01\xfe garbage \x00", 12));
-    useSearchPaths({damaged.path(), std::string(KVX_SOURCE_DIR) + "/resources"});
-    KUViewController* presenter = new KUViewController();
-    presenter->view();
+    KUViewController* presenter = presenterOverADamagedScreen(&damaged);
     KFData* data = newData("a save");
     manager->showSaveScreen(presenter, data, nullptr);
     EXPECT_EQ(presenter->childViewControllers()->count(), 0u) << "nothing shown";
@@ -354,6 +362,43 @@ TEST_F(SaveManagerTest, AScreenWhoseInterfaceDoesNotLoadIsNotShownAndCancels) {
     EXPECT_EQ(delegate.log, std::vector<std::string>({"cancelled", "cancelled"}));
     EXPECT_FALSE(manager->hasSavedGames());
     data->release();
+    presenter->release();
+}
+
+// A save screen that cannot show cancels the save, and the save goes with the cancel whichever
+// way it came (its bytes, or its printing on a worker, about as large as the save): the screen
+// keeps nothing of it until the next visit.
+TEST_F(SaveManagerTest, ASaveTheScreenCannotShowGoesWithTheCancel) {
+    TemporaryFolder damaged;
+    KUViewController* presenter = presenterOverADamagedScreen(&damaged);
+    KFDictionary* save = new KFDictionary();
+    save->setStringForKey(KFString(std::string(64 * 1024, 'v').c_str()), KFString("story"));
+    const struct {
+        const char* way;
+        void (*show)(SaveManager_iCloud* manager, KUViewController* presenter, KFDictionary* save);
+    } ways[] = {
+        {"the save's bytes",
+         [](SaveManager_iCloud* manager, KUViewController* presenter, KFDictionary* save) {
+             KFData* data = dataWithPropertyList(save, KFPropertyListFormatJSON);
+             manager->showSaveScreen(presenter, data, nullptr);
+             data->release();
+         }},
+        {"the save printed on a worker",
+         [](SaveManager_iCloud* manager, KUViewController* presenter, KFDictionary* save) {
+             manager->showSaveScreenOfSave(presenter, save, nullptr);
+         }},
+    };
+    for (const auto& way : ways) {
+        delegate.log.clear();
+        way.show(manager, presenter, save);
+        EXPECT_EQ(presenter->childViewControllers()->count(), 0u) << way.way;
+        EXPECT_EQ(delegate.log, std::vector<std::string>{"cancelled"}) << way.way;
+        EXPECT_EQ(manager->viewController()->saveData(), nullptr) << way.way << ": the screen kept the save";
+    }
+    // The printing let go runs to its end on its worker, and is freed there.
+    EXPECT_TRUE(pumpTasksUntil([] { return KFTask::liveTaskCount() == 0; }));
+    EXPECT_TRUE(runtime_test_detail::settleWorkers());
+    save->release();
     presenter->release();
 }
 

@@ -12,8 +12,14 @@
 #endif
 
 #include "app/save/SaveManager.h"
+#include "app/save/SaveManagerViewController.h"
+#include "app/save/SaveManager_Standard.h"
+#include "foundation/KFData.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFNumber.h"
+#include "foundation/KFPropertyList.h"
+#include "foundation/KFTask.h"
+#include "game/flow/GameSaveData.h"
 #include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameScriptBridge.h"
 #include "game/flow/GameViewController.h"
@@ -184,7 +190,8 @@ TEST_F(ScriptEngineWorkTest, LoadingAgainAndAgainHoldsOnlyAFewSaves) {
 // call (above 1.4 MB, and 0.9 MB for "load", they overran their call); and a save filled to every
 // share scripts have in it (game variables 8 MiB, quest steps 6 MiB, the respawn message 1 MiB)
 // is updated in one call at every visit, as the village's entrance does in its first line (which
-// overran at every visit once the save was that large).
+// overran at every visit once the save was that large), then committed and loaded in one call
+// each, their printing and writing left to workers, and read back whole.
 TEST_F(ScriptEngineWorkTest, TheSaveFunctionsTakeSavesAsLargeAsTheirMeasuredWorkAllowsInOneCall) {
     Watchdog watchdog(600);
     ScriptSandbox::setInstructionBudget(ScriptSandbox::kInstructionBudget);
@@ -227,7 +234,41 @@ TEST_F(ScriptEngineWorkTest, TheSaveFunctionsTakeSavesAsLargeAsTheirMeasuredWork
     }
     saveBytes = double(GameVariables::measuredBytes(mGame->saveKeeper()->saveData()));
     EXPECT_GT(saveBytes, 14.5 * (1 << 20)) << "variables " << variables->heldBytes() << ", quest steps " << steps;
+
+    // The full save committed in one call: the call hands the save to a worker that prints it
+    // for the screen (a task left running), and what the worker printed is the save, whole.
     SaveManager::sharedManager()->finishPendingSaves();
+    u32 tasksBefore = KFTask::liveTaskCount();
+    EXPECT_EQ(run("commitSaveData() committed = 2"), 0u) << mSink.joined();
+    EXPECT_EQ(maptest::luaNumber("committed"), 2.0);
+    EXPECT_GT(KFTask::liveTaskCount(), tasksBefore) << "the save was printed in the script's call";
+    SaveManager_Standard* manager = dynamic_cast<SaveManager_Standard*>(SaveManager::sharedManager());
+    ASSERT_NE(manager, nullptr);
+    KFData* printed = manager->viewController()->saveData();
+    ASSERT_NE(printed, nullptr);
+    worldtest::Owned<KFData> expected(GameSaveData::serialised(mGame->saveKeeper()->saveData()));
+    ASSERT_NE(expected.get(), nullptr);
+    EXPECT_TRUE(printed->isEqual(expected.get())) << printed->length() << " bytes printed of " << expected->length();
+    clearScreens();
+
+    // Loaded in one call; the reload writes the automatic save once, whatever maps it opens (the
+    // save copied for the worker once), and the next start reads it back whole.
+    EXPECT_EQ(run("load() loaded = 2"), 0u) << mSink.joined();
+    EXPECT_EQ(maptest::luaNumber("loaded"), 2.0);
+    mGame->update(1.0f / 60);
+    EXPECT_EQ(SaveManager::sharedManager()->pendingSaveCount(), 1u);
+    mGame->update(1.0f / 60);
+    SaveManager::sharedManager()->finishPendingSaves();
+    KFString autosavePath = SaveManager::pathForFileName(SaveManager::fileNameForSlot(-1));
+    worldtest::Owned<KFDictionary> reread(dictionaryWithPropertyListFile(autosavePath, false));
+    ASSERT_NE(reread.get(), nullptr);
+    EXPECT_FALSE(GameSaveData(reread.get()).isDamaged());
+    EXPECT_GT(double(GameVariables::measuredBytes(reread.get())), 14.5 * (1 << 20));
+    // Whole: the file prints again as the save the game holds prints.
+    worldtest::Owned<KFData> held(GameSaveData::serialised(mGame->saveKeeper()->saveData()));
+    worldtest::Owned<KFData> read(GameSaveData::serialised(reread.get()));
+    ASSERT_NE(read.get(), nullptr);
+    EXPECT_TRUE(read->isEqual(held.get())) << read->length() << " bytes read back of " << held->length();
     variables->removeAllVariables();
 }
 

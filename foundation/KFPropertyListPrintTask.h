@@ -1,0 +1,32 @@
+#pragma once
+// KFPropertyListPrintTask: a property-list tree printed on a worker thread, so that a large tree
+// never holds a step. The tree printed is a private copy made when the task starts (reference
+// counts are plain integers, so the worker must share nothing with the main thread); the caller
+// may change or release its own at once.
+#include "foundation/KFTask.h"
+
+class KFData;
+
+class KFPropertyListPrintTask : public KFTask {
+public:
+    // A started task printing a private copy of the root in the format (the caller owns it).
+    static KFPropertyListPrintTask* startPrinting(const KFObject* root, u32 format);
+
+    void run() override;
+    KFString className() const override;
+
+    // The printed bytes once the task has finished (not retained), or null when the tree had
+    // no form to print or the task has not finished.
+    KFData* printedData() const;
+    // Waits for the printing first.
+    KFData* waitForPrintedData();
+
+    ~KFPropertyListPrintTask() override;
+
+private:
+    KFPropertyListPrintTask(KFObject* privateTree, u32 format);
+
+    KFObject* mTree;
+    u32 mFormat;
+    KFData* mPrinted;
+};
