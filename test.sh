@@ -8,8 +8,9 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh
 
 # One build, with clang, serves the tests and the fuzz targets (their libraries carry libFuzzer's
-# coverage hooks), compiled a batch of sources at a time (a unity build): a fresh
-# build then takes a fraction of the time on a small machine. A tree configured with another
+# coverage hooks), compiled a batch of sources at a time (a unity build), the test programs from a
+# precompiled GoogleTest header (tests/CMakeLists.txt): a fresh build then takes a fraction of the
+# time on a small machine. A tree configured with another
 # compiler is configured anew. Line tables are all the debug information a sanitizer's or a
 # failed test's stack trace needs (file and line of every frame), and cost less to compile than
 # full -g; a debugger session wants a build of its own. The benchmark programs are built, and their

@@ -38,6 +38,9 @@ import sys
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 UNITY_FILE = re.compile(r"/Unity/unity_\d+_cxx\.cxx$")
+# The header CMake writes for a target's precompiled headers, and the source that compiles it.
+PCH_HEADER = re.compile(r"(^|/)cmake_pch\.hxx$")
+PCH_SOURCE = re.compile(r"(^|/)cmake_pch\.hxx\.cxx$")
 UNITY_MEMBER = re.compile(r'^#include "([^"]+)"', re.MULTILINE)
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 COMMENT_OR_TEXT = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.DOTALL)
@@ -179,9 +182,30 @@ class Tree:
         return digest.hexdigest()
 
 
+def without_precompiled_header(words):
+    """The words of a compile command less those that start it from CMake's precompiled header
+    ("-include cmake_pch.hxx", or clang's "-Xclang -include-pch -Xclang <file>" before it): a
+    source is proven alone from what it includes itself, and the fingerprints stay those of a
+    build without one."""
+    kept, at = [], 0
+    while at < len(words):
+        # After "-Xclang" each word of the option is one more "-Xclang" further on.
+        step = 2 if words[at] == "-Xclang" else 1
+        option = words[at + step - 1] if at + step - 1 < len(words) else ""
+        argument = words[at + 2 * step - 1] if at + 2 * step - 1 < len(words) else ""
+        if option == "-include-pch" or (option == "-include" and PCH_HEADER.search(argument)):
+            at += 2 * step
+        elif option in ("-emit-pch", "-Winvalid-pch", "-fpch-instantiate-templates"):
+            at += step
+        else:
+            kept.append(words[at])
+            at += 1
+    return kept
+
+
 def batch_flags(command):
     """The batch's flags for a syntax-only compile of one of its sources: no output, no input."""
-    words = shlex.split(command)
+    words = without_precompiled_header(shlex.split(command))
     flags, skip = [], False
     for word in words[1:]:
         if skip:
@@ -243,6 +267,8 @@ def members(entry):
         with open(entry["file"]) as f:
             return UNITY_MEMBER.findall(f.read())
     path = os.path.join(entry.get("directory", ""), entry["file"])
+    if PCH_SOURCE.search(path):
+        return []
     return [os.path.normpath(path)] if path.endswith((".cpp", ".cc", ".cxx")) else []
 
 
