@@ -143,6 +143,7 @@ void drawOver(KUView* view, float x, float y, float width, float height) {
 // The back buffer as a PNG, top row first (GL reads it bottom row first).
 bool writeDrawableToPNG(const char* path, u32 width, u32 height) {
     std::vector<u8> pixels(static_cast<size_t>(width) * height * 4);
+    finishPendingDraws();
     glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA, GL_UNSIGNED_BYTE,
                  pixels.data());
     png_image image;
@@ -550,6 +551,8 @@ bool MainLoop::drawFrame(u32 width, u32 height) {
     if (external) {
         drawExternalDisplay(external);
     }
+    // The frame is whole before anything shows it or reads it.
+    finishPendingDraws();
     return true;
 }
 
@@ -562,6 +565,7 @@ void MainLoop::drawScreens(u32 first, u32 end, u32 width, u32 height, bool intoP
     }
     static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     for (u32 i = first; i < end && i < screenCount(); i++) {
+        finishPendingDraws();
         glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
         setRenderWidth(width);
         setRenderHeight(height);

@@ -798,6 +798,7 @@ void KGTexture::readPixels(u32* destination, u32 destinationStart, u32 rowOffset
     u32* scratch = static_cast<u32*>(calloc(size_t(pixelCount > 0 ? pixelCount : 1), sizeof(u32)));
     if (!scratch)
         return;
+    finishPendingDraws();
     mDeviceTexture->readPixels(scratch, pixelWidth, pixelHeight, format);
 
     u32 rowLimit = limitHeight ? limitHeight : pixelHeight;

@@ -137,6 +137,7 @@ void bindTexture(KCTexture* texture, u32 unit) {
 }
 
 void readTexturePixels(KCTexture* texture, void* buffer, u32 width, u32 height, u32 format) {
+    finishPendingDraws();
     if (texture)
         texture->readPixels(buffer, width, height, format);
 }
@@ -180,6 +181,12 @@ void setVertexAttribute(KCVertexBuffer* buffer, s32 vertexIndex, s32 attribute, 
 
 void drawVertexBuffer(KCVertexBuffer* buffer, u32 primitive, s32 first, s32 count) {
     device()->draw(buffer, primitive, first, count);
+}
+
+void finishPendingDraws() {
+    KCRenderDevice* existing = KCRenderDevice::existingSharedDevice();
+    if (existing)
+        existing->flushPendingDraws();
 }
 
 void suspendRenderer() {

@@ -59,7 +59,11 @@ void unlockVertexBuffer(KCVertexBuffer* buffer);
 void setVertexBufferData(KCVertexBuffer* buffer, s32 attribute, const void* data, s32 count);
 void setVertexAttribute(KCVertexBuffer* buffer, s32 vertexIndex, s32 attribute, float a, float b, float c,
                         float d);
+// Flat triangles may be held back to be merged with the next draws of their material: they
+// are made at the latest before a clear, a target switch, a state change they depend on, or
+// finishPendingDraws, which whatever reads, shows or hands on the framebuffer calls first.
 void drawVertexBuffer(KCVertexBuffer* buffer, u32 primitive, s32 first, s32 count);
+void finishPendingDraws();
 
 void suspendRenderer();
 void resumeRenderer();

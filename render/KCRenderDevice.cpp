@@ -11,15 +11,39 @@ static KCRenderDevice* sSharedDevice = nullptr;
 
 static const float KCIdentityMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
+static void flushBeforeStateChange(void* device) {
+    static_cast<KCRenderDevice*>(device)->flushPendingDraws();
+}
+
 KCRenderDevice::KCRenderDevice()
     : mWidth(480), mHeight(320), mRenderState(new KCRenderState()), mCurrentRenderTarget(nullptr),
-      mStack(nullptr), mStackCount(0), mStackCapacity(0) {}
+      mStack(nullptr), mStackCount(0), mStackCapacity(0) {
+    mRenderState->setChangeHook(flushBeforeStateChange, this);
+}
+
+void KCRenderDevice::flushPendingDraws() {}
+
+void KCRenderDevice::textureWillChange(const KCTexture*) {}
+
+void KCRenderDevice::setWidth(u32 width) {
+    if (width != mWidth)
+        flushPendingDraws();
+    mWidth = width;
+}
+
+void KCRenderDevice::setHeight(u32 height) {
+    if (height != mHeight)
+        flushPendingDraws();
+    mHeight = height;
+}
 
 KCRenderTarget* KCRenderDevice::currentRenderTarget() const {
     return mCurrentRenderTarget;
 }
 
-void KCRenderDevice::suspend() {}
+void KCRenderDevice::suspend() {
+    flushPendingDraws();
+}
 
 void KCRenderDevice::resume() {}
 

@@ -7,6 +7,7 @@
 
 class KCRenderState;
 class KCRenderTarget;
+class KCTexture;
 class KCVertexBuffer;
 
 // Primitive codes of a draw; any other code draws nothing.
@@ -41,12 +42,20 @@ public:
     // Another graphics context was made current (a second window's): what the device believes
     // is bound and enabled there is forgotten, so the next clear and draw push the whole state.
     virtual void contextChanged();
+    // Draws held back to be merged into one are made now. Whatever reads or shows the
+    // framebuffer, or drives the graphics context past the device, calls this first; the
+    // device itself does before a clear, a target switch and a change of the state they use.
+    virtual void flushPendingDraws();
+    // A texture's pixels or parameters are about to change: held-back draws that sample it are
+    // made first.
+    virtual void textureWillChange(const KCTexture* texture);
 
     KCRenderState* renderState() const { return mRenderState; }
     u32 width() const { return mWidth; }
     u32 height() const { return mHeight; }
-    void setWidth(u32 width) { mWidth = width; }
-    void setHeight(u32 height) { mHeight = height; }
+    // The scissor box of held-back draws is turned over by the height in force.
+    void setWidth(u32 width);
+    void setHeight(u32 height);
 
     // The world matrix lives in the render state; the stack keeps saved copies.
     void pushWorldMatrix();

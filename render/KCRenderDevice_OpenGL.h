@@ -4,6 +4,7 @@
 // supplies.
 #include "render/KCRenderDevice.h"
 
+class KCQuadBatch;
 class KCShader;
 class KCTexture;
 
@@ -12,7 +13,19 @@ public:
     KCRenderDevice_OpenGL();
 
     void clear(u32 flags) override;
+    // Flat triangles drawn by a shipped program are held back and merged with the next ones of
+    // the same material into one draw call; anything else is drawn at once, after them.
     void draw(KCVertexBuffer* buffer, u32 primitive, s32 first, s32 count) override;
+    void flushPendingDraws() override;
+    void textureWillChange(const KCTexture* texture) override;
+    // The triangles held back now, and the merged draws made since the start, each with one
+    // upload of its vertices (tests and benchmarks look; nothing else should need to).
+    s32 pendingVertexCount() const;
+    u64 mergedDrawCount() const { return mMergedDraws; }
+    // On by default. Off, every draw is made at once with its own program, as a test of what a
+    // single draw sends the context needs.
+    void setMergesDraws(bool merges);
+    bool mergesDraws() const { return mMerges; }
     // Pushes the raised blocks of the render state; with a shader, also its uniforms.
     virtual void applyState(KCShader* shader) = 0;
     // The mirrors below describe the context that was current; the new one's vertex arrays are
@@ -41,4 +54,13 @@ protected:
     static bool sUnitZeroUnknown;
 
     u32 mDefaultFramebuffer;
+
+private:
+    void drawAlone(KCVertexBuffer* buffer, KCShader* shader, u32 primitive, s32 first, s32 count);
+    bool offerToBatch(KCVertexBuffer* buffer, u32 primitive, s32 first, s32 count);
+
+    KCQuadBatch* mBatch;
+    bool mFlushing;
+    bool mMerges;
+    u64 mMergedDraws;
 };

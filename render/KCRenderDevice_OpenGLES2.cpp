@@ -37,6 +37,7 @@ void KCRenderDevice_OpenGLES2::dropErrors() {
 }
 
 void KCRenderDevice_OpenGLES2::setRenderTarget(KCRenderTarget* target) {
+    flushPendingDraws();
     KCRenderTarget* previous = mCurrentRenderTarget;
     mCurrentRenderTarget = target;
     if (target) {

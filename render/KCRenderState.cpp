@@ -12,7 +12,8 @@ KCRenderState::KCRenderState()
     : mDestinationBlend(KCBlendDestinationZero), mSourceBlend(KCBlendSourceOne), mDepthTest(false),
       mDepthFunction(7), mStencilTest(false), mStencilMaskWriting(false),
       mScissorEnabled(false), mScissor{0, 0, 0, 0}, mClearColor{0, 0, 0, 255}, mPrimaryColor{0, 0, 0, 255},
-      mLineWidth(1.0f), mTextures{}, mShader(nullptr), mDirty(0) {
+      mLineWidth(1.0f), mTextures{}, mShader(nullptr), mDirty(0), mChangeHook(nullptr),
+      mChangeContext(nullptr) {
     // The main loop sets all three before the first draw; the identity keeps an early draw sane.
     memcpy(mProjection, KCIdentityMatrix, sizeof(mProjection));
     memcpy(mView, KCIdentityMatrix, sizeof(mView));
@@ -22,6 +23,7 @@ KCRenderState::KCRenderState()
 void KCRenderState::setBlendFunction(u32 sourceIndex, u32 destinationIndex) {
     if (sourceIndex == mSourceBlend && destinationIndex == mDestinationBlend)
         return;
+    willChange();
     mSourceBlend = sourceIndex;
     mDestinationBlend = destinationIndex;
     mDirty |= KCRenderStateDirtyBlend;
@@ -30,6 +32,7 @@ void KCRenderState::setBlendFunction(u32 sourceIndex, u32 destinationIndex) {
 void KCRenderState::setDepthTest(bool enabled, u32 functionIndex) {
     if (enabled == mDepthTest && functionIndex == mDepthFunction)
         return;
+    willChange();
     mDepthTest = enabled;
     mDepthFunction = functionIndex;
     mDirty |= KCRenderStateDirtyDepthStencil;
@@ -38,16 +41,19 @@ void KCRenderState::setDepthTest(bool enabled, u32 functionIndex) {
 void KCRenderState::setStencilTestEnabled(bool enabled) {
     if (enabled == mStencilTest)
         return;
+    willChange();
     mStencilTest = enabled;
     mDirty |= KCRenderStateDirtyDepthStencil;
 }
 
 void KCRenderState::beginStencilMask() {
+    willChange();
     mStencilMaskWriting = true;
     mDirty |= KCRenderStateDirtyDepthStencil;
 }
 
 void KCRenderState::endStencilMask() {
+    willChange();
     mStencilMaskWriting = false;
     mDirty |= KCRenderStateDirtyDepthStencil;
 }
@@ -56,6 +62,7 @@ void KCRenderState::setScissor(bool enabled, s32 x, s32 y, s32 width, s32 height
     if (enabled == mScissorEnabled && x == mScissor[0] && y == mScissor[1] && width == mScissor[2] &&
         height == mScissor[3])
         return;
+    willChange();
     KCRenderDevice* device = KCRenderDevice::sharedDevice();
     float deviceWidth = (float)device->width();
     float deviceHeight = (float)device->height();
@@ -117,14 +124,18 @@ void KCRenderState::setWorldMatrix(const float* matrix) {
 }
 
 void KCRenderState::setViewMatrix(const float* matrix) {
-    if (matrix)
+    if (matrix && memcmp(mView, matrix, sizeof(mView)) != 0) {
+        willChange();
         memcpy(mView, matrix, sizeof(mView));
+    }
     mDirty |= KCRenderStateDirtyViewMatrix;
 }
 
 void KCRenderState::setProjectionMatrix(const float* matrix) {
-    if (matrix)
+    if (matrix && memcmp(mProjection, matrix, sizeof(mProjection)) != 0) {
+        willChange();
         memcpy(mProjection, matrix, sizeof(mProjection));
+    }
     mDirty |= KCRenderStateDirtyProjectionMatrix;
 }
 
@@ -159,6 +170,16 @@ void KCRenderState::setShader(KCShader* shader) {
         return;
     mShader = shader;
     mDirty |= KCRenderStateDirtyShader;
+}
+
+void KCRenderState::setChangeHook(ChangeHook hook, void* context) {
+    mChangeHook = hook;
+    mChangeContext = context;
+}
+
+void KCRenderState::willChange() {
+    if (mChangeHook)
+        mChangeHook(mChangeContext);
 }
 
 KCRenderState::~KCRenderState() {}

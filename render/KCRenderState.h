@@ -103,6 +103,11 @@ public:
     void setShader(KCShader* shader);
     KCShader* shader() const { return mShader; }
 
+    // Called before blending, depth, stencil, the scissor, the view or the projection change:
+    // the device's held-back draws were gathered under the old values.
+    typedef void (*ChangeHook)(void* context);
+    void setChangeHook(ChangeHook hook, void* context);
+
     void markDirty(u32 bits) { mDirty |= bits; }
     void clearDirty() { mDirty = 0; }
     u32 dirtyBits() const { return mDirty; }
@@ -111,6 +116,7 @@ public:
 
 private:
     static bool setColorBytes(u8* stored, float r, float g, float b, float a);
+    void willChange();
 
     u32 mDestinationBlend;
     u32 mSourceBlend;
@@ -129,4 +135,6 @@ private:
     float mWorld[16];
     KCShader* mShader;
     u32 mDirty;
+    ChangeHook mChangeHook;
+    void* mChangeContext;
 };

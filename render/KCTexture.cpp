@@ -39,6 +39,7 @@ void KCTexture::readPixels(void*, u32, u32, u32) {}
 void KCTexture::setWrap(bool repeatHorizontally, bool repeatVertically) {
     if (repeatHorizontally == mRepeatHorizontally && repeatVertically == mRepeatVertically)
         return;
+    willChange();
     mRepeatHorizontally = repeatHorizontally;
     mRepeatVertically = repeatVertically;
     mParameterDirty |= KCTextureParameterWrap;
@@ -47,8 +48,16 @@ void KCTexture::setWrap(bool repeatHorizontally, bool repeatVertically) {
 void KCTexture::setFilter(u32 filter) {
     if ((u8)filter == mFilter)
         return;
+    willChange();
     mFilter = (u8)filter;
     mParameterDirty |= KCTextureParameterFilter;
+}
+
+// Draws belong to the main thread; a worker's change reaches the texture at its next bind.
+void KCTexture::willChange() {
+    KCRenderDevice* device = KCRenderDevice::existingSharedDevice();
+    if (device && isMainThread())
+        device->textureWillChange(this);
 }
 
 KCTexture* KCTexture::create() {
@@ -74,6 +83,7 @@ u32 KCTexture::listedTextureCount() {
 void KCTexture::setImage(u32 width, u32 height, u32 format, const void* pixels) {
     if (isMainThread()) {
         sweepTextureList(this);
+        willChange();
         dropPendingImage();
         upload(width, height, format, pixels);
         return;

@@ -87,5 +87,7 @@ protected:
     u32 mParameterDirty;
 
 private:
+    // Draws held back to be merged must reach the context before their texture changes.
+    void willChange();
     void dropPendingImage();
 };

@@ -130,6 +130,7 @@ void ExternalDisplay::present() {
         return;
     }
     // What the main context drew is finished before the other context reads it.
+    finishPendingDraws();
     glFlush();
     KeepCurrentContext keep;
     if (SDL_GL_MakeCurrent(mWindow, mContext) != 0) {
@@ -138,6 +139,7 @@ void ExternalDisplay::present() {
     KCRenderDevice* device = KCRenderDevice::sharedDevice();
     device->contextChanged();
     drawPicture(width, height);
+    finishPendingDraws();
     SDL_GL_SwapWindow(mWindow);
     mPresentedFrames++;
     // The main context comes back as this goes; the device forgets this one's state first.

@@ -152,6 +152,7 @@ static void BattleScreenFrame(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
+    finishPendingDraws();
     glFinish();
     state.counters["allocations"] = frames ? double(benchEngineAllocationCount() - before) / double(frames) : 0;
     state.counters["drawCalls"] = frames ? double(kcglDrawCallCount() - drawsBefore) / double(frames) : 0;

@@ -127,6 +127,7 @@ void measureShopFrames(benchmark::State& state, int shops) {
         frame.draw();
         frames++;
     }
+    finishPendingDraws();
     glFinish();
     state.counters["allocations"] = frames ? double(benchEngineAllocationCount() - before) / double(frames) : 0;
     state.counters["drawCalls"] = frames ? double(kcglDrawCallCount() - drawsBefore) / double(frames) : 0;

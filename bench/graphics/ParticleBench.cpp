@@ -86,6 +86,7 @@ static void frame(Scene* s, bool step, bool draw) {
         clearBuffers(KCClearColor);
         s->manager->draw();
         // As a buffer swap would, wait for the frame so that frames do not pile up in the driver.
+        finishPendingDraws();
         glFinish();
     }
 }

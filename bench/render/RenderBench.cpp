@@ -15,8 +15,8 @@ static const int kQuads = 2000;
 static const int kWidth = 960;
 static const int kHeight = 540;
 
-// A menu's rows: each a solid fill (the plain program) under a label with a texture of its own
-// (the textured program), the two programs taking turns as a menu's panels and labels do.
+// A menu's rows: each a solid fill under a label with a texture of its own, as a menu's panels
+// and labels are drawn; or the same labels as sixteen strips of one shared texture.
 static const int kMenuRows = 16;
 
 struct Scene {
@@ -24,6 +24,8 @@ struct Scene {
     KCTexture* textures[2] = {nullptr, nullptr};
     KCTexture* labels[kMenuRows] = {};
     KCVertexBuffer* fill = nullptr;
+    KCTexture* sharedLabels = nullptr;
+    KCVertexBuffer* sharedLabelQuads[kMenuRows] = {};
 };
 
 static KCVertexBuffer* makeQuad(float size) {
@@ -57,31 +59,41 @@ static Scene* scene() {
         label = createTexture();
         setTextureImage(label, 32, 32, KCPixelFormatRGBA8888, pixels.data());
     }
+    made->sharedLabels = createTexture();
+    std::vector<u32> strips(32 * 32 * kMenuRows, 0xff8040c0);
+    setTextureImage(made->sharedLabels, 32, 32 * kMenuRows, KCPixelFormatRGBA8888, strips.data());
+    for (int row = 0; row < kMenuRows; row++) {
+        float v0 = float(row) / kMenuRows, v1 = float(row + 1) / kMenuRows;
+        const float strip[20] = {0, 0, 0, 0, v0, 16, 0, 0, 1, v0, 0, 16, 0, 0, v1, 16, 16, 0, 1, v1};
+        made->sharedLabelQuads[row] = createVertexBuffer(4, KCVertexFormatPosition | KCVertexFormatTexCoord0);
+        setVertexBufferData(made->sharedLabelQuads[row], -1, strip, 4);
+    }
     const float fill[12] = {0, 0, 0, 0, 12, 0, 200, 0, 0, 200, 12, 0};
     made->fill = createVertexBuffer(4, KCVertexFormatPosition);
     setVertexBufferData(made->fill, 0, fill, 4);
     return made;
 }
 
-enum FrameKind { StaticQuads, RewrittenQuads, AlternatingTextures, MenuRows };
+enum FrameKind { StaticQuads, RewrittenQuads, AlternatingTextures, MenuRows, MenuRowsOneTexture };
 
-static void drawMenuRows(Scene* s) {
+static void drawMenuRows(Scene* s, bool sharedTexture) {
     for (int row = 0; row < kMenuRows; row++) {
         pushWorldMatrix();
         translateWorldMatrix(8, (float)(row * 14), 0);
         setPrimaryColor(0.1f, 0.1f, 0.4f, 1);
         drawVertexBuffer(s->fill, KCPrimitiveTriangleStrip, 0, 4);
         setPrimaryColor(1, 1, 1, 1);
-        bindTexture(s->labels[row], 0);
-        drawVertexBuffer(s->quads[row], KCPrimitiveTriangleStrip, 0, 4);
+        bindTexture(sharedTexture ? s->sharedLabels : s->labels[row], 0);
+        drawVertexBuffer(sharedTexture ? s->sharedLabelQuads[row] : s->quads[row], KCPrimitiveTriangleStrip, 0, 4);
         popWorldMatrix();
     }
 }
 
 static void drawFrame(Scene* s, FrameKind kind, int frame) {
     clearBuffers(KCClearColor | KCClearStencil);
-    if (kind == MenuRows) {
-        drawMenuRows(s);
+    if (kind == MenuRows || kind == MenuRowsOneTexture) {
+        drawMenuRows(s, kind == MenuRowsOneTexture);
+        finishPendingDraws();
         glFinish();
         return;
     }
@@ -108,6 +120,7 @@ static void drawFrame(Scene* s, FrameKind kind, int frame) {
         popWorldMatrix();
     }
     // As a buffer swap would, wait for the frame so that frames do not pile up in the driver.
+    finishPendingDraws();
     glFinish();
 }
 
@@ -157,13 +170,19 @@ static void Draw2000TexturedQuadsAlternatingTextures(benchmark::State& state) {
     runFrames(state, AlternatingTextures);
 }
 
-// Sixteen rows of a fill and a label: 32 draws, 32 program switches and one texture bind a label
-// (each switch once bound every texture unit again, 16 binds a draw).
+// Sixteen rows of a fill and a label: a fill joins the label after it, one program draws both,
+// so a frame is a draw and a bind a label and no program switch.
 static void DrawMenuOf16FilledRowsWithLabels(benchmark::State& state) {
     runFrames(state, MenuRows);
 }
 
+// The same rows with their labels in one texture: the whole menu is one draw.
+static void DrawMenuOf16FilledRowsWithLabelsFromOneTexture(benchmark::State& state) {
+    runFrames(state, MenuRowsOneTexture);
+}
+
 BENCHMARK(Draw2000TexturedQuads)->Unit(benchmark::kMillisecond);
 BENCHMARK(DrawMenuOf16FilledRowsWithLabels)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DrawMenuOf16FilledRowsWithLabelsFromOneTexture)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Draw2000RewrittenTexturedQuads)->Unit(benchmark::kMillisecond);
 BENCHMARK(Draw2000TexturedQuadsAlternatingTextures)->Unit(benchmark::kMillisecond);

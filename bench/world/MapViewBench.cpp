@@ -48,6 +48,7 @@ void drawMapView(benchmark::State& state, const char* mapName) {
     for (int i = 0; i < kWarmFrames; i++) {
         view->update(1.0f / 60);
         view->draw();
+        finishPendingDraws();
         glFinish();
     }
     u64 allocations = benchThreadEngineAllocationCount();
@@ -58,6 +59,7 @@ void drawMapView(benchmark::State& state, const char* mapName) {
         view->update(1.0f / 60);
         view->draw();
         // As a buffer swap would, wait for the picture.
+        finishPendingDraws();
         glFinish();
     }
     u64 drawCalls = kcglCallCount(KCGLCallDrawArrays);
@@ -93,6 +95,7 @@ void MapScreenFrameVillage(benchmark::State& state) {
         controller->update(1.0f / 60);
         controller->view()->update(1.0f / 60);
         controller->view()->draw();
+        finishPendingDraws();
         glFinish();
     };
     for (int i = 0; i < kWarmFrames; i++)

@@ -1,5 +1,6 @@
 #include "world/WorldBenchSupport.h"
 
+#include "render/KCDrawingFunctions.h"
 #include "render/KCGL.h"
 #include "render/KCRenderState.h"
 #include "support/GLBenchSupport.h"
@@ -27,6 +28,7 @@ void beginWorldBenchFrame(u32 width, u32 height) {
 
 std::vector<u8> worldBenchPicture(u32 width, u32 height) {
     std::vector<u8> pixels(size_t(width) * height * 4);
+    finishPendingDraws();
     glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
 }

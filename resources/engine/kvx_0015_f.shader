@@ -1,5 +1,7 @@
 #version 100
-// Texture unit 0 × vertex colour × primary colour, all premultiplied by alpha.
+// Texture unit 0 × vertex colour × primary colour, all premultiplied by alpha. A vertex whose
+// first texture coordinate lies below −4096 is solid: it samples nothing and shows its colour,
+// so the fills between the pictures of one texture share their draw call.
 precision mediump float;
 
 uniform sampler2D kvxTexture0;
@@ -10,5 +12,6 @@ varying vec2 vTexCoord0;
 
 void main()
 {
-    gl_FragColor = texture2D(kvxTexture0, vTexCoord0) * vColor * kvxPrimaryColor;
+    vec4 texel = vTexCoord0.x < -4096.0 ? vec4(1.0) : texture2D(kvxTexture0, vTexCoord0);
+    gl_FragColor = texel * vColor * kvxPrimaryColor;
 }

@@ -1,5 +1,6 @@
 #version 100
-// Position, a colour per vertex and texture coordinates: particles.
+// Position, a colour per vertex and texture coordinates: particles, and the merged draws of flat
+// quads (render/KCQuadBatch).
 attribute vec3 kvxPosition;
 attribute vec4 kvxColor;
 attribute vec2 kvxTexCoord0;

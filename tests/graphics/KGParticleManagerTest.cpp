@@ -606,11 +606,13 @@ TEST_F(KGParticleManagerDrawing, OneDrawCallPerMaterial) {
         }
         kcglResetCallCounts();
         manager.draw();
+        finishPendingDraws();
         EXPECT_EQ(kcglCallCount(KCGLCallDrawArrays), row.drawCalls);
         EXPECT_EQ(manager.displayBuffers()->count(), row.drawCalls);
         // A second frame draws the same again, into the same buffers.
         kcglResetCallCounts();
         manager.draw();
+        finishPendingDraws();
         EXPECT_EQ(kcglCallCount(KCGLCallDrawArrays), row.drawCalls);
         EXPECT_TRUE(rectIs(48, 48, 4, 4, kRed));
         EXPECT_TRUE(rectIs(148, 48, 4, 4, Rgba{0, 255, 0, 255}));
@@ -620,6 +622,7 @@ TEST_F(KGParticleManagerDrawing, OneDrawCallPerMaterial) {
         // A material without live particles costs no call.
         kcglResetCallCounts();
         manager.draw();
+        finishPendingDraws();
         EXPECT_EQ(kcglCallCount(KCGLCallDrawArrays), 0u);
         first->release();
         second->release();
@@ -638,6 +641,7 @@ TEST_F(KGParticleManagerDrawing, BuffersHoldTheWholePoolEvenAfterTheCapacityWasL
     rig.manager.setParticleCapacity(50, false);
     kcglResetCallCounts();
     rig.manager.draw();
+    finishPendingDraws();
     EXPECT_EQ(kcglCallCount(KCGLCallDrawArrays), 1u);
     KGParticleManagerDisplayBuffer* buffer =
         static_cast<KGParticleManagerDisplayBuffer*>(rig.manager.displayBuffers()->anyObject());

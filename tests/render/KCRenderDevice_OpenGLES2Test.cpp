@@ -23,6 +23,11 @@ const Rgba kBlue = {0, 0, 255, 255};
 
 class DeviceDrawing : public GLTest {
 protected:
+    // These cases watch what each draw sends the context; merging has cases of its own.
+    void SetUp() override {
+        GLTest::SetUp();
+        drawEachAlone();
+    }
     void TearDown() override {
         for (KCVertexBuffer* buffer : buffers)
             buffer->release();

@@ -83,6 +83,8 @@ protected:
     void SetUp() override {
         GLTest::SetUp();
         creations = 0;
+        // A format's own program is loaded at its first draw only when draws are not merged.
+        drawEachAlone();
         KCShader::setFactoryHook(countingLoader);
     }
     void TearDown() override { KCShader::setFactoryHook(nullptr); }

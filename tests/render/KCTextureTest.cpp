@@ -22,6 +22,8 @@ protected:
     void SetUp() override {
         GLTest::SetUp();
         quad = makeTexturedQuad(0, 0, 20, 20);
+        // These cases watch what each draw sends the context; merging has cases of its own.
+        drawEachAlone();
     }
     void TearDown() override {
         bindTexture(nullptr, 0);

@@ -8,6 +8,7 @@
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFMatrix.h"
 #include "render/KCDrawingFunctions.h"
+#include "render/KCRenderDevice_OpenGL.h"
 #include "render/KCRenderDevice.h"
 #include "render/KCRenderState.h"
 #include "render/KCShader.h"
@@ -108,6 +109,7 @@ void renderTargetProjection(float width, float height, float out[16]) {
 Rgba readPixel(int x, int y) {
     u8 pixel[4] = {0, 0, 0, 0};
     int row = currentRenderTarget() ? y : GLTestContext::height - 1 - y;
+    finishPendingDraws();
     glReadPixels(x, row, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     return Rgba{pixel[0], pixel[1], pixel[2], pixel[3]};
 }
@@ -138,6 +140,7 @@ Rgba readPixel(int x, int y) {
 
 int countPixels(Rgba colour) {
     static u8 pixels[GLTestContext::width * GLTestContext::height * 4];
+    finishPendingDraws();
     glReadPixels(0, 0, GLTestContext::width, GLTestContext::height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     int count = 0;
     for (int i = 0; i < GLTestContext::width * GLTestContext::height; i++) {
@@ -191,6 +194,8 @@ void setScreenMatrices() {
 void GLTest::resetDevice() {
     KCRenderDevice* device = KCRenderDevice::sharedDevice();
     KCRenderState* state = device->renderState();
+    // What an earlier test left held back is made now, before the clear covers it.
+    finishPendingDraws();
     setRenderTarget(nullptr);
     setRenderWidth(GLTestContext::width);
     setRenderHeight(GLTestContext::height);
@@ -214,11 +219,18 @@ void GLTest::resetDevice() {
     clearBuffers(KCClearColor | KCClearDepth | KCClearStencil);
 }
 
+void GLTest::drawEachAlone() {
+    if (KCRenderDevice_OpenGL* glDevice = dynamic_cast<KCRenderDevice_OpenGL*>(KCRenderDevice::sharedDevice()))
+        glDevice->setMergesDraws(false);
+}
+
 void GLTest::SetUp() {
     ASSERT_TRUE(GLTestContext::ensure()) << GLTestContext::error();
     // Tests of the environment may have emptied the search paths; a drawing test must
     // still find every shader, whatever ran before it in the same process.
     addResourceSearchPaths();
+    if (KCRenderDevice_OpenGL* glDevice = dynamic_cast<KCRenderDevice_OpenGL*>(KCRenderDevice::sharedDevice()))
+        glDevice->setMergesDraws(true);
     resetDevice();
     kcglResetCallCounts();
 }

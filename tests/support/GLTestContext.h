@@ -72,4 +72,7 @@ class GLTest : public ::testing::Test {
 protected:
     void SetUp() override;
     static void resetDevice();
+    // Every draw made at once with its own program: for cases that watch what one draw sends
+    // the context. Each test's set-up turns merging on.
+    static void drawEachAlone();
 };

@@ -36,6 +36,8 @@ protected:
         clearBuffers(1 | 2 | 4);
         kcglResetCallCounts();
         view->draw();
+        // As the frame's end does: what is held back to be merged is drawn.
+        finishPendingDraws();
         return kcglCallCount(KCGLCallDrawArrays);
     }
 };

@@ -80,6 +80,8 @@ protected:
         clearBuffers(1 | 2 | 4);
         kcglResetCallCounts();
         view->draw();
+        // As the frame's end does: what is held back to be merged is drawn.
+        finishPendingDraws();
     }
 
     bool mFiltering = true;
@@ -202,6 +204,8 @@ TEST_F(TileMapViewTest, ScrollingSetSlidesAQuarterOfItsImageASecondByTheClockThe
 }
 
 TEST_F(TileMapViewTest, FilteredAndInvisibleLayersDrawNothing) {
+    // Counted a draw a layer: merged, the layers of one texture would share one.
+    drawEachAlone();
     Owned<TileMap> map(colourMap(2, 1, {layer("Below", {1, 1}), layer("Hidden", {2, 2}, false), layer("Above", {0, 3})}));
     TileLayer* below = map->layerAtIndex(0);
     TileLayer* above = map->layerAtIndex(2);
@@ -234,6 +238,8 @@ TEST_F(TileMapViewTest, FilteredAndInvisibleLayersDrawNothing) {
 }
 
 TEST_F(TileMapViewTest, BuffersHoldTheVisibleCellsWithAMarginOneDrawCallPerLayerAndImageAndOnlyGrow) {
+    // Counted a draw a buffer: merged, buffers of one texture would share one.
+    drawEachAlone();
     // Two layers; the second uses both the colours and the scrolling strip.
     std::vector<u16> mixed = numberedCells(8, 4);
     mixed[0] = 33;

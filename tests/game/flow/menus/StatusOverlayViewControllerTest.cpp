@@ -34,6 +34,7 @@
 #include "game/world/Map.h"
 #include "game/world/Sprite.h"
 #include "render/KCGL.h"
+#include "render/KCRenderDevice_OpenGL.h"
 #include "support/AppDrawingTestSupport.h"
 #include "support/KeyboardTestSupport.h"
 #include "support/MenuTestSupport.h"
@@ -124,10 +125,14 @@ TEST_F(StatusMenuTest, TheMapUnderTheOpenMenuIsNotDrawnAndComesBackWhenItCloses)
     ASSERT_NE(openMenu(), nullptr);
     step(30);
     kcglResetCallCounts();
+    auto* device = dynamic_cast<KCRenderDevice_OpenGL*>(KCRenderDevice::sharedDevice());
+    ASSERT_NE(device, nullptr);
+    u64 mergedBefore = device->mergedDrawCount();
     step(10);
     EXPECT_TRUE(mGame->view()->isHidden());
-    for (KCGLCall upload : {KCGLCallTexImage2D, KCGLCallBufferSubData})
-        EXPECT_EQ(kcglCallCount(upload), 0u) << "upload kind " << upload;
+    EXPECT_EQ(kcglCallCount(KCGLCallTexImage2D), 0u);
+    // Each merged draw sends its own vertices once; nothing else is rewritten.
+    EXPECT_EQ(kcglCallCount(KCGLCallBufferSubData), device->mergedDrawCount() - mergedBefore);
     EXPECT_GT(drawsWithoutMenu, 0u);
     mSecondScreen->controller->dismissViewController(menu(), true);
     EXPECT_FALSE(mGame->view()->isHidden());

@@ -1,0 +1,60 @@
+#pragma once
+// KCQuadBatch: the triangles of consecutive flat draws that share a material (one texture in
+// unit 0, drawn by the one textured-and-tinted program) gathered into one vertex buffer, so
+// that a run of labels, pictures and fills costs one draw call. The render device owns one and
+// draws it (see KCRenderDevice_OpenGL::flushPendingDraws) whenever anything else would see the
+// difference: another material, another kind of draw, a state change, a target switch, a clear,
+// a pixel read, the end of a frame.
+#include "foundation/KFObject.h"
+
+class KCRenderState;
+class KCTexture;
+class KCVertexBuffer;
+
+class KCQuadBatch : public KFObject {
+public:
+    // What an offered draw came to.
+    enum Result : u32 {
+        Added = 0,
+        // Another material or no room: the pending triangles must be drawn first.
+        NeedsFlush = 1,
+        // Not a draw the batch can hold: drawn alone, after the pending triangles.
+        Refused = 2,
+    };
+    // The batch's vertices: position, colour bytes, texture coordinates.
+    static const u32 kFormat = 0x15;
+    // Bounds a flush's bytes (24 a vertex) and the time of its one upload.
+    static const s32 kCapacity = 6144;
+    // The first texture coordinate of a solid vertex; the program samples nothing below
+    // kSolidBelow, so a picture whose coordinates reach that far is drawn alone.
+    static constexpr float kSolidMark = -8192.0f;
+    static constexpr float kSolidBelow = -4096.0f;
+
+    KCQuadBatch();
+
+    // Offers a draw as the device received it, under the state in force. Solid vertices carry
+    // the program's solid mark for texture coordinates, so they join whatever texture is
+    // pending; the world matrix and the primary colour are folded into the vertices.
+    Result add(KCVertexBuffer* buffer, u32 primitive, s32 first, s32 count, const KCRenderState* state);
+    bool isEmpty() const { return mCount == 0; }
+    s32 vertexCount() const { return mCount; }
+    // Null while only solid vertices are pending.
+    KCTexture* texture() const { return mTexture; }
+    bool holdsTexture(const KCTexture* texture) const { return mCount > 0 && texture == mTexture; }
+    // Sends the vertices to the batch's own buffer and hands it back, ready for one draw of
+    // triangles; null when it could not be made.
+    KCVertexBuffer* upload();
+    // Forgets the pending triangles and lets go of their texture.
+    void clear();
+
+    ~KCQuadBatch() override;
+
+private:
+    static bool reachesSolidMark(const u8* source, u32 stride, s32 offset, s32 count);
+    void appendVertex(const u8* source, const s32 offsets[3], const float* world, const u8* tint);
+
+    u8* mVertices;
+    s32 mCount;
+    KCTexture* mTexture;
+    KCVertexBuffer* mBuffer;
+};
