@@ -4,11 +4,15 @@ process of its own, one iteration each, and checks that every benchmark reports 
 (draws, uploads, allocations, actors...) both ways: a benchmark's figures must not depend on what
 ran before it in the same process. Times are not compared.
 
-A floor "NAME:COUNTER=VALUE" also asks that every benchmark whose name begins with NAME reports
-that counter at VALUE or more, both ways (a drawing benchmark that draws nothing reports zeros
-the same alone and together).
+A floor "--at-least NAME:COUNTER=VALUE" also asks that the benchmark called NAME reports that
+counter at VALUE or more, both ways (a drawing benchmark that draws nothing reports zeros the same
+alone and together); "--at-most NAME:COUNTER=VALUE" asks for VALUE or less. NAME is a benchmark's
+whole name ("BM_StartNewGameFirstInProcess/manual_time"), so that a bound on one case never
+reaches another whose name only begins with it; "NAME*" stands for every benchmark whose name
+begins with NAME. A bound that names no benchmark of the program fails, as a renamed case would
+otherwise go unchecked.
 
-usage: check_counters_alone.py PROGRAM [WORK_FOLDER] [--at-least NAME:COUNTER=VALUE ...]
+usage: check_counters_alone.py PROGRAM [WORK_FOLDER] [--at-least|--at-most NAME:COUNTER=VALUE ...]
 """
 import concurrent.futures
 import json
@@ -82,22 +86,54 @@ def floors(arguments):
             rest.append(word)
             continue
         bound = next(words, "")
-        match = re.fullmatch(r"([^:]+):([^=]+)=([-0-9.]+)", bound)
+        # A name may hold colons ("Frame/iterations:600"): the counter follows the last.
+        match = re.fullmatch(r"(.+):([^:=]+)=([-0-9.]+)", bound)
         if not match:
             raise SystemExit("%s wants NAME:COUNTER=VALUE, not %r" % (word, bound))
         found.append((match.group(1), match.group(2), float(match.group(3)), word == "--at-most"))
     return found, rest
 
 
+def names_match(pattern, name):
+    """A bound's NAME is a whole benchmark name; "NAME*" is every name that begins with NAME."""
+    if pattern.endswith("*"):
+        return name.startswith(pattern[:-1])
+    return name == pattern
+
+
+def unmatched_bounds(names, wanted):
+    return ["%s:%s: names no benchmark of the program" % (pattern, counter)
+            for pattern, counter, _, _ in wanted if not any(names_match(pattern, name) for name in names)]
+
+
 def below_floors(name, result, wanted, how):
     failures = []
-    for prefix, counter, bound, at_most in wanted:
-        if not name.startswith(prefix):
+    for pattern, counter, bound, at_most in wanted:
+        if not names_match(pattern, name):
             continue
         value = result.get(counter)
         if not isinstance(value, (int, float)) or (value > bound if at_most else value < bound):
             failures.append("%s: %s %s %s, wanted at %s %g" % (name, counter, how, value,
                                                                 "most" if at_most else "least", bound))
+    return failures
+
+
+def checked(name, alone, together, wanted):
+    """What is wrong with one benchmark's figures, alone and with the others."""
+    failures = []
+    mine = [figures(r) for r in alone if r["name"] == name]
+    if not mine:
+        return ["%s: did not run alone" % name]
+    if name not in together:
+        return ["%s: did not run with the others" % name]
+    a, t = mine[0], together[name]
+    for key in sorted(set(a) | set(t)):
+        if key not in a or key not in t or not same(key, a[key], t[key]):
+            failures.append("%s: %s alone %s, with the others %s" % (name, key, a.get(key), t.get(key)))
+    failures += below_floors(name, a, wanted, "alone")
+    failures += below_floors(name, t, wanted, "with the others")
+    if "error" in a:
+        failures.append("%s: stopped with \"%s\"" % (name, a["error"]))
     return failures
 
 
@@ -109,8 +145,12 @@ def main():
     work = arguments[1] if len(arguments) > 1 else os.getcwd()
     os.makedirs(work, exist_ok=True)
     base = os.path.join(work, os.path.basename(program))
-    failures = []
     names = listed(program)
+    # Checked before the runs: a misspelt or renamed case fails at once.
+    failures = unmatched_bounds(names, wanted)
+    if failures:
+        print("\n".join(failures))
+        return 1
     # The name as a whole: "^BattleScreenFrame/1$" picks one instance of a family. Four processes
     # at a time, the full run among them: each process's figures are its own whatever runs beside.
     with concurrent.futures.ThreadPoolExecutor(max_workers=JOBS) as pool:
@@ -118,26 +158,15 @@ def main():
         runs = list(pool.map(lambda item: run(program, "%s-alone-%d.json" % (base, item[0]),
                                               "^%s$" % re.escape(item[1])), enumerate(names)))
         together = {r["name"]: figures(r) for r in full.result()}
+    failed = set()
     for name, alone in zip(names, runs):
-        mine = [figures(r) for r in alone if r["name"] == name]
-        if not mine:
-            failures.append("%s: did not run alone" % name)
-            continue
-        if name not in together:
-            failures.append("%s: did not run with the others" % name)
-            continue
-        a, t = mine[0], together[name]
-        for key in sorted(set(a) | set(t)):
-            if key not in a or key not in t or not same(key, a[key], t[key]):
-                failures.append("%s: %s alone %s, with the others %s" % (name, key, a.get(key), t.get(key)))
-        failures += below_floors(name, a, wanted, "alone")
-        failures += below_floors(name, t, wanted, "with the others")
-        if "error" in a:
-            failures.append("%s: stopped with \"%s\"" % (name, a["error"]))
+        before = len(failures)
+        failures += checked(name, alone, together, wanted)
+        if len(failures) > before:
+            failed.add(name)
     for line in failures:
         print(line)
-    print("%d passed, %d failed" % (len(names) - len({f.split(":")[0] for f in failures}),
-                                    len({f.split(":")[0] for f in failures})))
+    print("%d passed, %d failed" % (len(names) - len(failed), len(failed)))
     return 1 if failures else 0
 
 

@@ -1,7 +1,9 @@
 #include "game/world/TileMapViewController.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 #include "foundation/KFSet.h"
 #include "game/world/Camera.h"
@@ -29,14 +31,38 @@ const GroupPrefix kGroupPrefixes[] = {
     {"overlay", 3}, {"lighting", 3}, {"shadows", 3}, {"underwater", 1}, {"background", 0}, {"ground", 2}, {"roof", 4},
 };
 
-// Ties fall back to identity, so that equal depths keep one stable order between frames.
+typedef std::pair<const KFObject*, u32> SortPlace;
+
+// The places the sprites of the view being sorted stood in before the sort, by address.
+thread_local const std::vector<SortPlace>* tSortPlaces = nullptr;
+
+bool addressBefore(const SortPlace& a, const SortPlace& b) {
+    return std::less<const KFObject*>()(a.first, b.first);
+}
+
+u32 placeBeforeSort(const KFObject* view) {
+    if (!tSortPlaces) {
+        return 0;
+    }
+    SortPlace key(view, 0);
+    auto found = std::lower_bound(tSortPlaces->begin(), tSortPlaces->end(), key, addressBefore);
+    return found != tSortPlaces->end() && found->first == view ? found->second : 0;
+}
+
+// Ties keep the order the sprites stood in (at first, the order they were added), never their
+// addresses, which differ from run to run: overlapping sprites of one depth show the same one in
+// front in every run, and the sort's random pivots take the same numbers from the generator the
+// game draws from.
 s32 compareDrawOrder(KFObject* a, KFObject* b) {
     s32 left = static_cast<KUView*>(a)->drawOrder();
     s32 right = static_cast<KUView*>(b)->drawOrder();
     if (left != right) {
         return left < right ? -1 : 1;
     }
-    return a == b ? 0 : (a < b ? -1 : 1);
+    if (a == b) {
+        return 0;
+    }
+    return placeBeforeSort(a) < placeBeforeSort(b) ? -1 : 1;
 }
 
 bool nearlyIdentity(const KFMatrix& m) {
@@ -399,9 +425,18 @@ bool TileMapViewController::isSpriteVisible(Sprite* sprite) {
 
 void TileMapViewController::sortSprites() {
     for (KUScrollView* layerView : mLayerSpriteViews) {
-        if (layerView) {
-            layerView->sortSubviewsUsingFunction(compareDrawOrder);
+        if (!layerView) {
+            continue;
         }
+        const KFArray& views = layerView->subviews();
+        mSortPlaces.clear();
+        for (u32 i = 0; i < views.count(); i++) {
+            mSortPlaces.push_back(SortPlace(views.objectAtIndex(i), i));
+        }
+        std::sort(mSortPlaces.begin(), mSortPlaces.end(), addressBefore);
+        tSortPlaces = &mSortPlaces;
+        layerView->sortSubviewsUsingFunction(compareDrawOrder);
+        tSortPlaces = nullptr;
     }
 }
 

@@ -6,6 +6,9 @@
 // the sprites' manager it moves them between the layer views and says which are on screen;
 // each frame it keeps them upright while the world turns and shakes the map on request. The
 // game view controller builds on it.
+#include <utility>
+#include <vector>
+
 #include "foundation/KFArray.h"
 #include "foundation/KFMatrix.h"
 #include "game/world/SpriteManager.h"
@@ -82,4 +85,7 @@ private:
     KFPoint mShakeOffset;
     KFPoint mShakeMagnitude;
     KFMatrix mCounterRotation;
+    // Where each sprite of the view being sorted stood (by address): equal draw orders keep
+    // those places. Kept between sorts, so that a steady frame's sort allocates nothing.
+    std::vector<std::pair<const KFObject*, u32>> mSortPlaces;
 };

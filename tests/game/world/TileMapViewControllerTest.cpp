@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -273,6 +275,50 @@ TEST_F(TileMapViewControllerTest, SortingPutsTheLowerDrawOrderBehind) {
     EXPECT_EQ(order.objectAtIndex(2), front.get());
     mController->view()->draw();
     EXPECT_EQ(readPixel(8, 8), red);
+}
+
+// Each row: the sprites' draw orders in the order they are added, and the order the sort leaves
+// them in (indices into the first list). The sprites are added from the highest address down,
+// so an order that followed addresses would turn every tie round.
+TEST_F(TileMapViewControllerTest, EqualDrawOrdersKeepTheOrderTheSpritesWereAddedIn) {
+    struct Row {
+        std::vector<s32> drawOrders;
+        std::vector<u32> sorted;
+    };
+    const Row rows[] = {
+        {{0, 0, 0}, {0, 1, 2}},
+        {{5, 0, 5, 0}, {1, 3, 0, 2}},
+        {{3, 3, -1, 3}, {2, 0, 1, 3}},
+        {{7, 2, 2, 9, 2, 7}, {1, 2, 4, 0, 5, 3}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::PrintToString(row.drawOrders));
+        std::vector<Sprite*> sprites;
+        for (size_t i = 0; i < row.drawOrders.size(); i++)
+            sprites.push_back(spriteAt(0, 0, 16, 16, Rgba{0, 0, 0, 255}));
+        std::sort(sprites.begin(), sprites.end(), std::greater<Sprite*>());
+        for (size_t i = 0; i < sprites.size(); i++) {
+            sprites[i]->setBackgroundColor(40 * i / 255.0f, 1.0f, (255 - 40 * i) / 255.0f, 1.0f);
+            sprites[i]->setDrawOrder(row.drawOrders[i]);
+            mController->addSprite(sprites[i]);
+        }
+        // A second sort, as the next frame makes, keeps what the first gave.
+        for (int pass = 0; pass < 2; pass++) {
+            mController->sortSprites();
+            const KFArray& order = mController->layerSpriteView(2)->subviews();
+            ASSERT_EQ(order.count(), u32(row.sorted.size()));
+            for (size_t i = 0; i < row.sorted.size(); i++)
+                EXPECT_EQ(order.objectAtIndex(u32(i)), sprites[row.sorted[i]]) << "place " << i << ", pass " << pass;
+        }
+        stepFrame();
+        mController->view()->draw();
+        const u32 front = row.sorted.back();
+        EXPECT_EQ(readPixel(8, 8), (Rgba{u8(40 * front), 255, u8(255 - 40 * front), 255}));
+        for (Sprite* sprite : sprites) {
+            mController->removeSprite(sprite);
+            sprite->release();
+        }
+    }
 }
 
 TEST_F(TileMapViewControllerTest, SpritesThatOutliveTheControllerForgetIt) {
