@@ -122,10 +122,20 @@ void KGGlyphAtlas::Run::fillStripCoordinates(float* out) const {
 }
 
 KGGlyphAtlas::KGGlyphAtlas(KGFont* font, u32 pageSide)
-    : mFont(font), mPages(pageSide, kGlyphPadding, false), mRun(nullptr), mRunWidth(0), mRunHeight(0),
-      mRunFailed(false) {
+    : mFont(font), mPages(new KGTextureAtlas(pageSide, kGlyphPadding, false)), mRun(nullptr), mRunWidth(0),
+      mRunHeight(0), mRunFailed(false) {
     if (mFont) {
         mFont->retain();
+    }
+}
+
+KGGlyphAtlas::KGGlyphAtlas(KGFont* font, KGTextureAtlas* pages)
+    : mFont(font), mPages(pages), mRun(nullptr), mRunWidth(0), mRunHeight(0), mRunFailed(false) {
+    if (mFont) {
+        mFont->retain();
+    }
+    if (mPages) {
+        mPages->retain();
     }
 }
 
@@ -139,7 +149,7 @@ KGGlyphAtlas* KGGlyphAtlas::atlasForFont(KGFont* font) {
     if (found != shared.atlases.end()) {
         return found->second;
     }
-    KGGlyphAtlas* atlas = new KGGlyphAtlas(font, pageSideForLineHeight(font->lineHeight()));
+    KGGlyphAtlas* atlas = new KGGlyphAtlas(font, KGTextureAtlas::sharedAtlas());
     shared.atlases[font] = atlas;
     return atlas;
 }
@@ -151,6 +161,7 @@ void KGGlyphAtlas::forgetSharedAtlases() {
         entry.second->release();
     }
     shared.atlases.clear();
+    KGTextureAtlas::forgetSharedAtlas();
 }
 
 u32 KGGlyphAtlas::pageSideForLineHeight(float lineHeight) {
@@ -184,7 +195,7 @@ const KGGlyphAtlas::Glyph* KGGlyphAtlas::glyphForCharacter(u16 character) {
 // have been cut there, so such a glyph is refused.
 bool KGGlyphAtlas::drawGlyph(u16 character, Glyph* glyph) {
     float lineHeight = mFont->lineHeight();
-    if (!(lineHeight > 0.0f) || lineHeight > float(mPages.pageSide())) {
+    if (!(lineHeight > 0.0f) || lineHeight > float(mPages->pageSide())) {
         return false;
     }
     s32 reach = s32(std::ceil(lineHeight)) * kReachInLines + 2;
@@ -206,7 +217,7 @@ bool KGGlyphAtlas::drawGlyph(u16 character, Glyph* glyph) {
                      mScratch.data() + size_t(top + s32(row)) * side + left, width * sizeof(u32));
     }
     KGTextureAtlas::Region region;
-    if (!mPages.addPixels(mScratch.data(), width, height, &region)) {
+    if (!mPages->addPixels(mScratch.data(), width, height, &region)) {
         return false;
     }
     *glyph = Glyph{true, region, left - reach, top - reach};
@@ -243,16 +254,16 @@ bool KGGlyphAtlas::runForString(const KFString& string, s32 width, s32 height, K
         run->quads.clear();
         return false;
     }
-    const u32* page = mPages.pagePixels(run->page);
+    const u32* page = mPages->pagePixels(run->page);
     for (size_t i = 0; i < run->quads.size(); i++) {
         for (size_t j = 0; j < i; j++) {
-            if (inkOverlaps(run->quads[i], run->quads[j], page, mPages.pageSide())) {
+            if (inkOverlaps(run->quads[i], run->quads[j], page, mPages->pageSide())) {
                 run->quads.clear();
                 return false;
             }
         }
     }
-    mPages.uploadChanges();
+    mPages->uploadChanges();
     return true;
 }
 
@@ -271,7 +282,7 @@ void KGGlyphAtlas::addQuad(const Glyph& glyph, s32 penX, s32 penY) {
     if (cx0 >= cx1 || cy0 >= cy1) {
         return;
     }
-    float side = float(mPages.pageSide());
+    float side = float(mPages->pageSide());
     Quad quad;
     quad.x = s32(cx0);
     quad.y = s32(cy0);
@@ -288,5 +299,8 @@ void KGGlyphAtlas::addQuad(const Glyph& glyph, s32 penX, s32 penY) {
 KGGlyphAtlas::~KGGlyphAtlas() {
     if (mFont) {
         mFont->release();
+    }
+    if (mPages) {
+        mPages->release();
     }
 }

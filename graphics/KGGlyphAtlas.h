@@ -49,15 +49,22 @@ public:
         std::vector<Quad> quads;
     };
 
-    // Glyph pages of `pageSide` pixels on a side (less when the device allows less).
+    // Glyph pages of `pageSide` pixels on a side (less when the device allows less), the
+    // atlas's own.
     KGGlyphAtlas(KGFont* font, u32 pageSide);
+    // Glyphs placed on the pages given, which other fonts and pictures share; the glyph atlas
+    // keeps them.
+    KGGlyphAtlas(KGFont* font, KGTextureAtlas* pages);
     KGGlyphAtlas(const KGGlyphAtlas&) = delete;
     KGGlyphAtlas& operator=(const KGGlyphAtlas&) = delete;
 
-    // The shared atlas of the font, made on first request; null for a font whose text is not
-    // drawn glyph by glyph (KGFont::drawsGlyphsApart). The atlas keeps the font.
+    // The shared atlas of the font, made on first request, its glyphs on the pages that every
+    // font and the small pictures share (KGTextureAtlas::sharedAtlas), so that labels and the
+    // pictures around them bind one texture; null for a font whose text is not drawn glyph by
+    // glyph (KGFont::drawsGlyphsApart). The atlas keeps the font.
     static KGGlyphAtlas* atlasForFont(KGFont* font);
-    // Lets every shared atlas go (text drawn from one keeps its page until it draws again).
+    // Lets every shared atlas go, with the shared pages (text drawn from one keeps its page
+    // until it draws again).
     static void forgetSharedAtlases();
     // The side of a font's pages: room for a few hundred glyphs of its line height, a power of
     // two from 128 to 1024 (less when the device allows less).
@@ -76,7 +83,7 @@ public:
                       bool truncates, Run* run);
 
     KGFont* font() const { return mFont; }
-    KGTextureAtlas* pages() { return &mPages; }
+    KGTextureAtlas* pages() { return mPages; }
     u32 glyphCount() const { return u32(mGlyphs.size()); }
 
     ~KGGlyphAtlas() override;
@@ -86,7 +93,7 @@ private:
     void addQuad(const Glyph& glyph, s32 penX, s32 penY);
 
     KGFont* mFont;
-    KGTextureAtlas mPages;
+    KGTextureAtlas* mPages;
     std::unordered_map<u16, Glyph> mGlyphs;
     // Characters that cannot be kept, so that they are not drawn again at every request.
     std::unordered_map<u16, bool> mRefused;

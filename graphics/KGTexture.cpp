@@ -13,9 +13,10 @@
 #include "foundation/KFStringCopy.h"
 #include "foundation/KFThread.h"
 #include "foundation/KFThreadSafeDictionary.h"
-#include "graphics/KGFont.h"
 #include "graphics/KGDecodedImageCache.h"
+#include "graphics/KGFont.h"
 #include "graphics/KGImageDecoder.h"
+#include "graphics/KGTextureAtlas.h"
 #include "render/KCDrawingFunctions.h"
 #include "render/KCTexture.h"
 
@@ -142,7 +143,9 @@ KGTexture::KGTexture()
       mCompressedHeight(0), mCompressedBitsPerPixel(0), mCompressed(false), mFilter(true),
       mDeviceTexture(nullptr), mFont(nullptr), mTextAlignment(0), mTextTruncates(false), mResizeMode(0),
       mLastUse(registry().clock()), mScale(1.0f), mAccountedBytes(0), mLoadHolds(0), mUsesGlyphAtlas(false),
-      mSharesPage(false), mSharedPageFilter(0), mGlyphRun(nullptr), mOpaque(false) {}
+      mSharesPage(false), mSharedPageFilter(0), mPageOriginX(0.0f), mPageOriginY(0.0f), mPagePictureWidth(0),
+      mPagePictureHeight(0), mKeepsOwnTexture(false), mRepeatsHorizontally(false), mRepeatsVertically(false),
+      mGlyphRun(nullptr), mOpaque(false) {}
 
 // ---- creation ----
 
@@ -169,6 +172,17 @@ KGTexture* KGTexture::textureNamedWithRegion(const KFString& name, bool load, fl
             texture->loadNamedTexture();
         return texture;
     });
+}
+
+// Made without loading, so that a picture meant to stand alone never takes room on a page.
+KGTexture* KGTexture::textureNamedAlone(const KFString& name) {
+    std::lock_guard<std::recursive_mutex> guard(registry().lock);
+    KGTexture* texture = textureNamedWithRegion(name, false, 0.0f, 0.0f, 0.0f, 0.0f);
+    if (texture) {
+        texture->keepOwnTexture();
+        texture->load();
+    }
+    return texture;
 }
 
 KGTexture* KGTexture::compressedTextureNamed(const KFString& name, u32 width, u32 height, u32 bitsPerPixel) {
@@ -207,7 +221,7 @@ KGTexture* KGTexture::textureWithText(const KFString& text, KGFont* font, u32 al
 }
 
 KGTexture* KGTexture::textureWithTextFromGlyphAtlas(const KFString& text, KGFont* font, u32 alignment,
-                                                   bool truncates, float width, float height) {
+                                                    bool truncates, float width, float height) {
     KGTexture* texture = new KGTexture();
     texture->mScale = float(KFEnvironment::sharedEnvironment()->contentScale());
     float s = texture->mScale;
@@ -342,7 +356,7 @@ bool picturePixelsOpaque(const KGImageDecoder::Image& image, u32 format) {
 
 bool KGTexture::loadImageNamed(const KFString& name) {
     KFString path = KFEnvironment::sharedEnvironment()->pathForResource(name);
-    if (path.isNull() || !loadImageAtPath(path))
+    if (path.isNull() || !loadPicture(path, true))
         return false;
     mResolvedPath = path;
     mName = name;
@@ -350,6 +364,13 @@ bool KGTexture::loadImageNamed(const KFString& name) {
 }
 
 bool KGTexture::loadImageAtPath(const KFString& path) {
+    return loadPicture(path, false);
+}
+
+// Only a resource's picture may go onto a shared page: the resources stay as they are while the
+// game runs, where a file named by its own path (a thumbnail, a screenshot) may be written again,
+// and a page keeps the pixels it was first given under that path.
+bool KGTexture::loadPicture(const KFString& path, bool isResource) {
     float scale = scaleOfFileName(path);
     KGImageDecoder::Image image;
     // A picture decoded ahead by a worker is the file's pixels already; else read them now.
@@ -365,17 +386,89 @@ bool KGTexture::loadImageAtPath(const KFString& path) {
     } else {
         mRegion = mRequestedRegion;
     }
-    mPixelSize = KFMakeSize(float(image.bufferWidth), float(image.bufferHeight));
-    // The old device texture's bytes leave the total with it.
-    releaseDeviceTexture();
-    setPixels(image.pixels, image.bufferWidth, image.bufferHeight, format, KFMakeRect(0, 0, 0, 0));
-    mOpaque.store(picturePixelsOpaque(image, format), std::memory_order_relaxed);
+    bool opaque = picturePixelsOpaque(image, format);
+    mSharesPage = false;
+    mPageOriginX = 0.0f;
+    mPageOriginY = 0.0f;
+    mPagePictureWidth = 0;
+    mPagePictureHeight = 0;
+    bool shared = isResource && format == kRGBA8888 && placeOnSharedPage(path, &image);
+    if (!shared) {
+        mPixelSize = KFMakeSize(float(image.bufferWidth), float(image.bufferHeight));
+        // The old device texture's bytes leave the total with it.
+        releaseDeviceTexture();
+        setPixels(image.pixels, image.bufferWidth, image.bufferHeight, format, KFMakeRect(0, 0, 0, 0));
+        applyWrap();
+    }
+    mOpaque.store(opaque, std::memory_order_relaxed);
     free(image.pixels);
     rebuildGeometry();
     return true;
 }
 
+// A small picture whose shown part lies inside it draws from the shared atlas's page, where
+// it is placed once by its file's path; its region there is its rectangle on the page. A
+// picture that repeats or keeps its own texture, or finds no room, stands alone.
+bool KGTexture::placeOnSharedPage(const KFString& path, const void* decoded) {
+    const KGImageDecoder::Image& image = *static_cast<const KGImageDecoder::Image*>(decoded);
+    // Outside its own pixels a texture of its own samples its edge, where a page has neighbours:
+    // only a part of positive size within the picture is drawn from a page.
+    bool inside = mRegion.size.width > 0.0f && mRegion.size.height > 0.0f && mRegion.origin.x >= 0.0f &&
+                  mRegion.origin.y >= 0.0f &&
+                  mRegion.origin.x + mRegion.size.width <= float(image.imageWidth) &&
+                  mRegion.origin.y + mRegion.size.height <= float(image.imageHeight);
+    if (mKeepsOwnTexture || mCompressed || !inside || !image.pixels || image.imageWidth == 0 ||
+        image.imageHeight == 0 || image.imageWidth > kLargestSharedPicture ||
+        image.imageHeight > kLargestSharedPicture || image.imageWidth > image.bufferWidth) {
+        return false;
+    }
+    std::lock_guard<std::recursive_mutex> guard(registry().lock);
+    KGTextureAtlas* atlas = KGTextureAtlas::sharedAtlas();
+    KGTextureAtlas::Region placed;
+    if (!atlas->addNamedPixels(path, reinterpret_cast<const u32*>(image.pixels), image.imageWidth,
+                               image.imageHeight, image.bufferWidth, &placed)) {
+        return false;
+    }
+    KGTexture* page = atlas->pageTexture(placed.page);
+    KCTexture* device = page ? page->deviceTexture() : nullptr;
+    if (!device) {
+        return false;
+    }
+    device->retain();
+    releaseDeviceTexture();
+    mDeviceTexture = device;
+    mSharesPage = true;
+    mSharedPageFilter = (mFilter && registry().smoothing) ? 1 : 0;
+    mPageOriginX = float(placed.x);
+    mPageOriginY = float(placed.y);
+    mPagePictureWidth = placed.width;
+    mPagePictureHeight = placed.height;
+    mRegion.origin.x += mPageOriginX;
+    mRegion.origin.y += mPageOriginY;
+    mPixelSize = page->pixelSize();
+    registry().live->addObject(this);
+    return true;
+}
+
+// The page's pixels are its other pictures' too: the texture lets go of it and of its place
+// there, and its next load or upload makes a texture of its own.
+void KGTexture::leavePage() {
+    if (!mSharesPage || mGlyphRun) {
+        return;
+    }
+    releaseDeviceTexture();
+    mSharesPage = false;
+    mRegion.origin.x -= mPageOriginX;
+    mRegion.origin.y -= mPageOriginY;
+    mPageOriginX = 0.0f;
+    mPageOriginY = 0.0f;
+    mPagePictureWidth = 0;
+    mPagePictureHeight = 0;
+    mPixelSize = KFMakeSize(0.0f, 0.0f);
+}
+
 void KGTexture::setPixels(const void* pixels, u32 width, u32 height, u32 format, KFRect region) {
+    leavePage();
     mOpaque.store(false, std::memory_order_relaxed);
     if (!isZeroRect(region))
         mRegion = region;
@@ -503,8 +596,9 @@ bool KGTexture::renderTextFromGlyphAtlas(u32 width, u32 height, float exactWidth
     }
     KGGlyphAtlas::Run* run = mGlyphRun ? mGlyphRun : new KGGlyphAtlas::Run();
     mGlyphRun = nullptr;
-    bool drawn = atlas->runForString(mName, s32(width), s32(height), KFMakeRect(0.0f, 0.0f, exactWidth, exactHeight),
-                                     mTextAlignment, KFMakeRange(0x7FFFFFFF, 0x7FFFFFFF), mTextTruncates, run);
+    bool drawn =
+        atlas->runForString(mName, s32(width), s32(height), KFMakeRect(0.0f, 0.0f, exactWidth, exactHeight),
+                            mTextAlignment, KFMakeRange(0x7FFFFFFF, 0x7FFFFFFF), mTextTruncates, run);
     KGTexture* page = drawn && !run->quads.empty() ? atlas->pages()->pageTexture(run->page) : nullptr;
     KCTexture* device = page ? page->deviceTexture() : nullptr;
     if (!device) {
@@ -583,7 +677,8 @@ void KGTexture::purgeUnusedTexturesExcept(KGTexture* keep) {
     registry().purgePending = false;
     double cutoff = registry().clock() - kPurgeAge;
     unloadLiveTextures([&](KGTexture* texture) {
-        return texture != keep && texture->mLastUse <= cutoff && texture->mLoadHolds == 0 && texture->canReload();
+        return texture != keep && texture->mLastUse <= cutoff && texture->mLoadHolds == 0 &&
+               texture->canReload();
     });
 }
 
@@ -605,6 +700,10 @@ void KGTexture::removeUnusedTexturesFromCache() {
         if (texture && texture->retainCount() == 1)
             r.cache->removeObjectForKey(key);
     }
+}
+
+std::recursive_mutex& KGTexture::cacheLock() {
+    return registry().lock;
 }
 
 bool KGTexture::warmTextureNamed(const KFString& name) {
@@ -656,6 +755,28 @@ void KGTexture::setFilter(bool filter) {
 
 bool KGTexture::filter() const {
     return mFilter;
+}
+
+void KGTexture::setWrap(bool repeatHorizontally, bool repeatVertically) {
+    mRepeatsHorizontally = repeatHorizontally;
+    mRepeatsVertically = repeatVertically;
+    if (repeatHorizontally || repeatVertically) {
+        keepOwnTexture();
+    }
+    applyWrap();
+}
+
+void KGTexture::keepOwnTexture() {
+    std::lock_guard<std::recursive_mutex> guard(registry().lock);
+    mKeepsOwnTexture = true;
+    leavePage();
+}
+
+// The wish outlives the device texture: one loaded again repeats as the one before did.
+void KGTexture::applyWrap() {
+    if (mDeviceTexture && !mSharesPage) {
+        mDeviceTexture->setWrap(mRepeatsHorizontally, mRepeatsVertically);
+    }
 }
 
 // ---- geometry ----
@@ -763,8 +884,22 @@ const float* KGTexture::textureCoordinates() {
     return mDefaultTextureCoordinates;
 }
 
+KFRect KGTexture::region() const {
+    return KFMakeRect(mRegion.origin.x - mPageOriginX, mRegion.origin.y - mPageOriginY, mRegion.size.width,
+                      mRegion.size.height);
+}
+
+KFSize KGTexture::pixelSize() const {
+    if (mSharesPage && mPagePictureWidth > 0) {
+        return KFMakeSize(float(mPagePictureWidth), float(mPagePictureHeight));
+    }
+    return mPixelSize;
+}
+
+// In the picture's own points: the texture's coordinates add where it lies on a shared page.
 KFPoint KGTexture::pointInSourceImage(KFPoint point) const {
-    return KFMakePoint(point.x + mRegion.origin.x / mScale, point.y + mRegion.origin.y / mScale);
+    return KFMakePoint(point.x + (mRegion.origin.x - mPageOriginX) / mScale,
+                       point.y + (mRegion.origin.y - mPageOriginY) / mScale);
 }
 
 KFRect KGTexture::pointInSourceImage(KFRect rect) const {
@@ -803,6 +938,15 @@ void KGTexture::readPixels(u32* destination, u32 destinationStart, u32 rowOffset
 
     u32 rowLimit = limitHeight ? limitHeight : pixelHeight;
     u32 columnLimit = limitWidth ? limitWidth : pixelWidth;
+    // A picture on a shared page reads its own rectangle of the page, and nothing beside it.
+    if (mSharesPage && !mGlyphRun) {
+        u32 pictureColumns = sourceX < mPagePictureWidth ? mPagePictureWidth - sourceX : 0;
+        u32 pictureRows = sourceY < mPagePictureHeight ? mPagePictureHeight - sourceY : 0;
+        columnLimit = columnLimit < pictureColumns ? columnLimit : pictureColumns;
+        rowLimit = rowLimit < pictureRows ? rowLimit : pictureRows;
+        sourceX += u32(mPageOriginX);
+        sourceY += u32(mPageOriginY);
+    }
     u32 rows = height < rowLimit ? height : rowLimit;
     u32 columns = width < columnLimit ? width : columnLimit;
     u64 index = u64(destinationStart) + u64(width) * rowOffset;

@@ -6,6 +6,7 @@
 // purge of textures not drawn for a second keep the loaded total small. Views, labels, the
 // canvas, materials and particles all draw through it.
 #include <atomic>
+#include <mutex>
 
 #include "foundation/KFColor.h"
 #include "foundation/KFEdgeInsets.h"
@@ -25,6 +26,10 @@ public:
     static KGTexture* textureNamed(const KFString& name);
     static KGTexture* textureNamedWithRegion(const KFString& name, bool load, float x, float y, float width,
                                              float height);
+    // The named texture with a device texture of its own, never a region of a shared page
+    // (taken out of one it is on): for whoever addresses its pixels as the whole texture or
+    // repeats it, as tile sets do. Belongs to the cache like textureNamed's.
+    static KGTexture* textureNamedAlone(const KFString& name);
     static KGTexture* compressedTextureNamed(const KFString& name, u32 width, u32 height, u32 bitsPerPixel);
     static KGTexture* textureWithText(const KFString& text, KGFont* font, u32 alignment, bool truncates,
                                       float r, float g, float b, float a, float x, float y, float width,
@@ -59,7 +64,8 @@ public:
     bool isOpaque() const;
     bool loadImageNamed(const KFString& name);
     bool loadImageAtPath(const KFString& path);
-    // A region that is not all zeros replaces the shown region.
+    // A region that is not all zeros replaces the shown region. A picture on a shared page
+    // takes a device texture of its own first: the page's other pictures stay as they are.
     void setPixels(const void* pixels, u32 width, u32 height, u32 format, KFRect region);
     void unload();
     // A held texture is left loaded by the budget's purge of unused textures, however long it
@@ -87,6 +93,14 @@ public:
     // emptying the cache.
     static bool warmTextureNamed(const KFString& name);
     static u32 cachedTextureCount();
+    // The lock of the cache and of every texture's loading, which the shared atlas's pages
+    // are kept under too (KGTextureAtlas::sharedAtlas).
+    static std::recursive_mutex& cacheLock();
+    // Small pictures read from files go onto the shared atlas's pages as they load: one of at
+    // most this many pixels a side, in 8-bit RGBA, whose shown part lies inside it.
+    static const u32 kLargestSharedPicture = 128;
+    // Whether its device texture is an atlas page that other textures draw from too.
+    bool sharesPage() const { return mSharesPage; }
 
     // The clock that stamps each bind and that the purge compares against; the
     // environment's wall clock unless a test steps its own.
@@ -98,11 +112,19 @@ public:
     static bool isFilteringEnabled();
     void setFilter(bool filter);
     bool filter() const;
+    // Repeat wrapping, kept across reloads; a texture that repeats takes a device texture of its
+    // own (keepsOwnTexture), since a page's neighbours would show at its edges.
+    void setWrap(bool repeatHorizontally, bool repeatVertically);
+    // From now on its device texture is its own: one on a page is taken off it, to be loaded
+    // alone at its next use.
+    void keepOwnTexture();
+    bool keepsOwnTexture() const { return mKeepsOwnTexture; }
 
     // Geometry, in points unless said otherwise.
     KFSize size();
-    KFRect region() const { return mRegion; }
-    KFSize pixelSize() const { return mPixelSize; }
+    // The shown part and the pixels of the picture itself, also for one on a shared page.
+    KFRect region() const;
+    KFSize pixelSize() const;
     float scale() const { return mScale; }
     double lastUse() const { return mLastUse; }
     bool isCompressed() const { return mCompressed; }
@@ -155,6 +177,10 @@ private:
     static void purgeUnusedTexturesExcept(KGTexture* keep);
     void uploadTransparentPlaceholder();
     bool renderTextFromGlyphAtlas(u32 width, u32 height, float exactWidth, float exactHeight);
+    bool loadPicture(const KFString& path, bool isResource);
+    bool placeOnSharedPage(const KFString& path, const void* image);
+    void leavePage();
+    void applyWrap();
     bool writesGlyphRun(bool ninePatch) const;
 
     float* mDefaultPositions;
@@ -191,6 +217,14 @@ private:
     // whenever this texture binds it, as a texture of its own would.
     bool mSharesPage;
     u8 mSharedPageFilter;
+    // Where a picture's own pixels begin on the page it shares (0 for a texture of its own).
+    float mPageOriginX;
+    float mPageOriginY;
+    u32 mPagePictureWidth;
+    u32 mPagePictureHeight;
+    bool mKeepsOwnTexture;
+    bool mRepeatsHorizontally;
+    bool mRepeatsVertically;
     KGGlyphAtlas::Run* mGlyphRun;
     // Set by the load that read the picture; a worker may load while the main thread draws.
     std::atomic<bool> mOpaque;

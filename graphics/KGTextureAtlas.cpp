@@ -1,5 +1,6 @@
 #include "graphics/KGTextureAtlas.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,36 +10,107 @@
 
 namespace {
 const u32 kPagePixelFormat = 8;
+// One pixel of each picture's edge repeated around it: filtering at its border then samples
+// what a texture of its own, clamped at its edges, would.
+const u32 kSharedPadding = 1;
+
+KGTextureAtlas*& sharedAtlasSlot() {
+    static KGTextureAtlas* shared = nullptr;
+    return shared;
+}
 } // namespace
 
 KGTextureAtlas::KGTextureAtlas(u32 pageSide, u32 padding, bool extrudesEdges)
-    : mPageSide(pageSide), mPadding(padding), mExtrudesEdges(extrudesEdges), mUploadCount(0) {
+    : mPageSide(pageSide), mPadding(padding), mExtrudesEdges(extrudesEdges), mUploadCount(0),
+      mUploadedBytes(0), mPageLimit(0), mLock(nullptr) {
     u32 largest = maximumTextureSize();
     if (largest > 0 && mPageSide > largest) {
         mPageSide = largest;
     }
 }
 
+KGTextureAtlas* KGTextureAtlas::sharedAtlas() {
+    std::lock_guard<std::recursive_mutex> guard(KGTexture::cacheLock());
+    KGTextureAtlas*& shared = sharedAtlasSlot();
+    if (!shared) {
+        shared = new KGTextureAtlas(kSharedPageSide, kSharedPadding, true);
+        shared->setPageLimit(kSharedPageLimit);
+        shared->setLock(&KGTexture::cacheLock());
+    }
+    return shared;
+}
+
+void KGTextureAtlas::forgetSharedAtlas() {
+    std::lock_guard<std::recursive_mutex> guard(KGTexture::cacheLock());
+    KGTextureAtlas*& shared = sharedAtlasSlot();
+    if (shared) {
+        shared->release();
+        shared = nullptr;
+    }
+}
+
+std::unique_lock<std::recursive_mutex> KGTextureAtlas::hold() const {
+    return mLock ? std::unique_lock<std::recursive_mutex>(*mLock) : std::unique_lock<std::recursive_mutex>();
+}
+
 bool KGTextureAtlas::addPixels(const u32* pixels, u32 width, u32 height, Region* region) {
+    return addPixels(pixels, width, height, width, region);
+}
+
+bool KGTextureAtlas::addPixels(const u32* pixels, u32 width, u32 height, u32 rowLength, Region* region) {
+    std::unique_lock<std::recursive_mutex> guard = hold();
     u64 padded = u64(mPadding) * 2;
-    if (!pixels || width == 0 || height == 0 || u64(width) + padded > mPageSide ||
+    if (!pixels || width == 0 || height == 0 || rowLength < width || u64(width) + padded > mPageSide ||
         u64(height) + padded > mPageSide) {
         return false;
     }
     u32 x = 0, y = 0;
     if (mPages.empty() || !placeOnPage(mPages.back(), width, height, &x, &y)) {
-        if (!openPage() || !placeOnPage(mPages.back(), width, height, &x, &y)) {
+        if ((mPageLimit != 0 && mPages.size() >= mPageLimit) || !openPage() ||
+            !placeOnPage(mPages.back(), width, height, &x, &y)) {
             return false;
         }
     }
     Page& page = mPages.back();
-    copyInto(page, pixels, width, height, x, y);
+    copyInto(page, pixels, width, height, rowLength, x, y);
     if (mExtrudesEdges) {
         extrude(page, width, height, x, y);
     }
-    page.changed = true;
+    markChanged(page, x - mPadding, y - mPadding, x + width + mPadding, y + height + mPadding);
     if (region) {
         *region = Region{u32(mPages.size() - 1), x, y, width, height};
+    }
+    return true;
+}
+
+bool KGTextureAtlas::addNamedPixels(const KFString& name, const u32* pixels, u32 width, u32 height,
+                                    u32 rowLength, Region* region) {
+    std::unique_lock<std::recursive_mutex> guard = hold();
+    if (findNamed(name, region)) {
+        return true;
+    }
+    Region placed;
+    if (name.isNull() || !addPixels(pixels, width, height, rowLength, &placed)) {
+        return false;
+    }
+    mNamed[std::string(name.cString())] = placed;
+    if (region) {
+        *region = placed;
+    }
+    return true;
+}
+
+bool KGTextureAtlas::findNamed(const KFString& name, Region* region) {
+    std::unique_lock<std::recursive_mutex> guard = hold();
+    if (name.isNull()) {
+        return false;
+    }
+    auto found = mNamed.find(std::string(name.cString()));
+    if (found == mNamed.end()) {
+        return false;
+    }
+    if (region) {
+        *region = found->second;
     }
     return true;
 }
@@ -70,13 +142,14 @@ bool KGTextureAtlas::openPage() {
     if (!pixels) {
         return false;
     }
-    mPages.push_back(Page{pixels, nullptr, 0, 0, 0, true});
+    mPages.push_back(Page{pixels, nullptr, 0, 0, 0, true, 0, 0, mPageSide, mPageSide});
     return true;
 }
 
-void KGTextureAtlas::copyInto(Page& page, const u32* pixels, u32 width, u32 height, u32 x, u32 y) const {
+void KGTextureAtlas::copyInto(Page& page, const u32* pixels, u32 width, u32 height, u32 rowLength, u32 x,
+                              u32 y) const {
     for (u32 row = 0; row < height; row++) {
-        std::memcpy(page.pixels + size_t(y + row) * mPageSide + x, pixels + size_t(row) * width,
+        std::memcpy(page.pixels + size_t(y + row) * mPageSide + x, pixels + size_t(row) * rowLength,
                     size_t(width) * sizeof(u32));
     }
 }
@@ -97,7 +170,23 @@ void KGTextureAtlas::extrude(Page& page, u32 width, u32 height, u32 x, u32 y) co
     }
 }
 
+void KGTextureAtlas::markChanged(Page& page, u32 left, u32 top, u32 right, u32 bottom) const {
+    if (!page.changed) {
+        page.changedLeft = left;
+        page.changedTop = top;
+        page.changedRight = right;
+        page.changedBottom = bottom;
+    } else {
+        page.changedLeft = std::min(page.changedLeft, left);
+        page.changedTop = std::min(page.changedTop, top);
+        page.changedRight = std::max(page.changedRight, right);
+        page.changedBottom = std::max(page.changedBottom, bottom);
+    }
+    page.changed = true;
+}
+
 KGTexture* KGTextureAtlas::pageTexture(u32 page) {
+    std::unique_lock<std::recursive_mutex> guard = hold();
     if (page >= mPages.size()) {
         return nullptr;
     }
@@ -114,6 +203,7 @@ KGTexture* KGTextureAtlas::textureForRegion(const Region& region) {
 }
 
 void KGTextureAtlas::uploadChanges() {
+    std::unique_lock<std::recursive_mutex> guard = hold();
     for (Page& page : mPages) {
         if (page.changed) {
             upload(page);
@@ -121,28 +211,52 @@ void KGTextureAtlas::uploadChanges() {
     }
 }
 
-// The whole page goes up at once: a page changes only while new pictures arrive, and then
-// once for all of them.
+// A new page goes up whole; later, only the rectangle its new pictures changed, so that a
+// picture added to a large page sends its own bytes, not the page's.
 void KGTextureAtlas::upload(Page& page) {
     float side = float(mPageSide);
     if (!page.texture) {
         page.texture = KGTexture::textureWithPixels(page.pixels, side, side, 1.0f);
-    } else {
+        mUploadedBytes += u64(mPageSide) * mPageSide * sizeof(u32);
+    } else if (!page.texture->deviceTexture()) {
         page.texture->setPixels(page.pixels, mPageSide, mPageSide, kPagePixelFormat,
                                 KFMakeRect(0.0f, 0.0f, side, side));
+        mUploadedBytes += u64(mPageSide) * mPageSide * sizeof(u32);
+    } else {
+        uploadChangedRectangle(page);
     }
-    if (page.texture->deviceTexture()) {
-        page.texture->deviceTexture()->setWrap(false, false);
+    if (KCTexture* device = page.texture->deviceTexture()) {
+        device->setWrap(false, false);
+        device->setSharedPage(true);
     }
     page.changed = false;
     mUploadCount++;
 }
 
+void KGTextureAtlas::uploadChangedRectangle(Page& page) {
+    u32 left = std::min(page.changedLeft, mPageSide), right = std::min(page.changedRight, mPageSide);
+    u32 top = std::min(page.changedTop, mPageSide), bottom = std::min(page.changedBottom, mPageSide);
+    if (left >= right || top >= bottom) {
+        return;
+    }
+    u32 width = right - left, height = bottom - top;
+    mScratch.resize(size_t(width) * height);
+    for (u32 row = 0; row < height; row++) {
+        std::memcpy(mScratch.data() + size_t(row) * width, page.pixels + size_t(top + row) * mPageSide + left,
+                    size_t(width) * sizeof(u32));
+    }
+    page.texture->deviceTexture()->setImageRegion(left, top, width, height, kPagePixelFormat,
+                                                  mScratch.data());
+    mUploadedBytes += u64(width) * height * sizeof(u32);
+}
+
 const u32* KGTextureAtlas::pagePixels(u32 page) const {
+    std::unique_lock<std::recursive_mutex> guard = hold();
     return page < mPages.size() ? mPages[page].pixels : nullptr;
 }
 
 u64 KGTextureAtlas::pixelBytes() const {
+    std::unique_lock<std::recursive_mutex> guard = hold();
     return u64(mPages.size()) * mPageSide * mPageSide * sizeof(u32);
 }
 

@@ -24,7 +24,8 @@ u32 kcglDrawCallCount() {
 }
 
 u32 kcglUploadCallCount() {
-    return gKCGLCallCounts[KCGLCallTexImage2D] + gKCGLCallCounts[KCGLCallBufferData] +
+    return gKCGLCallCounts[KCGLCallTexImage2D] + gKCGLCallCounts[KCGLCallTexSubImage2D] +
+           gKCGLCallCounts[KCGLCallBufferData] +
            gKCGLCallCounts[KCGLCallBufferSubData] + gKCGLCallCounts[KCGLCallUniform4f] +
            gKCGLCallCounts[KCGLCallUniformMatrix4fv];
 }

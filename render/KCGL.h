@@ -61,6 +61,7 @@ enum KCGLCall : u32 {
     KCGLCallStencilFunc,
     KCGLCallStencilOp,
     KCGLCallTexImage2D,
+    KCGLCallTexSubImage2D,
     KCGLCallTexParameterf,
     KCGLCallTexParameteri,
     KCGLCallUniform4f,
@@ -293,6 +294,11 @@ inline void kcglTexImage2D(GLenum target, GLint level, GLint internalFormat, GLs
                            GLint border, GLenum format, GLenum type, const void* pixels) {
     KCGL_COUNT(TexImage2D);
     glTexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
+}
+inline void kcglTexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei width, GLsizei height,
+                              GLenum format, GLenum type, const void* pixels) {
+    KCGL_COUNT(TexSubImage2D);
+    glTexSubImage2D(target, level, x, y, width, height, format, type, pixels);
 }
 inline void kcglTexParameterf(GLenum target, GLenum name, GLfloat value) {
     KCGL_COUNT(TexParameterf);

@@ -32,11 +32,15 @@ static void sweepTextureList(KCTexture* keep) {
 KCTexture::KCTexture()
     : mWidth(0), mHeight(0), mPixelFormat(0), mRepeatHorizontally(false), mRepeatVertically(false),
       mFilter(1), mPendingPixels(nullptr), mPendingWidth(0), mPendingHeight(0), mPendingFormat(0),
-      mPending(false), mParameterDirty(0xffffffff) {}
+      mPending(false), mParameterDirty(0xffffffff), mSharedPage(false) {}
 
 void KCTexture::readPixels(void*, u32, u32, u32) {}
 
+void KCTexture::uploadRegion(u32, u32, u32, u32, u32, const void*) {}
+
 void KCTexture::setWrap(bool repeatHorizontally, bool repeatVertically) {
+    if (mSharedPage && (repeatHorizontally || repeatVertically))
+        return;
     if (repeatHorizontally == mRepeatHorizontally && repeatVertically == mRepeatVertically)
         return;
     willChange();
@@ -115,14 +119,46 @@ void KCTexture::dropPendingImage() {
     if (!mPending.load(std::memory_order_acquire))
         return;
     KFData* dropped;
+    std::vector<PendingRegion> regions;
     {
         std::lock_guard<std::mutex> guard(mPendingLock);
         dropped = mPendingPixels;
         mPendingPixels = nullptr;
+        mPendingWidth = 0;
+        mPendingHeight = 0;
+        regions.swap(mPendingRegions);
         mPending.store(false, std::memory_order_release);
     }
     if (dropped)
         dropped->release();
+    for (PendingRegion& region : regions)
+        region.pixels->release();
+}
+
+void KCTexture::setImageRegion(u32 x, u32 y, u32 width, u32 height, u32 format, const void* pixels) {
+    u64 byteCount = u64(width) * height * bytesPerPixel(format);
+    if (!pixels || byteCount == 0 || byteCount > 0xffffffffu || u64(x) + width > mWidth ||
+        u64(y) + height > mHeight) {
+        // A worker's image may still be on its way, sized to take the rectangle.
+        bool pendingFits = false;
+        {
+            std::lock_guard<std::mutex> guard(mPendingLock);
+            pendingFits = mPending.load(std::memory_order_acquire) && mPendingPixels &&
+                          u64(x) + width <= mPendingWidth && u64(y) + height <= mPendingHeight;
+        }
+        if (!pixels || byteCount == 0 || byteCount > 0xffffffffu || !pendingFits)
+            return;
+    }
+    if (isMainThread()) {
+        willChange();
+        sendPending();
+        uploadRegion(x, y, width, height, format, pixels);
+        return;
+    }
+    KFData* copy = new KFData(pixels, u32(byteCount));
+    std::lock_guard<std::mutex> guard(mPendingLock);
+    mPendingRegions.push_back(PendingRegion{x, y, width, height, format, copy});
+    mPending.store(true, std::memory_order_release);
 }
 
 u32 KCTexture::pendingByteCount() {
@@ -132,22 +168,38 @@ u32 KCTexture::pendingByteCount() {
 
 void KCTexture::bindForDraw() {
     bind();
+    sendPending();
+}
+
+// A pending image goes first, then the rectangles handed over after it, in order.
+void KCTexture::sendPending() {
     if (!mPending.load(std::memory_order_acquire))
         return;
     KFData* pixels;
     u32 width, height, format;
+    bool wholeImage;
+    std::vector<PendingRegion> regions;
     {
         std::lock_guard<std::mutex> guard(mPendingLock);
+        wholeImage = mPendingWidth != 0 || mPendingPixels;
         pixels = mPendingPixels;
         width = mPendingWidth;
         height = mPendingHeight;
         format = mPendingFormat;
         mPendingPixels = nullptr;
+        mPendingWidth = 0;
+        mPendingHeight = 0;
+        regions.swap(mPendingRegions);
         mPending.store(false, std::memory_order_release);
     }
-    upload(width, height, format, pixels ? pixels->bytes() : nullptr);
+    if (wholeImage)
+        upload(width, height, format, pixels ? pixels->bytes() : nullptr);
     if (pixels)
         pixels->release();
+    for (PendingRegion& region : regions) {
+        uploadRegion(region.x, region.y, region.width, region.height, region.format, region.pixels->bytes());
+        region.pixels->release();
+    }
 }
 
 KCTexture::~KCTexture() {
@@ -161,4 +213,6 @@ KCTexture::~KCTexture() {
     }
     if (mPendingPixels)
         mPendingPixels->release();
+    for (PendingRegion& region : mPendingRegions)
+        region.pixels->release();
 }

@@ -5,6 +5,7 @@
 // create is also held by a global list, swept of textures nobody else holds.
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 #include "foundation/KFObject.h"
 
@@ -40,6 +41,8 @@ public:
     virtual void bind() = 0;
     // Null pixels allocate the storage without filling it (render targets use this).
     virtual void upload(u32 width, u32 height, u32 format, const void* pixels) = 0;
+    // Replaces a rectangle of the uploaded pixels (rows packed tightly); the base does nothing.
+    virtual void uploadRegion(u32 x, u32 y, u32 width, u32 height, u32 format, const void* pixels);
     // Nothing in this back end reads texture pixels back.
     virtual void readPixels(void* buffer, u32 width, u32 height, u32 format);
     virtual void setWrap(bool repeatHorizontally, bool repeatVertically);
@@ -55,6 +58,14 @@ public:
 
     // Hands pixels over: uploaded at once on the main thread, else copied for the next bind.
     void setImage(u32 width, u32 height, u32 format, const void* pixels);
+    // Hands a rectangle of new pixels over (rows packed tightly, in the texture's format): sent
+    // at once on the main thread, else copied for the next bind, after any image handed over
+    // before it. A rectangle reaching past the texture is refused.
+    void setImageRegion(u32 x, u32 y, u32 width, u32 height, u32 format, const void* pixels);
+    // A texture several pictures share (an atlas page) is never repeat-wrapped: repeating, each
+    // picture's edge would sample the page's far side. A repeat asked of it is refused.
+    void setSharedPage(bool shared) { mSharedPage = shared; }
+    bool isSharedPage() const { return mSharedPage; }
     // Binds the texture for a draw and performs a deferred upload.
     void bindForDraw();
     bool hasPendingImage() const { return mPending.load(std::memory_order_acquire); }
@@ -65,6 +76,8 @@ public:
     u32 height() const { return mHeight; }
     u32 pixelFormat() const { return mPixelFormat; }
     u32 filter() const { return mFilter; }
+    bool repeatsHorizontally() const { return mRepeatHorizontally; }
+    bool repeatsVertically() const { return mRepeatVertically; }
     u32 parameterDirtyBits() const { return mParameterDirty; }
 
     ~KCTexture() override;
@@ -85,8 +98,16 @@ protected:
     u32 mPendingFormat;
     std::atomic<bool> mPending;
     u32 mParameterDirty;
+    bool mSharedPage;
 
 private:
+    // A worker's rectangle, sent in order after the pending image.
+    struct PendingRegion {
+        u32 x, y, width, height, format;
+        KFData* pixels;
+    };
+    std::vector<PendingRegion> mPendingRegions;
+    void sendPending();
     // Draws held back to be merged must reach the context before their texture changes.
     void willChange();
     void dropPendingImage();

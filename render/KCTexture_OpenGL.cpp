@@ -58,22 +58,37 @@ void KCTexture_OpenGL::applyParameters(bool force) {
     mParameterDirty = 0;
 }
 
+// Rows are tightly packed: the default four-byte row alignment would skew every row of an RGB
+// 8-8-8 image, or a 2-byte image, whose width makes rows of another length.
+static void unpackRowsUnaligned() {
+    static bool rowsUnaligned = false;
+    if (!rowsUnaligned) {
+        kcglPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        rowsUnaligned = true;
+    }
+}
+
 void KCTexture_OpenGL::upload(u32 width, u32 height, u32 format, const void* pixels) {
     bind();
     if (format >= KCPixelFormatRGB565 && format <= KCPixelFormatRGBA8888) {
-        // Rows are tightly packed: the default four-byte row alignment would skew every row
-        // of an RGB 8-8-8 image, or a 2-byte image, whose width makes rows of another length.
-        static bool rowsUnaligned = false;
-        if (!rowsUnaligned) {
-            kcglPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            rowsUnaligned = true;
-        }
+        unpackRowsUnaligned();
         const KCTextureUploadFormat& upload = KCTextureUploadFormats[format - KCPixelFormatRGB565];
         kcglTexImage2D(GL_TEXTURE_2D, 0, upload.format, width, height, 0, upload.format, upload.type, pixels);
     }
     mWidth = width;
     mHeight = height;
     mPixelFormat = format;
+}
+
+// Only the format the texture was made with can be sent into it.
+void KCTexture_OpenGL::uploadRegion(u32 x, u32 y, u32 width, u32 height, u32 format, const void* pixels) {
+    if (format != mPixelFormat || format < KCPixelFormatRGB565 || format > KCPixelFormatRGBA8888)
+        return;
+    bind();
+    unpackRowsUnaligned();
+    const KCTextureUploadFormat& upload = KCTextureUploadFormats[format - KCPixelFormatRGB565];
+    kcglTexSubImage2D(GL_TEXTURE_2D, 0, GLint(x), GLint(y), GLsizei(width), GLsizei(height), upload.format,
+                      upload.type, pixels);
 }
 
 KCTexture_OpenGL::~KCTexture_OpenGL() {

@@ -9,6 +9,7 @@ public:
 
     void bind() override;
     void upload(u32 width, u32 height, u32 format, const void* pixels) override;
+    void uploadRegion(u32 x, u32 y, u32 width, u32 height, u32 format, const void* pixels) override;
     virtual void applyParameters(bool force);
     // Made on first use, with linear filters and edge clamping.
     virtual u32 textureName();

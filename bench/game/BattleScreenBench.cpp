@@ -138,6 +138,7 @@ static void BattleScreenFrame(benchmark::State& state) {
     }
     u64 before = benchEngineAllocationCount();
     u32 drawsBefore = kcglDrawCallCount();
+    FrameBindCounts binds;
     u64 frames = 0;
     for (auto _ : state) {
         frame.step();
@@ -156,6 +157,7 @@ static void BattleScreenFrame(benchmark::State& state) {
     glFinish();
     state.counters["allocations"] = frames ? double(benchEngineAllocationCount() - before) / double(frames) : 0;
     state.counters["drawCalls"] = frames ? double(kcglDrawCallCount() - drawsBefore) / double(frames) : 0;
+    binds.report(state, frames);
 }
 BENCHMARK(BattleScreenFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 

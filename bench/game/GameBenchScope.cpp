@@ -34,6 +34,9 @@ GameBenchScope::GameBenchScope()
     clearSharedState();
     setRenderWidth(480);
     setRenderHeight(320);
+    // The game draws every scene after its splashes with smoothing off (labels then draw from
+    // their fonts' glyph atlases): so do its frames here.
+    KGTexture::setFilteringEnabled(false);
 }
 
 GameBenchScope::~GameBenchScope() {

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "foundation/KFMatrix.h"
+#include "render/KCGL.h"
 #include "support/AllocationCount.h"
 #include "ui/KUView.h"
 #include "ui/KUViewController.h"
@@ -13,6 +14,26 @@ u64 benchAllocationCount();
 // The hidden offscreen OpenGL ES 2.0 context of the game's 480 × 320 window, made once.
 bool makeGameBenchContext();
 void setGameBenchScreenProjection(float width, float height);
+
+// The graphics calls of a stretch of frames, from its making: texture binds (binds and
+// active-unit changes) and program switches per frame, reported beside a scene's draws, so that
+// CTest's counter check holds them (bench/CMakeLists.txt).
+class FrameBindCounts {
+public:
+    FrameBindCounts() : mBinds(textureBinds()), mPrograms(kcglProgramSwitchCount()) {}
+    void report(benchmark::State& state, u64 frames) const {
+        double count = frames ? double(frames) : 1.0;
+        state.counters["texture_binds"] = double(textureBinds() - mBinds) / count;
+        state.counters["program_switches"] = double(kcglProgramSwitchCount() - mPrograms) / count;
+    }
+
+private:
+    static u32 textureBinds() {
+        return kcglCallCount(KCGLCallBindTexture) + kcglCallCount(KCGLCallActiveTexture);
+    }
+    u32 mBinds;
+    u32 mPrograms;
+};
 
 class GameViewController;
 // A game on the village with a party of three and `count` game variables, the value of each made

@@ -179,6 +179,9 @@ public:
         state.counters["allocations"] = double(benchThreadAllocationCount() - mAll) / frames;
         state.counters["engine_allocations"] = double(benchThreadEngineAllocationCount() - mEngine) / frames;
         state.counters["draw_calls"] = double(kcglCallCount(KCGLCallDrawArrays)) / frames;
+        state.counters["texture_binds"] =
+            double(kcglCallCount(KCGLCallBindTexture) + kcglCallCount(KCGLCallActiveTexture)) / frames;
+        state.counters["program_switches"] = double(kcglProgramSwitchCount()) / frames;
     }
 
 private:

@@ -121,6 +121,7 @@ void measureShopFrames(benchmark::State& state, int shops) {
     }
     u64 before = benchEngineAllocationCount();
     u32 drawsBefore = kcglDrawCallCount();
+    FrameBindCounts binds;
     u64 frames = 0;
     for (auto _ : state) {
         frame.step();
@@ -131,6 +132,7 @@ void measureShopFrames(benchmark::State& state, int shops) {
     glFinish();
     state.counters["allocations"] = frames ? double(benchEngineAllocationCount() - before) / double(frames) : 0;
     state.counters["drawCalls"] = frames ? double(kcglDrawCallCount() - drawsBefore) / double(frames) : 0;
+    binds.report(state, frames);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "game/flow/SecondaryViewController.h"
 #include "game/world/Actor.h"
 #include "game/world/Map.h"
+#include "game/GameBenchSupport.h"
 #include "render/KCGL.h"
 #include "support/AllocationCount.h"
 #include "ui/KUView.h"
@@ -88,6 +89,7 @@ template <class Frame> void measureVillageFrames(benchmark::State& state, Villag
         village.frame();
     u64 before = benchEngineAllocationCount();
     kcglResetCallCounts();
+    FrameBindCounts binds;
     u64 frames = 0;
     for (auto _ : state) {
         frame();
@@ -97,6 +99,7 @@ template <class Frame> void measureVillageFrames(benchmark::State& state, Villag
     double count = frames ? double(frames) : 1.0;
     state.counters["allocations"] = double(allocations) / count;
     state.counters["drawCalls"] = double(kcglCallCount(KCGLCallDrawArrays)) / count;
+    binds.report(state, frames);
 }
 
 } // namespace

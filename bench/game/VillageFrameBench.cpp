@@ -172,6 +172,8 @@ static void BM_VillageFrame(benchmark::State& state) {
     for (int i = 0; i < 2 * 4 * kSquare * 16; i++)
         village.frame();
     u64 before = benchEngineAllocationCount();
+    kcglResetCallCounts();
+    FrameBindCounts binds;
     u64 frames = 0;
     for (auto _ : state) {
         village.frame();
@@ -179,6 +181,8 @@ static void BM_VillageFrame(benchmark::State& state) {
     }
     u64 allocations = benchEngineAllocationCount() - before;
     state.counters["allocations"] = frames ? double(allocations) / double(frames) : 0.0;
+    state.counters["drawCalls"] = frames ? double(kcglCallCount(KCGLCallDrawArrays)) / double(frames) : 0.0;
+    binds.report(state, frames);
 }
 
 BENCHMARK(BM_VillageFrame)->Unit(benchmark::kMicrosecond);

@@ -10,6 +10,7 @@
 #include "game/rules/Combatant.h"
 #include "game/rules/Party.h"
 #include "game/world/Actor.h"
+#include "render/KCDrawingFunctions.h"
 #include "ui/KUView.h"
 
 namespace walkingbench {
@@ -57,6 +58,8 @@ inline void frame(GameViewController* game, SecondaryViewController* secondary) 
     secondary->view()->update(kStep);
     game->view()->draw();
     secondary->view()->draw();
+    // The frame ends as the main loop's does before its swap: what the batch still holds is drawn.
+    finishPendingDraws();
 }
 
 } // namespace walkingbench

@@ -131,6 +131,7 @@ static void BM_WorldMapFrame(benchmark::State& state) {
         world.frame();
     u64 before = benchEngineAllocationCount();
     kcglResetCallCounts();
+    FrameBindCounts binds;
     u64 frames = 0;
     for (auto _ : state) {
         world.frame();
@@ -140,6 +141,7 @@ static void BM_WorldMapFrame(benchmark::State& state) {
     double count = frames ? double(frames) : 1.0;
     state.counters["allocations"] = double(allocations) / count;
     state.counters["drawCalls"] = double(kcglCallCount(KCGLCallDrawArrays)) / count;
+    binds.report(state, frames);
 }
 
 BENCHMARK(BM_WorldMapFrame)->Unit(benchmark::kMicrosecond);

@@ -131,7 +131,8 @@ Tile* TileSet::tileForGid(u32 gid) const {
 }
 
 KGTexture* TileSet::texture() const {
-    return KGTexture::textureNamed(mImage);
+    // Tile maps address the picture as a whole texture and may repeat it.
+    return KGTexture::textureNamedAlone(mImage);
 }
 
 KFSize TileSet::textureSize() const {
@@ -367,7 +368,7 @@ void TileSet::loadTileSetPlist(const KFString& imageName) {
     mScrolls = mVerticalScrollSpeed != 0.0f || mHorizontalScrollSpeed != 0.0f;
     KGTexture* image = texture();
     if (image)
-        setTextureWrap(image->deviceTexture(), true, true);
+        image->setWrap(true, true);
 
     KFObject* entries = valueOfTypeForKey(plist, "tileProperties", KFObjectTypeDictionary);
     KFDictionary* list = static_cast<KFDictionary*>(entries);

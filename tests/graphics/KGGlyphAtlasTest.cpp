@@ -191,7 +191,9 @@ TEST_F(KGGlyphAtlasTest, TextOfOneFontSharesAPageAndKnownGlyphsUploadNothing) {
     digits->release();
 }
 
-// Two fonts, or one family at two sizes, each keep atlases and pages of their own.
+// Two fonts, or one family at two sizes, each keep atlases and glyphs of their own; the pages
+// are shared, so that text of several fonts binds one texture, and their glyphs never overlap
+// there.
 TEST_F(KGGlyphAtlasTest, GlyphsOfTwoFontsOrSizesNeverMix) {
     KGFont* fonts[] = {KGFont::fontNamed("Noto Sans", 16), KGFont::fontNamed("Noto Sans", 24),
                        KGFont::fontNamed("Pixel", 8)};
@@ -205,7 +207,14 @@ TEST_F(KGGlyphAtlasTest, GlyphsOfTwoFontsOrSizesNeverMix) {
     for (size_t i = 0; i < texts.size(); i++) {
         for (size_t j = 0; j < i; j++) {
             EXPECT_NE(KGGlyphAtlas::atlasForFont(fonts[i]), KGGlyphAtlas::atlasForFont(fonts[j]));
-            EXPECT_NE(texts[i]->deviceTexture(), texts[j]->deviceTexture());
+            EXPECT_EQ(texts[i]->deviceTexture(), texts[j]->deviceTexture());
+            const KGTextureAtlas::Region& a =
+                KGGlyphAtlas::atlasForFont(fonts[i])->glyphForCharacter('A')->region;
+            const KGTextureAtlas::Region& b =
+                KGGlyphAtlas::atlasForFont(fonts[j])->glyphForCharacter('A')->region;
+            bool apart = a.page != b.page || a.x + a.width <= b.x || b.x + b.width <= a.x ||
+                         a.y + a.height <= b.y || b.y + b.height <= a.y;
+            EXPECT_TRUE(apart);
         }
     }
     const KGGlyphAtlas::Glyph* small = KGGlyphAtlas::atlasForFont(fonts[0])->glyphForCharacter('A');

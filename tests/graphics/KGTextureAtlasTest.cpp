@@ -5,6 +5,7 @@
 #include "graphics/KGTexture.h"
 #include "graphics/KGTextureAtlas.h"
 #include "render/KCDrawingFunctions.h"
+#include "render/KCGL.h"
 #include "render/KCTexture.h"
 #include "support/GLTestContext.h"
 #include "support/TextureDrawingTestSupport.h"
@@ -153,4 +154,54 @@ TEST_F(KGTextureAtlasTest, PagesStayWithinTheDevicesLargestTexture) {
     EXPECT_EQ(small->pixelBytes(), 128u * 128u * 4u);
     huge->release();
     small->release();
+}
+
+// A page goes up whole once; a picture added later sends only its padded rectangle, which then
+// draws its pixels, and nothing is sent while nothing changed.
+TEST_F(KGTextureAtlasTest, PicturesAddedToAnUploadedPageSendOnlyTheirOwnRectangle) {
+    KGTextureAtlas* atlas = new KGTextureAtlas(128, 1, true);
+    std::vector<u32> first = pattern(6, 6, 5), second = pattern(9, 5, 6);
+    KGTextureAtlas::Region firstRegion, secondRegion;
+    ASSERT_TRUE(atlas->addPixels(first.data(), 6, 6, &firstRegion));
+    ASSERT_NE(atlas->pageTexture(0), nullptr);
+    EXPECT_EQ(atlas->uploadedBytes(), 128u * 128u * 4u);
+    kcglResetCallCounts();
+    ASSERT_TRUE(atlas->addPixels(second.data(), 9, 5, &secondRegion));
+    atlas->uploadChanges();
+    atlas->uploadChanges();
+    EXPECT_EQ(atlas->uploadedBytes(), 128u * 128u * 4u + (9u + 2u) * (5u + 2u) * 4u);
+    EXPECT_EQ(kcglCallCount(KCGLCallTexImage2D), 0u);
+    EXPECT_EQ(kcglCallCount(KCGLCallTexSubImage2D), 1u);
+    const struct {
+        KGTextureAtlas::Region region;
+        const std::vector<u32>* pixels;
+    } shown[] = {{firstRegion, &first}, {secondRegion, &second}};
+    for (const auto& s : shown) {
+        KGTexture* texture = atlas->textureForRegion(s.region);
+        setClearColor(0, 0, 0, 0);
+        clearBuffers(KCClearColor);
+        drawTextureQuad(texture, 10, 10, float(s.region.width), float(s.region.height));
+        for (u32 row = 0; row < s.region.height; row++) {
+            for (u32 column = 0; column < s.region.width; column++) {
+                ASSERT_EQ(readPixel(int(10 + column), int(10 + row)),
+                          unpack((*s.pixels)[row * s.region.width + column]));
+            }
+        }
+        texture->release();
+    }
+    atlas->release();
+}
+
+// A limited atlas opens no page past its limit: the picture that finds no room is refused and
+// stands alone, while pictures that fit the open page still go there.
+TEST_F(KGTextureAtlasTest, AnAtlasAtItsPageLimitRefusesWhatFindsNoRoom) {
+    KGTextureAtlas* atlas = new KGTextureAtlas(64, 1, true);
+    atlas->setPageLimit(1);
+    std::vector<u32> large = pattern(62, 40, 7), small = pattern(4, 4, 8);
+    KGTextureAtlas::Region region;
+    EXPECT_TRUE(atlas->addPixels(large.data(), 62, 40, &region));
+    EXPECT_FALSE(atlas->addPixels(large.data(), 62, 40, &region));
+    EXPECT_TRUE(atlas->addPixels(small.data(), 4, 4, &region));
+    EXPECT_EQ(atlas->pageCount(), 1u);
+    atlas->release();
 }

@@ -2,15 +2,21 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "foundation/KFArray.h"
+#include "foundation/KFEnvironment.h"
 #include "foundation/KFString.h"
 #include "graphics/KGFont.h"
+#include "graphics/KGGlyphAtlas.h"
 #include "graphics/KGTexture.h"
+#include "graphics/KGTextureAtlas.h"
 #include "render/KCDrawingFunctions.h"
 #include "render/KCRenderDevice.h"
 #include "render/KCRenderState.h"
@@ -692,4 +698,222 @@ TEST_F(KGTextureTest, ThreadsReloadingOneTextureAtOnceMakeOneDeviceTexture) {
     KGTexture* sweeper = KGTexture::textureWithPixels(&listed, 1, 1, 1.0f);
     EXPECT_EQ(KCTexture::listedTextureCount(), listed + 1);
     sweeper->release();
+}
+
+// ---- pictures on the shared atlas's pages ----
+
+namespace {
+
+// The fixture's pictures are resources here, as the game's are: by name they load onto the
+// shared pages, by their own path they stand alone. Every test starts from an empty atlas.
+class KGTextureSharedPageTest : public KGTextureTest {
+protected:
+    void SetUp() override {
+        KGTextureTest::SetUp();
+        KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+        KFString images((std::string(KVX_FIXTURE_DIR) + "/graphics/images").c_str());
+        KFArray paths = environment->searchPaths();
+        bool listed = false;
+        for (u32 i = 0; i < paths.count(); i++) {
+            listed = listed || static_cast<KFString*>(paths.objectAtIndex(i))->isEqualToString(images);
+        }
+        if (!listed) {
+            environment->addSearchPath(images);
+        }
+        KGGlyphAtlas::forgetSharedAtlases();
+    }
+    void TearDown() override {
+        KGTextureTest::TearDown();
+        KGGlyphAtlas::forgetSharedAtlases();
+    }
+};
+
+std::vector<Rgba> shownPixels(int x, int y, int width, int height) {
+    std::vector<Rgba> pixels;
+    for (int row = 0; row < height; row++) {
+        for (int column = 0; column < width; column++) {
+            pixels.push_back(readPixel(x + column, y + row));
+        }
+    }
+    return pixels;
+}
+
+// What the texture shows drawn at (x, y) enlarged `scale` times, with a clear margin of
+// `scale` pixels read around it, on a cleared screen.
+std::vector<Rgba> drawnPixels(KGTexture* texture, float scale) {
+    setClearColor(0, 0, 0, 0);
+    clearBuffers(KCClearColor);
+    KFSize size = texture->size();
+    drawTextureQuad(texture, 20, 20, size.width * scale, size.height * scale);
+    finishPendingDraws();
+    int margin = int(scale);
+    return shownPixels(20 - margin, 20 - margin, int(size.width * scale) + 2 * margin,
+                       int(size.height * scale) + 2 * margin);
+}
+
+} // namespace
+
+// Small pictures named as resources share one page, and each draws exactly the pixels of the
+// same picture loaded alone, at its own size and enlarged.
+TEST_F(KGTextureSharedPageTest, ResourcePicturesShareOnePageAndDrawTheirOwnPixels) {
+    const char* names[] = {"quadrants.png", "sprite@2x.png", "rgba_half_orange.png"};
+    KCTexture* page = nullptr;
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        KGTexture* shared = KGTexture::textureNamed(name);
+        ASSERT_TRUE(shared && shared->isLoaded());
+        EXPECT_TRUE(shared->sharesPage());
+        EXPECT_TRUE(shared->deviceTexture()->isSharedPage());
+        if (page) {
+            EXPECT_EQ(shared->deviceTexture(), page);
+        }
+        page = shared->deviceTexture();
+        KGTexture* alone = KGTexture::textureNamed(imagePath(name).c_str());
+        ASSERT_TRUE(alone && alone->isLoaded());
+        EXPECT_FALSE(alone->sharesPage());
+        EXPECT_EQ(shared->size().width, alone->size().width);
+        EXPECT_EQ(shared->pixelSize().width, alone->pixelSize().width);
+        EXPECT_EQ(shared->region().origin.x, alone->region().origin.x);
+        for (float scale : {1.0f, 3.0f}) {
+            EXPECT_EQ(drawnPixels(shared, scale), drawnPixels(alone, scale)) << "at " << scale << " times";
+        }
+    }
+}
+
+// A picture's part (a region asked for by name) shows that part of the picture, from the page.
+TEST_F(KGTextureSharedPageTest, APartOfAPictureOnAPageShowsThatPart) {
+    KGTexture* part = KGTexture::textureNamedWithRegion("sprite@2x.png", true, 8, 4, 16, 8);
+    KGTexture* alone =
+        KGTexture::textureNamedWithRegion(imagePath("sprite@2x.png").c_str(), true, 8, 4, 16, 8);
+    ASSERT_TRUE(part->sharesPage());
+    EXPECT_FLOAT_EQ(part->region().origin.x, 8.0f);
+    EXPECT_EQ(drawnPixels(part, 2.0f), drawnPixels(alone, 2.0f));
+}
+
+// Enlarged with filtering, a picture on a page blends only its own colours at its edges, as a
+// texture of its own, clamped there, does: its edge pixels are repeated into the padding.
+TEST_F(KGTextureSharedPageTest, FilteredPicturesOnAPageNeverTakeTheirNeighboursColours) {
+    KGTexture::setFilteringEnabled(true);
+    KGTexture* first = KGTexture::textureNamed("quadrants.png");
+    KGTexture* second = KGTexture::textureNamed("rgba_half_orange.png");
+    KGTexture* alone = KGTexture::textureNamed(imagePath("quadrants.png").c_str());
+    ASSERT_TRUE(first->sharesPage() && second->sharesPage());
+    first->setFilter(true);
+    alone->setFilter(true);
+    std::vector<Rgba> shared = drawnPixels(first, 8.0f), own = drawnPixels(alone, 8.0f);
+    ASSERT_EQ(shared.size(), own.size());
+    for (size_t i = 0; i < shared.size(); i++) {
+        for (int channel = 0; channel < 4; channel++) {
+            int a = (&shared[i].r)[channel], b = (&own[i].r)[channel];
+            ASSERT_LE(std::abs(a - b), 1) << "pixel " << i << " channel " << channel;
+        }
+    }
+}
+
+// Each picture keeps its own filter wish on the shared page: the page samples as the picture
+// that binds it asks.
+TEST_F(KGTextureSharedPageTest, EachPictureOnAPageKeepsItsOwnFilter) {
+    KGTexture::setFilteringEnabled(true);
+    KGTexture* smooth = KGTexture::textureNamed("quadrants.png");
+    KGTexture* sharp = KGTexture::textureNamed("sprite@2x.png");
+    ASSERT_EQ(smooth->deviceTexture(), sharp->deviceTexture());
+    smooth->setFilter(true);
+    sharp->setFilter(false);
+    const struct {
+        KGTexture* texture;
+        u32 filter;
+    } binds[] = {
+        {smooth, KCTextureFilterLinear}, {sharp, KCTextureFilterNearest}, {smooth, KCTextureFilterLinear}};
+    for (const auto& b : binds) {
+        b.texture->bind();
+        EXPECT_EQ(b.texture->deviceTexture()->filter(), b.filter);
+    }
+    // Filtering turned off for the whole game turns it off for pictures on pages too.
+    KGTexture::setFilteringEnabled(false);
+    smooth->bind();
+    EXPECT_EQ(smooth->deviceTexture()->filter(), u32(KCTextureFilterNearest));
+}
+
+// Pictures that a page cannot hold as they are stand alone: too large, named by their own path
+// (a file that may be written again), a part of no size, damaged, repeat-wrapped or asked for
+// alone (as tile sets are). A repeat asked of the page itself is refused.
+TEST_F(KGTextureSharedPageTest, PicturesAPageCannotHoldStandAlone) {
+    struct Case {
+        const char* label;
+        KGTexture* (*load)();
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"larger than the largest shared picture", [] { return KGTexture::textureNamed("large_512.png"); },
+         true},
+        {"named by its own path", [] { return KGTexture::textureNamed(imagePath("quadrants.png").c_str()); },
+         true},
+        {"asked for alone", [] { return KGTexture::textureNamedAlone("sprite@2x.png"); }, true},
+        // Drawn over a view, such a part reaches past the picture, where only a texture of its
+        // own shows the picture's edge.
+        {"a part of no size",
+         [] { return KGTexture::textureNamedWithRegion("quadrants.png", true, 0, 0, -1, -1); }, true},
+        {"damaged on disk", [] { return KGTexture::textureNamed("broken_truncated.png"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        KGTexture* texture = c.load();
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->isLoaded(), c.loaded);
+        EXPECT_FALSE(texture->sharesPage());
+    }
+    EXPECT_EQ(KGTextureAtlas::sharedAtlas()->pageCount(), 0u);
+
+    KGTexture* tiles = KGTexture::textureNamed("quadrants.png");
+    ASSERT_TRUE(tiles->sharesPage());
+    KCTexture* page = tiles->deviceTexture();
+    setTextureWrap(page, true, true);
+    EXPECT_FALSE(page->repeatsHorizontally() || page->repeatsVertically());
+    tiles->setWrap(true, true);
+    EXPECT_FALSE(tiles->sharesPage());
+    EXPECT_NE(tiles->deviceTexture(), page);
+    EXPECT_TRUE(tiles->deviceTexture()->repeatsHorizontally() && tiles->deviceTexture()->repeatsVertically());
+    // Unloaded and loaded again, it stays alone and repeats.
+    tiles->unload();
+    tiles->bind();
+    EXPECT_FALSE(tiles->sharesPage());
+    EXPECT_TRUE(tiles->deviceTexture()->repeatsHorizontally());
+}
+
+// Pixels handed to a picture on a page go into a texture of its own: the page, and the other
+// pictures on it, stay as they were.
+TEST_F(KGTextureSharedPageTest, PixelsHandedToAPictureOnAPageLeaveThePageAsItWas) {
+    KGTexture* changed = KGTexture::textureNamed("quadrants.png");
+    KGTexture* neighbour = KGTexture::textureNamed("sprite@2x.png");
+    ASSERT_TRUE(changed->sharesPage() && neighbour->sharesPage());
+    std::vector<Rgba> neighbourBefore = drawnPixels(neighbour, 1.0f);
+    KGTextureAtlas* atlas = KGTextureAtlas::sharedAtlas();
+    size_t pageSize = size_t(atlas->pageSide()) * atlas->pageSide();
+    std::vector<u32> pagePixels(atlas->pagePixels(0), atlas->pagePixels(0) + pageSize);
+    std::vector<u32> green(4 * 4, 0xff00ff00u);
+    changed->setPixels(green.data(), 4, 4, 8, KFMakeRect(0, 0, 0, 0));
+    EXPECT_FALSE(changed->sharesPage());
+    EXPECT_TRUE(changed->pixelSize().width == 4.0f && changed->region().origin.x == 0.0f);
+    drawnPixels(changed, 1.0f);
+    EXPECT_TRUE(rectIs(20, 20, 4, 4, Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(drawnPixels(neighbour, 1.0f), neighbourBefore);
+    EXPECT_TRUE(std::equal(pagePixels.begin(), pagePixels.end(), atlas->pagePixels(0)));
+}
+
+// A picture unloaded (the budget's purge) and loaded again finds its place on the page again:
+// the page neither grows nor uploads anything, and the picture draws the same.
+TEST_F(KGTextureSharedPageTest, APictureLoadedAgainFindsItsPlaceOnThePage) {
+    KGTexture* texture = KGTexture::textureNamed("sprite@2x.png");
+    ASSERT_TRUE(texture->sharesPage());
+    std::vector<Rgba> before = drawnPixels(texture, 1.0f);
+    KGTextureAtlas* atlas = KGTextureAtlas::sharedAtlas();
+    u64 uploaded = atlas->uploadedBytes();
+    for (int round = 0; round < 3; round++) {
+        gNow += 2.0;
+        KGTexture::purgeUnusedTextures();
+        EXPECT_FALSE(texture->isLoaded());
+        EXPECT_EQ(drawnPixels(texture, 1.0f), before);
+    }
+    EXPECT_EQ(atlas->uploadedBytes(), uploaded);
+    EXPECT_EQ(atlas->pageCount(), 1u);
 }

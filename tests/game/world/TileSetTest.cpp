@@ -13,6 +13,8 @@
 #include "game/world/Tile.h"
 #include "game/world/TileMap.h"
 #include "game/world/TileSet.h"
+#include "graphics/KGTexture.h"
+#include "render/KCTexture.h"
 #include "support/FileTestSupport.h"
 #include "support/HeardFailures.h"
 #include "support/MapTestSupport.h"
@@ -34,7 +36,8 @@ KFDictionary* entry(long long firstGid, long long tileWidth = 16, long long tile
               {"firstGID", integer(firstGid)},
               {"tileWidth", integer(tileWidth)},
               {"tileHeight", integer(tileHeight)},
-              {"image", dict({{"source", str("tiles64x32.png")}, {"width", integer(64)}, {"height", integer(32)}})}}));
+              {"image",
+               dict({{"source", str("tiles64x32.png")}, {"width", integer(64)}, {"height", integer(32)}})}}));
     if (tiles) {
         state->setObjectForKey(tiles, KFString("tiles"));
         tiles->release();
@@ -151,8 +154,9 @@ TEST_F(TileSetTest, TMXTileSizeBelowOneGivesNoGrid) {
     const char* sizes[] = {"tilewidth=\"0\" tileheight=\"16\"", "tilewidth=\"16\" tileheight=\"0\"",
                            "tilewidth=\"-3\" tileheight=\"16\""};
     for (const char* size : sizes) {
-        Owned<TileSet> tileSet(setFromTMX(std::string("<tileset firstgid=\"1\" name=\"T\" ") + size +
-                                          "><image source=\"tiles64x32.png\" width=\"64\" height=\"32\"/></tileset>"));
+        Owned<TileSet> tileSet(
+            setFromTMX(std::string("<tileset firstgid=\"1\" name=\"T\" ") + size +
+                       "><image source=\"tiles64x32.png\" width=\"64\" height=\"32\"/></tileset>"));
         EXPECT_EQ(tileSet->columns(), 0) << size;
         EXPECT_EQ(tileSet->rows(), 0) << size;
         EXPECT_EQ(tileSet->gidCount(), 0u) << size;
@@ -191,8 +195,8 @@ TEST_F(TileSetTest, RangesStayWithinSixteenBitsAndTheGrid) {
         {"firstgid=\"70000\" tilewidth=\"16\" tileheight=\"16\"", "", 65535, 65534, 0},
     };
     for (const Case& c : cases) {
-        Owned<TileSet> tileSet(setFromTMX(std::string("<tileset name=\"T\" ") + c.attributes + ">" + c.image +
-                                          "</tileset>"));
+        Owned<TileSet> tileSet(
+            setFromTMX(std::string("<tileset name=\"T\" ") + c.attributes + ">" + c.image + "</tileset>"));
         EXPECT_EQ(tileSet->firstGid(), c.firstGid) << c.attributes;
         EXPECT_EQ(tileSet->lastGid(), c.lastGid) << c.attributes;
         EXPECT_EQ(tileSet->tiles() ? tileSet->tiles()->count() : 0u, c.records) << c.attributes;
@@ -219,12 +223,12 @@ TEST_F(TileSetTest, TilesWithEqualPixelsAreEqualAndHashAlike) {
 }
 
 TEST_F(TileSetTest, SetReadFromTMXWritesItsTilesKeyedByLocalId) {
-    Owned<TileSet> tileSet(setFromTMX(
-        "<tileset firstgid=\"10\" name=\"Plain\" tilewidth=\"16\" tileheight=\"16\">"
-        "<tile id=\"5\"><properties><property name=\"cost\" value=\"3\"/>"
-        "<property name=\"solid\" value=\"true\"/></properties></tile>"
-        "<tile id=\"6\"/>"
-        "<image source=\"tiles64x32.png\" width=\"64\" height=\"32\"/></tileset>"));
+    Owned<TileSet> tileSet(
+        setFromTMX("<tileset firstgid=\"10\" name=\"Plain\" tilewidth=\"16\" tileheight=\"16\">"
+                   "<tile id=\"5\"><properties><property name=\"cost\" value=\"3\"/>"
+                   "<property name=\"solid\" value=\"true\"/></properties></tile>"
+                   "<tile id=\"6\"/>"
+                   "<image source=\"tiles64x32.png\" width=\"64\" height=\"32\"/></tileset>"));
     KFDictionary state = tileSet->stateDictionary();
     KFDictionary* tiles = static_cast<KFDictionary*>(state.objectForKey("tiles"));
     ASSERT_TRUE(tiles);
@@ -251,14 +255,16 @@ TEST_F(TileSetTest, TMXPropertyTextsReadAsNumbers) {
         const char* value;
         double number;
     };
-    const Case cases[] = {{"true", 1.0}, {"false", 0.0}, {"3", 3.0},   {"0.5", 0.5},
-                          {"-2", -2.0},  {"forest", 0.0}, {"", 0.0}, {"True", 0.0}};
+    const Case cases[] = {{"true", 1.0}, {"false", 0.0},  {"3", 3.0}, {"0.5", 0.5},
+                          {"-2", -2.0},  {"forest", 0.0}, {"", 0.0},  {"True", 0.0}};
     for (const Case& c : cases) {
-        Owned<TileSet> tileSet(setFromTMX(std::string("<tileset firstgid=\"1\" name=\"T\" tilewidth=\"16\" "
-                                                      "tileheight=\"16\"><tile id=\"0\"><properties><property "
-                                                      "name=\"p\" value=\"") +
-                                          c.value + "\"/></properties></tile></tileset>"));
-        KFDictionary* first = static_cast<KFDictionary*>(tileSet->storedTileProperties().objectForKey("tile-1"));
+        Owned<TileSet> tileSet(
+            setFromTMX(std::string("<tileset firstgid=\"1\" name=\"T\" tilewidth=\"16\" "
+                                   "tileheight=\"16\"><tile id=\"0\"><properties><property "
+                                   "name=\"p\" value=\"") +
+                       c.value + "\"/></properties></tile></tileset>"));
+        KFDictionary* first =
+            static_cast<KFDictionary*>(tileSet->storedTileProperties().objectForKey("tile-1"));
         ASSERT_TRUE(first) << c.value;
         ASSERT_EQ(first->objectForKey("p")->objectType(), u32(KFObjectTypeNumber)) << c.value;
         EXPECT_EQ(first->objectForKey("p")->doubleValue(), c.number) << c.value;
@@ -270,10 +276,10 @@ TEST_F(TileSetTest, TMXPropertyTextsReadAsNumbers) {
 TEST_F(TileSetTest, ExternalSetThatCannotBeReadOwnsNoIdsInEitherForm) {
     for (const char* source : {"Nowhere.tsx", "broken_truncated.tmx"}) {
         for (int firstGid : {1, 5}) {
-            Owned<TileSet> fromTMX(setFromTMX("<tileset firstgid=\"" + std::to_string(firstGid) + "\" source=\"" +
-                                              source + "\"/>"));
-            Owned<TileSet> fromEntry(
-                setFromEntry(static_cast<KFDictionary*>(dict({{"firstGID", integer(firstGid)}, {"source", str(source)}}))));
+            Owned<TileSet> fromTMX(setFromTMX("<tileset firstgid=\"" + std::to_string(firstGid) +
+                                              "\" source=\"" + source + "\"/>"));
+            Owned<TileSet> fromEntry(setFromEntry(static_cast<KFDictionary*>(
+                dict({{"firstGID", integer(firstGid)}, {"source", str(source)}}))));
             for (TileSet* tileSet : {fromTMX.get(), fromEntry.get()}) {
                 EXPECT_EQ(tileSet->firstGid(), firstGid) << source;
                 EXPECT_EQ(tileSet->lastGid(), firstGid - 1) << source << " from " << firstGid;
@@ -315,11 +321,15 @@ TEST_F(TileSetTest, APropertyListThatIsNoTileSetTableIsNamedOnceAndTakenForNone)
         {"a list", plistText("<array><string>tile-1</string></array>"), true},
         {"the tiles as a list", plistText("<dict><key>tileProperties</key><array/></dict>"), true},
         {"a tile that is a number",
-         plistText("<dict><key>tileProperties</key><dict><key>tile-1</key><integer>1</integer></dict></dict>"), true},
+         plistText(
+             "<dict><key>tileProperties</key><dict><key>tile-1</key><integer>1</integer></dict></dict>"),
+         true},
         {"a key that is no tile",
          plistText("<dict><key>tileProperties</key><dict><key>Potion</key><dict/></dict></dict>"), true},
-        {"tile 0", plistText("<dict><key>tileProperties</key><dict><key>tile-0</key><dict/></dict></dict>"), true},
-        {"a speed in words", plistText("<dict><key>horizontalScrollSpeed</key><string>fast</string></dict>"), true},
+        {"tile 0", plistText("<dict><key>tileProperties</key><dict><key>tile-0</key><dict/></dict></dict>"),
+         true},
+        {"a speed in words", plistText("<dict><key>horizontalScrollSpeed</key><string>fast</string></dict>"),
+         true},
         {"cut short", shippedFile("Town.plist").substr(0, 300), true},
         {"another tile set's table", shippedFile("Cave.plist"), false},
         {"a speed alone", plistText("<dict><key>verticalScrollSpeed</key><real>2.5</real></dict>"), false},
@@ -373,4 +383,27 @@ TEST_F(TileSetTest, EveryShippedTileSetTableReadsAsOne) {
             plist->release();
     }
     EXPECT_GE(tables.size(), 4u);
+}
+
+// Tile maps address a set's picture as a whole texture and repeat it: however small, and even
+// when it was loaded onto a shared atlas page by name first, the set's picture is a texture of
+// its own, and it still repeats once the budget's purge has unloaded it and it loads again.
+TEST_F(TileSetTest, TheSetsPictureIsATextureOfItsOwnThatKeepsRepeating) {
+    KGTexture* byName = KGTexture::textureNamed("tiles64x32.png");
+    ASSERT_TRUE(byName && byName->isLoaded());
+    EXPECT_TRUE(byName->sharesPage());
+    // Read from its map's entry, with its table beside its picture, as the game reads its sets.
+    Owned<TileSet> tileSet(setFromEntry(entry(1)));
+    KGTexture* texture = tileSet->texture();
+    ASSERT_EQ(texture, byName);
+    for (int load = 0; load < 2; load++) {
+        SCOPED_TRACE(load == 0 ? "first load" : "loaded again");
+        ASSERT_TRUE(texture->deviceTexture());
+        EXPECT_FALSE(texture->sharesPage());
+        EXPECT_FALSE(texture->deviceTexture()->isSharedPage());
+        EXPECT_TRUE(texture->deviceTexture()->repeatsHorizontally() &&
+                    texture->deviceTexture()->repeatsVertically());
+        EXPECT_EQ(texture->pixelSize().width, 64.0f);
+        texture->unload();
+    }
 }
