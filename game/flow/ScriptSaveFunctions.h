@@ -4,6 +4,7 @@
 // running game.
 #include "game/flow/ScriptWorkCharge.h"
 
+class KFDictionary;
 struct lua_State;
 
 namespace ScriptSaveFunctions {
@@ -26,6 +27,16 @@ constexpr ScriptWorkCharge kLoadCharge{1610000, 0.44};
 // one recording to the next: each is the largest of several recordings, rounded up.
 constexpr double kCommitObjectInstructions = 300;
 constexpr double kLoadObjectInstructions = 670;
+
+// What committing and what loading a save charge a script, counted together: the one measure
+// by which a commit is refused when the load of the same save would overrun a call.
+struct SaveCharges {
+    double commit;
+    double load;
+};
+SaveCharges saveCharges(KFDictionary* save);
+// Whether "load" of a save of these charges stays within one call's instruction budget.
+bool loadFitsOneCall(const SaveCharges& charges);
 
 int die(lua_State* state);
 // (respawn point?, message?): mode 1 with true, else mode 2; no entrance.
