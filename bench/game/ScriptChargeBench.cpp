@@ -676,6 +676,8 @@ void clearRun(GameViewController* game, u32 actors) {
     }
     TextboxQueue::sharedQueue()->clear();
     game->transitions()->setTransition(nullptr);
+    // The saves and loads a run started land and free what they hold before the next run.
+    landTasks();
 }
 
 // What one timed run of a case saw: its time, what it was charged and the calls that ended with
