@@ -63,6 +63,26 @@ int refuse(lua_State* state) {
     return luaL_error(state, "refused");
 }
 
+// Reads the automatic save back from its file and checks it whole (it prints again as the save
+// the game holds prints); its measured bytes, 0 when it cannot be read.
+double autosaveReadBackWhole(GameViewController* game) {
+    KFString autosavePath = SaveManager::pathForFileName(SaveManager::fileNameForSlot(-1));
+    worldtest::Owned<KFDictionary> reread(dictionaryWithPropertyListFile(autosavePath, false));
+    if (!reread.get()) {
+        ADD_FAILURE() << "the automatic save was not read back";
+        return 0;
+    }
+    EXPECT_FALSE(GameSaveData(reread.get()).isDamaged());
+    worldtest::Owned<KFData> held(GameSaveData::serialised(game->saveKeeper()->saveData()));
+    worldtest::Owned<KFData> read(GameSaveData::serialised(reread.get()));
+    if (!read.get()) {
+        ADD_FAILURE() << "the automatic save read back does not print";
+        return 0;
+    }
+    EXPECT_TRUE(read->isEqual(held.get())) << read->length() << " bytes read back of " << held->length();
+    return double(GameVariables::measuredBytes(reread.get()));
+}
+
 } // namespace
 
 // Scripts on the movement fixtures' field, with a party of one, that ask the engine for a great
@@ -259,16 +279,7 @@ TEST_F(ScriptEngineWorkTest, TheSaveFunctionsTakeSavesAsLargeAsTheirMeasuredWork
     EXPECT_EQ(SaveManager::sharedManager()->pendingSaveCount(), 1u);
     mGame->update(1.0f / 60);
     SaveManager::sharedManager()->finishPendingSaves();
-    KFString autosavePath = SaveManager::pathForFileName(SaveManager::fileNameForSlot(-1));
-    worldtest::Owned<KFDictionary> reread(dictionaryWithPropertyListFile(autosavePath, false));
-    ASSERT_NE(reread.get(), nullptr);
-    EXPECT_FALSE(GameSaveData(reread.get()).isDamaged());
-    EXPECT_GT(double(GameVariables::measuredBytes(reread.get())), 14.5 * (1 << 20));
-    // Whole: the file prints again as the save the game holds prints.
-    worldtest::Owned<KFData> held(GameSaveData::serialised(mGame->saveKeeper()->saveData()));
-    worldtest::Owned<KFData> read(GameSaveData::serialised(reread.get()));
-    ASSERT_NE(read.get(), nullptr);
-    EXPECT_TRUE(read->isEqual(held.get())) << read->length() << " bytes read back of " << held->length();
+    EXPECT_GT(autosaveReadBackWhole(mGame), 14.5 * (1 << 20));
     variables->removeAllVariables();
 }
 
@@ -327,14 +338,7 @@ TEST_F(ScriptEngineWorkTest, WhatOneCommitWritesOneLoadReadsBackWhole) {
         mGame->update(1.0f / 60);
         mGame->update(1.0f / 60);
         SaveManager::sharedManager()->finishPendingSaves();
-        KFString autosavePath = SaveManager::pathForFileName(SaveManager::fileNameForSlot(-1));
-        worldtest::Owned<KFDictionary> reread(dictionaryWithPropertyListFile(autosavePath, false));
-        ASSERT_NE(reread.get(), nullptr);
-        EXPECT_FALSE(GameSaveData(reread.get()).isDamaged());
-        worldtest::Owned<KFData> held(GameSaveData::serialised(mGame->saveKeeper()->saveData()));
-        worldtest::Owned<KFData> read(GameSaveData::serialised(reread.get()));
-        ASSERT_NE(read.get(), nullptr);
-        EXPECT_TRUE(read->isEqual(held.get())) << read->length() << " bytes read back of " << held->length();
+        EXPECT_GT(autosaveReadBackWhole(mGame), 0.0);
     }
     // The large values' save is far below every charge: at least it is written and read back.
     EXPECT_LT(refused, 3u);
