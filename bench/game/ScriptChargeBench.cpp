@@ -40,6 +40,7 @@
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFPropertyListPrintTask.h"
+#include "foundation/KFTask.h"
 #include "game/GameBenchScope.h"
 #include "game/GameBenchSupport.h"
 #include "game/ScriptFunctionCharges.h"
@@ -237,14 +238,32 @@ GameViewController* gameWithVariables(int kilobytes, int each = 1) {
     return game;
 }
 
+// Lands the tasks a save function started (the automatic save's writing among them), as the
+// game's step does, so that each finished task and the save copy it holds are freed before the
+// next iteration: left unlanded they pile up by the gigabyte and the paging they cause is timed
+// with the work. Bounded by ten seconds of waiting for a worker.
+void landTasks() {
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    timespec now = start;
+    while ((KFTask::liveTaskCount() > 0 || KFTask::workerCount() > 0) && now.tv_sec - start.tv_sec < 10) {
+        KFTask::updateTasks(0.0f);
+        timespec pause{0, 100000};
+        nanosleep(&pause, nullptr);
+        clock_gettime(CLOCK_MONOTONIC, &now);
+    }
+}
+
 // The save's size follows what earlier benchmarks left in the shared variables: a label.
 void endGame(benchmark::State& state, GameViewController* game) {
     SaveManager::sharedManager()->finishPendingSaves();
+    landTasks();
     u64 objects = 0;
     double bytes = double(GameVariables::measuredBytes(game->saveKeeper()->saveData(), &objects));
     state.SetLabel("save bytes " + std::to_string(u64(bytes)) + ", objects " + std::to_string(objects));
     game->mapActors()->removeAllActors();
     game->release();
+    landTasks();
     // The game's end may have replaced the shared variables.
     GameVariables::sharedGameVariables()->removeAllVariables();
 }
@@ -276,10 +295,12 @@ void timeSaveFunction(benchmark::State& state, int kilobytesEach, Work work, Set
     GameViewController* game = gameWithVariables(int(state.range(0)), kilobytesEach);
     work(game);
     settle();
+    landTasks();
     for (auto _ : state) {
         timeIterationBy(CLOCK_THREAD_CPUTIME_ID, state, [&work, game] { work(game); });
         settle();
         SaveManager::sharedManager()->finishPendingSaves();
+        landTasks();
     }
     reportUnits(state, 1);
     endGame(state, game);
@@ -655,6 +676,8 @@ void clearRun(GameViewController* game, u32 actors) {
     }
     TextboxQueue::sharedQueue()->clear();
     game->transitions()->setTransition(nullptr);
+    // The saves and loads a run started land and free what they hold before the next run.
+    landTasks();
 }
 
 // What one timed run of a case saw: its time, what it was charged and the calls that ended with

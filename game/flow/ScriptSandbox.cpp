@@ -679,6 +679,10 @@ void ScriptSandbox::setInstructionBudget(u32 instructions) {
     sBudget = instructions;
 }
 
+u32 ScriptSandbox::instructionBudget() {
+    return u32(sBudget);
+}
+
 lua_State* ScriptSandbox::newState() {
     StateMemory* memory = new StateMemory{0, false, false, false};
     lua_State* state = lua_newstate(allocate, memory);

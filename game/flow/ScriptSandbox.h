@@ -80,6 +80,7 @@ public:
 
     // The instruction budget of the calls that start from now (kInstructionBudget unless set).
     static void setInstructionBudget(u32 instructions);
+    static u32 instructionBudget();
     // Bracket one game step: the script calls between them share one call's budget.
     static void beginStep();
     static void endStep();

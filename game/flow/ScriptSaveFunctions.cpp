@@ -18,14 +18,23 @@ double saveBytes(GameViewController* game) {
     return double(GameVariables::measuredBytes(game->saveKeeper()->saveData()));
 }
 
-// What committing or loading the save costs: its bytes and its objects.
-double saveCharge(GameViewController* game, const ScriptWorkCharge& charge, double perObject) {
+} // namespace
+
+ScriptSaveFunctions::SaveCharges ScriptSaveFunctions::saveCharges(KFDictionary* save) {
     u64 objects = 0;
-    double bytes = double(GameVariables::measuredBytes(game->saveKeeper()->saveData(), &objects));
-    return charge.instructionsFor(bytes) + perObject * double(objects);
+    double bytes = double(GameVariables::measuredBytes(save, &objects));
+    SaveCharges charges;
+    charges.commit = kCommitSaveCharge.instructionsFor(bytes) + kCommitObjectInstructions * double(objects);
+    charges.load = kLoadCharge.instructionsFor(bytes) + kLoadObjectInstructions * double(objects);
+    return charges;
 }
 
-} // namespace
+bool ScriptSaveFunctions::loadFitsOneCall(const SaveCharges& charges) {
+    // The call's own count and the few instructions of the script around it (counted a hook's
+    // interval at a time) come on top of the work.
+    double beside = ScriptSandbox::kEngineCallInstructions + ScriptSandbox::kHookInterval;
+    return charges.load + beside <= double(ScriptSandbox::instructionBudget());
+}
 
 int ScriptSaveFunctions::die(lua_State* state) {
     lua_settop(state, 0);
@@ -60,8 +69,14 @@ int ScriptSaveFunctions::updateSaveData(lua_State* state) {
 int ScriptSaveFunctions::commitSaveData(lua_State* state) {
     lua_settop(state, 0);
     if (GameViewController* game = GameViewController::sharedController()) {
+        SaveCharges charges = saveCharges(game->saveKeeper()->saveData());
+        // A save written is a save "load" must take back in one call: refused here, before
+        // anything is shown or written, it costs the player nothing already kept.
+        if (!loadFitsOneCall(charges))
+            return luaL_error(state, "the save holds more values than one load can read back; "
+                                     "keep fewer, larger values");
         ScriptSandbox::chargeEngineWork(state, 0, 1);
-        ScriptSandbox::chargeInstructions(state, saveCharge(game, kCommitSaveCharge, kCommitObjectInstructions));
+        ScriptSandbox::chargeInstructions(state, charges.commit);
         game->saveKeeper()->commitSaveData(game->saveKeeper());
     }
     return 0;
@@ -70,7 +85,7 @@ int ScriptSaveFunctions::commitSaveData(lua_State* state) {
 int ScriptSaveFunctions::load(lua_State* state) {
     lua_settop(state, 0);
     if (GameViewController* game = GameViewController::sharedController()) {
-        ScriptSandbox::chargeInstructions(state, saveCharge(game, kLoadCharge, kLoadObjectInstructions));
+        ScriptSandbox::chargeInstructions(state, saveCharges(game->saveKeeper()->saveData()).load);
         game->saveKeeper()->reloadSaveData();
     }
     return 0;

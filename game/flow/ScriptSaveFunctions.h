@@ -4,6 +4,7 @@
 // running game.
 #include "game/flow/ScriptWorkCharge.h"
 
+class KFDictionary;
 struct lua_State;
 
 namespace ScriptSaveFunctions {
@@ -15,17 +16,28 @@ namespace ScriptSaveFunctions {
 // writing run on workers and hold no game step. "die" opens the respawn map, a load's fixed part.
 // A commit's fixed part is also held to the whole call as a script makes it by the process's CPU
 // time (ScriptFunctionCharge/commitSaveData: the worker that prints the save started, the screen
-// made), which measured up to 474,000 with the screen's 150,000 and the call's own.
+// made), which measured up to 267,000 with the screen's 150,000 and the call's own.
 constexpr ScriptWorkCharge kUpdateSaveCharge{26000, 0.11};
-constexpr ScriptWorkCharge kCommitSaveCharge{320000, 0.11};
-constexpr ScriptWorkCharge kLoadCharge{1610000, 0.44};
+constexpr ScriptWorkCharge kCommitSaveCharge{320000, 0.10};
+constexpr ScriptWorkCharge kLoadCharge{1610000, 0.19};
 // Committing and loading also cost for each object of the save (each copied for the worker,
 // measured, held), besides its bytes: a save of many small values costs more than one of the same
 // bytes in a few large ones. Measured from the same cases, a megabyte in small values against one
 // in large ones. An object's cost is the difference of two such differences, so it moves most from
-// one recording to the next: each is the largest of several recordings, rounded up.
-constexpr double kCommitObjectInstructions = 300;
-constexpr double kLoadObjectInstructions = 670;
+// one recording to the next: each is the largest of several recordings, rounded up. Loading
+// costs more an object than committing, so a commit is refused where the load would overrun.
+constexpr double kCommitObjectInstructions = 130;
+constexpr double kLoadObjectInstructions = 460;
+
+// What committing and what loading a save charge a script, counted together: the one measure
+// by which a commit is refused when the load of the same save would overrun a call.
+struct SaveCharges {
+    double commit;
+    double load;
+};
+SaveCharges saveCharges(KFDictionary* save);
+// Whether "load" of a save of these charges stays within one call's instruction budget.
+bool loadFitsOneCall(const SaveCharges& charges);
 
 int die(lua_State* state);
 // (respawn point?, message?): mode 1 with true, else mode 2; no entrance.

@@ -63,6 +63,26 @@ int refuse(lua_State* state) {
     return luaL_error(state, "refused");
 }
 
+// Reads the automatic save back from its file and checks it whole (it prints again as the save
+// the game holds prints); its measured bytes, 0 when it cannot be read.
+double autosaveReadBackWhole(GameViewController* game) {
+    KFString autosavePath = SaveManager::pathForFileName(SaveManager::fileNameForSlot(-1));
+    worldtest::Owned<KFDictionary> reread(dictionaryWithPropertyListFile(autosavePath, false));
+    if (!reread.get()) {
+        ADD_FAILURE() << "the automatic save was not read back";
+        return 0;
+    }
+    EXPECT_FALSE(GameSaveData(reread.get()).isDamaged());
+    worldtest::Owned<KFData> held(GameSaveData::serialised(game->saveKeeper()->saveData()));
+    worldtest::Owned<KFData> read(GameSaveData::serialised(reread.get()));
+    if (!read.get()) {
+        ADD_FAILURE() << "the automatic save read back does not print";
+        return 0;
+    }
+    EXPECT_TRUE(read->isEqual(held.get())) << read->length() << " bytes read back of " << held->length();
+    return double(GameVariables::measuredBytes(reread.get()));
+}
+
 } // namespace
 
 // Scripts on the movement fixtures' field, with a party of one, that ask the engine for a great
@@ -259,16 +279,69 @@ TEST_F(ScriptEngineWorkTest, TheSaveFunctionsTakeSavesAsLargeAsTheirMeasuredWork
     EXPECT_EQ(SaveManager::sharedManager()->pendingSaveCount(), 1u);
     mGame->update(1.0f / 60);
     SaveManager::sharedManager()->finishPendingSaves();
-    KFString autosavePath = SaveManager::pathForFileName(SaveManager::fileNameForSlot(-1));
-    worldtest::Owned<KFDictionary> reread(dictionaryWithPropertyListFile(autosavePath, false));
-    ASSERT_NE(reread.get(), nullptr);
-    EXPECT_FALSE(GameSaveData(reread.get()).isDamaged());
-    EXPECT_GT(double(GameVariables::measuredBytes(reread.get())), 14.5 * (1 << 20));
-    // Whole: the file prints again as the save the game holds prints.
-    worldtest::Owned<KFData> held(GameSaveData::serialised(mGame->saveKeeper()->saveData()));
-    worldtest::Owned<KFData> read(GameSaveData::serialised(reread.get()));
-    ASSERT_NE(read.get(), nullptr);
-    EXPECT_TRUE(read->isEqual(held.get())) << read->length() << " bytes read back of " << held->length();
+    EXPECT_GT(autosaveReadBackWhole(mGame), 14.5 * (1 << 20));
+    variables->removeAllVariables();
+}
+
+// Whatever one "commitSaveData" call writes, one "load" call reads back: a save of many small
+// values (each an object that loading reads and holds, at a higher charge than committing), one
+// of a few large values and one with the game variables' share full. Each is either refused at
+// the commit, with words and before anything is printed, or committed and loaded in one call each
+// and read back whole from the automatic save the load writes.
+TEST_F(ScriptEngineWorkTest, WhatOneCommitWritesOneLoadReadsBackWhole) {
+    Watchdog watchdog(600);
+    const double budget = ScriptSandbox::kInstructionBudget;
+    ScriptSandbox::setInstructionBudget(ScriptSandbox::kInstructionBudget);
+    GameVariables* variables = GameVariables::sharedGameVariables();
+    // As many small values as the commit's own charge lets one call write (a key and a value,
+    // two objects, each).
+    const u32 smallValues =
+        u32((0.8 * budget - ScriptSaveFunctions::kCommitSaveCharge.perCall) / ScriptSaveFunctions::kCommitObjectInstructions / 2);
+    const struct {
+        const char* name;
+        u32 bytesEach;
+        u32 count;
+    } cases[] = {
+        {"many small values", 8, smallValues},
+        {"a few large values", 64 * 1024, 48},
+        // As many as the share holds.
+        {"the variables' share full", 64 * 1024, ~0u},
+    };
+    u32 refused = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        variables->removeAllVariables();
+        for (u32 i = 0; i < c.count; i++) {
+            std::string text = std::to_string(i);
+            text.resize(c.bytesEach, 'v');
+            worldtest::Owned<KFString> value(new KFString(text.c_str()));
+            KFString key = KFString::stringWithFormat("v%u", i);
+            if (!variables->canHold(value.get(), key))
+                break;
+            ASSERT_TRUE(variables->setVariableForKey(value.get(), key));
+        }
+        mGame->saveKeeper()->updateSaveData(0, nullptr, KFString(""));
+        ASSERT_TRUE(maptest::runLua("committed = 0 loaded = 0"));
+        SaveManager::sharedManager()->finishPendingSaves();
+        u32 tasksBefore = KFTask::liveTaskCount();
+        if (run("commitSaveData() committed = 1") != 0) {
+            refused++;
+            EXPECT_NE(mSink.reports.back().find("one load"), std::string::npos) << mSink.reports.back().substr(0, 200);
+            EXPECT_EQ(maptest::luaNumber("committed"), 0.0);
+            EXPECT_EQ(KFTask::liveTaskCount(), tasksBefore) << "a refused save was printed";
+            clearScreens();
+            continue;
+        }
+        clearScreens();
+        EXPECT_EQ(run("load() loaded = 1"), 0u) << mSink.joined().substr(0, 400);
+        EXPECT_EQ(maptest::luaNumber("loaded"), 1.0);
+        mGame->update(1.0f / 60);
+        mGame->update(1.0f / 60);
+        SaveManager::sharedManager()->finishPendingSaves();
+        EXPECT_GT(autosaveReadBackWhole(mGame), 0.0);
+    }
+    // The large values' save is far below every charge: at least it is written and read back.
+    EXPECT_LT(refused, 3u);
     variables->removeAllVariables();
 }
 
