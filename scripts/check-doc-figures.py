@@ -186,6 +186,9 @@ def bounds_in_table(failures):
             continue
         for case in cases:
             for counter, value in zip(counters, values):
+                if (case, counter, held.group(1)) in bounds:
+                    failures.append("docs/PERFORMANCE.md lists %s:%s at %s more than once"
+                                    % (case, counter, held.group(1)))
                 bounds[(case, counter, held.group(1))] = value
     return bounds
 

@@ -2,7 +2,8 @@
 """The doc figures check on small trees: the table of counter bounds in docs/PERFORMANCE.md passes
 when it lists exactly the bounds bench/CMakeLists.txt gives the counter checks (those built in a
 foreach and reached through a layer's variable included), and fails naming a bound the table
-leaves out, a row no check holds, a figure that differs and a row it cannot read."""
+leaves out, a row no check holds, a figure that differs, a bound listed twice and a row it cannot
+read."""
 import os
 import subprocess
 import sys
@@ -86,6 +87,9 @@ CASES = [
     ("a bound the check was given anew and the table kept fails", BENCH.replace("draws=10", "draws=12"),
      TABLE, 1,
      "holds SceneA:draws at most 10; the check holds it to 12"),
+    ("a bound listed twice fails, though one of its rows is right", BENCH,
+     row("| `Menu` |", "| `Menu` | `draws` | at most 99 |\n| `Menu` |"), 1,
+     "lists Menu:draws at most more than once"),
     ("a floor given as a ceiling fails", BENCH, row("at least 1,000", "at most 1,000"), 1,
      "does not list the bound Open:allocations at least 1000"),
     ("a row with fewer figures than counters fails", BENCH, row("at most 16 and 0", "at most 16"), 1,
