@@ -43,7 +43,7 @@ static_assert(kScriptFilledBytes + kOtherPartsBytes <= kSavedBytes, "the parts s
 // The most objects the rest of a save holds: the largest party the game's content can make
 // (every member it has, each with every spell and every slot worn, every item, every recipe),
 // the place and the save's own keys. The game's tests build that party and hold its save to
-// this, and to kOtherPartsBytes.
+// this, and to kOtherPartsBytes (today it holds about a third of the objects).
 constexpr u64 kOtherPartsObjects = 2048;
 // What the save's measure counts for an object besides a string's bytes.
 constexpr u64 kMeasuredObjectBytes = 32;
