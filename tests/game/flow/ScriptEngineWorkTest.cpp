@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@
 #include "game/rules/Combatant.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Party.h"
+#include "game/rules/SavedFields.h"
 #include "game/world/Map.h"
 #include "support/MapTestSupport.h"
 #include "support/ScriptStateTestSupport.h"
@@ -436,6 +438,16 @@ u32 heldQuestSteps(QuestLog* log) {
 // took over 100,000 small values, which no call could load.
 TEST_F(ScriptEngineWorkTest, EveryShareFilledWithTheSmallestValuesSavesCommitsAndLoadsInOneCallEach) {
     Watchdog watchdog(900);
+    // Every part of the save is one that scripts fill (the rows below fill each, the last all
+    // together) or one the game makes (held to the rest of the save by the largest party's
+    // test): a part added to the save's fields is neither until it is put with one of them.
+    const std::set<std::string> scriptFilled{"gameVariables", "quests", "respawnMessage"};
+    const std::set<std::string> gameMade{"map",        "location",        "entrance",   "party",
+                                         "introText",  "respawnMap",      "respawnLocation", "saveVersion"};
+    SavedFieldTable fields = savedFieldsOf(SavedFormGame);
+    for (u32 i = 0; i < fields.count; i++)
+        EXPECT_EQ(scriptFilled.count(fields.fields[i].key) + gameMade.count(fields.fields[i].key), 1u)
+            << fields.fields[i].key;
     const struct {
         const char* name;
         std::vector<SaveFill> fills;
@@ -481,6 +493,12 @@ TEST_F(ScriptEngineWorkTest, EveryShareFilledWithTheSmallestValuesSavesCommitsAn
         EXPECT_EQ(run("commitSaveData() committed = 1"), 0u) << mSink.joined().substr(0, 400);
         clearScreens();
         EXPECT_EQ(run("load() loaded = 1"), 0u) << mSink.joined().substr(0, 400);
+        if (c.message && c.fills.size() > 1) {
+            for (const std::string& part : scriptFilled)
+                EXPECT_GT(GameVariables::savedBytes(mGame->saveKeeper()->saveData()->objectForKey(part.c_str())),
+                          GameSaveData::kRespawnMessageBytesCap / 2)
+                    << part << " is not filled together with the others";
+        }
         ASSERT_TRUE(maptest::runLua("done = updated + committed + loaded updated, committed, loaded = 0, 0, 0"));
         EXPECT_EQ(maptest::luaNumber("done"), 3.0);
         mGame->update(1.0f / 60);
