@@ -44,7 +44,9 @@ public:
     // Scripts store into them and the save holds them, so it is bounded by their share.
     static constexpr u64 kHeldBytesCap = SavedShares::kVariablesBytes;
     u64 heldBytes() const;
-    // What a value holds, measured the same way (for other stores that scripts fill).
+    // What a value holds: the bytes of keys and strings and 32 for every object, the save's own
+    // measure (by which saving and loading are charged), and the measure of the stores scripts
+    // fill that never reach the save.
     static u64 measuredBytes(const KFObject* value);
     // The same, with the objects counted (each once, as the bytes count them).
     static u64 measuredBytes(const KFObject* value, u64* objects);
