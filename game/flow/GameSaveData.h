@@ -9,6 +9,7 @@
 #include "foundation/KFDictionary.h"
 #include "foundation/KFString.h"
 #include "foundation/KFVector3.h"
+#include "game/rules/SavedShares.h"
 
 class KFData;
 class GameVariables;
@@ -30,9 +31,10 @@ public:
     // parts scripts fill have shares that fit it together (game variables and quest log by
     // their own caps, the respawn message by kRespawnMessageBytesCap), and kOtherPartsBytes is
     // left for the party, the place and the rest. A script step past its share is refused.
-    static constexpr u64 kSavedBytesCap = 16u << 20;
-    static constexpr u64 kRespawnMessageBytesCap = 1u << 20;
-    static constexpr u64 kOtherPartsBytes = 1u << 20;
+    // The figures are SavedShares', where they are held to what one script call can load.
+    static constexpr u64 kSavedBytesCap = SavedShares::kSavedBytes;
+    static constexpr u64 kRespawnMessageBytesCap = SavedShares::kRespawnMessageBytes;
+    static constexpr u64 kOtherPartsBytes = SavedShares::kOtherPartsBytes;
 
     // The write modes: the ordinary update, setting the respawn point here, returning to it.
     enum Mode : s32 { kModeUpdate = 0, kModeSetRespawn = 1, kModeReturnToRespawn = 2 };

@@ -4,16 +4,19 @@
 #include "foundation/KFJSONPropertyList.h"
 #include "foundation/KFString.h"
 #include "game/rules/GameVariables.h"
+#include "game/rules/SavedShares.h"
 
 namespace {
 // Where a step lies in the save's printed form: the save, "quests", the quest, "steps".
 const u32 kStepDepth = 4;
-// A quest's own keys as printed: "title", "steps" and "complete" with their indentation.
-const u64 kQuestBytes = 64;
+// A quest's own objects beside its title and steps: the quest, its list of steps, its keys
+// "title", "steps" and "complete" and the flag, each at a saved value's weight (which is more
+// than they print).
+const u64 kQuestBytes = 6 * SavedShares::kValueBytes;
 
-// What a text holds, or what the save prints of it when that is more.
+// What a text weighs in the save, or what the save prints of it when that is more.
 u64 savedBytes(const KFString* text, u32 depth) {
-    u64 held = GameVariables::measuredBytes(text);
+    u64 held = GameVariables::savedBytes(text);
     u64 printed = jsonPrintedBytesBound(text, depth) + depth + 8;
     return printed > held ? printed : held;
 }
@@ -85,7 +88,7 @@ void QuestLog::setQuests(const KFArray* quests) {
     }
     // A saved log is taken whole; it only bounds what scripts add to it.
     KFArray held = this->quests();
-    u64 measured = GameVariables::measuredBytes(&held);
+    u64 measured = GameVariables::savedBytes(&held);
     u64 printed = jsonPrintedBytesBound(&held, 1);
     mHeldBytes = printed > measured ? printed : measured;
 }

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "foundation/KFArray.h"
+#include "game/rules/SavedShares.h"
 
 class KFDictionary;
 
@@ -17,9 +18,10 @@ public:
     QuestLog(const QuestLog&) = delete;
     QuestLog& operator=(const QuestLog&) = delete;
 
-    // Scripts fill the log, and saves carry it: what the steps and titles hold, or what the save
-    // prints of them when that is more, is bounded by the log's share of a save (GameSaveData).
-    static constexpr u64 kHeldBytesCap = 6u << 20;
+    // Scripts fill the log, and saves carry it: what the steps and titles weigh in the save (each
+    // text and each quest's own objects at a saved value's weight), or what the save prints of
+    // them when that is more, is bounded by the log's share of a save.
+    static constexpr u64 kHeldBytesCap = SavedShares::kQuestStepsBytes;
     // Appends the step (a step added twice stands twice) and moves the quest to the front,
     // making the quest when no quest has the title. False (nothing added) when the log would
     // hold more than kHeldBytesCap.

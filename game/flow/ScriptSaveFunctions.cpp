@@ -11,6 +11,10 @@
 #include "game/flow/ScriptValueConversion.h"
 #include "game/rules/GameVariables.h"
 
+static_assert(SavedShares::kCallBudget == ScriptSandbox::kInstructionBudget &&
+                  SavedShares::kBesideTheWork == ScriptSandbox::kEngineCallInstructions + ScriptSandbox::kHookInterval,
+              "the save's shares are held to the budget of the calls that save and load");
+
 namespace {
 
 // The bytes of the save dictionary, which updating, writing and loading the game copy whole.
@@ -54,7 +58,9 @@ int ScriptSaveFunctions::updateSaveData(lua_State* state) {
     if (!isKeptByJSONPropertyList(&message))
         return luaL_error(state, "%s", ScriptValueConversion::kUnsavableValueMessage);
     // The message rides in every save from now on: past its share the save would not land.
-    if (jsonPrintedBytesBound(&message, 1) > GameSaveData::kRespawnMessageBytesCap)
+    u64 printed = jsonPrintedBytesBound(&message, 1);
+    u64 weighed = GameVariables::savedBytes(&message);
+    if ((printed > weighed ? printed : weighed) > GameSaveData::kRespawnMessageBytesCap)
         return luaL_error(state, "the respawn message would hold more than %d MiB",
                           int(GameSaveData::kRespawnMessageBytesCap >> 20));
     if (GameViewController* game = GameViewController::sharedController()) {

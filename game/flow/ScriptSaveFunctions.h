@@ -3,6 +3,7 @@
 // the party ("die", "updateSaveData", "commitSaveData", "load"). Each does nothing without a
 // running game.
 #include "game/flow/ScriptWorkCharge.h"
+#include "game/rules/SavedShares.h"
 
 class KFDictionary;
 struct lua_State;
@@ -17,17 +18,18 @@ namespace ScriptSaveFunctions {
 // A commit's fixed part is also held to the whole call as a script makes it by the process's CPU
 // time (ScriptFunctionCharge/commitSaveData: the worker that prints the save started, the screen
 // made), which measured up to 267,000 with the screen's 150,000 and the call's own.
+// The commit's and the load's figures are SavedShares', which holds the shares of the save to them.
 constexpr ScriptWorkCharge kUpdateSaveCharge{26000, 0.11};
-constexpr ScriptWorkCharge kCommitSaveCharge{320000, 0.10};
-constexpr ScriptWorkCharge kLoadCharge{1610000, 0.19};
+constexpr ScriptWorkCharge kCommitSaveCharge{SavedShares::kCommit.perCall, SavedShares::kCommit.perByte};
+constexpr ScriptWorkCharge kLoadCharge{SavedShares::kLoad.perCall, SavedShares::kLoad.perByte};
 // Committing and loading also cost for each object of the save (each copied for the worker,
 // measured, held), besides its bytes: a save of many small values costs more than one of the same
 // bytes in a few large ones. Measured from the same cases, a megabyte in small values against one
 // in large ones. An object's cost is the difference of two such differences, so it moves most from
 // one recording to the next: each is the largest of several recordings, rounded up. Loading
 // costs more an object than committing, so a commit is refused where the load would overrun.
-constexpr double kCommitObjectInstructions = 130;
-constexpr double kLoadObjectInstructions = 460;
+constexpr double kCommitObjectInstructions = SavedShares::kCommit.perObject;
+constexpr double kLoadObjectInstructions = SavedShares::kLoad.perObject;
 
 // What committing and what loading a save charge a script, counted together: the one measure
 // by which a commit is refused when the load of the same save would overrun a call.

@@ -12,12 +12,13 @@
 #include "foundation/KFSettings.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/Party.h"
+#include "game/rules/SavedShares.h"
 
 namespace {
 
 const u32 kVariableCapacity = 256;
 // What a stored object weighs besides a string's bytes.
-const u64 kObjectBytes = 32;
+const u64 kObjectBytes = SavedShares::kMeasuredObjectBytes;
 
 // The objects a measure has met, by address: open addressing in one table, so that meeting an
 // object costs no allocation of its own (a save holds many thousands).
@@ -127,14 +128,23 @@ bool measureValue(const KFObject* value, u64* bytes, u64* objects = nullptr) {
 // Where a variable's value lies in the save's printed form: the save, then "gameVariables".
 const u32 kSavedDepth = 2;
 
-// A variable's value and key together: what they hold, or what the save prints of them when
-// that is more (a text of control bytes prints six bytes for each), so that the cap also
-// bounds the variables' share of the save.
+// What a value held in the save counts toward its share: its bytes with every object (each
+// text, number, list, dictionary and key) at the saved weight, so that the share's fullest save
+// still loads in one script call.
+u64 savedWeight(u64 measured, u64 objects) {
+    return measured + objects * (SavedShares::kValueBytes - kObjectBytes);
+}
+
+// A variable's value and key together: what they weigh in the save, or what the save prints of
+// them when that is more (a text of control bytes prints six bytes for each), so that the cap
+// also bounds the variables' share of the save.
 bool measureEntry(const KFObject* value, const KFObject* key, u64* bytes) {
     u64 keyBytes = 0;
-    measureValue(key, &keyBytes);
-    bool finite = measureValue(value, bytes);
-    *bytes += keyBytes;
+    u64 keyObjects = 0;
+    measureValue(key, &keyBytes, &keyObjects);
+    u64 valueObjects = 0;
+    bool finite = measureValue(value, bytes, &valueObjects);
+    *bytes = savedWeight(*bytes + keyBytes, valueObjects + keyObjects);
     if (finite) {
         u64 printed = jsonPrintedBytesBound(value, kSavedDepth) + jsonPrintedBytesBound(key, kSavedDepth);
         *bytes = printed > *bytes ? printed : *bytes;
@@ -224,6 +234,13 @@ u64 GameVariables::measuredBytes(const KFObject* value) {
     u64 bytes = 0;
     measureValue(value, &bytes);
     return bytes;
+}
+
+u64 GameVariables::savedBytes(const KFObject* value) {
+    u64 bytes = 0;
+    u64 objects = 0;
+    measureValue(value, &bytes, &objects);
+    return savedWeight(bytes, objects);
 }
 
 u64 GameVariables::measuredBytes(const KFObject* value, u64* objects) {

@@ -6,6 +6,7 @@
 #include "foundation/KFArray.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFString.h"
+#include "game/rules/SavedShares.h"
 
 class GameVariables : public KFObject {
 public:
@@ -39,13 +40,19 @@ public:
     // variables hold past kHeldBytesCap. A null value removes the key.
     virtual bool setVariableForKey(KFObject* value, const KFString& key);
     // What the variables hold, each measured when it was stored: the bytes of keys and
-    // strings and a share for every object. Scripts store into them, so it is bounded.
-    static constexpr u64 kHeldBytesCap = 8u << 20;
+    // strings and, for every object, the weight of a saved value (SavedShares::kValueBytes).
+    // Scripts store into them and the save holds them, so it is bounded by their share.
+    static constexpr u64 kHeldBytesCap = SavedShares::kVariablesBytes;
     u64 heldBytes() const;
-    // What a value holds, measured the same way (for other stores that scripts fill).
+    // What a value holds: the bytes of keys and strings and 32 for every object, the save's own
+    // measure (by which saving and loading are charged), and the measure of the stores scripts
+    // fill that never reach the save.
     static u64 measuredBytes(const KFObject* value);
     // The same, with the objects counted (each once, as the bytes count them).
     static u64 measuredBytes(const KFObject* value, u64* objects);
+    // What a value counts toward a share of the save: its bytes, each object at the weight of a
+    // saved value (for the other stores whose contents go into the save).
+    static u64 savedBytes(const KFObject* value);
     // Whether storing the value under the key stays within kHeldBytesCap.
     bool canHold(KFObject* value, const KFString& key) const;
     virtual void removeVariableForKey(const KFString& key);

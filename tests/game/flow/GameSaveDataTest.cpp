@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
@@ -19,9 +20,14 @@
 #include "game/flow/GameSaveData.h"
 #include "game/flow/QuestLog.h"
 #include "game/rules/Combatant.h"
+#include "game/rules/CraftingLibrary.h"
 #include "game/rules/GameVariables.h"
+#include "game/rules/Inventory.h"
+#include "game/rules/ItemLibrary.h"
 #include "game/rules/Party.h"
 #include "game/rules/SavedFields.h"
+#include "game/rules/SavedShares.h"
+#include "game/rules/SpellLibrary.h"
 #include "support/ContainerTestSupport.h"
 #include "support/FileTestSupport.h"
 #include "support/RulesTestSupport.h"
@@ -644,6 +650,124 @@ TEST(GameSaveDataTest, ASaveFilledToEveryScriptBoundStillLandsAndReadsBack) {
     EXPECT_EQ(stringAt(read, "respawnMessage"), message);
     read->release();
     variables->removeAllVariables();
+}
+
+// The largest party the game's content makes: every member of every chapter's starting save and
+// every monster kind the game ships (each can be captured and join), each with every spell and
+// every slot worn, the bag holding every item, every recipe known; written into a save with the
+// place, the respawn point and the longest opening text, and nothing of what scripts fill. Its
+// objects and bytes stay within what the shares leave for the rest of the save, the bound that
+// one "load" call of the fullest save is proven against.
+TEST(GameSaveDataTest, TheLargestPartyOfTheGamesContentFitsWhatTheSharesLeave) {
+    const std::string folder = std::string(KVX_SOURCE_DIR) + "/resources/game/";
+    auto table = [&](const char* name) {
+        return Owned(dictionaryWithPropertyListFile(KFString((folder + name).c_str()), false));
+    };
+    Owned items(table("ItemLibrary.plist")), spells(table("SpellLibrary.plist"));
+    Owned recipes(table("CraftingLibrary.plist")), defaults(table("DefaultSaves.plist"));
+    ASSERT_TRUE(items && spells && recipes && defaults);
+    ItemLibrary* itemLibrary = new ItemLibrary(KFString((folder + "ItemLibrary.plist").c_str()));
+    SpellLibrary* spellLibrary = new SpellLibrary(KFString((folder + "SpellLibrary.plist").c_str()));
+    CraftingLibrary* recipeLibrary = new CraftingLibrary(KFString((folder + "CraftingLibrary.plist").c_str()));
+    ItemLibrary::setSharedLibrary(itemLibrary);
+    SpellLibrary::setSharedLibrary(spellLibrary);
+    CraftingLibrary::setSharedLibrary(recipeLibrary);
+
+    KFArray itemKeys = items->allKeys();
+    KFObject* longestItem = nullptr;
+    for (u32 i = 0; i < itemKeys.count(); i++) {
+        KFObject* key = itemKeys.objectAtIndex(i);
+        if (!longestItem || textOf(key->description()).size() > textOf(longestItem->description()).size())
+            longestItem = key;
+    }
+    ASSERT_NE(longestItem, nullptr);
+    KFArray spellKeys = spells->allKeys();
+    // Every spell, every slot worn, in the member's saved form.
+    auto largest = [&](KFDictionary state) {
+        KFDictionary* copy = state.deepCopy();
+        copy->setObjectForKey(&spellKeys, KFString("spells"));
+        for (const char* slot : {"weapon", "armor", "shield", "helmet"})
+            copy->setObjectForKey(longestItem, KFString(slot));
+        return Owned(copy);
+    };
+    Party party;
+    u32 members = 0;
+    auto join = [&](KFDictionary* state) {
+        Owned full(largest(*state));
+        Combatant* member = new Combatant();
+        member->restoreState(full.get());
+        member->setParty(&party);
+        party.addCombatant(member, members < 4);
+        member->release();
+        members++;
+    };
+    KFArray stories = defaults->allKeys();
+    KFObject* intro = nullptr;
+    for (u32 i = 0; i < stories.count(); i++) {
+        KFDictionary* start = dynamic_cast<KFDictionary*>(defaults->objectForKey(stories.objectAtIndex(i)));
+        KFDictionary* startParty = start ? dynamic_cast<KFDictionary*>(start->objectForKey("party")) : nullptr;
+        KFDictionary* all = startParty ? dynamic_cast<KFDictionary*>(startParty->objectForKey("allCombatants")) : nullptr;
+        KFArray keys = all ? all->allKeys() : KFArray();
+        for (u32 j = 0; j < keys.count(); j++)
+            join(static_cast<KFDictionary*>(all->objectForKey(keys.objectAtIndex(j))));
+        KFObject* lines = start ? start->objectForKey("introText") : nullptr;
+        if (lines && (!intro || GameVariables::measuredBytes(lines) > GameVariables::measuredBytes(intro)))
+            intro = lines;
+    }
+    u32 monsters = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind("Enemy", 0) != 0 || entry.path().extension() != ".plist")
+            continue;
+        Combatant* monster = new Combatant(KFString(entry.path().string().c_str()));
+        monster->setParty(&party);
+        KFDictionary state = monster->stateDictionary();
+        monster->release();
+        join(&state);
+        monsters++;
+    }
+    ASSERT_GT(monsters, 0u);
+    for (u32 i = 0; i < itemKeys.count(); i++)
+        EXPECT_TRUE(party.inventory()->addItem(itemLibrary->itemForKey(*static_cast<KFString*>(itemKeys.objectAtIndex(i)))));
+    KFArray recipeKeys = recipes->allKeys();
+    for (u32 i = 0; i < recipeKeys.count(); i++)
+        party.addKnownCraftingRecipe(recipeLibrary->recipeForKey(*static_cast<KFString*>(recipeKeys.objectAtIndex(i))));
+
+    Owned save(new KFDictionary());
+    if (intro)
+        save->setObjectForKey(intro, KFString("introText"));
+    KFDictionary partyState = party.stateDictionary();
+    KFDictionary variables;
+    variables.setStringForKey(KFString("Harlo1"), KFString("story"));
+    ASSERT_TRUE(GameSaveData(save.get()).update(GameSaveData::kModeSetRespawn, townPlace(), "door", KFString(""),
+                                                KFArray(), partyState, variables));
+    // Everything the party was given is in the save.
+    KFDictionary* all = dynamic_cast<KFDictionary*>(partyState.objectForKey("allCombatants"));
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(all->count(), members);
+    KFArray saved = all->allKeys();
+    for (u32 i = 0; i < saved.count(); i++) {
+        KFDictionary* member = static_cast<KFDictionary*>(all->objectForKey(saved.objectAtIndex(i)));
+        KFArray* known = dynamic_cast<KFArray*>(member->objectForKey("spells"));
+        EXPECT_EQ(known ? known->count() : 0u, spellKeys.count());
+        for (const char* slot : {"weapon", "armor", "shield", "helmet"})
+            EXPECT_NE(member->objectForKey(slot), nullptr) << slot;
+    }
+    KFDictionary* bag = dynamic_cast<KFDictionary*>(partyState.objectForKey("inventory"));
+    KFArray* bagItems = bag ? dynamic_cast<KFArray*>(bag->objectForKey("items")) : nullptr;
+    EXPECT_EQ(bagItems ? bagItems->count() : 0u, itemKeys.count());
+    EXPECT_EQ(party.knownCraftingRecipes().count(), recipeKeys.count());
+
+    u64 objects = 0;
+    u64 bytes = GameVariables::measuredBytes(save.get(), &objects);
+    EXPECT_LE(objects, SavedShares::kOtherPartsObjects) << members << " members";
+    EXPECT_LE(bytes, SavedShares::kOtherPartsBytes) << members << " members";
+    ItemLibrary::setSharedLibrary(nullptr);
+    SpellLibrary::setSharedLibrary(nullptr);
+    CraftingLibrary::setSharedLibrary(nullptr);
+    itemLibrary->release();
+    spellLibrary->release();
+    recipeLibrary->release();
 }
 
 // The new game's save is the game's own file: when its map's file is all that fails, the map is

@@ -3,7 +3,9 @@
 #include <lua.hpp>
 
 #include <cmath>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "bench/support/SanitizerBuild.h"
 
@@ -34,6 +36,7 @@
 #include "game/rules/Combatant.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/Party.h"
+#include "game/rules/SavedFields.h"
 #include "game/world/Map.h"
 #include "support/MapTestSupport.h"
 #include "support/ScriptStateTestSupport.h"
@@ -228,7 +231,9 @@ TEST_F(ScriptEngineWorkTest, TheSaveFunctionsTakeSavesAsLargeAsTheirMeasuredWork
             ASSERT_TRUE(variables->setVariableForKey(own.get(), KFString::stringWithFormat("v%u", i)));
         }
     };
-    fillVariables(3u << 20);
+    // The held bytes count each value and key at a saved value's weight: a chunk more makes the
+    // save's own bytes pass three megabytes.
+    fillVariables((3u << 20) + chunk.size());
     EXPECT_EQ(run("updateSaveData(true, 'You come to.') updated = 1"), 0u) << mSink.joined();
     double saveBytes = double(GameVariables::measuredBytes(mGame->saveKeeper()->saveData()));
     EXPECT_GT(saveBytes, 3.0 * (1 << 20));
@@ -347,16 +352,16 @@ TEST_F(ScriptEngineWorkTest, WhatOneCommitWritesOneLoadReadsBackWhole) {
 
 // A step finds its quest by title however many quests the log holds: eight times the titles
 // take eight times the titles compared (counted, not timed), about one a step, where a search
-// through the log compared about sixty-four times as many.
+// through the log compared about sixty-four times as many. The log's share holds about six
+// hundred quests of two steps (each quest's objects at a saved value's weight): both cases fit.
 TEST_F(ScriptEngineWorkTest, QuestStepsTakeTheSameWorkHoweverLongTheLog) {
     Watchdog watchdog(300);
-    // The large case's sixteen thousand steps in one call: what is counted here is the titles
-    // compared, not the budget.
+    // What is counted here is the titles compared, not the budget.
     ScriptSandbox::setInstructionBudget(4000000000u);
     const struct {
         const char* prefix;
         int titles;
-    } cases[] = {{"small", 1000}, {"large", 8000}};
+    } cases[] = {{"small", 64}, {"large", 512}};
     double compared[2] = {0, 0};
     for (int i = 0; i < 2; i++) {
         std::string code = "for i = 1, " + std::to_string(cases[i].titles) + " do addQuestStep('" + cases[i].prefix +
@@ -368,7 +373,223 @@ TEST_F(ScriptEngineWorkTest, QuestStepsTakeTheSameWorkHoweverLongTheLog) {
         // Two steps for each title: at most a few titles compared for each step.
         ASSERT_LE(compared[i], 4.0 * 2 * cases[i].titles) << cases[i].titles << " titles";
     }
-    EXPECT_EQ(mGame->scriptBridge()->questLog()->quests().count(), 9000u);
-    EXPECT_LE(compared[1], 12 * std::max(compared[0], 1000.0))
-        << compared[0] << " titles compared for 1000 titles, " << compared[1] << " for 8000";
+    EXPECT_EQ(mGame->scriptBridge()->questLog()->quests().count(), 576u);
+    EXPECT_LE(compared[1], 12 * std::max(compared[0], double(cases[0].titles)))
+        << compared[0] << " titles compared for " << cases[0].titles << " titles, " << compared[1] << " for "
+        << cases[1].titles;
+}
+
+namespace {
+
+// One way a script fills a part of the save: a loop of the call with the smallest value it takes,
+// `i` counting up, until the call refuses; what it stored is counted in the Lua global `count`.
+struct SaveFill {
+    const char* count;
+    const char* call;
+};
+
+// The ways scripts fill the parts of the save they have shares in, each with the smallest value
+// the function accepts: a number, a list or a dictionary of numbers under a new key each time,
+// an empty step of a new quest each time, an empty step of one quest.
+const SaveFill kNumbers{"numbers", "setValueForKey, 0, 'k' .. i"};
+const SaveFill kLists{"lists", "setValueForKey, {0, 0, 0, 0, 0, 0, 0, 0}, 'l' .. i"};
+const SaveFill kDictionaries{"dictionaries", "setValueForKey, {a = 0, b = 0, c = 0}, 'd' .. i"};
+const SaveFill kQuests{"quests", "addQuestStep, 'q' .. i, ''"};
+const SaveFill kSteps{"steps", "addQuestStep, 'one quest', ''"};
+
+std::string fillCode(const SaveFill& fill) {
+    std::string count = fill.count;
+    return count + " = 0 while true do local i = " + count + " local ok, err = pcall(" + fill.call +
+           ") if not ok then refusals[#refusals + 1] = tostring(err) break end " + count + " = " + count +
+           " + 1 end";
+}
+
+// The respawn message as long as updateSaveData takes it, in "message" (its bytes in
+// "messageBytes"), a kilobyte shorter at each refusal.
+std::string fillMessageCode() {
+    return "local n = " + std::to_string(GameSaveData::kRespawnMessageBytesCap) +
+           " while true do local ok, err = pcall(updateSaveData, true, string.rep('m', n)) if ok then break end "
+           "refusals[#refusals + 1] = tostring(err) n = n - 1024 end message = string.rep('m', n) messageBytes = n";
+}
+
+// The variables a fill of that prefix stored that the game no longer holds.
+std::string missingValuesCode(const char* count, const char* prefix) {
+    return std::string("for i = 0, ") + count + " - 1 do if valueForKey('" + prefix +
+           "' .. i) == nil then missing = missing + 1 end end";
+}
+
+u32 heldQuestSteps(QuestLog* log) {
+    u32 steps = 0;
+    KFArray quests = log->quests();
+    for (u32 i = 0; i < quests.count(); i++) {
+        KFArray* held = dynamic_cast<KFArray*>(static_cast<KFDictionary*>(quests.objectAtIndex(i))->objectForKey("steps"));
+        steps += held ? held->count() : 0;
+    }
+    return steps;
+}
+
+} // namespace
+
+// Every share of the save a script fills, filled with the smallest values its function takes
+// until the function refuses (each share alone, then all together): "updateSaveData",
+// "commitSaveData" and "load" each take the save in one call, and the game holds every value
+// again after the load, which also writes the automatic save whole. The shares count each value
+// and key at a saved value's weight; at the save measure's own 32 bytes the variables' share
+// took over 100,000 small values, which no call could load.
+TEST_F(ScriptEngineWorkTest, EveryShareFilledWithTheSmallestValuesSavesCommitsAndLoadsInOneCallEach) {
+    Watchdog watchdog(900);
+    // Every part of the save is one that scripts fill (the rows below fill each, the last all
+    // together) or one the game makes (held to the rest of the save by the largest party's
+    // test): a part added to the save's fields is neither until it is put with one of them.
+    const std::set<std::string> scriptFilled{"gameVariables", "quests", "respawnMessage"};
+    const std::set<std::string> gameMade{"map",        "location",        "entrance",   "party",
+                                         "introText",  "respawnMap",      "respawnLocation", "saveVersion"};
+    SavedFieldTable fields = savedFieldsOf(SavedFormGame);
+    for (u32 i = 0; i < fields.count; i++)
+        EXPECT_EQ(scriptFilled.count(fields.fields[i].key) + gameMade.count(fields.fields[i].key), 1u)
+            << fields.fields[i].key;
+    const struct {
+        const char* name;
+        std::vector<SaveFill> fills;
+        bool message;
+    } cases[] = {
+        {"numbers", {kNumbers}, false},
+        {"lists", {kLists}, false},
+        {"dictionaries", {kDictionaries}, false},
+        {"a step a quest", {kQuests}, false},
+        {"steps of one quest", {kSteps}, false},
+        {"the respawn message", {}, true},
+        {"every share together", {kNumbers, kQuests}, true},
+    };
+    GameVariables* variables = GameVariables::sharedGameVariables();
+    QuestLog* log = mGame->scriptBridge()->questLog();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        variables->removeAllVariables();
+        log->setQuests(nullptr);
+        // Filling takes many calls: the budget of one is for the save functions below.
+        ScriptSandbox::setInstructionBudget(4000000000u);
+        ASSERT_EQ(run("refusals = {} message = '' messageBytes = 0 missing = 0 numbers, lists, dictionaries, "
+                      "quests, steps = 0, 0, 0, 0, 0"),
+                  0u);
+        std::string fill;
+        for (const SaveFill& way : c.fills)
+            fill += fillCode(way) + " ";
+        if (c.message)
+            fill += fillMessageCode();
+        ASSERT_EQ(run(fill), 0u) << mSink.joined().substr(0, 400);
+        // Each fill ended at its share, not at some other refusal.
+        for (u32 i = 1; i <= u32(c.fills.size()) + (c.message ? 1 : 0); i++) {
+            ASSERT_TRUE(maptest::runLua(("refusal = refusals[" + std::to_string(i) + "] or ''").c_str()));
+            EXPECT_NE(maptest::luaString("refusal").find("would hold more than"), std::string::npos)
+                << maptest::luaString("refusal");
+        }
+        for (const SaveFill& way : c.fills)
+            EXPECT_GT(maptest::luaNumber(way.count), 0.0) << way.count;
+
+        ScriptSandbox::setInstructionBudget(ScriptSandbox::kInstructionBudget);
+        EXPECT_EQ(run("updateSaveData(true, message) updated = 1"), 0u) << mSink.joined().substr(0, 400);
+        SaveManager::sharedManager()->finishPendingSaves();
+        EXPECT_EQ(run("commitSaveData() committed = 1"), 0u) << mSink.joined().substr(0, 400);
+        clearScreens();
+        EXPECT_EQ(run("load() loaded = 1"), 0u) << mSink.joined().substr(0, 400);
+        if (c.message && c.fills.size() > 1) {
+            for (const std::string& part : scriptFilled)
+                EXPECT_GT(GameVariables::savedBytes(mGame->saveKeeper()->saveData()->objectForKey(part.c_str())),
+                          GameSaveData::kRespawnMessageBytesCap / 2)
+                    << part << " is not filled together with the others";
+        }
+        ASSERT_TRUE(maptest::runLua("done = updated + committed + loaded updated, committed, loaded = 0, 0, 0"));
+        EXPECT_EQ(maptest::luaNumber("done"), 3.0);
+        mGame->update(1.0f / 60);
+        mGame->update(1.0f / 60);
+        SaveManager::sharedManager()->finishPendingSaves();
+        EXPECT_GT(autosaveReadBackWhole(mGame), 0.0);
+
+        // The game holds again every value the script stored.
+        ScriptSandbox::setInstructionBudget(4000000000u);
+        ASSERT_EQ(run(missingValuesCode("numbers", "k") + " " + missingValuesCode("lists", "l") + " " +
+                      missingValuesCode("dictionaries", "d")),
+                  0u);
+        EXPECT_EQ(maptest::luaNumber("missing"), 0.0);
+        EXPECT_EQ(heldQuestSteps(log), u32(maptest::luaNumber("quests") + maptest::luaNumber("steps")));
+        EXPECT_EQ(GameSaveData(mGame->saveKeeper()->saveData()).respawnMessage().byteLength(),
+                  u32(maptest::luaNumber("messageBytes")));
+        clearScreens();
+        if (HasFailure())
+            break;
+    }
+    variables->removeAllVariables();
+    log->setQuests(nullptr);
+}
+
+// A save an older game wrote with more values than the shares now let scripts add (the game's
+// own writer, the variables held past their share) is read back whole by the menu's way in, and
+// nothing in it is lost: a new value is refused with the usual words, so is "commitSaveData"
+// (which a single "load" could not take back), and the game's next save holds every value still.
+// Once the script removes some, both work again.
+TEST_F(ScriptEngineWorkTest, AnOlderSaveWithMoreValuesThanTheShareHoldsLoadsWholeAndLosesNothing) {
+    Watchdog watchdog(600);
+    const u32 older = 30000;
+    GameVariables* variables = GameVariables::sharedGameVariables();
+    worldtest::Owned<KFDictionary> state(new KFDictionary());
+    for (u32 i = 0; i < older; i++) {
+        worldtest::Owned<KFNumber> zero(new KFNumber(0.0));
+        state->setObjectForKey(zero.get(), KFString::stringWithFormat("k%u", i));
+    }
+    variables->restoreState(state.get());
+    ASSERT_GT(variables->heldBytes(), GameVariables::kHeldBytesCap);
+    std::string path = mFolder.file("older.json");
+    {
+        worldtest::Owned<KFData> written(mGame->saveKeeper()->updatedSaveData(0, nullptr, KFString("")));
+        ASSERT_NE(written.get(), nullptr);
+        ASSERT_TRUE(written->writeToFile(KFString(path.c_str())));
+    }
+    variables->removeAllVariables();
+
+    worldtest::Owned<KFDictionary> reread(dictionaryWithPropertyListFile(KFString(path.c_str()), false));
+    ASSERT_NE(reread.get(), nullptr);
+    ASSERT_FALSE(GameSaveData(reread.get()).isDamaged());
+    mGame->saveKeeper()->loadSaveData(reread.get(), nullptr);
+    step(2);
+    auto missing = [&]() {
+        u32 count = 0;
+        for (u32 i = 0; i < older; i++)
+            count += variables->variableForKey(KFString::stringWithFormat("k%u", i)) ? 0 : 1;
+        return count;
+    };
+    EXPECT_EQ(missing(), 0u);
+
+    ScriptSandbox::setInstructionBudget(ScriptSandbox::kInstructionBudget);
+    EXPECT_EQ(run("setValueForKey(1, 'new')"), 1u);
+    EXPECT_NE(mSink.reports.back().find("game variables would hold more than"), std::string::npos)
+        << mSink.reports.back().substr(0, 200);
+    SaveManager::sharedManager()->finishPendingSaves();
+    EXPECT_EQ(run("commitSaveData()"), 1u);
+    EXPECT_NE(mSink.reports.back().find("one load"), std::string::npos) << mSink.reports.back().substr(0, 200);
+    clearScreens();
+    EXPECT_EQ(missing(), 0u);
+    EXPECT_EQ(variables->variableForKey(KFString("new")), nullptr);
+    {
+        worldtest::Owned<KFData> next(mGame->saveKeeper()->updatedSaveData(0, nullptr, KFString("")));
+        ASSERT_NE(next.get(), nullptr);
+        worldtest::Owned<KFDictionary> kept(dictionaryWithPropertyListData(next.get()));
+        ASSERT_NE(kept.get(), nullptr);
+        KFDictionary* saved = GameSaveData(kept.get()).gameVariables();
+        ASSERT_NE(saved, nullptr);
+        EXPECT_GE(saved->count(), older);
+    }
+
+    // Removing most of them brings the variables within their share again.
+    ScriptSandbox::setInstructionBudget(4000000000u);
+    EXPECT_EQ(run("for i = 1000, " + std::to_string(older - 1) + " do removeValueForKey('k' .. i) end"), 0u);
+    ScriptSandbox::setInstructionBudget(ScriptSandbox::kInstructionBudget);
+    EXPECT_EQ(run("setValueForKey(1, 'new') updateSaveData(true) commitSaveData() committed = 1"), 0u)
+        << mSink.joined().substr(0, 400);
+    clearScreens();
+    EXPECT_EQ(run("load() loaded = 1"), 0u) << mSink.joined().substr(0, 400);
+    EXPECT_EQ(maptest::luaNumber("committed") + maptest::luaNumber("loaded"), 2.0);
+    EXPECT_NE(variables->variableForKey(KFString("new")), nullptr);
+    EXPECT_NE(variables->variableForKey(KFString("k999")), nullptr);
+    variables->removeAllVariables();
 }

@@ -256,3 +256,37 @@ TEST_F(GameVariablesTest, TheSavedFormComesBackThroughItsTextForm) {
     EXPECT_EQ(joined(*locations), "Cave");
     variables->setStory("Harlo1");
 }
+
+// Each value and key the variables hold counts toward their share at a saved value's weight at
+// least, its texts' bytes besides, so the share holds as many small values as one call can load
+// from the save, not as many as their bytes would allow: a key and a number, a list of eight
+// numbers, a dictionary of three and a long text, each stored until the share refuses it.
+TEST_F(GameVariablesTest, EachValueAndKeyCountsAtTheSavedWeight) {
+    const struct {
+        const char* name;
+        const char* value;
+        u64 objects;
+    } cases[] = {
+        {"a number", "0", 1},
+        {"a list of eight numbers", "[0, 0, 0, 0, 0, 0, 0, 0]", 9},
+        {"a dictionary of three", "{\"a\": 0, \"b\": 0, \"c\": 0}", 7},
+        {"a text", "\"a text of some forty bytes, give or take.\"", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Owned<GameVariables> variables(new GameVariables(""));
+        std::string json = std::string("{\"v\": ") + c.value + "}";
+        Owned<KFDictionary> holder(dictionaryFromText(json.c_str()));
+        KFObject* value = holder->objectForKey("v");
+        ASSERT_NE(value, nullptr);
+        u64 textBytes = GameVariables::measuredBytes(value) - 32 * c.objects;
+        u64 stored = 0;
+        while (variables->setVariableForKey(value, KFString::stringWithFormat("k%llu", (unsigned long long)stored)))
+            stored++;
+        // A key of a few bytes and the value, every object at the saved weight.
+        u64 eachAtLeast = (c.objects + 1) * SavedShares::kValueBytes + textBytes;
+        EXPECT_LE(stored, GameVariables::kHeldBytesCap / eachAtLeast);
+        EXPECT_GE(stored, GameVariables::kHeldBytesCap / (eachAtLeast + 8));
+        EXPECT_LE(variables->heldBytes(), GameVariables::kHeldBytesCap);
+    }
+}
