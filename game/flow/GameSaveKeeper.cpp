@@ -158,7 +158,7 @@ bool GameSaveKeeper::updateSaveData(s32 mode, const char* entrance, const KFStri
     }
     GameVariables* variables = GameVariables::sharedGameVariables();
     KFNumber* playTime = new KFNumber(mPlayTime);
-    variables->setVariableForKey(playTime, KFString("playTime"));
+    variables->setOwnVariableForKey(playTime, KFString("playTime"));
     playTime->release();
     Party* party = Party::sharedParty();
     KFDictionary partyState = party ? party->stateDictionary() : KFDictionary();

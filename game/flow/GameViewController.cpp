@@ -180,7 +180,7 @@ void GameViewController::viewWillAppear(bool animated) {
     // The save's variables replace the shared ones, so the capturing flag goes on after them.
     mSaves->loadHeldSaveData();
     KFNumber* capturing = new KFNumber(true);
-    GameVariables::sharedGameVariables()->setVariableForKey(capturing, KFString("isMonsterCapturingEnabled"));
+    GameVariables::sharedGameVariables()->setOwnVariableForKey(capturing, KFString("isMonsterCapturingEnabled"));
     capturing->release();
     mOpening->openScreen();
     mMovement->showPadStatus(false);

@@ -57,7 +57,7 @@ void CraftingOverlayViewController::craftResult(Item* item) {
     KFObject* stored = variables->variableForKey(KFString(kCountKey));
     s32 count = (stored && stored->objectType() == KFObjectTypeNumber ? static_cast<KFNumber*>(stored)->intValue() : 0) + 1;
     KFNumber* number = new KFNumber(int(count));
-    variables->setVariableForKey(number, KFString(kCountKey));
+    variables->setOwnVariableForKey(number, KFString(kCountKey));
     number->release();
     const struct {
         s32 count;

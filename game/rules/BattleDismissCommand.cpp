@@ -131,7 +131,7 @@ void BattleDismissCommand::offerCapturedEnemy(Party* party, Combatant* enemy) {
     if (party->canAddCombatant(enemy)) {
         enemy->prepareCapturedMonster();
         KFNumber* count = new KFNumber(capturedEnemyCount() + 1);
-        GameVariables::sharedGameVariables()->setVariableForKey(count, "capturedEnemyCount");
+        GameVariables::sharedGameVariables()->setOwnVariableForKey(count, "capturedEnemyCount");
         count->release();
         joining = enemy;
     }

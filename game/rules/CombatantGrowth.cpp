@@ -57,7 +57,7 @@ KFDictionary* bestiary(bool create) {
     KFDictionary* entries = dynamic_cast<KFDictionary*>(variables->variableForKey(kBestiaryKey));
     if (!entries && create) {
         entries = new KFDictionary();
-        variables->setVariableForKey(entries, kBestiaryKey);
+        variables->setOwnVariableForKey(entries, kBestiaryKey);
         entries->release();
     }
     return entries;

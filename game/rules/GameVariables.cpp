@@ -207,6 +207,14 @@ KFDictionary* GameVariables::defaultSaveForStory() const {
 }
 
 bool GameVariables::setVariableForKey(KFObject* value, const KFString& key) {
+    return storeVariable(value, key, true);
+}
+
+bool GameVariables::setOwnVariableForKey(KFObject* value, const KFString& key) {
+    return storeVariable(value, key, false);
+}
+
+bool GameVariables::storeVariable(KFObject* value, const KFString& key, bool withinShare) {
     if (!value) {
         removeVariableForKey(key);
         return true;
@@ -215,7 +223,7 @@ bool GameVariables::setVariableForKey(KFObject* value, const KFString& key) {
     if (!measureEntry(value, &key, &bytes)) {
         return false;
     }
-    if (mHeldBytes - heldBytesForKey(&key) + bytes > kHeldBytesCap) {
+    if (withinShare && mHeldBytes - heldBytesForKey(&key) + bytes > kHeldBytesCap) {
         return false;
     }
     KFString* heldKey = new KFString(key);

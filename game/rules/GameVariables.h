@@ -39,6 +39,12 @@ public:
     // save's text form could not bring it back. So is a value that would take what the
     // variables hold past kHeldBytesCap. A null value removes the key.
     virtual bool setVariableForKey(KFObject* value, const KFString& key);
+    // The same for the game's own records (the bestiary, play time, counts of crafts and
+    // captures, the capturing switch), held whatever the scripts' values left of the share: a
+    // record the game keeps is the player's progress, and what the game's content makes of them
+    // is bounded and left room in the save beside the shares. A value that is not finite is
+    // still refused.
+    virtual bool setOwnVariableForKey(KFObject* value, const KFString& key);
     // What the variables hold, each measured when it was stored: the bytes of keys and
     // strings and, for every object, the weight of a saved value (SavedShares::kValueBytes).
     // Scripts store into them and the save holds them, so it is bounded by their share.
@@ -78,6 +84,8 @@ private:
     u64 mHeldBytes;
 
     u64 heldBytesForKey(const KFObject* key) const;
+    // Stores as setVariableForKey does, held to the share or not.
+    bool storeVariable(KFObject* value, const KFString& key, bool withinShare);
     void holdVariable(KFObject* value, KFObject* key, u64 bytes);
     // One entry of a restored state, held as a variable (the variables are the context).
     static void restoreEntry(KFObject* key, KFObject* value, void* variables);

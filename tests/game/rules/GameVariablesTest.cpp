@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <dirent.h>
+#include <fstream>
 #include <limits>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "foundation/KFData.h"
 #include "foundation/KFNumber.h"
@@ -188,6 +192,81 @@ TEST_F(GameVariablesTest, WhatTheVariablesHoldIsBoundedButARestoredSaveIsKeptWho
     variables->removeAllVariables();
     EXPECT_EQ(variables->heldBytes(), 0u);
     EXPECT_TRUE(variables->setVariableForKey(megabyte, "more"));
+}
+
+// The game's own records are the player's progress: scripts that filled the variables' share
+// refuse only themselves, never a kill in the bestiary or the play time.
+TEST_F(GameVariablesTest, TheGamesOwnRecordsLandWhateverTheScriptsLeftOfTheShare) {
+    Owned<GameVariables> variables(new GameVariables(""));
+    Owned<KFString> megabyte(new KFString(std::string(1 << 20, 'x').c_str()));
+    for (int i = 0; variables->setVariableForKey(megabyte, KFString::stringWithFormat("page%d", i)); i++) {
+    }
+    Owned<KFNumber> small(new KFNumber(1));
+    while (variables->setVariableForKey(small, KFString::stringWithFormat("n%llu", (unsigned long long)variables->heldBytes()))) {
+    }
+    Owned<KFDictionary> bestiary(new KFDictionary());
+    ASSERT_FALSE(variables->canHold(bestiary, "bestiary"));
+    EXPECT_FALSE(variables->setVariableForKey(bestiary, "bestiary"));
+    EXPECT_TRUE(variables->setOwnVariableForKey(bestiary, "bestiary"));
+    EXPECT_TRUE(variables->setOwnVariableForKey(small, "playTime"));
+    EXPECT_EQ(variables->variableForKey("bestiary"), bestiary.get());
+    EXPECT_EQ(variables->variableForKey("playTime"), small.get());
+    KFDictionary saved = variables->stateDictionary();
+    EXPECT_EQ(saved.objectForKey("bestiary"), bestiary.get());
+    // The share still holds the scripts: their next value is refused.
+    EXPECT_FALSE(variables->setVariableForKey(small, "oneMore"));
+    // And the save's text form must bring the record back: a number that is not finite is not kept.
+    Owned<KFNumber> notFinite(new KFNumber(std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_FALSE(variables->setOwnVariableForKey(notFinite, "playTime"));
+    EXPECT_EQ(variables->variableForKey("playTime"), small.get());
+}
+
+namespace {
+
+// The sources of the game and the application, as paths below the source tree.
+void collectSources(const std::string& folder, std::vector<std::string>* paths) {
+    DIR* directory = opendir(folder.c_str());
+    if (!directory)
+        return;
+    while (dirent* entry = readdir(directory)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        std::string path = folder + "/" + name;
+        if (entry->d_type == DT_DIR)
+            collectSources(path, paths);
+        else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".cpp") == 0)
+            paths->push_back(path);
+    }
+    closedir(directory);
+}
+
+} // namespace
+
+// Every place the game writes a variable of its own goes the way that is never refused by the
+// scripts' share; only the script function that stores a script's value goes the shared way.
+// Read from the sources, so a record added later is held to this unlisted.
+TEST_F(GameVariablesTest, OnlyTheScriptsWayIntoTheVariablesIsHeldToTheirShare) {
+    const std::string root = KVX_SOURCE_DIR;
+    std::vector<std::string> sources;
+    for (const char* layer : {"/game", "/app"})
+        collectSources(root + layer, &sources);
+    ASSERT_GT(sources.size(), 100u);
+    const std::string scriptsWay = root + "/game/flow/ScriptRuleFunctions.cpp";
+    const std::string store = root + "/game/rules/GameVariables.cpp";
+    bool scriptsWayFound = false;
+    for (const std::string& path : sources) {
+        std::ifstream file(path);
+        std::stringstream contents;
+        contents << file.rdbuf();
+        bool shared = contents.str().find("setVariableForKey(") != std::string::npos;
+        if (path == scriptsWay) {
+            scriptsWayFound = shared;
+            continue;
+        }
+        EXPECT_TRUE(path == store || !shared) << path << " writes a game variable that a full share would refuse";
+    }
+    EXPECT_TRUE(scriptsWayFound) << "the script function storing a script's value was not found";
 }
 
 TEST_F(GameVariablesTest, TheSavedStoryKeyWinsOverAVariableOfThatName) {
