@@ -1,7 +1,10 @@
 // What text costs a frame now that labels draw from their fonts' glyph atlases: a status screen
 // of 24 labels in two fonts, some with shadows (the textures a frame binds, its draws and
 // uploads); a number that changes every frame (drawn from glyphs already on the page, it uploads
-// nothing); and filling a fresh atlas with the printable ASCII glyphs of each font (the one-off
+// nothing). Both sample nearest, as the game's screens do once its splashes are over: only text
+// sampled nearest draws from the glyph pages (filtered text keeps a picture of its own, so that
+// its edges blend as a picture's do). Each case leaves the process's sampling as it found it.
+// Last, filling a fresh atlas with the printable ASCII glyphs of each font (the one-off
 // cost of a font: its glyphs drawn, its page's bytes and uploads).
 #include <benchmark/benchmark.h>
 
@@ -34,6 +37,11 @@ KULabel* addLabel(KUView* parent, float x, float y, KGFont* font, const KFString
     return label;
 }
 
+// Whole textures and the rectangles of a page that new glyphs changed.
+u64 textureUploads() {
+    return kcglCallCount(KCGLCallTexImage2D) + kcglCallCount(KCGLCallTexSubImage2D);
+}
+
 // The distinct device textures the labels' text binds.
 double distinctTextTextures(KUView* root) {
     std::set<const void*> textures;
@@ -51,6 +59,8 @@ void StatusScreenOf24LabelsFrame(benchmark::State& state) {
     if (!prepareUIBenchScreen(state, kLabelScreenWidth, kLabelScreenHeight)) {
         return;
     }
+    bool filtering = KGTexture::isFilteringEnabled();
+    KGTexture::setFilteringEnabled(false);
     KUView* root = new KUView(0, 0, kLabelScreenWidth, kLabelScreenHeight);
     KGFont* fonts[] = {KGFont::fontNamed("Pixel", 8), KGFont::fontNamed("Noto Sans", 16)};
     for (int i = 0; i < 24; i++) {
@@ -62,9 +72,10 @@ void StatusScreenOf24LabelsFrame(benchmark::State& state) {
     double frames = double(state.iterations() ? state.iterations() : 1);
     state.counters["texture_binds"] =
         double(kcglCallCount(KCGLCallBindTexture) + kcglCallCount(KCGLCallActiveTexture)) / frames;
-    state.counters["texture_uploads"] = double(kcglCallCount(KCGLCallTexImage2D)) / frames;
+    state.counters["texture_uploads"] = double(textureUploads()) / frames;
     state.counters["text_textures"] = distinctTextTextures(root);
     root->release();
+    KGTexture::setFilteringEnabled(filtering);
 }
 BENCHMARK(StatusScreenOf24LabelsFrame)->Unit(benchmark::kMicrosecond);
 
@@ -73,6 +84,8 @@ void NumberChangingEveryFrame(benchmark::State& state) {
     if (!prepareUIBenchScreen(state, kLabelScreenWidth, kLabelScreenHeight)) {
         return;
     }
+    bool filtering = KGTexture::isFilteringEnabled();
+    KGTexture::setFilteringEnabled(false);
     KUView* root = new KUView(0, 0, kLabelScreenWidth, kLabelScreenHeight);
     KULabel* label = addLabel(root, 10, 10, KGFont::fontNamed("Noto Sans", 16), "0", false);
     int value = 0;
@@ -93,9 +106,10 @@ void NumberChangingEveryFrame(benchmark::State& state) {
         frames++;
     }
     double n = frames ? double(frames) : 1.0;
-    state.counters["texture_uploads"] = double(kcglCallCount(KCGLCallTexImage2D)) / n;
+    state.counters["texture_uploads"] = double(textureUploads()) / n;
     state.counters["draws"] = double(kcglDrawCallCount()) / n;
     root->release();
+    KGTexture::setFilteringEnabled(filtering);
 }
 BENCHMARK(NumberChangingEveryFrame)->Unit(benchmark::kMicrosecond);
 

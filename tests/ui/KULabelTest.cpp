@@ -1,11 +1,13 @@
 #include "ui/KULabel.h"
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "graphics/KGTexture.h"
+#include "render/KCGL.h"
 #include "support/UIDrawingTestSupport.h"
 #include "ui/KUImageView.h"
 #include "ui/KUWindowBase.h"
@@ -351,5 +353,67 @@ TEST_F(KULabelTest, TextOfSeveralLinesInABoxCentredOnAnOddSizeDrawsOnWholePixels
             EXPECT_GE(band.first, 2 * 4);
             EXPECT_LE(band.second, 2 * (44 + 1));
         }
+    }
+}
+
+// A status screen of labels in two fonts, every other one with a shadow, and a number changing
+// every frame. Sampled nearest, as the game's screens are, every text and shadow binds a glyph
+// page (one a font at most) and a changing number uploads nothing once its digits are on the
+// page; filtered, each text keeps a picture of its own and a new number uploads it.
+TEST_F(KULabelTest, LabelsSampledNearestBindTheGlyphPagesAndChangingNumbersUploadNothing) {
+    struct Case {
+        bool filtering;
+        size_t mostTextures;
+        bool changingTextUploads;
+    };
+    KGFont* fonts[] = {pixelFont(), KGFont::fontNamed(KFString("Noto Sans"), 16)};
+    for (const Case& c : {Case{false, 2, false}, Case{true, 12, true}}) {
+        KGTexture::setFilteringEnabled(c.filtering);
+        KUView* root = new KUView(0, 0, GLTestContext::width, GLTestContext::height);
+        root->setBackgroundColor(0, 0, 0.3f, 1);
+        for (int i = 0; i < 8; i++) {
+            KULabel* label = new KULabel(float(i % 2) * 120, float(i / 2) * 24, 110, 22);
+            label->setFont(fonts[i / 2 % 2]);
+            label->setText(KFString(i % 2 ? "HP 42/99" : "Item"));
+            if (i % 2 == 0) {
+                label->setShadowColor(0, 0, 0, 1);
+                label->setShadowOffset(1, 1);
+            }
+            root->addSubview(label);
+            label->release();
+        }
+        KULabel* gold = static_cast<KULabel*>(root->subviews().objectAtIndex(3));
+        gold->setText(KFString("0123456789 G"));
+        auto frame = [&] {
+            root->update(1.0f / 60.0f);
+            clearFrame();
+            root->draw();
+        };
+        frame();
+        std::set<const void*> textures;
+        size_t texts = 0;
+        for (u32 i = 0; i < root->subviews().count(); i++) {
+            KULabel* label = static_cast<KULabel*>(root->subviews().objectAtIndex(i));
+            for (KGTexture* text : {label->textTexture(), label->shadowTexture()}) {
+                if (text) {
+                    ASSERT_NE(text->deviceTexture(), nullptr) << "filtering " << c.filtering;
+                    textures.insert(text->deviceTexture());
+                    texts++;
+                }
+            }
+        }
+        EXPECT_EQ(texts, 12u) << "filtering " << c.filtering;
+        EXPECT_LE(textures.size(), c.mostTextures) << "filtering " << c.filtering;
+        EXPECT_GE(textures.size(), c.filtering ? 12u : 1u) << "filtering " << c.filtering;
+        writeFrame(c.filtering ? "label-status-screen-filtered" : "label-status-screen");
+        kcglResetCallCounts();
+        for (int value = 1; value <= 10; value++) {
+            gold->setText(KFString((std::to_string(value * 1303 % 100000) + " G").c_str()));
+            frame();
+        }
+        u64 uploads = kcglCallCount(KCGLCallTexImage2D) + kcglCallCount(KCGLCallTexSubImage2D);
+        EXPECT_EQ(uploads > 0, c.changingTextUploads)
+            << "filtering " << c.filtering << ", uploads " << uploads;
+        root->release();
     }
 }
