@@ -102,6 +102,11 @@ KCShader* KCShader::createNamed(const KFString& name, u32 format) {
     return shader;
 }
 
+KCShader* KCShader::shaderNamed(const KFString& name, u32 format) {
+    KCShader* shader = (KCShader*)shaderCache()->objectForKey(name);
+    return shader ? shader : createNamed(name, format);
+}
+
 // The file's source, else the engine's own source of it (null for a shader it does not ship).
 static KFString sourceOrBuiltIn(const KFString& fileName) {
     KFString text = readResourceText(fileName);

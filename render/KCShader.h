@@ -50,6 +50,8 @@ public:
     static KCShader* shaderForFormat(u32 format);
     // Through the factory hook when set, else loadShader; a result is cached under the name.
     static KCShader* createNamed(const KFString& name, u32 format);
+    // The shader cached under the name, else createNamed: a view's own program, made once.
+    static KCShader* shaderNamed(const KFString& name, u32 format);
     // Reads both source files and builds the program. A shipped shader whose file is missing or
     // unreadable is built from the engine's own source of it; one whose file does not compile or
     // link is named with the compiler's log (on standard error and to the file system's

@@ -8,6 +8,7 @@
 #include "render/KCRenderDevice.h"
 #include "render/KCRenderState.h"
 #include "render/KCRenderTarget.h"
+#include "render/KCShader.h"
 #include "render/KCTexture.h"
 #include "render/KCVertexBuffer.h"
 #include "ui/KUImageView.h"
@@ -19,6 +20,13 @@ const u32 kQuadFormat = 0x11;
 const u32 kOpaqueFormat = 7;
 // Targets larger than this on a side are not made.
 const float kMaximumTargetSide = 8192.0f;
+
+// The finished picture is copied as it is: the quad is drawn untinted, so its program needs no
+// tint (see the shader's file).
+KCShader* pictureShader() {
+    static const KFString name("kvx_picture");
+    return KCShader::shaderNamed(name, kQuadFormat);
+}
 
 float contentScale() {
     u32 scale = KFEnvironment::sharedEnvironment()->contentScale();
@@ -235,7 +243,15 @@ void KUWindowBase::drawPicture(KGTexture* texture) {
         bottom = std::fmin(bottom, float(outer[1] + outer[3]));
     }
     setScissorRect(true, s32(left), s32(top), s32(std::fmax(0.0f, right - left)), s32(std::fmax(0.0f, bottom - top)));
+    // A picture without an alpha channel covers what lies under it whatever the blend: it is
+    // copied without reading the screen back.
+    u32 source = state->blendSourceFactor();
+    u32 destination = state->blendDestinationFactor();
+    if (mRenderTargetFormat == kOpaqueFormat) {
+        setBlendFunction(KCBlendSourceOne, KCBlendDestinationZero);
+    }
     drawQuad(texture);
+    setBlendFunction(source, destination);
     setScissorRect(clipped, outer[0], outer[1], outer[2], outer[3]);
 }
 
@@ -256,6 +272,7 @@ KGTexture* KUWindowBase::upscaled(u32 factor) {
         mUpscaleTexture = KGTexture::textureWithDeviceTexture(mUpscaleTarget->colorTexture());
     }
     KUImageView* copy = new KUImageView(mRenderTexture);
+    copy->setShaderForImage(pictureShader(), mRenderTexture);
     KFSize natural = mRenderTexture->size();
     copy->setSize(natural.width * factor, natural.height * factor);
     KFColor transparent = KFMakeColor(0.0f, 0.0f, 0.0f, 0.0f);
@@ -280,7 +297,10 @@ void KUWindowBase::drawQuad(KGTexture* texture) {
         mQuad->unlock();
         mQuadSize = mContentSize;
     }
+    KCRenderState* state = KCRenderDevice::sharedDevice()->renderState();
+    state->setShader(pictureShader());
     drawVertexBuffer(mQuad, KCPrimitiveTriangles, 0, kQuadVertices);
+    state->setShader(nullptr);
 }
 
 // Settings.

@@ -6,6 +6,7 @@
 #include "render/KCRenderDevice.h"
 #include "render/KCRenderState.h"
 #include "render/KCRenderTarget.h"
+#include "render/KCShader.h"
 #include "render/KCTexture.h"
 #include "support/UIDrawingTestSupport.h"
 #include "ui/KUWindow.h"
@@ -240,6 +241,63 @@ TEST_F(KUWindowBaseTest, ThePicturesLastRowAndColumnAreDrawnAtEveryWholeScale) {
         screenView->release();
         resetDevice();
         screen->release();
+    }
+}
+
+// The finished picture is the largest draw of every frame: it is copied by a program of its own,
+// untinted, and a picture without alpha overwrites the screen without blending (reading the
+// screen back costs a software rasteriser a third of the frame). A picture with alpha still
+// blends over what is under it; the blend in force before the window draws is in force after.
+// Whole and fractional scales (the latter through the enlarged copy) alike.
+TEST_F(KUWindowBaseTest, TheFinishedPictureIsCopiedByItsOwnProgramAndBlendsOnlyWhenItHasAlpha) {
+    struct Row {
+        const char* name;
+        u32 format;
+        bool whole;
+        GLint destinationBlend;
+    };
+    const Row rows[] = {
+        {"opaque, whole scale", 7, true, GL_ZERO},
+        {"opaque, fractional scale", 7, false, GL_ZERO},
+        {"with alpha, whole scale", 8, true, GL_ONE_MINUS_SRC_ALPHA},
+        {"with alpha, fractional scale", 8, false, GL_ONE_MINUS_SRC_ALPHA},
+    };
+    KCShader* picture = KCShader::shaderNamed(KFString("kvx_picture"), 0x11);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(picture->buildFailures(), 0u);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        clearFrame();
+        KUView* screen = new KUView(0, 0, 480, 320);
+        solidView(screen, 0, 0, 480, 320, kBlue);
+        KUWindowBase* window = new KUWindowBase(0, 0, 450, 300);
+        window->setLogicalSize(KFMakeSize(200, 150));
+        window->setWholeNumberScaling(row.whole);
+        window->setRenderTargetFormat(row.format);
+        window->setBackgroundColor(0, 0, 0, 0);
+        window->updateScaleIfNeeded();
+        screen->addSubview(window);
+        window->release();
+        ASSERT_NE(window->renderTarget(), nullptr);
+        KFSize content = window->logicalContentSize();
+        // Red over the left half of the content; the right half is left to the target's clear.
+        solidView(window, 0, 0, content.width / 2, content.height, kRed);
+        KCRenderState* state = KCRenderDevice::sharedDevice()->renderState();
+        setBlendFunction(KCBlendSourceOne, KCBlendDestinationOneMinusSourceAlpha);
+        screen->draw();
+        EXPECT_EQ(state->blendSourceFactor(), u32(KCBlendSourceOne));
+        EXPECT_EQ(state->blendDestinationFactor(), u32(KCBlendDestinationOneMinusSourceAlpha));
+        GLint program = 0, destination = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        glGetIntegerv(GL_BLEND_DST_RGB, &destination);
+        EXPECT_EQ(u32(program), picture->programName());
+        EXPECT_EQ(destination, row.destinationBlend);
+        EXPECT_EQ(readPixel(20, 150), kRed);
+        // An opaque target is never cleared, so only a picture with alpha shows the screen through.
+        if (row.format == 8)
+            EXPECT_EQ(readPixel(400, 150), kBlue);
+        screen->release();
+        resetDevice();
     }
 }
 
