@@ -272,7 +272,6 @@ KGTexture* KUWindowBase::upscaled(u32 factor) {
         mUpscaleTexture = KGTexture::textureWithDeviceTexture(mUpscaleTarget->colorTexture());
     }
     KUImageView* copy = new KUImageView(mRenderTexture);
-    copy->setShaderForImage(pictureShader(), mRenderTexture);
     KFSize natural = mRenderTexture->size();
     copy->setSize(natural.width * factor, natural.height * factor);
     KFColor transparent = KFMakeColor(0.0f, 0.0f, 0.0f, 0.0f);

@@ -1,7 +1,7 @@
 #version 100
 // Texture unit 0 as it is: a window's finished picture copied to the screen, untinted. Without a
-// tint to multiply, a software rasteriser keeps the texels as bytes, which halves the cost of
-// the largest draw of every frame.
+// tint to multiply, a software rasteriser keeps the texels as bytes, which more than halves the
+// cost of the largest draw of every frame.
 precision mediump float;
 
 uniform sampler2D kvxTexture0;

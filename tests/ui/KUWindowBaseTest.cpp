@@ -245,10 +245,10 @@ TEST_F(KUWindowBaseTest, ThePicturesLastRowAndColumnAreDrawnAtEveryWholeScale) {
 }
 
 // The finished picture is the largest draw of every frame: it is copied by a program of its own,
-// untinted, and a picture without alpha overwrites the screen without blending (reading the
-// screen back costs a software rasteriser a third of the frame). A picture with alpha still
-// blends over what is under it; the blend in force before the window draws is in force after.
-// Whole and fractional scales (the latter through the enlarged copy) alike.
+// untinted (a tint multiplied into every texel is most of that draw's cost under a software
+// rasteriser), and a picture without alpha overwrites the screen without blending. A picture with
+// alpha still blends over what is under it; the blend in force before the window draws is in
+// force after. Whole and fractional scales (the picture enlarged through a copy) alike.
 TEST_F(KUWindowBaseTest, TheFinishedPictureIsCopiedByItsOwnProgramAndBlendsOnlyWhenItHasAlpha) {
     struct Row {
         const char* name;
@@ -271,7 +271,8 @@ TEST_F(KUWindowBaseTest, TheFinishedPictureIsCopiedByItsOwnProgramAndBlendsOnlyW
         KUView* screen = new KUView(0, 0, 480, 320);
         solidView(screen, 0, 0, 480, 320, kBlue);
         KUWindowBase* window = new KUWindowBase(0, 0, 450, 300);
-        window->setLogicalSize(KFMakeSize(200, 150));
+        // 450 x 300 holds 200 x 140 2.14 times: an enlarged copy unless the scale is held whole.
+        window->setLogicalSize(KFMakeSize(200, 140));
         window->setWholeNumberScaling(row.whole);
         window->setRenderTargetFormat(row.format);
         window->setBackgroundColor(0, 0, 0, 0);
@@ -279,6 +280,7 @@ TEST_F(KUWindowBaseTest, TheFinishedPictureIsCopiedByItsOwnProgramAndBlendsOnlyW
         screen->addSubview(window);
         window->release();
         ASSERT_NE(window->renderTarget(), nullptr);
+        ASSERT_EQ(window->scale() == 2.0f, row.whole);
         KFSize content = window->logicalContentSize();
         // Red over the left half of the content; the right half is left to the target's clear.
         solidView(window, 0, 0, content.width / 2, content.height, kRed);
@@ -293,8 +295,9 @@ TEST_F(KUWindowBaseTest, TheFinishedPictureIsCopiedByItsOwnProgramAndBlendsOnlyW
         EXPECT_EQ(u32(program), picture->programName());
         EXPECT_EQ(destination, row.destinationBlend);
         EXPECT_EQ(readPixel(20, 150), kRed);
-        // An opaque target is never cleared, so only a picture with alpha shows the screen through.
-        if (row.format == 8)
+        // An opaque target is never cleared, so only a picture with alpha shows the screen through
+        // (the enlarged copy of a fractional scale is drawn over its view's own white background).
+        if (row.format == 8 && row.whole)
             EXPECT_EQ(readPixel(400, 150), kBlue);
         screen->release();
         resetDevice();
