@@ -1,5 +1,7 @@
 #include "game/GameBenchScope.h"
 
+#include <cstdlib>
+
 #include "app/audio/AudioEngine.h"
 #include "foundation/BundleFileSystem.h"
 #include "foundation/KFEnvironment.h"
@@ -75,6 +77,9 @@ void GameBenchScope::clearSharedState() {
     // encounters after however many draws the ones before it made.
     RandomSource::sharedSource()->setSeed(1);
     MovableObject::setRandomSeed(1);
+    // The C library's generator too: a new window seeds the two above from it, and the title
+    // screen rolls its rare logo with it (another picture, other binds).
+    std::srand(1);
     ScriptHandler::closeLuaState();
     makeFirstResponder(nullptr);
     removeAllScreens();

@@ -58,13 +58,9 @@ def check_title(program, work):
     if not os.path.exists(frame):
         return ['no frame written']
     cloud = os.path.join(home, 'data', 'Kolvex', 'CloudStore')
-    saved_argv = sys.argv
-    sys.argv = ['check_menu_frame.py', frame, cloud]
-    try:
-        if check_menu_frame.main() != 0:
-            failures.append('the last frame is not the title screen (see %s)' % frame)
-    finally:
-        sys.argv = saved_argv
+    title = check_menu_frame.check(frame, cloud)
+    if title:
+        failures.append('the last frame is not the title screen (see %s): %s' % (frame, '; '.join(title)))
     return failures
 
 
