@@ -72,13 +72,13 @@ void GameBenchScope::clearSharedState() {
         second->release();
     }
     Party::setSharedParty(nullptr);
-    // The game's chances and the paths' steps draw from generators of their own that only a
-    // new window seeds: put them back at one start, or a benchmark walks characters and rolls
+    // The game's chances and the paths' steps draw from generators of their own that only the
+    // main loop's start seeds: put them back at one start, or a benchmark walks characters and rolls
     // encounters after however many draws the ones before it made.
     RandomSource::sharedSource()->setSeed(1);
     MovableObject::setRandomSeed(1);
-    // The C library's generator too: a new window seeds the two above from it, and the title
-    // screen rolls its rare logo with it (another picture, other binds).
+    // The C library's generator too: the main loop's start seeds the two above from it, and the
+    // title screen rolls its rare logo with it (another picture, other binds).
     std::srand(1);
     ScriptHandler::closeLuaState();
     makeFirstResponder(nullptr);
