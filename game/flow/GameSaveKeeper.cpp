@@ -19,6 +19,7 @@
 #include "game/menus/BattleViewController.h"
 #include "game/menus/MenuHost.h"
 #include "game/rules/GameVariables.h"
+#include "game/rules/CraftingLibrary.h"
 #include "game/rules/ItemLibrary.h"
 #include "game/rules/SpellLibrary.h"
 #include "game/rules/Party.h"
@@ -127,16 +128,18 @@ void GameSaveKeeper::setReadAheadTiles(const KFString& mapFile, TileMap* tiles) 
 }
 
 bool GameSaveKeeper::tablesLoaded() {
-    ItemLibrary* items = ItemLibrary::sharedLibrary();
-    SpellLibrary* spells = SpellLibrary::sharedLibrary();
-    bool loaded = items->isLoaded() && spells->isLoaded();
+    // Every table a save names entries of: items, spells and recipes.
+    const char* unread = !ItemLibrary::sharedLibrary()->isLoaded()       ? "ItemLibrary.plist"
+                         : !SpellLibrary::sharedLibrary()->isLoaded()    ? "SpellLibrary.plist"
+                         : !CraftingLibrary::sharedLibrary()->isLoaded() ? "CraftingLibrary.plist"
+                                                                         : nullptr;
     static bool told = false;
-    if (!loaded && !told) {
+    if (unread && !told) {
         told = true;
         fprintf(stderr, "kolvex: the game is not saved while %s cannot be read: the save would lose what it names\n",
-                items->isLoaded() ? "SpellLibrary.plist" : "ItemLibrary.plist");
+                unread);
     }
-    return loaded;
+    return !unread;
 }
 
 bool GameSaveKeeper::updateSaveData(s32 mode, const char* entrance, const KFString& respawnMessage) {

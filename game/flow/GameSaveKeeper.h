@@ -50,10 +50,10 @@ public:
     // Writes the live game into the save dictionary in a write mode (0 update, 1 set the
     // respawn point here, 2 return to it); false, nothing written, without save data, or in
     // modes 0 and 1 without a map and a player.
-    // Also false while the item or spell table did not load (no save is written from such a
-    // game: it would drop every item or spell the player has).
+    // Also false while the item, spell or recipe table was refused (no save is written from
+    // such a game: it would drop what the player has).
     virtual bool updateSaveData(s32 mode, const char* entrance, const KFString& respawnMessage);
-    // Whether the item and spell tables loaded; said once on standard error when not.
+    // Whether the item, spell and recipe tables were read; said once on standard error when not.
     static bool tablesLoaded();
     // The same, then the save as a JSON property list (caller owns), or null.
     virtual KFData* updatedSaveData(s32 mode, const char* entrance, const KFString& respawnMessage);

@@ -317,7 +317,41 @@ void Combatant::setSlot(Item** slot, s32 type, Item* item) {
     if (item && (item->type() != type || !canEquip(item))) {
         return;
     }
+    if (item) {
+        bagUnknownPieceOfType(type);
+    }
     replaceRetained(slot, item);
+}
+
+namespace {
+
+const char* slotKeyOfType(s32 type) {
+    switch (type) {
+    case ItemTypeWeapon:
+        return "weapon";
+    case ItemTypeArmor:
+        return "armor";
+    case ItemTypeShield:
+        return "shield";
+    case ItemTypeHelmet:
+        return "helmet";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void Combatant::bagUnknownPieceOfType(s32 type) {
+    const char* slotKey = slotKeyOfType(type);
+    const KFString* piece = slotKey ? dynamic_cast<const KFString*>(mUnknownPieces.objectForKey(slotKey)) : nullptr;
+    if (!piece) {
+        return;
+    }
+    if (mParty) {
+        mParty->inventory()->keepUnknownItem(*piece);
+    }
+    mUnknownPieces.removeObjectForKey(slotKey);
 }
 
 void Combatant::setWeapon(Item* item) {
@@ -542,7 +576,12 @@ void Combatant::restoreEquipment(KFDictionary* state) {
     for (auto& entry : slots) {
         if (KFObject* value = state->objectForKey(entry.key)) {
             const KFString* key = dynamic_cast<const KFString*>(value);
-            replaceRetained(entry.slot, key ? ItemLibrary::sharedLibrary()->itemForKey(*key) : nullptr);
+            Item* piece = key ? ItemLibrary::sharedLibrary()->itemForKey(*key) : nullptr;
+            replaceRetained(entry.slot, piece);
+            mUnknownPieces.removeObjectForKey(entry.key);
+            if (key && !piece) {
+                mUnknownPieces.setObjectForKey(value, entry.key);
+            }
         }
     }
 }
@@ -575,10 +614,13 @@ void Combatant::restoreItems(KFDictionary* state) {
 void Combatant::restoreSpells(KFDictionary* state) {
     KFArray* keys = arrayValueForKey(state, "spells");
     KFArray* spells = new KFArray(keys ? keys->count() : 0);
+    mUnknownSpellKeys.removeAllObjects();
     for (u32 i = 0; keys && i < keys->count(); i++) {
         const KFString* key = dynamic_cast<const KFString*>(keys->objectAtIndex(i));
         if (Spell* spell = key ? SpellLibrary::sharedLibrary()->spellForKey(*key) : nullptr) {
             spells->addObject(spell);
+        } else if (key) {
+            mUnknownSpellKeys.addObject(keys->objectAtIndex(i));
         }
     }
     replaceRetained(&mSpells, spells);
@@ -708,6 +750,8 @@ void Combatant::writeEquipmentAndItems(KFDictionary& state) const {
     for (const auto& entry : slots) {
         if (entry.piece) {
             state.setStringForKey(entry.piece->key(), entry.key);
+        } else if (KFObject* unknown = mUnknownPieces.objectForKey(entry.key)) {
+            state.setObjectForKey(unknown, entry.key);
         }
     }
     if (!mParty && mItems) {
@@ -726,6 +770,7 @@ void Combatant::writeEquipmentAndItems(KFDictionary& state) const {
     for (u32 i = 0; mSpells && i < mSpells->count(); i++) {
         spellKeys->addObject(static_cast<Spell*>(mSpells->objectAtIndex(i))->key());
     }
+    spellKeys->addObjectsFromArray(mUnknownSpellKeys, false);
     state.setObjectForKey(spellKeys, "spells");
     spellKeys->release();
 }

@@ -211,6 +211,9 @@ private:
     u32 wornProtectionBits(u32 (Item::*bits)() const) const;
     // The slot's setter: refuses an item of another type or one the combatant cannot wear.
     void setSlot(Item** slot, s32 type, Item* item);
+    // A piece put on where the save named one the table lacks: that one goes to the party's
+    // bag as it was read, so that it is neither worn twice nor lost.
+    void bagUnknownPieceOfType(s32 type);
     Item** slotForType(s32 type);
     template <typename Notify> void notifyListeners(Notify notify);
 
@@ -277,6 +280,12 @@ private:
     Item* mArmor = nullptr;
     Inventory* mItems = nullptr;
     KFArray* mSpells = nullptr;
+    // What the save named that the item and spell tables lack (renamed or removed in a later
+    // version, or a table unreadable), as it was read: the pieces worn by slot key ("weapon")
+    // and the spells' keys. Written back, never used in play, whole again once the tables have
+    // them.
+    KFDictionary mUnknownPieces;
+    KFArray mUnknownSpellKeys;
     bool mMagicImmunity = false;
     bool mInescapable = false;
     bool mLoadedFromFile = false;

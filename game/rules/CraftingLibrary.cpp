@@ -10,10 +10,11 @@ CraftingLibrary* gSharedCraftingLibrary = nullptr;
 
 } // namespace
 
-CraftingLibrary::CraftingLibrary(const KFString& path) : mRecipes(nullptr) {
-    loadLibraryEntries(path, &mRecipes, [](const KFString& key, const KFDictionary* entry) {
-        return new CraftingRecipe(key, entry);
-    });
+CraftingLibrary::CraftingLibrary(const KFString& path) : mRecipes(nullptr), mLoaded(false) {
+    mLoaded = loadLibraryEntries(path, DataTable::KindRecipes, &mRecipes,
+                                 [](const KFString& key, const KFDictionary* entry, const DataTable&) {
+                                     return new CraftingRecipe(key, entry);
+                                 });
 }
 
 CraftingLibrary* CraftingLibrary::sharedLibrary() {

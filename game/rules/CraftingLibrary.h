@@ -8,7 +8,7 @@ class CraftingRecipe;
 
 class CraftingLibrary : public KFObject {
 public:
-    // Reads the file at the path; a missing or unreadable file gives an empty library.
+    // Reads the file at the path; a missing or refused file gives an empty library.
     explicit CraftingLibrary(const KFString& path);
     CraftingLibrary(const CraftingLibrary&) = delete;
     CraftingLibrary& operator=(const CraftingLibrary&) = delete;
@@ -24,9 +24,13 @@ public:
     // The recipe under the key, or null.
     CraftingRecipe* recipeForKey(const KFString& key) const;
     u32 count() const;
+    // Whether the file was read as a recipe table (a missing one is an empty table): one that
+    // was refused must not decide which recipes the player knows.
+    bool isLoaded() const { return mLoaded; }
 
     ~CraftingLibrary() override;
 
 private:
     KFDictionary* mRecipes;
+    bool mLoaded;
 };

@@ -79,6 +79,7 @@ void Inventory::removeItem(Item* item) {
 
 void Inventory::removeAllItems() {
     mEntries.removeAllObjects();
+    mUnknownEntries.removeAllObjects();
     mItems.removeAllObjects();
     mTotal = 0;
     if (mDelegate) {
@@ -214,7 +215,15 @@ void Inventory::restoreEntry(KFDictionary* saved) {
     Item* item = key ? ItemLibrary::sharedLibrary()->itemForKey(*key) : nullptr;
     s32 count = saved->intForKey(kCountKey);
     // An entry of no items would list an item not held and lower the total.
-    if (!item || count < 1) {
+    if (count < 1) {
+        return;
+    }
+    if (!item) {
+        if (key) {
+            KFObject* copied = saved->copy();
+            mUnknownEntries.addObject(copied);
+            copied->release();
+        }
         return;
     }
     if (KFDictionary* entry = entryFor(item)) {
@@ -260,9 +269,30 @@ KFDictionary Inventory::stateDictionary() const {
         saved->addObject(entry);
         entry->release();
     }
+    saved->addObjectsFromArray(mUnknownEntries, false);
     state.setObjectForKey(saved, "items");
     saved->release();
     return state;
+}
+
+void Inventory::keepUnknownItem(const KFString& key) {
+    for (u32 i = 0; i < mUnknownEntries.count(); i++) {
+        KFDictionary* entry = static_cast<KFDictionary*>(mUnknownEntries.objectAtIndex(i));
+        const KFObject* held = entry->objectForKey("item");
+        if (held && held->isEqual(&key)) {
+            // A copy of its own: a kept entry may be the one read, which a cache shares.
+            KFDictionary* counted = static_cast<KFDictionary*>(entry->copy());
+            counted->setIntForKey(addedCount(counted->intForKey(kCountKey), 1), kCountKey);
+            mUnknownEntries.replaceObjectAtIndex(i, counted);
+            counted->release();
+            return;
+        }
+    }
+    KFDictionary* entry = new KFDictionary(2);
+    entry->setStringForKey(key, "item");
+    entry->setIntForKey(1, kCountKey);
+    mUnknownEntries.addObject(entry);
+    entry->release();
 }
 
 Inventory::~Inventory() {}

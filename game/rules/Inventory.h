@@ -22,6 +22,7 @@ public:
     // kMaximumCount times: one more would be lost.
     bool addItem(Item* item);
     void removeItem(Item* item);
+    // Empties the bag, the entries of items the item table lacks included.
     void removeAllItems();
     // Empties the inventory, then adds one of each element: an item, or an item key.
     void setItems(const KFArray& list);
@@ -58,8 +59,15 @@ public:
     // Orders the items by their description texts, byte by byte.
     void sortItems();
 
+    // A saved entry whose item the item table lacks (renamed or removed in a later version, or
+    // the table unreadable) is kept as it was read and written back after the others: it is not
+    // offered in play, and it comes back whole when the table has the item again.
     void restoreState(KFDictionary* state) override;
     KFDictionary stateDictionary() const override;
+    // Keeps one of an item the table lacks, by its key, as restoreState keeps a saved entry.
+    void keepUnknownItem(const KFString& key);
+    // The entries kept for items the table lacks, as they were read.
+    const KFArray& unknownEntries() const { return mUnknownEntries; }
     // Whether a saved inventory can be restored without losing an entry: "items" a list of
     // entries, each an "item" key with a count from 1 to the largest s32 and numeric rates.
     static bool isRestorableState(const KFDictionary* state);
@@ -76,6 +84,7 @@ private:
 
     KFDictionary mEntries;
     KFArray mItems;
+    KFArray mUnknownEntries;
     u32 mTotal = 0;
     InventoryDelegate* mDelegate = nullptr;
 };

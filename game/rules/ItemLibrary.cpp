@@ -12,9 +12,8 @@ ItemLibrary* gSharedItemLibrary = nullptr;
 } // namespace
 
 ItemLibrary::ItemLibrary(const KFString& path) : mItems(nullptr), mLoaded(false) {
-    mLoaded = loadLibraryEntries(
-        path, &mItems, [](const KFString& key, const KFDictionary* entry) { return new Item(key, entry); },
-        [](const KFDictionary* entry) { return typeNamesAKind(entry, namesAnItemType); });
+    mLoaded = loadTypedLibraryEntries<Item>(path, DataTable::KindItems, &mItems, unknownItemTypeNames,
+                                            namesAnItemType, "item");
 }
 
 ItemLibrary* ItemLibrary::sharedLibrary() {

@@ -8,7 +8,7 @@ class Item;
 
 class ItemLibrary : public KFObject {
 public:
-    // Reads the file at the path; a missing or unreadable file gives an empty library.
+    // Reads the file at the path; a missing or refused file gives an empty library.
     explicit ItemLibrary(const KFString& path);
     ItemLibrary(const ItemLibrary&) = delete;
     ItemLibrary& operator=(const ItemLibrary&) = delete;
@@ -24,8 +24,9 @@ public:
     // The item under the key, or null.
     Item* itemForKey(const KFString& key) const;
     u32 count() const;
-    // Whether the file gave entries: a library that did not load must not decide what the
-    // player keeps (a save written from it would lose everything it does not know).
+    // Whether the file was read as a table of its kind (a missing one is an empty table): a
+    // refused one (damaged, another kind of table in its place) must not decide what the
+    // player keeps, so no save is written while it is.
     bool isLoaded() const { return mLoaded; }
 
     ~ItemLibrary() override;

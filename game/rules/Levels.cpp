@@ -12,6 +12,7 @@
 #include "game/rules/RuleValues.h"
 #include "game/rules/Spell.h"
 #include "game/rules/SpellLibrary.h"
+#include "game/world/DataTable.h"
 
 namespace {
 
@@ -26,33 +27,41 @@ KFString levelsFilePath() {
     return KFEnvironment::sharedEnvironment()->pathForResource("Levels.plist");
 }
 
+// Names the keys of a class that no level is asked by ("level-07", "name"): a designer's typo
+// would otherwise leave a level unreachable without a word.
+void tellUnreadKeys(const DataTable& file, const KFString& classKey, const KFDictionary* table);
+
 void fillLevelsCache() {
     KFString path = levelsFilePath();
     // A file refused already is not judged again at every question, until it changes.
     if (path.length() == 0 || KFFileSystem::sharedFileSystem()->hasFailedUnchanged(path)) {
         return;
     }
-    KFDictionary* root = dictionaryWithPropertyListFile(path, true);
-    // Another kind of property list in its place would give every member a table of nothing
-    // (no level ever reached, no level shown): it is named as a damaged table, as one that
-    // does not read is, and gives no tables.
-    if (!Levels::isLevelFile(root)) {
-        reportUnloadedLibrary(path);
-        if (root) {
-            root->release();
-        }
+    // Another kind of table in its place would give every member a table of nothing (no level
+    // ever reached, no level shown): it is refused and named, as one that does not read is.
+    DataTable file(path, DataTable::KindLevels);
+    KFDictionary* root = file.root();
+    if (!root || file.refuseIfOfAnotherKind(0)) {
         return;
     }
     KFArray keys = root->allKeys();
     for (u32 i = 0; i < keys.count(); i++) {
         KFDictionary* table = dynamic_cast<KFDictionary*>(root->objectForKey(keys.objectAtIndex(i)));
-        if (table && dynamic_cast<KFString*>(keys.objectAtIndex(i))) {
-            Levels* levels = new Levels(table);
-            gLevelsCache->setObjectForKey(levels, keys.objectAtIndex(i));
-            levels->release();
+        KFString* classKey = dynamic_cast<KFString*>(keys.objectAtIndex(i));
+        if (!table || !classKey) {
+            file.leaveOut(keys.objectAtIndex(i)->description(),
+                          classKey ? "a class is a dictionary of \"level-<n>\" records" : "a class's key is a text");
+            continue;
         }
+        // A class without records yet is a class all the same: its members never level up.
+        tellUnreadKeys(file, *classKey, table);
+        Levels* levels = new Levels(table);
+        gLevelsCache->setObjectForKey(levels, classKey);
+        levels->release();
     }
-    root->release();
+    if (keys.count() > 0 && gLevelsCache->count() == 0) {
+        file.refuse();
+    }
 }
 
 // The number of a "level-<n>" key as levelRecord asks for it, or 0 ("level-07" is no level).
@@ -66,58 +75,19 @@ s32 levelNumber(const KFObject* key) {
     return number >= 1 && number <= 0x7fffffff && text->isEqual(&canonical) ? (s32)number : 0;
 }
 
-bool isLevelRecord(const KFObject* value) {
-    const KFDictionary* entry = dynamic_cast<const KFDictionary*>(value);
-    if (!entry || !valueOfTypeForKey(entry, "experienceNeeded", KFObjectTypeNumber)) {
-        return false;
-    }
-    for (const char* key : {"strengthBoost", "agilityBoost", "intelligenceBoost", "vitalityBoost", "luckBoost",
-                            "hitPointsBoost", "magicPointsBoost"}) {
-        KFObject* boost = entry->objectForKey(key);
-        if (boost && boost->objectType() != KFObjectTypeNumber) {
-            return false;
-        }
-    }
-    KFObject* spells = entry->objectForKey("spellsLearned");
-    return !spells || spells->objectType() == KFObjectTypeArray;
-}
-
-// A class's table: at least one level, and every level a record with the experience it needs.
-bool isClassTable(const KFDictionary* table) {
+void tellUnreadKeys(const DataTable& file, const KFString& classKey, const KFDictionary* table) {
     KFArray keys = table->allKeys();
-    u32 levels = 0;
     for (u32 i = 0; i < keys.count(); i++) {
+        KFString where = KFString::stringWithFormat("%s.%s", classKey.cString(), keys.objectAtIndex(i)->description().cString());
         if (levelNumber(keys.objectAtIndex(i)) == 0) {
-            continue;
+            file.tell(where, "is never read: a level is written \"level-<n>\" without leading zeros (level-7)");
+        } else if (!dynamic_cast<KFDictionary*>(table->objectForKey(keys.objectAtIndex(i)))) {
+            file.leaveOut(where, "a level is a dictionary of values");
         }
-        if (!isLevelRecord(table->objectForKey(keys.objectAtIndex(i)))) {
-            return false;
-        }
-        levels++;
     }
-    return levels > 0;
 }
 
 } // namespace
-
-bool Levels::isLevelFile(const KFDictionary* root) {
-    if (!root) {
-        return false;
-    }
-    KFArray keys = root->allKeys();
-    u32 classes = 0;
-    for (u32 i = 0; i < keys.count(); i++) {
-        const KFDictionary* table = dynamic_cast<const KFDictionary*>(root->objectForKey(keys.objectAtIndex(i)));
-        if (!table || !dynamic_cast<KFString*>(keys.objectAtIndex(i))) {
-            continue;
-        }
-        if (!isClassTable(table)) {
-            return false;
-        }
-        classes++;
-    }
-    return classes > 0;
-}
 
 Levels::Levels(KFDictionary* table) : mTable(table) {
     mTable->retain();

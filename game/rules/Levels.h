@@ -16,16 +16,13 @@ public:
     Levels& operator=(const Levels&) = delete;
 
     // The table of the class key, or null. The tables are read once from the level file into
-    // a process-wide cache; a file without entries is read again on the next question.
+    // a process-wide cache; a file without entries is read again on the next question. A class
+    // or a record that cannot be used is left out and named (DataTable); a file that is no
+    // level table (another kind of table in its place) gives none and is named once.
     static Levels* levelsForKey(const KFString& classKey);
     // Reads the tables from another file from the next question on (an empty path: the
     // resource "Levels.plist"); the cache is emptied.
     static void setLevelsFile(const KFString& path);
-    // Whether a level file's root gives tables: at least one class (a dictionary under a text
-    // key; other entries are no class), and every class at least one "level-<n>" record, each
-    // with its "experienceNeeded" and numbers for its boosts. Anything else is another kind of
-    // file, named as damaged when read.
-    static bool isLevelFile(const KFDictionary* root);
 
     // The record of "level-<level>"; a level the table lacks gives the empty record.
     LevelRecord levelRecord(s32 level) const;

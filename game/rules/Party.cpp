@@ -236,6 +236,8 @@ void Party::restoreState(KFDictionary* state) {
         for (u32 i = 0; i < keys->count(); i++) {
             if (Item* item = itemForKeyObject(keys->objectAtIndex(i))) {
                 mInventory->addItem(item);
+            } else if (const KFString* key = dynamic_cast<const KFString*>(keys->objectAtIndex(i))) {
+                mInventory->keepUnknownItem(*key);
             }
         }
     }
@@ -302,9 +304,14 @@ KFString Party::damagedMembers(const KFDictionary* state, const KFDictionary* me
 
 void Party::restoreRecipes(KFArray* keys) {
     mKnownCraftingRecipes.removeAllObjects();
+    mUnknownRecipeKeys.removeAllObjects();
     for (u32 i = 0; i < keys->count(); i++) {
-        if (const KFString* key = dynamic_cast<const KFString*>(keys->objectAtIndex(i))) {
-            addKnownCraftingRecipe(CraftingLibrary::sharedLibrary()->recipeForKey(*key));
+        const KFString* key = dynamic_cast<const KFString*>(keys->objectAtIndex(i));
+        CraftingRecipe* recipe = key ? CraftingLibrary::sharedLibrary()->recipeForKey(*key) : nullptr;
+        if (recipe) {
+            addKnownCraftingRecipe(recipe);
+        } else if (key && !mUnknownRecipeKeys.containsObject(key)) {
+            mUnknownRecipeKeys.addObject(keys->objectAtIndex(i));
         }
     }
 }
@@ -411,6 +418,7 @@ KFDictionary Party::stateDictionary() const {
     for (u32 i = 0; i < mKnownCraftingRecipes.count(); i++) {
         recipes->addObject(static_cast<CraftingRecipe*>(mKnownCraftingRecipes.objectAtIndex(i))->key());
     }
+    recipes->addObjectsFromArray(mUnknownRecipeKeys, false);
     storeNew(state, recipes, "knownCraftingRecipes");
     KFDictionary* members = new KFDictionary(mAllCombatants.count());
     KFArray keys = mAllCombatants.allKeys();

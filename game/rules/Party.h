@@ -111,6 +111,9 @@ private:
     KFArray mActiveCombatants;
     KFArray mReserveCombatants;
     KFArray mKnownCraftingRecipes;
+    // Keys of known recipes the recipe table lacks, as the save gave them: written back, never
+    // offered, known again once the table has them.
+    KFArray mUnknownRecipeKeys;
     Inventory* mInventory;
     u32 mGold = 100;
 };

@@ -242,7 +242,34 @@ bool namesAny(const KFObject* value, const RuleNameTable& table) {
     return false;
 }
 
+// The names of a text or a list of names that the table lacks, each as written.
+KFArray namesMissingFrom(const KFObject* value, const RuleNameTable& table) {
+    KFArray pieces;
+    if (const KFString* text = dynamic_cast<const KFString*>(value)) {
+        pieces = text->componentsSeparatedByString("|");
+    } else if (const KFArray* list = dynamic_cast<const KFArray*>(value)) {
+        pieces = *list;
+    }
+    KFArray missing;
+    u32 flags = 0;
+    for (u32 i = 0; i < pieces.count(); i++) {
+        KFObject* name = pieces.objectAtIndex(i);
+        if (dynamic_cast<KFString*>(name) && !lookUpName(name->description(), table, &flags)) {
+            missing.addObject(name);
+        }
+    }
+    return missing;
+}
+
 } // namespace
+
+KFArray unknownItemTypeNames(const KFObject* value) {
+    return namesMissingFrom(value, itemTypeTable());
+}
+
+KFArray unknownSpellTypeNames(const KFObject* value) {
+    return namesMissingFrom(value, spellTypeTable());
+}
 
 bool namesAnItemType(const KFObject* value) {
     return namesAny(value, itemTypeTable());

@@ -59,6 +59,10 @@ u32 spellTypeFromName(const KFObject* value);
 // of spells; a value that is no text is a stored number and passes.
 bool namesAnItemType(const KFObject* value);
 bool namesASpellType(const KFObject* value);
+// The names of a type (a text of names separated by "|", or a list) that name no type of items,
+// or of spells, each as written (" weapon" with its blank): they count as none.
+KFArray unknownItemTypeNames(const KFObject* value);
+KFArray unknownSpellTypeNames(const KFObject* value);
 
 // The display names of the status bits set, in bit order.
 KFArray statusNamesFromFlags(u32 flags);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "foundation/KFFileSystem.h"
 
 namespace {
 bool isFiniteNumberIn(const KFObject* value, double lowest, double highest) {
@@ -180,17 +179,9 @@ float floatValueForKey(const KFDictionary* dictionary, const char* key, float fa
     return value ? value->floatValue() : fallback;
 }
 
-bool typeNamesAKind(const KFDictionary* entry, bool (*namesAKind)(const KFObject* type)) {
-    KFObject* type = entry->objectForKey("type");
-    return !type || namesAKind(type);
-}
-
-void reportUnloadedLibrary(const KFString& path) {
-    KFFileSystem* fileSystem = KFFileSystem::sharedFileSystem();
-    // A library the game does not ship is simply empty; one that is there and gave nothing is
-    // damaged.
-    if (path.byteLength() > 0 && (fileSystem->fileExists(path, nullptr) || KFFileSystem::isResourceFile(path))) {
-        fileSystem->reportFailure(path, KFFileSystemErrorCorruptFile, false, 0, nullptr, false);
+void tellUnknownTypeNames(const DataTable& table, const KFString& key, const KFArray& names, const char* kind) {
+    for (u32 i = 0; i < names.count(); i++) {
+        table.tell(key, KFString::stringWithFormat("has the type name \"%s\", which names no %s type: it counts as none",
+                                                   names.objectAtIndex(i)->description().cString(), kind));
     }
 }
-

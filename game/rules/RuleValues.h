@@ -9,6 +9,7 @@
 #include "foundation/KFDictionaryValues.h"
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFString.h"
+#include "game/world/DataTable.h"
 
 // The value's integer conversion, or the fallback when the key is missing.
 s32 intValueForKey(const KFDictionary* dictionary, const char* key, s32 fallback);
@@ -61,62 +62,74 @@ bool holdsSavedFields(const KFDictionary* state, const SavedField* fields, u32 c
 // as they are. True when any number changed.
 bool bringIntoSavedFields(KFDictionary* state, const SavedField* fields, u32 count);
 
-// A library file that is there but gave no entry (damaged, emptied, another kind of file, a
-// folder) is named to the file system's listeners, which tell the player.
-void reportUnloadedLibrary(const KFString& path);
+// Names each type name of a record that its kind's names lack (a typo, a kind the game does not
+// have): the name counts as none, as the rule tables read it, and the designer hears which.
+void tellUnknownTypeNames(const DataTable& table, const KFString& key, const KFArray& names, const char* kind);
 
-// Whether every dictionary under a text key of the root passes `isRecord`.
-template <typename IsRecord> bool holdsOnlyRecords(const KFDictionary* root, IsRecord isRecord) {
+// Reads a library file (through the property-list cache) by the data tables' rule
+// (DataTable): one new T, made by make(key, entry, table), per root key whose entry is a
+// dictionary. A record that is no dictionary, or under a key that is no text, is left out and
+// named. The table is refused whole, named once, and gives no entry when it is there but is no
+// table of its kind: bytes that are no dictionary, the records of another kind of table (the
+// item table where the spells should be: a save would then drop what the player owns), or
+// entries of which not one is a record. `isOwn` recognises a record of the kind beyond the keys
+// only its kind uses (a type that names one of its types). True when the table may decide what
+// the player keeps: a missing file (an empty library) or one read, an empty one included.
+template <typename Make, typename IsOwn>
+bool loadLibraryEntries(const KFString& path, u32 kind, KFDictionary** into, Make make, IsOwn isOwn) {
+    DataTable table(path, kind);
+    KFDictionary* root = table.root();
+    *into = new KFDictionary(root ? root->count() : 0);
+    if (!root) {
+        return !table.isRefused();
+    }
     KFArray keys = root->allKeys();
+    u32 own = 0;
     for (u32 i = 0; i < keys.count(); i++) {
         const KFDictionary* entry = dynamic_cast<const KFDictionary*>(root->objectForKey(keys.objectAtIndex(i)));
-        if (entry && dynamic_cast<const KFString*>(keys.objectAtIndex(i)) && !isRecord(entry)) {
-            return false;
+        own += entry && isOwn(entry) ? 1 : 0;
+    }
+    if (table.refuseIfOfAnotherKind(own)) {
+        return false;
+    }
+    for (u32 i = 0; i < keys.count(); i++) {
+        const KFString* key = dynamic_cast<const KFString*>(keys.objectAtIndex(i));
+        const KFDictionary* entry = dynamic_cast<const KFDictionary*>(root->objectForKey(keys.objectAtIndex(i)));
+        if (!key || !entry) {
+            table.leaveOut(keys.objectAtIndex(i)->description(),
+                           key ? "a record is a dictionary of values" : "a record's key is a text");
+            continue;
         }
+        KFObject* object = make(*key, entry, table);
+        (*into)->setObjectForKey(object, *key);
+        object->release();
+    }
+    if (keys.count() > 0 && (*into)->count() == 0) {
+        table.refuse();
+        return false;
     }
     return true;
 }
 
-// A record's "type" names at least one type of its table (a spell's "healing", an item's
-// "weapon"), as `namesAKind` judges; no type at all passes.
-bool typeNamesAKind(const KFDictionary* entry, bool (*namesAKind)(const KFObject* type));
-
-// Reads a library file (through the property-list cache) and stores one new T, made from
-// (key, entry dictionary), per root key whose entry is a dictionary. A missing or unreadable
-// file stores nothing. `make` is called as make(key, entry) and returns a new object. True
-// when the file gave at least one entry.
-// A library of another kind in the file's place (the item table where the spells should be)
-// would give records of nothing the player has, and a save would then drop what they own: a file
-// with an entry that `isRecord` refuses is taken for a damaged one, named, and gives no entry.
-template <typename Make, typename IsRecord>
-bool loadLibraryEntries(const KFString& path, KFDictionary** into, Make make, IsRecord isRecord) {
-    KFDictionary* root = path.length() > 0 ? dictionaryWithPropertyListFile(path, true) : nullptr;
-    *into = new KFDictionary(root ? root->count() : 0);
-    if (root && !holdsOnlyRecords(root, isRecord)) {
-        root->release();
-        root = nullptr;
-    }
-    if (!root) {
-        reportUnloadedLibrary(path);
-        return false;
-    }
-    KFArray keys = root->allKeys();
-    for (u32 i = 0; i < keys.count(); i++) {
-        const KFString* key = dynamic_cast<const KFString*>(keys.objectAtIndex(i));
-        const KFDictionary* entry = dynamic_cast<const KFDictionary*>(root->objectForKey(keys.objectAtIndex(i)));
-        if (key && entry) {
-            KFObject* object = make(*key, entry);
-            (*into)->setObjectForKey(object, *key);
-            object->release();
-        }
-    }
-    root->release();
-    if ((*into)->count() == 0) {
-        reportUnloadedLibrary(path);
-    }
-    return (*into)->count() > 0;
+template <typename Make> bool loadLibraryEntries(const KFString& path, u32 kind, KFDictionary** into, Make make) {
+    return loadLibraryEntries(path, kind, into, make, [](const KFDictionary*) { return false; });
 }
 
-template <typename Make> bool loadLibraryEntries(const KFString& path, KFDictionary** into, Make make) {
-    return loadLibraryEntries(path, into, make, [](const KFDictionary*) { return true; });
+// A library of typed records (items, spells): a type name its kind's names lack is named and
+// counts as none; a record whose type in words names one of the kind's own is of the kind.
+template <class T>
+bool loadTypedLibraryEntries(const KFString& path, u32 kind, KFDictionary** into,
+                             KFArray (*unknownTypeNames)(const KFObject*), bool (*namesAType)(const KFObject*),
+                             const char* kindName) {
+    return loadLibraryEntries(
+        path, kind, into,
+        [=](const KFString& key, const KFDictionary* entry, const DataTable& table) {
+            tellUnknownTypeNames(table, key, unknownTypeNames(entry->objectForKey("type")), kindName);
+            return new T(key, entry);
+        },
+        [=](const KFDictionary* entry) {
+            // A number tells no kind.
+            const KFObject* type = dynamic_cast<const KFString*>(entry->objectForKey("type"));
+            return type && namesAType(type);
+        });
 }

@@ -1,9 +1,9 @@
 #include "game/rules/SpellLibrary.h"
 
 #include "foundation/KFEnvironment.h"
-#include "game/rules/Spell.h"
 #include "game/rules/RuleTables.h"
 #include "game/rules/RuleValues.h"
+#include "game/rules/Spell.h"
 
 namespace {
 
@@ -12,9 +12,8 @@ SpellLibrary* gSharedSpellLibrary = nullptr;
 } // namespace
 
 SpellLibrary::SpellLibrary(const KFString& path) : mSpells(nullptr), mLoaded(false) {
-    mLoaded = loadLibraryEntries(
-        path, &mSpells, [](const KFString& key, const KFDictionary* entry) { return new Spell(key, entry); },
-        [](const KFDictionary* entry) { return typeNamesAKind(entry, namesASpellType); });
+    mLoaded = loadTypedLibraryEntries<Spell>(path, DataTable::KindSpells, &mSpells, unknownSpellTypeNames,
+                                             namesASpellType, "spell");
 }
 
 SpellLibrary* SpellLibrary::sharedLibrary() {

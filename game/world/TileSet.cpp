@@ -10,6 +10,7 @@
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFXMLPropertyList.h"
+#include "game/world/DataTable.h"
 #include "game/world/Tile.h"
 #include "graphics/KGTexture.h"
 #include "render/KCDrawingFunctions.h"
@@ -311,56 +312,51 @@ void TileSet::setImage(const KFString& name) {
 }
 
 bool TileSet::isTileSetTable(const KFDictionary* plist) {
-    if (!plist)
-        return false;
-    bool known = false;
-    for (const char* key : {"verticalScrollSpeed", "horizontalScrollSpeed"}) {
-        if (KFObject* value = plist->objectForKey(key)) {
-            if (value->objectType() != KFObjectTypeNumber)
-                return false;
-            known = true;
+    return DataTable::isOfKind(plist, DataTable::KindTileSet, 0);
+}
+
+namespace {
+
+// Names what a tile-set table holds that the engine does not read, so that a designer's typo
+// ("tileProperty", a speed in words) is heard rather than read as nothing without a word.
+void tellUnreadEntries(const DataTable& table, const KFDictionary* plist) {
+    KFArray keys = plist->allKeys();
+    for (u32 i = 0; i < keys.count(); i++) {
+        KFString key = keys.objectAtIndex(i)->description();
+        KFObject* value = plist->objectForKey(keys.objectAtIndex(i));
+        bool speed = key.isEqualToString("verticalScrollSpeed") || key.isEqualToString("horizontalScrollSpeed");
+        if (speed && value->objectType() != KFObjectTypeNumber) {
+            table.tell(key, "is no number of points a second: the tiles do not scroll that way");
+        } else if (key.isEqualToString("tileProperties") && value->objectType() != KFObjectTypeDictionary) {
+            table.tell(key, "is no dictionary of tiles: the set has no properties from it");
+        } else if (!speed && !key.isEqualToString("tileProperties")) {
+            table.tell(key, "is never read: a tile set's table holds \"tileProperties\", \"verticalScrollSpeed\" "
+                            "and \"horizontalScrollSpeed\"");
         }
     }
-    KFObject* entries = plist->objectForKey("tileProperties");
-    if (!entries)
-        return known;
-    if (entries->objectType() != KFObjectTypeDictionary)
-        return false;
-    KFDictionary* list = static_cast<KFDictionary*>(entries);
-    KFArray keys = list->allKeys();
-    for (u32 i = 0; i < keys.count(); i++) {
-        KFObject* key = keys.objectAtIndex(i);
-        KFObject* value = list->objectForKey(key);
-        s64 number = 0;
-        bool tileKeyed = tileNumber(key, &number) && number >= 1 && key->description().isEqualToString(tileKey(number));
-        if (!(tileKeyed || key->description().isEqualToString("default")) || !value ||
-            value->objectType() != KFObjectTypeDictionary)
-            return false;
-    }
-    return true;
 }
+
+} // namespace
 
 void TileSet::loadTileSetPlist(const KFString& imageName) {
     KFString file = imageName.stringByDeletingPathExtension().stringByAppendingPathExtension("plist");
     KFString path = KFEnvironment::sharedEnvironment()->pathForResource(file);
     if (path.isNull())
         return;
-    KFFileSystem* fileSystem = KFFileSystem::sharedFileSystem();
-    bool isDirectory = false;
-    if (!fileSystem->fileExists(path, &isDirectory))
+    DataTable table(path, DataTable::KindTileSet);
+    if (!table.isPresent())
         return;
-    KFDictionary* plist = isDirectory ? nullptr : dictionaryWithPropertyListFile(path, true);
-    // A table that is there but does not say what the map's tiles are (cut, another file's
-    // bytes, another kind of property list) would open the map with no walls, doors or battle
-    // ground: the set keeps the file's path, the map is not opened, and the file is named once.
-    if (!isTileSetTable(plist)) {
+    // A table that is there but is no tile-set table (cut, another file's bytes, another kind
+    // of table) would open the map with no walls, doors or battle ground: the set keeps the
+    // file's path, the map is not opened, and the file is named once. A table of its kind with
+    // nothing the engine reads is a set with no properties.
+    if (table.isRefused() || table.refuseIfOfAnotherKind(0)) {
         mDamagedTable = path;
-        fileSystem->reportFailure(path, KFFileSystemErrorCorruptFile, false, 0, nullptr, false);
-        if (plist)
-            plist->release();
         return;
     }
     mDamagedTable = KFString();
+    KFDictionary* plist = table.root();
+    tellUnreadEntries(table, plist);
     KFObject* vertical = valueOfTypeForKey(plist, "verticalScrollSpeed", KFObjectTypeNumber);
     KFObject* horizontal = valueOfTypeForKey(plist, "horizontalScrollSpeed", KFObjectTypeNumber);
     mVerticalScrollSpeed = vertical ? vertical->floatValue() : 0.0f;
@@ -376,10 +372,18 @@ void TileSet::loadTileSetPlist(const KFString& imageName) {
     for (u32 i = 0; i < keys.count(); i++) {
         KFObject* key = keys.objectAtIndex(i);
         KFObject* value = list->objectForKey(key);
-        if (!value || value->objectType() != KFObjectTypeDictionary)
-            continue;
         s64 number = 0;
-        KFString stored = tileNumber(key, &number) ? tileKey(number + mFirstGid - 1) : key->description();
+        bool tile = tileNumber(key, &number);
+        if (!value || value->objectType() != KFObjectTypeDictionary) {
+            table.leaveOut(key->description(), "a tile's properties are a dictionary");
+            continue;
+        }
+        // Tiles are counted from 1 within the set: a lower number would land on another set's.
+        if (tile && number < 1) {
+            table.leaveOut(key->description(), "tiles are numbered from 1 along the rows (\"tile-1\")");
+            continue;
+        }
+        KFString stored = tile ? tileKey(number + mFirstGid - 1) : key->description();
         KFDictionary* entry = static_cast<KFDictionary*>(value)->deepCopy();
         KFObject* earlier = valueOfTypeForKey(&mPlistTileProperties, stored.cString(), KFObjectTypeDictionary);
         if (earlier)
@@ -387,7 +391,6 @@ void TileSet::loadTileSetPlist(const KFString& imageName) {
         mPlistTileProperties.setObjectForKey(entry, stored);
         entry->release();
     }
-    plist->release();
 }
 
 void TileSet::releaseTiles() {

@@ -71,12 +71,13 @@ public:
     // Lays the records out over the image; the grid is worked out from the image when the
     // set has none yet. A tile size below 1 gives no grid and no records.
     virtual void setImage(const KFString& name);
-    // Reads the ".plist" named after the image when there is one. A file there that is no
-    // tile-set table is named and taken for none (damagedTable).
+    // Reads the ".plist" named after the image when there is one, by the data tables' rule
+    // (DataTable): a file there that is no tile-set table is named and taken for none
+    // (damagedTable); an entry that cannot be used is left out and named.
     virtual void loadTileSetPlist(const KFString& imageName);
-    // Whether a property list reads as a tile-set table: at least one of the scroll speeds
-    // (numbers) or "tileProperties", whose keys are "default" and "tile-<n>" (n from 1), each
-    // holding a dictionary.
+    // Whether a property list reads as a tile-set table: it holds a key of one, or nothing of
+    // another kind of table (an empty table, or only keys the engine does not read, is one
+    // with no properties).
     static bool isTileSetTable(const KFDictionary* plist);
     // The path of the set's ".plist" when it is there but was refused, else the null string:
     // a map drawn with it would have no walls, doors or battle ground.

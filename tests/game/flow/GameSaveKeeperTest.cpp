@@ -16,6 +16,7 @@
 #include "game/flow/MapTransitions.h"
 #include "game/flow/QuestLog.h"
 #include "game/menus/MenuHost.h"
+#include "game/rules/CraftingLibrary.h"
 #include "game/rules/GameVariables.h"
 #include "game/rules/ItemLibrary.h"
 #include "game/rules/SpellLibrary.h"
@@ -290,54 +291,67 @@ TEST_F(GameSaveKeeperTest, AReloadWaitsForTheNextStepAndHappensOnce) {
 
 namespace {
 
-// The shared item and spell tables put back as the test found them.
+// The shared item, spell and recipe tables put back as the test found them.
 class SharedTablesBack {
 public:
-    SharedTablesBack() : mItems(ItemLibrary::existingSharedLibrary()), mSpells(SpellLibrary::existingSharedLibrary()) {
-        if (mItems)
-            mItems->retain();
-        if (mSpells)
-            mSpells->retain();
+    SharedTablesBack()
+        : mItems(ItemLibrary::existingSharedLibrary()), mSpells(SpellLibrary::existingSharedLibrary()),
+          mRecipes(CraftingLibrary::existingSharedLibrary()) {
+        for (KFObject* table : {(KFObject*)mItems, (KFObject*)mSpells, (KFObject*)mRecipes})
+            if (table)
+                table->retain();
     }
     ~SharedTablesBack() {
         ItemLibrary::setSharedLibrary(mItems);
         SpellLibrary::setSharedLibrary(mSpells);
-        if (mItems)
-            mItems->release();
-        if (mSpells)
-            mSpells->release();
+        CraftingLibrary::setSharedLibrary(mRecipes);
+        for (KFObject* table : {(KFObject*)mItems, (KFObject*)mSpells, (KFObject*)mRecipes})
+            if (table)
+                table->release();
     }
 
 private:
     ItemLibrary* mItems;
     SpellLibrary* mSpells;
+    CraftingLibrary* mRecipes;
 };
 
 } // namespace
 
-// A game whose item or spell table did not load (cut, emptied, the other table in its place)
-// would write a save without the items or spells the player has, over theirs: no save is
-// written from it, by any way (the automatic save, the save-and-quit, the slot save screen),
-// and the save held stays as it was.
-TEST_F(GameSaveKeeperTest, NoSaveIsWrittenWhileTheItemOrSpellTableDidNotLoad) {
+// A game whose item, spell or recipe table was refused (cut, emptied, the other table in its
+// place) would write a save without what the player has, over theirs: no save is written from
+// it, by any way (the automatic save, the save-and-quit, the slot save screen), and the save
+// held stays as it was.
+TEST_F(GameSaveKeeperTest, NoSaveIsWrittenWhileATableTheSaveNamesWasRefused) {
     SharedTablesBack tablesBack;
     std::string resources = std::string(KVX_SOURCE_DIR) + "/resources/game/";
     TemporaryFolder folder;
     std::string items = readWholeFile(resources + "ItemLibrary.plist");
     std::string spells = readWholeFile(resources + "SpellLibrary.plist");
+    std::string recipes = readWholeFile(resources + "CraftingLibrary.plist");
+    // The shipped item table with an item of a kind the rule tables lack.
+    std::string ring = items.substr(0, items.rfind("</dict>")) +
+                       "<key>ring</key><dict><key>type</key><string>trinket</string></dict></dict></plist>\n";
     struct Case {
         const char* name;
         std::string itemBytes;
         std::string spellBytes;
         bool written;
+        std::string recipeBytes;
     };
     const Case cases[] = {
-        {"both tables whole", items, spells, true},
-        {"item table cut", items.substr(0, items.size() / 2), spells, false},
-        {"spell table emptied", items, "", false},
+        {"every table whole", items, spells, true, recipes},
+        {"item table cut", items.substr(0, items.size() / 2), spells, false, recipes},
+        {"spell table emptied", items, "", false, recipes},
         // Tables that read, of the other kind: the save would drop every spell (or item) held.
-        {"spell table replaced by the item table", items, items, false},
-        {"item table replaced by the spell table", spells, spells, false},
+        {"spell table replaced by the item table", items, items, false, recipes},
+        {"item table replaced by the spell table", spells, spells, false, recipes},
+        {"recipe table cut", items, spells, false, recipes.substr(0, recipes.size() / 2)},
+        {"recipe table emptied", items, spells, false, ""},
+        {"recipe table replaced by the item table", items, spells, false, items},
+        // A designer's tables: an item of a kind the rule tables lack, a game without recipes.
+        {"an item of a new kind", ring, spells, true, recipes},
+        {"a recipe table without recipes", items, spells, true, "{}"},
     };
     SaveManager* manager = SaveManager::sharedManager();
     openFixtureMap("MovementTown.ktilemap");
@@ -346,11 +360,14 @@ TEST_F(GameSaveKeeperTest, NoSaveIsWrittenWhileTheItemOrSpellTableDidNotLoad) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string itemPath = folder.write("ItemLibrary" + std::to_string(row) + ".plist", c.itemBytes);
-        std::string spellPath = folder.write("SpellLibrary" + std::to_string(row++) + ".plist", c.spellBytes);
+        std::string spellPath = folder.write("SpellLibrary" + std::to_string(row) + ".plist", c.spellBytes);
+        std::string recipePath = folder.write("CraftingLibrary" + std::to_string(row++) + ".plist", c.recipeBytes);
         worldtest::Owned<ItemLibrary> itemTable(new ItemLibrary(KFString(itemPath.c_str())));
         worldtest::Owned<SpellLibrary> spellTable(new SpellLibrary(KFString(spellPath.c_str())));
+        worldtest::Owned<CraftingLibrary> recipeTable(new CraftingLibrary(KFString(recipePath.c_str())));
         ItemLibrary::setSharedLibrary(itemTable.get());
         SpellLibrary::setSharedLibrary(spellTable.get());
+        CraftingLibrary::setSharedLibrary(recipeTable.get());
         EXPECT_EQ(GameSaveKeeper::tablesLoaded(), c.written);
         manager->setAutosave(nullptr);
         worldtest::Owned<KFDictionary> start(newTownSave(1, 1));

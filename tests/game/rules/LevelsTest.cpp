@@ -108,30 +108,34 @@ protected:
     void TearDown() override { Levels::setLevelsFile(""); }
 };
 
-// The level file the game finds among its resources, replaced by a property list that reads but
-// is no level table, would give every member a table of nothing: no level reached, none shown.
-// It is named once however often it is asked, and gives no table; a level table passes, the one
-// the game ships among them.
+// The level file the game finds among its resources, replaced by another kind of table, would
+// give every member a table of nothing: no level reached, none shown. It is named once however
+// often it is asked, and gives no table. A level table passes, the one the game ships among
+// them, and so does a designer's table with a record the game cannot use: that record is left
+// out (DesignerTablesTest), the classes kept.
 TEST_F(LevelFileTest, AFileThatIsNoLevelTableIsNamedOnceAndGivesNoTables) {
     using namespace levelfiles;
     struct Case {
         const char* name;
         std::string bytes;
         bool tables;
+        // Named as damaged: a table of no class is a level table with nothing in it yet.
+        bool named = !tables;
     } cases[] = {
         {"the item table", shippedFile("ItemLibrary.plist"), false},
         {"the spell table", shippedFile("SpellLibrary.plist"), false},
         {"a tile set's table", shippedFile("Town.plist"), false},
-        {"no class", "{}", false},
-        {"a class without levels", classTable("\"name\": {\"experienceNeeded\": 1}"), false},
-        {"a level without its experience", classTable("\"level-1\": {\"strengthBoost\": 1}"), false},
-        {"a level that is a number", classTable("\"level-1\": 3"), false},
+        {"no class", "{}", false, false},
+        {"classes that are no dictionaries", "{\"Harlo\": 1, \"Mage\": \"todo\"}", false},
+        {"a class without levels", classTable("\"name\": {\"experienceNeeded\": 1}"), true},
+        {"a level without its experience", classTable("\"level-1\": {\"strengthBoost\": 1}"), true},
+        {"a level that is a number", classTable("\"level-1\": 3"), true},
         {"a boost in words",
          classTable("\"level-1\": {\"experienceNeeded\": 0}, \"level-2\": {\"experienceNeeded\": 9, "
                     "\"luckBoost\": \"much\"}"),
-         false},
+         true},
         {"spells that are no list",
-         classTable("\"level-2\": {\"experienceNeeded\": 9, \"spellsLearned\": \"heal1\"}"), false},
+         classTable("\"level-2\": {\"experienceNeeded\": 9, \"spellsLearned\": \"heal1\"}"), true},
         {"the shipped level table", shippedFile("Levels.plist"), true},
         {"a one-level class", classTable("\"level-1\": {\"experienceNeeded\": 0}"), true},
     };
@@ -145,6 +149,6 @@ TEST_F(LevelFileTest, AFileThatIsNoLevelTableIsNamedOnceAndGivesNoTables) {
         for (int question = 0; question < 3; question++) {
             EXPECT_EQ(Levels::levelsForKey("Harlo") != nullptr, c.tables);
         }
-        EXPECT_EQ(heard.timesHeard(path), c.tables ? 0 : 1);
+        EXPECT_EQ(heard.timesHeard(path), c.named ? 1 : 0);
     }
 }

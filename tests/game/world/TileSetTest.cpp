@@ -305,9 +305,11 @@ std::string shippedFile(const std::string& name) {
 
 } // namespace tilesettables
 
-// A tile set's ".plist" that reads but is no tile-set table (another data table in its place, a
-// wrong kind of entry) would open its map with no walls, doors or battle ground: the set keeps
-// the file as damaged, takes none of it, and the file is named once however often it is read.
+// A tile set's ".plist" that is no tile-set table (another data table in its place, bytes that are
+// no dictionary) would open its map with no walls, doors or battle ground: the set keeps the file
+// as damaged, takes none of it, and the file is named once however often it is read. A designer's
+// table with an entry the engine cannot use is a tile-set table: that entry is left out and
+// named (DesignerTablesTest), the rest read.
 TEST_F(TileSetTest, APropertyListThatIsNoTileSetTableIsNamedOnceAndTakenForNone) {
     using namespace tilesettables;
     struct Case {
@@ -317,19 +319,20 @@ TEST_F(TileSetTest, APropertyListThatIsNoTileSetTableIsNamedOnceAndTakenForNone)
     } cases[] = {
         {"the item table", shippedFile("ItemLibrary.plist"), true},
         {"the level table", shippedFile("Levels.plist"), true},
-        {"an empty dictionary", plistText("<dict/>"), true},
+        {"the spell table", shippedFile("SpellLibrary.plist"), true},
+        {"an empty dictionary", plistText("<dict/>"), false},
         {"a list", plistText("<array><string>tile-1</string></array>"), true},
-        {"the tiles as a list", plistText("<dict><key>tileProperties</key><array/></dict>"), true},
+        {"the tiles as a list", plistText("<dict><key>tileProperties</key><array/></dict>"), false},
         {"a tile that is a number",
          plistText(
              "<dict><key>tileProperties</key><dict><key>tile-1</key><integer>1</integer></dict></dict>"),
-         true},
+         false},
         {"a key that is no tile",
-         plistText("<dict><key>tileProperties</key><dict><key>Potion</key><dict/></dict></dict>"), true},
+         plistText("<dict><key>tileProperties</key><dict><key>Potion</key><dict/></dict></dict>"), false},
         {"tile 0", plistText("<dict><key>tileProperties</key><dict><key>tile-0</key><dict/></dict></dict>"),
-         true},
+         false},
         {"a speed in words", plistText("<dict><key>horizontalScrollSpeed</key><string>fast</string></dict>"),
-         true},
+         false},
         {"cut short", shippedFile("Town.plist").substr(0, 300), true},
         {"another tile set's table", shippedFile("Cave.plist"), false},
         {"a speed alone", plistText("<dict><key>verticalScrollSpeed</key><real>2.5</real></dict>"), false},
