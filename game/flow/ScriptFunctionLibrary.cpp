@@ -202,7 +202,10 @@ int addQuestStep(lua_State* state) {
         return luaL_error(state, "%s", ScriptValueConversion::kUnsavableValueMessage);
     ScriptGame* game = ScriptGame::currentGame();
     if (game && !game->addQuestStep(title, step))
-        return luaL_error(state, "quest steps would hold more than %d MiB", int(QuestLog::kHeldBytesCap >> 20));
+        return luaL_error(state,
+                          "quest steps would hold more than %d values (each step and each quest's title one) "
+                          "or %d MiB of text",
+                          int(QuestLog::kHeldValuesCap), int(QuestLog::kHeldBytesCap >> 20));
     return 0;
 }
 
