@@ -33,15 +33,35 @@ QuestLog::Order::iterator QuestLog::questWithTitle(const KFString& title) {
     return found == mByTitle.end() ? mQuests.end() : found->second;
 }
 
+void QuestLog::measureStep(const KFString& title, const KFString& step, u64* values, u64* bytes) {
+    bool known = questWithTitle(title) != mQuests.end();
+    *bytes = savedBytes(&step, kStepDepth) + (known ? 0 : savedBytes(&title, kStepDepth) + kQuestBytes);
+    *values = known ? 1 : 2;
+}
+
+KFString QuestLog::whyRefused(const KFString& title, const KFString& step) {
+    u64 values = 0;
+    u64 bytes = 0;
+    measureStep(title, step, &values, &bytes);
+    if (mHeldValues + values > kHeldValuesCap)
+        return KFString::stringWithFormat("quest steps would hold more than %llu values (they hold %llu; each step "
+                                          "and each quest's title counts one)",
+                                          (unsigned long long)kHeldValuesCap, (unsigned long long)mHeldValues);
+    if (mHeldBytes + bytes > kHeldBytesCap)
+        return KFString::stringWithFormat("quest steps would hold more than %d MiB of text", int(kHeldBytesCap >> 20));
+    return KFString();
+}
+
 bool QuestLog::addQuestStep(const KFString& title, const KFString& step) {
-    Order::iterator place = questWithTitle(title);
-    bool known = place != mQuests.end();
-    u64 bytes = savedBytes(&step, kStepDepth) + (known ? 0 : savedBytes(&title, kStepDepth) + kQuestBytes);
-    u64 values = known ? 1 : 2;
+    u64 values = 0;
+    u64 bytes = 0;
+    measureStep(title, step, &values, &bytes);
     if (mHeldValues + values > kHeldValuesCap || mHeldBytes + bytes > kHeldBytesCap)
         return false;
     mHeldValues += values;
     mHeldBytes += bytes;
+    Order::iterator place = questWithTitle(title);
+    bool known = place != mQuests.end();
     KFDictionary* quest = nullptr;
     if (known) {
         quest = *place;

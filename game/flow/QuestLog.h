@@ -27,6 +27,9 @@ public:
     // making the quest when no quest has the title. False (nothing added) when the log would
     // hold more than kHeldValuesCap values or kHeldBytesCap bytes.
     virtual bool addQuestStep(const KFString& title, const KFString& step);
+    // Why addQuestStep would refuse the step, naming the share that ran out and its limit;
+    // empty when it would not.
+    virtual KFString whyRefused(const KFString& title, const KFString& step);
     // What the log holds in values, and in bytes, or what it prints in a save when that is more.
     u64 heldValues() const { return mHeldValues; }
     u64 heldBytes() const { return mHeldBytes; }
@@ -55,6 +58,8 @@ private:
     };
 
     static std::string keyOf(const KFString& title);
+    // What the step adds to the log: values and bytes.
+    void measureStep(const KFString& title, const KFString& step, u64* values, u64* bytes);
     // The first quest with the title, or the list's end.
     Order::iterator questWithTitle(const KFString& title);
     void removeAllQuests();

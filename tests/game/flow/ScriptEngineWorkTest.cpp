@@ -508,6 +508,17 @@ TEST_F(ScriptEngineWorkTest, EveryShareFilledWithTheSmallestValuesSavesCommitsAn
         mGame->update(1.0f / 60);
         SaveManager::sharedManager()->finishPendingSaves();
         EXPECT_GT(autosaveReadBackWhole(mGame), 0.0);
+        // As after a restart: the game emptied, then continued from the automatic save's file.
+        {
+            worldtest::Owned<KFDictionary> reread(dictionaryWithPropertyListFile(
+                SaveManager::pathForFileName(SaveManager::fileNameForSlot(-1)), false));
+            ASSERT_NE(reread.get(), nullptr);
+            variables->removeAllVariables();
+            log->setQuests(nullptr);
+            mGame->saveKeeper()->loadSaveData(reread.get(), nullptr);
+            mGame->update(1.0f / 60);
+            SaveManager::sharedManager()->finishPendingSaves();
+        }
 
         // The game holds again every value the script stored.
         ScriptSandbox::setInstructionBudget(4000000000u);

@@ -479,6 +479,7 @@ TEST_F(GameVariablesTest, TheScriptsShareCountsOnlyTheirValuesAndNeverRefusesARe
              ASSERT_TRUE(variables->setOwnVariableForKey(count, "craftedItemCount"));
              ASSERT_TRUE(variables->setOwnVariableForKey(count, "capturedEnemyCount"));
              ASSERT_TRUE(variables->setOwnVariableForKey(count, "playTime"));
+             EXPECT_EQ(variables->heldValues(), GameVariables::kHeldValuesCap);
              // And the same records back from a save.
              KFDictionary saved = variables->stateDictionary();
              variables->restoreState(&saved);
