@@ -33,8 +33,7 @@ QuestLog::Order::iterator QuestLog::questWithTitle(const KFString& title) {
     return found == mByTitle.end() ? mQuests.end() : found->second;
 }
 
-void QuestLog::measureStep(const KFString& title, const KFString& step, u64* values, u64* bytes) {
-    bool known = questWithTitle(title) != mQuests.end();
+void QuestLog::measureStep(const KFString& title, const KFString& step, bool known, u64* values, u64* bytes) {
     *bytes = savedBytes(&step, kStepDepth) + (known ? 0 : savedBytes(&title, kStepDepth) + kQuestBytes);
     *values = known ? 1 : 2;
 }
@@ -42,7 +41,7 @@ void QuestLog::measureStep(const KFString& title, const KFString& step, u64* val
 KFString QuestLog::whyRefused(const KFString& title, const KFString& step) {
     u64 values = 0;
     u64 bytes = 0;
-    measureStep(title, step, &values, &bytes);
+    measureStep(title, step, questWithTitle(title) != mQuests.end(), &values, &bytes);
     if (mHeldValues + values > kHeldValuesCap)
         return KFString::stringWithFormat("quest steps would hold more than %llu values (they hold %llu; each step "
                                           "and each quest's title counts one)",
@@ -53,15 +52,15 @@ KFString QuestLog::whyRefused(const KFString& title, const KFString& step) {
 }
 
 bool QuestLog::addQuestStep(const KFString& title, const KFString& step) {
+    Order::iterator place = questWithTitle(title);
+    bool known = place != mQuests.end();
     u64 values = 0;
     u64 bytes = 0;
-    measureStep(title, step, &values, &bytes);
+    measureStep(title, step, known, &values, &bytes);
     if (mHeldValues + values > kHeldValuesCap || mHeldBytes + bytes > kHeldBytesCap)
         return false;
     mHeldValues += values;
     mHeldBytes += bytes;
-    Order::iterator place = questWithTitle(title);
-    bool known = place != mQuests.end();
     KFDictionary* quest = nullptr;
     if (known) {
         quest = *place;

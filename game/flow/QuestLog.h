@@ -58,8 +58,8 @@ private:
     };
 
     static std::string keyOf(const KFString& title);
-    // What the step adds to the log: values and bytes.
-    void measureStep(const KFString& title, const KFString& step, u64* values, u64* bytes);
+    // What the step adds to the log, to a quest known by its title or a new one: values and bytes.
+    static void measureStep(const KFString& title, const KFString& step, bool known, u64* values, u64* bytes);
     // The first quest with the title, or the list's end.
     Order::iterator questWithTitle(const KFString& title);
     void removeAllQuests();

@@ -231,8 +231,7 @@ TEST_F(ScriptEngineWorkTest, TheSaveFunctionsTakeSavesAsLargeAsTheirMeasuredWork
             ASSERT_TRUE(variables->setVariableForKey(own.get(), KFString::stringWithFormat("v%u", i)));
         }
     };
-    // The held bytes count each value and key at a saved value's weight: a chunk more makes the
-    // save's own bytes pass three megabytes.
+    // A chunk more makes the save's own bytes pass three megabytes.
     fillVariables((3u << 20) + chunk.size());
     EXPECT_EQ(run("updateSaveData(true, 'You come to.') updated = 1"), 0u) << mSink.joined();
     double saveBytes = double(GameVariables::measuredBytes(mGame->saveKeeper()->saveData()));
@@ -352,8 +351,8 @@ TEST_F(ScriptEngineWorkTest, WhatOneCommitWritesOneLoadReadsBackWhole) {
 
 // A step finds its quest by title however many quests the log holds: eight times the titles
 // take eight times the titles compared (counted, not timed), about one a step, where a search
-// through the log compared about sixty-four times as many. The log's share holds about six
-// hundred quests of two steps (each quest's objects at a saved value's weight): both cases fit.
+// through the log compared about sixty-four times as many. The log's share holds 3,333 quests
+// of two steps (three values each): both cases fit.
 TEST_F(ScriptEngineWorkTest, QuestStepsTakeTheSameWorkHoweverLongTheLog) {
     Watchdog watchdog(300);
     // What is counted here is the titles compared, not the budget.
@@ -438,6 +437,9 @@ u32 heldQuestSteps(QuestLog* log) {
 // save one call's budget could not read back (the save functions' work has a budget of its own).
 TEST_F(ScriptEngineWorkTest, EveryShareFilledWithTheSmallestValuesSavesCommitsAndLoadsInOneCallEach) {
     Watchdog watchdog(900);
+    // What is held here is the shares and the instructions; the fills' forty thousand calls are
+    // not timed (time is stepped by hand, and stands still).
+    SteppedCPUClock clock;
     // Every part of the save is one that scripts fill (the rows below fill each, the last all
     // together) or one the game makes (held to the rest of the save by the largest party's
     // test): a part added to the save's fields is neither until it is put with one of them.
@@ -545,6 +547,8 @@ TEST_F(ScriptEngineWorkTest, EveryShareFilledWithTheSmallestValuesSavesCommitsAn
 // some, both work again.
 TEST_F(ScriptEngineWorkTest, AnOlderSaveWithMoreValuesThanTheShareHoldsLoadsWholeAndLosesNothing) {
     Watchdog watchdog(600);
+    // The removal of a hundred thousand values is counted, not timed.
+    SteppedCPUClock clock;
     const u32 older = 100000;
     GameVariables* variables = GameVariables::sharedGameVariables();
     worldtest::Owned<KFDictionary> state(new KFDictionary());
