@@ -371,6 +371,53 @@ BENCHMARK(CommitTheSave)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// The save functions' work at the variables' share full of a designer's flags (a number each,
+// under keys like a chest's): "updateSaveData" (0), "commitSaveData" besides its screen (1) and
+// the reload "load" asks for (2), each by the main thread's CPU time, against the save functions'
+// own budget (SavedShares::kSaveWorkBudget) at an instruction's measured time.
+static void SaveWorkAtTheFullestVariablesShare(benchmark::State& state) {
+    GameBenchScope scope;
+    if (!scope.hasContext()) {
+        state.SkipWithError("no OpenGL ES context");
+        return;
+    }
+    GameViewController* game = scriptcharge::gameWithVariables(0);
+    GameVariables* variables = GameVariables::sharedGameVariables();
+    KFNumber* flag = new KFNumber(1);
+    for (u64 i = 0; variables->setVariableForKey(flag, KFString::stringWithFormat("chest.%llu", (unsigned long long)i));)
+        i++;
+    flag->release();
+    GameSaveKeeper* keeper = game->saveKeeper();
+    keeper->updateSaveData(1, nullptr, KFString(""));
+    KFPropertyListPrintTask* printing = nullptr;
+    for (auto _ : state) {
+        scriptcharge::timeIterationBy(CLOCK_THREAD_CPUTIME_ID, state, [&] {
+            if (state.range(0) == 0) {
+                keeper->updateSaveData(1, nullptr, KFString(""));
+            } else if (state.range(0) == 1) {
+                benchmark::DoNotOptimize(GameVariables::measuredBytes(keeper->saveData()));
+                KFDictionary* metadata = saveSlotMetadataOfSave(keeper->saveData());
+                printing = KFPropertyListPrintTask::startPrinting(keeper->saveData(), KFPropertyListFormatJSON);
+                metadata->release();
+            } else {
+                keeper->reloadSaveData();
+                game->update(0.0f);
+                game->update(0.0f);
+            }
+        });
+        if (printing) {
+            printing->waitForPrintedData();
+            printing->release();
+            printing = nullptr;
+        }
+        SaveManager::sharedManager()->finishPendingSaves();
+        scriptcharge::landTasks();
+    }
+    state.counters["values"] = double(variables->heldValues());
+    scriptcharge::endGame(state, game);
+}
+BENCHMARK(SaveWorkAtTheFullestVariablesShare)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 static void ChangeTheMusic(benchmark::State& state) {
     GameBenchScope scope;
     AudioEngine* audio = AudioEngine::sharedEngine();

@@ -31,7 +31,8 @@ public:
     // parts scripts fill have shares that fit it together (game variables and quest log by
     // their own caps, the respawn message by kRespawnMessageBytesCap), and kOtherPartsBytes is
     // left for the party, the place and the rest. A script step past its share is refused.
-    // The figures are SavedShares', where they are held to what one script call can load.
+    // The figures are SavedShares', where the fullest save within them is held to the save
+    // functions' own budget.
     static constexpr u64 kSavedBytesCap = SavedShares::kSavedBytes;
     static constexpr u64 kRespawnMessageBytesCap = SavedShares::kRespawnMessageBytes;
     static constexpr u64 kOtherPartsBytes = SavedShares::kOtherPartsBytes;

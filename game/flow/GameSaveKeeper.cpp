@@ -23,6 +23,7 @@
 #include "game/rules/ItemLibrary.h"
 #include "game/rules/SpellLibrary.h"
 #include "game/rules/Party.h"
+#include "game/rules/SavedShares.h"
 #include "game/rules/TextboxImageSet.h"
 #include "game/world/Actor.h"
 #include "game/world/Map.h"
@@ -229,10 +230,18 @@ void GameSaveKeeper::reloadSaveData() {
 }
 
 void GameSaveKeeper::reloadDueSaveData() {
+    mStepSaveWork = 0.0;
     if (!mReloadDue)
         return;
     mReloadDue = false;
     reloadNow();
+}
+
+bool GameSaveKeeper::takeSaveWork(double instructions) {
+    if (mStepSaveWork + instructions > SavedShares::kSaveWorkBudget)
+        return false;
+    mStepSaveWork += instructions;
+    return true;
 }
 
 void GameSaveKeeper::reloadNow() {

@@ -77,8 +77,13 @@ public:
     // (reloadDueSaveData), so that the calling script ends first and the map it opens runs its
     // scripts on their own budget. Asked twice before a step, it is read once.
     virtual void reloadSaveData();
-    // At the start of each step: the held save read again when asked, then saved automatically.
+    // At the start of each step: the save functions' budget of the step renewed, the held save
+    // read again when asked, then saved automatically.
     virtual void reloadDueSaveData();
+    // The save functions' own budget (SavedShares::kSaveWorkBudget, in instructions' time) for
+    // the work of one step beside the scripts' calls: true, and the work counted, while it has
+    // room for it; false, nothing counted, when it has not.
+    virtual bool takeSaveWork(double instructions);
     // The save screen for the dictionary as it stands, over the second screen's controller (or
     // the screen), with the slot description; the delegate hears how it ended.
     virtual void commitSaveData(SaveManagerDelegate* delegate);
@@ -120,6 +125,8 @@ private:
     u64 mQuitSaveTicket = 0;
     // A script asked for the save to be read again.
     bool mReloadDue = false;
+    // The save functions' work counted in this step.
+    double mStepSaveWork = 0.0;
     // While a reload opens its maps: their automatic saves wait for the reload's own.
     bool mAutosaveHeld = false;
 };

@@ -67,6 +67,10 @@ bool GameScriptBridge::addQuestStep(const KFString& title, const KFString& step)
     return mQuests->addQuestStep(title, step);
 }
 
+KFString GameScriptBridge::whyQuestStepRefused(const KFString& title, const KFString& step) {
+    return mQuests->whyRefused(title, step);
+}
+
 void GameScriptBridge::markQuestComplete(const KFString& title) {
     mQuests->markQuestComplete(title);
 }

@@ -36,6 +36,7 @@ public:
     virtual void dropDelayedCalls();
     DelayedScriptCalls* delayedCalls() const { return mDelayedCalls; }
     bool addQuestStep(const KFString& title, const KFString& step) override;
+    KFString whyQuestStepRefused(const KFString& title, const KFString& step) override;
     void markQuestComplete(const KFString& title) override;
     QuestLog* questLog() const { return mQuests; }
     // While locked, opening a map does not start its music.

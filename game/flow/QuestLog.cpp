@@ -10,20 +10,19 @@ namespace {
 // Where a step lies in the save's printed form: the save, "quests", the quest, "steps".
 const u32 kStepDepth = 4;
 // A quest's own objects beside its title and steps: the quest, its list of steps, its keys
-// "title", "steps" and "complete" and the flag, each at a saved value's weight (which is more
-// than they print).
-const u64 kQuestBytes = 6 * SavedShares::kValueBytes;
+// "title", "steps" and "complete" and the flag, at the save's measure of an object.
+const u64 kQuestBytes = 6 * SavedShares::kMeasuredObjectBytes;
 
 // What a text weighs in the save, or what the save prints of it when that is more.
 u64 savedBytes(const KFString* text, u32 depth) {
-    u64 held = GameVariables::savedBytes(text);
+    u64 held = GameVariables::measuredBytes(text);
     u64 printed = jsonPrintedBytesBound(text, depth) + depth + 8;
     return printed > held ? printed : held;
 }
 } // namespace
 
 QuestLog::QuestLog()
-    : mByTitle(16, std::hash<std::string>(), SameTitle{&mTitleComparisons}), mHeldBytes(0), mTitleComparisons(0) {}
+    : mByTitle(16, std::hash<std::string>(), SameTitle{&mTitleComparisons}), mHeldValues(0), mHeldBytes(0), mTitleComparisons(0) {}
 
 std::string QuestLog::keyOf(const KFString& title) {
     return title.cString() ? std::string(title.cString(), title.byteLength()) : std::string();
@@ -34,12 +33,33 @@ QuestLog::Order::iterator QuestLog::questWithTitle(const KFString& title) {
     return found == mByTitle.end() ? mQuests.end() : found->second;
 }
 
+void QuestLog::measureStep(const KFString& title, const KFString& step, bool known, u64* values, u64* bytes) {
+    *bytes = savedBytes(&step, kStepDepth) + (known ? 0 : savedBytes(&title, kStepDepth) + kQuestBytes);
+    *values = known ? 1 : 2;
+}
+
+KFString QuestLog::whyRefused(const KFString& title, const KFString& step) {
+    u64 values = 0;
+    u64 bytes = 0;
+    measureStep(title, step, questWithTitle(title) != mQuests.end(), &values, &bytes);
+    if (mHeldValues + values > kHeldValuesCap)
+        return KFString::stringWithFormat("quest steps would hold more than %llu values (they hold %llu; each step "
+                                          "and each quest's title counts one)",
+                                          (unsigned long long)kHeldValuesCap, (unsigned long long)mHeldValues);
+    if (mHeldBytes + bytes > kHeldBytesCap)
+        return KFString::stringWithFormat("quest steps would hold more than %d MiB of text", int(kHeldBytesCap >> 20));
+    return KFString();
+}
+
 bool QuestLog::addQuestStep(const KFString& title, const KFString& step) {
     Order::iterator place = questWithTitle(title);
     bool known = place != mQuests.end();
-    u64 bytes = savedBytes(&step, kStepDepth) + (known ? 0 : savedBytes(&title, kStepDepth) + kQuestBytes);
-    if (mHeldBytes + bytes > kHeldBytesCap)
+    u64 values = 0;
+    u64 bytes = 0;
+    measureStep(title, step, known, &values, &bytes);
+    if (mHeldValues + values > kHeldValuesCap || mHeldBytes + bytes > kHeldBytesCap)
         return false;
+    mHeldValues += values;
     mHeldBytes += bytes;
     KFDictionary* quest = nullptr;
     if (known) {
@@ -88,7 +108,12 @@ void QuestLog::setQuests(const KFArray* quests) {
     }
     // A saved log is taken whole; it only bounds what scripts add to it.
     KFArray held = this->quests();
-    u64 measured = GameVariables::savedBytes(&held);
+    mHeldValues = 0;
+    for (KFDictionary* quest : mQuests) {
+        KFObject* steps = quest->objectForKey("steps");
+        mHeldValues += 1 + (steps && steps->objectType() == KFObjectTypeArray ? static_cast<KFArray*>(steps)->count() : 0);
+    }
+    u64 measured = GameVariables::measuredBytes(&held);
     u64 printed = jsonPrintedBytesBound(&held, 1);
     mHeldBytes = printed > measured ? printed : measured;
 }

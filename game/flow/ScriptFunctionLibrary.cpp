@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <cstdio>
 
 #include "app/Achievement.h"
 #include "app/audio/AudioEngine.h"
@@ -201,8 +202,12 @@ int addQuestStep(lua_State* state) {
     if (!isKeptByJSONPropertyList(&title) || !isKeptByJSONPropertyList(&step))
         return luaL_error(state, "%s", ScriptValueConversion::kUnsavableValueMessage);
     ScriptGame* game = ScriptGame::currentGame();
-    if (game && !game->addQuestStep(title, step))
-        return luaL_error(state, "quest steps would hold more than %d MiB", int(QuestLog::kHeldBytesCap >> 20));
+    if (game && !game->addQuestStep(title, step)) {
+        // The words leave the call on the stack: raising an error skips the text's destructor.
+        char words[256];
+        snprintf(words, sizeof words, "%s", game->whyQuestStepRefused(title, step).cString());
+        return luaL_error(state, "%s", words);
+    }
     return 0;
 }
 

@@ -25,6 +25,8 @@ public:
     virtual bool performFunctionAfterDelay(const KFString& functionName, KFArray* arguments, float delay) = 0;
     // False when the quest log would pass its bound (nothing added).
     virtual bool addQuestStep(const KFString& title, const KFString& step) = 0;
+    // Why the quest log would refuse the step, naming the share that ran out; empty when not.
+    virtual KFString whyQuestStepRefused(const KFString& title, const KFString& step) = 0;
     virtual void markQuestComplete(const KFString& title) = 0;
     virtual void setBackgroundMusicLocked(bool locked) = 0;
     virtual void requestQuit(bool saveFirst) = 0;

@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include <cmath>
+#include <cstdio>
 
 #include "foundation/KFJSONPropertyList.h"
 #include "game/flow/ScriptFunctionLibrary.h"
@@ -170,7 +171,13 @@ int setValueForKey(lua_State* state) {
     // What the save would not give back as it was (a number key, a text cut at a zero byte, a
     // number that is not finite) is refused now, not lost at the next Continue.
     bool kept = !value || !hasKey || (isKeptByJSONPropertyList(value) && isKeptByJSONPropertyList(&key));
-    bool fits = !value || !hasKey || !kept || variables->canHold(value, key);
+    // Only what grows the scripts' values past their share is refused, with what ran out.
+    KFString refusal = !value || !hasKey || !kept ? KFString() : variables->whyRefused(value, key);
+    bool fits = refusal.length() == 0;
+    // The words leave the call on the stack: raising an error skips the text's destructor.
+    char words[256];
+    snprintf(words, sizeof words, "%s", fits ? "" : refusal.cString());
+    refusal = KFString();
     if (value && hasKey && kept && fits)
         variables->setVariableForKey(value, key);
     if (value)
@@ -178,7 +185,7 @@ int setValueForKey(lua_State* state) {
     if (!kept)
         return luaL_error(state, "%s", ScriptValueConversion::kUnsavableValueMessage);
     if (!fits)
-        return luaL_error(state, "game variables would hold more than %d MiB", int(GameVariables::kHeldBytesCap >> 20));
+        return luaL_error(state, "%s", words);
     return 0;
 }
 

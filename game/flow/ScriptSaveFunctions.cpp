@@ -2,11 +2,15 @@
 
 #include <lua.hpp>
 
+#include <cstdio>
+
 #include "foundation/KFJSONPropertyList.h"
 #include "foundation/KFString.h"
 #include "game/flow/GameSaveData.h"
 #include "game/flow/GameSaveKeeper.h"
+#include "game/flow/GameScriptBridge.h"
 #include "game/flow/GameViewController.h"
+#include "game/flow/QuestLog.h"
 #include "game/flow/ScriptSandbox.h"
 #include "game/flow/ScriptValueConversion.h"
 #include "game/rules/GameVariables.h"
@@ -22,6 +26,9 @@ double saveBytes(GameViewController* game) {
     return double(GameVariables::measuredBytes(game->saveKeeper()->saveData()));
 }
 
+const char* const kSaveWorkSpent = "the save functions' work of this step is spent (a save within the shares is "
+                                   "updated and committed once a step); call again in a later step";
+
 } // namespace
 
 ScriptSaveFunctions::SaveCharges ScriptSaveFunctions::saveCharges(KFDictionary* save) {
@@ -33,11 +40,8 @@ ScriptSaveFunctions::SaveCharges ScriptSaveFunctions::saveCharges(KFDictionary* 
     return charges;
 }
 
-bool ScriptSaveFunctions::loadFitsOneCall(const SaveCharges& charges) {
-    // The call's own count and the few instructions of the script around it (counted a hook's
-    // interval at a time) come on top of the work.
-    double beside = ScriptSandbox::kEngineCallInstructions + ScriptSandbox::kHookInterval;
-    return charges.load + beside <= double(ScriptSandbox::instructionBudget());
+bool ScriptSaveFunctions::loadFitsItsBudget(const SaveCharges& charges) {
+    return charges.load <= SavedShares::kSaveWorkBudget;
 }
 
 int ScriptSaveFunctions::die(lua_State* state) {
@@ -59,15 +63,18 @@ int ScriptSaveFunctions::updateSaveData(lua_State* state) {
         return luaL_error(state, "%s", ScriptValueConversion::kUnsavableValueMessage);
     // The message rides in every save from now on: past its share the save would not land.
     u64 printed = jsonPrintedBytesBound(&message, 1);
-    u64 weighed = GameVariables::savedBytes(&message);
+    u64 weighed = GameVariables::measuredBytes(&message);
     if ((printed > weighed ? printed : weighed) > GameSaveData::kRespawnMessageBytesCap)
         return luaL_error(state, "the respawn message would hold more than %d MiB",
                           int(GameSaveData::kRespawnMessageBytesCap >> 20));
     if (GameViewController* game = GameViewController::sharedController()) {
+        // The work is the save's bytes, as they stand before the update and about as after.
+        if (!game->saveKeeper()->takeSaveWork(kUpdateSaveCharge.perUnit * saveBytes(game)))
+            return luaL_error(state, "%s", kSaveWorkSpent);
         game->saveKeeper()->updateSaveData(respawnHere ? GameSaveData::kModeSetRespawn
                                                        : GameSaveData::kModeReturnToRespawn,
                                            nullptr, message);
-        ScriptSandbox::chargeInstructions(state, kUpdateSaveCharge.instructionsFor(saveBytes(game)));
+        ScriptSandbox::chargeInstructions(state, kUpdateSaveCharge.perCall);
     }
     return 0;
 }
@@ -75,15 +82,28 @@ int ScriptSaveFunctions::updateSaveData(lua_State* state) {
 int ScriptSaveFunctions::commitSaveData(lua_State* state) {
     lua_settop(state, 0);
     if (GameViewController* game = GameViewController::sharedController()) {
-        SaveCharges charges = saveCharges(game->saveKeeper()->saveData());
-        // A save written is a save "load" must take back in one call: refused here, before
-        // anything is shown or written, it costs the player nothing already kept.
-        if (!loadFitsOneCall(charges))
-            return luaL_error(state, "the save holds more values than one load can read back; "
-                                     "keep fewer, larger values");
+        GameSaveKeeper* keeper = game->saveKeeper();
+        SaveCharges charges = saveCharges(keeper->saveData());
+        // A save written is a save "load" must take back: refused here, before anything is shown
+        // or written, it costs the player nothing already kept. Only an older save past the
+        // shares can be refused so; the words say what to remove.
+        if (!loadFitsItsBudget(charges)) {
+            // Lua's own format takes no 64-bit counts: the words are made here.
+            char words[320];
+            snprintf(words, sizeof words,
+                     "the save holds more than one load may read back: game variables hold %llu values "
+                     "(%llu at most), quest steps %llu (%llu at most); remove some",
+                     (unsigned long long)GameVariables::sharedGameVariables()->heldValues(),
+                     (unsigned long long)GameVariables::kHeldValuesCap,
+                     (unsigned long long)game->scriptBridge()->questLog()->heldValues(),
+                     (unsigned long long)QuestLog::kHeldValuesCap);
+            return luaL_error(state, "%s", words);
+        }
+        if (!keeper->takeSaveWork(charges.commit - kCommitSaveCharge.perCall))
+            return luaL_error(state, "%s", kSaveWorkSpent);
         ScriptSandbox::chargeEngineWork(state, 0, 1);
-        ScriptSandbox::chargeInstructions(state, charges.commit);
-        game->saveKeeper()->commitSaveData(game->saveKeeper());
+        ScriptSandbox::chargeInstructions(state, kCommitSaveCharge.perCall);
+        keeper->commitSaveData(keeper);
     }
     return 0;
 }
@@ -91,7 +111,9 @@ int ScriptSaveFunctions::commitSaveData(lua_State* state) {
 int ScriptSaveFunctions::load(lua_State* state) {
     lua_settop(state, 0);
     if (GameViewController* game = GameViewController::sharedController()) {
-        ScriptSandbox::chargeInstructions(state, saveCharges(game->saveKeeper()->saveData()).load);
+        // The reload runs at the start of the next step, once however often it was asked, as
+        // the engine's work that the shares bound: the script pays for the map it opens.
+        ScriptSandbox::chargeInstructions(state, kLoadCharge.perCall);
         game->saveKeeper()->reloadSaveData();
     }
     return 0;

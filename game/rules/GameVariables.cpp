@@ -68,9 +68,14 @@ void pendEntry(KFObject* key, KFObject* value, void* pending) {
 }
 
 // Whether every number in the value, however deeply nested, is finite; `bytes` receives
-// what the value holds. Walks with a list of its own instead of recursing, and visits each
-// object once, so neither a deep nor a self-containing value can exhaust the stack or loop.
-bool measureValue(const KFObject* value, u64* bytes, u64* objects = nullptr) {
+// what the value holds, `values` what it counts in values (one, and one for each item of a list
+// and entry of a dictionary inside it). Walks with a list of its own instead of recursing, and
+// visits each object once, so neither a deep nor a self-containing value can exhaust the stack
+// or loop.
+bool measureValue(const KFObject* value, u64* bytes, u64* objects = nullptr, u64* values = nullptr) {
+    if (values) {
+        *values = 1;
+    }
     // A text or a number alone, as most variables and every key are, needs no walk.
     if (value && value->objectType() == KFObjectTypeString) {
         *bytes = kObjectBytes + static_cast<const KFString*>(value)->byteLength();
@@ -113,10 +118,16 @@ bool measureValue(const KFObject* value, u64* bytes, u64* objects = nullptr) {
             for (u32 i = 0; i < list->count(); i++) {
                 pending.push_back(list->objectAtIndex(i));
             }
+            if (values) {
+                *values += list->count();
+            }
             break;
         }
         case KFObjectTypeDictionary:
             static_cast<const KFDictionary*>(object)->visitEntriesInMemoryOrder(pendEntry, &pending);
+            if (values) {
+                *values += static_cast<const KFDictionary*>(object)->count();
+            }
             break;
         default:
             break;
@@ -128,23 +139,14 @@ bool measureValue(const KFObject* value, u64* bytes, u64* objects = nullptr) {
 // Where a variable's value lies in the save's printed form: the save, then "gameVariables".
 const u32 kSavedDepth = 2;
 
-// What a value held in the save counts toward its share: its bytes with every object (each
-// text, number, list, dictionary and key) at the saved weight, so that the share's fullest save
-// still loads in one script call.
-u64 savedWeight(u64 measured, u64 objects) {
-    return measured + objects * (SavedShares::kValueBytes - kObjectBytes);
-}
-
-// A variable's value and key together: what they weigh in the save, or what the save prints of
-// them when that is more (a text of control bytes prints six bytes for each), so that the cap
-// also bounds the variables' share of the save.
-bool measureEntry(const KFObject* value, const KFObject* key, u64* bytes) {
+// A variable's value and key together: what they hold in values, and in bytes what they weigh
+// or what the save prints of them when that is more (a text of control bytes prints six bytes
+// for each), so that the share also bounds the variables' part of the save.
+bool measureEntry(const KFObject* value, const KFObject* key, u64* bytes, u64* values) {
     u64 keyBytes = 0;
-    u64 keyObjects = 0;
-    measureValue(key, &keyBytes, &keyObjects);
-    u64 valueObjects = 0;
-    bool finite = measureValue(value, bytes, &valueObjects);
-    *bytes = savedWeight(*bytes + keyBytes, valueObjects + keyObjects);
+    measureValue(key, &keyBytes);
+    bool finite = measureValue(value, bytes, nullptr, values);
+    *bytes += keyBytes;
     if (finite) {
         u64 printed = jsonPrintedBytesBound(value, kSavedDepth) + jsonPrintedBytesBound(key, kSavedDepth);
         *bytes = printed > *bytes ? printed : *bytes;
@@ -152,6 +154,14 @@ bool measureEntry(const KFObject* value, const KFObject* key, u64* bytes) {
     return finite;
 }
 
+// The game's own records: what the game writes of them is bounded by its content, and a save
+// holds them beside the scripts' share ("story" is the story key a save carries).
+const char* const kOwnRecordKeys[] = {"story",     "bestiary",          "playTime",
+                                      "craftedItemCount", "capturedEnemyCount", "isMonsterCapturingEnabled"};
+
+// A key's counts in its recorded number: values above bit 32, bytes below (a value's bytes are
+// below 4 GiB, its values below 2^20, so the number is exact).
+const double kValuesUnit = 4294967296.0;
 } // namespace
 
 GameVariables::GameVariables()
@@ -159,7 +169,7 @@ GameVariables::GameVariables()
 
 GameVariables::GameVariables(const KFString& defaultSavesPath)
     : mDefaultSaves(defaultSavesPath.length() > 0 ? dictionaryWithPropertyListFile(defaultSavesPath, true) : nullptr),
-      mStory("Harlo1"), mVariables(kVariableCapacity), mHeldSizes(kVariableCapacity), mHeldBytes(0) {}
+      mStory("Harlo1"), mVariables(kVariableCapacity), mHeldSizes(kVariableCapacity), mHeldValues(0), mHeldBytes(0) {}
 
 namespace {
 GameVariables* gSharedGameVariables = nullptr;
@@ -214,28 +224,61 @@ bool GameVariables::setOwnVariableForKey(KFObject* value, const KFString& key) {
     return storeVariable(value, key, false);
 }
 
+bool GameVariables::isOwnRecordKey(const KFObject* key) {
+    const KFString* text = dynamic_cast<const KFString*>(key);
+    for (const char* own : kOwnRecordKeys) {
+        if (text && text->isEqualToString(own)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool GameVariables::storeVariable(KFObject* value, const KFString& key, bool withinShare) {
     if (!value) {
         removeVariableForKey(key);
         return true;
     }
-    u64 bytes = 0;
-    if (!measureEntry(value, &key, &bytes)) {
+    if (!withinShare && !isOwnRecordKey(&key)) {
         return false;
     }
-    if (withinShare && mHeldBytes - heldBytesForKey(&key) + bytes > kHeldBytesCap) {
+    Held counted{0, 0};
+    if (!measureEntry(value, &key, &counted.bytes, &counted.values)) {
+        return false;
+    }
+    if (withinShare && refusalFor(counted, &key).length() > 0) {
         return false;
     }
     KFString* heldKey = new KFString(key);
-    holdVariable(value, heldKey, bytes);
+    holdVariable(value, heldKey, withinShare ? counted : Held{0, 0});
     heldKey->release();
     return true;
 }
 
 bool GameVariables::canHold(KFObject* value, const KFString& key) const {
-    u64 bytes = 0;
-    measureEntry(value, &key, &bytes);
-    return mHeldBytes - heldBytesForKey(&key) + bytes <= kHeldBytesCap;
+    return whyRefused(value, key).length() == 0;
+}
+
+// A store is refused only where it grows what the key held past the share: a rewrite of a held
+// value the same or smaller, or the removal, always lands, even past the share (an older save).
+KFString GameVariables::whyRefused(KFObject* value, const KFString& key) const {
+    Held counted{0, 0};
+    measureEntry(value, &key, &counted.bytes, &counted.values);
+    return refusalFor(counted, &key);
+}
+
+KFString GameVariables::refusalFor(const Held& counted, const KFObject* key) const {
+    Held old = heldForKey(key);
+    if (counted.values > old.values && mHeldValues - old.values + counted.values > kHeldValuesCap) {
+        return KFString::stringWithFormat("game variables would hold more than %llu values (they hold %llu; a variable "
+                                          "counts one, and one more for each item or entry of a list or dictionary)",
+                                          (unsigned long long)kHeldValuesCap, (unsigned long long)mHeldValues);
+    }
+    if (counted.bytes > old.bytes && mHeldBytes - old.bytes + counted.bytes > kHeldBytesCap) {
+        return KFString::stringWithFormat("game variables would hold more than %d MiB of keys and text",
+                                          int(kHeldBytesCap >> 20));
+    }
+    return KFString();
 }
 
 u64 GameVariables::measuredBytes(const KFObject* value) {
@@ -244,11 +287,11 @@ u64 GameVariables::measuredBytes(const KFObject* value) {
     return bytes;
 }
 
-u64 GameVariables::savedBytes(const KFObject* value) {
+u64 GameVariables::countedValues(const KFObject* value) {
     u64 bytes = 0;
-    u64 objects = 0;
-    measureValue(value, &bytes, &objects);
-    return savedWeight(bytes, objects);
+    u64 values = 0;
+    measureValue(value, &bytes, nullptr, &values);
+    return values;
 }
 
 u64 GameVariables::measuredBytes(const KFObject* value, u64* objects) {
@@ -258,25 +301,42 @@ u64 GameVariables::measuredBytes(const KFObject* value, u64* objects) {
     return bytes;
 }
 
+u64 GameVariables::heldValues() const {
+    return mHeldValues;
+}
+
 u64 GameVariables::heldBytes() const {
     return mHeldBytes;
 }
 
-u64 GameVariables::heldBytesForKey(const KFObject* key) const {
+GameVariables::Held GameVariables::heldForKey(const KFObject* key) const {
     KFObject* recorded = mHeldSizes.objectForKey(key);
-    return recorded ? u64(recorded->longLongValue()) : 0;
+    if (!recorded) {
+        return Held{0, 0};
+    }
+    double number = recorded->doubleValue();
+    u64 values = u64(number / kValuesUnit);
+    return Held{values, u64(number - double(values) * kValuesUnit)};
 }
 
-void GameVariables::holdVariable(KFObject* value, KFObject* key, u64 bytes) {
-    mHeldBytes = mHeldBytes - heldBytesForKey(key) + bytes;
+void GameVariables::holdVariable(KFObject* value, KFObject* key, const Held& counted) {
+    Held old = heldForKey(key);
+    mHeldValues = mHeldValues - old.values + counted.values;
+    mHeldBytes = mHeldBytes - old.bytes + counted.bytes;
     mVariables.setObjectForKey(value, key);
-    KFNumber* recorded = new KFNumber(double(bytes));
+    if (counted.values == 0 && counted.bytes == 0) {
+        mHeldSizes.removeObjectForKey(key);
+        return;
+    }
+    KFNumber* recorded = new KFNumber(double(counted.values) * kValuesUnit + double(counted.bytes));
     mHeldSizes.setObjectForKey(recorded, key);
     recorded->release();
 }
 
 void GameVariables::removeVariableForKey(const KFString& key) {
-    mHeldBytes -= heldBytesForKey(&key);
+    Held old = heldForKey(&key);
+    mHeldValues -= old.values;
+    mHeldBytes -= old.bytes;
     mHeldSizes.removeObjectForKey(key);
     mVariables.removeObjectForKey(key);
 }
@@ -284,6 +344,7 @@ void GameVariables::removeVariableForKey(const KFString& key) {
 void GameVariables::removeAllVariables() {
     mVariables.removeAllObjects();
     mHeldSizes.removeAllObjects();
+    mHeldValues = 0;
     mHeldBytes = 0;
 }
 
@@ -314,9 +375,12 @@ void GameVariables::restoreState(KFDictionary* state) {
 void GameVariables::restoreEntry(KFObject* key, KFObject* value, void* variables) {
     KFObject* copied = deepCopyOfContainer(value);
     KFObject* held = copied ? copied : value;
-    u64 bytes = 0;
-    measureEntry(held, key, &bytes);
-    static_cast<GameVariables*>(variables)->holdVariable(held, key, bytes);
+    // The game's own records a save holds stay outside the scripts' share, as they were kept.
+    Held counted{0, 0};
+    if (!isOwnRecordKey(key)) {
+        measureEntry(held, key, &counted.bytes, &counted.values);
+    }
+    static_cast<GameVariables*>(variables)->holdVariable(held, key, counted);
     if (copied) {
         copied->release();
     }

@@ -36,19 +36,27 @@ public:
 
     // Stores the value (retained) under the key and answers true. A number that is not finite,
     // alone or anywhere inside a list or dictionary, is refused (false, nothing stored): the
-    // save's text form could not bring it back. So is a value that would take what the
-    // variables hold past kHeldBytesCap. A null value removes the key.
+    // save's text form could not bring it back. So is a value that would take what scripts keep
+    // past their share (kHeldValuesCap values, kHeldBytesCap bytes) when it grows what the key
+    // held: a value already held can always be rewritten smaller or the same. A null value
+    // removes the key.
     virtual bool setVariableForKey(KFObject* value, const KFString& key);
-    // The same for the game's own records (the bestiary, play time, counts of crafts and
-    // captures, the capturing switch), held whatever the scripts' values left of the share: a
-    // record the game keeps is the player's progress, and what the game's content makes of them
-    // is bounded and left room in the save beside the shares. A value that is not finite is
-    // still refused.
+    // The same for the game's own records (isOwnRecordKey: the bestiary, play time, counts of
+    // crafts and captures, the capturing switch), which never count toward the scripts' share:
+    // a record the game keeps is the player's progress, and what the game's content makes of
+    // them is bounded and left room in the save beside the shares. A value that is not finite,
+    // or a key that is not one of the game's records, is refused.
     virtual bool setOwnVariableForKey(KFObject* value, const KFString& key);
-    // What the variables hold, each measured when it was stored: the bytes of keys and
-    // strings and, for every object, the weight of a saved value (SavedShares::kValueBytes).
-    // Scripts store into them and the save holds them, so it is bounded by their share.
+    // Whether the key names one of the game's own records (the story key's entry of a save
+    // among them): restored from a save, they are held outside the scripts' share.
+    static bool isOwnRecordKey(const KFObject* key);
+    // What the scripts' values hold, each measured when it was stored: values (a variable one,
+    // and one for each item of a list or entry of a dictionary inside it, the designer's unit) and
+    // bytes (of keys and strings and 32 for every object, or what the save prints when more).
+    // Scripts store into them and the save holds them, so both are bounded by their share.
+    static constexpr u64 kHeldValuesCap = SavedShares::kVariablesValues;
     static constexpr u64 kHeldBytesCap = SavedShares::kVariablesBytes;
+    u64 heldValues() const;
     u64 heldBytes() const;
     // What a value holds: the bytes of keys and strings and 32 for every object, the save's own
     // measure (by which saving and loading are charged), and the measure of the stores scripts
@@ -56,11 +64,14 @@ public:
     static u64 measuredBytes(const KFObject* value);
     // The same, with the objects counted (each once, as the bytes count them).
     static u64 measuredBytes(const KFObject* value, u64* objects);
-    // What a value counts toward a share of the save: its bytes, each object at the weight of a
-    // saved value (for the other stores whose contents go into the save).
-    static u64 savedBytes(const KFObject* value);
-    // Whether storing the value under the key stays within kHeldBytesCap.
+    // What a value counts in values: one, and one for each item of a list and each entry of a
+    // dictionary inside it.
+    static u64 countedValues(const KFObject* value);
+    // Whether a script may store the value under the key (whyRefused says nothing).
     bool canHold(KFObject* value, const KFString& key) const;
+    // Why a script may not store the value under the key, in the words a script's error gives,
+    // naming the share that ran out and its limit; empty when it may.
+    KFString whyRefused(KFObject* value, const KFString& key) const;
     virtual void removeVariableForKey(const KFString& key);
     virtual void removeAllVariables();
     // The value, or null.
@@ -79,14 +90,23 @@ private:
     KFDictionary* mDefaultSaves;
     KFString mStory;
     KFDictionary mVariables;
-    // Key to the bytes recorded when its variable was stored.
+    // Key to what its variable counted toward the scripts' share when stored (none for the
+    // game's own records).
     KFDictionary mHeldSizes;
+    u64 mHeldValues;
     u64 mHeldBytes;
 
-    u64 heldBytesForKey(const KFObject* key) const;
-    // Stores as setVariableForKey does, held to the share or not.
+    // What a key's variable counts toward the share now (zero for none or a record of the game).
+    struct Held {
+        u64 values;
+        u64 bytes;
+    };
+    Held heldForKey(const KFObject* key) const;
+    // Why a script's value of these counts may not replace the key's, or nothing.
+    KFString refusalFor(const Held& counted, const KFObject* key) const;
+    // Stores as setVariableForKey does, counted in the scripts' share or not.
     bool storeVariable(KFObject* value, const KFString& key, bool withinShare);
-    void holdVariable(KFObject* value, KFObject* key, u64 bytes);
+    void holdVariable(KFObject* value, KFObject* key, const Held& counted);
     // One entry of a restored state, held as a variable (the variables are the context).
     static void restoreEntry(KFObject* key, KFObject* value, void* variables);
 };

@@ -150,6 +150,9 @@ public:
     bool addQuestStep(const KFString& title, const KFString& step) override {
         return quests.addQuestStep(title, step);
     }
+    KFString whyQuestStepRefused(const KFString& title, const KFString& step) override {
+        return quests.whyRefused(title, step);
+    }
     void markQuestComplete(const KFString& title) override { quests.markQuestComplete(title); }
     void setBackgroundMusicLocked(bool locked) override { musicLocked = locked; }
     void requestQuit(bool saveFirst) override {

@@ -270,7 +270,7 @@ TEST_F(GameViewControllerScriptTest, WhatScriptsKeepAcrossCallsIsBounded) {
         {"performFunctionAfterDelay('later', 1e6, ('x'):rep(1e6) .. %d)", "would wait more than", 8},
         {"setActorValueForKey(holder, 'v%d', ('x'):rep(1e6))", "actor values would hold more than 8 MiB", 8},
         // The quest log's share of a save.
-        {"addQuestStep('Hoard', ('x'):rep(1e6) .. %d)", "quest steps would hold more than 6 MiB",
+        {"addQuestStep('Hoard', ('x'):rep(1e6) .. %d)", "quest steps would hold more than 6 MiB of text",
          int(QuestLog::kHeldBytesCap >> 20)},
         {"setActorFunctionForCue(holder, 'later', ('x'):rep(1e6) .. %d)", "cue records would hold more than 8 MiB", 8},
     };

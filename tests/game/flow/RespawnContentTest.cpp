@@ -1,5 +1,7 @@
 // The demo's respawn point: the village sets it as the party arrives, so a party beaten
-// anywhere (the cavern here) comes to in the village with the village's message.
+// anywhere (the cavern here) comes to in the village with the village's message. And the
+// village's entrance, which saves and rewrites flags it holds, runs whole with the scripts'
+// share of the save full.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +9,7 @@
 
 #include "GameViewControllerTestSupport.h"
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
 #include "game/flow/GameSaveKeeper.h"
 #include "game/flow/GameViewController.h"
@@ -107,6 +110,16 @@ protected:
                    ? text(mGame->mapActors()->map()->path().lastComponentSeparatedByString("/"))
                    : std::string();
     }
+    // Whether an actor of the map stands on the tile.
+    bool actorOnTile(int x, int y) const {
+        const KFArray& actors = mGame->mapActors()->actors();
+        for (u32 i = 0; i < actors.count(); i++) {
+            Actor* actor = static_cast<Actor*>(actors.objectAtIndex(i));
+            if (int(actor->location().x) == x && int(actor->location().y) == y)
+                return true;
+        }
+        return false;
+    }
     std::string playerTile() const {
         Actor* player = mGame->mapActors()->playerActor();
         if (!player)
@@ -139,6 +152,68 @@ TEST_F(RespawnContentTest, APartyBeatenInTheCavernComesToWhereItLastEnteredTheVi
         ASSERT_FALSE(mBoxes.empty()) << story;
         EXPECT_EQ(mBoxes.back(), "You come to in Derwent. The villagers carried you back and tended your wounds.");
         EXPECT_FALSE(mGame->saveKeeper()->isRespawning());
+        closeGame();
+    }
+}
+
+// The village's entrance saves the game, notes a quest step it holds and rewrites its visit's
+// flag before it places its two chests: with the scripts' share of the variables full, after
+// each way the variables come to hold that much (a save and its load, a record of the game's
+// own, an older save past the share), the entrance still runs to its chests on the next visit.
+TEST_F(RespawnContentTest, TheVillagesEntranceRunsWholeWithTheScriptsShareFull) {
+    const struct {
+        const char* name;
+        u64 extra;
+        void (*arrive)(GameViewController* game);
+    } cases[] = {
+        {"a save and its load", 0,
+         [](GameViewController* game) {
+             game->saveKeeper()->updateSaveData(0, nullptr, KFString(""));
+             game->saveKeeper()->reloadSaveData();
+         }},
+        {"a record of the game's own", 0,
+         [](GameViewController*) {
+             KFNumber* count = new KFNumber(3);
+             GameVariables::sharedGameVariables()->setOwnVariableForKey(count, KFString("craftedItemCount"));
+             count->release();
+         }},
+        {"an older save past the share", 5000,
+         [](GameViewController* game) {
+             game->saveKeeper()->updateSaveData(0, nullptr, KFString(""));
+             game->saveKeeper()->reloadSaveData();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(startGame("Harlo1"));
+        open("DerwentVillage.ktilemap", "south");
+        ASSERT_EQ(mapName(), "DerwentVillage.ktilemap");
+        ASSERT_TRUE(actorOnTile(12, 15));
+        // The scripts' flags fill the share to its last value (or past it, as an older save was).
+        GameVariables* variables = GameVariables::sharedGameVariables();
+        KFNumber* one = new KFNumber(1);
+        u64 flags = 0;
+        while (variables->setVariableForKey(one, KFString::stringWithFormat("flag%llu", (unsigned long long)flags)))
+            flags++;
+        KFDictionary held = variables->stateDictionary();
+        for (u64 i = 0; i < c.extra; i++)
+            held.setObjectForKey(one, KFString::stringWithFormat("older%llu", (unsigned long long)i));
+        variables->restoreState(&held);
+        one->release();
+        EXPECT_EQ(variables->heldValues(), GameVariables::kHeldValuesCap + c.extra);
+        c.arrive(mGame);
+        step();
+        settle();
+        EXPECT_EQ(variables->heldValues(), GameVariables::kHeldValuesCap + c.extra);
+
+        open("LanternCavern.ktilemap", "entry");
+        ASSERT_EQ(mapName(), "LanternCavern.ktilemap");
+        open("DerwentVillage.ktilemap", "south");
+        ASSERT_EQ(mapName(), "DerwentVillage.ktilemap");
+        EXPECT_TRUE(actorOnTile(12, 15)) << "the potion's chest is not placed";
+        EXPECT_TRUE(actorOnTile(9, 18)) << "the feather's chest is not placed";
+        ASSERT_NE(variables->variableForKey(KFString("visitedDerwentVillage")), nullptr);
+        EXPECT_NE(variables->variableForKey(KFString("flag0")), nullptr);
         closeGame();
     }
 }

@@ -179,8 +179,8 @@ TEST_F(ScriptEngineWorkTest, ACallThatRaisesIsChargedAsOneThatReturns) {
 
 // Loading the game again and again, in calls of the same game step, keeps at most a few images
 // of the save at once (each load writes the automatic save in the background, and the writes
-// report back a step later), and the loads themselves are charged as measured: a fixed part
-// and the bytes of the save, so one call loads a half-megabyte save once. The heap is
+// report back a step later), and each load is charged its fixed part, the map the reload opens
+// (the reload itself is the engine's work, once a step however often asked). The heap is
 // measured over every thread, since the writes free what they wrote on their worker.
 TEST_F(ScriptEngineWorkTest, LoadingAgainAndAgainHoldsOnlyAFewSaves) {
 #if !defined(KVX_ADDRESS_SANITIZER)
@@ -203,7 +203,7 @@ TEST_F(ScriptEngineWorkTest, LoadingAgainAndAgainHoldsOnlyAFewSaves) {
         run("for i = 1, 255 do load() measureHeap() made = made + 1 end");
     EXPECT_GE(maptest::luaNumber("made"), double(calls));
     EXPECT_LE(double(sHeapGrowth), 8 * saveBytes) << "the save takes " << saveBytes << " bytes";
-    double charge = ScriptSaveFunctions::kLoadCharge.instructionsFor(saveBytes);
+    double charge = ScriptSaveFunctions::kLoadCharge.perCall + ScriptSandbox::kEngineCallInstructions;
     EXPECT_LE(maptest::luaNumber("made"), calls * std::floor(ScriptSandbox::kInstructionBudget / charge));
 #endif
 }
@@ -231,8 +231,7 @@ TEST_F(ScriptEngineWorkTest, TheSaveFunctionsTakeSavesAsLargeAsTheirMeasuredWork
             ASSERT_TRUE(variables->setVariableForKey(own.get(), KFString::stringWithFormat("v%u", i)));
         }
     };
-    // The held bytes count each value and key at a saved value's weight: a chunk more makes the
-    // save's own bytes pass three megabytes.
+    // A chunk more makes the save's own bytes pass three megabytes.
     fillVariables((3u << 20) + chunk.size());
     EXPECT_EQ(run("updateSaveData(true, 'You come to.') updated = 1"), 0u) << mSink.joined();
     double saveBytes = double(GameVariables::measuredBytes(mGame->saveKeeper()->saveData()));
@@ -352,8 +351,8 @@ TEST_F(ScriptEngineWorkTest, WhatOneCommitWritesOneLoadReadsBackWhole) {
 
 // A step finds its quest by title however many quests the log holds: eight times the titles
 // take eight times the titles compared (counted, not timed), about one a step, where a search
-// through the log compared about sixty-four times as many. The log's share holds about six
-// hundred quests of two steps (each quest's objects at a saved value's weight): both cases fit.
+// through the log compared about sixty-four times as many. The log's share holds 3,333 quests
+// of two steps (three values each): both cases fit.
 TEST_F(ScriptEngineWorkTest, QuestStepsTakeTheSameWorkHoweverLongTheLog) {
     Watchdog watchdog(300);
     // What is counted here is the titles compared, not the budget.
@@ -433,11 +432,14 @@ u32 heldQuestSteps(QuestLog* log) {
 // Every share of the save a script fills, filled with the smallest values its function takes
 // until the function refuses (each share alone, then all together): "updateSaveData",
 // "commitSaveData" and "load" each take the save in one call, and the game holds every value
-// again after the load, which also writes the automatic save whole. The shares count each value
-// and key at a saved value's weight; at the save measure's own 32 bytes the variables' share
-// took over 100,000 small values, which no call could load.
+// again after the load, which also writes the automatic save whole, read back by a new reader.
+// The shares count values: the variables' holds at least 40,000 of a designer's flags, whose
+// save one call's budget could not read back (the save functions' work has a budget of its own).
 TEST_F(ScriptEngineWorkTest, EveryShareFilledWithTheSmallestValuesSavesCommitsAndLoadsInOneCallEach) {
     Watchdog watchdog(900);
+    // What is held here is the shares and the instructions; the fills' forty thousand calls are
+    // not timed (time is stepped by hand, and stands still).
+    SteppedCPUClock clock;
     // Every part of the save is one that scripts fill (the rows below fill each, the last all
     // together) or one the game makes (held to the rest of the save by the largest party's
     // test): a part added to the save's fields is neither until it is put with one of them.
@@ -486,6 +488,9 @@ TEST_F(ScriptEngineWorkTest, EveryShareFilledWithTheSmallestValuesSavesCommitsAn
         }
         for (const SaveFill& way : c.fills)
             EXPECT_GT(maptest::luaNumber(way.count), 0.0) << way.count;
+        // The variables' share holds at least forty thousand flags of a number each.
+        if (c.fills.size() == 1 && std::string(c.fills[0].count) == "numbers")
+            EXPECT_GE(maptest::luaNumber("numbers"), 40000.0);
 
         ScriptSandbox::setInstructionBudget(ScriptSandbox::kInstructionBudget);
         EXPECT_EQ(run("updateSaveData(true, message) updated = 1"), 0u) << mSink.joined().substr(0, 400);
@@ -495,7 +500,7 @@ TEST_F(ScriptEngineWorkTest, EveryShareFilledWithTheSmallestValuesSavesCommitsAn
         EXPECT_EQ(run("load() loaded = 1"), 0u) << mSink.joined().substr(0, 400);
         if (c.message && c.fills.size() > 1) {
             for (const std::string& part : scriptFilled)
-                EXPECT_GT(GameVariables::savedBytes(mGame->saveKeeper()->saveData()->objectForKey(part.c_str())),
+                EXPECT_GT(GameVariables::measuredBytes(mGame->saveKeeper()->saveData()->objectForKey(part.c_str())),
                           GameSaveData::kRespawnMessageBytesCap / 2)
                     << part << " is not filled together with the others";
         }
@@ -505,6 +510,17 @@ TEST_F(ScriptEngineWorkTest, EveryShareFilledWithTheSmallestValuesSavesCommitsAn
         mGame->update(1.0f / 60);
         SaveManager::sharedManager()->finishPendingSaves();
         EXPECT_GT(autosaveReadBackWhole(mGame), 0.0);
+        // As after a restart: the game emptied, then continued from the automatic save's file.
+        {
+            worldtest::Owned<KFDictionary> reread(dictionaryWithPropertyListFile(
+                SaveManager::pathForFileName(SaveManager::fileNameForSlot(-1)), false));
+            ASSERT_NE(reread.get(), nullptr);
+            variables->removeAllVariables();
+            log->setQuests(nullptr);
+            mGame->saveKeeper()->loadSaveData(reread.get(), nullptr);
+            mGame->update(1.0f / 60);
+            SaveManager::sharedManager()->finishPendingSaves();
+        }
 
         // The game holds again every value the script stored.
         ScriptSandbox::setInstructionBudget(4000000000u);
@@ -525,12 +541,15 @@ TEST_F(ScriptEngineWorkTest, EveryShareFilledWithTheSmallestValuesSavesCommitsAn
 
 // A save an older game wrote with more values than the shares now let scripts add (the game's
 // own writer, the variables held past their share) is read back whole by the menu's way in, and
-// nothing in it is lost: a new value is refused with the usual words, so is "commitSaveData"
-// (which a single "load" could not take back), and the game's next save holds every value still.
-// Once the script removes some, both work again.
+// nothing in it is lost: a held value is rewritten and removed as ever, a new value is refused
+// with words naming the values and their limit, so is "commitSaveData" (which a single load could
+// not take back), and the game's next save holds every value still. Once the script removes
+// some, both work again.
 TEST_F(ScriptEngineWorkTest, AnOlderSaveWithMoreValuesThanTheShareHoldsLoadsWholeAndLosesNothing) {
     Watchdog watchdog(600);
-    const u32 older = 30000;
+    // The removal of a hundred thousand values is counted, not timed.
+    SteppedCPUClock clock;
+    const u32 older = 100000;
     GameVariables* variables = GameVariables::sharedGameVariables();
     worldtest::Owned<KFDictionary> state(new KFDictionary());
     for (u32 i = 0; i < older; i++) {
@@ -538,7 +557,7 @@ TEST_F(ScriptEngineWorkTest, AnOlderSaveWithMoreValuesThanTheShareHoldsLoadsWhol
         state->setObjectForKey(zero.get(), KFString::stringWithFormat("k%u", i));
     }
     variables->restoreState(state.get());
-    ASSERT_GT(variables->heldBytes(), GameVariables::kHeldBytesCap);
+    ASSERT_GT(variables->heldValues(), GameVariables::kHeldValuesCap);
     std::string path = mFolder.file("older.json");
     {
         worldtest::Owned<KFData> written(mGame->saveKeeper()->updatedSaveData(0, nullptr, KFString("")));
@@ -562,13 +581,22 @@ TEST_F(ScriptEngineWorkTest, AnOlderSaveWithMoreValuesThanTheShareHoldsLoadsWhol
 
     ScriptSandbox::setInstructionBudget(ScriptSandbox::kInstructionBudget);
     EXPECT_EQ(run("setValueForKey(1, 'new')"), 1u);
-    EXPECT_NE(mSink.reports.back().find("game variables would hold more than"), std::string::npos)
+    EXPECT_NE(mSink.reports.back().find("game variables would hold more than " +
+                                        std::to_string(GameVariables::kHeldValuesCap) + " values"),
+              std::string::npos)
         << mSink.reports.back().substr(0, 200);
+    EXPECT_EQ(run("setValueForKey(1, 'k5') setValueForKey('open', 'k6') removeValueForKey('k7') changed = 1"), 0u)
+        << mSink.joined().substr(0, 400);
+    EXPECT_EQ(maptest::luaNumber("changed"), 1.0);
+    EXPECT_EQ(variables->variableForKey(KFString("k5"))->intValue(), 1);
+    EXPECT_EQ(variables->variableForKey(KFString("k7")), nullptr);
     SaveManager::sharedManager()->finishPendingSaves();
     EXPECT_EQ(run("commitSaveData()"), 1u);
     EXPECT_NE(mSink.reports.back().find("one load"), std::string::npos) << mSink.reports.back().substr(0, 200);
+    EXPECT_NE(mSink.reports.back().find(std::to_string(older - 1) + " values"), std::string::npos)
+        << mSink.reports.back().substr(0, 200);
     clearScreens();
-    EXPECT_EQ(missing(), 0u);
+    EXPECT_EQ(missing(), 1u);
     EXPECT_EQ(variables->variableForKey(KFString("new")), nullptr);
     {
         worldtest::Owned<KFData> next(mGame->saveKeeper()->updatedSaveData(0, nullptr, KFString("")));
@@ -577,7 +605,7 @@ TEST_F(ScriptEngineWorkTest, AnOlderSaveWithMoreValuesThanTheShareHoldsLoadsWhol
         ASSERT_NE(kept.get(), nullptr);
         KFDictionary* saved = GameSaveData(kept.get()).gameVariables();
         ASSERT_NE(saved, nullptr);
-        EXPECT_GE(saved->count(), older);
+        EXPECT_GE(saved->count(), older - 1);
     }
 
     // Removing most of them brings the variables within their share again.

@@ -241,7 +241,58 @@ void collectSources(const std::string& folder, std::vector<std::string>* paths) 
     closedir(directory);
 }
 
+// The key each call of the game's own way names in the source: the text of its second
+// argument, a literal or a constant of the file given one ("" when it cannot be read).
+std::vector<std::string> ownRecordKeysNamed(const std::string& source) {
+    std::vector<std::string> keys;
+    const std::string call = "setOwnVariableForKey(";
+    for (size_t at = source.find(call); at != std::string::npos; at = source.find(call, at + 1)) {
+        size_t comma = source.find(',', at);
+        size_t close = source.find(';', at);
+        std::string argument = comma < close ? source.substr(comma + 1, close - comma - 1) : "";
+        size_t quote = argument.find('"');
+        if (quote == std::string::npos) {
+            // A constant: its name, then its text where the file gives it.
+            size_t begin = argument.find_first_not_of(" (KFString");
+            size_t end = argument.find_first_of(" )", begin);
+            std::string name = begin == std::string::npos ? "" : argument.substr(begin, end - begin);
+            size_t given = name.empty() ? std::string::npos : source.find(name + " = \"");
+            argument = given == std::string::npos ? "" : source.substr(given + name.size() + 4);
+            quote = argument.empty() ? std::string::npos : 0;
+        } else {
+            argument = argument.substr(quote + 1);
+            quote = 0;
+        }
+        keys.push_back(quote == std::string::npos ? "" : argument.substr(0, argument.find('"')));
+    }
+    return keys;
+}
+
 } // namespace
+
+// Every record the game writes the own way is one a save brings back outside the scripts'
+// share: read from the sources (a literal key or a constant of the file), so a record added
+// later is held to this unlisted.
+TEST_F(GameVariablesTest, EveryRecordTheGameWritesIsOneOfItsOwn) {
+    const std::string root = KVX_SOURCE_DIR;
+    std::vector<std::string> sources;
+    for (const char* layer : {"/game", "/app"})
+        collectSources(root + layer, &sources);
+    u32 calls = 0;
+    for (const std::string& path : sources) {
+        if (path == root + "/game/rules/GameVariables.cpp")
+            continue;
+        std::ifstream file(path);
+        std::stringstream contents;
+        contents << file.rdbuf();
+        for (const std::string& key : ownRecordKeysNamed(contents.str())) {
+            calls++;
+            Owned<KFString> named(new KFString(key.c_str()));
+            EXPECT_TRUE(!key.empty() && GameVariables::isOwnRecordKey(named)) << path << " writes \"" << key << "\"";
+        }
+    }
+    EXPECT_GE(calls, 5u);
+}
 
 // Every place the game writes a variable of its own goes the way that is never refused by the
 // scripts' share; only the script function that stores a script's value goes the shared way.
@@ -336,20 +387,24 @@ TEST_F(GameVariablesTest, TheSavedFormComesBackThroughItsTextForm) {
     variables->setStory("Harlo1");
 }
 
-// Each value and key the variables hold counts toward their share at a saved value's weight at
-// least, its texts' bytes besides, so the share holds as many small values as one call can load
-// from the save, not as many as their bytes would allow: a key and a number, a list of eight
-// numbers, a dictionary of three and a long text, each stored until the share refuses it.
-TEST_F(GameVariablesTest, EachValueAndKeyCountsAtTheSavedWeight) {
+// A variable counts one value toward the scripts' share, and one more for each item of a list
+// and each entry of a dictionary inside it: each kind stored under new keys until the share
+// refuses, which is at its count of values exactly, with words naming the values and the limit;
+// a long text runs out of the share's bytes first, and its words say so.
+TEST_F(GameVariablesTest, EachVariableCountsItsValuesTowardTheShare) {
+    const std::string longText = "\"" + std::string(64 * 1024, 't') + "\"";
     const struct {
         const char* name;
-        const char* value;
-        u64 objects;
+        std::string value;
+        u64 values;
+        const char* words;
     } cases[] = {
-        {"a number", "0", 1},
-        {"a list of eight numbers", "[0, 0, 0, 0, 0, 0, 0, 0]", 9},
-        {"a dictionary of three", "{\"a\": 0, \"b\": 0, \"c\": 0}", 7},
-        {"a text", "\"a text of some forty bytes, give or take.\"", 1},
+        {"a number", "0", 1, " values"},
+        {"a flag", "true", 1, " values"},
+        {"a list of eight numbers", "[0, 0, 0, 0, 0, 0, 0, 0]", 9, " values"},
+        {"a dictionary of three", "{\"a\": 0, \"b\": 0, \"c\": 0}", 4, " values"},
+        {"a list holding a dictionary", "[{\"a\": [0, 0]}]", 5, " values"},
+        {"a long text", longText, 1, "MiB of keys and text"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -358,14 +413,129 @@ TEST_F(GameVariablesTest, EachValueAndKeyCountsAtTheSavedWeight) {
         Owned<KFDictionary> holder(dictionaryFromText(json.c_str()));
         KFObject* value = holder->objectForKey("v");
         ASSERT_NE(value, nullptr);
-        u64 textBytes = GameVariables::measuredBytes(value) - 32 * c.objects;
+        EXPECT_EQ(GameVariables::countedValues(value), c.values);
         u64 stored = 0;
         while (variables->setVariableForKey(value, KFString::stringWithFormat("k%llu", (unsigned long long)stored)))
             stored++;
-        // A key of a few bytes and the value, every object at the saved weight.
-        u64 eachAtLeast = (c.objects + 1) * SavedShares::kValueBytes + textBytes;
-        EXPECT_LE(stored, GameVariables::kHeldBytesCap / eachAtLeast);
-        EXPECT_GE(stored, GameVariables::kHeldBytesCap / (eachAtLeast + 8));
+        if (std::string(c.words) == " values")
+            EXPECT_EQ(stored, GameVariables::kHeldValuesCap / c.values);
+        else
+            EXPECT_LT(stored * c.values, GameVariables::kHeldValuesCap / 4);
+        EXPECT_LE(variables->heldValues(), GameVariables::kHeldValuesCap);
         EXPECT_LE(variables->heldBytes(), GameVariables::kHeldBytesCap);
+        std::string words = text(variables->whyRefused(value, "oneMore"));
+        EXPECT_NE(words.find(c.words), std::string::npos) << words;
+        if (std::string(c.words) == " values")
+            EXPECT_NE(words.find(std::to_string(GameVariables::kHeldValuesCap) + " values"), std::string::npos) << words;
+    }
+}
+
+namespace {
+
+// A share of the scripts' flags f0, f1, ... as many as given, with the story a save carries.
+KFDictionary* flagsState(u64 flags) {
+    KFDictionary* state = new KFDictionary();
+    Owned<KFNumber> one(new KFNumber(1));
+    for (u64 i = 0; i < flags; i++)
+        state->setObjectForKey(one, KFString::stringWithFormat("f%llu", (unsigned long long)i));
+    state->setStringForKey("Pelkins1", "story");
+    return state;
+}
+
+void fillWithFlags(GameVariables* variables, u64 flags) {
+    Owned<KFNumber> one(new KFNumber(1));
+    for (u64 i = 0; i < flags; i++)
+        ASSERT_TRUE(variables->setVariableForKey(one, KFString::stringWithFormat("f%llu", (unsigned long long)i)));
+}
+
+} // namespace
+
+// The share counts what scripts put there and nothing else, and refuses only what grows it past
+// its limit: after each way the variables come to hold what they hold (a save and its load, a
+// record the game keeps, an older save past the share), a held flag is rewritten, a rewrite of
+// its size lands, a removal gives its room back; only a new value (or a held one grown) past
+// the share is refused, in words naming the values and the limit.
+TEST_F(GameVariablesTest, TheScriptsShareCountsOnlyTheirValuesAndNeverRefusesARewrite) {
+    const u64 cap = GameVariables::kHeldValuesCap;
+    const struct {
+        const char* name;
+        u64 scriptValues;
+        bool roomAfterRemoval;
+        void (*arrive)(GameVariables* variables);
+    } cases[] = {
+        {"a save and its load", cap, true,
+         [](GameVariables* variables) {
+             fillWithFlags(variables, GameVariables::kHeldValuesCap);
+             KFDictionary saved = variables->stateDictionary();
+             variables->removeAllVariables();
+             variables->restoreState(&saved);
+         }},
+        {"the game's own records", cap, true,
+         [](GameVariables* variables) {
+             fillWithFlags(variables, GameVariables::kHeldValuesCap);
+             Owned<KFDictionary> bestiary(dictionaryFromText("{\"Bat\": {\"defeatCount\": 3, \"encounterLocations\": [\"Cave\"]}}"));
+             Owned<KFNumber> count(new KFNumber(2));
+             ASSERT_TRUE(variables->setOwnVariableForKey(bestiary, "bestiary"));
+             ASSERT_TRUE(variables->setOwnVariableForKey(count, "craftedItemCount"));
+             ASSERT_TRUE(variables->setOwnVariableForKey(count, "capturedEnemyCount"));
+             ASSERT_TRUE(variables->setOwnVariableForKey(count, "playTime"));
+             EXPECT_EQ(variables->heldValues(), GameVariables::kHeldValuesCap);
+             // And the same records back from a save.
+             KFDictionary saved = variables->stateDictionary();
+             variables->restoreState(&saved);
+         }},
+        {"an older save past the share", cap + 10000, false,
+         [](GameVariables* variables) {
+             Owned<KFDictionary> older(flagsState(GameVariables::kHeldValuesCap + 10000));
+             variables->restoreState(older);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Owned<GameVariables> variables(new GameVariables(""));
+        c.arrive(variables);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(variables->heldValues(), c.scriptValues);
+        EXPECT_NE(variables->variableForKey("f0"), nullptr);
+        Owned<KFNumber> zero(new KFNumber(0));
+        Owned<KFString> word(new KFString("opened"));
+        Owned<KFArray> pair(new KFArray());
+        pair->addObject(zero.get());
+        // Rewrites of a held flag, the same size or a text of about its size, and a removal.
+        EXPECT_TRUE(variables->setVariableForKey(zero, "f0"));
+        EXPECT_EQ(variables->variableForKey("f0"), zero.get());
+        EXPECT_TRUE(variables->setVariableForKey(word, "f1"));
+        EXPECT_EQ(variables->variableForKey("f1"), word.get());
+        EXPECT_EQ(variables->heldValues(), c.scriptValues);
+        // Grown, or new, past the share: refused, with words.
+        EXPECT_FALSE(variables->setVariableForKey(pair, "f2"));
+        EXPECT_FALSE(variables->setVariableForKey(zero, "brandNew"));
+        EXPECT_EQ(variables->variableForKey("brandNew"), nullptr);
+        std::string words = text(variables->whyRefused(zero, "brandNew"));
+        EXPECT_NE(words.find("would hold more than " + std::to_string(cap) + " values"), std::string::npos) << words;
+        variables->removeVariableForKey("f3");
+        EXPECT_EQ(variables->variableForKey("f3"), nullptr);
+        EXPECT_EQ(variables->heldValues(), c.scriptValues - 1);
+        EXPECT_EQ(variables->setVariableForKey(zero, "brandNew"), c.roomAfterRemoval);
+        // The game's records land whatever the scripts hold.
+        EXPECT_TRUE(variables->setOwnVariableForKey(zero, "playTime"));
+    }
+}
+
+// Only the game's records go the game's own way: any other key is refused there, so a record
+// the game keeps is always one a save brings back outside the scripts' share.
+TEST_F(GameVariablesTest, TheGamesOwnWayTakesOnlyItsRecords) {
+    Owned<GameVariables> variables(new GameVariables(""));
+    Owned<KFNumber> one(new KFNumber(1));
+    const struct {
+        const char* key;
+        bool own;
+    } cases[] = {{"bestiary", true},         {"playTime", true},        {"craftedItemCount", true},
+                 {"capturedEnemyCount", true}, {"isMonsterCapturingEnabled", true}, {"story", true},
+                 {"village.chest", false},   {"Bestiary", false},       {"", false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(GameVariables::isOwnRecordKey(Owned<KFString>(new KFString(c.key)).get()), c.own) << c.key;
+        EXPECT_EQ(variables->setOwnVariableForKey(one, c.key), c.own) << c.key;
+        EXPECT_EQ(variables->heldValues(), 0u) << c.key;
     }
 }
