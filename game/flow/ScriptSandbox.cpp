@@ -675,7 +675,8 @@ bool admitState(lua_State* state, const KFString& source) {
     if (memory->used <= ScriptSandbox::kMemoryCap - ScriptSandbox::kMemoryReserve)
         return true;
     memory->full = true;
-    ScriptSandbox::report(source, "script memory stays full after a collection; scripts of this state are refused");
+    ScriptSandbox::report(source, "script memory stays full after a collection (a state holds at most 64 MiB); scripts "
+                                  "of this state are refused until a map with another script file opens");
     return false;
 }
 
@@ -732,7 +733,7 @@ u32 ScriptSandbox::memoryInUse(lua_State* state) {
 
 bool ScriptSandbox::enterCall(const KFString& source, lua_State* state) {
     if (sDepth >= kNestingCap) {
-        report(source, "scripts nested too deeply");
+        report(source, "scripts nested too deeply: more than 32 engine and script calls inside one another");
         return false;
     }
     if (sDepth == 0) {
