@@ -257,17 +257,16 @@ void SaveManager_Standard::showSaveScreenOfSave(KUViewController* presenter, con
     mViewController->setSaveDataPrinting(printing);
     if (printing) {
         printing->release();
-        startWaitingSavePrint(false);
+        startWaitingSavePrint();
     } else {
         mViewController->setSaveData(nullptr);
     }
     presentSaveScreen(presenter, metadata);
 }
 
-// A finished printing is let go at the step's update, after the task system has completed it,
-// so that it is never counted beside two others.
-void SaveManager_Standard::startWaitingSavePrint(bool stepped) {
-    if (stepped && mSavePrintInFlight && mSavePrintInFlight->isFinished()) {
+// A printing that has finished is let go here; its worker may hold it until the next step.
+void SaveManager_Standard::startWaitingSavePrint() {
+    if (mSavePrintInFlight && mSavePrintInFlight->isFinished()) {
         mSavePrintInFlight->release();
         mSavePrintInFlight = nullptr;
     }
@@ -297,7 +296,7 @@ void SaveManager_Standard::presentSaveScreen(KUViewController* presenter, KFDict
 }
 
 void SaveManager_Standard::update(float) {
-    startWaitingSavePrint(true);
+    startWaitingSavePrint();
 }
 
 void SaveManager_Standard::saveCancelled(SaveManagerViewController*) {

@@ -89,9 +89,9 @@ private:
     // A screen that cannot show cancels, and lets its save go at once.
     void presentSaveScreen(KUViewController* presenter, KFDictionary* metadata);
     bool screenCanShow();
-    // Starts the screen's printing when it waits and no other prints; at a step's update a
-    // printing that has finished is let go first.
-    void startWaitingSavePrint(bool stepped);
+    // Starts the screen's printing when it waits and no other prints (one that has finished is
+    // let go first); a commit and each step's update ask.
+    void startWaitingSavePrint();
     void setCachedAutosave(KFData* data);
     void setStoredAutosave(KFData* data, u64 sequence);
 
