@@ -172,7 +172,16 @@ TEST_F(ScriptOverlayFunctionsTest, AllTheBoxesTheQueueTakesFitOneCall) {
     std::string line;
     for (int i = 0; i < 20; i++)
         line += " w";
-    EXPECT_EQ(readBoxes(3), "Box 1" + line + "|Box 2" + line + "|Box 3" + line + "|");
+    // Each line revealed letter by letter before it is passed.
+    std::string read;
+    for (int i = 0; i < 3; i++) {
+        stepFor(3.0f);
+        if (TextboxOverlayViewController* box = topBox())
+            read += text(box->currentText()) + "|";
+        press("positive");
+        step(12);
+    }
+    EXPECT_EQ(read, "Box 1" + line + "|Box 2" + line + "|Box 3" + line + "|");
     mGame->dismissAllViewControllers(false);
     stepFor(0.5f);
 
