@@ -1,18 +1,36 @@
 #include "foundation/KFPropertyListPrintTask.h"
 
+#include <atomic>
+
 #include "foundation/KFData.h"
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFPropertyListCopy.h"
 
+namespace {
+
+// Counted from any thread: a task may end on the worker that ran it.
+std::atomic<u32> sLiveCount{0};
+
+} // namespace
+
 KFPropertyListPrintTask::KFPropertyListPrintTask(KFObject* privateTree, u32 format)
     : mTree(privateTree), mFormat(format), mPrinted(nullptr) {
     setRunsInBackground(true);
+    sLiveCount.fetch_add(1, std::memory_order_relaxed);
 }
 
 KFPropertyListPrintTask* KFPropertyListPrintTask::startPrinting(const KFObject* root, u32 format) {
-    KFPropertyListPrintTask* task = new KFPropertyListPrintTask(KFPropertyListCopy::privateCopy(root), format);
+    KFPropertyListPrintTask* task = preparePrinting(root, format);
     task->start();
     return task;
+}
+
+KFPropertyListPrintTask* KFPropertyListPrintTask::preparePrinting(const KFObject* root, u32 format) {
+    return new KFPropertyListPrintTask(KFPropertyListCopy::privateCopy(root), format);
+}
+
+u32 KFPropertyListPrintTask::liveCount() {
+    return sLiveCount.load(std::memory_order_relaxed);
 }
 
 void KFPropertyListPrintTask::run() {
@@ -34,11 +52,13 @@ KFData* KFPropertyListPrintTask::printedData() const {
 }
 
 KFData* KFPropertyListPrintTask::waitForPrintedData() {
+    start();
     waitUntilFinished();
     return printedData();
 }
 
 KFPropertyListPrintTask::~KFPropertyListPrintTask() {
+    sLiveCount.fetch_sub(1, std::memory_order_relaxed);
     if (mTree) {
         mTree->release();
     }

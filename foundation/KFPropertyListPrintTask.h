@@ -11,6 +11,11 @@ class KFPropertyListPrintTask : public KFTask {
 public:
     // A started task printing a private copy of the root in the format (the caller owns it).
     static KFPropertyListPrintTask* startPrinting(const KFObject* root, u32 format);
+    // The same task with its private copy made now, not yet started: its owner starts it when
+    // it chooses (start), and one let go unstarted never takes a worker.
+    static KFPropertyListPrintTask* preparePrinting(const KFObject* root, u32 format);
+    // Print tasks alive now, started or not: each holds a copy of its tree or its printed bytes.
+    static u32 liveCount();
 
     void run() override;
     KFString className() const override;
@@ -18,7 +23,7 @@ public:
     // The printed bytes once the task has finished (not retained), or null when the tree had
     // no form to print or the task has not finished.
     KFData* printedData() const;
-    // Waits for the printing first.
+    // Waits for the printing first (started now when it was not).
     KFData* waitForPrintedData();
 
     ~KFPropertyListPrintTask() override;

@@ -37,6 +37,8 @@ public:
     // The save as its printing on a worker (retained): the slot is written once it is printed,
     // so the step that asks for the screen never prints the save.
     virtual void setSaveDataPrinting(KFPropertyListPrintTask* printing);
+    // The printing the screen will write from, started or not yet, or null.
+    KFPropertyListPrintTask* saveDataPrinting() const { return mSavePrinting; }
     // Waits for a save still being printed; null when its printing failed.
     virtual KFData* saveData();
     virtual void setSaveTitle(const KFString& title);

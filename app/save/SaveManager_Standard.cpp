@@ -31,7 +31,8 @@ bool removeAutosaveFile(const KFString& path) {
 } // namespace
 
 SaveManager_Standard::SaveManager_Standard()
-    : mAutosave(nullptr), mStoredAutosave(nullptr), mStoredSequence(0), mNextSequence(1), mViewController(nullptr) {
+    : mAutosave(nullptr), mStoredAutosave(nullptr), mStoredSequence(0), mNextSequence(1), mSavePrintInFlight(nullptr),
+      mViewController(nullptr) {
     mViewController = new SaveManagerViewController(this);
     mViewController->setDelegate(this);
 }
@@ -246,18 +247,36 @@ void SaveManager_Standard::showSaveScreen(KUViewController* presenter, KFData* s
     presentSaveScreen(presenter, metadata);
 }
 
-// A save with no JSON form is found so once printed, and its write fails as a cancel.
+// A save with no JSON form is found so once printed, and its write fails as a cancel. The copy is
+// taken now, so the screen writes the save as it stands at this commit; the printing waits while
+// another runs, and the commit still waiting before it goes unprinted.
 void SaveManager_Standard::showSaveScreenOfSave(KUViewController* presenter, const KFDictionary* save,
                                                 KFDictionary* metadata) {
     KFPropertyListPrintTask* printing =
-        save ? KFPropertyListPrintTask::startPrinting(save, KFPropertyListFormatJSON) : nullptr;
+        save ? KFPropertyListPrintTask::preparePrinting(save, KFPropertyListFormatJSON) : nullptr;
     mViewController->setSaveDataPrinting(printing);
     if (printing) {
         printing->release();
+        startWaitingSavePrint();
     } else {
         mViewController->setSaveData(nullptr);
     }
     presentSaveScreen(presenter, metadata);
+}
+
+// A printing that has finished is let go here; its worker may hold it until the next step.
+void SaveManager_Standard::startWaitingSavePrint() {
+    if (mSavePrintInFlight && mSavePrintInFlight->isFinished()) {
+        mSavePrintInFlight->release();
+        mSavePrintInFlight = nullptr;
+    }
+    KFPropertyListPrintTask* waiting = mViewController->saveDataPrinting();
+    if (mSavePrintInFlight || !waiting || waiting->isStarted()) {
+        return;
+    }
+    waiting->retain();
+    mSavePrintInFlight = waiting;
+    waiting->start();
 }
 
 void SaveManager_Standard::presentSaveScreen(KUViewController* presenter, KFDictionary* metadata) {
@@ -276,7 +295,9 @@ void SaveManager_Standard::presentSaveScreen(KUViewController* presenter, KFDict
     presenter->presentViewController(mViewController, true);
 }
 
-void SaveManager_Standard::update(float) {}
+void SaveManager_Standard::update(float) {
+    startWaitingSavePrint();
+}
 
 void SaveManager_Standard::saveCancelled(SaveManagerViewController*) {
     if (delegate()) {
@@ -312,6 +333,9 @@ KFString SaveManager_Standard::className() const {
 SaveManager_Standard::~SaveManager_Standard() {
     // The tasks in flight would report to a manager that is gone.
     finishPendingSaves();
+    if (mSavePrintInFlight) {
+        mSavePrintInFlight->release();
+    }
     if (mAutosave) {
         mAutosave->release();
     }

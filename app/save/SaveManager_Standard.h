@@ -9,6 +9,7 @@
 #include "app/save/SaveManagerViewControllerDelegate.h"
 #include "foundation/KFTaskListener.h"
 
+class KFPropertyListPrintTask;
 class SaveManagerViewController;
 
 class SaveManager_Standard : public SaveManager, public SaveManagerViewControllerDelegate, public KFTaskListener {
@@ -17,6 +18,10 @@ public:
     // burst of saves within one step (a script loading the game again and again) waits for
     // the oldest instead of piling its images up.
     static constexpr u32 kPendingSaveCap = 2;
+    // Saves for the save screen printed at once on a worker: a newer commit while one prints
+    // waits unstarted and replaces any commit still waiting, so a burst of commits holds at
+    // most the one printing and the newest, and the screen writes the newest.
+    static constexpr u32 kSavePrintsInFlight = 1;
 
     SaveManager_Standard();
 
@@ -84,6 +89,9 @@ private:
     // A screen that cannot show cancels, and lets its save go at once.
     void presentSaveScreen(KUViewController* presenter, KFDictionary* metadata);
     bool screenCanShow();
+    // Starts the screen's printing when it waits and no other prints (one that has finished is
+    // let go first); a commit and each step's update ask.
+    void startWaitingSavePrint();
     void setCachedAutosave(KFData* data);
     void setStoredAutosave(KFData* data, u64 sequence);
 
@@ -94,5 +102,7 @@ private:
     u64 mStoredSequence;
     u64 mNextSequence;
     std::vector<PendingSave> mPendingSaves;
+    // The save screen's printing at work on a worker (retained), until it has finished.
+    KFPropertyListPrintTask* mSavePrintInFlight;
     SaveManagerViewController* mViewController;
 };

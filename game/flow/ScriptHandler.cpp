@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include <cstdio>
+#include <deque>
 #include <initializer_list>
 
 #include "app/KolvexApplication.h"
@@ -10,6 +11,7 @@
 #include "foundation/KFData.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
+#include "foundation/KFNumber.h"
 #include "game/flow/ScriptFunctionLibrary.h"
 #include "game/flow/ScriptObjectRegistry.h"
 #include "game/flow/ScriptSandbox.h"
@@ -80,7 +82,9 @@ void runFile(lua_State* state, const KFString& name, const KFString& path) {
     KFString chunkName = KFString::stringWithFormat("@%s", bytesOf(name));
     FileRun run{text, chunkName.cString(), false};
     if (call.entered) {
+        ScriptSandbox::beginFileLoad();
         ScriptSandbox::runProtected(state, runFileWork, &run, name);
+        ScriptSandbox::endFileLoad();
         // A script that does not compile (cut short, another file's bytes) is a damaged game
         // file: remembered, so that the next map that chooses it neither reads nor reports it.
         if (run.syntaxError)
@@ -211,10 +215,157 @@ int callFunctionWork(lua_State* state) {
     return 0;
 }
 
+// --- Calls a spent step keeps for a later one ----------------------------------------------
+
+// A call the step's budget refused, kept whole for a later step: the owner and what it is handed
+// are held (the lists copied, since callers reuse theirs), and the calls are made in the order
+// they were asked, before anything of the step that makes them.
+struct WaitingCall {
+    KFString text;
+    bool isCode;
+    KFObject* first;
+    KFArray* arguments;
+    KFArray* moreArguments;
+    KFDictionary* globals;
+};
+
+std::deque<WaitingCall> sWaitingCalls;
+
+// What a waiting call is handed, kept past its caller: callers hand values that live on their
+// stack, so every value (a text, a number, a list, a table) is copied, while engine objects (an
+// actor, an overlay) are held as they are, as their handles name them.
+KFObject* heldValue(KFObject* object) {
+    switch (object->objectType()) {
+    case KFObjectTypeArray: {
+        KFArray* source = static_cast<KFArray*>(object);
+        KFArray* copy = new KFArray(source->count());
+        for (u32 i = 0; i < source->count(); i++) {
+            KFObject* element = heldValue(source->objectAtIndex(i));
+            copy->addObject(element);
+            element->release();
+        }
+        return copy;
+    }
+    case KFObjectTypeDictionary: {
+        KFDictionary* source = static_cast<KFDictionary*>(object);
+        KFDictionary* copy = new KFDictionary(source->count());
+        KFArray keys = source->allKeys();
+        for (u32 i = 0; i < keys.count(); i++) {
+            KFObject* key = heldValue(keys.objectAtIndex(i));
+            KFObject* value = heldValue(source->objectForKey(keys.objectAtIndex(i)));
+            copy->setObjectForKey(value, key);
+            key->release();
+            value->release();
+        }
+        return copy;
+    }
+    case KFObjectTypeNumber:
+        return new KFNumber(*static_cast<KFNumber*>(object));
+    case KFObjectTypeString:
+    case KFObjectTypeData:
+        return object->copy();
+    default:
+        // The null object is shared, and engine objects are held.
+        object->retain();
+        return object;
+    }
+}
+
+template <typename T>
+T* heldCopy(T* object) {
+    return object ? static_cast<T*>(heldValue(object)) : nullptr;
+}
+
+void releaseWaitingCall(WaitingCall& call) {
+    for (KFObject* held : {static_cast<KFObject*>(call.first), static_cast<KFObject*>(call.arguments),
+                           static_cast<KFObject*>(call.moreArguments), static_cast<KFObject*>(call.globals)}) {
+        if (held)
+            held->release();
+    }
+}
+
+// Whether the function is there to be called later: a call of a missing function answers false
+// at once, as it would have had it run.
+int hasFunctionWork(lua_State* state) {
+    FunctionCall* call = static_cast<FunctionCall*>(lua_touserdata(state, 1));
+    lua_settop(state, 0);
+    lua_pushlstring(state, bytesOf(*call->name), call->name->byteLength());
+    lua_rawget(state, LUA_GLOBALSINDEX);
+    call->succeeded = lua_isfunction(state, -1);
+    return 0;
+}
+
+bool functionExists(lua_State* state, FunctionCall* work) {
+    FunctionCall probe = *work;
+    probe.succeeded = false;
+    int base = lua_gettop(state);
+    ScriptSandbox::runProtected(state, hasFunctionWork, &probe, *work->name);
+    lua_settop(state, base);
+    return probe.succeeded;
+}
+
+// Keeps the call for a later step: true when it waits, false when the waiting list is full
+// (dropped, with the step's one report).
+bool keepForLater(const KFString& source, WaitingCall call) {
+    bool full = sWaitingCalls.size() >= ScriptSandbox::kWaitingCallCap;
+    ScriptSandbox::reportWaitingCalls(source, full);
+    if (full)
+        return false;
+    if (call.first)
+        call.first->retain();
+    call.arguments = heldCopy(call.arguments);
+    call.moreArguments = heldCopy(call.moreArguments);
+    call.globals = heldCopy(call.globals);
+    sWaitingCalls.push_back(call);
+    return true;
+}
+
+// A call that cannot answer now (its result is wanted at once) is refused as before; any other
+// waits. True when it waits.
+bool deferFunctionCall(lua_State* state, FunctionCall* work) {
+    if (work->result || !functionExists(state, work))
+        return false;
+    return keepForLater(*work->name, WaitingCall{*work->name, false, work->first, work->arguments,
+                                                 work->moreArguments, nullptr});
+}
+
+bool runGlobal(lua_State* state, FunctionCall* work);
+bool runCode(lua_State* state, const KFString& code, KFDictionary* temporaryGlobals);
+
+// The start of a game step: the calls earlier steps left go first, in order, while the step's
+// budget lasts; what it cannot make waits on, still first.
+void runWaitingCalls() {
+    while (!sWaitingCalls.empty() && !ScriptSandbox::stepRefusesCalls()) {
+        WaitingCall call = sWaitingCalls.front();
+        sWaitingCalls.pop_front();
+        lua_State* state = sCurrentState;
+        if (state && call.isCode) {
+            runCode(state, call.text, call.globals);
+        } else if (state) {
+            FunctionCall work{&call.text, call.first, call.arguments, call.moreArguments, nullptr, false, false};
+            runGlobal(state, &work);
+        }
+        releaseWaitingCall(call);
+    }
+}
+
+void dropWaitingCalls() {
+    std::deque<WaitingCall> calls;
+    calls.swap(sWaitingCalls);
+    for (WaitingCall& call : calls)
+        releaseWaitingCall(call);
+}
+
 bool callGlobal(FunctionCall* work) {
     lua_State* state = sCurrentState;
     if (!state)
         return false;
+    if (ScriptSandbox::stepRefusesCalls())
+        return deferFunctionCall(state, work);
+    return runGlobal(state, work);
+}
+
+bool runGlobal(lua_State* state, FunctionCall* work) {
     EngineCall call(*work->name, state);
     if (!call.entered)
         return false;
@@ -284,6 +435,7 @@ bool ScriptHandler::createLuaState() {
                         "program must call GameWorldScripts::registerShared() before it runs a script\n");
         return false;
     }
+    ScriptSandbox::setStepStart(runWaitingCalls);
     lua_State* state = ScriptSandbox::newState();
     if (!state)
         return false;
@@ -312,6 +464,8 @@ void ScriptHandler::loadScript(const KFString& fileName) {
 }
 
 void ScriptHandler::closeLuaState() {
+    // The game that asked for them is over.
+    dropWaitingCalls();
     ScriptSandbox::retireState(sCurrentState);
     sCurrentState = nullptr;
     sCurrentScriptPath = KFString();
@@ -330,6 +484,14 @@ bool ScriptHandler::runScript(const KFString& code, KFDictionary* temporaryGloba
     lua_State* state = sCurrentState;
     if (!state)
         return false;
+    if (ScriptSandbox::stepRefusesCalls())
+        return keepForLater(codeSource(), WaitingCall{code, true, nullptr, nullptr, nullptr, temporaryGlobals});
+    return runCode(state, code, temporaryGlobals);
+}
+
+namespace {
+
+bool runCode(lua_State* state, const KFString& code, KFDictionary* temporaryGlobals) {
     EngineCall call(codeSource(), state);
     if (!call.entered)
         return false;
@@ -342,6 +504,12 @@ bool ScriptHandler::runScript(const KFString& code, KFDictionary* temporaryGloba
         ScriptSandbox::runProtected(state, clearGlobalsWork, &run, codeSource());
     lua_settop(state, base);
     return run.succeeded;
+}
+
+} // namespace
+
+u32 ScriptHandler::waitingCallCount() {
+    return u32(sWaitingCalls.size());
 }
 
 bool ScriptHandler::callFunction(const KFString& functionName, KFArray* arguments, KFObject** result,

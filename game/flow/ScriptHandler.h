@@ -38,6 +38,11 @@ public:
     static lua_State* luaState();
     // The name the current state was built from.
     static KFString currentScriptPath();
+    // Calls a game step could not make once its budget was spent (cues, delayed calls, tile
+    // code): each waits, with its owner and arguments held, and is made at the start of a later
+    // step, in the order asked, before that step's own calls. A call whose result is wanted at
+    // once cannot wait and is refused. Closing the state drops them with the game they belong to.
+    static u32 waitingCallCount();
 
     KFObject* owner() const override { return mOwner; }
 
@@ -49,8 +54,9 @@ public:
     // Calls a global script function with the arguments in order, on the state current when
     // the call begins. The result slot may be null; when given, a result other than nil
     // arrives in it as a new object the caller owns (a list table as an array when asked).
-    // True when the function existed and ran without error. Nothing of the handler is
-    // touched once the script ran, so the called code may end the handler's owner.
+    // True when the function existed and ran without error, or, in a game step that spent its
+    // budget, when it exists and waits for a later step (waitingCallCount). Nothing of the
+    // handler is touched once the script ran, so the called code may end the handler's owner.
     bool callFunction(const KFString& functionName, KFArray* arguments, KFObject** result,
                       bool resultAsArray) override;
     // Replaces any earlier record of the cue; the arguments (may be null) are retained and

@@ -97,6 +97,35 @@ u64 pageBytesAt(lua_State* state, int count, u64 enough) {
     return bytes;
 }
 
+// A box shown at once is a screen made for the script; one that waits is an object and its
+// pages.
+double textboxInstructions(u64 pageBytes, bool waits) {
+    return double(pageBytes) / 16 + double(pageBytes) * ScriptOverlayFunctions::kPageByteInstructions +
+           (waits ? ScriptSandbox::kMadeObjectInstructions : ScriptSandbox::kMadeScreenInstructions);
+}
+
+// A box past the call's budget is refused in boxes, before its pages are read: what it would
+// cost with the reading of its pages (their bytes and a value each).
+void refuseTextboxPastBudget(lua_State* state, u64 pageBytes, u32 pages, bool waits) {
+    double reading = double(pageBytes) / 16 + double(pages) * ScriptSandbox::kConvertedValueInstructions * 2;
+    if (textboxInstructions(pageBytes, waits) + reading <= ScriptSandbox::callBudgetLeft())
+        return;
+    luaL_error(state,
+               "this text box would pass the call's budget of %s instructions: %d boxes wait already; a box that "
+               "waits costs %s instructions and a box shown %s, besides %d a byte of its pages; ask for the rest "
+               "from its onDismiss",
+               ScriptSandbox::groupedCount(ScriptSandbox::instructionBudget()).cString(),
+               int(TextboxQueue::sharedQueue()->waitingCount()),
+               ScriptSandbox::groupedCount(ScriptSandbox::kMadeObjectInstructions).cString(),
+               ScriptSandbox::groupedCount(ScriptSandbox::kMadeScreenInstructions).cString(),
+               int(ScriptOverlayFunctions::kPageByteInstructions) + 1);
+}
+
+void chargeTextbox(lua_State* state, u64 pageBytes, bool waits) {
+    ScriptSandbox::chargeEngineWork(state, double(pageBytes), waits ? 0 : 1, waits ? 1 : 0);
+    ScriptSandbox::chargeInstructions(state, double(pageBytes) * ScriptOverlayFunctions::kPageByteInstructions);
+}
+
 bool hasPresentedChild(KUViewController* controller) {
     return controller && controller->childViewControllers()->count() > 0;
 }
@@ -118,9 +147,14 @@ int ScriptOverlayFunctions::showTextbox(lua_State* state) {
     TextboxQueue* queue = TextboxQueue::sharedQueue();
     if (queue->isFull())
         return luaL_error(state, "more than %d text boxes would wait", int(TextboxQueue::kWaitingCap));
-    if (!queue->canHold(pageBytesAt(state, count, TextboxQueue::kWaitingBytesCap)))
+    u64 askedBytes = pageBytesAt(state, count, TextboxQueue::kWaitingBytesCap);
+    if (!queue->canHold(askedBytes))
         return luaL_error(state, "the waiting text boxes would hold more than %d bytes of pages",
                           int(TextboxQueue::kWaitingBytesCap));
+    KUViewController* host = textboxHostFor(false);
+    bool waits = host && queue->wouldWait(host);
+    u32 pageCount = count > 0 && lua_type(state, 1) == LUA_TTABLE ? u32(lua_objlen(state, 1)) : u32(count);
+    refuseTextboxPastBudget(state, askedBytes, pageCount, waits);
     KFArray pages;
     int type = count > 0 ? lua_type(state, 1) : LUA_TNONE;
     if (type == LUA_TSTRING || type == LUA_TNUMBER) {
@@ -139,14 +173,16 @@ int ScriptOverlayFunctions::showTextbox(lua_State* state) {
     lua_settop(state, 0);
     if (pages.count() == 0)
         return ScriptArguments::pushNil(state);
-    u64 pageBytes = TextboxQueue::bytesOfPages(pages);
-    ScriptSandbox::chargeEngineWork(state, double(pageBytes), 1);
-    ScriptSandbox::chargeInstructions(state, double(pageBytes) * kPageByteInstructions);
-    KFDictionary options;
-    options.setStringForKey(KFString(kDefaultInterface), KFString("interface"));
-    options.setIntForKey(0, KFString("textAlignment"));
-    KUViewController* host = nullptr;
-    TextboxOverlayViewController* textbox = makeTextboxWithOptions(&options, false, false, &host);
+    chargeTextbox(state, TextboxQueue::bytesOfPages(pages), waits);
+    TextboxOverlayViewController* textbox = nullptr;
+    if (waits) {
+        textbox = makeBareTextbox(KFString(kDefaultInterface));
+    } else {
+        KFDictionary options;
+        options.setStringForKey(KFString(kDefaultInterface), KFString("interface"));
+        options.setIntForKey(0, KFString("textAlignment"));
+        textbox = makeTextboxWithOptions(&options, false, false, &host);
+    }
     bool kept = textbox && queue->showTextbox(textbox, pages, host);
     if (kept)
         pushScriptValue(state, textbox);

@@ -22,6 +22,9 @@ constexpr u32 kScreenCap = 8;
 // ScriptFunctionCharge measures a box of sixteen 4 KiB pages (1.3 to 1.5 instructions' time a
 // byte beyond the screen and the copy), rounded up.
 constexpr double kPageByteInstructions = 2;
+// A text box that waits behind the one up is made without its view (loaded when it comes up, at
+// a later step and not for the script): it costs its object and its pages, charged as an object
+// the engine makes, so the boxes the queue takes fit one call.
 // Every script function that opens a screen passes here before making it: the screen is charged
 // to the calling script, and with kScreenCap screens already on the host the call ends with an
 // error instead.

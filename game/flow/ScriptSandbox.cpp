@@ -58,6 +58,9 @@ bool sInStep = false;
 double sStepWork = 0;
 double sStepSeconds = 0;
 bool sStepRefusalReported = false;
+ScriptSandbox::StepStart sStepStart = nullptr;
+// Bytes a script file's load may still compile; negative outside a load.
+double sFileLoadBytesLeft = -1;
 // The counts of the steps whose map openings run on a budget of their own, innermost last.
 struct SavedStep {
     double work;
@@ -154,6 +157,17 @@ void closeNow(lua_State* state) {
     std::abort();
 }
 
+// The instruction budget's overrun, with the budget the call had: its own, or what its game
+// step had left.
+[[noreturn]] void raiseOverrunOfBudget(lua_State* state, const char* what) {
+    char message[256];
+    bool shared = sInStep && sCallBudget < sBudget;
+    std::snprintf(message, sizeof message, "%s of %s instructions%s", what,
+                  ScriptSandbox::groupedCount(u64(std::max(0.0, sCallBudget))).cString(),
+                  shared ? " (what its game step had left)" : "");
+    raiseOverrun(state, message);
+}
+
 // Raises once the running call's scripts have spent their second of thread CPU time. The
 // clock is read from the first hook or engine function of a call on, so short calls never
 // pay for it. Only scripts run hooks: one that finds the clock stopped follows an engine
@@ -163,7 +177,8 @@ void checkClock(lua_State* state) {
     chargeScriptTime(now);
     sInEngine = false;
     if (sScriptSeconds > sCallSeconds)
-        raiseOverrun(state, "script ran past its time budget");
+        raiseOverrun(state, "script ran past its time budget of 1 s of CPU time a call (or what its game step had "
+                            "left); split the work over steps with performFunctionAfterDelay");
 }
 
 void countInstructions(lua_State* state, lua_Debug*) {
@@ -173,7 +188,7 @@ void countInstructions(lua_State* state, lua_Debug*) {
         raiseOverrun(state, "script ran past its budget");
     sWork += lua_gethookcount(state);
     if (sWork > sCallBudget)
-        raiseOverrun(state, "script ran past its instruction budget");
+        raiseOverrunOfBudget(state, "script ran past its instruction budget");
     checkClock(state);
     if (lua_gethookcount(state) != int(ScriptSandbox::kHookInterval))
         lua_sethook(state, countInstructions, LUA_MASKCOUNT, ScriptSandbox::kHookInterval);
@@ -351,7 +366,8 @@ int guardedMatch(lua_State* state, bool anchorAllowed, int plainArgument) {
     } else {
         PatternCost cost = patternCost(pattern, n, anchorAllowed);
         if (cost.depth > ScriptSandbox::kPatternDepthCap)
-            return luaL_error(state, "pattern too complex");
+            return luaL_error(state, "pattern too complex: more than %d repeated or captured items",
+                              int(ScriptSandbox::kPatternDepthCap));
         ScriptSandbox::chargeWork(state, cost.work);
     }
     lua_pushvalue(state, lua_upvalueindex(1));
@@ -381,7 +397,8 @@ int guardedRepeat(lua_State* state) {
         return 1;
     }
     if (double(length) * double(count) > double(kStringRepCap))
-        return luaL_error(state, "string.rep result too large");
+        return luaL_error(state, "string.rep result too large: %.0f bytes, past the %d MiB it makes at most",
+                          double(length) * double(count), int(kStringRepCap >> 20));
     ScriptSandbox::chargeWork(state, double(length) * double(count));
     lua_pushvalue(state, lua_upvalueindex(1));
     lua_insert(state, 1);
@@ -540,7 +557,7 @@ int engineFunctionGate(lua_State* state) {
     sInEngine = false;
     sResumedAt = sClock();
     if (sOverrun || sWork > sCallBudget)
-        raiseOverrun(state, "script work past its instruction budget");
+        raiseOverrunOfBudget(state, "script work past its instruction budget");
     checkClock(state);
     if (status != 0)
         return lua_error(state);
@@ -658,7 +675,8 @@ bool admitState(lua_State* state, const KFString& source) {
     if (memory->used <= ScriptSandbox::kMemoryCap - ScriptSandbox::kMemoryReserve)
         return true;
     memory->full = true;
-    ScriptSandbox::report(source, "script memory stays full after a collection; scripts of this state are refused");
+    ScriptSandbox::report(source, "script memory stays full after a collection (a state holds at most 64 MiB); scripts "
+                                  "of this state are refused until a map with another script file opens");
     return false;
 }
 
@@ -715,7 +733,7 @@ u32 ScriptSandbox::memoryInUse(lua_State* state) {
 
 bool ScriptSandbox::enterCall(const KFString& source, lua_State* state) {
     if (sDepth >= kNestingCap) {
-        report(source, "scripts nested too deeply");
+        report(source, "scripts nested too deeply: more than 32 engine and script calls inside one another");
         return false;
     }
     if (sDepth == 0) {
@@ -783,6 +801,45 @@ void ScriptSandbox::beginStep() {
     sStepWork = 0;
     sStepSeconds = 0;
     sStepRefusalReported = false;
+    if (sStepStart && sDepth == 0)
+        sStepStart();
+}
+
+KFString ScriptSandbox::groupedCount(u64 count) {
+    std::string digits = std::to_string(count);
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); i++) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            grouped += ',';
+        grouped += digits[i];
+    }
+    return KFString(grouped.c_str());
+}
+
+void ScriptSandbox::setStepStart(StepStart start) {
+    sStepStart = start;
+}
+
+bool ScriptSandbox::stepRefusesCalls() {
+    return sDepth == 0 && stepIsSpent();
+}
+
+void ScriptSandbox::reportWaitingCalls(const KFString& source, bool dropped) {
+    if (sStepRefusalReported)
+        return;
+    sStepRefusalReported = true;
+    const char* name = source.cString() ? source.cString() : "?";
+    if (dropped) {
+        ScriptErrorSink::report(KFString::stringWithFormat(
+            "%s: the scripts of this game step spent its budget and %u script calls already wait for a later "
+            "step, the most that may wait; this call and the step's further ones are dropped",
+            name, kWaitingCallCap));
+        return;
+    }
+    ScriptErrorSink::report(KFString::stringWithFormat(
+        "%s: the scripts of this game step spent its budget (%s instructions or 1 s of CPU time); this call and "
+        "the step's further ones wait for the next step, in order",
+        name, groupedCount(u64(sBudget)).cString()));
 }
 
 void ScriptSandbox::endStep() {
@@ -812,6 +869,10 @@ double ScriptSandbox::stepWork() {
 
 double ScriptSandbox::callWork() {
     return sDepth > 0 ? sWork : 0;
+}
+
+double ScriptSandbox::callBudgetLeft() {
+    return sDepth > 0 ? sCallBudget - sWork : sBudget;
 }
 
 void ScriptSandbox::setCPUClock(CPUClock clock) {
@@ -877,6 +938,19 @@ int ScriptSandbox::loadText(lua_State* state, const char* bytes, size_t length, 
         lua_pushstring(state, "precompiled chunks are not accepted");
         return LUA_ERRSYNTAX;
     }
+    // A file's load compiles within its byte bound, not its instructions.
+    if (sFileLoadBytesLeft >= 0) {
+        if (double(length) > sFileLoadBytesLeft) {
+            const char* name = chunkName && (chunkName[0] == '@' || chunkName[0] == '=') ? chunkName + 1 : chunkName;
+            lua_pushfstring(state, "%s holds %s bytes of Lua; a script file's load compiles at most %s bytes "
+                                   "with what it imports (%s left): not run",
+                            name ? name : "?", groupedCount(length).cString(),
+                            groupedCount(kFileLoadCompileBytes).cString(), groupedCount(u64(sFileLoadBytesLeft)).cString());
+            return LUA_ERRRUN;
+        }
+        sFileLoadBytesLeft -= double(length);
+        return luaL_loadbuffer(state, bytes, length, chunkName);
+    }
     // The compiler reads every byte in C, where no hook counts. Callers run between an engine
     // call's brackets, so a spent budget is an error code here rather than a raised error.
     if (sDepth > 0) {
@@ -884,11 +958,23 @@ int ScriptSandbox::loadText(lua_State* state, const char* bytes, size_t length, 
         if (sWork > sCallBudget || !std::isfinite(sWork)) {
             sOverrun = true;
             lua_sethook(state, lua_gethook(state), LUA_MASKCOUNT, 1);
-            lua_pushstring(state, "script work past its instruction budget");
+            lua_pushfstring(state, "script work past its instruction budget of %s instructions: compiling %s bytes "
+                                   "of Lua costs about %d a byte",
+                            ScriptSandbox::groupedCount(u64(sCallBudget)).cString(),
+                            ScriptSandbox::groupedCount(length).cString(),
+                            int(kCompiledByteUnits * kLibraryStepWeight));
             return LUA_ERRRUN;
         }
     }
     return luaL_loadbuffer(state, bytes, length, chunkName);
+}
+
+void ScriptSandbox::beginFileLoad() {
+    sFileLoadBytesLeft = kFileLoadCompileBytes;
+}
+
+void ScriptSandbox::endFileLoad() {
+    sFileLoadBytesLeft = -1;
 }
 
 KFString ScriptSandbox::resolveScriptResource(const KFString& name) {
@@ -985,7 +1071,7 @@ void ScriptSandbox::chargeWork(lua_State* state, double units) {
         return;
     sWork += units * kLibraryStepWeight;
     if (sWork > sCallBudget || !std::isfinite(sWork))
-        raiseOverrun(state, "script work past its instruction budget");
+        raiseOverrunOfBudget(state, "script work past its instruction budget");
 }
 
 void ScriptSandbox::chargeConversion(lua_State* state, double bytes) {
@@ -994,7 +1080,8 @@ void ScriptSandbox::chargeConversion(lua_State* state, double bytes) {
     bytes += kConvertedObjectBytes;
     sConvertedBytes += bytes;
     if (sConvertedBytes > kConvertedBytesPerCall)
-        luaL_error(state, "script handed the engine more than %d MiB in one call", int(kConvertedBytesPerCall) >> 20);
+        luaL_error(state, "script handed the engine more than %d MiB of values in one call",
+                   int(kConvertedBytesPerCall) >> 20);
     sWork += kConvertedValueInstructions;
     chargeWork(state, bytes);
 }
@@ -1011,7 +1098,7 @@ void ScriptSandbox::chargeInstructions(lua_State* state, double instructions) {
         return;
     sWork += instructions;
     if (sWork > sCallBudget || !std::isfinite(sWork))
-        raiseOverrun(state, "script work past its instruction budget");
+        raiseOverrunOfBudget(state, "script work past its instruction budget");
 }
 
 void ScriptSandbox::registerEngineFunction(lua_State* state, const char* name, lua_CFunction function,

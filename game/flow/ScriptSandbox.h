@@ -84,6 +84,21 @@ public:
     // Bracket one game step: the script calls between them share one call's budget.
     static void beginStep();
     static void endStep();
+    // Whether a new outermost call would be refused now: inside a game step whose calls have
+    // spent its budget. A caller that can make its call later (a cue, a delayed call, a tile's
+    // code) keeps it for a later step instead (ScriptHandler), so a spent step defers, never drops.
+    static bool stepRefusesCalls();
+    // Tells, once a step, that the step's budget is spent and its further calls wait (the
+    // waiting cap being full, that this one is dropped).
+    static void reportWaitingCalls(const KFString& source, bool dropped);
+    // Run at the start of each game step, before anything else of it: the calls an earlier
+    // step left waiting go first, in the order they were made.
+    typedef void (*StepStart)();
+    static void setStepStart(StepStart start);
+    // Calls that wait for a later step at most: one more is dropped, with a report.
+    static constexpr u32 kWaitingCallCap = 65536;
+    // A count as a designer reads it in a report, its thousands grouped ("10,000,000").
+    static KFString groupedCount(u64 count);
     // Bracket the opening of a map inside a game step (outside any script call): its scripts
     // (loading its file, its entrance, its spawn cues) share a budget of their own, so the
     // step's earlier calls cannot leave a new map without its script; afterwards the step's
@@ -98,6 +113,9 @@ public:
     // the engine's work for them (0 when no call runs): what one engine call costs a script is
     // the difference across it.
     static double callWork();
+    // The instructions the running outermost call may still be charged before it is ended (its
+    // own budget, or what its step has left); the whole budget outside a call.
+    static double callBudgetLeft();
     // The thread CPU clock the time budget reads, in seconds (null: the thread's own).
     typedef double (*CPUClock)();
     static void setCPUClock(CPUClock clock);
@@ -125,9 +143,20 @@ public:
     // Calls the function below its `arguments` with the traceback handler; on an error the
     // message is reported under `source` and popped. The results (or nothing) stay.
     static bool callWithTraceback(lua_State* state, int arguments, int results, const KFString& source);
+    // What a script file's load compiles (the file and the modules it imports as it runs), in
+    // bytes of Lua: a map's dialogue tables are large, and their compiling is bounded by their
+    // size instead of charged out of the budget the map's own scripts (its entrance, its
+    // spawn cues) need. Compiling costs about 16 instructions' time a byte, so the bound holds
+    // a load's compiling to about 1.7 calls' budgets, once for each map change.
+    static constexpr u32 kFileLoadCompileBytes = 1u << 20;
+    // Bracket the load of a script file: loadText counts its bytes against the bound above.
+    static void beginFileLoad();
+    static void endFileLoad();
     // Loads a chunk of text; a precompiled chunk is refused. Inside a call its bytes are
-    // charged as work; past the budget the load fails (LUA_ERRRUN) without raising. 0 or Lua's
-    // error code, with the function or the message on the stack.
+    // charged as work (inside a file's load, counted against kFileLoadCompileBytes instead);
+    // past the budget or the bound the load fails (LUA_ERRRUN) without raising, its message
+    // naming the chunk and its size. 0 or Lua's error code, with the function or the message on
+    // the stack.
     static int loadText(lua_State* state, const char* bytes, size_t length, const char* chunkName);
     // The full path of a script resource inside the resource folders, or the null string:
     // absolute names, names climbing out with "..", and names no search path holds are refused.

@@ -295,6 +295,35 @@ size_t stringLength(lua_State* state, int index) {
     return lua_type(state, index) == LUA_TSTRING ? lua_objlen(state, index) : 0;
 }
 
+// A number the engine cannot use as given is read as it says, and the script is told once for
+// each kind (kept in the state's registry, so a new state tells again): a loop handing NaN over
+// leaves one line, not one a call.
+char sNaNSaid;
+char sInfinitySaid;
+
+void sayReadAs(lua_State* state, char* kind, const char* message) {
+    lua_pushlightuserdata(state, kind);
+    lua_rawget(state, LUA_REGISTRYINDEX);
+    bool said = lua_toboolean(state, -1) != 0;
+    lua_pop(state, 1);
+    if (said)
+        return;
+    lua_pushlightuserdata(state, kind);
+    lua_pushboolean(state, 1);
+    lua_rawset(state, LUA_REGISTRYINDEX);
+    ScriptSandbox::report("numbers", message);
+}
+
+void sayNaN(lua_State* state) {
+    sayReadAs(state, &sNaNSaid,
+              "a script handed the engine NaN (not a number) where a number was wanted: read as 0 (said once for "
+              "this script)");
+}
+
+void sayInfinity(lua_State* state, const char* readAs) {
+    sayReadAs(state, &sInfinitySaid, readAs);
+}
+
 } // namespace
 
 double scriptNumberArgument(lua_State* state, int index) {
@@ -303,23 +332,37 @@ double scriptNumberArgument(lua_State* state, int index) {
 
 float scriptMagnitudeArgument(lua_State* state, int index) {
     double value = scriptNumberArgument(state, index);
-    if (!std::isfinite(value))
+    if (std::isnan(value)) {
+        sayNaN(state);
         return 0.0f;
+    }
+    if (std::isinf(value)) {
+        sayInfinity(state, "a script handed the engine an infinite position, size, speed or distance: read as 0 "
+                           "(finite ones are held within +-16,777,216; said once for this script)");
+        return 0.0f;
+    }
     const double bound = ScriptValueConversion::kMagnitudeBound;
     return float(std::fmax(-bound, std::fmin(bound, value)));
 }
 
 int scriptCountArgument(lua_State* state, int index) {
     double value = scriptNumberArgument(state, index);
-    if (std::isnan(value))
+    if (std::isnan(value)) {
+        sayNaN(state);
         return 0;
+    }
+    if (std::isinf(value))
+        sayInfinity(state, "a script handed the engine an infinite count or index: read as the int range's end, "
+                           "+-2,147,483,647 (said once for this script)");
     return int(std::trunc(std::fmax(-2147483648.0, std::fmin(2147483647.0, value))));
 }
 
 float scriptFloatArgument(lua_State* state, int index) {
     double value = scriptNumberArgument(state, index);
-    if (std::isnan(value))
+    if (std::isnan(value)) {
+        sayNaN(state);
         return 0.0f;
+    }
     if (value > double(std::numeric_limits<float>::max()))
         return std::numeric_limits<float>::infinity();
     if (value < -double(std::numeric_limits<float>::max()))

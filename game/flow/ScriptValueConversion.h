@@ -64,7 +64,8 @@ KFString scriptNameArgument(lua_State* state, int index);
 // Raises the same error for a name read another way (from a table), and nothing otherwise.
 void checkScriptName(lua_State* state, const KFString& name);
 // Every number a script function reads passes here: the value at the index as Lua reads it
-// (0 for what is no number). The readers below hold it within what the engine can keep.
+// (0 for what is no number). The readers below hold it within what the engine can keep, and a
+// NaN or an infinity they read otherwise is reported, once a script for each kind.
 double scriptNumberArgument(lua_State* state, int index);
 // A position, size, speed or distance: what is not finite (NaN, an infinity) is no place and
 // reads as 0; a finite value is held within ±kMagnitudeBound.

@@ -70,6 +70,17 @@ bool isAlertWaiting(KUViewController* host) {
 
 } // namespace
 
+KUViewController* textboxHostFor(bool onOverlayHost) {
+    return textboxHost(onOverlayHost);
+}
+
+TextboxOverlayViewController* makeBareTextbox(const KFString& interfaceFile) {
+    KFString path = KFEnvironment::sharedEnvironment()->pathForResource(interfaceFile);
+    if (path.isNull() || path.length() == 0)
+        return nullptr;
+    return new TextboxOverlayViewController(path);
+}
+
 TextboxOverlayViewController* makeTextboxWithOptions(KFDictionary* options, bool useDefaultListener,
                                                      bool onOverlayHost, KUViewController** host) {
     *host = textboxHost(onOverlayHost);

@@ -20,6 +20,12 @@ TextboxOverlayViewController* createTextboxWithOptions(KFDictionary* options, bo
 // without a host or a text label.
 TextboxOverlayViewController* makeTextboxWithOptions(KFDictionary* options, bool useDefaultListener,
                                                      bool onOverlayHost, KUViewController** host);
+// The host a text box belongs on (the overlay host or the game view controller), or null.
+KUViewController* textboxHostFor(bool onOverlayHost);
+// A box of the interface with the default options, made bare: its view is loaded when it comes
+// up, so a box that waits in the queue holds its object and its pages, not a screen. The caller
+// owns it; null without the interface's file.
+TextboxOverlayViewController* makeBareTextbox(const KFString& interfaceFile);
 // Presents a made box on the host with animation and gives it the keys; false when the host
 // does not show it.
 bool presentTextbox(TextboxOverlayViewController* textbox, KUViewController* host);

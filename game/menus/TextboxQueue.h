@@ -30,6 +30,8 @@ public:
     // pages would pass the bytes the queue may hold.
     virtual bool showTextbox(TextboxOverlayViewController* textbox, const KFArray& pages, KUViewController* host);
     virtual bool isFull() const;
+    // Whether a box asked for on the host would wait behind the box up there.
+    bool wouldWait(KUViewController* host) const { return isShowing(host); }
     // Whether a box with pages of these bytes would be taken: what its caller checks before it
     // copies the pages.
     virtual bool canHold(u64 pageBytes) const;

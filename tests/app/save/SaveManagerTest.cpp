@@ -2,10 +2,14 @@
 // cloud save with its error notice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/KolvexApplication.h"
 #include "app/save/SaveManagerDelegate.h"
 #include "foundation/KFMessageDispatcher.h"
 #include "foundation/KFPropertyList.h"
+#include "foundation/KFPropertyListPrintTask.h"
+#include "foundation/KFTask.h"
 #include "app/save/SaveManagerViewController.h"
 #include "app/save/SaveManager_iCloud.h"
 #include "support/FileTestSupport.h"
@@ -400,6 +404,43 @@ TEST_F(SaveManagerTest, ASaveTheScreenCannotShowGoesWithTheCancel) {
     EXPECT_TRUE(runtime_test_detail::settleWorkers());
     save->release();
     presenter->release();
+}
+
+// A burst of commits of a large save (four a step) prints one save at a time: a newer commit
+// replaces the one still waiting, so what is alive at once stays the same however long the
+// burst, and the screen writes the last commit's save.
+TEST_F(SaveManagerTest, ABurstOfCommitsPrintsOneSaveAtATimeAndWritesTheLast) {
+    KFDictionary* save = new KFDictionary();
+    save->setStringForKey(KFString(std::string(1u << 20, 'v').c_str()), KFString("story"));
+    u32 before = KFPropertyListPrintTask::liveCount();
+    u32 mostAlive = 0;
+    const int steps = 30;
+    for (int step = 0; step < steps; step++) {
+        for (int commit = 0; commit < 4; commit++) {
+            save->setIntForKey(step * 4 + commit, KFString("commit"));
+            manager->showSaveScreenOfSave(nullptr, save, nullptr);
+            mostAlive = std::max(mostAlive, KFPropertyListPrintTask::liveCount() - before);
+        }
+        KFTask::updateTasks(1.0f / 60.0f);
+        manager->update(1.0f / 60.0f);
+        mostAlive = std::max(mostAlive, KFPropertyListPrintTask::liveCount() - before);
+    }
+    // The one printing, the newest waiting, and one printed that its worker lets go at the next
+    // step: before, every commit of the step printed at once.
+    EXPECT_LE(mostAlive, SaveManager_Standard::kSavePrintsInFlight + 2);
+    KFData* written = manager->viewController()->saveData();
+    ASSERT_NE(written, nullptr);
+    KFDictionary* read = dictionaryWithPropertyListData(written);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->intForKey("commit"), steps * 4 - 1);
+    read->release();
+    manager->viewController()->setSaveData(nullptr);
+    EXPECT_TRUE(pumpTasksUntil([] { return KFTask::liveTaskCount() == 0; }));
+    manager->update(1.0f / 60.0f);
+    // A worker lets go of its task when it is reaped.
+    EXPECT_TRUE(runtime_test_detail::settleWorkers());
+    EXPECT_EQ(KFPropertyListPrintTask::liveCount(), before);
+    save->release();
 }
 
 TEST_F(SaveManagerTest, SharedManagerIsTheCloudVariant) {

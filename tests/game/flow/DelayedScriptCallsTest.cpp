@@ -136,8 +136,8 @@ TEST_F(DelayedScriptCallsTest, AMissingFunctionIsNothing) {
 }
 
 // The scripts of one game step share one call's budget: calls that each run away cost the
-// step that budget and two reports (the overrun and the refusal of the rest), not one budget
-// and one report each; the next step runs scripts again.
+// step that budget and two reports (the overrun and the wait of the rest), not one budget
+// and one report each; the rest wait, and each later step makes them one budget at a time.
 TEST_F(DelayedScriptCallsTest, TheCallsOfOneStepShareOneBudget) {
     Watchdog watchdog(120);
     RecordingGame game;
@@ -151,8 +151,16 @@ TEST_F(DelayedScriptCallsTest, TheCallsOfOneStepShareOneBudget) {
         KFTimer::updateTimers(1.0f / 60.0f);
     }
     EXPECT_EQ(game.calls->pendingCount(), 0u);
+    EXPECT_EQ(ScriptHandler::waitingCallCount(), 19u);
     EXPECT_EQ(luaNumber("calls"), 1);
     EXPECT_EQ(mSink.reports.size() - before, 2u) << mSink.joined();
+    for (int i = 2; i <= 20; i++) {
+        before = mSink.reports.size();
+        ScopedGameStep step;
+        EXPECT_EQ(luaNumber("calls"), i);
+        EXPECT_EQ(mSink.reports.size() - before, 1u) << "its overrun alone: " << mSink.joined();
+    }
+    EXPECT_EQ(ScriptHandler::waitingCallCount(), 0u);
     // Ordinary calls, however many, all run in their step.
     ASSERT_TRUE(run("calls = 0 for i = 1, 500 do performFunctionAfterDelay('count', 0) end"));
     before = mSink.reports.size();
@@ -163,6 +171,31 @@ TEST_F(DelayedScriptCallsTest, TheCallsOfOneStepShareOneBudget) {
     EXPECT_EQ(luaNumber("calls"), 500);
     EXPECT_EQ(mSink.reports.size(), before) << mSink.joined();
     ScriptSandbox::setInstructionBudget(ScriptSandbox::kInstructionBudget);
+}
+
+// More calls due at once than one step's budget makes: none is lost and each is made once,
+// over as few steps as the budget allows (the timers of one step fire in no set order; the
+// order kept across steps is ScriptHandlerTest's).
+TEST_F(DelayedScriptCallsTest, CallsPastAStepsBudgetAreAllMadeAtLaterSteps) {
+    Watchdog watchdog(120);
+    RecordingGame game;
+    ASSERT_TRUE(run("made, again, seen = 0, 0, {}\n"
+                    "function count(i) made = made + 1 if seen[i] then again = again + 1 end seen[i] = true end\n"));
+    ScopedInstructionBudget budget(4000000000u);
+    ASSERT_TRUE(run("for i = 1, 15000 do performFunctionAfterDelay('count', 0, i) end"));
+    ScriptSandbox::setInstructionBudget(ScriptSandbox::kInstructionBudget);
+    size_t before = mSink.reports.size();
+    int steps = 0;
+    for (; steps < 10 && luaNumber("made") < 15000; steps++) {
+        ScopedGameStep step;
+        KFTimer::updateTimers(1.0f / 60.0f);
+    }
+    EXPECT_EQ(luaNumber("made"), 15000);
+    EXPECT_EQ(luaNumber("again"), 0);
+    EXPECT_GE(steps, 2) << "one step's budget makes fewer than 15,000 calls";
+    EXPECT_LE(steps, 3);
+    EXPECT_EQ(ScriptHandler::waitingCallCount(), 0u);
+    EXPECT_EQ(mSink.reports.size() - before, 1u) << "the step that spent its budget says so once: " << mSink.joined();
 }
 
 // Each fired call is found and taken off in constant time: a step that fires the most calls

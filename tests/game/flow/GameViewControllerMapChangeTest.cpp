@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "game/flow/ScriptHandler.h"
+
 #include <algorithm>
 #include <fstream>
 #include <memory>
@@ -245,7 +247,8 @@ TEST_F(GameViewControllerMapChangeTest, ANewMapsScriptsRunOnABudgetOfTheirOwn) {
     step();
     EXPECT_TRUE(endsWith(mapFile(), "/Other.ktilemap")) << mapFile();
     EXPECT_EQ(mSink.reports.size(), reports) << mSink.joined();
-    EXPECT_FALSE(mGame->mapActors()->map()->scriptHandler()->runScript(KFString("x = 1"), nullptr));
+    EXPECT_TRUE(mGame->mapActors()->map()->scriptHandler()->runScript(KFString("x = 1"), nullptr));
+    EXPECT_EQ(ScriptHandler::waitingCallCount(), 1u) << "the step's later calls wait for the next step";
     ScriptSandbox::endStep();
     ScriptSandbox::setInstructionBudget(ScriptSandbox::kInstructionBudget);
     std::vector<std::string> calls = recorded(mGame->mapActors()->map());

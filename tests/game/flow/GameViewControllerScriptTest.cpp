@@ -354,8 +354,10 @@ TEST_F(GameViewControllerScriptTest, AHostileMapScriptLeavesTheGameWithinItsBoun
     EXPECT_EQ(luaString("usedKept"), "yes");
     EXPECT_EQ(luaString("keptID"), "<nil>");
     EXPECT_EQ(luaString("keptMark"), "<nil>");
-    // Of two thousand spinning calls due in one step, one ran.
-    EXPECT_EQ(luaNumber("spins"), 1);
+    // Of twenty spinning calls due in one step, one ran in each step from then on, and the calls
+    // due behind them still came.
+    EXPECT_EQ(luaNumber("spins"), 20);
+    EXPECT_EQ(ScriptHandler::waitingCallCount(), 0u);
     EXPECT_LE(mGame->scriptBridge()->delayedCalls()->pendingCount(), 100000u + DelayedScriptCalls::kPendingCap);
     EXPECT_LE(mGame->scriptBridge()->delayedCalls()->heldBytes(), DelayedScriptCalls::kHeldBytesCap);
     EXPECT_LE(ScriptHandler::heldValueBytes(), ScriptHandler::kHeldBytesCap);

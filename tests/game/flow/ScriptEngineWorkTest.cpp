@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <lua.hpp>
 
 #include <cmath>
@@ -262,6 +265,12 @@ TEST_F(ScriptEngineWorkTest, TheSaveFunctionsTakeSavesAsLargeAsTheirMeasuredWork
     // The full save committed in one call: the call hands the save to a worker that prints it
     // for the screen (a task left running), and what the worker printed is the save, whole.
     SaveManager::sharedManager()->finishPendingSaves();
+    // The earlier commit's printing lands first (a step completes it): a commit while one prints
+    // waits for it.
+    for (int i = 0; i < 5000 && KFTask::liveTaskCount() > 0; i++) {
+        KFTask::updateTasks(1.0f / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     u32 tasksBefore = KFTask::liveTaskCount();
     EXPECT_EQ(run("commitSaveData() committed = 2"), 0u) << mSink.joined();
     EXPECT_EQ(maptest::luaNumber("committed"), 2.0);

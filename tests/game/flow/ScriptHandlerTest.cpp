@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/KFNumber.h"
+#include "foundation/KFTimer.h"
 #include "game/flow/ScriptHandler.h"
 #include "game/rules/ExitAndWarpSpells.h"
 #include "game/world/WorldScripts.h"
@@ -413,4 +414,216 @@ TEST(ScriptHandlerRegistrationTest, NoStateIsMadeWithoutTheGamesWorldScriptsAndS
     }
     scripts->release();
     spells->release();
+}
+
+// Every way a call comes in while another script has spent the game step's budget (a global
+// function, a cue with its given and stored arguments, a one-shot cue, a path's end, tile code
+// with its temporary globals, a delayed call): the call is not made then, waits, and is made once
+// at the start of the next step with its owner and arguments. The same calls in a step not spent
+// are made at once, so the table's ways in are real ones.
+TEST_F(ScriptHandlerTest, ACallOfASpentStepIsMadeAtTheNextStep) {
+    useRecorder();
+    Watchdog watchdog(120);
+    RecordingErrorSink sink;
+    RecordingGame game;
+    ScopedInstructionBudget budget(ScriptSandbox::kInstructionBudget / 5);
+    ASSERT_TRUE(runLua("order = ''\n"
+                       "function spin() while true do end end\n"
+                       "function note(first, ...)\n"
+                       "  order = order .. (type(first) == 'userdata' and 'h' or tostring(first))\n"
+                       "  for i = 1, select('#', ...) do order = order .. tostring((select(i, ...))) end\n"
+                       "  order = order .. ';'\n"
+                       "end\n"));
+    StandingActor* actor = new StandingActor();
+    ScriptCaller* cues = actor->scriptHandler();
+    KFArray stored;
+    stored.addObject(KFString("s"));
+    KFDictionary globals;
+    globals.setStringForKey("north", KFString("exit"));
+    const struct {
+        const char* way;
+        std::function<bool()> call;
+        const char* made;
+    } ways[] = {
+        {"a global function",
+         [] {
+             KFArray arguments;
+             arguments.addObject(KFString("a"));
+             ScriptHandler ownerless(nullptr);
+             return ownerless.callFunction("note", &arguments, nullptr, false);
+         },
+         "a;"},
+        {"a cue with given and stored arguments",
+         [&] {
+             cues->setFunctionForCue("note", "onTouch", &stored);
+             KFString given("g");
+             return cues->callFunctionForCueWithArgument("onTouch", &given, false, nullptr, false);
+         },
+         "hgs;"},
+        {"a one-shot cue",
+         [&] {
+             cues->setFunctionForCue("note", "onSpawn", nullptr);
+             return cues->callFunctionForCue("onSpawn", true, nullptr, false);
+         },
+         "h;"},
+        {"a path's end",
+         [&] {
+             cues->setFunctionForCue("note", "onPathCompletion", nullptr);
+             actor->addPathNode(16, 0, 0, 16, 0, 0, nullptr);
+             actor->skipToNextNode();
+             return !cues->recordForCue("onPathCompletion");
+         },
+         "h;"},
+        {"tile code with a temporary global",
+         [&] {
+             ScriptHandler ownerless(nullptr);
+             return ownerless.runScript("note(exit)", &globals);
+         },
+         "north;"},
+        {"a delayed call",
+         [&] {
+             game.performFunctionAfterDelay("note", &stored, 0);
+             KFTimer::updateTimers(1.0f / 60.0f);
+             return game.calls->pendingCount() == 0;
+         },
+         "s;"},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        ASSERT_TRUE(runLua("order = ''"));
+        {
+            ScopedGameStep step;
+            EXPECT_TRUE(way.call());
+            EXPECT_EQ(luaString("order"), way.made) << "made at once in a step not spent";
+        }
+        ASSERT_TRUE(runLua("order = ''"));
+        {
+            ScopedGameStep step;
+            ScriptHandler ownerless(nullptr);
+            ownerless.runScript("spin()", nullptr);
+            ASSERT_TRUE(ScriptSandbox::stepRefusesCalls());
+            EXPECT_TRUE(way.call());
+            EXPECT_EQ(luaString("order"), "");
+            EXPECT_EQ(ScriptHandler::waitingCallCount(), 1u);
+        }
+        { ScopedGameStep step; }
+        EXPECT_EQ(luaString("order"), way.made);
+        EXPECT_EQ(ScriptHandler::waitingCallCount(), 0u);
+        { ScopedGameStep step; }
+        EXPECT_EQ(luaString("order"), way.made) << "made once";
+    }
+    actor->release();
+}
+
+// Calls kept by a spent step are made in the order they were asked, over as many steps as
+// their work takes, before the calls of the steps that make them.
+TEST_F(ScriptHandlerTest, WaitingCallsAreMadeInTheOrderAskedAcrossSteps) {
+    useRecorder();
+    Watchdog watchdog(120);
+    RecordingErrorSink sink;
+    ASSERT_TRUE(runLua("made, outOfOrder = 0, 0\n"
+                       "function spin() while true do end end\n"
+                       "function count(i) made = made + 1 if i ~= made then outOfOrder = outOfOrder + 1 end end\n"));
+    const int calls = 15000;
+    {
+        ScopedGameStep step;
+        ScriptHandler ownerless(nullptr);
+        ownerless.runScript("spin()", nullptr);
+        for (int i = 1; i <= calls; i++) {
+            KFNumber number(i);
+            KFArray arguments;
+            arguments.addObject(&number);
+            ASSERT_TRUE(ownerless.callFunction("count", &arguments, nullptr, false));
+        }
+        EXPECT_EQ(ScriptHandler::waitingCallCount(), u32(calls));
+    }
+    int steps = 0;
+    for (; steps < 10 && luaNumber("made") < calls; steps++) {
+        ScopedGameStep step;
+        // A call of the step itself comes after the ones that waited.
+        ScriptHandler ownerless(nullptr);
+        ownerless.runScript("if made < 15000 then count(-1) end", nullptr);
+    }
+    EXPECT_EQ(luaNumber("made"), calls);
+    EXPECT_EQ(luaNumber("outOfOrder"), 0);
+    EXPECT_GE(steps, 2) << "one step's budget makes fewer than 15,000 calls";
+    { ScopedGameStep step; }
+    EXPECT_EQ(ScriptHandler::waitingCallCount(), 0u);
+}
+
+// What cannot wait is not kept: a missing function answers false as it would have run, and a call
+// whose answer is wanted at once is refused with the step's report; closing the state drops the
+// calls still waiting with the game they belong to.
+TEST_F(ScriptHandlerTest, OnlyCallsThatCanBeMadeLaterWait) {
+    useRecorder();
+    Watchdog watchdog(120);
+    RecordingErrorSink sink;
+    ScopedInstructionBudget budget(ScriptSandbox::kInstructionBudget / 5);
+    ASSERT_TRUE(runLua("function spin() while true do end end"));
+    {
+        ScopedGameStep step;
+        ScriptHandler ownerless(nullptr);
+        ownerless.runScript("spin()", nullptr);
+        EXPECT_FALSE(ownerless.callFunction("nowhere", nullptr, nullptr, false));
+        KFObject* answer = nullptr;
+        EXPECT_FALSE(ownerless.callFunction("answer", nullptr, &answer, false));
+        EXPECT_EQ(answer, nullptr);
+        EXPECT_EQ(ScriptHandler::waitingCallCount(), 0u);
+        EXPECT_TRUE(ownerless.callFunction("record", nullptr, nullptr, false));
+        EXPECT_EQ(ScriptHandler::waitingCallCount(), 1u);
+    }
+    ScriptHandler::closeLuaState();
+    EXPECT_EQ(ScriptHandler::waitingCallCount(), 0u);
+}
+
+// A map's script that imports a large dialogue table as it loads: compiling it is held to a
+// byte bound instead of charged to the budget the map's own functions need, so its
+// initialisation and entrance still run; a module past the bound is named with its size, and the
+// map's own functions still run without it.
+TEST_F(ScriptHandlerTest, ALargeModuleImportedAsAMapLoadsLeavesTheMapItsBudget) {
+    const struct {
+        size_t moduleBytes;
+        bool imported;
+    } cases[] = {
+        {640000, true},
+        {ScriptSandbox::kFileLoadCompileBytes + 100000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.moduleBytes);
+        RecordingErrorSink sink;
+        std::string table = "lines = {\n";
+        while (table.size() < c.moduleBytes)
+            table += "  'A line of the dialogue, about as long as a text box shows in one line.',\n";
+        table += "}\n";
+        mFolder.write("Dialogue.lua", table);
+        mFolder.write("Village.lua", "import('Dialogue.lua')\n"
+                                     "function onInitialize(map) initialized = lines and #lines or 0 end\n"
+                                     "function onEntrance(map, name) entered = name end\n");
+        ScriptHandler::loadScript("Unused.lua");
+        ScopedGameStep step;
+        ScriptSandbox::beginOwnBudget();
+        ScriptHandler::loadScript("Village.lua");
+        ScriptHandler handler(nullptr);
+        KFArray entrance;
+        entrance.addObject(KFString("map"));
+        entrance.addObject(KFString("east"));
+        EXPECT_TRUE(handler.callFunction("onInitialize", &entrance, nullptr, false));
+        EXPECT_TRUE(handler.callFunction("onEntrance", &entrance, nullptr, false));
+        ScriptSandbox::endOwnBudget();
+        EXPECT_EQ(ScriptHandler::waitingCallCount(), 0u) << sink.joined();
+        EXPECT_EQ(luaString("entered"), "east") << sink.joined();
+        if (c.imported) {
+            EXPECT_GT(luaNumber("initialized"), 7000) << sink.joined();
+            EXPECT_TRUE(sink.reports.empty()) << sink.joined();
+        } else {
+            EXPECT_EQ(luaNumber("initialized"), 0);
+            ASSERT_EQ(sink.reports.size(), 1u) << sink.joined();
+            EXPECT_NE(sink.reports[0].find("Dialogue.lua holds " +
+                                           std::string(ScriptSandbox::groupedCount(table.size()).cString()) +
+                                           " bytes of Lua"),
+                      std::string::npos)
+                << sink.reports[0];
+            EXPECT_NE(sink.reports[0].find("at most 1,048,576 bytes"), std::string::npos) << sink.reports[0];
+        }
+    }
 }

@@ -148,6 +148,52 @@ TEST_F(ScriptOverlayFunctionsTest, BoxesOpenedTogetherAreReadOneAfterAnotherInTh
     }
 }
 
+// A scene written one box a line asks for all its boxes in one function: the box shown is a
+// screen made for the script, and each box that waits only its object and its pages, so the
+// boxes the queue takes (with a cue on each) fit one call's budget and all come up in order.
+// A call that passes its budget with boxes is told so in boxes.
+TEST_F(ScriptOverlayFunctionsTest, AllTheBoxesTheQueueTakesFitOneCall) {
+    RecordingErrorSink sink;
+    const std::string scene =
+        "function scene()\n"
+        "  local line = (' w'):rep(20)\n"
+        "  for i = 1, " + std::to_string(TextboxQueue::kWaitingCap + 1) + " do\n"
+        "    local box = showTextbox('Box ' .. i .. line)\n"
+        "    setOverlayFunctionForCue(box, 'read', 'onDismiss', i)\n"
+        "  end\n"
+        "end\n"
+        "function read(box, i) lastRead = i end\n";
+    ASSERT_TRUE(run(scene.c_str()));
+    ScriptHandler handler(nullptr);
+    EXPECT_TRUE(handler.callFunction("scene", nullptr, nullptr, false)) << sink.joined();
+    EXPECT_TRUE(sink.reports.empty()) << sink.joined();
+    EXPECT_EQ(mGame->childViewControllers()->count(), 1u);
+    EXPECT_EQ(TextboxQueue::sharedQueue()->waitingCount(), TextboxQueue::kWaitingCap);
+    std::string line;
+    for (int i = 0; i < 20; i++)
+        line += " w";
+    // Each line revealed letter by letter before it is passed.
+    std::string read;
+    for (int i = 0; i < 3; i++) {
+        stepFor(3.0f);
+        if (TextboxOverlayViewController* box = topBox())
+            read += text(box->currentText()) + "|";
+        press("positive");
+        step(12);
+    }
+    EXPECT_EQ(read, "Box 1" + line + "|Box 2" + line + "|Box 3" + line + "|");
+    mGame->dismissAllViewControllers(false);
+    stepFor(0.5f);
+
+    ScopedInstructionBudget budget(1000000);
+    EXPECT_FALSE(handler.callFunction("scene", nullptr, nullptr, false));
+    ASSERT_EQ(sink.reports.size(), 1u) << sink.joined();
+    EXPECT_NE(sink.reports[0].find("boxes wait already"), std::string::npos) << sink.reports[0];
+    EXPECT_NE(sink.reports[0].find("budget of 1,000,000 instructions"), std::string::npos) << sink.reports[0];
+    mGame->dismissAllViewControllers(false);
+    stepFor(0.5f);
+}
+
 // The waiting boxes' pages are weighed, not only counted: a 4 KiB page handed over thousands
 // of times, as arguments or as a list, is refused before a page is copied, with one report,
 // while a long dialogue's boxes all wait. The queue then holds no more than its bytes.

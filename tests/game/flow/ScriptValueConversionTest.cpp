@@ -236,3 +236,62 @@ TEST_F(ScriptValueConversionTest, ArraysAndDictionariesByValue) {
     EXPECT_EQ(scriptArrayAt(mState, -1).count(), 0u);
     EXPECT_EQ(scriptDictionaryAt(mState, -1).count(), 0u);
 }
+
+namespace {
+
+double sMagnitude = 0;
+double sCount = 0;
+double sFloat = 0;
+
+int readNumbers(lua_State* state) {
+    sMagnitude = scriptMagnitudeArgument(state, 1);
+    sCount = scriptCountArgument(state, 2);
+    sFloat = scriptFloatArgument(state, 3);
+    return 0;
+}
+
+} // namespace
+
+// A NaN or an infinity a script hands over is still read as the engine can use it, and the
+// script is told so once a state for each kind, however many calls hand one over; an endless
+// time (a delay never reached) is no fault and is not told.
+TEST_F(ScriptValueConversionTest, NumbersReadOtherwiseThanGivenAreToldOnceAKind) {
+    RecordingErrorSink sink;
+    lua_register(mState, "readNumbers", readNumbers);
+    const struct {
+        const char* arguments;
+        double magnitude;
+        double count;
+        double time;
+        const char* told;
+    } cases[] = {
+        {"0/0, 2.5, 0/0", 0, 2, 0, "NaN (not a number)"},
+        {"1/0, 3, 1/0", 0, 3, HUGE_VAL, "infinite position, size, speed or distance: read as 0"},
+        {"-1e9, -1/0, 2", -16777216, -2147483648.0, 2, nullptr},
+        {"1, 1, -1/0", 1, 1, -HUGE_VAL, nullptr},
+    };
+    for (int round = 0; round < 3; round++) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.arguments);
+            size_t before = sink.reports.size();
+            ASSERT_EQ(luaL_dostring(mState, (std::string("readNumbers(") + c.arguments + ")").c_str()), 0)
+                << lua_tostring(mState, -1);
+            EXPECT_EQ(sMagnitude, c.magnitude);
+            EXPECT_EQ(sCount, c.count);
+            EXPECT_EQ(sFloat, c.time);
+            if (round == 0 && c.told) {
+                ASSERT_EQ(sink.reports.size() - before, 1u) << sink.joined();
+                EXPECT_NE(sink.reports.back().find(c.told), std::string::npos) << sink.reports.back();
+            } else {
+                EXPECT_EQ(sink.reports.size(), before) << sink.joined();
+            }
+        }
+    }
+    // A new state is a new script: it is told again.
+    ScriptSandbox::retireState(mState);
+    mState = ScriptSandbox::newState();
+    lua_register(mState, "readNumbers", readNumbers);
+    size_t before = sink.reports.size();
+    ASSERT_EQ(luaL_dostring(mState, "readNumbers(0/0, 1, 1)"), 0);
+    EXPECT_EQ(sink.reports.size() - before, 1u) << sink.joined();
+}
