@@ -41,11 +41,11 @@ const float kFrame = 1.0f / 60;
 
 // How a cue is brought about once it is armed.
 enum class Drive {
-    Frames,       // the game's own frames bring it (a timer, a path, a transition, an update)
-    Negative,     // the player leaves the screen on top
-    Positive,     // the player presses on through the screen on top
-    BattleRound,  // the battle is played: members defend, the console is pressed on
-    BattleEnd,    // the battle's own dismissal command, with the outcome the case names
+    Frames,      // the game's own frames bring it (a timer, a path, a transition, an update)
+    Negative,    // the player leaves the screen on top
+    Positive,    // the player presses on through the screen on top
+    BattleRound, // the battle is played: members defend, the console is pressed on
+    BattleEnd,   // the battle's own dismissal command, with the outcome the case names
 };
 
 struct Cue {
@@ -91,21 +91,25 @@ const Cue kCues[] = {
      Drive::BattleEnd, BattleOutcomePartyDefeated},
     {"a shop left", "onDismiss",
      "shop = showShop('potion') setOverlayFunctionForCue(shop, 'sweepCue', 'onDismiss')", Drive::Negative, 0},
-    {"an inn left", "onCancel",
-     "inn = showInn(10) setOverlayFunctionForCue(inn, 'sweepCue', 'onCancel')", Drive::Negative, 0},
+    {"an inn left", "onCancel", "inn = showInn(10) setOverlayFunctionForCue(inn, 'sweepCue', 'onCancel')",
+     Drive::Negative, 0},
     {"a priest left", "onDismiss",
      "priest = showPriest() setOverlayFunctionForCue(priest, 'sweepCue', 'onDismiss')", Drive::Negative, 0},
     {"a list cancelled", "onCancel",
-     "list = showList('Which way?', {'North', 'South'}) setOverlayFunctionForCue(list, 'sweepCue', 'onCancel')",
+     "list = showList('Which way?', {'North', 'South'}) setOverlayFunctionForCue(list, 'sweepCue', "
+     "'onCancel')",
      Drive::Negative, 0},
     {"a text box read", "onDismiss",
-     "box = showTextbox('Hello.') setOverlayFunctionForCue(box, 'sweepCue', 'onDismiss')", Drive::Positive, 0},
+     "box = showTextbox('Hello.') setOverlayFunctionForCue(box, 'sweepCue', 'onDismiss')", Drive::Positive,
+     0},
     {"the credits ended", "onDismiss",
      "credits = showCredits() setOverlayFunctionForCue(credits, 'sweepCue', 'onDismiss')", Drive::Frames, 0},
-    {"an actor's path ended", "onPathCompletion", "walker = spawnActor('Harlo', 1, 2) setActorFunctionForCue(walker, 'sweepCue', 'onPathCompletion')\n"
+    {"an actor's path ended", "onPathCompletion",
+     "walker = spawnActor('Harlo', 1, 2) setActorFunctionForCue(walker, 'sweepCue', 'onPathCompletion')\n"
      "addActorPathNode(walker, 1, 0, 1)",
      Drive::Frames, 0},
-    {"the camera's path ended", "onPathCompletion", "moveCameraToLocation(2, 2, true, 'sweepCue')", Drive::Frames, 0},
+    {"the camera's path ended", "onPathCompletion", "moveCameraToLocation(2, 2, true, 'sweepCue')",
+     Drive::Frames, 0},
     {"a transition covering the screen", "onTransition",
      "t = showTransition('fade', {presentTime = 0.05, dismissTime = 0.05})\n"
      "setTransitionFunctionForCue(t, 'sweepCue', 'onTransition')",
@@ -121,10 +125,18 @@ const Cue kCues[] = {
 const std::set<std::string> kCuesLeftOut = {
     // A map's own functions at its opening, the save screen's answers and a new actor's first
     // call run outside any screen's or battle's own code.
-    "onEntrance", "onInitialize", "onSaveCancelled", "onSaveCompleted", "onSpawn",
+    "onEntrance",
+    "onInitialize",
+    "onSaveCancelled",
+    "onSaveCompleted",
+    "onSpawn",
     // The player's own steps and touches and an actor's step: they run from the map's own
     // update, between moves, where no screen's or battle's code follows them.
-    "onEnter", "onPlayerMove", "onPlayerReachedTile", "onTouch", "onUpdate",
+    "onEnter",
+    "onPlayerMove",
+    "onPlayerReachedTile",
+    "onTouch",
+    "onUpdate",
     // A purchase needs gold to spend; its call shares the shop's code with the leaving above.
     "onPurchase",
 };
@@ -148,14 +160,16 @@ std::set<std::string> cuesInTheCode() {
     std::set<std::string> cues;
     std::regex literal("\"(on[A-Z][A-Za-z]*)\"");
     for (const char* folder : {"game/flow", "game/menus", "game/rules", "game/world"}) {
-        for (const auto& entry : std::filesystem::directory_iterator(std::string(KVX_SOURCE_DIR) + "/" + folder)) {
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::string(KVX_SOURCE_DIR) + "/" + folder)) {
             if (entry.path().extension() != ".cpp")
                 continue;
             std::ifstream file(entry.path());
             std::stringstream text;
             text << file.rdbuf();
             std::string code = text.str();
-            if (code.find("callFunctionForCue") == std::string::npos && code.find("callFunction(") == std::string::npos)
+            if (code.find("callFunctionForCue") == std::string::npos &&
+                code.find("callFunction(") == std::string::npos)
                 continue;
             for (std::sregex_iterator it(code.begin(), code.end(), literal), end; it != end; ++it)
                 cues.insert((*it)[1].str());
@@ -206,7 +220,8 @@ protected:
     double fired() const { return maptest::luaNumber("sweepFired"); }
     // Frames until no death, map change or transition waits.
     void settle() {
-        for (int i = 0; i < 600 && (mGame->saveKeeper()->isDeathDue() || mGame->transitions()->transition()); i++)
+        for (int i = 0; i < 600 && (mGame->saveKeeper()->isDeathDue() || mGame->transitions()->transition());
+             i++)
             frame(false);
     }
 
@@ -230,8 +245,9 @@ protected:
             Combatant* member = static_cast<Combatant*>(members.objectAtIndex(i));
             member->setHitPoints(member->maximumHitPoints());
         }
-        ASSERT_TRUE(run("sweepFired = 0 foe = nil sweepFellParty = nil\n"
-                        "player = spawnActor('Harlo', 3, 3) setPlayerActor(player) setActorDirection(player, 1, 0)"))
+        ASSERT_TRUE(
+            run("sweepFired = 0 foe = nil sweepFellParty = nil\n"
+                "player = spawnActor('Harlo', 3, 3) setPlayerActor(player) setActorDirection(player, 1, 0)"))
             << mSink.joined();
         frame(false);
     }
@@ -282,7 +298,8 @@ protected:
             return;
         Combatant* member = screen->commandMenu() ? screen->commandMenu()->currentMember() : nullptr;
         if (battle->state() == BattleStatePartyInput && member) {
-            BattleCommand* guard = new BattleDefendCommand(battle->commandHandler(), KFString("$sourceName guards."));
+            BattleCommand* guard =
+                new BattleDefendCommand(battle->commandHandler(), KFString("$sourceName guards."));
             guard->setSourceCombatant(member);
             screen->commandMenu()->commandChosen(guard);
             guard->release();
@@ -300,7 +317,8 @@ TEST_F(ScriptCueSweepTest, EveryCueTheEngineCallsIsSweptOrLeftOutForAReason) {
         covered.insert(cue.cue);
     std::set<std::string> inCode = cuesInTheCode();
     // The reading found the cues: a change of folders would otherwise pass unseen.
-    ASSERT_TRUE(inCode.count("onDefeat") && inCode.count("onBattleDismiss") && inCode.count("onPathCompletion"));
+    ASSERT_TRUE(inCode.count("onDefeat") && inCode.count("onBattleDismiss") &&
+                inCode.count("onPathCompletion"));
     for (const std::string& cue : inCode)
         EXPECT_TRUE(covered.count(cue)) << cue << " is called by the engine and neither swept nor left out";
 }
