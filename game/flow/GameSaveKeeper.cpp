@@ -314,6 +314,17 @@ void GameSaveKeeper::finishRespawn() {
     }
 }
 
+void GameSaveKeeper::playerDiesAfterScripts() {
+    mDeathDue = true;
+}
+
+void GameSaveKeeper::handleDueDeath() {
+    if (!mDeathDue)
+        return;
+    mDeathDue = false;
+    playerDied();
+}
+
 void GameSaveKeeper::playerDied() {
     mIsRespawning = true;
     if (SecondScreen* second = SecondScreen::current()) {

@@ -99,6 +99,15 @@ public:
     // The party was defeated: back to the respawn point behind a fade, with the gold penalty
     // and the map enemies back.
     virtual void playerDied();
+    // The script function "die": the death is handled at the start of the next step
+    // (handleDueDeath). It dismisses every screen, the battle's among them, and a script may
+    // call it from a cue of that battle or screen, whose engine code still runs once the cue
+    // returns. Asked twice before a step, the party dies once.
+    virtual void playerDiesAfterScripts();
+    // At the start of each step: the death a script asked for, when it asked for one.
+    virtual void handleDueDeath();
+    // True from a script's "die" until the step that handles it.
+    bool isDeathDue() const { return mDeathDue; }
     // After a death's fade: the text-box look refreshed and the save's respawn message shown.
     virtual void finishRespawn();
     KFString className() const override;
@@ -127,6 +136,8 @@ private:
     bool mReloadDue = false;
     // The save functions' work counted in this step.
     double mStepSaveWork = 0.0;
+    // A script asked for the party to die.
+    bool mDeathDue = false;
     // While a reload opens its maps: their automatic saves wait for the reload's own.
     bool mAutosaveHeld = false;
 };

@@ -244,6 +244,9 @@ void GameViewController::secondaryWindowDidDisappear(KUWindow* window, bool anim
 void GameViewController::update(float elapsed) {
     // Leaving the game may pop this controller inside its own update.
     retain();
+    // What scripts asked of the last step that ends screens, in the order a script's own calls
+    // would have had: a death before the map change it asks for, a reload last.
+    mSaves->handleDueDeath();
     mTransitions->openDueMap();
     mSaves->reloadDueSaveData();
     if (GameVariables::sharedGameVariables()->story().isEqualToCString("StressTest"))

@@ -48,9 +48,10 @@ int ScriptSaveFunctions::die(lua_State* state) {
     lua_settop(state, 0);
     if (GameViewController* game = GameViewController::sharedController()) {
         // A death opens the respawn map, at once when a transition is already up: the map's
-        // part of a load.
+        // part of a load. It comes at the next step: it ends every screen, and the cue that
+        // asked may belong to one of them.
         ScriptSandbox::chargeInstructions(state, kLoadCharge.perCall);
-        game->saveKeeper()->playerDied();
+        game->saveKeeper()->playerDiesAfterScripts();
     }
     return 0;
 }

@@ -696,7 +696,12 @@ void CombatantSelectorViewController::focusCombatant(Combatant* combatant) {
     }
 }
 
+// A script answering a cue may drop the last reference to the selector, and to the combatant
+// it hands on: both are held until the selector has asked to leave.
 void CombatantSelectorViewController::finishWith(Combatant* combatant) {
+    retain();
+    if (combatant)
+        combatant->retain();
     mChosenCombatant = combatant;
     if (!combatant) {
         if (ScriptCaller* cues = scriptHandler())
@@ -708,6 +713,9 @@ void CombatantSelectorViewController::finishWith(Combatant* combatant) {
         mDelegate->combatantChosen(this, mChosenCombatant);
     }
     dismiss(true);
+    if (combatant)
+        combatant->release();
+    release();
 }
 
 void CombatantSelectorViewController::deselectAllButtons() {

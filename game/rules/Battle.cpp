@@ -22,6 +22,7 @@
 #include "game/rules/RuleTables.h"
 #include "game/world/Actor.h"
 #include "game/world/ScriptCaller.h"
+#include "ui/KUViewController.h"
 
 namespace {
 
@@ -343,16 +344,28 @@ void Battle::proceedFromPartyInput() {
 }
 
 void Battle::judgeRound() {
+    // The defeat's cue may close the screen and end this battle, which drops the live list's
+    // reference: it is held until the judgement is done.
+    retain();
     bool endsNow = false;
     if (mCombatants->isPartyDefeated()) {
         ScriptCaller* scripts = mViewController ? mViewController->scriptHandler() : nullptr;
-        if (scripts && scripts->callFunctionForCue("onDefeat", false, nullptr, false)) {
+        KUViewController* screen = mViewController ? mViewController->screenController() : nullptr;
+        if (screen)
+            screen->retain();
+        bool scripted = scripts && scripts->callFunctionForCue("onDefeat", false, nullptr, false);
+        if (scripted && mViewController) {
             mViewController->dismiss(true);
+        } else if (scripted) {
+            // The cue took the screen away itself; the battle ends with it.
+            endsNow = true;
         } else if (isOnScreen()) {
             mViewController->finishBattle();
         } else {
             endsNow = true;
         }
+        if (screen)
+            screen->release();
         mState = BattleStateIdle;
     } else if (mCombatants->areEnemiesDefeated()) {
         if (isOnScreen()) {
@@ -373,6 +386,7 @@ void Battle::judgeRound() {
     if (endsNow) {
         end();
     }
+    release();
 }
 
 void Battle::removeDefendingBits() {
@@ -458,6 +472,17 @@ bool Battle::nextTurn() {
         }
         return false;
     }
+    // An enemy's cue chooses its command, and may end this battle, which would free its command
+    // handler with it: the battle (and so its handler) and the combatant are held for the turn.
+    retain();
+    actor->retain();
+    takeTurn(actor);
+    actor->release();
+    release();
+    return true;
+}
+
+void Battle::takeTurn(Combatant* actor) {
     if (actor->status() & StatusAsleep) {
         BattleCommand* sleep = new BattleSleepCommand(mCommandHandler);
         sleep->setSourceCombatant(actor);
@@ -498,7 +523,6 @@ bool Battle::nextTurn() {
     mCombatants->removeFromTurnList(actor);
     mCommandHandler->addCommand(command);
     command->release();
-    return true;
 }
 
 BattleCommand* Battle::chosenEnemyCommand(Combatant* enemy) {
@@ -507,7 +531,10 @@ BattleCommand* Battle::chosenEnemyCommand(Combatant* enemy) {
     Actor* actor = mCombatants->actorForCombatant(enemy);
     ScriptCaller* scripts = actor ? actor->scriptHandler() : nullptr;
     if (scripts) {
+        // The cue may take the actor off the map; the turn goes on after it.
+        actor->retain();
         scripts->callFunctionForCueWithArgument("onSelectBattleCommand", list, false, &scripted, false);
+        actor->release();
     }
     KFDictionary* dictionary = nullptr;
     if (scripted && scripted->objectType() == KFObjectTypeDictionary) {

@@ -99,6 +99,7 @@ private:
     void appendShuffledEnemiesToTurnList();
     Combatant* nextActingCombatant() const;
     // A new command of the enemy's choice from its list (the script cue first), or null.
+    void takeTurn(Combatant* actor);
     BattleCommand* chosenEnemyCommand(Combatant* enemy);
     void aimCommand(BattleCommand* command, Combatant* actor);
 

@@ -1,6 +1,8 @@
 #include "game/rules/BattleCallScriptCommand.h"
 
+#include "game/rules/Battle.h"
 #include "game/rules/BattleCombatants.h"
+#include "game/rules/BattleCommandHandler.h"
 #include "game/world/Actor.h"
 #include "game/world/ScriptCaller.h"
 #include "game/world/WorldScripts.h"
@@ -9,11 +11,20 @@ BattleCallScriptCommand::BattleCallScriptCommand(BattleCommandHandler* handler, 
     : BattleCommand(handler), mCode(stringForKey(dictionary, "execute")),
       mDescription(stringForKey(dictionary, "description")) {}
 
+// The code may end the battle, which would free the queue that holds this command and the
+// battle's command handler: both are held until the command has finished.
 void BattleCallScriptCommand::execute() {
+    Battle* battle = handler() ? handler()->battle() : nullptr;
+    retain();
+    if (battle)
+        battle->retain();
     KFArray lines;
     appendLine(&lines, textWithNames(mDescription));
     runCode();
     finish(&lines, true, false);
+    if (battle)
+        battle->release();
+    release();
 }
 
 void BattleCallScriptCommand::runCode() {
@@ -24,8 +35,10 @@ void BattleCallScriptCommand::runCode() {
     Actor* actor = roster ? roster->actorForCombatant(sourceCombatant()) : nullptr;
     KFDictionary noGlobals;
     if (actor) {
+        actor->retain();
         if (ScriptCaller* cues = actor->scriptHandler())
             cues->runScript(mCode, &noGlobals);
+        actor->release();
         return;
     }
     // No actor to own the call: the code still runs in the one script state.

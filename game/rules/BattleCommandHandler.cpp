@@ -94,10 +94,13 @@ void BattleCommandHandler::startNextCommandNow() {
     BattleCommand* next = static_cast<BattleCommand*>(mQueue.objectAtIndex(0));
     setCurrentCommand(next);
     mQueue.removeObjectAtIndex(0);
+    // A command's cue may end the battle that owns this queue: the queue is held until done.
+    retain();
     BattleCommand::run(next);
     if (mViewController) {
         mViewController->showSkipMode();
     }
+    release();
 }
 
 void BattleCommandHandler::removeAllCommands() {

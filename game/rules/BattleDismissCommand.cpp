@@ -32,7 +32,21 @@ s32 capturedEnemyCount() {
 BattleDismissCommand::BattleDismissCommand(BattleCommandHandler* handler, s32 outcome)
     : BattleCommand(handler), mOutcome(outcome) {}
 
+// The cues below may end the battle, which would free its command handler and the queue that
+// holds this command: this command and the battle (and so its handler) are held until it is
+// done.
 void BattleDismissCommand::execute() {
+    Battle* battle = handler() ? handler()->battle() : nullptr;
+    retain();
+    if (battle)
+        battle->retain();
+    executeHeld();
+    if (battle)
+        battle->release();
+    release();
+}
+
+void BattleDismissCommand::executeHeld() {
     callScreenCue("onDismiss");
     if (ScriptCaller* scripts = screenScripts()) {
         scripts->removeFunctionForCue("onDismiss");
@@ -215,6 +229,8 @@ void BattleDismissCommand::callBattleDismissCues() {
     if (!roster) {
         return;
     }
+    // A cue may take the roster's actors off the map or end the battle that owns the roster.
+    roster->retain();
     KFArray everybody = roster->allCombatants();
     KFNumber outcome(mOutcome);
     KFArray arguments;
@@ -222,10 +238,13 @@ void BattleDismissCommand::callBattleDismissCues() {
     for (u32 i = 0; i < everybody.count(); i++) {
         Actor* actor = roster->actorForCombatant(static_cast<Combatant*>(everybody.objectAtIndex(i)));
         if (actor && actor->scriptHandler()) {
+            actor->retain();
             actor->scriptHandler()->callFunctionForCueWithArguments("onBattleDismiss", &arguments, false, nullptr,
                                                                     false);
+            actor->release();
         }
     }
+    roster->release();
 }
 
 KFString BattleDismissCommand::className() const {

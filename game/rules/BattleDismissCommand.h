@@ -35,6 +35,7 @@ public:
     ~BattleDismissCommand() override;
 
 private:
+    void executeHeld();
     ScriptCaller* screenScripts() const;
     void callScreenCue(const char* cue);
     void fadeOut();

@@ -255,7 +255,12 @@ TEST_F(GameViewControllerSavesTest, ScriptsSetAndReturnToTheRespawnPointAndDie) 
     elsewhere->release();
     ASSERT_TRUE(handler.runScript("updateSaveData()", nullptr));
     EXPECT_EQ(vector3FromDictionary(static_cast<KFDictionary*>(save->objectForKey("location"))).x, 9.0f);
+    // The death comes at the start of the next step, once the calling script has ended.
     ASSERT_TRUE(handler.runScript("die()", nullptr));
+    EXPECT_FALSE(mGame->saveKeeper()->isRespawning());
+    EXPECT_TRUE(mGame->saveKeeper()->isDeathDue());
+    step();
+    EXPECT_FALSE(mGame->saveKeeper()->isDeathDue());
     EXPECT_TRUE(mGame->saveKeeper()->isRespawning());
 }
 
