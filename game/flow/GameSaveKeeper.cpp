@@ -148,7 +148,9 @@ bool GameSaveKeeper::updateSaveData(s32 mode, const char* entrance, const KFStri
     Map* map = mMapActors->map();
     Actor* player = mMapActors->playerActor();
     GameSavePlace place;
-    place.exists = map && player;
+    // A map whose file is not there (a script's openMap of a name no map has) opens empty: a
+    // save naming it would be refused by Continue, over the save that was there.
+    place.exists = map && player && map->isLoaded();
     if (place.exists) {
         place.mapPath = map->path();
         place.location = player->location();
