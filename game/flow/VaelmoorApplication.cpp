@@ -138,6 +138,7 @@ VaelmoorApplication::VaelmoorApplication() : KolvexApplication() {
     setUpEngine();
     fillAudioAliases();
     SaveManager::sharedManager()->setSaveSlotMetadataFunction(saveSlotMetadata);
+    SaveManager::sharedManager()->setSaveSlotMetadataOfSaveFunction(saveSlotMetadataOfSave);
     applyStoredVolumes();
     writeSettingsDefaults();
     mountBundles();
