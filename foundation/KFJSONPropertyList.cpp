@@ -12,6 +12,7 @@
 #include "foundation/KFNull.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
+#include "foundation/KFRealText.h"
 #include "foundation/KFString.h"
 
 namespace {
@@ -126,7 +127,14 @@ cJSON* itemWithObject(const KFObject* object, u32 depth) {
         if (number->typeEncoding()[0] == 'b') {
             return cJSON_CreateBool(number->intValue() != 0);
         }
-        return cJSON_CreateNumber(number->doubleValue());
+        // cJSON prints fifteen digits whenever they come near the value: 0.1 * 3 would come
+        // back as 0.3, 2^53 as 9007199254740990 and -0.0 as 0. A finite number goes out as
+        // the shortest text that reads back the same double; cJSON prints the others as null.
+        double value = number->doubleValue();
+        if (std::isfinite(value)) {
+            return cJSON_CreateRaw(KFShortestRealText(value, 15, 17).c_str());
+        }
+        return cJSON_CreateNumber(value);
     }
     if (dynamic_cast<const KFNull*>(object)) {
         return cJSON_CreateNull();

@@ -18,6 +18,7 @@
 #include "foundation/KFData.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFInlineString.h"
+#include "foundation/KFRealText.h"
 #include "foundation/KFNull.h"
 #include "foundation/KFNumber.h"
 #include "foundation/KFPropertyList.h"
@@ -1206,28 +1207,11 @@ void utf8Text(const char* text, size_t length, std::string* result) {
     }
 }
 
-// The shortest "%g" text, at six to nine significant digits for a float and fifteen to
-// seventeen for a double, that reads back as exactly the same value. std::to_chars prints
-// as printf's "%.*g" does, without its locale and format parsing.
-template <typename Real> std::string shortestRealText(Real value, int fewest, int most) {
-    char buffer[48];
-    std::to_chars_result printed{buffer, std::errc()};
-    for (int precision = fewest; precision <= most; precision++) {
-        printed = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
-        Real read = 0;
-        std::from_chars(buffer, printed.ptr, read);
-        if (read == value) {
-            break;
-        }
-    }
-    return std::string(buffer, printed.ptr);
-}
-
 std::string realText(const KFNumber* number) {
     if (number->typeEncoding()[0] == 'f') {
-        return shortestRealText(number->floatValue(), 6, 9);
+        return KFShortestRealText(number->floatValue(), 6, 9);
     }
-    return shortestRealText(number->doubleValue(), 15, 17);
+    return KFShortestRealText(number->doubleValue(), 15, 17);
 }
 
 // The element name of a number, with its text (none for "true" and "false").

@@ -116,6 +116,14 @@ SaveSlotMetadataFunction SaveManager::saveSlotMetadataFunction() const {
     return mSaveSlotMetadataFunction;
 }
 
+void SaveManager::setSaveSlotMetadataOfSaveFunction(SaveSlotMetadataOfSaveFunction function) {
+    mSaveSlotMetadataOfSaveFunction = function;
+}
+
+SaveSlotMetadataOfSaveFunction SaveManager::saveSlotMetadataOfSaveFunction() const {
+    return mSaveSlotMetadataOfSaveFunction;
+}
+
 void SaveManager::setDelegate(SaveManagerDelegate* delegate) {
     mDelegate = delegate;
 }

@@ -18,6 +18,9 @@ class SaveManagerDelegate;
 // Given the bytes of one slot file, a new dictionary ("title", "subtitle", "description",
 // "iconName", "cleared") the caller releases, or null.
 typedef KFDictionary* (*SaveSlotMetadataFunction)(KFData* saveData);
+// The same from the save already parsed (the screen parses the slot files on a worker, so the
+// main thread only reads the few entries a description needs).
+typedef KFDictionary* (*SaveSlotMetadataOfSaveFunction)(KFDictionary* save);
 
 class SaveManager : public KFObject, public KFUpdatableObject {
 public:
@@ -36,6 +39,10 @@ public:
 
     virtual void setSaveSlotMetadataFunction(SaveSlotMetadataFunction function);
     virtual SaveSlotMetadataFunction saveSlotMetadataFunction() const;
+    // When set, the screen describes slots with it from their saves parsed on a worker; without
+    // it, with the bytes function from the bytes read on a worker.
+    virtual void setSaveSlotMetadataOfSaveFunction(SaveSlotMetadataOfSaveFunction function);
+    virtual SaveSlotMetadataOfSaveFunction saveSlotMetadataOfSaveFunction() const;
     // Not retained.
     virtual void setDelegate(SaveManagerDelegate* delegate);
     virtual SaveManagerDelegate* delegate() const;
@@ -98,5 +105,6 @@ protected:
 
 private:
     SaveSlotMetadataFunction mSaveSlotMetadataFunction;
+    SaveSlotMetadataOfSaveFunction mSaveSlotMetadataOfSaveFunction = nullptr;
     SaveManagerDelegate* mDelegate;
 };

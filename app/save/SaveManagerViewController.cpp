@@ -6,10 +6,12 @@
 #include "app/save/SaveManager.h"
 #include "app/save/SaveManagerCell.h"
 #include "app/save/SaveManagerViewControllerDelegate.h"
+#include "app/save/SaveSlotReadTask.h"
 #include "foundation/KFData.h"
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFPropertyListPrintTask.h"
+#include "foundation/KFTask.h"
 #include "ui/KUAlertView.h"
 #include "ui/KUButton.h"
 #include "ui/KUInputActions.h"
@@ -112,9 +114,11 @@ void SaveManagerViewController::setSaveDataPrinting(KFPropertyListPrintTask* pri
         setSaveData(nullptr);
     }
     if (mSavePrinting) {
+        mSavePrinting->removeListener(this);
         mSavePrinting->release();
     }
     mSavePrinting = printing;
+    mSlotWriteWanted = false;
 }
 
 KFData* SaveManagerViewController::saveData() {
@@ -242,6 +246,8 @@ void SaveManagerViewController::viewWillAppear(bool animated) {
     }
 }
 
+// The table shows at once as the metadata file has it; the slot files, as large as the saves
+// they hold, are read and parsed on a worker, and the rows follow them once described.
 void SaveManagerViewController::readSavedMetadata() {
     if (mSavedMetadata) {
         mSavedMetadata->release();
@@ -251,38 +257,107 @@ void SaveManagerViewController::readSavedMetadata() {
     if (!mSavedMetadata) {
         mSavedMetadata = new KFDictionary(count);
     }
+    dropSlotReading();
+    bool ofSave = mOwner && mOwner->saveSlotMetadataOfSaveFunction();
+    if (!ofSave && !(mOwner && mOwner->saveSlotMetadataFunction())) {
+        return;
+    }
+    KFFileSystem* files = KFFileSystem::sharedFileSystem();
+    std::vector<KFString> paths;
     for (u32 slot = 1; slot <= count; slot++) {
-        rebuildSlotEntry(slot);
+        paths.push_back(files->resolvedPath(SaveManager::pathForFileName(SaveManager::fileNameForSlot((s32)slot))));
+    }
+    mSlotReading = new SaveSlotReadTask(files, paths, ofSave);
+    mSlotReading->addListener(this);
+    mSlotReading->start();
+}
+
+void SaveManagerViewController::describeReadSlots(SaveSlotReadTask* reading) {
+    for (u32 i = 0; i < reading->slotCount(); i++) {
+        describeSlot(i + 1, reading->dataOfSlot(i), reading->saveOfSlot(i));
+    }
+    if (mSlotTableView) {
+        mSlotTableView->reloadData(false);
     }
 }
 
 // The file is written after the slot, so a run that ends between the two, or a failed metadata
 // write, leaves an entry that describes an older save, or none: the slot file is what holds.
 // The rebuilt entry stays in memory until the next successful slot write stores the table.
-void SaveManagerViewController::rebuildSlotEntry(u32 slot) {
-    SaveSlotMetadataFunction function = mOwner ? mOwner->saveSlotMetadataFunction() : nullptr;
-    if (!function) {
-        return;
-    }
-    KFString name = SaveManager::fileNameForSlot((s32)slot);
-    // A damaged slot is left to the load, which reports it when the player picks it.
-    u32 code = KFFileSystemErrorNone;
-    KFData* data = KFFileSystem::sharedFileSystem()->readFileQuietly(SaveManager::pathForFileName(name), &code);
+// A slot that could not be read is left to the load, which reports it when the player picks it.
+void SaveManagerViewController::describeSlot(u32 slot, KFData* data, KFDictionary* save) {
+    SaveSlotMetadataOfSaveFunction ofSave = mOwner ? mOwner->saveSlotMetadataOfSaveFunction() : nullptr;
+    SaveSlotMetadataFunction ofBytes = mOwner ? mOwner->saveSlotMetadataFunction() : nullptr;
     if (!data) {
         return;
     }
-    if (KFDictionary* fresh = function(data)) {
-        if (!entryAgrees(mSavedMetadata->objectForKey(name), *fresh)) {
-            mSavedMetadata->setObjectForKey(fresh, name);
-        }
-        fresh->release();
+    KFDictionary* fresh = ofSave ? ofSave(save) : (ofBytes ? ofBytes(data) : nullptr);
+    if (!fresh) {
+        return;
     }
-    data->release();
+    KFString name = SaveManager::fileNameForSlot((s32)slot);
+    if (!entryAgrees(mSavedMetadata->objectForKey(name), *fresh)) {
+        mSavedMetadata->setObjectForKey(fresh, name);
+    }
+    fresh->release();
+}
+
+void SaveManagerViewController::dropSlotReading() {
+    if (!mSlotReading) {
+        return;
+    }
+    mSlotReading->removeListener(this);
+    mSlotReading->release();
+    mSlotReading = nullptr;
+}
+
+void SaveManagerViewController::finishSlotReading() {
+    SaveSlotReadTask* reading = mSlotReading;
+    if (!reading) {
+        return;
+    }
+    reading->retain();
+    reading->waitUntilFinished();
+    // A task that could not finish leaves the rows as the metadata file has them.
+    if (mSlotReading == reading) {
+        if (reading->isFinished()) {
+            describeReadSlots(reading);
+        }
+        dropSlotReading();
+    }
+    reading->release();
+}
+
+// Without the application's step (a screen stepped on its own), the work that has returned is
+// taken in here; with it, the task system has already completed it.
+void SaveManagerViewController::update(float elapsed) {
+    KUViewController::update(elapsed);
+    if (mSlotReading && mSlotReading->completionPending()) {
+        finishSlotReading();
+    }
+    if (mSlotWriteWanted && mSavePrinting && mSavePrinting->completionPending()) {
+        mSavePrinting->waitUntilFinished();
+    }
+    if (mSlotWrite && mSlotWrite->completionPending()) {
+        finishSlotWrite();
+    }
+}
+
+void SaveManagerViewController::taskDidFinish(KFTask* task, bool success) {
+    if (task == mSlotReading) {
+        describeReadSlots(mSlotReading);
+        dropSlotReading();
+    } else if (task == mSlotWrite) {
+        slotWriteLanded(success);
+    } else if (task == mSavePrinting && mSlotWriteWanted) {
+        startSlotWrite();
+    }
 }
 
 // The view is dropped so that the next visit reads the interface file again.
 void SaveManagerViewController::viewDidDisappear(bool animated) {
     KUViewController::viewDidDisappear(animated);
+    dropSlotReading();
     mMode = ModeLoad;
     setSaveData(nullptr);
     mHeaderLabel = nullptr;
@@ -457,12 +532,15 @@ void SaveManagerViewController::didDismissWithButtonIndex(KUAlertView* alert, in
     }
 }
 
+// The notice stays up while the slot is written on a worker; it goes once the write has landed
+// or failed, and its going ends the visit.
 void SaveManagerViewController::didPresentAlertView(KUAlertView* alert, bool) {
     if (alert->tag() != SavingNoticeTag) {
         return;
     }
-    mSlotWritten = writeSelectedSlot();
-    alert->dismissWithButtonIndex(-1, true, 0.5f, 1.0f);
+    mSlotWritten = false;
+    mWritingSlot = mSelectedSlot;
+    startSlotWrite();
 }
 
 // A save that could not be written ends the visit as cancelled: the file system's alert has
@@ -506,21 +584,78 @@ void SaveManagerViewController::finishLoad() {
     release();
 }
 
-bool SaveManagerViewController::writeSelectedSlot() {
-    KFData* data = saveData();
-    if (!data || !data->writeToFile(selectedSlotPath())) {
-        return false;
+// A save still being printed is written once printed: the notice waits, the frame does not.
+// The write replaces the slot file whole or not at all, and a failure is reported by the file
+// system as a synchronous one is.
+void SaveManagerViewController::startSlotWrite() {
+    if (mSlotWrite) {
+        return;
     }
+    if (mSavePrinting && !mSavePrinting->isFinished()) {
+        if (!mSlotWriteWanted) {
+            mSlotWriteWanted = true;
+            mSavePrinting->addListener(this);
+        }
+        return;
+    }
+    mSlotWriteWanted = false;
+    KFData* data = saveData();
+    if (!data) {
+        slotWriteLanded(false);
+        return;
+    }
+    KFString path = SaveManager::pathForFileName(SaveManager::fileNameForSlot((s32)mWritingSlot));
+    mSlotWrite = KFFileSystem::sharedFileSystem()->startWrite(data, path, nullptr);
+    mSlotWrite->addListener(this);
+}
+
+void SaveManagerViewController::finishSlotWrite() {
+    if (mSlotWriteWanted && mSavePrinting) {
+        mSavePrinting->waitUntilFinished();
+        if (mSlotWriteWanted) {
+            startSlotWrite();
+        }
+    }
+    KFTask* write = mSlotWrite;
+    if (!write) {
+        return;
+    }
+    write->retain();
+    write->waitUntilFinished();
+    // A write that could not finish (no worker could run it) counts as failed.
+    if (mSlotWrite == write) {
+        slotWriteLanded(false);
+    }
+    write->release();
+}
+
+void SaveManagerViewController::slotWriteLanded(bool written) {
+    if (mSlotWrite) {
+        mSlotWrite->removeListener(this);
+        mSlotWrite->release();
+        mSlotWrite = nullptr;
+    }
+    mSlotWritten = written;
+    if (written) {
+        recordWrittenSlot();
+    }
+    if (mAlert && mAlert->tag() == SavingNoticeTag && !mDropping) {
+        mAlert->dismissWithButtonIndex(-1, true, 0.5f, 1.0f);
+    }
+}
+
+void SaveManagerViewController::recordWrittenSlot() {
+    // Rows still being described from the files must not describe this slot as it was.
+    finishSlotReading();
     if (!mSavedMetadata) {
         mSavedMetadata = new KFDictionary();
     }
     KFDictionary* entry = new KFDictionary(4);
     copyEntries(mMetadata, entry);
-    mSavedMetadata->setObjectForKey(entry, SaveManager::fileNameForSlot((s32)mSelectedSlot));
+    mSavedMetadata->setObjectForKey(entry, SaveManager::fileNameForSlot((s32)mWritingSlot));
     entry->release();
     mMetadata.removeAllObjects();
     writeSavedMetadata();
-    return true;
 }
 
 // The slot is saved whatever happens here: a failure must not reach the player as a failed
@@ -545,6 +680,11 @@ KFString SaveManagerViewController::className() const {
 }
 
 SaveManagerViewController::~SaveManagerViewController() {
+    dropSlotReading();
+    // A write in flight lands first: the save asked for is whole on disk, and no one is called.
+    mDropping = true;
+    finishSlotWrite();
+    setSaveDataPrinting(nullptr);
     dropAlert();
     if (mSavedMetadata) {
         mSavedMetadata->release();

@@ -6,12 +6,15 @@
 // and reuses it for every visit.
 #include "foundation/KFColor.h"
 #include "foundation/KFDictionary.h"
+#include "foundation/KFTaskListener.h"
 #include "ui/KUAlertViewDelegate.h"
 #include "ui/KUTableView.h"
 #include "ui/KUViewController.h"
 
 class KFData;
 class KFPropertyListPrintTask;
+class KFTask;
+class SaveSlotReadTask;
 class KUButton;
 class KULabel;
 class SaveManager;
@@ -20,7 +23,8 @@ class SaveManagerViewControllerDelegate;
 class SaveManagerViewController : public KUViewController,
                                   public KUTableViewDataSource,
                                   public KUTableViewDelegate,
-                                  public KUAlertViewDelegate {
+                                  public KUAlertViewDelegate,
+                                  public KFTaskListener {
 public:
     enum Mode : u32 { ModeLoad = 0, ModeSave = 1, ModeClosed = 2 };
     // The tags of the prompts and of the saving notice.
@@ -67,6 +71,14 @@ public:
     KUButton* backButton() const { return mBackButton; }
     // Leaves the presenter (mode 2); nothing without one.
     virtual void close();
+    // The slot files are read and described on a worker when the screen appears, and the rows
+    // change once they are; the slot write runs on a worker too. Each is taken in on the main
+    // thread at the screen's next update, or at once here, which waits for it (the program's
+    // end waits for the write so that a save asked for is whole on disk before it ends).
+    virtual void finishSlotReading();
+    virtual void finishSlotWrite();
+    bool isSlotReadingInFlight() const { return mSlotReading != nullptr; }
+    bool isSlotWriteInFlight() const { return mSlotWrite != nullptr; }
 
     // KUResponder.
     bool becomeFirstResponder() override;
@@ -77,6 +89,9 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    void update(float elapsed) override;
+    // A slot write or the slot reading has completed, or the save's printing the write waits for.
+    void taskDidFinish(KFTask* task, bool success) override;
     // The table.
     s32 numberOfRows(KUTableView* table) override;
     s32 numberOfColumns(KUTableView* table) override;
@@ -98,12 +113,17 @@ private:
     void refreshHeader();
     // The table of "saveMetadata.plist", each entry checked against its slot file.
     void readSavedMetadata();
-    void rebuildSlotEntry(u32 slot);
+    void describeReadSlots(SaveSlotReadTask* reading);
+    void describeSlot(u32 slot, KFData* data, KFDictionary* save);
+    void dropSlotReading();
+    // Starts the slot write once the save is printed; its landing dismisses the notice.
+    void startSlotWrite();
+    void slotWriteLanded(bool written);
     void chooseSlot(u32 slot);
     void showPrompt(bool slotExists);
     void showSavingNotice();
-    // True when the slot file was written (the metadata then follows).
-    bool writeSelectedSlot();
+    // The metadata of the slot just written, stored after it.
+    void recordWrittenSlot();
     void writeSavedMetadata();
     void finishLoad();
     void cancel();
@@ -135,4 +155,11 @@ private:
     bool mSlotWritten;
     // Set while the screen goes: its alert's last calls change nothing.
     bool mDropping;
+    // The slot files read on a worker for this visit (retained), until described.
+    SaveSlotReadTask* mSlotReading = nullptr;
+    // The slot write on a worker (retained) and its slot, until it has landed.
+    KFTask* mSlotWrite = nullptr;
+    u32 mWritingSlot = 0;
+    // The notice is up and the write waits for the save's printing to end.
+    bool mSlotWriteWanted = false;
 };

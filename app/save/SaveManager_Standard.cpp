@@ -125,6 +125,8 @@ u64 SaveManager_Standard::ticketForNewestSave() {
 }
 
 void SaveManager_Standard::finishPendingSaves() {
+    // A slot the player saved to is as much a save in flight as the automatic one.
+    mViewController->finishSlotWrite();
     while (!mPendingSaves.empty()) {
         finishOldestPendingSave();
     }

@@ -124,6 +124,14 @@ void GameFaces::commitSaveData(SaveManagerDelegate* delegate) {
     mSaves->commitSaveData(delegate);
 }
 
+void GameFaces::refuseSave(SaveManagerDelegate* delegate) {
+    mSaves->refuseSave(delegate);
+}
+
+KFString GameFaces::notSavedReason() {
+    return GameSaveKeeper::notSavedReason();
+}
+
 void GameFaces::autosave(const char* entrance) {
     mSaves->autosave(entrance);
 }

@@ -65,6 +65,8 @@ public:
     bool updateSaveData(s32 mode, const char* entrance, const KFString& respawnMessage) override;
     KFData* updatedSaveData(s32 mode, const char* entrance, const KFString& respawnMessage) override;
     void commitSaveData(SaveManagerDelegate* delegate) override;
+    void refuseSave(SaveManagerDelegate* delegate) override;
+    KFString notSavedReason() override;
     void autosave(const char* entrance) override;
     double playTime() override;
     // A copy of the quest list (the quest dictionaries are shared).

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/KolvexApplication.h"
 #include "app/save/SaveManager.h"
 #include "foundation/KFData.h"
 #include "foundation/KFNumber.h"
@@ -28,6 +29,7 @@
 #include "game/world/Actor.h"
 #include "game/world/Map.h"
 #include "game/world/TileMap.h"
+#include "ui/KUAlertView.h"
 #include "ui/KUView.h"
 
 namespace {
@@ -152,7 +154,9 @@ bool GameSaveKeeper::updateSaveData(s32 mode, const char* entrance, const KFStri
     Map* map = mMapActors->map();
     Actor* player = mMapActors->playerActor();
     GameSavePlace place;
-    place.exists = map && player;
+    // A map whose file is not there (a script's openMap of a name no map has) opens empty: a
+    // save naming it would be refused by Continue, over the save that was there.
+    place.exists = map && player && map->isLoaded();
     if (place.exists) {
         place.mapPath = map->path();
         place.location = player->location();
@@ -260,12 +264,41 @@ void GameSaveKeeper::reloadNow() {
     autosave(nullptr);
 }
 
+KFString GameSaveKeeper::notSavedReason() {
+    if (tablesLoaded()) {
+        return KFString("");
+    }
+    const char* table = ItemLibrary::sharedLibrary()->isLoaded() ? "SpellLibrary.plist" : "ItemLibrary.plist";
+    return KFString::stringWithFormat("The game was not saved: %s cannot be read.", table);
+}
+
+// Said over whatever is on screen, in the one kind of error box the game shows, and answered
+// as the player's own cancel, so that a priest goes away and a script goes on.
+void GameSaveKeeper::refuseSave(SaveManagerDelegate* delegate) {
+    KFString reason = notSavedReason();
+    KolvexApplication* application = KolvexApplication::existingSharedApplication();
+    KUAlertView* alert = new KUAlertView(application ? application->title() : KFString("Vaelmoor"),
+                                         reason.length() > 0 ? reason : KFString("The game was not saved."), nullptr,
+                                         KFString("OK"), KFString(), false);
+    alert->setName(KFString(kNotSavedAlertName));
+    KUView* view = mScreen->isViewLoaded() ? mScreen->view() : nullptr;
+    alert->show(true, view ? view->window() : nullptr);
+    alert->release();
+    if (delegate) {
+        delegate->saveCancelled(SaveManager::sharedManager());
+    }
+}
+
 void GameSaveKeeper::commitSaveData(SaveManagerDelegate* delegate) {
     if (!tablesLoaded()) {
-        tellMapScript("onSaveCancelled");
+        refuseSave(delegate);
         return;
     }
     if (!mSaveData) {
+        // The title's demonstration keeps no save: its scripts and priests go on as cancelled.
+        if (delegate) {
+            delegate->saveCancelled(SaveManager::sharedManager());
+        }
         return;
     }
     // Described from the dictionary at hand: reading the printed save again would cost as much

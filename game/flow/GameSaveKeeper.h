@@ -22,6 +22,8 @@ class TileMap;
 
 class GameSaveKeeper : public KFObject, public SaveManagerDelegate {
 public:
+    // The name of the box that says a save was refused.
+    static constexpr const char* kNotSavedAlertName = "gameNotSavedAlert";
     // A deep copy of the save, or none. The host opens the save's map; the save screen and a
     // death's fade go over the screen; the actors give the map and the player written back;
     // the transitions take the party to the respawn point; the quests are loaded and saved.
@@ -55,6 +57,13 @@ public:
     virtual bool updateSaveData(s32 mode, const char* entrance, const KFString& respawnMessage);
     // Whether the item, spell and recipe tables were read; said once on standard error when not.
     static bool tablesLoaded();
+    // Why no save can be written now, in the player's words ("The game was not saved:
+    // ItemLibrary.plist cannot be read."); empty while a save can be written.
+    static KFString notSavedReason();
+    // Every way of saving the player or a script asks for ends here when nothing can be
+    // saved: the player is told that nothing was saved and why, and the caller hears a cancel
+    // (the delegate's saveCancelled; none without a delegate).
+    virtual void refuseSave(SaveManagerDelegate* delegate);
     // The same, then the save as a JSON property list (caller owns), or null.
     virtual KFData* updatedSaveData(s32 mode, const char* entrance, const KFString& respawnMessage);
     // Hands the updated save to the save manager as the automatic save; nothing during a battle
@@ -85,7 +94,8 @@ public:
     // room for it; false, nothing counted, when it has not.
     virtual bool takeSaveWork(double instructions);
     // The save screen for the dictionary as it stands, over the second screen's controller (or
-    // the screen), with the slot description; the delegate hears how it ended.
+    // the screen), with the slot description; the delegate hears how it ended. While no save
+    // can be written (refuseSave), or without save data, the delegate hears a cancel at once.
     virtual void commitSaveData(SaveManagerDelegate* delegate);
     // The map script hears how the save screen ended ("onSaveCancelled", "onSaveCompleted").
     virtual void tellMapScript(const char* function);

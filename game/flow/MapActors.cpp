@@ -156,6 +156,11 @@ void MapActors::placeParty(const KFVector3& location) {
     KFArray members;
     if (party)
         members.addObjectsFromArray(party->activeCombatants(), false);
+    // With no one marching (a cut-scene took the last member out before bringing the next in)
+    // the party still stands on the map as its first member in reserve: the player walks, the
+    // game saves, and the member a script brings in joins a party that is there.
+    if (party && members.count() == 0 && party->reserveCombatants().count() > 0)
+        members.addObject(party->reserveCombatants().objectAtIndex(0));
     for (u32 i = 0; i < members.count(); i++) {
         Combatant* combatant = static_cast<Combatant*>(members.objectAtIndex(i));
         Actor* actor = new Actor(combatant->actor());

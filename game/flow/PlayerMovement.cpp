@@ -460,6 +460,11 @@ bool PlayerMovement::encounterDue(bool ranTileScript) {
     static const KFString visibleMonsters("visibleMonstersEnabled");
     if (ranTileScript || !currentMap() || !currentMap()->hasEnemies() || mEncounterSteps > 0)
         return false;
+    // With every member out of the marching order (a cut-scene between two) there is no one to
+    // fight: a battle would be lost before it began.
+    Party* party = Party::sharedParty();
+    if (!party || party->activeCombatants().count() == 0)
+        return false;
     return !mSpawner->mapHasVisibleMonsters() || !KFSettings::sharedSettings()->boolForKey(visibleMonsters);
 }
 

@@ -138,6 +138,7 @@ VaelmoorApplication::VaelmoorApplication() : KolvexApplication() {
     setUpEngine();
     fillAudioAliases();
     SaveManager::sharedManager()->setSaveSlotMetadataFunction(saveSlotMetadata);
+    SaveManager::sharedManager()->setSaveSlotMetadataOfSaveFunction(saveSlotMetadataOfSave);
     applyStoredVolumes();
     writeSettingsDefaults();
     mountBundles();
@@ -460,6 +461,12 @@ bool VaelmoorApplication::applicationShouldQuit() {
     }
     GameViewController* game = GameViewController::sharedController();
     u64 ticket = game ? game->saveKeeper()->startAutosaveNow() : 0;
+    KFString notSaved = game && ticket == 0 ? GameSaveKeeper::notSavedReason() : KFString("");
+    if (notSaved.length() > 0) {
+        // Nothing can be written: the player learns why and decides, as when a write fails.
+        showExitAlert(notSaved);
+        return false;
+    }
     if (ticket == 0) {
         mExitSaved = game != nullptr;
         return true;
@@ -486,11 +493,13 @@ void VaelmoorApplication::finishExitSaveIfDone() {
     }
 }
 
-void VaelmoorApplication::showExitAlert() {
+void VaelmoorApplication::showExitAlert(const KFString& reason) {
     KFArray others;
     others.addObject(KFString("Retry"));
     others.addObject(KFString("Quit"));
-    KUAlertView* alert = new KUAlertView(title(), KFString("The game could not be saved. Quit without saving?"), this,
+    KFString message = reason.length() > 0 ? reason.stringByAppendingString(KFString(" Quit without saving?"))
+                                           : KFString("The game could not be saved. Quit without saving?");
+    KUAlertView* alert = new KUAlertView(title(), message, this,
                                          KFString("Keep playing"), &others, false);
     // The file system's own report of the failure says less: this one takes its place, also
     // when the report is still on its way from the worker that wrote.

@@ -95,7 +95,8 @@ protected:
                             bool skippable);
 
 private:
-    void showExitAlert();
+    // Asks whether to quit without the save; the reason is why it was not written, when known.
+    void showExitAlert(const KFString& reason = KFString());
     void setExitAlert(KUAlertView* alert);
     // Ends the program once the close's save has landed, or asks once it has failed.
     void finishExitSaveIfDone();

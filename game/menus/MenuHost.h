@@ -6,7 +6,9 @@
 // (RunningGame): the game screen's faces implement it, and they are the current host while
 // the screen shows; without one the menus act as with no game.
 // Not an engine object: the game screen's faces implement it beside their own base.
+#include "app/save/SaveManagerDelegate.h"
 #include "foundation/KFArray.h"
+#include "foundation/KFString.h"
 #include "game/world/RunningGame.h"
 
 class Actor;
@@ -15,7 +17,6 @@ class Combatant;
 class KFData;
 class KUViewController;
 class Map;
-class SaveManagerDelegate;
 class TileMap;
 
 class MenuHost : public virtual RunningGame {
@@ -48,6 +49,15 @@ public:
     // The updated record as the bytes of a save, owned by the caller; null when none.
     virtual KFData* updatedSaveData(s32 mode, const char* entrance, const KFString& respawnMessage) = 0;
     virtual void commitSaveData(SaveManagerDelegate* delegate) = 0;
+    // Nothing can be saved (updatedSaveData gave nothing): the player is told so and why, and
+    // the delegate hears a cancel. A host that cannot tell only answers the cancel.
+    virtual void refuseSave(SaveManagerDelegate* delegate) {
+        if (delegate)
+            delegate->saveCancelled(nullptr);
+    }
+    // Why no save can be written now, in the player's words; empty while one can (or when the
+    // host cannot tell).
+    virtual KFString notSavedReason() { return KFString(""); }
     virtual void autosave(const char* entrance) = 0;
     virtual double playTime() = 0;
     virtual KFArray quests() = 0;

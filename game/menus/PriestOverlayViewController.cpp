@@ -64,12 +64,15 @@ void PriestOverlayViewController::record() {
     MenuHost* game = MenuHost::currentHost();
     if (!game)
         return;
+    // A game that cannot save answers at once with a cancel, whose cue may take the priest away.
+    retain();
     game->updateSaveData(kRespawnHere, nullptr, mRespawnMessage);
     game->commitSaveData(this);
     // The slot screen takes over, and whichever way it ends the priest goes with it: his panel
     // would otherwise show through the dimmed gaps between its rows.
     if (SaveManager::sharedManager()->delegate() == this && isViewLoaded())
         view()->setHidden(true);
+    release();
 }
 
 void PriestOverlayViewController::leave() {
@@ -141,12 +144,15 @@ void PriestOverlayViewController::storeInCloud() {
     MenuHost* game = MenuHost::currentHost();
     KFData* data = game ? game->updatedSaveData(kRespawnHere, nullptr, mRespawnMessage) : nullptr;
     retain();
-    mSaveManager->setDelegate(this);
     if (data) {
+        mSaveManager->setDelegate(this);
         mSaveManager->storeCloudSave(data);
         data->release();
+        autosaveGame();
+    } else if (game) {
+        // Nothing to store: the player hears why, and the priest goes as after a cancel.
+        game->refuseSave(this);
     }
-    autosaveGame();
     release();
 }
 

@@ -551,7 +551,10 @@ void StatusOverlayViewController::finishQuickSaveIfDone() {
         // it and take the key meant for "Retry".
         if (KolvexApplication* application = KolvexApplication::existingSharedApplication())
             application->saveFailureAsked();
-        mQuitList = presentList("Not saved!", "Retry", "Quit without save");
+        // A save that can never be written (a table of the game's that did not load) says why.
+        MenuHost* game = MenuHost::currentHost();
+        KFString reason = game ? game->notSavedReason() : KFString("");
+        mQuitList = presentList(reason.length() > 0 ? reason.cString() : "Not saved!", "Retry", "Quit without save");
     }
     if (chosenFrom)
         chosenFrom->cancel();

@@ -275,8 +275,9 @@ KFString Party::damagedPart(const KFDictionary* state) {
     return damagedMembers(state, members);
 }
 
-// A member of another type or damaged, or a marching order that is empty or names a member the
-// party does not hold (a game without its player).
+// A member of another type or damaged, or a marching order that names a member the party does
+// not hold. An empty or missing order is the party a cut-scene leaves between taking its last
+// member out and bringing the next in: every member waits in reserve, as the restore puts them.
 KFString Party::damagedMembers(const KFDictionary* state, const KFDictionary* members) {
     KFArray keys = members->allKeys();
     for (u32 i = 0; i < keys.count(); i++) {
@@ -296,10 +297,7 @@ KFString Party::damagedMembers(const KFDictionary* state, const KFDictionary* me
             return KFString::stringWithFormat("activeCombatants.%u", i);
         }
     }
-    if (keys.count() == 0) {
-        return KFString("allCombatants");
-    }
-    return order && order->count() > 0 ? KFString("") : KFString("activeCombatants");
+    return keys.count() == 0 ? KFString("allCombatants") : KFString("");
 }
 
 void Party::restoreRecipes(KFArray* keys) {

@@ -79,8 +79,9 @@ public:
     void restoreState(KFDictionary* state) override;
     KFDictionary stateDictionary() const override;
     // Whether a saved party gives the game a player and loses nothing: at least one member
-    // (the members by key, or the older single "combatant"), a marching order of at least one
-    // key that names only members it holds, and every part of its type and in range.
+    // (the members by key, or the older single "combatant"), a marching order (empty or
+    // missing: all in reserve) that names only members it holds, and every part of its type
+    // and in range.
     static bool isRestorableState(const KFDictionary* state);
     // The member entries of a saved party that its restore makes active, in marching order:
     // those of "allCombatants" that "activeCombatants" names, each once, or, in a party saved

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ios>
 #include <string>
 
 #include "foundation/KFBinaryPropertyList.h"
@@ -284,5 +286,51 @@ TEST(KFPropertyList, ThreadSafeContainersWriteTheSameBytesAsPlainOnes) {
         Ref<KFData> fromSafeArray(safeArray.dataWithFormat(format));
         Ref<KFData> fromPlainArray(plainArray.dataWithFormat(format));
         EXPECT_EQ(content(fromSafeArray.get()), content(fromPlainArray.get())) << format;
+    }
+}
+
+// Every number a property list holds comes back as the same double, bit for bit, in every
+// form the writers print: a save read back holds what was saved.
+TEST(KFPropertyList, EveryFormReadsBackEachNumberBitForBit) {
+    const double values[] = {
+        0.1 * 3,                                  // 0.30000000000000004, not 0.3
+        9007199254740992.0,                       // 2^53
+        9007199254740993.0 + 2,                   // past 2^53
+        -0.0,                                     // the sign of a zero
+        0.0,
+        1e308,
+        -1.7976931308625157e308,                  // the largest magnitude
+        4.9406564584124654e-324,                  // the smallest denormal
+        2.2250738585072009e-308,                  // the largest denormal
+        1.0 / 3,
+        2.0 / 3,
+        0.1,
+        1e-7,
+        3,
+        -2147483648.0,
+        4294967295.0,
+        123456789012345678.0,
+        5e-324 * 7,
+    };
+    const struct {
+        const char* name;
+        KFPropertyListFormat format;
+    } forms[] = {{"JSON", KFPropertyListFormatJSON}, {"XML", KFPropertyListFormatXML},
+                 {"binary", KFPropertyListFormatBinary}};
+    for (const auto& form : forms) {
+        for (double value : values) {
+            SCOPED_TRACE(std::string(form.name) + " " + std::to_string(value));
+            Ref<KFObject> root(arr({real(value)}));
+            Ref<KFData> data(dataWithPropertyList(root.get(), form.format));
+            ASSERT_NE(data.get(), nullptr);
+            Ref<KFObject> read(propertyListWithData(data.get()));
+            const KFArray* list = dynamic_cast<const KFArray*>(read.get());
+            ASSERT_TRUE(list && list->count() == 1);
+            const KFNumber* number = dynamic_cast<const KFNumber*>(list->objectAtIndex(0));
+            ASSERT_NE(number, nullptr);
+            double back = number->doubleValue();
+            EXPECT_EQ(std::memcmp(&back, &value, sizeof value), 0)
+                << std::hexfloat << back << " read back for " << value;
+        }
     }
 }

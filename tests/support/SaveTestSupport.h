@@ -16,6 +16,7 @@
 #include "foundation/KFData.h"
 #include "foundation/KFFileSystem.h"
 #include "foundation/KFPropertyList.h"
+#include "foundation/KFTask.h"
 #include "foundation/KFUpdateLoop.h"
 #include "foundation/platform/KFPlatform.h"
 #include "support/FileTestSupport.h"
@@ -55,11 +56,18 @@ public:
         look();
         return mShown;
     }
-    // Time passes on the window in frames of 1/20 s.
+    // Time passes on the window in frames of 1/20 s. The save-manager screen's reading and
+    // writing on their workers are waited for at each frame and taken in as the application's
+    // step takes them in, so that what a frame shows does not hang on a worker's speed.
     void step(float seconds) {
         look();
         for (float done = 0; done < seconds - 1e-4f; done += Frame) {
             window->update(Frame);
+            if (screen) {
+                screen->finishSlotReading();
+                screen->finishSlotWrite();
+            }
+            KFTask::updateTasks(Frame);
             look();
         }
     }
@@ -90,6 +98,8 @@ public:
     }
 
     KUWindow* window = nullptr;
+    // The save-manager screen whose work each frame waits for; none when null.
+    SaveManagerViewController* screen = nullptr;
 
 private:
     static constexpr float Frame = 0.05f;

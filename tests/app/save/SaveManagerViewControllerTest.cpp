@@ -3,6 +3,12 @@
 // write that loses nothing.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "foundation/KFTask.h"
+
 #include "app/input/Controller.h"
 #include "app/platform/SystemLog.h"
 #include "app/save/SaveManagerCell.h"
@@ -12,6 +18,7 @@
 #include "foundation/KFDictionary.h"
 #include "support/KeyboardTestSupport.h"
 #include "support/SaveTestSupport.h"
+#include "support/WriteRefusingStore.h"
 #include "support/ViewControllerTestSupport.h"
 #include "ui/KUButton.h"
 #include "ui/KULabel.h"
@@ -49,11 +56,20 @@ protected:
         manager = new SaveManager_iCloud();
         manager->setDelegate(&delegate);
         manager->setSaveSlotMetadataFunction(titleFromBytes);
+        alerts.screen = manager->viewController();
         host = new LoggingController("host", nullptr, 240, 160);
         host->view();
     }
     void TearDown() override {
+        alerts.screen = nullptr;
+        if (manager) {
+            screen()->finishSlotReading();
+            screen()->finishSlotWrite();
+        }
         host->dismissAllViewControllers(false);
+        // The workers that read and wrote the slots give their tasks back.
+        pumpTasksUntil([] { return KFTask::liveTaskCount() == 0; });
+        runtime_test_detail::settleWorkers();
         host->release();
         if (manager) {
             manager->release();
@@ -84,7 +100,14 @@ protected:
         manager->showLoadScreen(host);
         step();
     }
-    void step() { host->update(0.1f); }
+    // A step of the screen, then its slot files read and its slot written on their workers, taken
+    // in as the application's step takes them in, and the workers given back.
+    void step() {
+        host->update(0.1f);
+        screen()->finishSlotReading();
+        screen()->finishSlotWrite();
+        KFTask::updateTasks(0.0f);
+    }
 
     // A tap on the slot's row.
     void chooseSlot(u32 slot) {
@@ -493,6 +516,7 @@ TEST_F(SaveManagerViewControllerTest, APromptLeavesWithTheScreen) {
         if (!manager) {
             manager = new SaveManager_iCloud();
             manager->setDelegate(&delegate);
+            alerts.screen = manager->viewController();
         }
         showLoad();
         chooseSlot(2);
@@ -503,6 +527,7 @@ TEST_F(SaveManagerViewControllerTest, APromptLeavesWithTheScreen) {
             alerts.step(0.2f);
         }
         host->dismissAllViewControllers(false);
+        alerts.screen = nullptr;
         manager->release();
         manager = nullptr;
         EXPECT_EQ(alerts.front(), nullptr) << fading;
@@ -575,3 +600,97 @@ TEST_F(SaveManagerViewControllerTest, AHeldReturnOnASlotWaitsForTheAnswer) {
 }
 
 } // namespace
+
+namespace {
+
+// A store that holds every read of the files whose names end as given until the test lets it go,
+// as a slow disk does; the stores behind it then serve the read. A read still held after the
+// bound goes on by itself and is counted, so that a main thread waiting on it fails the test.
+class ReadHoldingStore : public WriteRefusingStore {
+public:
+    explicit ReadHoldingStore(const char* fileName) : WriteRefusingStore(fileName) {}
+    KFData* readServedFile(const KFString&, u32* errorCode) override {
+        std::unique_lock<std::mutex> lock(mMutex);
+        if (!mChanged.wait_for(lock, std::chrono::seconds(WriteHoldingStore::kBoundSeconds), [this] { return mReleased; }))
+            mOutlasted++;
+        *errorCode = KFFileSystemErrorNone;
+        return nullptr;
+    }
+    bool writeServedFile(KFData*, const KFString&, u32* errorCode) override {
+        *errorCode = KFFileSystemErrorNone;
+        return false;
+    }
+    void letGo() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mReleased = true;
+        mChanged.notify_all();
+    }
+    u32 outlasted() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mOutlasted;
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    bool mReleased = false;
+    u32 mOutlasted = 0;
+};
+
+} // namespace
+
+// The slot files, as large as the saves they hold, are read on a worker: the screen shows at
+// once with the rows the metadata file has, and describes the slots again once they are read.
+TEST_F(SaveManagerViewControllerTest, TheSlotFilesAreReadOnAWorkerWhileTheScreenShows) {
+    writeSlot(2, "two");
+    alerts.screen = nullptr;
+    ReadHoldingStore* store = new ReadHoldingStore("save2.plist");
+    RefusedWrites holding(store);
+    manager->showLoadScreen(host);
+    host->update(0.1f);
+    alerts.step(1.0f);
+    EXPECT_EQ(store->outlasted(), 0u) << "the main thread waited for the slot file";
+    ASSERT_NE(screen()->slotTableView(), nullptr) << "the screen is up";
+    EXPECT_TRUE(screen()->isSlotReadingInFlight());
+    EXPECT_EQ(shownText(2, "title"), "<none>") << "not yet read";
+    store->letGo();
+    screen()->finishSlotReading();
+    EXPECT_FALSE(screen()->isSlotReadingInFlight());
+    EXPECT_EQ(shownText(2, "title"), "two");
+    alerts.screen = screen();
+}
+
+// The slot is written on a worker while the notice shows and the frames go on; it is whole on
+// disk before the program ends, however soon after the save that is: the end waits for it.
+TEST_F(SaveManagerViewControllerTest, TheSlotIsWrittenOnAWorkerAndTheProgramsEndWaitsForIt) {
+    writeSlot(3, "old three");
+    KFDictionary* metadata = metadataWithTitle("Harlo", false);
+    showSave("new three", metadata);
+    metadata->release();
+    alerts.screen = nullptr;
+    WriteHoldingStore* store = new WriteHoldingStore("save3.plist");
+    RefusedWrites holding(store);
+    chooseSlot(3);
+    alerts.step(0.6f);
+    alerts.front()->buttonAtIndex(1)->sendActionsForControlEvents(KUControlEventPerformAction);
+    // The prompt fades out, the notice fades in, and the write starts.
+    alerts.step(1.2f);
+    ASSERT_TRUE(store->waitForWrite()) << "the write started";
+    alerts.step(2.0f);
+    host->update(0.1f);
+    EXPECT_EQ(store->outlasted(), 0u) << "a frame waited for the disk";
+    ASSERT_NE(alerts.front(), nullptr);
+    EXPECT_EQ(plainText(alerts.front()->messageLabel()->text()), "Now Saving...");
+    EXPECT_FALSE(alerts.front()->isDismissed()) << "the notice stays while the slot is written";
+    EXPECT_EQ(storedBytes("save3.plist"), "old three");
+    EXPECT_TRUE(delegate.log.empty());
+    store->letGo(true);
+    // The program's end: the save asked for lands whole first.
+    manager->finishPendingSaves();
+    EXPECT_FALSE(screen()->isSlotWriteInFlight());
+    EXPECT_EQ(storedBytes("save3.plist"), "new three");
+    EXPECT_EQ(storedTitle("save3.plist"), "Harlo");
+    alerts.screen = screen();
+    alerts.settle();
+    EXPECT_EQ(delegate.log, std::vector<std::string>{"saved:new three"});
+}

@@ -211,13 +211,14 @@ TEST(GameSaveDataTest, APartyNotOfTheSavedFormsTypesIsDamaged) {
         {"", false},
         {"{" + member + ", \"activeCombatants\": [\"Harlo\"]}", false},
         {"{\"combatant\": {\"name\": \"Harlo\"}}", false},
-        // No member, or no marching order of members it holds: a game without a player.
+        // A marching order emptied by a script, or none: the member waits in reserve.
+        {"{" + member + ", \"activeCombatants\": []}", false},
+        {"{" + member + "}", false},
+        // No member, or a marching order naming one it does not hold: a game without a player.
         {"{}", true},
         {"{\"gold\": 5}", true},
         {"{\"allCombatants\": {}, \"activeCombatants\": []}", true},
         {"{" + member + ", \"activeCombatants\": [\"Harlo\", \"Nobody\"]}", true},
-        {"{" + member + ", \"activeCombatants\": []}", true},
-        {"{" + member + "}", true},
         {"[]", true},
         {"\"Harlo\"", true},
         {"{" + member + ", \"activeCombatants\": \"Harlo\"}", true},

@@ -623,6 +623,8 @@ TEST_F(GameViewControllerMovementTest, NoEncounterAfterTileCodeInTownsOrWhileMon
         float fromY;
         bool visibleMonstersSetting;
         bool battle;
+        // A script took every member out of the marching order (a cut-scene between two).
+        bool noneMarching = false;
     };
     // The step onto (5, 1) runs its "onEnter" code; the others are plain.
     const Case cases[] = {
@@ -631,9 +633,11 @@ TEST_F(GameViewControllerMovementTest, NoEncounterAfterTileCodeInTownsOrWhileMon
         {"in a town", "MovementTown.ktilemap", 0, 9, true, false},
         {"monsters walking visibly", "MovementMonsters.ktilemap", 0, 9, true, false},
         {"monsters of the map switched off", "MovementMonsters.ktilemap", 0, 9, false, true},
+        {"no one marching", "MovementField.ktilemap", 0, 9, true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        Party::sharedParty()->setCombatantActive(mHero, !c.noneMarching);
         KFSettings::sharedSettings()->setBoolForKey(c.visibleMonstersSetting, KFString("visibleMonstersEnabled"));
         openAt(c.map, c.fromX, c.fromY);
         s32 before = mGame->movement()->encounterSteps();
@@ -647,6 +651,7 @@ TEST_F(GameViewControllerMovementTest, NoEncounterAfterTileCodeInTownsOrWhileMon
             EXPECT_EQ(mGame->movement()->encounterSteps(), before) << "steps count only on maps with enemies";
         endBattle();
     }
+    Party::sharedParty()->setCombatantActive(mHero, true);
 }
 
 TEST_F(GameViewControllerMovementTest, PoisonHurtsTheFirstPoisonedMemberEveryFiveStepsOnlyOnMapsWithEnemies) {

@@ -335,7 +335,9 @@ protected:
         mLibrary = textOf(KFEnvironment::sharedEnvironment()->libraryPath());
         removeSaveFiles();
         SaveManager::sharedManager()->setSaveSlotMetadataFunction(saveSlotMetadata);
+        SaveManager::sharedManager()->setSaveSlotMetadataOfSaveFunction(saveSlotMetadataOfSave);
         alerts.open();
+        alerts.screen = saveScreen();
         mFolder.write("Common.lua", "");
         ScriptHandler::loadScript("Common.lua");
         // The game the script functions reach.
@@ -344,6 +346,9 @@ protected:
     void TearDown() override {
         mSecondScreen->controller->dismissAllViewControllers(false);
         SaveManager::sharedManager()->setDelegate(nullptr);
+        SaveManager::finishSharedManagerSaves();
+        SaveManager::sharedManager()->setSaveSlotMetadataOfSaveFunction(nullptr);
+        alerts.screen = nullptr;
         alerts.close();
         removeSaveFiles();
         GameViewControllerSavesTest::TearDown();
@@ -445,6 +450,8 @@ TEST_F(GameViewControllerSlotTest, ACommittedSlotsMetadataIsWhatTheRebuildGivesA
     GameVariables::sharedGameVariables()->setStory(KFString("Harlo1"));
     removeTree(metadataPath);
     SaveManager::sharedManager()->showLoadScreen(mSecondScreen->controller);
+    // The slot files are read and described on a worker.
+    saveScreen()->finishSlotReading();
     ASSERT_NE(saveScreen()->savedMetadata(), nullptr);
     KFObject* rebuilt = saveScreen()->savedMetadata()->objectForKey("save2.plist");
     ASSERT_NE(rebuilt, nullptr);
