@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFFileSystem.h"
 #include "foundation/KFThread.h"
 #include "support/RuntimeTestSupport.h"
 #include "support/TestStateKeeper.h"
@@ -113,6 +114,25 @@ TEST(TestStateListenerThreadTest, OneTestLeavesAFinishedWorkerRegistered) {
 TEST(TestStateListenerThreadTest, TheOtherFindsNoneLeftAndLeavesItsOwn) {
     EXPECT_EQ(gFinishedWorkersAlive.load(), 0) << "the other test's worker outlived it";
     leaveAFinishedWorker();
+}
+
+// A game file remembered as failed is not named again: left by one test, a damaged copy that
+// test made would fail, unread and untold, in a later test that writes the file whole.
+void findNoFailedFileAndLeaveOne(const char* name) {
+    KFFileSystem* files = KFFileSystem::sharedFileSystem();
+    EXPECT_EQ(KFFileSystem::failedResourceCount(), 0u) << "the other test's failed file";
+    KFString path = KFEnvironment::sharedEnvironment()->resourcePath().stringByAppendingPathComponent(name);
+    EXPECT_TRUE(files->rememberFailedResource(path)) << "new to this test";
+    EXPECT_FALSE(files->rememberFailedResource(path)) << "remembered";
+    EXPECT_EQ(KFFileSystem::failedResourceCount(), 1u);
+}
+
+TEST(TestStateListenerFailedFilesTest, OneTestLeavesAFailedGameFileRemembered) {
+    findNoFailedFileAndLeaveOne("LeftByOne.png");
+}
+
+TEST(TestStateListenerFailedFilesTest, TheOtherFindsNoneRememberedAndLeavesItsOwn) {
+    findNoFailedFileAndLeaveOne("LeftByTheOther.png");
 }
 
 } // namespace
