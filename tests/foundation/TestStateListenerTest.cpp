@@ -118,21 +118,24 @@ TEST(TestStateListenerThreadTest, TheOtherFindsNoneLeftAndLeavesItsOwn) {
 
 // A game file remembered as failed is not named again: left by one test, a damaged copy that
 // test made would fail, unread and untold, in a later test that writes the file whole.
-void findNoFailedFileAndLeaveOne(const char* name) {
+KFString gameFile(const char* name) {
+    return KFEnvironment::sharedEnvironment()->resourcePath().stringByAppendingPathComponent(name);
+}
+
+// Finds the other test's file not remembered (remembering it is news), then leaves its own.
+void findTheOthersFileForgottenAndLeaveOne(const char* mine, const char* theOthers) {
     KFFileSystem* files = KFFileSystem::sharedFileSystem();
-    EXPECT_EQ(KFFileSystem::failedResourceCount(), 0u) << "the other test's failed file";
-    KFString path = KFEnvironment::sharedEnvironment()->resourcePath().stringByAppendingPathComponent(name);
-    EXPECT_TRUE(files->rememberFailedResource(path)) << "new to this test";
-    EXPECT_FALSE(files->rememberFailedResource(path)) << "remembered";
-    EXPECT_EQ(KFFileSystem::failedResourceCount(), 1u);
+    EXPECT_TRUE(files->rememberFailedResource(gameFile(theOthers))) << "the other test's failed file";
+    EXPECT_TRUE(files->rememberFailedResource(gameFile(mine))) << "new to this test";
+    EXPECT_FALSE(files->rememberFailedResource(gameFile(mine))) << "remembered";
 }
 
 TEST(TestStateListenerFailedFilesTest, OneTestLeavesAFailedGameFileRemembered) {
-    findNoFailedFileAndLeaveOne("LeftByOne.png");
+    findTheOthersFileForgottenAndLeaveOne("LeftByOne.png", "LeftByTheOther.png");
 }
 
 TEST(TestStateListenerFailedFilesTest, TheOtherFindsNoneRememberedAndLeavesItsOwn) {
-    findNoFailedFileAndLeaveOne("LeftByTheOther.png");
+    findTheOthersFileForgottenAndLeaveOne("LeftByTheOther.png", "LeftByOne.png");
 }
 
 } // namespace
