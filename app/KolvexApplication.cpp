@@ -445,7 +445,21 @@ void KolvexApplication::mountBundles() {
 
 void KolvexApplication::seedRandomSources() {}
 
-void KolvexApplication::didFinishLaunching(const KFArray&) {}
+const char* const kDefaultKeysArgument = "--default-keys";
+
+void KolvexApplication::didFinishLaunching(const KFArray& arguments) {
+    // The way back to the shipped keys that needs no menu: a player whose keys no longer reach
+    // the menu, where keys are changed, starts the game with this word.
+    for (u32 i = 1; i < arguments.count(); i++) {
+        KFObject* argument = arguments.objectAtIndex(i);
+        if (argument->objectType() == KFObjectTypeString &&
+            static_cast<KFString*>(argument)->isEqualToCString(kDefaultKeysArgument)) {
+            resetActionKeyMappings();
+            fprintf(stderr, "kolvex: %s: the shipped keys are in use again\n", kDefaultKeysArgument);
+            return;
+        }
+    }
+}
 
 bool KolvexApplication::applicationShouldQuit() {
     return true;

@@ -31,6 +31,9 @@ class KUViewController;
 class KUWindow;
 class ScorePlatform;
 
+// The command-line word that starts the game on the shipped keys ("--default-keys").
+extern const char* const kDefaultKeysArgument;
+
 class KolvexApplication : public KUResponder,
                           public KFFileSystemListener,
                           public AchievementListener,
@@ -107,7 +110,8 @@ public:
     // application's own take their seeds from it here, so the run's seed reaches them. The
     // engine has none.
     virtual void seedRandomSources();
-    // Called by main with the command-line arguments.
+    // Called by main with the command-line arguments. kDefaultKeysArgument among them puts the
+    // shipped keys back in place of the player's.
     virtual void didFinishLaunching(const KFArray& arguments);
     // The player asked the program to end (closed the window), and the platform lets it run
     // on: true when it may end now. The engine always may; a game whose save cannot be

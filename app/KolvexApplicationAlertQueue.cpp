@@ -7,6 +7,8 @@
 #include "app/ScorePlatform.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFFileSystem.h"
+#include "foundation/KFSettings.h"
+#include "ui/KUInputActions.h"
 #include "ui/KUAlertView.h"
 #include "ui/KUViewController.h"
 #include "ui/KUWindow.h"
@@ -229,6 +231,15 @@ void KolvexApplication::setAlertQueueEnabled(bool enabled) {
 }
 
 void KolvexApplication::updateAlertQueue(float dt) {
+    // A stored key table a device could not play is told in the player's words: which file,
+    // and that the shipped keys are played (the player's file keeps the table).
+    if (u32 devices = takeRefusedActionKeyDevices()) {
+        KFString file = KFSettings::settingsFilePath().lastComponentSeparatedByString("/");
+        queueAlert("KolvexRefusedKeyTable",
+                   KFString::stringWithFormat("The keys stored in \"%s\" cannot be played on %s: the shipped keys "
+                                              "are in use there.",
+                                              file.cString(), describeInputDevices(devices).cString()));
+    }
     if (mAlertCountdown <= dt) {
         // Shown in the main window, whichever window has the focus: the queue is emptied by
         // what that window shows, so an alert elsewhere would never leave it.

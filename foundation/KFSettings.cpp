@@ -1,5 +1,7 @@
 #include "foundation/KFSettings.h"
 
+#include <string_view>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -105,7 +107,7 @@ void KFSettings::keyChanged(const KFString& key) {
 }
 
 u64 KFSettings::changeCountForKey(const KFString& key) const {
-    auto found = mKeyChangeCounts.find(key.cString() ? key.cString() : "");
+    auto found = mKeyChangeCounts.find(std::string_view(key.cString() ? key.cString() : ""));
     return found == mKeyChangeCounts.end() ? mValuesChangeCount : std::max(found->second, mValuesChangeCount);
 }
 

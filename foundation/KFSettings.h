@@ -143,5 +143,6 @@ private:
     std::vector<SaveReport*> mReportsInFlight;
     // Change counts: the whole values' (load, restore) and each key's since then.
     u64 mValuesChangeCount;
-    std::map<std::string, u64> mKeyChangeCounts;
+    // Looked up by C string (std::less<>), so the question asked every frame builds no string.
+    std::map<std::string, u64, std::less<>> mKeyChangeCounts;
 };

@@ -1,6 +1,7 @@
 #include "ui/KUInputActions.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -59,6 +60,8 @@ struct InputState {
     // The shipped keys played while the stored table is refused; the stored table itself stays
     // in the settings as the player left it.
     KFDictionary* standInMappings = nullptr;
+    // The devices of a refused stored table not yet told to the player (takeRefusedKeyDevices).
+    u32 refusedKeyDevices = 0;
 };
 
 // Made on first use and kept for the whole run.
@@ -285,6 +288,18 @@ void translateKey(KUResponder* responder, KUResponderEventOrigin* origin, u32 ke
     }
 }
 
+// Whether the list holds the key; by value, so no number object is made.
+bool listHoldsKey(KFArray* keys, u32 keyCode) {
+    u32 n = keys ? keys->count() : 0;
+    for (u32 i = 0; i < n; i++) {
+        KFObject* key = keys->objectAtIndex(i);
+        if (isNumber(key) && key->longLongValue() == s64(keyCode)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The table's array for an action, when it is an array.
 KFArray* keyArrayForAction(const KFString& action) {
     KFDictionary* mappings = loadActionKeyMappings();
@@ -331,14 +346,20 @@ std::vector<s64> playedKeys(const KFDictionary* table, const KFDictionary* defau
     return placeholdersOnly && defaults && defaults != table ? playedKeys(defaults, nullptr, action) : keys;
 }
 
-const char* neededActionWithoutKeyOfItsOwn(const KFObject* stored, const KFDictionary* defaults) {
-    if (!isDictionary(stored)) {
-        return kNeededActions[0];
-    }
-    const KFDictionary* table = static_cast<const KFDictionary*>(stored);
+// The device kinds a player plays with: the keyboard (0) and the pads (1). Each must reach every
+// action play needs alone, since a player may own only one of them.
+const u32 kPlayDevices[] = {0, 1};
+
+// The first needed action the table leaves without a key of its own on the device; null when
+// the device can play the table.
+const char* neededActionWithoutKeyOfItsOwnOn(const KFDictionary* table, const KFDictionary* defaults, u32 device) {
     std::vector<std::vector<s64>> keys;
     for (const char* action : kNeededActions) {
-        keys.push_back(playedKeys(table, defaults, KFString(action)));
+        std::vector<s64> all = playedKeys(table, defaults, KFString(action));
+        std::vector<s64> onDevice;
+        std::copy_if(all.begin(), all.end(), std::back_inserter(onDevice),
+                     [device](s64 key) { return inputDeviceKindOfKey(u32(key)) == device; });
+        keys.push_back(onDevice);
     }
     for (size_t a = 0; a < keys.size(); a++) {
         bool ownKey = false;
@@ -354,6 +375,34 @@ const char* neededActionWithoutKeyOfItsOwn(const KFObject* stored, const KFDicti
         }
     }
     return nullptr;
+}
+
+// The first needed action left without a key of its own on some device, and that device.
+const char* neededActionWithoutKeyOfItsOwn(const KFObject* stored, const KFDictionary* defaults,
+                                           u32* device = nullptr) {
+    for (u32 kind : kPlayDevices) {
+        const char* action = isDictionary(stored)
+                                 ? neededActionWithoutKeyOfItsOwnOn(static_cast<const KFDictionary*>(stored), defaults, kind)
+                                 : kNeededActions[0];
+        if (action) {
+            if (device) {
+                *device = kind;
+            }
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+// Bit d set for each device d the table cannot be played on.
+u32 unplayableDevices(const KFObject* stored, const KFDictionary* defaults) {
+    u32 devices = 0;
+    for (u32 kind : kPlayDevices) {
+        if (!isDictionary(stored) || neededActionWithoutKeyOfItsOwnOn(static_cast<const KFDictionary*>(stored), defaults, kind)) {
+            devices |= 1u << kind;
+        }
+    }
+    return devices;
 }
 
 KFDictionary* newBuiltInKeyTable() {
@@ -396,8 +445,74 @@ void readDefaultMappings() {
     state.defaultMappings = newBuiltInKeyTable();
 }
 
-// A stored table judged for the first time. One that could not be played with is named, once,
-// and the shipped keys are played in its place; the player's file keeps it.
+bool holdsRealKey(const KFArray* list) {
+    for (u32 i = 0; list && i < list->count(); i++) {
+        KFObject* key = list->objectAtIndex(i);
+        if (isNumber(key) && key->longLongValue() >= 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Appends the list's keys whose device is (or, without `refused`, is not) among the devices.
+void addKeysOfDevices(KFArray* into, const KFArray* list, u32 devices, bool refused) {
+    for (u32 i = 0; list && i < list->count(); i++) {
+        KFObject* key = list->objectAtIndex(i);
+        if (!isNumber(key) || key->longLongValue() < 0) {
+            continue;
+        }
+        bool among = devices & (1u << inputDeviceKindOfKey(u32(key->longLongValue())));
+        if (among == refused) {
+            into->addObject(key);
+        }
+    }
+}
+
+// What is played in place of a stored table that some device cannot play: the player's keys on
+// the devices that can, the shipped keys on those that cannot. An action without a key of the
+// player's plays the shipped ones, as in a table that is played.
+KFDictionary* newStandInTable(const KFObject* stored, const KFDictionary* defaults, u32 refused) {
+    if (!defaults) {
+        return new KFDictionary();
+    }
+    u32 everyDevice = 0;
+    for (u32 kind : kPlayDevices) {
+        everyDevice |= 1u << kind;
+    }
+    if (!isDictionary(stored) || (refused & everyDevice) == everyDevice) {
+        return defaults->deepCopy();
+    }
+    const KFDictionary* mine = static_cast<const KFDictionary*>(stored);
+    KFSet names(mine->allKeys());
+    KFArray shippedNames = defaults->allKeys();
+    for (u32 i = 0; i < shippedNames.count(); i++) {
+        names.addObject(shippedNames.objectAtIndex(i));
+    }
+    KFDictionary* table = new KFDictionary();
+    for (KFObject* name = names.enumerationFirstObject(); name; name = names.enumerationNextObject()) {
+        KFObject* ownValue = mine->objectForKey(name);
+        KFObject* shippedValue = defaults->objectForKey(name);
+        const KFArray* shipped = isArray(shippedValue) ? static_cast<const KFArray*>(shippedValue) : nullptr;
+        const KFArray* own = isArray(ownValue) ? static_cast<const KFArray*>(ownValue) : nullptr;
+        KFArray* keys = new KFArray();
+        addKeysOfDevices(keys, holdsRealKey(own) || (ownValue && !own) ? own : shipped, refused, false);
+        addKeysOfDevices(keys, shipped, refused, true);
+        if (keys->count() > 0) {
+            table->setObjectForKey(keys, name);
+        }
+        keys->release();
+    }
+    // The shipped keys are played on every device they would be; never a table that strands.
+    if (unplayableDevices(table, nullptr)) {
+        table->release();
+        return defaults->deepCopy();
+    }
+    return table;
+}
+
+// A stored table judged for the first time. One that a device could not play is named, once,
+// and the shipped keys are played on that device in its place; the player's file keeps it.
 void judgeStoredKeyTable(KFSettings* settings, const KFString& key) {
     InputState& state = input();
     u64 changeCount = settings->changeCountForKey(key);
@@ -407,9 +522,15 @@ void judgeStoredKeyTable(KFSettings* settings, const KFString& key) {
     state.judgedChangeCount = changeCount;
     releaseAndClear(state.standInMappings);
     KFObject* stored = settings->objectForKey(key);
-    if (stored && neededActionWithoutKeyOfItsOwn(stored, state.defaultMappings)) {
-        settings->refuseSetting(key);
-        state.standInMappings = state.defaultMappings ? state.defaultMappings->deepCopy() : new KFDictionary();
+    u32 refused = stored ? unplayableDevices(stored, state.defaultMappings) : 0;
+    if (refused) {
+        KFString location = KFFileSystem::sharedFileSystem()->locationOfPath(KFSettings::settingsFilePath());
+        fprintf(stderr,
+                "kolvex: the setting \"%s\" in %s leaves %s without a key of its own for a needed action; the "
+                "shipped keys are played there and the file keeps it\n",
+                key.cString(), location.cString(), describeInputDevices(refused).cString());
+        state.refusedKeyDevices |= refused;
+        state.standInMappings = newStandInTable(stored, state.defaultMappings, refused);
     }
 }
 
@@ -822,12 +943,24 @@ KFDictionary* loadActionKeyMappings() {
     return mappings;
 }
 
+u32 takeRefusedActionKeyDevices() {
+    u32 devices = input().refusedKeyDevices;
+    input().refusedKeyDevices = 0;
+    return devices;
+}
+
+KFString describeInputDevices(u32 devices) {
+    bool keyboard = devices & 1u;
+    bool pad = devices & 2u;
+    return keyboard && pad ? "the keyboard and the pad" : keyboard ? "the keyboard" : pad ? "the pad" : "";
+}
+
 bool isPlayableActionKeyTable(const KFDictionary* mappings) {
     return !neededActionWithoutKeyOfItsOwn(mappings, input().defaultMappings);
 }
 
-KFString actionWithoutKeyOfItsOwn(const KFDictionary* mappings) {
-    const char* action = neededActionWithoutKeyOfItsOwn(mappings, input().defaultMappings);
+KFString actionWithoutKeyOfItsOwn(const KFDictionary* mappings, u32* device) {
+    const char* action = neededActionWithoutKeyOfItsOwn(mappings, input().defaultMappings, device);
     return action ? KFString(action) : KFString();
 }
 
@@ -844,6 +977,11 @@ void saveActionKeyMappings(KFDictionary* mappings) {
 }
 
 void resetActionKeyMappings() {
+    // Asked before any key was looked up (the launch's way back to the shipped keys), the
+    // shipped table is read first.
+    if (!input().defaultMappingsRead) {
+        readDefaultMappings();
+    }
     KFDictionary* defaults = input().defaultMappings;
     if (defaults) {
         KFDictionary* copy = defaults->deepCopy();
@@ -853,18 +991,15 @@ void resetActionKeyMappings() {
 }
 
 bool isKeyForAction(u32 keyCode, const KFString& action) {
-    if (!input().actionMappingEnabled) {
+    return input().actionMappingEnabled && listHoldsKey(keyArrayForAction(action), keyCode);
+}
+
+bool isKeyForAction(u32 keyCode, const char* action) {
+    if (!input().actionMappingEnabled || !action) {
         return false;
     }
-    KFArray* keys = keyArrayForAction(action);
-    u32 n = keys ? keys->count() : 0;
-    for (u32 i = 0; i < n; i++) {
-        KFObject* key = keys->objectAtIndex(i);
-        if (isNumber(key) && key->longLongValue() == s64(keyCode)) {
-            return true;
-        }
-    }
-    return false;
+    KFObject* keys = loadActionKeyMappings()->objectForKey(action);
+    return isArray(keys) && listHoldsKey(static_cast<KFArray*>(keys), keyCode);
 }
 
 bool isActionKeyHeld(const KFString& action) {
@@ -997,4 +1132,5 @@ void resetInputState() {
     releaseAndClear(state.conversion);
     state.judgedChangeCount = 0;
     releaseAndClear(state.standInMappings);
+    state.refusedKeyDevices = 0;
 }

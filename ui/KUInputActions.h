@@ -91,24 +91,34 @@ bool isKeyCodeConversionEnabled();
 
 // The action table in the settings ("actionKeyMappings"), seeded from
 // "KUResponderDefaultActionKeyMappings.plist" for missing actions. Owned by the settings. A
-// stored table that could not be played with (see isPlayableActionKeyTable) is named once and
-// left in the settings as it is; the shipped keys are played, in a table of their own that
-// saveActionKeyMappings stores once the player has changed it.
+// stored table that a device could not play with (see isPlayableActionKeyTable) is named once
+// and left in the settings as it is; the shipped keys are played on that device (the player's
+// on the other), in a table of their own that saveActionKeyMappings stores once the player has
+// changed it.
 KFDictionary* loadActionKeyMappings();
 void saveActionKeyMappings(KFDictionary* mappings);
 void resetActionKeyMappings();
 // What play needs of a key table, the one rule for the stored table, the shipped one and the
-// key-configuration screen's changes: each of "up", "down", "left", "right", "positive",
+// key-configuration screen's changes, judged on the keyboard and on the pad apart (a player
+// may own only one): on each, every one of "up", "down", "left", "right", "positive",
 // "negative" and "menu" has a key that none of the others has (one key on two of them is fine
 // while each keeps one of its own). An action missing, or whose list holds only the waiting
 // placeholder, plays the shipped keys; a list that is no list plays none.
 bool isPlayableActionKeyTable(const KFDictionary* mappings);
-// The first of those actions the table leaves without a key of its own; the null string when
-// the table can be played with.
-KFString actionWithoutKeyOfItsOwn(const KFDictionary* mappings);
+// The first of those actions the table leaves without a key of its own, and the device kind
+// (0 keyboard, 1 pad) where; the null string when the table can be played with.
+KFString actionWithoutKeyOfItsOwn(const KFDictionary* mappings, u32* device = nullptr);
+// The devices (bit 0 keyboard, bit 1 pad) on which a stored table was refused since last
+// asked, for the player to be told once; 0 when none.
+u32 takeRefusedActionKeyDevices();
+// "the keyboard", "the pad" or "the keyboard and the pad" for those bits.
+KFString describeInputDevices(u32 devices);
 // The engine's own keys, played when the shipped table cannot be read or played with.
 KFDictionary builtInActionKeyMappings();
+// Whether the key is bound to the action. Asked for every held key every frame: neither form
+// allocates (the C string's is the one the callers' literals take, without a string built).
 bool isKeyForAction(u32 keyCode, const KFString& action);
+bool isKeyForAction(u32 keyCode, const char* action);
 // Whether a key bound to the action is held; asked every frame, so it copies nothing.
 bool isActionKeyHeld(const KFString& action);
 KFArray keysForAction(const KFString& action);

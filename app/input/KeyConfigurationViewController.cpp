@@ -430,6 +430,13 @@ void KeyConfigurationViewController::reloadActions(s32 row) {
 
 void KeyConfigurationViewController::reloadBindings(s32 row) {
     reloadTable(mBindingTableView, row);
+    // The action's row shows the first key of each device, which an added or removed binding
+    // may have changed.
+    if (mActionTableView) {
+        if (auto* cell = dynamic_cast<KeyConfigurationActionCell*>(mActionTableView->selectedCellAtIndex(0))) {
+            cell->setAction(selectedActionName(false), selectedActionName(true));
+        }
+    }
     if (mBindingLabel) {
         // The player's words, never the names the settings keep.
         KFString category = titleForCategory(selectedCategoryName());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/Achievement.h"
+#include "app/KolvexApplication.h"
 #include "app/AchievementPopupViewController.h"
 #include "app/ScorePlatform.h"
 #include "app/platform/MainQueue.h"
@@ -19,6 +20,7 @@
 #include "foundation/KFDictionary.h"
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFNumber.h"
+#include "foundation/KFSettings.h"
 #include "foundation/KFUpdateLoop.h"
 #include "graphics/KGFontLayout.h"
 #include "graphics/KGImageDecoder.h"
@@ -351,6 +353,91 @@ TEST_F(KolvexApplicationAlertTest, AFailedReadOfAGameFileIsNamedAndAPlayersFileK
         EXPECT_EQ(textOf(alert->name()), row.name);
         drainQueue();
     }
+}
+
+// A stored key table a device cannot play is told as what it is: the settings file by name, the
+// device, and that the shipped keys are in use there; never as a damaged file.
+TEST_F(KolvexApplicationAlertTest, ARefusedKeyTableNamesTheSettingsFileAndSaysTheShippedKeysAreInUse) {
+    const struct {
+        const char* what;
+        std::vector<int> menu;
+        const char* message;
+    } cases[] = {
+        {"Menu only on Start", {0x10000F},
+         "The keys stored in \"Settings.plist\" cannot be played on the keyboard: the shipped keys are in use there."},
+        {"Menu only on M", {0x2E},
+         "The keys stored in \"Settings.plist\" cannot be played on the pad: the shipped keys are in use there."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetActionKeyMappings();
+        KFDictionary* table = loadActionKeyMappings()->deepCopy();
+        KFArray* menu = new KFArray();
+        for (int key : c.menu) {
+            menu->addObject(key);
+        }
+        table->setObjectForKey(menu, "menu");
+        menu->release();
+        testing::internal::CaptureStderr();
+        KFSettings::sharedSettings()->setObjectForKey(table, "actionKeyMappings");
+        table->release();
+        KFArray played = keysForAction("menu");
+        EXPECT_EQ(played.count(), 2u) << "the shipped keys play: M and Start";
+        testing::internal::GetCapturedStderr();
+        step(0.05f);
+        ASSERT_EQ(app->alertQueue().count(), 1u);
+        EXPECT_EQ(textOf(app->alertQueue().objectAtIndex(0)->name()), "KolvexRefusedKeyTable");
+        EXPECT_EQ(messageOf(static_cast<KUAlertView*>(app->alertQueue().objectAtIndex(0))), c.message);
+        app->dropQueuedAlerts();
+        step(0.05f);
+        EXPECT_EQ(app->alertQueue().count(), 0u) << "told once";
+    }
+    resetActionKeyMappings();
+}
+
+// The way back to the shipped keys without the menu: the launch word stores them in place of
+// the player's, and the next start plays them.
+TEST_F(KolvexApplicationAlertTest, TheDefaultKeysWordAtLaunchPutsTheShippedKeysBack) {
+    const struct {
+        const char* what;
+        std::vector<const char*> arguments;
+        bool shipped;
+    } cases[] = {{"with the word", {"kolvex", "--default-keys"}, true},
+                 {"without it", {"kolvex"}, false},
+                 {"the word as a value", {"kolvex", "--default-keys-not"}, false}};
+    KFSettings* settings = KFSettings::sharedSettings();
+    // Read again, the other settings would be objects of their own: the test gives the old back.
+    KFDictionary kept = settings->stateDictionary();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetActionKeyMappings();
+        KFDictionary* table = loadActionKeyMappings()->deepCopy();
+        KFArray* up = new KFArray();
+        up->addObject(0x0D);
+        up->addObject(0x100023);
+        table->setObjectForKey(up, "up");
+        up->release();
+        settings->setObjectForKey(table, "actionKeyMappings");
+        table->release();
+        settings->save(false);
+        // A new start: nothing read yet when the launch asks.
+        resetInputState();
+        settings->load();
+        KFArray arguments;
+        for (const char* word : c.arguments) {
+            arguments.addObject(KFString(word));
+        }
+        testing::internal::CaptureStderr();
+        app->didFinishLaunching(arguments);
+        settings->save(false);
+        resetInputState();
+        settings->load();
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(isKeyForAction(0x7E, "up"), c.shipped) << said;
+        EXPECT_EQ(isKeyForAction(0x0D, "up"), !c.shipped) << said;
+    }
+    settings->restoreState(&kept);
+    resetActionKeyMappings();
 }
 
 TEST_F(KolvexApplicationAlertTest, FileSystemCodesGiveTheirNamedAlertsWithTheTitleAndOneOKButton) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/KFEnvironment.h"
+#include "foundation/KFFileSystem.h"
 #include "foundation/KFThread.h"
 #include "support/RuntimeTestSupport.h"
 #include "support/TestStateKeeper.h"
@@ -113,6 +114,28 @@ TEST(TestStateListenerThreadTest, OneTestLeavesAFinishedWorkerRegistered) {
 TEST(TestStateListenerThreadTest, TheOtherFindsNoneLeftAndLeavesItsOwn) {
     EXPECT_EQ(gFinishedWorkersAlive.load(), 0) << "the other test's worker outlived it";
     leaveAFinishedWorker();
+}
+
+// A game file remembered as failed is not named again: left by one test, a damaged copy that
+// test made would fail, unread and untold, in a later test that writes the file whole.
+KFString gameFile(const char* name) {
+    return KFEnvironment::sharedEnvironment()->resourcePath().stringByAppendingPathComponent(name);
+}
+
+// Finds the other test's file not remembered (remembering it is news), then leaves its own.
+void findTheOthersFileForgottenAndLeaveOne(const char* mine, const char* theOthers) {
+    KFFileSystem* files = KFFileSystem::sharedFileSystem();
+    EXPECT_TRUE(files->rememberFailedResource(gameFile(theOthers))) << "the other test's failed file";
+    EXPECT_TRUE(files->rememberFailedResource(gameFile(mine))) << "new to this test";
+    EXPECT_FALSE(files->rememberFailedResource(gameFile(mine))) << "remembered";
+}
+
+TEST(TestStateListenerFailedFilesTest, OneTestLeavesAFailedGameFileRemembered) {
+    findTheOthersFileForgottenAndLeaveOne("LeftByOne.png", "LeftByTheOther.png");
+}
+
+TEST(TestStateListenerFailedFilesTest, TheOtherFindsNoneRememberedAndLeavesItsOwn) {
+    findTheOthersFileForgottenAndLeaveOne("LeftByTheOther.png", "LeftByOne.png");
 }
 
 } // namespace

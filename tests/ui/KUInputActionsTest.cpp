@@ -1,6 +1,7 @@
 #include "ui/KUInputActions.h"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "foundation/KFPropertyList.h"
 #include "foundation/KFSettings.h"
 #include "ui/KUKeyHolding.h"
+#include "support/AllocationCounter.h"
 #include "support/UITestSupport.h"
 
 namespace {
@@ -358,8 +360,8 @@ TEST_F(KUInputActionsTest, ActionsMatchTheirBoundKeysOnly) {
     EXPECT_FALSE(isNegativeAction(0x73, false));
     EXPECT_TRUE(isNegativeAction(0x73, true));
     EXPECT_EQ(keysForAction("run").count(), 0u);
-    EXPECT_EQ(keyForAction("menu", true, false), KFNotFound);
-    EXPECT_EQ(keyForAction("menu", true, true), 0x100009u);
+    EXPECT_EQ(keyForAction("home", false, true), KFNotFound);
+    EXPECT_EQ(keyForAction("menu", false, true), 0x100009u);
     EXPECT_EQ(keyForAction("up", false, true), 0x100023u);
     EXPECT_EQ(keyForAction("tab", true, true), 0x30u);
     setActionMappingEnabled(false);
@@ -443,7 +445,7 @@ TEST_F(KUInputActionsTest, ControllerGlyphsUseTheControllerName) {
     EXPECT_EQ(textOf(glyphTextureNameForKey(0x100023)), "ControllerDPadUp.png");
     EXPECT_TRUE(glyphTextureNameForKey(0x200001).isNull()) << "device kind 2 has no glyphs";
     EXPECT_EQ(glyphTextureForKey(0x200001), nullptr);
-    EXPECT_EQ(glyphTextureForAction("menu", true, false), nullptr);
+    EXPECT_EQ(glyphTextureForAction("home", false, true), nullptr);
 }
 
 TEST_F(KUInputActionsTest, KeyboardGlyphsAreNamedAfterTheKeysDescription) {
@@ -527,14 +529,17 @@ TEST_F(KUInputActionsTest, AnUnplayableKeyTableIsRefusedAndTheShippedKeysTakeIts
         {"Cancel only on Return", tableWith([&](const KFString& action) {
              return action.isEqualToString("negative") ? listOf({KUKeyReturn}) : shipped->objectForKey(action)->copy();
          }), false},
-        {"up moved to W", tableWith([&](const KFString& action) {
-             return action.isEqualToString("up") ? listOf({0x0D}) : shipped->objectForKey(action)->copy();
+        {"up moved to W on the keyboard", tableWith([&](const KFString& action) {
+             return action.isEqualToString("up") ? listOf({0x0D, 0x100023}) : shipped->objectForKey(action)->copy();
          }), true},
-        {"up on W, Down also on Cancel", tableWith([&](const KFString& action) -> KFObject* {
+        {"up on W, Down also on Cancel, S on down", tableWith([&](const KFString& action) -> KFObject* {
              if (action.isEqualToString("negative")) {
                  return listOf({0x35, KUKeyDownArrow, int(kControllerA)});
              }
-             return action.isEqualToString("up") ? listOf({0x0D}) : shipped->objectForKey(action)->copy();
+             if (action.isEqualToString("down")) {
+                 return listOf({KUKeyDownArrow, 0x01, 0x100022});
+             }
+             return action.isEqualToString("up") ? listOf({0x0D, 0x100023}) : shipped->objectForKey(action)->copy();
          }), true},
     };
     const char* ways[] = {"from the file", "from a restored state", "from a caller"};
@@ -596,4 +601,93 @@ TEST_F(KUInputActionsTest, AnUnplayableKeyTableIsRefusedAndTheShippedKeysTakeIts
     }
     shipped->release();
     KFSettings::sharedSettings()->removeObjectForKey("actionKeyMappings");
+}
+
+// Each device is judged alone, as a player with only a keyboard or only a pad plays: a stored
+// table that leaves one of them without a key of its own for a needed action is refused there
+// only. That device plays the shipped keys, the other keeps the player's, the player is told
+// once which device, and the settings keep the table as it was.
+TEST_F(KUInputActionsTest, AStoredTableIsJudgedOnEachDeviceAndRefusedOnlyWhereItStrands) {
+    const int W = 0x0D, S = 0x01, M = 0x2E, Start = 0x10000F, PadX = 0x100003, PadR1 = 0x100009;
+    struct Row {
+        const char* what;
+        std::map<std::string, std::vector<int>> changed; // over the shipped table
+        u32 refused;                                     // bit 0 keyboard, bit 1 pad
+        std::map<std::string, std::vector<int>> played;  // some actions as played after
+    };
+    const Row rows[] = {
+        {"M removed from Menu", {{"menu", {PadR1}}, {"up", {W, PadX}}}, 1u,
+         {{"menu", {PadR1, M}}, {"up", {PadX, 0x7E}}}},
+        {"Menu's button removed", {{"menu", {M}}, {"up", {W, PadX}}}, 2u, {{"menu", {M, PadR1}}, {"up", {W, 0x100023}}}},
+        {"Down on Cancel leaves down no key of its own", {{"negative", {0x35, 0x7D, int(kControllerA)}}}, 1u,
+         {{"negative", {int(kControllerA), 0x35}}, {"down", {0x100022, 0x7D}}}},
+        {"the pad's Up also on Down", {{"down", {0x7D, 0x100023}}}, 2u, {{"down", {0x7D, 0x100022}}}},
+        {"Down on Cancel, S on down", {{"negative", {0x35, 0x7D, int(kControllerA)}}, {"down", {0x7D, S, 0x100022}}}, 0u,
+         {{"negative", {0x35, 0x7D, int(kControllerA)}}, {"down", {0x7D, S, 0x100022}}}},
+        {"no key on either", {{"menu", {}}, {"up", {int(KUKeyReturn)}}}, 3u, {{"up", {0x7E, 0x100023}}}},
+    };
+    auto keysOf = [](const KFString& action) {
+        std::vector<int> keys;
+        KFArray list = keysForAction(action);
+        for (u32 i = 0; i < list.count(); i++) {
+            keys.push_back(list.objectAtIndex(i)->intValue());
+        }
+        return keys;
+    };
+    KFSettings* settings = KFSettings::sharedSettings();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        resetActionKeyMappings();
+        takeRefusedActionKeyDevices();
+        KFDictionary* table = loadActionKeyMappings()->deepCopy();
+        for (const auto& change : row.changed) {
+            KFArray* list = new KFArray();
+            for (int key : change.second) {
+                list->addObject(key);
+            }
+            table->setObjectForKey(list, KFString(change.first.c_str()));
+            list->release();
+        }
+        KFDictionary state;
+        state.setObjectForKey(table, "actionKeyMappings");
+        testing::internal::CaptureStderr();
+        settings->restoreState(&state);
+        for (const auto& played : row.played) {
+            EXPECT_EQ(keysOf(KFString(played.first.c_str())), played.second) << played.first;
+        }
+        EXPECT_TRUE(isPlayableActionKeyTable(loadActionKeyMappings()));
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(takeRefusedActionKeyDevices(), row.refused);
+        EXPECT_EQ(takeRefusedActionKeyDevices(), 0u) << "told once";
+        EXPECT_EQ(said.find("\"actionKeyMappings\"") != std::string::npos, row.refused != 0) << said;
+        if (row.refused) {
+            EXPECT_NE(said.find(textOf(describeInputDevices(row.refused))), std::string::npos) << said;
+            EXPECT_EQ(settings->objectForKey("actionKeyMappings"), table) << "the settings keep the player's table";
+        }
+        table->release();
+    }
+    resetActionKeyMappings();
+    EXPECT_EQ(takeRefusedActionKeyDevices(), 0u);
+}
+
+// Asked for every held key every frame: the lookup allocates nothing, whether the action is
+// named by a kept string or by the literal its callers write, and whatever it answers.
+TEST_F(KUInputActionsTest, LookingUpAnActionsKeysAllocatesNothing) {
+    if (!AllocationCounter::isAvailable()) {
+        GTEST_SKIP() << "allocations cannot be counted in this build";
+    }
+    const KFString up("up");
+    loadActionKeyMappings();
+    isKeyForAction(KUKeyUpArrow, "up");
+    u32 answered = 0;
+    AllocationCounter counter;
+    for (int i = 0; i < 250; i++) {
+        answered += isKeyForAction(KUKeyUpArrow, up);
+        answered += isKeyForAction(KUKeyDownArrow, "up");
+        answered += isKeyForAction(KUKeyUpArrow, "nothing");
+        answered += isPositiveAction(KUKeyReturn);
+    }
+    u64 allocations = counter.count();
+    EXPECT_EQ(allocations, 0u) << "allocations in 1,000 lookups";
+    EXPECT_EQ(answered, 500u);
 }

@@ -115,7 +115,7 @@ TEST_F(KUInputResourcesTest, AWaitingPlaceholderStoredByAnEndedRunPressesNothing
         const char* action;
         std::vector<s64> stored;
         std::vector<s64> expected; // empty: the default list
-    } rows[] = {{"menu", {-1}, {}}, {"run", {-1, 0x0B}, {0x0B}}, {"up", {0x0D, -1}, {0x0D}}};
+    } rows[] = {{"menu", {-1}, {}}, {"run", {-1, 0x0B}, {0x0B}}, {"up", {0x0D, 0x100023, -1}, {0x0D, 0x100023}}};
     KFDictionary* stored = new KFDictionary();
     for (const auto& row : rows) {
         KFArray* keys = new KFArray();

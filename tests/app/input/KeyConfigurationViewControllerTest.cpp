@@ -91,6 +91,17 @@ protected:
         screen->keyDown(GamepadX, 0);
         closeScreen(screen);
         resetActionKeyMappings();
+        open();
+        selectAction("run");
+        pressBinding(1);
+        pressBinding(1);
+        screen->keyDown(GamepadX, 0);
+        selectAction("positive");
+        pressBinding(0);
+        screen->keyDown(GamepadA, 0);
+        screen->keyDown(KeyA, 0);
+        closeScreen(screen);
+        resetActionKeyMappings();
         open(false);
         for (s32 row = 0; row < 10; row++) {
             screen->reloadActions(row);
@@ -249,10 +260,13 @@ TEST_F(KeyConfigurationTest, TakenKeySwapsWithTheActionThatHeldIt) {
         const char* label;
         std::vector<long long> runBefore;
         std::vector<long long> menuAfter;
+        std::vector<long long> runAfter;
+        bool taken;
     };
     const Case cases[] = {
-        {"run had a keyboard key", {KeyShift, 1048578}, {1048591, KeyShift}},
-        {"run had none", {1048578}, {1048591}},
+        {"run had a keyboard key", {KeyShift, 1048578}, {1048591, KeyShift}, {KeyM, 1048578}, true},
+        // Menu would keep no key of the keyboard: refused, and the remap waits for another key.
+        {"run had none", {1048578}, {KeyM, 1048591}, {1048578}, false},
     };
     for (const Case& c : cases) {
         resetActionKeyMappings();
@@ -268,8 +282,11 @@ TEST_F(KeyConfigurationTest, TakenKeySwapsWithTheActionThatHeldIt) {
         screen->remapBegin(KeyConfigurationViewController::RemapAction);
         screen->keyDown(KeyM, 0);
         EXPECT_EQ(keysOf("menu"), c.menuAfter) << c.label;
-        EXPECT_EQ(keysOf("run")[0], KeyM) << c.label;
-        EXPECT_EQ(screen->remapMode(), 0u) << "one action takes one key";
+        EXPECT_EQ(keysOf("run"), c.runAfter) << c.label;
+        EXPECT_EQ(screen->remapMode() == 0u, c.taken) << "one action takes one key";
+        if (!c.taken) {
+            EXPECT_EQ(text(screen->bindingLabel()->text()), "Menu needs a key of its own");
+        }
         closeScreen(screen);
     }
 }
@@ -325,26 +342,33 @@ TEST_F(KeyConfigurationTest, RemovingBindingsSelectsTheNextAndTheLastLeavesAPlac
     EXPECT_EQ(selectedRow(screen->bindingTableView()), 2) << "the row that now holds the next binding";
     EXPECT_TRUE(inputMappingOn());
 
+    // Run is no action play needs: its last binding waits for the key that replaces it.
+    selectAction("run");
     pressBinding(1);
     pressBinding(1);
-    EXPECT_EQ(keysOf("negative"), std::vector<long long>{1048576}) << "the last binding stays until replaced";
+    EXPECT_EQ(keysOf("run"), std::vector<long long>{1048578}) << "the last binding stays until replaced";
     EXPECT_EQ(screen->numberOfRows(screen->bindingTableView()), 2) << "the add row and the placeholder";
     EXPECT_FALSE(inputMappingOn()) << "the placeholder waits for a raw key";
     auto* waiting = dynamic_cast<KeyConfigurationNewBindingCell*>(screen->bindingTableView()->selectedCellAtIndex(0));
     ASSERT_NE(waiting, nullptr);
     EXPECT_TRUE(waiting->isWaiting());
     EXPECT_EQ(text(waiting->label()->text()), "Press new key...");
-
-    // Cancel on the Action button alone would confirm and cancel with one press: refused, and
-    // the row waits on.
-    screen->keyDown(GamepadB, 0);
-    EXPECT_EQ(keysOf("negative"), std::vector<long long>{1048576});
-    EXPECT_FALSE(inputMappingOn());
-    EXPECT_EQ(text(screen->bindingLabel()->text()), "Cancel needs a key of its own");
     screen->keyDown(GamepadX, 0);
-    EXPECT_EQ(keysOf("negative"), std::vector<long long>{GamepadX});
+    EXPECT_EQ(keysOf("run"), std::vector<long long>{GamepadX});
     EXPECT_TRUE(inputMappingOn());
     EXPECT_EQ(selectedRow(screen->bindingTableView()), 1);
+
+    // Cancel's pad button on Action too would leave Cancel none of its own on the pad: refused,
+    // and the row waits on for another key.
+    selectAction("positive");
+    pressBinding(0);
+    screen->keyDown(GamepadA, 0);
+    EXPECT_EQ(keysOf("positive"), (std::vector<long long>{36, 49, 6, 1048577}));
+    EXPECT_FALSE(inputMappingOn());
+    EXPECT_EQ(text(screen->bindingLabel()->text()), "Cancel needs a key of its own");
+    screen->keyDown(KeyA, 0);
+    EXPECT_EQ(keysOf("positive"), (std::vector<long long>{KeyA, 36, 49, 6, 1048577}));
+    EXPECT_TRUE(inputMappingOn());
 }
 
 TEST_F(KeyConfigurationTest, AddRowWaitsForAKey) {
@@ -380,14 +404,14 @@ TEST_F(KeyConfigurationTest, AWaitingPlaceholderNeverReachesTheSettingsAndLeavin
         const char* action;
         s32 pressedRow;
         std::vector<long long> kept;
-    } cases[] = {{"menu", 0, {KeyM, 1048591}}, {"negative", 1, {1048576}}};
+    } cases[] = {{"menu", 0, {KeyM, 1048591}}, {"run", 1, {1048578}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.action);
         resetActionKeyMappings();
         open();
         selectAction(c.action);
         // Down to the last binding, which then waits for its replacement.
-        while (c.pressedRow == 1 && keysOf(c.action).size() > 1) {
+        for (int i = 0; i < 8 && c.pressedRow == 1 && keysOf(c.action).size() > 1; i++) {
             pressBinding(1);
         }
         std::vector<long long> before = keysOf(c.action);
@@ -559,9 +583,13 @@ TEST_F(KeyConfigurationTest, EveryTableTheScreenMakesIsPlayedAsLeftAtTheNextStar
         u32 key;
     } ways[] = {
         {"a free key added to Menu", [&] { add("menu", KeyP); }, "menu", KeyP},
-        {"Down added to Cancel, which Down has", [&] { add("negative", Down); }, "negative", Down},
-        {"P added to Menu, then Down to Cancel", [&] {
+        {"Down added to Cancel once down has S too", [&] {
+             add("down", KeyS);
+             add("negative", Down);
+         }, "negative", Down},
+        {"P added to Menu, then S to down and Down to Cancel", [&] {
              add("menu", KeyP);
+             add("down", KeyS);
              add("negative", Down);
          }, "negative", Down},
         {"M moved from Menu to Run", [&] { remapOne("run", KeyM); }, "run", KeyM},
@@ -588,14 +616,14 @@ TEST_F(KeyConfigurationTest, EveryTableTheScreenMakesIsPlayedAsLeftAtTheNextStar
              selectAction("positive");
              pressBinding(2);
          }, "positive", 6},
-        {"Cancel down to one key, replaced by L", [&] {
-             selectAction("negative");
-             while (keysOf("negative").size() > 1) {
+        {"Run down to one key, replaced by L", [&] {
+             selectAction("run");
+             for (int i = 0; i < 8 && keysOf("run").size() > 1; i++) {
                  pressBinding(1);
              }
              pressBinding(1);
              screen->keyDown(KeyL, 0);
-         }, "negative", KeyL},
+         }, "run", KeyL},
         {"the defaults restored after a change", [&] {
              add("menu", KeyP);
              KUButton* defaults = dynamic_cast<KUButton*>(screen->view()->viewWithObjectID("defaultButton"));
@@ -638,6 +666,89 @@ TEST_F(KeyConfigurationTest, EveryTableTheScreenMakesIsPlayedAsLeftAtTheNextStar
         EXPECT_EQ(said.find("actionKeyMappings"), std::string::npos) << said;
     }
     settings->restoreState(&kept);
+}
+
+// One confirm on a binding row removes it at once: a removal that would leave the keyboard or
+// the pad without a key of its own for an action play needs (Menu's M, the pad's Start) is
+// refused in words, and the keys stay as they were.
+TEST_F(KeyConfigurationTest, ARemovalThatStrandsADeviceIsRefusedInWords) {
+    const struct {
+        const char* action;
+        s32 row;
+        const char* said;
+    } cases[] = {
+        {"menu", 1, "Menu needs a key of its own"},      // M, the keyboard's only way to the menu
+        {"menu", 2, "Menu needs a key of its own"},      // Start, the pad's
+        {"negative", 3, "Cancel needs a key of its own"}, // the pad's A
+        {"up", 1, "Up needs a key of its own"},
+        {"right", 2, "Right needs a key of its own"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + " row " + std::to_string(c.row));
+        resetActionKeyMappings();
+        open();
+        selectAction(c.action);
+        std::vector<long long> before = keysOf(c.action);
+        pressBinding(c.row);
+        EXPECT_EQ(keysOf(c.action), before);
+        EXPECT_EQ(text(screen->bindingLabel()->text()), c.said);
+        EXPECT_TRUE(inputMappingOn());
+        EXPECT_TRUE(isPlayableActionKeyTable(loadActionKeyMappings()));
+        closeScreen(screen);
+    }
+    // A key with another of its device beside it goes.
+    resetActionKeyMappings();
+    open();
+    selectAction("negative");
+    pressBinding(1);
+    EXPECT_EQ(keysOf("negative"), (std::vector<long long>{7, GamepadA}));
+}
+
+// The action's row shows the first key of each device: an added or removed binding shows there
+// at once, as the row would show it opened afresh.
+TEST_F(KeyConfigurationTest, TheActionRowShowsABindingChangeAtOnce) {
+    bool converting = isKeyCodeConversionEnabled();
+    setKeyCodeConversionEnabled(true);
+    auto shownKeyboardKey = [this]() {
+        auto* cell = dynamic_cast<KeyConfigurationActionCell*>(screen->actionTableView()->selectedCellAtIndex(0));
+        auto* image = cell ? dynamic_cast<KUImageView*>(cell->viewWithObjectID("keyboardBindingImageView")) : nullptr;
+        auto* name = cell ? dynamic_cast<KULabel*>(cell->viewWithObjectID("keyboardBindingLabel")) : nullptr;
+        if (!image || !name) {
+            return std::string("<no cell>");
+        }
+        return image->isHidden() ? "name " + text(name->text()) : "glyph " + text(image->image()->name());
+    };
+    const struct {
+        const char* way;
+        const char* action;
+        std::function<void()> change;
+    } ways[] = {
+        {"A added in front of Run's keys", "run", [&] {
+             pressBinding(0);
+             screen->keyDown(KeyA, 0);
+         }},
+        {"Return removed from Action", "positive", [&] { pressBinding(1); }},
+        {"Shift replaced as Run's only key", "run", [&] {
+             pressBinding(2);
+             pressBinding(1);
+             screen->keyDown(KeyA, 0);
+         }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        resetActionKeyMappings();
+        open();
+        selectAction(w.action);
+        std::string before = shownKeyboardKey();
+        w.change();
+        std::string shown = shownKeyboardKey();
+        EXPECT_NE(shown, before);
+        screen->reloadActions(-1);
+        EXPECT_EQ(shown, shownKeyboardKey()) << "as opened afresh";
+        closeScreen(screen);
+    }
+    setKeyCodeConversionEnabled(converting);
+    resetActionKeyMappings();
 }
 
 TEST_F(KeyConfigurationTest, IsKeyBoundAsksEveryAction) {
