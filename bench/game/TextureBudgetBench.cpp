@@ -3,11 +3,10 @@
 // covered (stepped, not drawn, as under a battle) while a picture is made every ninth pass, as a
 // message revealed letter by letter makes its text; the village drawn again; the world map
 // opened from it; the village and the world map again. Each map is shown for three seconds of
-// frames at 1/60 s, the textures' clock stepped with the frames. Counted along the whole
-// stretch (one iteration): the picture files read again (`repeated_decodes`: a picture whose
-// pixels the process had read already). How many files are read at all, and the uploads, follow
-// what earlier benchmarks left loaded (a picture still held is not read), so they are not
-// reported.
+// frames at 1/60 s, the textures' clock stepped with the frames. Counted: the picture files read (`decodes`),
+// the different files among them (`pictures`), the files read again (`repeated_decodes`: a
+// picture whose pixels the process had already), and the textures uploaded
+// (`texture_uploads`, whole or in part), along the whole stretch. One iteration is the stretch.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -27,6 +26,7 @@
 #include "graphics/KGImageDecoder.h"
 #include "graphics/KGTexture.h"
 #include "render/KCDrawingFunctions.h"
+#include "render/KCGL.h"
 
 namespace {
 
@@ -48,6 +48,10 @@ void countDecode(const KFString& path) {
     std::lock_guard<std::mutex> guard(gDecodesLock);
     gDecodes++;
     gPictures.insert(path.cString());
+}
+
+u32 textureUploads() {
+    return kcglCallCount(KCGLCallTexImage2D) + kcglCallCount(KCGLCallTexSubImage2D);
 }
 
 struct Stretch {
@@ -140,6 +144,7 @@ static void PicturesReadAlongTheVillageAndTheWorldMap(benchmark::State& state) {
     gDecodes = 0;
     gPictures.clear();
     KGImageDecoder::setFileObserver(countDecode);
+    kcglResetCallCounts();
     bool played = true;
     for (auto _ : state) {
         Stretch stretch;
@@ -152,6 +157,9 @@ static void PicturesReadAlongTheVillageAndTheWorldMap(benchmark::State& state) {
         state.SkipWithError("a map did not open");
         return;
     }
+    state.counters["decodes"] = double(gDecodes);
+    state.counters["pictures"] = double(gPictures.size());
     state.counters["repeated_decodes"] = double(gDecodes - gPictures.size());
+    state.counters["texture_uploads"] = double(textureUploads());
 }
 BENCHMARK(PicturesReadAlongTheVillageAndTheWorldMap)->Iterations(1)->Unit(benchmark::kMillisecond);
