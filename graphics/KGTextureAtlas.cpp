@@ -216,7 +216,7 @@ void KGTextureAtlas::uploadChanges() {
 void KGTextureAtlas::upload(Page& page) {
     float side = float(mPageSide);
     if (!page.texture) {
-        page.texture = KGTexture::residentTextureWithPixels(page.pixels, side, side, 1.0f);
+        page.texture = KGTexture::textureWithPixels(page.pixels, side, side, 1.0f);
         mUploadedBytes += u64(mPageSide) * mPageSide * sizeof(u32);
     } else if (!page.texture->deviceTexture()) {
         page.texture->setPixels(page.pixels, mPageSide, mPageSide, kPagePixelFormat,
