@@ -23,6 +23,7 @@
 #include "game/menus/ListOverlayViewController.h"
 #include "game/menus/PriestOverlayViewController.h"
 #include "game/rules/ItemLibrary.h"
+#include "support/FileTestSupport.h"
 #include "support/MapTestSupport.h"
 #include "support/ScriptStateTestSupport.h"
 #include "support/MenuTestSupport.h"
@@ -78,7 +79,9 @@ protected:
         mItems = ItemLibrary::existingSharedLibrary();
         if (mItems)
             mItems->retain();
-        ItemLibrary* unread = new ItemLibrary(KFString("/nonexistent/ItemLibrary.plist"));
+        // A table cut short: a missing one is a game without items, which saves.
+        std::string cut = mTables.write("ItemLibrary.plist", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>potion</key>");
+        ItemLibrary* unread = new ItemLibrary(KFString(cut.c_str()));
         ItemLibrary::setSharedLibrary(unread);
         unread->release();
         ASSERT_FALSE(GameSaveKeeper::tablesLoaded());
@@ -206,6 +209,7 @@ protected:
 
     ItemLibrary* mItems = nullptr;
     std::unique_ptr<menutest::ScopedController> mPad;
+    TemporaryFolder mTables;
 };
 
 // Every source file under game/ and app/ whose code asks the save keeper for a save.

@@ -379,9 +379,12 @@ protected:
         alerts.press(1);
         settleSecondScreen();
     }
+    // The screen's steps, with the save's printing and the slot's writing finished on their
+    // workers and taken in between them, as the application's steps take them in.
     void settleSecondScreen() {
         for (int i = 0; i < 30; i++) {
             mSecondScreen->controller->update(0.1f);
+            pumpTasksUntil([] { return KFTask::liveTaskCount() == 0; });
         }
     }
     // The save screen leaves without a slot, as the cancel key does.
