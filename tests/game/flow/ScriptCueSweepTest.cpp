@@ -218,9 +218,11 @@ protected:
             drawFrame();
     }
     double fired() const { return maptest::luaNumber("sweepFired"); }
-    // Frames until no death, map change or transition waits.
+    // Frames until no death, map change or transition waits. Three seconds of the game: a
+    // death's or a map change's fade is over within one; a transition whose covering cue was
+    // answered stays until a script uncovers it, and more frames would only wait on it.
     void settle() {
-        for (int i = 0; i < 600 && (mGame->saveKeeper()->isDeathDue() || mGame->transitions()->transition());
+        for (int i = 0; i < 180 && (mGame->saveKeeper()->isDeathDue() || mGame->transitions()->transition());
              i++)
             frame(false);
     }
@@ -282,8 +284,13 @@ protected:
             case Drive::Frames:
                 break;
             }
-            if (fired() < 1)
-                frame(true);
+            if (fired() >= 1)
+                break;
+            // Until the cue comes the function under test has not run, so these frames go
+            // undrawn; the one that brought the cue is drawn, as the game would.
+            frame(false);
+            if (fired() >= 1)
+                drawFrame();
         }
         return fired() >= 1;
     }
