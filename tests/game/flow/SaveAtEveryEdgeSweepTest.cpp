@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "app/save/SaveManager.h"
+#include "app/save/SaveManagerViewController.h"
+#include "app/save/SaveManager_Standard.h"
 #include "foundation/KFData.h"
 #include "foundation/KFJSONPropertyList.h"
 #include "foundation/KFPropertyList.h"
@@ -24,6 +27,7 @@
 #include "game/menus/EquipmentViewController.h"
 #include "game/menus/InnOverlayViewController.h"
 #include "game/menus/InventoryViewController.h"
+#include "game/menus/PriestOverlayViewController.h"
 #include "game/menus/ShopOverlayViewController.h"
 #include "game/menus/StatusOverlayViewController.h"
 #include "game/rules/CraftingLibrary.h"
@@ -34,6 +38,10 @@
 #include "game/rules/ItemLibrary.h"
 #include "game/world/Actor.h"
 #include "game/world/Map.h"
+#include "ui/KUAlertView.h"
+#include "ui/KUButton.h"
+#include "ui/KUTableView.h"
+#include "ui/KUWindow.h"
 #include "support/MenuTestSupport.h"
 #include "support/StatusMenuTestSupport.h"
 
@@ -160,6 +168,11 @@ protected:
             return "";
         KFDictionary* read = dictionaryWithPropertyListData(bytes);
         bytes->release();
+        return readBack(read);
+    }
+    // A save read (and released) as Continue reads it after a restart: "" when it opens and
+    // holds what the game holds (its party alone for a save taken while the clock ran on).
+    std::string readBack(KFDictionary* read, bool variablesToo = true) {
         if (!read)
             return "<unreadable>";
         std::string outcome;
@@ -174,7 +187,7 @@ protected:
             if (back != live)
                 outcome = "party read back as\n" + back + "\nwhere the game held\n" + live;
             KFDictionary variables = GameVariables::sharedGameVariables()->stateDictionary();
-            if (outcome.empty() && json(*data.gameVariables()) != json(variables))
+            if (variablesToo && outcome.empty() && json(*data.gameVariables()) != json(variables))
                 outcome = "variables read back as " + json(*data.gameVariables());
         }
         read->release();
@@ -214,6 +227,8 @@ struct ScreenAction {
     u32 gold;
     std::function<void()> act;
     std::string left;
+    // The screen writes the first slot itself: that file is read back too.
+    bool recordsTheFirstSlot = false;
 };
 
 // The same village, its screens opened and played as the player does.
@@ -286,6 +301,25 @@ protected:
         ASSERT_NE(cell, nullptr);
         selector->performAction(cell, KUControlEventPerformAction);
         step(30);
+    }
+    // The priest's record, into the first slot, the slot screen's question answered yes.
+    void recordAtThePriest() {
+        ASSERT_TRUE(run("showPriest()"));
+        step(30);
+        tap(top<PriestOverlayViewController>(), "recordButton");
+        auto* manager = dynamic_cast<SaveManager_Standard*>(SaveManager::sharedManager());
+        ASSERT_TRUE(manager && manager->viewController());
+        KUTableView* slots = manager->viewController()->slotTableView();
+        slots->layoutIfNeeded();
+        KUTableCell* cell = slots->cellAtCoordinate(KUMakeTableCoordinate(0, 0), true);
+        ASSERT_NE(cell, nullptr);
+        manager->viewController()->performAction(cell, KUControlEventPerformAction);
+        step(40);
+        KUAlertView* alert = mWindow->alertView();
+        ASSERT_NE(alert, nullptr);
+        alert->buttonAtIndex(1)->sendActionsForControlEvents(KUControlEventPerformAction);
+        step(200);
+        SaveManager::finishSharedManagerSaves();
     }
     // The menu's equipment page, the leader's weapon list open: the piece chosen, or (null)
     // the worn one taken off.
@@ -410,6 +444,8 @@ TEST_F(ScreenEdgeSweepTest, EveryScreenAtTheBagsAndPursesEdgesLeavesASaveThatCon
          "bag; gold 49; wields stick; hp 1/52"},
         {"the bench: a craft with the last three potions", "{\"item\": \"potion\", \"count\": 3}", 0,
          [&] { craftTheFirstRecipe("hiPotion"); }, "bag hiPotion x1; gold 0; wields stick; hp 1/52"},
+        {"the priest: a record with nothing held", "", 0, [&] { recordAtThePriest(); },
+         "bag; gold 0; wields stick; hp 1/52", true},
         {"the menu: the last potion used", "{\"item\": \"potion\", \"count\": 1}", 0, [&] {
              // A hit point short, so that the potion's healing, whatever it rolls, fills it.
              member(0)->setHitPoints(51);
@@ -433,5 +469,11 @@ TEST_F(ScreenEdgeSweepTest, EveryScreenAtTheBagsAndPursesEdgesLeavesASaveThatCon
         bool written = false;
         EXPECT_EQ(nextSaveAfterARestart(&written), "");
         EXPECT_TRUE(written);
+        if (action.recordsTheFirstSlot) {
+            KFString slot = SaveManager::pathForFileName(SaveManager::fileNameForSlot(1));
+            EXPECT_EQ(readBack(dictionaryWithPropertyListFile(slot, false), false), "") << "the slot the screen wrote";
+            for (s32 written : {1, -1})
+                remove(text(SaveManager::pathForFileName(SaveManager::fileNameForSlot(written))).c_str());
+        }
     }
 }
