@@ -184,6 +184,15 @@ protected:
     void pressButton(const char* objectID) {
         menu()->performAction(menuView(objectID), KUControlEventPerformAction);
     }
+    // The overlay on top, over the second screen or the game, when it is a T; else null.
+    template <class T> T* top() const {
+        for (KUViewController* host : {static_cast<KUViewController*>(mSecondScreen->controller),
+                                       static_cast<KUViewController*>(mGame)}) {
+            if (T* overlay = dynamic_cast<T*>(host->topChildViewController()))
+                return overlay;
+        }
+        return nullptr;
+    }
     Combatant* member(u32 index) const {
         return static_cast<Combatant*>(Party::sharedParty()->activeCombatants().objectAtIndex(index));
     }

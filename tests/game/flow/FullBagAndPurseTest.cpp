@@ -137,14 +137,6 @@ protected:
         press("positive");
         step(30);
     }
-    template <class T> T* top() const {
-        for (KUViewController* host : {static_cast<KUViewController*>(mSecondScreen->controller),
-                                       static_cast<KUViewController*>(mGame)}) {
-            if (T* overlay = dynamic_cast<T*>(host->topChildViewController()))
-                return overlay;
-        }
-        return nullptr;
-    }
     bool variableSet(const char* key) const {
         return GameVariables::sharedGameVariables()->variableForKey(KFString(key)) != nullptr;
     }

@@ -2,12 +2,18 @@
 // bag and the purse holding the most they may), followed by the game's next save, a restart
 // and Continue: the save opens and holds what the game held. The functions are read from the
 // registration table, so a new one is tried unlisted. A party a cut-scene left without anyone
-// marching loads and plays until a script brings a member back.
+// marching loads and plays until a script brings a member back. Every screen that changes the
+// bag or the purse (the shop, the inn, the crafting bench, the menu's items and equipment),
+// driven to its edge, leaves a save that holds what the screen left.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/save/SaveManager.h"
+#include "app/save/SaveManagerViewController.h"
+#include "app/save/SaveManager_Standard.h"
 #include "foundation/KFData.h"
 #include "foundation/KFJSONPropertyList.h"
 #include "foundation/KFPropertyList.h"
@@ -16,6 +22,15 @@
 #include "game/flow/MapTransitions.h"
 #include "game/flow/ScriptFunctionLibrary.h"
 #include "game/flow/ScriptHandler.h"
+#include "game/menus/CombatantSelectorViewController.h"
+#include "game/menus/CraftingOverlayViewController.h"
+#include "game/menus/EquipmentViewController.h"
+#include "game/menus/InnOverlayViewController.h"
+#include "game/menus/InventoryViewController.h"
+#include "game/menus/PriestOverlayViewController.h"
+#include "game/menus/ShopOverlayViewController.h"
+#include "game/menus/StatusOverlayViewController.h"
+#include "game/rules/CraftingLibrary.h"
 #include "game/rules/Combatant.h"
 #include "game/rules/CraftingRecipe.h"
 #include "game/rules/Inventory.h"
@@ -23,6 +38,10 @@
 #include "game/rules/ItemLibrary.h"
 #include "game/world/Actor.h"
 #include "game/world/Map.h"
+#include "ui/KUAlertView.h"
+#include "ui/KUButton.h"
+#include "ui/KUTableView.h"
+#include "ui/KUWindow.h"
 #include "support/MenuTestSupport.h"
 #include "support/StatusMenuTestSupport.h"
 
@@ -149,6 +168,11 @@ protected:
             return "";
         KFDictionary* read = dictionaryWithPropertyListData(bytes);
         bytes->release();
+        return readBack(read);
+    }
+    // A save read (and released) as Continue reads it after a restart: "" when it opens and
+    // holds what the game holds (its party alone for a save taken while the clock ran on).
+    std::string readBack(KFDictionary* read, bool variablesToo = true) {
         if (!read)
             return "<unreadable>";
         std::string outcome;
@@ -163,7 +187,7 @@ protected:
             if (back != live)
                 outcome = "party read back as\n" + back + "\nwhere the game held\n" + live;
             KFDictionary variables = GameVariables::sharedGameVariables()->stateDictionary();
-            if (outcome.empty() && json(*data.gameVariables()) != json(variables))
+            if (variablesToo && outcome.empty() && json(*data.gameVariables()) != json(variables))
                 outcome = "variables read back as " + json(*data.gameVariables());
         }
         read->release();
@@ -172,6 +196,148 @@ protected:
 
     KFDictionary* mStart = nullptr;
     KFDictionary* mVillage = nullptr;
+};
+
+Item* item(const char* key) {
+    return ItemLibrary::sharedLibrary()->itemForKey(KFString(key));
+}
+
+// What a screen left: the bag (each item's count, in the bag's order), the purse, the leader's
+// weapon and hit points.
+std::string whatTheScreenLeft() {
+    Party* party = Party::sharedParty();
+    std::string left = "bag";
+    const KFArray& items = party->inventory()->items();
+    for (u32 i = 0; i < items.count(); i++) {
+        Item* held = static_cast<Item*>(items.objectAtIndex(i));
+        left += " " + text(held->key()) + " x" + std::to_string(party->inventory()->countOfItem(held));
+    }
+    left += "; gold " + std::to_string(party->gold());
+    Combatant* leader = static_cast<Combatant*>(party->activeCombatants().objectAtIndex(0));
+    left += "; wields " + (leader->weapon() ? text(leader->weapon()->key()) : std::string("nothing"));
+    left += "; hp " + std::to_string(leader->hitPoints()) + "/" + std::to_string(leader->maximumHitPoints());
+    return left;
+}
+
+// A screen's action at the bag's or the purse's edge: the bag and purse it starts from (the
+// leader wielding the stick, wounded), what the player does there, and what it leaves.
+struct ScreenAction {
+    const char* name;
+    std::string bag;
+    u32 gold;
+    std::function<void()> act;
+    std::string left;
+    // The screen writes the first slot itself: that file is read back too.
+    bool recordsTheFirstSlot = false;
+};
+
+// The same village, its screens opened and played as the player does.
+class ScreenEdgeSweepTest : public SaveAtEveryEdgeSweepTest {
+protected:
+    void start(const ScreenAction& action) {
+        settle();
+        Party* party = Party::sharedParty();
+        party->restoreState(mStart);
+        std::string bag = std::string("{\"items\": [") + action.bag + "]}";
+        KFData bytes(bag.data(), u32(bag.size()));
+        KFDictionary* state = dictionaryWithPropertyListData(&bytes);
+        ASSERT_NE(state, nullptr) << bag;
+        party->inventory()->restoreState(state);
+        state->release();
+        party->setGold(action.gold);
+        while (party->knownCraftingRecipes().count() > 0)
+            party->removeKnownCraftingRecipe(
+                static_cast<CraftingRecipe*>(party->knownCraftingRecipes().objectAtIndex(0)));
+        member(0)->setWeapon(item("stick"));
+        member(0)->setHitPoints(1);
+    }
+    void tap(KUViewController* screen, const char* objectID) {
+        KUView* button = screen ? screen->view()->viewWithObjectID(objectID) : nullptr;
+        ASSERT_NE(button, nullptr) << objectID;
+        screen->performAction(button, KUControlEventPerformAction);
+        step(30);
+    }
+    // The village shop, the item chosen in its buy (or sell) list and the panel's button tapped.
+    void trade(bool sell, const char* key) {
+        ASSERT_TRUE(run("showShop('potion', 'sword')"));
+        step(30);
+        ShopOverlayViewController* shop = top<ShopOverlayViewController>();
+        ASSERT_NE(shop, nullptr);
+        shop->itemChosen(sell ? shop->sellTable() : shop->buyTable(), item(key));
+        step(30);
+        tap(shop, sell ? "sellButton" : "purchaseButton");
+    }
+    void stayAtTheInn(s32 price) {
+        ASSERT_TRUE(run("showInn(" + std::to_string(price) + ")"));
+        step(30);
+        InnOverlayViewController* inn = top<InnOverlayViewController>();
+        ASSERT_NE(inn, nullptr);
+        tap(inn, "stayButton");
+    }
+    void craftTheFirstRecipe(const char* recipe) {
+        Party::sharedParty()->addKnownCraftingRecipe(CraftingLibrary::sharedLibrary()->recipeForKey(KFString(recipe)));
+        CraftingOverlayViewController* bench = new CraftingOverlayViewController(Party::sharedParty());
+        mGame->presentViewController(bench, true);
+        bench->release();
+        step(30);
+        bench->chooseEntry(0);
+        step(30);
+    }
+    // The menu's items page, the item chosen and the leader picked as its target.
+    void useOnTheLeader(const char* key) {
+        ASSERT_NE(openMenu(), nullptr);
+        pressButton("itemsButton");
+        step(30);
+        auto* page = dynamic_cast<InventoryViewController*>(menu()->topChildViewController());
+        ASSERT_NE(page, nullptr);
+        page->itemChosen(page->itemTable(), item(key));
+        step(30);
+        auto* selector = dynamic_cast<CombatantSelectorViewController*>(page->topChildViewController());
+        ASSERT_NE(selector, nullptr);
+        const KFArray& shown = selector->shownCombatants();
+        u32 row = shown.indexOfObject(member(0));
+        ASSERT_NE(row, 0x7fffffffu);
+        KUTableCell* cell = selector->combatantTableView()->cellAtCoordinate(KUMakeTableCoordinate(s32(row), 0), true);
+        ASSERT_NE(cell, nullptr);
+        selector->performAction(cell, KUControlEventPerformAction);
+        step(30);
+    }
+    // The priest's record, into the first slot, the slot screen's question answered yes.
+    void recordAtThePriest() {
+        ASSERT_TRUE(run("showPriest()"));
+        step(30);
+        tap(top<PriestOverlayViewController>(), "recordButton");
+        auto* manager = dynamic_cast<SaveManager_Standard*>(SaveManager::sharedManager());
+        ASSERT_TRUE(manager && manager->viewController());
+        KUTableView* slots = manager->viewController()->slotTableView();
+        slots->layoutIfNeeded();
+        KUTableCell* cell = slots->cellAtCoordinate(KUMakeTableCoordinate(0, 0), true);
+        ASSERT_NE(cell, nullptr);
+        manager->viewController()->performAction(cell, KUControlEventPerformAction);
+        step(40);
+        KUAlertView* alert = mWindow->alertView();
+        ASSERT_NE(alert, nullptr);
+        alert->buttonAtIndex(1)->sendActionsForControlEvents(KUControlEventPerformAction);
+        step(200);
+        SaveManager::finishSharedManagerSaves();
+    }
+    // The menu's equipment page, the leader's weapon list open: the piece chosen, or (null)
+    // the worn one taken off.
+    void changeTheLeadersWeapon(const char* key) {
+        ASSERT_NE(openMenu(), nullptr);
+        pressButton("equipmentButton");
+        step(30);
+        auto* page = dynamic_cast<EquipmentViewController*>(menu()->topChildViewController());
+        ASSERT_NE(page, nullptr);
+        tap(page, "weaponButton");
+        auto* list = dynamic_cast<InventoryViewController*>(page->topChildViewController());
+        ASSERT_NE(list, nullptr);
+        if (key)
+            list->itemChosen(list->itemTable(), item(key));
+        else
+            list->unequipItems(list->itemTable());
+        step(30);
+    }
 };
 
 } // namespace
@@ -250,4 +416,64 @@ TEST_F(SaveAtEveryEdgeSweepTest, AGameSavedWithNoOneMarchingOpensAndTakesTheNext
     bool written = false;
     EXPECT_EQ(nextSaveAfterARestart(&written), "");
     EXPECT_TRUE(written);
+}
+
+// Each screen that changes the bag or the purse, at the edge (the bag full, the purse emptied,
+// the last of an item gone), then the game's next save, a restart and Continue: the save opens
+// and holds what the screen left.
+TEST_F(ScreenEdgeSweepTest, EveryScreenAtTheBagsAndPursesEdgesLeavesASaveThatContinueOpensWhole) {
+    const std::string most = std::to_string(Inventory::kMaximumCount);
+    const std::string fullOfPotions =
+        "{\"item\": \"potion\", \"count\": " + std::to_string(Inventory::kMaximumCount - 1) + "}";
+    const std::string fullOfSticks = "{\"item\": \"stick\", \"count\": " + most + "}";
+    const std::string mostGold = std::to_string(Party::kMaximumGold);
+    const ScreenAction actions[] = {
+        {"the shop: the potion that fills the bag", fullOfPotions, 100, [&] { trade(false, "potion"); },
+         ("bag potion x" + most + "; gold 80; wields stick; hp 1/52")},
+        {"the shop: a potion for the last gold", "", 20, [&] { trade(false, "potion"); },
+         "bag potion x1; gold 0; wields stick; hp 1/52"},
+        {"the shop: a potion for one gold too few", "", 19, [&] { trade(false, "potion"); },
+         "bag; gold 19; wields stick; hp 1/52"},
+        {"the shop: the last item sold", "{\"item\": \"sword\", \"count\": 1}", 0, [&] { trade(true, "sword"); },
+         "bag; gold 30; wields stick; hp 1/52"},
+        {"the shop: a sale into a full purse", "{\"item\": \"sword\", \"count\": 1}", Party::kMaximumGold,
+         [&] { trade(true, "sword"); }, ("bag sword x1; gold " + mostGold + "; wields stick; hp 1/52")},
+        {"the inn: a stay for exactly the price", "", 50, [&] { stayAtTheInn(50); },
+         "bag; gold 0; wields stick; hp 52/52"},
+        {"the inn: a stay for one gold too few", "", 49, [&] { stayAtTheInn(50); },
+         "bag; gold 49; wields stick; hp 1/52"},
+        {"the bench: a craft with the last three potions", "{\"item\": \"potion\", \"count\": 3}", 0,
+         [&] { craftTheFirstRecipe("hiPotion"); }, "bag hiPotion x1; gold 0; wields stick; hp 1/52"},
+        {"the priest: a record with nothing held", "", 0, [&] { recordAtThePriest(); },
+         "bag; gold 0; wields stick; hp 1/52", true},
+        {"the menu: the last potion used", "{\"item\": \"potion\", \"count\": 1}", 0, [&] {
+             // A hit point short, so that the potion's healing, whatever it rolls, fills it.
+             member(0)->setHitPoints(51);
+             useOnTheLeader("potion");
+         },
+         "bag; gold 0; wields stick; hp 52/52"},
+        {"the menu: the last sword put on", "{\"item\": \"sword\", \"count\": 1}", 0,
+         [&] { changeTheLeadersWeapon("sword"); }, "bag stick x1; gold 0; wields sword; hp 1/52"},
+        {"the menu: the weapon taken off into an empty bag", "", 0, [&] { changeTheLeadersWeapon(nullptr); },
+         "bag stick x1; gold 0; wields nothing; hp 1/52"},
+        {"the menu: the weapon taken off into a bag full of it", fullOfSticks, 0,
+         [&] { changeTheLeadersWeapon(nullptr); }, ("bag stick x" + most + "; gold 0; wields stick; hp 1/52")},
+    };
+    for (const ScreenAction& action : actions) {
+        SCOPED_TRACE(action.name);
+        start(action);
+        if (HasFatalFailure())
+            return;
+        action.act();
+        EXPECT_EQ(whatTheScreenLeft(), action.left);
+        bool written = false;
+        EXPECT_EQ(nextSaveAfterARestart(&written), "");
+        EXPECT_TRUE(written);
+        if (action.recordsTheFirstSlot) {
+            KFString slot = SaveManager::pathForFileName(SaveManager::fileNameForSlot(1));
+            EXPECT_EQ(readBack(dictionaryWithPropertyListFile(slot, false), false), "") << "the slot the screen wrote";
+            for (s32 written : {1, -1})
+                remove(text(SaveManager::pathForFileName(SaveManager::fileNameForSlot(written))).c_str());
+        }
+    }
 }
