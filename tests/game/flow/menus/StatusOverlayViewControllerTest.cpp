@@ -1168,6 +1168,38 @@ TEST_F(StatusMenuTest, TheMenuIsDrawnOverTheVillage) {
     }
 }
 
+// The largest purse the party can hold reads on one line, "G" and all, as it does in the shop: the
+// label lays the text out at its own width in one line's height, and nothing of the gold is drawn
+// between the gold line and the party panel, where a wrapped "G" would fall.
+TEST_F(StatusMenuTest, TheLargestPurseReadsOnOneLine) {
+    ASSERT_NE(openMenu(), nullptr);
+    Party::sharedParty()->setGold(2147483647);
+    menu()->refreshStatus();
+    step(30);
+    if (const char* folder = getenv("KVX_FRAME_DIR"))
+        writeDrawableToPNG((std::string(folder) + "/status-menu-largest-purse.png").c_str(), 480, 320);
+    auto* label = dynamic_cast<KULabel*>(menuView("moneyView-label"));
+    ASSERT_NE(label, nullptr);
+    ASSERT_EQ(labelText("moneyView-label"), "2147483647G");
+    KFSize oneLine = label->sizeThatFits(KFMakeSize(10000, 10000));
+    KFSize atItsWidth = label->sizeThatFits(KFMakeSize(label->size().width, 10000));
+    EXPECT_EQ(atItsWidth.height, oneLine.height) << "laid out in one line";
+    EXPECT_LE(oneLine.width, label->size().width);
+    // The menu's background under the label's line, across the gold's width (scale 2).
+    KFRect frame = label->convertRectToView(KFMakeRect(0, 0, label->size().width, label->size().height), mWindow);
+    const Rgba background = {5, 5, 25, 255};
+    int drawn = 0;
+    for (int y = int((frame.origin.y + frame.size.height) * 2); y < 56; y++)
+        for (int x = int(frame.origin.x * 2); x < int((frame.origin.x + frame.size.width) * 2); x++)
+            drawn += readPixel(x, y) != background;
+    EXPECT_EQ(drawn, 0) << "nothing drawn below the gold's line";
+    int onTheLine = 0;
+    for (int y = int(frame.origin.y * 2); y < int((frame.origin.y + frame.size.height) * 2); y++)
+        for (int x = int(frame.origin.x * 2); x < int((frame.origin.x + frame.size.width) * 2); x++)
+            onTheLine += readPixel(x, y) != background;
+    EXPECT_GT(onTheLine, 100) << "the gold drawn on its line";
+}
+
 // The inventory in the page view, between the mode bar and the footer ("Potion x2" in its list),
 // and the quit list over it ("Quick save" where the inventory's list is empty).
 TEST_F(StatusMenuTest, TheInventoryAndTheQuitListAreDrawnInThePageView) {
