@@ -6,6 +6,7 @@
 #include "game/menus/StatusOverlayViewController.h"
 
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -1300,6 +1301,72 @@ TEST_F(StatusMenuContentTest, ChapterOneStartsWithASecondMemberWhoHeals) {
     EXPECT_TRUE(second->hasNextLevel());
     Spell* mend = SpellLibrary::sharedLibrary()->spellForKey(KFString("ninja_heal"));
     EXPECT_EQ(party->bestCasterForSpell(mend), second);
+}
+
+} // namespace
+
+namespace {
+
+// Each list page of the menu opened under a finger has nothing framed; the player then takes the
+// keyboard. The first confirm frames the list's first item, past the header's buttons above it
+// (the organize button would sort at the next confirm), and does nothing else: no sort, no row
+// chosen, no page or list opened, the page still up.
+TEST_F(KeyboardMenuTest, TheFirstConfirmOnAListOpenedByAFingerFramesItsFirstItemAndDoesNothingElse) {
+    ASSERT_NE(openMenu(), nullptr);
+    Inventory* inventory = Party::sharedParty()->inventory();
+    for (const char* key : {"talisman", "stick"})
+        ASSERT_TRUE(inventory->addItem(ItemLibrary::sharedLibrary()->itemForKey(KFString(key))));
+    const struct {
+        const char* name;
+        std::function<void(StatusOverlayViewController*)> open;
+    } pages[] = {
+        {"items", [this](StatusOverlayViewController*) { pressButton("itemsButton"); }},
+        {"equipment's pieces",
+         [this](StatusOverlayViewController* menu) {
+             pressButton("equipmentButton");
+             step(30);
+             auto* equipment = dynamic_cast<EquipmentViewController*>(menu->topChildViewController());
+             ASSERT_NE(equipment, nullptr);
+             ASSERT_NE(equipment->openPlace(0), nullptr);
+         }},
+        {"quest log", [](StatusOverlayViewController* menu) { menu->openQuestLog(); }},
+    };
+    auto itemOrder = [inventory] {
+        std::string order;
+        for (u32 i = 0; i < inventory->items().count(); i++)
+            order += text(inventory->items().objectAtIndex(i)->description()) + ";";
+        return order;
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.name);
+        setKeysDriveInterface(false);
+        makeFirstResponder(menu());
+        page.open(menu());
+        step(40);
+        KUViewController* shown = menu()->topChildViewController();
+        ASSERT_NE(shown, nullptr);
+        auto* list = dynamic_cast<KUTableView*>(firstResponder());
+        ASSERT_NE(list, nullptr) << "the page's list takes the keys";
+        ASSERT_EQ(list->numberOfSelectedCoordinates(), 0u) << "opened for a finger";
+        std::string before = itemOrder();
+        u32 children = shown->childViewControllers()->count();
+        keytest::typeKey(SDLK_RETURN);
+        step(40);
+        EXPECT_EQ(firstResponder(), list) << "the list keeps the keys";
+        ASSERT_EQ(list->numberOfSelectedCoordinates(), 1u) << "one row framed";
+        s32 framed = list->selectedCoordinateAtIndex(0).row;
+        KUTableCell* cell = list->cellAtCoordinate(list->selectedCoordinateAtIndex(0), true);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_FALSE(cell->isListHeader()) << "an item framed, not the header";
+        for (s32 row = 0; row < framed; row++)
+            EXPECT_TRUE(list->cellAtCoordinate(KUMakeTableCoordinate(row, 0), true)->isListHeader()) << row;
+        EXPECT_EQ(itemOrder(), before) << "nothing sorted";
+        EXPECT_EQ(menu()->topChildViewController(), shown) << "the page still up";
+        EXPECT_EQ(shown->childViewControllers()->count(), children) << "nothing opened";
+        EXPECT_EQ(mWindow->alertView(), nullptr);
+        menu()->close();
+        step(30);
+    }
 }
 
 } // namespace
