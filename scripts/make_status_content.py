@@ -61,9 +61,10 @@ def status_interface():
                 subviews=[
                     view('modeSelectorView', (0, 0, 240, 14), subviews=modes, background=BAR),
                     view('infoView', (0, 14, 240, 12), subviews=[
-                        label('screenLabel', (4, 1, 100, 10)),
-                        view('moneyView', (110, 0, 60, 12),
-                             subviews=[label('moneyView-label', (0, 1, 60, 10), alignment=2)]),
+                        label('screenLabel', (4, 1, 90, 10)),
+                        # Wide enough for the largest purse, "2147483647G", on one line.
+                        view('moneyView', (98, 0, 72, 12),
+                             subviews=[label('moneyView-label', (0, 1, 72, 10), alignment=2)]),
                         label('timeLabel', (176, 1, 60, 10), alignment=2),
                     ]),
                     view('statusView', (0, 28, 240, 112), subviews=slots),

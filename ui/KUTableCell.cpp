@@ -235,6 +235,10 @@ bool KUTableCell::isSelectionEnabled() const {
     return mSelectionEnabled;
 }
 
+bool KUTableCell::isListHeader() const {
+    return false;
+}
+
 // Only alpha switches the two backgrounds, never the hidden flag.
 void KUTableCell::setSelected(bool selected) {
     if (selected == mSelected || (selected && !mSelectionEnabled)) {

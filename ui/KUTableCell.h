@@ -58,6 +58,9 @@ public:
     virtual bool isSelectionEnabled() const;
     virtual void setSelected(bool selected);
     virtual bool isSelected() const;
+    // A row of the list's own buttons above its items: the first key on a list with nothing
+    // framed passes over it to the first item. The base cell is an item.
+    virtual bool isListHeader() const;
     // Hooks for cells that react to a sideways swipe; the base cell ignores them.
     virtual void setSwiped(bool swiped);
     virtual bool isSwiped() const;

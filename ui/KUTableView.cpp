@@ -778,13 +778,25 @@ void KUTableView::navigateTo(KUTableCoordinate coordinate, bool animated) {
     KFMessageDispatcher::sharedDispatcher()->postMessage(KFString("KFMessageViewNavigation"), this);
 }
 
-// A list with nothing framed (opened under a finger, before any key) frames its first row at
-// the first direction or confirm key: the confirm is not lost, and it never chooses a row the
-// player has not seen framed.
+// The first row that holds an item, past the rows of the list's own buttons above the items
+// (reached from it by stepping up); the first row when every row is such a header.
+KUTableCoordinate KUTableView::firstItemCoordinate() {
+    for (s32 row = 0; row < mNumberOfRows; row++) {
+        KUTableCell* cell = cellAtCoordinate(KUMakeTableCoordinate(row, 0), true);
+        if (!cell || !cell->isListHeader()) {
+            return KUMakeTableCoordinate(row, 0);
+        }
+    }
+    return KUMakeTableCoordinate(0, 0);
+}
+
+// A list with nothing framed (opened under a finger, before any key) frames its first item at
+// the first direction or confirm key: the confirm is not lost, it never chooses a row the
+// player has not seen framed, and it neither frames nor presses a header's button.
 void KUTableView::keyDown(u32 keyCode, u32 modifierFlags) {
     if (mSelection->count() == 0) {
         if ((isDirectionKey(keyCode) || isPositiveAction(keyCode)) && hasCells()) {
-            navigateTo(KUMakeTableCoordinate(0, 0), true);
+            navigateTo(firstItemCoordinate(), true);
             return;
         }
         KUScrollView::keyDown(keyCode, modifierFlags);
@@ -809,7 +821,7 @@ void KUTableView::keyDown(u32 keyCode, u32 modifierFlags) {
 void KUTableView::keyUp(u32 keyCode, u32 modifierFlags) {
     if (mSelection->count() == 0) {
         if (isDirectionKey(keyCode) && hasCells()) {
-            selectCoordinateAndScroll(KUMakeTableCoordinate(0, 0), 0, true, KUTableSelectionReplace);
+            selectCoordinateAndScroll(firstItemCoordinate(), 0, true, KUTableSelectionReplace);
             return;
         }
         KUScrollView::keyUp(keyCode, modifierFlags);

@@ -201,6 +201,7 @@ private:
     bool hasCells() const { return mNumberOfRows > 0 && mNumberOfColumns > 0; }
     bool isDirectionKey(u32 keyCode) const;
     void navigateTo(KUTableCoordinate coordinate, bool animated);
+    KUTableCoordinate firstItemCoordinate();
     void shiftRowsFrom(s32 row, s32 by);
     void showDropMarker(KUTouch* touch);
     void hideDropMarker();

@@ -70,6 +70,10 @@ KUButton* ItemHeaderCell::focusTarget() const {
     return mFilterButtons->count() ? static_cast<KUButton*>(mFilterButtons->objectAtIndex(0)) : nullptr;
 }
 
+bool ItemHeaderCell::isListHeader() const {
+    return true;
+}
+
 void ItemHeaderCell::setSelected(bool selected) {
     KUTableCell::setSelected(selected);
     if (selected) {

@@ -26,6 +26,7 @@ public:
     virtual ItemTableController* itemTableController() const;
 
     void setSelected(bool selected) override;
+    bool isListHeader() const override;
     void prepareForReuse() override;
     void performAction(KFObject* sender, u32 controlEvents) override;
     // While the focus goes back to the table, the release its buttons hear stops here.

@@ -6,6 +6,7 @@
 #include "game/menus/StatusOverlayViewController.h"
 
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -1168,6 +1169,38 @@ TEST_F(StatusMenuTest, TheMenuIsDrawnOverTheVillage) {
     }
 }
 
+// The largest purse the party can hold reads on one line, "G" and all, as it does in the shop: the
+// label lays the text out at its own width in one line's height, and nothing of the gold is drawn
+// between the gold line and the party panel, where a wrapped "G" would fall.
+TEST_F(StatusMenuTest, TheLargestPurseReadsOnOneLine) {
+    ASSERT_NE(openMenu(), nullptr);
+    Party::sharedParty()->setGold(2147483647);
+    menu()->refreshStatus();
+    step(30);
+    if (const char* folder = getenv("KVX_FRAME_DIR"))
+        writeDrawableToPNG((std::string(folder) + "/status-menu-largest-purse.png").c_str(), 480, 320);
+    auto* label = dynamic_cast<KULabel*>(menuView("moneyView-label"));
+    ASSERT_NE(label, nullptr);
+    ASSERT_EQ(labelText("moneyView-label"), "2147483647G");
+    KFSize oneLine = label->sizeThatFits(KFMakeSize(10000, 10000));
+    KFSize atItsWidth = label->sizeThatFits(KFMakeSize(label->size().width, 10000));
+    EXPECT_EQ(atItsWidth.height, oneLine.height) << "laid out in one line";
+    EXPECT_LE(oneLine.width, label->size().width);
+    // The menu's background under the label's line, across the gold's width (scale 2).
+    KFRect frame = label->convertRectToView(KFMakeRect(0, 0, label->size().width, label->size().height), mWindow);
+    const Rgba background = {5, 5, 25, 255};
+    int drawn = 0;
+    for (int y = int((frame.origin.y + frame.size.height) * 2); y < 56; y++)
+        for (int x = int(frame.origin.x * 2); x < int((frame.origin.x + frame.size.width) * 2); x++)
+            drawn += readPixel(x, y) != background;
+    EXPECT_EQ(drawn, 0) << "nothing drawn below the gold's line";
+    int onTheLine = 0;
+    for (int y = int(frame.origin.y * 2); y < int((frame.origin.y + frame.size.height) * 2); y++)
+        for (int x = int(frame.origin.x * 2); x < int((frame.origin.x + frame.size.width) * 2); x++)
+            onTheLine += readPixel(x, y) != background;
+    EXPECT_GT(onTheLine, 100) << "the gold drawn on its line";
+}
+
 // The inventory in the page view, between the mode bar and the footer ("Potion x2" in its list),
 // and the quit list over it ("Quick save" where the inventory's list is empty).
 TEST_F(StatusMenuTest, TheInventoryAndTheQuitListAreDrawnInThePageView) {
@@ -1268,6 +1301,72 @@ TEST_F(StatusMenuContentTest, ChapterOneStartsWithASecondMemberWhoHeals) {
     EXPECT_TRUE(second->hasNextLevel());
     Spell* mend = SpellLibrary::sharedLibrary()->spellForKey(KFString("ninja_heal"));
     EXPECT_EQ(party->bestCasterForSpell(mend), second);
+}
+
+} // namespace
+
+namespace {
+
+// Each list page of the menu opened under a finger has nothing framed; the player then takes the
+// keyboard. The first confirm frames the list's first item, past the header's buttons above it
+// (the organize button would sort at the next confirm), and does nothing else: no sort, no row
+// chosen, no page or list opened, the page still up.
+TEST_F(KeyboardMenuTest, TheFirstConfirmOnAListOpenedByAFingerFramesItsFirstItemAndDoesNothingElse) {
+    ASSERT_NE(openMenu(), nullptr);
+    Inventory* inventory = Party::sharedParty()->inventory();
+    for (const char* key : {"talisman", "stick"})
+        ASSERT_TRUE(inventory->addItem(ItemLibrary::sharedLibrary()->itemForKey(KFString(key))));
+    const struct {
+        const char* name;
+        std::function<void(StatusOverlayViewController*)> open;
+    } pages[] = {
+        {"items", [this](StatusOverlayViewController*) { pressButton("itemsButton"); }},
+        {"equipment's pieces",
+         [this](StatusOverlayViewController* menu) {
+             pressButton("equipmentButton");
+             step(30);
+             auto* equipment = dynamic_cast<EquipmentViewController*>(menu->topChildViewController());
+             ASSERT_NE(equipment, nullptr);
+             ASSERT_NE(equipment->openPlace(0), nullptr);
+         }},
+        {"quest log", [](StatusOverlayViewController* menu) { menu->openQuestLog(); }},
+    };
+    auto itemOrder = [inventory] {
+        std::string order;
+        for (u32 i = 0; i < inventory->items().count(); i++)
+            order += text(inventory->items().objectAtIndex(i)->description()) + ";";
+        return order;
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.name);
+        setKeysDriveInterface(false);
+        makeFirstResponder(menu());
+        page.open(menu());
+        step(40);
+        KUViewController* shown = menu()->topChildViewController();
+        ASSERT_NE(shown, nullptr);
+        auto* list = dynamic_cast<KUTableView*>(firstResponder());
+        ASSERT_NE(list, nullptr) << "the page's list takes the keys";
+        ASSERT_EQ(list->numberOfSelectedCoordinates(), 0u) << "opened for a finger";
+        std::string before = itemOrder();
+        u32 children = shown->childViewControllers()->count();
+        keytest::typeKey(SDLK_RETURN);
+        step(40);
+        EXPECT_EQ(firstResponder(), list) << "the list keeps the keys";
+        ASSERT_EQ(list->numberOfSelectedCoordinates(), 1u) << "one row framed";
+        s32 framed = list->selectedCoordinateAtIndex(0).row;
+        KUTableCell* cell = list->cellAtCoordinate(list->selectedCoordinateAtIndex(0), true);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_FALSE(cell->isListHeader()) << "an item framed, not the header";
+        for (s32 row = 0; row < framed; row++)
+            EXPECT_TRUE(list->cellAtCoordinate(KUMakeTableCoordinate(row, 0), true)->isListHeader()) << row;
+        EXPECT_EQ(itemOrder(), before) << "nothing sorted";
+        EXPECT_EQ(menu()->topChildViewController(), shown) << "the page still up";
+        EXPECT_EQ(shown->childViewControllers()->count(), children) << "nothing opened";
+        EXPECT_EQ(mWindow->alertView(), nullptr);
+        menu()->close();
+        step(30);
+    }
 }
 
 } // namespace
