@@ -139,41 +139,6 @@ void KCRenderDevice_OpenGLES2::applyScissor() {
                 (GLsizei)(height * scale));
 }
 
-// The box applyScissor gives the context for the rectangle.
-bool KCRenderDevice_OpenGLES2::scissorWindowBox(const s32 rectangle[4], float box[4]) const {
-    GLint x = rectangle[0], y = rectangle[1];
-    GLsizei width = rectangle[2], height = rectangle[3];
-    if (!mCurrentRenderTarget) {
-        float scale = contentScale();
-        x = (GLint)(rectangle[0] * scale);
-        y = (GLint)(((s32)mHeight - (rectangle[1] + rectangle[3])) * scale);
-        width = (GLsizei)(rectangle[2] * scale);
-        height = (GLsizei)(rectangle[3] * scale);
-    }
-    box[0] = (float)x;
-    box[1] = (float)y;
-    box[2] = (float)x + (float)width;
-    box[3] = (float)y + (float)height;
-    return true;
-}
-
-// The viewport setRenderTarget set; the platform's own, before any target was bound, is not
-// known here.
-bool KCRenderDevice_OpenGLES2::viewportWindowBox(float box[4]) const {
-    box[0] = 0.0f;
-    box[1] = 0.0f;
-    if (mCurrentRenderTarget) {
-        box[2] = (float)mCurrentRenderTarget->width();
-        box[3] = (float)mCurrentRenderTarget->height();
-        return true;
-    }
-    if (mDefaultFramebuffer == 0x7FFFFFFF)
-        return false;
-    box[2] = (float)(GLsizei)(mWidth * contentScale());
-    box[3] = (float)(GLsizei)(mHeight * contentScale());
-    return true;
-}
-
 // A unit is bound again only when it may differ from what the device last bound there, or its
 // texture has an upload or parameters waiting: switching one view's texture costs one bind,
 // not sixteen calls. Bindings belong to the context, not to a program: a program switch
