@@ -56,14 +56,14 @@ const char* const kRecordingScript =
     "end\n";
 
 // A save manager whose cloud store is there, so that the priest offers it.
-class CloudSaveManager : public SaveManager_iCloud {
+class PriestCloudSaveManager : public SaveManager_iCloud {
 public:
     bool isCloudSaveAvailable() override { return true; }
     KFString cloudServiceName() override { return "Skyvault"; }
 };
 
 // What a way of saving did: the words the player was given, and how its caller was answered.
-struct Outcome {
+struct SavingOutcome {
     std::string told;
     std::string answered;
 };
@@ -138,7 +138,7 @@ protected:
         return menu() ? dynamic_cast<ListOverlayViewController*>(menu()->topChildViewController()) : nullptr;
     }
 
-    Outcome priestRecord() {
+    SavingOutcome priestRecord() {
         run("follow(showPriest())");
         step(30);
         PriestOverlayViewController* priest = shown<PriestOverlayViewController>();
@@ -149,8 +149,8 @@ protected:
         step(30);
         return {words, log() + (shown<PriestOverlayViewController>() ? "priest stays" : "priest gone")};
     }
-    Outcome priestCloud() {
-        CloudSaveManager* cloud = new CloudSaveManager();
+    SavingOutcome priestCloud() {
+        PriestCloudSaveManager* cloud = new PriestCloudSaveManager();
         PriestOverlayViewController* priest = new PriestOverlayViewController(cloud);
         mGame->presentViewController(priest, false);
         step(30);
@@ -175,11 +175,11 @@ protected:
         cloud->release();
         return {words, answered};
     }
-    Outcome scriptCommit() {
+    SavingOutcome scriptCommit() {
         run("commitSaveData()");
         return {alertWords(), log()};
     }
-    Outcome quickSave() {
+    SavingOutcome quickSave() {
         if (!openMenu())
             return {"<no menu>", ""};
         pressButton("quitButton");
@@ -195,7 +195,7 @@ protected:
         std::string answered = mGame->mapActors()->map() && menu() ? "still playing" : "game ended";
         return {words, answered};
     }
-    Outcome windowClose() {
+    SavingOutcome windowClose() {
         VaelmoorApplication* application = new VaelmoorApplication();
         bool quits = application->applicationShouldQuit();
         KUAlertView* alert = application->exitAlert();
@@ -239,7 +239,7 @@ std::set<std::string> filesAskingForASave() {
 TEST_F(EveryWayOfSavingTest, EachWaySaysNothingWasSavedAndWhyAndAnswersItsCallerAsACancel) {
     struct Way {
         const char* name;
-        std::function<Outcome()> ask;
+        std::function<SavingOutcome()> ask;
         std::string told;
         std::string answered;
         std::set<std::string> files;
@@ -264,7 +264,7 @@ TEST_F(EveryWayOfSavingTest, EachWaySaysNothingWasSavedAndWhyAndAnswersItsCaller
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
         run("log = ''");
-        Outcome outcome = way.ask();
+        SavingOutcome outcome = way.ask();
         EXPECT_EQ(outcome.told, way.told);
         EXPECT_EQ(outcome.answered, way.answered);
         EXPECT_EQ(SaveManager::sharedManager()->autosave(), nullptr) << "nothing written";
