@@ -124,6 +124,14 @@ static void SaveScreenOpenMainThreadWithTwoFullSlots(benchmark::State& state) {
     state.SetLabel("slot bytes " + std::to_string(save->length()));
     save->release();
     manager->setSaveSlotMetadataOfSaveFunction(nullptr);
+    // The screen's view and the slots go with the benchmark: the shared manager's screen would
+    // keep its pictures and glyphs loaded past the scope's unloading, and a title after it would
+    // offer to continue the slots, so the benchmarks after this one would measure another game
+    // than alone.
+    screen->setView(nullptr);
+    for (s32 slot : {1, 2})
+        KFFileSystem::sharedFileSystem()->removeFile(SaveManager::pathForFileName(SaveManager::fileNameForSlot(slot)));
+    KFFileSystem::sharedFileSystem()->removeFile(SaveManager::pathForFileName(KFString("saveMetadata.plist")));
 }
 BENCHMARK(SaveScreenOpenMainThreadWithTwoFullSlots)->UseManualTime()->Unit(benchmark::kMillisecond);
 
