@@ -461,12 +461,6 @@ bool VaelmoorApplication::applicationShouldQuit() {
     }
     GameViewController* game = GameViewController::sharedController();
     u64 ticket = game ? game->saveKeeper()->startAutosaveNow() : 0;
-    KFString notSaved = game && ticket == 0 ? GameSaveKeeper::notSavedReason() : KFString("");
-    if (notSaved.length() > 0) {
-        // Nothing can be written: the player learns why and decides, as when a write fails.
-        showExitAlert(notSaved);
-        return false;
-    }
     if (ticket == 0) {
         mExitSaved = game != nullptr;
         return true;

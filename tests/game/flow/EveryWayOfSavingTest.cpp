@@ -254,7 +254,9 @@ TEST_F(EveryWayOfSavingTest, EachWaySaysNothingWasSavedAndWhyAndAnswersItsCaller
          {"game/flow/ScriptSaveFunctions.cpp"}},
         {"the menu's Quick save", [&] { return quickSave(); }, reason, "still playing",
          {"game/menus/StatusOverlayViewController.cpp"}},
-        {"closing the window", [&] { return windowClose(); }, reason + " Quit without saving?", "window stays",
+        // The close quits as asked: a run ended by the system or a replay must end, and the table
+        // was named when it was refused.
+        {"closing the window", [&] { return windowClose(); }, "<no words>", "quits",
          {"game/flow/VaelmoorApplication.cpp"}},
     };
     std::set<std::string> named = {
