@@ -1,5 +1,6 @@
 #include "graphics/KGImageDecoder.h"
 
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -195,7 +196,16 @@ bool decodeJPEGFrames(JPEGRead* read, const u8* bytes, u32 length) {
     return true;
 }
 
+std::atomic<KGImageDecoder::FileObserver>& fileObserver() {
+    static std::atomic<KGImageDecoder::FileObserver> observer{nullptr};
+    return observer;
+}
+
 } // namespace
+
+void KGImageDecoder::setFileObserver(FileObserver observer) {
+    fileObserver().store(observer);
+}
 
 u32 KGImageDecoder::loadImageFile(const KFString& path, Image* image) {
     clearImage(image);
@@ -205,6 +215,8 @@ u32 KGImageDecoder::loadImageFile(const KFString& path, Image* image) {
     KFData* data = isDirectory ? nullptr : KFData::dataWithContentsOfFile(path, false);
     if (!data && !isDirectory)
         return 0;
+    if (FileObserver observer = data ? fileObserver().load() : nullptr)
+        observer(path);
     u32 format = data ? decodeImageData(data, image) : 0;
     if (data)
         data->release();

@@ -28,6 +28,10 @@ public:
     // The pixel format code (0 = failure) of the file at `path`, read through the shared
     // file system without caching.
     static u32 loadImageFile(const KFString& path, Image* image);
+    // Told the path of every file loadImageFile reads, on the thread that reads it, so that a
+    // benchmark or a test can count the pictures read again; null for none.
+    typedef void (*FileObserver)(const KFString& path);
+    static void setFileObserver(FileObserver observer);
     static u32 decodeImageData(const KFData* data, Image* image);
     static u32 decodeImageBytes(const u8* bytes, u32 length, Image* image);
 

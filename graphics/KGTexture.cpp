@@ -41,6 +41,8 @@ struct TextureRegistry {
     // Does not retain: a texture leaves it when it unloads, at the latest in its destructor.
     KFSet* live = KFSet::setWithRetainPolicy(false);
     u64 total = 0;
+    // The resident textures' bytes (the shared atlas's pages), apart from the budget.
+    u64 residentTotal = 0;
     u32 limit = 0;
     bool smoothing = true;
     // A budget overrun seen off the main thread; the purge unloads device textures, which
@@ -142,10 +144,10 @@ KGTexture::KGTexture()
     : mDefaultPositions(nullptr), mDefaultTextureCoordinates(nullptr), mCompressedWidth(0),
       mCompressedHeight(0), mCompressedBitsPerPixel(0), mCompressed(false), mFilter(true),
       mDeviceTexture(nullptr), mFont(nullptr), mTextAlignment(0), mTextTruncates(false), mResizeMode(0),
-      mLastUse(registry().clock()), mScale(1.0f), mAccountedBytes(0), mLoadHolds(0), mUsesGlyphAtlas(false),
-      mSharesPage(false), mSharedPageFilter(0), mPageOriginX(0.0f), mPageOriginY(0.0f), mPagePictureWidth(0),
-      mPagePictureHeight(0), mKeepsOwnTexture(false), mRepeatsHorizontally(false), mRepeatsVertically(false),
-      mGlyphRun(nullptr), mOpaque(false) {}
+      mLastUse(registry().clock()), mScale(1.0f), mAccountedBytes(0), mResident(false), mSizeKnown(false),
+      mLoadHolds(0), mUsesGlyphAtlas(false), mSharesPage(false), mSharedPageFilter(0), mPageOriginX(0.0f),
+      mPageOriginY(0.0f), mPagePictureWidth(0), mPagePictureHeight(0), mKeepsOwnTexture(false),
+      mRepeatsHorizontally(false), mRepeatsVertically(false), mGlyphRun(nullptr), mOpaque(false) {}
 
 // ---- creation ----
 
@@ -180,7 +182,10 @@ KGTexture* KGTexture::textureNamedAlone(const KFString& name) {
     KGTexture* texture = textureNamedWithRegion(name, false, 0.0f, 0.0f, 0.0f, 0.0f);
     if (texture) {
         texture->keepOwnTexture();
-        texture->load();
+        // Loaded when first made, as textureNamed's are; one unloaded since (by the budget, or
+        // taken off a page) loads at its next draw, not for whoever only asks for it.
+        if (!texture->mSizeKnown)
+            texture->load();
     }
     return texture;
 }
@@ -245,9 +250,20 @@ KGTexture* KGTexture::textureWithPixels(const void* pixels, float width, float h
     return texture;
 }
 
+KGTexture* KGTexture::residentTextureWithPixels(const void* pixels, float width, float height, float scale) {
+    KGTexture* texture = new KGTexture();
+    texture->mResident = true;
+    texture->mRegion = KFMakeRect(0.0f, 0.0f, width, height);
+    texture->mScale = scale;
+    texture->setPixels(pixels, u32(width), u32(height), kRGBA8888, KFMakeRect(0, 0, 0, 0));
+    texture->rebuildGeometry();
+    return texture;
+}
+
 KGTexture* KGTexture::textureWithDeviceTexture(KCTexture* deviceTexture) {
     KGTexture* texture = new KGTexture();
     if (deviceTexture) {
+        texture->mSizeKnown = true;
         deviceTexture->retain();
         texture->mDeviceTexture = deviceTexture;
         float w = float(deviceTexture->width());
@@ -371,6 +387,8 @@ bool KGTexture::loadImageAtPath(const KFString& path) {
 // game runs, where a file named by its own path (a thumbnail, a screenshot) may be written again,
 // and a page keeps the pixels it was first given under that path.
 bool KGTexture::loadPicture(const KFString& path, bool isResource) {
+    if (isResource && takePlaceOnSharedPage(path))
+        return true;
     float scale = scaleOfFileName(path);
     KGImageDecoder::Image image;
     // A picture decoded ahead by a worker is the file's pixels already; else read them now.
@@ -423,13 +441,58 @@ bool KGTexture::placeOnSharedPage(const KFString& path, const void* decoded) {
         return false;
     }
     std::lock_guard<std::recursive_mutex> guard(registry().lock);
-    KGTextureAtlas* atlas = KGTextureAtlas::sharedAtlas();
     KGTextureAtlas::Region placed;
-    if (!atlas->addNamedPixels(path, reinterpret_cast<const u32*>(image.pixels), image.imageWidth,
-                               image.imageHeight, image.bufferWidth, &placed)) {
+    if (!KGTextureAtlas::sharedAtlas()->addNamedPixels(path, reinterpret_cast<const u32*>(image.pixels),
+                                                       image.imageWidth, image.imageHeight, image.bufferWidth,
+                                                       &placed)) {
         return false;
     }
-    KGTexture* page = atlas->pageTexture(placed.page);
+    return drawFromPage(&placed);
+}
+
+// A picture already on a page (loaded before, by this texture or another of the same file) is
+// drawn from there again without reading its file: the page keeps its pixels for the process.
+bool KGTexture::takePlaceOnSharedPage(const KFString& path) {
+    if (mKeepsOwnTexture || mCompressed) {
+        return false;
+    }
+    std::lock_guard<std::recursive_mutex> guard(registry().lock);
+    KGTextureAtlas* atlas = KGTextureAtlas::sharedAtlas();
+    KGTextureAtlas::Region placed;
+    if (!atlas->findNamed(path, &placed)) {
+        return false;
+    }
+    KFRect region = isZeroRect(mRequestedRegion)
+                        ? KFMakeRect(0.0f, 0.0f, float(placed.width), float(placed.height))
+                        : mRequestedRegion;
+    bool inside = region.size.width > 0.0f && region.size.height > 0.0f && region.origin.x >= 0.0f &&
+                  region.origin.y >= 0.0f && region.origin.x + region.size.width <= float(placed.width) &&
+                  region.origin.y + region.size.height <= float(placed.height);
+    const u32* pixels = atlas->pagePixels(placed.page);
+    if (!inside || !pixels) {
+        return false;
+    }
+    mScale = scaleOfFileName(path);
+    mRegion = region;
+    if (!drawFromPage(&placed)) {
+        return false;
+    }
+    bool opaque = true;
+    for (u32 row = 0; row < placed.height && opaque; row++) {
+        const u32* line = pixels + size_t(placed.y + row) * atlas->pageSide() + placed.x;
+        for (u32 column = 0; column < placed.width && opaque; column++) {
+            opaque = (reinterpret_cast<const u8*>(line + column))[3] == 255;
+        }
+    }
+    mOpaque.store(opaque, std::memory_order_relaxed);
+    rebuildGeometry();
+    return true;
+}
+
+// The texture binds the page its picture was placed on, and shows its region there.
+bool KGTexture::drawFromPage(const void* where) {
+    const KGTextureAtlas::Region& placed = *static_cast<const KGTextureAtlas::Region*>(where);
+    KGTexture* page = KGTextureAtlas::sharedAtlas()->pageTexture(placed.page);
     KCTexture* device = page ? page->deviceTexture() : nullptr;
     if (!device) {
         return false;
@@ -446,6 +509,8 @@ bool KGTexture::placeOnSharedPage(const KFString& path, const void* decoded) {
     mRegion.origin.x += mPageOriginX;
     mRegion.origin.y += mPageOriginY;
     mPixelSize = page->pixelSize();
+    mSizeKnown = true;
+    mLastUse = registry().clock();
     registry().live->addObject(this);
     return true;
 }
@@ -465,6 +530,8 @@ void KGTexture::leavePage() {
     mPagePictureWidth = 0;
     mPagePictureHeight = 0;
     mPixelSize = KFMakeSize(0.0f, 0.0f);
+    // Its pixels are gone with the page: the next measure loads the picture alone.
+    mSizeKnown = false;
 }
 
 void KGTexture::setPixels(const void* pixels, u32 width, u32 height, u32 format, KFRect region) {
@@ -473,12 +540,16 @@ void KGTexture::setPixels(const void* pixels, u32 width, u32 height, u32 format,
     if (!isZeroRect(region))
         mRegion = region;
     mPixelSize = KFMakeSize(float(width), float(height));
+    mSizeKnown = true;
     accountBytes(u64(width) * height * KCTexture::bytesPerPixel(format));
 
     TextureRegistry& r = registry();
     {
         std::lock_guard<std::recursive_mutex> guard(r.lock);
-        if (r.limit != 0 && r.total > r.limit) {
+        // Pixels just given are about to be drawn: a purge for the next texture's pixels in the
+        // same frame must not take them back before their first draw.
+        mLastUse = r.clock();
+        if (!mResident && r.limit != 0 && r.total > r.limit) {
             if (isMainThread()) {
                 // The texture being loaded is the one about to be drawn: never its own victim.
                 purgeUnusedTexturesExcept(this);
@@ -505,9 +576,10 @@ void KGTexture::setPixels(const void* pixels, u32 width, u32 height, u32 format,
 void KGTexture::accountBytes(u64 bytes) {
     TextureRegistry& r = registry();
     std::lock_guard<std::recursive_mutex> guard(r.lock);
-    r.total -= mAccountedBytes;
+    u64& total = mResident ? r.residentTotal : r.total;
+    total -= mAccountedBytes;
     mAccountedBytes = bytes;
-    r.total += mAccountedBytes;
+    total += mAccountedBytes;
 }
 
 void KGTexture::releaseDeviceTexture() {
@@ -517,7 +589,7 @@ void KGTexture::releaseDeviceTexture() {
         mDeviceTexture->release();
         mDeviceTexture = nullptr;
     }
-    r.total -= mAccountedBytes;
+    (mResident ? r.residentTotal : r.total) -= mAccountedBytes;
     mAccountedBytes = 0;
     r.live->removeObject(this);
 }
@@ -608,6 +680,7 @@ bool KGTexture::renderTextFromGlyphAtlas(u32 width, u32 height, float exactWidth
     device->retain();
     releaseDeviceTexture();
     mDeviceTexture = device;
+    mSizeKnown = true;
     mGlyphRun = run;
     mSharesPage = true;
     mSharedPageFilter = (mFilter && registry().smoothing) ? 1 : 0;
@@ -667,23 +740,49 @@ u64 KGTexture::memoryUsage() {
     return r.total;
 }
 
+u64 KGTexture::residentMemoryUsage() {
+    TextureRegistry& r = registry();
+    std::lock_guard<std::recursive_mutex> guard(r.lock);
+    return r.residentTotal;
+}
+
 void KGTexture::purgeUnusedTextures() {
     purgeUnusedTexturesExcept(nullptr);
 }
 
 // Only textures that can make their pixels again are unloaded: pixels handed over or a
-// wrapped device texture would be lost for good.
+// wrapped device texture would be lost for good. Only bytes the budget counts are worth
+// freeing: a texture drawn from a shared page holds none of its own, and unloading it would
+// only make it load again.
 void KGTexture::purgeUnusedTexturesExcept(KGTexture* keep) {
     registry().purgePending = false;
     double cutoff = registry().clock() - kPurgeAge;
     unloadLiveTextures([&](KGTexture* texture) {
         return texture != keep && texture->mLastUse <= cutoff && texture->mLoadHolds == 0 &&
-               texture->canReload();
+               texture->mAccountedBytes > 0 && !texture->mResident && texture->canReload();
     });
 }
 
+// Called after the resource bundles are mounted again, when a picture's file may hold other
+// pixels, of another size, under the same path: what a texture measured and where a picture was
+// placed on a shared page are forgotten with the pixels, so that each is read again at its next
+// use.
 void KGTexture::unloadAllTextures() {
-    unloadLiveTextures([](KGTexture* texture) { return texture->canReload(); });
+    TextureRegistry& r = registry();
+    std::lock_guard<std::recursive_mutex> guard(r.lock);
+    KGTextureAtlas::forgetSharedPictureNames();
+    KFArray keys = r.cache->allKeys();
+    for (u32 i = 0; i < keys.count(); i++) {
+        KGTexture* texture = static_cast<KGTexture*>(r.cache->objectForKey(keys.objectAtIndex(i)));
+        if (texture && texture->canReload())
+            texture->mSizeKnown = false;
+    }
+    unloadLiveTextures([](KGTexture* texture) {
+        if (!texture->canReload())
+            return false;
+        texture->mSizeKnown = false;
+        return true;
+    });
 }
 
 void KGTexture::unloadTextTextures() {
@@ -781,8 +880,10 @@ void KGTexture::applyWrap() {
 
 // ---- geometry ----
 
+// A texture unloaded by the budget keeps the size its last load gave: whoever only measures it
+// (a layout, a figure off the screen) never makes it read its picture again.
 KFSize KGTexture::size() {
-    if (!mDeviceTexture)
+    if (!mDeviceTexture && !mSizeKnown)
         load();
     return KFMakeSize(mRegion.size.width / mScale, mRegion.size.height / mScale);
 }

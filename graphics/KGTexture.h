@@ -40,6 +40,10 @@ public:
     static KGTexture* textureWithTextFromGlyphAtlas(const KFString& text, KGFont* font, u32 alignment,
                                                     bool truncates, float width, float height);
     static KGTexture* textureWithPixels(const void* pixels, float width, float height, float scale);
+    // The same, resident: its bytes are counted apart from the budget (residentMemoryUsage), so
+    // that loading them never purges, and no purge unloads it. For the shared atlas's pages,
+    // which stay for the process whatever the budget.
+    static KGTexture* residentTextureWithPixels(const void* pixels, float width, float height, float scale);
     static KGTexture* textureWithDeviceTexture(KCTexture* deviceTexture);
     // A region of an atlas page (KGTextureAtlas): drawn, measured, cut into nine patches and
     // given insets like a texture of that picture alone, while binding the page. The page's
@@ -59,6 +63,11 @@ public:
     void load();
     KCTexture* deviceTexture();
     bool isLoaded() const;
+    // A load has given it its picture's size, which it keeps while the budget has it unloaded:
+    // whoever only measures it, or asks whether it has a picture to show, need not load it.
+    // False before its first load, when its picture could not be read, and after every texture
+    // was unloaded for the resources mounted again.
+    bool isMeasured() const { return mSizeKnown; }
     // Loaded from a picture every shown pixel of which is opaque: drawn at full colour it hides
     // whatever lies under it. False for text, pixels handed over and device textures.
     bool isOpaque() const;
@@ -81,8 +90,10 @@ public:
 
     static void setMemoryLimit(u32 bytes);
     static u32 memoryLimit();
-    // Pixel bytes of every loaded texture, as uploaded.
+    // Pixel bytes of every loaded texture the budget counts, as uploaded; the resident ones'
+    // are apart.
     static u64 memoryUsage();
+    static u64 residentMemoryUsage();
     static void purgeUnusedTextures();
     static void unloadAllTextures();
     static void unloadTextTextures();
@@ -179,6 +190,8 @@ private:
     bool renderTextFromGlyphAtlas(u32 width, u32 height, float exactWidth, float exactHeight);
     bool loadPicture(const KFString& path, bool isResource);
     bool placeOnSharedPage(const KFString& path, const void* image);
+    bool takePlaceOnSharedPage(const KFString& path);
+    bool drawFromPage(const void* placed);
     void leavePage();
     void applyWrap();
     bool writesGlyphRun(bool ninePatch) const;
@@ -209,6 +222,11 @@ private:
     // What this texture adds to the process-wide total now; subtracting exactly this on
     // every replacement and unload keeps the total equal to the loaded bytes.
     u64 mAccountedBytes;
+    // Counted apart from the budget and never purged (residentTextureWithPixels).
+    bool mResident;
+    // A load has given the region its size: a size query of the unloaded texture answers from
+    // it, and never reads the picture again to measure it.
+    bool mSizeKnown;
     u32 mLoadHolds;
     // Set for text that may draw from its font's glyph atlas; the run is there while it does.
     bool mUsesGlyphAtlas;

@@ -49,6 +49,13 @@ void KGTextureAtlas::forgetSharedAtlas() {
     }
 }
 
+void KGTextureAtlas::forgetSharedPictureNames() {
+    std::lock_guard<std::recursive_mutex> guard(KGTexture::cacheLock());
+    if (KGTextureAtlas* shared = sharedAtlasSlot()) {
+        shared->mNamed.clear();
+    }
+}
+
 std::unique_lock<std::recursive_mutex> KGTextureAtlas::hold() const {
     return mLock ? std::unique_lock<std::recursive_mutex>(*mLock) : std::unique_lock<std::recursive_mutex>();
 }
@@ -216,7 +223,7 @@ void KGTextureAtlas::uploadChanges() {
 void KGTextureAtlas::upload(Page& page) {
     float side = float(mPageSide);
     if (!page.texture) {
-        page.texture = KGTexture::textureWithPixels(page.pixels, side, side, 1.0f);
+        page.texture = KGTexture::residentTextureWithPixels(page.pixels, side, side, 1.0f);
         mUploadedBytes += u64(mPageSide) * mPageSide * sizeof(u32);
     } else if (!page.texture->deviceTexture()) {
         page.texture->setPixels(page.pixels, mPageSide, mPageSide, kPagePixelFormat,

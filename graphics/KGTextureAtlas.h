@@ -37,6 +37,10 @@ public:
     // Lets the shared atlas go; what was drawn from its pages keeps them. The next request
     // makes a new one.
     static void forgetSharedAtlas();
+    // The shared atlas, when there is one, no longer finds its pictures by name: each is placed
+    // again at its next load. For files that may hold other pixels under the same path (bundles
+    // mounted again); the places stay taken.
+    static void forgetSharedPictureNames();
     static const u32 kSharedPageSide = 1024;
     static const u32 kSharedPageLimit = 2;
 

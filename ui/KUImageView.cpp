@@ -259,7 +259,8 @@ KFRect KUImageView::imageRect() const {
         return KFMakeRect(mImageRect.origin.x, mImageRect.origin.y, 0.0f, 0.0f);
     }
     KFSize whole = texture->size();
-    if (!texture->isLoaded()) {
+    // Measured, not loaded: a picture the budget unloaded keeps its size until it is drawn.
+    if (!texture->isMeasured()) {
         return mImageRect;
     }
     float cellWidth = mAnimationCellSize.width;

@@ -66,7 +66,7 @@ KUView* ScrollingTextViewController::imageRow(const KFString& command) const {
         return nullptr;
     }
     KGTexture* texture = KGTexture::textureNamed(command.substringFromIndex(space.location + 1));
-    return texture && texture->isLoaded() ? new KUImageView(texture) : nullptr;
+    return texture && texture->isMeasured() ? new KUImageView(texture) : nullptr;
 }
 
 KUView* ScrollingTextViewController::rowForLine(const KFString& line) {

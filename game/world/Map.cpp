@@ -125,7 +125,8 @@ KFString Map::damagedTileSetFile(const TileMap* tiles) {
         if (path.isNull() || !(KGTexture::hasPicture(image) || environment->wasFoundAsResource(path)))
             continue;
         KGTexture* texture = KGTexture::textureNamed(image);
-        if (texture && texture->isLoaded())
+        // Read once already, by this texture; the budget may have unloaded it since.
+        if (texture && texture->isMeasured())
             continue;
         KGImageDecoder::Image decoded{};
         u32 format = KGImageDecoder::loadImageFile(path, &decoded);

@@ -15,6 +15,7 @@
 #include "foundation/KFString.h"
 #include "graphics/KGFont.h"
 #include "graphics/KGGlyphAtlas.h"
+#include "graphics/KGImageDecoder.h"
 #include "graphics/KGTexture.h"
 #include "graphics/KGTextureAtlas.h"
 #include "render/KCDrawingFunctions.h"
@@ -49,6 +50,21 @@ u64 loadedBytes(const std::vector<KGTexture*>& textures) {
     }
     return bytes;
 }
+
+// Every picture file read, by path, while a DecodeCount stands.
+std::vector<std::string> gDecodedFiles;
+void noteDecodedFile(const KFString& path) {
+    gDecodedFiles.push_back(path.cString());
+}
+class DecodeCount {
+public:
+    DecodeCount() {
+        gDecodedFiles.clear();
+        KGImageDecoder::setFileObserver(noteDecodedFile);
+    }
+    ~DecodeCount() { KGImageDecoder::setFileObserver(nullptr); }
+    size_t count() const { return gDecodedFiles.size(); }
+};
 
 // Draws the whole texture at (x, y, width, height) on the screen, as views do.
 void drawTexture(KGTexture* texture, float x, float y, float width, float height) {
@@ -409,6 +425,77 @@ TEST_F(KGTextureTest, PurgedTextureReloadsAtItsNextBindWithItsRegionAndScale) {
     EXPECT_EQ(part->lastUse(), gNow);
 }
 
+// A texture the budget unloaded keeps the size its load gave: measuring it, by itself or as
+// the picture a tile set keeps alone, reads nothing; only its next draw reads the file, once.
+TEST_F(KGTextureTest, MeasuringAnUnloadedTextureReadsNothingAndItsDrawReadsItOnce) {
+    struct Case {
+        const char* what;
+        const char* file;
+        KGTexture* (*ask)(const std::string& path);
+        float width, height;
+    } cases[] = {
+        {"size of a named part", "sprite@2x.png",
+         [](const std::string& p) {
+             KGTexture* t = KGTexture::textureNamedWithRegion(p.c_str(), true, 8, 4, 16, 8);
+             t->size();
+             return t;
+         },
+         8.0f, 4.0f},
+        {"size of a whole picture", "sprite@2x.png",
+         [](const std::string& p) {
+             KGTexture* t = KGTexture::textureNamed(p.c_str());
+             t->size();
+             return t;
+         },
+         32.0f, 16.0f},
+        {"a picture kept alone, asked for again", "large_256x512.png",
+         [](const std::string& p) {
+             KGTexture* t = KGTexture::textureNamedAlone(p.c_str());
+             t->size();
+             return KGTexture::textureNamedAlone(p.c_str());
+         },
+         256.0f, 512.0f},
+    };
+    for (const Case& c : cases) {
+        std::string file = imagePath(c.file);
+        KGTexture* texture = c.ask(file);
+        ASSERT_TRUE(texture->isLoaded()) << c.what;
+        gNow += 2.0;
+        KGTexture::purgeUnusedTextures();
+        ASSERT_FALSE(texture->isLoaded()) << c.what;
+        DecodeCount decodes;
+        EXPECT_EQ(c.ask(file), texture) << c.what;
+        EXPECT_FLOAT_EQ(texture->size().width, c.width) << c.what;
+        EXPECT_FLOAT_EQ(texture->size().height, c.height) << c.what;
+        EXPECT_FALSE(texture->isLoaded()) << c.what;
+        EXPECT_EQ(decodes.count(), 0u) << c.what;
+        texture->bind();
+        texture->bind();
+        EXPECT_TRUE(texture->isLoaded()) << c.what;
+        EXPECT_EQ(decodes.count(), 1u) << c.what;
+    }
+}
+
+// Loading is the step before a first draw: the purge that the next texture's load sets off in
+// the same frame leaves a texture just loaded, however long ago it was last drawn.
+TEST_F(KGTextureTest, ATextureJustLoadedIsNotPurgedBeforeItsFirstDraw) {
+    KGTexture::setMemoryLimit(0x180000);
+    std::string big = imagePath("large_512.png");
+    KGTexture* map = KGTexture::textureNamedWithRegion(big.c_str(), true, 0, 0, 0, 0);
+    gNow += 5.0;
+    KGTexture* other = KGTexture::textureNamedWithRegion(big.c_str(), true, 0, 0, 512, 512);
+    ASSERT_FALSE(map->isLoaded());
+    gNow += 5.0;
+    DecodeCount decodes;
+    map->load();
+    KGTexture* next = KGTexture::textureNamed(imagePath("large_512_b.png").c_str());
+    EXPECT_TRUE(map->isLoaded());
+    EXPECT_TRUE(next->isLoaded());
+    EXPECT_FALSE(other->isLoaded());
+    map->bind();
+    EXPECT_EQ(decodes.count(), 2u);
+}
+
 TEST_F(KGTextureTest, PurgeKeepsTexturesThatCannotMakeTheirPixelsAgain) {
     u32 pixels[4] = {0xff0000ff, 0xff00ff00, 0xffff0000, 0xffffffff};
     KGTexture* handed = KGTexture::textureWithPixels(pixels, 2, 2, 1.0f);
@@ -683,7 +770,8 @@ TEST_F(KGTextureTest, ThreadsReloadingOneTextureAtOnceMakeOneDeviceTexture) {
                 ready++;
                 while (ready < kThreads) {
                 }
-                texture->size();
+                // A size query answers from the size kept; asking for the pixels loads.
+                texture->deviceTexture();
             });
         }
         for (std::thread& t : threads)
@@ -900,20 +988,89 @@ TEST_F(KGTextureSharedPageTest, PixelsHandedToAPictureOnAPageLeaveThePageAsItWas
     EXPECT_TRUE(std::equal(pagePixels.begin(), pagePixels.end(), atlas->pagePixels(0)));
 }
 
-// A picture unloaded (the budget's purge) and loaded again finds its place on the page again:
-// the page neither grows nor uploads anything, and the picture draws the same.
+// A picture unloaded alone and loaded again finds its place on the page again without reading
+// its file: the page neither grows nor uploads anything, and the picture (whole, or a part of it)
+// draws the same, as opaque as before.
 TEST_F(KGTextureSharedPageTest, APictureLoadedAgainFindsItsPlaceOnThePage) {
     KGTexture* texture = KGTexture::textureNamed("sprite@2x.png");
-    ASSERT_TRUE(texture->sharesPage());
+    KGTexture* part = KGTexture::textureNamedWithRegion("quadrants.png", true, 1, 1, 2, 2);
+    ASSERT_TRUE(texture->sharesPage() && part->sharesPage());
+    bool opaque = part->isOpaque();
     std::vector<Rgba> before = drawnPixels(texture, 1.0f);
+    std::vector<Rgba> partBefore = drawnPixels(part, 1.0f);
     KGTextureAtlas* atlas = KGTextureAtlas::sharedAtlas();
     u64 uploaded = atlas->uploadedBytes();
+    DecodeCount decodes;
     for (int round = 0; round < 3; round++) {
         gNow += 2.0;
-        KGTexture::purgeUnusedTextures();
+        texture->unload();
+        part->unload();
         EXPECT_FALSE(texture->isLoaded());
         EXPECT_EQ(drawnPixels(texture, 1.0f), before);
+        EXPECT_EQ(drawnPixels(part, 1.0f), partBefore);
+        EXPECT_TRUE(texture->sharesPage() && part->sharesPage());
+        EXPECT_EQ(part->isOpaque(), opaque);
     }
+    EXPECT_EQ(decodes.count(), 0u);
     EXPECT_EQ(atlas->uploadedBytes(), uploaded);
     EXPECT_EQ(atlas->pageCount(), 1u);
+}
+
+// A page is resident memory, apart from the budget: a budget the size of a page is not filled by
+// it, so loading the next picture purges nothing; and a picture drawn from a page holds no bytes
+// of the budget, so the purge leaves it loaded.
+TEST_F(KGTextureSharedPageTest, PagesStandApartFromTheBudgetAndThePurgeLeavesTheirPictures) {
+    KGTextureAtlas* atlas = KGTextureAtlas::sharedAtlas();
+    u64 page = u64(atlas->pageSide()) * atlas->pageSide() * 4;
+    KGTexture::setMemoryLimit(u32(page));
+    KGTexture* big = KGTexture::textureNamed("large_512.png");
+    ASSERT_TRUE(big->isLoaded() && !big->sharesPage());
+    gNow += 2.0;
+    KGTexture* small = KGTexture::textureNamed("quadrants.png");
+    ASSERT_TRUE(small->sharesPage());
+    KGTexture* next = KGTexture::textureNamed("large_512_b.png");
+    EXPECT_TRUE(big->isLoaded()) << "the page filled the budget";
+    EXPECT_TRUE(next->isLoaded());
+    EXPECT_EQ(KGTexture::memoryUsage(), 2 * kMiB);
+    EXPECT_EQ(KGTexture::residentMemoryUsage(), page);
+
+    gNow += 2.0;
+    KGTexture::purgeUnusedTextures();
+    EXPECT_FALSE(big->isLoaded());
+    EXPECT_TRUE(small->isLoaded()) << "unloading it frees nothing";
+    EXPECT_EQ(KGTexture::memoryUsage(), 0u);
+    EXPECT_EQ(KGTexture::residentMemoryUsage(), page);
+}
+
+// Bundles mounted again may hold other pixels, of another size, under a picture's path; every
+// texture is then unloaded. A picture loaded again after that shows its file as it is now, from a
+// new place, whether it was loaded at the time or had been unloaded alone before.
+TEST_F(KGTextureSharedPageTest, AfterEveryTextureIsUnloadedAPictureShowsItsFileAsItIsNow) {
+    ScratchFolder folder;
+    KFEnvironment* environment = KFEnvironment::sharedEnvironment();
+    KFArray paths = environment->searchPaths();
+    environment->addSearchPath(KFString(folder.path("").c_str()));
+    enum Before { kLoaded, kUnloaded };
+    for (Before before : {kLoaded, kUnloaded}) {
+        SCOPED_TRACE(before == kLoaded ? "loaded" : "unloaded first");
+        std::string name = before == kLoaded ? "look.png" : "look_unloaded.png";
+        folder.copy("quadrants.png", name);
+        KGTexture* texture = KGTexture::textureNamed(name.c_str());
+        ASSERT_TRUE(texture->sharesPage());
+        ASSERT_EQ(texture->size().width, 4.0f);
+        if (before == kUnloaded) {
+            texture->unload();
+            ASSERT_FALSE(texture->isLoaded());
+        }
+        folder.copy("palette_alpha.png", name);
+        KGTexture::unloadAllTextures();
+        EXPECT_FALSE(texture->isMeasured());
+        EXPECT_EQ(texture->size().width, 3.0f);
+        EXPECT_EQ(texture->size().height, 1.0f);
+        KGTexture* now = KGTexture::textureNamed("palette_alpha.png");
+        EXPECT_EQ(drawnPixels(texture, 2.0f), drawnPixels(now, 2.0f));
+    }
+    environment->removeAllSearchPaths();
+    for (u32 i = 0; i < paths.count(); i++)
+        environment->addSearchPath(*static_cast<KFString*>(paths.objectAtIndex(i)));
 }

@@ -178,6 +178,31 @@ TEST_F(KUImageViewDrawingTest, SheetCellsAndPlacementsShowOnThePixels) {
     fitted->release();
 }
 
+// A texture unloaded (as the budget's purge leaves one) keeps its picture's size: the view still
+// places its cell and draws it, loading the picture at that draw and not to measure it.
+TEST_F(KUImageViewDrawingTest, AViewShowsItsPictureAfterItsTextureWasUnloaded) {
+    KGTexture* sheet = KGTexture::textureNamed("sheet64x32.png");
+    ASSERT_TRUE(sheet && sheet->isLoaded());
+    KUImageView* cell = new KUImageView(0, 0, 16, 16);
+    cell->setImage(sheet);
+    cell->setAnimationCellSize(16, 16);
+    cell->setAnimationFrames(KFMakeRange(5, 1));
+    KFRect before = cell->imageRect();
+    sheet->unload();
+    ASSERT_FALSE(sheet->isLoaded());
+    KFRect after = cell->imageRect();
+    EXPECT_FALSE(sheet->isLoaded()) << "loaded to be measured";
+    EXPECT_EQ(after.origin.x, before.origin.x);
+    EXPECT_EQ(after.origin.y, before.origin.y);
+    EXPECT_EQ(after.size.width, before.size.width);
+    EXPECT_EQ(after.size.height, before.size.height);
+    clearFrame();
+    cell->draw();
+    EXPECT_TRUE(sheet->isLoaded());
+    EXPECT_TRUE(rectIs(0, 0, 16, 16, Rgba{0, 255, 255, 255}));
+    cell->release();
+}
+
 TEST_F(KUImageViewDrawingTest, NinePatchesFilteringArchivesAndTheSameTextureAgain) {
     KGTexture* patch = KGTexture::textureNamed("ninepatch.png");
     patch->setResizeRegion(4, 4, 4, 4);
