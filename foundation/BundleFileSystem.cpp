@@ -40,9 +40,9 @@ long long bundleFileLength(const KFString& bundlePath) {
 }
 
 // A copy of the entries whose bytes lie inside a file of that length.
-KFDictionary* checkedIndex(KFDictionary* entries, u64 fileLength) {
+KFRef<KFDictionary> checkedIndex(KFDictionary* entries, u64 fileLength) {
     KFArray keys = entries->allKeys();
-    KFDictionary* index = new KFDictionary(keys.count());
+    auto index = KFRef<KFDictionary>::adopt(new KFDictionary(keys.count()));
     for (u32 i = 0; i < keys.count(); i++) {
         KFObject* key = keys.objectAtIndex(i);
         KFObject* entry = entries->objectForKey(key);
@@ -62,8 +62,8 @@ bool isResourcePath(const KFString& path) {
     return resources.byteLength() > 0 && path.hasPrefix(resources);
 }
 
-BundleFileSystem::BundleFileSystem(const KFString& bundlePath, KFDictionary* index)
-    : mBundlePath(bundlePath), mIndex(index) {}
+BundleFileSystem::BundleFileSystem(const KFString& bundlePath, KFRef<KFDictionary> index)
+    : mBundlePath(bundlePath), mIndex(std::move(index)) {}
 
 namespace {
 
@@ -84,24 +84,18 @@ BundleFileSystem* BundleFileSystem::fileSystemWithPath(const KFString& bundlePat
         reportDamagedBundle(bundlePath);
         return nullptr;
     }
-    KFObject* root = index ? nullptr : binaryPropertyListWithFile(bundlePath, true);
-    KFDictionary* entries = index ? index : dynamic_cast<KFDictionary*>(root);
+    auto root = KFRef<KFObject>::adopt(index ? nullptr : binaryPropertyListWithFile(bundlePath, true));
+    KFDictionary* entries = index ? index : dynamic_cast<KFDictionary*>(root.get());
     if (!entries) {
-        if (root) {
-            root->release();
-        }
         reportDamagedBundle(bundlePath);
         return nullptr;
     }
-    KFDictionary* checked = checkedIndex(entries, u64(length));
+    KFRef<KFDictionary> checked = checkedIndex(entries, u64(length));
     // What lies inside is still served; what the cut took is missing, and the bundle is named.
     if (checked->count() < entries->count()) {
         reportDamagedBundle(bundlePath);
     }
-    if (root) {
-        root->release();
-    }
-    return new BundleFileSystem(bundlePath, checked);
+    return new BundleFileSystem(bundlePath, std::move(checked));
 }
 
 KFString BundleFileSystem::relativePath(const KFString& path, const KFString& resourceDirectory) {
@@ -199,6 +193,4 @@ KFString BundleFileSystem::bundleName() const {
     return mBundlePath.lastComponentSeparatedByString("/");
 }
 
-BundleFileSystem::~BundleFileSystem() {
-    mIndex->release();
-}
+BundleFileSystem::~BundleFileSystem() {}

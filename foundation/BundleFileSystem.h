@@ -5,6 +5,7 @@
 // as an extension, it answers for the paths under the resource folder that it holds.
 #include "foundation/KFDictionary.h"
 #include "foundation/KFFileSystemExtension.h"
+#include "foundation/KFRef.h"
 
 class BundleFileSystem : public KFFileSystemExtension {
 public:
@@ -39,10 +40,10 @@ public:
     ~BundleFileSystem() override;
 
 private:
-    BundleFileSystem(const KFString& bundlePath, KFDictionary* index);
+    BundleFileSystem(const KFString& bundlePath, KFRef<KFDictionary> index);
 
     KFString mBundlePath;
-    KFDictionary* mIndex;
+    KFRef<KFDictionary> mIndex;
 };
 
 // Whether a path begins with the application's resource folder (shared by both bundle kinds).

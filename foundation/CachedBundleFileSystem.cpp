@@ -6,24 +6,23 @@
 #include "foundation/KFEnvironment.h"
 #include "foundation/KFPropertyList.h"
 
-CachedBundleFileSystem::CachedBundleFileSystem(const KFString& bundlePath, KFDictionary* contents)
-    : mBundlePath(bundlePath), mContents(contents) {}
+CachedBundleFileSystem::CachedBundleFileSystem(const KFString& bundlePath, KFRef<KFDictionary> contents)
+    : mBundlePath(bundlePath), mContents(std::move(contents)) {}
 
 CachedBundleFileSystem* CachedBundleFileSystem::fileSystemWithPath(const KFString& bundlePath) {
-    KFDictionary* loaded = dictionaryWithPropertyListFile(bundlePath, false);
+    auto loaded = KFRef<KFDictionary>::adopt(dictionaryWithPropertyListFile(bundlePath, false));
     if (!loaded) {
         return nullptr;
     }
     KFArray keys = loaded->allKeys();
-    KFDictionary* contents = new KFDictionary(keys.count());
+    auto contents = KFRef<KFDictionary>::adopt(new KFDictionary(keys.count()));
     for (u32 i = 0; i < keys.count(); i++) {
         KFObject* value = loaded->objectForKey(keys.objectAtIndex(i));
         if (dynamic_cast<KFData*>(value)) {
             contents->setObjectForKey(value, keys.objectAtIndex(i));
         }
     }
-    loaded->release();
-    return new CachedBundleFileSystem(bundlePath, contents);
+    return new CachedBundleFileSystem(bundlePath, std::move(contents));
 }
 
 KFString CachedBundleFileSystem::keyForPath(const KFString& path) const {
@@ -65,11 +64,11 @@ KFData* CachedBundleFileSystem::readFile(const KFString& path) {
 
 bool CachedBundleFileSystem::writeFile(KFData* data, const KFString& path) {
     if (data) {
-        KFData* copy = new KFData(data->bytes(), data->length());
         KFString key = keyForPath(path);
         std::lock_guard<std::mutex> guard(mLock);
+        // Made and let go under the lock: counts are not atomic, and a remover may run beside us.
+        auto copy = KFRef<KFData>::adopt(new KFData(data->bytes(), data->length()));
         mContents->setObjectForKey(copy, key);
-        copy->release();
     }
     return true;
 }
@@ -90,6 +89,4 @@ KFString CachedBundleFileSystem::bundleName() const {
     return mBundlePath.lastComponentSeparatedByString("/");
 }
 
-CachedBundleFileSystem::~CachedBundleFileSystem() {
-    mContents->release();
-}
+CachedBundleFileSystem::~CachedBundleFileSystem() {}

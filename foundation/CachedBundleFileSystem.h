@@ -7,6 +7,7 @@
 
 #include "foundation/KFDictionary.h"
 #include "foundation/KFFileSystemExtension.h"
+#include "foundation/KFRef.h"
 
 class CachedBundleFileSystem : public KFFileSystemExtension {
 public:
@@ -28,10 +29,10 @@ public:
     ~CachedBundleFileSystem() override;
 
 private:
-    CachedBundleFileSystem(const KFString& bundlePath, KFDictionary* contents);
+    CachedBundleFileSystem(const KFString& bundlePath, KFRef<KFDictionary> contents);
     KFString keyForPath(const KFString& path) const;
 
     KFString mBundlePath;
     std::mutex mLock;
-    KFDictionary* mContents;
+    KFRef<KFDictionary> mContents;
 };

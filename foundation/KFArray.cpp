@@ -18,8 +18,8 @@ const u32 kPointerSize = sizeof(KFObject*);
 
 // Element buffers double instead of growing by one slot, so appending n objects costs
 // O(n) copies in total rather than one reallocation per append.
-KFMutableData* newElementBuffer(u32 capacity) {
-    KFMutableData* buffer = new KFMutableData(capacity * kPointerSize);
+KFRef<KFMutableData> newElementBuffer(u32 capacity) {
+    auto buffer = KFRef<KFMutableData>::adopt(new KFMutableData(capacity * kPointerSize));
     buffer->setGrowth(KFDataGrowthDoubling, 0);
     return buffer;
 }
@@ -68,23 +68,16 @@ KFArray::KFArray() : KFObject(), mCursor(0), mBuffer(nullptr) {}
 
 KFArray::KFArray(u32 capacity) : KFObject(), mCursor(0), mBuffer(newElementBuffer(capacity)) {}
 
-KFArray::KFArray(const KFArray& other) : KFObject(), mCursor(0), mBuffer(other.mBuffer) {
-    if (mBuffer) {
-        mBuffer->retain();
-    }
-}
+KFArray::KFArray(const KFArray& other) : KFObject(), mCursor(0), mBuffer(other.mBuffer) {}
 
 KFArray& KFArray::operator=(const KFArray& other) {
     if (this == &other || mBuffer == other.mBuffer) {
         return *this;
     }
     // Only this array's share goes: arrays still sharing the old buffer keep their elements.
-    KFMutableData* incoming = other.mBuffer;
-    if (incoming) {
-        incoming->retain();
-    }
+    KFRef<KFMutableData> incoming = other.mBuffer;
     dropBuffer();
-    mBuffer = incoming;
+    mBuffer = std::move(incoming);
     mCursor = 0;
     return *this;
 }
@@ -125,10 +118,9 @@ KFArray* KFArray::deepCopy() const {
     KFArray* result = new KFArray(n);
     for (u32 i = 0; i < n; i++) {
         KFObject* element = elements()[i];
-        KFObject* deep = deepCopyOfContainer(element);
+        auto deep = KFRef<KFObject>::adopt(deepCopyOfContainer(element));
         if (deep) {
             result->addObject(deep);
-            deep->release();
         } else {
             result->addObject(element);
         }
@@ -395,21 +387,15 @@ bool KFArray::containsObject(int value) const {
 }
 
 void KFArray::addObject(const KFString& string) {
-    KFString* element = new KFString(string);
-    addObject(element);
-    element->release();
+    addObject(KFRef<KFString>::adopt(new KFString(string)));
 }
 
 void KFArray::addObject(int value) {
-    KFNumber* element = new KFNumber(value);
-    addObject(element);
-    element->release();
+    addObject(KFRef<KFNumber>::adopt(new KFNumber(value)));
 }
 
 void KFArray::insertObjectAtIndex(const KFString& string, u32 index) {
-    KFString* element = new KFString(string);
-    insertObjectAtIndex(element, index);
-    element->release();
+    insertObjectAtIndex(KFRef<KFString>::adopt(new KFString(string)), index);
 }
 
 void KFArray::removeObject(const KFString& string) {
@@ -452,8 +438,7 @@ void KFArray::dropBuffer() {
     if (mBuffer->retainCount() == 1) {
         removeAllObjects();
     }
-    mBuffer->release();
-    mBuffer = nullptr;
+    mBuffer.reset();
 }
 
 KFObject* randomObjectInArray(const KFArray& array) {

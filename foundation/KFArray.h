@@ -4,6 +4,7 @@
 // holds the buffer releases the elements. Missing indexes and objects are KFNotFound.
 #include "foundation/KFObject.h"
 #include "foundation/KFRange.h"
+#include "foundation/KFRef.h"
 
 class KFData;
 class KFFileSystemListener;
@@ -80,7 +81,7 @@ protected:
 
     // The cursor comes first to fill the space after the reference count.
     u32 mCursor;
-    KFMutableData* mBuffer;
+    KFRef<KFMutableData> mBuffer;
 };
 
 KFObject* randomObjectInArray(const KFArray& array);

@@ -65,18 +65,6 @@ public:
     BinaryReader(KFInputStream* stream, const u8* memory, bool indexMode)
         : mStream(stream), mMemory(memory), mLength(stream->length()), mIndexMode(indexMode) {}
 
-    ~BinaryReader() {
-        for (const Kept& kept : mKept) {
-            if (kept.object) {
-                kept.object->release();
-            }
-        }
-        for (const auto& shared : mShared) {
-            if (shared.second.object) {
-                shared.second.object->release();
-            }
-        }
-    }
 
     KFObject* readDocument() {
         if (mLength < kHeaderSize + kTrailerSize || !readTrailer() || !readOffsetTable()) {
@@ -97,13 +85,12 @@ public:
             mKept.assign(mObjectCount, Kept());
         }
         u64 expanded = 0;
-        KFObject* root = number < mObjectCount ? readReference(number, 0, &expanded)
-                                               : readObject(rootOffset, 0, &expanded);
-        if (root && mTooLarge) {
-            root->release();
-            root = nullptr;
+        auto root = KFRef<KFObject>::adopt(number < mObjectCount ? readReference(number, 0, &expanded)
+                                                                 : readObject(rootOffset, 0, &expanded));
+        if (mTooLarge) {
+            root.reset();
         }
-        return root;
+        return root.take();
     }
 
 private:
@@ -114,7 +101,7 @@ private:
 
     // An object read and kept, with the size of its tree with every reference copied.
     struct Kept {
-        KFObject* object = nullptr;
+        KFRef<KFObject> object;
         u32 expanded = 0;
     };
 
@@ -303,17 +290,16 @@ private:
         if (state == kRead) {
             Kept* read = kept(number);
             if (read->object) {
-                read->object->retain();
                 *expanded = read->expanded;
             }
-            return read->object;
+            // The caller's own reference, beside the table's.
+            return KFRef<KFObject>(read->object).take();
         }
         setState(number, kReading);
         u64 size = 0;
-        KFObject* object = readObject(offsetOf(number), depth, &size);
-        if (stateOf(number) == kInCycle && object) {
-            object->release();
-            object = nullptr;
+        auto object = KFRef<KFObject>::adopt(readObject(offsetOf(number), depth, &size));
+        if (stateOf(number) == kInCycle) {
+            object.reset();
         }
         // Any size past the limit has already refused the document.
         u32 limited = u32(size <= KFPropertyListMaximumExpandedCount ? size : KFPropertyListMaximumExpandedCount + 1);
@@ -322,14 +308,11 @@ private:
             read->object = object;
             read->expanded = limited;
             setState(number, kRead);
-            if (object) {
-                object->retain();
-            }
         } else {
             setState(number, kUnread);
         }
         *expanded = object ? limited : 0;
-        return object;
+        return object.take();
     }
 
     // Adds a child's expanded size to its container's, marking the document too large once
@@ -417,9 +400,8 @@ private:
             return new KFNumber(info == 9);
         }
         if (info == 0) {
-            KFNull* null = KFNull::null();
-            null->retain();
-            return null;
+            // The shared null, with the reference every read object carries for its caller.
+            return KFRef<KFObject>(KFNull::null()).take();
         }
         return nullptr;
     }
@@ -468,12 +450,8 @@ private:
         }
         if (mIndexMode) {
             KFDictionary* place = new KFDictionary(2);
-            KFNumber* size = new KFNumber((int)count);
-            KFNumber* offset = new KFNumber((int)position());
-            place->setObjectForKey(size, KFString("size"));
-            place->setObjectForKey(offset, KFString("offset"));
-            size->release();
-            offset->release();
+            place->setObjectForKey(KFRef<KFNumber>::adopt(new KFNumber((int)count)), KFString("size"));
+            place->setObjectForKey(KFRef<KFNumber>::adopt(new KFNumber((int)position())), KFString("offset"));
             return place;
         }
         u8* bytes = readNewBuffer(count, 0);
@@ -571,11 +549,10 @@ private:
         KFArray* array = new KFArray(u32(count));
         for (u64 i = 0; i < count; i++) {
             u64 size = 0;
-            KFObject* element = readReference(referenceAt(base, i), depth + 1, &size);
+            auto element = KFRef<KFObject>::adopt(readReference(referenceAt(base, i), depth + 1, &size));
             addExpanded(expanded, size);
             if (element) {
                 array->addObject(element);
-                element->release();
             }
         }
         dropReferences(base);
@@ -591,18 +568,12 @@ private:
         for (u64 i = 0; i < count; i++) {
             u64 keySize = 0;
             u64 valueSize = 0;
-            KFObject* key = readReference(referenceAt(base, i), depth + 1, &keySize);
-            KFObject* value = readReference(referenceAt(base, count + i), depth + 1, &valueSize);
+            auto key = KFRef<KFObject>::adopt(readReference(referenceAt(base, i), depth + 1, &keySize));
+            auto value = KFRef<KFObject>::adopt(readReference(referenceAt(base, count + i), depth + 1, &valueSize));
             addExpanded(expanded, keySize);
             addExpanded(expanded, valueSize);
             if (key && value) {
                 dictionary->setObjectForKey(value, key);
-            }
-            if (key) {
-                key->release();
-            }
-            if (value) {
-                value->release();
             }
         }
         dropReferences(base);

@@ -14,12 +14,16 @@ KFDictionary& registry() {
     return *shared;
 }
 
-// The object made by the last pasteboard read of any clipboard.
-KFObject* gLastPasteboardObject = nullptr;
+// The object made by the last pasteboard read of any clipboard. Never destroyed: the
+// process's end must not run a release after the foundation's shared objects are gone.
+KFRef<KFObject>& lastPasteboardObject() {
+    static KFRef<KFObject>* held = new KFRef<KFObject>();
+    return *held;
+}
 
 } // namespace
 
-KFClipboard::KFClipboard() : mLastObject(nullptr), mName("") {}
+KFClipboard::KFClipboard() : mName("") {}
 
 KFClipboard* KFClipboard::generalClipboard() {
     return clipboardWithName(KFClipboardGeneralName);
@@ -29,10 +33,10 @@ KFClipboard* KFClipboard::clipboardWithName(const KFString& name) {
     KFDictionary& clipboards = registry();
     KFClipboard* clipboard = static_cast<KFClipboard*>(clipboards.objectForKey(name));
     if (!clipboard) {
-        clipboard = new KFClipboard();
-        clipboard->mName = name;
-        clipboards.setObjectForKey(clipboard, name);
-        clipboard->release();
+        auto made = KFRef<KFClipboard>::adopt(new KFClipboard());
+        made->mName = name;
+        clipboards.setObjectForKey(made, name);
+        clipboard = made;
     }
     return clipboard;
 }
@@ -64,12 +68,11 @@ void KFClipboard::setObjectForType(KFObject* object, const KFString& type) {
             mValues.removeObjectForKey(type);
             return;
         }
-        KFDictionary wrapper(1);
-        wrapper.setObjectForKey(object, KFString(kWrapperKey));
-        KFData* data = jsonDataWithPropertyList(&wrapper);
+        auto wrapper = KFRef<KFDictionary>::adopt(new KFDictionary(1));
+        wrapper->setObjectForKey(object, KFString(kWrapperKey));
+        auto data = KFRef<KFData>::adopt(jsonDataWithPropertyList(wrapper));
         if (data) {
             mValues.setObjectForKey(data, type);
-            data->release();
         }
         return;
     }
@@ -84,9 +87,7 @@ void KFClipboard::setObjectForType(KFObject* object, const KFString& type) {
 }
 
 void KFClipboard::setStringForType(const KFString& text, const KFString& type) {
-    KFString* copy = new KFString(text);
-    setObjectForType(copy, type);
-    copy->release();
+    setObjectForType(KFRef<KFString>::adopt(new KFString(text)), type);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -107,20 +108,14 @@ KFObject* KFClipboard::objectForType(const KFString& type) {
 KFObject* KFClipboard::readPropertyList(const KFString& type) {
     KFData* data = dynamic_cast<KFData*>(mValues.objectForKey(type));
     KFObject* tree = data ? jsonPropertyListWithData(data) : nullptr;
-    if (mLastObject) {
-        mLastObject->release();
-    }
-    mLastObject = tree;
+    mLastObject.resetAdopting(tree);
     KFDictionary* wrapper = dynamic_cast<KFDictionary*>(tree);
     return wrapper ? wrapper->objectForKey(kWrapperKey) : nullptr;
 }
 
 KFObject* KFClipboard::readPasteboard(const KFString& type) {
     KFObject* object = objectWithFoundationObject(pasteboard()->valueForPasteboardType(type));
-    if (gLastPasteboardObject) {
-        gLastPasteboardObject->release();
-    }
-    gLastPasteboardObject = object;
+    lastPasteboardObject().resetAdopting(object);
     return object;
 }
 
@@ -131,8 +126,4 @@ void KFClipboard::clear() {
     }
 }
 
-KFClipboard::~KFClipboard() {
-    if (mLastObject) {
-        mLastObject->release();
-    }
-}
+KFClipboard::~KFClipboard() {}

@@ -4,6 +4,7 @@
 // otherwise) so it can leave the program; the engine's own "com.kolvex" types stay in the
 // process, a property list travelling as JSON. Text fields and the debug export use it.
 #include "foundation/KFDictionary.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 
 class KFPasteboard;
@@ -45,7 +46,7 @@ private:
     KFObject* readPropertyList(const KFString& type);
     KFObject* readPasteboard(const KFString& type);
 
-    KFObject* mLastObject;
+    KFRef<KFObject> mLastObject;
     KFString mName;
     KFDictionary mValues;
 };

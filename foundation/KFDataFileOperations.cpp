@@ -24,9 +24,8 @@ KFData* KFData::dataWithContentsOfFile(const KFString& path, bool useCache) {
     if (data && useCache) {
         // The key is a private copy: the cache outlives the caller's string and is reached
         // from other threads.
-        KFString* key = new KFString(KFStringCopy::privateCopy(path));
+        auto key = KFRef<KFString>::adopt(new KFString(KFStringCopy::privateCopy(path)));
         gFileDataCache->setObjectForKey(data, key);
-        key->release();
     }
     return data;
 }

@@ -4,11 +4,7 @@
 
 #include "foundation/KFData.h"
 
-KFDataInputStream::KFDataInputStream(KFData* data) : mData(data), mPosition(0) {
-    if (mData) {
-        mData->retain();
-    }
-}
+KFDataInputStream::KFDataInputStream(KFData* data) : mData(data), mPosition(0) {}
 
 u32 KFDataInputStream::position() const {
     return mPosition;
@@ -45,8 +41,4 @@ u32 KFDataInputStream::read(void* buffer, u32 offset, u32 count) {
     return copied;
 }
 
-KFDataInputStream::~KFDataInputStream() {
-    if (mData) {
-        mData->release();
-    }
-}
+KFDataInputStream::~KFDataInputStream() {}

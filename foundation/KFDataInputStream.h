@@ -1,6 +1,7 @@
 #pragma once
 // KFDataInputStream: an input stream over the bytes of a retained data object.
 #include "foundation/KFInputStream.h"
+#include "foundation/KFRef.h"
 
 class KFDataInputStream : public KFInputStream {
 public:
@@ -15,6 +16,6 @@ public:
     ~KFDataInputStream() override;
 
 private:
-    KFData* mData;
+    KFRef<KFData> mData;
     u32 mPosition;
 };

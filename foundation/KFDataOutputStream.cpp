@@ -2,7 +2,7 @@
 
 #include "foundation/KFMutableData.h"
 
-KFDataOutputStream::KFDataOutputStream(u32 capacity) : mData(new KFMutableData(capacity)), mPosition(0) {}
+KFDataOutputStream::KFDataOutputStream(u32 capacity) : mData(KFRef<KFMutableData>::adopt(new KFMutableData(capacity))), mPosition(0) {}
 
 u32 KFDataOutputStream::position() const {
     return mPosition;
@@ -24,6 +24,4 @@ void KFDataOutputStream::setGrowth(u32 mode, u32 increment) {
     mData->setGrowth(mode, increment);
 }
 
-KFDataOutputStream::~KFDataOutputStream() {
-    mData->release();
-}
+KFDataOutputStream::~KFDataOutputStream() {}

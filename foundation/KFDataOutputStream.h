@@ -1,6 +1,7 @@
 #pragma once
 // KFDataOutputStream: an output stream that appends to a growing data object it owns.
 #include "foundation/KFOutputStream.h"
+#include "foundation/KFRef.h"
 
 class KFMutableData;
 
@@ -19,6 +20,6 @@ public:
     ~KFDataOutputStream() override;
 
 private:
-    KFMutableData* mData;
+    KFRef<KFMutableData> mData;
     u32 mPosition;
 };

@@ -48,8 +48,7 @@ bool isEmptyValue(KFObject* value) {
 
 // Stores a value made for the call, leaving the dictionary as its only owner.
 template <typename Key> void storeNewObject(KFDictionary* dictionary, KFObject* value, const Key& key) {
-    dictionary->setObjectForKey(value, key);
-    value->release();
+    dictionary->setObjectForKey(KFRef<KFObject>::adopt(value), key);
 }
 
 // A table's entries come from blocks that it hands out in turn and takes back onto a free
@@ -140,18 +139,15 @@ KFDictionary::KFDictionary(u32 capacity)
 }
 
 KFDictionary::KFDictionary(const KFDictionary& other)
-    : KFObject(), mCursorBucket(-1), mHolder(other.mHolder), mCursorEntry(nullptr) {
-    mHolder->retain();
-}
+    : KFObject(), mCursorBucket(-1), mHolder(other.mHolder), mCursorEntry(nullptr) {}
 
 KFDictionary& KFDictionary::operator=(const KFDictionary& other) {
     if (this == &other || mHolder == other.mHolder) {
         return *this;
     }
-    KFPointer* incoming = other.mHolder;
-    incoming->retain();
+    KFRef<KFPointer> incoming = other.mHolder;
     dropTable();
-    mHolder = incoming;
+    mHolder = std::move(incoming);
     mCursorBucket = -1;
     mCursorEntry = nullptr;
     return *this;
@@ -167,17 +163,17 @@ KFDictionary* KFDictionary::dictionaryWithRetainPolicy(bool retainValues, bool r
 void KFDictionary::setObjectsAndKeys(KFObject* object, ...) {
     // The new table is filled before the old one is let go, so objects that only the old
     // table kept alive can still be passed in.
-    KFPointer* oldHolder = mHolder;
+    KFRef<KFPointer> oldHolder = std::move(mHolder);
     makeTable(kDefaultBucketCount, true, true);
     va_list pairs;
     va_start(pairs, object);
     fillFromList(this, object, pairs);
     va_end(pairs);
 
-    KFPointer* newHolder = mHolder;
-    mHolder = oldHolder;
+    KFRef<KFPointer> newHolder = std::move(mHolder);
+    mHolder = std::move(oldHolder);
     dropTable();
-    mHolder = newHolder;
+    mHolder = std::move(newHolder);
     mCursorBucket = -1;
     mCursorEntry = nullptr;
 }
@@ -311,10 +307,9 @@ KFDictionary* KFDictionary::deepCopy() const {
     KFDictionary* result = new KFDictionary(t->count);
     for (u32 b = 0; b < t->bucketCount; b++) {
         for (Entry* e = t->buckets[b]; e; e = e->next) {
-            KFObject* deep = deepCopyOfContainer(e->value);
+            auto deep = KFRef<KFObject>::adopt(deepCopyOfContainer(e->value));
             if (deep) {
                 result->setObjectForKey(deep, e->key);
-                deep->release();
             } else {
                 result->setObjectForKey(e->value, e->key);
             }
@@ -518,9 +513,7 @@ u64 KFDictionary::unsignedLongLongForKey(const char* key) const {
 }
 
 void KFDictionary::setObjectForKey(KFObject* object, const KFString& key) {
-    KFString* heapKey = new KFString(key);
-    setObjectForKey(object, heapKey);
-    heapKey->release();
+    setObjectForKey(object, KFRef<KFString>::adopt(new KFString(key)));
 }
 
 void KFDictionary::setStringForKey(const KFString& value, const KFString& key) {
@@ -645,7 +638,7 @@ void KFDictionary::makeTable(u32 bucketCount, bool retainValues, bool retainKeys
     t->retainsKeys = retainKeys;
     // The holder frees the header; the buckets and entries are freed here, by the last
     // dictionary that holds the table.
-    mHolder = new KFPointer(t, true);
+    mHolder.resetAdopting(new KFPointer(t, true));
 }
 
 void KFDictionary::dropTable() {
@@ -657,8 +650,7 @@ void KFDictionary::dropTable() {
         free(table()->buckets);
         table()->buckets = nullptr;
     }
-    mHolder->release();
-    mHolder = nullptr;
+    mHolder.reset();
 }
 
 KFDictionary* dictionaryWithObjectsAndKeys(KFObject* object, ...) {

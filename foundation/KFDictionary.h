@@ -5,6 +5,7 @@
 // buckets grows to 2n + 1 when a new key arrives at half load. Copies of a dictionary
 // value share the table.
 #include "foundation/KFObject.h"
+#include "foundation/KFRef.h"
 
 class KFData;
 class KFFileSystemListener;
@@ -115,7 +116,7 @@ protected:
 
     // The bucket cursor comes first to fill the space after the reference count.
     s32 mCursorBucket;
-    KFPointer* mHolder;
+    KFRef<KFPointer> mHolder;
     Entry* mCursorEntry;
 };
 

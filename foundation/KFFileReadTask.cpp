@@ -5,13 +5,13 @@
 #include "foundation/KFStringCopy.h"
 
 KFFileReadTask::KFFileReadTask(KFFileSystem* fileSystem, const KFString& path, KFFileSystemListener* listener)
-    : mFileSystem(fileSystem), mPath(KFStringCopy::privateCopy(path)), mData(nullptr), mListener(listener),
+    : mFileSystem(fileSystem), mPath(KFStringCopy::privateCopy(path)), mListener(listener),
       mErrorCode(KFFileSystemErrorNone) {
     setRunsInBackground(true);
 }
 
 void KFFileReadTask::run() {
-    mData = mFileSystem->performRead(mPath, &mErrorCode);
+    mData.resetAdopting(mFileSystem->performRead(mPath, &mErrorCode));
     finish(mData != nullptr);
 }
 
@@ -32,8 +32,4 @@ KFString KFFileReadTask::className() const {
     return "KFFileReadTask";
 }
 
-KFFileReadTask::~KFFileReadTask() {
-    if (mData) {
-        mData->release();
-    }
-}
+KFFileReadTask::~KFFileReadTask() {}

@@ -1,6 +1,7 @@
 #pragma once
 // KFFileReadTask: a whole-file read on a worker thread. The outcome — the data, or the
 // failure with its code — reaches the caller's listener on the main thread.
+#include "foundation/KFRef.h"
 #include "foundation/KFTask.h"
 
 class KFData;
@@ -25,7 +26,7 @@ private:
     KFString mPath;
     // The read result, owned; written by the worker, read on the main thread only after
     // the task's completion has been published.
-    KFData* mData;
+    KFRef<KFData> mData;
     KFFileSystemListener* mListener;
     u32 mErrorCode;
 };

@@ -336,7 +336,7 @@ bool KFFileSystem::usesExtension(KFFileSystemExtension* extension, const KFStrin
     return mExtensionsEnabled && extension->isEnabled() && extension->handlesPath(path);
 }
 
-bool KFFileSystem::existsProper(const std::vector<KFFileSystemExtension*>& serving, const KFString& path,
+bool KFFileSystem::existsProper(const std::vector<KFRef<KFFileSystemExtension>>& serving, const KFString& path,
                                bool* isDirectory) {
     for (KFFileSystemExtension* extension : serving) {
         if (extension->fileExists(path)) {
@@ -349,7 +349,7 @@ bool KFFileSystem::existsProper(const std::vector<KFFileSystemExtension*>& servi
     return backendFileExists(path, isDirectory);
 }
 
-KFData* KFFileSystem::readProper(const std::vector<KFFileSystemExtension*>& serving, const KFString& path,
+KFData* KFFileSystem::readProper(const std::vector<KFRef<KFFileSystemExtension>>& serving, const KFString& path,
                                  u32* errorCode) {
     for (KFFileSystemExtension* extension : serving) {
         u32 code = KFFileSystemErrorNone;
@@ -364,24 +364,21 @@ KFData* KFFileSystem::readProper(const std::vector<KFFileSystemExtension*>& serv
 
 // The stores that serve the path, in the order asked, each retained: the operation itself runs
 // without the lock, and an extension removed meanwhile must outlive it. Called under the lock.
-std::vector<KFFileSystemExtension*> KFFileSystem::servingExtensions(const KFString& path) {
-    std::vector<KFFileSystemExtension*> serving;
+std::vector<KFRef<KFFileSystemExtension>> KFFileSystem::servingExtensions(const KFString& path) {
+    std::vector<KFRef<KFFileSystemExtension>> serving;
     for (u32 i = 0; i < mExtensions.count(); i++) {
         KFFileSystemExtension* extension = (KFFileSystemExtension*)mExtensions.objectAtIndex(i);
         if (usesExtension(extension, path)) {
-            extension->retain();
-            serving.push_back(extension);
+            serving.emplace_back(extension);
         }
     }
     return serving;
 }
 
 // Reference counts are not atomic: the stores are let go under the lock, as they were taken.
-void KFFileSystem::releaseExtensions(const std::vector<KFFileSystemExtension*>& serving) {
+void KFFileSystem::releaseExtensions(std::vector<KFRef<KFFileSystemExtension>>& serving) {
     lock();
-    for (KFFileSystemExtension* extension : serving) {
-        extension->release();
-    }
+    serving.clear();
     unlock();
 }
 
@@ -389,7 +386,7 @@ void KFFileSystem::releaseExtensions(const std::vector<KFFileSystemExtension*>& 
 // lists of extensions and listeners, the Library bracket): it is taken to open the bracket and
 // pick the stores, and again to let them go and close the bracket, never while a store or the
 // disk is asked. So a lookup on the main thread never waits for another thread's input or output.
-bool KFFileSystem::beginOperation(const KFString& resolved, u32 mode, std::vector<KFFileSystemExtension*>* serving,
+bool KFFileSystem::beginOperation(const KFString& resolved, u32 mode, std::vector<KFRef<KFFileSystemExtension>>* serving,
                                   u32* errorCode) {
     bool library = isLibraryPath(resolved);
     lock();
@@ -402,19 +399,17 @@ bool KFFileSystem::beginOperation(const KFString& resolved, u32 mode, std::vecto
 }
 
 // False when closing the bracket failed and the operation must count as failed.
-bool KFFileSystem::endOperation(const KFString& resolved, u32 mode, const std::vector<KFFileSystemExtension*>& serving,
+bool KFFileSystem::endOperation(const KFString& resolved, u32 mode, std::vector<KFRef<KFFileSystemExtension>>& serving,
                                 u32* errorCode) {
     bool library = isLibraryPath(resolved);
     lock();
-    for (KFFileSystemExtension* extension : serving) {
-        extension->release();
-    }
+    serving.clear();
     bool closed = closeLibraryAccess(library, mode, errorCode);
     unlock();
     return closed;
 }
 
-bool KFFileSystem::writeProper(const std::vector<KFFileSystemExtension*>& serving, KFData* data,
+bool KFFileSystem::writeProper(const std::vector<KFRef<KFFileSystemExtension>>& serving, KFData* data,
                                const KFString& path, u32* errorCode) {
     for (KFFileSystemExtension* extension : serving) {
         u32 code = KFFileSystemErrorNone;
@@ -435,7 +430,7 @@ bool KFFileSystem::fileExists(const KFString& path, bool* isDirectory) {
     KFString resolved = resolvedPath(path);
     u32 code = KFFileSystemErrorNone;
     bool exists = false;
-    std::vector<KFFileSystemExtension*> serving;
+    std::vector<KFRef<KFFileSystemExtension>> serving;
     if (beginOperation(resolved, KFFileSystemAccessRead, &serving, &code)) {
         exists = existsProper(serving, resolved, isDirectory);
         endOperation(resolved, KFFileSystemAccessRead, serving, &code);
@@ -527,16 +522,16 @@ u32 KFFileSystem::failedResourceCount() {
 
 KFData* KFFileSystem::performRead(const KFString& resolved, u32* errorCode) {
     u32 code = KFFileSystemErrorNone;
-    KFData* data = nullptr;
+    KFRef<KFData> data;
     // A game file that failed and has not changed since fails again without being read.
     if (hasFailedUnchanged(resolved)) {
         *errorCode = KFFileSystemErrorReadFailed;
         return nullptr;
     }
     gPerformedReads++;
-    std::vector<KFFileSystemExtension*> serving;
+    std::vector<KFRef<KFFileSystemExtension>> serving;
     if (beginOperation(resolved, KFFileSystemAccessRead, &serving, &code)) {
-        data = readProper(serving, resolved, &code);
+        data.resetAdopting(readProper(serving, resolved, &code));
         if (!data && code == KFFileSystemErrorNone) {
             // Whatever failed without saying why: a missing file is not worth an alert,
             // any other failure is a failed read.
@@ -548,20 +543,17 @@ KFData* KFFileSystem::performRead(const KFString& resolved, u32* errorCode) {
     // No file the game ships is empty: one emptied on the player's disk (a script, a table, a
     // text) is damaged, not a file that says nothing.
     if (data && data->length() == 0 && isResourceFile(resolved)) {
-        data->release();
-        data = nullptr;
+        data.reset();
         code = KFFileSystemErrorCorruptFile;
     }
     *errorCode = code;
-    return data;
+    return data.take();
 }
 
 KFData* KFFileSystem::readFile(const KFString& path, bool asynchronous, KFFileSystemListener* listener) {
     KFString resolved = resolvedPath(path);
     if (asynchronous) {
-        KFFileReadTask* task = new KFFileReadTask(this, resolved, listener);
-        task->start();
-        task->release();
+        KFRef<KFFileReadTask>::adopt(new KFFileReadTask(this, resolved, listener))->start();
         return nullptr;
     }
     u32 code = KFFileSystemErrorNone;
@@ -580,7 +572,7 @@ KFData* KFFileSystem::readFile(const KFString& path, bool asynchronous, KFFileSy
 bool KFFileSystem::performWrite(KFData* data, const KFString& resolved, u32* errorCode) {
     u32 code = KFFileSystemErrorNone;
     bool written = false;
-    std::vector<KFFileSystemExtension*> serving;
+    std::vector<KFRef<KFFileSystemExtension>> serving;
     if (beginOperation(resolved, KFFileSystemAccessWrite, &serving, &code)) {
         written = data && writeProper(serving, data, resolved, &code);
         written = endOperation(resolved, KFFileSystemAccessWrite, serving, &code) && written;
@@ -597,7 +589,8 @@ bool KFFileSystem::writeFile(KFData* data, const KFString& path, bool asynchrono
                              KFFileSystemListener* listener) {
     KFString resolved = resolvedPath(path);
     if (asynchronous) {
-        startWrite(data, path, listener)->release();
+        // The task keeps itself alive while it runs: only the reference handed to us goes.
+        KFRef<KFTask>::adopt(startWrite(data, path, listener));
         return true;
     }
     u64 ticket = WriteOrder::takeTicket(resolved);
@@ -646,7 +639,7 @@ bool KFFileSystem::removeFile(const KFString& path) {
     KFString resolved = resolvedPath(path);
     u32 code = KFFileSystemErrorNone;
     bool removed = false;
-    std::vector<KFFileSystemExtension*> serving;
+    std::vector<KFRef<KFFileSystemExtension>> serving;
     if (beginOperation(resolved, KFFileSystemAccessWrite, &serving, &code)) {
         // The serving store decides alone, even when it refuses.
         removed = serving.empty() ? backendRemoveFile(resolved, &code) : serving.front()->removeFile(resolved);
@@ -661,7 +654,7 @@ bool KFFileSystem::removeFile(const KFString& path) {
 KFString KFFileSystem::locationOfPath(const KFString& path) {
     KFString resolved = resolvedPath(path);
     lock();
-    std::vector<KFFileSystemExtension*> serving = servingExtensions(resolved);
+    std::vector<KFRef<KFFileSystemExtension>> serving = servingExtensions(resolved);
     unlock();
     KFString location = serving.empty() ? resolved : serving.front()->locationOfPath(resolved);
     releaseExtensions(serving);
@@ -698,9 +691,7 @@ void KFFileSystem::tellFailure(const KFString& path, u32 errorCode, bool write, 
     }
     KFDictionary information;
     if (write) {
-        KFNumber* space = new KFNumber((int)requiredSpace);
-        information.setObjectForKey(space, "requiredSpace");
-        space->release();
+        information.setObjectForKey(KFRef<KFNumber>::adopt(new KFNumber((int)requiredSpace)), "requiredSpace");
     }
     bool callerRegistered = false;
     for (KFFileSystemListener* listener : told) {
@@ -721,7 +712,7 @@ KFFileHandle* KFFileSystem::openFile(const KFString& path, bool askExtensions) {
         // The stores are picked under the lock and asked without it, like every other lookup:
         // one removed on another thread meanwhile lives on until this one is done with it.
         lock();
-        std::vector<KFFileSystemExtension*> serving = servingExtensions(path);
+        std::vector<KFRef<KFFileSystemExtension>> serving = servingExtensions(path);
         unlock();
         KFFileHandle* handle = nullptr;
         for (size_t i = 0; i < serving.size() && !handle; i++) {
@@ -771,6 +762,7 @@ void KFFileSystem::closeHandle(KFFileHandle* handle) {
         return;
     }
     if (handle->data) {
+        // The handle owns the bytes its store handed over with it.
         handle->data->release();
     } else if (handle->file) {
         backendCloseHandle(handle);
@@ -785,9 +777,7 @@ void KFFileSystem::addListener(KFFileSystemListener* listener) {
         return;
     }
     lock();
-    KFPointer* holder = new KFPointer(listener, false);
-    mListeners.addObject(holder);
-    holder->release();
+    mListeners.addObject(KFRef<KFPointer>::adopt(new KFPointer(listener, false)));
     unlock();
 }
 
@@ -872,15 +862,12 @@ bool scriptFileExists(const char* name) {
 
 const char* scriptFileText(const char* name) {
     // One holder for the last text, as the script loader copies it before asking again.
-    static KFString* lastText = nullptr;
-    if (lastText) {
-        lastText->release();
-        lastText = nullptr;
-    }
+    static KFRef<KFString>* lastText = new KFRef<KFString>();
+    lastText->reset();
     KFString path = scriptPath(name);
     if (path.byteLength() == 0) {
         return nullptr;
     }
-    lastText = KFString::stringWithContentsOfFile(path, false);
-    return lastText ? lastText->cString() : nullptr;
+    lastText->resetAdopting(KFString::stringWithContentsOfFile(path, false));
+    return *lastText ? (*lastText)->cString() : nullptr;
 }

@@ -8,6 +8,7 @@
 #include "foundation/KFArray.h"
 #include "foundation/KFFileHandle.h"
 #include "foundation/KFFileSystemListener.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFSet.h"
 
 class KFData;
@@ -179,15 +180,15 @@ protected:
     // Opens the Library bracket and picks the stores serving the path (retained) under the
     // lock; endOperation lets them go and closes the bracket under it. What lies between runs
     // without the lock.
-    bool beginOperation(const KFString& resolved, u32 mode, std::vector<KFFileSystemExtension*>* serving,
+    bool beginOperation(const KFString& resolved, u32 mode, std::vector<KFRef<KFFileSystemExtension>>* serving,
                         u32* errorCode);
-    bool endOperation(const KFString& resolved, u32 mode, const std::vector<KFFileSystemExtension*>& serving,
+    bool endOperation(const KFString& resolved, u32 mode, std::vector<KFRef<KFFileSystemExtension>>& serving,
                       u32* errorCode);
-    bool existsProper(const std::vector<KFFileSystemExtension*>& serving, const KFString& path, bool* isDirectory);
-    KFData* readProper(const std::vector<KFFileSystemExtension*>& serving, const KFString& path, u32* errorCode);
-    std::vector<KFFileSystemExtension*> servingExtensions(const KFString& path);
-    void releaseExtensions(const std::vector<KFFileSystemExtension*>& serving);
-    bool writeProper(const std::vector<KFFileSystemExtension*>& serving, KFData* data, const KFString& path,
+    bool existsProper(const std::vector<KFRef<KFFileSystemExtension>>& serving, const KFString& path, bool* isDirectory);
+    KFData* readProper(const std::vector<KFRef<KFFileSystemExtension>>& serving, const KFString& path, u32* errorCode);
+    std::vector<KFRef<KFFileSystemExtension>> servingExtensions(const KFString& path);
+    void releaseExtensions(std::vector<KFRef<KFFileSystemExtension>>& serving);
+    bool writeProper(const std::vector<KFRef<KFFileSystemExtension>>& serving, KFData* data, const KFString& path,
                      u32* errorCode);
     bool writeInTurn(KFData* data, const KFString& resolvedPath, u64 ticket, u32* errorCode);
 

@@ -9,16 +9,16 @@ KFFileWriteTask::KFFileWriteTask(KFFileSystem* fileSystem, const KFString& path,
                                  KFFileSystemListener* listener, u64 ticket)
     : mFileSystem(fileSystem), mPath(KFStringCopy::privateCopy(path)),
       // A copy: the caller may change or release its data while the worker writes.
-      mData(data ? new KFData(data->bytes(), data->length()) : nullptr), mTree(nullptr), mFormat(0),
-      mPrinted(nullptr), mListener(listener), mTicket(ticket), mTicketFinished(false),
+      mData(KFRef<KFData>::adopt(data ? new KFData(data->bytes(), data->length()) : nullptr)), mFormat(0),
+      mListener(listener), mTicket(ticket), mTicketFinished(false),
       mErrorCode(KFFileSystemErrorNone), mByteCount(data ? data->length() : 0) {
     setRunsInBackground(true);
 }
 
 KFFileWriteTask::KFFileWriteTask(KFFileSystem* fileSystem, const KFString& path, KFObject* privateTree,
                                  u32 format, KFFileSystemListener* listener, u64 ticket)
-    : mFileSystem(fileSystem), mPath(KFStringCopy::privateCopy(path)), mData(nullptr), mTree(privateTree),
-      mFormat(format), mPrinted(nullptr), mListener(listener), mTicket(ticket), mTicketFinished(false),
+    : mFileSystem(fileSystem), mPath(KFStringCopy::privateCopy(path)), mTree(KFRef<KFObject>::adopt(privateTree)),
+      mFormat(format), mListener(listener), mTicket(ticket), mTicketFinished(false),
       mErrorCode(KFFileSystemErrorNone), mByteCount(0) {
     setRunsInBackground(true);
 }
@@ -26,9 +26,8 @@ KFFileWriteTask::KFFileWriteTask(KFFileSystem* fileSystem, const KFString& path,
 void KFFileWriteTask::run() {
     if (mTree) {
         // The tree is the task's alone: printed and let go here, on the worker.
-        mPrinted = dataWithPropertyList(mTree, mFormat);
-        mTree->release();
-        mTree = nullptr;
+        mPrinted.resetAdopting(dataWithPropertyList(mTree, mFormat));
+        mTree.reset();
         mByteCount = mPrinted ? mPrinted->length() : 0;
         if (!mPrinted) {
             mErrorCode = KFFileSystemErrorWriteFailed;
@@ -39,13 +38,10 @@ void KFFileWriteTask::run() {
         }
     }
     KFFileSystem::WriteOrder::waitForTurn(mPath, mTicket);
-    bool written = mFileSystem->performWrite(mPrinted ? mPrinted : mData, mPath, &mErrorCode);
+    bool written = mFileSystem->performWrite(mPrinted ? mPrinted.get() : mData.get(), mPath, &mErrorCode);
     // The task waits for the main thread to hear its outcome, a step later at the earliest;
     // the bytes, written, are let go now, so a burst of writes never holds every image.
-    if (mData) {
-        mData->release();
-        mData = nullptr;
-    }
+    mData.reset();
     mTicketFinished = true;
     KFFileSystem::WriteOrder::finishTicket(mPath, mTicket);
     finish(written);
@@ -72,14 +68,5 @@ KFData* KFFileWriteTask::printedData() const {
 KFFileWriteTask::~KFFileWriteTask() {
     if (!mTicketFinished) {
         KFFileSystem::WriteOrder::finishTicket(mPath, mTicket);
-    }
-    if (mData) {
-        mData->release();
-    }
-    if (mTree) {
-        mTree->release();
-    }
-    if (mPrinted) {
-        mPrinted->release();
     }
 }

@@ -3,6 +3,7 @@
 // bytes as they were when the write was asked for (let go once written), or prints a tree of
 // its own first, waits for the earlier writes to the same path, and reports the outcome to the
 // caller's listener on the main thread.
+#include "foundation/KFRef.h"
 #include "foundation/KFTask.h"
 
 class KFData;
@@ -35,11 +36,11 @@ public:
 private:
     KFFileSystem* mFileSystem;
     KFString mPath;
-    KFData* mData;
+    KFRef<KFData> mData;
     // A tree to print first, with its format; the printing is kept for printedData.
-    KFObject* mTree;
+    KFRef<KFObject> mTree;
     u32 mFormat;
-    KFData* mPrinted;
+    KFRef<KFData> mPrinted;
     KFFileSystemListener* mListener;
     u64 mTicket;
     // Whether the ticket has been given back (by the worker after writing, or by the

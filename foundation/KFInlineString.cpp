@@ -40,7 +40,6 @@ KFInlineString* KFInlineString::newString(const void* bytes, u32 length, u32 enc
 // The buffer starts with two references: the string's, given back as any string gives
 // back its buffer, and the block's, given back once the string's memory is done with.
 KFInlineString::KFInlineString(KFInlineData* data, u32 encoding) {
-    data->retain();
     mBytes = data;
     mEncoding = encoding;
 }

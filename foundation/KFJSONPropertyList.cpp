@@ -22,10 +22,9 @@ KFObject* objectWithItem(const cJSON* item, u32 depth);
 KFObject* arrayWithItem(const cJSON* item, u32 depth) {
     KFArray* array = new KFArray(u32(cJSON_GetArraySize(item)));
     for (const cJSON* child = item->child; child; child = child->next) {
-        KFObject* value = objectWithItem(child, depth + 1);
+        auto value = KFRef<KFObject>::adopt(objectWithItem(child, depth + 1));
         if (value) {
             array->addObject(value);
-            value->release();
         }
     }
     return array;
@@ -37,10 +36,9 @@ KFObject* dictionaryWithItem(const cJSON* item, u32 depth) {
         if (!child->string) {
             continue;
         }
-        KFObject* value = objectWithItem(child, depth + 1);
+        auto value = KFRef<KFObject>::adopt(objectWithItem(child, depth + 1));
         if (value) {
             dictionary->setObjectForKey(value, KFString(child->string));
-            value->release();
         }
     }
     return dictionary;
@@ -57,9 +55,8 @@ KFObject* objectWithItem(const cJSON* item, u32 depth) {
         return new KFNumber(true);
     }
     if (cJSON_IsNull(item)) {
-        KFNull* null = KFNull::null();
-        null->retain();
-        return null;
+        // The shared null, with the reference every made object carries for its caller.
+        return KFRef<KFObject>(KFNull::null()).take();
     }
     if (cJSON_IsNumber(item)) {
         return new KFNumber(item->valuedouble);

@@ -165,10 +165,10 @@ KFLocale* KFLocale::localeForLanguage(const KFString& code) {
     }
     KFString name = KFString::stringWithFormat("Localization-%s.strings", code.cString());
     KFString path = KFEnvironment::sharedEnvironment()->pathForResource(name);
-    KFLocale* locale = parseStringsFile(path, code);
+    auto locale = KFRef<KFLocale>::adopt(parseStringsFile(path, code));
     if (locale) {
+        // The table of loaded locales keeps it; the caller borrows it from there.
         s.loaded.setObjectForKey(locale, code);
-        locale->release();
     }
     s.tried.setBoolForKey(true, code);
     return locale;

@@ -21,29 +21,29 @@ void KFMessageDispatcher::addObserver(KFObject* observer, s32 tag, KFObject* sen
     KFObject* key = sender ? sender : this;
     KFDictionary* observers = static_cast<KFDictionary*>(mObserversBySender.objectForKey(key));
     if (!observers) {
-        observers = new KFDictionary();
-        mObserversBySender.setObjectForKey(observers, key);
-        observers->release();
+        auto made = KFRef<KFDictionary>::adopt(new KFDictionary());
+        mObserversBySender.setObjectForKey(made, key);
+        observers = made;
     }
     KFDictionary* names = static_cast<KFDictionary*>(observers->objectForKey(observer));
     if (!names) {
-        names = new KFDictionary(4);
-        observers->setObjectForKey(names, observer);
-        names->release();
+        auto made = KFRef<KFDictionary>::adopt(new KFDictionary(4));
+        observers->setObjectForKey(made, observer);
+        names = made;
     }
     KFSet* tags = static_cast<KFSet*>(names->objectForKey(name));
     if (!tags) {
-        tags = new KFSet(4);
-        names->setObjectForKey(tags, name);
-        tags->release();
+        auto made = KFRef<KFSet>::adopt(new KFSet(4));
+        names->setObjectForKey(made, name);
+        tags = made;
     }
     tags->addObject(static_cast<int>(tag));
 
     KFSet* senders = static_cast<KFSet*>(mSendersByObserver.objectForKey(observer));
     if (!senders) {
-        senders = new KFSet();
-        mSendersByObserver.setObjectForKey(senders, observer);
-        senders->release();
+        auto made = KFRef<KFSet>::adopt(new KFSet());
+        mSendersByObserver.setObjectForKey(made, observer);
+        senders = made;
     }
     senders->addObject(key);
 }
@@ -92,7 +92,7 @@ void KFMessageDispatcher::removeObserver(KFObject* observer) {
         return;
     }
     // The dispatcher may hold the observer's last references; it must outlive the lookups.
-    observer->retain();
+    KFRef<KFObject> held(observer);
     KFArray keys = senders->allObjects();
     u32 count = keys.count();
     for (u32 i = 0; i < count; ++i) {
@@ -107,7 +107,6 @@ void KFMessageDispatcher::removeObserver(KFObject* observer) {
         }
     }
     mSendersByObserver.removeObjectForKey(observer);
-    observer->release();
 }
 
 void KFMessageDispatcher::removeAllObservers() {
@@ -120,16 +119,11 @@ void KFMessageDispatcher::postMessage(const KFString& name, KFObject* sender) {
     // observers are still due: the sender keys the lookups and reaches them as the argument.
     // The any-sender registrations are keyed by the dispatcher itself, so a post that names
     // the dispatcher as its sender reaches them once, not twice.
-    if (sender) {
-        sender->retain();
-        if (sender != this) {
-            deliver(sender, name, sender);
-        }
+    KFRef<KFObject> held(sender);
+    if (sender && sender != this) {
+        deliver(sender, name, sender);
     }
     deliver(this, name, sender);
-    if (sender) {
-        sender->release();
-    }
 }
 
 u32 KFMessageDispatcher::registrationCount(KFObject* observer) const {
@@ -168,8 +162,7 @@ void KFMessageDispatcher::deliver(KFObject* key, const KFString& name, KFObject*
         // the delivery waits for the next post, one removed during it stays alive until the end.
         for (KFObject* observer = observers->enumerationFirstKey(); observer;
              observer = observers->enumerationNextKey()) {
-            observer->retain();
-            delivery.observers.push_back(observer);
+            delivery.observers.emplace_back(observer);
         }
         for (KFObject* observer : delivery.observers) {
             KFDictionary* names = nameTable(key, observer);
@@ -189,9 +182,6 @@ void KFMessageDispatcher::deliver(KFObject* key, const KFString& name, KFObject*
                 }
                 observer->handleMessage(tag, sender, name);
             }
-        }
-        for (KFObject* observer : delivery.observers) {
-            observer->release();
         }
         delivery.observers.clear();
         --mDepth;

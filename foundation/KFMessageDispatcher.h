@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/KFDictionary.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 
 class KFMessageDispatcher : public KFObject {
@@ -41,7 +42,7 @@ private:
     // The observers and tags of one delivery, copied before any handler runs. Kept between
     // posts, one per nesting depth, so a post reuses its storage instead of allocating.
     struct Delivery {
-        std::vector<KFObject*> observers;
+        std::vector<KFRef<KFObject>> observers;
         std::vector<s32> tags;
     };
 

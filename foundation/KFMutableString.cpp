@@ -8,19 +8,17 @@ KFMutableString::KFMutableString() {}
 
 KFMutableString::KFMutableString(u32 capacity) {
     u32 room = capacity < 0xFFFFFFFFu ? capacity + 1 : capacity;
-    mBytes = new KFMutableData(room);
+    mBytes.resetAdopting(new KFMutableData(room));
     if (!mBytes->bytes() || !mBytes->setLength(1)) {
-        mBytes->release();
-        mBytes = nullptr;
+        mBytes.reset();
     }
 }
 
 KFMutableString::KFMutableString(const KFString& other) : KFString() {
     if (!other.isNull()) {
-        mBytes = new KFMutableData(other.cString(), other.byteLength() + 1);
+        mBytes.resetAdopting(new KFMutableData(other.cString(), other.byteLength() + 1));
         if (!mBytes->bytes()) {
-            mBytes->release();
-            mBytes = nullptr;
+            mBytes.reset();
             return;
         }
         mEncoding = other.encoding();
@@ -31,10 +29,7 @@ KFMutableString::KFMutableString(const KFMutableString& other)
     : KFMutableString(static_cast<const KFString&>(other)) {}
 
 void KFMutableString::appendString(const KFString& other) {
-    if (mUTF16) {
-        mUTF16->release();
-        mUTF16 = nullptr;
-    }
+    mUTF16.reset();
     if (other.isNull()) {
         return;
     }
@@ -43,18 +38,12 @@ void KFMutableString::appendString(const KFString& other) {
     // Plain copies and assignments share the buffer; appending into a shared one would
     // change the other strings' text, so the first append after sharing takes a copy.
     if (mBytes && mBytes->retainCount() > 1) {
-        KFMutableData* own = new KFMutableData(*mBytes);
-        mBytes->release();
-        mBytes = own;
+        mBytes.resetAdopting(new KFMutableData(*mBytes));
     }
     if (!mBytes || !mBytes->bytes()) {
-        if (mBytes) {
-            mBytes->release();
-        }
-        mBytes = new KFMutableData(other.cString(), count + 1);
+        mBytes.resetAdopting(new KFMutableData(other.cString(), count + 1));
         if (!mBytes->bytes()) {
-            mBytes->release();
-            mBytes = nullptr;
+            mBytes.reset();
             return;
         }
         mEncoding = utf8 ? KFStringEncodingUTF8 : KFStringEncodingASCII;

@@ -2,8 +2,8 @@
 
 #include "foundation/KFMutexCore.h"
 
-KFMutex::KFMutex(const KFString& name, bool recursive) : mCore(nullptr), mName(name) {
-    mCore = makeMutexCore(this, recursive);
+KFMutex::KFMutex(const KFString& name, bool recursive) : mName(name) {
+    mCore.resetAdopting(makeMutexCore(this, recursive));
 }
 
 KFString KFMutex::description() const {
@@ -27,8 +27,5 @@ void KFMutex::unlock() {
 }
 
 KFMutex::~KFMutex() {
-    if (mCore) {
-        mCore->release();
-        mCore = nullptr;
-    }
+    mCore.reset();
 }

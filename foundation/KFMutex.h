@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 
 class KFMutexCore;
@@ -26,7 +27,7 @@ public:
     ~KFMutex() override;
 
 private:
-    KFMutexCore* mCore;
+    KFRef<KFMutexCore> mCore;
     KFString mName;
 };
 

@@ -258,9 +258,7 @@ u32 KFNumber::objectType() const {
 
 // Numbers never change, so a copy is the same object with one more reference.
 KFObject* KFNumber::copy() const {
-    KFNumber* self = const_cast<KFNumber*>(this);
-    self->retain();
-    return self;
+    return KFRef<KFNumber>(const_cast<KFNumber*>(this)).take();
 }
 
 // Equal when both mean the same number, whichever side asks: an integer equals a real

@@ -36,16 +36,13 @@ bool hasPrefix(const KFData* data, const char* prefix) {
 // The cached tree with one more reference for the caller, or null. The item is held while
 // the tree is retained so that a trim on another thread cannot free it in between.
 KFObject* retainedCachedPropertyList(const KFString& path) {
-    KFPropertyListCacheItem* item =
-        static_cast<KFPropertyListCacheItem*>(propertyListCache()->retainedObjectForKey(path));
+    auto item = KFRef<KFPropertyListCacheItem>::adopt(
+        static_cast<KFPropertyListCacheItem*>(propertyListCache()->retainedObjectForKey(path)));
     if (!item) {
         return nullptr;
     }
     item->touch();
-    KFObject* object = item->object();
-    object->retain();
-    item->release();
-    return object;
+    return KFRef<KFObject>(item->object()).take();
 }
 
 void trimPropertyListCache() {
@@ -56,16 +53,19 @@ void trimPropertyListCache() {
     // Access times are copied before sorting: another thread may touch an item meanwhile,
     // and a sort whose keys change under it has no defined order.
     struct Entry {
-        KFPropertyListCacheItem* item;
+        KFRef<KFPropertyListCacheItem> item;
         double lastAccess;
         u64 accessOrder;
     };
     KFArray keys = cache->allKeys();
     std::vector<Entry> entries;
     for (u32 i = 0; i < keys.count(); i++) {
-        KFObject* object = cache->retainedObjectForKey(keys.objectAtIndex(i));
-        if (KFPropertyListCacheItem* item = static_cast<KFPropertyListCacheItem*>(object)) {
-            entries.push_back({item, item->lastAccess(), item->accessOrder()});
+        auto item = KFRef<KFPropertyListCacheItem>::adopt(
+            static_cast<KFPropertyListCacheItem*>(cache->retainedObjectForKey(keys.objectAtIndex(i))));
+        if (item) {
+            double lastAccess = item->lastAccess();
+            u64 accessOrder = item->accessOrder();
+            entries.push_back({std::move(item), lastAccess, accessOrder});
         }
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
@@ -77,7 +77,7 @@ void trimPropertyListCache() {
         if (i < removeCount) {
             cache->removeObjectForKey(entries[i].item->path());
         }
-        entries[i].item->release();
+        entries[i].item.reset();
     }
 }
 
@@ -168,12 +168,14 @@ KFObject* propertyListWithFile(const KFString& path, bool useCache) {
             return cached;
         }
     }
-    KFData* data = KFData::dataWithContentsOfFile(path, false);
-    if (!data) {
-        return nullptr;
+    KFObject* object = nullptr;
+    {
+        auto data = KFRef<KFData>::adopt(KFData::dataWithContentsOfFile(path, false));
+        if (!data) {
+            return nullptr;
+        }
+        object = propertyListWithData(data);
     }
-    KFObject* object = propertyListWithData(data);
-    data->release();
     // A game file read whole that is no property list (cut, emptied, noise) is named here, where
     // every table, map setting and screen of the game is read, rather than taken for an empty one.
     if (!object && KFFileSystem::isResourceFile(path)) {
@@ -185,22 +187,22 @@ KFObject* propertyListWithFile(const KFString& path, bool useCache) {
     return object;
 }
 
+namespace {
+
+// The tree handed over when it is a dictionary; anything else is let go.
+KFDictionary* takeDictionary(KFObject* object) {
+    auto held = KFRef<KFObject>::adopt(object);
+    return dynamic_cast<KFDictionary*>(object) ? static_cast<KFDictionary*>(held.take()) : nullptr;
+}
+
+} // namespace
+
 KFDictionary* dictionaryWithPropertyListData(const KFData* data) {
-    KFObject* object = propertyListWithData(data);
-    KFDictionary* dictionary = dynamic_cast<KFDictionary*>(object);
-    if (!dictionary && object) {
-        object->release();
-    }
-    return dictionary;
+    return takeDictionary(propertyListWithData(data));
 }
 
 KFDictionary* dictionaryWithPropertyListFile(const KFString& path, bool useCache) {
-    KFObject* object = propertyListWithFile(path, useCache);
-    KFDictionary* dictionary = dynamic_cast<KFDictionary*>(object);
-    if (!dictionary && object) {
-        object->release();
-    }
-    return dictionary;
+    return takeDictionary(propertyListWithFile(path, useCache));
 }
 
 KFData* dataWithPropertyList(const KFObject* root, KFPropertyListFormat format) {
@@ -219,13 +221,8 @@ KFData* dataWithPropertyList(const KFObject* root, KFPropertyListFormat format) 
 
 bool writePropertyList(const KFObject* root, const KFString& path, KFPropertyListFormat format,
                        bool asynchronous, KFFileSystemListener* listener) {
-    KFData* data = dataWithPropertyList(root, format);
-    if (!data) {
-        return false;
-    }
-    bool written = data->writeToFile(path, asynchronous, listener);
-    data->release();
-    return written;
+    auto data = KFRef<KFData>::adopt(dataWithPropertyList(root, format));
+    return data && data->writeToFile(path, asynchronous, listener);
 }
 
 bool writeXMLPropertyList(const KFObject* root, const KFString& path, bool asynchronous,
@@ -254,24 +251,20 @@ KFObject* binaryPropertyListWithFile(const KFString& path, bool indexMode) {
 }
 
 KFObject* cachedPropertyList(const KFString& path) {
-    KFObject* object = retainedCachedPropertyList(path);
-    if (object) {
-        // The cache still holds its own reference.
-        object->release();
-    }
-    return object;
+    // The cache still holds its own reference: the caller borrows the tree from it.
+    return KFRef<KFObject>::adopt(retainedCachedPropertyList(path)).get();
 }
 
 void cachePropertyList(const KFString& path, KFObject* object) {
     if (!object) {
         return;
     }
-    KFPropertyListCacheItem* item = new KFPropertyListCacheItem(path, object);
-    // Keyed by the item's own copy of the path, never by a buffer the caller still shares.
-    KFString* key = new KFString(item->path());
-    propertyListCache()->setObjectForKey(item, key);
-    key->release();
-    item->release();
+    {
+        auto item = KFRef<KFPropertyListCacheItem>::adopt(new KFPropertyListCacheItem(path, object));
+        // Keyed by the item's own copy of the path, never by a buffer the caller still shares.
+        auto key = KFRef<KFString>::adopt(new KFString(item->path()));
+        propertyListCache()->setObjectForKey(item, key);
+    }
     trimPropertyListCache();
 }
 

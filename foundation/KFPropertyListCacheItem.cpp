@@ -18,9 +18,6 @@ u64 nextAccessOrder() {
 // buffer shared with the caller's string would have its plain count changed from two threads.
 KFPropertyListCacheItem::KFPropertyListCacheItem(const KFString& path, KFObject* object)
     : mPath(KFStringCopy::privateCopy(path)), mObject(object), mLastAccess(0), mAccessOrder(0) {
-    if (mObject) {
-        mObject->retain();
-    }
     touch();
 }
 
@@ -29,8 +26,4 @@ void KFPropertyListCacheItem::touch() {
     mAccessOrder.store(nextAccessOrder(), std::memory_order_relaxed);
 }
 
-KFPropertyListCacheItem::~KFPropertyListCacheItem() {
-    if (mObject) {
-        mObject->release();
-    }
-}
+KFPropertyListCacheItem::~KFPropertyListCacheItem() {}

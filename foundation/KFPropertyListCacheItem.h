@@ -3,6 +3,7 @@
 // the time it was last handed out, which decides what a trim keeps.
 #include <atomic>
 
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 
 class KFPropertyListCacheItem : public KFObject {
@@ -20,7 +21,7 @@ public:
 
 private:
     KFString mPath;
-    KFObject* mObject;
+    KFRef<KFObject> mObject;
     // Touched by whichever thread hits the cache while another may be trimming it.
     std::atomic<double> mLastAccess;
     // Breaks ties between accesses within the clock's resolution, so the most recently

@@ -45,14 +45,12 @@ void copyEntry(KFObject* key, KFObject* value, void* context) {
     if (propertyListKindOf(key) != KFObjectTypeString) {
         return;
     }
-    KFObject* valueCopy = copyNode(value, target->depth + 1);
+    auto valueCopy = KFRef<KFObject>::adopt(copyNode(value, target->depth + 1));
     if (!valueCopy) {
         return;
     }
-    KFObject* keyCopy = key->copy();
+    auto keyCopy = KFRef<KFObject>::adopt(key->copy());
     target->copy->setObjectForKey(valueCopy, keyCopy);
-    keyCopy->release();
-    valueCopy->release();
 }
 
 KFObject* copyNode(const KFObject* object, u32 depth) {
@@ -70,10 +68,9 @@ KFObject* copyNode(const KFObject* object, u32 depth) {
         const KFArray* array = static_cast<const KFArray*>(object);
         KFArray* copy = new KFArray(array->count());
         for (u32 i = 0; i < array->count(); i++) {
-            KFObject* element = copyNode(array->objectAtIndex(i), depth + 1);
+            auto element = KFRef<KFObject>::adopt(copyNode(array->objectAtIndex(i), depth + 1));
             if (element) {
                 copy->addObject(element);
-                element->release();
             }
         }
         return copy;

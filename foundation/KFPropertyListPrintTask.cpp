@@ -14,7 +14,7 @@ std::atomic<u32> sLiveCount{0};
 } // namespace
 
 KFPropertyListPrintTask::KFPropertyListPrintTask(KFObject* privateTree, u32 format)
-    : mTree(privateTree), mFormat(format), mPrinted(nullptr) {
+    : mTree(KFRef<KFObject>::adopt(privateTree)), mFormat(format) {
     setRunsInBackground(true);
     sLiveCount.fetch_add(1, std::memory_order_relaxed);
 }
@@ -35,11 +35,8 @@ u32 KFPropertyListPrintTask::liveCount() {
 
 void KFPropertyListPrintTask::run() {
     // The tree is the task's alone: printed and let go here, on the worker.
-    mPrinted = mTree ? dataWithPropertyList(mTree, mFormat) : nullptr;
-    if (mTree) {
-        mTree->release();
-        mTree = nullptr;
-    }
+    mPrinted.resetAdopting(mTree ? dataWithPropertyList(mTree, mFormat) : nullptr);
+    mTree.reset();
     finish(mPrinted != nullptr);
 }
 
@@ -59,10 +56,4 @@ KFData* KFPropertyListPrintTask::waitForPrintedData() {
 
 KFPropertyListPrintTask::~KFPropertyListPrintTask() {
     sLiveCount.fetch_sub(1, std::memory_order_relaxed);
-    if (mTree) {
-        mTree->release();
-    }
-    if (mPrinted) {
-        mPrinted->release();
-    }
 }

@@ -3,6 +3,7 @@
 // never holds a step. The tree printed is a private copy made when the task starts (reference
 // counts are plain integers, so the worker must share nothing with the main thread); the caller
 // may change or release its own at once.
+#include "foundation/KFRef.h"
 #include "foundation/KFTask.h"
 
 class KFData;
@@ -31,7 +32,7 @@ public:
 private:
     KFPropertyListPrintTask(KFObject* privateTree, u32 format);
 
-    KFObject* mTree;
+    KFRef<KFObject> mTree;
     u32 mFormat;
-    KFData* mPrinted;
+    KFRef<KFData> mPrinted;
 };

@@ -37,11 +37,7 @@ static KFNumber* integerNumber(u32 value) {
 
 KFDictionary* dictionaryFromRange(KFRange range) {
     KFDictionary* dictionary = new KFDictionary();
-    KFNumber* location = integerNumber(range.location);
-    KFNumber* length = integerNumber(range.length);
-    dictionary->setObjectForKey(location, KFString("location"));
-    dictionary->setObjectForKey(length, KFString("length"));
-    location->release();
-    length->release();
+    dictionary->setObjectForKey(KFRef<KFNumber>::adopt(integerNumber(range.location)), KFString("location"));
+    dictionary->setObjectForKey(KFRef<KFNumber>::adopt(integerNumber(range.length)), KFString("length"));
     return dictionary;
 }

@@ -15,38 +15,29 @@ const u32 kFirstTableSize = 16;
 
 } // namespace
 
-KFSet::KFSet() : KFObject(), mMembers(nullptr) {}
+KFSet::KFSet() : KFObject() {}
 
-KFSet::KFSet(u32 capacity) : KFObject(), mMembers(new KFDictionary(capacity)) {}
+KFSet::KFSet(u32 capacity) : KFObject(), mMembers(KFRef<KFDictionary>::adopt(new KFDictionary(capacity))) {}
 
-KFSet::KFSet(const KFArray& array) : KFObject(), mMembers(new KFDictionary(array.count())) {
+KFSet::KFSet(const KFArray& array) : KFObject(), mMembers(KFRef<KFDictionary>::adopt(new KFDictionary(array.count()))) {
     u32 n = array.count();
     for (u32 i = 0; i < n; i++) {
         addObject(array.objectAtIndex(i));
     }
 }
 
-KFSet::KFSet(const KFSet& other) : KFObject(), mMembers(other.mMembers) {
-    if (mMembers) {
-        mMembers->retain();
-    }
-}
+KFSet::KFSet(const KFSet& other) : KFObject(), mMembers(other.mMembers) {}
 
 KFSet& KFSet::operator=(const KFSet& other) {
-    // Retaining first makes assigning a set to itself, or to a sharer, safe.
-    if (other.mMembers) {
-        other.mMembers->retain();
-    }
-    if (mMembers) {
-        mMembers->release();
-    }
+    // The holder retains the new table before letting the old go, so assigning a set to
+    // itself, or to a sharer, is safe.
     mMembers = other.mMembers;
     return *this;
 }
 
 KFSet* KFSet::setWithRetainPolicy(bool retain) {
     KFSet* set = new KFSet();
-    set->mMembers = KFDictionary::dictionaryWithRetainPolicy(retain, retain);
+    set->mMembers.resetAdopting(KFDictionary::dictionaryWithRetainPolicy(retain, retain));
     return set;
 }
 
@@ -55,21 +46,17 @@ void KFSet::addObject(KFObject* object) {
         return;
     }
     if (!mMembers) {
-        mMembers = new KFDictionary(kFirstTableSize);
+        mMembers.resetAdopting(new KFDictionary(kFirstTableSize));
     }
     mMembers->setObjectForKey(object, object);
 }
 
 void KFSet::addObject(const KFString& string) {
-    KFString* member = new KFString(string);
-    addObject(member);
-    member->release();
+    addObject(KFRef<KFString>::adopt(new KFString(string)));
 }
 
 void KFSet::addObject(int value) {
-    KFNumber* member = new KFNumber(value);
-    addObject(member);
-    member->release();
+    addObject(KFRef<KFNumber>::adopt(new KFNumber(value)));
 }
 
 bool KFSet::containsObject(const KFObject* object) const {
@@ -115,10 +102,7 @@ void KFSet::removeObject(int value) {
 }
 
 void KFSet::removeAllObjects() {
-    if (mMembers) {
-        mMembers->release();
-        mMembers = nullptr;
-    }
+    mMembers.reset();
 }
 
 void KFSet::unionSet(const KFSet& other) {
@@ -190,10 +174,9 @@ KFSet* KFSet::deepCopy() const {
     u32 n = members.count();
     for (u32 i = 0; i < n; i++) {
         KFObject* member = members.objectAtIndex(i);
-        KFObject* deep = deepCopyOfContainer(member);
+        auto deep = KFRef<KFObject>::adopt(deepCopyOfContainer(member));
         if (deep) {
             result->addObject(deep);
-            deep->release();
         } else {
             result->addObject(member);
         }
@@ -209,8 +192,4 @@ KFObject* KFSet::enumerationNextObject() {
     return mMembers ? mMembers->enumerationNextKey() : nullptr;
 }
 
-KFSet::~KFSet() {
-    if (mMembers) {
-        mMembers->release();
-    }
-}
+KFSet::~KFSet() {}

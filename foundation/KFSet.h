@@ -3,6 +3,7 @@
 // so membership follows hash and isEqual and order follows the dictionary's table.
 // Copies of a set value share the member dictionary.
 #include "foundation/KFObject.h"
+#include "foundation/KFRef.h"
 
 class KFSet : public KFObject {
 public:
@@ -44,5 +45,5 @@ public:
     ~KFSet() override;
 
 private:
-    KFDictionary* mMembers;
+    KFRef<KFDictionary> mMembers;
 };

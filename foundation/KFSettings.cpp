@@ -112,7 +112,7 @@ u64 KFSettings::changeCountForKey(const KFString& key) const {
 }
 
 KFSettings::KFSettings()
-    : mValues(new KFDictionary(8)), mAutoSave(true), mSaveTimer(nullptr), mLastSaveTime(-1.0),
+    : mValues(KFRef<KFDictionary>::adopt(new KFDictionary(8))), mAutoSave(true), mLastSaveTime(-1.0),
       mUnsaved(false), mFirstUnsavedTime(0.0), mSaveDueTime(0.0), mValuesChangeCount(nextChangeCount()) {}
 
 KFSettings* KFSettings::sharedSettings() {
@@ -134,10 +134,9 @@ KFString KFSettings::settingsFilePath() {
 void KFSettings::load() {
     cancelPendingSave();
     mUnsaved = false;
-    mValues->release();
-    mValues = dictionaryWithPropertyListFile(settingsFilePath(), false);
+    mValues.resetAdopting(dictionaryWithPropertyListFile(settingsFilePath(), false));
     if (!mValues) {
-        mValues = new KFDictionary(8);
+        mValues.resetAdopting(new KFDictionary(8));
     }
     mValuesChangeCount = nextChangeCount();
     mKeyChangeCounts.clear();
@@ -184,9 +183,7 @@ void KFSettings::removeObjectForKey(const KFString& key) {
 }
 
 void KFSettings::setBoolForKey(bool value, const KFString& key) {
-    KFNumber* number = new KFNumber(value);
-    setObjectForKey(number, key);
-    number->release();
+    setObjectForKey(KFRef<KFNumber>::adopt(new KFNumber(value)), key);
 }
 
 bool KFSettings::boolForKey(const KFString& key) const {
@@ -195,9 +192,7 @@ bool KFSettings::boolForKey(const KFString& key) const {
 }
 
 void KFSettings::setFloatForKey(float value, const KFString& key) {
-    KFNumber* number = new KFNumber(value);
-    setObjectForKey(number, key);
-    number->release();
+    setObjectForKey(KFRef<KFNumber>::adopt(new KFNumber(value)), key);
 }
 
 float KFSettings::floatForKey(const KFString& key) const {
@@ -242,6 +237,7 @@ void KFSettings::save(bool asynchronous) {
     if (!writePropertyList(&state, settingsFilePath(), KFPropertyListFormatDefault, true, report)) {
         // Nothing was started, so nothing will report.
         saveReportArrived(report, true, startTime);
+        // The report owns itself until its write reports; with no write, that is now.
         report->release();
     }
 }
@@ -279,7 +275,7 @@ void KFSettings::scheduleSaveAt(double dueTime, double now) {
     cancelPendingSave();
     mSaveDueTime = dueTime;
     float delay = float(std::max(dueTime - now, 0.0));
-    mSaveTimer = KFTimer::scheduledTimerWithString(false, this, "", delay);
+    mSaveTimer.resetAdopting(KFTimer::scheduledTimerWithString(false, this, "", delay));
 }
 
 void KFSettings::cancelPendingSave() {
@@ -287,8 +283,7 @@ void KFSettings::cancelPendingSave() {
         return;
     }
     mSaveTimer->invalidate();
-    mSaveTimer->release();
-    mSaveTimer = nullptr;
+    mSaveTimer.reset();
 }
 
 void KFSettings::markSaveFailed(double failedSaveStart) {
@@ -307,8 +302,7 @@ void KFSettings::timerFired(KFTimer* timer) {
     if (timer != mSaveTimer) {
         return;
     }
-    mSaveTimer->release();
-    mSaveTimer = nullptr;
+    mSaveTimer.reset();
     save(true);
 }
 
@@ -336,7 +330,6 @@ KFSettings::~KFSettings() {
     for (SaveReport* report : mReportsInFlight) {
         report->forget();
     }
-    mValues->release();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include "foundation/KFDictionary.h"
 #include "foundation/KFFileSystemListener.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 #include "foundation/KFTimerDelegate.h"
 
@@ -131,9 +132,9 @@ private:
     // A write that failed leaves its changes waiting, due as if made when it started.
     void markSaveFailed(double saveStartTime);
 
-    KFDictionary* mValues;
+    KFRef<KFDictionary> mValues;
     bool mAutoSave;
-    KFTimer* mSaveTimer;
+    KFRef<KFTimer> mSaveTimer;
     double mLastSaveTime;
     // When the oldest change not yet written was made: the save is due 15 s after it at
     // the latest, however steadily changes keep coming.

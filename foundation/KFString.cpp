@@ -14,13 +14,12 @@
 
 // A buffer of `length` bytes plus the terminating zero; null when memory runs out, which
 // callers turn into the null string.
-static KFMutableData* newByteBuffer(const void* bytes, u32 length) {
+static KFRef<KFMutableData> newByteBuffer(const void* bytes, u32 length) {
     if (length == 0xFFFFFFFFu) {
         return nullptr;
     }
-    KFMutableData* buffer = new KFMutableData(length + 1);
+    auto buffer = KFRef<KFMutableData>::adopt(new KFMutableData(length + 1));
     if (!buffer->bytes() || !buffer->setLength(length + 1)) {
-        buffer->release();
         return nullptr;
     }
     if (bytes && length > 0) {
@@ -98,9 +97,9 @@ KFAbsolutePathRootsFunction setAbsolutePathRootsFunction(KFAbsolutePathRootsFunc
 // ---------------------------------------------------------------------------------------
 // Construction
 
-KFString::KFString() : mEncoding(KFStringEncodingASCII), mUTF16(nullptr), mBytes(nullptr) {}
+KFString::KFString() : mEncoding(KFStringEncodingASCII) {}
 
-KFString::KFString(const char* cString) : mEncoding(KFStringEncodingASCII), mUTF16(nullptr), mBytes(nullptr) {
+KFString::KFString(const char* cString) : mEncoding(KFStringEncodingASCII) {
     if (!cString) {
         return;
     }
@@ -115,7 +114,7 @@ KFString::KFString(const char* cString) : mEncoding(KFStringEncodingASCII), mUTF
 }
 
 KFString::KFString(const wchar_t* wideString)
-    : mEncoding(KFStringEncodingASCII), mUTF16(nullptr), mBytes(nullptr) {
+    : mEncoding(KFStringEncodingASCII) {
     if (!wideString) {
         return;
     }
@@ -133,7 +132,7 @@ KFString::KFString(const wchar_t* wideString)
 }
 
 KFString::KFString(const void* bytes, u32 length, u32 encoding)
-    : mEncoding(KFStringEncodingASCII), mUTF16(nullptr), mBytes(nullptr) {
+    : mEncoding(KFStringEncodingASCII) {
     if (!bytes) {
         length = 0;
     }
@@ -151,7 +150,7 @@ KFString::KFString(const void* bytes, u32 length, u32 encoding)
 }
 
 KFString::KFString(char* buffer, u32 length, u32 encoding, bool freeWhenDone)
-    : mEncoding(KFStringEncodingASCII), mUTF16(nullptr), mBytes(nullptr) {
+    : mEncoding(KFStringEncodingASCII) {
     if (!buffer) {
         return;
     }
@@ -165,35 +164,22 @@ KFString::KFString(char* buffer, u32 length, u32 encoding, bool freeWhenDone)
         return;
     }
     buffer[length] = 0;
-    mBytes = new KFMutableData(buffer, length + 1, freeWhenDone);
+    mBytes.resetAdopting(new KFMutableData(buffer, length + 1, freeWhenDone));
     mEncoding = resolveEncoding(encoding, reinterpret_cast<const u8*>(buffer), length);
 }
 
 KFString::KFString(const KFString& other)
-    : KFObject(other), mEncoding(other.mEncoding), mUTF16(other.mUTF16), mBytes(other.mBytes) {
-    if (mBytes) {
-        mBytes->retain();
-    }
-    if (mUTF16) {
-        mUTF16->retain();
-    }
-}
+    : KFObject(other), mEncoding(other.mEncoding), mUTF16(other.mUTF16), mBytes(other.mBytes) {}
 
 KFString& KFString::operator=(const KFString& other) {
-    // Take and retain the other's buffers first, so assigning a string to itself or to a
-    // copy of itself is safe.
-    KFMutableData* bytes = other.mBytes;
-    KFMutableData* units = other.mUTF16;
+    // Take the other's buffers first, so assigning a string to itself or to a copy of
+    // itself is safe.
+    KFRef<KFMutableData> bytes = other.mBytes;
+    KFRef<KFMutableData> units = other.mUTF16;
     u32 encoding = other.mEncoding;
-    if (bytes) {
-        bytes->retain();
-    }
-    if (units) {
-        units->retain();
-    }
     releaseBuffers();
-    mBytes = bytes;
-    mUTF16 = units;
+    mBytes = std::move(bytes);
+    mUTF16 = std::move(units);
     mEncoding = encoding;
     return *this;
 }
@@ -207,9 +193,8 @@ void KFString::adoptUTF16(const u16* units, u32 count) {
             break;
         }
     }
-    KFMutableData* cache = new KFMutableData((count + 1) * 2);
+    auto cache = KFRef<KFMutableData>::adopt(new KFMutableData((count + 1) * 2));
     if (!cache->bytes() || !cache->setLength((count + 1) * 2)) {
-        cache->release();
         return;
     }
     u16* cached = static_cast<u16*>(cache->bytes());
@@ -220,11 +205,10 @@ void KFString::adoptUTF16(const u16* units, u32 count) {
     u32 byteCount = countUTF8BytesOfUTF16(cached, count);
     mBytes = newByteBuffer(nullptr, byteCount);
     if (!mBytes) {
-        cache->release();
         return;
     }
     convertUTF16ToUTF8(cached, count, static_cast<u8*>(mBytes->bytes()), byteCount + 1);
-    mUTF16 = cache;
+    mUTF16 = std::move(cache);
     mEncoding = KFStringEncodingUTF8;
 }
 
@@ -274,24 +258,17 @@ void KFString::buildUTF16Cache() const {
     if (count >= 0x7FFFFFFE) {
         return;
     }
-    KFMutableData* cache = new KFMutableData((count + 1) * 2);
+    auto cache = KFRef<KFMutableData>::adopt(new KFMutableData((count + 1) * 2));
     if (!cache->bytes() || !cache->setLength((count + 1) * 2)) {
-        cache->release();
         return;
     }
     convertUTF8ToUTF16(bytes, byteLength(), static_cast<u16*>(cache->bytes()), count + 1);
-    mUTF16 = cache;
+    mUTF16 = std::move(cache);
 }
 
 void KFString::releaseBuffers() {
-    if (mBytes) {
-        mBytes->release();
-        mBytes = nullptr;
-    }
-    if (mUTF16) {
-        mUTF16->release();
-        mUTF16 = nullptr;
-    }
+    mBytes.reset();
+    mUTF16.reset();
 }
 
 static u32 cacheUnitCount(const KFMutableData* cache) {
@@ -604,18 +581,14 @@ KFArray KFString::componentsSeparatedByString(const KFString& separator) const {
     u32 separatorLength = separator.length();
     if (separatorLength == 0) {
         // Nothing to split on: the whole text is the one component.
-        KFString* whole = new KFString(*this);
-        components.addObject(whole);
-        whole->release();
+        components.addObject(KFRef<KFString>::adopt(new KFString(*this)));
         return components;
     }
     u32 position = 0;
     while (position < count) {
         KFRange found = rangeOfStringWithOptions(separator, 0, KFMakeRange(position, count - position));
         u32 end = found.location == KFNotFound ? count : found.location;
-        KFString* part = new KFString(substringWithRange(KFMakeRange(position, end - position)));
-        components.addObject(part);
-        part->release();
+        components.addObject(KFRef<KFString>::adopt(new KFString(substringWithRange(KFMakeRange(position, end - position)))));
         if (found.location == KFNotFound) {
             break;
         }
@@ -935,7 +908,7 @@ KFObject* KFString::copy() const {
         memcpy(bytes, mBytes->bytes(), length);
     }
     bytes[length] = 0;
-    copied->mBytes = new KFMutableData(bytes, length + 1, true);
+    copied->mBytes.resetAdopting(new KFMutableData(bytes, length + 1, true));
     copied->mEncoding = mEncoding;
     return copied;
 }

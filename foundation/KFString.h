@@ -8,6 +8,7 @@
 
 #include "foundation/KFObject.h"
 #include "foundation/KFRange.h"
+#include "foundation/KFRef.h"
 
 class KFMutableData;
 
@@ -129,8 +130,8 @@ protected:
     // The encoding comes first so that it fills the space the object's reference count
     // leaves before the pointers: a string is 32 bytes instead of 40.
     u32 mEncoding;
-    mutable KFMutableData* mUTF16;
-    KFMutableData* mBytes;
+    mutable KFRef<KFMutableData> mUTF16;
+    KFRef<KFMutableData> mBytes;
 };
 
 // h = h * 31 + byte over the C string and its terminating zero; equals KFString::hash.

@@ -7,7 +7,7 @@
 #include "foundation/KFString.h"
 
 KFString* KFString::stringWithContentsOfFile(const KFString& path, bool useCache) {
-    KFData* data = KFData::dataWithContentsOfFile(path, useCache);
+    auto data = KFRef<KFData>::adopt(KFData::dataWithContentsOfFile(path, useCache));
     if (!data) {
         return nullptr;
     }
@@ -16,21 +16,17 @@ KFString* KFString::stringWithContentsOfFile(const KFString& path, bool useCache
     // A text of the game's own holds no zero byte: one that does is another file's bytes (a
     // picture, a bundle) in its place, named and not used rather than read up to the zero.
     if (length < data->length() && KFFileSystem::isResourceFile(path)) {
-        data->release();
+        data.reset();
         KFFileSystem::sharedFileSystem()->reportFailure(path, KFFileSystemErrorCorruptFile, false, 0, nullptr, false);
         return nullptr;
     }
-    KFString* text = new KFString(bytes, length, KFStringEncodingDetect);
-    data->release();
-    return text;
+    return new KFString(bytes, length, KFStringEncodingDetect);
 }
 
 bool KFString::writeToFile(const KFString& path) const {
     if (isNull()) {
         return false;
     }
-    KFData* data = new KFData(cString(), byteLength());
-    bool written = data->writeToFile(path, false, nullptr);
-    data->release();
-    return written;
+    auto data = KFRef<KFData>::adopt(new KFData(cString(), byteLength()));
+    return data->writeToFile(path, false, nullptr);
 }

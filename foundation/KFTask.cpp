@@ -19,14 +19,14 @@ KFSet& liveTasks() {
 }
 
 // Workers whose task reference has not been given back yet.
-std::vector<KFTask::KFTaskThread*>& workers() {
-    static std::vector<KFTask::KFTaskThread*>* list = new std::vector<KFTask::KFTaskThread*>();
+std::vector<KFRef<KFTask::KFTaskThread>>& workers() {
+    static auto* list = new std::vector<KFRef<KFTask::KFTaskThread>>();
     return *list;
 }
 
 // The tasks of one update pass, kept between steps so a steady pass allocates nothing.
-std::vector<KFTask*>& passTasks() {
-    static std::vector<KFTask*>* list = new std::vector<KFTask*>();
+std::vector<KFRef<KFTask>>& passTasks() {
+    static auto* list = new std::vector<KFRef<KFTask>>();
     return *list;
 }
 
@@ -71,9 +71,7 @@ void sleepUntilWorkerReportAfter(u64 seen) {
 
 // MARK: KFTask::KFTaskThread
 
-KFTask::KFTaskThread::KFTaskThread(KFTask* task) : KFThread(), mTask(task), mRunReturned(false) {
-    mTask->retain();
-}
+KFTask::KFTaskThread::KFTaskThread(KFTask* task) : KFThread(), mTask(task), mRunReturned(false) {}
 
 void KFTask::KFTaskThread::run() {
     KFTask* task = mTask;
@@ -86,11 +84,7 @@ void KFTask::KFTaskThread::run() {
 }
 
 void KFTask::KFTaskThread::releaseTask() {
-    KFTask* task = mTask;
-    mTask = nullptr;
-    if (task) {
-        task->release();
-    }
+    mTask.reset();
 }
 
 KFTask::KFTaskThread::~KFTaskThread() {
@@ -100,7 +94,7 @@ KFTask::KFTaskThread::~KFTaskThread() {
 // MARK: KFTask
 
 KFTask::KFTask()
-    : mCompletion(CompletionNone), mDidRunPending(false), mAtWorkOnWorker(false), mThread(nullptr), mTimeout(0.0f),
+    : mCompletion(CompletionNone), mDidRunPending(false), mAtWorkOnWorker(false), mTimeout(0.0f),
       mRunsInBackground(false), mStarted(false), mRunning(false), mFinished(false), mTimedOut(false),
       mLive(false) {}
 
@@ -166,9 +160,7 @@ void KFTask::addListener(KFTaskListener* listener) {
     if (!listener) {
         return;
     }
-    KFPointer* pointer = new KFPointer(static_cast<void*>(listener), false);
-    mListeners.addObject(pointer);
-    pointer->release();
+    mListeners.addObject(KFRef<KFPointer>::adopt(new KFPointer(static_cast<void*>(listener), false)));
 }
 
 void KFTask::removeListener(KFTaskListener* listener) {
@@ -204,7 +196,8 @@ void KFTask::finish(bool success) {
 }
 
 void KFTask::waitUntilFinished() {
-    retain();
+    // An owner told of the finish may let go of the task while this loop still reads it.
+    KFRef<KFTask> self(this);
     while (!isFinished()) {
         // The task itself when it runs, else the task of its tree that is running now.
         KFTask* task = mRunning ? this : findRunnableTask(rootTask());
@@ -224,7 +217,6 @@ void KFTask::waitUntilFinished() {
             std::this_thread::yield();
         }
     }
-    release();
 }
 
 void KFTask::yield() {
@@ -246,19 +238,15 @@ void KFTask::updateTasks(float seconds) {
     gUpdatingTasks = true;
     // Taken before ticking: tasks that complete stay valid (retained) and tasks that join
     // during the pass wait for the next step.
-    std::vector<KFTask*>& pass = passTasks();
+    std::vector<KFRef<KFTask>>& pass = passTasks();
     KFSet& live = liveTasks();
     for (KFObject* object = live.enumerationFirstObject(); object; object = live.enumerationNextObject()) {
-        object->retain();
-        pass.push_back(static_cast<KFTask*>(object));
+        pass.emplace_back(static_cast<KFTask*>(object));
     }
     for (KFTask* task : pass) {
         if (task->mRunning) {
             task->tick(seconds);
         }
-    }
-    for (KFTask* task : pass) {
-        task->release();
     }
     pass.clear();
     gUpdatingTasks = false;
@@ -281,21 +269,18 @@ void KFTask::runNextTask() {
     }
     task->mStarted = true;
     task->mRunning = true;
-    task->retain();
+    // Its own callbacks may finish it and let its owner go while this still reads it.
+    KFRef<KFTask> held(task);
     task->willRun();
     if (!task->isFinished() && !task->completionPending()) {
         liveTasks().addObject(task);
         task->mLive = true;
         if (mRunsInBackground) {
-            KFTaskThread* thread = new KFTaskThread(task);
-            if (mThread) {
-                mThread->release();
-            }
-            mThread = thread;
+            mThread.resetAdopting(new KFTaskThread(task));
+            KFTaskThread* thread = mThread;
             task->mAtWorkOnWorker.store(true, std::memory_order_release);
             if (thread->start()) {
-                thread->retain();
-                workers().push_back(thread);
+                workers().emplace_back(thread);
             } else {
                 // No worker could be made: the work cannot run, so the task fails at the
                 // next step like any other failed background task.
@@ -307,7 +292,6 @@ void KFTask::runNextTask() {
             task->run();
         }
     }
-    task->release();
 }
 
 KFTask* KFTask::findRunnableTask(KFTask* task) {
@@ -357,7 +341,8 @@ void KFTask::expire() {
 }
 
 void KFTask::complete(bool success) {
-    retain();
+    // A listener or dependent told of the finish may let go of this task's last owner.
+    KFRef<KFTask> self(this);
     KFTask* root = rootTask();
 
     KFArray dependents = mDependents.allObjects();
@@ -396,7 +381,6 @@ void KFTask::complete(bool success) {
     if (success && root != this) {
         root->runNextTask();
     }
-    release();
 }
 
 void KFTask::removeAllPrerequisites() {
@@ -431,25 +415,21 @@ bool KFTask::isInTree(const KFTask* task) {
 }
 
 void KFTask::reapWorkers() {
-    std::vector<KFTaskThread*>& list = workers();
+    std::vector<KFRef<KFTaskThread>>& list = workers();
     size_t kept = 0;
     for (size_t i = 0; i < list.size(); ++i) {
-        KFTaskThread* thread = list[i];
-        if (thread->runReturned()) {
+        if (list[i]->runReturned()) {
             // The worker has let go of the task: the reference it held comes back here, on
             // the main thread, where every reference count changes.
-            thread->releaseTask();
-            thread->release();
+            list[i]->releaseTask();
+            list[i].reset();
         } else {
-            list[kept++] = thread;
+            list[kept++] = std::move(list[i]);
         }
     }
     list.resize(kept);
 }
 
 KFTask::~KFTask() {
-    if (mThread) {
-        mThread->release();
-        mThread = nullptr;
-    }
+    mThread.reset();
 }

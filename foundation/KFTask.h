@@ -6,6 +6,7 @@
 // work (run) and the hooks. File reads and writes and interface loading are tasks.
 #include <atomic>
 
+#include "foundation/KFRef.h"
 #include "foundation/KFSet.h"
 #include "foundation/KFThread.h"
 
@@ -32,7 +33,7 @@ public:
         ~KFTaskThread() override;
 
     private:
-        KFTask* mTask;
+        KFRef<KFTask> mTask;
         std::atomic<bool> mRunReturned;
     };
 
@@ -122,7 +123,7 @@ protected:
     // From the worker's start until its run has returned: a thread waiting on the task sleeps
     // until the worker reports.
     std::atomic<bool> mAtWorkOnWorker;
-    KFTaskThread* mThread;
+    KFRef<KFTaskThread> mThread;
     float mTimeout;
     KFSet mDependents;
     KFSet mPrerequisites;

@@ -37,7 +37,7 @@ bool isMainThread() {
     return std::this_thread::get_id() == mainThreadID();
 }
 
-KFThread::KFThread() : mCore(nullptr), mName("kvxThread"), mCoreParameter(16) {}
+KFThread::KFThread() : mName("kvxThread"), mCoreParameter(16) {}
 
 KFString KFThread::description() const {
     return KFString::stringWithFormat("%s(%p)", mName.cString() ? mName.cString() : "", (const void*)this);
@@ -59,21 +59,20 @@ bool KFThread::start() {
         }
         if (mCore) {
             // A reaped thread started again: its old core has been joined already.
-            mCore->release();
-            mCore = nullptr;
+            mCore.reset();
         }
-        KFThreadCore* core = new KFThreadCore_CPP11(this);
+        auto core = KFRef<KFThreadCore>::adopt(new KFThreadCore_CPP11(this));
         core->setRunning(true);
         // Registered before the work starts, so the registry's reference keeps this object
         // alive for as long as the worker may touch it.
         registry().addObject(this);
         if (!core->start()) {
             core->setRunning(false);
-            core->release();
+            core.reset();
             registry().removeObject(this);
             return false;
         }
-        mCore = core;
+        mCore = std::move(core);
         return true;
     });
 }
@@ -117,7 +116,6 @@ u32 KFThread::registeredThreadCount() {
 KFThread::~KFThread() {
     if (mCore) {
         mCore->join();
-        mCore->release();
-        mCore = nullptr;
+        mCore.reset();
     }
 }

@@ -3,6 +3,7 @@
 // detached operating-system thread. Started threads stay in a process-wide registry (which
 // keeps them alive while they work) until a later start finds them finished and reaps them.
 // isMainThread answers for the thread that loaded the program.
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 
 class KFThreadCore;
@@ -37,7 +38,7 @@ public:
     ~KFThread() override;
 
 protected:
-    KFThreadCore* mCore;
+    KFRef<KFThreadCore> mCore;
     KFString mName;
     // Handed to the core when it is made; the standard core has no use for it.
     u32 mCoreParameter;

@@ -34,11 +34,7 @@ u64 gTickSerial = 0;
 
 KFTimer::KFTimer(bool repeats, KFTimerDelegate* delegate, KFObject* userInfo, float interval)
     : mActive(false), mInterval(interval), mRemaining(0.0f), mRepeats(repeats), mUserInfo(userInfo),
-      mDelegate(delegate), mScheduledInTick(0) {
-    if (mUserInfo) {
-        mUserInfo->retain();
-    }
-}
+      mDelegate(delegate), mScheduledInTick(0) {}
 
 KFTimer* KFTimer::timerWithInterval(bool repeats, KFTimerDelegate* delegate, KFObject* userInfo,
                                     float interval) {
@@ -54,12 +50,8 @@ KFTimer* KFTimer::scheduledTimer(bool repeats, KFTimerDelegate* delegate, KFObje
 
 KFTimer* KFTimer::scheduledTimerWithString(bool repeats, KFTimerDelegate* delegate, const KFString& string,
                                            float interval) {
-    KFObject* userInfo = string.copy();
-    KFTimer* timer = scheduledTimer(repeats, delegate, userInfo, interval);
-    if (userInfo) {
-        userInfo->release();
-    }
-    return timer;
+    auto userInfo = KFRef<KFObject>::adopt(string.copy());
+    return scheduledTimer(repeats, delegate, userInfo, interval);
 }
 
 void KFTimer::updateTimers(float seconds) {
@@ -116,12 +108,6 @@ u32 KFTimer::activeTimerCount() {
 }
 
 void KFTimer::setUserInfo(KFObject* userInfo) {
-    if (userInfo) {
-        userInfo->retain();
-    }
-    if (mUserInfo) {
-        mUserInfo->release();
-    }
     mUserInfo = userInfo;
 }
 
@@ -156,8 +142,4 @@ bool KFTimer::isInActiveSet() const {
     return activeTimers().containsObject(this);
 }
 
-KFTimer::~KFTimer() {
-    if (mUserInfo) {
-        mUserInfo->release();
-    }
-}
+KFTimer::~KFTimer() {}

@@ -2,6 +2,7 @@
 // KFTimer: calls its delegate after an interval, once or repeatedly, from the per-step tick
 // (updateTimers) with the step's time. A scheduled timer is held by the active-timer set, so
 // its creator may release it at once; invalidating it stops it. Main thread only.
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 
 class KFTimerDelegate;
@@ -51,7 +52,7 @@ private:
     float mInterval;
     float mRemaining;
     bool mRepeats;
-    KFObject* mUserInfo;
+    KFRef<KFObject> mUserInfo;
     KFTimerDelegate* mDelegate;
     // The tick during which the timer was last scheduled: that tick does not count down a
     // timer that joined (or joined again) in the middle of it.

@@ -14,7 +14,7 @@ static const char* const kObjectKey = "object";
 static const char* const kStateKey = "state";
 
 KFUndoManager::KFUndoManager()
-    : mActionMode(true), mOpenGroup(nullptr), mGroupDepth(0), mDisabledCount(0), mUndoing(false),
+    : mActionMode(true), mGroupDepth(0), mDisabledCount(0), mUndoing(false),
       mRedoing(false), mReplaying(false) {}
 
 // ---------------------------------------------------------------------------------------
@@ -26,14 +26,12 @@ void KFUndoManager::registerObjectState(const KFString& actionName, KFObject* ob
     }
     switchMode(false);
     bool beganGroup = beginOwnGroup(actionName);
-    KFData* data = snapshotOfObject(object);
+    auto data = KFRef<KFData>::adopt(snapshotOfObject(object));
     if (data) {
-        KFDictionary* entry = new KFDictionary(2);
+        auto entry = KFRef<KFDictionary>::adopt(new KFDictionary(2));
         entry->setObjectForKey(data, KFString(kStateKey));
         entry->setObjectForKey(object, KFString(kObjectKey));
         static_cast<KFArray*>(mOpenGroup->objectForKey(kEntriesKey))->addObject(entry);
-        entry->release();
-        data->release();
     }
     endOwnGroup(beganGroup);
     mActionMode = false;
@@ -49,11 +47,10 @@ void KFUndoManager::registerAction(const KFString& actionName, KFUndoableAction*
     KFUndoableAction* previous = dynamic_cast<KFUndoableAction*>(entries->lastObject());
     // An inverse group is recorded back to front; merging there would fuse the steps in
     // the wrong order, so replayed actions always stay separate.
-    KFUndoableAction* merged =
-        (previous && !mReplaying) ? action->actionByMergingWithPreviousAction(previous) : nullptr;
+    auto merged = KFRef<KFUndoableAction>::adopt(
+        (previous && !mReplaying) ? action->actionByMergingWithPreviousAction(previous) : nullptr);
     if (merged) {
         entries->replaceObjectAtIndex(entries->count() - 1, merged);
-        merged->release();
     } else {
         entries->addObject(action);
     }
@@ -98,10 +95,8 @@ void KFUndoManager::beginGroup() {
         return;
     }
     if (mGroupDepth == 0) {
-        mOpenGroup = new KFDictionary(2);
-        KFArray* entries = new KFArray();
-        mOpenGroup->setObjectForKey(entries, KFString(kEntriesKey));
-        entries->release();
+        mOpenGroup.resetAdopting(new KFDictionary(2));
+        mOpenGroup->setObjectForKey(KFRef<KFArray>::adopt(new KFArray()), KFString(kEntriesKey));
         mOpenGroup->setStringForKey(KFString("Action"), KFString(kActionNameKey));
     }
     mGroupDepth++;
@@ -115,8 +110,7 @@ void KFUndoManager::endGroup(bool toRedoStack) {
     if (mGroupDepth > 0) {
         return;
     }
-    KFDictionary* group = mOpenGroup;
-    mOpenGroup = nullptr;
+    KFRef<KFDictionary> group = std::move(mOpenGroup);
     if (static_cast<KFArray*>(group->objectForKey(kEntriesKey))->count() > 0) {
         (toRedoStack ? mRedoStack : mUndoStack).addObject(group);
         // A change made outside a replay invalidates whatever could have been redone,
@@ -126,7 +120,6 @@ void KFUndoManager::endGroup(bool toRedoStack) {
         }
         tellObservers(NoticeCloseGroup);
     }
-    group->release();
 }
 
 void KFUndoManager::setActionName(const KFString& name) {
@@ -169,8 +162,7 @@ void KFUndoManager::replay(bool undoing) {
     setActionName(name);
 
     // The group leaves its stack below; it must outlive its own replay.
-    KFDictionary* group = static_cast<KFDictionary*>(from.lastObject());
-    group->retain();
+    KFRef<KFDictionary> group(static_cast<KFDictionary*>(from.lastObject()));
     KFArray* entries = static_cast<KFArray*>(group->objectForKey(kEntriesKey));
     for (u32 i = entries->count(); i-- > 0;) {
         KFObject* entry = entries->objectAtIndex(i);
@@ -185,7 +177,7 @@ void KFUndoManager::replay(bool undoing) {
     } else {
         from.removeObject(group);
     }
-    group->release();
+    group.reset();
     endGroup(undoing);
 
     (undoing ? mUndoing : mRedoing) = false;
@@ -200,17 +192,15 @@ void KFUndoManager::replaySnapshot(KFDictionary* entry, const KFString& name) {
         return;
     }
     registerObjectState(name, object);
-    KFObject* tree = jsonPropertyListWithData(state);
-    if (KFDictionary* dictionary = dynamic_cast<KFDictionary*>(tree)) {
+    auto tree = KFRef<KFObject>::adopt(jsonPropertyListWithData(state));
+    if (KFDictionary* dictionary = dynamic_cast<KFDictionary*>(tree.get())) {
         object->restoreState(dictionary);
-    }
-    if (tree) {
-        tree->release();
     }
 }
 
 void KFUndoManager::replayAction(KFUndoableAction* action, const KFString& name, bool undoing) {
-    action->retain();
+    // Recording it again may replace the entry that held it; it must outlive its own replay.
+    KFRef<KFUndoableAction> held(action);
     registerAction(name, action);
     KFUndoableActionDelegate* delegate = action->delegate();
     if (undoing) {
@@ -230,7 +220,6 @@ void KFUndoManager::replayAction(KFUndoableAction* action, const KFString& name,
             delegate->undoableActionDidRedo(action);
         }
     }
-    action->release();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -257,9 +246,7 @@ void KFUndoManager::addObserver(KFUndoManagerObserver* observer) {
     if (!observer) {
         return;
     }
-    KFPointer* holder = new KFPointer(observer, false);
-    mObservers.addObject(holder);
-    holder->release();
+    mObservers.addObject(KFRef<KFPointer>::adopt(new KFPointer(observer, false)));
 }
 
 void KFUndoManager::removeObserver(KFUndoManagerObserver* observer) {
@@ -291,8 +278,4 @@ void KFUndoManager::tellObservers(NoticeKind kind) {
     }
 }
 
-KFUndoManager::~KFUndoManager() {
-    if (mOpenGroup) {
-        mOpenGroup->release();
-    }
-}
+KFUndoManager::~KFUndoManager() {}

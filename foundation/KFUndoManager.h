@@ -4,6 +4,7 @@
 // or an action that undoes itself; undoing a group records the current state into an
 // inverse group on the other stack. Text fields own one; the responder chain drives it.
 #include "foundation/KFArray.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFSet.h"
 #include "foundation/KFString.h"
 
@@ -74,7 +75,7 @@ private:
     bool mActionMode;
     KFArray mUndoStack;
     KFArray mRedoStack;
-    KFDictionary* mOpenGroup;
+    KFRef<KFDictionary> mOpenGroup;
     u32 mGroupDepth;
     u32 mDisabledCount;
     bool mUndoing;

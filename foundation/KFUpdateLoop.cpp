@@ -13,9 +13,7 @@ void KFUpdateLoop::addUpdatableObject(KFUpdatableObject* object) {
     if (!object) {
         return;
     }
-    KFPointer* pointer = new KFPointer(static_cast<void*>(object), false);
-    mObjects.addObject(pointer);
-    pointer->release();
+    mObjects.addObject(KFRef<KFPointer>::adopt(new KFPointer(static_cast<void*>(object), false)));
 }
 
 void KFUpdateLoop::removeUpdatableObject(KFUpdatableObject* object) {

@@ -655,12 +655,6 @@ public:
         mParsed.resize(mRunCount + (skeleton ? skeleton->deepContainers().size() : 0), true);
     }
 
-    ~XMLTreeReader() {
-        for (auto& key : mKeys) {
-            key.second->release();
-        }
-    }
-
     // An owned object, or null for an element that stands for none.
     KFObject* objectWithElement(const TiXmlElement* element, u32 depth, bool hollow) {
         if (depth > KFPropertyListMaximumDepth || stopped()) {
@@ -854,11 +848,9 @@ private:
             return new KFNumber(true);
         case kFalseElement:
             return new KFNumber(false);
-        case kNullElement: {
-            KFNull* null = KFNull::null();
-            null->retain();
-            return null;
-        }
+        case kNullElement:
+            // The shared null, with the reference every made object carries for its caller.
+            return KFRef<KFObject>(KFNull::null()).take();
         default:
             return nullptr;
         }
@@ -901,12 +893,9 @@ private:
             if (!walk.current()) {
                 break;
             }
-            KFObject* value = objectWithElement(walk.current(), depth + 1, walk.currentIsHollow());
+            auto value = KFRef<KFObject>::adopt(objectWithElement(walk.current(), depth + 1, walk.currentIsHollow()));
             if (value) {
-                KFString* keyString = keyWithText(key);
-                dictionary->setObjectForKey(value, keyString);
-                keyString->release();
-                value->release();
+                dictionary->setObjectForKey(value, keyWithText(key));
             }
             walk.next();
         }
@@ -916,28 +905,25 @@ private:
     KFObject* arrayWithElement(const TiXmlElement* element, u32 depth, bool hollow) {
         KFArray* array = new KFArray(16);
         for (XMLChildWalk walk(this, element, hollow); walk.current() && !stopped(); walk.next()) {
-            KFObject* value = objectWithElement(walk.current(), depth + 1, walk.currentIsHollow());
+            auto value = KFRef<KFObject>::adopt(objectWithElement(walk.current(), depth + 1, walk.currentIsHollow()));
             if (value) {
                 array->addObject(value);
-                value->release();
             }
         }
         return array;
     }
 
-    // A key string with one reference for the caller. Records of one kind repeat the same
+    // A key string held for the caller. Records of one kind repeat the same
     // keys thousands of times, so the first few thousand distinct keys are made once and
     // shared by every dictionary that uses them (strings never change, and dictionaries
     // only retain their keys).
-    KFString* keyWithText(const std::string& text) {
+    KFRef<KFString> keyWithText(const std::string& text) {
         auto found = mKeys.find(text);
         if (found != mKeys.end()) {
-            found->second->retain();
             return found->second;
         }
-        KFString* key = newStringWithText(text.c_str());
+        auto key = KFRef<KFString>::adopt(newStringWithText(text.c_str()));
         if (mKeys.size() < kSharedKeyLimit) {
-            key->retain();
             mKeys.emplace(text, key);
         }
         return key;
@@ -948,7 +934,7 @@ private:
     const XMLSkeleton* mSkeleton;
     std::string mPiece;
     TiXmlEncoding mEncoding;
-    std::unordered_map<std::string, KFString*> mKeys;
+    std::unordered_map<std::string, KFRef<KFString>> mKeys;
     TiXmlDocument mPieceDocument;
     size_t mRunCount;
     // For each run, then each deep container: whether it is parsed or not to be parsed.
@@ -1064,12 +1050,12 @@ KFObject* rootOfDocument(const TiXmlDocument& document, XMLTreeReader* reader, b
         return nullptr;
     }
     XMLChildWalk walk(reader, plist, hollow);
-    KFObject* tree = walk.current() ? reader->objectWithElement(walk.current(), 0, walk.currentIsHollow()) : nullptr;
-    if (tree && reader->refused()) {
-        tree->release();
-        tree = nullptr;
+    auto tree = KFRef<KFObject>::adopt(
+        walk.current() ? reader->objectWithElement(walk.current(), 0, walk.currentIsHollow()) : nullptr);
+    if (reader->refused()) {
+        tree.reset();
     }
-    return tree;
+    return tree.take();
 }
 
 // The tree of a document parsed in pieces; *whole is set when it must be parsed whole
@@ -1090,7 +1076,7 @@ KFObject* readInPieces(const char* text, size_t length, const XMLSkeleton& skele
         return nullptr;
     }
     XMLTreeReader reader(&skeleton, encoding);
-    KFObject* tree = rootOfDocument(document, &reader, true);
+    auto tree = KFRef<KFObject>::adopt(rootOfDocument(document, &reader, true));
     if (reader.refused()) {
         // Read whole, the same text is refused the same way.
         *whole = false;
@@ -1100,13 +1086,10 @@ KFObject* readInPieces(const char* text, size_t length, const XMLSkeleton& skele
     *pieceCount = reader.piecesParsed();
     *deepPieceCount = reader.deepPiecesParsed();
     if (reader.disagrees()) {
-        if (tree) {
-            tree->release();
-        }
         return nullptr;
     }
     *whole = false;
-    return tree;
+    return tree.take();
 }
 
 // The text tinyxml parses, with zeros behind it: tinyxml steps over multi-byte UTF-8

@@ -36,8 +36,7 @@ std::vector<float>& scratchCoordinates() {
 } // namespace
 
 KGCanvas::KGCanvas(KFSize size)
-    : mPreviousRenderTarget(nullptr), mDrawing(false), mRenderTarget(nullptr), mTexture(nullptr),
-      mVertexBuffer(nullptr), mClearPending(true), mPolylineStart(KFMakePoint(2147483648.0f, 2147483648.0f)),
+    : mPreviousRenderTarget(nullptr), mDrawing(false), mClearPending(true), mPolylineStart(KFMakePoint(2147483648.0f, 2147483648.0f)),
       mLineWidth(1.0f), mStrokeColor{0.0f, 0.0f, 0.0f, 1.0f} {
     for (int i = 0; i < 16; i++)
         mSavedProjection[i] = (i % 5 == 0) ? 1.0f : 0.0f;
@@ -49,22 +48,16 @@ void KGCanvas::setSize(KFSize size) {
         return;
     mSize = size;
     releaseSurface();
-    mRenderTarget = createRenderTarget(u32(size.width), u32(size.height), kRGBA8888);
-    mTexture = KGTexture::textureWithDeviceTexture(mRenderTarget ? mRenderTarget->colorTexture() : nullptr);
-    mVertexBuffer = createVertexBuffer(4, kTexturedFormat);
+    mRenderTarget.resetAdopting(createRenderTarget(u32(size.width), u32(size.height), kRGBA8888));
+    mTexture.resetAdopting(KGTexture::textureWithDeviceTexture(mRenderTarget ? mRenderTarget->colorTexture() : nullptr));
+    mVertexBuffer.resetAdopting(createVertexBuffer(4, kTexturedFormat));
     mClearPending = true;
 }
 
 void KGCanvas::releaseSurface() {
-    if (mRenderTarget)
-        mRenderTarget->release();
-    if (mTexture)
-        mTexture->release();
-    if (mVertexBuffer)
-        mVertexBuffer->release();
-    mRenderTarget = nullptr;
-    mTexture = nullptr;
-    mVertexBuffer = nullptr;
+    mRenderTarget.reset();
+    mTexture.reset();
+    mVertexBuffer.reset();
 }
 
 void KGCanvas::setTransform(const KFMatrix& matrix) {
@@ -173,7 +166,7 @@ void KGCanvas::strokePaths() {
         positions.resize(size_t(vertices) * 3);
         fillStrokeVertices(polyline.data(), n, mLineWidth, positions.data());
 
-        KCVertexBuffer* buffer = createVertexBuffer(s32(vertices), kPositionFormat);
+        auto buffer = KFRef<KCVertexBuffer>::adopt(createVertexBuffer(s32(vertices), kPositionFormat));
         lockVertexBuffer(buffer);
         setVertexBufferData(buffer, kPositionAttribute, positions.data(), s32(vertices));
         unlockVertexBuffer(buffer);
@@ -181,7 +174,6 @@ void KGCanvas::strokePaths() {
         beginDrawing();
         drawVertexBuffer(buffer, kTriangleStrip, 0, buffer->vertexCount());
         endDrawing();
-        buffer->release();
     }
     mPaths.clear();
 }

@@ -8,6 +8,7 @@
 
 #include "foundation/KFMatrix.h"
 #include "foundation/KFObject.h"
+#include "foundation/KFRef.h"
 
 class KCRenderTarget;
 class KCVertexBuffer;
@@ -59,9 +60,9 @@ private:
     float mSavedProjection[16];
     bool mDrawing;
     KFSize mSize;
-    KCRenderTarget* mRenderTarget;
-    KGTexture* mTexture;
-    KCVertexBuffer* mVertexBuffer;
+    KFRef<KCRenderTarget> mRenderTarget;
+    KFRef<KGTexture> mTexture;
+    KFRef<KCVertexBuffer> mVertexBuffer;
     bool mClearPending;
     KFMatrix mTransform;
     std::vector<std::vector<KFPoint>> mPaths;

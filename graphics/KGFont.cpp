@@ -100,34 +100,26 @@ KGFont* KGFont::fontNamed(const KFString& name, float pointSize) {
     KGFont* font = static_cast<KGFont*>(fontCache()->objectForKey(key));
     if (font)
         return font;
-    font = makeFont(name, pointSize);
+    auto made = KFRef<KGFont>::adopt(makeFont(name, pointSize));
     // A failed read reported while the font was made may have drawn text in this very font
     // (an alert telling of the failure) and cached it: that one stays, since its users keep
     // it without a reference.
     if (KGFont* madeMeanwhile = static_cast<KGFont*>(fontCache()->objectForKey(key))) {
-        font->release();
         return madeMeanwhile;
     }
     // Image-font files that are there but did not load (the font reported them) would leave
     // every text in this font blank: all of it is drawn in the font an alert takes instead. A
     // vector font whose file does not load still draws each character from the default family.
-    if (!font->isVectorFont() && !font->canDraw()) {
-        KGFont* standIn = standInFor(font, name);
-        if (standIn != font) {
-            standIn->retain();
-            font->release();
-            font = standIn;
-        }
+    if (!made->isVectorFont() && !made->canDraw()) {
+        made = standInFor(made, name);
         if (KGFont* madeMeanwhile = static_cast<KGFont*>(fontCache()->objectForKey(key))) {
-            font->release();
             return madeMeanwhile;
         }
     }
     // Stored under the name asked for, so the next request for it skips the file tests even
-    // when it fell back to another family.
-    fontCache()->setObjectForKey(font, key);
-    font->release();
-    return font;
+    // when it fell back to another family. The cache keeps it; the caller borrows it.
+    fontCache()->setObjectForKey(made, key);
+    return made;
 }
 
 KGFont* KGFont::defaultFont() {
@@ -258,15 +250,12 @@ KFSize KGFont::sizeOfCharacter(u16 character) {
 
 KFSize KGFont::sizeOfString(const KFString& string, KFSize constraint, bool truncates) {
     Lock lock;
-    KGFontLayout* layout = KGFontLayout::layoutForString(this, string);
-    layout->retain();
+    KFRef<KGFontLayout> layout(KGFontLayout::layoutForString(this, string));
     layout->setSize(constraint);
     layout->setAlignment(0);
     layout->setRange(KFMakeRange(0, string.length()));
     layout->setTruncates(truncates);
-    KFSize size = layout->usedSize();
-    layout->release();
-    return size;
+    return layout->usedSize();
 }
 
 void KGFont::drawString(const KFString& string, u32* pixels, s32 width, s32 height, KFRect box, u32 alignment,
@@ -295,8 +284,7 @@ void KGFont::placeCharacters(const KFString& string, KFRect box, u32 alignment, 
     u32 length = string.length();
     if (range.location == KFNotFound || range.length == KFNotFound)
         range = KFMakeRange(0, length);
-    KGFontLayout* layout = KGFontLayout::layoutForString(this, string);
-    layout->retain();
+    KFRef<KGFontLayout> layout(KGFontLayout::layoutForString(this, string));
     // The layout is shared with every other user of this font and string; one that moved it
     // must not shift this picture, nor the next one.
     layout->setOrigin(KFMakePoint(0.0f, 0.0f));
@@ -320,7 +308,6 @@ void KGFont::placeCharacters(const KFString& string, KFRect box, u32 alignment, 
             continue;
         visit(context, character, s32(rect.origin.x), s32(rect.origin.y));
     }
-    layout->release();
 }
 
 bool KGFont::drawsGlyphsApart() const {

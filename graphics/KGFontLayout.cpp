@@ -115,11 +115,10 @@ KGFontLayout* KGFontLayout::layoutForString(KGFont* font, const KFString& string
     }
     if (cache->count() >= cacheCapacity)
         cache->removeObjectAtIndex(0);
-    KGFontLayout* layout = new KGFontLayout(font, string);
+    auto layout = KFRef<KGFontLayout>::adopt(new KGFontLayout(font, string));
     cache->addObject(layout);
     // The cache holds the only reference, so a layout pushed out is freed unless a user
     // (a label) retained it: text revealed letter by letter makes a new layout per letter.
-    layout->release();
     return layout;
 }
 
@@ -301,19 +300,17 @@ void KGFontLayout::update() {
     while (position < length) {
         u32 next = lineBreakIndex(mFont, mString, KFMakeRange(position, length - position), mSize.width);
         u32 end = next == KFNotFound ? length : next;
-        Line* line = placeLine(position, end);
+        auto line = KFRef<Line>::adopt(placeLine(position, end));
         position = end;
         if (mTruncates && mUsedSize.height + line->height > mSize.height) {
             truncated = true;
             // The first line stays even when it does not fit, so something is always shown.
             if (mLines.count() > 0) {
-                line->release();
                 break;
             }
         }
         line->x = alignmentFactor(mAlignment) * (mSize.width - line->width);
         mLines.addObject(line);
-        line->release();
         mUsedSize.height += line->height;
         if (line->width > mUsedSize.width)
             mUsedSize.width = line->width;

@@ -45,7 +45,7 @@ u32 coverageAt(const FTC_SBitRec* bitmap, s32 row, s32 column) {
 } // namespace
 
 KGFont_FreeTypeFont::KGFont_FreeTypeFont(const KFString& name, float pointSize)
-    : KGFont(name, pointSize), mFontData(nullptr), mFaceFailed(false), mFace(nullptr), mResolution(72.0f), mHasKerning(false),
+    : KGFont(name, pointSize), mFaceFailed(false), mFace(nullptr), mResolution(72.0f), mHasKerning(false),
       mHasMetrics(false), mLineHeightValue(0.0f), mAscenderValue(0.0f), mDescenderValue(0.0f) {
     KGFont::Lock lock;
     SharedCache* cache = setupSharedFontCache();
@@ -137,7 +137,7 @@ FT_Error KGFont_FreeTypeFont::requestFace(FTC_FaceID faceID, FT_Library library,
     const bool firstRequest = !font->mFontData;
     if (firstRequest) {
         path = resolveFontFile(font->mName);
-        font->mFontData = path.length() > 0 ? KFData::dataWithContentsOfFile(path, true) : nullptr;
+        font->mFontData.resetAdopting(path.length() > 0 ? KFData::dataWithContentsOfFile(path, true) : nullptr);
     }
     // FreeType reads the face from this memory for as long as the face lives.
     KFData* data = font->mFontData;
@@ -350,6 +350,5 @@ KGFont_FreeTypeFont::~KGFont_FreeTypeFont() {
     // identifier that a later font may reuse.
     if (gSharedCache)
         FTC_Manager_RemoveFaceID(gSharedCache->manager, this);
-    if (mFontData)
-        mFontData->release();
+    mFontData.reset();
 }

@@ -8,6 +8,7 @@
 #include FT_CACHE_H
 
 #include "foundation/KFData.h"
+#include "foundation/KFRef.h"
 #include "graphics/KGFont.h"
 
 class KGFont_FreeTypeFont : public KGFont {
@@ -58,7 +59,7 @@ private:
     void drawMissingBox(u32* pixels, s32 width, s32 height, u16 character, s32 x, s32 y, u32 packedColor,
                         float lineHeight);
 
-    KFData* mFontData;
+    KFRef<KFData> mFontData;
     // Set when the face's file did not read or load: it is not asked for again, since every
     // attempt would read the file and report the failure once more.
     bool mFaceFailed;

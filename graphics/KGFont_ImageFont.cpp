@@ -172,27 +172,25 @@ bool KGFont_ImageFont::readMetricsFile(const KFString& metricsPath, const KFStri
     if (!isThere(metricsPath) || !isThere(pagePath))
         return false;
     readPage(pagePath);
-    KFData* data = KFData::dataWithContentsOfFile(metricsPath, false);
+    auto data = KFRef<KFData>::adopt(KFData::dataWithContentsOfFile(metricsPath, false));
     if (!data)
         return false;
     bool loaded = true;
     if (looksLikePropertyList(data)) {
-        KFObject* root = propertyListWithData(data);
+        auto root = KFRef<KFObject>::adopt(propertyListWithData(data));
         if (root && root->objectType() == KFObjectTypeDictionary) {
             // A property list of another kind (a dictionary without glyphs) is no font either.
-            loadMetricsDictionary(static_cast<KFDictionary*>(root));
+            loadMetricsDictionary(static_cast<KFDictionary*>(root.get()));
             loaded = mGlyphs.count() > 0;
         } else {
             loaded = false;
         }
-        if (root)
-            root->release();
     } else {
         // A text form without a line for every glyph (cut short, or noise) would draw what it
         // has and silently leave out the rest of the letters.
         loaded = loadTextMetrics(data) && mGlyphs.count() > 0;
     }
-    data->release();
+    data.reset();
     if (!loaded)
         reportDamaged(metricsPath);
     return loaded;
@@ -202,11 +200,11 @@ bool KGFont_ImageFont::readGlyphFile(const KFString& glyphPath, const KFString& 
     if (!fileExists(glyphPath) || !fileExists(pagePath))
         return false;
     readPage(pagePath);
-    KFData* data = KFData::dataWithContentsOfFile(glyphPath, false);
+    auto data = KFRef<KFData>::adopt(KFData::dataWithContentsOfFile(glyphPath, false));
     if (!data)
         return false;
     loadGlyphTable(data);
-    data->release();
+    data.reset();
     bool loaded = mGlyphs.count() > 0;
     if (!loaded)
         reportDamaged(glyphPath);
@@ -240,7 +238,7 @@ bool KGFont_ImageFont::loadMetricsDictionary(const KFDictionary* metrics) {
         KFDictionary* entry = static_cast<KFDictionary*>(value);
         KFString text = key->description();
         u32 code = text.length() > 0 ? text.characterAtIndex(0) : 32;
-        GlyphMetrics* glyph = new GlyphMetrics();
+        auto glyph = KFRef<GlyphMetrics>::adopt(new GlyphMetrics());
         glyph->x1 = entry->intForKey("x1");
         glyph->y1 = entry->intForKey("y1");
         glyph->x2 = entry->intForKey("x2");
@@ -253,7 +251,6 @@ bool KGFont_ImageFont::loadMetricsDictionary(const KFDictionary* metrics) {
             glyph->advance = saturated(s64(glyph->x2) - glyph->x1 + (code < 256 ? mLetterSpacing : 0));
         }
         setGlyph(code, glyph);
-        glyph->release();
     }
     return true;
 }
@@ -284,7 +281,7 @@ bool KGFont_ImageFont::loadTextMetrics(const KFData* data) {
             count = sscanf(lines[line].c_str(), "%d,%d,%d,%d,%d,%d", &numbers[0], &numbers[1], &numbers[2],
                            &numbers[3], &numbers[4], &numbers[5]);
         }
-        GlyphMetrics* glyph = new GlyphMetrics();
+        auto glyph = KFRef<GlyphMetrics>::adopt(new GlyphMetrics());
         glyph->x1 = numbers[0];
         glyph->y1 = numbers[1];
         glyph->x2 = numbers[2];
@@ -292,7 +289,6 @@ bool KGFont_ImageFont::loadTextMetrics(const KFData* data) {
         glyph->yOffset = numbers[4];
         glyph->advance = count >= 6 ? numbers[5] : saturated(s64(glyph->x2) - glyph->x1);
         setGlyph(code, glyph);
-        glyph->release();
         // Every glyph line gives at least its rectangle.
         whole = whole && count >= 4;
     }
@@ -319,7 +315,7 @@ void KGFont_ImageFont::loadGlyphTable(const KFData* data) {
         s32 x = intAttribute(character, "x"), y = intAttribute(character, "y");
         s32 width = intAttribute(character, "width"), height = intAttribute(character, "height");
         s32 offsetX = intAttribute(character, "offset_x"), advance = intAttribute(character, "advance");
-        GlyphMetrics* glyph = new GlyphMetrics();
+        auto glyph = KFRef<GlyphMetrics>::adopt(new GlyphMetrics());
         glyph->x1 = x;
         glyph->y1 = y;
         glyph->x2 = saturated(s64(x) + width);
@@ -331,7 +327,6 @@ void KGFont_ImageFont::loadGlyphTable(const KFData* data) {
         if (isLetterOrDigit(code) && height > mLineHeight)
             mLineHeight = height;
         setGlyph(code, glyph);
-        glyph->release();
     }
     KFArray keys = mGlyphs.allKeys();
     for (u32 i = 0; i < keys.count(); i++) {
@@ -434,7 +429,7 @@ KFDictionary* KGFont_ImageFont::metricsDictionary() const {
     metrics->setFloatForKey(float(mLineHeight), "lineHeight");
     metrics->setFloatForKey(float(mWhiteSpaceHeight), "whiteSpaceHeight");
     metrics->setFloatForKey(float(mLetterSpacing), "letterSpacing");
-    KFDictionary* glyphs = new KFDictionary();
+    auto glyphs = KFRef<KFDictionary>::adopt(new KFDictionary());
     KFArray keys = mGlyphs.allKeys();
     for (u32 i = 0; i < keys.count(); i++) {
         KFObject* key = keys.objectAtIndex(i);
@@ -443,7 +438,7 @@ KFDictionary* KGFont_ImageFont::metricsDictionary() const {
         if (code < 0 || code >= 128)
             continue;
         GlyphMetrics* glyph = static_cast<GlyphMetrics*>(mGlyphs.objectForKey(key));
-        KFDictionary* entry = new KFDictionary();
+        auto entry = KFRef<KFDictionary>::adopt(new KFDictionary());
         entry->setIntForKey(glyph->x1, "x1");
         entry->setIntForKey(glyph->x2, "x2");
         entry->setIntForKey(glyph->y1, "y1");
@@ -455,18 +450,14 @@ KFDictionary* KGFont_ImageFont::metricsDictionary() const {
         if (s64(glyph->advance) != s64(glyph->x2) - glyph->x1 + mLetterSpacing)
             entry->setIntForKey(glyph->advance, "advance");
         glyphs->setObjectForKey(entry, KFString::stringWithFormat("%c", char(code)));
-        entry->release();
     }
     metrics->setObjectForKey(glyphs, "glyphs");
-    glyphs->release();
     return metrics;
 }
 
 bool KGFont_ImageFont::writeMetricsToFile(const KFString& path) {
-    KFDictionary* metrics = metricsDictionary();
-    bool written = writePropertyList(metrics, path, KFPropertyListFormatDefault, false, nullptr);
-    metrics->release();
-    return written;
+    auto metrics = KFRef<KFDictionary>::adopt(metricsDictionary());
+    return writePropertyList(metrics, path, KFPropertyListFormatDefault, false, nullptr);
 }
 
 float KGFont_ImageFont::scale() const {

@@ -21,7 +21,7 @@ const u32 kSmallestPageSide = 128;
 const u32 kLargestPageSide = 1024;
 
 struct SharedAtlases {
-    std::unordered_map<const KGFont*, KGGlyphAtlas*> atlases;
+    std::unordered_map<const KGFont*, KFRef<KGGlyphAtlas>> atlases;
 };
 
 SharedAtlases& sharedAtlases() {
@@ -122,22 +122,11 @@ void KGGlyphAtlas::Run::fillStripCoordinates(float* out) const {
 }
 
 KGGlyphAtlas::KGGlyphAtlas(KGFont* font, u32 pageSide)
-    : mFont(font), mPages(new KGTextureAtlas(pageSide, kGlyphPadding, false)), mRun(nullptr), mRunWidth(0),
-      mRunHeight(0), mRunFailed(false) {
-    if (mFont) {
-        mFont->retain();
-    }
-}
+    : mFont(font), mPages(KFRef<KGTextureAtlas>::adopt(new KGTextureAtlas(pageSide, kGlyphPadding, false))),
+      mRun(nullptr), mRunWidth(0), mRunHeight(0), mRunFailed(false) {}
 
 KGGlyphAtlas::KGGlyphAtlas(KGFont* font, KGTextureAtlas* pages)
-    : mFont(font), mPages(pages), mRun(nullptr), mRunWidth(0), mRunHeight(0), mRunFailed(false) {
-    if (mFont) {
-        mFont->retain();
-    }
-    if (mPages) {
-        mPages->retain();
-    }
-}
+    : mFont(font), mPages(pages), mRun(nullptr), mRunWidth(0), mRunHeight(0), mRunFailed(false) {}
 
 KGGlyphAtlas* KGGlyphAtlas::atlasForFont(KGFont* font) {
     if (!font || !font->drawsGlyphsApart()) {
@@ -149,17 +138,14 @@ KGGlyphAtlas* KGGlyphAtlas::atlasForFont(KGFont* font) {
     if (found != shared.atlases.end()) {
         return found->second;
     }
-    KGGlyphAtlas* atlas = new KGGlyphAtlas(font, KGTextureAtlas::sharedAtlas());
-    shared.atlases[font] = atlas;
+    KFRef<KGGlyphAtlas>& atlas = shared.atlases[font];
+    atlas.resetAdopting(new KGGlyphAtlas(font, KGTextureAtlas::sharedAtlas()));
     return atlas;
 }
 
 void KGGlyphAtlas::forgetSharedAtlases() {
     KGFont::Lock lock;
     SharedAtlases& shared = sharedAtlases();
-    for (auto& entry : shared.atlases) {
-        entry.second->release();
-    }
     shared.atlases.clear();
     KGTextureAtlas::forgetSharedAtlas();
 }
@@ -296,11 +282,4 @@ void KGGlyphAtlas::addQuad(const Glyph& glyph, s32 penX, s32 penY) {
     mRun->quads.push_back(quad);
 }
 
-KGGlyphAtlas::~KGGlyphAtlas() {
-    if (mFont) {
-        mFont->release();
-    }
-    if (mPages) {
-        mPages->release();
-    }
-}
+KGGlyphAtlas::~KGGlyphAtlas() {}

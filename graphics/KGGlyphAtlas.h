@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/KFRect.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 #include "graphics/KGTextureAtlas.h"
 
@@ -92,8 +93,8 @@ private:
     bool drawGlyph(u16 character, Glyph* glyph);
     void addQuad(const Glyph& glyph, s32 penX, s32 penY);
 
-    KGFont* mFont;
-    KGTextureAtlas* mPages;
+    KFRef<KGFont> mFont;
+    KFRef<KGTextureAtlas> mPages;
     std::unordered_map<u16, Glyph> mGlyphs;
     // Characters that cannot be kept, so that they are not drawn again at every request.
     std::unordered_map<u16, bool> mRefused;

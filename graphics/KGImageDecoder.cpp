@@ -212,14 +212,13 @@ u32 KGImageDecoder::loadImageFile(const KFString& path, Image* image) {
     bool isDirectory = false;
     if (path.isNull() || !KFFileSystem::sharedFileSystem()->fileExists(path, &isDirectory))
         return 0;
-    KFData* data = isDirectory ? nullptr : KFData::dataWithContentsOfFile(path, false);
+    auto data = KFRef<KFData>::adopt(isDirectory ? nullptr : KFData::dataWithContentsOfFile(path, false));
     if (!data && !isDirectory)
         return 0;
     if (FileObserver observer = data ? fileObserver().load() : nullptr)
         observer(path);
     u32 format = data ? decodeImageData(data, image) : 0;
-    if (data)
-        data->release();
+    data.reset();
     // There but no picture (cut short, noise, another kind of file, a folder in its place):
     // every picture of the game passes here, so this is where the file is named, rather than
     // drawn as a black box.

@@ -48,18 +48,16 @@ KFString textureNameIn(KFDictionary* dictionary) {
 }
 
 KGMaterial* cachedOrAdded(KGMaterial* made) {
-    KFDictionary* cache = materialCache();
-    KFString* key = new KFString(made->key());
-    cache->setObjectForKey(made, key);
-    key->release();
-    made->release();
+    // The cache keeps the only reference; the caller borrows it.
+    auto held = KFRef<KGMaterial>::adopt(made);
+    materialCache()->setObjectForKey(held, KFRef<KFString>::adopt(new KFString(made->key())));
     return made;
 }
 
 } // namespace
 
 KGMaterial::KGMaterial()
-    : mTexture(nullptr), mSourceBlendMode(kDefaultSource), mDestinationBlendMode(kDefaultDestination),
+    : mSourceBlendMode(kDefaultSource), mDestinationBlendMode(kDefaultDestination),
       mKey("") {}
 
 KFString KGMaterial::keyFor(const KFString& textureName, u32 sourceMode, u32 destinationMode) {
@@ -157,10 +155,6 @@ KFString KGMaterial::className() const {
 }
 
 void KGMaterial::setTexture(KGTexture* texture) {
-    if (texture)
-        texture->retain();
-    if (mTexture)
-        mTexture->release();
     mTexture = texture;
 }
 
@@ -184,7 +178,4 @@ u32 KGMaterial::destinationBlendMode() const {
     return mDestinationBlendMode;
 }
 
-KGMaterial::~KGMaterial() {
-    if (mTexture)
-        mTexture->release();
-}
+KGMaterial::~KGMaterial() {}

@@ -3,6 +3,7 @@
 // name their material in their files and the particle manager draws each material's
 // particles in one batch. Materials are shared through a process-wide cache; two are equal
 // when their cache keys are.
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 
 class KGTexture;
@@ -45,7 +46,7 @@ public:
     ~KGMaterial() override;
 
 private:
-    KGTexture* mTexture;
+    KFRef<KGTexture> mTexture;
     u32 mSourceBlendMode;
     u32 mDestinationBlendMode;
     KFString mKey;

@@ -6,18 +6,12 @@
 #include "graphics/KGParticleEmitter.h"
 
 KGParticle::KGParticle(KGParticleManager* manager)
-    : mManager(manager), mEmitter(nullptr), mKeyFrameIndex(0), mTime(0.0f), mKeyFrameDuration(0.0f),
+    : mManager(manager), mKeyFrameIndex(0), mTime(0.0f), mKeyFrameDuration(0.0f),
       mStartSpeed(0.0f), mEndSpeed(0.0f), mStartScale{1.0f, 1.0f, 1.0f}, mEndScale{1.0f, 1.0f, 1.0f},
       mStartColor{1.0f, 1.0f, 1.0f, 1.0f}, mEndColor{1.0f, 1.0f, 1.0f, 1.0f}, mAnimationFrameRange{0, 0},
       mAnimationRepeatCount(0.0f), mFallVelocity(0.0f), mList(nullptr), mNext(nullptr), mPrevious(nullptr) {}
 
 void KGParticle::setEmitter(KGParticleEmitter* emitter) {
-    if (emitter) {
-        emitter->retain();
-    }
-    if (mEmitter) {
-        mEmitter->release();
-    }
     mEmitter = emitter;
     if (mEmitter) {
         start();
@@ -298,8 +292,4 @@ u32 KGParticle::writeVertices(KGParticleVertex* out, const KGParticleTextureInfo
     return 6;
 }
 
-KGParticle::~KGParticle() {
-    if (mEmitter) {
-        mEmitter->release();
-    }
-}
+KGParticle::~KGParticle() {}

@@ -6,6 +6,7 @@
 #include "foundation/KFMatrix.h"
 #include "foundation/KFObject.h"
 #include "foundation/KFRange.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFSize.h"
 #include "foundation/KFVector3.h"
 
@@ -70,7 +71,7 @@ private:
                       float* uRight, float* vBottom) const;
 
     KGParticleManager* mManager;
-    KGParticleEmitter* mEmitter;
+    KFRef<KGParticleEmitter> mEmitter;
     u32 mKeyFrameIndex;
     float mTime;
     float mKeyFrameDuration;

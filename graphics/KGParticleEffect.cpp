@@ -17,7 +17,7 @@ static KFString nextName() {
 
 KGParticleEffect::KGParticleEffect(KFDictionary* dictionary)
     : mName(nextName()), mTag(0), mFile(""), mManager(nullptr),
-      mEmitters(nullptr), mRepeatCount(0) {
+      mRepeatCount(0) {
     if (dictionary) {
         restoreState(dictionary);
     }
@@ -25,7 +25,7 @@ KGParticleEffect::KGParticleEffect(KFDictionary* dictionary)
 
 KGParticleEffect::KGParticleEffect(const KFString& file)
     : mName(nextName()), mTag(0), mFile(""), mManager(nullptr),
-      mEmitters(nullptr), mRepeatCount(0) {
+      mRepeatCount(0) {
     KFString path = file;
     if (path.pathExtension().length() == 0) {
         path = path.stringByAppendingPathExtension("kparticles");
@@ -37,10 +37,9 @@ KGParticleEffect::KGParticleEffect(const KFString& file)
     if (path.isNull()) {
         return;
     }
-    KFDictionary* contents = dictionaryWithPropertyListFile(path, true);
+    auto contents = KFRef<KFDictionary>::adopt(dictionaryWithPropertyListFile(path, true));
     if (contents) {
         restoreState(contents);
-        contents->release();
     }
 }
 
@@ -141,9 +140,7 @@ void KGParticleEffect::restoreState(KFDictionary* state) {
         if (!element || element->objectType() != KFObjectTypeDictionary) {
             continue;
         }
-        KGParticleEmitter* emitter = new KGParticleEmitter(static_cast<KFDictionary*>(element));
-        addEmitter(emitter);
-        emitter->release();
+        addEmitter(KFRef<KGParticleEmitter>::adopt(new KGParticleEmitter(static_cast<KFDictionary*>(element))));
     }
 }
 
@@ -153,14 +150,11 @@ KFDictionary KGParticleEffect::stateDictionary() const {
         return state;
     }
     u32 count = mEmitters->count();
-    KFArray* list = new KFArray(count);
+    auto list = KFRef<KFArray>::adopt(new KFArray(count));
     for (u32 i = 0; i < count; ++i) {
-        KFObject* copy = mEmitters->objectAtIndex(i)->stateDictionary().copy();
-        list->addObject(copy);
-        copy->release();
+        list->addObject(KFRef<KFObject>::adopt(mEmitters->objectAtIndex(i)->stateDictionary().copy()));
     }
     state.setObjectForKey(list, KFString("emitters"));
-    list->release();
     return state;
 }
 
@@ -202,7 +196,7 @@ KFArray* KGParticleEffect::emitters() const {
 
 KFArray* KGParticleEffect::emitterArray() {
     if (!mEmitters) {
-        mEmitters = new KFArray();
+        mEmitters.resetAdopting(new KFArray());
     }
     return mEmitters;
 }
@@ -234,11 +228,11 @@ void KGParticleEffect::addEmitter(KGParticleEmitter* emitter) {
     if (!emitter) {
         return;
     }
-    emitter->retain();
+    // Leaving its old effect may let go of its last owner.
+    KFRef<KGParticleEmitter> held(emitter);
     emitter->removeFromEffect();
     emitterArray()->addObject(emitter);
     emitter->setEffect(this);
-    emitter->release();
 }
 
 void KGParticleEffect::insertEmitterAtIndex(KGParticleEmitter* emitter, u32 index) {
@@ -252,7 +246,8 @@ void KGParticleEffect::insertEmitterAtIndex(KGParticleEmitter* emitter, u32 inde
             index--;
         }
     }
-    emitter->retain();
+    // Leaving its old effect may let go of its last owner.
+    KFRef<KGParticleEmitter> held(emitter);
     emitter->removeFromEffect();
     KFArray* list = emitterArray();
     u32 count = list->count();
@@ -264,7 +259,6 @@ void KGParticleEffect::insertEmitterAtIndex(KGParticleEmitter* emitter, u32 inde
         }
         emitter->setEffect(this);
     }
-    emitter->release();
 }
 
 void KGParticleEffect::replaceEmitter(KGParticleEmitter* oldEmitter, KGParticleEmitter* newEmitter) {
@@ -333,7 +327,4 @@ bool KGParticleEffect::update(float seconds) {
 
 KGParticleEffect::~KGParticleEffect() {
     removeAllEmitters();
-    if (mEmitters) {
-        mEmitters->release();
-    }
 }

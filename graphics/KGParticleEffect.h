@@ -3,6 +3,7 @@
 // a dictionary. A particle manager holds it, updates it once per step (its emitters then
 // emit into the manager's pool) and drops it when its update answers false.
 #include "foundation/KFMatrix.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 #include "foundation/KFVector3.h"
 
@@ -78,7 +79,7 @@ private:
     s32 mTag;
     KFString mFile;
     KGParticleManager* mManager;
-    KFArray* mEmitters;
+    KFRef<KFArray> mEmitters;
     s32 mRepeatCount;
     KFVector3 mPosition;
     KFVector3 mAuxiliaryVector;

@@ -89,8 +89,7 @@ static bool readColor(KFDictionary* state, const char* key, KFColor* out) {
 
 // Stores an object the caller made and gives up the caller's reference.
 static void setOwnedObject(KFDictionary& dictionary, const char* key, KFObject* object) {
-    dictionary.setObjectForKey(object, KFString(key));
-    object->release();
+    dictionary.setObjectForKey(KFRef<KFObject>::adopt(object), KFString(key));
 }
 
 static void setFloatNumber(KFDictionary& dictionary, const char* key, float value) {
@@ -315,9 +314,7 @@ KFDictionary KGParticleEmitter::stateDictionary() const {
     setFloatNumber(state, "gravity", mSettings.gravity);
     KFArray* frames = new KFArray(mSettings.keyFrameCount);
     for (u32 i = 0; i < mSettings.keyFrameCount; ++i) {
-        KFDictionary* frame = keyFrameDictionary(mSettings.keyFrames[i]);
-        frames->addObject(frame);
-        frame->release();
+        frames->addObject(KFRef<KFDictionary>::adopt(keyFrameDictionary(mSettings.keyFrames[i])));
     }
     setOwnedObject(state, "keyFrames", frames);
     return state;
@@ -345,12 +342,6 @@ KG_SETTING_ACCESSORS(setGravity, gravity, float, gravity)
 #undef KG_SETTING_ACCESSORS
 
 void KGParticleEmitter::setMaterial(KGMaterial* material) {
-    if (material) {
-        material->retain();
-    }
-    if (mSettings.material) {
-        mSettings.material->release();
-    }
     mSettings.material = material;
 }
 

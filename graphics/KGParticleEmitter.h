@@ -6,6 +6,7 @@
 #include "foundation/KFColor.h"
 #include "foundation/KFDictionary.h"
 #include "foundation/KFRange.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFSize.h"
 #include "foundation/KFString.h"
 #include "foundation/KFVector3.h"
@@ -38,7 +39,7 @@ struct KGParticleKeyFrame {
 // Everything a particle reads from its emitter, gathered so particles read it in one place.
 struct KGParticleEmitterSettings {
     u32 type = KGParticleEmitterTypePoint;
-    KGMaterial* material = nullptr;
+    KFRef<KGMaterial> material;
     KFSize animationCellSize;
     s32 animationCellXCount = 0;
     s32 animationCellYCount = 0;

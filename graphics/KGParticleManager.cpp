@@ -26,17 +26,15 @@ static const u32 KGParticleVerticesPerQuad = 6;
 static const u32 KGParticleDepthFunction = 7;
 
 KGParticleManagerDisplayBuffer::KGParticleManagerDisplayBuffer(s32 capacity)
-    : vertexCount(0), capacity(0), vertexBuffer(nullptr), vertices(nullptr) {
+    : vertexCount(0), capacity(0), vertices(nullptr) {
     resize(capacity);
 }
 
 void KGParticleManagerDisplayBuffer::resize(s32 newCapacity) {
-    if (vertexBuffer) {
-        vertexBuffer->release();
-    }
+    vertexBuffer.reset();
     free(vertices);
     capacity = newCapacity > 0 ? newCapacity : 0;
-    vertexBuffer = createVertexBuffer(capacity, KGParticleVertexFormat);
+    vertexBuffer.resetAdopting(createVertexBuffer(capacity, KGParticleVertexFormat));
     lockVertexBuffer(vertexBuffer);
     vertices =
         static_cast<KGParticleVertex*>(calloc(capacity ? (size_t)capacity : 1, sizeof(KGParticleVertex)));
@@ -53,15 +51,14 @@ KGParticleVertex* KGParticleManagerDisplayBuffer::nextQuad() {
 }
 
 KGParticleManagerDisplayBuffer::~KGParticleManagerDisplayBuffer() {
-    if (vertexBuffer) {
-        vertexBuffer->release();
-    }
+    vertexBuffer.reset();
     free(vertices);
 }
 
 KGParticleManager::KGParticleManager(u32 capacity)
-    : mEffects(new KFSet(4)), mDisplayBuffers(new KFDictionary(16)), mCapacity(0), mBounce(true),
-      mFloor(0.0f), mActive(false), mRegistered(false), mDeadEffects(new KFArray(4)), mLastMaterial(nullptr),
+    : mEffects(KFRef<KFSet>::adopt(new KFSet(4))), mDisplayBuffers(KFRef<KFDictionary>::adopt(new KFDictionary(16))),
+      mCapacity(0), mBounce(true), mFloor(0.0f), mActive(false), mRegistered(false),
+      mDeadEffects(KFRef<KFArray>::adopt(new KFArray(4))), mLastMaterial(nullptr),
       mLastBuffer(nullptr) {
     setParticleCapacity(capacity, false);
 }
@@ -84,6 +81,7 @@ void KGParticleManager::destroyParticle(KGParticle* particle) {
         list->remove(particle);
     }
     particle->setEmitter(nullptr);
+    // The lists hold the reference each particle was made with.
     particle->release();
 }
 
@@ -243,9 +241,9 @@ KGParticleManagerDisplayBuffer* KGParticleManager::displayBufferForMaterial(KGMa
     KGParticleManagerDisplayBuffer* buffer =
         static_cast<KGParticleManagerDisplayBuffer*>(mDisplayBuffers->objectForKey(material));
     if (!buffer) {
-        buffer = new KGParticleManagerDisplayBuffer(vertexCapacity);
-        mDisplayBuffers->setObjectForKey(buffer, material);
-        buffer->release();
+        auto made = KFRef<KGParticleManagerDisplayBuffer>::adopt(new KGParticleManagerDisplayBuffer(vertexCapacity));
+        mDisplayBuffers->setObjectForKey(made, material);
+        buffer = made;
     } else if (buffer->capacity < vertexCapacity) {
         buffer->resize(vertexCapacity);
     }
@@ -349,7 +347,4 @@ KGParticleManager::~KGParticleManager() {
     while (KGParticle* particle = mLiveList.first()) {
         destroyParticle(particle);
     }
-    mEffects->release();
-    mDisplayBuffers->release();
-    mDeadEffects->release();
 }

@@ -4,6 +4,7 @@
 // particles; once per frame it draws them, one draw call per material. The shared manager
 // (200 particles) is stepped by the update loop; particle views may keep their own.
 #include "foundation/KFUpdatableObject.h"
+#include "foundation/KFRef.h"
 #include "graphics/KGParticle.h"
 #include "graphics/KGParticleList.h"
 
@@ -28,7 +29,7 @@ public:
 
     u32 vertexCount;
     s32 capacity;
-    KCVertexBuffer* vertexBuffer;
+    KFRef<KCVertexBuffer> vertexBuffer;
     // The frame's vertices, gathered here and handed to the vertex buffer in one write.
     KGParticleVertex* vertices;
 
@@ -84,8 +85,8 @@ private:
     KGParticleManagerDisplayBuffer* displayBufferForMaterial(KGMaterial* material, s32 vertexCapacity);
     void drawDisplayBuffer(KGMaterial* material, KGParticleManagerDisplayBuffer* buffer);
 
-    KFSet* mEffects;
-    KFDictionary* mDisplayBuffers;
+    KFRef<KFSet> mEffects;
+    KFRef<KFDictionary> mDisplayBuffers;
     s32 mCapacity;
     KGParticleList mFreeList;
     KGParticleList mLiveList;
@@ -95,7 +96,7 @@ private:
     bool mRegistered;
     // Effects found dead during an update, removed once the walk is over; kept to reuse
     // its storage every step.
-    KFArray* mDeadEffects;
+    KFRef<KFArray> mDeadEffects;
     // Consecutive particles mostly share a material: the last lookup is kept for the frame.
     KGMaterial* mLastMaterial;
     KGParticleManagerDisplayBuffer* mLastBuffer;

@@ -7,27 +7,26 @@
 namespace {
 
 // Kept for the process's life, as the worker's reference alone would not outlast its run.
-KGPictureReadAheadTask*& sharedTask() {
-    static KGPictureReadAheadTask* shared = nullptr;
-    return shared;
+KFRef<KGPictureReadAheadTask>& sharedTask() {
+    static auto* shared = new KFRef<KGPictureReadAheadTask>();
+    return *shared;
 }
 
 } // namespace
 
 KGPictureReadAheadTask::KGPictureReadAheadTask(const std::vector<std::string>& names)
-    : mNames(names), mHold(new KGTextureHold()), mReleased(false) {
+    : mNames(names), mHold(KFRef<KGTextureHold>::adopt(new KGTextureHold())), mReleased(false) {
     setRunsInBackground(true);
 }
 
 void KGPictureReadAheadTask::readAheadOnce(KGPictureReadAheadTask* task) {
-    KGPictureReadAheadTask*& shared = sharedTask();
-    if (shared || !task) {
-        if (task) {
-            task->release();
-        }
+    // The caller's reference comes here: kept as the shared task, or let go.
+    auto offered = KFRef<KGPictureReadAheadTask>::adopt(task);
+    KFRef<KGPictureReadAheadTask>& shared = sharedTask();
+    if (shared || !offered) {
         return;
     }
-    shared = task;
+    shared = std::move(offered);
     shared->start();
 }
 
@@ -36,7 +35,7 @@ KGPictureReadAheadTask* KGPictureReadAheadTask::shared() {
 }
 
 void KGPictureReadAheadTask::forgetShared() {
-    KGPictureReadAheadTask*& shared = sharedTask();
+    KFRef<KGPictureReadAheadTask>& shared = sharedTask();
     if (!shared) {
         return;
     }
@@ -44,12 +43,11 @@ void KGPictureReadAheadTask::forgetShared() {
         shared->waitUntilFinished();
     }
     shared->releaseTextures();
-    shared->release();
-    shared = nullptr;
+    shared.reset();
 }
 
 void KGPictureReadAheadTask::releaseSharedTextures() {
-    if (KGPictureReadAheadTask* shared = sharedTask()) {
+    if (KGPictureReadAheadTask* shared = sharedTask().get()) {
         shared->releaseTextures();
     }
 }
@@ -103,5 +101,4 @@ u32 KGPictureReadAheadTask::heldTextureCount() const {
 
 KGPictureReadAheadTask::~KGPictureReadAheadTask() {
     releaseTextures();
-    mHold->release();
 }

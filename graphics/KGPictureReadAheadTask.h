@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/KFRef.h"
 #include "foundation/KFTask.h"
 
 class KGTextureHold;
@@ -58,6 +59,6 @@ private:
     std::vector<std::string> mNames;
     // Those of mNames decoded by the worker, or found decoded.
     std::vector<std::string> mDecoded;
-    KGTextureHold* mHold;
+    KFRef<KGTextureHold> mHold;
     bool mReleased;
 };

@@ -117,12 +117,9 @@ template <typename Make> KGTexture* cachedTexture(const KFString& key, Make make
     KGTexture* texture = static_cast<KGTexture*>(r.cache->objectForKey(key));
     if (texture)
         return texture;
-    texture = make();
-    KFString* cacheKey = new KFString(KFStringCopy::privateCopy(key));
-    r.cache->setObjectForKey(texture, cacheKey);
-    cacheKey->release();
-    texture->release();
-    return texture;
+    auto made = KFRef<KGTexture>::adopt(make());
+    r.cache->setObjectForKey(made, KFRef<KFString>::adopt(new KFString(KFStringCopy::privateCopy(key))));
+    return made;
 }
 
 // Unloads the loaded textures that the test picks, from a snapshot, since unloading
@@ -143,11 +140,11 @@ template <typename Pick> void unloadLiveTextures(Pick pick) {
 KGTexture::KGTexture()
     : mDefaultPositions(nullptr), mDefaultTextureCoordinates(nullptr), mCompressedWidth(0),
       mCompressedHeight(0), mCompressedBitsPerPixel(0), mCompressed(false), mFilter(true),
-      mDeviceTexture(nullptr), mFont(nullptr), mTextAlignment(0), mTextTruncates(false), mResizeMode(0),
+      mFont(nullptr), mTextAlignment(0), mTextTruncates(false), mResizeMode(0),
       mLastUse(registry().clock()), mScale(1.0f), mAccountedBytes(0), mResident(false), mSizeKnown(false),
       mLoadHolds(0), mUsesGlyphAtlas(false), mSharesPage(false), mSharedPageFilter(0), mPageOriginX(0.0f),
       mPageOriginY(0.0f), mPagePictureWidth(0), mPagePictureHeight(0), mKeepsOwnTexture(false),
-      mRepeatsHorizontally(false), mRepeatsVertically(false), mGlyphRun(nullptr), mOpaque(false) {}
+      mRepeatsHorizontally(false), mRepeatsVertically(false), mOpaque(false) {}
 
 // ---- creation ----
 
@@ -264,7 +261,6 @@ KGTexture* KGTexture::textureWithDeviceTexture(KCTexture* deviceTexture) {
     KGTexture* texture = new KGTexture();
     if (deviceTexture) {
         texture->mSizeKnown = true;
-        deviceTexture->retain();
         texture->mDeviceTexture = deviceTexture;
         float w = float(deviceTexture->width());
         float h = float(deviceTexture->height());
@@ -497,9 +493,10 @@ bool KGTexture::drawFromPage(const void* where) {
     if (!device) {
         return false;
     }
-    device->retain();
+    // Held across the release of the old one, which may be the same page.
+    KFRef<KCTexture> held(device);
     releaseDeviceTexture();
-    mDeviceTexture = device;
+    mDeviceTexture = std::move(held);
     mSharesPage = true;
     mSharedPageFilter = (mFilter && registry().smoothing) ? 1 : 0;
     mPageOriginX = float(placed.x);
@@ -559,7 +556,7 @@ void KGTexture::setPixels(const void* pixels, u32 width, u32 height, u32 format,
         }
     }
     if (!mDeviceTexture)
-        mDeviceTexture = KCTexture::create();
+        mDeviceTexture.resetAdopting(KCTexture::create());
     if (!mDeviceTexture) {
         // Nothing holds the pixels, so nothing of them is loaded to count.
         accountBytes(0);
@@ -585,10 +582,7 @@ void KGTexture::accountBytes(u64 bytes) {
 void KGTexture::releaseDeviceTexture() {
     TextureRegistry& r = registry();
     std::lock_guard<std::recursive_mutex> guard(r.lock);
-    if (mDeviceTexture) {
-        mDeviceTexture->release();
-        mDeviceTexture = nullptr;
-    }
+    mDeviceTexture.reset();
     (mResident ? r.residentTotal : r.total) -= mAccountedBytes;
     mAccountedBytes = 0;
     r.live->removeObject(this);
@@ -618,8 +612,7 @@ void KGTexture::renderText() {
     mPixelSize = KFMakeSize(0.0f, 0.0f);
     if (mGlyphRun) {
         // The page is the atlas's: pixels of this text's own must never go into it.
-        mGlyphRun->release();
-        mGlyphRun = nullptr;
+        mGlyphRun.reset();
         releaseDeviceTexture();
         mSharesPage = false;
     }
@@ -666,22 +659,20 @@ bool KGTexture::renderTextFromGlyphAtlas(u32 width, u32 height, float exactWidth
     if (!atlas || mScale != 1.0f || (mFilter && registry().smoothing)) {
         return false;
     }
-    KGGlyphAtlas::Run* run = mGlyphRun ? mGlyphRun : new KGGlyphAtlas::Run();
-    mGlyphRun = nullptr;
+    KFRef<KGGlyphAtlas::Run> run = mGlyphRun ? std::move(mGlyphRun) : KFRef<KGGlyphAtlas::Run>::adopt(new KGGlyphAtlas::Run());
     bool drawn =
         atlas->runForString(mName, s32(width), s32(height), KFMakeRect(0.0f, 0.0f, exactWidth, exactHeight),
                             mTextAlignment, KFMakeRange(0x7FFFFFFF, 0x7FFFFFFF), mTextTruncates, run);
     KGTexture* page = drawn && !run->quads.empty() ? atlas->pages()->pageTexture(run->page) : nullptr;
     KCTexture* device = page ? page->deviceTexture() : nullptr;
     if (!device) {
-        run->release();
         return false;
     }
-    device->retain();
+    KFRef<KCTexture> held(device);
     releaseDeviceTexture();
-    mDeviceTexture = device;
+    mDeviceTexture = std::move(held);
     mSizeKnown = true;
-    mGlyphRun = run;
+    mGlyphRun = std::move(run);
     mSharesPage = true;
     mSharedPageFilter = (mFilter && registry().smoothing) ? 1 : 0;
     mPixelSize = page->pixelSize();
@@ -709,7 +700,8 @@ void KGTexture::uploadTransparentPlaceholder() {
 }
 
 void KGTexture::removeFromCache() {
-    retain();
+    // The cache may hold the last reference to this texture.
+    KFRef<KGTexture> self(this);
     if (!mCacheKey.isNull()) {
         TextureRegistry& r = registry();
         std::lock_guard<std::recursive_mutex> guard(r.lock);
@@ -717,7 +709,6 @@ void KGTexture::removeFromCache() {
             r.cache->removeObjectForKey(mCacheKey);
     }
     unload();
-    release();
 }
 
 // ---- memory ----
@@ -1079,8 +1070,7 @@ KFString KGTexture::description() const {
 
 KGTexture::~KGTexture() {
     releaseDeviceTexture();
-    if (mGlyphRun)
-        mGlyphRun->release();
+    mGlyphRun.reset();
     free(mDefaultPositions);
     free(mDefaultTextureCoordinates);
 }

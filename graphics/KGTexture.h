@@ -11,6 +11,7 @@
 #include "foundation/KFColor.h"
 #include "foundation/KFEdgeInsets.h"
 #include "foundation/KFRect.h"
+#include "foundation/KFRef.h"
 #include "foundation/KFString.h"
 #include "graphics/KGGlyphAtlas.h"
 
@@ -206,7 +207,7 @@ private:
     u32 mCompressedBitsPerPixel;
     bool mCompressed;
     bool mFilter;
-    KCTexture* mDeviceTexture;
+    KFRef<KCTexture> mDeviceTexture;
     KFRect mRegion;
     // A sub-rectangle asked for by name; kept so that a reload shows the same part.
     KFRect mRequestedRegion;
@@ -243,7 +244,7 @@ private:
     bool mKeepsOwnTexture;
     bool mRepeatsHorizontally;
     bool mRepeatsVertically;
-    KGGlyphAtlas::Run* mGlyphRun;
+    KFRef<KGGlyphAtlas::Run> mGlyphRun;
     // Set by the load that read the picture; a worker may load while the main thread draws.
     std::atomic<bool> mOpaque;
 };

@@ -14,9 +14,9 @@ const u32 kPagePixelFormat = 8;
 // what a texture of its own, clamped at its edges, would.
 const u32 kSharedPadding = 1;
 
-KGTextureAtlas*& sharedAtlasSlot() {
-    static KGTextureAtlas* shared = nullptr;
-    return shared;
+KFRef<KGTextureAtlas>& sharedAtlasSlot() {
+    static auto* shared = new KFRef<KGTextureAtlas>();
+    return *shared;
 }
 } // namespace
 
@@ -31,9 +31,9 @@ KGTextureAtlas::KGTextureAtlas(u32 pageSide, u32 padding, bool extrudesEdges)
 
 KGTextureAtlas* KGTextureAtlas::sharedAtlas() {
     std::lock_guard<std::recursive_mutex> guard(KGTexture::cacheLock());
-    KGTextureAtlas*& shared = sharedAtlasSlot();
+    KFRef<KGTextureAtlas>& shared = sharedAtlasSlot();
     if (!shared) {
-        shared = new KGTextureAtlas(kSharedPageSide, kSharedPadding, true);
+        shared.resetAdopting(new KGTextureAtlas(kSharedPageSide, kSharedPadding, true));
         shared->setPageLimit(kSharedPageLimit);
         shared->setLock(&KGTexture::cacheLock());
     }
@@ -42,11 +42,7 @@ KGTextureAtlas* KGTextureAtlas::sharedAtlas() {
 
 void KGTextureAtlas::forgetSharedAtlas() {
     std::lock_guard<std::recursive_mutex> guard(KGTexture::cacheLock());
-    KGTextureAtlas*& shared = sharedAtlasSlot();
-    if (shared) {
-        shared->release();
-        shared = nullptr;
-    }
+    sharedAtlasSlot().reset();
 }
 
 void KGTextureAtlas::forgetSharedPictureNames() {
@@ -223,7 +219,7 @@ void KGTextureAtlas::uploadChanges() {
 void KGTextureAtlas::upload(Page& page) {
     float side = float(mPageSide);
     if (!page.texture) {
-        page.texture = KGTexture::residentTextureWithPixels(page.pixels, side, side, 1.0f);
+        page.texture.resetAdopting(KGTexture::residentTextureWithPixels(page.pixels, side, side, 1.0f));
         mUploadedBytes += u64(mPageSide) * mPageSide * sizeof(u32);
     } else if (!page.texture->deviceTexture()) {
         page.texture->setPixels(page.pixels, mPageSide, mPageSide, kPagePixelFormat,
@@ -269,9 +265,7 @@ u64 KGTextureAtlas::pixelBytes() const {
 
 KGTextureAtlas::~KGTextureAtlas() {
     for (Page& page : mPages) {
-        if (page.texture) {
-            page.texture->release();
-        }
+        page.texture.reset();
         std::free(page.pixels);
     }
 }

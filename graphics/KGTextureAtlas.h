@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/KFObject.h"
+#include "foundation/KFRef.h"
 
 class KGTexture;
 
@@ -89,7 +90,7 @@ private:
     // changedBottom); it is empty when nothing changed.
     struct Page {
         u32* pixels;
-        KGTexture* texture;
+        KFRef<KGTexture> texture;
         u32 shelfX;
         u32 shelfY;
         u32 shelfHeight;

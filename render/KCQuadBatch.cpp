@@ -21,7 +21,7 @@ bool isWhite(const u8* color) {
 } // namespace
 
 KCQuadBatch::KCQuadBatch()
-    : mVertices((u8*)malloc((size_t)kCapacity * kStride)), mCount(0), mTexture(nullptr), mBuffer(nullptr) {}
+    : mVertices((u8*)malloc((size_t)kCapacity * kStride)), mCount(0) {}
 
 bool KCQuadBatch::reachesSolidMark(const u8* source, u32 stride, s32 offset, s32 count) {
     for (s32 i = 0; i < count; i++) {
@@ -73,7 +73,6 @@ KCQuadBatch::Result KCQuadBatch::add(KCVertexBuffer* buffer, u32 primitive, s32 
         return NeedsFlush;
     if (texture && !mTexture) {
         mTexture = texture;
-        mTexture->retain();
     }
     const u8* tint = (format & 0x04) ? nullptr : state->primaryColor();
     for (s32 t = 0; t < triangles; t++) {
@@ -112,7 +111,7 @@ void KCQuadBatch::appendVertex(const u8* source, const s32 offsets[3], const flo
 
 KCVertexBuffer* KCQuadBatch::upload() {
     if (!mBuffer)
-        mBuffer = KCVertexBuffer::create(kCapacity, kFormat);
+        mBuffer.resetAdopting(KCVertexBuffer::create(kCapacity, kFormat));
     if (!mBuffer)
         return nullptr;
     mBuffer->setData(-1, mVertices, mCount);
@@ -121,14 +120,10 @@ KCVertexBuffer* KCQuadBatch::upload() {
 
 void KCQuadBatch::clear() {
     mCount = 0;
-    if (mTexture)
-        mTexture->release();
-    mTexture = nullptr;
+    mTexture.reset();
 }
 
 KCQuadBatch::~KCQuadBatch() {
     clear();
-    if (mBuffer)
-        mBuffer->release();
     free(mVertices);
 }

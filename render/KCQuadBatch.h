@@ -6,6 +6,7 @@
 // difference: another material, another kind of draw, a state change, a target switch, a clear,
 // a pixel read, the end of a frame.
 #include "foundation/KFObject.h"
+#include "foundation/KFRef.h"
 
 class KCRenderState;
 class KCTexture;
@@ -55,6 +56,6 @@ private:
 
     u8* mVertices;
     s32 mCount;
-    KCTexture* mTexture;
-    KCVertexBuffer* mBuffer;
+    KFRef<KCTexture> mTexture;
+    KFRef<KCVertexBuffer> mBuffer;
 };

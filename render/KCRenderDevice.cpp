@@ -16,7 +16,7 @@ static void flushBeforeStateChange(void* device) {
 }
 
 KCRenderDevice::KCRenderDevice()
-    : mWidth(480), mHeight(320), mRenderState(new KCRenderState()), mCurrentRenderTarget(nullptr),
+    : mWidth(480), mHeight(320), mRenderState(KFRef<KCRenderState>::adopt(new KCRenderState())), mCurrentRenderTarget(nullptr),
       mStack(nullptr), mStackCount(0), mStackCapacity(0) {
     mRenderState->setChangeHook(flushBeforeStateChange, this);
 }
@@ -134,5 +134,4 @@ KCRenderDevice::~KCRenderDevice() {
     for (s32 i = 0; i < mStackCapacity; i++)
         free(mStack[i]);
     free(mStack);
-    mRenderState->release();
 }

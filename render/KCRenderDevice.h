@@ -4,6 +4,7 @@
 // declares what a graphics back end supplies (bind a target, clear, draw). The engine calls
 // it through the free drawing functions (render/KCDrawingFunctions.h), never directly.
 #include "foundation/KFObject.h"
+#include "foundation/KFRef.h"
 
 class KCRenderState;
 class KCRenderTarget;
@@ -77,7 +78,7 @@ public:
 protected:
     u32 mWidth;
     u32 mHeight;
-    KCRenderState* mRenderState;
+    KFRef<KCRenderState> mRenderState;
     KCRenderTarget* mCurrentRenderTarget;
     // Each slot owns its matrix; slots stay allocated and are reused after a pop.
     float** mStack;

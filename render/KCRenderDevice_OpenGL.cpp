@@ -30,7 +30,7 @@ static const GLenum KCPrimitiveModes[5] = {GL_TRIANGLES, GL_TRIANGLE_FAN, GL_TRI
                                            GL_LINE_STRIP};
 
 KCRenderDevice_OpenGL::KCRenderDevice_OpenGL()
-    : mDefaultFramebuffer(0x7FFFFFFF), mBatch(new KCQuadBatch()), mFlushing(false), mMerges(true), mMergedDraws(0) {}
+    : mDefaultFramebuffer(0x7FFFFFFF), mBatch(KFRef<KCQuadBatch>::adopt(new KCQuadBatch())), mFlushing(false), mMerges(true), mMergedDraws(0) {}
 
 void KCRenderDevice_OpenGL::clear(u32 flags) {
     flushPendingDraws();
@@ -185,6 +185,4 @@ void KCRenderDevice_OpenGL::textureDeleted(const KCTexture* texture) {
     }
 }
 
-KCRenderDevice_OpenGL::~KCRenderDevice_OpenGL() {
-    mBatch->release();
-}
+KCRenderDevice_OpenGL::~KCRenderDevice_OpenGL() {}

@@ -2,6 +2,8 @@
 // KCRenderDevice_OpenGL: the clear and the draw that desktop OpenGL and OpenGL ES share.
 // Before each it applies the render state through applyState, which the ES 2.0 device
 // supplies.
+#include "foundation/KFRef.h"
+
 #include "render/KCRenderDevice.h"
 
 class KCQuadBatch;
@@ -59,7 +61,7 @@ private:
     void drawAlone(KCVertexBuffer* buffer, KCShader* shader, u32 primitive, s32 first, s32 count);
     bool offerToBatch(KCVertexBuffer* buffer, u32 primitive, s32 first, s32 count);
 
-    KCQuadBatch* mBatch;
+    KFRef<KCQuadBatch> mBatch;
     bool mFlushing;
     bool mMerges;
     u64 mMergedDraws;

@@ -6,7 +6,7 @@
 static KCRenderTarget::FactoryHook sRenderTargetFactoryHook = nullptr;
 
 KCRenderTarget::KCRenderTarget(u32 width, u32 height)
-    : mColorTexture(nullptr), mWidth(width), mHeight(height) {}
+    : mWidth(width), mHeight(height) {}
 
 KCRenderTarget* KCRenderTarget::create(u32 width, u32 height, u32 format) {
     if (sRenderTargetFactoryHook)
@@ -18,7 +18,4 @@ void KCRenderTarget::setFactoryHook(FactoryHook hook) {
     sRenderTargetFactoryHook = hook;
 }
 
-KCRenderTarget::~KCRenderTarget() {
-    if (mColorTexture)
-        mColorTexture->release();
-}
+KCRenderTarget::~KCRenderTarget() {}

@@ -3,6 +3,7 @@
 // stencil buffer, into which the device draws while it is current. The canvas draws its
 // lines into one; a scaled window draws its whole view tree into one.
 #include "foundation/KFObject.h"
+#include "foundation/KFRef.h"
 
 class KCTexture;
 
@@ -24,7 +25,7 @@ public:
     ~KCRenderTarget() override;
 
 protected:
-    KCTexture* mColorTexture;
+    KFRef<KCTexture> mColorTexture;
     u32 mWidth;
     u32 mHeight;
 };

@@ -7,7 +7,7 @@ KCRenderTarget_OpenGLES2::KCRenderTarget_OpenGLES2(u32 width, u32 height, u32 fo
     : KCRenderTarget_OpenGL(width, height), mFramebuffer(0), mRenderbuffer(0) {
     // Made directly, not through KCTexture::create: the target holds the only reference.
     KCTexture_OpenGLES2* texture = new KCTexture_OpenGLES2();
-    mColorTexture = texture;
+    mColorTexture.resetAdopting(texture);
     u32 textureName = texture->textureName();
     texture->setImage(width, height, format, nullptr);
 

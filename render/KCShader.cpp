@@ -29,12 +29,10 @@ static KFString readResourceText(const KFString& fileName) {
     KFString path = KFEnvironment::sharedEnvironment()->pathForResource(fileName);
     if (path.isNull())
         return KFString();
-    KFString* text = KFString::stringWithContentsOfFile(path);
+    auto text = KFRef<KFString>::adopt(KFString::stringWithContentsOfFile(path));
     if (!text)
         return KFString();
-    KFString result = *text;
-    text->release();
-    return result;
+    return *text;
 }
 
 // Generation 0 is never current, so a new shader knows nothing of its uniforms.
@@ -94,11 +92,11 @@ KCShader* KCShader::shaderForFormat(u32 format) {
 }
 
 KCShader* KCShader::createNamed(const KFString& name, u32 format) {
-    KCShader* shader = sShaderFactoryHook ? sShaderFactoryHook(name, format) : loadShader(name, format);
+    auto shader = KFRef<KCShader>::adopt(sShaderFactoryHook ? sShaderFactoryHook(name, format) : loadShader(name, format));
     if (!shader)
         return nullptr;
+    // The cache keeps the only reference; the caller borrows it.
     shaderCache()->setObjectForKey(shader, name);
-    shader->release();
     return shader;
 }
 
@@ -136,10 +134,10 @@ KCShader* KCShader::loadShader(const KFString& name, u32 format) {
     KFString fragmentSource = sourceOrBuiltIn(fragmentFile);
     if (vertexSource.isNull() || fragmentSource.isNull())
         return nullptr;
-    KCShader* shader = buildShader(format, vertexSource.cString(), fragmentSource.cString());
+    auto shader = KFRef<KCShader>::adopt(buildShader(format, vertexSource.cString(), fragmentSource.cString()));
     u32 failures = shader->buildFailures();
     if (failures == 0)
-        return shader;
+        return shader.take();
     // A link failure may lie in either file: both are named.
     bool link = (failures & KCShaderBuildFailureLink) != 0;
     if (link || (failures & KCShaderBuildFailureVertex))
@@ -149,8 +147,8 @@ KCShader* KCShader::loadShader(const KFString& name, u32 format) {
     const char* builtInVertex = KCShaderBuiltInSources::sourceNamed(vertexFile);
     const char* builtInFragment = KCShaderBuiltInSources::sourceNamed(fragmentFile);
     if (!builtInVertex || !builtInFragment)
-        return shader;
-    shader->release();
+        return shader.take();
+    shader.reset();
     return buildShader(format, builtInVertex, builtInFragment);
 }
 

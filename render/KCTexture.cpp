@@ -98,19 +98,18 @@ void KCTexture::setImage(u32 width, u32 height, u32 format, const void* pixels) 
     if (byteCount > 0xffffffffu)
         return;
     // The copy is made before taking the lock, so the main thread never waits on a memcpy.
-    KFData* copy = pixels ? new KFData(pixels, (u32)byteCount) : nullptr;
-    KFData* replaced;
+    auto copy = KFRef<KFData>::adopt(pixels ? new KFData(pixels, (u32)byteCount) : nullptr);
+    // The replaced copy is let go after the lock, as it was made before it.
+    KFRef<KFData> replaced;
     {
         std::lock_guard<std::mutex> guard(mPendingLock);
-        replaced = mPendingPixels;
-        mPendingPixels = copy;
+        replaced = std::move(mPendingPixels);
+        mPendingPixels = std::move(copy);
         mPendingWidth = width;
         mPendingHeight = height;
         mPendingFormat = format;
         mPending.store(true, std::memory_order_release);
     }
-    if (replaced)
-        replaced->release();
 }
 
 // A worker's copy that has not reached the graphics interface yet is older than pixels the
@@ -118,21 +117,16 @@ void KCTexture::setImage(u32 width, u32 height, u32 format, const void* pixels) 
 void KCTexture::dropPendingImage() {
     if (!mPending.load(std::memory_order_acquire))
         return;
-    KFData* dropped;
+    KFRef<KFData> dropped;
     std::vector<PendingRegion> regions;
     {
         std::lock_guard<std::mutex> guard(mPendingLock);
-        dropped = mPendingPixels;
-        mPendingPixels = nullptr;
+        dropped = std::move(mPendingPixels);
         mPendingWidth = 0;
         mPendingHeight = 0;
         regions.swap(mPendingRegions);
         mPending.store(false, std::memory_order_release);
     }
-    if (dropped)
-        dropped->release();
-    for (PendingRegion& region : regions)
-        region.pixels->release();
 }
 
 void KCTexture::setImageRegion(u32 x, u32 y, u32 width, u32 height, u32 format, const void* pixels) {
@@ -155,9 +149,9 @@ void KCTexture::setImageRegion(u32 x, u32 y, u32 width, u32 height, u32 format, 
         uploadRegion(x, y, width, height, format, pixels);
         return;
     }
-    KFData* copy = new KFData(pixels, u32(byteCount));
+    auto copy = KFRef<KFData>::adopt(new KFData(pixels, u32(byteCount)));
     std::lock_guard<std::mutex> guard(mPendingLock);
-    mPendingRegions.push_back(PendingRegion{x, y, width, height, format, copy});
+    mPendingRegions.push_back(PendingRegion{x, y, width, height, format, std::move(copy)});
     mPending.store(true, std::memory_order_release);
 }
 
@@ -175,18 +169,17 @@ void KCTexture::bindForDraw() {
 void KCTexture::sendPending() {
     if (!mPending.load(std::memory_order_acquire))
         return;
-    KFData* pixels;
+    KFRef<KFData> pixels;
     u32 width, height, format;
     bool wholeImage;
     std::vector<PendingRegion> regions;
     {
         std::lock_guard<std::mutex> guard(mPendingLock);
         wholeImage = mPendingWidth != 0 || mPendingPixels;
-        pixels = mPendingPixels;
+        pixels = std::move(mPendingPixels);
         width = mPendingWidth;
         height = mPendingHeight;
         format = mPendingFormat;
-        mPendingPixels = nullptr;
         mPendingWidth = 0;
         mPendingHeight = 0;
         regions.swap(mPendingRegions);
@@ -194,12 +187,8 @@ void KCTexture::sendPending() {
     }
     if (wholeImage)
         upload(width, height, format, pixels ? pixels->bytes() : nullptr);
-    if (pixels)
-        pixels->release();
-    for (PendingRegion& region : regions) {
+    for (PendingRegion& region : regions)
         uploadRegion(region.x, region.y, region.width, region.height, region.format, region.pixels->bytes());
-        region.pixels->release();
-    }
 }
 
 KCTexture::~KCTexture() {
@@ -211,8 +200,4 @@ KCTexture::~KCTexture() {
                 state->setTexture(nullptr, unit);
         }
     }
-    if (mPendingPixels)
-        mPendingPixels->release();
-    for (PendingRegion& region : mPendingRegions)
-        region.pixels->release();
 }

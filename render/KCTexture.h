@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/KFObject.h"
+#include "foundation/KFRef.h"
 
 class KFData;
 
@@ -92,7 +93,7 @@ protected:
     // The deferred hand-over: written by any thread and taken by the main thread, both under
     // the lock; the flag lets a bind skip the lock when nothing waits.
     std::mutex mPendingLock;
-    KFData* mPendingPixels;
+    KFRef<KFData> mPendingPixels;
     u32 mPendingWidth;
     u32 mPendingHeight;
     u32 mPendingFormat;
@@ -104,7 +105,7 @@ private:
     // A worker's rectangle, sent in order after the pending image.
     struct PendingRegion {
         u32 x, y, width, height, format;
-        KFData* pixels;
+        KFRef<KFData> pixels;
     };
     std::vector<PendingRegion> mPendingRegions;
     void sendPending();

@@ -56,10 +56,9 @@ KFObject* engineObject(const KFPlatformValue& value, u32 depth) {
     case KFPlatformValue::KindArray: {
         KFArray* array = new KFArray(value.elementCount());
         for (u32 i = 0; i < value.elementCount(); i++) {
-            KFObject* element = engineObject(value.elementAtIndex(i), depth + 1);
+            auto element = KFRef<KFObject>::adopt(engineObject(value.elementAtIndex(i), depth + 1));
             if (element) {
                 array->addObject(element);
-                element->release();
             }
         }
         return array;
@@ -67,16 +66,10 @@ KFObject* engineObject(const KFPlatformValue& value, u32 depth) {
     case KFPlatformValue::KindMap: {
         KFDictionary* dictionary = new KFDictionary(value.elementCount());
         for (u32 i = 0; i < value.elementCount(); i++) {
-            KFObject* key = engineObject(value.keyAtIndex(i), depth + 1);
-            KFObject* element = engineObject(value.elementAtIndex(i), depth + 1);
+            auto key = KFRef<KFObject>::adopt(engineObject(value.keyAtIndex(i), depth + 1));
+            auto element = KFRef<KFObject>::adopt(engineObject(value.elementAtIndex(i), depth + 1));
             if (key && element) {
                 dictionary->setObjectForKey(element, key);
-            }
-            if (key) {
-                key->release();
-            }
-            if (element) {
-                element->release();
             }
         }
         return dictionary;

@@ -10,8 +10,8 @@ struct SystemClipboard {
 
 SystemClipboard gSystemClipboard;
 
-std::map<std::string, KFPasteboard*>& namedPasteboards() {
-    static std::map<std::string, KFPasteboard*>* shared = new std::map<std::string, KFPasteboard*>();
+std::map<std::string, KFRef<KFPasteboard>>& namedPasteboards() {
+    static auto* shared = new std::map<std::string, KFRef<KFPasteboard>>();
     return *shared;
 }
 
@@ -34,7 +34,7 @@ KFPasteboard* KFPasteboard::generalPasteboard() {
 }
 
 KFPasteboard* KFPasteboard::pasteboardWithName(const KFString& name, bool create) {
-    std::map<std::string, KFPasteboard*>& named = namedPasteboards();
+    std::map<std::string, KFRef<KFPasteboard>>& named = namedPasteboards();
     std::string key = keyOf(name);
     auto found = named.find(key);
     if (found != named.end()) {
@@ -43,20 +43,20 @@ KFPasteboard* KFPasteboard::pasteboardWithName(const KFString& name, bool create
     if (!create) {
         return nullptr;
     }
-    KFPasteboard* pasteboard = new KFPasteboard();
-    named[key] = pasteboard;
-    return pasteboard;
+    KFRef<KFPasteboard>& held = named[key];
+    held.resetAdopting(new KFPasteboard());
+    return held;
 }
 
 void KFPasteboard::removePasteboardWithName(const KFString& name) {
-    std::map<std::string, KFPasteboard*>& named = namedPasteboards();
+    std::map<std::string, KFRef<KFPasteboard>>& named = namedPasteboards();
     auto found = named.find(keyOf(name));
     if (found == named.end()) {
         return;
     }
-    KFPasteboard* pasteboard = found->second;
+    // Out of the table before it goes: its end must not find itself still named.
+    KFRef<KFPasteboard> pasteboard = std::move(found->second);
     named.erase(found);
-    pasteboard->release();
 }
 
 void KFPasteboard::setSystemTextHandlers(KFPasteboardSetSystemTextFunction setText,
