@@ -6,19 +6,12 @@ KUOutlineItemDescriptor::KUOutlineItemDescriptor(KUOutlineView* outlineView, KFO
                                                  KUOutlineItemDescriptor* parent)
     : mItem(item), mOutlineView(outlineView), mParent(parent), mExpandable(true), mExpanded(false),
       mDepth(parent ? parent->mDepth + 1 : -1) {
-    if (mItem) {
-        mItem->retain();
-    }
     if (parent && outlineView && outlineView->outlineDataSource()) {
         mExpandable = outlineView->outlineDataSource()->isItemExpandable(outlineView, item);
     }
 }
 
-KUOutlineItemDescriptor::~KUOutlineItemDescriptor() {
-    if (mItem) {
-        mItem->release();
-    }
-}
+KUOutlineItemDescriptor::~KUOutlineItemDescriptor() {}
 
 KFString KUOutlineItemDescriptor::className() const {
     return "KUOutlineItemDescriptor";
@@ -87,19 +80,17 @@ void KUOutlineItemDescriptor::expand(s32 at, bool recursive, bool animated, u32 
     KFArray noted;
     for (s32 i = 0; i < count; i++) {
         KFObject* child = source->childOfItem(mOutlineView, i, mItem);
-        KUOutlineItemDescriptor* descriptor = mOutlineView->knownDescriptorForItem(child);
+        KFRef<KUOutlineItemDescriptor> descriptor = mOutlineView->knownDescriptorForItem(child);
         if (descriptor) {
-            descriptor->retain();
             descriptor->adopt(this);
         } else {
-            descriptor = new KUOutlineItemDescriptor(mOutlineView, child, this);
+            descriptor.resetAdopting(new KUOutlineItemDescriptor(mOutlineView, child, this));
         }
         mOutlineView->insertDescriptor(descriptor, at + 1 + i);
         mChildren.addObject(descriptor);
         if (descriptor->mExpanded || recursive) {
             noted.addObject(descriptor);
         }
-        descriptor->release();
     }
     if (count <= 0) {
         return;
