@@ -301,11 +301,11 @@ void KUAnimator::copyState(const KFString& name, const KFString& sourceName, KUA
         return;
     }
     // Along the chain of next states, each under its own name, until a name comes round again.
-    KFSet copied(4);
-    copied.addObject(name);
+    auto copied = KFRef<KFSet>::adopt(new KFSet(4));
+    copied->addObject(name);
     KFString next = to->nextState();
-    while (next.length() > 0 && !copied.containsObject(next)) {
-        copied.addObject(next);
+    while (next.length() > 0 && !copied->containsObject(next)) {
+        copied->addObject(next);
         KUAnimationState* sourceState = source->stateNamed(next, false);
         if (!sourceState) {
             return;

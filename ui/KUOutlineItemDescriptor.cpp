@@ -77,7 +77,7 @@ void KUOutlineItemDescriptor::expand(s32 at, bool recursive, bool animated, u32 
     }
     KUOutlineViewDataSource* source = mOutlineView->outlineDataSource();
     s32 count = source->numberOfChildrenOfItem(mOutlineView, mItem);
-    KFArray noted;
+    auto noted = KFRef<KFArray>::adopt(new KFArray());
     for (s32 i = 0; i < count; i++) {
         KFObject* child = source->childOfItem(mOutlineView, i, mItem);
         KFRef<KUOutlineItemDescriptor> descriptor = mOutlineView->knownDescriptorForItem(child);
@@ -89,7 +89,7 @@ void KUOutlineItemDescriptor::expand(s32 at, bool recursive, bool animated, u32 
         mOutlineView->insertDescriptor(descriptor, at + 1 + i);
         mChildren.addObject(descriptor);
         if (descriptor->mExpanded || recursive) {
-            noted.addObject(descriptor);
+            noted->addObject(descriptor);
         }
     }
     if (count <= 0) {
@@ -100,8 +100,8 @@ void KUOutlineItemDescriptor::expand(s32 at, bool recursive, bool animated, u32 
     for (s32 i = 0; i < count; i++) {
         layOutCell(mOutlineView->cellAtCoordinate(KUMakeTableCoordinate(at + 1 + i, 0), true));
     }
-    for (u32 i = 0; i < noted.count(); i++) {
-        static_cast<KUOutlineItemDescriptor*>(noted.objectAtIndex(i))
+    for (u32 i = 0; i < noted->count(); i++) {
+        static_cast<KUOutlineItemDescriptor*>(noted->objectAtIndex(i))
             ->setExpanded(true, recursive, animated, level + 1);
     }
 }

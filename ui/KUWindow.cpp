@@ -419,9 +419,8 @@ void KUWindow::setRootViewController(KUViewController* viewController) {
         container->addSubview(view);
         viewController->setParent(this);
     }
-    // Still the root while its view leaves: what the removal asks of the window finds it there.
-    KFRef<KUViewController> previous = mRootViewController;
-    if (previous) {
+    // Still the root, and held by the window, while its view leaves.
+    if (KUViewController* previous = mRootViewController) {
         if (previous->isViewLoaded()) {
             previous->view()->removeFromSuperview();
         }
